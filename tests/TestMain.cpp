@@ -1,0 +1,18 @@
+// Common entry of every test executable: a headless Qt application,
+// so code that needs QApplication (dialogs, images, fonts) runs under ctest.
+#include <QApplication>
+#include <gtest/gtest.h>
+#include <clocale>
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    // QApplication sets the C locale from the environment; the library must
+    // not depend on it, but the test run starts from the neutral state.
+    std::setlocale(LC_NUMERIC, "C");
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need, once.
+# A second run only checks and costs seconds.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake ninja-build ccache pkg-config clang
+  qtbase5-dev qtdeclarative5-dev libqt5svg5-dev
+  qml-module-qtquick2 qml-module-qtquick-controls qml-module-qtquick-dialogs
+  qml-module-qtquick-layouts qml-module-qtquick-window2 qml-module-qt-labs-settings
+  qml-module-qtgraphicaleffects
+  libopencv-dev libopencv-contrib-dev libdlib-dev liblcms2-dev
+  libjpeg62-turbo-dev libturbojpeg0-dev libtiff-dev libpng-dev zlib1g-dev
+  libpugixml-dev libboost-dev libboost-graph-dev libeigen3-dev liblbfgs-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libraw-dev
+  xvfb xauth locales-all
+  libimage-exiftool-perl imagemagick colord-data icc-profiles-free
+  libtiff-tools pngcheck liblcms2-utils
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing missing packages: ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  if command -v sudo >/dev/null 2>&1; then SUDO="sudo"; else
+    echo "error: packages are missing and neither root nor sudo is available" >&2
+    exit 1
+  fi
+fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
