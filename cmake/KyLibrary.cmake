@@ -10,6 +10,10 @@ endfunction()
 # One test executable per library: every .cpp below tests/<Library>.
 function(ky_add_test_executable name folder)
   file(GLOB_RECURSE _sources CONFIGURE_DEPENDS "${folder}/*.cpp" "${folder}/*.h")
+  # -DKY_TEST_ONLY=<regex> builds only the matching test sources (development aid).
+  if(KY_TEST_ONLY)
+    list(FILTER _sources INCLUDE REGEX "${KY_TEST_ONLY}")
+  endif()
   add_executable(${name} ${_sources})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock)
