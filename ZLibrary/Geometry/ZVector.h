@@ -50,8 +50,8 @@ public:
     double const* inq_data() const { return v; }
     double& operator[](int i) { return v[i]; }
     double const& operator[](int i) const { return v[i]; }
-    // Element 0.
-    operator double() const { return v[0]; }
+    // Element 0 (0.0 for an empty vector).
+    operator double() const { return n > 0 ? v[0] : 0.0; }
 
     // Point i of a point vector.
     ZVector2 inq_point(int i) const { return ZVector2(v[2 * i], v[2 * i + 1]); }

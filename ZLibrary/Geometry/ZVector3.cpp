@@ -1,0 +1,91 @@
+#include "ZLibrary/Geometry/ZVector3.h"
+
+#include <cmath>
+
+#include "ZLibrary/Core/ZException.h"
+
+double ZVector3::inq_length() const
+{
+    return std::sqrt(x * x + y * y + z * z);
+}
+
+double ZVector3::inq_distance(ZVector3 const& q) const
+{
+    return std::sqrt(inq_distance2(q));
+}
+
+double ZVector3::inq_distance2(ZVector3 const& q) const
+{
+    double dx = x - q.x;
+    double dy = y - q.y;
+    double dz = z - q.z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+bool ZVector3::inq_close_to(ZVector3 const& q, double t) const
+{
+    return inq_distance2(q) < t;
+}
+
+void ZVector3::normalise()
+{
+    double l = inq_length();
+    if (l == 0.0)
+        throw ZException("ZMATH", 1);
+    x /= l;
+    y /= l;
+    z /= l;
+}
+
+ZVector3 ZVector3::inq_normalised() const
+{
+    ZVector3 r(*this);
+    r.normalise();
+    return r;
+}
+
+static bool segment_parameter(ZVector3 const& p, ZVector3 const& a, ZVector3 const& b, double& t)
+{
+    ZVector3 d = b - a;
+    double l = d.inq_length();
+    double l2 = l * l;
+    if (!(l > 0.0) || !(l2 > 0.0))
+        return false;
+    t = (p - a).inq_dot_product(d) / l2;
+    return true;
+}
+
+double ZVector3::inq_closest_interpolant(ZVector3 const& a, ZVector3 const& b) const
+{
+    double t = 0.0;
+    if (!segment_parameter(*this, a, b, t))
+        return 0.0;
+    return t;
+}
+
+ZVector3 ZVector3::inq_closest_point_on_line(ZVector3 const& a, ZVector3 const& b) const
+{
+    double t = 0.0;
+    if (!segment_parameter(*this, a, b, t))
+        return a;
+    if (t < 0.0)
+        t = 0.0;
+    else if (t > 1.0)
+        t = 1.0;
+    return a + (b - a) * t;
+}
+
+double ZVector3::inq_distance_to_line(ZVector3 const& a, ZVector3 const& b) const
+{
+    return inq_distance(inq_closest_point_on_line(a, b));
+}
+
+double ZVector3::inq_distance2_to_line(ZVector3 const& a, ZVector3 const& b) const
+{
+    return inq_distance2(inq_closest_point_on_line(a, b));
+}
+
+ZVector3 ZVector3::inq_reciprical() const
+{
+    return ZVector3(1.0 / x, 1.0 / y, 1.0 / z);
+}
