@@ -1,0 +1,436 @@
+#include "ZLibrary/Geometry/ZIntRect.h"
+
+#include <algorithm>
+#include <cmath>
+#include <climits>
+
+#include "ZLibrary/Core/ZProgramErrorOutput.h"
+#include "ZLibrary/Core/ZRStream.h"
+#include "ZLibrary/Core/ZUString.h"
+#include "ZLibrary/Core/ZWStream.h"
+#include "ZLibrary/Geometry/ZRect.h"
+#include "ZLibrary/Geometry/ZVector.h"
+
+namespace {
+
+// 32-bit arithmetic that wraps instead of overflowing.
+inline int wadd(int a, int b) { return int(unsigned(a) + unsigned(b)); }
+inline int wsub(int a, int b) { return int(unsigned(a) - unsigned(b)); }
+inline int wmul(int a, int b) { return int(unsigned(a) * unsigned(b)); }
+inline int wshl(int a, int n) { return int(unsigned(a) << n); }
+
+// Truncation toward zero; beyond the int range the value saturates and NaN
+// gives 0.
+int ztruncate(double v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483647.0)
+        return INT_MAX;
+    if (v <= -2147483648.0)
+        return INT_MIN;
+    return int(v);
+}
+
+inline int area(ZIntRect const& r)
+{
+    return wmul(wsub(r.x1, r.x0), wsub(r.y1, r.y0));
+}
+
+}  // namespace
+
+ZIntRect::ZIntRect(ZIntVector2 const& p0, ZIntVector2 const& p1)
+    : empty_flag(false), x0(p0.x), y0(p0.y), x1(p1.x), y1(p1.y)
+{
+}
+
+ZIntRect::ZIntRect(ZIntVector2 const& p, int w, int h)
+    : empty_flag(false), x0(p.x), y0(p.y), x1(wadd(p.x, w)), y1(wadd(p.y, h))
+{
+}
+
+ZIntRect::ZIntRect(ZIntVector2 const& p, ZSize const& s) : ZIntRect(p, s.width, s.height) {}
+
+ZIntRect::ZIntRect(int n, ZIntVector2 const* pts) : ZIntRect()
+{
+    if (n <= 0)
+        return;
+    if (pts == nullptr)
+    {
+        ZProgramErrorOutput::do_warn("Program error.\n", "ZIntRect", 61);
+        return;
+    }
+    empty_flag = false;
+    x0 = x1 = pts[0].x;
+    y0 = y1 = pts[0].y;
+    for (int i = 1; i < n; ++i)
+    {
+        x0 = std::min(x0, pts[i].x);
+        y0 = std::min(y0, pts[i].y);
+        x1 = std::max(x1, pts[i].x);
+        y1 = std::max(y1, pts[i].y);
+    }
+}
+
+void ZIntRect::set_null()
+{
+    empty_flag = true;
+    x0 = y0 = x1 = y1 = 0;
+}
+
+ZIntRect ZIntRect::roundout(ZRect const& r)
+{
+    if (r.empty_flag)
+        return ZIntRect();
+    ZIntVector2 a, b;
+    a.rounddown(ZVector2(r.x0, r.y0));
+    b.roundup(ZVector2(r.x1, r.y1));
+    return ZIntRect(a, b);
+}
+
+ZIntRect ZIntRect::roundin(ZRect const& r)
+{
+    if (r.empty_flag)
+        return ZIntRect();
+    ZIntVector2 a, b;
+    a.roundup(ZVector2(r.x0, r.y0));
+    b.rounddown(ZVector2(r.x1, r.y1));
+    if (a.x > b.x || a.y > b.y)
+        return ZIntRect();
+    return ZIntRect(a, b);
+}
+
+ZIntRect ZIntRect::roundoff(ZRect const& r)
+{
+    if (r.empty_flag)
+        return ZIntRect();
+    ZIntVector2 a, b;
+    a.roundoff(ZVector2(r.x0, r.y0));
+    b.roundoff(ZVector2(r.x1, r.y1));
+    return ZIntRect(a, b);
+}
+
+bool ZIntRect::operator==(ZIntRect const& o) const
+{
+    if (empty_flag || o.empty_flag)
+        return empty_flag == o.empty_flag;
+    return x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1;
+}
+
+bool ZIntRect::inq_is_empty() const
+{
+    return empty_flag || x1 == x0 || y1 == y0;
+}
+
+int ZIntRect::inq_width() const { return wsub(x1, x0); }
+int ZIntRect::inq_height() const { return wsub(y1, y0); }
+
+ZSize ZIntRect::inq_size() const
+{
+    return ZSize(wsub(x1, x0), wsub(y1, y0));
+}
+
+bool ZIntRect::inq_intersects(ZIntRect const& o) const
+{
+    // A rectangle without area meets nothing, like the intersection result.
+    if (inq_is_empty() || o.inq_is_empty())
+        return false;
+    return x0 < o.x1 && x1 > o.x0 && y0 < o.y1 && y1 > o.y0;
+}
+
+bool ZIntRect::inq_contains(ZIntVector2 const& p) const
+{
+    if (empty_flag)
+        return false;
+    return x0 <= p.x && p.x <= x1 && y0 <= p.y && p.y <= y1;
+}
+
+bool ZIntRect::inq_contains(ZIntRect const& o) const
+{
+    if (empty_flag || o.empty_flag)
+        return false;
+    return o.x0 >= x0 && o.x0 <= x1 && o.x1 >= x0 && o.x1 <= x1 &&
+           o.y0 >= y0 && o.y0 <= y1 && o.y1 >= y0 && o.y1 <= y1;
+}
+
+ZVector ZIntRect::to_xy_zvector() const
+{
+    ZVector v(8);
+    v[0] = x0; v[1] = y0;
+    v[2] = x1; v[3] = y0;
+    v[4] = x1; v[5] = y1;
+    v[6] = x0; v[7] = y1;
+    return v;
+}
+
+void ZIntRect::add_border(int b)
+{
+    add_border(ZIntVector2(b, b));
+}
+
+void ZIntRect::add_border(ZIntVector2 const& b)
+{
+    if (empty_flag)
+        return;
+    x0 = wsub(x0, b.x);
+    y0 = wsub(y0, b.y);
+    x1 = wadd(x1, b.x);
+    y1 = wadd(y1, b.y);
+    if (x1 < x0 || y1 < y0)
+        set_null();
+}
+
+void ZIntRect::translate(ZIntVector2 const& d)
+{
+    if (empty_flag)
+        return;
+    x0 = wadd(x0, d.x);
+    y0 = wadd(y0, d.y);
+    x1 = wadd(x1, d.x);
+    y1 = wadd(y1, d.y);
+}
+
+ZIntRect ZIntRect::get_translated(ZIntVector2 const& d) const
+{
+    if (empty_flag)
+        return ZIntRect();
+    ZIntRect r(*this);
+    r.translate(d);
+    return r;
+}
+
+void ZIntRect::set_union(ZIntVector2 const& p)
+{
+    if (empty_flag)
+    {
+        empty_flag = false;
+        x0 = x1 = p.x;
+        y0 = y1 = p.y;
+        return;
+    }
+    x0 = std::min(x0, p.x);
+    y0 = std::min(y0, p.y);
+    x1 = std::max(x1, p.x);
+    y1 = std::max(y1, p.y);
+}
+
+ZIntRect ZIntRect::get_union(ZIntVector2 const& p) const
+{
+    ZIntRect r(*this);
+    r.set_union(p);
+    return r;
+}
+
+void ZIntRect::set_union(ZIntRect const& o)
+{
+    if (o.empty_flag)
+        return;
+    if (empty_flag)
+    {
+        if (&o != this)
+            *this = o;
+        empty_flag = false;
+        return;
+    }
+    ZIntRect const c(o);
+    set_union(ZIntVector2(c.x0, c.y0));
+    set_union(ZIntVector2(c.x1, c.y1));
+}
+
+ZIntRect ZIntRect::get_union(ZIntRect const& o) const
+{
+    ZIntRect r(*this);
+    r.set_union(o);
+    return r;
+}
+
+void ZIntRect::set_intersection(ZIntRect const& o)
+{
+    if (o.empty_flag)
+    {
+        set_null();
+        return;
+    }
+    if (empty_flag)
+        return;
+    x0 = std::max(x0, o.x0);
+    y0 = std::max(y0, o.y0);
+    x1 = std::min(x1, o.x1);
+    y1 = std::min(y1, o.y1);
+    if (x1 <= x0 || y1 <= y0)
+        set_null();
+}
+
+ZIntRect ZIntRect::get_intersection(ZIntRect const& o) const
+{
+    ZIntRect r(*this);
+    r.set_intersection(o);
+    return r;
+}
+
+void ZIntRect::get_subtraction(ZIntRect const& o, ZIntRect* out) const
+{
+    if (out == nullptr)
+    {
+        ZProgramErrorOutput::do_warn("Program error.\n", "ZIntRect", 412);
+        return;
+    }
+    // Work on copies: out may alias this rectangle or o.
+    ZIntRect const a(*this);
+    ZIntRect const b(o);
+    if (b.inq_is_empty() || a.inq_is_empty() || !a.inq_intersects(b))
+    {
+        if (out != this)
+            out[0] = a;
+        out[1].set_null();
+        out[2].set_null();
+        out[3].set_null();
+        return;
+    }
+    ZIntRect piece[4];
+    if (a.y0 < b.y0)
+        piece[0] = ZIntRect(ZIntVector2(a.x0, a.y0), ZIntVector2(a.x1, std::min(a.y1, b.y0)));
+    if (a.x0 < b.x0)
+        piece[1] = ZIntRect(ZIntVector2(a.x0, std::max(a.y0, b.y0)),
+                            ZIntVector2(b.x0, std::min(a.y1, b.y1)));
+    if (a.x1 > b.x1)
+        piece[2] = ZIntRect(ZIntVector2(b.x1, std::max(a.y0, b.y0)),
+                            ZIntVector2(a.x1, std::min(a.y1, b.y1)));
+    if (a.y1 > b.y1)
+        piece[3] = ZIntRect(ZIntVector2(a.x0, b.y1), wsub(a.x1, a.x0),
+                            wsub(a.y1, std::max(a.y0, b.y1)));
+    for (int i = 0; i < 4; ++i)
+        out[i] = piece[i];
+}
+
+void ZIntRect::scale(double s)
+{
+    x0 = ztruncate(x0 * s);
+    y0 = ztruncate(y0 * s);
+    x1 = ztruncate(x1 * s);
+    y1 = ztruncate(y1 * s);
+}
+
+void ZIntRect::scale_down_by_power_of_two(int n)
+{
+    n &= 31;
+    x0 >>= n;
+    y0 >>= n;
+    x1 >>= n;
+    y1 >>= n;
+}
+
+void ZIntRect::scale_down_by_power_of_two_roundout(int n)
+{
+    n &= 31;
+    int const m = int((1u << n) - 1u);
+    x0 >>= n;
+    y0 >>= n;
+    x1 = wadd(x1, m) >> n;
+    y1 = wadd(y1, m) >> n;
+}
+
+void ZIntRect::scale_down_by_power_of_two_roundout(int n, ZIntRect const& clip)
+{
+    scale_down_by_power_of_two_roundout(n);
+    x0 = std::max(x0, clip.x0);
+    y0 = std::max(y0, clip.y0);
+    x1 = std::min(x1, clip.x1);
+    y1 = std::min(y1, clip.y1);
+}
+
+void ZIntRect::scale_up_by_power_of_two(int n)
+{
+    n &= 31;
+    x0 = wshl(x0, n);
+    y0 = wshl(y0, n);
+    x1 = wshl(x1, n);
+    y1 = wshl(y1, n);
+}
+
+void ZIntRect::scale_up_by_power_of_two(int n, ZIntRect const& clip)
+{
+    scale_up_by_power_of_two(n);
+    set_intersection(clip);
+}
+
+bool ZIntRect::extend_if_possible(ZIntRect const& o)
+{
+    ZIntRect const u = get_union(o);
+    ZIntRect i;
+    if (o.empty_flag)
+        i = ZIntRect(ZIntVector2(0, 0), ZIntVector2(0, 0));
+    else if (empty_flag)
+        i = *this;
+    else
+        i = get_intersection(o);
+    if (area(u) != wsub(wadd(area(*this), area(o)), area(i)))
+        return false;
+    *this = u;
+    return true;
+}
+
+void ZIntRect::normalise()
+{
+    if (x0 > x1)
+        std::swap(x0, x1);
+    if (y0 > y1)
+        std::swap(y0, y1);
+}
+
+void ZIntRect::mirror_x(int w)
+{
+    int const a = wsub(w, x1);
+    int const b = wsub(w, x0);
+    x0 = a;
+    x1 = b;
+}
+
+void ZIntRect::mirror_y(int h)
+{
+    int const a = wsub(h, y1);
+    int const b = wsub(h, y0);
+    y0 = a;
+    y1 = b;
+}
+
+void ZIntRect::rotate(zrotate_t r, int w, int h)
+{
+    int const a0 = x0, b0 = y0, a1 = x1, b1 = y1;
+    switch (r)
+    {
+    case 1:
+        x0 = b0; y0 = wsub(w, a1); x1 = b1; y1 = wsub(w, a0);
+        break;
+    case 2:
+        x0 = wsub(w, a1); y0 = wsub(h, b1); x1 = wsub(w, a0); y1 = wsub(h, b0);
+        break;
+    case 3:
+        x0 = wsub(h, b1); y0 = a0; x1 = wsub(h, b0); y1 = a1;
+        break;
+    default:
+        break;
+    }
+}
+
+void ZIntRect::store(ZWStream& s) const
+{
+    s.put(x0);
+    s.put(y0);
+    s.put(x1);
+    s.put(y1);
+}
+
+bool ZIntRect::load(ZRStream& s)
+{
+    int v[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 4; ++i)
+        if (!s.get(&v[i]))
+            return false;
+    empty_flag = false;
+    x0 = v[0];
+    y0 = v[1];
+    x1 = v[2];
+    y1 = v[3];
+    return true;
+}
