@@ -5,6 +5,7 @@
 
 #include "ZLibrary/Core/ZProgramErrorOutput.h"
 #include "ZLibrary/Core/ZUString.h"
+#include "ZLibrary/Geometry/ZSize.h"
 
 namespace {
 
@@ -30,6 +31,8 @@ int wrap_mul(int a, int b) { return int(unsigned(a) * unsigned(b)); }
 int zroundoff(double v) { return saturate(std::ceil(v - 0.5)); }
 int zrounddown(double v) { return saturate(std::floor(v)); }
 int zroundup(double v) { return saturate(std::ceil(v)); }
+
+ZIntVector2::ZIntVector2(ZSize const& s) : x(s.width), y(s.height) {}
 
 ZIntVector2::ZIntVector2(QPointF const& p) : x(zroundoff(p.x())), y(zroundoff(p.y())) {}
 

@@ -6,9 +6,17 @@
 #include <cmath>
 #include <limits>
 
+#include "ZLibrary/Geometry/ZSize.h"
 #include "tests/ZLibrary/Geometry/GeometryTestSink.h"
 
 namespace {
+
+TEST(ZIntVector2Test, FromSize)
+{
+    EXPECT_EQ(ZIntVector2(ZSize(640, -3)), ZIntVector2(640, -3));
+    EXPECT_EQ(ZIntVector2(ZSize()), ZIntVector2(0, 0));
+    EXPECT_EQ(ZIntVector2(ZSize(ZIntVector2(5, 6))), ZIntVector2(5, 6));
+}
 
 TEST(ZIntVector2Test, FromQPointFRoundsHalvesDown)
 {
