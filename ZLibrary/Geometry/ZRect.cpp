@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "ZLibrary/Core/ZProgramErrorOutput.h"
+#include "ZLibrary/Core/ZUString.h"
 #include "ZLibrary/Geometry/ZIntRect.h"
 
 namespace {
@@ -24,8 +26,13 @@ ZRect::ZRect(ZVector2 const& p, double w, double h)
 
 ZRect::ZRect(int n, ZVector2 const* pts) : ZRect()
 {
-    if (n <= 0 || pts == nullptr)
+    if (n <= 0)
         return;
+    if (pts == nullptr)
+    {
+        ZProgramErrorOutput::do_warn("Program error.\n", "ZRect", 47);
+        return;
+    }
     empty_flag = false;
     x0 = x1 = pts[0].x;
     y0 = y1 = pts[0].y;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ZLibrary/Geometry/ZIntRect.h"
+#include "tests/ZLibrary/Geometry/GeomWarnCapture.h"
 
 namespace {
 
@@ -58,6 +59,14 @@ TEST(ZRect, BoundingBoxOfPoints)
     // A NaN never wins a minimum or maximum.
     ZVector2 const with_nan[] = {ZVector2(1, 2), ZVector2(kNaN, kNaN), ZVector2(3, 0)};
     expect_rect(ZRect(3, with_nan), 1, 0, 3, 2);
+}
+
+TEST(ZRect, BoundingBoxOfNullPointerWarns)
+{
+    GeomWarnCapture cap;
+    expect_null(ZRect(2, nullptr));
+    EXPECT_EQ(cap.count, 1);
+    EXPECT_EQ(cap.file, "ZRect");
 }
 
 TEST(ZRect, FromIntegerRectangle)
