@@ -10,6 +10,52 @@
 
 namespace {
 
+// The mesh warp of one point. A malformed mesh is reported once per
+// warned flag, so a whole outline gives a single warning.
+ZVector2 warp_point_once(ZVector2 const& p, ZVector const& from, ZVector const& to,
+                         ZIntVector const& tris, bool& warned)
+{
+    int const np = std::min(from.inq_size(), to.inq_size()) / 2;
+    int const nt = tris.inq_size() / 3;
+    int const* idx = tris.inq_data();
+    if (tris.inq_size() % 3 != 0 && !warned)
+    {
+        ZProgramErrorOutput::do_warn("Incomplete triangle in mesh.", "ZWarpGeometry", 61);
+        warned = true;
+    }
+    for (int j = 0; j < nt; ++j)
+    {
+        int const a = idx[3 * j], b = idx[3 * j + 1], c = idx[3 * j + 2];
+        if (a < 0 || b < 0 || c < 0 || a >= np || b >= np || c >= np)
+        {
+            if (!warned)
+                ZProgramErrorOutput::do_warn("Triangle index out of range.", "ZWarpGeometry", 69);
+            warned = true;
+            continue;
+        }
+        ZTriangle const src(from.inq_point(a), from.inq_point(b), from.inq_point(c));
+        ZTriangle const dst(to.inq_point(a), to.inq_point(b), to.inq_point(c));
+        ZVector2 out;
+        if (src.transform_point(p, out, dst))
+            return out;
+    }
+    return p;
+}
+
+ZVector2 warp_point_offset(ZVector2 const& p, ZVector const& from, ZVector const& to,
+                           ZIntVector const& tris, ZIntVector2 const& offset,
+                           ZIntRect const& region, bool& warned)
+{
+    ZVector2 const w = warp_point_once(p, from, to, tris, warned);
+    if (!w.inq_close_to(p, 1e-10))
+        return w;
+    ZIntVector2 q;
+    q.roundoff(p);
+    if (region.inq_contains(q))
+        return w + ZVector2(offset.x, offset.y);
+    return w;
+}
+
 // Bounds of the outline of r sampled at n + 1 steps per edge, each sample
 // mapped by warp.
 template <class Warp>
@@ -45,59 +91,33 @@ ZIntRect outline_bounds(ZIntRect const& r, int n, Warp const& warp)
 ZVector2 ZWarpGeometry::warp_point(ZVector2 const& p, ZVector const& from, ZVector const& to,
                                    ZIntVector const& tris)
 {
-    int const np = std::min(from.inq_size(), to.inq_size()) / 2;
-    int const nt = tris.inq_size() / 3;
-    int const* idx = tris.inq_data();
     bool warned = false;
-    if (tris.inq_size() % 3 != 0)
-    {
-        ZProgramErrorOutput::do_warn("Incomplete triangle in mesh.", "ZWarpGeometry", 61);
-        warned = true;
-    }
-    for (int j = 0; j < nt; ++j)
-    {
-        int const a = idx[3 * j], b = idx[3 * j + 1], c = idx[3 * j + 2];
-        if (a < 0 || b < 0 || c < 0 || a >= np || b >= np || c >= np)
-        {
-            if (!warned)
-                ZProgramErrorOutput::do_warn("Triangle index out of range.", "ZWarpGeometry", 69);
-            warned = true;
-            continue;
-        }
-        ZTriangle const src(from.inq_point(a), from.inq_point(b), from.inq_point(c));
-        ZTriangle const dst(to.inq_point(a), to.inq_point(b), to.inq_point(c));
-        ZVector2 out;
-        if (src.transform_point(p, out, dst))
-            return out;
-    }
-    return p;
+    return warp_point_once(p, from, to, tris, warned);
 }
 
 ZVector2 ZWarpGeometry::warp_point(ZVector2 const& p, ZVector const& from, ZVector const& to,
                                    ZIntVector const& tris, ZIntVector2 const& offset,
                                    ZIntRect const& region)
 {
-    ZVector2 const w = warp_point(p, from, to, tris);
-    if (!w.inq_close_to(p, 1e-10))
-        return w;
-    ZIntVector2 q;
-    q.roundoff(p);
-    if (region.inq_contains(q))
-        return w + ZVector2(offset.x, offset.y);
-    return w;
+    bool warned = false;
+    return warp_point_offset(p, from, to, tris, offset, region, warned);
 }
 
 ZIntRect ZWarpGeometry::warp_rect(ZIntRect const& r, ZVector const& from, ZVector const& to,
                                   ZIntVector const& tris, int n)
 {
-    return outline_bounds(r, n, [&](ZVector2 const& s) { return warp_point(s, from, to, tris); });
+    bool warned = false;
+    return outline_bounds(r, n, [&](ZVector2 const& s) {
+        return warp_point_once(s, from, to, tris, warned);
+    });
 }
 
 ZIntRect ZWarpGeometry::warp_rect(ZIntRect const& r, ZVector const& from, ZVector const& to,
                                   ZIntVector const& tris, ZIntVector2 const& offset,
                                   ZIntRect const& region)
 {
+    bool warned = false;
     return outline_bounds(r, 5, [&](ZVector2 const& s) {
-        return warp_point(s, from, to, tris, offset, region);
+        return warp_point_offset(s, from, to, tris, offset, region, warned);
     });
 }

@@ -116,6 +116,18 @@ TEST_F(SquareMesh, OutOfRangeTrianglesAreSkippedWithOneWarning)
     }
 }
 
+TEST_F(SquareMesh, BadMeshWarnsOncePerOutline)
+{
+    ZIntVector const bad{0, 1, 99, 0, 1, 2};
+    ZIntRect const r(ZIntVector2(1, 1), ZIntVector2(9, 9));
+    GeomWarnCapture cap;
+    ZIntRect const w = ZWarpGeometry::warp_rect(r, from, to, bad, 4);
+    EXPECT_EQ(cap.count, 1);
+    EXPECT_EQ(w.x1, 14);  // the good triangle still moves its part
+    ZWarpGeometry::warp_rect(r, from, to, bad, ZIntVector2(0, 0), ZIntRect());
+    EXPECT_EQ(cap.count, 2);
+}
+
 TEST_F(SquareMesh, IndicesMustExistInBothPointSets)
 {
     ZVector const short_to{5, 0, 15, 0};  // only two destination points
