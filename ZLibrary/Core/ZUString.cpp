@@ -42,11 +42,16 @@ locale_t c_locale()
 
 bool slice(int len, int start, int count, int* from, int* n)
 {
+    const bool counted = count >= 0;
     if (start < 0) {
         start += len;
         if (start < 0) {
+            // The part before the beginning is taken off the count; a
+            // counted slice that lies wholly before it is empty.
             count += start;
             start = 0;
+            if (counted && count < 0)
+                return false;
         }
     }
     if (count >= 0) {
