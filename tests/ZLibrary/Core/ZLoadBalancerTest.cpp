@@ -308,3 +308,10 @@ TEST(ZLoadBalancer, NegativeRangeIsReportedAndEmpty)
     EXPECT_EQ(lb.inq_total(), 0);
     EXPECT_EQ(parts_of(lb), (std::vector<int>{0, 0, 0}));
 }
+
+TEST(ZLoadBalancer, RunBeforeResetRunsEmptyBands)
+{
+    ZLoadBalancer lb(2, 8);
+    EXPECT_EQ(run_once(lb, {0, 0}), 0);
+    EXPECT_EQ(parts_of(lb), (std::vector<int>{0, 0, 0}));
+}

@@ -353,3 +353,21 @@ TEST(ZProgressTrackerStepper, NoStepsIsReportedAndNeutral)
             EXPECT_TRUE(std::isfinite(v));
     }
 }
+
+TEST(ZProgressTracker, NothrowMilestoneUsesNothrowPath)
+{
+    RecordingListener outer;
+    RecordingListener inner;
+    ZProgressTracker parent(0.5, &outer);
+    {
+        ZProgressTracker child(0.4, &inner);
+        child.update_milestone_nothrow(1.0);
+        ASSERT_EQ(inner.nothrow_values.size(), 1u);
+        EXPECT_DOUBLE_EQ(inner.nothrow_values[0], 0.4);
+        ASSERT_EQ(outer.nothrow_values.size(), 1u);
+        EXPECT_DOUBLE_EQ(outer.nothrow_values[0], 0.2);
+        // Only the construction report took the throwing path.
+        EXPECT_EQ(inner.values.size(), 1u);
+        EXPECT_EQ(outer.values.size(), 1u);
+    }
+}

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <unistd.h>
 
 #include <regex>
@@ -202,4 +203,19 @@ TEST(ZSysInfoLinux, MeminfoParsing)
     EXPECT_EQ(zsysinfo_linux::meminfo_kb(meminfo, "Mem"), -1);
     EXPECT_EQ(zsysinfo_linux::meminfo_kb(meminfo, "Broken"), -1);
     EXPECT_EQ(zsysinfo_linux::meminfo_kb("", "MemTotal"), -1);
+}
+
+TEST(ZSysInfo, NumbersIgnoreTheUserLocale)
+{
+    const char* old = setlocale(LC_ALL, nullptr);
+    const std::string saved = old ? old : "C";
+    if (!setlocale(LC_ALL, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no German locale";
+    ZSysInfo info;
+    const std::string memory = to_bytes(info.inq_os_memory_info());
+    const std::string os = to_bytes(info.inq_operating_system());
+    setlocale(LC_ALL, saved.c_str());
+    EXPECT_TRUE(std::regex_match(memory, std::regex("Physical Memory: [0-9]+ MB\nUser Memory: [0-9]+ MB\n")))
+        << memory;
+    EXPECT_TRUE(std::regex_match(os, std::regex("[1-9][0-9]*\\.[0-9]+\\.[0-9]+"))) << os;
 }
