@@ -1,6 +1,7 @@
 #include "ZLibrary/Geometry/ZWarpGeometry.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "ZLibrary/Core/ZProgramErrorOutput.h"
 #include "ZLibrary/Core/ZUString.h"
@@ -56,6 +57,18 @@ ZVector2 warp_point_offset(ZVector2 const& p, ZVector const& from, ZVector const
     return w;
 }
 
+// Truncation toward zero that stays inside the int range.
+int truncate_sample(double v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483647.0)
+        return INT_MAX;
+    if (v <= -2147483648.0)
+        return INT_MIN;
+    return int(v);
+}
+
 // Bounds of the outline of r sampled at n + 1 steps per edge, each sample
 // mapped by warp.
 template <class Warp>
@@ -72,8 +85,8 @@ ZIntRect outline_bounds(ZIntRect const& r, int n, Warp const& warp)
     for (int e = 0; e <= n; ++e)
     {
         double const t = double(e) / n;
-        int const xi = int((1.0 - t) * r.x0 + t * r.x1);
-        int const yi = int((1.0 - t) * r.y0 + t * r.y1);
+        int const xi = truncate_sample((1.0 - t) * r.x0 + t * r.x1);
+        int const yi = truncate_sample((1.0 - t) * r.y0 + t * r.y1);
         ZVector2 const samples[4] = {ZVector2(xi, r.y0), ZVector2(xi, r.y1),
                                      ZVector2(r.x0, yi), ZVector2(r.x1, yi)};
         for (ZVector2 const& s : samples)

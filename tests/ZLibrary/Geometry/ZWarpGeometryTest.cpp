@@ -1,5 +1,6 @@
 #include "ZLibrary/Geometry/ZWarpGeometry.h"
 
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <gtest/gtest.h>
@@ -251,6 +252,11 @@ TEST(ZWarpGeometry, WarpRectDegenerateArguments)
     EXPECT_TRUE(ZWarpGeometry::warp_rect(ZIntRect(), spot.from, spot.to, spot.tris, 3).empty_flag);
     EXPECT_TRUE(ZWarpGeometry::warp_rect(ZIntRect(), spot.from, spot.to, spot.tris, ZIntVector2(1, 1),
                                          r).empty_flag);
+    // The widest rectangle samples inside the int range.
+    ZIntRect const wide(ZIntVector2(INT_MIN, INT_MIN), ZIntVector2(INT_MAX, INT_MAX));
+    for (int n : {1, 3, 7})
+        expect_rect(ZWarpGeometry::warp_rect(wide, ZVector(), ZVector(), ZIntVector(), n), INT_MIN,
+                    INT_MIN, INT_MAX, INT_MAX);
     // A zero-size rectangle is a real one: its single point.
     expect_rect(ZWarpGeometry::warp_rect(ZIntRect(ZIntVector2(3, 3), 0, 0), spot.from, spot.to,
                                          spot.tris, 2),
