@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <ctime>
 #include <fcntl.h>
@@ -207,6 +209,30 @@ TEST_F(ZFileTest, RenameToExFailureKeepsTheTarget)
     EXPECT_THROW(g.rename_to_ex(loc(path("folder")), true), ZFileException);
     EXPECT_EQ(read_bytes(path("folder/inside")), "i");
     EXPECT_EQ(read_bytes(path("file")), "f");
+}
+
+TEST_F(ZFileTest, RenameToExWithOverwriteAcrossFileSystems)
+{
+    QTemporaryDir other(QStringLiteral("/dev/shm/kytest-XXXXXX"));
+    struct stat here, there;
+    if (!other.isValid() || ::stat(scratch.path().c_str(), &here) != 0 ||
+        ::stat(other.path().toUtf8().constData(), &there) != 0 || here.st_dev == there.st_dev)
+        GTEST_SKIP() << "no second file system at hand";
+    const std::string target = other.path().toStdString() + "/target.bin";
+    const std::string data = pattern_bytes(150000, 21);
+    write_bytes(path("src.bin"), data);
+    ASSERT_EQ(::chmod(path("src.bin").c_str(), 0640), 0);
+    write_bytes(target, "old");
+    ZFile f(loc(path("src.bin")));
+    EXPECT_TRUE(f.rename_to_ex(loc(target), true));
+    EXPECT_TRUE(read_bytes(target) == data);
+    EXPECT_FALSE(exists_on_disk(path("src.bin")));
+    EXPECT_EQ(u8(f.inq_location().inq_path()), target);
+    struct stat st;
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    // Nothing but the target is left behind in its folder.
+    EXPECT_EQ(QDir(other.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
 }
 
 TEST_F(ZFileTest, CopyToDoesNotReplace)
