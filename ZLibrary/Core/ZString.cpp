@@ -1,5 +1,7 @@
 #include "ZLibrary/Core/ZString.h"
 
+#include "ZLibrary/Core/ZProgramErrorOutput.h"
+
 #include <cctype>
 #include <clocale>
 #include <cstdio>
@@ -111,8 +113,10 @@ ZString::ZString(const ZString& s, int start, int count) : ZString(s.text, start
 
 ZString::ZString(int n, char c)
 {
-    if (n < 0)
+    if (n < 0) {
+        ZProgramErrorOutput::do_warn("Negative count", "ZString", 118);
         n = 0;
+    }
     text = new_array(n);
     std::memset(text, c, size_t(n));
 }
@@ -402,8 +406,10 @@ void ZString::substring_replace(const ZString& find, const ZString& replacement)
     if (!text)
         return;
     const int fl = find.strlen();
-    if (fl == 0)
-        return;  // nothing to look for
+    if (fl == 0) {
+        ZProgramErrorOutput::do_warn("Empty search text", "ZString", 470);
+        return;
+    }
     const int len = strlen(), rl = replacement.strlen();
     long long matches = 0;
     for (int i = 0; i + fl <= len;) {
@@ -447,8 +453,10 @@ void ZString::expand_nl()
 void ZString::delete_right(int n, ZString* s)
 {
     const int len = s->strlen();
-    if (n < 0)
+    if (n < 0) {
+        ZProgramErrorOutput::do_warn("Negative count", "ZString", 512);
         n = 0;
+    }
     if (n > len)
         n = len;
     s->take(copy_of(s->text, n));
@@ -457,8 +465,10 @@ void ZString::delete_right(int n, ZString* s)
 void ZString::delete_left(int n, ZString* s)
 {
     const int len = s->strlen();
-    if (n < 0)
+    if (n < 0) {
+        ZProgramErrorOutput::do_warn("Negative count", "ZString", 526);
         n = 0;
+    }
     if (len < n)
         return;
     s->take(copy_of(s->text + (len - n), n));
@@ -467,7 +477,11 @@ void ZString::delete_left(int n, ZString* s)
 void ZString::delete_ends(int start, int count, ZString* s)
 {
     const int len = s->strlen();
-    if (start < 0 || count < 0 || (long long)start + count > len)
+    if (start < 0 || count < 0) {
+        ZProgramErrorOutput::do_warn("Negative start or count", "ZString", 540);
+        return;
+    }
+    if ((long long)start + count > len)
         return;
     s->take(copy_of(s->text + start, count));
 }
@@ -498,8 +512,10 @@ int ZString::strpos(char c, int start) const
     const int len = strlen();
     if (!text || start >= len)
         return -1;
-    if (start < 0)
+    if (start < 0) {
+        ZProgramErrorOutput::do_warn("Negative start", "ZString", 604);
         start = 0;
+    }
     for (int i = start; i < len; ++i)
         if (text[i] == c)
             return i;
@@ -519,8 +535,10 @@ int ZString::strpos(const char* t, int start) const
     const int len = strlen();
     if (!text || start >= len)
         return -1;
-    if (start < 0)
+    if (start < 0) {
+        ZProgramErrorOutput::do_warn("Negative start", "ZString", 628);
         start = 0;
+    }
     if (!t || !*t)
         return start;
     const char* p = std::strstr(text + start, t);

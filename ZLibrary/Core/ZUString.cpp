@@ -1,5 +1,7 @@
 #include "ZLibrary/Core/ZUString.h"
 
+#include "ZLibrary/Core/ZProgramErrorOutput.h"
+
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -118,8 +120,10 @@ ZUString::ZUString(const ZUString& w, int start, int count) : ZUString(w.text, s
 
 ZUString::ZUString(int n, wchar_t c)
 {
-    if (n < 0)
+    if (n < 0) {
+        ZProgramErrorOutput::do_warn("Negative count", "ZUString", 118);
         n = 0;
+    }
     text = new_array(n);
     for (int i = 0; i < n; ++i)
         text[i] = c;
@@ -332,7 +336,11 @@ void ZUString::concatenate(const wchar_t* w, int n)
     int add = 0;
     if (w) {
         const int wl = find_char_length(w);
-        add = (n < 0 || n > wl) ? wl : n;
+        if (n > wl) {
+            ZProgramErrorOutput::do_warn("Count beyond the text", "ZUString", 300);
+            n = wl;
+        }
+        add = n < 0 ? wl : n;
     }
     const int l1 = strlen();
     wchar_t* a = new_array(l1 + add);
@@ -420,8 +428,10 @@ void ZUString::substring_replace(const ZUString& find, const ZUString& replaceme
     if (!text)
         return;
     const int fl = find.strlen();
-    if (fl == 0)
+    if (fl == 0) {
+        ZProgramErrorOutput::do_warn("Empty search text", "ZUString", 470);
         return;
+    }
     const int len = strlen(), rl = replacement.strlen();
     const size_t fbytes = size_t(fl) * sizeof(wchar_t);
     long long matches = 0;
@@ -466,8 +476,10 @@ void ZUString::expand_nl()
 void ZUString::delete_right(int n, ZUString* s)
 {
     const int len = s->strlen();
-    if (n < 0)
+    if (n < 0) {
+        ZProgramErrorOutput::do_warn("Negative count", "ZUString", 512);
         n = 0;
+    }
     if (n > len)
         n = len;
     s->take(copy_of(s->text, n));
@@ -476,8 +488,10 @@ void ZUString::delete_right(int n, ZUString* s)
 void ZUString::delete_left(int n, ZUString* s)
 {
     const int len = s->strlen();
-    if (n < 0)
+    if (n < 0) {
+        ZProgramErrorOutput::do_warn("Negative count", "ZUString", 526);
         n = 0;
+    }
     if (len < n)
         return;
     s->take(copy_of(s->text + (len - n), n));
@@ -486,7 +500,11 @@ void ZUString::delete_left(int n, ZUString* s)
 void ZUString::delete_ends(int start, int count, ZUString* s)
 {
     const int len = s->strlen();
-    if (start < 0 || count < 0 || (long long)start + count > len)
+    if (start < 0 || count < 0) {
+        ZProgramErrorOutput::do_warn("Negative start or count", "ZUString", 540);
+        return;
+    }
+    if ((long long)start + count > len)
         return;
     s->take(copy_of(s->text + start, count));
 }
@@ -517,8 +535,10 @@ int ZUString::strpos(wchar_t c, int start) const
     const int len = strlen();
     if (!text || start >= len)
         return -1;
-    if (start < 0)
+    if (start < 0) {
+        ZProgramErrorOutput::do_warn("Negative start", "ZUString", 604);
         start = 0;
+    }
     for (int i = start; i < len; ++i)
         if (text[i] == c)
             return i;
@@ -538,8 +558,10 @@ int ZUString::strpos(const wchar_t* t, int start) const
     const int len = strlen();
     if (!text || start >= len)
         return -1;
-    if (start < 0)
+    if (start < 0) {
+        ZProgramErrorOutput::do_warn("Negative start", "ZUString", 628);
         start = 0;
+    }
     if (!t || !*t)
         return start;
     const wchar_t* p = std::wcsstr(text + start, t);

@@ -94,6 +94,10 @@ bool ZWStream::put(float v)
 
 bool ZWStream::put(const unsigned char* data, int n)
 {
+    if (n < 0) {
+        ZProgramErrorOutput::do_warn("Negative count", "ZWStream", 118);
+        n = 0;
+    }
     return write_data(data, n);
 }
 

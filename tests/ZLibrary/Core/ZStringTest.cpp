@@ -493,3 +493,28 @@ TEST(ZString, CopyStartsWithDefaultFormatting)
     b << 255;
     EXPECT_EQ(str(b), "1255");
 }
+
+TEST(ZString, MisuseIsReportedWithNeutralResults)
+{
+    spinetest::RecordingSink rec;
+    EXPECT_EQ(ZString(-3, 'x').strlen(), 0);
+    ZString s("abc");
+    s.substring_replace(ZString(""), ZString("q"));
+    EXPECT_STREQ(static_cast<const char*>(s), "abc");
+    ZString::delete_right(-1, &s);
+    EXPECT_EQ(s.strlen(), 0);
+    ZString t("abc");
+    ZString::delete_left(-1, &t);
+    EXPECT_EQ(t.strlen(), 0);
+    ZString u("abc");
+    ZString::delete_ends(-1, 2, &u);
+    EXPECT_STREQ(static_cast<const char*>(u), "abc");
+    EXPECT_EQ(u.strpos('a', -4), 0);
+    EXPECT_EQ(u.strpos("bc", -4), 1);
+    ASSERT_EQ(rec.reports.size(), 7u);
+    for (const spinetest::Report& r : rec.reports) {
+        EXPECT_EQ(r.file, "ZString");
+        EXPECT_GT(r.line, 0);
+    }
+    EXPECT_EQ(rec.reports[1].text, "Empty search text");
+}

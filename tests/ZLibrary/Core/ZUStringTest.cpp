@@ -290,3 +290,23 @@ TEST(ZUString, CopyString)
     EXPECT_EQ(std::wstring(buf), L"ab");
     EXPECT_EQ(buf[3], L'x');
 }
+
+TEST(ZUString, MisuseIsReportedWithNeutralResults)
+{
+    spinetest::RecordingSink rec;
+    EXPECT_EQ(ZUString(-2, L'x').strlen(), 0);
+    ZUString s(L"abc");
+    s.substring_replace(ZUString(L""), ZUString(L"q"));
+    EXPECT_EQ(wstr(s), L"abc");
+    ZUString c(L"a");
+    c.concatenate(L"bc", 5);
+    EXPECT_EQ(wstr(c), L"abc");
+    ZUString d(L"abc");
+    ZUString::delete_ends(1, -1, &d);
+    EXPECT_EQ(wstr(d), L"abc");
+    EXPECT_EQ(d.strpos(L'c', -1), 2);
+    ASSERT_EQ(rec.reports.size(), 5u);
+    for (const spinetest::Report& r : rec.reports)
+        EXPECT_EQ(r.file, "ZUString");
+    EXPECT_EQ(rec.reports[2].text, "Count beyond the text");
+}

@@ -378,3 +378,14 @@ TEST(ZWStream, ManipulatorWithArgumentApplies)
     s << fixed;
     EXPECT_EQ(s.inq_flags(), 0);
 }
+
+TEST(ZWStream, NegativeBlockLengthWritesNothing)
+{
+    RecordingSink rec;
+    ByteSink s;
+    const unsigned char raw[] = {1, 2};
+    EXPECT_TRUE(s.put(raw, -2));
+    EXPECT_TRUE(s.bytes.empty());
+    ASSERT_EQ(rec.reports.size(), 1u);
+    EXPECT_EQ(rec.reports[0].file, "ZWStream");
+}
