@@ -4,7 +4,9 @@
 #include <climits>
 #include <gtest/gtest.h>
 
-#include "ZLibrary/Core/ZRStream.h"
+#include "ZLibrary/Core/ZData.h"
+#include "ZLibrary/Core/ZRMemory.h"
+#include "ZLibrary/Core/ZWMemory.h"
 #include "ZLibrary/Geometry/ZRect.h"
 #include "ZLibrary/Geometry/ZVector.h"
 #include "tests/ZLibrary/Geometry/GeomWarnCapture.h"
@@ -493,4 +495,53 @@ TEST(ZIntRect, RealRectanglesRoundToIntegerOnes)
     expect_null(ZIntRect::roundout(ZRect()));
     expect_null(ZIntRect::roundin(ZRect()));
     expect_null(ZIntRect::roundoff(ZRect()));
+}
+
+TEST(ZIntRect, StoreWritesFourBigEndianIntegers)
+{
+    ZData bytes;
+    {
+        ZWMemory out(&bytes);
+        R(1, -2, 0x01020304, 7).store(out);
+    }
+    unsigned char const want[16] = {0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFE, 1, 2, 3, 4, 0, 0, 0, 7};
+    ASSERT_EQ(bytes.inq_nbytes(), 16);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(bytes.inq_data()[i], want[i]) << i;
+
+    ZRMemory in(bytes);
+    ZIntRect r;
+    EXPECT_TRUE(r.load(in));
+    expect_rect(r, 1, -2, 0x01020304, 7);
+}
+
+TEST(ZIntRect, StoredNullRectangleReadsBackAsZeroRectangle)
+{
+    ZData bytes;
+    {
+        ZWMemory out(&bytes);
+        ZIntRect().store(out);
+    }
+    ZRMemory in(bytes);
+    ZIntRect r = R(5, 5, 6, 6);
+    EXPECT_TRUE(r.load(in));
+    expect_rect(r, 0, 0, 0, 0, false);
+    EXPECT_TRUE(r.inq_is_empty());
+}
+
+TEST(ZIntRect, LoadFromShortStreamFails)
+{
+    unsigned char const twelve[12] = {0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3};
+    ZData const bytes(twelve, 12);
+    ZRMemory in(bytes);
+    ZIntRect r = R(5, 6, 7, 8);
+    EXPECT_FALSE(r.load(in));
+    expect_rect(r, 5, 6, 7, 8);
+    EXPECT_FALSE(in.is_good());
+
+    ZData const none;
+    ZRMemory empty(none);
+    ZIntRect n;
+    EXPECT_FALSE(n.load(empty));
+    expect_null(n);
 }
