@@ -343,6 +343,13 @@ bool ZIntVector::load(ZRStream& s)
         return false;
     if (count < 0 || count > kMaxStreamCount)
         return false;
+    // A stream that knows its length cannot hold more elements than bytes
+    // left: fail as reading would, without allocating for them.
+    long long left = s.inq_known_nbytes_left();
+    if (left >= 0 && (long long)count * 4 > left) {
+        s.set_state(1);
+        return false;
+    }
     set_size(count);
     for (int i = 0; i < n; ++i)
         if (!s.get(&v[i]))

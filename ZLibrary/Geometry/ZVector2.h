@@ -21,10 +21,10 @@ public:
 
     ZVector2() : x(0.0), y(0.0) {}
     ZVector2(double px, double py) : x(px), y(py) {}
-    explicit ZVector2(QPointF const& p) : x(p.x()), y(p.y()) {}
+    ZVector2(QPointF const& p) : x(p.x()), y(p.y()) {}
     // y measured from the opposite edge of an area of height h.
     ZVector2(QPointF const& p, int h) : x(p.x()), y(h - p.y()) {}
-    explicit ZVector2(ZIntVector2 const& p);
+    ZVector2(ZIntVector2 const& p);
     // kv must be a float key-value of exactly two elements.
     explicit ZVector2(ZKV const* kv);
 

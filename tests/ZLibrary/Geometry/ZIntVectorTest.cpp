@@ -7,6 +7,10 @@
 #include <new>
 #include <vector>
 
+#include "ZLibrary/Core/ZData.h"
+#include "ZLibrary/Core/ZRMemory.h"
+#include "ZLibrary/Core/ZRStream.h"
+#include "ZLibrary/Core/ZWMemory.h"
 #include "ZLibrary/Geometry/ZVector.h"
 #include "tests/ZLibrary/Geometry/GeometryTestSink.h"
 
@@ -243,6 +247,162 @@ TEST(ZIntVectorTest, FillAndZero)
     EXPECT_EQ(elems(v), I({-4, -4, -4}));
     v.set_zero();
     EXPECT_EQ(elems(v), I({0, 0, 0}));
+}
+
+// Big-endian bytes of a count followed by values.
+ZData stream_bytes(std::vector<unsigned> words, int drop_tail = 0)
+{
+    std::vector<unsigned char> b;
+    for (unsigned w : words) {
+        b.push_back((unsigned char)(w >> 24));
+        b.push_back((unsigned char)(w >> 16));
+        b.push_back((unsigned char)(w >> 8));
+        b.push_back((unsigned char)w);
+    }
+    b.resize(b.size() - size_t(drop_tail));
+    return ZData(b.data(), int(b.size()));
+}
+
+// Reads through a stream that hands out one byte at a time and does not
+// know its length in advance.
+class TrickleStream : public ZRStream
+{
+public:
+    explicit TrickleStream(ZData const& d) : data(d) {}
+    ZUString inq_location_desc(bool) override { return ZUString("trickle"); }
+    bool read_data(const unsigned char** chunk, int* length) override
+    {
+        if (pos >= data.inq_nbytes())
+            return false;
+        *chunk = data.inq_data() + pos;
+        *length = 1;
+        ++pos;
+        return true;
+    }
+
+private:
+    ZData const& data;
+    int pos = 0;
+};
+
+TEST(ZIntVectorTest, StoreWritesCountThenBigEndianElements)
+{
+    ZData out;
+    {
+        ZWMemory w(&out);
+        ZIntVector{1, -2}.store(w);
+    }
+    ZData expected = stream_bytes({2u, 1u, 0xFFFFFFFEu});
+    ASSERT_EQ(out.inq_nbytes(), 12);
+    EXPECT_EQ(std::vector<unsigned char>(out.inq_data(), out.inq_data() + 12),
+              std::vector<unsigned char>(expected.inq_data(), expected.inq_data() + 12));
+}
+
+TEST(ZIntVectorTest, StoreLoadRoundTrip)
+{
+    const ZIntVector cases[] = {ZIntVector(), ZIntVector{0}, ZIntVector{INT_MIN, INT_MAX, -1, 7}};
+    for (const ZIntVector& v : cases) {
+        ZData out;
+        {
+            ZWMemory w(&out);
+            v.store(w);
+        }
+        ZRMemory r(out);
+        ZIntVector back{9, 9, 9, 9, 9, 9};
+        EXPECT_TRUE(back.load(r));
+        EXPECT_EQ(back, v);
+        EXPECT_TRUE(r.inq_at_eos());
+    }
+}
+
+TEST(ZIntVectorTest, StoreLoadRoundTripOfLargeVector)
+{
+    ZIntVector v(100000);
+    for (int i = 0; i < v.inq_size(); ++i)
+        v[i] = i * 7919 - 300000000;
+    ZData out;
+    {
+        ZWMemory w(&out);
+        v.store(w);
+    }
+    ZRMemory r(out);
+    ZIntVector back;
+    EXPECT_TRUE(back.load(r));
+    EXPECT_EQ(back, v);
+}
+
+TEST(ZIntVectorTest, LoadRejectsImplausibleCounts)
+{
+    for (unsigned count : {10000000u, 0xFFFFFFFFu, 0x80000000u}) {
+        ZData d = stream_bytes({count, 1u, 2u});
+        ZRMemory r(d);
+        ZIntVector v{4, 5};
+        EXPECT_FALSE(v.load(r)) << count;
+        EXPECT_EQ(elems(v), I({4, 5})) << count;
+    }
+}
+
+TEST(ZIntVectorTest, LoadOfCountZeroEmptiesTheVector)
+{
+    ZData d = stream_bytes({0u});
+    ZRMemory r(d);
+    ZIntVector v{4, 5};
+    EXPECT_TRUE(v.load(r));
+    EXPECT_EQ(v.inq_size(), 0);
+}
+
+TEST(ZIntVectorTest, LoadOfTruncatedStreamFails)
+{
+    // Count present, last element cut short.
+    ZData d = stream_bytes({3u, 10u, 20u, 30u}, 1);
+    ZRMemory r(d);
+    ZIntVector v{1};
+    EXPECT_FALSE(v.load(r));
+    EXPECT_FALSE(r.is_good());
+
+    // A count far beyond the bytes present is refused before allocating.
+    ZData big = stream_bytes({9999999u, 1u});
+    ZRMemory rb(big);
+    ZIntVector w{1, 2};
+    EXPECT_FALSE(w.load(rb));
+    EXPECT_EQ(elems(w), I({1, 2}));
+    EXPECT_FALSE(rb.is_good());
+
+    // Missing count.
+    ZData none = stream_bytes({}, 0);
+    ZRMemory rn(none);
+    ZIntVector x{3};
+    EXPECT_FALSE(x.load(rn));
+    EXPECT_EQ(elems(x), I({3}));
+}
+
+TEST(ZIntVectorTest, LoadFromStreamOfUnknownLength)
+{
+    ZData d = stream_bytes({3u, 10u, 0xFFFFFFFFu, 30u});
+    TrickleStream r(d);
+    ZIntVector v;
+    EXPECT_TRUE(v.load(r));
+    EXPECT_EQ(elems(v), I({10, -1, 30}));
+
+    // Truncated: the elements read so far are kept.
+    ZData t = stream_bytes({3u, 10u, 20u});
+    TrickleStream rt(t);
+    ZIntVector w;
+    EXPECT_FALSE(w.load(rt));
+    EXPECT_EQ(w.inq_size(), 3);
+    EXPECT_EQ(w[0], 10);
+    EXPECT_EQ(w[1], 20);
+    EXPECT_FALSE(rt.is_good());
+}
+
+TEST(ZIntVectorTest, LoadFromFailedStreamLeavesVector)
+{
+    ZData d = stream_bytes({2u, 1u, 2u});
+    ZRMemory r(d);
+    r.set_state(5);
+    ZIntVector v{8};
+    EXPECT_FALSE(v.load(r));
+    EXPECT_EQ(elems(v), I({8}));
 }
 
 }  // namespace
