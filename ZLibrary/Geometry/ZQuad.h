@@ -27,6 +27,7 @@ public:
     void set_null();
 
     bool inq_is_null() const { return empty_flag; }
+    // Corner i, the index taken modulo 4.
     ZVector2 const& inq_corner(int i) const { return c[i & 3]; }
     // i in 0..3; any other index warns and changes nothing. The flag is
     // left alone.

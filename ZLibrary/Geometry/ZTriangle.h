@@ -21,6 +21,7 @@ public:
 
     void set_null();
     bool inq_is_null() const { return empty_flag; }
+    // Corner i, the index clamped to 0..2.
     ZVector2 const& inq_corner(int i) const { return p[i < 0 ? 0 : (i > 2 ? 2 : i)]; }
     // i in 0..2; any other index warns and changes nothing.
     void set_corner(int i, ZVector2 const& c);

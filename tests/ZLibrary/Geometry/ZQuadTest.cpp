@@ -30,6 +30,10 @@ TEST(ZQuad, Constructors)
     EXPECT_FALSE(q.empty_flag);
     expect_corners(q, ZVector2(1, 2), ZVector2(3, 4), ZVector2(5, 6), ZVector2(7, 8));
 
+    EXPECT_EQ(q.inq_corner(2), ZVector2(5, 6));
+    EXPECT_EQ(q.inq_corner(5), ZVector2(3, 4));  // modulo 4
+    EXPECT_EQ(q.inq_corner(-1), ZVector2(7, 8));
+
     ZQuad m(q);
     m.set_null();
     EXPECT_TRUE(m.empty_flag);

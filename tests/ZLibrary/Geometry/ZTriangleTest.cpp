@@ -28,6 +28,9 @@ TEST(ZTriangle, ConstructionAndCorners)
     ZTriangle t = T(1, 2, 3, 4, 5, 6);
     EXPECT_FALSE(t.empty_flag);
     EXPECT_EQ(t.p[1], ZVector2(3, 4));
+    EXPECT_EQ(t.inq_corner(2), ZVector2(5, 6));
+    EXPECT_EQ(t.inq_corner(7), ZVector2(5, 6));  // clamped
+    EXPECT_EQ(t.inq_corner(-3), ZVector2(1, 2));
     ZTriangle const copy(t);
     EXPECT_EQ(copy.p[2], ZVector2(5, 6));
     EXPECT_FALSE(copy.empty_flag);
