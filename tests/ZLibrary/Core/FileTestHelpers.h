@@ -8,10 +8,13 @@
 #include <QString>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kyfiletest {
 
@@ -65,5 +68,50 @@ inline std::string pattern_bytes(size_t n, unsigned seed = 1)
     }
     return s;
 }
+
+// While alive, file permission checks of this thread are made as an
+// unprivileged user, so that tests of refused access also run as the
+// superuser. active() is false when the switch did not take effect.
+class UnprivilegedFileAccess
+{
+public:
+    UnprivilegedFileAccess()
+    {
+        if (::geteuid() != 0)
+            return;
+        ::setfsgid(65534);
+        ::setfsuid(65534);
+        switched = true;
+    }
+    ~UnprivilegedFileAccess()
+    {
+        if (switched) {
+            ::setfsuid(0);
+            ::setfsgid(0);
+        }
+    }
+    UnprivilegedFileAccess(const UnprivilegedFileAccess&) = delete;
+    UnprivilegedFileAccess& operator=(const UnprivilegedFileAccess&) = delete;
+
+    // True when permission bits now stop this thread.
+    bool active(const std::string& probe_folder) const
+    {
+        // A folder without write permission must refuse a new entry.
+        const std::string probe = probe_folder + "/.probe";
+        struct stat st;
+        if (::stat(probe_folder.c_str(), &st) != 0 || (st.st_mode & 0222) != 0)
+            return false;
+        const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(probe.c_str());
+            return false;
+        }
+        return true;
+    }
+
+private:
+    bool switched = false;
+};
 
 }  // namespace kyfiletest

@@ -286,6 +286,9 @@ TEST(ZFileLocation, ConstructorsConvertText)
     EXPECT_EQ(q.inq_filename().inq_char_at(1), 0x1F600);
     EXPECT_EQ(u8(q.inq_extension()), ".txt");
 
+    const ZFileLocation null_text(static_cast<const char*>(nullptr), true);
+    EXPECT_TRUE(null_text.inq_is_empty());
+
     ZFileLocation f;
     f.set_filename_q(QString::fromUtf8("\xCE\xA9.png"));
     EXPECT_EQ(u8(f.inq_filename()), "\xCE\xA9.png");

@@ -151,16 +151,29 @@ TEST_F(ZFileSystemTest, RemoveDirAndContentsTakesANamedLocationAsThatFolder)
 
 TEST_F(ZFileSystemTest, RemoveDirAndContentsReportsFailureAndGoesOn)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not stop the superuser";
+    ASSERT_EQ(::chmod(scratch.path().c_str(), 0777), 0);
     mkdir("r");
     mkdir("r/locked");
     write_bytes(path("r/locked/f"), "f");
-    write_bytes(path("r/free"), "x");
+    write_bytes(path("r/a-free"), "x");
+    write_bytes(path("r/z-free"), "x");
+    ASSERT_EQ(::chmod(path("r").c_str(), 0777), 0);
     ASSERT_EQ(::chmod(path("r/locked").c_str(), 0555), 0);
-    EXPECT_FALSE(ZFileSystem::remove_dir_and_contents(loc(path("r"), true)));
-    EXPECT_FALSE(exists_on_disk(path("r/free")));
+    bool result = true;
+    {
+        kyfiletest::UnprivilegedFileAccess guard;
+        if (!guard.active(path("r/locked"))) {
+            ::chmod(path("r/locked").c_str(), 0755);
+            GTEST_SKIP() << "permissions cannot be enforced here";
+        }
+        result = ZFileSystem::remove_dir_and_contents(loc(path("r"), true));
+    }
+    EXPECT_FALSE(result);
+    // The entries around the one that failed are removed all the same.
+    EXPECT_FALSE(exists_on_disk(path("r/a-free")));
+    EXPECT_FALSE(exists_on_disk(path("r/z-free")));
     EXPECT_TRUE(exists_on_disk(path("r/locked/f")));
+    EXPECT_TRUE(exists_on_disk(path("r")));
     ASSERT_EQ(::chmod(path("r/locked").c_str(), 0755), 0);
 }
 

@@ -135,10 +135,14 @@ TEST_F(ZRFileTest, ReadingAFolderThrows)
 
 TEST_F(ZRFileTest, UnreadableFileThrows)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not stop the superuser";
     write_bytes(path("secret"), "s");
     ASSERT_EQ(::chmod(path("secret").c_str(), 0), 0);
+    ASSERT_EQ(::chmod(scratch.path().c_str(), 0555), 0);
+    kyfiletest::UnprivilegedFileAccess guard;
+    if (!guard.active(scratch.path())) {
+        ::chmod(scratch.path().c_str(), 0755);
+        GTEST_SKIP() << "permissions cannot be enforced here";
+    }
     ZRFile file;
     try {
         file.open(loc(path("secret")));
@@ -146,6 +150,7 @@ TEST_F(ZRFileTest, UnreadableFileThrows)
     } catch (const ZCrtErrorException& e) {
         EXPECT_EQ(e.error_id, EACCES);
     }
+    ::chmod(scratch.path().c_str(), 0755);
 }
 
 TEST_F(ZRFileTest, SeekRepositionsAndRestartsOffset)
@@ -188,6 +193,27 @@ TEST_F(ZRFileTest, LocationDescription)
     file.close();
     EXPECT_EQ(u8(file.inq_location_desc(true)), path("f.txt") + "[Error: file not open]");
     file.close();  // closing twice is harmless
+}
+
+TEST_F(ZRFileTest, KnownBytesLeft)
+{
+    write_bytes(path("f"), pattern_bytes(100000, 3));
+    ZRFile file;
+    EXPECT_EQ(file.inq_known_nbytes_left(), -1);  // closed
+    file.open(loc(path("f")));
+    EXPECT_EQ(file.inq_known_nbytes_left(), 100000);
+    unsigned char buf[10];
+    ASSERT_TRUE(file.get(buf, 10, false, nullptr));
+    EXPECT_EQ(file.inq_known_nbytes_left(), 99990);
+    file.seek(99999);
+    EXPECT_EQ(file.inq_known_nbytes_left(), 1);
+    // A stored buffer whose count is larger than the rest of the file is
+    // refused without reading past the end.
+    write_bytes(path("g"), std::string("\x00\x01\x00\x00" "abc", 7));
+    ZRFile g(loc(path("g")));
+    ZData d;
+    EXPECT_FALSE(d.load(g));
+    EXPECT_LE(d.inq_nbytes(), 3);
 }
 
 TEST_F(ZRFileTest, NonLatinPath)
