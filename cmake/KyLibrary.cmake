@@ -5,6 +5,37 @@ function(ky_add_library name)
        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   add_library(${name} STATIC ${_sources})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+  # Persistent classes register themselves from static initialisers in
+  # files that nothing else may refer to; executables link these libraries
+  # whole (ky_whole_archive) so that no registration is dropped.
+  set_property(TARGET ${name} PROPERTY KY_LIBRARY TRUE)
+endfunction()
+
+# The list of libraries given, with every library made by ky_add_library
+# wrapped so that it is linked whole.
+function(ky_whole_archive out_var)
+  set(_libs)
+  foreach(_lib ${ARGN})
+    set(_whole FALSE)
+    if(TARGET ${_lib})
+      get_target_property(_is_ky ${_lib} KY_LIBRARY)
+      if(_is_ky)
+        set(_whole TRUE)
+      endif()
+    endif()
+    if(_whole)
+      list(APPEND _libs "$<LINK_LIBRARY:WHOLE_ARCHIVE,${_lib}>")
+    else()
+      list(APPEND _libs ${_lib})
+    endif()
+  endforeach()
+  set(${out_var} ${_libs} PARENT_SCOPE)
+endfunction()
+
+# Links an executable to libraries, the project's own ones whole.
+function(ky_link_executable target)
+  ky_whole_archive(_libs ${ARGN})
+  target_link_libraries(${target} PRIVATE ${_libs})
 endfunction()
 
 # One test executable per library: every .cpp below tests/<Library>.
@@ -16,7 +47,8 @@ function(ky_add_test_executable name folder)
   endif()
   add_executable(${name} ${_sources})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
-  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock)
+  ky_whole_archive(_libs ${ARGN})
+  target_link_libraries(${name} PRIVATE ${_libs} GTest::gtest GTest::gmock)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
