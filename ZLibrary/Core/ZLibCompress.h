@@ -1,0 +1,29 @@
+// zlib compression of byte buffers, as the object streams use it.
+#pragma once
+
+class ZData;
+
+class ZLibCompress
+{
+public:
+    // Effort: 0 to 3 map to zlib levels 1, 3, 5 and 7; anything larger is level 9.
+    enum compress_t { zlc_fastest = 0, zlc_fast = 1, zlc_normal = 2, zlc_good = 3, zlc_best = 4 };
+
+    // Compresses `in` into `out`'s current length (size it with
+    // inq_safe_compressed_buffer_size first) and shrinks `out` to the
+    // compressed size. False on a zlib error.
+    static bool compress(const ZData& in, ZData* out, compress_t t);
+
+    // Decompresses `in` into `out`'s current length; true only when exactly
+    // that many bytes result.
+    static bool uncompress(const ZData& in, ZData* out);
+
+    // Raw forms: the produced size, or -1.
+    static int compress(const unsigned char* in, int nin, unsigned char* out, int capacity, compress_t t);
+    static int uncompress(const unsigned char* in, int nin, unsigned char* out, int capacity);
+
+    // n * 1.001 + 12: enough room for any zlib stream of n input bytes.
+    static int inq_safe_compressed_buffer_size(int n);
+
+    static int inq_level(compress_t t);
+};
