@@ -7,10 +7,22 @@
 
 namespace {
 
-// Constant-initialised, so reports work during static initialisation and
-// after the application object is gone.
-ZProgramErrorOutput s_default_sink;
-ZProgramErrorOutput* s_current_sink = &s_default_sink;
+// Null means the default sink. The default sink is made on first use and
+// never destroyed, so reports work during static initialisation and during
+// static destruction at exit.
+ZProgramErrorOutput* s_current_sink = nullptr;
+
+ZProgramErrorOutput* default_sink()
+{
+    static ZProgramErrorOutput* const sink = new ZProgramErrorOutput;
+    return sink;
+}
+
+inline ZProgramErrorOutput* current_sink()
+{
+    ZProgramErrorOutput* s = s_current_sink;
+    return s ? s : default_sink();
+}
 
 }  // namespace
 
@@ -55,25 +67,25 @@ void ZProgramErrorOutput::print_impl(const ZUString& text)
 
 void ZProgramErrorOutput::set_output(ZProgramErrorOutput* sink)
 {
-    s_current_sink = sink ? sink : &s_default_sink;
+    s_current_sink = sink;
 }
 
 ZProgramErrorOutput* ZProgramErrorOutput::inq_output()
 {
-    return s_current_sink;
+    return current_sink();
 }
 
 int ZProgramErrorOutput::do_warn(const ZUString& text, const char* file, int line)
 {
-    return s_current_sink->warn_impl(text, file, line);
+    return current_sink()->warn_impl(text, file, line);
 }
 
 int ZProgramErrorOutput::do_fatal(const ZUString& text, const char* file, int line)
 {
-    return s_current_sink->fatal_impl(text, file, line);
+    return current_sink()->fatal_impl(text, file, line);
 }
 
 void ZProgramErrorOutput::do_print(const ZUString& text)
 {
-    s_current_sink->print_impl(text);
+    current_sink()->print_impl(text);
 }
