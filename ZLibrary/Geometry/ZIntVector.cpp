@@ -5,8 +5,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "ZLibrary/Core/ZKV.h"
+#include "ZLibrary/Core/ZKVInteger.h"
 #include "ZLibrary/Core/ZProgramErrorOutput.h"
 #include "ZLibrary/Core/ZRStream.h"
+#include "ZLibrary/Core/ZString.h"
 #include "ZLibrary/Core/ZUString.h"
 #include "ZLibrary/Core/ZWStream.h"
 #include "ZLibrary/Geometry/ZIntVector2.h"
@@ -355,4 +358,28 @@ bool ZIntVector::load(ZRStream& s)
         if (!s.get(&v[i]))
             return false;
     return true;
+}
+
+// --- key-value storage ------------------------------------------------------------
+
+ZIntVector::ZIntVector(ZKV const* kv) : n(0), v(nullptr)
+{
+    init(kv);
+}
+
+void ZIntVector::init(ZKV const* kv)
+{
+    release();
+    ZKVInteger const* k = kv->cast_to_kvinteger(0);
+    int count = k->inq_no_elems();
+    int* nv = new_array(count);
+    if (count > 0)
+        copy_ints(nv, k->inq_array(), count);
+    v = nv;
+    n = count;
+}
+
+ZKVInteger* ZIntVector::store(ZString const& name) const
+{
+    return new ZKVInteger(name, v, n, INTF_DECIMAL, 0);
 }

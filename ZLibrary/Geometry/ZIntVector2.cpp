@@ -3,7 +3,10 @@
 #include <climits>
 #include <cmath>
 
+#include "ZLibrary/Core/ZKV.h"
+#include "ZLibrary/Core/ZKVInteger.h"
 #include "ZLibrary/Core/ZProgramErrorOutput.h"
+#include "ZLibrary/Core/ZString.h"
 #include "ZLibrary/Core/ZUString.h"
 #include "ZLibrary/Geometry/ZSize.h"
 
@@ -147,4 +150,18 @@ int zisqrt(long x)
         return 0;
     }
     return saturate(std::trunc(std::sqrt(double(x))));
+}
+
+ZIntVector2::ZIntVector2(ZKV const* kv)
+{
+    ZKVInteger const* k = kv->cast_to_kvinteger(2);
+    int const* a = k->inq_array();
+    x = a[0];
+    y = a[1];
+}
+
+ZKVInteger* ZIntVector2::store(ZString const& name) const
+{
+    const int values[2] = {x, y};
+    return new ZKVInteger(name, values, 2, INTF_DECIMAL, 0);
 }

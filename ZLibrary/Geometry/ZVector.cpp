@@ -5,7 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#include "ZLibrary/Core/ZKV.h"
+#include "ZLibrary/Core/ZKVFloat.h"
 #include "ZLibrary/Core/ZProgramErrorOutput.h"
+#include "ZLibrary/Core/ZString.h"
 #include "ZLibrary/Core/ZUString.h"
 #include "ZLibrary/Geometry/ZIntVector.h"
 
@@ -516,4 +519,35 @@ ZVector cross_product(ZVector& a, ZVector& b)
     r[1] = a[2] * b[0] - a[0] * b[2];
     r[2] = a[0] * b[1] - a[1] * b[0];
     return r;
+}
+
+// --- key-value storage ----------------------------------------------------------
+
+ZVector::ZVector(ZKV const* kv) : n(0), v(nullptr)
+{
+    // The cast may throw; nothing is owned until it succeeds.
+    ZKVFloat const* f = kv->cast_to_kvfloat(0);
+    int count = f->inq_no_elems();
+    double* nv = new_array(count);
+    if (count > 0)
+        std::memcpy(nv, f->inq_array(), sizeof(double) * size_t(count));
+    v = nv;
+    n = count;
+}
+
+void ZVector::init(ZKV const* kv)
+{
+    release();
+    ZKVFloat const* f = kv->cast_to_kvfloat(0);
+    int count = f->inq_no_elems();
+    double* nv = new_array(count);
+    if (count > 0)
+        std::memcpy(nv, f->inq_array(), sizeof(double) * size_t(count));
+    v = nv;
+    n = count;
+}
+
+ZKVFloat* ZVector::store(ZString const& name) const
+{
+    return new ZKVFloat(name, v, n, FLOATF_AUTO, 6);
 }

@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "ZLibrary/Core/ZException.h"
+#include "ZLibrary/Core/ZKV.h"
+#include "ZLibrary/Core/ZKVFloat.h"
+#include "ZLibrary/Core/ZString.h"
 #include "ZLibrary/Geometry/ZIntVector2.h"
 
 ZVector2::ZVector2(ZIntVector2 const& p) : x(double(p.x)), y(double(p.y)) {}
@@ -121,4 +124,16 @@ void ZVector2::rotate(zrotate_t r, int w, int h)
     case 3: x = h - oy; y = ox; break;
     default: break;
     }
+}
+
+ZVector2::ZVector2(ZKV const* kv)
+{
+    ZKVFloat const* f = kv->cast_to_kvfloat(2);
+    x = f->inq_array()[0];
+    y = f->inq_array()[1];
+}
+
+ZKVFloat* ZVector2::store(ZString const& name) const
+{
+    return new ZKVFloat(name, x, y, FLOATF_AUTO, 6);
 }

@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "ZLibrary/Core/ZException.h"
+#include "ZLibrary/Core/ZKV.h"
+#include "ZLibrary/Core/ZKVFloat.h"
+#include "ZLibrary/Core/ZString.h"
 
 double ZVector3::inq_length() const
 {
@@ -88,4 +91,17 @@ double ZVector3::inq_distance2_to_line(ZVector3 const& a, ZVector3 const& b) con
 ZVector3 ZVector3::inq_reciprical() const
 {
     return ZVector3(1.0 / x, 1.0 / y, 1.0 / z);
+}
+
+ZVector3::ZVector3(ZKV const* kv)
+{
+    ZKVFloat const* f = kv->cast_to_kvfloat(3);
+    x = f->inq_array()[0];
+    y = f->inq_array()[1];
+    z = f->inq_array()[2];
+}
+
+ZKVFloat* ZVector3::store(ZString const& name) const
+{
+    return new ZKVFloat(name, x, y, z, FLOATF_AUTO, 6);
 }

@@ -45,4 +45,16 @@ inline bool is_exception(ZException const& e, const char* tag, int id)
     return e.tag != nullptr && std::string(e.tag) == tag && e.error_id == id;
 }
 
+// True when f throws a ZException of the family with that category.
+template <class F>
+bool throws_tag(const char* tag, F f)
+{
+    try {
+        f();
+    } catch (ZException& e) {
+        return e.tag != nullptr && std::string(e.tag) == tag;
+    }
+    return false;
+}
+
 }  // namespace geomtest

@@ -5,8 +5,18 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <memory>
 
+#include "ZLibrary/Core/ZException.h"
+#include "ZLibrary/Core/ZKV.h"
+#include "ZLibrary/Core/ZKVFloat.h"
+#include "ZLibrary/Core/ZKVInteger.h"
+#include "ZLibrary/Core/ZString.h"
+#include "ZLibrary/Geometry/ZIntVector.h"
 #include "ZLibrary/Geometry/ZSize.h"
+#include "ZLibrary/Geometry/ZVector.h"
+#include "ZLibrary/Geometry/ZVector2.h"
+#include "ZLibrary/Geometry/ZVector3.h"
 #include "tests/ZLibrary/Geometry/GeometryTestSink.h"
 
 namespace {
@@ -142,6 +152,17 @@ TEST(ZIntVector2Test, IntegerSquareRootOfNegativeWarnsAndGivesZero)
     EXPECT_EQ(sink.reports[0].file, "ZIntVector2");
     // Too large for an int: saturates instead of overflowing.
     EXPECT_EQ(zisqrt(std::numeric_limits<long>::max()), INT_MAX);
+}
+
+TEST(ZIntVector2Test, IntegerPointStoresTwoDecimalInts)
+{
+    std::unique_ptr<ZKVInteger> kv(ZIntVector2(-4, 9).store(ZString("pos")));
+    EXPECT_EQ(kv->inq_type(), ZKV_INTEGER);
+    ASSERT_EQ(kv->inq_no_elems(), 2);
+    EXPECT_EQ(kv->inq_format(), INTF_DECIMAL);
+    EXPECT_EQ(kv->inq_digits(), 0);
+    EXPECT_FALSE(kv->inq_is_unsigned());
+    EXPECT_EQ(ZIntVector2(kv.get()), ZIntVector2(-4, 9));
 }
 
 }  // namespace

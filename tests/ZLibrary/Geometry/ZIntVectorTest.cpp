@@ -4,14 +4,23 @@
 
 #include <climits>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <vector>
 
 #include "ZLibrary/Core/ZData.h"
+#include "ZLibrary/Core/ZException.h"
+#include "ZLibrary/Core/ZKV.h"
+#include "ZLibrary/Core/ZKVFloat.h"
+#include "ZLibrary/Core/ZKVInteger.h"
 #include "ZLibrary/Core/ZRMemory.h"
 #include "ZLibrary/Core/ZRStream.h"
+#include "ZLibrary/Core/ZString.h"
 #include "ZLibrary/Core/ZWMemory.h"
+#include "ZLibrary/Geometry/ZIntVector2.h"
 #include "ZLibrary/Geometry/ZVector.h"
+#include "ZLibrary/Geometry/ZVector2.h"
+#include "ZLibrary/Geometry/ZVector3.h"
 #include "tests/ZLibrary/Geometry/GeometryTestSink.h"
 
 namespace {
@@ -403,6 +412,24 @@ TEST(ZIntVectorTest, LoadFromFailedStreamLeavesVector)
     ZIntVector v{8};
     EXPECT_FALSE(v.load(r));
     EXPECT_EQ(elems(v), I({8}));
+}
+
+TEST(ZIntVectorTest, IntegerVectorRoundTrip)
+{
+    ZIntVector v{3, -1, 2147483647, 0, -2147483647 - 1};
+    std::unique_ptr<ZKVInteger> kv(v.store(ZString("tris")));
+    ASSERT_EQ(kv->inq_no_elems(), 5);
+    EXPECT_EQ(kv->inq_format(), INTF_DECIMAL);
+    EXPECT_EQ(kv->inq_digits(), 0);
+    EXPECT_EQ(ZIntVector(kv.get()), v);
+    ZIntVector w{1};
+    w.init(kv.get());
+    EXPECT_EQ(w, v);
+
+    std::unique_ptr<ZKVFloat> floats(ZVector{1, 2}.store(ZString("f")));
+    EXPECT_TRUE(geomtest::throws_tag("ZKVD", [&] { ZIntVector x(floats.get()); }));
+    EXPECT_TRUE(geomtest::throws_tag("ZKVD", [&] { w.init(floats.get()); }));
+    EXPECT_EQ(w.inq_size(), 0);
 }
 
 }  // namespace

@@ -4,9 +4,17 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "ZLibrary/Core/ZException.h"
+#include "ZLibrary/Core/ZKV.h"
+#include "ZLibrary/Core/ZKVFloat.h"
+#include "ZLibrary/Core/ZKVInteger.h"
+#include "ZLibrary/Core/ZString.h"
+#include "ZLibrary/Geometry/ZIntVector.h"
 #include "ZLibrary/Geometry/ZIntVector2.h"
+#include "ZLibrary/Geometry/ZVector.h"
+#include "ZLibrary/Geometry/ZVector3.h"
 #include "tests/ZLibrary/Geometry/GeometryTestSink.h"
 
 namespace {
@@ -176,6 +184,33 @@ TEST(ZVector2Test, SmallOperators)
     c /= 2.0;
     EXPECT_EQ(c, ZVector2(4.5, -6));
     EXPECT_NE(a, b);
+}
+
+TEST(ZVector2Test, PlanePointStoresTwoFloats)
+{
+    std::unique_ptr<ZKVFloat> kv(ZVector2(1.5, -2.25).store(ZString("centre")));
+    ASSERT_TRUE(kv);
+    EXPECT_TRUE(kv->inq_name() == ZString("centre"));
+    EXPECT_EQ(kv->inq_type(), ZKV_FLOAT);
+    ASSERT_EQ(kv->inq_no_elems(), 2);
+    EXPECT_EQ(kv->inq_array()[0], 1.5);
+    EXPECT_EQ(kv->inq_array()[1], -2.25);
+    EXPECT_EQ(kv->inq_format(), FLOATF_AUTO);
+    EXPECT_EQ(kv->inq_precision(), 6);
+    EXPECT_EQ(ZVector2(kv.get()), ZVector2(1.5, -2.25));
+}
+
+TEST(ZVector2Test, PointsRefuseWrongTypeOrCount)
+{
+    std::unique_ptr<ZKVFloat> three(ZVector3(1, 2, 3).store(ZString("a")));
+    std::unique_ptr<ZKVFloat> two(ZVector2(1, 2).store(ZString("b")));
+    std::unique_ptr<ZKVInteger> ints(ZIntVector2(1, 2).store(ZString("c")));
+    EXPECT_TRUE(geomtest::throws_tag("ZKVD", [&] { ZVector2 p(three.get()); }));
+    EXPECT_TRUE(geomtest::throws_tag("ZKVD", [&] { ZVector2 p(ints.get()); }));
+    EXPECT_TRUE(geomtest::throws_tag("ZKVD", [&] { ZVector3 p(two.get()); }));
+    EXPECT_TRUE(geomtest::throws_tag("ZKVD", [&] { ZIntVector2 p(two.get()); }));
+    std::unique_ptr<ZKVInteger> one_int(new ZKVInteger(ZString("d"), 5));
+    EXPECT_TRUE(geomtest::throws_tag("ZKVD", [&] { ZIntVector2 p(one_int.get()); }));
 }
 
 }  // namespace

@@ -3,8 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "ZLibrary/Core/ZException.h"
+#include "ZLibrary/Core/ZKV.h"
+#include "ZLibrary/Core/ZKVFloat.h"
+#include "ZLibrary/Core/ZKVInteger.h"
+#include "ZLibrary/Core/ZString.h"
+#include "ZLibrary/Geometry/ZIntVector.h"
+#include "ZLibrary/Geometry/ZIntVector2.h"
+#include "ZLibrary/Geometry/ZVector.h"
+#include "ZLibrary/Geometry/ZVector2.h"
 #include "tests/ZLibrary/Geometry/GeometryTestSink.h"
 
 namespace {
@@ -83,6 +92,15 @@ TEST(ZVector3Test, SmallOperators)
     EXPECT_EQ(3.0 * b, ZVector3(0, 3, 0));
     EXPECT_EQ(b * 3.0 / 2.0, ZVector3(0, 1.5, 0));
     EXPECT_DOUBLE_EQ(ZVector3(1, 2, 3).inq_dot_product(ZVector3(4, 5, 6)), 32.0);
+}
+
+TEST(ZVector3Test, SpacePointStoresThreeFloats)
+{
+    std::unique_ptr<ZKVFloat> kv(ZVector3(1, 2, 3).store(ZString("rgb")));
+    ASSERT_EQ(kv->inq_no_elems(), 3);
+    EXPECT_EQ(kv->inq_format(), FLOATF_AUTO);
+    EXPECT_EQ(kv->inq_precision(), 6);
+    EXPECT_EQ(ZVector3(kv.get()), ZVector3(1, 2, 3));
 }
 
 }  // namespace

@@ -4,10 +4,19 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <new>
 #include <vector>
 
+#include "ZLibrary/Core/ZException.h"
+#include "ZLibrary/Core/ZKV.h"
+#include "ZLibrary/Core/ZKVFloat.h"
+#include "ZLibrary/Core/ZKVInteger.h"
+#include "ZLibrary/Core/ZString.h"
 #include "ZLibrary/Geometry/ZIntVector.h"
+#include "ZLibrary/Geometry/ZIntVector2.h"
+#include "ZLibrary/Geometry/ZVector2.h"
+#include "ZLibrary/Geometry/ZVector3.h"
 #include "tests/ZLibrary/Geometry/GeometryTestSink.h"
 
 namespace {
@@ -478,6 +487,36 @@ TEST(ZVectorTest, ElementZeroConversionOfEmptyVector)
 {
     EXPECT_EQ(double(ZVector()), 0.0);
     EXPECT_EQ(double(ZVector{-3}), -3.0);
+}
+
+TEST(ZVectorTest, DenseVectorRoundTrip)
+{
+    ZVector v{0.5, -1e-7, 12345.678, 0};
+    std::unique_ptr<ZKVFloat> kv(v.store(ZString("weights")));
+    ASSERT_EQ(kv->inq_no_elems(), 4);
+    EXPECT_EQ(kv->inq_format(), FLOATF_AUTO);
+    EXPECT_EQ(kv->inq_precision(), 6);
+    ZVector back(kv.get());
+    EXPECT_EQ(back.inq_size(), 4);
+    EXPECT_TRUE(back == v);
+
+    ZVector other{9, 9, 9, 9, 9, 9, 9};
+    other.init(kv.get());
+    EXPECT_EQ(other.inq_size(), 4);
+    EXPECT_TRUE(other == v);
+
+    std::unique_ptr<ZKVFloat> empty(ZVector().store(ZString("none")));
+    EXPECT_EQ(empty->inq_no_elems(), 0);
+    EXPECT_EQ(ZVector(empty.get()).inq_size(), 0);
+}
+
+TEST(ZVectorTest, DenseVectorRefusesIntegers)
+{
+    std::unique_ptr<ZKVInteger> ints(ZIntVector{1, 2, 3}.store(ZString("i")));
+    EXPECT_TRUE(geomtest::throws_tag("ZKVD", [&] { ZVector v(ints.get()); }));
+    ZVector w{1, 2};
+    EXPECT_TRUE(geomtest::throws_tag("ZKVD", [&] { w.init(ints.get()); }));
+    EXPECT_EQ(w.inq_size(), 0);
 }
 
 }  // namespace
