@@ -101,9 +101,11 @@ bool ZFileSystem::remove_dir_and_contents(const ZFileLocation& folder_in)
     ZFileLocation folder(folder_in);
     folder.coerce_dir();
 
+    // An empty location names nothing, so there is nothing to remove (it is
+    // never taken as the current directory).
     const QString folder_path = to_q(folder.inq_folder_path());
     if (folder_path.isEmpty())
-        return false;
+        return true;
 
     // A link standing for the folder is removed itself, not followed.
     const QFileInfo self(folder_path);

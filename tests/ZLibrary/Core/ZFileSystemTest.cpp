@@ -109,6 +109,19 @@ TEST_F(ZFileSystemTest, RemoveDirAndContentsRemovesTheWholeTree)
     EXPECT_TRUE(ZFileSystem::remove_dir_and_contents(loc(path("t"), true)));
 }
 
+TEST_F(ZFileSystemTest, RemoveDirAndContentsOfAnEmptyLocationTouchesNothing)
+{
+    // An empty location is not the current directory.
+    write_bytes(path("stay"), "s");
+    char saved[4096];
+    ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
+    ASSERT_EQ(::chdir(scratch.path().c_str()), 0);
+    const bool result = ZFileSystem::remove_dir_and_contents(ZFileLocation());
+    ASSERT_EQ(::chdir(saved), 0);
+    EXPECT_TRUE(result);
+    EXPECT_EQ(read_bytes(path("stay")), "s");
+}
+
 TEST_F(ZFileSystemTest, RemoveDirAndContentsNeverFollowsLinks)
 {
     mkdir("outside");
