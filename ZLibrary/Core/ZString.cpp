@@ -162,8 +162,11 @@ ZString& ZString::operator=(const char* s)
 
 void ZString::set_from_data(const unsigned char* data, unsigned long n)
 {
-    if (n > 0x7FFFFFFEul)
+    if (n > 0x7FFFFFFEul) {
+        // Lengths are int counts: keep what a string can hold.
+        ZProgramErrorOutput::do_warn("Data too long for a string", "ZString", 96);
         n = 0x7FFFFFFEul;
+    }
     char* a = new_array(int(n));
     if (n > 0 && data)
         std::memcpy(a, data, n);

@@ -103,8 +103,15 @@ bool ZWStream::put(const unsigned char* data, int n)
 
 bool ZWStream::put(const unsigned short* units, int n)
 {
-    if (n <= 0 || !units)
-        return write_data(nullptr, 0);
+    if (n <= 0 || !units) {
+        static const unsigned char none = 0;
+        return write_data(&none, 0);
+    }
+    if (n > 0x3FFFFFFF) {
+        ZProgramErrorOutput::do_warn("Too many units", "ZWStream", 134);
+        state = write_failed_state;
+        return false;
+    }
     std::vector<unsigned char> b(size_t(n) * 2);
     for (int i = 0; i < n; ++i) {
         b[size_t(i) * 2] = (unsigned char)(units[i] >> 8);
