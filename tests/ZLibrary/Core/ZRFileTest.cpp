@@ -89,6 +89,29 @@ TEST_F(ZRFileTest, DecodesBigEndianValues)
     EXPECT_FALSE(file.get(&v));
 }
 
+TEST_F(ZRFileTest, TextLinesAcrossTheBlockBoundary)
+{
+    // Lines of 1000 bytes: the 66th runs over the end of the first block.
+    std::string text;
+    for (int i = 0; i < 200; ++i) {
+        std::string line = std::to_string(i);
+        line.resize(999, static_cast<char>('a' + i % 26));
+        text += line + "\n";
+    }
+    write_bytes(path("lines.txt"), text);
+    ZRFile file(loc(path("lines.txt")));
+    ZString line;
+    int count = 0;
+    while (file.read_line(&line)) {
+        const std::string got = static_cast<const char*>(line) ? static_cast<const char*>(line) : "";
+        ASSERT_EQ(got.size(), 999u) << count;
+        EXPECT_EQ(got.substr(0, std::to_string(count).size()), std::to_string(count));
+        ++count;
+    }
+    EXPECT_EQ(count, 200);
+    EXPECT_EQ(u8(file.inq_location_desc(false)), path("lines.txt") + ":201");
+}
+
 TEST_F(ZRFileTest, OpenOfMissingFileThrowsWithErrno)
 {
     ZRFile file;
