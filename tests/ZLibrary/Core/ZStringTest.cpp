@@ -518,3 +518,24 @@ TEST(ZString, MisuseIsReportedWithNeutralResults)
     }
     EXPECT_EQ(rec.reports[1].text, "Empty search text");
 }
+
+TEST(ZString, BinaryPutsAppendToTheText)
+{
+    ZString s;
+    s.put(int(0x41424344));
+    s.put(static_cast<unsigned short>(0x4546));
+    s.put('G');
+    EXPECT_EQ(str(s), "ABCDEFG");
+    // A NUL among the bytes ends the visible text.
+    s.put(static_cast<unsigned short>(0x0048));
+    EXPECT_EQ(str(s), "ABCDEFG");
+}
+
+TEST(ZString, StreamingIntoItself)
+{
+    ZString s("ab");
+    s << s;
+    EXPECT_EQ(str(s), "abab");
+    s.append(s);
+    EXPECT_EQ(str(s), "abababab");
+}
