@@ -49,6 +49,9 @@ function(ky_add_test_executable name folder)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
   ky_whole_archive(_libs ${ARGN})
   target_link_libraries(${name} PRIVATE ${_libs} GTest::gtest GTest::gmock)
+  # Tests that read committed data (fuzz corpora, fixtures) find the tree
+  # through KY_SOURCE_DIR in the environment, or this default.
+  target_compile_definitions(${name} PRIVATE KY_SOURCE_DIR_DEFAULT="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"

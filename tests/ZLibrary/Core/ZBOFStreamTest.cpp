@@ -463,7 +463,8 @@ TEST(ZBOFStream, FuzzCorpusAndFindingsReadSafely)
 
     int files = 0;
     const char* src = std::getenv("KY_SOURCE_DIR");
-    ASSERT_NE(src, nullptr);
+    if (!src)
+        src = KY_SOURCE_DIR_DEFAULT;
     for (const char* sub : {"/fuzz/corpus/fuzz_object_stream", "/fuzz/findings/fuzz_object_stream"}) {
         QDir d(QString::fromUtf8(src) + sub);
         for (const QFileInfo& fi : d.entryInfoList(QDir::Files)) {
