@@ -229,6 +229,24 @@ TEST(ZVectorTest, ElementwiseInPlace)
     EXPECT_EQ(elems(f), D({1.5, 1.5, 1.5}));
 }
 
+TEST(ZVectorTest, OperandsMayAliasThisVector)
+{
+    ZVector v{1, 2, 3};
+    v += v;
+    EXPECT_EQ(elems(v), D({2, 4, 6}));
+    v.multiply_elements_by(v);
+    EXPECT_EQ(elems(v), D({4, 16, 36}));
+    v.add_scaled(-0.5, v);
+    EXPECT_EQ(elems(v), D({2, 8, 18}));
+    v.set_sub_vector(v, 1, 2);
+    EXPECT_EQ(elems(v), D({2, 2, 8}));
+    ZVector& same = v;
+    v = same;
+    EXPECT_EQ(elems(v), D({2, 2, 8}));
+    v -= v;
+    EXPECT_EQ(elems(v), D({0, 0, 0}));
+}
+
 TEST(ZVectorTest, FloorAndCeilingKeepNaN)
 {
     ZVector a{-1, 2, kNaN};
