@@ -243,7 +243,7 @@ TEST(ZVectorTest, OperandsMayAliasThisVector)
     ZVector& same = v;
     v = same;
     EXPECT_EQ(elems(v), D({2, 2, 8}));
-    v -= v;
+    v -= same;
     EXPECT_EQ(elems(v), D({0, 0, 0}));
 }
 
