@@ -24,7 +24,10 @@ const unsigned k_reserve_limit = 4096;
 
 }  // namespace
 
-ZKVDRBinary::ZKVDRBinary(ZRStream* stream) : ZKVDR(stream) {}
+ZKVDRBinary::ZKVDRBinary(ZRStream* stream)
+    : ZKVDR(stream), m_zero_width_left(s_max_zero_width_count)
+{
+}
 
 ZKVDRBinary::~ZKVDRBinary() = default;
 
@@ -106,8 +109,11 @@ double ZKVDRBinary::get_single(ZString const& name)
 
 bool ZKVDRBinary::read_kvd_start()
 {
-    if (m_depth == 0 && m_stream->peek_byte() < 0)
-        return false;
+    if (m_depth == 0) {
+        if (m_stream->peek_byte() < 0)
+            return false;
+        m_zero_width_left = s_max_zero_width_count;
+    }
     return true;
 }
 
@@ -157,8 +163,11 @@ ZKV* ZKVDRBinary::read_kvinteger_array(ZString const& name, unsigned count, unsi
 {
     int width = (type >> 5) & 0x03;
     bool is_unsigned = (type & 0x10) != 0;
-    if (width == 3 && count > s_max_zero_width_count)
-        throw ZKVDRException(this, ZKVDR_ERROR_READING_KEY, name);
+    if (width == 3) {
+        if (count > m_zero_width_left)
+            throw ZKVDRException(this, ZKVDR_ERROR_READING_KEY, name);
+        m_zero_width_left -= count;
+    }
     std::vector<int> values;
     values.reserve(width == 3 ? count : std::min(count, k_reserve_limit));
     for (unsigned i = 0; i < count; ++i) {

@@ -20,8 +20,9 @@ public:
     bool read_kvd_start() override;
     bool read_kvd_end() override;
 
-    // Largest element count of an integer array stored without value bytes.
-    static const unsigned s_max_zero_width_count = 1u << 24;
+    // Integers stored without value bytes (all zero) take memory without
+    // taking input; a top-level document may hold at most this many.
+    static const unsigned s_max_zero_width_count = 1u << 22;
 
 protected:
     ZKV* read_kvinteger(ZString const& name, unsigned char type);
@@ -44,4 +45,6 @@ private:
     ZData get_data_block(ZString const& name);
     double get_single(ZString const& name);
     [[noreturn]] void fail_truncated(ZString const& name);
+
+    unsigned m_zero_width_left;
 };

@@ -241,6 +241,16 @@ TEST(ZKVDRBinaryTest, AbsurdCountsFailWithoutLargeAllocations)
         }
         EXPECT_TRUE(failed) << "type byte " << static_cast<int>(static_cast<unsigned char>(body[2]));
     }
+    // Zero-width arrays take no input, so a document has a budget of them:
+    // one array of 3,000,000 zeros is accepted, a second is refused.
+    std::string three_million = bytes({0xE0, 0xC0, 0x2D, 0xC6, 0xC0});
+    std::unique_ptr<ZKVD> one =
+        read_doc(binary_header() + "a" + bytes({0}) + three_million + bytes({0}));
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->find_kv(ZString("a"))->inq_no_elems(), 3000000);
+    EXPECT_THROW(read_doc(binary_header() + "a" + bytes({0}) + three_million + "b" + bytes({0}) +
+                          three_million + bytes({0})),
+                 ZKVDRException);
     // A zero-width array within the limit is accepted.
     std::unique_ptr<ZKVD> d = read_doc(binary_header() + "a" + bytes({0, 0xE0, 0x83, 0xE8, 0}));
     ASSERT_TRUE(d);
