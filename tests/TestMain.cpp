@@ -5,6 +5,17 @@
 #include <clocale>
 #include <cstdlib>
 
+// Under LeakSanitizer: the Qt platform plugin keeps a few objects alive past
+// exit on purpose; they are not ours to free.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libQt5Gui\n"
+           "leak:libQt5Core\n"
+           "leak:libQt5Widgets\n"
+           "leak:libqoffscreen\n"
+           "leak:libfontconfig\n";
+}
+
 int main(int argc, char** argv)
 {
     if (!std::getenv("QT_QPA_PLATFORM"))

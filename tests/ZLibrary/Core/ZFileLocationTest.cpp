@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <ostream>
+
 #include <unistd.h>
 
 using kyfiletest::u8;
@@ -21,6 +23,12 @@ struct SplitCase {
     const char* directory;
     const char* filename;
 };
+
+// Readable, stable test names under ctest.
+void PrintTo(const SplitCase& c, std::ostream* os)
+{
+    *os << '"' << c.path << '"' << (c.is_folder ? " folder" : "");
+}
 
 class ZFileLocationSplit : public ::testing::TestWithParam<SplitCase> {};
 
