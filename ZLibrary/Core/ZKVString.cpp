@@ -2,6 +2,7 @@
 
 #include "ZLibrary/Core/ZKVDException.h"
 #include "ZLibrary/Core/ZProgramErrorOutput.h"
+#include "ZLibrary/Core/ZStringArray.h"
 
 ZKVString::ZKVString(ZString const& name, ZString const& value)
     : ZKV(ZKV_STRING, name), m_values(1, value)
@@ -47,9 +48,6 @@ ZString const& ZKVString::inq_value() const
     return m_values[0];
 }
 
-#if __has_include("ZLibrary/Core/ZStringArray.h")
-#include "ZLibrary/Core/ZStringArray.h"
-
 int zkv_string_array_count(ZStringArray const& array) { return array.inq_no_elems(); }
 
 ZKVString::ZKVString(ZString const& name, ZStringArray const& values) : ZKV(ZKV_STRING, name)
@@ -85,4 +83,3 @@ ZKVString* zkv_store_string_array(ZStringArray const& array, ZString const& name
 {
     return new ZKVString(name, array);
 }
-#endif

@@ -8,6 +8,7 @@
 #include "ZLibrary/Core/ZKVObjectPtrInst.h"
 #include "ZLibrary/Core/ZKVSorter.h"
 #include "ZLibrary/Core/ZKVString.h"
+#include "ZLibrary/Core/ZStringArray.h"
 #include "tests/ZLibrary/Core/ZKVDTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -449,9 +450,6 @@ TEST(ZKVDTest, DeleteAndClear)
     EXPECT_TRUE(kvd.inq_is_empty());
 }
 
-#if __has_include("ZLibrary/Core/ZStringArray.h")
-#include "ZLibrary/Core/ZStringArray.h"
-
 TEST(ZKVStringArrayTest, ConversionsWithStringEntries)
 {
     ZKVString kv(ZString("s"), {ZString("one"), ZString("two"), ZString("three")});
@@ -477,4 +475,3 @@ TEST(ZKVStringArrayTest, ConversionsWithStringEntries)
     EXPECT_EQ(built.inq_no_elems(), 3);
     EXPECT_EQ(narrow(built.inq_raw(0)), "one");
 }
-#endif
