@@ -1,8 +1,20 @@
 #include "ZLibrary/Core/ZDate.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+namespace {
+
+// a - b without overflow for parsed fields of any value.
+int offset_field(int a, int b)
+{
+    const long long v = static_cast<long long>(a) - b;
+    return v < INT_MIN ? INT_MIN : static_cast<int>(v);
+}
+
+}  // namespace
 
 ZDate::ZDate()
 {
@@ -75,8 +87,8 @@ struct tm ZDate::to_tm() const
 {
     struct tm parts;
     std::memset(&parts, 0, sizeof(parts));
-    parts.tm_year = year - 1900;
-    parts.tm_mon = month - 1;
+    parts.tm_year = offset_field(year, 1900);
+    parts.tm_mon = offset_field(month, 1);
     parts.tm_mday = day;
     parts.tm_wday = weekday;
     parts.tm_hour = hour;

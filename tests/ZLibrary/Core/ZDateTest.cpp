@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
@@ -205,4 +206,19 @@ TEST_F(ZDateFixture, LongAndEmptyPatterns)
         expected += "2019-07-04|";
     }
     EXPECT_EQ(text(d.format(pattern.c_str())), expected);
+}
+
+TEST_F(ZDateFixture, OutOfRangeFieldsStaySafe)
+{
+    ZDate d(1562198400u);
+    EXPECT_FALSE(d.init_from_string(ZString("12/2019"), ZDate::ZD_DAY_MONTH_YEAR));
+    // Month 2019 has no name; the other fields still format.
+    EXPECT_EQ(text(d.format("%B")), "?");
+    EXPECT_EQ(text(d.format("%d")), "12");
+
+    ZDate extreme;
+    ASSERT_TRUE(extreme.init_from_string(ZString("-2147483648/-2147483648/-2147483648"), ZDate::ZD_DAY_MONTH_YEAR));
+    EXPECT_EQ(extreme.inq_year(), INT_MIN);
+    extreme.format_short_time_date();
+    extreme.format_year_month_date();
 }
