@@ -532,3 +532,39 @@ TEST(ZData, LoadOfTruncatedDataFailsAtEveryLength)
     EXPECT_TRUE(target.load(r));
     EXPECT_EQ(to_vector(target), (std::vector<int>{'x', 'y', 'z'}));
 }
+
+TEST(ZData, InitCopy)
+{
+    ZData d;
+    EXPECT_TRUE(d.init_copy(nullptr, 12));  // allocation only
+    EXPECT_TRUE(d.inq_owns_data());
+    EXPECT_EQ(d.inq_nbytes(), 12);
+    EXPECT_EQ(d.inq_capacity(), 12);
+
+    ZData own = ten_bytes();
+    own.init_copy(own.inq_data() + 6, 3);  // from its own storage
+    EXPECT_EQ(to_vector(own), (std::vector<int>{6, 7, 8}));
+
+    unsigned char memory[2] = {1, 2};
+    ZData ref(memory, 2, true);
+    ref.init_copy(memory, 2);
+    EXPECT_TRUE(ref.inq_owns_data());
+    EXPECT_NE(ref.inq_data(), memory);
+    EXPECT_EQ(to_vector(ref), (std::vector<int>{1, 2}));
+}
+
+TEST(ZData, ReferenceWithoutCopy)
+{
+    unsigned char memory[3] = {1, 2, 3};
+    ZData copy(memory, 3, false);
+    EXPECT_TRUE(copy.inq_owns_data());
+    EXPECT_NE(copy.inq_data(), memory);
+    ZData ref;
+    ref.init_reference(memory, 3);
+    memory[1] = 20;
+    EXPECT_EQ(ref.inq_data()[1], 20);
+    EXPECT_EQ(copy.inq_data()[1], 2);
+    ref.clear();
+    EXPECT_EQ(ref.inq_data(), nullptr);
+    EXPECT_EQ(memory[0], 1);
+}
