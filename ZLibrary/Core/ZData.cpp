@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <new>
 
 namespace {
@@ -337,7 +338,8 @@ bool ZData::append(const unsigned char* src, int n)
     if (shortfall > 0) {
         // src may lie inside this buffer: copy it before the old storage
         // is released.
-        const bool inside = data != nullptr && src >= data && src < data + capacity;
+        const std::less<const unsigned char*> before;
+        const bool inside = data != nullptr && !before(src, data) && before(src, data + capacity);
         if (inside) {
             ZData copy(src, n);
             grow_for(n);
