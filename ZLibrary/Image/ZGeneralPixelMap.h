@@ -1,0 +1,269 @@
+// ZGeneralPixelMap: the raster image of the system.
+//
+// A width by height array of pixels in one of ten formats, held in rows that
+// the map either owns or merely wraps. Row 0 is the bottom row of the
+// picture (map row y holds picture row height - 1 - y). Pixel (x, y) starts at
+// data + y * bytes_per_row + x * bytes_per_pixel. A map that allocates its own
+// buffer packs its rows (bytes_per_row = width * bytes_per_pixel); a wrap keeps
+// the stride of the memory it wraps.
+//
+// The class is split over several sources: this header is organised in
+// sections, each naming the .cpp that implements it. Misuse is reported
+// through ZProgramErrorOutput with the source name "ZGeneralPixelMap" (or the
+// name of the implementing file) and the operation returns without effect.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ZLibrary/Geometry/ZIntRect.h"
+#include "ZLibrary/Geometry/ZIntVector2.h"
+#include "ZLibrary/Geometry/ZSize.h"
+
+class QImage;
+class ZPixelMap;
+
+// ---------------------------------------------------------------------------
+// Pixel formats
+// ---------------------------------------------------------------------------
+//
+// Samples within a pixel lie at increasing addresses in the order named, each
+// in the machine's native (little-endian) byte order.
+//
+//  value name        samples bytes/sample bytes/pixel
+//    0   zpf_y8        1        1           1      grey, unsigned 8-bit
+//    1   zpf_y16       1        2           2      grey, unsigned 16-bit
+//    2   zpf_rgb16     3        1           2      packed 5-6-5 colour word
+//    3   zpf_bgra8     4        1           4      blue, green, red, alpha
+//    4   zpf_bgra16    4        2           8      blue, green, red, alpha
+//    5   zpf_bgrx8     3        1           4      blue, green, red, unused byte
+//    6   zpf_yf        1        4           4      one float sample
+//    7   zpf_yd        1        8           8      one double sample
+//    8   zpf_bgraf     4        4          16      blue, green, red, alpha
+//    9   zpf_bgrad     4        8          32      blue, green, red, alpha
+//
+// Formats 6-9 are the wide formats. Only 0, 1, 3 and 4 take part in format
+// conversions; the others are stored, copied to the same format, filled and
+// warped.
+//
+// zpf_rgb16 layout: one native-order 16-bit word, red in bits 11-15, green in
+// bits 5-10, blue in bits 0-4 (the common "565" layout); see zrgb16_pack.
+// zpf_yf and zpf_yd hold IEEE floating point samples (float and double);
+// nothing here reads them as numbers, but code that does must use these types.
+enum zpixelformat_t : int32_t {
+    zpf_y8 = 0,
+    zpf_y16 = 1,
+    zpf_rgb16 = 2,
+    zpf_bgra8 = 3,
+    zpf_bgra16 = 4,
+    zpf_bgrx8 = 5,
+    zpf_yf = 6,
+    zpf_yd = 7,
+    zpf_bgraf = 8,
+    zpf_bgrad = 9
+};
+
+// Sample types of the floating grey formats.
+typedef float zpf_yf_sample_t;
+typedef double zpf_yd_sample_t;
+
+// zpf_rgb16 word from 8-bit samples (the high bits of each are kept) and back
+// (each field widened by repeating its high bits, so 0 and full scale survive).
+inline uint16_t zrgb16_pack(unsigned r, unsigned g, unsigned b)
+{
+    return uint16_t(((r & 0xF8u) << 8) | ((g & 0xFCu) << 3) | ((b & 0xF8u) >> 3));
+}
+inline unsigned zrgb16_red(uint16_t w) { unsigned v = (w >> 11) & 0x1Fu; return (v << 3) | (v >> 2); }
+inline unsigned zrgb16_green(uint16_t w) { unsigned v = (w >> 5) & 0x3Fu; return (v << 2) | (v >> 4); }
+inline unsigned zrgb16_blue(uint16_t w) { unsigned v = w & 0x1Fu; return (v << 3) | (v >> 2); }
+
+class ZGeneralPixelMap
+{
+public:
+    // Bits of the flags word, read when this map is the destination of the
+    // triangle warp (and bit 4 by the rectangle composite). 1 after every
+    // construction that does not take it from another map.
+    enum : int {
+        flag_bilinear = 1,          // bilinear sampling, else nearest pixel
+        flag_flat_source_skip = 2,  // flat source triangles drawn unsampled
+        flag_colour_only = 4,       // keep the destination's alpha
+        flag_straight = 8,          // interpolate all four channels alike
+        flag_composite_alpha = 16   // keep the larger alpha
+    };
+
+    // -----------------------------------------------------------------------
+    // Construction, set-up, wrapping, copying (ZGeneralPixelMap.cpp)
+    // -----------------------------------------------------------------------
+
+    // The null map: sizes, format and strides 0, no data, flags 1.
+    ZGeneralPixelMap();
+    // init(width, height, format): an owned buffer, contents undefined.
+    ZGeneralPixelMap(int width, int height, zpixelformat_t format);
+    ZGeneralPixelMap(const ZSize& size, zpixelformat_t format);
+    // Owned, packed copy (also of a wrap).
+    ZGeneralPixelMap(const ZGeneralPixelMap& other);
+    // Owned copy converted to another format (see copy_rect).
+    ZGeneralPixelMap(const ZGeneralPixelMap& other, zpixelformat_t format);
+    // Owned copy of a rectangle of other; what lies outside other is zero.
+    ZGeneralPixelMap(const ZGeneralPixelMap& other, const ZIntRect& rect);
+    // Wrap of a sub-rectangle of other (not checked against other).
+    ZGeneralPixelMap(const ZGeneralPixelMap* other, const ZIntRect& rect);
+    // Takes every member; other keeps its pointer and sizes but no longer owns.
+    ZGeneralPixelMap(ZGeneralPixelMap&& other) noexcept;
+    // Owned zpf_bgra8 copy of a QImage (converted to non-premultiplied
+    // ARGB32 first), rows reversed so that row 0 is the picture's bottom.
+    explicit ZGeneralPixelMap(const QImage& image);
+    // Owned copy of an older 8-bit map (zpf_bgra8 for colour, zpf_y8 for
+    // grey), byte for byte with its stride.
+    explicit ZGeneralPixelMap(const ZPixelMap& old);
+    // Wrap of an older map's buffer, or of a rectangle of it.
+    explicit ZGeneralPixelMap(ZPixelMap* old);
+    ZGeneralPixelMap(ZPixelMap* old, const ZIntRect& rect);
+    ~ZGeneralPixelMap();
+
+    // Sets size, flags 1, format, bytes per pixel, packed stride and a new
+    // owned buffer. Does not release a buffer held before.
+    void init(int width, int height, zpixelformat_t format);
+    // As init, but takes the given memory and ownership; bytes_per_row <= 0
+    // means width * bytes per pixel.
+    void init(int width, int height, zpixelformat_t format, int bytes_per_row,
+              unsigned char* data, bool owns);
+    // Releases an owned buffer; back to the null map.
+    void set_null();
+    // Zeroes the pixel bytes of every row (not the padding of a wider stride).
+    void clear();
+    // True when the present buffer holds width * height pixels of format.
+    bool inq_reformat_quick(int width, int height, zpixelformat_t format) const;
+    // Reshapes the map, reusing its buffer when it is large enough. The flag
+    // is accepted and not used.
+    void quick_reformat(int width, int height, zpixelformat_t format, bool flag = false);
+
+    // Wrapping (each releases an owned buffer first).
+    // Foreign memory; bytes_per_row exactly as given; flags word kept.
+    void wrap(int width, int height, void* data, int bytes_per_row, zpixelformat_t format,
+              bool owns);
+    // Every member of other, flags included; not owning.
+    void wrap(const ZGeneralPixelMap* other);
+    // A sub-rectangle of other (not checked against other); not owning.
+    void wrap(const ZGeneralPixelMap* other, const ZIntRect& rect);
+
+    // Whole-map copy_rect of other into this map's existing buffer, at (0, 0).
+    void copy(const ZGeneralPixelMap* other);
+    // Owned copy of other (size and format of other); nothing on self.
+    ZGeneralPixelMap& operator=(const ZGeneralPixelMap& other);
+    // Takes every member of other; other stops owning; nothing on self.
+    ZGeneralPixelMap& operator=(ZGeneralPixelMap&& other) noexcept;
+
+    // Widens rect to the grid of 2^shift pixels, cut to this map.
+    void round_out_area(ZIntRect& rect, int shift) const;
+
+    // -----------------------------------------------------------------------
+    // Static format queries (ZGeneralPixelMap.cpp)
+    // -----------------------------------------------------------------------
+
+    // 1, 2, 2, 4, 8, 4, 4, 8, 16, 32; an illegal format warns and gives 0.
+    static int inq_bytes_per_pixel(zpixelformat_t format);
+    // 1, 1, 3, 4, 4, 3, 1, 1, 4, 4; an illegal format warns and gives 0.
+    static int inq_samples_per_pixel(zpixelformat_t format);
+    int inq_samples_per_pixel() const { return inq_samples_per_pixel(pixelformat); }
+    // 1, 2, 1, 1, 2, 1, 4, 8, 4, 8; 1 for any other value.
+    static int inq_bytes_per_sample(zpixelformat_t format);
+    int inq_bytes_per_sample() const { return inq_bytes_per_sample(pixelformat); }
+    // Four samples with alpha: zpf_bgra8, zpf_bgra16, zpf_bgraf, zpf_bgrad.
+    static bool inq_pixelformat_rgba(zpixelformat_t format);
+    bool inq_pixelformat_rgba() const { return inq_pixelformat_rgba(pixelformat); }
+    // Grey of 8 or 16 bits.
+    static bool inq_pixelformat_v(zpixelformat_t format);
+    bool inq_pixelformat_v() const { return inq_pixelformat_v(pixelformat); }
+    static zpixelformat_t rgba_pixelformat(int bytes_per_sample);
+    static zpixelformat_t y_pixelformat(int bytes_per_sample);
+    static zpixelformat_t convert_to_8bps_type(zpixelformat_t format);
+    static zpixelformat_t convert_to_16bps_type(zpixelformat_t format);
+    // True for the values 0-9.
+    static bool inq_pixelformat_valid(zpixelformat_t format) { return format >= 0 && format <= 9; }
+
+    // -----------------------------------------------------------------------
+    // Accessors and row access
+    // -----------------------------------------------------------------------
+
+    int inq_width() const { return width; }
+    int inq_height() const { return height; }
+    ZSize inq_size() const { return ZSize(width, height); }
+    // (0, 0) to (width, height).
+    ZIntRect inq_irect() const { return ZIntRect(ZIntVector2(0, 0), width, height); }
+    zpixelformat_t inq_pixelformat() const { return pixelformat; }
+    int inq_bytes_per_pixel() const { return bytes_per_pixel; }
+    int inq_bytes_per_row() const { return bytes_per_row; }
+    // Meaningful bytes of one row: width * bytes per pixel.
+    int inq_row_bytes() const { return width * bytes_per_pixel; }
+    // Rows follow each other without padding.
+    bool inq_rows_contiguous() const { return bytes_per_row == width * bytes_per_pixel; }
+    int inq_flags() const { return flags; }
+    void set_flags(int f) { flags = f; }
+    bool inq_owns_data() const { return owns_data; }
+    // No pixels (a null map or a zero width or height).
+    bool inq_is_empty() const { return width <= 0 || height <= 0 || data == nullptr; }
+    unsigned char* inq_data() { return data; }
+    const unsigned char* inq_data() const { return data; }
+    // Start of map row y (row 0 the bottom row); not checked.
+    unsigned char* inq_row(int y) { return data + std::ptrdiff_t(y) * bytes_per_row; }
+    const unsigned char* inq_row(int y) const { return data + std::ptrdiff_t(y) * bytes_per_row; }
+    // Start of pixel (x, y); not checked.
+    unsigned char* inq_pixel(int x, int y)
+    {
+        return data + std::ptrdiff_t(y) * bytes_per_row + std::ptrdiff_t(x) * bytes_per_pixel;
+    }
+    const unsigned char* inq_pixel(int x, int y) const
+    {
+        return data + std::ptrdiff_t(y) * bytes_per_row + std::ptrdiff_t(x) * bytes_per_pixel;
+    }
+    // Row y seen as samples of type T (uint8_t, uint16_t, float, ...).
+    template <class T> T* inq_row_as(int y) { return reinterpret_cast<T*>(inq_row(y)); }
+    template <class T> const T* inq_row_as(int y) const
+    {
+        return reinterpret_cast<const T*>(inq_row(y));
+    }
+
+    // -----------------------------------------------------------------------
+    // Rectangle copy between formats (ZGeneralPixelMap.cpp)
+    // -----------------------------------------------------------------------
+
+    // Copies rect of src (source coordinates, right and bottom exclusive) to
+    // offset in this map, converting between zpf_y8, zpf_y16, zpf_bgra8 and
+    // zpf_bgra16 (8 -> 16 bits by x257, 16 -> 8 by the high byte, grey
+    // (25 B + 154 G + 77 R) >> 8); the same format is copied byte for byte,
+    // any other pair writes nothing. With flip the rows land in reverse
+    // order. The copy is clipped to both maps; the empty flag of rect is not
+    // consulted.
+    void copy_rect(const ZGeneralPixelMap* src, const ZIntRect& rect, const ZIntVector2& offset,
+                   bool flip = false);
+
+    // The clipping rule of every rectangle copy and composite. rect is in the
+    // coordinates of src scaled by b / a, offset in dst's coordinates; both
+    // are rewritten to the part that lies in the scaled source and lands in
+    // dst. False when nothing is left (rect and offset then undefined).
+    static bool clip_copy_rect(const ZGeneralPixelMap* src, const ZGeneralPixelMap* dst,
+                               ZIntRect& rect, ZIntVector2& offset, int a = 1, int b = 1);
+
+    // -----------------------------------------------------------------------
+    // Further operations live in their own ZGeneralPixelMap_*.cpp files, each
+    // with its own section below.
+    // -----------------------------------------------------------------------
+
+public:
+    // -----------------------------------------------------------------------
+    // Data members, in this order. Public for the pixel loops of the image
+    // code; keep them consistent through the operations above.
+    // -----------------------------------------------------------------------
+    int32_t width;
+    int32_t height;
+    int32_t flags;                // warp options of a destination map
+    zpixelformat_t pixelformat;
+    int32_t bytes_per_pixel;      // from the format table (0 after an illegal one)
+    int32_t bytes_per_row;        // row stride in bytes
+    unsigned char* data;          // start of row 0 (the bottom row)
+    bool owns_data;               // this map allocated data and releases it
+
+private:
+    void release_owned();
+};

@@ -1,0 +1,1 @@
+#include "ZLibrary/Image/ZPixelMapAttrs.h"
