@@ -94,7 +94,9 @@ ZString::ZString(const char* s, int n)
 {
     if (!s || n == 0)
         return;
-    int len = find_char_length(s);
+    // Look no further than n bytes: the source need not be terminated
+    // within them (bytes taken from a buffer).
+    int len = n < 0 ? find_char_length(s) : static_cast<int>(strnlen(s, static_cast<size_t>(n)));
     if (n < 0 || n > len)
         n = len;
     text = copy_of(s, n);

@@ -1,5 +1,7 @@
 #include "ZLibrary/Core/ZWStream.h"
 
+#include "ZLibrary/Core/ZData.h"
+
 #include "ZLibrary/Core/ZMBString.h"
 #include "ZLibrary/Core/ZProgramErrorOutput.h"
 #include "ZLibrary/Core/ZString.h"
@@ -90,6 +92,13 @@ bool ZWStream::put(float v)
     static_assert(sizeof(bits) == sizeof(v), "float must be 32-bit");
     std::memcpy(&bits, &v, sizeof(bits));
     return put(bits);
+}
+
+bool ZWStream::put(const ZData& data)
+{
+    if (data.inq_nbytes() <= 0)
+        return true;
+    return put(data.inq_data(), data.inq_nbytes());
 }
 
 bool ZWStream::put(const unsigned char* data, int n)

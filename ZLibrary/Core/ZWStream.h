@@ -3,6 +3,7 @@
 // with a small numeric formatting state. Sinks supply write_data only.
 #pragma once
 
+class ZData;
 class ZString;
 class ZUString;
 class QString;
@@ -56,6 +57,8 @@ public:
     bool put(int v);
     bool put(float v);
     bool put(const unsigned char* data, int n);
+    // The buffer's bytes as they are, with no count.
+    bool put(const ZData& data);
     bool put(const unsigned short* units, int n);
     // A text literal would silently become put(bool); write text with
     // put(ZString(...)) or put(const unsigned char*, int).

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cstring>
 #include <map>
 #include <string>
@@ -538,4 +540,17 @@ TEST(ZString, StreamingIntoItself)
     EXPECT_EQ(str(s), "abab");
     s.append(s);
     EXPECT_EQ(str(s), "abababab");
+}
+
+// A count bounds the read: bytes from a buffer need no terminating NUL
+// (ASan flags any read past the four bytes).
+TEST(ZString, CountedConstructionReadsNoFurtherThanTheCount)
+{
+    std::unique_ptr<char[]> raw(new char[4]{'a', 'b', 'c', 'd'});
+    ZString s(raw.get(), 4);
+    EXPECT_EQ(s, "abcd");
+    ZString t(raw.get(), 2);
+    EXPECT_EQ(t, "ab");
+    const char with_nul[] = {'x', 0, 'y', 'z'};
+    EXPECT_EQ(ZString(with_nul, 4), "x");
 }

@@ -57,3 +57,12 @@ TEST(ZWMemory, MissingTargetFailsTheWrite)
     EXPECT_FALSE(w.write_data(reinterpret_cast<const unsigned char*>("x"), 1));
     EXPECT_EQ(w.inq_state(), 6);
 }
+
+TEST(ZWMemory, BufferIsWrittenWithoutACount)
+{
+    ZData target;
+    ZWMemory w(&target);
+    EXPECT_TRUE(w.put(rstest::bytes({7, 8, 9})));
+    EXPECT_TRUE(w.put(ZData()));
+    EXPECT_EQ(to_vector(target), (std::vector<int>{7, 8, 9}));
+}
