@@ -250,6 +250,55 @@ public:
     // with its own section below.
     // -----------------------------------------------------------------------
 
+    // -----------------------------------------------------------------------
+    // Triangle-mesh warp (ZGeneralPixelMap_warp.cpp)
+    // -----------------------------------------------------------------------
+    //
+    // Draws a source picture into this map through a mesh of triangles. The
+    // point vectors hold x0, y0, x1, y1, ... in 1/256 pixel, map coordinates
+    // (row 0 at the bottom); the triangle vector holds three point numbers
+    // per triangle. Each destination pixel whose centre lies in a destination
+    // triangle is sampled at the affinely mapped position of the source
+    // triangle, nearest or bilinear by this map's format and flags word.
+    // Triangles with point numbers outside either point vector, positions
+    // beyond +-131071 pixels or zero area draw nothing. Nothing is ever
+    // written outside this map (or outside the clip rectangle).
+
+    // Triangle orientations drawn: 1 those whose signed destination area is
+    // zero or positive, 2 the negative ones, 3 all.
+    enum zwinding_t : int {
+        zwinding_none = 0,
+        zwinding_positive = 1,
+        zwinding_negative = 2,
+        zwinding_all = 3
+    };
+
+    struct WPt;
+    struct WEdge;
+    class WRenderTriangle;
+
+    // Source as a pyramid without levels.
+    void warp(const ZGeneralPixelMap* source, const class ZIntVector& source_points,
+              const class ZIntVector& dest_points, const class ZIntVector& triangles,
+              zwinding_t winding);
+    // Source pyramid: with its levels enabled each triangle samples the level
+    // matching its shrink factor.
+    void warp(class ZMipMap* source, const class ZIntVector& source_points,
+              const class ZIntVector& dest_points, const class ZIntVector& triangles,
+              zwinding_t winding);
+    // Only pixels inside clip (pixels, right and bottom exclusive) change;
+    // every orientation is drawn; source and destination formats must agree.
+    // Warps into one map with disjoint clips may run concurrently when the
+    // pyramid needs no level built.
+    void warp(const ZGeneralPixelMap* source, const class ZIntVector& source_points,
+              const class ZIntVector& dest_points, const class ZIntVector& triangles,
+              const ZIntRect& clip);
+    void warp(class ZMipMap* source, const class ZIntVector& source_points,
+              const class ZIntVector& dest_points, const class ZIntVector& triangles,
+              const ZIntRect& clip);
+    // Draws level 0 of the pyramid, mapped by transform, as two triangles.
+    void copy(class ZMipMap* source, const class ZTransform2& transform);
+
 public:
     // -----------------------------------------------------------------------
     // Data members, in this order. Public for the pixel loops of the image
