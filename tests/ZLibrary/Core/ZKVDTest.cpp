@@ -236,7 +236,8 @@ TEST(ZKVEntryTest, NestedDocumentsAreDeepCopied)
     EXPECT_EQ(narrow(target.inq_name()), "t");
     EXPECT_EQ(target.inq_raw(0)->find_int(ZString("v")), 1);
     EXPECT_NE(target.inq_raw(0), copy.inq_raw(0));
-    target = target;
+    ZKVKVD& same = target;
+    target = same;
     EXPECT_EQ(target.inq_raw(0)->find_int(ZString("v")), 1);
 }
 
@@ -432,7 +433,8 @@ TEST(ZKVDTest, CopyIsIndependentOfSource)
     EXPECT_EQ(copy.find_int(ZString("i")), 5);
     EXPECT_FALSE(assigned.inq_kv_exists(ZString("old")));
     EXPECT_EQ(narrow(assigned.find_kvd(ZString("k"))->find_string(ZString("s"))), "kept");
-    assigned = assigned;
+    ZKVD& alias = assigned;
+    assigned = alias;
     EXPECT_EQ(assigned.inq_no_kvs(), 2);
 }
 
