@@ -88,7 +88,10 @@ bool ZKVDRAscii::parse_float(const char* text, double* value)
     if (!text)
         return false;
     char* end = nullptr;
-    double v = strtod_l(text, &end, c_locale());
+    locale_t loc = c_locale();
+    if (!loc)
+        return false;
+    double v = strtod_l(text, &end, loc);
     if (end == text)
         return false;
     if (value)
