@@ -1,0 +1,201 @@
+#include "ZLibrary/Geometry/ZSymTriDiagMat.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "ZLibrary/Core/ZException.h"
+#include "tests/ZLibrary/Geometry/GeomWarnCapture.h"
+#include "tests/ZLibrary/Geometry/GeometryTestSink.h"
+#include "tests/ZLibrary/Geometry/MatrixTestSupport.h"
+
+using mattest::mat;
+using mattest::max_diff;
+using mattest::random_symmetric;
+using mattest::same_bits;
+using mattest::to_eigen;
+
+namespace {
+
+// Q^T A Q rebuilt from the diagonal and off-diagonal.
+ZMatrix tridiagonal(ZSymTriDiagMat const& t)
+{
+    int n = t.inq_diagonal().inq_size();
+    ZMatrix m(n, n);
+    for (int i = 0; i < n; ++i) {
+        m(i, i) = t.inq_diagonal()[i];
+        if (i > 0) {
+            m(i, i - 1) = t.inq_off_diagonal()[i];
+            m(i - 1, i) = t.inq_off_diagonal()[i];
+        }
+    }
+    return m;
+}
+
+std::vector<double> sorted(ZVector const& v)
+{
+    std::vector<double> s(v.inq_data(), v.inq_data() + v.inq_size());
+    std::sort(s.begin(), s.end());
+    return s;
+}
+
+}  // namespace
+
+TEST(ZSymTriDiagMatTest, ReductionIsOrthogonalSimilarity)
+{
+    for (int n : {2, 3, 6, 25}) {
+        ZMatrix a = random_symmetric(n, 70 + unsigned(n));
+        ZSymTriDiagMat t(a);
+        EXPECT_TRUE(t.inq_has_transform());
+        ASSERT_EQ(t.inq_diagonal().inq_size(), n);
+        EXPECT_EQ(t.inq_off_diagonal()[0], 0.0);
+        ZMatrix const& q = t.inq_transform();
+        ZMatrix qtq = q.inq_left_multiply_transpose_of(q);
+        EXPECT_LT(max_diff(qtq, mattest::EMat::Identity(n, n)), 1e-13) << n;
+        ZMatrix back = q * tridiagonal(t) * q.inq_transpose();
+        EXPECT_LT(max_diff(back, a), 1e-13) << n;
+    }
+}
+
+TEST(ZSymTriDiagMatTest, DiagonalOnlyReductionGivesSameTridiagonal)
+{
+    ZMatrix a = random_symmetric(9, 4);
+    ZSymTriDiagMat full(a);
+    ZSymTriDiagMat diag;
+    diag.createDiagOnly(a);
+    EXPECT_FALSE(diag.inq_has_transform());
+    EXPECT_TRUE(same_bits(full.inq_diagonal(), diag.inq_diagonal()));
+    EXPECT_TRUE(same_bits(full.inq_off_diagonal(), diag.inq_off_diagonal()));
+    ZVector v1, v2;
+    full.calcEigenValues(&v1);
+    diag.calcEigenValues(&v2);
+    EXPECT_TRUE(same_bits(v1, v2));
+}
+
+TEST(ZSymTriDiagMatTest, OneByOne)
+{
+    ZSymTriDiagMat t(mat(1, 1, {-3.5}));
+    ZMatrix v;
+    ZVector values;
+    t.calcEigenVectors(&v, &values);
+    ASSERT_EQ(values.inq_size(), 1);
+    EXPECT_EQ(values[0], -3.5);
+    ASSERT_EQ(v.inq_rows(), 1);
+    EXPECT_EQ(v(0, 0), 1.0);
+}
+
+TEST(ZSymTriDiagMatTest, EmptyMatrix)
+{
+    ZSymTriDiagMat t{ZMatrix()};
+    ZVector values{1};
+    ZMatrix v;
+    t.calcEigenVectors(&v, &values);
+    EXPECT_EQ(values.inq_size(), 0);
+    EXPECT_EQ(v.inq_rows(), 0);
+}
+
+TEST(ZSymTriDiagMatTest, EigenpairsOfRandomMatricesAgreeWithEigen)
+{
+    for (int n : {2, 3, 8, 31, 120}) {
+        ZMatrix a = random_symmetric(n, 500 + unsigned(n));
+        ZSymTriDiagMat t(a);
+        ZMatrix v;
+        ZVector values;
+        t.calcEigenVectors(&v, &values);
+        Eigen::SelfAdjointEigenSolver<mattest::EMat> ref(to_eigen(a));
+        std::vector<double> got = sorted(values);
+        for (int i = 0; i < n; ++i)
+            EXPECT_NEAR(got[size_t(i)], ref.eigenvalues()(i), 1e-12) << n;
+        // A v_k = lambda_k v_k, and V orthogonal.
+        for (int k = 0; k < n; ++k) {
+            ZVector vk = v.inq_col(k);
+            ZVector av = a * vk;
+            vk *= values[k];
+            EXPECT_LT(max_diff(av, to_eigen(vk)), 1e-12) << n << " " << k;
+        }
+        EXPECT_LT(max_diff(v.inq_left_multiply_transpose_of(v), mattest::EMat::Identity(n, n)),
+                  1e-12);
+    }
+}
+
+TEST(ZSymTriDiagMatTest, RepeatedAndZeroEigenvalues)
+{
+    // Rank one: eigenvalues 3, 0, 0.
+    ZMatrix a = mat(3, 3, {1, 1, 1, 1, 1, 1, 1, 1, 1});
+    ZSymTriDiagMat t(a);
+    ZVector values;
+    t.calcEigenValues(&values);
+    std::vector<double> s = sorted(values);
+    EXPECT_NEAR(s[0], 0.0, 1e-14);
+    EXPECT_NEAR(s[1], 0.0, 1e-14);
+    EXPECT_NEAR(s[2], 3.0, 1e-14);
+
+    ZMatrix id(4, ZMatrix::ZMatrix_identity);
+    ZSymTriDiagMat ti(id);
+    ZMatrix v;
+    ti.calcEigenVectors(&v, &values);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(values[i], 1.0);
+    EXPECT_LT(max_diff(v.inq_left_multiply_transpose_of(v), mattest::EMat::Identity(4, 4)), 1e-15);
+}
+
+TEST(ZSymTriDiagMatTest, TinyCouplingSplitsEvenWithTinyDiagonal)
+{
+    // A coupling below 1e-30 counts as zero, however small the diagonal.
+    ZMatrix a = mat(2, 2, {1e-40, 5e-31, 5e-31, 3e-40});
+    ZSymTriDiagMat t(a);
+    ZVector values;
+    t.calcEigenValues(&values);
+    ASSERT_EQ(values.inq_size(), 2);
+    EXPECT_EQ(values[0], t.inq_diagonal()[0]);
+    EXPECT_EQ(values[1], t.inq_diagonal()[1]);
+
+    // A coupling of 2e-30 does not split: the iteration moves the values.
+    ZMatrix b = mat(2, 2, {0.0, 2e-30, 2e-30, 0.0});
+    ZSymTriDiagMat tb(b);
+    tb.calcEigenValues(&values);
+    std::vector<double> s = sorted(values);
+    EXPECT_NEAR(s[0], -2e-30, 1e-44);
+    EXPECT_NEAR(s[1], 2e-30, 1e-44);
+}
+
+TEST(ZSymTriDiagMatTest, NonConvergenceThrowsMathException)
+{
+    double nan = std::numeric_limits<double>::quiet_NaN();
+    ZMatrix a = mat(3, 3, {1, nan, 0, nan, 2, 1, 0, 1, 3});
+    ZSymTriDiagMat t(a);
+    ZVector values;
+    ZMatrix v;
+    bool thrown = false;
+    try {
+        t.calcEigenVectors(&v, &values);
+    } catch (ZException const& e) {
+        thrown = geomtest::is_exception(e, "ZMATH", 3);
+    }
+    EXPECT_TRUE(thrown);
+    EXPECT_EQ(values.inq_size(), 3);
+    EXPECT_EQ(v.inq_rows(), 3);
+}
+
+TEST(ZSymTriDiagMatTest, VectorsWithoutTransformAreReported)
+{
+    GeomWarnCapture cap;
+    ZSymTriDiagMat t;
+    t.createDiagOnly(mat(2, 2, {2, 1, 1, 2}));
+    ZMatrix v;
+    ZVector values;
+    t.calcEigenVectors(&v, &values);
+    EXPECT_EQ(cap.count, 1);
+    EXPECT_EQ(v.inq_rows(), 0);
+    std::vector<double> s = sorted(values);
+    EXPECT_NEAR(s[0], 1.0, 1e-15);
+    EXPECT_NEAR(s[1], 3.0, 1e-15);
+
+    ZSymTriDiagMat wide;
+    wide.create(mat(1, 2, {1, 2}));
+    EXPECT_EQ(cap.count, 2);
+    EXPECT_EQ(wide.inq_diagonal().inq_size(), 0);
+}
