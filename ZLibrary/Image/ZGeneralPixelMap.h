@@ -299,6 +299,160 @@ public:
     // Draws level 0 of the pyramid, mapped by transform, as two triangles.
     void copy(class ZMipMap* source, const class ZTransform2& transform);
 
+    // -----------------------------------------------------------------------
+    // Fills and painted shapes (ZGeneralPixelMap_fill.cpp)
+    // -----------------------------------------------------------------------
+    //
+    // Constant writes into this map. Rectangles are cut to (0, 0, width,
+    // height) first (except by fill_circle8 / fill_circle16, which require a
+    // rectangle inside the map); an empty result writes nothing. A format an
+    // operation does not serve is left unchanged without a word, except
+    // fill_rect(ZRGBColour) ("Invalid pixelformat") and invert ("Unsupported
+    // image type"). Unit values become samples by ceil(v * max - 0.5),
+    // clamped to 0..max (not a number gives 0).
+
+    // Every sample v: on 16-bit maps v other than 0 and 1 fills the colour
+    // (v, v, v, v); otherwise the byte ceil(v * 255 - 0.5) (low 8 bits) is
+    // written to every pixel byte.
+    void set_all_samples_to(double v);
+    // zpf_y8 / zpf_y16 take the colour's grey level, zpf_bgra8 / zpf_bgra16
+    // the four components.
+    void fill(const class ZRGBColour& colour);
+    void fill_rect(const class ZRGBColour& colour, const ZIntRect& rect);
+    // The square of side size with corner (centre - size / 2).
+    void fill_square(const class ZRGBColour& colour, const ZIntVector2& centre, int size);
+    // zpf_bgra8 and zpf_bgra16 (the pixel widened or narrowed).
+    void fill(const struct Z8_Pixel_tag& pixel);
+    void fill_rect(const struct Z8_Pixel_tag& pixel, const ZIntRect& rect);
+    void fill_rect(const struct Z16_Pixel_tag& pixel, const ZIntRect& rect);
+    // zpf_y8 and zpf_y16 (level x 257, or the high byte of a 16-bit level).
+    void fill(unsigned char level);
+    void fill_rect(unsigned char level, const ZIntRect& rect);
+    void fill_rect(unsigned short level, const ZIntRect& rect);
+    // zpf_y8: each value = min(value, level).
+    void set_rect_to_max(unsigned char level, const ZIntRect& rect);
+    // zpf_y8 and zpf_y16 (level x 257): each value = max(value, level).
+    void set_rect_to_min(unsigned char level, const ZIntRect& rect);
+    // zpf_y8 / zpf_y16: each pixel of rect takes a random pixel of rect less
+    // than amount (at least 1) rows and columns away. Clock-seeded.
+    void muddle_rect(ZIntRect rect, int amount);
+    // Every sample of zpf_y8, zpf_y16, zpf_bgra8, zpf_bgra16 = max - sample,
+    // alpha included.
+    void invert();
+    // Alpha of zpf_bgra8 (level) and zpf_bgra16 (level x 257).
+    void fill_alpha(unsigned char level);
+    void fill_opaque();
+    void fill_transparent();
+    void fill_opaque(const ZIntRect& rect);
+    // zpf_bgra8 only.
+    void fill_rect_alpha(unsigned char level, const ZIntRect& rect);
+    // zpf_bgra8: colour = pixel * a / 256 + old * (256 - a) / 256 (each
+    // quotient truncated), a the pixel's alpha; alpha becomes 255.
+    void paint_rect(const struct Z8_Pixel_tag& pixel, const ZIntRect& rect);
+    // Filled disc inscribed in the rectangle cut to the map: radius
+    // height / 2, centre column width / 2. Spans are kept inside the
+    // rectangle when it is taller than wide. Grey members serve zpf_y8 and
+    // zpf_y16, pixel members zpf_bgra8 and zpf_bgra16.
+    void fill_circle(unsigned char level, const ZIntRect& rect);
+    void fill_circle(unsigned short level, const ZIntRect& rect);
+    void fill_circle(const struct Z8_Pixel_tag& pixel, const ZIntRect& rect);
+    void fill_circle(const struct Z16_Pixel_tag& pixel, const ZIntRect& rect);
+    // The same on the rectangle as given, for one format each (zpf_y8,
+    // zpf_y16, zpf_bgra8, zpf_bgra16); a rectangle reaching outside the map
+    // is reported and nothing is drawn.
+    void fill_circle8(unsigned char level, const ZIntRect& rect);
+    void fill_circle16(unsigned short level, const ZIntRect& rect);
+    void fill_circle8(const struct Z8_Pixel_tag& pixel, const ZIntRect& rect);
+    void fill_circle16(const struct Z16_Pixel_tag& pixel, const ZIntRect& rect);
+
+    // -----------------------------------------------------------------------
+    // Compositing (ZGeneralPixelMap_composite.cpp)
+    // -----------------------------------------------------------------------
+    //
+    // Straight-alpha composites into this map. Map composites turn the
+    // opacity into k = ceil(opacity * 256 - 0.5): k <= 0 does nothing, k >=
+    // 256 is full opacity. Rectangles and offsets are clipped by
+    // clip_copy_rect. Bit 4 of this map's flags word (flag_colour_only)
+    // makes the destination count as opaque for the map composites.
+
+    // The source's whole rectangle at (0, 0) / at offset.
+    void composite(const ZGeneralPixelMap* source, double opacity);
+    void composite_offset(const ZGeneralPixelMap* source, const ZIntVector2& offset,
+                          double opacity);
+    // rect of the source onto this map at offset. Pairs: zpf_bgra8 on
+    // zpf_bgra8, zpf_bgra16 on zpf_bgra16, zpf_bgra8 on zpf_bgra16.
+    void composite_rect(const ZGeneralPixelMap* source, const ZIntRect& rect,
+                        const ZIntVector2& offset, double opacity);
+    // A colour over the whole map / over rect of this map; opacity >= 1
+    // writes the colour as it is.
+    void composite(const class ZRGBColour& colour, double opacity);
+    void composite_rect(const class ZRGBColour& colour, const ZIntRect& rect, double opacity);
+    // Blends the source into this map (zpf_bgra8 or zpf_bgra16) weighted by
+    // a grey mask of the source's size, read at the source position (M -
+    // mask with invert). The source's alpha and this map's alpha are left.
+    void composite_through_mask(const ZGeneralPixelMap* source, const ZGeneralPixelMap* mask,
+                                bool invert);
+    void composite_through_mask(const ZGeneralPixelMap* source, const ZGeneralPixelMap* mask,
+                                const ZIntVector2& offset, bool invert);
+    // A colour weighted by mask * colour alpha; the mask has this map's size
+    // and is placed at offset.
+    void composite_through_mask(const class ZRGBColour& colour, const ZGeneralPixelMap* mask,
+                                bool invert);
+    void composite_through_mask(const class ZRGBColour& colour, const ZGeneralPixelMap* mask,
+                                const ZIntVector2& offset, bool invert);
+    // 8-bit "over" of a zpf_bgra8 source of this map's size (also
+    // zpf_bgra8); otherwise std::runtime_error. The offset form works on the
+    // overlap of the source placed at offset.
+    void composite_transulcent(ZGeneralPixelMap* source);
+    void composite_transulcent(ZGeneralPixelMap* source, ZIntVector2 offset);
+
+    // -----------------------------------------------------------------------
+    // Bit depth, grey and colour conversion, orientation
+    // (ZGeneralPixelMap_convert.cpp)
+    // -----------------------------------------------------------------------
+    //
+    // Each operation that replaces the buffer builds a new packed, owned one
+    // first and then releases the old one if it was owned. Formats an
+    // operation does not serve are left unchanged without a word.
+
+    // zpf_y16 -> zpf_y8, zpf_bgra16 -> zpf_bgra8: the high byte of each
+    // sample.
+    void convert_to_8bps();
+    // zpf_y8 -> zpf_y16, zpf_bgra8 -> zpf_bgra16: each sample x 257.
+    void convert_to_16bps();
+    // Changes only the sample depth, to that of target (16-bit targets
+    // widen, wide targets do nothing, others narrow).
+    void convert_bps_if_needed(zpixelformat_t target);
+    // Grey to colour: blue = green = red = grey, alpha full.
+    void convert_y_to_rgba();
+    void convert_y_to_rgba8();
+    void convert_y_to_rgba16();
+    // Colour to grey: (25 B + 154 G + 77 R) >> 8; alpha dropped.
+    void convert_rgba_to_y();
+    void convert_rgba_to_y8();
+    void convert_rgba_to_y16();
+    // Reverses the order of the rows (every format).
+    void flip_vertical();
+    // Mirrors each row (zpf_bgra8 only).
+    void flip_horizontal();
+    // 1: (x, y) -> (y, W - 1 - x); 2: (W - 1 - x, H - 1 - y);
+    // 3: (H - 1 - y, x); other values do nothing. Flags and format kept.
+    void rotate(zrotate_t r);
+    // Turns and mirrors a picture stored with this EXIF orientation (1-8)
+    // upright.
+    void fix_orientation(unsigned short exif_orientation);
+    // Keeps only rect; what lies outside the map becomes zero. Flags 1.
+    void crop(const ZIntRect& rect);
+    // A new map widened by lr columns on the left and right and by tb rows
+    // at the top and bottom, the border filled with colour; negative amounts
+    // cut the map. Flags 1.
+    ZGeneralPixelMap clone_with_border(int lr, int tb, const class ZRGBColour& colour) const;
+    // This map replaced by clone_with_border; nothing when both amounts are
+    // 0 or less. Without a colour the border is opaque black.
+    void add_border(int lr, int tb, const class ZRGBColour& colour);
+    void add_border(int lr, int tb);
+    void add_border(int amount);
+
 public:
     // -----------------------------------------------------------------------
     // Data members, in this order. Public for the pixel loops of the image
