@@ -1,0 +1,1 @@
+#include "ZLibrary/Image/Z8_Pixel_tag.h"
