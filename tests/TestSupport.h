@@ -3,9 +3,23 @@
 
 #include <QTemporaryDir>
 #include <QString>
+#include <cstdlib>
 #include <string>
 
 namespace kytest {
+
+// The source tree, for tests that read committed data (fuzz corpora,
+// fixtures): $KY_SOURCE_DIR, or the tree the test was built from.
+inline std::string source_dir()
+{
+    if (const char* env = std::getenv("KY_SOURCE_DIR"))
+        return env;
+#ifdef KY_SOURCE_DIR_DEFAULT
+    return KY_SOURCE_DIR_DEFAULT;
+#else
+    return ".";
+#endif
+}
 
 // A fresh folder that is removed with its contents when the object dies.
 class ScratchDir

@@ -9,6 +9,7 @@
 #include "ZLibrary/Core/ZWMemory.h"
 
 #include "fuzz/fuzz_object_stream.h"
+#include "tests/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -462,11 +463,9 @@ TEST(ZBOFStream, FuzzCorpusAndFindingsReadSafely)
         fuzz_object_stream_one(s.inq_data(), static_cast<size_t>(s.inq_nbytes()));
 
     int files = 0;
-    const char* src = std::getenv("KY_SOURCE_DIR");
-    if (!src)
-        src = KY_SOURCE_DIR_DEFAULT;
+    const std::string src = kytest::source_dir();
     for (const char* sub : {"/fuzz/corpus/fuzz_object_stream", "/fuzz/findings/fuzz_object_stream"}) {
-        QDir d(QString::fromUtf8(src) + sub);
+        QDir d(QString::fromStdString(src) + sub);
         for (const QFileInfo& fi : d.entryInfoList(QDir::Files)) {
             QFile f(fi.absoluteFilePath());
             ASSERT_TRUE(f.open(QIODevice::ReadOnly));

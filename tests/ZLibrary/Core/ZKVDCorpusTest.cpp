@@ -10,6 +10,7 @@
 #include "ZLibrary/Core/ZKVKVD.h"
 #include "ZLibrary/Core/ZKVObjectPtr.h"
 #include "ZLibrary/Core/ZKVString.h"
+#include "tests/TestSupport.h"
 #include "tests/ZLibrary/Core/ZKVDTestSupport.h"
 
 #include <QDir>
@@ -26,18 +27,7 @@ using namespace kvdtest;
 
 namespace {
 
-std::string source_dir()
-{
-    const char* dir = std::getenv("KY_SOURCE_DIR");
-    if (dir && *dir)
-        return std::string(dir);
-    // Otherwise the tree this file was compiled from.
-    std::string here = __FILE__;
-    const std::string tail = "/tests/ZLibrary/Core/ZKVDCorpusTest.cpp";
-    if (here.size() > tail.size() && here.compare(here.size() - tail.size(), tail.size(), tail) == 0)
-        return here.substr(0, here.size() - tail.size());
-    return std::string();
-}
+using kytest::source_dir;
 
 std::vector<std::string> files_in(std::string const& folder)
 {
