@@ -2,6 +2,7 @@
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -62,6 +63,20 @@ struct ConvCase
     zpixelformat_t to;
     Px out;
 };
+
+void PrintTo(ConvCase const& c, std::ostream* os)
+{
+    auto px = [os](Px const& p) {
+        *os << '(';
+        for (size_t i = 0; i < p.size(); ++i)
+            *os << (i ? "," : "") << p[i];
+        *os << ')';
+    };
+    *os << "format " << int(c.from) << ' ';
+    px(c.in);
+    *os << " -> format " << int(c.to) << ' ';
+    px(c.out);
+}
 
 class CopyRectConversion : public ::testing::TestWithParam<ConvCase>
 {
@@ -342,6 +357,13 @@ struct ClipCase
     ZIntRect r_out;
     ZIntVector2 off_out;
 };
+
+void PrintTo(ClipCase const& c, std::ostream* os)
+{
+    *os << "src " << c.sw << "x" << c.sh << " dst " << c.dw << "x" << c.dh << " rect (" << c.r.x0
+        << "," << c.r.y0 << "," << c.r.x1 << "," << c.r.y1 << ") offset (" << c.off.x << ","
+        << c.off.y << ") scale " << c.b << "/" << c.a;
+}
 
 class ClipCopyRect : public ::testing::TestWithParam<ClipCase>
 {

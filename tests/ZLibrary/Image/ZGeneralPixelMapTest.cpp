@@ -250,6 +250,16 @@ TEST(ZGeneralPixelMap, RectangleCopyGivesZerosOutsideTheSource)
     EXPECT_TRUE(matches(none, grey({{0, 0}})));
 }
 
+TEST(ZGeneralPixelMap, RectangleCopyOfAStridedWrap)
+{
+    std::vector<unsigned char> store;
+    ZGeneralPixelMap src = imgtest::make_strided(
+        zpf_bgra8, Pic{{Px{1, 1, 1, 1}, Px{2, 2, 2, 2}}, {Px{3, 3, 3, 3}, Px{4, 4, 4, 4}}}, store, 9);
+    ZGeneralPixelMap part(src, rect(1, -1, 3, 1));
+    EXPECT_EQ(8, part.bytes_per_row);
+    EXPECT_TRUE(matches(part, Pic{{Px{4, 4, 4, 4}, Px{0, 0, 0, 0}}, {Px{0, 0, 0, 0}, Px{0, 0, 0, 0}}}));
+}
+
 TEST(ZGeneralPixelMap, QImageRowsAreReversed)
 {
     QImage img(2, 2, QImage::Format_RGB32);
@@ -308,6 +318,9 @@ TEST(ZGeneralPixelMap, FromOlderMapByCopyAndByWrap)
     EXPECT_TRUE(copy.owns_data);
     EXPECT_NE(bytes, copy.data);
     EXPECT_EQ(0, std::memcmp(copy.data, bytes, 9));
+    // The padding after the last row is not read from the older map (its
+    // memory need not extend that far) and is zero.
+    EXPECT_EQ(0, copy.data[9]);
     EXPECT_TRUE(matches(copy, Pic{{Px{5, 6, 7, 8}}, {Px{1, 2, 3, 4}}}));
 
     ZGeneralPixelMap wrap(&old);

@@ -164,6 +164,8 @@ TEST(ZF_Pixel, EqualityWithinTolerance)
 {
     EXPECT_TRUE(ZF_Pixel::inq_components_equal(0.5, 0.5 + 0.9e-5));
     EXPECT_FALSE(ZF_Pixel::inq_components_equal(0.5, 0.5 + 2e-5));
+    EXPECT_FALSE(ZF_Pixel::inq_components_equal(0.5, 0.5 + 1.2e-5));
+    EXPECT_FALSE(ZF_Pixel::inq_components_equal(0.3 - 1.2e-5, 0.3));
     ZF_Pixel a(0.5, 0.5, 0.5, 0.5);
     ZF_Pixel b(0.5 + 5e-6, 0.5 - 5e-6, 0.5 + 9e-6, 0.5 - 9e-6);
     EXPECT_TRUE(a == b);
