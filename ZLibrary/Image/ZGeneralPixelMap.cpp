@@ -208,6 +208,10 @@ ZGeneralPixelMap::ZGeneralPixelMap(const ZGeneralPixelMap& other, zpixelformat_t
     : ZGeneralPixelMap()
 {
     init(other.width, other.height, format);
+    // A pair that is not converted writes nothing: give zeros rather than
+    // whatever the new buffer held.
+    if (format != other.pixelformat && conversion(other.pixelformat, format) == nullptr)
+        clear();
     copy_rect(&other, other.inq_irect(), ZIntVector2(0, 0), false);
 }
 

@@ -188,7 +188,8 @@ TEST(ZGeneralPixelMap, MoveLeavesTheSourceWrappingTheSameBytes)
     EXPECT_FALSE(b.owns_data);
     EXPECT_EQ(bytes, c.data);
     EXPECT_TRUE(matches(c, grey({{7, 8}})));
-    c = std::move(c);
+    ZGeneralPixelMap& alias = c;
+    c = std::move(alias);
     EXPECT_TRUE(c.owns_data);
     EXPECT_EQ(bytes, c.data);
     // Destroying a, b and c frees the buffer once (ASan would report).
@@ -227,11 +228,14 @@ TEST(ZGeneralPixelMap, ConvertingCopyConstructor)
     ZGeneralPixelMap c(g, zpf_bgra16);
     EXPECT_EQ(zpf_bgra16, c.pixelformat);
     EXPECT_TRUE(matches(c, Pic{{Px{0x8080, 0x8080, 0x8080, 65535}, Px{65535, 65535, 65535, 65535}}}));
-    // An unconverted pair leaves the new buffer as allocated; only the shape
-    // is checked.
+    // A pair that is not converted gives a map of zeros.
     ZGeneralPixelMap x(g, zpf_yf);
     EXPECT_EQ(2, x.width);
     EXPECT_EQ(8, x.bytes_per_row);
+    EXPECT_TRUE(matches(x, grey({{0, 0}})));
+    ZGeneralPixelMap bgrx = make_map(zpf_bgrx8, Pic{{Px{1, 2, 3, 4}}});
+    ZGeneralPixelMap y(bgrx, zpf_bgra8);
+    EXPECT_TRUE(matches(y, Pic{{Px{0, 0, 0, 0}}}));
 }
 
 TEST(ZGeneralPixelMap, RectangleCopyGivesZerosOutsideTheSource)
