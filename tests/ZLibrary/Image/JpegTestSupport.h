@@ -39,8 +39,15 @@ inline void jmp_emit(j_common_ptr c, int level)
 
 // Encodes interleaved samples (top row first, comps samples a pixel) in the
 // given colour space.
+struct Marker
+{
+    int code;  // JPEG_APP0 + n, ...
+    Bytes data;
+};
+
 inline Bytes encode(int w, int h, int comps, J_COLOR_SPACE cs, const std::vector<unsigned char>& px,
-                    int quality = 95, bool progressive = false)
+                    int quality = 95, bool progressive = false, const std::vector<Marker>& markers = {},
+                    int density_unit = -1, int x_density = 0, int y_density = 0)
 {
     Bytes out;
     jpeg_compress_struct c;
@@ -64,7 +71,14 @@ inline Bytes encode(int w, int h, int comps, J_COLOR_SPACE cs, const std::vector
     jpeg_set_quality(&c, quality, TRUE);
     if (progressive)
         jpeg_simple_progression(&c);
+    if (density_unit >= 0) {
+        c.density_unit = UINT8(density_unit);
+        c.X_density = UINT16(x_density);
+        c.Y_density = UINT16(y_density);
+    }
     jpeg_start_compress(&c, TRUE);
+    for (const Marker& m : markers)
+        jpeg_write_marker(&c, m.code, m.data.data(), unsigned(m.data.size()));
     while (c.next_scanline < c.image_height) {
         JSAMPROW r = const_cast<unsigned char*>(px.data()) + size_t(c.next_scanline) * size_t(w * comps);
         jpeg_write_scanlines(&c, &r, 1);
@@ -128,6 +142,27 @@ inline std::vector<unsigned char> gradient_rgb(int w, int h)
             p[2] = (unsigned char)((x + y) * 127 / (w + h));
         }
     return px;
+}
+
+// The markers of a stream before its first scan, in file order.
+inline std::vector<Marker> list_markers(const Bytes& b)
+{
+    std::vector<Marker> out;
+    size_t p = 2;
+    while (p + 4 <= b.size() && b[p] == 0xFF) {
+        int code = b[p + 1];
+        size_t len = (size_t(b[p + 2]) << 8) | b[p + 3];
+        if (code == 0xDA || len < 2 || p + 2 + len > b.size())
+            break;
+        out.push_back(Marker{code, Bytes(b.begin() + long(p + 4), b.begin() + long(p + 2 + len))});
+        p += 2 + len;
+    }
+    return out;
+}
+
+inline Bytes bytes(const char* s)
+{
+    return Bytes(s, s + std::strlen(s));
 }
 
 // Position of the first marker FF code, or -1.
@@ -204,7 +239,7 @@ inline bool write_file(const std::string& path, const Bytes& b)
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
         return false;
-    bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
+    bool ok = b.empty() || std::fwrite(b.data(), 1, b.size(), f) == b.size();
     return std::fclose(f) == 0 && ok;
 }
 
