@@ -453,6 +453,220 @@ public:
     void add_border(int lr, int tb);
     void add_border(int amount);
 
+    // -----------------------------------------------------------------------
+    // Region, channel and scaled copies (ZGeneralPixelMap_copy.cpp)
+    // -----------------------------------------------------------------------
+    //
+    // This map is the destination; source maps are only read (swap_rect
+    // writes both). Rectangles are in the source's coordinates, offsets in
+    // this map's; every copy is cut by clip_copy_rect to what lies in both
+    // maps. A null source does nothing. The channel index of a four-sample
+    // pixel is 0 blue, 1 green, 2 red, 3 alpha.
+
+    // Copies rect of this map so that its (left, top) lands on offset; the
+    // areas may overlap (the result is the area's former content).
+    void copy_rect(const ZIntRect& rect, const ZIntVector2& offset);
+    // The whole source at (0, 0), rows in reverse order (copy_rect with flip).
+    void copy_and_invert(const ZGeneralPixelMap* source);
+    // The whole source at offset (copy_rect without flip).
+    void copy_offset(const ZGeneralPixelMap* source, const ZIntVector2& offset);
+    // Exchanges rect of other with the area of this map at offset; maps of
+    // different formats are left unchanged.
+    void swap_rect(ZGeneralPixelMap* other, const ZIntRect& rect, const ZIntVector2& offset);
+    // Copies sample chan of every pixel of the area: zpf_bgra16 the 16-bit
+    // sample, zpf_bgra8 / zpf_bgrx8 the byte (zpf_bgrx8 with chan 2: bytes 2
+    // and 3 together). The source must have this map's pixel layout (same
+    // bytes per pixel). Other formats: nothing.
+    void copy_rect_one_chan(const ZGeneralPixelMap* source, const ZIntRect& rect,
+                            const ZIntVector2& offset, int chan);
+    // rect in the coordinates of the source shrunk by factor; each pixel
+    // takes the top-left sample of its factor x factor block. zpf_y8,
+    // zpf_y16, zpf_bgra16 and zpf_bgra8 from the same format; zpf_bgra8 also
+    // from zpf_bgra16 (high bytes of the colour, this map's alpha kept).
+    // zpf_rgb16 and formats after zpf_bgra16 warn "pixel format not
+    // supported".
+    void copy_rect_scale_down(const ZGeneralPixelMap* source, const ZIntRect& rect,
+                              const ZIntVector2& offset, int factor);
+    // rect in the coordinates of the source enlarged by factor; pixel (j, i)
+    // of the area takes source pixel (left / f + j / f, top / f + i / f), so
+    // runs start at the area's first column and row. zpf_y8 and zpf_y16
+    // only (same format in both maps); others warn "pixel format not
+    // supported".
+    void copy_rect_scale_up(const ZGeneralPixelMap* source, const ZIntRect& rect,
+                            const ZIntVector2& offset, int factor);
+    // Over this map's whole size: zpf_y8 takes byte chan of a zpf_bgra8 or
+    // zpf_bgrx8 source, zpf_y16 sample chan of a zpf_bgra16 source;
+    // zpf_bgra8 puts a zpf_y8 source into byte chan, zpf_bgra16 a zpf_y16
+    // source into sample chan. A source smaller than this map, of another
+    // layout or a chan outside 0..3 is reported and nothing is written.
+    void copy_channel_from(const ZGeneralPixelMap* source, int chan);
+    // Inside rect only (cut to both maps): zpf_bgra8 from zpf_y8, zpf_bgra16
+    // from zpf_y16.
+    void copy_channel_from(const ZGeneralPixelMap* source, int chan, const ZIntRect& rect);
+    // Alpha between a grey map and a colour map of the same size and depth:
+    // zpf_y8 <- zpf_bgra8, zpf_y16 <- zpf_bgra16, zpf_bgra8 <- zpf_y8,
+    // zpf_bgra16 <- zpf_y16. Other pairs or sizes: nothing.
+    void copy_alpha(const ZGeneralPixelMap* source);
+    // Fills this map with copies of the source from (0, 0) on, converted as
+    // copy_rect converts; the last tiles are cut.
+    void tile(const ZGeneralPixelMap* source);
+
+    // -----------------------------------------------------------------------
+    // Alpha channel and statistics (ZGeneralPixelMap_alpha.cpp)
+    // -----------------------------------------------------------------------
+    //
+    // A mask is a grey map of this map's size: zpf_y8 beside 8-bit samples,
+    // zpf_y16 beside 16-bit samples; null means every pixel counts. A mask
+    // of another size or format is reported and the neutral result given.
+    // Colour results are ZF_Pixel values (red, green, blue, alpha in 0..1).
+
+    // Every alpha sample at full scale (zpf_bgra8, zpf_bgra16, zpf_bgraf,
+    // zpf_bgrad; the wide ones read as unsigned integers); true for formats
+    // without alpha.
+    bool is_opaque() const;
+    // zpf_bgra8 / zpf_bgra16: every alpha at full scale.
+    void set_opaque();
+    // Every alpha to value on the format's scale: ceil(v * max - 0.5) for
+    // 8 and 16 bits; trunc(v * max + 0.5) for the wide formats; 0 for
+    // v <= 0, full scale for v >= 1. Formats without alpha are reported.
+    void set_alpha_channel(double value);
+    void clear_alpha_channel();
+    // Alpha plane from a grey map whose pixel (0, 0) lies on this map's
+    // offset; whatever it does not cover becomes transparent. zpf_bgra8
+    // takes zpf_y8 (or the high byte of zpf_y16), zpf_bgra16 takes zpf_y16
+    // (or zpf_y8 x 257); another alpha format is reported.
+    void set_alpha_channel(const ZGeneralPixelMap* alpha);
+    void set_alpha_channel(const ZGeneralPixelMap* alpha, const ZIntVector2& offset);
+    // New owned map of the alpha samples (zpf_y8 from zpf_bgra8, zpf_y16
+    // from zpf_bgra16), the caller's to delete; null for other formats.
+    ZGeneralPixelMap* clone_alpha() const;
+    // Colour samples x alpha / full scale, truncated (zpf_bgra8, zpf_bgra16).
+    void premultiply_alpha();
+    // zpf_bgra8 map of the older colour map's size: its rows copied / its
+    // blue bytes into this map's alpha. Otherwise nothing (a grey older map
+    // is reported).
+    void copy_from(const ZPixelMap& old);
+    void copy_alpha_from_blue(const ZPixelMap& old);
+
+    // zpf_y8: sum of the samples; zpf_y16: of their high bytes; modulo 2^32.
+    // Other formats are reported and give 0.
+    uint32_t inq_sum() const;
+    // Box of the central part of the grey mass (zpf_y8, zpf_y16 high byte),
+    // keep = 1 the box of all non-zero sampled rows and columns, keep 0.9
+    // 5 % cut from each side. Large maps are sampled every
+    // max(w, h) / 1024 pixels. No mass: rect null. Edges that no row or
+    // column decides keep their value.
+    void inq_edges(ZIntRect& rect, float keep) const;
+    // Closed box (right and bottom inclusive) of the pixels neither off nor
+    // on: zpf_y8 values 2..253, zpf_y16 values 256..65280; null when none.
+    void inq_selection_edges(ZIntRect& rect) const;
+    // No colour: grey 0 (zpf_y16 below 256), colour 0 (zpf_bgra16 at most
+    // 255) in every pixel; alpha ignored; true for other formats.
+    bool inq_is_black() const;
+    // Mean and deviation of blue, green, red (high bytes for 16 bits, / 256)
+    // over pixels whose mask is at least 129 (32769); alpha 1. None counted
+    // or another format: mean 0.5 and deviation 0.1.
+    void inq_mean_sd_colour(const ZGeneralPixelMap* mask, struct ZF_Pixel& mean,
+                            struct ZF_Pixel& sd) const;
+    // Mean colour (/ 256) of a grid of about 64 x 64 samples whose mask
+    // exceeds threshold, refined while fewer than 32 were counted (sums
+    // carry over between passes); (0, 0, 0, 1) when none.
+    struct ZF_Pixel inq_average_colour(const ZGeneralPixelMap* mask, double threshold) const;
+    // Mean colour (/ 256; / 65536 for 16 bits) of the masked pixels at which
+    // channel (0 blue, 1 green, 2 red) takes its smallest or largest value;
+    // zpf_bgra8 and zpf_bgra16; (0, 0, 0, 1) when no pixel is counted.
+    struct ZF_Pixel inq_min_max_colour(const ZGeneralPixelMap* mask, int channel,
+                                       bool max) const;
+    // Largest blue, green, red over the masked pixels on the unit scale
+    // (zpf_bgra8, zpf_bgra16); (0.5, 0.5, 0.5, 1) for other formats.
+    struct ZF_Pixel inq_per_channel_max(const ZGeneralPixelMap* mask) const;
+
+    // -----------------------------------------------------------------------
+    // Comparison and arithmetic (ZGeneralPixelMap_arith.cpp)
+    // -----------------------------------------------------------------------
+    //
+    // Tolerances are in 8-bit units (16-bit values are divided by 257,
+    // truncating, or compared against tolerance x 257 between two
+    // zpf_bgra16 maps). Alpha is never compared.
+
+    // Same size and every compared sample within tolerance. Pairs outside
+    // y8 / y16 and bgra8 / bgra16 are not compared (true).
+    bool is_same_as(const ZGeneralPixelMap* other, int tolerance) const;
+    // Same size and format and at most n + 1 differing pixels, n =
+    // trunc(width * height * fraction).
+    bool is_mostly_same_as(const ZGeneralPixelMap* other, int tolerance, double fraction) const;
+    // zpf_y8 against a zpf_y8 map of the same size: mean squared difference;
+    // 0 otherwise (also for a map without pixels).
+    double inq_ms_diff(const ZGeneralPixelMap* other) const;
+    // min(trunc(sample * factor), max) on zpf_y8, zpf_y16 and the colour of
+    // zpf_bgra8; a negative result gives 0.
+    void scale_values(double factor);
+    // value x mask's first sample / full scale: zpf_y16 by a zpf_bgra8 or
+    // zpf_bgra16 mask, zpf_y8 by a zpf_bgra8 mask. The mask must be at
+    // least as large as this map (reported otherwise).
+    void multiply_values(const ZGeneralPixelMap* mask);
+    // Wrapping sum / difference, sample by sample, alpha included, of maps
+    // of one format (zpf_y8, zpf_bgra8, zpf_y16, zpf_bgra16). offset is a
+    // position in other (not negative); the overlap of both is combined.
+    void add(const ZGeneralPixelMap* other);
+    void add(const ZGeneralPixelMap* other, const ZIntVector2& offset);
+    void subtract(const ZGeneralPixelMap* other);
+    void subtract(const ZGeneralPixelMap* other, const ZIntVector2& offset);
+    // Saturating sum / difference (this - other, floored at 0) of zpf_y8 or
+    // zpf_bgra8 maps of one format, alpha included; offset is the position
+    // of other in this map, negative components counting as 0.
+    void add_offset_saturated(const ZGeneralPixelMap* other, ZIntVector2 offset);
+    void sub_offset_saturated(const ZGeneralPixelMap* other, ZIntVector2 offset);
+
+    // -----------------------------------------------------------------------
+    // Stretch copies and mean reduction (ZGeneralPixelMap_stretch.cpp)
+    // -----------------------------------------------------------------------
+    //
+    // This map is the destination and keeps its size and format. A null or
+    // empty source does nothing.
+
+    // Nearest pixel: destination pixel (x, y) takes the source pixel under
+    // its centre. Pairs: the same format of zpf_y8, zpf_y16, zpf_bgra8,
+    // zpf_bgra16, and 8 <-> 16 bits of grey or colour (x 257, / 257
+    // truncating). Other pairs: nothing.
+    void stretch_copy(const ZGeneralPixelMap* source);
+    // Shrinking: stretch_copy from the mip level floor(log2(source height /
+    // height)). Enlarging: flags word 5 (straight false) or 9 (straight
+    // true) and stretch_copy_rect of the whole source.
+    void stretch_copy_mip(const ZGeneralPixelMap* source, bool straight);
+    void stretch_copy_mip(class ZMipMap* mip);
+    // Maps source_rect of the source onto dest_rect of this map through the
+    // triangle warp (two triangles, any orientation); sampling by this
+    // map's format and flags word.
+    void stretch_copy_rect(const ZGeneralPixelMap* source, const ZIntRect& source_rect,
+                           const ZIntRect& dest_rect);
+    // The largest centred part of the source with this map's aspect,
+    // stretched onto the whole of this map.
+    void stretch_copy_maintain_aspect(const ZGeneralPixelMap* source);
+    // The whole source into the largest centred part of this map with the
+    // source's aspect; the bands beside it are not written.
+    void stretch_copy_maintain_aspect_pad(const ZGeneralPixelMap* source, bool straight);
+    // Box means of factor x factor blocks starting at rect's (left, top),
+    // one per pixel of this map (same format: zpf_y8, zpf_y16, zpf_bgra8,
+    // zpf_bgra16; the colour formats keep this map's alpha). Blocks at the
+    // source's right and bottom edges reuse the samples one block back;
+    // when the source is smaller than the factor only its own samples
+    // count. Rounded to nearest, halves up. Blocks starting outside the
+    // source are left alone.
+    void mean_reduce(const ZGeneralPixelMap* source, const ZIntRect& rect, int factor);
+    // The same with alpha averaged too (zpf_bgra8, zpf_bgra16).
+    void mean_reduce_alpha(const ZGeneralPixelMap* source, const ZIntRect& rect, int factor);
+    // Colour weighted by the mask (8-bit values beside zpf_bgra8, 16-bit
+    // beside zpf_bgra16, read from mask_rect's (left, top) on); alpha the
+    // mean mask value; a block of zero weight becomes four zeros.
+    void mean_reduce_masked(const ZGeneralPixelMap* source, const ZIntRect& rect,
+                            const ZGeneralPixelMap* mask, const ZIntRect& mask_rect, int factor);
+    // Edge blocks always reuse the samples one block back; block (j, i) of
+    // rect lands on this map's pixel (offset.x / factor + j, offset.y /
+    // factor + i); blocks landing outside this map are skipped.
+    void mean_reduce2(const ZGeneralPixelMap* source, const ZIntRect& rect, int factor,
+                      const ZIntVector2& offset);
+
 public:
     // -----------------------------------------------------------------------
     // Data members, in this order. Public for the pixel loops of the image
