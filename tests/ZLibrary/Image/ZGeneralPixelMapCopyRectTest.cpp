@@ -1,6 +1,8 @@
 // Rectangle copies between maps: the clipping rule and the row conversions.
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <ostream>
 #include <vector>
@@ -414,4 +416,78 @@ TEST(ZGeneralPixelMapCopyRect, ClipWithoutScaleIsReportedAndRefused)
     EXPECT_FALSE(ZGeneralPixelMap::clip_copy_rect(&s, &d, r, off, 1, 0));
     EXPECT_EQ(1, cap.count());
     EXPECT_FALSE(ZGeneralPixelMap::clip_copy_rect(nullptr, &d, r, off, 1, 1));
+}
+
+// ---- Random placements against a pixel-by-pixel reference ------------------------
+
+namespace {
+
+// The copy as the sum of its pixels: source pixel (sx, sy) of the rectangle
+// that lies in the source goes to (ox + sx - left, oy + sy - top) when that
+// lies in the destination; with flip the rows that take part are reversed.
+void reference_copy(ZGeneralPixelMap const& src, ZGeneralPixelMap& dst, ZIntRect const& r,
+                    ZIntVector2 const& off, bool flip)
+{
+    auto in_dst = [&](int x, int y) { return x >= 0 && y >= 0 && x < dst.width && y < dst.height; };
+    int row_lo = INT32_MAX, row_hi = INT32_MIN;
+    for (int sy = std::max(r.y0, 0); sy < std::min(r.y1, src.height); ++sy)
+        for (int sx = std::max(r.x0, 0); sx < std::min(r.x1, src.width); ++sx)
+            if (in_dst(off.x + sx - r.x0, off.y + sy - r.y0)) {
+                row_lo = std::min(row_lo, sy);
+                row_hi = std::max(row_hi, sy);
+            }
+    for (int sy = std::max(r.y0, 0); sy < std::min(r.y1, src.height); ++sy)
+        for (int sx = std::max(r.x0, 0); sx < std::min(r.x1, src.width); ++sx) {
+            int dx = off.x + sx - r.x0;
+            int dy = off.y + sy - r.y0;
+            if (!in_dst(dx, dy))
+                continue;
+            if (flip)
+                dy = off.y + (row_lo + row_hi - sy) - r.y0;
+            std::memcpy(dst.inq_pixel(dx, dy), src.inq_pixel(sx, sy), size_t(src.bytes_per_pixel));
+        }
+}
+
+}  // namespace
+
+TEST(ZGeneralPixelMapCopyRect, RandomPlacementsMatchThePixelRule)
+{
+    uint32_t seed = 2024;
+    auto next = [&seed](int lo, int hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + int((seed >> 8) % uint32_t(hi - lo + 1));
+    };
+    for (int round = 0; round < 3000; ++round) {
+        zpixelformat_t f = (round % 3 == 0) ? zpf_y8 : (round % 3 == 1) ? zpf_bgra8 : zpf_bgra16;
+        int sw = next(0, 6), sh = next(0, 6), dw = next(0, 6), dh = next(0, 6);
+        Pic sp, dp;
+        int n = f == zpf_y8 ? 1 : 4;
+        for (int y = 0; y < sh; ++y) {
+            std::vector<Px> row;
+            for (int x = 0; x < sw; ++x) {
+                Px px;
+                for (int i = 0; i < n; ++i)
+                    px.push_back(uint64_t(next(1, 250)));
+                row.push_back(px);
+            }
+            sp.push_back(row);
+        }
+        for (int y = 0; y < dh; ++y)
+            dp.push_back(std::vector<Px>(size_t(dw), Px(size_t(n), 0)));
+        std::vector<unsigned char> s_store, d_store;
+        ZGeneralPixelMap src = imgtest::make_strided(f, sp, s_store, next(0, 5));
+        ZGeneralPixelMap dst = imgtest::make_strided(f, dp, d_store, next(0, 5), 0xEE);
+        ZGeneralPixelMap expect = make_map(f, dp);
+        ZIntRect r = rect(next(-3, 8), next(-3, 8), next(-3, 9), next(-3, 9));
+        ZIntVector2 off(next(-5, 7), next(-5, 7));
+        bool flip = next(0, 1) == 1;
+        reference_copy(src, expect, r, off, flip);
+        dst.copy_rect(&src, r, off, flip);
+        ASSERT_TRUE(matches(dst, imgtest::picture(expect)))
+            << "round " << round << " rect (" << r.x0 << "," << r.y0 << "," << r.x1 << "," << r.y1
+            << ") offset (" << off.x << "," << off.y << ") flip " << flip;
+        for (int y = 0; y < dst.height; ++y)
+            for (int i = dst.inq_row_bytes(); i < dst.bytes_per_row; ++i)
+                ASSERT_EQ(0xEE, dst.inq_row(y)[i]) << "padding written, round " << round;
+    }
 }
