@@ -16,8 +16,9 @@ class TiffIFD
 public:
     typedef std::set<TiffIFDEntry*, TiffIFDFieldSorter> entries_t;
 
-    // Entry counts above this make a directory unreadable.
-    static const unsigned s_max_entries = 4096;
+    // Out-of-line bytes one directory may hold in all; a directory whose
+    // entries claim more is unreadable (entries may share the same bytes).
+    static const unsigned long long s_max_total_data = 0x1000000;
 
     explicit TiffIFD(bool big_endian);
     TiffIFD(const TiffIFD& other);

@@ -13,7 +13,7 @@ class ZWStream;
 class TiffIFDEntry
 {
 public:
-    enum tagtype_t {
+    enum tagtype_t : unsigned short {
         type_none = 0,
         type_byte = 1,
         type_ascii = 2,
