@@ -59,6 +59,64 @@ double* new_zero_array(int count)
     return new double[static_cast<size_t>(count)]();
 }
 
+// Rows i0 and i0 + 1 (only i0 when two_rows is false) of the product of a
+// (row by row, inner columns) with the transposed right operand bt (one row
+// of inner elements per output column): p_ij = sum over k ascending of
+// a_ik * bt_jk, accumulated from zero in T. Several outputs are summed side
+// by side; each keeps its own sequential sum, so the values are those of
+// the plain loop.
+template <class T>
+void product_row_pair(T const* a, T const* bt, double* p, int i0, bool two_rows, int inner,
+                      int cols)
+{
+    T const* a0 = a + size_t(i0) * inner;
+    T const* a1 = two_rows ? a0 + inner : a0;
+    double* p0 = p + size_t(i0) * cols;
+    double* p1 = two_rows ? p0 + cols : nullptr;
+    int j = 0;
+    for (; j + 4 <= cols; j += 4) {
+        T const* b0 = bt + size_t(j) * inner;
+        T const* b1 = b0 + inner;
+        T const* b2 = b1 + inner;
+        T const* b3 = b2 + inner;
+        T s00 = 0, s01 = 0, s02 = 0, s03 = 0;
+        T s10 = 0, s11 = 0, s12 = 0, s13 = 0;
+        for (int k = 0; k < inner; ++k) {
+            T x0 = a0[k];
+            T x1 = a1[k];
+            s00 += x0 * b0[k];
+            s01 += x0 * b1[k];
+            s02 += x0 * b2[k];
+            s03 += x0 * b3[k];
+            s10 += x1 * b0[k];
+            s11 += x1 * b1[k];
+            s12 += x1 * b2[k];
+            s13 += x1 * b3[k];
+        }
+        p0[j] = double(s00);
+        p0[j + 1] = double(s01);
+        p0[j + 2] = double(s02);
+        p0[j + 3] = double(s03);
+        if (p1) {
+            p1[j] = double(s10);
+            p1[j + 1] = double(s11);
+            p1[j + 2] = double(s12);
+            p1[j + 3] = double(s13);
+        }
+    }
+    for (; j < cols; ++j) {
+        T const* b0 = bt + size_t(j) * inner;
+        T s0 = 0, s1 = 0;
+        for (int k = 0; k < inner; ++k) {
+            s0 += a0[k] * b0[k];
+            s1 += a1[k] * b0[k];
+        }
+        p0[j] = double(s0);
+        if (p1)
+            p1[j] = double(s1);
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -703,17 +761,11 @@ ZMatrix ZMatrix::operator*(ZMatrix const& b) const
     for (int i = 0; i < inner; ++i)
         for (int j = 0; j < cols; ++j)
             btp[size_t(j) * inner + i] = bm[i * cols + j];
+    // The rows go to the threads in contiguous blocks, two rows at a time.
+    int pairs = (rows + 1) / 2;
 #pragma omp parallel for schedule(static)
-    for (int i = 0; i < rows; ++i) {
-        double const* arow = a + size_t(i) * inner;
-        for (int j = 0; j < cols; ++j) {
-            double const* brow = btp + size_t(j) * inner;
-            double s = 0.0;
-            for (int k = 0; k < inner; ++k)
-                s += arow[k] * brow[k];
-            pm[size_t(i) * cols + j] = s;
-        }
-    }
+    for (int ip = 0; ip < pairs; ++ip)
+        product_row_pair(a, btp, pm, 2 * ip, 2 * ip + 1 < rows, inner, cols);
     return p;
 }
 
@@ -751,17 +803,10 @@ ZMatrix ZMatrix::fast_mult(ZMatrix const& b) const
     for (int i = 0; i < rows; ++i)
         for (int k = 0; k < inner; ++k)
             afp[size_t(i) * inner + k] = static_cast<float>(a[size_t(i) * inner + k]);
+    int pairs = (rows + 1) / 2;
 #pragma omp parallel for schedule(static)
-    for (int i = 0; i < rows; ++i) {
-        float const* arow = afp + size_t(i) * inner;
-        for (int j = 0; j < cols; ++j) {
-            float const* brow = bfp + size_t(j) * inner;
-            float s = 0.0f;
-            for (int k = 0; k < inner; ++k)
-                s += arow[k] * brow[k];
-            pm[size_t(i) * cols + j] = static_cast<double>(s);
-        }
-    }
+    for (int ip = 0; ip < pairs; ++ip)
+        product_row_pair(afp, bfp, pm, 2 * ip, 2 * ip + 1 < rows, inner, cols);
     return p;
 }
 

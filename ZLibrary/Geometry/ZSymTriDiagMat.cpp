@@ -1,6 +1,7 @@
 #include "ZLibrary/Geometry/ZSymTriDiagMat.h"
 
 #include <cmath>
+#include <vector>
 
 #include "ZLibrary/Core/ZException.h"
 #include "ZLibrary/Core/ZProgramErrorOutput.h"
@@ -57,42 +58,60 @@ void ZSymTriDiagMat::local_create(ZMatrix const& a, bool with_transform)
     ZMatrix& z = transform;
     d = ZVector(n);
     e = ZVector(n);
+    // The classic reduction reads the lower triangle and walks its columns.
+    // Here the part still to be reduced is kept symmetric, so that every
+    // inner loop runs along a row; each element receives exactly the
+    // operations of the column-wise formulation, in the same order, and so
+    // the same values. Only the lower triangle of a is read.
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < i; ++j)
+            z(j, i) = z(i, j);
     if (n >= 2) {
         for (int i = n - 1; i >= 1; --i) {
             int l = i - 1;
+            double* zi = z.inq_row_ptr(i);
             double h = 0.0;
             double scale = 0.0;
             for (int k = 0; k <= l; ++k)
-                scale += std::fabs(z(i, k));
+                scale += std::fabs(zi[k]);
             if (scale == 0.0) {
-                e[i] = z(i, l);
+                e[i] = zi[l];
             } else {
                 for (int k = 0; k <= l; ++k) {
-                    z(i, k) /= scale;
-                    h += z(i, k) * z(i, k);
+                    zi[k] /= scale;
+                    h += zi[k] * zi[k];
                 }
-                double f = z(i, l);
+                double f = zi[l];
                 double g = f >= 0.0 ? -std::sqrt(h) : std::sqrt(h);
                 e[i] = scale * g;
                 h -= f * g;
-                z(i, l) = f - g;
+                zi[l] = f - g;
                 f = 0.0;
                 for (int j = 0; j <= l; ++j) {
-                    z(j, i) = z(i, j) / h;
+                    double const* zj = z.inq_row_ptr(j);
                     g = 0.0;
-                    for (int k = 0; k <= j; ++k)
-                        g += z(j, k) * z(i, k);
-                    for (int k = j + 1; k <= l; ++k)
-                        g += z(k, j) * z(i, k);
+                    for (int k = 0; k <= l; ++k)
+                        g += zj[k] * zi[k];
                     e[j] = g / h;
-                    f += e[j] * z(i, j);
+                    f += e[j] * zi[j];
                 }
+                // Kept for the accumulation of the transform.
+                for (int j = 0; j <= l; ++j)
+                    z(j, i) = zi[j] / h;
                 double hh = f / (h + h);
+                for (int j = 0; j <= l; ++j)
+                    e[j] = e[j] - hh * zi[j];
+                double const* ev = e.inq_data();
                 for (int j = 0; j <= l; ++j) {
-                    f = z(i, j);
-                    e[j] = g = e[j] - hh * f;
+                    double* zj = z.inq_row_ptr(j);
+                    double fj = zi[j];
+                    double gj = ev[j];
                     for (int k = 0; k <= j; ++k)
-                        z(j, k) -= f * e[k] + g * z(i, k);
+                        zj[k] -= fj * ev[k] + gj * zi[k];
+                    // The mirror of element (k, j), updated as that
+                    // element is.
+                    for (int k = j + 1; k <= l; ++k)
+                        zj[k] -= zi[k] * gj + ev[k] * fj;
                 }
             }
             d[i] = h;
@@ -102,15 +121,26 @@ void ZSymTriDiagMat::local_create(ZMatrix const& a, bool with_transform)
         d[0] = 0.0;
         e[0] = 0.0;
     }
+    std::vector<double> gv(size_t(n > 0 ? n : 1));
     for (int i = 0; i < n; ++i) {
         if (with_transform) {
             if (d[i] != 0.0 && i > 0) {
-                for (int j = 0; j < i; ++j) {
-                    double g = 0.0;
-                    for (int k = 0; k < i; ++k)
-                        g += z(i, k) * z(k, j);
-                    for (int k = 0; k < i; ++k)
-                        z(k, j) -= g * z(k, i);
+                // g_j = sum over k of z_ik z_kj for every column j at once,
+                // then column j less g_j times column i, row by row.
+                double const* zi = z.inq_row_ptr(i);
+                for (int j = 0; j < i; ++j)
+                    gv[size_t(j)] = 0.0;
+                for (int k = 0; k < i; ++k) {
+                    double zik = zi[k];
+                    double const* zk = z.inq_row_ptr(k);
+                    for (int j = 0; j < i; ++j)
+                        gv[size_t(j)] += zik * zk[j];
+                }
+                for (int k = 0; k < i; ++k) {
+                    double* zk = z.inq_row_ptr(k);
+                    double zki = zk[i];
+                    for (int j = 0; j < i; ++j)
+                        zk[j] -= gv[size_t(j)] * zki;
                 }
             }
             d[i] = z(i, i);

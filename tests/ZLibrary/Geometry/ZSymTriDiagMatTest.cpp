@@ -35,6 +35,82 @@ ZMatrix tridiagonal(ZSymTriDiagMat const& t)
     return m;
 }
 
+// The reduction written out directly, element by element, as the reference
+// for the optimised library loops: both must give the same bits.
+void literal_reduction(ZMatrix const& a, bool with_transform, ZMatrix& z, ZVector& d, ZVector& e)
+{
+    int n = a.inq_rows();
+    z = a;
+    d = ZVector(n);
+    e = ZVector(n);
+    if (n >= 2) {
+        for (int i = n - 1; i >= 1; --i) {
+            int l = i - 1;
+            double h = 0.0;
+            double scale = 0.0;
+            for (int k = 0; k <= l; ++k)
+                scale += std::fabs(z(i, k));
+            if (scale == 0.0) {
+                e[i] = z(i, l);
+            } else {
+                for (int k = 0; k <= l; ++k) {
+                    z(i, k) /= scale;
+                    h += z(i, k) * z(i, k);
+                }
+                double f = z(i, l);
+                double g = f >= 0.0 ? -std::sqrt(h) : std::sqrt(h);
+                e[i] = scale * g;
+                h -= f * g;
+                z(i, l) = f - g;
+                f = 0.0;
+                for (int j = 0; j <= l; ++j) {
+                    z(j, i) = z(i, j) / h;
+                    g = 0.0;
+                    for (int k = 0; k <= j; ++k)
+                        g += z(j, k) * z(i, k);
+                    for (int k = j + 1; k <= l; ++k)
+                        g += z(k, j) * z(i, k);
+                    e[j] = g / h;
+                    f += e[j] * z(i, j);
+                }
+                double hh = f / (h + h);
+                for (int j = 0; j <= l; ++j) {
+                    f = z(i, j);
+                    e[j] = g = e[j] - hh * f;
+                    for (int k = 0; k <= j; ++k)
+                        z(j, k) -= f * e[k] + g * z(i, k);
+                }
+            }
+            d[i] = h;
+        }
+    }
+    if (n > 0) {
+        d[0] = 0.0;
+        e[0] = 0.0;
+    }
+    for (int i = 0; i < n; ++i) {
+        if (with_transform) {
+            if (d[i] != 0.0 && i > 0) {
+                for (int j = 0; j < i; ++j) {
+                    double g = 0.0;
+                    for (int k = 0; k < i; ++k)
+                        g += z(i, k) * z(k, j);
+                    for (int k = 0; k < i; ++k)
+                        z(k, j) -= g * z(k, i);
+                }
+            }
+            d[i] = z(i, i);
+            z(i, i) = 1.0;
+            for (int j = 0; j < i; ++j) {
+                z(j, i) = 0.0;
+                z(i, j) = 0.0;
+            }
+        } else {
+            d[i] = z(i, i);
+        }
+    }
+}
+
 std::vector<double> sorted(ZVector const& v)
 {
     std::vector<double> s(v.inq_data(), v.inq_data() + v.inq_size());
@@ -58,6 +134,46 @@ TEST(ZSymTriDiagMatTest, ReductionIsOrthogonalSimilarity)
         ZMatrix back = q * tridiagonal(t) * q.inq_transpose();
         EXPECT_LT(max_diff(back, a), 1e-13) << n;
     }
+}
+
+TEST(ZSymTriDiagMatTest, ReductionMatchesElementwiseFormulationBitForBit)
+{
+    for (int n : {1, 2, 3, 4, 9, 40, 97}) {
+        ZMatrix a = random_symmetric(n, 800 + unsigned(n));
+        if (n == 9) {
+            // Rows with nothing left of the diagonal skip their step.
+            for (int k = 0; k < 4; ++k) {
+                a(4, k) = 0.0;
+                a(k, 4) = 0.0;
+            }
+        }
+        ZMatrix z;
+        ZVector d, e;
+        literal_reduction(a, true, z, d, e);
+        ZSymTriDiagMat t(a);
+        EXPECT_TRUE(same_bits(t.inq_diagonal(), d)) << n;
+        EXPECT_TRUE(same_bits(t.inq_off_diagonal(), e)) << n;
+        EXPECT_TRUE(same_bits(t.inq_transform(), z)) << n;
+
+        literal_reduction(a, false, z, d, e);
+        ZSymTriDiagMat dt;
+        dt.createDiagOnly(a);
+        EXPECT_TRUE(same_bits(dt.inq_diagonal(), d)) << n;
+        EXPECT_TRUE(same_bits(dt.inq_off_diagonal(), e)) << n;
+    }
+}
+
+TEST(ZSymTriDiagMatTest, OnlyLowerTriangleIsRead)
+{
+    ZMatrix a = random_symmetric(7, 5);
+    ZMatrix b(a);
+    for (int i = 0; i < 7; ++i)
+        for (int j = i + 1; j < 7; ++j)
+            b(i, j) = 1000.0 + i;
+    ZSymTriDiagMat ta(a), tb(b);
+    EXPECT_TRUE(same_bits(ta.inq_diagonal(), tb.inq_diagonal()));
+    EXPECT_TRUE(same_bits(ta.inq_off_diagonal(), tb.inq_off_diagonal()));
+    EXPECT_TRUE(same_bits(ta.inq_transform(), tb.inq_transform()));
 }
 
 TEST(ZSymTriDiagMatTest, DiagonalOnlyReductionGivesSameTridiagonal)
