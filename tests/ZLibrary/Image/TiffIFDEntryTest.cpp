@@ -124,8 +124,14 @@ TEST_P(TiffIFDEntryOrderTest, ByteSwapKeepsValuesAcrossOrders)
         EXPECT_EQ(e.tag, k->tag);
         EXPECT_EQ(e.count, k->count);
         EXPECT_EQ(0u, k->offset);
-        EXPECT_EQ(e.inq_long(), k->inq_long()) << "type " << c.type;
-        EXPECT_EQ(e.inq_short(), k->inq_short()) << "type " << c.type;
+        // Every value decodes alike in its own directory's order.
+        const int width = c.type == TiffIFDEntry::type_short ? 2 : 4;
+        for (int at = 0; at + width <= e.data.inq_nbytes(); at += width) {
+            if (width == 2)
+                EXPECT_EQ(e.inq_zuint16(e.data.inq_data() + at), k->inq_zuint16(k->data.inq_data() + at));
+            else
+                EXPECT_EQ(e.inq_zuint32(e.data.inq_data() + at), k->inq_zuint32(k->data.inq_data() + at));
+        }
         EXPECT_EQ(e.inq_rational(), k->inq_rational());
         EXPECT_EQ(e.inq_srational(), k->inq_srational());
         EXPECT_FALSE(e.data == k->data) << "bytes not swapped for type " << c.type;
