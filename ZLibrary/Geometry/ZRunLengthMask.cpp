@@ -82,22 +82,25 @@ public:
     std::vector<short> out;
 };
 
-// The shifted fixed-point dot product of one model row with v.
+// The shifted fixed-point dot product of one model row with v, over C
+// columns (0: cols columns). Small counts are unrolled completely; from 8
+// columns on the loop is kept so that it is vectorised. The 32-bit sum
+// wraps, so every order of the terms gives the same result.
 template <int C>
-inline int32_t model_term(short const* row, short const* v, int)
+inline int32_t model_term(short const* row, short const* v, int cols)
 {
     uint32_t acc = 0;
-    for (int c = 0; c < C; ++c)
-        acc += uint32_t(int(row[c]) * int(v[c]));
-    return int32_t(acc) >> 12;
-}
-
-template <>
-inline int32_t model_term<0>(short const* row, short const* v, int cols)
-{
-    uint32_t acc = 0;
-    for (int c = 0; c < cols; ++c)
-        acc += uint32_t(int(row[c]) * int(v[c]));
+    if (C == 0) {
+        for (int c = 0; c < cols; ++c)
+            acc += uint32_t(int(row[c]) * int(v[c]));
+    } else if (C < 8) {
+        for (int c = 0; c < C; ++c)
+            acc += uint32_t(int(row[c]) * int(v[c]));
+    } else {
+#pragma GCC unroll 1
+        for (int c = 0; c < C; ++c)
+            acc += uint32_t(int(row[c]) * int(v[c]));
+    }
     return int32_t(acc) >> 12;
 }
 
