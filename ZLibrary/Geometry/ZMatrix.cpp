@@ -243,7 +243,8 @@ ZObject* ZMatrix::s_new_object(ZKVD const& d, ZObjectReader* reader, int id)
 
 ZMatrix* ZMatrix::s_restore_ref(ZKV const* kv, ZObjectReader* reader)
 {
-    return static_cast<ZMatrix*>(ZObject::s_restore_ref_zo(kv, reader));
+    // An entry that refers to an object of another class gives null.
+    return dynamic_cast<ZMatrix*>(ZObject::s_restore_ref_zo(kv, reader));
 }
 
 ZString ZMatrix::inq_classname() const
@@ -368,6 +369,11 @@ ZVector ZMatrix::inq_col(int j) const
 
 void ZMatrix::set_sub_matrix(ZMatrix const& sub, int row, int col)
 {
+    if (&sub == this) {
+        ZMatrix copy(sub);
+        set_sub_matrix(copy, row, col);
+        return;
+    }
     int rows = sub.nr;
     int cols = sub.nc;
     if (row < 0 || col < 0 || row + rows > nr || col + cols > nc) {
@@ -664,6 +670,11 @@ ZVector ZMatrix::operator*(ZVector const& x) const
 
 void ZMatrix::inq_multiply_vector_by(ZVector const& x, ZVector& y) const
 {
+    if (&x == &y) {
+        ZVector copy(x);
+        inq_multiply_vector_by(copy, y);
+        return;
+    }
     y.set_size(nr, true);
     if (x.inq_size() < nc) {
         warn("Vector too short for the matrix product.", 596);
@@ -941,6 +952,11 @@ bool ZMatrix::pseudo_invert()
 
 void ZMatrix::inq_pseudo_inverse_orthogonal(ZMatrix* out, int n) const
 {
+    if (out == this) {
+        ZMatrix copy(*this);
+        copy.inq_pseudo_inverse_orthogonal(out, n);
+        return;
+    }
     if (n == -1)
         n = nc;
     if (n < 0 || n > nc) {

@@ -55,7 +55,8 @@ public:
 
     // The registered factory: a new matrix from its document.
     static ZObject* s_new_object(ZKVD const& d, ZObjectReader* reader, int id);
-    // The matrix an object-reference entry refers to.
+    // The matrix an object-reference entry refers to (null when it refers
+    // to nothing or to an object of another class).
     static ZMatrix* s_restore_ref(ZKV const* kv, ZObjectReader* reader);
 
     ZString inq_classname() const override;

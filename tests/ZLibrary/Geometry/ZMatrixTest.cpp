@@ -315,6 +315,21 @@ TEST(ZMatrixPersistTest, ReferenceEntryResolvesToMatrix)
     EXPECT_EQ((*back)(0, 0), 42.0);
 }
 
+TEST(ZMatrixPersistTest, ReferenceToAnotherClassIsNoMatrix)
+{
+    ZObject plain;
+    ZData bytes;
+    {
+        ZWMemory sink(&bytes);
+        ZObjectWriter writer(sink, false);
+        ASSERT_TRUE(writer.write_ref(&plain));
+    }
+    ZObjectReader reader(&bytes);
+    std::unique_ptr<ZObject> built(reader.read_ref());
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(ZMatrix::s_restore_ref(reader.read_root_kv(), &reader), nullptr);
+}
+
 // --- Size and contents -------------------------------------------------------
 
 TEST(ZMatrixTest, SetSizeKeepsArrayWhenNotLarger)
@@ -619,6 +634,28 @@ TEST(ZMatrixTest, MatrixVectorProduct)
     // Accumulated in ascending column order from 0.0.
     ZMatrix big = mat(1, 3, {1e16, 1, -1e16});
     EXPECT_EQ((big * ZVector{1, 1, 1})[0], 0.0);
+}
+
+TEST(ZMatrixTest, OperandsMayAliasTheResult)
+{
+    ZMatrix a = mat(2, 2, {1, 2, 3, 4});
+    ZVector x{1, 1};
+    a.inq_multiply_vector_by(x, x);
+    EXPECT_TRUE(same_bits(x, ZVector{3, 7}));
+
+    ZMatrix s = mat(3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9});
+    s.set_sub_matrix(s, 1, 1);
+    expect_matrix(s, 3, 3, {1, 2, 3, 4, 1, 2, 7, 4, 5});
+
+    ZMatrix o = mat(2, 2, {1, 0, 0, 2});
+    o.inq_pseudo_inverse_orthogonal(&o);
+    expect_matrix(o, 2, 2, {1, 0, 0, 0.5});
+
+    ZMatrix c = mat(1, 2, {1, 2});
+    c.append_matrix_rows(c);
+    expect_matrix(c, 2, 2, {1, 2, 1, 2});
+    c.append_matrix_columns(c);
+    expect_matrix(c, 2, 4, {1, 2, 1, 2, 1, 2, 1, 2});
 }
 
 TEST(ZMatrixTest, ShortVectorProductIsRefused)
