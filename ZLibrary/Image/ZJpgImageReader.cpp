@@ -229,6 +229,12 @@ ZPixelMap* ZJpgImageReader::read_jpg_image(int width, int height)
 
 void ZJpgImageReader::read_jpg_image_throw(ZPixelMap* map)
 {
+    // Three-component YCbCr or RGB images are converted by the library
+    // straight into blue, green, red and an opaque alpha.
+    const bool direct_bgra = map->inq_colour() && cinfo->num_components == 3 &&
+                             (cinfo->jpeg_color_space == JCS_YCbCr || cinfo->jpeg_color_space == JCS_RGB);
+    if (direct_bgra)
+        cinfo->out_color_space = JCS_EXT_BGRA;
     jpeg_start_decompress(cinfo);
     const int w = map->inq_width();
     const int h = map->inq_height();
@@ -244,6 +250,8 @@ void ZJpgImageReader::read_jpg_image_throw(ZPixelMap* map)
         JSAMPROW rows[1] = {row};
         if (jpeg_read_scanlines(cinfo, rows, 1) != 1)
             throw ZString("JPEG scanline not read");
+        if (direct_bgra)
+            continue;
         if (comps == 3) {
             for (int x = w - 1; x >= 0; --x) {
                 unsigned char r = row[3 * x];

@@ -164,8 +164,11 @@ void ZJpgImageWriter::write_image_data(const ZFileLocation& loc, int width, int 
         jpeg_stdio_dest(&cinfo, file);
         cinfo.image_width = JDIMENSION(width > 0 ? width : 0);
         cinfo.image_height = JDIMENSION(height > 0 ? height : 0);
-        cinfo.input_components = colour ? 3 : 1;
-        cinfo.in_color_space = colour ? JCS_RGB : JCS_GRAYSCALE;
+        // 8-bit colour rows go to the library as they are (blue, green,
+        // red and an ignored fourth byte); 16-bit ones are repacked as RGB.
+        const bool direct_bgrx = colour && bits_per_sample == 8;
+        cinfo.input_components = direct_bgrx ? 4 : colour ? 3 : 1;
+        cinfo.in_color_space = direct_bgrx ? JCS_EXT_BGRX : colour ? JCS_RGB : JCS_GRAYSCALE;
         jpeg_set_defaults(&cinfo);
         jpeg_set_quality(&cinfo, quality, TRUE);
         std::shared_ptr<ZImageExtraInformation> extra = inq_extra_information();
@@ -186,15 +189,7 @@ void ZJpgImageWriter::write_image_data(const ZFileLocation& loc, int width, int 
             unsigned char* out = buffer.data();
             JSAMPROW line[1] = {out};
             if (bits_per_sample == 8) {
-                if (colour) {
-                    for (int x = 0; x < width; ++x) {
-                        out[3 * x] = src[4 * x + 2];
-                        out[3 * x + 1] = src[4 * x + 1];
-                        out[3 * x + 2] = src[4 * x];
-                    }
-                } else {
-                    line[0] = const_cast<unsigned char*>(src);
-                }
+                line[0] = const_cast<unsigned char*>(src);
             } else {
                 // High byte of each little-endian 16-bit sample.
                 if (colour) {
