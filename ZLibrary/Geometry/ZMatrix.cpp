@@ -825,13 +825,23 @@ ZMatrix ZMatrix::inq_symmetric_product_AtA() const
 {
     ZMatrix p(nc, nc);
     double* pm = p.m;
-    for (int r = 0; r < nr; ++r) {
-        double const* row = m + r * nc;
-        for (int k = 0; k < nc; ++k) {
-            double ak = row[k];
-            double* prow = pm + k * nc;
-            for (int l = 0; l <= k; ++l)
-                prow[l] += ak * row[l];
+    // The lower triangle is accumulated tile by tile so that a tile stays in
+    // cache while all rows of A pass; every element still receives its
+    // terms row by row in ascending order.
+    const int tile = 64;
+    for (int kb = 0; kb < nc; kb += tile) {
+        int kend = kb + tile < nc ? kb + tile : nc;
+        for (int lb = 0; lb <= kb; lb += tile) {
+            for (int r = 0; r < nr; ++r) {
+                double const* row = m + size_t(r) * nc;
+                for (int k = kb; k < kend; ++k) {
+                    double ak = row[k];
+                    double* prow = pm + size_t(k) * nc;
+                    int lend = lb + tile < k + 1 ? lb + tile : k + 1;
+                    for (int l = lb; l < lend; ++l)
+                        prow[l] += ak * row[l];
+                }
+            }
         }
     }
     for (int k = 0; k < nc; ++k)

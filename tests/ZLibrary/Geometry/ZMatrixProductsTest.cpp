@@ -182,6 +182,11 @@ TEST(ZMatrixProductTest, SymmetricProducts)
     EXPECT_TRUE(same_bits(ata, naive_product(a.inq_transpose(), a)));
     EXPECT_TRUE(same_bits(aat, naive_product(a, a.inq_transpose())));
 
+    // Wider than one accumulation tile.
+    ZMatrix wide = random_matrix(7, 150, 16);
+    EXPECT_TRUE(same_bits(wide.inq_symmetric_product_AtA(),
+                          naive_product(wide.inq_transpose(), wide)));
+
     ZMatrix empty(0, 3);
     EXPECT_TRUE(same_bits(empty.inq_symmetric_product_AtA(), ZMatrix(3, 3)));
 }
