@@ -141,15 +141,28 @@ void BM_EigenSelfAdjoint(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_Product)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FastProduct)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_EigenProduct)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_EigenFloatProduct)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_AtA)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_EigenAtA)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Real time, so that the thread team's work counts in full.
+#define KY_MATRIX_SIZES(b)                                                        \
+    BENCHMARK(b)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime()
+
+KY_MATRIX_SIZES(BM_Product);
+KY_MATRIX_SIZES(BM_FastProduct);
+KY_MATRIX_SIZES(BM_EigenProduct);
+KY_MATRIX_SIZES(BM_EigenFloatProduct);
+KY_MATRIX_SIZES(BM_AtA);
+KY_MATRIX_SIZES(BM_EigenAtA);
+// The 1,024 eigen-decompositions take seconds: two iterations only.
 BENCHMARK(BM_SymmetricEigen)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SymmetricEigen)->Arg(1024)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SymmetricEigen)
+    ->Arg(1024)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_EigenSelfAdjoint)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_EigenSelfAdjoint)->Arg(1024)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EigenSelfAdjoint)
+    ->Arg(1024)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -46,8 +46,8 @@ void ZSymTriDiagMat::createDiagOnly(ZMatrix const& a)
 void ZSymTriDiagMat::local_create(ZMatrix const& a, bool with_transform)
 {
     if (a.inq_rows() != a.inq_cols()) {
-        ZProgramErrorOutput::do_warn(ZUString("Tridiagonal reduction of a matrix that is not square."),
-                                     "ZSymTriDiagMat", 52);
+        ZProgramErrorOutput::do_warn(
+            ZUString("Tridiagonal reduction of a matrix that is not square."), "ZSymTriDiagMat", 52);
         transform.set_size(0, 0);
         d.set_size(0, true);
         e.set_size(0, true);
@@ -159,8 +159,8 @@ void ZSymTriDiagMat::calcEigens(ZMatrix* vectors, ZVector* values, bool want_vec
 {
     int n = d.inq_size();
     if (want_vectors && !has_transform) {
-        ZProgramErrorOutput::do_warn(ZUString("Eigenvectors asked of a reduction without transform."),
-                                     "ZSymTriDiagMat", 130);
+        ZProgramErrorOutput::do_warn(
+            ZUString("Eigenvectors asked of a reduction without transform."), "ZSymTriDiagMat", 130);
         want_vectors = false;
     }
     if (want_vectors && !vectors)

@@ -159,7 +159,8 @@ TEST(ZMatrixPersistTest, DocumentHoldsShapeAndRowOrderData)
     EXPECT_EQ(d->inq_no_kvs(), 3);
     EXPECT_EQ(d->find_int(ZString("nr")), 2);
     EXPECT_EQ(d->find_int(ZString("nc")), 3);
-    ZKVFloat const* data = static_cast<ZKVFloat const*>(d->find_checked_kv(ZString("data"), ZKV_FLOAT, 6));
+    ZKVFloat const* data =
+        static_cast<ZKVFloat const*>(d->find_checked_kv(ZString("data"), ZKV_FLOAT, 6));
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(data->inq_raw(i), i + 1.0);
     EXPECT_EQ(data->inq_precision(), 6);
