@@ -237,12 +237,57 @@ template <class T> inline uint32_t source_sample(const unsigned char* p, int c, 
     return src16 ? ld16(p + 2 * c) : p[c] * 257u;
 }
 
+// One row of the common pairings (source and mask of this map's depth). The
+// blend (s * w + d * (M - w)) / M gives d for w = 0 and s for w = M exactly,
+// so the row runs without per-pixel branches.
+template <bool invert>
+void mask_row8(const unsigned char* s, const unsigned char* m, unsigned char* d, int cols)
+{
+    // 16-bit lanes: s * w + d * (255 - w) <= 65025, and for such x,
+    // (x + 1 + (x >> 8)) >> 8 is x / 255 exactly. The alpha byte takes the
+    // weight 0, which leaves it as it is.
+    for (int i = 0; i < cols; ++i) {
+        const uint16_t w = uint16_t(invert ? 255u - m[i] : m[i]);
+        for (int c = 0; c < 4; ++c) {
+            const uint16_t wc = c < 3 ? w : uint16_t(0);
+            const uint16_t x = uint16_t(s[4 * i + c] * wc + d[4 * i + c] * (255u - wc));
+            d[4 * i + c] = (unsigned char)((x + 1u + (x >> 8)) >> 8);
+        }
+    }
+}
+
+template <bool invert>
+void mask_row16(const unsigned char* s, const unsigned char* m, unsigned char* d, int cols)
+{
+    for (int i = 0; i < cols; ++i) {
+        const uint32_t mv = ld16(m + 2 * i);
+        const uint32_t w = invert ? 65535u - mv : mv;
+        const uint32_t k = 65535u - w;
+        for (int c = 0; c < 3; ++c) {
+            const int at = 8 * i + 2 * c;
+            st16(d + at, (ld16(s + at) * w + ld16(d + at) * k) / 65535u);
+        }
+    }
+}
+
 template <class T>
 void composite_map_mask(ZGeneralPixelMap& dst, const ZGeneralPixelMap& src,
                         const ZGeneralPixelMap& mask, const ZIntRect& r, const ZIntVector2& o,
                         bool invert)
 {
     const uint32_t M = T::M;
+    const bool same_depth = T::M == 255u
+                                ? (src.pixelformat == zpf_bgra8 && mask.pixelformat == zpf_y8)
+                                : (src.pixelformat == zpf_bgra16 && mask.pixelformat == zpf_y16);
+    if (same_depth) {
+        typedef void (*row_t)(const unsigned char*, const unsigned char*, unsigned char*, int);
+        const row_t row = T::M == 255u ? (invert ? mask_row8<true> : mask_row8<false>)
+                                       : (invert ? mask_row16<true> : mask_row16<false>);
+        for (int j = 0; j < r.y1 - r.y0; ++j)
+            row(src.inq_pixel(r.x0, r.y0 + j), mask.inq_pixel(r.x0, r.y0 + j),
+                dst.inq_pixel(o.x, o.y + j), r.x1 - r.x0);
+        return;
+    }
     const bool src16 = src.pixelformat == zpf_bgra16;
     const bool mask16 = mask.pixelformat == zpf_y16;
     const int sbpp = src.bytes_per_pixel;

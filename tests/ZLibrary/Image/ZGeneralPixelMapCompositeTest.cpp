@@ -423,6 +423,56 @@ TEST(CompositeTest, MapThroughMask16)
         [&](ZGeneralPixelMap& m) { m.composite_through_mask(&src, &mask, false); }, expected);
 }
 
+// Every 8-bit mask value, both ways round, against the blend rule written
+// out: (s * m + d * (255 - m)) / 255, alpha left alone.
+TEST(CompositeTest, MapThroughMaskForEveryMaskValue)
+{
+    const int n = 256;
+    Pic s = opstest::pattern(zpf_bgra8, n, 1, 11);
+    Pic d = opstest::pattern(zpf_bgra8, n, 1, 12);
+    std::vector<uint64_t> values;
+    for (int i = 0; i < n; ++i)
+        values.push_back(uint64_t(i));
+    ZGeneralPixelMap src = make_map(zpf_bgra8, s);
+    ZGeneralPixelMap mask = make_map(zpf_y8, grey({values}));
+    for (bool invert : {false, true}) {
+        ZGeneralPixelMap dst = make_map(zpf_bgra8, d);
+        dst.composite_through_mask(&src, &mask, invert);
+        Pic got = imgtest::picture(dst);
+        for (int i = 0; i < n; ++i) {
+            const uint64_t m = invert ? 255 - i : i;
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(got[0][i][c], (s[0][i][c] * m + d[0][i][c] * (255 - m)) / 255)
+                    << "mask " << i << " channel " << c << " invert " << invert;
+            EXPECT_EQ(got[0][i][3], d[0][i][3]);
+        }
+    }
+}
+
+TEST(CompositeTest, MapThroughMask16ForSpreadMaskValues)
+{
+    std::vector<uint64_t> values = {0, 1, 2, 255, 256, 32767, 32768, 65279, 65534, 65535};
+    for (uint64_t v = 3; v < 65535; v += 4099)
+        values.push_back(v);
+    const int n = int(values.size());
+    Pic s = opstest::pattern(zpf_bgra16, n, 1, 13);
+    Pic d = opstest::pattern(zpf_bgra16, n, 1, 14);
+    ZGeneralPixelMap src = make_map(zpf_bgra16, s);
+    ZGeneralPixelMap mask = make_map(zpf_y16, grey({values}));
+    for (bool invert : {false, true}) {
+        ZGeneralPixelMap dst = make_map(zpf_bgra16, d);
+        dst.composite_through_mask(&src, &mask, invert);
+        Pic got = imgtest::picture(dst);
+        for (int i = 0; i < n; ++i) {
+            const uint64_t m = invert ? 65535 - values[i] : values[i];
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(got[0][i][c], (s[0][i][c] * m + d[0][i][c] * (65535 - m)) / 65535)
+                    << "mask " << values[i] << " channel " << c << " invert " << invert;
+            EXPECT_EQ(got[0][i][3], d[0][i][3]);
+        }
+    }
+}
+
 TEST(CompositeTest, MapThroughMaskMixedDepths)
 {
     // An 8-bit mask on the 16-bit path counts x 257; an 8-bit source is
