@@ -90,6 +90,57 @@ inline Bytes encode(int w, int h, int comps, J_COLOR_SPACE cs, const std::vector
     return out;
 }
 
+// A grey progressive JPEG whose every AC coefficient comes in a scan of its
+// own and then bit by bit: 1 + 63 * 11 = 694 scans.
+inline Bytes encode_many_scans(int w, int h)
+{
+    std::vector<jpeg_scan_info> scans;
+    jpeg_scan_info dc = {1, {0, 0, 0, 0}, 0, 0, 0, 0};
+    scans.push_back(dc);
+    for (int k = 1; k <= 63; ++k) {
+        jpeg_scan_info first = {1, {0, 0, 0, 0}, k, k, 0, 10};
+        scans.push_back(first);
+        for (int a = 10; a >= 1; --a) {
+            jpeg_scan_info refine = {1, {0, 0, 0, 0}, k, k, a, a - 1};
+            scans.push_back(refine);
+        }
+    }
+    std::vector<unsigned char> px(size_t(w) * size_t(h));
+    for (size_t i = 0; i < px.size(); ++i)
+        px[i] = (unsigned char)(i * 13);
+    Bytes out;
+    jpeg_compress_struct c;
+    JmpError e;
+    c.err = jpeg_std_error(&e.pub);
+    e.pub.error_exit = jmp_error_exit;
+    unsigned char* mem = nullptr;
+    unsigned long size = 0;
+    if (setjmp(e.jump)) {
+        jpeg_destroy_compress(&c);
+        free(mem);
+        return Bytes();
+    }
+    jpeg_create_compress(&c);
+    jpeg_mem_dest(&c, &mem, &size);
+    c.image_width = JDIMENSION(w);
+    c.image_height = JDIMENSION(h);
+    c.input_components = 1;
+    c.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&c);
+    c.scan_info = scans.data();
+    c.num_scans = int(scans.size());
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW r = px.data() + size_t(c.next_scanline) * size_t(w);
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    out.assign(mem, mem + size);
+    free(mem);
+    return out;
+}
+
 struct Decoded
 {
     bool ok = false;

@@ -405,6 +405,21 @@ TEST_F(JpgReaderTest, PixelLimitRefusesBeforeAllocating)
     EXPECT_TRUE(full && full->inq_width() == 64);
 }
 
+// A file of hundreds of scans costs a full pass over the image for each;
+// past the scan limit it is refused.
+TEST_F(JpgReaderTest, TooManyScansAreRefused)
+{
+    Bytes jpg = jpgtest::encode_many_scans(16, 16);
+    ASSERT_FALSE(jpg.empty());
+    jpgtest::Decoded ref = jpgtest::decode(jpg);
+    ASSERT_TRUE(ref.ok);  // a valid file
+    ZJpgImageReader r(put("scans.jpg", jpg));
+    EXPECT_EQ(r.get_image_attrs()->inq_width(), 16);
+    std::string message;
+    EXPECT_EQ(code_of([&] { delete r.read_image(0, 0); }, &message), 12);
+    EXPECT_EQ(message, "Too many scans in JPEG file");
+}
+
 TEST_F(JpgReaderTest, ProgressiveFilesDecodeLikeBaseline)
 {
     const int w = 50, h = 30;
