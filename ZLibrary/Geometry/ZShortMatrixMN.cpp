@@ -377,6 +377,9 @@ void ZShortMatrixMN::store(ZWStream& s) const
 {
     s.put(rows);
     s.put(cols);
+    // A matrix without columns holds nothing, however many rows it has.
+    if (cols == 0)
+        return;
     for (int i = 0; i < rows; ++i) {
         short const* row = inq_row_data(i);
         for (int j = 0; j < cols; ++j)
@@ -401,6 +404,8 @@ bool ZShortMatrixMN::load(ZRStream& s)
     }
     if (!allocate(r, c, 362))
         return false;
+    if (cols == 0)
+        return true;
     for (int i = 0; i < rows; ++i) {
         short* row = inq_row_data(i);
         for (int j = 0; j < cols; ++j)
