@@ -121,6 +121,22 @@ TEST_P(ConversionTest, WrapWithWiderStride)
     }
 }
 
+TEST_P(ConversionTest, SubRectangleWrap)
+{
+    const ConvCase& c = GetParam();
+    const int h = int(c.input.size());
+    const int w = int(c.input[0].size());
+    ZGeneralPixelMap parent(w + 2, h + 2, c.from);
+    const std::size_t total = std::size_t(parent.bytes_per_row) * std::size_t(parent.height);
+    std::memset(parent.data, 0x5A, total);
+    ZGeneralPixelMap inner(&parent, ZIntRect(ZIntVector2(1, 1), w, h));
+    imgtest::fill_from(inner, c.input);
+    const ZGeneralPixelMap before(parent);
+    (inner.*c.op)();
+    EXPECT_TRUE(matches(inner, c.expected));
+    EXPECT_EQ(std::memcmp(before.data, parent.data, total), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, ConversionTest, ::testing::ValuesIn(conversion_cases()),
                          [](const ::testing::TestParamInfo<ConvCase>& i) {
                              return std::string(i.param.name);
@@ -314,6 +330,20 @@ TEST(ConvertTest, TurnsUndoEachOtherAndOtherValuesDoNothing)
         EXPECT_TRUE(matches(m, p)) << "value " << r;
         EXPECT_EQ(m.inq_width(), 4);
     }
+}
+
+TEST(ConvertTest, TurningASubRectangleWrapReadsOnlyItsPixels)
+{
+    ZGeneralPixelMap parent(6, 5, zpf_bgra8);
+    imgtest::fill_from(parent, opstest::pattern(zpf_bgra8, 6, 5, 8));
+    const ZIntRect r(ZIntVector2(1, 2), 4, 3);
+    ZGeneralPixelMap expected(parent, r);
+    expected.rotate(1);
+    ZGeneralPixelMap inner(&parent, r);
+    inner.rotate(1);
+    EXPECT_TRUE(matches(inner, imgtest::picture(expected)));
+    EXPECT_EQ(inner.inq_width(), 3);
+    EXPECT_EQ(inner.inq_height(), 4);
 }
 
 TEST(ConvertTest, TurningAWrapLeavesTheWrappedMemory)
