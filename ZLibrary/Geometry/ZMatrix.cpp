@@ -179,9 +179,10 @@ ZMatrix::ZMatrix(ZKVD const& d, ZObjectReader*, int) : ZObject(), nr(0), nc(0), 
         throw ZKVDException(ZString(rows < 0 ? "nr" : "nc"),
                             ZUString("Negative matrix size."));
     long long count = static_cast<long long>(rows) * cols;
+    // The entry's own count bounds the allocation. A matrix without
+    // elements takes a "data" entry of any length and copies nothing.
+    ZKV const* kv = d.find_checked_kv(ZString("data"), ZKV_FLOAT);
     if (count > 0) {
-        // The entry's own count bounds the allocation.
-        ZKV const* kv = d.find_checked_kv(ZString("data"), ZKV_FLOAT);
         if (static_cast<long long>(kv->inq_no_elems()) != count) {
             std::string msg = "Wrong number of elements, expected " + std::to_string(count) +
                               " got " + std::to_string(kv->inq_no_elems()) + ".";

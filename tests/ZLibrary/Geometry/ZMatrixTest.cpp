@@ -218,6 +218,8 @@ TEST(ZMatrixPersistTest, BadDocumentsThrowKvdException)
         {"missing nr", false, true, true, 0, 2, 2, false},
         {"missing nc", true, false, true, 1, 0, 2, false},
         {"missing data", true, true, false, 1, 2, 0, false},
+        {"missing data of an empty matrix", true, true, false, 0, 0, 0, false},
+        {"empty matrix with data of integers", true, true, true, 0, 3, 2, true},
         {"short data", true, true, true, 2, 2, 3, false},
         {"long data", true, true, true, 2, 2, 5, false},
         {"data of integers", true, true, true, 1, 2, 2, true},
@@ -297,6 +299,28 @@ TEST(ZMatrixPersistTest, RoundTripThroughObjectStreams)
         // The restored matrix carries exactly what the document holds.
         std::unique_ptr<ZKVD> again(back->store_in_kvd(nullptr));
         EXPECT_EQ(again->find_int(ZString("nr")), 2);
+    }
+}
+
+TEST(ZMatrixPersistTest, EmptyMatricesRoundTrip)
+{
+    for (bool binary : {false, true}) {
+        for (int cols : {0, 4}) {
+            ZMatrix m(0, cols);
+            ZData bytes;
+            {
+                ZWMemory sink(&bytes);
+                ZObjectWriter writer(sink, binary);
+                ASSERT_TRUE(writer.write_ref(&m));
+            }
+            ZObjectReader reader(&bytes);
+            std::unique_ptr<ZObject> o(reader.read_ref());
+            ZMatrix* back = dynamic_cast<ZMatrix*>(o.get());
+            ASSERT_NE(back, nullptr) << binary << " " << cols;
+            EXPECT_EQ(back->inq_rows(), 0);
+            EXPECT_EQ(back->inq_cols(), cols);
+            EXPECT_EQ(back->inq_data(), nullptr);
+        }
     }
 }
 
