@@ -109,7 +109,8 @@ TEST(ZRunLengthMask, ConstructionAndAssignment)
     b = shorts({1, 1});
     EXPECT_EQ(runs_of(b), (V{1, 1}));
     EXPECT_EQ(runs_of(a), (V{2, 0, 3}));
-    b = b;
+    ZRunLengthMask& self = b;
+    b = self;
     EXPECT_EQ(runs_of(b), (V{1, 1}));
     a = b;
     EXPECT_EQ(runs_of(a), (V{1, 1}));
@@ -609,7 +610,8 @@ TEST(ZRunLengthMaskArray, CopyAndResize)
     c = a;
     EXPECT_EQ(c.inq_size(), 3);
     EXPECT_EQ(runs_of(c[0]), (V{1, 2}));
-    c = c;
+    ZRunLengthMaskArray& same = c;
+    c = same;
     EXPECT_EQ(runs_of(c[1]), (V{3}));
     c.resize(5);
     EXPECT_EQ(c.inq_size(), 5);

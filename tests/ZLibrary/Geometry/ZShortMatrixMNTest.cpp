@@ -126,7 +126,8 @@ TEST(ZShortMatrixMN, CopyMoveAssign)
     c = a;
     EXPECT_EQ(elems(c), elems(a));
     EXPECT_EQ(c.inq_stride(), 4);
-    c = c;
+    ZShortMatrixMN& self = c;
+    c = self;
     EXPECT_EQ(elems(c), elems(a));
     ZShortMatrixMN d(std::move(c));
     EXPECT_EQ(elems(d), elems(a));

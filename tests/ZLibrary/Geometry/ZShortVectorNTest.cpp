@@ -223,7 +223,8 @@ TEST(ZShortVectorN, AssignmentOfEqualCountKeepsStorageAndClearsSpare)
     ZShortVectorN c = shorts({1, 2});
     a = c;
     EXPECT_EQ(values(a), (V{1, 2}));
-    a = a;
+    ZShortVectorN& self = a;
+    a = self;
     EXPECT_EQ(values(a), (V{1, 2}));
 }
 
