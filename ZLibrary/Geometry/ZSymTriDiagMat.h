@@ -28,6 +28,8 @@ public:
     void calcEigenVectors(ZMatrix* vectors, ZVector* values) const;
 
     bool inq_has_transform() const { return has_transform; }
+    // Q with Q^T A Q tridiagonal when the transform was accumulated;
+    // otherwise the reduction's working matrix.
     ZMatrix const& inq_transform() const { return transform; }
     ZVector const& inq_diagonal() const { return d; }
     // e[i] couples rows i - 1 and i; e[0] is 0.0.
