@@ -24,6 +24,19 @@ double spin_seconds(double s)
     return sink;
 }
 
+// Keeps the processor busy until this process has used about s seconds of
+// processor time (however loaded the machine is), or 30 s have passed.
+double spin_cpu_seconds(double s)
+{
+    const double start = ZTimer::get_curr_cpu_time();
+    const double give_up = ZTimer::get_curr_real_time() + 30.0;
+    volatile double sink = 0.0;
+    while (ZTimer::get_curr_cpu_time() - start < s && ZTimer::get_curr_real_time() < give_up)
+        for (int i = 0; i < 1000; ++i)
+            sink = sink + i * 0.5;
+    return sink;
+}
+
 }  // namespace
 
 TEST(ZTimerTest, NewTimerIsStoppedAndZero)
@@ -105,9 +118,9 @@ TEST(ZTimerTest, ResetOfRunningTimerRestartsIt)
 TEST(ZTimerTest, ProcessorTimeFollowsWork)
 {
     ZTimer t(true);
-    spin_seconds(0.2);
+    spin_cpu_seconds(0.2);
     t.stop();
-    EXPECT_GT(t.inq_elapsed_cpu_time(), 0.05);
+    EXPECT_GT(t.inq_elapsed_cpu_time(), 0.15);
     EXPECT_LT(t.inq_elapsed_cpu_time(), 5.0);
 
     // Sleeping costs (almost) no processor time.
