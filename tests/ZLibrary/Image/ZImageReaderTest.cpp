@@ -2,6 +2,7 @@
 // lazy header read, and the default general read through the older map.
 #include "ZLibrary/Core/ZException.h"
 #include "ZLibrary/Core/ZFileLocation.h"
+#include "ZLibrary/Image/ZExifDataReader.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "ZLibrary/Image/ZImageReader.h"
 #include "ZLibrary/Image/ZImageReaderBase.h"
@@ -9,6 +10,7 @@
 #include "tests/TestSupport.h"
 #include "tests/ZLibrary/Image/ExifTestSupport.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -115,6 +117,42 @@ TEST_F(ZImageReaderTest, SignatureWinsOverTheExtension)
     EXPECT_NE(nullptr, dynamic_cast<ZImageReaderBase*>(r.inq_reader()));
     // An empty file named .jpg gets its reader from the extension.
     EXPECT_EQ(0, construct_code(put("empty.jpg", Bytes{})));
+}
+
+// A photograph as the tools make it: ImageMagick pixels, exiftool's EXIF
+// orientation and an embedded Adobe RGB profile. The reader hands out the
+// profile, the EXIF reader the orientation, and the profile choice by EXIF
+// agrees with the embedded one.
+TEST_F(ZImageReaderTest, ToolMadePhotographWithProfileAndOrientation)
+{
+    const char* adobe = "/usr/share/color/icc/colord/AdobeRGB1998.icc";
+    if (!have_tool("convert") || !have_tool("exiftool") || !QFile::exists(adobe))
+        GTEST_SKIP() << "tools or profile missing";
+    const std::string path = dir.file("photo.jpg");
+    ASSERT_TRUE(run_tool("convert", {"-size", "24x16", "gradient:red-yellow", QString::fromStdString(path)}));
+    ASSERT_TRUE(run_tool("exiftool", {"-q", "-overwrite_original", "-n", "-Orientation=6", "-ColorSpace=2",
+                                      QString("-ICC_Profile<=") + adobe, QString::fromStdString(path)}));
+    std::string desc;
+    ASSERT_TRUE(run_tool("exiftool", {"-s3", "-ProfileDescription", QString::fromStdString(path)}, &desc));
+    ASSERT_NE(std::string::npos, desc.find("Adobe RGB"));
+
+    const ZFileLocation l(path.c_str(), false);
+    ZImageReader r(l);
+    std::shared_ptr<const ZICC> icc = r.get_icc();
+    ASSERT_TRUE(icc);
+    EXPECT_EQ(to_zdata(read_bytes(adobe)), icc->inq_data());
+    EXPECT_EQ(2, int(icc->inq_exif_color_space()));
+    ASSERT_TRUE(r.get_image_attrs());
+    EXPECT_EQ(24, r.get_image_attrs()->size.width);
+    EXPECT_EQ(16, r.get_image_attrs()->size.height);
+
+    std::shared_ptr<ZExifData> exif = ZExifDataReader::read_exif_data(l);
+    EXPECT_EQ(6, exif->get_orientation());
+    EXPECT_EQ(2, exif->get_colorspace());
+    // Metadata that carries both keeps the colour space of the profile.
+    ZImageMetaData meta(*r.get_meta_data());
+    meta.set_exif_data(exif);
+    EXPECT_EQ(2, exif->get_colorspace());
 }
 #endif
 
