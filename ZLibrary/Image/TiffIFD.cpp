@@ -67,7 +67,7 @@ TiffIFDEntry* TiffIFD::find_tag(unsigned short tag) const
 bool TiffIFD::get_tag_value_ascii(unsigned short tag, ZString* value) const
 {
     const TiffIFDEntry* e = find_tag(tag);
-    if (e == nullptr || e->type != TiffIFDEntry::type_ascii)
+    if (e == nullptr || e->type != TiffIFDEntry::type_ascii || e->count == 0)
         return false;
     *value = e->inq_ascii();
     return true;
@@ -76,7 +76,7 @@ bool TiffIFD::get_tag_value_ascii(unsigned short tag, ZString* value) const
 bool TiffIFD::get_tag_value_short(unsigned short tag, unsigned short* value) const
 {
     const TiffIFDEntry* e = find_tag(tag);
-    if (e == nullptr || e->type != TiffIFDEntry::type_short)
+    if (e == nullptr || e->type != TiffIFDEntry::type_short || e->count == 0)
         return false;
     *value = e->inq_short();
     return true;
@@ -85,7 +85,8 @@ bool TiffIFD::get_tag_value_short(unsigned short tag, unsigned short* value) con
 bool TiffIFD::get_tag_value_long(unsigned short tag, unsigned* value) const
 {
     const TiffIFDEntry* e = find_tag(tag);
-    if (e == nullptr)
+    // An entry without values has nothing to give, whatever its value field holds.
+    if (e == nullptr || e->count == 0)
         return false;
     if (e->type == TiffIFDEntry::type_short) {
         *value = e->inq_short();
@@ -101,7 +102,7 @@ bool TiffIFD::get_tag_value_long(unsigned short tag, unsigned* value) const
 bool TiffIFD::get_tag_value_rational(unsigned short tag, double* value) const
 {
     const TiffIFDEntry* e = find_tag(tag);
-    if (e == nullptr || e->type != TiffIFDEntry::type_rational)
+    if (e == nullptr || e->type != TiffIFDEntry::type_rational || e->count == 0)
         return false;
     *value = e->inq_rational();
     return true;

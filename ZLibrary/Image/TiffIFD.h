@@ -31,6 +31,8 @@ public:
     void delete_tags();
 
     TiffIFDEntry* find_tag(unsigned short tag) const;
+    // The typed queries: false (output untouched) without the entry, for
+    // another type, or for an entry of no values (count 0).
     bool get_tag_value_ascii(unsigned short tag, ZString* value) const;
     bool get_tag_value_short(unsigned short tag, unsigned short* value) const;
     // SHORT (widened) or LONG.

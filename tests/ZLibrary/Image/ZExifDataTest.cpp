@@ -215,6 +215,35 @@ TEST(ZExifDataTest, PointerCyclesEndAfterTheFourDirectories)
     EXPECT_NE(nullptr, exif.gps_ifd);
 }
 
+TEST(ZExifDataTest, TagsOfTheWrongTypeOrWithoutValuesAreAbsent)
+{
+    struct Case
+    {
+        const char* name;
+        Entry orientation;
+    };
+    Order o{false};
+    Entry zero_count = shorts(o, 274, {6});
+    zero_count.count = 0;
+    const Case cases[] = {{"Long", longs(o, 274, {6})},
+                          {"ZeroCount", zero_count},
+                          {"Ascii", ascii(274, "6")},
+                          {"Rational", rational(o, 274, 6, 1)}};
+    for (const Case& c : cases) {
+        Tiff t;
+        t.ifds = {{c.orientation, pointer(34665, 1)}, {longs(o, 40961, {1})}};
+        ZExifData exif;
+        ASSERT_TRUE(parse(t.build(), &exif)) << c.name;
+        EXPECT_EQ(0, exif.get_orientation()) << c.name;
+        EXPECT_EQ(0, exif.get_colorspace()) << c.name;
+    }
+    Tiff t;
+    t.ifds = {{shorts(o, 274, {6, 1})}};
+    ZExifData exif;
+    ASSERT_TRUE(parse(t.build(), &exif));
+    EXPECT_EQ(6, exif.get_orientation()) << "the first of several values";
+}
+
 TEST(ZExifDataTest, CopiesAreDeep)
 {
     ZExifData a;
