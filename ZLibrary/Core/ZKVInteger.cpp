@@ -1,5 +1,7 @@
 #include "ZLibrary/Core/ZKVInteger.h"
 
+#include "ZLibrary/Geometry/ZShortVectorN.h"
+
 #include "ZLibrary/Core/ZProgramErrorOutput.h"
 
 namespace {
@@ -65,6 +67,11 @@ ZKVInteger::ZKVInteger(ZString const& name, short const* values, int count, intf
 {
     if (values && count > 0)
         m_values.assign(values, values + count);
+}
+
+ZKVInteger::ZKVInteger(ZString const& name, ZShortVectorN const& values, intf_t format, int digits)
+    : ZKVInteger(name, values.inq_data(), values.inq_size(), format, digits)
+{
 }
 
 ZKVInteger::ZKVInteger(ZString const& name, int const* values, int count, intf_t format,
@@ -162,4 +169,15 @@ void ZKVInteger::copy_to(std::vector<int>* dest) const
 {
     if (dest)
         *dest = m_values;
+}
+
+void ZKVInteger::copy_to(ZShortVectorN* dest) const
+{
+    if (!dest)
+        return;
+    const int n = static_cast<int>(m_values.size());
+    dest->set_size(n);
+    short* out = dest->inq_data();
+    for (int i = 0; i < n; ++i)
+        out[i] = static_cast<short>(static_cast<unsigned short>(static_cast<unsigned>(m_values[static_cast<size_t>(i)]) & 0xFFFFu));
 }

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <vector>
 
+class ZShortVectorN;
+
 class ZKVInteger : public ZKV
 {
 public:
@@ -30,6 +32,9 @@ public:
                intf_t format = INTF_DECIMAL, int digits = 0);
     ZKVInteger(ZString const& name, unsigned int const* values, int count,
                intf_t format = INTF_DECIMAL, int digits = 0);
+    // A signed entry of the vector's 16-bit elements.
+    ZKVInteger(ZString const& name, ZShortVectorN const& values, intf_t format = INTF_DECIMAL,
+               int digits = 0);
     ZKVInteger(ZKVInteger const& other);
     ZKVInteger& operator=(ZKVInteger const& other);
     ~ZKVInteger() override;
@@ -46,6 +51,8 @@ public:
     unsigned int const* inq_unsigned_array() const;
     // Resizes the destination to the count and copies the values.
     void copy_to(std::vector<int>* dest) const;
+    // Sizes the vector to the count and stores each value's low 16 bits.
+    void copy_to(ZShortVectorN* dest) const;
 
     // Value bits without any check (i must lie in 0 .. count - 1).
     int inq_raw(int i) const { return m_values[static_cast<size_t>(i)]; }

@@ -455,6 +455,21 @@ TEST(ZShortVectorN, KeyValueKeepsTheLowSixteenBits)
     EXPECT_EQ(spare(a), (V{0}));
 }
 
+TEST(ZShortVectorN, IntegerEntryConvertsBothWays)
+{
+    ZShortVectorN a = shorts({-5, 0, 32767, -32768});
+    ZKVInteger kv(ZString("v"), a);
+    EXPECT_FALSE(kv.inq_is_unsigned());
+    ASSERT_EQ(kv.inq_no_elems(), 4);
+    EXPECT_EQ(kv.inq_raw(0), -5);
+    EXPECT_EQ(kv.inq_raw(3), -32768);
+
+    ZKVInteger wide(ZString("w"), std::vector<int>{70000, -1, 65535});
+    ZShortVectorN b = shorts({1, 2, 3, 4, 5, 6, 7});
+    wide.copy_to(&b);
+    EXPECT_EQ(values(b), (V{4464, -1, -1}));
+}
+
 TEST(ZShortVectorN, KeyValueOfAnotherKindThrows)
 {
     ZKVFloat kv(ZString("f"), 1.0);
