@@ -55,15 +55,6 @@ bool position_ok(const int* p, int i)
 // Fixed-point helpers
 // ---------------------------------------------------------------------------
 
-int64_t zwarp::rnd(double t)
-{
-    const double r = std::ceil(t - 0.5);
-    // Never reached by positions within range; keeps a wild value defined.
-    if (!(r > -4.0e18 && r < 4.0e18))
-        return 0;
-    return int64_t(r);
-}
-
 double ZGeneralPixelMap::WPt::inq_area(const WPt& a, const WPt& b, const WPt& c)
 {
     const double s = 1.0 / 16384.0;

@@ -129,8 +129,18 @@ public:
 
 namespace zwarp {
 
-// rnd(t) = ceil(t - 0.5) as a 64-bit integer (t within +-2^62).
-int64_t rnd(double t);
+// rnd(t) = ceil(t - 0.5) as a 64-bit integer; 0 for values beyond +-4e18
+// (never reached by positions within range) and NaN.
+inline int64_t rnd(double t)
+{
+    const double a = t - 0.5;
+    if (!(a > -4.0e18 && a < 4.0e18))
+        return 0;
+    int64_t i = int64_t(a);  // towards zero
+    if (double(i) < a)
+        ++i;
+    return i;
+}
 
 // Largest position the warp accepts, in pixels, on either side of 0.
 const int k_max_position = 131071;

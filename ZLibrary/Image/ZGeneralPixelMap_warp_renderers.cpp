@@ -7,6 +7,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "ZLibrary/Image/ZMipMap.h"
 
 namespace zwarp {
@@ -105,6 +109,194 @@ inline void bilinear_span(const SourceView& s, unsigned char* out, int n, uint32
     }
 }
 
+#if defined(__SSE2__)
+// The four interpolated sums I(blue), I(green), I(red), I(alpha) of an 8-bit
+// colour sample whose neighbours all lie inside the level (the fast path),
+// in exactly the integer arithmetic of the scalar rules: the weights fit in
+// 16 bits, each product and sum in 32.
+inline __m128i interp_bgra8(const SourceView& s, uint32_t u, uint32_t v, uint32_t w[4],
+                            const unsigned char** ra_out)
+{
+    const int32_t px = int32_t(u - 8192u);
+    const int32_t py = int32_t(v - 8192u);
+    const int x0 = px >> 14;
+    const int y0 = py >> 14;
+    const uint32_t fx = uint32_t(px) & 16383u;
+    const uint32_t fy = uint32_t(py) & 16383u;
+    w[0] = ((16384u - fy) * (16384u - fx)) >> 14;
+    w[1] = ((16384u - fy) * fx) >> 14;
+    w[2] = ((16384u - fx) * fy) >> 14;
+    w[3] = 16384u - w[0] - w[1] - w[2];
+    const unsigned char* ra = s.data + y0 * s.stride + std::ptrdiff_t(x0) * 4;
+    const unsigned char* rb = ra + s.stride;
+    *ra_out = ra;
+    const __m128i z = _mm_setzero_si128();
+    __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(ra)), z);
+    __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rb)), z);
+    // Channel pairs of the left and right neighbour: b0 b1 g0 g1 r0 r1 a0 a1.
+    a = _mm_unpacklo_epi16(a, _mm_srli_si128(a, 8));
+    b = _mm_unpacklo_epi16(b, _mm_srli_si128(b, 8));
+    const __m128i wa = _mm_set1_epi32(int32_t(w[0] | (w[1] << 16)));
+    const __m128i wb = _mm_set1_epi32(int32_t(w[2] | (w[3] << 16)));
+    return _mm_add_epi32(_mm_madd_epi16(a, wa), _mm_madd_epi16(b, wb));
+}
+
+// (I + 8192) >> 14 of each channel, packed as the four bytes of a pixel.
+inline uint32_t round_pack8(__m128i sums)
+{
+    __m128i r = _mm_srli_epi32(_mm_add_epi32(sums, _mm_set1_epi32(8192)), 14);
+    r = _mm_packs_epi32(r, r);
+    r = _mm_packus_epi16(r, r);
+    return uint32_t(_mm_cvtsi128_si32(r));
+}
+#endif
+
+#if defined(__SSE2__)
+// The 8-bit colour rules. Straight and colour-only samples are the rounded
+// sums; an alpha-weighted sample whose rounded alpha is 255 is too (colour by
+// the grey rule, alpha 255), which is every sample of an opaque photograph.
+// Other alpha-weighted samples, and samples whose neighbours need clamping,
+// go through the scalar rule. Pixels are written exactly as the scalar rules
+// write them.
+enum { mode_straight, mode_colour_only, mode_alpha };
+
+// (a * b) >> 14 of 16-bit lanes holding values up to 16384.
+inline __m128i mul14(__m128i a, __m128i b)
+{
+    return _mm_or_si128(_mm_slli_epi16(_mm_mulhi_epu16(a, b), 2),
+                        _mm_srli_epi16(_mm_mullo_epi16(a, b), 14));
+}
+
+inline __m128i sums_at(const unsigned char* ra, std::ptrdiff_t stride, __m128i wa, __m128i wb)
+{
+    const __m128i z = _mm_setzero_si128();
+    __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(ra)), z);
+    __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(ra + stride)), z);
+    a = _mm_unpacklo_epi16(a, _mm_srli_si128(a, 8));
+    b = _mm_unpacklo_epi16(b, _mm_srli_si128(b, 8));
+    return _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(a, wa), _mm_madd_epi16(b, wb)),
+                                        _mm_set1_epi32(8192)),
+                          14);
+}
+
+template <int Mode, class Rule>
+inline void put_one(unsigned char* out, uint32_t px, const unsigned char* ra, std::ptrdiff_t stride,
+                    const uint32_t w[4])
+{
+    if (Mode == mode_straight) {
+        std::memcpy(out, &px, 4);
+    } else if (Mode == mode_colour_only) {
+        uint32_t old;
+        std::memcpy(&old, out, 4);
+        px = (px & 0x00FFFFFFu) | (old & 0xFF000000u);
+        std::memcpy(out, &px, 4);
+    } else if ((px >> 24) == 255u) {
+        std::memcpy(out, &px, 4);
+    } else {
+        Bilin b;
+        b.p[0] = ra;
+        b.p[1] = ra + 4;
+        b.p[2] = ra + stride;
+        b.p[3] = ra + stride + 4;
+        for (int i = 0; i < 4; ++i)
+            b.w[i] = w[i];
+        Rule::write(reinterpret_cast<typename Rule::DstT*>(out), b);
+    }
+}
+
+template <int Mode, class Rule, bool Clip>
+void bgra8_span(const SourceView& s, unsigned char* out, int n, uint32_t u, uint32_t v, uint32_t du,
+                uint32_t dv)
+{
+    const std::ptrdiff_t stride = s.stride;
+    const unsigned char* const data = s.data;
+    if (!Clip) {
+        // Four pixels at a time: positions, fractions and weights in vector
+        // lanes, then one neighbourhood per pixel.
+        const __m128i half = _mm_set1_epi32(8192);
+        const __m128i frac = _mm_set1_epi32(16383);
+        const __m128i unit = _mm_set1_epi16(16384);
+        for (; n >= 4; n -= 4, out += 16) {
+            const uint32_t u0 = u, u1 = u + du, u2 = u1 + du, u3 = u2 + du;
+            const uint32_t v0 = v, v1 = v + dv, v2 = v1 + dv, v3 = v2 + dv;
+            const __m128i p = _mm_sub_epi32(
+                _mm_setr_epi32(int32_t(u0), int32_t(u1), int32_t(u2), int32_t(u3)), half);
+            const __m128i q = _mm_sub_epi32(
+                _mm_setr_epi32(int32_t(v0), int32_t(v1), int32_t(v2), int32_t(v3)), half);
+            u = u3 + du;
+            v = v3 + dv;
+            const __m128i f = _mm_packs_epi32(_mm_and_si128(p, frac), _mm_and_si128(q, frac));
+            const __m128i g = _mm_sub_epi16(unit, f);
+            const __m128i fx = f, fy = _mm_srli_si128(f, 8);
+            const __m128i gx = g, gy = _mm_srli_si128(g, 8);
+            const __m128i w00 = mul14(gy, gx);
+            const __m128i w10 = mul14(gy, fx);
+            const __m128i w01 = mul14(gx, fy);
+            const __m128i w11 = _mm_sub_epi16(_mm_sub_epi16(_mm_sub_epi16(unit, w00), w10), w01);
+            const __m128i wa = _mm_unpacklo_epi16(w00, w10);
+            const __m128i wb = _mm_unpacklo_epi16(w01, w11);
+            const uint32_t us[4] = {u0, u1, u2, u3};
+            const uint32_t vs[4] = {v0, v1, v2, v3};
+            const unsigned char* ra[4];
+            for (int i = 0; i < 4; ++i)
+                ra[i] = data + (int32_t(vs[i] - 8192u) >> 14) * stride +
+                        std::ptrdiff_t(int32_t(us[i] - 8192u) >> 14) * 4;
+            const __m128i r0 = sums_at(ra[0], stride, _mm_shuffle_epi32(wa, 0x00), _mm_shuffle_epi32(wb, 0x00));
+            const __m128i r1 = sums_at(ra[1], stride, _mm_shuffle_epi32(wa, 0x55), _mm_shuffle_epi32(wb, 0x55));
+            const __m128i r2 = sums_at(ra[2], stride, _mm_shuffle_epi32(wa, 0xAA), _mm_shuffle_epi32(wb, 0xAA));
+            const __m128i r3 = sums_at(ra[3], stride, _mm_shuffle_epi32(wa, 0xFF), _mm_shuffle_epi32(wb, 0xFF));
+            const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(r0, r1), _mm_packs_epi32(r2, r3));
+            if (Mode == mode_straight) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), packed);
+                continue;
+            }
+            const __m128i alpha = _mm_set1_epi32(int32_t(0xFF000000u));
+            if (Mode == mode_colour_only) {
+                const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                                 _mm_or_si128(_mm_andnot_si128(alpha, packed), _mm_and_si128(alpha, old)));
+                continue;
+            }
+            const int opaque = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(packed, alpha), alpha));
+            if ((opaque & 0x8888) == 0x8888) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), packed);
+                continue;
+            }
+            alignas(16) uint16_t w[4][8];
+            _mm_store_si128(reinterpret_cast<__m128i*>(w[0]), w00);
+            _mm_store_si128(reinterpret_cast<__m128i*>(w[1]), w10);
+            _mm_store_si128(reinterpret_cast<__m128i*>(w[2]), w01);
+            _mm_store_si128(reinterpret_cast<__m128i*>(w[3]), w11);
+            alignas(16) uint32_t px[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(px), packed);
+            for (int i = 0; i < 4; ++i) {
+                const uint32_t wi[4] = {w[0][i], w[1][i], w[2][i], w[3][i]};
+                put_one<Mode, Rule>(out + 4 * i, px[i], ra[i], stride, wi);
+            }
+        }
+    }
+    for (; n > 0; --n, out += 4, u += du, v += dv) {
+        const int32_t px = int32_t(u - 8192u);
+        const int32_t py = int32_t(v - 8192u);
+        if (Clip && (px < s.bx0 || px >= s.bx1 || py < s.by0 || py >= s.by1))
+            continue;
+        const int x0 = px >> 14;
+        const int y0 = py >> 14;
+        if (Clip && (unsigned(x0) >= unsigned(s.w - 1) || unsigned(y0) >= unsigned(s.h - 1))) {
+            // A neighbour beyond the level: clamped, by the scalar rule.
+            Bilin b;
+            bilinear_fetch<true, 4>(s, u, v, b);
+            Rule::write(reinterpret_cast<typename Rule::DstT*>(out), b);
+            continue;
+        }
+        uint32_t w[4];
+        const unsigned char* ra;
+        const uint32_t r = round_pack8(interp_bgra8(s, u, v, w, &ra));
+        put_one<Mode, Rule>(out, r, ra, stride, w);
+    }
+}
+#endif
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -113,7 +305,7 @@ inline void bilinear_span(const SourceView& s, unsigned char* out, int n, uint32
 
 template <int Bpp> struct PointRule
 {
-    enum { dst_bpp = Bpp, clears = 0 };
+    enum { dst_bpp = Bpp, clears = 0, bilinear = 0 };
     template <bool Clip>
     static void span(const SourceView& s, unsigned char* out, int n, uint32_t u, uint32_t v,
                      uint32_t du, uint32_t dv)
@@ -132,7 +324,7 @@ template <int SrcBytes, int DstBytes> struct GreyRule
 {
     typedef typename Sample<SrcBytes>::T SrcT;
     typedef typename Sample<DstBytes>::T DstT;
-    enum { src_bpp = SrcBytes, dst_bpp = DstBytes, clears = 1 };
+    enum { src_bpp = SrcBytes, dst_bpp = DstBytes, clears = 1, bilinear = 1 };
     static void write(DstT* o, const Bilin& b)
     {
         o[0] = DstT(Depth<SrcBytes, DstBytes>::out(interp<SrcT>(b, 0)));
@@ -149,7 +341,7 @@ template <int SrcBytes, int DstBytes> struct ColourOnlyRule
 {
     typedef typename Sample<SrcBytes>::T SrcT;
     typedef typename Sample<DstBytes>::T DstT;
-    enum { src_bpp = 4 * SrcBytes, dst_bpp = 4 * DstBytes, clears = 0 };
+    enum { src_bpp = 4 * SrcBytes, dst_bpp = 4 * DstBytes, clears = 0, bilinear = 1 };
     static void write(DstT* o, const Bilin& b)
     {
         for (int c = 0; c < 3; ++c)
@@ -159,6 +351,12 @@ template <int SrcBytes, int DstBytes> struct ColourOnlyRule
     static void span(const SourceView& s, unsigned char* out, int n, uint32_t u, uint32_t v,
                      uint32_t du, uint32_t dv)
     {
+#if defined(__SSE2__)
+        if constexpr (SrcBytes == 1 && DstBytes == 1) {
+            bgra8_span<mode_colour_only, ColourOnlyRule, Clip>(s, out, n, u, v, du, dv);
+            return;
+        }
+#endif
         bilinear_span<ColourOnlyRule, Clip>(s, out, n, u, v, du, dv);
     }
 };
@@ -167,7 +365,7 @@ template <int SrcBytes, int DstBytes> struct StraightRule
 {
     typedef typename Sample<SrcBytes>::T SrcT;
     typedef typename Sample<DstBytes>::T DstT;
-    enum { src_bpp = 4 * SrcBytes, dst_bpp = 4 * DstBytes, clears = 0 };
+    enum { src_bpp = 4 * SrcBytes, dst_bpp = 4 * DstBytes, clears = 0, bilinear = 1 };
     static void write(DstT* o, const Bilin& b)
     {
         for (int c = 0; c < 4; ++c)
@@ -177,6 +375,12 @@ template <int SrcBytes, int DstBytes> struct StraightRule
     static void span(const SourceView& s, unsigned char* out, int n, uint32_t u, uint32_t v,
                      uint32_t du, uint32_t dv)
     {
+#if defined(__SSE2__)
+        if constexpr (SrcBytes == 1 && DstBytes == 1) {
+            bgra8_span<mode_straight, StraightRule, Clip>(s, out, n, u, v, du, dv);
+            return;
+        }
+#endif
         bilinear_span<StraightRule, Clip>(s, out, n, u, v, du, dv);
     }
 };
@@ -187,7 +391,7 @@ template <int Bytes, bool Composite> struct AlphaRule
     typedef typename Sample<Bytes>::T DstT;
     // 32 bits hold every weighted term at 8 bits; 16 bits need 64.
     typedef typename std::conditional<Bytes == 1, uint32_t, uint64_t>::type Wide;
-    enum { src_bpp = 4 * Bytes, dst_bpp = 4 * Bytes, clears = 0 };
+    enum { src_bpp = 4 * Bytes, dst_bpp = 4 * Bytes, clears = 0, bilinear = 1 };
     static const uint32_t M = Sample<Bytes>::max;
     static const int S = Bytes == 1 ? 22 : 30;
 
@@ -229,6 +433,12 @@ template <int Bytes, bool Composite> struct AlphaRule
     static void span(const SourceView& s, unsigned char* out, int n, uint32_t u, uint32_t v,
                      uint32_t du, uint32_t dv)
     {
+#if defined(__SSE2__)
+        if constexpr (Bytes == 1) {
+            bgra8_span<mode_alpha, AlphaRule, Clip>(s, out, n, u, v, du, dv);
+            return;
+        }
+#endif
         bilinear_span<AlphaRule, Clip>(s, out, n, u, v, du, dv);
     }
 };
@@ -275,8 +485,25 @@ void render_rows(const ZGeneralPixelMap::WRenderTriangle& rt, int first_row, int
         const int64_t u = left->u + rnd(double(du) * w);
         const int64_t v = left->v + rnd(double(dv) * w);
         unsigned char* out = d->inq_row(first_row + i) + m * bpp;
-        Rule::template span<Clip>(s, out, int(end - m), uint32_t(u), uint32_t(v), uint32_t(du),
-                                  uint32_t(dv));
+        const int n = int(end - m);
+        if (Clip) {
+            // The positions of a span are exact steps from its first one, so
+            // its first and last sample bound them all: a span whose samples
+            // (bilinear neighbours included) all lie inside the level needs
+            // no per-pixel test and is drawn as by the unclipped form.
+            const int64_t ul = u + int64_t(n - 1) * du;
+            const int64_t vl = v + int64_t(n - 1) * dv;
+            const int64_t lo = Rule::bilinear ? 8192 : 0;
+            const int64_t hi = Rule::bilinear ? 8192 - 16384 : 0;
+            if (std::min(u, ul) >= lo && std::min(v, vl) >= lo &&
+                std::max(u, ul) < int64_t(s.w) * 16384 + hi &&
+                std::max(v, vl) < int64_t(s.h) * 16384 + hi) {
+                Rule::template span<false>(s, out, n, uint32_t(u), uint32_t(v), uint32_t(du),
+                                           uint32_t(dv));
+                continue;
+            }
+        }
+        Rule::template span<Clip>(s, out, n, uint32_t(u), uint32_t(v), uint32_t(du), uint32_t(dv));
     }
 }
 

@@ -485,3 +485,15 @@ TEST(WarpEdge, AreaAndOutcodes)
     EXPECT_EQ(r.clip_right, 0);
     EXPECT_EQ(r.clip_bottom, 0);
 }
+
+TEST(WarpEdge, RoundingSendsHalvesDown)
+{
+    struct { double t; int64_t r; } cases[] = {
+        {2.5, 2}, {2.5000001, 3}, {2.4999, 2}, {-2.5, -3}, {-2.4, -2}, {-2.6, -3}, {0.5, 0},
+        {-0.5, -1}, {0.0, 0}, {-0.0, 0}, {1e15 + 0.5, int64_t(1e15)}, {-7.0, -7}, {7.0, 7},
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(zwarp::rnd(c.t), c.r) << c.t;
+    EXPECT_EQ(zwarp::rnd(std::nan("")), 0);
+    EXPECT_EQ(zwarp::rnd(1e300), 0);
+}
