@@ -118,7 +118,8 @@ TEST(TiffIFDTest, CopiesAreDeep)
     TiffIFD b(a);
     TiffIFD c(false);
     c = a;
-    c = c;
+    const TiffIFD& same = c;
+    c = same;
     a.find_tag(1)->set_short(9);
     unsigned short v = 0;
     ASSERT_TRUE(b.get_tag_value_short(1, &v));

@@ -252,7 +252,8 @@ TEST(ZExifDataTest, CopiesAreDeep)
     ZExifData c;
     c.set_software(ZString("old"));
     c = a;
-    c = c;
+    const ZExifData& same = c;
+    c = same;
     a.set_orientation(1);
     EXPECT_EQ(6, b.get_orientation());
     EXPECT_EQ(6, c.get_orientation());

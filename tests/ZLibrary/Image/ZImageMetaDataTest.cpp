@@ -39,7 +39,8 @@ TEST(ZImageMetaDataTest, CopiesShareTheParts)
     ZImageMetaData b(a);
     ZImageMetaData c;
     c = a;
-    c = c;
+    const ZImageMetaData& same = c;
+    c = same;
     EXPECT_EQ(extra.get(), b.extra_information.get());
     EXPECT_EQ(xmp.get(), c.xmp_data.get());
     EXPECT_EQ(4, extra.use_count());

@@ -45,7 +45,8 @@ TEST(ZImageRWErrorTest, RethrowKeepsTheClassAndCopiesKeepEverything)
     a = e;
     EXPECT_EQ(16, a.error_id) << "assignment carries the code with the location and message";
     EXPECT_EQ(e.get_description(), a.get_description());
-    a = a;
+    const ZImageRWError& same = a;
+    a = same;
     EXPECT_EQ(ZString("disk full"), a.message);
 }
 
