@@ -636,3 +636,56 @@ TEST(CompositeTest, TranslucentOverWithOffset)
 }
 
 }  // namespace
+
+namespace {
+
+// Rectangles and offsets from everywhere, extreme values included, on a
+// sub-rectangle wrap inside a framed parent: no operation may touch the
+// frame (and the sanitiser sees every stray access).
+TEST(CompositeTest, WildRectanglesAndOffsetsStayInsideTheMap)
+{
+    const int extremes[] = {INT32_MIN, INT32_MIN + 1, -1000000, -7, -1, 0, 1, 2, 3, 5, 9,
+                            1000000, INT32_MAX - 1, INT32_MAX};
+    const int ne = int(sizeof(extremes) / sizeof(extremes[0]));
+    uint32_t state = 99;
+    auto pick = [&]() {
+        state = state * 1664525u + 1013904223u;
+        return extremes[(state >> 8) % unsigned(ne)];
+    };
+    imgtest::WarnCapture warn;
+    for (zpixelformat_t f : {zpf_bgra8, zpf_bgra16}) {
+        ZGeneralPixelMap parent(9, 8, f);
+        const std::size_t total = std::size_t(parent.bytes_per_row) * 8;
+        std::memset(parent.data, 0x3C, total);
+        ZGeneralPixelMap inner(&parent, ZIntRect(ZIntVector2(2, 2), 5, 4));
+        inner.fill(ZRGBColour(0.2, 0.4, 0.6, 0.5));
+        ZGeneralPixelMap src = make_map(zpf_bgra8, opstest::pattern(zpf_bgra8, 4, 3, 2));
+        ZGeneralPixelMap src_same = make_map(f, opstest::pattern(f, 4, 3, 3));
+        ZGeneralPixelMap mask = make_map(zpf_y8, opstest::pattern(zpf_y8, 4, 3, 4));
+        ZGeneralPixelMap full_mask = make_map(zpf_y8, opstest::pattern(zpf_y8, 5, 4, 5));
+        for (int i = 0; i < 400; ++i) {
+            const ZIntRect r(ZIntVector2(pick(), pick()), ZIntVector2(pick(), pick()));
+            const ZIntVector2 o(pick(), pick());
+            inner.composite_rect(&src, r, o, 0.7);
+            inner.composite_rect(&src_same, r, o, 1.0);
+            inner.composite_offset(&src_same, o, 0.3);
+            inner.composite_rect(ZRGBColour(0.9, 0.1, 0.5, 0.5), r, 0.6);
+            inner.composite_rect(ZRGBColour(0.9, 0.1, 0.5, 0.5), r, 1.0);
+            inner.composite_through_mask(&src_same, &mask, o, (i & 1) != 0);
+            inner.composite_through_mask(ZRGBColour(0.5), &full_mask, o, (i & 1) != 0);
+            if (f == zpf_bgra8)
+                inner.composite_transulcent(&src_same, o);
+        }
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 9; ++x) {
+                if (x >= 2 && x < 7 && y >= 2 && y < 6)
+                    continue;
+                EXPECT_TRUE(opstest::all_bytes(parent.inq_pixel(x, y),
+                                               std::size_t(parent.bytes_per_pixel), 0x3C))
+                    << "format " << f << " frame pixel " << x << "," << y;
+            }
+    }
+    EXPECT_EQ(warn.count(), 0);
+}
+
+}  // namespace

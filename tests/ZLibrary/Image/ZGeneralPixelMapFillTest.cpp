@@ -391,3 +391,58 @@ TEST(FillTest, WholeMapAndRowByRowFillsAgree)
 }
 
 }  // namespace
+
+namespace {
+
+// Rectangles from everywhere, extreme values included, on a sub-rectangle
+// wrap inside a framed parent: no fill may touch the frame.
+TEST(FillTest, WildRectanglesStayInsideTheMap)
+{
+    const int extremes[] = {INT32_MIN, INT32_MIN + 1, -1000000, -7, -1, 0, 1, 2, 3, 5, 9,
+                            1000000, INT32_MAX - 1, INT32_MAX};
+    const int ne = int(sizeof(extremes) / sizeof(extremes[0]));
+    uint32_t state = 7;
+    auto pick = [&]() {
+        state = state * 1664525u + 1013904223u;
+        return extremes[(state >> 8) % unsigned(ne)];
+    };
+    for (zpixelformat_t f : {zpf_y8, zpf_y16, zpf_bgra8, zpf_bgra16}) {
+        ZGeneralPixelMap parent(9, 8, f);
+        const std::size_t total = std::size_t(parent.bytes_per_row) * 8;
+        std::memset(parent.data, 0x3C, total);
+        ZGeneralPixelMap inner(&parent, ZIntRect(ZIntVector2(2, 2), 5, 4));
+        inner.clear();
+        imgtest::WarnCapture warn;
+        for (int i = 0; i < 300; ++i) {
+            const ZIntRect r(ZIntVector2(pick(), pick()), ZIntVector2(pick(), pick()));
+            inner.fill_rect(ZRGBColour(0.5), r);
+            inner.fill_square(ZRGBColour(0.25), ZIntVector2(pick(), pick()), pick());
+            inner.fill_rect(Z8_Pixel_tag(1, 2, 3, 4), r);
+            inner.fill_rect(Z16_Pixel_tag(1, 2, 3, 4), r);
+            inner.fill_rect(u8(9), r);
+            inner.fill_rect(u16(9), r);
+            inner.set_rect_to_max(u8(200), r);
+            inner.set_rect_to_min(u8(3), r);
+            inner.muddle_rect(r, 3);
+            inner.fill_opaque(r);
+            inner.fill_rect_alpha(7, r);
+            inner.paint_rect(Z8_Pixel_tag(9, 9, 9, 99), r);
+            inner.fill_circle(u8(5), r);
+            inner.fill_circle(u16(5), r);
+            inner.fill_circle(Z8_Pixel_tag(5, 5, 5), r);
+            inner.fill_circle(Z16_Pixel_tag(5, 5, 5), r);
+        }
+        // Only the colour fills of the four served formats run: no reports.
+        EXPECT_EQ(warn.count(), 0);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 9; ++x) {
+                if (x >= 2 && x < 7 && y >= 2 && y < 6)
+                    continue;
+                EXPECT_TRUE(opstest::all_bytes(parent.inq_pixel(x, y),
+                                               std::size_t(parent.bytes_per_pixel), 0x3C))
+                    << "format " << f << " frame pixel " << x << "," << y;
+            }
+    }
+}
+
+}  // namespace
