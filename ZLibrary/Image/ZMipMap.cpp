@@ -4,12 +4,30 @@
 #include <cstdint>
 #include <cstring>
 
+#include <omp.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 
 namespace {
 
-// Pyramid levels wider or taller than 64 rows are reduced on OpenMP threads.
+// Rectangles of more than 64 rows are reduced on OpenMP threads, each thread
+// taking at least 64 rows and 131072 output pixels: the rectangles of an
+// update after a brush stroke are done before threads would have started.
 const int k_parallel_rows = 65;
+
+int reduce_threads(const ZIntRect& rect)
+{
+    const int64_t rows = rect.y1 - rect.y0;
+    if (rows < k_parallel_rows)
+        return 1;
+    const int64_t pixels = rows * int64_t(rect.x1 - rect.x0);
+    const int64_t n = std::min<int64_t>({int64_t(omp_get_max_threads()), rows / 64, pixels / 131072});
+    return int(std::max<int64_t>(1, n));
+}
 
 // ---------------------------------------------------------------------------
 // Per-format sample rules. add() accumulates one source pixel into acc[],
@@ -131,8 +149,9 @@ void reduce_rect(const ZGeneralPixelMap& src, ZGeneralPixelMap& dst, const ZIntR
         }
     };
 
-    if (y_end - y_begin >= k_parallel_rows) {
-#pragma omp parallel for schedule(static)
+    const int threads = reduce_threads(rect);
+    if (threads > 1) {
+#pragma omp parallel for schedule(static) num_threads(threads)
         for (int y = y_begin; y < y_end; ++y)
             do_row(y);
     } else {
@@ -153,7 +172,38 @@ void reduce_half_bgra8(const ZGeneralPixelMap& src, ZGeneralPixelMap& dst, const
         const uint8_t* a = src.inq_row(r0);
         const uint8_t* b = two_rows ? src.inq_row(r0 + 1) : a;
         uint8_t* out = dst.inq_row(y) + std::ptrdiff_t(rect.x0) * 4;
-        for (int x = rect.x0; x < rect.x1; ++x, out += 4) {
+        int x = rect.x0;
+#if defined(__SSE2__)
+        if (two_rows) {
+            // Four output pixels from two rows of eight: 16-bit sums of each
+            // 2 x 2 block, + 3, >> 2.
+            const __m128i z = _mm_setzero_si128();
+            const __m128i three = _mm_set1_epi16(3);
+            const int x_vec_end = std::min(rect.x1, sw / 2);  // whole blocks
+            for (; x + 4 <= x_vec_end; x += 4, out += 16) {
+                const uint8_t* pa = a + std::ptrdiff_t(x) * 8;
+                const uint8_t* pb = b + std::ptrdiff_t(x) * 8;
+                const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pa));
+                const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pa + 16));
+                const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb));
+                const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb + 16));
+                // Vertical sums of pixels 0-1, 2-3, 4-5, 6-7 (two pixels each).
+                const __m128i s0 = _mm_add_epi16(_mm_unpacklo_epi8(a0, z), _mm_unpacklo_epi8(b0, z));
+                const __m128i s1 = _mm_add_epi16(_mm_unpackhi_epi8(a0, z), _mm_unpackhi_epi8(b0, z));
+                const __m128i s2 = _mm_add_epi16(_mm_unpacklo_epi8(a1, z), _mm_unpacklo_epi8(b1, z));
+                const __m128i s3 = _mm_add_epi16(_mm_unpackhi_epi8(a1, z), _mm_unpackhi_epi8(b1, z));
+                // Horizontal: the two pixels of each sum.
+                const __m128i t0 = _mm_add_epi16(s0, _mm_srli_si128(s0, 8));
+                const __m128i t1 = _mm_add_epi16(s1, _mm_srli_si128(s1, 8));
+                const __m128i t2 = _mm_add_epi16(s2, _mm_srli_si128(s2, 8));
+                const __m128i t3 = _mm_add_epi16(s3, _mm_srli_si128(s3, 8));
+                const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(t0, t1), three), 2);
+                const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(t2, t3), three), 2);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(lo, hi));
+            }
+        }
+#endif
+        for (; x < rect.x1; ++x, out += 4) {
             const int c0 = 2 * x;
             const bool two_cols = c0 + 1 < sw;
             const uint8_t* pa = a + std::ptrdiff_t(c0) * 4;
@@ -173,8 +223,9 @@ void reduce_half_bgra8(const ZGeneralPixelMap& src, ZGeneralPixelMap& dst, const
             }
         }
     };
-    if (rect.y1 - rect.y0 >= k_parallel_rows) {
-#pragma omp parallel for schedule(static)
+    const int threads = reduce_threads(rect);
+    if (threads > 1) {
+#pragma omp parallel for schedule(static) num_threads(threads)
         for (int y = rect.y0; y < rect.y1; ++y)
             do_row(y);
     } else {
