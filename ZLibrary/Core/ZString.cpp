@@ -1,6 +1,7 @@
 #include "ZLibrary/Core/ZString.h"
 
 #include "ZLibrary/Core/ZProgramErrorOutput.h"
+#include "ZLibrary/Core/ztextops.h"
 
 #include <cctype>
 #include <clocale>
@@ -13,19 +14,12 @@ ZString ZString::empty_string("");
 
 namespace {
 
+using ztext::copy_of;
+using ztext::slice;
+
 char* new_array(int len)
 {
-    char* a = new char[size_t(len) + 1];
-    a[len] = 0;
-    return a;
-}
-
-char* copy_of(const char* s, int len)
-{
-    char* a = new_array(len);
-    if (len > 0)
-        std::memcpy(a, s, size_t(len));
-    return a;
+    return ztext::new_array<char>(len);
 }
 
 inline bool is_posix_space(unsigned char c)
@@ -39,41 +33,6 @@ locale_t c_locale()
 {
     static locale_t loc = newlocale(LC_ALL_MASK, "C", (locale_t)0);
     return loc;
-}
-
-// Slice rule shared by substr and the slicing constructors: sets *from and
-// *n, or returns false for a null result.
-bool slice(int len, int start, int count, int* from, int* n)
-{
-    const bool counted = count >= 0;
-    if (start < 0) {
-        start += len;
-        if (start < 0) {
-            // The part before the beginning is taken off the count; a
-            // counted slice that lies wholly before it is empty.
-            count += start;
-            start = 0;
-            if (counted && count < 0)
-                return false;
-        }
-    }
-    if (count >= 0) {
-        if (start >= len)
-            return false;
-        int c = count;
-        if (c > len - start)
-            c = len - start;
-        if (c <= 0)
-            return false;
-        *from = start;
-        *n = c;
-        return true;
-    }
-    if (start >= len)
-        return false;
-    *from = start;
-    *n = len - start;
-    return true;
 }
 
 }  // namespace
@@ -281,13 +240,7 @@ ZString ZString::operator+(const ZString& o) const
     ZString r;
     if (!text && !o.text)
         return r;
-    const int l1 = strlen(), l2 = o.strlen();
-    char* a = new_array(l1 + l2);
-    if (l1)
-        std::memcpy(a, text, size_t(l1));
-    if (l2)
-        std::memcpy(a + l1, o.text, size_t(l2));
-    r.take(a);
+    r.take(ztext::concat(text, strlen(), o.text, o.strlen()));
     return r;
 }
 
@@ -316,12 +269,7 @@ ZString& ZString::operator+=(const ZString& o)
     }
     if (!o.text)
         return *this;
-    const int l1 = strlen(), l2 = o.strlen();
-    char* a = new_array(l1 + l2);
-    std::memcpy(a, text, size_t(l1));
-    if (l2)
-        std::memcpy(a + l1, o.text, size_t(l2));
-    take(a);
+    take(ztext::concat(text, strlen(), o.text, o.strlen()));
     return *this;
 }
 
@@ -415,34 +363,7 @@ void ZString::substring_replace(const ZString& find, const ZString& replacement)
         ZProgramErrorOutput::do_warn("Empty search text", "ZString", 470);
         return;
     }
-    const int len = strlen(), rl = replacement.strlen();
-    long long matches = 0;
-    for (int i = 0; i + fl <= len;) {
-        if (std::memcmp(text + i, find.text, size_t(fl)) == 0) {
-            ++matches;
-            i += fl;
-        } else {
-            ++i;
-        }
-    }
-    const long long newlen = len + matches * (rl - fl);
-    if (newlen <= 0) {
-        take(nullptr);
-        return;
-    }
-    char* a = new_array(int(newlen));
-    int o = 0;
-    for (int i = 0; i < len;) {
-        if (i + fl <= len && std::memcmp(text + i, find.text, size_t(fl)) == 0) {
-            if (rl)
-                std::memcpy(a + o, replacement.text, size_t(rl));
-            o += rl;
-            i += fl;
-        } else {
-            a[o++] = text[i++];
-        }
-    }
-    take(a);
+    take(ztext::replace_all(text, strlen(), find.text, fl, replacement.text, replacement.strlen()));
 }
 
 void ZString::strip_cr()
@@ -457,38 +378,19 @@ void ZString::expand_nl()
 
 void ZString::delete_right(int n, ZString* s)
 {
-    const int len = s->strlen();
-    if (n < 0) {
-        ZProgramErrorOutput::do_warn("Negative count", "ZString", 512);
-        n = 0;
-    }
-    if (n > len)
-        n = len;
-    s->take(copy_of(s->text, n));
+    s->take(ztext::keep_left(s->text, s->strlen(), n, "ZString", 512));
 }
 
 void ZString::delete_left(int n, ZString* s)
 {
-    const int len = s->strlen();
-    if (n < 0) {
-        ZProgramErrorOutput::do_warn("Negative count", "ZString", 526);
-        n = 0;
-    }
-    if (len < n)
-        return;
-    s->take(copy_of(s->text + (len - n), n));
+    if (char* kept = ztext::keep_right(s->text, s->strlen(), n, "ZString", 526))
+        s->take(kept);
 }
 
 void ZString::delete_ends(int start, int count, ZString* s)
 {
-    const int len = s->strlen();
-    if (start < 0 || count < 0) {
-        ZProgramErrorOutput::do_warn("Negative start or count", "ZString", 540);
-        return;
-    }
-    if ((long long)start + count > len)
-        return;
-    s->take(copy_of(s->text + start, count));
+    if (char* kept = ztext::keep_middle(s->text, s->strlen(), start, count, "ZString", 540))
+        s->take(kept);
 }
 
 ZString ZString::delete_right(int n) const
@@ -514,50 +416,22 @@ ZString ZString::delete_ends(int start, int count) const
 
 int ZString::strpos(char c, int start) const
 {
-    const int len = strlen();
-    if (!text || start >= len)
-        return -1;
-    if (start < 0) {
-        ZProgramErrorOutput::do_warn("Negative start", "ZString", 604);
-        start = 0;
-    }
-    for (int i = start; i < len; ++i)
-        if (text[i] == c)
-            return i;
-    return -1;
+    return ztext::find_char(text, strlen(), c, start, "ZString", 604);
 }
 
 int ZString::strrpos(char c) const
 {
-    for (int i = strlen() - 1; i >= 0; --i)
-        if (text[i] == c)
-            return i;
-    return -1;
+    return ztext::rfind_char(text, strlen(), c);
 }
 
 int ZString::strpos(const char* t, int start) const
 {
-    const int len = strlen();
-    if (!text || start >= len)
-        return -1;
-    if (start < 0) {
-        ZProgramErrorOutput::do_warn("Negative start", "ZString", 628);
-        start = 0;
-    }
-    if (!t || !*t)
-        return start;
-    const char* p = std::strstr(text + start, t);
-    return p ? int(p - text) : -1;
+    return ztext::find_text(text, strlen(), t, start, "ZString", 628);
 }
 
 int ZString::find_substring(const char* s, const char* t)
 {
-    if (!s || !*s)
-        return -1;
-    if (!t || !*t)
-        return 0;
-    const char* p = std::strstr(s, t);
-    return p ? int(p - s) : -1;
+    return ztext::find_text(s, ztext::length(s), t, 0, "ZString", 0);
 }
 
 bool ZString::to_float(double* out) const

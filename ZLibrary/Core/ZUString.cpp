@@ -1,6 +1,7 @@
 #include "ZLibrary/Core/ZUString.h"
 
 #include "ZLibrary/Core/ZProgramErrorOutput.h"
+#include "ZLibrary/Core/ztextops.h"
 
 #include <clocale>
 #include <cstdlib>
@@ -13,19 +14,12 @@ ZUString ZUString::empty_string("");
 
 namespace {
 
+using ztext::copy_of;
+using ztext::slice;
+
 wchar_t* new_array(int len)
 {
-    wchar_t* a = new wchar_t[size_t(len) + 1];
-    a[len] = 0;
-    return a;
-}
-
-wchar_t* copy_of(const wchar_t* w, int len)
-{
-    wchar_t* a = new_array(len);
-    if (len > 0)
-        std::wmemcpy(a, w, size_t(len));
-    return a;
+    return ztext::new_array<wchar_t>(len);
 }
 
 // Codes below 128 follow the POSIX table; the rest the current locale.
@@ -40,39 +34,6 @@ locale_t c_locale()
 {
     static locale_t loc = newlocale(LC_ALL_MASK, "C", (locale_t)0);
     return loc;
-}
-
-bool slice(int len, int start, int count, int* from, int* n)
-{
-    const bool counted = count >= 0;
-    if (start < 0) {
-        start += len;
-        if (start < 0) {
-            // The part before the beginning is taken off the count; a
-            // counted slice that lies wholly before it is empty.
-            count += start;
-            start = 0;
-            if (counted && count < 0)
-                return false;
-        }
-    }
-    if (count >= 0) {
-        if (start >= len)
-            return false;
-        int c = count;
-        if (c > len - start)
-            c = len - start;
-        if (c <= 0)
-            return false;
-        *from = start;
-        *n = c;
-        return true;
-    }
-    if (start >= len)
-        return false;
-    *from = start;
-    *n = len - start;
-    return true;
 }
 
 }  // namespace
@@ -276,13 +237,7 @@ ZUString ZUString::operator+(const ZUString& o) const
     ZUString r;
     if (!text && !o.text)
         return r;
-    const int l1 = strlen(), l2 = o.strlen();
-    wchar_t* a = new_array(l1 + l2);
-    if (l1)
-        std::wmemcpy(a, text, size_t(l1));
-    if (l2)
-        std::wmemcpy(a + l1, o.text, size_t(l2));
-    r.take(a);
+    r.take(ztext::concat(text, strlen(), o.text, o.strlen()));
     return r;
 }
 
@@ -311,12 +266,7 @@ ZUString& ZUString::operator+=(const ZUString& o)
     }
     if (!o.text)
         return *this;
-    const int l1 = strlen(), l2 = o.strlen();
-    wchar_t* a = new_array(l1 + l2);
-    std::wmemcpy(a, text, size_t(l1));
-    if (l2)
-        std::wmemcpy(a + l1, o.text, size_t(l2));
-    take(a);
+    take(ztext::concat(text, strlen(), o.text, o.strlen()));
     return *this;
 }
 
@@ -432,35 +382,7 @@ void ZUString::substring_replace(const ZUString& find, const ZUString& replaceme
         ZProgramErrorOutput::do_warn("Empty search text", "ZUString", 470);
         return;
     }
-    const int len = strlen(), rl = replacement.strlen();
-    const size_t fbytes = size_t(fl) * sizeof(wchar_t);
-    long long matches = 0;
-    for (int i = 0; i + fl <= len;) {
-        if (std::memcmp(text + i, find.text, fbytes) == 0) {
-            ++matches;
-            i += fl;
-        } else {
-            ++i;
-        }
-    }
-    const long long newlen = len + matches * (rl - fl);
-    if (newlen <= 0) {
-        take(nullptr);
-        return;
-    }
-    wchar_t* a = new_array(int(newlen));
-    int o = 0;
-    for (int i = 0; i < len;) {
-        if (i + fl <= len && std::memcmp(text + i, find.text, fbytes) == 0) {
-            if (rl)
-                std::wmemcpy(a + o, replacement.text, size_t(rl));
-            o += rl;
-            i += fl;
-        } else {
-            a[o++] = text[i++];
-        }
-    }
-    take(a);
+    take(ztext::replace_all(text, strlen(), find.text, fl, replacement.text, replacement.strlen()));
 }
 
 void ZUString::strip_cr()
@@ -475,38 +397,19 @@ void ZUString::expand_nl()
 
 void ZUString::delete_right(int n, ZUString* s)
 {
-    const int len = s->strlen();
-    if (n < 0) {
-        ZProgramErrorOutput::do_warn("Negative count", "ZUString", 512);
-        n = 0;
-    }
-    if (n > len)
-        n = len;
-    s->take(copy_of(s->text, n));
+    s->take(ztext::keep_left(s->text, s->strlen(), n, "ZUString", 512));
 }
 
 void ZUString::delete_left(int n, ZUString* s)
 {
-    const int len = s->strlen();
-    if (n < 0) {
-        ZProgramErrorOutput::do_warn("Negative count", "ZUString", 526);
-        n = 0;
-    }
-    if (len < n)
-        return;
-    s->take(copy_of(s->text + (len - n), n));
+    if (wchar_t* kept = ztext::keep_right(s->text, s->strlen(), n, "ZUString", 526))
+        s->take(kept);
 }
 
 void ZUString::delete_ends(int start, int count, ZUString* s)
 {
-    const int len = s->strlen();
-    if (start < 0 || count < 0) {
-        ZProgramErrorOutput::do_warn("Negative start or count", "ZUString", 540);
-        return;
-    }
-    if ((long long)start + count > len)
-        return;
-    s->take(copy_of(s->text + start, count));
+    if (wchar_t* kept = ztext::keep_middle(s->text, s->strlen(), start, count, "ZUString", 540))
+        s->take(kept);
 }
 
 ZUString ZUString::delete_right(int n) const
@@ -532,50 +435,22 @@ ZUString ZUString::delete_ends(int start, int count) const
 
 int ZUString::strpos(wchar_t c, int start) const
 {
-    const int len = strlen();
-    if (!text || start >= len)
-        return -1;
-    if (start < 0) {
-        ZProgramErrorOutput::do_warn("Negative start", "ZUString", 604);
-        start = 0;
-    }
-    for (int i = start; i < len; ++i)
-        if (text[i] == c)
-            return i;
-    return -1;
+    return ztext::find_char(text, strlen(), c, start, "ZUString", 604);
 }
 
 int ZUString::strrpos(wchar_t c) const
 {
-    for (int i = strlen() - 1; i >= 0; --i)
-        if (text[i] == c)
-            return i;
-    return -1;
+    return ztext::rfind_char(text, strlen(), c);
 }
 
 int ZUString::strpos(const wchar_t* t, int start) const
 {
-    const int len = strlen();
-    if (!text || start >= len)
-        return -1;
-    if (start < 0) {
-        ZProgramErrorOutput::do_warn("Negative start", "ZUString", 628);
-        start = 0;
-    }
-    if (!t || !*t)
-        return start;
-    const wchar_t* p = std::wcsstr(text + start, t);
-    return p ? int(p - text) : -1;
+    return ztext::find_text(text, strlen(), t, start, "ZUString", 628);
 }
 
 int ZUString::find_substring(const wchar_t* s, const wchar_t* t)
 {
-    if (!s || !*s)
-        return -1;
-    if (!t || !*t)
-        return 0;
-    const wchar_t* p = std::wcsstr(s, t);
-    return p ? int(p - s) : -1;
+    return ztext::find_text(s, ztext::length(s), t, 0, "ZUString", 0);
 }
 
 bool ZUString::inq_contains(const ZUString& t) const
