@@ -667,6 +667,82 @@ public:
     void mean_reduce2(const ZGeneralPixelMap* source, const ZIntRect& rect, int factor,
                       const ZIntVector2& offset);
 
+    // -----------------------------------------------------------------------
+    // Run-length masks of pixel maps and sample vectors
+    // (ZGeneralPixelMap_rlmask.cpp)
+    // -----------------------------------------------------------------------
+    //
+    // Masks index pixels in row-major order (index = row * width + column,
+    // runs continuing across row ends); the mask of a composite is over the
+    // source, the mask of a sample copy over this map. Masks are only read.
+    // A mask with a negative run, or with inside pixels beyond the end of the
+    // map it is indexed over, is reported and nothing is done.
+
+    // The runs of this map's non-transparent pixels (zpf_bgra8: alpha byte
+    // not 0; zpf_bgra16 and the wide colour formats: alpha not 0; formats
+    // without alpha: every pixel). A map without pixels gives the single
+    // entry 0. get_composite_mask sizes the mask; find_ntp_mask returns the
+    // entry count and writes the entries when mask is not null (a mask
+    // smaller than the count is reported and left unwritten).
+    void get_composite_mask(class ZRunLengthMask* mask) const;
+    int find_ntp_mask(class ZRunLengthMask* mask) const;
+    // Composites the source (whole, at an offset, or rect of it at offset)
+    // onto this map where the mask is inside: alpha 0 leaves the pixel,
+    // full alpha copies the colour, otherwise (d * (M - a) + s * a) >> 8
+    // (>> 16 for 16 bits); the destination alpha becomes M wherever a
+    // visible pixel lands. zpf_bgra8 onto zpf_bgra8 and zpf_bgra16 onto
+    // zpf_bgra16; a source of another format is reported.
+    void mask_composite(const ZGeneralPixelMap* source, const class ZRunLengthMask& mask);
+    void mask_composite_offset(const ZGeneralPixelMap* source, const class ZRunLengthMask& mask,
+                               const ZIntVector2& offset);
+    void mask_composite_rect(const ZGeneralPixelMap* source, const class ZRunLengthMask& mask,
+                             const ZIntRect& rect, const ZIntVector2& offset);
+    void mask_composite_rect8(const ZGeneralPixelMap* source, const class ZRunLengthMask& mask,
+                              const ZIntRect& rect, const ZIntVector2& offset);
+    void mask_composite_rect16(const ZGeneralPixelMap* source, const class ZRunLengthMask& mask,
+                               const ZIntRect& rect, const ZIntVector2& offset);
+    // zpf_bgra8 only. n samples per inside pixel, in mask order: n = 1
+    // alpha; 3 red, green, blue; 4 red, green, blue, alpha. A sample is the
+    // byte x 16; back by s >> 4, below 0 giving 0 and above 4095 giving 255.
+    // To the image: nothing unless the vector holds n x inside length
+    // samples; n = 3 sets alpha to 255. From the image: the vector is sized
+    // n x inside length. Another n warns once per inside stretch of a row.
+    void copy_samples_to_image(const class ZShortVectorN& samples, int n,
+                               const class ZRunLengthMask& mask);
+    void copy_samples_from_image(class ZShortVectorN* samples, int n,
+                                 const class ZRunLengthMask& mask) const;
+
+    // -----------------------------------------------------------------------
+    // Similarity test, opaque box and soft drawing
+    // (ZGeneralPixelMap_similar.cpp)
+    // -----------------------------------------------------------------------
+
+    // Correlation of the two pictures' 8-bit grey levels (16 bits by the
+    // high byte, colour by (25 B + 154 G + 77 R) >> 8) is at least
+    // threshold. False for formats other than zpf_y8, zpf_y16, zpf_bgra8,
+    // zpf_bgra16, for different sizes and for a flat picture; true for two
+    // maps without pixels of one size.
+    bool is_similar(const ZGeneralPixelMap& other, double threshold) const;
+    // Smallest rectangle holding every pixel whose tested byte (alpha of
+    // zpf_bgra8, else the first byte of the pixel) exceeds
+    // (int)(threshold * 255); the null rectangle when there is none.
+    ZIntRect inq_opaque_box(double threshold) const;
+    // zpf_y8: each byte += factor * other's byte / 255 (truncated towards
+    // zero), modulo 256. other must be zpf_y8 and at least this map's size
+    // (reported otherwise).
+    void add_scaled(const ZGeneralPixelMap* other, int factor);
+    // Square markers of 2 * ((size + 1) / 2) pixels at the points (x, y
+    // pairs with 8 fraction bits) through paint_rect; from 3 pixels on a
+    // black outline of alpha max(0, 4 a - 765) first.
+    void draw_points(class ZIntVector points, struct Z8_Pixel_tag colour, int size);
+    // Soft disc of value in rect (zpf_y8 / zpf_y16): radius height / 2,
+    // centre radius columns and rows in from the left and top; full value
+    // within half the radius, fading to nothing at the radius. rect must lie
+    // inside the map and the map have the right format (reported
+    // otherwise); a radius of 0 is reported and nothing drawn.
+    void soft_circle8(unsigned char value, const ZIntRect& rect);
+    void soft_circle16(unsigned short value, const ZIntRect& rect);
+
 public:
     // -----------------------------------------------------------------------
     // Data members, in this order. Public for the pixel loops of the image
