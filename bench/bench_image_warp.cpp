@@ -107,10 +107,13 @@ Scene& scene()
     return s;
 }
 
-void warp_bands(ZGeneralPixelMap& dst, const Scene& s, int bands)
+// The destination split into horizontal bands, one clipped warp per band on
+// OpenMP threads; four bands per thread balance the load.
+void warp_bands(ZGeneralPixelMap& dst, const Scene& s, int threads)
 {
     ZMipMap mip(&s.photo, false, false);
-#pragma omp parallel for schedule(dynamic, 1) num_threads(bands)
+    const int bands = 4 * threads;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
     for (int b = 0; b < bands; ++b) {
         const ZIntRect clip(ZIntVector2(0, int(int64_t(H) * b / bands)),
                             ZIntVector2(W, int(int64_t(H) * (b + 1) / bands)));

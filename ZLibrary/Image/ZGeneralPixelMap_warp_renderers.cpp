@@ -10,6 +10,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "ZLibrary/Image/ZMipMap.h"
 
@@ -204,6 +207,118 @@ inline void put_one(unsigned char* out, uint32_t px, const unsigned char* ra, st
     }
 }
 
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define ZWARP_AVX2 1
+// Eight pixels at a time with 256-bit vectors, on processors that have them
+// (chosen at run time; the rest of the library keeps the baseline
+// instruction set). The arithmetic is that of the scalar rules, lane for
+// lane, so the pixels are the same on every processor. Returns the number of
+// pixels drawn, a multiple of 8, and advances out, u and v past them.
+bool have_avx2()
+{
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+
+template <int Mode, class Rule>
+__attribute__((target("avx2"))) int bgra8_span_avx2(const SourceView& s, unsigned char*& out, int n,
+                                                     uint32_t& u, uint32_t& v, uint32_t du,
+                                                     uint32_t dv)
+{
+    const std::ptrdiff_t stride = s.stride;
+    const unsigned char* const data = s.data;
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i half = _mm256_set1_epi32(8192);
+    const __m256i frac = _mm256_set1_epi32(16383);
+    const __m256i unit = _mm256_set1_epi32(16384);
+    const __m256i round = _mm256_set1_epi32(8192);
+    const __m256i alpha = _mm256_set1_epi32(int32_t(0xFF000000u));
+    // Bytes b0 g0 r0 a0 b1 g1 r1 a1 to b0 b1 g0 g1 r0 r1 a0 a1, per pixel pair.
+    const __m128i pairs = _mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    int done = 0;
+    for (; n - done >= 8; done += 8, out += 32) {
+        const __m256i p = _mm256_sub_epi32(
+            _mm256_add_epi32(_mm256_set1_epi32(int32_t(u)),
+                             _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int32_t(du)))),
+            half);
+        const __m256i q = _mm256_sub_epi32(
+            _mm256_add_epi32(_mm256_set1_epi32(int32_t(v)),
+                             _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int32_t(dv)))),
+            half);
+        const __m256i fx = _mm256_and_si256(p, frac);
+        const __m256i fy = _mm256_and_si256(q, frac);
+        const __m256i gx = _mm256_sub_epi32(unit, fx);
+        const __m256i gy = _mm256_sub_epi32(unit, fy);
+        const __m256i w00 = _mm256_srli_epi32(_mm256_mullo_epi32(gy, gx), 14);
+        const __m256i w10 = _mm256_srli_epi32(_mm256_mullo_epi32(gy, fx), 14);
+        const __m256i w01 = _mm256_srli_epi32(_mm256_mullo_epi32(gx, fy), 14);
+        const __m256i w11 = _mm256_sub_epi32(_mm256_sub_epi32(_mm256_sub_epi32(unit, w00), w10), w01);
+        const __m256i wa = _mm256_or_si256(w00, _mm256_slli_epi32(w10, 16));
+        const __m256i wb = _mm256_or_si256(w01, _mm256_slli_epi32(w11, 16));
+        alignas(32) int32_t xs[8], ys[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(xs), _mm256_srai_epi32(p, 14));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(ys), _mm256_srai_epi32(q, 14));
+        const unsigned char* ra[8];
+        for (int i = 0; i < 8; ++i)
+            ra[i] = data + ys[i] * stride + std::ptrdiff_t(xs[i]) * 4;
+        __m256i r[4];
+        for (int k = 0; k < 4; ++k) {
+            const unsigned char* a0 = ra[2 * k];
+            const unsigned char* a1 = ra[2 * k + 1];
+            const __m128i top = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a0)),
+                                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a1)));
+            const __m128i bot = _mm_unpacklo_epi64(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a0 + stride)),
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a1 + stride)));
+            const __m256i t = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(top, pairs));
+            const __m256i b = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(bot, pairs));
+            const __m256i idx = _mm256_setr_epi32(2 * k, 2 * k, 2 * k, 2 * k, 2 * k + 1, 2 * k + 1,
+                                                  2 * k + 1, 2 * k + 1);
+            const __m256i sa = _mm256_madd_epi16(t, _mm256_permutevar8x32_epi32(wa, idx));
+            const __m256i sb = _mm256_madd_epi16(b, _mm256_permutevar8x32_epi32(wb, idx));
+            r[k] = _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(sa, sb), round), 14);
+        }
+        // Pixels 0 2 4 6 | 1 3 5 7 after the packs, put back in order.
+        const __m256i packed = _mm256_permutevar8x32_epi32(
+            _mm256_packus_epi16(_mm256_packs_epi32(r[0], r[1]), _mm256_packs_epi32(r[2], r[3])),
+            order);
+        u += 8 * du;
+        v += 8 * dv;
+        if (Mode == mode_straight) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), packed);
+            continue;
+        }
+        if (Mode == mode_colour_only) {
+            const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                                _mm256_or_si256(_mm256_andnot_si256(alpha, packed),
+                                                _mm256_and_si256(alpha, old)));
+            continue;
+        }
+        const uint32_t opaque = uint32_t(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(packed, alpha), alpha)));
+        if ((opaque & 0x88888888u) == 0x88888888u) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), packed);
+            continue;
+        }
+        alignas(32) uint32_t w[4][8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(w[0]), w00);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(w[1]), w10);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(w[2]), w01);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(w[3]), w11);
+        alignas(32) uint32_t px[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(px), packed);
+        for (int i = 0; i < 8; ++i) {
+            const uint32_t wi[4] = {w[0][i], w[1][i], w[2][i], w[3][i]};
+            put_one<Mode, Rule>(out + 4 * i, px[i], ra[i], stride, wi);
+        }
+    }
+    return done;
+}
+#endif
+
 template <int Mode, class Rule, bool Clip>
 void bgra8_span(const SourceView& s, unsigned char* out, int n, uint32_t u, uint32_t v, uint32_t du,
                 uint32_t dv)
@@ -211,6 +326,10 @@ void bgra8_span(const SourceView& s, unsigned char* out, int n, uint32_t u, uint
     const std::ptrdiff_t stride = s.stride;
     const unsigned char* const data = s.data;
     if (!Clip) {
+#ifdef ZWARP_AVX2
+        if (n >= 8 && have_avx2())
+            n -= bgra8_span_avx2<Mode, Rule>(s, out, n, u, v, du, dv);
+#endif
         // Four pixels at a time: positions, fractions and weights in vector
         // lanes, then one neighbourhood per pixel.
         const __m128i half = _mm_set1_epi32(8192);

@@ -497,3 +497,116 @@ TEST(WarpEdge, RoundingSendsHalvesDown)
     EXPECT_EQ(zwarp::rnd(std::nan("")), 0);
     EXPECT_EQ(zwarp::rnd(1e300), 0);
 }
+
+// ---------------------------------------------------------------------------
+// Long spans against a plain evaluation of the rules
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// The interpolated sums of the four channels at (u, v) (fixed point), for a
+// position whose neighbours lie inside the map.
+void reference_sums(const ZGeneralPixelMap& s, uint32_t u, uint32_t v, uint64_t sums[4],
+                    uint64_t w[4], int* x0, int* y0)
+{
+    const int32_t px = int32_t(u) - 8192, py = int32_t(v) - 8192;
+    *x0 = px >> 14;
+    *y0 = py >> 14;
+    const uint64_t fx = uint64_t(px & 16383), fy = uint64_t(py & 16383);
+    w[0] = ((16384 - fy) * (16384 - fx)) >> 14;
+    w[1] = ((16384 - fy) * fx) >> 14;
+    w[2] = ((16384 - fx) * fy) >> 14;
+    w[3] = 16384 - w[0] - w[1] - w[2];
+    for (int c = 0; c < 4; ++c)
+        sums[c] = w[0] * sample(s, *x0, *y0, c) + w[1] * sample(s, *x0 + 1, *y0, c) +
+                  w[2] * sample(s, *x0, *y0 + 1, c) + w[3] * sample(s, *x0 + 1, *y0 + 1, c);
+}
+
+enum RuleKind { straight, colour_only, alpha_replace, alpha_keep_larger };
+
+std::vector<uint64_t> reference_pixel(RuleKind k, const ZGeneralPixelMap& s, uint32_t u, uint32_t v,
+                                      std::vector<uint64_t> d)
+{
+    uint64_t I[4], w[4];
+    int x0, y0;
+    reference_sums(s, u, v, I, w, &x0, &y0);
+    if (k == straight || k == colour_only) {
+        for (int c = 0; c < (k == straight ? 4 : 3); ++c)
+            d[size_t(c)] = (I[c] + 8192) >> 14;
+        return d;
+    }
+    const uint64_t P = I[3], U = (P + 8192) >> 14;
+    if (U == 255) {
+        for (int c = 0; c < 3; ++c)
+            d[size_t(c)] = (I[c] + 8192) >> 14;
+        d[3] = 255;
+        return d;
+    }
+    if (U == 0)
+        return d;
+    const int xs[4] = {x0, x0 + 1, x0, x0 + 1}, ys[4] = {y0, y0, y0 + 1, y0 + 1};
+    for (int c = 0; c < 3; ++c) {
+        uint64_t sum = 0;
+        for (int i = 0; i < 4; ++i)
+            sum += w[i] * sample(s, xs[i], ys[i], 3) * sample(s, xs[i], ys[i], c);
+        d[size_t(c)] = d[3] == 0 ? sum / P : (d[size_t(c)] * (255 - U) * 16384 + sum + (1u << 21)) >> 22;
+    }
+    d[3] = (k == alpha_keep_larger && d[3] > U) ? d[3] : U;
+    return d;
+}
+
+template <class R>
+void check_long_spans(RuleKind kind, bool opaque_source)
+{
+    const int SW = 64, SH = 40;
+    ZGeneralPixelMap src(SW, SH, zpf_bgra8);
+    std::mt19937 rng(opaque_source ? 5 : 6);
+    for (int y = 0; y < SH; ++y)
+        for (int x = 0; x < SW; ++x)
+            for (int i = 0; i < 4; ++i) {
+                uint64_t value = rng() & 0xFF;
+                if (i == 3 && opaque_source)
+                    value = 255;
+                else if (i == 3 && (x / 8 + y) % 3 == 0)
+                    value = 255;  // opaque stretches between mixed ones
+                set_sample(src, x, y, i, value);
+            }
+    struct { double u, v, du, dv; int n; } spans[] = {
+        {1.0, 1.0, 1.0, 0.0, 37},      {2.3, 5.7, 0.93, 0.11, 53}, {60.2, 3.1, -0.87, 0.4, 61},
+        {3.01, 38.4, 0.5, -0.6, 19},   {5.5, 20.5, 1.37, 0.02, 40}, {10.0, 10.0, 0.01, 0.99, 29},
+    };
+    for (auto const& sp : spans) {
+        ZGeneralPixelMap d(sp.n, 1, zpf_bgra8);
+        for (int x = 0; x < sp.n; ++x)
+            for (int i = 0; i < 4; ++i)
+                set_sample(d, x, 0, i, (i == 3 && x % 5 == 0) ? 0 : rng() & 0xFF);
+        ZGeneralPixelMap before(d);
+        render_row<R>(d, &src, sp.u, sp.v, 0, sp.n, sp.du, sp.dv, nullptr, false);
+        // The positions the span set-up gives: the first column's, then
+        // exact steps.
+        const int64_t lu = std::llround((sp.u - 0.5 * sp.du) * 16384.0);
+        const int64_t lv = std::llround((sp.v - 0.5 * sp.dv) * 16384.0);
+        const int64_t ru = lu + std::llround(sp.du * sp.n * 16384.0);
+        const int64_t rv = lv + std::llround(sp.dv * sp.n * 16384.0);
+        const double k = 16384.0 / double(int64_t(sp.n) * 16384);
+        const int64_t du = zwarp::rnd(double(ru - lu) * k), dv = zwarp::rnd(double(rv - lv) * k);
+        const uint32_t u0 = uint32_t(lu + zwarp::rnd(double(du) * 0.5));
+        const uint32_t v0 = uint32_t(lv + zwarp::rnd(double(dv) * 0.5));
+        for (int x = 0; x < sp.n; ++x) {
+            const uint32_t u = u0 + uint32_t(x) * uint32_t(du), v = v0 + uint32_t(x) * uint32_t(dv);
+            ASSERT_EQ(pixel(d, x, 0), reference_pixel(kind, src, u, v, pixel(before, x, 0)))
+                << "span from " << sp.u << "," << sp.v << " column " << x;
+        }
+    }
+}
+
+}  // namespace
+
+TEST(WarpRenderers, LongSpansMatchThePlainRules)
+{
+    check_long_spans<WRenderTriangleBilinSampleBGRZ8>(straight, false);
+    check_long_spans<WRenderTriangleBilinSampleBGRX8>(colour_only, false);
+    check_long_spans<WRenderTriangleBilinSampleBGRA8>(alpha_replace, true);
+    check_long_spans<WRenderTriangleBilinSampleBGRA8>(alpha_replace, false);
+    check_long_spans<WRenderTriangleBilinSampleBGRAComp8>(alpha_keep_larger, false);
+}
