@@ -675,8 +675,9 @@ public:
     // Masks index pixels in row-major order (index = row * width + column,
     // runs continuing across row ends); the mask of a composite is over the
     // source, the mask of a sample copy over this map. Masks are only read.
-    // A mask with a negative run, or with inside pixels beyond the end of the
-    // map it is indexed over, is reported and nothing is done.
+    // A mask with a negative run is reported and nothing is done; inside
+    // pixels beyond the end of the source are ignored by the composites and
+    // make the sample copies report and do nothing.
 
     // The runs of this map's non-transparent pixels (zpf_bgra8: alpha byte
     // not 0; zpf_bgra16 and the wide colour formats: alpha not 0; formats
@@ -737,9 +738,9 @@ public:
     void draw_points(class ZIntVector points, struct Z8_Pixel_tag colour, int size);
     // Soft disc of value in rect (zpf_y8 / zpf_y16): radius height / 2,
     // centre radius columns and rows in from the left and top; full value
-    // within half the radius, fading to nothing at the radius. rect must lie
-    // inside the map and the map have the right format (reported
-    // otherwise); a radius of 0 is reported and nothing drawn.
+    // within half the radius, fading to nothing at the radius. Other
+    // formats: nothing. A rectangle reaching outside the map, or of one row
+    // (radius 0), is reported and nothing is drawn.
     void soft_circle8(unsigned char value, const ZIntRect& rect);
     void soft_circle16(unsigned short value, const ZIntRect& rect);
 
