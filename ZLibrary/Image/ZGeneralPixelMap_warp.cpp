@@ -215,7 +215,7 @@ void ZGeneralPixelMap::WRenderTriangle::render_triangle(int a, int b, int c, int
         set_clip(source);
 
     bool fast = false;
-    if (fast_path_enabled && source && level >= 0) {
+    if (fast_path_enabled && source) {
         const int64_t minx = std::min({int64_t(pa.x), int64_t(pb.x), int64_t(pc.x)});
         const int64_t maxx = std::max({int64_t(pa.x), int64_t(pb.x), int64_t(pc.x)});
         const int64_t extent = ((maxx - minx) >> 14) + ((int64_t(pc.y) - pa.y) >> 14);

@@ -89,7 +89,8 @@ public:
 
     // Draws one triangle: a, b, c are its point numbers ordered by
     // destination y, i0, i1, i2 the same in the order the list gives them.
-    // The caller has checked the point numbers.
+    // The caller has checked the point numbers, and that every position
+    // lies within +-131071 pixels.
     void render_triangle(int a, int b, int c, int i0, int i1, int i2);
 
     // Destination outcode: 1 x < clip left, 2 x >= clip right, 4 y < clip
