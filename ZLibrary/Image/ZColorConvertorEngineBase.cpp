@@ -1,0 +1,3 @@
+#include "ZLibrary/Image/ZColorConvertorEngineBase.h"
+
+ZColorConvertorEngineBase::~ZColorConvertorEngineBase() = default;
