@@ -304,6 +304,123 @@ void bilateral_pass(const ZGeneralPixelMap& snap, ZGeneralPixelMap& map, const K
     }
 }
 
+// ---------------------------------------------------------------------------
+// 8-bit blurs in one sweep
+// ---------------------------------------------------------------------------
+//
+// The same arithmetic as two passes over snapshots, without the snapshots:
+// rows are blurred horizontally just ahead of the vertical pass into a ring
+// of 2c + 1 rows, and output row y is written once every row the
+// horizontal pass still needs lies above y. masked: the smart_blur rule
+// (pixels and taps of alpha 0 left out, alpha kept); otherwise every tap
+// counts and keep_alpha copies lane 3.
+
+struct Sweep8
+{
+    const Kernel& k;
+    int N;
+    bool masked;
+    bool keep_alpha;
+    bool round;
+};
+
+// Row s blurred horizontally into o (distinct buffers).
+void horizontal_row8(const Sweep8& p, const uint8_t* s, uint8_t* o, int W,
+                     std::vector<const uint8_t*>& src, const std::vector<uint32_t>& wt,
+                     uint32_t inner_sum)
+{
+    const Kernel& k = p.k;
+    const int c = k.c;
+    const int N = p.N;
+    const bool has_inner = (long long)W > 2LL * c;
+    if (has_inner) {
+        size_t j = 0;
+        for (int d = -c; d <= c; d += k.step)
+            src[j++] = s + (c + d) * N;
+        if (p.masked)
+            convolve8_masked(src.data(), wt.data(), int(wt.size()), W - 2 * c, o + c * N,
+                             s + c * N);
+        else
+            convolve8(src.data(), wt.data(), int(wt.size()), (W - 2 * c) * N, inner_sum, p.round,
+                      o + c * N, s + c * N, p.keep_alpha);
+    }
+    for (int x = 0; x < W; ++x) {
+        if (has_inner && x == c) {
+            x = W - c - 1;
+            continue;
+        }
+        const int lo = std::max(0, x - c);
+        const int hi = int(std::min<long long>(W - 1, (long long)x + c));
+        const uint8_t* px = s + x * N;
+        uint8_t* ox = o + x * N;
+        if (p.masked && px[3] == 0) {
+            std::memcpy(ox, px, size_t(N));
+            continue;
+        }
+        uint32_t a[4] = {0, 0, 0, 0};
+        uint32_t ws = 0;
+        for (int q = lo; q <= hi; q += k.step) {
+            const uint8_t* t = s + q * N;
+            if (p.masked && t[3] == 0)
+                continue;
+            uint32_t w = k.at(q - x);
+            ws += w;
+            for (int l = 0; l < N; ++l)
+                a[l] += w * t[l];
+        }
+        for (int l = 0; l < N; ++l)
+            ox[l] = ws ? uint8_t((a[l] + (p.round ? ws / 2 : 0)) / ws) : px[l];
+        if (p.masked || p.keep_alpha)
+            ox[3] = px[3];
+    }
+}
+
+void blur8_in_place(ZGeneralPixelMap* map, const Kernel& k, int N, bool masked, bool keep_alpha,
+                    bool round)
+{
+    const Sweep8 p{k, N, masked, keep_alpha, round};
+    const int W = map->width;
+    const int H = map->height;
+    const int c = k.c;
+    const size_t n = size_t(W) * size_t(N);
+    const int R = int(std::min<long long>(2LL * c + 1, H));
+    std::vector<uint8_t> ring(n * size_t(R));
+    auto slot = [&](int q) { return ring.data() + n * size_t(q % R); };
+
+    std::vector<uint32_t> hw;
+    uint32_t inner_sum = 0;
+    if ((long long)W > 2LL * c)
+        for (int d = -c; d <= c; d += k.step) {
+            hw.push_back(k.at(d));
+            inner_sum += k.at(d);
+        }
+    std::vector<const uint8_t*> hsrc(hw.size());
+    std::vector<const uint8_t*> vsrc;
+    std::vector<uint32_t> vw;
+
+    int next = 0;  // next row to blur horizontally
+    for (int y = 0; y < H; ++y) {
+        const int lo = std::max(0, y - c);
+        const int hi = int(std::min<long long>(H - 1, (long long)y + c));
+        for (; next <= hi; ++next)
+            horizontal_row8(p, map->inq_row(next), slot(next), W, hsrc, hw, inner_sum);
+        vsrc.clear();
+        vw.clear();
+        uint32_t ws = 0;
+        for (int q = lo; q <= hi; q += k.step) {
+            vsrc.push_back(slot(q));
+            vw.push_back(k.at(q - y));
+            ws += k.at(q - y);
+        }
+        uint8_t* row = map->inq_row(y);
+        if (masked)
+            convolve8_masked(vsrc.data(), vw.data(), int(vw.size()), W, row, slot(y));
+        else
+            convolve8(vsrc.data(), vw.data(), int(vw.size()), int(n), ws, round, row, slot(y),
+                      keep_alpha);
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -465,10 +582,7 @@ void ZPixelMapBlur::smart_blur(double r)
     Kernel k;
     if (!make_kernel(k, r, true, 9000000.0, max_dim(target), 331))
         return;
-    two_passes(
-        target,
-        [&](const ZGeneralPixelMap& s, ZGeneralPixelMap& m) { alpha_skip_horizontal<uint8_t>(s, m, k); },
-        [&](const ZGeneralPixelMap& s, ZGeneralPixelMap& m) { alpha_skip_vertical<uint8_t>(s, m, k); });
+    blur8_in_place(target, k, 4, true, false, false);
 }
 
 void ZPixelMapBlur::smart_blur16(double r)
@@ -495,7 +609,7 @@ void ZPixelMapBlur::smart_blur_ignore_alpha(double r)
     Kernel k;
     if (!make_kernel(k, r, true, 9000000.0, max_dim(target), 351))
         return;
-    plain_blur<uint8_t>(target, k, 4, 3, false);
+    blur8_in_place(target, k, 4, false, true, false);
 }
 
 void ZPixelMapBlur::smart_blur_ignore_alpha16(double r)
@@ -516,7 +630,7 @@ void ZPixelMapBlur::smart_blur_with_alpha(double r)
     if (!make_kernel(k, r, true, 9000000.0, max_dim(target), 371))
         return;
     k.step = int(std::max<long long>(1, (2LL * k.c + 1) / 8));
-    plain_blur<uint8_t>(target, k, 4, -1, false);
+    blur8_in_place(target, k, 4, false, false, false);
 }
 
 void ZPixelMapBlur::smart_bilateral16(double r, int s)
@@ -561,7 +675,7 @@ void ZPixelMapBlur::blur_mask8(double r)
     // first width bytes of each row.
     ZGeneralPixelMap view;
     view.wrap(target->width, target->height, target->data, target->bytes_per_row, zpf_y8, false);
-    plain_blur<uint8_t>(&view, k, 1, -1, true);
+    blur8_in_place(&view, k, 1, false, false, true);
 }
 
 void ZPixelMapBlur::blur_mask16(double r)

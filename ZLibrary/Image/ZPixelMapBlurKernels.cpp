@@ -4,6 +4,7 @@
 #include "ZLibrary/Image/ZPixelMapBlurKernels.h"
 
 #include <cstring>
+#include <vector>
 
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
 #define ZBLUR_CLONES __attribute__((target_clones("avx2", "default")))
@@ -83,6 +84,305 @@ ZBLUR_CLONES void divide(const uint32_t* acc, uint16_t* out, int n, uint32_t d, 
                          const uint16_t* keep)
 {
     divide_t(acc, out, n, d, round, keep);
+}
+
+}  // namespace zblur
+
+// ---------------------------------------------------------------------------
+// Tap-pointer convolutions of 8-bit rows
+// ---------------------------------------------------------------------------
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define ZBLUR_HAVE_AVX2_PATH 1
+#endif
+
+#include <atomic>
+
+namespace zblur {
+
+namespace {
+
+std::atomic<bool> g_simd_enabled{true};
+
+void convolve8_scalar(const uint8_t* const* src, const uint32_t* w, int ntaps, int n, uint32_t d,
+                      bool round, uint8_t* out, const uint8_t* centre, bool keep_alpha)
+{
+    const uint32_t add = round ? d / 2 : 0u;
+    for (int i = 0; i < n; ++i) {
+        if (keep_alpha && (i & 3) == 3) {
+            out[i] = centre[i];
+            continue;
+        }
+        uint32_t a = add;
+        for (int k = 0; k < ntaps; ++k)
+            a += w[k] * src[k][i];
+        out[i] = uint8_t(a / d);
+    }
+}
+
+void convolve8_masked_scalar(const uint8_t* const* src, const uint32_t* w, int ntaps, int npix,
+                             uint8_t* out, const uint8_t* centre)
+{
+    for (int p = 0; p < npix; ++p) {
+        const uint8_t* cp = centre + 4 * p;
+        uint8_t* o = out + 4 * p;
+        uint32_t a0 = 0, a1 = 0, a2 = 0, ws = 0;
+        if (cp[3] != 0)
+            for (int k = 0; k < ntaps; ++k) {
+                const uint8_t* s = src[k] + 4 * p;
+                if (s[3] == 0)
+                    continue;
+                a0 += w[k] * s[0];
+                a1 += w[k] * s[1];
+                a2 += w[k] * s[2];
+                ws += w[k];
+            }
+        if (ws == 0) {
+            o[0] = cp[0]; o[1] = cp[1]; o[2] = cp[2];
+        } else {
+            o[0] = uint8_t(a0 / ws); o[1] = uint8_t(a1 / ws); o[2] = uint8_t(a2 / ws);
+        }
+        o[3] = cp[3];
+    }
+}
+
+#ifdef ZBLUR_HAVE_AVX2_PATH
+
+// floor(a / d) for quotients below 2^16 and d below 2^30: a float estimate,
+// off by at most one, corrected through the remainder.
+__attribute__((target("avx2"))) inline __m256i div_avx2(__m256i a, __m256i vd, __m256 inv2)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    __m256 f = _mm256_cvtepi32_ps(_mm256_srli_epi32(a, 1));
+    __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(f, inv2));
+    __m256i r = _mm256_sub_epi32(a, _mm256_mullo_epi32(q, vd));
+    q = _mm256_sub_epi32(q, _mm256_cmpgt_epi32(r, _mm256_sub_epi32(vd, _mm256_set1_epi32(1))));
+    q = _mm256_add_epi32(q, _mm256_cmpgt_epi32(zero, r));
+    return q;
+}
+
+// 16 quotients (0 .. 255) to 16 bytes in order.
+__attribute__((target("avx2"))) inline __m128i pack16_avx2(__m256i q0, __m256i q1)
+{
+    __m256i p = _mm256_packus_epi32(q0, q1);
+    p = _mm256_permute4x64_epi64(p, 0xD8);
+    return _mm_packus_epi16(_mm256_castsi256_si128(p), _mm256_extracti128_si256(p, 1));
+}
+
+__attribute__((target("avx2"))) void convolve8_avx2(const uint8_t* const* src, const uint32_t* w,
+                                                    int ntaps, int n, uint32_t d, bool round,
+                                                    uint8_t* out, const uint8_t* centre,
+                                                    bool keep_alpha)
+{
+    const __m256i vd = _mm256_set1_epi32(int32_t(d));
+    const __m256 inv2 = _mm256_set1_ps(float(2.0 / double(d)));
+    const __m256i vadd = _mm256_set1_epi32(int32_t(round ? d / 2 : 0u));
+    const __m128i amask = keep_alpha ? _mm_set1_epi32(int32_t(0xFF000000u)) : _mm_setzero_si128();
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m256i a0 = vadd, a1 = vadd;
+        for (int k = 0; k < ntaps; ++k) {
+            __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src[k] + i));
+            __m256i wk = _mm256_set1_epi32(int32_t(w[k]));
+            a0 = _mm256_add_epi32(a0, _mm256_mullo_epi32(_mm256_cvtepu8_epi32(b), wk));
+            a1 = _mm256_add_epi32(
+                a1, _mm256_mullo_epi32(_mm256_cvtepu8_epi32(_mm_srli_si128(b, 8)), wk));
+        }
+        __m128i bytes = pack16_avx2(div_avx2(a0, vd, inv2), div_avx2(a1, vd, inv2));
+        __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(centre + i));
+        bytes = _mm_blendv_epi8(bytes, c, amask);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
+    }
+    if (i < n) {
+        std::vector<const uint8_t*> ts(static_cast<size_t>(ntaps));
+        for (int k = 0; k < ntaps; ++k)
+            ts[size_t(k)] = src[k] + i;
+        convolve8_scalar(ts.data(), w, ntaps, n - i, d, round, out + i, centre + i, keep_alpha);
+    }
+}
+
+// Taps of equal weight are added first (two 8-bit samples fit 16 bits),
+// then pairs of such terms go through the 16-bit multiply-add with each
+// weight split into two 15-bit halves: sum = 2^15 * sum(hi) + sum(lo). Both
+// partial sums stay below 2^31 for up to 120 terms.
+struct Term
+{
+    const uint8_t* a;
+    const uint8_t* b;  // null: a single tap
+    uint32_t w;
+};
+
+__attribute__((target("avx2"))) inline __m256i load_term(const Term& t, int i)
+{
+    __m256i u = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t.a + i)));
+    if (t.b != nullptr)
+        u = _mm256_add_epi16(
+            u, _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t.b + i))));
+    return u;
+}
+
+__attribute__((target("avx2"))) bool convolve8_pairs_avx2(const uint8_t* const* src,
+                                                          const uint32_t* w, int ntaps, int n,
+                                                          uint32_t d, bool round, uint8_t* out,
+                                                          const uint8_t* centre, bool keep_alpha)
+{
+    Term terms[128];
+    int nterms = 0;
+    for (int j = 0, k = ntaps - 1; j <= k; ++j, --k) {
+        if (nterms + 2 > 120)
+            return false;
+        if (j == k) {
+            terms[nterms++] = Term{src[j], nullptr, w[j]};
+        } else if (w[j] == w[k]) {
+            terms[nterms++] = Term{src[j], src[k], w[j]};
+        } else {
+            terms[nterms++] = Term{src[j], nullptr, w[j]};
+            terms[nterms++] = Term{src[k], nullptr, w[k]};
+        }
+    }
+    for (int j = 0; j < nterms; ++j)
+        if (terms[j].w >= (1u << 30))
+            return false;
+    if (nterms % 2 == 1)
+        terms[nterms++] = Term{src[0], nullptr, 0};
+    const int ngroups = nterms / 2;
+    __m256i whi[64], wlo[64];
+    for (int g = 0; g < ngroups; ++g) {
+        uint32_t w1 = terms[2 * g].w, w2 = terms[2 * g + 1].w;
+        whi[g] = _mm256_set1_epi32(int32_t(((w2 >> 15) << 16) | (w1 >> 15)));
+        wlo[g] = _mm256_set1_epi32(int32_t(((w2 & 0x7FFFu) << 16) | (w1 & 0x7FFFu)));
+    }
+    const __m256i vd = _mm256_set1_epi32(int32_t(d));
+    const __m256 inv2 = _mm256_set1_ps(float(2.0 / double(d)));
+    const __m256i vadd = _mm256_set1_epi32(int32_t(round ? d / 2 : 0u));
+    const __m128i amask = keep_alpha ? _mm_set1_epi32(int32_t(0xFF000000u)) : _mm_setzero_si128();
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m256i hl = _mm256_setzero_si256(), hh = hl, ll = hl, lh = hl;
+        for (int g = 0; g < ngroups; ++g) {
+            __m256i u1 = load_term(terms[2 * g], i);
+            __m256i u2 = load_term(terms[2 * g + 1], i);
+            __m256i lo = _mm256_unpacklo_epi16(u1, u2);  // outputs 0-3, 8-11
+            __m256i hi = _mm256_unpackhi_epi16(u1, u2);  // outputs 4-7, 12-15
+            hl = _mm256_add_epi32(hl, _mm256_madd_epi16(lo, whi[g]));
+            hh = _mm256_add_epi32(hh, _mm256_madd_epi16(hi, whi[g]));
+            ll = _mm256_add_epi32(ll, _mm256_madd_epi16(lo, wlo[g]));
+            lh = _mm256_add_epi32(lh, _mm256_madd_epi16(hi, wlo[g]));
+        }
+        __m256i a0 = _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(hl, 15), ll), vadd);
+        __m256i a1 = _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(hh, 15), lh), vadd);
+        __m256i p = _mm256_packus_epi32(div_avx2(a0, vd, inv2), div_avx2(a1, vd, inv2));
+        __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(p), _mm256_extracti128_si256(p, 1));
+        __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(centre + i));
+        bytes = _mm_blendv_epi8(bytes, c, amask);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
+    }
+    if (i < n) {
+        std::vector<const uint8_t*> ts(static_cast<size_t>(ntaps));
+        for (int k = 0; k < ntaps; ++k)
+            ts[size_t(k)] = src[k] + i;
+        convolve8_scalar(ts.data(), w, ntaps, n - i, d, round, out + i, centre + i, keep_alpha);
+    }
+    return true;
+}
+
+__attribute__((target("avx2"))) void convolve8_masked_avx2(const uint8_t* const* src,
+                                                           const uint32_t* w, int ntaps,
+                                                           int npix, uint8_t* out,
+                                                           const uint8_t* centre)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256 fone = _mm256_set1_ps(1.0f);
+    const __m128i alpha_lane = _mm_set1_epi32(int32_t(0xFF000000u));
+    int p = 0;
+    for (; p + 4 <= npix; p += 4) {
+        __m256i a0 = zero, a1 = zero;
+        for (int k = 0; k < ntaps; ++k) {
+            __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src[k] + 4 * p));
+            __m256i wk = _mm256_set1_epi32(int32_t(w[k]));
+            __m256i v0 = _mm256_cvtepu8_epi32(b);
+            __m256i v1 = _mm256_cvtepu8_epi32(_mm_srli_si128(b, 8));
+            // Weight 0 for pixels of alpha 0; the alpha lane counts the weight.
+            __m256i w0 = _mm256_andnot_si256(
+                _mm256_cmpeq_epi32(_mm256_shuffle_epi32(v0, 0xFF), zero), wk);
+            __m256i w1 = _mm256_andnot_si256(
+                _mm256_cmpeq_epi32(_mm256_shuffle_epi32(v1, 0xFF), zero), wk);
+            a0 = _mm256_add_epi32(a0, _mm256_mullo_epi32(_mm256_blend_epi32(v0, one, 0x88), w0));
+            a1 = _mm256_add_epi32(a1, _mm256_mullo_epi32(_mm256_blend_epi32(v1, one, 0x88), w1));
+        }
+        __m256i d0 = _mm256_max_epi32(_mm256_shuffle_epi32(a0, 0xFF), one);
+        __m256i d1 = _mm256_max_epi32(_mm256_shuffle_epi32(a1, 0xFF), one);
+        __m256 i0 = _mm256_div_ps(_mm256_add_ps(fone, fone), _mm256_cvtepi32_ps(d0));
+        __m256 i1 = _mm256_div_ps(_mm256_add_ps(fone, fone), _mm256_cvtepi32_ps(d1));
+        __m128i bytes = pack16_avx2(div_avx2(a0, d0, i0), div_avx2(a1, d1, i1));
+        __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(centre + 4 * p));
+        __m128i transparent = _mm_cmpeq_epi32(_mm_and_si128(c, alpha_lane), _mm_setzero_si128());
+        bytes = _mm_blendv_epi8(bytes, c, _mm_or_si128(transparent, alpha_lane));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * p), bytes);
+    }
+    if (p < npix) {
+        std::vector<const uint8_t*> ts(static_cast<size_t>(ntaps));
+        for (int k = 0; k < ntaps; ++k)
+            ts[size_t(k)] = src[k] + 4 * p;
+        convolve8_masked_scalar(ts.data(), w, ntaps, npix - p, out + 4 * p, centre + 4 * p);
+    }
+}
+
+bool cpu_has_avx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+#endif
+
+}  // namespace
+
+void set_simd_enabled(bool on) { g_simd_enabled = on; }
+
+bool inq_simd_active()
+{
+#ifdef ZBLUR_HAVE_AVX2_PATH
+    return g_simd_enabled && cpu_has_avx2();
+#else
+    return false;
+#endif
+}
+
+void convolve8(const uint8_t* const* src, const uint32_t* w, int ntaps, int n, uint32_t d,
+               bool round, uint8_t* out, const uint8_t* centre, bool keep_alpha)
+{
+    if (n <= 0)
+        return;
+    if (d == 0) {
+        std::memcpy(out, centre, size_t(n));
+        return;
+    }
+#ifdef ZBLUR_HAVE_AVX2_PATH
+    // The float estimate needs d below 2^30 (always so for 8-bit kernels).
+    if (d < (1u << 30) && inq_simd_active()) {
+        if (!convolve8_pairs_avx2(src, w, ntaps, n, d, round, out, centre, keep_alpha))
+            convolve8_avx2(src, w, ntaps, n, d, round, out, centre, keep_alpha);
+        return;
+    }
+#endif
+    convolve8_scalar(src, w, ntaps, n, d, round, out, centre, keep_alpha);
+}
+
+void convolve8_masked(const uint8_t* const* src, const uint32_t* w, int ntaps, int npix,
+                      uint8_t* out, const uint8_t* centre)
+{
+    if (npix <= 0)
+        return;
+#ifdef ZBLUR_HAVE_AVX2_PATH
+    if (inq_simd_active()) {
+        convolve8_masked_avx2(src, w, ntaps, npix, out, centre);
+        return;
+    }
+#endif
+    convolve8_masked_scalar(src, w, ntaps, npix, out, centre);
 }
 
 }  // namespace zblur

@@ -36,3 +36,24 @@ void divide(const uint32_t* acc, uint16_t* out, int n, uint32_t d, bool round,
             const uint16_t* keep);
 
 }  // namespace zblur
+
+namespace zblur {
+
+// Convolution of 8-bit rows through tap pointers: for i < n,
+// out[i] = (sum_k w[k] * src[k][i] + (round ? d / 2 : 0)) / d, truncating;
+// with keep_alpha every fourth sample (i % 4 == 3) is centre[i] instead,
+// and d = 0 copies centre. out must not overlap any src row.
+void convolve8(const uint8_t* const* src, const uint32_t* w, int ntaps, int n, uint32_t d,
+               bool round, uint8_t* out, const uint8_t* centre, bool keep_alpha);
+// The same over npix four-sample pixels, leaving out taps of alpha 0 and
+// dividing each pixel by its own weight total; a centre pixel of alpha 0 is
+// copied, and alpha is always the centre's.
+void convolve8_masked(const uint8_t* const* src, const uint32_t* w, int ntaps, int npix,
+                      uint8_t* out, const uint8_t* centre);
+
+// Whether the processor-specific builds of the loops above are used (when
+// the processor has them); for comparing both in tests.
+void set_simd_enabled(bool on);
+bool inq_simd_active();
+
+}  // namespace zblur

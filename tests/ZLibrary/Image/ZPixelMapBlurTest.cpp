@@ -16,6 +16,7 @@
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "ZLibrary/Image/ZPixelMap.h"
 #include "ZLibrary/Image/ZPixelMapBlur.h"
+#include "ZLibrary/Image/ZPixelMapBlurKernels.h"
 #include "tests/ZLibrary/Image/ImageTestSupport.h"
 
 using imgtest::sample;
@@ -319,9 +320,13 @@ TEST_P(ZPixelMapBlurSeparable, MatchesModel)
 {
     const SepCase cs = separable_cases()[size_t(GetParam())];
     struct Shape { int w, h; };
-    const Shape shapes[] = {{1, 1}, {1, 7}, {7, 1}, {5, 4}, {23, 17}, {64, 9}};
+    const Shape shapes[] = {{1, 1}, {1, 7}, {7, 1}, {5, 4}, {23, 17}, {64, 9}, {101, 5}};
     const double radii[] = {0.4, 1.0, 1.5, 2.7, 6.0, 20.0, 40.0};
     unsigned seed = 1;
+    // Both the processor-specific loops (where the processor has them) and
+    // the portable ones.
+    for (bool simd : {true, false}) {
+    zblur::set_simd_enabled(simd);
     for (Shape sh : shapes)
         for (double r : radii) {
             ZGeneralPixelMap m = random_map(sh.w, sh.h, cs.format, seed++, cs.alpha_zero_pct);
@@ -336,8 +341,10 @@ TEST_P(ZPixelMapBlurSeparable, MatchesModel)
             ZPixelMapBlur b(&m);
             cs.run(b, r);
             EXPECT_TRUE(plane_equal(m, expected, P.samples))
-                << cs.name << " " << sh.w << "x" << sh.h << " r " << r;
+                << cs.name << " " << sh.w << "x" << sh.h << " r " << r << " simd " << simd;
         }
+    }
+    zblur::set_simd_enabled(true);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllMembers, ZPixelMapBlurSeparable, ::testing::Range(0, 8),
