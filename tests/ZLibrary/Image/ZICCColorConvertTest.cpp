@@ -399,6 +399,80 @@ TEST_F(ZICCColorConvertTest, ColourHalfStepIsSentDown)
     }
 }
 
+// --- the rendering intent ----------------------------------------------------------
+
+namespace {
+
+// An sRGB-like profile whose perceptual table differs from its colorimetric
+// matrix and curves, so the chosen intent shows in the result.
+ZICC profile_with_own_perceptual_table()
+{
+    cmsHPROFILE hp = cmsCreate_sRGBProfile();
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, 1.0);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    // Device values scaled and taken straight as PCS XYZ, by a different
+    // factor for the perceptual table (0) than for the colorimetric one (1).
+    const cmsTagSignature tags[2] = {cmsSigAToB0Tag, cmsSigAToB1Tag};
+    const cmsUInt16Number scale[2] = {0x3000, 0x6000};
+    for (int t = 0; t < 2; ++t) {
+        cmsUInt16Number table[8 * 3];
+        for (int i = 0; i < 8; ++i) {
+            table[i * 3 + 0] = (i & 4) ? scale[t] : 0;
+            table[i * 3 + 1] = (i & 2) ? scale[t] : 0;
+            table[i * 3 + 2] = (i & 1) ? scale[t] : 0;
+        }
+        cmsPipeline* lut = cmsPipelineAlloc(nullptr, 3, 3);
+        cmsPipelineInsertStage(lut, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, curves));
+        cmsPipelineInsertStage(lut, cmsAT_END, cmsStageAllocCLut16bit(nullptr, 2, 3, 3, table));
+        cmsPipelineInsertStage(lut, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, curves));
+        cmsWriteTag(hp, tags[t], lut);
+        cmsPipelineFree(lut);
+    }
+    cmsFreeToneCurve(curve);
+    cmsUInt32Number n = 0;
+    std::vector<unsigned char> bytes;
+    if (cmsSaveProfileToMem(hp, nullptr, &n) && n > 0) {
+        bytes.resize(n);
+        if (!cmsSaveProfileToMem(hp, bytes.data(), &n))
+            n = 0;
+    }
+    cmsCloseProfile(hp);
+    return ZICC(ZData(bytes.data(), int(n)));
+}
+
+}  // namespace
+
+TEST_F(ZICCColorConvertTest, ConvertsWithThePerceptualIntent)
+{
+    ZICC special = profile_with_own_perceptual_table();
+    ASSERT_FALSE(special.inq_is_null());
+    const int n = 200;
+    std::vector<unsigned char> buf = random_samples<unsigned char>(size_t(n * 3), 31, 255);
+    std::vector<unsigned char> perceptual(buf.size()), colorimetric(buf.size());
+    {
+        cmsHPROFILE in = cmsOpenProfileFromMem(special.inq_data().inq_data(),
+                                               cmsUInt32Number(special.inq_data().inq_nbytes()));
+        cmsHPROFILE out = cmsCreate_sRGBProfile();
+        ASSERT_NE(in, nullptr);
+        cmsHTRANSFORM tp = cmsCreateTransform(in, TYPE_RGB_8, out, TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
+        cmsHTRANSFORM tc = cmsCreateTransform(in, TYPE_RGB_8, out, TYPE_RGB_8,
+                                              INTENT_RELATIVE_COLORIMETRIC, 0);
+        ASSERT_NE(tp, nullptr);
+        ASSERT_NE(tc, nullptr);
+        cmsDoTransform(tp, buf.data(), perceptual.data(), cmsUInt32Number(n));
+        cmsDoTransform(tc, buf.data(), colorimetric.data(), cmsUInt32Number(n));
+        cmsDeleteTransform(tp);
+        cmsDeleteTransform(tc);
+        cmsCloseProfile(in);
+        cmsCloseProfile(out);
+    }
+    ASSERT_NE(perceptual, colorimetric);  // the profile tells the intents apart
+    ZICCColorConvert c;
+    ASSERT_TRUE(c.set_convert_to_srgb(special));
+    ASSERT_TRUE(c.convert_rgb8(buf.data(), n));
+    EXPECT_EQ(buf, perceptual);
+}
+
 // --- the command-line tool on the same pixels -----------------------------------
 
 namespace {

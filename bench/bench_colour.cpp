@@ -1,0 +1,182 @@
+// Colour conversion of a 24-megapixel photograph (6000 x 4000, zpf_bgra8)
+// from Adobe RGB to sRGB: our converter run row by row over the map, beside
+// one direct LittleCMS call over the same buffer with the same intent and
+// flags; the round trip of the same map through a QImage; and the
+// error-diffusing HSV conversion beside OpenCV's.
+#include <benchmark/benchmark.h>
+
+#include <lcms2.h>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <QByteArray>
+#include <QFile>
+#include <QImage>
+
+#include <cstdint>
+
+#include "ZLibrary/Core/ZData.h"
+#include "ZLibrary/Image/ZGeneralPixelMap.h"
+#include "ZLibrary/Image/ZICC.h"
+#include "ZLibrary/Image/ZICCColorConvert.h"
+#include "ZLibrary/Image/ZPixelMapHSVConverter.h"
+#include "ZLibrary/Image/ZQImageFuncs.h"
+
+namespace {
+
+const int k_w = 6000;
+const int k_h = 4000;
+
+ZICC load_profile(const char* path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return ZICC();
+    return ZICC(ZData(f.readAll()));
+}
+
+const ZICC& adobe()
+{
+    static ZICC p = load_profile("/usr/share/color/icc/colord/AdobeRGB1998.icc");
+    return p;
+}
+
+const ZICC& srgb()
+{
+    static ZICC p = load_profile("/usr/share/color/icc/colord/sRGB.icc");
+    return p;
+}
+
+void fill_pattern(ZGeneralPixelMap& m)
+{
+    uint32_t x = 12345;
+    for (int y = 0; y < m.inq_height(); ++y) {
+        unsigned char* row = m.inq_row(y);
+        for (int i = 0; i < m.inq_row_bytes(); ++i) {
+            x = x * 1103515245u + 12345u;
+            row[i] = (unsigned char)(x >> 24);
+        }
+    }
+}
+
+// One map for every benchmark; each conversion runs over the result of the
+// previous one, which keeps the content varied.
+ZGeneralPixelMap& photo()
+{
+    static ZGeneralPixelMap m = [] {
+        ZGeneralPixelMap p(k_w, k_h, zpf_bgra8);
+        fill_pattern(p);
+        return p;
+    }();
+    return m;
+}
+
+void BM_RowConverter_AdobeToSrgb(benchmark::State& state)
+{
+    if (adobe().inq_is_null() || srgb().inq_is_null()) {
+        state.SkipWithError("colour profiles not installed");
+        return;
+    }
+    ZGeneralPixelMap& m = photo();
+    ZICCColorConvert c(adobe(), srgb());
+    for (auto _ : state) {
+        for (int y = 0; y < m.inq_height(); ++y)
+            c.convert_bgra8(m.inq_row(y), m.inq_width());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(k_w) * k_h);
+}
+BENCHMARK(BM_RowConverter_AdobeToSrgb)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DirectLcms_AdobeToSrgb(benchmark::State& state)
+{
+    if (adobe().inq_is_null() || srgb().inq_is_null()) {
+        state.SkipWithError("colour profiles not installed");
+        return;
+    }
+    ZGeneralPixelMap& m = photo();
+    cmsHPROFILE in = cmsOpenProfileFromMem(adobe().inq_data().inq_data(),
+                                           cmsUInt32Number(adobe().inq_data().inq_nbytes()));
+    cmsHPROFILE out = cmsOpenProfileFromMem(srgb().inq_data().inq_data(),
+                                            cmsUInt32Number(srgb().inq_data().inq_nbytes()));
+    cmsHTRANSFORM t = cmsCreateTransform(in, TYPE_BGRA_8, out, TYPE_BGRA_8, INTENT_PERCEPTUAL, 0);
+    for (auto _ : state) {
+        cmsDoTransform(t, m.inq_data(), m.inq_data(), cmsUInt32Number(int64_t(k_w) * k_h));
+        benchmark::ClobberMemory();
+    }
+    cmsDeleteTransform(t);
+    cmsCloseProfile(in);
+    cmsCloseProfile(out);
+    state.SetItemsProcessed(state.iterations() * int64_t(k_w) * k_h);
+}
+BENCHMARK(BM_DirectLcms_AdobeToSrgb)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_QImageRoundTrip(benchmark::State& state)
+{
+    ZGeneralPixelMap& m = photo();
+    for (auto _ : state) {
+        QImage img = ZQImageFuncs::toQImage(m);
+        ZGeneralPixelMap back(img);
+        benchmark::DoNotOptimize(back.inq_data());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(k_w) * k_h);
+}
+BENCHMARK(BM_QImageRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Reference for the round trip: OpenCV flipping the same buffer twice.
+void BM_OpenCVFlipTwice(benchmark::State& state)
+{
+    ZGeneralPixelMap& m = photo();
+    cv::Mat src(k_h, k_w, CV_8UC4, m.inq_data(), size_t(m.inq_bytes_per_row())), a, b;
+    for (auto _ : state) {
+        cv::flip(src, a, 0);
+        cv::flip(a, b, 0);
+        benchmark::DoNotOptimize(b.data);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(k_w) * k_h);
+}
+BENCHMARK(BM_OpenCVFlipTwice)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HSV_RgbToHsv(benchmark::State& state)
+{
+    ZGeneralPixelMap& m = photo();
+    ZGeneralPixelMap dst(k_w, k_h, zpf_bgra8);
+    for (auto _ : state) {
+        ZPixelMapHSVConverter::rgb_to_hsv(&m, &dst, m.inq_irect(), ZIntVector2(0, 0));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(k_w) * k_h);
+}
+BENCHMARK(BM_HSV_RgbToHsv)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HSV_OpenCV(benchmark::State& state)
+{
+    ZGeneralPixelMap& m = photo();
+    cv::Mat src(k_h, k_w, CV_8UC4, m.inq_data(), size_t(m.inq_bytes_per_row())), rgb, hsv;
+    cv::cvtColor(src, rgb, cv::COLOR_BGRA2BGR);
+    for (auto _ : state) {
+        cv::cvtColor(rgb, hsv, cv::COLOR_RGB2HSV_FULL);
+        benchmark::DoNotOptimize(hsv.data);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(k_w) * k_h);
+}
+BENCHMARK(BM_HSV_OpenCV)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HSV_HsvToRgb(benchmark::State& state)
+{
+    ZGeneralPixelMap& m = photo();
+    ZGeneralPixelMap hsv(k_w, k_h, zpf_bgra8), out(k_w, k_h, zpf_bgra8);
+    ZPixelMapHSVConverter::rgb_to_hsv(&m, &hsv, m.inq_irect(), ZIntVector2(0, 0));
+    ZPixelMapHSVConverter::ensure_cache_thread_safe();
+    for (auto _ : state) {
+        ZPixelMapHSVConverter::hsv_to_rgb(&hsv, &out, m.inq_irect(), ZIntVector2(0, 0));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(k_w) * k_h);
+}
+BENCHMARK(BM_HSV_HsvToRgb)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
