@@ -149,18 +149,19 @@ void convolve8_masked_scalar(const uint8_t* const* src, const uint32_t* w, int n
 
 #ifdef ZBLUR_HAVE_AVX2_PATH
 
-// floor(a / d) for quotients below 2^16 and d below 2^30: a float estimate,
-// off by at most one, corrected through the remainder.
+// floor(a / d) for quotients up to 256 and d below 2^30. inv2 is 2 / d
+// lowered by a factor (1 - 2^-20) (see scaled_inverse), so the float
+// estimate never exceeds the quotient and falls short by less than one; the
+// remainder then tells whether to add one.
 __attribute__((target("avx2"))) inline __m256i div_avx2(__m256i a, __m256i vd, __m256 inv2)
 {
-    const __m256i zero = _mm256_setzero_si256();
     __m256 f = _mm256_cvtepi32_ps(_mm256_srli_epi32(a, 1));
     __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(f, inv2));
     __m256i r = _mm256_sub_epi32(a, _mm256_mullo_epi32(q, vd));
-    q = _mm256_sub_epi32(q, _mm256_cmpgt_epi32(r, _mm256_sub_epi32(vd, _mm256_set1_epi32(1))));
-    q = _mm256_add_epi32(q, _mm256_cmpgt_epi32(zero, r));
-    return q;
+    return _mm256_sub_epi32(q, _mm256_cmpgt_epi32(r, _mm256_sub_epi32(vd, _mm256_set1_epi32(1))));
 }
+
+inline float scaled_inverse(double d) { return float(2.0 / d * (1.0 - 1.0 / 1048576.0)); }
 
 // 16 quotients (0 .. 255) to 16 bytes in order.
 __attribute__((target("avx2"))) inline __m128i pack16_avx2(__m256i q0, __m256i q1)
@@ -176,7 +177,7 @@ __attribute__((target("avx2"))) void convolve8_avx2(const uint8_t* const* src, c
                                                     bool keep_alpha)
 {
     const __m256i vd = _mm256_set1_epi32(int32_t(d));
-    const __m256 inv2 = _mm256_set1_ps(float(2.0 / double(d)));
+    const __m256 inv2 = _mm256_set1_ps(scaled_inverse(double(d)));
     const __m256i vadd = _mm256_set1_epi32(int32_t(round ? d / 2 : 0u));
     const __m128i amask = keep_alpha ? _mm_set1_epi32(int32_t(0xFF000000u)) : _mm_setzero_si128();
     int i = 0;
@@ -254,7 +255,7 @@ __attribute__((target("avx2"))) bool convolve8_pairs_avx2(const uint8_t* const* 
         wlo[g] = _mm256_set1_epi32(int32_t(((w2 & 0x7FFFu) << 16) | (w1 & 0x7FFFu)));
     }
     const __m256i vd = _mm256_set1_epi32(int32_t(d));
-    const __m256 inv2 = _mm256_set1_ps(float(2.0 / double(d)));
+    const __m256 inv2 = _mm256_set1_ps(scaled_inverse(double(d)));
     const __m256i vadd = _mm256_set1_epi32(int32_t(round ? d / 2 : 0u));
     const __m128i amask = keep_alpha ? _mm_set1_epi32(int32_t(0xFF000000u)) : _mm_setzero_si128();
     int i = 0;
@@ -294,7 +295,9 @@ __attribute__((target("avx2"))) void convolve8_masked_avx2(const uint8_t* const*
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i one = _mm256_set1_epi32(1);
-    const __m256 fone = _mm256_set1_ps(1.0f);
+    // 2 (1 - 2^-20), rounded down: the divisors are exact floats (below
+    // 2^24), so each lane gets at most 2 (1 - 2^-20) / d (1 + 2^-24).
+    const __m256 two = _mm256_set1_ps(float(2.0 * (1.0 - 1.0 / 1048576.0)));
     const __m128i alpha_lane = _mm_set1_epi32(int32_t(0xFF000000u));
     int p = 0;
     for (; p + 4 <= npix; p += 4) {
@@ -314,12 +317,16 @@ __attribute__((target("avx2"))) void convolve8_masked_avx2(const uint8_t* const*
         }
         __m256i d0 = _mm256_max_epi32(_mm256_shuffle_epi32(a0, 0xFF), one);
         __m256i d1 = _mm256_max_epi32(_mm256_shuffle_epi32(a1, 0xFF), one);
-        __m256 i0 = _mm256_div_ps(_mm256_add_ps(fone, fone), _mm256_cvtepi32_ps(d0));
-        __m256 i1 = _mm256_div_ps(_mm256_add_ps(fone, fone), _mm256_cvtepi32_ps(d1));
+        __m256 i0 = _mm256_div_ps(two, _mm256_cvtepi32_ps(d0));
+        __m256 i1 = _mm256_div_ps(two, _mm256_cvtepi32_ps(d1));
         __m128i bytes = pack16_avx2(div_avx2(a0, d0, i0), div_avx2(a1, d1, i1));
         __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(centre + 4 * p));
+        // Centre pixels of alpha 0, and pixels without any weight (their
+        // alpha lane holds total / max(total, 1) = 0), keep the centre.
         __m128i transparent = _mm_cmpeq_epi32(_mm_and_si128(c, alpha_lane), _mm_setzero_si128());
-        bytes = _mm_blendv_epi8(bytes, c, _mm_or_si128(transparent, alpha_lane));
+        __m128i unweighted = _mm_cmpeq_epi32(_mm_and_si128(bytes, alpha_lane), _mm_setzero_si128());
+        bytes = _mm_blendv_epi8(bytes, c,
+                                _mm_or_si128(_mm_or_si128(transparent, unweighted), alpha_lane));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * p), bytes);
     }
     if (p < npix) {
