@@ -325,21 +325,27 @@ struct Sweep8
 };
 
 // Row s blurred horizontally into o (distinct buffers).
+// pm: room for one premasked row (masked blurs).
 void horizontal_row8(const Sweep8& p, const uint8_t* s, uint8_t* o, int W,
                      std::vector<const uint8_t*>& src, const std::vector<uint32_t>& wt,
-                     uint32_t inner_sum)
+                     uint32_t inner_sum, uint8_t* pm)
 {
     const Kernel& k = p.k;
     const int c = k.c;
     const int N = p.N;
     const bool has_inner = (long long)W > 2LL * c;
     if (has_inner) {
+        const uint8_t* base = s;
+        if (p.masked) {
+            premask8(s, pm, W);
+            base = pm;
+        }
         size_t j = 0;
         for (int d = -c; d <= c; d += k.step)
-            src[j++] = s + (c + d) * N;
+            src[j++] = base + (c + d) * N;
         if (p.masked)
-            convolve8_masked(src.data(), wt.data(), int(wt.size()), W - 2 * c, o + c * N,
-                             s + c * N);
+            convolve8_premasked(src.data(), wt.data(), int(wt.size()), W - 2 * c, o + c * N,
+                                s + c * N);
         else
             convolve8(src.data(), wt.data(), int(wt.size()), (W - 2 * c) * N, inner_sum, p.round,
                       o + c * N, s + c * N, p.keep_alpha);
@@ -386,6 +392,11 @@ void blur8_in_place(ZGeneralPixelMap* map, const Kernel& k, int N, bool masked, 
     const int R = int(std::min<long long>(2LL * c + 1, H));
     std::vector<uint8_t> ring(n * size_t(R));
     auto slot = [&](int q) { return ring.data() + n * size_t(q % R); };
+    // Masked blurs: the ring rows once more, premasked, and one row for the
+    // horizontal pass.
+    std::vector<uint8_t> pmring(masked ? n * size_t(R) + n : 0);
+    auto pmslot = [&](int q) { return pmring.data() + n * size_t(q % R); };
+    uint8_t* pmrow = masked ? pmring.data() + n * size_t(R) : nullptr;
 
     std::vector<uint32_t> hw;
     uint32_t inner_sum = 0;
@@ -402,19 +413,22 @@ void blur8_in_place(ZGeneralPixelMap* map, const Kernel& k, int N, bool masked, 
     for (int y = 0; y < H; ++y) {
         const int lo = std::max(0, y - c);
         const int hi = int(std::min<long long>(H - 1, (long long)y + c));
-        for (; next <= hi; ++next)
-            horizontal_row8(p, map->inq_row(next), slot(next), W, hsrc, hw, inner_sum);
+        for (; next <= hi; ++next) {
+            horizontal_row8(p, map->inq_row(next), slot(next), W, hsrc, hw, inner_sum, pmrow);
+            if (masked)
+                premask8(slot(next), pmslot(next), W);
+        }
         vsrc.clear();
         vw.clear();
         uint32_t ws = 0;
         for (int q = lo; q <= hi; q += k.step) {
-            vsrc.push_back(slot(q));
+            vsrc.push_back(masked ? pmslot(q) : slot(q));
             vw.push_back(k.at(q - y));
             ws += k.at(q - y);
         }
         uint8_t* row = map->inq_row(y);
         if (masked)
-            convolve8_masked(vsrc.data(), vw.data(), int(vw.size()), W, row, slot(y));
+            convolve8_premasked(vsrc.data(), vw.data(), int(vw.size()), W, row, slot(y));
         else
             convolve8(vsrc.data(), vw.data(), int(vw.size()), int(n), ws, round, row, slot(y),
                       keep_alpha);

@@ -147,6 +147,25 @@ void convolve8_masked_scalar(const uint8_t* const* src, const uint32_t* w, int n
     }
 }
 
+void convolve8_premasked_scalar(const uint8_t* const* src, const uint32_t* w, int ntaps,
+                                int npix, uint8_t* out, const uint8_t* centre)
+{
+    for (int p = 0; p < npix; ++p) {
+        const uint8_t* cp = centre + 4 * p;
+        uint8_t* o = out + 4 * p;
+        uint32_t a[4] = {0, 0, 0, 0};
+        for (int k = 0; k < ntaps; ++k)
+            for (int l = 0; l < 4; ++l)
+                a[l] += w[k] * src[k][4 * p + l];
+        if (cp[3] == 0 || a[3] == 0) {
+            o[0] = cp[0]; o[1] = cp[1]; o[2] = cp[2];
+        } else {
+            o[0] = uint8_t(a[0] / a[3]); o[1] = uint8_t(a[1] / a[3]); o[2] = uint8_t(a[2] / a[3]);
+        }
+        o[3] = cp[3];
+    }
+}
+
 #ifdef ZBLUR_HAVE_AVX2_PATH
 
 // floor(a / d) for quotients up to 256 and d below 2^30. inv2 is 2 / d
@@ -223,10 +242,14 @@ __attribute__((target("avx2"))) inline __m256i load_term(const Term& t, int i)
     return u;
 }
 
+// per_pixel: the rows are premasked pixels; each pixel is divided by its own
+// alpha-lane total and keeps its centre where that is 0 or the centre is
+// transparent (d, round and keep_alpha are then not used).
 __attribute__((target("avx2"))) bool convolve8_pairs_avx2(const uint8_t* const* src,
                                                           const uint32_t* w, int ntaps, int n,
                                                           uint32_t d, bool round, uint8_t* out,
-                                                          const uint8_t* centre, bool keep_alpha)
+                                                          const uint8_t* centre, bool keep_alpha,
+                                                          bool per_pixel = false)
 {
     Term terms[128];
     int nterms = 0;
@@ -254,9 +277,10 @@ __attribute__((target("avx2"))) bool convolve8_pairs_avx2(const uint8_t* const* 
         whi[g] = _mm256_set1_epi32(int32_t(((w2 >> 15) << 16) | (w1 >> 15)));
         wlo[g] = _mm256_set1_epi32(int32_t(((w2 & 0x7FFFu) << 16) | (w1 & 0x7FFFu)));
     }
-    const __m256i vd = _mm256_set1_epi32(int32_t(d));
-    const __m256 inv2 = _mm256_set1_ps(scaled_inverse(double(d)));
-    const __m256i vadd = _mm256_set1_epi32(int32_t(round ? d / 2 : 0u));
+    const __m256i vd = _mm256_set1_epi32(int32_t(per_pixel ? 1u : d));
+    const __m256 inv2 = _mm256_set1_ps(scaled_inverse(per_pixel ? 1.0 : double(d)));
+    const __m256 two_low = _mm256_set1_ps(float(2.0 * (1.0 - 1.0 / 1048576.0)));
+    const __m256i vadd = _mm256_set1_epi32(int32_t(round && !per_pixel ? d / 2 : 0u));
     const __m128i amask = keep_alpha ? _mm_set1_epi32(int32_t(0xFF000000u)) : _mm_setzero_si128();
     int i = 0;
     for (; i + 16 <= n; i += 16) {
@@ -273,17 +297,39 @@ __attribute__((target("avx2"))) bool convolve8_pairs_avx2(const uint8_t* const* 
         }
         __m256i a0 = _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(hl, 15), ll), vadd);
         __m256i a1 = _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(hh, 15), lh), vadd);
-        __m256i p = _mm256_packus_epi32(div_avx2(a0, vd, inv2), div_avx2(a1, vd, inv2));
-        __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(p), _mm256_extracti128_si256(p, 1));
         __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(centre + i));
-        bytes = _mm_blendv_epi8(bytes, c, amask);
+        __m128i bytes;
+        if (per_pixel) {
+            // Each 128-bit half of a0 and a1 is one pixel (pixels 0, 2 and 1, 3).
+            const __m256i one = _mm256_set1_epi32(1);
+            __m256i d0 = _mm256_max_epi32(_mm256_shuffle_epi32(a0, 0xFF), one);
+            __m256i d1 = _mm256_max_epi32(_mm256_shuffle_epi32(a1, 0xFF), one);
+            __m256 i0 = _mm256_div_ps(two_low, _mm256_cvtepi32_ps(d0));
+            __m256 i1 = _mm256_div_ps(two_low, _mm256_cvtepi32_ps(d1));
+            __m256i p = _mm256_packus_epi32(div_avx2(a0, d0, i0), div_avx2(a1, d1, i1));
+            bytes = _mm_packus_epi16(_mm256_castsi256_si128(p), _mm256_extracti128_si256(p, 1));
+            const __m128i alpha_lane = _mm_set1_epi32(int32_t(0xFF000000u));
+            __m128i transparent = _mm_cmpeq_epi32(_mm_and_si128(c, alpha_lane), _mm_setzero_si128());
+            __m128i unweighted =
+                _mm_cmpeq_epi32(_mm_and_si128(bytes, alpha_lane), _mm_setzero_si128());
+            bytes = _mm_blendv_epi8(
+                bytes, c, _mm_or_si128(_mm_or_si128(transparent, unweighted), alpha_lane));
+        } else {
+            __m256i p = _mm256_packus_epi32(div_avx2(a0, vd, inv2), div_avx2(a1, vd, inv2));
+            bytes = _mm_packus_epi16(_mm256_castsi256_si128(p), _mm256_extracti128_si256(p, 1));
+            bytes = _mm_blendv_epi8(bytes, c, amask);
+        }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
     }
     if (i < n) {
         std::vector<const uint8_t*> ts(static_cast<size_t>(ntaps));
         for (int k = 0; k < ntaps; ++k)
             ts[size_t(k)] = src[k] + i;
-        convolve8_scalar(ts.data(), w, ntaps, n - i, d, round, out + i, centre + i, keep_alpha);
+        if (per_pixel)
+            convolve8_premasked_scalar(ts.data(), w, ntaps, (n - i) / 4, out + i, centre + i);
+        else
+            convolve8_scalar(ts.data(), w, ntaps, n - i, d, round, out + i, centre + i,
+                             keep_alpha);
     }
     return true;
 }
@@ -376,6 +422,29 @@ void convolve8(const uint8_t* const* src, const uint32_t* w, int ntaps, int n, u
     }
 #endif
     convolve8_scalar(src, w, ntaps, n, d, round, out, centre, keep_alpha);
+}
+
+ZBLUR_CLONES void premask8(const uint8_t* s, uint8_t* out, int npix)
+{
+    for (int p = 0; p < npix; ++p) {
+        uint32_t u;
+        std::memcpy(&u, s + 4 * p, 4);
+        u = (u >> 24) != 0 ? ((u & 0x00FFFFFFu) | 0x01000000u) : 0u;
+        std::memcpy(out + 4 * p, &u, 4);
+    }
+}
+
+void convolve8_premasked(const uint8_t* const* src, const uint32_t* w, int ntaps, int npix,
+                         uint8_t* out, const uint8_t* centre)
+{
+    if (npix <= 0)
+        return;
+#ifdef ZBLUR_HAVE_AVX2_PATH
+    if (inq_simd_active() &&
+        convolve8_pairs_avx2(src, w, ntaps, 4 * npix, 1, false, out, centre, false, true))
+        return;
+#endif
+    convolve8_premasked_scalar(src, w, ntaps, npix, out, centre);
 }
 
 void convolve8_masked(const uint8_t* const* src, const uint32_t* w, int ntaps, int npix,

@@ -51,6 +51,15 @@ void convolve8(const uint8_t* const* src, const uint32_t* w, int ntaps, int n, u
 void convolve8_masked(const uint8_t* const* src, const uint32_t* w, int ntaps, int npix,
                       uint8_t* out, const uint8_t* centre);
 
+// Pixels prepared for convolve8_premasked: (B, G, R, 1) for pixels whose
+// alpha is not 0, (0, 0, 0, 0) for the others.
+void premask8(const uint8_t* s, uint8_t* out, int npix);
+// convolve8_masked over rows prepared by premask8: the alpha lane of the
+// sums is the weight total of each pixel. centre holds the unprepared
+// centre pixels.
+void convolve8_premasked(const uint8_t* const* src, const uint32_t* w, int ntaps, int npix,
+                         uint8_t* out, const uint8_t* centre);
+
 // Whether the processor-specific builds of the loops above are used (when
 // the processor has them); for comparing both in tests.
 void set_simd_enabled(bool on);

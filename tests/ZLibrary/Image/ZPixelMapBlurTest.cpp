@@ -745,6 +745,17 @@ TEST(ZPixelMapBlurRowLoops, MaskedConvolutionSkipsTransparentTaps)
             std::vector<uint8_t> out(centre.size(), 0xAB);
             zblur::convolve8_masked(src.data(), w.data(), ntaps, npix, out.data(), centre.data());
             ASSERT_EQ(out, expect) << "trial " << trial << " simd " << simd;
+            // The same through premasked rows.
+            std::vector<std::vector<uint8_t>> pm(rows);
+            std::vector<const uint8_t*> psrc;
+            for (size_t k = 0; k < rows.size(); ++k) {
+                zblur::premask8(rows[k].data(), pm[k].data(), npix);
+                psrc.push_back(pm[k].data());
+            }
+            std::vector<uint8_t> out2(centre.size(), 0xAB);
+            zblur::convolve8_premasked(psrc.data(), w.data(), ntaps, npix, out2.data(),
+                                       centre.data());
+            ASSERT_EQ(out2, expect) << "premasked, trial " << trial << " simd " << simd;
         }
     }
     zblur::set_simd_enabled(true);
