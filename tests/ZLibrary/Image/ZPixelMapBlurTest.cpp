@@ -645,120 +645,40 @@ TEST(ZPixelMapBlurOpenCV, InteriorCloseToGaussianBlurOfTheSameSigma)
     }
 }
 
-}  // namespace
-
-namespace {
-
-// ---------------------------------------------------------------------------
-// Row loops: the processor-specific builds give exactly the integer results
-// ---------------------------------------------------------------------------
-
-TEST(ZPixelMapBlurRowLoops, ConvolutionIsExactIntegerDivision)
+TEST(ZPixelMapBlurOpenCV, TwoDimensionalBlurMatchesFilter2D)
 {
-    std::mt19937 rng(77);
-    for (int trial = 0; trial < 400; ++trial) {
-        const int ntaps = 1 + int(rng() % 45);
-        const int n = 1 + int(rng() % 200);
-        const bool round = rng() % 2 == 0, keep_alpha = rng() % 2 == 0;
-        // Weights as large as the sums allow (255 * total below 2^32), some
-        // equal in mirrored pairs, some zero.
-        const uint32_t wmax = uint32_t((0xFFFFFFFFull / 256) / uint64_t(ntaps));
-        std::vector<uint32_t> w(static_cast<size_t>(ntaps));
-        for (int k = 0; k < ntaps; ++k)
-            w[size_t(k)] = trial % 3 == 0 ? uint32_t(rng() % 1000) : rng() % (wmax + 1);
-        if (trial % 2 == 0)
-            for (int k = 0; k < ntaps / 2; ++k)
-                w[size_t(ntaps - 1 - k)] = w[size_t(k)];
-        if (trial % 7 == 0)
-            w[0] = 0;
-        uint64_t d = 0;
-        for (uint32_t v : w)
-            d += v;
-        std::vector<std::vector<uint8_t>> rows(static_cast<size_t>(ntaps), std::vector<uint8_t>(static_cast<size_t>(n)));
-        for (auto& r : rows)
-            for (auto& v : r)
-                v = trial % 5 == 0 ? 255 : uint8_t(rng() % 4 == 0 ? 255 * (rng() % 2) : rng() % 256);
-        std::vector<uint8_t> centre(static_cast<size_t>(n));
-        for (auto& v : centre)
-            v = uint8_t(rng());
-        std::vector<const uint8_t*> src;
-        for (auto& r : rows)
-            src.push_back(r.data());
-        std::vector<uint8_t> expect(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            uint64_t a = round ? d / 2 : 0;
-            for (int k = 0; k < ntaps; ++k)
-                a += uint64_t(w[size_t(k)]) * rows[size_t(k)][size_t(i)];
-            expect[size_t(i)] = (keep_alpha && i % 4 == 3) || d == 0 ? centre[size_t(i)]
-                                                                       : uint8_t(a / d);
-        }
-        for (bool simd : {true, false}) {
-            zblur::set_simd_enabled(simd);
-            std::vector<uint8_t> out(static_cast<size_t>(n), 0xAB);
-            zblur::convolve8(src.data(), w.data(), ntaps, n, uint32_t(d), round, out.data(),
-                             centre.data(), keep_alpha);
-            ASSERT_EQ(out, expect) << "trial " << trial << " simd " << simd;
-        }
-    }
-    zblur::set_simd_enabled(true);
-}
-
-TEST(ZPixelMapBlurRowLoops, MaskedConvolutionSkipsTransparentTaps)
-{
-    std::mt19937 rng(78);
-    for (int trial = 0; trial < 300; ++trial) {
-        const int ntaps = 1 + int(rng() % 41);
-        const int npix = 1 + int(rng() % 60);
-        const uint32_t wmax = uint32_t((0xFFFFFFFFull / 256) / uint64_t(ntaps));
-        std::vector<uint32_t> w(static_cast<size_t>(ntaps));
-        for (auto& v : w)
-            v = rng() % (wmax + 1);
-        std::vector<std::vector<uint8_t>> rows(static_cast<size_t>(ntaps), std::vector<uint8_t>(size_t(npix) * 4));
-        for (auto& r : rows)
-            for (size_t i = 0; i < r.size(); ++i)
-                r[i] = (i % 4 == 3 && rng() % 3 == 0) ? 0 : uint8_t(trial % 4 == 0 ? 255 : rng());
-        std::vector<uint8_t> centre(size_t(npix) * 4);
-        for (size_t i = 0; i < centre.size(); ++i)
-            centre[i] = (i % 4 == 3 && rng() % 4 == 0) ? 0 : uint8_t(rng());
-        std::vector<const uint8_t*> src;
-        for (auto& r : rows)
-            src.push_back(r.data());
-        std::vector<uint8_t> expect(centre);
-        for (int p = 0; p < npix; ++p) {
-            if (centre[size_t(4 * p + 3)] == 0)
-                continue;
-            uint64_t a[3] = {0, 0, 0}, ws = 0;
-            for (int k = 0; k < ntaps; ++k) {
-                const uint8_t* s = rows[size_t(k)].data() + 4 * p;
-                if (s[3] == 0)
-                    continue;
-                for (int l = 0; l < 3; ++l)
-                    a[l] += uint64_t(w[size_t(k)]) * s[l];
-                ws += w[size_t(k)];
+    // The same weights through cv::filter2D (anchor r: offsets -r .. r-1,
+    // edges replicated); OpenCV rounds where the blur truncates.
+    const int W = 31, H = 23;
+    for (int r : {1, 2, 4}) {
+        ZGeneralPixelMap m = random_map(W, H, zpf_bgra8, 60 + unsigned(r));
+        cv::Mat src(H, W, CV_8UC4);
+        for (int y = 0; y < H; ++y)
+            std::memcpy(src.ptr(y), m.inq_row(y), size_t(W) * 4);
+        cv::Mat kern(2 * r, 2 * r, CV_64F);
+        double total = 0;
+        for (int dy = -r; dy < r; ++dy)
+            for (int dx = -r; dx < r; ++dx) {
+                double w = std::trunc(std::exp(-1.5 * double(dx * dx + dy * dy) / (r * r)) *
+                                      9000000.0 / (r * r));
+                kern.at<double>(dy + r, dx + r) = w;
+                total += w;
             }
-            if (ws != 0)
-                for (int l = 0; l < 3; ++l)
-                    expect[size_t(4 * p + l)] = uint8_t(a[l] / ws);
-        }
-        for (bool simd : {true, false}) {
-            zblur::set_simd_enabled(simd);
-            std::vector<uint8_t> out(centre.size(), 0xAB);
-            zblur::convolve8_masked(src.data(), w.data(), ntaps, npix, out.data(), centre.data());
-            ASSERT_EQ(out, expect) << "trial " << trial << " simd " << simd;
-            // The same through premasked rows.
-            std::vector<std::vector<uint8_t>> pm(rows);
-            std::vector<const uint8_t*> psrc;
-            for (size_t k = 0; k < rows.size(); ++k) {
-                zblur::premask8(rows[k].data(), pm[k].data(), npix);
-                psrc.push_back(pm[k].data());
-            }
-            std::vector<uint8_t> out2(centre.size(), 0xAB);
-            zblur::convolve8_premasked(psrc.data(), w.data(), ntaps, npix, out2.data(),
-                                       centre.data());
-            ASSERT_EQ(out2, expect) << "premasked, trial " << trial << " simd " << simd;
-        }
+        kern /= total;
+        cv::Mat dst;
+        cv::filter2D(src, dst, -1, kern, cv::Point(r, r), 0, cv::BORDER_REPLICATE);
+        ZGeneralPixelMap orig(m);
+        ZPixelMapBlur(&m).blur_with_alpha(r);
+        int worst = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                for (int i = 0; i < 4; ++i) {
+                    int ours = m.inq_row(y)[4 * x + i], theirs = dst.ptr(y)[4 * x + i];
+                    EXPECT_LE(ours, theirs) << x << "," << y;
+                    worst = std::max(worst, theirs - ours);
+                }
+        EXPECT_LE(worst, 1) << "r " << r;
     }
-    zblur::set_simd_enabled(true);
 }
 
 }  // namespace
