@@ -138,6 +138,34 @@ void BM_OpenCVFlipTwice(benchmark::State& state)
 }
 BENCHMARK(BM_OpenCVFlipTwice)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The flipped copy alone, into an image that already exists (no page
+// faults of a fresh allocation), beside one OpenCV flip into an existing
+// matrix.
+void BM_CopyIntoExistingImage(benchmark::State& state)
+{
+    ZGeneralPixelMap& m = photo();
+    QImage img(k_w, k_h, QImage::Format_ARGB32);
+    for (auto _ : state) {
+        ZQImageFuncs::copy(m, img);
+        benchmark::DoNotOptimize(img.constBits());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(k_w) * k_h);
+}
+BENCHMARK(BM_CopyIntoExistingImage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OpenCVFlipOnce(benchmark::State& state)
+{
+    ZGeneralPixelMap& m = photo();
+    cv::Mat src(k_h, k_w, CV_8UC4, m.inq_data(), size_t(m.inq_bytes_per_row()));
+    cv::Mat dst(k_h, k_w, CV_8UC4);
+    for (auto _ : state) {
+        cv::flip(src, dst, 0);
+        benchmark::DoNotOptimize(dst.data);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(k_w) * k_h);
+}
+BENCHMARK(BM_OpenCVFlipOnce)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_HSV_RgbToHsv(benchmark::State& state)
 {
     ZGeneralPixelMap& m = photo();

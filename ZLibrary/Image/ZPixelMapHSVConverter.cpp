@@ -83,18 +83,14 @@ const unsigned char* table()
 }
 
 // Hue parts of (R, G, B) with d = M - m > 0: hue in sixths = base - num / d.
+// Written as selections rather than branches: on photographs the smallest
+// component changes from pixel to pixel unpredictably.
 inline void hue_parts(int64_t r, int64_t g, int64_t b, int64_t m, int64_t& base, int64_t& num)
 {
-    if (m == r) {
-        base = 3;
-        num = g - b;
-    } else if (m == g) {
-        base = 5;
-        num = b - r;
-    } else {
-        base = 1;
-        num = r - g;
-    }
+    const bool is_r = m == r;
+    const bool is_g = !is_r && m == g;
+    base = is_r ? 3 : (is_g ? 5 : 1);
+    num = is_r ? g - b : (is_g ? b - r : r - g);
 }
 
 // The rectangle cut to both maps; false when nothing is left.
@@ -111,6 +107,31 @@ bool clip_region(const ZGeneralPixelMap* src, const ZGeneralPixelMap* dst, const
 }
 
 const int64_t s_one20 = int64_t(1) << 20;
+
+// Division by a divisor of 1..255 through a multiplier, exact (truncating
+// toward zero) for numerators below 2^28 in magnitude: with k = 36 and
+// m = ceil(2^k / d), m d - 2^k < d <= 2^(k - 28). The 8-bit conversion
+// divides only such numerators (at most 255 * 2^20), and 64-bit division is
+// the slowest step of the loop.
+struct Reciprocals
+{
+    uint64_t m[256];
+    Reciprocals()
+    {
+        m[0] = 0;
+        for (int d = 1; d < 256; ++d)
+            m[d] = ((uint64_t(1) << 36) + uint64_t(d) - 1) / uint64_t(d);
+    }
+};
+
+const Reciprocals s_recip;
+
+inline int64_t div8(int64_t n, int64_t d)
+{
+    const uint64_t a = uint64_t(n < 0 ? -n : n);
+    const int64_t q = int64_t((a * s_recip.m[d]) >> 36);
+    return n < 0 ? -q : q;
+}
 
 }  // namespace
 
@@ -266,47 +287,60 @@ void ZPixelMapHSVConverter::rgb_to_hsv(const ZGeneralPixelMap* src, ZGeneralPixe
             } else {
                 int64_t base, num;
                 hue_parts(R, G, B, m, base, num);
-                hue[size_t(i)] = (base * s_one20 - (num * s_one20) / d) * 42;
-                sat[size_t(i)] = (d * s_one20) / M;
+                if (src16) {
+                    hue[size_t(i)] = (base * s_one20 - (num * s_one20) / d) * 42;
+                    sat[size_t(i)] = (d * s_one20) / M;
+                } else {
+                    hue[size_t(i)] = (base * s_one20 - div8(num * s_one20, d)) * 42;
+                    sat[size_t(i)] = div8(d * s_one20, M);
+                }
             }
         }
 
-        // 2. fresh next-row errors
-        std::fill(hnext, hnext + w + 2, 0);
-        std::fill(snext, snext + w + 2, 0);
-
-        // 3. hue, 20 fraction bits, wrapping at 252
-        int64_t carry = 0;
-        for (int i = 0; i < w; ++i) {
-            int64_t sum = carry + hue[size_t(i)] + hcur[i + 1];
-            int64_t byte = sum >> 20;
-            if (sum >= 252 * s_one20)
-                byte -= 252;
-            drow[std::ptrdiff_t(i) * 4] = static_cast<unsigned char>(byte);
-            const int64_t e = sum & (s_one20 - 1);
-            carry = 7 * e / 16;
-            hnext[i] += 3 * e / 16;
-            hnext[i + 1] += 5 * e / 16;
-            hnext[i + 2] += e / 16;
+        // 2.-4. Hue (20 fraction bits, wrapping at 252) and saturation (12
+        // fraction bits, clamped to 255) with their errors carried 7/16 to
+        // the right and 3/16, 5/16 and 1/16 to the next row below-left,
+        // below and below-right. Every error is non-negative, so the
+        // sixteenths are shifts. Slot s of a next row (pixel s - 1) collects
+        // from pixels s, s - 1 and s - 2, and is written once, when pixel s
+        // has been done; slot 0 and slot w + 1 are never read.
+        {
+            int64_t carry = 0, e1 = 0, e2 = 0;
+            for (int i = 0; i < w; ++i) {
+                const int64_t sum = carry + hue[size_t(i)] + hcur[i + 1];
+                int64_t byte = sum >> 20;
+                if (sum >= 252 * s_one20)
+                    byte -= 252;
+                drow[std::ptrdiff_t(i) * 4] = static_cast<unsigned char>(byte);
+                const int64_t e = sum & (s_one20 - 1);
+                carry = (7 * e) >> 4;
+                hnext[i] = ((3 * e) >> 4) + ((5 * e1) >> 4) + (e2 >> 4);
+                e2 = e1;
+                e1 = e;
+            }
+            hnext[w] = ((5 * e1) >> 4) + (e2 >> 4);
+            hnext[w + 1] = e1 >> 4;
         }
-
-        // 4. saturation, 12 fraction bits, clamped to 255
-        carry = 0;
-        for (int i = 0; i < w; ++i) {
-            int64_t sum = carry + sat[size_t(i)] + scur[i + 1];
-            int64_t byte;
-            if (sum >= s_one20)
-                byte = 255;
-            else if (sum < 0)
-                byte = 0;
-            else
-                byte = sum >> 12;
-            drow[std::ptrdiff_t(i) * 4 + 1] = static_cast<unsigned char>(byte);
-            const int64_t e = sum & 0xFFF;
-            carry = 7 * e / 16;
-            snext[i] += 3 * e / 16;
-            snext[i + 1] += 5 * e / 16;
-            snext[i + 2] += e / 16;
+        {
+            int64_t carry = 0, e1 = 0, e2 = 0;
+            for (int i = 0; i < w; ++i) {
+                const int64_t sum = carry + sat[size_t(i)] + scur[i + 1];
+                int64_t byte;
+                if (sum >= s_one20)
+                    byte = 255;
+                else if (sum < 0)
+                    byte = 0;
+                else
+                    byte = sum >> 12;
+                drow[std::ptrdiff_t(i) * 4 + 1] = static_cast<unsigned char>(byte);
+                const int64_t e = sum & 0xFFF;
+                carry = (7 * e) >> 4;
+                snext[i] = ((3 * e) >> 4) + ((5 * e1) >> 4) + (e2 >> 4);
+                e2 = e1;
+                e1 = e;
+            }
+            snext[w] = ((5 * e1) >> 4) + (e2 >> 4);
+            snext[w + 1] = e1 >> 4;
         }
 
         // 5. the next row's errors become current

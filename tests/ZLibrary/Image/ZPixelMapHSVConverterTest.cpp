@@ -501,3 +501,82 @@ TEST(ZPixelMapHSVConverterTest, BackToColourRefusesNarrowMaps)
     for (int i = 0; i < 8; ++i)
         ASSERT_EQ(grey.inq_data()[i], 0);
 }
+
+// --- the region conversion against a plain reference ---------------------------------
+
+namespace {
+
+// The error-diffusing conversion written out plainly, with ordinary 64-bit
+// divisions, for 8-bit sources into zpf_bgra8.
+void reference_rgb_to_hsv8(const ZGeneralPixelMap& src, ZGeneralPixelMap& dst)
+{
+    const int w = src.inq_width();
+    const int64_t one = int64_t(1) << 20;
+    std::vector<int64_t> hue(size_t(w) + 0), sat(size_t(w) + 0);
+    std::vector<int64_t> hc(size_t(w) + 2, 0), hn(size_t(w) + 2, 0), sc(size_t(w) + 2, 0),
+        sn(size_t(w) + 2, 0);
+    for (int y = 0; y < src.inq_height(); ++y) {
+        for (int x = 0; x < w; ++x) {
+            const unsigned char* p = src.inq_pixel(x, y);
+            int64_t R = p[0], G = p[1], B = p[2];
+            int64_t M = std::max(R, std::max(G, B)), m = std::min(R, std::min(G, B)), d = M - m;
+            dst.inq_pixel(x, y)[2] = static_cast<unsigned char>(M);
+            if (d == 0) {
+                hue[size_t(x)] = sat[size_t(x)] = 0;
+                continue;
+            }
+            int64_t base = m == R ? 3 : m == G ? 5 : 1;
+            int64_t num = m == R ? G - B : m == G ? B - R : R - G;
+            hue[size_t(x)] = (base * one - (num * one) / d) * 42;
+            sat[size_t(x)] = (d * one) / M;
+        }
+        std::fill(hn.begin(), hn.end(), 0);
+        std::fill(sn.begin(), sn.end(), 0);
+        int64_t carry = 0;
+        for (int x = 0; x < w; ++x) {
+            int64_t sum = carry + hue[size_t(x)] + hc[size_t(x) + 1];
+            int64_t b = sum >> 20;
+            if (sum >= 252 * one)
+                b -= 252;
+            dst.inq_pixel(x, y)[0] = static_cast<unsigned char>(b);
+            int64_t e = sum & (one - 1);
+            carry = 7 * e / 16;
+            hn[size_t(x)] += 3 * e / 16;
+            hn[size_t(x) + 1] += 5 * e / 16;
+            hn[size_t(x) + 2] += e / 16;
+        }
+        carry = 0;
+        for (int x = 0; x < w; ++x) {
+            int64_t sum = carry + sat[size_t(x)] + sc[size_t(x) + 1];
+            int64_t b = sum >= one ? 255 : sum < 0 ? 0 : sum >> 12;
+            dst.inq_pixel(x, y)[1] = static_cast<unsigned char>(b);
+            int64_t e = sum & 0xFFF;
+            carry = 7 * e / 16;
+            sn[size_t(x)] += 3 * e / 16;
+            sn[size_t(x) + 1] += 5 * e / 16;
+            sn[size_t(x) + 2] += e / 16;
+        }
+        std::swap(hc, hn);
+        std::swap(sc, sn);
+    }
+}
+
+}  // namespace
+
+TEST(ZPixelMapHSVConverterTest, RegionMatchesPlainReference)
+{
+    for (unsigned seed : {1u, 2u, 3u}) {
+        ZGeneralPixelMap src = random_bgra8(97, 41, seed);
+        if (seed == 3u)  // low-contrast colours: small d, long error chains
+            for (int y = 0; y < 41; ++y)
+                for (int x = 0; x < 97 * 4; ++x)
+                    src.inq_row(y)[x] = static_cast<unsigned char>(120 + src.inq_row(y)[x] % 5);
+        ZGeneralPixelMap got(97, 41, zpf_bgra8), want(97, 41, zpf_bgra8);
+        got.clear();
+        want.clear();
+        ZPixelMapHSVConverter::rgb_to_hsv(&src, &got, whole(src), ZIntVector2(0, 0));
+        reference_rgb_to_hsv8(src, want);
+        for (int y = 0; y < 41; ++y)
+            ASSERT_EQ(std::memcmp(got.inq_row(y), want.inq_row(y), 97 * 4), 0) << "seed " << seed << " row " << y;
+    }
+}
