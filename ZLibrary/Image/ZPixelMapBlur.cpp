@@ -1,11 +1,13 @@
 // ZPixelMapBlur: construction and the whole-map blurs.
 //
-// The separable blurs run a horizontal pass from a snapshot into the target,
-// refresh the snapshot from the target and run the vertical pass the same
-// way. Both passes are organised by rows: an unsigned 32-bit accumulator row
-// collects weight * sample for one tap after the other, so the inner loops
-// run over contiguous samples. Windows are cut at the map's edges and each
-// output is divided by the weights of the taps actually present.
+// A separable blur is a horizontal pass over every row followed by a
+// vertical pass over every column, each output depending only on the input
+// of its pass. Windows are cut at the map's edges and each output is divided
+// by the weights of the taps actually present (truncating; the mask blurs
+// round). The 16-bit blurs run each pass from a snapshot of the map into the
+// map; the 8-bit blurs sweep the map once, blurring rows horizontally just
+// ahead of the vertical pass into a ring of rows, with the same results.
+// Sums are unsigned 32-bit integers: the kernel scales keep them below 2^32.
 #include "ZLibrary/Image/ZPixelMapBlur.h"
 
 #include <algorithm>
