@@ -495,3 +495,38 @@ TEST(ZQImageFuncsTest, LoadOfUnreadableFileIsNullImage)
     }
     EXPECT_TRUE(ZQImageFuncs::load(ZFileLocation(QString::fromStdString(txt), false)).isNull());
 }
+
+TEST(ZQImageFuncsTest, StridedAndSixteenBitMapsCopyTheirRectangles)
+{
+    // a wrap with padding after each row: only the pixels travel
+    std::vector<unsigned char> storage;
+    ZGeneralPixelMap m = imgtest::make_strided(zpf_bgra8, colour_pic(3, 4), storage, 9);
+    QImage img = ZQImageFuncs::toQImage(m);
+    ASSERT_EQ(img.size(), QSize(3, 4));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(std::memcmp(image_pixel(img, x, 3 - y), m.inq_pixel(x, y), 4), 0) << x << "," << y;
+
+    // 16-bit colour, one column: high bytes, four samples a pixel
+    ZGeneralPixelMap w = make_map(zpf_bgra16, colour_pic(3, 2, 257));
+    QImage dst(3, 2, QImage::Format_ARGB32);
+    dst.fill(0u);
+    ZQImageFuncs::copy(w, dst, ZIntRect(ZIntVector2(1, 0), 1, 2));
+    ZGeneralPixelMap w8 = make_map(zpf_bgra8, colour_pic(3, 2));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            const unsigned char* p = image_pixel(dst, x, 1 - y);
+            if (x == 1)
+                EXPECT_EQ(std::memcmp(p, w8.inq_pixel(x, y), 4), 0) << x << "," << y;
+            else
+                EXPECT_EQ(p[0] | p[1] | p[2] | p[3], 0) << x << "," << y;
+        }
+
+    // 16-bit grey into an Alpha8 image
+    ZGeneralPixelMap g = make_map(zpf_y16, imgtest::grey({{0xAB01, 0x0102}}));
+    QImage a8(2, 1, QImage::Format_Alpha8);
+    a8.fill(0);
+    ZQImageFuncs::copy(g, a8);
+    EXPECT_EQ(image_pixel(a8, 0, 0)[0], 0xAB);
+    EXPECT_EQ(image_pixel(a8, 1, 0)[0], 0x01);
+}
