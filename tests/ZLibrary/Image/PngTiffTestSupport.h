@@ -69,7 +69,7 @@ inline bool convert(QStringList const& args)
 }
 
 // Raw samples of a file as ImageMagick decodes it: map "RGBA", "RGB" or
-// "I"; 8 or 16 bits (16 little-endian); top row first.
+// "GRAY"; 8 or 16 bits (16 little-endian); top row first.
 inline std::vector<unsigned> magick_samples(std::string const& file, std::string const& map, int depth)
 {
     std::string out;
