@@ -11,7 +11,9 @@
 #include "tests/ZLibrary/Image/ColourEngineTestSupport.h"
 #include "tests/ZLibrary/Image/ImageTestSupport.h"
 #include "tests/TestSupport.h"
+#include "ZLibrary/Core/ZException.h"
 #include "ZLibrary/Core/ZFileLocation.h"
+#include "ZLibrary/Image/ZImageReader.h"
 #include "ZLibrary/Image/ZColorConvertor.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "ZLibrary/Image/ZQImageFuncs.h"
@@ -529,4 +531,29 @@ TEST(ZQImageFuncsTest, StridedAndSixteenBitMapsCopyTheirRectangles)
     ZQImageFuncs::copy(g, a8);
     EXPECT_EQ(image_pixel(a8, 0, 0)[0], 0xAB);
     EXPECT_EQ(image_pixel(a8, 1, 0)[0], 0x01);
+}
+
+TEST(ZQImageFuncsTest, LoadBringsSixteenBitFilesToEightBits)
+{
+    kytest::ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    QImage src(6, 4, QImage::Format_RGBA64);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+            src.setPixelColor(x, y, QColor::fromRgba64(0x1234, y < 2 ? 0xFEDC : 0x0101, 0x8000, 0xFFFF));
+    const std::string path = dir.file("deep.png");
+    ASSERT_TRUE(src.save(QString::fromStdString(path), "PNG"));
+    try {
+        ZImageReader probe(ZFileLocation(QString::fromStdString(path), false));
+    } catch (const ZException&) {
+        GTEST_SKIP() << "this build reads no PNG files";
+    }
+    ZColorConvertor::set_engine(nullptr);
+    QImage img = ZQImageFuncs::load(ZFileLocation(QString::fromStdString(path), false));
+    ASSERT_FALSE(img.isNull());
+    EXPECT_EQ(img.format(), QImage::Format_RGB32);
+    EXPECT_EQ(img.size(), QSize(6, 4));
+    // the high byte of each sample, top row on top
+    EXPECT_EQ(img.pixel(0, 0) & 0xFFFFFFu, 0x12FE80u);
+    EXPECT_EQ(img.pixel(5, 3) & 0xFFFFFFu, 0x120180u);
 }
