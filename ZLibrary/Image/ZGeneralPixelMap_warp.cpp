@@ -163,6 +163,11 @@ int ZGeneralPixelMap::WRenderTriangle::inq_soutcode(const WPt& p, int level) con
 // render_segment_clip.
 void ZGeneralPixelMap::WRenderTriangle::render_triangle(int a, int b, int c, int i0, int i1, int i2)
 {
+    const WPt pa = fixed_point(dest_points, a);
+    const WPt pb = fixed_point(dest_points, b);
+    const WPt pc = fixed_point(dest_points, c);
+    if (inq_doutcode(pa) & inq_doutcode(pb) & inq_doutcode(pc))
+        return;
     // Zero-area destination triangles cover no pixel centre: nothing to draw.
     const int64_t area_exact = exact_area(dest_points, a, b, c);
     if (area_exact == 0)
@@ -172,12 +177,6 @@ void ZGeneralPixelMap::WRenderTriangle::render_triangle(int a, int b, int c, int
         if (!(winding & orient))
             return;
     }
-
-    const WPt pa = fixed_point(dest_points, a);
-    const WPt pb = fixed_point(dest_points, b);
-    const WPt pc = fixed_point(dest_points, c);
-    if (inq_doutcode(pa) & inq_doutcode(pb) & inq_doutcode(pc))
-        return;
     const WPt sa = fixed_point(source_points, a);
     const WPt sb = fixed_point(source_points, b);
     const WPt sc = fixed_point(source_points, c);

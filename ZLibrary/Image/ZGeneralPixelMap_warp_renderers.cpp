@@ -222,10 +222,13 @@ bool have_avx2()
 }
 
 template <int Mode, class Rule>
-__attribute__((target("avx2"))) int bgra8_span_avx2(const SourceView& s, unsigned char*& out, int n,
-                                                     uint32_t& u, uint32_t& v, uint32_t du,
-                                                     uint32_t dv)
+__attribute__((target("avx2"))) int bgra8_span_avx2(const SourceView& s, unsigned char*& out_ref,
+                                                     int n, uint32_t& u_ref, uint32_t& v_ref,
+                                                     uint32_t du, uint32_t dv)
 {
+    unsigned char* out = out_ref;
+    uint32_t u = u_ref;
+    uint32_t v = v_ref;
     const std::ptrdiff_t stride = s.stride;
     const unsigned char* const data = s.data;
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -315,6 +318,9 @@ __attribute__((target("avx2"))) int bgra8_span_avx2(const SourceView& s, unsigne
             put_one<Mode, Rule>(out + 4 * i, px[i], ra[i], stride, wi);
         }
     }
+    out_ref = out;
+    u_ref = u;
+    v_ref = v;
     return done;
 }
 #endif
