@@ -314,6 +314,35 @@ TEST(Warp, LevelFollowsTheAreaRatio)
         EXPECT_EQ(level_drawn(mp, dest, c.source, 2, 2), c.level);
 }
 
+TEST(Warp, PositionsAreCarriedToTheLevel)
+{
+    // Columns hold their own number; level 1 then holds 2 i + 1 in column i
+    // (the mean of 2 i and 2 i + 1, rounded up). A source triangle twice the
+    // size of the destination one, moved by half a pixel, puts the centre of
+    // destination column x at source x = 2 x + 0.5, which is level-1
+    // position x + 0.25: column x of level 1.
+    ZGeneralPixelMap src(64, 64, zpf_y8);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            set_sample(src, x, y, 0, unsigned(x));
+    ZMipMap mip(&src, true, false);
+    ZGeneralPixelMap dst(16, 16, zpf_y8);
+    dst.clear();
+    dst.set_flags(0);
+    dst.warp(&mip, pts({{1.5, 1.5}, {25.5, 1.5}, {1.5, 25.5}}), pts({{1, 1}, {13, 1}, {1, 13}}),
+             ZIntVector{0, 1, 2}, ZGeneralPixelMap::zwinding_all);
+    for (int y = 1; y < 6; ++y)
+        for (int x = 1; x < 6; ++x)
+            EXPECT_EQ(sample(dst, x, y, 0), unsigned(2 * x + 1)) << x << "," << y;
+    // Without levels the same triangle samples level 0: column 2 x.
+    ZGeneralPixelMap flat(16, 16, zpf_y8);
+    flat.clear();
+    flat.set_flags(0);
+    flat.warp(&src, pts({{1.5, 1.5}, {25.5, 1.5}, {1.5, 25.5}}), pts({{1, 1}, {13, 1}, {1, 13}}),
+              ZIntVector{0, 1, 2}, ZGeneralPixelMap::zwinding_all);
+    EXPECT_EQ(sample(flat, 3, 3, 0), 6u);
+}
+
 TEST(Warp, LevelIsCappedAtTheLastOne)
 {
     MarkedPyramid mp(512, 4, true);
