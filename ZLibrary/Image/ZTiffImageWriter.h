@@ -1,0 +1,44 @@
+// ZTiffImageWriter: the TIFF member of the image writer family, on libtiff.
+// Writes grey (1 sample) or colour (4 samples; alpha kept when write_alpha
+// is set) images of 8 or 16 bits, uncompressed or LZW-compressed, with the
+// metadata's density, ICC profile, IPTC block and XMP packet; EXIF data is
+// added by rewriting the finished file (CopyTiffAddExif).
+//
+// The file is written under a temporary name beside the target ("+"
+// appended) and moved over the target only when it is complete, so a failed
+// write leaves an existing file as it was.
+#pragma once
+
+#include "ZLibrary/Image/ZImageWriter.h"
+
+struct tiff;
+
+class ZTiffImageWriter : public ZImageWriter
+{
+public:
+    explicit ZTiffImageWriter(bool lzw);
+    ~ZTiffImageWriter() override;
+
+    ZString inq_type_name() const override { return ZString("Tiff"); }
+    bool inq_alpha_supported() const override { return true; }
+
+    // Codes: 3 (samples of other than 8 or 16 bits), 4 (file not created),
+    // 5 (the library's write failure), 18 (sample count other than 1 or 4).
+    // A failure to move the finished file to the target throws its
+    // ZFileException.
+    void write_image_data(const ZFileLocation& location, int width, int height, const unsigned char* rows,
+                          int samples_per_pixel, int bits_per_sample, int row_bytes) override;
+
+    // The image tags (size, bits, compression, samples, photometric
+    // interpretation, extra samples, density, orientation, planar layout).
+    void set_tiff_parameters(tiff* handle, int width, int height, int samples_per_pixel, bool sixteen_bits);
+
+    // 4 or 3 for four input samples (4 only with write_alpha), else the
+    // input count.
+    int inq_saved_samples_per_pixel(int samples) const;
+
+    bool inq_lzw() const { return lzw; }
+
+private:
+    bool lzw;
+};
