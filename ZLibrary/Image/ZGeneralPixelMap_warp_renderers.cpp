@@ -240,6 +240,10 @@ __attribute__((target("avx2"))) int bgra8_span_avx2(const SourceView& s, unsigne
     // Bytes b0 g0 r0 a0 b1 g1 r1 a1 to b0 b1 g0 g1 r0 r1 a0 a1, per pixel pair.
     const __m128i pairs = _mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
     const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    const bool small_level =
+        (int64_t(s.h) + 1) * (stride < 0 ? -int64_t(stride) : int64_t(stride)) + int64_t(s.w) * 4 <
+        (int64_t(1) << 31);
+    const __m256i vstride = _mm256_set1_epi32(int32_t(stride));
     int done = 0;
     for (; n - done >= 8; done += 8, out += 32) {
         const __m256i p = _mm256_sub_epi32(
@@ -260,12 +264,22 @@ __attribute__((target("avx2"))) int bgra8_span_avx2(const SourceView& s, unsigne
         const __m256i w11 = _mm256_sub_epi32(_mm256_sub_epi32(_mm256_sub_epi32(unit, w00), w10), w01);
         const __m256i wa = _mm256_or_si256(w00, _mm256_slli_epi32(w10, 16));
         const __m256i wb = _mm256_or_si256(w01, _mm256_slli_epi32(w11, 16));
-        alignas(32) int32_t xs[8], ys[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(xs), _mm256_srai_epi32(p, 14));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(ys), _mm256_srai_epi32(q, 14));
         const unsigned char* ra[8];
-        for (int i = 0; i < 8; ++i)
-            ra[i] = data + ys[i] * stride + std::ptrdiff_t(xs[i]) * 4;
+        if (small_level) {
+            // Byte offsets of the neighbourhoods fit in 32 bits.
+            alignas(32) int32_t off[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(off),
+                               _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(q, 14), vstride),
+                                                _mm256_slli_epi32(_mm256_srai_epi32(p, 14), 2)));
+            for (int i = 0; i < 8; ++i)
+                ra[i] = data + off[i];
+        } else {
+            alignas(32) int32_t xs[8], ys[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(xs), _mm256_srai_epi32(p, 14));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(ys), _mm256_srai_epi32(q, 14));
+            for (int i = 0; i < 8; ++i)
+                ra[i] = data + ys[i] * stride + std::ptrdiff_t(xs[i]) * 4;
+        }
         __m256i r[4];
         for (int k = 0; k < 4; ++k) {
             const unsigned char* a0 = ra[2 * k];
