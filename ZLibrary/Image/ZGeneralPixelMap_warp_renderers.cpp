@@ -83,13 +83,23 @@ inline bool bilinear_fetch(const SourceView& s, uint32_t u, uint32_t v, Bilin& b
     return true;
 }
 
+// Sample c of a pixel; rows of wrapped memory need not be aligned.
+template <class T> inline T ld(const unsigned char* p, int c)
+{
+    T v;
+    std::memcpy(&v, p + c * int(sizeof(T)), sizeof(T));
+    return v;
+}
+template <class T> inline void st(unsigned char* p, int c, T v)
+{
+    std::memcpy(p + c * int(sizeof(T)), &v, sizeof(T));
+}
+
 // Interpolated sum of channel c of the four neighbours.
 template <class T> inline uint32_t interp(const Bilin& b, int c)
 {
-    return b.w[0] * reinterpret_cast<const T*>(b.p[0])[c] +
-           b.w[1] * reinterpret_cast<const T*>(b.p[1])[c] +
-           b.w[2] * reinterpret_cast<const T*>(b.p[2])[c] +
-           b.w[3] * reinterpret_cast<const T*>(b.p[3])[c];
+    return b.w[0] * ld<T>(b.p[0], c) + b.w[1] * ld<T>(b.p[1], c) + b.w[2] * ld<T>(b.p[2], c) +
+           b.w[3] * ld<T>(b.p[3], c);
 }
 
 // Rounding of an interpolated sum from SrcBytes to DstBytes samples.
@@ -108,7 +118,7 @@ inline void bilinear_span(const SourceView& s, unsigned char* out, int n, uint32
         Bilin b;
         if (!bilinear_fetch<Clip, Rule::src_bpp>(s, u, v, b))
             continue;
-        Rule::write(reinterpret_cast<typename Rule::DstT*>(out), b);
+        Rule::write(out, b);
     }
 }
 
@@ -203,7 +213,7 @@ inline void put_one(unsigned char* out, uint32_t px, const unsigned char* ra, st
         b.p[3] = ra + stride + 4;
         for (int i = 0; i < 4; ++i)
             b.w[i] = w[i];
-        Rule::write(reinterpret_cast<typename Rule::DstT*>(out), b);
+        Rule::write(out, b);
     }
 }
 
@@ -425,7 +435,7 @@ void bgra8_span(const SourceView& s, unsigned char* out, int n, uint32_t u, uint
             // A neighbour beyond the level: clamped, by the scalar rule.
             Bilin b;
             bilinear_fetch<true, 4>(s, u, v, b);
-            Rule::write(reinterpret_cast<typename Rule::DstT*>(out), b);
+            Rule::write(out, b);
             continue;
         }
         uint32_t w[4];
@@ -464,9 +474,9 @@ template <int SrcBytes, int DstBytes> struct GreyRule
     typedef typename Sample<SrcBytes>::T SrcT;
     typedef typename Sample<DstBytes>::T DstT;
     enum { src_bpp = SrcBytes, dst_bpp = DstBytes, clears = 1, bilinear = 1 };
-    static void write(DstT* o, const Bilin& b)
+    static void write(unsigned char* o, const Bilin& b)
     {
-        o[0] = DstT(Depth<SrcBytes, DstBytes>::out(interp<SrcT>(b, 0)));
+        st<DstT>(o, 0, DstT(Depth<SrcBytes, DstBytes>::out(interp<SrcT>(b, 0))));
     }
     template <bool Clip>
     static void span(const SourceView& s, unsigned char* out, int n, uint32_t u, uint32_t v,
@@ -481,10 +491,10 @@ template <int SrcBytes, int DstBytes> struct ColourOnlyRule
     typedef typename Sample<SrcBytes>::T SrcT;
     typedef typename Sample<DstBytes>::T DstT;
     enum { src_bpp = 4 * SrcBytes, dst_bpp = 4 * DstBytes, clears = 0, bilinear = 1 };
-    static void write(DstT* o, const Bilin& b)
+    static void write(unsigned char* o, const Bilin& b)
     {
         for (int c = 0; c < 3; ++c)
-            o[c] = DstT(Depth<SrcBytes, DstBytes>::out(interp<SrcT>(b, c)));
+            st<DstT>(o, c, DstT(Depth<SrcBytes, DstBytes>::out(interp<SrcT>(b, c))));
     }
     template <bool Clip>
     static void span(const SourceView& s, unsigned char* out, int n, uint32_t u, uint32_t v,
@@ -505,10 +515,10 @@ template <int SrcBytes, int DstBytes> struct StraightRule
     typedef typename Sample<SrcBytes>::T SrcT;
     typedef typename Sample<DstBytes>::T DstT;
     enum { src_bpp = 4 * SrcBytes, dst_bpp = 4 * DstBytes, clears = 0, bilinear = 1 };
-    static void write(DstT* o, const Bilin& b)
+    static void write(unsigned char* o, const Bilin& b)
     {
         for (int c = 0; c < 4; ++c)
-            o[c] = DstT(Depth<SrcBytes, DstBytes>::out(interp<SrcT>(b, c)));
+            st<DstT>(o, c, DstT(Depth<SrcBytes, DstBytes>::out(interp<SrcT>(b, c))));
     }
     template <bool Clip>
     static void span(const SourceView& s, unsigned char* out, int n, uint32_t u, uint32_t v,
@@ -534,39 +544,39 @@ template <int Bytes, bool Composite> struct AlphaRule
     static const uint32_t M = Sample<Bytes>::max;
     static const int S = Bytes == 1 ? 22 : 30;
 
-    static void write(DstT* o, const Bilin& b)
+    static void write(unsigned char* o, const Bilin& b)
     {
-        const SrcT* q[4];
-        for (int i = 0; i < 4; ++i)
-            q[i] = reinterpret_cast<const SrcT*>(b.p[i]);
         const uint32_t p = interp<SrcT>(b, 3);
         const uint32_t ua = (p + 8192u) >> 14;
         if (ua == M) {
             for (int c = 0; c < 3; ++c)
-                o[c] = DstT((interp<SrcT>(b, c) + 8192u) >> 14);
-            o[3] = DstT(M);
+                st<DstT>(o, c, DstT((interp<SrcT>(b, c) + 8192u) >> 14));
+            st<DstT>(o, 3, DstT(M));
             return;
         }
         if (ua == 0)
             return;
         Wide wa[4];
         for (int i = 0; i < 4; ++i)
-            wa[i] = Wide(b.w[i]) * q[i][3];
-        if (o[3] == 0) {
+            wa[i] = Wide(b.w[i]) * ld<SrcT>(b.p[i], 3);
+        const uint32_t da = ld<DstT>(o, 3);
+        if (da == 0) {
             for (int c = 0; c < 3; ++c) {
-                const Wide sum = wa[0] * q[0][c] + wa[1] * q[1][c] + wa[2] * q[2][c] + wa[3] * q[3][c];
-                o[c] = DstT(sum / p);
+                const Wide sum = wa[0] * ld<SrcT>(b.p[0], c) + wa[1] * ld<SrcT>(b.p[1], c) +
+                                 wa[2] * ld<SrcT>(b.p[2], c) + wa[3] * ld<SrcT>(b.p[3], c);
+                st<DstT>(o, c, DstT(sum / p));
             }
-            o[3] = DstT(ua);
+            st<DstT>(o, 3, DstT(ua));
             return;
         }
         const Wide keep = Wide(M - ua) * 16384u;
         const Wide half = Wide(1) << (S - 1);
         for (int c = 0; c < 3; ++c) {
-            const Wide sum = wa[0] * q[0][c] + wa[1] * q[1][c] + wa[2] * q[2][c] + wa[3] * q[3][c];
-            o[c] = DstT((Wide(o[c]) * keep + sum + half) >> S);
+            const Wide sum = wa[0] * ld<SrcT>(b.p[0], c) + wa[1] * ld<SrcT>(b.p[1], c) +
+                             wa[2] * ld<SrcT>(b.p[2], c) + wa[3] * ld<SrcT>(b.p[3], c);
+            st<DstT>(o, c, DstT((Wide(ld<DstT>(o, c)) * keep + sum + half) >> S));
         }
-        o[3] = DstT(Composite ? std::max<uint32_t>(o[3], ua) : ua);
+        st<DstT>(o, 3, DstT(Composite ? std::max<uint32_t>(da, ua) : ua));
     }
     template <bool Clip>
     static void span(const SourceView& s, unsigned char* out, int n, uint32_t u, uint32_t v,

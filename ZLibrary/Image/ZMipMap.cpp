@@ -39,17 +39,20 @@ template <class T, int C> struct IntRule
 {
     typedef uint32_t Acc;
     enum { channels = C };
+    // Through memcpy: the rows of a wrapped level 0 need not be aligned.
     static void add(Acc* acc, const unsigned char* px)
     {
-        const T* p = reinterpret_cast<const T*>(px);
+        T p[C];
+        std::memcpy(p, px, sizeof p);
         for (int c = 0; c < C; ++c)
             acc[c] += p[c];
     }
     static void store(unsigned char* out, const Acc* acc, uint32_t count)
     {
-        T* o = reinterpret_cast<T*>(out);
+        T o[C];
         for (int c = 0; c < C; ++c)
             o[c] = count ? T((acc[c] + count - 1) / count) : T(0);
+        std::memcpy(out, o, sizeof o);
     }
 };
 

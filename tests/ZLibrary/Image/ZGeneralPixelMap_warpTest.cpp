@@ -1043,3 +1043,31 @@ TEST(WarpCopy, TransformOutsideTheRangeIsReported)
     dst.copy(static_cast<ZMipMap*>(nullptr), ZTransform2());
     EXPECT_EQ(sample(dst, 1, 1, 0), 2u);
 }
+
+TEST(Warp, WrappedMapsWithOddStridesWarpLikePackedOnes)
+{
+    // 16-bit samples in rows that start at odd addresses.
+    for (zpixelformat_t f : {zpf_y16, zpf_bgra16}) {
+        for (int flags : {0, 1, 5, 9, 17}) {
+            ZGeneralPixelMap packed_src(19, 13, f);
+            fill_random(packed_src, 40);
+            std::vector<unsigned char> src_store, dst_store;
+            ZGeneralPixelMap src = imgtest::make_strided(f, imgtest::picture(packed_src), src_store, 7);
+            ZGeneralPixelMap packed_dst(17, 15, f);
+            fill_random(packed_dst, 41);
+            ZGeneralPixelMap dst = imgtest::make_strided(f, imgtest::picture(packed_dst), dst_store, 3);
+            ASSERT_EQ(src.bytes_per_row % 2, 1);
+            packed_dst.set_flags(flags);
+            dst.set_flags(flags);
+            Mesh mesh = grid_mesh(17, 15, 4, 4, 42);
+            const ZIntVector dp = pts(mesh.points);
+            const ZIntVector sp = pts(displaced(mesh.points, 1.5, 17, 15));
+            ZMipMap packed_mip(&packed_src, true, false);
+            ZMipMap mip(&src, true, false);
+            packed_dst.warp(&packed_mip, sp, dp, mesh.triangles, ZGeneralPixelMap::zwinding_all);
+            dst.warp(&mip, sp, dp, mesh.triangles, ZGeneralPixelMap::zwinding_all);
+            EXPECT_TRUE(imgtest::matches(dst, imgtest::picture(packed_dst))) << int(f) << " " << flags;
+            EXPECT_TRUE(imgtest::matches(*mip.inq_pixmap(1), imgtest::picture(*packed_mip.inq_pixmap(1))));
+        }
+    }
+}
