@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -111,13 +112,22 @@ template <int Bytes, int Offset> bool alpha_set(const unsigned char* p)
     return false;
 }
 
+// Each row is cut into stretches of one kind, handed over whole.
 template <class Pred> ll encode_rows(const ZGeneralPixelMap& m, short* out, Pred pred)
 {
     RunWriter w(out);
+    const int bpp = m.bytes_per_pixel;
     for (int y = 0; y < m.height; ++y) {
         const unsigned char* p = m.inq_row(y);
-        for (int x = 0; x < m.width; ++x, p += m.bytes_per_pixel)
-            w.pixel(pred(p));
+        int x = 0;
+        while (x < m.width) {
+            const bool kind = pred(p + std::ptrdiff_t(x) * bpp);
+            int e = x + 1;
+            while (e < m.width && pred(p + std::ptrdiff_t(e) * bpp) == kind)
+                ++e;
+            w.pixels(kind, e - x);
+            x = e;
+        }
     }
     return w.finish();
 }

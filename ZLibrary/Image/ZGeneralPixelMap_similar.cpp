@@ -186,21 +186,24 @@ ZIntRect ZGeneralPixelMap::inq_opaque_box(double threshold) const
         --last;
     const int bottom = last + 1;
 
-    auto col_counts = [&](int x) {
-        for (int y = top; y < bottom; ++y)
-            if (counts(x, y))
-                return true;
-        return false;
-    };
-    int left = 0;
-    while (left < width && !col_counts(left))
-        ++left;
-    int right = left + 1;
-    for (int x = width - 1; x > left; --x)
-        if (col_counts(x)) {
-            right = x + 1;
-            break;
-        }
+    // Left and right go row by row (memory order); each row is read only
+    // up to the best column found so far, which gives the same columns as
+    // scanning column by column.
+    int left = width;
+    for (int y = top; y < bottom && left > 0; ++y)
+        for (int x = 0; x < left; ++x)
+            if (counts(x, y)) {
+                left = x;
+                break;
+            }
+    int last_col = left;
+    for (int y = top; y < bottom && last_col < width - 1; ++y)
+        for (int x = width - 1; x > last_col; --x)
+            if (counts(x, y)) {
+                last_col = x;
+                break;
+            }
+    const int right = last_col + 1;
     return ZIntRect(ZIntVector2(left, top), ZIntVector2(right, bottom));
 }
 

@@ -129,6 +129,64 @@ TEST(ZGeneralPixelMapRLMask, LongStretchesSplitAtTheLongestRun)
     }
 }
 
+// The walk written out pixel by pixel, as the test's own reference.
+std::vector<int> reference_runs(std::vector<bool> const& inside)
+{
+    std::vector<int> out;
+    bool kind = false;
+    int run = 0;
+    for (bool c : inside) {
+        if (c != kind) {
+            out.push_back(run);
+            kind = c;
+            run = 1;
+        } else if (run == 32767) {
+            out.push_back(32767);
+            out.push_back(0);
+            run = 1;
+        } else {
+            ++run;
+        }
+    }
+    out.push_back(run);
+    return out;
+}
+
+TEST(ZGeneralPixelMapRLMask, EncodingMatchesAPixelByPixelWalk)
+{
+    struct Case
+    {
+        const char* name;
+        int w, h;
+        // Alpha of pixel index i.
+        int (*alpha)(int i);
+    };
+    const std::vector<Case> cases = {
+        {"FiveThenOpaque", 40000, 1, [](int i) { return i < 5 ? 0 : 1; }},
+        {"LongStretchesAcrossRows", 30001, 5, [](int i) { return (i / 70001) % 2 ? 0 : 200; }},
+        {"ExactMultipleThenSwitch", 32767 * 2 + 3, 2,
+         [](int i) { return i < 2 * 32767 ? 255 : (i % 3 == 0 ? 255 : 0); }},
+        {"Alternating", 17, 13, [](int i) { return (i * 7 + i / 5) % 3 == 0 ? 4 : 0; }},
+        {"SingleInside", 9, 9, [](int i) { return i == 40 ? 1 : 0; }},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZGeneralPixelMap m(c.w, c.h, zpf_bgra8);
+        scramble(m, 77);
+        std::vector<bool> inside;
+        for (int i = 0; i < c.w * c.h; ++i) {
+            const int a = c.alpha(i);
+            m.inq_pixel(i % c.w, i / c.w)[3] = (unsigned char)a;
+            inside.push_back(a != 0);
+        }
+        ZRunLengthMask mask;
+        m.get_composite_mask(&mask);
+        const std::vector<int> expected = reference_runs(inside);
+        EXPECT_EQ(runs_of(mask), expected);
+        EXPECT_EQ(m.find_ntp_mask(nullptr), int(expected.size()));
+    }
+}
+
 TEST(ZGeneralPixelMapRLMask, MapWithoutPixelsGivesOneEmptyRun)
 {
     ZGeneralPixelMap null_map;
