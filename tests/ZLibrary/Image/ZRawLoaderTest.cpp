@@ -7,6 +7,8 @@
 // build tree ($KY_BINARY_DIR, or the folder above the test program).
 #include "ZLibrary/Core/ZDataPath.h"
 #include "ZLibrary/Core/ZFileLocation.h"
+#include "ZLibrary/Image/ZGeneralPixelMap.h"
+#include "ZLibrary/Image/ZImageReader.h"
 #include "ZLibrary/Image/ZRawImageConvertor.h"
 #include "ZLibrary/Image/ZRawImageException.h"
 #include "tests/TestSupport.h"
@@ -27,6 +29,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -279,6 +282,39 @@ TEST_F(ZRawLoaderTest, DngBecomesA16BitRgbStripTiff)
         EXPECT_TRUE(text.contains("Rows/Strip:"));
         EXPECT_FALSE(text.contains("Tile"));
     }
+}
+
+TEST_F(ZRawLoaderTest, ConvertedTiffOpensThroughTheImageReader)
+{
+    const std::string raw = dir.file("P1000001.RW2.dng");
+    const std::string tiff = dir.file("P1000001.tiff");
+    ASSERT_TRUE(write_dng(raw));
+    ASSERT_EQ(-1, conversion_code(raw, tiff));
+
+    std::unique_ptr<ZGeneralPixelMap> map;
+    try {
+        ZImageReader reader(file_location(tiff));
+        map.reset(reader.read_image_general(0, 0));
+    } catch (const ZException& e) {
+        const ZUString d = e.get_description();
+        FAIL() << QString::fromWCharArray(static_cast<const wchar_t*>(d)).toStdString();
+    }
+    ASSERT_NE(nullptr, map);
+    ASSERT_EQ(int(k_width), map->inq_width());
+    ASSERT_EQ(int(k_height), map->inq_height());
+    ASSERT_EQ(zpf_bgra16, map->inq_pixelformat());
+
+    // Row 0 is the bottom row: the bright quadrant is in the upper rows.
+    auto sample = [&](int x, int y, int c) { return reinterpret_cast<const uint16_t*>(map->inq_row(y))[x * 4 + c]; };
+    const int w = int(k_width), h = int(k_height);
+    for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE(c);
+        const int bright = sample(8, h - 9, c);
+        EXPECT_GT(bright, 2 * sample(w - 9, h - 9, c));
+        EXPECT_GT(bright, 2 * sample(8, 8, c));
+        EXPECT_GT(bright, 2 * sample(w - 9, 8, c));
+    }
+    EXPECT_EQ(65535, sample(8, 8, 3));
 }
 
 TEST_F(ZRawLoaderTest, TiffIsTurnedUprightByTheRawOrientation)
