@@ -5,37 +5,21 @@
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "ZLibrary/Image/ZPixelMap.h"
 
-// The format readers are built in as they become part of the library.
-#if __has_include("ZLibrary/Image/ZJpgImageReader.h")
 #include "ZLibrary/Image/ZJpgImageReader.h"
-#define KY_HAVE_JPG_IMAGE_READER 1
-#endif
-#if __has_include("ZLibrary/Image/ZTiffImageReader.h")
-#include "ZLibrary/Image/ZTiffImageReader.h"
-#define KY_HAVE_TIFF_IMAGE_READER 1
-#endif
-#if __has_include("ZLibrary/Image/ZPngImageReader.h")
 #include "ZLibrary/Image/ZPngImageReader.h"
-#define KY_HAVE_PNG_IMAGE_READER 1
-#endif
+#include "ZLibrary/Image/ZTiffImageReader.h"
 
 namespace {
 
 ZImageReaderBase* create_reader(int type, const ZFileLocation& location)
 {
     switch (type) {
-#ifdef KY_HAVE_JPG_IMAGE_READER
     case ZImageReader::type_jpeg:
         return new ZJpgImageReader(location);
-#endif
-#ifdef KY_HAVE_TIFF_IMAGE_READER
     case ZImageReader::type_tiff:
         return new ZTiffImageReader(location);
-#endif
-#ifdef KY_HAVE_PNG_IMAGE_READER
     case ZImageReader::type_png:
         return new ZPngImageReader(location);
-#endif
     default:
         return nullptr;
     }

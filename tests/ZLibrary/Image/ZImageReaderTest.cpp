@@ -107,7 +107,6 @@ TEST_F(ZImageReaderTest, UnknownTypesAreRefusedWithTheExtensionInTheMessage)
     EXPECT_EQ(1, construct_code(put("noext", Bytes{1, 2, 3, 4})));
 }
 
-#if __has_include("ZLibrary/Image/ZJpgImageReader.h")
 TEST_F(ZImageReaderTest, SignatureWinsOverTheExtension)
 {
     // A JPEG named .PNG gets the JPEG reader; nothing is read yet.
@@ -154,7 +153,6 @@ TEST_F(ZImageReaderTest, ToolMadePhotographWithProfileAndOrientation)
     meta.set_exif_data(exif);
     EXPECT_EQ(2, exif->get_colorspace());
 }
-#endif
 
 // A format reader standing in for the real ones.
 class FakeReader : public ZImageReaderBase
