@@ -44,9 +44,14 @@ bool decode_base64(const std::string& text, std::string* out)
                 return false;
             ++padding;
             if (in_group + padding == 4) {
+                // The spare bits must be 0, so each name has one encoding.
                 if (in_group == 2) {   // 12 bits: one byte and 4 spare bits
+                    if (group & 0xf)
+                        return false;
                     bytes.push_back(static_cast<char>((group >> 4) & 0xff));
                 } else {               // 18 bits: two bytes and 2 spare bits
+                    if (group & 0x3)
+                        return false;
                     bytes.push_back(static_cast<char>((group >> 10) & 0xff));
                     bytes.push_back(static_cast<char>((group >> 2) & 0xff));
                 }

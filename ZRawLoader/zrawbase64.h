@@ -8,8 +8,9 @@
 namespace zrawloader {
 
 // The decoded bytes of text in *out. False for a character outside the
-// alphabet, a group cut short, data after the padding, or a decoded zero
-// byte (a name cannot hold one); *out is then empty. An empty or
+// alphabet, a group cut short, data after the padding, spare bits that are
+// not 0 in front of the padding, or a decoded zero byte (a name cannot
+// hold one); *out is then empty. An empty or
 // all-white-space text decodes to the empty name.
 bool decode_base64(const std::string& text, std::string* out);
 

@@ -88,6 +88,9 @@ TEST(ZRawLoaderBase64Test, RefusesWhatIsNotBase64)
         "QUJD=",
         "AA==",      // a zero byte
         "QQBB",      // a zero byte inside
+        "QR==",      // spare bits in front of the padding
+        "QUJ=",
+        "QUL=",
         "QUJD\x01",
         "QUJD\xc3\xa9",
     };
