@@ -67,14 +67,15 @@ bool write_bytes(const std::string& path, const std::vector<unsigned char>& byte
     return f.write(reinterpret_cast<const char*>(bytes.data()), n) == n;
 }
 
-// A Bayer (RGGB) DNG of 16-bit samples: dark, with a bright top-left
-// quadrant, so the converted picture shows where its top-left went.
+// A DNG of 16-bit samples: dark, with a bright top-left quadrant, so the
+// converted picture shows where its top-left went. A Bayer (RGGB) mosaic,
+// or one plane of linear grey for a monochrome camera.
 constexpr uint32_t k_width = 64;
 constexpr uint32_t k_height = 48;
 constexpr uint16_t k_bright = 40000;
 constexpr uint16_t k_dark = 4000;
 
-bool write_dng(const std::string& path, uint16_t orientation = ORIENTATION_TOPLEFT)
+bool write_dng(const std::string& path, uint16_t orientation = ORIENTATION_TOPLEFT, bool monochrome = false)
 {
     TIFF* t = TIFFOpen(path.c_str(), "w");
     if (!t)
@@ -89,18 +90,22 @@ bool write_dng(const std::string& path, uint16_t orientation = ORIENTATION_TOPLE
     bool ok = TIFFSetField(t, TIFFTAG_SUBFILETYPE, 0) && TIFFSetField(t, TIFFTAG_IMAGEWIDTH, k_width) &&
               TIFFSetField(t, TIFFTAG_IMAGELENGTH, k_height) && TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16) &&
               TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1) &&
-              TIFFSetField(t, TIFFTAG_PHOTOMETRIC, 32803) &&   // colour filter array
               TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
               TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE) &&
               TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, k_height) && TIFFSetField(t, TIFFTAG_MAKE, "Kelvary") &&
               TIFFSetField(t, TIFFTAG_MODEL, "Test Camera") && TIFFSetField(t, TIFFTAG_ORIENTATION, orientation) &&
-              TIFFSetField(t, TIFFTAG_CFAREPEATPATTERNDIM, repeat) &&
-              TIFFSetField(t, TIFFTAG_CFAPATTERN, 4, pattern) && TIFFSetField(t, TIFFTAG_DNGVERSION, version) &&
-              TIFFSetField(t, TIFFTAG_DNGBACKWARDVERSION, backward) &&
+              TIFFSetField(t, TIFFTAG_DNGVERSION, version) && TIFFSetField(t, TIFFTAG_DNGBACKWARDVERSION, backward) &&
               TIFFSetField(t, TIFFTAG_UNIQUECAMERAMODEL, "Kelvary Test Camera") &&
-              TIFFSetField(t, TIFFTAG_COLORMATRIX1, 9, colour_matrix) &&
-              TIFFSetField(t, TIFFTAG_CALIBRATIONILLUMINANT1, 21) &&
-              TIFFSetField(t, TIFFTAG_ASSHOTNEUTRAL, 3, neutral) && TIFFSetField(t, TIFFTAG_WHITELEVEL, 1, &white);
+              TIFFSetField(t, TIFFTAG_CALIBRATIONILLUMINANT1, 21) && TIFFSetField(t, TIFFTAG_WHITELEVEL, 1, &white);
+    if (monochrome) {
+        ok = ok && TIFFSetField(t, TIFFTAG_PHOTOMETRIC, 34892) &&   // linear raw
+             TIFFSetField(t, TIFFTAG_COLORMATRIX1, 3, colour_matrix);
+    } else {
+        ok = ok && TIFFSetField(t, TIFFTAG_PHOTOMETRIC, 32803) &&   // colour filter array
+             TIFFSetField(t, TIFFTAG_CFAREPEATPATTERNDIM, repeat) && TIFFSetField(t, TIFFTAG_CFAPATTERN, 4, pattern) &&
+             TIFFSetField(t, TIFFTAG_COLORMATRIX1, 9, colour_matrix) &&
+             TIFFSetField(t, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
+    }
     std::vector<uint16_t> row(k_width);
     for (uint32_t y = 0; ok && y < k_height; ++y) {
         for (uint32_t x = 0; x < k_width; ++x)
@@ -282,6 +287,26 @@ TEST_F(ZRawLoaderTest, DngBecomesA16BitRgbStripTiff)
         EXPECT_TRUE(text.contains("Rows/Strip:"));
         EXPECT_FALSE(text.contains("Tile"));
     }
+}
+
+TEST_F(ZRawLoaderTest, MonochromeDngBecomesA16BitGreyStripTiff)
+{
+    const std::string raw = dir.file("M0001.DNG");
+    const std::string tiff = dir.file("M0001.tiff");
+    ASSERT_TRUE(write_dng(raw, ORIENTATION_TOPLEFT, true));
+    ASSERT_EQ(-1, conversion_code(raw, tiff));
+    const TiffPicture p = read_tiff(tiff);
+    ASSERT_TRUE(p.ok);
+    EXPECT_EQ(k_width, p.width);
+    EXPECT_EQ(k_height, p.height);
+    EXPECT_EQ(16, p.bits);
+    EXPECT_EQ(1, p.samples);
+    EXPECT_EQ(PHOTOMETRIC_MINISBLACK, p.photometric);
+    EXPECT_FALSE(p.tiled);
+    ASSERT_TRUE(p.has_pixels());
+    const uint32_t w = k_width, h = k_height;
+    EXPECT_GT(p.mean(4, 4, w / 2 - 4, h / 2 - 4), 2.0 * p.mean(w / 2 + 4, h / 2 + 4, w - 4, h - 4));
+    EXPECT_GT(p.mean(w / 2 + 4, h / 2 + 4, w - 4, h - 4), 0.0);
 }
 
 TEST_F(ZRawLoaderTest, ConvertedTiffOpensThroughTheImageReader)
