@@ -8,8 +8,8 @@
 // File names arrive in Base64 (their UTF-8 bytes, possibly broken into
 // lines), so no name can be mistaken for an option.
 //
-// Exit codes: 0 success; 3 a malformed command line; 10 the RAW file does
-// not exist; 11 the RAW file could not be read or decoded; 12 the TIFF
+// Exit codes: 0 success; 3 a malformed command line (also a TIFF name
+// that names the RAW file itself); 10 the RAW file does not exist; 11 the RAW file could not be read or decoded; 12 the TIFF
 // file could not be written.
 
 #include "zrawbase64.h"
@@ -129,6 +129,13 @@ int convert(const std::string& raw_name, const std::string& tiff_name)
     if (raw_name.empty() || ::stat(raw_name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         std::fprintf(stderr, "ZRawLoader: the RAW file does not exist\n");
         return k_exit_file_not_found;
+    }
+
+    // Writing the TIFF over the RAW file would destroy the photograph.
+    struct stat target;
+    if (::stat(tiff_name.c_str(), &target) == 0 && target.st_dev == st.st_dev && target.st_ino == st.st_ino) {
+        std::fprintf(stderr, "ZRawLoader: the TIFF file would replace the RAW file\n");
+        return k_exit_usage;
     }
 
     std::unique_ptr<LibRaw> raw(new LibRaw(0));

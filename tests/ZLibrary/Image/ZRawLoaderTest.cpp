@@ -463,13 +463,22 @@ TEST_F(ZRawLoaderTest, CorruptOrTruncatedRawFileIsAReadFailure)
     }
 }
 
-TEST_F(ZRawLoaderTest, MissingRawFileAndUnwritableTiff)
+TEST_F(ZRawLoaderTest, MissingRawFileAndRefusedTargets)
 {
     ZRawImageException e(ZRawImageConvertor::err_none);
     const std::string missing = dir.file("missing.dng");
     EXPECT_EQ(ZRawImageConvertor::err_file_not_found, conversion_code(missing, dir.file("o.tiff"), &e));
     EXPECT_EQ(file_location(missing), e.location);
     EXPECT_EQ(ZRawImageConvertor::err_file_not_found, conversion_code(dir.path(), dir.file("o.tiff")));
+
+    // The photograph is never written over, also not through a link.
+    const std::string photo = dir.file("keep.dng");
+    ASSERT_TRUE(write_dng(photo));
+    const std::vector<unsigned char> before = read_bytes(photo);
+    EXPECT_EQ(3, conversion_code(photo, photo));
+    ASSERT_TRUE(QFile::link(QString::fromStdString(photo), QString::fromStdString(dir.file("link.tiff"))));
+    EXPECT_EQ(3, conversion_code(photo, dir.file("link.tiff")));
+    EXPECT_EQ(before, read_bytes(photo));
 
     // The converter's own code for a TIFF it cannot write.
     const std::string raw = dir.file("fine.dng");
