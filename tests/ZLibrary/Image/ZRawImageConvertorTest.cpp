@@ -11,6 +11,7 @@
 #include "tests/TestSupport.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -116,6 +117,15 @@ TEST_F(ZRawImageConvertorTest, ConverterIsLookedForInItsFolderThenInTheApplicati
     EXPECT_EQ(folder + "/ZRawLoader", ZRawImageConvertor::find_raw_loader_path());
     ASSERT_TRUE(QDir().mkpath(folder + "/zrawloader"));
     EXPECT_EQ(folder + "/zrawloader/ZRawLoader", ZRawImageConvertor::find_raw_loader_path());
+}
+
+TEST_F(ZRawImageConvertorTest, BeforeTheApplicationFolderIsSetTheProgramFolderCounts)
+{
+    ZDataPath::set_app_folder_path(ZFileLocation());
+    const QString folder = QCoreApplication::applicationDirPath();
+    const QString expected = QDir(folder + "/zrawloader/").exists() ? folder + "/zrawloader/ZRawLoader"
+                                                                    : folder + "/ZRawLoader";
+    EXPECT_EQ(expected, ZRawImageConvertor::find_raw_loader_path());
 }
 
 TEST_F(ZRawImageConvertorTest, WithoutTheFolderTheApplicationFolderProgramRuns)
