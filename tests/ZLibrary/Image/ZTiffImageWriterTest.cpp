@@ -425,3 +425,27 @@ TEST_F(TiffWriterTest, OlderMapAndWideStride)
     ASSERT_TRUE(back2);
     EXPECT_TRUE(imgtest::matches(*back2, Pic{{Px{1, 2, 3, 4}, Px{5, 6, 7, 8}}}));
 }
+
+TEST_F(TiffWriterTest, FailedExifCopyStillSavesTheImage)
+{
+    // A picture without rows has no usable strip table for the EXIF rewrite:
+    // the file is then kept without EXIF, and no error is reported.
+    auto meta = std::make_shared<ZImageMetaData>();
+    meta->set_exif_data(camera_exif());
+    ZTiffImageWriter w(false);
+    w.set_meta_data(meta);
+    ZGeneralPixelMap m(4, 0, zpf_y8);
+    const std::string f = dir.file("a.tif");
+    ASSERT_EQ(write_code(w, f, m), 0);
+    EXPECT_TRUE(exists(f));
+    EXPECT_FALSE(exists(f + "+"));
+    const Bytes b = read_bytes(f);
+    ASSERT_GE(b.size(), 8u);
+    EXPECT_EQ(b[0], 'I');
+    EXPECT_EQ(b[2], 42);
+    if (have_tool("exiftool")) {
+        std::string out;
+        run_tool("exiftool", {"-s3", "-n", "-ImageWidth", "-Make", QString::fromStdString(f)}, &out);
+        EXPECT_EQ(out, "4\n");
+    }
+}
