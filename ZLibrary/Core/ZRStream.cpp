@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <locale.h>
 #include <new>
 
@@ -42,6 +43,27 @@ locale_t c_locale()
 void store_bytes(ZString* s, const std::string& bytes)
 {
     s->set_from_data(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+// Text integer into a narrower type: a value outside the type's range sets
+// the int-too-large state and the truncated value is still stored.
+template <typename T>
+void read_signed_into(ZRStream& r, T& v)
+{
+    const long long x = r.read_int();
+    const T t = static_cast<T>(x);
+    if (t != x)
+        r.set_state(rstreamerr_int_too_large);
+    v = t;
+}
+
+template <typename T>
+void read_unsigned_into(ZRStream& r, T& v)
+{
+    const unsigned long long u = r.read_uint();
+    if (u > static_cast<unsigned long long>(std::numeric_limits<T>::max()))
+        r.set_state(rstreamerr_int_too_large);
+    v = static_cast<T>(u);
 }
 
 }  // namespace
@@ -788,58 +810,36 @@ ZRStream& ZRStream::operator>>(char& v)
 
 ZRStream& ZRStream::operator>>(unsigned char& v)
 {
-    if (state != rstreamerr_none)
-        return *this;
-    const unsigned long long u = read_uint();
-    if (u > 255u)
-        set_state(rstreamerr_int_too_large);
-    v = static_cast<unsigned char>(u);
+    if (state == rstreamerr_none)
+        read_unsigned_into(*this, v);
     return *this;
 }
 
 ZRStream& ZRStream::operator>>(short& v)
 {
-    if (state != rstreamerr_none)
-        return *this;
-    const long long x = read_int();
-    const short t = static_cast<short>(x);
-    if (t != x)
-        set_state(rstreamerr_int_too_large);
-    v = t;
+    if (state == rstreamerr_none)
+        read_signed_into(*this, v);
     return *this;
 }
 
 ZRStream& ZRStream::operator>>(unsigned short& v)
 {
-    if (state != rstreamerr_none)
-        return *this;
-    const unsigned long long u = read_uint();
-    if (u > 65535u)
-        set_state(rstreamerr_int_too_large);
-    v = static_cast<unsigned short>(u);
+    if (state == rstreamerr_none)
+        read_unsigned_into(*this, v);
     return *this;
 }
 
 ZRStream& ZRStream::operator>>(int& v)
 {
-    if (state != rstreamerr_none)
-        return *this;
-    const long long x = read_int();
-    const int t = static_cast<int>(x);
-    if (t != x)
-        set_state(rstreamerr_int_too_large);
-    v = t;
+    if (state == rstreamerr_none)
+        read_signed_into(*this, v);
     return *this;
 }
 
 ZRStream& ZRStream::operator>>(unsigned int& v)
 {
-    if (state != rstreamerr_none)
-        return *this;
-    const unsigned long long u = read_uint();
-    if (u > 4294967295ull)
-        set_state(rstreamerr_int_too_large);
-    v = static_cast<unsigned int>(u);
+    if (state == rstreamerr_none)
+        read_unsigned_into(*this, v);
     return *this;
 }
 
