@@ -3,45 +3,22 @@
 // must arrive as a ZImageRWError or a false/null result.
 #include "ZLibrary/Core/ZData.h"
 #include "ZLibrary/Core/ZFileLocation.h"
-#include "ZLibrary/Core/ZProgramErrorOutput.h"
-#include "ZLibrary/Core/ZUString.h"
 #include "ZLibrary/Image/ZImageRWError.h"
 #include "ZLibrary/Image/ZJpgDataReader.h"
 #include "ZLibrary/Image/ZJpgImageReader.h"
 #include "ZLibrary/Image/ZPixelMap.h"
+#include "fuzz/fuzz_image_file.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
-#include <unistd.h>
-
-namespace {
-
-class QuietErrors : public ZProgramErrorOutput
-{
-public:
-    int warn_impl(const ZUString&, const char*, int) override { return 0; }
-};
-
-std::string scratch_path()
-{
-    const char* tmp = std::getenv("TMPDIR");
-    std::string dir = tmp && *tmp ? tmp : "/tmp";
-    return dir + "/fuzz_jpeg_" + std::to_string(getpid()) + ".jpg";
-}
-
-const long long fuzz_max_pixels = 1LL << 22;
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    static QuietErrors quiet;
-    ZProgramErrorOutput::set_output(&quiet);
-    ZJpgImageReader::s_set_max_pixels(fuzz_max_pixels);
+    fuzz_image_silence(false);
+    ZJpgImageReader::s_set_max_pixels(fuzz_image_max_pixels);
     return 0;
 }
 
@@ -49,13 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 20))
         return 0;
-    static const std::string path = scratch_path();
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
+    static const std::string path = fuzz_image_scratch_path("fuzz_jpeg_", ".jpg");
+    if (!fuzz_image_write_input(path, data, size))
         return 0;
-    if (size > 0)
-        std::fwrite(data, 1, size, f);
-    std::fclose(f);
 
     ZFileLocation location(path.c_str(), false);
     {
@@ -81,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     ZData bytes(data, int(size));
     ZJpgDataReader memory(bytes);
-    if ((long long)memory.inq_width() * memory.inq_height() <= fuzz_max_pixels) {
+    if ((long long)memory.inq_width() * memory.inq_height() <= fuzz_image_max_pixels) {
         std::unique_ptr<ZPixelMap> m(memory.decompress());
         if (m && (m->inq_width() != memory.inq_width() || !m->inq_colour()))
             std::abort();
