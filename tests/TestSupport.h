@@ -1,10 +1,13 @@
 // Small helpers shared by the test executables.
 #pragma once
 
-#include <QTemporaryDir>
+#include <QDir>
+#include <QFileInfo>
 #include <QString>
+#include <QTemporaryDir>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace kytest {
 
@@ -19,6 +22,19 @@ inline std::string source_dir()
 #else
     return ".";
 #endif
+}
+
+// The files directly inside a folder (a fuzz corpus, say), by name, as
+// absolute paths; none when the folder does not exist.
+inline std::vector<std::string> files_in(const std::string& folder)
+{
+    std::vector<std::string> files;
+    QDir dir(QString::fromStdString(folder));
+    if (!dir.exists())
+        return files;
+    for (const QFileInfo& info : dir.entryInfoList(QDir::Files, QDir::Name))
+        files.push_back(info.absoluteFilePath().toStdString());
+    return files;
 }
 
 // A fresh folder that is removed with its contents when the object dies.

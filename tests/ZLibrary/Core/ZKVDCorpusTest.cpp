@@ -29,16 +29,7 @@ namespace {
 
 using kytest::source_dir;
 
-std::vector<std::string> files_in(std::string const& folder)
-{
-    std::vector<std::string> files;
-    QDir dir(QString::fromStdString(folder));
-    if (!dir.exists())
-        return files;
-    for (QFileInfo const& info : dir.entryInfoList(QDir::Files, QDir::Name))
-        files.push_back(info.absoluteFilePath().toStdString());
-    return files;
-}
+using kytest::files_in;
 
 std::string read_bytes(std::string const& path)
 {

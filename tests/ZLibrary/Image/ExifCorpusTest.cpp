@@ -13,14 +13,7 @@
 
 namespace {
 
-std::vector<std::string> files_in(const std::string& folder)
-{
-    std::vector<std::string> files;
-    QDir dir(QString::fromStdString(folder));
-    for (const QFileInfo& info : dir.entryInfoList(QDir::Files, QDir::Name))
-        files.push_back(info.absoluteFilePath().toStdString());
-    return files;
-}
+using kytest::files_in;
 
 TEST(ExifCorpusTest, SeedsAreReadAndWrittenBack)
 {
