@@ -8,33 +8,21 @@
 #include "ZLibrary/Core/ZRStream.h"
 #include "ZLibrary/Core/ZUString.h"
 #include "ZLibrary/Core/ZWStream.h"
+#include "ZLibrary/Geometry/ZIntVector2_internal.h"
 #include "ZLibrary/Geometry/ZRect.h"
 #include "ZLibrary/Geometry/ZVector.h"
 
 namespace {
 
-// 32-bit arithmetic that wraps instead of overflowing.
-inline int wadd(int a, int b) { return int(unsigned(a) + unsigned(b)); }
-inline int wsub(int a, int b) { return int(unsigned(a) - unsigned(b)); }
-inline int wmul(int a, int b) { return int(unsigned(a) * unsigned(b)); }
-inline int wshl(int a, int n) { return int(unsigned(a) << n); }
-
-// Truncation toward zero; beyond the int range the value saturates and NaN
-// gives 0.
-int ztruncate(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return INT_MAX;
-    if (v <= -2147483648.0)
-        return INT_MIN;
-    return int(v);
-}
+using zintgeom::saturate_to_int;
+using zintgeom::wrap_add;
+using zintgeom::wrap_mul;
+using zintgeom::wrap_shl;
+using zintgeom::wrap_sub;
 
 inline int area(ZIntRect const& r)
 {
-    return wmul(wsub(r.x1, r.x0), wsub(r.y1, r.y0));
+    return wrap_mul(wrap_sub(r.x1, r.x0), wrap_sub(r.y1, r.y0));
 }
 
 }  // namespace
@@ -45,7 +33,7 @@ ZIntRect::ZIntRect(ZIntVector2 const& p0, ZIntVector2 const& p1)
 }
 
 ZIntRect::ZIntRect(ZIntVector2 const& p, int w, int h)
-    : empty_flag(false), x0(p.x), y0(p.y), x1(wadd(p.x, w)), y1(wadd(p.y, h))
+    : empty_flag(false), x0(p.x), y0(p.y), x1(wrap_add(p.x, w)), y1(wrap_add(p.y, h))
 {
 }
 
@@ -122,12 +110,12 @@ bool ZIntRect::inq_is_empty() const
     return empty_flag || x1 == x0 || y1 == y0;
 }
 
-int ZIntRect::inq_width() const { return wsub(x1, x0); }
-int ZIntRect::inq_height() const { return wsub(y1, y0); }
+int ZIntRect::inq_width() const { return wrap_sub(x1, x0); }
+int ZIntRect::inq_height() const { return wrap_sub(y1, y0); }
 
 ZSize ZIntRect::inq_size() const
 {
-    return ZSize(wsub(x1, x0), wsub(y1, y0));
+    return ZSize(wrap_sub(x1, x0), wrap_sub(y1, y0));
 }
 
 bool ZIntRect::inq_intersects(ZIntRect const& o) const
@@ -172,10 +160,10 @@ void ZIntRect::add_border(ZIntVector2 const& b)
 {
     if (empty_flag)
         return;
-    x0 = wsub(x0, b.x);
-    y0 = wsub(y0, b.y);
-    x1 = wadd(x1, b.x);
-    y1 = wadd(y1, b.y);
+    x0 = wrap_sub(x0, b.x);
+    y0 = wrap_sub(y0, b.y);
+    x1 = wrap_add(x1, b.x);
+    y1 = wrap_add(y1, b.y);
     if (x1 < x0 || y1 < y0)
         set_null();
 }
@@ -184,10 +172,10 @@ void ZIntRect::translate(ZIntVector2 const& d)
 {
     if (empty_flag)
         return;
-    x0 = wadd(x0, d.x);
-    y0 = wadd(y0, d.y);
-    x1 = wadd(x1, d.x);
-    y1 = wadd(y1, d.y);
+    x0 = wrap_add(x0, d.x);
+    y0 = wrap_add(y0, d.y);
+    x1 = wrap_add(x1, d.x);
+    y1 = wrap_add(y1, d.y);
 }
 
 ZIntRect ZIntRect::get_translated(ZIntVector2 const& d) const
@@ -297,18 +285,18 @@ void ZIntRect::get_subtraction(ZIntRect const& o, ZIntRect* out) const
         piece[2] = ZIntRect(ZIntVector2(b.x1, std::max(a.y0, b.y0)),
                             ZIntVector2(a.x1, std::min(a.y1, b.y1)));
     if (a.y1 > b.y1)
-        piece[3] = ZIntRect(ZIntVector2(a.x0, b.y1), wsub(a.x1, a.x0),
-                            wsub(a.y1, std::max(a.y0, b.y1)));
+        piece[3] = ZIntRect(ZIntVector2(a.x0, b.y1), wrap_sub(a.x1, a.x0),
+                            wrap_sub(a.y1, std::max(a.y0, b.y1)));
     for (int i = 0; i < 4; ++i)
         out[i] = piece[i];
 }
 
 void ZIntRect::scale(double s)
 {
-    x0 = ztruncate(x0 * s);
-    y0 = ztruncate(y0 * s);
-    x1 = ztruncate(x1 * s);
-    y1 = ztruncate(y1 * s);
+    x0 = saturate_to_int(x0 * s);
+    y0 = saturate_to_int(y0 * s);
+    x1 = saturate_to_int(x1 * s);
+    y1 = saturate_to_int(y1 * s);
 }
 
 void ZIntRect::scale_down_by_power_of_two(int n)
@@ -326,8 +314,8 @@ void ZIntRect::scale_down_by_power_of_two_roundout(int n)
     int const m = int((1u << n) - 1u);
     x0 >>= n;
     y0 >>= n;
-    x1 = wadd(x1, m) >> n;
-    y1 = wadd(y1, m) >> n;
+    x1 = wrap_add(x1, m) >> n;
+    y1 = wrap_add(y1, m) >> n;
 }
 
 void ZIntRect::scale_down_by_power_of_two_roundout(int n, ZIntRect const& clip)
@@ -342,10 +330,10 @@ void ZIntRect::scale_down_by_power_of_two_roundout(int n, ZIntRect const& clip)
 void ZIntRect::scale_up_by_power_of_two(int n)
 {
     n &= 31;
-    x0 = wshl(x0, n);
-    y0 = wshl(y0, n);
-    x1 = wshl(x1, n);
-    y1 = wshl(y1, n);
+    x0 = wrap_shl(x0, n);
+    y0 = wrap_shl(y0, n);
+    x1 = wrap_shl(x1, n);
+    y1 = wrap_shl(y1, n);
 }
 
 void ZIntRect::scale_up_by_power_of_two(int n, ZIntRect const& clip)
@@ -364,7 +352,7 @@ bool ZIntRect::extend_if_possible(ZIntRect const& o)
         i = *this;
     else
         i = get_intersection(o);
-    if (area(u) != wsub(wadd(area(*this), area(o)), area(i)))
+    if (area(u) != wrap_sub(wrap_add(area(*this), area(o)), area(i)))
         return false;
     *this = u;
     return true;
@@ -380,16 +368,16 @@ void ZIntRect::normalise()
 
 void ZIntRect::mirror_x(int w)
 {
-    int const a = wsub(w, x1);
-    int const b = wsub(w, x0);
+    int const a = wrap_sub(w, x1);
+    int const b = wrap_sub(w, x0);
     x0 = a;
     x1 = b;
 }
 
 void ZIntRect::mirror_y(int h)
 {
-    int const a = wsub(h, y1);
-    int const b = wsub(h, y0);
+    int const a = wrap_sub(h, y1);
+    int const b = wrap_sub(h, y0);
     y0 = a;
     y1 = b;
 }
@@ -400,13 +388,13 @@ void ZIntRect::rotate(zrotate_t r, int w, int h)
     switch (r)
     {
     case 1:
-        x0 = b0; y0 = wsub(w, a1); x1 = b1; y1 = wsub(w, a0);
+        x0 = b0; y0 = wrap_sub(w, a1); x1 = b1; y1 = wrap_sub(w, a0);
         break;
     case 2:
-        x0 = wsub(w, a1); y0 = wsub(h, b1); x1 = wsub(w, a0); y1 = wsub(h, b0);
+        x0 = wrap_sub(w, a1); y0 = wrap_sub(h, b1); x1 = wrap_sub(w, a0); y1 = wrap_sub(h, b0);
         break;
     case 3:
-        x0 = wsub(h, b1); y0 = a0; x1 = wsub(h, b0); y1 = a1;
+        x0 = wrap_sub(h, b1); y0 = a0; x1 = wrap_sub(h, b0); y1 = a1;
         break;
     default:
         break;

@@ -8,32 +8,21 @@
 #include "ZLibrary/Core/ZProgramErrorOutput.h"
 #include "ZLibrary/Core/ZString.h"
 #include "ZLibrary/Core/ZUString.h"
+#include "ZLibrary/Geometry/ZIntVector2_internal.h"
 #include "ZLibrary/Geometry/ZSize.h"
 
 namespace {
 
-// Saturating conversion of an already integral double.
-int saturate(double r)
-{
-    if (std::isnan(r))
-        return 0;
-    if (r >= 2147483647.0)
-        return INT_MAX;
-    if (r <= -2147483648.0)
-        return INT_MIN;
-    return int(r);
-}
-
-// 32-bit wrap-around arithmetic without signed overflow.
-int wrap_add(int a, int b) { return int(unsigned(a) + unsigned(b)); }
-int wrap_sub(int a, int b) { return int(unsigned(a) - unsigned(b)); }
-int wrap_mul(int a, int b) { return int(unsigned(a) * unsigned(b)); }
+using zintgeom::saturate_to_int;
+using zintgeom::wrap_add;
+using zintgeom::wrap_mul;
+using zintgeom::wrap_sub;
 
 }  // namespace
 
-int zroundoff(double v) { return saturate(std::ceil(v - 0.5)); }
-int zrounddown(double v) { return saturate(std::floor(v)); }
-int zroundup(double v) { return saturate(std::ceil(v)); }
+int zroundoff(double v) { return saturate_to_int(std::ceil(v - 0.5)); }
+int zrounddown(double v) { return saturate_to_int(std::floor(v)); }
+int zroundup(double v) { return saturate_to_int(std::ceil(v)); }
 
 ZIntVector2::ZIntVector2(ZSize const& s) : x(s.width), y(s.height) {}
 
@@ -149,7 +138,7 @@ int zisqrt(long x)
         ZProgramErrorOutput::do_warn(ZUString("Square root of a negative value."), "ZIntVector2", 161);
         return 0;
     }
-    return saturate(std::trunc(std::sqrt(double(x))));
+    return saturate_to_int(std::trunc(std::sqrt(double(x))));
 }
 
 ZIntVector2::ZIntVector2(ZKV const* kv)

@@ -6,6 +6,7 @@
 #include "ZLibrary/Core/ZProgramErrorOutput.h"
 #include "ZLibrary/Core/ZUString.h"
 #include "ZLibrary/Geometry/ZIntVector.h"
+#include "ZLibrary/Geometry/ZIntVector2_internal.h"
 #include "ZLibrary/Geometry/ZTriangle.h"
 #include "ZLibrary/Geometry/ZVector.h"
 
@@ -57,17 +58,7 @@ ZVector2 warp_point_offset(ZVector2 const& p, ZVector const& from, ZVector const
     return w;
 }
 
-// Truncation toward zero that stays inside the int range.
-int truncate_sample(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return INT_MAX;
-    if (v <= -2147483648.0)
-        return INT_MIN;
-    return int(v);
-}
+using zintgeom::saturate_to_int;
 
 // Bounds of the outline of r sampled at n + 1 steps per edge, each sample
 // mapped by warp.
@@ -85,8 +76,8 @@ ZIntRect outline_bounds(ZIntRect const& r, int n, Warp const& warp)
     for (int e = 0; e <= n; ++e)
     {
         double const t = double(e) / n;
-        int const xi = truncate_sample((1.0 - t) * r.x0 + t * r.x1);
-        int const yi = truncate_sample((1.0 - t) * r.y0 + t * r.y1);
+        int const xi = saturate_to_int((1.0 - t) * r.x0 + t * r.x1);
+        int const yi = saturate_to_int((1.0 - t) * r.y0 + t * r.y1);
         ZVector2 const samples[4] = {ZVector2(xi, r.y0), ZVector2(xi, r.y1),
                                      ZVector2(r.x0, yi), ZVector2(r.x1, yi)};
         for (ZVector2 const& s : samples)
