@@ -10,6 +10,7 @@
 #include "ZLibrary/Core/ZWStream.h"
 #include "ZLibrary/Geometry/ZIntVector2_internal.h"
 #include "ZLibrary/Geometry/ZRect.h"
+#include "ZLibrary/Geometry/ZRect_internal.h"
 #include "ZLibrary/Geometry/ZVector.h"
 
 namespace {
@@ -48,16 +49,7 @@ ZIntRect::ZIntRect(int n, ZIntVector2 const* pts) : ZIntRect()
         ZProgramErrorOutput::do_warn("Program error.\n", "ZIntRect", 61);
         return;
     }
-    empty_flag = false;
-    x0 = x1 = pts[0].x;
-    y0 = y1 = pts[0].y;
-    for (int i = 1; i < n; ++i)
-    {
-        x0 = std::min(x0, pts[i].x);
-        y0 = std::min(y0, pts[i].y);
-        x1 = std::max(x1, pts[i].x);
-        y1 = std::max(y1, pts[i].y);
-    }
+    zrectgeom::bound_points(*this, n, pts);
 }
 
 void ZIntRect::set_null()
@@ -189,17 +181,7 @@ ZIntRect ZIntRect::get_translated(ZIntVector2 const& d) const
 
 void ZIntRect::set_union(ZIntVector2 const& p)
 {
-    if (empty_flag)
-    {
-        empty_flag = false;
-        x0 = x1 = p.x;
-        y0 = y1 = p.y;
-        return;
-    }
-    x0 = std::min(x0, p.x);
-    y0 = std::min(y0, p.y);
-    x1 = std::max(x1, p.x);
-    y1 = std::max(y1, p.y);
+    zrectgeom::take_in_point(*this, p.x, p.y);
 }
 
 ZIntRect ZIntRect::get_union(ZIntVector2 const& p) const
@@ -211,18 +193,7 @@ ZIntRect ZIntRect::get_union(ZIntVector2 const& p) const
 
 void ZIntRect::set_union(ZIntRect const& o)
 {
-    if (o.empty_flag)
-        return;
-    if (empty_flag)
-    {
-        if (&o != this)
-            *this = o;
-        empty_flag = false;
-        return;
-    }
-    ZIntRect const c(o);
-    set_union(ZIntVector2(c.x0, c.y0));
-    set_union(ZIntVector2(c.x1, c.y1));
+    zrectgeom::take_in_rect(*this, o);
 }
 
 ZIntRect ZIntRect::get_union(ZIntRect const& o) const

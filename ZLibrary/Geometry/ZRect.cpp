@@ -5,14 +5,10 @@
 #include "ZLibrary/Core/ZProgramErrorOutput.h"
 #include "ZLibrary/Core/ZUString.h"
 #include "ZLibrary/Geometry/ZIntRect.h"
+#include "ZLibrary/Geometry/ZRect_internal.h"
 
-namespace {
-
-// Ordered comparisons: a NaN never replaces the current value.
-inline double lower(double a, double b) { return b < a ? b : a; }
-inline double higher(double a, double b) { return b > a ? b : a; }
-
-}  // namespace
+using zrectgeom::higher;
+using zrectgeom::lower;
 
 ZRect::ZRect(ZVector2 const& p0, ZVector2 const& p1)
     : empty_flag(false), x0(p0.x), y0(p0.y), x1(p1.x), y1(p1.y)
@@ -33,16 +29,7 @@ ZRect::ZRect(int n, ZVector2 const* pts) : ZRect()
         ZProgramErrorOutput::do_warn("Program error.\n", "ZRect", 47);
         return;
     }
-    empty_flag = false;
-    x0 = x1 = pts[0].x;
-    y0 = y1 = pts[0].y;
-    for (int i = 1; i < n; ++i)
-    {
-        x0 = lower(x0, pts[i].x);
-        y0 = lower(y0, pts[i].y);
-        x1 = higher(x1, pts[i].x);
-        y1 = higher(y1, pts[i].y);
-    }
+    zrectgeom::bound_points(*this, n, pts);
 }
 
 ZRect::ZRect(ZIntRect const& r)
@@ -184,17 +171,7 @@ ZRect ZRect::find_enclosing_rect(double a) const
 
 void ZRect::set_union(ZVector2 const& p)
 {
-    if (empty_flag)
-    {
-        empty_flag = false;
-        x0 = x1 = p.x;
-        y0 = y1 = p.y;
-        return;
-    }
-    x0 = lower(x0, p.x);
-    y0 = lower(y0, p.y);
-    x1 = higher(x1, p.x);
-    y1 = higher(y1, p.y);
+    zrectgeom::take_in_point(*this, p.x, p.y);
 }
 
 ZRect ZRect::get_union(ZVector2 const& p) const
@@ -206,18 +183,7 @@ ZRect ZRect::get_union(ZVector2 const& p) const
 
 void ZRect::set_union(ZRect const& o)
 {
-    if (o.empty_flag)
-        return;
-    if (empty_flag)
-    {
-        if (&o != this)
-            *this = o;
-        empty_flag = false;
-        return;
-    }
-    ZRect const c(o);
-    set_union(ZVector2(c.x0, c.y0));
-    set_union(ZVector2(c.x1, c.y1));
+    zrectgeom::take_in_rect(*this, o);
 }
 
 ZRect ZRect::get_union(ZRect const& o) const
