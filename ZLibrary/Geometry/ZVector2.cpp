@@ -7,6 +7,7 @@
 #include "ZLibrary/Core/ZKVFloat.h"
 #include "ZLibrary/Core/ZString.h"
 #include "ZLibrary/Geometry/ZIntVector2.h"
+#include "ZLibrary/Geometry/zsegment_internal.h"
 
 ZVector2::ZVector2(ZIntVector2 const& p) : x(double(p.x)), y(double(p.y)) {}
 
@@ -48,37 +49,14 @@ ZVector2 ZVector2::inq_normalised() const
     return r;
 }
 
-// Parameter of the foot of this point on the line a-b; false when the
-// segment has no length.
-static bool segment_parameter(ZVector2 const& p, ZVector2 const& a, ZVector2 const& b, double& t)
-{
-    ZVector2 d = b - a;
-    double l = d.inq_length();
-    double l2 = l * l;
-    if (!(l > 0.0) || !(l2 > 0.0))
-        return false;
-    t = (p - a).inq_dot_product(d) / l2;
-    return true;
-}
-
 double ZVector2::inq_closest_interpolant(ZVector2 const& a, ZVector2 const& b) const
 {
-    double t = 0.0;
-    if (!segment_parameter(*this, a, b, t))
-        return 0.0;
-    return t;
+    return zsegment::closest_interpolant(*this, a, b);
 }
 
 ZVector2 ZVector2::inq_closest_point_on_line(ZVector2 const& a, ZVector2 const& b) const
 {
-    double t = 0.0;
-    if (!segment_parameter(*this, a, b, t))
-        return a;
-    if (t < 0.0)
-        t = 0.0;
-    else if (t > 1.0)
-        t = 1.0;
-    return a + (b - a) * t;
+    return zsegment::closest_point_on_segment(*this, a, b);
 }
 
 double ZVector2::inq_distance_to_line(ZVector2 const& a, ZVector2 const& b) const

@@ -6,6 +6,7 @@
 #include "ZLibrary/Core/ZKV.h"
 #include "ZLibrary/Core/ZKVFloat.h"
 #include "ZLibrary/Core/ZString.h"
+#include "ZLibrary/Geometry/zsegment_internal.h"
 
 double ZVector3::inq_length() const
 {
@@ -47,35 +48,14 @@ ZVector3 ZVector3::inq_normalised() const
     return r;
 }
 
-static bool segment_parameter(ZVector3 const& p, ZVector3 const& a, ZVector3 const& b, double& t)
-{
-    ZVector3 d = b - a;
-    double l = d.inq_length();
-    double l2 = l * l;
-    if (!(l > 0.0) || !(l2 > 0.0))
-        return false;
-    t = (p - a).inq_dot_product(d) / l2;
-    return true;
-}
-
 double ZVector3::inq_closest_interpolant(ZVector3 const& a, ZVector3 const& b) const
 {
-    double t = 0.0;
-    if (!segment_parameter(*this, a, b, t))
-        return 0.0;
-    return t;
+    return zsegment::closest_interpolant(*this, a, b);
 }
 
 ZVector3 ZVector3::inq_closest_point_on_line(ZVector3 const& a, ZVector3 const& b) const
 {
-    double t = 0.0;
-    if (!segment_parameter(*this, a, b, t))
-        return a;
-    if (t < 0.0)
-        t = 0.0;
-    else if (t > 1.0)
-        t = 1.0;
-    return a + (b - a) * t;
+    return zsegment::closest_point_on_segment(*this, a, b);
 }
 
 double ZVector3::inq_distance_to_line(ZVector3 const& a, ZVector3 const& b) const
