@@ -14,6 +14,7 @@
 #include "ZLibrary/Core/ZWStream.h"
 #include "ZLibrary/Geometry/ZIntVector2.h"
 #include "ZLibrary/Geometry/ZVector.h"
+#include "ZLibrary/Geometry/zsubvector_internal.h"
 
 namespace {
 
@@ -67,17 +68,7 @@ ZIntVector::ZIntVector(ZIntVector&& o) noexcept : n(o.n), v(o.v)
 
 ZIntVector::ZIntVector(ZIntVector const& o, int start, int count) : n(0), v(nullptr)
 {
-    if (start < 0) {
-        warn("Sub-vector starts before the first element.", 86);
-        return;
-    }
-    int rest = std::max(0, o.n - start);
-    if (count < 0) {
-        count = rest;
-    } else if (count > rest) {
-        warn("Sub-vector reaches past the end of the source.", 93);
-        count = rest;
-    }
+    count = zsubvector::clamp_count(o.n, start, count, warn, 86, 93);
     if (count == 0)
         return;
     v = new_array(count);

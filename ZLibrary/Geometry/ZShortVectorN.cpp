@@ -17,6 +17,7 @@
 #include "ZLibrary/Geometry/ZMatrix33.h"
 #include "ZLibrary/Geometry/ZVector.h"
 #include "ZLibrary/Geometry/ZVector2.h"
+#include "ZLibrary/Geometry/zsubvector_internal.h"
 
 namespace {
 
@@ -117,17 +118,7 @@ ZShortVectorN::ZShortVectorN(ZShortVectorN&& o) noexcept : n(o.n), v(o.v)
 
 ZShortVectorN::ZShortVectorN(ZShortVectorN const& src, int start, int count) : n(0), v(nullptr)
 {
-    if (start < 0) {
-        warn("Sub-vector starts before the first element.", 83);
-        return;
-    }
-    int rest = std::max(0, src.n - start);
-    if (count < 0) {
-        count = rest;
-    } else if (count > rest) {
-        warn("Sub-vector reaches past the end of the source.", 89);
-        count = rest;
-    }
+    count = zsubvector::clamp_count(src.n, start, count, warn, 83, 89);
     if (count == 0)
         return;
     v = new_array(count);
