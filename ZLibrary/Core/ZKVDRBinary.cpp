@@ -22,6 +22,18 @@ namespace {
 // Storage reserved ahead of the bytes actually read.
 const unsigned k_reserve_limit = 4096;
 
+// count values, each from one call of next(); the storage reserved ahead is
+// capped, as the count comes from the data.
+template <typename T, typename Next>
+std::vector<T> read_values(unsigned count, Next next)
+{
+    std::vector<T> values;
+    values.reserve(std::min(count, k_reserve_limit));
+    for (unsigned i = 0; i < count; ++i)
+        values.push_back(next());
+    return values;
+}
+
 }  // namespace
 
 ZKVDRBinary::ZKVDRBinary(ZRStream* stream)
@@ -199,10 +211,7 @@ ZKV* ZKVDRBinary::read_kvfloat(ZString const& name)
 
 ZKV* ZKVDRBinary::read_kvfloat_array(ZString const& name, unsigned count, unsigned char)
 {
-    std::vector<double> values;
-    values.reserve(std::min(count, k_reserve_limit));
-    for (unsigned i = 0; i < count; ++i)
-        values.push_back(get_single(name));
+    std::vector<double> values = read_values<double>(count, [&] { return get_single(name); });
     return new ZKVFloat(name, values, FLOATF_AUTO, 6);
 }
 
@@ -213,10 +222,7 @@ ZKV* ZKVDRBinary::read_kvstring(ZString const& name)
 
 ZKV* ZKVDRBinary::read_kvstring_array(ZString const& name, unsigned count, unsigned char)
 {
-    std::vector<ZString> values;
-    values.reserve(std::min(count, k_reserve_limit));
-    for (unsigned i = 0; i < count; ++i)
-        values.push_back(get_cstring(name));
+    std::vector<ZString> values = read_values<ZString>(count, [&] { return get_cstring(name); });
     return new ZKVString(name, std::move(values));
 }
 
@@ -227,10 +233,7 @@ ZKV* ZKVDRBinary::read_kvdata(ZString const& name)
 
 ZKV* ZKVDRBinary::read_kvdata_array(ZString const& name, unsigned count, unsigned char)
 {
-    std::vector<ZData> values;
-    values.reserve(std::min(count, k_reserve_limit));
-    for (unsigned i = 0; i < count; ++i)
-        values.push_back(get_data_block(name));
+    std::vector<ZData> values = read_values<ZData>(count, [&] { return get_data_block(name); });
     return new ZKVData(name, std::move(values));
 }
 
