@@ -15,29 +15,13 @@
 #include <vector>
 
 #include "ZLibrary/Core/ZProgramErrorOutput.h"
+#include "ZLibrary/Image/ZGeneralPixelMap_internal.h"
 #include "ZLibrary/Image/ZF_Pixel.h"
 #include "ZLibrary/Image/ZPixelMap.h"
 
+using namespace ZGeneralPixelMapInternal;
+
 namespace {
-
-const char* const k_source = "ZGeneralPixelMap";
-
-inline uint32_t ld16(const unsigned char* p)
-{
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-inline void st16(unsigned char* p, uint32_t v)
-{
-    uint16_t w = uint16_t(v);
-    std::memcpy(p, &w, 2);
-}
-
-inline bool has_rows(const ZGeneralPixelMap* m)
-{
-    return m->data != nullptr && m->width > 0 && m->height > 0;
-}
 
 // The mask of a statistic: null (every pixel counts) or a grey map of the
 // map's size in the grey format of the map's sample depth. Anything else is
@@ -269,15 +253,28 @@ void ZGeneralPixelMap::premultiply_alpha()
 
 // ---- The older 8-bit map ----------------------------------------------------------
 
+namespace {
+
+// True when the older map can be read into this one: this map is an 8-bit
+// colour map of the older map's size with pixels to fill. An older map of the
+// right size that is not a colour map is reported under the caller's line.
+bool takes_old_map(const ZGeneralPixelMap& map, const ZPixelMap& old, int line)
+{
+    if (map.pixelformat != zpf_bgra8 || old.inq_width() != map.width ||
+        old.inq_height() != map.height)
+        return false;
+    if (old.inq_bytes_per_pixel() != 4 || old.inq_data() == nullptr) {
+        ZProgramErrorOutput::do_warn("Older pixel map is not a colour map", k_source, line);
+        return false;
+    }
+    return has_rows(&map);
+}
+
+}  // namespace
+
 void ZGeneralPixelMap::copy_from(const ZPixelMap& old)
 {
-    if (pixelformat != zpf_bgra8 || old.inq_width() != width || old.inq_height() != height)
-        return;
-    if (old.inq_bytes_per_pixel() != 4 || old.inq_data() == nullptr) {
-        ZProgramErrorOutput::do_warn("Older pixel map is not a colour map", k_source, 1121);
-        return;
-    }
-    if (!has_rows(this))
+    if (!takes_old_map(*this, old, 1121))
         return;
     for (int y = 0; y < height; ++y)
         std::memcpy(inq_row(y), old.inq_row(y), std::size_t(width) * 4u);
@@ -285,13 +282,7 @@ void ZGeneralPixelMap::copy_from(const ZPixelMap& old)
 
 void ZGeneralPixelMap::copy_alpha_from_blue(const ZPixelMap& old)
 {
-    if (pixelformat != zpf_bgra8 || old.inq_width() != width || old.inq_height() != height)
-        return;
-    if (old.inq_bytes_per_pixel() != 4 || old.inq_data() == nullptr) {
-        ZProgramErrorOutput::do_warn("Older pixel map is not a colour map", k_source, 1135);
-        return;
-    }
-    if (!has_rows(this))
+    if (!takes_old_map(*this, old, 1135))
         return;
     for (int y = 0; y < height; ++y) {
         const unsigned char* s = old.inq_row(y);

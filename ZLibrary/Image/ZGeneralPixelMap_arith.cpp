@@ -20,27 +20,11 @@
 #endif
 
 #include "ZLibrary/Core/ZProgramErrorOutput.h"
+#include "ZLibrary/Image/ZGeneralPixelMap_internal.h"
+
+using namespace ZGeneralPixelMapInternal;
 
 namespace {
-
-const char* const k_source = "ZGeneralPixelMap";
-
-inline uint32_t ld16(const unsigned char* p)
-{
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-inline void st16(unsigned char* p, uint32_t v)
-{
-    uint16_t w = uint16_t(v);
-    std::memcpy(p, &w, 2);
-}
-
-inline bool has_rows(const ZGeneralPixelMap* m)
-{
-    return m->data != nullptr && m->width > 0 && m->height > 0;
-}
 
 // ---- Comparison helpers ---------------------------------------------------------------
 

@@ -12,23 +12,12 @@
 #include <vector>
 
 #include "ZLibrary/Core/ZProgramErrorOutput.h"
+#include "ZLibrary/Image/ZGeneralPixelMap_internal.h"
 #include "ZLibrary/Image/ZRGBColour.h"
 
+using namespace ZGeneralPixelMapInternal;
+
 namespace {
-
-const char* const k_source = "ZGeneralPixelMap";
-
-inline uint32_t ld16(const unsigned char* p)
-{
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-inline void st16(unsigned char* p, uint32_t v)
-{
-    uint16_t w = uint16_t(v);
-    std::memcpy(p, &w, 2);
-}
 
 // A map that claims pixels but has no memory for them is left alone.
 inline bool unusable(const ZGeneralPixelMap& m)

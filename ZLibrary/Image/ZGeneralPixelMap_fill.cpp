@@ -15,23 +15,12 @@
 #include "ZLibrary/Core/ZRandom.h"
 #include "ZLibrary/Image/Z16_Pixel_tag.h"
 #include "ZLibrary/Image/Z8_Pixel_tag.h"
+#include "ZLibrary/Image/ZGeneralPixelMap_internal.h"
 #include "ZLibrary/Image/ZRGBColour.h"
 
+using namespace ZGeneralPixelMapInternal;
+
 namespace {
-
-const char* const k_source = "ZGeneralPixelMap";
-
-inline uint32_t ld16(const unsigned char* p)
-{
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-inline void st16(unsigned char* p, uint32_t v)
-{
-    uint16_t w = uint16_t(v);
-    std::memcpy(p, &w, 2);
-}
 
 // Unit value to a sample: 0 for c <= 0 or not a number, else
 // min(ceil(c * max - 0.5), max).

@@ -15,26 +15,15 @@
 #include <cstring>
 
 #include "ZLibrary/Core/ZProgramErrorOutput.h"
+#include "ZLibrary/Image/ZGeneralPixelMap_internal.h"
 #include "ZLibrary/Geometry/ZRunLengthMask.h"
 #include "ZLibrary/Geometry/ZShortVectorN.h"
 
+using namespace ZGeneralPixelMapInternal;
+
 namespace {
 
-const char* const k_source = "ZGeneralPixelMap";
-
 typedef long long ll;
-
-inline uint32_t ld16(const unsigned char* p)
-{
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-inline void st16(unsigned char* p, uint32_t v)
-{
-    uint16_t w = uint16_t(v);
-    std::memcpy(p, &w, 2);
-}
 
 bool has_pixels(const ZGeneralPixelMap& m)
 {

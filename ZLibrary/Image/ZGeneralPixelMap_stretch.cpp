@@ -16,28 +16,18 @@
 #include <vector>
 
 #include "ZLibrary/Core/ZProgramErrorOutput.h"
+#include "ZLibrary/Image/ZGeneralPixelMap_internal.h"
 #include "ZLibrary/Geometry/ZIntVector.h"
 #include "ZLibrary/Image/ZMipMap.h"
 
+using namespace ZGeneralPixelMapInternal;
+
 namespace {
 
-const char* const k_source = "ZGeneralPixelMap";
-
-inline uint32_t ld16(const unsigned char* p)
+// Like has_rows, and false for no map at all.
+inline bool present(const ZGeneralPixelMap* m)
 {
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-inline void st16(unsigned char* p, uint32_t v)
-{
-    uint16_t w = uint16_t(v);
-    std::memcpy(p, &w, 2);
-}
-
-inline bool has_rows(const ZGeneralPixelMap* m)
-{
-    return m != nullptr && m->data != nullptr && m->width > 0 && m->height > 0;
+    return m != nullptr && has_rows(m);
 }
 
 // ---- Nearest-pixel tables -----------------------------------------------------------
@@ -283,7 +273,7 @@ bool setup_reduction(const ZGeneralPixelMap* src, ZGeneralPixelMap* dst, const Z
         ZProgramErrorOutput::do_warn("Reduction factor below 1", k_source, line);
         return false;
     }
-    if (!has_rows(src) || !has_rows(dst))
+    if (!present(src) || !present(dst))
         return false;
     if (rect.x0 < 0 || rect.y0 < 0 || rect.x0 >= src->width || rect.y0 >= src->height) {
         ZProgramErrorOutput::do_warn("Reduction rectangle outside the source", k_source, line + 1);
@@ -319,7 +309,7 @@ void ZGeneralPixelMap::stretch_copy(const ZGeneralPixelMap* source)
     const stretch_pair_t pair = stretch_pair(source->pixelformat, pixelformat);
     if (pair == sp_none)
         return;
-    if (!has_rows(source)) {
+    if (!present(source)) {
         ZProgramErrorOutput::do_warn("Stretch from an empty pixel map", k_source, 7410);
         return;
     }
@@ -374,7 +364,7 @@ void ZGeneralPixelMap::stretch_copy_mip(ZMipMap* mip)
 void ZGeneralPixelMap::stretch_copy_rect(const ZGeneralPixelMap* source, const ZIntRect& source_rect,
                                          const ZIntRect& dest_rect)
 {
-    if (!has_rows(source) || width <= 0 || height <= 0 || data == nullptr)
+    if (!present(source) || width <= 0 || height <= 0 || data == nullptr)
         return;
     // Corners go to the warp in 1/256 pixel; coordinates that would not fit
     // are refused here (the warp itself takes at most 131071 pixels).
@@ -400,7 +390,7 @@ void ZGeneralPixelMap::stretch_copy_rect(const ZGeneralPixelMap* source, const Z
 
 void ZGeneralPixelMap::stretch_copy_maintain_aspect(const ZGeneralPixelMap* source)
 {
-    if (!has_rows(source) || width <= 0 || height <= 0 || data == nullptr)
+    if (!present(source) || width <= 0 || height <= 0 || data == nullptr)
         return;
     const int64_t sw = source->width, sh = source->height, dw = width, dh = height;
     ZIntRect part_rect;
@@ -419,7 +409,7 @@ void ZGeneralPixelMap::stretch_copy_maintain_aspect(const ZGeneralPixelMap* sour
 
 void ZGeneralPixelMap::stretch_copy_maintain_aspect_pad(const ZGeneralPixelMap* source, bool straight)
 {
-    if (!has_rows(source) || width <= 0 || height <= 0 || data == nullptr)
+    if (!present(source) || width <= 0 || height <= 0 || data == nullptr)
         return;
     const int64_t sw = source->width, sh = source->height, dw = width, dh = height;
     ZIntRect part_rect;
@@ -461,7 +451,7 @@ void ZGeneralPixelMap::mean_reduce_masked(const ZGeneralPixelMap* source, const 
                                           int factor)
 {
     Reduction r;
-    if (mask == nullptr || !has_rows(mask)) {
+    if (mask == nullptr || !present(mask)) {
         if (source != nullptr && source->pixelformat == pixelformat &&
             (pixelformat == zpf_bgra8 || pixelformat == zpf_bgra16))
             ZProgramErrorOutput::do_warn("Reduction without a mask", k_source, 7480);
