@@ -11,6 +11,7 @@
 #include "ZLibrary/Core/ZString.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "ZLibrary/Image/ZICC.h"
+#include "ZLibrary/Image/ZImageReaderBase_internal.h"
 #include "ZLibrary/Image/ZImageRWError.h"
 #include "ZLibrary/Image/ZPixelMap.h"
 
@@ -92,29 +93,15 @@ void ZPngImageReader::read_image_attrs_and_meta_data()
 ZPixelMap* ZPngImageReader::read_image_data(int, int)
 {
     open_png_image();
-    ZPixelMap* map = nullptr;
-    try {
-        map = read_png_image();
-    } catch (...) {
-        close_png_image();
-        throw;
-    }
-    close_png_image();
-    return map;
+    return ZImageReaderBaseInternal::read_then_close([this] { return read_png_image(); },
+                                                     [this] { close_png_image(); });
 }
 
 ZGeneralPixelMap* ZPngImageReader::read_image_data_general(int, int)
 {
     open_png_image();
-    ZGeneralPixelMap* map = nullptr;
-    try {
-        map = read_png_image_general();
-    } catch (...) {
-        close_png_image();
-        throw;
-    }
-    close_png_image();
-    return map;
+    return ZImageReaderBaseInternal::read_then_close([this] { return read_png_image_general(); },
+                                                     [this] { close_png_image(); });
 }
 
 void ZPngImageReader::open_png_image()

@@ -16,6 +16,7 @@
 #include "ZLibrary/Image/ZGeneralPixelOpInvertValues.h"
 #include "ZLibrary/Image/ZICC.h"
 #include "ZLibrary/Image/ZImageExtraInformation.h"
+#include "ZLibrary/Image/ZImageReaderBase_internal.h"
 #include "ZLibrary/Image/ZImageRWError.h"
 #include "ZLibrary/Image/ZPixelMap.h"
 #include "ZLibrary/Image/ZPixelOpInvertValues.h"
@@ -279,14 +280,8 @@ void ZTiffImageReader::read_image_attrs_and_meta_data()
 ZGeneralPixelMap* ZTiffImageReader::read_image_data_general(int, int)
 {
     open_tiff_image();
-    ZGeneralPixelMap* map = nullptr;
-    try {
-        map = read_tiff_image_general();
-    } catch (...) {
-        close_tiff_image();
-        throw;
-    }
-    close_tiff_image();
+    ZGeneralPixelMap* map = ZImageReaderBaseInternal::read_then_close(
+        [this] { return read_tiff_image_general(); }, [this] { close_tiff_image(); });
     if (error_text.inq_nchars() > 0 || map == nullptr) {
         delete map;
         throw ZImageRWError(location, ZImageRWError::tiff_read_failed, error_text);
@@ -301,14 +296,8 @@ ZPixelMap* ZTiffImageReader::read_image_data(int, int)
         close_tiff_image();
         throw ZImageRWError(location, ZImageRWError::tiff_unsupported_bits);
     }
-    ZPixelMap* map = nullptr;
-    try {
-        map = read_tiff_image();
-    } catch (...) {
-        close_tiff_image();
-        throw;
-    }
-    close_tiff_image();
+    ZPixelMap* map = ZImageReaderBaseInternal::read_then_close(
+        [this] { return read_tiff_image(); }, [this] { close_tiff_image(); });
     if (error_text.inq_nchars() > 0 || map == nullptr) {
         delete map;
         throw ZImageRWError(location, ZImageRWError::tiff_read_failed, error_text);
