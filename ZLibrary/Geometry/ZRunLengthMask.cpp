@@ -123,6 +123,37 @@ void add_model(short const* runs, int nruns, ZShortMatrixMN const& m, short cons
     }
 }
 
+// Inside stretches (odd runs, a values per position) of full into the packed
+// array, one after the other.
+template <typename T>
+void gather_inside(ZShortVectorN const& runs, int a, T const* src, T* dst)
+{
+    long long f = 0, q = 0;
+    for (int k = 0; k < runs.inq_size(); ++k) {
+        long long len = (long long)runs[k] * a;
+        if (k % 2 == 1 && len > 0) {
+            std::memcpy(dst + q, src + f, sizeof(T) * size_t(len));
+            q += len;
+        }
+        f += len;
+    }
+}
+
+// The reverse: packed values back into the inside stretches of full.
+template <typename T>
+void scatter_inside(ZShortVectorN const& runs, int a, T const* src, T* dst)
+{
+    long long f = 0, q = 0;
+    for (int k = 0; k < runs.inq_size(); ++k) {
+        long long len = (long long)runs[k] * a;
+        if (k % 2 == 1 && len > 0) {
+            std::memmove(dst + f, src + q, sizeof(T) * size_t(len));
+            q += len;
+        }
+        f += len;
+    }
+}
+
 }  // namespace
 
 // --- construction ---------------------------------------------------------------
@@ -476,15 +507,7 @@ void ZRunLengthMask::pack(ZShortVectorN const& full, ZShortVectorN& packed, int 
     packed.set_size(inq_inside_length() * a);
     short const* src = full.inq_data();
     short* dst = packed.inq_data();
-    long long f = 0, q = 0;
-    for (int k = 0; k < runs.inq_size(); ++k) {
-        long long len = (long long)runs[k] * a;
-        if (k % 2 == 1 && len > 0) {
-            std::memcpy(dst + q, src + f, sizeof(short) * size_t(len));
-            q += len;
-        }
-        f += len;
-    }
+    gather_inside(runs, a, src, dst);
 }
 
 void ZRunLengthMask::pack(ZVector const& full, ZVector& packed, int a) const
@@ -499,15 +522,7 @@ void ZRunLengthMask::pack(ZVector const& full, ZVector& packed, int a) const
     packed.set_size(inq_inside_length() * a, true);
     double const* src = full.inq_data();
     double* dst = packed.inq_data();
-    long long f = 0, q = 0;
-    for (int k = 0; k < runs.inq_size(); ++k) {
-        long long len = (long long)runs[k] * a;
-        if (k % 2 == 1 && len > 0) {
-            std::memcpy(dst + q, src + f, sizeof(double) * size_t(len));
-            q += len;
-        }
-        f += len;
-    }
+    gather_inside(runs, a, src, dst);
 }
 
 void ZRunLengthMask::unpack(ZVector const& packed, ZVector& full, int a) const
@@ -516,15 +531,7 @@ void ZRunLengthMask::unpack(ZVector const& packed, ZVector& full, int a) const
         return;
     double const* src = packed.inq_data();
     double* dst = full.inq_data();
-    long long f = 0, q = 0;
-    for (int k = 0; k < runs.inq_size(); ++k) {
-        long long len = (long long)runs[k] * a;
-        if (k % 2 == 1 && len > 0) {
-            std::memmove(dst + f, src + q, sizeof(double) * size_t(len));
-            q += len;
-        }
-        f += len;
-    }
+    scatter_inside(runs, a, src, dst);
 }
 
 void ZRunLengthMask::add_data(ZShortVectorN& packed, int a, ZShortVectorN* full) const
@@ -549,15 +556,7 @@ void ZRunLengthMask::set_data(ZIntVector& packed, int a, ZIntVector* full) const
         return;
     int const* src = packed.inq_data();
     int* dst = full->inq_data();
-    long long f = 0, q = 0;
-    for (int k = 0; k < runs.inq_size(); ++k) {
-        long long len = (long long)runs[k] * a;
-        if (k % 2 == 1 && len > 0) {
-            std::memmove(dst + f, src + q, sizeof(int) * size_t(len));
-            q += len;
-        }
-        f += len;
-    }
+    scatter_inside(runs, a, src, dst);
 }
 
 void ZRunLengthMask::fp_multiply_and_add_data(ZShortMatrixMN const& m, ZShortVectorN const& v,
