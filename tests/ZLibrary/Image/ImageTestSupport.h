@@ -7,6 +7,7 @@
 // blue, green, red, alpha). Map row y holds picture row height - 1 - y.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <sstream>
@@ -17,12 +18,45 @@
 
 #include "ZLibrary/Core/ZProgramErrorOutput.h"
 #include "ZLibrary/Core/ZUString.h"
+#include "ZLibrary/Geometry/ZIntRect.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 
 namespace imgtest {
 
 typedef std::vector<uint64_t> Px;           // samples of one pixel
 typedef std::vector<std::vector<Px>> Pic;   // rows, top first
+
+// The rectangle from (l, t) to (r, b).
+inline ZIntRect rect(int l, int t, int r, int b)
+{
+    return ZIntRect(ZIntVector2(l, t), ZIntVector2(r, b));
+}
+
+// A w x h picture whose every pixel is v.
+inline Pic filled(int w, int h, Px v)
+{
+    return Pic(size_t(h), std::vector<Px>(size_t(w), v));
+}
+
+// A w x h picture whose pixel at map position (x, y) has samples
+// base + 10 * y + x + 1 + 50 * i for sample i (n samples); with the
+// defaults a grey picture counting 10 * y + x + 1.
+inline Pic numbered(int w, int h, int n = 1, uint64_t base = 0)
+{
+    Pic p;
+    for (int r = 0; r < h; ++r) {
+        std::vector<Px> row;
+        int y = h - 1 - r;
+        for (int x = 0; x < w; ++x) {
+            Px px;
+            for (int i = 0; i < n; ++i)
+                px.push_back(base + uint64_t(10 * y + x + 1 + 50 * i));
+            row.push_back(px);
+        }
+        p.push_back(row);
+    }
+    return p;
+}
 
 // Grey picture from rows of values, top row first.
 inline Pic grey(std::vector<std::vector<uint64_t>> const& rows)
@@ -160,6 +194,25 @@ inline ::testing::AssertionResult matches(ZGeneralPixelMap const& m, Pic const& 
     return ::testing::AssertionFailure() << "map " << m.width << "x" << m.height << " is\n"
                                          << to_text(got) << "expected\n" << to_text(expected);
 }
+
+// Coordinates from everywhere, extreme values included, in a fixed
+// pseudo-random order that the seed chooses.
+class ExtremeInts
+{
+public:
+    explicit ExtremeInts(uint32_t seed) : m_state(seed) {}
+    int operator()()
+    {
+        static const int values[] = {INT32_MIN, INT32_MIN + 1, -1000000, -7, -1, 0, 1, 2, 3, 5, 9,
+                                     1000000, INT32_MAX - 1, INT32_MAX};
+        const int n = int(sizeof(values) / sizeof(values[0]));
+        m_state = m_state * 1664525u + 1013904223u;
+        return values[(m_state >> 8) % unsigned(n)];
+    }
+
+private:
+    uint32_t m_state;
+};
 
 // Records every internal-error report while alive; restores the previous
 // sink afterwards.

@@ -19,30 +19,10 @@ using imgtest::matches;
 
 namespace {
 
-ZIntRect rect(int l, int t, int r, int b)
-{
-    return ZIntRect(ZIntVector2(l, t), ZIntVector2(r, b));
-}
+using imgtest::numbered;
+using imgtest::rect;
 
-// A w x h grey picture whose pixel at map position (x, y) is 10 * y + x + 1.
-Pic numbered(int w, int h)
-{
-    Pic p;
-    for (int r = 0; r < h; ++r) {
-        std::vector<Px> row;
-        int y = h - 1 - r;
-        for (int x = 0; x < w; ++x)
-            row.push_back(Px{uint64_t(10 * y + x + 1)});
-        p.push_back(row);
-    }
-    return p;
-}
-
-// A w x h picture filled with v.
-Pic filled(int w, int h, Px v)
-{
-    return Pic(size_t(h), std::vector<Px>(size_t(w), v));
-}
+using imgtest::filled;
 
 // Converts one pixel from one format to another through copy_rect.
 Px convert(zpixelformat_t from, Px in, zpixelformat_t to)

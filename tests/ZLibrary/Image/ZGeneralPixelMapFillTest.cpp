@@ -398,14 +398,7 @@ namespace {
 // wrap inside a framed parent: no fill may touch the frame.
 TEST(FillTest, WildRectanglesStayInsideTheMap)
 {
-    const int extremes[] = {INT32_MIN, INT32_MIN + 1, -1000000, -7, -1, 0, 1, 2, 3, 5, 9,
-                            1000000, INT32_MAX - 1, INT32_MAX};
-    const int ne = int(sizeof(extremes) / sizeof(extremes[0]));
-    uint32_t state = 7;
-    auto pick = [&]() {
-        state = state * 1664525u + 1013904223u;
-        return extremes[(state >> 8) % unsigned(ne)];
-    };
+    imgtest::ExtremeInts pick(7);
     for (zpixelformat_t f : {zpf_y8, zpf_y16, zpf_bgra8, zpf_bgra16}) {
         ZGeneralPixelMap parent(9, 8, f);
         const std::size_t total = std::size_t(parent.bytes_per_row) * 8;

@@ -23,24 +23,8 @@ namespace {
 const zpixelformat_t k_all_formats[] = {zpf_y8,    zpf_y16,  zpf_rgb16, zpf_bgra8, zpf_bgra16,
                                         zpf_bgrx8, zpf_yf,   zpf_yd,    zpf_bgraf, zpf_bgrad};
 
-ZIntRect rect(int l, int t, int r, int b)
-{
-    return ZIntRect(ZIntVector2(l, t), ZIntVector2(r, b));
-}
-
-// A w x h grey picture whose pixel at map position (x, y) is 10 * y + x + 1.
-Pic numbered(int w, int h)
-{
-    Pic p;
-    for (int r = 0; r < h; ++r) {
-        std::vector<Px> row;
-        int y = h - 1 - r;
-        for (int x = 0; x < w; ++x)
-            row.push_back(Px{uint64_t(10 * y + x + 1)});
-        p.push_back(row);
-    }
-    return p;
-}
+using imgtest::numbered;
+using imgtest::rect;
 
 }  // namespace
 

@@ -22,10 +22,7 @@ using imgtest::set_sample;
 
 namespace {
 
-Pic filled(int w, int h, Px v)
-{
-    return Pic(size_t(h), std::vector<Px>(size_t(w), v));
-}
+using imgtest::filled;
 
 Pic one(Px v) { return Pic{{v}}; }
 

@@ -22,34 +22,10 @@ using imgtest::set_sample;
 
 namespace {
 
-ZIntRect rect(int l, int t, int r, int b)
-{
-    return ZIntRect(ZIntVector2(l, t), ZIntVector2(r, b));
-}
+using imgtest::numbered;
+using imgtest::rect;
 
-// A w x h picture whose pixel at map position (x, y) has samples
-// base + 10 * y + x + 1 + 50 * i for sample i (n samples).
-Pic numbered(int w, int h, int n = 1, uint64_t base = 0)
-{
-    Pic p;
-    for (int r = 0; r < h; ++r) {
-        std::vector<Px> row;
-        int y = h - 1 - r;
-        for (int x = 0; x < w; ++x) {
-            Px px;
-            for (int i = 0; i < n; ++i)
-                px.push_back(base + uint64_t(10 * y + x + 1 + 50 * i));
-            row.push_back(px);
-        }
-        p.push_back(row);
-    }
-    return p;
-}
-
-Pic filled(int w, int h, Px v)
-{
-    return Pic(size_t(h), std::vector<Px>(size_t(w), v));
-}
+using imgtest::filled;
 
 // Value of map position (x, y), sample i, in a picture.
 uint64_t at(Pic const& p, int x, int y, int i = 0)

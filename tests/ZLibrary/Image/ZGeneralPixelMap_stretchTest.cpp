@@ -26,15 +26,8 @@ using imgtest::set_sample;
 
 namespace {
 
-ZIntRect rect(int l, int t, int r, int b)
-{
-    return ZIntRect(ZIntVector2(l, t), ZIntVector2(r, b));
-}
-
-Pic filled(int w, int h, Px v)
-{
-    return Pic(size_t(h), std::vector<Px>(size_t(w), v));
-}
+using imgtest::filled;
+using imgtest::rect;
 
 // A map of random samples (every sample of every pixel, alpha included).
 ZGeneralPixelMap random_map(zpixelformat_t f, int w, int h, unsigned seed)
