@@ -541,6 +541,15 @@ bool layout_ok(const ZGeneralPixelMap* map, int bytes_per_pixel, int line)
 
 int max_dim(const ZGeneralPixelMap* map) { return std::max(map->width, map->height); }
 
+// layout_ok under line, then the kernel of radius r for the map under
+// line + 1.
+bool layout_and_kernel(const ZGeneralPixelMap* map, int bytes_per_pixel, Kernel& k, double r,
+                       bool int_scale, double scale_num, int line)
+{
+    return layout_ok(map, bytes_per_pixel, line) &&
+           make_kernel(k, r, int_scale, scale_num, max_dim(map), line + 1);
+}
+
 template <class T>
 void plain_blur(ZGeneralPixelMap* map, const Kernel& k, int n_lanes, int keep_lane, bool round)
 {
@@ -593,20 +602,16 @@ void ZPixelMapBlur::smart_blur(double r)
         smart_blur16(r);
         return;
     }
-    if (!layout_ok(target, 4, 330))
-        return;
     Kernel k;
-    if (!make_kernel(k, r, true, 9000000.0, max_dim(target), 331))
+    if (!layout_and_kernel(target, 4, k, r, true, 9000000.0, 330))
         return;
     blur8_in_place(target, k, 4, true, false, false);
 }
 
 void ZPixelMapBlur::smart_blur16(double r)
 {
-    if (!layout_ok(target, 8, 340))
-        return;
     Kernel k;
-    if (!make_kernel(k, r, false, 35000.0, max_dim(target), 341))
+    if (!layout_and_kernel(target, 8, k, r, false, 35000.0, 340))
         return;
     two_passes(
         target,
@@ -620,20 +625,16 @@ void ZPixelMapBlur::smart_blur_ignore_alpha(double r)
         smart_blur_ignore_alpha16(r);
         return;
     }
-    if (!layout_ok(target, 4, 350))
-        return;
     Kernel k;
-    if (!make_kernel(k, r, true, 9000000.0, max_dim(target), 351))
+    if (!layout_and_kernel(target, 4, k, r, true, 9000000.0, 350))
         return;
     blur8_in_place(target, k, 4, false, true, false);
 }
 
 void ZPixelMapBlur::smart_blur_ignore_alpha16(double r)
 {
-    if (!layout_ok(target, 8, 360))
-        return;
     Kernel k;
-    if (!make_kernel(k, r, false, 35000.0, max_dim(target), 361))
+    if (!layout_and_kernel(target, 8, k, r, false, 35000.0, 360))
         return;
     plain_blur<uint16_t>(target, k, 4, 3, false);
 }

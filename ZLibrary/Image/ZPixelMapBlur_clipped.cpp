@@ -127,6 +127,30 @@ bool common_checks(const ZGeneralPixelMap* target, const ZGeneralPixelMap* src,
     return !src->inq_is_empty() && !target->inq_is_empty();
 }
 
+// common_checks, and a mask map to go with the source; a missing mask is
+// reported under line + 2.
+bool masked_checks(const ZGeneralPixelMap* target, const ZGeneralPixelMap* src,
+                   const ZIntRect& rect, double r, const ZGeneralPixelMap* mask, int line)
+{
+    if (!common_checks(target, src, rect, r, line))
+        return false;
+    if (mask == nullptr) {
+        ZProgramErrorOutput::do_warn("Missing pixel map", k_source, line + 2);
+        return false;
+    }
+    return true;
+}
+
+// The colour range of a range-weighted blur must be above zero.
+bool range_ok(int k, int line)
+{
+    if (k <= 0) {
+        ZProgramErrorOutput::do_warn("Colour range of the blur must be positive", k_source, line);
+        return false;
+    }
+    return true;
+}
+
 bool bpp_is(const ZGeneralPixelMap* m, int bpp, int line)
 {
     if (m->bytes_per_pixel != bpp) {
@@ -355,16 +379,10 @@ void ZPixelMapBlur::clipped_smart_blur8(double r, int k, const ZGeneralPixelMap*
                                         const ZIntVector2& mask_offset,
                                         const ZIntVector2& dst_offset, ZStatusPanel* panel)
 {
-    if (!common_checks(target, A, rect, r, 510))
+    if (!masked_checks(target, A, rect, r, B, 510))
         return;
-    if (B == nullptr) {
-        ZProgramErrorOutput::do_warn("Missing pixel map", k_source, 512);
+    if (!range_ok(k, 513))
         return;
-    }
-    if (k <= 0) {
-        ZProgramErrorOutput::do_warn("Colour range of the blur must be positive", k_source, 513);
-        return;
-    }
     if (!A->inq_pixelformat_rgba() || B->inq_is_empty())
         return;
     if (!bpp_is(A, 4, 514) || !bpp_is(target, 4, 515))
@@ -392,16 +410,10 @@ void ZPixelMapBlur::clipped_smart_blur16(double r, int k, const ZGeneralPixelMap
                                          const ZIntVector2& mask_offset,
                                          const ZIntVector2& dst_offset, ZStatusPanel* panel)
 {
-    if (!common_checks(target, A, rect, r, 520))
+    if (!masked_checks(target, A, rect, r, B, 520))
         return;
-    if (B == nullptr) {
-        ZProgramErrorOutput::do_warn("Missing pixel map", k_source, 522);
+    if (!range_ok(k, 523))
         return;
-    }
-    if (k <= 0) {
-        ZProgramErrorOutput::do_warn("Colour range of the blur must be positive", k_source, 523);
-        return;
-    }
     if (!A->inq_pixelformat_rgba() || B->inq_is_empty())
         return;
     if (!bpp_is(A, 8, 524) || !bpp_is(target, 8, 525) || !bpp_at_least(B, 2, 526))
@@ -447,12 +459,8 @@ void ZPixelMapBlur::clipped_smart_blur_no_spot8(double r, const ZGeneralPixelMap
                                                 const ZIntVector2& dst_offset,
                                                 ZStatusPanel* panel)
 {
-    if (!common_checks(target, A, rect, r, 530))
+    if (!masked_checks(target, A, rect, r, B, 530))
         return;
-    if (B == nullptr) {
-        ZProgramErrorOutput::do_warn("Missing pixel map", k_source, 532);
-        return;
-    }
     if (A->inq_pixelformat_rgba() || B->inq_is_empty())
         return;
     if (!bpp_is(A, 1, 534) || !bpp_is(target, 1, 535))
@@ -479,12 +487,8 @@ void ZPixelMapBlur::clipped_smart_blur_no_spot16(double r, const ZGeneralPixelMa
                                                  const ZIntVector2& dst_offset,
                                                  ZStatusPanel* panel)
 {
-    if (!common_checks(target, A, rect, r, 540))
+    if (!masked_checks(target, A, rect, r, B, 540))
         return;
-    if (B == nullptr) {
-        ZProgramErrorOutput::do_warn("Missing pixel map", k_source, 542);
-        return;
-    }
     if (A->inq_pixelformat_rgba() || B->inq_is_empty())
         return;
     if (!bpp_is(A, 2, 544) || !bpp_is(target, 2, 545) || !bpp_at_least(B, 2, 546))
