@@ -168,11 +168,7 @@ bool ZData::init_copy(const unsigned char* src, int n)
     unsigned char* block = allocate_bytes(n);
     if (src != nullptr && n > 0)
         std::memcpy(block, src, static_cast<size_t>(n));
-    release();
-    data = block;
-    owns_data = true;
-    nbytes = n;
-    capacity = n;
+    adopt_block(block, n, n);
     return true;
 }
 
@@ -245,11 +241,7 @@ bool ZData::resize(int n)
     const int keep = std::min(std::min(nbytes, capacity), n);
     if (keep > 0)
         std::memcpy(block, data, static_cast<size_t>(keep));
-    release();
-    data = block;
-    owns_data = true;
-    nbytes = n;
-    capacity = n;
+    adopt_block(block, n, n);
     return true;
 }
 
@@ -282,31 +274,31 @@ void ZData::grow_for(int extra)
             throw std::bad_alloc();
         new_capacity = INT_MAX;
     }
-    unsigned char* block = allocate_bytes(new_capacity);
-    if (nbytes > 0)
-        std::memcpy(block, data, static_cast<size_t>(nbytes));
-    const int keep = nbytes;
-    release();
-    data = block;
-    owns_data = true;
-    nbytes = keep;
-    capacity = static_cast<int>(new_capacity);
+    move_to_capacity(new_capacity);
 }
 
 bool ZData::dynamic_resize(int extra)
 {
     const long long more = std::max({256LL, static_cast<long long>(extra), static_cast<long long>(capacity)});
-    const long long new_capacity = capacity + more;
-    unsigned char* block = allocate_bytes(new_capacity);
-    if (nbytes > 0)
-        std::memcpy(block, data, static_cast<size_t>(nbytes));
-    const int keep = nbytes;
+    move_to_capacity(capacity + more);
+    return true;
+}
+
+void ZData::adopt_block(unsigned char* block, int n, int cap)
+{
     release();
     data = block;
     owns_data = true;
-    nbytes = keep;
-    capacity = static_cast<int>(new_capacity);
-    return true;
+    nbytes = n;
+    capacity = cap;
+}
+
+void ZData::move_to_capacity(long long new_capacity)
+{
+    unsigned char* block = allocate_bytes(new_capacity);
+    if (nbytes > 0)
+        std::memcpy(block, data, static_cast<size_t>(nbytes));
+    adopt_block(block, nbytes, static_cast<int>(new_capacity));
 }
 
 bool ZData::increment_nbytes(int n)

@@ -107,6 +107,11 @@ private:
     void release();
     // Makes room for extra more bytes after nbytes by the growth rule.
     void grow_for(int extra);
+    // Frees the old storage and takes over block (new[]-allocated, cap bytes)
+    // holding n bytes.
+    void adopt_block(unsigned char* block, int n, int cap);
+    // Moves the bytes held into a new block of new_capacity bytes.
+    void move_to_capacity(long long new_capacity);
 
     bool owns_data = false;
     int nbytes = 0;
