@@ -195,6 +195,28 @@ inline ::testing::AssertionResult matches(ZGeneralPixelMap const& m, Pic const& 
                                          << to_text(got) << "expected\n" << to_text(expected);
 }
 
+// Fills the pixels of every row (not the row padding) with deterministic
+// pseudo-random bytes.
+inline void scramble(ZGeneralPixelMap& m, unsigned seed)
+{
+    for (int y = 0; y < m.height; ++y) {
+        unsigned char* r = m.inq_row(y);
+        for (int i = 0; i < m.width * m.bytes_per_pixel; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            r[i] = (unsigned char)(seed >> 16);
+        }
+    }
+}
+
+// The pixel bytes of every row, row padding left out.
+inline std::vector<unsigned char> bytes_of(ZGeneralPixelMap const& m)
+{
+    std::vector<unsigned char> b;
+    for (int y = 0; y < m.height; ++y)
+        b.insert(b.end(), m.inq_row(y), m.inq_row(y) + m.width * m.bytes_per_pixel);
+    return b;
+}
+
 // Coordinates from everywhere, extreme values included, in a fixed
 // pseudo-random order that the seed chooses.
 class ExtremeInts

@@ -69,25 +69,8 @@ ZGeneralPixelMap alpha_map(int w, int h, std::vector<int> const& alphas)
     return m;
 }
 
-// Deterministic pseudo-random bytes.
-void scramble(ZGeneralPixelMap& m, unsigned seed)
-{
-    for (int y = 0; y < m.height; ++y) {
-        unsigned char* r = m.inq_row(y);
-        for (int i = 0; i < m.width * m.bytes_per_pixel; ++i) {
-            seed = seed * 1103515245u + 12345u;
-            r[i] = (unsigned char)(seed >> 16);
-        }
-    }
-}
-
-std::vector<unsigned char> bytes_of(ZGeneralPixelMap const& m)
-{
-    std::vector<unsigned char> b;
-    for (int y = 0; y < m.height; ++y)
-        b.insert(b.end(), m.inq_row(y), m.inq_row(y) + m.width * m.bytes_per_pixel);
-    return b;
-}
+using imgtest::bytes_of;
+using imgtest::scramble;
 
 // ---- Mask of the non-transparent pixels -----------------------------------------
 
