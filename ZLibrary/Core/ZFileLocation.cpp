@@ -26,6 +26,19 @@ bool ends_with_slash(const ZUString& s)
     return n > 0 && s.inq_char_at(n - 1) == L'/';
 }
 
+// Position of the "/" before the last component of the folder path s (a
+// trailing "/" ignored), -1 when there is none; end is set to the length
+// without that trailing "/".
+int last_component_slash(const ZUString& s, int& end)
+{
+    const int n = s.inq_nchars();
+    end = ends_with_slash(s) ? n - 1 : n;
+    for (int i = end - 1; i >= 0; --i)
+        if (s.inq_char_at(i) == L'/')
+            return i;
+    return -1;
+}
+
 bool begins_with_slash(const ZUString& s)
 {
     return s.inq_char_at(0) == L'/';
@@ -297,18 +310,10 @@ void ZFileLocation::coerce_dir()
 
 void ZFileLocation::uncoerce_dir()
 {
-    const int n = directory.inq_nchars();
-    if (n == 0)
+    if (directory.inq_nchars() == 0)
         return;
-    const int end = ends_with_slash(directory) ? n - 1 : n;
-    // The last "/" before the last component.
-    int p = -1;
-    for (int i = end - 1; i >= 0; --i) {
-        if (directory.inq_char_at(i) == L'/') {
-            p = i;
-            break;
-        }
-    }
+    int end = 0;
+    const int p = last_component_slash(directory, end);
     if (p < 0)
         return;
     filename = directory.substr(p + 1, end - p - 1);
@@ -317,17 +322,10 @@ void ZFileLocation::uncoerce_dir()
 
 bool ZFileLocation::set_parent_directory()
 {
-    const int n = directory.inq_nchars();
-    if (n == 0)
+    if (directory.inq_nchars() == 0)
         return false;
-    const int end = ends_with_slash(directory) ? n - 1 : n;
-    int p = -1;
-    for (int i = end - 1; i >= 0; --i) {
-        if (directory.inq_char_at(i) == L'/') {
-            p = i;
-            break;
-        }
-    }
+    int end = 0;
+    const int p = last_component_slash(directory, end);
     // "/" itself, and a relative folder of a single component, have no
     // parent that this location could express.
     if (p < 0)
