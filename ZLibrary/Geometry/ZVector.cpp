@@ -526,13 +526,7 @@ ZVector cross_product(ZVector& a, ZVector& b)
 ZVector::ZVector(ZKV const* kv) : n(0), v(nullptr)
 {
     // The cast may throw; nothing is owned until it succeeds.
-    ZKVFloat const* f = kv->cast_to_kvfloat(0);
-    int count = f->inq_no_elems();
-    double* nv = new_array(count);
-    if (count > 0)
-        std::memcpy(nv, f->inq_array(), sizeof(double) * size_t(count));
-    v = nv;
-    n = count;
+    init(kv);
 }
 
 void ZVector::init(ZKV const* kv)
