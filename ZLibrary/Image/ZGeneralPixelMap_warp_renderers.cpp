@@ -486,14 +486,17 @@ template <int SrcBytes, int DstBytes> struct GreyRule
     }
 };
 
-template <int SrcBytes, int DstBytes> struct ColourOnlyRule
+// Bilinear samples written as they are: the first Channels samples of each
+// four-sample pixel. Rule is the derived rule, which the span walkers call
+// back.
+template <int SrcBytes, int DstBytes, int Channels, int Mode, class Rule> struct DirectRule
 {
     typedef typename Sample<SrcBytes>::T SrcT;
     typedef typename Sample<DstBytes>::T DstT;
     enum { src_bpp = 4 * SrcBytes, dst_bpp = 4 * DstBytes, clears = 0, bilinear = 1 };
     static void write(unsigned char* o, const Bilin& b)
     {
-        for (int c = 0; c < 3; ++c)
+        for (int c = 0; c < Channels; ++c)
             st<DstT>(o, c, DstT(Depth<SrcBytes, DstBytes>::out(interp<SrcT>(b, c))));
     }
     template <bool Clip>
@@ -502,36 +505,24 @@ template <int SrcBytes, int DstBytes> struct ColourOnlyRule
     {
 #if defined(__SSE2__)
         if constexpr (SrcBytes == 1 && DstBytes == 1) {
-            bgra8_span<mode_colour_only, ColourOnlyRule, Clip>(s, out, n, u, v, du, dv);
+            bgra8_span<Mode, Rule, Clip>(s, out, n, u, v, du, dv);
             return;
         }
 #endif
-        bilinear_span<ColourOnlyRule, Clip>(s, out, n, u, v, du, dv);
+        bilinear_span<Rule, Clip>(s, out, n, u, v, du, dv);
     }
 };
 
-template <int SrcBytes, int DstBytes> struct StraightRule
+template <int SrcBytes, int DstBytes>
+struct ColourOnlyRule
+    : DirectRule<SrcBytes, DstBytes, 3, mode_colour_only, ColourOnlyRule<SrcBytes, DstBytes>>
 {
-    typedef typename Sample<SrcBytes>::T SrcT;
-    typedef typename Sample<DstBytes>::T DstT;
-    enum { src_bpp = 4 * SrcBytes, dst_bpp = 4 * DstBytes, clears = 0, bilinear = 1 };
-    static void write(unsigned char* o, const Bilin& b)
-    {
-        for (int c = 0; c < 4; ++c)
-            st<DstT>(o, c, DstT(Depth<SrcBytes, DstBytes>::out(interp<SrcT>(b, c))));
-    }
-    template <bool Clip>
-    static void span(const SourceView& s, unsigned char* out, int n, uint32_t u, uint32_t v,
-                     uint32_t du, uint32_t dv)
-    {
-#if defined(__SSE2__)
-        if constexpr (SrcBytes == 1 && DstBytes == 1) {
-            bgra8_span<mode_straight, StraightRule, Clip>(s, out, n, u, v, du, dv);
-            return;
-        }
-#endif
-        bilinear_span<StraightRule, Clip>(s, out, n, u, v, du, dv);
-    }
+};
+
+template <int SrcBytes, int DstBytes>
+struct StraightRule
+    : DirectRule<SrcBytes, DstBytes, 4, mode_straight, StraightRule<SrcBytes, DstBytes>>
+{
 };
 
 template <int Bytes, bool Composite> struct AlphaRule
