@@ -48,12 +48,7 @@ ZStringArray& ZStringArray::operator=(ZStringArray const& other)
     // Build the copy first so that a failed allocation leaves this array as
     // it was.
     ZStringArray copy(other);
-    release();
-    count = copy.count;
-    elems = copy.elems;
-    copy.count = 0;
-    copy.elems = nullptr;
-    return *this;
+    return *this = std::move(copy);
 }
 
 ZStringArray& ZStringArray::operator=(ZStringArray&& other) noexcept
