@@ -26,6 +26,10 @@ namespace imgtest {
 typedef std::vector<uint64_t> Px;           // samples of one pixel
 typedef std::vector<std::vector<Px>> Pic;   // rows, top first
 
+// Every pixel format a general map can have.
+inline constexpr zpixelformat_t k_all_formats[] = {zpf_y8,    zpf_y16, zpf_rgb16, zpf_bgra8, zpf_bgra16,
+                                                   zpf_bgrx8, zpf_yf,  zpf_yd,    zpf_bgraf, zpf_bgrad};
+
 // The rectangle from (l, t) to (r, b).
 inline ZIntRect rect(int l, int t, int r, int b)
 {

@@ -20,8 +20,7 @@ using imgtest::matches;
 
 namespace {
 
-const zpixelformat_t k_all_formats[] = {zpf_y8,    zpf_y16,  zpf_rgb16, zpf_bgra8, zpf_bgra16,
-                                        zpf_bgrx8, zpf_yf,   zpf_yd,    zpf_bgraf, zpf_bgrad};
+using imgtest::k_all_formats;
 
 using imgtest::numbered;
 using imgtest::rect;
