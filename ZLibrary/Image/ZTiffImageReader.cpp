@@ -100,6 +100,18 @@ void scatter_plane_row(const unsigned char* src, unsigned char* dst, int width, 
         d[map_samples * x + position] = s[x];
 }
 
+// The map of a finished read, or the read's error when it left a message or
+// no map (a map that came with a message is deleted).
+template <class Map>
+Map* checked_map(Map* map, const ZFileLocation& location, const ZString& error_text)
+{
+    if (error_text.inq_nchars() > 0 || map == nullptr) {
+        delete map;
+        throw ZImageRWError(location, ZImageRWError::tiff_read_failed, error_text);
+    }
+    return map;
+}
+
 }  // namespace
 
 ZTiffImageReader::ZTiffImageReader(const ZFileLocation& loc)
@@ -282,11 +294,7 @@ ZGeneralPixelMap* ZTiffImageReader::read_image_data_general(int, int)
     open_tiff_image();
     ZGeneralPixelMap* map = ZImageReaderBaseInternal::read_then_close(
         [this] { return read_tiff_image_general(); }, [this] { close_tiff_image(); });
-    if (error_text.inq_nchars() > 0 || map == nullptr) {
-        delete map;
-        throw ZImageRWError(location, ZImageRWError::tiff_read_failed, error_text);
-    }
-    return map;
+    return checked_map(map, location, error_text);
 }
 
 ZPixelMap* ZTiffImageReader::read_image_data(int, int)
@@ -298,11 +306,7 @@ ZPixelMap* ZTiffImageReader::read_image_data(int, int)
     }
     ZPixelMap* map = ZImageReaderBaseInternal::read_then_close(
         [this] { return read_tiff_image(); }, [this] { close_tiff_image(); });
-    if (error_text.inq_nchars() > 0 || map == nullptr) {
-        delete map;
-        throw ZImageRWError(location, ZImageRWError::tiff_read_failed, error_text);
-    }
-    return map;
+    return checked_map(map, location, error_text);
 }
 
 bool ZTiffImageReader::check_pixel_read(int& planar)
