@@ -37,6 +37,36 @@ inline std::vector<std::string> files_in(const std::string& folder)
     return files;
 }
 
+// Remembers an environment variable when made and puts it back (value, or
+// absence) when it dies; set() changes it in between.
+class EnvRestorer
+{
+public:
+    explicit EnvRestorer(const char* name) : m_name(name)
+    {
+        const char* old = std::getenv(name);
+        m_had = old != nullptr;
+        if (m_had)
+            m_old = old;
+    }
+    ~EnvRestorer()
+    {
+        if (m_had)
+            setenv(m_name.c_str(), m_old.c_str(), 1);
+        else
+            unsetenv(m_name.c_str());
+    }
+    EnvRestorer(const EnvRestorer&) = delete;
+    EnvRestorer& operator=(const EnvRestorer&) = delete;
+
+    void set(const std::string& value) { setenv(m_name.c_str(), value.c_str(), 1); }
+
+private:
+    std::string m_name;
+    bool m_had = false;
+    std::string m_old;
+};
+
 // A fresh folder that is removed with its contents when the object dies.
 class ScratchDir
 {

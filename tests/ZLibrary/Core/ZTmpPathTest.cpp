@@ -30,23 +30,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(scratch.ok());
-        const char* old = std::getenv("TMPDIR");
-        had_tmpdir = old != nullptr;
-        if (had_tmpdir)
-            old_tmpdir = old;
-        setenv("TMPDIR", scratch.path().c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (had_tmpdir)
-            setenv("TMPDIR", old_tmpdir.c_str(), 1);
-        else
-            unsetenv("TMPDIR");
+        tmpdir.set(scratch.path());
     }
 
     kytest::ScratchDir scratch;
-    bool had_tmpdir = false;
-    std::string old_tmpdir;
+    kytest::EnvRestorer tmpdir{"TMPDIR"};
 };
 
 }  // namespace
