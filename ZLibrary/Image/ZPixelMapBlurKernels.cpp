@@ -3,6 +3,7 @@
 // time when the processor has it. Both builds compute the same integers.
 #include "ZLibrary/Image/ZPixelMapBlurKernels.h"
 
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -168,6 +169,16 @@ void convolve8_premasked_scalar(const uint8_t* const* src, const uint32_t* w, in
 
 #ifdef ZBLUR_HAVE_AVX2_PATH
 
+// The tap rows moved on by offset bytes, for the scalar rest of a row.
+inline std::vector<const uint8_t*> taps_from(const uint8_t* const* src, int ntaps,
+                                             std::ptrdiff_t offset)
+{
+    std::vector<const uint8_t*> ts(static_cast<size_t>(ntaps));
+    for (int k = 0; k < ntaps; ++k)
+        ts[size_t(k)] = src[k] + offset;
+    return ts;
+}
+
 // floor(a / d) for quotients up to 256 and d below 2^30. inv2 is 2 / d
 // lowered by a factor (1 - 2^-20) (see scaled_inverse), so the float
 // estimate never exceeds the quotient and falls short by less than one; the
@@ -215,9 +226,7 @@ __attribute__((target("avx2"))) void convolve8_avx2(const uint8_t* const* src, c
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
     }
     if (i < n) {
-        std::vector<const uint8_t*> ts(static_cast<size_t>(ntaps));
-        for (int k = 0; k < ntaps; ++k)
-            ts[size_t(k)] = src[k] + i;
+        const std::vector<const uint8_t*> ts = taps_from(src, ntaps, i);
         convolve8_scalar(ts.data(), w, ntaps, n - i, d, round, out + i, centre + i, keep_alpha);
     }
 }
@@ -322,9 +331,7 @@ __attribute__((target("avx2"))) bool convolve8_pairs_avx2(const uint8_t* const* 
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
     }
     if (i < n) {
-        std::vector<const uint8_t*> ts(static_cast<size_t>(ntaps));
-        for (int k = 0; k < ntaps; ++k)
-            ts[size_t(k)] = src[k] + i;
+        const std::vector<const uint8_t*> ts = taps_from(src, ntaps, i);
         if (per_pixel)
             convolve8_premasked_scalar(ts.data(), w, ntaps, (n - i) / 4, out + i, centre + i);
         else
@@ -376,9 +383,7 @@ __attribute__((target("avx2"))) void convolve8_masked_avx2(const uint8_t* const*
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * p), bytes);
     }
     if (p < npix) {
-        std::vector<const uint8_t*> ts(static_cast<size_t>(ntaps));
-        for (int k = 0; k < ntaps; ++k)
-            ts[size_t(k)] = src[k] + 4 * p;
+        const std::vector<const uint8_t*> ts = taps_from(src, ntaps, 4 * p);
         convolve8_masked_scalar(ts.data(), w, ntaps, npix - p, out + 4 * p, centre + 4 * p);
     }
 }
