@@ -4,8 +4,10 @@
 #include "ZLibrary/Core/ZFileLocation.h"
 #include "ZLibrary/Core/ZStringQt.h"
 #include "ZLibrary/Core/ZUString.h"
+#include "tests/TestSupport.h"
 
 #include <QString>
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -17,6 +19,16 @@
 #include <unistd.h>
 
 namespace kyfiletest {
+
+// Fixture with a fresh scratch folder; path(name) names a file inside it.
+class ScratchFolderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(scratch.ok()); }
+    std::string path(const std::string& name) const { return scratch.file(name); }
+
+    kytest::ScratchDir scratch;
+};
 
 // UTF-8 text of a wide string, for comparisons and messages.
 inline std::string u8(const ZUString& s)

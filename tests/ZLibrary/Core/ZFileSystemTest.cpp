@@ -20,14 +20,10 @@ using kyfiletest::write_bytes;
 
 namespace {
 
-class ZFileSystemTest : public ::testing::Test
+class ZFileSystemTest : public kyfiletest::ScratchFolderTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(scratch.ok()); }
-    std::string path(const std::string& name) const { return scratch.file(name); }
     void mkdir(const std::string& name) const { ASSERT_EQ(::mkdir(path(name).c_str(), 0755), 0); }
-
-    kytest::ScratchDir scratch;
 };
 
 TEST_F(ZFileSystemTest, ExistenceQueries)

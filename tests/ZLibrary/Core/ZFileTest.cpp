@@ -25,13 +25,8 @@ using kyfiletest::write_bytes;
 
 namespace {
 
-class ZFileTest : public ::testing::Test
+class ZFileTest : public kyfiletest::ScratchFolderTest
 {
-protected:
-    void SetUp() override { ASSERT_TRUE(scratch.ok()); }
-    std::string path(const std::string& name) const { return scratch.file(name); }
-
-    kytest::ScratchDir scratch;
 };
 
 TEST_F(ZFileTest, KindQueries)

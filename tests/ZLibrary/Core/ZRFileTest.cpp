@@ -27,13 +27,8 @@ std::string as_string(const ZData& d)
     return std::string(reinterpret_cast<const char*>(d.inq_data()), static_cast<size_t>(d.inq_nbytes()));
 }
 
-class ZRFileTest : public ::testing::Test
+class ZRFileTest : public kyfiletest::ScratchFolderTest
 {
-protected:
-    void SetUp() override { ASSERT_TRUE(scratch.ok()); }
-    std::string path(const std::string& name) const { return scratch.file(name); }
-
-    kytest::ScratchDir scratch;
 };
 
 class ZRFileSizes : public ZRFileTest, public ::testing::WithParamInterface<size_t> {};

@@ -41,13 +41,8 @@ bool have_dev_full()
     return exists_on_disk("/dev/full");
 }
 
-class ZWFileTest : public ::testing::Test
+class ZWFileTest : public kyfiletest::ScratchFolderTest
 {
-protected:
-    void SetUp() override { ASSERT_TRUE(scratch.ok()); }
-    std::string path(const std::string& name) const { return scratch.file(name); }
-
-    kytest::ScratchDir scratch;
 };
 
 TEST_F(ZWFileTest, LargeWriteGoesOutInWholeBlocks)
