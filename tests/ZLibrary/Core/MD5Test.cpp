@@ -4,6 +4,7 @@
 #include "ZLibrary/Core/ZUString.h"
 
 #include "tests/TestSupport.h"
+#include "tests/ZLibrary/Core/WarnSinkTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -36,23 +37,8 @@ std::string random_bytes(size_t n, unsigned seed)
     return s;
 }
 
-class WarnSink : public ZProgramErrorOutput
-{
-public:
-    int warn_impl(const ZUString&, const char*, int) override
-    {
-        ++count;
-        return 0;
-    }
-    int count = 0;
-};
-
-class SinkGuard
-{
-public:
-    explicit SinkGuard(ZProgramErrorOutput* sink) { ZProgramErrorOutput::set_output(sink); }
-    ~SinkGuard() { ZProgramErrorOutput::set_output(nullptr); }
-};
+using kycoretest::SinkGuard;
+using kycoretest::WarnSink;
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "ZLibrary/Core/ZLoadBalancer.h"
 #include "ZLibrary/Core/ZProgramErrorOutput.h"
 #include "ZLibrary/Core/ZUString.h"
+#include "tests/ZLibrary/Core/WarnSinkTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,27 +14,8 @@
 
 namespace {
 
-class WarnSink : public ZProgramErrorOutput
-{
-public:
-    int warn_impl(const ZUString&, const char* file, int line) override
-    {
-        ++count;
-        last_file = file ? file : "";
-        last_line = line;
-        return 0;
-    }
-    int count = 0;
-    std::string last_file;
-    int last_line = 0;
-};
-
-class SinkGuard
-{
-public:
-    explicit SinkGuard(ZProgramErrorOutput* sink) { ZProgramErrorOutput::set_output(sink); }
-    ~SinkGuard() { ZProgramErrorOutput::set_output(nullptr); }
-};
+using kycoretest::SinkGuard;
+using kycoretest::WarnSink;
 
 // Works through the band [first, last), sleeping cost_us per index, and
 // counts the indices it visited.

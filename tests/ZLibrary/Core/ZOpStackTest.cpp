@@ -3,6 +3,7 @@
 #include "ZLibrary/Core/ZProgramErrorOutput.h"
 #include "ZLibrary/Core/ZString.h"
 #include "ZLibrary/Core/ZUString.h"
+#include "tests/ZLibrary/Core/WarnSinkTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -33,31 +34,8 @@ private:
     int* live;
 };
 
-class WarnSink : public ZProgramErrorOutput
-{
-public:
-    int warn_impl(const ZUString& text, const char* file, int line) override
-    {
-        ++count;
-        last_file = file ? file : "";
-        last_line = line;
-        ZString bytes;
-        bytes.set_from_ztstring(text);
-        last_text = bytes.strlen() ? static_cast<const char*>(bytes) : "";
-        return 0;
-    }
-    int count = 0;
-    std::string last_file;
-    std::string last_text;
-    int last_line = 0;
-};
-
-class SinkGuard
-{
-public:
-    explicit SinkGuard(ZProgramErrorOutput* sink) { ZProgramErrorOutput::set_output(sink); }
-    ~SinkGuard() { ZProgramErrorOutput::set_output(nullptr); }
-};
+using kycoretest::SinkGuard;
+using kycoretest::WarnSink;
 
 std::string name_of(const ZString* s)
 {

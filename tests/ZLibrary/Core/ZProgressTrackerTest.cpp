@@ -2,6 +2,7 @@
 #include "ZLibrary/Core/ZProgressTrackerStepper.h"
 #include "ZLibrary/Core/ZProgramErrorOutput.h"
 #include "ZLibrary/Core/ZUString.h"
+#include "tests/ZLibrary/Core/WarnSinkTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -30,28 +31,8 @@ public:
     int throw_at = -1;
 };
 
-class WarnSink : public ZProgramErrorOutput
-{
-public:
-    int warn_impl(const ZUString& text, const char* file, int line) override
-    {
-        ++count;
-        last_file = file ? file : "";
-        last_line = line;
-        (void)text;
-        return 0;
-    }
-    int count = 0;
-    std::string last_file;
-    int last_line = 0;
-};
-
-class SinkGuard
-{
-public:
-    explicit SinkGuard(ZProgramErrorOutput* sink) { ZProgramErrorOutput::set_output(sink); }
-    ~SinkGuard() { ZProgramErrorOutput::set_output(nullptr); }
-};
+using kycoretest::SinkGuard;
+using kycoretest::WarnSink;
 
 }  // namespace
 
