@@ -9,11 +9,12 @@
 #include <new>
 
 #include "ZLibrary/Core/ZProgramErrorOutput.h"
+#include "ZLibrary/Image/ZGeneralPixelMap_internal.h"
 #include "ZLibrary/Image/ZPixelMap.h"
 
-namespace {
+using namespace ZGeneralPixelMapInternal;
 
-const char* const k_source = "ZGeneralPixelMap";
+namespace {
 
 // Format table; -1 marks a value outside 0-9.
 int table_bytes_per_pixel(zpixelformat_t f)
@@ -68,18 +69,6 @@ unsigned char* allocate(int height, int bytes_per_row)
 // ---- Row conversions -------------------------------------------------------
 
 typedef void (*row_op_t)(const unsigned char* s, unsigned char* d, int cols);
-
-inline uint16_t ld16(const unsigned char* p)
-{
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-inline void st16(unsigned char* p, uint32_t v)
-{
-    uint16_t w = uint16_t(v);
-    std::memcpy(p, &w, 2);
-}
 
 void y8_to_y16(const unsigned char* s, unsigned char* d, int cols)
 {
