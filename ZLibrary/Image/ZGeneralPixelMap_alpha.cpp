@@ -44,6 +44,13 @@ bool mask_fits(const ZGeneralPixelMap* map, const ZGeneralPixelMap* mask, int li
 inline uint32_t mask8(const unsigned char* row, int x) { return row ? row[x] : 255u; }
 inline uint32_t mask16(const unsigned char* row, int x) { return row ? ld16(row + 2 * x) : 65535u; }
 
+// True when pixel x of a mask row (or every pixel without a mask) is more than
+// half selected.
+inline bool selected(const unsigned char* row, int x, bool wide)
+{
+    return wide ? mask16(row, x) >= 32769u : mask8(row, x) >= 129u;
+}
+
 const ZF_Pixel k_neutral_mean(0.5, 0.5, 0.5, 1.0);
 const ZF_Pixel k_neutral_sd(0.1, 0.1, 0.1, 1.0);
 
@@ -438,7 +445,7 @@ void ZGeneralPixelMap::inq_mean_sd_colour(const ZGeneralPixelMap* mask, ZF_Pixel
         const unsigned char* p = inq_row(y);
         const unsigned char* m = mask ? mask->inq_row(y) : nullptr;
         for (int x = 0; x < width; ++x) {
-            if (wide ? mask16(m, x) < 32769u : mask8(m, x) < 129u)
+            if (!selected(m, x, wide))
                 continue;
             ++n;
             for (int c = 0; c < 3; ++c) {
@@ -534,7 +541,7 @@ ZF_Pixel ZGeneralPixelMap::inq_min_max_colour(const ZGeneralPixelMap* mask, int 
         const unsigned char* p = inq_row(y);
         const unsigned char* m = mask ? mask->inq_row(y) : nullptr;
         for (int x = 0; x < width; ++x) {
-            if (wide ? mask16(m, x) < 32769u : mask8(m, x) < 129u)
+            if (!selected(m, x, wide))
                 continue;
             uint32_t v[3];
             for (int c = 0; c < 3; ++c)
@@ -571,7 +578,7 @@ ZF_Pixel ZGeneralPixelMap::inq_per_channel_max(const ZGeneralPixelMap* mask) con
             const unsigned char* p = inq_row(y);
             const unsigned char* m = mask ? mask->inq_row(y) : nullptr;
             for (int x = 0; x < width; ++x) {
-                if (wide ? mask16(m, x) < 32769u : mask8(m, x) < 129u)
+                if (!selected(m, x, wide))
                     continue;
                 for (int c = 0; c < 3; ++c)
                     mx[c] = std::max(mx[c], wide ? ld16(p + 8 * x + 2 * c) : uint32_t(p[4 * x + c]));
