@@ -52,7 +52,10 @@ cv::Mat as_mat()
     return m;
 }
 
-void BM_Gaussian(benchmark::State& state)
+// Blurs a fresh copy of the picture by the benchmark's radius each round;
+// the copying is not timed.
+template <class BlurOnce>
+void run_blur(benchmark::State& state, BlurOnce blur_once)
 {
     const double r = double(state.range(0));
     ZGeneralPixelMap m(picture());
@@ -61,10 +64,15 @@ void BM_Gaussian(benchmark::State& state)
         state.PauseTiming();
         m.copy(&picture());
         state.ResumeTiming();
-        blur.smart_blur_ignore_alpha(r);
+        blur_once(blur, r);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * int64_t(k_w) * k_h);
+}
+
+void BM_Gaussian(benchmark::State& state)
+{
+    run_blur(state, [](ZPixelMapBlur& blur, double r) { blur.smart_blur_ignore_alpha(r); });
 }
 
 void run_opencv(benchmark::State& state, int threads)
@@ -89,17 +97,7 @@ void BM_OpenCV_Gaussian_1thread(benchmark::State& state) { run_opencv(state, 1);
 
 void BM_SmartBlur(benchmark::State& state)
 {
-    const double r = double(state.range(0));
-    ZGeneralPixelMap m(picture());
-    ZPixelMapBlur blur(&m);
-    for (auto _ : state) {
-        state.PauseTiming();
-        m.copy(&picture());
-        state.ResumeTiming();
-        blur.smart_blur(r);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * int64_t(k_w) * k_h);
+    run_blur(state, [](ZPixelMapBlur& blur, double r) { blur.smart_blur(r); });
 }
 
 }  // namespace

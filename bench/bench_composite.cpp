@@ -13,23 +13,12 @@
 #include <cstring>
 
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
+#include "bench/bench_pixel_pattern.h"
 
 namespace {
 
 const int k_w = 6000;
 const int k_h = 4000;
-
-void fill_pattern(ZGeneralPixelMap& m, uint32_t seed)
-{
-    uint32_t x = seed;
-    for (int y = 0; y < m.height; ++y) {
-        unsigned char* row = m.inq_row(y);
-        for (int i = 0; i < m.inq_row_bytes(); ++i) {
-            x = x * 1103515245u + 12345u;
-            row[i] = (unsigned char)(x >> 24);
-        }
-    }
-}
 
 // The map's bytes as a matrix over the same memory.
 cv::Mat as_mat(ZGeneralPixelMap& m, int type)

@@ -27,20 +27,34 @@ short pseudo(unsigned& x)
     return short(int(x >> 16) % 8192 - 4096);
 }
 
+// A rows x cols matrix of pseudo-random entries, row by row from the seed.
+ZShortMatrixMN pseudo_matrix(int rows, int cols, unsigned& seed)
+{
+    ZShortMatrixMN m(rows, cols);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            m(r, c) = pseudo(seed);
+    return m;
+}
+
+// A vector of n pseudo-random entries from the seed.
+ZShortVectorN pseudo_vector(int n, unsigned& seed)
+{
+    ZShortVectorN v(n);
+    for (int c = 0; c < n; ++c)
+        v[c] = pseudo(seed);
+    return v;
+}
+
 void BM_MaskedModel(benchmark::State& state)
 {
     int side = 256, a = 3;
     int cols = int(state.range(0));
     ZRunLengthMask mask = disc_mask(side);
     int rows = mask.inq_inside_length() * a;
-    ZShortMatrixMN m(rows, cols);
     unsigned seed = 1;
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c)
-            m(r, c) = pseudo(seed);
-    ZShortVectorN v(cols);
-    for (int c = 0; c < cols; ++c)
-        v[c] = pseudo(seed);
+    ZShortMatrixMN m = pseudo_matrix(rows, cols, seed);
+    ZShortVectorN v = pseudo_vector(cols, seed);
     ZShortVectorN full(side * side * a);
     full.set_zero();
     for (auto _ : state) {
@@ -69,14 +83,9 @@ BENCHMARK(BM_PackShorts);
 void BM_MatrixTimesVector(benchmark::State& state)
 {
     int rows = 20000, cols = int(state.range(0));
-    ZShortMatrixMN m(rows, cols);
     unsigned seed = 3;
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c)
-            m(r, c) = pseudo(seed);
-    ZShortVectorN v(cols);
-    for (int c = 0; c < cols; ++c)
-        v[c] = pseudo(seed);
+    ZShortMatrixMN m = pseudo_matrix(rows, cols, seed);
+    ZShortVectorN v = pseudo_vector(cols, seed);
     for (auto _ : state) {
         ZShortVectorN out = m.fp_multiply(v, 12);
         benchmark::DoNotOptimize(out.inq_data());

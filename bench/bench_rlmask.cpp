@@ -14,23 +14,12 @@
 #include "ZLibrary/Geometry/ZRunLengthMask.h"
 #include "ZLibrary/Geometry/ZShortVectorN.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
+#include "bench/bench_pixel_pattern.h"
 
 namespace {
 
 const int k_w = 6000;
 const int k_h = 4000;
-
-void fill_pattern(ZGeneralPixelMap& m, uint32_t seed)
-{
-    uint32_t x = seed;
-    for (int y = 0; y < m.height; ++y) {
-        unsigned char* row = m.inq_row(y);
-        for (int i = 0; i < m.inq_row_bytes(); ++i) {
-            x = x * 1103515245u + 12345u;
-            row[i] = (unsigned char)(x >> 24);
-        }
-    }
-}
 
 // A cut-out: opaque inside a centred ellipse, transparent around it.
 void cut_out(ZGeneralPixelMap& m)
@@ -76,11 +65,13 @@ void BM_NonTransparentMask(benchmark::State& state)
 BENCHMARK(BM_NonTransparentMask)->Unit(benchmark::kMillisecond);
 
 // Argument: one inside row in every n rows (1: the whole map).
-void BM_MaskComposite_bgra8(benchmark::State& state)
+// A source of the format composited over a destination through the striped
+// mask of the benchmark's argument.
+void run_mask_composite(benchmark::State& state, zpixelformat_t f, uint32_t dst_seed, uint32_t src_seed)
 {
-    ZGeneralPixelMap dst(k_w, k_h, zpf_bgra8), src(k_w, k_h, zpf_bgra8);
-    fill_pattern(dst, 2);
-    fill_pattern(src, 3);
+    ZGeneralPixelMap dst(k_w, k_h, f), src(k_w, k_h, f);
+    fill_pattern(dst, dst_seed);
+    fill_pattern(src, src_seed);
     const ZRunLengthMask mask = striped(int(state.range(0)));
     for (auto _ : state) {
         dst.mask_composite(&src, mask);
@@ -88,20 +79,11 @@ void BM_MaskComposite_bgra8(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * int64_t(mask.inq_inside_length()));
 }
+
+void BM_MaskComposite_bgra8(benchmark::State& state) { run_mask_composite(state, zpf_bgra8, 2, 3); }
 BENCHMARK(BM_MaskComposite_bgra8)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
-void BM_MaskComposite_bgra16(benchmark::State& state)
-{
-    ZGeneralPixelMap dst(k_w, k_h, zpf_bgra16), src(k_w, k_h, zpf_bgra16);
-    fill_pattern(dst, 4);
-    fill_pattern(src, 5);
-    const ZRunLengthMask mask = striped(int(state.range(0)));
-    for (auto _ : state) {
-        dst.mask_composite(&src, mask);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * int64_t(mask.inq_inside_length()));
-}
+void BM_MaskComposite_bgra16(benchmark::State& state) { run_mask_composite(state, zpf_bgra16, 4, 5); }
 BENCHMARK(BM_MaskComposite_bgra16)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 
 void BM_OpenCV_CopyToMask(benchmark::State& state)
