@@ -52,7 +52,10 @@ function(ky_add_test_executable name folder)
   # Tests that read committed data (fuzz corpora, fixtures) find the tree
   # through KY_SOURCE_DIR in the environment, or this default.
   target_compile_definitions(${name} PRIVATE KY_SOURCE_DIR_DEFAULT="${PROJECT_SOURCE_DIR}")
+  # Test names without their parameter values: values printed as raw bytes
+  # would carry addresses and change from run to run.
   gtest_discover_tests(${name}
+    NO_PRETTY_VALUES
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
