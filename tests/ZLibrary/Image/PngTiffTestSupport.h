@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <QFile>
+#include <gtest/gtest.h>
 #include <QString>
 #include <QStringList>
 
@@ -16,7 +17,10 @@
 
 #include "ZLibrary/Core/ZData.h"
 #include "ZLibrary/Core/ZFileLocation.h"
+#include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "ZLibrary/Image/ZICC.h"
+#include "ZLibrary/Image/ZImageRWError.h"
+#include "tests/TestSupport.h"
 #include "tests/ZLibrary/Image/ExifTestSupport.h"
 #include "tests/ZLibrary/Image/ImageTestSupport.h"
 
@@ -114,5 +118,32 @@ inline std::shared_ptr<const ZICC> profile(std::string const& description, bool 
 {
     return std::make_shared<const ZICC>(make_profile(description, grey));
 }
+
+// Fixture of the writer tests: a scratch folder, a write that reports the
+// framework's error code (0 on success), and a read back through Reader.
+template <class Writer, class Reader>
+class WriterTestBase : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.ok()); }
+
+    int write_code(Writer& w, std::string const& path, const ZGeneralPixelMap& m)
+    {
+        try {
+            w.write_image(loc(path), &m);
+        } catch (const ZImageRWError& e) {
+            return int(e.inq_code());
+        }
+        return 0;
+    }
+
+    std::unique_ptr<ZGeneralPixelMap> read_back(std::string const& path)
+    {
+        Reader r(loc(path));
+        return std::unique_ptr<ZGeneralPixelMap>(r.read_image_general(0, 0));
+    }
+
+    kytest::ScratchDir dir;
+};
 
 }  // namespace pngtifftest

@@ -24,27 +24,9 @@ namespace {
 const Pic k_colour = {{Px{0, 0, 255, 255}, Px{0, 255, 0, 128}, Px{255, 0, 0, 0}},
                       {Px{30, 20, 10, 1}, Px{60, 50, 40, 2}, Px{90, 80, 70, 3}}};
 
-class PngWriterTest : public ::testing::Test
+class PngWriterTest : public pngtifftest::WriterTestBase<ZPngImageWriter, ZPngImageReader>
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(dir.ok()); }
-
-    int write_code(ZPngImageWriter& w, std::string const& path, const ZGeneralPixelMap& m)
-    {
-        try {
-            w.write_image(loc(path), &m);
-        } catch (const ZImageRWError& e) {
-            return int(e.inq_code());
-        }
-        return 0;
-    }
-
-    std::unique_ptr<ZGeneralPixelMap> read_back(std::string const& path)
-    {
-        ZPngImageReader r(loc(path));
-        return std::unique_ptr<ZGeneralPixelMap>(r.read_image_general(0, 0));
-    }
-
     void expect_pngcheck_ok(std::string const& path, std::string* out = nullptr)
     {
         if (!have_tool("pngcheck"))
@@ -55,7 +37,6 @@ protected:
             *out = text;
     }
 
-    kytest::ScratchDir dir;
 };
 
 }  // namespace

@@ -80,27 +80,9 @@ Tags read_tags(std::string const& path)
     return t;
 }
 
-class TiffWriterTest : public ::testing::Test
+class TiffWriterTest : public pngtifftest::WriterTestBase<ZTiffImageWriter, ZTiffImageReader>
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(dir.ok()); }
-
-    int write_code(ZTiffImageWriter& w, std::string const& path, const ZGeneralPixelMap& m)
-    {
-        try {
-            w.write_image(loc(path), &m);
-        } catch (const ZImageRWError& e) {
-            return int(e.inq_code());
-        }
-        return 0;
-    }
-
-    std::unique_ptr<ZGeneralPixelMap> read_back(std::string const& path)
-    {
-        ZTiffImageReader r(loc(path));
-        return std::unique_ptr<ZGeneralPixelMap>(r.read_image_general(0, 0));
-    }
-
     void expect_tiffinfo_clean(std::string const& path)
     {
         if (!have_tool("tiffinfo"))
@@ -113,7 +95,6 @@ protected:
         EXPECT_EQ(err, "");
     }
 
-    kytest::ScratchDir dir;
 };
 
 }  // namespace
