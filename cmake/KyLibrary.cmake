@@ -32,7 +32,17 @@ function(ky_whole_archive out_var)
   set(${out_var} ${_libs} PARENT_SCOPE)
 endfunction()
 
-# Links an executable to libraries, the project's own ones whole.
+# Links a library to the libraries it builds on, publicly, the project's own
+# ones whole: an executable that links both sees each of them with one
+# link feature only.
+function(ky_link_library target)
+  ky_whole_archive(_libs ${ARGN})
+  target_link_libraries(${target} PUBLIC ${_libs})
+endfunction()
+
+# Links an executable to libraries, the project's own ones whole. List a
+# library before the ones it builds on (HLXVisionLib before ZLibrary): a
+# library whose dependency came earlier would be linked whole a second time.
 function(ky_link_executable target)
   ky_whole_archive(_libs ${ARGN})
   target_link_libraries(${target} PRIVATE ${_libs})
