@@ -15,7 +15,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libraw-dev libxcb1-dev
   xvfb xauth locales-all
   libimage-exiftool-perl imagemagick colord-data icc-profiles-free
-  libtiff-tools pngcheck liblcms2-utils
+  libtiff-tools pngcheck liblcms2-utils libxml2-utils libjpeg-turbo-progs
+  python3-numpy python3-scipy python3-skimage opencv-doc qt5-image-formats-plugins
 )
 
 missing=()
