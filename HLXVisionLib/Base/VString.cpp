@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <algorithm>
 #include <climits>
 #include <clocale>
 #include <cstdarg>
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <ctime>
 #include <locale.h>
+#include <iostream>
 #include <memory>
 
 namespace HLXVisionLib {
@@ -495,6 +497,135 @@ void VString::copy_to_clipboard()
         return;
     }
     QGuiApplication::clipboard()->setText(text_or_empty(), QClipboard::Clipboard);
+}
+
+std::vector<VString> VString::string_vector(const VString& s1)
+{
+    return {s1};
+}
+
+std::vector<VString> VString::string_vector(const VString& s1, const VString& s2)
+{
+    return {s1, s2};
+}
+
+std::vector<VString> VString::string_vector(const VString& s1, const VString& s2, const VString& s3)
+{
+    return {s1, s2, s3};
+}
+
+std::vector<VString> VString::string_vector(const VString& s1, const VString& s2, const VString& s3,
+                                            const VString& s4)
+{
+    return {s1, s2, s3, s4};
+}
+
+std::vector<VString> VString::string_vector(const VString& s1, const VString& s2, const VString& s3,
+                                            const VString& s4, const VString& s5)
+{
+    return {s1, s2, s3, s4, s5};
+}
+
+QStringList VString::convert_vec_to_qstringlist(const std::vector<VString>& strings)
+{
+    QStringList out;
+    out.reserve(static_cast<int>(strings.size()));
+    for (const VString& s : strings)
+        out.append(s.to_q_string());
+    return out;
+}
+
+std::vector<VString> VString::parse_command_line(int argc, char** argv)
+{
+    std::vector<VString> out;
+    for (int i = 1; i < argc; ++i)
+        out.push_back(VString(QString::fromUtf8(argv[i])));
+    return out;
+}
+
+int VString::inq_index(const std::vector<VString>& strings, const VString& s)
+{
+    for (size_t i = 0; i < strings.size(); ++i)
+        if (strings[i] == s)
+            return static_cast<int>(i);
+    return -1;
+}
+
+bool VString::inq_is_subset(const std::vector<VString>& a, const std::vector<VString>& b)
+{
+    for (const VString& s : a)
+        if (inq_index(b, s) < 0)
+            return false;
+    return true;
+}
+
+bool VString::compare_strings_bool(VString a, VString b)
+{
+    return a.text_or_empty() < b.text_or_empty();
+}
+
+int VString::compare_strings(VString a, VString b)
+{
+    const int c = QString::compare(a.text_or_empty(), b.text_or_empty(), Qt::CaseSensitive);
+    return c < 0 ? 1 : (c > 0 ? -1 : 0);
+}
+
+int VString::compare_string_int_pairs(const void* p, const void* q)
+{
+    const VStringIntPair& a = *static_cast<const VStringIntPair*>(p);
+    const VStringIntPair& b = *static_cast<const VStringIntPair*>(q);
+    const int c = QString::compare(a.string.text_or_empty(), b.string.text_or_empty(), Qt::CaseSensitive);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+std::vector<VString> VString::sort_string_vector(std::vector<VString> strings)
+{
+    std::sort(strings.begin(), strings.end(), compare_strings_bool);
+    return strings;
+}
+
+std::vector<VString> VString::unique(std::vector<VString> strings)
+{
+    strings = sort_string_vector(std::move(strings));
+    strings.erase(std::unique(strings.begin(), strings.end()), strings.end());
+    return strings;
+}
+
+std::vector<int> VString::sort_string_vector_index(std::vector<VString> strings)
+{
+    std::vector<VStringIntPair> records;
+    records.reserve(strings.size());
+    for (size_t i = 0; i < strings.size(); ++i)
+        records.push_back({strings[i], static_cast<int>(i)});
+    // The records hold Qt strings, which qsort may not move byte-wise: the
+    // standard sort with the same comparator.
+    std::sort(records.begin(), records.end(), [](const VStringIntPair& a, const VStringIntPair& b) {
+        return compare_string_int_pairs(&a, &b) < 0;
+    });
+    std::vector<int> out;
+    out.reserve(records.size());
+    for (const VStringIntPair& r : records)
+        out.push_back(r.index);
+    return out;
+}
+
+VString VString::choose_from_string_vector(const std::vector<VString>& options, VString what)
+{
+    // Without options no answer could ever be accepted.
+    if (options.empty())
+        return VString();
+    for (;;) {
+        VPrint(VString("Choose ") + what + VString(" option:\n"));
+        for (size_t i = 0; i < options.size(); ++i)
+            VPrint(VString::format("%d. ", static_cast<int>(i + 1)) + options[i] + VString("\n"));
+        long long answer = 0;
+        if (!(std::cin >> answer)) {
+            std::cin.clear();
+            return VString();
+        }
+        if (answer >= 1 && answer <= static_cast<long long>(options.size()))
+            return options[static_cast<size_t>(answer - 1)];
+    }
 }
 
 }  // namespace HLXVisionLib

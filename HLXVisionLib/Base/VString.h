@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <string>
 #include <vector>
@@ -118,12 +119,54 @@ public:
     bool load(const VString& path);
     void copy_to_clipboard();
 
+    // Operations over growable arrays of strings. The order is Qt's
+    // case-sensitive one: code unit by code unit, a prefix first.
+    static std::vector<VString> string_vector(const VString& s1);
+    static std::vector<VString> string_vector(const VString& s1, const VString& s2);
+    static std::vector<VString> string_vector(const VString& s1, const VString& s2, const VString& s3);
+    static std::vector<VString> string_vector(const VString& s1, const VString& s2, const VString& s3,
+                                              const VString& s4);
+    static std::vector<VString> string_vector(const VString& s1, const VString& s2, const VString& s3,
+                                              const VString& s4, const VString& s5);
+    static QStringList convert_vec_to_qstringlist(const std::vector<VString>& strings);
+    // argv[1] to argv[argc - 1], each decoded as UTF-8.
+    static std::vector<VString> parse_command_line(int argc, char** argv);
+    // The first index of s; -1 when none.
+    static int inq_index(const std::vector<VString>& strings, const VString& s);
+    // Every element of a equals some element of b.
+    static bool inq_is_subset(const std::vector<VString>& a, const std::vector<VString>& b);
+    // a sorts strictly before b.
+    static bool compare_strings_bool(VString a, VString b);
+    // 1 when a sorts before b, -1 after, 0 equal.
+    static int compare_strings(VString a, VString b);
+    // qsort comparator over two VStringIntPair records by their strings:
+    // -1 before, 1 after, 0 equal.
+    static int compare_string_int_pairs(const void* p, const void* q);
+    static std::vector<VString> sort_string_vector(std::vector<VString> strings);
+    // The distinct strings, ascending.
+    static std::vector<VString> unique(std::vector<VString> strings);
+    // The input indices in ascending order of the strings; equal strings in
+    // no defined order.
+    static std::vector<int> sort_string_vector_index(std::vector<VString> strings);
+    // Asks on the console (standard input) which option to use and returns
+    // it; asks again after a number out of range. An empty string for no
+    // options, at the end of the input and for an answer that is no number.
+    static VString choose_from_string_vector(const std::vector<VString>& options, VString what);
+
 private:
     const QString& text_or_empty() const;
     void free_buffer() const;
 
     QString* text = nullptr;
     mutable char* buffer = nullptr;
+};
+
+// The record that VString::sort_string_vector_index sorts: a string and its
+// index in the input array.
+struct VStringIntPair
+{
+    VString string;
+    int index;
 };
 
 }  // namespace HLXVisionLib

@@ -18,6 +18,9 @@
 
 #include <cstring>
 #include <ctime>
+#include <iostream>
+#include <sstream>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -356,6 +359,122 @@ TEST(VStringTest, CopyToClipboard)
 {
     VString(QString("clip ") + zhe).copy_to_clipboard();
     EXPECT_EQ(QApplication::clipboard()->text(QClipboard::Clipboard), QString("clip ") + zhe);
+}
+
+}  // namespace
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+TEST(VStringArrays, BuildersConversionsAndSearches)
+{
+    EXPECT_EQ(texts(VString::string_vector("a")), (Strings{"a"}));
+    EXPECT_EQ(texts(VString::string_vector("a", "b", "c", "d", "e")), (Strings{"a", "b", "c", "d", "e"}));
+    EXPECT_EQ(VString::convert_vec_to_qstringlist(VString::string_vector("x", VString(zhe))),
+              (QStringList{"x", zhe}));
+    char prog[] = "prog";
+    char arg1[] = "-v";
+    char arg2[] = "\xD0\xB6.txt";
+    char* argv[] = {prog, arg1, arg2, nullptr};
+    EXPECT_TRUE(VString::parse_command_line(1, argv).empty());
+    const std::vector<VString> args = VString::parse_command_line(3, argv);
+    ASSERT_EQ(args.size(), 2u);
+    EXPECT_EQ(args[0].to_std_string(), "-v");
+    EXPECT_EQ(args[1].to_q_string(), zhe + ".txt");
+
+    const std::vector<VString> abc = VString::string_vector("a", "b", "c", "b");
+    EXPECT_EQ(VString::inq_index(abc, "b"), 1);
+    EXPECT_EQ(VString::inq_index(abc, "B"), -1);
+    EXPECT_TRUE(VString::inq_is_subset({}, abc));
+    EXPECT_TRUE(VString::inq_is_subset({}, {}));
+    EXPECT_FALSE(VString::inq_is_subset(VString::string_vector("a"), {}));
+    EXPECT_TRUE(VString::inq_is_subset(VString::string_vector("c", "a", "c"), abc));
+    EXPECT_FALSE(VString::inq_is_subset(VString::string_vector("c", "d"), abc));
+}
+
+// Qt's case-sensitive order: by code unit, a prefix first, upper-case ASCII
+// before lower-case.
+TEST(VStringArrays, SortingFollowsCodeUnitOrder)
+{
+    EXPECT_EQ(VString::compare_strings("a", "b"), 1);
+    EXPECT_EQ(VString::compare_strings("b", "a"), -1);
+    EXPECT_EQ(VString::compare_strings("a", "a"), 0);
+    EXPECT_TRUE(VString::compare_strings_bool("Z", "a"));
+    EXPECT_FALSE(VString::compare_strings_bool("a", "a"));
+    EXPECT_TRUE(VString::compare_strings_bool("ab", "abc"));
+    HLXVisionLib::VStringIntPair p{"a", 5}, q{"b", 0};
+    EXPECT_EQ(VString::compare_string_int_pairs(&p, &q), -1);
+    EXPECT_EQ(VString::compare_string_int_pairs(&q, &p), 1);
+    EXPECT_EQ(VString::compare_string_int_pairs(&p, &p), 0);
+
+    EXPECT_EQ(texts(VString::sort_string_vector(VString::string_vector("b", "a", "B", "ab", VString(e_acute)))),
+              (Strings{"B", "a", "ab", "b", "\xC3\xA9"}));
+    EXPECT_EQ(texts(VString::unique(VString::string_vector("b", "a", "b", "A"))), (Strings{"A", "a", "b"}));
+    EXPECT_TRUE(VString::unique({}).empty());
+    EXPECT_EQ(VString::sort_string_vector_index(VString::string_vector("c", "a", "b")), (std::vector<int>{1, 2, 0}));
+    EXPECT_TRUE(VString::sort_string_vector_index({}).empty());
+    // Against the standard sort of the same strings.
+    std::vector<VString> many;
+    for (int i = 0; i < 200; ++i)
+        many.push_back(VString::format("k%d", (i * 37) % 101));
+    const std::vector<int> order = VString::sort_string_vector_index(many);
+    ASSERT_EQ(order.size(), many.size());
+    for (size_t i = 1; i < order.size(); ++i)
+        EXPECT_FALSE(many[order[i]].to_q_string() < many[order[i - 1]].to_q_string());
+    std::vector<int> sorted_indices = order;
+    std::sort(sorted_indices.begin(), sorted_indices.end());
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ(sorted_indices[i], i);
+}
+
+// Standard input for the console chooser while the object lives.
+class FakeInput
+{
+public:
+    explicit FakeInput(const std::string& text) : input(text), old(std::cin.rdbuf(input.rdbuf())) {}
+    ~FakeInput()
+    {
+        std::cin.rdbuf(old);
+        std::cin.clear();
+    }
+
+private:
+    std::istringstream input;
+    std::streambuf* old;
+};
+
+TEST(VStringArrays, ChooserAsksUntilANumberInRange)
+{
+    const std::vector<VString> options = VString::string_vector("x", "y");
+    {
+        FakeInput in("3\n0\n2\n");
+        Messages messages;
+        EXPECT_EQ(VString::choose_from_string_vector(options, "axis").to_std_string(), "y");
+        const Strings menu = {"Choose axis option:\n", "1. x\n", "2. y\n"};
+        Strings expected;
+        for (int i = 0; i < 3; ++i)
+            expected.insert(expected.end(), menu.begin(), menu.end());
+        EXPECT_EQ(messages.texts(), expected);
+    }
+    {
+        FakeInput in("1\n");
+        EXPECT_EQ(VString::choose_from_string_vector(options, "axis").to_std_string(), "x");
+    }
+    // The loop ends at the end of the input, on a non-number and without
+    // options, with an empty string.
+    for (const char* text : {"", "5\n", "abc\n", "7 x\n"}) {
+        SCOPED_TRACE(text);
+        FakeInput in(text);
+        Messages messages;
+        EXPECT_TRUE(VString::choose_from_string_vector(options, "axis").inq_is_empty());
+    }
+    {
+        FakeInput in("1\n");
+        Messages messages;
+        EXPECT_TRUE(VString::choose_from_string_vector({}, "axis").inq_is_empty());
+        EXPECT_EQ(messages.count(), 0u);
+    }
 }
 
 }  // namespace
