@@ -21,6 +21,7 @@
 #include "ZLibrary/Core/ZWStream.h"
 #include "ZLibrary/Geometry/LUDecomposition.h"
 #include "ZLibrary/Geometry/ZCholesky.h"
+#include "ZLibrary/Geometry/ZMatrixKernels.h"
 #include "ZLibrary/Geometry/ZSymTriDiagMat.h"
 #include "ZLibrary/Geometry/ZVectorSortElems.h"
 
@@ -757,7 +758,10 @@ ZMatrix ZMatrix::operator*(ZMatrix const& b) const
     double const* a = m;
     double const* bm = b.m;
     double* pm = p.m;
-    if (inner < 3 || rows <= 32) {
+    // Small products: the plain loop. Larger ones: the blocked kernel, with
+    // the same sums element by element; on the thread team once there are
+    // more than 32 rows.
+    if ((long long)rows * inner * cols < 4096) {
         for (int i = 0; i < rows; ++i)
             for (int j = 0; j < cols; ++j) {
                 double s = 0.0;
@@ -767,17 +771,7 @@ ZMatrix ZMatrix::operator*(ZMatrix const& b) const
             }
         return p;
     }
-    std::vector<double> bt(size_t(cols) * size_t(inner));
-    double* btp = bt.data();
-#pragma omp parallel for schedule(static)
-    for (int i = 0; i < inner; ++i)
-        for (int j = 0; j < cols; ++j)
-            btp[size_t(j) * inner + i] = bm[i * cols + j];
-    // The rows go to the threads in contiguous blocks, two rows at a time.
-    int pairs = (rows + 1) / 2;
-#pragma omp parallel for schedule(static)
-    for (int ip = 0; ip < pairs; ++ip)
-        product_row_pair(a, btp, pm, 2 * ip, 2 * ip + 1 < rows, inner, cols);
+    zmatrix::product(a, bm, pm, rows, inner, cols, inner >= 3 && rows > 32);
     return p;
 }
 

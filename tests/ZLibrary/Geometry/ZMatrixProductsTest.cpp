@@ -54,6 +54,9 @@ TEST(ZMatrixProductTest, SerialAndParallelPathsMatchPlainLoopBitForBit)
     };
     const Case cases[] = {
         {32, 3, 3}, {33, 3, 3}, {33, 2, 5}, {40, 17, 9}, {100, 64, 31}, {257, 33, 1},
+        // The blocked kernel: one row, one column, one inner value, shapes
+        // beside the tile sizes and more than one block of k.
+        {1, 5000, 1}, {5000, 1, 1}, {1, 1, 5000}, {3, 40, 37}, {61, 300, 13}, {37, 11, 25},
     };
     for (Case const& c : cases) {
         ZMatrix a = random_matrix(c.rows, c.inner, 11 + unsigned(c.rows), -1e3, 1e3);
