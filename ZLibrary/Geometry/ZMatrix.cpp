@@ -760,8 +760,9 @@ ZMatrix ZMatrix::operator*(ZMatrix const& b) const
     double* pm = p.m;
     // Small products: the plain loop. Larger ones: the blocked kernel, with
     // the same sums element by element; on the thread team once there are
-    // more than 32 rows.
-    if ((long long)rows * inner * cols < 4096) {
+    // more than 32 rows and enough work to outweigh waking the team.
+    const long long work = (long long)rows * inner * cols;
+    if (work < 4096) {
         for (int i = 0; i < rows; ++i)
             for (int j = 0; j < cols; ++j) {
                 double s = 0.0;
@@ -771,7 +772,7 @@ ZMatrix ZMatrix::operator*(ZMatrix const& b) const
             }
         return p;
     }
-    zmatrix::product(a, bm, pm, rows, inner, cols, inner >= 3 && rows > 32);
+    zmatrix::product(a, bm, pm, rows, inner, cols, rows > 32 && work >= (1LL << 21));
     return p;
 }
 

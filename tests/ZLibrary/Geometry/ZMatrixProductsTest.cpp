@@ -57,6 +57,8 @@ TEST(ZMatrixProductTest, SerialAndParallelPathsMatchPlainLoopBitForBit)
         // The blocked kernel: one row, one column, one inner value, shapes
         // beside the tile sizes and more than one block of k.
         {1, 5000, 1}, {5000, 1, 1}, {1, 1, 5000}, {3, 40, 37}, {61, 300, 13}, {37, 11, 25},
+        // Large enough for the thread team.
+        {131, 129, 127},
     };
     for (Case const& c : cases) {
         ZMatrix a = random_matrix(c.rows, c.inner, 11 + unsigned(c.rows), -1e3, 1e3);
