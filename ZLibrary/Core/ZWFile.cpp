@@ -89,6 +89,19 @@ bool ZWFile::update_open(const ZFileLocation& loc)
     return open(loc, update_mode, true);
 }
 
+bool ZWFile::adopt_open(int descriptor, const ZFileLocation& loc)
+{
+    if (fd >= 0)
+        close(false);
+    location = loc;
+    if (descriptor < 0)
+        throw ZFileException(location, ZFileException::open_write_failed);
+    buffer.resize(block_size);
+    nwaiting = 0;
+    fd = descriptor;
+    return true;
+}
+
 bool ZWFile::write_all(const unsigned char* src, int n)
 {
     while (n > 0) {

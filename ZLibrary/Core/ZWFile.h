@@ -32,6 +32,10 @@ public:
     bool try_create_open(const ZFileLocation& loc);
     bool append_open(const ZFileLocation& loc);
     bool update_open(const ZFileLocation& loc);
+    // Takes over an open descriptor, written from its current position and
+    // closed with the stream; loc names it in errors. A negative descriptor
+    // throws ZFileException (open_write_failed).
+    bool adopt_open(int descriptor, const ZFileLocation& loc);
 
     bool write_data(const unsigned char* src, int n) override;
     // Writes the bytes straight to the file after any waiting bytes; a

@@ -3,6 +3,7 @@
 #include "ZLibrary/Core/ZData.h"
 #include "ZLibrary/Core/ZException.h"
 #include "ZLibrary/Core/ZRFile.h"
+#include "ZLibrary/Core/ZSafeFileWriter.h"
 #include "ZLibrary/Core/ZWFile.h"
 #include "ZLibrary/Image/ZExifData.h"
 
@@ -11,13 +12,15 @@
 
 void CopyTiffAddExif::copy(const ZFileLocation& source, const ZFileLocation& target, const ZExifData& exif)
 {
-    // Creating the target first would truncate the source itself.
     if (source == target)
         throw ZException("ZEXIF", s_error_unreadable);
     ZRFile in;
     in.open(source);
+    // The copy replaces the target only once it is complete.
+    ZSafeFileWriter target_file(target);
+    target_file.open();
     ZWFile out;
-    out.create_open(target);
+    out.adopt_open(target_file.get_dup_fd(), target_file.inq_write_location());
 
     ZExifData tiff;
     unsigned char first_two[2] = {0, 0};
@@ -74,4 +77,5 @@ void CopyTiffAddExif::copy(const ZFileLocation& source, const ZFileLocation& tar
         }
     }
     out.close(true);
+    target_file.commit();
 }

@@ -15,7 +15,8 @@ public:
     static const int s_error_unreadable = 1;  // the source's structure cannot be read
     static const int s_error_strips = 3;      // strip tables unusable, or strip data unreadable
 
-    // The target is created before the source is examined. File errors pass
+    // The target is replaced only by a complete copy (ZSafeFileWriter): after
+    // any failure it is as it was, or still missing. File errors pass
     // through; "ZEXIF" exceptions as above.
     static void copy(const ZFileLocation& source, const ZFileLocation& target, const ZExifData& exif);
 

@@ -1,21 +1,17 @@
 #include "ZLibrary/Image/ZJpgImageWriter.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QString>
 #include <jpeglib.h>
 
 #include "ZLibrary/Core/ZException.h"
-#include "ZLibrary/Core/ZMBString.h"
 #include "ZLibrary/Core/ZProgramErrorOutput.h"
+#include "ZLibrary/Core/ZSafeFileWriter.h"
 #include "ZLibrary/Core/ZWMemory.h"
 #include "ZLibrary/Image/ZExifData.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
@@ -147,18 +143,17 @@ void ZJpgImageWriter::write_image_data(const ZFileLocation& loc, int width, int 
         throw ZImageRWError(loc, ZImageRWError::jpeg_create_failed, message);
     }
 
-    ZMBString path(loc.inq_path());
-    const char* cpath = static_cast<const char*>(path);
-    FILE* file = std::fopen(cpath, "wb");
-    if (!file) {
-        int e = errno;
+    // The picture goes to a new file that replaces the target only once it
+    // is complete: a failure leaves an existing file as it was.
+    ZSafeFileWriter target_file(loc);
+    FILE* file = nullptr;
+    try {
+        target_file.open();
+        file = target_file.inq_stream();
+    } catch (const ZException&) {
         jpeg_destroy_compress(&cinfo);
-        throw ZImageRWError(loc, ZImageRWError::jpeg_create_failed, ZString(std::strerror(e)));
+        throw ZImageRWError(loc, ZImageRWError::jpeg_create_failed, ZString(std::strerror(target_file.inq_error())));
     }
-    // Only a regular file that this call created or truncated is removed
-    // after a failure; devices and pipes are left alone.
-    struct stat st;
-    const bool regular = fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode);
 
     try {
         jpeg_stdio_dest(&cinfo, file);
@@ -208,18 +203,14 @@ void ZJpgImageWriter::write_image_data(const ZFileLocation& loc, int width, int 
         }
         jpeg_finish_compress(&cinfo);
     } catch (const ZString& message) {
-        std::fclose(file);
         jpeg_destroy_compress(&cinfo);
-        if (regular)
-            ::unlink(cpath);
         throw ZImageRWError(loc, ZImageRWError::jpeg_create_failed, message);
     }
     jpeg_destroy_compress(&cinfo);
-    if (std::fclose(file) != 0) {
-        int e = errno;
-        if (regular)
-            ::unlink(cpath);
-        throw ZImageRWError(loc, ZImageRWError::jpeg_create_failed, ZString(std::strerror(e)));
+    try {
+        target_file.commit();
+    } catch (const ZException&) {
+        throw ZImageRWError(loc, ZImageRWError::jpeg_create_failed, ZString(std::strerror(target_file.inq_error())));
     }
 }
 

@@ -23,8 +23,8 @@ public:
     ZString inq_type_name() const override;
     bool inq_alpha_supported() const override;
     // Failures throw ZImageRWError: 2 for a layout other than 1 or 4
-    // samples of 8 or 16 bits, 13 when the file cannot be created or the
-    // library fails while writing (the partial file is then removed).
+    // samples of 8 or 16 bits, 13 when the file cannot be created, written
+    // or moved over the target (an existing file is then left as it was).
     void write_image_data(const ZFileLocation& location, int width, int height, const unsigned char* rows,
                           int samples_per_pixel, int bits_per_sample, int row_bytes) override;
 

@@ -8,8 +8,8 @@
 #include <png.h>
 
 #include "ZLibrary/Core/ZException.h"
-#include "ZLibrary/Core/ZFile.h"
-#include "ZLibrary/Core/ZMBString.h"
+#include "ZLibrary/Core/ZFileException.h"
+#include "ZLibrary/Core/ZSafeFileWriter.h"
 #include "ZLibrary/Image/PngRowPtrs.h"
 #include "ZLibrary/Image/ZICC.h"
 
@@ -109,27 +109,26 @@ void ZPngImageWriter::write_image_data(const ZFileLocation& location, int width,
         icc_bytes = icc->inq_data();
     }
 
-    ZFileLocation temporary(location);
-    temporary.add_new_file_suffix();
-    ZMBString path(temporary.inq_path());
-    FILE* file = std::fopen(static_cast<const char*>(path), "wb");
-    if (!file)
+    ZSafeFileWriter out(location);
+    FILE* file = nullptr;
+    try {
+        out.open();
+        file = out.inq_stream();
+    } catch (const ZException&) {
         throw ZImageRWError(location, ZImageRWError::png_create_failed);
+    }
     int code = write_png_file(file, width, height, bits_per_sample, colour_type, table.get(),
                               static_cast<const char*>(icc_name), icc_bytes.inq_data(),
                               png_uint_32(icc_bytes.inq_nbytes()));
     if (std::ferror(file) && code == 0)
         code = ZImageRWError::png_write_failed;
-    if (std::fclose(file) != 0 && code == 0)
-        code = ZImageRWError::png_write_failed;
-    if (code != 0) {
-        ZFile::delete_file(temporary);
+    if (code != 0)
         throw ZImageRWError(location, ZImageRWError::err_t(code));
-    }
     try {
-        ZFile(temporary).rename_to_ex(location, true);
-    } catch (const ZException&) {
-        ZFile::delete_file(temporary);
+        out.commit();
+    } catch (const ZFileException&) {
         throw ZImageRWError(location, ZImageRWError::png_create_failed);
+    } catch (const ZException&) {
+        throw ZImageRWError(location, ZImageRWError::png_write_failed);
     }
 }

@@ -1,9 +1,8 @@
 // ZPngImageWriter: the PNG member of the image writer family, on libpng.
 // Writes grey (1 sample) or colour (4 samples, alpha kept when write_alpha
 // is set) images of 8 or 16 bits, and the metadata's ICC profile for
-// colour images. The file is written under a temporary name beside the
-// target ("+" appended) and moved over the target only when it is complete,
-// so a failed write leaves an existing file as it was.
+// colour images. The file replaces the target only when it is complete
+// (ZSafeFileWriter), so a failed write leaves an existing file as it was.
 #pragma once
 
 #include "ZLibrary/Image/ZImageWriter.h"
@@ -17,8 +16,9 @@ public:
     ZString inq_type_name() const override { return ZString("Png"); }
     bool inq_alpha_supported() const override { return true; }
 
-    // Codes: 2 (sample count or row layout), 16 (file not created), 19 (bit
-    // depth), 20 (the library's failure).
+    // Codes: 2 (sample count or row layout), 16 (file not created or not
+    // moved over the target), 19 (bit depth), 20 (the library's failure or
+    // a failed write).
     void write_image_data(const ZFileLocation& location, int width, int height, const unsigned char* rows,
                           int samples_per_pixel, int bits_per_sample, int row_bytes) override;
 

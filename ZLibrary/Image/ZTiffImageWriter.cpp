@@ -4,11 +4,16 @@
 #include <cstring>
 #include <vector>
 
+#include <fcntl.h>
 #include <tiffio.h>
+#include <unistd.h>
 
+#include "ZLibrary/Core/ZCrtErrorException.h"
 #include "ZLibrary/Core/ZException.h"
 #include "ZLibrary/Core/ZFile.h"
 #include "ZLibrary/Core/ZMBString.h"
+#include "ZLibrary/Core/ZSafeFileWriter.h"
+#include "ZLibrary/Core/ZTmpFile.h"
 #include "ZLibrary/Image/CopyTiffAddExif.h"
 #include "ZLibrary/Image/ZExifData.h"
 #include "ZLibrary/Image/ZICC.h"
@@ -91,29 +96,20 @@ void ZTiffImageWriter::set_tiff_parameters(TIFF* handle, int width, int height, 
     TIFFSetField(handle, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
 }
 
-void ZTiffImageWriter::write_image_data(const ZFileLocation& location, int width, int height,
-                                        const unsigned char* rows, int samples_per_pixel, int bits_per_sample,
-                                        int row_bytes)
+int ZTiffImageWriter::write_tiff(int fd, const ZFileLocation& written, int width, int height,
+                                  const unsigned char* rows, int samples_per_pixel, int bits_per_sample,
+                                  int row_bytes)
 {
-    // Samples of other widths (floating-point maps) would be written as
-    // meaningless bytes: refused before any file is made.
-    if (bits_per_sample != 8 && bits_per_sample != 16)
-        throw ZImageRWError(location, ZImageRWError::pixel_format_not_writable);
-    if (width < 0 || height < 0)
-        throw ZImageRWError(location, ZImageRWError::unsupported_pixel_layout);
-
-    ZFileLocation temporary(location);
-    temporary.add_new_file_suffix();
-    const std::shared_ptr<ZExifData> exif = inq_exif();
-
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options, tiff_writer_quiet, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options, tiff_writer_quiet, nullptr);
-    ZMBString path(temporary.inq_path());
-    TIFF* handle = TIFFOpenExt(static_cast<const char*>(path), "w", options);
+    ZMBString name(written.inq_path());
+    TIFF* handle = TIFFFdOpenExt(fd, static_cast<const char*>(name), "w", options);
     TIFFOpenOptionsFree(options);
-    if (!handle)
-        throw ZImageRWError(location, ZImageRWError::tiff_create_failed);
+    if (!handle) {
+        ::close(fd);
+        return ZImageRWError::tiff_create_failed;
+    }
 
     const std::shared_ptr<const ZICC> icc = inq_icc();
     std::vector<unsigned char> icc_bytes;
@@ -164,19 +160,74 @@ void ZTiffImageWriter::write_image_data(const ZFileLocation& location, int width
     if (code == 0 && !TIFFFlush(handle))
         code = ZImageRWError::tiff_write_failed;
     TIFFClose(handle);
-    if (code != 0) {
-        ZFile::delete_file(temporary);
-        throw ZImageRWError(location, ZImageRWError::err_t(code));
-    }
+    return code;
+}
 
-    if (exif) {
-        try {
-            CopyTiffAddExif::copy(temporary, location, *exif);
-            ZFile::delete_file(temporary);
-            return;
-        } catch (const ZException&) {
-            // Saved without EXIF below.
-        }
+bool ZTiffImageWriter::write_with_exif(const ZFileLocation& location, const ZExifData& exif, int width,
+                                       int height, const unsigned char* rows, int samples_per_pixel,
+                                       int bits_per_sample, int row_bytes)
+{
+    // libtiff writes a private scratch file, which the EXIF copy then reads
+    // to make the target.
+    ZFileLocation scratch_location;
+    try {
+        ZTmpFile scratch(ZUString(L"tiff-"), ZUString(L"tif"));
+        scratch.close();
+        scratch_location = scratch.location;
+    } catch (const ZException&) {
+        return false;
     }
-    ZFile(temporary).rename_to_ex(location, true);
+    struct Remove
+    {
+        const ZFileLocation& location;
+        ~Remove() { ZFile::delete_file(location); }
+    } remove{scratch_location};
+
+    ZMBString path(scratch_location.inq_path());
+    const int fd = ::open(static_cast<const char*>(path), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    if (write_tiff(fd, scratch_location, width, height, rows, samples_per_pixel, bits_per_sample, row_bytes) != 0)
+        return false;
+    try {
+        CopyTiffAddExif::copy(scratch_location, location, exif);
+    } catch (const ZException&) {
+        return false;
+    }
+    return true;
+}
+
+void ZTiffImageWriter::write_image_data(const ZFileLocation& location, int width, int height,
+                                        const unsigned char* rows, int samples_per_pixel, int bits_per_sample,
+                                        int row_bytes)
+{
+    // Samples of other widths (floating-point maps) would be written as
+    // meaningless bytes: refused before any file is made.
+    if (bits_per_sample != 8 && bits_per_sample != 16)
+        throw ZImageRWError(location, ZImageRWError::pixel_format_not_writable);
+    if (width < 0 || height < 0)
+        throw ZImageRWError(location, ZImageRWError::unsupported_pixel_layout);
+
+    // When the EXIF data cannot be added the image is saved without it.
+    const std::shared_ptr<ZExifData> exif = inq_exif();
+    if (exif && write_with_exif(location, *exif, width, height, rows, samples_per_pixel, bits_per_sample, row_bytes))
+        return;
+
+    ZSafeFileWriter out(location);
+    int fd = -1;
+    try {
+        out.open();
+        fd = out.get_dup_fd();
+    } catch (const ZException&) {
+        throw ZImageRWError(location, ZImageRWError::tiff_create_failed);
+    }
+    const int code = write_tiff(fd, out.inq_write_location(), width, height, rows, samples_per_pixel,
+                                bits_per_sample, row_bytes);
+    if (code != 0)
+        throw ZImageRWError(location, ZImageRWError::err_t(code));
+    try {
+        out.commit();
+    } catch (const ZCrtErrorException&) {
+        throw ZImageRWError(location, ZImageRWError::tiff_write_failed);
+    }
 }

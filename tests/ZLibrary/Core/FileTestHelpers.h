@@ -9,13 +9,18 @@
 #include <QString>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <sys/fsuid.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace kyfiletest {
@@ -125,5 +130,36 @@ public:
 private:
     bool switched = false;
 };
+
+// Runs body in a forked child that may not make any file longer than limit
+// bytes: a write past it fails with EFBIG (SIGXFSZ is ignored), as on a full
+// disk or quota. Gives the child's result (0 to 255; 253 for an escaped
+// exception), or -1 when the child did not exit normally.
+inline int run_with_file_size_limit(rlim_t limit, const std::function<int()>& body)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit rl = {limit, limit};
+        if (::setrlimit(RLIMIT_FSIZE, &rl) != 0)
+            ::_exit(254);
+        int result = 253;
+        try {
+            result = body();
+        } catch (...) {
+        }
+        ::_exit(result & 0xFF);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 }  // namespace kyfiletest

@@ -101,6 +101,25 @@ TEST_F(ZWFileTest, StreamEncodingsLandInTheFile)
     EXPECT_EQ(read_bytes(path("f")), std::string("\x00\x00\x00\x01\x81\x2Cn=5", 9));
 }
 
+TEST_F(ZWFileTest, AdoptedDescriptorIsWrittenAndClosedWithTheStream)
+{
+    write_bytes(path("f"), "");
+    const int fd = ::open(path("f").c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    {
+        ZWFile f;
+        ASSERT_TRUE(f.adopt_open(fd, loc(path("f"))));
+        EXPECT_TRUE(f.is_open());
+        f << "adopted";
+        EXPECT_TRUE(f.close(true));
+    }
+    EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << "the descriptor is closed";
+    EXPECT_EQ(read_bytes(path("f")), "adopted");
+    ZWFile none;
+    EXPECT_THROW(none.adopt_open(-1, loc(path("g"))), ZFileException);
+    EXPECT_FALSE(none.is_open());
+}
+
 TEST_F(ZWFileTest, CreateOpenReplacesEvenAReadOnlyFile)
 {
     write_bytes(path("f"), "old old old");

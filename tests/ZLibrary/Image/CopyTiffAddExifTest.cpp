@@ -5,8 +5,11 @@
 #include "ZLibrary/Image/CopyTiffAddExif.h"
 #include "ZLibrary/Image/ZExifData.h"
 #include "ZLibrary/Image/ZExifDataReader.h"
+#include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "ZLibrary/Image/ZRExifMemory.h"
+#include "ZLibrary/Image/ZTiffImageWriter.h"
 #include "tests/TestSupport.h"
+#include "tests/ZLibrary/Core/FileTestHelpers.h"
 #include "tests/ZLibrary/Image/ExifTestSupport.h"
 
 #include <QFile>
@@ -171,7 +174,14 @@ TEST_F(CopyTiffAddExifTest, UnreadableSourceStructureIsCodeOne)
 {
     EXPECT_EQ(1, copy_code(put("src.tif", Bytes{'I', 'I', 42, 0, 100, 0, 0, 0}), loc("dst.tif"), camera_exif()));
     EXPECT_EQ(1, copy_code(put("src2.tif", Bytes{'P', 'K', 3, 4}), loc("dst2.tif"), camera_exif()));
-    EXPECT_TRUE(QFile::exists(QString::fromStdString(dir.file("dst2.tif")))) << "the target is created first";
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(dir.file("dst2.tif"))));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(dir.file("dst2.tif+"))));
+    // A refused copy leaves an existing target as it was.
+    const Bytes old{'o', 'l', 'd'};
+    const ZFileLocation kept = put("kept.tif", old);
+    EXPECT_EQ(1, copy_code(loc("src2.tif"), kept, camera_exif()));
+    EXPECT_EQ(old, read_bytes(dir.file("kept.tif")));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(dir.file("kept.tif+"))));
 }
 
 TEST_F(CopyTiffAddExifTest, LargeValueInTheSourceMakesItUnreadable)
@@ -194,6 +204,27 @@ TEST_F(CopyTiffAddExifTest, SourceAndTargetTheSameFileIsRefusedUntouched)
     const ZFileLocation src = put("src.tif", b);
     EXPECT_EQ(1, copy_code(src, src, camera_exif()));
     EXPECT_EQ(b, read_bytes(dir.file("src.tif")));
+}
+
+// The disk fills while the strips are copied: the old target survives.
+TEST_F(CopyTiffAddExifTest, ACopyThatFailsPartWayKeepsTheTarget)
+{
+    ZGeneralPixelMap grey(200, 200, zpf_y8);
+    grey.clear();
+    const std::string src = dir.file("src.tif");
+    ZTiffImageWriter(false).write_image(ZFileLocation(src.c_str(), false), &grey);
+    ASSERT_GT(read_bytes(src).size(), 40000u);
+    const Bytes old(30000, 'o');
+    const ZFileLocation dst = put("dst.tif", old);
+    const ZExifData exif = camera_exif();
+    // 1 for a file error, 2 for a ZEXIF refusal, 0 for a copy made.
+    const int result = kyfiletest::run_with_file_size_limit(8192, [&] {
+        const int code = copy_code(ZFileLocation(src.c_str(), false), dst, exif);
+        return code < 0 ? 1 : code > 0 ? 2 : 0;
+    });
+    EXPECT_EQ(1, result);
+    EXPECT_EQ(old, read_bytes(dir.file("dst.tif")));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(dir.file("dst.tif+"))));
 }
 
 TEST_F(CopyTiffAddExifTest, ExifWithoutKeptTagsGivesNoExifDirectory)

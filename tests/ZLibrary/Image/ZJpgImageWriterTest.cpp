@@ -219,8 +219,9 @@ TEST_F(JpgWriterTest, MissingFolderIsCode13WithTheSystemText)
     EXPECT_EQ(description.rfind("ZImageRWError: " + path("no/such/dir/x.jpg") + ", error: 13", 0), 0u);
 }
 
-// A failure inside the library is an error, and the partial file goes.
-TEST_F(JpgWriterTest, LibraryFailuresThrowAndRemoveThePartialFile)
+// A failure inside the library is an error; the old file stays as it was
+// and no partial file is left.
+TEST_F(JpgWriterTest, LibraryFailuresThrowAndKeepTheOldFile)
 {
     std::vector<unsigned char> wide(70000, 0);
     struct Case
@@ -236,7 +237,8 @@ TEST_F(JpgWriterTest, LibraryFailuresThrowAndRemoveThePartialFile)
                           &description),
                   13)
             << c.name;
-        EXPECT_FALSE(exists(path("old.jpg"))) << c.name;
+        EXPECT_EQ(jpgtest::read_file(path("old.jpg")), jpgtest::bytes("old contents")) << c.name;
+        EXPECT_FALSE(exists(path("old.jpg+"))) << c.name;
         EXPECT_GT(description.size(), std::string("ZImageRWError: " + path("old.jpg") + ", error: 13").size())
             << c.name;
     }
