@@ -483,11 +483,13 @@ bool VString::load(const VString& path)
 {
     VFile file(path, VFile::READ);
     VString read;
-    if (file.read(&read))
+    // A short or damaged file leaves the string as it was and gives false.
+    const bool ok = file.read(&read);
+    if (ok)
         from_q_string(read.text_or_empty());
     file.close();
     free_buffer();
-    return true;
+    return ok;
 }
 
 void VString::copy_to_clipboard()

@@ -114,7 +114,8 @@ public:
     // The whole file read as text; empty when it cannot be opened.
     static VString read_text_file(const VString& path);
     // A binary file holding the string as VFile writes it; throws
-    // VException when the file cannot be opened.
+    // VException when the file cannot be opened. load gives false, and
+    // keeps the string, when the file holds no whole string.
     bool save(const VString& path) const;
     bool load(const VString& path);
     void copy_to_clipboard();

@@ -341,11 +341,14 @@ TEST(VStringTest, SaveAndLoadKeepEveryCharacter)
     ASSERT_TRUE(VString(zhe).save(path));
     EXPECT_EQ(file_bytes(dir.file("s.bin")), bytes({2, 0, 0, 0, 0xD0, 0xB6}));
 
-    // A short file leaves the string as it was; the result is still true.
-    ASSERT_TRUE(visiontest::put_file_bytes(dir.file("short.bin"), bytes({9, 0, 0, 0, 'a'})));
-    VString kept("kept");
-    EXPECT_TRUE(kept.load(VString(dir.file("short.bin"))));
-    EXPECT_EQ(kept.to_std_string(), "kept");
+    // A short or empty file leaves the string as it was and is reported.
+    for (const QByteArray& damaged :
+         {bytes({9, 0, 0, 0, 'a'}), bytes({1, 0}), bytes({}), bytes({0xFF, 0xFF, 0xFF, 0xFF})}) {
+        ASSERT_TRUE(visiontest::put_file_bytes(dir.file("short.bin"), damaged));
+        VString kept("kept");
+        EXPECT_FALSE(kept.load(VString(dir.file("short.bin"))));
+        EXPECT_EQ(kept.to_std_string(), "kept");
+    }
 
     try {
         VString("x").load(VString(dir.file("missing.bin")));
