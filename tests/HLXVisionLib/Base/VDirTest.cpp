@@ -157,8 +157,8 @@ TEST_F(VDirTest, CanonicalNamesAndTheWorkingDirectory)
     EXPECT_TRUE(VDir::inq_child_directory("/tmp/..").inq_is_empty());
 }
 
-// A substring test of the canonical names, as specified: a missing first
-// folder gives "/", contained in everything.
+// A substring test of the canonical names, not a containment test: a
+// missing first folder gives "/", which occurs in every name.
 TEST_F(VDirTest, IsSubdirectoryIsATextTest)
 {
     folder("x");
