@@ -1,0 +1,561 @@
+#include "HLXVisionLib/Geometry/VRect.h"
+
+#include "HLXVisionLib/Arrays/VArrayBase.h"
+#include "HLXVisionLib/Base/VMathFunctions.h"
+#include "HLXVisionLib/InputOutput/VFile.h"
+#include "ZLibrary/Core/ZRStream.h"
+#include "ZLibrary/Core/ZWStream.h"
+#include "ZLibrary/Geometry/ZIntRect.h"
+#include "ZLibrary/Geometry/ZIntVector2.h"
+#include "ZLibrary/Geometry/ZRect.h"
+#include "ZLibrary/Geometry/ZVector2.h"
+#include "ZLibrary/Image/ZGeneralPixelMap.h"
+#include "ZLibrary/Image/ZMipMap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace HLXVisionLib {
+
+namespace {
+
+// Negative sizes become 0; a NaN passes.
+double clamp_size(double v)
+{
+    return v < 0 ? 0.0 : v;
+}
+
+}  // namespace
+
+VRect::VRect(double w, double h)
+    : width(clamp_size(w)), height(clamp_size(h)), center(clamp_size(w) / 2, clamp_size(h) / 2)
+{
+}
+
+VRect::VRect(const VPoint2D& centre, double w, double h, double a)
+{
+    set_by_center(centre, w, h, a);
+}
+
+VRect::VRect(const VRect* r)
+{
+    if (r)
+        *this = *r;
+}
+
+VRect::VRect(const VArrayBase& a)
+    : VRect(static_cast<double>(a.inq_no_cols()), static_cast<double>(a.inq_no_rows()))
+{
+}
+
+VRect::VRect(const ZGeneralPixelMap& map) : VRect(map.inq_width(), map.inq_height()) {}
+
+VRect::VRect(ZMipMap& map) : VRect(map.inq_width(), map.inq_height()) {}
+
+VRect::VRect(const VPoint2D& a, const VPoint2D& b)
+    : width(std::fabs(a.x - b.x)), height(std::fabs(a.y - b.y)), center(a * 0.5 + b * 0.5)
+{
+}
+
+VRect::VRect(const ZIntRect& r)
+    : width(static_cast<double>(r.x1) - r.x0),
+      height(static_cast<double>(r.y1) - r.y0),
+      center((static_cast<double>(r.x0) + r.x1) / 2.0, (static_cast<double>(r.y0) + r.y1) / 2.0)
+{
+}
+
+VRect::VRect(const ZIntRect& r, int h) : VRect(r)
+{
+    center.y = h - (static_cast<double>(r.y0) + r.y1) / 2.0;
+}
+
+VRect::VRect(const ZRect& r, double a, int h) : width(r.x1 - r.x0), height(r.y1 - r.y0), angle(a)
+{
+    const ZVector2 c = r.inq_centre();
+    center = VPoint2D(c.x, c.y);
+    if (h >= 1) {
+        center.y = h - center.y;
+        angle = -angle;
+    }
+}
+
+VRect::VRect(const QRect& r)
+    : width(static_cast<double>(r.right()) - r.left() + 1),
+      height(static_cast<double>(r.bottom()) - r.top() + 1),
+      center(static_cast<double>((static_cast<long long>(r.left()) + r.right()) / 2),
+             static_cast<double>((static_cast<long long>(r.top()) + r.bottom()) / 2))
+{
+}
+
+VRect::VRect(const QRectF& r)
+    : width(r.width()), height(r.height()), center(r.left() + r.width() / 2, r.top() + r.height() / 2)
+{
+}
+
+VRect VRect::image_rect(double w, double h)
+{
+    VRect r;
+    r.width = clamp_size(w);
+    r.height = clamp_size(h);
+    r.center = VPoint2D(w / 2, h / 2);
+    return r;
+}
+
+VRect VRect::unit_square_rect()
+{
+    return VRect(1.0, 1.0);
+}
+
+void VRect::set_by_center(const VPoint2D& centre, double w, double h, double a)
+{
+    center = centre;
+    width = clamp_size(w);
+    height = clamp_size(h);
+    angle = a;
+}
+
+void VRect::set_by_top_left(const VPoint2D& tl, double w, double h, double a)
+{
+    width = clamp_size(w);
+    height = clamp_size(h);
+    center = tl + VPoint2D(width / 2, height / 2);
+    angle = a;
+}
+
+void VRect::set_axis_aligned(const std::vector<VPoint2D>& points, int first)
+{
+    double x0 = points[first].x, x1 = x0, y0 = points[first].y, y1 = y0;
+    for (size_t i = static_cast<size_t>(first) + 1; i < points.size(); ++i) {
+        if (!points[i].set_flag)
+            continue;
+        x0 = std::min(x0, points[i].x);
+        x1 = std::max(x1, points[i].x);
+        y0 = std::min(y0, points[i].y);
+        y1 = std::max(y1, points[i].y);
+    }
+    width = clamp_size(x1 - x0 + 1e-10);
+    height = clamp_size(y1 - y0 + 1e-10);
+    center = VPoint2D(x0 + width / 2, y0 + height / 2);
+    angle = 0;
+}
+
+void VRect::set_from_corners_tl_tr_bl(const VPoint2D& tl, const VPoint2D& tr, const VPoint2D& bl)
+{
+    const VPoint2D m = (tl + tr) / 2;
+    const VPoint2D n = m + bl - tl;
+    width = (tr - tl).inq_length();
+    height = (n - m).inq_length();
+    center = (m + n) * 0.5;
+    angle = VAngleMinusPiPi(std::atan2(m.y - n.y, m.x - n.x) + M_PI / 2);
+}
+
+void VRect::set_by_top_bottom_centers(const VPoint2D& top, const VPoint2D& bottom, double w)
+{
+    center = (top + bottom) * 0.5;
+    height = (top - bottom).inq_length();
+    width = w;
+    angle = VAngleMinusPiPi(std::atan2(top.y - bottom.y, top.x - bottom.x) + M_PI / 2);
+}
+
+void VRect::set_width(double w)
+{
+    width = clamp_size(w);
+}
+
+void VRect::set_height(double h)
+{
+    height = clamp_size(h);
+}
+
+void VRect::set_width_fixed_top_left(double w)
+{
+    const VPoint2D c1 = inq_corner1(), c2 = inq_corner2(), c3 = inq_corner3();
+    set_from_corners_tl_tr_bl(c1, c1 + (c3 - c1) * (w / width), c2);
+}
+
+void VRect::set_height_fixed_top_left(double h)
+{
+    const VPoint2D c1 = inq_corner1(), c2 = inq_corner2(), c3 = inq_corner3();
+    set_from_corners_tl_tr_bl(c1, c3, c1 + (c2 - c1) * (h / height));
+}
+
+VPoint2D VRect::corner(double fu, double fv) const
+{
+    const double u = fu * width, v = fv * height;
+    if (angle == 0)
+        return VPoint2D(center.x + u, center.y + v);
+    const double c = std::cos(angle), s = std::sin(angle);
+    return VPoint2D(center.x + (c * u - s * v), center.y + (s * u + c * v));
+}
+
+std::vector<VPoint2D> VRect::inq_corners() const
+{
+    return {inq_corner1(), inq_corner2(), inq_corner4(), inq_corner3()};
+}
+
+VRect VRect::inq_external_aligned_rect() const
+{
+    const double x0 = inq_min_x(), x1 = inq_max_x(), y0 = inq_min_y(), y1 = inq_max_y();
+    VRect r;
+    r.width = clamp_size(x1 - x0);
+    r.height = clamp_size(y1 - y0);
+    r.center = VPoint2D(x0 + r.width / 2, y0 + r.height / 2);
+    return r;
+}
+
+ZIntRect VRect::to_z_int_rect(int h) const
+{
+    const VRect e = inq_external_aligned_rect();
+    return ZIntRect(e.inq_corner2().to_z_int_vector2(h), e.inq_corner3().to_z_int_vector2(h));
+}
+
+ZIntRect VRect::to_z_int_rect_without_flipping() const
+{
+    const VRect e = inq_external_aligned_rect();
+    return ZIntRect(e.inq_corner1().to_z_int_vector2(0), e.inq_corner4().to_z_int_vector2(0));
+}
+
+QRect VRect::to_q_rect() const
+{
+    const int left = math_detail::saturating_trunc(center.x - width / 2);
+    const int top = math_detail::saturating_trunc(center.y - height / 2);
+    return QRect(left, top, math_detail::saturating_trunc(width), math_detail::saturating_trunc(height));
+}
+
+QRectF VRect::to_q_rectf() const
+{
+    return QRectF(center.x - width / 2, center.y - height / 2, width, height);
+}
+
+QPolygonF VRect::to_q_polygonf() const
+{
+    QPolygonF p;
+    p << inq_corner1().to_qpointf() << inq_corner3().to_qpointf() << inq_corner4().to_qpointf()
+      << inq_corner2().to_qpointf() << inq_corner1().to_qpointf();
+    return p;
+}
+
+void VRect::rescale_height_width(double s)
+{
+    const double f = std::max(s, 0.0);
+    width *= f;
+    height *= f;
+}
+
+VRect VRect::inq_rescale_height_width(double s) const
+{
+    VRect r = *this;
+    r.rescale_height_width(s);
+    return r;
+}
+
+VRect VRect::operator*(double s) const
+{
+    VRect r = *this;
+    r *= s;
+    return r;
+}
+
+VRect& VRect::operator*=(double s)
+{
+    const double f = std::max(s, 0.0);
+    width *= f;
+    height *= f;
+    center.x *= f;
+    center.y *= f;
+    return *this;
+}
+
+VRect VRect::operator/(double s) const
+{
+    const double f = std::max(s, 0.0);
+    VRect r = *this;
+    r.width /= f;
+    r.height /= f;
+    r.center.x /= f;
+    r.center.y /= f;
+    return r;
+}
+
+void VRect::translate(const VPoint2D& p)
+{
+    center = center + p;
+}
+
+VRect VRect::inq_translate(const VPoint2D& p) const
+{
+    VRect r = *this;
+    r.translate(p);
+    return r;
+}
+
+VRect VRect::operator+(const VPoint2D& p) const
+{
+    VRect r = *this;
+    r.center.x += p.x;
+    r.center.y += p.y;
+    return r;
+}
+
+VRect VRect::operator-(const VPoint2D& p) const
+{
+    VRect r = *this;
+    r.center.x -= p.x;
+    r.center.y -= p.y;
+    return r;
+}
+
+VRect VRect::operator+(const VRect& o) const
+{
+    VRect r = *this;
+    r.width += o.width;
+    r.height += o.height;
+    r.center.x += o.center.x;
+    r.center.y += o.center.y;
+    return r;
+}
+
+void VRect::add_border(double b)
+{
+    const double d = 2 * std::max(b, 0.0);
+    width += d;
+    height += d;
+}
+
+VRect VRect::inq_add_border(double b) const
+{
+    VRect r = *this;
+    r.add_border(b);
+    return r;
+}
+
+void VRect::dilate(double dx, double dy)
+{
+    width += 2 * dx;
+    height += 2 * dy;
+}
+
+VRect VRect::inq_dilate(double d) const
+{
+    VRect r = *this;
+    r.dilate(d);
+    return r;
+}
+
+void VRect::align_to_pixel_grid()
+{
+    width = VEven(width);
+    height = VEven(height);
+    center.round();
+}
+
+VRect VRect::inq_align_to_pixel_grid() const
+{
+    VRect r = *this;
+    r.align_to_pixel_grid();
+    return r;
+}
+
+void VRect::square_max()
+{
+    width = height = std::max(width, height);
+}
+
+void VRect::square_min()
+{
+    width = height = VMin(width, height);
+}
+
+void VRect::square_mean()
+{
+    width = height = (width + height) / 2;
+}
+
+VRect VRect::inq_square_max() const
+{
+    VRect r = *this;
+    r.square_max();
+    return r;
+}
+
+VRect VRect::inq_square_min() const
+{
+    VRect r = *this;
+    r.square_min();
+    return r;
+}
+
+VRect VRect::inq_square_mean() const
+{
+    VRect r = *this;
+    r.square_mean();
+    return r;
+}
+
+void VRect::transpose()
+{
+    const double w = width;
+    width = std::max(0.0, height);
+    height = std::max(0.0, w);
+    center = VPoint2D(center.y, center.x);
+}
+
+VRect VRect::inq_transpose() const
+{
+    VRect r = *this;
+    r.transpose();
+    return r;
+}
+
+void VRect::flip_x(double w)
+{
+    center = VPoint2D(w - center.x, center.y);
+    if (angle != 0)
+        angle = -VAngleMinusPiPi(angle);
+}
+
+VRect VRect::inq_flip_x(double w) const
+{
+    VRect r = *this;
+    r.flip_x(w);
+    return r;
+}
+
+void VRect::flip_y(double h)
+{
+    center = VPoint2D(center.x, h - center.y);
+    if (angle != 0) {
+        const double phi = VAngleMinusPiPi(angle);
+        angle = phi > 0 ? M_PI - phi : -M_PI - phi;
+    }
+}
+
+VRect VRect::inq_flip_y(double h) const
+{
+    VRect r = *this;
+    r.flip_y(h);
+    return r;
+}
+
+double VRect::inq_diagonal_length() const
+{
+    return std::sqrt(width * width + height * height);
+}
+
+double VRect::inq_min_x() const
+{
+    if (angle == 0)
+        return center.x - width / 2;
+    return std::min({inq_corner1().x, inq_corner2().x, inq_corner3().x, inq_corner4().x});
+}
+
+double VRect::inq_max_x() const
+{
+    if (angle == 0)
+        return center.x + width / 2;
+    return std::max({inq_corner1().x, inq_corner2().x, inq_corner3().x, inq_corner4().x});
+}
+
+double VRect::inq_min_y() const
+{
+    if (angle == 0)
+        return center.y - height / 2;
+    return std::min({inq_corner1().y, inq_corner2().y, inq_corner3().y, inq_corner4().y});
+}
+
+double VRect::inq_max_y() const
+{
+    if (angle == 0)
+        return center.y + height / 2;
+    return std::max({inq_corner1().y, inq_corner2().y, inq_corner3().y, inq_corner4().y});
+}
+
+bool VRect::inq_contains_point(const VPoint2D& p) const
+{
+    if (angle == 0)
+        return center.x - width / 2 <= p.x && p.x <= center.x + width / 2 && center.y - height / 2 <= p.y &&
+               p.y <= center.y + height / 2;
+    const VPoint2D q = p.to_rect_coord_system(*this);
+    return q.x >= 0 && q.x <= 1 && q.y >= 0 && q.y <= 1;
+}
+
+bool VRect::inq_is_inside(const VRect& r) const
+{
+    return r.inq_contains_point(inq_corner1()) && r.inq_contains_point(inq_corner2()) &&
+           r.inq_contains_point(inq_corner3()) && r.inq_contains_point(inq_corner4());
+}
+
+bool VRect::inq_in_image(const VArrayBase& a) const
+{
+    return inq_is_inside(VRect(a));
+}
+
+double VRect::inq_clock_direction(const VPoint2D& p) const
+{
+    return (p.to_rect_coord_system(*this) - VPoint2D(0.5, 0.5)).inq_clock_direction();
+}
+
+bool VRect::operator==(const VRect& r) const
+{
+    return VAngleMinusPiPi(angle) == VAngleMinusPiPi(r.angle) && center == r.center && height == r.height &&
+           width == r.width;
+}
+
+void VRect::print() const
+{
+    std::printf("Center = (%3.3f, %3.3f), Width = %3.3f, Height = %3.3f, angle = %3.3f\n", center.x, center.y, width,
+                height, angle);
+    if (angle == 0) {
+        const VPoint2D c1 = inq_corner1();
+        std::printf("Top left = (%3.3f, %3.3f)\n", c1.x, c1.y);
+    }
+    std::printf("Leftmost %3.3f, Rightmost %3.3f, TopMost %3.3f, BottomMost %3.3f\n", inq_min_x(), inq_max_x(),
+                inq_min_y(), inq_max_y());
+    std::printf("Area = %3.3f\n", width * height);
+}
+
+void VRect::write_to_stream(ZWStream& stream) const
+{
+    stream.put(static_cast<float>(width));
+    stream.put(static_cast<float>(height));
+    stream.put(static_cast<float>(angle));
+    center.write_to_stream(stream);
+}
+
+void VRect::read_from_stream(ZRStream& stream)
+{
+    float w = 0.0f, h = 0.0f, a = 0.0f;
+    VPoint2D c;
+    if (!stream.get(&w) || !stream.get(&h) || !stream.get(&a)) {
+        clear();
+        return;
+    }
+    c.read_from_stream(stream);
+    if (!stream.is_good()) {
+        clear();
+        return;
+    }
+    width = w;
+    height = h;
+    angle = a;
+    center = c;
+}
+
+bool VRect::write(VFile* file) const
+{
+    return file->write(center.x) && file->write(center.y) && file->write(width) && file->write(height) &&
+           file->write(angle);
+}
+
+bool VRect::read(VFile* file)
+{
+    double v[5];
+    for (double& d : v)
+        if (!file->read(&d))
+            return false;
+    set_by_center(VPoint2D(v[0], v[1]), v[2], v[3], v[4]);
+    return true;
+}
+
+}  // namespace HLXVisionLib

@@ -1,0 +1,204 @@
+#include "HLXVisionLib/Geometry/VRect.h"
+
+#include "HLXVisionLib/Arrays/VArray.h"
+#include "HLXVisionLib/InputOutput/VFile.h"
+#include "ZLibrary/Geometry/ZIntRect.h"
+#include "ZLibrary/Geometry/ZRect.h"
+#include "tests/HLXVisionLib/Arrays/ArrayTestSupport.h"
+#include "tests/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/core.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace HLXVisionLib;
+
+TEST(VRect, UprightCornersAndBounds)
+{
+    const VRect r(4, 2);
+    EXPECT_EQ(r.center, VPoint2D(2, 1));
+    EXPECT_EQ(r.inq_corner1(), VPoint2D(0, 0));
+    EXPECT_EQ(r.inq_corner2(), VPoint2D(0, 2));
+    EXPECT_EQ(r.inq_corner3(), VPoint2D(4, 0));
+    EXPECT_EQ(r.inq_corner4(), VPoint2D(4, 2));
+    EXPECT_EQ(r.inq_corners(), (std::vector<VPoint2D>{{0, 0}, {0, 2}, {4, 2}, {4, 0}}));
+    EXPECT_EQ(r.inq_min_x(), 0);
+    EXPECT_EQ(r.inq_max_y(), 2);
+    EXPECT_EQ(VRect(-3, 5).width, 0);
+    VRect one(1, 1);
+    one.dilate(-1);
+    EXPECT_EQ(one.width, -1);
+    EXPECT_EQ(one.height, -1);
+}
+
+TEST(VRect, RotatedCornersMatchOpenCV)
+{
+    const VRect q(VPoint2D(0, 0), 2, 2, M_PI / 2);
+    EXPECT_NEAR(q.inq_corner1().x, 1, 1e-12);
+    EXPECT_NEAR(q.inq_corner1().y, -1, 1e-12);
+    EXPECT_NEAR(q.inq_corner3().x, 1, 1e-12);
+    EXPECT_NEAR(q.inq_corner3().y, 1, 1e-12);
+
+    // cv::RotatedRect takes degrees and turns the same way in image
+    // coordinates; its four points are the same set as ours.
+    for (double angle : {0.3, -1.1, 2.5}) {
+        const VRect r(VPoint2D(10, 20), 8, 3, angle);
+        cv::Point2f pts[4];
+        cv::RotatedRect(cv::Point2f(10, 20), cv::Size2f(8, 3), static_cast<float>(angle * 180 / M_PI)).points(pts);
+        for (const VPoint2D& c : r.inq_corners()) {
+            double best = 1e9;
+            for (const cv::Point2f& p : pts)
+                best = std::min(best, c.inq_dist(VPoint2D(p.x, p.y)));
+            EXPECT_LT(best, 1e-4) << angle;
+        }
+        const double min_x = std::min({pts[0].x, pts[1].x, pts[2].x, pts[3].x});
+        EXPECT_NEAR(r.inq_min_x(), min_x, 1e-4);
+    }
+}
+
+TEST(VRect, ContainmentIncludesTheBoundary)
+{
+    const VRect up(4, 2);
+    EXPECT_TRUE(up.inq_contains_point(VPoint2D(4, 2)));
+    EXPECT_FALSE(up.inq_contains_point(VPoint2D(4.001, 2)));
+    const VRect turned(VPoint2D(5, 5), 4, 2, 0.6);
+    EXPECT_TRUE(turned.inq_contains_point(turned.inq_corner1() * 0.999999 + turned.center * 0.000001));
+    EXPECT_TRUE(turned.inq_contains_point((turned.inq_corner1() + turned.inq_corner3()) * 0.5));
+    EXPECT_FALSE(turned.inq_contains_point(turned.inq_corner4() * 1.01 - turned.center * 0.01));
+    EXPECT_TRUE(VRect(VPoint2D(5, 5), 2, 1, 0.1).inq_is_inside(VRect(10, 10)));
+    EXPECT_FALSE(VRect(VPoint2D(9.5, 5), 2, 1, 0).inq_in_image(VArray(10, 10)));
+}
+
+TEST(VRect, QtAndCoreRectangles)
+{
+    const VRect q(QRect(0, 0, 10, 10));
+    EXPECT_EQ(q.center, VPoint2D(4, 4));
+    EXPECT_EQ(q.width, 10);
+    const QRect back = q.to_q_rect();
+    EXPECT_EQ(back.left(), -1);
+    EXPECT_EQ(back.top(), -1);
+    // Against QRect's own edges.
+    for (const QRect& r : {QRect(3, 7, 5, 2), QRect(-4, -9, 1, 6)}) {
+        const VRect v(r);
+        EXPECT_EQ(v.width, r.right() - r.left() + 1);
+        EXPECT_EQ(v.height, r.bottom() - r.top() + 1);
+        EXPECT_EQ(v.center.x, (r.left() + r.right()) / 2);
+        EXPECT_EQ(v.center.y, (r.top() + r.bottom()) / 2);
+    }
+    const VRect f(QRectF(1, 2, 3, 4));
+    EXPECT_EQ(f.center, VPoint2D(2.5, 4));
+    EXPECT_EQ(f.to_q_rectf(), QRectF(1, 2, 3, 4));
+
+    const VRect box(VPoint2D(10, 20), VPoint2D(30, 60));
+    const ZIntRect z = box.to_z_int_rect(100);
+    EXPECT_EQ(z.x0, 10);
+    EXPECT_EQ(z.y0, 40);
+    EXPECT_EQ(z.x1, 30);
+    EXPECT_EQ(z.y1, 80);
+    const ZIntRect plain = box.to_z_int_rect_without_flipping();
+    EXPECT_EQ(plain.y0, 20);
+    EXPECT_EQ(plain.y1, 60);
+    const VRect fromz(z, 100);
+    EXPECT_EQ(fromz.center, VPoint2D(20, 40));
+    EXPECT_EQ(fromz.height, 40);
+
+    const VRect zr(ZRect(ZVector2(0, 0), ZVector2(4, 2)), 0.5, 10);
+    EXPECT_EQ(zr.center, VPoint2D(2, 9));
+    EXPECT_EQ(zr.angle, -0.5);
+}
+
+TEST(VRect, EditsAndAngles)
+{
+    VRect t(VPoint2D(1, 2), 3, 4, 0.3);
+    t.transpose();
+    EXPECT_EQ(t.angle, 0.3);
+    EXPECT_EQ(t.width, 4);
+    EXPECT_EQ(t.center, VPoint2D(2, 1));
+
+    VRect f(VPoint2D(1, 2), 3, 4, 0);
+    f.flip_x(10);
+    EXPECT_EQ(f.angle, 0);
+    EXPECT_EQ(f.center.x, 9);
+    VRect g(VPoint2D(1, 2), 3, 4, 4);
+    g.flip_x(10);
+    EXPECT_NEAR(g.angle, -(4 - 2 * M_PI), 1e-12);
+    VRect h(VPoint2D(1, 2), 3, 4, 0.5);
+    h.flip_y(10);
+    EXPECT_NEAR(h.angle, M_PI - 0.5, 1e-12);
+    EXPECT_EQ(h.center.y, 8);
+
+    EXPECT_EQ(VRect(VPoint2D(0, 0), 1, 1, M_PI), VRect(VPoint2D(0, 0), 1, 1, -M_PI));
+    const VRect aligned = VRect(VPoint2D(2.6, -1.5), 3.2, 4.9, 0.2).inq_align_to_pixel_grid();
+    EXPECT_EQ(aligned.width, 4);
+    EXPECT_EQ(aligned.height, 4);
+    EXPECT_EQ(aligned.center, VPoint2D(3, -2));
+    EXPECT_EQ(aligned.angle, 0.2);
+    EXPECT_EQ((VRect(4, 2) * -1).width, 0);
+    EXPECT_EQ(VRect(4, 2).inq_add_border(-3).width, 4);
+}
+
+TEST(VRect, FromThreeCornersAndPoints)
+{
+    VRect r;
+    r.set_from_corners_tl_tr_bl(VPoint2D(0, 0), VPoint2D(4, 0), VPoint2D(0, 2));
+    EXPECT_EQ(r.width, 4);
+    EXPECT_EQ(r.height, 2);
+    EXPECT_EQ(r.center, VPoint2D(2, 1));
+    EXPECT_NEAR(r.angle, 0, 1e-15);
+    const VRect turned(VPoint2D(3, 4), 5, 2, 0.4);
+    VRect again;
+    again.set_from_corners_tl_tr_bl(turned.inq_corner1(), turned.inq_corner3(), turned.inq_corner2());
+    EXPECT_NEAR(again.angle, 0.4, 1e-12);
+    EXPECT_NEAR(again.width, 5, 1e-12);
+    EXPECT_NEAR(again.center.x, 3, 1e-12);
+
+    VRect box;
+    box.set_axis_aligned({{0, 0}, {9, 9, false}, {2, 1}}, 0);
+    EXPECT_EQ(box.width, 2 + 1e-10);
+    EXPECT_EQ(box.height, 1 + 1e-10);
+    EXPECT_TRUE(box.inq_contains_point(VPoint2D(0, 0)));
+    EXPECT_TRUE(box.inq_contains_point(VPoint2D(2, 1)));
+
+    VRect wide(VPoint2D(5, 5), 4, 2, 0.3);
+    const VPoint2D c1 = wide.inq_corner1();
+    wide.set_width_fixed_top_left(8);
+    EXPECT_NEAR(wide.width, 8, 1e-12);
+    EXPECT_NEAR(wide.inq_corner1().x, c1.x, 1e-12);
+    EXPECT_NEAR(wide.inq_corner1().y, c1.y, 1e-12);
+}
+
+TEST(VRect, StreamAndFileForms)
+{
+    const VRect r(VPoint2D(1.1, 2.2), 3.3, 4.4, 0.5);
+    const std::string bytes = arraytest::stream_bytes([&](ZWStream& w) { r.write_to_stream(w); });
+    ASSERT_EQ(bytes.size(), 21u);
+    EXPECT_EQ(bytes.substr(0, 4), std::string("\x40\x53\x33\x33", 4));
+    arraytest::ByteStream s(bytes);
+    VRect back;
+    back.read_from_stream(*s);
+    EXPECT_EQ(back.width, static_cast<double>(3.3f));
+    EXPECT_EQ(back.angle, 0.5);
+    EXPECT_EQ(back.center.x, static_cast<double>(1.1f));
+    EXPECT_TRUE(back.center.set_flag);
+    arraytest::ByteStream cut(bytes.substr(0, 15));
+    VRect empty(3, 3);
+    empty.read_from_stream(*cut);
+    EXPECT_EQ(empty, VRect());
+
+    kytest::ScratchDir dir;
+    const VString path(dir.file("r.bin").c_str());
+    {
+        VFile f(path, VFile::WRITE);
+        EXPECT_TRUE(r.write(&f));
+    }
+    {
+        VFile f(path, VFile::READ);
+        VRect again;
+        EXPECT_TRUE(again.read(&f));
+        EXPECT_EQ(again, r);
+        EXPECT_FALSE(again.read(&f));
+    }
+}
