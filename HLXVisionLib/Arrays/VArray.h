@@ -194,8 +194,8 @@ public:
     static VArray indexed_row_vector(unsigned int n);
     static VArray indexed_column_vector(unsigned int n);
     static VArray rgb_array(unsigned int rows, unsigned int cols, VRgb colour);
-    // 2 x (nx * ny) grid points, x varying fastest; nx or ny below 2 warns
-    // and gives an empty array.
+    // 2 x (nx * ny) grid points, x varying fastest; an axis of one sample
+    // holds its minimum.
     static VArray grid_xy_array(double x_min, double x_max, double y_min, double y_max, unsigned int nx,
                                 unsigned int ny);
 

@@ -6,6 +6,7 @@
 
 #include <Eigen/Dense>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <vector>
@@ -72,6 +73,17 @@ void run_of(const VArrayBase& src, unsigned int dim, unsigned int r, unsigned in
     }
 }
 
+// The number of rows a per-row vector can serve: all R when it has at least
+// R entries, else (after a warning naming the operation) only those it has,
+// so nothing is read past its buffer.
+size_t rows_served(const VArrayBase& v, size_t R, const char* warning)
+{
+    if (v.inq_no_elements() >= R)
+        return R;
+    VWarn(warning);
+    return v.inq_no_elements();
+}
+
 template <typename T>
 void transpose_layers(VArrayMatrixBase* a, T* p)
 {
@@ -125,7 +137,9 @@ void invert_3(T* p)
 
 void VArrayMatrixBase::add_to_columns(const VArrayMatrixBase& v)
 {
-    const size_t R = inq_no_rows(), C = inq_no_cols();
+    const size_t C = inq_no_cols();
+    const size_t R = rows_served(v, inq_no_rows(),
+                                 "VArrayMatrixBase::add_to_columns -- the vector has fewer entries than the matrix has rows\n");
     with_real_pair(*this, v, [&](auto* x, const auto* pv) {
         using T = element_t<decltype(x)>;
         for (size_t r = 0; r < R; ++r) {
@@ -138,7 +152,9 @@ void VArrayMatrixBase::add_to_columns(const VArrayMatrixBase& v)
 
 void VArrayMatrixBase::subtract_from_columns(const VArrayMatrixBase& v)
 {
-    const size_t R = inq_no_rows(), C = inq_no_cols();
+    const size_t C = inq_no_cols();
+    const size_t R = rows_served(v, inq_no_rows(),
+                                 "VArrayMatrixBase::subtract_from_columns -- the vector has fewer entries than the matrix has rows\n");
     with_real_pair(*this, v, [&](auto* x, const auto* pv) {
         using T = element_t<decltype(x)>;
         for (size_t r = 0; r < R; ++r) {
@@ -151,7 +167,9 @@ void VArrayMatrixBase::subtract_from_columns(const VArrayMatrixBase& v)
 
 void VArrayMatrixBase::pointwise_multiply_columns(const VArrayMatrixBase& v)
 {
-    const size_t R = inq_no_rows(), C = inq_no_cols();
+    const size_t C = inq_no_cols();
+    const size_t R = rows_served(v, inq_no_rows(),
+                                 "VArrayMatrixBase::pointwise_multiply_columns -- the vector has fewer entries than the matrix has rows\n");
     with_real_pair(*this, v, [&](auto* x, const auto* pv) {
         using T = element_t<decltype(x)>;
         for (size_t r = 0; r < R; ++r) {
@@ -219,9 +237,11 @@ bool VArrayMatrixBase::invert_sym_def()
 
 void VArrayMatrixBase::whiten_rows(const VArrayMatrixBase& mean, const VArrayMatrixBase& std)
 {
-    const size_t R = inq_no_rows(), C = inq_no_cols();
+    const size_t C = inq_no_cols();
     if (mean.inq_type() != std.inq_type())
         return;
+    const char* warning = "VArrayMatrixBase::whiten_rows -- the statistics have fewer entries than the matrix has rows\n";
+    const size_t R = std::min(rows_served(mean, inq_no_rows(), warning), rows_served(std, inq_no_rows(), warning));
     with_real_pair(*this, mean, [&](auto* x, const auto* pm) {
         using T = element_t<decltype(x)>;
         using S = element_t<decltype(pm)>;
@@ -349,8 +369,11 @@ void VArrayMatrixBase::set_data_whiten_rows(const VArrayMatrixBase& src, const V
     // Computed in src's precision, stored in this array's type; elements
     // beyond the first layer are zeros.
     create(src);
-    const size_t R = src.inq_no_rows(), C = src.inq_no_cols();
+    const size_t C = src.inq_no_cols();
     const size_t total = inq_no_elements();
+    const char* warning =
+        "VArrayMatrixBase::set_data_whiten_rows -- the statistics have fewer entries than the matrix has rows\n";
+    const size_t R = std::min(rows_served(mean, src.inq_no_rows(), warning), rows_served(std, src.inq_no_rows(), warning));
     with_real_pair(*this, src, [&](auto* out, const auto* in) {
         using T = element_t<decltype(out)>;
         using S = element_t<decltype(in)>;
@@ -369,8 +392,11 @@ void VArrayMatrixBase::set_data_whiten_rows(const VArrayMatrixBase& src, const V
 void VArrayMatrixBase::set_data_subtract_from_columns(const VArrayMatrixBase& src, const VArrayMatrixBase& v)
 {
     create(src);
-    const size_t R = src.inq_no_rows(), C = src.inq_no_cols();
+    const size_t C = src.inq_no_cols();
     const size_t total = inq_no_elements();
+    const size_t R = rows_served(
+        v, src.inq_no_rows(),
+        "VArrayMatrixBase::set_data_subtract_from_columns -- the vector has fewer entries than the matrix has rows\n");
     with_real_pair(*this, src, [&](auto* out, const auto* in) {
         using T = element_t<decltype(out)>;
         using S = element_t<decltype(in)>;
@@ -388,7 +414,11 @@ void VArrayMatrixBase::set_data_subtract_from_columns(const VArrayMatrixBase& sr
 
 void VArrayMatrixBase::pointwise_divide(const VArrayMatrixBase& d)
 {
-    const size_t n = inq_no_elements();
+    size_t n = inq_no_elements();
+    if (d.inq_no_elements() < n) {
+        VWarn("VArrayMatrixBase::pointwise_divide -- the divisor has fewer elements, only those are divided\n");
+        n = d.inq_no_elements();
+    }
     with_real_pair(*this, d, [&](auto* x, const auto* pd) {
         using T = element_t<decltype(x)>;
         for (size_t i = 0; i < n; ++i)

@@ -251,12 +251,10 @@ VArray VArray::grid_xy_array(double x_min, double x_max, double y_min, double y_
         VWarn("VArray::grid_xy_array -- arguments are incorrectly specified.\n");
         return VArray();
     }
-    // A single sample along an axis has no step (the range over count - 1).
-    if (nx < 2 || ny < 2) {
-        VWarn("VArray::grid_xy_array -- at least two points are needed along each axis\n");
-        return VArray();
-    }
-    const double dx = (x_max - x_min) / (nx - 1), dy = (y_max - y_min) / (ny - 1);
+    // A single sample along an axis (an image one pixel wide or high) has
+    // no step: it sits at the axis' minimum.
+    const double dx = nx > 1 ? (x_max - x_min) / (nx - 1) : 0.0;
+    const double dy = ny > 1 ? (y_max - y_min) / (ny - 1) : 0.0;
     VArray r;
     const unsigned int n = nx * ny;
     r.create(2, n, 1);
