@@ -5,6 +5,7 @@
 
 #include "HLXVisionLib/Arrays/VArrayBase_internal.h"
 #include "HLXVisionLib/Base/VString.h"
+#include "HLXVisionLib/Base/VProcessUtilities.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "ZLibrary/Geometry/ZMatrix.h"
 
@@ -102,19 +103,6 @@ cv::Mat VArray::to_cv_mat_16bit() const
     });
 }
 
-namespace {
-
-// The matrix type as OpenCV names it, without its "CV_" prefix ("8UC3").
-VString opencv_type_name(int type)
-{
-    std::string name = cv::typeToString(type);
-    if (name.compare(0, 3, "CV_") == 0)
-        name.erase(0, 3);
-    return VString(name.c_str());
-}
-
-}  // namespace
-
 namespace VArrayIOFunctions {
 
 namespace {
@@ -172,7 +160,7 @@ void convert_from_cv_mat(const cv::Mat& mat, VArrayBase* dest, bool swap)
         break;
     default: {
         VWarn(VString("VArrayIOFunctions:convert_from_cv_mat -- cannot interpret this type of opencv array:") +
-              opencv_type_name(mat.type()) + VString("\n"));
+              VOpenCVTypeToString(mat.type()) + VString("\n"));
         // The shape stays; the contents are zeros.
         const size_t n = dest->inq_no_elements();
         for (size_t i = 0; i < n; ++i)
