@@ -123,7 +123,7 @@ void read_rows(const cv::Mat& mat, T* out, bool swap, F value)
         for (int c = 0; c < cols; ++c)
             for (int l = 0; l < ch; ++l)
                 out[static_cast<size_t>(l) * plane + static_cast<size_t>(r) * cols + c] =
-                    static_cast<T>(value(in[c * ch + channel_for_layer(l, ch, swap)]));
+                    array_detail::convert_element<T>(value(in[c * ch + channel_for_layer(l, ch, swap)]));
     }
 }
 
