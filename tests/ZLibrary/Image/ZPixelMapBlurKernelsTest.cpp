@@ -1,5 +1,6 @@
 // Tests of the row loops of the blurs: the processor-specific builds and
 // the portable ones give exactly the integer results.
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -59,6 +60,124 @@ TEST(ZPixelMapBlurRowLoops, ConvolutionIsExactIntegerDivision)
             zblur::convolve8(src.data(), w.data(), ntaps, n, uint32_t(d), round, out.data(),
                              centre.data(), keep_alpha);
             ASSERT_EQ(out, expect) << "trial " << trial << " simd " << simd;
+        }
+    }
+    zblur::set_simd_enabled(true);
+}
+
+// Four taps of weights 1, 256, 65536 and w3 (at most 2^24) reach every sum
+// from 0 to 255 times their total: a sum v is the bytes x3 = min(255,
+// v / w3) and the three base-256 digits of v - x3 w3. The sums sit on
+// either side of every multiple of the divisor and at the largest value
+// (2^32 - 1 for w3 = 2^24), where a multiplier that is slightly off would
+// show. Mirrored, the first three weights come again in reverse order on
+// rows of zeros (the symmetric kernels' loops), with and without the
+// fourth sample kept.
+TEST(ZPixelMapBlurRowLoops, ConvolutionIsExactAtEveryQuotientEdge)
+{
+    const uint32_t w3s[] = {16777216u, 1u, 65536u, 9000001u, 12345678u, 257u, 16645000u};
+    for (bool mirrored : {false, true})
+        for (uint32_t w3 : w3s)
+            for (uint32_t extra : {0u, 1u, 977u})
+                for (int mode = 0; mode < 3; ++mode) {
+                    const bool round = mode == 1, keep_alpha = mode == 2;
+                    std::vector<uint32_t> w = {1u, 256u, 65536u, w3};
+                    if (mirrored)
+                        w.insert(w.end(), {65536u, 256u, 1u});
+                    uint64_t total = 0;
+                    for (uint32_t v : w)
+                        total += v;
+                    const uint64_t reach = 65793u + uint64_t(w3);  // weights of the used rows
+                    const uint64_t d = total + extra;
+                    const uint64_t add = round ? d / 2 : 0;
+                    if (255 * total + add >= (uint64_t(1) << 32))
+                        continue;
+                    std::vector<uint64_t> sums;
+                    for (uint64_t q = 0; q <= 256; ++q)
+                        for (int delta = -3; delta <= 3; ++delta) {
+                            const int64_t a = int64_t(q * d) + delta - int64_t(add);
+                            if (a >= 0 && uint64_t(a) <= 255 * reach)
+                                sums.push_back(uint64_t(a));
+                        }
+                    sums.push_back(255 * reach);
+                    sums.push_back(255 * reach - 1);
+                    const int n = int(sums.size());
+                    std::vector<std::vector<uint8_t>> rows(w.size(),
+                                                           std::vector<uint8_t>(sums.size(), 0));
+                    for (size_t i = 0; i < sums.size(); ++i) {
+                        const uint64_t x3 = std::min<uint64_t>(255, sums[i] / w3);
+                        const uint64_t rest = sums[i] - x3 * w3;
+                        rows[0][i] = uint8_t(rest & 255);
+                        rows[1][i] = uint8_t((rest >> 8) & 255);
+                        rows[2][i] = uint8_t(rest >> 16);
+                        rows[3][i] = uint8_t(x3);
+                        ASSERT_LT(rest, uint64_t(1) << 24);
+                    }
+                    const std::vector<uint8_t> centre(sums.size(), 0x5A);
+                    std::vector<uint8_t> expect(sums.size());
+                    for (size_t i = 0; i < sums.size(); ++i)
+                        expect[i] = keep_alpha && i % 4 == 3 ? centre[i]
+                                                             : uint8_t((sums[i] + add) / d);
+                    std::vector<const uint8_t*> src;
+                    for (auto& row : rows)
+                        src.push_back(row.data());
+                    for (bool simd : {true, false}) {
+                        zblur::set_simd_enabled(simd);
+                        std::vector<uint8_t> out(sums.size(), 0xAB);
+                        zblur::convolve8(src.data(), w.data(), int(w.size()), n, uint32_t(d), round,
+                                         out.data(), centre.data(), keep_alpha);
+                        EXPECT_EQ(out, expect) << "w3 " << w3 << " d " << d << " mode " << mode
+                                               << " mirrored " << mirrored << " simd " << simd;
+                    }
+                }
+    zblur::set_simd_enabled(true);
+}
+
+// The blurs' own kernels (symmetric, 3 to 33 taps) on rows of awkward
+// lengths, against the plain loop.
+TEST(ZPixelMapBlurRowLoops, BlurKernelsMatchThePlainLoop)
+{
+    std::mt19937 rng(79);
+    for (int c = 1; c <= 16; ++c) {
+        const double r = c - 0.3;
+        const double scale = double(9000000 / c);
+        std::vector<uint32_t> w;
+        for (int k = -c; k <= c; ++k)
+            w.push_back(zblur::kernel_weight(k, r, scale));
+        uint32_t d = 0;
+        for (uint32_t v : w)
+            d += v;
+        const int ntaps = int(w.size());
+        for (int n : {1, 15, 16, 17, 31, 33, 100, 4 * 61 + 3}) {
+            std::vector<std::vector<uint8_t>> rows(static_cast<size_t>(ntaps),
+                                                   std::vector<uint8_t>(static_cast<size_t>(n)));
+            for (auto& row : rows)
+                for (auto& v : row)
+                    v = rng() % 3 == 0 ? 255 : uint8_t(rng());
+            std::vector<uint8_t> centre(static_cast<size_t>(n));
+            for (auto& v : centre)
+                v = uint8_t(rng());
+            std::vector<const uint8_t*> src;
+            for (auto& row : rows)
+                src.push_back(row.data());
+            for (bool round : {false, true})
+                for (bool keep_alpha : {false, true}) {
+                    std::vector<uint8_t> expect(static_cast<size_t>(n));
+                    for (int i = 0; i < n; ++i) {
+                        uint64_t a = round ? d / 2 : 0;
+                        for (int k = 0; k < ntaps; ++k)
+                            a += uint64_t(w[size_t(k)]) * rows[size_t(k)][size_t(i)];
+                        expect[size_t(i)] =
+                            keep_alpha && i % 4 == 3 ? centre[size_t(i)] : uint8_t(a / d);
+                    }
+                    for (bool simd : {true, false}) {
+                        zblur::set_simd_enabled(simd);
+                        std::vector<uint8_t> out(static_cast<size_t>(n), 0xAB);
+                        zblur::convolve8(src.data(), w.data(), ntaps, n, d, round, out.data(),
+                                         centre.data(), keep_alpha);
+                        EXPECT_EQ(out, expect) << "c " << c << " n " << n << " simd " << simd;
+                    }
+                }
         }
     }
     zblur::set_simd_enabled(true);
