@@ -10,6 +10,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <omp.h>
+
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
@@ -166,17 +168,28 @@ void BM_OpenCVFlipOnce(benchmark::State& state)
 }
 BENCHMARK(BM_OpenCVFlipOnce)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_HSV_RgbToHsv(benchmark::State& state)
+// The error-diffusing conversion with the default thread team (all cores)
+// and on one thread.
+void run_rgb_to_hsv(benchmark::State& state, int threads)
 {
     ZGeneralPixelMap& m = photo();
     ZGeneralPixelMap dst(k_w, k_h, zpf_bgra8);
+    const int before = omp_get_max_threads();
+    if (threads > 0)
+        omp_set_num_threads(threads);
     for (auto _ : state) {
         ZPixelMapHSVConverter::rgb_to_hsv(&m, &dst, m.inq_irect(), ZIntVector2(0, 0));
         benchmark::ClobberMemory();
     }
+    omp_set_num_threads(before);
     state.SetItemsProcessed(state.iterations() * int64_t(k_w) * k_h);
 }
+
+void BM_HSV_RgbToHsv(benchmark::State& state) { run_rgb_to_hsv(state, 0); }
 BENCHMARK(BM_HSV_RgbToHsv)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HSV_RgbToHsv_1thread(benchmark::State& state) { run_rgb_to_hsv(state, 1); }
+BENCHMARK(BM_HSV_RgbToHsv_1thread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_HSV_OpenCV(benchmark::State& state)
 {

@@ -1,11 +1,19 @@
 #include "ZLibrary/Image/ZPixelMapHSVConverter.h"
 
+#include <omp.h>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "ZLibrary/Core/ZProgramErrorOutput.h"
@@ -226,23 +234,279 @@ void ZPixelMapHSVConverter::hsv_to_rgb(ZPixelMap* map)
 
 // --- general maps ------------------------------------------------------------
 
-void ZPixelMapHSVConverter::rgb_to_hsv(const ZGeneralPixelMap* src, ZGeneralPixelMap* dst,
-                                       const ZIntRect& rect, const ZIntVector2& at)
-{
-    if (!src || !dst)
-        return;
-    const zpixelformat_t sf = src->inq_pixelformat(), df = dst->inq_pixelformat();
-    const bool src16 = sf == zpf_bgra16;
-    if (!((sf == zpf_bgra8 && df == zpf_bgra8) ||
-          (sf == zpf_bgra16 && (df == zpf_bgra8 || df == zpf_bgrx8))))
-        return;
-    ZIntRect r;
-    ZIntVector2 o;
-    if (!clip_region(src, dst, rect, at, r, o))
-        return;
-    const bool value16 = df == zpf_bgrx8;
-    const int w = r.x1 - r.x0;
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define ZHSV_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define ZHSV_CLONES
+#endif
 
+namespace {
+
+// --- error-diffusing conversion ------------------------------------------------
+//
+// Every quantity of the conversion fits 32 bits: hue entries are at most
+// 252 * 2^20, saturation entries 2^20, errors below 2^20 and sums below
+// 3 * 252 * 2^20 < 2^31, all non-negative, so int32_t gives the values of
+// the 64-bit formulation.
+//
+// The quotients 2^20 |num| / d and 2^20 d / M (|num| <= d <= M <= 65535)
+// are at most 2^20; the correctly rounded double quotient differs from the
+// exact one by at most 2^20 * 2^-53 = 2^-33, less than the 1 / d >= 2^-16
+// by which a quotient that is not an integer stays from the next integer,
+// so truncating it gives the truncated quotient exactly (an integral
+// quotient is exact as it is). A zero d or M only ever meets a divisor of
+// 1, and its result is then replaced by 0.
+
+// Step 1 of a row without the value: hue and saturation entries and M.
+template <class T> inline void entries_t(const T* s, int32_t* hue, int32_t* sat, int32_t* val, int w)
+{
+    for (int i = 0; i < w; ++i) {
+        const int32_t R = s[std::ptrdiff_t(i) * 4], G = s[std::ptrdiff_t(i) * 4 + 1],
+                      B = s[std::ptrdiff_t(i) * 4 + 2];
+        const int32_t M = std::max(R, std::max(G, B));
+        const int32_t m = std::min(R, std::min(G, B));
+        const int32_t d = M - m;
+        // The tie rule of the hue formula: R first, then G.
+        const bool is_r = m == R;
+        const bool is_g = !is_r && m == G;
+        const int32_t base = is_r ? 3 : (is_g ? 5 : 1);
+        const int32_t num = is_r ? G - B : (is_g ? B - R : R - G);
+        const int32_t an = num < 0 ? -num : num;
+        const int32_t q = int32_t(double(an * 1048576.0) / double(std::max(d, 1)));
+        const int32_t sq = int32_t(double(d * 1048576.0) / double(std::max(M, 1)));
+        const int32_t h = (base * 1048576 - (num < 0 ? -q : q)) * 42;
+        hue[i] = d == 0 ? 0 : h;
+        sat[i] = d == 0 ? 0 : sq;
+        val[i] = M;
+    }
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ZHSV_HAVE_AVX2_PATH 1
+
+// floor(n / d) in each lane for n = k 2^20 with 0 <= k <= d <= 255: n and
+// d are exact floats, the division rounds once (relative 2^-24) and the
+// quotient is at most 2^20, so the float quotient is within 2^-4 of n / d
+// and its truncation off by at most one; the remainder n - q d (exact in
+// 32 bits, |n - q d| <= 2 d) puts it right.
+__attribute__((target("avx2"))) inline __m256i div_small_avx2(__m256i n, __m256i d)
+{
+    __m256i q = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(n), _mm256_cvtepi32_ps(d)));
+    const __m256i r = _mm256_sub_epi32(n, _mm256_mullo_epi32(q, d));
+    // r < 0: one less; r >= d: one more (cmpgt gives -1 for true).
+    q = _mm256_add_epi32(q, _mm256_cmpgt_epi32(_mm256_setzero_si256(), r));
+    return _mm256_sub_epi32(q, _mm256_cmpgt_epi32(r, _mm256_sub_epi32(d, _mm256_set1_epi32(1))));
+}
+
+// entries_t for 8-bit pixels, 8 at a time; the same integers.
+__attribute__((target("avx2"))) void entries8_avx2(const unsigned char* s, int32_t* hue,
+                                                   int32_t* sat, int32_t* val, int w)
+{
+    const __m256i ff = _mm256_set1_epi32(0xFF);
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i two = _mm256_set1_epi32(2), four = _mm256_set1_epi32(4);
+    const __m256i zero = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 8 <= w; i += 8) {
+        const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i));
+        const __m256i R = _mm256_and_si256(px, ff);
+        const __m256i G = _mm256_and_si256(_mm256_srli_epi32(px, 8), ff);
+        const __m256i B = _mm256_and_si256(_mm256_srli_epi32(px, 16), ff);
+        const __m256i M = _mm256_max_epi32(R, _mm256_max_epi32(G, B));
+        const __m256i m = _mm256_min_epi32(R, _mm256_min_epi32(G, B));
+        const __m256i d = _mm256_sub_epi32(M, m);
+        const __m256i is_r = _mm256_cmpeq_epi32(m, R);
+        const __m256i is_g = _mm256_andnot_si256(is_r, _mm256_cmpeq_epi32(m, G));
+        const __m256i base = _mm256_add_epi32(
+            one, _mm256_or_si256(_mm256_and_si256(is_r, two), _mm256_and_si256(is_g, four)));
+        const __m256i num = _mm256_blendv_epi8(
+            _mm256_blendv_epi8(_mm256_sub_epi32(R, G), _mm256_sub_epi32(B, R), is_g),
+            _mm256_sub_epi32(G, B), is_r);
+        const __m256i q = div_small_avx2(_mm256_slli_epi32(_mm256_abs_epi32(num), 20),
+                                         _mm256_max_epi32(d, one));
+        const __m256i sq = div_small_avx2(_mm256_slli_epi32(d, 20), _mm256_max_epi32(M, one));
+        const __m256i h = _mm256_mullo_epi32(
+            _mm256_sub_epi32(_mm256_slli_epi32(base, 20), _mm256_sign_epi32(q, num)),
+            _mm256_set1_epi32(42));
+        const __m256i grey = _mm256_cmpeq_epi32(d, zero);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(hue + i), _mm256_andnot_si256(grey, h));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sat + i), _mm256_andnot_si256(grey, sq));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(val + i), M);
+    }
+    if (i < w)
+        entries_t(s + 4 * i, hue + i, sat + i, val + i, w - i);
+}
+
+bool cpu_has_avx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+// The processor-specific loop where the processor has it; the rest of a row
+// (and other processors) through the plain one.
+void entries8(const unsigned char* s, int32_t* hue, int32_t* sat, int32_t* val, int w)
+{
+#ifdef ZHSV_HAVE_AVX2_PATH
+    if (cpu_has_avx2()) {
+        entries8_avx2(s, hue, sat, val, w);
+        return;
+    }
+#endif
+    entries_t(s, hue, sat, val, w);
+}
+
+ZHSV_CLONES void entries16(const uint16_t* s, int32_t* hue, int32_t* sat, int32_t* val, int w)
+{
+    entries_t(s, hue, sat, val, w);
+}
+
+// Steps 3 and 4 over pixels x0 .. x1 - 1 of a row, resumable: the carries
+// and the errors of the last two pixels of both passes live in `Diffusion`.
+// Hue and saturation run side by side (neither reads the other). Only the
+// carries chain from pixel to pixel; the next row's slots and the bytes
+// follow from the sums, in a second loop without that chain.
+struct Diffusion
+{
+    int32_t hcarry = 0, he1 = 0, he2 = 0;
+    int32_t scarry = 0, se1 = 0, se2 = 0;
+};
+
+const int32_t s_one20_32 = int32_t(1) << 20;
+const int32_t s_mask20 = s_one20_32 - 1;
+
+inline int32_t spread(int32_t e, int32_t e1, int32_t e2)
+{
+    return ((3 * e) >> 4) + ((5 * e1) >> 4) + (e2 >> 4);
+}
+
+// The hue byte of a sum (less 252 from 252 * 2^20 on: the sign of
+// 252 * 2^20 - 1 - sum) and the saturation byte (255 from 2^20 on, where
+// sum >> 12 is 256 or more; 0 below 0), hue in the low byte.
+inline int32_t codes(int32_t hs, int32_t ss)
+{
+    const int32_t hb = (hs >> 20) + (((252 * s_one20_32 - 1 - hs) >> 31) & -252);
+    const int32_t sb = std::min(255, std::max(0, ss >> 12));
+    return hb | (sb << 8);
+}
+
+// Slots and bytes of pixels 2 .. n - 1 of a run of sums (pixels 0 and 1
+// are done by the caller, who knows the errors before the run).
+ZHSV_CLONES void spread_run(const int32_t* hs, const int32_t* ss, int32_t* hnext, int32_t* snext,
+                            uint16_t* code, int n)
+{
+    for (int i = 2; i < n; ++i) {
+        hnext[i] = spread(hs[i] & s_mask20, hs[i - 1] & s_mask20, hs[i - 2] & s_mask20);
+        snext[i] = spread(ss[i] & 0xFFF, ss[i - 1] & 0xFFF, ss[i - 2] & 0xFFF);
+        code[i] = uint16_t(codes(hs[i], ss[i]));
+    }
+}
+
+// hue and sat hold the entries and receive the sums; code is room for the
+// bytes of the row.
+template <int VALUE>
+void diffuse(int32_t* hue, int32_t* sat, const int32_t* val, const int32_t* hcur,
+             int32_t* hnext, const int32_t* scur, int32_t* snext, uint16_t* code,
+             unsigned char* drow, int x0, int x1, Diffusion& st)
+{
+    int32_t hc = st.hcarry, sc = st.scarry;
+    for (int i = x0; i < x1; ++i) {
+        const int32_t hs = hc + hue[i] + hcur[i + 1];
+        hue[i] = hs;
+        hc = (7 * (hs & s_mask20)) >> 4;
+        const int32_t ss = sc + sat[i] + scur[i + 1];
+        sat[i] = ss;
+        sc = (7 * (ss & 0xFFF)) >> 4;
+    }
+    st.hcarry = hc;
+    st.scarry = sc;
+
+    const int n = x1 - x0;
+    int32_t h1 = st.he1, h2 = st.he2, s1 = st.se1, s2 = st.se2;
+    for (int i = x0; i < x0 + std::min(n, 2); ++i) {
+        const int32_t he = hue[i] & s_mask20, se = sat[i] & 0xFFF;
+        hnext[i] = spread(he, h1, h2);
+        snext[i] = spread(se, s1, s2);
+        code[i] = uint16_t(codes(hue[i], sat[i]));
+        h2 = h1;
+        h1 = he;
+        s2 = s1;
+        s1 = se;
+    }
+    if (n > 2) {
+        spread_run(hue + x0, sat + x0, hnext + x0, snext + x0, code + x0, n);
+        h1 = hue[x1 - 1] & s_mask20;
+        h2 = hue[x1 - 2] & s_mask20;
+        s1 = sat[x1 - 1] & 0xFFF;
+        s2 = sat[x1 - 2] & 0xFFF;
+    }
+    st.he1 = h1;
+    st.he2 = h2;
+    st.se1 = s1;
+    st.se2 = s2;
+
+    for (int i = x0; i < x1; ++i) {
+        unsigned char* dp = drow + std::ptrdiff_t(i) * 4;
+        dp[0] = static_cast<unsigned char>(code[i]);
+        dp[1] = static_cast<unsigned char>(code[i] >> 8);
+        if (VALUE == 0) {
+            dp[2] = static_cast<unsigned char>(val[i]);
+        } else if (VALUE == 1) {
+            dp[2] = static_cast<unsigned char>(val[i] >> 8);
+        } else {
+            const uint16_t v16 = static_cast<uint16_t>(val[i]);
+            std::memcpy(dp + 2, &v16, 2);
+        }
+    }
+}
+
+// The two next-row slots past the last pixel.
+void finish_row(int32_t* hnext, int32_t* snext, int w, const Diffusion& st)
+{
+    hnext[w] = ((5 * st.he1) >> 4) + (st.he2 >> 4);
+    hnext[w + 1] = st.he1 >> 4;
+    snext[w] = ((5 * st.se1) >> 4) + (st.se2 >> 4);
+    snext[w + 1] = st.se1 >> 4;
+}
+
+inline void cpu_relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Whether the converted rectangle's bytes in dst overlap the bytes read from
+// src other than pixel for pixel in place. The rows must then run in order,
+// each pixel read before the next is written, as the conversion is written:
+// a later pixel may read what an earlier one wrote.
+bool overlaps_elsewhere(const ZGeneralPixelMap* src, const ZGeneralPixelMap* dst,
+                        const ZIntRect& r, const ZIntVector2& o)
+{
+    const int w = r.x1 - r.x0, h = r.y1 - r.y0;
+    auto span = [&](const ZGeneralPixelMap* m, int x, int y, uintptr_t& lo, uintptr_t& hi) {
+        const uintptr_t a = reinterpret_cast<uintptr_t>(m->inq_pixel(x, y));
+        const uintptr_t b = reinterpret_cast<uintptr_t>(m->inq_pixel(x, y + h - 1));
+        lo = std::min(a, b);
+        hi = std::max(a, b) + uintptr_t(w) * uintptr_t(m->inq_bytes_per_pixel());
+    };
+    uintptr_t slo, shi, dlo, dhi;
+    span(src, r.x0, r.y0, slo, shi);
+    span(dst, o.x, o.y, dlo, dhi);
+    if (shi <= dlo || dhi <= slo)
+        return false;
+    const bool same_place = src->inq_pixel(r.x0, r.y0) == dst->inq_pixel(o.x, o.y) &&
+                            src->inq_bytes_per_row() == dst->inq_bytes_per_row() &&
+                            src->inq_bytes_per_pixel() == dst->inq_bytes_per_pixel();
+    return !same_place;
+}
+
+// The conversion pixel by pixel in order, for maps that overlap.
+void convert_in_order(const ZGeneralPixelMap* src, ZGeneralPixelMap* dst, const ZIntRect& r,
+                      const ZIntVector2& o, bool src16, bool value16)
+{
+    const int w = r.x1 - r.x0;
     std::vector<int64_t> hue(static_cast<size_t>(w)), sat(static_cast<size_t>(w));
     std::vector<int64_t> herr_a(size_t(w) + 2, 0), herr_b(size_t(w) + 2, 0);
     std::vector<int64_t> serr_a(size_t(w) + 2, 0), serr_b(size_t(w) + 2, 0);
@@ -347,6 +611,141 @@ void ZPixelMapHSVConverter::rgb_to_hsv(const ZGeneralPixelMap* src, ZGeneralPixe
         std::swap(hcur, hnext);
         std::swap(scur, snext);
     }
+}
+
+// Pixels of a block of the wavefront: a row publishes its progress after
+// each block, and the row below waits for it.
+const int s_block = 128;
+// Threads of the wavefront at most. Every row waits on the one above, so
+// one thread the system holds up holds up all; beyond a handful of threads
+// that costs more than the threads bring.
+const int s_max_threads = 4;
+
+template <int VALUE>
+void convert_rows(const ZGeneralPixelMap* src, ZGeneralPixelMap* dst, const ZIntRect& r,
+                  const ZIntVector2& o, int threads)
+{
+    const int w = r.x1 - r.x0;
+    const int rows = r.y1 - r.y0;
+    const size_t ew = size_t(w) + 2;
+    auto entries = [&](int j, int32_t* hue, int32_t* sat, int32_t* val) {
+        const unsigned char* srow = src->inq_pixel(r.x0, r.y0 + j);
+        if (VALUE == 0)
+            entries8(srow, hue, sat, val, w);
+        else
+            entries16(reinterpret_cast<const uint16_t*>(srow), hue, sat, val, w);
+    };
+    if (threads <= 1) {
+        std::vector<int32_t> rowv(3 * size_t(w));
+        int32_t* hue = rowv.data();
+        int32_t* sat = hue + w;
+        int32_t* val = sat + w;
+        std::vector<uint16_t> code(static_cast<size_t>(w));
+        std::vector<int32_t> err(4 * ew, 0);
+        int32_t* hcur = err.data();
+        int32_t* hnext = hcur + ew;
+        int32_t* scur = hnext + ew;
+        int32_t* snext = scur + ew;
+        for (int j = 0; j < rows; ++j) {
+            entries(j, hue, sat, val);
+            Diffusion st;
+            diffuse<VALUE>(hue, sat, val, hcur, hnext, scur, snext, code.data(),
+                           dst->inq_pixel(o.x, o.y + j), 0, w, st);
+            finish_row(hnext, snext, w, st);
+            std::swap(hcur, hnext);
+            std::swap(scur, snext);
+        }
+        return;
+    }
+    // Each thread takes the next row not yet taken; row j reads the error
+    // rows row j - 1 writes, as far as row j - 1 has published. A row ends
+    // only after the row above has ended, so the rows under way are
+    // consecutive, at most one per thread, and a ring of threads + 1 error
+    // rows is never overwritten while still read. Taking rows in turn
+    // rather than by a fixed share keeps a thread that the system holds up
+    // from holding up rows beyond its own.
+    const int K = threads + 1;
+    std::vector<int32_t> herr(size_t(K) * ew, 0), serr(size_t(K) * ew, 0);
+    std::unique_ptr<std::atomic<int>[]> progress(new std::atomic<int>[size_t(rows)]);
+    for (int j = 0; j < rows; ++j)
+        progress[j].store(0, std::memory_order_relaxed);
+    const int done = w + 2;
+    std::atomic<int> next_row{0};
+#pragma omp parallel num_threads(threads)
+    {
+        std::vector<int32_t> rowv(3 * size_t(w));
+        int32_t* hue = rowv.data();
+        int32_t* sat = hue + w;
+        int32_t* val = sat + w;
+        std::vector<uint16_t> code(static_cast<size_t>(w));
+        for (int j = next_row.fetch_add(1); j < rows; j = next_row.fetch_add(1)) {
+            entries(j, hue, sat, val);
+            unsigned char* drow = dst->inq_pixel(o.x, o.y + j);
+            const int32_t* hcur = herr.data() + size_t(j % K) * ew;
+            int32_t* hnext = herr.data() + size_t((j + 1) % K) * ew;
+            const int32_t* scur = serr.data() + size_t(j % K) * ew;
+            int32_t* snext = serr.data() + size_t((j + 1) % K) * ew;
+            Diffusion st;
+            for (int x0 = 0; x0 < w; x0 += s_block) {
+                const int x1 = std::min(w, x0 + s_block);
+                if (j > 0) {
+                    // Slots up to x1 of the row above: final once its pixel
+                    // x1 is done, or (the last two) once it has ended.
+                    const int need = x1 < w ? x1 + 1 : done;
+                    int spins = 0;
+                    while (progress[j - 1].load(std::memory_order_acquire) < need) {
+                        if (++spins < 64)
+                            cpu_relax();
+                        else
+                            std::this_thread::yield();
+                    }
+                }
+                diffuse<VALUE>(hue, sat, val, hcur, hnext, scur, snext, code.data(), drow, x0, x1,
+                               st);
+                if (x1 < w)
+                    progress[j].store(x1, std::memory_order_release);
+            }
+            finish_row(hnext, snext, w, st);
+            progress[j].store(done, std::memory_order_release);
+        }
+    }
+}
+
+}  // namespace
+
+void ZPixelMapHSVConverter::rgb_to_hsv(const ZGeneralPixelMap* src, ZGeneralPixelMap* dst,
+                                       const ZIntRect& rect, const ZIntVector2& at)
+{
+    if (!src || !dst)
+        return;
+    const zpixelformat_t sf = src->inq_pixelformat(), df = dst->inq_pixelformat();
+    const bool src16 = sf == zpf_bgra16;
+    if (!((sf == zpf_bgra8 && df == zpf_bgra8) ||
+          (sf == zpf_bgra16 && (df == zpf_bgra8 || df == zpf_bgrx8))))
+        return;
+    ZIntRect r;
+    ZIntVector2 o;
+    if (!clip_region(src, dst, rect, at, r, o))
+        return;
+    const bool value16 = df == zpf_bgrx8;
+    const int w = r.x1 - r.x0;
+    const int rows = r.y1 - r.y0;
+    // Each row's errors come from the row above (pixels x - 1 .. x + 1) and
+    // from the pixel to its left, so the rows run as a wavefront on the
+    // thread team; the values are those of rows taken one after another.
+    if (overlaps_elsewhere(src, dst, r, o)) {
+        convert_in_order(src, dst, r, o, src16, value16);
+        return;
+    }
+    int threads = 1;
+    if ((long long)w * rows >= (1LL << 16))
+        threads = std::max(1, std::min(std::min(omp_get_max_threads(), s_max_threads), rows));
+    if (!src16)
+        convert_rows<0>(src, dst, r, o, threads);
+    else if (value16)
+        convert_rows<2>(src, dst, r, o, threads);
+    else
+        convert_rows<1>(src, dst, r, o, threads);
 }
 
 void ZPixelMapHSVConverter::rgb_to_v(const ZGeneralPixelMap* src, ZGeneralPixelMap* dst,

@@ -7,6 +7,9 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <omp.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -579,4 +582,200 @@ TEST(ZPixelMapHSVConverterTest, RegionMatchesPlainReference)
         for (int y = 0; y < 41; ++y)
             ASSERT_EQ(std::memcmp(got.inq_row(y), want.inq_row(y), 97 * 4), 0) << "seed " << seed << " row " << y;
     }
+}
+
+// --- the region conversion on the thread team ---------------------------------------
+
+namespace {
+
+// The conversion as the plain loop of its definition, for every supported
+// pair and any place: value and entries pixel by pixel (each pixel read
+// before anything later is written), then the hue pass and the saturation
+// pass, with ordinary 64-bit divisions. value_mode: 0 the byte M of an
+// 8-bit source, 1 the byte M >> 8, 2 M as a 16-bit value.
+void reference_rgb_to_hsv(const ZGeneralPixelMap& src, ZGeneralPixelMap& dst, const ZIntRect& r,
+                          const ZIntVector2& o, int value_mode)
+{
+    const int w = r.x1 - r.x0;
+    const int64_t one = int64_t(1) << 20;
+    std::vector<int64_t> hue(static_cast<size_t>(w)), sat(static_cast<size_t>(w));
+    std::vector<int64_t> hc(size_t(w) + 2, 0), hn(size_t(w) + 2, 0), sc(size_t(w) + 2, 0),
+        sn(size_t(w) + 2, 0);
+    for (int y = r.y0; y < r.y1; ++y) {
+        unsigned char* drow = dst.inq_pixel(o.x, o.y + (y - r.y0));
+        for (int x = 0; x < w; ++x) {
+            const unsigned char* p = src.inq_pixel(r.x0 + x, y);
+            int64_t R, G, B;
+            if (value_mode == 0) {
+                R = p[0];
+                G = p[1];
+                B = p[2];
+            } else {
+                uint16_t s[3];
+                std::memcpy(s, p, sizeof(s));
+                R = s[0];
+                G = s[1];
+                B = s[2];
+            }
+            int64_t M = std::max(R, std::max(G, B)), m = std::min(R, std::min(G, B)), d = M - m;
+            unsigned char* dp = drow + 4 * x;
+            if (value_mode == 0) {
+                dp[2] = static_cast<unsigned char>(M);
+            } else if (value_mode == 1) {
+                dp[2] = static_cast<unsigned char>(M >> 8);
+            } else {
+                const uint16_t v = static_cast<uint16_t>(M);
+                std::memcpy(dp + 2, &v, 2);
+            }
+            if (d == 0) {
+                hue[size_t(x)] = sat[size_t(x)] = 0;
+                continue;
+            }
+            int64_t base = m == R ? 3 : m == G ? 5 : 1;
+            int64_t num = m == R ? G - B : m == G ? B - R : R - G;
+            hue[size_t(x)] = (base * one - (num * one) / d) * 42;
+            sat[size_t(x)] = (d * one) / M;
+        }
+        std::fill(hn.begin(), hn.end(), 0);
+        std::fill(sn.begin(), sn.end(), 0);
+        int64_t carry = 0;
+        for (int x = 0; x < w; ++x) {
+            int64_t sum = carry + hue[size_t(x)] + hc[size_t(x) + 1];
+            int64_t b = sum >> 20;
+            if (sum >= 252 * one)
+                b -= 252;
+            drow[4 * x] = static_cast<unsigned char>(b);
+            int64_t e = sum & (one - 1);
+            carry = 7 * e / 16;
+            hn[size_t(x)] += 3 * e / 16;
+            hn[size_t(x) + 1] += 5 * e / 16;
+            hn[size_t(x) + 2] += e / 16;
+        }
+        carry = 0;
+        for (int x = 0; x < w; ++x) {
+            int64_t sum = carry + sat[size_t(x)] + sc[size_t(x) + 1];
+            int64_t b = sum >= one ? 255 : sum < 0 ? 0 : sum >> 12;
+            drow[4 * x + 1] = static_cast<unsigned char>(b);
+            int64_t e = sum & 0xFFF;
+            carry = 7 * e / 16;
+            sn[size_t(x)] += 3 * e / 16;
+            sn[size_t(x) + 1] += 5 * e / 16;
+            sn[size_t(x) + 2] += e / 16;
+        }
+        std::swap(hc, hn);
+        std::swap(sc, sn);
+    }
+}
+
+// Random samples, a share of them grey, nearly grey or of one component
+// 0 (zero distance, long error chains, saturation clamped).
+ZGeneralPixelMap random_colours(int w, int h, zpixelformat_t f, unsigned seed)
+{
+    ZGeneralPixelMap m(w, h, f);
+    std::mt19937 rng(seed);
+    const bool wide = f == zpf_bgra16;
+    const uint32_t top = wide ? 65535u : 255u;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint32_t c[4];
+            const unsigned kind = rng() % 8;
+            for (uint32_t& v : c)
+                v = rng() % (top + 1);
+            if (kind == 0)
+                c[1] = c[2] = c[0];
+            else if (kind == 1)
+                c[1] = std::min(top, c[0] + 1), c[2] = c[0];
+            else if (kind == 2)
+                c[rng() % 3] = 0;
+            else if (kind == 3)
+                c[0] = c[1] = top;
+            unsigned char* p = m.inq_pixel(x, y);
+            for (int k = 0; k < 4; ++k) {
+                if (wide) {
+                    const uint16_t v = static_cast<uint16_t>(c[k]);
+                    std::memcpy(p + 2 * k, &v, 2);
+                } else {
+                    p[k] = static_cast<unsigned char>(c[k]);
+                }
+            }
+        }
+    return m;
+}
+
+bool same_rows(const ZGeneralPixelMap& a, const ZGeneralPixelMap& b)
+{
+    for (int y = 0; y < a.inq_height(); ++y)
+        if (std::memcmp(a.inq_row(y), b.inq_row(y),
+                        size_t(a.inq_width()) * size_t(a.inq_bytes_per_pixel())) != 0)
+            return false;
+    return true;
+}
+
+template <class F> void on_threads(int n, F f)
+{
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(n);
+    f();
+    omp_set_num_threads(before);
+}
+
+}  // namespace
+
+// Shapes around the wavefront's block of 128 pixels and its threshold of
+// 2^16 pixels: one row, one column, odd widths, a block and one, narrow
+// and tall. Every supported pair, at 1, 2 and 8 threads.
+TEST(ZPixelMapHSVConverterTest, RegionOnTheThreadTeamMatchesPlainLoop)
+{
+    struct Shape
+    {
+        int w, h;
+    };
+    const Shape shapes[] = {{1, 1},   {1, 70000}, {70001, 1}, {7, 13},   {129, 600},
+                            {257, 300}, {5, 20000}, {333, 211}, {128, 513}};
+    struct Pair
+    {
+        zpixelformat_t sf, df;
+        int value_mode;
+    };
+    const Pair pairs[] = {{zpf_bgra8, zpf_bgra8, 0}, {zpf_bgra16, zpf_bgra8, 1},
+                          {zpf_bgra16, zpf_bgrx8, 2}};
+    unsigned seed = 40;
+    for (Shape sh : shapes)
+        for (Pair pr : pairs) {
+            if (pr.sf == zpf_bgra16 && (long long)sh.w * sh.h > 100000)
+                continue;
+            const ZGeneralPixelMap src = random_colours(sh.w, sh.h, pr.sf, seed++);
+            ZGeneralPixelMap want(sh.w, sh.h, pr.df);
+            want.clear();
+            reference_rgb_to_hsv(src, want, whole(src), ZIntVector2(0, 0), pr.value_mode);
+            for (int threads : {1, 2, 8})
+                on_threads(threads, [&] {
+                    ZGeneralPixelMap got(sh.w, sh.h, pr.df);
+                    got.clear();
+                    ZPixelMapHSVConverter::rgb_to_hsv(&src, &got, whole(src), ZIntVector2(0, 0));
+                    EXPECT_TRUE(same_rows(got, want)) << sh.w << "x" << sh.h << " mode "
+                                                      << pr.value_mode << " on " << threads;
+                });
+        }
+}
+
+// In place, pixel for pixel, and onto the same map one pixel to the right
+// and one row down (there each row reads what the previous ones wrote):
+// both as the plain loop does them, on any team size.
+TEST(ZPixelMapHSVConverterTest, RegionOntoItsOwnMapMatchesPlainLoop)
+{
+    const ZGeneralPixelMap orig = random_colours(301, 260, zpf_bgra8, 77);
+    const ZIntRect inner(ZIntVector2(0, 0), 300, 259);
+    for (int threads : {1, 2, 8})
+        on_threads(threads, [&] {
+            ZGeneralPixelMap got(orig), want(orig);
+            ZPixelMapHSVConverter::rgb_to_hsv(&got, &got, whole(got), ZIntVector2(0, 0));
+            reference_rgb_to_hsv(want, want, whole(want), ZIntVector2(0, 0), 0);
+            EXPECT_TRUE(same_rows(got, want)) << "in place on " << threads;
+
+            ZGeneralPixelMap got2(orig), want2(orig);
+            ZPixelMapHSVConverter::rgb_to_hsv(&got2, &got2, inner, ZIntVector2(1, 1));
+            reference_rgb_to_hsv(want2, want2, inner, ZIntVector2(1, 1), 0);
+            EXPECT_TRUE(same_rows(got2, want2)) << "shifted on " << threads;
+        });
 }
