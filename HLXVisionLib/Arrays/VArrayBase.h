@@ -15,7 +15,9 @@ namespace cv {
 class Mat;
 }
 
+class QImage;
 class ZGeneralPixelMap;
+class ZPixelMap;
 
 namespace HLXVisionLib {
 
@@ -112,6 +114,41 @@ public:
     // blue, green, red; other layer counts give an unfilled matrix).
     cv::Mat to_cv_mat_float() const;
     virtual void from_cv_mat(const cv::Mat& mat) = 0;
+
+    // --- Pixel maps, Qt images and image files ---------------------------------
+    // Pixel maps keep their rows bottom-up: with flip, array row r is map row
+    // rows - 1 - r, so the picture keeps its orientation. Colour is three
+    // layers red, green, blue; maps hold blue, green, red (and alpha).
+    // 8 bits: colour when inq_is_rgb(), else grey from the first layer; the
+    // values are convert_to_byte_data(scale).
+    ZPixelMap to_z_pixel_map(bool scale, bool flip) const;
+    ZGeneralPixelMap to_z_general_pixel_map(bool scale, bool flip) const;
+    // The caller owns the map; never null.
+    ZGeneralPixelMap* to_new_z_general_pixel_map(bool scale, bool flip) const;
+    // zpf_y16 for one layer, zpf_bgra16 (alpha 65535) for three; other layer
+    // counts warn (the map is then all 0, the pointer form null).
+    ZGeneralPixelMap to_z_general_pixel_map_16bit(bool scale, bool flip) const;
+    ZGeneralPixelMap* to_new_z_general_pixel_map_16bit(bool scale, bool flip) const;
+    // This array becomes the map's picture (grey: one layer, colour: three).
+    void from_z_pixel_map(const ZPixelMap& map, bool flip);
+    // zpf_y8, zpf_y16, zpf_bgra8 and zpf_bgra16 (16-bit samples / 257
+    // except into int arrays); other formats warn and give false.
+    bool from_z_general_pixel_map(const ZGeneralPixelMap& map, bool flip);
+    // Format_RGB32 for three layers, Format_Indexed8 with a grey table for
+    // one; a null image, with a warning, for other layer counts.
+    QImage to_q_image(bool scale) const;
+    // RGB32, ARGB32 (premultiplied too), RGB888 and Indexed8 give three
+    // layers, Grayscale8 one; other formats warn and give false.
+    bool from_q_image(const QImage& image);
+    // By the extension: JPEG (quality 75) and PNG through 8-bit maps, "tiff"
+    // through a 16-bit map, anything else through QImage::save. One or three
+    // layers only. Writer failures warn and give false.
+    virtual bool save_image(const VString& path, bool scale) const;
+    // JPEG, PNG and TIFF through the image readers; "dat", "DAT", "bin",
+    // "BIN" through load_binary; anything else through QImage::load. A
+    // missing file, an unreadable picture, a format the conversion refuses
+    // and a reader's exception all warn and give false.
+    virtual bool load_image(const VString& path);
 
     // --- Typed element operations ------------------------------------------
     // Column col (row row) of layer 0 from values' storage order, converted.

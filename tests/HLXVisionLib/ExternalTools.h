@@ -61,3 +61,29 @@ inline QString find_tool(const char* name)
 }
 
 }  // namespace visiontest
+
+namespace visiontest {
+
+// A picture of a package's sample folder (OpenCV's examples/data, or
+// scikit-image's data); empty when the package is not installed.
+inline std::string opencv_sample(const char* name)
+{
+#ifdef KY_OPENCV_SAMPLES
+    const std::string folder = KY_OPENCV_SAMPLES;
+    return folder.empty() ? std::string() : folder + "/" + name;
+#else
+    return std::string();
+#endif
+}
+
+inline std::string skimage_sample(const char* name)
+{
+#ifdef KY_SKIMAGE_SAMPLES
+    const std::string folder = KY_SKIMAGE_SAMPLES;
+    return folder.empty() ? std::string() : folder + "/" + name;
+#else
+    return std::string();
+#endif
+}
+
+}  // namespace visiontest
