@@ -132,6 +132,16 @@ VArray VArray::dlm_read(const VString& path, const VString& delimiter, bool flag
         fields.push_back(line.tokenise(delimiter, flag));
         cols = std::max(cols, fields.back().size());
     }
+    // Short lines are padded to the widest one, so rows x columns can far
+    // exceed the values the text holds. A grid beyond the array's element
+    // count range, or beyond 16 elements a byte of text (at least 2^20
+    // elements), is a damaged file and refused rather than allocated.
+    const long long grid = static_cast<long long>(fields.size()) * static_cast<long long>(cols);
+    const long long text_bound = std::max<long long>(1LL << 20, 16LL * text.inq_length());
+    if (grid > s_max_read_elements || grid > text_bound) {
+        VWarn("VArray::dlmread -- the file holds more values than an array can\n");
+        return VArray();
+    }
     VArray r;
     r.zeros(static_cast<unsigned int>(fields.size()), static_cast<unsigned int>(cols), 1);
     for (size_t i = 0; i < fields.size(); ++i)

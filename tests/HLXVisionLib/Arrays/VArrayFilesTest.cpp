@@ -239,6 +239,27 @@ TEST_F(ArrayFiles, DelimitedText)
     EXPECT_EQ(m.count(), 0u);
     EXPECT_TRUE(VArray::dlm_read(vpath("none.txt"), VString(","), false).inq_is_empty());
     EXPECT_TRUE(m.has("VArray::dlmread -- the file does not exist\n"));
+
+    // One wide line and many short ones pad to a grid far beyond the text:
+    // 60000 x 60000 would wrap the element count.
+    QByteArray ragged;
+    for (int i = 0; i < 60000; ++i)
+        ragged.append("1,");
+    ragged.append("\n");
+    for (int i = 0; i < 60000; ++i)
+        ragged.append("1\n");
+    ASSERT_TRUE(visiontest::put_file_bytes(path("r.txt"), ragged));
+    EXPECT_TRUE(VArray::dlm_read(vpath("r.txt"), VString(","), false).inq_is_empty());
+    EXPECT_TRUE(m.has("VArray::dlmread -- the file holds more values than an array can\n"));
+    // A ragged file of modest size still reads.
+    QByteArray modest("1,2,3,4,5,6,7,8\n");
+    for (int i = 0; i < 1000; ++i)
+        modest.append("9\n");
+    ASSERT_TRUE(visiontest::put_file_bytes(path("m.txt"), modest));
+    const VArray ok = VArray::dlm_read(vpath("m.txt"), VString(","), false);
+    EXPECT_EQ(ok.inq_no_rows(), 1001u);
+    EXPECT_EQ(ok.inq_no_cols(), 8u);
+    EXPECT_EQ(*ok.inq_data_ptr(1000, 0), 9.0);
 }
 
 TEST_F(ArrayFiles, NumpyReadsOursAndWritesFilesWeRead)

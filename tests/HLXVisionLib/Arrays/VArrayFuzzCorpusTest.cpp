@@ -1,0 +1,87 @@
+// The seeds of the array fuzz harnesses, and every finding kept so far, go
+// through all their readers on every test run; an inconsistency aborts. The
+// binary seeds are what our writers produce.
+#include "fuzz/fuzz_arrays.h"
+
+#include "tests/HLXVisionLib/Arrays/ArrayTestSupport.h"
+#include "tests/HLXVisionLib/VisionTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace HLXVisionLib;
+
+namespace {
+
+int replay(const char* name, const std::function<void(const QByteArray&)>& one)
+{
+    int files = 0;
+    for (const std::string sub : {"/fuzz/corpus/", "/fuzz/findings/"})
+        for (const std::string& path : kytest::files_in(kytest::source_dir() + sub + name)) {
+            SCOPED_TRACE(path);
+            one(visiontest::file_bytes(path));
+            ++files;
+        }
+    return files;
+}
+
+const uint8_t* bytes_of(const QByteArray& b)
+{
+    return reinterpret_cast<const uint8_t*>(b.constData());
+}
+
+}  // namespace
+
+TEST(VArrayFuzzCorpus, SeedsAndFindingsReadSafely)
+{
+    kytest::ScratchDir dir;
+    visiontest::Messages quiet;
+    EXPECT_GE(replay("fuzz_array_file",
+                     [&](const QByteArray& b) {
+                         fuzz_array_file_one(bytes_of(b), static_cast<size_t>(b.size()), dir.file("in.bin"));
+                     }),
+              4);
+    EXPECT_GE(replay("fuzz_array_stream",
+                     [&](const QByteArray& b) { fuzz_array_stream_one(bytes_of(b), static_cast<size_t>(b.size())); }),
+              3);
+    EXPECT_GE(replay("fuzz_array_text",
+                     [&](const QByteArray& b) {
+                         fuzz_array_text_one(bytes_of(b), static_cast<size_t>(b.size()), dir.file("in.txt"));
+                     }),
+              2);
+}
+
+TEST(VArrayFuzzCorpus, BinarySeedsAreOurWritersOutput)
+{
+    kytest::ScratchDir dir;
+    const std::string corpus = kytest::source_dir() + "/fuzz/corpus/";
+    const auto file_of = [&](auto&& write) {
+        {
+            VFile f(VString(dir.file("w.bin").c_str()), VFile::WRITE);
+            EXPECT_TRUE(write(&f));
+        }
+        return visiontest::file_bytes(dir.file("w.bin"));
+    };
+    const auto stream_of = [](auto&& write) {
+        const std::string s = arraytest::stream_bytes(write);
+        return QByteArray(s.data(), static_cast<int>(s.size()));
+    };
+    std::vector<double> colour;
+    for (int i = 0; i < 12; ++i)
+        colour.push_back(i * 0.5 - 1);
+    EXPECT_EQ(visiontest::file_bytes(corpus + "fuzz_array_file/array_2x3.bin"),
+              file_of([](VFile* f) { return arraytest::make(2, 3, {1, 2, 3, 4, 5, 6}).write(f); }));
+    EXPECT_EQ(visiontest::file_bytes(corpus + "fuzz_array_file/empty.bin"),
+              file_of([](VFile* f) { return VArray().write(f); }));
+    EXPECT_EQ(visiontest::file_bytes(corpus + "fuzz_array_file/single_1x1.bin"),
+              file_of([](VFile* f) { return arraytest::make(1, 1, {2.5}).write_as_float(f); }));
+    EXPECT_EQ(visiontest::file_bytes(corpus + "fuzz_array_file/colour_2x2x3.bin"),
+              file_of([&](VFile* f) { return arraytest::make(2, 2, colour, 3).write(f); }));
+    EXPECT_EQ(visiontest::file_bytes(corpus + "fuzz_array_stream/array_2x2.bin"),
+              stream_of([](ZWStream& w) { arraytest::make(2, 2, {1, -2.5, 0.1, 4}).write_to_stream(w); }));
+    EXPECT_EQ(visiontest::file_bytes(corpus + "fuzz_array_stream/point.bin"),
+              stream_of([](ZWStream& w) { VPoint2D(1.5, 0.1).write_to_stream(w); }));
+    EXPECT_EQ(visiontest::file_bytes(corpus + "fuzz_array_stream/rect.bin"),
+              stream_of([](ZWStream& w) { VRect(VPoint2D(1.1, 2.2), 3.3, 4.4, 0.5).write_to_stream(w); }));
+}
