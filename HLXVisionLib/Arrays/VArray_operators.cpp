@@ -48,10 +48,23 @@ VArray& VArray::operator=(const VArrayBase& other)
 
 // --- Scalars ----------------------------------------------------------------------
 
+namespace {
+
+// One pass from the source into a fresh result: no copy first.
+template <typename F>
+void scalar_into(double* out, const double* in, int n, F f)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = f(in[i]);
+}
+
+}  // namespace
+
 VArray VArray::operator*(double x) const
 {
-    VArray r(*this);
-    r *= x;
+    VArray r;
+    r.create(*this);
+    scalar_into(r.data, data, count, [x](double a) { return a * x; });
     return r;
 }
 
@@ -66,9 +79,7 @@ VArray& VArray::operator*=(double x)
 
 VArray VArray::operator/(double x) const
 {
-    VArray r(*this);
-    r /= x;
-    return r;
+    return *this * (1.0 / x);
 }
 
 VArray& VArray::operator/=(double x)
@@ -78,8 +89,9 @@ VArray& VArray::operator/=(double x)
 
 VArray VArray::operator+(double x) const
 {
-    VArray r(*this);
-    r += x;
+    VArray r;
+    r.create(*this);
+    scalar_into(r.data, data, count, [x](double a) { return a + x; });
     return r;
 }
 
@@ -94,8 +106,9 @@ VArray& VArray::operator+=(double x)
 
 VArray VArray::operator-(double x) const
 {
-    VArray r(*this);
-    r -= x;
+    VArray r;
+    r.create(*this);
+    scalar_into(r.data, data, count, [x](double a) { return a - x; });
     return r;
 }
 
