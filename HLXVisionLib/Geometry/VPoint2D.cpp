@@ -2,6 +2,7 @@
 
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Base/VMathFunctions.h"
+#include "HLXVisionLib/Base/VRandom.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Geometry/VRect.h"
 #include "ZLibrary/Core/ZRStream.h"
@@ -283,6 +284,20 @@ VPoint2D VPoint2D::inq_flip_y(const VArrayBase& a) const
 VPoint2D VPoint2D::inq_scale(double sx, double sy) const
 {
     return VPoint2D(x * sx, y * sy, set_flag);
+}
+
+void VPoint2D::jitter_uniform(double r)
+{
+    const double dx = VRandUniform(-r, r);
+    const double dy = VRandUniform(-r, r);
+    *this = VPoint2D(x + dx, y + dy);
+}
+
+VPoint2D VPoint2D::inq_jitter_uniform(double r) const
+{
+    VPoint2D p = *this;
+    p.jitter_uniform(r);
+    return p;
 }
 
 void VPoint2D::write_to_stream(ZWStream& stream) const

@@ -126,6 +126,10 @@ public:
     VPoint2D inq_flip_y(double h) const;
     VPoint2D inq_flip_y(const VArrayBase& a) const;
     VPoint2D inq_scale(double sx, double sy) const;
+    // Adds a uniform draw in (-r, r) to x, then a second one to y, from
+    // this thread's generator; set.
+    void jitter_uniform(double r);
+    VPoint2D inq_jitter_uniform(double r) const;
 
     // Float x, float y, bool flag.
     void write_to_stream(ZWStream& stream) const;

@@ -2,6 +2,7 @@
 
 #include "HLXVisionLib/Arrays/VArrayBase.h"
 #include "HLXVisionLib/Base/VMathFunctions.h"
+#include "HLXVisionLib/Base/VRandom.h"
 #include "HLXVisionLib/InputOutput/VFile.h"
 #include "ZLibrary/Core/ZRStream.h"
 #include "ZLibrary/Core/ZWStream.h"
@@ -494,6 +495,14 @@ bool VRect::inq_in_image(const VArrayBase& a) const
 double VRect::inq_clock_direction(const VPoint2D& p) const
 {
     return (p.to_rect_coord_system(*this) - VPoint2D(0.5, 0.5)).inq_clock_direction();
+}
+
+VPoint2D VRect::inq_random_point() const
+{
+    const double u = VRandUniform(-width / 2, width / 2);
+    const double v = VRandUniform(-height / 2, height / 2);
+    const double c = std::cos(angle), s = std::sin(angle);
+    return VPoint2D(center.x + (c * u - s * v), center.y + (s * u + c * v));
 }
 
 bool VRect::operator==(const VRect& r) const

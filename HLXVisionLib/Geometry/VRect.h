@@ -137,6 +137,9 @@ public:
     VPoint2D inq_point_in_rect_coord(const VPoint2D& p) const { return p.to_rect_coord_system(*this); }
     // The direction of p from the centre in the rectangle's own frame.
     double inq_clock_direction(const VPoint2D& p) const;
+    // A uniform point inside: u in (-w/2, w/2) drawn first, then v in
+    // (-h/2, h/2), turned by the angle about the centre; set.
+    VPoint2D inq_random_point() const;
     // Angles compared after wrapping into (-pi, pi]; centres by their
     // coordinates.
     bool operator==(const VRect& r) const;

@@ -2,6 +2,7 @@
 
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Geometry/VRect.h"
+#include "HLXVisionLib/Base/VRandom.h"
 #include "ZLibrary/Core/ZRMemory.h"
 #include "ZLibrary/Core/ZWMemory.h"
 #include "ZLibrary/Geometry/ZIntVector.h"
@@ -252,4 +253,21 @@ TEST(VPointLists, SetCountsMeansAndMasks)
     EXPECT_TRUE(VPoint2D::inq_points_set_mask(pts, {{1, 1}}).inq_is_empty());
     EXPECT_TRUE(VPoint2D::point_vector_to_masked_array(pts, make(2, 1, {1, 1})).inq_is_empty());
     EXPECT_EQ(m.count(), 2u);
+}
+
+TEST(VPoint2D, JitterDrawsXThenY)
+{
+    HLXVisionLib::VSRand(9);
+    const double dx = HLXVisionLib::VRandUniform(-2, 2), dy = HLXVisionLib::VRandUniform(-2, 2);
+    HLXVisionLib::VSRand(9);
+    const VPoint2D p = VPoint2D(1, 2, false).inq_jitter_uniform(2);
+    EXPECT_TRUE(p.set_flag);
+    EXPECT_EQ(p, VPoint2D(1 + dx, 2 + dy));
+    VPoint2D q(0, 0);
+    for (int i = 0; i < 100; ++i) {
+        q = VPoint2D(0, 0);
+        q.jitter_uniform(0.5);
+        EXPECT_LT(std::fabs(q.x), 0.5);
+        EXPECT_LT(std::fabs(q.y), 0.5);
+    }
 }

@@ -6,6 +6,7 @@
 #include "ZLibrary/Geometry/ZRect.h"
 #include "tests/HLXVisionLib/Arrays/ArrayTestSupport.h"
 #include "tests/TestSupport.h"
+#include "HLXVisionLib/Base/VRandom.h"
 
 #include <gtest/gtest.h>
 
@@ -201,4 +202,21 @@ TEST(VRect, StreamAndFileForms)
         EXPECT_EQ(again, r);
         EXPECT_FALSE(again.read(&f));
     }
+}
+
+TEST(VRect, RandomPointsLieInside)
+{
+    HLXVisionLib::VSRand(3);
+    const VRect r(VPoint2D(10, 20), 8, 3, 0.7);
+    for (int i = 0; i < 200; ++i) {
+        const VPoint2D p = r.inq_random_point();
+        EXPECT_TRUE(p.set_flag);
+        EXPECT_TRUE(r.inq_contains_point(p)) << p.x << " " << p.y;
+    }
+    // The draws: u first, then v, from the seeded generator.
+    HLXVisionLib::VSRand(5);
+    const double u = HLXVisionLib::VRandUniform(-4, 4), v = HLXVisionLib::VRandUniform(-1.5, 1.5);
+    HLXVisionLib::VSRand(5);
+    const VPoint2D p = VRect(VPoint2D(10, 20), 8, 3, 0).inq_random_point();
+    EXPECT_EQ(p, VPoint2D(10 + u, 20 + v));
 }
