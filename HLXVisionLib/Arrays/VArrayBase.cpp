@@ -297,10 +297,12 @@ void copy_converting(VArrayBase* dst, const VArrayBase& src)
 {
     To* out = static_cast<To*>(dst->inq_void_ptr());
     const unsigned int n = src.inq_no_elements();
-    with_elements(src, [&](const auto* in) {
-        for (unsigned int i = 0; i < n; ++i)
-            out[i] = static_cast<To>(in[i]);
-    });
+    // A source of an unknown element type leaves zeros, not undefined data.
+    if (!with_elements(src, [&](const auto* in) {
+            for (unsigned int i = 0; i < n; ++i)
+                out[i] = static_cast<To>(in[i]);
+        }))
+        std::fill(out, out + n, To(0));
 }
 
 // Element i of the source rounded (VRound) into an int or a clamped byte.
@@ -308,6 +310,7 @@ template <typename To>
 void copy_rounding(To* out, const VArrayBase& src)
 {
     const unsigned int n = src.inq_no_elements();
+    std::fill(out, out + n, To(0));
     with_elements(src, [&](const auto* in) {
         using From = element_t<decltype(in)>;
         for (unsigned int i = 0; i < n; ++i) {

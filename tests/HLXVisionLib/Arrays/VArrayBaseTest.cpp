@@ -242,3 +242,70 @@ TEST(VArrayBaseMisc, DatatypeSizes)
     EXPECT_EQ(IntArray().inq_datatype_size(), 4);
     EXPECT_EQ(ByteArray().inq_datatype_size(), 1);
 }
+
+// An element-type code outside the four: every dispatching operation warns
+// or does nothing, and never reads the buffer as a wrong type.
+TEST(VArrayBaseUnknownType, DispatchRefusesQuietlyOrWithItsWarning)
+{
+    using Odd = arraytest::TypedArray<double, 'x', 5>;
+    visiontest::Messages m;
+    Odd odd(1, 3, 1, {1, 2, 3});
+    EXPECT_EQ(odd.inq_no_zeros(), 0u);
+    EXPECT_EQ(odd.inq_arg_min_index(), 0u);
+    EXPECT_EQ(odd.inq_arg_max_index(), 0u);
+    odd.cols(0, 1);
+    EXPECT_EQ(odd.inq_no_cols(), 3u);
+    odd.copy(make(1, 1, {5}));
+    EXPECT_EQ(odd.inq_no_cols(), 3u);
+    for (const char* text : {"VArrayBase::inq_no_zeros - Unrecognised type\n",
+                             "VArrayBase::inq_arg_min_index - Unrecognised type\n",
+                             "VArrayBase::inq_arg_max_index - Unrecognised type\n",
+                             "VArrayBase::cols - Unrecognised type\n", "VArrayBase::copy - Unrecognised type\n"})
+        EXPECT_TRUE(m.has(text)) << text;
+    const size_t warned = m.count();
+    static_cast<VArrayBase&>(odd) = make(1, 1, {5});
+    EXPECT_EQ(m.count(), warned);
+
+    // Into a known class: the shape and zeros.
+    VArray d(odd);
+    EXPECT_EQ(values(d), (std::vector<double>{0, 0, 0}));
+    IntArray i;
+    i.copy(odd);
+    EXPECT_EQ(i.values(), (std::vector<int>{0, 0, 0}));
+    EXPECT_TRUE((make(1, 3, {1, 2, 3}) + odd).inq_is_empty());
+    VArray a = make(1, 3, {1, 2, 3});
+    a.pointwise_multiply(odd);
+    a.set_row(0, odd);
+    EXPECT_EQ(values(a), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(odd.inq_bilin(0, 0, 0), 0.0);
+    EXPECT_EQ(odd.convert_to_byte_data(false), nullptr);
+    EXPECT_EQ(odd.convert_to_ushort_data(false), nullptr);
+}
+
+TEST(VArrayBaseShapeOps, ReshapeMeansAndJoins)
+{
+    visiontest::Messages m;
+    VArray a = make(2, 3, {1, 2, 3, 4, 5, 6});
+    a.reshape(3, 2, 1, 1, 1);
+    EXPECT_EQ(a.inq_no_rows(), 3u);
+    EXPECT_EQ(*a.inq_data_ptr(2, 1), 6.0);
+    a.reshape(4, 2, 1, 1, 1);
+    EXPECT_EQ(a.inq_no_rows(), 3u);
+    EXPECT_TRUE(m.has("VArray::resize - new dimensions are not compatible\n"));
+    EXPECT_TRUE(a.inq_mean(3).inq_is_empty());
+
+    const VArray row = make(1, 2, {1, 2});
+    EXPECT_EQ(values(row.inq_concat_right(make(1, 1, {7}))), (std::vector<double>{1, 2, 7}));
+    EXPECT_EQ(values(row.inq_concat_right(VArray())), (std::vector<double>{1, 2}));
+    EXPECT_EQ(values(VArray().inq_concat_right(row)), (std::vector<double>{1, 2}));
+    EXPECT_TRUE(make(2, 1, {1, 2}).inq_concat_right(VArray()).inq_is_empty());
+    EXPECT_TRUE(m.has("VArrayBinaryFunctions::concat_right - dimensions not compatible\n"));
+    VArray deep(2, 2, 2u);
+    deep.reshape(2, 2, 1, 2, 1);
+    EXPECT_TRUE(deep.inq_concat_right(deep).inq_is_empty());
+    EXPECT_TRUE(m.has(
+        "VArrayBinaryFunctions::concat_right - not yet implemented for arrays of greater than three dimensions\n"));
+    VArray two_layers = make(1, 1, {1, 2}, 2);
+    two_layers.concat_right(make(1, 1, {3, 4}, 2));
+    EXPECT_EQ(values(two_layers), (std::vector<double>{1, 3, 2, 4}));
+}

@@ -7,6 +7,7 @@
 #include <Eigen/Dense>
 
 #include <cmath>
+#include <functional>
 #include <random>
 
 using namespace HLXVisionLib;
@@ -231,4 +232,31 @@ TEST(VArrayMatrixOps, ConvertFromTakesOnlyMatrixArrays)
     std::unique_ptr<VArrayBase> i(new IntArray());
     EXPECT_EQ(VArrayMatrixBase::convert_from(&i), nullptr);
     EXPECT_EQ(i, nullptr);
+}
+
+TEST(VArrayMatrixOps, ShortStatisticsWarnAndServeTheRowsTheyReach)
+{
+    const struct {
+        const char* text;
+        std::function<VArray()> run;
+        std::vector<double> expect;
+    } cases[] = {
+        {"VArrayMatrixBase::subtract_from_columns -- the vector has fewer entries than the matrix has rows\n",
+         [] { VArray a = make(2, 1, {5, 5}); a.subtract_from_columns(make(1, 1, {1})); return a; }, {4, 5}},
+        {"VArrayMatrixBase::pointwise_multiply_columns -- the vector has fewer entries than the matrix has rows\n",
+         [] { VArray a = make(2, 1, {5, 5}); a.pointwise_multiply_columns(make(1, 1, {2})); return a; }, {10, 5}},
+        {"VArrayMatrixBase::whiten_rows -- the statistics have fewer entries than the matrix has rows\n",
+         [] { VArray a = make(2, 1, {5, 5}); a.whiten_rows(make(1, 1, {1}), make(2, 1, {2, 2})); return a; }, {2, 5}},
+        {"VArrayMatrixBase::set_data_whiten_rows -- the statistics have fewer entries than the matrix has rows\n",
+         [] { return make(2, 1, {5, 5}).inq_whiten_rows(make(2, 1, {1, 1}), make(1, 1, {2})); }, {2, 0}},
+        {"VArrayMatrixBase::set_data_subtract_from_columns -- the vector has fewer entries than the matrix has rows\n",
+         [] { return make(2, 1, {5, 5}).inq_subtract_from_columns(make(1, 1, {1})); }, {4, 0}},
+        {"VArrayMatrixBase::pointwise_divide -- the divisor has fewer elements, only those are divided\n",
+         [] { VArray a = make(1, 2, {4, 4}); a.pointwise_divide(make(1, 1, {2})); return a; }, {2, 4}},
+    };
+    for (const auto& c : cases) {
+        visiontest::Messages m;
+        EXPECT_EQ(values(c.run()), c.expect) << c.text;
+        EXPECT_TRUE(m.has(c.text)) << c.text;
+    }
 }
