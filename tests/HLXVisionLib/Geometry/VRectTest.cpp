@@ -220,3 +220,65 @@ TEST(VRect, RandomPointsLieInside)
     const VPoint2D p = VRect(VPoint2D(10, 20), 8, 3, 0).inq_random_point();
     EXPECT_EQ(p, VPoint2D(10 + u, 20 + v));
 }
+
+TEST(VRect, SettersSquaresAndConversions)
+{
+    const VRect img = VRect::image_rect(-4, 6);
+    EXPECT_EQ(img.width, 0);
+    EXPECT_EQ(img.center, VPoint2D(-2, 3));
+    EXPECT_EQ(VRect::unit_square_rect().center, VPoint2D(0.5, 0.5));
+
+    VRect tl;
+    tl.set_by_top_left(VPoint2D(1, 2), 4, 6, 0.3);
+    EXPECT_EQ(tl.center, VPoint2D(3, 5));
+    EXPECT_EQ(tl.angle, 0.3);
+    VRect tb;
+    tb.set_by_top_bottom_centers(VPoint2D(5, 0), VPoint2D(5, 10), -3);
+    EXPECT_EQ(tb.center, VPoint2D(5, 5));
+    EXPECT_EQ(tb.height, 10);
+    EXPECT_EQ(tb.width, -3);
+    EXPECT_NEAR(tb.angle, 0, 1e-15);
+    VRect byc;
+    byc.set_by_center(VPoint2D(1, 1, false), -2, 3, 0.1);
+    EXPECT_FALSE(byc.center.set_flag);
+    EXPECT_EQ(byc.width, 0);
+
+    const VRect r(VPoint2D(0, 0), 4, 2, 0);
+    EXPECT_EQ(r.inq_square_max().height, 4);
+    EXPECT_EQ(r.inq_square_min().width, 2);
+    EXPECT_EQ(r.inq_square_mean().width, 3);
+    EXPECT_EQ(r.inq_rescale_height_width(-1).width, 0);
+    EXPECT_EQ(r.inq_rescale_height_width(2).center, VPoint2D(0, 0));
+    EXPECT_EQ((VRect(VPoint2D(2, 2), 4, 2, 0) * 2).center, VPoint2D(4, 4));
+    EXPECT_EQ((VRect(VPoint2D(2, 2), 4, 2, 0) / 2).width, 2);
+    EXPECT_EQ((r + VRect(VPoint2D(1, 1), 1, 1, 0.5)).width, 5);
+    EXPECT_EQ((r + VRect(VPoint2D(1, 1), 1, 1, 0.5)).angle, 0);
+    EXPECT_EQ((r - VPoint2D(1, 1)).center, VPoint2D(-1, -1));
+    EXPECT_EQ(r.inq_translate(VPoint2D(1, 2)).center, VPoint2D(1, 2));
+    EXPECT_EQ(r.inq_dilate(1).height, 4);
+    EXPECT_DOUBLE_EQ(r.inq_diagonal_length(), std::sqrt(20.0));
+    EXPECT_TRUE(VRect().inq_is_empty());
+    EXPECT_FALSE(VRect(VPoint2D(0, 0), 1, 1, 0).inq_is_empty());
+    EXPECT_EQ(VRect(static_cast<const VRect*>(nullptr)), VRect());
+
+    const QPolygonF poly = VRect(4, 2).to_q_polygonf();
+    ASSERT_EQ(poly.size(), 5);
+    EXPECT_EQ(poly[1], QPointF(4, 0));
+    EXPECT_EQ(poly[4], poly[0]);
+    const VRect turned(VPoint2D(0, 0), 2, 2, M_PI / 4);
+    const VRect ext = turned.inq_external_aligned_rect();
+    EXPECT_NEAR(ext.width, 2 * std::sqrt(2.0), 1e-12);
+    EXPECT_EQ(ext.angle, 0);
+    EXPECT_NEAR(turned.inq_max_y(), std::sqrt(2.0), 1e-12);
+
+    // Clock hours in the rectangle's own frame: 0 towards the top edge, 3
+    // towards the right one, whatever the angle.
+    EXPECT_NEAR(VRect(VPoint2D(0, 0), 2, 2, 0).inq_clock_direction(VPoint2D(0, -1)), 0, 1e-12);
+    EXPECT_NEAR(VRect(VPoint2D(0, 0), 2, 2, 0).inq_clock_direction(VPoint2D(1, 0)), 3, 1e-12);
+    const VRect q(VPoint2D(0, 0), 2, 2, M_PI / 2);
+    EXPECT_NEAR(q.inq_clock_direction(VPoint2D(0, 1)), 3, 1e-12);
+    const VRect one(VPoint2D(0, 0), 2, 2, M_PI / 3);
+    const VPoint2D in = one.inq_point_in_rect_coord(one.inq_corner4());
+    EXPECT_NEAR(in.x, 1, 1e-12);
+    EXPECT_NEAR(in.y, 1, 1e-12);
+}
