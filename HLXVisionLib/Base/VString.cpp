@@ -474,9 +474,11 @@ VString VString::read_text_file(const VString& path)
 bool VString::save(const VString& path) const
 {
     VFile file(path, VFile::WRITE);
-    file.write(*this);
+    // The write only fills the buffer: a full disk or a failed device shows
+    // when the bytes are handed over, and is reported as false.
+    const bool ok = file.write(*this) && file.flush();
     file.close();
-    return true;
+    return ok;
 }
 
 bool VString::load(const VString& path)

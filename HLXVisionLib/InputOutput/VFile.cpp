@@ -58,6 +58,18 @@ void VFile::close()
     file = nullptr;
 }
 
+bool VFile::flush()
+{
+    if (!file)
+        return false;
+    if (text_stream) {
+        text_stream->flush();
+        if (text_stream->status() != QTextStream::Ok)
+            return false;
+    }
+    return file->flush();
+}
+
 bool VFile::inq_is_open() const
 {
     return file && file->isOpen();

@@ -31,6 +31,9 @@ public:
     // opened in mode.
     void open(const VString& path, VFileMode mode);
     void close();
+    // Hands buffered bytes to the system; false when none is open or the
+    // system refuses them (a full disk shows here, not in write).
+    bool flush();
     bool inq_is_open() const;
     VFileMode inq_mode() const { return mode; }
     // True whenever a file is open (the move itself is not checked).

@@ -350,6 +350,9 @@ TEST(VStringTest, SaveAndLoadKeepEveryCharacter)
         EXPECT_EQ(kept.to_std_string(), "kept");
     }
 
+    // A device that takes no bytes is a failed save, not a success.
+    EXPECT_FALSE(VString("abc").save(VString("/dev/full")));
+
     try {
         VString("x").load(VString(dir.file("missing.bin")));
         ADD_FAILURE() << "no exception";

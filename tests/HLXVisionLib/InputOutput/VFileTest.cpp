@@ -288,6 +288,26 @@ TEST_F(VFileTest, EveryModeWarningIsReachable)
     }
 }
 
+TEST_F(VFileTest, FlushReportsBytesTheSystemRefuses)
+{
+    VFile none;
+    EXPECT_FALSE(none.flush());
+
+    {
+        VFile f(path("ok.bin"), VFile::WRITE);
+        EXPECT_TRUE(f.write(7));
+        EXPECT_TRUE(f.flush());
+        // The bytes are in the file before it is closed.
+        EXPECT_EQ(content("ok.bin"), bytes({7, 0, 0, 0}));
+    }
+    for (VFile::VFileMode mode : {VFile::WRITE, VFile::WRITE_TEXT}) {
+        VFile full(VString("/dev/full"), mode);
+        // Buffered: the write itself succeeds, the hand-over fails.
+        EXPECT_TRUE(full.write(VString("abc")));
+        EXPECT_FALSE(full.flush()) << "mode " << mode;
+    }
+}
+
 TEST_F(VFileTest, SeekAndPosition)
 {
     {
