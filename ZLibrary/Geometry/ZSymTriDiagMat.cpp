@@ -6,6 +6,7 @@
 #include "ZLibrary/Core/ZException.h"
 #include "ZLibrary/Core/ZProgramErrorOutput.h"
 #include "ZLibrary/Core/ZUString.h"
+#include "ZLibrary/Geometry/ZMatrixKernels.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ void ZSymTriDiagMat::local_create(ZMatrix const& a, bool with_transform)
     int n = a.inq_rows();
     transform = a;
     ZMatrix& z = transform;
+    const long ldz = n;
     d = ZVector(n);
     e = ZVector(n);
     // The classic reduction reads the lower triangle and walks its columns.
@@ -87,32 +89,26 @@ void ZSymTriDiagMat::local_create(ZMatrix const& a, bool with_transform)
                 h -= f * g;
                 zi[l] = f - g;
                 f = 0.0;
+                // g_j = sum over k ascending of z_jk z_ik, for all j at once:
+                // the block is symmetric, so row k holds z_jk for every j.
+                double* ev = e.inq_data();
+                for (int j = 0; j <= l; ++j)
+                    ev[j] = 0.0;
+                zmatrix::accumulate_rows(ev, z.inq_row_ptr(0), ldz, zi, l + 1, l + 1);
                 for (int j = 0; j <= l; ++j) {
-                    double const* zj = z.inq_row_ptr(j);
-                    g = 0.0;
-                    for (int k = 0; k <= l; ++k)
-                        g += zj[k] * zi[k];
-                    e[j] = g / h;
-                    f += e[j] * zi[j];
+                    ev[j] = ev[j] / h;
+                    f += ev[j] * zi[j];
                 }
                 // Kept for the accumulation of the transform.
                 for (int j = 0; j <= l; ++j)
                     z(j, i) = zi[j] / h;
                 double hh = f / (h + h);
+                zmatrix::axmy(ev, zi, hh, l + 1);
+                // Row j less f_j e + g_j z_i; past the diagonal this is the
+                // mirror of element (k, j), which receives the same two
+                // products and their sum (both commute exactly).
                 for (int j = 0; j <= l; ++j)
-                    e[j] = e[j] - hh * zi[j];
-                double const* ev = e.inq_data();
-                for (int j = 0; j <= l; ++j) {
-                    double* zj = z.inq_row_ptr(j);
-                    double fj = zi[j];
-                    double gj = ev[j];
-                    for (int k = 0; k <= j; ++k)
-                        zj[k] -= fj * ev[k] + gj * zi[k];
-                    // The mirror of element (k, j), updated as that
-                    // element is.
-                    for (int k = j + 1; k <= l; ++k)
-                        zj[k] -= zi[k] * gj + ev[k] * fj;
-                }
+                    zmatrix::rank2_row(z.inq_row_ptr(j), ev, zi, zi[j], ev[j], l + 1);
             }
             d[i] = h;
         }
@@ -130,17 +126,10 @@ void ZSymTriDiagMat::local_create(ZMatrix const& a, bool with_transform)
                 double const* zi = z.inq_row_ptr(i);
                 for (int j = 0; j < i; ++j)
                     gv[size_t(j)] = 0.0;
-                for (int k = 0; k < i; ++k) {
-                    double zik = zi[k];
-                    double const* zk = z.inq_row_ptr(k);
-                    for (int j = 0; j < i; ++j)
-                        gv[size_t(j)] += zik * zk[j];
-                }
+                zmatrix::accumulate_rows(gv.data(), z.inq_row_ptr(0), ldz, zi, i, i);
                 for (int k = 0; k < i; ++k) {
                     double* zk = z.inq_row_ptr(k);
-                    double zki = zk[i];
-                    for (int j = 0; j < i; ++j)
-                        zk[j] -= gv[size_t(j)] * zki;
+                    zmatrix::axmy(zk, gv.data(), zk[i], i);
                 }
             }
             d[i] = z(i, i);
@@ -228,12 +217,7 @@ void ZSymTriDiagMat::calcEigens(ZMatrix* vectors, ZVector* values, bool want_vec
                 g = c * r - b;
                 if (zm) {
                     double* zi = zm + size_t(i) * zcols;
-                    double* zi1 = zi + zcols;
-                    for (int k = 0; k < zcols; ++k) {
-                        double t = zi1[k];
-                        zi1[k] = s * zi[k] + c * t;
-                        zi[k] = c * zi[k] - s * t;
-                    }
+                    zmatrix::rotate(zi, zi + zcols, s, c, zcols);
                 }
             }
             if (restarted)

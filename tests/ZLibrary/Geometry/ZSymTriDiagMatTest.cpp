@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ZLibrary/Core/ZException.h"
+#include "ZLibrary/Geometry/ZMatrixKernels.h"
 #include "tests/ZLibrary/Geometry/GeomWarnCapture.h"
 #include "tests/ZLibrary/Geometry/GeometryTestSink.h"
 #include "tests/ZLibrary/Geometry/MatrixTestSupport.h"
@@ -111,6 +112,72 @@ void literal_reduction(ZMatrix const& a, bool with_transform, ZMatrix& z, ZVecto
     }
 }
 
+// The QL iterations written out on the columns of the transform, as the
+// reference for the library's rotations of rows of its transpose.
+void literal_ql(ZSymTriDiagMat const& t, ZMatrix& z, ZVector& dd)
+{
+    int n = t.inq_diagonal().inq_size();
+    dd = t.inq_diagonal();
+    ZVector ee(n);
+    for (int i = 1; i < n; ++i)
+        ee[i - 1] = t.inq_off_diagonal()[i];
+    z = t.inq_transform();
+    for (int l = 0; l < n; ++l) {
+        for (;;) {
+            int m = l;
+            for (; m < n - 1; ++m)
+                if (std::fabs(ee[m]) < 1e-30) {
+                    ee[m] = 0.0;
+                    break;
+                }
+            if (m == l)
+                break;
+            double g = (dd[l + 1] - dd[l]) / (2.0 * ee[l]);
+            double ag = std::fabs(g);
+            double r = ag > 1.0 ? ag * std::sqrt(1.0 + (1.0 / ag) * (1.0 / ag))
+                                : std::sqrt(1.0 + ag * ag);
+            g = dd[m] - dd[l] + ee[l] / (g + (g >= 0.0 ? std::fabs(r) : -std::fabs(r)));
+            double s = 1.0, c = 1.0, p = 0.0;
+            bool restarted = false;
+            for (int i = m - 1; i >= l; --i) {
+                double f = s * ee[i];
+                double b = c * ee[i];
+                double af = std::fabs(f), agg = std::fabs(g);
+                if (af > agg)
+                    r = af * std::sqrt(1.0 + (agg / af) * (agg / af));
+                else if (agg == 0.0)
+                    r = 0.0;
+                else
+                    r = agg * std::sqrt(1.0 + (af / agg) * (af / agg));
+                ee[i + 1] = r;
+                if (std::fabs(r) < 1e-30) {
+                    dd[i + 1] -= p;
+                    ee[m] = 0.0;
+                    restarted = true;
+                    break;
+                }
+                s = f / r;
+                c = g / r;
+                g = dd[i + 1] - p;
+                r = (dd[i] - g) * s + 2.0 * c * b;
+                p = s * r;
+                dd[i + 1] = g + p;
+                g = c * r - b;
+                for (int k = 0; k < n; ++k) {
+                    double tk = z(k, i + 1);
+                    z(k, i + 1) = s * z(k, i) + c * tk;
+                    z(k, i) = c * z(k, i) - s * tk;
+                }
+            }
+            if (restarted)
+                continue;
+            dd[l] -= p;
+            ee[l] = g;
+            ee[m] = 0.0;
+        }
+    }
+}
+
 std::vector<double> sorted(ZVector const& v)
 {
     std::vector<double> s(v.inq_data(), v.inq_data() + v.inq_size());
@@ -161,6 +228,36 @@ TEST(ZSymTriDiagMatTest, ReductionMatchesElementwiseFormulationBitForBit)
         EXPECT_TRUE(same_bits(dt.inq_diagonal(), d)) << n;
         EXPECT_TRUE(same_bits(dt.inq_off_diagonal(), e)) << n;
     }
+}
+
+// Sizes around the vector widths (2 and 4) and the unrolling of the row
+// loops (4 rows), through the portable and the processor-specific builds
+// of those loops.
+TEST(ZSymTriDiagMatTest, ReductionAndRotationsMatchPlainLoopsAtAwkwardSizes)
+{
+    for (bool simd : {false, true}) {
+        zmatrix::set_simd_enabled(simd);
+        for (int n : {1, 2, 3, 5, 6, 7, 8, 9, 16, 17, 33, 66}) {
+            ZMatrix a = random_symmetric(n, 900 + unsigned(n));
+            ZMatrix z;
+            ZVector d, e;
+            literal_reduction(a, true, z, d, e);
+            ZSymTriDiagMat t(a);
+            EXPECT_TRUE(same_bits(t.inq_diagonal(), d)) << n << " simd " << simd;
+            EXPECT_TRUE(same_bits(t.inq_off_diagonal(), e)) << n << " simd " << simd;
+            EXPECT_TRUE(same_bits(t.inq_transform(), z)) << n << " simd " << simd;
+
+            ZMatrix want_v;
+            ZVector want_values;
+            literal_ql(t, want_v, want_values);
+            ZMatrix v;
+            ZVector values;
+            t.calcEigenVectors(&v, &values);
+            EXPECT_TRUE(same_bits(values, want_values)) << n << " simd " << simd;
+            EXPECT_TRUE(same_bits(v, want_v)) << n << " simd " << simd;
+        }
+    }
+    zmatrix::set_simd_enabled(true);
 }
 
 TEST(ZSymTriDiagMatTest, OnlyLowerTriangleIsRead)
