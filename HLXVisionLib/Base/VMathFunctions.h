@@ -518,3 +518,27 @@ std::vector<double> VSolveQuadratic(double a, double b, double c);
 std::vector<double> VSolveCubic(double a, double b, double c, double d);
 // The real roots of a x^4 + b x^3 + c x^2 + d x + e = 0 (a not zero).
 std::vector<double> VSolveQuartic(double a, double b, double c, double d, double e);
+
+namespace HLXVisionLib {
+
+class VArray;
+class VPoint2D;
+
+// e^(x_i) divided by the sum of e^(x_j) over all elements, same shape. The
+// largest element is taken off every exponent first (the quotients are the
+// same), so large values give their share instead of not-a-number.
+VArray VSoftMax(const VArray& x);
+// The Rosenbrock function of the first two elements; an array of fewer
+// warns and gives 0.
+double VRosenbrock(const VArray& x);
+// Its gradient as a 2 x 1 column: -400 a (b - a^2) + 2a - 2, 200 (b - a^2);
+// zeros, with a warning, for an array of fewer than two elements.
+VArray VRosenbrockDeriv(const VArray& x);
+VArray VRosenbrockDeriv(double a, double b);
+// Element by element as VAngleWithinPi(double, double).
+VArray VAngleWithinPi(const VArray& a, double ref);
+// The angle from the direction of p to that of q (both as vectors from the
+// origin), in [0, 2 pi).
+double VAngle(const VPoint2D& p, const VPoint2D& q);
+
+}  // namespace HLXVisionLib

@@ -1,5 +1,7 @@
 #include "HLXVisionLib/Base/VPseudoRandGen.h"
 
+#include "HLXVisionLib/Arrays/VArray.h"
+
 #include <cmath>
 #include <ctime>
 
@@ -66,6 +68,23 @@ int VPseudoRandGen::randInt(int lo, int hi)
     if (range < 1)
         return lo;
     return static_cast<int>(lo + static_cast<std::int64_t>(next31()) % range);
+}
+
+VArray VPseudoRandGen::rand_sample_without_replacement(int n, int k)
+{
+    if (k < 0 || n < k)
+        return VArray();
+    VArray out(1, static_cast<unsigned int>(k));
+    double* chosen = out.inq_data_ptr();
+    int j = 0;
+    for (int t = 0; t < n && j < k; ++t) {
+        const double u = uniform();
+        // uniform() may give exactly 1: once every remaining candidate is
+        // needed it is taken, so the values never run past n - 1.
+        if (k - j >= n - t || k - j > u * (n - t))
+            chosen[j++] = t;
+    }
+    return out;
 }
 
 }  // namespace HLXVisionLib

@@ -9,6 +9,8 @@
 
 namespace HLXVisionLib {
 
+class VArray;
+
 class VPseudoRandGen
 {
 public:
@@ -31,6 +33,10 @@ public:
     int randInt(int n);
     // In [lo, hi]; lo without drawing when hi is below lo.
     int randInt(int lo, int hi);
+    // A 1 x k array of k distinct integers of [0, n), ascending, by
+    // selection sampling (one uniform() per candidate looked at); empty when
+    // n < k or k < 0.
+    VArray rand_sample_without_replacement(int n, int k);
 
 private:
     // The next output with its top bit cleared, in [0, 2^31 - 1].

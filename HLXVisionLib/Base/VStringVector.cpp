@@ -1,5 +1,7 @@
 #include "HLXVisionLib/Base/VStringVector.h"
 
+#include "HLXVisionLib/Arrays/VArray.h"
+
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/InputOutput/VFile.h"
 #include "ZLibrary/Core/ZRStream.h"
@@ -98,6 +100,20 @@ std::vector<VString> VStringVector::inq(unsigned int first, unsigned int last) c
         return {};
     }
     return std::vector<VString>(strings.begin() + first, strings.begin() + last + 1);
+}
+
+std::vector<VString> VStringVector::inq(const VArray& mask) const
+{
+    if (mask.inq_no_elements() != strings.size()) {
+        VWarn("VStringVector::inq -- mask array not the correct length\n");
+        return {};
+    }
+    std::vector<VString> out;
+    const double* m = mask.inq_data_ptr();
+    for (size_t i = 0; i < strings.size(); ++i)
+        if (!(m[i] == 0))
+            out.push_back(strings[i]);
+    return out;
 }
 
 void VStringVector::push_back(const VString& s)

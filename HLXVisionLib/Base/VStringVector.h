@@ -13,6 +13,8 @@ class ZRStream;
 
 namespace HLXVisionLib {
 
+class VArray;
+
 class VStringVector
 {
 public:
@@ -45,6 +47,9 @@ public:
     // Strings first to last, both included; unsuitable indices: a warning
     // and an empty array.
     std::vector<VString> inq(unsigned int first, unsigned int last) const;
+    // The strings whose mask element (in storage order, one per string) is
+    // not 0, NaN included; a mask of another length warns and gives none.
+    std::vector<VString> inq(const VArray& mask) const;
 
     void push_back(const VString& s);
     bool set(unsigned int i, const VString& s);
