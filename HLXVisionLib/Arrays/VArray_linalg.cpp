@@ -65,7 +65,8 @@ VArray VArray::solve_least_squares(const VArray& A, const VArray& b)
         const cv::Mat a = A.to_cv_mat_float();
         const cv::Mat rhs = b.to_cv_mat_float();
         cv::Mat x;
-        cv::solve(a, rhs, x, cv::DECOMP_LU);
+        if (!cv::solve(a, rhs, x, cv::DECOMP_LU))
+            return zeros_array(A.inq_no_cols(), 1);
         VArray out;
         out.from_cv_mat(x);
         return out;
@@ -317,6 +318,10 @@ VArray VArray::inq_eigenvectors(VArray* values, unsigned int k) const
         VWarn("VArray::eigenvectors -- asking for more eigenvectors than rows/columns of matrix\n");
         return VArray();
     }
+    if (!inq_is_finite()) {
+        VWarn("VArray::eigenvectors -- the matrix holds values that are not finite\n");
+        return VArray();
+    }
     const cv::Mat m = to_cv_mat_float();
     cv::Mat eval, evec;
     cv::eigen(m, eval, evec);
@@ -451,6 +456,10 @@ void VArray::matrix_log()
             return;
         }
     }
+    if (!inq_is_finite()) {
+        VWarn("VArray::matrix_log -- the matrix holds values that are not finite\n");
+        return;
+    }
     const RowMajor m = as_matrix(*this);
     as_matrix(*this) = m.log();
 }
@@ -466,6 +475,10 @@ void VArray::matrix_exp()
 {
     if (inq_no_rows() != inq_no_cols() || inq_no_dims() > 2 || count == 0) {
         VWarn("VArray::matrix_exp -- the matrix must be square\n");
+        return;
+    }
+    if (!inq_is_finite()) {
+        VWarn("VArray::matrix_exp -- the matrix holds values that are not finite\n");
         return;
     }
     const RowMajor m = as_matrix(*this);

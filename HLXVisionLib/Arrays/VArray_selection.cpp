@@ -110,7 +110,7 @@ void VArray::rows(unsigned int first, unsigned int last)
 VArray VArray::inq_cols(unsigned int first, unsigned int last) const
 {
     const unsigned int R = inq_no_rows(), C = inq_no_cols(), L = inq_no_layers();
-    if (first > last || last >= C || !three_dimensional(*this)) {
+    if (first > last || last >= C || count == 0 || !three_dimensional(*this)) {
         VWarn("VArray::inq_cols -- columns %u to %u are not in the array\n", first, last);
         return VArray();
     }
@@ -193,7 +193,7 @@ void inq_rows(const VArray& src, const VArrayBase& mask, VArray* result)
     if (!selection(mask, R, &s))
         return;
     result->create(static_cast<unsigned int>(s.size()), C, 1);
-    for (size_t i = 0; i < s.size(); ++i)
+    for (size_t i = 0; i < s.size() && C > 0; ++i)
         std::memcpy(result->inq_data_ptr() + i * C, src.inq_data_ptr() + static_cast<size_t>(s[i]) * C,
                     C * sizeof(double));
 }
@@ -298,6 +298,8 @@ VArray VArray::inq_rows_by_index(const VArray& idx) const
     const unsigned int C = inq_no_cols(), n = idx.inq_no_elements();
     VArray out;
     out.create(n, C, 1);
+    if (out.inq_is_empty())
+        return out;
     for (unsigned int i = 0; i < n; ++i)
         std::memcpy(out.data + static_cast<size_t>(i) * C, data + static_cast<size_t>(idx.data[i]) * C,
                     C * sizeof(double));

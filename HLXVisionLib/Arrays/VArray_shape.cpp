@@ -315,6 +315,8 @@ VArray VArray::inq_block_diagonal(unsigned int n) const
         return VArray();
     }
     const unsigned int R = inq_no_rows(), C = inq_no_cols();
+    if (count == 0)
+        return VArray();
     VArray out = zeros_array(n * R, n * C);
     for (unsigned int k = 0; k < n; ++k)
         for (unsigned int r = 0; r < R; ++r)

@@ -67,7 +67,7 @@ TEST(VRandPerm, SeededThreadsRepeat)
     EXPECT_EQ(entries(b), entries(d));
     c.initialise(10);
     VSRand(7);
-    VRandPerm e(3);
+    VRandPerm e;
     e.initialise(10);
     EXPECT_EQ(entries(e), entries(a));
 
