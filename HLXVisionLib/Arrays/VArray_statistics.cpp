@@ -349,13 +349,21 @@ VArray VArray::inq_integral_image() const
 VArray VArray::inq_percentiles(double step) const
 {
     VArray result = zeros_array(1, 101);
-    const std::vector<double> s =
-        varray_detail::sorted_values(step > 1 ? inq_decimate(step) : *this);
+    const VArray source = step > 1 ? inq_decimate(step) : *this;
+    std::vector<double> s(source.data, source.data + source.count);
     const size_t m = s.size();
     if (m <= 1)
         return result;
-    for (size_t p = 0; p <= 100; ++p)
-        result.data[p] = s[p * (m - 1) / 100];
+    // Entry p is element trunc(p (m - 1) / 100) of the ascending order; the
+    // order statistics are placed one after another, each search starting
+    // above the previous one, which gives the values a full sort gives.
+    auto begin = s.begin();
+    for (size_t p = 0; p <= 100; ++p) {
+        const auto nth = s.begin() + static_cast<std::ptrdiff_t>(p * (m - 1) / 100);
+        std::nth_element(begin, nth, s.end(), varray_detail::ascending);
+        result.data[p] = *nth;
+        begin = nth;
+    }
     return result;
 }
 

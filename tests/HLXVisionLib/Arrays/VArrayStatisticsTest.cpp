@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <random>
 
 using namespace HLXVisionLib;
 using arraytest::make;
@@ -137,6 +140,58 @@ out([s[(p * (m - 1)) // 100] for p in range(101)])
     EXPECT_NEAR(a.inq_covariance(b), r.rows[3][0], 1e-12);
     EXPECT_NEAR(a.inq_cols(0, 19).inq_row(0).inq_prod_all(), r.rows[4][0], 1e-12 * std::fabs(r.rows[4][0]));
     EXPECT_EQ(values(a.inq_percentiles(1)), r.rows[5]);
+}
+
+// The percentiles found by order statistics are exactly the entries a full
+// ascending sort gives, with ties, infinities and not-a-numbers among the
+// values, for every count around the points where the truncated index steps.
+TEST(VArrayStatistics, PercentilesEqualTheFullSort)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan_v = std::nan("");
+    std::mt19937 gen(16);
+    std::uniform_int_distribution<int> pick(0, 19);
+    for (unsigned int m : {2u, 3u, 7u, 99u, 100u, 101u, 102u, 257u, 1000u, 4099u}) {
+        for (int kind = 0; kind < 3; ++kind) {
+            VArray a;
+            a.create(1, m, 1);
+            for (unsigned int i = 0; i < m; ++i) {
+                const int k = pick(gen);
+                double v = kind == 0 ? static_cast<double>(k % 5)  // many ties
+                                     : std::ldexp(static_cast<double>(gen() % 100000) - 50000, -7);
+                if (kind == 2 && k == 0)
+                    v = nan_v;
+                else if (kind == 2 && k == 1)
+                    v = inf;
+                else if (kind == 2 && k == 2)
+                    v = -inf;
+                a.inq_data_ptr()[i] = v;
+            }
+            std::vector<double> s = values(a);
+            std::sort(s.begin(), s.end(), [](double x, double y) {
+                return x < y || (!std::isnan(x) && std::isnan(y));
+            });
+            const VArray p = a.inq_percentiles(1);
+            ASSERT_EQ(p.inq_no_cols(), 101u);
+            for (size_t q = 0; q <= 100; ++q) {
+                const double want = s[q * (m - 1) / 100];
+                const double got = p.inq_data_ptr()[q];
+                if (std::isnan(want))
+                    EXPECT_TRUE(std::isnan(got)) << "m " << m << " entry " << q;
+                else
+                    EXPECT_EQ(got, want) << "m " << m << " kind " << kind << " entry " << q;
+            }
+        }
+    }
+    // With a step the percentiles are those of the decimated array.
+    VArray b;
+    b.create(40, 30, 1);
+    for (unsigned int i = 0; i < b.inq_no_elements(); ++i)
+        b.inq_data_ptr()[i] = static_cast<double>((i * 7919u) % 613u);
+    EXPECT_EQ(values(b.inq_percentiles(2.5)), values(b.inq_decimate(2.5).inq_percentiles(1)));
+    std::vector<double> d = values(b.inq_decimate(2.5));
+    std::sort(d.begin(), d.end());
+    EXPECT_EQ(b.inq_percentiles(2.5).inq_data_ptr()[37], d[37 * (d.size() - 1) / 100]);
 }
 
 TEST(VArrayStatistics, RunningSumsAndIntegralImage)
