@@ -1,0 +1,382 @@
+#include "HLXVisionLib/Models/VInferChain.h"
+
+#include "HLXVisionLib/Arrays/VArray.h"
+#include "HLXVisionLib/Arrays/VArrayInt.h"
+#include "HLXVisionLib/Base/VWarn.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <typeinfo>
+
+namespace HLXVisionLib {
+
+namespace {
+
+// Largest pairwise table an engine allocates (elements).
+constexpr uint64_t s_max_pairwise_elements = uint64_t(1) << 28;
+
+const char* const s_map_warning = "VInferChain::infer_map - unary and pairwise costs are not set up correctly";
+
+// log sum exp over n values, shifted by their maximum (at least -1e100).
+inline double lse(const double* x, size_t n)
+{
+    double m = -1e100;
+    for (size_t i = 0; i < n; ++i)
+        if (x[i] > m)
+            m = x[i];
+    double sum = 0.0;
+    for (size_t i = 0; i < n; ++i)
+        sum += std::exp(x[i] - m);
+    return m + std::log(sum);
+}
+
+}  // namespace
+
+VInferChain::VInferChain(const unsigned int& n, const unsigned int& s)
+{
+    initialise(n, s);
+    max_state_change = static_cast<int>(std::min<unsigned int>(no_states, std::numeric_limits<int>::max()));
+}
+
+VInferChain::VInferChain(const VArray& unary)
+{
+    initialise(unary.inq_no_cols(), unary.inq_no_rows());
+    max_state_change = static_cast<int>(std::min<unsigned int>(no_states, std::numeric_limits<int>::max()));
+    set_unary_costs(unary);
+}
+
+VInferChain::VInferChain(const VInferChain& other)
+    : VInferBase(other),
+      max_state_change(other.max_state_change),
+      pairwise_costs(other.pairwise_costs),
+      per_edge_pairwise_flag(other.per_edge_pairwise_flag),
+      has_pairwise_table(other.has_pairwise_table)
+{
+}
+
+VInferChain& VInferChain::operator=(const VInferChain& other)
+{
+    if (this == &other)
+        return *this;
+    take_sizes(other);
+    max_state_change = other.max_state_change;
+    pairwise_costs = other.pairwise_costs;
+    per_edge_pairwise_flag = other.per_edge_pairwise_flag;
+    has_pairwise_table = other.has_pairwise_table;
+    return *this;
+}
+
+VInferChain::~VInferChain()
+{
+    clear();
+}
+
+void VInferChain::clear()
+{
+    pairwise_costs.clear();
+    pairwise_costs.shrink_to_fit();
+    has_pairwise_table = false;
+}
+
+void VInferChain::set_unary_costs(const VArray& unary)
+{
+    const unsigned int rows = unary.inq_no_rows();
+    const unsigned int cols = unary.inq_no_cols();
+    const double* p = unary.inq_data_ptr();
+    for (unsigned int s = 0; s < rows; ++s)
+        for (unsigned int v = 0; v < cols; ++v)
+            set_unary_cost(v, s, p[static_cast<size_t>(s) * cols + v]);
+}
+
+void VInferChain::prepare_table(int per_edge)
+{
+    if (has_pairwise_table && per_edge_pairwise_flag == per_edge)
+        return;
+    clear();
+    per_edge_pairwise_flag = per_edge;
+    const uint64_t square = uint64_t(no_states) * no_states;
+    const uint64_t elements = per_edge ? square * (no_variables > 0 ? no_variables - 1 : 0) : square;
+    if (elements > s_max_pairwise_elements) {
+        VWarn("VInferChain::set_pairwise_cost -- the pairwise table would be too large\n");
+        return;
+    }
+    pairwise_costs.assign(static_cast<size_t>(elements), 0.0);
+    has_pairwise_table = true;
+}
+
+void VInferChain::set_pairwise_costs(const VArray& profile, double default_cost)
+{
+    clear();
+    prepare_table(1);
+    if (!has_pairwise_table)
+        return;
+    const unsigned int S = no_states;
+    const unsigned int transitions = no_variables > 0 ? no_variables - 1 : 0;
+    const unsigned int W = profile.inq_no_cols();
+    const long long h = W >= 1 ? (static_cast<long long>(W) - 1) / 2 : -1;
+    const unsigned int rows = profile.inq_no_rows();
+    if (rows < transitions)
+        VWarn("VInferChain::set_pairwise_costs -- the profile has fewer rows than the chain has transitions\n");
+    const double* p = profile.inq_data_ptr();
+    for (unsigned int v = 0; v < transitions; ++v) {
+        double* table = pairwise_costs.data() + static_cast<size_t>(S) * S * v;
+        for (unsigned int s2 = 0; s2 < S; ++s2)
+            for (unsigned int s1 = 0; s1 < S; ++s1) {
+                const long long lo = std::max<long long>(static_cast<long long>(s2) - h, 0);
+                const long long hi = std::min<long long>(static_cast<long long>(s2) + h, S - 1);
+                const bool near = s1 >= lo && s1 <= hi;
+                table[s1 + static_cast<size_t>(S) * s2] =
+                    near && v < rows ? p[static_cast<size_t>(v) * W + static_cast<size_t>(h + s2 - s1)] : default_cost;
+            }
+    }
+}
+
+void VInferChain::set_pairwise_costs(const double& c0, const double& c1, const double& c2, const double& c3)
+{
+    set_pairwise_costs(c0, c1, c2, c3, c3);
+}
+
+void VInferChain::set_pairwise_costs(const double& c0, const double& c1, const double& c2, const double& c3,
+                                     const double& c4)
+{
+    prepare_table(0);
+    if (!has_pairwise_table)
+        return;
+    const unsigned int S = no_states;
+    for (unsigned int s2 = 0; s2 < S; ++s2)
+        for (unsigned int s1 = 0; s1 < S; ++s1) {
+            const unsigned int d = s1 > s2 ? s1 - s2 : s2 - s1;
+            const double c = d == 0 ? c0 : d == 1 ? c1 : d == 2 ? c2 : d == 3 ? c3 : c4;
+            pairwise_costs[s1 + static_cast<size_t>(S) * s2] = c;
+        }
+}
+
+void VInferChain::set_pairwise_cost(unsigned int s1, unsigned int s2, double cost)
+{
+    if (s1 >= no_states || s2 >= no_states) {
+        VWarn("VInferChain::set_pairwise_cost -- the state is out of range.  Ensure that base class has been "
+              "initialized");
+        return;
+    }
+    prepare_table(0);
+    if (has_pairwise_table)
+        pairwise_costs[s1 + static_cast<size_t>(no_states) * s2] = cost;
+}
+
+void VInferChain::set_pairwise_cost(unsigned int i, unsigned int j, unsigned int s1, unsigned int s2, double cost)
+{
+    if (i >= no_variables || j >= no_variables) {
+        VWarn("VInferChain::set_pairwise_cost -- the variable is out of range.  Ensure that base class has been "
+              "initialized");
+        return;
+    }
+    if (s1 >= no_states || s2 >= no_states) {
+        VWarn("VInferChain::set_pairwise_cost -- the state is out of range.  Ensure that base class has been "
+              "initialized");
+        return;
+    }
+    if (j != i + 1) {
+        VWarn("VInferChain::set_pairwise_cost - variable 2 must be adjacent and after variable 1");
+        return;
+    }
+    prepare_table(1);
+    if (has_pairwise_table)
+        pairwise_costs[s1 + static_cast<size_t>(no_states) * (s2 + static_cast<size_t>(no_states) * i)] = cost;
+}
+
+double VInferChain::inq_pairwise(unsigned int i, unsigned int, unsigned int s1, unsigned int s2) const
+{
+    const size_t S = no_states;
+    if (per_edge_pairwise_flag)
+        return pairwise_costs[s1 + S * (s2 + S * i)];
+    return pairwise_costs[s1 + S * s2];
+}
+
+bool VInferChain::tables_ready(const char* warning) const
+{
+    const uint64_t square = uint64_t(no_states) * no_states;
+    const uint64_t expected = per_edge_pairwise_flag ? square * (no_variables > 0 ? no_variables - 1 : 0) : square;
+    const bool ready = no_variables > 0 && no_states > 0 && inq_has_unary_table() &&
+                       unary_costs.size() == uint64_t(no_variables) * no_states && has_pairwise_table &&
+                       pairwise_costs.size() == expected;
+    if (!ready)
+        VWarn(warning);
+    return ready;
+}
+
+template <bool direct>
+unsigned int* VInferChain::run_map()
+{
+    const unsigned int N = no_variables;
+    const unsigned int S = no_states;
+    const long long w = std::max(0, max_state_change);
+    std::vector<unsigned int> back(static_cast<size_t>(N - 1) * S);
+    std::vector<double> previous(unary_costs.begin(), unary_costs.begin() + S);
+    std::vector<double> current(S);
+    for (unsigned int v = 1; v < N; ++v) {
+        const double* table =
+            direct ? pairwise_costs.data() + (per_edge_pairwise_flag ? static_cast<size_t>(S) * S * (v - 1) : 0)
+                   : nullptr;
+        const double* unary = unary_costs.data() + static_cast<size_t>(v) * S;
+        unsigned int* pointers = back.data() + static_cast<size_t>(v - 1) * S;
+        for (unsigned int s = 0; s < S; ++s) {
+            const double* column = direct ? table + static_cast<size_t>(S) * s : nullptr;
+            double best = (direct ? column[0] : inq_pairwise(v - 1, v, 0, s)) + previous[0];
+            unsigned int arg = 0;
+            const long long first = std::max<long long>(s - w, 1);
+            const long long last = std::min<long long>(s + w + 1, S) - 1;
+            for (long long k = first; k <= last; ++k) {
+                const double c = (direct ? column[k] : inq_pairwise(v - 1, v, static_cast<unsigned int>(k), s)) +
+                                 previous[static_cast<size_t>(k)];
+                if (c < best) {
+                    best = c;
+                    arg = static_cast<unsigned int>(k);
+                }
+            }
+            current[s] = unary[s] + best;
+            pointers[s] = arg;
+        }
+        previous.swap(current);
+    }
+    unsigned int label = 0;
+    for (unsigned int s = 1; s < S; ++s)
+        if (previous[s] < previous[label])
+            label = s;
+    map_states[N - 1] = label;
+    for (unsigned int v = N - 1; v-- > 0;)
+        map_states[v] = back[static_cast<size_t>(v) * S + map_states[v + 1]];
+    return map_states.data();
+}
+
+unsigned int* VInferChain::infer_map()
+{
+    if (!tables_ready(s_map_warning))
+        return nullptr;
+    if (typeid(*this) == typeid(VInferChain))
+        return run_map<true>();
+    return run_map<false>();
+}
+
+VArrayInt VInferChain::get_map()
+{
+    const unsigned int* labels = infer_map();
+    if (!labels)
+        return VArrayInt();
+    VArrayInt out(1, no_variables);
+    std::copy(labels, labels + no_variables, out.inq_data_ptr());
+    return out;
+}
+
+template <bool direct>
+void VInferChain::run_marginals(std::vector<double>* alpha_out, std::vector<double>* beta_out) const
+{
+    // alpha and beta by variable: entry v * S + s.
+    const unsigned int N = no_variables;
+    const unsigned int S = no_states;
+    const long long w = std::max(0, max_state_change);
+    std::vector<double>& alpha = *alpha_out;
+    std::vector<double>& beta = *beta_out;
+    alpha.assign(static_cast<size_t>(N) * S, 0.0);
+    beta.assign(static_cast<size_t>(N) * S, 0.0);
+    const double log_uniform = std::log(1.0 / S);
+    for (unsigned int s = 0; s < S; ++s) {
+        alpha[s] = log_uniform - unary_costs[s];
+        beta[static_cast<size_t>(N - 1) * S + s] = log_uniform;
+    }
+    std::vector<double> buffer(static_cast<size_t>(std::min<long long>(2 * w + 1, S)));
+    for (unsigned int v = 1; v < N; ++v) {
+        const double* table =
+            direct ? pairwise_costs.data() + (per_edge_pairwise_flag ? static_cast<size_t>(S) * S * (v - 1) : 0)
+                   : nullptr;
+        const double* before = alpha.data() + static_cast<size_t>(v - 1) * S;
+        double* here = alpha.data() + static_cast<size_t>(v) * S;
+        const double* unary = unary_costs.data() + static_cast<size_t>(v) * S;
+        for (unsigned int s = 0; s < S; ++s) {
+            const long long first = std::max<long long>(s - w, 0);
+            const long long last = std::min<long long>(s + w, S - 1);
+            size_t n = 0;
+            for (long long k = first; k <= last; ++k)
+                buffer[n++] = before[k] - (direct ? table[k + static_cast<size_t>(S) * s]
+                                                  : inq_pairwise(v - 1, v, static_cast<unsigned int>(k), s));
+            here[s] = lse(buffer.data(), n) - unary[s];
+        }
+    }
+    std::vector<double> after(S);
+    for (unsigned int v = N - 1; v-- > 0;) {
+        const double* table =
+            direct ? pairwise_costs.data() + (per_edge_pairwise_flag ? static_cast<size_t>(S) * S * v : 0) : nullptr;
+        const double* next = beta.data() + static_cast<size_t>(v + 1) * S;
+        const double* unary = unary_costs.data() + static_cast<size_t>(v + 1) * S;
+        for (unsigned int k = 0; k < S; ++k)
+            after[k] = next[k] - unary[k];
+        double* here = beta.data() + static_cast<size_t>(v) * S;
+        for (unsigned int s = 0; s < S; ++s) {
+            const long long first = std::max<long long>(s - w, 0);
+            const long long last = std::min<long long>(s + w, S - 1);
+            size_t n = 0;
+            for (long long k = first; k <= last; ++k)
+                buffer[n++] = after[k] - (direct ? table[s + static_cast<size_t>(S) * k]
+                                                 : inq_pairwise(v, v + 1, s, static_cast<unsigned int>(k)));
+            here[s] = lse(buffer.data(), n);
+        }
+    }
+}
+
+VArray VInferChain::infer_marginals()
+{
+    if (!tables_ready(s_map_warning))
+        return VArray();
+    std::vector<double> alpha;
+    std::vector<double> beta;
+    if (typeid(*this) == typeid(VInferChain))
+        run_marginals<true>(&alpha, &beta);
+    else
+        run_marginals<false>(&alpha, &beta);
+    const unsigned int N = no_variables;
+    const unsigned int S = no_states;
+    VArray R(S, N);
+    double* r = R.inq_data_ptr();
+    std::vector<double> column(S);
+    for (unsigned int v = 0; v < N; ++v) {
+        for (unsigned int s = 0; s < S; ++s)
+            column[s] = alpha[static_cast<size_t>(v) * S + s] + beta[static_cast<size_t>(v) * S + s];
+        // Each column normalised by its log-sum-exp; a column of impossible
+        // states only (all minus infinity) stays as it is rather than
+        // turning into NaN.
+        const double z = lse(column.data(), S);
+        const double shift = std::isfinite(z) ? z : 0.0;
+        for (unsigned int s = 0; s < S; ++s)
+            r[static_cast<size_t>(s) * N + v] = column[s] - shift;
+    }
+    return R;
+}
+
+double VInferChain::exp_sum_log_fast(double* values, int count)
+{
+    if (count <= 0)
+        return -std::numeric_limits<double>::infinity();
+    return lse(values, static_cast<size_t>(count));
+}
+
+VArrayInt VInferChain::infer_map(const VArray& unary, double c0, double c1, double c2, double c3)
+{
+    VInferChain chain(unary);
+    chain.set_pairwise_costs(c0, c1, c2, c3);
+    return chain.get_map();
+}
+
+VArrayInt VInferChain::infer_map(const VArray& unary, double c0, double c1, double c2)
+{
+    return infer_map(unary, c0, c1, c2, c2);
+}
+
+VArrayInt VInferChain::infer_map(const VArray& unary, const VArray& profile, const double& default_cost)
+{
+    VInferChain chain(unary);
+    chain.set_pairwise_costs(profile, default_cost);
+    return chain.get_map();
+}
+
+}  // namespace HLXVisionLib

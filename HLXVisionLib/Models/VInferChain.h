@@ -1,0 +1,113 @@
+// VInferChain: exact inference on a chain of N variables with S states, in
+// which variable v is joined only to variable v + 1. infer_map finds the
+// least-cost labelling by min-sum dynamic programming; infer_marginals gives
+// every variable's log posterior marginals by forward-backward recursions in
+// the log domain. The probability of a labelling is proportional to
+// exp(-(unary costs + pairwise costs)).
+//
+// Pairwise costs live in one of two layouts: one S x S matrix shared by all
+// transitions (entry s1 + S * s2 for state s1 at the earlier and s2 at the
+// later variable), or one matrix per transition (entry s1 + S * (s2 + S * v)
+// for the transition from v to v + 1). Each setter switches to the layout it
+// writes. Both recursions combine states k and s of neighbours only where
+// |k - s| <= max_state_change (S by default, which cuts nothing off; a
+// negative value acts as 0); infer_map always keeps state 0 as a candidate.
+// Ties go to the lowest state.
+//
+// Arrays exchanged with callers: unary costs S x N (row s, column v);
+// difference profiles with a row per transition and W columns, column
+// h + d holding the cost of the change d = s2 - s1 for |d| <= h =
+// floor((W - 1) / 2); labels 1 x N; marginals S x N natural-log
+// probabilities.
+#pragma once
+
+#include "HLXVisionLib/Models/VInferBase.h"
+
+#include <vector>
+
+namespace HLXVisionLib {
+
+class VArray;
+class VArrayInt;
+
+class VInferChain : public VInferBase
+{
+public:
+    // initialise(N, S), no pairwise table, shared layout, window S.
+    VInferChain(const unsigned int& no_variables, const unsigned int& no_states);
+    // N = columns, S = rows of the unary array, whose costs are taken.
+    explicit VInferChain(const VArray& unary);
+    // N, S, window, layout and pairwise table are copied; unary costs and
+    // labels are not: the copy's tables are zero until its user sets them.
+    VInferChain(const VInferChain& other);
+    VInferChain& operator=(const VInferChain& other);
+    ~VInferChain() override;
+
+    // Every element (row s, column v) through set_unary_cost, so elements
+    // beyond N or S are refused one by one.
+    void set_unary_costs(const VArray& unary);
+    // Per-transition costs from a difference profile; pairs farther apart
+    // than the profile reaches cost default_cost. Transitions beyond the
+    // profile's rows warn and take default_cost throughout.
+    void set_pairwise_costs(const VArray& profile, double default_cost);
+    // Shared costs by |s1 - s2|: c0 for 0, c1 for 1, c2 for 2, c3 for 3 or
+    // more.
+    void set_pairwise_costs(const double& c0, const double& c1, const double& c2, const double& c3);
+    // As above with c3 for exactly 3 and c4 for 4 or more.
+    void set_pairwise_costs(const double& c0, const double& c1, const double& c2, const double& c3,
+                            const double& c4);
+    // One entry of the shared matrix (new tables start at zero).
+    void set_pairwise_cost(unsigned int s1, unsigned int s2, double cost);
+    // One entry of the per-transition table; j must be i + 1.
+    virtual void set_pairwise_cost(unsigned int i, unsigned int j, unsigned int s1, unsigned int s2, double cost);
+    using VInferBase::set_pairwise_cost;
+    // Not range-checked; j is not used.
+    virtual double inq_pairwise(unsigned int i, unsigned int j, unsigned int s1, unsigned int s2) const;
+
+    // Without a unary or pairwise table it warns and gives null.
+    unsigned int* infer_map() override;
+    // The labels as 1 x N; empty when infer_map gives none.
+    VArrayInt get_map();
+    // S x N log marginals, each column's exponentials summing to 1; empty,
+    // with infer_map's warning, when a table is missing.
+    VArray infer_marginals();
+
+    // log sum exp(values[i]) as m + log sum exp(values[i] - m), m the
+    // largest value and at least -1e100; minus infinity for count <= 0.
+    static double exp_sum_log_fast(double* values, int count);
+
+    // A chain from the unary array with the shared four-value costs (three
+    // values: c3 = c2) or profile costs, full window; the labels as 1 x N.
+    static VArrayInt infer_map(const VArray& unary, double c0, double c1, double c2, double c3);
+    static VArrayInt infer_map(const VArray& unary, double c0, double c1, double c2);
+    static VArrayInt infer_map(const VArray& unary, const VArray& profile, const double& default_cost);
+
+    // Frees the pairwise table only; the layout flag stays.
+    void clear();
+
+    bool inq_per_edge_pairwise() const { return per_edge_pairwise_flag != 0; }
+    bool inq_has_pairwise_table() const { return has_pairwise_table; }
+
+    // The window half-width; assigned directly by users.
+    int max_state_change = 0;
+
+protected:
+    std::vector<double> pairwise_costs;
+    int per_edge_pairwise_flag = 0;
+
+private:
+    // Allocates a zero table of the layout when the layout changes or no
+    // table exists yet.
+    void prepare_table(int per_edge);
+    bool tables_ready(const char* warning) const;
+    // The pairwise cost through the virtual query, or straight from the
+    // table when the dynamic type cannot have overridden it.
+    template <bool direct>
+    unsigned int* run_map();
+    template <bool direct>
+    void run_marginals(std::vector<double>* alpha, std::vector<double>* beta) const;
+
+    bool has_pairwise_table = false;
+};
+
+}  // namespace HLXVisionLib
