@@ -26,7 +26,25 @@ double VArray::inq_bilin_clip(double y, double x, int layer) const
         x = 0;
     else if (x > xmax)
         x = xmax;
-    return VArrayBase::inq_bilin(y, x, layer);
+    // The clamped position is inside a non-empty array unless a coordinate
+    // is not a number: then, and for a layer that does not exist, the
+    // checked read warns. Otherwise the same weights and products as the
+    // checked read, on the doubles directly.
+    const unsigned int rows = inq_no_rows(), cols = inq_no_cols();
+    if (rows == 0 || cols == 0 || std::isnan(y) || std::isnan(x) || layer < 0 ||
+        static_cast<unsigned int>(layer) >= inq_no_layers())
+        return VArrayBase::inq_bilin(y, x, layer);
+    const unsigned int r0 = static_cast<unsigned int>(y), c0 = static_cast<unsigned int>(x);
+    const double fr = y - r0, fc = x - c0;
+    const double* base = data + static_cast<size_t>(layer) * rows * cols + static_cast<size_t>(r0) * cols + c0;
+    const double e00 = base[0];
+    if (fc == 0 && fr == 0)
+        return e00;
+    if (fc == 0)
+        return (1 - fr) * e00 + fr * base[cols];
+    if (fr == 0)
+        return (1 - fc) * e00 + fc * base[1];
+    return (1 - fr) * (1 - fc) * e00 + fc * (1 - fr) * base[1] + fr * (1 - fc) * base[cols] + fr * fc * base[cols + 1];
 }
 
 double VArray::inq_bilin_clip(const VPoint2D& p, int layer) const
@@ -188,12 +206,12 @@ double VArray::inq_arg_min_index_sub_pixel() const
     return inq_local_max_subpixel(static_cast<int>(k));
 }
 
-double VArray::inq_local_max_subpixel(int index) const
+namespace {
+
+// The three-point refinement at index of the values a, b, c at index - 1,
+// index and index + 1.
+double refine_three(double a, double b, double c, int index)
 {
-    // The ends, and indices outside the sequence, are returned as given.
-    if (index <= 0 || index >= count - 1)
-        return index;
-    const double a = data[index - 1], b = data[index], c = data[index + 1];
     if (a == b && b == c)
         return index;
     if (a == b)
@@ -204,16 +222,26 @@ double VArray::inq_local_max_subpixel(int index) const
     VArray m(3, 3);
     for (int k = 0; k < 3; ++k) {
         const double t = index - 1 + k;
-        m.data[3 * k] = t * t;
-        m.data[3 * k + 1] = t;
-        m.data[3 * k + 2] = 1;
+        m.inq_data_ptr()[3 * k] = t * t;
+        m.inq_data_ptr()[3 * k + 1] = t;
+        m.inq_data_ptr()[3 * k + 2] = 1;
     }
     VArray v(3, 1);
-    v.data[0] = a;
-    v.data[1] = b;
-    v.data[2] = c;
+    v.inq_data_ptr()[0] = a;
+    v.inq_data_ptr()[1] = b;
+    v.inq_data_ptr()[2] = c;
     const VArray coef = m.inq_inverse() * v;
-    return -coef.data[1] / (2 * coef.data[0]);
+    return -coef.inq_data_ptr()[1] / (2 * coef.inq_data_ptr()[0]);
+}
+
+}  // namespace
+
+double VArray::inq_local_max_subpixel(int index) const
+{
+    // The ends, and indices outside the sequence, are returned as given.
+    if (index <= 0 || index >= count - 1)
+        return index;
+    return refine_three(data[index - 1], data[index], data[index + 1], index);
 }
 
 VPoint2D VArray::inq_local_max_subpixel(int row, int col) const
@@ -244,12 +272,18 @@ VPoint2DVec VArray::inq_maxima(double threshold) const
         const double* mid = up + C;
         const double* down = mid + C;
         for (unsigned int c = 1; c + 1 < C; ++c) {
+            // All nine comparisons without short cuts: on smooth maps the
+            // outcome of each one alone is hard to predict, their
+            // conjunction rarely true.
             const double v = mid[c];
-            if (!(v > threshold))
-                continue;
-            if (v > mid[c - 1] && v > mid[c + 1] && v > up[c - 1] && v > up[c] && v > up[c + 1] && v > down[c - 1] &&
-                v > down[c] && v > down[c + 1])
-                peaks.push_back(inq_local_max_subpixel(static_cast<int>(r), static_cast<int>(c)));
+            const bool peak = (v > threshold) & (v > mid[c - 1]) & (v > mid[c + 1]) & (v > up[c - 1]) & (v > up[c]) &
+                              (v > up[c + 1]) & (v > down[c - 1]) & (v > down[c]) & (v > down[c + 1]);
+            // The refinement along the row and along the column, as
+            // inq_local_max_subpixel(r, c) gives it for an interior element
+            // of a one-layer array, without copying the row and column.
+            if (peak)
+                peaks.push_back(VPoint2D(refine_three(mid[c - 1], v, mid[c + 1], static_cast<int>(c)),
+                                         refine_three(up[c], v, down[c], static_cast<int>(r)), true));
         }
     }
     if (peaks.empty())

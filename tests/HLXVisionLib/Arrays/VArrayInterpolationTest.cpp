@@ -12,6 +12,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -39,6 +40,27 @@ TEST(VArrayInterpolation, LinearAndBilinear)
     EXPECT_EQ(a.inq_bilin_clip(0.5, 7, 0), 20);
     EXPECT_EQ(a.inq_bilin(VPoint2D(0.5, 1), 0), 25);
     EXPECT_EQ(a.inq_bilin_clip(VPoint2D(-1, 0.25), 0), 5);
+
+    // The clamped read gives the checked read's bits at the clamped
+    // position, whole coordinates on the last row and column included; a
+    // coordinate that is not a number or a missing layer warns.
+    VSRand(21);
+    const VArray b = VArray::randn_array(5, 6, 2);
+    const VArrayBase& checked = b;
+    for (int i = 0; i < 400; ++i) {
+        const double y = (i % 7 == 0) ? std::floor(VRandUniform() * 8) - 1 : VRandUniform() * 8 - 1.5;
+        const double x = (i % 5 == 0) ? std::floor(VRandUniform() * 9) - 1 : VRandUniform() * 9 - 1.5;
+        const int layer = i % 2;
+        const double cy = std::min(std::max(y, 0.0), 4.0), cx = std::min(std::max(x, 0.0), 5.0);
+        EXPECT_EQ(b.inq_bilin_clip(y, x, layer), checked.inq_bilin(cy, cx, layer)) << y << " " << x;
+    }
+    visiontest::Messages m;
+    EXPECT_EQ(b.inq_bilin_clip(std::nan(""), 1, 0), 0);
+    EXPECT_EQ(b.inq_bilin_clip(1, 1, 2), 0);
+    EXPECT_EQ(b.inq_bilin_clip(1, 1, -1), 0);
+    EXPECT_EQ(VArray().inq_bilin_clip(0, 0, 0), 0);
+    EXPECT_EQ(m.count(), 4u);
+    EXPECT_TRUE(m.has("VArrayBase::inq_bilin -- position is outside the array\n"));
 }
 
 TEST(VArrayInterpolation, BilinearAgreesWithScipy)
@@ -170,5 +192,14 @@ TEST(VArrayInterpolation, MaximaAgreeWithOpenCvDilation)
             last = v;
         }
         EXPECT_EQ(found, want) << sigma;
+        // The positions are the element refinement of each peak, bit for bit.
+        std::multiset<std::pair<double, double>> refined, returned;
+        for (const auto& rc : want) {
+            const VPoint2D q = a.inq_local_max_subpixel(rc.first, rc.second);
+            refined.insert({q.y, q.x});
+        }
+        for (unsigned int i = 0; i < got.inq_no_points(); ++i)
+            returned.insert({got[i].y, got[i].x});
+        EXPECT_EQ(returned, refined) << sigma;
     }
 }
