@@ -6,6 +6,7 @@
 #include "HLXVisionLib/Base/VString.h"
 #include "HLXVisionLib/Base/VWarn.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -349,18 +350,32 @@ VArray VArray::inq_integral_image() const
 VArray VArray::inq_percentiles(double step) const
 {
     VArray result = zeros_array(1, 101);
-    const VArray source = step > 1 ? inq_decimate(step) : *this;
-    std::vector<double> s(source.data, source.data + source.count);
+    std::vector<double> s;
+    if (step > 1) {
+        const VArray decimated = inq_decimate(step);
+        s.assign(decimated.data, decimated.data + decimated.count);
+    } else {
+        s.assign(data, data + count);
+    }
     const size_t m = s.size();
     if (m <= 1)
         return result;
-    // Entry p is element trunc(p (m - 1) / 100) of the ascending order; the
-    // order statistics are placed one after another, each search starting
-    // above the previous one, which gives the values a full sort gives.
+    // Entry p is element trunc(p (m - 1) / 100) of the ascending order, in
+    // which the not-a-numbers come last. They are moved to the end first;
+    // the order statistics of the numbers are then placed one after
+    // another, each search starting above the previous one, which gives
+    // the values a full sort gives.
+    const auto numbers_end = std::partition(s.begin(), s.end(), [](double v) { return !std::isnan(v); });
+    const size_t numbers = static_cast<size_t>(numbers_end - s.begin());
     auto begin = s.begin();
     for (size_t p = 0; p <= 100; ++p) {
-        const auto nth = s.begin() + static_cast<std::ptrdiff_t>(p * (m - 1) / 100);
-        std::nth_element(begin, nth, s.end(), varray_detail::ascending);
+        const size_t k = p * (m - 1) / 100;
+        if (k >= numbers) {
+            result.data[p] = s[k];  // one of the not-a-numbers
+            continue;
+        }
+        const auto nth = s.begin() + static_cast<std::ptrdiff_t>(k);
+        std::nth_element(begin, nth, numbers_end);
         result.data[p] = *nth;
         begin = nth;
     }

@@ -152,14 +152,14 @@ TEST(VArrayStatistics, PercentilesEqualTheFullSort)
     std::mt19937 gen(16);
     std::uniform_int_distribution<int> pick(0, 19);
     for (unsigned int m : {2u, 3u, 7u, 99u, 100u, 101u, 102u, 257u, 1000u, 4099u}) {
-        for (int kind = 0; kind < 3; ++kind) {
+        for (int kind = 0; kind < 4; ++kind) {
             VArray a;
             a.create(1, m, 1);
             for (unsigned int i = 0; i < m; ++i) {
                 const int k = pick(gen);
                 double v = kind == 0 ? static_cast<double>(k % 5)  // many ties
                                      : std::ldexp(static_cast<double>(gen() % 100000) - 50000, -7);
-                if (kind == 2 && k == 0)
+                if ((kind == 2 && k == 0) || (kind == 3 && k < 10))
                     v = nan_v;
                 else if (kind == 2 && k == 1)
                     v = inf;
