@@ -410,12 +410,16 @@ void diffuse(int32_t* hue, int32_t* sat, const int32_t* val, const int32_t* hcur
              int32_t* hnext, const int32_t* scur, int32_t* snext, uint16_t* code,
              unsigned char* drow, int x0, int x1, Diffusion& st)
 {
+    // The entry and the error from above are added first: only the carry
+    // waits for the pixel before.
     int32_t hc = st.hcarry, sc = st.scarry;
     for (int i = x0; i < x1; ++i) {
-        const int32_t hs = hc + hue[i] + hcur[i + 1];
+        const int32_t ha = hue[i] + hcur[i + 1];
+        const int32_t sa = sat[i] + scur[i + 1];
+        const int32_t hs = hc + ha;
         hue[i] = hs;
         hc = (7 * (hs & s_mask20)) >> 4;
-        const int32_t ss = sc + sat[i] + scur[i + 1];
+        const int32_t ss = sc + sa;
         sat[i] = ss;
         sc = (7 * (ss & 0xFFF)) >> 4;
     }
@@ -616,10 +620,16 @@ void convert_in_order(const ZGeneralPixelMap* src, ZGeneralPixelMap* dst, const 
 // Pixels of a block of the wavefront: a row publishes its progress after
 // each block, and the row below waits for it.
 const int s_block = 128;
-// Threads of the wavefront at most. Every row waits on the one above, so
-// one thread the system holds up holds up all; beyond a handful of threads
-// that costs more than the threads bring.
-const int s_max_threads = 4;
+// Threads of the wavefront at most: past that the rows' waits on each other
+// cost more than the threads bring.
+const int s_max_threads = 8;
+
+// The team of the wavefront: the OpenMP team, up to s_max_threads and
+// never more threads than rows.
+int wavefront_threads(int rows)
+{
+    return std::max(1, std::min(std::min(omp_get_max_threads(), s_max_threads), rows));
+}
 
 template <int VALUE>
 void convert_rows(const ZGeneralPixelMap* src, ZGeneralPixelMap* dst, const ZIntRect& r,
@@ -737,9 +747,7 @@ void ZPixelMapHSVConverter::rgb_to_hsv(const ZGeneralPixelMap* src, ZGeneralPixe
         convert_in_order(src, dst, r, o, src16, value16);
         return;
     }
-    int threads = 1;
-    if ((long long)w * rows >= (1LL << 16))
-        threads = std::max(1, std::min(std::min(omp_get_max_threads(), s_max_threads), rows));
+    const int threads = (long long)w * rows >= (1LL << 16) ? wavefront_threads(rows) : 1;
     if (!src16)
         convert_rows<0>(src, dst, r, o, threads);
     else if (value16)
