@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "ZLibrary/Core/ZException.h"
@@ -232,31 +235,66 @@ TEST(ZSymTriDiagMatTest, ReductionMatchesElementwiseFormulationBitForBit)
 
 // Sizes around the vector widths (2 and 4) and the unrolling of the row
 // loops (4 rows), through the portable and the processor-specific builds
-// of those loops.
+// of those loops, on teams of 1, 2 and 8 threads (the transposes around
+// the rotations may run on the team). Among the matrices, ones with rows
+// that have nothing left of the diagonal (their step is skipped) and ones
+// with an exactly zero off-diagonal block (the QL splits there).
 TEST(ZSymTriDiagMatTest, ReductionAndRotationsMatchPlainLoopsAtAwkwardSizes)
 {
+    const int before = omp_get_max_threads();
     for (bool simd : {false, true}) {
         zmatrix::set_simd_enabled(simd);
-        for (int n : {1, 2, 3, 5, 6, 7, 8, 9, 16, 17, 33, 66}) {
-            ZMatrix a = random_symmetric(n, 900 + unsigned(n));
-            ZMatrix z;
-            ZVector d, e;
-            literal_reduction(a, true, z, d, e);
-            ZSymTriDiagMat t(a);
-            EXPECT_TRUE(same_bits(t.inq_diagonal(), d)) << n << " simd " << simd;
-            EXPECT_TRUE(same_bits(t.inq_off_diagonal(), e)) << n << " simd " << simd;
-            EXPECT_TRUE(same_bits(t.inq_transform(), z)) << n << " simd " << simd;
+        for (int threads : {1, 2, 8}) {
+            omp_set_num_threads(threads);
+            for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 31, 33, 65, 66}) {
+                for (int variant = 0; variant < 3; ++variant) {
+                    ZMatrix a = random_symmetric(n, 900 + unsigned(n) + 1000 * unsigned(variant));
+                    if (variant == 1) {
+                        // Row n / 2 without anything left of the diagonal.
+                        for (int k = 0; k < n / 2; ++k)
+                            a(n / 2, k) = a(k, n / 2) = 0.0;
+                    } else if (variant == 2) {
+                        // Two blocks that do not touch.
+                        for (int i = n / 2; i < n; ++i)
+                            for (int k = 0; k < n / 2; ++k)
+                                a(i, k) = a(k, i) = 0.0;
+                    }
+                    const std::string what = std::to_string(n) + " variant " +
+                                             std::to_string(variant) + " simd " +
+                                             std::to_string(simd) + " on " +
+                                             std::to_string(threads);
+                    ZMatrix z;
+                    ZVector d, e;
+                    literal_reduction(a, true, z, d, e);
+                    ZSymTriDiagMat t(a);
+                    EXPECT_TRUE(same_bits(t.inq_diagonal(), d)) << what;
+                    EXPECT_TRUE(same_bits(t.inq_off_diagonal(), e)) << what;
+                    EXPECT_TRUE(same_bits(t.inq_transform(), z)) << what;
 
-            ZMatrix want_v;
-            ZVector want_values;
-            literal_ql(t, want_v, want_values);
-            ZMatrix v;
-            ZVector values;
-            t.calcEigenVectors(&v, &values);
-            EXPECT_TRUE(same_bits(values, want_values)) << n << " simd " << simd;
-            EXPECT_TRUE(same_bits(v, want_v)) << n << " simd " << simd;
+                    ZMatrix want_v;
+                    ZVector want_values;
+                    literal_ql(t, want_v, want_values);
+                    ZMatrix v;
+                    ZVector values;
+                    t.calcEigenVectors(&v, &values);
+                    EXPECT_TRUE(same_bits(values, want_values)) << what;
+                    EXPECT_TRUE(same_bits(v, want_v)) << what;
+                    ZVector only_values;
+                    t.calcEigenValues(&only_values);
+                    EXPECT_TRUE(same_bits(only_values, want_values)) << what;
+
+                    ZMatrix zd;
+                    ZVector dd, ed;
+                    literal_reduction(a, false, zd, dd, ed);
+                    ZSymTriDiagMat diag_only;
+                    diag_only.createDiagOnly(a);
+                    EXPECT_TRUE(same_bits(diag_only.inq_diagonal(), dd)) << what;
+                    EXPECT_TRUE(same_bits(diag_only.inq_off_diagonal(), ed)) << what;
+                }
+            }
         }
     }
+    omp_set_num_threads(before);
     zmatrix::set_simd_enabled(true);
 }
 
