@@ -298,9 +298,19 @@ void VImage::from_cv_mat(const cv::Mat& mat, bool swap)
     const double k = 0.0038910505836575876;
     switch (mat.type()) {
     case CV_8UC1:
-    case CV_8UC3:
-        read_matrix<unsigned char>(mat, data, swap, [](unsigned char v) { return v; });
+    case CV_8UC3: {
+        if (count == 0)
+            break;
+        // OpenCV's own de-interleaving, straight into the planes.
+        std::vector<cv::Mat> planes = to_cv_mat_uchar_vec();
+        if (planes.size() == 3 && swap)
+            std::swap(planes[0], planes[2]);
+        if (channels == 1)
+            mat.copyTo(planes[0]);
+        else
+            cv::split(mat, planes);
         break;
+    }
     case CV_16UC1:
     case CV_16UC3:
         VWarn("VArrayIOFunctions::convert_from_cv_mat_internal_ushort -- May provide inaccurate results!");

@@ -204,6 +204,71 @@ TEST(VImageTest, ThreeChannelsAreReversedWithSwapAndSubMatricesReadByTheirStride
     EXPECT_EQ(max_abs_diff(from_part.to_cv_mat_uchar(true), part.clone()), 0);
 }
 
+// The 8-bit conversion element by element: layer k from channel k, or from
+// channel 2 - k for three channels with swap.
+static std::vector<int> bytes_read_by_element(const cv::Mat& m, bool swap)
+{
+    const int layers = m.channels();
+    std::vector<int> out(static_cast<size_t>(m.rows) * m.cols * layers);
+    for (int l = 0; l < layers; ++l) {
+        const int channel = (layers == 3 && swap) ? 2 - l : l;
+        for (int r = 0; r < m.rows; ++r)
+            for (int c = 0; c < m.cols; ++c)
+                out[(static_cast<size_t>(l) * m.rows + r) * m.cols + c] = m.ptr<unsigned char>(r)[c * layers + channel];
+    }
+    return out;
+}
+
+TEST(VImageTest, EightBitMatricesFillEveryPlaneAsTheElementLoopDoes)
+{
+    cv::Mat big3(23, 37, CV_8UC3), big1(23, 37, CV_8UC1);
+    cv::randu(big3, 0, 256);
+    cv::randu(big1, 0, 256);
+    struct Case {
+        const char* what;
+        cv::Mat m;
+    };
+    const Case cases[] = {
+        {"continuous, three channels", big3},
+        {"sub-matrix, three channels", big3(cv::Rect(3, 2, 17, 11))},
+        {"one column, three channels", big3(cv::Rect(36, 0, 1, 23))},
+        {"continuous, one channel", big1},
+        {"sub-matrix, one channel", big1(cv::Rect(5, 7, 13, 9))},
+    };
+    for (const Case& c : cases) {
+        for (bool swap : {true, false}) {
+            const VImage fresh(c.m, swap);
+            EXPECT_EQ(shape_of(fresh), (std::vector<unsigned int>{static_cast<unsigned int>(c.m.rows),
+                                                                  static_cast<unsigned int>(c.m.cols),
+                                                                  static_cast<unsigned int>(c.m.channels())}))
+                << c.what;
+            EXPECT_EQ(bytes_of(fresh), bytes_read_by_element(c.m, swap)) << c.what << " swap " << swap;
+
+            // An image of another shape but the same count keeps its buffer;
+            // every byte of it must still be overwritten.
+            VImage reused(static_cast<unsigned int>(c.m.cols), static_cast<unsigned int>(c.m.rows),
+                          static_cast<unsigned int>(c.m.channels()));
+            reused.set_layer(0, 77);
+            const unsigned char* before = reused.inq_data_ptr();
+            reused.from_cv_mat(c.m, swap);
+            EXPECT_EQ(reused.inq_data_ptr(), before) << c.what;
+            EXPECT_EQ(bytes_of(reused), bytes_read_by_element(c.m, swap)) << c.what << " swap " << swap;
+            EXPECT_EQ(reused.inq_color_type(), c.m.channels() == 3 ? 2u : 1u) << c.what;
+        }
+    }
+
+    // A matrix over the image's own layer converts into the same image.
+    VImage self = pattern_image(6, 5, 1);
+    const VImage original = self;
+    self.from_cv_mat(self.to_cv_mat_uchar_vec()[0], true);
+    EXPECT_TRUE(self == original);
+
+    VImage emptied = pattern_image(2, 2, 3);
+    emptied.from_cv_mat(cv::Mat(0, 4, CV_8UC3), true);
+    EXPECT_EQ(emptied.inq_no_elements(), 0u);
+    EXPECT_EQ(emptied.inq_data_ptr(), nullptr);
+}
+
 TEST(VImageTest, MatricesOutMatchOpenCvSplitAndMerge)
 {
     const VImage image = pattern_image(5, 7, 3);
