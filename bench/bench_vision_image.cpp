@@ -1,0 +1,145 @@
+// The vision image's conversions on a 24-megapixel RGB photograph (OpenCV's
+// messi5.jpg scaled to 6000 x 4000), each beside its OpenCV peer doing the
+// same work on the interleaved matrix in the same run:
+//   VImage(cv::Mat, true)        against cv::split into blue, green, red planes
+//   to_cv_mat_uchar(true)        against cv::merge of the three planes
+//   VImage(ZGeneralPixelMap)     against cv::flip and cv::cvtColor(BGRA to RGB)
+#include <benchmark/benchmark.h>
+
+#include "HLXVisionLib/Image/VImage.h"
+#include "ZLibrary/Image/ZGeneralPixelMap.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using HLXVisionLib::VImage;
+
+namespace {
+
+const int k_w = 6000;
+const int k_h = 4000;
+
+// The photograph as OpenCV's blue, green, red matrix; a noise picture when
+// the sample is not installed.
+const cv::Mat& photograph()
+{
+    static const cv::Mat bgr = [] {
+        cv::Mat small;
+#ifdef KY_OPENCV_SAMPLES
+        const std::string folder = KY_OPENCV_SAMPLES;
+        if (!folder.empty())
+            small = cv::imread(folder + "/messi5.jpg", cv::IMREAD_COLOR);
+#endif
+        if (small.empty()) {
+            small = cv::Mat(342, 548, CV_8UC3);
+            cv::randu(small, 0, 256);
+        }
+        cv::Mat big;
+        cv::resize(small, big, cv::Size(k_w, k_h), 0, 0, cv::INTER_LINEAR);
+        return big;
+    }();
+    return bgr;
+}
+
+void set_counters(benchmark::State& state)
+{
+    state.SetItemsProcessed(state.iterations() * int64_t(k_w) * k_h);
+    state.SetBytesProcessed(state.iterations() * int64_t(k_w) * k_h * 3);
+}
+
+void BM_VImage_from_cv_mat(benchmark::State& state)
+{
+    const cv::Mat& bgr = photograph();
+    VImage image;
+    for (auto _ : state) {
+        image.from_cv_mat(bgr, true);
+        benchmark::DoNotOptimize(image.inq_data_ptr());
+        benchmark::ClobberMemory();
+    }
+    set_counters(state);
+}
+BENCHMARK(BM_VImage_from_cv_mat)->Unit(benchmark::kMillisecond);
+
+void BM_OpenCV_split(benchmark::State& state)
+{
+    const cv::Mat& bgr = photograph();
+    std::vector<cv::Mat> planes(3);
+    for (auto _ : state) {
+        cv::split(bgr, planes);
+        benchmark::ClobberMemory();
+    }
+    set_counters(state);
+}
+BENCHMARK(BM_OpenCV_split)->Unit(benchmark::kMillisecond);
+
+void BM_VImage_to_cv_mat_uchar(benchmark::State& state)
+{
+    const VImage image(photograph(), true);
+    for (auto _ : state) {
+        cv::Mat out = image.to_cv_mat_uchar(true);
+        benchmark::DoNotOptimize(out.data);
+    }
+    set_counters(state);
+}
+BENCHMARK(BM_VImage_to_cv_mat_uchar)->Unit(benchmark::kMillisecond);
+
+void BM_OpenCV_merge(benchmark::State& state)
+{
+    std::vector<cv::Mat> planes;
+    cv::split(photograph(), planes);
+    for (auto _ : state) {
+        cv::Mat out;
+        cv::merge(planes, out);
+        benchmark::DoNotOptimize(out.data);
+    }
+    set_counters(state);
+}
+BENCHMARK(BM_OpenCV_merge)->Unit(benchmark::kMillisecond);
+
+// The photograph as a bottom-up blue, green, red, alpha pixel map.
+const ZGeneralPixelMap& pixel_map()
+{
+    static const ZGeneralPixelMap map = [] {
+        cv::Mat bgra;
+        cv::cvtColor(photograph(), bgra, cv::COLOR_BGR2BGRA);
+        ZGeneralPixelMap m(k_w, k_h, zpf_bgra8);
+        for (int y = 0; y < k_h; ++y)
+            std::memcpy(m.inq_row(k_h - 1 - y), bgra.ptr(y), size_t(k_w) * 4);
+        return m;
+    }();
+    return map;
+}
+
+void BM_VImage_from_pixel_map(benchmark::State& state)
+{
+    const ZGeneralPixelMap& map = pixel_map();
+    for (auto _ : state) {
+        VImage image(map);
+        benchmark::DoNotOptimize(image.inq_data_ptr());
+    }
+    set_counters(state);
+}
+BENCHMARK(BM_VImage_from_pixel_map)->Unit(benchmark::kMillisecond);
+
+void BM_OpenCV_flip_cvtColor(benchmark::State& state)
+{
+    const ZGeneralPixelMap& map = pixel_map();
+    const cv::Mat wrapped(k_h, k_w, CV_8UC4, const_cast<unsigned char*>(map.inq_data()), map.inq_bytes_per_row());
+    for (auto _ : state) {
+        cv::Mat flipped, rgb;
+        cv::flip(wrapped, flipped, 0);
+        cv::cvtColor(flipped, rgb, cv::COLOR_BGRA2RGB);
+        benchmark::DoNotOptimize(rgb.data);
+    }
+    set_counters(state);
+}
+BENCHMARK(BM_OpenCV_flip_cvtColor)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
