@@ -541,4 +541,19 @@ VArray VAngleWithinPi(const VArray& a, double ref);
 // origin), in [0, 2 pi).
 double VAngle(const VPoint2D& p, const VPoint2D& q);
 
+// The weighted mean of the values after a weight mass of trim_alpha (of the
+// normalised weights) is taken from each end of their ascending order; the
+// value on the boundary keeps what is left of its weight. trim_alpha of 0.5
+// or more warns and gives the plain mean; so do weights that do not match
+// the values or do not add up to a positive mass. No values give 0.
+double trimmed_weighted_mean(const VArray& values, const VArray& weights, double trim_alpha);
+// The trimming step of one end: walks order (indices into weights) from
+// position 0 upward when from_start, else from the last position downward,
+// zeroing each weight that fits into the mass still to remove and cutting
+// the one that does not by the rest. Returns the position after the last
+// element touched in the direction of the walk (the start position when
+// nothing is done, as for trim_alpha <= 0). An index outside weights warns
+// and ends the walk there.
+int trim_weights(const VArray& order, VArray* weights, double trim_alpha, bool from_start);
+
 }  // namespace HLXVisionLib

@@ -126,4 +126,87 @@ TEST(VMathFunctionsArraysTest, StringsChosenByAMask)
     EXPECT_TRUE(messages.has("VStringVector::inq -- mask array not the correct length\n"));
 }
 
+TEST(VMathFunctionsArraysTest, TrimmedWeightedMeanTakesWeightMassFromBothEnds)
+{
+    const double v[] = {3, 100, 1, 2};
+    const double equal[] = {2, 2, 2, 2};
+    EXPECT_DOUBLE_EQ(HLXVisionLib::trimmed_weighted_mean(VArray(v, 4, 1), VArray(equal, 4, 1), 0.25), 2.5);
+    EXPECT_DOUBLE_EQ(HLXVisionLib::trimmed_weighted_mean(VArray(v, 4, 1), VArray(equal, 4, 1), 0.0), 26.5);
+    // The boundary value keeps the rest of its weight: 0.1 of the lowest
+    // and 0.15 of the next are taken below, 0.25 of the 0.4 above.
+    const double w[] = {0.3, 0.4, 0.1, 0.2};
+    EXPECT_NEAR(HLXVisionLib::trimmed_weighted_mean(VArray(v, 4, 1), VArray(w, 4, 1), 0.25),
+                (0.05 * 2 + 0.3 * 3 + 0.15 * 100) / 0.5, 1e-12);
+
+    // One walk at a time, over the order 0, 1, 2, 3.
+    const double order[] = {0, 1, 2, 3};
+    const double tenths[] = {0.1, 0.2, 0.3, 0.4};
+    VArray t(tenths, 4, 1);
+    EXPECT_EQ(HLXVisionLib::trim_weights(VArray(order, 4, 1), &t, 0.25, true), 2);
+    EXPECT_EQ(values_of(t)[0], 0.0);
+    EXPECT_NEAR(values_of(t)[1], 0.05, 1e-15);
+    EXPECT_EQ(HLXVisionLib::trim_weights(VArray(order, 4, 1), &t, 0.25, false), 2);
+    EXPECT_NEAR(values_of(t)[3], 0.15, 1e-15);
+    EXPECT_EQ(values_of(t)[2], 0.3);
+    EXPECT_EQ(HLXVisionLib::trim_weights(VArray(order, 4, 1), &t, 0.0, true), 0);
+    EXPECT_EQ(HLXVisionLib::trim_weights(VArray(order, 4, 1), &t, -1.0, false), 3);
+    EXPECT_NEAR(values_of(t)[3], 0.15, 1e-15);
+}
+
+TEST(VMathFunctionsArraysTest, TrimmedWeightedMeanOfWholeWeightsMatchesScipyOnRepeatedValues)
+{
+    // Whole-number weights are repeated values: trimming k/W of the weight
+    // from each end is scipy's trim_mean of the repeated values cutting k.
+    const std::vector<double> values = {4.5, -2, 17, 3.25, 8, 8, 0.5, 11, -7.5, 6, 2, 13.5};
+    const std::vector<double> weights = {3, 1, 2, 5, 1, 4, 2, 3, 1, 2, 4, 2};
+    const double total = 30;
+    const QString python = visiontest::python_with_numpy();
+    if (python.isEmpty())
+        GTEST_SKIP() << "no python3 with numpy";
+    auto list = [](const std::vector<double>& x) {
+        std::ostringstream s;
+        s.precision(17);
+        for (double v : x)
+            s << v << ",";
+        return s.str();
+    };
+    const std::vector<int> cuts = {0, 1, 2, 4, 7, 9, 12, 14};
+    std::ostringstream script;
+    script << "import numpy as np, scipy.stats as st\n"
+           << "v = np.repeat(np.array([" << list(values) << "]), np.array([" << list(weights) << "]).astype(int))\n"
+           << "for k in [" << list(std::vector<double>(cuts.begin(), cuts.end())) << "]:\n"
+           << "    print(repr(st.trim_mean(v, (k + 0.5) / len(v))))\n";
+    const visiontest::ProcessResult r = visiontest::run_process(python, {"-c", QString::fromStdString(script.str())});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::istringstream reference(r.out);
+    const VArray v(values.data(), 12, 1), w(weights.data(), 12, 1);
+    for (int k : cuts) {
+        double expected = 0;
+        ASSERT_TRUE(static_cast<bool>(reference >> expected));
+        EXPECT_NEAR(HLXVisionLib::trimmed_weighted_mean(v, w, k / total), expected, 1e-12) << "cut " << k;
+    }
+}
+
+TEST(VMathFunctionsArraysTest, TrimmedWeightedMeanRefusals)
+{
+    const double v[] = {1, 2, 3, 10};
+    const double w[] = {1, 1, 1, 1};
+    const double zero[] = {0, 0, 0, 0};
+    Messages messages;
+    EXPECT_DOUBLE_EQ(HLXVisionLib::trimmed_weighted_mean(VArray(v, 4, 1), VArray(w, 4, 1), 0.5), 4.0);
+    EXPECT_TRUE(messages.has(
+        "VMathFunction::trimmed_weighted_mean - incorrect trim_alpha value - outputting unweighted mean\n"));
+    EXPECT_DOUBLE_EQ(HLXVisionLib::trimmed_weighted_mean(VArray(v, 4, 1), VArray(w, 3, 1), 0.1), 4.0);
+    EXPECT_DOUBLE_EQ(HLXVisionLib::trimmed_weighted_mean(VArray(v, 4, 1), VArray(zero, 4, 1), 0.1), 4.0);
+    EXPECT_EQ(HLXVisionLib::trimmed_weighted_mean(VArray(), VArray(), 0.1), 0.0);
+    EXPECT_EQ(messages.count(), 4u);
+
+    const double bad_order[] = {0, 7, 1};
+    const double tenths[] = {0.1, 0.1, 0.1, 0.1};
+    VArray t(tenths, 4, 1);
+    EXPECT_EQ(HLXVisionLib::trim_weights(VArray(bad_order, 3, 1), &t, 0.5, true), 1);
+    EXPECT_EQ(values_of(t), (std::vector<double>{0, 0.1, 0.1, 0.1}));
+    EXPECT_EQ(messages.count(), 5u);
+}
+
 }  // namespace
