@@ -372,6 +372,17 @@ public:
     VImage inq_logical_same(const VImage& other) const;
     // The pixel's layer values as a layers x 1 column.
     VArray inq_stack(unsigned int r, unsigned int c) const;
+    // One row per layer and one column per non-zero element of mask (read
+    // as a column of rows x columns elements), in row-major pixel order: the
+    // layer values of each selected pixel. A mask of another length warns
+    // and gives an empty array.
+    VArray inq_stacks(const VArray& mask) const;
+    // Whether a three-layer image holds real colour: the second largest
+    // eigenvalue of the 3 x 3 covariance of its layers exceeds threshold. A
+    // grey picture in three equal layers has a covariance of rank 1 and is
+    // not colour; nor is an image of other than three layers or of no
+    // pixels.
+    bool inq_is_24bit_color(double threshold) const;
     // Column c of layer 0 as a one-column image.
     VImage inq_col(unsigned int c) const;
     std::vector<VImage> to_vector_of_channel_images() const;

@@ -302,6 +302,45 @@ VArray VImage::inq_stack(unsigned int r, unsigned int c) const
     return out;
 }
 
+VArray VImage::inq_stacks(const VArray& mask) const
+{
+    return VArray(*this).inq_stacks(mask);
+}
+
+bool VImage::inq_is_24bit_color(double threshold) const
+{
+    if (inq_no_layers() != 3)
+        return false;
+    const size_t n = inq_plane();
+    if (n == 0)
+        return false;
+    // The layers as the rows of a 3 x n matrix A with each row's mean taken
+    // off; C = A * A^T / n, accumulated pixel by pixel instead of holding A.
+    const unsigned char* planes[3] = {data, data + n, data + 2 * n};
+    double mean[3];
+    for (int l = 0; l < 3; ++l) {
+        double sum = 0;
+        for (size_t i = 0; i < n; ++i)
+            sum += planes[l][i];
+        mean[l] = sum / static_cast<double>(n);
+    }
+    double c00 = 0, c01 = 0, c02 = 0, c11 = 0, c12 = 0, c22 = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double a = planes[0][i] - mean[0], b = planes[1][i] - mean[1], d = planes[2][i] - mean[2];
+        c00 += a * a;
+        c01 += a * b;
+        c02 += a * d;
+        c11 += b * b;
+        c12 += b * d;
+        c22 += d * d;
+    }
+    const double dn = static_cast<double>(n);
+    const double cov[9] = {c00 / dn, c01 / dn, c02 / dn, c01 / dn, c11 / dn, c12 / dn, c02 / dn, c12 / dn, c22 / dn};
+    VArray values;
+    VArray(cov, 3, 3).inq_eigenvectors(&values, 2);
+    return values.inq_no_elements() == 2 && values.inq_data_ptr()[1] > threshold;
+}
+
 VImage VImage::inq_col(unsigned int c) const
 {
     VImage out(inq_no_rows(), 1, 1);

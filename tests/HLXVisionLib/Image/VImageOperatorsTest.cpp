@@ -3,6 +3,8 @@
 
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Arrays/VArrayInt.h"
+#include "HLXVisionLib/Base/VString.h"
+#include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/Image/ImageTestSupport.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
 
@@ -10,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -183,6 +187,83 @@ TEST(VImageOperatorsTest, StacksColumnsAndPrintouts)
     EXPECT_TRUE(messages.has("Min: 1, Max: 12, Mean: 6.500000\n"));
     EXPECT_TRUE(messages.has("Image Size: 2 2 3\n"));
     EXPECT_TRUE(messages.has("Layer 2 \n"));
+}
+
+TEST(VImageOperatorsTest, StacksOfMaskedPixelsInRowMajorOrder)
+{
+    // Layer l of pixel (r, c) holds 100 l + 10 r + c.
+    VImage image(2, 3, 3);
+    for (unsigned int l = 0; l < 3; ++l)
+        for (unsigned int r = 0; r < 2; ++r)
+            for (unsigned int c = 0; c < 3; ++c)
+                image.set(r, c, l, static_cast<unsigned char>(100 * l + 10 * r + c));
+    // The pixels (0, 1), (1, 0) and (1, 2), given as a 2 x 3 mask and as a
+    // row of six.
+    const double picked[] = {0, 1, 0, 1, 0, -0.5};
+    for (const VArray& mask : {VArray(picked, 2, 3), VArray(picked, 1, 6)}) {
+        const VArray stacks = image.inq_stacks(mask);
+        ASSERT_EQ(stacks.inq_no_rows(), 3u);
+        ASSERT_EQ(stacks.inq_no_cols(), 3u);
+        const std::vector<double> expected = {1, 10, 12, 101, 110, 112, 201, 210, 212};
+        EXPECT_EQ(std::vector<double>(stacks.inq_data_ptr(), stacks.inq_data_ptr() + 9), expected);
+    }
+    EXPECT_EQ(image.inq_stacks(VArray(2, 3)).inq_no_elements(), 0u);
+
+    Messages messages;
+    EXPECT_TRUE(image.inq_stacks(VArray(1, 5)).inq_is_empty());
+    EXPECT_TRUE(messages.has("VArrayShapeFunctions::inq_cols -- input matrix is not appropriate size\n"));
+}
+
+TEST(VImageOperatorsTest, TwentyFourBitColourNeedsTwoVaryingDirections)
+{
+    Messages messages;
+    const VImage grey = pattern_image(16, 16, 1);
+    EXPECT_FALSE(grey.inq_is_24bit_color(-1.0));
+    EXPECT_FALSE(VImage(4, 4, 2).inq_is_24bit_color(-1.0));
+    EXPECT_FALSE(VImage(0, 4, 3).inq_is_24bit_color(-1.0));
+    // Three equal layers, and layers that are affine in one another, vary in
+    // one direction only.
+    const VImage three_grey = grey.inq_gray_to_rgb();
+    EXPECT_FALSE(three_grey.inq_is_24bit_color(5.0));
+    VImage affine = three_grey;
+    affine.set_layer(1, grey.inq_invert_intensity());
+    affine.set_layer(2, 200);
+    EXPECT_FALSE(affine.inq_is_24bit_color(5.0));
+    EXPECT_TRUE(pattern_image(16, 16, 3).inq_is_24bit_color(5.0));
+    // Two layers varying independently, the third fixed: colour.
+    VImage two = three_grey;
+    two.set_layer(1, pattern_image(16, 16, 1, 7));
+    two.set_layer(2, 9);
+    EXPECT_TRUE(two.inq_is_24bit_color(5.0));
+    EXPECT_EQ(messages.count(), 0u);
+}
+
+// The second largest eigenvalue of the layers' covariance, from numpy, on
+// scikit-image's astronaut: the test holds just below it and fails just
+// above; the picture's grey copy in three layers is not colour.
+TEST(VImageOperatorsTest, TwentyFourBitColourOfTheAstronautMatchesNumpy)
+{
+    const std::string path = visiontest::skimage_sample("astronaut.png");
+    if (path.empty() || !std::ifstream(path).good())
+        GTEST_SKIP() << "scikit-image's sample pictures are not installed";
+    const QString python = visiontest::python_with_numpy();
+    if (python.isEmpty())
+        GTEST_SKIP() << "no python3 with numpy";
+    const VImage astronaut{HLXVisionLib::VString(path)};
+    ASSERT_EQ(astronaut.inq_no_layers(), 3u);
+    const visiontest::ProcessResult r = visiontest::run_process(
+        python, {"-c",
+                 "import sys, numpy as np, skimage.io as io\n"
+                 "a = io.imread(sys.argv[1])[:, :, :3].reshape(-1, 3).T.astype(float)\n"
+                 "print(repr(np.sort(np.linalg.eigvalsh(np.cov(a, bias=True)))[1]))\n",
+                 QString::fromStdString(path)});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const double second = std::strtod(r.out.c_str(), nullptr);
+    ASSERT_GT(second, 5.0);
+    EXPECT_TRUE(astronaut.inq_is_24bit_color(5.0));
+    EXPECT_TRUE(astronaut.inq_is_24bit_color(second * 0.999));
+    EXPECT_FALSE(astronaut.inq_is_24bit_color(second * 1.001));
+    EXPECT_FALSE(astronaut.inq_rgb_to_gray().inq_gray_to_rgb().inq_is_24bit_color(5.0));
 }
 
 }  // namespace
