@@ -4,6 +4,8 @@
 //   VImage(cv::Mat, true)        against cv::split into blue, green, red planes
 //   to_cv_mat_uchar(true)        against cv::merge of the three planes
 //   VImage(ZGeneralPixelMap)     against cv::flip and cv::cvtColor(BGRA to RGB)
+//   inq_fast_resize to 1024 px   against cv::resize (INTER_LINEAR)
+//   inq_resize_mip_map to 1024   against cv::resize (INTER_AREA)
 #include <benchmark/benchmark.h>
 
 #include "HLXVisionLib/Image/VImage.h"
@@ -139,6 +141,56 @@ void BM_OpenCV_flip_cvtColor(benchmark::State& state)
     set_counters(state);
 }
 BENCHMARK(BM_OpenCV_flip_cvtColor)->Unit(benchmark::kMillisecond);
+
+// 1024 columns and the rows that keep the aspect.
+const double k_small_w = 1024;
+const double k_small_h = 1024.0 * k_h / k_w;
+
+void BM_VImage_inq_fast_resize(benchmark::State& state)
+{
+    const VImage image(photograph(), true);
+    for (auto _ : state) {
+        VImage small = image.inq_fast_resize(k_small_w, k_small_h);
+        benchmark::DoNotOptimize(small.inq_data_ptr());
+    }
+    set_counters(state);
+}
+BENCHMARK(BM_VImage_inq_fast_resize)->Unit(benchmark::kMillisecond);
+
+void BM_OpenCV_resize_linear(benchmark::State& state)
+{
+    const cv::Mat& bgr = photograph();
+    for (auto _ : state) {
+        cv::Mat small;
+        cv::resize(bgr, small, cv::Size(int(k_small_w), int(k_small_h)), 0, 0, cv::INTER_LINEAR);
+        benchmark::DoNotOptimize(small.data);
+    }
+    set_counters(state);
+}
+BENCHMARK(BM_OpenCV_resize_linear)->Unit(benchmark::kMillisecond);
+
+void BM_VImage_inq_resize_mip_map(benchmark::State& state)
+{
+    const VImage image(photograph(), true);
+    for (auto _ : state) {
+        VImage small = image.inq_resize_mip_map(int(k_small_w), int(k_small_h));
+        benchmark::DoNotOptimize(small.inq_data_ptr());
+    }
+    set_counters(state);
+}
+BENCHMARK(BM_VImage_inq_resize_mip_map)->Unit(benchmark::kMillisecond);
+
+void BM_OpenCV_resize_area(benchmark::State& state)
+{
+    const cv::Mat& bgr = photograph();
+    for (auto _ : state) {
+        cv::Mat small;
+        cv::resize(bgr, small, cv::Size(int(k_small_w), int(k_small_h)), 0, 0, cv::INTER_AREA);
+        benchmark::DoNotOptimize(small.data);
+    }
+    set_counters(state);
+}
+BENCHMARK(BM_OpenCV_resize_area)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

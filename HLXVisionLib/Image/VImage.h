@@ -390,6 +390,29 @@ public:
     void print_size() const;
     void print_stats() const;
 
+    // --- Resizing, turns, cut-outs, blending ----------------------------------------------------
+    // (h truncated) rows x (w truncated) columns, each layer by cv::resize
+    // with INTER_LINEAR. Sizes that truncate to 0 or less give an empty
+    // image; sizes that are not numbers or too large warn and do the same.
+    VImage inq_fast_resize(double w, double h) const;
+    VImage inq_fast_resize(double f) const;
+    // Each layer into the same layer of dst, at dst's size; a dst with fewer
+    // layers warns and is left as it was (false).
+    bool inq_fast_resize(VImage* dst) const;
+    // h rows x w columns, each layer by cv::resize with INTER_NEAREST.
+    VImage inq_resize_nn(int w, int h) const;
+    void resize_nn(int w, int h);
+    // h rows x w columns, each layer by the pixel map's mip-map stretch copy
+    // (both layers wrapped as 8-bit grey maps, nothing copied).
+    VImage inq_resize_mip_map(int w, int h) const;
+    // The mix a x other + (1 - a) x this, truncated; a <= 0 gives this image,
+    // a >= 1 the other. Images of different sizes warn and give an empty
+    // image.
+    VImage inq_blend(const VImage& other, double a) const;
+    void blend(const VImage& other, double a);
+    // A copy whose outermost rows and columns hold v in every layer.
+    VImage inq_add_frame(unsigned char v) const;
+
 private:
     size_t inq_plane() const { return static_cast<size_t>(inq_no_rows()) * inq_no_cols(); }
     size_t index(unsigned int r, unsigned int c, unsigned int l) const
@@ -398,6 +421,18 @@ private:
     }
     // 1 for one layer, 2 for three, else 0.
     unsigned int color_type_by_layers() const;
+    // rows and cols truncated, when both are at least 1 and the image they
+    // make with layers fits; false (with a warning naming who for sizes that
+    // are not numbers or too large) otherwise.
+    static bool checked_size(double rows, double cols, unsigned int layers, const char* who, unsigned int* out_rows,
+                             unsigned int* out_cols);
+    // The exact turns by d degrees (0, +-90, +-180, +-270) through
+    // cv::transpose and cv::flip, keeping the colour type; false for any
+    // other d, the image unchanged.
+    bool rotate_quarter(int d);
+    // The pixels under an axis-aligned rectangle, bounds truncated, 0 where
+    // it leaves the image; colour type by layers.
+    VImage cut_out_aligned(const VRect& rect) const;
     // The product of three sizes when it is at most 2^31 - 1, without
     // overflowing on the way; false otherwise.
     static bool element_count(unsigned long long a, unsigned long long b, unsigned long long c, long long* n);
