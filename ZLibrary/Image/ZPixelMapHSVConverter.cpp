@@ -403,6 +403,45 @@ ZHSV_CLONES void spread_run(const int32_t* hs, const int32_t* ss, int32_t* hnext
     }
 }
 
+// The bytes of pixels x0 .. x1 - 1: hue and saturation from code, the value
+// from val; an 8-bit value leaves the fourth byte as it was. On a
+// little-endian processor each pixel is one 32-bit word (the fourth byte
+// read and written back unchanged), which the compiler vectorises.
+template <int VALUE>
+inline void write_pixels(const uint16_t* code, const int32_t* val, unsigned char* drow, int x0,
+                         int x1)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    for (int i = x0; i < x1; ++i) {
+        unsigned char* dp = drow + std::ptrdiff_t(i) * 4;
+        uint32_t px;
+        if (VALUE == 2) {
+            px = uint32_t(code[i]) | (uint32_t(uint16_t(val[i])) << 16);
+        } else {
+            uint32_t old;
+            std::memcpy(&old, dp, 4);
+            const uint32_t v = VALUE == 0 ? uint32_t(val[i]) : uint32_t(val[i]) >> 8;
+            px = (old & 0xFF000000u) | uint32_t(code[i]) | ((v & 0xFFu) << 16);
+        }
+        std::memcpy(dp, &px, 4);
+    }
+#else
+    for (int i = x0; i < x1; ++i) {
+        unsigned char* dp = drow + std::ptrdiff_t(i) * 4;
+        dp[0] = static_cast<unsigned char>(code[i]);
+        dp[1] = static_cast<unsigned char>(code[i] >> 8);
+        if (VALUE == 0) {
+            dp[2] = static_cast<unsigned char>(val[i]);
+        } else if (VALUE == 1) {
+            dp[2] = static_cast<unsigned char>(val[i] >> 8);
+        } else {
+            const uint16_t v16 = static_cast<uint16_t>(val[i]);
+            std::memcpy(dp + 2, &v16, 2);
+        }
+    }
+#endif
+}
+
 // hue and sat hold the entries and receive the sums; code is room for the
 // bytes of the row.
 template <int VALUE>
@@ -450,19 +489,7 @@ void diffuse(int32_t* hue, int32_t* sat, const int32_t* val, const int32_t* hcur
     st.se1 = s1;
     st.se2 = s2;
 
-    for (int i = x0; i < x1; ++i) {
-        unsigned char* dp = drow + std::ptrdiff_t(i) * 4;
-        dp[0] = static_cast<unsigned char>(code[i]);
-        dp[1] = static_cast<unsigned char>(code[i] >> 8);
-        if (VALUE == 0) {
-            dp[2] = static_cast<unsigned char>(val[i]);
-        } else if (VALUE == 1) {
-            dp[2] = static_cast<unsigned char>(val[i] >> 8);
-        } else {
-            const uint16_t v16 = static_cast<uint16_t>(val[i]);
-            std::memcpy(dp + 2, &v16, 2);
-        }
-    }
+    write_pixels<VALUE>(code, val, drow, x0, x1);
 }
 
 // The two next-row slots past the last pixel.
@@ -620,9 +647,11 @@ void convert_in_order(const ZGeneralPixelMap* src, ZGeneralPixelMap* dst, const 
 // Pixels of a block of the wavefront: a row publishes its progress after
 // each block, and the row below waits for it.
 const int s_block = 128;
-// Threads of the wavefront at most: past that the rows' waits on each other
-// cost more than the threads bring.
-const int s_max_threads = 8;
+// Threads of the wavefront at most. Every row waits on the one above, so
+// one thread that the system holds up holds up all the rows after it: the
+// more threads, the likelier. On a machine busy with other work, eight
+// threads took several times as long as four.
+const int s_max_threads = 4;
 
 // The team of the wavefront: the OpenMP team, up to s_max_threads and
 // never more threads than rows.

@@ -745,13 +745,14 @@ TEST(ZPixelMapHSVConverterTest, RegionOnTheThreadTeamMatchesPlainLoop)
             if (pr.sf == zpf_bgra16 && (long long)sh.w * sh.h > 100000)
                 continue;
             const ZGeneralPixelMap src = random_colours(sh.w, sh.h, pr.sf, seed++);
-            ZGeneralPixelMap want(sh.w, sh.h, pr.df);
-            want.clear();
+            // The destination starts with random bytes: the fourth byte of
+            // an 8-bit destination is kept as it was.
+            const ZGeneralPixelMap before = random_colours(sh.w, sh.h, pr.df, seed++);
+            ZGeneralPixelMap want(before);
             reference_rgb_to_hsv(src, want, whole(src), ZIntVector2(0, 0), pr.value_mode);
             for (int threads : {1, 2, 8})
                 on_threads(threads, [&] {
-                    ZGeneralPixelMap got(sh.w, sh.h, pr.df);
-                    got.clear();
+                    ZGeneralPixelMap got(before);
                     ZPixelMapHSVConverter::rgb_to_hsv(&src, &got, whole(src), ZIntVector2(0, 0));
                     EXPECT_TRUE(same_rows(got, want)) << sh.w << "x" << sh.h << " mode "
                                                       << pr.value_mode << " on " << threads;
