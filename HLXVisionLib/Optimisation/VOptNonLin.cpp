@@ -1,0 +1,278 @@
+#include "HLXVisionLib/Optimisation/VOptNonLin.h"
+
+#include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Optimisation/VOptNonLinParamArray.h"
+#include "HLXVisionLib/Optimisation/VOptNonLinParamDouble.h"
+
+#include <algorithm>
+
+namespace HLXVisionLib {
+
+namespace {
+
+const char* const param_out_of_bounds = "VOptNonLin::inq_opt_param -- parameter out of bounds\n";
+
+}  // namespace
+
+VOptNonLin::VOptNonLin()
+{
+    lbfgs_parameter_init(&settings);
+}
+
+VOptNonLin::~VOptNonLin()
+{
+    clear_variables();
+}
+
+bool VOptNonLin::initialise(int max_iterations, int show_progress)
+{
+    lbfgs_parameter_init(&settings);
+    if (max_iterations != -1)
+        settings.max_iterations = max_iterations;
+    show_progress_every_n_iter = show_progress;
+    clear_parameters();
+    return true;
+}
+
+void VOptNonLin::add_parameter(double* p, double lambda)
+{
+    parameters.push_back(std::make_unique<VOptNonLinParamDouble>(p, lambda));
+}
+
+void VOptNonLin::add_parameter(VArray* a, double lambda)
+{
+    parameters.push_back(std::make_unique<VOptNonLinParamArray>(a, lambda));
+}
+
+void VOptNonLin::clear_parameters()
+{
+    parameters.clear();
+}
+
+void VOptNonLin::clear_variables()
+{
+    if (variables)
+        lbfgs_free(variables);
+    if (gradients)
+        lbfgs_free(gradients);
+    variables = nullptr;
+    gradients = nullptr;
+    no_variables = 0;
+}
+
+unsigned int VOptNonLin::inq_no_variables() const
+{
+    unsigned int n = 0;
+    for (const auto& p : parameters)
+        n += p->inq_no_variables();
+    return n;
+}
+
+unsigned int VOptNonLin::offset_of(unsigned int index) const
+{
+    unsigned int offset = 0;
+    for (unsigned int i = 0; i < index && i < parameters.size(); ++i)
+        offset += parameters[i]->inq_no_variables();
+    return offset;
+}
+
+bool VOptNonLin::valid_index(int index) const
+{
+    return index >= 0 && static_cast<size_t>(index) < parameters.size();
+}
+
+double VOptNonLin::penalties()
+{
+    double reg = 0.0;
+    for (const auto& p : parameters)
+        reg += p->inq_regularisation_cost();
+    return reg;
+}
+
+double VOptNonLin::compute_cost_function_plus_reg()
+{
+    return compute_cost_function() + penalties();
+}
+
+void VOptNonLin::update_variables()
+{
+    if (!variables)
+        return;
+    unsigned int offset = 0;
+    for (const auto& p : parameters) {
+        const VArray v = p->inq_variables();
+        const unsigned int n = std::min(p->inq_no_variables(), v.inq_no_elements());
+        if (offset + n > no_variables)
+            break;
+        std::copy(v.inq_data_ptr(), v.inq_data_ptr() + n, variables + offset);
+        offset += p->inq_no_variables();
+    }
+}
+
+void VOptNonLin::update_parameters()
+{
+    for (unsigned int i = 0; i < parameters.size(); ++i)
+        update_parameter(static_cast<int>(i));
+}
+
+void VOptNonLin::update_parameter(int index)
+{
+    if (!variables || !valid_index(index))
+        return;
+    VOptNonLinParamBase& p = *parameters[static_cast<size_t>(index)];
+    const unsigned int offset = offset_of(static_cast<unsigned int>(index));
+    const unsigned int n = p.inq_no_variables();
+    if (n == 0 || offset + n > no_variables)
+        return;
+    p.update(VArray(variables + offset, n));
+}
+
+void VOptNonLin::set_sparsity()
+{
+    unsigned int n_sparse = 0;
+    for (const auto& p : parameters)
+        if (p->inq_is_sparse())
+            n_sparse += p->inq_no_variables();
+    if (n_sparse > 0) {
+        settings.linesearch = LBFGS_LINESEARCH_BACKTRACKING;
+        settings.orthantwise_c = 1.0;
+        settings.orthantwise_start = 0;
+        settings.orthantwise_end = static_cast<int>(n_sparse);
+    } else {
+        settings.linesearch = LBFGS_LINESEARCH_MORETHUENTE;
+        settings.orthantwise_c = 0.0;
+        settings.orthantwise_start = 0;
+        settings.orthantwise_end = 0;
+    }
+}
+
+int VOptNonLin::optimise()
+{
+    clear_variables();
+    const unsigned int n = inq_no_variables();
+    if (n == 0)
+        return 0;
+    variables = lbfgs_malloc(static_cast<int>(n));
+    gradients = lbfgs_malloc(static_cast<int>(n));
+    if (!variables || !gradients) {
+        clear_variables();
+        return 0;
+    }
+    no_variables = n;
+    std::fill(variables, variables + n, 0.0);
+    std::fill(gradients, gradients + n, 0.0);
+    update_variables();
+    set_sparsity();
+    lbfgsfloatval_t final_cost = 0.0;
+    const int result = lbfgs(static_cast<int>(n), variables, &final_cost, &VOptNonLin::_evaluate,
+                             &VOptNonLin::_progress, this, &settings);
+    update_parameters();
+    return result == LBFGSERR_MAXIMUMITERATION ? 2 : 0;
+}
+
+int VOptNonLin::maximise()
+{
+    minimise_flag = false;
+    const int result = optimise();
+    minimise_flag = true;
+    return result;
+}
+
+double VOptNonLin::evaluate(const double* x, double* g, int, double)
+{
+    if (x != variables)
+        std::copy(x, x + no_variables, variables);
+    update_parameters();
+    const double reg = penalties();
+    const double total = compute_cost_function() + reg;
+    for (const auto& p : parameters)
+        p->clear_gradient_set();
+    const double sign = minimise_flag ? 1.0 : -1.0;
+    compute_cost_function_gradient();
+    update_variable_gradients(total);
+    for (unsigned int j = 0; j < no_variables; ++j)
+        g[j] = sign * gradients[j];
+    return sign * total;
+}
+
+void VOptNonLin::update_variable_gradients(double total)
+{
+    unsigned int offset = 0;
+    for (unsigned int i = 0; i < parameters.size(); ++i) {
+        VOptNonLinParamBase& p = *parameters[i];
+        const unsigned int n = p.inq_no_variables();
+        const VArray given = p.inq_gradients();
+        if (given.inq_is_empty()) {
+            for (unsigned int d = offset; d < offset + n; ++d) {
+                // The variable is put back exactly, so differencing leaves
+                // the minimiser's point as it was.
+                const double kept = variables[d];
+                variables[d] = kept + fd_step;
+                update_parameter(static_cast<int>(i));
+                const double stepped = penalties() + compute_cost_function();
+                variables[d] = kept;
+                update_parameter(static_cast<int>(i));
+                gradients[d] = (stepped - total) / fd_step;
+            }
+        } else {
+            const unsigned int m = std::min(n, given.inq_no_elements());
+            std::copy(given.inq_data_ptr(), given.inq_data_ptr() + m, gradients + offset);
+        }
+        offset += n;
+    }
+}
+
+int VOptNonLin::progress()
+{
+    return 0;
+}
+
+lbfgsfloatval_t VOptNonLin::_evaluate(void* instance, const lbfgsfloatval_t* x, lbfgsfloatval_t* g, int n,
+                                      lbfgsfloatval_t step)
+{
+    return static_cast<VOptNonLin*>(instance)->evaluate(x, g, n, step);
+}
+
+int VOptNonLin::_progress(void* instance, const lbfgsfloatval_t*, const lbfgsfloatval_t*, lbfgsfloatval_t,
+                          lbfgsfloatval_t, lbfgsfloatval_t, lbfgsfloatval_t, int, int, int)
+{
+    return static_cast<VOptNonLin*>(instance)->progress();
+}
+
+void VOptNonLin::inq_opt_param(int index, double* out)
+{
+    if (!valid_index(index)) {
+        VWarn(param_out_of_bounds);
+        return;
+    }
+    parameters[static_cast<size_t>(index)]->inq_opt_param(out);
+}
+
+void VOptNonLin::inq_opt_param(int index, VArray* out)
+{
+    if (!valid_index(index)) {
+        VWarn(param_out_of_bounds);
+        return;
+    }
+    parameters[static_cast<size_t>(index)]->inq_opt_param(out);
+}
+
+void VOptNonLin::set_gradient(int index, double g)
+{
+    if (!valid_index(index)) {
+        VWarn(param_out_of_bounds);
+        return;
+    }
+    parameters[static_cast<size_t>(index)]->update_gradients(VArray(&g, 1u));
+}
+
+void VOptNonLin::set_gradient(int index, const VArray& g)
+{
+    if (!valid_index(index)) {
+        VWarn(param_out_of_bounds);
+        return;
+    }
+    parameters[static_cast<size_t>(index)]->update_gradients(g);
+}
+
+}  // namespace HLXVisionLib

@@ -1,0 +1,53 @@
+#include "HLXVisionLib/Optimisation/VOptNonLinParamArray.h"
+
+#include <algorithm>
+
+namespace HLXVisionLib {
+
+VArray VOptNonLinParamArray::inq_variables()
+{
+    const unsigned int n = member->inq_no_elements();
+    if (n == 0)
+        return VArray();
+    return VArray(member->inq_data_ptr(), n);
+}
+
+void VOptNonLinParamArray::update(const VArray& variables)
+{
+    const unsigned int n = std::min(member->inq_no_elements(), variables.inq_no_elements());
+    std::copy(variables.inq_data_ptr(), variables.inq_data_ptr() + n, member->inq_data_ptr());
+}
+
+VArray VOptNonLinParamArray::inq_gradients()
+{
+    const unsigned int n = member->inq_no_elements();
+    if (!gradient_set || gradient.inq_no_elements() < n)
+        return VArray();
+    VArray g(gradient.inq_data_ptr(), n);
+    const double* m = member->inq_data_ptr();
+    double* out = g.inq_data_ptr();
+    for (unsigned int i = 0; i < n; ++i)
+        out[i] += 2.0 * lambda * m[i];
+    return g;
+}
+
+double VOptNonLinParamArray::inq_regularisation_cost()
+{
+    if (lambda == 0.0)
+        return 0.0;
+    const unsigned int n = member->inq_no_elements();
+    const double* m = member->inq_data_ptr();
+    double s = 0.0;
+    for (unsigned int i = 0; i < n; ++i)
+        s += m[i] * m[i];
+    return lambda * s;
+}
+
+void VOptNonLinParamArray::inq_opt_param(void* out)
+{
+    VArray* target = static_cast<VArray*>(out);
+    if (target != member)
+        *target = *member;
+}
+
+}  // namespace HLXVisionLib

@@ -1,0 +1,24 @@
+#include "HLXVisionLib/Optimisation/VOptNonLinParamDouble.h"
+
+namespace HLXVisionLib {
+
+VArray VOptNonLinParamDouble::inq_variables()
+{
+    return VArray(member, 1u);
+}
+
+void VOptNonLinParamDouble::update(const VArray& variables)
+{
+    if (variables.inq_no_elements() >= 1)
+        *member = variables.inq_data_ptr()[0];
+}
+
+VArray VOptNonLinParamDouble::inq_gradients()
+{
+    if (!gradient_set || gradient.inq_no_elements() < 1)
+        return VArray();
+    const double g = gradient.inq_data_ptr()[0] + 2.0 * lambda * *member;
+    return VArray(&g, 1u);
+}
+
+}  // namespace HLXVisionLib

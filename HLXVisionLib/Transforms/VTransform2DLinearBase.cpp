@@ -1,0 +1,100 @@
+#include "HLXVisionLib/Transforms/VTransform2DLinearBase.h"
+
+#include "HLXVisionLib/Base/VMathFunctions.h"
+#include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Transforms/VTransform2DAff.h"
+#include "HLXVisionLib/Transforms/VTransform2DEuc.h"
+#include "HLXVisionLib/Transforms/VTransform2DSim.h"
+#include "HLXVisionLib/Transforms/VTransform2DSupport.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+#include <limits>
+
+namespace HLXVisionLib {
+
+VArray VTransform2DLinearBase::inq_b() const
+{
+    VArray b(2, 1);
+    b.inq_data_ptr()[0] = x_offset;
+    b.inq_data_ptr()[1] = y_offset;
+    return b;
+}
+
+void VTransform2DLinearBase::set_offset(const VPoint2D& p)
+{
+    x_offset = p.x;
+    y_offset = p.y;
+}
+
+void VTransform2DLinearBase::add_offset(const VPoint2D& p)
+{
+    x_offset += p.x;
+    y_offset += p.y;
+}
+
+VTransform2DLinearBase* VTransform2DLinearBase::clone() const
+{
+    switch (inq_type()) {
+    case V_TRANSFORM_EUCLIDEAN:
+        return new VTransform2DEuc(static_cast<const VTransform2DEuc&>(*this));
+    case V_TRANSFORM_SIMILARITY:
+        return new VTransform2DSim(static_cast<const VTransform2DSim&>(*this));
+    case V_TRANSFORM_AFFINE:
+        return new VTransform2DAff(static_cast<const VTransform2DAff&>(*this));
+    default:
+        return nullptr;
+    }
+}
+
+bool VTransform2DLinearBase::output_size(const VRect& box, unsigned int layers, int* rows, int* cols)
+{
+    return transform_detail::warp_output_size(box, layers, "VTransform2DAff::apply", rows, cols);
+}
+
+cv::Mat VTransform2DLinearBase::apply_to_cv_mat(const cv::Mat& image, const VRect& box, int flags, int border) const
+{
+    if (box.angle != 0) {
+        VWarn("VTransform2DAff::apply -- bounding box must be aligned to axes");
+        return cv::Mat();
+    }
+    if (image.empty() || image.dims > 2) {
+        VWarn("VTransform2DAff::apply -- size of the image is not appropriate");
+        return cv::Mat();
+    }
+    int rows = 0, cols = 0;
+    if (!output_size(box, static_cast<unsigned int>(image.channels()), &rows, &cols))
+        return cv::Mat();
+    const VArray m = inq_2x3_linear_matrix(box.inq_corner1());
+    cv::Mat m32(2, 3, CV_32F);
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c)
+            m32.at<float>(r, c) = static_cast<float>(m.inq_new(r, c));
+    cv::Mat src;
+    image.convertTo(src, CV_MAKETYPE(CV_32F, image.channels()));
+    cv::Mat dst;
+    cv::warpAffine(src, dst, m32, cv::Size(cols, rows), flags, border, cv::Scalar::all(0));
+    return dst;
+}
+
+VArray VTransform2DLinearBase::apply_to_image(const VArray& image, VRect box) const
+{
+    if (!transform_detail::is_image(image)) {
+        VWarn("VTransform2DAff::apply -- size of the image is not appropriate");
+        return VArray();
+    }
+    if (box.angle != 0) {
+        VWarn("VTransform2DAff::apply -- bounding box must be aligned to axes");
+        return VArray();
+    }
+    int rows = 0, cols = 0;
+    if (!output_size(box, image.inq_no_layers(), &rows, &cols))
+        return VArray();
+    cv::Mat dst = apply_to_cv_mat(image.to_cv_mat_float(), box, 9, 0);
+    if (dst.empty())
+        return VArray();
+    return VArray(dst);
+}
+
+}  // namespace HLXVisionLib

@@ -1,0 +1,46 @@
+// Helpers shared by the plane transforms: point-list selections and
+// weighted means, and the text form of the XML parameters.
+#pragma once
+
+#include "HLXVisionLib/Arrays/VArray.h"
+#include "HLXVisionLib/Geometry/VPoint2DVec.h"
+#include "HLXVisionLib/Geometry/VRect.h"
+#include "HLXVisionLib/InputOutput/VXmlNode.h"
+
+#include <vector>
+
+namespace HLXVisionLib {
+namespace transform_detail {
+
+// The points whose mask element (any count, read by flat index) is above
+// 0, in order; mask elements beyond the points are not read.
+VPoint2DVec select(const VPoint2DVec& points, const VArray& mask);
+// The points at the listed indices, in the listed order.
+VPoint2DVec pick(const VPoint2DVec& points, const std::vector<unsigned int>& indices);
+// The elements at the listed indices as an n x 1 column.
+VArray pick(const VArray& values, const std::vector<unsigned int>& indices);
+// The elements whose mask element is above 0 as a column.
+VArray select(const VArray& values, const VArray& mask);
+// The columns of a 2 x N array whose mask element is not 0.
+VArray select_columns(const VArray& a, const VArray& mask);
+// Euclidean distances between the points at equal positions.
+std::vector<double> distances(const VPoint2DVec& a, const VPoint2DVec& b);
+// sum w_i p_i / (sum w_i + extra) over the set points, set. Other than one
+// weight per point warns and gives an unset (0, 0).
+VPoint2D weighted_mean(const VPoint2DVec& points, const VArray& weights, double extra);
+// True when the array has at most two dimensions and two rows.
+bool is_2xn(const VArray& a);
+// A non-empty array of rows x columns, optionally layers.
+bool is_image(const VArray& a);
+// VCeil of the box's width and height, or false with a warning naming who
+// when either is not positive and finite or rows x columns x layers would
+// not stay below 2^31.
+bool warp_output_size(const VRect& box, unsigned int layers, const char* who, int* rows, int* cols);
+
+// A double property in its shortest exact text, and back: a missing,
+// empty or non-numeric property leaves the value as it was.
+void add_double(VXmlNode& node, const VString& name, double value);
+bool read_double(const VXmlNode& node, const VString& name, double* value);
+
+}  // namespace transform_detail
+}  // namespace HLXVisionLib
