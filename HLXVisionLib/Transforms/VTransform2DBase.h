@@ -16,6 +16,7 @@
 #include "HLXVisionLib/Geometry/VPoint2D.h"
 #include "HLXVisionLib/Geometry/VPoint2DVec.h"
 #include "HLXVisionLib/Geometry/VRect.h"
+#include "HLXVisionLib/Image/VImage.h"
 #include "HLXVisionLib/InputOutput/VXmlNode.h"
 #include "HLXVisionLib/Transforms/VTransformType.h"
 
@@ -49,6 +50,7 @@ public:
     // The image warped into the output box, whose first corner becomes
     // pixel (0, 0).
     virtual VArray apply_to_image(const VArray& image, VRect box) const = 0;
+    virtual VImage apply_to_image(const VImage& image, VRect box) const = 0;
     // 1: the box around the mapped frame; 2: refused; other values: the
     // image's own frame.
     virtual VArray apply_to_image_clip(const VArray& image, VImageClipType clip) const;

@@ -53,29 +53,14 @@ bool VTransform2DLinearBase::output_size(const VRect& box, unsigned int layers, 
     return transform_detail::warp_output_size(box, layers, "VTransform2DAff::apply", rows, cols);
 }
 
-cv::Mat VTransform2DLinearBase::apply_to_cv_mat(const cv::Mat& image, const VRect& box, int flags, int border) const
+cv::Mat VTransform2DLinearBase::warp_matrix(const VRect& box) const
 {
-    if (box.angle != 0) {
-        VWarn("VTransform2DAff::apply -- bounding box must be aligned to axes");
-        return cv::Mat();
-    }
-    if (image.empty() || image.dims > 2) {
-        VWarn("VTransform2DAff::apply -- size of the image is not appropriate");
-        return cv::Mat();
-    }
-    int rows = 0, cols = 0;
-    if (!output_size(box, static_cast<unsigned int>(image.channels()), &rows, &cols))
-        return cv::Mat();
     const VArray m = inq_2x3_linear_matrix(box.inq_corner1());
     cv::Mat m32(2, 3, CV_32F);
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < 3; ++c)
-            m32.at<float>(r, c) = static_cast<float>(m.inq_new(r, c));
-    cv::Mat src;
-    image.convertTo(src, CV_MAKETYPE(CV_32F, image.channels()));
-    cv::Mat dst;
-    cv::warpAffine(src, dst, m32, cv::Size(cols, rows), flags, border, cv::Scalar::all(0));
-    return dst;
+            m32.at<float>(r, c) = static_cast<float>(m.inq_new(static_cast<unsigned int>(r), static_cast<unsigned int>(c)));
+    return m32;
 }
 
 VArray VTransform2DLinearBase::apply_to_image(const VArray& image, VRect box) const
@@ -91,10 +76,55 @@ VArray VTransform2DLinearBase::apply_to_image(const VArray& image, VRect box) co
     int rows = 0, cols = 0;
     if (!output_size(box, image.inq_no_layers(), &rows, &cols))
         return VArray();
-    cv::Mat dst = apply_to_cv_mat(image.to_cv_mat_float(), box, 9, 0);
-    if (dst.empty())
-        return VArray();
+    cv::Mat dst;
+    cv::warpAffine(image.to_cv_mat_float(), dst, warp_matrix(box), cv::Size(cols, rows), 9, cv::BORDER_CONSTANT,
+                   cv::Scalar::all(0));
     return VArray(dst);
+}
+
+VImage VTransform2DLinearBase::apply_to_image(const VImage& image, VRect box) const
+{
+    return apply_to_image_cv_opts(image, box, 9, 0);
+}
+
+VImage VTransform2DLinearBase::apply_to_image_cv_opts(const VImage& image, VRect box, int flags, int border) const
+{
+    if (box.angle != 0) {
+        VWarn("VTransform2DAff::apply -- bounding box must be aligned to axes");
+        return VImage();
+    }
+    if (image.inq_is_empty() || image.inq_no_dims() > 3) {
+        VWarn("VTransform2DAff::apply -- size of the image is not appropriate");
+        return VImage();
+    }
+    int rows = 0, cols = 0;
+    if (!output_size(box, image.inq_no_layers(), &rows, &cols))
+        return VImage();
+    VImage out(static_cast<unsigned int>(rows), static_cast<unsigned int>(cols), image.inq_no_layers());
+    const cv::Mat m = warp_matrix(box);
+    const std::vector<cv::Mat> in_layers = image.to_cv_mat_uchar_vec();
+    std::vector<cv::Mat> out_layers = out.to_cv_mat_uchar_vec();
+    for (size_t l = 0; l < in_layers.size() && l < out_layers.size(); ++l)
+        cv::warpAffine(in_layers[l], out_layers[l], m, cv::Size(cols, rows), flags, border, cv::Scalar::all(0));
+    return out;
+}
+
+VArray VTransform2DLinearBase::apply_to_cv_image(const cv::Mat& image, VRect box) const
+{
+    if (box.angle != 0) {
+        VWarn("VTransform2DAff::apply -- bounding box must be aligned to axes");
+        return VArray();
+    }
+    if (image.empty() || image.dims > 2) {
+        VWarn("VTransform2DAff::apply -- size of the image is not appropriate");
+        return VArray();
+    }
+    int rows = 0, cols = 0;
+    if (!output_size(box, static_cast<unsigned int>(image.channels()), &rows, &cols))
+        return VArray();
+    cv::Mat dst;
+    cv::warpAffine(image, dst, warp_matrix(box), cv::Size(cols, rows), 9, cv::BORDER_CONSTANT, cv::Scalar::all(0));
+    return VArray(VImage(dst, true));
 }
 
 }  // namespace HLXVisionLib

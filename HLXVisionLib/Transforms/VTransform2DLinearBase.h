@@ -31,10 +31,15 @@ public:
     // or unrepresentable size, or an array that is not an image warn and
     // give an empty array.
     VArray apply_to_image(const VArray& image, VRect box) const override;
-    // The same on a matrix of OpenCV's (any depth, channels as layers) with
-    // OpenCV's interpolation flags and border mode, in 32-bit floats; an
-    // empty matrix on a refused call.
-    cv::Mat apply_to_cv_mat(const cv::Mat& image, const VRect& box, int flags, int border) const;
+    // apply_to_image_cv_opts(image, box, 9, 0): bilinear, constant border.
+    VImage apply_to_image(const VImage& image, VRect box) const override;
+    // Each layer warped on its own, in 8 bits, with OpenCV's interpolation
+    // flags and border mode. A rotated box, a box of no or unrepresentable
+    // size, or an empty image warn and give an empty image.
+    VImage apply_to_image_cv_opts(const VImage& image, VRect box, int flags, int border) const;
+    // A matrix of OpenCV's warped in its own type, as an image (three
+    // channels read as blue, green, red), as an array.
+    VArray apply_to_cv_image(const cv::Mat& image, VRect box) const;
 
     // The offset as a set point.
     VPoint2D inq_offset() const { return VPoint2D(x_offset, y_offset); }
@@ -52,6 +57,8 @@ public:
 protected:
     // The output size of a warp into box, or false with a warning.
     static bool output_size(const VRect& box, unsigned int layers, int* rows, int* cols);
+    // The warp matrix for box as OpenCV's 2 x 3 floats.
+    cv::Mat warp_matrix(const VRect& box) const;
 };
 
 }  // namespace HLXVisionLib

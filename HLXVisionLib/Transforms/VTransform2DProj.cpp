@@ -308,6 +308,25 @@ VArray VTransform2DProj::apply_to_image(const VArray& image, VRect box) const
     return VArray(dst);
 }
 
+VImage VTransform2DProj::apply_to_image(const VImage& image, VRect box) const
+{
+    if (!is_image(image)) {
+        VWarn("VTransform2DProj::apply -- size of the image is not appropriate");
+        return VImage();
+    }
+    if (box.angle != 0) {
+        VWarn("VTransform2DProj::apply -- bounding box must be aligned to axes");
+        return VImage();
+    }
+    int rows = 0, cols = 0;
+    if (!warp_output_size(box, image.inq_no_layers(), "VTransform2DProj::apply", &rows, &cols))
+        return VImage();
+    const cv::Mat dst = apply_to_image(image.to_cv_mat_float(), box);
+    if (dst.empty())
+        return VImage();
+    return VImage(dst, true);
+}
+
 cv::Mat VTransform2DProj::apply_to_image(const cv::Mat& image, const VRect& box) const
 {
     if (box.angle != 0) {

@@ -57,6 +57,8 @@ public:
     VPoint2D apply(const VPoint2D& p) const override;
     // The image array (layers as channels) warped once into the box.
     VArray apply_to_image(const VArray& image, VRect box) const override;
+    // The same on the image's bytes as floats, truncated back to bytes.
+    VImage apply_to_image(const VImage& image, VRect box) const override;
     // The same on a matrix of OpenCV's, in 32-bit floats; only the box is
     // checked, an empty matrix on a refused call.
     cv::Mat apply_to_image(const cv::Mat& image, const VRect& box) const;

@@ -102,9 +102,9 @@ bool is_2xn(const VArray& a)
     return a.inq_no_dims() <= 2 && a.inq_no_rows() == 2;
 }
 
-bool is_image(const VArray& a)
+bool is_image(const VArrayBase& a)
 {
-    return !a.inq_is_empty() && a.inq_no_dims() <= 3;
+    return !a.inq_is_empty() && a.inq_no_dims() <= 3 && (a.inq_no_layers() == 1 || a.inq_no_layers() == 3);
 }
 
 bool warp_output_size(const VRect& box, unsigned int layers, const char* who, int* rows, int* cols)

@@ -30,8 +30,9 @@ std::vector<double> distances(const VPoint2DVec& a, const VPoint2DVec& b);
 VPoint2D weighted_mean(const VPoint2DVec& points, const VArray& weights, double extra);
 // True when the array has at most two dimensions and two rows.
 bool is_2xn(const VArray& a);
-// A non-empty array of rows x columns, optionally layers.
-bool is_image(const VArray& a);
+// A non-empty array of rows x columns with one or three layers, the forms
+// OpenCV's float matrices take.
+bool is_image(const VArrayBase& a);
 // VCeil of the box's width and height, or false with a warning naming who
 // when either is not positive and finite or rows x columns x layers would
 // not stay below 2^31.

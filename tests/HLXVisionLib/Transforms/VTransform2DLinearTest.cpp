@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <Eigen/Geometry>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <QFileInfo>
 #include <QTransform>
 
 #include <cmath>
@@ -406,4 +408,45 @@ TEST(VTransform2DLinear, ArrayImageWarpMatchesOpenCVAndRefusesBadBoxes)
     visiontest::Messages messages;
     EXPECT_TRUE(a.apply_to_image(VArray(), VRect(5, 5)).inq_is_empty());
     EXPECT_TRUE(messages.has("VTransform2DAff::apply -- size of the image is not appropriate"));
+}
+
+TEST(VTransform2DLinear, PhotographWarpEqualsOneWarpAffineOfTheColourPicture)
+{
+    const std::string path = std::string(KY_OPENCV_SAMPLES) + "/messi5.jpg";
+    if (std::string(KY_OPENCV_SAMPLES).empty() || !QFileInfo::exists(QString::fromStdString(path)))
+        GTEST_SKIP() << "opencv-doc's sample pictures are not installed";
+    const cv::Mat bgr = cv::imread(path, cv::IMREAD_COLOR);
+    ASSERT_FALSE(bgr.empty());
+    const VImage photo(bgr, true);
+    ASSERT_EQ(photo.inq_no_layers(), 3u);
+    const VTransform2DAff shear(0.95, 0.3, -0.12, 1.05, 14.25, -20.5);
+    VRect box;
+    box.set_by_top_left(VPoint2D(-30.5, 12.25), 640.3, 420.7, 0);
+    const VImage warped = shear.apply_to_image(photo, box);
+    ASSERT_EQ(warped.inq_no_cols(), 641u);
+    ASSERT_EQ(warped.inq_no_rows(), 421u);
+    ASSERT_EQ(warped.inq_no_layers(), 3u);
+
+    const VArray m = shear.inq_2x3_linear_matrix(box.inq_corner1());
+    cv::Mat m32(2, 3, CV_32F);
+    for (int i = 0; i < 6; ++i)
+        m32.at<float>(i / 3, i % 3) = static_cast<float>(m.inq_data_ptr()[i]);
+    cv::Mat expect;
+    cv::warpAffine(bgr, expect, m32, cv::Size(641, 421), 9, cv::BORDER_CONSTANT, cv::Scalar::all(0));
+    const cv::Mat ours = warped.to_cv_mat_uchar(true);
+    EXPECT_EQ(cv::norm(ours, expect, cv::NORM_INF), 0.0);
+
+    // The OpenCV-matrix form gives the same picture as an array.
+    const VArray as_array = shear.apply_to_cv_image(bgr, box);
+    EXPECT_TRUE(as_array.inq_is_equal(VArray(warped)));
+
+    visiontest::Messages messages;
+    VRect rotated = box;
+    rotated.angle = 0.1;
+    EXPECT_TRUE(shear.apply_to_image(photo, rotated).inq_is_empty());
+    EXPECT_TRUE(shear.apply_to_image(VImage(), box).inq_is_empty());
+    VRect nan_box = box;
+    nan_box.width = std::nan("");
+    EXPECT_TRUE(shear.apply_to_image(photo, nan_box).inq_is_empty());
+    EXPECT_EQ(messages.count(), 3u);
 }
