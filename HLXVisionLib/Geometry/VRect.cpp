@@ -3,7 +3,10 @@
 #include "HLXVisionLib/Arrays/VArrayBase.h"
 #include "HLXVisionLib/Base/VMathFunctions.h"
 #include "HLXVisionLib/Base/VRandom.h"
+#include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/InputOutput/VFile.h"
+#include "HLXVisionLib/Transforms/VTransform2DAff.h"
+#include "HLXVisionLib/Transforms/VTransform2DEuc.h"
 #include "ZLibrary/Core/ZRStream.h"
 #include "ZLibrary/Core/ZWStream.h"
 #include "ZLibrary/Geometry/ZIntRect.h"
@@ -186,8 +189,25 @@ VPoint2D VRect::corner(double fu, double fv) const
     const double u = fu * width, v = fv * height;
     if (angle == 0)
         return VPoint2D(center.x + u, center.y + v);
-    const double c = std::cos(angle), s = std::sin(angle);
-    return VPoint2D(center.x + (c * u - s * v), center.y + (s * u + c * v));
+    const VPoint2D d = VTransform2DEuc(angle, 0, 0).apply(VPoint2D(u, v));
+    return VPoint2D(center.x + d.x, center.y + d.y);
+}
+
+VTransform2DAff VRect::inq_coord_transform() const
+{
+    const VPoint2D c1 = inq_corner1(), c2 = inq_corner2(), c3 = inq_corner3();
+    double m[4] = {c3.x - c1.x, c2.x - c1.x, c3.y - c1.y, c2.y - c1.y};
+    VArray M(2, 2, m);
+    M.invert();
+    const double* g = M.inq_data_ptr();
+    return VTransform2DAff(g[0], g[1], g[2], g[3], -(g[0] * c1.x + g[1] * c1.y), -(g[2] * c1.x + g[3] * c1.y));
+}
+
+VPoint2D VRect::inq_point_in_image_coord(const VPoint2D& p) const
+{
+    return VTransform2DAff(VPoint2D(0, 0), VPoint2D(0, 1), VPoint2D(1, 1), inq_corner1(), inq_corner2(),
+                           inq_corner4())
+        .apply(p);
 }
 
 std::vector<VPoint2D> VRect::inq_corners() const
@@ -501,8 +521,8 @@ VPoint2D VRect::inq_random_point() const
 {
     const double u = VRandUniform(-width / 2, width / 2);
     const double v = VRandUniform(-height / 2, height / 2);
-    const double c = std::cos(angle), s = std::sin(angle);
-    return VPoint2D(center.x + (c * u - s * v), center.y + (s * u + c * v));
+    const VPoint2D d = VTransform2DEuc(angle, 0, 0).apply(VPoint2D(u, v));
+    return VPoint2D(center.x + d.x, center.y + d.y);
 }
 
 bool VRect::operator==(const VRect& r) const

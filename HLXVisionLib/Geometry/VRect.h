@@ -28,6 +28,7 @@ namespace HLXVisionLib {
 
 class VArrayBase;
 class VFile;
+class VTransform2DAff;
 
 class VRect
 {
@@ -135,6 +136,11 @@ public:
     bool inq_is_inside(const VRect& r) const;
     bool inq_in_image(const VArrayBase& a) const;
     VPoint2D inq_point_in_rect_coord(const VPoint2D& p) const { return p.to_rect_coord_system(*this); }
+    // The affine map of inq_point_in_rect_coord: corner 1 to (0, 0), corner 3
+    // to (1, 0), corner 2 to (0, 1).
+    VTransform2DAff inq_coord_transform() const;
+    // The reverse: (0, 0) to corner 1, (0, 1) to corner 2, (1, 1) to corner 4.
+    VPoint2D inq_point_in_image_coord(const VPoint2D& p) const;
     // The direction of p from the centre in the rectangle's own frame.
     double inq_clock_direction(const VPoint2D& p) const;
     // A uniform point inside: u in (-w/2, w/2) drawn first, then v in
@@ -160,7 +166,8 @@ public:
     VPoint2D center;
 
 private:
-    // centre + R(angle)(fu * w, fv * h); without rotation at angle 0.
+    // centre + R(angle)(fu * w, fv * h), the rotation that of the Euclidean
+    // transform; without rotation at angle 0.
     VPoint2D corner(double fu, double fv) const;
 };
 

@@ -2,6 +2,8 @@
 
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/InputOutput/VFile.h"
+#include "HLXVisionLib/Transforms/VTransform2DAff.h"
+#include "HLXVisionLib/Transforms/VTransform2DEuc.h"
 #include "ZLibrary/Geometry/ZIntRect.h"
 #include "ZLibrary/Geometry/ZRect.h"
 #include "tests/HLXVisionLib/Arrays/ArrayTestSupport.h"
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -281,4 +284,49 @@ TEST(VRect, SettersSquaresAndConversions)
     const VPoint2D in = one.inq_point_in_rect_coord(one.inq_corner4());
     EXPECT_NEAR(in.x, 1, 1e-12);
     EXPECT_NEAR(in.y, 1, 1e-12);
+}
+
+// The rectangle's own frame as an affine transform, against OpenCV's
+// three-point affine map of the corners onto (0, 0), (1, 0), (0, 1); the
+// reverse mapping takes the frame's corners back onto the rectangle's.
+TEST(VRect, CoordinateTransformsMatchGetAffineTransform)
+{
+    for (double angle : {0.0, 0.4, -2.2}) {
+        SCOPED_TRACE(angle);
+        const VRect r(VPoint2D(30, -12), 8, 5, angle);
+        const VTransform2DAff t = r.inq_coord_transform();
+        const VPoint2D c1 = r.inq_corner1(), c2 = r.inq_corner2(), c3 = r.inq_corner3();
+        const cv::Point2f from[3] = {{float(c1.x), float(c1.y)}, {float(c3.x), float(c3.y)}, {float(c2.x), float(c2.y)}};
+        const cv::Point2f to[3] = {{0, 0}, {1, 0}, {0, 1}};
+        const cv::Mat m = cv::getAffineTransform(from, to);
+        EXPECT_NEAR(t.a11, m.at<double>(0, 0), 1e-6);
+        EXPECT_NEAR(t.a12, m.at<double>(0, 1), 1e-6);
+        EXPECT_NEAR(t.x_offset, m.at<double>(0, 2), 1e-5);
+        EXPECT_NEAR(t.a21, m.at<double>(1, 0), 1e-6);
+        EXPECT_NEAR(t.a22, m.at<double>(1, 1), 1e-6);
+        EXPECT_NEAR(t.y_offset, m.at<double>(1, 2), 1e-5);
+
+        const VPoint2D p(31.5, -10.25);
+        const VPoint2D local = r.inq_point_in_rect_coord(p);
+        EXPECT_NEAR(t.apply(p).x, local.x, 1e-12);
+        EXPECT_NEAR(t.apply(p).y, local.y, 1e-12);
+        const VPoint2D back = r.inq_point_in_image_coord(local);
+        EXPECT_NEAR(back.x, p.x, 1e-9);
+        EXPECT_NEAR(back.y, p.y, 1e-9);
+        EXPECT_TRUE(back.inq_is_set());
+        const VPoint2D c4 = r.inq_point_in_image_coord(VPoint2D(1, 1));
+        EXPECT_NEAR(c4.x, r.inq_corner4().x, 1e-9);
+        EXPECT_NEAR(c4.y, r.inq_corner4().y, 1e-9);
+    }
+}
+
+// Rotated corners are the centre plus the Euclidean transform's image of
+// the local offset, bit for bit.
+TEST(VRect, RotatedCornersAreTheEuclideanImageOfTheOffsets)
+{
+    const VRect r(VPoint2D(3.25, -7.5), 6.5, 2.75, 0.7);
+    const VTransform2DEuc e(0.7, 0, 0);
+    const VPoint2D d = e.apply(VPoint2D(3.25, 1.375));
+    EXPECT_EQ(r.inq_corner4().x, 3.25 + d.x);
+    EXPECT_EQ(r.inq_corner4().y, -7.5 + d.y);
 }
