@@ -225,6 +225,54 @@ VRect VRect::inq_external_aligned_rect() const
     return r;
 }
 
+VRect VRect::inq_internal_aligned_rect() const
+{
+    const double half_pi = 1.5707963267948966, pi = 3.141592653589793;
+    double a = VAngleZeroTwoPi(angle);
+    VRect r;
+    r.center = center;
+    if (a == half_pi || a == 3 * half_pi) {
+        r.width = std::max(0.0, height);
+        r.height = std::max(0.0, width);
+        return r;
+    }
+    if (a == 0 || a == pi || a == 2 * pi) {
+        r.width = std::max(0.0, width);
+        r.height = std::max(0.0, height);
+        return r;
+    }
+    double A = width, B = height;
+    while (a > half_pi) {
+        a -= half_pi;
+        std::swap(A, B);
+    }
+    // At a = pi/4 the cosine and sine differ in their last bit, so m is not
+    // exactly 0 and u and v would be the quotient of two rounding errors:
+    // such an m counts as 0.
+    const double s = std::sin(a), c = std::cos(a), m = c * c - s * s;
+    if (std::fabs(m) > 1e-12) {
+        const double u = (c * A - s * B) / m, v = (c * B - s * A) / m;
+        if (u >= 0 && v >= 0) {
+            r.width = u;
+            r.height = v;
+            return r;
+        }
+    }
+    const double side = std::max(0.0, std::min(A, B) / 1.4142135623730951);
+    r.width = side;
+    r.height = side;
+    return r;
+}
+
+VRect VRect::inq_clipping_rect(const VRect& r, VImageClipType clip)
+{
+    if (clip == V_CLIP_EXTERNAL)
+        return r.inq_external_aligned_rect();
+    if (clip == V_CLIP_INTERNAL)
+        return r.inq_internal_aligned_rect();
+    return VRect();
+}
+
 ZIntRect VRect::to_z_int_rect(int h) const
 {
     const VRect e = inq_external_aligned_rect();

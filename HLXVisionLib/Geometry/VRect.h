@@ -9,6 +9,7 @@
 // Constructors and setters clamp negative sizes to 0; dilate does not.
 #pragma once
 
+#include "HLXVisionLib/Geometry/VImageClipType.h"
 #include "HLXVisionLib/Geometry/VPoint2D.h"
 
 #include <QPolygonF>
@@ -84,6 +85,13 @@ public:
     std::vector<VPoint2D> inq_corners() const;
 
     VRect inq_external_aligned_rect() const;
+    // The axis-aligned rectangle about the same centre that fits inside this
+    // one (the sizes exchange at a quarter turn; a square of side
+    // min(w, h) / sqrt 2 where the exact box does not exist).
+    VRect inq_internal_aligned_rect() const;
+    // clip 1: r's external aligned rectangle; 2: its internal one; any other
+    // value: the empty rectangle.
+    static VRect inq_clipping_rect(const VRect& r, VImageClipType clip);
     ZIntRect to_z_int_rect(int h) const;
     ZIntRect to_z_int_rect_without_flipping() const;
     // The angle is ignored by the Qt forms.

@@ -330,3 +330,50 @@ TEST(VRect, RotatedCornersAreTheEuclideanImageOfTheOffsets)
     EXPECT_EQ(r.inq_corner4().x, 3.25 + d.x);
     EXPECT_EQ(r.inq_corner4().y, -7.5 + d.y);
 }
+
+TEST(VRect, InternalAlignedRectanglesFitInsideTheTurnedOne)
+{
+    const double pi = 3.141592653589793;
+    struct Case {
+        double w, h, angle, out_w, out_h;
+    };
+    const Case exact[] = {
+        {4, 2, pi / 2, 2, 4},
+        {4, 2, 3 * pi / 2, 2, 4},
+        {4, 2, 0, 4, 2},
+        {4, 2, pi, 4, 2},
+        {4, 2, pi / 4, 2 / std::sqrt(2.0), 2 / std::sqrt(2.0)},
+        // A square at an eighth turn: the cosine and sine differ in their
+        // last bit, which must not shrink the box.
+        {40, 40, pi / 4, 40 / std::sqrt(2.0), 40 / std::sqrt(2.0)},
+        {40, 40, -pi / 4, 40 / std::sqrt(2.0), 40 / std::sqrt(2.0)},
+    };
+    for (const Case& c : exact) {
+        const VRect r(VPoint2D(3, -2), c.w, c.h, c.angle);
+        const VRect in = r.inq_internal_aligned_rect();
+        EXPECT_NEAR(in.width, c.out_w, 1e-9) << c.w << " " << c.h << " " << c.angle;
+        EXPECT_NEAR(in.height, c.out_h, 1e-9) << c.w << " " << c.h << " " << c.angle;
+        EXPECT_EQ(in.angle, 0.0);
+        EXPECT_EQ(in.center, r.center);
+    }
+    // At other angles the box's corners touch the turned rectangle's sides
+    // from inside.
+    for (double angle : {0.1, 0.5, 1.2, 2.0, 4.0, -0.3}) {
+        const VRect r(VPoint2D(10, 5), 9, 6, angle);
+        const VRect in = r.inq_internal_aligned_rect();
+        ASSERT_GT(in.width * in.height, 0) << angle;
+        const VRect grown(r.center, r.width * (1 + 1e-9), r.height * (1 + 1e-9), r.angle);
+        for (const VPoint2D& p : in.inq_corners())
+            EXPECT_TRUE(grown.inq_contains_point(p)) << angle;
+        const VRect bigger(in.center, in.width * 1.01, in.height * 1.01, 0);
+        bool pokes_out = false;
+        for (const VPoint2D& p : bigger.inq_corners())
+            pokes_out = pokes_out || !r.inq_contains_point(p);
+        EXPECT_TRUE(pokes_out) << angle;
+    }
+    const VRect r(VPoint2D(1, 1), 4, 2, 0.3);
+    EXPECT_EQ(VRect::inq_clipping_rect(r, V_CLIP_EXTERNAL), r.inq_external_aligned_rect());
+    EXPECT_EQ(VRect::inq_clipping_rect(r, V_CLIP_INTERNAL), r.inq_internal_aligned_rect());
+    EXPECT_EQ(VRect::inq_clipping_rect(r, V_CLIP_NONE), VRect());
+    EXPECT_EQ(VRect::inq_clipping_rect(r, static_cast<VImageClipType>(7)), VRect());
+}
