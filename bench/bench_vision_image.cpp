@@ -4,7 +4,9 @@
 //   VImage(cv::Mat, true)        against cv::split into blue, green, red planes
 //   to_cv_mat_uchar(true)        against cv::merge of the three planes
 //   VImage(ZGeneralPixelMap)     against cv::flip and cv::cvtColor(BGRA to RGB)
+//   rotate_fast(90)              against cv::rotate (ROTATE_90_CLOCKWISE)
 //   inq_fast_resize to 1024 px   against cv::resize (INTER_LINEAR)
+//   inq_resize to 1024 px        against cv::warpAffine with the same matrix
 //   inq_resize_mip_map to 1024   against cv::resize (INTER_AREA)
 #include <benchmark/benchmark.h>
 
@@ -15,6 +17,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -191,6 +194,67 @@ void BM_OpenCV_resize_area(benchmark::State& state)
     set_counters(state);
 }
 BENCHMARK(BM_OpenCV_resize_area)->Unit(benchmark::kMillisecond);
+
+void BM_VImage_rotate_fast_90(benchmark::State& state)
+{
+    const VImage image(photograph(), true);
+    for (auto _ : state) {
+        VImage turned = image.inq_rotate_fast(90);
+        benchmark::DoNotOptimize(turned.inq_data_ptr());
+    }
+    set_counters(state);
+}
+BENCHMARK(BM_VImage_rotate_fast_90)->Unit(benchmark::kMillisecond);
+
+// The same work as inq_rotate_fast on a copy: the copy, then the turn.
+void BM_OpenCV_copy_rotate_90(benchmark::State& state)
+{
+    const cv::Mat& bgr = photograph();
+    for (auto _ : state) {
+        cv::Mat copy = bgr.clone(), turned;
+        cv::rotate(copy, turned, cv::ROTATE_90_CLOCKWISE);
+        benchmark::DoNotOptimize(turned.data);
+    }
+    set_counters(state);
+}
+BENCHMARK(BM_OpenCV_copy_rotate_90)->Unit(benchmark::kMillisecond);
+
+void BM_OpenCV_rotate_90(benchmark::State& state)
+{
+    const cv::Mat& bgr = photograph();
+    for (auto _ : state) {
+        cv::Mat turned;
+        cv::rotate(bgr, turned, cv::ROTATE_90_CLOCKWISE);
+        benchmark::DoNotOptimize(turned.data);
+    }
+    set_counters(state);
+}
+BENCHMARK(BM_OpenCV_rotate_90)->Unit(benchmark::kMillisecond);
+
+void BM_VImage_inq_resize(benchmark::State& state)
+{
+    const VImage image(photograph(), true);
+    for (auto _ : state) {
+        VImage small = image.inq_resize(k_small_w, k_small_h);
+        benchmark::DoNotOptimize(small.inq_data_ptr());
+    }
+    set_counters(state);
+}
+BENCHMARK(BM_VImage_inq_resize)->Unit(benchmark::kMillisecond);
+
+void BM_OpenCV_warpAffine(benchmark::State& state)
+{
+    const cv::Mat& bgr = photograph();
+    const cv::Mat m = (cv::Mat_<double>(2, 3) << k_small_w / k_w, 0, 0, 0, k_small_h / k_h, 0);
+    const cv::Size size(int(std::ceil(k_small_w)), int(std::ceil(k_small_h)));
+    for (auto _ : state) {
+        cv::Mat small;
+        cv::warpAffine(bgr, small, m, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar::all(0));
+        benchmark::DoNotOptimize(small.data);
+    }
+    set_counters(state);
+}
+BENCHMARK(BM_OpenCV_warpAffine)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

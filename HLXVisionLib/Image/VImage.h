@@ -18,6 +18,7 @@
 #pragma once
 
 #include "HLXVisionLib/Arrays/VArrayBase.h"
+#include "HLXVisionLib/Geometry/VImageClipType.h"
 #include "HLXVisionLib/Image/VRgb.h"
 
 #include <opencv2/core/mat.hpp>
@@ -39,6 +40,7 @@ class VArray;
 class VArrayInt;
 class VFile;
 class VPoint2D;
+class VQuad;
 class VRect;
 class VString;
 
@@ -391,6 +393,50 @@ public:
     void print_stats() const;
 
     // --- Resizing, turns, cut-outs, blending ----------------------------------------------------
+    // Image coordinates: x along the columns, y along the rows, both 0 at
+    // the first pixel's outer corner; the image's own rectangle is
+    // VRect(image). Sizes, boxes and angles that are not numbers warn and
+    // give an empty image; sizes that come to nothing give one quietly.
+
+    // The affine warp (bilinear, 0 outside) from the image's rectangle onto
+    // VRect(w, h): VCeil(w) columns, VCeil(h) rows.
+    VImage inq_resize(double w, double h) const;
+    VImage inq_resize(double f) const;
+    VImage inq_resize(const VImage& like) const;
+    // To the rectangle's width and height, each rounded down.
+    VImage inq_resize(const VRect& r) const;
+    VImage inq_resize_to_max_dim(double m) const;
+    VImage inq_resize_to_height(double h) const;
+    // Does nothing when f is exactly 1.
+    void resize(double f);
+    void resize(double w, double h);
+    void resize(const VImage& like);
+    void resize_to_height(double h);
+    void resize_to_max_dim(double m);
+    // The turn by angle radians about the image centre (clockwise as shown
+    // for a positive angle), bilinear, framed by clip: 0 the image's own
+    // rectangle, 1 the box around the turned picture, 2 the box inside it.
+    VImage inq_rotate(double angle, VImageClipType clip) const;
+    void rotate(double angle, VImageClipType clip);
+    // Exact quarter and half turns for degrees truncating to 0, +-90, +-180
+    // or +-270 (90 is a quarter turn clockwise as shown), keeping the colour
+    // type; any other angle turns through rotate(degrees in radians, 1).
+    void rotate_fast(double degrees);
+    VImage inq_rotate_fast(double degrees) const;
+    // The image over the external (1) or internal (2) aligned rectangle of
+    // rect; clip 0 warns and gives an empty image.
+    VImage inq_clip_to_rect(const VRect& rect, VImageClipType clip) const;
+    // The pixels under rect, upright: an axis-aligned rect is copied (bounds
+    // truncated, 0 outside the image); a turned one is resampled.
+    VImage inq_cut_out_rect(const VRect& rect) const;
+    void cut_out_rect(const VRect& rect);
+    // The quad's corners 1 to 4 mapped exactly onto the top-left, top-right,
+    // bottom-right and bottom-left corners of a VCeil(w) x VCeil(h) image.
+    VImage inq_cut_out_quad(const VQuad& quad, int w, int h) const;
+    // A copy with patch warped into rect; a patch of another layer count
+    // warns and leaves the copy unchanged.
+    VImage inq_insert_rect(const VRect& rect, const VImage& patch) const;
+    void insert_rect(const VRect& rect, const VImage& patch);
     // (h truncated) rows x (w truncated) columns, each layer by cv::resize
     // with INTER_LINEAR. Sizes that truncate to 0 or less give an empty
     // image; sizes that are not numbers or too large warn and do the same.
