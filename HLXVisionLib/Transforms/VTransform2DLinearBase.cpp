@@ -7,6 +7,7 @@
 #include "HLXVisionLib/Transforms/VTransform2DSim.h"
 #include "HLXVisionLib/Transforms/VTransform2DSupport.h"
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
@@ -100,12 +101,45 @@ VImage VTransform2DLinearBase::apply_to_image_cv_opts(const VImage& image, VRect
     int rows = 0, cols = 0;
     if (!output_size(box, image.inq_no_layers(), &rows, &cols))
         return VImage();
-    VImage out(static_cast<unsigned int>(rows), static_cast<unsigned int>(cols), image.inq_no_layers());
     const cv::Mat m = warp_matrix(box);
     const std::vector<cv::Mat> in_layers = image.to_cv_mat_uchar_vec();
-    std::vector<cv::Mat> out_layers = out.to_cv_mat_uchar_vec();
-    for (size_t l = 0; l < in_layers.size() && l < out_layers.size(); ++l)
-        cv::warpAffine(in_layers[l], out_layers[l], m, cv::Size(cols, rows), flags, border, cv::Scalar::all(0));
+    const unsigned int layers = image.inq_no_layers();
+    if (layers < 2 || layers > 4) {
+        VImage out(static_cast<unsigned int>(rows), static_cast<unsigned int>(cols), layers);
+        std::vector<cv::Mat> out_layers = out.to_cv_mat_uchar_vec();
+        for (size_t l = 0; l < in_layers.size() && l < out_layers.size(); ++l)
+            cv::warpAffine(in_layers[l], out_layers[l], m, cv::Size(cols, rows), flags, border, cv::Scalar::all(0));
+        return out;
+    }
+    // OpenCV samples every channel of an interleaved picture with the
+    // weights its single-channel warp uses, so the layers go through one
+    // warp of the interleaved bytes and each comes out as its own warp
+    // would give it, with the coordinates found once. Interleaving and
+    // separating run in row bands on OpenCV's threads. A border that
+    // leaves pixels alone finds zeros, as in the planes of a new image.
+    cv::Mat merged(image.inq_no_rows(), image.inq_no_cols(), CV_8UC(layers));
+    cv::parallel_for_(cv::Range(0, merged.rows), [&](const cv::Range& r) {
+        std::vector<cv::Mat> band;
+        for (const cv::Mat& l : in_layers)
+            band.push_back(l.rowRange(r.start, r.end));
+        cv::Mat dst = merged.rowRange(r.start, r.end);
+        cv::merge(band, dst);
+    });
+    cv::Mat warped;
+    if (border == cv::BORDER_TRANSPARENT)
+        warped = cv::Mat::zeros(rows, cols, merged.type());
+    cv::warpAffine(merged, warped, m, cv::Size(cols, rows), flags, border, cv::Scalar::all(0));
+    merged.release();
+    VImage out;
+    out.create(static_cast<unsigned int>(rows), static_cast<unsigned int>(cols), layers);
+    out.set_color_type(layers == 3 ? VImage::COLOR_RGB : VImage::COLOR_NOT_SET);
+    const std::vector<cv::Mat> out_layers = out.to_cv_mat_uchar_vec();
+    cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& r) {
+        std::vector<cv::Mat> band;
+        for (const cv::Mat& l : out_layers)
+            band.push_back(l.rowRange(r.start, r.end));
+        cv::split(warped.rowRange(r.start, r.end), band);
+    });
     return out;
 }
 

@@ -344,8 +344,9 @@ cv::Mat VTransform2DProj::apply_to_image(const cv::Mat& image, const VRect& box)
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
             m32.at<float>(r, c) = static_cast<float>(m.h(static_cast<unsigned int>(r), static_cast<unsigned int>(c)));
-    cv::Mat src;
-    image.convertTo(src, CV_MAKETYPE(CV_32F, image.channels()));
+    cv::Mat src = image;
+    if (image.depth() != CV_32F)
+        image.convertTo(src, CV_MAKETYPE(CV_32F, image.channels()));
     cv::Mat dst;
     cv::warpPerspective(src, dst, m32, cv::Size(cols, rows), 9, cv::BORDER_CONSTANT, cv::Scalar::all(0));
     return dst;
