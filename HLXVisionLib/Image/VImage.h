@@ -476,6 +476,8 @@ private:
     // cv::transpose and cv::flip, keeping the colour type; false for any
     // other d, the image unchanged.
     bool rotate_quarter(int d);
+    // The same turn into out, this image unchanged.
+    bool turned_quarter(int d, VImage* out) const;
     // The pixels under an axis-aligned rectangle, bounds truncated, 0 where
     // it leaves the image; colour type by layers.
     VImage cut_out_aligned(const VRect& rect) const;

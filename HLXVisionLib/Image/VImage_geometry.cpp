@@ -119,34 +119,43 @@ VImage VImage::inq_resize_mip_map(int w, int h) const
 
 // --- Quarter turns ------------------------------------------------------------------------------
 
-bool VImage::rotate_quarter(int d)
+bool VImage::turned_quarter(int d, VImage* out) const
 {
-    if (d == 0)
-        return true;
     const bool quarter = d == 90 || d == -270 || d == 270 || d == -90;
-    if (!quarter && d != 180 && d != -180)
+    if (!quarter && d != 180 && d != -180 && d != 0)
         return false;
-    if (count == 0) {
+    if (d == 0 || count == 0) {
+        *out = *this;
         if (quarter)
-            create(inq_no_cols(), inq_no_rows(), inq_no_layers());
+            out->create(inq_no_cols(), inq_no_rows(), inq_no_layers());
         return true;
     }
-    VImage out(quarter ? inq_no_cols() : inq_no_rows(), quarter ? inq_no_rows() : inq_no_cols(), inq_no_layers());
-    out.color_type = color_type;
+    VImage turned(quarter ? inq_no_cols() : inq_no_rows(), quarter ? inq_no_rows() : inq_no_cols(), inq_no_layers());
+    turned.color_type = color_type;
     const std::vector<cv::Mat> in = to_cv_mat_uchar_vec();
-    std::vector<cv::Mat> planes = out.to_cv_mat_uchar_vec();
-    cv::Mat scratch;
+    std::vector<cv::Mat> planes = turned.to_cv_mat_uchar_vec();
+    // Each plane transposed into the new image and flipped there: about the
+    // vertical axis for the clockwise turn, the horizontal one for the
+    // counter-clockwise turn.
     for (size_t l = 0; l < in.size(); ++l) {
-        if (d == 90 || d == -270) {
-            cv::flip(in[l], scratch, 0);
-            cv::transpose(scratch, planes[l]);
-        } else if (d == 270 || d == -90) {
-            cv::transpose(in[l], scratch);
-            cv::flip(scratch, planes[l], 0);
+        if (quarter) {
+            cv::transpose(in[l], planes[l]);
+            cv::flip(planes[l], planes[l], (d == 90 || d == -270) ? 1 : 0);
         } else {
             cv::flip(in[l], planes[l], -1);
         }
     }
+    *out = std::move(turned);
+    return true;
+}
+
+bool VImage::rotate_quarter(int d)
+{
+    if (d == 0)
+        return true;
+    VImage out;
+    if (!turned_quarter(d, &out))
+        return false;
     *this = std::move(out);
     return true;
 }

@@ -156,7 +156,13 @@ void VImage::rotate_fast(double degrees)
 
 VImage VImage::inq_rotate_fast(double degrees) const
 {
-    VImage out(*this);
+    // rotate_fast on a copy, without making the copy first for the exact
+    // turns.
+    VImage out;
+    if (std::isfinite(degrees) && std::fabs(degrees) < 2147483648.0 &&
+        turned_quarter(static_cast<int>(degrees), &out))
+        return out;
+    out = *this;
     out.rotate_fast(degrees);
     return out;
 }
