@@ -133,16 +133,33 @@ bool VImage::turned_quarter(int d, VImage* out) const
     VImage turned(quarter ? inq_no_cols() : inq_no_rows(), quarter ? inq_no_rows() : inq_no_cols(), inq_no_layers());
     turned.color_type = color_type;
     const std::vector<cv::Mat> in = to_cv_mat_uchar_vec();
-    std::vector<cv::Mat> planes = turned.to_cv_mat_uchar_vec();
-    // Each plane transposed into the new image and flipped there: about the
-    // vertical axis for the clockwise turn, the horizontal one for the
-    // counter-clockwise turn.
-    for (size_t l = 0; l < in.size(); ++l) {
-        if (quarter) {
-            cv::transpose(in[l], planes[l]);
-            cv::flip(planes[l], planes[l], (d == 90 || d == -270) ? 1 : 0);
+    const std::vector<cv::Mat> planes = turned.to_cv_mat_uchar_vec();
+    const bool clockwise = d == 90 || d == -270;
+    // The new planes in bands of rows, each band on its own thread for
+    // large pictures: a band of the clockwise turn is the transpose of the
+    // same columns flipped about the vertical axis; of the counter-clockwise
+    // turn, the transpose of the mirrored columns flipped about the
+    // horizontal axis; of the half turn, the mirrored rows flipped both
+    // ways.
+    const int out_rows = static_cast<int>(turned.inq_no_rows());
+    const int in_rows = static_cast<int>(inq_no_rows()), in_cols = static_cast<int>(inq_no_cols());
+    const int band = inq_plane() < (1u << 20) ? out_rows : 256;
+    const int bands = (out_rows + band - 1) / band;
+    const int tasks = bands * static_cast<int>(in.size());
+#pragma omp parallel for schedule(dynamic) if (tasks > 1)
+    for (int t = 0; t < tasks; ++t) {
+        const size_t l = static_cast<size_t>(t / bands);
+        const int a = (t % bands) * band, b = std::min(out_rows, a + band);
+        cv::Mat target = planes[l].rowRange(a, b);
+        if (quarter && clockwise) {
+            cv::transpose(in[l].colRange(a, b), target);
+            cv::flip(target, target, 1);
+        } else if (quarter) {
+            cv::Mat scratch;
+            cv::transpose(in[l].colRange(in_cols - b, in_cols - a), scratch);
+            cv::flip(scratch, target, 0);
         } else {
-            cv::flip(in[l], planes[l], -1);
+            cv::flip(in[l].rowRange(in_rows - b, in_rows - a), target, -1);
         }
     }
     *out = std::move(turned);

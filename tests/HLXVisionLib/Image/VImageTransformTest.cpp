@@ -162,6 +162,19 @@ TEST(VImageTransformTest, QuarterTurnsAreOpenCvsRotations)
     }
     EXPECT_TRUE(image.inq_rotate_fast(0.4) == image);
 
+    // A picture large enough to be turned in bands on several threads, of
+    // sizes that the bands do not divide.
+    for (unsigned int layers : {1u, 3u}) {
+        const VImage big = pattern_image(1037, 1111, layers, 5);
+        const cv::Mat m = big.to_cv_mat_uchar(false);
+        for (const Case& c : cases) {
+            cv::Mat expected;
+            cv::rotate(m, expected, c.code);
+            EXPECT_EQ(max_abs_diff(big.inq_rotate_fast(c.degrees).to_cv_mat_uchar(false), expected), 0)
+                << c.degrees << " " << layers;
+        }
+    }
+
     // The edge case of two rows and three columns.
     VImage small = image_of(2, 3, 1, {1, 2, 3, 4, 5, 6});
     small.rotate_fast(90);
