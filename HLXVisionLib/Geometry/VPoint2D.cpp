@@ -4,6 +4,7 @@
 #include "HLXVisionLib/Base/VMathFunctions.h"
 #include "HLXVisionLib/Base/VRandom.h"
 #include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Geometry/VLine2D.h"
 #include "HLXVisionLib/Geometry/VRect.h"
 #include "ZLibrary/Core/ZRStream.h"
 #include "ZLibrary/Core/ZWStream.h"
@@ -15,6 +16,8 @@
 #include <cmath>
 
 namespace HLXVisionLib {
+
+VPoint2D::VPoint2D(const VLine2D& a, const VLine2D& b) : VPoint2D(a.inq_intersection(b)) {}
 
 VPoint2D::VPoint2D(const VArray& a)
 {

@@ -29,6 +29,7 @@ namespace HLXVisionLib {
 
 class VArray;
 class VArrayBase;
+class VLine2D;
 class VRect;
 
 class VPoint2D
@@ -52,6 +53,8 @@ public:
     // From the core library's bottom-up raster coordinates: y = h - y.
     VPoint2D(const ZIntVector2& v, int h);
     VPoint2D(const ZVector2& v, int h);
+    // The crossing of the two lines; unset (0, 0) when they are parallel.
+    VPoint2D(const VLine2D& a, const VLine2D& b);
 
     QPointF to_qpointf() const { return QPointF(x, y); }
     // Rounded as qRound rounds: halves go up.

@@ -4,6 +4,12 @@
 #include "HLXVisionLib/Base/VMathFunctions.h"
 #include "HLXVisionLib/Base/VRandom.h"
 #include "HLXVisionLib/Arrays/VArray.h"
+#include "HLXVisionLib/Geometry/VContour.h"
+#include "HLXVisionLib/Geometry/VContourVec.h"
+#include "HLXVisionLib/Geometry/VLine2D.h"
+#include "HLXVisionLib/Geometry/VLineSegment2D.h"
+#include "HLXVisionLib/Geometry/VLineSegment2DVec.h"
+#include "HLXVisionLib/Geometry/VPoint2DVec.h"
 #include "HLXVisionLib/InputOutput/VFile.h"
 #include "HLXVisionLib/Transforms/VTransform2DAff.h"
 #include "HLXVisionLib/Transforms/VTransform2DEuc.h"
@@ -19,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace HLXVisionLib {
 
@@ -633,6 +640,208 @@ bool VRect::read(VFile* file)
             return false;
     set_by_center(VPoint2D(v[0], v[1]), v[2], v[3], v[4]);
     return true;
+}
+
+// --- Rectangles of point sets and contours, segments and edges ---------------------
+
+VRect::VRect(const std::vector<VPoint2D>& points, bool aligned)
+{
+    set(points, aligned);
+}
+
+VRect::VRect(const VPoint2DVec& points, bool aligned)
+{
+    set(*points.inq_p_points(), aligned);
+}
+
+VRect::VRect(const VContour& c)
+{
+    set(*c.inq_points().inq_p_points(), true);
+}
+
+VRect::VRect(const std::vector<VContour>& c)
+{
+    set(VPoint2DVec(c), true);
+}
+
+VRect::VRect(const VContourVec& c)
+{
+    set(VPoint2DVec(c), true);
+}
+
+void VRect::set(const std::vector<VPoint2D>& points, bool aligned)
+{
+    size_t first = 0;
+    while (first < points.size() && !points[first].set_flag)
+        ++first;
+    if (points.size() < 2 || first == points.size()) {
+        *this = VRect();
+        return;
+    }
+    if (aligned)
+        set_axis_aligned(points, static_cast<int>(first));
+    else
+        set_non_axis_aligned(points);
+}
+
+void VRect::set(const VPoint2DVec& points, bool aligned)
+{
+    set(*points.inq_p_points(), aligned);
+}
+
+namespace {
+
+VRect aligned_box_of(const std::vector<VPoint2D>& points)
+{
+    size_t first = 0;
+    while (first < points.size() && !points[first].set_flag)
+        ++first;
+    VRect box;
+    if (points.size() >= 2 && first < points.size())
+        box.set_axis_aligned(points, static_cast<int>(first));
+    return box;
+}
+
+VPoint2D rotated_about(const VPoint2D& p, const VPoint2D& g, double a)
+{
+    const double c = std::cos(a), s = std::sin(a);
+    const double dx = p.x - g.x, dy = p.y - g.y;
+    return VPoint2D(g.x + c * dx - s * dy, g.y + s * dx + c * dy);
+}
+
+}  // namespace
+
+void VRect::set_non_axis_aligned(const std::vector<VPoint2D>& points)
+{
+    const VContour hull = VPoint2DVec::calculate_convex_hull(points);
+    const VPoint2D g = hull.inq_no_points() > 0 ? hull.inq_centroid() : VPoint2D();
+    const VArray angles = hull.inq_segment_angles();
+    VRect best = aligned_box_of(points);
+    double area = best.width * best.height;
+    const std::vector<VPoint2D>& h = *hull.inq_points().inq_p_points();
+    for (unsigned int k = 0; k < angles.inq_no_elements(); ++k) {
+        const double a = angles.inq_data_ptr()[k];
+        std::vector<VPoint2D> turned;
+        turned.reserve(h.size());
+        for (const VPoint2D& p : h)
+            turned.push_back(rotated_about(p, g, a));
+        const VRect box = aligned_box_of(turned);
+        VRect candidate(rotated_about(box.center, g, -a), box.width + 1e-10, box.height + 1e-10, box.angle - a);
+        if (candidate.width * candidate.height + 1e-10 < area) {
+            best = candidate;
+            area = candidate.width * candidate.height;
+        }
+    }
+    *this = best;
+}
+
+VContour VRect::inq_contour() const
+{
+    return VContour(inq_corners(), true);
+}
+
+VLineSegment2DVec VRect::inq_line_segments() const
+{
+    const VPoint2D c1 = inq_corner1(), c2 = inq_corner2(), c3 = inq_corner3(), c4 = inq_corner4();
+    VLineSegment2DVec out;
+    out.add(VLineSegment2D(c1, c2));
+    out.add(VLineSegment2D(c2, c4));
+    out.add(VLineSegment2D(c4, c3));
+    out.add(VLineSegment2D(c3, c1));
+    return out;
+}
+
+VArray VRect::inq_contains_points(const VPoint2DVec& points) const
+{
+    VArray out(1, points.inq_no_points());
+    for (unsigned int i = 0; i < points.inq_no_points(); ++i)
+        out.inq_data_ptr()[i] = inq_contains_point(points[i]) ? 1.0 : 0.0;
+    return out;
+}
+
+bool VRect::inq_contains_segment(const VLineSegment2D& s) const
+{
+    return inq_contains_point(s.point_1) && inq_contains_point(s.point_2);
+}
+
+bool VRect::inq_intersects_contour(const VContour& c) const
+{
+    const VLineSegment2DVec segments = c.inq_line_segments();
+    for (const VLineSegment2D& s : segments)
+        if (inq_contains_segment(s))
+            return true;
+    return false;
+}
+
+bool VRect::inq_intersects_line_segment(const VLineSegment2D& s) const
+{
+    const VLineSegment2DVec edges = inq_line_segments();
+    for (const VLineSegment2D& e : edges)
+        if (e.inq_intersects(s))
+            return true;
+    return false;
+}
+
+std::vector<VPoint2D> VRect::inq_intersecting_segment(const VLineSegment2D& s) const
+{
+    std::vector<VPoint2D> out;
+    const VLineSegment2DVec edges = inq_line_segments();
+    for (const VLineSegment2D& e : edges)
+        if (s.inq_intersects(e))
+            out.push_back(s.inq_intersection(e));
+    return out;
+}
+
+VLineSegment2D VRect::inq_intersecting_segment(const VLine2D& l) const
+{
+    std::vector<VPoint2D> hits;
+    const VLineSegment2DVec edges = inq_line_segments();
+    for (const VLineSegment2D& e : edges) {
+        const VPoint2D x = e.inq_intersection(l);
+        if (x.set_flag)
+            hits.push_back(x);
+    }
+    if (hits.size() != 2)
+        return VLineSegment2D();
+    return VLineSegment2D(hits[0], hits[1]);
+}
+
+VPoint2D VRect::inq_closest_point_on_boundary(const VPoint2D& p) const
+{
+    const VLineSegment2DVec edges = inq_line_segments();
+    unsigned int best = 0;
+    double d = edges[0].inq_dist(p, false, false);
+    for (unsigned int i = 1; i < edges.inq_size(); ++i) {
+        const double e = edges[i].inq_dist(p, false, false);
+        if (e < d) {
+            d = e;
+            best = i;
+        }
+    }
+    return edges[best].inq_nearest_point(p);
+}
+
+double VRect::inq_dist(const VPoint2D& p) const
+{
+    if (inq_contains_point(p))
+        return 0.0;
+    return inq_line_segments().inq_min_distance(p);
+}
+
+double VRect::inq_dist(const VRect& r) const
+{
+    const std::vector<VPoint2D> a = inq_corners(), b = r.inq_corners();
+    double best = std::numeric_limits<double>::max();
+    for (const VPoint2D& p : a)
+        for (const VPoint2D& q : b)
+            best = std::min(best, p.inq_dist(q));
+    return best;
+}
+
+bool VRect::inq_intersects(double xmin1, double xmax1, double ymin1, double ymax1, double xmin2, double xmax2,
+                           double ymin2, double ymax2)
+{
+    return xmin1 < xmax2 && xmin2 < xmax1 && ymin1 < ymax2 && ymin2 < ymax1;
 }
 
 }  // namespace HLXVisionLib

@@ -27,8 +27,15 @@ class ZWStream;
 
 namespace HLXVisionLib {
 
+class VArray;
 class VArrayBase;
+class VContour;
+class VContourVec;
 class VFile;
+class VLine2D;
+class VLineSegment2D;
+class VLineSegment2DVec;
+class VPoint2DVec;
 class VTransform2DAff;
 
 class VRect
@@ -55,6 +62,15 @@ public:
     VRect(const ZRect& r, double angle, int h);
     explicit VRect(const QRect& r);
     explicit VRect(const QRectF& r);
+    // Around the set points: the axis-aligned box (aligned) or the
+    // minimum-area rectangle over the hull's edge directions. No set point,
+    // or a single point, gives the empty rectangle.
+    VRect(const std::vector<VPoint2D>& points, bool aligned);
+    VRect(const VPoint2DVec& points, bool aligned);
+    // The axis-aligned box around the contours' points.
+    explicit VRect(const VContour& c);
+    explicit VRect(const std::vector<VContour>& c);
+    explicit VRect(const VContourVec& c);
 
     // Sizes clamped, centre (w/2, h/2) of the given values.
     static VRect image_rect(double w, double h);
@@ -63,6 +79,11 @@ public:
     void clear() { *this = VRect(); }
     void set(const VArrayBase& a) { *this = VRect(a); }
     void set_by_center(const VPoint2D& centre, double w, double h, double angle);
+    void set(const std::vector<VPoint2D>& points, bool aligned);
+    void set(const VPoint2DVec& points, bool aligned);
+    // The smallest rectangle whose sides follow one of the hull's edges; the
+    // axis-aligned box wins ties within 1e-10.
+    void set_non_axis_aligned(const std::vector<VPoint2D>& points);
     // Centre tl + (w/2, h/2) without rotation; then the angle is stored.
     void set_by_top_left(const VPoint2D& tl, double w, double h, double angle);
     // The box of the set points from index first on (first is read
@@ -83,6 +104,10 @@ public:
     VPoint2D inq_corner4() const { return corner(0.5, 0.5); }
     // Corner 1, 2, 4, 3: the boundary in order.
     std::vector<VPoint2D> inq_corners() const;
+    // The closed contour of inq_corners().
+    VContour inq_contour() const;
+    // Corner 1 to 2, 2 to 4, 4 to 3, 3 to 1.
+    VLineSegment2DVec inq_line_segments() const;
 
     VRect inq_external_aligned_rect() const;
     // The axis-aligned rectangle about the same centre that fits inside this
@@ -142,6 +167,29 @@ public:
     // The boundary counts as inside.
     bool inq_contains_point(const VPoint2D& p) const;
     bool inq_is_inside(const VRect& r) const;
+    // 1 x N: 1 for each contained point.
+    VArray inq_contains_points(const VPoint2DVec& points) const;
+    // Both end points contained.
+    bool inq_contains_segment(const VLineSegment2D& s) const;
+    // Some segment of the contour lies wholly in the rectangle.
+    bool inq_intersects_contour(const VContour& c) const;
+    // s crosses or touches one of the four edges.
+    bool inq_intersects_line_segment(const VLineSegment2D& s) const;
+    // Where s crosses the edges, in edge order: zero to four points.
+    std::vector<VPoint2D> inq_intersecting_segment(const VLineSegment2D& s) const;
+    // The chord of the line; a default segment unless it crosses exactly
+    // two edges.
+    VLineSegment2D inq_intersecting_segment(const VLine2D& l) const;
+    // The nearest point of the edges (the first edge among equals).
+    VPoint2D inq_closest_point_on_boundary(const VPoint2D& p) const;
+    // 0 inside; else the distance to the nearest edge.
+    double inq_dist(const VPoint2D& p) const;
+    // The smallest corner-to-corner distance.
+    double inq_dist(const VRect& r) const;
+    // The open intervals (xmin1, xmax1) and (xmin2, xmax2) overlap, and so
+    // do the y intervals.
+    static bool inq_intersects(double xmin1, double xmax1, double ymin1, double ymax1, double xmin2, double xmax2,
+                               double ymin2, double ymax2);
     bool inq_in_image(const VArrayBase& a) const;
     VPoint2D inq_point_in_rect_coord(const VPoint2D& p) const { return p.to_rect_coord_system(*this); }
     // The affine map of inq_point_in_rect_coord: corner 1 to (0, 0), corner 3

@@ -24,6 +24,14 @@
 
 namespace HLXVisionLib {
 
+class VArray;
+class VContour;
+class VContourVec;
+class VLineSegment2D;
+class VPoint2D;
+class VPoint2DVec;
+class VRect;
+class VStringVector;
 class VXmlDoc;
 
 class VXmlNode
@@ -50,6 +58,71 @@ public:
     // missing attribute sets value to the empty text.
     bool inq_prop_val(const VString& name, VString* value) const;
     bool inq_field_exists(const VString& name) const;
+
+    // --- Typed properties -----------------------------------------------------
+    // Attribute properties: numbers as text ("%d"; unsigned values as the
+    // signed text of the same bits; doubles as "%f" when that text reads back
+    // as the same double, otherwise the shortest text that does), truth
+    // values as "true" / "false", a point as name_x, name_y, name_set_flag.
+    // Readers leave the value unchanged and return false when the attribute
+    // is missing or empty; texts that are not numbers read as 0.
+    bool add_property(const VString& name, const char* value) { return add_property(name, VString(value)); }
+    bool add_property(const VString& name, int value);
+    bool add_property(const VString& name, unsigned int value);
+    bool add_property(const VString& name, double value);
+    bool add_property(const VString& name, bool value);
+    bool add_property(const VString& name, VPoint2D value);
+    bool inq_prop_val(const VString& name, int* value) const;
+    bool inq_prop_val(const VString& name, unsigned int* value) const;
+    bool inq_prop_val(const VString& name, double* value) const;
+    bool inq_prop_val(const VString& name, bool* value) const;
+    // True when name_x and name_y are present; the flag from name_set_flag,
+    // set when that is absent. A false result leaves the point unchanged.
+    bool inq_prop_val(const VString& name, VPoint2D* value) const;
+
+    // Element properties: a child element named name, appended last, with
+    // the items name_element_0, name_element_1, ... Readers take the first
+    // child of that name; every child of it gives one item, whatever its
+    // name. A missing property warns and returns false.
+    bool add_property(const VString& name, std::vector<VString> value, VXmlDoc& doc);
+    bool add_property(const VString& name, VStringVector value, VXmlDoc& doc);
+    bool add_property(const VString& name, std::vector<double> value, VXmlDoc& doc);
+    bool add_property(const VString& name, std::vector<int> value, VXmlDoc& doc);
+    bool add_property(const VString& name, std::vector<unsigned int> value, VXmlDoc& doc);
+    bool add_property(const VString& name, std::vector<VPoint2D> value, VXmlDoc& doc);
+    bool add_property(const VString& name, const VPoint2DVec& value, VXmlDoc& doc);
+    // no_rows, no_cols, no_layers and one item per element in storage
+    // order; more than three dimensions warn and write nothing.
+    bool add_property(const VString& name, const VArray& value, VXmlDoc& doc);
+    // name_center_x, name_center_y, name_width, name_height, name_angle.
+    bool add_property(const VString& name, VRect value, VXmlDoc& doc);
+    // The element of the object's write_to_xml.
+    bool add_property(const VString& name, const VLineSegment2D& value, VXmlDoc& doc);
+    bool add_property(const VString& name, VContour& value, VXmlDoc& doc);
+    bool add_property(const VString& name, VContourVec& value, VXmlDoc& doc);
+    // no_line_segments and one LineSegment2D element per segment.
+    bool add_property(const VString& name, const std::vector<VLineSegment2D>& value, VXmlDoc& doc);
+
+    bool inq_prop_val(const VString& name, std::vector<VString>* value) const;
+    bool inq_prop_val(const VString& name, VStringVector* value) const;
+    bool inq_prop_val(const VString& name, std::vector<double>* value) const;
+    bool inq_prop_val(const VString& name, std::vector<int>* value) const;
+    bool inq_prop_val(const VString& name, std::vector<unsigned int>* value) const;
+    // An item whose set_flag reads false is the unset (0, 0).
+    bool inq_prop_val(const VString& name, std::vector<VPoint2D>* value) const;
+    // A missing property leaves the vector empty.
+    bool inq_prop_val(const VString& name, VPoint2DVec* value) const;
+    // Negative dimensions, or more elements than the property has items,
+    // warn and leave the array unchanged.
+    bool inq_prop_val(const VString& name, VArray* value) const;
+    // The five value elements in their order, else false and unchanged.
+    bool inq_prop_val(const VString& name, VRect* value) const;
+    bool inq_prop_val(const VString& name, VLineSegment2D* value) const;
+    bool inq_prop_val(const VString& name, VContour* value) const;
+    bool inq_prop_val(const VString& name, VContourVec* value) const;
+    // True when as many segments were read as no_line_segments says; the
+    // read stops when the children run out.
+    bool inq_prop_val(const VString& name, std::vector<VLineSegment2D>* value) const;
     // The names of the element's attributes in document order.
     std::vector<VString> inq_property_names() const;
 
@@ -75,6 +148,13 @@ private:
     // The first element of the document: where adding goes.
     pugi::xml_node own_element() const;
     void release();
+    // The first child element named name; a null node when there is none.
+    pugi::xml_node property_element(const VString& name) const;
+    // A new child element of the node's own element (null, with the warning
+    // of add_property, when there is none).
+    pugi::xml_node append_property_element(const VString& name);
+    // Appends a copy of object's own element to property.
+    static bool append_object_copy(pugi::xml_node property, const VXmlNode& object);
 
     pugi::xml_document* document = nullptr;
     pugi::xml_node element;

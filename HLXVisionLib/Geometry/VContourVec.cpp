@@ -1,0 +1,255 @@
+#include "HLXVisionLib/Geometry/VContourVec.h"
+
+#include "HLXVisionLib/Geometry/VLineSegment2DVec.h"
+#include "HLXVisionLib/Image/VImage.h"
+#include "HLXVisionLib/InputOutput/VXmlDoc.h"
+#include "HLXVisionLib/InputOutput/VXmlNode.h"
+#include "ZLibrary/Core/ZRStream.h"
+#include "ZLibrary/Core/ZWStream.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <limits>
+
+namespace HLXVisionLib {
+
+namespace {
+
+// The smallest contour record: the flag byte and a point count of 0.
+constexpr long long contour_record_bytes = 5;
+constexpr long long max_stream_contours = 1LL << 26;
+
+}  // namespace
+
+VContourVec::VContourVec(const VImage& mask)
+{
+    const unsigned int rows = mask.inq_no_rows(), cols = mask.inq_no_cols();
+    if (rows == 0 || cols == 0 || mask.inq_data_ptr() == nullptr)
+        return;
+    // Layer 0 is the first rows x cols bytes: OpenCV reads it in place.
+    const cv::Mat layer(static_cast<int>(rows), static_cast<int>(cols), CV_8UC1, mask.inq_data_ptr());
+    std::vector<std::vector<cv::Point>> found;
+    std::vector<cv::Vec4i> hierarchy;
+    cv::findContours(layer, found, hierarchy, cv::RETR_CCOMP, cv::CHAIN_APPROX_NONE, cv::Point(0, 0));
+    for (size_t i = 0; i < found.size(); ++i) {
+        if (hierarchy[i][3] != -1)
+            continue;
+        VContour c(true);
+        c.points = VPoint2DVec(VPoint2D::from_cv_point_vector(found[i]));
+        contours.push_back(std::move(c));
+    }
+}
+
+VContour VContourVec::inq_last() const
+{
+    return contours.empty() ? VContour() : contours.back();
+}
+
+VContour VContourVec::pop_front()
+{
+    if (contours.empty())
+        return VContour();
+    VContour first = contours.front();
+    contours.erase(contours.begin());
+    return first;
+}
+
+void VContourVec::delete_last()
+{
+    if (!contours.empty())
+        contours.pop_back();
+}
+
+VContourVec VContourVec::inq_contours(int from, int to) const
+{
+    VContourVec out;
+    for (int i = from; i < to; ++i)
+        out.contours.push_back(contours[static_cast<size_t>(i)]);
+    return out;
+}
+
+VContourVec VContourVec::operator+(const VContour& c) const
+{
+    VContourVec out(*this);
+    out.contours.push_back(c);
+    return out;
+}
+
+VContourVec VContourVec::operator+=(const VContour& c)
+{
+    contours.push_back(c);
+    return *this;
+}
+
+VContourVec VContourVec::operator+(const VContourVec& c) const
+{
+    VContourVec out(*this);
+    out += c;
+    return out;
+}
+
+VContourVec VContourVec::operator+=(const VContourVec& c)
+{
+    contours.insert(contours.end(), c.contours.begin(), c.contours.end());
+    return *this;
+}
+
+VContourVec VContourVec::operator+(const VPoint2D& v)
+{
+    VContourVec out;
+    out.contours.reserve(contours.size());
+    for (const VContour& c : contours)
+        out.contours.push_back(c + v);
+    return out;
+}
+
+VContourVec& VContourVec::operator+=(const VPoint2D& v)
+{
+    for (VContour& c : contours)
+        c += v;
+    return *this;
+}
+
+VContourVec& VContourVec::operator-=(const VPoint2D& v)
+{
+    for (VContour& c : contours)
+        c -= v;
+    return *this;
+}
+
+VContourVec VContourVec::operator-(const VPoint2D& v) const
+{
+    VContourVec out;
+    out.contours.reserve(contours.size());
+    for (const VContour& c : contours)
+        out.contours.push_back(c - v);
+    return out;
+}
+
+VContourVec VContourVec::inq_scale(double sx, double sy) const
+{
+    VContourVec out;
+    out.contours.reserve(contours.size());
+    for (const VContour& c : contours)
+        out.contours.push_back(c.inq_scale(sx, sy));
+    return out;
+}
+
+VContourVec VContourVec::operator*(const double& s) const
+{
+    return inq_scale(s, s);
+}
+
+VContourVec& VContourVec::operator*=(const double& s)
+{
+    *this = inq_scale(s, s);
+    return *this;
+}
+
+VContourVec VContourVec::operator/(const double& s) const
+{
+    return inq_scale(1 / s, 1 / s);
+}
+
+VContourVec& VContourVec::operator/=(const double& s)
+{
+    *this = inq_scale(1 / s, 1 / s);
+    return *this;
+}
+
+VPoint2DVec VContourVec::inq_all_points() const
+{
+    return VPoint2DVec(contours);
+}
+
+VLineSegment2DVec VContourVec::inq_line_segments() const
+{
+    VLineSegment2DVec out;
+    for (const VContour& c : contours)
+        out.add(c.inq_line_segments());
+    return out;
+}
+
+double VContourVec::inq_average_segment_length() const
+{
+    double sum = 0.0;
+    for (const VContour& c : contours)
+        sum += c.inq_average_segment_length();
+    return sum / static_cast<double>(contours.size());
+}
+
+unsigned int VContourVec::inq_longest_contour_index() const
+{
+    unsigned int index = 0;
+    double best = 0.0;
+    for (size_t i = 0; i < contours.size(); ++i) {
+        const double a = contours[i].inq_average_segment_length();
+        if (a > best) {
+            best = a;
+            index = static_cast<unsigned int>(i);
+        }
+    }
+    return index;
+}
+
+bool VContourVec::inq_contains_point(const VPoint2D& p) const
+{
+    for (const VContour& c : contours)
+        if (c.closed && c.inq_contains_point(p))
+            return true;
+    return false;
+}
+
+void VContourVec::write_to_stream(ZWStream& stream) const
+{
+    stream.put(static_cast<int>(contours.size()));
+    for (const VContour& c : contours)
+        c.write_to_stream(stream);
+}
+
+bool VContourVec::read_from_stream(ZRStream& stream)
+{
+    contours.clear();
+    int n = 0;
+    if (!stream.get(&n) || n < 0 || n > max_stream_contours)
+        return false;
+    const long long left = stream.inq_known_nbytes_left();
+    if (left >= 0 && n > left / contour_record_bytes)
+        return false;
+    contours.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        VContour c;
+        if (!c.read_from_stream(stream)) {
+            contours.clear();
+            return false;
+        }
+        contours.push_back(std::move(c));
+    }
+    return true;
+}
+
+VXmlNode VContourVec::write_to_xml(VXmlDoc& doc) const
+{
+    VXmlNode node(doc, "ContourVec");
+    node.add_property("no_contours", static_cast<unsigned int>(contours.size()));
+    for (const VContour& c : contours)
+        node.add_child(c.write_to_xml(doc));
+    return node;
+}
+
+bool VContourVec::read_from_xml(const VXmlNode& node)
+{
+    contours.clear();
+    unsigned int n = 0;
+    node.inq_prop_val("no_contours", &n);
+    VXmlNode child = node.inq_first_child();
+    for (unsigned int i = 0; i < n && !child.is_empty(); ++i) {
+        VContour c;
+        c.read_from_xml(child);
+        contours.push_back(std::move(c));
+        child = child.inq_next_sibling();
+    }
+    return contours.size() == n;
+}
+
+}  // namespace HLXVisionLib

@@ -1,0 +1,97 @@
+// VContourVec: an ordered list of contours, the outlines of one region, the
+// results of boolean operations, the outlines found in a mask, the sets of
+// contours stored in projects and model files. Indices are not checked.
+#pragma once
+
+#include "HLXVisionLib/Geometry/VContour.h"
+
+#include <vector>
+
+class ZRStream;
+class ZWStream;
+
+namespace HLXVisionLib {
+
+class VImage;
+class VLineSegment2DVec;
+class VXmlDoc;
+class VXmlNode;
+
+class VContourVec
+{
+public:
+    VContourVec() = default;
+    explicit VContourVec(const std::vector<VContour>& c) : contours(c) {}
+    explicit VContourVec(const VContour& c1) : contours{c1} {}
+    VContourVec(const VContour& c1, const VContour& c2) : contours{c1, c2} {}
+    VContourVec(const VContour& c1, const VContour& c2, const VContour& c3) : contours{c1, c2, c3} {}
+    // The outer outlines of the mask's regions (layer 0, every non-zero
+    // pixel), one closed contour of boundary pixels each, in OpenCV's order.
+    explicit VContourVec(const VImage& mask);
+
+    void push_back(const VContour& c) { contours.push_back(c); }
+    VContour& operator[](unsigned int i) { return contours[i]; }
+    const VContour& operator[](unsigned int i) const { return contours[i]; }
+    unsigned int inq_size() const { return static_cast<unsigned int>(contours.size()); }
+    unsigned int size() const { return inq_size(); }
+    const std::vector<VContour>& inq_vec() const { return contours; }
+    std::vector<VContour>& inq_vec() { return contours; }
+    std::vector<VContour>::iterator begin() { return contours.begin(); }
+    std::vector<VContour>::iterator end() { return contours.end(); }
+    std::vector<VContour>::const_iterator begin() const { return contours.begin(); }
+    std::vector<VContour>::const_iterator end() const { return contours.end(); }
+    // A default contour when the list is empty.
+    VContour inq_last() const;
+    // Removes and returns the first contour; a default one when empty.
+    VContour pop_front();
+    void delete_last();
+    void remove(int i) { contours.erase(contours.begin() + i); }
+    void resize(unsigned int n) { contours.resize(n); }
+    void clear() { contours.clear(); }
+    // Contours from to to - 1.
+    VContourVec inq_contours(int from, int to) const;
+    VContourVec operator+(const VContour& c) const;
+    VContourVec operator+=(const VContour& c);
+    VContourVec operator+(const VContourVec& c) const;
+    VContourVec operator+=(const VContourVec& c);
+    bool operator==(const VContourVec& o) const { return contours == o.contours; }
+    bool operator!=(const VContourVec& o) const { return !(*this == o); }
+
+    // --- Whole-list transforms -------------------------------------------------
+    VContourVec operator+(const VPoint2D& v);
+    VContourVec& operator+=(const VPoint2D& v);
+    VContourVec& operator-=(const VPoint2D& v);
+    VContourVec operator-(const VPoint2D& v) const;
+    VContourVec inq_scale(double sx, double sy) const;
+    VContourVec operator*(const double& s) const;
+    VContourVec& operator*=(const double& s);
+    VContourVec operator/(const double& s) const;
+    VContourVec& operator/=(const double& s);
+
+    // --- Queries ---------------------------------------------------------------
+    VPoint2DVec inq_all_points() const;
+    VLineSegment2DVec inq_line_segments() const;
+    // NaN for an empty list.
+    double inq_average_segment_length() const;
+    // The contour of the largest average segment length; 0 when empty.
+    unsigned int inq_longest_contour_index() const;
+    // Some closed contour contains p; open ones are skipped.
+    bool inq_contains_point(const VPoint2D& p) const;
+
+    // --- Encodings -------------------------------------------------------------
+    // A 32-bit count, then each contour's stream form.
+    void write_to_stream(ZWStream& stream) const;
+    // A negative count, one above what the stream can hold, or a contour
+    // that cannot be read gives false and an empty list.
+    bool read_from_stream(ZRStream& stream);
+    // "ContourVec" with no_contours and one Contour child per contour.
+    VXmlNode write_to_xml(VXmlDoc& doc) const;
+    // True when as many contours were read as no_contours says (0 when the
+    // attribute is missing); the walk stops when the children run out.
+    bool read_from_xml(const VXmlNode& node);
+
+private:
+    std::vector<VContour> contours;
+};
+
+}  // namespace HLXVisionLib
