@@ -31,11 +31,16 @@ VContourVec::VContourVec(const VImage& mask)
     std::vector<std::vector<cv::Point>> found;
     std::vector<cv::Vec4i> hierarchy;
     cv::findContours(layer, found, hierarchy, cv::RETR_CCOMP, cv::CHAIN_APPROX_NONE, cv::Point(0, 0));
+    contours.reserve(found.size());
     for (size_t i = 0; i < found.size(); ++i) {
         if (hierarchy[i][3] != -1)
             continue;
+        std::vector<VPoint2D> outline;
+        outline.reserve(found[i].size());
+        for (const cv::Point& p : found[i])
+            outline.emplace_back(p);
         VContour c(true);
-        c.points = VPoint2DVec(VPoint2D::from_cv_point_vector(found[i]));
+        c.points = VPoint2DVec(std::move(outline));
         contours.push_back(std::move(c));
     }
 }

@@ -9,6 +9,7 @@
 
 #include "HLXVisionLib/Geometry/VPoint2D.h"
 
+#include <utility>
 #include <vector>
 
 class ZIntVector2;
@@ -34,6 +35,7 @@ class VPoint2DVec
 public:
     VPoint2DVec() = default;
     explicit VPoint2DVec(const std::vector<VPoint2D>& p) : points(p) {}
+    explicit VPoint2DVec(std::vector<VPoint2D>&& p) noexcept : points(std::move(p)) {}
     explicit VPoint2DVec(const VPoint2D& p1);
     VPoint2DVec(const VPoint2D& p1, const VPoint2D& p2);
     VPoint2DVec(const VPoint2D& p1, const VPoint2D& p2, const VPoint2D& p3);
