@@ -723,10 +723,12 @@ void VRect::set_non_axis_aligned(const std::vector<VPoint2D>& points)
         const double a = angles.inq_data_ptr()[k];
         std::vector<VPoint2D> turned;
         turned.reserve(h.size());
+        // Turning by -a lays the edge of angle a along the x axis; the box
+        // found there, turned back by a, has sides along that edge.
         for (const VPoint2D& p : h)
-            turned.push_back(rotated_about(p, g, a));
+            turned.push_back(rotated_about(p, g, -a));
         const VRect box = aligned_box_of(turned);
-        VRect candidate(rotated_about(box.center, g, -a), box.width + 1e-10, box.height + 1e-10, box.angle - a);
+        VRect candidate(rotated_about(box.center, g, a), box.width + 1e-10, box.height + 1e-10, box.angle + a);
         if (candidate.width * candidate.height + 1e-10 < area) {
             best = candidate;
             area = candidate.width * candidate.height;

@@ -329,8 +329,9 @@ TEST(VContour, RealOutlinesAgainstOpenCV)
             for (int i : hull_indices)
                 expected.insert({pts[static_cast<size_t>(i)].x, pts[static_cast<size_t>(i)].y});
             const auto hull = xy(c.inq_points().inq_convex_hull());
-            if (outer[k].size() >= 3)
+            if (outer[k].size() >= 3) {
                 EXPECT_EQ((std::set<std::pair<double, double>>(hull.begin(), hull.end())), expected) << k;
+            }
 
             const cv::Rect box = cv::boundingRect(outer[k]);
             std::uniform_real_distribution<double> ux(box.x - 2, box.x + box.width + 2);

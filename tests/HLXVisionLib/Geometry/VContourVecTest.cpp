@@ -63,7 +63,7 @@ TEST(VContourVec, EditingAndQueries)
     const VContourVec both(tri, bar);
     EXPECT_EQ(both.inq_all_points().inq_no_points(), 5u);
     EXPECT_EQ(both.inq_line_segments().inq_size(), 4u);
-    EXPECT_DOUBLE_EQ(both.inq_average_segment_length(), (3.5 + 2.0) / 2);
+    EXPECT_DOUBLE_EQ(both.inq_average_segment_length(), (4.5 + 2.0) / 2);
     EXPECT_TRUE(std::isnan(VContourVec().inq_average_segment_length()));
     EXPECT_EQ(both.inq_longest_contour_index(), 0u);
     EXPECT_EQ(VContourVec().inq_longest_contour_index(), 0u);

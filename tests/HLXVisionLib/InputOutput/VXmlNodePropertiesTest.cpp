@@ -289,7 +289,12 @@ TEST(VXmlNodeProperties, GeometryObjects)
     EXPECT_EQ(c, triangle);
     VContourVec l;
     EXPECT_TRUE(r.inq_prop_val("outlines", &l));
-    EXPECT_EQ(l, list);
+    ASSERT_EQ(l.inq_size(), 2u);
+    EXPECT_EQ(l[0], triangle);
+    EXPECT_FALSE(l[1].closed);
+    // An unset point is stored as a placeholder: it reads as the unset (0, 0).
+    EXPECT_EQ(l[1].inq_point(0), VPoint2D(1, 1));
+    EXPECT_EQ(l[1].inq_point(1), VPoint2D(0, 0));
     EXPECT_FALSE(l[1].inq_point(1).set_flag);
     VLineSegment2D s;
     EXPECT_TRUE(r.inq_prop_val("edge", &s));
