@@ -5,6 +5,7 @@
 #pragma once
 
 #include "HLXVisionLib/Geometry/VPoint2D.h"
+#include "HLXVisionLib/Geometry/VLineSegment2D.h"
 #include "HLXVisionLib/Geometry/VPoint2DVec.h"
 #include "HLXVisionLib/Geometry/VRect.h"
 
@@ -44,6 +45,11 @@ public:
     VPoint2D inq_corner4() const { return c4; }
     std::vector<VPoint2D> inq_corners() const { return {c1, c2, c3, c4}; }
     VPoint2DVec inq_point_vec() const { return VPoint2DVec(inq_corners()); }
+    // The edges 1-2, 2-3, 3-4, 4-1.
+    std::vector<VLineSegment2D> inq_line_segments() const
+    {
+        return {VLineSegment2D(c1, c2), VLineSegment2D(c2, c3), VLineSegment2D(c3, c4), VLineSegment2D(c4, c1)};
+    }
 
     double inq_leftmost() const;
     double inq_topmost() const;

@@ -288,4 +288,19 @@ bool VTransform2DAff::inq_is_close(const VTransform2DAff& o, double tol) const
            std::fabs(y_offset - o.y_offset) < tol;
 }
 
+VContour VTransform2DAff::apply(const VContour& c) const
+{
+    VContour out(c.inq_closed());
+    const VPoint2DVec& points = c.inq_point_vec();
+    for (unsigned int i = 0; i < points.inq_no_points(); ++i)
+        out.add_point(apply(points[i]));
+    return out;
+}
+
+VLine2D VTransform2DAff::apply(const VLine2D& l) const
+{
+    const VTransform2DAff g = inq_inverse();
+    return VLine2D(l.a * g.a11 + l.b * g.a21, l.a * g.a12 + l.b * g.a22, l.a * g.x_offset + l.b * g.y_offset + l.c);
+}
+
 }  // namespace HLXVisionLib

@@ -60,6 +60,12 @@ public:
     VPoint2DVec operator*(const VPoint2DVec& v) const { return apply_to_point_vec(v); }
     // Every column of a mapped as a point, into an array of a's size.
     VArray operator*(const VArray& a) const;
+    // Set points mapped, unset ones left as they are; the closed flag stays.
+    VContour apply(const VContour& c) const;
+    VContour operator*(const VContour& c) const { return apply(c); }
+    // The line through the transform, by the inverse (a singular A warns
+    // and maps by the identity).
+    VLine2D apply(const VLine2D& l) const;
     // This after o.
     VTransform2DAff apply(const VTransform2DAff& o) const;
     VTransform2DAff operator*(const VTransform2DAff& o) const { return apply(o); }

@@ -99,6 +99,19 @@ VPoint2DVec VTransform2DBase::apply_to_point_vec(const VPoint2DVec& points) cons
     return VPoint2DVec(apply_to_vec(*points.inq_p_points()));
 }
 
+VContourVec VTransform2DBase::apply_to_contour_vec(const VContourVec& contours) const
+{
+    VContourVec out;
+    for (unsigned int i = 0; i < contours.inq_size(); ++i)
+        out.push_back(apply_to_contour(contours[i]));
+    return out;
+}
+
+VContour VTransform2DBase::apply_to_contour(const VContour& contour) const
+{
+    return VContour(apply_to_point_vec(contour.inq_point_vec()), false);
+}
+
 VArray VTransform2DBase::apply_to_image(const VArray& image) const
 {
     std::vector<VPoint2D> corners = VRect(image).inq_corners();

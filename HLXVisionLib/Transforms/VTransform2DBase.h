@@ -12,6 +12,9 @@
 
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Base/VString.h"
+#include "HLXVisionLib/Geometry/VContour.h"
+#include "HLXVisionLib/Geometry/VContourVec.h"
+#include "HLXVisionLib/Geometry/VLine2D.h"
 #include "HLXVisionLib/Geometry/VImageClipType.h"
 #include "HLXVisionLib/Geometry/VPoint2D.h"
 #include "HLXVisionLib/Geometry/VPoint2DVec.h"
@@ -44,6 +47,11 @@ public:
     // Set points mapped; unset ones become an unset (0, 0).
     virtual std::vector<VPoint2D> apply_to_vec(const std::vector<VPoint2D>& points) const;
     virtual VPoint2DVec apply_to_point_vec(const VPoint2DVec& points) const;
+    // Each contour as apply_to_contour gives it, in order.
+    virtual VContourVec apply_to_contour_vec(const VContourVec& contours) const;
+    // The contour of the mapped points, always open: the closed flag is
+    // not carried over.
+    virtual VContour apply_to_contour(const VContour& contour) const;
 
     // The image warped into the axis-aligned box around its mapped frame.
     virtual VArray apply_to_image(const VArray& image) const;

@@ -276,4 +276,11 @@ VTransform2DEuc VTransform2DEuc::inq_fractional_transform(double f) const
     return VTransform2DEuc(angle * f, x_offset * f, y_offset * f);
 }
 
+VLine2D VTransform2DEuc::apply(const VLine2D& l) const
+{
+    const double c = std::cos(angle), s = std::sin(angle);
+    const double a = c * l.a - s * l.b, b = s * l.a + c * l.b;
+    return VLine2D(a, b, l.c - (a * x_offset + b * y_offset));
+}
+
 }  // namespace HLXVisionLib

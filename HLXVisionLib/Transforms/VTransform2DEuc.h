@@ -55,6 +55,9 @@ public:
     // Centre mapped, sizes kept, angle + this angle.
     VRect apply(const VRect& r) const;
     VRect operator*(const VRect& r) const { return apply(r); }
+    // The line a x + b y + c = 0 through the transform: the image of every
+    // point of the line lies on the result.
+    VLine2D apply(const VLine2D& l) const;
     // This after o.
     VTransform2DEuc apply(const VTransform2DEuc& o) const;
     VTransform2DEuc operator*(const VTransform2DEuc& o) const { return apply(o); }

@@ -401,4 +401,11 @@ bool VTransform2DProj::inq_is_close(const VTransform2DProj& o, double tol) const
     return normalised(homography_matrix).inq_is_close(normalised(o.homography_matrix), tol);
 }
 
+VLine2D VTransform2DProj::apply(const VLine2D& l) const
+{
+    const VTransform2DProj g = inq_inverse();
+    return VLine2D(l.a * g.h(0, 0) + l.b * g.h(1, 0) + l.c * g.h(2, 0), l.a * g.h(0, 1) + l.b * g.h(1, 1) + l.c * g.h(2, 1),
+                   l.a * g.h(0, 2) + l.b * g.h(1, 2) + l.c * g.h(2, 2));
+}
+
 }  // namespace HLXVisionLib

@@ -84,6 +84,9 @@ public:
     std::vector<VPoint2D> operator*(const std::vector<VPoint2D>& v) const { return apply_to_vec(v); }
     VPoint2DVec operator*(const VPoint2DVec& v) const;
     VQuad operator*(const VQuad& q) const;
+    // The line's coefficient row times the inverse of H (a singular H warns
+    // and maps by the identity).
+    VLine2D apply(const VLine2D& l) const;
     // This after o.
     VTransform2DProj apply(const VTransform2DProj& o) const;
     VTransform2DProj operator*(const VTransform2DProj& o) const { return apply(o); }

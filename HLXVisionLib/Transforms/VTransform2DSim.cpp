@@ -293,4 +293,24 @@ VTransform2DSim VTransform2DSim::inq_fractional_transform(double f) const
     return VTransform2DSim(angle * f, scale * f, x_offset * f, y_offset * f);
 }
 
+VContour VTransform2DSim::apply(const VContour& c) const
+{
+    VContour out(c.inq_closed());
+    const VPoint2DVec& points = c.inq_point_vec();
+    for (unsigned int i = 0; i < points.inq_no_points(); ++i)
+        out.add_point(apply(points[i]));
+    return out;
+}
+
+VLine2D VTransform2DSim::apply(const VLine2D& l) const
+{
+    if (scale == 0) {
+        VWarn("VTransform2DSim::apply -- the scale is zero, the line has no image\n");
+        return l;
+    }
+    const double c = std::cos(angle), s = std::sin(angle);
+    const double a = (c * l.a - s * l.b) / scale, b = (s * l.a + c * l.b) / scale;
+    return VLine2D(a, b, l.c - (a * x_offset + b * y_offset));
+}
+
 }  // namespace HLXVisionLib

@@ -59,6 +59,12 @@ public:
     // Centre mapped, sizes times the scale, angle + this angle.
     VRect apply(const VRect& r) const;
     VRect operator*(const VRect& r) const { return apply(r); }
+    // Set points mapped, unset ones left as they are; the closed flag stays.
+    VContour apply(const VContour& c) const;
+    VContour operator*(const VContour& c) const { return apply(c); }
+    // The line through the transform; a scale of 0 maps no line: a warning
+    // and the line unchanged.
+    VLine2D apply(const VLine2D& l) const;
     // This after o.
     VTransform2DSim apply(const VTransform2DSim& o) const;
     VTransform2DSim operator*(const VTransform2DSim& o) const { return apply(o); }
