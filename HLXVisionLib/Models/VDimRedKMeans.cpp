@@ -29,14 +29,22 @@ std::vector<double> columns_as_rows(const VArray& A)
     return t;
 }
 
+// Four interleaved partial sums (dimension d into sum d % 4), added in a
+// fixed order: the same bits on every thread and in every caller.
 inline double squared_distance(const double* a, const double* b, unsigned int D)
 {
-    double s = 0.0;
-    for (unsigned int d = 0; d < D; ++d) {
+    double s[4] = {0.0, 0.0, 0.0, 0.0};
+    unsigned int d = 0;
+    for (; d + 4 <= D; d += 4)
+        for (unsigned int j = 0; j < 4; ++j) {
+            const double e = a[d + j] - b[d + j];
+            s[j] += e * e;
+        }
+    for (; d < D; ++d) {
         const double e = a[d] - b[d];
-        s += e * e;
+        s[d % 4] += e * e;
     }
-    return s;
+    return (s[0] + s[1]) + (s[2] + s[3]);
 }
 
 // The label at column n as a cluster index, or -1 when it names none.
