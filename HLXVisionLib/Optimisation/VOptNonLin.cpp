@@ -2,9 +2,20 @@
 
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Optimisation/VOptNonLinParamArray.h"
+#include "HLXVisionLib/Optimisation/VOptNonLinParam2DSim.h"
+#include "HLXVisionLib/Optimisation/VOptNonLinParamArraySparse.h"
 #include "HLXVisionLib/Optimisation/VOptNonLinParamDouble.h"
+#include "HLXVisionLib/Optimisation/VOptNonLinParamDoubleConstrained.h"
+#include "HLXVisionLib/Optimisation/VOptNonLinParamDoublePos.h"
+#include "HLXVisionLib/Optimisation/VOptNonLinParamDoublePtr.h"
+#include "HLXVisionLib/Optimisation/VOptNonLinParamPointVec.h"
+#include "HLXVisionLib/Optimisation/VOptNonLinParamPosDef.h"
+#include "HLXVisionLib/Optimisation/VOptNonLinParamProportions.h"
+#include "HLXVisionLib/Geometry/VPoint2DVec.h"
+#include "HLXVisionLib/Transforms/VTransform2DSim.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace HLXVisionLib {
 
@@ -42,6 +53,57 @@ void VOptNonLin::add_parameter(double* p, double lambda)
 void VOptNonLin::add_parameter(VArray* a, double lambda)
 {
     parameters.push_back(std::make_unique<VOptNonLinParamArray>(a, lambda));
+}
+
+void VOptNonLin::add_parameters(double* p, int n, double lambda)
+{
+    parameters.push_back(std::make_unique<VOptNonLinParamDoublePtr>(p, n, lambda));
+}
+
+void VOptNonLin::add_parameter_positive(double* p)
+{
+    parameters.push_back(std::make_unique<VOptNonLinParamDoublePos>(p));
+}
+
+void VOptNonLin::add_parameter_constrained(double* p, double lo, double hi)
+{
+    parameters.push_back(std::make_unique<VOptNonLinParamDoubleConstrained>(p, lo, hi));
+}
+
+void VOptNonLin::add_parameter_sparse(VArray* a, double s)
+{
+    if (!parameters.empty() && !parameters.back()->inq_is_sparse()) {
+        VWarn("VOptNonLin::add_parameter_sprase -- must add all sparse parameters before non-sparse ones\n");
+        return;
+    }
+    parameters.push_back(std::make_unique<VOptNonLinParamArraySparse>(a, s));
+}
+
+void VOptNonLin::add_parameter_proportions(VArray* p)
+{
+    parameters.push_back(std::make_unique<VOptNonLinParamProportions>(p));
+}
+
+void VOptNonLin::add_parameter_positive_definite(VArray* A)
+{
+    parameters.push_back(std::make_unique<VOptNonLinParamPosDef>(A));
+}
+
+void VOptNonLin::add_parameter(VTransform2DSim* s)
+{
+    parameters.push_back(std::make_unique<VOptNonLinParam2DSim>(s));
+}
+
+void VOptNonLin::add_parameter(VPoint2DVec* v)
+{
+    parameters.push_back(std::make_unique<VOptNonLinParamPointVec>(v));
+}
+
+VArray VOptNonLin::inq_variable_values() const
+{
+    if (!variables || no_variables == 0)
+        return VArray();
+    return VArray(variables, no_variables);
 }
 
 void VOptNonLin::clear_parameters()
@@ -150,8 +212,10 @@ int VOptNonLin::optimise()
 {
     clear_variables();
     const unsigned int n = inq_no_variables();
-    if (n == 0)
+    if (n == 0) {
+        last_status = LBFGSERR_INVALID_N;
         return 0;
+    }
     variables = lbfgs_malloc(static_cast<int>(n));
     gradients = lbfgs_malloc(static_cast<int>(n));
     if (!variables || !gradients) {
@@ -167,6 +231,11 @@ int VOptNonLin::optimise()
     const int result = lbfgs(static_cast<int>(n), variables, &final_cost, &VOptNonLin::_evaluate,
                              &VOptNonLin::_progress, this, &settings);
     update_parameters();
+    last_status = result;
+    // The members keep the last variables either way; a failure of the
+    // minimiser is told rather than passed off as a result.
+    if (result < 0 && result != LBFGSERR_MAXIMUMITERATION)
+        VWarn("VOptNonLin::optimise -- the minimiser stopped with status %d\n", result);
     return result == LBFGSERR_MAXIMUMITERATION ? 2 : 0;
 }
 
@@ -222,6 +291,45 @@ void VOptNonLin::update_variable_gradients(double total)
     }
 }
 
+void VOptNonLin::test_cost_function_gradient()
+{
+    clear_variables();
+    const unsigned int n = inq_no_variables();
+    if (n == 0)
+        return;
+    variables = lbfgs_malloc(static_cast<int>(n));
+    gradients = lbfgs_malloc(static_cast<int>(n));
+    if (!variables || !gradients) {
+        clear_variables();
+        return;
+    }
+    no_variables = n;
+    std::fill(variables, variables + n, 0.0);
+    std::fill(gradients, gradients + n, 0.0);
+    update_variables();
+    compute_cost_function_gradient();
+    const double total = compute_cost_function() + penalties();
+    update_variable_gradients(total);
+    for (unsigned int p = 0; p < parameters.size(); ++p) {
+        const unsigned int offset = offset_of(p);
+        for (unsigned int v = 0; v < parameters[p]->inq_no_variables(); ++v) {
+            const unsigned int d = offset + v;
+            const double kept = variables[d];
+            variables[d] = kept + fd_step;
+            update_parameter(static_cast<int>(p));
+            const double c1 = penalties() + compute_cost_function();
+            variables[d] = kept - fd_step;
+            update_parameter(static_cast<int>(p));
+            const double c2 = penalties() + compute_cost_function();
+            variables[d] = kept;
+            update_parameter(static_cast<int>(p));
+            std::printf("Parameter %d, Var %d, grad = %f, fd_grad = %f\n", static_cast<int>(p), static_cast<int>(v),
+                        gradients[d], (c1 - c2) / (2.0 * fd_step));
+        }
+    }
+    std::fflush(stdout);
+}
+
 int VOptNonLin::progress()
 {
     return 0;
@@ -255,6 +363,59 @@ void VOptNonLin::inq_opt_param(int index, VArray* out)
         return;
     }
     parameters[static_cast<size_t>(index)]->inq_opt_param(out);
+}
+
+void VOptNonLin::inq_opt_param(int index, VTransform2DSim* out)
+{
+    if (!valid_index(index)) {
+        VWarn(param_out_of_bounds);
+        return;
+    }
+    parameters[static_cast<size_t>(index)]->inq_opt_param(out);
+}
+
+void VOptNonLin::inq_opt_param(int index, VPoint2DVec* out)
+{
+    if (!valid_index(index)) {
+        VWarn(param_out_of_bounds);
+        return;
+    }
+    parameters[static_cast<size_t>(index)]->inq_opt_param(out);
+}
+
+void VOptNonLin::set_gradient(int index, const double* g)
+{
+    if (!valid_index(index)) {
+        VWarn(param_out_of_bounds);
+        return;
+    }
+    const unsigned int n = parameters[static_cast<size_t>(index)]->inq_no_variables();
+    parameters[static_cast<size_t>(index)]->update_gradients(n > 0 ? VArray(g, n) : VArray());
+}
+
+void VOptNonLin::set_gradient(int index, const VTransform2DSim& g)
+{
+    if (!valid_index(index)) {
+        VWarn(param_out_of_bounds);
+        return;
+    }
+    const double v[4] = {g.angle, g.scale, g.x_offset, g.y_offset};
+    parameters[static_cast<size_t>(index)]->update_gradients(VArray(v, 4u));
+}
+
+void VOptNonLin::set_gradient(int index, const VPoint2DVec& g)
+{
+    if (!valid_index(index)) {
+        VWarn(param_out_of_bounds);
+        return;
+    }
+    const unsigned int N = g.inq_no_points();
+    VArray a(2, N);
+    for (unsigned int i = 0; i < N; ++i) {
+        *a.inq_data_ptr(0, i) = g.inq(i).x;
+        *a.inq_data_ptr(1, i) = g.inq(i).y;
+    }
+    parameters[static_cast<size_t>(index)]->update_gradients(a);
 }
 
 void VOptNonLin::set_gradient(int index, double g)

@@ -21,6 +21,9 @@
 
 namespace HLXVisionLib {
 
+class VPoint2DVec;
+class VTransform2DSim;
+
 class VOptNonLin
 {
 public:
@@ -43,6 +46,25 @@ public:
     // Registration, by pointer: the member must outlive the optimisation.
     void add_parameter(double* p, double lambda);
     void add_parameter(VArray* a, double lambda);
+    // n consecutive doubles; penalty lambda times the sum of squares.
+    void add_parameters(double* p, int n, double lambda);
+    // Kept positive (variable sqrt(p)).
+    void add_parameter_positive(double* p);
+    // Kept inside the open interval (lo, hi).
+    void add_parameter_constrained(double* p, double lo, double hi);
+    // The elements scaled by s as variables of the orthant-wise minimiser,
+    // whose L1 penalty thus weighs them by s. Sparse arrays come before
+    // every other parameter: after a parameter that is not sparse it warns
+    // and registers nothing.
+    void add_parameter_sparse(VArray* a, double s);
+    // A K x 1 column of positive proportions summing to 1.
+    void add_parameter_proportions(VArray* p);
+    // A symmetric positive definite matrix through its Cholesky factor.
+    void add_parameter_positive_definite(VArray* A);
+    // Angle, scale, x offset, y offset.
+    void add_parameter(VTransform2DSim* s);
+    // The x coordinates, then the y coordinates.
+    void add_parameter(VPoint2DVec* v);
     void clear_parameters();
     void clear_variables();
 
@@ -52,6 +74,16 @@ public:
     int minimise() { return optimise(); }
     // Runs optimise on the negated cost and gradient.
     int maximise();
+    // liblbfgs's status of the last run (LBFGS_SUCCESS, an LBFGSERR_ code,
+    // ...); LBFGSERR_INVALID_N when nothing was registered.
+    int inq_last_status() const { return last_status; }
+    // The L-BFGS settings the next run starts from.
+    const lbfgs_parameter_t& inq_lbfgs_settings() const { return settings; }
+    // The variable vector of the last run (empty before one).
+    VArray inq_variable_values() const;
+    // Prints, for every variable, the assembled gradient beside central
+    // differences: "Parameter %d, Var %d, grad = %f, fd_grad = %f\n".
+    void test_cost_function_gradient();
 
     double compute_cost_function_plus_reg();
     unsigned int inq_no_variables() const;
@@ -64,10 +96,20 @@ public:
     // outside the parameters warns and copies nothing.
     void inq_opt_param(int index, double* out);
     void inq_opt_param(int index, VArray* out);
+    void inq_opt_param(int index, VTransform2DSim* out);
+    void inq_opt_param(int index, VPoint2DVec* out);
     // The derivative of the cost with respect to the member at index for
     // the current evaluation.
     void set_gradient(int index, double g);
     void set_gradient(int index, const VArray& g);
+    // As many values as the parameter has variables.
+    void set_gradient(int index, const double* g);
+    // The derivatives with respect to angle, scale, x and y offset, held in
+    // those four fields.
+    void set_gradient(int index, const VTransform2DSim& g);
+    // The derivatives with respect to the points' coordinates, in the point
+    // kind's layout (x row, then y row).
+    void set_gradient(int index, const VPoint2DVec& g);
 
 protected:
     // The line-search and orthant-wise settings for the registered
@@ -96,6 +138,7 @@ private:
     lbfgsfloatval_t* gradients = nullptr;
     unsigned int no_variables = 0;
     bool minimise_flag = true;
+    int last_status = LBFGS_SUCCESS;
     std::vector<std::unique_ptr<VOptNonLinParamBase>> parameters;
 };
 

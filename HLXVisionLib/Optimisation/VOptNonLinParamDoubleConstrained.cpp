@@ -1,0 +1,33 @@
+#include "HLXVisionLib/Optimisation/VOptNonLinParamDoubleConstrained.h"
+
+#include <cmath>
+
+namespace HLXVisionLib {
+
+double VOptNonLinParamDoubleConstrained::variable() const
+{
+    return -std::log((hi - lo) / (*member - lo) - 1.0);
+}
+
+VArray VOptNonLinParamDoubleConstrained::inq_variables()
+{
+    const double v = variable();
+    return VArray(&v, 1u);
+}
+
+void VOptNonLinParamDoubleConstrained::update(const VArray& variables)
+{
+    if (variables.inq_no_elements() >= 1)
+        *member = lo + (hi - lo) / (1.0 + std::exp(-variables.inq_data_ptr()[0]));
+}
+
+VArray VOptNonLinParamDoubleConstrained::inq_gradients()
+{
+    if (!gradient_set || gradient.inq_no_elements() < 1)
+        return VArray();
+    const double e = std::exp(-variable());
+    const double g = gradient.inq_data_ptr()[0] * (hi - lo) * e / ((1.0 + e) * (1.0 + e));
+    return VArray(&g, 1u);
+}
+
+}  // namespace HLXVisionLib

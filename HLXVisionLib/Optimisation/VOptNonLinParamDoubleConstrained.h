@@ -1,0 +1,31 @@
+// VOptNonLinParamDoubleConstrained: a double member held inside the open
+// interval (lo, hi) through the logistic map member = lo + (hi - lo) /
+// (1 + e^-v) of its free variable v.
+#pragma once
+
+#include "HLXVisionLib/Optimisation/VOptNonLinParamBase.h"
+
+namespace HLXVisionLib {
+
+class VOptNonLinParamDoubleConstrained : public VOptNonLinParamBase
+{
+public:
+    VOptNonLinParamDoubleConstrained(double* member, double lo, double hi) : member(member), lo(lo), hi(hi) {}
+    unsigned int inq_no_variables() const override { return 1; }
+    // -ln((hi - lo) / (member - lo) - 1).
+    VArray inq_variables() override;
+    void update(const VArray& variables) override;
+    // The handed-over derivative times (hi - lo) e^-v / (1 + e^-v)^2.
+    VArray inq_gradients() override;
+    int inq_param_type() const override { return 2; }
+    void inq_opt_param(void* out) override { *static_cast<double*>(out) = *member; }
+
+private:
+    double variable() const;
+
+    double* member;
+    double lo;
+    double hi;
+};
+
+}  // namespace HLXVisionLib

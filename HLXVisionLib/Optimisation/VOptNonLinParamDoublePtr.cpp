@@ -1,0 +1,45 @@
+#include "HLXVisionLib/Optimisation/VOptNonLinParamDoublePtr.h"
+
+#include <algorithm>
+
+namespace HLXVisionLib {
+
+VArray VOptNonLinParamDoublePtr::inq_variables()
+{
+    if (n == 0)
+        return VArray();
+    return VArray(member, n);
+}
+
+void VOptNonLinParamDoublePtr::update(const VArray& variables)
+{
+    const unsigned int m = std::min(n, variables.inq_no_elements());
+    std::copy(variables.inq_data_ptr(), variables.inq_data_ptr() + m, member);
+}
+
+VArray VOptNonLinParamDoublePtr::inq_gradients()
+{
+    if (!gradient_set || n == 0 || gradient.inq_no_elements() < n)
+        return VArray();
+    VArray g(gradient.inq_data_ptr(), n);
+    for (unsigned int i = 0; i < n; ++i)
+        g.inq_data_ptr()[i] += 2.0 * lambda * member[i];
+    return g;
+}
+
+double VOptNonLinParamDoublePtr::inq_regularisation_cost()
+{
+    double s = 0.0;
+    for (unsigned int i = 0; i < n; ++i)
+        s += member[i] * member[i];
+    return lambda * s;
+}
+
+void VOptNonLinParamDoublePtr::inq_opt_param(void* out)
+{
+    double* target = static_cast<double*>(out);
+    if (target != member)
+        std::copy(member, member + n, target);
+}
+
+}  // namespace HLXVisionLib
