@@ -1,10 +1,12 @@
 #include "HLXVisionLib/Transforms/VTransform2DProj.h"
 
+#include "HLXVisionLib/Arrays/VArrayBase_internal.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Geometry/VQuad.h"
 #include "HLXVisionLib/Transforms/VTransform2DSupport.h"
 
 #include <Eigen/Dense>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
@@ -321,10 +323,42 @@ VImage VTransform2DProj::apply_to_image(const VImage& image, VRect box) const
     int rows = 0, cols = 0;
     if (!warp_output_size(box, image.inq_no_layers(), "VTransform2DProj::apply", &rows, &cols))
         return VImage();
-    const cv::Mat dst = apply_to_image(image.to_cv_mat_float(), box);
+    // The float picture of the layers and the bytes of the warp's
+    // truncated samples, as the array conversions give them, in row bands
+    // on OpenCV's threads.
+    const int in_rows = static_cast<int>(image.inq_no_rows()), in_cols = static_cast<int>(image.inq_no_cols());
+    const int layers = static_cast<int>(image.inq_no_layers());
+    const std::vector<cv::Mat> in_planes = image.to_cv_mat_uchar_vec();
+    cv::Mat src(in_rows, in_cols, CV_32FC(layers));
+    cv::parallel_for_(cv::Range(0, in_rows), [&](const cv::Range& band) {
+        for (int y = band.start; y < band.end; ++y) {
+            float* out = src.ptr<float>(y);
+            for (int l = 0; l < layers; ++l) {
+                const unsigned char* in = in_planes[static_cast<size_t>(l)].ptr<unsigned char>(y);
+                for (int x = 0; x < in_cols; ++x)
+                    out[x * layers + l] = in[x];
+            }
+        }
+    });
+    const cv::Mat dst = apply_to_image(src, box);
+    src.release();
     if (dst.empty())
         return VImage();
-    return VImage(dst, true);
+    VImage out;
+    out.create(static_cast<unsigned int>(rows), static_cast<unsigned int>(cols), static_cast<unsigned int>(layers));
+    out.set_color_type(layers == 1 ? VImage::COLOR_GRAY : VImage::COLOR_RGB);
+    const std::vector<cv::Mat> out_planes = out.to_cv_mat_uchar_vec();
+    cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& band) {
+        for (int y = band.start; y < band.end; ++y) {
+            const float* in = dst.ptr<float>(y);
+            for (int l = 0; l < layers; ++l) {
+                unsigned char* o = const_cast<cv::Mat&>(out_planes[static_cast<size_t>(l)]).ptr<unsigned char>(y);
+                for (int x = 0; x < cols; ++x)
+                    o[x] = array_detail::convert_element<unsigned char>(static_cast<double>(in[x * layers + l]));
+            }
+        }
+    });
+    return out;
 }
 
 cv::Mat VTransform2DProj::apply_to_image(const cv::Mat& image, const VRect& box) const

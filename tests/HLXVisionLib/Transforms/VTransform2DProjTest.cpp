@@ -343,17 +343,21 @@ TEST(VTransform2DProj, QuadsAndListsThroughTheProduct)
 
 TEST(VTransform2DProj, ImageWarpTruncatesTheFloatWarp)
 {
-    VImage image(40, 50, 3);
-    for (unsigned int i = 0; i < image.inq_no_elements(); ++i)
-        image.inq_data_ptr()[i] = static_cast<unsigned char>((i * 7) % 256);
     const VTransform2DProj h(1.1, 0.1, -3, -0.05, 0.9, 2, 0.001, -0.0005, 1);
     VRect box;
     box.set_by_top_left(VPoint2D(-5, -5), 60, 45, 0);
-    const VImage warped = h.apply_to_image(image, box);
-    const VArray as_array = h.apply_to_image(VArray(image), box);
-    ASSERT_EQ(warped.inq_no_elements(), as_array.inq_no_elements());
-    for (unsigned int i = 0; i < warped.inq_no_elements(); ++i)
-        ASSERT_EQ(warped.inq_data_ptr()[i], static_cast<unsigned char>(as_array.inq_data_ptr()[i])) << i;
+    VImage image;
+    for (unsigned int layers : {1u, 3u}) {
+        image = VImage(40, 50, layers);
+        for (unsigned int i = 0; i < image.inq_no_elements(); ++i)
+            image.inq_data_ptr()[i] = static_cast<unsigned char>((i * 7) % 256);
+        const VImage warped = h.apply_to_image(image, box);
+        const VArray as_array = h.apply_to_image(VArray(image), box);
+        ASSERT_EQ(warped.inq_no_layers(), layers);
+        ASSERT_EQ(warped.inq_no_elements(), as_array.inq_no_elements());
+        for (unsigned int i = 0; i < warped.inq_no_elements(); ++i)
+            ASSERT_EQ(warped.inq_data_ptr()[i], static_cast<unsigned char>(as_array.inq_data_ptr()[i])) << i;
+    }
     visiontest::Messages messages;
     EXPECT_TRUE(h.apply_to_image(VImage(4, 4, 2), box).inq_is_empty());
     EXPECT_TRUE(messages.has("VTransform2DProj::apply -- size of the image is not appropriate"));
