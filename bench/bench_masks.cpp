@@ -4,18 +4,38 @@
 //                                                        the union on ROI matrices
 //   -= of the same two                                 against cv::subtract on
 //                                                        the overlap's ROI matrices
+//   the zlib block of a 24-megapixel brush mask        against compress2 and
+//     (write_compressed, read_compressed)                uncompress at level 9
+//   VMipMap::inq_cut_out_rect of a 1000 x 1000 region  against cv::resize
+//     of opencv-doc's aloeL.jpg to 256 px                INTER_AREA of the crop
 #include <benchmark/benchmark.h>
 
 #include "HLXVisionLib/Geometry/VRect.h"
 #include "HLXVisionLib/Image/VCharCompressedArray.h"
 #include "HLXVisionLib/Image/VImage.h"
 
+#include "HLXVisionLib/Base/VString.h"
+#include "HLXVisionLib/Image/VMipMap.h"
+#include "HLXVisionLib/InputOutput/VFile.h"
+
 #include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <zlib.h>
+
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 using HLXVisionLib::VCharCompressedArray;
+using HLXVisionLib::VFile;
 using HLXVisionLib::VImage;
+using HLXVisionLib::VMipMap;
+using HLXVisionLib::VString;
 using HLXVisionLib::VPoint2D;
 using HLXVisionLib::VRect;
 
@@ -100,6 +120,116 @@ void BM_cv_subtract_roi(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * int64_t(i.area()));
 }
 BENCHMARK(BM_cv_subtract_roi)->Unit(benchmark::kMillisecond);
+
+// A brush mask the size of a photograph: soft discs on black.
+const VImage& brush_mask()
+{
+    static const VImage mask = [] {
+        cv::Mat m = cv::Mat::zeros(k_h, k_w, CV_8UC1);
+        cv::RNG rng(3);
+        for (int k = 0; k < 200; ++k)
+            cv::circle(m, cv::Point(rng.uniform(0, k_w), rng.uniform(0, k_h)), rng.uniform(20, 300),
+                       cv::Scalar(rng.uniform(1, 256)), cv::FILLED);
+        cv::GaussianBlur(m, m, cv::Size(31, 31), 0);
+        return VImage(m, false);
+    }();
+    return mask;
+}
+
+std::string temp_path(const char* name)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    return std::string(tmp && *tmp ? tmp : "/tmp") + "/" + name + std::to_string(getpid()) + ".bin";
+}
+
+void BM_zlib_block_write_read(benchmark::State& state)
+{
+    const VImage& mask = brush_mask();
+    const std::string path = temp_path("bench_masks_block");
+    for (auto _ : state) {
+        {
+            VFile f(VString(path), VFile::WRITE);
+            f.write_compressed(mask);
+        }
+        VFile f(VString(path), VFile::READ);
+        VImage back;
+        f.read_compressed(&back);
+        benchmark::DoNotOptimize(back.inq_data_ptr());
+    }
+    std::remove(path.c_str());
+    state.SetBytesProcessed(state.iterations() * int64_t(mask.inq_no_elements()));
+}
+BENCHMARK(BM_zlib_block_write_read)->Unit(benchmark::kMillisecond);
+
+void BM_zlib_compress2_uncompress(benchmark::State& state)
+{
+    const VImage& mask = brush_mask();
+    const uLong n = mask.inq_no_elements();
+    const std::string path = temp_path("bench_masks_zlib");
+    for (auto _ : state) {
+        std::vector<unsigned char> packed(compressBound(n));
+        uLongf length = packed.size();
+        compress2(packed.data(), &length, mask.inq_data_ptr(), n, 9);
+        {
+            FILE* f = std::fopen(path.c_str(), "wb");
+            std::fwrite(packed.data(), 1, length, f);
+            std::fclose(f);
+        }
+        FILE* f = std::fopen(path.c_str(), "rb");
+        std::vector<unsigned char> in(length);
+        const size_t got = std::fread(in.data(), 1, length, f);
+        std::fclose(f);
+        std::vector<unsigned char> out(n);
+        uLongf produced = n;
+        uncompress(out.data(), &produced, in.data(), got);
+        benchmark::DoNotOptimize(out.data());
+    }
+    std::remove(path.c_str());
+    state.SetBytesProcessed(state.iterations() * int64_t(n));
+}
+BENCHMARK(BM_zlib_compress2_uncompress)->Unit(benchmark::kMillisecond);
+
+const VImage& aloe()
+{
+    static const VImage image = [] {
+        cv::Mat bgr;
+#ifdef KY_OPENCV_SAMPLES
+        const std::string folder = KY_OPENCV_SAMPLES;
+        if (!folder.empty())
+            bgr = cv::imread(folder + "/aloeL.jpg", cv::IMREAD_COLOR);
+#endif
+        if (bgr.empty()) {
+            bgr = cv::Mat(1110, 1282, CV_8UC3);
+            cv::randu(bgr, 0, 256);
+        }
+        return VImage(bgr, true);
+    }();
+    return image;
+}
+
+void BM_mip_map_cut_out_rect(benchmark::State& state)
+{
+    VImage photo = aloe();
+    VMipMap pyramid(photo);
+    const VRect region = box(141, 55, 1000, 1000);
+    pyramid.inq_cut_out_rect(region, 256);  // the level is built on first use
+    for (auto _ : state) {
+        VImage out = pyramid.inq_cut_out_rect(region, 256);
+        benchmark::DoNotOptimize(out.inq_data_ptr());
+    }
+}
+BENCHMARK(BM_mip_map_cut_out_rect)->Unit(benchmark::kMicrosecond);
+
+void BM_cv_resize_area_crop(benchmark::State& state)
+{
+    const cv::Mat bgr = aloe().to_cv_mat_uchar(true);
+    for (auto _ : state) {
+        cv::Mat out;
+        cv::resize(bgr(cv::Rect(141, 55, 1000, 1000)), out, cv::Size(256, 256), 0, 0, cv::INTER_AREA);
+        benchmark::DoNotOptimize(out.data);
+    }
+}
+BENCHMARK(BM_cv_resize_area_crop)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 // aborts.
 #pragma once
 
+#include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Image/VCharCompressedArray.h"
 #include "HLXVisionLib/Image/VImageRunLengthCompressor.h"
 #include "ZLibrary/Core/ZData.h"
@@ -15,15 +16,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace fuzz_mask_streams_detail {
 
-inline void check(bool ok)
+// Aborts, naming the line of the check that failed.
+inline void check(bool ok, int line = __builtin_LINE())
 {
-    if (!ok)
+    if (!ok) {
+        std::fprintf(stderr, "%s:%d: check failed\n", __FILE__, line);
         std::abort();
+    }
 }
 
 inline void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
@@ -66,8 +71,19 @@ inline void fuzz_mask_streams_one(const uint8_t* bytes, size_t size)
                 ZWMemory w(&out);
                 mask.write_to_stream(w);
             }
-            check(static_cast<size_t>(out.inq_nbytes()) <= size &&
-                  std::memcmp(out.inq_data(), bytes, out.inq_nbytes()) == 0);
+            // Flags stored as other bytes than 0 and 1 come back as 1: the
+            // record written reads back to the same mask and bytes.
+            check(static_cast<size_t>(out.inq_nbytes()) <= size);
+            ZRMemory again(out);
+            VCharCompressedArray reread;
+            check(reread.read_from_stream(again) && reread == mask);
+            ZData out2;
+            {
+                ZWMemory w(&out2);
+                reread.write_to_stream(w);
+            }
+            check(out2.inq_nbytes() == out.inq_nbytes() &&
+                  std::memcmp(out2.inq_data(), out.inq_data(), out.inq_nbytes()) == 0);
             // Operations over what was read stay inside the crops.
             VCharCompressedArray other = mask;
             other.compress();

@@ -327,6 +327,11 @@ VArray VCharCompressedArray::reconstruct_array() const
     const unsigned int layers = std::max(1u, crop.inq_no_layers());
     if (!ceil_size(std::floor(original_box.width), std::floor(original_box.height), layers, &rows, &cols))
         return VArray();
+    // Eight bytes an element: at most 2^28 elements.
+    if (static_cast<unsigned long long>(rows) * cols * layers > 268435455ULL) {
+        VWarn("VCharCompressedArray::reconstruct_array -- the map is too large for an array\n");
+        return VArray();
+    }
     VArray out(rows, cols, layers);
     long long x0, x1, y0, y1;
     if (roi_box.width > 0 && crop.inq_no_layers() > 0 && cols > 0 && int_extent(roi_box, &x0, &x1, &y0, &y1)) {

@@ -11,10 +11,22 @@
 
 #include "HLXVisionLib/Base/VString.h"
 
+#include <list>
+#include <map>
+#include <vector>
+
 class QFile;
 class QTextStream;
 
 namespace HLXVisionLib {
+
+class VArray;
+class VArrayInt;
+class VCharCompressedArray;
+class VImage;
+class VPoint2D;
+class VRect;
+class VStringVector;
 
 class VFile
 {
@@ -60,6 +72,78 @@ public:
     bool read(int* value);
     bool read(unsigned int* value);
     bool read(double* value);
+
+    // --- Records and containers (VFile_records.cpp) ---------------------------
+    // A point is x, y (doubles) and its set flag (bool), 20 bytes; a
+    // rectangle its centre x and y, width, height and angle (doubles), 40
+    // bytes, read back through set_by_center. A container is a 32-bit count
+    // and its elements; a reader fails on a count that is negative or above
+    // what the bytes left can hold, before growing anything; after an
+    // element that fails, the remaining ones are appended as defaults
+    // without being read. Maps go in key order; their readers add to what
+    // the map holds and keep a value whose key is already there.
+    bool write(const VPoint2D& p);
+    bool read(VPoint2D* p);
+    bool write(const VRect& r);
+    bool read(VRect* r);
+    bool write(const std::vector<double>& v);
+    bool read(std::vector<double>* v);
+    bool write(const std::list<double>& v);
+    bool read(std::list<double>* v);
+    bool write(const std::vector<int>& v);
+    bool read(std::vector<int>* v);
+    bool write(const std::vector<unsigned int>& v);
+    bool read(std::vector<unsigned int>* v);
+    bool write(const std::vector<VString>& v);
+    bool read(std::vector<VString>* v);
+    bool write(const VStringVector& v);
+    bool read(VStringVector* v);
+    bool write(const std::vector<VRect>& v);
+    bool read(std::vector<VRect>* v);
+    bool write(const std::vector<VPoint2D>& v);
+    bool read(std::vector<VPoint2D>* v);
+    bool write(const std::vector<std::vector<VPoint2D>>& v);
+    bool read(std::vector<std::vector<VPoint2D>>* v);
+    // Arrays, images and masks in their own encodings.
+    bool write(const VArray& a);
+    bool read(VArray* a);
+    bool write(const VArrayInt& a);
+    bool read(VArrayInt* a);
+    bool write(const VImage& image);
+    bool read(VImage* image);
+    bool write(const VCharCompressedArray& mask);
+    bool read(VCharCompressedArray* mask);
+    bool write(const std::vector<VArray>& v);
+    bool read(std::vector<VArray>* v);
+    bool write(const std::vector<VArrayInt>& v);
+    bool read(std::vector<VArrayInt>* v);
+    bool write(const std::vector<std::vector<VArray>>& v);
+    bool read(std::vector<std::vector<VArray>>* v);
+    bool write(const std::vector<VImage>& v);
+    bool read(std::vector<VImage>* v);
+    bool write(const std::map<VString, VArray>& m);
+    bool read(std::map<VString, VArray>* m);
+    bool write(const std::map<VString, double>& m);
+    bool read(std::map<VString, double>* m);
+    bool write(const std::map<VString, unsigned int>& m);
+    bool read(std::map<VString, unsigned int>* m);
+    // Arrays as 32-bit floats (VArray::write_as_float); a vector of them is
+    // a count and that many records.
+    bool write_as_float(const VArray& a);
+    bool read_as_float(VArray* a);
+    bool write_as_float(const std::vector<VArray>& v);
+    bool read_as_float(std::vector<VArray>* v);
+    // The zlib image block: rows, columns, layers and the compressed length
+    // n (unsigned 32 bits each), then the pixel bytes as one zlib stream at
+    // level 9. A block whose header is cut short, or whose size exceeds
+    // 2^31 - 1 bytes or what n compressed bytes can inflate to (1032 x n),
+    // is not read: nothing is allocated, the image stays and the result is
+    // false. Otherwise the image becomes zero-filled at the stored size and
+    // the result is true only when the stream inflated to exactly the
+    // image's bytes.
+    bool write_compressed(const VImage& image);
+    bool read_compressed(VImage* image);
+
     // READ: a string as written (a count above the bytes left fails before
     // anything is allocated); READ_TEXT: the next line without its end.
     // The target is unchanged on failure.
