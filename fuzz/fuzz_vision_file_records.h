@@ -7,6 +7,11 @@
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Arrays/VArrayInt.h"
 #include "HLXVisionLib/Base/VStringVector.h"
+#include "HLXVisionLib/Geometry/VContour.h"
+#include "HLXVisionLib/Geometry/VContourVec.h"
+#include "HLXVisionLib/Geometry/VLineSegment2D.h"
+#include "HLXVisionLib/Geometry/VLineSegment2DVec.h"
+#include "HLXVisionLib/Geometry/VPoint2DVec.h"
 #include "HLXVisionLib/Geometry/VPoint2D.h"
 #include "HLXVisionLib/Geometry/VRect.h"
 #include "HLXVisionLib/Image/VCharCompressedArray.h"
@@ -86,6 +91,13 @@ inline void fuzz_vision_file_records_one(const uint8_t* bytes, size_t size, cons
     read_one<std::map<VString, VArray>>(path, size, rd, n_of);
     read_one<std::map<VString, double>>(path, size, rd, n_of);
     read_one<std::map<VString, unsigned int>>(path, size, rd, n_of);
+    read_one<std::vector<VPoint2DVec>>(path, size, rd, n_of);
+    read_one<std::vector<VContourVec>>(path, size, rd, n_of);
+    read_one<std::vector<VLineSegment2D>>(path, size, rd, n_of);
+    read_one<std::vector<std::vector<VLineSegment2D>>>(path, size, rd, n_of);
+    read_one<std::vector<VLineSegment2DVec>>(path, size, rd, n_of);
+    read_one<VContourVec>(path, size, rd, [](const VContourVec& v) { return size_t(v.inq_size()); });
+    read_one<VContour>(path, size, rd, [](const VContour& c) { return size_t(c.inq_no_points()); });
     read_one<VStringVector>(path, size, rd, [](const VStringVector& v) { return size_t(v.inq_no_strings()); });
     read_one<std::vector<VArray>>(
         path, size, [](VFile* f, std::vector<VArray>* v) { return f->read_as_float(v); }, n_of);

@@ -26,6 +26,7 @@ class ZWStream;
 namespace HLXVisionLib {
 
 class VArray;
+class VFile;
 class VLineSegment2D;
 class VLineSegment2DVec;
 class VRect;
@@ -144,6 +145,10 @@ public:
     void write_to_stream(ZWStream& stream) const;
     // False, and no points, when the flag or the points cannot be read.
     bool read_from_stream(ZRStream& stream);
+    // Vision file: the point vector's form, then the closed flag (32 bits),
+    // read only when the points were; true when both were.
+    bool write(VFile* file) const;
+    bool read(VFile* file);
     // "Contour" with closed_flag and contour_points.
     VXmlNode write_to_xml(VXmlDoc& doc) const;
     // True in every case: a missing closed_flag leaves the flag, missing

@@ -12,6 +12,7 @@ class ZWStream;
 
 namespace HLXVisionLib {
 
+class VFile;
 class VImage;
 class VLineSegment2DVec;
 class VXmlDoc;
@@ -84,6 +85,11 @@ public:
     // A negative count, one above what the stream can hold, or a contour
     // that cannot be read gives false and an empty list.
     bool read_from_stream(ZRStream& stream);
+    // Vision file: a 32-bit count, then each contour's form. The reader adds
+    // to the list; after a contour that fails the rest are appended empty
+    // without being read, and the result is false.
+    bool write(VFile* file) const;
+    bool read(VFile* file);
     // "ContourVec" with no_contours and one Contour child per contour.
     VXmlNode write_to_xml(VXmlDoc& doc) const;
     // True when as many contours were read as no_contours says (0 when the

@@ -25,6 +25,7 @@ class VArray;
 class VArrayInt;
 class VContour;
 class VContourVec;
+class VFile;
 class VLine2D;
 class VLineSegment2D;
 class VRect;
@@ -206,6 +207,10 @@ public:
     // A count that cannot be read, is negative or exceeds what the stream
     // can hold, or a point that cannot be read, gives false and no points.
     bool read_from_stream(ZRStream& stream);
+    // The vision file's vector of points: a 32-bit count, then x, y
+    // (doubles) and the set flag (32 bits) of each point.
+    bool write(VFile* file) const;
+    bool read(VFile* file);
     void print(const VString& title) const;
 
 private:

@@ -23,8 +23,13 @@ namespace HLXVisionLib {
 class VArray;
 class VArrayInt;
 class VCharCompressedArray;
+class VContour;
+class VContourVec;
 class VImage;
+class VLineSegment2D;
+class VLineSegment2DVec;
 class VPoint2D;
+class VPoint2DVec;
 class VRect;
 class VStringVector;
 
@@ -104,6 +109,33 @@ public:
     bool read(std::vector<VPoint2D>* v);
     bool write(const std::vector<std::vector<VPoint2D>>& v);
     bool read(std::vector<std::vector<VPoint2D>>* v);
+    // Point vectors, contours and contour lists in their own encodings; the
+    // readers of vectors of them add to what the vector holds.
+    bool write(const VPoint2DVec& v);
+    bool read(VPoint2DVec* v);
+    bool write(const VContour& c);
+    bool read(VContour* c);
+    bool write(const VContourVec& c);
+    bool read(VContourVec* c);
+    bool write(const std::vector<VPoint2DVec>& v);
+    bool read(std::vector<VPoint2DVec>* v);
+    bool write(const std::vector<VContourVec>& v);
+    bool read(std::vector<VContourVec>* v);
+    // A segment is its two end points, 40 bytes; it is set from whatever
+    // was read, and true when both points were.
+    bool write(const VLineSegment2D& s);
+    bool read(VLineSegment2D* s);
+    bool write(const VLineSegment2DVec& v);
+    bool read(VLineSegment2DVec* v);
+    bool write(const std::vector<VLineSegment2D>& v);
+    bool read(std::vector<VLineSegment2D>* v);
+    bool write(const std::vector<std::vector<VLineSegment2D>>& v);
+    bool read(std::vector<std::vector<VLineSegment2D>>* v);
+    bool write(const std::vector<VLineSegment2DVec>& v);
+    bool read(std::vector<VLineSegment2DVec>* v);
+    // Whether n elements of at least min_size bytes each can follow in the
+    // file; a negative n, or one the bytes left cannot hold, warns.
+    bool inq_count_fits(int n, long long min_size);
     // Arrays, images and masks in their own encodings.
     bool write(const VArray& a);
     bool read(VArray* a);

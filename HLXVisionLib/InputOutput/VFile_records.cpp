@@ -6,7 +6,12 @@
 #include "HLXVisionLib/Arrays/VArrayInt.h"
 #include "HLXVisionLib/Base/VStringVector.h"
 #include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Geometry/VContour.h"
+#include "HLXVisionLib/Geometry/VContourVec.h"
+#include "HLXVisionLib/Geometry/VLineSegment2D.h"
+#include "HLXVisionLib/Geometry/VLineSegment2DVec.h"
 #include "HLXVisionLib/Geometry/VPoint2D.h"
+#include "HLXVisionLib/Geometry/VPoint2DVec.h"
 #include "HLXVisionLib/Geometry/VRect.h"
 #include "HLXVisionLib/Image/VCharCompressedArray.h"
 #include "HLXVisionLib/Image/VImage.h"
@@ -28,11 +33,7 @@ const long long kImageBytes = 16;
 
 bool count_fits(VFile* f, int n, long long min_size)
 {
-    if (n < 0 || static_cast<long long>(n) > f->inq_nbytes_left() / min_size) {
-        VWarn("VFile::read -- the stored count is larger than the file can hold\n");
-        return false;
-    }
-    return true;
+    return f->inq_count_fits(n, min_size);
 }
 
 template <typename C, typename F>
@@ -93,6 +94,15 @@ bool read_map(VFile* f, std::map<VString, V>* m, long long min_value, F read_val
 }
 
 }  // namespace
+
+bool VFile::inq_count_fits(int n, long long min_size)
+{
+    if (n < 0 || static_cast<long long>(n) > inq_nbytes_left() / min_size) {
+        VWarn("VFile::read -- the stored count is larger than the file can hold\n");
+        return false;
+    }
+    return true;
+}
 
 bool VFile::write(const VPoint2D& p)
 {
@@ -221,6 +231,115 @@ bool VFile::read(std::vector<std::vector<VPoint2D>>* v)
 {
     v->clear();
     return read_all(this, v, kCountBytes, [this](std::vector<VPoint2D>* p) { return read(p); });
+}
+
+bool VFile::write(const VPoint2DVec& v)
+{
+    return v.write(this);
+}
+
+bool VFile::read(VPoint2DVec* v)
+{
+    return v->read(this);
+}
+
+bool VFile::write(const VContour& c)
+{
+    return c.write(this);
+}
+
+bool VFile::read(VContour* c)
+{
+    return c->read(this);
+}
+
+bool VFile::write(const VContourVec& c)
+{
+    return c.write(this);
+}
+
+bool VFile::read(VContourVec* c)
+{
+    return c->read(this);
+}
+
+bool VFile::write(const std::vector<VPoint2DVec>& v)
+{
+    return write_all(this, v, [this](const VPoint2DVec& p) { return p.write(this); });
+}
+
+bool VFile::read(std::vector<VPoint2DVec>* v)
+{
+    return read_all(this, v, kCountBytes, [this](VPoint2DVec* p) { return p->read(this); });
+}
+
+bool VFile::write(const std::vector<VContourVec>& v)
+{
+    return write_all(this, v, [this](const VContourVec& c) { return c.write(this); });
+}
+
+bool VFile::read(std::vector<VContourVec>* v)
+{
+    return read_all(this, v, kCountBytes, [this](VContourVec* c) { return c->read(this); });
+}
+
+bool VFile::write(const VLineSegment2D& s)
+{
+    return write(s.point_1) && write(s.point_2);
+}
+
+bool VFile::read(VLineSegment2D* s)
+{
+    VPoint2D a(0, 0, false), b(0, 0, false);
+    const bool ok = read(&a) && read(&b);
+    s->set(a, b);
+    return ok;
+}
+
+bool VFile::write(const VLineSegment2DVec& v)
+{
+    return write(v.inq_vec());
+}
+
+bool VFile::read(VLineSegment2DVec* v)
+{
+    std::vector<VLineSegment2D> s;
+    const bool ok = read(&s);
+    *v = VLineSegment2DVec(s);
+    return ok;
+}
+
+bool VFile::write(const std::vector<VLineSegment2D>& v)
+{
+    return write_all(this, v, [this](const VLineSegment2D& s) { return write(s); });
+}
+
+bool VFile::read(std::vector<VLineSegment2D>* v)
+{
+    v->clear();
+    return read_all(this, v, 2 * kPointBytes, [this](VLineSegment2D* s) { return read(s); });
+}
+
+bool VFile::write(const std::vector<std::vector<VLineSegment2D>>& v)
+{
+    return write_all(this, v, [this](const std::vector<VLineSegment2D>& s) { return write(s); });
+}
+
+bool VFile::read(std::vector<std::vector<VLineSegment2D>>* v)
+{
+    v->clear();
+    return read_all(this, v, kCountBytes, [this](std::vector<VLineSegment2D>* s) { return read(s); });
+}
+
+bool VFile::write(const std::vector<VLineSegment2DVec>& v)
+{
+    return write_all(this, v, [this](const VLineSegment2DVec& s) { return write(s); });
+}
+
+bool VFile::read(std::vector<VLineSegment2DVec>* v)
+{
+    v->clear();
+    return read_all(this, v, kCountBytes, [this](VLineSegment2DVec* s) { return read(s); });
 }
 
 bool VFile::write(const VArray& a)

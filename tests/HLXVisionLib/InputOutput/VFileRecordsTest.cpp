@@ -6,6 +6,11 @@
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Arrays/VArrayInt.h"
 #include "HLXVisionLib/Base/VStringVector.h"
+#include "HLXVisionLib/Geometry/VContour.h"
+#include "HLXVisionLib/Geometry/VContourVec.h"
+#include "HLXVisionLib/Geometry/VLineSegment2D.h"
+#include "HLXVisionLib/Geometry/VLineSegment2DVec.h"
+#include "HLXVisionLib/Geometry/VPoint2DVec.h"
 #include "HLXVisionLib/Geometry/VPoint2D.h"
 #include "HLXVisionLib/Geometry/VRect.h"
 #include "HLXVisionLib/Image/VCharCompressedArray.h"
@@ -30,6 +35,11 @@
 using HLXVisionLib::VArray;
 using HLXVisionLib::VArrayInt;
 using HLXVisionLib::VCharCompressedArray;
+using HLXVisionLib::VContour;
+using HLXVisionLib::VContourVec;
+using HLXVisionLib::VLineSegment2D;
+using HLXVisionLib::VLineSegment2DVec;
+using HLXVisionLib::VPoint2DVec;
 using HLXVisionLib::VFile;
 using HLXVisionLib::VImage;
 using HLXVisionLib::VPoint2D;
@@ -258,6 +268,70 @@ TEST_F(VFileRecordsTest, ContainersOfObjectsRoundTrip)
     VCharCompressedArray rm;
     EXPECT_TRUE(read_back(written([&](VFile* f) { return f->write(mask); }), [&](VFile* f) { return f->read(&rm); }));
     EXPECT_EQ(rm, mask);
+}
+
+TEST_F(VFileRecordsTest, PointVectorsContoursAndSegments)
+{
+    const VContour c(VPoint2D(1, 2), VPoint2D(3, 4), VPoint2D(5, 6, false), true);
+    const QByteArray cb = written([&](VFile* f) { return f->write(c); });
+    EXPECT_EQ(cb, le_int(3) + le_doubles({1, 2}) + le_int(1) + le_doubles({3, 4}) + le_int(1) + le_doubles({5, 6}) +
+                      le_int(0) + le_int(1));
+    VContour rc;
+    EXPECT_TRUE(read_back(cb, [&](VFile* f) { return f->read(&rc); }));
+    EXPECT_EQ(rc.inq_no_points(), 3u);
+    EXPECT_TRUE(rc.inq_closed());
+    EXPECT_FALSE(rc.inq_points()[2].inq_is_set());
+    {
+        Messages quiet;
+        VContour cut;
+        EXPECT_FALSE(read_back(cb.left(cb.size() - 2), [&](VFile* f) { return f->read(&cut); }));
+    }
+
+    // Contour lists and vectors of point vectors add to what they hold.
+    VContourVec list;
+    list.push_back(c);
+    VContourVec held;
+    held.push_back(VContour(VPoint2D(0, 0), VPoint2D(1, 1), false));
+    const QByteArray lb = written([&](VFile* f) { return f->write(list); });
+    EXPECT_EQ(lb, le_int(1) + cb);
+    EXPECT_TRUE(read_back(lb, [&](VFile* f) { return f->read(&held); }));
+    EXPECT_EQ(held.inq_size(), 2u);
+    EXPECT_EQ(held[1].inq_no_points(), 3u);
+
+    const std::vector<VPoint2DVec> two = {VPoint2DVec(std::vector<VPoint2D>{VPoint2D(1, 1)}), VPoint2DVec()};
+    std::vector<VPoint2DVec> one = {VPoint2DVec(std::vector<VPoint2D>{VPoint2D(9, 9), VPoint2D(8, 8)})};
+    EXPECT_TRUE(read_back(written([&](VFile* f) { return f->write(two); }), [&](VFile* f) { return f->read(&one); }));
+    ASSERT_EQ(one.size(), 3u);
+    EXPECT_EQ(one[0].inq_no_points(), 2u);
+    EXPECT_EQ(one[1].inq_no_points(), 1u);
+    std::vector<VContourVec> lists = {held};
+    EXPECT_TRUE(read_back(written([&](VFile* f) { return f->write(std::vector<VContourVec>{list, list}); }),
+                          [&](VFile* f) { return f->read(&lists); }));
+    EXPECT_EQ(lists.size(), 3u);
+
+    const VLineSegment2D s(VPoint2D(1, 2), VPoint2D(3, 4));
+    const QByteArray sb = written([&](VFile* f) { return f->write(s); });
+    EXPECT_EQ(sb, le_doubles({1, 2}) + le_int(1) + le_doubles({3, 4}) + le_int(1));
+    VLineSegment2D rs;
+    EXPECT_TRUE(read_back(sb, [&](VFile* f) { return f->read(&rs); }));
+    EXPECT_EQ(rs.point_2, VPoint2D(3, 4));
+    VLineSegment2DVec sv;
+    sv.add(s);
+    sv.add(VLineSegment2D(VPoint2D(5, 6), VPoint2D(7, 8)));
+    VLineSegment2DVec rsv;
+    EXPECT_TRUE(read_back(written([&](VFile* f) { return f->write(sv); }), [&](VFile* f) { return f->read(&rsv); }));
+    ASSERT_EQ(rsv.inq_vec().size(), 2u);
+    EXPECT_EQ(rsv[1].point_1, VPoint2D(5, 6));
+    std::vector<std::vector<VLineSegment2D>> nested;
+    EXPECT_TRUE(read_back(written([&](VFile* f) { return f->write(std::vector<std::vector<VLineSegment2D>>{sv.inq_vec(), {}}); }),
+                          [&](VFile* f) { return f->read(&nested); }));
+    EXPECT_EQ(nested.size(), 2u);
+    EXPECT_EQ(nested[0].size(), 2u);
+    // A contour list whose count the file cannot hold is refused.
+    Messages quiet;
+    VContourVec big;
+    EXPECT_FALSE(read_back(le_int(1000) + QByteArray(40, '\0'), [&](VFile* f) { return f->read(&big); }));
+    EXPECT_EQ(big.inq_size(), 0u);
 }
 
 TEST_F(VFileRecordsTest, ZlibBlockBytes)
