@@ -89,7 +89,9 @@ inline void fuzz_mask_streams_one(const uint8_t* bytes, size_t size)
             other.compress();
             mask -= other;
             other.add(mask, false);
-            (void)mask.reconstruct_array().inq_no_elements();
+            // The full map is as large as the stored box says: only small ones.
+            if (mask.inq_size() <= (1u << 22))
+                (void)mask.reconstruct_array().inq_no_elements();
         } else {
             check(mask == VCharCompressedArray());
         }

@@ -58,35 +58,6 @@ bool ceil_size(double w, double h, unsigned int layers, unsigned int* rows, unsi
     return true;
 }
 
-// The pixels of image under the rectangle's axis-aligned extent (bounds
-// truncated, maxima exclusive), 0 where it leaves the image.
-VImage cut_out(const VImage& image, const VRect& rect)
-{
-    long long x0, x1, y0, y1;
-    if (!int_extent(rect, &x0, &x1, &y0, &y1)) {
-        VWarn("VCharCompressedArray -- the region lies outside any image\n");
-        return VImage();
-    }
-    const unsigned int layers = image.inq_no_layers();
-    if (x1 <= x0 || y1 <= y0 || layers == 0)
-        return VImage();
-    if (static_cast<unsigned long long>(x1 - x0) * static_cast<unsigned long long>(y1 - y0) * layers > 2147483647ULL) {
-        VWarn("VCharCompressedArray -- the region is too large for a mask\n");
-        return VImage();
-    }
-    VImage out(static_cast<unsigned int>(y1 - y0), static_cast<unsigned int>(x1 - x0), layers);
-    const long long R = image.inq_no_rows(), C = image.inq_no_cols();
-    const long long c_lo = std::max(0LL, x0), c_hi = std::min(C, x1);
-    if (c_lo >= c_hi)
-        return out;
-    for (unsigned int l = 0; l < layers; ++l)
-        for (long long r = std::max(0LL, y0); r < std::min(R, y1); ++r)
-            std::memcpy(out.inq_data_ptr(static_cast<unsigned int>(r - y0), static_cast<unsigned int>(c_lo - x0), l),
-                        image.inq_data_ptr(static_cast<unsigned int>(r), static_cast<unsigned int>(c_lo), l),
-                        static_cast<size_t>(c_hi - c_lo));
-    return out;
-}
-
 // The extent of the nonzero elements of an array over all layers, as the
 // image's: from the first to the last nonzero row and column taken as
 // coordinates; a 0 x 0 rectangle at the origin when there are none.
@@ -184,7 +155,7 @@ void VCharCompressedArray::set(const VImage& image, const VRect& roi)
     if (roi.angle != 0)
         VWarn("VCharCompressedArray::VCharCompressedArray: bounding box of compressed array has a non-zero angle\n");
     roi_box = roi;
-    crop = cut_out(image, roi);
+    crop = image.inq_cut_out_rect(roi);
 }
 
 void VCharCompressedArray::set(const VArray& array, const VRect& roi)
@@ -193,7 +164,7 @@ void VCharCompressedArray::set(const VArray& array, const VRect& roi)
     if (roi.angle != 0)
         VWarn("VCharCompressedArray::VCharCompressedArray: bounding box of compressed array has a non-zero angle\n");
     roi_box = roi;
-    crop = cut_out(VImage(array), roi);
+    crop = VImage(array).inq_cut_out_rect(roi);
 }
 
 long long VCharCompressedArray::crop_index(double r, double c, unsigned int l) const
