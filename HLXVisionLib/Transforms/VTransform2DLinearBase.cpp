@@ -11,6 +11,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace HLXVisionLib {
@@ -104,7 +105,13 @@ VImage VTransform2DLinearBase::apply_to_image_cv_opts(const VImage& image, VRect
     const cv::Mat m = warp_matrix(box);
     const std::vector<cv::Mat> in_layers = image.to_cv_mat_uchar_vec();
     const unsigned int layers = image.inq_no_layers();
-    if (layers < 2 || layers > 4) {
+    // Interleaving reads the whole source once, so it pays only when the
+    // output is about as large as the source: a downscale (a preview, a
+    // thumbnail) warps layer by layer. Both routes give the same bytes.
+    const bool interleave = layers >= 2 && layers <= 4 &&
+        2 * static_cast<int64_t>(rows) * cols >=
+            static_cast<int64_t>(image.inq_no_rows()) * image.inq_no_cols();
+    if (!interleave) {
         VImage out(static_cast<unsigned int>(rows), static_cast<unsigned int>(cols), layers);
         std::vector<cv::Mat> out_layers = out.to_cv_mat_uchar_vec();
         for (size_t l = 0; l < in_layers.size() && l < out_layers.size(); ++l)
@@ -112,7 +119,7 @@ VImage VTransform2DLinearBase::apply_to_image_cv_opts(const VImage& image, VRect
         return out;
     }
     // OpenCV samples every channel of an interleaved picture with the
-    // weights its single-channel warp uses, so the layers go through one
+    // weights its single-channel warp uses, so the layers can go through one
     // warp of the interleaved bytes and each comes out as its own warp
     // would give it, with the coordinates found once. Interleaving and
     // separating run in row bands on OpenCV's threads. A border that

@@ -453,36 +453,43 @@ TEST(VTransform2DLinear, PhotographWarpEqualsOneWarpAffineOfTheColourPicture)
 
 // Every layer count and border comes out as OpenCV's warp of that layer on
 // its own, into a zero picture: one, two and four layers, the constant, the
-// replicated and the transparent border, nearest and bilinear sampling.
+// replicated and the transparent border, nearest and bilinear sampling; an
+// output larger than the source (one warp of the interleaved layers) and
+// one much smaller (layer by layer).
 TEST(VTransform2DLinear, LayersWarpAsEachOnItsOwn)
 {
     const VTransform2DSim turn(0.3, 1.2, 4.5, -3.25);
-    VRect box;
-    box.set_by_top_left(VPoint2D(-2, 1.5), 37.5, 29, 0);
-    const cv::Mat m = [&] {
-        const VArray a = turn.inq_2x3_linear_matrix(box.inq_corner1());
-        cv::Mat out(2, 3, CV_32F);
-        for (int i = 0; i < 6; ++i)
-            out.at<float>(i / 3, i % 3) = static_cast<float>(a.inq_data_ptr()[i]);
-        return out;
-    }();
-    for (unsigned int layers : {1u, 2u, 3u, 4u})
-        for (int border : {cv::BORDER_CONSTANT, cv::BORDER_REPLICATE, cv::BORDER_TRANSPARENT})
-            for (int flags : {0, 9}) {
-                SCOPED_TRACE(testing::Message() << layers << " layers, border " << border << ", flags " << flags);
-                VImage image(31, 27, layers);
-                for (unsigned int i = 0; i < image.inq_no_elements(); ++i)
-                    image.inq_data_ptr()[i] = static_cast<unsigned char>((i * 37 + i / 27) % 251);
-                const VImage warped = turn.apply_to_image_cv_opts(image, box, flags, border);
-                ASSERT_EQ(warped.inq_no_layers(), layers);
-                ASSERT_EQ(warped.inq_no_cols(), 38u);
-                ASSERT_EQ(warped.inq_no_rows(), 29u);
-                const std::vector<cv::Mat> in = image.to_cv_mat_uchar_vec();
-                const std::vector<cv::Mat> out = warped.to_cv_mat_uchar_vec();
-                for (unsigned int l = 0; l < layers; ++l) {
-                    cv::Mat expect = cv::Mat::zeros(29, 38, CV_8U);
-                    cv::warpAffine(in[l], expect, m, cv::Size(38, 29), flags, border, cv::Scalar::all(0));
-                    EXPECT_EQ(cv::norm(out[l], expect, cv::NORM_INF), 0.0) << "layer " << l;
+    VRect large, small;
+    large.set_by_top_left(VPoint2D(-2, 1.5), 37.5, 29, 0);
+    small.set_by_top_left(VPoint2D(3, -1), 11.5, 9, 0);
+    for (const VRect& box : {large, small}) {
+        const int out_cols = box == large ? 38 : 12, out_rows = box == large ? 29 : 9;
+        SCOPED_TRACE(testing::Message() << "output " << out_cols << " x " << out_rows);
+        const cv::Mat m = [&] {
+            const VArray a = turn.inq_2x3_linear_matrix(box.inq_corner1());
+            cv::Mat out(2, 3, CV_32F);
+            for (int i = 0; i < 6; ++i)
+                out.at<float>(i / 3, i % 3) = static_cast<float>(a.inq_data_ptr()[i]);
+            return out;
+        }();
+        for (unsigned int layers : {1u, 2u, 3u, 4u})
+            for (int border : {cv::BORDER_CONSTANT, cv::BORDER_REPLICATE, cv::BORDER_TRANSPARENT})
+                for (int flags : {0, 9}) {
+                    SCOPED_TRACE(testing::Message() << layers << " layers, border " << border << ", flags " << flags);
+                    VImage image(31, 27, layers);
+                    for (unsigned int i = 0; i < image.inq_no_elements(); ++i)
+                        image.inq_data_ptr()[i] = static_cast<unsigned char>((i * 37 + i / 27) % 251);
+                    const VImage warped = turn.apply_to_image_cv_opts(image, box, flags, border);
+                    ASSERT_EQ(warped.inq_no_layers(), layers);
+                    ASSERT_EQ(warped.inq_no_cols(), static_cast<unsigned int>(out_cols));
+                    ASSERT_EQ(warped.inq_no_rows(), static_cast<unsigned int>(out_rows));
+                    const std::vector<cv::Mat> in = image.to_cv_mat_uchar_vec();
+                    const std::vector<cv::Mat> out = warped.to_cv_mat_uchar_vec();
+                    for (unsigned int l = 0; l < layers; ++l) {
+                        cv::Mat expect = cv::Mat::zeros(out_rows, out_cols, CV_8U);
+                        cv::warpAffine(in[l], expect, m, cv::Size(out_cols, out_rows), flags, border, cv::Scalar::all(0));
+                        EXPECT_EQ(cv::norm(out[l], expect, cv::NORM_INF), 0.0) << "layer " << l;
+                    }
                 }
-            }
+    }
 }
