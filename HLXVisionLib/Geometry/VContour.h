@@ -26,6 +26,7 @@ class ZWStream;
 namespace HLXVisionLib {
 
 class VArray;
+class VContourVec;
 class VFile;
 class VLineSegment2D;
 class VLineSegment2DVec;
@@ -129,6 +130,23 @@ public:
     boost_polygon to_boost_polygon() const;
     // Appends the outer ring (without its closing repetition) and closes.
     void convert_from_boost_polygon(const boost_polygon& polygon);
+    // --- Areas and boolean operations (VContour_areas.cpp) ----------------------
+    enum CONTOUR_COMPARISON_TYPE { CONTOUR_UNION = 0, CONTOUR_DIFFERENCE = 1, CONTOUR_INTERSECTION = 2 };
+    // The polygon's area; 0 for an open contour or fewer than three points.
+    double inq_area() const;
+    // Summed areas of the polygons of the intersection or union (holes
+    // counted negative). The intersection is 0 unless both are closed; the
+    // union of a closed and an open contour is the closed one's area.
+    double inq_intersection_area(const VContour& other) const;
+    double inq_union_area(const VContour& other) const;
+    // One closed contour per output polygon (outer rings only: holes are
+    // dropped); empty unless both are closed. The difference is this minus
+    // other.
+    VContourVec inq_contour_comparison(const VContour& other, CONTOUR_COMPARISON_TYPE t) const;
+    VContourVec inq_union(const VContour& other) const;
+    VContourVec inq_difference(const VContour& other) const;
+    VContourVec inq_intersection(const VContour& other) const;
+
     // Inside or on the boundary; false for an open contour.
     bool inq_point_inside(const VPoint2D& p) const;
     bool inq_contains_point(const VPoint2D& p) const { return inq_point_inside(p); }
