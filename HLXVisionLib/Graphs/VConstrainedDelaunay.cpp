@@ -225,9 +225,9 @@ VCDEdge* VConstrainedDelaunay::inq_edge(const VPoint2D& p, bool brute_force)
     VCDEdge* e = starting_edge;
     const size_t steps = edge_structs.size() + 4;
     for (size_t k = 0; k < steps; ++k) {
-        if (e->inq_origin() == p)
+        if (*e->inq_origin_ptr() == p)
             return starting_edge = e;
-        if (e->inq_destination() == p)
+        if (*e->inq_destination_ptr() == p)
             return starting_edge = e->inq_reverse();
         if (e->inq_to_right(p)) {
             e = e->inq_reverse();
