@@ -128,6 +128,10 @@ VCDEdge* VConstrainedDelaunay::new_edge(bool constrained)
     VCDEdgeStruc* s = new VCDEdgeStruc(constrained);
     edge_structs.push_front(s);
     s->list_position = edge_structs.begin();
+    if (hints.size() < hint_count)
+        hints.push_back(s);
+    else if (++records_made % 7 == 0)
+        hints[(records_made / 7) % hint_count] = s;
     return &s->edges[0];
 }
 
@@ -155,6 +159,12 @@ void VConstrainedDelaunay::delete_edge(VCDEdge* e)
             other = e->inq_reverse()->inq_prev_from_origin();
         starting_edge = other->inq_edge_struc() == s ? nullptr : other;
     }
+    for (size_t k = 0; k < hints.size(); ++k)
+        if (hints[k] == s) {
+            hints[k] = hints.back();
+            hints.pop_back();
+            break;
+        }
     e->combine_or_split(e->inq_prev_from_origin());
     VCDEdge* r = e->inq_reverse();
     r->combine_or_split(r->inq_prev_from_origin());
@@ -223,6 +233,17 @@ VCDEdge* VConstrainedDelaunay::inq_edge(const VPoint2D& p, bool brute_force)
     // The walk of Guibas and Stolfi from the last edge found; where it ends
     // the triangle is confirmed, else the search over all records decides.
     VCDEdge* e = starting_edge;
+    // Start from the nearest of a few sampled records when it is nearer
+    // than the last edge found: random insertion orders then walk a short
+    // way.
+    double best = p.inq_square_dist(*e->inq_origin_ptr());
+    for (VCDEdgeStruc* h : hints) {
+        const double d = p.inq_square_dist(*h->edges[0].inq_origin_ptr());
+        if (d < best) {
+            best = d;
+            e = &h->edges[0];
+        }
+    }
     const size_t steps = edge_structs.size() + 4;
     for (size_t k = 0; k < steps; ++k) {
         if (*e->inq_origin_ptr() == p)

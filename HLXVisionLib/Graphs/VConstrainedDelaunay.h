@@ -88,6 +88,10 @@ private:
     std::vector<VCDPoint2D*> vertices;
     std::vector<VPoint2D> points;
     VPoint2DVec extra_points;
+    // Live records sampled as they are made: starting points of the walk.
+    static const size_t hint_count = 48;
+    std::vector<VCDEdgeStruc*> hints;
+    size_t records_made = 0;
     VPoint2D corners[4];
     bool valid = false;
 };
