@@ -254,34 +254,36 @@ void VArrayMatrixBase::whiten_rows(const VArrayMatrixBase& mean, const VArrayMat
     });
 }
 
-void VArrayMatrixBase::floor()
+namespace {
+
+// Replaces each element by f of its value as a double, stored back in the
+// element type.
+template <typename F>
+void map_each_real(VArrayMatrixBase& a, F f)
 {
-    const size_t n = inq_no_elements();
-    with_real(*this, [&](auto* p) {
+    const size_t n = a.inq_no_elements();
+    with_real(a, [&](auto* p) {
         using T = element_t<decltype(p)>;
         for (size_t i = 0; i < n; ++i)
-            p[i] = static_cast<T>(VFloor(static_cast<double>(p[i])));
+            p[i] = static_cast<T>(f(static_cast<double>(p[i])));
     });
+}
+
+}  // namespace
+
+void VArrayMatrixBase::floor()
+{
+    map_each_real(*this, [](double v) { return VFloor(v); });
 }
 
 void VArrayMatrixBase::ceil()
 {
-    const size_t n = inq_no_elements();
-    with_real(*this, [&](auto* p) {
-        using T = element_t<decltype(p)>;
-        for (size_t i = 0; i < n; ++i)
-            p[i] = static_cast<T>(VCeil(static_cast<double>(p[i])));
-    });
+    map_each_real(*this, [](double v) { return VCeil(v); });
 }
 
 void VArrayMatrixBase::round()
 {
-    const size_t n = inq_no_elements();
-    with_real(*this, [&](auto* p) {
-        using T = element_t<decltype(p)>;
-        for (size_t i = 0; i < n; ++i)
-            p[i] = static_cast<T>(VRound(static_cast<double>(p[i])));
-    });
+    map_each_real(*this, [](double v) { return VRound(v); });
 }
 
 void VArrayMatrixBase::force_to_uchar()
