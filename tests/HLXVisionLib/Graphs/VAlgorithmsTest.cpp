@@ -1,0 +1,293 @@
+// Graph relaxations against numpy's broadcast minimum, and the contour
+// tracer against OpenCV's findContours on scikit-image's masks, random
+// blobs and rings: the same numbers of outer borders and holes, the same
+// border pixels, and every contour in image coordinates on the cropped form.
+#include "HLXVisionLib/Graphs/VAlgorithms.h"
+
+#include "HLXVisionLib/Arrays/VArray.h"
+#include "HLXVisionLib/Image/VCharCompressedArray.h"
+#include "HLXVisionLib/Image/VImage.h"
+#include "tests/HLXVisionLib/Arrays/NumpyReference.h"
+#include "tests/HLXVisionLib/ExternalTools.h"
+#include "tests/HLXVisionLib/VisionTestSupport.h"
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <set>
+#include <utility>
+
+using namespace HLXVisionLib;
+
+namespace {
+
+VArray table(unsigned int rows, unsigned int cols, const std::vector<double>& v)
+{
+    return VArray(v.data(), rows, cols);
+}
+
+std::vector<double> values(const VArray& a)
+{
+    return std::vector<double>(a.inq_data_ptr(), a.inq_data_ptr() + a.inq_no_elements());
+}
+
+cv::Mat sample_mask(const char* name, int threshold, bool below)
+{
+    const std::string path = visiontest::skimage_sample(name);
+    if (path.empty())
+        return cv::Mat();
+    const cv::Mat grey = cv::imread(path, cv::IMREAD_GRAYSCALE);
+    if (grey.empty())
+        return cv::Mat();
+    cv::Mat mask;
+    cv::threshold(grey, mask, below ? threshold - 1 : threshold, 255,
+                  below ? cv::THRESH_BINARY_INV : cv::THRESH_BINARY);
+    return mask;
+}
+
+// Random filled circles, some with a hole punched in them.
+cv::Mat random_blobs(unsigned int seed, int rows, int cols)
+{
+    std::mt19937 rng(seed);
+    cv::Mat m = cv::Mat::zeros(rows, cols, CV_8UC1);
+    std::uniform_int_distribution<int> px(0, cols - 1), py(0, rows - 1), pr(2, 14);
+    for (int k = 0; k < 12; ++k) {
+        const cv::Point c(px(rng), py(rng));
+        const int r = pr(rng);
+        cv::circle(m, c, r, 255, cv::FILLED);
+        if (r > 6 && (k % 2) == 0)
+            cv::circle(m, c, r / 3, 0, cv::FILLED);
+    }
+    return m;
+}
+
+VImage image_of(const cv::Mat& m)
+{
+    return VImage(m.data, static_cast<unsigned int>(m.rows), static_cast<unsigned int>(m.cols), 1);
+}
+
+std::set<std::pair<int, int>> pixel_set(const VContour& c)
+{
+    std::set<std::pair<int, int>> s;
+    for (unsigned int i = 0; i < c.inq_no_points(); ++i)
+        s.insert({static_cast<int>(c.inq_point(i).x), static_cast<int>(c.inq_point(i).y)});
+    return s;
+}
+
+struct CvBorders {
+    int outer = 0;
+    int holes = 0;
+    std::vector<std::set<std::pair<int, int>>> outer_pixels;
+};
+
+CvBorders cv_borders(const cv::Mat& mask)
+{
+    std::vector<std::vector<cv::Point>> contours;
+    std::vector<cv::Vec4i> hierarchy;
+    cv::Mat copy = mask.clone();
+    cv::findContours(copy, contours, hierarchy, cv::RETR_CCOMP, cv::CHAIN_APPROX_NONE);
+    CvBorders b;
+    for (size_t i = 0; i < contours.size(); ++i) {
+        if (hierarchy[i][3] < 0) {
+            ++b.outer;
+            std::set<std::pair<int, int>> s;
+            for (const cv::Point& p : contours[i])
+                s.insert({p.x, p.y});
+            b.outer_pixels.push_back(s);
+        } else {
+            ++b.holes;
+        }
+    }
+    return b;
+}
+
+// Our borders of the mask against OpenCV's: counts of outer borders and
+// holes, and every outer border the same pixel set as one of OpenCV's.
+void expect_borders_like_opencv(const cv::Mat& mask, const std::string& what)
+{
+    SCOPED_TRACE(what);
+    VContourVec outer;
+    std::vector<VContourVec> holes;
+    VArray labels;
+    const VContourVec all = VAlgorithms::trace_contour(image_of(mask), &outer, &holes, &labels);
+    const CvBorders ref = cv_borders(mask);
+    ASSERT_EQ(static_cast<int>(outer.size()), ref.outer);
+    size_t hole_count = 0;
+    for (const VContourVec& h : holes)
+        hole_count += h.size();
+    EXPECT_EQ(static_cast<int>(hole_count), ref.holes);
+    EXPECT_EQ(all.size(), outer.size() + hole_count);
+    ASSERT_EQ(holes.size(), outer.size());
+    std::multiset<std::set<std::pair<int, int>>> theirs(ref.outer_pixels.begin(), ref.outer_pixels.end());
+    for (unsigned int i = 0; i < outer.size(); ++i) {
+        EXPECT_TRUE(outer[i].inq_closed());
+        auto it = theirs.find(pixel_set(outer[i]));
+        EXPECT_NE(it, theirs.end()) << "outer border " << i << " of " << outer[i].inq_no_points() << " points";
+        if (it != theirs.end())
+            theirs.erase(it);
+    }
+    EXPECT_EQ(labels.inq_no_rows(), static_cast<unsigned int>(mask.rows));
+    EXPECT_EQ(labels.inq_no_cols(), static_cast<unsigned int>(mask.cols));
+}
+
+}  // namespace
+
+TEST(VAlgorithms, FloydWarshallTakesOneIntermediateOnly)
+{
+    const VArray W = table(4, 4, {0, 1, 100, 100, 1, 0, 1, 100, 100, 1, 0, 1, 100, 100, 1, 0});
+    std::unique_ptr<VArray> D(VAlgorithms::floyd_warshall(W));
+    ASSERT_EQ(D->inq_no_rows(), 4u);
+    EXPECT_EQ(*D->inq_data_ptr(0, 2), 2.0);
+    EXPECT_EQ(*D->inq_data_ptr(2, 0), 2.0);
+    EXPECT_EQ(*D->inq_data_ptr(1, 3), 2.0);
+    EXPECT_EQ(*D->inq_data_ptr(0, 3), 100.0);
+    EXPECT_EQ(*D->inq_data_ptr(3, 3), 0.0);
+    EXPECT_EQ(*W.inq_data_ptr(0, 2), 100.0);
+}
+
+TEST(VAlgorithms, FloydWarshallFormsMatchNumpy)
+{
+    if (!arraytest::have_numpy())
+        GTEST_SKIP() << "no Python with numpy";
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> u(0.0, 50.0);
+    const unsigned int n = 9, m = 13;
+    VArray W(n, n), A(n, m), B(n, n);
+    for (unsigned int i = 0; i < n; ++i)
+        for (unsigned int j = i; j < n; ++j) {
+            const double w = i == j ? u(rng) * 0.01 : u(rng);
+            *W.inq_data_ptr(i, j) = *W.inq_data_ptr(j, i) = w;
+            *B.inq_data_ptr(i, j) = u(rng);
+            *B.inq_data_ptr(j, i) = u(rng);
+        }
+    for (unsigned int i = 0; i < n * m; ++i)
+        A.inq_data_ptr()[i] = u(rng);
+    const arraytest::NumpyResult ref = arraytest::numpy_run(R"(
+W, Aa, B = A
+n = W.shape[0]
+D = W.copy()
+two = (W[:, :, None] + W[:, None, :]).min(axis=0)
+iu = np.triu_indices(n, 1)
+D[iu] = np.minimum(W[iu], two[iu])
+D.T[iu] = D[iu]
+R = np.minimum(Aa, (B[:, :, None] + Aa[:, None, :]).min(axis=0))
+out(D, R)
+)",
+                                                            {W, A, B});
+    ASSERT_TRUE(ref.ok) << ref.error;
+    std::unique_ptr<VArray> D(VAlgorithms::floyd_warshall(W));
+    std::unique_ptr<VArray> R(VAlgorithms::floyd_warshall(A, B));
+    ASSERT_EQ(ref.rows.size(), 2u);
+    EXPECT_EQ(values(*D), ref.rows[0]);
+    ASSERT_EQ(R->inq_no_rows(), n);
+    ASSERT_EQ(R->inq_no_cols(), m);
+    EXPECT_EQ(values(*R), ref.rows[1]);
+}
+
+TEST(VAlgorithms, FloydWarshallRefusesMismatchedTables)
+{
+    visiontest::Messages messages;
+    std::unique_ptr<VArray> D(VAlgorithms::floyd_warshall(VArray(3, 4)));
+    EXPECT_TRUE(D->inq_is_empty());
+    const VArray A = table(2, 3, {1, 2, 3, 4, 5, 6});
+    std::unique_ptr<VArray> R(VAlgorithms::floyd_warshall(A, VArray(3, 3)));
+    EXPECT_EQ(values(*R), values(A));
+    EXPECT_EQ(messages.count(), 2u);
+    std::unique_ptr<VArray> E(VAlgorithms::floyd_warshall(VArray()));
+    EXPECT_TRUE(E->inq_is_empty());
+}
+
+TEST(VAlgorithms, TraceContourSquareRingAndSinglePixel)
+{
+    cv::Mat square = cv::Mat::zeros(20, 20, CV_8UC1);
+    cv::rectangle(square, cv::Rect(4, 5, 8, 6), 255, cv::FILLED);
+    VContourVec outer;
+    std::vector<VContourVec> holes;
+    VContourVec all = VAlgorithms::trace_contour(image_of(square), &outer, &holes, nullptr);
+    ASSERT_EQ(outer.size(), 1u);
+    ASSERT_EQ(holes.size(), 1u);
+    EXPECT_EQ(holes[0].size(), 0u);
+    EXPECT_EQ(all.size(), 1u);
+    EXPECT_EQ(outer[0].inq_no_points(), 2u * (8 + 6) - 4);
+    EXPECT_EQ(outer[0].inq_point(0), VPoint2D(4, 5));
+
+    cv::Mat ring = square.clone();
+    cv::rectangle(ring, cv::Rect(6, 7, 4, 2), 0, cv::FILLED);
+    all = VAlgorithms::trace_contour(image_of(ring), &outer, &holes, nullptr);
+    ASSERT_EQ(outer.size(), 1u);
+    ASSERT_EQ(holes[0].size(), 1u);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[1], holes[0][0]);
+    EXPECT_EQ(pixel_set(all[1]).count({6, 6}), 1u);
+
+    cv::Mat dot = cv::Mat::zeros(5, 5, CV_8UC1);
+    dot.at<unsigned char>(2, 3) = 1;
+    all = VAlgorithms::trace_contour(image_of(dot), nullptr, nullptr, nullptr);
+    ASSERT_EQ(all.size(), 1u);
+    ASSERT_EQ(all[0].inq_no_points(), 1u);
+    EXPECT_EQ(all[0].inq_point(0), VPoint2D(3, 2));
+
+    EXPECT_EQ(VAlgorithms::trace_contour(nullptr, 0, 0, nullptr, nullptr, nullptr).size(), 0u);
+    visiontest::Messages messages;
+    EXPECT_EQ(VAlgorithms::trace_contour(dot.data, -3, 5, &outer, &holes, nullptr).size(), 0u);
+    EXPECT_EQ(outer.size(), 0u);
+    EXPECT_EQ(messages.count(), 1u);
+}
+
+TEST(VAlgorithms, TraceContourMatchesFindContoursOnRandomBlobs)
+{
+    for (unsigned int seed = 1; seed <= 25; ++seed)
+        expect_borders_like_opencv(random_blobs(seed, 60 + seed, 90), "seed " + std::to_string(seed));
+}
+
+TEST(VAlgorithms, TraceContourMatchesFindContoursOnSampleMasks)
+{
+    const cv::Mat horse = sample_mask("horse.png", 128, true);
+    const cv::Mat coins = sample_mask("coins.png", 110, false);
+    if (horse.empty() || coins.empty())
+        GTEST_SKIP() << "scikit-image's data folder is not installed";
+    expect_borders_like_opencv(horse, "horse");
+    expect_borders_like_opencv(coins, "coins");
+}
+
+TEST(VAlgorithms, TraceContourOnMaskShiftsToImageCoordinates)
+{
+    cv::Mat crop = cv::Mat::zeros(30, 40, CV_8UC1);
+    cv::circle(crop, cv::Point(15, 14), 9, 255, cv::FILLED);
+    cv::circle(crop, cv::Point(15, 14), 3, 0, cv::FILLED);
+    cv::rectangle(crop, cv::Rect(30, 2, 5, 5), 255, cv::FILLED);
+    const VRect roi(VPoint2D(120, 45), VPoint2D(160, 75));
+    const VCharCompressedArray mask(image_of(crop), roi, VRect::image_rect(300, 200));
+    ASSERT_EQ(mask.inq_roi_bounding_box().inq_min_x(), 120.0);
+
+    VContourVec local_outer;
+    std::vector<VContourVec> local_holes;
+    VArray local_labels;
+    const VContourVec local = VAlgorithms::trace_contour(image_of(crop), &local_outer, &local_holes, &local_labels);
+    VContourVec outer;
+    std::vector<VContourVec> holes;
+    VCharCompressedArray labels;
+    const VContourVec all = VAlgorithms::trace_contour(mask, &outer, &holes, &labels);
+    ASSERT_EQ(all.size(), local.size());
+    ASSERT_EQ(outer.size(), 2u);
+    ASSERT_EQ(holes.size(), 2u);
+    const VPoint2D shift(120, 45);
+    for (unsigned int i = 0; i < all.size(); ++i)
+        EXPECT_EQ(all[i], local[i] + shift);
+    for (unsigned int i = 0; i < outer.size(); ++i)
+        EXPECT_EQ(outer[i], local_outer[i] + shift);
+    // The square starts in an earlier row, so the disc's hole is listed second.
+    EXPECT_EQ(holes[0].size(), 0u);
+    ASSERT_EQ(holes[1].size(), 1u);
+    EXPECT_EQ(holes[1][0], local_holes[1][0] + shift);
+
+    EXPECT_EQ(labels.inq_roi_bounding_box(), mask.inq_roi_bounding_box());
+    EXPECT_EQ(labels.inq_original_bounding_box(), mask.inq_original_bounding_box());
+    for (int r = 0; r < crop.rows; ++r)
+        for (int c = 0; c < crop.cols; ++c)
+            ASSERT_EQ(labels.inq(r + 45, c + 120, 0), *local_labels.inq_data_ptr(r, c) + 1.0) << r << " " << c;
+}
