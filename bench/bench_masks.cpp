@@ -8,8 +8,11 @@
 //     (write_compressed, read_compressed)                uncompress at level 9
 //   VMipMap::inq_cut_out_rect of a 1000 x 1000 region  against cv::resize
 //     of opencv-doc's aloeL.jpg to 256 px                INTER_AREA of the crop
+//   VContour::update_inside_map of a 2,000-point       against cv::fillPoly of
+//     outline over the 6000 x 4000 map                   the same points (1/16 px)
 #include <benchmark/benchmark.h>
 
+#include "HLXVisionLib/Geometry/VContour.h"
 #include "HLXVisionLib/Geometry/VRect.h"
 #include "HLXVisionLib/Image/VCharCompressedArray.h"
 #include "HLXVisionLib/Image/VImage.h"
@@ -26,12 +29,14 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 using HLXVisionLib::VCharCompressedArray;
+using HLXVisionLib::VContour;
 using HLXVisionLib::VFile;
 using HLXVisionLib::VImage;
 using HLXVisionLib::VMipMap;
@@ -230,6 +235,49 @@ void BM_cv_resize_area_crop(benchmark::State& state)
     }
 }
 BENCHMARK(BM_cv_resize_area_crop)->Unit(benchmark::kMicrosecond);
+
+// A wavy outline of 2,000 points filling most of the 6000 x 4000 map.
+const VContour& outline()
+{
+    static const VContour c = [] {
+        std::vector<VPoint2D> p;
+        const int n = 2000;
+        for (int k = 0; k < n; ++k) {
+            const double a = 2 * M_PI * k / n;
+            const double r = 1400 * (1 + 0.25 * std::sin(5 * a) + 0.1 * std::sin(17 * a + 1));
+            p.push_back(VPoint2D(3000.37 + 1.4 * r * std::cos(a), 2000.21 + r * std::sin(a)));
+        }
+        return VContour(p, true);
+    }();
+    return c;
+}
+
+void BM_update_inside_map(benchmark::State& state)
+{
+    VImage map(k_h, k_w, 1);
+    const VContour& c = outline();
+    for (auto _ : state) {
+        c.update_inside_map(&map, 255);
+        benchmark::DoNotOptimize(map.inq_data_ptr());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(k_w) * k_h);
+}
+BENCHMARK(BM_update_inside_map)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_cv_fill_poly(benchmark::State& state)
+{
+    cv::Mat map = cv::Mat::zeros(k_h, k_w, CV_8UC1);
+    const VContour& c = outline();
+    std::vector<std::vector<cv::Point>> p(1);
+    for (unsigned int i = 0; i < c.inq_no_points(); ++i)
+        p[0].emplace_back(cvRound(c.inq_points()[i].x * 16), cvRound(c.inq_points()[i].y * 16));
+    for (auto _ : state) {
+        cv::fillPoly(map, p, cv::Scalar(255), cv::LINE_8, 4);
+        benchmark::DoNotOptimize(map.data);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(k_w) * k_h);
+}
+BENCHMARK(BM_cv_fill_poly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

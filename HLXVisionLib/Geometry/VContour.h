@@ -26,8 +26,10 @@ class ZWStream;
 namespace HLXVisionLib {
 
 class VArray;
+class VCharCompressedArray;
 class VContourVec;
 class VFile;
+class VImage;
 class VLineSegment2D;
 class VLineSegment2DVec;
 class VRect;
@@ -146,6 +148,40 @@ public:
     VContourVec inq_union(const VContour& other) const;
     VContourVec inq_difference(const VContour& other) const;
     VContourVec inq_intersection(const VContour& other) const;
+
+    // --- Inside maps (VContour_inside.cpp) --------------------------------------
+    // A pixel (column c, row r) is inside when the point (c, r) is covered by
+    // the polygon (inside or on its boundary), without a half-pixel offset.
+    // A contour with a point that is not finite warns and marks nothing.
+    //
+    // rows x cols x 1 of 0.0 and 1.0, every pixel of the bounding box tested;
+    // the rounded maxima of the box are excluded. Open contours give zeros; a
+    // negative or too large size warns and gives an empty array.
+    VArray inq_inside_map(int rows, int cols) const;
+    VArray inq_inside_map(const VArray& a) const;
+    VArray inq_inside_map(const VImage& im) const;
+    // A zero rows x cols x 1 image with the inside painted in value.
+    VImage inq_inside_map_image(int rows, int cols, unsigned char value) const;
+    // Paints value into layer 0 at the inside pixels of a window one pixel
+    // wider than the contour; other pixels are not written. The rows run in
+    // parallel, each writing only itself.
+    void update_inside_map(VImage* image, unsigned char value) const;
+    // Grows the mask's region of interest to the contour's rounded box with a
+    // margin of one pixel, then paints the low byte of value into its crop.
+    void update_inside_map(VCharCompressedArray* mask, unsigned int value) const;
+    // One close pair of crossings of the rasteriser's row probe.y: when
+    // xs[i + 1] - xs[i] < 1, the columns floor(xs[i]) and ceil(xs[i + 1])
+    // (and the one between them when they are 2 apart) are tested and, when
+    // covered, set to value; probe.x is left at the last column tested.
+    // False, and nothing done, when there is no such pair at i.
+    bool update_inside_map_close_intersections(const VArray& xs, unsigned int i, const boost_polygon& polygon,
+                                               boost::geometry::model::d2::point_xy<double>& probe,
+                                               VImage* image, unsigned char value) const;
+    // height x width: in column i, the y of the contour's first crossing of
+    // the vertical line x = i (in the first and last column the neighbouring
+    // column's when there is none) minus the row. A column whose line meets
+    // the contour nowhere stays 0.
+    VArray inq_signed_vertical_distance_image(const unsigned int& width, const unsigned int& height) const;
 
     // Inside or on the boundary; false for an open contour.
     bool inq_point_inside(const VPoint2D& p) const;

@@ -1,5 +1,7 @@
 #include "HLXVisionLib/Geometry/VContourVec.h"
 
+#include "HLXVisionLib/Arrays/VArray.h"
+#include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Geometry/VLineSegment2DVec.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
@@ -9,6 +11,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <climits>
 #include <limits>
 
 namespace HLXVisionLib {
@@ -63,6 +66,74 @@ void VContourVec::delete_last()
 {
     if (!contours.empty())
         contours.pop_back();
+}
+
+// --- Masks ------------------------------------------------------------------------
+
+VArray VContourVec::inq_inside_map(int rows, int cols) const
+{
+    if (rows < 0 || cols < 0 || static_cast<long long>(rows) * cols > INT_MAX) {
+        VWarn("VContourVec::inq_inside_map -- %d x %d is not a size of a map\n", rows, cols);
+        return VArray();
+    }
+    VArray out(static_cast<unsigned int>(rows), static_cast<unsigned int>(cols));
+    double* d = out.inq_data_ptr();
+    const size_t n = static_cast<size_t>(rows) * static_cast<size_t>(cols);
+    for (const VContour& c : contours) {
+        if (!c.closed)
+            continue;
+        const VArray m = c.inq_inside_map(rows, cols);
+        if (m.inq_no_elements() != n)
+            continue;
+        const double* s = m.inq_data_ptr();
+        for (size_t k = 0; k < n; ++k)
+            if (s[k] > 0)
+                d[k] = 1.0;
+    }
+    return out;
+}
+
+VArray VContourVec::inq_inside_map(const VArray& a) const
+{
+    return inq_inside_map(static_cast<int>(a.inq_no_rows()), static_cast<int>(a.inq_no_cols()));
+}
+
+VArray VContourVec::inq_inside_map(const VImage& im) const
+{
+    return inq_inside_map(static_cast<int>(im.inq_no_rows()), static_cast<int>(im.inq_no_cols()));
+}
+
+void VContourVec::update_inside_map(VImage* image, unsigned char value) const
+{
+    for (const VContour& c : contours)
+        c.update_inside_map(image, value);
+}
+
+VImage VContourVec::inq_inside_map_image(int rows, int cols, unsigned char value) const
+{
+    if (contours.empty()) {
+        if (rows < 0 || cols < 0) {
+            VWarn("VContourVec::inq_inside_map_image -- %d x %d is not a size of an image\n", rows, cols);
+            return VImage();
+        }
+        return VImage(static_cast<unsigned int>(rows), static_cast<unsigned int>(cols), 1);
+    }
+    VImage image = contours[0].inq_inside_map_image(rows, cols, value);
+    for (size_t i = 1; i < contours.size(); ++i)
+        contours[i].update_inside_map(&image, value);
+    return image;
+}
+
+VArray VContourVec::inq_line_segment_map(int rows, int cols, double value) const
+{
+    if (rows < 0 || cols < 0 || static_cast<long long>(rows) * cols > INT_MAX) {
+        VWarn("VContourVec::inq_line_segment_map -- %d x %d is not a size of a map\n", rows, cols);
+        return VArray();
+    }
+    VArray out(static_cast<unsigned int>(rows), static_cast<unsigned int>(cols));
+    for (const VContour& c : contours)
+        c.inq_line_segments().update_line_segment_map(&out, value);
+    return out;
 }
 
 VContourVec VContourVec::inq_contours(int from, int to) const

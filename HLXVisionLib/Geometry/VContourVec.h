@@ -12,6 +12,7 @@ class ZWStream;
 
 namespace HLXVisionLib {
 
+class VArray;
 class VFile;
 class VImage;
 class VLineSegment2DVec;
@@ -78,6 +79,20 @@ public:
     unsigned int inq_longest_contour_index() const;
     // Some closed contour contains p; open ones are skipped.
     bool inq_contains_point(const VPoint2D& p) const;
+
+    // --- Masks (VContour's inside maps, contour after contour) -----------------
+    // rows x cols: 1.0 where some contour's inside map is 1, else 0.0; a
+    // negative or too large size warns and gives an empty array.
+    VArray inq_inside_map(int rows, int cols) const;
+    VArray inq_inside_map(const VArray& a) const;
+    VArray inq_inside_map(const VImage& im) const;
+    // Every contour's inside painted in value, in order.
+    void update_inside_map(VImage* image, unsigned char value) const;
+    // A rows x cols x 1 image of the contours' insides painted in value over
+    // zeros; the zero image for an empty list.
+    VImage inq_inside_map_image(int rows, int cols, unsigned char value) const;
+    // A zero rows x cols array with every contour's segments drawn in value.
+    VArray inq_line_segment_map(int rows, int cols, double value) const;
 
     // --- Encodings -------------------------------------------------------------
     // A 32-bit count, then each contour's stream form.

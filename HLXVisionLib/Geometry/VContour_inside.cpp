@@ -1,0 +1,470 @@
+// Inside maps of closed contours: the array mask that tests every pixel of
+// the bounding box, the row-parallel scanline rasteriser that paints bytes
+// into images and region-cropped masks, and the vertical distance map.
+//
+// Every inside decision is Boost.Geometry's covered-by test of the pixel's
+// integer position. Its default Cartesian strategy counts windings segment
+// by segment, and a segment whose x range (within the library's tolerance)
+// misses the point adds nothing and cannot touch it. PolygonCover therefore
+// files the ring's segments by the columns they span and hands the strategy
+// only the segments of the point's column: the same answer as the full test,
+// without walking the whole ring for every pixel.
+#include "HLXVisionLib/Geometry/VContour.h"
+
+#include "HLXVisionLib/Arrays/VArray.h"
+#include "HLXVisionLib/Base/VMathFunctions.h"
+#include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Geometry/VLineSegment2D.h"
+#include "HLXVisionLib/Geometry/VLineSegment2DVec.h"
+#include "HLXVisionLib/Geometry/VRect.h"
+#include "HLXVisionLib/Image/VCharCompressedArray.h"
+#include "HLXVisionLib/Image/VImage.h"
+
+#include <boost/geometry.hpp>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace HLXVisionLib {
+
+namespace {
+
+using BoostPoint = boost::geometry::model::d2::point_xy<double>;
+using Winding = boost::geometry::strategy::within::cartesian_winding<>;
+
+// Slots of more entries than this are not filed: the tests then walk the
+// whole ring or segment list, as slowly as that is.
+constexpr size_t kMaxSlotEntries = size_t(1) << 24;
+// The largest array mask or distance map made, in elements.
+constexpr long long kMaxMapElements = INT_MAX;
+
+// A margin far wider than the relative tolerances of the segment and
+// covered-by tests, so that no segment they would take is left out.
+double slot_margin(double v)
+{
+    return 1e-7 * (1.0 + std::fabs(v));
+}
+
+// Indices of segments filed by integer slot (a row or a column): each
+// segment is in every slot of [first, last] that its range meets.
+class SlotIndex
+{
+public:
+    // ranges[k] = the first and last slot of segment k, already cut to
+    // [first, last]; an empty range (first > last) files nothing. False when
+    // the entries would exceed the limit.
+    bool build(const std::vector<std::pair<long long, long long>>& ranges, long long first_slot,
+               long long last_slot)
+    {
+        first = first_slot;
+        last = last_slot;
+        if (last < first)
+            return false;
+        const size_t n = static_cast<size_t>(last - first + 1);
+        size_t total = 0;
+        for (const auto& r : ranges) {
+            if (r.first > r.second)
+                continue;
+            total += static_cast<size_t>(r.second - r.first + 1);
+            if (total > kMaxSlotEntries)
+                return false;
+        }
+        starts.assign(n + 1, 0);
+        for (const auto& r : ranges)
+            for (long long s = r.first; s <= r.second; ++s)
+                ++starts[static_cast<size_t>(s - first) + 1];
+        for (size_t s = 0; s < n; ++s)
+            starts[s + 1] += starts[s];
+        entries.resize(total);
+        std::vector<uint32_t> fill(starts.begin(), starts.end() - 1);
+        for (size_t k = 0; k < ranges.size(); ++k)
+            for (long long s = ranges[k].first; s <= ranges[k].second; ++s)
+                entries[fill[static_cast<size_t>(s - first)]++] = static_cast<uint32_t>(k);
+        ready = true;
+        return true;
+    }
+
+    bool holds(long long slot) const { return ready && slot >= first && slot <= last; }
+    const uint32_t* begin(long long slot) const { return entries.data() + starts[static_cast<size_t>(slot - first)]; }
+    const uint32_t* end(long long slot) const { return entries.data() + starts[static_cast<size_t>(slot - first) + 1]; }
+
+private:
+    long long first = 0, last = -1;
+    bool ready = false;
+    std::vector<uint32_t> starts;
+    std::vector<uint32_t> entries;
+};
+
+// The slots [floor(lo - m), floor(hi + m)] (columns, where slot k holds
+// k <= x < k + 1) or [ceil(lo - m), floor(hi + m)] (rows, integral y), cut
+// to [first, last]; empty when they miss it.
+std::pair<long long, long long> slot_range(double lo, double hi, bool integral, long long first, long long last)
+{
+    const double a = integral ? std::ceil(lo - slot_margin(lo)) : std::floor(lo - slot_margin(lo));
+    const double b = std::floor(hi + slot_margin(hi));
+    if (!(a <= static_cast<double>(last)) || !(b >= static_cast<double>(first)))
+        return {1, 0};
+    return {a < static_cast<double>(first) ? first : static_cast<long long>(a),
+            b > static_cast<double>(last) ? last : static_cast<long long>(b)};
+}
+
+// Boost.Geometry's covered-by test of points against one polygon, with the
+// ring's segments filed by column over [first_col, last_col].
+class PolygonCover
+{
+public:
+    PolygonCover(const VContour::boost_polygon& p, long long first_col, long long last_col) : polygon(p)
+    {
+        const auto& ring = polygon.outer();
+        if (ring.size() < 4)
+            return;
+        std::vector<std::pair<long long, long long>> ranges(ring.size() - 1);
+        for (size_t k = 0; k + 1 < ring.size(); ++k) {
+            const double x1 = ring[k].x(), x2 = ring[k + 1].x();
+            ranges[k] = slot_range(std::min(x1, x2), std::max(x1, x2), false, first_col, last_col);
+        }
+        columns.build(ranges, first_col, last_col);
+    }
+
+    bool covered(double x, double y) const
+    {
+        const auto& ring = polygon.outer();
+        if (ring.size() < 4)
+            return false;
+        const BoostPoint p(x, y);
+        const double slot = std::floor(x);
+        if (!(slot >= static_cast<double>(LLONG_MIN / 2) && slot <= static_cast<double>(LLONG_MAX / 2)) ||
+            !columns.holds(static_cast<long long>(slot)))
+            return boost::geometry::covered_by(p, polygon);
+        const long long s = static_cast<long long>(slot);
+        Winding::state_type state;
+        for (const uint32_t* k = columns.begin(s); k != columns.end(s); ++k)
+            if (!Winding::apply(p, ring[*k], ring[*k + 1], state))
+                break;
+        return Winding::result(state) >= 0;
+    }
+
+private:
+    const VContour::boost_polygon& polygon;
+    SlotIndex columns;
+};
+
+bool all_finite(const VPoint2DVec& points)
+{
+    for (unsigned int i = 0; i < points.inq_no_points(); ++i)
+        if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y))
+            return false;
+    return true;
+}
+
+// max(lo, trunc(v)) and min(hi, v) for doubles that may lie far outside the
+// int range.
+long long floor_at_least(double v, long long lo)
+{
+    return v < static_cast<double>(lo) ? lo : static_cast<long long>(v);
+}
+
+long long at_most(double v, long long hi)
+{
+    return v > static_cast<double>(hi) ? hi : static_cast<long long>(v);
+}
+
+// VRound in double, without the int saturation, for bounds that are cut to
+// an image anyway.
+double round_half_away(double v)
+{
+    return v > 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5);
+}
+
+// One row of the scanline rasteriser.
+struct RowPainter {
+    const VLineSegment2DVec& segments;
+    const SlotIndex& rows;
+    const PolygonCover& cover;
+    long long col_lo, col_hi, cols;
+    unsigned char value;
+
+    void crossings(long long y, std::vector<double>& xs) const
+    {
+        xs.clear();
+        const double yd = static_cast<double>(y);
+        const VLineSegment2D probe(VPoint2D(static_cast<double>(col_lo), yd), VPoint2D(static_cast<double>(col_hi), yd));
+        const double lo = static_cast<double>(col_lo), hi = static_cast<double>(col_hi);
+        auto clamp = [&](double x) { return x < lo ? lo : (x > hi ? hi : x); };
+        auto take = [&](unsigned int k) {
+            const VLineSegment2D& s = segments[k];
+            if (!s.inq_intersects(probe))
+                return;
+            VPoint2D x = s.inq_intersection(probe);
+            if (!x.inq_is_set()) {
+                // The segment lies along the row (or has no length): both
+                // ends bound the boundary's stretch on the row.
+                xs.push_back(clamp(s.point_1.x));
+                xs.push_back(clamp(s.point_2.x));
+                return;
+            }
+            if (x.inq_is_close(s.point_1, 1e-10))
+                x = s.point_1;
+            else if (x.inq_is_close(s.point_2, 1e-10))
+                x = s.point_2;
+            xs.push_back(clamp(x.x));
+        };
+        if (rows.holds(y)) {
+            for (const uint32_t* k = rows.begin(y); k != rows.end(y); ++k)
+                take(*k);
+        } else {
+            for (unsigned int k = 0; k < segments.inq_size(); ++k)
+                take(k);
+        }
+        for (double& x : xs) {
+            const double r = round_half_away(x);
+            if (VNearEnough(x, r, 1e-5))
+                x = r;
+        }
+        std::sort(xs.begin(), xs.end());
+        xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    }
+
+    void paint(long long y, unsigned char* row, std::vector<double>& xs) const
+    {
+        crossings(y, xs);
+        const double yd = static_cast<double>(y);
+        auto test_set = [&](long long px) {
+            if (px >= 0 && px < cols && cover.covered(static_cast<double>(px), yd))
+                row[px] = value;
+        };
+        auto fill = [&](long long from, long long to) {
+            from = std::max(from, 0LL);
+            to = std::min(to, cols - 1);
+            if (from <= to)
+                std::memset(row + from, value, static_cast<size_t>(to - from + 1));
+        };
+        long long f = col_lo;
+        const size_t n = xs.size();
+        for (size_t i = 0; i < n; ++i) {
+            double x = xs[i];
+            if (i + 1 < n && xs[i + 1] - x < 1) {
+                const long long a = static_cast<long long>(std::floor(x));
+                const long long b = static_cast<long long>(std::ceil(xs[i + 1]));
+                test_set(a);
+                test_set(b);
+                if (b - a == 2)
+                    test_set(a + 1);
+                x = xs[++i];
+                if (x - 1 >= static_cast<double>(f) && cover.covered(x - 1, yd))
+                    fill(f, static_cast<long long>(std::floor(x - 1)));
+                f = static_cast<long long>(x) + 1;
+            } else if (x == std::floor(x)) {
+                const long long w = static_cast<long long>(x);
+                test_set(w - 1);
+                test_set(w);
+                test_set(w + 1);
+                if (w - 2 >= f && cover.covered(static_cast<double>(w - 2), yd))
+                    fill(f, w - 2);
+                f = w + 2;
+            } else {
+                const long long a = static_cast<long long>(std::floor(x));
+                for (long long px = a - 1; px <= a + 2; ++px)
+                    test_set(px);
+                if (a - 2 >= f && cover.covered(static_cast<double>(a - 2), yd))
+                    fill(f, a - 2);
+                f = a + 3;
+            }
+        }
+        // The tail is decided after a close pair too: when the image cuts
+        // the polygon on the right, the crossings beyond the last column are
+        // not on the probe and the tail may well be inside.
+        if (f <= col_hi && cover.covered(static_cast<double>(f), yd))
+            fill(f, col_hi);
+    }
+};
+
+}  // namespace
+
+VArray VContour::inq_inside_map(int rows, int cols) const
+{
+    if (rows < 0 || cols < 0 || static_cast<long long>(rows) * cols > kMaxMapElements) {
+        VWarn("VContour::inq_inside_map -- %d x %d is not a size of a map\n", rows, cols);
+        return VArray();
+    }
+    VArray out(static_cast<unsigned int>(rows), static_cast<unsigned int>(cols));
+    if (!closed)
+        return out;
+    if (!all_finite(points)) {
+        VWarn("VContour::inq_inside_map -- the contour has a point that is not finite\n");
+        return out;
+    }
+    const boost_polygon polygon = to_boost_polygon();
+    if (polygon.outer().size() < 4)
+        return out;
+    const VRect box(points, true);
+    const long long r0 = floor_at_least(std::trunc(box.inq_min_y()), 0);
+    const long long r1 = at_most(round_half_away(box.inq_max_y()), rows);
+    const long long c0 = floor_at_least(std::trunc(box.inq_min_x()), 0);
+    const long long c1 = at_most(round_half_away(box.inq_max_x()), cols);
+    if (r0 >= r1 || c0 >= c1)
+        return out;
+    const PolygonCover cover(polygon, c0, c1 - 1);
+    double* d = out.inq_data_ptr();
+    for (long long r = r0; r < r1; ++r)
+        for (long long c = c0; c < c1; ++c)
+            if (cover.covered(static_cast<double>(c), static_cast<double>(r)))
+                d[r * cols + c] = 1.0;
+    return out;
+}
+
+VArray VContour::inq_inside_map(const VArray& a) const
+{
+    return inq_inside_map(static_cast<int>(a.inq_no_rows()), static_cast<int>(a.inq_no_cols()));
+}
+
+VArray VContour::inq_inside_map(const VImage& im) const
+{
+    return inq_inside_map(static_cast<int>(im.inq_no_rows()), static_cast<int>(im.inq_no_cols()));
+}
+
+VImage VContour::inq_inside_map_image(int rows, int cols, unsigned char value) const
+{
+    if (rows < 0 || cols < 0) {
+        VWarn("VContour::inq_inside_map_image -- %d x %d is not a size of an image\n", rows, cols);
+        return VImage();
+    }
+    VImage image(static_cast<unsigned int>(rows), static_cast<unsigned int>(cols), 1);
+    if (closed && points.inq_no_points() > 2)
+        update_inside_map(&image, value);
+    return image;
+}
+
+void VContour::update_inside_map(VImage* image, unsigned char value) const
+{
+    if (image == nullptr || !closed || points.inq_no_points() < 2)
+        return;
+    if (!all_finite(points)) {
+        VWarn("VContour::update_inside_map -- the contour has a point that is not finite\n");
+        return;
+    }
+    const long long rows = image->inq_no_rows(), cols = image->inq_no_cols();
+    if (rows == 0 || cols == 0 || image->inq_no_layers() == 0 || image->inq_data_ptr() == nullptr)
+        return;
+    const boost_polygon polygon = to_boost_polygon();
+    if (polygon.outer().size() < 4)
+        return;
+    const VRect box(points, true);
+    const long long row_lo = floor_at_least(std::trunc(box.inq_min_y()) - 1, 0);
+    const long long row_hi = at_most(round_half_away(box.inq_max_y() + 1), rows);
+    const long long col_lo = floor_at_least(std::trunc(box.inq_min_x()) - 1, 0);
+    const long long col_hi = at_most(round_half_away(box.inq_max_x() + 1), cols - 1);
+    if (row_lo >= row_hi || col_lo > col_hi)
+        return;
+
+    const VLineSegment2DVec segments = inq_line_segments();
+    std::vector<std::pair<long long, long long>> ranges(segments.inq_size());
+    for (unsigned int k = 0; k < segments.inq_size(); ++k) {
+        const double y1 = segments[k].point_1.y, y2 = segments[k].point_2.y;
+        ranges[k] = slot_range(std::min(y1, y2), std::max(y1, y2), true, row_lo, row_hi - 1);
+    }
+    SlotIndex row_index;
+    row_index.build(ranges, row_lo, row_hi - 1);
+    // Test points reach two columns beyond the window.
+    const PolygonCover cover(polygon, col_lo - 3, col_hi + 3);
+    const RowPainter painter{segments, row_index, cover, col_lo, col_hi, cols, value};
+    unsigned char* data = image->inq_data_ptr();
+    const int first = static_cast<int>(row_lo), last = static_cast<int>(row_hi);
+
+#pragma omp parallel
+    {
+        std::vector<double> xs;
+#pragma omp for schedule(static)
+        for (int y = first; y < last; ++y)
+            painter.paint(y, data + static_cast<size_t>(y) * static_cast<size_t>(cols), xs);
+    }
+}
+
+void VContour::update_inside_map(VCharCompressedArray* mask, unsigned int value) const
+{
+    if (mask == nullptr || !closed || points.inq_no_points() < 2)
+        return;
+    if (!all_finite(points)) {
+        VWarn("VContour::update_inside_map -- the contour has a point that is not finite\n");
+        return;
+    }
+    const VRect r = VRect(inq_round()).inq_dilate(1).inq_align_to_pixel_grid();
+    mask->update_bbox_union(r);
+    VContour moved(*this);
+    moved -= mask->inq_offset();
+    moved.update_inside_map(mask->inq_p_image_roi(), static_cast<unsigned char>(value & 0xFFu));
+}
+
+bool VContour::update_inside_map_close_intersections(const VArray& xs, unsigned int i, const boost_polygon& polygon,
+                                                     boost::geometry::model::d2::point_xy<double>& probe,
+                                                     VImage* image, unsigned char value) const
+{
+    const unsigned int n = xs.inq_no_elements();
+    if (n == 0 || i >= n - 1)
+        return false;
+    const double* x = xs.inq_data_ptr();
+    if (!(x[i + 1] - x[i] < 1))
+        return false;
+    auto test_set = [&](double px) {
+        probe.x(px);
+        if (polygon.outer().size() < 4 || !boost::geometry::covered_by(probe, polygon))
+            return;
+        if (image == nullptr || !(px >= 0) || !(probe.y() >= 0) ||
+            !(px < static_cast<double>(image->inq_no_cols())) || !(probe.y() < static_cast<double>(image->inq_no_rows())) ||
+            image->inq_no_layers() == 0)
+            return;
+        image->inq_data_ptr()[static_cast<size_t>(probe.y()) * image->inq_no_cols() + static_cast<size_t>(px)] = value;
+    };
+    const double a = std::floor(x[i]), b = std::ceil(x[i + 1]);
+    test_set(a);
+    test_set(b);
+    if (b - a == 2)
+        test_set(b - 1);
+    return true;
+}
+
+VArray VContour::inq_signed_vertical_distance_image(const unsigned int& width, const unsigned int& height) const
+{
+    if (static_cast<long long>(width) * height > kMaxMapElements) {
+        VWarn("VContour::inq_signed_vertical_distance_image -- %u x %u is not a size of a map\n", width, height);
+        return VArray();
+    }
+    VArray out(height, width);
+    if (width == 0 || height == 0 || points.inq_no_points() == 0)
+        return out;
+    if (!all_finite(points)) {
+        VWarn("VContour::inq_signed_vertical_distance_image -- the contour has a point that is not finite\n");
+        return out;
+    }
+    double y_min = points[0].y, y_max = points[0].y;
+    for (unsigned int k = 1; k < points.inq_no_points(); ++k) {
+        y_min = std::min(y_min, points[k].y);
+        y_max = std::max(y_max, points[k].y);
+    }
+    const VLineSegment2DVec segments = inq_line_segments();
+    auto crossings_at = [&](double x) {
+        return segments.inq_intersections(VLineSegment2D(VPoint2D(x, y_min - 1), VPoint2D(x, y_max + 1)));
+    };
+    double* d = out.inq_data_ptr();
+    for (unsigned int i = 0; i < width; ++i) {
+        VPoint2DVec p = crossings_at(i);
+        if (i == 0 && p.inq_no_points() == 0)
+            p = crossings_at(1);
+        if (i + 1 == width && p.inq_no_points() == 0)
+            p = crossings_at(static_cast<double>(width) - 2);
+        // A column that meets the contour nowhere stays 0.
+        if (p.inq_no_points() == 0)
+            continue;
+        const double y = p[0].y;
+        for (unsigned int j = 0; j < height; ++j)
+            d[static_cast<size_t>(j) * width + i] = y - j;
+    }
+    return out;
+}
+
+}  // namespace HLXVisionLib
