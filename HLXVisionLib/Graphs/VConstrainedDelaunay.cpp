@@ -212,11 +212,14 @@ bool VConstrainedDelaunay::inq_inside_quad(const VPoint2D& p) const
     for (int k = 0; k < 4; ++k)
         area2 += cross(c[k], c[(k + 1) % 4]);
     const double s = area2 > 0.0 ? 1.0 : -1.0;
+    // d to a is the diagonal: a point within rounding of it may test outside
+    // both triangles, so that side takes the merging distance.
     const auto in_tri = [&](const VPoint2D& a, const VPoint2D& b, const VPoint2D& d) {
         const double o = s * orient(a, b, d);
         if (!(o > 0.0))
             return false;
-        return s * orient(a, b, p) >= 0.0 && s * orient(b, d, p) >= 0.0 && s * orient(d, a, p) >= 0.0;
+        return s * orient(a, b, p) >= 0.0 && s * orient(b, d, p) >= 0.0 &&
+               s * orient(d, a, p) >= -close_tolerance * d.inq_dist(a);
     };
     const bool ca = s * orient(c[0], c[1], c[2]) > 0.0 && s * orient(c[2], c[3], c[0]) > 0.0;
     if (ca)
@@ -285,6 +288,24 @@ VCDEdge* VConstrainedDelaunay::inq_edge_brute_force(const VPoint2D& p)
             if (inq_in_closed_left_triangle(e, p))
                 return starting_edge = leaving_or_same(e, p);
         }
+    // A point within rounding of an edge may test right of it from both of
+    // its sides (the orientation is rounded differently each way): the
+    // nearest edge it lies on, from a side with a triangle.
+    VCDEdge* nearest = nullptr;
+    double best = close_tolerance;
+    for (VCDEdgeStruc* s : edge_structs)
+        for (int k : {0, 2}) {
+            VCDEdge* e = &s->edges[k];
+            if (!e->inq_has_left_face() || !e->inq_point_on_edge(p))
+                continue;
+            const double d = line_distance(e->inq_origin(), e->inq_destination(), p);
+            if (d < best) {
+                best = d;
+                nearest = e;
+            }
+        }
+    if (nearest != nullptr)
+        return starting_edge = nearest;
     return nullptr;
 }
 

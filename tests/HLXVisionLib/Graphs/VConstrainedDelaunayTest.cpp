@@ -284,6 +284,38 @@ TEST(VConstrainedDelaunay, CrossingConstraintsOverAnUnevenQuad)
     }
 }
 
+// Points within rounding of an edge test right of it from both sides; they
+// still go in, on the edge. The corner of a box grown about its centre lies
+// on the first diagonal in exact arithmetic only.
+TEST(VConstrainedDelaunay, PointsWithinRoundingOfAnEdgeAreInserted)
+{
+    const double w = 54 * 1.1, h = 62 * 1.1;
+    const VPoint2D q[4] = {VPoint2D(-35 - w / 2, -29 - h / 2), VPoint2D(-35 + w / 2, -29 - h / 2),
+                           VPoint2D(-35 + w / 2, -29 + h / 2), VPoint2D(-35 - w / 2, -29 + h / 2)};
+    VConstrainedDelaunay cd(q[0], q[1], q[2], q[3]);
+    ASSERT_NE(cd.insert_point(VPoint2D(-62, -60)), nullptr);
+    EXPECT_EQ(cd.inq_no_points(), 5);
+    // The constraints ending there go in too.
+    cd.insert_edge(VPoint2D(-62, -60), VPoint2D(-62, -8));
+    cd.insert_edge(VPoint2D(-8, -60), VPoint2D(-62, -60));
+    EXPECT_EQ(cd.inq_no_points(), 7);
+    expect_sound(cd, {{VPoint2D(-62, -60), VPoint2D(-62, -8)}, {VPoint2D(-8, -60), VPoint2D(-62, -60)}}, quad_area(q));
+    // Along an inner edge: a point a rounding error off the line between
+    // two vertices.
+    VConstrainedDelaunay inner(VPoint2D(0, 0), VPoint2D(10, 0), VPoint2D(10, 10), VPoint2D(0, 10));
+    inner.insert_point(VPoint2D(0.1, 0.3));
+    inner.insert_point(VPoint2D(9.7, 9.1));
+    int added = 0;
+    for (int k = 1; k < 40; ++k) {
+        const double t = k / 40.0;
+        if (inner.insert_point(VPoint2D(0.1 + t * 9.6, 0.3 + t * 8.8)) != nullptr)
+            ++added;
+    }
+    EXPECT_EQ(added, 39);
+    EXPECT_EQ(inner.inq_no_points(), 45);
+    expect_sound(inner, {}, 100);
+}
+
 TEST(VConstrainedDelaunay, RandomPointsMatchScipyDelaunay)
 {
     if (!arraytest::have_numpy())
