@@ -191,6 +191,40 @@ public:
     static bool inq_intersects(double xmin1, double xmax1, double ymin1, double ymax1, double xmin2, double xmax2,
                                double ymin2, double ymax2);
     bool inq_in_image(const VArrayBase& a) const;
+
+    // --- Overlap, union and cropping ----------------------------------------
+    // The bounding boxes (rotated corners included) overlap; a rectangle of
+    // width or height 0 meets nothing, and boxes that only touch do not meet.
+    bool inq_intersects(const VRect& r) const;
+    // The intersection of the two rectangles taken as axis-aligned boxes
+    // about their centres: the angles are not looked at. Disjoint or
+    // touching boxes give the empty rectangle.
+    VRect inq_intersection(const VRect& r) const;
+    // The axis-aligned box around both (corners of rotated rectangles
+    // included); with a rectangle of area 0, the other one's external box.
+    VRect inq_union_aligned(const VRect& r) const;
+    void union_aligned(const VRect& r) { *this = inq_union_aligned(r); }
+    // Intersection over union of the two external boxes, times the cosine
+    // of the angle between the rectangles (negative beyond a quarter turn);
+    // two empty boxes give 0 / 0.
+    double inq_overlap_measure(const VRect& r) const;
+    // The exact areas of the intersection and the union of the two rotated
+    // rectangles, summed over a constrained triangulation of their edges.
+    double inq_intersection_area(const VRect& r) const;
+    double inq_union_area(const VRect& r) const;
+    // This rectangle cut down to the part inside r's largest inside
+    // rectangle of this rectangle's orientation; keeps this orientation.
+    VRect inq_crop_to_fit(const VRect& r) const;
+    void crop_to_fit(const VRect& r) { *this = inq_crop_to_fit(r); }
+    // The weighted mean of the rectangles with a non-zero width and height
+    // and a set centre (weights: one per rectangle, or all 1 when null); the
+    // angle is the circular mean. Nothing counted gives a 0 x 0 rectangle
+    // at a set (0, 0); fewer weights than rectangles warn and give the
+    // empty rectangle.
+    static VRect average_rect(const std::vector<VRect>& rects, VArray* weights);
+    // A copy scaled by exp(b g1), moved by a w (g2, g3), w the width, and
+    // turned by c g4, with g1 to g4 four normal draws in that order.
+    VRect inq_perturb_rect(double a, double b, double c) const;
     VPoint2D inq_point_in_rect_coord(const VPoint2D& p) const { return p.to_rect_coord_system(*this); }
     // The affine map of inq_point_in_rect_coord: corner 1 to (0, 0), corner 3
     // to (1, 0), corner 2 to (0, 1).
