@@ -8,6 +8,10 @@
 // Component element: "VPipelineComponent" with the properties
 // "component_name" and "component_sub_type"; its first child the settings
 // element, its second (when written) the parameters element.
+//
+// Searchable-parameter element: "VPipelineComponent" with "component_name",
+// "component_sub_type" and "number_parameters", and one child per searchable
+// parameter of inq_opt_object(), in order.
 #pragma once
 
 #include "HLXVisionLib/Base/VString.h"
@@ -44,6 +48,24 @@ public:
     VXmlNode write_component_to_xml(VXmlDoc& doc, const VString& path);
     // The element with the settings child only.
     VXmlNode write_component_config_to_xml(VXmlDoc& doc);
+
+    // The searchable-parameter element of inq_opt_object().
+    VXmlNode write_opt_to_xml(VXmlDoc& doc);
+    // Reads a searchable-parameter element into inq_opt_object(); false,
+    // with a warning and the parameters unchanged, when its count and
+    // children disagree or a child does not read.
+    bool read_opt_from_xml(const VXmlNode& node);
+
+    // A component created through the process-wide factory from the
+    // element's two names, its settings read from the first child and, when
+    // read_params is set, its parameters from the second. Empty when the
+    // factory knows neither name (it has warned); the results of the two
+    // reads are not reported.
+    static std::shared_ptr<VPipelineComponentBase> read_component_from_xml(const VXmlNode& node,
+                                                                           bool read_params);
+    // A component created from a searchable-parameter element, with the
+    // element's parameter values read into it.
+    static std::shared_ptr<VPipelineComponentBase> read_opt_component_from_xml(const VXmlNode& node);
 
     // The position in the pipeline that holds the component (0 until one
     // numbers it).

@@ -258,8 +258,9 @@ TEST(VDimRedPCATest, FactoryNamesAndSearchParameters)
     ASSERT_EQ(pca->opt_params.size(), 2u);
     EXPECT_EQ(pca->opt_params[0].inq_name(), "no_out_dim");
     EXPECT_EQ(pca->opt_params[1].inq_name(), "standardise_data");
-    pca->opt_params[0].set_current_val(31);
-    pca->opt_params[1].set_current_val(1);
+    // Positions 4 and 2: the values 31 and 1.
+    EXPECT_TRUE(pca->opt_params[0].set_state_from_opt(4.0));
+    EXPECT_TRUE(pca->opt_params[1].set_state_from_opt(2.0));
     pca->update_from_opt_parameters();
     EXPECT_EQ(pca->inq_output_dimensions(), 31);
     EXPECT_TRUE(std::dynamic_pointer_cast<VDimRedPCA>(pca)->inq_standardise());
