@@ -1,0 +1,142 @@
+// Feeds arbitrary bytes, parsed as an XML document, to the readers of model
+// components: read_component_from_xml (settings only: no side file is
+// opened) and read_opt_component_from_xml, whose searchable parameters must
+// come out with as many entries as their count and write and read back to
+// the same values. A component made from its settings trains and projects
+// small data in the promised shapes. Shared by the libFuzzer harness and the
+// regression test over its corpus. Any inconsistency aborts.
+#pragma once
+
+#include "HLXVisionLib/Arrays/VArray.h"
+#include "HLXVisionLib/InputOutput/VXmlDoc.h"
+#include "HLXVisionLib/InputOutput/VXmlNode.h"
+#include "HLXVisionLib/Models/VDimRedBase.h"
+#include "HLXVisionLib/Models/VDimRedKMeans.h"
+#include "HLXVisionLib/Models/VPipelineComponentBase.h"
+#include "HLXVisionLib/Optimisation/VOptParam.h"
+
+#include <QtGlobal>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+namespace fuzz_component_xml_detail {
+
+using namespace HLXVisionLib;
+
+inline void check(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
+
+inline void quiet_messages(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+inline bool same_number(double a, double b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+inline void check_same(const VOptParam& a, const VOptParam& b)
+{
+    check(a.inq_name() == b.inq_name());
+    check(a.inq_quant_flag() == b.inq_quant_flag());
+    check(a.inq_no_values() == b.inq_no_values());
+    check(a.inq_values().size() == b.inq_values().size());
+    for (size_t i = 0; i < a.inq_values().size(); ++i)
+        check(same_number(a.inq_values()[i], b.inq_values()[i]));
+    check(a.inq_text_values() == b.inq_text_values());
+    check(a.inq_state() == b.inq_state());
+}
+
+inline VArray sample_data(unsigned int D, unsigned int N)
+{
+    VArray X(D, N);
+    for (unsigned int i = 0; i < D * N; ++i)
+        X.inq_data_ptr()[i] = static_cast<double>((i * 37u) % 11u) - 5.0 + 0.01 * i;
+    return X;
+}
+
+// The parameters element written from the component, read into a fresh
+// component of the same kind, written and read again: the two reads agree.
+inline void opt_round_trip(const std::shared_ptr<VPipelineComponentBase>& c)
+{
+    check(c->opt_params.size() == c->no_opt_params);
+    for (const VOptParam& p : c->opt_params)
+        check(p.inq_no_values() == (p.inq_quant_flag() ? p.inq_values().size() : p.inq_text_values().size()));
+    VXmlDoc doc;
+    VXmlDoc first;
+    first.set_root(c->write_opt_to_xml(doc));
+    const std::shared_ptr<VPipelineComponentBase> once =
+        VPipelineComponentBase::read_opt_component_from_xml(first.inq_root());
+    check(once != nullptr);
+    check(once->opt_params.size() == c->opt_params.size());
+    VXmlDoc second;
+    second.set_root(once->write_opt_to_xml(doc));
+    const std::shared_ptr<VPipelineComponentBase> twice =
+        VPipelineComponentBase::read_opt_component_from_xml(second.inq_root());
+    check(twice != nullptr);
+    check(twice->opt_params.size() == once->opt_params.size());
+    for (size_t i = 0; i < once->opt_params.size(); ++i)
+        check_same(once->opt_params[i], twice->opt_params[i]);
+}
+
+inline void use_settings(const std::shared_ptr<VPipelineComponentBase>& c)
+{
+    const std::shared_ptr<VDimRedBase> d = std::dynamic_pointer_cast<VDimRedBase>(c);
+    check(d != nullptr);
+    VXmlDoc doc;
+    VXmlDoc holder;
+    holder.set_root(d->write_component_config_to_xml(doc));
+    const std::shared_ptr<VDimRedBase> again =
+        std::dynamic_pointer_cast<VDimRedBase>(VPipelineComponentBase::read_component_from_xml(holder.inq_root(), true));
+    check(again != nullptr);
+    check(again->inq_output_dimensions() == d->inq_output_dimensions());
+    const VArray X = sample_data(3, 12);
+    const std::shared_ptr<VDimRedKMeans> km = std::dynamic_pointer_cast<VDimRedKMeans>(d);
+    if (km) {
+        check(again->inq_sub_component_name() == "KMeans");
+        if (km->inq_max_iterations() > 200)
+            return;
+        const double r = km->train(X);
+        check(r == 1.0 || r == 1e30);
+        const VArray labels = km->reduce_dim(X);
+        check(labels.inq_no_elements() == 12);
+        return;
+    }
+    if (d->inq_output_dimensions() > 64)
+        return;
+    d->train(X);
+    const VArray Y = d->reduce_dim(X);
+    if (d->inq_output_dimensions() == 0) {
+        check(Y == X);
+        return;
+    }
+    check(Y.inq_no_rows() == static_cast<unsigned int>(d->inq_output_dimensions()) && Y.inq_no_cols() == 12);
+    check(d->reconstruct(Y).inq_no_rows() == 3);
+}
+
+}  // namespace fuzz_component_xml_detail
+
+inline QtMessageHandler fuzz_component_xml_silence()
+{
+    return qInstallMessageHandler(fuzz_component_xml_detail::quiet_messages);
+}
+
+inline void fuzz_component_xml_one(const uint8_t* data, size_t size)
+{
+    using namespace fuzz_component_xml_detail;
+    VXmlDoc doc;
+    if (!doc.load_data(data, size))
+        return;
+    const VXmlNode root = doc.inq_root();
+    const std::shared_ptr<VPipelineComponentBase> configured = VPipelineComponentBase::read_component_from_xml(root, false);
+    if (configured)
+        use_settings(configured);
+    const std::shared_ptr<VPipelineComponentBase> searched = VPipelineComponentBase::read_opt_component_from_xml(root);
+    if (searched)
+        opt_round_trip(searched);
+}
