@@ -8,7 +8,8 @@
 // misses the point adds nothing and cannot touch it. PolygonCover therefore
 // files the ring's segments by the columns they span and hands the strategy
 // only the segments of the point's column: the same answer as the full test,
-// without walking the whole ring for every pixel.
+// without walking the whole ring for every pixel. The rasteriser tests one
+// pixel per run between crossings and each pixel that lies on a crossing.
 #include "HLXVisionLib/Geometry/VContour.h"
 
 #include "HLXVisionLib/Arrays/VArray.h"
@@ -50,16 +51,21 @@ double slot_margin(double v)
     return 1e-7 * (1.0 + std::fabs(v));
 }
 
-// Indices of segments filed by integer slot (a row or a column): each
-// segment is in every slot of [first, last] that its range meets.
+// A segment's two ends, as the slots hold them.
+struct Segment {
+    double x1, y1, x2, y2;
+};
+
+// Segments filed by integer slot (a row or a column): each segment is in
+// every slot of [first, last] that its range meets, in segment order.
 class SlotIndex
 {
 public:
-    // ranges[k] = the first and last slot of segment k, already cut to
-    // [first, last]; an empty range (first > last) files nothing. False when
-    // the entries would exceed the limit.
-    bool build(const std::vector<std::pair<long long, long long>>& ranges, long long first_slot,
-               long long last_slot)
+    // ranges[k] = the first and last slot of segments[k], already cut to
+    // [first, last]; an empty range (first > last) files nothing. False, and
+    // nothing held, when the entries would exceed the limit.
+    bool build(const std::vector<Segment>& segments, const std::vector<std::pair<long long, long long>>& ranges,
+               long long first_slot, long long last_slot)
     {
         first = first_slot;
         last = last_slot;
@@ -84,20 +90,20 @@ public:
         std::vector<uint32_t> fill(starts.begin(), starts.end() - 1);
         for (size_t k = 0; k < ranges.size(); ++k)
             for (long long s = ranges[k].first; s <= ranges[k].second; ++s)
-                entries[fill[static_cast<size_t>(s - first)]++] = static_cast<uint32_t>(k);
+                entries[fill[static_cast<size_t>(s - first)]++] = segments[k];
         ready = true;
         return true;
     }
 
     bool holds(long long slot) const { return ready && slot >= first && slot <= last; }
-    const uint32_t* begin(long long slot) const { return entries.data() + starts[static_cast<size_t>(slot - first)]; }
-    const uint32_t* end(long long slot) const { return entries.data() + starts[static_cast<size_t>(slot - first) + 1]; }
+    const Segment* begin(long long slot) const { return entries.data() + starts[static_cast<size_t>(slot - first)]; }
+    const Segment* end(long long slot) const { return entries.data() + starts[static_cast<size_t>(slot - first) + 1]; }
 
 private:
     long long first = 0, last = -1;
     bool ready = false;
     std::vector<uint32_t> starts;
-    std::vector<uint32_t> entries;
+    std::vector<Segment> entries;
 };
 
 // The slots [floor(lo - m), floor(hi + m)] (columns, where slot k holds
@@ -123,18 +129,19 @@ public:
         const auto& ring = polygon.outer();
         if (ring.size() < 4)
             return;
+        std::vector<Segment> segments(ring.size() - 1);
         std::vector<std::pair<long long, long long>> ranges(ring.size() - 1);
         for (size_t k = 0; k + 1 < ring.size(); ++k) {
             const double x1 = ring[k].x(), x2 = ring[k + 1].x();
+            segments[k] = {x1, ring[k].y(), x2, ring[k + 1].y()};
             ranges[k] = slot_range(std::min(x1, x2), std::max(x1, x2), false, first_col, last_col);
         }
-        columns.build(ranges, first_col, last_col);
+        columns.build(segments, ranges, first_col, last_col);
     }
 
     bool covered(double x, double y) const
     {
-        const auto& ring = polygon.outer();
-        if (ring.size() < 4)
+        if (polygon.outer().size() < 4)
             return false;
         const BoostPoint p(x, y);
         const double slot = std::floor(x);
@@ -143,8 +150,8 @@ public:
             return boost::geometry::covered_by(p, polygon);
         const long long s = static_cast<long long>(slot);
         Winding::state_type state;
-        for (const uint32_t* k = columns.begin(s); k != columns.end(s); ++k)
-            if (!Winding::apply(p, ring[*k], ring[*k + 1], state))
+        for (const Segment* k = columns.begin(s); k != columns.end(s); ++k)
+            if (!Winding::apply(p, BoostPoint(k->x1, k->y1), BoostPoint(k->x2, k->y2), state))
                 break;
         return Winding::result(state) >= 0;
     }
@@ -182,9 +189,17 @@ double round_half_away(double v)
 }
 
 // One row of the scanline rasteriser.
+//
+// The crossings of the row with the contour's segments split the window's
+// row into runs that meet no boundary, so every pixel of a run has the same
+// answer: one test decides a run (at its middle, the pixel farthest from
+// the crossings), and a pixel that lies on a crossing is tested by itself.
+// The crossings are taken generously (ends within a small margin of the
+// row count, a segment along the row gives both ends): a crossing too many
+// only splits a run, one too few would join two runs.
 struct RowPainter {
-    const VLineSegment2DVec& segments;
     const SlotIndex& rows;
+    const std::vector<Segment>& segments;
     const PolygonCover& cover;
     long long col_lo, col_hi, cols;
     unsigned char value;
@@ -192,34 +207,34 @@ struct RowPainter {
     void crossings(long long y, std::vector<double>& xs) const
     {
         xs.clear();
-        const double yd = static_cast<double>(y);
-        const VLineSegment2D probe(VPoint2D(static_cast<double>(col_lo), yd), VPoint2D(static_cast<double>(col_hi), yd));
-        const double lo = static_cast<double>(col_lo), hi = static_cast<double>(col_hi);
-        auto clamp = [&](double x) { return x < lo ? lo : (x > hi ? hi : x); };
-        auto take = [&](unsigned int k) {
-            const VLineSegment2D& s = segments[k];
-            if (!s.inq_intersects(probe))
+        const double yd = static_cast<double>(y), m = 1e-9 * (1.0 + std::fabs(yd));
+        const double keep_lo = static_cast<double>(col_lo) - 0.5, keep_hi = static_cast<double>(col_hi) + 0.5;
+        auto keep = [&](double x) {
+            if (x >= keep_lo && x <= keep_hi)
+                xs.push_back(x);
+        };
+        auto take = [&](const Segment& s) {
+            const double lo = std::min(s.y1, s.y2), hi = std::max(s.y1, s.y2);
+            if (yd < lo - m || yd > hi + m)
                 return;
-            VPoint2D x = s.inq_intersection(probe);
-            if (!x.inq_is_set()) {
-                // The segment lies along the row (or has no length): both
-                // ends bound the boundary's stretch on the row.
-                xs.push_back(clamp(s.point_1.x));
-                xs.push_back(clamp(s.point_2.x));
+            if (hi - lo <= m) {
+                keep(s.x1);
+                keep(s.x2);
                 return;
             }
-            if (x.inq_is_close(s.point_1, 1e-10))
-                x = s.point_1;
-            else if (x.inq_is_close(s.point_2, 1e-10))
-                x = s.point_2;
-            xs.push_back(clamp(x.x));
+            if (std::fabs(s.y1 - yd) <= m)
+                keep(s.x1);
+            if (std::fabs(s.y2 - yd) <= m)
+                keep(s.x2);
+            const double t = std::min(1.0, std::max(0.0, (yd - s.y1) / (s.y2 - s.y1)));
+            keep(s.x1 + t * (s.x2 - s.x1));
         };
         if (rows.holds(y)) {
-            for (const uint32_t* k = rows.begin(y); k != rows.end(y); ++k)
+            for (const Segment* k = rows.begin(y); k != rows.end(y); ++k)
                 take(*k);
         } else {
-            for (unsigned int k = 0; k < segments.inq_size(); ++k)
-                take(k);
+            for (const Segment& s : segments)
+                take(s);
         }
         for (double& x : xs) {
             const double r = round_half_away(x);
@@ -234,53 +249,25 @@ struct RowPainter {
     {
         crossings(y, xs);
         const double yd = static_cast<double>(y);
-        auto test_set = [&](long long px) {
-            if (px >= 0 && px < cols && cover.covered(static_cast<double>(px), yd))
-                row[px] = value;
+        // The run of whole columns strictly between the crossings lo and hi.
+        auto run = [&](double lo, double hi) {
+            const long long first = std::max(col_lo, static_cast<long long>(std::floor(lo)) + 1);
+            const long long last = std::min(col_hi, static_cast<long long>(std::ceil(hi)) - 1);
+            if (first > last)
+                return;
+            const long long mid = first + (last - first) / 2;
+            if (cover.covered(static_cast<double>(mid), yd))
+                std::memset(row + first, value, static_cast<size_t>(last - first + 1));
         };
-        auto fill = [&](long long from, long long to) {
-            from = std::max(from, 0LL);
-            to = std::min(to, cols - 1);
-            if (from <= to)
-                std::memset(row + from, value, static_cast<size_t>(to - from + 1));
-        };
-        long long f = col_lo;
-        const size_t n = xs.size();
-        for (size_t i = 0; i < n; ++i) {
-            double x = xs[i];
-            if (i + 1 < n && xs[i + 1] - x < 1) {
-                const long long a = static_cast<long long>(std::floor(x));
-                const long long b = static_cast<long long>(std::ceil(xs[i + 1]));
-                test_set(a);
-                test_set(b);
-                if (b - a == 2)
-                    test_set(a + 1);
-                x = xs[++i];
-                if (x - 1 >= static_cast<double>(f) && cover.covered(x - 1, yd))
-                    fill(f, static_cast<long long>(std::floor(x - 1)));
-                f = static_cast<long long>(x) + 1;
-            } else if (x == std::floor(x)) {
-                const long long w = static_cast<long long>(x);
-                test_set(w - 1);
-                test_set(w);
-                test_set(w + 1);
-                if (w - 2 >= f && cover.covered(static_cast<double>(w - 2), yd))
-                    fill(f, w - 2);
-                f = w + 2;
-            } else {
-                const long long a = static_cast<long long>(std::floor(x));
-                for (long long px = a - 1; px <= a + 2; ++px)
-                    test_set(px);
-                if (a - 2 >= f && cover.covered(static_cast<double>(a - 2), yd))
-                    fill(f, a - 2);
-                f = a + 3;
-            }
+        double prev = static_cast<double>(col_lo) - 1;
+        for (const double x : xs) {
+            run(prev, x);
+            if (x == std::floor(x) && x >= static_cast<double>(col_lo) && x <= static_cast<double>(col_hi) &&
+                cover.covered(x, yd))
+                row[static_cast<long long>(x)] = value;
+            prev = x;
         }
-        // The tail is decided after a close pair too: when the image cuts
-        // the polygon on the right, the crossings beyond the last column are
-        // not on the probe and the tail may well be inside.
-        if (f <= col_hi && cover.covered(static_cast<double>(f), yd))
-            fill(f, col_hi);
+        run(prev, static_cast<double>(col_hi) + 1);
     }
 };
 
@@ -362,17 +349,24 @@ void VContour::update_inside_map(VImage* image, unsigned char value) const
     if (row_lo >= row_hi || col_lo > col_hi)
         return;
 
-    const VLineSegment2DVec segments = inq_line_segments();
-    std::vector<std::pair<long long, long long>> ranges(segments.inq_size());
-    for (unsigned int k = 0; k < segments.inq_size(); ++k) {
-        const double y1 = segments[k].point_1.y, y2 = segments[k].point_2.y;
+    // The segments of the contour (its closing one included), filed by the
+    // rows they span.
+    const unsigned int n = points.inq_no_points();
+    std::vector<Segment> segments;
+    segments.reserve(n);
+    for (unsigned int k = 0; k + 1 < n; ++k)
+        segments.push_back({points[k].x, points[k].y, points[k + 1].x, points[k + 1].y});
+    if (n >= 3)
+        segments.push_back({points[n - 1].x, points[n - 1].y, points[0].x, points[0].y});
+    std::vector<std::pair<long long, long long>> ranges(segments.size());
+    for (size_t k = 0; k < segments.size(); ++k) {
+        const double y1 = segments[k].y1, y2 = segments[k].y2;
         ranges[k] = slot_range(std::min(y1, y2), std::max(y1, y2), true, row_lo, row_hi - 1);
     }
     SlotIndex row_index;
-    row_index.build(ranges, row_lo, row_hi - 1);
-    // Test points reach two columns beyond the window.
-    const PolygonCover cover(polygon, col_lo - 3, col_hi + 3);
-    const RowPainter painter{segments, row_index, cover, col_lo, col_hi, cols, value};
+    row_index.build(segments, ranges, row_lo, row_hi - 1);
+    const PolygonCover cover(polygon, col_lo, col_hi);
+    const RowPainter painter{row_index, segments, cover, col_lo, col_hi, cols, value};
     unsigned char* data = image->inq_data_ptr();
     const int first = static_cast<int>(row_lo), last = static_cast<int>(row_hi);
 
