@@ -29,7 +29,9 @@ class VImage;
 class VLineSegment2D;
 class VLineSegment2DVec;
 class VPoint2D;
+class VPartition;
 class VPoint2DVec;
+class VPriority;
 class VRect;
 class VStringVector;
 
@@ -133,6 +135,13 @@ public:
     bool read(std::vector<std::vector<VLineSegment2D>>* v);
     bool write(const std::vector<VLineSegment2DVec>& v);
     bool read(std::vector<VLineSegment2DVec>* v);
+    // Partitions and priority orders in their own encodings; their results.
+    bool write(const VPartition& p);
+    bool read(VPartition* p);
+    bool write(const VPriority& p);
+    bool read(VPriority* p);
+    bool write(const std::vector<VPriority>& v);
+    bool read(std::vector<VPriority>* v);
     // Whether n elements of at least min_size bytes each can follow in the
     // file; a negative n, or one the bytes left cannot hold, warns.
     bool inq_count_fits(int n, long long min_size);

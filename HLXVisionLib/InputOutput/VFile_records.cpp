@@ -13,6 +13,8 @@
 #include "HLXVisionLib/Geometry/VPoint2D.h"
 #include "HLXVisionLib/Geometry/VPoint2DVec.h"
 #include "HLXVisionLib/Geometry/VRect.h"
+#include "HLXVisionLib/Graphs/VPartition.h"
+#include "HLXVisionLib/Graphs/VPriority.h"
 #include "HLXVisionLib/Image/VCharCompressedArray.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "ZLibrary/Core/ZLibCompress.h"
@@ -271,6 +273,37 @@ bool VFile::write(const std::vector<VPoint2DVec>& v)
 bool VFile::read(std::vector<VPoint2DVec>* v)
 {
     return read_all(this, v, kCountBytes, [this](VPoint2DVec* p) { return p->read(this); });
+}
+
+bool VFile::write(const VPartition& p)
+{
+    return p.write(*this);
+}
+
+bool VFile::read(VPartition* p)
+{
+    return p->read(*this);
+}
+
+bool VFile::write(const VPriority& p)
+{
+    return p.write(this);
+}
+
+bool VFile::read(VPriority* p)
+{
+    return p->read(this);
+}
+
+bool VFile::write(const std::vector<VPriority>& v)
+{
+    return write_all(this, v, [this](const VPriority& p) { return p.write(this); });
+}
+
+bool VFile::read(std::vector<VPriority>* v)
+{
+    v->clear();
+    return read_all(this, v, kCountBytes, [this](VPriority* p) { return p->read(this); });
 }
 
 bool VFile::write(const std::vector<VContourVec>& v)
