@@ -2,6 +2,7 @@
 // default scale 1, angle 0, offset 0.
 #pragma once
 
+#include "HLXVisionLib/Base/VPseudoRandGen.h"
 #include "HLXVisionLib/Transforms/VTransform2DEuc.h"
 
 namespace HLXVisionLib {
@@ -80,6 +81,36 @@ public:
     bool operator!=(const VTransform2DSim& o) const { return !(*this == o); }
     // Scale, angle and offsets multiplied by f.
     VTransform2DSim inq_fractional_transform(double f) const;
+
+    // Ready-made transforms.
+    static VTransform2DSim rotation_transform(double angle);
+    // The rotation by angle about centre.
+    static VTransform2DSim rotation_transform(const VPoint2D& centre, double angle);
+    static VTransform2DSim scale_transform(double s);
+    static VTransform2DSim shift_transform(const VPoint2D& d);
+    // From the rectangle onto its frame turned by a quarter (clockwise or
+    // counter-clockwise on screen) or a half turn; for the frame of a w x h
+    // image the same maps as the members below.
+    static VTransform2DSim rotate_image_90_cw(const VRect& r);
+    static VTransform2DSim rotate_image_180(const VRect& r);
+    static VTransform2DSim rotate_image_90ccw(const VRect& r);
+    // The shift by (dx, dy) after the scaling by e^l after the rotation by
+    // the angle about the centre; angle, l, dx and dy drawn from the
+    // generator in that order, each within plus or minus its largest value.
+    static VTransform2DSim random_transform(double max_angle, double max_log_scale, double max_dx, double max_dy,
+                                            const VPoint2D& centre, VPseudoRandGen& gen);
+    // About the origin from the library's generator: angle within 1 radian,
+    // log-scale within 0.2, shifts within 10.
+    static VTransform2DSim random_transform();
+
+    // The quarter and half turns of a w x h image (columns x rows):
+    // (x, y) -> (h - y, x), (y, w - x) and (w - x, h - y).
+    void set_rotate_image_right(const VArray& image);
+    void set_rotate_image_left(const VArray& image);
+    void set_rotate_image_180(const VArray& image);
+
+    // The title and the four parameters, one message each.
+    void print(const VString& title) const;
 
     double scale = 1.0;
     double angle = 0.0;
