@@ -22,6 +22,8 @@ namespace {
 // Stream items take four bytes each; an unsized stream still gets no more
 // than this many.
 const long long max_stream_items = 1LL << 24;
+// The most items an order may hold.
+const int max_items = 1 << 26;
 
 void warn_not_found()
 {
@@ -70,7 +72,7 @@ void VPriority::add(int n)
     if (n <= 0)
         return;
     const int first = static_cast<int>(order.size());
-    if (n > INT_MAX - first) {
+    if (n > max_items - first) {
         VWarn("VPriority::add -- too many items\n");
         return;
     }

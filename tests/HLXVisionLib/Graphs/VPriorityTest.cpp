@@ -113,6 +113,11 @@ TEST(VPriorityTest, QueriesAndTheirWarnings)
     EXPECT_TRUE(p.inq_can_move_forward(9));
     EXPECT_TRUE(p.inq_can_move_backward(9));
     EXPECT_FALSE(VPriority().inq_can_move_forward(9));
+    // A count no order can hold is refused before anything is allocated.
+    VPriority huge(2);
+    huge.add(std::numeric_limits<int>::max());
+    EXPECT_EQ(huge.inq_order(), (Order{0, 1}));
+    EXPECT_TRUE(messages.has("VPriority::add -- too many items\n"));
 
     for (std::pair<int, int> bad : {std::make_pair(-1, 2), std::make_pair(2, 1), std::make_pair(0, 5),
                                     std::make_pair(5, 5)}) {
