@@ -4,6 +4,9 @@
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Transforms/VTransform2DAff.h"
 #include "HLXVisionLib/Transforms/VTransform2DEuc.h"
+#include "HLXVisionLib/Transforms/VTransform2DMLSAff.h"
+#include "HLXVisionLib/Transforms/VTransform2DMLSEuc.h"
+#include "HLXVisionLib/Transforms/VTransform2DMLSSim.h"
 #include "HLXVisionLib/Transforms/VTransform2DProj.h"
 #include "HLXVisionLib/Transforms/VTransform2DSim.h"
 #include "HLXVisionLib/Transforms/VTransform2DSupport.h"
@@ -362,6 +365,12 @@ VTransform2DBase* VTransform2DBase::new_instance(VTransformType type)
         return new VTransform2DAff();
     case V_TRANSFORM_PROJECTIVE:
         return new VTransform2DProj();
+    case V_TRANSFORM_MLS_EUCLIDEAN:
+        return new VTransform2DMLSEuc();
+    case V_TRANSFORM_MLS_AFFINE:
+        return new VTransform2DMLSAff();
+    case V_TRANSFORM_MLS_SIMILARITY:
+        return new VTransform2DMLSSim();
     default:
         return nullptr;
     }
