@@ -1,7 +1,8 @@
 // Region-cropped masks in a 24-megapixel map (6000 x 4000), each beside its
 // OpenCV peer doing the same work in the same run:
 //   add of two 2000 x 2000 ROIs (offset by 500 x 300)  against cv::add over
-//                                                        the union on ROI matrices
+//     into the union already held, and into a fresh      the union on ROI matrices
+//     copy whose ROI grows
 //   -= of the same two                                 against cv::subtract on
 //                                                        the overlap's ROI matrices
 //   the zlib block of a 24-megapixel brush mask        against compress2 and
@@ -86,6 +87,23 @@ void BM_mask_add(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * int64_t(k_roi + k_bx - k_ax) * (k_roi + k_by - k_ay));
 }
 BENCHMARK(BM_mask_add)->Unit(benchmark::kMillisecond);
+
+// The same sum into a fresh copy of the first mask each time, so that its
+// ROI has to grow to the union (the copy is not timed).
+void BM_mask_add_growing(benchmark::State& state)
+{
+    const VCharCompressedArray a0 = mask_at(k_ax, k_ay, 1);
+    const VCharCompressedArray b = mask_at(k_bx, k_by, 2);
+    for (auto _ : state) {
+        state.PauseTiming();
+        VCharCompressedArray a = a0;
+        state.ResumeTiming();
+        a.add(b, true);
+        benchmark::DoNotOptimize(a.inq_data_ptr());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(k_roi + k_bx - k_ax) * (k_roi + k_by - k_ay));
+}
+BENCHMARK(BM_mask_add_growing)->Unit(benchmark::kMillisecond);
 
 void BM_cv_add_roi(benchmark::State& state)
 {

@@ -7,6 +7,8 @@
 #include "ZLibrary/Core/ZRStream.h"
 #include "ZLibrary/Core/ZWStream.h"
 
+#include <opencv2/core.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -17,6 +19,48 @@ namespace HLXVisionLib {
 namespace {
 
 const double kCoordLimit = 2147483647.0;
+
+// A box on the pixel grid: upright, with whole, finite corners and size.
+struct GridBox {
+    long long x0 = 0, y0 = 0, w = 0, h = 0;
+};
+
+bool grid_box(const VRect& r, GridBox* g)
+{
+    const double x0 = r.inq_min_x(), y0 = r.inq_min_y();
+    auto whole = [](double v) { return std::fabs(v) < kCoordLimit && std::floor(v) == v; };
+    if (r.angle != 0 || !whole(x0) || !whole(y0) || !whole(r.width) || !whole(r.height) || r.width < 0 ||
+        r.height < 0)
+        return false;
+    *g = {static_cast<long long>(x0), static_cast<long long>(y0), static_cast<long long>(r.width),
+          static_cast<long long>(r.height)};
+    return true;
+}
+
+// The crop's layer l as a matrix sharing its memory.
+cv::Mat layer_mat(const VImage& image, unsigned int l)
+{
+    return cv::Mat(static_cast<int>(image.inq_no_rows()), static_cast<int>(image.inq_no_cols()), CV_8UC1,
+                   image.inq_data_ptr(0, 0, l));
+}
+
+// The part of g's crop under the overlap o of two grid boxes.
+cv::Rect local_rect(const GridBox& g, const GridBox& o)
+{
+    return cv::Rect(static_cast<int>(o.x0 - g.x0), static_cast<int>(o.y0 - g.y0), static_cast<int>(o.w),
+                    static_cast<int>(o.h));
+}
+
+// The overlap of two grid boxes; false when it is empty.
+bool grid_overlap(const GridBox& a, const GridBox& b, GridBox* o)
+{
+    const long long x0 = std::max(a.x0, b.x0), y0 = std::max(a.y0, b.y0);
+    const long long x1 = std::min(a.x0 + a.w, b.x0 + b.w), y1 = std::min(a.y0 + a.h, b.y0 + b.h);
+    if (x1 <= x0 || y1 <= y0)
+        return false;
+    *o = {x0, y0, x1 - x0, y1 - y0};
+    return true;
+}
 
 bool finite_rect(const VRect& r)
 {
@@ -443,6 +487,10 @@ void VCharCompressedArray::add(const VCharCompressedArray& other, bool grow_orig
     long long x0, x1, y0, y1;
     if (!ceil_size(r.width, r.height, layers, &rows, &cols) || !int_extent(r, &x0, &x1, &y0, &y1))
         return;
+    if (add_on_grid(other, r, rows, cols, layers)) {
+        original_box = new_original;
+        return;
+    }
     VImage sum(rows, cols, layers);
     const long long xb = std::min(x1, x0 + static_cast<long long>(cols));
     if (xb > x0) {
@@ -459,9 +507,53 @@ void VCharCompressedArray::add(const VCharCompressedArray& other, bool grow_orig
                 }
             }
     }
-    crop = sum;
+    crop = std::move(sum);
     roi_box = r;
     original_box = new_original;
+}
+
+bool VCharCompressedArray::add_on_grid(const VCharCompressedArray& other, const VRect& r, unsigned int rows,
+                                       unsigned int cols, unsigned int layers)
+{
+    // Boxes on the pixel grid, each crop the size of its box: every position
+    // of r maps to the crops by plain offsets, and whole rectangles can be
+    // added with OpenCV's saturating sum.
+    GridBox gr, ga, gb;
+    if (!grid_box(r, &gr) || !grid_box(roi_box, &ga) || !grid_box(other.roi_box, &gb) ||
+        gr.w != static_cast<long long>(cols) || gr.h != static_cast<long long>(rows) ||
+        crop.inq_no_cols() != static_cast<unsigned long long>(ga.w) ||
+        crop.inq_no_rows() != static_cast<unsigned long long>(ga.h) ||
+        other.crop.inq_no_cols() != static_cast<unsigned long long>(gb.w) ||
+        other.crop.inq_no_rows() != static_cast<unsigned long long>(gb.h))
+        return false;
+    const unsigned int la = crop.inq_no_layers(), lb = other.crop.inq_no_layers();
+    GridBox oa, ob;
+    const bool has_a = la > 0 && grid_overlap(ga, gr, &oa), has_b = lb > 0 && grid_overlap(gb, gr, &ob);
+    if (gr.x0 == ga.x0 && gr.y0 == ga.y0 && gr.w == ga.w && gr.h == ga.h && la == layers) {
+        // The sum covers this crop exactly: add the other mask in place.
+        if (has_b)
+            for (unsigned int l = 0; l < lb; ++l) {
+                cv::Mat dst = layer_mat(crop, l)(local_rect(gr, ob));
+                cv::add(dst, layer_mat(other.crop, l)(local_rect(gb, ob)), dst);
+            }
+        crop.set_color_type(layers == 1 ? VImage::COLOR_GRAY : layers == 3 ? VImage::COLOR_RGB : VImage::COLOR_NOT_SET);
+        roi_box = r;
+        return true;
+    }
+    VImage sum(rows, cols, layers);
+    if (rows > 0 && cols > 0)
+        for (unsigned int l = 0; l < layers; ++l) {
+            cv::Mat out = layer_mat(sum, l);
+            if (has_a && l < la)
+                layer_mat(crop, l)(local_rect(ga, oa)).copyTo(out(local_rect(gr, oa)));
+            if (has_b && l < lb) {
+                cv::Mat dst = out(local_rect(gr, ob));
+                cv::add(dst, layer_mat(other.crop, l)(local_rect(gb, ob)), dst);
+            }
+        }
+    crop = std::move(sum);
+    roi_box = r;
+    return true;
 }
 
 VCharCompressedArray& VCharCompressedArray::operator+=(const VCharCompressedArray& other)
@@ -477,6 +569,20 @@ VCharCompressedArray& VCharCompressedArray::operator-=(const VCharCompressedArra
     if (i.width * i.height == 0 || !int_extent(i, &x0, &x1, &y0, &y1) || x1 <= x0)
         return *this;
     const unsigned int layers = std::min(crop.inq_no_layers(), other.crop.inq_no_layers());
+    GridBox gi, ga, gb;
+    if (grid_box(i, &gi) && grid_box(roi_box, &ga) && grid_box(other.roi_box, &gb) &&
+        crop.inq_no_cols() == static_cast<unsigned long long>(ga.w) &&
+        crop.inq_no_rows() == static_cast<unsigned long long>(ga.h) &&
+        other.crop.inq_no_cols() == static_cast<unsigned long long>(gb.w) &&
+        other.crop.inq_no_rows() == static_cast<unsigned long long>(gb.h)) {
+        // On the pixel grid the overlap is one rectangle of each crop:
+        // OpenCV's saturating difference, in place.
+        for (unsigned int l = 0; l < layers; ++l) {
+            cv::Mat dst = layer_mat(crop, l)(local_rect(ga, gi));
+            cv::subtract(dst, layer_mat(other.crop, l)(local_rect(gb, gi)), dst);
+        }
+        return *this;
+    }
     std::vector<unsigned char> a(static_cast<size_t>(x1 - x0)), b(static_cast<size_t>(x1 - x0));
     for (unsigned int l = 0; l < layers; ++l)
         for (long long y = y0; y < y1; ++y) {

@@ -135,6 +135,10 @@ private:
     void write_row(long long y, long long xa, long long xb, unsigned int l, const unsigned char* in);
     // The crop index of full-map (r, c, l), or -1 outside.
     long long crop_index(double r, double c, unsigned int l) const;
+    // add over boxes on the pixel grid whose crops fill them, by whole
+    // rectangles; false, and nothing changed, for any other boxes.
+    bool add_on_grid(const VCharCompressedArray& other, const VRect& r, unsigned int rows, unsigned int cols,
+                     unsigned int layers);
     // Whether a record just read can be adopted.
     bool records_sound(const VRect& original, const VRect& roi, const VImage& image) const;
 

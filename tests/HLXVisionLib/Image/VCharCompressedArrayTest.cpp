@@ -259,6 +259,50 @@ TEST(VCharCompressedArrayTest, AddAndSubtractMatchOpenCvOnTheFullMaps)
     EXPECT_EQ(far.inq(0, 0, 0), 50);
 }
 
+// Sums of masks of one and three layers, into a fresh crop and into a crop
+// that already covers the other mask (added in place), and differences of
+// them, against OpenCV's saturating arithmetic on the full maps.
+TEST(VCharCompressedArrayTest, LayeredAndInPlaceSumsMatchOpenCv)
+{
+    const unsigned int W = 70, H = 52;
+    auto layered = [&](int x0, int y0, int w, int h, unsigned int layers, unsigned int seed) {
+        std::mt19937 rng(seed);
+        VImage crop(h, w, layers);
+        for (unsigned int i = 0; i < crop.inq_no_elements(); ++i)
+            crop.set(i, static_cast<unsigned char>(rng() % 256));
+        Messages quiet;
+        return VCharCompressedArray(crop, box(x0, y0, w, h), VRect(W, H));
+    };
+    for (unsigned int seed = 1; seed <= 8; ++seed) {
+        std::mt19937 rng(seed * 7);
+        auto pick = [&](int n) { return static_cast<int>(rng() % n); };
+        const unsigned int layers = seed % 2 ? 1 : 3;
+        const VCharCompressedArray a = layered(pick(30), pick(20), 5 + pick(34), 5 + pick(28), layers, seed);
+        const VCharCompressedArray b = layered(pick(30), pick(20), 5 + pick(34), 5 + pick(28), layers, seed + 40);
+        cv::Mat once, twice, less;
+        cv::add(full_map(a), full_map(b), once);
+        cv::add(once, full_map(b), twice);
+        cv::subtract(twice, full_map(a), less);
+
+        VCharCompressedArray s = a;
+        s += b;
+        EXPECT_EQ(cv::norm(full_map(s), once, cv::NORM_INF), 0.0) << seed;
+        // The ROI now spans both: the second sum adds in place.
+        const VRect roi = s.inq_roi_bounding_box();
+        s += b;
+        EXPECT_EQ(s.inq_roi_bounding_box(), roi) << seed;
+        EXPECT_EQ(s.inq_no_layers(), layers);
+        EXPECT_EQ(s.inq_image_roi().inq_color_type(), layers == 1 ? 1u : 2u);
+        EXPECT_EQ(cv::norm(full_map(s), twice, cv::NORM_INF), 0.0) << seed;
+        s -= a;
+        EXPECT_EQ(cv::norm(full_map(s), less, cv::NORM_INF), 0.0) << seed;
+        // Kept inside the original box: the same sums.
+        VCharCompressedArray k = a;
+        k.add(b, false);
+        EXPECT_EQ(cv::norm(full_map(k), once, cv::NORM_INF), 0.0) << seed;
+    }
+}
+
 TEST(VCharCompressedArrayTest, AddGrowsTheOriginalOnlyWhenAsked)
 {
     Messages quiet;
