@@ -41,6 +41,8 @@ using Winding = boost::geometry::strategy::within::cartesian_winding<>;
 // Slots of more entries than this are not filed: the tests then walk the
 // whole ring or segment list, as slowly as that is.
 constexpr size_t kMaxSlotEntries = size_t(1) << 24;
+// Windows of fewer pixels are painted without a thread team.
+constexpr long long kParallelPixels = 1 << 16;
 // The largest array mask or distance map made, in elements.
 constexpr long long kMaxMapElements = INT_MAX;
 
@@ -370,7 +372,10 @@ void VContour::update_inside_map(VImage* image, unsigned char value) const
     unsigned char* data = image->inq_data_ptr();
     const int first = static_cast<int>(row_lo), last = static_cast<int>(row_hi);
 
-#pragma omp parallel
+    // A small window is painted on the caller's thread alone: waking the
+    // team would cost more than its rows.
+    const bool team = static_cast<long long>(last - first) * (col_hi - col_lo + 1) >= kParallelPixels;
+#pragma omp parallel if (team)
     {
         std::vector<double> xs;
 #pragma omp for schedule(static)
