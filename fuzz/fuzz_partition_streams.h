@@ -18,6 +18,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -78,9 +79,11 @@ inline void query(const VPartition& p)
         check(s.inq_start() < s.inq_end());
 }
 
+// The order is what a reader accepted (then no more items than the input
+// has bytes) or the start order of three items.
 inline void query(VPriority p, size_t size)
 {
-    check(static_cast<size_t>(p.inq_no_items()) <= size);
+    check(static_cast<size_t>(p.inq_no_items()) <= std::max<size_t>(size, 3));
     if (p.inq_no_items() == 0)
         return;
     const int front = p.inq_item(p.inq_no_items() - 1);
@@ -110,7 +113,9 @@ inline void streams(const uint8_t* data, size_t size)
         ZRMemory stream(bytes);
         VPriority p(3);
         p.read_from_stream(stream);
-        if (!stream.is_good())
+        if (stream.is_good())
+            check(static_cast<size_t>(p.inq_no_items()) * 4 <= size);
+        else
             check(p.inq_order() == VPriority(3).inq_order());
         query(p, size);
     }

@@ -193,9 +193,15 @@ void VPriority::set(int item, int position)
 {
     const int n = inq_no_items();
     const int target = std::max(0, std::min(position, n - 1));
-    for (;;) {
+    const int start = inq_priority(item);
+    if (start < 0)
+        return;
+    // One step per place of the distance at the start: an order that holds
+    // the item twice swaps equal entries and would never arrive.
+    const int steps = start < target ? target - start : start - target;
+    for (int step = 0; step < steps; ++step) {
         const int p = inq_priority(item);
-        if (p < 0 || p == target)
+        if (p == target)
             return;
         if (p < target)
             send_forward(item);

@@ -75,6 +75,9 @@ TEST(VPriorityTest, MovesKeepTheOtherItemsInOrder)
         {{0, 1}, [](VPriority& p) { p.add(2); }, {0, 1, 2, 3}, "add"},
         {{0, 1}, [](VPriority& p) { p.add(-3); }, {0, 1}, "add nothing"},
         {{5, 5}, [](VPriority& p) { p.initialise(3); }, {0, 1, 2}, "initialise"},
+        // An item held twice: the moves swap equal entries and still end.
+        {{0, 7, 0}, [](VPriority& p) { p.set(0, 2); }, {7, 0, 0}, "set with a duplicate"},
+        {{0, 7, 0}, [](VPriority& p) { p.set(0, 0); }, {0, 7, 0}, "set in place"},
     };
     for (const Case& c : cases) {
         VPriority p = from(c.before);
