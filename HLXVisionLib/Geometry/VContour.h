@@ -26,6 +26,7 @@ class ZWStream;
 namespace HLXVisionLib {
 
 class VArray;
+class VArrayInt;
 class VCharCompressedArray;
 class VContourVec;
 class VFile;
@@ -194,6 +195,125 @@ public:
     QPolygon to_q_polygon() const;
     QPolygonF to_q_polygonf() const;
 
+    // --- Distances, overlaps and positions (VContour_distances.cpp) ------------
+    // Distance from p to the segments. Closed: the nearest segment, negated
+    // when p is inside or on the contour. Open: extend carries the first and
+    // last segments on past the two ends as lines. 1e30 without segments.
+    double inq_dist(const VPoint2D& p, bool extend) const;
+    // n x 1: inq_dist of each point.
+    VArray inq_dist(const VPoint2DVec& p, bool extend) const;
+    // Half the sum of the distances of this contour's points to the other
+    // plus half the sum of the other's points to this one (sums, not means).
+    // The flag is not used.
+    double inq_dist(const VContour& other, bool unused) const;
+    // Sum of the distances of a's points to b; 0 when a has no points.
+    static double inq_dist_asymmetric(const VContour& a, const VContour& b, bool unused);
+    // Largest point-to-point distance; 0 when either side has no points.
+    double inq_distance_farthest(const VContour& other) const;
+    double inq_distance_farthest(std::vector<VContour> others) const;
+    // Smallest point-to-point distance; the largest double when either side
+    // has no points.
+    double inq_distance_nearest(const VContour& other) const;
+    double inq_distance_nearest(std::vector<VContour> others) const;
+    static double inq_distance_nearest(std::vector<VContour>& a, std::vector<VContour>& b);
+    // For each contour of a its nearest distance to the contours of b; the
+    // largest of these. 0 when a is empty.
+    static double inq_distance_largest(std::vector<VContour>& a, std::vector<VContour>& b);
+    // Smallest segment-to-segment distance (0 where they cross); 1e10
+    // without segments. The flag is not used.
+    double inq_distance_nearest(const VLineSegment2D& s, bool unused) const;
+    // The first segment nearest p; a default segment without segments.
+    VLineSegment2D inq_closest_segment(const VPoint2D& p) const;
+    // The nearest point of the closest segment; unset (0, 0) without
+    // segments.
+    VPoint2D inq_closest_point(const VPoint2D& p) const;
+    VPoint2D inq_nearest_point_on_contour(const VPoint2D& p) const;
+    // The point n / 2 places on from the point nearest p; unset (0, 0)
+    // for an empty contour.
+    VPoint2D inq_farthest_point_around(const VPoint2D& p) const;
+
+    // Equal contours, crossing segments, or one holding the other's first
+    // point; false when either has no points.
+    bool inq_polygons_overlap(const VContour& other) const;
+    // Equal contours or crossing segments.
+    bool inq_contours_overlap(const VContour& other) const;
+    // Two segments that are not neighbours cross.
+    bool inq_self_intersects() const;
+    bool inq_intersects_line_segment(const VLineSegment2D& s) const;
+    VPoint2DVec inq_intersections(const VLineSegment2D& s) const;
+    // Some segment lies inside the rotated rectangle.
+    bool inq_interescts_rectangle(const VRect& r) const;
+
+    // Position k + t of p: k the first nearest segment, t the proportion
+    // along it (not clamped). dist, when given, receives the distance. A
+    // contour without segments warns and gives 0 (dist 1e30).
+    double inq_approximate_pos_along_contour(const VPoint2D& p, double* dist = nullptr) const;
+    // The point at a position, extrapolated before the first and past the
+    // last segment; index, when given, receives where inserting it keeps it
+    // between its segment's end points. Fewer than two points, or a
+    // position that is not finite, warn and give the unset (0, 0), index 0.
+    VPoint2D inq_point_at_pos_along_contour(double pos, int* index = nullptr) const;
+    // True when a point was inserted.
+    bool insert_point_at_pos_along_contour(double pos);
+    // The segment at arc length d from point 0 and, in t, the proportion
+    // along it; past the end the index is one beyond the last segment and t
+    // exceeds 1. Fewer than two points, or d not finite, give 0 and t = 0.
+    int inq_line_segment_index_at_dist(double d, double* t) const;
+
+    // --- Reshaping, hull and tracing (VContour_reshaping.cpp) -------------------
+    // Unit normal of segment i pointing away from the inside (the left
+    // normal unless one unit along it lies inside), and its negation.
+    VPoint2D inq_unit_vector_segment_out(int i) const;
+    VPoint2D inq_unit_vector_segment_in(int i) const;
+    // Normalised sum of the outward normals of the segments either side of
+    // point i (the one before point 0 is the last segment), and its
+    // negation.
+    VPoint2D inq_unit_vector_joint_out(int i) const;
+    VPoint2D inq_unit_vector_joint_in(int i) const;
+    // k points per segment at proportions j / k; an open contour keeps its
+    // last point. k <= 0 copies the contour; fewer than two points give no
+    // points.
+    VContour inq_subdivide(int k) const;
+    void subdivide(int k);
+    // Each segment cut into ceil(length / max_len) equal pieces. A max_len
+    // that is not positive and finite warns and copies.
+    VContour inq_subdivide_max_length(double max_len) const;
+    void subdivide_max_length(double max_len);
+    // Greedy run simplification: a point is dropped while the points of its
+    // run stay within the tolerance of the segment from the run's anchor.
+    VContour inq_simplify_contour(double tolerance) const;
+    // Melkman's hull of the points taken as a simple polyline: closed and
+    // counter-clockwise with y up, without points on hull edges. Fewer than
+    // three points give a copy.
+    VContour inq_convex_hull() const;
+    // Closed contours of three or more points: each point moved by d along
+    // its outward (dilate) or inward (erode) joint normal. Others unchanged.
+    VContour inq_dilate(double d) const;
+    void dilate(double d);
+    VContour inq_erode(double d) const;
+    void erode(double d);
+    // Closed result scaled about the centroid; an open contour warns and is
+    // scaled about the origin.
+    VContour inq_scale_contour(double factor) const;
+    // Appends ceil(n * fraction) points, at most n - 1, mirroring the points
+    // before the last one through it. Nothing for fraction <= 0 or fewer
+    // than two points.
+    void extrapolate(double fraction);
+    // Point i is w_i a_i + (1 - w_i) b_i; a's closed flag. Sizes that differ
+    // warn and give an empty contour.
+    static VContour inq_weighted_sum(const VContour& a, const VContour& b, const VArray& w);
+    // Open contours of the runs of points whose mask value is positive; a
+    // zero ends a run, a negative value neither starts nor ends one. A mask
+    // with fewer elements than points warns and gives an empty list.
+    VContourVec inq_connected_contours_from_point_mask(const VArray& mask) const;
+    // Walks around the region of the label at the linear index, starting at
+    // (index mod columns, index div columns) and keeping its direction from
+    // step to step; an open contour of set points that ends on the start
+    // pixel. The walk stops early when no neighbour carries the label, and
+    // after 8 x the pixel count steps. An index outside layer 0 warns and
+    // gives an empty contour.
+    static VContour trace_contour_from(VArrayInt labels, int index);
+
     // --- Encodings ---------------------------------------------------------------
     // The flag byte, then the point vector's stream form.
     void write_to_stream(ZWStream& stream) const;
@@ -214,3 +334,9 @@ public:
 };
 
 }  // namespace HLXVisionLib
+
+// Which side of the directed line from a to b the point c lies on: 1 right
+// and -1 left as seen on an image (y downwards), 0 within 0.001 of the
+// line's cross product.
+int is_point_right_center_left(const HLXVisionLib::VPoint2D& a, const HLXVisionLib::VPoint2D& b,
+                               const HLXVisionLib::VPoint2D& c);

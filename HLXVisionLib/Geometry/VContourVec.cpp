@@ -3,6 +3,7 @@
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Geometry/VLineSegment2DVec.h"
+#include "HLXVisionLib/Geometry/VRect.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
 #include "HLXVisionLib/InputOutput/VXmlNode.h"
@@ -11,7 +12,9 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <limits>
 
 namespace HLXVisionLib {
@@ -274,6 +277,111 @@ bool VContourVec::inq_contains_point(const VPoint2D& p) const
         if (c.closed && c.inq_contains_point(p))
             return true;
     return false;
+}
+
+// --- Reshaping and distances over the contours ----------------------------------
+
+VContourVec VContourVec::inq_dilate_contours(double d) const
+{
+    VContourVec out;
+    out.contours.reserve(contours.size());
+    for (const VContour& c : contours)
+        out.contours.push_back(c.inq_dilate(d));
+    return out;
+}
+
+VContourVec VContourVec::inq_simplify_contours(double tolerance) const
+{
+    VContourVec out;
+    out.contours.reserve(contours.size());
+    for (const VContour& c : contours)
+        out.contours.push_back(c.inq_simplify_contour(tolerance));
+    return out;
+}
+
+void VContourVec::subdivide_max_length(double max_len)
+{
+    for (VContour& c : contours)
+        c.subdivide_max_length(max_len);
+}
+
+VContourVec VContourVec::inq_subdivide_max_length(double max_len) const
+{
+    VContourVec out;
+    out.contours.reserve(contours.size());
+    for (const VContour& c : contours)
+        out.contours.push_back(c.inq_subdivide_max_length(max_len));
+    return out;
+}
+
+double VContourVec::inq_signed_dist(const VPoint2D& p) const
+{
+    double best = std::numeric_limits<double>::max();
+    for (const VContour& c : contours)
+        best = std::min(best, c.inq_dist(p, false));
+    return best;
+}
+
+VPoint2DVec VContourVec::inq_crossing_point(const VRect& area, const double& threshold) const
+{
+    VPoint2DVec out;
+    if (contours.empty()) {
+        VWarn("VContourVec::inq_crossing_point -- there are no contours\n");
+        return out;
+    }
+    const double x0 = area.inq_min_x(), x1 = area.inq_max_x(), y0 = area.inq_min_y(), y1 = area.inq_max_y();
+    if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1)) {
+        VWarn("VContourVec::inq_crossing_point -- the area is not finite\n");
+        return out;
+    }
+    const double nx = std::max(0.0, std::ceil(x1 - x0)), ny = std::max(0.0, std::ceil(y1 - y0));
+    if (nx * ny > static_cast<double>(1LL << 26)) {
+        VWarn("VContourVec::inq_crossing_point -- the area holds too many grid points\n");
+        return out;
+    }
+    struct Candidate {
+        VPoint2D p;
+        double score;
+    };
+    // The first contour's distances are taken a grid column at a time, so
+    // only the candidates are kept.
+    std::vector<Candidate> candidates;
+    for (long long i = 0;; ++i) {
+        const double x = x0 + static_cast<double>(i);
+        if (!(x < x1))
+            break;
+        VPoint2DVec column;
+        for (long long j = 0;; ++j) {
+            const double y = y0 + static_cast<double>(j);
+            if (!(y < y1))
+                break;
+            column.push_back(VPoint2D(x, y));
+        }
+        if (column.inq_no_points() == 0)
+            continue;
+        const VArray d = contours[0].inq_dist(column, true);
+        for (unsigned int k = 0; k < column.inq_no_points(); ++k)
+            if (d.inq_data_ptr()[k] < threshold)
+                candidates.push_back({column[k], d.inq_data_ptr()[k]});
+    }
+    for (size_t c = 1; c < contours.size() && !candidates.empty(); ++c) {
+        VPoint2DVec at;
+        for (const Candidate& k : candidates)
+            at.push_back(k.p);
+        const VArray d = contours[c].inq_dist(at, true);
+        std::vector<Candidate> kept;
+        for (size_t k = 0; k < candidates.size(); ++k) {
+            const double dk = d.inq_data_ptr()[k];
+            if (dk < threshold)
+                kept.push_back({candidates[k].p, candidates[k].score + dk});
+        }
+        candidates.swap(kept);
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.score < b.score; });
+    for (const Candidate& k : candidates)
+        out.push_back(k.p);
+    return out;
 }
 
 void VContourVec::write_to_stream(ZWStream& stream) const

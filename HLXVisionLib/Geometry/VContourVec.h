@@ -16,6 +16,7 @@ class VArray;
 class VFile;
 class VImage;
 class VLineSegment2DVec;
+class VRect;
 class VXmlDoc;
 class VXmlNode;
 
@@ -93,6 +94,22 @@ public:
     VImage inq_inside_map_image(int rows, int cols, unsigned char value) const;
     // A zero rows x cols array with every contour's segments drawn in value.
     VArray inq_line_segment_map(int rows, int cols, double value) const;
+
+    // --- Reshaping and distances over the contours -----------------------------
+    VContourVec inq_dilate_contours(double d) const;
+    VContourVec inq_simplify_contours(double tolerance) const;
+    void subdivide_max_length(double max_len);
+    VContourVec inq_subdivide_max_length(double max_len) const;
+    // The smallest VContour::inq_dist(p, false): negative inside a closed
+    // contour; the largest double for an empty list.
+    double inq_signed_dist(const VPoint2D& p) const;
+    // The whole-number grid points of the area (x from its least x while
+    // below its largest, then y likewise) whose distance to every contour,
+    // ends extended, is below the threshold; best (smallest summed
+    // distance) first, equal sums in grid order. An empty list, an area
+    // that is not finite or one of more than 2^26 grid points warns and
+    // gives an empty result.
+    VPoint2DVec inq_crossing_point(const VRect& area, const double& threshold) const;
 
     // --- Encodings -------------------------------------------------------------
     // A 32-bit count, then each contour's stream form.
