@@ -25,6 +25,33 @@ const VMeshTriangle zero_triangle;
 // Largest sample grid inq_interpolate_data_at_vertices makes (elements).
 const double max_interpolation_elements = 1 << 30;
 
+// A triangle's barycentric coordinates with the factors that do not depend
+// on the point computed once; the arithmetic is VTriangle's, so the
+// coordinates and the containment test agree with it exactly.
+struct Barycentric
+{
+    explicit Barycentric(const VTriangle& t)
+    {
+        const VPoint2D a = t.inq_corner1(), b = t.inq_corner2(), c = t.inq_corner3();
+        k1x = b.y - c.y;
+        k1y = c.x - b.x;
+        k2x = c.y - a.y;
+        k2y = a.x - c.x;
+        cx = c.x;
+        cy = c.y;
+        d = k1x * (a.x - c.x) + k1y * (a.y - c.y);
+    }
+    // False, with l1 to l3 not valid, when p is outside (or d is 0).
+    bool inside(double px, double py, double* l1, double* l2, double* l3) const
+    {
+        *l1 = (k1x * (px - cx) + k1y * (py - cy)) / d;
+        *l2 = (k2x * (px - cx) + k2y * (py - cy)) / d;
+        *l3 = 1.0 - *l1 - *l2;
+        return *l1 >= 0 && *l1 <= 1 && *l2 >= 0 && *l2 <= 1 && *l3 >= 0 && *l3 < 1;
+    }
+    double k1x, k1y, k2x, k2y, cx, cy, d;
+};
+
 // The triangles of a mesh bucketed over a regular grid of cells by their
 // bounding boxes, each cell listing its triangles in ascending order, so
 // that the first triangle holding a point is the first of its cell's list
@@ -32,7 +59,7 @@ const double max_interpolation_elements = 1 << 30;
 class TriangleGrid
 {
 public:
-    explicit TriangleGrid(const std::vector<VTriangle>& t) : tris(t)
+    TriangleGrid(const std::vector<VTriangle>& t, const std::vector<Barycentric>& b) : tris(t), bary(b)
     {
         if (tris.empty())
             return;
@@ -88,8 +115,9 @@ public:
         const double fx = (p.x - ox) * sx, fy = (p.y - oy) * sy;
         if (fx < -1 || fy < -1 || fx > nx + 1 || fy > ny + 1)
             return -1;
+        double l1, l2, l3;
         for (int k : cells[static_cast<size_t>(cell_y(p.y)) * nx + cell_x(p.x)])
-            if (tris[k].inq_contains(p))
+            if (bary[static_cast<size_t>(k)].d != 0 && bary[static_cast<size_t>(k)].inside(p.x, p.y, &l1, &l2, &l3))
                 return k;
         return -1;
     }
@@ -107,6 +135,7 @@ private:
     }
 
     const std::vector<VTriangle>& tris;
+    const std::vector<Barycentric>& bary;
     std::vector<std::vector<int>> cells;
     int nx = 0, ny = 0;
     double ox = 0, oy = 0, sx = 0, sy = 0;
@@ -645,7 +674,11 @@ VArray VMesh::inq_interpolate_data_at_vertices(const VArray& data, double scale)
     std::sort(on_grid.begin(), on_grid.end());
 
     const std::vector<VTriangle> tris = inq_triangles();
-    const TriangleGrid grid(tris);
+    std::vector<Barycentric> bary;
+    bary.reserve(tris.size());
+    for (const VTriangle& tri : tris)
+        bary.emplace_back(tri);
+    const TriangleGrid grid(tris, bary);
     const std::vector<VMeshTriangle>& idx = triangles;
 
 #pragma omp parallel for schedule(static)
@@ -663,22 +696,18 @@ VArray VMesh::inq_interpolate_data_at_vertices(const VArray& data, double scale)
                     o[l * plane + at] = d[l * dcols + hit->second];
                 continue;
             }
-            const VPoint2D s(j / scale + p0.x, i / scale + p0.y);
-            VPoint3D b;
-            bool found = false;
-            if (have) {
-                b = tris[t].inq_barycentric(s);
-                found = b.inq_is_set() && VTriangle::inq_valid_barycentric(b);
-            }
+            const double sx = j / scale + p0.x, sy = i / scale + p0.y;
+            double l1 = 0, l2 = 0, l3 = 0;
+            bool found = have && bary[t].inside(sx, sy, &l1, &l2, &l3);
             if (!found) {
-                const int k = grid.find(s);
+                const int k = grid.find(VPoint2D(sx, sy));
                 have = k >= 0;
                 if (!have) {
                     t = 0;
                     continue;
                 }
                 t = static_cast<size_t>(k);
-                b = tris[t].inq_barycentric(s);
+                bary[t].inside(sx, sy, &l1, &l2, &l3);
             }
             const VMeshTriangle& m = idx[t];
             if (m.i0 < 0 || m.i1 < 0 || m.i2 < 0 || static_cast<unsigned int>(m.i0) >= n ||
@@ -686,7 +715,7 @@ VArray VMesh::inq_interpolate_data_at_vertices(const VArray& data, double scale)
                 continue;
             for (unsigned int l = 0; l < layers; ++l) {
                 const double* row = d + l * dcols;
-                o[l * plane + at] = b.x * row[m.i0] + b.y * row[m.i1] + b.z * row[m.i2];
+                o[l * plane + at] = l1 * row[m.i0] + l2 * row[m.i1] + l3 * row[m.i2];
             }
         }
     }
