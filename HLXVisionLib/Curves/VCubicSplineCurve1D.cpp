@@ -1,0 +1,546 @@
+#include "HLXVisionLib/Curves/VCubicSplineCurve1D.h"
+
+#include "HLXVisionLib/Arrays/VArray.h"
+#include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Curves/VBezierCurve1D.h"
+#include "HLXVisionLib/InputOutput/VFile.h"
+#include "HLXVisionLib/InputOutput/VXmlDoc.h"
+#include "HLXVisionLib/InputOutput/VXmlNode.h"
+#include "HLXVisionLib/Optimisation/VSparseMatrix.h"
+#include "ZLibrary/Core/ZRStream.h"
+#include "ZLibrary/Core/ZWStream.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace HLXVisionLib {
+
+namespace {
+
+// Bytes of one segment in the file (four doubles) and stream (four floats)
+// forms, and the most segments a reader accepts when the source cannot
+// tell how much it holds.
+constexpr long long file_segment_bytes = 32;
+constexpr long long stream_segment_bytes = 16;
+constexpr int max_read_segments = 1 << 22;
+
+bool all_finite(const VArray& a)
+{
+    const double* v = a.inq_data_ptr();
+    for (unsigned int i = 0; i < a.inq_no_elements(); ++i)
+        if (!std::isfinite(v[i]))
+            return false;
+    return true;
+}
+
+bool is_row(const VArray& a)
+{
+    return a.inq_no_dims() <= 2 && a.inq_no_rows() == 1 && a.inq_no_cols() >= 1;
+}
+
+// Appends the regularisation to the diagonal and solves; an empty array
+// when the factorisation fails. The solver sums entries at one position,
+// so the appended weight adds to the coefficient already stored there.
+// A system that is singular without the regularisation (values placed where
+// no spline can pass through them, such as every offset at the middle of an
+// even number of closed segments) factorises with it, but its solution
+// misses the equations by about the data's size: that counts as a failed
+// solve too.
+VArray solve_regularised(VSparseMatrix& m, const VArray& rhs, int n, double weight)
+{
+    const unsigned int entries = m.inq_no_entries();
+    for (int i = 0; i < n; ++i)
+        m.set(i, i, weight);
+    VArray x = m.solve_equations(rhs, true);
+    if (x.inq_no_elements() != static_cast<unsigned int>(n))
+        return VArray();
+    std::vector<double> residual(rhs.inq_data_ptr(), rhs.inq_data_ptr() + n);
+    double size = 1.0;
+    for (int i = 0; i < n; ++i)
+        size = std::max(size, std::fabs(rhs.inq_data_ptr()[i]));
+    for (unsigned int k = 0; k < entries; ++k)
+        residual[static_cast<size_t>(m.inq_row_index(k))] -= m.inq_val(k) * x.inq_data_ptr()[m.inq_col_index(k)];
+    for (double r : residual)
+        if (!(std::fabs(r) <= 1e-6 * size))
+            return VArray();
+    return x;
+}
+}  // namespace
+
+VCubicSplineCurve1D::VCubicSplineCurve1D(const VArray& data, bool is_closed)
+{
+    set(data, is_closed);
+}
+
+VCubicSplineCurve1D::VCubicSplineCurve1D(const VArray& data, const VArray& offsets, bool is_closed)
+{
+    set(data, offsets, is_closed);
+}
+
+VCubicSplineCurve1D::VCubicSplineCurve1D(const VBezierCurve1D& bezier) : closed(bezier.inq_closed())
+{
+    for (unsigned int i = 0; i < bezier.inq_no_segments(); ++i)
+        splines.emplace_back(bezier.inq_bezier(i));
+}
+
+void VCubicSplineCurve1D::set(const VArray& data, bool is_closed)
+{
+    splines.clear();
+    if (!is_row(data)) {
+        VWarn("VCubicSplineCurve1D::set -- the data must be a 1D row vector\n");
+        return;
+    }
+    closed = is_closed;
+    if (closed)
+        fit_data_closed(data);
+    else
+        fit_data_open(data);
+}
+
+void VCubicSplineCurve1D::set(const VArray& data, const VArray& offsets, bool is_closed)
+{
+    splines.clear();
+    if (!is_row(data)) {
+        VWarn("VCubicSplineCurve1D::set -- the data must be a 1D row vector\n");
+        return;
+    }
+    bool valid = offsets.inq_no_dims() <= 2 && offsets.inq_no_rows() == data.inq_no_rows() &&
+                 offsets.inq_no_cols() == data.inq_no_cols();
+    if (valid) {
+        const double* f = offsets.inq_data_ptr();
+        const unsigned int n = offsets.inq_no_elements();
+        for (unsigned int i = 0; i < n && valid; ++i)
+            valid = f[i] >= 0.0 && f[i] <= 1.0;
+        if (valid && !is_closed)
+            valid = f[n - 1] == 0.0;
+    }
+    if (!valid) {
+        VWarn("VCubicSplineCurve1D::set -- offsets are not valid \n");
+        return;
+    }
+    closed = is_closed;
+    if (closed)
+        fit_data_closed_offset(data, offsets);
+    else
+        fit_data_open_offset(data, offsets);
+}
+
+VCubicSpline1D VCubicSplineCurve1D::inq_spline(unsigned int k) const
+{
+    if (k >= splines.size()) {
+        VWarn("VCubicSplineCurve1D::inq_spline -- index is out of range\n");
+        return VCubicSpline1D();
+    }
+    return splines[k];
+}
+
+double VCubicSplineCurve1D::inq_position(unsigned int k) const
+{
+    if (splines.empty()) {
+        VWarn("VCubicSplineCurve1D::inq_position -- curve has no segments");
+        return 0.0;
+    }
+    if (k >= splines.size()) {
+        const VCubicSpline1D& s = splines.back();
+        return s.a + s.b + s.c + s.d;
+    }
+    return splines[k].d;
+}
+
+const VCubicSpline1D& VCubicSplineCurve1D::locate(double u, double* t) const
+{
+    const double m = static_cast<double>(splines.size());
+    if (std::isnan(u))
+        u = 0.0;
+    const double k = std::floor(u);
+    if (k >= m) {
+        *t = 1.0;
+        return splines.back();
+    }
+    *t = u - k;
+    return splines[static_cast<size_t>(k)];
+}
+
+double VCubicSplineCurve1D::inq_position(double u) const
+{
+    if (splines.empty()) {
+        VWarn("VCubicSplineCurve1D::inq_position -- curve has no segments");
+        return 0.0;
+    }
+    const double m = static_cast<double>(splines.size());
+    if (!(u >= 0.0 && u <= m)) {
+        VWarn("VCubicSplineCurve1D::inq_position -- the curve parameter is out of range -- clipping\n");
+        u = u > m ? m : 0.0;
+    }
+    double t = 0.0;
+    const VCubicSpline1D& s = locate(u, &t);
+    return ((s.a * t + s.b) * t + s.c) * t + s.d;
+}
+
+double VCubicSplineCurve1D::inq_deriv(double u) const
+{
+    if (splines.empty()) {
+        VWarn("VCubicSplineCurve1D::inq_deriv -- curve has no segments");
+        return 0.0;
+    }
+    const double m = static_cast<double>(splines.size());
+    if (!(u >= 0.0 && u <= m)) {
+        VWarn("VCubicSplineCurve1D::inq_deriv -- the curve parameter is out of range -- clipping\n");
+        u = u > m ? m : 0.0;
+    }
+    double t = 0.0;
+    const VCubicSpline1D& s = locate(u, &t);
+    return (3 * s.a * t + 2 * s.b) * t + s.c;
+}
+
+VArray VCubicSplineCurve1D::inq_positions() const
+{
+    if (splines.empty())
+        return VArray();
+    VArray out(static_cast<unsigned int>(splines.size()) + 1, 1);
+    for (unsigned int k = 0; k <= splines.size(); ++k)
+        out.inq_data_ptr()[k] = inq_position(static_cast<double>(k));
+    return out;
+}
+
+double VCubicSplineCurve1D::inq_min() const
+{
+    if (splines.empty())
+        return 0.0;
+    double m = splines[0].inq_min();
+    for (const VCubicSpline1D& s : splines)
+        m = std::min(m, s.inq_min());
+    return m;
+}
+
+double VCubicSplineCurve1D::inq_max() const
+{
+    if (splines.empty())
+        return 0.0;
+    double m = splines[0].inq_max();
+    for (const VCubicSpline1D& s : splines)
+        m = std::max(m, s.inq_max());
+    return m;
+}
+
+VCubicSplineCurve1D VCubicSplineCurve1D::inq_sub_curve(double u0, double u1) const
+{
+    if (closed) {
+        VWarn("VCubicSplineCurve1D::inq_sub_curve -- only works for open curves\n");
+        return VCubicSplineCurve1D();
+    }
+    const double m = static_cast<double>(splines.size());
+    if (!(u0 >= 0.0 && u0 < u1 && u1 <= m)) {
+        VWarn("VCubicSplineCurve1D::inq_sub_curve -- start and end values not valid\n");
+        return VCubicSplineCurve1D();
+    }
+    if (u0 == 0.0 && u1 == m)
+        return *this;
+    VCubicSplineCurve1D out;
+    const int first = static_cast<int>(std::floor(u0));
+    int last = static_cast<int>(std::floor(u1));
+    if (static_cast<double>(last) == u1)
+        --last;
+    for (int k = first; k <= last; ++k) {
+        const double t0 = k == first ? u0 - k : 0.0;
+        const double t1 = k == last ? u1 - k : 1.0;
+        out.splines.push_back(splines[static_cast<size_t>(k)].inq_sub_curve(t0, t1));
+    }
+    return out;
+}
+
+bool VCubicSplineCurve1D::fit_data_open(const VArray& data)
+{
+    splines.clear();
+    const int n = static_cast<int>(data.inq_no_elements());
+    if (n < 2) {
+        VWarn("VCubicSplineCurve1D::fit_data_open -- at least two values are needed\n");
+        return false;
+    }
+    if (!all_finite(data)) {
+        VWarn("VCubicSplineCurve1D::fit_data_open -- the data must be finite\n");
+        return false;
+    }
+    const double* y = data.inq_data_ptr();
+    const int m = n - 1;
+    const int unknowns = 3 * m - 1;
+    // The first segment has no b (natural start): a0, c0, then a, b, c of
+    // each further segment.
+    auto ia = [](int k) { return k == 0 ? 0 : 3 * k - 1; };
+    auto ib = [](int k) { return 3 * k; };
+    auto ic = [](int k) { return k == 0 ? 1 : 3 * k + 1; };
+    VSparseMatrix A(static_cast<unsigned int>(unknowns));
+    VArray rhs(static_cast<unsigned int>(unknowns), 1);
+    for (int k = 0; k < m; ++k) {
+        A.set(k, ia(k), 1.0);
+        if (k > 0)
+            A.set(k, ib(k), 1.0);
+        A.set(k, ic(k), 1.0);
+        rhs.inq_data_ptr()[k] = y[k + 1] - y[k];
+    }
+    for (int k = 0; k + 1 < m; ++k) {
+        const int r1 = m + k, r2 = 2 * m - 1 + k;
+        A.set(r1, ia(k), 3.0);
+        if (k > 0)
+            A.set(r1, ib(k), 2.0);
+        A.set(r1, ic(k), 1.0);
+        A.set(r1, ic(k + 1), -1.0);
+        A.set(r2, ia(k), 6.0);
+        if (k > 0)
+            A.set(r2, ib(k), 2.0);
+        A.set(r2, ib(k + 1), -2.0);
+    }
+    A.set(3 * m - 2, ia(m - 1), 6.0);
+    if (m > 1)
+        A.set(3 * m - 2, ib(m - 1), 2.0);
+    const VArray x = solve_regularised(A, rhs, unknowns, regularisation_weight);
+    if (x.inq_no_elements() != static_cast<unsigned int>(unknowns)) {
+        VWarn("VCubicSplineCurve1D::fit_data_open -- the system could not be solved\n");
+        return false;
+    }
+    const double* v = x.inq_data_ptr();
+    splines.reserve(static_cast<size_t>(m));
+    for (int k = 0; k < m; ++k)
+        splines.emplace_back(v[ia(k)], k == 0 ? 0.0 : v[ib(k)], v[ic(k)], y[k]);
+    return true;
+}
+
+bool VCubicSplineCurve1D::fit_data_closed(const VArray& data)
+{
+    splines.clear();
+    const int n = static_cast<int>(data.inq_no_elements());
+    if (n < 1) {
+        VWarn("VCubicSplineCurve1D::fit_data_closed -- at least one value is needed\n");
+        return false;
+    }
+    if (!all_finite(data)) {
+        VWarn("VCubicSplineCurve1D::fit_data_closed -- the data must be finite\n");
+        return false;
+    }
+    const double* y = data.inq_data_ptr();
+    const int unknowns = 3 * n;
+    VSparseMatrix A(static_cast<unsigned int>(unknowns));
+    VArray rhs(static_cast<unsigned int>(unknowns), 1);
+    for (int k = 0; k < n; ++k) {
+        const int next = (k + 1) % n;
+        A.set(k, 3 * k, 1.0);
+        A.set(k, 3 * k + 1, 1.0);
+        A.set(k, 3 * k + 2, 1.0);
+        rhs.inq_data_ptr()[k] = y[next] - y[k];
+        A.set(n + k, 3 * k, 3.0);
+        A.set(n + k, 3 * k + 1, 2.0);
+        A.set(n + k, 3 * k + 2, 1.0);
+        A.set(n + k, 3 * next + 2, -1.0);
+        A.set(2 * n + k, 3 * k, 6.0);
+        A.set(2 * n + k, 3 * k + 1, 2.0);
+        A.set(2 * n + k, 3 * next + 1, -2.0);
+    }
+    const VArray x = solve_regularised(A, rhs, unknowns, regularisation_weight);
+    if (x.inq_no_elements() != static_cast<unsigned int>(unknowns)) {
+        VWarn("VCubicSplineCurve1D::fit_data_closed -- the system could not be solved\n");
+        return false;
+    }
+    const double* v = x.inq_data_ptr();
+    splines.reserve(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k)
+        splines.emplace_back(v[3 * k], v[3 * k + 1], v[3 * k + 2], y[k]);
+    return true;
+}
+
+// The offset systems are solved in double precision by the sparse LU: the
+// dense square solve of the arrays works in single precision, which leaves
+// the curve off its data by about 1e-6 of its size and turns a singular
+// system into a zero solution that cannot be told from a fit.
+bool VCubicSplineCurve1D::fit_data_closed_offset(const VArray& data, const VArray& offsets)
+{
+    splines.clear();
+    const int n = static_cast<int>(data.inq_no_elements());
+    if (n < 1) {
+        VWarn("VCubicSplineCurve1D::fit_data_closed_offset -- at least one value is needed\n");
+        return false;
+    }
+    if (!all_finite(data)) {
+        VWarn("VCubicSplineCurve1D::fit_data_closed_offset -- the data must be finite\n");
+        return false;
+    }
+    const double* y = data.inq_data_ptr();
+    const double* f = offsets.inq_data_ptr();
+    const int unknowns = 4 * n;
+    VSparseMatrix A(static_cast<unsigned int>(unknowns));
+    VArray rhs(static_cast<unsigned int>(unknowns), 1);
+    for (int k = 0; k < n; ++k) {
+        const int next = (k + 1) % n;
+        const int a = 4 * k, b = a + 1, c = a + 2, d = a + 3;
+        A.set(k, a, f[k] * f[k] * f[k]);
+        A.set(k, b, f[k] * f[k]);
+        A.set(k, c, f[k]);
+        A.set(k, d, 1.0);
+        rhs.inq_data_ptr()[k] = y[k];
+        A.set(n + k, a, 1.0);
+        A.set(n + k, b, 1.0);
+        A.set(n + k, c, 1.0);
+        A.set(n + k, d, 1.0);
+        A.set(n + k, 4 * next + 3, -1.0);
+        A.set(2 * n + k, a, 3.0);
+        A.set(2 * n + k, b, 2.0);
+        A.set(2 * n + k, c, 1.0);
+        A.set(2 * n + k, 4 * next + 2, -1.0);
+        A.set(3 * n + k, a, 6.0);
+        A.set(3 * n + k, b, 2.0);
+        A.set(3 * n + k, 4 * next + 1, -2.0);
+    }
+    const VArray x = solve_regularised(A, rhs, unknowns, regularisation_weight);
+    if (x.inq_no_elements() != static_cast<unsigned int>(unknowns)) {
+        VWarn("VCubicSplineCurve1D::fit_data_closed_offset -- the system could not be solved\n");
+        return false;
+    }
+    const double* v = x.inq_data_ptr();
+    splines.reserve(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k)
+        splines.emplace_back(v[4 * k], v[4 * k + 1], v[4 * k + 2], v[4 * k + 3]);
+    return true;
+}
+
+bool VCubicSplineCurve1D::fit_data_open_offset(const VArray& data, const VArray& offsets)
+{
+    splines.clear();
+    const int n = static_cast<int>(data.inq_no_elements());
+    if (n < 2) {
+        VWarn("VCubicSplineCurve1D::fit_data_open_offset -- at least two values are needed\n");
+        return false;
+    }
+    if (!all_finite(data)) {
+        VWarn("VCubicSplineCurve1D::fit_data_open_offset -- the data must be finite\n");
+        return false;
+    }
+    const double* y = data.inq_data_ptr();
+    const double* f = offsets.inq_data_ptr();
+    const int m = n - 1;
+    const int unknowns = 4 * m;
+    VSparseMatrix A(static_cast<unsigned int>(unknowns));
+    VArray rhs(static_cast<unsigned int>(unknowns), 1);
+    for (int k = 0; k < m; ++k) {
+        A.set(k, 4 * k, f[k] * f[k] * f[k]);
+        A.set(k, 4 * k + 1, f[k] * f[k]);
+        A.set(k, 4 * k + 2, f[k]);
+        A.set(k, 4 * k + 3, 1.0);
+        rhs.inq_data_ptr()[k] = y[k];
+    }
+    const int last = 4 * (m - 1);
+    for (int j = 0; j < 4; ++j)
+        A.set(m, last + j, 1.0);
+    rhs.inq_data_ptr()[m] = y[n - 1];
+    for (int k = 0; k + 1 < m; ++k) {
+        const int a = 4 * k, b = a + 1, c = a + 2, d = a + 3;
+        const int r1 = m + 1 + k, r2 = 2 * m + k, r3 = 3 * m - 1 + k;
+        A.set(r1, a, 1.0);
+        A.set(r1, b, 1.0);
+        A.set(r1, c, 1.0);
+        A.set(r1, d, 1.0);
+        A.set(r1, 4 * (k + 1) + 3, -1.0);
+        A.set(r2, a, 3.0);
+        A.set(r2, b, 2.0);
+        A.set(r2, c, 1.0);
+        A.set(r2, 4 * (k + 1) + 2, -1.0);
+        A.set(r3, a, 6.0);
+        A.set(r3, b, 2.0);
+        A.set(r3, 4 * (k + 1) + 1, -2.0);
+    }
+    A.set(4 * m - 2, 1, 2.0);
+    A.set(4 * m - 1, last, 6.0);
+    A.set(4 * m - 1, last + 1, 2.0);
+    const VArray x = solve_regularised(A, rhs, unknowns, regularisation_weight);
+    if (x.inq_no_elements() != static_cast<unsigned int>(unknowns)) {
+        VWarn("VCubicSplineCurve1D::fit_data_open_offset -- the system could not be solved\n");
+        return false;
+    }
+    const double* v = x.inq_data_ptr();
+    splines.reserve(static_cast<size_t>(m));
+    for (int k = 0; k < m; ++k)
+        splines.emplace_back(v[4 * k], v[4 * k + 1], v[4 * k + 2], v[4 * k + 3]);
+    return true;
+}
+
+VXmlNode VCubicSplineCurve1D::write_to_xml(VXmlDoc& doc) const
+{
+    VXmlNode node(doc, "SplineCurve1D");
+    node.add_property("closed", closed);
+    for (const VCubicSpline1D& s : splines)
+        node.add_child(s.write_to_xml(doc));
+    return node;
+}
+
+bool VCubicSplineCurve1D::read_from_xml(VXmlNode& node)
+{
+    splines.clear();
+    node.inq_prop_val("closed", &closed);
+    for (VXmlNode child = node.inq_first_child(); !child.is_empty(); child = child.inq_next_sibling()) {
+        VCubicSpline1D s;
+        s.read_from_xml(child);
+        splines.push_back(s);
+    }
+    return true;
+}
+
+bool VCubicSplineCurve1D::write(VFile* file) const
+{
+    if (!file->write(static_cast<int>(splines.size())))
+        return false;
+    for (const VCubicSpline1D& s : splines)
+        if (!s.write(file))
+            return false;
+    return true;
+}
+
+bool VCubicSplineCurve1D::read(VFile* file)
+{
+    splines.clear();
+    int n = 0;
+    if (!file->read(&n))
+        return false;
+    if (!file->inq_count_fits(n, file_segment_bytes))
+        return false;
+    for (int k = 0; k < n; ++k) {
+        VCubicSpline1D s;
+        if (!s.read(file)) {
+            VWarn("VCubicSplineCurve1D::read -- a segment could not be read\n");
+            splines.clear();
+            return false;
+        }
+        splines.push_back(s);
+    }
+    return true;
+}
+
+void VCubicSplineCurve1D::write_to_stream(ZWStream& stream) const
+{
+    stream.put(static_cast<int>(splines.size()));
+    for (const VCubicSpline1D& s : splines)
+        s.write_to_stream(stream);
+}
+
+bool VCubicSplineCurve1D::read_from_stream(ZRStream& stream)
+{
+    splines.clear();
+    int n = 0;
+    if (!stream.get(&n))
+        return false;
+    const long long left = stream.inq_known_nbytes_left();
+    if (n < 0 || n > max_read_segments || (left >= 0 && n > left / stream_segment_bytes)) {
+        VWarn("VCubicSplineCurve1D::read_from_stream -- the segment count %d is not valid\n", n);
+        stream.set_state(n < 0 ? rstreamerr_negative_unsigned : rstreamerr_too_large);
+        return false;
+    }
+    for (int k = 0; k < n; ++k) {
+        VCubicSpline1D s;
+        if (!s.read_from_stream(stream)) {
+            splines.clear();
+            return false;
+        }
+        splines.push_back(s);
+    }
+    return true;
+}
+
+}  // namespace HLXVisionLib
