@@ -1,6 +1,7 @@
 #include "HLXVisionLib/Transforms/VTransform2DAff.h"
 
 #include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Curves/VBezierCurve2D.h"
 #include "HLXVisionLib/Transforms/VTransform2DProj.h"
 #include "HLXVisionLib/Transforms/VTransform2DSupport.h"
 
@@ -301,6 +302,13 @@ VLine2D VTransform2DAff::apply(const VLine2D& l) const
 {
     const VTransform2DAff g = inq_inverse();
     return VLine2D(l.a * g.a11 + l.b * g.a21, l.a * g.a12 + l.b * g.a22, l.a * g.x_offset + l.b * g.y_offset + l.c);
+}
+
+VBezierCurve2D VTransform2DAff::operator*(const VBezierCurve2D& c) const
+{
+    VBezierCurve2D out(c);
+    out.transform(this);
+    return out;
 }
 
 }  // namespace HLXVisionLib

@@ -8,6 +8,7 @@
 
 namespace HLXVisionLib {
 
+class VBezierCurve2D;
 class VTransform2DProj;
 
 class VTransform2DAff : public VTransform2DLinearBase
@@ -63,6 +64,8 @@ public:
     // Set points mapped, unset ones left as they are; the closed flag stays.
     VContour apply(const VContour& c) const;
     VContour operator*(const VContour& c) const { return apply(c); }
+    // A copy of the curve with its control points mapped.
+    VBezierCurve2D operator*(const VBezierCurve2D& c) const;
     // The line through the transform, by the inverse (a singular A warns
     // and maps by the identity).
     VLine2D apply(const VLine2D& l) const;

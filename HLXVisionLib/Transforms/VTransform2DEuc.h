@@ -7,6 +7,7 @@
 
 namespace HLXVisionLib {
 
+class VBezierCurve2D;
 class VTransform2DAff;
 class VTransform2DProj;
 class VTransform2DSim;
@@ -55,6 +56,8 @@ public:
     // Centre mapped, sizes kept, angle + this angle.
     VRect apply(const VRect& r) const;
     VRect operator*(const VRect& r) const { return apply(r); }
+    // A copy of the curve with its control points mapped.
+    VBezierCurve2D operator*(const VBezierCurve2D& c) const;
     // The line a x + b y + c = 0 through the transform: the image of every
     // point of the line lies on the result.
     VLine2D apply(const VLine2D& l) const;

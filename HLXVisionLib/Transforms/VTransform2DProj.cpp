@@ -2,6 +2,7 @@
 
 #include "HLXVisionLib/Arrays/VArrayBase_internal.h"
 #include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Curves/VBezierCurve2D.h"
 #include "HLXVisionLib/Geometry/VQuad.h"
 #include "HLXVisionLib/Transforms/VTransform2DSupport.h"
 
@@ -440,6 +441,13 @@ VLine2D VTransform2DProj::apply(const VLine2D& l) const
     const VTransform2DProj g = inq_inverse();
     return VLine2D(l.a * g.h(0, 0) + l.b * g.h(1, 0) + l.c * g.h(2, 0), l.a * g.h(0, 1) + l.b * g.h(1, 1) + l.c * g.h(2, 1),
                    l.a * g.h(0, 2) + l.b * g.h(1, 2) + l.c * g.h(2, 2));
+}
+
+VBezierCurve2D VTransform2DProj::operator*(const VBezierCurve2D& c) const
+{
+    VBezierCurve2D out(c);
+    out.transform(this);
+    return out;
 }
 
 }  // namespace HLXVisionLib

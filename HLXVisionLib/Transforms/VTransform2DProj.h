@@ -17,6 +17,7 @@
 
 namespace HLXVisionLib {
 
+class VBezierCurve2D;
 class VQuad;
 
 class VTransform2DProj : public VTransform2DBase, public VOptNonLin
@@ -84,6 +85,8 @@ public:
     std::vector<VPoint2D> operator*(const std::vector<VPoint2D>& v) const { return apply_to_vec(v); }
     VPoint2DVec operator*(const VPoint2DVec& v) const;
     VQuad operator*(const VQuad& q) const;
+    // A copy of the curve with its control points mapped.
+    VBezierCurve2D operator*(const VBezierCurve2D& c) const;
     // The line's coefficient row times the inverse of H (a singular H warns
     // and maps by the identity).
     VLine2D apply(const VLine2D& l) const;

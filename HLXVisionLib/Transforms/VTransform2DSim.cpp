@@ -2,6 +2,7 @@
 
 #include "HLXVisionLib/Base/VMathFunctions.h"
 #include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Curves/VBezierCurve2D.h"
 #include "HLXVisionLib/Transforms/VTransform2DAff.h"
 #include "HLXVisionLib/Transforms/VTransform2DProj.h"
 #include "HLXVisionLib/Transforms/VTransform2DSupport.h"
@@ -311,6 +312,13 @@ VLine2D VTransform2DSim::apply(const VLine2D& l) const
     const double c = std::cos(angle), s = std::sin(angle);
     const double a = (c * l.a - s * l.b) / scale, b = (s * l.a + c * l.b) / scale;
     return VLine2D(a, b, l.c - (a * x_offset + b * y_offset));
+}
+
+VBezierCurve2D VTransform2DSim::operator*(const VBezierCurve2D& c) const
+{
+    VBezierCurve2D out(c);
+    out.transform(this);
+    return out;
 }
 
 }  // namespace HLXVisionLib

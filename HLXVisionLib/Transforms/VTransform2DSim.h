@@ -7,6 +7,7 @@
 
 namespace HLXVisionLib {
 
+class VBezierCurve2D;
 class VTransform2DAff;
 class VTransform2DProj;
 
@@ -60,6 +61,8 @@ public:
     // Centre mapped, sizes times the scale, angle + this angle.
     VRect apply(const VRect& r) const;
     VRect operator*(const VRect& r) const { return apply(r); }
+    // A copy of the curve with its control points mapped.
+    VBezierCurve2D operator*(const VBezierCurve2D& c) const;
     // Set points mapped, unset ones left as they are; the closed flag stays.
     VContour apply(const VContour& c) const;
     VContour operator*(const VContour& c) const { return apply(c); }
