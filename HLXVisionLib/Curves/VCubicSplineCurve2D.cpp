@@ -8,6 +8,8 @@
 #include "HLXVisionLib/Geometry/VContour.h"
 #include "HLXVisionLib/Geometry/VLineSegment2D.h"
 #include "HLXVisionLib/Geometry/VRect.h"
+#include "HLXVisionLib/Graphs/VPartition.h"
+#include "HLXVisionLib/Graphs/VPartitionSegment.h"
 #include "HLXVisionLib/InputOutput/VFile.h"
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
 #include "HLXVisionLib/InputOutput/VXmlNode.h"
@@ -184,6 +186,65 @@ VCubicSplineCurve2D VCubicSplineCurve2D::inq_sub_curve(double u0, double u1) con
     out.curve_x = curve_x.inq_sub_curve(u0, u1);
     out.curve_y = curve_y.inq_sub_curve(u0, u1);
     return out;
+}
+
+std::vector<VCubicSplineCurve2D> VCubicSplineCurve2D::inq_split(const VPartition& partition) const
+{
+    std::vector<VCubicSplineCurve2D> pieces;
+    const unsigned int m = inq_no_segments();
+    if (m == 0)
+        return pieces;
+    for (const VPartitionSegment& s : partition.inq_positive_segments(0.0, m))
+        pieces.push_back(inq_sub_curve(s.inq_start(), s.inq_end()));
+    return pieces;
+}
+
+VPartition VCubicSplineCurve2D::inq_visibility_partition(const VContour& contour) const
+{
+    const unsigned int m = inq_no_segments();
+    if (m == 0)
+        return VPartition(false);
+    VArray marks(1, m + 1);
+    for (unsigned int k = 0; k <= m; ++k) {
+        const double u = std::min(std::max(static_cast<double>(k), 0.01), m - 0.01);
+        marks.inq_data_ptr()[k] = contour.inq_contains_point(inq_position(u)) ? 1.0 : 0.0;
+    }
+    return inq_visibility_partition(marks, contour);
+}
+
+VPartition VCubicSplineCurve2D::inq_visibility_partition(const VArray& marks, const VContour& contour) const
+{
+    VPartition partition(false);
+    const unsigned int count = marks.inq_no_elements();
+    if (count < 2)
+        return partition;
+    const double* v = marks.inq_data_ptr();
+    for (unsigned int k = 0; k + 1 < count; ++k) {
+        const bool hidden = v[k] == 1.0, next_hidden = v[k + 1] == 1.0;
+        if (hidden && next_hidden) {
+            partition.set_negative_region(k, k + 1.0);
+        } else if (!hidden && !next_hidden) {
+            partition.set_positive_region(k, k + 1.0);
+        } else {
+            double lo = k, hi = k + 1.0;
+            while (hi - lo > 0.01) {
+                const double mid = (lo + hi) / 2;
+                if (contour.inq_contains_point(inq_position(mid)) == hidden)
+                    lo = mid;
+                else
+                    hi = mid;
+            }
+            const double c = (lo + hi) / 2;
+            if (hidden) {
+                partition.set_negative_region(k, c);
+                partition.set_positive_region(c, k + 1.0);
+            } else {
+                partition.set_positive_region(k, c);
+                partition.set_negative_region(c, k + 1.0);
+            }
+        }
+    }
+    return partition;
 }
 
 std::vector<VPoint2D> VCubicSplineCurve2D::inq_intersections(const VLineSegment2D& s) const

@@ -25,6 +25,7 @@ class VCircle;
 class VContour;
 class VFile;
 class VLineSegment2D;
+class VPartition;
 class VRect;
 class VTransform2DBase;
 class VXmlDoc;
@@ -78,6 +79,14 @@ public:
     VRect inq_bounding_rect_aligned() const;
 
     VCubicSplineCurve2D inq_sub_curve(double u0, double u1) const;
+    // The pieces over the partition's positive stretches inside [0, m].
+    std::vector<VCubicSplineCurve2D> inq_split(const VPartition& partition) const;
+    // Positive (visible) where the curve runs outside the occluding contour,
+    // negative inside it, the boundaries refined to 0.01 of a segment. The
+    // first form marks the knots itself, sampling the end knots 0.01 inside
+    // the curve; in the second a mark of 1 is a hidden knot.
+    VPartition inq_visibility_partition(const VContour& contour) const;
+    VPartition inq_visibility_partition(const VArray& marks, const VContour& contour) const;
 
     std::vector<VPoint2D> inq_intersections(const VLineSegment2D& s) const;
     VPoint2D inq_closest_point(const VLineSegment2D& s, double tolerance) const;
