@@ -67,6 +67,14 @@ public:
     // A copy of the same kind with its own patch, calculator and transform.
     virtual std::shared_ptr<VConstrainedWarpRegionBase> clone() const = 0;
 
+    // The region converted to the other kind (linear to vector, anything
+    // else to linear Rigid), with the shared values kept.
+    std::shared_ptr<VConstrainedWarpRegionBase> clone_convert_type() const;
+    // The region with the new type name, converted when the name asks for
+    // the other kind, otherwise the same region.
+    static std::shared_ptr<VConstrainedWarpRegionBase> change_transformation_type(
+        std::shared_ptr<VConstrainedWarpRegionBase> region, const VString& name);
+
     // Regions by type name: a vector name gives the vector kind, any other
     // a linear region (Rigid unless the name says otherwise).
     static std::shared_ptr<VConstrainedWarpRegionBase> create_constraint(const VRect& rect, const VString& name);

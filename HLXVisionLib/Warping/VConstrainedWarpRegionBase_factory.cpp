@@ -6,6 +6,7 @@
 #include "HLXVisionLib/InputOutput/VFile.h"
 #include "HLXVisionLib/Warping/ConstraintCompositePatch.h"
 #include "HLXVisionLib/Warping/VConstrainedWarpRegionLinear.h"
+#include "HLXVisionLib/Warping/VConstrainedWarpRegionVector.h"
 #include "ZLibrary/Core/ZRStream.h"
 
 #include <algorithm>
@@ -34,6 +35,11 @@ std::shared_ptr<VConstrainedWarpRegionBase> VConstrainedWarpRegionBase::create_c
     const VRect& rect, ConstraintCompositePatch* patch, const VString& name)
 {
     const int w = truncated_side(rect.width), h = truncated_side(rect.height);
+    if (inq_vector_transformation_type(name)) {
+        auto vector = std::make_shared<VConstrainedWarpRegionVector>(w, h, patch, false);
+        vector->set_vector_transformation_type(name);
+        return vector;
+    }
     auto region = std::make_shared<VConstrainedWarpRegionLinear>(w, h, patch, CONSTRAINT_LINEAR_RIGID);
     region->set_linear_transformation_type(name);
     return region;
@@ -75,6 +81,8 @@ std::shared_ptr<VConstrainedWarpRegionBase> VConstrainedWarpRegionBase::create_c
     std::shared_ptr<VConstrainedWarpRegionBase> region;
     if (tag == 0) {
         region = std::make_shared<VConstrainedWarpRegionLinear>();
+    } else if (tag == 1) {
+        region = std::make_shared<VConstrainedWarpRegionVector>();
     } else {
         VWarn("VConstrainedWarpRegionBase::create_constraint_from_stream -- unknown warp constraint type %d\n", tag);
         return nullptr;
@@ -98,6 +106,8 @@ std::shared_ptr<VConstrainedWarpRegionBase> VConstrainedWarpRegionBase::read_con
     std::shared_ptr<VConstrainedWarpRegionBase> region;
     if (word == VString("LINEAR"))
         region = std::make_shared<VConstrainedWarpRegionLinear>(0, 0, CONSTRAINT_LINEAR_RIGID);
+    else if (word == VString("VECTOR"))
+        region = std::make_shared<VConstrainedWarpRegionVector>(0, 0, false);
     else
         return nullptr;
     if (!region->read(file)) {
@@ -105,6 +115,32 @@ std::shared_ptr<VConstrainedWarpRegionBase> VConstrainedWarpRegionBase::read_con
         return nullptr;
     }
     return region;
+}
+
+std::shared_ptr<VConstrainedWarpRegionBase> VConstrainedWarpRegionBase::clone_convert_type() const
+{
+    if (const auto* linear = dynamic_cast<const VConstrainedWarpRegionLinear*>(this))
+        return std::make_shared<VConstrainedWarpRegionVector>(*linear);
+    // Any other kind becomes a linear Rigid region holding the shared values.
+    auto region = std::make_shared<VConstrainedWarpRegionLinear>(width, height, CONSTRAINT_LINEAR_RIGID);
+    region->copy_common_variables(this);
+    region->init_metric_calculator();
+    return region;
+}
+
+std::shared_ptr<VConstrainedWarpRegionBase> VConstrainedWarpRegionBase::change_transformation_type(
+    std::shared_ptr<VConstrainedWarpRegionBase> region, const VString& name)
+{
+    if (!region)
+        return nullptr;
+    const bool to_vector = inq_vector_transformation_type(name);
+    const bool is_vector = inq_vector_transformation_type(region->inq_transformation_type());
+    std::shared_ptr<VConstrainedWarpRegionBase> result = to_vector != is_vector ? region->clone_convert_type() : region;
+    if (auto* vector = dynamic_cast<VConstrainedWarpRegionVector*>(result.get()))
+        vector->set_vector_transformation_type(name);
+    else if (auto* linear = dynamic_cast<VConstrainedWarpRegionLinear*>(result.get()))
+        linear->set_linear_transformation_type(name);
+    return result;
 }
 
 std::shared_ptr<VConstrainedWarpRegionBase> VConstrainedWarpRegionBase::merge_constraints(

@@ -97,6 +97,8 @@ public:
                                              const std::vector<std::vector<VRect>>& segment_boxes,
                                              const VLineSegment2D& excluded, const VLineSegment2D& segment) const;
 
+    // The outline as traced so far, without tracing.
+    const std::vector<VLineSegment2DVec>& inq_cached_traced_contour_lines() const { return traced_contour_lines; }
     const VCompressedArray* inq_distance_map() const { return distance_map.get(); }
     const std::shared_ptr<VCharCompressedArray>& inq_strength_map() const { return strength_map; }
     const VConstrainedWarpRegionBase* inq_region() const { return region; }
