@@ -121,20 +121,24 @@ WeightSetup weight_setup()
     s.region = VConstrainedWarpRegionBase::create_constraint(VCharCompressedArray(image, VRect::image_rect(1200, 900)),
                                                              "Rigid");
     s.region->set_control_spacing(10.0);
+    // Pieces of at most 10 pixels: about 200 segments around the outline.
+    VConstrainedWarpRegionMetricCalculator::set_max_contour_segment_length(10.0);
     std::mt19937 rng(1);
     std::uniform_real_distribution<double> x(0, 1200), y(0, 900);
     for (int i = 0; i < 15000; ++i)
         s.points.push_back(VPoint2D(x(rng), y(rng)));
     s.region->inq_traced_contour_lines();
+    VConstrainedWarpRegionMetricCalculator::set_max_contour_segment_length(200.0);
     return s;
 }
 
 void BM_OutlineWeights(benchmark::State& state)
 {
     WeightSetup s = weight_setup();
-    state.counters["segments"] = static_cast<double>(s.region->inq_traced_contour_lines().empty()
-                                                         ? 0
-                                                         : s.region->inq_traced_contour_lines()[0].inq_size());
+    double segments = 0;
+    for (const VLineSegment2DVec& contour : s.region->inq_traced_contour_lines())
+        segments += contour.inq_size();
+    state.counters["segments"] = segments;
     for (auto _ : state)
         benchmark::DoNotOptimize(s.region->calculate_distance_to_control_points(s.points, 1.0, 1e9, true));
 }

@@ -5,6 +5,7 @@
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/InputOutput/VFile.h"
 #include "HLXVisionLib/Warping/ConstraintCompositePatch.h"
+#include "HLXVisionLib/Warping/VConstrainedWarpRegionBorders.h"
 #include "HLXVisionLib/Warping/VConstrainedWarpRegionLinear.h"
 #include "HLXVisionLib/Warping/VConstrainedWarpRegionVector.h"
 #include "ZLibrary/Core/ZRStream.h"
@@ -83,6 +84,18 @@ std::shared_ptr<VConstrainedWarpRegionBase> VConstrainedWarpRegionBase::create_c
         region = std::make_shared<VConstrainedWarpRegionLinear>();
     } else if (tag == 1) {
         region = std::make_shared<VConstrainedWarpRegionVector>();
+    } else if (tag == 2) {
+        double mx = 0.0, my = 0.0;
+        for (unsigned int i = 0; i < mesh_points.inq_no_points(); ++i) {
+            const VPoint2D& p = mesh_points.inq(i);
+            if (std::isfinite(p.x))
+                mx = std::max(mx, p.x);
+            if (std::isfinite(p.y))
+                my = std::max(my, p.y);
+        }
+        region = std::make_shared<VConstrainedWarpRegionBorders>(std::min(truncated_side(mx), MAX_STREAM_IMAGE_SIDE),
+                                                                 std::min(truncated_side(my), MAX_STREAM_IMAGE_SIDE),
+                                                                 mesh_points);
     } else {
         VWarn("VConstrainedWarpRegionBase::create_constraint_from_stream -- unknown warp constraint type %d\n", tag);
         return nullptr;

@@ -89,12 +89,22 @@ VPoint2DVec VConstrainedWarpRegionNonLinear::solve_constrained_mesh_vertices(con
         for (const VLineSegment2DVec& contour : metric_calculator->inq_traced_contour_lines())
             T += contour.inq_size();
     outline_transforms.assign(T, std::make_pair(VArray(), VArray()));
+    // The outline entry of every vertex; when two vertices share a place the
+    // first one writes the entry, so no two iterations write the same one.
+    std::vector<int> entry(n, -1);
+    std::vector<long long> owner(T, -1);
+    for (unsigned int i = 0; i < n; ++i) {
+        const int k = inq_traced_contour_point_index(mesh_points.inq(i));
+        entry[i] = k;
+        if (k >= 0 && static_cast<unsigned int>(k) < T && owner[static_cast<size_t>(k)] < 0)
+            owner[static_cast<size_t>(k)] = i;
+    }
     const unsigned int columns = vertex_weights.inq_no_cols();
     const bool rows_usable = vertex_weights.inq_no_rows() >= n && columns == source.inq_no_points();
 #pragma omp parallel for schedule(static)
     for (long long i = 0; i < static_cast<long long>(n); ++i) {
         const VPoint2D& v = mesh_points.inq(static_cast<unsigned int>(i));
-        const int k = inq_traced_contour_point_index(v);
+        const int k = entry[static_cast<size_t>(i)];
         const VArray w = rows_usable ? VArray(vertex_weights.inq_data_ptr(static_cast<unsigned int>(i), 0), 1, columns)
                                      : VArray(1, source.inq_no_points());
         VArray L(2, 2), t(2, 1);
@@ -103,7 +113,7 @@ VPoint2DVec VConstrainedWarpRegionNonLinear::solve_constrained_mesh_vertices(con
         const VPoint2D gv = global ? VPoint2D(G[0] * v.x + G[1] * v.y + g.x, G[2] * v.x + G[3] * v.y + g.y) : v;
         result[static_cast<size_t>(i)] =
             VPoint2D(m[0] * gv.x + m[1] * gv.y + t.inq_data_ptr()[0], m[2] * gv.x + m[3] * gv.y + t.inq_data_ptr()[1]);
-        if (k >= 0 && static_cast<unsigned int>(k) < T) {
+        if (k >= 0 && static_cast<unsigned int>(k) < T && owner[static_cast<size_t>(k)] == i) {
             if (global) {
                 L.add(global_log_matrix, 1.0);
                 t.inq_data_ptr()[0] += m[0] * g.x + m[1] * g.y;
