@@ -7,7 +7,9 @@
 
 namespace HLXVisionLib {
 
+class VBezier2D;
 class VBezierCurve2D;
+class VCubicSplineCurve2D;
 class VTransform2DAff;
 class VTransform2DProj;
 
@@ -63,6 +65,10 @@ public:
     VRect operator*(const VRect& r) const { return apply(r); }
     // A copy of the curve with its control points mapped.
     VBezierCurve2D operator*(const VBezierCurve2D& c) const;
+    // The spline curve transformed segment by segment.
+    VCubicSplineCurve2D operator*(const VCubicSplineCurve2D& c) const;
+    // The segment with its set control points mapped, unset ones as they are.
+    VBezier2D operator*(const VBezier2D& b) const;
     // Set points mapped, unset ones left as they are; the closed flag stays.
     VContour apply(const VContour& c) const;
     VContour operator*(const VContour& c) const { return apply(c); }

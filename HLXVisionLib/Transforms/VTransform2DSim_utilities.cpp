@@ -1,12 +1,14 @@
 // The similarity transform's ready-made transforms: rotations, scalings and
 // shifts, the exact quarter and half turns of an image frame, random
-// perturbations, and its printout.
+// perturbations, its printout and its products with curves.
 #include "HLXVisionLib/Transforms/VTransform2DSim.h"
 
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Base/VPseudoRandGen.h"
 #include "HLXVisionLib/Base/VRandom.h"
 #include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Curves/VBezier2D.h"
+#include "HLXVisionLib/Curves/VCubicSplineCurve2D.h"
 #include "HLXVisionLib/Geometry/VRect.h"
 
 #include <cmath>
@@ -121,6 +123,22 @@ void VTransform2DSim::print(const VString& title) const
     VPrint("scale = %3.3f\n", scale);
     VPrint("x_offset = %3.3f\n", x_offset);
     VPrint("y_offset = %3.3f\n", y_offset);
+}
+
+VCubicSplineCurve2D VTransform2DSim::operator*(const VCubicSplineCurve2D& c) const
+{
+    VCubicSplineCurve2D out(c);
+    out.transform(this);
+    return out;
+}
+
+VBezier2D VTransform2DSim::operator*(const VBezier2D& b) const
+{
+    VBezier2D out(b);
+    for (VPoint2D* p : {&out.p0, &out.p1, &out.p2, &out.p3})
+        if (p->inq_is_set())
+            *p = apply(*p);
+    return out;
 }
 
 }  // namespace HLXVisionLib

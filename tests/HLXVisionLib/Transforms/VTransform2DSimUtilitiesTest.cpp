@@ -3,6 +3,8 @@
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Base/VPseudoRandGen.h"
 #include "HLXVisionLib/Base/VRandom.h"
+#include "HLXVisionLib/Curves/VBezier2D.h"
+#include "HLXVisionLib/Curves/VCubicSplineCurve2D.h"
 #include "HLXVisionLib/Geometry/VRect.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
@@ -166,4 +168,37 @@ TEST(VTransform2DSimUtilities, PrintWritesTheFourParameters)
     EXPECT_EQ(texts[2], "scale = 1.000\n");
     EXPECT_EQ(texts[3], "x_offset = 0.000\n");
     EXPECT_EQ(texts[4], "y_offset = 0.000\n");
+}
+
+// A similarity commutes with the cubic forms: mapping the control points
+// (or the spline's segments) maps every point of the curve.
+TEST(VTransform2DSimUtilities, CurveProductsMapEveryPoint)
+{
+    const VTransform2DSim t(0.7, 1.8, -4.25, 9.5);
+    const VBezier2D b(VPoint2D(0, 0), VPoint2D(3, 5), VPoint2D(8, -2), VPoint2D(10, 1));
+    const VBezier2D mb = t * b;
+    for (double u = 0; u <= 1.0; u += 0.125) {
+        const VPoint2D want = t.apply(b.inq_position(u));
+        EXPECT_NEAR(mb.inq_position(u).x, want.x, 1e-9);
+        EXPECT_NEAR(mb.inq_position(u).y, want.y, 1e-9);
+    }
+    VBezier2D unset = b;
+    unset.p2 = VPoint2D(8, -2, false);
+    const VBezier2D mu = t * unset;
+    EXPECT_FALSE(mu.p2.inq_is_set());
+    EXPECT_EQ(mu.p2.x, 8.0);
+    EXPECT_EQ(mu.p2.y, -2.0);
+
+    const std::vector<VPoint2D> knots{VPoint2D(0, 0), VPoint2D(4, 3), VPoint2D(9, 1), VPoint2D(12, 7), VPoint2D(6, 10)};
+    for (bool closed : {false, true}) {
+        const VCubicSplineCurve2D c(knots, closed);
+        ASSERT_GT(c.inq_no_segments(), 0u);
+        const VCubicSplineCurve2D mc = t * c;
+        ASSERT_EQ(mc.inq_no_segments(), c.inq_no_segments());
+        for (double u = 0; u <= c.inq_no_segments(); u += 0.25) {
+            const VPoint2D want = t.apply(c.inq_position(u));
+            EXPECT_NEAR(mc.inq_position(u).x, want.x, 1e-9) << u;
+            EXPECT_NEAR(mc.inq_position(u).y, want.y, 1e-9) << u;
+        }
+    }
 }
