@@ -25,6 +25,12 @@ constexpr int max_search_steps = 200;
 // Subdivision depth at which two segments' pieces are 2^-60 of the
 // segments: far below the 0.1 boxes of any finite curve.
 constexpr int max_split_depth = 60;
+// Pairs of pieces one crossing search may compare. Coincident stretches
+// keep about three overlapping pairs per piece at every level, so two
+// coincident segments of length L need about 6 L / 0.1 comparisons: a
+// 2,000 px pair stays well inside; beyond the budget the remaining pairs
+// are reported at the size they have reached.
+constexpr long max_split_pairs = 1L << 17;
 // A cubic coefficient this small against the largest one is rounding (a
 // straight or quadratic segment mapped onto the line): the equation is
 // solved one degree lower and the roots polished on the full cubic.
@@ -292,24 +298,26 @@ VPoint2DVec VBezier2D::inq_intersections(const VBezier2D& other) const
     for (const VPoint2D* p : {&p0, &p1, &p2, &p3, &other.p0, &other.p1, &other.p2, &other.p3})
         if (!finite_point(*p))
             return out;
-    collect_intersections(other, 0, &out);
+    long budget = max_split_pairs;
+    collect_intersections(other, 0, &budget, &out);
     return out;
 }
 
-void VBezier2D::collect_intersections(const VBezier2D& other, int depth, VPoint2DVec* out) const
+void VBezier2D::collect_intersections(const VBezier2D& other, int depth, long* budget, VPoint2DVec* out) const
 {
     const VRect a = inq_bounding_box(), b = other.inq_bounding_box();
     if (!boxes_overlap(a, b))
         return;
+    --*budget;
     const double size_a = std::max(a.width, a.height), size_b = std::max(b.width, b.height);
-    if (size_a >= 0.1 && size_b >= 0.1 && depth < max_split_depth) {
+    if (size_a >= 0.1 && size_b >= 0.1 && depth < max_split_depth && *budget > 0) {
         VBezier2D a1, a2, b1, b2;
         split(0.5, &a1, &a2);
         other.split(0.5, &b1, &b2);
-        a1.collect_intersections(b1, depth + 1, out);
-        a1.collect_intersections(b2, depth + 1, out);
-        a2.collect_intersections(b1, depth + 1, out);
-        a2.collect_intersections(b2, depth + 1, out);
+        a1.collect_intersections(b1, depth + 1, budget, out);
+        a1.collect_intersections(b2, depth + 1, budget, out);
+        a2.collect_intersections(b1, depth + 1, budget, out);
+        a2.collect_intersections(b2, depth + 1, budget, out);
         return;
     }
     out->push_back(size_b > size_a ? inq_position(0.5) : other.inq_position(0.5));

@@ -52,7 +52,8 @@ public:
     // point.
     VPoint2D inq_closest_point(const VLineSegment2D& s, double tolerance) const;
     // Crossings of two segments by subdivision down to boxes below 0.1; a
-    // crossing near a split can come twice.
+    // crossing near a split can come twice. Coincident stretches longer than
+    // a few thousand units are reported at a coarser size.
     VPoint2DVec inq_intersections(const VBezier2D& other) const;
 
     // first runs from p0 to B(t), second from B(t) to p3.
@@ -67,7 +68,7 @@ public:
     VPoint2D p3;
 
 private:
-    void collect_intersections(const VBezier2D& other, int depth, VPoint2DVec* out) const;
+    void collect_intersections(const VBezier2D& other, int depth, long* budget, VPoint2DVec* out) const;
 };
 
 }  // namespace HLXVisionLib
