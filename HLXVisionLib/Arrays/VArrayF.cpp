@@ -2,14 +2,18 @@
 #include "HLXVisionLib/Arrays/VArrayF.h"
 
 #include "HLXVisionLib/Arrays/VArray.h"
+#include "HLXVisionLib/Base/VString.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Geometry/VPoint2D.h"
+
+#include <opencv2/core.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace HLXVisionLib {
 
@@ -20,6 +24,39 @@ template <typename T>
 const T* typed(const VArrayBase& a)
 {
     return static_cast<const T*>(a.inq_void_ptr());
+}
+
+// Whether mask element i selects, for the four element types; a NaN in a
+// floating-point mask selects (it does not compare equal to 0).
+template <typename F>
+bool with_mask(const VArrayBase& mask, F f)
+{
+    switch (mask.inq_type()) {
+    case 'c': f([&](unsigned int i) { return typed<unsigned char>(mask)[i] != 0; }); return true;
+    case 'd': f([&](unsigned int i) { return !(typed<double>(mask)[i] == 0.0); }); return true;
+    case 'f': f([&](unsigned int i) { return !(typed<float>(mask)[i] == 0.0f); }); return true;
+    case 'i': f([&](unsigned int i) { return typed<int>(mask)[i] != 0; }); return true;
+    default: return false;
+    }
+}
+
+// A 16-bit sample on the byte scale: v * 255 / 65535 in double, a true
+// division (not a multiplication by 1 / 257), then rounded to float.
+template <typename In>
+void read_16bit_rows(const cv::Mat& mat, float* out)
+{
+    const int rows = mat.rows, cols = mat.cols, ch = mat.channels();
+    const size_t plane = static_cast<size_t>(rows) * cols;
+    for (int r = 0; r < rows; ++r) {
+        const In* in = mat.ptr<In>(r);
+        for (int c = 0; c < cols; ++c)
+            for (int l = 0; l < ch; ++l) {
+                // Three channels arrive blue, green, red; the layers are red, green, blue.
+                const int src = ch == 3 ? 2 - l : l;
+                out[static_cast<size_t>(l) * plane + static_cast<size_t>(r) * cols + c] =
+                    static_cast<float>(static_cast<double>(in[c * ch + src]) * 255.0 / 65535.0);
+            }
+    }
 }
 
 }  // namespace
@@ -103,7 +140,23 @@ void VArrayF::clear()
 
 void VArrayF::from_cv_mat(const cv::Mat& mat)
 {
-    VArrayIOFunctions::convert_from_cv_mat<float>(mat, this, true);
+    switch (mat.type()) {
+    case CV_16UC1:
+    case CV_16UC3:
+        VWarn("VArrayIOFunctions::convert_from_cv_mat_internal_ushort -- May provide inaccurate results!");
+        create(static_cast<unsigned int>(mat.rows), static_cast<unsigned int>(mat.cols),
+               static_cast<unsigned int>(mat.channels()));
+        read_16bit_rows<unsigned short>(mat, data);
+        return;
+    case CV_16SC1:
+    case CV_16SC3:
+    case CV_16SC(6):
+        create(static_cast<unsigned int>(mat.rows), static_cast<unsigned int>(mat.cols),
+               static_cast<unsigned int>(mat.channels()));
+        read_16bit_rows<short>(mat, data);
+        return;
+    default: VArrayIOFunctions::convert_from_cv_mat<float>(mat, this, true); return;
+    }
 }
 
 void VArrayF::sqrt_pointwise()
@@ -419,6 +472,56 @@ VArrayF VArrayF::inq_cols(unsigned int first, unsigned int last) const
     return out;
 }
 
+VArrayF VArrayF::inq_rows(const VArrayBase& mask) const
+{
+    const unsigned int R = inq_no_rows(), C = inq_no_cols();
+    if (mask.inq_length() != R) {
+        VWarn("VArrayShapeFunctions::inq_rows -- input matrix is not appropriate size\n");
+        return VArrayF();
+    }
+    VArrayF out;
+    with_mask(mask, [&](auto selects) {
+        unsigned int n = 0;
+        for (unsigned int i = 0; i < R; ++i)
+            n += selects(i) ? 1u : 0u;
+        out.create(n, C, 1);
+        float* dst = out.data;
+        for (unsigned int i = 0; i < R; ++i)
+            if (selects(i)) {
+                std::copy(inq_data_ptr(i, 0), inq_data_ptr(i, 0) + C, dst);
+                dst += C;
+            }
+    });
+    return out;
+}
+
+VArrayF VArrayF::inq_cols(const VArrayBase& mask) const
+{
+    const unsigned int R = inq_no_rows(), C = inq_no_cols();
+    if (mask.inq_length() != C) {
+        VWarn("VArrayShapeFunctions::inq_cols -- input matrix is not appropriate size\n");
+        return VArrayF();
+    }
+    VArrayF out;
+    with_mask(mask, [&](auto selects) {
+        std::vector<unsigned int> kept;
+        for (unsigned int i = 0; i < C; ++i)
+            if (selects(i))
+                kept.push_back(i);
+        const unsigned int n = static_cast<unsigned int>(kept.size());
+        out.create(R, n, 1);
+        for (unsigned int r = 0; r < R; ++r)
+            for (unsigned int k = 0; k < n; ++k)
+                out.data[static_cast<size_t>(r) * n + k] = *inq_data_ptr(r, kept[k]);
+    });
+    return out;
+}
+
+void VArrayF::rows(const VArrayBase& mask)
+{
+    *this = inq_rows(mask);
+}
+
 template <typename Reduce>
 VArrayF VArrayF::reduce(unsigned int dim, Reduce reduce_run) const
 {
@@ -534,6 +637,51 @@ VArrayF VArrayF::inq_std(unsigned int dim) const
     return inq_std(dim, inq_mean(dim));
 }
 
+VArrayF VArrayF::sum_in_float(unsigned int dim, const char* warning) const
+{
+    if (inq_no_dims() > 3) {
+        VWarn(warning);
+        return VArrayF();
+    }
+    const unsigned int R = inq_no_rows(), C = inq_no_cols(), L = inq_no_layers();
+    VArrayF out;
+    if (dim == 0) {
+        out.zeros(1, C, L);
+        for (unsigned int l = 0; l < L; ++l)
+            for (unsigned int r = 0; r < R; ++r)
+                for (unsigned int c = 0; c < C; ++c)
+                    out.data[static_cast<size_t>(l) * C + c] += *inq_data_ptr(r, c, l);
+    } else if (dim == 1) {
+        out.zeros(R, 1, L);
+        for (unsigned int l = 0; l < L; ++l)
+            for (unsigned int r = 0; r < R; ++r)
+                for (unsigned int c = 0; c < C; ++c)
+                    out.data[static_cast<size_t>(l) * R + r] += *inq_data_ptr(r, c, l);
+    } else {
+        out.zeros(R, C, 1);
+        for (unsigned int l = 0; l < L; ++l)
+            for (unsigned int r = 0; r < R; ++r)
+                for (unsigned int c = 0; c < C; ++c)
+                    out.data[static_cast<size_t>(r) * C + c] += *inq_data_ptr(r, c, l);
+    }
+    return out;
+}
+
+VArrayF VArrayF::sum0() const
+{
+    return sum_in_float(0, "VArrayF::sum0 - not implemented for more than three dimensions\n");
+}
+
+VArrayF VArrayF::sum1() const
+{
+    return sum_in_float(1, "VArray::sum1 - not implemented for more than three dimensions\n");
+}
+
+VArrayF VArrayF::sum2() const
+{
+    return sum_in_float(2, "VArray::sum2 - not implemented for more than three dimensions\n");
+}
+
 float VArrayF::inq_sum_all() const
 {
     double s = 0.0;
@@ -636,6 +784,73 @@ VArrayF VArrayF::inq_inverse_sym_def() const
     VArrayF r(*this);
     r.invert_sym_def();
     return r;
+}
+
+VArrayF VArrayF::inq_eigenvalues(int) const
+{
+    if (inq_is_empty() || !inq_is_square() || inq_no_dims() > 2) {
+        VWarn("VArrayF::inq_eigenvalues -- the matrix must be square\n");
+        return VArrayF();
+    }
+    const int n = static_cast<int>(inq_no_rows());
+    VArrayF out;
+    try {
+        const cv::Mat m(n, n, CV_32FC1, data, static_cast<size_t>(n) * sizeof(float));
+        cv::Mat values, vectors;
+        cv::eigen(m, values, vectors);
+        VArrayIOFunctions::convert_from_cv_mat<float>(values, &out, true);
+    } catch (const cv::Exception& e) {
+        VWarn(VString("VArrayF::inq_eigenvalues -- the eigenvalues could not be computed: ") + VString(e.what()) +
+              VString("\n"));
+        return VArrayF();
+    }
+    return out;
+}
+
+VArrayF VArrayF::inq_correlation_matrix(const VArrayF& mean, const VArrayF& std) const
+{
+    const unsigned int n = inq_no_rows(), c = inq_no_cols();
+    if (inq_is_empty() || c < 2) {
+        VWarn("VArrayF::inq_correlation_matrix -- at least two observations are needed\n");
+        return VArrayF();
+    }
+    if (mean.inq_no_elements() < n || std.inq_no_elements() < n) {
+        VWarn("VArrayF::inq_correlation_matrix -- the mean or the standard deviation has fewer entries than rows\n");
+        return VArrayF();
+    }
+    VArrayF centred;
+    centred.set_data_subtract_from_columns(*this, mean);
+    VArrayF out;
+    out.create(n, n, 1);
+    const float observations = static_cast<float>(c - 1);
+    const float* M = centred.data;
+    const float* s = std.data;
+    float* R = out.data;
+    const int rows = static_cast<int>(n);
+#pragma omp parallel for schedule(static)
+    for (int j = 0; j < rows; ++j) {
+        const float* mj = M + static_cast<size_t>(j) * c;
+        for (int k = j; k < rows; ++k) {
+            const float* mk = M + static_cast<size_t>(k) * c;
+            float sum = 0.0f;
+            for (unsigned int i = 0; i < c; ++i)
+                sum += mj[i] * mk[i];
+            R[static_cast<size_t>(j) * n + k] = sum / (s[j] * s[k] * observations);
+        }
+    }
+    // The entries below the diagonal mirror those above it.
+    out.copy_upper_triangle_to_lower();
+    return out;
+}
+
+bool VArrayF::load(const VString& path)
+{
+    return load_binary(path);
+}
+
+bool VArrayF::save(const VString& path, bool overwrite) const
+{
+    return save_binary(path, overwrite);
 }
 
 }  // namespace HLXVisionLib

@@ -103,6 +103,13 @@ public:
     VArrayF inq_layer(unsigned int l) const;
     VArrayF inq_rows(unsigned int first, unsigned int last) const;
     VArrayF inq_cols(unsigned int first, unsigned int last) const;
+    // Rows (columns) of layer 0 whose mask element is non-zero, in order; a
+    // NaN mask element selects. The mask's length must equal the number of
+    // rows (columns): otherwise a warning and an empty array.
+    VArrayF inq_rows(const VArrayBase& mask) const;
+    VArrayF inq_cols(const VArrayBase& mask) const;
+    // This array becomes inq_rows(mask).
+    void rows(const VArrayBase& mask);
 
     // --- Reductions along dim (0 over the rows, 1 over the columns, 2 over
     // the layers; any other dim gives an empty array) -----------------------------
@@ -117,6 +124,11 @@ public:
     VArrayF inq_var(unsigned int dim) const;
     VArrayF inq_std(unsigned int dim, const VArrayF& mean) const;
     VArrayF inq_std(unsigned int dim) const;
+    // The sums of dim 0, 1 and 2 accumulated in single precision; arrays of
+    // four or more dimensions warn and give an empty array.
+    VArrayF sum0() const;
+    VArrayF sum1() const;
+    VArrayF sum2() const;
     float inq_sum_all() const;
     // The first largest (smallest) element; 0 for an empty array.
     float inq_max_all() const;
@@ -132,10 +144,31 @@ public:
     VArrayF inq_premultiply_by_transpose_of(const VArrayMatrixBase& p) const;
     VArrayF inq_inverse() const;
     VArrayF inq_inverse_sym_def() const;
+    // The eigenvalues of this square symmetric matrix, descending, as a
+    // column vector (cv::eigen). A matrix that is not square, or that
+    // cv::eigen refuses, warns and gives an empty array. The argument is
+    // not used.
+    VArrayF inq_eigenvalues(int unused = 0) const;
+
+    // --- Statistics across variables --------------------------------------------------
+    // One variable per row, one observation per column; mean and std hold
+    // one value per row. R(j, k) = sum_i (x_ji - m_j)(x_ki - m_k) /
+    // (std_j std_k (columns - 1)), symmetric. Fewer than two observations,
+    // or a mean or std with fewer entries than rows, warn and give an empty
+    // array. The rows are shared among threads; every entry is computed by
+    // one thread in a fixed order, so the bits do not depend on the thread
+    // count.
+    VArrayF inq_correlation_matrix(const VArrayF& mean, const VArrayF& std) const;
+
+    // --- Files ------------------------------------------------------------------------
+    // The array file (as VArray::write_as_float writes it).
+    bool load(const VString& path);
+    bool save(const VString& path, bool overwrite) const;
 
 private:
     template <typename Op>
     bool combine_into(const VArrayBase& other, float* out, Op op) const;
+    VArrayF sum_in_float(unsigned int dim, const char* warning) const;
     template <typename Reduce>
     VArrayF reduce(unsigned int dim, Reduce reduce_run) const;
 
