@@ -53,11 +53,11 @@ TEST(VArrayIntTest, CheckedAccessWarns)
     EXPECT_FALSE(a.set(8u, 1));
     EXPECT_FALSE(a.set(2u, 0u, 1));
     EXPECT_FALSE(a.set(0u, 0u, 2u, 1));
-    EXPECT_EQ(messages.texts(), (std::vector<std::string>{"VArrayInt::inq(n) - out of bounds",
-                                                          "VArrayInt::inq(r,c,l) - out of bounds",
-                                                          "VArrayInt::set -- element exceeds size of array",
-                                                          "VArrayInt::set(r,c) - element exceeds size of array",
-                                                          "VArrayInt::set(r,c,l) - element exceeds size of array"}));
+    EXPECT_EQ(messages.texts(), (std::vector<std::string>{"VArrayInt::inq(n) - out of bounds\n",
+                                                          "VArrayInt::inq(r,c,l) - out of bounds\n",
+                                                          "VArrayInt::set -- element exceeds size of array\n",
+                                                          "VArrayInt::set(r,c) - element exceeds size of array\n",
+                                                          "VArrayInt::set(r,c,l) - element exceeds size of array\n"}));
 }
 
 }  // namespace
