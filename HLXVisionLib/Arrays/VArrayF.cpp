@@ -692,8 +692,11 @@ float VArrayF::inq_sum_all() const
 
 float VArrayF::inq_max_all() const
 {
-    if (count == 0)
+    // An empty array has no extreme: a warning and the neutral 0.
+    if (count == 0) {
+        VWarn("VArrayF::inq_max_all -- the array is empty\n");
         return 0.0f;
+    }
     float m = data[0];
     for (int i = 1; i < count; ++i)
         if (data[i] > m)
@@ -703,8 +706,11 @@ float VArrayF::inq_max_all() const
 
 float VArrayF::inq_min_all() const
 {
-    if (count == 0)
+    // An empty array has no extreme: a warning and the neutral 0.
+    if (count == 0) {
+        VWarn("VArrayF::inq_min_all -- the array is empty\n");
         return 0.0f;
+    }
     float m = data[0];
     for (int i = 1; i < count; ++i)
         if (data[i] < m)

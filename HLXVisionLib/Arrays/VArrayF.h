@@ -130,7 +130,7 @@ public:
     VArrayF sum1() const;
     VArrayF sum2() const;
     float inq_sum_all() const;
-    // The first largest (smallest) element; 0 for an empty array.
+    // The first largest (smallest) element; an empty array warns and gives 0.
     float inq_max_all() const;
     float inq_min_all() const;
 

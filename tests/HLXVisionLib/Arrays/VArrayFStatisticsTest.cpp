@@ -345,3 +345,19 @@ TEST(VArrayFFiles, SaveWritesWhatTheDoubleArrayWritesAsFloat)
     // The file layer's open failure passes through, as for every array file.
     EXPECT_ANY_THROW(back.load(VString((root + "/missing.bin").c_str())));
 }
+
+TEST(VArrayFStatistics, WholeArrayExtremesKeepTheFirstAndRefuseEmptyArrays)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const VArrayF a = floats(1, 5, {2, nan, 7, -3, 7});
+    // A NaN never replaces the incumbent.
+    EXPECT_EQ(a.inq_max_all(), 7.0f);
+    EXPECT_EQ(a.inq_min_all(), -3.0f);
+    EXPECT_TRUE(std::isnan(floats(1, 2, {nan, 1}).inq_max_all()));
+    Messages msgs;
+    EXPECT_EQ(VArrayF().inq_max_all(), 0.0f);
+    EXPECT_EQ(VArrayF().inq_min_all(), 0.0f);
+    EXPECT_TRUE(msgs.has("VArrayF::inq_max_all -- the array is empty\n"));
+    EXPECT_TRUE(msgs.has("VArrayF::inq_min_all -- the array is empty\n"));
+    EXPECT_EQ(VArrayF().inq_sum_all(), 0.0f);
+}
