@@ -2,6 +2,7 @@
 
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Curves/VCubicSplineCurve2D.h"
 #include "HLXVisionLib/Geometry/VLineSegment2DVec.h"
 #include "HLXVisionLib/Geometry/VRect.h"
 #include "HLXVisionLib/Image/VImage.h"
@@ -434,6 +435,15 @@ bool VContourVec::read_from_xml(const VXmlNode& node)
         child = child.inq_next_sibling();
     }
     return contours.size() == n;
+}
+
+std::vector<VCubicSplineCurve2D> VContourVec::inq_as_splines() const
+{
+    std::vector<VCubicSplineCurve2D> splines;
+    splines.reserve(contours.size());
+    for (const VContour& contour : contours)
+        splines.emplace_back(contour);
+    return splines;
 }
 
 }  // namespace HLXVisionLib

@@ -13,6 +13,7 @@ class ZWStream;
 namespace HLXVisionLib {
 
 class VArray;
+class VCubicSplineCurve2D;
 class VFile;
 class VImage;
 class VLineSegment2DVec;
@@ -110,6 +111,10 @@ public:
     // that is not finite or one of more than 2^26 grid points warns and
     // gives an empty result.
     VPoint2DVec inq_crossing_point(const VRect& area, const double& threshold) const;
+
+    // One interpolating spline curve per contour, through its points, closed
+    // where the contour is.
+    std::vector<VCubicSplineCurve2D> inq_as_splines() const;
 
     // --- Encodings -------------------------------------------------------------
     // A 32-bit count, then each contour's stream form.

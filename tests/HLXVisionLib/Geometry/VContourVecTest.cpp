@@ -1,5 +1,6 @@
 #include "HLXVisionLib/Geometry/VContourVec.h"
 
+#include "HLXVisionLib/Curves/VCubicSplineCurve2D.h"
 #include "HLXVisionLib/Geometry/VLineSegment2DVec.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using namespace HLXVisionLib;
 using arraytest::ByteStream;
@@ -159,4 +161,31 @@ TEST(VContourVec, XmlForm)
     VContourVec zero(tri);
     EXPECT_TRUE(zero.read_from_xml(none.inq_root()));
     EXPECT_EQ(zero.inq_size(), 0u);
+}
+
+TEST(VContourVec, SplinesThroughEachContour)
+{
+    const VContour open_bend(std::vector<VPoint2D>{VPoint2D(0, 0), VPoint2D(5, 2), VPoint2D(9, 7), VPoint2D(10, 12)},
+                             false);
+    const VContourVec list(tri, open_bend);
+    const std::vector<VCubicSplineCurve2D> splines = list.inq_as_splines();
+    ASSERT_EQ(splines.size(), 2u);
+    for (size_t i = 0; i < splines.size(); ++i) {
+        const VContour& contour = list[static_cast<unsigned int>(i)];
+        for (unsigned int k = 0; k < contour.inq_no_points(); ++k) {
+            EXPECT_NEAR(splines[i].inq_position(k).x, contour.inq_point(k).x, 1e-9);
+            EXPECT_NEAR(splines[i].inq_position(k).y, contour.inq_point(k).y, 1e-9);
+        }
+    }
+    // The triangle's curve has a segment per side and comes back to its
+    // start (up to the fit's regularisation, so the exact closure test may
+    // call it open); between the corners it bulges out of the triangle.
+    ASSERT_EQ(splines[0].inq_no_segments(), 3u);
+    EXPECT_NEAR(splines[0].inq_position(3u).x, 0.0, 1e-9);
+    EXPECT_NEAR(splines[0].inq_position(3u).y, 0.0, 1e-9);
+    EXPECT_FALSE(tri.inq_point_inside(splines[0].inq_position(0.5)));
+    // The open one stops at its last point.
+    ASSERT_EQ(splines[1].inq_no_segments(), 3u);
+    EXPECT_FALSE(splines[1].inq_closed());
+    EXPECT_TRUE(VContourVec().inq_as_splines().empty());
 }
