@@ -176,7 +176,86 @@ public:
     // The size line, then each layer's rows of values to standard output.
     void print() const;
 
+    // --- Arithmetic -----------------------------------------------------------
+    // Wrapping 32-bit arithmetic, never saturating.
+    VArrayInt operator+(int v) const;
+    VArrayInt operator-(int v) const;
+    VArrayInt operator*(int v) const;
+    VArrayInt& operator+=(int v);
+    VArrayInt& operator-=(int v);
+    VArrayInt& operator*=(int v);
+    // Elements paired by storage index, b's converted to int (reals
+    // truncated toward zero, bytes zero-extended); this array's shape. A
+    // shorter b warns and pairs what it holds; a b of unknown element type
+    // gives an empty result (the compound forms leave this array as it is).
+    VArrayInt operator+(const VArrayBase& b) const;
+    VArrayInt operator-(const VArrayBase& b) const;
+    VArrayInt& operator+=(const VArrayBase& b);
+    VArrayInt& operator-=(const VArrayBase& b);
+    VArrayInt inq_pointwise_multiply(const VArrayBase& b) const;
+
+    // --- Comparisons: 0/1 masks of this array's shape ------------------------------
+    VArrayInt operator==(int v) const;
+    VArrayInt operator!=(int v) const;
+    VArrayInt operator>(int v) const;
+    VArrayInt operator>=(int v) const;
+    VArrayInt operator<(int v) const;
+    VArrayInt operator<=(int v) const;
+    // The element as a double against x: a NaN x fails every test but !=.
+    VArrayInt operator==(double x) const;
+    VArrayInt operator!=(double x) const;
+    VArrayInt operator>(double x) const;
+    VArrayInt operator>=(double x) const;
+    VArrayInt operator<(double x) const;
+    VArrayInt operator<=(double x) const;
+    // Equal counts, columns, rows, layers and elements.
+    bool operator==(const VArrayInt& b) const;
+    bool inq_is_equal(const VArrayInt& b) const;
+    bool operator!=(const VArrayInt& b);
+
+    // --- Element functions and predicates ------------------------------------------
+    // The most negative int stays itself.
+    VArrayInt inq_abs() const;
+    void abs();
+    VArrayInt inq_clip_above(int v) const;
+    VArrayInt inq_clip_below(int v) const;
+    // Below lo first, then above hi: lo > hi makes every element hi.
+    VArrayInt inq_clip(int lo, int hi) const;
+    // Both true for an empty array.
+    bool inq_is_binary() const;
+    bool inq_in_range(int lo, int hi) const;
+
+    // --- Statistics ---------------------------------------------------------------
+    // Sums are accumulated in double and truncated toward zero, saturated at
+    // the int range.
+    int inq_sum_all() const;
+    // Along dim 0 (rows: 1 x cols x layers), 1 (columns: rows x 1 x layers)
+    // or 2 (layers: rows x cols x 1); any other dim gives an empty array.
+    VArrayInt inq_sum(unsigned int dim) const;
+    // 0 for an empty array.
+    int inq_max_val() const;
+    int inq_min_val() const;
+    // Shapes as inq_sum; a line of no elements gives 0.
+    VArrayInt inq_max(unsigned int dim) const;
+    VArrayInt inq_min(unsigned int dim) const;
+    // The first extreme element as (index mod cols, index div cols); an
+    // empty array warns and gives an unset (0, 0).
+    VPoint2D inq_max_position() const;
+    VPoint2D inq_min_position() const;
+    // One bin per value from min(a, b) to max(a, b), values outside counted
+    // in the end bins. More than 2^27 bins warn and give an empty array.
+    VArrayInt inq_histogram_int(int a, int b) const;
+    // The range from the smallest to the largest element.
+    VArrayInt inq_histogram_int() const;
+
 private:
+    template <typename Op>
+    bool combine_in_place(const VArrayBase& b, Op op, const char* warning);
+    template <typename Test>
+    VArrayInt mask(Test test) const;
+    template <typename Reduce>
+    VArrayInt reduce(unsigned int dim, Reduce step, bool sum) const;
+
     int* data = nullptr;
 };
 
