@@ -35,6 +35,29 @@ void warn_not_in_subset()
     VWarn("VPriority::send_forward -- index not in subset\n");
 }
 
+// (position, index in the subset) of every member of the subset, sorted by
+// position, and where the item (its last match in the subset) stands among
+// them; false when the item is not in the subset.
+bool sorted_subset_members(const VPriority& priority, int item, const std::vector<int>& subset,
+                           std::vector<std::pair<int, int>>& members, size_t& at)
+{
+    members.clear();
+    int k = -1;
+    for (size_t i = 0; i < subset.size(); ++i) {
+        members.emplace_back(priority.inq_priority(subset[i]), static_cast<int>(i));
+        if (subset[i] == item)
+            k = static_cast<int>(i);
+    }
+    if (k < 0)
+        return false;
+    std::stable_sort(members.begin(), members.end(),
+                     [](const std::pair<int, int>& a, const std::pair<int, int>& b) { return a.first < b.first; });
+    at = 0;
+    while (members[at].second != k)
+        ++at;
+    return true;
+}
+
 }  // namespace
 
 VPriority::VPriority(int n)
@@ -212,28 +235,12 @@ void VPriority::set(int item, int position)
 
 void VPriority::send_forward(int item, std::vector<int> subset)
 {
-    if (subset.empty()) {
-        warn_not_in_subset();
-        return;
-    }
-    // (position, index in the subset) of every member; k is the item's
-    // index, the last match.
     std::vector<std::pair<int, int>> members;
-    int k = -1;
-    for (size_t i = 0; i < subset.size(); ++i) {
-        members.emplace_back(inq_priority(subset[i]), static_cast<int>(i));
-        if (subset[i] == item)
-            k = static_cast<int>(i);
-    }
-    if (k < 0) {
+    size_t at = 0;
+    if (!sorted_subset_members(*this, item, subset, members, at)) {
         warn_not_in_subset();
         return;
     }
-    std::stable_sort(members.begin(), members.end(),
-                     [](const std::pair<int, int>& a, const std::pair<int, int>& b) { return a.first < b.first; });
-    size_t at = 0;
-    while (members[at].second != k)
-        ++at;
     const int p = members[at].first;
     if (at + 1 == members.size() || p < 0)
         return;
@@ -244,26 +251,12 @@ void VPriority::send_forward(int item, std::vector<int> subset)
 
 void VPriority::send_backward(int item, std::vector<int> subset)
 {
-    if (subset.empty()) {
-        warn_not_in_subset();
-        return;
-    }
     std::vector<std::pair<int, int>> members;
-    int k = -1;
-    for (size_t i = 0; i < subset.size(); ++i) {
-        members.emplace_back(inq_priority(subset[i]), static_cast<int>(i));
-        if (subset[i] == item)
-            k = static_cast<int>(i);
-    }
-    if (k < 0) {
+    size_t at = 0;
+    if (!sorted_subset_members(*this, item, subset, members, at)) {
         warn_not_in_subset();
         return;
     }
-    std::stable_sort(members.begin(), members.end(),
-                     [](const std::pair<int, int>& a, const std::pair<int, int>& b) { return a.first < b.first; });
-    size_t at = 0;
-    while (members[at].second != k)
-        ++at;
     const int p = members[at].first;
     if (at == 0 || p < 0)
         return;
