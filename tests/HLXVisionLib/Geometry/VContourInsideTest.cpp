@@ -13,6 +13,7 @@
 #include "HLXVisionLib/Image/VImage.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/Image/ImageTestSupport.h"
+#include "tests/HLXVisionLib/SampleMasks.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
 
 #include <boost/geometry.hpp>
@@ -143,19 +144,6 @@ void expect_array_mask_exactly(const VContour& c, int rows, int cols, const std:
     EXPECT_EQ(wrong, 0) << what;
 }
 
-cv::Mat sample_mask(const char* name, int threshold, bool below)
-{
-    const std::string path = visiontest::skimage_sample(name);
-    if (path.empty())
-        return cv::Mat();
-    const cv::Mat grey = cv::imread(path, cv::IMREAD_GRAYSCALE);
-    if (grey.empty())
-        return cv::Mat();
-    cv::Mat mask;
-    cv::threshold(grey, mask, below ? threshold - 1 : threshold, 255, below ? cv::THRESH_BINARY_INV : cv::THRESH_BINARY);
-    return mask;
-}
-
 int count_set(const VImage& image)
 {
     int n = 0;
@@ -224,8 +212,8 @@ TEST(VContourInsideTest, WorkedSquaresAndTouchingVertex)
 
 TEST(VContourInsideTest, OutlinesOfScikitImagePicturesMatchCoveredBy)
 {
-    const cv::Mat horse = sample_mask("horse.png", 128, true);
-    const cv::Mat coins = sample_mask("coins.png", 110, false);
+    const cv::Mat horse = visiontest::skimage_mask("horse.png", 128, true);
+    const cv::Mat coins = visiontest::skimage_mask("coins.png", 110, false);
     if (horse.empty() || coins.empty())
         GTEST_SKIP() << "python3-skimage's sample pictures are not installed";
     for (const cv::Mat* mask : {&horse, &coins}) {

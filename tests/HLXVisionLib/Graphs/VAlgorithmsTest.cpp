@@ -9,6 +9,7 @@
 #include "HLXVisionLib/Image/VImage.h"
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
+#include "tests/HLXVisionLib/SampleMasks.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
 
 #include <opencv2/imgcodecs.hpp>
@@ -33,20 +34,6 @@ VArray table(unsigned int rows, unsigned int cols, const std::vector<double>& v)
 std::vector<double> values(const VArray& a)
 {
     return std::vector<double>(a.inq_data_ptr(), a.inq_data_ptr() + a.inq_no_elements());
-}
-
-cv::Mat sample_mask(const char* name, int threshold, bool below)
-{
-    const std::string path = visiontest::skimage_sample(name);
-    if (path.empty())
-        return cv::Mat();
-    const cv::Mat grey = cv::imread(path, cv::IMREAD_GRAYSCALE);
-    if (grey.empty())
-        return cv::Mat();
-    cv::Mat mask;
-    cv::threshold(grey, mask, below ? threshold - 1 : threshold, 255,
-                  below ? cv::THRESH_BINARY_INV : cv::THRESH_BINARY);
-    return mask;
 }
 
 // Random filled circles, some with a hole punched in them.
@@ -246,8 +233,8 @@ TEST(VAlgorithms, TraceContourMatchesFindContoursOnRandomBlobs)
 
 TEST(VAlgorithms, TraceContourMatchesFindContoursOnSampleMasks)
 {
-    const cv::Mat horse = sample_mask("horse.png", 128, true);
-    const cv::Mat coins = sample_mask("coins.png", 110, false);
+    const cv::Mat horse = visiontest::skimage_mask("horse.png", 128, true);
+    const cv::Mat coins = visiontest::skimage_mask("coins.png", 110, false);
     if (horse.empty() || coins.empty())
         GTEST_SKIP() << "scikit-image's data folder is not installed";
     expect_borders_like_opencv(horse, "horse");

@@ -11,6 +11,7 @@
 #include "HLXVisionLib/Warping/VConstrainedWarpRegionLinear.h"
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
+#include "tests/HLXVisionLib/SampleMasks.h"
 
 #include <boost/math/quadrature/gauss_kronrod.hpp>
 
@@ -48,15 +49,9 @@ std::shared_ptr<VConstrainedWarpRegionBase> line_region(int w, int h, const std:
 
 cv::Mat sample_mask(const char* name, int threshold, bool below)
 {
-    const std::string path = visiontest::skimage_sample(name);
-    if (path.empty())
-        return cv::Mat();
-    const cv::Mat grey = cv::imread(path, cv::IMREAD_GRAYSCALE);
-    if (grey.empty())
-        return cv::Mat();
-    cv::Mat mask;
-    cv::threshold(grey, mask, below ? threshold - 1 : threshold, 255,
-                  below ? cv::THRESH_BINARY_INV : cv::THRESH_BINARY);
+    cv::Mat mask = visiontest::skimage_mask(name, threshold, below);
+    if (mask.empty())
+        return mask;
     // The composite never covers the outer frame; nor does the reference.
     cv::rectangle(mask, cv::Rect(0, 0, mask.cols, mask.rows), 0, 1);
     return mask;
