@@ -18,26 +18,6 @@ std::atomic<double> border_default_stickiness{0.001};
 std::atomic<double> border_default_spacing{1.0};
 const int kMaxStoredOutlines = 1000000;
 
-// The weighted mean with extra added to the weight sum; (0, 0) when that
-// sum is not positive.
-VPoint2D mean_of(const VPoint2DVec& points, const VArray& weights, double extra)
-{
-    double sw = extra, sx = 0.0, sy = 0.0;
-    const unsigned int n = std::min(points.inq_no_points(), weights.inq_no_elements());
-    for (unsigned int i = 0; i < n; ++i) {
-        const VPoint2D& p = points.inq(i);
-        if (!p.inq_is_set())
-            continue;
-        const double w = weights.inq_data_ptr()[i];
-        sw += w;
-        sx += w * p.x;
-        sy += w * p.y;
-    }
-    if (!(sw > 0.0) || !std::isfinite(sw))
-        return VPoint2D(0, 0);
-    return VPoint2D(sx / sw, sy / sw);
-}
-
 }  // namespace
 
 VConstrainedWarpRegionBorders::VConstrainedWarpRegionBorders(int w, int h, const VPoint2DVec& mesh_points)
@@ -191,7 +171,7 @@ VArray VConstrainedWarpRegionBorders::calculate_local_constrained_transformation
                                                                                  const VPoint2D& P, VArray* log_matrix,
                                                                                  VArray* translation) const
 {
-    const VPoint2D ms = mean_of(source, w, 0.1), mt = mean_of(target, w, 0.1);
+    const VPoint2D ms = weighted_mean(source, w, 0.1), mt = weighted_mean(target, w, 0.1);
     VArray BB, XB, YB;
     calculate_data_terms(ms, mt, source, target, w, &BB, &XB, &YB);
     const double* bb = BB.inq_data_ptr();

@@ -4,6 +4,7 @@
 #include "HLXVisionLib/Warping/VConstrainedWarpRegionLinear.h"
 #include "HLXVisionLib/Warping/VConstrainedWarpRegionMetricCalculatorNonLinear.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace HLXVisionLib {
@@ -159,6 +160,25 @@ void VConstrainedWarpRegionNonLinear::blend(const VArray& W, int index, VArray* 
         log_matrix->add(entry.first, row[b]);
         translation->add(entry.second, row[b]);
     }
+}
+
+VPoint2D VConstrainedWarpRegionNonLinear::weighted_mean(const VPoint2DVec& points, const VArray& weights,
+                                                        double extra)
+{
+    double sw = extra, sx = 0.0, sy = 0.0;
+    const unsigned int n = std::min(points.inq_no_points(), weights.inq_no_elements());
+    for (unsigned int i = 0; i < n; ++i) {
+        const VPoint2D& p = points.inq(i);
+        if (!p.inq_is_set())
+            continue;
+        const double w = weights.inq_data_ptr()[i];
+        sw += w;
+        sx += w * p.x;
+        sy += w * p.y;
+    }
+    if (!(sw > 0.0) || !std::isfinite(sw))
+        return VPoint2D(0, 0);
+    return VPoint2D(sx / sw, sy / sw);
 }
 
 }  // namespace HLXVisionLib

@@ -51,6 +51,10 @@ public:
     const std::vector<std::pair<VArray, VArray>>& inq_outline_transforms() const { return outline_transforms; }
 
 protected:
+    // The weighted mean of the set points, with extra added to the weight
+    // sum; (0, 0) when that sum is not positive or not finite.
+    static VPoint2D weighted_mean(const VPoint2DVec& points, const VArray& weights, double extra);
+
     void init();
     void blend(const VArray& shares, int index, VArray* log_matrix, VArray* translation) const;
 

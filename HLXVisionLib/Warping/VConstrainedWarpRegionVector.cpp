@@ -12,25 +12,6 @@ namespace HLXVisionLib {
 
 namespace {
 
-// The weighted mean of the set points, (0, 0) when their weights sum to 0.
-VPoint2D safe_mean(const VPoint2DVec& points, const VArray& weights)
-{
-    double sw = 0.0, sx = 0.0, sy = 0.0;
-    const unsigned int n = std::min(points.inq_no_points(), weights.inq_no_elements());
-    for (unsigned int i = 0; i < n; ++i) {
-        const VPoint2D& p = points.inq(i);
-        if (!p.inq_is_set())
-            continue;
-        const double w = weights.inq_data_ptr()[i];
-        sw += w;
-        sx += w * p.x;
-        sy += w * p.y;
-    }
-    if (!(sw > 0.0) || !std::isfinite(sw))
-        return VPoint2D(0, 0);
-    return VPoint2D(sx / sw, sy / sw);
-}
-
 bool finite_array(const VArray& a)
 {
     for (unsigned int i = 0; i < a.inq_no_elements(); ++i)
@@ -194,7 +175,7 @@ bool VConstrainedWarpRegionVector::calculate_global_constrained_transformation(c
                                                                                const VPoint2DVec& target,
                                                                                const VArray& weights)
 {
-    const VPoint2D ms = safe_mean(source, weights), mt = safe_mean(target, weights);
+    const VPoint2D ms = weighted_mean(source, weights, 0.0), mt = weighted_mean(target, weights, 0.0);
     stretch_factor = calculate_stretch_factor(source, weights, target, ms, mt, global_stretch_direction);
     calculate_global_linear_transformation_matricies(stretch_factor);
     const double* G = global_linear_matrix.inq_data_ptr();
@@ -208,7 +189,7 @@ VArray VConstrainedWarpRegionVector::calculate_local_constrained_transformation(
                                                                                 const VPoint2D&, VArray* log_matrix,
                                                                                 VArray* translation) const
 {
-    const VPoint2D ms = safe_mean(source, weights), mt = safe_mean(target, weights);
+    const VPoint2D ms = weighted_mean(source, weights, 0.0), mt = weighted_mean(target, weights, 0.0);
     const double s = calculate_stretch_factor(source, weights, target, ms, mt, constrained_vector);
     const VArray M = calculate_local_linear_transformation_matrix(s, log_matrix);
     const double* m = M.inq_data_ptr();
