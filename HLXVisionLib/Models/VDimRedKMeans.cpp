@@ -203,46 +203,51 @@ bool VDimRedKMeans::observed_mean(const VArray& X, const VArray& M, VArray* mean
     return true;
 }
 
-bool VDimRedKMeans::initialise(const VArray& X)
+namespace {
+
+bool enough_examples(unsigned int no_clusters, const VArray& X)
 {
-    const unsigned int N = X.inq_no_cols();
-    if (no_clusters == 0 || no_clusters >= N || X.inq_no_dims() > 2) {
+    if (no_clusters == 0 || no_clusters >= X.inq_no_cols() || X.inq_no_dims() > 2) {
         VWarn("VDimRedKMeans::initialise -- number of clusters is not greater than number of training examples\n");
         return false;
     }
+    return true;
+}
+
+// K centres taken from distinct random columns of X; with a mask, the
+// entries it marks missing take the observed mean mu instead.
+VArray random_columns(const VArray& X, unsigned int K, const VArray* M, const VArray* mu)
+{
     const unsigned int D = X.inq_no_rows();
-    const unsigned int K = no_clusters;
     VArray c = VArray::zeros_array(D, K);
-    const VRandPerm perm(N);
+    const VRandPerm perm(X.inq_no_cols());
     for (unsigned int k = 0; k < K; ++k) {
         const unsigned int g = perm.inq(k);
         for (unsigned int d = 0; d < D; ++d)
-            *c.inq_data_ptr(d, k) = *X.inq_data_ptr(d, g);
+            *c.inq_data_ptr(d, k) =
+                M && *M->inq_data_ptr(d, g) != 0.0 ? mu->inq_data_ptr()[d] : *X.inq_data_ptr(d, g);
     }
-    centres = std::move(c);
+    return c;
+}
+
+}  // namespace
+
+bool VDimRedKMeans::initialise(const VArray& X)
+{
+    if (!enough_examples(no_clusters, X))
+        return false;
+    centres = random_columns(X, no_clusters, nullptr, nullptr);
     return true;
 }
 
 bool VDimRedKMeans::initialise(const VArray& X, const VArray& M)
 {
-    const unsigned int N = X.inq_no_cols();
-    if (no_clusters == 0 || no_clusters >= N || X.inq_no_dims() > 2) {
-        VWarn("VDimRedKMeans::initialise -- number of clusters is not greater than number of training examples\n");
+    if (!enough_examples(no_clusters, X))
         return false;
-    }
     VArray mu;
     if (!observed_mean(X, M, &mu))
         return false;
-    const unsigned int D = X.inq_no_rows();
-    const unsigned int K = no_clusters;
-    VArray c = VArray::zeros_array(D, K);
-    const VRandPerm perm(N);
-    for (unsigned int k = 0; k < K; ++k) {
-        const unsigned int g = perm.inq(k);
-        for (unsigned int d = 0; d < D; ++d)
-            *c.inq_data_ptr(d, k) = *M.inq_data_ptr(d, g) != 0.0 ? mu.inq_data_ptr()[d] : *X.inq_data_ptr(d, g);
-    }
-    centres = std::move(c);
+    centres = random_columns(X, no_clusters, &M, &mu);
     return true;
 }
 
