@@ -4,6 +4,7 @@
 #include "fuzz/fuzz_arrays.h"
 
 #include "tests/HLXVisionLib/Arrays/ArrayTestSupport.h"
+#include "tests/HLXVisionLib/FuzzCorpusReplay.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,42 +13,21 @@
 
 using namespace HLXVisionLib;
 
-namespace {
-
-int replay(const char* name, const std::function<void(const QByteArray&)>& one)
-{
-    int files = 0;
-    for (const std::string sub : {"/fuzz/corpus/", "/fuzz/findings/"})
-        for (const std::string& path : kytest::files_in(kytest::source_dir() + sub + name)) {
-            SCOPED_TRACE(path);
-            one(visiontest::file_bytes(path));
-            ++files;
-        }
-    return files;
-}
-
-const uint8_t* bytes_of(const QByteArray& b)
-{
-    return reinterpret_cast<const uint8_t*>(b.constData());
-}
-
-}  // namespace
-
 TEST(VArrayFuzzCorpus, SeedsAndFindingsReadSafely)
 {
     kytest::ScratchDir dir;
     visiontest::Messages quiet;
-    EXPECT_GE(replay("fuzz_array_file",
+    EXPECT_GE(visiontest::replay_fuzz_inputs("fuzz_array_file",
                      [&](const QByteArray& b) {
-                         fuzz_array_file_one(bytes_of(b), static_cast<size_t>(b.size()), dir.file("in.bin"));
+                         fuzz_array_file_one(visiontest::fuzz_bytes(b), static_cast<size_t>(b.size()), dir.file("in.bin"));
                      }),
               4);
-    EXPECT_GE(replay("fuzz_array_stream",
-                     [&](const QByteArray& b) { fuzz_array_stream_one(bytes_of(b), static_cast<size_t>(b.size())); }),
+    EXPECT_GE(visiontest::replay_fuzz_inputs("fuzz_array_stream",
+                     [&](const QByteArray& b) { fuzz_array_stream_one(visiontest::fuzz_bytes(b), static_cast<size_t>(b.size())); }),
               3);
-    EXPECT_GE(replay("fuzz_array_text",
+    EXPECT_GE(visiontest::replay_fuzz_inputs("fuzz_array_text",
                      [&](const QByteArray& b) {
-                         fuzz_array_text_one(bytes_of(b), static_cast<size_t>(b.size()), dir.file("in.txt"));
+                         fuzz_array_text_one(visiontest::fuzz_bytes(b), static_cast<size_t>(b.size()), dir.file("in.txt"));
                      }),
               2);
 }

@@ -2,6 +2,7 @@
 // go through all their readers on every test run; an inconsistency aborts.
 #include "fuzz/fuzz_geometry.h"
 
+#include "tests/HLXVisionLib/FuzzCorpusReplay.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
 #include "tests/TestSupport.h"
 
@@ -10,36 +11,15 @@
 #include <functional>
 #include <string>
 
-namespace {
-
-int replay(const char* name, const std::function<void(const QByteArray&)>& one)
-{
-    int files = 0;
-    for (const std::string sub : {"/fuzz/corpus/", "/fuzz/findings/"})
-        for (const std::string& path : kytest::files_in(kytest::source_dir() + sub + name)) {
-            SCOPED_TRACE(path);
-            one(visiontest::file_bytes(path));
-            ++files;
-        }
-    return files;
-}
-
-const uint8_t* bytes_of(const QByteArray& b)
-{
-    return reinterpret_cast<const uint8_t*>(b.constData());
-}
-
-}  // namespace
-
 TEST(GeometryFuzzCorpus, SeedsAndFindingsReadSafely)
 {
     visiontest::Messages quiet;
-    EXPECT_GE(replay("fuzz_geometry_streams",
+    EXPECT_GE(visiontest::replay_fuzz_inputs("fuzz_geometry_streams",
                      [](const QByteArray& b) {
-                         fuzz_geometry_streams_one(bytes_of(b), static_cast<size_t>(b.size()));
+                         fuzz_geometry_streams_one(visiontest::fuzz_bytes(b), static_cast<size_t>(b.size()));
                      }),
               5);
-    EXPECT_GE(replay("fuzz_xml_properties",
-                     [](const QByteArray& b) { fuzz_xml_properties_one(bytes_of(b), static_cast<size_t>(b.size())); }),
+    EXPECT_GE(visiontest::replay_fuzz_inputs("fuzz_xml_properties",
+                     [](const QByteArray& b) { fuzz_xml_properties_one(visiontest::fuzz_bytes(b), static_cast<size_t>(b.size())); }),
               2);
 }
