@@ -32,6 +32,7 @@ class VPoint2D;
 class VPartition;
 class VPoint2DVec;
 class VPriority;
+class VProbModelCat;
 class VRect;
 class VStringVector;
 
@@ -168,6 +169,10 @@ public:
     bool read(std::map<VString, double>* m);
     bool write(const std::map<VString, unsigned int>& m);
     bool read(std::map<VString, unsigned int>* m);
+    // A categorical model as its probability array alone; reading passes
+    // the array to VProbModelCat::set and fails when set refuses it.
+    bool write(const VProbModelCat& m);
+    bool read(VProbModelCat* m);
     // Arrays as 32-bit floats (VArray::write_as_float); a vector of them is
     // a count and that many records.
     bool write_as_float(const VArray& a);

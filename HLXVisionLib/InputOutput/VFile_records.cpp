@@ -17,6 +17,7 @@
 #include "HLXVisionLib/Graphs/VPriority.h"
 #include "HLXVisionLib/Image/VCharCompressedArray.h"
 #include "HLXVisionLib/Image/VImage.h"
+#include "HLXVisionLib/Models/VProbModelCat.h"
 #include "ZLibrary/Core/ZLibCompress.h"
 
 #include <algorithm>
@@ -413,6 +414,17 @@ bool VFile::write(const VCharCompressedArray& mask)
 bool VFile::read(VCharCompressedArray* mask)
 {
     return mask->read(this);
+}
+
+bool VFile::write(const VProbModelCat& m)
+{
+    return m.inq_probabilities().write(this);
+}
+
+bool VFile::read(VProbModelCat* m)
+{
+    VArray p;
+    return p.read(this) && m->set(p);
 }
 
 bool VFile::write(const std::vector<VArray>& v)
