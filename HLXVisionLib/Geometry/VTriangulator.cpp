@@ -1,6 +1,8 @@
 #include "HLXVisionLib/Geometry/VTriangulator.h"
 
+#include "HLXVisionLib/Geometry/VContour.h"
 #include "HLXVisionLib/Geometry/VLineSegment2D.h"
+#include "HLXVisionLib/Geometry/VLineSegment2DVec.h"
 
 namespace HLXVisionLib {
 
@@ -14,16 +16,9 @@ const VPoint2DVec& VTriangulator::inq_extra_points() const
 
 void VTriangulator::add_contour(const std::vector<VPoint2D>& points, bool closed)
 {
-    std::vector<VPoint2D> set;
-    for (const VPoint2D& p : points)
-        if (p.inq_is_set())
-            set.push_back(p);
-    if (set.size() < 2)
-        return;
-    for (size_t k = 0; k + 1 < set.size(); ++k)
-        add_edge(VLineSegment2D(set[k], set[k + 1]));
-    if (closed)
-        add_edge(VLineSegment2D(set.back(), set.front()));
+    const VLineSegment2DVec segments = VContour(points, closed).inq_line_segments();
+    for (const VLineSegment2D& s : segments.inq_vec())
+        add_edge(s);
 }
 
 void VTriangulator::add_hole(const std::vector<VPoint2D>& boundary, const std::vector<VPoint2D>& inner)

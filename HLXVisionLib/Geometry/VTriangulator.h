@@ -36,8 +36,9 @@ public:
     virtual const VPoint2DVec& inq_extra_points() const;
     virtual std::vector<VMeshTriangle> inq_all_triangles() = 0;
 
-    // One add_edge per segment between consecutive points, and the closing
-    // segment when closed.
+    // One add_edge per segment of the contour of the points (its set points):
+    // between consecutive points and, when closed and of three points or
+    // more, the closing segment.
     void add_contour(const std::vector<VPoint2D>& points, bool closed);
     // Records the hole, then adds its boundary (a closed contour, or the one
     // point) and its inner points.
