@@ -2,6 +2,8 @@
 
 #include "HLXVisionLib/Base/VRandPerm.h"
 #include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Geometry/VMesh.h"
+#include "HLXVisionLib/Processing/VWarpImage.h"
 #include "HLXVisionLib/Transforms/VTransform2DAff.h"
 #include "HLXVisionLib/Transforms/VTransform2DEuc.h"
 #include "HLXVisionLib/Transforms/VTransform2DMLSAff.h"
@@ -121,6 +123,82 @@ VArray VTransform2DBase::apply_to_image(const VArray& image) const
     for (VPoint2D& c : corners)
         c = apply(c);
     return apply_to_image(image, bounding_box(corners));
+}
+
+VMesh VTransform2DBase::apply_to_mesh(VMesh& m) const
+{
+    const VPoint2DVec mapped = apply_to_point_vec(m.inq_point_vec(true));
+    VMesh out(m);
+    out.set_points(mapped);
+    return out;
+}
+
+namespace {
+
+const char* const empty_image_warning = "VTransform2DBase::apply to image -- image is empty\n";
+
+}  // namespace
+
+VArray VTransform2DBase::apply_to_image(const VArray& image, VRect box) const
+{
+    return apply_to_image(image, box, 20, 20, std::vector<VPoint2D>());
+}
+
+VImage VTransform2DBase::apply_to_image(const VImage& image, VRect box) const
+{
+    if (image.inq_is_empty()) {
+        VWarn(empty_image_warning);
+        return VImage();
+    }
+    const std::vector<VPoint2D> grid = VPoint2D::grid_vector(VRect(image), 20, 20);
+    return VWarpImage::non_linear_warp(image, grid, apply_to_vec(grid), box);
+}
+
+VArray VTransform2DBase::apply_to_image(const VArray& image, VRect box, unsigned int nx, unsigned int ny,
+                                        std::vector<VPoint2D> extra) const
+{
+    if (image.inq_is_empty()) {
+        VWarn(empty_image_warning);
+        return VArray();
+    }
+    std::vector<VPoint2D> grid = VPoint2D::grid_vector(VRect(image), nx, ny);
+    grid.insert(grid.end(), extra.begin(), extra.end());
+    return VWarpImage::non_linear_warp(image, VPoint2DVec(grid), VPoint2DVec(apply_to_vec(grid)), box);
+}
+
+VImage VTransform2DBase::apply_to_image(const VImage& image, VMesh& mesh, VRect box) const
+{
+    if (image.inq_is_empty()) {
+        VWarn(empty_image_warning);
+        return VImage();
+    }
+    const VPoint2DVec mapped = apply_to_point_vec(mesh.inq_point_vec(true));
+    return VWarpImage::non_linear_warp(image, mesh, mapped, box);
+}
+
+VImage VTransform2DBase::apply_to_image(const VImage& image, VMesh& from, VMesh& to, VRect box) const
+{
+    if (image.inq_is_empty()) {
+        VWarn(empty_image_warning);
+        return VImage();
+    }
+    from.update_if_necessary();
+    return VWarpImage::non_linear_warp(image, from, to.inq_point_vec(true), box);
+}
+
+VImage VTransform2DBase::apply_to_image(const VImage& image, VMesh& mesh, const std::vector<VPoint2D>& points_after,
+                                        VRect box) const
+{
+    if (image.inq_is_empty()) {
+        VWarn(empty_image_warning);
+        return VImage();
+    }
+    if (mesh.inq_no_vertices() != points_after.size()) {
+        VWarn("VTransform2DBase::apply to image -- number of points in mesh and in vector points_after doesn't "
+              "match\n");
+        return VImage();
+    }
+    return VWarpImage::non_linear_warp(image, mesh, VPoint2DVec(points_after), box);
 }
 
 VArray VTransform2DBase::apply_to_image_clip(const VArray& image, VImageClipType clip) const

@@ -27,6 +27,7 @@
 
 namespace HLXVisionLib {
 
+class VMesh;
 class VXmlDoc;
 
 class VTransform2DBase
@@ -52,13 +53,32 @@ public:
     // The contour of the mapped points, always open: the closed flag is
     // not carried over.
     virtual VContour apply_to_contour(const VContour& contour) const;
+    // A copy of the mesh (brought up to date first) whose points are the
+    // mesh's points mapped; m keeps its own.
+    VMesh apply_to_mesh(VMesh& m) const;
 
     // The image warped into the axis-aligned box around its mapped frame.
     virtual VArray apply_to_image(const VArray& image) const;
     // The image warped into the output box, whose first corner becomes
-    // pixel (0, 0).
-    virtual VArray apply_to_image(const VArray& image, VRect box) const = 0;
-    virtual VImage apply_to_image(const VImage& image, VRect box) const = 0;
+    // pixel (0, 0). The interface warps through a mesh: a 20 x 20 grid of
+    // points over the image's frame, triangulated, each triangle drawn onto
+    // the triangle of the mapped points. An empty image warns and gives an
+    // empty one.
+    virtual VArray apply_to_image(const VArray& image, VRect box) const;
+    virtual VImage apply_to_image(const VImage& image, VRect box) const;
+    // The same with an nx x ny grid and the extra points behind it.
+    virtual VArray apply_to_image(const VArray& image, VRect box, unsigned int nx, unsigned int ny,
+                                  std::vector<VPoint2D> extra) const;
+    // The image warped from the mesh's triangles (the mesh brought up to
+    // date) onto the mesh's points mapped by this transform.
+    virtual VImage apply_to_image(const VImage& image, VMesh& mesh, VRect box) const;
+    // From the first mesh onto the points of the second; the transform takes
+    // no part.
+    virtual VImage apply_to_image(const VImage& image, VMesh& from, VMesh& to, VRect box) const;
+    // From the mesh onto the given points, one per mesh vertex (another
+    // count warns and gives an empty image); the transform takes no part.
+    virtual VImage apply_to_image(const VImage& image, VMesh& mesh, const std::vector<VPoint2D>& points_after,
+                                  VRect box) const;
     // 1: the box around the mapped frame; 2: refused; other values: the
     // image's own frame.
     virtual VArray apply_to_image_clip(const VArray& image, VImageClipType clip) const;
