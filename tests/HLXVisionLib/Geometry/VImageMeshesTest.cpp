@@ -292,3 +292,22 @@ TEST(VImageMeshes, PhotographWarpMatchesRemapOfTheDenseMap)
     cv::absdiff(drawn.to_cv_mat_uchar(true), ours, diff);
     EXPECT_LT(cv::mean(diff)[0], 0.5);
 }
+
+TEST(VImageMeshes, DegenerateRectanglesGiveEmptyPairs)
+{
+    const VImage image(20, 30, 3);
+    for (const VRect& r : {VRect(0, 10), VRect(VPoint2D(std::nan(""), 5), 10, 10, 0), VRect()}) {
+        visiontest::Messages messages;
+        VImageMeshes m;
+        m.create_meshes(r, two_lines(), 1);
+        EXPECT_FALSE(m.inq_triangles_overlap());
+        EXPECT_EQ(m.inq_triangles_overlap_percent(), 0);
+        const VPoint2D p(3, 4);
+        EXPECT_EQ(m.calculate_transformed_point(p), p);
+        // Nothing to draw: the image's frame stays 0.
+        const VImage out = m.warp_image(image);
+        EXPECT_EQ(out.inq_no_non_zeros(), 0u);
+        m.create_meshes(r, VPoint2DVec(VPoint2D(std::nan(""), 1), VPoint2D(2, 2)));
+        EXPECT_EQ(m.inq_triangles_overlap_percent(), 0);
+    }
+}
