@@ -43,10 +43,44 @@ void VProbModelFactorAnalyser::refresh()
     inner_inverse = M.inq_inverse();
 }
 
+bool VProbModelFactorAnalyser::shapes_agree() const
+{
+    const unsigned int D = mean.inq_no_rows(), K = phi.inq_no_cols();
+    const auto shaped = [](const VArray& a, unsigned int rows, unsigned int cols) {
+        return a.inq_no_rows() == rows && a.inq_no_cols() == cols && a.inq_no_layers() == 1;
+    };
+    return D > 0 && shaped(mean, D, 1) && shaped(phi, D, K) && shaped(sigma_sq, D, 1) &&
+           shaped(inner_inverse, K, K) && shaped(reciprocal_noise, D, 1) && shaped(scaled_loadings, D, K);
+}
+
+void VProbModelFactorAnalyser::clear()
+{
+    mean.clear();
+    phi.clear();
+    sigma_sq.clear();
+    log_det = 1.0;
+    inner_inverse.clear();
+    reciprocal_noise.clear();
+    scaled_loadings.clear();
+}
+
 bool VProbModelFactorAnalyser::dimension_ok(const VArray& X, const char* where) const
 {
-    if (X.inq_no_rows() != mean.inq_no_rows() || mean.inq_is_empty()) {
+    if (!shapes_agree()) {
+        VWarn("VProbModelFactorAnalyser::%s -- the model's parameters do not have matching shapes\n", where);
+        return false;
+    }
+    if (X.inq_no_rows() != mean.inq_no_rows() || X.inq_no_layers() != 1) {
         VWarn("VProbModelFactorAnalyser::%s -- the data do not have the dimension of the model\n", where);
+        return false;
+    }
+    return true;
+}
+
+bool VProbModelFactorAnalyser::one_column(const VArray& x, const char* where)
+{
+    if (x.inq_no_cols() == 0) {
+        VWarn("VProbModelFactorAnalyser::%s -- no observation given\n", where);
         return false;
     }
     return true;
@@ -55,8 +89,12 @@ bool VProbModelFactorAnalyser::dimension_ok(const VArray& X, const char* where) 
 bool VProbModelFactorAnalyser::train(const VArray& X, unsigned int K, unsigned int iterations)
 {
     const unsigned int D = X.inq_no_rows(), N = X.inq_no_cols();
-    if (K >= D || N == 0) {
+    if (K >= D) {
         VWarn("VProbModelFactorAnalyser::train -- the number of factors exceeds the data dimensionality\n");
+        return false;
+    }
+    if (N == 0 || X.inq_no_layers() != 1) {
+        VWarn("VProbModelFactorAnalyser::train -- no data to train on\n");
         return false;
     }
     mean = X.inq_mean(1);
@@ -89,6 +127,8 @@ bool VProbModelFactorAnalyser::train(const VArray& X, unsigned int K, unsigned i
 
 void VProbModelFactorAnalyser::compute_e_step(VArray* E, VArray* S, const VArray& Xc) const
 {
+    if (!dimension_ok(Xc, "compute_e_step"))
+        return;
     const unsigned int N = Xc.inq_no_cols();
     *S = inner_inverse * static_cast<double>(N);
     // M^-1 (Sigma^-1 Phi)^T Xc, all columns at once.
@@ -98,7 +138,7 @@ void VProbModelFactorAnalyser::compute_e_step(VArray* E, VArray* S, const VArray
 
 double VProbModelFactorAnalyser::inq_one_log_prob(const VArray& x) const
 {
-    if (!dimension_ok(x, "inq_one_log_prob"))
+    if (!dimension_ok(x, "inq_one_log_prob") || !one_column(x, "inq_one_log_prob"))
         return -1e30;
     const unsigned int D = mean.inq_no_rows();
     const VArray c = x.inq_col(0) - mean;
@@ -135,13 +175,14 @@ VArray VProbModelFactorAnalyser::inq_log_prob(const VArray& X) const
 
 double VProbModelFactorAnalyser::inq_total_log_prob(const VArray& X) const
 {
-    const VArray l = inq_log_prob(X);
-    return l.inq_is_empty() ? -1e30 : l.inq_sum_all();
+    if (!dimension_ok(X, "inq_total_log_prob"))
+        return -1e30;
+    return inq_log_prob(X).inq_sum_all();
 }
 
 VArray VProbModelFactorAnalyser::inq_log_prob_deriv(const VArray& x) const
 {
-    if (!dimension_ok(x, "inq_log_prob_deriv"))
+    if (!dimension_ok(x, "inq_log_prob_deriv") || !one_column(x, "inq_log_prob_deriv"))
         return VArray();
     const VArray c = x.inq_col(0) - mean;
     const VArray a = c.inq_pointwise_multiply(reciprocal_noise);
@@ -151,18 +192,26 @@ VArray VProbModelFactorAnalyser::inq_log_prob_deriv(const VArray& x) const
 
 VArray VProbModelFactorAnalyser::inq_sample_no_noise() const
 {
+    if (!shapes_agree()) {
+        VWarn("VProbModelFactorAnalyser::inq_sample -- the model's parameters do not have matching shapes\n");
+        return VArray();
+    }
     return mean + phi * VArray::randn_array(phi.inq_no_cols(), 1);
 }
 
 VArray VProbModelFactorAnalyser::inq_sample() const
 {
+    if (!shapes_agree()) {
+        VWarn("VProbModelFactorAnalyser::inq_sample -- the model's parameters do not have matching shapes\n");
+        return VArray();
+    }
     VArray z = VArray::randn_array(mean.inq_no_rows(), 1);
     return inq_sample_no_noise() + z.inq_pointwise_multiply(sigma_sq.inq_sqrt_pointwise());
 }
 
 VArray VProbModelFactorAnalyser::inq_hidden(const VArray& X) const
 {
-    if (X.inq_no_rows() != mean.inq_no_rows() || mean.inq_is_empty()) {
+    if (X.inq_no_rows() != mean.inq_no_rows() || !shapes_agree()) {
         VWarn("VProbModelFactorAnalyser::inq_hidden -- dimensionality of observed variables is wrong");
         return VArray();
     }
@@ -174,7 +223,7 @@ VArray VProbModelFactorAnalyser::inq_hidden(const VArray& X) const
 
 VArray VProbModelFactorAnalyser::inq_observed(const VArray& H) const
 {
-    if (H.inq_no_rows() != phi.inq_no_cols() || phi.inq_is_empty()) {
+    if (H.inq_no_rows() != phi.inq_no_cols() || !shapes_agree()) {
         VWarn("VProbModelFactorAnalyser::inq_observed -- dimensionality of hidden variables is wrong");
         return VArray();
     }
@@ -188,7 +237,7 @@ VArray VProbModelFactorAnalyser::project_to_subspace(const VArray& X) const
 
 VArray VProbModelFactorAnalyser::predict_missing_data(const VArray& x, const VArray& missing) const
 {
-    if (!x.inq_same_size(mean) || !missing.inq_same_size(mean) || mean.inq_is_empty()) {
+    if (!x.inq_same_size(mean) || !missing.inq_same_size(mean) || !shapes_agree()) {
         VWarn("VProbModelFactorAnalyser::predict_missing_data -- the data and missing indices arrays must be vectors "
               "with same size as factor analyser mean\n");
         return VArray();
@@ -271,9 +320,18 @@ bool VProbModelFactorAnalyser::write(VFile& file) const
 
 bool VProbModelFactorAnalyser::read(VFile& file)
 {
-    return mean.read(&file) && phi.read(&file) && file.read(&log_det) && sigma_sq.read(&file) &&
-           file.read(&log_det) && inner_inverse.read(&file) && reciprocal_noise.read(&file) &&
-           scaled_loadings.read(&file);
+    const bool ok = mean.read(&file) && phi.read(&file) && file.read(&log_det) && sigma_sq.read(&file) &&
+                    file.read(&log_det) && inner_inverse.read(&file) && reciprocal_noise.read(&file) &&
+                    scaled_loadings.read(&file);
+    // The densities index every member by mu's and Phi's sizes: arrays
+    // whose shapes disagree, from a damaged file or a read cut short, leave
+    // an empty model instead.
+    if (!shapes_agree()) {
+        VWarn("VProbModelFactorAnalyser::read -- the arrays read do not have matching shapes\n");
+        clear();
+        return false;
+    }
+    return ok;
 }
 
 bool VProbModelFactorAnalyser::save(const VString& path) const

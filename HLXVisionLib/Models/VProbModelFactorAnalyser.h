@@ -29,7 +29,8 @@ public:
     // loadings; false, with the model unchanged, when K is not below D.
     bool train(const VArray& data, unsigned int K, unsigned int iterations);
 
-    // Data of another dimension warn and give -1e30 (an empty array).
+    // Data of another dimension, and a model whose shapes disagree, warn and
+    // give -1e30 (an empty array). The total of no columns is 0.
     double inq_one_log_prob(const VArray& x) const;
     VArray inq_log_prob(const VArray& X) const;
     double inq_total_log_prob(const VArray& X) const;
@@ -60,7 +61,10 @@ public:
     const VArray& inq_reciprocal_noise() const { return reciprocal_noise; }
     const VArray& inq_scaled_loadings() const { return scaled_loadings; }
 
-    // Stop at the first failing item; reading keeps what was read before it.
+    // Stop at the first failing item; reading keeps what was read before it
+    // while the shapes still agree. Arrays of shapes that disagree (mu
+    // D x 1, Phi D x K, sigma_sq D x 1, M^-1 K x K, ...) warn and leave an
+    // empty model; the result is then false.
     bool write(VFile& file) const;
     bool read(VFile& file);
     bool save(const VString& path) const;
@@ -70,7 +74,15 @@ private:
     friend class VProbModelPPCA;
     // The derived quantities from phi and sigma_sq.
     void refresh();
+    // mu D x 1, Phi D x K, sigma_sq D x 1, M^-1 K x K, 1 / sigma_sq D x 1
+    // and the scaled loadings D x K, with D > 0.
+    bool shapes_agree() const;
+    void clear();
+    // The model's shapes agree and X has D rows; else a warning naming
+    // where.
     bool dimension_ok(const VArray& X, const char* where) const;
+    // x holds a column; else a warning naming where.
+    static bool one_column(const VArray& x, const char* where);
 
     VArray mean;
     VArray phi;
