@@ -33,6 +33,7 @@ class VPartition;
 class VPoint2DVec;
 class VPriority;
 class VProbModelCat;
+class VProbModelMVarGaussSMW;
 class VRect;
 class VStringVector;
 
@@ -173,6 +174,9 @@ public:
     // the array to VProbModelCat::set and fails when set refuses it.
     bool write(const VProbModelCat& m);
     bool read(VProbModelCat* m);
+    // The low-rank-plus-diagonal Gaussian in its own encoding; its result.
+    bool write(const VProbModelMVarGaussSMW& m);
+    bool read(VProbModelMVarGaussSMW* m);
     // Arrays as 32-bit floats (VArray::write_as_float); a vector of them is
     // a count and that many records.
     bool write_as_float(const VArray& a);

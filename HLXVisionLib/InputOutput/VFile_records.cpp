@@ -18,6 +18,7 @@
 #include "HLXVisionLib/Image/VCharCompressedArray.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "HLXVisionLib/Models/VProbModelCat.h"
+#include "HLXVisionLib/Models/VProbModelMVarGaussSMW.h"
 #include "ZLibrary/Core/ZLibCompress.h"
 
 #include <algorithm>
@@ -425,6 +426,16 @@ bool VFile::read(VProbModelCat* m)
 {
     VArray p;
     return p.read(this) && m->set(p);
+}
+
+bool VFile::write(const VProbModelMVarGaussSMW& m)
+{
+    return m.write(*this);
+}
+
+bool VFile::read(VProbModelMVarGaussSMW* m)
+{
+    return m->read(*this);
 }
 
 bool VFile::write(const std::vector<VArray>& v)
