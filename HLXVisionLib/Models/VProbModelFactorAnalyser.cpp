@@ -12,6 +12,13 @@ namespace {
 
 constexpr double s_log_two_pi = 1.8378770664093453;
 
+// Rows x columns and nothing beyond: no layers and no further extents.
+bool plain_matrix(const VArray& X)
+{
+    return static_cast<unsigned long long>(X.inq_no_elements()) ==
+           static_cast<unsigned long long>(X.inq_no_rows()) * X.inq_no_cols();
+}
+
 }  // namespace
 
 VProbModelFactorAnalyser::VProbModelFactorAnalyser() = default;
@@ -47,7 +54,10 @@ bool VProbModelFactorAnalyser::shapes_agree() const
 {
     const unsigned int D = mean.inq_no_rows(), K = phi.inq_no_cols();
     const auto shaped = [](const VArray& a, unsigned int rows, unsigned int cols) {
-        return a.inq_no_rows() == rows && a.inq_no_cols() == cols && a.inq_no_layers() == 1;
+        // The element count rules out further dimensions (a file can give an
+        // array rows x cols whose fourth extent is 0 or more than 1).
+        return a.inq_no_rows() == rows && a.inq_no_cols() == cols &&
+               static_cast<unsigned long long>(a.inq_no_elements()) == static_cast<unsigned long long>(rows) * cols;
     };
     return D > 0 && shaped(mean, D, 1) && shaped(phi, D, K) && shaped(sigma_sq, D, 1) &&
            shaped(inner_inverse, K, K) && shaped(reciprocal_noise, D, 1) && shaped(scaled_loadings, D, K);
@@ -70,7 +80,7 @@ bool VProbModelFactorAnalyser::dimension_ok(const VArray& X, const char* where) 
         VWarn("VProbModelFactorAnalyser::%s -- the model's parameters do not have matching shapes\n", where);
         return false;
     }
-    if (X.inq_no_rows() != mean.inq_no_rows() || X.inq_no_layers() != 1) {
+    if (X.inq_no_rows() != mean.inq_no_rows() || !plain_matrix(X)) {
         VWarn("VProbModelFactorAnalyser::%s -- the data do not have the dimension of the model\n", where);
         return false;
     }
@@ -93,7 +103,7 @@ bool VProbModelFactorAnalyser::train(const VArray& X, unsigned int K, unsigned i
         VWarn("VProbModelFactorAnalyser::train -- the number of factors exceeds the data dimensionality\n");
         return false;
     }
-    if (N == 0 || X.inq_no_layers() != 1) {
+    if (N == 0 || !plain_matrix(X)) {
         VWarn("VProbModelFactorAnalyser::train -- no data to train on\n");
         return false;
     }

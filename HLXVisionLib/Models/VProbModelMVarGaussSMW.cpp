@@ -13,7 +13,10 @@ constexpr double s_log_two_pi = 1.8378770664093453;
 
 bool shaped(const VArray& x, unsigned int rows, unsigned int cols)
 {
-    return x.inq_no_rows() == rows && x.inq_no_cols() == cols && x.inq_no_layers() == 1;
+    // The element count rules out further dimensions (a file can give an
+    // array rows x cols whose fourth extent is 0 or more than 1).
+    return x.inq_no_rows() == rows && x.inq_no_cols() == cols &&
+           static_cast<unsigned long long>(x.inq_no_elements()) == static_cast<unsigned long long>(rows) * cols;
 }
 
 }  // namespace
@@ -146,7 +149,7 @@ bool VProbModelMVarGaussSMW::usable(const VArray& data, const char* where) const
         VWarn("VProbModelMVarGaussSMW::%s -- the model's parameters do not have matching shapes\n", where);
         return false;
     }
-    if (data.inq_no_rows() != mean.inq_no_rows() || data.inq_no_layers() != 1) {
+    if (data.inq_no_rows() != mean.inq_no_rows() || !shaped(data, data.inq_no_rows(), data.inq_no_cols())) {
         VWarn("VProbModelMVarGaussSMW::%s -- the data do not have the dimension of the model\n", where);
         return false;
     }

@@ -41,6 +41,14 @@ VArray factor_data(unsigned int D, unsigned int N, unsigned int rank, unsigned s
     return X;
 }
 
+// rows x cols x 1 x n: the shape of a matrix in its first three extents.
+VArray fourth_extent(unsigned int rows, unsigned int cols, unsigned int n)
+{
+    VArray x(rows * cols * n, 1);
+    x.reshape(rows, cols, 1, n, 1);
+    return x;
+}
+
 double max_abs_diff(const VArray& a, const std::vector<double>& b)
 {
     EXPECT_EQ(a.inq_no_elements(), b.size());
@@ -253,6 +261,8 @@ TEST(VProbModelFactorAnalyserEMTest, DamagedFilesLeaveNoModelToIndexPast)
         {"reciprocal noise too short", {m4, p, s, fa.inq_inner_inverse(), VArray(1, 1), p}},
         {"scaled loadings of two factors", {m4, p, s, fa.inq_inner_inverse(), s, VArray(4, 2)}},
         {"empty", {VArray(), VArray(), VArray(), VArray(), VArray(), VArray()}},
+        {"mean of a fourth extent 0", {fourth_extent(4, 1, 0), p, s, fa.inq_inner_inverse(), s, p}},
+        {"scaled loadings of a fourth extent", {m4, p, s, fa.inq_inner_inverse(), s, fourth_extent(4, 1, 3)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -327,6 +337,8 @@ TEST(VProbModelFactorAnalyserEMTest, MismatchedParametersAndEmptyDataAreRefused)
         EXPECT_TRUE(m.has("VProbModelFactorAnalyser::inq_one_log_prob -- no observation given\n"));
         EXPECT_EQ(fa.inq_total_log_prob(VArray(4, 0)), 0.0);
         EXPECT_EQ(fa.inq_log_prob(VArray::zeros_array(4, 1, 2)).inq_no_elements(), 0u);
+        EXPECT_EQ(fa.inq_total_log_prob(fourth_extent(4, 3, 2)), -1e30);
+        EXPECT_EQ(fa.inq_one_log_prob(fourth_extent(4, 1, 0)), -1e30);
     }
     ASSERT_TRUE(fa.set_mean(VArray(6, 1)));
     Messages m;

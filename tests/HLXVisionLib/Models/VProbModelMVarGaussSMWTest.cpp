@@ -45,6 +45,14 @@ Params random_params(unsigned int D, unsigned int K, unsigned seed)
     return p;
 }
 
+// rows x cols x 1 x n: the shape of a matrix in its first three extents.
+VArray fourth_extent(unsigned int rows, unsigned int cols, unsigned int n)
+{
+    VArray x(rows * cols * n, 1);
+    x.reshape(rows, cols, 1, n, 1);
+    return x;
+}
+
 double max_abs_diff(const VArray& a, const std::vector<double>& b)
 {
     EXPECT_EQ(a.inq_no_elements(), b.size());
@@ -165,6 +173,7 @@ TEST(VProbModelMVarGaussSMWTest, ShapesAreChecked)
     EXPECT_EQ(g.inq_one_log_prob(VArray(5, 1)), -1e30);
     EXPECT_TRUE(m.has("VProbModelMVarGaussSMW::inq_one_log_prob -- the data do not have the dimension of the model\n"));
     EXPECT_TRUE(g.inq_log_prob(VArray(3, 4)).inq_is_empty());
+    EXPECT_TRUE(g.inq_log_prob(fourth_extent(4, 3, 2)).inq_is_empty());
     ASSERT_TRUE(g.set_mean(VArray(5, 1)));
     EXPECT_EQ(g.inq_one_log_prob(VArray(5, 1)), -1e30);
     EXPECT_TRUE(
@@ -271,6 +280,8 @@ TEST(VProbModelMVarGaussSMWTest, FileRoundTripTruncationAndShapes)
         {"inner inverse 3 x 3", {p.mean, p.a, p.W, p.d, VArray(3, 3), B}},
         {"B transposed", {p.mean, p.a, p.W, p.d, Minv, B.inq_transpose()}},
         {"B layered", {p.mean, p.a, p.W, p.d, Minv, VArray::zeros_array(5, 2, 2)}},
+        {"B of a fourth extent", {p.mean, p.a, p.W, p.d, Minv, fourth_extent(5, 2, 2)}},
+        {"B of a fourth extent 0", {p.mean, p.a, p.W, p.d, Minv, fourth_extent(5, 2, 0)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
