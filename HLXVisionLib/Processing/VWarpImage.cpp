@@ -18,6 +18,10 @@
 #include <cstring>
 #include <utility>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 namespace HLXVisionLib {
 
 namespace {
@@ -141,6 +145,98 @@ ZIntVector point_list_triangles(const std::vector<VPoint2D>& points)
     return ZIntVector(static_cast<int>(out.size()), out.data());
 }
 
+// Fresh memory of a photograph-sized map costs one page fault per 4 KB on
+// its first touch, which for a 24-megapixel picture outweighs the warp; the
+// kernel is asked to back such untouched buffers with huge pages instead.
+void advise_huge_pages(void* p, size_t n)
+{
+#ifdef __linux__
+    const uintptr_t page = 4096, huge = uintptr_t(1) << 21;
+    const uintptr_t a = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
+    const uintptr_t e = (reinterpret_cast<uintptr_t>(p) + n) & ~(page - 1);
+    if (p && e > a + huge)
+        madvise(reinterpret_cast<void*>(a), e - a, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)n;
+#endif
+}
+
+void advise_huge_pages(ZGeneralPixelMap* map)
+{
+    if (!map->inq_is_empty())
+        advise_huge_pages(map->data, static_cast<size_t>(map->bytes_per_row) * static_cast<size_t>(map->height));
+}
+
+// The picture of a colour image (three layers red, green, blue) as the
+// colour map to_z_general_pixel_map(false, true) makes of it (blue, green,
+// red, alpha 255; rows bottom-up), row by row in parallel.
+ZGeneralPixelMap colour_map(const VImage& image)
+{
+    const int cols = static_cast<int>(image.inq_no_cols()), rows = static_cast<int>(image.inq_no_rows());
+    ZGeneralPixelMap map(cols, rows, zpf_bgra8);
+    advise_huge_pages(&map);
+    const size_t plane = static_cast<size_t>(cols) * rows;
+    const unsigned char* d = image.inq_data_ptr();
+#pragma omp parallel for schedule(static)
+    for (int r = 0; r < rows; ++r) {
+        unsigned char* dst = map.inq_row(rows - 1 - r);
+        const unsigned char* red = d + static_cast<size_t>(r) * cols;
+        const unsigned char* green = red + plane;
+        const unsigned char* blue = green + plane;
+        for (int c = 0; c < cols; ++c, dst += 4) {
+            dst[0] = blue[c];
+            dst[1] = green[c];
+            dst[2] = red[c];
+            dst[3] = 255;
+        }
+    }
+    return map;
+}
+
+// The colour map back into a three-layer image, as
+// from_z_general_pixel_map(map, true) reads it, in parallel rows.
+VImage from_colour_map(const ZGeneralPixelMap& map)
+{
+    const int cols = map.width, rows = map.height;
+    VImage out;
+    out.create(static_cast<unsigned int>(rows), static_cast<unsigned int>(cols), 3);
+    const size_t plane = static_cast<size_t>(cols) * rows;
+    advise_huge_pages(out.inq_data_ptr(), 3 * plane);
+    unsigned char* d = out.inq_data_ptr();
+#pragma omp parallel for schedule(static)
+    for (int r = 0; r < rows; ++r) {
+        const unsigned char* src = map.inq_row(rows - 1 - r);
+        unsigned char* red = d + static_cast<size_t>(r) * cols;
+        unsigned char* green = red + plane;
+        unsigned char* blue = green + plane;
+        for (int c = 0; c < cols; ++c, src += 4) {
+            blue[c] = src[0];
+            green[c] = src[1];
+            red[c] = src[2];
+        }
+    }
+    return out;
+}
+
+// The map conversions of the warps: colour images by the parallel copies
+// above, others by the arrays' own conversion.
+ZGeneralPixelMap to_map(const VImage& image)
+{
+    if (image.inq_is_rgb() && image.inq_no_cols() > 0)
+        return colour_map(image);
+    return image.to_z_general_pixel_map(false, true);
+}
+
+VImage from_map(const ZGeneralPixelMap& map)
+{
+    if (map.pixelformat == zpf_bgra8 && !map.inq_is_empty())
+        return from_colour_map(map);
+    VImage out;
+    out.from_z_general_pixel_map(map, true);
+    return out;
+}
+
 // Band i of n over rows y0 .. y1 of a map (all columns x0 .. x1).
 ZIntRect band(int x0, int x1, int y0, int y1, int i, int n)
 {
@@ -166,13 +262,23 @@ void warp_in_bands(ZGeneralPixelMap* target, ZMipMap* source, const ZIntVector& 
         target->warp(source, sv, tv, tris, clips[static_cast<size_t>(i)]);
 }
 
+// With clear, each band's rows are set to 0 before its triangles are drawn.
+// The full-resolution warp cuts the picture into several bands per thread,
+// handed out as threads come free, so that a thread the system holds up
+// does not hold up the whole picture; every pixel is drawn by one band
+// whatever the split.
 void warp_in_bands(ZGeneralPixelMap* target, const ZGeneralPixelMap* source, const ZIntVector& sv,
-                   const ZIntVector& tv, const ZIntVector& tris)
+                   const ZIntVector& tv, const ZIntVector& tris, bool clear)
 {
-    const int n = VInqMaxThreads();
-#pragma omp parallel for schedule(static)
-    for (int i = 0; i < n; ++i)
-        target->warp(source, sv, tv, tris, band(0, target->width, 0, target->height, i, n));
+    const int n = std::max(1, std::min(8 * VInqMaxThreads(), target->height / 16));
+#pragma omp parallel for schedule(dynamic)
+    for (int i = 0; i < n; ++i) {
+        const ZIntRect b = band(0, target->width, 0, target->height, i, n);
+        if (clear)
+            for (int y = b.y0; y < b.y1; ++y)
+                std::memset(target->inq_row(y), 0, static_cast<size_t>(target->inq_row_bytes()));
+        target->warp(source, sv, tv, tris, b);
+    }
 }
 
 // The paste shared by the image and array targets: copies the layers
@@ -262,14 +368,12 @@ VImage VWarpImage::non_linear_warp(const VImage& source, const std::vector<VPoin
     const VImage result(static_cast<unsigned int>(rows), static_cast<unsigned int>(cols), source.inq_no_layers());
     if (result.inq_no_elements() == 0 || source.inq_no_elements() == 0)
         return result;
-    const ZGeneralPixelMap source_map = source.to_z_general_pixel_map(false, true);
-    ZGeneralPixelMap result_map = result.to_z_general_pixel_map(false, true);
+    const ZGeneralPixelMap source_map = to_map(source);
+    ZGeneralPixelMap result_map = to_map(result);
     const ZIntVector sv = fixed_point(flipped(source_points, source.inq_no_rows()));
     const ZIntVector tv = fixed_point(flipped(targets, rows));
     result_map.warp(&source_map, sv, tv, point_list_triangles(source_points), ZGeneralPixelMap::zwinding_all);
-    VImage out;
-    out.from_z_general_pixel_map(result_map, true);
-    return out;
+    return from_map(result_map);
 }
 
 VArray VWarpImage::non_linear_warp(const VArray& source, const VPoint2DVec& source_points,
@@ -323,19 +427,17 @@ VImage VWarpImage::non_linear_warp(const VImage& source, const VMesh& mesh, cons
         source_map.wrap(static_cast<int>(source.inq_no_cols()), static_cast<int>(source.inq_no_rows()),
                         source.inq_data_ptr(), static_cast<int>(source.inq_no_cols()), zpf_y8, false);
         result_map.wrap(cols, rows, result.inq_data_ptr(), cols, zpf_y8, false);
-        warp_in_bands(&result_map, &source_map, fixed_point(sources), fixed_point(targets), tris);
+        warp_in_bands(&result_map, &source_map, fixed_point(sources), fixed_point(targets), tris, false);
         return result;
     }
     if (source.inq_no_elements() == 0 || cols == 0 || rows == 0)
         return VImage(static_cast<unsigned int>(rows), static_cast<unsigned int>(cols), source.inq_no_layers());
-    const ZGeneralPixelMap source_map = source.to_z_general_pixel_map(false, true);
+    const ZGeneralPixelMap source_map = to_map(source);
     ZGeneralPixelMap result_map(cols, rows, source_map.pixelformat);
-    clear_map(&result_map);
+    advise_huge_pages(&result_map);
     warp_in_bands(&result_map, &source_map, fixed_point(flipped(sources, source.inq_no_rows())),
-                  fixed_point(flipped(targets, rows)), tris);
-    VImage out;
-    out.from_z_general_pixel_map(result_map, true);
-    return out;
+                  fixed_point(flipped(targets, rows)), tris, true);
+    return from_map(result_map);
 }
 
 // --- Drawing into pixel maps ----------------------------------------------------------

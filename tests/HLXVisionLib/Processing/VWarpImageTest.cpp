@@ -218,6 +218,27 @@ TEST(VWarpImage, MeshWarpMatchesRemapOfTheSameMapInOneAndThreeLayers)
     EXPECT_LE(worst, 2);
 }
 
+TEST(VWarpImage, MeshWarpDoesNotDependOnTheThreadCount)
+{
+    const VImage colour = smooth_image(97, 131, 3);
+    VMesh mesh = grid_mesh(131, 97, 9, 7);
+    VPoint2DVec moved = mesh.inq_point_vec();
+    for (unsigned k = 0; k < moved.inq_no_points(); ++k)
+        moved[k] = VPoint2D(moved[k].x * 0.93 + 0.04 * moved[k].y + 3, moved[k].y * 1.02 - 0.03 * moved[k].x + 2);
+    VImage one, many;
+    {
+        const Threads single(1);
+        one = VWarpImage::non_linear_warp(colour, mesh, moved, VRect(colour));
+    }
+    {
+        const Threads four(4);
+        many = VWarpImage::non_linear_warp(colour, mesh, moved, VRect(colour));
+    }
+    ASSERT_EQ(one.inq_no_elements(), many.inq_no_elements());
+    EXPECT_EQ(max_difference(one, many, 0, 97, 0, 131), 0);
+    EXPECT_GT(one.inq_no_non_zeros(), 97u * 131u * 2);
+}
+
 TEST(VWarpImage, PointListWarpOfATranslationMatchesWarpAffine)
 {
     const VImage image = smooth_image(50, 70, 3);
