@@ -22,9 +22,14 @@ namespace HLXVisionLib {
 
 class VPoint2D;
 class VPoint2DVec;
+class VPoint3D;
+class VIntrinsic;
 class VRect;
 class VRgb;
+class VRotation3DQuat;
 class VString;
+class VTransform2DProj;
+class VTransform3DEuc;
 
 class VArray : public VArrayMatrixBase
 {
@@ -61,6 +66,19 @@ public:
     explicit VArray(const std::vector<VPoint2D>& points);
     // The inner lists' point arrays side by side, each once.
     explicit VArray(const std::vector<std::vector<VPoint2D>>& lists);
+    // (x, y, z) as a 3 x 1 column; 3 x n, one point per column; the lists'
+    // arrays side by side.
+    explicit VArray(const VPoint3D& p);
+    explicit VArray(const std::vector<VPoint3D>& points);
+    explicit VArray(const std::vector<std::vector<VPoint3D>>& lists);
+    // The 3 x 3 camera matrix (fx, s, cx; 0, fy, cy; 0, 0, 1).
+    explicit VArray(const VIntrinsic& k);
+    // The 3 x 3 homography.
+    explicit VArray(const VTransform2DProj& t);
+    // The 4 x 1 column (w, x, y, z).
+    explicit VArray(const VRotation3DQuat& q);
+    // The 3 x 4 matrix [R | t].
+    explicit VArray(const VTransform3DEuc& t);
     // height x width zeros (the sizes truncated).
     explicit VArray(const VRect& rect);
     // (red, green, blue) as a 3 x 1 column.
