@@ -374,6 +374,21 @@ TEST(VWarpImage, RenderingPlacesTheUnwarpedPicture)
     EXPECT_EQ(shown.inq(5, 5, 1), 20);
     EXPECT_EQ(shown.inq(75, 5, 2), 30);
 
+    // A grey map takes the fill's red component.
+    VImage grey(40, 80, 1);
+    for (unsigned r = 0; r < 40; ++r)
+        for (unsigned c = 0; c < 80; ++c)
+            grey.set(r, c, 0, static_cast<unsigned char>(100 + (r + c) % 50));
+    ZGeneralPixelMap grey_source = grey.to_z_general_pixel_map(false, true);
+    ZMipMap grey_pyramid(&grey_source, false, false);
+    ZGeneralPixelMap grey_target(80, 80, zpf_y8);
+    VWarpImage::render_image(&grey_pyramid, &grey_target, VRect(grey), Z8_Pixel_tag(77, 1, 2));
+    VImage grey_shown;
+    ASSERT_TRUE(grey_shown.from_z_general_pixel_map(grey_target, true));
+    EXPECT_EQ(grey_shown.inq(5, 40, 0), 77);
+    EXPECT_EQ(grey_shown.inq(70, 3, 0), 77);
+    EXPECT_EQ(grey_shown.inq(30, 17, 0), grey.inq(10, 17, 0));
+
     // The quad of the picture over the whole map, corner 1 at the top left:
     // a crop, and the same quad given from its bottom-right corner turns
     // the crop half a turn.
