@@ -1,10 +1,12 @@
-// The array forms of the space and camera types: points in space, the
-// camera matrix and the plane homography.
+// The array forms of the space and camera types: points in space,
+// rotations and rigid motions, the camera matrix and the plane homography.
 #include "HLXVisionLib/Arrays/VArray.h"
 
 #include "HLXVisionLib/Geometry/VPoint3D.h"
 #include "HLXVisionLib/Transforms/VIntrinsic.h"
+#include "HLXVisionLib/Transforms/VRotation3DQuat.h"
 #include "HLXVisionLib/Transforms/VTransform2DProj.h"
+#include "HLXVisionLib/Transforms/VTransform3DEuc.h"
 
 namespace HLXVisionLib {
 
@@ -46,6 +48,21 @@ VArray::VArray(const VTransform2DProj& t) : VArrayMatrixBase(5)
 {
     clear();
     *this = t.inq_homography_matrix();
+}
+
+VArray::VArray(const VRotation3DQuat& q) : VArrayMatrixBase(5)
+{
+    zeros(4, 1, 1);
+    data[0] = q.w;
+    data[1] = q.x;
+    data[2] = q.y;
+    data[3] = q.z;
+}
+
+VArray::VArray(const VTransform3DEuc& t) : VArrayMatrixBase(5)
+{
+    clear();
+    *this = t.inq_rotation_matrix().inq_concat_right(t.inq_translation_vector());
 }
 
 }  // namespace HLXVisionLib
