@@ -3,11 +3,14 @@
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Optimisation/VOptNonLinParamArray.h"
 #include "HLXVisionLib/Optimisation/VOptNonLinParam2DSim.h"
+#include "HLXVisionLib/Optimisation/VOptNonLinParam3DEuc.h"
+#include "HLXVisionLib/Optimisation/VOptNonLinParam3DRot.h"
 #include "HLXVisionLib/Optimisation/VOptNonLinParamArraySparse.h"
 #include "HLXVisionLib/Optimisation/VOptNonLinParamDouble.h"
 #include "HLXVisionLib/Optimisation/VOptNonLinParamDoubleConstrained.h"
 #include "HLXVisionLib/Optimisation/VOptNonLinParamDoublePos.h"
 #include "HLXVisionLib/Optimisation/VOptNonLinParamDoublePtr.h"
+#include "HLXVisionLib/Optimisation/VOptNonLinParamIntrinsic.h"
 #include "HLXVisionLib/Optimisation/VOptNonLinParamPointVec.h"
 #include "HLXVisionLib/Optimisation/VOptNonLinParamPosDef.h"
 #include "HLXVisionLib/Optimisation/VOptNonLinParamProportions.h"
@@ -104,6 +107,21 @@ VArray VOptNonLin::inq_variable_values() const
     if (!variables || no_variables == 0)
         return VArray();
     return VArray(variables, no_variables);
+}
+
+void VOptNonLin::add_parameter(VIntrinsic* k)
+{
+    parameters.push_back(std::make_unique<VOptNonLinParamIntrinsic>(k));
+}
+
+void VOptNonLin::add_parameter(VTransform3DEuc* t)
+{
+    parameters.push_back(std::make_unique<VOptNonLinParam3DEuc>(t));
+}
+
+void VOptNonLin::add_parameter(VTransform3DRot* r)
+{
+    parameters.push_back(std::make_unique<VOptNonLinParam3DRot>(r));
 }
 
 void VOptNonLin::clear_parameters()
@@ -381,6 +399,37 @@ void VOptNonLin::inq_opt_param(int index, VPoint2DVec* out)
         return;
     }
     parameters[static_cast<size_t>(index)]->inq_opt_param(out);
+}
+
+bool VOptNonLin::valid_kind(int index, int type) const
+{
+    if (!valid_index(index)) {
+        VWarn(param_out_of_bounds);
+        return false;
+    }
+    if (parameters[static_cast<size_t>(index)]->inq_param_type() != type) {
+        VWarn("VOptNonLin::inq_opt_param -- parameter is of another kind\n");
+        return false;
+    }
+    return true;
+}
+
+void VOptNonLin::inq_opt_param(int index, VIntrinsic* out)
+{
+    if (valid_kind(index, 7))
+        parameters[static_cast<size_t>(index)]->inq_opt_param(out);
+}
+
+void VOptNonLin::inq_opt_param(int index, VTransform3DEuc* out)
+{
+    if (valid_kind(index, 8))
+        parameters[static_cast<size_t>(index)]->inq_opt_param(out);
+}
+
+void VOptNonLin::inq_opt_param(int index, VTransform3DRot* out)
+{
+    if (valid_kind(index, 11))
+        parameters[static_cast<size_t>(index)]->inq_opt_param(out);
 }
 
 void VOptNonLin::set_gradient(int index, const double* g)

@@ -21,8 +21,11 @@
 
 namespace HLXVisionLib {
 
+class VIntrinsic;
 class VPoint2DVec;
 class VTransform2DSim;
+class VTransform3DEuc;
+class VTransform3DRot;
 
 class VOptNonLin
 {
@@ -65,6 +68,12 @@ public:
     void add_parameter(VTransform2DSim* s);
     // The x coordinates, then the y coordinates.
     void add_parameter(VPoint2DVec* v);
+    // fx, fy, cx, cy, s.
+    void add_parameter(VIntrinsic* k);
+    // A quaternion (scalar first) and the translation.
+    void add_parameter(VTransform3DEuc* t);
+    // A quaternion (scalar first).
+    void add_parameter(VTransform3DRot* r);
     void clear_parameters();
     void clear_variables();
 
@@ -98,6 +107,11 @@ public:
     void inq_opt_param(int index, VArray* out);
     void inq_opt_param(int index, VTransform2DSim* out);
     void inq_opt_param(int index, VPoint2DVec* out);
+    // As above for the camera and space kinds; a parameter of another kind
+    // warns and copies nothing.
+    void inq_opt_param(int index, VIntrinsic* out);
+    void inq_opt_param(int index, VTransform3DEuc* out);
+    void inq_opt_param(int index, VTransform3DRot* out);
     // The derivative of the cost with respect to the member at index for
     // the current evaluation.
     void set_gradient(int index, double g);
@@ -129,6 +143,8 @@ private:
                          lbfgsfloatval_t fx, lbfgsfloatval_t xnorm, lbfgsfloatval_t gnorm, lbfgsfloatval_t step,
                          int n, int k, int ls);
     bool valid_index(int index) const;
+    // valid_index, and the parameter's kind is type.
+    bool valid_kind(int index, int type) const;
     double penalties();
     unsigned int offset_of(unsigned int index) const;
 
