@@ -33,6 +33,7 @@ class VPartition;
 class VPoint2DVec;
 class VPriority;
 class VProbModelCat;
+class VProbModelGauss;
 class VProbModelMVarGaussSMW;
 class VRect;
 class VStringVector;
@@ -137,6 +138,11 @@ public:
     bool read(std::vector<std::vector<VLineSegment2D>>* v);
     bool write(const std::vector<VLineSegment2DVec>& v);
     bool read(std::vector<VLineSegment2DVec>* v);
+    // A univariate Gaussian is its mean and its variance (doubles), 16
+    // bytes, read back through VProbModelGauss::set when both arrived
+    // (VFile_models.cpp).
+    bool write(const VProbModelGauss& g);
+    bool read(VProbModelGauss* g);
     // Partitions and priority orders in their own encodings; their results.
     bool write(const VPartition& p);
     bool read(VPartition* p);

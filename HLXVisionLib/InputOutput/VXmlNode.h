@@ -30,6 +30,7 @@ class VContourVec;
 class VLineSegment2D;
 class VPoint2D;
 class VPoint2DVec;
+class VProbModelGauss;
 class VRect;
 class VStringVector;
 class VXmlDoc;
@@ -96,6 +97,10 @@ public:
     bool add_property(const VString& name, const VArray& value, VXmlDoc& doc);
     // name_center_x, name_center_y, name_width, name_height, name_angle.
     bool add_property(const VString& name, VRect value, VXmlDoc& doc);
+    // A univariate Gaussian: the attributes mean and standard_deviation, the
+    // latter holding the model's variance as it is (files written so are
+    // read back unchanged).
+    bool add_property(const VString& name, VProbModelGauss value, VXmlDoc& doc);
     // The element of the object's write_to_xml.
     bool add_property(const VString& name, const VLineSegment2D& value, VXmlDoc& doc);
     bool add_property(const VString& name, VContour& value, VXmlDoc& doc);
@@ -117,6 +122,8 @@ public:
     bool inq_prop_val(const VString& name, VArray* value) const;
     // The five value elements in their order, else false and unchanged.
     bool inq_prop_val(const VString& name, VRect* value) const;
+    // Missing attributes keep the model's value; set is called either way.
+    bool inq_prop_val(const VString& name, VProbModelGauss* value) const;
     bool inq_prop_val(const VString& name, VLineSegment2D* value) const;
     bool inq_prop_val(const VString& name, VContour* value) const;
     bool inq_prop_val(const VString& name, VContourVec* value) const;

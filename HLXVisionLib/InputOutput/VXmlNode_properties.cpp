@@ -12,6 +12,7 @@
 #include "HLXVisionLib/Geometry/VPoint2DVec.h"
 #include "HLXVisionLib/Geometry/VRect.h"
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
+#include "HLXVisionLib/Models/VProbModelGauss.h"
 
 #include <QString>
 
@@ -356,6 +357,16 @@ bool VXmlNode::add_property(const VString& name, VRect value, VXmlDoc&)
     return true;
 }
 
+bool VXmlNode::add_property(const VString& name, VProbModelGauss value, VXmlDoc&)
+{
+    pugi::xml_node p = append_property_element(name);
+    if (!p)
+        return false;
+    p.append_attribute("mean").set_value(double_text(value.inq_mean()).c_str());
+    p.append_attribute("standard_deviation").set_value(double_text(value.inq_variance()).c_str());
+    return true;
+}
+
 bool VXmlNode::append_object_copy(pugi::xml_node property, const VXmlNode& object)
 {
     const pugi::xml_node source = object.own_element();
@@ -529,6 +540,21 @@ bool VXmlNode::inq_prop_val(const VString& name, VRect* value) const
     }
     value->set_by_center(VPoint2D(v[0], v[1]), v[2], v[3], v[4]);
     return true;
+}
+
+bool VXmlNode::inq_prop_val(const VString& name, VProbModelGauss* value) const
+{
+    const pugi::xml_node p = property_element(name);
+    if (!p) {
+        warn_missing(name);
+        return false;
+    }
+    double mean = value->inq_mean(), variance = value->inq_variance();
+    if (has_text(p, "mean"))
+        mean = number_of(attribute_text(p, "mean"));
+    if (has_text(p, "standard_deviation"))
+        variance = number_of(attribute_text(p, "standard_deviation"));
+    return value->set(mean, variance);
 }
 
 namespace {
