@@ -34,6 +34,7 @@ class VPoint2DVec;
 class VPriority;
 class VProbModelCat;
 class VProbModelGauss;
+class VProbModelMVarGauss;
 class VProbModelMVarGaussSMW;
 class VRect;
 class VStringVector;
@@ -143,6 +144,12 @@ public:
     // (VFile_models.cpp).
     bool write(const VProbModelGauss& g);
     bool read(VProbModelGauss* g);
+    // A multivariate Gaussian in its own form (VProbModelMVarGauss::write
+    // and read); a vector of them is a count and that many records.
+    bool write(const VProbModelMVarGauss& g);
+    bool read(VProbModelMVarGauss* g);
+    bool write(const std::vector<VProbModelMVarGauss>& v);
+    bool read(std::vector<VProbModelMVarGauss>* v);
     // Partitions and priority orders in their own encodings; their results.
     bool write(const VPartition& p);
     bool read(VPartition* p);
