@@ -31,7 +31,6 @@ class ZWStream;
 
 namespace HLXVisionLib {
 
-class VEllipse;
 class VFile;
 class VPoint2D;
 class VProbModelGauss;
@@ -76,7 +75,8 @@ public:
     void add_mean_offset(const VArray& offset);
 
     // --- Members ----------------------------------------------------------------
-    unsigned int inq_no_dims() const { return mean.inq_no_rows(); }
+    // 0 while there is no mean.
+    unsigned int inq_no_dims() const { return mean.inq_is_empty() ? 0 : mean.inq_no_rows(); }
     const VArray& inq_mean() const { return mean; }
     const VArray& inq_covariance() const { return covariance; }
     const VArray& inq_information() const { return information; }
@@ -166,7 +166,8 @@ public:
     static VArray smooth_covariance(unsigned int n, double unused, double s, double l, double g);
     static VProbModelMVarGauss smooth_function(unsigned int n, double m, double s, double l, double g);
 
-    // --- Marginals, conditionals, products (VProbModelMVarGauss_derived.cpp) ---------
+    // --- Marginals and conditionals (VProbModelMVarGauss_derived.cpp), products,
+    // transforms and the divergence (VProbModelMVarGauss_products.cpp) ---------------
     VProbModelMVarGauss inq_marginal_distribution(const VArray& mask) const;
     VProbModelMVarGauss inq_marginal_distribution_first_n(unsigned int n) const;
     VProbModelMVarGauss inq_marginal_distribution_last_n(unsigned int n) const;
@@ -174,6 +175,52 @@ public:
     void marginal_distribution(const VArray& mask);
     void marginal_distribution_first_n(unsigned int n);
     void marginal_distribution_last_n(unsigned int n);
+
+    // Conditionals given known values (mask not 0) at the other dimensions.
+    // With no dimension known the result is this Gaussian; with every one
+    // known none is left (an empty Gaussian, or with full_size the known
+    // values at the variance 1e-7).
+    VProbModelMVarGauss inq_conditional_distribution(const VArray& mask, const VArray& values, bool full_size) const;
+    // The first (last) D - m dimensions given the last (first) m values.
+    VProbModelMVarGauss inq_conditional_distribution_first_n(const VArray& values) const;
+    VProbModelMVarGauss inq_conditional_distribution_last_n(const VArray& values) const;
+    void conditional_distribution(const VArray& mask, const VArray& values);
+    void conditional_distribution_first_n(const VArray& values);
+    void conditional_distribution_last_n(const VArray& values);
+    // x with its missing elements (marks 1) replaced by their conditional
+    // mean given the present ones.
+    VArray predict_missing(const VArray& x, const VArray& missing) const;
+
+    // The normalised product of two densities, of the richer kind; log_scale
+    // (when not null) receives log N(other mean; this mean, S1 + S2).
+    VProbModelMVarGauss inq_multiply(const VProbModelMVarGauss& other, double* log_scale) const;
+    void multiply(const VProbModelMVarGauss& other, double* log_scale);
+    VProbModelMVarGauss operator*(const VProbModelMVarGauss& other) const;
+    VProbModelMVarGauss inq_multiply_full(const VProbModelMVarGauss& other, double* log_scale) const;
+    VProbModelMVarGauss inq_multiply_diagonal(const VProbModelMVarGauss& other, double* log_scale) const;
+    VProbModelMVarGauss inq_multiply_spherical(const VProbModelMVarGauss& other, double* log_scale) const;
+
+    // The distribution of A x + b (A square, D x D; b D x 1).
+    VProbModelMVarGauss inq_linear_transform(const VArray& A, const VArray& b) const;
+    VProbModelMVarGauss inq_linear_transform(const VTransform2DSim& t) const;
+    void linear_transform(const VArray& A, const VArray& b);
+    void linear_transform(const VTransform2DSim& t);
+    // For x = A y + b with covariance S in x: N(x; A y + b, S) as a function
+    // of y is proportional to N(y; M x + m, Sy). S may also be a column of
+    // variances or one common variance. Bad sizes warn and leave the
+    // outputs as they were.
+    static void change_of_variables(const VArray& A, const VArray& b, const VArray& S, VArray& M, VArray& m,
+                                    VArray& Sy);
+
+    // KL(this || other) on full copies of both; Gaussians of different
+    // sizes warn and give -1.
+    double inq_kullback_liebler_distance(const VProbModelMVarGauss& other) const;
+
+    // P S, S P and P + S for the covariance S of any kind; an unknown kind
+    // or sizes that do not fit give an empty array.
+    VArray premultiply_array_with_covariance(const VArray& P) const;
+    VArray postmultiply_array_with_covariance(const VArray& P) const;
+    VArray add_array_with_covariance(const VArray& P) const;
 
     // --- Persistence -----------------------------------------------------------------
     bool write(VFile& file) const;
