@@ -2,7 +2,8 @@
 // The stream form (the project record) is read over a fixed 40-point grid
 // at the version chosen by the first byte's low bits (0x2101, 0x2102 or
 // 0x2103); a set that reads must write a record that reads back to the same
-// bytes, and the solver's tables and solve over the grid must run. The
+// bytes, and the solver's tables and solve and the constrained warp over
+// the grid must run. The
 // older file form goes through a scratch file; a set that reads must write
 // a file that reads back with the same regions and settings. Any
 // inconsistency aborts. Shared by the libFuzzer harnesses and the tests
@@ -11,6 +12,7 @@
 
 #include "HLXVisionLib/Base/VString.h"
 #include "HLXVisionLib/InputOutput/VFile.h"
+#include "HLXVisionLib/Warping/VTransform2DConstrainedMLSAff.h"
 #include "HLXVisionLib/Warping/VWarpConstraintManager.h"
 #include "ZLibrary/Core/ZData.h"
 #include "ZLibrary/Core/ZRMemory.h"
@@ -22,6 +24,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace fuzz_warp_constraints_detail {
@@ -88,7 +91,8 @@ inline void fuzz_warp_constraints_stream_one(const uint8_t* data, size_t size)
         d::check(r->inq_width() >= 0 && r->inq_width() <= 71 && r->inq_height() >= 0 && r->inq_height() <= 71);
     }
     const std::string once = d::written(m);
-    VWarpConstraintManager back;
+    auto shared = std::make_shared<VWarpConstraintManager>();
+    VWarpConstraintManager& back = *shared;
     d::check(d::read(&back, reinterpret_cast<const unsigned char*>(once.data()), once.size(), mesh, 0x2103));
     d::check(d::written(back) == once);
     d::check(back.inq_no_constraints() == m.inq_no_constraints());
@@ -113,6 +117,13 @@ inline void fuzz_warp_constraints_stream_one(const uint8_t* data, size_t size)
     const VArray& map = back.inq_constraint_index_map();
     for (unsigned int i = 0; i < map.inq_no_elements(); ++i)
         d::check(map.inq_data_ptr()[i] >= -1.0 && map.inq_data_ptr()[i] < back.inq_no_constraints());
+
+    VTransform2DConstrainedMLSAff mls(shared);
+    mls.set_input_control_points(input);
+    mls.set_input_mesh_points(mesh);
+    mls.preprocess();
+    mls.set_output_control_points(output);
+    d::check(mls.inq_output_mesh_points().inq_no_points() == mesh.inq_no_points());
 }
 
 // path, again: scratch files the legacy reader and writer may use.
