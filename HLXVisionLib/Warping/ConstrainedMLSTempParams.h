@@ -31,6 +31,12 @@ struct ConstrainedMLSTempParams {
     // row) and its translation.
     std::vector<VArray> linear_matrix_logs;
     VPoint2DVec linear_translations;
+    // Per non-linear region: its outline transforms as rows of six values
+    // (the log matrix row by row, then the translation) and the shares of
+    // the mesh vertices among them (the region's own table, not copied);
+    // without shares the region moves as a whole by its one row.
+    std::vector<VArray> nonlinear_outline_transforms;
+    std::vector<const VArray*> nonlinear_shares;
     // One entry per worker thread.
     std::vector<VArray> thread_matrices;
     std::vector<VArray> thread_region_matrices;

@@ -3,6 +3,9 @@
 #include "HLXVisionLib/Base/VProcessUtilities.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Transforms/VTransform2DAff.h"
+#include "HLXVisionLib/Warping/VConstrainedWarpRegionMetricCalculatorNonLinear.h"
+#include "HLXVisionLib/Warping/VConstrainedWarpRegionNonLinear.h"
+#include "HLXVisionLib/Warping/VConstrainedWarpRegionVector.h"
 #include "HLXVisionLib/Warping/VWarpConstraintManager.h"
 #include "HLXVisionLib/Warping/VWarpConstraintManagerSolver.h"
 
@@ -386,14 +389,17 @@ void VTransform2DConstrainedMLSBase::add_own_region(int vertex, double s, double
             t[1] += s * tr.y;
             return;
         }
-    VArray N, n;
-    manager->calculate_nonlinear_constraint_transformation_at_mesh_index(vertex, r, &N, &n);
-    if (N.inq_no_elements() < 4 || n.inq_no_elements() < 2)
-        return;
-    for (int e = 0; e < 4; ++e)
-        l[e] += s * N.inq_data_ptr()[e];
-    t[0] += s * n.inq_data_ptr()[0];
-    t[1] += s * n.inq_data_ptr()[1];
+    const VArray& nidx = temp_params.nonlinear_indices;
+    for (unsigned int k = 0; k < nidx.inq_no_elements() && k < temp_params.nonlinear_outline_transforms.size(); ++k)
+        if (nidx.inq_data_ptr()[k] == r) {
+            double N[6] = {0, 0, 0, 0, 0, 0};
+            nonlinear_transformation(k, vertex, N);
+            for (int e = 0; e < 4; ++e)
+                l[e] += s * N[e];
+            t[0] += s * N[4];
+            t[1] += s * N[5];
+            return;
+        }
 }
 
 void VTransform2DConstrainedMLSBase::add_weighted_regions(int vertex, double g, double divisor, double* l,
@@ -415,22 +421,45 @@ void VTransform2DConstrainedMLSBase::add_weighted_regions(int vertex, double g, 
         t[0] += beta * tr.x;
         t[1] += beta * tr.y;
     }
-    const unsigned int nn = temp_params.nonlinear_indices.inq_no_elements();
+    const unsigned int nn = std::min(temp_params.nonlinear_indices.inq_no_elements(),
+                                     static_cast<unsigned int>(temp_params.nonlinear_outline_transforms.size()));
     for (unsigned int k = 0; k < nn; ++k) {
         const double c = temp_params.nonlinear_constraint_weights.inq_data_ptr()[static_cast<size_t>(k) * V + vertex];
         const double beta =
             inq_adjusted_constraint_weight(temp_params.nonlinear_strengths.inq_data_ptr()[k], g, c, divisor);
         if (!(beta > 0.01))
             continue;
-        VArray N, n;
-        manager->calculate_nonlinear_constraint_transformation_at_mesh_index(
-            vertex, static_cast<int>(temp_params.nonlinear_indices.inq_data_ptr()[k]), &N, &n);
-        if (N.inq_no_elements() < 4 || n.inq_no_elements() < 2)
-            continue;
+        double N[6] = {0, 0, 0, 0, 0, 0};
+        nonlinear_transformation(k, vertex, N);
         for (int e = 0; e < 4; ++e)
-            l[e] += beta * N.inq_data_ptr()[e];
-        t[0] += beta * n.inq_data_ptr()[0];
-        t[1] += beta * n.inq_data_ptr()[1];
+            l[e] += beta * N[e];
+        t[0] += beta * N[4];
+        t[1] += beta * N[5];
+    }
+}
+
+void VTransform2DConstrainedMLSBase::nonlinear_transformation(unsigned int k, int vertex, double N[6]) const
+{
+    // The region's outline transforms blended by the vertex's shares, as
+    // the region itself blends them.
+    const VArray& rows = temp_params.nonlinear_outline_transforms[k];
+    const unsigned int T = rows.inq_no_rows();
+    const VArray* shares = temp_params.nonlinear_shares[k];
+    if (!shares) {
+        if (T > 0)
+            std::copy(rows.inq_data_ptr(), rows.inq_data_ptr() + 6, N);
+        return;
+    }
+    if (vertex < 0 || static_cast<unsigned int>(vertex) >= shares->inq_no_rows() || shares->inq_no_cols() < T)
+        return;
+    const double* w = shares->inq_data_ptr() + static_cast<size_t>(vertex) * shares->inq_no_cols();
+    const double* r = rows.inq_data_ptr();
+    for (unsigned int b = 0; b < T; ++b, r += 6) {
+        const double x = w[b];
+        if (x == 0.0)
+            continue;
+        for (int e = 0; e < 6; ++e)
+            N[e] += x * r[e];
     }
 }
 
@@ -469,6 +498,50 @@ void VTransform2DConstrainedMLSBase::initialiase_temp_params()
         p.linear_matrix_logs.push_back(L);
     }
     p.linear_translations = manager->inq_linear_constraint_translations();
+    p.nonlinear_outline_transforms.clear();
+    p.nonlinear_shares.clear();
+    for (unsigned int k = 0; k < p.nonlinear_indices.inq_no_elements(); ++k) {
+        const std::shared_ptr<VConstrainedWarpRegionBase>& region =
+            manager->inq_constraints()[static_cast<size_t>(p.nonlinear_indices.inq_data_ptr()[k])];
+        VArray rows;
+        const VArray* shares = nullptr;
+        const auto* vector = dynamic_cast<const VConstrainedWarpRegionVector*>(region.get());
+        const auto* nl = dynamic_cast<const VConstrainedWarpRegionNonLinear*>(region.get());
+        if (vector && vector->inq_global_flag()) {
+            rows = VArray(1, 6);
+            const VArray& G = vector->inq_global_log_matrix();
+            if (G.inq_no_elements() == 4)
+                std::copy(G.inq_data_ptr(), G.inq_data_ptr() + 4, rows.inq_data_ptr());
+            rows.inq_data_ptr()[4] = vector->inq_global_translation().x;
+            rows.inq_data_ptr()[5] = vector->inq_global_translation().y;
+        } else if (nl) {
+            const auto* calc =
+                dynamic_cast<const VConstrainedWarpRegionMetricCalculatorNonLinear*>(nl->inq_metric_calculator());
+            const std::vector<std::pair<VArray, VArray>>& outline = nl->inq_outline_transforms();
+            // The valid entries up to the first malformed one; a table of
+            // another width blends nothing.
+            unsigned int T = 0;
+            while (T < outline.size() && outline[T].first.inq_no_elements() == 4
+                   && outline[T].second.inq_no_elements() == 2)
+                ++T;
+            if (calc && calc->inq_mesh_to_constraint_point_weight()->inq_no_cols() == outline.size()) {
+                shares = calc->inq_mesh_to_constraint_point_weight();
+                rows = VArray(T, 6);
+                for (unsigned int b = 0; b < T; ++b) {
+                    double* row = rows.inq_data_ptr(b, 0);
+                    std::copy(outline[b].first.inq_data_ptr(), outline[b].first.inq_data_ptr() + 4, row);
+                    row[4] = outline[b].second.inq_data_ptr()[0];
+                    row[5] = outline[b].second.inq_data_ptr()[1];
+                }
+            } else {
+                rows = VArray(1, 6);
+            }
+        } else {
+            rows = VArray(1, 6);
+        }
+        p.nonlinear_outline_transforms.push_back(std::move(rows));
+        p.nonlinear_shares.push_back(shares);
+    }
     const unsigned int threads = static_cast<unsigned int>(std::max(1, VInqMaxThreads()));
     p.thread_matrices.assign(threads, VArray(2, 2));
     p.thread_region_matrices.assign(threads, VArray(2, 2));

@@ -140,6 +140,9 @@ protected:
     // The two blends on plain 2 x 2 (row by row) and 2 x 1 values.
     void add_own_region(int vertex, double s, double* l, double* t) const;
     void add_weighted_regions(int vertex, double g, double divisor, double* l, double* t) const;
+    // Non-linear region k's log matrix (row by row) and translation at the
+    // vertex, added into N.
+    void nonlinear_transformation(unsigned int k, int vertex, double N[6]) const;
 
     std::unique_ptr<VPoint2DVec> input_cps;
     std::unique_ptr<VPoint2DVec> output_cps;

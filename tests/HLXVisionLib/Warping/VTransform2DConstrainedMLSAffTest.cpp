@@ -42,6 +42,7 @@ public:
         set_weight_pruning_factor(pruning);
     }
     const VArray* coefficients() const { return cp_coefficients.get(); }
+    void nonlinear(unsigned int k, int vertex, double N[6]) const { nonlinear_transformation(k, vertex, N); }
 };
 
 VPoint2DVec random_points(unsigned int n, unsigned int seed, double w, double h, double x0 = 0.0, double y0 = 0.0)
@@ -570,6 +571,36 @@ TEST(VTransform2DConstrainedMLSAff, ScalarPathMatchesTheMatrixPath)
     // One extra coefficient column for the one linear region, then the rule.
     ASSERT_TRUE(mls.coefficients());
     EXPECT_EQ(mls.coefficients()->inq_no_cols(), 35u + 1u + 1u);
+}
+
+// The blend reads the non-linear regions' outline transforms as the regions
+// themselves blend them.
+TEST(VTransform2DConstrainedMLSAff, NonLinearBlendsMatchTheRegions)
+{
+    const VPoint2DVec mesh = grid(26, 21, 20.0), cps = random_points(40, 23, 500, 400);
+    auto m = std::make_shared<VWarpConstraintManager>();
+    m->add_new_constraint(box_region(500, 400, cv::Rect(100, 100, 80, 60), "Vector"));
+    m->add_new_constraint(box_region(500, 400, cv::Rect(300, 220, 80, 60), "VectorGlobal"));
+    m->add_border_constraint(500, 400, mesh);
+    ExposedMLS mls(m);
+    mls.set_input_control_points(cps);
+    mls.set_input_mesh_points(mesh);
+    mls.set_output_control_points(displaced(cps, 24, 12.0));
+    ASSERT_EQ(mls.inq_output_mesh_points().inq_no_points(), mesh.inq_no_points());
+    double largest = 0.0;
+    for (unsigned int k = 0; k < 3; ++k)
+        for (int i = 0; i < static_cast<int>(mesh.inq_no_points()); i += 7) {
+            VArray N, n;
+            m->calculate_nonlinear_constraint_transformation_at_mesh_index(i, static_cast<int>(k), &N, &n);
+            double mine[6] = {0, 0, 0, 0, 0, 0};
+            mls.nonlinear(k, i, mine);
+            for (int e = 0; e < 4; ++e)
+                EXPECT_NEAR(mine[e], N.inq_data_ptr()[e], 1e-12);
+            EXPECT_NEAR(mine[4], n.inq_data_ptr()[0], 1e-9);
+            EXPECT_NEAR(mine[5], n.inq_data_ptr()[1], 1e-9);
+            largest = std::max({largest, std::fabs(mine[4]), std::fabs(mine[5])});
+        }
+    EXPECT_GT(largest, 0.1);
 }
 
 TEST(VTransform2DConstrainedMLSAff, ResultsDoNotDependOnTheThreadCount)
