@@ -454,13 +454,18 @@ void VTransform2DConstrainedMLSBase::nonlinear_transformation(unsigned int k, in
         return;
     const double* w = shares->inq_data_ptr() + static_cast<size_t>(vertex) * shares->inq_no_cols();
     const double* r = rows.inq_data_ptr();
-    for (unsigned int b = 0; b < T; ++b, r += 6) {
-        const double x = w[b];
-        if (x == 0.0)
-            continue;
+    double acc[2][6] = {};
+    unsigned int b = 0;
+    for (; b + 2 <= T; b += 2, r += 12)
+        for (int e = 0; e < 6; ++e) {
+            acc[0][e] += w[b] * r[e];
+            acc[1][e] += w[b + 1] * r[6 + e];
+        }
+    for (; b < T; ++b, r += 6)
         for (int e = 0; e < 6; ++e)
-            N[e] += x * r[e];
-    }
+            acc[0][e] += w[b] * r[e];
+    for (int e = 0; e < 6; ++e)
+        N[e] += acc[0][e] + acc[1][e];
 }
 
 void VTransform2DConstrainedMLSBase::initialiase_temp_params()
@@ -649,16 +654,36 @@ const VPoint2DVec& VTransform2DConstrainedMLSBase::inq_output_mesh_points_matrix
         if (c[0] == RULE_KEEP || !(g > 0.0))
             continue;
         const double* w = w0 + static_cast<size_t>(i) * stride;
-        double sqx = 0.0, sqy = 0.0, c00 = 0.0, c01 = 0.0, c10 = 0.0, c11 = 0.0;
-        for (unsigned int j = 0; j < K; ++j) {
+        // Four interleaved partial sums keep the additions independent.
+        double acc[4][6] = {};
+        unsigned int j = 0;
+        for (; j + 4 <= K; j += 4)
+            for (unsigned int u = 0; u < 4; ++u) {
+                const double wq = w[j + u] * qx[j + u], wr = w[j + u] * qy[j + u];
+                double* a = acc[u];
+                a[0] += wq;
+                a[1] += wr;
+                a[2] += wq * px[j + u];
+                a[3] += wq * py[j + u];
+                a[4] += wr * px[j + u];
+                a[5] += wr * py[j + u];
+            }
+        for (; j < K; ++j) {
             const double wq = w[j] * qx[j], wr = w[j] * qy[j];
-            sqx += wq;
-            sqy += wr;
-            c00 += wq * px[j];
-            c01 += wq * py[j];
-            c10 += wr * px[j];
-            c11 += wr * py[j];
+            double* a = acc[0];
+            a[0] += wq;
+            a[1] += wr;
+            a[2] += wq * px[j];
+            a[3] += wq * py[j];
+            a[4] += wr * px[j];
+            a[5] += wr * py[j];
         }
+        double sqx = (acc[0][0] + acc[1][0]) + (acc[2][0] + acc[3][0]);
+        double sqy = (acc[0][1] + acc[1][1]) + (acc[2][1] + acc[3][1]);
+        double c00 = (acc[0][2] + acc[1][2]) + (acc[2][2] + acc[3][2]);
+        double c01 = (acc[0][3] + acc[1][3]) + (acc[2][3] + acc[3][3]);
+        double c10 = (acc[0][4] + acc[1][4]) + (acc[2][4] + acc[3][4]);
+        double c11 = (acc[0][5] + acc[1][5]) + (acc[2][5] + acc[3][5]);
         const VPoint2D q_star(output_offset.x + sqx / g, output_offset.y + sqy / g);
         const VPoint2D& p_star = weighted_input_means->inq(i);
         VPoint2D& o = out->inq(i);
