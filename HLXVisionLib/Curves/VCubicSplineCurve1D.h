@@ -40,6 +40,8 @@ public:
     void set(const VArray& data, const VArray& offsets, bool closed);
     // Removes every segment; the closed flag stays.
     void remove_segments() { splines.clear(); }
+    // Appends a segment after the last one.
+    void add_spline(const VCubicSpline1D& s) { splines.push_back(s); }
 
     unsigned int inq_no_segments() const { return static_cast<unsigned int>(splines.size()); }
     bool inq_closed() const { return closed; }
