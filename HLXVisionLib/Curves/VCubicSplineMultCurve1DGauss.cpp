@@ -455,8 +455,7 @@ VPoint2DVec VCubicSplineMultCurve1DGauss::inq_constraints_2D() const
 
 VArray VCubicSplineMultCurve1DGauss::inq_constrained_curve_coords() const
 {
-    const std::vector<double> p = inq_constraint_positions();
-    return p.empty() ? VArray() : VArray(p.data(), 1, static_cast<unsigned int>(p.size()));
+    return VArray(inq_constraint_positions());
 }
 
 // ---------------------------------------------------------------------------
@@ -522,22 +521,23 @@ bool VCubicSplineMultCurve1DGauss::calculate_splines()
             continue;
         }
         // A free knot at its conditional mean given the constrained knots:
-        // knot_i - sum_k C_ik knot_k = (2 mu - C mu)_i.
+        // knot_i - sum_k C_ik knot_k = (2 mu - C mu)_i, which is
+        // mu_i - sum_k C_ik mu_k since the free rows of C are the identity
+        // outside the constrained columns.
         const double* c_row = product.inq_data_ptr(static_cast<unsigned int>(i), 0u);
-        double base = 2.0 * mu[i];
-        for (int j = 0; j < n; ++j)
-            base -= c_row[j] * mu[j];
-        b[i] = base;
+        double base = mu[i];
         for (const Known& k : known) {
             const double c = c_row[k.position];
             if (c == 0.0)
                 continue;
+            base -= c * mu[k.position];
             if (k.at_end)
                 for (int l = 0; l < 4; ++l)
                     system.set(i, k.column + l, -c);
             else
                 system.set(i, k.column, -c);
         }
+        b[i] = base;
     }
 
     // Per curve: natural start, value, slope and curvature continuous at

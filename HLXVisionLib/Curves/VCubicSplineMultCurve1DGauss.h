@@ -72,7 +72,7 @@ public:
     std::vector<double> inq_constraint_positions() const;
     // (i + offset_i, value_i) of the same constraints.
     VPoint2DVec inq_constraints_2D() const;
-    // The parameters of inq_constraint_positions as a 1 x C row.
+    // The parameters of inq_constraint_positions as a C x 1 column.
     VArray inq_constrained_curve_coords() const;
 
     // The fit; true when it was made (or was up to date).
@@ -89,7 +89,7 @@ public:
     VArray inq_curve_values();
     // The fitted values at the knots 0 .. N - 1.
     VArray inq_curve_values_regular(bool no_recompute);
-    // The fitted values at inq_constrained_curve_coords.
+    // The fitted values at inq_constrained_curve_coords, in its shape.
     VArray inq_constrained_positions();
     // Segment j of curve k, or the zero segment with a warning.
     VCubicSpline1D inq_spline(unsigned int k, unsigned int j);
