@@ -566,3 +566,45 @@ TEST(VCubicSplineMultCurve1DGaussFit, CopiesFitOnTheirOwn)
         EXPECT_EQ(s.d, t.d);
     }
 }
+
+TEST(VCubicSplineMultCurve1DGaussConstraints, RandomEditsKeepConstraintsOnSegmentsAndCurvesThroughThem)
+{
+    const std::vector<int> counts = {2, 5, 1, 6};
+    const int n = positions_of(counts);
+    VCubicSplineMultCurve1DGauss set = make_set(counts, 13);
+    std::mt19937 rng(29);
+    std::uniform_real_distribution<double> where(-2.0, n + 1.0);
+    std::uniform_real_distribution<double> value(0.0, 40.0);
+    std::uniform_int_distribution<int> range(-1, 3);
+    std::uniform_int_distribution<int> action(0, 9);
+    for (int step = 0; step < 300; ++step) {
+        const int a = action(rng);
+        if (a < 7)
+            set.set_constraint(where(rng), value(rng), range(rng), range(rng), value(rng) / 4);
+        else if (a == 7)
+            set.clear_constraint(static_cast<unsigned int>(std::uniform_int_distribution<int>(0, n)(rng)));
+        else if (a == 8)
+            ASSERT_TRUE(set.set_constraints_to_mean());
+        else
+            set.set_mean(smooth_prior(n, static_cast<unsigned int>(step)).inq_mean());
+        for (int i = 0; i < n; ++i) {
+            const unsigned int ui = static_cast<unsigned int>(i);
+            if (!set.inq_constraint_set(ui)) {
+                EXPECT_EQ(set.inq_constraint_offset(ui), 0.0);
+                EXPECT_EQ(set.inq_constraint(ui), 0.0);
+                continue;
+            }
+            EXPECT_FALSE(set.inq_last_position_on_curve(i)) << step << " " << i;
+            const double g = set.inq_constraint_offset(ui);
+            EXPECT_TRUE(g == 1.0 ? set.inq_last_position_on_curve(i + 1) : g >= 0.01 && g <= 0.99) << g;
+        }
+        if (step % 10 == 0) {
+            ASSERT_TRUE(set.calculate_splines()) << step;
+            const std::vector<double> params = set.inq_constraint_positions();
+            const VPoint2DVec points = set.inq_constraints_2D();
+            for (size_t i = 0; i < params.size(); ++i)
+                EXPECT_NEAR(set.inq_curve_value(params[i], true), points[static_cast<unsigned int>(i)].y, 1e-7)
+                    << step << " " << params[i];
+        }
+    }
+}
