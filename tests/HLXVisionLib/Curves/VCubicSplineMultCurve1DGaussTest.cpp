@@ -608,3 +608,37 @@ TEST(VCubicSplineMultCurve1DGaussConstraints, RandomEditsKeepConstraintsOnSegmen
         }
     }
 }
+
+TEST(VCubicSplineMultCurve1DGaussFit, IndependentKnotsStayAtTheirMeanBesideConstraints)
+{
+    // A diagonal prior ties no knot to another: constraints move only the
+    // knots whose rows they take, every other knot stays at its mean.
+    const std::vector<int> counts = {4, 3};
+    const int n = positions_of(counts);
+    const VArray mean = smooth_prior(n, 17).inq_mean();
+    VProbModelMVarGauss diagonal(mean, VArray::ones_array(static_cast<unsigned int>(n), 1) * 2.0);
+    ASSERT_EQ(diagonal.inq_type(), V_GAUSS_DIAGONAL);
+    VCubicSplineMultCurve1DGauss set(counts, diagonal);
+    set.set_constraint(1.5, 60.0, 0, 0, 0.0);
+    set.set_constraint(5.6, -10.0, 0, 0, 0.0);
+    set.set_constraint(6.25, 45.0, 0, 0, 0.0);
+    const std::vector<double> knots = row_values(set.inq_curve_values_regular(false));
+    for (int i = 0; i < n; ++i) {
+        if (!set.inq_constraint_set(static_cast<unsigned int>(i))) {
+            EXPECT_NEAR(knots[static_cast<size_t>(i)], mean.inq_data_ptr()[i], 1e-9) << i;
+        }
+    }
+    EXPECT_NEAR(set.inq_curve_value(1.5, true), 60.0, 1e-9);
+    EXPECT_NEAR(set.inq_curve_value(5.6, true), -10.0, 1e-9);
+    EXPECT_NEAR(set.inq_curve_value(6.25, true), 45.0, 1e-9);
+    EXPECT_GT(std::fabs(knots[1] - mean.inq_data_ptr()[1]), 1.0);
+
+    // A constraint at a curve's end pins the end value, which the free end
+    // knot's row also pins at its mean when nothing ties it to the knot
+    // before: no fit exists, and the last one stays.
+    visiontest::Messages messages;
+    set.set_constraint(4.0, -10.0, 0, 0, 0.0);
+    EXPECT_FALSE(set.calculate_splines());
+    EXPECT_TRUE(messages.has("VCubicSplineMultCurve1DGauss::calculate_splines -- the system could not be solved\n"));
+    EXPECT_EQ(row_values(set.inq_curve_values_regular(true)), knots);
+}
