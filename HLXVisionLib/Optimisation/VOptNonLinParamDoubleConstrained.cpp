@@ -6,6 +6,8 @@ namespace HLXVisionLib {
 
 double VOptNonLinParamDoubleConstrained::variable() const
 {
+    if (written && *member == written_member)
+        return written_variable;
     return -std::log((hi - lo) / (*member - lo) - 1.0);
 }
 
@@ -17,8 +19,12 @@ VArray VOptNonLinParamDoubleConstrained::inq_variables()
 
 void VOptNonLinParamDoubleConstrained::update(const VArray& variables)
 {
-    if (variables.inq_no_elements() >= 1)
-        *member = lo + (hi - lo) / (1.0 + std::exp(-variables.inq_data_ptr()[0]));
+    if (variables.inq_no_elements() >= 1) {
+        written_variable = variables.inq_data_ptr()[0];
+        *member = lo + (hi - lo) / (1.0 + std::exp(-written_variable));
+        written_member = *member;
+        written = true;
+    }
 }
 
 VArray VOptNonLinParamDoubleConstrained::inq_gradients()

@@ -21,11 +21,17 @@ public:
     void inq_opt_param(void* out) override { *static_cast<double*>(out) = *member; }
 
 private:
+    // The variable last written while the member still holds what it gave,
+    // else the variable read back from the member (which saturates at the
+    // bounds for large variables).
     double variable() const;
 
     double* member;
     double lo;
     double hi;
+    double written_variable = 0.0;
+    double written_member = 0.0;
+    bool written = false;
 };
 
 }  // namespace HLXVisionLib

@@ -286,7 +286,7 @@ void expect_gradient_matches_central_differences(KindModel* model)
         up[j] += h;
         down[j] -= h;
         const double fd = (model->total_at(up, nullptr) - model->total_at(down, nullptr)) / (2 * h);
-        EXPECT_NEAR(g[j], fd, 1e-5 * std::max(1.0, std::fabs(fd))) << "variable " << j;
+        EXPECT_NEAR(g[j], fd, 1e-6 * std::max(1.0, std::fabs(fd))) << "variable " << j;
     }
 }
 
