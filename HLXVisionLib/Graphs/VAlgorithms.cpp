@@ -1,6 +1,7 @@
 #include "HLXVisionLib/Graphs/VAlgorithms.h"
 
 #include "HLXVisionLib/Arrays/VArray.h"
+#include "HLXVisionLib/Arrays/VArrayF.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Image/VCharCompressedArray.h"
 #include "HLXVisionLib/Image/VImage.h"
@@ -137,26 +138,46 @@ VContourVec VAlgorithms::trace_contour(const unsigned char* mask, int rows, int 
         int counter = 0;
         for (int y = 0; y < rows; ++y) {
             const size_t row = static_cast<size_t>(y) * cols;
+            // The part of the run of foreground pixels the scan is in: every
+            // run starts on a border already walked, whose label names the
+            // part; pixels inside the run that no walk reached belong to it.
+            double run_part = 0.0;
             for (int x = 0; x < cols; ++x) {
                 const size_t p = row + x;
-                if (mask[p] == 0)
+                if (mask[p] == 0) {
+                    run_part = 0.0;
                     continue;
+                }
+                if (l[p] > 0.0)
+                    run_part = l[p];
                 const bool upper_background = y == 0 || mask[p - cols] == 0;
                 if (l[p] == 0.0 && upper_background) {
                     ++counter;
                     l[p] = counter;
+                    run_part = counter;
                     VContour border = trace_border(mask, rows, cols, &lab, x, y, true);
                     all.push_back(border);
                     outers.push_back(border);
                     hole_lists.emplace_back();
-                } else if (y < rows - 1 && mask[p + cols] == 0 && l[p + cols] == 0.0 && counter > 0) {
+                }
+                // A pixel that starts an outer border may also sit on top of
+                // a hole (the outer walk never enters a hole): with no other
+                // pixel above it, that hole would be lost if only one of the
+                // two borders could start here.
+                if (y < rows - 1 && mask[p + cols] == 0 && l[p + cols] == 0.0 && counter > 0) {
                     if (l[p] == 0.0) {
-                        l[p] = counter;
-                        if (p > 0)
-                            l[p - 1] = counter;
+                        const double part = run_part > 0.0 ? run_part : counter;
+                        l[p] = part;
+                        // The pixel before is in the same run, except in the
+                        // first column, where it ends the row above.
+                        if (x > 0)
+                            l[p - 1] = part;
+                        run_part = part;
                     }
-                    hole_lists[static_cast<size_t>(counter) - 1].push_back(
-                        trace_border(mask, rows, cols, &lab, x, y, false));
+                    // The hole belongs to the part whose pixel bounds it.
+                    const size_t part = static_cast<size_t>(l[p]);
+                    const size_t list = part >= 1 && part <= hole_lists.size() ? part - 1 : hole_lists.size() - 1;
+                    hole_lists[list].push_back(trace_border(mask, rows, cols, &lab, x, y, false));
                 }
             }
         }
@@ -207,6 +228,74 @@ VContourVec VAlgorithms::trace_contour(const VCharCompressedArray& mask, VContou
         *labels = VCharCompressedArray(shifted, roi, mask.inq_original_bounding_box());
     }
     return all;
+}
+
+VArray VAlgorithms::infinite_feature_selection(const VArrayF& X, double alpha)
+{
+    const unsigned int n = X.inq_no_rows();
+    if (X.inq_is_empty() || X.inq_no_dims() > 2 || X.inq_no_cols() < 2) {
+        VWarn("VAlgorithms::infinite_feature_selection -- at least one feature and two samples are needed\n");
+        return VArray();
+    }
+    // Mean and spread of every feature, the spreads floored; the
+    // correlations divide by the spreads themselves (scaled ones would give
+    // "correlations" beyond 1 and a meaningless adjacency), the adjacency
+    // weighs the spreads scaled so that the largest is 1.
+    const VArrayF mean = X.inq_mean(1);
+    VArrayF sigma = X.inq_std(1, mean).inq_clip_below(1e-6f);
+    VArrayF A = X.inq_correlation_matrix(mean, sigma);
+    const float top = sigma.inq_max_all();
+    float* s = sigma.inq_data_ptr();
+    for (unsigned int i = 0; i < n; ++i)
+        s[i] /= top;
+    if (A.inq_no_rows() != n || A.inq_no_cols() != n) {
+        VWarn("VAlgorithms::infinite_feature_selection -- the correlation matrix could not be formed\n");
+        return VArray();
+    }
+    // The adjacency of the features, written over the correlations.
+    const float a = static_cast<float>(alpha);
+    float* m = A.inq_data_ptr();
+    const int rows = static_cast<int>(n);
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < rows; ++i)
+        for (int j = i; j < rows; ++j) {
+            const float rho = m[static_cast<size_t>(i) * n + j];
+            const float v = a * std::max(s[i], s[j]) + (1.0f - a) * (1.0f - std::fabs(rho));
+            m[static_cast<size_t>(i) * n + j] = v;
+            m[static_cast<size_t>(j) * n + i] = v;
+        }
+    const VArrayF eigen = A.inq_eigenvalues(2);
+    if (eigen.inq_is_empty()) {
+        VWarn("VAlgorithms::infinite_feature_selection -- the eigenvalues could not be computed\n");
+        return VArray();
+    }
+    const double lambda = eigen.inq_max_all();
+    if (!(lambda > 0.0) || !std::isfinite(lambda)) {
+        VWarn("VAlgorithms::infinite_feature_selection -- the adjacency has no positive eigenvalue\n");
+        return VArray();
+    }
+    // All paths of length one or more: (I - r A)^-1 - I with r = 0.9 / lambda.
+    const double r = 0.9 / lambda;
+    VArray M(n, n);
+    double* d = M.inq_data_ptr();
+    for (size_t k = 0; k < static_cast<size_t>(n) * n; ++k)
+        d[k] = -r * m[k];
+    for (unsigned int i = 0; i < n; ++i)
+        d[static_cast<size_t>(i) * n + i] += 1.0;
+    VArray S = M.inq_inverse();
+    if (S.inq_no_rows() != n || S.inq_no_cols() != n) {
+        VWarn("VAlgorithms::infinite_feature_selection -- the path sum could not be formed\n");
+        return VArray();
+    }
+    VArray scores(n, 1);
+    for (unsigned int i = 0; i < n; ++i) {
+        double sum = -1.0;
+        const double* row = S.inq_data_ptr() + static_cast<size_t>(i) * n;
+        for (unsigned int j = 0; j < n; ++j)
+            sum += row[j];
+        scores.inq_data_ptr()[i] = sum;
+    }
+    return scores;
 }
 
 }  // namespace HLXVisionLib

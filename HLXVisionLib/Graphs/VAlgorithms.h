@@ -18,6 +18,7 @@
 namespace HLXVisionLib {
 
 class VArray;
+class VArrayF;
 class VCharCompressedArray;
 class VImage;
 
@@ -42,10 +43,11 @@ public:
     static VArray* floyd_warshall(const VArray& A, const VArray& B);
 
     // Every border of the mask: the outer borders in scan order, then the
-    // holes grouped by the outer border started last before them. outer
-    // receives the outer borders, holes one list per outer border, labels the
-    // part label of every pixel (-1 on background next to a border); each
-    // may be null.
+    // holes grouped by the part that bounds them (the two-level hierarchy of
+    // OpenCV's RETR_CCOMP). outer receives the outer borders, holes one list
+    // per outer border, labels the part number (1, 2, ...) of every border
+    // pixel, -1 on background next to a border, 0 elsewhere; each may be
+    // null.
     static VContourVec trace_contour(const unsigned char* mask, int rows, int cols, VContourVec* outer,
                                      std::vector<VContourVec>* holes, VArray* labels);
     // The same on layer 0 of the image.
@@ -56,6 +58,14 @@ public:
     // untouched pixels) as a mask over the same boxes.
     static VContourVec trace_contour(const VCharCompressedArray& mask, VContourVec* outer,
                                      std::vector<VContourVec>* holes, VCharCompressedArray* labels);
+
+    // Infinite Feature Selection: a score per row (feature) of X, whose
+    // columns are samples, the row sums of all paths of length one or more
+    // through the features' adjacency alpha max(s_i, s_j) + (1 - alpha)
+    // (1 - |rho_ij|), s the spreads scaled to a largest of 1 and rho their
+    // correlations; paths weighted by (0.9 / largest eigenvalue)^length. Fewer
+    // than two samples warn and give an empty array.
+    static VArray infinite_feature_selection(const VArrayF& X, double alpha);
 };
 
 }  // namespace HLXVisionLib

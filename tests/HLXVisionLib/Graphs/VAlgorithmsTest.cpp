@@ -5,6 +5,7 @@
 #include "HLXVisionLib/Graphs/VAlgorithms.h"
 
 #include "HLXVisionLib/Arrays/VArray.h"
+#include "HLXVisionLib/Arrays/VArrayF.h"
 #include "HLXVisionLib/Image/VCharCompressedArray.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
@@ -17,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -277,4 +280,215 @@ TEST(VAlgorithms, TraceContourOnMaskShiftsToImageCoordinates)
     for (int r = 0; r < crop.rows; ++r)
         for (int c = 0; c < crop.cols; ++c)
             ASSERT_EQ(labels.inq(r + 45, c + 120, 0), *local_labels.inq_data_ptr(r, c) + 1.0) << r << " " << c;
+}
+
+namespace {
+
+using PixelSet = std::set<std::pair<int, int>>;
+
+PixelSet pixel_set_of(const std::vector<cv::Point>& c)
+{
+    PixelSet s;
+    for (const cv::Point& p : c)
+        s.insert({p.x, p.y});
+    return s;
+}
+
+// Our outer borders and holes against findContours' two-level hierarchy:
+// every outer border the pixel set of one of OpenCV's outer borders, every
+// hole filed under the outer border OpenCV gives as that hole's parent.
+// Border pixels are labelled per part, so a hole lists only the pixels that
+// no earlier border of its part listed (a pinhole next to the outline shares
+// pixels with it): each of our holes is OpenCV's hole less pixels that the
+// part's outer border or an earlier hole of the part holds. Returns the
+// number of holes filed under another part than OpenCV's; *shortened counts
+// the holes that left shared pixels out.
+int misfiled_holes(const cv::Mat& mask, const std::string& what, int* shortened = nullptr)
+{
+    SCOPED_TRACE(what);
+    VContourVec outer;
+    std::vector<VContourVec> holes;
+    VAlgorithms::trace_contour(image_of(mask), &outer, &holes, nullptr);
+    std::vector<std::vector<cv::Point>> contours;
+    std::vector<cv::Vec4i> hierarchy;
+    cv::findContours(mask.clone(), contours, hierarchy, cv::RETR_CCOMP, cv::CHAIN_APPROX_NONE);
+    std::map<PixelSet, std::vector<int>> cv_outer;
+    std::vector<std::pair<PixelSet, int>> cv_hole;  // pixels, parent
+    for (size_t i = 0; i < contours.size(); ++i) {
+        if (hierarchy[i][3] < 0)
+            cv_outer[pixel_set_of(contours[i])].push_back(static_cast<int>(i));
+        else
+            cv_hole.emplace_back(pixel_set_of(contours[i]), hierarchy[i][3]);
+    }
+    EXPECT_EQ(holes.size(), outer.size());
+    size_t hole_count = 0;
+    for (const VContourVec& h : holes)
+        hole_count += h.size();
+    EXPECT_EQ(hole_count, cv_hole.size());
+    int misfiled = 0;
+    std::vector<bool> used(cv_hole.size(), false);
+    for (size_t i = 0; i < outer.size() && i < holes.size(); ++i) {
+        auto o = cv_outer.find(pixel_set(outer[i]));
+        EXPECT_NE(o, cv_outer.end()) << "outer border " << i;
+        if (o == cv_outer.end())
+            continue;
+        PixelSet earlier = pixel_set(outer[i]);
+        for (const VContour& h : holes[i]) {
+            const PixelSet ours = pixel_set(h);
+            int match = -1;
+            for (size_t c = 0; c < cv_hole.size() && match < 0; ++c) {
+                if (used[c])
+                    continue;
+                const PixelSet& theirs = cv_hole[c].first;
+                bool fits = std::includes(theirs.begin(), theirs.end(), ours.begin(), ours.end());
+                for (auto q = theirs.begin(); fits && q != theirs.end(); ++q)
+                    fits = ours.count(*q) || earlier.count(*q);
+                if (fits)
+                    match = static_cast<int>(c);
+            }
+            EXPECT_GE(match, 0) << "a hole of outer border " << i << " starting at " << h.inq_point(0).x << ", "
+                                << h.inq_point(0).y;
+            earlier.insert(ours.begin(), ours.end());
+            if (match < 0)
+                continue;
+            used[static_cast<size_t>(match)] = true;
+            if (shortened && cv_hole[static_cast<size_t>(match)].first.size() != ours.size())
+                ++*shortened;
+            bool under = false;
+            for (int oi : o->second)
+                under = under || cv_hole[static_cast<size_t>(match)].second == oi;
+            misfiled += !under;
+        }
+    }
+    return misfiled;
+}
+
+// Side by side ringed parts whose holes share rows: the scan meets the left
+// ring's top, then the right ring's top, then the left ring's hole, which
+// must not go to the part started last.
+cv::Mat side_by_side_rings()
+{
+    cv::Mat m = cv::Mat::zeros(40, 60, CV_8UC1);
+    cv::rectangle(m, cv::Rect(2, 2, 20, 30), 255, cv::FILLED);
+    cv::rectangle(m, cv::Rect(6, 16, 8, 10), 0, cv::FILLED);
+    cv::rectangle(m, cv::Rect(30, 8, 20, 24), 255, cv::FILLED);
+    cv::rectangle(m, cv::Rect(34, 12, 8, 14), 0, cv::FILLED);
+    return m;
+}
+
+}  // namespace
+
+TEST(VAlgorithms, TraceContourFilesEveryHoleUnderThePartThatBoundsIt)
+{
+    const cv::Mat rings = side_by_side_rings();
+    EXPECT_EQ(misfiled_holes(rings, "side by side rings"), 0);
+    VContourVec outer;
+    std::vector<VContourVec> holes;
+    VAlgorithms::trace_contour(image_of(rings), &outer, &holes, nullptr);
+    ASSERT_EQ(outer.size(), 2u);
+    ASSERT_EQ(holes[0].size(), 1u);
+    ASSERT_EQ(holes[1].size(), 1u);
+    // The left ring is met first; its hole's top border runs at row 15.
+    EXPECT_EQ(outer[0].inq_point(0), VPoint2D(2, 2));
+    EXPECT_EQ(pixel_set(holes[0][0]).count({6, 15}), 1u);
+    EXPECT_EQ(pixel_set(holes[1][0]).count({34, 11}), 1u);
+
+    for (unsigned int seed = 1; seed <= 25; ++seed)
+        EXPECT_EQ(misfiled_holes(random_blobs(seed, 60 + seed, 90), "seed " + std::to_string(seed)), 0);
+}
+
+TEST(VAlgorithms, TraceContourMatchesFindContoursOnTextAndHorse)
+{
+    const cv::Mat text = visiontest::skimage_mask("bw_text.png", 128, true);
+    const cv::Mat horse = visiontest::skimage_mask("horse.png", 128, true);
+    if (text.empty() || horse.empty())
+        GTEST_SKIP() << "scikit-image's data folder is not installed";
+    expect_borders_like_opencv(text, "text");
+    int shortened = 0;
+    EXPECT_EQ(misfiled_holes(text, "text", &shortened), 0);
+    EXPECT_EQ(misfiled_holes(horse, "horse", &shortened), 0);
+    RecordProperty("holes_sharing_pixels_with_an_earlier_border", shortened);
+}
+
+TEST(VAlgorithms, TraceContourHoleAtTheLeftEdgeLabelsOnlyItsOwnPixel)
+{
+    // A hole whose border starts in column 0 must not label the last pixel
+    // of the row above.
+    for (unsigned int seed = 1; seed <= 200; ++seed) {
+        std::mt19937 rng(seed);
+        std::bernoulli_distribution on(0.6);
+        cv::Mat m(12, 9, CV_8UC1);
+        for (int r = 0; r < m.rows; ++r)
+            for (int c = 0; c < m.cols; ++c)
+                m.at<unsigned char>(r, c) = on(rng) ? 255 : 0;
+        VArray labels;
+        VAlgorithms::trace_contour(image_of(m), nullptr, nullptr, &labels);
+        // Speckle full of pinholes and parts touching the frame: still
+        // OpenCV's borders, each hole under its own part.
+        expect_borders_like_opencv(m, "speckle " + std::to_string(seed));
+        EXPECT_EQ(misfiled_holes(m, "speckle " + std::to_string(seed)), 0);
+        for (int r = 0; r < m.rows; ++r)
+            for (int c = 0; c < m.cols; ++c)
+                if (m.at<unsigned char>(r, c) == 0) {
+                    ASSERT_LE(*labels.inq_data_ptr(r, c), 0.0) << "background pixel " << c << ", " << r << " seed " << seed;
+                }
+    }
+}
+
+TEST(VAlgorithms, InfiniteFeatureSelectionMatchesNumpy)
+{
+    if (!arraytest::have_numpy())
+        GTEST_SKIP() << "no Python with numpy";
+    std::mt19937 rng(5);
+    std::normal_distribution<double> g(0.0, 1.0);
+    const unsigned int n = 7, N = 60;
+    VArray X(n, N);
+    for (unsigned int j = 0; j < N; ++j) {
+        const double base = g(rng);
+        for (unsigned int i = 0; i < n; ++i)
+            *X.inq_data_ptr(i, j) = (i < 3 ? base * (i + 1) : 0.0) + g(rng) * (0.5 + 0.4 * i);
+    }
+    // Float elements, as the ranking reads them.
+    const VArrayF Xf(X);
+    const VArray Xd(Xf);
+    const arraytest::NumpyResult ref = arraytest::numpy_run(R"(
+X = A[0].astype(np.float32)
+for alpha in (0.5, 0.2):
+    mu = X.mean(axis=1, dtype=np.float64)
+    sd = np.sqrt(((X.astype(np.float64) - mu[:, None]) ** 2).mean(axis=1)).astype(np.float32)
+    sd = np.maximum(sd, np.float32(1e-6))
+    C = X - mu.astype(np.float32)[:, None]
+    rho = (C @ C.T) / (np.outer(sd, sd) * np.float32(X.shape[1] - 1))
+    sd = sd / sd.max()
+    a = alpha * np.maximum(sd[:, None], sd[None, :]) + (1 - alpha) * (1 - np.abs(rho))
+    lam = np.linalg.eigvalsh(a.astype(np.float64)).max()
+    r = 0.9 / lam
+    S = np.linalg.inv(np.eye(len(sd)) - r * a.astype(np.float64)) - np.eye(len(sd))
+    out(S.sum(axis=1))
+)",
+                                                            {Xd});
+    ASSERT_TRUE(ref.ok) << ref.error;
+    ASSERT_EQ(ref.rows.size(), 2u);
+    int k = 0;
+    for (double alpha : {0.5, 0.2}) {
+        const VArray scores = VAlgorithms::infinite_feature_selection(Xf, alpha);
+        ASSERT_EQ(scores.inq_no_rows(), n);
+        ASSERT_EQ(scores.inq_no_cols(), 1u);
+        for (unsigned int i = 0; i < n; ++i)
+            EXPECT_NEAR(scores.inq_data_ptr()[i], ref.rows[k][i], 1e-4 * std::fabs(ref.rows[k][i])) << alpha << " " << i;
+        ++k;
+    }
+
+    visiontest::Messages m;
+    EXPECT_TRUE(VAlgorithms::infinite_feature_selection(VArrayF(), 0.5).inq_is_empty());
+    EXPECT_TRUE(VAlgorithms::infinite_feature_selection(VArrayF(VArray(3, 1)), 0.5).inq_is_empty());
+    EXPECT_EQ(m.count(), 2u);
+    // Constant features: every spread floored to the same value, every
+    // correlation 0; the scores are equal and finite.
+    const VArray flat = VAlgorithms::infinite_feature_selection(VArrayF(VArray::ones_array(3, 5)), 0.5);
+    ASSERT_EQ(flat.inq_no_rows(), 3u);
+    for (unsigned int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(std::isfinite(flat.inq_data_ptr()[i]));
+        EXPECT_NEAR(flat.inq_data_ptr()[i], flat.inq_data_ptr()[0], 1e-9);
+    }
 }
