@@ -1,22 +1,30 @@
 // Reads arbitrary bytes as an XML document and hands its root and first
 // children to every reader of the table below, then uses what was read
 // once: the 3-D transforms map points and arrays, compose, invert and write
-// their parameters back. Shared by the libFuzzer harness and the regression
-// test over its corpus; further readers join the table. Any inconsistency
-// aborts.
+// their parameters back; the search controller, a tunable object's
+// parameter list and a single searchable parameter write and read back the
+// same and drive a short search (whose log goes to the working directory).
+// Shared by the libFuzzer harness and the regression test over its corpus;
+// further readers join the table. Any inconsistency aborts.
 #pragma once
 
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
 #include "HLXVisionLib/InputOutput/VXmlNode.h"
+#include "HLXVisionLib/Optimisation/VOptControl.h"
+#include "HLXVisionLib/Optimisation/VOptObject.h"
+#include "HLXVisionLib/Optimisation/VOptParam.h"
 #include "HLXVisionLib/Transforms/VTransform3DEuc.h"
 #include "HLXVisionLib/Transforms/VTransform3DRot.h"
 
 #include <QtGlobal>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace fuzz_opt_xml_detail {
@@ -72,12 +80,127 @@ inline void read_euclidean(const VXmlNode& node)
     (void)e.to_quat_trans();
 }
 
+inline void check_that(bool ok)
+{
+    check(ok, "a search form read back differently or left its ranges");
+}
+
+inline bool same_number(double a, double b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+inline void check_same(const VOptParam& a, const VOptParam& b)
+{
+    check_that(a.inq_name() == b.inq_name());
+    check_that(a.inq_quant_flag() == b.inq_quant_flag());
+    check_that(a.inq_no_values() == b.inq_no_values());
+    check_that(a.inq_values().size() == b.inq_values().size());
+    for (size_t i = 0; i < a.inq_values().size(); ++i)
+        check_that(same_number(a.inq_values()[i], b.inq_values()[i]));
+    check_that(a.inq_text_values() == b.inq_text_values());
+    check_that(a.inq_state() == b.inq_state());
+}
+
+// An object holding parameters read from XML; it accepts every state whose
+// first position is odd, so that searches meet refusals too.
+class Held : public VOptObject
+{
+public:
+    VString inq_opt_object_name() override { return opt_object_name; }
+    unsigned int inq_opt_no_params() override { return static_cast<unsigned int>(opt_params.size()); }
+    bool inq_opt_parameter_set_valid() override { return opt_params.empty() || opt_params[0].inq_state() % 2 == 1; }
+};
+
+// A short search over the object: every accepted state lies inside the
+// parameters' ranges, and the search ends within its limit.
+inline void short_search(VOptControl& control, const std::shared_ptr<Held>& object)
+{
+    control.set_max_iterations(std::min(control.inq_max_iterations(), 40u));
+    check_that(control.store_opt_object(object));
+    bool ok = control.inq_first_state();
+    unsigned int rounds = 0;
+    while (ok && !control.finished()) {
+        for (const VOptParam& p : object->opt_params)
+            check_that(p.inq_state() >= 1 && p.inq_state() <= p.inq_no_values());
+        ok = control.inq_next_state(static_cast<double>(rounds % 7));
+        check_that(++rounds <= 2000);
+    }
+    check_that(control.inq_iteration() <= control.inq_max_iterations() + 1 || !ok);
+}
+
+inline void read_controller(const VXmlNode& node)
+{
+    VOptControl c;
+    if (!c.read_from_xml(node))
+        return;
+    VXmlDoc doc;
+    VXmlDoc holder;
+    holder.set_root(c.write_to_xml(doc));
+    VOptControl again;
+    check_that(again.read_from_xml(holder.inq_root()));
+    check_that(again.inq_method() == c.inq_method());
+    check_that(again.inq_start_from_initial_values() == c.inq_start_from_initial_values());
+    check_that(again.inq_max_iterations() == c.inq_max_iterations());
+    auto object = std::make_shared<Held>();
+    object->opt_object_name = "held";
+    object->opt_params.resize(2);
+    object->opt_params[0].initialise("a", 1.0, 5.0, 1.0, 2.0);
+    object->opt_params[1].initialise("b", std::vector<VString>{"x", "y", "z"}, VString("y"));
+    object->no_opt_params = 2;
+    short_search(c, object);
+}
+
+inline void read_object(const VXmlNode& node)
+{
+    auto object = std::make_shared<Held>();
+    if (!object->read_opt_from_xml(node))
+        return;
+    check_that(object->opt_params.size() == object->no_opt_params);
+    VXmlDoc doc;
+    VXmlDoc holder;
+    holder.set_root(object->write_opt_to_xml(doc));
+    auto again = std::make_shared<Held>();
+    check_that(again->read_opt_from_xml(holder.inq_root()));
+    check_that(again->opt_params.size() == object->opt_params.size());
+    for (size_t i = 0; i < object->opt_params.size(); ++i)
+        check_same(object->opt_params[i], again->opt_params[i]);
+    if (object->opt_params.empty())
+        return;
+    VOptControl c;
+    c.set_method(VOptControl::BRUTE, false);
+    short_search(c, object);
+}
+
+inline void read_parameter(const VXmlNode& node)
+{
+    VOptParam p;
+    if (!p.read_opt_from_xml(node))
+        return;
+    VXmlDoc doc;
+    VXmlDoc holder;
+    holder.set_root(p.write_opt_to_xml(doc));
+    VOptParam again;
+    check_that(again.read_opt_from_xml(holder.inq_root()));
+    check_same(p, again);
+    const unsigned int n = std::min(p.inq_no_values(), 64u);
+    for (unsigned int k = 1; k <= n; ++k) {
+        check_that(p.set_state_from_opt(k));
+        double d = 0.0;
+        VString s;
+        p.inq_current_val(&d);
+        check_that(p.inq_current_val(&s) || p.inq_current_val_as_string().inq_is_empty());
+    }
+    p.inq_opt_initial_state();
+}
+
 using Reader = void (*)(const VXmlNode&);
 
 // Every reader the harness drives, in order.
 inline const std::vector<Reader>& readers()
 {
-    static const std::vector<Reader> table{read_rotation, read_euclidean};
+    static const std::vector<Reader> table{read_rotation, read_euclidean, read_controller, read_object,
+                                          read_parameter};
     return table;
 }
 

@@ -1,0 +1,25 @@
+// VOptMethodConst: one state, drawn at random when started from scratch,
+// proposed again and again; the iteration limit ends the search.
+#pragma once
+
+#include "HLXVisionLib/Optimisation/VOptMethodBase.h"
+
+namespace HLXVisionLib {
+
+class VOptMethodConst : public VOptMethodBase
+{
+public:
+    VOptMethodConst(Variable* variables, int n, VString log_path) : VOptMethodBase(variables, n, log_path) {}
+
+    int progress() override { return 0; }
+    void initialise(bool from_scratch) override
+    {
+        if (from_scratch)
+            draw_all();
+    }
+    void update_variables(double) override {}
+    // Redraws every variable.
+    void set_random() { draw_all(); }
+};
+
+}  // namespace HLXVisionLib
