@@ -1,10 +1,12 @@
 // Feeds arbitrary bytes to the array readers: the array file (read,
-// read_as_float, load_binary), the stream form of the array, the point and
-// the rectangle, and delimited text. Shared by the three libFuzzer harnesses
+// read_as_float, load_binary; of the double, float and int arrays), the
+// stream form of the array, the point and the rectangle, and delimited text. Shared by the three libFuzzer harnesses
 // and the regression test over their corpora. Any inconsistency aborts.
 #pragma once
 
 #include "HLXVisionLib/Arrays/VArray.h"
+#include "HLXVisionLib/Arrays/VArrayF.h"
+#include "HLXVisionLib/Arrays/VArrayInt.h"
 #include "HLXVisionLib/Base/VString.h"
 #include "HLXVisionLib/Geometry/VPoint2D.h"
 #include "HLXVisionLib/Geometry/VRect.h"
@@ -108,6 +110,47 @@ inline void file_one(const uint8_t* data, size_t size, const std::string& path)
     }
 }
 
+// The float and int arrays read the same file with their own header (one
+// count and inq_max_no_dims() dimensions) and 4-byte elements; what they
+// read writes back as the bytes it came from.
+template <class A>
+void typed_file_one(const uint8_t* data, size_t size, const std::string& path)
+{
+    const long long header = 4 + 4LL * A().inq_max_no_dims();
+    A before;
+    before.zeros(2, 2, 1);
+    for (int how = 0; how < 2; ++how) {
+        A a;
+        a = before;
+        bool ok;
+        if (how == 0) {
+            VFile f(VString(path.c_str()), VFile::READ);
+            ok = a.read(&f);
+        } else {
+            ok = a.load_binary(VString(path.c_str()));
+        }
+        if (!ok) {
+            check(a.inq_is_empty() || a == before);
+            continue;
+        }
+        long long product = 1;
+        for (unsigned int i = 0; i < a.inq_max_no_dims(); ++i)
+            product *= a.inq_dims(i);
+        check(static_cast<long long>(a.inq_no_elements()) == product);
+        check(header + static_cast<long long>(a.inq_no_elements()) * 4 <= static_cast<long long>(size));
+        const std::string copy = path + ".typed";
+        check(a.save_binary(VString(copy.c_str()), true));
+        FILE* c = std::fopen(copy.c_str(), "rb");
+        check(c != nullptr);
+        std::string bytes(static_cast<size_t>(header) + static_cast<size_t>(a.inq_no_elements()) * 4, '\0');
+        check(std::fread(&bytes[0], 1, bytes.size(), c) == bytes.size());
+        check(std::fgetc(c) == EOF);
+        std::fclose(c);
+        std::remove(copy.c_str());
+        check(std::memcmp(bytes.data(), data, bytes.size()) == 0);
+    }
+}
+
 inline void stream_one(const uint8_t* data, size_t size)
 {
     const ZData bytes(data, static_cast<int>(size));
@@ -157,6 +200,8 @@ inline QtMessageHandler fuzz_arrays_silence()
 inline void fuzz_array_file_one(const uint8_t* data, size_t size, const std::string& path)
 {
     fuzz_arrays_detail::file_one(data, size, path);
+    fuzz_arrays_detail::typed_file_one<HLXVisionLib::VArrayF>(data, size, path);
+    fuzz_arrays_detail::typed_file_one<HLXVisionLib::VArrayInt>(data, size, path);
 }
 
 inline void fuzz_array_stream_one(const uint8_t* data, size_t size)

@@ -8,22 +8,30 @@
 #pragma once
 
 #include "HLXVisionLib/Arrays/VArrayMatrixBase.h"
+#include "HLXVisionLib/Geometry/VImageClipType.h"
 
 #include <QVector>
 
 #include <set>
 #include <vector>
 
+class QImage;
+class QPixmap;
+class ZGeneralPixelMap;
 class ZMatrix;
+class ZPixelMap;
 class ZRStream;
 class ZWStream;
 
 namespace HLXVisionLib {
 
+class VArrayInt;
+class VImage;
 class VPoint2D;
 class VPoint2DVec;
 class VPoint3D;
 class VIntrinsic;
+class VQuad;
 class VRect;
 class VRgb;
 class VRotation3DQuat;
@@ -95,6 +103,15 @@ public:
     explicit VArray(QVector<double> values);
     explicit VArray(cv::Mat& mat);
     explicit VArray(const ZMatrix& m);
+    // The map's picture, rows flipped into top-down order.
+    explicit VArray(const ZPixelMap& map);
+    explicit VArray(const ZGeneralPixelMap& map);
+    // The image's picture; a format the conversion refuses warns and gives
+    // an empty array (every dimension 0).
+    explicit VArray(const QImage& image);
+    explicit VArray(const QPixmap& pixmap);
+    // load_image(path) into an array with every dimension 0.
+    explicit VArray(const VString& path);
     ~VArray() override;
 
     // --- Lifecycle slots ----------------------------------------------------
@@ -257,6 +274,78 @@ public:
     // empty.
     void read_from_stream(ZRStream& stream);
     static VArray dlm_read(const VString& path, const VString& delimiter, bool flag);
+
+    // --- Images ------------------------------------------------------------------
+    // QPixmap::fromImage(to_q_image(scale)); on the GUI thread only.
+    QPixmap to_q_pixmap(bool scale) const;
+    bool from_q_pixmap(const QPixmap& pixmap);
+    // Bytes of each value clamped to 0..255 and truncated: three layers
+    // each from itself, any other count from the first layer.
+    VImage to_viewable_image() const;
+    // A ".jpg" or ".jpeg" file through the core JPEG reader; other
+    // extensions, missing or unreadable files warn and give false.
+    bool load_jpg_image_z(const VString& path);
+    // The formats QImage can write, one a line on standard output.
+    static void print_qt_image_formats();
+
+    // --- Image operations ------------------------------------------------------------
+    // A one-layer array is x along the columns, y along the rows; three
+    // layers are red, green and blue. The in-place forms take the query's
+    // result, so after a refusal this array is empty.
+    // floor(0.2989 R + 0.587 G + 0.114 B) (the _z forms 0.3, 0.6, 0.1); a
+    // one-layer array is copied, other layer counts warn and give an empty
+    // array. The in-place forms return whether the result is grey.
+    VArray inq_rgb_to_gray() const;
+    bool rgb_to_gray();
+    VArray inq_rgb_to_gray_z() const;
+    bool rgb_to_gray_z();
+    // Three copies of a grey image's layer; the in-place form returns
+    // whether the result is empty (the conversion failed).
+    VArray inq_gray_to_rgb() const;
+    bool gray_to_rgb();
+    VArray inq_flip_x() const;
+    VArray inq_flip_y() const;
+    // The affine warp (bilinear, 0 outside) from the image's rectangle onto
+    // VRect(columns * f, rows * f), or VRect(width, height): VCeil of each
+    // side in pixels. A factor of exactly 1 copies.
+    VArray inq_resize(double factor) const;
+    void resize(double factor);
+    VArray inq_resize(double width, double height) const;
+    void resize(double width, double height);
+    // Exactly rows x cols: the image scaled to fit, centred on the
+    // background colour (grey images on its red component).
+    VArray inq_resize(unsigned int cols, unsigned int rows, VRgb background) const;
+    void resize(unsigned int cols, unsigned int rows, VRgb background);
+    // The turn by angle radians about the image centre, framed by clip: 0
+    // the image's own rectangle, 1 the box around the turned picture, 2 the
+    // largest upright box inside it.
+    VArray inq_rotate(double angle, VImageClipType clip) const;
+    void rotate(double angle, VImageClipType clip);
+    // Exact turns (through single precision) for degrees truncating to 0,
+    // 90, +-180, 270 or -90; other angles through inq_rotate(.., clip 1).
+    VArray inq_rotate_fast(double degrees) const;
+    void rotate_fast(double degrees);
+    // The image over the external (1) or internal (2) upright box of rect;
+    // clip 0 warns and gives an empty array.
+    VArray inq_clip_to_rect(const VRect& rect, VImageClipType clip) const;
+    // An upright rect copied (bounds truncated, 0 outside the image); a
+    // turned one resampled upright.
+    VArray inq_cut_out_rect(const VRect& rect) const;
+    // The quad's points 1 to 4 mapped onto the top-left, top-right,
+    // bottom-right and bottom-left corners of a width x height image.
+    VArray inq_cut_out_quad(const VQuad& quad, int width, int height) const;
+    // log(1 / (S / (columns * rows) + 1)) with S the sum of the squared
+    // central differences over the interior of layer 0: 0 when flat, more
+    // negative the sharper. Fewer than three rows or columns give 0.
+    double inq_blur_measure() const;
+    // One matrix per distinct label of ids, holding this matrix's columns of
+    // that label in order; ids must have one entry per column.
+    std::vector<VArray> inq_ids_to_vector(const VArray& ids) const;
+    // The box spanned by the first and last rows and columns holding a
+    // non-zero element in any layer; VRect(0, 0) when there is none.
+    VRect inq_nonzero_rect() const;
+    // 1 x n: the storage indices of the non-zero elements, increasing.
+    VArray inq_non_zero_indices_1d() const;
 
     // --- Matrix-library conversions ---------------------------------------------
     cv::Mat to_cv_mat_uchar() const;
@@ -447,6 +536,7 @@ public:
     void rows_cols(const VArray& row_mask, const VArray& col_mask);
     VArray inq_stacks(const VArray& mask) const;
     VArray inq_cols_by_index(const VArray& idx) const;
+    VArray inq_cols_by_index(const VArrayInt& idx) const;
     VArray inq_rows_by_index(const VArray& idx) const;
     VArray inq_cols_random(unsigned int n) const;
     VArray inq_closest_columns(const VArray& v, unsigned int k) const;

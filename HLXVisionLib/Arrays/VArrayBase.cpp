@@ -1,10 +1,15 @@
 #include "HLXVisionLib/Arrays/VArrayBase.h"
 
+#include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Arrays/VArrayBase_internal.h"
+#include "HLXVisionLib/Arrays/VArrayF.h"
+#include "HLXVisionLib/Arrays/VArrayInt.h"
 #include "HLXVisionLib/Base/VMathFunctions.h"
+#include "HLXVisionLib/Base/VString.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Geometry/VPoint2D.h"
 #include "HLXVisionLib/Geometry/VRect.h"
+#include "HLXVisionLib/Image/VImage.h"
 
 #include <algorithm>
 #include <cstring>
@@ -423,6 +428,39 @@ VArrayBase& VArrayBase::operator=(const VArrayBase& other)
     default: break;
     }
     return *this;
+}
+
+std::unique_ptr<VArrayBase> VArrayBase::clone() const
+{
+    switch (inq_type()) {
+    case 'd': return std::make_unique<VArray>(*this);
+    case 'f': return std::make_unique<VArrayF>(*this);
+    case 'i': return std::make_unique<VArrayInt>(*this);
+    case 'c': return std::make_unique<VImage>(*this);
+    default: VWarn("VArrayBase::clone - Unrecognised type\n"); return nullptr;
+    }
+}
+
+std::unique_ptr<VArrayBase> VArrayBase::new_instance(const VString& type_name)
+{
+    const VString name = type_name.inq_lower_case();
+    if (name == VString("double"))
+        return std::make_unique<VArray>();
+    if (name == VString("float"))
+        return std::make_unique<VArrayF>();
+    if (name == VString("int"))
+        return std::make_unique<VArrayInt>();
+    if (name == VString("unsigned_char"))
+        return std::make_unique<VImage>();
+    return nullptr;
+}
+
+std::unique_ptr<VArrayBase> VArrayBase::new_instance(const VString& type_name, const VArrayBase& source)
+{
+    std::unique_ptr<VArrayBase> made = new_instance(type_name);
+    if (made)
+        made->copy(source);
+    return made;
 }
 
 }  // namespace HLXVisionLib

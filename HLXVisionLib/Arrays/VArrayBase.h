@@ -9,6 +9,7 @@
 // Sizes and indices are passed rows first: (rows, columns, layers).
 #pragma once
 
+#include <memory>
 #include <vector>
 
 namespace cv {
@@ -22,6 +23,7 @@ class ZPixelMap;
 namespace HLXVisionLib {
 
 class VFile;
+class VImage;
 class VPoint2D;
 class VRect;
 class VString;
@@ -149,6 +151,18 @@ public:
     // missing file, an unreadable picture, a format the conversion refuses
     // and a reader's exception all warn and give false.
     virtual bool load_image(const VString& path);
+    // The largest picture, in pixels, that load_image decodes through Qt
+    // (process-wide; the core readers keep limits of their own). Larger
+    // pictures are refused from their header before any pixel memory is
+    // taken.
+    static void s_set_max_image_pixels(long long n);
+    static long long s_inq_max_image_pixels();
+    // The byte image times factor at this array's own strides: in double,
+    // in single precision (factor rounded to float), (int) factor times the
+    // byte for ints and the low eight bits of that for bytes. An array
+    // smaller than the image in rows, columns or layers is reshaped to it;
+    // elements outside the image keep their values.
+    virtual void from_vimage(const VImage& image, double factor);
 
     // --- Typed element operations ------------------------------------------
     // Column col (row row) of layer 0 from values' storage order, converted.
@@ -187,6 +201,13 @@ public:
     // This array becomes other converted into its own element type.
     void copy(const VArrayBase& other);
     VArrayBase& operator=(const VArrayBase& other);
+    // A deep copy of this array in its own class.
+    std::unique_ptr<VArrayBase> clone() const;
+    // A new empty array of the class named (lower-cased): "double",
+    // "float", "int" or "unsigned_char"; any other name gives null.
+    static std::unique_ptr<VArrayBase> new_instance(const VString& type_name);
+    // The same, with source converted into it.
+    static std::unique_ptr<VArrayBase> new_instance(const VString& type_name, const VArrayBase& source);
 
     // Largest element count a reader accepts from a file or stream.
     static constexpr long long s_max_read_elements = 0x7fffffffLL;

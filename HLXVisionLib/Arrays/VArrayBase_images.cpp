@@ -5,6 +5,7 @@
 #include "HLXVisionLib/Arrays/VArrayBase_internal.h"
 #include "HLXVisionLib/Base/VString.h"
 #include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Image/VImage.h"
 #include "HLXVisionLib/InputOutput/VFile.h"
 #include "ZLibrary/Core/ZException.h"
 #include "ZLibrary/Core/ZFileLocation.h"
@@ -19,9 +20,12 @@
 #include "ZLibrary/Image/ZTiffImageWriter.h"
 
 #include <QImage>
+#include <QImageReader>
+#include <QSize>
 #include <QVector>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -38,25 +42,32 @@ using array_detail::with_elements;
 
 namespace {
 
-// The 8-bit value of one element for a Qt image: with scale (v - min) * 255
-// / max in double, truncated, its low eight bits (a zero maximum saturates
-// instead of dividing into undefined casts); without it v clamped to 0..255
-// and truncated. Bytes are taken as they are.
+// The level of one element for a Qt image, before Qt sees it: with scale
+// (v - min) * 255 / max in double, truncated (the divisor is 1 when the
+// maximum is 0 or negative, so an all-zero or all-negative array gives
+// defined levels); without it v clamped to 0..255 and truncated. Bytes are
+// taken as they are. The scaled level may lie outside 0..255: colour
+// pixels keep its low eight bits, grey pixels refuse it.
 template <typename T>
-unsigned char q_image_value(T v, double lo, double hi, bool scale)
+int q_image_level(T v, double lo, double hi, bool scale)
 {
     if constexpr (std::is_same<T, unsigned char>::value) {
         return v;
     } else {
         const double d = static_cast<double>(v);
         if (scale)
-            return static_cast<unsigned char>(static_cast<uint32_t>(trunc_to_int((d - lo) * 255.0 / hi)) & 0xffu);
+            return trunc_to_int((d - lo) * 255.0 / (hi > 0.0 ? hi : 1.0));
         if (!(d >= 0.0))
             return 0;
         if (d > 255.0)
             return 255;
-        return static_cast<unsigned char>(d);
+        return static_cast<int>(d);
     }
+}
+
+inline int low_byte(int level)
+{
+    return static_cast<int>(static_cast<uint32_t>(level) & 0xffu);
 }
 
 template <typename T>
@@ -76,6 +87,8 @@ void min_max_of(const T* p, size_t n, double* lo, double* hi)
     *lo = static_cast<double>(a);
     *hi = static_cast<double>(b);
 }
+
+std::atomic<long long> s_max_image_pixels{1LL << 28};
 
 VString exception_text(const ZException& e)
 {
@@ -318,24 +331,35 @@ QImage VArrayBase::to_q_image(bool scale) const
             min_max_of(p, inq_no_elements(), &lo, &hi);
         if (layers == 3) {
             image = QImage(cols, rows, QImage::Format_RGB32);
+            if (image.isNull())
+                return;
             for (int r = 0; r < rows; ++r) {
                 QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(r));
                 const auto* src = p + static_cast<size_t>(r) * cols;
                 for (int c = 0; c < cols; ++c)
-                    line[c] = qRgb(q_image_value(src[c], lo, hi, scale), q_image_value(src[c + plane], lo, hi, scale),
-                                   q_image_value(src[c + 2 * plane], lo, hi, scale));
+                    line[c] = qRgb(low_byte(q_image_level(src[c], lo, hi, scale)),
+                                   low_byte(q_image_level(src[c + plane], lo, hi, scale)),
+                                   low_byte(q_image_level(src[c + 2 * plane], lo, hi, scale)));
             }
         } else {
             image = QImage(cols, rows, QImage::Format_Indexed8);
+            if (image.isNull())
+                return;
             QVector<QRgb> table(256);
             for (int i = 0; i < 256; ++i)
                 table[i] = qRgba(i, i, i, 255);
             image.setColorTable(table);
+            // A level Qt refuses as an index leaves its pixel at index 0,
+            // never at whatever the new image's memory held.
+            image.fill(0);
             for (int r = 0; r < rows; ++r) {
                 uchar* line = image.scanLine(r);
                 const auto* src = p + static_cast<size_t>(r) * cols;
-                for (int c = 0; c < cols; ++c)
-                    line[c] = q_image_value(src[c], lo, hi, scale);
+                for (int c = 0; c < cols; ++c) {
+                    const int level = q_image_level(src[c], lo, hi, scale);
+                    if (level >= 0 && level <= 255)
+                        line[c] = static_cast<uchar>(level);
+                }
             }
         }
     });
@@ -393,6 +417,43 @@ bool VArrayBase::from_q_image(const QImage& source)
     return false;
 }
 
+void VArrayBase::from_vimage(const VImage& image, double factor)
+{
+    const unsigned int cols = image.inq_no_cols(), rows = image.inq_no_rows(), layers = image.inq_no_layers();
+    if (image.inq_is_empty())
+        return;
+    if (inq_no_layers() < layers || inq_no_rows() < rows || inq_no_cols() < cols)
+        create(rows, cols, layers);
+    const unsigned char* src = static_cast<const unsigned char*>(image.inq_void_ptr());
+    const size_t own_cols = inq_no_cols(), own_rows = inq_no_rows();
+    with_elements(*this, [&](auto* p) {
+        using T = element_t<decltype(p)>;
+        // The factor once in the element type's arithmetic: a float, or an
+        // int truncated (NaN as 0, saturated beyond the int range); int
+        // products wrap as the int arrays' arithmetic does.
+        const float ffactor = static_cast<float>(factor);
+        const int ifactor = trunc_to_int(factor);
+        for (unsigned int l = 0; l < layers; ++l)
+            for (unsigned int r = 0; r < rows; ++r) {
+                const unsigned char* s = src + (static_cast<size_t>(l) * rows + r) * cols;
+                T* d = p + (static_cast<size_t>(l) * own_rows + r) * own_cols;
+                for (unsigned int c = 0; c < cols; ++c) {
+                    if constexpr (std::is_same<T, double>::value) {
+                        d[c] = factor * s[c];
+                    } else if constexpr (std::is_same<T, float>::value) {
+                        d[c] = ffactor * static_cast<float>(s[c]);
+                    } else {
+                        const uint32_t product = static_cast<uint32_t>(ifactor) * static_cast<uint32_t>(s[c]);
+                        if constexpr (std::is_same<T, int>::value)
+                            d[c] = static_cast<int>(product);
+                        else
+                            d[c] = static_cast<unsigned char>(product & 0xffu);
+                    }
+                }
+            }
+    });
+}
+
 bool VArrayBase::save_image(const VString& path, bool scale) const
 {
     const unsigned int layers = inq_no_layers();
@@ -430,6 +491,16 @@ bool VArrayBase::save_image(const VString& path, bool scale) const
     return true;
 }
 
+void VArrayBase::s_set_max_image_pixels(long long n)
+{
+    s_max_image_pixels = n;
+}
+
+long long VArrayBase::s_inq_max_image_pixels()
+{
+    return s_max_image_pixels;
+}
+
 bool VArrayBase::load_image(const VString& path)
 {
     if (!VFile::exists(path)) {
@@ -465,8 +536,14 @@ bool VArrayBase::load_image(const VString& path)
         const QString extension = VFile::inq_extension(path).to_q_string();
         if (extension == "dat" || extension == "DAT" || extension == "bin" || extension == "BIN")
             return load_binary(path);
+        QImageReader reader(path.to_q_string());
+        const QSize size = reader.size();
+        if (size.isValid() && static_cast<long long>(size.width()) * size.height() > s_inq_max_image_pixels()) {
+            VWarn("VArrayBase::load_image - image of %d x %d pixels is too large\n", size.width(), size.height());
+            return false;
+        }
         QImage image;
-        if (!image.load(path.to_q_string())) {
+        if (!reader.read(&image)) {
             VWarn("VArrayBase::load_image - could not load image\n");
             return false;
         }

@@ -1,7 +1,10 @@
 #include "HLXVisionLib/Arrays/VArrayMatrixBase.h"
 
+#include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Arrays/VArrayBase_internal.h"
+#include "HLXVisionLib/Arrays/VArrayF.h"
 #include "HLXVisionLib/Base/VMathFunctions.h"
+#include "HLXVisionLib/Base/VString.h"
 #include "HLXVisionLib/Base/VWarn.h"
 
 #include <Eigen/Dense>
@@ -459,6 +462,36 @@ std::unique_ptr<VArrayMatrixBase> VArrayMatrixBase::convert_from(std::unique_ptr
         taken.release();
         return std::unique_ptr<VArrayMatrixBase>(m);
     }
+    return nullptr;
+}
+
+std::unique_ptr<VArrayMatrixBase> VArrayMatrixBase::new_instance(const VString& type_name)
+{
+    const VString name = type_name.inq_lower_case();
+    if (name == VString("double"))
+        return std::make_unique<VArray>();
+    if (name == VString("float"))
+        return std::make_unique<VArrayF>();
+    return nullptr;
+}
+
+std::unique_ptr<VArrayMatrixBase> VArrayMatrixBase::new_instance(const VString& type_name, int rows, int cols,
+                                                                 int layers)
+{
+    // Sizes that are negative or whose product exceeds what an array can
+    // count are refused before anything is allocated.
+    if (rows < 0 || cols < 0 || layers < 0 ||
+        static_cast<long long>(rows) * cols * layers > VArrayBase::s_max_read_elements) {
+        VWarn("VArrayMatrixBase::new_instance -- sizes %d x %d x %d are not valid\n", rows, cols, layers);
+        return nullptr;
+    }
+    const VString name = type_name.inq_lower_case();
+    const unsigned int r = static_cast<unsigned int>(rows), c = static_cast<unsigned int>(cols),
+                       l = static_cast<unsigned int>(layers);
+    if (name == VString("double"))
+        return std::make_unique<VArray>(r, c, l);
+    if (name == VString("float"))
+        return std::make_unique<VArrayF>(r, c, l);
     return nullptr;
 }
 

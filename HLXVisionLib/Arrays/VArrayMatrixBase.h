@@ -53,6 +53,11 @@ public:
     // Takes the array out of *p; a matrix array is returned, any other is
     // destroyed and null returned.
     static std::unique_ptr<VArrayMatrixBase> convert_from(std::unique_ptr<VArrayBase>* p);
+    // A new empty VArray for "double", VArrayF for "float" (lower-cased);
+    // any other name gives null. The sized form builds rows x cols x layers
+    // zeros.
+    static std::unique_ptr<VArrayMatrixBase> new_instance(const VString& type_name);
+    static std::unique_ptr<VArrayMatrixBase> new_instance(const VString& type_name, int rows, int cols, int layers);
 
 private:
     bool invert_square();

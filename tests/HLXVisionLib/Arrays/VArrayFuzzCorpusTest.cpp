@@ -1,6 +1,7 @@
 // The seeds of the array fuzz harnesses, and every finding kept so far, go
 // through all their readers on every test run; an inconsistency aborts. The
 // binary seeds are what our writers produce.
+#include "fuzz/fuzz_array_image.h"
 #include "fuzz/fuzz_arrays.h"
 
 #include "tests/HLXVisionLib/Arrays/ArrayTestSupport.h"
@@ -32,6 +33,27 @@ TEST(VArrayFuzzCorpus, SeedsAndFindingsReadSafely)
               2);
 }
 
+TEST(VArrayFuzzCorpus, ImageSeedsAndFindingsLoadSafely)
+{
+    kytest::ScratchDir dir;
+    visiontest::Messages quiet;
+    // The seeds are pictures every reader takes: each loads in both arrays.
+    EXPECT_GE(visiontest::replay_fuzz_inputs("fuzz_array_image",
+                     [&](const QByteArray& b) {
+                         fuzz_array_image_one(visiontest::fuzz_bytes(b), static_cast<size_t>(b.size()), dir.file("in"),
+                                              VArrayBase::s_inq_max_image_pixels());
+                     }),
+              6);
+    const std::string corpus = kytest::source_dir() + "/fuzz/corpus/fuzz_array_image/";
+    for (const char* seed : {"colour_8x6.jpg", "colour_8x6.png", "grey_8x6.png", "colour16_8x6.tiff", "grey_8x6.bmp",
+                             "colour_8x6.bmp"}) {
+        VArray a;
+        EXPECT_TRUE(a.load_image(VString(corpus + seed))) << seed;
+        EXPECT_EQ(a.inq_no_rows(), 6u) << seed;
+        EXPECT_EQ(a.inq_no_cols(), 8u) << seed;
+    }
+}
+
 TEST(VArrayFuzzCorpus, BinarySeedsAreOurWritersOutput)
 {
     kytest::ScratchDir dir;
@@ -58,6 +80,16 @@ TEST(VArrayFuzzCorpus, BinarySeedsAreOurWritersOutput)
               file_of([](VFile* f) { return arraytest::make(1, 1, {2.5}).write_as_float(f); }));
     EXPECT_EQ(visiontest::file_bytes(corpus + "fuzz_array_file/colour_2x2x3.bin"),
               file_of([&](VFile* f) { return arraytest::make(2, 2, colour, 3).write(f); }));
+    // The int array's file of 2 x 3 is 40 bytes; the float array writes
+    // what the double array's single-precision writer does.
+    const int ints[] = {7, -8, 9, 2147483647, -2147483647 - 1, 0};
+    const QByteArray int_file = file_of([&](VFile* f) { return VArrayInt(ints, 2, 3).write(f); });
+    EXPECT_EQ(int_file.size(), 40);
+    EXPECT_EQ(visiontest::file_bytes(corpus + "fuzz_array_file/int_2x3.bin"), int_file);
+    const VArray reals = arraytest::make(2, 3, {1.5, -2.25, 3.0, 1e30, -0.0, 7.0});
+    const QByteArray float_file = file_of([&](VFile* f) { return VArrayF(reals).write(f); });
+    EXPECT_EQ(float_file, file_of([&](VFile* f) { return reals.write_as_float(f); }));
+    EXPECT_EQ(visiontest::file_bytes(corpus + "fuzz_array_file/float_2x3.bin"), float_file);
     EXPECT_EQ(visiontest::file_bytes(corpus + "fuzz_array_stream/array_2x2.bin"),
               stream_of([](ZWStream& w) { arraytest::make(2, 2, {1, -2.5, 0.1, 4}).write_to_stream(w); }));
     EXPECT_EQ(visiontest::file_bytes(corpus + "fuzz_array_stream/point.bin"),
