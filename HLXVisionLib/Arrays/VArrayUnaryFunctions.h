@@ -3,6 +3,7 @@
 
 namespace HLXVisionLib {
 
+class VArray;
 class VArrayBase;
 
 class VArrayUnaryFunctions
@@ -13,6 +14,11 @@ public:
     // white gives 254 with weights, 255 without). A one-layer source is
     // copied; any other source warns and leaves dst as it was.
     static void rgb_to_gray_char(const VArrayBase& src, VArrayBase* dst, bool weights);
+    // The grey of a three-layer double array: floor((wR R + wG G) + wB B)
+    // per pixel with (0.2989, 0.587, 0.114) when standard is set, (0.3,
+    // 0.6, 0.1) otherwise. A one-layer source is copied; any other source
+    // warns and leaves result as it was.
+    static void rgb_to_gray(const VArray& source, VArray* result, bool standard);
 };
 
 }  // namespace HLXVisionLib

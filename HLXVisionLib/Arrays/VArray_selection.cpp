@@ -5,6 +5,7 @@
 #include "HLXVisionLib/Arrays/VArray.h"
 
 #include "HLXVisionLib/Arrays/VArrayBase_internal.h"
+#include "HLXVisionLib/Arrays/VArrayInt.h"
 #include "HLXVisionLib/Base/VRandPerm.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Geometry/VRect.h"
@@ -279,6 +280,28 @@ VArray VArray::inq_cols_by_index(const VArray& idx) const
     out.create(R, n, 1);
     for (unsigned int j = 0; j < n; ++j) {
         const unsigned int c = static_cast<unsigned int>(idx.data[j]);
+        for (unsigned int r = 0; r < R; ++r)
+            out.data[static_cast<size_t>(r) * n + j] = data[static_cast<size_t>(r) * C + c];
+    }
+    return out;
+}
+
+VArray VArray::inq_cols_by_index(const VArrayInt& idx) const
+{
+    const unsigned int C = inq_no_cols();
+    bool ok = idx.inq_is_vector();
+    const int* ix = idx.inq_data_ptr();
+    for (unsigned int i = 0; ok && i < idx.inq_no_elements(); ++i)
+        ok = ix[i] >= 0 && static_cast<unsigned int>(ix[i]) < C;
+    if (!ok) {
+        VWarn("VArray::inq_cols_by_index -- input vector is not of appropriate form\n");
+        return VArray();
+    }
+    const unsigned int R = inq_no_rows(), n = idx.inq_no_elements();
+    VArray out;
+    out.create(R, n, 1);
+    for (unsigned int j = 0; j < n; ++j) {
+        const unsigned int c = static_cast<unsigned int>(ix[j]);
         for (unsigned int r = 0; r < R; ++r)
             out.data[static_cast<size_t>(r) * n + j] = data[static_cast<size_t>(r) * C + c];
     }

@@ -47,4 +47,18 @@ VArray VRandPerm::inq(unsigned int s, unsigned int f) const
     return VArray(perm.inq_data_ptr() + s, 1, f - s + 1);
 }
 
+VArrayInt VRandPerm::randperm(int n)
+{
+    if (n < 0) {
+        VWarn("VRandPerm::randperm -- the size %d is negative\n", n);
+        return VArrayInt();
+    }
+    const VRandPerm p(static_cast<unsigned int>(n));
+    VArrayInt out(1, static_cast<unsigned int>(n));
+    const double* src = p.perm.inq_data_ptr();
+    for (int i = 0; i < n; ++i)
+        out.inq_data_ptr()[i] = static_cast<int>(src[i]);
+    return out;
+}
+
 }  // namespace HLXVisionLib

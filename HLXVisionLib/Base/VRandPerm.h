@@ -6,6 +6,7 @@
 #pragma once
 
 #include "HLXVisionLib/Arrays/VArray.h"
+#include "HLXVisionLib/Arrays/VArrayInt.h"
 
 namespace HLXVisionLib {
 
@@ -25,6 +26,10 @@ public:
     VArray inq(unsigned int s, unsigned int f) const;
     VArray inq() const { return perm; }
     unsigned int inq_size() const { return perm.inq_no_elements(); }
+
+    // A fresh permutation of 0 .. n-1 as a 1 x n int array; a negative n
+    // warns and gives an empty array.
+    static VArrayInt randperm(int n);
 
 private:
     VArray perm;

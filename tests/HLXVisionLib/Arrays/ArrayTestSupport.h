@@ -1,15 +1,18 @@
-// A plain typed array for the tests of the element-type dispatch: float,
-// int and byte arrays of the base's layout, as the library's own float, int
-// and byte classes will hold them.
+// Typed arrays for the tests of the element-type dispatch: a plain byte
+// array of the base's layout, and the library's own float and int arrays
+// with the same table-friendly constructor.
 #pragma once
 
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Arrays/VArrayBase.h"
+#include "HLXVisionLib/Arrays/VArrayF.h"
+#include "HLXVisionLib/Arrays/VArrayInt.h"
 
 #include "ZLibrary/Core/ZData.h"
 #include "ZLibrary/Core/ZRMemory.h"
 #include "ZLibrary/Core/ZWMemory.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -76,8 +79,29 @@ private:
     T* buf = nullptr;
 };
 
-using FloatArray = TypedArray<float, 'f', 5>;
-using IntArray = TypedArray<int, 'i', 3>;
+// The library's float and int arrays with the test-table constructor and
+// accessors of TypedArray, so the cross-type tables run on the real classes.
+template <typename Base, typename T>
+class RealArray : public Base
+{
+public:
+    RealArray() = default;
+    RealArray(unsigned int rows, unsigned int cols, unsigned int layers, std::vector<T> values)
+    {
+        this->create(rows, cols, layers);
+        if (!values.empty())
+            std::memcpy(this->inq_data_ptr(), values.data(),
+                        std::min<size_t>(values.size(), this->inq_no_elements()) * sizeof(T));
+    }
+    std::vector<T> values() const
+    {
+        return std::vector<T>(this->inq_data_ptr(), this->inq_data_ptr() + this->inq_no_elements());
+    }
+    T* data() { return this->inq_data_ptr(); }
+};
+
+using FloatArray = RealArray<HLXVisionLib::VArrayF, float>;
+using IntArray = RealArray<HLXVisionLib::VArrayInt, int>;
 using ByteArray = TypedArray<unsigned char, 'c', 3>;
 
 // A VArray of the given shape holding values in storage order.

@@ -120,3 +120,23 @@ TEST(VRandPerm, Ranges)
     EXPECT_EQ(m.count(), 4u);
     EXPECT_TRUE(m.has("VRandPerm::inq(s,f) -- indices not valid"));
 }
+
+TEST(VRandPerm, IntRowsOfPermutations)
+{
+    VSRand(11);
+    const HLXVisionLib::VArrayInt r = VRandPerm::randperm(5);
+    ASSERT_EQ(r.inq_no_rows(), 1u);
+    ASSERT_EQ(r.inq_no_cols(), 5u);
+    std::vector<int> seen(r.inq_data_ptr(), r.inq_data_ptr() + 5);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 4}));
+    // The same draws as the double permutation of a thread seeded alike.
+    VSRand(11);
+    const VRandPerm p(5);
+    for (unsigned int i = 0; i < 5; ++i)
+        EXPECT_EQ(static_cast<unsigned int>(r.inq(i)), p.inq(i));
+    EXPECT_TRUE(VRandPerm::randperm(0).inq_is_empty());
+    visiontest::Messages m;
+    EXPECT_TRUE(VRandPerm::randperm(-3).inq_is_empty());
+    EXPECT_EQ(m.count(), 1u);
+}

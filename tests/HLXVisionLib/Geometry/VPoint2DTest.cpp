@@ -117,6 +117,20 @@ TEST(VPoint2D, InImageAndArrayConstruction)
     EXPECT_TRUE(VPoint2D(5, 3).inq_in_image(img));
     EXPECT_FALSE(VPoint2D(6, 4).inq_in_image(img));
     EXPECT_FALSE(VPoint2D(0, 0).inq_in_image(VArray()));
+    // The float and int arrays of the same size give the same answers: the
+    // last column and row are inside, one further is not.
+    const HLXVisionLib::VArrayF f(4, 6, 1);
+    const HLXVisionLib::VArrayInt i(4, 6);
+    for (const HLXVisionLib::VArrayBase* a : {static_cast<const HLXVisionLib::VArrayBase*>(&f),
+                                              static_cast<const HLXVisionLib::VArrayBase*>(&i)}) {
+        EXPECT_TRUE(VPoint2D(5, 3).inq_in_image(*a)) << a->inq_type();
+        EXPECT_TRUE(VPoint2D(0, 0).inq_in_image(*a)) << a->inq_type();
+        EXPECT_FALSE(VPoint2D(5.01, 3).inq_in_image(*a)) << a->inq_type();
+        EXPECT_FALSE(VPoint2D(2, 3.5).inq_in_image(*a)) << a->inq_type();
+        EXPECT_FALSE(VPoint2D(-0.1, 1).inq_in_image(*a)) << a->inq_type();
+        EXPECT_FALSE(VPoint2D(std::nan(""), 1).inq_in_image(*a)) << a->inq_type();
+    }
+    EXPECT_FALSE(VPoint2D(0, 0).inq_in_image(HLXVisionLib::VArrayInt()));
 
     EXPECT_EQ(VPoint2D(make(2, 1, {3, 4})), VPoint2D(3, 4));
     visiontest::Messages m;
