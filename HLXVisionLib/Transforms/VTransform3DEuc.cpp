@@ -11,7 +11,8 @@ namespace {
 
 bool is_size(const VArray& a, unsigned int rows, unsigned int cols)
 {
-    return a.inq_no_dims() <= 2 && a.inq_no_rows() == rows && a.inq_no_cols() == cols;
+    return a.inq_no_dims() <= 2 && a.inq_no_rows() == rows && a.inq_no_cols() == cols &&
+           a.inq_no_elements() == rows * cols;
 }
 
 }  // namespace

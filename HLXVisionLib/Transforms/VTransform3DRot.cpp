@@ -13,7 +13,7 @@ namespace {
 
 bool is_3x3(const VArray& a)
 {
-    return a.inq_no_dims() <= 2 && a.inq_no_rows() == 3 && a.inq_no_cols() == 3;
+    return a.inq_no_dims() <= 2 && a.inq_no_rows() == 3 && a.inq_no_cols() == 3 && a.inq_no_elements() == 9;
 }
 
 double det3(const VArray& m)

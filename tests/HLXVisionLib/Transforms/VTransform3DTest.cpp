@@ -412,15 +412,16 @@ TEST(VTransform3D, XmlRoundTripAndRefusedSizes)
     EXPECT_TRUE(rback.read_params_from_xml(rdoc.inq_root()));
     EXPECT_EQ(rback, R);
 
-    // Matrices of another size are refused: apply indexes R and t as 3 x 3
-    // and 3 x 1.
+    // Matrices of another size, or of the right rows and columns but no
+    // elements, are refused: apply indexes R and t as 3 x 3 and 3 x 1.
     struct Case {
         VArray R, t;
         bool r_kept;
     };
     const VArray good_R = VRotation3DAxisAngle(0.1, 0.1, 0.1).to_rotation_matrix();
     for (const Case& c : {Case{VArray(2, 2), column({1, 2, 3}), false}, Case{VArray(3, 4), column({1, 2, 3}), false},
-                          Case{good_R, column({1, 2}), true}, Case{good_R, VArray(3, 3), true}}) {
+                          Case{VArray(3u, 3u, 0u), column({1, 2, 3}), false}, Case{good_R, column({1, 2}), true},
+                          Case{good_R, VArray(3, 3), true}, Case{good_R, VArray(3u, 1u, 0u), true}}) {
         VXmlDoc d;
         VXmlNode node(d, "VTransform3DEuc");
         node.add_property("rotation_matrix", c.R, d);
