@@ -55,13 +55,17 @@ function(ky_add_test_executable name folder)
   if(KY_TEST_ONLY)
     list(FILTER _sources INCLUDE REGEX "${KY_TEST_ONLY}")
   endif()
-  add_executable(${name} ${_sources})
+  # The tree the tests were built from, in one generated source of its own:
+  # a compile definition would differ between checkouts and keep every test
+  # object out of the shared compiler cache.
+  set(_source_dir_file "${CMAKE_CURRENT_BINARY_DIR}/${name}SourceDir.cpp")
+  file(CONFIGURE OUTPUT "${_source_dir_file}" CONTENT
+"#include <string>\nnamespace kytest {\nstd::string built_source_dir() { return \"@PROJECT_SOURCE_DIR@\"; }\n}\n"
+    @ONLY)
+  add_executable(${name} ${_sources} "${_source_dir_file}")
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
   ky_whole_archive(_libs ${ARGN})
   target_link_libraries(${name} PRIVATE ${_libs} GTest::gtest GTest::gmock)
-  # Tests that read committed data (fuzz corpora, fixtures) find the tree
-  # through KY_SOURCE_DIR in the environment, or this default.
-  target_compile_definitions(${name} PRIVATE KY_SOURCE_DIR_DEFAULT="${PROJECT_SOURCE_DIR}")
   # Test names without their parameter values: values printed as raw bytes
   # would carry addresses and change from run to run.
   gtest_discover_tests(${name}

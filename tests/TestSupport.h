@@ -11,17 +11,16 @@
 
 namespace kytest {
 
+// The tree the test executable was built from (generated at configure time).
+std::string built_source_dir();
+
 // The source tree, for tests that read committed data (fuzz corpora,
 // fixtures): $KY_SOURCE_DIR, or the tree the test was built from.
 inline std::string source_dir()
 {
     if (const char* env = std::getenv("KY_SOURCE_DIR"))
         return env;
-#ifdef KY_SOURCE_DIR_DEFAULT
-    return KY_SOURCE_DIR_DEFAULT;
-#else
-    return ".";
-#endif
+    return built_source_dir();
 }
 
 // The files directly inside a folder (a fuzz corpus, say), by name, as
