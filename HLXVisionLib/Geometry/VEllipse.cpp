@@ -27,12 +27,6 @@ bool is_finite(const VEllipse& e)
            std::isfinite(e.centre.x) && std::isfinite(e.centre.y);
 }
 
-bool triangle_inside(const VTriangle& t, const VEllipse& e)
-{
-    return e.inq_contains_point(t.inq_corner1()) && e.inq_contains_point(t.inq_corner2()) &&
-           e.inq_contains_point(t.inq_corner3());
-}
-
 // The area of the mesh triangles inside both ellipses (both) or inside
 // either of them.
 double mesh_area(const VEllipse& a, const VEllipse& b, int n, bool both)
@@ -54,7 +48,7 @@ double mesh_area(const VEllipse& a, const VEllipse& b, int n, bool both)
     const VEllipse wa = a.inq_rescale(1.0000001), wb = b.inq_rescale(1.0000001);
     double sum = 0.0;
     for (const VTriangle& t : mesh.inq_triangles()) {
-        const bool in_a = triangle_inside(t, wa), in_b = triangle_inside(t, wb);
+        const bool in_a = t.inq_in_ellipse(wa), in_b = t.inq_in_ellipse(wb);
         if (both ? (in_a && in_b) : (in_a || in_b))
             sum += t.inq_area();
     }

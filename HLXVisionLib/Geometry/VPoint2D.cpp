@@ -4,6 +4,7 @@
 #include "HLXVisionLib/Base/VMathFunctions.h"
 #include "HLXVisionLib/Base/VRandom.h"
 #include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Geometry/VEllipse.h"
 #include "HLXVisionLib/Geometry/VLine2D.h"
 #include "HLXVisionLib/Geometry/VRect.h"
 #include "ZLibrary/Core/ZRStream.h"
@@ -164,6 +165,11 @@ bool VPoint2D::inq_is_nan() const
 bool VPoint2D::inq_in_rect(const VRect& r) const
 {
     return r.inq_contains_point(*this);
+}
+
+bool VPoint2D::inq_in_ellipse(const VEllipse& e) const
+{
+    return e.inq_contains_point(*this);
 }
 
 bool VPoint2D::inq_in_image(const VArrayBase& a) const

@@ -30,6 +30,7 @@ namespace HLXVisionLib {
 class VArray;
 class VArrayBase;
 class VLine2D;
+class VEllipse;
 class VRect;
 
 class VPoint2D
@@ -100,6 +101,7 @@ public:
     bool inq_is_close(const VPoint2D& p, double tol) const;
     bool inq_is_nan() const;
     bool inq_in_rect(const VRect& r) const;
+    bool inq_in_ellipse(const VEllipse& e) const;
     // 0 <= x <= columns - 1 and 0 <= y <= rows - 1.
     bool inq_in_image(const VArrayBase& a) const;
     // The point in the rectangle's own frame: corner 1 -> (0, 0), corner 3

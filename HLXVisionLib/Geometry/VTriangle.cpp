@@ -1,6 +1,7 @@
 #include "HLXVisionLib/Geometry/VTriangle.h"
 
 #include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Geometry/VEllipse.h"
 #include "HLXVisionLib/Geometry/VRect.h"
 #include "HLXVisionLib/Transforms/VTransform2DBase.h"
 
@@ -43,6 +44,11 @@ bool VTriangle::inq_clockwise() const
 bool VTriangle::inq_in_rect(const VRect& r) const
 {
     return c1.inq_in_rect(r) && c2.inq_in_rect(r) && c3.inq_in_rect(r);
+}
+
+bool VTriangle::inq_in_ellipse(const VEllipse& e) const
+{
+    return c1.inq_in_ellipse(e) && c2.inq_in_ellipse(e) && c3.inq_in_ellipse(e);
 }
 
 VPoint3D VTriangle::inq_barycentric(const VPoint2D& p) const

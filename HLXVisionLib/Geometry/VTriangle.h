@@ -15,6 +15,7 @@
 
 namespace HLXVisionLib {
 
+class VEllipse;
 class VRect;
 class VTransform2DBase;
 
@@ -46,6 +47,8 @@ public:
     // True when inq_area2() is negative (up to rounding).
     bool inq_clockwise() const;
     bool inq_in_rect(const VRect& r) const;
+    // All three corners inside, tested from corner 1 on.
+    bool inq_in_ellipse(const VEllipse& e) const;
 
     // (lambda1, lambda2, lambda3), set; a degenerate triangle gives non-
     // finite coordinates.

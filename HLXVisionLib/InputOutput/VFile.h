@@ -25,6 +25,7 @@ class VArrayInt;
 class VCharCompressedArray;
 class VContour;
 class VContourVec;
+class VEllipse;
 class VImage;
 class VLineSegment2D;
 class VLineSegment2DVec;
@@ -123,6 +124,8 @@ public:
     bool read(VContour* c);
     bool write(const VContourVec& c);
     bool read(VContourVec* c);
+    bool write(const VEllipse& e);
+    bool read(VEllipse* e);
     bool write(const std::vector<VPoint2DVec>& v);
     bool read(std::vector<VPoint2DVec>* v);
     bool write(const std::vector<VContourVec>& v);

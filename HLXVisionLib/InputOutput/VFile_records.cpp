@@ -8,6 +8,7 @@
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Geometry/VContour.h"
 #include "HLXVisionLib/Geometry/VContourVec.h"
+#include "HLXVisionLib/Geometry/VEllipse.h"
 #include "HLXVisionLib/Geometry/VLineSegment2D.h"
 #include "HLXVisionLib/Geometry/VLineSegment2DVec.h"
 #include "HLXVisionLib/Geometry/VPoint2D.h"
@@ -265,6 +266,16 @@ bool VFile::write(const VContourVec& c)
 bool VFile::read(VContourVec* c)
 {
     return c->read(this);
+}
+
+bool VFile::write(const VEllipse& e)
+{
+    return e.write(this);
+}
+
+bool VFile::read(VEllipse* e)
+{
+    return e->read(this);
 }
 
 bool VFile::write(const std::vector<VPoint2DVec>& v)

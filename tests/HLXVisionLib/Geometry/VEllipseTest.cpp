@@ -63,6 +63,24 @@ TEST(VEllipse, InsideTestAndOutline)
     }
 }
 
+TEST(VEllipse, PointsAndTrianglesInside)
+{
+    const VEllipse e(VPoint2D(0, 0), 10, 4, M_PI / 6);
+    // Along the long axis at 30 degrees: 4.9 in, 5.1 out.
+    const VPoint2D in(4.9 * std::cos(M_PI / 6), 4.9 * std::sin(M_PI / 6));
+    const VPoint2D out(5.1 * std::cos(M_PI / 6), 5.1 * std::sin(M_PI / 6));
+    EXPECT_TRUE(in.inq_in_ellipse(e));
+    EXPECT_FALSE(out.inq_in_ellipse(e));
+    EXPECT_FALSE(VPoint2D(0, 2.5).inq_in_ellipse(e));
+
+    const VPoint2D a(0, 0), b(1, 0.5);
+    EXPECT_TRUE(VTriangle(a, b, in).inq_in_ellipse(e));
+    // Any one corner outside puts the triangle outside.
+    EXPECT_FALSE(VTriangle(out, a, b).inq_in_ellipse(e));
+    EXPECT_FALSE(VTriangle(a, out, b).inq_in_ellipse(e));
+    EXPECT_FALSE(VTriangle(a, b, out).inq_in_ellipse(e));
+}
+
 TEST(VEllipse, SegmentsAndContour)
 {
     const VEllipse e(VPoint2D(1, 2), 6, 2, 0.3);
@@ -157,6 +175,22 @@ TEST(VEllipse, FileRecord)
         EXPECT_TRUE(back.read(&f));
         EXPECT_TRUE(back.inq_is_equal(e));
         EXPECT_FALSE(back.read(&f));
+    }
+    {
+        // The vision file's own overloads write and read the same record.
+        VFile f(path, VFile::WRITE);
+        EXPECT_TRUE(f.write(e));
+        EXPECT_TRUE(f.write(VEllipse(VPoint2D(4, 5), 2, 1, -0.5)));
+    }
+    EXPECT_EQ(std::filesystem::file_size(name), 88u);
+    {
+        VFile f(path, VFile::READ);
+        VEllipse first, second;
+        EXPECT_TRUE(f.read(&first));
+        EXPECT_TRUE(f.read(&second));
+        EXPECT_TRUE(first.inq_is_equal(e));
+        EXPECT_TRUE(second.inq_is_equal(VEllipse(VPoint2D(4, 5), 2, 1, -0.5)));
+        EXPECT_FALSE(f.read(&second));
     }
     std::filesystem::resize_file(name, 30);
     {
