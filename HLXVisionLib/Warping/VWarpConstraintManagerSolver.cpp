@@ -51,6 +51,23 @@ bool steps_inside(double sx, double sy, double dx, double dy, long long n, doubl
     return true;
 }
 
+// One row per listed region: its weights or distances to every control
+// point, from the manager's weight function.
+std::unique_ptr<VArray> region_rows(const VWarpConstraintManager& manager, const std::vector<unsigned int>& regions,
+                                    const VPoint2DVec& cps, bool nonlinear)
+{
+    const unsigned int K = cps.inq_no_points(), R = static_cast<unsigned int>(regions.size());
+    const double a = manager.inq_weight_function_parameter(), max_weight = manager.inq_max_cp_to_constraint_weight();
+    auto table = std::make_unique<VArray>(R, K);
+    for (unsigned int l = 0; l < R; ++l) {
+        const VArray row =
+            manager.inq_constraints()[regions[l]]->calculate_distance_to_control_points(cps, a, max_weight, nonlinear);
+        std::copy(row.inq_data_ptr(), row.inq_data_ptr() + std::min(K, row.inq_no_elements()),
+                  table->inq_data_ptr(l, 0));
+    }
+    return table;
+}
+
 }  // namespace
 
 VWarpConstraintManagerSolver::VWarpConstraintManagerSolver(VWarpConstraintManager* m) : manager(m) {}
@@ -295,16 +312,8 @@ const VArray& VWarpConstraintManagerSolver::inq_control_point_to_linear_region_d
     if (cp_to_linear_region_distances)
         return *cp_to_linear_region_distances;
     const std::vector<unsigned int> linear = index_list(manager->inq_linear_constraint_indices());
-    const unsigned int K = cps.inq_no_points(), L = static_cast<unsigned int>(linear.size());
-    const double a = manager->inq_weight_function_parameter(), max_weight = manager->inq_max_cp_to_constraint_weight();
-    auto table = std::make_unique<VArray>(L, K);
-    for (unsigned int l = 0; l < L; ++l) {
-        const VArray row = manager->inq_constraints()[linear[l]]->calculate_distance_to_control_points(cps, a,
-                                                                                                       max_weight, false);
-        std::copy(row.inq_data_ptr(), row.inq_data_ptr() + std::min(K, row.inq_no_elements()),
-                  table->inq_data_ptr(l, 0));
-    }
-    if (manager->inq_linear_region_path_flag() && L > 0) {
+    std::unique_ptr<VArray> table = region_rows(*manager, linear, cps, false);
+    if (manager->inq_linear_region_path_flag() && !linear.empty()) {
         const VArray& between = inq_inter_linear_region_distance_matrix();
         std::unique_ptr<VArray> relaxed(VAlgorithms::floyd_warshall(*table, between));
         if (relaxed)
@@ -319,17 +328,10 @@ const VArray& VWarpConstraintManagerSolver::inq_control_point_to_nonlinear_regio
     if (cp_to_nonlinear_region_weights)
         return *cp_to_nonlinear_region_weights;
     const std::vector<unsigned int> nonlinear = index_list(manager->inq_nonlinear_constraint_indices());
-    const unsigned int K = cps.inq_no_points(), N = static_cast<unsigned int>(nonlinear.size());
-    const double a = manager->inq_weight_function_parameter(), max_weight = manager->inq_max_cp_to_constraint_weight();
-    auto table = std::make_unique<VArray>(N, K);
-    for (unsigned int l = 0; l < N; ++l) {
-        const VArray row = manager->inq_constraints()[nonlinear[l]]->calculate_distance_to_control_points(
-            cps, a, max_weight, true);
-        std::copy(row.inq_data_ptr(), row.inq_data_ptr() + std::min(K, row.inq_no_elements()),
-                  table->inq_data_ptr(l, 0));
-    }
+    std::unique_ptr<VArray> table = region_rows(*manager, nonlinear, cps, true);
+    const double max_weight = manager->inq_max_cp_to_constraint_weight();
     double* t = table->inq_data_ptr();
-    for (size_t i = 0; i < static_cast<size_t>(N) * K; ++i)
+    for (size_t i = 0; i < table->inq_no_elements(); ++i)
         t[i] = std::min(t[i], max_weight);
     cp_to_nonlinear_region_weights = std::move(table);
     return *cp_to_nonlinear_region_weights;
