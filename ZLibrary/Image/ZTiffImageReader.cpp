@@ -205,10 +205,12 @@ void ZTiffImageReader::open_tiff_image()
     uint32_t height = 0;
     uint16_t bits = 0;
     uint16_t samples = 0;
+    // SamplesPerPixel may be left out of a file and is then 1 (grey or
+    // palette pictures written by many tools).
     if (!TIFFGetField(tiff_handle, TIFFTAG_IMAGEWIDTH, &width) ||
         !TIFFGetField(tiff_handle, TIFFTAG_IMAGELENGTH, &height) ||
         !TIFFGetField(tiff_handle, TIFFTAG_BITSPERSAMPLE, &bits) ||
-        !TIFFGetField(tiff_handle, TIFFTAG_SAMPLESPERPIXEL, &samples)) {
+        !TIFFGetFieldDefaulted(tiff_handle, TIFFTAG_SAMPLESPERPIXEL, &samples)) {
         close_tiff_image();
         throw ZImageRWError(location, ZImageRWError::tiff_missing_tags);
     }

@@ -326,6 +326,17 @@ TEST_F(TiffReaderTest, HeaderRefusals)
     }
 }
 
+TEST_F(TiffReaderTest, MissingSamplesPerPixelMeansOne)
+{
+    // SamplesPerPixel has a default of 1: a grey file may leave it out.
+    const std::string f = put("nosamples.tif", hand_tiff(without(grey_entries(3, 2), 277), Bytes{7, 8, 9, 10, 11, 12}));
+    ZTiffImageReader r(loc(f));
+    std::unique_ptr<ZGeneralPixelMap> m(r.read_image_general(0, 0));
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->inq_pixelformat(), zpf_y8);
+    EXPECT_TRUE(imgtest::matches(*m, imgtest::grey({{7, 8, 9}, {10, 11, 12}})));
+}
+
 TEST_F(TiffReaderTest, MissingLengthIsRefused)
 {
     // The library itself refuses a directory without ImageLength, so the
