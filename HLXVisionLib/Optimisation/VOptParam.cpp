@@ -7,6 +7,7 @@
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace HLXVisionLib {
@@ -93,7 +94,7 @@ void VOptParam::initialise(VString n, const VArray& list)
 {
     const size_t count = list.inq_no_elements();
     const double initial =
-        count == 0 ? 0.0 : list.inq_data_ptr()[VRandInt(static_cast<unsigned int>(count - 1))];
+        count == 0 ? 0.0 : list.inq_data_ptr()[static_cast<size_t>(std::rand()) % count];
     initialise(n, list, initial);
 }
 
@@ -103,7 +104,9 @@ void VOptParam::initialise(VString n, double min, double max, double step)
         initialise(n, min, max, step, min);
         return;
     }
-    const unsigned int k = VRandInt(static_cast<unsigned int>((max - min) / step));
+    // The draw covers (max - min) / step + 1 positions, truncated.
+    const unsigned int span = static_cast<unsigned int>((max - min) / step + 1.0);
+    const unsigned int k = static_cast<unsigned int>(std::rand()) % span;
     initialise(n, min, max, step, min + static_cast<double>(k) * step);
 }
 
@@ -119,7 +122,9 @@ void VOptParam::initialise(VString n, const VString* list, unsigned int count)
     std::vector<VString> texts;
     if (list != nullptr)
         texts.assign(list, list + count);
-    initialise(n, texts);
+    const VString initial =
+        texts.empty() ? VString() : texts[static_cast<size_t>(std::rand()) % texts.size()];
+    initialise(n, texts, initial);
 }
 
 bool VOptParam::set_state_from_opt(double x)

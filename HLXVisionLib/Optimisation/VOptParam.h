@@ -36,7 +36,9 @@ public:
     // Textual values in order, starting at initial.
     void initialise(VString name, const std::vector<VString>& values, VString initial);
     void initialise(VString name, const VString* values, unsigned int count, VString initial);
-    // The same, starting at a value drawn at random (VRandInt).
+    // The same, starting at a value drawn at random: with the C library's
+    // rand() for an array, a range and a text array of count, with VRandInt
+    // for a text vector.
     void initialise(VString name, const VArray& values);
     void initialise(VString name, double min, double max, double step);
     void initialise(VString name, const std::vector<VString>& values);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -204,33 +205,55 @@ TEST(VOptParamTest, TextualValuesAndTheirInitialState)
     EXPECT_TRUE(m.has("VOptParam::GetInitialState -- Could not find parameter: c"));
 }
 
-// Random starts come from the library's generator: seeded draws repeat and
-// land on a value.
-TEST(VOptParamTest, RandomStartsRepeatUnderASeed)
+// Random starts: the array, range and text-array forms draw with the C
+// library's rand(), the text-vector form with the library's VRandInt. Each
+// draw is replayed here from the same seed of its own generator, with the
+// other generator seeded differently between the two runs.
+TEST(VOptParamTest, RandomStartsDrawFromTheirGenerators)
 {
-    std::vector<double> first;
-    for (int round = 0; round < 2; ++round) {
-        VSRand(41);
-        std::vector<double> drawn;
-        for (int i = 0; i < 20; ++i) {
-            VOptParam range;
-            range.initialise("r", 1, 200, 10);
-            drawn.push_back(range.inq_initial_value());
-            EXPECT_EQ(std::fmod(range.inq_initial_value() - 1.0, 10.0), 0.0);
-            // The draw covers (max - min) / step + 1 = 20 values, truncated.
-            EXPECT_LE(range.inq_initial_value(), 191.0);
-            VOptParam list;
-            list.initialise("l", column({4, 8, 15}));
-            drawn.push_back(list.inq_initial_value());
-            EXPECT_EQ(list.inq_values()[list.inq_state() - 1], list.inq_initial_value());
-            VOptParam texts;
-            texts.initialise("t", std::vector<VString>{"x", "y"});
-            EXPECT_EQ(texts.inq_current_val_as_string(), texts.inq_initial_text());
+    const VString names[3] = {"p", "q", "r"};
+    for (unsigned int seed : {41u, 7u, 1234u}) {
+        std::srand(seed);
+        std::vector<int> expected;
+        for (int i = 0; i < 20; ++i)
+            expected.push_back(std::rand());
+        VSRand(static_cast<int>(seed) + 1);
+        std::vector<unsigned int> expected_vrand;
+        for (int i = 0; i < 20; ++i)
+            expected_vrand.push_back(VRandInt(3u));
+
+        for (int run = 0; run < 2; ++run) {
+            std::srand(seed);
+            VSRand(static_cast<int>(seed) + 1 + 100 * run);
+            size_t next = 0;
+            for (int i = 0; i < 5; ++i) {
+                // (max - min) / step + 1 = 20.9 positions, truncated to 20,
+                // of the 21 values 1, 11, ..., 201.
+                VOptParam range;
+                range.initialise("r", 1, 200, 10);
+                EXPECT_EQ(range.inq_initial_value(), 1.0 + 10.0 * (expected[next++] % 20));
+                EXPECT_EQ(range.inq_no_values(), 21u);
+                EXPECT_LE(range.inq_initial_value(), 191.0);
+                VOptParam list;
+                list.initialise("l", column({4, 8, 15}));
+                EXPECT_EQ(list.inq_initial_value(), (std::vector<double>{4, 8, 15})[expected[next++] % 3]);
+                EXPECT_EQ(list.inq_values()[list.inq_state() - 1], list.inq_initial_value());
+                VOptParam counted;
+                counted.initialise("c", names, 3);
+                EXPECT_EQ(counted.inq_initial_text(), names[expected[next++] % 3]);
+                EXPECT_EQ(counted.inq_current_val_as_string(), counted.inq_initial_text());
+                if (run == 1) {
+                    // The text vector alone follows VSRand, here reseeded.
+                    continue;
+                }
+                VOptParam texts;
+                texts.initialise("t", std::vector<VString>{"w", "x", "y", "z"});
+                EXPECT_EQ(texts.inq_initial_text(), (std::vector<VString>{"w", "x", "y", "z"})[expected_vrand[i]]);
+            }
+            // The text vector drew nothing from rand(): the sequence goes on
+            // where the other three forms left it.
+            EXPECT_EQ(std::rand(), expected[next]);
         }
-        if (round == 0)
-            first = drawn;
-        else
-            EXPECT_EQ(drawn, first);
     }
 }
 
