@@ -339,8 +339,54 @@ double VCameraPinhole::estimate(std::vector<std::vector<VPoint3D>> views,
     return cost;
 }
 
+namespace {
+
+// A positive finite scale, or 1.
+double usable_scale(double s)
+{
+    return std::isfinite(s) && s > 0.0 ? s : 1.0;
+}
+
+}  // namespace
+
 double VCameraPinhole::minimise_projection_error(std::vector<VTransform3DEuc>& views)
 {
+    // The minimiser runs in units where the variables are of one size:
+    // pixels divided by the focal length (so the intrinsics are near 1) and
+    // the world divided by the mean distance of the views (so are their
+    // translations). Both rescalings leave the projections' geometry, and
+    // so the minimum, as they were; the cost only shrinks by the image
+    // scale. Unscaled, a focal length of hundreds of pixels beside unit
+    // quaternions leaves the minimiser crawling along the valley in which
+    // the principal point trades against the views' rotations.
+    const double image_scale = usable_scale(0.5 * (std::fabs(intrinsic.fx) + std::fabs(intrinsic.fy)));
+    double distance = 0.0;
+    for (const VTransform3DEuc& v : views)
+        distance += v.inq_translation_vector().inq_frobenius_norm();
+    const double world_scale = usable_scale(views.empty() ? 1.0 : distance / static_cast<double>(views.size()));
+    const std::vector<std::vector<VPoint3D>> world = view_points_3d;
+    const std::vector<VPoint2DVec> image = view_points_2d;
+    for (std::vector<VPoint3D>& view : view_points_3d)
+        for (VPoint3D& p : view) {
+            p.x /= world_scale;
+            p.y /= world_scale;
+            p.z /= world_scale;
+        }
+    for (VPoint2DVec& view : view_points_2d)
+        for (unsigned int i = 0; i < view.inq_no_points(); ++i) {
+            view[i].x /= image_scale;
+            view[i].y /= image_scale;
+        }
+    const auto scale_intrinsic = [this](double a) {
+        intrinsic.set(intrinsic.fx * a, intrinsic.fy * a, intrinsic.cx * a, intrinsic.cy * a, intrinsic.s * a);
+    };
+    const auto scale_views = [&views](double a) {
+        for (VTransform3DEuc& v : views)
+            v.set(v.inq_rotation_matrix(), v.inq_translation_vector() * a);
+    };
+    scale_intrinsic(1.0 / image_scale);
+    scale_views(1.0 / world_scale);
+
     initialise(1000, -1);
     add_parameter(&intrinsic);
     add_parameter(&k1, 0);
@@ -349,6 +395,11 @@ double VCameraPinhole::minimise_projection_error(std::vector<VTransform3DEuc>& v
         add_parameter(&v);
     registration = Registration::joint;
     optimise();
+
+    view_points_3d = world;
+    view_points_2d = image;
+    scale_intrinsic(image_scale);
+    scale_views(world_scale);
     return compute_cost_function();
 }
 

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <opencv2/calib3d.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <cmath>
 #include <cstdio>
@@ -343,4 +345,143 @@ TEST(VCameraPinhole, MultiViewCalibrationRefusesBadLists)
         EXPECT_TRUE(m.has(c.warning));
         EXPECT_EQ(cam.inq_intrinsic(), VIntrinsic(640, 640, 320, 240, 0));
     }
+}
+
+namespace {
+
+// The 9 x 6 inner corners of OpenCV's left01-14 chessboards (left10 is not
+// among them), found as OpenCV's calibration sample finds them, with the
+// board's squares as the unit and the board in the plane Z = 0.
+struct Chessboards {
+    std::vector<std::vector<cv::Point3f>> cv_board;
+    std::vector<std::vector<cv::Point2f>> cv_corners;
+    std::vector<std::vector<VPoint3D>> board;
+    std::vector<VPoint2DVec> corners;
+    cv::Size size;
+};
+
+Chessboards chessboards()
+{
+    Chessboards out;
+    for (int i = 1; i <= 14; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "left%02d.jpg", i);
+        const std::string path = visiontest::opencv_sample(name);
+        if (path.empty())
+            continue;
+        const cv::Mat grey = cv::imread(path, cv::IMREAD_GRAYSCALE);
+        if (grey.empty())
+            continue;
+        std::vector<cv::Point2f> corners;
+        if (!cv::findChessboardCorners(grey, cv::Size(9, 6), corners))
+            continue;
+        cv::cornerSubPix(grey, corners, cv::Size(11, 11), cv::Size(-1, -1),
+                         cv::TermCriteria(cv::TermCriteria::EPS + cv::TermCriteria::COUNT, 30, 0.1));
+        out.size = grey.size();
+        std::vector<cv::Point3f> cv_board;
+        std::vector<VPoint3D> board;
+        VPoint2DVec image;
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 9; ++x) {
+                cv_board.emplace_back(static_cast<float>(x), static_cast<float>(y), 0.0f);
+                board.emplace_back(x, y, 0);
+            }
+        for (const cv::Point2f& c : corners)
+            image.push_back(VPoint2D(c.x, c.y));
+        out.cv_board.push_back(cv_board);
+        out.cv_corners.push_back(corners);
+        out.board.push_back(board);
+        out.corners.push_back(image);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(VCameraPinhole, MultiViewCalibrationMatchesCalibrateCamera)
+{
+    const Chessboards boards = chessboards();
+    if (boards.board.size() < 10)
+        GTEST_SKIP() << "opencv-doc's chessboards are not installed";
+
+    cv::Mat K, distortion;
+    std::vector<cv::Mat> rvecs, tvecs;
+    cv::calibrateCamera(boards.cv_board, boards.cv_corners, boards.size, K, distortion, rvecs, tvecs,
+                        cv::CALIB_ZERO_TANGENT_DIST | cv::CALIB_FIX_K3);
+    double cv_error = 0;
+    unsigned int count = 0;
+    for (size_t v = 0; v < boards.cv_board.size(); ++v) {
+        std::vector<cv::Point2f> p;
+        cv::projectPoints(boards.cv_board[v], rvecs[v], tvecs[v], K, distortion, p);
+        for (size_t i = 0; i < p.size(); ++i, ++count)
+            cv_error += cv::norm(p[i] - boards.cv_corners[v][i]);
+    }
+    cv_error /= count;
+
+    // The cost the camera minimises, a sum over the views of the root of
+    // the squared distances, at OpenCV's calibration.
+    double cv_cost = 0;
+    for (size_t v = 0; v < boards.cv_board.size(); ++v) {
+        std::vector<cv::Point2f> p;
+        cv::projectPoints(boards.cv_board[v], rvecs[v], tvecs[v], K, distortion, p);
+        double sum = 0;
+        for (size_t i = 0; i < p.size(); ++i)
+            sum += std::pow(cv::norm(p[i] - boards.cv_corners[v][i]), 2);
+        cv_cost += std::sqrt(sum);
+    }
+
+    VCameraPinhole cam(640, 480);
+    const double cost = cam.estimate(boards.board, boards.corners);
+    const VIntrinsic& k = cam.inq_intrinsic();
+    // The mean distance over every corner, each view's pose fitted to the
+    // calibrated camera.
+    double error = 0;
+    for (size_t v = 0; v < boards.board.size(); ++v) {
+        VCameraPinhole view(k, VTransform3DEuc(), cam.inq_k1(), cam.inq_k2());
+        ASSERT_GE(view.estimate_extrinsic_planar(boards.board[v], boards.corners[v]), 0.0);
+        error += view.compute_mean_reprojection_error(boards.board[v], boards.corners[v]) / boards.board.size();
+    }
+    std::printf("%zu views: ours fx %.3f fy %.3f cx %.3f cy %.3f s %.3f k1 %.4f k2 %.4f, cost %.4f, mean error "
+                "%.4f px\n",
+                boards.board.size(), k.fx, k.fy, k.cx, k.cy, k.s, cam.inq_k1(), cam.inq_k2(), cost, error);
+    std::printf("OpenCV fx %.3f fy %.3f cx %.3f cy %.3f k1 %.4f k2 %.4f, cost %.4f, mean error %.4f px\n",
+                K.at<double>(0, 0), K.at<double>(1, 1), K.at<double>(0, 2), K.at<double>(1, 2),
+                distortion.at<double>(0), distortion.at<double>(1), cv_cost, cv_error);
+    EXPECT_NEAR(k.fx, K.at<double>(0, 0), 0.02 * K.at<double>(0, 0));
+    EXPECT_NEAR(k.fy, K.at<double>(1, 1), 0.02 * K.at<double>(1, 1));
+    EXPECT_NEAR(k.cx, K.at<double>(0, 2), 0.02 * K.at<double>(0, 2));
+    EXPECT_NEAR(k.cy, K.at<double>(1, 2), 0.02 * K.at<double>(1, 2));
+    EXPECT_NEAR(cam.inq_k1(), distortion.at<double>(0), 0.1 * std::fabs(distortion.at<double>(0)));
+    EXPECT_NEAR(error, cv_error, 0.1 * cv_error);
+    // The camera's own cost, with a free skew besides, is no worse than at
+    // OpenCV's least-squares calibration.
+    EXPECT_LT(cost, 1.02 * cv_cost);
+    // The camera's pose is the first view's.
+    VCameraPinhole first(k, cam.inq_extrinsic(), cam.inq_k1(), cam.inq_k2());
+    EXPECT_LT(first.compute_mean_reprojection_error(boards.board[0], boards.corners[0]), 2 * error);
+}
+
+TEST(VCameraPinhole, SingleViewCalibrationOnExactData)
+{
+    VSRand(48);
+    const VIntrinsic k(820, 790, 335, 228, 0);
+    const VCameraPinhole truth(k, test_pose(), 0, 0);
+    const std::vector<VPoint3D> pts = cloud(40);
+    const VPoint2DVec img = truth.project_set(pts);
+    VCameraPinhole cam(640, 480);
+    const double cost = cam.estimate(pts, img);
+    const VIntrinsic& f = cam.inq_intrinsic();
+    const double error = cam.compute_mean_reprojection_error(pts, img);
+    std::printf("single view: fx %.4f fy %.4f cx %.4f cy %.4f s %.4f k1 %.2e k2 %.2e, cost %.2e, mean error %.2e px\n",
+                f.fx, f.fy, f.cx, f.cy, f.s, cam.inq_k1(), cam.inq_k2(), cost, error);
+    EXPECT_GE(cost, 0.0);
+    EXPECT_LT(cost, 0.05);
+    EXPECT_LT(error, 0.01);
+    EXPECT_NEAR(f.fx, k.fx, 0.5);
+    EXPECT_NEAR(f.fy, k.fy, 0.5);
+    EXPECT_NEAR(f.cx, k.cx, 0.5);
+    EXPECT_NEAR(f.cy, k.cy, 0.5);
+    EXPECT_NEAR(f.s, 0.0, 0.5);
+    EXPECT_NEAR(cam.inq_k1(), 0.0, 0.01);
+    EXPECT_TRUE(cam.inq_extrinsic().inq_is_close(test_pose(), 1e-3));
 }
