@@ -1,0 +1,302 @@
+// The scale estimate: repeatable fits, proportions and foreshortenings in
+// range, the empty estimate of a skeleton without measured bones, the Beta
+// prior against Boost.Math and the fit against scipy's L-BFGS-B on the same
+// cost.
+#include "BodySculpting/Model/SkeletonScaleEstimator.h"
+
+#include "BodySculpting/Model/Skeleton.h"
+#include "BodySculpting/Model/SkeletonInitialiser.h"
+#include "HLXVisionLib/Base/VMathFunctions.h"
+#include "HLXVisionLib/Base/VRandom.h"
+#include "HLXVisionLib/InputOutput/VFile.h"
+#include "tests/BodySculpting/Model/SkeletonTestSupport.h"
+#include "tests/HLXVisionLib/ExternalTools.h"
+#include "tests/HLXVisionLib/VisionTestSupport.h"
+
+#include <boost/math/distributions/beta.hpp>
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cfloat>
+#include <cmath>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace BodySculpting;
+using namespace HLXVisionLib;
+
+namespace {
+
+const int bone_class[15] = {0, 1, 2, 2, 3, 3, 4, 4, 5, 6, 6, 7, 7, 8, 8};
+
+void expect_identical(const SkeletonScaleEstimate& a, const SkeletonScaleEstimate& b)
+{
+    EXPECT_EQ(a.scale, b.scale);
+    EXPECT_TRUE(a.props == b.props);
+    EXPECT_TRUE(a.foreshortening == b.foreshortening);
+    EXPECT_TRUE(a.length_logits == b.length_logits);
+}
+
+// The properties every fitted estimate has.
+void expect_well_formed(const SkeletonScaleEstimate& e, const VArray& lengths)
+{
+    ASSERT_EQ(e.props.inq_no_elements(), 15u);
+    ASSERT_EQ(e.foreshortening.inq_no_elements(), 15u);
+    EXPECT_EQ(e.length_logits.inq_no_elements(), 9u);
+    EXPECT_NEAR(e.props.inq_sum_all(), 1.0, 1e-12);
+    for (unsigned int j = 0; j < 15; ++j)
+        for (unsigned int k = 0; k < 15; ++k)
+            if (bone_class[j] == bone_class[k]) {
+                EXPECT_EQ(e.props.inq_data_ptr()[j], e.props.inq_data_ptr()[k]) << j << " " << k;
+            }
+    double largest = 0.0;
+    for (unsigned int j = 0; j < 15; ++j) {
+        const double f = e.foreshortening.inq_data_ptr()[j];
+        EXPECT_GE(f, 0.0) << j;
+        EXPECT_LE(f, 1.0 + 1e-12) << j;
+        if (lengths.inq_data_ptr()[j] == 0.0) {
+            EXPECT_EQ(f, 0.0) << j;
+        }
+        largest = std::max(largest, f);
+        EXPECT_NEAR(f * e.props.inq_data_ptr()[j] * e.scale, lengths.inq_data_ptr()[j], 1e-9 * e.scale) << j;
+    }
+    EXPECT_NEAR(largest, 1.0, 1e-12) << "the bone that fixes the scale";
+    EXPECT_GT(e.scale, 0.0);
+}
+
+// Arms pointing at the camera: short upper and lower arms.
+Skeleton arms_forward()
+{
+    Skeleton s = bodytest::standing_skeleton();
+    s.set_vertex_position("left_elbow", VPoint2D(255, 225));
+    s.set_vertex_position("left_wrist", VPoint2D(258, 240));
+    s.set_vertex_position("right_elbow", VPoint2D(146, 228));
+    s.set_vertex_position("right_wrist", VPoint2D(143, 236));
+    return s;
+}
+
+// Leaning towards the camera with one thigh raised: short spine and thigh.
+Skeleton leaning_forward()
+{
+    Skeleton s = bodytest::standing_skeleton();
+    s.set_vertex_position("pelvis", VPoint2D(200, 290));
+    s.set_vertex_position("left_hip", VPoint2D(232, 300));
+    s.set_vertex_position("right_hip", VPoint2D(168, 300));
+    s.set_vertex_position("left_knee", VPoint2D(236, 335));
+    s.set_vertex_position("left_ankle", VPoint2D(240, 450));
+    s.set_vertex_position("right_knee", VPoint2D(163, 420));
+    s.set_vertex_position("right_ankle", VPoint2D(159, 540));
+    return s;
+}
+
+std::string join(const VArray& a)
+{
+    std::ostringstream out;
+    out.precision(17);
+    for (unsigned int i = 0; i < a.inq_no_elements(); ++i)
+        out << (i ? "," : "") << a.inq_data_ptr()[i];
+    return out.str();
+}
+
+// The fit's cost written again with scipy.stats, minimised by scipy's
+// L-BFGS-B from the prior mean, within eight deviations of it. Prints the cost at the mean and at scipy's
+// optimum.
+const char* const scipy_fit = R"(
+import sys
+import numpy as np
+from scipy import optimize, stats
+lines = sys.stdin.read().split()
+lengths = np.array([float(v) for v in lines[0].split(',')])
+mean = np.array([float(v) for v in lines[1].split(',')])
+std = np.array([float(v) for v in lines[2].split(',')])
+classes = np.array([0, 1, 2, 2, 3, 3, 4, 4, 5, 6, 6, 7, 7, 8, 8])
+def cost(logits):
+    bone = logits[classes]
+    props = np.exp(bone) / np.sum(np.exp(bone))
+    used = lengths > 0
+    s = np.max(lengths[used] / props[used])
+    f = np.minimum(lengths[used] / (props[used] * s), 0.999)
+    lp = np.sum(stats.norm.logpdf(logits, mean, std)) + np.sum(stats.beta.logpdf(f, 5.0, 0.5))
+    return -lp if np.isfinite(lp) else 1e30
+box = list(zip(mean - 8 * std, mean + 8 * std))
+r = optimize.minimize(cost, mean.copy(), method='L-BFGS-B', bounds=box)
+print('%.17g %.17g' % (cost(mean), r.fun))
+)";
+
+}  // namespace
+
+TEST(SkeletonScaleEstimator, FitsRepeatExactlyAndAreWellFormed)
+{
+    for (const Skeleton& s : {bodytest::standing_skeleton(), arms_forward(), leaning_forward()}) {
+        SkeletonScaleEstimator first;
+        const SkeletonScaleEstimate a = first.fit_scale(s);
+        // Other users of the shared generator in between change nothing.
+        VSRand(977);
+        for (int k = 0; k < 10; ++k)
+            VRandNormal();
+        SkeletonScaleEstimator second;
+        const SkeletonScaleEstimate b = second.fit_scale(s);
+        expect_identical(a, b);
+        expect_well_formed(a, s.inq_bone_length_array());
+    }
+    // The standing person is about 7.5 faces tall: the face's proportion
+    // times the scale is near the face length.
+    SkeletonScaleEstimator e;
+    const SkeletonScaleEstimate standing = e.fit_scale(bodytest::standing_skeleton());
+    EXPECT_NEAR(standing.inq_bone_length(0), 60.0, 15.0);
+    // Short bones are explained as foreshortened.
+    SkeletonScaleEstimator f;
+    const SkeletonScaleEstimate arms = f.fit_scale(arms_forward());
+    const int upper_arm = arms_forward().inq_edge_index("left_upper_arm");
+    EXPECT_LT(arms.foreshortening.inq_data_ptr()[upper_arm], 0.5);
+    EXPECT_GT(arms.foreshortening.inq_data_ptr()[arms_forward().inq_edge_index("spine")], 0.7);
+}
+
+TEST(SkeletonScaleEstimator, UnmeasuredBonesTakeNoPart)
+{
+    Skeleton s = bodytest::standing_skeleton();
+    s.inq_edge("left_lower_leg")->valid = false;
+    s.inq_edge("neck")->valid = false;
+    SkeletonScaleEstimator e;
+    const SkeletonScaleEstimate est = e.fit_scale(s);
+    const VArray lengths = s.inq_bone_length_array();
+    EXPECT_EQ(lengths.inq_data_ptr()[13], 0.0);
+    expect_well_formed(est, lengths);
+    EXPECT_EQ(est.foreshortening.inq_data_ptr()[13], 0.0);
+    EXPECT_EQ(est.foreshortening.inq_data_ptr()[1], 0.0);
+    EXPECT_EQ(SkeletonScaleEstimator::compute_scale(lengths, est.props), est.scale);
+    // However far the ankle of the unmeasured shin is, the fit is the same.
+    Skeleton far(s);
+    far.set_vertex_position("left_ankle", VPoint2D(5000, 9000));
+    expect_identical(SkeletonScaleEstimator().fit_scale(far), est);
+    VArray none(15, 1);
+    EXPECT_EQ(SkeletonScaleEstimator::compute_scale(none, est.props), -DBL_MAX);
+}
+
+TEST(SkeletonScaleEstimator, NoMeasuredBoneGivesTheEmptyEstimate)
+{
+    Skeleton s = bodytest::standing_skeleton();
+    for (SkeletonEdge* b : s.inq_edges())
+        b->valid = false;
+    SkeletonScaleEstimator e;
+    visiontest::Messages m;
+    const SkeletonScaleEstimate est = e.fit_scale(s);
+    EXPECT_TRUE(m.has("SkeletonScaleEstimator::fit_scale -- no bone has a length to fit\n"));
+    EXPECT_TRUE(est.inq_is_empty());
+    EXPECT_EQ(est.scale, 0.0);
+    ASSERT_EQ(est.foreshortening.inq_no_elements(), 15u);
+    EXPECT_EQ(est.foreshortening.inq_sum_all(), 0.0);
+    const VArray expected = VSoftMax(SkeletonInitialiser::inq_length_symmetry_matrix() *
+                                     SkeletonScaleEstimator::inq_builtin_prior_mean());
+    EXPECT_TRUE(est.props.inq_is_close(expected, 1e-15));
+    EXPECT_NEAR(est.props.inq_sum_all(), 1.0, 1e-12);
+    for (unsigned int j = 0; j < 15; ++j)
+        EXPECT_EQ(est.inq_bone_length(j), 0.0) << "an empty estimate expects no length";
+
+    // All joints on one spot measure nothing either.
+    Skeleton point = SkeletonInitialiser::create_skeleton(VPoint2D(5, 5), VPoint2D(5, 5));
+    for (unsigned int i = 0; i < 16; ++i)
+        point.set_vertex_position(static_cast<int>(i), VPoint2D(5, 5));
+    EXPECT_TRUE(SkeletonScaleEstimator().fit_scale(point).inq_is_empty());
+    // A skeleton without the standard bones is not fitted.
+    Skeleton small;
+    small.add_vertex("a", VPoint2D(0, 0), true);
+    small.add_vertex("b", VPoint2D(0, 10), true);
+    small.add_edge("ab", "a", "b");
+    EXPECT_TRUE(SkeletonScaleEstimator().fit_scale(small).inq_is_empty());
+    EXPECT_TRUE(m.has("SkeletonScaleEstimator::fit_scale -- the skeleton does not have the standard bones\n"));
+}
+
+TEST(SkeletonScaleEstimator, CostIsMinusTheLogProbabilityOnlyWhileFitting)
+{
+    SkeletonScaleEstimator e;
+    EXPECT_EQ(e.compute_cost_function(), -1.0);
+    const Skeleton s = bodytest::standing_skeleton();
+    const SkeletonScaleEstimate est = e.fit_scale(s);
+    // After the fit the cost is that of the fitted logits.
+    EXPECT_NEAR(e.compute_cost_function(), -e.compute_log_probability(est, s.inq_bone_length_array()), 1e-9);
+    // The prior is the built-in one: nine classes, diagonal.
+    EXPECT_EQ(e.inq_logit_prior().inq_mean().inq_no_elements(), 9u);
+    EXPECT_EQ(e.inq_foreshortening_prior().inq_a(), 5.0);
+    EXPECT_EQ(e.inq_foreshortening_prior().inq_b(), 0.5);
+}
+
+TEST(SkeletonScaleEstimator, ForeshorteningPriorMatchesBoostBeta)
+{
+    const SkeletonScaleEstimator e;
+    const boost::math::beta_distribution<double> reference(5.0, 0.5);
+    for (double x = 0.001; x < 0.9995; x += 0.0133) {
+        const double expected = std::log(boost::math::pdf(reference, x));
+        EXPECT_NEAR(e.inq_foreshortening_prior().inq_log_prob(x), expected, 1e-12) << x;
+    }
+    EXPECT_NEAR(e.inq_foreshortening_prior().inq_log_prob(0.999), std::log(boost::math::pdf(reference, 0.999)),
+                1e-12);
+}
+
+TEST(SkeletonScaleEstimator, FitReachesScipyLbfgsbOnTheSameCost)
+{
+    const QString python = visiontest::python_with_numpy();
+    if (python.isEmpty())
+        GTEST_SKIP() << "no Python with numpy and scipy";
+    const VArray mean = SkeletonScaleEstimator::inq_builtin_prior_mean();
+    const VArray std_dev = SkeletonScaleEstimator::inq_builtin_prior_std();
+    bool upright = true;
+    for (const Skeleton& s : {bodytest::standing_skeleton(), arms_forward(), leaning_forward()}) {
+        const VArray lengths = s.inq_bone_length_array();
+        const std::string input = join(lengths) + "\n" + join(mean) + "\n" + join(std_dev) + "\n";
+        const visiontest::ProcessResult r =
+            visiontest::run_process(python, {"-c", scipy_fit}, QByteArray::fromStdString(input));
+        ASSERT_EQ(r.code, 0) << r.err;
+        std::istringstream in(r.out);
+        double scipy_at_mean = 0.0, scipy_final = 0.0;
+        ASSERT_TRUE(in >> scipy_at_mean >> scipy_final) << r.out;
+
+        SkeletonScaleEstimator e;
+        SkeletonScaleEstimate at_mean;
+        at_mean.length_logits = mean;
+        EXPECT_NEAR(-e.compute_log_probability(at_mean, lengths), scipy_at_mean, 1e-9 * std::fabs(scipy_at_mean));
+        const SkeletonScaleEstimate fitted = e.fit_scale(s);
+        const double ours = -e.compute_log_probability(fitted, lengths);
+        // The cost has a kink wherever the bone that fixes the scale
+        // changes, and the Beta density rises steeply as foreshortenings
+        // approach 1: both minimisers stop in local minima. On the upright
+        // pose ours is at least as low as scipy's; on every pose it gains at
+        // least nine tenths of what scipy gains over the prior mean.
+        if (upright) {
+            EXPECT_LE(ours, scipy_final + 1e-2) << "scipy reached " << scipy_final;
+        }
+        EXPECT_LE(ours - scipy_at_mean, 0.9 * (scipy_final - scipy_at_mean))
+            << "ours " << ours << ", scipy " << scipy_final << ", prior mean " << scipy_at_mean;
+        upright = false;
+    }
+}
+
+TEST(SkeletonScaleEstimator, PriorFromAFile)
+{
+    kytest::ScratchDir dir;
+    const VString path(dir.file("prior.bin").c_str());
+    {
+        VFile f(path, VFile::WRITE);
+        f.write(SkeletonScaleEstimator::inq_builtin_prior_mean() + 0.1);
+        f.write(SkeletonScaleEstimator::inq_builtin_prior_std() * 2.0);
+    }
+    const SkeletonScaleEstimator e(path);
+    EXPECT_TRUE(e.inq_logit_prior().inq_mean().inq_is_close(SkeletonScaleEstimator::inq_builtin_prior_mean() + 0.1,
+                                                            1e-15));
+    // Deviations that are not positive keep the built-in prior.
+    const VString bad(dir.file("bad.bin").c_str());
+    {
+        VFile f(bad, VFile::WRITE);
+        f.write(SkeletonScaleEstimator::inq_builtin_prior_mean());
+        f.write(SkeletonScaleEstimator::inq_builtin_prior_std() * -1.0);
+    }
+    visiontest::Messages m;
+    const SkeletonScaleEstimator kept(bad);
+    EXPECT_TRUE(kept.inq_logit_prior().inq_mean() == SkeletonScaleEstimator::inq_builtin_prior_mean());
+    EXPECT_EQ(m.count(), 1u);
+}
