@@ -72,6 +72,21 @@ void BM_TraceContour(benchmark::State& state)
 }
 BENCHMARK(BM_TraceContour)->Unit(benchmark::kMillisecond);
 
+// A caller that keeps its label array from stroke to stroke: the array is
+// reallocated only when the mask's size changes.
+void BM_TraceContourKeptLabels(benchmark::State& state)
+{
+    const cv::Mat& m = stroke_mask();
+    VArray labels;
+    for (auto _ : state) {
+        VContourVec outer;
+        std::vector<VContourVec> holes;
+        const VContourVec all = VAlgorithms::trace_contour(m.data, m.rows, m.cols, &outer, &holes, &labels);
+        benchmark::DoNotOptimize(all.size());
+    }
+}
+BENCHMARK(BM_TraceContourKeptLabels)->Unit(benchmark::kMillisecond);
+
 void BM_TraceContourNoLabels(benchmark::State& state)
 {
     const cv::Mat& m = stroke_mask();

@@ -435,6 +435,123 @@ TEST(VAlgorithms, TraceContourHoleAtTheLeftEdgeLabelsOnlyItsOwnPixel)
     }
 }
 
+namespace {
+
+// The raster scan written plainly, pixel by pixel, over a double label array
+// and the public border follower: the tracer must give the same borders, in
+// the same order and with the same points, and the same labels.
+VContourVec plain_scan(const cv::Mat& mask, VContourVec* outer, std::vector<VContourVec>* holes, VArray* labels)
+{
+    const int rows = mask.rows, cols = mask.cols;
+    const unsigned char* m = mask.data;
+    VArray lab(static_cast<unsigned int>(rows), static_cast<unsigned int>(cols));
+    double* l = lab.inq_data_ptr();
+    VContourVec all, outers;
+    std::vector<VContourVec> lists;
+    int counter = 0;
+    for (int y = 0; y < rows; ++y) {
+        double run_part = 0.0;
+        for (int x = 0; x < cols; ++x) {
+            const size_t p = static_cast<size_t>(y) * cols + x;
+            if (m[p] == 0) {
+                run_part = 0.0;
+                continue;
+            }
+            if (l[p] > 0.0)
+                run_part = l[p];
+            if (l[p] == 0.0 && (y == 0 || m[p - cols] == 0)) {
+                l[p] = ++counter;
+                run_part = counter;
+                const VContour border = trace_border(m, rows, cols, &lab, x, y, true);
+                all.push_back(border);
+                outers.push_back(border);
+                lists.emplace_back();
+            }
+            if (y < rows - 1 && m[p + cols] == 0 && l[p + cols] == 0.0 && counter > 0) {
+                if (l[p] == 0.0) {
+                    const double part = run_part > 0.0 ? run_part : counter;
+                    l[p] = part;
+                    if (x > 0)
+                        l[p - 1] = part;
+                    run_part = part;
+                }
+                const size_t part = static_cast<size_t>(l[p]);
+                lists[part >= 1 && part <= lists.size() ? part - 1 : lists.size() - 1].push_back(
+                    trace_border(m, rows, cols, &lab, x, y, false));
+            }
+        }
+    }
+    for (const VContourVec& h : lists)
+        all += h;
+    *outer = outers;
+    *holes = lists;
+    *labels = lab;
+    return all;
+}
+
+void expect_same_as_plain_scan(const cv::Mat& mask, const std::string& what)
+{
+    SCOPED_TRACE(what);
+    VContourVec ref_outer;
+    std::vector<VContourVec> ref_holes;
+    VArray ref_labels;
+    const VContourVec ref = plain_scan(mask, &ref_outer, &ref_holes, &ref_labels);
+
+    VContourVec outer;
+    std::vector<VContourVec> holes;
+    VArray labels;
+    const VContourVec all = VAlgorithms::trace_contour(mask.data, mask.rows, mask.cols, &outer, &holes, &labels);
+    EXPECT_TRUE(all == ref);
+    EXPECT_TRUE(outer == ref_outer);
+    EXPECT_TRUE(holes == ref_holes);
+    ASSERT_EQ(labels.inq_no_rows(), ref_labels.inq_no_rows());
+    ASSERT_EQ(labels.inq_no_cols(), ref_labels.inq_no_cols());
+    EXPECT_EQ(values(labels), values(ref_labels));
+    // Without a label array the borders are the same.
+    EXPECT_TRUE(VAlgorithms::trace_contour(mask.data, mask.rows, mask.cols, nullptr, nullptr, nullptr) == ref);
+    VContourVec only_outer;
+    EXPECT_TRUE(VAlgorithms::trace_contour(mask.data, mask.rows, mask.cols, &only_outer, nullptr, nullptr) == ref);
+    EXPECT_TRUE(only_outer == ref_outer);
+}
+
+}  // namespace
+
+TEST(VAlgorithms, TraceContourEqualsThePlainScan)
+{
+    // Speckle of several densities and shapes (widths around the eight-pixel
+    // steps of the scan, single rows and columns), blobs with holes, the
+    // side-by-side rings, and the sample masks; all compared with OpenCV's
+    // borders as well, so the plain scan is not the only reference.
+    std::mt19937 rng(77);
+    const int shapes[][2] = {{1, 1}, {1, 17}, {23, 1}, {2, 8}, {7, 9}, {16, 16}, {13, 31}, {40, 33}, {64, 70}};
+    for (const auto& shape : shapes)
+        for (double density : {0.2, 0.5, 0.8}) {
+            std::bernoulli_distribution on(density);
+            for (int rep = 0; rep < 4; ++rep) {
+                cv::Mat m(shape[0], shape[1], CV_8UC1);
+                for (int r = 0; r < m.rows; ++r)
+                    for (int c = 0; c < m.cols; ++c)
+                        m.at<unsigned char>(r, c) = on(rng) ? static_cast<unsigned char>(1 + rng() % 255) : 0;
+                const std::string what = "speckle " + std::to_string(shape[0]) + " x " + std::to_string(shape[1])
+                                         + " density " + std::to_string(density) + " rep " + std::to_string(rep);
+                expect_same_as_plain_scan(m, what);
+                expect_borders_like_opencv(m, what);
+            }
+        }
+    for (unsigned int seed = 1; seed <= 25; ++seed)
+        expect_same_as_plain_scan(random_blobs(seed, 60 + seed, 90), "blobs " + std::to_string(seed));
+    expect_same_as_plain_scan(side_by_side_rings(), "rings");
+    cv::Mat full(9, 11, CV_8UC1, cv::Scalar(255));
+    expect_same_as_plain_scan(full, "full");
+    expect_same_as_plain_scan(cv::Mat::zeros(9, 11, CV_8UC1), "empty");
+    const cv::Mat text = visiontest::skimage_mask("bw_text.png", 128, true);
+    const cv::Mat horse = visiontest::skimage_mask("horse.png", 128, true);
+    if (!text.empty())
+        expect_same_as_plain_scan(text, "text");
+    if (!horse.empty())
+        expect_same_as_plain_scan(horse, "horse");
+}
+
 TEST(VAlgorithms, InfiniteFeatureSelectionMatchesNumpy)
 {
     if (!arraytest::have_numpy())
