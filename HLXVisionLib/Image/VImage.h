@@ -38,6 +38,7 @@ namespace HLXVisionLib {
 
 class VArray;
 class VArrayInt;
+class VCircle;
 class VFile;
 class VPoint2D;
 class VQuad;
@@ -188,6 +189,8 @@ public:
     // The pixels of the rectangle's extent, clipped to the image.
     std::vector<VRgb> inq_rgb(const VRect& rect) const;
     std::vector<VRgb> inq_rgb(const VRect& rect, const VImage& mask, unsigned char value) const;
+    // The pixels VCircleIterator visits, in its order.
+    std::vector<VRgb> inq_rgb(const VCircle& circle) const;
     // 3 x n: red, green, blue of the pixels whose mask byte is not 0.
     VArray inq_rgb_array(const VImage& mask) const;
 

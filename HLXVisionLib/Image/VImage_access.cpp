@@ -6,6 +6,8 @@
 #include "HLXVisionLib/Arrays/VArrayBase_internal.h"
 #include "HLXVisionLib/Base/VRandom.h"
 #include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Geometry/VCircle.h"
+#include "HLXVisionLib/Geometry/VCircleIterator.h"
 #include "HLXVisionLib/Geometry/VPoint2D.h"
 #include "HLXVisionLib/Geometry/VRect.h"
 
@@ -123,6 +125,22 @@ std::vector<VRgb> VImage::inq_rgb(const VRect& rect, const VImage& mask, unsigne
             if (k < mask_n && mask.data[k] == value)
                 out.push_back(inq_rgb(static_cast<unsigned int>(r), static_cast<unsigned int>(c)));
         }
+    return out;
+}
+
+std::vector<VRgb> VImage::inq_rgb(const VCircle& circle) const
+{
+    std::vector<VRgb> out;
+    if (inq_no_layers() < 3) {
+        VWarn("VImage::inq_rgb -- image must have three layers\n");
+        return out;
+    }
+    const VArrayInt indices = VCircleIterator::inq_all_indices(*this, circle);
+    const int* d = indices.inq_data_ptr();
+    const unsigned int n = indices.inq_no_elements();
+    out.reserve(n);
+    for (unsigned int k = 0; k < n; ++k)
+        out.push_back(inq_rgb(static_cast<unsigned int>(d[k])));
     return out;
 }
 

@@ -3,6 +3,7 @@
 
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Base/VRandom.h"
+#include "HLXVisionLib/Geometry/VCircle.h"
 #include "HLXVisionLib/Geometry/VPoint2D.h"
 #include "HLXVisionLib/Geometry/VRect.h"
 #include "tests/HLXVisionLib/Image/ImageTestSupport.h"
@@ -17,6 +18,7 @@
 #include <vector>
 
 using HLXVisionLib::VArray;
+using HLXVisionLib::VCircle;
 using HLXVisionLib::VImage;
 using HLXVisionLib::VPoint2D;
 using HLXVisionLib::VRect;
@@ -87,6 +89,24 @@ TEST(VImageAccessTest, ColourListsFollowMasksAndRectangles)
 
     Messages messages;
     EXPECT_TRUE(VImage(2, 2).inq_rgb().empty());
+    EXPECT_TRUE(messages.has("VImage::inq_rgb -- image must have three layers\n"));
+}
+
+TEST(VImageAccessTest, ColourListOfACircleFollowsTheCircleIteration)
+{
+    // The circle of centre (5, 5) and radius 2 covers row 4 columns 4 and 5,
+    // row 5 columns 3 to 6 and row 6 columns 4 and 5.
+    const VImage image = pattern_image(10, 10, 3);
+    std::vector<VRgb> want;
+    for (unsigned int i : {44u, 45u, 53u, 54u, 55u, 56u, 64u, 65u})
+        want.push_back(image.inq_rgb(i));
+    EXPECT_EQ(image.inq_rgb(VCircle(VPoint2D(5, 5), 2)), want);
+    // Clipped to the image; nothing for a circle beyond it.
+    EXPECT_EQ(image.inq_rgb(VCircle(VPoint2D(0, 0), 1.5)), (std::vector<VRgb>{image.inq_rgb(0, 0)}));
+    EXPECT_TRUE(image.inq_rgb(VCircle(VPoint2D(40, 5), 3)).empty());
+
+    Messages messages;
+    EXPECT_TRUE(VImage(10, 10).inq_rgb(VCircle(VPoint2D(5, 5), 2)).empty());
     EXPECT_TRUE(messages.has("VImage::inq_rgb -- image must have three layers\n"));
 }
 
