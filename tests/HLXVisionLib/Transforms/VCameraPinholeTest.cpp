@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 
 using namespace HLXVisionLib;
 
@@ -367,7 +368,7 @@ Chessboards chessboards()
         char name[32];
         std::snprintf(name, sizeof name, "left%02d.jpg", i);
         const std::string path = visiontest::opencv_sample(name);
-        if (path.empty())
+        if (path.empty() || !std::ifstream(path).good())
             continue;
         const cv::Mat grey = cv::imread(path, cv::IMREAD_GRAYSCALE);
         if (grey.empty())
