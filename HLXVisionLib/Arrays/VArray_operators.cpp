@@ -560,7 +560,11 @@ VArray VArray::inq_cholesky() const
         VWarn("VArray::inq_is_cholesky() -- the matrix must be square\n");
         return VArray();
     }
-    const ZMatrix m = to_z_mat();
+    // Built directly: to_z_mat refuses the one-element and empty arrays,
+    // whose factor is still defined.
+    if (inq_is_empty() || inq_no_dims() > 2)
+        return VArray();
+    const ZMatrix m(static_cast<int>(inq_no_rows()), static_cast<int>(inq_no_cols()), data);
     ZCholesky chol;
     if (!chol.init(m))
         return VArray();
