@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace HLXVisionLib {
 
@@ -23,6 +24,7 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 6.283185307179586;
 constexpr int kMaxSpanRows = 1 << 24;
+constexpr double kParallelPaintBytes = 4.0 * 1024 * 1024;
 
 // Truncation toward zero, saturated to the int range.
 int trunc_int(double v)
@@ -282,16 +284,27 @@ void VCircle::paint_circle(VImage* image, unsigned char value) const
         return;
     const double r2 = radius * radius, cx = center.x, cy = center.y;
     const int y0 = std::max(0, trunc_int(cy - radius)), y1 = std::min(trunc_int(cy + radius), rows);
-#pragma omp parallel for schedule(static)
-    for (int y = y0; y < y1; ++y) {
+    const auto paint_row = [=](int y) {
         const double dy = y - cy, q = r2 - dy * dy;
         if (q < 0)
-            continue;
+            return;
         const double h = std::sqrt(q);
         const int x0 = std::max(0, trunc_int(cx - h)), x1 = std::min(trunc_int(cx + h), cols);
         if (x0 < x1)
-            std::fill(data + static_cast<size_t>(y) * cols + x0, data + static_cast<size_t>(y) * cols + x1, value);
+            std::memset(data + static_cast<size_t>(y) * cols + x0, value, static_cast<size_t>(x1 - x0));
+    };
+    // A row is one fill of at most cols bytes: threads pay off only when
+    // there are millions of bytes to write, and even an inactive parallel
+    // region costs more than a small circle.
+    const double bytes = static_cast<double>(std::max(0, y1 - y0)) * std::min(2.0 * radius, static_cast<double>(cols));
+    if (bytes <= kParallelPaintBytes) {
+        for (int y = y0; y < y1; ++y)
+            paint_row(y);
+        return;
     }
+#pragma omp parallel for schedule(static)
+    for (int y = y0; y < y1; ++y)
+        paint_row(y);
 }
 
 void VCircle::add_circle(VImage* image, unsigned char value) const

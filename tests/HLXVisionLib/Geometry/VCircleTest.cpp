@@ -274,6 +274,17 @@ TEST(VCircle, IndicesAndPaintingAgainstBruteForce)
     }
 }
 
+TEST(VCircle, LargeCirclesPaintInParallelRows)
+{
+    // Millions of bytes: the rows are shared among threads; the result is the
+    // serial one.
+    const int size = 2500;
+    const VCircle c(VPoint2D(1250.4, 1190.7), 1210.3);
+    VImage im(size, size);
+    c.paint_circle(&im, 1);
+    EXPECT_EQ(nonzero(im), brute_painted(size, size, c));
+}
+
 TEST(VCircle, PaintingAgainstOpenCV)
 {
     // cv::circle draws the pixels within the radius of an integer centre;
