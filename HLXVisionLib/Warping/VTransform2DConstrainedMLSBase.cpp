@@ -3,6 +3,7 @@
 #include "HLXVisionLib/Base/VProcessUtilities.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Transforms/VTransform2DAff.h"
+#include "HLXVisionLib/Warping/VConstrainedWarpRegionLinear.h"
 #include "HLXVisionLib/Warping/VConstrainedWarpRegionMetricCalculatorNonLinear.h"
 #include "HLXVisionLib/Warping/VConstrainedWarpRegionNonLinear.h"
 #include "HLXVisionLib/Warping/VConstrainedWarpRegionVector.h"
@@ -607,6 +608,29 @@ void VTransform2DConstrainedMLSBase::place_vertex(int i, const double T[4], cons
     *out = blended;
 }
 
+void VTransform2DConstrainedMLSBase::held_vertex_log(int vertex, double out[4]) const
+{
+    std::fill(out, out + 4, 0.0);
+    const int k = manager->inq_constraint_index_at_vertex(vertex);
+    if (k < 0 || k >= manager->inq_no_constraints())
+        return;
+    const VConstrainedWarpRegionBase* region = manager->inq_constraints()[static_cast<size_t>(k)].get();
+    if (const auto* linear = dynamic_cast<const VConstrainedWarpRegionLinear*>(region)) {
+        const VArray M = linear->inq_M();
+        double l[4];
+        if (M.inq_no_elements() == 4 && matrix_log_2x2(M.inq_data_ptr(), l))
+            std::copy(l, l + 4, out);
+        return;
+    }
+    const auto* nonlinear = dynamic_cast<const VConstrainedWarpRegionNonLinear*>(region);
+    if (!nonlinear)
+        return;
+    VArray L, t;
+    nonlinear->calculate_constrained_transformation_at_mesh_index(vertex, &L, &t);
+    if (L.inq_no_elements() == 4 && finite4(L.inq_data_ptr()))
+        std::copy(L.inq_data_ptr(), L.inq_data_ptr() + 4, out);
+}
+
 const VPoint2DVec& VTransform2DConstrainedMLSBase::inq_output_mesh_points_matrix()
 {
     preprocess();
@@ -647,10 +671,15 @@ const VPoint2DVec& VTransform2DConstrainedMLSBase::inq_output_mesh_points_matrix
 #pragma omp parallel for schedule(static)
     for (long long ii = 0; ii < static_cast<long long>(V); ++ii) {
         const unsigned int i = static_cast<unsigned int>(ii);
-        if (m[i] == 0.0)
+        double* entry = vertex_transformations[i].inq_data_ptr();
+        if (m[i] == 0.0) {
+            held_vertex_log(static_cast<int>(i), entry);
             continue;
+        }
         const double* c = coef + static_cast<size_t>(i) * 6;
         const double g = c[1];
+        // Kept and translated vertices have the identity as linear part.
+        std::fill(entry, entry + 4, 0.0);
         if (c[0] == RULE_KEEP || !(g > 0.0))
             continue;
         const double* w = w0 + static_cast<size_t>(i) * stride;

@@ -92,6 +92,8 @@ public:
     const VPoint2DVec* inq_input_control_points() const { return input_cps.get(); }
     const VPoint2DVec* inq_output_control_points() const { return output_cps.get(); }
     VPoint2DVec inq_input_mesh_points() const;
+    // The input mesh itself, null when there is none.
+    const VPoint2DVec* inq_p_input_mesh_points() const { return input_mesh.get(); }
     std::shared_ptr<VWarpConstraintManager> inq_constraint_manager() const { return manager; }
     // Per output mesh vertex the logarithm of its final linear part.
     std::vector<VArray>* inq_p_vertex_transformations() { return &vertex_transformations; }
@@ -135,6 +137,9 @@ protected:
     void initialiase_temp_params();
     const VPoint2DVec& inq_output_mesh_points_matrix();
     const VPoint2DVec& inq_output_mesh_points_scalar();
+    // The log of the linear part of a vertex the manager's solver placed:
+    // its region's (zero, the identity's, for none).
+    void held_vertex_log(int vertex, double out[4]) const;
     // The blend of one vertex: alpha, the log matrix and translation.
     void place_vertex(int vertex, const double T[4], const double t[2], double g, VPoint2D* out);
     // The two blends on plain 2 x 2 (row by row) and 2 x 1 values.

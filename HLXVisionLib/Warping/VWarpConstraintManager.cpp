@@ -321,6 +321,11 @@ VArray VWarpConstraintManager::calculate_weight(const VArray& distances) const
     return solver->calculate_weight(distances);
 }
 
+void VWarpConstraintManager::calculate_weight(double* distances, long long n) const
+{
+    solver->calculate_weight(distances, n);
+}
+
 VArray VWarpConstraintManager::inq_mesh_vertex_to_constraint_weight(const VPoint2DVec& mesh)
 {
     return solver->calculate_weight(solver->inq_mesh_vertex_to_constraint_distance(mesh));

@@ -122,6 +122,8 @@ public:
     int inq_constraint_index_at_vertex(int vertex) const;
     const VArray& inq_constraint_index_map();
     VArray calculate_weight(const VArray& distances) const;
+    // The same in place over n distances (no allocation).
+    void calculate_weight(double* distances, long long n) const;
     // n x V: the weights of every region at every mesh vertex.
     VArray inq_mesh_vertex_to_constraint_weight(const VPoint2DVec& mesh);
     void input_control_points_changed();

@@ -57,6 +57,8 @@ public:
     // The weight of every entry, same shape; a plain copy for a weight
     // function other than the two known ones.
     VArray calculate_weight(const VArray& distances) const;
+    // The same in place over n distances.
+    void calculate_weight(double* distances, long long n) const { apply_weight(distances, n); }
     // Writes the positions of the region-owned vertices into out, which
     // holds one point per mesh vertex; other entries stay.
     void solve_constrained_mesh_points(const VPoint2DVec& input_cps, const VPoint2DVec& output_cps,

@@ -1,0 +1,142 @@
+// VAutomaticWarpConstraintEstimator: keeps the straight lines of the
+// background straight while the body warps. Of the detected lines it finds
+// those the current constrained warp bends by more than a threshold, cuts
+// them where an exclusion mask forbids constraints, and gives the pieces
+// to a constraint region: one whose brush they cross or whose lines lie
+// near (metric below line_merge_distance), several near ones merged into
+// one, or a new automatic "Translation" region (manual flag false).
+//
+// Bending of a line: at samples 5 pixels apart the local transformation
+// T(p) = sum_j w_j G_j / sum_j w_j blends the per-vertex log matrices G_j
+// of the warp with the manager's weights of the distances to the input
+// mesh vertices (zero, the identity's logarithm, when no vertex weighs);
+// the deviation is the largest distance between two samples' T, where
+//   distance(T1, T2) = 100 sum (ln l)^2 over the positive real eigenvalues
+//                      l of exp(T1 - T2),
+// so a relative stretch by s counts 100 (ln s)^2 and a relative rotation,
+// whose eigenvalues are complex, counts nothing.
+//
+// Exclusion mask layout: a two-dimensional VArray of height rows by width
+// columns, pixel (x, y) in row y, column x, at storage index y * width + x
+// (as reconstruct_array and the pixel index maps lie); "mask width" is its
+// column count. Non-zero pixels take no constraint line. The mask also
+// gives the image size: samples outside [0, width) x [0, height) are
+// skipped, so an empty mask constrains nothing.
+//
+// Stored form (VFile, little-endian): the mask (VArray), the constrained
+// line groups (int count, then each group as an int count of segments of
+// two points, each point two doubles and a 4-byte set flag), the detected
+// lines (the same segment list), the deviation threshold (double).
+//
+// add_constraints runs the per-line deviations and the per-region metrics
+// in OpenMP loops (the per-vertex loop inside a sample runs in parallel
+// only outside them: no nested parallelism); regions change only between
+// them. One caller at a time; the transform and its manager are shared.
+#pragma once
+
+#include "HLXVisionLib/Arrays/VArray.h"
+#include "HLXVisionLib/Geometry/VLineSegment2DVec.h"
+#include "HLXVisionLib/Geometry/VPoint2D.h"
+#include "HLXVisionLib/Geometry/VPoint2DVec.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace HLXVisionLib {
+
+class VConstrainedWarpRegionBase;
+class VFile;
+class VTransform2DConstrainedMLSBase;
+
+class VAutomaticWarpConstraintEstimator
+{
+public:
+    // Line pieces and line sets score this when nothing is near.
+    static constexpr double NO_METRIC = 10000000000.0;
+    // Pieces must be longer than this (pixels) to become constraints.
+    static constexpr double MIN_PIECE_LENGTH = 10.0;
+    // The largest mask interpolate_transformation_across_image serves.
+    static constexpr unsigned int MAX_INTERPOLATED_PIXELS = 1u << 22;
+
+    VAutomaticWarpConstraintEstimator();
+    VAutomaticWarpConstraintEstimator(VLineSegment2DVec lines, const VArray& exclusion_mask,
+                                      std::shared_ptr<VTransform2DConstrainedMLSBase> transform);
+
+    VArray inq_exclusion_mask() const { return exclusion_mask; }
+    void set_exclusion_mask(const VArray& mask) { exclusion_mask = mask; }
+    void set_transform(std::shared_ptr<VTransform2DConstrainedMLSBase> t) { transform = std::move(t); }
+    std::shared_ptr<VTransform2DConstrainedMLSBase> inq_transformation_pointer() const { return transform; }
+    // Replaces the detected lines and forgets the constrained ones.
+    void set_detected_lines(VLineSegment2DVec lines);
+    const VLineSegment2DVec& inq_detected_lines() const { return detected_lines; }
+    std::vector<VLineSegment2DVec> inq_constrained_lines() const { return constrained_lines; }
+    // Each line becomes its own group; no region is touched.
+    void add_lines(const VLineSegment2DVec& lines);
+    // Every segment equal to a given line leaves every group; empty groups go.
+    void remove_lines(const VLineSegment2DVec& lines);
+    // Each group returns to the detected lines as one whole line.
+    void reset_constrained_lines();
+
+    double inq_angle_penalty() const { return angle_penalty; }
+    void set_angle_penalty(double p) { angle_penalty = p; }
+    double inq_line_merge_distance() const { return line_merge_distance; }
+    void set_line_merge_distance(double d) { line_merge_distance = d; }
+
+    // Three rounds of warp, constrain, re-warp; the final output mesh
+    // (empty, with a warning, without a transform and manager).
+    VPoint2DVec add_constraints();
+    // One round over the detected lines with the warp as it stands.
+    void constrain_distorted_lines();
+
+    bool write(VFile* file) const;
+    // False at the first value that fails to read; the values before it
+    // stay read, the failing one and those after it are unchanged.
+    bool read(VFile* file);
+
+    // --- Building blocks ------------------------------------------------------
+    double calculate_maximum_transformation_deviation_along_line(const VLineSegment2D& line) const;
+    // 2 x 2.
+    VArray interpolate_transformation_at_point(const VPoint2D& p) const;
+    // 0 (with a warning) unless both are 2 x 2.
+    double calculate_transformation_distance(const VArray& T1, const VArray& T2) const;
+    void add_constrained_line_segments(const VLineSegment2DVec& pieces);
+    double calculate_metric_between_lines_and_constraint(std::shared_ptr<const VConstrainedWarpRegionBase> region,
+                                                         const VLineSegment2DVec& pieces) const;
+    double calculate_distance_between_line_segment_vecs(const VLineSegment2DVec& a, const VLineSegment2DVec& b) const;
+    VLineSegment2DVec calculate_connecting_segments(const VLineSegment2DVec& a, const VLineSegment2DVec& b) const;
+    // n x 1: 1 where a point lies further from the segment than 0.7 times
+    // the largest distance.
+    VArray calculate_weight_points_to_line(const VLineSegment2D& segment, const VPoint2DVec& points) const;
+    // height x width x 4: per mask pixel the local transformation, its
+    // elements row by row in the layers; empty (with a warning) without a
+    // warp or for a mask above MAX_INTERPOLATED_PIXELS.
+    VArray interpolate_transformation_across_image() const;
+
+    // The closed form behind calculate_transformation_distance, on 2 x 2
+    // matrices held row by row.
+    static double transformation_distance(const double T1[4], const double T2[4]);
+
+    // A line whose deviation exceeds it is constrained.
+    double deviation_threshold = 10.0;
+
+private:
+    struct Field;
+    // The warp's mesh and per-vertex logarithms, or false (with a warning
+    // naming the method) when they are missing or do not match.
+    bool field(Field* f, const char* method) const;
+    static void interpolate(const Field& f, double x, double y, double out[4]);
+    double deviation(const Field& f, const VLineSegment2D& line) const;
+    // The pieces of the line outside the exclusion mask.
+    VLineSegment2DVec pieces_outside_mask(const VLineSegment2D& line) const;
+    bool mask_allows(double x, double y, bool* inside) const;
+
+    VLineSegment2DVec detected_lines;
+    std::vector<VLineSegment2DVec> constrained_lines;
+    VArray exclusion_mask;
+    std::shared_ptr<VTransform2DConstrainedMLSBase> transform;
+    double angle_penalty = 10000.0;
+    double line_merge_distance = 25.0;
+};
+
+}  // namespace HLXVisionLib
