@@ -97,31 +97,55 @@ double SkeletonScaleEstimator::compute_scale(const VArray& lengths, const VArray
     return scale;
 }
 
+double SkeletonScaleEstimator::log_probability(const VArray& l, const VArray& lengths) const
+{
+    // The optimiser evaluates this some thousand times a fit: plain loops
+    // over the bone logits (symmetry matrix times logits), their softmax and
+    // the scale, without temporary arrays.
+    double lp = logit_prior.inq_one_log_prob(l);
+    const unsigned int bones = symmetry_matrix.inq_no_rows(), classes = symmetry_matrix.inq_no_cols();
+    if (l.inq_no_elements() < classes)
+        return lp;
+    double z[max_bones];
+    const unsigned int n = std::min({bones, lengths.inq_no_elements(), max_bones});
+    const double* m = symmetry_matrix.inq_data_ptr();
+    const double* x = l.inq_data_ptr();
+    double top = -HUGE_VAL;
+    for (unsigned int j = 0; j < bones && j < max_bones; ++j) {
+        double sum = 0.0;
+        for (unsigned int c = 0; c < classes; ++c)
+            sum += m[j * classes + c] * x[c];
+        z[j] = sum;
+        top = std::max(top, sum);
+    }
+    const double shift = std::isfinite(top) ? top : 0.0;
+    double total = 0.0;
+    for (unsigned int j = 0; j < bones && j < max_bones; ++j)
+        total += z[j] = std::exp(z[j] - shift);
+    const double* len = lengths.inq_data_ptr();
+    double s = -DBL_MAX;
+    for (unsigned int j = 0; j < n; ++j) {
+        z[j] /= total;
+        if (len[j] > 0.0)
+            s = std::max(s, len[j] / z[j]);
+    }
+    for (unsigned int j = 0; j < n; ++j)
+        if (len[j] > 0.0)
+            lp += foreshortening_prior.inq_log_prob(std::min(len[j] / (z[j] * s), largest_foreshortening));
+    return lp;
+}
+
 double SkeletonScaleEstimator::compute_log_probability(const SkeletonScaleEstimate& estimate,
                                                        const VArray& lengths) const
 {
-    double lp = logit_prior.inq_one_log_prob(estimate.length_logits);
-    const VArray props = inq_proportions(estimate.length_logits);
-    const double s = compute_scale(lengths, props);
-    const unsigned int n = std::min(lengths.inq_no_elements(), props.inq_no_elements());
-    for (unsigned int j = 0; j < n; ++j) {
-        const double length = lengths.inq_data_ptr()[j];
-        if (length <= 0.0)
-            continue;
-        const double f = std::min(length / (props.inq_data_ptr()[j] * s), largest_foreshortening);
-        lp += foreshortening_prior.inq_log_prob(f);
-    }
-    return lp;
+    return log_probability(estimate.length_logits, lengths);
 }
 
 double SkeletonScaleEstimator::compute_cost_function()
 {
     if (!fitting)
         return -1.0;
-    SkeletonScaleEstimate estimate;
-    estimate.length_logits = logits;
-    estimate.foreshortening = VArray(15, 1);
-    return -compute_log_probability(estimate, bone_lengths);
+    return -log_probability(logits, bone_lengths);
 }
 
 SkeletonScaleEstimate SkeletonScaleEstimator::fit_scale(const Skeleton& skeleton)

@@ -57,6 +57,10 @@ public:
     static HLXVisionLib::VArray inq_builtin_prior_std();
 
 private:
+    static constexpr unsigned int max_bones = 15;
+
+    // The log probability of class logits l for the lengths.
+    double log_probability(const HLXVisionLib::VArray& l, const HLXVisionLib::VArray& lengths) const;
     void set_prior(const HLXVisionLib::VArray& mean, const HLXVisionLib::VArray& std_dev);
 
     HLXVisionLib::VArray symmetry_matrix;
