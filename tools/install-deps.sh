@@ -13,6 +13,7 @@ PACKAGES=(
   libjpeg62-turbo-dev libturbojpeg0-dev libtiff-dev libpng-dev zlib1g-dev
   libpugixml-dev libboost-dev libboost-graph-dev libeigen3-dev liblbfgs-dev
   libgtest-dev libgmock-dev libbenchmark-dev libraw-dev libxcb1-dev
+  libprotobuf-dev protobuf-compiler
   xvfb xauth locales-all
   libimage-exiftool-perl imagemagick colord-data icc-profiles-free
   libtiff-tools pngcheck liblcms2-utils libxml2-utils libjpeg-turbo-progs

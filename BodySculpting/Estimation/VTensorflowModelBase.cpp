@@ -1,0 +1,194 @@
+#include "BodySculpting/Estimation/VTensorflowModelBase.h"
+
+#include "BodySculpting/Estimation/TFGraphLoader.h"
+#include "BodySculpting/Estimation/network_graph.pb.h"
+#include "HLXVisionLib/Base/VWarn.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <type_traits>
+
+namespace BodySculpting {
+
+using HLXVisionLib::VArray;
+using HLXVisionLib::VArrayF;
+using HLXVisionLib::VImage;
+using HLXVisionLib::VString;
+
+namespace {
+
+// A vision array's (r, c, l) elements into a [1, rows, columns, layers]
+// tensor of the given type.
+template <class Array>
+NetworkTensor to_tensor_3d(const Array& a, tensorflow::DataType type)
+{
+    const unsigned rows = a.inq_no_rows(), cols = a.inq_no_cols(), layers = a.inq_no_layers();
+    NetworkTensor t(type, {1, int64_t(rows), int64_t(cols), int64_t(layers)});
+    if (t.inq_no_elements() != int64_t(rows) * cols * layers)
+        return NetworkTensor();
+    float* f = t.inq_float_data();
+    uint8_t* b = t.inq_byte_data();
+    int64_t i = 0;
+    for (unsigned r = 0; r < rows; ++r)
+        for (unsigned c = 0; c < cols; ++c)
+            for (unsigned l = 0; l < layers; ++l, ++i) {
+                if (f)
+                    f[i] = float(*a.inq_data_ptr(r, c, l));
+                else
+                    b[i] = uint8_t(*a.inq_data_ptr(r, c, l));
+            }
+    return t;
+}
+
+// Whether dimensions fit the vision arrays' unsigned sizes.
+bool fits(int64_t a, int64_t b, int64_t c)
+{
+    const int64_t most = 0x7fffffff;
+    return a >= 0 && b >= 0 && c >= 0 && a <= most && b <= most && c <= most;
+}
+
+template <class Array>
+void fill_from(const NetworkTensor& t, int64_t offset, Array* a)
+{
+    using Element = std::remove_pointer_t<decltype(a->inq_data_ptr(0, 0, 0))>;
+    const unsigned rows = a->inq_no_rows(), cols = a->inq_no_cols(), layers = a->inq_no_layers();
+    int64_t i = offset;
+    for (unsigned r = 0; r < rows; ++r)
+        for (unsigned c = 0; c < cols; ++c)
+            for (unsigned l = 0; l < layers; ++l, ++i)
+                *a->inq_data_ptr(r, c, l) = static_cast<Element>(t.inq_value(i));
+}
+
+}  // namespace
+
+VTensorflowModelBase::VTensorflowModelBase() = default;
+
+VTensorflowModelBase::VTensorflowModelBase(const VString& name) : graph_file_name(name) {}
+
+VTensorflowModelBase::~VTensorflowModelBase()
+{
+    try {
+        free_session();
+    } catch (...) {
+    }
+}
+
+void VTensorflowModelBase::set_graph_file_name(const VString& name)
+{
+    if (name.to_std_string() == graph_file_name.to_std_string())
+        return;
+    free_session();
+    graph_file_name = name;
+}
+
+void VTensorflowModelBase::free_session()
+{
+    if (session) {
+        session->close();
+        session.reset();
+    }
+    allocated = false;
+}
+
+void VTensorflowModelBase::allocate_session()
+{
+    free_session();
+    tensorflow::GraphDef graph;
+    TFGraphLoader::read_binary_proto(graph_file_name, &graph);
+    session = std::make_unique<NetworkSession>();
+    const NetworkStatus status = session->create(graph);
+    if (!status.ok()) {
+        session.reset();
+        VPrint("%s\n", status.error_message().c_str());
+        throw std::runtime_error(status.error_message());
+    }
+    allocated = true;
+}
+
+void VTensorflowModelBase::check_session() const
+{
+    if (!allocated || !session)
+        throw std::runtime_error("Must call allocate_session() before calling reconstruct or sample");
+}
+
+NetworkTensor VTensorflowModelBase::s_vimage_to_tensor(const VImage& image)
+{
+    return to_tensor_3d(image, tensorflow::DT_UINT8);
+}
+
+NetworkTensor VTensorflowModelBase::s_varrayf_to_tensor(const VArrayF& array)
+{
+    const unsigned n = std::min(array.inq_no_cols(), array.inq_no_elements());
+    NetworkTensor t(tensorflow::DT_FLOAT, {1, int64_t(n)});
+    if (n > 0 && t.inq_float_data())
+        std::copy(array.inq_data_ptr(), array.inq_data_ptr() + n, t.inq_float_data());
+    return t;
+}
+
+NetworkTensor VTensorflowModelBase::s_varrayf_to_tensor_3d(const VArrayF& array)
+{
+    return to_tensor_3d(array, tensorflow::DT_FLOAT);
+}
+
+NetworkTensor VTensorflowModelBase::s_varray_to_tensor_3d(const VArray& array)
+{
+    return to_tensor_3d(array, tensorflow::DT_FLOAT);
+}
+
+VImage VTensorflowModelBase::s_tensor_to_vimage(const NetworkTensor& t)
+{
+    if (t.inq_rank() != 4 || !fits(t.inq_dim(1), t.inq_dim(2), t.inq_dim(3))) {
+        VWarn("VTensorflowModelBase::s_tensor_to_vimage -- not a rank-4 tensor\n");
+        return VImage();
+    }
+    VImage image(unsigned(t.inq_dim(1)), unsigned(t.inq_dim(2)), unsigned(t.inq_dim(3)));
+    const unsigned rows = image.inq_no_rows(), cols = image.inq_no_cols(), layers = image.inq_no_layers();
+    int64_t i = 0;
+    for (unsigned r = 0; r < rows; ++r)
+        for (unsigned c = 0; c < cols; ++c)
+            for (unsigned l = 0; l < layers; ++l, ++i) {
+                // Bytes as they are; floats by value, rounded and saturated.
+                const float v = t.inq_value(i);
+                const float clipped = std::isnan(v) ? 0.0f : std::min(255.0f, std::max(0.0f, std::round(v)));
+                image.set(r, c, l, static_cast<unsigned char>(clipped));
+            }
+    return image;
+}
+
+VArrayF VTensorflowModelBase::s_tensor_to_varrayf(const NetworkTensor& t)
+{
+    if (t.inq_rank() == 2 && t.inq_dim(0) == 1 && fits(1, t.inq_dim(1), 1)) {
+        VArrayF a(1, unsigned(t.inq_dim(1)), 1);
+        fill_from(t, 0, &a);
+        return a;
+    }
+    if (t.inq_rank() == 4 && t.inq_dim(0) == 1 && fits(t.inq_dim(1), t.inq_dim(2), t.inq_dim(3))) {
+        VArrayF a(unsigned(t.inq_dim(1)), unsigned(t.inq_dim(2)), unsigned(t.inq_dim(3)));
+        fill_from(t, 0, &a);
+        return a;
+    }
+    return VArrayF();
+}
+
+VArray VTensorflowModelBase::s_tensor_to_varray(const NetworkTensor& t)
+{
+    if (t.inq_rank() == 2 && fits(t.inq_dim(0), t.inq_dim(1), 1)) {
+        VArray a(unsigned(t.inq_dim(0)), unsigned(t.inq_dim(1)), 1);
+        fill_from(t, 0, &a);
+        return a;
+    }
+    if (t.inq_rank() == 3 && fits(t.inq_dim(0), t.inq_dim(1), t.inq_dim(2))) {
+        VArray a(unsigned(t.inq_dim(0)), unsigned(t.inq_dim(1)), unsigned(t.inq_dim(2)));
+        fill_from(t, 0, &a);
+        return a;
+    }
+    if (t.inq_rank() == 4 && t.inq_dim(0) == 1 && fits(t.inq_dim(1), t.inq_dim(2), t.inq_dim(3))) {
+        VArray a(unsigned(t.inq_dim(1)), unsigned(t.inq_dim(2)), unsigned(t.inq_dim(3)));
+        fill_from(t, 0, &a);
+        return a;
+    }
+    return VArray();
+}
+
+}  // namespace BodySculpting

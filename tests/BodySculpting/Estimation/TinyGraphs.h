@@ -1,0 +1,145 @@
+// Tiny frozen graphs for the network-runtime tests, written with our part
+// of TensorFlow's graph schema: placeholders feeding 3 x 3 convolutions with
+// a bias (Conv2D + BiasAdd, as the product's networks are built), and the
+// reference result of such a branch by cv::filter2D.
+#pragma once
+
+#include "BodySculpting/Estimation/NetworkTensor.h"
+#include "BodySculpting/Estimation/network_graph.pb.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace graphtest {
+
+// A 3 x 3 convolution with a bias, weights in TensorFlow's kernel order
+// (row, column, input channel, output channel).
+struct Branch
+{
+    int in_channels = 1;
+    int out_channels = 1;
+    std::vector<float> weights;  // 9 * in * out
+    std::vector<float> bias;     // out
+
+    float w(int dy, int dx, int i, int o) const { return weights[size_t(((dy * 3 + dx) * in_channels + i) * out_channels + o)]; }
+};
+
+inline Branch random_branch(int in, int out, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    Branch b;
+    b.in_channels = in;
+    b.out_channels = out;
+    for (int k = 0; k < 9 * in * out; ++k)
+        b.weights.push_back(u(gen));
+    for (int k = 0; k < out; ++k)
+        b.bias.push_back(u(gen));
+    return b;
+}
+
+inline void set_type(tensorflow::NodeDef* n, const char* key, tensorflow::DataType t)
+{
+    (*n->mutable_attr())[key].set_type(t);
+}
+
+inline tensorflow::NodeDef* add_node(tensorflow::GraphDef* g, const std::string& name, const std::string& op,
+                                     const std::vector<std::string>& inputs)
+{
+    tensorflow::NodeDef* n = g->add_node();
+    n->set_name(name);
+    n->set_op(op);
+    for (const std::string& in : inputs)
+        n->add_input(in);
+    return n;
+}
+
+inline void add_placeholder(tensorflow::GraphDef* g, const std::string& name,
+                            tensorflow::DataType type = tensorflow::DT_FLOAT)
+{
+    tensorflow::NodeDef* n = add_node(g, name, "Placeholder", {});
+    set_type(n, "dtype", type);
+}
+
+inline void add_const(tensorflow::GraphDef* g, const std::string& name, const std::vector<float>& values,
+                      const std::vector<int64_t>& shape)
+{
+    tensorflow::NodeDef* n = add_node(g, name, "Const", {});
+    set_type(n, "dtype", tensorflow::DT_FLOAT);
+    tensorflow::TensorProto* t = (*n->mutable_attr())["value"].mutable_tensor();
+    t->set_dtype(tensorflow::DT_FLOAT);
+    for (int64_t d : shape)
+        t->mutable_tensor_shape()->add_dim()->set_size(d);
+    t->set_tensor_content(std::string(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(float)));
+}
+
+// input -> Conv2D (prefix + "/Conv2D") -> BiasAdd (output_name).
+inline void add_branch(tensorflow::GraphDef* g, const std::string& input, const std::string& prefix,
+                       const std::string& output_name, const Branch& b)
+{
+    add_const(g, prefix + "/weights", b.weights, {3, 3, b.in_channels, b.out_channels});
+    tensorflow::NodeDef* conv = add_node(g, prefix + "/Conv2D", "Conv2D", {input, prefix + "/weights"});
+    set_type(conv, "T", tensorflow::DT_FLOAT);
+    tensorflow::AttrValue::ListValue* strides = (*conv->mutable_attr())["strides"].mutable_list();
+    for (int k = 0; k < 4; ++k)
+        strides->add_i(1);
+    (*conv->mutable_attr())["padding"].set_s("SAME");
+    (*conv->mutable_attr())["data_format"].set_s("NHWC");
+    (*conv->mutable_attr())["use_cudnn_on_gpu"].set_b(true);
+    add_const(g, prefix + "/biases", b.bias, {b.out_channels});
+    tensorflow::NodeDef* bias = add_node(g, output_name, "BiasAdd", {prefix + "/Conv2D", prefix + "/biases"});
+    set_type(bias, "T", tensorflow::DT_FLOAT);
+    (*bias->mutable_attr())["data_format"].set_s("NHWC");
+}
+
+// "x" -> one branch -> "conv/BiasAdd" -> Identity "y".
+inline tensorflow::GraphDef x_to_y_graph(const Branch& b)
+{
+    tensorflow::GraphDef g;
+    add_placeholder(&g, "x");
+    add_branch(&g, "x", "conv", "conv/BiasAdd", b);
+    tensorflow::NodeDef* y = add_node(&g, "y", "Identity", {"conv/BiasAdd"});
+    set_type(y, "T", tensorflow::DT_FLOAT);
+    g.mutable_versions()->set_producer(26);
+    return g;
+}
+
+// A [1, rows, cols, channels] float tensor of seeded values in [0, 1).
+inline BodySculpting::NetworkTensor random_input(int rows, int cols, int channels, unsigned seed)
+{
+    BodySculpting::NetworkTensor t(tensorflow::DT_FLOAT, {1, rows, cols, channels});
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    for (int64_t i = 0; i < t.inq_no_elements(); ++i)
+        t.inq_float_data()[i] = u(gen);
+    return t;
+}
+
+// The branch's output channel o at every pixel: the sum over input channels
+// of cv::filter2D (a correlation, zeros outside the picture, as SAME
+// padding) plus the bias.
+inline cv::Mat reference_channel(const BodySculpting::NetworkTensor& in, const Branch& b, int o)
+{
+    const int rows = int(in.inq_dim(1)), cols = int(in.inq_dim(2)), channels = int(in.inq_dim(3));
+    cv::Mat sum(rows, cols, CV_64F, cv::Scalar(b.bias[size_t(o)]));
+    for (int i = 0; i < channels; ++i) {
+        cv::Mat plane(rows, cols, CV_64F);
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c)
+                plane.at<double>(r, c) = in.inq_value((int64_t(r) * cols + c) * channels + i);
+        cv::Mat kernel(3, 3, CV_64F);
+        for (int dy = 0; dy < 3; ++dy)
+            for (int dx = 0; dx < 3; ++dx)
+                kernel.at<double>(dy, dx) = b.w(dy, dx, i, o);
+        cv::Mat filtered;
+        cv::filter2D(plane, filtered, CV_64F, kernel, cv::Point(-1, -1), 0, cv::BORDER_CONSTANT);
+        sum += filtered;
+    }
+    return sum;
+}
+
+}  // namespace graphtest
