@@ -16,16 +16,20 @@
 
 namespace graphtest {
 
-// A 3 x 3 convolution with a bias, weights in TensorFlow's kernel order
-// (row, column, input channel, output channel).
+// A size x size convolution (3 or 1) with a bias, weights in TensorFlow's
+// kernel order (row, column, input channel, output channel).
 struct Branch
 {
+    int size = 3;
     int in_channels = 1;
     int out_channels = 1;
-    std::vector<float> weights;  // 9 * in * out
+    std::vector<float> weights;  // size * size * in * out
     std::vector<float> bias;     // out
 
-    float w(int dy, int dx, int i, int o) const { return weights[size_t(((dy * 3 + dx) * in_channels + i) * out_channels + o)]; }
+    float w(int dy, int dx, int i, int o) const
+    {
+        return weights[size_t(((dy * size + dx) * in_channels + i) * out_channels + o)];
+    }
 };
 
 inline Branch random_branch(int in, int out, unsigned seed)
@@ -81,7 +85,7 @@ inline void add_const(tensorflow::GraphDef* g, const std::string& name, const st
 inline void add_branch(tensorflow::GraphDef* g, const std::string& input, const std::string& prefix,
                        const std::string& output_name, const Branch& b)
 {
-    add_const(g, prefix + "/weights", b.weights, {3, 3, b.in_channels, b.out_channels});
+    add_const(g, prefix + "/weights", b.weights, {b.size, b.size, b.in_channels, b.out_channels});
     tensorflow::NodeDef* conv = add_node(g, prefix + "/Conv2D", "Conv2D", {input, prefix + "/weights"});
     set_type(conv, "T", tensorflow::DT_FLOAT);
     tensorflow::AttrValue::ListValue* strides = (*conv->mutable_attr())["strides"].mutable_list();
@@ -108,6 +112,40 @@ inline tensorflow::GraphDef x_to_y_graph(const Branch& b)
     return g;
 }
 
+// The pose network's five outputs, each a branch from "norm_image_in" under
+// the heat-map computer's output names: parts 41 channels, polygons 9,
+// priority 9, curves 18, and a 1 x 1 mask branch passing channel 0 through
+// (so that the mean subtraction shows).
+struct PoseGraph
+{
+    Branch parts = random_branch(3, 41, 21);
+    Branch polygons = random_branch(3, 9, 22);
+    Branch priority = random_branch(3, 9, 23);
+    Branch curves = random_branch(3, 18, 24);
+    Branch mask;
+
+    PoseGraph()
+    {
+        mask.size = 1;
+        mask.in_channels = 3;
+        mask.out_channels = 1;
+        mask.weights = {1.0f, 0.0f, 0.0f};
+        mask.bias = {0.0f};
+    }
+
+    tensorflow::GraphDef graph() const
+    {
+        tensorflow::GraphDef g;
+        add_placeholder(&g, "norm_image_in");
+        add_branch(&g, "norm_image_in", "pose/part_pred/block4", "pose/part_pred/block4/BiasAdd", parts);
+        add_branch(&g, "norm_image_in", "pose/polygon_pred/block4", "pose/polygon_pred/block4/BiasAdd", polygons);
+        add_branch(&g, "norm_image_in", "pose/priority_pred/block4", "pose/priority_pred/block4/BiasAdd", priority);
+        add_branch(&g, "norm_image_in", "pose/curve_pred/block4", "pose/curve_pred/block4/BiasAdd", curves);
+        add_branch(&g, "norm_image_in", "pose/Conv2dmask_pred", "pose/Conv2dmask_pred/BiasAdd", mask);
+        return g;
+    }
+};
+
 // A [1, rows, cols, channels] float tensor of seeded values in [0, 1).
 inline BodySculpting::NetworkTensor random_input(int rows, int cols, int channels, unsigned seed)
 {
@@ -131,9 +169,9 @@ inline cv::Mat reference_channel(const BodySculpting::NetworkTensor& in, const B
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < cols; ++c)
                 plane.at<double>(r, c) = in.inq_value((int64_t(r) * cols + c) * channels + i);
-        cv::Mat kernel(3, 3, CV_64F);
-        for (int dy = 0; dy < 3; ++dy)
-            for (int dx = 0; dx < 3; ++dx)
+        cv::Mat kernel(b.size, b.size, CV_64F);
+        for (int dy = 0; dy < b.size; ++dy)
+            for (int dx = 0; dx < b.size; ++dx)
                 kernel.at<double>(dy, dx) = b.w(dy, dx, i, o);
         cv::Mat filtered;
         cv::filter2D(plane, filtered, CV_64F, kernel, cv::Point(-1, -1), 0, cv::BORDER_CONSTANT);
