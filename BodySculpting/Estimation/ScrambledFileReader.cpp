@@ -101,6 +101,15 @@ bool ScrambledFileReader::append_block_header(BlockList::iterator* added)
 
 bool ScrambledFileReader::Next(const void** data, int* size)
 {
+    const int32_t before = position;
+    if (next_run(data, size))
+        return true;
+    position = before;
+    return false;
+}
+
+bool ScrambledFileReader::next_run(const void** data, int* size)
+{
     if (!next_block && has_current) {
         const Block& b = *current;
         const int32_t n = b.payload_offset + b.raw_size - position;
@@ -160,7 +169,17 @@ int64_t ScrambledFileReader::ByteCount() const
 
 bool ScrambledFileReader::seek(int delta)
 {
-    const int64_t target = int64_t(position) + delta;
+    // A seek that fails leaves the payload position where it was (there is
+    // no current block then).
+    const int32_t before = position;
+    if (seek_to(int64_t(position) + delta))
+        return true;
+    position = before;
+    return false;
+}
+
+bool ScrambledFileReader::seek_to(int64_t target)
+{
     auto inside = [target](const Block& b) {
         return target >= b.payload_offset && target < int64_t(b.payload_offset) + b.raw_size;
     };

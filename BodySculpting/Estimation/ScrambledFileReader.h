@@ -43,8 +43,9 @@ public:
     bool Skip(int count) override;
     int64_t ByteCount() const override;
 
-    // Moves the payload position by delta (either way); false when the
-    // target lies in no block or a block cannot be read.
+    // Moves the payload position by delta (either way); false, with the
+    // position kept, when the target lies in no block or a block cannot be
+    // read.
     bool seek(int delta);
     bool check_magic();
     // Reads the two size fields at the stream's position into *block and
@@ -58,6 +59,8 @@ public:
 private:
     using BlockList = std::list<Block>;
 
+    bool next_run(const void** data, int* size);
+    bool seek_to(int64_t target);
     bool sizes_acceptable(const Block& block);
     bool seek_stream(int64_t offset);
     // Reads a header at the file position and appends its block.

@@ -197,9 +197,11 @@ TEST_F(ScrambledFileReaderTest, DamagedAndImpossibleBlocksAreRefused)
         const void* data = nullptr;
         int size = 0;
         EXPECT_FALSE(r.Next(&data, &size)) << c.what;
+        EXPECT_EQ(r.ByteCount(), 0) << c.what;
         ZRFile g(ZFileLocation(put(std::string(kMagic, 8) + c.bytes).c_str(), false));
         ScrambledFileReader s(&g);
         EXPECT_FALSE(s.Skip(3)) << c.what;
+        EXPECT_EQ(s.ByteCount(), 0) << c.what;  // a failed skip keeps the position
     }
     // The good record itself reads.
     ZRFile f(ZFileLocation(put(std::string(kMagic, 8) + good).c_str(), false));
