@@ -23,11 +23,15 @@
 
 namespace fuzz_scrambled_file_detail {
 
-inline void check(bool ok)
+inline void check_at(bool ok, int line, size_t op, int64_t before, int64_t after)
 {
-    if (!ok)
+    if (!ok) {
+        std::fprintf(stderr, "fuzz_scrambled_file: check at line %d failed on call %zu (position %lld -> %lld)\n",
+                     line, op, static_cast<long long>(before), static_cast<long long>(after));
         std::abort();
+    }
 }
+#define check(ok) check_at((ok), __LINE__, i, before, r->ByteCount())
 
 inline void drive(BodySculpting::ScrambledFileReader* r, const uint8_t* ops, size_t n)
 {

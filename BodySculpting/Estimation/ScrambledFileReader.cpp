@@ -73,9 +73,18 @@ bool ScrambledFileReader::read_block_data(const Block& b)
     position += b.raw_size;
     ZScramble3 scrambler;
     scrambler.descramble(&stored);
-    if (block_data.inq_nbytes() != b.raw_size && !block_data.resize(b.raw_size))
+    // Inflated beside the current block's data, which a failed read keeps.
+    ZData raw;
+    raw.move_data_from(&spare);
+    if (raw.inq_nbytes() != b.raw_size && !raw.resize(b.raw_size))
         return false;
-    return ZLibCompress::uncompress(stored, &block_data);
+    if (!ZLibCompress::uncompress(stored, &raw)) {
+        spare.move_data_from(&raw);
+        return false;
+    }
+    spare.move_data_from(&block_data);
+    block_data.move_data_from(&raw);
+    return true;
 }
 
 bool ScrambledFileReader::seek_stream(int64_t offset)
@@ -101,11 +110,30 @@ bool ScrambledFileReader::append_block_header(BlockList::iterator* added)
 
 bool ScrambledFileReader::Next(const void** data, int* size)
 {
-    const int32_t before = position;
+    const Where where = save();
     if (next_run(data, size))
         return true;
-    position = before;
+    restore(where);
     return false;
+}
+
+ScrambledFileReader::Where ScrambledFileReader::save() const
+{
+    return Where{current, has_current, next_block, position, file_position};
+}
+
+void ScrambledFileReader::restore(const Where& w)
+{
+    // The block data is only replaced by a block read in full, so the block
+    // that was current is still there.
+    current = w.current;
+    has_current = w.has_current;
+    next_block = w.next_block;
+    position = w.position;
+    if (file_position != w.file_position) {
+        file_position = w.file_position;
+        seek_stream(file_position);
+    }
 }
 
 bool ScrambledFileReader::next_run(const void** data, int* size)
@@ -169,12 +197,12 @@ int64_t ScrambledFileReader::ByteCount() const
 
 bool ScrambledFileReader::seek(int delta)
 {
-    // A seek that fails leaves the payload position where it was (there is
-    // no current block then).
-    const int32_t before = position;
+    // A seek that fails changes nothing: position, current block and the
+    // stream's place are put back.
+    const Where where = save();
     if (seek_to(int64_t(position) + delta))
         return true;
-    position = before;
+    restore(where);
     return false;
 }
 

@@ -59,6 +59,18 @@ public:
 private:
     using BlockList = std::list<Block>;
 
+    // Where the reader stands, to put it back after a failed call.
+    struct Where
+    {
+        BlockList::iterator current;
+        bool has_current;
+        bool next_block;
+        int32_t position;
+        int32_t file_position;
+    };
+    Where save() const;
+    void restore(const Where& w);
+
     bool next_run(const void** data, int* size);
     bool seek_to(int64_t target);
     bool sizes_acceptable(const Block& block);
@@ -72,6 +84,8 @@ private:
     BlockList::iterator current;
     bool has_current = false;
     ZData block_data;
+    // The buffer of the block before, reused for the next one of its size.
+    ZData spare;
     int32_t file_position = 0;
     int32_t position = 0;
     bool next_block = true;

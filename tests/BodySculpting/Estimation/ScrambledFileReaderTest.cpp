@@ -149,6 +149,23 @@ TEST_F(ScrambledFileReaderTest, TargetAtThePayloadEndIsInNoBlock)
     ZRFile f(ZFileLocation(packed(payload, 64).c_str(), false));
     ScrambledFileReader r(&f);
     EXPECT_FALSE(r.Skip(128));
+    EXPECT_EQ(r.ByteCount(), 0);
+}
+
+TEST_F(ScrambledFileReaderTest, AFailedSeekKeepsTheCurrentBlock)
+{
+    const std::string payload = random_bytes(100, 10);
+    ZRFile f(ZFileLocation(packed(payload, 60).c_str(), false));
+    ScrambledFileReader r(&f);
+    EXPECT_EQ(next_bytes(&r), payload.substr(0, 60));
+    EXPECT_EQ(next_bytes(&r), payload.substr(60, 40));
+    // Past the end: refused, and the block handed out last is still there.
+    EXPECT_FALSE(r.Skip(0));
+    EXPECT_FALSE(r.Skip(5));
+    EXPECT_EQ(r.ByteCount(), 100);
+    r.BackUp(15);
+    EXPECT_EQ(next_bytes(&r), payload.substr(85, 15));
+    EXPECT_EQ(next_bytes(&r), "<none>");
 }
 
 TEST_F(ScrambledFileReaderTest, CodedStreamReadsAndSkipsThroughTheReader)
