@@ -31,7 +31,7 @@ inline void check_at(bool ok, int line, size_t op, int64_t before, int64_t after
         std::abort();
     }
 }
-#define check(ok) check_at((ok), __LINE__, i, before, r->ByteCount())
+#define ZSD_FUZZ_CHECK(ok) check_at((ok), __LINE__, i, before, r->ByteCount())
 
 inline void drive(BodySculpting::ScrambledFileReader* r, const uint8_t* ops, size_t n)
 {
@@ -45,12 +45,12 @@ inline void drive(BodySculpting::ScrambledFileReader* r, const uint8_t* ops, siz
             const void* data = nullptr;
             int size = -1;
             if (r->Next(&data, &size)) {
-                check(size >= 0 && (size == 0 || data != nullptr));
+                ZSD_FUZZ_CHECK(size >= 0 && (size == 0 || data != nullptr));
                 // Touch every byte handed out.
                 volatile unsigned sum = 0;
                 for (int k = 0; k < size; ++k)
                     sum += static_cast<const unsigned char*>(data)[k];
-                check(r->ByteCount() == before + size);
+                ZSD_FUZZ_CHECK(r->ByteCount() == before + size);
                 last = size;
             } else {
                 last = 0;
@@ -60,18 +60,20 @@ inline void drive(BodySculpting::ScrambledFileReader* r, const uint8_t* ops, siz
         case 1: {
             const int back = last > 0 ? amount % (last + 1) : 0;
             r->BackUp(back);
-            check(r->ByteCount() == before - back);
+            ZSD_FUZZ_CHECK(r->ByteCount() == before - back);
             last -= back;
             break;
         }
         case 2:
             if (r->Skip(amount * 37))
-                check(r->ByteCount() == before + amount * 37);
+                ZSD_FUZZ_CHECK(r->ByteCount() == before + amount * 37);
             last = 0;
             break;
         }
     }
 }
+
+#undef ZSD_FUZZ_CHECK
 
 }  // namespace fuzz_scrambled_file_detail
 
