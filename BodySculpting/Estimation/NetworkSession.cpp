@@ -19,12 +19,51 @@ std::string node_of_input(const std::string& input)
     return input;
 }
 
+// Interleaved rows x columns x channels floats <-> channel planes, through
+// OpenCV's split and merge (a plain loop beyond its channel limit).
+void hwc_to_planes(const float* hwc, int h, int w, int c, float* planes)
+{
+    if (c <= CV_CN_MAX) {
+        const cv::Mat src(h, w, CV_32FC(c), const_cast<float*>(hwc));
+        std::vector<cv::Mat> out;
+        for (int k = 0; k < c; ++k)
+            out.emplace_back(h, w, CV_32F, planes + int64_t(k) * h * w);
+        cv::split(src, out);
+        return;
+    }
+    for (int64_t i = 0; i < int64_t(h) * w; ++i)
+        for (int k = 0; k < c; ++k)
+            planes[int64_t(k) * h * w + i] = hwc[i * c + k];
+}
+
+void planes_to_hwc(const float* planes, int h, int w, int c, float* hwc)
+{
+    if (c <= CV_CN_MAX) {
+        std::vector<cv::Mat> in;
+        for (int k = 0; k < c; ++k)
+            in.emplace_back(h, w, CV_32F, const_cast<float*>(planes) + int64_t(k) * h * w);
+        cv::Mat dst(h, w, CV_32FC(c), hwc);
+        cv::merge(in, dst);
+        return;
+    }
+    for (int64_t i = 0; i < int64_t(h) * w; ++i)
+        for (int k = 0; k < c; ++k)
+            hwc[i * c + k] = planes[int64_t(k) * h * w + i];
+}
+
 // A tensor of rank 4 (NHWC) as a dnn blob (NCHW); other ranks keep their
 // dimensions. Bytes enter as their values.
 bool tensor_to_blob(const NetworkTensor& t, cv::Mat* blob)
 {
     if (t.inq_is_empty())
         return false;
+    std::vector<float> widened;
+    const float* values = t.inq_float_data();
+    if (!values) {
+        const uint8_t* bytes = t.inq_byte_data();
+        widened.assign(bytes, bytes + t.inq_no_elements());
+        values = widened.data();
+    }
     std::vector<int> dims;
     for (int64_t d : t.inq_shape())
         dims.push_back(int(d));
@@ -32,14 +71,8 @@ bool tensor_to_blob(const NetworkTensor& t, cv::Mat* blob)
         const int n = dims[0], h = dims[1], w = dims[2], c = dims[3];
         const int nchw[4] = {n, c, h, w};
         cv::Mat m(4, nchw, CV_32F);
-        float* out = m.ptr<float>();
         for (int b = 0; b < n; ++b)
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    for (int k = 0; k < c; ++k) {
-                        const int64_t from = ((int64_t(b) * h + y) * w + x) * c + k;
-                        out[((int64_t(b) * c + k) * h + y) * w + x] = t.inq_value(from);
-                    }
+            hwc_to_planes(values + int64_t(b) * h * w * c, h, w, c, m.ptr<float>() + int64_t(b) * c * h * w);
         *blob = m;
         return true;
     }
@@ -48,9 +81,7 @@ bool tensor_to_blob(const NetworkTensor& t, cv::Mat* blob)
     if (dims.size() == 1)
         dims.insert(dims.begin(), 1);
     cv::Mat m(int(dims.size()), dims.data(), CV_32F);
-    float* out = m.ptr<float>();
-    for (int64_t i = 0; i < t.inq_no_elements(); ++i)
-        out[i] = t.inq_value(i);
+    std::copy(values, values + t.inq_no_elements(), m.ptr<float>());
     *blob = m;
     return true;
 }
@@ -70,18 +101,14 @@ NetworkTensor blob_to_tensor(const cv::Mat& blob)
         const int n = m.size[0], c = m.size[1], h = m.size[2], w = m.size[3];
         NetworkTensor t(tensorflow::DT_FLOAT, {n, h, w, c});
         float* out = t.inq_float_data();
-        const float* in = m.ptr<float>();
-        if (!out)
+        if (!out || t.inq_no_elements() != int64_t(m.total()))
             return NetworkTensor();
         for (int b = 0; b < n; ++b)
-            for (int k = 0; k < c; ++k)
-                for (int y = 0; y < h; ++y)
-                    for (int x = 0; x < w; ++x)
-                        out[((int64_t(b) * h + y) * w + x) * c + k] = in[((int64_t(b) * c + k) * h + y) * w + x];
+            planes_to_hwc(m.ptr<float>() + int64_t(b) * c * h * w, h, w, c, out + int64_t(b) * h * w * c);
         return t;
     }
     NetworkTensor t(tensorflow::DT_FLOAT, shape);
-    if (t.inq_float_data())
+    if (t.inq_float_data() && t.inq_no_elements() == int64_t(m.total()))
         std::copy(m.ptr<float>(), m.ptr<float>() + t.inq_no_elements(), t.inq_float_data());
     return t;
 }

@@ -4,7 +4,10 @@
 #include "BodySculpting/Estimation/network_graph.pb.h"
 #include "HLXVisionLib/Base/VWarn.h"
 
+#include <opencv2/core.hpp>
+
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <stdexcept>
 #include <type_traits>
@@ -18,26 +21,51 @@ using HLXVisionLib::VString;
 
 namespace {
 
-// A vision array's (r, c, l) elements into a [1, rows, columns, layers]
-// tensor of the given type.
+// The cv::Mat element type of a vision array's elements.
+template <class Element>
+int cv_depth();
+template <>
+int cv_depth<unsigned char>() { return CV_8U; }
+template <>
+int cv_depth<float>() { return CV_32F; }
+template <>
+int cv_depth<double>() { return CV_64F; }
+
+// A vision array's layers (each a rows x columns plane) interleaved into a
+// [1, rows, columns, layers] tensor of the given type.
 template <class Array>
 NetworkTensor to_tensor_3d(const Array& a, tensorflow::DataType type)
 {
+    using Element = std::remove_pointer_t<decltype(a.inq_data_ptr(0, 0, 0))>;
     const unsigned rows = a.inq_no_rows(), cols = a.inq_no_cols(), layers = a.inq_no_layers();
     NetworkTensor t(type, {1, int64_t(rows), int64_t(cols), int64_t(layers)});
     if (t.inq_no_elements() != int64_t(rows) * cols * layers)
         return NetworkTensor();
-    float* f = t.inq_float_data();
-    uint8_t* b = t.inq_byte_data();
-    int64_t i = 0;
-    for (unsigned r = 0; r < rows; ++r)
-        for (unsigned c = 0; c < cols; ++c)
-            for (unsigned l = 0; l < layers; ++l, ++i) {
-                if (f)
-                    f[i] = float(*a.inq_data_ptr(r, c, l));
-                else
-                    b[i] = uint8_t(*a.inq_data_ptr(r, c, l));
-            }
+    if (t.inq_no_elements() == 0)
+        return t;
+    const int depth = type == tensorflow::DT_FLOAT ? CV_32F : CV_8U;
+    void* out = type == tensorflow::DT_FLOAT ? static_cast<void*>(t.inq_float_data())
+                                             : static_cast<void*>(t.inq_byte_data());
+    std::vector<cv::Mat> planes;
+    for (unsigned l = 0; l < layers; ++l) {
+        cv::Mat plane(int(rows), int(cols), cv_depth<Element>(), const_cast<Element*>(a.inq_data_ptr(0, 0, l)));
+        if (plane.depth() != depth) {
+            cv::Mat converted;
+            plane.convertTo(converted, depth);
+            plane = converted;
+        }
+        planes.push_back(plane);
+    }
+    if (layers <= CV_CN_MAX) {
+        cv::Mat interleaved(int(rows), int(cols), CV_MAKETYPE(depth, int(layers)), out);
+        cv::merge(planes, interleaved);
+    } else {
+        const size_t size = depth == CV_32F ? sizeof(float) : 1;
+        unsigned char* o = static_cast<unsigned char*>(out);
+        for (unsigned l = 0; l < layers; ++l)
+            for (size_t i = 0; i < size_t(rows) * cols; ++i)
+                std::memcpy(o + (i * layers + l) * size, planes[l].data + i * size, size);
+    }
     return t;
 }
 

@@ -121,3 +121,29 @@ TEST(NetworkTensor, ShapesAndRefusals)
     EXPECT_TRUE(NetworkTensor(tensorflow::DT_FLOAT, {1 << 20, 1 << 20, 1 << 20}).inq_is_empty());
     EXPECT_EQ(NetworkTensor(tensorflow::DT_FLOAT, {}).inq_no_elements(), 1);
 }
+
+TEST(NetworkSession, ChannelsBeyondOpenCVsChannelLimit)
+{
+    // More than 512 channels in and out: the layout changes cannot go
+    // through cv::split and cv::merge.
+    Branch b;
+    b.size = 1;
+    b.in_channels = 600;
+    b.out_channels = 520;
+    std::mt19937 gen(8);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    for (int k = 0; k < 600 * 520; ++k)
+        b.weights.push_back(u(gen));
+    for (int k = 0; k < 520; ++k)
+        b.bias.push_back(u(gen));
+    NetworkSession s;
+    ASSERT_TRUE(s.create(x_to_y_graph(b)).ok());
+    const NetworkTensor in = random_input(2, 3, 600, 9);
+    std::vector<NetworkTensor> out;
+    const NetworkStatus ran = s.run({{"x", in}}, {"y"}, {}, &out);
+    ASSERT_TRUE(ran.ok()) << ran.error_message();
+    ASSERT_EQ(out.size(), 1u);
+    ASSERT_EQ(out[0].inq_dim(3), 520);
+    for (int o : {0, 1, 300, 519})
+        EXPECT_LT(relative_error(out[0], reference_channel(in, b, o), o), 1e-5) << o;
+}
