@@ -92,18 +92,45 @@ lbfgsfloatval_t evaluate(void* instance, const lbfgsfloatval_t* l, lbfgsfloatval
     return cost;
 }
 
+// The estimator, counting its cost evaluations.
+class CountingEstimator : public SkeletonScaleEstimator
+{
+public:
+    double compute_cost_function() override
+    {
+        ++evaluations;
+        return SkeletonScaleEstimator::compute_cost_function();
+    }
+    long evaluations = 0;
+};
+
 void BM_FitScale(benchmark::State& state)
 {
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     const Skeleton s = pose(static_cast<int>(state.range(0)));
     double cost = 0.0;
+    long evaluations = 0;
     for (auto _ : state) {
-        SkeletonScaleEstimator e;
+        CountingEstimator e;
         const SkeletonScaleEstimate est = e.fit_scale(s);
         benchmark::DoNotOptimize(est.scale);
         cost = -e.compute_log_probability(est, s.inq_bone_length_array());
+        evaluations = e.evaluations;
     }
     state.counters["cost"] = cost;
+    state.counters["evaluations"] = static_cast<double>(evaluations);
+}
+
+// One evaluation of the fit's cost at the prior mean.
+void BM_FitCost(benchmark::State& state)
+{
+    const Skeleton s = pose(0);
+    const VArray lengths = s.inq_bone_length_array();
+    SkeletonScaleEstimator e;
+    SkeletonScaleEstimate at_mean;
+    at_mean.length_logits = SkeletonScaleEstimator::inq_builtin_prior_mean();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(e.compute_log_probability(at_mean, lengths));
 }
 
 void BM_LbfgsAnalytic(benchmark::State& state)
@@ -134,6 +161,7 @@ void BM_LbfgsAnalytic(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_FitScale)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FitCost);
 BENCHMARK(BM_LbfgsAnalytic)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

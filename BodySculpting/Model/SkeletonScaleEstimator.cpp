@@ -78,6 +78,16 @@ VArray SkeletonScaleEstimator::inq_builtin_prior_std()
 void SkeletonScaleEstimator::set_prior(const VArray& mean, const VArray& std_dev)
 {
     logit_prior.set(mean, std_dev.inq_square_pointwise());
+    // The diagonal density in closed form for the optimiser's loop:
+    // -0.5 (D ln 2 pi + sum ln var + sum (x - mean)^2 / var).
+    prior_mean.assign(mean.inq_data_ptr(), mean.inq_data_ptr() + mean.inq_no_elements());
+    prior_inverse_variance.clear();
+    prior_log_normaliser = 0.0;
+    for (unsigned int c = 0; c < std_dev.inq_no_elements(); ++c) {
+        const double var = std_dev.inq_data_ptr()[c] * std_dev.inq_data_ptr()[c];
+        prior_inverse_variance.push_back(1.0 / var);
+        prior_log_normaliser -= 0.5 * (std::log(2.0 * M_PI) + std::log(var));
+    }
 }
 
 VArray SkeletonScaleEstimator::inq_proportions(const VArray& l) const
@@ -102,10 +112,14 @@ double SkeletonScaleEstimator::log_probability(const VArray& l, const VArray& le
     // The optimiser evaluates this some thousand times a fit: plain loops
     // over the bone logits (symmetry matrix times logits), their softmax and
     // the scale, without temporary arrays.
-    double lp = logit_prior.inq_one_log_prob(l);
     const unsigned int bones = symmetry_matrix.inq_no_rows(), classes = symmetry_matrix.inq_no_cols();
-    if (l.inq_no_elements() < classes)
-        return lp;
+    if (l.inq_no_elements() < classes || prior_mean.size() < classes)
+        return logit_prior.inq_one_log_prob(l);
+    double lp = prior_log_normaliser;
+    for (unsigned int c = 0; c < classes; ++c) {
+        const double d = l.inq_data_ptr()[c] - prior_mean[c];
+        lp -= 0.5 * d * d * prior_inverse_variance[c];
+    }
     double z[max_bones];
     const unsigned int n = std::min({bones, lengths.inq_no_elements(), max_bones});
     const double* m = symmetry_matrix.inq_data_ptr();

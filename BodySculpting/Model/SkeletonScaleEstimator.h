@@ -13,6 +13,8 @@
 #include "HLXVisionLib/Models/VProbModelMVarGauss.h"
 #include "HLXVisionLib/Optimisation/VOptNonLin.h"
 
+#include <vector>
+
 namespace BodySculpting {
 
 class Skeleton;
@@ -69,6 +71,10 @@ private:
     HLXVisionLib::VArray bone_lengths;
     bool fitting = false;
     HLXVisionLib::VArray logits;
+    // The prior's mean, inverse variances and log normaliser, unpacked.
+    std::vector<double> prior_mean;
+    std::vector<double> prior_inverse_variance;
+    double prior_log_normaliser = 0.0;
 };
 
 }  // namespace BodySculpting
