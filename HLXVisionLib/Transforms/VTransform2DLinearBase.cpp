@@ -78,10 +78,13 @@ VArray VTransform2DLinearBase::apply_to_image(const VArray& image, VRect box) co
     int rows = 0, cols = 0;
     if (!output_size(box, image.inq_no_layers(), &rows, &cols))
         return VArray();
-    cv::Mat dst;
-    cv::warpAffine(image.to_cv_mat_float(), dst, warp_matrix(box), cv::Size(cols, rows), 9, cv::BORDER_CONSTANT,
-                   cv::Scalar::all(0));
-    return VArray(dst);
+    // The warp of the single-precision matrix, sampled straight from the
+    // double layers: the same values without the float copy.
+    const cv::Mat m = warp_matrix(box);
+    float m6[6];
+    for (int i = 0; i < 6; ++i)
+        m6[i] = m.at<float>(i / 3, i % 3);
+    return transform_detail::warp_affine_float(image, m6, rows, cols);
 }
 
 VImage VTransform2DLinearBase::apply_to_image(const VImage& image, VRect box) const

@@ -38,6 +38,15 @@ bool is_image(const VArrayBase& a);
 // not stay below 2^31.
 bool warp_output_size(const VRect& box, unsigned int layers, const char* who, int* rows, int* cols);
 
+// OpenCV's bilinear affine warp (cv::warpAffine with flags 9 and a constant
+// border of 0) of the array's values rounded to single precision, sampled
+// straight from its double layers into a rows x cols array of the same
+// layer count: every element equals, bit for bit, the warp of
+// to_cv_mat_float() converted back to doubles. m is the forward map in
+// single precision, row by row. The layers are warped in row bands on
+// OpenCV's threads.
+VArray warp_affine_float(const VArray& image, const float m[6], int rows, int cols);
+
 // A double property in its shortest exact text, and back: a missing,
 // empty or non-numeric property leaves the value as it was.
 void add_double(VXmlNode& node, const VString& name, double value);
