@@ -14,6 +14,7 @@
 #include "HLXVisionLib/Transforms/VTransform2DProj.h"
 
 #include <opencv2/core.hpp>
+#include <opencv2/core/utility.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,12 @@ namespace HLXVisionLib {
 namespace {
 
 const double k_pi = 3.141592653589793;
+
+// The value as the single-precision matrices of the quarter turns carry it.
+inline double through_float(double v)
+{
+    return static_cast<double>(static_cast<float>(v));
+}
 
 bool finite_rect(const VRect& r, const char* who)
 {
@@ -210,26 +217,65 @@ VArray VArray::inq_rotate_fast(double degrees) const
         VWarn("VArray::inq_rotate_fast -- the array is not an image\n");
         return VArray();
     }
-    cv::Mat m = to_cv_mat_float();
-    cv::Mat turned;
-    switch (quarter) {
-    case 0: turned = m; break;
-    case 90: {
-        cv::Mat flipped;
-        cv::flip(m, flipped, 0);
-        cv::transpose(flipped, turned);
-        break;
-    }
-    case 180:
-    case -180: cv::flip(m, turned, -1); break;
-    default: {
-        cv::Mat transposed;
-        cv::transpose(m, transposed);
-        cv::flip(transposed, turned, 0);
-        break;
-    }
-    }
-    return VArray(turned);
+    const unsigned int R = inq_no_rows(), C = inq_no_cols(), L = inq_no_layers();
+    const bool transposed = quarter == 90 || quarter == 270 || quarter == -90;
+    VArray out;
+    out.create(transposed ? C : R, transposed ? R : C, L);
+    const double* src = data;
+    double* dst = out.data;
+    const size_t plane = static_cast<size_t>(R) * C;
+    // Each source row block goes to its own output rows (a flip) or its
+    // own output columns (a transposition): the blocks run on OpenCV's
+    // threads without sharing a write.
+    const unsigned int block = 64;
+    const int blocks = static_cast<int>((R + block - 1) / block);
+    cv::parallel_for_(cv::Range(0, blocks), [&](const cv::Range& range) {
+        const unsigned int r_begin = static_cast<unsigned int>(range.start) * block;
+        const unsigned int r_end = std::min(R, static_cast<unsigned int>(range.end) * block);
+        for (unsigned int l = 0; l < L; ++l) {
+            const double* S = src + l * plane;
+            double* D = dst + l * plane;
+            switch (quarter) {
+            case 0:
+                for (size_t k = static_cast<size_t>(r_begin) * C; k < static_cast<size_t>(r_end) * C; ++k)
+                    D[k] = through_float(S[k]);
+                break;
+            case 180:
+            case -180:
+                // Output row r is source row R - 1 - r read backwards.
+                for (unsigned int r = r_begin; r < r_end; ++r) {
+                    const double* in = S + static_cast<size_t>(R - 1 - r) * C;
+                    double* o = D + static_cast<size_t>(r) * C;
+                    for (unsigned int c = 0; c < C; ++c)
+                        o[c] = through_float(in[C - 1 - c]);
+                }
+                break;
+            case 90:
+                // Source (r, c) lands at output (c, R - 1 - r).
+                for (unsigned int c0 = 0; c0 < C; c0 += block) {
+                    const unsigned int c1 = std::min(C, c0 + block);
+                    for (unsigned int c = c0; c < c1; ++c) {
+                        double* o = D + static_cast<size_t>(c) * R + (R - 1);
+                        for (unsigned int r = r_begin; r < r_end; ++r)
+                            *(o - r) = through_float(S[static_cast<size_t>(r) * C + c]);
+                    }
+                }
+                break;
+            default:
+                // Source (r, c) lands at output (C - 1 - c, r).
+                for (unsigned int c0 = 0; c0 < C; c0 += block) {
+                    const unsigned int c1 = std::min(C, c0 + block);
+                    for (unsigned int c = c0; c < c1; ++c) {
+                        double* o = D + static_cast<size_t>(C - 1 - c) * R;
+                        for (unsigned int r = r_begin; r < r_end; ++r)
+                            o[r] = through_float(S[static_cast<size_t>(r) * C + c]);
+                    }
+                }
+                break;
+            }
+        }
+    });
+    return out;
 }
 
 void VArray::rotate_fast(double degrees)

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,57 @@ TEST(VArrayImageOperationsTest, ResizeAndRotateEqualOpenCVWarps)
     }
     EXPECT_EQ(max_difference(m.inq_rotate_fast(0), src), 0);
     EXPECT_TRUE(m.inq_rotate_fast(45) == m.inq_rotate(k_pi / 4, V_CLIP_EXTERNAL));
+}
+
+TEST(VArrayImageOperationsTest, QuarterTurnsCarryValuesThroughSinglePrecision)
+{
+    // Values float rounding changes, NaN and infinities, on sizes that
+    // span several row and column blocks and end in partial ones: every
+    // quarter turn equals cv::rotate of the float matrix read back, bit for
+    // bit.
+    const struct {
+        int degrees;
+        int code;  // -1: no turn
+    } turns[] = {{0, -1},
+                 {90, cv::ROTATE_90_CLOCKWISE},
+                 {180, cv::ROTATE_180},
+                 {-180, cv::ROTATE_180},
+                 {270, cv::ROTATE_90_COUNTERCLOCKWISE},
+                 {-90, cv::ROTATE_90_COUNTERCLOCKWISE}};
+    const unsigned int shapes[][3] = {{67, 130, 1}, {130, 67, 3}, {1, 1, 1}, {1, 5, 3}, {200, 1, 1}, {64, 64, 3}};
+    std::mt19937 gen(3);
+    std::uniform_real_distribution<double> u(-10.0, 270.0);
+    for (const auto& shape : shapes) {
+        VArray a;
+        a.create(shape[0], shape[1], shape[2]);
+        for (unsigned int i = 0; i < a.inq_no_elements(); ++i)
+            a.inq_data_ptr()[i] = u(gen) + 1e-10;
+        const unsigned int n = a.inq_no_elements();
+        if (n > 4) {
+            a.inq_data_ptr()[n / 2] = NAN;
+            a.inq_data_ptr()[n / 3] = -INFINITY;
+        }
+        cv::Mat f = a.to_cv_mat_float();
+        for (const auto& t : turns) {
+            cv::Mat turned;
+            if (t.code < 0)
+                turned = f;
+            else
+                cv::rotate(f, turned, t.code);
+            const VArray expected(turned);
+            const VArray out = a.inq_rotate_fast(t.degrees);
+            ASSERT_EQ(out.inq_no_rows(), expected.inq_no_rows()) << t.degrees;
+            ASSERT_EQ(out.inq_no_cols(), expected.inq_no_cols()) << t.degrees;
+            ASSERT_EQ(out.inq_no_layers(), expected.inq_no_layers()) << t.degrees;
+            unsigned int differing = 0;
+            for (unsigned int i = 0; i < out.inq_no_elements(); ++i) {
+                const double x = out.inq_data_ptr()[i], y = expected.inq_data_ptr()[i];
+                if (!(x == y) && !(std::isnan(x) && std::isnan(y)))
+                    ++differing;
+            }
+            EXPECT_EQ(differing, 0u) << t.degrees << " on " << shape[0] << " x " << shape[1] << " x " << shape[2];
+        }
+    }
 }
 
 TEST(VArrayImageOperationsTest, SmallTurnsAndLetterBoxes)
