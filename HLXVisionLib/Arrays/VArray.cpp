@@ -1,5 +1,6 @@
 // VArray storage, construction and element access.
 #include "HLXVisionLib/Arrays/VArray.h"
+#include "HLXVisionLib/Arrays/VArrayBase_internal.h"
 
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Geometry/VPoint2D.h"
@@ -265,8 +266,10 @@ VArray::~VArray()
 bool VArray::create_memory(int n)
 {
     delete_memory();
-    if (n > 0)
+    if (n > 0) {
         data = new double[static_cast<size_t>(n)];
+        array_detail::advise_large_buffer(data, static_cast<size_t>(n) * sizeof(double));
+    }
     return data != nullptr;
 }
 

@@ -4,12 +4,20 @@
 #include "HLXVisionLib/Arrays/VArrayBase.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <type_traits>
 
 namespace HLXVisionLib {
 namespace array_detail {
+
+// Asks the system to back a freshly allocated element buffer of the given
+// size with large pages where it can: a picture-sized array then takes a
+// few hundred page faults on its first writes instead of tens of
+// thousands. Buffers below a few megabytes and systems without the
+// facility are left as they are; the contents are not touched.
+void advise_large_buffer(void* buffer, size_t bytes);
 
 // A real number stored into a 32-bit integer: truncated toward zero, NaN as
 // 0, values beyond the int range saturated (the stored bits are then those

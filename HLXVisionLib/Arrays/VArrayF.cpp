@@ -2,6 +2,7 @@
 #include "HLXVisionLib/Arrays/VArrayF.h"
 
 #include "HLXVisionLib/Arrays/VArray.h"
+#include "HLXVisionLib/Arrays/VArrayBase_internal.h"
 #include "HLXVisionLib/Base/VString.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Geometry/VPoint2D.h"
@@ -119,8 +120,10 @@ bool VArrayF::ones(unsigned int rows, unsigned int cols, unsigned int layers)
 bool VArrayF::create_memory(int n)
 {
     delete_memory();
-    if (n > 0)
+    if (n > 0) {
         data = new float[static_cast<size_t>(n)];
+        array_detail::advise_large_buffer(data, static_cast<size_t>(n) * sizeof(float));
+    }
     return true;
 }
 
@@ -265,15 +268,19 @@ VArrayF& VArrayF::operator/=(float x)
 
 VArrayF VArrayF::operator+(float x) const
 {
-    VArrayF r(*this);
-    r += x;
+    VArrayF r;
+    r.create(*this);
+    for (int i = 0; i < count; ++i)
+        r.data[i] = data[i] + x;
     return r;
 }
 
 VArrayF VArrayF::operator-(float x) const
 {
-    VArrayF r(*this);
-    r -= x;
+    VArrayF r;
+    r.create(*this);
+    for (int i = 0; i < count; ++i)
+        r.data[i] = data[i] - x;
     return r;
 }
 
@@ -295,37 +302,45 @@ VArrayF VArrayF::operator/(float x) const
     return r;
 }
 
+namespace {
+
+// out[i] = op(a[i], float(b[i])) over n elements, on buffers read once
+// each; out may be a itself.
+template <typename T, typename Op>
+void combine_elements(const float* a, const T* b, float* out, int n, Op op)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = op(a[i], static_cast<float>(b[i]));
+}
+
+}  // namespace
+
 template <typename Op>
 bool VArrayF::combine_into(const VArrayBase& other, float* out, Op op) const
 {
-    // The elements both arrays hold; a shorter operand warns.
+    // The elements both arrays hold; a shorter operand warns, and the
+    // elements it lacks keep this array's values.
     const int n = std::min(count, static_cast<int>(other.inq_no_elements()));
     if (n < count)
         VWarn("VArrayF::operator -- the arrays are not the same size\n");
+    const void* b = other.inq_void_ptr();
     switch (other.inq_type()) {
-    case 'd':
-        for (int i = 0; i < n; ++i)
-            out[i] = op(data[i], static_cast<float>(typed<double>(other)[i]));
-        return true;
-    case 'f':
-        for (int i = 0; i < n; ++i)
-            out[i] = op(data[i], typed<float>(other)[i]);
-        return true;
-    case 'i':
-        for (int i = 0; i < n; ++i)
-            out[i] = op(data[i], static_cast<float>(typed<int>(other)[i]));
-        return true;
-    case 'c':
-        for (int i = 0; i < n; ++i)
-            out[i] = op(data[i], static_cast<float>(typed<unsigned char>(other)[i]));
-        return true;
+    case 'd': combine_elements(data, static_cast<const double*>(b), out, n, op); break;
+    case 'f': combine_elements(data, static_cast<const float*>(b), out, n, op); break;
+    case 'i': combine_elements(data, static_cast<const int*>(b), out, n, op); break;
+    case 'c': combine_elements(data, static_cast<const unsigned char*>(b), out, n, op); break;
     default: return false;
     }
+    if (n < count && out != data)
+        std::copy(data + n, data + count, out + n);
+    return true;
 }
 
 VArrayF VArrayF::operator+(const VArrayBase& other) const
 {
-    VArrayF r(*this);
+    // The result is written once, straight from both operands.
+    VArrayF r;
+    r.create(*this);
     if (!combine_into(other, r.data, [](float a, float b) { return b + a; }))
         return VArrayF();
     return r;
@@ -333,7 +348,8 @@ VArrayF VArrayF::operator+(const VArrayBase& other) const
 
 VArrayF VArrayF::operator-(const VArrayBase& other) const
 {
-    VArrayF r(*this);
+    VArrayF r;
+    r.create(*this);
     if (!combine_into(other, r.data, [](float a, float b) { return a - b; }))
         return VArrayF();
     return r;

@@ -139,8 +139,10 @@ VArrayInt& VArrayInt::operator=(const VArrayBase& other)
 bool VArrayInt::create_memory(int n)
 {
     delete_memory();
-    if (n > 0)
+    if (n > 0) {
         data = new int[static_cast<size_t>(n)];
+        array_detail::advise_large_buffer(data, static_cast<size_t>(n) * sizeof(int));
+    }
     return data != nullptr;
 }
 

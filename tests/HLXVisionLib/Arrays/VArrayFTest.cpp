@@ -1,6 +1,8 @@
 #include "HLXVisionLib/Arrays/VArrayF.h"
 
 #include "HLXVisionLib/Arrays/VArray.h"
+#include "HLXVisionLib/Arrays/VArrayInt.h"
+#include "HLXVisionLib/Image/VImage.h"
 #include "HLXVisionLib/InputOutput/VFile.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
 
@@ -92,6 +94,60 @@ TEST(VArrayFTest, ArithmeticConvertsOperandsToFloat)
     EXPECT_EQ(values_of(a.inq_clip_below(2.5f)), (std::vector<float>{2.5f, 2.5f, 3, 4}));
     // A conversion from double rounds every element to the nearest float.
     EXPECT_EQ(VArrayF(d).inq_data_ptr()[0], 0.1f);
+}
+
+TEST(VArrayFTest, ArrayArithmeticKeepsShapeTailAndEveryOperandType)
+{
+    // A four-dimensional left operand keeps every dimension in the result.
+    VArray four(2, 3);
+    four.reshape(1, 3, 1, 2, 1);
+    for (unsigned int i = 0; i < 6; ++i)
+        four.inq_data_ptr()[i] = 0.5 * i;
+    const VArrayF f(four);
+    ASSERT_EQ(f.inq_no_dims(), 4u);
+    for (const VArrayF& r : {f + f, f - f, f + 1.0f, f - 1.0f}) {
+        EXPECT_EQ(r.inq_no_dims(), 4u);
+        EXPECT_EQ(r.inq_dims(3), 2u);
+        EXPECT_EQ(r.inq_no_elements(), 6u);
+    }
+    EXPECT_EQ(values_of(f + f), (std::vector<float>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(values_of(f - 1.0f), (std::vector<float>{-1, -0.5f, 0, 0.5f, 1, 1.5f}));
+
+    // Every element type of the right operand, against the plain loop.
+    const VArrayF a = from_values(2, 2, {1.5f, -2.25f, 3.0f, 1e-3f});
+    VArrayInt ints(2, 2, 1);
+    VImage bytes(2, 2, 1);
+    VArray doubles(2, 2);
+    for (int i = 0; i < 4; ++i) {
+        ints.inq_data_ptr()[i] = -7 + 5 * i;
+        bytes.inq_data_ptr()[i] = static_cast<unsigned char>(250 - i);
+        doubles.inq_data_ptr()[i] = 1.0 / 3.0 + i;
+    }
+    const std::vector<float> A = values_of(a);
+    std::vector<float> plus_int, minus_byte, plus_double;
+    for (int i = 0; i < 4; ++i) {
+        plus_int.push_back(static_cast<float>(ints.inq_data_ptr()[i]) + A[i]);
+        minus_byte.push_back(A[i] - static_cast<float>(bytes.inq_data_ptr()[i]));
+        plus_double.push_back(static_cast<float>(doubles.inq_data_ptr()[i]) + A[i]);
+    }
+    EXPECT_EQ(values_of(a + ints), plus_int);
+    EXPECT_EQ(values_of(a - bytes), minus_byte);
+    EXPECT_EQ(values_of(a + doubles), plus_double);
+    VArrayF in_place(a);
+    in_place += doubles;
+    EXPECT_EQ(values_of(in_place), plus_double);
+    in_place -= in_place;
+    EXPECT_EQ(values_of(in_place), std::vector<float>(4, 0.0f));
+
+    // A shorter operand pairs what it holds; the rest keeps this array's
+    // values, with a warning.
+    const VArrayF longer = from_values(1, 5, {1, 2, 3, 4, 5});
+    const VArrayF shorter = from_values(1, 2, {10, 20});
+    Messages msgs;
+    EXPECT_EQ(values_of(longer + shorter), (std::vector<float>{11, 22, 3, 4, 5}));
+    EXPECT_EQ(values_of(longer - shorter), (std::vector<float>{-9, -18, 3, 4, 5}));
+    EXPECT_EQ(msgs.count(), 2u);
+    EXPECT_TRUE(msgs.has("VArrayF::operator -- the arrays are not the same size\n"));
 }
 
 TEST(VArrayFTest, ThreeChannelMatrixSplitsIntoReversedLayers)
