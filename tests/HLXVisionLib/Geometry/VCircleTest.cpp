@@ -186,6 +186,15 @@ TEST(VCircle, Crossings)
     EXPECT_TRUE(c.inq_intersects_rect(VRect(VPoint2D(5, 5), 20, 20, 0)));
     EXPECT_TRUE(c.inq_intersects_rect(VRect(VPoint2D(1.5, 0), 2, 2, 0)));
     EXPECT_FALSE(c.inq_intersects_rect(VRect(VPoint2D(5, 5), 2, 2, 0)));
+    // A square turned by 45 degrees whose nearest corner is 1.586 from the
+    // centre: crossed by the larger circle only.
+    const VRect diamond(VPoint2D(3, 0), 2, 2, M_PI / 4);
+    EXPECT_FALSE(c.inq_intersects_rect(diamond));
+    EXPECT_TRUE(VCircle(VPoint2D(0, 0), 1.7).inq_intersects_rect(diamond));
+    // A segment of no length has no crossing, on the circle or off it.
+    EXPECT_EQ(c.inq_boundary_intersection_with_line_segment(VLineSegment2D(VPoint2D(1, 0), VPoint2D(1, 0)), 0.5)
+                  .inq_no_points(),
+              0u);
     // Wholly inside, away from the centre: no edge crosses.
     EXPECT_FALSE(c.inq_intersects_rect(VRect(VPoint2D(0.4, 0), 0.2, 0.2, 0)));
 }
