@@ -8,6 +8,7 @@
 #include "ZLibrary/Core/ZProgramErrorOutput.h"
 #include "ZLibrary/Core/ZUString.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
+#include "ZLibrary/Image/ZImageAttrs.h"
 #include "ZLibrary/Image/ZImageRWError.h"
 #include "ZLibrary/Image/ZPixelMap.h"
 
