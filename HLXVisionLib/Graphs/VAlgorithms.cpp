@@ -75,7 +75,7 @@ class LabelWorkspace
 {
 public:
     // Buffers up to this many labels are kept after the call.
-    static const size_t kKeep = size_t(1) << 26;
+    static const size_t kKeep = size_t(1) << 25;
 
     uint32_t* acquire(size_t n, uint32_t* base)
     {

@@ -48,7 +48,7 @@ public:
     // per outer border, labels the part number (1, 2, ...) of every border
     // pixel, -1 on background next to a border, 0 elsewhere; each may be
     // null. Without labels the walks label a buffer that each thread keeps
-    // for its later calls (four bytes a pixel of the largest mask up to 2^26
+    // for its later calls (four bytes a pixel of the largest mask up to 2^25
     // pixels), so a caller that traces mask after mask pays no allocation;
     // a caller that wants labels does best to pass the same array each time.
     static VContourVec trace_contour(const unsigned char* mask, int rows, int cols, VContourVec* outer,

@@ -23,6 +23,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <thread>
 #include <utility>
 
 using namespace HLXVisionLib;
@@ -550,6 +551,35 @@ TEST(VAlgorithms, TraceContourEqualsThePlainScan)
         expect_same_as_plain_scan(text, "text");
     if (!horse.empty())
         expect_same_as_plain_scan(horse, "horse");
+}
+
+TEST(VAlgorithms, TraceContourOnSeveralThreadsAtOnce)
+{
+    // Threads tracing their own masks over and over, without label arrays,
+    // each get the borders of the plain scan.
+    std::vector<cv::Mat> masks;
+    std::vector<VContourVec> expected;
+    for (unsigned int seed = 1; seed <= 4; ++seed) {
+        masks.push_back(random_blobs(seed * 11, 70 + 9 * seed, 80 + 13 * seed));
+        VContourVec o;
+        std::vector<VContourVec> h;
+        VArray l;
+        expected.push_back(plain_scan(masks.back(), &o, &h, &l));
+    }
+    std::vector<int> mismatches(masks.size(), 0);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < masks.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 30; ++round) {
+                const cv::Mat& m = masks[(t + round) % masks.size()];
+                const VContourVec all = VAlgorithms::trace_contour(m.data, m.rows, m.cols, nullptr, nullptr, nullptr);
+                mismatches[t] += !(all == expected[(t + round) % masks.size()]);
+            }
+        });
+    for (std::thread& th : threads)
+        th.join();
+    for (size_t t = 0; t < masks.size(); ++t)
+        EXPECT_EQ(mismatches[t], 0) << "thread " << t;
 }
 
 TEST(VAlgorithms, InfiniteFeatureSelectionMatchesNumpy)
