@@ -74,7 +74,10 @@ void VArray::write_to_stream(ZWStream& stream) const
 
 // Every get is checked: a stream that runs out, or dimensions it cannot
 // hold (negative, beyond the int range, more floats than the bytes it is
-// known to have left), leave the array empty.
+// known to have left), leave the array empty. Those and a count of
+// dimensions of another array kind also put the stream into a failed state,
+// so that a reader of a record around the array sees the failure instead of
+// reading on from the wrong place.
 void VArray::read_from_stream(ZRStream& stream)
 {
     unsigned int k = 0;
@@ -84,6 +87,7 @@ void VArray::read_from_stream(ZRStream& stream)
     }
     if (k != 5) {
         VWarn("VArray::Read - maximum number of dimensions does not agree\n");
+        stream.set_state(rstreamerr_bad_int);
         return;
     }
     std::vector<int> new_dims(5, 0);
@@ -95,6 +99,7 @@ void VArray::read_from_stream(ZRStream& stream)
     long long n = 0;
     if (!dims_acceptable(new_dims, stream.inq_known_nbytes_left(), 4, &n)) {
         clear();
+        stream.set_state(rstreamerr_too_large);
         return;
     }
     // A stream that cannot tell its length is read in pieces, so a false

@@ -206,11 +206,13 @@ TEST_F(ArrayFiles, StreamForm)
     VArray a = make(1, 1, {5});
     a.read_from_stream(*h);
     EXPECT_TRUE(a.inq_is_empty());
+    EXPECT_FALSE((*h).is_good());  // the record around it must not read on
     const std::string negative = std::string("\0\0\0\x05\xff\xff\xff\xff\xff\xff\xff\xff\0\0\0\x01\0\0\0\x01\0\0\0\x01", 24);
     arraytest::ByteStream n(negative);
     VArray b = make(1, 1, {5});
     b.read_from_stream(*n);
     EXPECT_TRUE(b.inq_is_empty());
+    EXPECT_FALSE((*n).is_good());
 
     visiontest::Messages m;
     arraytest::ByteStream three(std::string("\0\0\0\x03", 4) + std::string(12, '\0'));
@@ -218,6 +220,7 @@ TEST_F(ArrayFiles, StreamForm)
     c.read_from_stream(*three);
     EXPECT_EQ(values(c), (std::vector<double>{5}));
     EXPECT_TRUE(m.has("VArray::Read - maximum number of dimensions does not agree\n"));
+    EXPECT_FALSE((*three).is_good());
 }
 
 TEST_F(ArrayFiles, DelimitedText)
