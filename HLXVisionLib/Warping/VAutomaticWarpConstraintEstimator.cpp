@@ -22,8 +22,9 @@ namespace {
 // Lines with a coordinate beyond this (pixels) lie far outside any
 // photograph and are not sampled.
 const double kMaxCoordinate = 1e7;
-// Mesh sizes from which a lone sample spreads its vertex loop over threads.
-const size_t kParallelVertices = 4096;
+// Vertices per block of the local transformation; the weight function
+// spreads over threads only above 4096 values.
+const size_t kVertexBlock = 2048;
 
 bool usable(const VLineSegment2D& s)
 {
@@ -100,9 +101,13 @@ VPoint2D unit_direction(const VLineSegment2D& s)
 
 }  // namespace
 
+// The warp's mesh vertices and their logarithms, read in place, or packed
+// side by side (x, y, then the four log elements of each vertex) for the
+// passes over many samples.
 struct VAutomaticWarpConstraintEstimator::Field {
     const VPoint2D* mesh = nullptr;
     const VArray* logs = nullptr;
+    std::vector<double> packed;
     size_t n = 0;
     const VWarpConstraintManager* manager = nullptr;
 };
@@ -170,40 +175,54 @@ bool VAutomaticWarpConstraintEstimator::field(Field* f, const char* method) cons
             VWarn("VAutomaticWarpConstraintEstimator::%s -- a per-vertex transformation is not 2 x 2\n", method);
             return false;
         }
+    f->n = logs->size();
     f->mesh = mesh->inq_p_points()->data();
     f->logs = logs->data();
-    f->n = logs->size();
     f->manager = transform->inq_constraint_manager().get();
     return true;
 }
 
+void VAutomaticWarpConstraintEstimator::pack(Field* f)
+{
+    f->packed.resize(6 * f->n);
+    for (size_t j = 0; j < f->n; ++j) {
+        double* e = f->packed.data() + 6 * j;
+        e[0] = f->mesh[j].x;
+        e[1] = f->mesh[j].y;
+        std::copy(f->logs[j].inq_data_ptr(), f->logs[j].inq_data_ptr() + 4, e + 2);
+    }
+}
+
 void VAutomaticWarpConstraintEstimator::interpolate(const Field& f, double x, double y, double out[4])
 {
-    // One distance buffer per thread, grown once: no allocation per sample.
-    thread_local std::vector<double> buffer;
-    if (buffer.size() < f.n)
-        buffer.resize(f.n);
-    double* d = buffer.data();
-    const VPoint2D* m = f.mesh;
-    const long long n = static_cast<long long>(f.n);
-    const bool spread = !omp_in_parallel() && f.n >= kParallelVertices;
-#pragma omp parallel for schedule(static) if (spread)
-    for (long long j = 0; j < n; ++j) {
-        const double dx = x - m[j].x, dy = y - m[j].y;
-        d[j] = std::sqrt(dx * dx + dy * dy);
-    }
-    f.manager->calculate_weight(d, n);
+    // The vertices in blocks small enough that the weight function runs on
+    // this thread alone, from a buffer on the stack: no allocation and no
+    // thread team per sample (the parallelism is over lines and samples).
+    double d[kVertexBlock];
+    const bool packed = !f.packed.empty();
+    const double* m = f.packed.data();
     double total = 0.0, acc[4] = {0.0, 0.0, 0.0, 0.0};
-    for (long long j = 0; j < n; ++j) {
-        const double w = d[j];
-        if (w == 0.0)
-            continue;
-        const double* g = f.logs[j].inq_data_ptr();
-        total += w;
-        acc[0] += w * g[0];
-        acc[1] += w * g[1];
-        acc[2] += w * g[2];
-        acc[3] += w * g[3];
+    for (size_t j0 = 0; j0 < f.n; j0 += kVertexBlock) {
+        const size_t nb = std::min(kVertexBlock, f.n - j0);
+        const double* b = packed ? m + 6 * j0 : nullptr;
+        for (size_t j = 0; j < nb; ++j) {
+            const double vx = packed ? b[6 * j] : f.mesh[j0 + j].x;
+            const double vy = packed ? b[6 * j + 1] : f.mesh[j0 + j].y;
+            const double dx = x - vx, dy = y - vy;
+            d[j] = std::sqrt(dx * dx + dy * dy);
+        }
+        f.manager->calculate_weight(d, static_cast<long long>(nb));
+        for (size_t j = 0; j < nb; ++j) {
+            const double w = d[j];
+            if (w == 0.0)
+                continue;
+            const double* g = packed ? b + 6 * j + 2 : f.logs[j0 + j].inq_data_ptr();
+            total += w;
+            acc[0] += w * g[0];
+            acc[1] += w * g[1];
+            acc[2] += w * g[2];
+            acc[3] += w * g[3];
+        }
     }
     // No weight anywhere: the identity's logarithm.
     if (!(total > 0.0) || !std::isfinite(total)) {
@@ -235,6 +254,7 @@ VArray VAutomaticWarpConstraintEstimator::interpolate_transformation_across_imag
     Field f;
     if (!field(&f, "interpolate_transformation_across_image"))
         return VArray();
+    pack(&f);
     const unsigned int rows = exclusion_mask.inq_no_rows(), cols = exclusion_mask.inq_no_cols();
     if (rows == 0 || cols == 0)
         return VArray();
@@ -306,15 +326,23 @@ double VAutomaticWarpConstraintEstimator::deviation(const Field& f, const VLineS
     T.reserve(static_cast<size_t>(s.count));
     for (long long k = 0; k < s.count; ++k) {
         const VPoint2D p = s.at(k);
-        if (!(p.x >= 0.0 && p.x <= w && p.y >= 0.0 && p.y <= h))
-            continue;
-        T.emplace_back();
-        interpolate(f, p.x, p.y, T.back().data());
+        if (p.x >= 0.0 && p.x <= w && p.y >= 0.0 && p.y <= h)
+            T.push_back({p.x, p.y, 0.0, 0.0});
+    }
+    // Called on its own the line spreads its samples over threads; inside
+    // the loop over lines it stays on its thread.
+    const long long n = static_cast<long long>(T.size());
+#pragma omp parallel for schedule(static) if (!omp_in_parallel() && n > 1)
+    for (long long k = 0; k < n; ++k) {
+        std::array<double, 4>& t = T[static_cast<size_t>(k)];
+        interpolate(f, t[0], t[1], t.data());
     }
     double best = 0.0;
-    for (size_t a = 0; a < T.size(); ++a)
-        for (size_t b = a + 1; b < T.size(); ++b)
-            best = std::max(best, transformation_distance(T[a].data(), T[b].data()));
+#pragma omp parallel for schedule(dynamic, 8) reduction(max : best) if (!omp_in_parallel() && n > 64)
+    for (long long a = 0; a < n; ++a)
+        for (long long b = a + 1; b < n; ++b)
+            best = std::max(best, transformation_distance(T[static_cast<size_t>(a)].data(),
+                                                          T[static_cast<size_t>(b)].data()));
     return best;
 }
 
@@ -324,6 +352,7 @@ double VAutomaticWarpConstraintEstimator::calculate_maximum_transformation_devia
     Field f;
     if (!field(&f, "calculate_maximum_transformation_deviation_along_line"))
         return 0.0;
+    pack(&f);
     return deviation(f, line);
 }
 
@@ -534,6 +563,7 @@ void VAutomaticWarpConstraintEstimator::constrain_distorted_lines()
     Field f;
     if (!field(&f, "constrain_distorted_lines"))
         return;
+    pack(&f);
     const long long n = static_cast<long long>(detected_lines.inq_size());
     std::vector<double> deviations(static_cast<size_t>(n), 0.0);
 #pragma omp parallel for schedule(dynamic)
@@ -564,9 +594,17 @@ VPoint2DVec VAutomaticWarpConstraintEstimator::add_constraints()
         return VPoint2DVec();
     }
     const std::shared_ptr<VWarpConstraintManager> manager = transform->inq_constraint_manager();
+    bool changed = true;
     for (int round = 0; round < 3; ++round) {
-        transform->inq_output_mesh_points();
-        constrain_distorted_lines();
+        // A round that gave no pieces left the regions and so the warp as
+        // they were: the next one would measure the same deviations and
+        // find nothing above the threshold.
+        if (changed) {
+            transform->inq_output_mesh_points();
+            const size_t groups = constrained_lines.size();
+            constrain_distorted_lines();
+            changed = constrained_lines.size() != groups;
+        }
         manager->linear_regions_changed();
         transform->delete_null_output_mesh();
         transform->delete_null_output_cp_weights();

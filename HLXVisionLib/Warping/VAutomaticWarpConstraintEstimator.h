@@ -29,9 +29,11 @@
 // lines (the same segment list), the deviation threshold (double).
 //
 // add_constraints runs the per-line deviations and the per-region metrics
-// in OpenMP loops (the per-vertex loop inside a sample runs in parallel
-// only outside them: no nested parallelism); regions change only between
-// them. One caller at a time; the transform and its manager are shared.
+// in OpenMP loops; the vertex loop of one sample stays on its thread and
+// allocates nothing, and a line measured on its own spreads its samples
+// over threads instead (no nested parallelism). Regions change only
+// between the loops. One caller at a time; the transform and its manager
+// are shared.
 #pragma once
 
 #include "HLXVisionLib/Arrays/VArray.h"
@@ -125,6 +127,7 @@ private:
     // The warp's mesh and per-vertex logarithms, or false (with a warning
     // naming the method) when they are missing or do not match.
     bool field(Field* f, const char* method) const;
+    static void pack(Field* f);
     static void interpolate(const Field& f, double x, double y, double out[4]);
     double deviation(const Field& f, const VLineSegment2D& line) const;
     // The pieces of the line outside the exclusion mask.
