@@ -31,6 +31,7 @@ class ZWStream;
 
 namespace HLXVisionLib {
 
+class VEllipse;
 class VFile;
 class VPoint2D;
 class VProbModelGauss;
@@ -167,7 +168,7 @@ public:
     static VProbModelMVarGauss smooth_function(unsigned int n, double m, double s, double l, double g);
 
     // --- Marginals and conditionals (VProbModelMVarGauss_derived.cpp), products,
-    // transforms and the divergence (VProbModelMVarGauss_products.cpp) ---------------
+    // transforms, the divergence and the ellipse (VProbModelMVarGauss_products.cpp) -
     VProbModelMVarGauss inq_marginal_distribution(const VArray& mask) const;
     VProbModelMVarGauss inq_marginal_distribution_first_n(unsigned int n) const;
     VProbModelMVarGauss inq_marginal_distribution_last_n(unsigned int n) const;
@@ -215,6 +216,14 @@ public:
     // KL(this || other) on full copies of both; Gaussians of different
     // sizes warn and give -1.
     double inq_kullback_liebler_distance(const VProbModelMVarGauss& other) const;
+    // The ellipse of a plane Gaussian, from a full copy of the covariance:
+    // centred on the mean, with the square roots of the eigenvalues as its
+    // axis lengths (larger first) and the angle of the leading eigenvector.
+    // VEllipse axes are full lengths, so the outline lies half a standard
+    // deviation from the centre along each axis. Not two dimensions, values
+    // that are not finite or a covariance with a negative eigenvalue warn
+    // and give the default ellipse.
+    VEllipse inq_2d_gauss_as_ellipse() const;
 
     // P S, S P and P + S for the covariance S of any kind; an unknown kind
     // or sizes that do not fit give an empty array.

@@ -1,10 +1,12 @@
-// Products, transforms, the divergence and the products of arrays with the
-// covariance of VProbModelMVarGauss.
+// Products, transforms, the divergence, the ellipse of a plane Gaussian and
+// the products of arrays with the covariance of VProbModelMVarGauss.
 #include "HLXVisionLib/Models/VProbModelMVarGauss.h"
 
 #include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Geometry/VEllipse.h"
 #include "HLXVisionLib/Transforms/VTransform2DSim.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace HLXVisionLib {
@@ -226,6 +228,38 @@ double VProbModelMVarGauss::inq_kullback_liebler_distance(const VProbModelMVarGa
         for (unsigned int c = 0; c < D; ++c)
             trace += *inv_o.inq_data_ptr(a, c) * *cov.inq_data_ptr(c, a);
     return 0.5 * (trace + inv_o.inq_quadratic_product(dm) - D - (log_det - other.log_det));
+}
+
+VEllipse VProbModelMVarGauss::inq_2d_gauss_as_ellipse() const
+{
+    const VArray cov = inq_full_covariance();
+    if (inq_no_dims() != 2 || !is_matrix_shape(cov, 2, 2)) {
+        VWarn("VProbModelMVarGauss::inq_2d_gauss_as_ellipse: gaussian does not have 2 dimensions\n");
+        return VEllipse();
+    }
+    if (!cov.inq_is_finite() || !mean.inq_is_finite()) {
+        VWarn("VProbModelMVarGauss::inq_2d_gauss_as_ellipse -- the mean or the covariance is not finite\n");
+        return VEllipse();
+    }
+    VArray values;
+    const VArray vectors = cov.inq_eigenvectors(&values, 0);
+    if (vectors.inq_no_elements() != 4 || values.inq_no_elements() != 2) {
+        VWarn("VProbModelMVarGauss::inq_2d_gauss_as_ellipse -- the covariance has no eigen-decomposition\n");
+        return VEllipse();
+    }
+    const double l1 = values.inq_data_ptr()[0];
+    double l2 = values.inq_data_ptr()[1];
+    // The decomposition runs in single precision: a singular covariance may
+    // give its zero eigenvalue as a tiny negative one.
+    const double rounding = 1e-6 * std::max(std::fabs(l1), std::fabs(l2));
+    if (l2 < 0.0 && l2 >= -rounding)
+        l2 = 0.0;
+    if (!(l1 >= 0.0) || !(l2 >= 0.0)) {
+        VWarn("VProbModelMVarGauss::inq_2d_gauss_as_ellipse -- the covariance has a negative eigenvalue\n");
+        return VEllipse();
+    }
+    const double angle = std::atan2(*vectors.inq_data_ptr(0, 1), *vectors.inq_data_ptr(0, 0));
+    return VEllipse(VPoint2D(mean.inq_data_ptr()[0], mean.inq_data_ptr()[1]), std::sqrt(l1), std::sqrt(l2), angle);
 }
 
 VArray VProbModelMVarGauss::premultiply_array_with_covariance(const VArray& P) const

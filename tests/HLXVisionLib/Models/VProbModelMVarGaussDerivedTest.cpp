@@ -1,5 +1,6 @@
 #include "HLXVisionLib/Models/VProbModelMVarGauss.h"
 
+#include "HLXVisionLib/Geometry/VEllipse.h"
 #include "HLXVisionLib/Transforms/VTransform2DSim.h"
 #include "tests/HLXVisionLib/Arrays/ArrayTestSupport.h"
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
@@ -274,4 +275,106 @@ out([kl(m1, C1, m2, C2), kl(m1, C1, m2, np.diag(np.diag(C2)))], P @ C1, C1 @ P.T
     EXPECT_TRUE(p.premultiply_array_with_covariance(VArray(2, 2)).inq_is_empty());
     EXPECT_EQ(p.inq_kullback_liebler_distance(s), -1.0);
     EXPECT_EQ(m.count(), 3u);
+}
+
+namespace {
+
+// The angle of an ellipse's first axis compared with a direction, up to the
+// sign of the eigenvector: |sin| of their difference.
+double axis_misalignment(double angle, double ex, double ey)
+{
+    return std::fabs(std::sin(angle - std::atan2(ey, ex)));
+}
+
+}  // namespace
+
+TEST(VProbModelMVarGaussDerived, EllipseOfAPlaneGaussian)
+{
+    const VProbModelMVarGauss d(make(2, 1, {3, 5}), make(2, 2, {4, 0, 0, 1}));
+    const VEllipse e = d.inq_2d_gauss_as_ellipse();
+    EXPECT_NEAR(e.axis_a, 2.0, 1e-6);
+    EXPECT_NEAR(e.axis_b, 1.0, 1e-6);
+    EXPECT_LT(std::fabs(std::sin(e.angle)), 1e-7);
+    EXPECT_EQ(e.centre.x, 3.0);
+    EXPECT_EQ(e.centre.y, 5.0);
+    EXPECT_TRUE(e.centre.inq_is_set());
+
+    // The larger variance along y turns the first axis upright.
+    const VProbModelMVarGauss tall(make(2, 1, {0, 0}), make(2, 2, {1, 0, 0, 9}));
+    const VEllipse t = tall.inq_2d_gauss_as_ellipse();
+    EXPECT_NEAR(t.axis_a, 3.0, 1e-6);
+    EXPECT_NEAR(t.axis_b, 1.0, 1e-6);
+    EXPECT_LT(std::fabs(std::cos(t.angle)), 1e-7);
+
+    // Diagonal and spherical kinds are read as their full matrices.
+    VProbModelMVarGauss diag = tall;
+    diag.to_diagonal();
+    EXPECT_NEAR(diag.inq_2d_gauss_as_ellipse().axis_a, 3.0, 1e-6);
+    const VProbModelMVarGauss round(make(2, 1, {1, 2}), make(1, 1, {2.25}));
+    const VEllipse r = round.inq_2d_gauss_as_ellipse();
+    EXPECT_NEAR(r.axis_a, 1.5, 1e-6);
+    EXPECT_NEAR(r.axis_b, 1.5, 1e-6);
+
+    // A singular covariance gives a flat ellipse along its one direction.
+    const VProbModelMVarGauss flat(make(2, 1, {0, 0}), make(2, 2, {1, 1, 1, 1}));
+    const VEllipse f = flat.inq_2d_gauss_as_ellipse();
+    EXPECT_NEAR(f.axis_a, std::sqrt(2.0), 1e-6);
+    EXPECT_LT(f.axis_b, 1e-3);
+    EXPECT_LT(axis_misalignment(f.angle, 1, 1), 1e-6);
+}
+
+TEST(VProbModelMVarGaussDerived, EllipseMatchesNumpyEigenDecomposition)
+{
+    if (!arraytest::have_numpy())
+        GTEST_SKIP() << "no Python with numpy";
+    std::vector<VProbModelMVarGauss> gs;
+    for (unsigned seed = 20; seed < 28; ++seed)
+        gs.push_back(random_gauss(2, seed));
+    gs.push_back(VProbModelMVarGauss(make(2, 1, {-4, 7}), make(2, 2, {5, -2.5, -2.5, 2})));
+    std::vector<VArray> covs;
+    for (const VProbModelMVarGauss& g : gs)
+        covs.push_back(g.inq_covariance());
+    const arraytest::NumpyResult ref = arraytest::numpy_run(R"(
+for C in A:
+    w, v = np.linalg.eigh(C)
+    out(np.sqrt(w[::-1]), v[:, 1])
+)",
+                                                            covs);
+    ASSERT_TRUE(ref.ok) << ref.error;
+    ASSERT_EQ(ref.rows.size(), 2 * gs.size());
+    for (size_t i = 0; i < gs.size(); ++i) {
+        SCOPED_TRACE(i);
+        const VEllipse e = gs[i].inq_2d_gauss_as_ellipse();
+        const std::vector<double>& axes = ref.rows[2 * i];
+        const std::vector<double>& lead = ref.rows[2 * i + 1];
+        // The decomposition runs in single precision.
+        EXPECT_NEAR(e.axis_a, axes[0], 2e-6 * axes[0]);
+        EXPECT_NEAR(e.axis_b, axes[1], 2e-6 * axes[0]);
+        EXPECT_GE(e.axis_a, e.axis_b);
+        EXPECT_LT(axis_misalignment(e.angle, lead[0], lead[1]), 1e-5);
+        EXPECT_EQ(e.centre.x, gs[i].inq_mean().inq_data_ptr()[0]);
+        EXPECT_EQ(e.centre.y, gs[i].inq_mean().inq_data_ptr()[1]);
+    }
+}
+
+TEST(VProbModelMVarGaussDerived, EllipseRefusals)
+{
+    const VEllipse neutral;
+    const VProbModelMVarGauss three = random_gauss(3, 4);
+    const VProbModelMVarGauss nan_cov(make(2, 1, {0, 0}), make(2, 2, {1, NAN, NAN, 1}));
+    const VProbModelMVarGauss inf_mean(make(2, 1, {INFINITY, 0}), make(2, 2, {1, 0, 0, 1}));
+    const VProbModelMVarGauss indefinite(make(2, 1, {0, 0}), make(2, 2, {1, 2, 2, 1}));
+    Messages m;
+    EXPECT_TRUE(three.inq_2d_gauss_as_ellipse().inq_is_equal(neutral));
+    EXPECT_TRUE(VProbModelMVarGauss().inq_2d_gauss_as_ellipse().inq_is_equal(neutral));
+    EXPECT_TRUE(
+        m.has("VProbModelMVarGauss::inq_2d_gauss_as_ellipse: gaussian does not have 2 dimensions\n"));
+    EXPECT_EQ(m.count(), 2u);
+
+    EXPECT_TRUE(nan_cov.inq_2d_gauss_as_ellipse().inq_is_equal(neutral));
+    EXPECT_TRUE(inf_mean.inq_2d_gauss_as_ellipse().inq_is_equal(neutral));
+    EXPECT_TRUE(m.has("VProbModelMVarGauss::inq_2d_gauss_as_ellipse -- the mean or the covariance is not finite\n"));
+    EXPECT_TRUE(indefinite.inq_2d_gauss_as_ellipse().inq_is_equal(neutral));
+    EXPECT_TRUE(m.has("VProbModelMVarGauss::inq_2d_gauss_as_ellipse -- the covariance has a negative eigenvalue\n"));
+    EXPECT_EQ(m.count(), 5u);
 }
