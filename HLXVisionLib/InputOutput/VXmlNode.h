@@ -101,6 +101,9 @@ public:
     // latter holding the model's variance as it is (files written so are
     // read back unchanged).
     bool add_property(const VString& name, VProbModelGauss value, VXmlDoc& doc);
+    // One item per model with the attributes mean and standard_deviation,
+    // the latter holding the variance as the single model's property does.
+    bool add_property(const VString& name, std::vector<VProbModelGauss> value, VXmlDoc& doc);
     // The element of the object's write_to_xml.
     bool add_property(const VString& name, const VLineSegment2D& value, VXmlDoc& doc);
     bool add_property(const VString& name, VContour& value, VXmlDoc& doc);
@@ -124,6 +127,9 @@ public:
     bool inq_prop_val(const VString& name, VRect* value) const;
     // Missing attributes keep the model's value; set is called either way.
     bool inq_prop_val(const VString& name, VProbModelGauss* value) const;
+    // Every child gives one model; a missing attribute gives the default
+    // mean 0 or variance 1.
+    bool inq_prop_val(const VString& name, std::vector<VProbModelGauss>* value) const;
     bool inq_prop_val(const VString& name, VLineSegment2D* value) const;
     bool inq_prop_val(const VString& name, VContour* value) const;
     bool inq_prop_val(const VString& name, VContourVec* value) const;

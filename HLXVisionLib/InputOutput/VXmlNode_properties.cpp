@@ -367,6 +367,17 @@ bool VXmlNode::add_property(const VString& name, VProbModelGauss value, VXmlDoc&
     return true;
 }
 
+bool VXmlNode::add_property(const VString& name, std::vector<VProbModelGauss> value, VXmlDoc&)
+{
+    pugi::xml_node p = append_property_element(name);
+    if (!p)
+        return false;
+    return write_items(p, name.to_std_string(), value, [](pugi::xml_node item, const VProbModelGauss& g) {
+        item.append_attribute("mean").set_value(double_text(g.inq_mean()).c_str());
+        item.append_attribute("standard_deviation").set_value(double_text(g.inq_variance()).c_str());
+    });
+}
+
 bool VXmlNode::append_object_copy(pugi::xml_node property, const VXmlNode& object)
 {
     const pugi::xml_node source = object.own_element();
@@ -555,6 +566,25 @@ bool VXmlNode::inq_prop_val(const VString& name, VProbModelGauss* value) const
     if (has_text(p, "standard_deviation"))
         variance = number_of(attribute_text(p, "standard_deviation"));
     return value->set(mean, variance);
+}
+
+bool VXmlNode::inq_prop_val(const VString& name, std::vector<VProbModelGauss>* value) const
+{
+    const pugi::xml_node p = property_element(name);
+    if (!p) {
+        warn_missing(name);
+        return false;
+    }
+    read_items(p, value, [](const pugi::xml_node& item) {
+        VProbModelGauss g;
+        const double mean = has_text(item, "mean") ? number_of(attribute_text(item, "mean")) : g.inq_mean();
+        const double variance = has_text(item, "standard_deviation")
+                                    ? number_of(attribute_text(item, "standard_deviation"))
+                                    : g.inq_variance();
+        g.set(mean, variance);
+        return g;
+    });
+    return true;
 }
 
 namespace {

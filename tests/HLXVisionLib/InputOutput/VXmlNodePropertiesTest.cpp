@@ -8,6 +8,7 @@
 #include "HLXVisionLib/Geometry/VPoint2DVec.h"
 #include "HLXVisionLib/Geometry/VRect.h"
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
+#include "HLXVisionLib/Models/VProbModelGauss.h"
 #include "tests/HLXVisionLib/Arrays/ArrayTestSupport.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
@@ -210,6 +211,71 @@ TEST(VXmlNodeProperties, Vectors)
     std::vector<double> items;
     ASSERT_TRUE(foreign.inq_root().inq_prop_val("v", &items));
     EXPECT_EQ(items, (std::vector<double>{3, 0}));
+}
+
+TEST(VXmlNodeProperties, VectorsOfGaussians)
+{
+    // The attribute standard_deviation holds the variance, for the vector as
+    // for the single model, so what is written reads back unchanged.
+    const std::vector<VProbModelGauss> models{VProbModelGauss(0.25, 4), VProbModelGauss(-3, 0.1),
+                                              VProbModelGauss(1e-9, 1234567.1234567891)};
+    SavedDoc d([&](VXmlNode& n, VXmlDoc& doc) {
+        EXPECT_TRUE(n.add_property("skin", models, doc));
+        EXPECT_TRUE(n.add_property("one", models[0], doc));
+        EXPECT_TRUE(n.add_property("none", std::vector<VProbModelGauss>{}, doc));
+    });
+    EXPECT_TRUE(contains(d.text, "<skin no_elements=\"3\">")) << d.text;
+    EXPECT_TRUE(contains(d.text, "<skin_element_0 mean=\"0.250000\" standard_deviation=\"4.000000\"")) << d.text;
+    EXPECT_TRUE(contains(d.text, "<skin_element_1 mean=\"-3.000000\" standard_deviation=\"0.100000\"")) << d.text;
+    EXPECT_TRUE(contains(d.text, "<one mean=\"0.250000\" standard_deviation=\"4.000000\"")) << d.text;
+    EXPECT_TRUE(contains(d.text, "<none no_elements=\"0\""));
+
+    VXmlNode r = d.root();
+    std::vector<VProbModelGauss> back{VProbModelGauss(7, 7)};
+    ASSERT_TRUE(r.inq_prop_val("skin", &back));
+    ASSERT_EQ(back.size(), models.size());
+    for (size_t i = 0; i < models.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(back[i].inq_mean(), models[i].inq_mean());
+        EXPECT_EQ(back[i].inq_variance(), models[i].inq_variance());
+        EXPECT_EQ(back[i].inq_fit_type(), VProbModelGauss::FIT_ML);
+    }
+    // The single model and an item of the vector agree on the same text.
+    VProbModelGauss single;
+    ASSERT_TRUE(r.inq_prop_val("one", &single));
+    EXPECT_EQ(single.inq_variance(), back[0].inq_variance());
+    std::vector<VProbModelGauss> none{VProbModelGauss()};
+    ASSERT_TRUE(r.inq_prop_val("none", &none));
+    EXPECT_TRUE(none.empty());
+
+    // Written again, the models read back give the same text.
+    SavedDoc again([&](VXmlNode& n, VXmlDoc& doc) { n.add_property("skin", back, doc); });
+    const size_t a = d.text.find("<skin "), b = again.text.find("<skin ");
+    ASSERT_NE(a, std::string::npos);
+    ASSERT_NE(b, std::string::npos);
+    EXPECT_EQ(d.text.substr(a, d.text.find("</skin>") - a), again.text.substr(b, again.text.find("</skin>") - b));
+
+    visiontest::Messages messages;
+    std::vector<VProbModelGauss> keep{VProbModelGauss(5, 6)};
+    EXPECT_FALSE(r.inq_prop_val("absent", &keep));
+    ASSERT_EQ(keep.size(), 1u);
+    EXPECT_EQ(keep[0].inq_mean(), 5.0);
+    EXPECT_TRUE(messages.has("VXmlNode::inq_prop_val -- Could not find absent in xml file\n"));
+
+    // Items of any name count; a missing attribute gives mean 0 or variance 1.
+    VXmlDoc foreign;
+    const std::string xml = "<Root><g no_elements=\"1\"><other mean=\"2\"/><g_element_1 standard_deviation=\"9\"/>"
+                            "<g_element_2 mean=\"\" standard_deviation=\"x\"/></g></Root>";
+    ASSERT_TRUE(foreign.load_data(xml.data(), xml.size()));
+    std::vector<VProbModelGauss> items;
+    ASSERT_TRUE(foreign.inq_root().inq_prop_val("g", &items));
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].inq_mean(), 2.0);
+    EXPECT_EQ(items[0].inq_variance(), 1.0);
+    EXPECT_EQ(items[1].inq_mean(), 0.0);
+    EXPECT_EQ(items[1].inq_variance(), 9.0);
+    EXPECT_EQ(items[2].inq_mean(), 0.0);
+    EXPECT_EQ(items[2].inq_variance(), 0.0);
 }
 
 TEST(VXmlNodeProperties, ArraysAndRectangles)
