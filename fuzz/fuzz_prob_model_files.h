@@ -1,17 +1,23 @@
 // Feeds arbitrary bytes to the readers of the probability models: each
-// model's vision-file form (one row of the table below per reader) and the
-// multivariate Gaussian's stream record. A refused record must leave the
-// model empty or as it was; an accepted one must give a model whose arrays
-// agree in shape and whose densities answer one value per column. Shared by
-// the libFuzzer harness and the regression test over its corpus. Any
-// inconsistency aborts.
+// model's vision-file form (one row of the table below per reader: the
+// normal, the multivariate Gaussian and a vector of them, the categorical
+// model in its own form and as the file layer's record, the factor analyser
+// and the low-rank-plus-diagonal Gaussian) and the multivariate Gaussian's
+// stream record; every reader sees the same bytes. A refused record must
+// leave the model empty or as it was; an accepted one must give a model
+// whose arrays agree in shape and whose densities answer one value per
+// column. Shared by the libFuzzer harness and the regression test over its
+// corpus. Any inconsistency aborts.
 #pragma once
 
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Base/VString.h"
 #include "HLXVisionLib/InputOutput/VFile.h"
+#include "HLXVisionLib/Models/VProbModelCat.h"
+#include "HLXVisionLib/Models/VProbModelFactorAnalyser.h"
 #include "HLXVisionLib/Models/VProbModelGauss.h"
 #include "HLXVisionLib/Models/VProbModelMVarGauss.h"
+#include "HLXVisionLib/Models/VProbModelMVarGaussSMW.h"
 #include "ZLibrary/Core/ZData.h"
 #include "ZLibrary/Core/ZRMemory.h"
 
@@ -112,13 +118,78 @@ inline void read_mvar_gauss_vector(VFile& file)
         check_gauss(g, g.inq_no_dims() > 0);
 }
 
-// Every model with a vision-file form; each row reads the same bytes.
+inline bool shaped(const VArray& a, unsigned int rows, unsigned int cols)
+{
+    return a.inq_no_rows() == rows && a.inq_no_cols() == cols && a.inq_no_layers() == 1;
+}
+
+// The categorical model's own form, then the file layer's record from the
+// bytes that follow.
+inline void read_categorical(VFile& file)
+{
+    VProbModelCat own;
+    own.read(&file);
+    VProbModelCat record;
+    file.read(&record);
+    for (const VProbModelCat* m : {&own, &record}) {
+        const unsigned int K = m->inq_no_categories(), n = m->inq_probabilities().inq_no_elements();
+        check(n == K || (K == 0 && n <= 1));
+        check(m->inq_log_probabilities().inq_no_elements() == n);
+        const unsigned int s = m->inq_sample();
+        check(K == 0 || s < K);
+        const VArray labels = VArray::indexed_row_vector(3);
+        check(m->inq_log_prob(labels).inq_no_elements() == 3);
+        m->inq_prob(K > 0 ? K - 1 : 0);
+    }
+}
+
+inline void read_factor_analyser(VFile& file)
+{
+    VProbModelFactorAnalyser fa;
+    const bool ok = fa.read(file);
+    const unsigned int D = fa.inq_mean().inq_no_rows(), K = fa.inq_phi().inq_no_cols();
+    if (fa.inq_mean().inq_is_empty()) {
+        check(!ok);
+        check(fa.inq_one_log_prob(VArray(1, 1)) == -1e30);
+        return;
+    }
+    check(shaped(fa.inq_mean(), D, 1) && shaped(fa.inq_phi(), D, K) && shaped(fa.inq_sigma_sq(), D, 1) &&
+          shaped(fa.inq_inner_inverse(), K, K) && shaped(fa.inq_reciprocal_noise(), D, 1) &&
+          shaped(fa.inq_scaled_loadings(), D, K));
+    fa.inq_one_log_prob(VArray(D, 1));
+    check(fa.inq_log_prob_deriv(VArray(D, 1)).inq_no_rows() == D);
+    check(fa.inq_hidden(VArray(D, 1)).inq_no_rows() == K);
+    check(fa.predict_missing_data(VArray(D, 1), VArray::ones_array(D, 1)).inq_no_rows() == D);
+}
+
+inline void read_low_rank(VFile& file)
+{
+    VProbModelMVarGaussSMW g;
+    const bool ok = file.read(&g);
+    const unsigned int D = g.inq_mean().inq_no_rows(), K = g.inq_W().inq_no_rows();
+    if (g.inq_mean().inq_is_empty()) {
+        check(!ok);
+        check(g.inq_one_log_prob(VArray(1, 1)) == -1e30);
+        return;
+    }
+    check(D > 0 && K > 0);
+    check(shaped(g.inq_mean(), D, 1) && shaped(g.inq_a(), D, 1) && shaped(g.inq_W(), K, D) &&
+          shaped(g.inq_d(), K, 1) && shaped(g.inq_inner_inverse(), K, K) && shaped(g.inq_B(), D, K));
+    g.inq_one_log_prob(VArray(D, 1));
+    check(g.inq_log_prob(VArray(D, 2)).inq_no_elements() == 2);
+}
+
+// Every model with a vision-file form; each row reads the same bytes from
+// the start of the file.
 inline const std::vector<FileReader>& file_readers()
 {
     static const std::vector<FileReader> readers = {
         {"VProbModelGauss", read_gauss},
         {"VProbModelMVarGauss", read_mvar_gauss},
         {"vector of VProbModelMVarGauss", read_mvar_gauss_vector},
+        {"VProbModelCat", read_categorical},
+        {"VProbModelFactorAnalyser", read_factor_analyser},
+        {"VProbModelMVarGaussSMW", read_low_rank},
     };
     return readers;
 }
