@@ -184,12 +184,14 @@ bool VAutomaticWarpConstraintEstimator::field(Field* f, const char* method) cons
 
 void VAutomaticWarpConstraintEstimator::pack(Field* f)
 {
-    f->packed.resize(6 * f->n);
-    for (size_t j = 0; j < f->n; ++j) {
-        double* e = f->packed.data() + 6 * j;
-        e[0] = f->mesh[j].x;
-        e[1] = f->mesh[j].y;
-        std::copy(f->logs[j].inq_data_ptr(), f->logs[j].inq_data_ptr() + 4, e + 2);
+    const size_t n = f->n;
+    f->packed.resize(6 * n);
+    double* p = f->packed.data();
+    for (size_t j = 0; j < n; ++j) {
+        p[j] = f->mesh[j].x;
+        p[n + j] = f->mesh[j].y;
+        for (size_t k = 0; k < 4; ++k)
+            p[(2 + k) * n + j] = f->logs[j].inq_data_ptr()[k];
     }
 }
 
@@ -199,30 +201,58 @@ void VAutomaticWarpConstraintEstimator::interpolate(const Field& f, double x, do
     // this thread alone, from a buffer on the stack: no allocation and no
     // thread team per sample (the parallelism is over lines and samples).
     double d[kVertexBlock];
-    const bool packed = !f.packed.empty();
-    const double* m = f.packed.data();
     double total = 0.0, acc[4] = {0.0, 0.0, 0.0, 0.0};
-    for (size_t j0 = 0; j0 < f.n; j0 += kVertexBlock) {
-        const size_t nb = std::min(kVertexBlock, f.n - j0);
-        const double* b = packed ? m + 6 * j0 : nullptr;
-        for (size_t j = 0; j < nb; ++j) {
-            const double vx = packed ? b[6 * j] : f.mesh[j0 + j].x;
-            const double vy = packed ? b[6 * j + 1] : f.mesh[j0 + j].y;
-            const double dx = x - vx, dy = y - vy;
-            d[j] = std::sqrt(dx * dx + dy * dy);
+    const size_t n = f.n;
+    const double* p = f.packed.empty() ? nullptr : f.packed.data();
+    for (size_t j0 = 0; j0 < n; j0 += kVertexBlock) {
+        const size_t nb = std::min(kVertexBlock, n - j0);
+        if (p) {
+            const double* vx = p + j0;
+            const double* vy = p + n + j0;
+            for (size_t j = 0; j < nb; ++j) {
+                const double dx = x - vx[j], dy = y - vy[j];
+                d[j] = std::sqrt(dx * dx + dy * dy);
+            }
+        } else {
+            for (size_t j = 0; j < nb; ++j) {
+                const double dx = x - f.mesh[j0 + j].x, dy = y - f.mesh[j0 + j].y;
+                d[j] = std::sqrt(dx * dx + dy * dy);
+            }
         }
         f.manager->calculate_weight(d, static_cast<long long>(nb));
-        for (size_t j = 0; j < nb; ++j) {
-            const double w = d[j];
-            if (w == 0.0)
-                continue;
-            const double* g = packed ? b + 6 * j + 2 : f.logs[j0 + j].inq_data_ptr();
-            total += w;
-            acc[0] += w * g[0];
-            acc[1] += w * g[1];
-            acc[2] += w * g[2];
-            acc[3] += w * g[3];
+        // The logarithms are finite (the warp writes finite ones or zero),
+        // so a zero weight adds nothing.
+        // Both layouts sum in the same order: the same bits either way.
+        double t = 0.0, a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
+        if (p) {
+            const double* g0 = p + 2 * n + j0;
+            const double* g1 = p + 3 * n + j0;
+            const double* g2 = p + 4 * n + j0;
+            const double* g3 = p + 5 * n + j0;
+            for (size_t j = 0; j < nb; ++j) {
+                const double w = d[j];
+                t += w;
+                a0 += w * g0[j];
+                a1 += w * g1[j];
+                a2 += w * g2[j];
+                a3 += w * g3[j];
+            }
+        } else {
+            for (size_t j = 0; j < nb; ++j) {
+                const double w = d[j];
+                const double* g = f.logs[j0 + j].inq_data_ptr();
+                t += w;
+                a0 += w * g[0];
+                a1 += w * g[1];
+                a2 += w * g[2];
+                a3 += w * g[3];
+            }
         }
+        total += t;
+        acc[0] += a0;
+        acc[1] += a1;
+        acc[2] += a2;
+        acc[3] += a3;
     }
     // No weight anywhere: the identity's logarithm.
     if (!(total > 0.0) || !std::isfinite(total)) {

@@ -454,15 +454,17 @@ TEST(VAutomaticWarpConstraintEstimatorTest, SmallHelpersAndTheImageField)
     EXPECT_EQ(e.calculate_connecting_segments(segs({seg(0, 0, 50, 0)}), segs({seg(10, 5, 60, 5)})).inq_size(), 0u);
     EXPECT_EQ(e.calculate_connecting_segments(segs({seg(0, 0, 50, 0)}), segs({seg(60, 40, 10, 40)})).inq_size(), 0u);
 
-    BodyScene s(40, 30, 5.0, 0.3);
+    // More vertices than one block of the vertex loop (2048).
+    BodyScene s(120, 100, 2.0, 0.3);
+    ASSERT_GT(s.mesh.inq_no_points(), 2048u);
     s.mls->inq_output_mesh_points();
     e.set_transform(s.mls);
-    e.set_exclusion_mask(zero_mask(40, 30));
+    e.set_exclusion_mask(zero_mask(120, 100));
     const VArray field = e.interpolate_transformation_across_image();
-    ASSERT_EQ(field.inq_no_rows(), 30u);
-    ASSERT_EQ(field.inq_no_cols(), 40u);
+    ASSERT_EQ(field.inq_no_rows(), 100u);
+    ASSERT_EQ(field.inq_no_cols(), 120u);
     ASSERT_EQ(field.inq_no_layers(), 4u);
-    for (const VPoint2D& p : {VPoint2D(7, 5), VPoint2D(0, 0), VPoint2D(39, 29), VPoint2D(20, 14)}) {
+    for (const VPoint2D& p : {VPoint2D(7, 5), VPoint2D(0, 0), VPoint2D(119, 99), VPoint2D(60, 44)}) {
         const VArray T = e.interpolate_transformation_at_point(p);
         for (unsigned int k = 0; k < 4; ++k)
             EXPECT_EQ(*field.inq_data_ptr(static_cast<unsigned int>(p.y), static_cast<unsigned int>(p.x), k),
