@@ -79,7 +79,7 @@ void make_map(Reader& in, ZGeneralPixelMap& m, std::vector<unsigned char>& stora
         storage[i] = in.take<std::uint8_t>();
     if (extra == 0) {
         m.init(w, h, f);
-        for (int y = 0; y < h; ++y)
+        for (int y = 0; y < h && w * bpp > 0; ++y)
             std::memcpy(m.inq_row(y), storage.data() + std::size_t(y) * std::size_t(bpr),
                         std::size_t(w * bpp));
     } else {
@@ -161,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const int k = in.take<std::uint8_t>() % 9;
             ZIntVector pts(k);
             for (int j = 0; j < k; ++j)
-                pts[j] = in.coord() * 256 + in.take<std::uint8_t>();
+                pts[j] = static_cast<int>(static_cast<unsigned int>(in.coord()) * 256u + in.take<std::uint8_t>());
             const std::uint8_t sz = in.take<std::uint8_t>();
             a.draw_points(pts, Z8_Pixel_tag(1, 2, 3, in.take<std::uint8_t>()),
                           sz < 240 ? int(sz % 12) - 2 : in.take<int>());

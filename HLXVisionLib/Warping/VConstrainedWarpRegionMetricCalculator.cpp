@@ -116,15 +116,26 @@ void VConstrainedWarpRegionMetricCalculator::update_constraint_strength_map()
     const VRect image_rect(width, height);
     const VLineSegment2DVec& lines = region->inq_constraint_lines();
 
+    // Lines reaching far beyond the image set no pixel out there: their box
+    // and their raster keep to the image and a margin around it.
+    const double margin = 32.0;
+    const double reach_min = -margin, reach_max_x = width + margin, reach_max_y = height + margin;
+    const VRect reach(VPoint2D(reach_min, reach_min), VPoint2D(reach_max_x, reach_max_y));
+    // A line longer than this starts or ends so far out that its steps are
+    // not whole pixels any more: it sets nothing.
+    const double longest = 1099511627776.0;
     VRect box(0, 0);
     for (const VLineSegment2D& s : lines) {
+        if (!(s.inq_length() <= longest))
+            continue;
         const VPoint2D p = s.inq_point_at_prop_along(0.0), q = s.inq_point_at_prop_along(1.0);
         // One pixel around the line: an axis-parallel line still has a box,
         // and the raster's last point, up to a unit past the end, lies in it.
         const VRect around(VPoint2D(std::floor(std::min(p.x, q.x)) - 1, std::floor(std::min(p.y, q.y)) - 1),
                            VPoint2D(std::ceil(std::max(p.x, q.x)) + 2, std::ceil(std::max(p.y, q.y)) + 2));
-        if (std::isfinite(around.width) && std::isfinite(around.height))
-            box = union_aligned(box, around);
+        if (!std::isfinite(around.width) || !std::isfinite(around.height) || !around.inq_intersects(reach))
+            continue;
+        box = union_aligned(box, around.inq_is_inside(reach) ? around : around.inq_intersection(reach));
     }
     const bool brushed = region->inq_has_brushmap();
     const VCharCompressedArray& brush = region->inq_char_compressed_brush_constraint_map();
@@ -141,20 +152,46 @@ void VConstrainedWarpRegionMetricCalculator::update_constraint_strength_map()
 
     for (const VLineSegment2D& s : lines) {
         const double L = s.inq_length();
-        if (!(L > 0.0) || !std::isfinite(L))
+        if (!(L > 0.0) || !(L <= longest))
             continue;
         const VPoint2D p1 = s.inq_point_at_prop_along(0.0), p2 = s.inq_point_at_prop_along(1.0);
         const double vx = (p2.x - p1.x) / L, vy = (p2.y - p1.y) / L;
-        const long long N = static_cast<long long>(std::ceil(L));
-        double x = p1.x, y = p1.y;
-        for (long long k = 1; k <= N; ++k) {
-            x += vx;
-            y += vy;
+        // The steps k = 1 ... ceil(L) whose points can lie in the image.
+        double t0 = 1.0, t1 = std::ceil(L);
+        auto clip = [&](double c0, double v, double lo, double hi) {
+            if (v == 0.0) {
+                if (c0 < lo || c0 > hi)
+                    t1 = -1.0;
+                return;
+            }
+            const double ta = (lo - c0) / v, tb = (hi - c0) / v;
+            t0 = std::max(t0, std::min(ta, tb));
+            t1 = std::min(t1, std::max(ta, tb));
+        };
+        clip(p1.x, vx, reach_min, reach_max_x);
+        clip(p1.y, vy, reach_min, reach_max_y);
+        if (!(t0 <= t1))
+            continue;
+        const double first = std::max(1.0, std::floor(t0) - 1.0), last = std::min(std::ceil(L), std::ceil(t1) + 1.0);
+        auto mark = [&](double x, double y) {
             const double px = std::trunc(x), py = std::trunc(y);
             if (px < 0 || py < 0)
-                continue;
+                return;
             if (image_rect.inq_contains_point(VPoint2D(px, py)))
                 strength_map->set(static_cast<unsigned int>(py), static_cast<unsigned int>(px), 255, true);
+        };
+        const long long k0 = static_cast<long long>(first), k1 = static_cast<long long>(last);
+        if (first == 1.0 && last == std::ceil(L)) {
+            // The whole line: step by step from its start.
+            double x = p1.x, y = p1.y;
+            for (long long k = 1; k <= k1; ++k) {
+                x += vx;
+                y += vy;
+                mark(x, y);
+            }
+        } else {
+            for (long long k = k0; k <= k1; ++k)
+                mark(p1.x + static_cast<double>(k) * vx, p1.y + static_cast<double>(k) * vy);
         }
     }
 

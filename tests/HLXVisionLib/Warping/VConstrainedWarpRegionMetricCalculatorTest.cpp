@@ -175,6 +175,52 @@ TEST(VConstrainedWarpRegionMetricCalculator, LineRasterAndMembership)
     EXPECT_NEAR(d.inq_data_ptr()[2], std::hypot(5.5, 15.5), 1e-9);
 }
 
+TEST(VConstrainedWarpRegionMetricCalculator, LinesReachingFarBeyondTheImage)
+{
+    auto count_set = [](const VCharCompressedArray& map, int w, int h) {
+        int n = 0;
+        for (int r = 0; r < h; ++r)
+            for (int c = 0; c < w; ++c)
+                n += map.inq(r, c, 0) == 255;
+        return n;
+    };
+    // A row crossing the image from a billion pixels to the left to a
+    // billion to the right: every pixel of its row, a box kept near the
+    // image.
+    auto row = line_region(50, 40, {VLineSegment2D(VPoint2D(-1e9, 20.5), VPoint2D(1e9, 20.5))});
+    std::shared_ptr<VCharCompressedArray> map = row->inq_constraint_map();
+    ASSERT_TRUE(map);
+    for (int c = 0; c < 50; ++c)
+        EXPECT_EQ(map->inq(20, c, 0), 255) << c;
+    EXPECT_EQ(count_set(*map, 50, 40), 50);
+    EXPECT_LE(map->inq_roi_bounding_box().width, 50.0 + 2 * 32.0 + 1.0);
+
+    // The diagonal from a million pixels out: exactly the pixels r == c.
+    auto diagonal = line_region(50, 40, {VLineSegment2D(VPoint2D(-1e6 + 0.5, -1e6 + 0.5), VPoint2D(1e6, 1e6))});
+    map = diagonal->inq_constraint_map();
+    ASSERT_TRUE(map);
+    for (int r = 0; r < 40; ++r)
+        EXPECT_EQ(map->inq(r, r, 0), 255) << r;
+    EXPECT_EQ(count_set(*map, 50, 40), 40);
+
+    // A line far away adds nothing to the raster nor to its box.
+    const VLineSegment2D inside(VPoint2D(10.5, 20.5), VPoint2D(15.7, 20.5));
+    auto alone = line_region(50, 40, {inside});
+    auto with_far = line_region(50, 40, {inside, VLineSegment2D(VPoint2D(1e7, 5), VPoint2D(1e7 + 10, 5))});
+    const std::shared_ptr<VCharCompressedArray> a = alone->inq_constraint_map();
+    const std::shared_ptr<VCharCompressedArray> b = with_far->inq_constraint_map();
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->inq_roi_bounding_box(), b->inq_roi_bounding_box());
+    EXPECT_EQ(count_set(*b, 50, 40), 6);
+
+    // Ends beyond 2^40 pixels, whose unit steps doubles no longer hold, set
+    // nothing; the map is still made.
+    auto huge = line_region(50, 40, {VLineSegment2D(VPoint2D(-1.7e38, 20.5), VPoint2D(1.7e38, 20.5))});
+    map = huge->inq_constraint_map();
+    ASSERT_TRUE(map);
+    EXPECT_EQ(count_set(*map, 50, 40), 0);
+}
+
 TEST(VConstrainedWarpRegionMetricCalculator, EmptyRegionIsUnreachable)
 {
     // Neither lines nor a brushed map: no strength map is kept, the
