@@ -719,7 +719,9 @@ TEST(VAutomaticWarpConstraintEstimatorTest, RealLinesOfTwoPicturesAtOneThreadAnd
     const struct {
         const char* name;
         double spacing, threshold;
-    } pictures[] = {{"building.jpg", 20.0, 1.0}, {"chessboard.png", 25.0, 0.3}};
+        // Lines bent only by the first round's constraints are caught later.
+        bool caught_later;
+    } pictures[] = {{"building.jpg", 20.0, 1.0, false}, {"chessboard.png", 25.0, 0.3, true}};
     for (const auto& picture : pictures) {
         SCOPED_TRACE(picture.name);
         const std::string path = visiontest::opencv_sample(picture.name);
@@ -737,6 +739,8 @@ TEST(VAutomaticWarpConstraintEstimatorTest, RealLinesOfTwoPicturesAtOneThreadAnd
         EXPECT_TRUE(one.groups == many.groups);
         EXPECT_TRUE(one.output == many.output);
         EXPECT_EQ(one.constrained, many.constrained);
+        if (picture.caught_later)
+            EXPECT_GT(one.constrained_before, one.before);
         std::printf("%s: %zu lines of 40 px or more, %zu found bent, %zu groups of pieces; largest deviation of all "
                     "lines %.4g before, %.4g after; of the bent lines %.4g before, %.4g after\n",
                     picture.name, one.found, one.constrained, one.groups.size(), one.before, one.after,
