@@ -246,13 +246,18 @@ int VOptNonLin::optimise()
     update_variables();
     set_sparsity();
     lbfgsfloatval_t final_cost = 0.0;
+    iterations_done = 0;
     const int result = lbfgs(static_cast<int>(n), variables, &final_cost, &VOptNonLin::_evaluate,
                              &VOptNonLin::_progress, this, &settings);
     update_parameters();
     last_status = result;
     // The members keep the last variables either way; a failure of the
-    // minimiser is told rather than passed off as a result.
-    if (result < 0 && result != LBFGSERR_MAXIMUMITERATION)
+    // minimiser is told rather than passed off as a result. A line search
+    // that can make no further step (rounding, or a step below the minimum)
+    // after at least one step is how runs on differenced gradients or kinked
+    // costs end at their minimum: that stays in the status without a warning.
+    const bool line_search_end = result == LBFGSERR_ROUNDING_ERROR || result == LBFGSERR_MINIMUMSTEP;
+    if (result < 0 && result != LBFGSERR_MAXIMUMITERATION && !(line_search_end && iterations_done > 0))
         VWarn("VOptNonLin::optimise -- the minimiser stopped with status %d\n", result);
     return result == LBFGSERR_MAXIMUMITERATION ? 2 : 0;
 }
@@ -360,9 +365,11 @@ lbfgsfloatval_t VOptNonLin::_evaluate(void* instance, const lbfgsfloatval_t* x, 
 }
 
 int VOptNonLin::_progress(void* instance, const lbfgsfloatval_t*, const lbfgsfloatval_t*, lbfgsfloatval_t,
-                          lbfgsfloatval_t, lbfgsfloatval_t, lbfgsfloatval_t, int, int, int)
+                          lbfgsfloatval_t, lbfgsfloatval_t, lbfgsfloatval_t, int, int k, int)
 {
-    return static_cast<VOptNonLin*>(instance)->progress();
+    VOptNonLin* self = static_cast<VOptNonLin*>(instance);
+    self->iterations_done = k;
+    return self->progress();
 }
 
 void VOptNonLin::inq_opt_param(int index, double* out)

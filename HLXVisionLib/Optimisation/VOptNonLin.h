@@ -155,6 +155,8 @@ private:
     unsigned int no_variables = 0;
     bool minimise_flag = true;
     int last_status = LBFGS_SUCCESS;
+    // Iterations the minimiser completed in the current or last run.
+    int iterations_done = 0;
     std::vector<std::unique_ptr<VOptNonLinParamBase>> parameters;
 };
 

@@ -550,6 +550,28 @@ TEST(VOptNonLinKinds, MinimiserFailureIsToldAndTheStatusKept)
     EXPECT_TRUE(m.has(std::string("VOptNonLin::optimise -- the minimiser stopped with status ") +
                       std::to_string(model.inq_last_status()) + "\n"));
 
+    // A run on differenced gradients that steps towards the minimum and then
+    // ends in a line search unable to step further keeps that status quietly.
+    struct Valley : public VOptNonLin {
+        double compute_cost_function() override
+        {
+            return 100 * (y - x * x) * (y - x * x) + (1 - x) * (1 - x);
+        }
+        double x = -1.2, y = 1.0;
+    } valley;
+    valley.initialise(-1, -1);
+    valley.add_parameter(&valley.x, 0.0);
+    valley.add_parameter(&valley.y, 0.0);
+    Messages quiet;
+    EXPECT_EQ(valley.optimise(), 0);
+    EXPECT_NEAR(valley.x, 1.0, 1e-3);
+    EXPECT_NEAR(valley.y, 1.0, 1e-3);
+    EXPECT_TRUE(valley.inq_last_status() == LBFGSERR_ROUNDING_ERROR ||
+                valley.inq_last_status() == LBFGSERR_MINIMUMSTEP)
+        << valley.inq_last_status();
+    EXPECT_FALSE(quiet.has(std::string("VOptNonLin::optimise -- the minimiser stopped with status ") +
+                           std::to_string(valley.inq_last_status()) + "\n"));
+
     Wrong empty;
     empty.initialise(-1, -1);
     EXPECT_EQ(empty.optimise(), 0);
