@@ -1111,8 +1111,12 @@ VArray VProbModelMVarGauss::inq_conditional_product_matrix(const VArray& mask) c
     VArray out = VArray::eye_array(D);
     if (known.empty() || unknown.empty())
         return out;
-    // A diagonal or spherical covariance gives zero blocks: the identity.
-    const VArray cov = inq_full_covariance();
+    // A diagonal or spherical covariance gives zero blocks: the identity. A
+    // full one is read in place: the spline sets condition a prior of
+    // several hundred dimensions after every edit, and a copy of it would
+    // cost more than the conditioning.
+    const VArray widened = type == V_GAUSS_FULL ? VArray() : inq_full_covariance();
+    const VArray& cov = type == V_GAUSS_FULL ? covariance : widened;
     if (!is_matrix(cov, D, D)) {
         VWarn("VProbModelMVarGauss::inq_conditional_product_matrix -- the Gaussian holds no covariance\n");
         return VArray();
