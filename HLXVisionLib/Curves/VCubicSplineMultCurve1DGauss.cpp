@@ -472,10 +472,16 @@ bool VCubicSplineMultCurve1DGauss::calculate_splines()
         return true;
     }
     const VArray& mean = prior.inq_mean();
-    const VArray product = prior.inq_conditional_product_matrix(constraint_flags);
+    // The rows of the conditioning operator C = I + (S_UK S_KK^-1 in rows U,
+    // columns K) that differ from the identity: the gain G, one row per free
+    // position and one column per constrained one, both ascending.
+    VArray gain;
+    std::vector<unsigned int> constrained, free_positions;
     if (mean.inq_no_elements() != static_cast<unsigned int>(n) ||
-        product.inq_no_rows() != static_cast<unsigned int>(n) ||
-        product.inq_no_cols() != static_cast<unsigned int>(n) || product.inq_no_elements() != product.inq_no_pixels()) {
+        !prior.inq_conditional_gain(constraint_flags, &gain, &constrained, &free_positions) ||
+        (!gain.inq_is_empty() && (gain.inq_no_rows() != free_positions.size() ||
+                                  gain.inq_no_cols() != constrained.size() ||
+                                  gain.inq_no_elements() != gain.inq_no_pixels()))) {
         VWarn("VCubicSplineMultCurve1DGauss::calculate_splines -- the prior gives no conditioning of its size\n");
         return false;
     }
@@ -505,6 +511,7 @@ bool VCubicSplineMultCurve1DGauss::calculate_splines()
     double* b = rhs.inq_data_ptr();
 
     // One row per position: the curve's value at the position's parameter.
+    unsigned int free_row = 0;
     for (int i = 0; i < n; ++i) {
         const int column = 4 * position_segment(i);
         const double t = inq_last_position_on_curve(i) ? 1.0 : offsets[i];
@@ -524,10 +531,12 @@ bool VCubicSplineMultCurve1DGauss::calculate_splines()
         // knot_i - sum_k C_ik knot_k = (2 mu - C mu)_i, which is
         // mu_i - sum_k C_ik mu_k since the free rows of C are the identity
         // outside the constrained columns.
-        const double* c_row = product.inq_data_ptr(static_cast<unsigned int>(i), 0u);
+        const double* c_row = gain.inq_is_empty() ? nullptr : gain.inq_data_ptr(free_row, 0u);
+        ++free_row;
         double base = mu[i];
-        for (const Known& k : known) {
-            const double c = c_row[k.position];
+        for (size_t kk = 0; kk < known.size(); ++kk) {
+            const Known& k = known[kk];
+            const double c = c_row[kk];
             if (c == 0.0)
                 continue;
             base -= c * mu[k.position];

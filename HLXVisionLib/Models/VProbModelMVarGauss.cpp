@@ -1097,41 +1097,53 @@ double VProbModelMVarGauss::inq_log_prob_cov_param_deriv(const VArray& data, con
 
 // --- Conditioning operator -------------------------------------------------------------
 
-VArray VProbModelMVarGauss::inq_conditional_product_matrix(const VArray& mask) const
+bool VProbModelMVarGauss::inq_conditional_gain(const VArray& mask, VArray* gain, std::vector<unsigned int>* known,
+                                               std::vector<unsigned int>* unknown) const
 {
     const unsigned int D = inq_no_dims();
     if (!(mask.inq_is_row_vector() || mask.inq_is_column_vector()) || mask.inq_no_elements() != D || D == 0) {
         VWarn("VProbModelMVarGauss::inq_conditional_product_matrix -- input should be vector of same "
               "dimensionality as Gaussian\n");
-        return VArray();
+        return false;
     }
-    std::vector<unsigned int> known, unknown;
+    known->clear();
+    unknown->clear();
     for (unsigned int d = 0; d < D; ++d)
-        (mask.inq_data_ptr()[d] != 0.0 ? known : unknown).push_back(d);
-    VArray out = VArray::eye_array(D);
-    if (known.empty() || unknown.empty())
-        return out;
-    // A diagonal or spherical covariance gives zero blocks: the identity. A
-    // full one is read in place: the spline sets condition a prior of
-    // several hundred dimensions after every edit, and a copy of it would
-    // cost more than the conditioning.
+        (mask.inq_data_ptr()[d] != 0.0 ? *known : *unknown).push_back(d);
+    *gain = VArray();
+    if (known->empty() || unknown->empty())
+        return true;
+    // A diagonal or spherical covariance gives zero blocks. A full one is
+    // read in place: the spline sets condition a prior of several hundred
+    // dimensions after every edit, and a copy of it would cost more than
+    // the conditioning.
     const VArray widened = type == V_GAUSS_FULL ? VArray() : inq_full_covariance();
     const VArray& cov = type == V_GAUSS_FULL ? covariance : widened;
     if (!is_matrix(cov, D, D)) {
         VWarn("VProbModelMVarGauss::inq_conditional_product_matrix -- the Gaussian holds no covariance\n");
-        return VArray();
+        return false;
     }
-    const unsigned int k = static_cast<unsigned int>(known.size()), u = static_cast<unsigned int>(unknown.size());
+    const unsigned int k = static_cast<unsigned int>(known->size()), u = static_cast<unsigned int>(unknown->size());
     VArray s_kk(k, k), s_uk(u, k);
     for (unsigned int a = 0; a < k; ++a)
         for (unsigned int b = 0; b < k; ++b)
-            *s_kk.inq_data_ptr(a, b) = at(cov, known[a], known[b]);
+            *s_kk.inq_data_ptr(a, b) = at(cov, (*known)[a], (*known)[b]);
     for (unsigned int a = 0; a < u; ++a)
         for (unsigned int b = 0; b < k; ++b)
-            *s_uk.inq_data_ptr(a, b) = at(cov, unknown[a], known[b]);
-    const VArray G = s_uk * s_kk.inq_inverse();
-    for (unsigned int a = 0; a < u; ++a)
-        for (unsigned int b = 0; b < k; ++b)
+            *s_uk.inq_data_ptr(a, b) = at(cov, (*unknown)[a], (*known)[b]);
+    *gain = s_uk * s_kk.inq_inverse();
+    return true;
+}
+
+VArray VProbModelMVarGauss::inq_conditional_product_matrix(const VArray& mask) const
+{
+    VArray G;
+    std::vector<unsigned int> known, unknown;
+    if (!inq_conditional_gain(mask, &G, &known, &unknown))
+        return VArray();
+    VArray out = VArray::eye_array(inq_no_dims());
+    for (unsigned int a = 0; a < G.inq_no_rows() && a < unknown.size(); ++a)
+        for (unsigned int b = 0; b < G.inq_no_cols() && b < known.size(); ++b)
             *out.inq_data_ptr(unknown[a], known[b]) = at(G, a, b);
     return out;
 }

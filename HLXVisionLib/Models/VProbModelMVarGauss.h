@@ -156,6 +156,12 @@ public:
     // I_D with rows U (mask 0), columns K (mask not 0) replaced by
     // S_UK S_KK^-1, the operator behind the conditional mean.
     VArray inq_conditional_product_matrix(const VArray& mask) const;
+    // The block S_UK S_KK^-1 of that operator alone (|U| x |K|, empty when
+    // either set is empty), with the known and unknown dimensions in
+    // ascending order; false, with the operator's warnings, where it gives
+    // an empty array.
+    bool inq_conditional_gain(const VArray& mask, VArray* gain, std::vector<unsigned int>* known,
+                              std::vector<unsigned int>* unknown) const;
 
     // --- Sampling -----------------------------------------------------------------
     VArray inq_sample();

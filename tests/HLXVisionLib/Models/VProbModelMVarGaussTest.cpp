@@ -450,10 +450,27 @@ out(P, [mvn(m[K], C[np.ix_(K, K)]).logpdf(x[K])])
     // A diagonal Gaussian's dimensions do not inform each other.
     EXPECT_TRUE(VProbModelMVarGauss(X, V_GAUSS_DIAGONAL).inq_conditional_product_matrix(mask) ==
                 VArray::eye_array(4));
+    // The gain alone is the operator's block of rows U and columns K.
+    VArray G;
+    std::vector<unsigned int> known{9}, unknown;
+    ASSERT_TRUE(g.inq_conditional_gain(mask, &G, &known, &unknown));
+    EXPECT_EQ(known, (std::vector<unsigned int>{0, 2}));
+    EXPECT_EQ(unknown, (std::vector<unsigned int>{1, 3}));
+    ASSERT_EQ(G.inq_no_rows(), 2u);
+    ASSERT_EQ(G.inq_no_cols(), 2u);
+    for (unsigned int a = 0; a < 2; ++a)
+        for (unsigned int b = 0; b < 2; ++b)
+            EXPECT_NEAR(*G.inq_data_ptr(a, b), ref.rows[0][4 * unknown[a] + known[b]], 1e-12);
+    ASSERT_TRUE(g.inq_conditional_gain(VArray::ones_array(1, 4), &G, &known, &unknown));
+    EXPECT_TRUE(G.inq_is_empty());
+    EXPECT_EQ(known.size(), 4u);
+    EXPECT_TRUE(unknown.empty());
     Messages m;
     EXPECT_TRUE(g.inq_conditional_product_matrix(make(1, 3, {1, 0, 1})).inq_is_empty());
     EXPECT_TRUE(m.has("VProbModelMVarGauss::inq_conditional_product_matrix -- input should be vector of same "
                       "dimensionality as Gaussian\n"));
+    EXPECT_FALSE(g.inq_conditional_gain(make(1, 3, {1, 0, 1}), &G, &known, &unknown));
+    EXPECT_EQ(m.count(), 2u);
 }
 
 // Only sampling fills the Cholesky factor; densities from many threads
