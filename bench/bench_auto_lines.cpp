@@ -26,32 +26,16 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_body_scene.h"
+
 using namespace HLXVisionLib;
 
 namespace {
 
-const int kW = 6000, kH = 4000;
-
-VPoint2DVec mesh_points()
-{
-    VPoint2DVec m;
-    for (int r = 0; r < 100; ++r)
-        for (int c = 0; c < 150; ++c)
-            m.push_back(VPoint2D(c * (kW - 1.0) / 149.0, r * (kH - 1.0) / 99.0));
-    return m;
-}
-
-VPoint2DVec body_outline()
-{
-    VPoint2DVec p;
-    for (int k = 0; k < 300; ++k) {
-        const double t = 2.0 * M_PI * k / 300.0;
-        const double rx = 700.0 + 180.0 * std::cos(3.0 * t) + 120.0 * std::sin(5.0 * t);
-        const double ry = 1700.0 + 100.0 * std::sin(2.0 * t);
-        p.push_back(VPoint2D(3000.0 + rx * std::cos(t), 2000.0 + ry * std::sin(t)));
-    }
-    return p;
-}
+using benchscene::body_outline;
+using benchscene::kH;
+using benchscene::kW;
+using benchscene::mesh_points;
 
 // The outline slimmed at the waist: by the factor at mid-height, less
 // towards the head and the feet (a warp that no single affine map gives).

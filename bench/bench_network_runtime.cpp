@@ -10,19 +10,16 @@
 #include "ZLibrary/Core/ZFileLocation.h"
 #include "ZLibrary/Core/ZLibCompress.h"
 #include "ZLibrary/Core/ZRFile.h"
-#include "ZLibrary/Core/ZScramble3.h"
+#include "tests/BodySculpting/Estimation/ScrambledFileFixtures.h"
 #include "tests/BodySculpting/Estimation/TinyGraphs.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/dnn.hpp>
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -47,8 +44,7 @@ std::string scratch(const char* name)
 struct Payload
 {
     std::string zsd;
-    std::vector<ZData> stored;  // descrambled blocks, ready to inflate
-    std::vector<int> raw_sizes;
+    std::vector<zsdtest::DescrambledBlock> blocks;  // ready to inflate
 
     Payload()
     {
@@ -58,26 +54,14 @@ struct Payload
             c = char('a' + gen() % 20);
         const std::string pb = scratch(".pb");
         zsd = scratch(".zsd");
-        std::ofstream(pb, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-        const std::string packer =
-            QFileInfo(QCoreApplication::applicationDirPath() + "/../tools/zsd_pack").absoluteFilePath().toStdString();
-        const std::string command = "'" + packer + "' --block-size " + std::to_string(kBlockBytes) + " '" + pb +
-                                    "' '" + zsd + "'";
-        if (std::system(command.c_str()) != 0)
-            std::fprintf(stderr, "bench_network_runtime: packing failed (%s)\n", command.c_str());
+        zsdtest::write_file(pb, bytes);
+        const std::string problem = zsdtest::run_packer(pb, zsd, kBlockBytes);
+        if (!problem.empty())
+            std::fprintf(stderr, "bench_network_runtime: %s\n", problem.c_str());
         std::remove(pb.c_str());
         ZData file;
         ZRFile::read_file(ZFileLocation(zsd.c_str(), false), &file);
-        for (int at = 8; at + 8 <= file.inq_nbytes();) {
-            const unsigned char* p = file.inq_data() + at;
-            const int s = int(unsigned(p[0]) << 24 | unsigned(p[1]) << 16 | unsigned(p[2]) << 8 | p[3]);
-            const int r = int(unsigned(p[4]) << 24 | unsigned(p[5]) << 16 | unsigned(p[6]) << 8 | p[7]);
-            ZData block(p + 8, s);
-            ZScramble3().descramble(&block);
-            stored.push_back(block);
-            raw_sizes.push_back(r);
-            at += 8 + s;
-        }
+        blocks = zsdtest::descrambled_blocks(file);
     }
     ~Payload() { std::remove(zsd.c_str()); }
 };
@@ -111,10 +95,10 @@ void BM_ZlibUncompressBlocks(benchmark::State& state)
     ZData out;
     for (auto _ : state) {
         long long total = 0;
-        for (size_t i = 0; i < p.stored.size(); ++i) {
-            if (out.inq_nbytes() != p.raw_sizes[i])
-                out.resize(p.raw_sizes[i]);
-            ZLibCompress::uncompress(p.stored[i], &out);
+        for (const zsdtest::DescrambledBlock& b : p.blocks) {
+            if (out.inq_nbytes() != b.raw_size)
+                out.resize(b.raw_size);
+            ZLibCompress::uncompress(b.zlib, &out);
             total += out.inq_nbytes();
         }
         benchmark::DoNotOptimize(total);
@@ -150,7 +134,7 @@ void BM_PoseWrapper640(benchmark::State& state)
     const std::string pb = scratch("pose.pb");
     std::string bytes;
     pose_bench_graph().SerializeToString(&bytes);
-    std::ofstream(pb, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    zsdtest::write_file(pb, bytes);
     BodySculpting::BodyHeatmapComputer net{HLXVisionLib::VString(pb)};
     net.allocate_session();
     HLXVisionLib::VArrayF image(640, 640, 3);

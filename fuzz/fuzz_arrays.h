@@ -4,6 +4,8 @@
 // and the regression test over their corpora. Any inconsistency aborts.
 #pragma once
 
+#include "fuzz/fuzz_support.h"
+
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Arrays/VArrayF.h"
 #include "HLXVisionLib/Arrays/VArrayInt.h"
@@ -31,22 +33,9 @@ using HLXVisionLib::VPoint2D;
 using HLXVisionLib::VRect;
 using HLXVisionLib::VString;
 
-inline void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
-inline void quiet_messages(QtMsgType, const QMessageLogContext&, const QString&) {}
-
-inline void write_file(const std::string& path, const uint8_t* data, size_t size)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    check(f != nullptr);
-    if (size > 0)
-        check(std::fwrite(data, 1, size, f) == size);
-    std::fclose(f);
-}
+using fuzz_support::check;
+using fuzz_support::quiet_messages;
+using fuzz_support::write_file;
 
 // The product of the dimensions as the array reports them.
 inline long long shape_product(const VArray& a)

@@ -6,6 +6,8 @@
 // the regression test over its corpus. Any inconsistency aborts.
 #pragma once
 
+#include "fuzz/fuzz_support.h"
+
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Base/VString.h"
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
@@ -25,22 +27,9 @@ namespace fuzz_dim_red_detail {
 
 using namespace HLXVisionLib;
 
-inline void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
-inline void quiet_messages(QtMsgType, const QMessageLogContext&, const QString&) {}
-
-inline void write_file(const std::string& path, const uint8_t* data, size_t size)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    check(f != nullptr);
-    if (size > 0)
-        check(std::fwrite(data, 1, size, f) == size);
-    std::fclose(f);
-}
+using fuzz_support::check;
+using fuzz_support::quiet_messages;
+using fuzz_support::write_file;
 
 inline VArray sample_data(unsigned int D, unsigned int N)
 {

@@ -163,7 +163,7 @@ std::string NetworkSession::resolve_layer(const std::string& node) const
         const auto it = first_input.find(name);
         if (it == first_input.end())
             return std::string();
-        if (const_cast<cv::dnn::Net&>(net).getLayerId(name) >= 0)
+        if (net.getLayerId(name) >= 0)
             return name;
         name = it->second;
     }

@@ -34,9 +34,10 @@ public:
     // Builds the network from the graph; a graph dnn cannot import fails
     // with dnn's message. A second create replaces the first network.
     NetworkStatus create(const tensorflow::GraphDef& graph);
-    // Feeds the inputs (by placeholder name), computes and returns the named
-    // outputs in order, as float tensors. Target nodes are not supported: a
-    // non-empty list fails. On failure *outputs is left unchanged.
+    // Feeds each input to the graph's input node of its name, computes and
+    // returns the named outputs in order, as float tensors. Target nodes are
+    // not supported: a non-empty list fails. On failure *outputs is left
+    // unchanged.
     NetworkStatus run(const std::vector<std::pair<std::string, NetworkTensor>>& inputs,
                       const std::vector<std::string>& output_names, const std::vector<std::string>& target_nodes,
                       std::vector<NetworkTensor>* outputs);

@@ -69,23 +69,44 @@ NetworkTensor to_tensor_3d(const Array& a, tensorflow::DataType type)
     return t;
 }
 
-// Whether dimensions fit the vision arrays' unsigned sizes.
-bool fits(int64_t a, int64_t b, int64_t c)
+// Whether a dimension fits the vision arrays' sizes (a tensor of no
+// elements may have any other dimension).
+bool fits(int64_t d)
 {
-    const int64_t most = 0x7fffffff;
-    return a >= 0 && b >= 0 && c >= 0 && a <= most && b <= most && c <= most;
+    return d >= 0 && d <= 0x7fffffff;
 }
 
-template <class Array>
-void fill_from(const NetworkTensor& t, int64_t offset, Array* a)
+// A rows x columns x layers array of the tensor's elements taken in order
+// (the layer fastest), each through convert; empty for sizes the vision
+// arrays cannot hold.
+template <class Array, class Convert>
+Array array_of(const NetworkTensor& t, int64_t rows, int64_t cols, int64_t layers, Convert convert)
 {
-    using Element = std::remove_pointer_t<decltype(a->inq_data_ptr(0, 0, 0))>;
-    const unsigned rows = a->inq_no_rows(), cols = a->inq_no_cols(), layers = a->inq_no_layers();
-    int64_t i = offset;
-    for (unsigned r = 0; r < rows; ++r)
-        for (unsigned c = 0; c < cols; ++c)
-            for (unsigned l = 0; l < layers; ++l, ++i)
-                *a->inq_data_ptr(r, c, l) = static_cast<Element>(t.inq_value(i));
+    if (!fits(rows) || !fits(cols) || !fits(layers))
+        return Array();
+    Array a{static_cast<unsigned>(rows), static_cast<unsigned>(cols), static_cast<unsigned>(layers)};
+    int64_t i = 0;
+    for (unsigned r = 0; r < a.inq_no_rows(); ++r)
+        for (unsigned c = 0; c < a.inq_no_cols(); ++c)
+            for (unsigned l = 0; l < a.inq_no_layers(); ++l, ++i)
+                *a.inq_data_ptr(r, c, l) = convert(t.inq_value(i));
+    return a;
+}
+
+float as_float(float v)
+{
+    return v;
+}
+
+double as_double(float v)
+{
+    return v;
+}
+
+// Bytes as they are; floats by value, rounded and saturated.
+unsigned char as_byte(float v)
+{
+    return static_cast<unsigned char>(std::isnan(v) ? 0.0f : std::min(255.0f, std::max(0.0f, std::round(v))));
 }
 
 }  // namespace
@@ -166,56 +187,30 @@ NetworkTensor VTensorflowModelBase::s_varray_to_tensor_3d(const VArray& array)
 
 VImage VTensorflowModelBase::s_tensor_to_vimage(const NetworkTensor& t)
 {
-    if (t.inq_rank() != 4 || !fits(t.inq_dim(1), t.inq_dim(2), t.inq_dim(3))) {
+    if (t.inq_rank() != 4 || !fits(t.inq_dim(1)) || !fits(t.inq_dim(2)) || !fits(t.inq_dim(3))) {
         VWarn("VTensorflowModelBase::s_tensor_to_vimage -- not a rank-4 tensor\n");
         return VImage();
     }
-    VImage image(unsigned(t.inq_dim(1)), unsigned(t.inq_dim(2)), unsigned(t.inq_dim(3)));
-    const unsigned rows = image.inq_no_rows(), cols = image.inq_no_cols(), layers = image.inq_no_layers();
-    int64_t i = 0;
-    for (unsigned r = 0; r < rows; ++r)
-        for (unsigned c = 0; c < cols; ++c)
-            for (unsigned l = 0; l < layers; ++l, ++i) {
-                // Bytes as they are; floats by value, rounded and saturated.
-                const float v = t.inq_value(i);
-                const float clipped = std::isnan(v) ? 0.0f : std::min(255.0f, std::max(0.0f, std::round(v)));
-                image.set(r, c, l, static_cast<unsigned char>(clipped));
-            }
-    return image;
+    return array_of<VImage>(t, t.inq_dim(1), t.inq_dim(2), t.inq_dim(3), as_byte);
 }
 
 VArrayF VTensorflowModelBase::s_tensor_to_varrayf(const NetworkTensor& t)
 {
-    if (t.inq_rank() == 2 && t.inq_dim(0) == 1 && fits(1, t.inq_dim(1), 1)) {
-        VArrayF a(1, unsigned(t.inq_dim(1)), 1);
-        fill_from(t, 0, &a);
-        return a;
-    }
-    if (t.inq_rank() == 4 && t.inq_dim(0) == 1 && fits(t.inq_dim(1), t.inq_dim(2), t.inq_dim(3))) {
-        VArrayF a(unsigned(t.inq_dim(1)), unsigned(t.inq_dim(2)), unsigned(t.inq_dim(3)));
-        fill_from(t, 0, &a);
-        return a;
-    }
+    if (t.inq_rank() == 2 && t.inq_dim(0) == 1)
+        return array_of<VArrayF>(t, 1, t.inq_dim(1), 1, as_float);
+    if (t.inq_rank() == 4 && t.inq_dim(0) == 1)
+        return array_of<VArrayF>(t, t.inq_dim(1), t.inq_dim(2), t.inq_dim(3), as_float);
     return VArrayF();
 }
 
 VArray VTensorflowModelBase::s_tensor_to_varray(const NetworkTensor& t)
 {
-    if (t.inq_rank() == 2 && fits(t.inq_dim(0), t.inq_dim(1), 1)) {
-        VArray a(unsigned(t.inq_dim(0)), unsigned(t.inq_dim(1)), 1);
-        fill_from(t, 0, &a);
-        return a;
-    }
-    if (t.inq_rank() == 3 && fits(t.inq_dim(0), t.inq_dim(1), t.inq_dim(2))) {
-        VArray a(unsigned(t.inq_dim(0)), unsigned(t.inq_dim(1)), unsigned(t.inq_dim(2)));
-        fill_from(t, 0, &a);
-        return a;
-    }
-    if (t.inq_rank() == 4 && t.inq_dim(0) == 1 && fits(t.inq_dim(1), t.inq_dim(2), t.inq_dim(3))) {
-        VArray a(unsigned(t.inq_dim(1)), unsigned(t.inq_dim(2)), unsigned(t.inq_dim(3)));
-        fill_from(t, 0, &a);
-        return a;
-    }
+    if (t.inq_rank() == 2)
+        return array_of<VArray>(t, t.inq_dim(0), t.inq_dim(1), 1, as_double);
+    if (t.inq_rank() == 3)
+        return array_of<VArray>(t, t.inq_dim(0), t.inq_dim(1), t.inq_dim(2), as_double);
+    if (t.inq_rank() == 4 && t.inq_dim(0) == 1)
+        return array_of<VArray>(t, t.inq_dim(1), t.inq_dim(2), t.inq_dim(3), as_double);
     return VArray();
 }
 

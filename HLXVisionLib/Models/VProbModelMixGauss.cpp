@@ -276,6 +276,15 @@ bool VProbModelMixGauss::initialise(const VArray& data, unsigned int K, VGaussCo
         VWarn("VProbModelMixGauss::initialise -- the starting clusters could not be found\n");
         return false;
     }
+    start_from(g, kmeans, K, kind);
+    return true;
+}
+
+// Equal weights and one component per cluster centre, each with the
+// overall diagonal Gaussian's variances (floored) around its centre.
+void VProbModelMixGauss::start_from(VProbModelMVarGauss g, VDimRedKMeans& kmeans, unsigned int K,
+                                    VGaussCovarType kind)
+{
     VArray variances = g.inq_covariance();
     variances.clip_below(floor_factor);
     g.set_covariance(variances);
@@ -290,7 +299,6 @@ bool VProbModelMixGauss::initialise(const VArray& data, unsigned int K, VGaussCo
         c.set_type(kind);
         gaussians.push_back(c);
     }
-    return true;
 }
 
 bool VProbModelMixGauss::initialise_missing(const VArray& data, const VArray& missing, unsigned int K,
@@ -319,20 +327,7 @@ bool VProbModelMixGauss::initialise_missing(const VArray& data, const VArray& mi
         VWarn("VProbModelMixGauss::initialise_missing -- the starting clusters could not be found\n");
         return false;
     }
-    VArray variances = g.inq_covariance();
-    variances.clip_below(floor_factor);
-    g.set_covariance(variances);
-
-    weights.set(VArray::ones_array(K, 1) * (1.0 / K));
-    gaussians.clear();
-    type = kind;
-    global = g;
-    for (unsigned int k = 0; k < K; ++k) {
-        VProbModelMVarGauss c = global;
-        c.set_mean(kmeans.inq_cluster_center(k));
-        c.set_type(kind);
-        gaussians.push_back(c);
-    }
+    start_from(g, kmeans, K, kind);
     return true;
 }
 

@@ -36,6 +36,8 @@
 
 namespace HLXVisionLib {
 
+class VDimRedKMeans;
+
 class VFile;
 
 class VProbModelMixGauss : public VProbModelBase
@@ -160,6 +162,8 @@ public:
     bool load(const VString& path);
 
 private:
+    // The starting mixture from the overall Gaussian and the clusters.
+    void start_from(VProbModelMVarGauss g, VDimRedKMeans& kmeans, unsigned int K, VGaussCovarType kind);
     void reset();
     // Data a fit can use; warns with the method's name when it cannot.
     bool fit_data_ok(const VArray& data, unsigned int K, const char* who) const;

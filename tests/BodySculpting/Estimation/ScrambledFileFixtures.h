@@ -13,6 +13,8 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace zsdtest {
 
@@ -49,6 +51,35 @@ inline std::string block_record(const std::string& raw)
     ZScramble3().scramble(&stored);
     return be32(stored.inq_nbytes()) + be32(int(raw.size())) +
            std::string(reinterpret_cast<const char*>(stored.inq_data()), size_t(stored.inq_nbytes()));
+}
+
+// One block of a scrambled file, its stored bytes descrambled (the zlib
+// stream) with the raw size it inflates to.
+struct DescrambledBlock
+{
+    ZData zlib;
+    int raw_size = 0;
+};
+
+// The blocks of a scrambled file's bytes, after the magic, as the packer
+// wrote them (the file is trusted: a test or benchmark made it).
+inline std::vector<DescrambledBlock> descrambled_blocks(const ZData& file)
+{
+    std::vector<DescrambledBlock> blocks;
+    auto be32 = [](const unsigned char* p) {
+        return int(unsigned(p[0]) << 24 | unsigned(p[1]) << 16 | unsigned(p[2]) << 8 | p[3]);
+    };
+    for (int at = 8; at + 8 <= file.inq_nbytes();) {
+        const unsigned char* p = file.inq_data() + at;
+        const int stored = be32(p);
+        DescrambledBlock b;
+        b.zlib = ZData(p + 8, stored);
+        b.raw_size = be32(p + 4);
+        ZScramble3().descramble(&b.zlib);
+        blocks.push_back(std::move(b));
+        at += 8 + stored;
+    }
+    return blocks;
 }
 
 // The packer beside the test programs (build/tools/zsd_pack).

@@ -238,18 +238,13 @@ TEST_F(ScrambledFileReaderTest, BlocksInflateWithPythonZlib)
     // Descramble each block with our code, then let Python's zlib inflate
     // them and compare with the payload's slices.
     std::string script = "import sys, zlib\npayload = open(sys.argv[1], 'rb').read()\nblocks = [";
-    int at = 8, offset = 0, n = 0;
-    while (at < file.inq_nbytes()) {
-        const unsigned char* p = file.inq_data() + at;
-        const int stored = int(unsigned(p[0]) << 24 | unsigned(p[1]) << 16 | unsigned(p[2]) << 8 | p[3]);
-        const int raw = int(unsigned(p[4]) << 24 | unsigned(p[5]) << 16 | unsigned(p[6]) << 8 | p[7]);
-        ZData block(p + 8, stored);
-        ZScramble3().descramble(&block);
+    int offset = 0, n = 0;
+    for (const DescrambledBlock& block : descrambled_blocks(file)) {
         const std::string name = dir.file("block" + std::to_string(n++) + ".z");
-        write_file(name, std::string(reinterpret_cast<const char*>(block.inq_data()), size_t(stored)));
-        script += "('" + name + "', " + std::to_string(offset) + ", " + std::to_string(raw) + "),";
-        at += 8 + stored;
-        offset += raw;
+        write_file(name, std::string(reinterpret_cast<const char*>(block.zlib.inq_data()),
+                                     size_t(block.zlib.inq_nbytes())));
+        script += "('" + name + "', " + std::to_string(offset) + ", " + std::to_string(block.raw_size) + "),";
+        offset += block.raw_size;
     }
     script += "]\nfor name, at, raw in blocks:\n"
               "    data = zlib.decompress(open(name, 'rb').read())\n"
