@@ -13,6 +13,9 @@ using namespace HLXVisionLib;
 
 TEST(VTransform3DXmlFuzzCorpus, SeedsAndFindingsReadSafely)
 {
+    // The searches the harness runs write their logs where they run.
+    kytest::ScratchDir scratch;
+    const visiontest::WorkingDirectory cwd(scratch.path());
     visiontest::Messages quiet;
     int files = 0;
     for (const std::string sub : {"/fuzz/corpus/", "/fuzz/findings/"})
