@@ -3,25 +3,33 @@
 #include "HLXVisionLib/Arrays/VArrayBase.h"
 
 #include "HLXVisionLib/Arrays/VArray.h"
+#include "HLXVisionLib/Arrays/VArrayF.h"
 #include "HLXVisionLib/Arrays/VArrayInt.h"
 #include "HLXVisionLib/Arrays/VArrayUnaryFunctions.h"
 #include "HLXVisionLib/Base/VString.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "ZLibrary/Image/ZPixelMap.h"
+#include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
 
 #include <QImage>
 
+#include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 using HLXVisionLib::VArray;
+using HLXVisionLib::VArrayBase;
+using HLXVisionLib::VArrayF;
 using HLXVisionLib::VArrayInt;
 using HLXVisionLib::VArrayUnaryFunctions;
 using HLXVisionLib::VImage;
@@ -46,6 +54,109 @@ TEST(VArrayBaseImagesTest, ColourPixelMapsFlipRowsAndReorderChannels)
     *grey.inq_data_ptr(2) = 17.9;
     const ZPixelMap map = grey.to_z_pixel_map(false, true);
     EXPECT_EQ(std::vector<int>(map.inq_row(0), map.inq_row(0) + 3), (std::vector<int>{0, 255, 17}));
+}
+
+// The grey bytes of the first pixels of map row 0.
+std::vector<int> grey_row(const ZGeneralPixelMap& map, int n)
+{
+    return std::vector<int>(map.inq_row(0), map.inq_row(0) + n);
+}
+
+TEST(VArrayBaseImagesTest, EightBitMapsOfEveryElementTypeWithAndWithoutScale)
+{
+    // One body for all element types: clamped and truncated without
+    // scale; (v - min) * 255 / max with scale, keeping the low eight bits.
+    const std::vector<double> values = {-5, 0, 127.9, 300};
+    VArray d(1, 4);
+    VArrayF f(1, 4, 1);
+    VArrayInt i(1, 4);
+    for (unsigned int k = 0; k < 4; ++k) {
+        *d.inq_data_ptr(k) = values[k];
+        *f.inq_data_ptr(k) = static_cast<float>(values[k]);
+        *i.inq_data_ptr(k) = static_cast<int>(values[k]);
+    }
+    const std::vector<int> clamped = {0, 0, 127, 255};
+    // 0 * 255 / 300, 5 * 255 / 300 = 4.25, 132.9 * 255 / 300 = 112.97 (112 for
+    // the int array's 132), 305 * 255 / 300 = 259.25 -> low byte 3.
+    struct Case {
+        const VArrayBase* array;
+        std::vector<int> scaled;
+    };
+    const Case cases[] = {{&d, {0, 4, 112, 3}}, {&f, {0, 4, 112, 3}}, {&i, {0, 4, 112, 3}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.array->inq_type());
+        const ZGeneralPixelMap plain = c.array->to_z_general_pixel_map(false, true);
+        ASSERT_EQ(plain.inq_pixelformat(), zpf_y8);
+        ASSERT_EQ(plain.inq_width(), 4);
+        ASSERT_EQ(plain.inq_height(), 1);
+        EXPECT_EQ(grey_row(plain, 4), clamped);
+        EXPECT_EQ(grey_row(c.array->to_z_general_pixel_map(true, true), 4), c.scaled);
+        const std::unique_ptr<ZGeneralPixelMap> heap(c.array->to_new_z_general_pixel_map(true, false));
+        ASSERT_NE(heap, nullptr);
+        EXPECT_EQ(heap->inq_pixelformat(), zpf_y8);
+        EXPECT_EQ(grey_row(*heap, 4), c.scaled);
+    }
+    // Bytes pass unchanged.
+    const unsigned char raw[] = {0, 7, 200, 255};
+    const VImage bytes(raw, 1, 4, 1);
+    EXPECT_EQ(grey_row(bytes.to_z_general_pixel_map(false, true), 4), (std::vector<int>{0, 7, 200, 255}));
+
+    // Not colour unless exactly three layers: two and four layers give the
+    // first layer as grey.
+    for (unsigned int layers : {2u, 4u}) {
+        VArray a(1, 2, layers);
+        for (unsigned int k = 0; k < a.inq_no_elements(); ++k)
+            *a.inq_data_ptr(k) = 10 + k;
+        const ZGeneralPixelMap m = a.to_z_general_pixel_map(false, true);
+        EXPECT_EQ(m.inq_pixelformat(), zpf_y8) << layers;
+        EXPECT_EQ(grey_row(m, 2), (std::vector<int>{10, 11})) << layers;
+    }
+    // An empty array gives an empty map, never a null heap object.
+    const std::unique_ptr<ZGeneralPixelMap> empty(VArray().to_new_z_general_pixel_map(false, true));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->inq_width() * empty->inq_height(), 0);
+}
+
+TEST(VArrayBaseImagesTest, EightBitMapsOfAPhotographEqualOpenCV)
+{
+    const std::string messi = visiontest::opencv_sample("messi5.jpg");
+    if (messi.empty())
+        GTEST_SKIP() << "sample pictures not installed";
+    const cv::Mat bgr = cv::imread(messi, cv::IMREAD_COLOR);
+    ASSERT_FALSE(bgr.empty());
+    // The array filled by hand from OpenCV's planes: layer 0 red.
+    VArray colour(static_cast<unsigned int>(bgr.rows), static_cast<unsigned int>(bgr.cols), 3);
+    for (int r = 0; r < bgr.rows; ++r)
+        for (int c = 0; c < bgr.cols; ++c)
+            for (int l = 0; l < 3; ++l)
+                *colour.inq_data_ptr(r, c, l) = bgr.ptr<uint8_t>(r)[3 * c + 2 - l];
+    cv::Mat bgra, grey;
+    cv::cvtColor(bgr, bgra, cv::COLOR_BGR2BGRA);
+    cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+    VArray grey_array(static_cast<unsigned int>(grey.rows), static_cast<unsigned int>(grey.cols));
+    for (int r = 0; r < grey.rows; ++r)
+        for (int c = 0; c < grey.cols; ++c)
+            *grey_array.inq_data_ptr(r, c) = grey.ptr<uint8_t>(r)[c];
+
+    for (bool flip : {true, false}) {
+        SCOPED_TRACE(flip);
+        const std::unique_ptr<ZGeneralPixelMap> map(colour.to_new_z_general_pixel_map(false, flip));
+        ASSERT_EQ(map->inq_pixelformat(), zpf_bgra8);
+        ASSERT_EQ(map->inq_width(), bgr.cols);
+        ASSERT_EQ(map->inq_height(), bgr.rows);
+        const ZGeneralPixelMap grey_map = grey_array.to_z_general_pixel_map(false, flip);
+        ASSERT_EQ(grey_map.inq_pixelformat(), zpf_y8);
+        int colour_mismatches = 0, grey_mismatches = 0;
+        for (int y = 0; y < bgr.rows; ++y) {
+            const int picture_row = flip ? bgr.rows - 1 - y : y;
+            if (std::memcmp(map->inq_row(y), bgra.ptr<uint8_t>(picture_row), 4 * static_cast<size_t>(bgr.cols)) != 0)
+                ++colour_mismatches;
+            if (std::memcmp(grey_map.inq_row(y), grey.ptr<uint8_t>(picture_row), static_cast<size_t>(bgr.cols)) != 0)
+                ++grey_mismatches;
+        }
+        EXPECT_EQ(colour_mismatches, 0);
+        EXPECT_EQ(grey_mismatches, 0);
+    }
 }
 
 TEST(VArrayBaseImagesTest, SixteenBitMapsBySampleType)
