@@ -1,0 +1,242 @@
+// BodyCurve: one outline curve of a person's body, a cubic spline in image
+// coordinates along one side of one skeleton bone, with a frame built on that
+// bone in which a point is (U, V): U the place along the curve in spline-index
+// units (knot i of a curve whose table matches its spline has U = i), V the
+// distance from the bone in units of the curve's unit distance. Statistics,
+// the curve-set positioner, estimation and warping work in that frame; drawing
+// and overlap tests use the spline. The curve also keeps the image points the
+// user constrained it to, a validity flag and a visibility partition over the
+// curve parameter [0, n] (true = visible).
+//
+// The frame. P0, P1 are the bone's joints, u the unit distance, N the bone's
+// left unit normal (y, -x) of P1 - P0 when the curve is left of the bone (image
+// y downwards), else the right one. The joint vectors a0, a1 are N u at a
+// perpendicular end, or the combined normal of the curve's bone and the first
+// other bone at that joint at a joined end. The bone quad has the corners
+// A = P0 + (P1 - P0) s, B = Q0 + (Q1 - Q0) s, C = P0 + (P1 - P0) e,
+// D = Q0 + (Q1 - Q0) e (Qk = Pk + ak, s and e the start and end parameters);
+// the projective map H takes the unit square's (0, 0), (0, 1), (1, 0), (1, 1)
+// onto A, B, C, D.
+//
+// Decisions:
+// - A joined end with no other bone at its joint uses the perpendicular end
+//   N u.
+// - H and its inverse are cached and reused while both were computed for the
+//   bone's current joint positions (exact equality). Neighbouring bones, which
+//   move the joined joint vectors, and the parameters are seen only after
+//   precalculate_transforms, update_offsets_from_spline or a unit-distance
+//   setter. Both caches are refreshed together, so one never outlives the
+//   joint positions the other was computed for.
+// - inq_bone_coords_const_skel uses the caches as they are, stale or not; with
+//   no cache computed yet it warns and gives an unset (0, 0).
+// - A frame that cannot be built (no bone, a bone of zero length, a unit
+//   distance of 0) warns; the conversions then give an unset (0, 0).
+//
+// Records read into a curve must match its layout once it has one (after
+// initialise or a first successful read): the same bone name, side and
+// segment count, a spline of that many segments (or none), a partition inside
+// [0, n] and a knot table of n + 1 entries (or none). Anything else fails the
+// read with a warning and leaves the curve as it was.
+//
+// One thread at a time; coordinate queries may refresh the caches, so even
+// they modify the curve.
+#pragma once
+
+#include "BodySculpting/Model/BodyCurveParams.h"
+#include "BodySculpting/Model/BodyCurveTransform.h"
+#include "HLXVisionLib/Arrays/VArray.h"
+#include "HLXVisionLib/Curves/VCubicSplineCurve2D.h"
+#include "HLXVisionLib/Geometry/VContour.h"
+#include "HLXVisionLib/Geometry/VContourVec.h"
+#include "HLXVisionLib/Geometry/VPoint2D.h"
+#include "HLXVisionLib/Geometry/VPoint2DVec.h"
+#include "HLXVisionLib/Geometry/VQuad.h"
+#include "HLXVisionLib/Graphs/VPartition.h"
+#include "HLXVisionLib/Transforms/VTransform2DProj.h"
+
+class ZRStream;
+class ZWStream;
+
+namespace HLXVisionLib {
+class VFile;
+class VXmlDoc;
+class VXmlNode;
+}  // namespace HLXVisionLib
+
+namespace BodySculpting {
+
+class BodyCurveSet;
+class BodyModel;
+class BodyModelProject;
+class SkeletonEdge;
+
+class BodyCurve
+{
+public:
+    // An empty spline, default parameters, all hidden, an empty table, unit
+    // distance 0, no bone, invalid, both caches stale.
+    explicit BodyCurve(BodyCurveSet* set);
+    // As above, valid, then read_from_xml(node).
+    BodyCurve(const HLXVisionLib::VXmlNode& node, BodyCurveSet* set);
+    // Every field of other (bone pointer, constraints, spline, parameters,
+    // validity, unit distance, visibility, table, caches), belonging to set.
+    BodyCurve(const BodyCurve& other, BodyCurveSet* set);
+    BodyCurve(const BodyCurve&) = delete;
+    BodyCurve& operator=(const BodyCurve&) = delete;
+    ~BodyCurve();
+
+    // Stores the bone and the parameters, makes the table the identity of
+    // n + 1 entries, then update_curve_validity().
+    void initialise(SkeletonEdge* bone, const BodyCurveParams& params);
+
+    // --- Owner and identity -------------------------------------------------
+    BodyCurveSet* inq_curve_set() const { return curve_set; }
+    void set_curve_set(BodyCurveSet* set) { curve_set = set; }
+    // Through the curve set; null without one.
+    BodyModel* inq_body_model() const;
+    BodyModelProject* inq_body_model_project() const;
+    // This curve's position in its set, -1 without a set or when absent.
+    int inq_curve_index_in_set() const;
+    SkeletonEdge* inq_bone() const { return bone; }
+    // Points the curve at a bone (after a copy of the skeleton); both caches
+    // become stale.
+    void set_bone(SkeletonEdge* b);
+    // The bone's name equals name; false without a bone.
+    bool inq_bone_used(const HLXVisionLib::VString& name) const;
+    bool inq_bone_used(const SkeletonEdge* b) const { return b != nullptr && b == bone; }
+    int inq_no_splines() const { return params.no_splines; }
+
+    // --- Frame --------------------------------------------------------------
+    // The joint vector at the first (j <= 0) or second (j >= 1) joint.
+    HLXVisionLib::VPoint2D inq_vec_from_bone_at_joint(int j) const;
+    // The corner vector at the joint of a (the neighbouring bone) and b (the
+    // curve's bone), of length u times the mitre factor, or u sqrt(2) at a
+    // joint bent beyond 270 or below 45 degrees when angle_flag is set.
+    HLXVisionLib::VPoint2D combine_normals(const SkeletonEdge* a, const SkeletonEdge* b, bool angle_flag) const;
+    // A, B, C, D as corners 1 to 4; the unit square without a bone.
+    HLXVisionLib::VQuad inq_bone_quad() const;
+    // The cached maps, refreshed when stale.
+    const HLXVisionLib::VTransform2DProj& inq_transform_to_unit_square();
+    const HLXVisionLib::VTransform2DProj& inq_transform_from_unit_square();
+    // (U, V) of an image point.
+    HLXVisionLib::VPoint2D inq_bone_coords(const HLXVisionLib::VPoint2D& p);
+    HLXVisionLib::VPoint2D inq_bone_coords_const_skel(const HLXVisionLib::VPoint2D& p) const;
+    // The image point of (U, V); U is clipped to [0, n].
+    HLXVisionLib::VPoint2D inq_image_coords(const HLXVisionLib::VPoint2D& uv);
+    // Image point of (U, 1) minus image point of (U, 0).
+    HLXVisionLib::VPoint2D inq_vec_from_bone(double U);
+    // The bone point at clip(U, 0, n) / n between the joints.
+    HLXVisionLib::VPoint2D inq_bone_posn_in_image(double U) const;
+    // The spline at parameter t.
+    HLXVisionLib::VPoint2D inq_curve_posn_in_image(double t) const;
+    // V of the spline at t; the mean V over the knots; the knots' V as a
+    // column of n + 1 (empty, with a warning, unless the spline has n
+    // segments).
+    double inq_bone_y(double t);
+    double inq_mean_bone_y();
+    HLXVisionLib::VArray inq_bone_y_array_from_spline();
+    // Refreshes both maps, then sets the table so that knot i has U = i.
+    void update_offsets_from_spline();
+    // The table's absolute positions (BodyCurveTransform::set).
+    void set_offsets(const HLXVisionLib::VArray& positions);
+    // Marks both maps stale and recomputes them.
+    void precalculate_transforms();
+    void set_unit_distance_from_bone(double u);
+    // u = length x mean_dist, then the maps are recomputed.
+    void set_unit_distance_from_bone_by_bone_length(double length);
+    double inq_unit_distance_from_bone() const { return unit_distance_from_bone; }
+    // Bone length x mean_dist and x max_dist; 0 without a bone.
+    double inq_mean_distance_param_in_pixels() const;
+    double inq_max_distance_param_in_pixels() const;
+
+    // --- Shape and points ---------------------------------------------------
+    // The n + 1 knots as an open contour when valid, else empty.
+    HLXVisionLib::VContour inq_contour() const;
+    // The spline's Bezier control points, 3n + 1; none for an empty spline.
+    HLXVisionLib::VPoint2DVec inq_bezier_curve_points() const;
+    // The spline rebuilt from 3n + 1 Bezier control points; another count
+    // warns and changes nothing (false).
+    bool set_bezier_curve_points(const HLXVisionLib::VPoint2DVec& points);
+    void reset_constraints() { constrained_points = HLXVisionLib::VPoint2DVec(); }
+
+    // --- Validity and visibility --------------------------------------------
+    // Valid when the bone is, except on the inner side of a joint folded
+    // below 50 degrees.
+    void update_curve_validity();
+    // All visible when valid, else all hidden.
+    void reset_visibility_partition();
+    // The partition at min(t, n - 0.01), at 0.001 and at n - 0.001.
+    bool inq_visible(double t) const;
+    bool inq_start_visible() const;
+    bool inq_end_visible() const;
+    // Visible pieces of at most that length become hidden.
+    void set_smallest_visible_curve_size(double length);
+    // The visible length within [a, b] over b - a, in [0, 1]; 0 when b <= a.
+    double inq_visibility_percentage(double a, double b) const;
+    // One open contour per visible piece of [0, n], in order.
+    HLXVisionLib::VContourVec inq_visible_contours() const;
+    // n + 1 rows: 1 where visible and the bone is valid, else 0.
+    HLXVisionLib::VArray inq_visibility_vector() const;
+
+    // --- Encodings ----------------------------------------------------------
+    // Element "body_curve": "constrained_points", "unit_distance_from_bone",
+    // "curve_valid", the spline's and the parameters' elements, "offsets_1D"
+    // (the table's absolute positions). No visibility.
+    HLXVisionLib::VXmlNode write_to_xml(HLXVisionLib::VXmlDoc& doc) const;
+    // Without "offsets_1D" the table becomes the identity.
+    bool read_from_xml(const HLXVisionLib::VXmlNode& node);
+    // Constrained points, unit distance (double), validity, spline,
+    // visibility, parameters. The table is not stored and stays as it is.
+    bool write_binary(HLXVisionLib::VFile& file) const;
+    bool read_binary(HLXVisionLib::VFile& file);
+    // Constrained points, unit distance (float), validity, spline,
+    // visibility, table, parameters. A refused record also puts the stream
+    // into a failed state.
+    void write_to_stream(ZWStream& stream) const;
+    bool read_from_stream(ZRStream& stream);
+
+    // The points the curve has been constrained through (image pixels).
+    HLXVisionLib::VPoint2DVec constrained_points;
+    HLXVisionLib::VCubicSplineCurve2D spline;
+    // Changes of the parameters reach the frame at the next refresh (see
+    // precalculate_transforms).
+    BodyCurveParams params;
+    bool curve_valid = false;
+    HLXVisionLib::VPartition visibility;
+    BodyCurveTransform transform;
+
+private:
+    // Everything a record carries, read before anything is changed.
+    struct Record;
+    // Checks a record against this curve's layout; warns with where.
+    bool accept_record(const Record& r, const char* where) const;
+    void take_record(Record& r);
+
+    // Recomputes both maps when either is stale or the joints moved; false
+    // when no frame can be built.
+    bool refresh_transforms();
+    void mark_stale();
+    // The cached maps applied to p (H, or the inverse for to_unit).
+    HLXVisionLib::VPoint2D apply_from_unit(double x, double y) const;
+    HLXVisionLib::VPoint2D apply_to_unit(const HLXVisionLib::VPoint2D& p) const;
+    // (U, V) of p from the caches as they are.
+    HLXVisionLib::VPoint2D bone_coords_from_cache(const HLXVisionLib::VPoint2D& p) const;
+    HLXVisionLib::VPoint2D image_coords_from_cache(const HLXVisionLib::VPoint2D& uv) const;
+
+    BodyCurveSet* curve_set = nullptr;
+    SkeletonEdge* bone = nullptr;
+    double unit_distance_from_bone = 0.0;
+    HLXVisionLib::VTransform2DProj to_unit_square;
+    bool to_unit_square_valid = false;
+    HLXVisionLib::VTransform2DProj from_unit_square;
+    bool from_unit_square_valid = false;
+    HLXVisionLib::VPoint2DVec cached_joints;
+    // The entries of H and of its inverse, row-major, for the conversions.
+    double h_from[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+    double h_to[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+    // The layout (bone name, side, segment count) is fixed once the curve
+    // has been initialised or read.
+    bool layout_fixed = false;
+};
+
+}  // namespace BodySculpting
