@@ -1,0 +1,36 @@
+// VFeaturesResultBase: the landmark result of one face: its points in the
+// external 49-point scheme (a point at (0, 0) counts as missing), the raw
+// class scores of named face attributes, the occlusion values and the
+// per-point uncertainties an initialiser delivers, and a flag and a value
+// carried with the result. A plain record; copies are deep.
+#pragma once
+
+#include "HLXVisionLib/Arrays/VArray.h"
+#include "HLXVisionLib/Geometry/VPoint2DVec.h"
+
+#include <map>
+#include <string>
+
+namespace HLXFaceLib {
+
+class VFeaturesResultBase
+{
+public:
+    // No points, no attributes, empty arrays, flag false, value -1.
+    VFeaturesResultBase();
+    VFeaturesResultBase(const VFeaturesResultBase&) = default;
+    VFeaturesResultBase(VFeaturesResultBase&&) = default;
+    VFeaturesResultBase& operator=(const VFeaturesResultBase&) = default;
+    VFeaturesResultBase& operator=(VFeaturesResultBase&&) = default;
+    virtual ~VFeaturesResultBase();
+
+    HLXVisionLib::VPoint2DVec features;
+    // Attribute name (for example "pred_mouth_open") to its class scores.
+    std::map<std::string, HLXVisionLib::VArray> attributes;
+    HLXVisionLib::VArray occlusions;
+    bool flag = false;
+    double value = -1.0;
+    HLXVisionLib::VArray variances;
+};
+
+}  // namespace HLXFaceLib
