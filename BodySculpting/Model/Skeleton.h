@@ -37,6 +37,8 @@ class VXmlNode;
 
 namespace BodySculpting {
 
+class BodyModelFace;
+
 class Skeleton : public HLXVisionLib::VGraph2D
 {
 public:
@@ -152,6 +154,11 @@ public:
     // them, turned so that down runs from forehead to chin. Without joints
     // 0 and 1 it warns and gives an all-zero rectangle.
     HLXVisionLib::VRect inq_face_rect() const;
+    // The inverse: forehead and chin to the middles of the top and bottom
+    // edges of the face record's rectangle (the similarity fitted from the
+    // unit square onto it). Pinned flags stay as they are. Without joints 0
+    // and 1 it warns and changes nothing.
+    void set_vertex_positions_from_face(const BodyModelFace& face);
 
     // --- Bone lengths -----------------------------------------------------
     // n x 1: the length of a valid bone, 0 for an invalid one.

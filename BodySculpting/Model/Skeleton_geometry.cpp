@@ -2,6 +2,7 @@
 // moves, the mirror, the bounds, blends and the face square.
 #include "BodySculpting/Model/Skeleton.h"
 
+#include "BodySculpting/Model/BodyModelFace.h"
 #include "BodySculpting/Model/SkeletonInitialiser.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Transforms/VTransform2DSim.h"
@@ -159,6 +160,17 @@ VRect Skeleton::inq_face_rect() const
     const VTransform2DSim sim(VPoint2D(0.5, 0.0), VPoint2D(0.5, 1.0), inq_vertex(0u)->position,
                               inq_vertex(1u)->position);
     return sim.apply(VRect::unit_square_rect());
+}
+
+void Skeleton::set_vertex_positions_from_face(const BodyModelFace& face)
+{
+    if (inq_no_vertices() < 2) {
+        VWarn("Skeleton::set_vertex_positions_from_face -- the skeleton has no forehead and chin\n");
+        return;
+    }
+    const VTransform2DSim sim(VRect::unit_square_rect(), face.inq_face_rect());
+    set_vertex_position(0, sim.apply(VPoint2D(0.5, 0.0)));
+    set_vertex_position(1, sim.apply(VPoint2D(0.5, 1.0)));
 }
 
 }  // namespace BodySculpting
