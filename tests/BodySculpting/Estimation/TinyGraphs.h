@@ -180,4 +180,105 @@ inline cv::Mat reference_channel(const BodySculpting::NetworkTensor& in, const B
     return sum;
 }
 
+// A size x size branch of seeded weights in [-1, 1).
+inline Branch random_branch_sized(int size, int in, int out, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    Branch b;
+    b.size = size;
+    b.in_channels = in;
+    b.out_channels = out;
+    for (int k = 0; k < size * size * in * out; ++k)
+        b.weights.push_back(u(gen));
+    for (int k = 0; k < out; ++k)
+        b.bias.push_back(u(gen));
+    return b;
+}
+
+// Sets the padding ("SAME" or "VALID") of the named convolution node.
+inline void set_padding(tensorflow::GraphDef* g, const std::string& conv, const std::string& padding)
+{
+    for (int i = 0; i < g->node_size(); ++i)
+        if (g->node(i).name() == conv)
+            (*g->mutable_node(i)->mutable_attr())["padding"].set_s(padding);
+}
+
+// The face-point network: "ip_image" into one branch per output, the
+// BiasAdd named after the output: "pred_pts", "pred_var", "pred_occs", then
+// the six attributes. Spatial graphs use 3 x 3 SAME branches, whose outputs
+// have the input's rows and columns; vector graphs use one VALID branch as
+// large as the input, whose outputs are [1, 1, 1, channels].
+struct PointAttrGraph
+{
+    static const std::vector<std::string>& names()
+    {
+        static const std::vector<std::string> n = {"pred_pts",        "pred_var", "pred_occs",  "pred_ethnicity",
+                                                   "pred_glasses",    "pred_mouth_open", "pred_hat", "pred_fringe",
+                                                   "pred_sex"};
+        return n;
+    }
+
+    // Channels per output: points 2, variances 2, occlusions 1, attributes
+    // 4, 2, 2, 2, 2, 2 (the points' 98 values come from the first rows).
+    static PointAttrGraph spatial()
+    {
+        PointAttrGraph p;
+        const int channels[] = {2, 2, 1, 4, 2, 2, 2, 2, 2};
+        for (int i = 0; i < 9; ++i)
+            p.branches.push_back(random_branch(3, channels[i], 40 + unsigned(i)));
+        return p;
+    }
+
+    // Points 98, variances 98, occlusions 49, attributes 4, 2, 2, 2, 2, 2.
+    static PointAttrGraph vectors(int side)
+    {
+        PointAttrGraph p;
+        p.valid = true;
+        const int channels[] = {98, 98, 49, 4, 2, 2, 2, 2, 2};
+        for (int i = 0; i < 9; ++i)
+            p.branches.push_back(random_branch_sized(side, 3, channels[i], 60 + unsigned(i)));
+        return p;
+    }
+
+    tensorflow::GraphDef graph() const
+    {
+        tensorflow::GraphDef g;
+        add_placeholder(&g, "ip_image");
+        for (size_t i = 0; i < branches.size(); ++i) {
+            add_branch(&g, "ip_image", "net/" + names()[i], names()[i], branches[i]);
+            if (valid)
+                set_padding(&g, "net/" + names()[i] + "/Conv2D", "VALID");
+        }
+        g.mutable_versions()->set_producer(26);
+        return g;
+    }
+
+    std::vector<Branch> branches;
+    bool valid = false;
+};
+
+// A VALID branch as large as the input: output channel o is the value
+// cv::filter2D gives with its anchor at the kernel's first element, at the
+// picture's first pixel, plus the bias.
+inline double reference_full_value(const BodySculpting::NetworkTensor& in, const Branch& b, int o)
+{
+    const int rows = int(in.inq_dim(1)), cols = int(in.inq_dim(2)), channels = int(in.inq_dim(3));
+    double sum = b.bias[size_t(o)];
+    for (int i = 0; i < channels; ++i) {
+        cv::Mat plane(rows, cols, CV_64F);
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c)
+                plane.at<double>(r, c) = in.inq_value((int64_t(r) * cols + c) * channels + i);
+        cv::Mat kernel(b.size, b.size, CV_64F);
+        for (int dy = 0; dy < b.size; ++dy)
+            for (int dx = 0; dx < b.size; ++dx)
+                kernel.at<double>(dy, dx) = b.w(dy, dx, i, o);
+        cv::Mat filtered;
+        cv::filter2D(plane, filtered, CV_64F, kernel, cv::Point(0, 0), 0, cv::BORDER_CONSTANT);
+        sum += filtered.at<double>(0, 0);
+    }
+    return sum;
+}
+
 }  // namespace graphtest
