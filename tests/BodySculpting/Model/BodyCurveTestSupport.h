@@ -1,6 +1,10 @@
-// Helpers of the body-curve tests: the three encodings of a record written
-// to bytes and read back.
+// Helpers of the body-curve tests: small skeletons with curves on their
+// bones, and the three encodings of a record written to bytes and read back.
 #pragma once
+
+#include "BodySculpting/Model/BodyCurve.h"
+#include "BodySculpting/Model/BodyCurveParams.h"
+#include "BodySculpting/Model/Skeleton.h"
 
 #include "HLXVisionLib/InputOutput/VFile.h"
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
@@ -15,8 +19,57 @@
 #include <QByteArray>
 
 #include <string>
+#include <vector>
 
 namespace bodytest {
+
+// A chain of joints "j0", "j1", ... at the points, joined by the bones
+// "b0" (j0-j1), "b1" (j1-j2), ...
+inline BodySculpting::Skeleton chain_skeleton(const std::vector<HLXVisionLib::VPoint2D>& joints)
+{
+    BodySculpting::Skeleton s;
+    for (size_t i = 0; i < joints.size(); ++i)
+        s.add_vertex(HLXVisionLib::VString(("j" + std::to_string(i)).c_str()), joints[i], true);
+    for (size_t i = 0; i + 1 < joints.size(); ++i)
+        s.add_edge(HLXVisionLib::VString(("b" + std::to_string(i)).c_str()),
+                   HLXVisionLib::VString(("j" + std::to_string(i)).c_str()),
+                   HLXVisionLib::VString(("j" + std::to_string(i + 1)).c_str()));
+    return s;
+}
+
+inline BodySculpting::BodyCurveParams curve_params(const char* bone, int n, bool left,
+                                                   BodySculpting::BodyCurveType type = BodySculpting::both_ends_perp,
+                                                   double start = 0.0, double end = 1.0)
+{
+    BodySculpting::BodyCurveParams p;
+    p.bone_name = bone;
+    p.no_splines = n;
+    p.left_of_bone = left;
+    p.type = type;
+    p.start_parameter = start;
+    p.end_parameter = end;
+    return p;
+}
+
+// A curve on the skeleton's bone of the parameters' name with unit distance
+// u and the identity table.
+inline void make_curve(BodySculpting::BodyCurve* c, BodySculpting::Skeleton& s,
+                       const BodySculpting::BodyCurveParams& p, double u)
+{
+    c->initialise(s.inq_edge(p.bone_name), p);
+    c->set_unit_distance_from_bone(u);
+}
+
+// The open spline through the image points of the knots (i, v[i]) of the
+// curve's frame, and the curve's table re-derived from it.
+inline void put_spline_through(BodySculpting::BodyCurve* c, const std::vector<double>& v,
+                               const std::vector<double>& along)
+{
+    std::vector<HLXVisionLib::VPoint2D> knots;
+    for (size_t i = 0; i < v.size(); ++i)
+        knots.push_back(c->inq_image_coords(HLXVisionLib::VPoint2D(along[i], v[i])));
+    c->spline = HLXVisionLib::VCubicSplineCurve2D(knots, false);
+}
 
 template <typename T>
 QByteArray stream_bytes_of(const T& object)

@@ -1,0 +1,361 @@
+// The body curve's frame on its bone: joint vectors, the bone quad and its
+// projective map (against OpenCV), the two conversions and their cache.
+#include "BodySculpting/Model/BodyCurve.h"
+
+#include "BodySculpting/Model/SkeletonEdge.h"
+#include "tests/BodySculpting/Model/BodyCurveTestSupport.h"
+#include "tests/HLXVisionLib/VisionTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+using namespace BodySculpting;
+using namespace HLXVisionLib;
+using bodytest::chain_skeleton;
+using bodytest::curve_params;
+using bodytest::make_curve;
+
+namespace {
+
+void expect_point(const VPoint2D& p, double x, double y, double tol = 1e-9)
+{
+    EXPECT_TRUE(p.inq_is_set());
+    EXPECT_NEAR(p.x, x, tol);
+    EXPECT_NEAR(p.y, y, tol);
+}
+
+// The point at angle degrees (counter-clockwise in the x, y frame) and
+// distance r from c.
+VPoint2D polar(const VPoint2D& c, double degrees, double r)
+{
+    const double a = degrees * M_PI / 180.0;
+    return VPoint2D(c.x + r * std::cos(a), c.y + r * std::sin(a));
+}
+
+// Where the lines p + s d and q + t e meet.
+VPoint2D meet(const VPoint2D& p, const VPoint2D& d, const VPoint2D& q, const VPoint2D& e)
+{
+    const double den = d.x * e.y - d.y * e.x;
+    const double s = ((q.x - p.x) * e.y - (q.y - p.y) * e.x) / den;
+    return p + d * s;
+}
+
+// The projective map taking src[i] to dst[i]: the eight equations that
+// cv::getPerspectiveTransform sets up, in doubles, solved by OpenCV's LU.
+cv::Mat perspective_from_four(const std::vector<cv::Point2d>& src, const std::vector<cv::Point2d>& dst)
+{
+    cv::Mat a = cv::Mat::zeros(8, 8, CV_64F), b(8, 1, CV_64F), x;
+    for (int i = 0; i < 4; ++i) {
+        a.at<double>(i, 0) = a.at<double>(i + 4, 3) = src[i].x;
+        a.at<double>(i, 1) = a.at<double>(i + 4, 4) = src[i].y;
+        a.at<double>(i, 2) = a.at<double>(i + 4, 5) = 1;
+        a.at<double>(i, 6) = -src[i].x * dst[i].x;
+        a.at<double>(i, 7) = -src[i].y * dst[i].x;
+        a.at<double>(i + 4, 6) = -src[i].x * dst[i].y;
+        a.at<double>(i + 4, 7) = -src[i].y * dst[i].y;
+        b.at<double>(i) = dst[i].x;
+        b.at<double>(i + 4) = dst[i].y;
+    }
+    EXPECT_TRUE(cv::solve(a, b, x, cv::DECOMP_LU));
+    cv::Mat h(3, 3, CV_64F);
+    for (int i = 0; i < 8; ++i)
+        h.at<double>(i / 3, i % 3) = x.at<double>(i);
+    h.at<double>(2, 2) = 1;
+    return h;
+}
+
+}  // namespace
+
+TEST(BodyCurveFrame, WorkedExampleOnAHorizontalBone)
+{
+    Skeleton s = chain_skeleton({{0, 0}, {100, 0}});
+    BodyCurve c(nullptr);
+    make_curve(&c, s, curve_params("b0", 10, true), 30);
+    expect_point(c.inq_vec_from_bone_at_joint(0), 0, -30);
+    expect_point(c.inq_vec_from_bone_at_joint(1), 0, -30);
+    const VQuad q = c.inq_bone_quad();
+    expect_point(q.inq_corner1(), 0, 0);
+    expect_point(q.inq_corner2(), 0, -30);
+    expect_point(q.inq_corner3(), 100, 0);
+    expect_point(q.inq_corner4(), 100, -30);
+    expect_point(c.inq_image_coords(VPoint2D(5, 1)), 50, -30);
+    expect_point(c.inq_bone_coords(VPoint2D(25, 15)), 2.5, -0.5);
+    expect_point(c.inq_vec_from_bone(3.0), 0, -30);
+    expect_point(c.inq_bone_posn_in_image(2.5), 25, 0);
+    expect_point(c.inq_bone_posn_in_image(-4), 0, 0);
+
+    // The right side runs along +y.
+    BodyCurve r(nullptr);
+    make_curve(&r, s, curve_params("b0", 10, false), 30);
+    expect_point(r.inq_image_coords(VPoint2D(5, 1)), 50, 30);
+    expect_point(r.inq_bone_coords(VPoint2D(25, 15)), 2.5, 0.5);
+}
+
+TEST(BodyCurveFrame, StartAndEndParametersAndClipping)
+{
+    Skeleton s = chain_skeleton({{0, 0}, {100, 0}});
+    BodyCurve c(nullptr);
+    make_curve(&c, s, curve_params("b0", 10, true, both_ends_perp, 0.1, 0.9), 30);
+    expect_point(c.inq_image_coords(VPoint2D(0, 0)), 10, 0);
+    expect_point(c.inq_image_coords(VPoint2D(10, 0)), 90, 0);
+    expect_point(c.inq_bone_coords(VPoint2D(50, -30)), 5, 1);
+    // U is clipped on the way to the image, not on the way back.
+    const VPoint2D at0 = c.inq_image_coords(VPoint2D(0, 0.5));
+    expect_point(c.inq_image_coords(VPoint2D(-2, 0.5)), at0.x, at0.y);
+    const VPoint2D at10 = c.inq_image_coords(VPoint2D(10, 0.5));
+    expect_point(c.inq_image_coords(VPoint2D(13, 0.5)), at10.x, at10.y);
+    const VPoint2D before = c.inq_bone_coords(VPoint2D(-20, -15));
+    EXPECT_LT(before.x, 0.0);
+    EXPECT_NEAR(before.x, -3.75, 1e-9);
+    EXPECT_NEAR(before.y, 0.5, 1e-9);
+    EXPECT_GT(c.inq_bone_coords(VPoint2D(120, 0)).x, 10.0);
+}
+
+TEST(BodyCurveFrame, JoinedEndsAtStraightMitredAndSharpJoints)
+{
+    const double u = 30;
+    const VPoint2D j(100, 0);
+    // The second bone leaves the joint at the given image angle; the angle of
+    // the curve's bone to it then follows from the shared joint.
+    struct Row {
+        double direction;  // of the second bone, degrees
+        bool left;
+        const char* kind;
+    };
+    const Row rows[] = {
+        {0, true, "straight"},    {0, false, "straight"},  {30, true, "mitre"},    {-30, true, "mitre"},
+        {-60, false, "mitre"},    {120, true, "sharp"},    {-150, true, "sharp"},  {-120, false, "sharp"},
+        {150, false, "sharp"},
+    };
+    for (const Row& r : rows) {
+        Skeleton s = chain_skeleton({{0, 0}, j, polar(j, r.direction, 80)});
+        BodyCurve c(nullptr);
+        make_curve(&c, s, curve_params("b0", 10, r.left, start_only_perp), u);
+        const SkeletonEdge* own = s.inq_edge("b0");
+        const SkeletonEdge* next = s.inq_edge("b1");
+        const double theta = own->inq_angle(const_cast<SkeletonEdge*>(next), r.left) * 180.0 / M_PI;
+        const VPoint2D v = c.inq_vec_from_bone_at_joint(1);
+        const VPoint2D nb = own->inq_unit_normal(r.left), na = next->inq_unit_normal(r.left);
+        SCOPED_TRACE(testing::Message() << r.direction << " " << r.left << " theta " << theta);
+        if (std::string(r.kind) == "straight") {
+            EXPECT_NEAR(theta, 180.0, 1e-9);
+            expect_point(v, nb.x * u, nb.y * u);
+        } else if (std::string(r.kind) == "mitre") {
+            ASSERT_TRUE(theta >= 45.0 && theta <= 270.0);
+            // The meeting point of the two lines at distance u from the bones.
+            const VPoint2D m = meet(j + nb * u, VPoint2D(1, 0), j + na * u, next->inq_unit_vector_along_edge());
+            expect_point(v, m.x - j.x, m.y - j.y);
+        } else {
+            ASSERT_TRUE(theta > 270.0 || theta < 45.0);
+            EXPECT_NEAR(v.inq_length(), u * std::sqrt(2.0), 1e-9);
+            // 45 degrees between the bone and the normal on the curve's side.
+            EXPECT_NEAR(std::fabs(v.x), std::fabs(v.y), 1e-9);
+            EXPECT_GT(v.inq_dot_product(nb), 0.0);
+            // Beyond 270 it leans forward along the bone, below 45 back.
+            EXPECT_EQ(v.x > 0, theta > 270.0);
+        }
+        // The quad's far corner at the end follows the joint vector.
+        expect_point(c.inq_bone_quad().inq_corner4(), j.x + v.x, j.y + v.y);
+    }
+}
+
+TEST(BodyCurveFrame, JoinedStartUsesTheBoneBeforeAndALoneEndIsPerpendicular)
+{
+    Skeleton s = chain_skeleton({{-80, -60}, {0, 0}, {100, 0}});
+    BodyCurve c(nullptr);
+    make_curve(&c, s, curve_params("b1", 10, true, neither_perp), 20);
+    // At the start the previous bone b0 is joined (a mitre), at the end there
+    // is no other bone: the plain normal.
+    const VPoint2D start = c.inq_vec_from_bone_at_joint(0);
+    const SkeletonEdge* b0 = s.inq_edge("b0");
+    const VPoint2D m = meet(VPoint2D(0, -20), VPoint2D(1, 0), b0->inq_unit_normal(true) * 20.0,
+                            b0->inq_unit_vector_along_edge());
+    expect_point(start, m.x, m.y);
+    expect_point(c.inq_vec_from_bone_at_joint(1), 0, -20);
+    expect_point(c.inq_vec_from_bone_at_joint(7), 0, -20);
+}
+
+TEST(BodyCurveFrame, BoneQuadMapAndInverseAgreeWithOpenCV)
+{
+    std::mt19937 rng(1029);
+    std::uniform_real_distribution<double> coord(-300, 300), unit(0, 1), dist(5, 60), param(-0.2, 1.2);
+    const BodyCurveType types[] = {both_ends_perp, start_only_perp, end_only_perp, neither_perp};
+    int checked = 0;
+    for (int trial = 0; trial < 200; ++trial) {
+        Skeleton s = chain_skeleton({{coord(rng), coord(rng)}, {coord(rng), coord(rng)}, {coord(rng), coord(rng)},
+                                     {coord(rng), coord(rng)}});
+        if (s.inq_edge("b1")->inq_length() < 20)
+            continue;
+        double a = param(rng), b = param(rng);
+        if (std::fabs(a - b) < 0.2)
+            continue;
+        BodyCurve c(nullptr);
+        make_curve(&c, s, curve_params("b1", 12, trial % 2 == 0, types[trial % 4], a, b), dist(rng));
+        const VQuad q = c.inq_bone_quad();
+        const std::vector<VPoint2D> k = q.inq_corners();
+        const std::vector<cv::Point2d> src = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+        std::vector<cv::Point2d> dst;
+        for (const VPoint2D& p : k)
+            dst.emplace_back(p.x, p.y);
+        const cv::Mat h = perspective_from_four(src, dst);
+        // getPerspectiveTransform itself takes 32-bit points only: on the
+        // rounded corners it agrees to their precision.
+        std::vector<cv::Point2f> srcf(src.begin(), src.end()), dstf(dst.begin(), dst.end());
+        const cv::Mat hf = cv::getPerspectiveTransform(srcf, dstf, cv::DECOMP_LU);
+        EXPECT_LT(cv::norm(hf - h) / cv::norm(h), 1e-4);
+        std::vector<cv::Point2d> unit_points, image_points;
+        for (int i = 0; i < 20; ++i)
+            unit_points.emplace_back(unit(rng) * 1.4 - 0.2, unit(rng) * 1.4 - 0.2);
+        cv::perspectiveTransform(unit_points, image_points, h);
+        std::vector<cv::Point2d> back;
+        cv::perspectiveTransform(image_points, back, h.inv(cv::DECOMP_LU));
+        const VTransform2DProj& from = c.inq_transform_from_unit_square();
+        const VTransform2DProj& to = c.inq_transform_to_unit_square();
+        const double scale = 1.0 + q.inq_external_aligned_rect().width + q.inq_external_aligned_rect().height;
+        for (int i = 0; i < 20; ++i) {
+            const VPoint2D mine = from.apply(VPoint2D(unit_points[i].x, unit_points[i].y));
+            EXPECT_NEAR(mine.x, image_points[i].x, 1e-9 * scale);
+            EXPECT_NEAR(mine.y, image_points[i].y, 1e-9 * scale);
+            const VPoint2D inv = to.apply(VPoint2D(image_points[i].x, image_points[i].y));
+            EXPECT_NEAR(inv.x, back[i].x, 1e-9);
+            EXPECT_NEAR(inv.y, back[i].y, 1e-9);
+            // The conversions with the identity table: U = 12 x, V along the
+            // quad's cross segment at x.
+            const double x = back[i].x;
+            std::vector<cv::Point2d> ends;
+            cv::perspectiveTransform(std::vector<cv::Point2d>{{x, 0}, {x, 1}}, ends, h);
+            const cv::Point2d cross = ends[1] - ends[0];
+            const double v = (image_points[i] - ends[0]).dot(cross) / cross.dot(cross);
+            const VPoint2D uv = c.inq_bone_coords(VPoint2D(image_points[i].x, image_points[i].y));
+            EXPECT_NEAR(uv.x, 12 * x, 1e-8);
+            EXPECT_NEAR(uv.y, v, 1e-8);
+            if (x >= 0 && x <= 1) {
+                const VPoint2D p = c.inq_image_coords(uv);
+                EXPECT_NEAR(p.x, ends[0].x + cross.x * v, 1e-8 * scale);
+                EXPECT_NEAR(p.y, ends[0].y + cross.y * v, 1e-8 * scale);
+            }
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 100);
+}
+
+TEST(BodyCurveFrame, KnotsHaveTheirIndexAfterOffsetsFromTheSpline)
+{
+    // A tilted bone with joined ends (a projective quad) and knots spaced
+    // unevenly along it.
+    Skeleton s = chain_skeleton({{40, 10}, {120, 60}, {260, 90}, {300, 210}});
+    BodyCurve c(nullptr);
+    make_curve(&c, s, curve_params("b1", 15, false, neither_perp, -0.05, 1.1), 25);
+    std::vector<double> v, along;
+    for (int i = 0; i <= 15; ++i) {
+        v.push_back(0.6 + 0.3 * std::sin(i * 0.7));
+        along.push_back(15.0 * std::pow(i / 15.0, 1.4));
+    }
+    bodytest::put_spline_through(&c, v, along);
+    c.update_offsets_from_spline();
+    for (int i = 0; i <= 15; ++i) {
+        const VPoint2D uv = c.inq_bone_coords(c.spline.inq_position(static_cast<unsigned int>(i)));
+        EXPECT_NEAR(uv.x, i, 1e-9) << i;
+        EXPECT_NEAR(uv.y, v[i], 1e-9) << i;
+    }
+    const VArray ys = c.inq_bone_y_array_from_spline();
+    ASSERT_EQ(ys.inq_no_elements(), 16u);
+    EXPECT_TRUE(ys.inq_is_column_vector());
+    for (int i = 0; i <= 15; ++i)
+        EXPECT_NEAR(ys.inq_data_ptr()[i], v[i], 1e-9);
+    double mean = 0;
+    for (double x : v)
+        mean += x / 16.0;
+    EXPECT_NEAR(c.inq_mean_bone_y(), mean, 1e-9);
+    // And the image point of (i, V_i) is knot i again.
+    for (int i = 0; i <= 15; ++i) {
+        const VPoint2D k = c.spline.inq_position(static_cast<unsigned int>(i));
+        const VPoint2D p = c.inq_image_coords(VPoint2D(i, v[i]));
+        EXPECT_NEAR(p.x, k.x, 1e-8);
+        EXPECT_NEAR(p.y, k.y, 1e-8);
+    }
+    EXPECT_NEAR(c.inq_bone_y(4.0), v[4], 1e-9);
+}
+
+TEST(BodyCurveFrame, MovingTheCurvesBoneIsSeenNeighboursOnlyAfterPrecalculation)
+{
+    Skeleton s = chain_skeleton({{0, 0}, {100, 0}, {100, -100}});
+    BodyCurve c(nullptr);
+    make_curve(&c, s, curve_params("b0", 10, true, start_only_perp), 30);
+    const VPoint2D p(50, -20);
+    const VPoint2D before = c.inq_bone_coords(p);
+    // A joint of the curve's own bone: the next conversion sees it.
+    s.set_vertex_position("j1", VPoint2D(120, 10));
+    const VPoint2D moved = c.inq_bone_coords(p);
+    EXPECT_GT(std::fabs(moved.x - before.x) + std::fabs(moved.y - before.y), 1e-3);
+    BodyCurve fresh(nullptr);
+    make_curve(&fresh, s, curve_params("b0", 10, true, start_only_perp), 30);
+    expect_point(moved, fresh.inq_bone_coords(p).x, fresh.inq_bone_coords(p).y, 1e-12);
+    // The const form keeps using what it has: after another move it still
+    // answers for the joints it was computed for.
+    s.set_vertex_position("j1", VPoint2D(100, 0));
+    expect_point(c.inq_bone_coords_const_skel(p), moved.x, moved.y, 1e-12);
+    expect_point(c.inq_bone_coords(p), before.x, before.y, 1e-12);
+
+    // The far joint of the neighbouring bone moves the joined end, but the
+    // cache, keyed on the curve's own joints, does not notice until asked.
+    s.set_vertex_position("j2", VPoint2D(180, -60));
+    expect_point(c.inq_bone_coords(p), before.x, before.y, 1e-12);
+    c.precalculate_transforms();
+    const VPoint2D after = c.inq_bone_coords(p);
+    EXPECT_GT(std::fabs(after.x - before.x) + std::fabs(after.y - before.y), 1e-3);
+    // A unit-distance setter refreshes too.
+    const VPoint2D q = c.inq_image_coords(VPoint2D(9, 1));
+    c.set_unit_distance_from_bone(45);
+    EXPECT_NE(c.inq_image_coords(VPoint2D(9, 1)), q);
+}
+
+TEST(BodyCurveFrame, UnitDistanceFromTheBoneLength)
+{
+    Skeleton s = chain_skeleton({{0, 0}, {0, 200}});
+    BodyCurveParams p = curve_params("b0", 10, true);
+    p.mean_dist = 0.25;
+    p.max_dist = 1.5;
+    BodyCurve c(nullptr);
+    c.initialise(s.inq_edge("b0"), p);
+    c.set_unit_distance_from_bone_by_bone_length(s.inq_edge("b0")->inq_length());
+    EXPECT_DOUBLE_EQ(c.inq_unit_distance_from_bone(), 50.0);
+    EXPECT_DOUBLE_EQ(c.inq_mean_distance_param_in_pixels(), 50.0);
+    EXPECT_DOUBLE_EQ(c.inq_max_distance_param_in_pixels(), 300.0);
+    // Bone downwards: its left normal (y, -x) of (0, 1) is (1, 0).
+    expect_point(c.inq_image_coords(VPoint2D(5, 1)), 50, 100);
+}
+
+TEST(BodyCurveFrame, FramesThatCannotBeBuiltWarnAndGiveUnsetPoints)
+{
+    visiontest::Messages m;
+    BodyCurve none(nullptr);
+    EXPECT_FALSE(none.inq_bone_coords(VPoint2D(1, 2)).inq_is_set());
+    EXPECT_FALSE(none.inq_image_coords(VPoint2D(1, 2)).inq_is_set());
+    EXPECT_FALSE(none.inq_bone_coords_const_skel(VPoint2D(1, 2)).inq_is_set());
+    EXPECT_EQ(none.inq_mean_distance_param_in_pixels(), 0.0);
+    EXPECT_GE(m.count(), 3u);
+
+    Skeleton s = chain_skeleton({{0, 0}, {100, 0}});
+    BodyCurve flat(nullptr);
+    make_curve(&flat, s, curve_params("b0", 10, true), 0.0);
+    const size_t before = m.count();
+    const VPoint2D uv = flat.inq_bone_coords(VPoint2D(5, 5));
+    EXPECT_FALSE(uv.inq_is_set());
+    EXPECT_FALSE(std::isnan(uv.x) || std::isnan(uv.y));
+    EXPECT_GT(m.count(), before);
+
+    Skeleton point = chain_skeleton({{7, 7}, {7, 7}});
+    BodyCurve zero(nullptr);
+    make_curve(&zero, point, curve_params("b0", 10, true), 10.0);
+    const VPoint2D q = zero.inq_image_coords(VPoint2D(3, 0.5));
+    EXPECT_FALSE(q.inq_is_set());
+    EXPECT_FALSE(std::isnan(q.x) || std::isnan(q.y));
+}
