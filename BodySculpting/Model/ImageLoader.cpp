@@ -109,8 +109,9 @@ bool ImageLoader::load_image(const ZFileLocation& location)
             status = status_read_failed;
             return false;
         }
-        if (!image->is_opaque())
-            image->set_opaque();
+        // Full alpha whatever the file held: setting it costs less than
+        // looking for a pixel that lacks it.
+        image->set_opaque();
         if (const std::shared_ptr<ZImageMetaData>& md = reader.get_meta_data())
             meta_data.reset(new ZImageMetaData(*md));
     } catch (const ZException& e) {
