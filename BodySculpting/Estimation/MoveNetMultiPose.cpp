@@ -154,8 +154,8 @@ std::vector<MoveNetMultiPose::Person> MoveNetMultiPose::s_decode(const std::vect
             const float y = float(jy) + offset[(jy * G + jx) * 2 * K + 2 * k];
             const float x = float(jx) + offset[(jy * G + jx) * 2 * K + 2 * k + 1];
             person.keypoints[k].position = VPoint2D(x * kCell, y * kCell);
+            person.keypoints[k].score = score;
             if (score > keypoint_threshold) {
-                person.keypoints[k].score = score;
                 sum += cand[p].centre_score * score;
                 ++count;
             }

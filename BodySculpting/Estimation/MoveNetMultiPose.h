@@ -34,15 +34,15 @@ public:
     struct Keypoint2D
     {
         HLXVisionLib::VPoint2D position;
-        // The keypoint heat map where it was found; 0 at or below
-        // keypoint_threshold.
+        // The weighted keypoint heat map where it was found (the strongest
+        // of any person's weighting there).
         double score = 0.0;
     };
 
     struct Person
     {
         // The centre's heat-map value times the mean score of the keypoints
-        // above the threshold.
+        // above keypoint_threshold (0 when none is).
         double score = 0.0;
         // Corners (x0, y0) and (x1, y1), clipped to the network's square.
         HLXVisionLib::VPoint2D box_min, box_max;
@@ -62,14 +62,14 @@ public:
 
     static bool inq_installed(const HLXVisionLib::VString& folder);
 
-    // The six strongest centres of the picture (or of a square of it), best
-    // first, in picture pixels. A picture the crop cannot cut warns and
-    // gives no people.
+    // The people of the six strongest centres of the picture (or of a square
+    // of it), strongest centre first, in picture pixels. A picture the crop
+    // cannot cut warns and gives no people.
     std::vector<Person> detect(const HLXVisionLib::VImage& picture) const;
     std::vector<Person> detect(const HLXVisionLib::VImage& picture, const PoseNetworkCrop& crop) const;
 
     // The people of the six maps, in input pixels (a 256-pixel square),
-    // best first. Maps of other shapes warn and give none.
+    // strongest centre first. Maps of other shapes warn and give none.
     static std::vector<Person> s_decode(const std::vector<NetworkTensor>& maps);
 };
 
