@@ -1,0 +1,19 @@
+// The readers of a body model's parts over arbitrary bytes (see
+// fuzz_body_parts.h).
+#include "fuzz/fuzz_body_parts.h"
+
+#include <cstdlib>
+#include <string>
+
+#include <unistd.h>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool silenced = (fuzz_body_parts_silence(), true);
+    (void)silenced;
+    const char* tmp = std::getenv("TMPDIR");
+    static const std::string path =
+        std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz_body_parts" + std::to_string(getpid()) + ".bin";
+    fuzz_body_parts_one(data, size, path);
+    return 0;
+}
