@@ -19,7 +19,7 @@ namespace {
 // Beyond this OpenCV's own kernel size (about 8 sigma) leaves integer range.
 const double kMaxSigma = 1.0e6;
 // Columns one thread of the vertical box pass walks down together.
-const int kColumnBlock = 64;
+const int kColumnBlock = 256;
 
 // Whether OpenCV can blur with these settings; a warning naming the caller
 // when not.
@@ -72,14 +72,15 @@ bool plane_layout(const VArrayBase& a, int* rows, int* cols, size_t* planes)
     return true;
 }
 
-// One line of n values at the stride box-blurred with the radius: the line
-// extended by its first and last values, sums over 2 radius + 1 values,
-// each output the sum times the single-precision scale, truncated.
+// Box sums along lines of n values: each line extended by its first and
+// last values, sums over 2 radius + 1 values, each output the sum times
+// the single-precision scale, truncated. The sums fit 32 bits for every
+// radius up to that of max_approx_sigma.
 struct BoxLine
 {
     explicit BoxLine(int radius) : radius(radius), scale(1.0f / float(2 * int64_t(radius) + 1)) {}
 
-    unsigned char out(int64_t sum) const
+    unsigned char out(int32_t sum) const
     {
         const int v = int(float(sum) * scale);
         return static_cast<unsigned char>(std::min(255, std::max(0, v)));
@@ -87,24 +88,50 @@ struct BoxLine
 
     // The sum before position 0: radius + 1 copies of the first value and
     // the first radius values (the last value standing in past the end).
-    int64_t start(const unsigned char* in, size_t stride, int n) const
+    int32_t start(const unsigned char* in, size_t stride, int n) const
     {
-        int64_t sum = (int64_t(radius) + 1) * in[0];
+        int32_t sum = (radius + 1) * int32_t(in[0]);
         const int take = std::min(radius, n);
         for (int j = 0; j < take; ++j)
             sum += in[size_t(j) * stride];
         if (radius > n)
-            sum += int64_t(radius - n) * in[size_t(n - 1) * stride];
+            sum += (radius - n) * int32_t(in[size_t(n - 1) * stride]);
         return sum;
     }
 
-    // The sum's change on moving to position i.
-    int64_t step(const unsigned char* in, size_t stride, int n, int i) const
+    // Moving to position i the sum gains the value radius ahead (the last
+    // one past the end) and loses the one radius + 1 behind (the first one
+    // before the start).
+    int ahead(int i, int n) const { return int(std::min<int64_t>(int64_t(i) + radius, n - 1)); }
+    int behind(int i) const { return int(std::max<int64_t>(int64_t(i) - radius - 1, 0)); }
+
+    // One contiguous line of n values into out. The positions split where
+    // the value lost stops being the first one (radius + 1) and where the
+    // value gained becomes the last one (n - radius), so that each stretch
+    // runs without tests.
+    void run(const unsigned char* in, unsigned char* out, int n) const
     {
-        const int64_t ahead = int64_t(i) + radius, behind = int64_t(i) - radius - 1;
-        const int gain = ahead < n ? in[size_t(ahead) * stride] : in[size_t(n - 1) * stride];
-        const int loss = behind >= 0 ? in[size_t(behind) * stride] : in[0];
-        return gain - loss;
+        const int first = in[0], last = in[n - 1];
+        const int a = int(std::min<int64_t>(int64_t(radius) + 1, n));
+        const int b = int(std::max<int64_t>(int64_t(n) - radius, 0));
+        int32_t sum = start(in, 1, n);
+        int i = 0;
+        for (const int end = std::min(a, b); i < end; ++i) {
+            sum += int32_t(in[i + radius]) - first;
+            out[i] = this->out(sum);
+        }
+        for (; i < a; ++i) {  // a > b: both ends outside the line
+            sum += last - first;
+            out[i] = this->out(sum);
+        }
+        for (; i < b; ++i) {  // b > a: both ends inside
+            sum += int32_t(in[i + radius]) - int32_t(in[i - radius - 1]);
+            out[i] = this->out(sum);
+        }
+        for (; i < n; ++i) {
+            sum += last - int32_t(in[i - radius - 1]);
+            out[i] = this->out(sum);
+        }
     }
 
     int radius;
@@ -292,11 +319,7 @@ void VGaussianBlur::blur_approx_internal_h(unsigned char* dst, const unsigned ch
     for (int r = 0; r < rows; ++r) {
         const unsigned char* in = src + size_t(r) * cols;
         unsigned char* out = dst + size_t(r) * cols;
-        int64_t sum = box.start(in, 1, cols);
-        for (int i = 0; i < cols; ++i) {
-            sum += box.step(in, 1, cols, i);
-            out[i] = box.out(sum);
-        }
+        box.run(in, out, cols);
     }
 }
 
@@ -308,19 +331,21 @@ void VGaussianBlur::blur_approx_internal_v(unsigned char* dst, const unsigned ch
     const BoxLine box(radius);
     const size_t stride = size_t(cols);
     const int blocks = (cols + kColumnBlock - 1) / kColumnBlock;
-    // Each thread walks a block of neighbouring columns down together, so
-    // that it reads whole stretches of rows.
+    // Each thread walks a block of neighbouring columns down together: the
+    // rows gained and lost are whole stretches of memory.
 #pragma omp parallel for schedule(static)
     for (int b = 0; b < blocks; ++b) {
-        const int c0 = b * kColumnBlock, c1 = std::min(cols, c0 + kColumnBlock);
-        int64_t sums[kColumnBlock];
-        for (int c = c0; c < c1; ++c)
-            sums[c - c0] = box.start(src + c, stride, rows);
+        const int c0 = b * kColumnBlock, w = std::min(cols, c0 + kColumnBlock) - c0;
+        int32_t sums[kColumnBlock];
+        for (int k = 0; k < w; ++k)
+            sums[k] = box.start(src + c0 + k, stride, rows);
         for (int i = 0; i < rows; ++i) {
-            unsigned char* out = dst + size_t(i) * stride;
-            for (int c = c0; c < c1; ++c) {
-                sums[c - c0] += box.step(src + c, stride, rows, i);
-                out[c] = box.out(sums[c - c0]);
+            const unsigned char* gain = src + size_t(box.ahead(i, rows)) * stride + c0;
+            const unsigned char* loss = src + size_t(box.behind(i)) * stride + c0;
+            unsigned char* out = dst + size_t(i) * stride + c0;
+            for (int k = 0; k < w; ++k) {
+                sums[k] += int32_t(gain[k]) - int32_t(loss[k]);
+                out[k] = box.out(sums[k]);
             }
         }
     }
