@@ -91,3 +91,31 @@ TEST(BulgesFuzzCorpus, GoodSeedsAreTheWritersOutputAndAccepted)
     }
     EXPECT_GE(good, 6);
 }
+
+TEST(BulgesFuzzCorpus, BadSeedsAreRefused)
+{
+    visiontest::Messages quiet;
+    int bad = 0;
+    for (const std::string& file : kytest::files_in(kytest::source_dir() + "/fuzz/corpus/fuzz_bulges")) {
+        const std::string name = file.substr(file.find_last_of('/') + 1);
+        if (name.rfind("bad_", 0) != 0)
+            continue;
+        SCOPED_TRACE(name);
+        const QByteArray bytes = visiontest::file_bytes(file);
+        ASSERT_GT(bytes.size(), 1);
+        Bulges b = bodytest::two_bulges();
+        if (bytes[0] % 2 != 0) {
+            VXmlDoc doc;
+            ASSERT_TRUE(doc.load_data(bytes.constData() + 1, static_cast<size_t>(bytes.size() - 1)));
+            EXPECT_FALSE(b.read_from_xml(doc.inq_root()));
+        } else {
+            const ZData data(reinterpret_cast<const unsigned char*>(bytes.constData()) + 1, bytes.size() - 1);
+            ZRMemory in(data);
+            EXPECT_FALSE(b.read_from_stream(in));
+            EXPECT_FALSE(in.is_good());
+        }
+        EXPECT_EQ(b.inq_size(), 0u);
+        ++bad;
+    }
+    EXPECT_GE(bad, 5);
+}
