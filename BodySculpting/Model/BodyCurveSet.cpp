@@ -222,8 +222,11 @@ double BodyCurveSet::inq_angle_between_bones() const
 VPoint2DVec BodyCurveSet::inq_bezier_curve_points() const
 {
     VPoint2DVec points;
-    for (BodyCurve* c : curves)
-        points.add(c->inq_bezier_curve_points());
+    for (BodyCurve* c : curves) {
+        const VPoint2DVec own = c->inq_bezier_curve_points();
+        for (unsigned int k = 0; k < own.inq_no_points(); ++k)
+            points.push_back(own[k]);
+    }
     return points;
 }
 

@@ -306,8 +306,8 @@ bool BodyCurveSetPositioner::set_image_point_local(const VPoint2D& p, int curve_
     }
     const int j = static_cast<int>(std::floor(x));
     mv[s + j] = y;
-    VArray values(static_cast<unsigned int>(k), 1);
-    VArray offsets = VArray::zeros_array(static_cast<unsigned int>(k), 1);
+    VArray values(1, static_cast<unsigned int>(k));
+    VArray offsets = VArray::zeros_array(1, static_cast<unsigned int>(k));
     std::copy(mv + s, mv + s + k, values.inq_data_ptr());
     if (x - j >= 0.01)
         offsets.inq_data_ptr()[j] = x - j;
@@ -534,7 +534,7 @@ void BodyCurveSetPositioner::update_curve_set()
         const int s = inq_no_spline_positions_before(i);
         const int n = inq_no_splines(i);
         std::vector<VPoint2D> points;
-        VArray offsets(static_cast<unsigned int>(n + 1), 1);
+        VArray offsets(1, static_cast<unsigned int>(n + 1));
         VPoint2DVec constrained;
         for (int f = s; f <= s + n; ++f) {
             const VPoint2D image = curve->inq_image_coords(VPoint2D(cf[f] - s, vf[f]));

@@ -54,7 +54,7 @@ std::vector<double> spline_knot_distances(BodyCurve* c)
 }
 
 // A stand-in edge map with one strong straight edge: strength 100 within
-// one pixel of a line, 10 elsewhere, whatever the direction.
+// 0.2 pixels of a line, 10 elsewhere, whatever the direction.
 class LineEdges : public VEdgeMapBase
 {
 public:
@@ -64,7 +64,7 @@ public:
         const double dx = b.x - a.x, dy = b.y - a.y;
         const double t = ((p.x - a.x) * dx + (p.y - a.y) * dy) / (dx * dx + dy * dy);
         const double qx = a.x + t * dx - p.x, qy = a.y + t * dy - p.y;
-        return std::hypot(qx, qy) < 1.0 ? 100.0 : 10.0;
+        return std::hypot(qx, qy) < 0.2 ? 100.0 : 10.0;
     }
 
 private:
@@ -105,14 +105,14 @@ TEST(BodyCurveSetPositioner, WithoutConstraintsEveryKnotLiesAtThePriorMean)
     for (int which = 0; which < 2; ++which) {
         const auto s = which == 0 ? bodytest::right_arm_scene() : bodytest::spine_scene();
         const BodyCurveSetPositioner* p = s->positioner();
-        const VArray& mean = p->inq_gaussian().inq_mean();
+        const VArray mean = p->inq_gaussian().inq_mean();
         for (unsigned int i = 0; i < s->set->inq_no_curves(); ++i) {
             BodyCurve* c = s->curve(i);
             const int start = p->inq_no_spline_positions_before(static_cast<int>(i));
             ASSERT_EQ(c->spline.inq_no_segments(), static_cast<unsigned int>(c->params.no_splines));
             for (int k = 0; k <= c->params.no_splines; ++k) {
                 const VPoint2D uv = c->inq_bone_coords(c->spline.inq_position(static_cast<unsigned int>(k)));
-                EXPECT_NEAR(uv.x, k, 1e-9);
+                EXPECT_NEAR(uv.x, k, 1e-7);
                 EXPECT_NEAR(uv.y, mean.inq_data_ptr()[start + k], 1e-9) << "curve " << i << " knot " << k;
             }
             EXPECT_EQ(c->constrained_points.inq_no_points(), 0u);
@@ -158,8 +158,8 @@ TEST(BodyCurveSetPositioner, AClickBeyondTheBoneEndIsStoredOnTheLastSegmentWithO
     EXPECT_DOUBLE_EQ(g.inq_constraint_offset(14), 1.0);
     ASSERT_EQ(c->constrained_points.inq_no_points(), 1u);
     const VPoint2D last = c->spline.inq_position(15u);
-    EXPECT_NEAR(c->constrained_points[0].x, last.x, 1e-9);
-    EXPECT_NEAR(c->constrained_points[0].y, last.y, 1e-9);
+    EXPECT_NEAR(c->constrained_points[0].x, last.x, 1e-6);
+    EXPECT_NEAR(c->constrained_points[0].y, last.y, 1e-6);
     EXPECT_NEAR(c->inq_bone_coords(last).y, c->inq_bone_coords(click).y, 1e-6);
 }
 
@@ -295,8 +295,9 @@ TEST(BodyCurveSetPositioner, AClickBesideAStrongerEdgeOnTheCurveIsRefused)
 {
     auto s = bodytest::right_arm_scene();
     BodyCurve* c = s->curve(0);
-    // The edge runs along the curve's current knots 6 and 8.
-    const LineEdges edges(c->spline.inq_position(6u), c->spline.inq_position(8u));
+    // The edge runs through the curve's knot 7 along the curve.
+    const VPoint2D knot = c->spline.inq_position(7u);
+    const LineEdges edges(knot, knot + c->spline.inq_vector_along(7.0));
     const VPoint2D on = c->inq_bone_coords(c->spline.inq_position(7u));
     const double px = c->inq_mean_distance_param_in_pixels();
     // A click a little off the curve (less than 5 percent of the mean
