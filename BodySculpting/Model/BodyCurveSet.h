@@ -58,7 +58,9 @@ class BodyCurveSet
 {
 public:
     explicit BodyCurveSet(BodyModel* model = nullptr);
-    // A new positioner, then read_from_xml(node, false), then the model.
+    // A new positioner, then read_from_xml(node, false), then the model. A new
+    // set has no curves to read into, so a node holding curves is refused
+    // with a warning and the set stays empty.
     BodyCurveSet(const HLXVisionLib::VXmlNode& node, BodyModel* model);
     // Copies of the curves and of the positioner, with no body model (or with
     // model).
