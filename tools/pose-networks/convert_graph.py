@@ -542,7 +542,7 @@ def main():
         return 1
     tmp = args.out + ".tmp"
     with open(tmp, "wb") as f:
-        f.write(graph.SerializeToString())
+        f.write(graph.SerializeToString(deterministic=True))
     os.replace(tmp, args.out)
     return 0
 

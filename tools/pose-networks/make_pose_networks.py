@@ -155,7 +155,7 @@ def main():
                 weights = convert_graph.load_weights(model, unpacked)
                 rows, cols, chans = (int(x) for x in size.split("x"))
                 graph = convert_graph.Converter(model, weights, input_node, [1, rows, cols, chans], outputs).run(pb)
-                data = graph.SerializeToString()
+                data = graph.SerializeToString(deterministic=True)
                 with open(os.path.join(stage, file_name), "wb") as f:
                     f.write(data)
                 manifest.append("%s %d %s\n" % (file_name, len(data), hashlib.sha256(data).hexdigest()))

@@ -335,10 +335,11 @@ class ConverterTest(unittest.TestCase):
             with self.assertRaisesRegex(convert_graph.ConversionError, "past the end"):
                 convert_graph.load_weights(model, d)
 
-    def test_command_line_reports_failures(self):
+    def test_command_line_writes_fixed_bytes_and_reports_failures(self):
         m = Model()
         m.placeholder("x", [1, 2, 2, 1])
-        m.op("y", "Relu", ["x"], T={"type": "DT_FLOAT"})
+        m.op("y", "MaxPool", ["x"], T={"type": "DT_FLOAT"}, ksize=ints([1, 2, 2, 1]), strides=ints([1, 1, 1, 1]),
+             padding={"s": b64("SAME")}, data_format={"s": b64("NHWC")}, explicit_paddings={"list": {}})
         script = os.path.join(SOURCE, "tools", "pose-networks", "convert_graph.py")
         with tempfile.TemporaryDirectory() as d:
             path = m.write(d)
@@ -349,7 +350,17 @@ class ConverterTest(unittest.TestCase):
             g = pb.GraphDef()
             with open(out, "rb") as f:
                 g.ParseFromString(f.read())
-            self.assertEqual([n.op for n in g.node], ["Placeholder", "Relu"])
+            self.assertEqual([n.op for n in g.node], ["Placeholder", "MaxPool"])
+            # The same bytes whatever the interpreter's hash seed (map fields
+            # such as a node's attributes are written in a fixed order).
+            graphs = []
+            for seed in ("1", "2", "3"):
+                env = dict(os.environ, PYTHONHASHSEED=seed)
+                subprocess.run(base + ["--input", "x", "--output", "y"], env=env, check=True)
+                with open(out, "rb") as f:
+                    graphs.append(f.read())
+            self.assertEqual(graphs[0], graphs[1])
+            self.assertEqual(graphs[0], graphs[2])
             bad = subprocess.run(base + ["--input", "nowhere", "--output", "y"], capture_output=True)
             self.assertEqual(bad.returncode, 1)
             self.assertIn(b"nowhere", bad.stderr)
