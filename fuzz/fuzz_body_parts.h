@@ -1,17 +1,21 @@
 // Feeds arbitrary bytes to the readers of a body model's parts: the first
 // byte picks the reader, the rest is the input.
-//   0  face record, stream form          3  face result, vision file
-//   1  face record, older stream form       (through a temporary file)
-//   2  face result, stream form          4  face record, XML
-// Other first bytes are taken modulo the number of readers. A refused
-// stream leaves the record as it was and the stream failed; an accepted
-// record holds no more points than the bytes could carry, survives the
-// record's queries and copies, and reads back from its own writing to the
-// same bytes. Shared by the libFuzzer harness and the regression test over
-// its corpus; any inconsistency aborts.
+//   0  face record, stream form          4  face record, XML
+//   1  face record, older stream form    5  hands and feet, stream form
+//   2  face result, stream form          6  hands and feet, vision file
+//   3  face result, vision file          7  hands and feet, XML
+// Vision files go through a temporary file. Other first bytes are taken
+// modulo the number of readers. A refused stream or file leaves the record
+// as it was (and a stream failed); an accepted record holds no more points
+// or slots than the bytes could carry, survives the record's queries and
+// copies, and reads back from its own writing to the same record. Shared by
+// the libFuzzer harness and the regression test over its corpus; any
+// inconsistency aborts.
 #pragma once
 
 #include "BodySculpting/Model/BodyModelFace.h"
+#include "BodySculpting/Model/HandsFeet.h"
+#include "HLXVisionLib/Image/VCharCompressedArray.h"
 #include "HLXFaceLib/Detection/VFaceResult.h"
 #include "HLXVisionLib/InputOutput/VFile.h"
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
@@ -219,6 +223,133 @@ inline void face_xml(const uint8_t* data, size_t size)
     check(g.inq_female() == f.inq_female());
 }
 
+inline bool same_slots(const HandsFeet& a, const HandsFeet& b)
+{
+    if (a.inq_initialised() != b.inq_initialised() || a.inq_no_slots() != b.inq_no_slots())
+        return false;
+    for (unsigned int i = 0; i < a.inq_no_slots(); ++i) {
+        const VContourVec x = a.inq_limb(i), y = b.inq_limb(i);
+        if (x.inq_size() != y.inq_size())
+            return false;
+        for (unsigned int k = 0; k < x.inq_size(); ++k) {
+            if (x[k].closed != y[k].closed)
+                return false;
+            if (!same_points(x[k].inq_point_vec(), y[k].inq_point_vec()))
+                return false;
+        }
+    }
+    return true;
+}
+
+inline HandsFeet start_hands_feet()
+{
+    VContourVec c;
+    c.push_back(VContour(VPoint2D(1, 2), VPoint2D(3, 4), VPoint2D(5, 1), true));
+    c.push_back(VContour(VPoint2D(7, 2), VPoint2D(9, 4), false));
+    c.push_back(VContour());
+    c.push_back(VContour(VPoint2D(0, 0), VPoint2D(0, 1), VPoint2D(1, 1), VPoint2D(1, 0), true));
+    return HandsFeet(c);
+}
+
+inline unsigned int no_points(const HandsFeet& h)
+{
+    unsigned int n = 0;
+    for (unsigned int i = 0; i < h.inq_no_slots(); ++i)
+        for (const VContour& c : h.inq_limb(i))
+            n += c.inq_no_points();
+    return n;
+}
+
+inline void query(const HandsFeet& h)
+{
+    HandsFeet copy(h);
+    check(same_slots(copy, h));
+    check(copy.inq_hands_and_feet().size() == HandsFeet::no_limbs);
+    for (unsigned int i = 0; i < HandsFeet::no_limbs + 1; ++i)
+        copy.inq_limb(i);
+    copy.set_limb(2, VCharCompressedArray(VImage(4u, 4u)));
+    check(copy.inq_no_slots() >= HandsFeet::no_limbs);
+}
+
+inline void hands_feet_stream(const uint8_t* data, size_t size)
+{
+    const ZData bytes(data, static_cast<int>(size));
+    ZRMemory in(bytes);
+    const HandsFeet before = start_hands_feet();
+    HandsFeet h = start_hands_feet();
+    const bool ok = h.read_from_stream(in);
+    check(ok == in.is_good());
+    if (!ok) {
+        check(same_slots(h, before));
+        return;
+    }
+    // A flag and a count, then at least a count per slot and 9 bytes per point.
+    check(5 + 4 * static_cast<size_t>(h.inq_no_slots()) + 9 * static_cast<size_t>(no_points(h)) <= size);
+    query(h);
+    ZData again;
+    {
+        ZWMemory out(&again);
+        h.write_to_stream(out);
+    }
+    check(again.inq_nbytes() == in.inq_offset());
+    ZRMemory back(again);
+    HandsFeet t;
+    check(t.read_from_stream(back));
+    check(same_slots(t, h));
+}
+
+inline void hands_feet_file(const uint8_t* data, size_t size, const std::string& path)
+{
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr)
+        return;
+    const bool stored = std::fwrite(data, 1, size, out) == size;
+    std::fclose(out);
+    if (!stored)
+        return;
+    const HandsFeet before = start_hands_feet();
+    HandsFeet h = start_hands_feet();
+    bool ok = false;
+    {
+        VFile f(VString(path.c_str()), VFile::READ);
+        ok = h.read_binary(f);
+    }
+    if (!ok) {
+        check(same_slots(h, before));
+        return;
+    }
+    check(8 + 4 * static_cast<size_t>(h.inq_no_slots()) + 20 * static_cast<size_t>(no_points(h)) <= size);
+    query(h);
+    {
+        VFile f(VString(path.c_str()), VFile::WRITE);
+        check(h.write_binary(f));
+    }
+    HandsFeet t;
+    VFile f(VString(path.c_str()), VFile::READ);
+    check(t.read_binary(f));
+    check(same_slots(t, h));
+}
+
+inline void hands_feet_xml(const uint8_t* data, size_t size)
+{
+    VXmlDoc doc;
+    if (!doc.load_data(data, size))
+        return;
+    HandsFeet h = start_hands_feet();
+    const bool ok = h.read_from_xml(doc.inq_root());
+    check(h.inq_no_slots() == HandsFeet::no_limbs);
+    query(h);
+    if (!ok)
+        return;
+    VXmlDoc out;
+    out.set_root(h.write_to_xml(out));
+    HandsFeet t;
+    check(t.read_from_xml(out.inq_root()));
+    check(t.inq_initialised() == h.inq_initialised());
+    for (unsigned int i = 0; i < HandsFeet::no_limbs; ++i)
+        check(t.inq_limb(i).inq_size() == h.inq_limb(i).inq_size());
+}
+
 }  // namespace fuzz_body_parts_detail
 
 inline void fuzz_body_parts_silence()
@@ -230,7 +361,7 @@ inline void fuzz_body_parts_one(const uint8_t* data, size_t size, const std::str
 {
     if (size < 1 || size > (1u << 20))
         return;
-    switch (data[0] % 5) {
+    switch (data[0] % 8) {
     case 0:
         fuzz_body_parts_detail::face_stream(data + 1, size - 1, false);
         break;
@@ -243,8 +374,17 @@ inline void fuzz_body_parts_one(const uint8_t* data, size_t size, const std::str
     case 3:
         fuzz_body_parts_detail::result_file(data + 1, size - 1, path);
         break;
-    default:
+    case 4:
         fuzz_body_parts_detail::face_xml(data + 1, size - 1);
+        break;
+    case 5:
+        fuzz_body_parts_detail::hands_feet_stream(data + 1, size - 1);
+        break;
+    case 6:
+        fuzz_body_parts_detail::hands_feet_file(data + 1, size - 1, path);
+        break;
+    default:
+        fuzz_body_parts_detail::hands_feet_xml(data + 1, size - 1);
         break;
     }
 }

@@ -94,8 +94,8 @@ public:
 
     // The convex hull of the feature points dilated by a tenth of the face
     // rectangle's width; an empty closed contour without feature points.
-    // Fewer than three points (or all on one line) have no hull: then the
-    // empty open contour of the hull itself.
+    // Fewer than three points have no hull: then the empty open contour of
+    // the hull itself.
     HLXVisionLib::VContour inq_face_boundary() const;
 
     // Points (count, then float x, float y, flag byte per point), the face

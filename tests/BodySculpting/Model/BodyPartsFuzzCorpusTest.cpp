@@ -19,7 +19,7 @@ TEST(BodyPartsFuzzCorpus, SeedsAndFindingsReadSafely)
     const int files = visiontest::replay_fuzz_inputs("fuzz_body_parts", [&path](const QByteArray& bytes) {
         fuzz_body_parts_one(visiontest::fuzz_bytes(bytes), static_cast<size_t>(bytes.size()), path);
     });
-    EXPECT_GE(files, 8);
+    EXPECT_GE(files, 13);
 }
 
 TEST(BodyPartsFuzzCorpus, SeedsNamedGoodAreAccepted)
@@ -38,7 +38,7 @@ TEST(BodyPartsFuzzCorpus, SeedsNamedGoodAreAccepted)
         const ZData data(reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size());
         ZRMemory in(data);
         bool ok = false;
-        switch (static_cast<unsigned char>(all[0]) % 5) {
+        switch (static_cast<unsigned char>(all[0]) % 8) {
         case 0: {
             BodySculpting::BodyModelFace f;
             ok = f.read_from_stream(in) && f.inq_feature_points().inq_no_points() > 0;
@@ -61,16 +61,35 @@ TEST(BodyPartsFuzzCorpus, SeedsNamedGoodAreAccepted)
             ok = r.read(&f) && !r.inq_is_empty();
             break;
         }
-        default: {
+        case 4: {
             HLXVisionLib::VXmlDoc doc;
             ASSERT_TRUE(doc.load_data(bytes.constData(), static_cast<size_t>(bytes.size())));
             BodySculpting::BodyModelFace f;
             ok = f.read_from_xml(doc.inq_root()) && f.inq_feature_points().inq_no_points() > 0;
             break;
         }
+        case 5: {
+            BodySculpting::HandsFeet h;
+            ok = h.read_from_stream(in) && h.inq_initialised() && h.inq_limb(3u).inq_size() > 0;
+            break;
+        }
+        case 6: {
+            ASSERT_TRUE(visiontest::put_file_bytes(path, bytes));
+            HLXVisionLib::VFile f(HLXVisionLib::VString(path.c_str()), HLXVisionLib::VFile::READ);
+            BodySculpting::HandsFeet h;
+            ok = h.read_binary(f) && h.inq_initialised() && h.inq_limb(3u).inq_size() > 0;
+            break;
+        }
+        default: {
+            HLXVisionLib::VXmlDoc doc;
+            ASSERT_TRUE(doc.load_data(bytes.constData(), static_cast<size_t>(bytes.size())));
+            BodySculpting::HandsFeet h;
+            ok = h.read_from_xml(doc.inq_root()) && h.inq_initialised() && h.inq_limb(3u).inq_size() > 0;
+            break;
+        }
         }
         EXPECT_TRUE(ok);
         ++good;
     }
-    EXPECT_GE(good, 5);
+    EXPECT_GE(good, 8);
 }
