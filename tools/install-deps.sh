@@ -20,6 +20,12 @@ PACKAGES=(
   python3-numpy python3-protobuf python3-scipy python3-skimage python3-sklearn python3-opencv opencv-doc qt5-image-formats-plugins
 )
 
+# The pose networks are fetched with npm while building: Debian's npm when the
+# machine has none of its own (a Node.js install elsewhere brings its npm).
+if ! command -v npm >/dev/null 2>&1; then
+  PACKAGES+=(npm)
+fi
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
