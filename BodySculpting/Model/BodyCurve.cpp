@@ -5,6 +5,7 @@
 #include "HLXVisionLib/Base/VMathFunctions.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Curves/VBezierCurve2D.h"
+#include "HLXVisionLib/Graphs/VGraph2DVertex.h"
 #include "HLXVisionLib/Graphs/VPartitionSegment.h"
 
 #include <algorithm>
@@ -40,6 +41,39 @@ double largest_abs(const std::vector<double>& v)
 VPoint2D unset_point()
 {
     return VPoint2D(0.0, 0.0, false);
+}
+
+// The frame's arithmetic on one point, with g the inverse of H and h = H
+// (row-major): x, the first unit-square coordinate of (px, py), and V, its
+// distance from the bone along the cross segment H(x, 0) - H(x, 1). The two
+// ends of that segment share their numerators but for H's second column and
+// their denominators but for h32, so both cost one division. A point the
+// frame cannot place (on the line at infinity, or a cross segment of length
+// 0) gives values that are not finite.
+inline void unit_x_and_v(const double* g, const double* h, double px, double py, double* x_out, double* v_out)
+{
+    const double w = g[6] * px + g[7] * py + g[8];
+    const double x = (g[0] * px + g[1] * py + g[2]) / w;
+    const double w0 = h[6] * x + h[8], w1 = w0 + h[7];
+    const double d = 1.0 / (w0 * w1);
+    const double r0 = w1 * d, r1 = w0 * d;
+    const double ax = h[0] * x + h[2], ay = h[3] * x + h[5];
+    const double bx = ax * r0, by = ay * r0;
+    const double cx = (ax + h[1]) * r1 - bx, cy = (ay + h[4]) * r1 - by;
+    *x_out = x;
+    *v_out = ((px - bx) * cx + (py - by) * cy) / (cx * cx + cy * cy);
+}
+
+// H(s, 0) + (H(s, 1) - H(s, 0)) v.
+inline void image_point(const double* h, double s, double v, double* x_out, double* y_out)
+{
+    const double w0 = h[6] * s + h[8], w1 = w0 + h[7];
+    const double d = 1.0 / (w0 * w1);
+    const double r0 = w1 * d, r1 = w0 * d;
+    const double ax = h[0] * s + h[2], ay = h[3] * s + h[5];
+    const double bx = ax * r0, by = ay * r0;
+    *x_out = bx + ((ax + h[1]) * r1 - bx) * v;
+    *y_out = by + ((ay + h[4]) * r1 - by) * v;
 }
 
 }  // namespace
@@ -157,17 +191,26 @@ void BodyCurve::mark_stale()
     from_unit_square_valid = false;
 }
 
+// Both maps were computed for the bone's joints where they are now.
+bool BodyCurve::frame_current() const
+{
+    if (!to_unit_square_valid || !from_unit_square_valid || bone == nullptr || cached_joints.inq_no_points() != 2)
+        return false;
+    const auto* a = static_cast<const VGraph2DVertex*>(bone->inq_vertex1());
+    const auto* b = static_cast<const VGraph2DVertex*>(bone->inq_vertex2());
+    return a != nullptr && b != nullptr && a->position == cached_joints[0] && b->position == cached_joints[1];
+}
+
 bool BodyCurve::refresh_transforms()
 {
+    if (frame_current())
+        return true;
     if (bone == nullptr) {
         VWarn("BodyCurve::refresh_transforms -- the curve has no bone\n");
         mark_stale();
         return false;
     }
     const VPoint2D p0 = bone->inq_vertex1_position(), p1 = bone->inq_vertex2_position();
-    if (to_unit_square_valid && from_unit_square_valid && cached_joints.inq_no_points() == 2 &&
-        cached_joints[0] == p0 && cached_joints[1] == p1)
-        return true;
     cached_joints = VPoint2DVec(p0, p1);
     mark_stale();
     const VQuad q = inq_bone_quad();
@@ -212,15 +255,6 @@ const VTransform2DProj& BodyCurve::inq_transform_from_unit_square()
     return from_unit_square;
 }
 
-VPoint2D BodyCurve::apply_from_unit(double x, double y) const
-{
-    const double* h = h_from;
-    const double w = h[6] * x + h[7] * y + h[8];
-    if (w == 0.0)
-        return unset_point();
-    return VPoint2D((h[0] * x + h[1] * y + h[2]) / w, (h[3] * x + h[4] * y + h[5]) / w);
-}
-
 VPoint2D BodyCurve::apply_to_unit(const VPoint2D& p) const
 {
     const double* h = h_to;
@@ -232,34 +266,53 @@ VPoint2D BodyCurve::apply_to_unit(const VPoint2D& p) const
 
 VPoint2D BodyCurve::bone_coords_from_cache(const VPoint2D& p) const
 {
-    const VPoint2D unit = apply_to_unit(p);
-    if (!unit.inq_is_set())
+    double x = 0.0, v = 0.0;
+    unit_x_and_v(h_to, h_from, p.x, p.y, &x, &v);
+    if (!std::isfinite(x) || !std::isfinite(v))
         return unset_point();
-    const double x = unit.x;
-    const VPoint2D b = apply_from_unit(x, 0.0), t = apply_from_unit(x, 1.0);
-    const VPoint2D cross = t - b;
-    const double len2 = cross.inq_length_squared();
-    if (!b.inq_is_set() || !t.inq_is_set() || len2 == 0.0)
-        return unset_point();
-    const double v = (p - b).inq_dot_product(cross) / len2;
     return VPoint2D(transform.apply_inverse_function(x * params.no_splines), v);
 }
 
 VPoint2D BodyCurve::image_coords_from_cache(const VPoint2D& uv) const
 {
     const double n = params.no_splines;
-    const double s = transform.apply_function(VClipDouble(uv.x, 0.0, n)) / n;
-    const VPoint2D b = apply_from_unit(s, 0.0), t = apply_from_unit(s, 1.0);
-    if (!b.inq_is_set() || !t.inq_is_set())
+    double x = 0.0, y = 0.0;
+    image_point(h_from, transform.apply_function(VClipDouble(uv.x, 0.0, n)) / n, uv.y, &x, &y);
+    if (!std::isfinite(x) || !std::isfinite(y))
         return unset_point();
-    return b + (t - b) * uv.y;
+    return VPoint2D(x, y);
 }
 
 VPoint2D BodyCurve::inq_bone_coords(const VPoint2D& p)
 {
-    if (!refresh_transforms())
+    if (!frame_current() && !refresh_transforms())
         return unset_point();
     return bone_coords_from_cache(p);
+}
+
+// Two passes: the frame arithmetic, which the compiler can run several
+// points at a time, then the table lookups, both in the output's storage.
+void BodyCurve::inq_bone_coords(const std::vector<VPoint2D>& points, std::vector<VPoint2D>* out)
+{
+    const size_t m = points.size();
+    out->resize(m);
+    if (m == 0)
+        return;
+    if (!frame_current() && !refresh_transforms()) {
+        std::fill(out->begin(), out->end(), unset_point());
+        return;
+    }
+    const VPoint2D* __restrict in = points.data();
+    VPoint2D* __restrict o = out->data();
+    const double* g = h_to;
+    const double* h = h_from;
+    for (size_t i = 0; i < m; ++i)
+        unit_x_and_v(g, h, in[i].x, in[i].y, &o[i].x, &o[i].y);
+    const double n = params.no_splines;
+    for (size_t i = 0; i < m; ++i)
+        o[i] = std::isfinite(o[i].x) && std::isfinite(o[i].y)
+                   ? VPoint2D(transform.apply_inverse_function(o[i].x * n), o[i].y)
+                   : unset_point();
 }
 
 VPoint2D BodyCurve::inq_bone_coords_const_skel(const VPoint2D& p) const
@@ -273,9 +326,31 @@ VPoint2D BodyCurve::inq_bone_coords_const_skel(const VPoint2D& p) const
 
 VPoint2D BodyCurve::inq_image_coords(const VPoint2D& uv)
 {
-    if (!refresh_transforms())
+    if (!frame_current() && !refresh_transforms())
         return unset_point();
     return image_coords_from_cache(uv);
+}
+
+void BodyCurve::inq_image_coords(const std::vector<VPoint2D>& uv, std::vector<VPoint2D>* out)
+{
+    const size_t m = uv.size();
+    out->resize(m);
+    if (m == 0)
+        return;
+    if (!frame_current() && !refresh_transforms()) {
+        std::fill(out->begin(), out->end(), unset_point());
+        return;
+    }
+    const double n = params.no_splines;
+    const VPoint2D* __restrict in = uv.data();
+    VPoint2D* __restrict o = out->data();
+    for (size_t i = 0; i < m; ++i)
+        o[i].x = transform.apply_function(VClipDouble(in[i].x, 0.0, n)) / n;
+    const double* h = h_from;
+    for (size_t i = 0; i < m; ++i)
+        image_point(h, o[i].x, in[i].y, &o[i].x, &o[i].y);
+    for (size_t i = 0; i < m; ++i)
+        o[i] = std::isfinite(o[i].x) && std::isfinite(o[i].y) ? VPoint2D(o[i].x, o[i].y) : unset_point();
 }
 
 VPoint2D BodyCurve::inq_vec_from_bone(double U)

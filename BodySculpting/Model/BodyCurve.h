@@ -54,6 +54,8 @@
 #include "HLXVisionLib/Graphs/VPartition.h"
 #include "HLXVisionLib/Transforms/VTransform2DProj.h"
 
+#include <vector>
+
 class ZRStream;
 class ZWStream;
 
@@ -120,9 +122,13 @@ public:
     const HLXVisionLib::VTransform2DProj& inq_transform_from_unit_square();
     // (U, V) of an image point.
     HLXVisionLib::VPoint2D inq_bone_coords(const HLXVisionLib::VPoint2D& p);
+    // The same for many points at once into out (resized, its storage
+    // reused), the frame refreshed once; equal to the point-by-point results.
+    void inq_bone_coords(const std::vector<HLXVisionLib::VPoint2D>& points, std::vector<HLXVisionLib::VPoint2D>* out);
     HLXVisionLib::VPoint2D inq_bone_coords_const_skel(const HLXVisionLib::VPoint2D& p) const;
     // The image point of (U, V); U is clipped to [0, n].
     HLXVisionLib::VPoint2D inq_image_coords(const HLXVisionLib::VPoint2D& uv);
+    void inq_image_coords(const std::vector<HLXVisionLib::VPoint2D>& uv, std::vector<HLXVisionLib::VPoint2D>* out);
     // Image point of (U, 1) minus image point of (U, 0).
     HLXVisionLib::VPoint2D inq_vec_from_bone(double U);
     // The bone point at clip(U, 0, n) / n between the joints.
@@ -215,9 +221,9 @@ private:
     // Recomputes both maps when either is stale or the joints moved; false
     // when no frame can be built.
     bool refresh_transforms();
+    bool frame_current() const;
     void mark_stale();
-    // The cached maps applied to p (H, or the inverse for to_unit).
-    HLXVisionLib::VPoint2D apply_from_unit(double x, double y) const;
+    // The cached inverse of H applied to p.
     HLXVisionLib::VPoint2D apply_to_unit(const HLXVisionLib::VPoint2D& p) const;
     // (U, V) of p from the caches as they are.
     HLXVisionLib::VPoint2D bone_coords_from_cache(const HLXVisionLib::VPoint2D& p) const;

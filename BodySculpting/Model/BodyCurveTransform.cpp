@@ -23,7 +23,19 @@ bool BodyCurveTransform::store(const VArray& values, const char* where)
         std::fflush(stdout);
     }
     positions = values;
+    note_changed();
     return true;
+}
+
+void BodyCurveTransform::note_changed()
+{
+    const double* p = positions.inq_data_ptr();
+    non_decreasing = true;
+    for (unsigned int i = 0; i < positions.inq_no_elements(); ++i)
+        if (!std::isfinite(p[i]) || (i > 0 && !(p[i] >= p[i - 1]))) {
+            non_decreasing = false;
+            return;
+        }
 }
 
 void BodyCurveTransform::set(const VArray& p)
@@ -47,6 +59,7 @@ void BodyCurveTransform::set_offset(int i, double offset)
         return;
     }
     positions.inq_data_ptr()[i] = i + offset;
+    note_changed();
 }
 
 VArray BodyCurveTransform::inq_offsets() const
@@ -67,68 +80,24 @@ void BodyCurveTransform::reset()
     double* p = positions.inq_data_ptr();
     for (unsigned int i = 0; i < positions.inq_no_elements(); ++i)
         p[i] = i;
+    note_changed();
 }
 
 void BodyCurveTransform::reset(unsigned int n)
 {
     if (n == 0) {
         positions = VArray();
+        note_changed();
         return;
     }
     positions = VArray(n, 1);
     reset();
 }
 
-double BodyCurveTransform::apply_function(double u) const
+double BodyCurveTransform::too_short(const char* where, double value)
 {
-    const unsigned int n = positions.inq_no_elements();
-    if (n < 2) {
-        VWarn("BodyCurveTransform::apply_function -- the table has fewer than two entries\n");
-        return u;
-    }
-    const double* p = positions.inq_data_ptr();
-    const double f = std::floor(u);
-    int i = 0;
-    if (f >= static_cast<double>(n - 2))
-        i = static_cast<int>(n - 2);
-    else if (f > 0)
-        i = static_cast<int>(f);
-    return p[i] + (u - i) * (p[i + 1] - p[i]);
-}
-
-int BodyCurveTransform::find_index_for_inversion(double x) const
-{
-    const unsigned int n = positions.inq_no_elements();
-    if (n < 2)
-        return 0;
-    const double* p = positions.inq_data_ptr();
-    if (x < p[0])
-        return 0;
-    if (x > p[n - 1])
-        return static_cast<int>(n - 2);
-    unsigned int lo = 0, hi = n - 1;
-    while (hi - lo >= 2) {
-        const unsigned int mid = (lo + hi) / 2;
-        if (x <= p[mid])
-            hi = mid;
-        else
-            lo = mid;
-    }
-    return static_cast<int>(lo);
-}
-
-double BodyCurveTransform::apply_inverse_function(double x) const
-{
-    if (positions.inq_no_elements() < 2) {
-        VWarn("BodyCurveTransform::apply_inverse_function -- the table has fewer than two entries\n");
-        return x;
-    }
-    const double* p = positions.inq_data_ptr();
-    const int lo = find_index_for_inversion(x);
-    const double step = p[lo + 1] - p[lo];
-    if (step == 0.0)
-        return lo;
-    return lo + (x - p[lo]) / step;
+    VWarn("%s -- the table has fewer than two entries\n", where);
+    return value;
 }
 
 void BodyCurveTransform::moderate()
@@ -139,6 +108,7 @@ void BodyCurveTransform::moderate()
         if (std::fabs(d) > 3.0)
             p[i] = i + (d > 0 ? 3.0 : -3.0);
     }
+    note_changed();
 }
 
 void BodyCurveTransform::write_to_stream(ZWStream& stream) const
@@ -158,6 +128,7 @@ bool BodyCurveTransform::read_from_stream(ZRStream& stream)
         return false;
     }
     positions = a;
+    note_changed();
     return true;
 }
 

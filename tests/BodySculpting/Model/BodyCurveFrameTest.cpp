@@ -359,3 +359,51 @@ TEST(BodyCurveFrame, FramesThatCannotBeBuiltWarnAndGiveUnsetPoints)
     EXPECT_FALSE(q.inq_is_set());
     EXPECT_FALSE(std::isnan(q.x) || std::isnan(q.y));
 }
+
+TEST(BodyCurveFrame, ListFormsGiveThePointByPointResults)
+{
+    Skeleton s = chain_skeleton({{40, 10}, {120, 60}, {260, 90}, {300, 210}});
+    BodyCurve c(nullptr);
+    make_curve(&c, s, curve_params("b1", 15, true, neither_perp, -0.05, 1.1), 25);
+    std::vector<double> v, along;
+    for (int i = 0; i <= 15; ++i) {
+        v.push_back(1.0 + 0.2 * std::cos(i));
+        along.push_back(15.0 * std::pow(i / 15.0, 1.3));
+    }
+    bodytest::put_spline_through(&c, v, along);
+    c.update_offsets_from_spline();
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> x(0, 350), y(-50, 260), u(-2, 17), w(-1, 3);
+    std::vector<VPoint2D> image, bone, out;
+    for (int i = 0; i < 500; ++i) {
+        image.emplace_back(x(rng), y(rng));
+        bone.emplace_back(u(rng), w(rng));
+    }
+    c.inq_bone_coords(image, &out);
+    ASSERT_EQ(out.size(), image.size());
+    for (size_t i = 0; i < image.size(); ++i) {
+        const VPoint2D one = c.inq_bone_coords(image[i]);
+        EXPECT_EQ(out[i].x, one.x) << i;
+        EXPECT_EQ(out[i].y, one.y) << i;
+        EXPECT_EQ(out[i].inq_is_set(), one.inq_is_set());
+    }
+    c.inq_image_coords(bone, &out);
+    ASSERT_EQ(out.size(), bone.size());
+    for (size_t i = 0; i < bone.size(); ++i) {
+        const VPoint2D one = c.inq_image_coords(bone[i]);
+        EXPECT_EQ(out[i].x, one.x) << i;
+        EXPECT_EQ(out[i].y, one.y) << i;
+    }
+    // The storage is reused and the list shrinks with its input.
+    c.inq_bone_coords(std::vector<VPoint2D>(image.begin(), image.begin() + 3), &out);
+    EXPECT_EQ(out.size(), 3u);
+    c.inq_bone_coords(std::vector<VPoint2D>(), &out);
+    EXPECT_TRUE(out.empty());
+    // Without a frame every point comes back unset.
+    BodyCurve none(nullptr);
+    visiontest::Messages m;
+    none.inq_bone_coords(image, &out);
+    ASSERT_EQ(out.size(), image.size());
+    for (const VPoint2D& p : out)
+        EXPECT_FALSE(p.inq_is_set());
+}

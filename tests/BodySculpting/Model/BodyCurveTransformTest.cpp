@@ -148,6 +148,32 @@ TEST(BodyCurveTransform, MapsMatchScipyLinearInterpolationWithExtrapolation)
     }
 }
 
+TEST(BodyCurveTransform, TablesThatFallBackKeepTheBisectionsPiece)
+{
+    // Not increasing: the bisection's answer, not the piece that holds x
+    // nearest to its own place.
+    BodyCurveTransform t = table({0, 4, 1, 5});
+    EXPECT_EQ(t.find_index_for_inversion(2.0), 0);
+    EXPECT_DOUBLE_EQ(t.apply_inverse_function(2.0), 0.5);
+    // Made increasing by one offset, then falling back again.
+    t.set_offset(2, 0.0);
+    EXPECT_EQ(t.find_index_for_inversion(2.0), 0);
+    t.set_offset(1, 1.5);  // 0, 2.5, 2, 5
+    EXPECT_EQ(t.find_index_for_inversion(2.0), 0);
+    EXPECT_DOUBLE_EQ(t.apply_inverse_function(2.0), 0.8);
+    t.set_offset(1, 0.5);  // 0, 1.5, 2, 5: increasing
+    EXPECT_EQ(t.find_index_for_inversion(2.0), 1);
+    EXPECT_EQ(t.apply_inverse_function(2.0), 2.0);
+    EXPECT_EQ(t.find_index_for_inversion(4.0), 2);
+    t.set_offset(2, -1.5);  // 0, 1.5, 0.5, 5
+    EXPECT_EQ(t.find_index_for_inversion(1.0), 0);
+    // Runs of equal entries: the first piece whose end is not below x.
+    const BodyCurveTransform flat = table({0, 1, 1, 1, 3});
+    EXPECT_EQ(flat.find_index_for_inversion(1.0), 0);
+    EXPECT_EQ(flat.find_index_for_inversion(1.5), 3);
+    EXPECT_DOUBLE_EQ(flat.apply_inverse_function(2.0), 3.5);
+}
+
 TEST(BodyCurveTransform, ModerateClampsOffsetsToThree)
 {
     BodyCurveTransform t;
