@@ -1,0 +1,195 @@
+// BodyModel: one person in a photograph: the skeleton, the five outline
+// curve sets around the bones (right arm, left arm, spine, right leg, left
+// leg, as the curve table builds them), the face record, the belly button,
+// the depth order of the person's own bones, and the per-person data of the
+// editing stages (bulges, skin map, photometric parameters). The model owns
+// everything it points to except its project.
+//
+// Every curve of every set points at the bone of this model's own skeleton
+// that its parameters name; copies, reads and skeleton changes restore that
+// (update_edge_pointers).
+//
+// Copies come with the skin map (copy construction, assignment) or without
+// it (clone_without_skin_map, clone_to_new_without_skin_map). Assignment
+// tests identity by address, so two models that both lack a face record
+// (after clear_ptrs) still copy.
+//
+// Stored forms: the core stream (skeleton, set count, sets, belly button,
+// bone order), the vision file (skeleton, set count, sets) and XML (element
+// "body_model"). Curves are read into sets that the curve table has just
+// built on the skeleton read, so the table fixes the number and order of the
+// stored curves. A stored skeleton other than the standard one (joint and
+// bone names in the standard order, each bone between its standard joints),
+// a stored set count above five, a bone order that is neither empty nor a
+// permutation of the bones, or any record that does not fit, fails the read
+// with a warning and leaves the model as it was. A smaller set count fills
+// that many sets and leaves the others as the table builds them.
+//
+// Used by one thread at a time; only the face record's feature points are
+// guarded.
+#pragma once
+
+#include "BodySculpting/Estimation/PhotometricParameters.h"
+#include "BodySculpting/Model/Skeleton.h"
+#include "HLXVisionLib/Base/VString.h"
+#include "HLXVisionLib/Base/VStringVector.h"
+#include "HLXVisionLib/Geometry/VContourVec.h"
+#include "HLXVisionLib/Geometry/VPoint2D.h"
+#include "HLXVisionLib/Geometry/VPoint2DVec.h"
+#include "HLXVisionLib/Graphs/VPriority.h"
+
+#include <vector>
+
+class ZRStream;
+class ZWStream;
+
+namespace HLXVisionLib {
+class VFile;
+class VXmlDoc;
+class VXmlNode;
+}  // namespace HLXVisionLib
+
+namespace BodySculpting {
+
+class Bulges;
+class BodyCurve;
+class BodyCurveSet;
+class BodyModelFace;
+class BodyModelProject;
+class SkeletonEdge;
+class SkinMap;
+
+class BodyModel
+{
+public:
+    // A skeleton without joints, no curve sets, a default face record, the
+    // belly button unset and an empty bone order.
+    explicit BodyModel(BodyModelProject* project = nullptr);
+    // A copy of the skeleton and a face record whose rectangle is made from
+    // it; no curve sets.
+    BodyModel(const Skeleton& skeleton, BodyModelProject* project);
+    // Deep copies with the skin map; the first keeps other's project.
+    BodyModel(const BodyModel& other);
+    BodyModel(const BodyModel& other, BodyModelProject* project);
+    // Nothing happens when other is this model; otherwise every owned part
+    // is released and the deep copy with skin map is made.
+    BodyModel& operator=(const BodyModel& other);
+    ~BodyModel();
+
+    // Deep copies of this model in the same project without the skin map;
+    // the caller owns the new model.
+    BodyModel clone_without_skin_map() const;
+    BodyModel* clone_to_new_without_skin_map() const;
+    // The deep copy: target's parts are released, then skeleton, curve sets
+    // (pointed at target's skeleton), belly button, bone order, project,
+    // bulges, the skin map when with_skin_map is true, and the face record
+    // are copied. A null model, or source equal to target, warns and
+    // changes nothing.
+    static void copy(const BodyModel* source, BodyModel* target, bool with_skin_map);
+    // Releases the curve sets, face record, skin map and bulges; their
+    // pointers become null.
+    void clear_ptrs();
+    void delete_curve_sets();
+
+    BodyModelProject* inq_project() const { return project; }
+    void set_project(BodyModelProject* p) { project = p; }
+    Skeleton* inq_skeleton() { return &skeleton; }
+    const Skeleton* inq_skeleton() const { return &skeleton; }
+    // Null only after clear_ptrs.
+    BodyModelFace* inq_face() const { return face; }
+
+    // --- Curve sets and curves ----------------------------------------------------
+    unsigned int inq_no_curve_sets() const { return static_cast<unsigned int>(curve_sets.size()); }
+    // Null with a warning when index is not below the count.
+    BodyCurveSet* inq_curve_set(unsigned int index) const;
+    std::vector<BodyCurveSet*> inq_curve_sets() const { return curve_sets; }
+    // The first own set whose sorted bone names equal those of set (which
+    // may belong to another model); -1 with a warning when none does.
+    int inq_curve_set_index(const BodyCurveSet* set) const;
+    // The first set that uses a bone meeting at the joint (or using the
+    // bone); null when none does or the index is out of range.
+    BodyCurveSet* inq_curve_set_from_vertex(int joint) const;
+    BodyCurveSet* inq_curve_set_from_edge(int bone) const;
+    // Every curve, set by set.
+    std::vector<BodyCurve*> inq_curves() const;
+    // The curves of inq_curves() whose bone is in the list.
+    std::vector<BodyCurve*> inq_curves(const std::vector<SkeletonEdge*>& bones) const;
+    // The first curve on the bone of that name on that side; null when none.
+    BodyCurve* inq_curve(const HLXVisionLib::VString& bone_name, bool left_of_bone) const;
+    // For each name, its left curve then its right curve; null entries
+    // where a curve is missing.
+    std::vector<BodyCurve*> inq_curves(const HLXVisionLib::VStringVector& bone_names) const;
+    // The skeleton's index of the curve's bone name; -1 when it has none.
+    int inq_bone_index(const BodyCurve* curve) const;
+    unsigned int inq_max_curves_per_set() const;
+    unsigned int inq_max_bones_per_set() const;
+    // One contour per curve in inq_curves() order, empty for an invalid
+    // curve.
+    HLXVisionLib::VContourVec inq_curves_contours() const;
+
+    // Replaces the curve sets by the five that the curve table builds on the
+    // skeleton. A skeleton other than the standard one warns, keeps the old
+    // sets and gives false.
+    bool init_curve_sets();
+    // Points every curve at the skeleton's bone of its bone name (null when
+    // the skeleton has none).
+    void update_edge_pointers();
+    void set_skeleton(const Skeleton& s);
+    void update_curve_sets();
+    void update_curves_from_splines();
+    void incorporate_curve_constraints();
+
+    // --- Curve statistics ------------------------------------------------------------
+    // The prior of a model without training statistics: for every set a
+    // Gaussian of unit mean and unit variance over its spline positions,
+    // given to the set's positioner, whose original then becomes a copy of
+    // it.
+    void compute_curve_stats();
+    // --- Parts of the person -----------------------------------------------------
+    // The positions of "forehead" and "chin".
+    HLXVisionLib::VPoint2DVec inq_face_points() const;
+    void set_face_feature_points(const HLXVisionLib::VPoint2DVec& points);
+    // Stores x and y; the set flag is the second argument, not the point's.
+    void set_belly_button(const HLXVisionLib::VPoint2D& point, bool set);
+    const HLXVisionLib::VPoint2D& inq_belly_button() const { return belly_button; }
+    HLXVisionLib::VPriority inq_bone_priorities() const { return bone_priorities; }
+    void set_bone_priorities(const HLXVisionLib::VPriority& priorities) { bone_priorities = priorities; }
+    // The identity order over the skeleton's bones.
+    void init_bone_priorities();
+    // Created empty on first call.
+    Bulges* inq_bulges();
+    SkinMap* inq_skin_map();
+    bool inq_has_bulges() const { return bulges != nullptr; }
+    bool inq_has_skin_map() const { return skin_map != nullptr; }
+    // A deep copy of map replaces the own skin map (null removes it).
+    void set_skin_map(const SkinMap* map);
+    PhotometricParameters* inq_photometric_parameters() { return &photometric_parameters; }
+
+    // The skeleton has the standard joints and bones, in order, each bone
+    // between its standard joints.
+    static bool inq_is_standard_skeleton(const Skeleton& s);
+
+private:
+    using Sets = std::vector<BodyCurveSet*>;
+    static void delete_sets(Sets& sets);
+    // Five new sets from the curve table, built on this model's skeleton and
+    // owned by the caller; empty for a skeleton other than the standard one.
+    Sets build_table_sets();
+    // The sets become this model's (the old ones are released) and every
+    // curve is pointed at this skeleton.
+    void take_sets(Sets& sets);
+    // Empty, or each bone index exactly once.
+    bool bone_order_fits(const HLXVisionLib::VPriority& order) const;
+
+    BodyModelProject* project = nullptr;
+    Skeleton skeleton;
+    Sets curve_sets;
+    BodyModelFace* face = nullptr;
+    HLXVisionLib::VPoint2D belly_button;
+    HLXVisionLib::VPriority bone_priorities;
+    SkinMap* skin_map = nullptr;
+    PhotometricParameters photometric_parameters;
+    Bulges* bulges = nullptr;
+};
+
+}  // namespace BodySculpting
