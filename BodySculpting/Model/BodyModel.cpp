@@ -7,6 +7,7 @@
 #include "BodySculpting/Model/BodyCurveSetPositioner.h"
 #include "BodySculpting/Model/BodyModelFace.h"
 #include "BodySculpting/Model/Bulges.h"
+#include "BodySculpting/Model/HandsFeet.h"
 #include "BodySculpting/Model/SkeletonEdge.h"
 #include "BodySculpting/Model/SkeletonInitialiser.h"
 #include "BodySculpting/Model/SkeletonVertex.h"
@@ -97,6 +98,8 @@ void BodyModel::copy(const BodyModel* source, BodyModel* target, bool with_skin_
     target->bone_priorities = source->bone_priorities;
     target->project = source->project;
     target->photometric_parameters = source->photometric_parameters;
+    if (source->hands_feet != nullptr)
+        target->hands_feet = new HandsFeet(*source->hands_feet);
     if (source->bulges != nullptr)
         target->bulges = new Bulges(*source->bulges);
     if (with_skin_map && source->skin_map != nullptr)
@@ -108,6 +111,8 @@ void BodyModel::copy(const BodyModel* source, BodyModel* target, bool with_skin_
 void BodyModel::clear_ptrs()
 {
     delete_curve_sets();
+    delete hands_feet;
+    hands_feet = nullptr;
     delete face;
     face = nullptr;
     delete skin_map;
@@ -358,6 +363,13 @@ void BodyModel::set_belly_button(const VPoint2D& point, bool set)
 void BodyModel::init_bone_priorities()
 {
     bone_priorities.initialise(static_cast<int>(skeleton.inq_no_edges()));
+}
+
+HandsFeet* BodyModel::inq_hands_feet()
+{
+    if (hands_feet == nullptr)
+        hands_feet = new HandsFeet();
+    return hands_feet;
 }
 
 Bulges* BodyModel::inq_bulges()

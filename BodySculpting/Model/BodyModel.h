@@ -2,7 +2,8 @@
 // curve sets around the bones (right arm, left arm, spine, right leg, left
 // leg, as the curve table builds them), the face record, the belly button,
 // the depth order of the person's own bones, and the per-person data of the
-// editing stages (bulges, skin map, photometric parameters). The model owns
+// editing stages (bulges, hands and feet, skin map, photometric
+// parameters). The model owns
 // everything it points to except its project.
 //
 // Every curve of every set points at the bone of this model's own skeleton
@@ -52,6 +53,7 @@ class VXmlNode;
 namespace BodySculpting {
 
 class Bulges;
+class HandsFeet;
 class BodyCurve;
 class BodyCurveSet;
 class BodyModelFace;
@@ -82,12 +84,12 @@ public:
     BodyModel* clone_to_new_without_skin_map() const;
     // The deep copy: target's parts are released, then skeleton, curve sets
     // (pointed at target's skeleton), belly button, bone order, project,
-    // bulges, the skin map when with_skin_map is true, and the face record
+    // hands and feet, bulges, the skin map when with_skin_map is true, and the face record
     // are copied. A null model, or source equal to target, warns and
     // changes nothing.
     static void copy(const BodyModel* source, BodyModel* target, bool with_skin_map);
-    // Releases the curve sets, face record, skin map and bulges; their
-    // pointers become null.
+    // Releases the curve sets, hands and feet, face record, skin map and
+    // bulges; their pointers become null.
     void clear_ptrs();
     void delete_curve_sets();
 
@@ -157,8 +159,10 @@ public:
     // The identity order over the skeleton's bones.
     void init_bone_priorities();
     // Created empty on first call.
+    HandsFeet* inq_hands_feet();
     Bulges* inq_bulges();
     SkinMap* inq_skin_map();
+    bool inq_has_hands_feet() const { return hands_feet != nullptr; }
     bool inq_has_bulges() const { return bulges != nullptr; }
     bool inq_has_skin_map() const { return skin_map != nullptr; }
     // A deep copy of map replaces the own skin map (null removes it).
@@ -187,6 +191,7 @@ private:
     BodyModelFace* face = nullptr;
     HLXVisionLib::VPoint2D belly_button;
     HLXVisionLib::VPriority bone_priorities;
+    HandsFeet* hands_feet = nullptr;
     SkinMap* skin_map = nullptr;
     PhotometricParameters photometric_parameters;
     Bulges* bulges = nullptr;

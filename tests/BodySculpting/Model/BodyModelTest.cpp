@@ -9,6 +9,7 @@
 #include "BodySculpting/Model/BodyCurveSetPositioner.h"
 #include "BodySculpting/Model/BodyModelFace.h"
 #include "BodySculpting/Model/Bulges.h"
+#include "BodySculpting/Model/HandsFeet.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "tests/BodySculpting/Model/BodyModelTestSupport.h"
 
@@ -65,6 +66,9 @@ TEST(BodyModel, Construction)
     EXPECT_EQ(empty.inq_bone_priorities().inq_no_items(), 0);
     EXPECT_FALSE(empty.inq_has_skin_map());
     EXPECT_FALSE(empty.inq_has_bulges());
+    EXPECT_FALSE(empty.inq_has_hands_feet());
+    EXPECT_FALSE(empty.inq_hands_feet()->inq_initialised());
+    EXPECT_TRUE(empty.inq_has_hands_feet());
     // No table without the standard skeleton: the call warns and keeps the
     // model as it is.
     EXPECT_FALSE(empty.init_curve_sets());
@@ -93,6 +97,10 @@ TEST(BodyModel, DeepCopiesPointCurvesAtTheirOwnSkeleton)
     source->set_belly_button(VPoint2D(210, 340), true);
     source->init_bone_priorities();
     source->inq_bulges();
+    VContourVec limbs;
+    for (int i = 0; i < 4; ++i)
+        limbs.push_back(VContour(VPoint2D(10.0 * i, 0), VPoint2D(10.0 * i + 5, 0), VPoint2D(10.0 * i, 5), true));
+    *source->inq_hands_feet() = HandsFeet(limbs);
     const SkinMap map = grey_skin_map(200);
     source->set_skin_map(&map);
     expect_curves_on_own_skeleton(*source);
@@ -106,6 +114,10 @@ TEST(BodyModel, DeepCopiesPointCurvesAtTheirOwnSkeleton)
     EXPECT_NE(copy.inq_skin_map(), source->inq_skin_map());
     EXPECT_TRUE(copy.inq_skin_map()->inq_initialised_flag());
     EXPECT_TRUE(copy.inq_has_bulges());
+    ASSERT_TRUE(copy.inq_has_hands_feet());
+    EXPECT_NE(copy.inq_hands_feet(), source->inq_hands_feet());
+    EXPECT_TRUE(copy.inq_hands_feet()->inq_initialised());
+    EXPECT_EQ(copy.inq_hands_feet()->inq_limb(2u)[0], limbs[2]);
     EXPECT_NE(copy.inq_face(), source->inq_face());
     EXPECT_EQ(copy.inq_face()->inq_owner(), &copy);
     EXPECT_EQ(copy.inq_belly_button(), source->inq_belly_button());
