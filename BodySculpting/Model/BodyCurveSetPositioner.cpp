@@ -366,8 +366,14 @@ bool BodyCurveSetPositioner::remove_image_point(const VPoint2D& p, const BodyCur
     double x = curve_set->inq_curve(static_cast<unsigned int>(index))->inq_bone_coords(p).x;
     if (!std::isfinite(x))
         x = 0.0;
-    x = std::min(std::max(x, 0.0), static_cast<double>(inq_no_splines(index)));
-    const int position = inq_no_spline_positions_before(index) + static_cast<int>(std::floor(x));
+    const int n = inq_no_splines(index);
+    x = std::min(std::max(x, 0.0), static_cast<double>(n));
+    int position = inq_no_spline_positions_before(index) + static_cast<int>(std::floor(x));
+    // A constraint at the curve's end lives on the position before it.
+    if (static_cast<int>(std::floor(x)) == n && n > 0
+        && spline_gauss.inq_constraint_set(static_cast<unsigned int>(position - 1))
+        && spline_gauss.inq_constraint_offset(static_cast<unsigned int>(position - 1)) == 1.0)
+        --position;
     if (spline_gauss.inq_constraint_set(static_cast<unsigned int>(position)))
         spline_gauss.clear_constraint(static_cast<unsigned int>(position));
     update_curve_set();

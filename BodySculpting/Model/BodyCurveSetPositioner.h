@@ -114,6 +114,9 @@ public:
                        const HLXVisionLib::VPoint2D& image_point, const HLXVisionLib::VPoint2D& bone_point) const;
     // Replaces all constraints by the points, one list per curve.
     void set_constraints(const std::vector<HLXVisionLib::VPoint2DVec>& points);
+    // Clears the constraint on the position the point falls on; a point at
+    // or beyond the curve's end clears the end constraint (kept on the
+    // position before the end).
     bool remove_image_point(const HLXVisionLib::VPoint2D& p, const BodyCurve* curve);
     void clear_constraints();
     // The constraints at the curve-local positions from .. to (inclusive),

@@ -161,6 +161,11 @@ TEST(BodyCurveSetPositioner, AClickBeyondTheBoneEndIsStoredOnTheLastSegmentWithO
     EXPECT_NEAR(c->constrained_points[0].x, last.x, 1e-6);
     EXPECT_NEAR(c->constrained_points[0].y, last.y, 1e-6);
     EXPECT_NEAR(c->inq_bone_coords(last).y, c->inq_bone_coords(click).y, 1e-6);
+
+    // Clicking there again removes it.
+    EXPECT_TRUE(p->remove_image_point(click, c));
+    EXPECT_EQ(p->inq_no_constraints(), 0);
+    EXPECT_EQ(c->constrained_points.inq_no_points(), 0u);
 }
 
 TEST(BodyCurveSetPositioner, ClicksAreClippedToTheMaxDistanceAndToTheBone)
