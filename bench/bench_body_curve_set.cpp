@@ -3,7 +3,9 @@
 // four plane splines rebuilt (set_image_point), beside the same arithmetic in
 // Eigen: an LDLT factorisation of the prior covariance, the conditional mean
 // of all 64 knots given the clicked one, and the natural-spline fits of the
-// four curves' x and y through their knots.
+// four curves' x and y through their knots. Two more measure the pieces of
+// a drag: the joint refit and one curve's plane spline (both fitted through
+// the sparse LU of their full coefficient systems).
 #include "BodySculpting/Model/BodyCurve.h"
 #include "BodySculpting/Model/BodyCurveParams.h"
 #include "BodySculpting/Model/BodyCurveSet.h"
@@ -12,6 +14,8 @@
 #include "BodySculpting/Model/SkeletonEdge.h"
 #include "BodySculpting/Model/SkeletonInitialiser.h"
 #include "HLXVisionLib/Arrays/VArray.h"
+#include "HLXVisionLib/Curves/VCubicSplineCurve2D.h"
+#include "HLXVisionLib/Curves/VCubicSplineMultCurve1DGauss.h"
 #include "HLXVisionLib/Geometry/VPoint2DVec.h"
 #include "HLXVisionLib/Models/VProbModelMVarGauss.h"
 
@@ -154,6 +158,37 @@ void BM_EigenConditionalMeanAndSplines(benchmark::State& state)
     }
 }
 BENCHMARK(BM_EigenConditionalMeanAndSplines)->Unit(benchmark::kMicrosecond);
+
+// Where a drag spends its time: the refit of the joint Gaussian's four 1-D
+// curves after the click, and the plane spline of one curve through its 16
+// image points (four of them per drag).
+void BM_ArmJointFit(benchmark::State& state)
+{
+    const std::unique_ptr<Arm> arm = make_arm();
+    BodyCurveSetPositioner* p = arm->set->inq_curve_positioner();
+    p->set_image_point(arm->set->inq_curve(1)->inq_image_coords(VPoint2D(6.5, 1.4)), 1, 1, 2, nullptr);
+    VCubicSplineMultCurve1DGauss g = p->inq_mult_curve_gauss();
+    const VArray mean = g.inq_gaussian().inq_mean();
+    for (auto _ : state) {
+        g.set_mean(mean);
+        benchmark::DoNotOptimize(g.calculate_splines());
+    }
+}
+BENCHMARK(BM_ArmJointFit)->Unit(benchmark::kMicrosecond);
+
+void BM_ArmCurvePlaneSpline(benchmark::State& state)
+{
+    const std::unique_ptr<Arm> arm = make_arm();
+    BodyCurve* c = arm->set->inq_curve(1);
+    std::vector<VPoint2D> points;
+    for (unsigned int k = 0; k < knots; ++k)
+        points.push_back(c->spline.inq_position(k));
+    VArray offsets = VArray::zeros_array(1, knots);
+    offsets.inq_data_ptr()[6] = 0.5;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(VCubicSplineCurve2D(points, offsets, false));
+}
+BENCHMARK(BM_ArmCurvePlaneSpline)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
