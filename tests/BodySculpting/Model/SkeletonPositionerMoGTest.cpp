@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
 #include <cmath>
 #include <memory>
 #include <string>
@@ -276,4 +278,51 @@ TEST_F(SkeletonPositionerMoGTest, HeadFrameRoundTripAndDegenerateHead)
     EXPECT_FALSE(rotated->update_skeleton_points(s, VRect(pose.width, pose.height)));
     EXPECT_EQ(m.count(), 1u);
     EXPECT_TRUE(s.inq_vertex_position_vector() == before);
+}
+
+// The installed model (written by the build's skeleton_data program) puts
+// the joints of new people, from their heads alone, at most half as far
+// from the truth as the training people's mean pose placed in the image.
+TEST(SkeletonPositionerInstalledModel, CompletesHeldOutPeopleFromTheirHeads)
+{
+    const std::string folder = bodytest::built_data_folder();
+    const std::string model = folder + "/skeleton_positioner.bin", training = folder + "/skeletons.bin";
+    ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(model))) << model;
+    SkeletonPositionerMoG p;
+    ASSERT_TRUE(p.load(VString(model.c_str())));
+    EXPECT_EQ(p.inq_model_name(), VString("MoG_8"));
+
+    // The training people's mean pose in the normalised image frame.
+    const std::unique_ptr<SkeletonRepresentationBase> xy = SkeletonRepresentationBase::new_instance("x_y");
+    const VArray columns = SkeletonPositionerBase::load_training_data(VString(training.c_str()), *xy);
+    ASSERT_GT(columns.inq_no_cols(), 1000u);
+    VArray mean(33, 1);
+    for (unsigned int r = 0; r < 33; ++r) {
+        for (unsigned int c = 0; c < columns.inq_no_cols(); ++c)
+            mean.inq_data_ptr()[r] += *columns.inq_data_ptr(r, c);
+        mean.inq_data_ptr()[r] /= columns.inq_no_cols();
+    }
+
+    SyntheticPoseGenerator held_out(4242);
+    double ours = 0.0, baseline = 0.0;
+    unsigned int n = 0, profiles = 0;
+    for (unsigned int i = 0; i < 60; ++i) {
+        const SyntheticPose pose = held_out.next();
+        profiles += pose.profile;
+        Skeleton s = SkeletonInitialiser::create_skeleton(pose.points[forehead], pose.points[chin]);
+        ASSERT_TRUE(p.update_skeleton_points(s, VRect(pose.width, pose.height)));
+        const VPoint2DVec got = s.inq_vertex_position_vector();
+        const VPoint2DVec mean_pose = xy->convert_representation_to_vertex_data(mean, pose.width, pose.height);
+        for (unsigned int j = 2; j < 16; ++j) {
+            ours += got[j].inq_dist(pose.points[j]);
+            baseline += mean_pose[j].inq_dist(pose.points[j]);
+            ++n;
+        }
+        EXPECT_NEAR(got[forehead].inq_dist(pose.points[forehead]), 0.0, 1.0);
+    }
+    ours /= n, baseline /= n;
+    RecordProperty("mean_joint_error", std::to_string(ours));
+    RecordProperty("mean_pose_error", std::to_string(baseline));
+    EXPECT_GT(profiles, 0u);
+    EXPECT_LE(ours, 0.5 * baseline) << "completion " << ours << " px, mean pose " << baseline << " px";
 }

@@ -25,12 +25,17 @@
 namespace bodytest {
 
 // The build tree's data folder (the synthetic data files the build writes):
-// $KY_DATA_DIR, or "data" beside the folder of the test executable.
+// $KY_DATA_DIR, or the folder the build names, or "data" beside the folder
+// of the test executable.
 inline std::string built_data_folder()
 {
     if (const char* env = std::getenv("KY_DATA_DIR"))
         return env;
+#ifdef KY_DATA_DIR
+    return KY_DATA_DIR;
+#else
     return QDir(QCoreApplication::applicationDirPath() + "/../data").absolutePath().toStdString();
+#endif
 }
 
 // A scratch folder set as the data folder; the previous data folder comes
