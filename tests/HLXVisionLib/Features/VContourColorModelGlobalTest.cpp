@@ -1,0 +1,291 @@
+// The colour models of the two sides of a contour: maps, masks and bands
+// from the signed distances, the region Gaussians and their band
+// log-likelihoods against numpy and scipy.stats (weighted mean and
+// covariance, multivariate normal log density), the Lab features against
+// OpenCV, and the cost map, which the zero gradient of this system makes all
+// zeros.
+#include "HLXVisionLib/Features/VContourColorModelGlobal.h"
+
+#include "HLXVisionLib/Arrays/VArray.h"
+#include "HLXVisionLib/Geometry/VContour.h"
+#include "HLXVisionLib/Image/VImage.h"
+#include "tests/HLXVisionLib/Arrays/NumpyReference.h"
+#include "tests/HLXVisionLib/VisionTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace HLXVisionLib;
+using visiontest::Messages;
+
+namespace {
+
+const char* const kGradientWarning = "VPreProcGradient::inq_gradient_mag_or -- is not defined";
+
+// Noisy reddish pixels above a wave and bluish ones below it.
+VImage two_tone(unsigned rows, unsigned cols, const VContour& contour, unsigned seed)
+{
+    const VArray d = contour.inq_signed_vertical_distance_image(cols, rows);
+    std::mt19937 gen(seed);
+    std::normal_distribution<double> noise(0.0, 12.0);
+    VImage im(rows, cols, 3);
+    for (unsigned r = 0; r < rows; ++r)
+        for (unsigned c = 0; c < cols; ++c) {
+            const bool above = d.inq_new(r, c) > 0;
+            const double base[3] = {above ? 190.0 : 50.0, above ? 90.0 : 80.0, above ? 60.0 : 170.0};
+            for (unsigned k = 0; k < 3; ++k) {
+                const double v = std::max(0.0, std::min(255.0, base[k] + noise(gen)));
+                *im.inq_data_ptr(r, c, k) = static_cast<unsigned char>(v);
+            }
+        }
+    return im;
+}
+
+VContour wave(unsigned cols, double y0, double amplitude)
+{
+    std::vector<VPoint2D> p;
+    for (unsigned c = 0; c < cols; c += 4)
+        p.emplace_back(double(c), y0 + amplitude * std::sin(c * 0.15));
+    p.emplace_back(double(cols), y0 + amplitude * std::sin(cols * 0.15));
+    return VContour(p, false);
+}
+
+VContour line(unsigned cols, double y)
+{
+    return VContour(VPoint2D(0.0, y), VPoint2D(double(cols), y), false);
+}
+
+unsigned count_ones(const VArray& a)
+{
+    unsigned n = 0;
+    for (unsigned i = 0; i < a.inq_no_elements(); ++i)
+        n += a.inq_data_ptr()[i] == 1.0;
+    return n;
+}
+
+}  // namespace
+
+TEST(VContourColorModelGlobalTest, MapsMasksAndBands)
+{
+    // One image, one contour at y = 200.5, width 15: a band of |d| < 150.
+    const unsigned rows = 400, cols = 10;
+    VContourColorModelGlobal one(VImage(rows, cols, 3), line(cols, 200.5), 15.0, V_COLOR_CONVERT_NONE);
+    ASSERT_EQ(one.inq_no_regions(), 2);
+    EXPECT_EQ(one.min_region_pixels, 80);
+    const VArray& band = one.inq_classification_regions()[0];
+    EXPECT_EQ(count_ones(band), 300u * cols);
+    EXPECT_EQ(band.inq_new(50, 0), 0.0);
+    EXPECT_EQ(band.inq_new(51, 0), 1.0);
+    EXPECT_EQ(band.inq_new(350, 0), 1.0);
+    EXPECT_EQ(band.inq_new(351, 0), 0.0);
+    EXPECT_TRUE(one.inq_classification_regions()[1] == band);
+    // Maps: 1 beyond the width, exp((d - w) / (w / 2)) inside, 0 across.
+    const VArray& above = one.inq_region_probability_maps()[0];
+    const VArray& below = one.inq_region_probability_maps()[1];
+    EXPECT_EQ(above.inq_new(100, 3), 1.0);
+    EXPECT_NEAR(above.inq_new(193, 3), std::exp((7.5 - 15.0) / 7.5), 1e-15);
+    EXPECT_EQ(above.inq_new(201, 3), 0.0);
+    EXPECT_NEAR(below.inq_new(201, 3), std::exp((0.5 - 15.0) / 7.5), 1e-15);
+    EXPECT_EQ(below.inq_new(300, 3), 1.0);
+    EXPECT_EQ(below.inq_new(200, 3), 0.0);
+
+    // A pixel exactly on the contour lies in neither mask.
+    VContourColorModelGlobal on(VImage(20, 6, 3), line(6, 9.0), 4.0, V_COLOR_CONVERT_NONE);
+    EXPECT_EQ(on.inq_region_mask(0).inq_new(9, 2), 0.0);
+    EXPECT_EQ(on.inq_region_mask(1).inq_new(9, 2), 0.0);
+    EXPECT_EQ(on.inq_region_mask(0).inq_new(8, 2), 1.0);
+    EXPECT_EQ(on.inq_region_mask(1).inq_new(10, 2), 1.0);
+
+    // A row of images: m = max(4 int(w), 20): 20 for w = 5, 40 for w = 10.
+    for (const std::pair<double, unsigned>& k : {std::make_pair(5.0, 20u), std::make_pair(10.4, 40u)}) {
+        const std::vector<VImage> images{VImage(120, 7, 3), VImage(120, 5, 3)};
+        const std::vector<VContour> contours{line(7, 50.5), line(5, 60.5)};
+        VContourColorModelGlobal row(images, contours, k.first, V_COLOR_CONVERT_NONE);
+        ASSERT_EQ(row.inq_no_regions(), 2);
+        EXPECT_EQ(row.inq_original_image().inq_no_cols(), 12u);
+        const VArray& b = row.inq_classification_regions()[0];
+        ASSERT_EQ(b.inq_no_cols(), 12u);
+        EXPECT_EQ(count_ones(b), 7 * 2 * k.second + 5 * 2 * k.second);
+        // The second image's rows follow its own contour.
+        EXPECT_EQ(row.inq_distance_images()[0].inq_new(60, 9), 0.5);
+        EXPECT_EQ(row.inq_distance_images()[0].inq_new(60, 3), -9.5);
+    }
+}
+
+TEST(VContourColorModelGlobalTest, GaussiansAndLogLikelihoodsMatchScipy)
+{
+    if (!arraytest::have_numpy())
+        GTEST_SKIP() << "no Python with numpy";
+    const unsigned rows = 70, cols = 90;
+    const VContour contour = wave(cols, 35.0, 8.0);
+    const VImage image = two_tone(rows, cols, contour, 3);
+    VContourColorModelGlobal model(image, contour, 3.0, V_COLOR_CONVERT_NONE);
+    // Before any fit every cost is zero and no model is valid.
+    const VArray before = model.inq_cost_function(0, 1, true);
+    EXPECT_EQ(before.inq_no_rows(), rows);
+    EXPECT_EQ(before.inq_no_cols(), cols);
+    EXPECT_TRUE(before.inq_is_zeros());
+    EXPECT_FALSE(model.inq_model_valid(0));
+    model.estimate_color_models();
+    ASSERT_TRUE(model.inq_model_valid(0));
+    ASSERT_TRUE(model.inq_model_valid(1));
+    model.calculate_log_likelihoods_for_contour_tracing();
+
+    VArray layers(3 * rows, cols);
+    for (unsigned i = 0; i < 3 * rows * cols; ++i)
+        layers.inq_data_ptr()[i] = image.inq_data_ptr()[i];
+    const VArray d = contour.inq_signed_vertical_distance_image(cols, rows);
+    const std::string script = R"(
+from scipy.stats import multivariate_normal
+R = A[1].shape[0]
+X = np.stack([A[0][k * R:(k + 1) * R] for k in range(3)], axis=-1)
+d = A[1]
+w = 3.0
+def side(x):
+    m = np.zeros_like(x)
+    m[x >= w] = 1.0
+    mid = (x > 0) & (x < w)
+    m[mid] = np.exp((x[mid] - w) / (0.5 * w))
+    return m
+band = (d > -10 * w) & (d < 10 * w)
+res = []
+for m in (side(d), side(-d)):
+    sel = m > 0
+    data = X[sel]
+    wt = m[sel]
+    mu = np.average(data, axis=0, weights=wt)
+    cov = np.cov(data.T, aweights=wt) + 1e-4 * np.eye(3)
+    ll = np.zeros(d.shape)
+    ll[band] = multivariate_normal(mu, cov).logpdf(X[band])
+    res += [mu, cov, ll]
+out(*res)
+)";
+    const arraytest::NumpyResult ref = arraytest::numpy_run(script, {layers, d});
+    ASSERT_TRUE(ref.ok) << ref.error;
+    ASSERT_EQ(ref.rows.size(), 6u);
+    for (int region = 0; region < 2; ++region) {
+        SCOPED_TRACE(region);
+        const VProbModelMVarGauss& g = model.inq_color_model(region);
+        const std::vector<double>& mu = ref.rows[3 * region];
+        const std::vector<double>& cov = ref.rows[3 * region + 1];
+        const std::vector<double>& ll = ref.rows[3 * region + 2];
+        ASSERT_EQ(mu.size(), 3u);
+        for (unsigned k = 0; k < 3; ++k)
+            EXPECT_NEAR(g.inq_mean().inq_data_ptr()[k], mu[k], 1e-9);
+        const VArray full = g.inq_full_covariance();
+        for (unsigned k = 0; k < 9; ++k)
+            EXPECT_NEAR(full.inq_data_ptr()[k], cov[k], 1e-7);
+        const VArray& mine = model.inq_log_likelihoods()[region];
+        ASSERT_EQ(ll.size(), size_t(rows) * cols);
+        double worst = 0.0;
+        for (unsigned i = 0; i < rows * cols; ++i)
+            worst = std::max(worst, std::fabs(mine.inq_data_ptr()[i] - ll[i]));
+        EXPECT_LT(worst, 1e-8);
+    }
+    // Each side explains its own colours better.
+    EXPECT_GT(model.inq_log_likelihoods()[0].inq_new(20, 10), model.inq_log_likelihoods()[1].inq_new(20, 10));
+    EXPECT_GT(model.inq_log_likelihoods()[1].inq_new(60, 10), model.inq_log_likelihoods()[0].inq_new(60, 10));
+
+    // The cost: zeros of the image's size with the gradient's warning on
+    // each call, weighted or not.
+    for (bool weighted : {true, false}) {
+        Messages log;
+        const VArray cost = model.inq_cost_function(0, 1, weighted);
+        EXPECT_EQ(cost.inq_no_rows(), rows);
+        EXPECT_EQ(cost.inq_no_cols(), cols);
+        EXPECT_TRUE(cost.inq_is_zeros());
+        EXPECT_EQ(log.count(), 1u);
+        EXPECT_TRUE(log.has(kGradientWarning));
+    }
+}
+
+TEST(VContourColorModelGlobalTest, LabFeaturesOfARowOfStrips)
+{
+    const VContour c1 = wave(40, 20.0, 4.0), c2 = wave(30, 25.0, 3.0);
+    const std::vector<VImage> strips{two_tone(50, 40, c1, 1), two_tone(50, 30, c2, 2)};
+    VContourColorModelGlobal model(strips, {c1, c2}, 5.0, V_COLOR_CONVERT_RGB2LAB);
+    ASSERT_EQ(model.inq_no_regions(), 2);
+    const VArray& f = model.inq_color_features();
+    ASSERT_EQ(f.inq_no_cols(), 70u);
+    ASSERT_EQ(f.inq_no_layers(), 3u);
+    const VImage& joined = model.inq_original_image();
+    cv::Mat rgb(50, 70, CV_8UC3);
+    for (int r = 0; r < 50; ++r)
+        for (int c = 0; c < 70; ++c)
+            for (int k = 0; k < 3; ++k)
+                rgb.at<cv::Vec3b>(r, c)[k] = *joined.inq_data_ptr(r, c, k);
+    cv::Mat lab;
+    cv::cvtColor(rgb, lab, cv::COLOR_RGB2Lab);
+    int differing = 0;
+    for (int r = 0; r < 50; ++r)
+        for (int c = 0; c < 70; ++c)
+            for (int k = 0; k < 3; ++k)
+                differing += *f.inq_data_ptr(r, c, k) != lab.at<cv::Vec3b>(r, c)[k];
+    EXPECT_EQ(differing, 0);
+    // The strips keep their pixels side by side.
+    EXPECT_EQ(*joined.inq_data_ptr(7, 45, 1), *strips[1].inq_data_ptr(7, 5, 1));
+    model.estimate_color_models();
+    model.calculate_log_likelihoods_for_contour_tracing();
+    EXPECT_TRUE(model.inq_model_valid(0) && model.inq_model_valid(1));
+    Messages log;
+    EXPECT_TRUE(model.inq_cost_function(0, 1, false).inq_is_zeros());
+    EXPECT_TRUE(log.has(kGradientWarning));
+}
+
+TEST(VContourColorModelGlobalTest, RegionsOfEightyPixelsAreFittedSeventyNineAreNot)
+{
+    // The contour at y = 28.5 of a 30-row image leaves one row below it.
+    for (unsigned cols : {80u, 79u}) {
+        SCOPED_TRACE(cols);
+        const VContour contour = line(cols, 28.5);
+        VContourColorModelGlobal model(two_tone(30, cols, contour, 9), contour, 1.0, V_COLOR_CONVERT_NONE);
+        EXPECT_EQ(model.inq_region_mask(1).inq_sum_all(), double(cols));
+        model.estimate_color_models();
+        EXPECT_TRUE(model.inq_model_valid(0));
+        EXPECT_EQ(model.inq_model_valid(1), cols == 80);
+        model.calculate_log_likelihoods_for_contour_tracing();
+        if (cols == 79)
+            EXPECT_TRUE(model.inq_log_likelihoods()[1].inq_is_zeros());
+        else
+            EXPECT_FALSE(model.inq_log_likelihoods()[1].inq_is_zeros());
+        // With a region invalid the cost is zero without consulting the
+        // gradient.
+        Messages log;
+        EXPECT_TRUE(model.inq_cost_function(0, 1, true).inq_is_zeros());
+        EXPECT_EQ(log.has(kGradientWarning), cols == 80);
+        // Lowering the minimum fits the smaller region too.
+        model.min_region_pixels = 79;
+        model.estimate_color_model(1);
+        EXPECT_TRUE(model.inq_model_valid(1));
+    }
+}
+
+TEST(VContourColorModelGlobalTest, UnusableInputWarnsAndGivesNothing)
+{
+    Messages log;
+    const VContourColorModelGlobal mismatched({VImage(10, 10, 3)}, {line(10, 4.5), line(10, 5.5)}, 5.0,
+                                              V_COLOR_CONVERT_NONE);
+    EXPECT_EQ(mismatched.inq_no_regions(), 0);
+    const VContourColorModelGlobal heights({VImage(10, 10, 3), VImage(12, 10, 3)}, {line(10, 4.5), line(10, 5.5)},
+                                           5.0, V_COLOR_CONVERT_NONE);
+    EXPECT_EQ(heights.inq_no_regions(), 0);
+    const VContourColorModelGlobal none(std::vector<VImage>{}, std::vector<VContour>{}, 5.0, V_COLOR_CONVERT_NONE);
+    EXPECT_EQ(none.inq_no_regions(), 0);
+    const VContourColorModelGlobal width(VImage(10, 10, 3), line(10, 4.5), std::nan(""), V_COLOR_CONVERT_NONE);
+    EXPECT_EQ(width.inq_no_regions(), 0);
+    EXPECT_EQ(log.count(), 4u);
+    EXPECT_TRUE(mismatched.inq_cost_function(0, 1, true).inq_is_empty());
+
+    VContourColorModelGlobal model(VImage(20, 20, 3), line(20, 9.5), 2.0, V_COLOR_CONVERT_NONE);
+    EXPECT_TRUE(model.inq_cost_function(0, 2, true).inq_is_empty());
+    EXPECT_TRUE(model.inq_region_mask(-1).inq_is_empty());
+    model.estimate_color_model(5);
+    EXPECT_EQ(model.inq_color_model(3).inq_no_dims(), 0u);
+    EXPECT_EQ(log.count(), 9u);
+}
