@@ -1,0 +1,19 @@
+// The skeleton data files' readers (positioner mixture, training file,
+// scale prior) over arbitrary bytes (see fuzz_skeleton_data_files.h).
+#include "fuzz/fuzz_skeleton_data_files.h"
+
+#include <cstdlib>
+#include <string>
+
+#include <unistd.h>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool silenced = (fuzz_skeleton_data_files_silence(), true);
+    (void)silenced;
+    const char* tmp = std::getenv("TMPDIR");
+    static const std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz_skeleton_data_files" +
+                                    std::to_string(getpid()) + ".bin";
+    fuzz_skeleton_data_files_one(data, size, path);
+    return 0;
+}
