@@ -1,0 +1,264 @@
+#include "BodySculpting/Estimation/PersonPoseEstimator.h"
+
+#include "BodySculpting/Estimation/PoseNetworkFiles.h"
+#include "HLXVisionLib/Base/VWarn.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace BodySculpting {
+
+using HLXVisionLib::VArrayF;
+using HLXVisionLib::VImage;
+using HLXVisionLib::VPoint2D;
+using HLXVisionLib::VString;
+
+namespace {
+
+using MP = MoveNetMultiPose;
+using BP = BlazePoseFull;
+using EP = EfficientPose;
+
+// The limb joints of the design order with their BlazePose landmark and
+// EfficientPose joint.
+struct JointSource
+{
+    PersonPose::Joint joint;
+    BP::Landmark landmark;
+    EP::Joint efficient;
+};
+constexpr JointSource limb_sources[] = {
+    {PersonPose::left_shoulder, BP::left_shoulder, EP::left_shoulder},
+    {PersonPose::left_elbow, BP::left_elbow, EP::left_elbow},
+    {PersonPose::left_wrist, BP::left_wrist, EP::left_wrist},
+    {PersonPose::right_shoulder, BP::right_shoulder, EP::right_shoulder},
+    {PersonPose::right_elbow, BP::right_elbow, EP::right_elbow},
+    {PersonPose::right_wrist, BP::right_wrist, EP::right_wrist},
+    {PersonPose::left_hip, BP::left_hip, EP::left_hip},
+    {PersonPose::left_knee, BP::left_knee, EP::left_knee},
+    {PersonPose::left_ankle, BP::left_ankle, EP::left_ankle},
+    {PersonPose::right_hip, BP::right_hip, EP::right_hip},
+    {PersonPose::right_knee, BP::right_knee, EP::right_knee},
+    {PersonPose::right_ankle, BP::right_ankle, EP::right_ankle}};
+
+VPoint2D midpoint(const VPoint2D& a, const VPoint2D& b)
+{
+    return VPoint2D(0.5 * (a.x + b.x), 0.5 * (a.y + b.y));
+}
+
+bool finite(const VPoint2D& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
+double box_area(const MP::Person& p)
+{
+    return std::max(0.0, p.box_max.x - p.box_min.x) * std::max(0.0, p.box_max.y - p.box_min.y);
+}
+
+// The share of the smaller box that the two boxes have in common.
+double box_overlap(const MP::Person& a, const MP::Person& b)
+{
+    const double w = std::min(a.box_max.x, b.box_max.x) - std::max(a.box_min.x, b.box_min.x);
+    const double h = std::min(a.box_max.y, b.box_max.y) - std::max(a.box_min.y, b.box_min.y);
+    const double smaller = std::min(box_area(a), box_area(b));
+    if (w <= 0 || h <= 0 || smaller <= 0)
+        return 0.0;
+    return w * h / smaller;
+}
+
+// The same person found in two windows: boxes sharing this much of the
+// smaller one.
+constexpr double same_person_overlap = 0.6;
+
+}  // namespace
+
+PersonPoseEstimator::PersonPoseEstimator(const VString& folder)
+    : multipose(std::make_unique<MoveNetMultiPose>(folder)), blazepose(std::make_unique<BlazePoseFull>(folder)),
+      efficientpose(std::make_unique<EfficientPose>(folder))
+{
+}
+
+PersonPoseEstimator::~PersonPoseEstimator() = default;
+
+bool PersonPoseEstimator::inq_installed(const VString& folder)
+{
+    return PoseNetworkFiles::s_inq_installed(folder);
+}
+
+std::vector<int> PersonPoseEstimator::s_window_starts(int length)
+{
+    if (length <= window)
+        return {0};
+    const int step = window - window_overlap;
+    const int n = (length - window + step - 1) / step + 1;
+    std::vector<int> starts;
+    for (int i = 0; i < n; ++i)
+        starts.push_back(int(std::lround(double(i) * (length - window) / (n - 1))));
+    return starts;
+}
+
+PoseNetworkCrop PersonPoseEstimator::s_blazepose_crop(const MP::Person& person)
+{
+    const double w = person.box_max.x - person.box_min.x, h = person.box_max.y - person.box_min.y;
+    const double box_side = 1.25 * std::max(w, h);
+    auto seen = [&](int k) {
+        return person.keypoints[size_t(k)].score > MP::keypoint_threshold && finite(person.keypoints[size_t(k)].position);
+    };
+    if (!(seen(MP::left_shoulder) && seen(MP::right_shoulder)))
+        return PoseNetworkCrop(midpoint(person.box_min, person.box_max), box_side, 0.0);
+    const VPoint2D shoulders =
+        midpoint(person.keypoints[MP::left_shoulder].position, person.keypoints[MP::right_shoulder].position);
+    VPoint2D hips;
+    if (seen(MP::left_hip) && seen(MP::right_hip)) {
+        hips = midpoint(person.keypoints[MP::left_hip].position, person.keypoints[MP::right_hip].position);
+    } else if (seen(MP::nose)) {
+        // A person the picture cuts off above the hips: the hips where a
+        // body of these proportions has them, below the picture, so that the
+        // network sees the whole body's square with the missing part black.
+        const VPoint2D& nose = person.keypoints[MP::nose].position;
+        hips = VPoint2D(shoulders.x - hips_below_shoulders * (nose.x - shoulders.x),
+                        shoulders.y - hips_below_shoulders * (nose.y - shoulders.y));
+    } else {
+        return PoseNetworkCrop(midpoint(person.box_min, person.box_max), box_side, 0.0);
+    }
+    double reach = 0;
+    for (int k = 0; k < MP::no_keypoints; ++k)
+        if (seen(k))
+            reach = std::max(reach, std::hypot(person.keypoints[size_t(k)].position.x - hips.x,
+                                               person.keypoints[size_t(k)].position.y - hips.y));
+    // The square's upward direction (-sin a, -cos a) runs from the hips to
+    // the shoulders.
+    const double ux = shoulders.x - hips.x, uy = shoulders.y - hips.y;
+    const double angle = (ux == 0 && uy == 0) ? 0.0 : std::atan2(-ux, -uy);
+    return PoseNetworkCrop(hips, std::max(blazepose_side * reach, box_side), angle);
+}
+
+PoseNetworkCrop PersonPoseEstimator::s_efficientpose_crop(const MP::Person& person)
+{
+    const double w = person.box_max.x - person.box_min.x, h = person.box_max.y - person.box_min.y;
+    return PoseNetworkCrop(midpoint(person.box_min, person.box_max), efficientpose_enlargement * std::max(w, h), 0.0);
+}
+
+PersonPose PersonPoseEstimator::s_fuse(const BP::Pose* bp, const std::array<EP::Joint2D, EP::no_joints>* ep,
+                                       double height)
+{
+    PersonPose out;
+    for (const JointSource& s : limb_sources) {
+        const size_t j = size_t(s.joint);
+        const BP::Landmark3D* b = bp ? &bp->landmarks[size_t(s.landmark)] : nullptr;
+        const EP::Joint2D* e = ep ? &(*ep)[size_t(s.efficient)] : nullptr;
+        const bool b_seen = b && b->visibility >= min_visibility && finite(b->position);
+        const bool e_seen = e && e->confidence >= min_confidence && finite(e->position);
+        if (b_seen && e_seen &&
+            std::hypot(b->position.x - e->position.x, b->position.y - e->position.y) <= agreement * height) {
+            out.joints[j] = midpoint(b->position, e->position);
+            out.confidence[j] = std::min(1.0, std::max(b->visibility, e->confidence));
+        } else if (b_seen) {
+            out.joints[j] = b->position;
+            out.confidence[j] = std::min(1.0, b->visibility);
+        } else if (e_seen) {
+            out.joints[j] = e->position;
+            out.confidence[j] = std::min(1.0, e->confidence);
+        }
+    }
+    // The face box from the eyes and the mouth.
+    if (bp) {
+        const auto& l = bp->landmarks;
+        const double seen = std::min({l[BP::left_eye].visibility, l[BP::right_eye].visibility,
+                                      l[BP::mouth_left].visibility, l[BP::mouth_right].visibility});
+        const VPoint2D eyes = midpoint(l[BP::left_eye].position, l[BP::right_eye].position);
+        const VPoint2D mouth = midpoint(l[BP::mouth_left].position, l[BP::mouth_right].position);
+        const double dx = mouth.x - eyes.x, dy = mouth.y - eyes.y;
+        if (seen >= min_visibility && finite(eyes) && finite(mouth) && (dx != 0 || dy != 0)) {
+            out.joints[PersonPose::forehead] = VPoint2D(eyes.x - forehead_above_eyes * dx, eyes.y - forehead_above_eyes * dy);
+            const double below = face_box_height - forehead_above_eyes;
+            out.joints[PersonPose::chin] = VPoint2D(eyes.x + below * dx, eyes.y + below * dy);
+            out.confidence[PersonPose::forehead] = out.confidence[PersonPose::chin] = std::min(1.0, seen);
+        }
+    }
+    // Chest and pelvis on the line from the shoulders' midpoint to the hips'.
+    const double torso = std::min({out.confidence[PersonPose::left_shoulder], out.confidence[PersonPose::right_shoulder],
+                                   out.confidence[PersonPose::left_hip], out.confidence[PersonPose::right_hip]});
+    if (torso > 0) {
+        const VPoint2D s = midpoint(out.joints[PersonPose::left_shoulder], out.joints[PersonPose::right_shoulder]);
+        const VPoint2D p = midpoint(out.joints[PersonPose::left_hip], out.joints[PersonPose::right_hip]);
+        out.joints[PersonPose::chest] = VPoint2D(s.x + 0.1 * (p.x - s.x), s.y + 0.1 * (p.y - s.y));
+        out.joints[PersonPose::pelvis] = VPoint2D(s.x + 0.9 * (p.x - s.x), s.y + 0.9 * (p.y - s.y));
+        out.confidence[PersonPose::chest] = out.confidence[PersonPose::pelvis] = torso;
+    }
+    for (int j = 0; j < PersonPose::no_joints; ++j)
+        if (out.confidence[size_t(j)] <= 0)
+            out.joints[size_t(j)] = VPoint2D();
+    return out;
+}
+
+std::vector<MP::Person> PersonPoseEstimator::find_people(const VImage& picture) const
+{
+    const int W = int(picture.inq_no_cols()), H = int(picture.inq_no_rows());
+    std::vector<MP::Person> found;
+    if (W <= window && H <= window) {
+        found = multipose->detect(picture);
+    } else {
+        for (int y0 : s_window_starts(H))
+            for (int x0 : s_window_starts(W)) {
+                const VPoint2D centre(x0 + std::min(window, W) / 2.0, y0 + std::min(window, H) / 2.0);
+                const std::vector<MP::Person> in_window = multipose->detect(picture, PoseNetworkCrop(centre, window));
+                found.insert(found.end(), in_window.begin(), in_window.end());
+            }
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const MP::Person& a, const MP::Person& b) { return a.score > b.score; });
+    std::vector<MP::Person> people;
+    for (const MP::Person& p : found) {
+        if (!(p.score >= person_threshold) || box_area(p) <= 0)
+            continue;
+        bool repeated = false;
+        for (const MP::Person& kept : people)
+            repeated = repeated || box_overlap(kept, p) >= same_person_overlap;
+        if (!repeated)
+            people.push_back(p);
+    }
+    return people;
+}
+
+bool PersonPoseEstimator::estimate(const VImage& picture, bool joints, VArrayF* mask,
+                                   std::vector<PersonPose>* people) const
+{
+    if (!people)
+        return false;
+    people->clear();
+    if (picture.inq_no_rows() == 0 || picture.inq_no_cols() == 0) {
+        VWarn("PersonPoseEstimator::estimate -- the picture is empty\n");
+        return false;
+    }
+    const unsigned rows = picture.inq_no_rows(), cols = picture.inq_no_cols();
+    if (mask)
+        *mask = VArrayF(rows, cols, 1);
+    for (const MP::Person& found : find_people(picture)) {
+        PersonPose person;
+        if (joints || mask) {
+            BP::Pose pose;
+            const bool have_pose = blazepose->estimate(picture, s_blazepose_crop(found), mask != nullptr, &pose);
+            if (have_pose && mask && pose.mask.inq_no_elements() == mask->inq_no_elements()) {
+                float* m = mask->inq_data_ptr();
+                const float* add = pose.mask.inq_data_ptr();
+                for (unsigned i = 0; i < mask->inq_no_elements(); ++i)
+                    m[i] = std::max(m[i], add[i]);
+            }
+            if (joints) {
+                std::array<EP::Joint2D, EP::no_joints> ep_joints;
+                const bool have_ep = efficientpose->estimate(picture, s_efficientpose_crop(found), &ep_joints);
+                const double height = std::max(found.box_max.x - found.box_min.x, found.box_max.y - found.box_min.y);
+                person = s_fuse(have_pose ? &pose : nullptr, have_ep ? &ep_joints : nullptr, height);
+            }
+        }
+        person.score = found.score;
+        person.box_min = found.box_min;
+        person.box_max = found.box_max;
+        people->push_back(person);
+    }
+    return true;
+}
+
+}  // namespace BodySculpting

@@ -1,0 +1,96 @@
+// PersonPoseEstimator: the people of a picture and their 16 joints in the
+// skeleton's design order, from the three pose networks of the data folder:
+// MoveNet MultiPose finds people (the picture in overlapping 640-pixel
+// windows when it is larger); each person above person_threshold gets
+// BlazePose on a square about its hips turned torso-up, and EfficientPose
+// on its box squared and enlarged 1.2 times. Joints:
+// - forehead and chin: the top and bottom centres of a face box laid on
+//   BlazePose's eyes and mouth;
+// - shoulders to ankles: BlazePose's where it sees them, EfficientPose's
+//   filling the gaps, the two averaged where both see a joint and agree;
+// - chest and pelvis at a tenth and nine tenths of the way from the
+//   shoulders' midpoint to the hips' midpoint.
+// No belly button. One caller at a time.
+#pragma once
+
+#include "BodySculpting/Estimation/BlazePoseFull.h"
+#include "BodySculpting/Estimation/EfficientPose.h"
+#include "BodySculpting/Estimation/MoveNetMultiPose.h"
+#include "BodySculpting/Estimation/PersonPose.h"
+#include "HLXVisionLib/Arrays/VArrayF.h"
+#include "HLXVisionLib/Image/VImage.h"
+
+#include <memory>
+#include <vector>
+
+namespace BodySculpting {
+
+class PersonPoseEstimator
+{
+public:
+    // A MoveNet person scores at least this (the five largest people of a
+    // crowded street scene score 0.17-0.29 at its 256-pixel input).
+    static constexpr double person_threshold = 0.15;
+    // A BlazePose landmark counts from this visibility, an EfficientPose
+    // joint from this confidence.
+    static constexpr double min_visibility = 0.5;
+    static constexpr double min_confidence = 0.6;
+    // The two networks' joints are averaged when they lie within this share
+    // of the person's height of each other; otherwise BlazePose's is kept.
+    static constexpr double agreement = 0.1;
+    // The face box: its height is face_box_height eye-to-mouth distances,
+    // its top forehead_above_eyes of them above the eyes' midpoint (the
+    // hairline), its bottom the rest below (the chin's tip).
+    static constexpr double face_box_height = 2.5;
+    static constexpr double forehead_above_eyes = 0.95;
+    // BlazePose's square: centred on the hips, its side this many times the
+    // farthest MoveNet keypoint's distance from them.
+    static constexpr double blazepose_side = 2.5;
+    // Without the hips, they are taken this many nose-to-shoulders lengths
+    // below the shoulders' midpoint (the torso is about three times as long).
+    static constexpr double hips_below_shoulders = 3.0;
+    static constexpr double efficientpose_enlargement = 1.2;
+    // Windows of larger pictures, and their least overlap.
+    static constexpr int window = 640;
+    static constexpr int window_overlap = 160;
+
+    // Loads the three networks of the folder (PoseNetworkFiles::s_folder of
+    // the data folder); throws std::runtime_error "Failed to load compute
+    // graph at" with the path when one does not check.
+    explicit PersonPoseEstimator(const HLXVisionLib::VString& networks_folder);
+    ~PersonPoseEstimator();
+
+    static bool inq_installed(const HLXVisionLib::VString& networks_folder);
+
+    // The people of the picture, strongest first. With joints off only the
+    // people's boxes and scores are found, and the joints are left at 0
+    // confidence (EfficientPose is not run); with mask set, *mask becomes
+    // the largest person probability of each pixel (rows x columns x 1).
+    // An empty picture warns and gives false; a failed run throws.
+    bool estimate(const HLXVisionLib::VImage& picture, bool joints, HLXVisionLib::VArrayF* mask,
+                  std::vector<PersonPose>* people) const;
+
+    // The squares the networks see of a MoveNet person.
+    static PoseNetworkCrop s_blazepose_crop(const MoveNetMultiPose::Person& person);
+    static PoseNetworkCrop s_efficientpose_crop(const MoveNetMultiPose::Person& person);
+    // The windows' left or top edges along a side of `length` pixels.
+    static std::vector<int> s_window_starts(int length);
+    // The joints of the two networks' findings for a person `height` pixels
+    // tall.
+    static PersonPose s_fuse(const BlazePoseFull::Pose* blazepose,
+                             const std::array<EfficientPose::Joint2D, EfficientPose::no_joints>* efficientpose,
+                             double height);
+
+    const MoveNetMultiPose& inq_multipose() const { return *multipose; }
+    const BlazePoseFull& inq_blazepose() const { return *blazepose; }
+    const EfficientPose& inq_efficientpose() const { return *efficientpose; }
+
+private:
+    std::vector<MoveNetMultiPose::Person> find_people(const HLXVisionLib::VImage& picture) const;
+
+    std::unique_ptr<MoveNetMultiPose> multipose;
+    std::unique_ptr<BlazePoseFull> blazepose;
+    std::unique_ptr<EfficientPose> efficientpose;
+};
+
+}  // namespace BodySculpting

@@ -1,0 +1,272 @@
+// The keypoint heat-map computer on real photographs, through the heat-map
+// computer as the body fit runs it (parts and mask on), judged by a table of
+// joints, people and coarse person outlines marked by eye
+// (data/pose_pictures/marks.json): each marked joint has a peak of its part
+// map within 0.06 of the person's height (hips, wrists and ankles 0.1); a
+// joint the picture cuts off has no peak on its person; the number of people
+// is right (a crowd: at least three, each on a marked person); the mask
+// (logit above 0) overlaps the outlines with IoU >= 0.6.
+//
+// The pictures come from opencv-doc and python3-skimage, the networks from
+// the build; without them the tests skip, saying so (under CI=true the
+// missing networks fail).
+#include "BodySculpting/Estimation/HeatMapComputer.h"
+#include "BodySculpting/Estimation/KeypointHeatmapComputer.h"
+#include "BodySculpting/Estimation/PoseHeatmapRenderer.h"
+#include "BodySculpting/Estimation/PoseNetworkFiles.h"
+#include "HLXVisionLib/Geometry/VPoint2DVec.h"
+#include "HLXVisionLib/Image/VImage.h"
+
+#include "tests/HLXVisionLib/ExternalTools.h"
+#include "tests/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace BodySculpting;
+using HLXVisionLib::VArray;
+using HLXVisionLib::VImage;
+using HLXVisionLib::VPoint2D;
+using HLXVisionLib::VString;
+
+namespace {
+
+#define REQUIRE_POSE_NETWORKS()                                                                            \
+    do {                                                                                                   \
+        if (!KeypointHeatmapComputer::inq_installed(VString(KY_DATA_DIR))) {                               \
+            const char* ci = std::getenv("CI");                                                            \
+            if (ci && std::string(ci) == "true")                                                           \
+                FAIL() << "the pose networks are not installed in " << KY_DATA_DIR;                        \
+            GTEST_SKIP() << "the pose networks are not installed in " << KY_DATA_DIR                       \
+                         << " (the build could not fetch them from the npm registry)";                     \
+        }                                                                                                  \
+    } while (0)
+
+const std::map<std::string, int> joint_layers = {
+    {"forehead", 0},       {"chin", 1},           {"chest", 2},        {"left_shoulder", 3}, {"left_elbow", 4},
+    {"left_wrist", 5},     {"right_shoulder", 6}, {"right_elbow", 7},  {"right_wrist", 8},   {"pelvis", 9},
+    {"left_hip", 10},      {"left_knee", 11},     {"left_ankle", 12},  {"right_hip", 13},    {"right_knee", 14},
+    {"right_ankle", 15}};
+
+bool loose_joint(const std::string& name)
+{
+    return name.find("hip") != std::string::npos || name.find("wrist") != std::string::npos ||
+           name.find("ankle") != std::string::npos;
+}
+
+QJsonObject marks_of(const std::string& file)
+{
+    QFile f(QString::fromStdString(kytest::source_dir() +
+                                   "/tests/BodySculpting/Estimation/data/pose_pictures/marks.json"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QJsonObject();
+    const QJsonArray pictures = QJsonDocument::fromJson(f.readAll()).object().value("pictures").toArray();
+    for (const QJsonValue& p : pictures)
+        if (p.toObject().value("file").toString().toStdString() == file)
+            return p.toObject();
+    return QJsonObject();
+}
+
+std::string picture_path(const QJsonObject& marks)
+{
+    const std::string file = marks.value("file").toString().toStdString();
+    const std::string package = marks.value("package").toString().toStdString();
+    if (package == "opencv")
+        return visiontest::opencv_sample(file.c_str());
+    if (package == "skimage")
+        return visiontest::skimage_sample(file.c_str());
+#ifdef KY_OPENCV_HTML
+    const std::string html = KY_OPENCV_HTML;
+    if (package == "opencv-html" && !html.empty())
+        return html + "/" + file;
+#endif
+    return std::string();
+}
+
+// The picture as three 8-bit layers (a grey picture repeated).
+VImage three_layers(const VImage& picture)
+{
+    if (picture.inq_no_layers() == 3)
+        return picture;
+    VImage out(picture.inq_no_rows(), picture.inq_no_cols(), 3);
+    const size_t plane = size_t(picture.inq_no_rows()) * picture.inq_no_cols();
+    for (unsigned l = 0; l < 3; ++l)
+        for (size_t i = 0; i < plane; ++i)
+            out.inq_data_ptr()[l * plane + i] = picture.inq_data_ptr()[std::min(l, picture.inq_no_layers() - 1) * plane + i];
+    return out;
+}
+
+// The peaks above the meaningful floor of one part map, in picture pixels.
+std::vector<VPoint2D> peaks_in_pixels(const VArray& parts, int layer)
+{
+    std::vector<VPoint2D> out;
+    const HLXVisionLib::VPoint2DVec peaks = parts.inq_layer(unsigned(layer)).inq_maxima(-2.0);
+    for (unsigned i = 0; i < peaks.inq_no_points(); ++i)
+        out.push_back(VPoint2D((peaks[i].x + 0.5) * 8.0, (peaks[i].y + 0.5) * 8.0));
+    return out;
+}
+
+VPoint2D point_of(const QJsonValue& v)
+{
+    const QJsonArray a = v.toArray();
+    return VPoint2D(a.at(0).toDouble(), a.at(1).toDouble());
+}
+
+struct Run
+{
+    VImage picture;
+    VArray parts, mask;
+    std::vector<PersonPose> people;
+};
+
+// Runs the picture through the heat-map computer, parts and mask on.
+bool run_picture(const QJsonObject& marks, Run* run, std::string* why)
+{
+    const std::string path = picture_path(marks);
+    if (path.empty() || !QFile::exists(QString::fromStdString(path))) {
+        *why = "the sample picture " + marks.value("file").toString().toStdString() + " is not installed";
+        return false;
+    }
+    run->picture = three_layers(VImage(VString(path)));
+    auto network = std::make_unique<KeypointHeatmapComputer>(VString(KY_DATA_DIR));
+    const KeypointHeatmapComputer* keypoints = network.get();
+    HeatMapComputer computer(std::move(network));
+    computer.compute_heatmaps(run->picture, false, false, false, true, true);
+    run->parts = computer.inq_part_maps();
+    run->mask = computer.inq_mask_map();
+    run->people = keypoints->inq_people();
+    return true;
+}
+
+void check_picture(const std::string& file)
+{
+    const QJsonObject marks = marks_of(file);
+    ASSERT_FALSE(marks.isEmpty()) << "no marks for " << file;
+    Run run;
+    std::string why;
+    if (!run_picture(marks, &run, &why))
+        GTEST_SKIP() << why;
+    const unsigned W = run.picture.inq_no_cols(), H = run.picture.inq_no_rows();
+    ASSERT_EQ(run.parts.inq_no_cols(), (W + 7) / 8);
+    ASSERT_EQ(run.parts.inq_no_rows(), (H + 7) / 8);
+    ASSERT_EQ(run.parts.inq_no_layers(), 41u);
+    ASSERT_EQ(run.mask.inq_no_cols(), W);
+    ASSERT_EQ(run.mask.inq_no_rows(), H);
+
+    for (const PersonPose& p : run.people) {
+        std::printf("%s: person %.3f box (%.0f, %.0f)-(%.0f, %.0f)\n", file.c_str(), p.score, p.box_min.x,
+                    p.box_min.y, p.box_max.x, p.box_max.y);
+        for (const auto& [name, layer] : joint_layers)
+            if (p.confidence[size_t(layer)] > 0)
+                std::printf("  %-15s %6.1f %6.1f  %.2f\n", name.c_str(), p.joints[size_t(layer)].x,
+                            p.joints[size_t(layer)].y, p.confidence[size_t(layer)]);
+    }
+
+    const QJsonArray persons = marks.value("persons").toArray();
+    if (marks.contains("people")) {
+        EXPECT_EQ(int(run.people.size()), marks.value("people").toInt()) << file;
+    }
+    if (marks.contains("min_people")) {
+        EXPECT_GE(int(run.people.size()), marks.value("min_people").toInt()) << file;
+        const QJsonArray boxes = marks.value("boxes").toArray();
+        for (const PersonPose& p : run.people) {
+            const double cx = 0.5 * (p.box_min.x + p.box_max.x), cy = 0.5 * (p.box_min.y + p.box_max.y);
+            bool on_marked = false;
+            for (const QJsonValue& b : boxes) {
+                const QJsonArray a = b.toArray();
+                const double x0 = a.at(0).toDouble(), y0 = a.at(1).toDouble(), x1 = a.at(2).toDouble(),
+                             y1 = a.at(3).toDouble();
+                const double mx = 0.2 * (x1 - x0), my = 0.2 * (y1 - y0);
+                on_marked = on_marked || (cx >= x0 - mx && cx <= x1 + mx && cy >= y0 - my && cy <= y1 + my);
+            }
+            EXPECT_TRUE(on_marked) << file << ": a person found at " << cx << ", " << cy << " where none is marked";
+        }
+    }
+
+    cv::Mat outline_mask = cv::Mat::zeros(int(H), int(W), CV_8U);
+    for (int i = 0; i < int(persons.size()); ++i) {
+        const QJsonObject person = persons.at(i).toObject();
+        const double height = person.value("height").toDouble();
+        const QJsonObject joints = person.value("joints").toObject();
+        for (auto it = joints.begin(); it != joints.end(); ++it) {
+            const std::string name = it.key().toStdString();
+            ASSERT_TRUE(joint_layers.count(name)) << name;
+            const VPoint2D want = point_of(it.value());
+            double best = 1e300;
+            for (const VPoint2D& got : peaks_in_pixels(run.parts, joint_layers.at(name)))
+                best = std::min(best, std::hypot(got.x - want.x, got.y - want.y));
+            const double limit = (loose_joint(name) ? 0.1 : 0.06) * height;
+            EXPECT_LE(best, limit) << file << " person " << i << " " << name << " (marked at " << want.x << ", "
+                                   << want.y << ")";
+        }
+        std::vector<cv::Point> polygon;
+        double x0 = 1e300, x1 = -1e300;
+        for (const QJsonValue& v : person.value("outline").toArray()) {
+            const VPoint2D q = point_of(v);
+            polygon.emplace_back(int(q.x), int(q.y));
+            x0 = std::min(x0, q.x);
+            x1 = std::max(x1, q.x);
+        }
+        cv::fillPoly(outline_mask, std::vector<std::vector<cv::Point>>{polygon}, cv::Scalar(255));
+        // A joint the picture cuts off has no peak on the person.
+        for (const QJsonValue& v : person.value("cut").toArray()) {
+            const std::string name = v.toString().toStdString();
+            ASSERT_TRUE(joint_layers.count(name)) << name;
+            for (const VPoint2D& got : peaks_in_pixels(run.parts, joint_layers.at(name)))
+                EXPECT_FALSE(got.x >= x0 && got.x <= x1)
+                    << file << " person " << i << ": a peak for the cut-off " << name << " at " << got.x << ", "
+                    << got.y;
+        }
+    }
+    if (!persons.isEmpty()) {
+        unsigned both = 0, either = 0;
+        for (unsigned r = 0; r < H; ++r)
+            for (unsigned c = 0; c < W; ++c) {
+                const bool a = *run.mask.inq_data_ptr(r, c, 0) > 0.0, b = outline_mask.at<uchar>(int(r), int(c)) != 0;
+                both += a && b;
+                either += a || b;
+            }
+        const double iou = either ? double(both) / either : 0.0;
+        std::printf("%s: mask IoU %.3f\n", file.c_str(), iou);
+        EXPECT_GE(iou, 0.6) << file;
+    }
+}
+
+}  // namespace
+
+TEST(PoseNetworkPictures, Messi)
+{
+    REQUIRE_POSE_NETWORKS();
+    check_picture("messi5.jpg");
+}
+
+TEST(PoseNetworkPictures, Basketball)
+{
+    REQUIRE_POSE_NETWORKS();
+    check_picture("basketball1.png");
+}
+
+TEST(PoseNetworkPictures, Crowd)
+{
+    REQUIRE_POSE_NETWORKS();
+    check_picture("person_multi_det.jpg");
+}
+
+TEST(PoseNetworkPictures, Astronaut)
+{
+    REQUIRE_POSE_NETWORKS();
+    check_picture("astronaut.png");
+}
