@@ -20,6 +20,8 @@
 #pragma once
 
 #include "BodySculpting/Model/BodyCurveParams.h"
+#include "HLXVisionLib/Geometry/VContour.h"
+#include "HLXVisionLib/Geometry/VContourVec.h"
 #include "HLXVisionLib/Geometry/VPoint2D.h"
 #include "HLXVisionLib/Geometry/VPoint2DVec.h"
 
@@ -149,6 +151,73 @@ public:
 
     // Constraints and knot offsets on standard output, for developers.
     void print_constraint_info() const;
+    // The rectangle around every point of inq_body_contours().
+    HLXVisionLib::VRect inq_bounding_box() const;
+
+    // --- Outlines and polygons (BodyCurveSet_outlines.cpp) ---------------------------
+    // A curve's contour is its knots (empty for an invalid curve). In a limb
+    // set curves 0 and 1 lie on the lower bone (left, right), 2 and 3 on the
+    // upper bone; the upper curves end at the middle joint (elbow or knee)
+    // where the lower ones start. A complete limb set has exactly four
+    // curves, all valid, on valid bones.
+    //
+    // count points bridging the end of a to the start of b: the open cubic
+    // spline through a's last two points, middle and b's first two points,
+    // at parameters 1 + (2 k + 1) / count for k = 0 .. count - 1. An unset
+    // middle lies 1.5 times beyond the midpoint of the gap's outer pair from
+    // that of its inner pair. Fewer than two points in a or b, or count < 1,
+    // warn and give an empty contour.
+    HLXVisionLib::VContour inq_intervening_points(const HLXVisionLib::VContour& a, const HLXVisionLib::VContour& b,
+                                                  HLXVisionLib::VPoint2D middle, int count) const;
+    // One contour per curve, in curve order, empty ones included.
+    HLXVisionLib::VContourVec inq_body_contours() const;
+    // inq_body_contours(), then for a complete limb set the bridges from
+    // curve 3 to 1 and from curve 2 to 0.
+    HLXVisionLib::VContourVec inq_body_contours_intervening() const;
+    // The visible pieces of the curves on one side (left: left_of_bone), read
+    // from the body outward: the upper curve's pieces, a 10-point bridge over
+    // the middle joint when the lower curve's start and the upper curve's end
+    // are both visible, then the lower curve's pieces.
+    HLXVisionLib::VContourVec inq_body_contours_for_warp(bool left) const;
+    // The left side's list followed by the right side's.
+    HLXVisionLib::VContourVec inq_body_contours_for_warp() const;
+    // The valid curves whose contours make up the bone's polygon: none for
+    // the lower bone of a limb folded below 50 degrees, the lower bone's
+    // then the upper bone's for its upper bone, else the bone's own.
+    std::vector<BodyCurve*> inq_curves_associated(const SkeletonEdge* bone) const;
+    // The closed polygon around the bone: two curves, the second reversed;
+    // for the upper bone of a folded limb the lower bone's outer curve, a
+    // bridge and the upper bone's outer curve, or one curve closed through
+    // the bone's joints. An empty open contour when no curve is associated
+    // or no curve of the set lies on a valid bone; an empty closed one in
+    // the other cases.
+    HLXVisionLib::VContour inq_bone_polygon(const SkeletonEdge* bone) const;
+    // inq_bone_polygon of every bone of inq_bones(), in that order.
+    HLXVisionLib::VContourVec inq_bone_polygons() const;
+    // The closed polygon over the middle joint of a complete limb set (the
+    // curves' ends at the joint and the two bridges); empty and open for any
+    // other set.
+    HLXVisionLib::VContour inq_intervening_polygon() const;
+    // inq_bone_polygons(), then the intervening polygon when it has points.
+    HLXVisionLib::VContourVec inq_bone_and_intervening_polygons() const;
+    // The bone's polygon as the occlusion estimate sees it: the curves'
+    // validity is recomputed with the bone taken as valid (and kept so);
+    // the two bones of a folded limb each get the side of the folded
+    // polygon on their side of their own line, closed through the bone's
+    // joints. The bone's own validity flag is left as it was on every path.
+    HLXVisionLib::VContour inq_bone_polygon_for_occlusion_est(SkeletonEdge* bone);
+    // The polygon drawn for the bone: its two curves joined by end caps that
+    // bulge a tenth of their width beyond where the caps' lines cross the
+    // bone's line. Where a cap's line runs about parallel to the bone's (it
+    // crosses it nowhere, or farther from the cap than the cap is long), the
+    // caps bridge without middle points of their own.
+    HLXVisionLib::VContour inq_bone_polygon_for_display(const SkeletonEdge* bone) const;
+    // The bone polygons with every curve extended at its start and its end
+    // by the fractions given (VContour::extrapolate). A bone with no
+    // associated curve, or a set with no curve on a valid bone, gives a list
+    // of one empty contour. A bone with one associated curve gets its plain
+    // bone polygon.
+    HLXVisionLib::VContourVec inq_bone_polygons_extended(double start_extension, double end_extension) const;
 
     // --- Stored forms ------------------------------------------------------------
     // Element "body_curve_set" with "number_of_curves" and one "body_curve"
@@ -169,6 +238,13 @@ public:
     bool read_from_stream(ZRStream& stream);
 
 private:
+    // Exactly four curves, all valid, on valid bones.
+    bool inq_complete_limb() const;
+    bool inq_no_curve_on_valid_bone() const;
+    // The lower bone's curve, a bridge, the upper bone's curve; closed. An
+    // empty side leaves the other closed on its own.
+    HLXVisionLib::VContour folded_polygon(const HLXVisionLib::VContour& lower,
+                                          const HLXVisionLib::VContour& upper) const;
     void delete_curves();
     // The curves read, in a scratch copy, fit the curves they replace.
     bool read_curve_fits(const BodyCurve& stored, const BodyCurve& built, bool with_table,
