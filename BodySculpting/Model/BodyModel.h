@@ -147,6 +147,18 @@ public:
     // given to the set's positioner, whose original then becomes a copy of
     // it.
     void compute_curve_stats();
+    // Each positioner's steps after a new prior: with from_splines the
+    // curves' tables and means come from their splines; then the
+    // constraints are rebuilt and the curves laid out.
+    void update_after_init_curve_stats(bool from_splines);
+    // Each set's original Gaussian in its stream form.
+    void write_curve_stats_to_stream(ZWStream& stream) const;
+    // One Gaussian per set, each of its set's dimension; then
+    // update_after_init_curve_stats(true). A Gaussian that cannot be read or
+    // does not fit warns, leaves the stream failed and every positioner as
+    // it was (false).
+    bool read_curve_stats_from_stream(ZRStream& stream);
+
     // --- Parts of the person -----------------------------------------------------
     // The positions of "forehead" and "chin".
     HLXVisionLib::VPoint2DVec inq_face_points() const;
@@ -169,6 +181,19 @@ public:
     void set_skin_map(const SkinMap* map);
     PhotometricParameters* inq_photometric_parameters() { return &photometric_parameters; }
 
+    // --- Stored forms ------------------------------------------------------------------
+    void write_to_stream(ZWStream& stream) const;
+    // On a refused record the stream is left failed.
+    bool read_from_stream(ZRStream& stream);
+    bool write_binary(HLXVisionLib::VFile& file) const;
+    // With from_splines the curves' tables come from their splines.
+    bool read_binary(HLXVisionLib::VFile& file, bool from_splines);
+    HLXVisionLib::VXmlNode write_to_xml(HLXVisionLib::VXmlDoc& doc) const;
+    // Given the "body_model" element. Without "belly_button" the belly button
+    // stays; without "body_model_face" the face rectangle is made from the
+    // skeleton read; stored bulges and hands and feet replace the model's.
+    bool read_from_xml(const HLXVisionLib::VXmlNode& node, bool from_splines);
+
     // The skeleton has the standard joints and bones, in order, each bone
     // between its standard joints.
     static bool inq_is_standard_skeleton(const Skeleton& s);
@@ -182,6 +207,12 @@ private:
     // The sets become this model's (the old ones are released) and every
     // curve is pointed at this skeleton.
     void take_sets(Sets& sets);
+    // The stored skeleton becomes scratch's, with the table's sets on it;
+    // false with a warning for a skeleton other than the standard one.
+    static bool adopt_read_skeleton(BodyModel& scratch, Skeleton& read, const char* reader);
+    static bool set_count_fits(int n, const char* reader);
+    // The skeleton and sets of a scratch model read become this model's.
+    void take_read(BodyModel& scratch);
     // Empty, or each bone index exactly once.
     bool bone_order_fits(const HLXVisionLib::VPriority& order) const;
 
