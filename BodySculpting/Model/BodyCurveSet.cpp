@@ -2,6 +2,7 @@
 
 #include "BodySculpting/Model/BodyCurve.h"
 #include "BodySculpting/Model/BodyCurveSetPositioner.h"
+#include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/SkeletonEdge.h"
 #include "BodySculpting/Model/SkeletonVertex.h"
 #include "HLXVisionLib/Arrays/VArray.h"
@@ -112,6 +113,20 @@ BodyCurve* BodyCurveSet::inq_curve(unsigned int i) const
         return nullptr;
     }
     return curves[i];
+}
+
+BodyModelProject* BodyCurveSet::inq_project() const
+{
+    return body_model != nullptr ? body_model->inq_project() : nullptr;
+}
+
+int BodyCurveSet::inq_curve_set_index() const
+{
+    if (body_model == nullptr)
+        return -1;
+    const std::vector<BodyCurveSet*> sets = body_model->inq_curve_sets();
+    const auto it = std::find(sets.begin(), sets.end(), this);
+    return it == sets.end() ? -1 : static_cast<int>(it - sets.begin());
 }
 
 int BodyCurveSet::inq_no_spline_positions() const

@@ -44,6 +44,7 @@ namespace BodySculpting {
 class BodyCurve;
 class BodyCurveSetPositioner;
 class BodyModel;
+class BodyModelProject;
 class SkeletonEdge;
 class SkeletonVertex;
 
@@ -86,6 +87,11 @@ public:
     BodyCurve* inq_curve(unsigned int i) const;
     std::vector<BodyCurve*> inq_curves() const { return curves; }
     BodyModel* inq_body_model() const { return body_model; }
+    // The body model's project; null without a model.
+    BodyModelProject* inq_project() const;
+    // The place of this set in its body model's list of sets; -1 without a
+    // model or when the model does not hold this set.
+    int inq_curve_set_index() const;
     void set_body_model(BodyModel* model) { body_model = model; }
     BodyCurveSetPositioner* inq_curve_positioner() const { return positioner; }
     // Sum over the curves of no_splines + 1.

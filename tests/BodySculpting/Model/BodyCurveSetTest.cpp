@@ -5,6 +5,7 @@
 
 #include "BodySculpting/Model/BodyCurve.h"
 #include "BodySculpting/Model/BodyCurveSetPositioner.h"
+#include "BodySculpting/Model/BodyModel.h"
 #include "HLXVisionLib/Geometry/VCircle.h"
 #include "HLXVisionLib/Geometry/VRect.h"
 #include "HLXVisionLib/Graphs/VPartition.h"
@@ -280,6 +281,27 @@ TEST(BodyCurveSet, AssignmentCopiesCurvesAndPositionerByIdentity)
     const BodyCurveSet copied(*a->set);
     EXPECT_EQ(copied.inq_body_model(), nullptr);
     EXPECT_EQ(copied.inq_no_curves(), 4u);
+}
+
+TEST(BodyCurveSet, PlaceInItsBodyModel)
+{
+    BodyModel model(bodytest::standing_skeleton(), nullptr);
+    model.init_curve_sets();
+    ASSERT_EQ(model.inq_no_curve_sets(), 5u);
+    for (unsigned int i = 0; i < 5; ++i) {
+        EXPECT_EQ(model.inq_curve_set(i)->inq_curve_set_index(), static_cast<int>(i));
+        EXPECT_EQ(model.inq_curve_set(i)->inq_body_model(), &model);
+        EXPECT_EQ(model.inq_curve_set(i)->inq_project(), nullptr);
+        EXPECT_EQ(model.inq_curve_set(i)->inq_curve(0u)->inq_body_model(), &model);
+    }
+    // A copy of a set belongs to no model; given the model it is still not
+    // one of the model's sets.
+    const BodyCurveSet detached(*model.inq_curve_set(3));
+    EXPECT_EQ(detached.inq_curve_set_index(), -1);
+    const BodyCurveSet attached(*model.inq_curve_set(3), &model);
+    EXPECT_EQ(attached.inq_curve_set_index(), -1);
+    EXPECT_EQ(attached.inq_body_model(), &model);
+    EXPECT_EQ(BodyCurveSet().inq_project(), nullptr);
 }
 
 TEST(BodyCurveSet, CurveIndexWarnings)
