@@ -196,21 +196,39 @@ PersonPose PersonPoseEstimator::s_fuse(const BP::Pose* bp, const std::array<EP::
 std::vector<MP::Person> PersonPoseEstimator::find_people(const VImage& picture) const
 {
     const int W = int(picture.inq_no_cols()), H = int(picture.inq_no_rows());
-    std::vector<MP::Person> found;
-    if (W <= window && H <= window) {
-        found = multipose->detect(picture);
-    } else {
+    struct Candidate
+    {
+        MP::Person person;
+        // Whether the box reaches an edge of its window inside the picture:
+        // the window may have cut the person.
+        bool cut = false;
+    };
+    std::vector<Candidate> found;
+    for (const MP::Person& p : multipose->detect(picture))
+        found.push_back({p, false});
+    if (W > window || H > window) {
+        // The whole picture (above) finds the people too large for a window;
+        // the windows find the small ones.
+        const double margin = 0.02 * window;
         for (int y0 : s_window_starts(H))
             for (int x0 : s_window_starts(W)) {
-                const VPoint2D centre(x0 + std::min(window, W) / 2.0, y0 + std::min(window, H) / 2.0);
-                const std::vector<MP::Person> in_window = multipose->detect(picture, PoseNetworkCrop(centre, window));
-                found.insert(found.end(), in_window.begin(), in_window.end());
+                const int x1 = x0 + std::min(window, W), y1 = y0 + std::min(window, H);
+                const VPoint2D centre(0.5 * (x0 + x1), 0.5 * (y0 + y1));
+                for (const MP::Person& p : multipose->detect(picture, PoseNetworkCrop(centre, window))) {
+                    const bool cut = (x0 > 0 && p.box_min.x <= x0 + margin) || (x1 < W && p.box_max.x >= x1 - margin) ||
+                                     (y0 > 0 && p.box_min.y <= y0 + margin) || (y1 < H && p.box_max.y >= y1 - margin);
+                    found.push_back({p, cut});
+                }
             }
     }
-    std::stable_sort(found.begin(), found.end(),
-                     [](const MP::Person& a, const MP::Person& b) { return a.score > b.score; });
+    // Whole people before cut ones, then the stronger first; a person
+    // sharing most of its box with one kept is the same person again.
+    std::stable_sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) {
+        return a.cut != b.cut ? !a.cut : a.person.score > b.person.score;
+    });
     std::vector<MP::Person> people;
-    for (const MP::Person& p : found) {
+    for (const Candidate& c : found) {
+        const MP::Person& p = c.person;
         if (!(p.score >= person_threshold) || box_area(p) <= 0)
             continue;
         bool repeated = false;
@@ -219,6 +237,8 @@ std::vector<MP::Person> PersonPoseEstimator::find_people(const VImage& picture) 
         if (!repeated)
             people.push_back(p);
     }
+    std::stable_sort(people.begin(), people.end(),
+                     [](const MP::Person& a, const MP::Person& b) { return a.score > b.score; });
     return people;
 }
 

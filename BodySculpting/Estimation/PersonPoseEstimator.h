@@ -1,7 +1,9 @@
 // PersonPoseEstimator: the people of a picture and their 16 joints in the
 // skeleton's design order, from the three pose networks of the data folder:
-// MoveNet MultiPose finds people (the picture in overlapping 640-pixel
-// windows when it is larger); each person above person_threshold gets
+// MoveNet MultiPose finds people (in a picture larger than 640 pixels, in
+// the whole picture and in overlapping 640-pixel windows, a person the
+// windows cut giving way to the same person seen whole); each person above
+// person_threshold gets
 // BlazePose on a square about its hips turned torso-up, and EfficientPose
 // on its box squared and enlarged 1.2 times. Joints:
 // - forehead and chin: the top and bottom centres of a face box laid on

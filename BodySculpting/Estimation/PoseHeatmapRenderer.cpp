@@ -2,6 +2,8 @@
 
 #include "HLXVisionLib/Base/VWarn.h"
 
+#include <opencv2/core.hpp>
+
 #include <algorithm>
 #include <cmath>
 
@@ -117,22 +119,25 @@ VArray PoseHeatmapRenderer::s_render_mask(const VArrayF& probability)
         VWarn("PoseHeatmapRenderer::s_render_mask -- the person probabilities are not one layer of pixels\n");
         return VArray();
     }
-    VArray mask(probability.inq_no_rows(), probability.inq_no_cols(), 1);
-    const float* p = probability.inq_data_ptr();
-    double* out = mask.inq_data_ptr();
+    const unsigned rows = probability.inq_no_rows(), cols = probability.inq_no_cols();
     const double limit = mask_logit_limit;
-    // The logit at the limit's probability; beyond it (and for 0, 1 and NaN)
-    // the clipped value, so no logarithm of 0 is taken.
-    const double p_high = 1.0 / (1.0 + std::exp(-limit)), p_low = 1.0 - p_high;
-    for (unsigned i = 0; i < mask.inq_no_elements(); ++i) {
-        const double v = p[i];
-        if (!(v > p_low))
-            out[i] = -limit;
-        else if (v >= p_high)
-            out[i] = limit;
-        else
-            out[i] = std::log(v / (1.0 - v));
+    // The odds, clipped to those of the limit's probabilities (0, 1 and NaN
+    // clip too, so no logarithm of 0 is taken), then their logarithms in one
+    // vectorised pass.
+    const float odds_high = float(std::exp(limit)), odds_low = float(std::exp(-limit));
+    const float p_high = float(1.0 / (1.0 + std::exp(-limit))), p_low = float(1.0 / (1.0 + std::exp(limit)));
+    cv::Mat odds(int(rows), int(cols), CV_32F);
+    const float* p = probability.inq_data_ptr();
+    float* o = odds.ptr<float>();
+    for (size_t i = 0, n = size_t(rows) * cols; i < n; ++i) {
+        const float v = p[i];
+        o[i] = !(v > p_low) ? odds_low : (v >= p_high ? odds_high : v / (1.0f - v));
     }
+    cv::log(odds, odds);
+    VArray mask(rows, cols, 1);
+    double* out = mask.inq_data_ptr();
+    for (size_t i = 0, n = size_t(rows) * cols; i < n; ++i)
+        out[i] = std::min(limit, std::max(-limit, double(o[i])));
     return mask;
 }
 

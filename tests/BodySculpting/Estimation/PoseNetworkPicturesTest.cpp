@@ -12,6 +12,7 @@
 // missing networks fail).
 #include "BodySculpting/Estimation/HeatMapComputer.h"
 #include "BodySculpting/Estimation/KeypointHeatmapComputer.h"
+#include "BodySculpting/Estimation/PersonPoseEstimator.h"
 #include "BodySculpting/Estimation/PoseHeatmapRenderer.h"
 #include "BodySculpting/Estimation/PoseNetworkFiles.h"
 #include "HLXVisionLib/Geometry/VPoint2DVec.h"
@@ -269,4 +270,41 @@ TEST(PoseNetworkPictures, Astronaut)
 {
     REQUIRE_POSE_NETWORKS();
     check_picture("astronaut.png");
+}
+
+// A picture larger than one window: messi5.jpg enlarged twice (OpenCV's
+// cubic resize) goes through overlapping 640 windows; the one person is
+// found once, with the marked joints twice as far out.
+TEST(PoseNetworkPictures, MessiEnlargedThroughWindows)
+{
+    REQUIRE_POSE_NETWORKS();
+    const QJsonObject marks = marks_of("messi5.jpg");
+    ASSERT_FALSE(marks.isEmpty());
+    const std::string path = picture_path(marks);
+    if (path.empty() || !QFile::exists(QString::fromStdString(path)))
+        GTEST_SKIP() << "messi5.jpg (opencv-doc) is not installed";
+    const VImage small{VString(path)};
+    cv::Mat big;
+    cv::resize(small.to_cv_mat_uchar(false), big, cv::Size(), 2.0, 2.0, cv::INTER_CUBIC);
+    const VImage picture(big, false);
+    ASSERT_EQ(picture.inq_no_cols(), 1096u);
+    const PersonPoseEstimator estimator(PoseNetworkFiles::s_folder(VString(KY_DATA_DIR)));
+    std::vector<PersonPose> people;
+    ASSERT_TRUE(estimator.estimate(picture, true, nullptr, &people));
+    for (const PersonPose& p : people)
+        std::printf("person %.3f box (%.0f, %.0f)-(%.0f, %.0f)\n", p.score, p.box_min.x, p.box_min.y, p.box_max.x,
+                    p.box_max.y);
+    ASSERT_EQ(people.size(), 1u);
+    const QJsonObject person = marks.value("persons").toArray().at(0).toObject();
+    const double height = 2.0 * person.value("height").toDouble();
+    const QJsonObject joints = person.value("joints").toObject();
+    for (auto it = joints.begin(); it != joints.end(); ++it) {
+        const std::string name = it.key().toStdString();
+        const VPoint2D want = point_of(it.value());
+        const int j = joint_layers.at(name);
+        ASSERT_GT(people[0].confidence[size_t(j)], 0.0) << name;
+        const VPoint2D got = people[0].joints[size_t(j)];
+        EXPECT_LE(std::hypot(got.x - 2.0 * want.x, got.y - 2.0 * want.y), (loose_joint(name) ? 0.1 : 0.06) * height)
+            << name;
+    }
 }
