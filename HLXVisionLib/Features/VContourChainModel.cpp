@@ -8,6 +8,9 @@
 #include "HLXVisionLib/Models/VProbModelMixGauss.h"
 #include "HLXVisionLib/Processing/VPreProcCanny.h"
 
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -54,25 +57,17 @@ bool axis_range(double mean, double variance, int size, int* lo, int* hi)
 
 // A true 2-D convolution of one plane with a 3 x 3 kernel (given row by
 // row, rotated by 180 degrees when applied), zero padding: terms outside
-// the plane are left out and nothing is renormalised.
+// the plane are left out and nothing is renormalised. OpenCV's filter2D
+// correlates, so it is given the rotated kernel.
 void convolve_3x3(const double* in, double* out, int rows, int cols, const double kernel[9])
 {
-    for (int i = 0; i < rows; ++i)
-        for (int j = 0; j < cols; ++j) {
-            double sum = 0.0;
-            for (int k = 0; k < 3; ++k) {
-                const int r = i + 1 - k;
-                if (r < 0 || r >= rows)
-                    continue;
-                for (int m = 0; m < 3; ++m) {
-                    const int c = j + 1 - m;
-                    if (c < 0 || c >= cols)
-                        continue;
-                    sum += kernel[3 * k + m] * in[static_cast<size_t>(r) * cols + c];
-                }
-            }
-            out[static_cast<size_t>(i) * cols + j] = sum;
-        }
+    double rotated[9];
+    for (int i = 0; i < 9; ++i)
+        rotated[i] = kernel[8 - i];
+    const cv::Mat k(3, 3, CV_64F, rotated);
+    const cv::Mat src(rows, cols, CV_64F, const_cast<double*>(in));
+    cv::Mat dst(rows, cols, CV_64F, out);
+    cv::filter2D(src, dst, CV_64F, k, cv::Point(-1, -1), 0.0, cv::BORDER_CONSTANT);
 }
 
 const double kBlur3x3[9] = {1.0 / 9, 1.0 / 9, 1.0 / 9, 1.0 / 9, 1.0 / 9, 1.0 / 9, 1.0 / 9, 1.0 / 9, 1.0 / 9};
