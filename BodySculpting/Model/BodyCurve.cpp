@@ -111,9 +111,13 @@ BodyCurve::~BodyCurve() = default;
 
 void BodyCurve::initialise(SkeletonEdge* b, const BodyCurveParams& p)
 {
+    if (p.no_splines < 1 || p.no_splines > BodyCurveParams::max_no_splines) {
+        VWarn("BodyCurve::initialise -- the number of splines %d is out of range\n", p.no_splines);
+        return;
+    }
     bone = b;
     params = p;
-    transform.reset(params.no_splines >= 1 ? static_cast<unsigned int>(params.no_splines) + 1 : 0);
+    transform.reset(static_cast<unsigned int>(params.no_splines) + 1);
     layout_fixed = true;
     mark_stale();
     update_curve_validity();

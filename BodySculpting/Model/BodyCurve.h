@@ -88,7 +88,8 @@ public:
     ~BodyCurve();
 
     // Stores the bone and the parameters, makes the table the identity of
-    // n + 1 entries, then update_curve_validity().
+    // n + 1 entries, then update_curve_validity(). A segment count outside
+    // 1 .. BodyCurveParams::max_no_splines warns and changes nothing.
     void initialise(SkeletonEdge* bone, const BodyCurveParams& params);
 
     // --- Owner and identity -------------------------------------------------

@@ -58,6 +58,17 @@ TEST(BodyCurve, InitialiseStoresBoneParametersAndIdentityTable)
     ASSERT_EQ(c.transform.inq_no_entries(), 13u);
     EXPECT_EQ(c.transform.inq_offsets().inq_sum_all(), 0.0);
     EXPECT_TRUE(c.curve_valid);
+
+    // Segment counts no curve can have change nothing.
+    visiontest::Messages m;
+    for (int n : {0, -4, BodyCurveParams::max_no_splines + 1}) {
+        BodyCurve d(nullptr);
+        d.initialise(s.inq_edge("b0"), curve_params("b0", n, true));
+        EXPECT_EQ(d.inq_bone(), nullptr) << n;
+        EXPECT_EQ(d.transform.inq_no_entries(), 0u);
+        EXPECT_FALSE(d.curve_valid);
+    }
+    EXPECT_EQ(m.count(), 3u);
 }
 
 TEST(BodyCurve, AFoldBelowFiftyDegreesInvalidatesTheInnerCurves)
