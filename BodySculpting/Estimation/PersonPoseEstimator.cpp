@@ -252,6 +252,12 @@ bool PersonPoseEstimator::estimate(const VImage& picture, bool joints, VArrayF* 
         VWarn("PersonPoseEstimator::estimate -- the picture is empty\n");
         return false;
     }
+    if (picture.inq_no_rows() > unsigned(max_side) || picture.inq_no_cols() > unsigned(max_side)) {
+        VWarn("PersonPoseEstimator::estimate -- a picture of %u x %u pixels is larger than the %d pixels a side "
+              "searched\n",
+              picture.inq_no_cols(), picture.inq_no_rows(), max_side);
+        return false;
+    }
     const unsigned rows = picture.inq_no_rows(), cols = picture.inq_no_cols();
     if (mask)
         *mask = VArrayF(rows, cols, 1);

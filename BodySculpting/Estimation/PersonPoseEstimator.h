@@ -55,6 +55,8 @@ public:
     // Windows of larger pictures, and their least overlap.
     static constexpr int window = 640;
     static constexpr int window_overlap = 160;
+    // The largest picture side searched (its windows and mask stay bounded).
+    static constexpr int max_side = 16384;
 
     // Loads the three networks of the folder (PoseNetworkFiles::s_folder of
     // the data folder); throws std::runtime_error "Failed to load compute
@@ -68,7 +70,8 @@ public:
     // people's boxes and scores are found, and the joints are left at 0
     // confidence (EfficientPose is not run); with mask set, *mask becomes
     // the largest person probability of each pixel (rows x columns x 1).
-    // An empty picture warns and gives false; a failed run throws.
+    // An empty picture, or one wider or higher than max_side, warns and
+    // gives false; a failed run throws.
     bool estimate(const HLXVisionLib::VImage& picture, bool joints, HLXVisionLib::VArrayF* mask,
                   std::vector<PersonPose>* people) const;
 

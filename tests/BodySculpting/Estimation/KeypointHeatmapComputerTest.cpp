@@ -167,6 +167,15 @@ TEST(KeypointHeatmapComputer, RefusesPicturesItCannotTake)
     EXPECT_EQ(maps.inq_no_cols(), 6u);
     EXPECT_EQ(network.inq_people().size(), 0u);
     EXPECT_DOUBLE_EQ(maps.inq_max_val(), -4.0);
+    // The estimator itself refuses an empty picture and one beyond its
+    // largest side, finding no one.
+    std::vector<PersonPose> people(2);
+    EXPECT_FALSE(network.inq_estimator().estimate(VImage(), true, nullptr, &people));
+    EXPECT_TRUE(people.empty());
+    people.resize(2);
+    EXPECT_FALSE(network.inq_estimator().estimate(VImage(2, PersonPoseEstimator::max_side + 1, 3), true, nullptr,
+                                                  &people));
+    EXPECT_TRUE(people.empty());
     // No outputs asked: no run, nothing kept.
     network.preprocess_image_and_run(VArrayF(64, 48, 3), {});
     EXPECT_EQ(network.inq_output(0).inq_no_elements(), 0u);
