@@ -63,38 +63,6 @@ bool read_stream(const std::vector<unsigned char>& b, BodyModel* m)
     return ok;
 }
 
-// The standing person with every set under a smooth prior of its own (so
-// that no two curves are alike), a belly button, a bone order, bulges,
-// hands and feet and a face flag.
-std::unique_ptr<BodyModel> shaped_model()
-{
-    auto m = standing_model();
-    for (unsigned int s = 0; s < 5; ++s) {
-        BodyCurveSet* set = m->inq_curve_set(s);
-        std::vector<int> segments;
-        for (BodyCurve* c : set->inq_curves())
-            segments.push_back(c->params.no_splines);
-        VProbModelMVarGauss g = smooth_prior(segments);
-        VArray mean = g.inq_mean() + (0.05 * s);
-        g.set_mean(mean);
-        set->inq_curve_positioner()->set_gaussian(g);
-        set->inq_curve_positioner()->copy_gaussian_to_original();
-        set->inq_curve_positioner()->update_curve_set();
-    }
-    m->set_belly_button(VPoint2D(207.5, 341.25), true);
-    std::vector<double> order;
-    for (int i = 14; i >= 0; --i)
-        order.push_back(i);
-    m->set_bone_priorities(VPriority(VArray(order)));
-    *m->inq_bulges() = two_bulges();
-    VContourVec limbs;
-    for (int i = 0; i < 4; ++i)
-        limbs.push_back(VContour(VPoint2D(10.0 * i, 0), VPoint2D(10.0 * i + 5, 0), VPoint2D(10.0 * i, 5), true));
-    *m->inq_hands_feet() = HandsFeet(limbs);
-    m->inq_face()->set_female(true);
-    return m;
-}
-
 // Same curve layout and shapes (knots within tol), unit distances and
 // validity.
 void expect_same_curves(const BodyModel& a, const BodyModel& b, double tol)

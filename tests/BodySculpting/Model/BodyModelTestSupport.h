@@ -2,10 +2,18 @@
 // curve table's five sets, optionally laid out under the unit prior.
 #pragma once
 
+#include "BodySculpting/Model/BodyCurve.h"
+#include "BodySculpting/Model/BodyCurveSet.h"
+#include "BodySculpting/Model/BodyCurveSetPositioner.h"
 #include "BodySculpting/Model/BodyModel.h"
+#include "BodySculpting/Model/BodyModelFace.h"
+#include "BodySculpting/Model/Bulges.h"
+#include "BodySculpting/Model/HandsFeet.h"
 #include "BodySculpting/Model/Skeleton.h"
 #include "BodySculpting/Model/SkeletonScaleEstimate.h"
 #include "HLXVisionLib/Arrays/VArray.h"
+#include "tests/BodySculpting/Model/BodyCurveSetTestSupport.h"
+#include "tests/BodySculpting/Model/BulgesTestSupport.h"
 #include "tests/BodySculpting/Model/SkeletonTestSupport.h"
 
 #include <memory>
@@ -51,6 +59,39 @@ inline void set_foreshortening(Skeleton* s, double all, const std::vector<std::p
     for (const auto& b : bones)
         est.foreshortening.inq_data_ptr()[b.first] = b.second;
     s->scale_estimate = est;
+}
+
+// The standing person with every set under a smooth prior of its own (so
+// that no two curves are alike), a belly button, a bone order, bulges,
+// hands and feet and a face flag.
+inline std::unique_ptr<BodyModel> shaped_model()
+{
+    auto m = standing_model();
+    for (unsigned int s = 0; s < 5; ++s) {
+        BodySculpting::BodyCurveSet* set = m->inq_curve_set(s);
+        std::vector<int> segments;
+        for (BodySculpting::BodyCurve* c : set->inq_curves())
+            segments.push_back(c->params.no_splines);
+        HLXVisionLib::VProbModelMVarGauss g = smooth_prior(segments);
+        HLXVisionLib::VArray mean = g.inq_mean() + (0.05 * s);
+        g.set_mean(mean);
+        set->inq_curve_positioner()->set_gaussian(g);
+        set->inq_curve_positioner()->copy_gaussian_to_original();
+        set->inq_curve_positioner()->update_curve_set();
+    }
+    m->set_belly_button(VPoint2D(207.5, 341.25), true);
+    std::vector<double> order;
+    for (int i = 14; i >= 0; --i)
+        order.push_back(i);
+    m->set_bone_priorities(HLXVisionLib::VPriority(HLXVisionLib::VArray(order)));
+    *m->inq_bulges() = two_bulges();
+    HLXVisionLib::VContourVec limbs;
+    for (int i = 0; i < 4; ++i)
+        limbs.push_back(
+            HLXVisionLib::VContour(VPoint2D(10.0 * i, 0), VPoint2D(10.0 * i + 5, 0), VPoint2D(10.0 * i, 5), true));
+    *m->inq_hands_feet() = BodySculpting::HandsFeet(limbs);
+    m->inq_face()->set_female(true);
+    return m;
 }
 
 }  // namespace bodytest
