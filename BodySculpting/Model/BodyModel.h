@@ -129,6 +129,45 @@ public:
     // curve.
     HLXVisionLib::VContourVec inq_curves_contours() const;
 
+    // --- Outlines and polygons (BodyModel_outlines.cpp) ---------------------------
+    // They need the five curve sets: a model with fewer warns as for a set
+    // addressed by position and gives empty results.
+    //
+    // The contours that drive the image warp, with the upper legs joined on
+    // to the torso (BodyModelExtraWarpContours::attach_legs_to_torso, by the
+    // hips of reference_skeleton, or of the model's own skeleton when null):
+    // the left then the right side's list of the left arm, the right arm,
+    // the spine, the left leg and the right leg. Bulge records index this
+    // list, so its order and counts do not change.
+    HLXVisionLib::VContourVec inq_body_contours_for_warp(const Skeleton* reference_skeleton = nullptr) const;
+    // The shoulder, chest and pelvis contours of BodyModelExtraWarpContours
+    // against the reference person other (the model itself when null).
+    HLXVisionLib::VContourVec inq_additional_contours_for_warp(const BodyModel* other) const;
+    // The polygon of the first curve set that uses the bone, when force is
+    // set, the bone is valid or it is the upper bone of a folded limb; else
+    // empty. for_occlusion asks the set's occlusion polygon, which recomputes
+    // the set's curve validity with the bone taken as valid.
+    HLXVisionLib::VContour inq_bone_polygon(unsigned int bone, bool force, bool for_occlusion) const;
+    // inq_bone_polygon(i, force, false) for every bone, in bone order.
+    HLXVisionLib::VContourVec inq_bone_polygons(bool force) const;
+    // 20 polygons: the bone polygons of bones 2 to 14, the middle-joint
+    // polygons of the five sets, the upper torso (hull of the arms' upper
+    // curves' starts, the spine curves' starts and the face rectangle's
+    // corners 2 and 4) and the lower torso (hull of the legs' upper curves'
+    // starts and the spine curves' ends).
+    HLXVisionLib::VContourVec inq_body_polygons() const;
+    // The body polygons, dilated by a pixel, merged group by group: each
+    // polygon absorbs the later ones it overlaps itself, and the union is
+    // handed on to the first of them. The result is the group built last; a
+    // group that overlaps nothing later is left out of it.
+    HLXVisionLib::VContour inq_full_body_polygon() const;
+    // Whether the bone polygons of bones a and b overlap by more than
+    // min_proportion of either's area with at least min_points contour
+    // points of one bone's curve inside the other's polygon. Prints one
+    // diagnostic line to standard output. A bone index out of range warns
+    // and gives false.
+    bool inq_bone_polygons_overlap(int a, int b, int min_points, double min_proportion) const;
+
     // Replaces the curve sets by the five that the curve table builds on the
     // skeleton. A skeleton other than the standard one warns, keeps the old
     // sets and gives false.
@@ -199,6 +238,9 @@ public:
     static bool inq_is_standard_skeleton(const Skeleton& s);
 
 private:
+    // The five sets are there; otherwise the model's warning for a missing
+    // set.
+    bool inq_has_all_curve_sets() const;
     using Sets = std::vector<BodyCurveSet*>;
     static void delete_sets(Sets& sets);
     // Five new sets from the curve table, built on this model's skeleton and
