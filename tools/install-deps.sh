@@ -18,6 +18,7 @@ PACKAGES=(
   libimage-exiftool-perl imagemagick colord-data icc-profiles-free
   libtiff-tools pngcheck liblcms2-utils libxml2-utils libjpeg-turbo-progs
   python3-numpy python3-protobuf python3-scipy python3-skimage python3-sklearn python3-opencv opencv-doc qt5-image-formats-plugins
+  python3-shapely
 )
 
 # The pose networks are fetched with npm while building: Debian's npm when the
