@@ -360,3 +360,48 @@ TEST(BodyModelOutlines, PolygonMeasuresAgainstShapely)
     expect_same_points(bones[6], body[4]);
     expect_same_points(bones[8], body[6]);
 }
+
+TEST(BodyModelOutlines, DegeneratePeopleGiveFiniteOrEmptyResults)
+{
+    // Every joint on one point (no bone has a length, no curve a frame), and
+    // a person whose curves lost their splines.
+    std::vector<std::unique_ptr<BodyModel>> people;
+    people.push_back(shown(bodytest::table_model(bodytest::skeleton_with({
+        {0, VPoint2D(100, 100)}, {1, VPoint2D(100, 100)}, {2, VPoint2D(100, 100)}, {3, VPoint2D(100, 100)},
+        {4, VPoint2D(100, 100)}, {5, VPoint2D(100, 100)}, {6, VPoint2D(100, 100)}, {7, VPoint2D(100, 100)},
+        {8, VPoint2D(100, 100)}, {9, VPoint2D(100, 100)}, {10, VPoint2D(100, 100)}, {11, VPoint2D(100, 100)},
+        {12, VPoint2D(100, 100)}, {13, VPoint2D(100, 100)}, {14, VPoint2D(100, 100)}, {15, VPoint2D(100, 100)}}))));
+    people.push_back(shown(bodytest::standing_model()));
+    for (BodyCurve* c : people.back()->inq_curves())
+        c->spline = VCubicSplineCurve2D();
+    for (const auto& m : people) {
+        const auto finite = [](const VContour& c) {
+            for (unsigned int i = 0; i < c.inq_no_points(); ++i)
+                if (!std::isfinite(c.inq_point(i).x) || !std::isfinite(c.inq_point(i).y))
+                    return false;
+            return true;
+        };
+        for (const VContour& c : m->inq_body_contours_for_warp(nullptr))
+            EXPECT_TRUE(finite(c));
+        for (const VContour& c : m->inq_additional_contours_for_warp(nullptr))
+            EXPECT_TRUE(finite(c));
+        const VContourVec body = m->inq_body_polygons();
+        EXPECT_EQ(body.size(), 20u);
+        for (const VContour& c : body)
+            EXPECT_TRUE(finite(c));
+        EXPECT_TRUE(finite(m->inq_full_body_polygon()));
+        for (int a = 0; a < 15; ++a) {
+            EXPECT_TRUE(finite(m->inq_bone_polygon(a, true, true)));
+            for (int b = 0; b < 15; ++b)
+                m->inq_bone_polygons_overlap(a, b, 1, 0.1);
+        }
+        for (BodyCurveSet* s : m->inq_curve_sets()) {
+            for (const VContour& c : s->inq_bone_polygons_extended(0.1, 0.1))
+                EXPECT_TRUE(finite(c));
+            for (SkeletonEdge* bone : s->inq_bones())
+                EXPECT_TRUE(finite(s->inq_bone_polygon_for_display(bone)));
+            for (const VContour& c : s->inq_body_contours_intervening())
+                EXPECT_TRUE(finite(c));
+        }
+    }
+}
