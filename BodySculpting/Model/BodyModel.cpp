@@ -198,6 +198,19 @@ std::vector<BodyCurve*> BodyModel::inq_curves(const std::vector<SkeletonEdge*>& 
     return picked;
 }
 
+std::vector<BodyCurve*> BodyModel::inq_curves(unsigned int bone, bool all) const
+{
+    std::vector<BodyCurve*> result;
+    if (bone >= skeleton.inq_no_edges())
+        return result;
+    const SkeletonEdge* e = skeleton.inq_edge(bone);
+    for (const BodyCurveSet* set : curve_sets) {
+        const std::vector<BodyCurve*> c = all ? set->inq_curves(e) : set->inq_curves_associated(e);
+        result.insert(result.begin(), c.begin(), c.end());
+    }
+    return result;
+}
+
 BodyCurve* BodyModel::inq_curve(const VString& bone_name, bool left_of_bone) const
 {
     for (BodyCurve* c : inq_curves())

@@ -116,6 +116,11 @@ public:
     std::vector<BodyCurve*> inq_curves() const;
     // The curves of inq_curves() whose bone is in the list.
     std::vector<BodyCurve*> inq_curves(const std::vector<SkeletonEdge*>& bones) const;
+    // For each set in turn, the set's curves on the bone (all true) or the
+    // curves its polygon is made of (BodyCurveSet::inq_curves_associated),
+    // put in front of those found so far: the last set's curves come first.
+    // Empty for an unknown bone.
+    std::vector<BodyCurve*> inq_curves(unsigned int bone, bool all) const;
     // The first curve on the bone of that name on that side; null when none.
     BodyCurve* inq_curve(const HLXVisionLib::VString& bone_name, bool left_of_bone) const;
     // For each name, its left curve then its right curve; null entries

@@ -270,6 +270,15 @@ TEST(BodyModel, CurveSetQueries)
     ASSERT_EQ(on_bones.size(), 4u);
     EXPECT_EQ(on_bones[0], m->inq_curve_set(0)->inq_curve(2));
     EXPECT_EQ(on_bones[3], m->inq_curve_set(2)->inq_curve(1));
+    // By bone index (each bone of the table has curves in one set only).
+    const std::vector<BodyCurve*> arm = m->inq_curves(5u, true);
+    ASSERT_EQ(arm.size(), 2u);
+    EXPECT_EQ(arm[0], m->inq_curve_set(0)->inq_curve(2));
+    EXPECT_EQ(arm[1], m->inq_curve_set(0)->inq_curve(3));
+    EXPECT_EQ(m->inq_curves(5u, false), m->inq_curve_set(0)->inq_curves_associated(m->inq_skeleton()->inq_edge(5u)));
+    EXPECT_TRUE(m->inq_curves(0u, true).empty());
+    EXPECT_TRUE(m->inq_curves(15u, true).empty());
+    EXPECT_TRUE(m->inq_curves(99u, false).empty());
     EXPECT_EQ(m->inq_bone_index(spine_left), 8);
     EXPECT_EQ(m->inq_bone_index(nullptr), -1);
 
@@ -339,4 +348,21 @@ TEST(BodyModel, BellyButtonTakesTheGivenFlag)
     points.push_back(VPoint2D(2, 2));
     m.set_face_feature_points(points);
     EXPECT_EQ(m.inq_face()->inq_feature_points().inq_no_points(), 2u);
+}
+
+TEST(BodyModel, TableOnAFreshFaceSkeletonStaysFinite)
+{
+    // A person just added from a face: forehead and chin placed, the other
+    // joints not yet (all at the origin). The table and the unit prior
+    // still build the five sets without a NaN in any unit distance.
+    const Skeleton s = SkeletonInitialiser::create_skeleton(VPoint2D(200, 100), VPoint2D(200, 160));
+    BodyModel m(s, nullptr);
+    ASSERT_TRUE(m.init_curve_sets());
+    m.compute_curve_stats();
+    m.update_curve_sets();
+    ASSERT_EQ(m.inq_curves().size(), 18u);
+    for (const BodyCurve* c : m.inq_curves())
+        EXPECT_TRUE(std::isfinite(c->inq_unit_distance_from_bone())) << c->params.bone_name.to_char();
+    BodyModel copy(m);
+    EXPECT_EQ(copy.inq_curves().size(), 18u);
 }
