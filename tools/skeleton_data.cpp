@@ -9,6 +9,7 @@
 #include "BodySculpting/Model/SkeletonPositionerMoG.h"
 #include "BodySculpting/Model/SyntheticPoseGenerator.h"
 #include "HLXVisionLib/Base/VException.h"
+#include "HLXVisionLib/Base/VRandom.h"
 #include "HLXVisionLib/Base/VString.h"
 #include "ZLibrary/Core/ZDataPath.h"
 #include "ZLibrary/Core/ZFileLocation.h"
@@ -67,6 +68,9 @@ int main(int argc, char** argv)
         if (!SkeletonPositionerBase::write_training_data(training, SyntheticPoseGenerator::inq_bodies(poses),
                                                          SyntheticPoseGenerator::inq_image_sizes(poses)))
             return 1;
+        // The fit starts from k-means on the vision library's shared
+        // generator: seeded, the same mixture on every build.
+        VSRand(1);
         const SkeletonPositionerMoG positioner("rotated_x_y", components);
         if (positioner.inq_model_no_dims() != positioner.inq_modelled_length()) {
             std::fprintf(stderr, "skeleton_data: the mixture could not be trained\n");

@@ -54,6 +54,8 @@ protected:
     {
         bodytest::ScratchDataFolder data;
         ASSERT_TRUE(data.write_training_file(900, 21));
+        // The fits start from k-means on the shared generator.
+        VSRand(1);
         xy = new SkeletonPositionerMoG("x_y", 3);
         rotated = new SkeletonPositionerMoG("rotated_x_y", 2);
     }
