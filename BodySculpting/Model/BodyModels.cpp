@@ -1,0 +1,591 @@
+#include "BodySculpting/Model/BodyModels.h"
+
+#include "BodySculpting/Model/BodyCurve.h"
+#include "BodySculpting/Model/BodyCurveSet.h"
+#include "BodySculpting/Model/BodyCurveSetPositioner.h"
+#include "BodySculpting/Model/BodyModel.h"
+#include "BodySculpting/Model/BodyModelFace.h"
+#include "BodySculpting/Model/Bulges.h"
+#include "BodySculpting/Model/Skeleton.h"
+#include "BodySculpting/Model/SkeletonEdge.h"
+#include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/InputOutput/VFile.h"
+#include "HLXVisionLib/InputOutput/VXmlDoc.h"
+#include "HLXVisionLib/InputOutput/VXmlNode.h"
+#include "HLXVisionLib/Models/VProbModelMVarGauss.h"
+#include "ZLibrary/Core/ZRStream.h"
+#include "ZLibrary/Core/ZWStream.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+using HLXVisionLib::VArray;
+using HLXVisionLib::VContourVec;
+using HLXVisionLib::VFile;
+using HLXVisionLib::VPoint2DVec;
+using HLXVisionLib::VProbModelMVarGauss;
+using HLXVisionLib::VRect;
+using HLXVisionLib::VString;
+using HLXVisionLib::VXmlDoc;
+using HLXVisionLib::VXmlNode;
+
+namespace BodySculpting {
+
+namespace {
+
+constexpr unsigned int bones_per_person = 15;
+const char* const index_warning = "BodyModels::inq -- index out of range\n";
+const char* const set_not_found = "BodyModels::inq_body_model_index -- curve set not found\n";
+
+// Persons read but not yet handed over; released unless taken.
+struct ReadPersons {
+    ~ReadPersons()
+    {
+        for (BodyModel* p : list)
+            delete p;
+    }
+    std::vector<BodyModel*> list;
+};
+
+}  // namespace
+
+// --- Construction ---------------------------------------------------------------------
+
+BodyModels::BodyModels(BodyModelProject* p) : project(p) {}
+
+BodyModels::BodyModels(const VXmlNode& node, BodyModelProject* p, bool from_splines) : project(p)
+{
+    read_from_xml(node, from_splines);
+}
+
+BodyModels::BodyModels(const BodyModels& other) : project(other.project)
+{
+    copy_from(other);
+}
+
+BodyModels::BodyModels(const BodyModels& other, BodyModelProject* p) : project(p)
+{
+    copy_from(other);
+}
+
+BodyModels& BodyModels::operator=(const BodyModels& other)
+{
+    if (persons == other.persons)
+        return *this;
+    release(persons);
+    copy_from(other);
+    project = other.project;
+    return *this;
+}
+
+BodyModels::~BodyModels()
+{
+    release(persons);
+}
+
+void BodyModels::release(Persons& list)
+{
+    for (BodyModel* p : list)
+        delete p;
+    list.clear();
+}
+
+void BodyModels::copy_from(const BodyModels& other)
+{
+    persons.reserve(other.persons.size());
+    for (const BodyModel* p : other.persons)
+        persons.push_back(new BodyModel(*p));
+}
+
+BodyModels* BodyModels::clone_to_new_without_skin_map() const
+{
+    std::unique_ptr<BodyModels> out(new BodyModels(project));
+    for (const BodyModel* p : persons)
+        out->persons.push_back(p->clone_to_new_without_skin_map());
+    return out.release();
+}
+
+void BodyModels::clear()
+{
+    release(persons);
+}
+
+// --- Persons ------------------------------------------------------------------------
+
+BodyModel* BodyModels::operator[](unsigned int index)
+{
+    return inq_body_model(index);
+}
+
+const BodyModel* BodyModels::operator[](unsigned int index) const
+{
+    return inq_body_model(index);
+}
+
+BodyModel* BodyModels::inq_body_model(unsigned int index)
+{
+    if (index >= persons.size()) {
+        VWarn(index_warning);
+        return nullptr;
+    }
+    return persons[index];
+}
+
+const BodyModel* BodyModels::inq_body_model(unsigned int index) const
+{
+    if (index >= persons.size()) {
+        VWarn(index_warning);
+        return nullptr;
+    }
+    return persons[index];
+}
+
+void BodyModels::push_back(BodyModel* person)
+{
+    if (person == nullptr) {
+        VWarn("BodyModels::push_back -- no person given\n");
+        return;
+    }
+    if (std::find(persons.begin(), persons.end(), person) != persons.end()) {
+        VWarn("BodyModels::push_back -- the person is already in the collection\n");
+        return;
+    }
+    persons.push_back(person);
+}
+
+void BodyModels::delete_last_model()
+{
+    if (persons.empty())
+        return;
+    delete persons.back();
+    persons.pop_back();
+}
+
+void BodyModels::delete_body_model(int index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= persons.size())
+        return;
+    delete persons[static_cast<size_t>(index)];
+    persons.erase(persons.begin() + index);
+}
+
+// --- Gathering queries ----------------------------------------------------------
+
+std::vector<Skeleton*> BodyModels::inq_skeletons()
+{
+    std::vector<Skeleton*> out;
+    for (unsigned int i = 0; i < inq_no_body_models(); ++i)
+        out.push_back(inq_body_model(i)->inq_skeleton());
+    return out;
+}
+
+std::vector<SkeletonEdge*> BodyModels::inq_skeleton_bones()
+{
+    std::vector<SkeletonEdge*> out;
+    for (Skeleton* s : inq_skeletons()) {
+        const std::vector<SkeletonEdge*> e = s->inq_edges();
+        out.insert(out.end(), e.begin(), e.end());
+    }
+    return out;
+}
+
+std::vector<SkeletonVertex*> BodyModels::inq_skeleton_vertices()
+{
+    std::vector<SkeletonVertex*> out;
+    for (Skeleton* s : inq_skeletons()) {
+        const std::vector<SkeletonVertex*> v = s->inq_vertices();
+        out.insert(out.end(), v.begin(), v.end());
+    }
+    return out;
+}
+
+VPoint2DVec BodyModels::inq_face_points() const
+{
+    VPoint2DVec out;
+    for (unsigned int i = 0; i < inq_no_body_models(); ++i) {
+        const VPoint2DVec p = inq_body_model(i)->inq_face_points();
+        for (unsigned int k = 0; k < p.inq_no_points(); ++k)
+            out.push_back(p[k]);
+    }
+    return out;
+}
+
+std::vector<VRect> BodyModels::inq_face_boxes(double factor) const
+{
+    std::vector<VRect> out;
+    for (unsigned int i = 0; i < inq_no_body_models(); ++i) {
+        const BodyModelFace* face = inq_body_model(i)->inq_face();
+        out.push_back(face != nullptr ? face->inq_face_rect().inq_rescale_height_width(factor) : VRect());
+    }
+    return out;
+}
+
+std::vector<BodyCurveSet*> BodyModels::inq_curve_sets() const
+{
+    std::vector<BodyCurveSet*> out;
+    for (unsigned int i = 0; i < inq_no_body_models(); ++i) {
+        const std::vector<BodyCurveSet*> s = inq_body_model(i)->inq_curve_sets();
+        out.insert(out.end(), s.begin(), s.end());
+    }
+    return out;
+}
+
+std::vector<BodyCurveSet*> BodyModels::inq_curve_sets(int index) const
+{
+    std::vector<BodyCurveSet*> out;
+    if (index < 0)
+        return out;
+    for (unsigned int i = 0; i < inq_no_body_models(); ++i) {
+        const std::vector<BodyCurveSet*> s = inq_body_model(i)->inq_curve_sets();
+        if (static_cast<size_t>(index) < s.size())
+            out.push_back(s[static_cast<size_t>(index)]);
+    }
+    return out;
+}
+
+std::vector<BodyCurve*> BodyModels::inq_curves() const
+{
+    std::vector<BodyCurve*> out;
+    for (unsigned int i = 0; i < inq_no_body_models(); ++i) {
+        const std::vector<BodyCurve*> c = inq_body_model(i)->inq_curves();
+        out.insert(out.end(), c.begin(), c.end());
+    }
+    return out;
+}
+
+VContourVec BodyModels::inq_curves_contours() const
+{
+    VContourVec out;
+    for (unsigned int i = 0; i < inq_no_body_models(); ++i) {
+        const VContourVec c = inq_body_model(i)->inq_curves_contours();
+        for (unsigned int k = 0; k < c.inq_size(); ++k)
+            out.push_back(c[k]);
+    }
+    return out;
+}
+
+std::vector<Bulges*> BodyModels::inq_bulges()
+{
+    std::vector<Bulges*> out;
+    for (unsigned int i = 0; i < inq_no_body_models(); ++i)
+        out.push_back(inq_body_model(i)->inq_bulges());
+    return out;
+}
+
+std::vector<Bulges> BodyModels::inq_bulges_copy()
+{
+    std::vector<Bulges> out;
+    for (Bulges* b : inq_bulges())
+        out.push_back(*b);
+    return out;
+}
+
+std::vector<std::vector<VArray>> BodyModels::inq_bulges_warp_proportions()
+{
+    std::vector<std::vector<VArray>> out;
+    for (Bulges* b : inq_bulges())
+        out.push_back(b->inq_warp_proportions());
+    return out;
+}
+
+// --- Lookups ----------------------------------------------------------------------
+
+int BodyModels::inq_body_model_index(const BodyCurveSet* set) const
+{
+    for (unsigned int i = 0; i < inq_no_body_models(); ++i) {
+        const std::vector<BodyCurveSet*> s = inq_body_model(i)->inq_curve_sets();
+        if (set != nullptr && std::find(s.begin(), s.end(), set) != s.end())
+            return static_cast<int>(i);
+    }
+    VWarn(set_not_found);
+    return -1;
+}
+
+int BodyModels::inq_curve_set_index(const BodyCurveSet* set) const
+{
+    for (unsigned int i = 0; i < inq_no_body_models(); ++i) {
+        const std::vector<BodyCurveSet*> s = inq_body_model(i)->inq_curve_sets();
+        const auto it = std::find(s.begin(), s.end(), set);
+        if (set != nullptr && it != s.end())
+            return static_cast<int>(it - s.begin());
+    }
+    VWarn(set_not_found);
+    return -1;
+}
+
+BodyCurveSet* BodyModels::inq_curve_set(const BodyCurve* curve) const
+{
+    if (curve != nullptr)
+        for (BodyCurveSet* set : inq_curve_sets()) {
+            const std::vector<BodyCurve*> c = set->inq_curves();
+            if (std::find(c.begin(), c.end(), curve) != c.end())
+                return set;
+        }
+    VWarn("BodyModels::inq_curve_set() -- cannot find curve set\n");
+    return nullptr;
+}
+
+int BodyModels::inq_bone_index(int curve_index) const
+{
+    const std::vector<BodyCurve*> curves = inq_curves();
+    if (curve_index < 0 || static_cast<size_t>(curve_index) >= curves.size()) {
+        VWarn("BodyModels::inq_curve_priority -- index out of range\n");
+        return -1;
+    }
+    const SkeletonEdge* bone = curves[static_cast<size_t>(curve_index)]->inq_bone();
+    if (bone == nullptr)
+        return -1;
+    for (unsigned int p = 0; p < inq_no_body_models(); ++p) {
+        const std::vector<SkeletonEdge*> bones = inq_body_model(p)->inq_skeleton()->inq_edges();
+        const size_t n = std::min<size_t>(bones.size(), bones_per_person);
+        for (size_t b = 0; b < n; ++b)
+            if (bones[b] == bone)
+                return static_cast<int>(p * bones_per_person + b);
+    }
+    return -1;
+}
+
+// --- Whole-collection queries and steps -------------------------------------
+
+unsigned int BodyModels::inq_no_constraints() const
+{
+    unsigned int n = 0;
+    for (const BodyCurve* c : inq_curves())
+        n += c->constrained_points.inq_no_points();
+    return n;
+}
+
+double BodyModels::inq_longest_bone_length() const
+{
+    double longest = 0.0;
+    for (unsigned int i = 0; i < inq_no_body_models(); ++i)
+        for (const SkeletonEdge* e : inq_body_model(i)->inq_skeleton()->inq_edges()) {
+            const double l = e->inq_length();
+            if (l > longest)
+                longest = l;
+        }
+    return longest;
+}
+
+bool BodyModels::inq_curves_initialised() const
+{
+    for (unsigned int i = 0; i < inq_no_body_models(); ++i)
+        if (inq_body_model(i)->inq_no_curve_sets() == 0)
+            return false;
+    return true;
+}
+
+void BodyModels::incorporate_curve_constraints()
+{
+    for (unsigned int i = 0; i < inq_no_body_models(); ++i)
+        inq_body_model(i)->incorporate_curve_constraints();
+}
+
+void BodyModels::reparameterise()
+{
+    for (BodyCurveSet* set : inq_curve_sets())
+        set->update_curves_from_splines();
+}
+
+bool BodyModels::set_bulges(std::vector<Bulges> bulges)
+{
+    if (bulges.size() != persons.size()) {
+        VWarn("BodyModels::set_bulges -- size of vectors don't match");
+        return false;
+    }
+    for (unsigned int i = 0; i < inq_no_body_models(); ++i)
+        *inq_body_model(i)->inq_bulges() = std::move(bulges[i]);
+    return true;
+}
+
+bool BodyModels::set_bulges_warp_proportions(const std::vector<std::vector<VArray>>& proportions)
+{
+    if (proportions.size() != persons.size()) {
+        VWarn("BodyModels::set_bulges_warp_proportions -- size of vectors don't match\n");
+        return false;
+    }
+    bool ok = true;
+    for (unsigned int i = 0; i < inq_no_body_models(); ++i)
+        ok = inq_body_model(i)->inq_bulges()->set_warp_proportions(proportions[i]) && ok;
+    return ok;
+}
+
+void BodyModels::init_curve_sets()
+{
+    for (unsigned int i = 0; i < inq_no_body_models(); ++i) {
+        BodyModel* p = inq_body_model(i);
+        if (p->inq_no_curve_sets() == 0)
+            p->init_curve_sets();
+    }
+}
+
+void BodyModels::compute_curve_stats()
+{
+    if (project == nullptr) {
+        VWarn("BodyModels::compute_curve_stats -- project not specified");
+        return;
+    }
+    for (unsigned int i = 0; i < inq_no_body_models(); ++i)
+        inq_body_model(i)->compute_curve_stats();
+}
+
+bool BodyModels::copy_curve_stats(const BodyModels* source)
+{
+    if (source == nullptr) {
+        VWarn("BodyModels::copy_curve_stats -- no source given\n");
+        return false;
+    }
+    const std::vector<BodyCurveSet*> to = inq_curve_sets(), from = source->inq_curve_sets();
+    bool fits = to.size() == from.size();
+    for (size_t k = 0; fits && k < to.size(); ++k)
+        fits = to[k]->inq_no_spline_positions() == from[k]->inq_no_spline_positions();
+    if (!fits) {
+        VWarn("BodyModels::copy_curve_stats -- the curve sets of the two collections differ\n");
+        return false;
+    }
+    if (source == this)
+        return true;
+    for (size_t k = 0; k < to.size(); ++k)
+        to[k]->inq_curve_positioner()->set_gaussian(from[k]->inq_curve_positioner()->inq_gaussian());
+    return true;
+}
+
+// --- Stored forms ---------------------------------------------------------------
+
+void BodyModels::take_read(Persons& read)
+{
+    release(persons);
+    persons.swap(read);
+    for (BodyModel* p : persons)
+        for (BodyCurve* c : p->inq_curves())
+            c->precalculate_transforms();
+}
+
+void BodyModels::write_to_stream(ZWStream& stream) const
+{
+    stream.put(static_cast<int>(persons.size()));
+    for (const BodyModel* p : persons)
+        p->write_to_stream(stream);
+}
+
+bool BodyModels::read_from_stream(ZRStream& stream)
+{
+    int n = 0;
+    if (!stream.get(&n)) {
+        VWarn("BodyModels::read_from_stream -- the person count cannot be read\n");
+        return false;
+    }
+    const long long left = stream.inq_known_nbytes_left();
+    if (n > 0 && left >= 0 && static_cast<long long>(n) > left) {
+        VWarn("BodyModels::read_from_stream -- %d persons stored in %lld bytes\n", n, left);
+        stream.set_state(rstreamerr_too_large);
+        return false;
+    }
+    ReadPersons read;
+    for (int i = 0; i < n; ++i) {
+        read.list.push_back(new BodyModel(project));
+        if (!read.list.back()->read_from_stream(stream) || !stream.is_good()) {
+            VWarn("BodyModels::read_from_stream -- person %d cannot be read\n", i);
+            if (stream.is_good())
+                stream.set_state(rstreamerr_bad_int);
+            return false;
+        }
+    }
+    take_read(read.list);
+    return true;
+}
+
+void BodyModels::write_curve_stats_to_stream(ZWStream& stream) const
+{
+    for (const BodyCurveSet* set : inq_curve_sets())
+        set->inq_curve_positioner()->inq_original_gaussian().write_to_stream(stream);
+}
+
+bool BodyModels::read_curve_stats_from_stream(ZRStream& stream)
+{
+    const std::vector<BodyCurveSet*> sets = inq_curve_sets();
+    std::vector<VProbModelMVarGauss> read(sets.size());
+    for (size_t k = 0; k < sets.size(); ++k) {
+        read[k].read_from_stream(stream);
+        if (!stream.is_good()) {
+            VWarn("BodyModels::read_curve_stats_from_stream -- the statistics of curve set %u cannot be read\n",
+                  static_cast<unsigned int>(k));
+            return false;
+        }
+        const unsigned int n = static_cast<unsigned int>(sets[k]->inq_no_spline_positions());
+        if (read[k].inq_no_dims() != n || !read[k].inq_mean().inq_is_finite() ||
+            !read[k].inq_full_covariance().inq_is_finite()) {
+            VWarn("BodyModels::read_curve_stats_from_stream -- the statistics of curve set %u do not fit its %u "
+                  "positions\n",
+                  static_cast<unsigned int>(k), n);
+            stream.set_state(rstreamerr_bad_int);
+            return false;
+        }
+    }
+    for (size_t k = 0; k < sets.size(); ++k) {
+        BodyCurveSetPositioner* pos = sets[k]->inq_curve_positioner();
+        pos->set_gaussian(read[k]);
+        pos->copy_gaussian_to_original();
+    }
+    for (unsigned int i = 0; i < inq_no_body_models(); ++i)
+        inq_body_model(i)->update_after_init_curve_stats(true);
+    return true;
+}
+
+bool BodyModels::write_binary(VFile& file) const
+{
+    bool ok = file.write(static_cast<int>(persons.size()));
+    for (const BodyModel* p : persons)
+        ok = p->write_binary(file) && ok;
+    return ok;
+}
+
+bool BodyModels::read_binary(VFile& file, bool from_splines, int max_persons)
+{
+    int stored = 0;
+    if (!file.read(&stored)) {
+        VWarn("BodyModels::read_binary -- the person count cannot be read\n");
+        return false;
+    }
+    const int n = std::min(stored, max_persons);
+    ReadPersons read;
+    for (int i = 0; i < n; ++i) {
+        read.list.push_back(new BodyModel(project));
+        if (!read.list.back()->read_binary(file, from_splines)) {
+            VWarn("BodyModels::read_binary -- person %d cannot be read\n", i);
+            return false;
+        }
+    }
+    take_read(read.list);
+    return true;
+}
+
+VXmlNode BodyModels::write_to_xml(VXmlDoc& doc) const
+{
+    VXmlNode node(doc, "body_models");
+    node.add_property("no_body_models", static_cast<int>(persons.size()));
+    for (const BodyModel* p : persons)
+        node.add_child(p->write_to_xml(doc));
+    return node;
+}
+
+bool BodyModels::read_from_xml(const VXmlNode& node, bool from_splines)
+{
+    VXmlNode first = node;
+    if (!node.is_empty() && node.inq_name() == VString("body_models"))
+        first = node.inq_first_child();
+    ReadPersons read;
+    int i = 0;
+    for (VXmlNode e = first; !e.is_empty(); e = e.inq_next_sibling(), ++i) {
+        read.list.push_back(new BodyModel(project));
+        if (!read.list.back()->read_from_xml(e, from_splines)) {
+            VWarn("BodyModels::read_from_xml -- person %d cannot be read\n", i);
+            return false;
+        }
+    }
+    take_read(read.list);
+    return true;
+}
+
+}  // namespace BodySculpting

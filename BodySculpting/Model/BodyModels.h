@@ -1,0 +1,171 @@
+// BodyModels: the ordered persons of one photograph. Person i is the i-th
+// entry everywhere in the body engine (global bone index person x 15 +
+// bone). The collection owns its persons: clear, assignment, the readers,
+// the deletions and destruction release them, and a person pointer is in at
+// most one collection. The project pointer is not owned and may be null.
+//
+// Gathering queries walk the persons in index order and, within a person,
+// its own order; the pointers they give are the persons' own.
+//
+// Stored forms: the stream (int32 person count, then each person's core
+// stream), the curve-statistics stream (each curve set's original prior, no
+// count), the legacy binary file (int32 count, then each person's vision
+// file) and XML (element "body_models", property "no_body_models", one
+// "body_model" child per person). A reader builds the persons read apart
+// and hands them over only when every one of them is read: a person that
+// cannot be read, or a count beyond the bytes left, warns, gives false and
+// leaves the collection as it was. A count of zero or below reads no persons
+// and empties the collection.
+//
+// Used by one thread at a time.
+#pragma once
+
+#include "HLXVisionLib/Arrays/VArray.h"
+#include "HLXVisionLib/Geometry/VContourVec.h"
+#include "HLXVisionLib/Geometry/VPoint2DVec.h"
+#include "HLXVisionLib/Geometry/VRect.h"
+
+#include <vector>
+
+class ZRStream;
+class ZWStream;
+
+namespace HLXVisionLib {
+class VFile;
+class VXmlDoc;
+class VXmlNode;
+}  // namespace HLXVisionLib
+
+namespace BodySculpting {
+
+class BodyCurve;
+class BodyCurveSet;
+class BodyModel;
+class BodyModelProject;
+class Bulges;
+class Skeleton;
+class SkeletonEdge;
+class SkeletonVertex;
+
+class BodyModels
+{
+public:
+    explicit BodyModels(BodyModelProject* project = nullptr);
+    // The given project, then read_from_xml(node, from_splines).
+    BodyModels(const HLXVisionLib::VXmlNode& node, BodyModelProject* project, bool from_splines);
+    // Deep copies of every person in order; the first keeps other's project.
+    BodyModels(const BodyModels& other);
+    BodyModels(const BodyModels& other, BodyModelProject* project);
+    // Nothing changes, not even the project, when both lists hold the same
+    // persons in the same order (itself, or both empty); otherwise the held
+    // persons are released, the source's deep-copied, and the project
+    // becomes the source's.
+    BodyModels& operator=(const BodyModels& other);
+    ~BodyModels();
+
+    // A new collection in the same project holding each person's copy
+    // without skin map; the caller owns it.
+    BodyModels* clone_to_new_without_skin_map() const;
+    // Releases every person; the project stays.
+    void clear();
+
+    BodyModelProject* inq_project() const { return project; }
+    void set_project(BodyModelProject* p) { project = p; }
+
+    // --- Persons ------------------------------------------------------------------------
+    unsigned int inq_no_body_models() const { return static_cast<unsigned int>(persons.size()); }
+    // Null with the warning "BodyModels::inq -- index out of range\n" when
+    // index is not below the count.
+    BodyModel* operator[](unsigned int index);
+    const BodyModel* operator[](unsigned int index) const;
+    BodyModel* inq_body_model(unsigned int index);
+    const BodyModel* inq_body_model(unsigned int index) const;
+    // Takes ownership; the person is not changed.
+    void push_back(BodyModel* person);
+    void delete_last_model();
+    // Nothing happens when index is not below the count.
+    void delete_body_model(int index);
+
+    // --- Gathering queries ----------------------------------------------------------
+    std::vector<Skeleton*> inq_skeletons();
+    std::vector<SkeletonEdge*> inq_skeleton_bones();
+    std::vector<SkeletonVertex*> inq_skeleton_vertices();
+    // Forehead then chin of each person.
+    HLXVisionLib::VPoint2DVec inq_face_points() const;
+    // Each face rectangle with width and height times factor, centre and
+    // angle kept.
+    std::vector<HLXVisionLib::VRect> inq_face_boxes(double factor) const;
+    std::vector<BodyCurveSet*> inq_curve_sets() const;
+    // The set of that index of each person that has one.
+    std::vector<BodyCurveSet*> inq_curve_sets(int index) const;
+    std::vector<BodyCurve*> inq_curves() const;
+    HLXVisionLib::VContourVec inq_curves_contours() const;
+    // Each person's bulges, created empty where absent.
+    std::vector<Bulges*> inq_bulges();
+    std::vector<Bulges> inq_bulges_copy();
+    std::vector<std::vector<HLXVisionLib::VArray>> inq_bulges_warp_proportions();
+
+    // --- Lookups ----------------------------------------------------------------------
+    // The person holding the set (pointer identity); -1 with a warning.
+    int inq_body_model_index(const BodyCurveSet* set) const;
+    // The set's place among its person's sets; -1 with a warning.
+    int inq_curve_set_index(const BodyCurveSet* set) const;
+    // The set holding the curve; null with a warning.
+    BodyCurveSet* inq_curve_set(const BodyCurve* curve) const;
+    // Person x 15 + bone of the bone of curve index of inq_curves(); -1 for
+    // an index outside the list (with a warning) or a bone of no skeleton.
+    int inq_bone_index(int curve_index) const;
+
+    // --- Whole-collection queries and steps -------------------------------------
+    unsigned int inq_no_constraints() const;
+    // 0 when there are no bones.
+    double inq_longest_bone_length() const;
+    // True when every person has curve sets (and for no persons).
+    bool inq_curves_initialised() const;
+    void incorporate_curve_constraints();
+    // Every set's knot tables from its splines.
+    void reparameterise();
+    // Needs one entry per person; otherwise warns and changes nothing
+    // (false).
+    bool set_bulges(std::vector<Bulges> bulges);
+    bool set_bulges_warp_proportions(const std::vector<std::vector<HLXVisionLib::VArray>>& proportions);
+    // The curve table's sets for every person that has none; persons with
+    // sets are left as they are.
+    void init_curve_sets();
+    // Each person's prior; without a project warns and does nothing.
+    void compute_curve_stats();
+    // Set k of this collection takes the current prior of set k of source.
+    // Collections of different set layouts warn and change nothing (false).
+    bool copy_curve_stats(const BodyModels* source);
+
+    // --- Stored forms ---------------------------------------------------------------
+    void write_to_stream(ZWStream& stream) const;
+    // A refused record also leaves the stream failed.
+    bool read_from_stream(ZRStream& stream);
+    void write_curve_stats_to_stream(ZWStream& stream) const;
+    // One Gaussian per curve set of the persons held, each of its set's
+    // dimension; then every person's steps after a new prior. A Gaussian
+    // that cannot be read or does not fit warns, leaves the stream failed
+    // and every positioner as it was (false).
+    bool read_curve_stats_from_stream(ZRStream& stream);
+    bool write_binary(HLXVisionLib::VFile& file) const;
+    // At most max_persons persons are read (the project passes 1000000).
+    bool read_binary(HLXVisionLib::VFile& file, bool from_splines, int max_persons);
+    HLXVisionLib::VXmlNode write_to_xml(HLXVisionLib::VXmlDoc& doc) const;
+    // Given "body_models", its children are the persons; given another
+    // element, that element and its following siblings are.
+    bool read_from_xml(const HLXVisionLib::VXmlNode& node, bool from_splines);
+
+private:
+    using Persons = std::vector<BodyModel*>;
+    static void release(Persons& list);
+    void copy_from(const BodyModels& other);
+    // The persons read become this collection's, their curves' frames
+    // computed.
+    void take_read(Persons& read);
+
+    BodyModelProject* project = nullptr;
+    Persons persons;
+};
+
+}  // namespace BodySculpting
