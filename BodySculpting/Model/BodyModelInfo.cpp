@@ -1,6 +1,7 @@
 #include "BodySculpting/Model/BodyModelInfo.h"
 
 #include "BodySculpting/Model/BodyModel.h"
+#include "BodySculpting/Model/BodyModelFace.h"
 #include "BodySculpting/Model/Skeleton.h"
 #include "BodySculpting/Model/SkeletonScaleEstimate.h"
 #include "HLXVisionLib/Base/VString.h"
@@ -192,6 +193,16 @@ bool BodyModelInfo::belly_button_faces_left(BodyModel* model)
     if (inq_hips_flipped(model->inq_skeleton()))
         return ratio < 0.5;
     return ratio > 0.5;
+}
+
+double BodyModelInfo::inq_cm_to_pixels(BodyModel* model)
+{
+    if (!model || !model->inq_face()) {
+        VWarn("BodyModelInfo::inq_cm_to_pixels -- the body model has no face\n");
+        return 0.0;
+    }
+    const double h = model->inq_face()->inq_face_rect().height;
+    return std::isfinite(h) ? h / 20.0 : 0.0;
 }
 
 }  // namespace BodySculpting

@@ -76,6 +76,11 @@ public:
     // across_hips) is compared with 0.5: above it the body faces left, and
     // with the hips flipped below it does.
     static bool belly_button_faces_left(BodyModel* model);
+
+    // --- Scale ---------------------------------------------------------------------
+    // Pixels per centimetre: the face rectangle's height over 20. A model
+    // without a face record (or a null model) warns and gives 0.
+    static double inq_cm_to_pixels(BodyModel* model);
 };
 
 }  // namespace BodySculpting

@@ -5,7 +5,9 @@
 #include "BodySculpting/Model/BodyModelInfo.h"
 
 #include "BodySculpting/Model/BodyModel.h"
+#include "BodySculpting/Model/BodyModelFace.h"
 #include "tests/BodySculpting/Model/BodyModelTestSupport.h"
+#include "tests/HLXVisionLib/VisionTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -197,4 +199,16 @@ TEST(BodyModelInfo, FacingOfShouldersAndBellyButton)
         t.set_bone_priorities(order_with_front(c.front));
         EXPECT_EQ(BodyModelInfo::inq_shoulders_left(&t), c.left) << c.front.size();
     }
+}
+
+TEST(BodyModelInfo, CentimetresToPixelsFromTheFaceHeight)
+{
+    auto m = standing_model(false);
+    m->inq_face()->set_face_rect(VRect(VPoint2D(200, 130), 50, 70, 0.4));
+    EXPECT_DOUBLE_EQ(BodyModelInfo::inq_cm_to_pixels(m.get()), 3.5);
+    m->inq_face()->set_face_rect(VRect(VPoint2D(200, 130), 90, 0, 0));
+    EXPECT_EQ(BodyModelInfo::inq_cm_to_pixels(m.get()), 0.0);
+    visiontest::Messages msg;
+    EXPECT_EQ(BodyModelInfo::inq_cm_to_pixels(nullptr), 0.0);
+    EXPECT_TRUE(msg.has("BodyModelInfo::inq_cm_to_pixels -- the body model has no face\n"));
 }
