@@ -36,10 +36,6 @@ namespace {
 // The number of sets the curve table builds: no stored model holds more.
 constexpr int table_set_count = 5;
 
-}  // namespace
-
-// --- Scratch reads --------------------------------------------------------------------
-
 // A model being read: the skeleton read, then the table's sets on it. The
 // pose rules of the table read the target's belly button and bone order,
 // as they would when the sets are built in place.
@@ -51,6 +47,10 @@ struct BodyModelRead {
     }
     BodyModel model;
 };
+
+}  // namespace
+
+// --- Scratch reads --------------------------------------------------------------------
 
 bool BodyModel::adopt_read_skeleton(BodyModel& scratch, Skeleton& read, const char* reader)
 {
