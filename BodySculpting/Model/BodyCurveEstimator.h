@@ -1,0 +1,146 @@
+// BodyCurveEstimator: fits the curves of a curve set to the photograph. For
+// every valid curve the strip of the picture beside its bone is resampled
+// into a rectangular curve image (columns along the bone, rows away from
+// it), the outline is found in each column by chain inference over the
+// prior, colour and edge costs, and the outlines of all curves are then
+// reconciled with the set's prior Gaussian before they are written into the
+// curves and the positioner.
+//
+//   BodyCurveEstimator estimator(&image_data, 100, 200, 0.8);
+//   estimator.estimate_curve_set(model->inq_curve_set(right_arm_curve_set));
+//
+// Curve image of a curve with n segments: the quad of the image points
+// whose bone coordinates are (0, 0), (n, 0), (n, range) and (0, range),
+// resampled into width x height pixels; column c is U = c n / width, row r
+// is V = r range / height.
+//
+// The estimator reads the picture through the image data it is given and
+// the persons through the list of body models it is given; it owns neither.
+// It keeps no state between calls beyond its parameters and writes only the
+// curve set it is handed. One thread at a time.
+//
+// Decisions:
+// - A curve set without a valid curve is left exactly as it was (shape,
+//   knot tables and positioner): there is no colour model over no strip and
+//   nothing to reconcile.
+// - A set whose positioner's Gaussians do not cover its spline positions,
+//   or a curve whose strip cannot be cut from the picture, warns and leaves
+//   the set unchanged (false).
+#pragma once
+
+#include "HLXVisionLib/Arrays/VArray.h"
+#include "HLXVisionLib/Geometry/VContour.h"
+#include "HLXVisionLib/Geometry/VPoint2DVec.h"
+#include "HLXVisionLib/Image/VImage.h"
+
+#include <vector>
+
+namespace HLXVisionLib {
+class VProbModelMVarGauss;
+class VTransform2DProj;
+}  // namespace HLXVisionLib
+
+namespace BodySculpting {
+
+class BodyCurve;
+class BodyCurveSet;
+class BodyModel;
+class ImageData;
+
+class BodyCurveEstimator
+{
+public:
+    // No picture, no persons, the standard sizes 100, 200 and 0.8.
+    BodyCurveEstimator();
+    // The picture of image_data (not owned), curve-image height and width
+    // and the distance range the height covers.
+    BodyCurveEstimator(const ImageData* image_data, const double& height, const double& width,
+                       const double& range);
+
+    // The persons estimate_all_curves and inq_contour_image walk (not owned).
+    void set_body_models(const std::vector<BodyModel*>& models) { body_models = models; }
+    const std::vector<BodyModel*>& inq_body_models() const { return body_models; }
+
+    // Fits every valid curve of the set and updates the curves and the
+    // positioner; false, with a warning, when nothing was changed.
+    bool estimate_curve_set(BodyCurveSet* set) const;
+    // Every curve set of every body model, in order; without all the body
+    // models that already have curve sets are skipped.
+    void estimate_all_curves(bool all) const;
+
+    // The outline in one curve image: the open contour of (c, mean row) for
+    // every column whose marginal variance is below the variance limit.
+    // constraint_points are in curve-image coordinates; those on the border
+    // or outside are ignored. Inputs that do not fit the curve-image size
+    // warn and give an empty contour.
+    HLXVisionLib::VContour extract_contour(const HLXVisionLib::VImage& image, const HLXVisionLib::VContour& mean,
+                                           const HLXVisionLib::VProbModelMVarGauss& marginal,
+                                           const HLXVisionLib::VArray& colour_cost,
+                                           const HLXVisionLib::VPoint2DVec& constraint_points) const;
+    HLXVisionLib::VContour extract_contour(const HLXVisionLib::VImage& image, const HLXVisionLib::VContour& mean,
+                                           const HLXVisionLib::VProbModelMVarGauss& marginal,
+                                           const HLXVisionLib::VArray& colour_cost) const;
+
+    // height x width: minus the log density of the row under a Gaussian
+    // whose mean follows the open spline through the mean contour and whose
+    // deviation is interpolated from the marginal's variances.
+    HLXVisionLib::VArray calculate_model_unary_cost(const HLXVisionLib::VProbModelMVarGauss& marginal,
+                                                    const HLXVisionLib::VContour& mean) const;
+
+    // The curve image of a curve and, when transform is given, the map from
+    // image to curve-image coordinates; empty without a picture or a frame.
+    HLXVisionLib::VImage inq_curve_image(BodyCurve* curve, HLXVisionLib::VTransform2DProj* transform) const;
+    // The same for a curve named by body model, curve set and curve index;
+    // empty when an index is out of range.
+    HLXVisionLib::VImage inq_contour_image(unsigned int model, unsigned int set, unsigned int curve,
+                                           HLXVisionLib::VTransform2DProj* transform) const;
+
+    // Distances to rows (factor height / range) and back, as a linear map of
+    // mean and covariance with zero offset.
+    void transform_gauss_to_image(HLXVisionLib::VProbModelMVarGauss* gauss) const;
+    void transform_gauss_from_image(HLXVisionLib::VProbModelMVarGauss* gauss) const;
+
+    // mean + B^T B (values - mean), B the k leading eigenvectors of the
+    // covariance; the values as they are for k <= 0 (or a Gaussian that does
+    // not fit them, with a warning).
+    static HLXVisionLib::VArray project_points(const HLXVisionLib::VArray& values,
+                                               const HLXVisionLib::VProbModelMVarGauss& gauss, int k);
+
+    // 1 x (to - from): y at x = from .. to - 1, linear between the
+    // neighbouring points (sorted by x), the end values beyond them.
+    HLXVisionLib::VArray interpolate_y_across_domain(const HLXVisionLib::VPoint2DVec& points, const int& from,
+                                                     const int& to) const;
+
+    // For every point of the mean contour, the extracted point nearest in x
+    // to its column (x clipped to 0 .. width - 1; the first on ties) when it
+    // lies less than 3 columns away, else the mean point; observed[j] tells
+    // which. No extracted point: every mean point, none observed.
+    HLXVisionLib::VContour match_extracted_points(const HLXVisionLib::VContour& mean,
+                                                  const HLXVisionLib::VContour& extracted,
+                                                  std::vector<bool>* observed) const;
+
+    double inq_curve_image_height() const { return curve_image_height; }
+    double inq_curve_image_width() const { return curve_image_width; }
+    double inq_distance_range() const { return distance_range; }
+
+    // The parameters, in the order the estimator keeps them.
+    double edge_parameter = 10.0;
+    double prior_weight = 18.0;
+    double colour_weight = 5.0;
+    int no_principal_components = 2;
+    double variance_limit = 7.0;
+    double covariance_regulariser = 0.0001;
+
+private:
+    // Width and height as pixel counts; false, with a warning naming who,
+    // when they are not usable.
+    bool sizes_ok(const char* who, int* w, int* h) const;
+
+    const ImageData* image_data = nullptr;
+    std::vector<BodyModel*> body_models;
+    double curve_image_height = 100.0;
+    double curve_image_width = 200.0;
+    double distance_range = 0.8;
+};
+
+}  // namespace BodySculpting

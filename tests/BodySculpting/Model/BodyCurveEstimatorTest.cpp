@@ -1,0 +1,653 @@
+// The curve estimator on synthetic photographs: an arm drawn as a filled
+// silhouette from known true curves over a blurred, enlarged crop of
+// OpenCV's messi5.jpg (opencv-doc), 1000 x 1000 pixels. The estimated
+// knots are measured against the true outline; the matching, constraint and
+// missing-point rules are checked on small fixtures, the conditional mean
+// and the principal projection against Eigen.
+#include "BodySculpting/Model/BodyCurveEstimator.h"
+
+#include "BodySculpting/Model/ImageData.h"
+#include "HLXVisionLib/Curves/VCubicSplineCurve2D.h"
+#include "HLXVisionLib/Transforms/VTransform2DProj.h"
+#include "tests/BodySculpting/Model/BodyCurveSetTestSupport.h"
+#include "tests/HLXVisionLib/ExternalTools.h"
+
+#include <gtest/gtest.h>
+
+#include <Eigen/Dense>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using BodySculpting::BodyCurve;
+using BodySculpting::BodyCurveEstimator;
+using BodySculpting::Skeleton;
+using BodySculpting::SkeletonEdge;
+using BodySculpting::SkeletonInitialiser;
+using BodySculpting::ImageData;
+using bodytest::CurveScene;
+using HLXVisionLib::VArray;
+using HLXVisionLib::VContour;
+using HLXVisionLib::VImage;
+using HLXVisionLib::VPoint2D;
+using HLXVisionLib::VPoint2DVec;
+using HLXVisionLib::VProbModelMVarGauss;
+using HLXVisionLib::VTransform2DProj;
+
+constexpr int k_side = 1000;
+
+// The standing person enlarged 1.5 times into the 1000-pixel picture.
+Skeleton large_skeleton()
+{
+    std::vector<VPoint2D> p = bodytest::standing_points();
+    for (VPoint2D& q : p)
+        q = VPoint2D(1.5 * q.x + 200.0, 1.5 * q.y);
+    return SkeletonInitialiser::make_skeleton_from_points(VPoint2DVec(p));
+}
+
+std::vector<int> segments_of(const CurveScene& scene)
+{
+    std::vector<int> s;
+    for (BodyCurve* c : scene.set->inq_curves())
+        s.push_back(c->inq_no_splines());
+    return s;
+}
+
+// The true knot values: curve c, knot j of n: 0.42 + 0.03 c + 0.1 sin(pi j / n).
+VArray true_values(const std::vector<int>& segments)
+{
+    std::vector<double> v;
+    for (size_t c = 0; c < segments.size(); ++c)
+        for (int j = 0; j <= segments[c]; ++j)
+            v.push_back(0.42 + 0.03 * c + 0.1 * std::sin(M_PI * j / segments[c]));
+    return VArray(v);
+}
+
+// A prior whose two leading directions span the true shapes: mean 0.35,
+// covariance u1 u1^T + u2 u2^T + 1e-4 I, u1 the unit constant vector and u2
+// the unit vector along the true values' deviation from their mean.
+VProbModelMVarGauss shape_prior(const std::vector<int>& segments)
+{
+    const VArray truth = true_values(segments);
+    const unsigned int n = truth.inq_no_rows();
+    Eigen::VectorXd t(n);
+    for (unsigned int i = 0; i < n; ++i)
+        t(i) = truth.inq_data_ptr()[i];
+    const Eigen::VectorXd u1 = Eigen::VectorXd::Ones(n) / std::sqrt(static_cast<double>(n));
+    Eigen::VectorXd u2 = t - Eigen::VectorXd::Constant(n, t.mean());
+    u2 -= u1 * u1.dot(u2);
+    u2.normalize();
+    const Eigen::MatrixXd cov = u1 * u1.transpose() + u2 * u2.transpose() + 1e-4 * Eigen::MatrixXd::Identity(n, n);
+    VArray mean(n, 1), c(n, n);
+    for (unsigned int a = 0; a < n; ++a) {
+        mean.inq_data_ptr()[a] = 0.35;
+        for (unsigned int b = 0; b < n; ++b)
+            c.inq_data_ptr()[a * n + b] = cov(a, b);
+    }
+    return VProbModelMVarGauss(mean, c);
+}
+
+// The body model's prior without training data: mean 1, identity.
+VProbModelMVarGauss unit_prior(unsigned int n)
+{
+    return VProbModelMVarGauss(VArray::ones_array(n, 1, 1), VArray::eye_array(n));
+}
+
+void set_prior(CurveScene* scene, const VProbModelMVarGauss& prior)
+{
+    scene->positioner()->set_gaussian(prior);
+    scene->positioner()->copy_gaussian_to_original();
+    scene->positioner()->update_curve_set();
+}
+
+// Dense samples of every curve's spline.
+std::vector<std::vector<VPoint2D>> sample_curves(const CurveScene& scene)
+{
+    std::vector<std::vector<VPoint2D>> out;
+    for (BodyCurve* c : scene.set->inq_curves()) {
+        std::vector<VPoint2D> pts;
+        const int n = c->inq_no_splines();
+        for (int k = 0; k <= 50 * n; ++k)
+            pts.push_back(c->inq_curve_posn_in_image(k / 50.0));
+        out.push_back(pts);
+    }
+    return out;
+}
+
+double distance_to(const std::vector<VPoint2D>& line, const VPoint2D& p)
+{
+    double best = 1e300;
+    for (const VPoint2D& q : line)
+        best = std::min(best, std::hypot(q.x - p.x, q.y - p.y));
+    return best;
+}
+
+// The arm scene with its curves at the true values, the silhouette of those
+// curves drawn over the blurred background, and the true outlines sampled.
+struct Photo {
+    std::unique_ptr<CurveScene> scene;
+    std::vector<std::vector<VPoint2D>> truth;
+    cv::Mat bgr;
+    ImageData data{nullptr};
+};
+
+std::unique_ptr<Photo> make_photo()
+{
+    const std::string path = visiontest::opencv_sample("messi5.jpg");
+    cv::Mat messi = path.empty() ? cv::Mat() : cv::imread(path);
+    if (messi.empty())
+        return nullptr;
+    auto photo = std::make_unique<Photo>();
+    const Skeleton s = large_skeleton();
+    photo->scene = bodytest::make_scene(s, bodytest::right_arm_rows(s), false);
+    CurveScene* scene = photo->scene.get();
+    const std::vector<int> seg = segments_of(*scene);
+    set_prior(scene, VProbModelMVarGauss(true_values(seg), VArray::eye_array(true_values(seg).inq_no_rows()) * 0.01));
+    photo->truth = sample_curves(*scene);
+
+    cv::Mat crop = messi(cv::Rect(0, 0, std::min(messi.cols, 400), std::min(messi.rows, 340))).clone();
+    cv::resize(crop, photo->bgr, cv::Size(k_side, k_side), 0, 0, cv::INTER_LINEAR);
+    cv::GaussianBlur(photo->bgr, photo->bgr, cv::Size(0, 0), 4.0);
+    const HLXVisionLib::VContourVec polygons = scene->set->inq_bone_and_intervening_polygons();
+    for (unsigned int i = 0; i < polygons.size(); ++i) {
+        std::vector<cv::Point> poly;
+        for (unsigned int k = 0; k < polygons[i].inq_no_points(); ++k)
+            poly.emplace_back(static_cast<int>(std::lround(polygons[i].inq_point(k).x)),
+                              static_cast<int>(std::lround(polygons[i].inq_point(k).y)));
+        if (poly.size() >= 3)
+            cv::fillPoly(photo->bgr, std::vector<std::vector<cv::Point>>{poly}, cv::Scalar(120, 160, 215),
+                         cv::LINE_8);
+    }
+    photo->data.set_original_image(VImage(photo->bgr, true));
+    return photo;
+}
+
+// The fraction of the valid curves' knots within tolerance of their own
+// true outline.
+double fraction_within(const Photo& photo, double tolerance, int* counted)
+{
+    int near = 0, all = 0;
+    const std::vector<BodyCurve*> curves = photo.scene->set->inq_curves();
+    for (size_t c = 0; c < curves.size(); ++c) {
+        if (!curves[c]->curve_valid)
+            continue;
+        const VContour knots = curves[c]->inq_contour();
+        for (unsigned int k = 0; k < knots.inq_no_points(); ++k, ++all)
+            near += distance_to(photo.truth[c], knots.inq_point(k)) <= tolerance ? 1 : 0;
+    }
+    *counted = all;
+    return all == 0 ? 0.0 : static_cast<double>(near) / all;
+}
+
+// The column of the extracted outline nearest to x, or null.
+const VPoint2D* at_column(const VContour& c, double x)
+{
+    for (unsigned int i = 0; i < c.inq_no_points(); ++i)
+        if (std::fabs(c.inq_point(i).x - x) < 0.5)
+            return &c.inq_point(i);
+    return nullptr;
+}
+
+TEST(BodyCurveEstimator, CurveImagesFollowTheBoneFrameOnBothSides)
+{
+    auto photo = make_photo();
+    if (!photo)
+        GTEST_SKIP() << "messi5.jpg missing";
+    BodyCurveEstimator estimator(&photo->data, 100, 200, 0.8);
+    for (BodyCurve* curve : photo->scene->set->inq_curves()) {
+        VTransform2DProj t;
+        const VImage strip = estimator.inq_curve_image(curve, &t);
+        ASSERT_EQ(strip.inq_no_cols(), 200u);
+        ASSERT_EQ(strip.inq_no_rows(), 100u);
+        const double n = curve->inq_no_splines();
+        // The bone coordinates (U, V) land at column U 200 / n, row V 125.
+        for (double u : {0.0, 0.3 * n, n})
+            for (double v : {0.0, 0.4, 0.8}) {
+                const VPoint2D q = t.apply(curve->inq_image_coords(VPoint2D(u, v)));
+                // The corners exactly; inside, the bone frame's own projective
+                // map and the strip's differ by a fraction of a row.
+                const double tol = (v == 0.4) ? 0.5 : 1e-6;
+                EXPECT_NEAR(q.x, 200.0 * u / n, 1e-6);
+                EXPECT_NEAR(q.y, 125.0 * v, tol);
+            }
+        // Pixels of the strip are the photograph's under the inverse map, on
+        // the left curves after the vertical flip as on the right ones.
+        const VTransform2DProj back = t.inq_inverse();
+        const cv::Mat strip_bgr = strip.to_cv_mat_uchar(true);
+        double worst = 0.0;
+        for (int r = 10; r < 100; r += 20)
+            for (int c = 10; c < 200; c += 30) {
+                const VPoint2D p = back.apply(VPoint2D(c + 0.5, r + 0.5));
+                cv::Mat px;
+                cv::getRectSubPix(photo->bgr, cv::Size(1, 1), cv::Point2f(p.x - 0.5f, p.y - 0.5f), px);
+                for (int k = 0; k < 3; ++k)
+                    worst = std::max(worst, std::fabs(double(strip_bgr.at<cv::Vec3b>(r, c)[k]) -
+                                                      double(px.at<cv::Vec3b>(0, 0)[k])));
+            }
+        EXPECT_LE(worst, 12.0) << "curve " << curve->inq_curve_index_in_set();
+    }
+    EXPECT_TRUE(estimator.inq_contour_image(0, 0, 0, nullptr).inq_is_empty());
+}
+
+TEST(BodyCurveEstimator, FitsTheDrawnArmFromAPriorThatSpansItsShapes)
+{
+    auto photo = make_photo();
+    if (!photo)
+        GTEST_SKIP() << "messi5.jpg missing";
+    CurveScene* scene = photo->scene.get();
+    set_prior(scene, shape_prior(segments_of(*scene)));
+    int counted = 0;
+    const double before = fraction_within(*photo, 3.0, &counted);
+    BodyCurveEstimator estimator(&photo->data, 100, 200, 0.8);
+    ASSERT_TRUE(estimator.estimate_curve_set(scene->set.get()));
+    const double after = fraction_within(*photo, 3.0, &counted);
+    EXPECT_EQ(counted, 64);
+    EXPECT_LT(before, 0.2);
+    EXPECT_GE(after, 0.9) << "before " << before;
+    // The positioner's mean now holds the fitted knot values.
+    const VArray mean = scene->positioner()->inq_gaussian().inq_mean();
+    const VArray truth = true_values(segments_of(*scene));
+    double worst = 0.0;
+    for (unsigned int i = 0; i < mean.inq_no_rows(); ++i)
+        worst = std::max(worst, std::fabs(mean.inq_data_ptr()[i] - truth.inq_data_ptr()[i]));
+    EXPECT_LT(worst, 0.08);
+}
+
+TEST(BodyCurveEstimator, TracesTheDrawnArmFromTheUnitPrior)
+{
+    auto photo = make_photo();
+    if (!photo)
+        GTEST_SKIP() << "messi5.jpg missing";
+    CurveScene* scene = photo->scene.get();
+    set_prior(scene, unit_prior(static_cast<unsigned int>(scene->set->inq_no_spline_positions())));
+    BodyCurveEstimator estimator(&photo->data, 100, 200, 0.8);
+    VProbModelMVarGauss g = scene->positioner()->inq_gaussian();
+    estimator.transform_gauss_to_image(&g);
+    // Each strip traced alone: the outline found in the columns, mapped back
+    // into the photograph, lies on the drawn edge.
+    int l = 0, near = 0, all = 0;
+    const std::vector<BodyCurve*> curves = scene->set->inq_curves();
+    for (size_t c = 0; c < curves.size(); ++c) {
+        const int n = curves[c]->inq_no_splines();
+        VTransform2DProj t;
+        const VImage strip = estimator.inq_curve_image(curves[c], &t);
+        VContour mean(false);
+        VArray mask = VArray::zeros_array(g.inq_no_dims(), 1);
+        for (int j = 0; j <= n; ++j) {
+            mean.add_point(VPoint2D(200.0 * j / n, g.inq_mean().inq_data_ptr()[l + j]));
+            mask.inq_data_ptr()[l + j] = 1.0;
+        }
+        const VContour traced = estimator.extract_contour(strip, mean, g.inq_marginal_distribution(mask),
+                                                          VArray::zeros_array(100, 200));
+        const VTransform2DProj back = t.inq_inverse();
+        for (unsigned int k = 0; k < traced.inq_no_points(); ++k, ++all)
+            near += distance_to(photo->truth[c], back.apply(traced.inq_point(k))) <= 3.0 ? 1 : 0;
+        EXPECT_GE(traced.inq_no_points(), 150u) << "curve " << c;
+        l += n + 1;
+    }
+    ASSERT_GT(all, 0);
+    EXPECT_GE(static_cast<double>(near) / all, 0.9);
+}
+
+TEST(BodyCurveEstimator, AConstraintPointHoldsTheTrace)
+{
+    auto photo = make_photo();
+    if (!photo)
+        GTEST_SKIP() << "messi5.jpg missing";
+    CurveScene* scene = photo->scene.get();
+    set_prior(scene, shape_prior(segments_of(*scene)));
+    BodyCurveEstimator estimator(&photo->data, 100, 200, 0.8);
+    BodyCurve* curve = scene->curve(3);
+    VTransform2DProj t;
+    const VImage strip = estimator.inq_curve_image(curve, &t);
+    VProbModelMVarGauss g = scene->positioner()->inq_gaussian();
+    estimator.transform_gauss_to_image(&g);
+    const int first = scene->positioner()->inq_no_spline_positions_before(3), n = curve->inq_no_splines();
+    VContour mean(false);
+    VArray mask = VArray::zeros_array(g.inq_no_dims(), 1);
+    for (int j = 0; j <= n; ++j) {
+        mean.add_point(VPoint2D(200.0 * j / n, g.inq_mean().inq_data_ptr()[first + j]));
+        mask.inq_data_ptr()[first + j] = 1.0;
+    }
+    const VProbModelMVarGauss marginal = g.inq_marginal_distribution(mask);
+    const VContour free = estimator.extract_contour(strip, mean, marginal, VArray::zeros_array(100, 200));
+    const VPoint2D* edge = at_column(free, 100);
+    ASSERT_NE(edge, nullptr);
+    // A point 15 rows inside the drawn edge pulls the trace there and its
+    // neighbours along; far away the trace keeps the edge.
+    const double pinned = std::floor(edge->y) - 15.0;
+    const VContour held = estimator.extract_contour(strip, mean, marginal, VArray::zeros_array(100, 200),
+                                                    VPoint2DVec(VPoint2D(100.5, pinned + 0.5)));
+    const VPoint2D* at = at_column(held, 100);
+    ASSERT_NE(at, nullptr);
+    EXPECT_NEAR(at->y, pinned, 1e-6);
+    const VPoint2D* next = at_column(held, 101);
+    ASSERT_NE(next, nullptr);
+    EXPECT_LE(std::fabs(next->y - pinned), 2.0 + 1e-6);
+    const VPoint2D* far_free = at_column(free, 10);
+    const VPoint2D* far_held = at_column(held, 10);
+    ASSERT_NE(far_free, nullptr);
+    ASSERT_NE(far_held, nullptr);
+    EXPECT_NEAR(far_held->y, far_free->y, 1.0);
+}
+
+TEST(BodyCurveEstimator, MatchesMeanPointsWithinThreeColumns)
+{
+    BodyCurveEstimator estimator;
+    std::vector<bool> observed;
+    // A mean point at x = 200 is matched against column 199.
+    VContour mean(VPoint2D(0, 10), VPoint2D(200, 20), false);
+    VContour extracted(VPoint2D(1, 11), VPoint2D(196.5, 30), false);
+    VContour taken = estimator.match_extracted_points(mean, extracted, &observed);
+    ASSERT_EQ(taken.inq_no_points(), 2u);
+    EXPECT_EQ(observed, (std::vector<bool>{true, true}));
+    EXPECT_EQ(taken.inq_point(1).y, 30.0);
+    EXPECT_EQ(taken.inq_point(1).x, 196.5);
+
+    // Three columns away does not count, 2.9 does; x below 0 is column 0.
+    struct Case {
+        double mean_x, extracted_x;
+        bool observed;
+    };
+    for (const Case& c : {Case{10, 13, false}, Case{10, 12.9, true}, Case{10, 7, false}, Case{10, 7.1, true},
+                          Case{-4, 2.9, true}, Case{-4, 3, false}}) {
+        taken = estimator.match_extracted_points(VContour(std::vector<VPoint2D>{VPoint2D(c.mean_x, 40)}, false),
+                                                 VContour(std::vector<VPoint2D>{VPoint2D(c.extracted_x, 60)}, false),
+                                                 &observed);
+        ASSERT_EQ(observed.size(), 1u);
+        EXPECT_EQ(observed[0], c.observed) << c.mean_x << " against " << c.extracted_x;
+        EXPECT_EQ(taken.inq_point(0).y, c.observed ? 60.0 : 40.0);
+    }
+    // Ties go to the first extracted point; nothing extracted: all missing.
+    taken = estimator.match_extracted_points(VContour(std::vector<VPoint2D>{VPoint2D(10, 40)}, false),
+                                             VContour(VPoint2D(8, 1), VPoint2D(12, 2), false), &observed);
+    EXPECT_EQ(taken.inq_point(0).y, 1.0);
+    taken = estimator.match_extracted_points(mean, VContour(false), &observed);
+    EXPECT_EQ(observed, (std::vector<bool>{false, false}));
+    EXPECT_EQ(taken.inq_point(1).y, 20.0);
+}
+
+// A flat grey picture: no edges, so only the prior and the constraints shape
+// the trace.
+struct FlatScene {
+    std::unique_ptr<CurveScene> scene;
+    ImageData data{nullptr};
+};
+
+std::unique_ptr<FlatScene> flat_scene(const VProbModelMVarGauss& prior)
+{
+    auto f = std::make_unique<FlatScene>();
+    const Skeleton s = large_skeleton();
+    using namespace BodySculpting;
+    f->scene = bodytest::make_scene(s, {bodytest::curve_row("right_upper_arm", false, start_only_perp, 0.0, 0.9, 9,
+                                                            0.3, 2.0)},
+                                    false);
+    set_prior(f->scene.get(), prior);
+    f->data.set_original_image(VImage(cv::Mat(k_side, k_side, CV_8UC3, cv::Scalar(128, 128, 128)), true));
+    return f;
+}
+
+// Ten knots: mean 0.4, 0.04 K + 0.004 I with K squared-exponential of width 3.
+VProbModelMVarGauss ten_knot_prior(double scale)
+{
+    VArray mean(10, 1), cov(10, 10);
+    for (unsigned int a = 0; a < 10; ++a) {
+        mean.inq_data_ptr()[a] = 0.4 + 0.02 * a;
+        for (unsigned int b = 0; b < 10; ++b) {
+            const double d = double(a) - double(b);
+            cov.inq_data_ptr()[a * 10 + b] = scale * (std::exp(-d * d / 18.0) + (a == b ? 0.1 : 0.0));
+        }
+    }
+    return VProbModelMVarGauss(mean, cov);
+}
+
+TEST(BodyCurveEstimator, BorderConstraintPointsAreIgnored)
+{
+    auto f = flat_scene(ten_knot_prior(0.04));
+    BodyCurveEstimator estimator(&f->data, 100, 200, 0.8);
+    BodyCurve* curve = f->scene->curve(0);
+    VTransform2DProj t;
+    const VImage strip = estimator.inq_curve_image(curve, &t);
+    VProbModelMVarGauss g = f->scene->positioner()->inq_gaussian();
+    estimator.transform_gauss_to_image(&g);
+    VContour mean(false);
+    for (int j = 0; j <= 9; ++j)
+        mean.add_point(VPoint2D(200.0 * j / 9, g.inq_mean().inq_data_ptr()[j]));
+    const VArray zero = VArray::zeros_array(100, 200);
+    const VContour free = estimator.extract_contour(strip, mean, g, zero);
+    for (const VPoint2D& p : {VPoint2D(0, 30), VPoint2D(50, 0), VPoint2D(200, 30), VPoint2D(50, 100),
+                              VPoint2D(-5, 30), VPoint2D(50, 140)}) {
+        const VContour c = estimator.extract_contour(strip, mean, g, zero, VPoint2DVec(p));
+        ASSERT_EQ(c.inq_no_points(), free.inq_no_points()) << p.x << ", " << p.y;
+        for (unsigned int i = 0; i < c.inq_no_points(); ++i)
+            EXPECT_EQ(c.inq_point(i).y, free.inq_point(i).y);
+    }
+    // Just inside the border the point holds.
+    const VContour inside = estimator.extract_contour(strip, mean, g, zero, VPoint2DVec(VPoint2D(0.5, 0.5)));
+    const VPoint2D* first = at_column(inside, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NEAR(first->y, 0.0, 1e-9);
+}
+
+// The conditional mean given the observed rows, then the projection onto the
+// two leading eigenvectors, computed with Eigen.
+Eigen::VectorXd expected_values(const VProbModelMVarGauss& prior_rows, const std::vector<int>& known,
+                                const std::vector<double>& values)
+{
+    const int n = static_cast<int>(prior_rows.inq_no_dims());
+    Eigen::MatrixXd s(n, n);
+    Eigen::VectorXd m(n);
+    const VArray cov = prior_rows.inq_full_covariance();
+    double mean_var = 0.0;
+    for (int a = 0; a < n; ++a) {
+        m(a) = prior_rows.inq_mean().inq_data_ptr()[a];
+        for (int b = 0; b < n; ++b)
+            s(a, b) = cov.inq_new(a, b);
+        mean_var += s(a, a) / n;
+    }
+    s += 1e-4 * mean_var * Eigen::MatrixXd::Identity(n, n);
+    Eigen::VectorXd x = m;
+    if (!known.empty()) {
+        std::vector<int> unknown;
+        for (int i = 0; i < n; ++i)
+            if (std::find(known.begin(), known.end(), i) == known.end())
+                unknown.push_back(i);
+        Eigen::MatrixXd skk(known.size(), known.size()), suk(unknown.size(), known.size());
+        Eigen::VectorXd xk(known.size());
+        for (size_t a = 0; a < known.size(); ++a) {
+            xk(a) = values[a] - m(known[a]);
+            for (size_t b = 0; b < known.size(); ++b)
+                skk(a, b) = s(known[a], known[b]);
+            for (size_t u = 0; u < unknown.size(); ++u)
+                suk(u, a) = s(unknown[u], known[a]);
+        }
+        const Eigen::VectorXd xu = suk * skk.ldlt().solve(xk);
+        for (size_t a = 0; a < known.size(); ++a)
+            x(known[a]) = values[a];
+        for (size_t u = 0; u < unknown.size(); ++u)
+            x(unknown[u]) = m(unknown[u]) + xu(u);
+    }
+    Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eig(s);
+    const Eigen::MatrixXd b = eig.eigenvectors().rightCols(2).transpose();
+    return m + b.transpose() * (b * (x - m));
+}
+
+TEST(BodyCurveEstimator, NineOfTenMissingArePredictedTenOfTenTakeThePriorMean)
+{
+    // A wide prior over a flat picture: no column is confident, unless a
+    // constraint point pins one; the one at column 22 is within three
+    // columns of knot 1 (x = 22.2) only.
+    const VProbModelMVarGauss prior = ten_knot_prior(100.0);
+    for (bool pinned : {false, true}) {
+        auto f = flat_scene(prior);
+        BodyCurveEstimator estimator(&f->data, 100, 200, 0.8);
+        BodyCurve* curve = f->scene->curve(0);
+        VTransform2DProj t;
+        estimator.inq_curve_image(curve, &t);
+        if (pinned)
+            curve->constrained_points = VPoint2DVec(t.inq_inverse().apply(VPoint2D(22.5, 40.5)));
+        {
+            // The traces behind the two cases: nothing confident, or only
+            // columns near knot 1.
+            VProbModelMVarGauss g = prior;
+            estimator.transform_gauss_to_image(&g);
+            VContour mean(false);
+            for (int j = 0; j <= 9; ++j)
+                mean.add_point(VPoint2D(200.0 * j / 9, g.inq_mean().inq_data_ptr()[j]));
+            VPoint2DVec points;
+            if (pinned)
+                points.push_back(VPoint2D(22.5, 40.5));
+            const VContour traced = estimator.extract_contour(estimator.inq_curve_image(curve, nullptr), mean, g,
+                                                              VArray::zeros_array(100, 200), points);
+            std::vector<bool> observed;
+            estimator.match_extracted_points(mean, traced, &observed);
+            EXPECT_EQ(std::count(observed.begin(), observed.end(), true), pinned ? 1 : 0);
+            if (pinned)
+                EXPECT_TRUE(observed[1]);
+        }
+        ASSERT_TRUE(estimator.estimate_curve_set(f->scene->set.get()));
+        VProbModelMVarGauss rows = prior;
+        estimator.transform_gauss_to_image(&rows);
+        const Eigen::VectorXd want = pinned ? expected_values(rows, {1}, {40.0}) : expected_values(rows, {}, {});
+        // The knots lie where the strip's inverse map puts the expected rows
+        // (within half a pixel: the strip's map and the bone frame differ a little).
+        const VTransform2DProj back = t.inq_inverse();
+        const VContour knots = curve->inq_contour();
+        ASSERT_EQ(knots.inq_no_points(), 10u);
+        for (int j = 0; j < 10; ++j) {
+            const VPoint2D w = back.apply(VPoint2D(200.0 * j / 9, want(j)));
+            const VPoint2D k = knots.inq_point(j);
+            EXPECT_LT(std::hypot(k.x - w.x, k.y - w.y), 0.5) << (pinned ? "9" : "10") << " missing, knot " << j;
+        }
+        if (pinned) {
+            // The observed knot moved to the pinned row.
+            EXPECT_GT(std::fabs(want(1) - 125.0 * prior.inq_mean().inq_data_ptr()[1]), 10.0);
+        }
+    }
+}
+
+TEST(BodyCurveEstimator, ASetWithoutAValidCurveStaysUnchanged)
+{
+    auto photo = make_photo();
+    if (!photo)
+        GTEST_SKIP() << "messi5.jpg missing";
+    CurveScene* scene = photo->scene.get();
+    for (SkeletonEdge* bone : scene->set->inq_bones())
+        bone->valid = false;
+    const HLXVisionLib::VPoint2DVec before = scene->set->inq_bezier_curve_points();
+    const VArray mean_before = scene->positioner()->inq_gaussian().inq_mean();
+    BodyCurveEstimator estimator(&photo->data, 100, 200, 0.8);
+    EXPECT_FALSE(estimator.estimate_curve_set(scene->set.get()));
+    const HLXVisionLib::VPoint2DVec after = scene->set->inq_bezier_curve_points();
+    ASSERT_EQ(after.inq_no_points(), before.inq_no_points());
+    for (unsigned int i = 0; i < after.inq_no_points(); ++i) {
+        EXPECT_EQ(after[i].x, before[i].x);
+        EXPECT_EQ(after[i].y, before[i].y);
+    }
+    EXPECT_TRUE(scene->positioner()->inq_gaussian().inq_mean() == mean_before);
+    for (BodyCurve* c : scene->set->inq_curves())
+        EXPECT_FALSE(c->curve_valid);
+}
+
+TEST(BodyCurveEstimator, BadInputWarnsAndChangesNothing)
+{
+    // No picture, a positioner without Gaussians, a null set.
+    auto scene = bodytest::make_scene(large_skeleton(), bodytest::right_arm_rows(large_skeleton()), false);
+    ImageData empty(nullptr);
+    BodyCurveEstimator no_picture(&empty, 100, 200, 0.8);
+    EXPECT_FALSE(no_picture.estimate_curve_set(nullptr));
+    EXPECT_FALSE(no_picture.estimate_curve_set(scene->set.get()));
+    set_prior(scene.get(), unit_prior(64));
+    const HLXVisionLib::VPoint2DVec before = scene->set->inq_bezier_curve_points();
+    EXPECT_FALSE(no_picture.estimate_curve_set(scene->set.get()));
+    EXPECT_TRUE(no_picture.inq_curve_image(scene->curve(0), nullptr).inq_is_empty());
+    const HLXVisionLib::VPoint2DVec after = scene->set->inq_bezier_curve_points();
+    for (unsigned int i = 0; i < after.inq_no_points(); ++i)
+        EXPECT_EQ(after[i].x, before[i].x);
+    // Unusable sizes.
+    for (double bad : {0.0, -3.0, std::nan(""), 1e9}) {
+        BodyCurveEstimator e(&empty, bad, 200, 0.8);
+        EXPECT_TRUE(e.calculate_model_unary_cost(unit_prior(3), VContour(false)).inq_is_empty());
+    }
+    // A curve image of the wrong size.
+    BodyCurveEstimator e;
+    EXPECT_EQ(e.extract_contour(VImage(50, 50, 3), VContour(VPoint2D(0, 1), VPoint2D(200, 1), false), unit_prior(2),
+                                VArray::zeros_array(100, 200))
+                  .inq_no_points(),
+              0u);
+}
+
+TEST(BodyCurveEstimator, GaussianScalingAndProjection)
+{
+    BodyCurveEstimator e;
+    VArray c(2, 2);
+    for (int i = 0; i < 4; ++i)
+        c.inq_data_ptr()[i] = std::vector<double>{0.01, 0.002, 0.002, 0.04}[i];
+    const VProbModelMVarGauss g(VArray(std::vector<double>{0.4, 0.8}), c);
+    VProbModelMVarGauss rows = g;
+    e.transform_gauss_to_image(&rows);
+    EXPECT_NEAR(rows.inq_mean().inq_data_ptr()[0], 50.0, 1e-9);
+    EXPECT_NEAR(rows.inq_mean().inq_data_ptr()[1], 100.0, 1e-9);
+    EXPECT_NEAR(rows.inq_full_covariance().inq_new(0, 1), 0.002 * 125 * 125, 1e-9);
+    e.transform_gauss_from_image(&rows);
+    EXPECT_NEAR(rows.inq_full_covariance().inq_new(1, 1), 0.04, 1e-12);
+
+    // Covariance R diag(9, 4, 1) R^T: the projection keeps the parts along the
+    // first two columns of R.
+    const double a = 0.3, b = 1.1;
+    Eigen::Matrix3d r = (Eigen::AngleAxisd(a, Eigen::Vector3d::UnitZ()) * Eigen::AngleAxisd(b, Eigen::Vector3d::UnitX()))
+                            .toRotationMatrix();
+    const Eigen::Matrix3d s = r * Eigen::Vector3d(9, 4, 1).asDiagonal() * r.transpose();
+    VArray cov(3, 3), mean(3, 1), v(3, 1);
+    const Eigen::Vector3d m(1, 2, 3), x(4, -1, 0.5);
+    for (int i = 0; i < 3; ++i) {
+        mean.inq_data_ptr()[i] = m(i);
+        v.inq_data_ptr()[i] = x(i);
+        for (int j = 0; j < 3; ++j)
+            cov.inq_data_ptr()[i * 3 + j] = s(i, j);
+    }
+    const VProbModelMVarGauss gauss(mean, cov);
+    const Eigen::Matrix<double, 3, 2> p = r.leftCols(2);
+    const Eigen::Vector3d want = m + p * (p.transpose() * (x - m));
+    const VArray got = BodyCurveEstimator::project_points(v, gauss, 2);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(got.inq_data_ptr()[i], want(i), 1e-9);
+    EXPECT_TRUE(BodyCurveEstimator::project_points(v, gauss, 0) == v);
+    const VArray all = BodyCurveEstimator::project_points(v, gauss, 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(all.inq_data_ptr()[i], x(i), 1e-9);
+}
+
+TEST(BodyCurveEstimator, InterpolatesAcrossTheDomainAndBuildsThePriorCost)
+{
+    BodyCurveEstimator e;
+    const VPoint2DVec pts(VPoint2D(0, 1), VPoint2D(4, 5), VPoint2D(8, -3));
+    const VArray y = e.interpolate_y_across_domain(pts, -2, 11);
+    const std::vector<double> want{1, 1, 1, 2, 3, 4, 5, 3, 1, -1, -3, -3, -3};
+    ASSERT_EQ(y.inq_no_cols(), want.size());
+    for (size_t i = 0; i < want.size(); ++i)
+        EXPECT_DOUBLE_EQ(y.inq_data_ptr()[i], want[i]);
+
+    // A straight mean contour at row 40 with deviations 2 and 6: each column
+    // is the negative log of a normal density with its interpolated deviation.
+    VArray cov = VArray::zeros_array(2, 2);
+    cov.inq_data_ptr()[0] = 4.0;
+    cov.inq_data_ptr()[3] = 36.0;
+    const VProbModelMVarGauss g(VArray(std::vector<double>{40, 40}), cov);
+    const VArray cost = e.calculate_model_unary_cost(g, VContour(VPoint2D(0, 40), VPoint2D(200, 40), false));
+    ASSERT_EQ(cost.inq_no_rows(), 100u);
+    ASSERT_EQ(cost.inq_no_cols(), 200u);
+    for (int c : {0, 50, 199})
+        for (int r : {0, 40, 77}) {
+            const double sd = 2.0 + 4.0 * c / 200.0;
+            const double expect = 0.5 * std::log(2 * M_PI * sd * sd) + (r - 40.0) * (r - 40.0) / (2 * sd * sd);
+            EXPECT_NEAR(cost.inq_new(r, c), expect, 1e-9) << r << ", " << c;
+        }
+}
+
+}  // namespace
