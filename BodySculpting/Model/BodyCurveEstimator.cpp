@@ -294,14 +294,17 @@ VContour BodyCurveEstimator::extract_contour(const VImage& image, const VContour
         return VContour(false);
 
     VContour out(false);
+    std::vector<double> p(static_cast<size_t>(h));
     for (int c = 0; c < w; ++c) {
         double mean_c = 0.0;
-        for (int r = 0; r < h; ++r)
-            mean_c += r * std::exp(log_marginal.inq_new(r, c));
+        for (int r = 0; r < h; ++r) {
+            p[r] = std::exp(log_marginal.inq_new(r, c));
+            mean_c += r * p[r];
+        }
         double var_c = 0.0;
         for (int r = 0; r < h; ++r) {
             const double d = r - mean_c;
-            var_c += d * d * std::exp(log_marginal.inq_new(r, c));
+            var_c += d * d * p[r];
         }
         if (std::isfinite(var_c) && var_c < variance_limit)
             out.add_point(VPoint2D(c, mean_c));
