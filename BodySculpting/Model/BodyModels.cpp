@@ -1,6 +1,7 @@
 #include "BodySculpting/Model/BodyModels.h"
 
 #include "BodySculpting/Model/BodyCurve.h"
+#include "BodySculpting/Model/BodyCurveEstimator.h"
 #include "BodySculpting/Model/BodyCurveSet.h"
 #include "BodySculpting/Model/BodyCurveSetPositioner.h"
 #include "BodySculpting/Model/BodyModel.h"
@@ -265,6 +266,40 @@ VContourVec BodyModels::inq_curves_contours() const
     return out;
 }
 
+VContourVec BodyModels::inq_bone_polygons() const
+{
+    VContourVec out;
+    for (unsigned int i = 0; i < inq_no_body_models(); ++i)
+        for (unsigned int b = 0; b < bones_per_person; ++b)
+            out.push_back(inq_body_model(i)->inq_bone_polygon(b, false, false));
+    return out;
+}
+
+std::vector<VContourVec> BodyModels::inq_body_polygons() const
+{
+    std::vector<VContourVec> out;
+    for (unsigned int i = 0; i < inq_no_body_models(); ++i)
+        out.push_back(inq_body_model(i)->inq_body_polygons());
+    return out;
+}
+
+VContourVec BodyModels::inq_body_contours_for_warp(const BodyModels* reference) const
+{
+    VContourVec out;
+    if (reference == nullptr || reference->inq_no_body_models() < inq_no_body_models()) {
+        VWarn("BodyModels::inq_body_contours_for_warp -- the reference persons do not cover these\n");
+        return out;
+    }
+    for (unsigned int i = 0; i < inq_no_body_models(); ++i) {
+        const BodyModel* ref = reference->inq_body_model(i);
+        for (const VContourVec& part : {inq_body_model(i)->inq_body_contours_for_warp(ref->inq_skeleton()),
+                                        inq_body_model(i)->inq_additional_contours_for_warp(ref)})
+            for (unsigned int k = 0; k < part.inq_size(); ++k)
+                out.push_back(part[k]);
+    }
+    return out;
+}
+
 std::vector<Bulges*> BodyModels::inq_bulges()
 {
     std::vector<Bulges*> out;
@@ -411,12 +446,17 @@ bool BodyModels::set_bulges_warp_proportions(const std::vector<std::vector<VArra
     return ok;
 }
 
-void BodyModels::init_curve_sets()
+void BodyModels::init_curve_sets(const BodyCurveEstimator* estimator)
 {
     for (unsigned int i = 0; i < inq_no_body_models(); ++i) {
         BodyModel* p = inq_body_model(i);
-        if (p->inq_no_curve_sets() == 0)
-            p->init_curve_sets();
+        if (p->inq_no_curve_sets() != 0 || !p->init_curve_sets() || estimator == nullptr)
+            continue;
+        for (BodyCurveSet* set : p->inq_curve_sets()) {
+            estimator->estimate_curve_set(set);
+            for (BodyCurve* c : set->inq_curves())
+                c->update_curve_validity();
+        }
     }
 }
 

@@ -39,6 +39,7 @@ class VXmlNode;
 namespace BodySculpting {
 
 class BodyCurve;
+class BodyCurveEstimator;
 class BodyCurveSet;
 class BodyModel;
 class BodyModelProject;
@@ -100,6 +101,15 @@ public:
     std::vector<BodyCurveSet*> inq_curve_sets(int index) const;
     std::vector<BodyCurve*> inq_curves() const;
     HLXVisionLib::VContourVec inq_curves_contours() const;
+    // For each person bones 0 to 14 (polygon k is person k / 15, bone
+    // k % 15), each its person's bone polygon without forcing.
+    HLXVisionLib::VContourVec inq_bone_polygons() const;
+    std::vector<HLXVisionLib::VContourVec> inq_body_polygons() const;
+    // For each person its warp contours by the hips of the same person of
+    // reference, then its shoulder, chest and pelvis contours judged on that
+    // person. A null reference, or one with fewer persons, warns and gives
+    // no contours.
+    HLXVisionLib::VContourVec inq_body_contours_for_warp(const BodyModels* reference) const;
     // Each person's bulges, created empty where absent.
     std::vector<Bulges*> inq_bulges();
     std::vector<Bulges> inq_bulges_copy();
@@ -130,8 +140,9 @@ public:
     bool set_bulges(std::vector<Bulges> bulges);
     bool set_bulges_warp_proportions(const std::vector<std::vector<HLXVisionLib::VArray>>& proportions);
     // The curve table's sets for every person that has none; persons with
-    // sets are left as they are.
-    void init_curve_sets();
+    // sets are left as they are. With an estimator each new set is then
+    // fitted to the image and its curves' validity renewed.
+    void init_curve_sets(const BodyCurveEstimator* estimator = nullptr);
     // Each person's prior; without a project warns and does nothing.
     void compute_curve_stats();
     // Set k of this collection takes the current prior of set k of source.

@@ -5,6 +5,7 @@
 #include "BodySculpting/Model/BodyModels.h"
 
 #include "BodySculpting/Model/BodyCurve.h"
+#include "BodySculpting/Model/BodyCurveEstimator.h"
 #include "BodySculpting/Model/BodyCurveSet.h"
 #include "BodySculpting/Model/BodyCurveSetPositioner.h"
 #include "BodySculpting/Model/BodyModel.h"
@@ -342,6 +343,23 @@ TEST(BodyModels, WholeCollectionQueries)
     m.init_curve_sets();
     EXPECT_EQ(m[2]->inq_curve_set(1u), made);
 
+    // With an estimator only the new person's sets are fitted: one without a
+    // picture refuses each of them once (with a warning) and changes none.
+    m.push_back(new BodyModel(standing_skeleton(), nullptr));
+    BodyCurveEstimator no_picture;
+    {
+        visiontest::Messages msg;
+        m.init_curve_sets(&no_picture);
+        EXPECT_GE(msg.count(), 5u);
+    }
+    EXPECT_EQ(m[3]->inq_no_curve_sets(), 5u);
+    EXPECT_EQ(m[2]->inq_curve_set(1u), made);
+    {
+        visiontest::Messages msg;
+        m.init_curve_sets(&no_picture);
+        EXPECT_EQ(msg.count(), 0u);
+    }
+
     // Without a project there are no statistics to compute.
     {
         visiontest::Messages msg;
@@ -607,4 +625,59 @@ TEST(BodyModels, XmlRoundTripAndSiblingChains)
     const std::vector<unsigned char> before = stream_bytes(tail);
     EXPECT_FALSE(tail.read_from_xml(broken.inq_root(), false));
     EXPECT_EQ(stream_bytes(tail), before);
+}
+
+TEST(BodyModels, PolygonsAndWarpContoursGatherEachPersons)
+{
+    BodyModels m;
+    fill_persons(&m, 2);
+    m[1]->inq_skeleton()->inq_edge(6u)->valid = false;
+    const VContourVec bones = m.inq_bone_polygons();
+    ASSERT_EQ(bones.inq_size(), 30u);
+    int empty = 0;
+    for (unsigned int k = 0; k < 30; ++k) {
+        const VContour own = m[k / 15]->inq_bone_polygon(k % 15, false, false);
+        ASSERT_EQ(bones[k].inq_no_points(), own.inq_no_points()) << k;
+        for (unsigned int j = 0; j < own.inq_no_points(); ++j)
+            EXPECT_EQ(bones[k].inq_point(j), own.inq_point(j)) << k;
+        empty += own.inq_no_points() == 0 ? 1 : 0;
+    }
+    // The invalid bone of person 1 has no polygon; person 0's does.
+    EXPECT_EQ(bones[21].inq_no_points(), 0u);
+    EXPECT_GT(bones[6].inq_no_points(), 0u);
+    EXPECT_LT(empty, 30);
+
+    const std::vector<VContourVec> bodies = m.inq_body_polygons();
+    ASSERT_EQ(bodies.size(), 2u);
+    EXPECT_EQ(bodies[1].inq_size(), m[1]->inq_body_polygons().inq_size());
+
+    // Each person's warp contours by its own hips, then its extra contours.
+    const VContourVec warp = m.inq_body_contours_for_warp(&m);
+    unsigned int expected = 0;
+    for (unsigned int i = 0; i < 2; ++i)
+        expected += m[i]->inq_body_contours_for_warp(m[i]->inq_skeleton()).inq_size() +
+                    m[i]->inq_additional_contours_for_warp(m[i]).inq_size();
+    EXPECT_EQ(warp.inq_size(), expected);
+    std::vector<VContour> concatenated;
+    for (unsigned int i = 0; i < 2; ++i)
+        for (const VContourVec& part : {m[i]->inq_body_contours_for_warp(m[i]->inq_skeleton()),
+                                        m[i]->inq_additional_contours_for_warp(m[i])})
+            for (unsigned int k = 0; k < part.inq_size(); ++k)
+                concatenated.push_back(part[k]);
+    ASSERT_EQ(concatenated.size(), warp.inq_size());
+    ASSERT_GT(warp.inq_size(), 0u);
+    for (unsigned int k = 0; k < warp.inq_size(); ++k) {
+        ASSERT_EQ(warp[k].inq_no_points(), concatenated[k].inq_no_points()) << k;
+        for (unsigned int j = 0; j < warp[k].inq_no_points(); ++j)
+            EXPECT_EQ(warp[k].inq_point(j), concatenated[k].inq_point(j)) << k;
+    }
+
+    BodyModels one;
+    fill_persons(&one, 1);
+    {
+        visiontest::Messages msg;
+        EXPECT_EQ(m.inq_body_contours_for_warp(nullptr).inq_size(), 0u);
+        EXPECT_EQ(m.inq_body_contours_for_warp(&one).inq_size(), 0u);
+        EXPECT_EQ(msg.count(), 2u);
+    }
 }
