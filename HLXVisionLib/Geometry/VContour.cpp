@@ -395,6 +395,21 @@ bool VContour::inq_is_clockwise() const
     const double cross = (P.x - O.x) * (R.y - O.y) - (P.y - O.y) * (R.x - O.x);
     if (cross == 0)
         VWarn("VContour::inq_is_clockwise -- points are colinear");
+    // Hull vertices that lie on one line up to rounding (the points of a
+    // straight side, which the hull may keep) give a cross product of
+    // rounding size and either sign; the shoelace sum, whose sign this test
+    // gives for a simple polygon, decides then.
+    const double scale = P.inq_dist(O) * R.inq_dist(O);
+    if (cross != 0 && std::fabs(cross) <= 1e-9 * scale) {
+        double twice_area = 0.0;
+        for (unsigned int j = 0; j < n; ++j) {
+            const VPoint2D& a = points[j];
+            const VPoint2D& b = points[(j + 1) % n];
+            twice_area += a.x * b.y - b.x * a.y;
+        }
+        if (twice_area != 0)
+            return twice_area < 0;
+    }
     return cross < 0;
 }
 
