@@ -405,3 +405,47 @@ TEST(BodyModelOutlines, DegeneratePeopleGiveFiniteOrEmptyResults)
         }
     }
 }
+
+TEST(BodyModelOutlines, FullBodyPolygonLeavesOutAGroupThatMeetsNothingLater)
+{
+    // The left arm stretched out sideways, its upper arm's left curve
+    // invalid: the upper arm and the elbow polygon are empty, the lower arm's
+    // polygon (body polygon 4) lies apart from everything after it.
+    auto m = shown(bodytest::table_model(bodytest::skeleton_with({{4, VPoint2D(450, 205)}, {5, VPoint2D(600, 205)}})));
+    m->inq_curve_set(1)->inq_curve(2)->curve_valid = false;
+    const VContourVec body = m->inq_body_polygons();
+    ASSERT_EQ(body[2].inq_no_points(), 0u);
+    ASSERT_EQ(body[14].inq_no_points(), 0u);
+    ASSERT_GT(body[4].inq_no_points(), 0u);
+    for (unsigned int k = 5; k < 20; ++k)
+        ASSERT_FALSE(body[4].inq_dilate(1.0).inq_polygons_overlap(body[k].inq_dilate(1.0))) << k;
+    const VContour full = m->inq_full_body_polygon();
+    const VPoint2D forearm = m->inq_skeleton()->inq_edge(6u)->inq_line_segment().inq_midpoint();
+    EXPECT_TRUE(body[4].inq_contains_point(forearm));
+    EXPECT_FALSE(full.inq_contains_point(forearm));
+    // Everything else is one group: the torso with its straight sides (whose
+    // dilated outline has hull vertices on one line up to rounding) is in it.
+    // Its orientation is the shoelace sum's, so its area is positive and its
+    // unions are made.
+    const VContour torso = body[6].inq_dilate(1.0);
+    double twice = 0.0;
+    for (unsigned int i = 0; i < torso.inq_no_points(); ++i) {
+        const VPoint2D& a = torso.inq_point(i);
+        const VPoint2D& b = torso.inq_point((i + 1) % torso.inq_no_points());
+        twice += a.x * b.y - b.x * a.y;
+    }
+    EXPECT_EQ(torso.inq_is_clockwise(), twice < 0);
+    EXPECT_NEAR(torso.inq_area(), std::fabs(twice) / 2, 1e-6 * std::fabs(twice));
+    EXPECT_GT(full.inq_area(), body[6].inq_area());
+    EXPECT_TRUE(full.inq_contains_point(m->inq_skeleton()->inq_vertex_position("chest")));
+    EXPECT_TRUE(full.inq_contains_point(m->inq_skeleton()->inq_vertex_position("pelvis")));
+    EXPECT_TRUE(full.inq_contains_point(m->inq_skeleton()->inq_vertex_position("left_knee")));
+    // The last group stays even when it is alone: only the forearm left.
+    for (BodyCurve* c : m->inq_curves())
+        if (c->inq_bone() != m->inq_skeleton()->inq_edge(6u))
+            c->curve_valid = false;
+    m->inq_face()->set_face_rect(VRect());
+    const VContour alone = m->inq_full_body_polygon();
+    EXPECT_TRUE(alone.inq_contains_point(forearm));
+    EXPECT_NEAR(alone.inq_area(), body[4].inq_dilate(1.0).inq_area(), 1e-9 * alone.inq_area());
+}
