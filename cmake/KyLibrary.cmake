@@ -55,12 +55,13 @@ function(ky_add_test_executable name folder)
   if(KY_TEST_ONLY)
     list(FILTER _sources INCLUDE REGEX "${KY_TEST_ONLY}")
   endif()
-  # The tree the tests were built from, in one generated source of its own:
+  # The tree the tests were built from and the build's data folder, in one
+  # generated source of their own:
   # a compile definition would differ between checkouts and keep every test
   # object out of the shared compiler cache.
   set(_source_dir_file "${CMAKE_CURRENT_BINARY_DIR}/${name}SourceDir.cpp")
   file(CONFIGURE OUTPUT "${_source_dir_file}" CONTENT
-"#include <string>\nnamespace kytest {\nstd::string built_source_dir() { return \"@PROJECT_SOURCE_DIR@\"; }\n}\n"
+"#include <string>\nnamespace kytest {\nstd::string built_source_dir() { return \"@PROJECT_SOURCE_DIR@\"; }\nstd::string built_data_dir() { return \"@KY_DATA_DIR@\"; }\n}\n"
     @ONLY)
   add_executable(${name} ${_sources} "${_source_dir_file}")
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")

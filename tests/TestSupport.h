@@ -11,8 +11,10 @@
 
 namespace kytest {
 
-// The tree the test executable was built from (generated at configure time).
+// The tree the test executable was built from, and the data folder of its
+// build (both generated at configure time).
 std::string built_source_dir();
+std::string built_data_dir();
 
 // The source tree, for tests that read committed data (fuzz corpora,
 // fixtures): $KY_SOURCE_DIR, or the tree the test was built from.
@@ -21,6 +23,15 @@ inline std::string source_dir()
     if (const char* env = std::getenv("KY_SOURCE_DIR"))
         return env;
     return built_source_dir();
+}
+
+// The build tree's data folder (the data files the build writes or
+// installs): $KY_DATA_DIR, or the one of the build the test came from.
+inline std::string data_dir()
+{
+    if (const char* env = std::getenv("KY_DATA_DIR"))
+        return env;
+    return built_data_dir();
 }
 
 // The files directly inside a folder (a fuzz corpus, say), by name, as

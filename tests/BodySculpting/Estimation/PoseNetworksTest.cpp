@@ -44,7 +44,7 @@ namespace {
 
 std::string networks_folder()
 {
-    return PoseNetworkFiles::s_folder(VString(KY_DATA_DIR)).to_std_string();
+    return PoseNetworkFiles::s_folder(VString(kytest::data_dir())).to_std_string();
 }
 
 // Skips (or, under CI=true, fails) when the build installed no networks.

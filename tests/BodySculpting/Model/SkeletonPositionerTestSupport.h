@@ -13,8 +13,6 @@
 #include "ZLibrary/Core/ZFileLocation.h"
 #include "tests/TestSupport.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QString>
 
 #include <cstdint>
@@ -24,18 +22,10 @@
 
 namespace bodytest {
 
-// The build tree's data folder (the synthetic data files the build writes):
-// $KY_DATA_DIR, or the folder the build names, or "data" beside the folder
-// of the test executable.
+// The build tree's data folder (the synthetic data files the build writes).
 inline std::string built_data_folder()
 {
-    if (const char* env = std::getenv("KY_DATA_DIR"))
-        return env;
-#ifdef KY_DATA_DIR
-    return KY_DATA_DIR;
-#else
-    return QDir(QCoreApplication::applicationDirPath() + "/../data").absolutePath().toStdString();
-#endif
+    return kytest::data_dir();
 }
 
 // A scratch folder set as the data folder; the previous data folder comes
