@@ -19,8 +19,8 @@ namespace HLXVisionLib {
 
 namespace {
 
-// Returned for a bad index; never written.
-const VPoint2D placeholder_point;
+// The unset point a bad index gets; never written.
+const VPoint2D unset_point;
 
 std::vector<VPoint2D> set_points_of(const std::vector<VPoint2D>& p)
 {
@@ -103,7 +103,7 @@ const VPoint2D& VContour::inq_point(unsigned int i) const
 {
     if (i >= points.inq_no_points()) {
         VWarn("VContour::inq_point -- the index is out of range\n");
-        return placeholder_point;
+        return unset_point;
     }
     return points[i];
 }
