@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace HLXVisionLib;
 
@@ -427,8 +428,8 @@ std::vector<VPoint2DVec> SkeletonPositionerBase::get_multiple_skeleton_hypothesi
 
 // --- Shared checks of the model operations ---------------------------------------------------
 
-bool SkeletonPositionerBase::masks_fit_model(const VArray& column, const VArray& known, const VArray& target,
-                                             const char* where) const
+bool SkeletonPositionerBase::target_selection(const VArray& column, const VArray& known, const VArray& target,
+                                              const char* where, VArray* selection) const
 {
     const unsigned int D = inq_model_no_dims();
     if (D == 0 || !column.inq_is_vector() || !known.inq_is_vector() || !target.inq_is_vector() ||
@@ -436,27 +437,34 @@ bool SkeletonPositionerBase::masks_fit_model(const VArray& column, const VArray&
         VWarn("%s -- expects a column and masks of the model's %u values\n", where, D);
         return false;
     }
-    return true;
-}
-
-VArray SkeletonPositionerBase::target_within_unknown(const VArray& known, const VArray& target, bool* any)
-{
     unsigned int unknown = 0;
-    for (unsigned int d = 0; d < known.inq_no_elements(); ++d)
+    for (unsigned int d = 0; d < D; ++d)
         unknown += known.inq_data_ptr()[d] == 0.0;
     VArray out(unknown > 0 ? unknown : 1, 1);
-    *any = false;
-    for (unsigned int d = 0, u = 0; d < known.inq_no_elements(); ++d)
+    bool any = false;
+    for (unsigned int d = 0, u = 0; d < D; ++d)
         if (known.inq_data_ptr()[d] == 0.0) {
             if (target.inq_data_ptr()[d] != 0.0) {
                 out.inq_data_ptr()[u] = 1.0;
-                *any = true;
+                any = true;
             }
             ++u;
         }
-    if (unknown == 0)
-        *any = false;
-    return out;
+    if (!any) {
+        VWarn("%s -- the target selects no unknown value\n", where);
+        return false;
+    }
+    *selection = out;
+    return true;
+}
+
+VArray SkeletonPositionerBase::target_values(const VArray& column, const VArray& known, const VArray& target)
+{
+    std::vector<double> v;
+    for (unsigned int d = 0; d < column.inq_no_elements(); ++d)
+        if (known.inq_data_ptr()[d] == 0.0 && target.inq_data_ptr()[d] != 0.0)
+            v.push_back(column.inq_data_ptr()[d]);
+    return VArray(v);
 }
 
 }  // namespace BodySculpting

@@ -164,14 +164,19 @@ public:
                                                                              unsigned int height) const;
 
 protected:
-    // Whether column, known and target are vectors of the model's length
-    // and the model has that length; warns with where otherwise.
-    bool masks_fit_model(const HLXVisionLib::VArray& column, const HLXVisionLib::VArray& known,
-                         const HLXVisionLib::VArray& target, const char* where) const;
+    // The log density given for input the model cannot score.
+    static constexpr double no_log_prob = -1e30;
+
     // The selection of target over the rows that known leaves open (the
-    // mask of a marginal of the conditional), and whether it selects any.
-    static HLXVisionLib::VArray target_within_unknown(const HLXVisionLib::VArray& known,
-                                                      const HLXVisionLib::VArray& target, bool* any);
+    // mask of a marginal of the conditional) into *selection. False, with
+    // a warning naming where, when column, known and target are not vectors
+    // of the model's length or the target selects no open row.
+    bool target_selection(const HLXVisionLib::VArray& column, const HLXVisionLib::VArray& known,
+                          const HLXVisionLib::VArray& target, const char* where,
+                          HLXVisionLib::VArray* selection) const;
+    // The rows of column that known leaves open and target selects, in order.
+    static HLXVisionLib::VArray target_values(const HLXVisionLib::VArray& column, const HLXVisionLib::VArray& known,
+                                              const HLXVisionLib::VArray& target);
 
 private:
     // The completion of a standard skeleton; stop_when_complete gives the

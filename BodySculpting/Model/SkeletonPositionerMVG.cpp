@@ -8,22 +8,6 @@ using namespace HLXVisionLib;
 
 namespace BodySculpting {
 
-namespace {
-
-constexpr double no_log_prob = -1e30;
-
-// The rows of column that known leaves open and target selects, in order.
-VArray target_values(const VArray& column, const VArray& known, const VArray& target)
-{
-    std::vector<double> v;
-    for (unsigned int d = 0; d < column.inq_no_elements(); ++d)
-        if (known.inq_data_ptr()[d] == 0.0 && target.inq_data_ptr()[d] != 0.0)
-            v.push_back(column.inq_data_ptr()[d]);
-    return VArray(v);
-}
-
-}  // namespace
-
 SkeletonPositionerMVG::SkeletonPositionerMVG() = default;
 
 SkeletonPositionerMVG::SkeletonPositionerMVG(const VString& representation_name)
@@ -70,14 +54,9 @@ VArray SkeletonPositionerMVG::inq_skeleton_vertex_hypothesies(const VArray& colu
                                                               VArray* log_probs) const
 {
     const char* who = "SkeletonPositionerMVG::inq_skeleton_vertex_hypothesies";
-    if (!masks_fit_model(column, known, target, who))
+    VArray selection;
+    if (!target_selection(column, known, target, who, &selection))
         return VArray();
-    bool any = false;
-    const VArray selection = target_within_unknown(known, target, &any);
-    if (!any) {
-        VWarn("%s -- the target selects no unknown value\n", who);
-        return VArray();
-    }
     VProbModelMVarGauss marginal =
         gaussian.inq_conditional_distribution(known, column, false).inq_marginal_distribution(selection);
     if (marginal.inq_no_dims() == 0)
@@ -92,14 +71,9 @@ double SkeletonPositionerMVG::inq_skeleton_vertex_confidence(const VArray& colum
                                                              const VArray& target) const
 {
     const char* who = "SkeletonPositionerMVG::inq_skeleton_vertex_confidence";
-    if (!masks_fit_model(column, known, target, who))
+    VArray selection;
+    if (!target_selection(column, known, target, who, &selection))
         return no_log_prob;
-    bool any = false;
-    const VArray selection = target_within_unknown(known, target, &any);
-    if (!any) {
-        VWarn("%s -- the target selects no unknown value\n", who);
-        return no_log_prob;
-    }
     const VProbModelMVarGauss marginal =
         gaussian.inq_conditional_distribution(known, column, false).inq_marginal_distribution(selection);
     if (marginal.inq_no_dims() == 0)
