@@ -33,4 +33,17 @@ inline const uint8_t* fuzz_bytes(const QByteArray& b)
     return reinterpret_cast<const uint8_t*>(b.constData());
 }
 
+// The same for a harness that reads through a file: one(data, size, path)
+// with a path in a scratch folder, its warnings kept quiet.
+inline int replay_fuzz_inputs_through_file(const char* name,
+                                           void (*one)(const uint8_t*, size_t, const std::string&))
+{
+    kytest::ScratchDir dir;
+    const std::string path = dir.file("input.bin");
+    Messages quiet;
+    return replay_fuzz_inputs(name, [&path, one](const QByteArray& bytes) {
+        one(fuzz_bytes(bytes), static_cast<size_t>(bytes.size()), path);
+    });
+}
+
 }  // namespace visiontest

@@ -14,12 +14,7 @@
 
 TEST(BodyCurveSetFuzzCorpus, SeedsAndFindingsReadSafely)
 {
-    kytest::ScratchDir dir;
-    const std::string path = dir.file("input.bin");
-    visiontest::Messages quiet;
-    const int files = visiontest::replay_fuzz_inputs("fuzz_body_curve_set", [&path](const QByteArray& bytes) {
-        fuzz_body_curve_set_one(visiontest::fuzz_bytes(bytes), static_cast<size_t>(bytes.size()), path);
-    });
+    const int files = visiontest::replay_fuzz_inputs_through_file("fuzz_body_curve_set", fuzz_body_curve_set_one);
     EXPECT_GE(files, 6);
 }
 

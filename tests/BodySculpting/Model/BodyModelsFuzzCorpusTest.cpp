@@ -49,12 +49,7 @@ bool read_seed(const QByteArray& all, BodyModels* m, const std::string& scratch)
 
 TEST(BodyModelsFuzzCorpus, SeedsAndFindingsReadSafely)
 {
-    kytest::ScratchDir dir;
-    const std::string path = dir.file("input.bin");
-    visiontest::Messages quiet;
-    const int files = visiontest::replay_fuzz_inputs("fuzz_body_models", [&path](const QByteArray& bytes) {
-        fuzz_body_models_one(visiontest::fuzz_bytes(bytes), static_cast<size_t>(bytes.size()), path);
-    });
+    const int files = visiontest::replay_fuzz_inputs_through_file("fuzz_body_models", fuzz_body_models_one);
     EXPECT_GE(files, 9);
 }
 

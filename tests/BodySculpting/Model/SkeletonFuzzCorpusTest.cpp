@@ -13,12 +13,7 @@
 
 TEST(SkeletonFuzzCorpus, SeedsAndFindingsReadSafely)
 {
-    kytest::ScratchDir dir;
-    const std::string path = dir.file("input.bin");
-    visiontest::Messages quiet;
-    const int files = visiontest::replay_fuzz_inputs("fuzz_skeleton", [&path](const QByteArray& bytes) {
-        fuzz_skeleton_one(visiontest::fuzz_bytes(bytes), static_cast<size_t>(bytes.size()), path);
-    });
+    const int files = visiontest::replay_fuzz_inputs_through_file("fuzz_skeleton", fuzz_skeleton_one);
     EXPECT_GE(files, 9);
 }
 
