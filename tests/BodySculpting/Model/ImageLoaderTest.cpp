@@ -12,6 +12,7 @@
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "ZLibrary/Image/ZImageMetaData.h"
 #include "tests/BodySculpting/Model/ImageFixtures.h"
+#include "tests/ZLibrary/Image/DngTestFile.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
 
 #include <opencv2/core.hpp>
@@ -155,7 +156,7 @@ TEST_F(ImageLoaderTest, ConvertedDngComesOutUprightOnce)
     // quadrant at the top right. Turning it again by the EXIF tag would
     // make it 400 x 320 once more.
     const std::string raw = dir.file("turned.dng");
-    ASSERT_TRUE(imagetest::write_dng(raw, 400, 320, ORIENTATION_RIGHTTOP));
+    ASSERT_TRUE(dngtest::write_dng(raw, 400, 320, ORIENTATION_RIGHTTOP, false));
     ImageLoader loader{VString(raw)};
     ASSERT_TRUE(loader.load_image()) << loader.inq_status();
     const ZGeneralPixelMap& map = *loader.inq_image();

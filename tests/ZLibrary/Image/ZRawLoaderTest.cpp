@@ -24,6 +24,8 @@
 #include <QStringList>
 
 #include <gtest/gtest.h>
+#include "tests/ZLibrary/Image/DngTestFile.h"
+
 #include <tiffio.h>
 
 #include <cstdint>
@@ -67,53 +69,13 @@ bool write_bytes(const std::string& path, const std::vector<unsigned char>& byte
     return f.write(reinterpret_cast<const char*>(bytes.data()), n) == n;
 }
 
-// A DNG of 16-bit samples: dark, with a bright top-left quadrant, so the
-// converted picture shows where its top-left went. A Bayer (RGGB) mosaic,
-// or one plane of linear grey for a monochrome camera.
+// The DNG of these tests: 64 x 48, dark with a bright top-left quadrant.
 constexpr uint32_t k_width = 64;
 constexpr uint32_t k_height = 48;
-constexpr uint16_t k_bright = 40000;
-constexpr uint16_t k_dark = 4000;
 
 bool write_dng(const std::string& path, uint16_t orientation = ORIENTATION_TOPLEFT, bool monochrome = false)
 {
-    TIFF* t = TIFFOpen(path.c_str(), "w");
-    if (!t)
-        return false;
-    uint8_t version[4] = {1, 4, 0, 0};
-    uint8_t backward[4] = {1, 1, 0, 0};
-    uint16_t repeat[2] = {2, 2};
-    uint8_t pattern[4] = {0, 1, 1, 2};
-    float colour_matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    float neutral[3] = {1, 1, 1};
-    uint32_t white = 65535;
-    bool ok = TIFFSetField(t, TIFFTAG_SUBFILETYPE, 0) && TIFFSetField(t, TIFFTAG_IMAGEWIDTH, k_width) &&
-              TIFFSetField(t, TIFFTAG_IMAGELENGTH, k_height) && TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16) &&
-              TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1) &&
-              TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
-              TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE) &&
-              TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, k_height) && TIFFSetField(t, TIFFTAG_MAKE, "Kelvary") &&
-              TIFFSetField(t, TIFFTAG_MODEL, "Test Camera") && TIFFSetField(t, TIFFTAG_ORIENTATION, orientation) &&
-              TIFFSetField(t, TIFFTAG_DNGVERSION, version) && TIFFSetField(t, TIFFTAG_DNGBACKWARDVERSION, backward) &&
-              TIFFSetField(t, TIFFTAG_UNIQUECAMERAMODEL, "Kelvary Test Camera") &&
-              TIFFSetField(t, TIFFTAG_CALIBRATIONILLUMINANT1, 21) && TIFFSetField(t, TIFFTAG_WHITELEVEL, 1, &white);
-    if (monochrome) {
-        ok = ok && TIFFSetField(t, TIFFTAG_PHOTOMETRIC, 34892) &&   // linear raw
-             TIFFSetField(t, TIFFTAG_COLORMATRIX1, 3, colour_matrix);
-    } else {
-        ok = ok && TIFFSetField(t, TIFFTAG_PHOTOMETRIC, 32803) &&   // colour filter array
-             TIFFSetField(t, TIFFTAG_CFAREPEATPATTERNDIM, repeat) && TIFFSetField(t, TIFFTAG_CFAPATTERN, 4, pattern) &&
-             TIFFSetField(t, TIFFTAG_COLORMATRIX1, 9, colour_matrix) &&
-             TIFFSetField(t, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
-    }
-    std::vector<uint16_t> row(k_width);
-    for (uint32_t y = 0; ok && y < k_height; ++y) {
-        for (uint32_t x = 0; x < k_width; ++x)
-            row[x] = (x < k_width / 2 && y < k_height / 2) ? k_bright : k_dark;
-        ok = TIFFWriteScanline(t, row.data(), y, 0) == 1;
-    }
-    TIFFClose(t);
-    return ok;
+    return dngtest::write_dng(path, k_width, k_height, orientation, monochrome);
 }
 
 // Sets the value of a one-value entry of the first directory of a
