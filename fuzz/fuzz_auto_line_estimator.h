@@ -13,6 +13,7 @@
 #include "HLXVisionLib/Warping/VAutomaticWarpConstraintEstimator.h"
 #include "HLXVisionLib/Warping/VTransform2DConstrainedMLSAff.h"
 #include "HLXVisionLib/Warping/VWarpConstraintManager.h"
+#include "fuzz/fuzz_support.h"
 
 #include <QtGlobal>
 
@@ -27,15 +28,7 @@
 
 namespace fuzz_auto_line_estimator_detail {
 
-inline void check(bool ok, int line = __builtin_LINE())
-{
-    if (!ok) {
-        std::fprintf(stderr, "%s:%d: check failed\n", __FILE__, line);
-        std::abort();
-    }
-}
-
-inline void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+using fuzz_support::check;
 
 inline std::string bytes_of(const std::string& path)
 {
@@ -67,7 +60,7 @@ inline bool read_back(HLXVisionLib::VAutomaticWarpConstraintEstimator* e, const 
 
 inline void fuzz_auto_line_estimator_silence()
 {
-    qInstallMessageHandler(fuzz_auto_line_estimator_detail::quiet);
+    qInstallMessageHandler(fuzz_support::quiet_messages);
 }
 
 // path, again: scratch files the reader and writer may use.

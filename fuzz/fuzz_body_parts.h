@@ -15,8 +15,8 @@
 
 #include "BodySculpting/Model/BodyModelFace.h"
 #include "BodySculpting/Model/HandsFeet.h"
-#include "HLXVisionLib/Image/VCharCompressedArray.h"
 #include "HLXFaceLib/Detection/VFaceResult.h"
+#include "HLXVisionLib/Image/VCharCompressedArray.h"
 #include "HLXVisionLib/InputOutput/VFile.h"
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
 #include "HLXVisionLib/InputOutput/VXmlNode.h"
@@ -24,6 +24,7 @@
 #include "ZLibrary/Core/ZData.h"
 #include "ZLibrary/Core/ZRMemory.h"
 #include "ZLibrary/Core/ZWMemory.h"
+#include "fuzz/fuzz_support.h"
 
 #include <QtGlobal>
 
@@ -39,15 +40,7 @@ namespace fuzz_body_parts_detail {
 using namespace BodySculpting;
 using namespace HLXVisionLib;
 
-inline void check(bool ok, int line = __builtin_LINE())
-{
-    if (!ok) {
-        std::fprintf(stderr, "%s:%d: check failed\n", __FILE__, line);
-        std::abort();
-    }
-}
-
-inline void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+using fuzz_support::check;
 
 // A NaN read from the input counts as equal to any NaN.
 inline bool same_bits(double a, double b)
@@ -354,7 +347,7 @@ inline void hands_feet_xml(const uint8_t* data, size_t size)
 
 inline void fuzz_body_parts_silence()
 {
-    qInstallMessageHandler(fuzz_body_parts_detail::quiet);
+    qInstallMessageHandler(fuzz_support::quiet_messages);
 }
 
 inline void fuzz_body_parts_one(const uint8_t* data, size_t size, const std::string& path)

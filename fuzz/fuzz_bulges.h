@@ -31,13 +31,7 @@ namespace fuzz_bulges_detail {
 using namespace BodySculpting;
 using namespace HLXVisionLib;
 
-inline void check(bool ok, int line = __builtin_LINE())
-{
-    if (!ok) {
-        std::fprintf(stderr, "%s:%d: check failed\n", __FILE__, line);
-        std::abort();
-    }
-}
+using fuzz_support::check;
 
 inline void is_empty(Bulges& b)
 {

@@ -11,6 +11,7 @@
 #include "ZLibrary/Core/ZData.h"
 #include "ZLibrary/Core/ZRMemory.h"
 #include "ZLibrary/Core/ZWMemory.h"
+#include "fuzz/fuzz_support.h"
 
 #include <QtGlobal>
 
@@ -23,21 +24,13 @@
 namespace fuzz_mask_streams_detail {
 
 // Aborts, naming the line of the check that failed.
-inline void check(bool ok, int line = __builtin_LINE())
-{
-    if (!ok) {
-        std::fprintf(stderr, "%s:%d: check failed\n", __FILE__, line);
-        std::abort();
-    }
-}
-
-inline void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+using fuzz_support::check;
 
 }  // namespace fuzz_mask_streams_detail
 
 inline void fuzz_mask_streams_silence()
 {
-    qInstallMessageHandler(fuzz_mask_streams_detail::quiet);
+    qInstallMessageHandler(fuzz_support::quiet_messages);
 }
 
 inline void fuzz_mask_streams_one(const uint8_t* bytes, size_t size)

@@ -15,6 +15,7 @@
 #include "HLXVisionLib/InputOutput/VXmlNode.h"
 #include "ZLibrary/Core/ZData.h"
 #include "ZLibrary/Core/ZRMemory.h"
+#include "fuzz/fuzz_support.h"
 
 #include <QtGlobal>
 
@@ -32,15 +33,7 @@ namespace fuzz_partition_streams_detail {
 
 using namespace HLXVisionLib;
 
-inline void check(bool ok, int line = __builtin_LINE())
-{
-    if (!ok) {
-        std::fprintf(stderr, "%s:%d: check failed\n", __FILE__, line);
-        std::abort();
-    }
-}
-
-inline void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+using fuzz_support::check;
 
 inline VPartition seed_partition()
 {
@@ -175,7 +168,7 @@ inline void xml(const uint8_t* data, size_t size)
 
 inline void fuzz_partition_streams_silence()
 {
-    qInstallMessageHandler(fuzz_partition_streams_detail::quiet);
+    qInstallMessageHandler(fuzz_support::quiet_messages);
 }
 
 inline void fuzz_partition_streams_one(const uint8_t* data, size_t size, const std::string& path)

@@ -16,6 +16,7 @@
 #include "ZLibrary/Core/ZData.h"
 #include "ZLibrary/Core/ZRMemory.h"
 #include "ZLibrary/Core/ZWMemory.h"
+#include "fuzz/fuzz_support.h"
 
 #include <QtGlobal>
 
@@ -31,15 +32,7 @@ namespace fuzz_skeleton_detail {
 using namespace BodySculpting;
 using namespace HLXVisionLib;
 
-inline void check(bool ok, int line = __builtin_LINE())
-{
-    if (!ok) {
-        std::fprintf(stderr, "%s:%d: check failed\n", __FILE__, line);
-        std::abort();
-    }
-}
-
-inline void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+using fuzz_support::check;
 
 inline void is_empty(const Skeleton& s)
 {
@@ -175,7 +168,7 @@ inline void xml_form(const uint8_t* data, size_t size)
 
 inline void fuzz_skeleton_silence()
 {
-    qInstallMessageHandler(fuzz_skeleton_detail::quiet);
+    qInstallMessageHandler(fuzz_support::quiet_messages);
 }
 
 inline void fuzz_skeleton_one(const uint8_t* data, size_t size, const std::string& path)

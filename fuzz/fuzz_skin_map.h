@@ -32,13 +32,7 @@ namespace fuzz_skin_map_detail {
 using namespace BodySculpting;
 using namespace HLXVisionLib;
 
-inline void check(bool ok, int line = __builtin_LINE())
-{
-    if (!ok) {
-        std::fprintf(stderr, "%s:%d: check failed\n", __FILE__, line);
-        std::abort();
-    }
-}
+using fuzz_support::check;
 
 inline ZData record_of(const SkinMap& m)
 {

@@ -1,4 +1,4 @@
-// What the fuzz harnesses share: the abort that reports an inconsistency, a
+// What the fuzz harnesses share: the abort that reports an inconsistency and its line, a
 // Qt message handler that keeps the run quiet, and writing the input to the
 // scratch file a file reader opens.
 #pragma once
@@ -13,10 +13,13 @@
 
 namespace fuzz_support {
 
-inline void check(bool ok)
+// Reports the harness line whose check failed, then aborts.
+inline void check(bool ok, const char* file = __builtin_FILE(), int line = __builtin_LINE())
 {
-    if (!ok)
+    if (!ok) {
+        std::fprintf(stderr, "%s:%d: check failed\n", file, line);
         std::abort();
+    }
 }
 
 inline void quiet_messages(QtMsgType, const QMessageLogContext&, const QString&) {}

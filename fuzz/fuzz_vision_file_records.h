@@ -11,12 +11,13 @@
 #include "HLXVisionLib/Geometry/VContourVec.h"
 #include "HLXVisionLib/Geometry/VLineSegment2D.h"
 #include "HLXVisionLib/Geometry/VLineSegment2DVec.h"
-#include "HLXVisionLib/Geometry/VPoint2DVec.h"
 #include "HLXVisionLib/Geometry/VPoint2D.h"
+#include "HLXVisionLib/Geometry/VPoint2DVec.h"
 #include "HLXVisionLib/Geometry/VRect.h"
 #include "HLXVisionLib/Image/VCharCompressedArray.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "HLXVisionLib/InputOutput/VFile.h"
+#include "fuzz/fuzz_support.h"
 
 #include <QtGlobal>
 
@@ -32,15 +33,7 @@
 namespace fuzz_vision_file_records_detail {
 
 // Aborts, naming the line of the check that failed.
-inline void check(bool ok, int line = __builtin_LINE())
-{
-    if (!ok) {
-        std::fprintf(stderr, "%s:%d: check failed\n", __FILE__, line);
-        std::abort();
-    }
-}
-
-inline void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+using fuzz_support::check;
 
 // Opens the file, reads one T with read, and checks the count of what it
 // holds against the file's size.
@@ -57,7 +50,7 @@ void read_one(const std::string& path, size_t size, R read, N count)
 
 inline void fuzz_vision_file_records_silence()
 {
-    qInstallMessageHandler(fuzz_vision_file_records_detail::quiet);
+    qInstallMessageHandler(fuzz_support::quiet_messages);
 }
 
 inline void fuzz_vision_file_records_one(const uint8_t* bytes, size_t size, const std::string& path)

@@ -17,6 +17,7 @@
 #include "ZLibrary/Core/ZData.h"
 #include "ZLibrary/Core/ZRMemory.h"
 #include "ZLibrary/Core/ZWMemory.h"
+#include "fuzz/fuzz_support.h"
 
 #include <QtGlobal>
 
@@ -29,15 +30,7 @@
 
 namespace fuzz_warp_constraints_detail {
 
-inline void check(bool ok, int line = __builtin_LINE())
-{
-    if (!ok) {
-        std::fprintf(stderr, "%s:%d: check failed\n", __FILE__, line);
-        std::abort();
-    }
-}
-
-inline void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+using fuzz_support::check;
 
 inline std::string written(const HLXVisionLib::VWarpConstraintManager& m)
 {
@@ -71,7 +64,7 @@ inline HLXVisionLib::VPoint2DVec grid()
 
 inline void fuzz_warp_constraints_silence()
 {
-    qInstallMessageHandler(fuzz_warp_constraints_detail::quiet);
+    qInstallMessageHandler(fuzz_support::quiet_messages);
 }
 
 inline void fuzz_warp_constraints_stream_one(const uint8_t* data, size_t size)

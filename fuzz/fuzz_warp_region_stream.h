@@ -13,6 +13,7 @@
 #include "ZLibrary/Core/ZData.h"
 #include "ZLibrary/Core/ZRMemory.h"
 #include "ZLibrary/Core/ZWMemory.h"
+#include "fuzz/fuzz_support.h"
 
 #include <QtGlobal>
 
@@ -24,15 +25,7 @@
 
 namespace fuzz_warp_region_stream_detail {
 
-inline void check(bool ok, int line = __builtin_LINE())
-{
-    if (!ok) {
-        std::fprintf(stderr, "%s:%d: check failed\n", __FILE__, line);
-        std::abort();
-    }
-}
-
-inline void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+using fuzz_support::check;
 
 inline std::string written(const HLXVisionLib::VConstrainedWarpRegionBase& region)
 {
@@ -48,7 +41,7 @@ inline std::string written(const HLXVisionLib::VConstrainedWarpRegionBase& regio
 
 inline void fuzz_warp_region_stream_silence()
 {
-    qInstallMessageHandler(fuzz_warp_region_stream_detail::quiet);
+    qInstallMessageHandler(fuzz_support::quiet_messages);
 }
 
 // scratch_path: a file the legacy reader may use.
