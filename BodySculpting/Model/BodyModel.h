@@ -41,6 +41,7 @@
 
 #include <vector>
 
+class ZFileLocation;
 class ZRStream;
 class ZWStream;
 
@@ -237,6 +238,12 @@ public:
     // stays; without "body_model_face" the face rectangle is made from the
     // skeleton read; stored bulges and hands and feet replace the model's.
     bool read_from_xml(const HLXVisionLib::VXmlNode& node, bool from_splines);
+    // Reads a single-model file (BodyModelStreamRead, magic checked) into a
+    // scratch copy of this model, which this model becomes when the file was
+    // read whole and held a model. A missing or unreadable file, a reader
+    // result other than 0 or a file without a model warns and gives false,
+    // the model unchanged.
+    bool read(const ZFileLocation& location);
 
     // The skeleton has the standard joints and bones, in order, each bone
     // between its standard joints.

@@ -8,6 +8,7 @@
 #include "BodySculpting/Model/BodyCurveSet.h"
 #include "BodySculpting/Model/BodyCurveSetPositioner.h"
 #include "BodySculpting/Model/BodyModelFace.h"
+#include "BodySculpting/Model/BodyModelStreamRead.h"
 #include "BodySculpting/Model/Bulges.h"
 #include "BodySculpting/Model/HandsFeet.h"
 #include "HLXVisionLib/Base/VWarn.h"
@@ -15,10 +16,14 @@
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
 #include "HLXVisionLib/InputOutput/VXmlNode.h"
 #include "HLXVisionLib/Models/VProbModelMVarGauss.h"
+#include "ZLibrary/Core/ZException.h"
+#include "ZLibrary/Core/ZFileLocation.h"
+#include "ZLibrary/Core/ZRFile.h"
 #include "ZLibrary/Core/ZRStream.h"
 #include "ZLibrary/Core/ZWStream.h"
 
 #include <memory>
+#include <new>
 #include <utility>
 
 using HLXVisionLib::VFile;
@@ -335,6 +340,38 @@ bool BodyModel::read_curve_stats_from_stream(ZRStream& stream)
     }
     update_after_init_curve_stats(true);
     return true;
+}
+
+// --- Single-model file ------------------------------------------------------------------
+
+bool BodyModel::read(const ZFileLocation& location)
+{
+    const VString path(location.inq_path());
+    try {
+        BodyModel scratch(*this);
+        BodyModelStreamRead reader(&scratch);
+        int result = 0;
+        {
+            ZRFile file(location);
+            result = reader.read_stream(&file, true);
+            file.close();
+        }
+        if (result != 0) {
+            VWarn(VString("BodyModel::read -- ") + path + VString::format(" is not a readable model file (code %d)\n", result));
+            return false;
+        }
+        if (!reader.inq_model_read()) {
+            VWarn(VString("BodyModel::read -- ") + path + " holds no body model\n");
+            return false;
+        }
+        *this = scratch;
+        return true;
+    } catch (const ZException& e) {
+        VWarn(VString("BodyModel::read -- ") + path + ": " + VString(e.get_description()) + "\n");
+    } catch (const std::bad_alloc&) {
+        VWarn(VString("BodyModel::read -- not enough memory to read ") + path + "\n");
+    }
+    return false;
 }
 
 }  // namespace BodySculpting

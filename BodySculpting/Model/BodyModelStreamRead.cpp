@@ -1,0 +1,69 @@
+#include "BodySculpting/Model/BodyModelStreamRead.h"
+
+#include "BodySculpting/Model/BodyModel.h"
+#include "BodySculpting/Model/BodyModelStreamWrite.h"
+#include "HLXVisionLib/Base/VWarn.h"
+#include "ZLibrary/Core/ZRMemory.h"
+#include "ZLibrary/Core/ZRStream.h"
+
+#include <algorithm>
+
+namespace BodySculpting {
+
+BodyModelStreamRead::BodyModelStreamRead(BodyModel* model) : model(model) {}
+
+ZData BodyModelStreamRead::inq_magic() const
+{
+    return BodyModelStreamWrite::inq_body_magic();
+}
+
+bool BodyModelStreamRead::read_payload(ZRStream& stream, int length, ZData* payload)
+{
+    payload->empty_data();
+    if (length < 0)
+        return false;
+    const long long known = stream.inq_known_nbytes_left();
+    if (known >= 0 && known < length)
+        return false;
+    const int block = 1 << 20;
+    int done = 0;
+    while (done < length) {
+        const int want = std::min(block, length - done);
+        if (!payload->resize(done + want)) {
+            payload->empty_data();
+            return false;
+        }
+        int got = 0;
+        const bool ok = stream.get(payload->inq_data() + done, want, false, &got);
+        done += std::max(got, 0);
+        if (!ok || got != want) {
+            payload->truncate(done);
+            return false;
+        }
+    }
+    return true;
+}
+
+int BodyModelStreamRead::decode_object(ZRStream& stream, unsigned short id, int length)
+{
+    if (id != BodyModelStreamWrite::s_model_object)
+        return zbof_skip;
+    ZData payload;
+    if (!read_payload(stream, length, &payload)) {
+        VWarn("BodyModelStreamRead::decode_object -- the model object of %d bytes is cut short\n",
+                            length);
+        return zbof_eos;
+    }
+    if (!model)
+        return zbof_ok;
+    ZRMemory in(payload);
+    if (!model->read_from_stream(in) || !model->read_curve_stats_from_stream(in)) {
+        VWarn("BodyModelStreamRead::decode_object -- the model object does not hold a body model "
+                            "and its curve statistics\n");
+        return zbof_corrupt;
+    }
+    model_read = true;
+    return zbof_ok;
+}
+
+}  // namespace BodySculpting
