@@ -144,6 +144,28 @@ BodyCurveSet* BodyModel::inq_curve_set(unsigned int index) const
     return curve_sets[index];
 }
 
+bool BodyModel::reorder_curve_sets(const std::vector<int>& order)
+{
+    std::vector<bool> used(curve_sets.size(), false);
+    bool fits = order.size() == curve_sets.size();
+    for (size_t i = 0; fits && i < order.size(); ++i) {
+        const int k = order[i];
+        fits = k >= 0 && static_cast<size_t>(k) < curve_sets.size() && !used[static_cast<size_t>(k)];
+        if (fits)
+            used[static_cast<size_t>(k)] = true;
+    }
+    if (!fits) {
+        VWarn("BodyModel::reorder_curve_sets -- the order is not a permutation of the curve sets\n");
+        return false;
+    }
+    Sets reordered;
+    reordered.reserve(order.size());
+    for (int k : order)
+        reordered.push_back(curve_sets[static_cast<size_t>(k)]);
+    curve_sets = reordered;
+    return true;
+}
+
 int BodyModel::inq_curve_set_index(const BodyCurveSet* set) const
 {
     if (set != nullptr) {

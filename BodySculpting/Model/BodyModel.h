@@ -106,6 +106,10 @@ public:
     // Null with a warning when index is not below the count.
     BodyCurveSet* inq_curve_set(unsigned int index) const;
     std::vector<BodyCurveSet*> inq_curve_sets() const { return curve_sets; }
+    // The own sets put in a new order: new set i is old set order[i]. An
+    // order that is not a permutation of the sets warns and changes nothing
+    // (false).
+    bool reorder_curve_sets(const std::vector<int>& order);
     // The first own set whose sorted bone names equal those of set (which
     // may belong to another model); -1 with a warning when none does.
     int inq_curve_set_index(const BodyCurveSet* set) const;

@@ -6,6 +6,7 @@
 #include "BodySculpting/Model/BodyCurveSetPositioner.h"
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelFace.h"
+#include "BodySculpting/Model/BodyModelsTransform.h"
 #include "BodySculpting/Model/Bulges.h"
 #include "BodySculpting/Model/Skeleton.h"
 #include "BodySculpting/Model/SkeletonEdge.h"
@@ -444,6 +445,16 @@ bool BodyModels::set_bulges_warp_proportions(const std::vector<std::vector<VArra
     for (unsigned int i = 0; i < inq_no_body_models(); ++i)
         ok = inq_body_model(i)->inq_bulges()->set_warp_proportions(proportions[i]) && ok;
     return ok;
+}
+
+void BodyModels::add_flipped()
+{
+    const unsigned int n = inq_no_body_models();
+    for (unsigned int i = 0; i < n; ++i) {
+        auto copy = std::make_unique<BodyModel>(*inq_body_model(i));
+        BodyModelsTransform::flip_x(copy.get(), 800);
+        persons.push_back(copy.release());
+    }
 }
 
 void BodyModels::init_curve_sets(const BodyCurveEstimator* estimator)

@@ -139,6 +139,9 @@ public:
     // (false).
     bool set_bulges(std::vector<Bulges> bulges);
     bool set_bulges_warp_proportions(const std::vector<std::vector<HLXVisionLib::VArray>>& proportions);
+    // Appends a mirrored copy (with width 800) of every person held when
+    // the call starts, in the same order.
+    void add_flipped();
     // The curve table's sets for every person that has none; persons with
     // sets are left as they are. With an estimator each new set is then
     // fitted to the image and its curves' validity renewed.
