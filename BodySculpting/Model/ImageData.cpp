@@ -1,5 +1,7 @@
 #include "BodySculpting/Model/ImageData.h"
 
+#include "BodySculpting/Model/BodyModel.h"
+#include "BodySculpting/Model/BodyModelProject.h"
 #include "BodySculpting/Model/ImageLoader.h"
 #include "BodySculpting/Model/Skeleton.h"
 #include "HLXVisionLib/Base/VMathFunctions.h"
@@ -496,7 +498,14 @@ VRect ImageData::inq_thumbnail_source_rect(bool square, bool whole_image, const 
     return source;
 }
 
-ZGeneralPixelMap* ImageData::new_thumbnail(bool square, bool whole_image, const Skeleton* first_person) const
+const Skeleton* ImageData::inq_first_person() const
+{
+    if (project == nullptr || project->inq_no_body_models() == 0)
+        return nullptr;
+    return project->inq_body_model(0)->inq_skeleton();
+}
+
+ZGeneralPixelMap* ImageData::new_thumbnail(bool square, bool whole_image) const
 {
     if (!original_image || !original_mipmap) {
         VWarn("ImageData::new_thumbnail -- there is no original image\n");
@@ -508,7 +517,7 @@ ZGeneralPixelMap* ImageData::new_thumbnail(bool square, bool whole_image, const 
         const long long wide = static_cast<long long>(w) * s_thumbnail_size / h;
         width = static_cast<int>(std::max(1LL, std::min<long long>(wide, k_max_thumbnail_width)));
     }
-    const VRect source = inq_thumbnail_source_rect(square, whole_image, first_person);
+    const VRect source = inq_thumbnail_source_rect(square, whole_image, inq_first_person());
     std::unique_ptr<ZGeneralPixelMap> thumbnail(
         new ZGeneralPixelMap(width, s_thumbnail_size, original_image->inq_pixelformat()));
     VWarpImage::render_image(original_mipmap.get(), thumbnail.get(), source, k_thumbnail_background);

@@ -163,12 +163,16 @@ public:
     // A new map the caller owns, in the original's format, converted to sRGB
     // when the original has a colour profile; null without an original.
     // Not square: the whole picture 256 high. Square: 256 x 256 of the
-    // central square, or, when first_person (the skeleton of the project's
-    // first person) is given and whole_image is false, of the square around
-    // that person moved into the picture.
-    ZGeneralPixelMap* new_thumbnail(bool square, bool whole_image, const Skeleton* first_person = nullptr) const;
-    // The source rectangle of that thumbnail in original coordinates.
+    // central square, or, when the project has a first person and
+    // whole_image is false, of the square around that person moved into the
+    // picture.
+    ZGeneralPixelMap* new_thumbnail(bool square, bool whole_image) const;
+    // The source rectangle of a thumbnail in original coordinates, around
+    // first_person (a skeleton, or null for none).
     HLXVisionLib::VRect inq_thumbnail_source_rect(bool square, bool whole_image, const Skeleton* first_person) const;
+    // The skeleton of the project's first original model; null without a
+    // project or a person.
+    const Skeleton* inq_first_person() const;
 
     // Mirrors the original (which becomes 8-bit and loses its metadata and
     // file name) and the retextured image left to right.

@@ -3,6 +3,8 @@
 // grey originals, thumbnails against OpenCV's area resize and against
 // tificc for a photograph with a colour profile, the original file's bytes
 // kept through a project, the stored extension, display images and copies.
+#include "BodySculpting/Model/BodyModel.h"
+#include "BodySculpting/Model/BodyModelProject.h"
 #include "BodySculpting/Model/ImageData.h"
 
 #include "BodySculpting/Model/ImageLoader.h"
@@ -249,7 +251,16 @@ TEST_F(ImageDataTest, ThumbnailsOfTheWholePictureAndTheCentre)
     // The whole-image flag and the non-square form ignore the person.
     expect_rect(data.inq_thumbnail_source_rect(true, true, &person), 500, 300, 600, 600);
     expect_rect(data.inq_thumbnail_source_rect(false, false, &person), 500, 300, 1000, 600);
-    std::unique_ptr<ZGeneralPixelMap> personal(data.new_thumbnail(true, false, &person));
+    // The thumbnail takes the person from the project's first model.
+    BodySculpting::BodyModelProject project{VImage()};
+    ASSERT_EQ(project.inq_image_data()->set_original_image(VString(photo("wide.png", 1000, 600))),
+              ImageLoader::status_loaded);
+    const BodySculpting::BodyModel model(person, nullptr);
+    ASSERT_TRUE(project.add_new_body(&model));
+    expect_rect(project.inq_image_data()->inq_thumbnail_source_rect(
+                    true, false, project.inq_image_data()->inq_first_person()),
+                262.35, 328.5, 524.7, 524.7);
+    std::unique_ptr<ZGeneralPixelMap> personal(project.inq_image_data()->new_thumbnail(true, false));
     ASSERT_NE(personal, nullptr);
     cv::resize(original(cv::Rect(0, 66, 525, 525)), expected, cv::Size(256, 256), 0, 0, cv::INTER_AREA);
     EXPECT_LT(mean_abs_difference(to_bgr(*personal), expected), 5.0);

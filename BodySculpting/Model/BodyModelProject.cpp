@@ -1,0 +1,324 @@
+#include "BodySculpting/Model/BodyModelProject.h"
+
+#include "BodySculpting/Estimation/SkinMapEstimatorTF.h"
+#include "BodySculpting/Model/BodyCurveSet.h"
+#include "BodySculpting/Model/BodyModel.h"
+#include "BodySculpting/Model/BodyModelFace.h"
+#include "BodySculpting/Model/BodyModels.h"
+#include "BodySculpting/Model/BodyModelsBonePriorities.h"
+#include "BodySculpting/Model/ImageData.h"
+#include "BodySculpting/Model/Skeleton.h"
+#include "BodySculpting/Model/SkeletonEdge.h"
+#include "BodySculpting/Model/SkeletonInitialiser.h"
+#include "BodySculpting/Model/SkeletonPositionerMoG.h"
+#include "BodySculpting/Model/SkeletonScaleEstimate.h"
+#include "HLXFaceLib/Detection/VFaceResult.h"
+#include "HLXVisionLib/Base/VException.h"
+#include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Geometry/VContour.h"
+#include "HLXVisionLib/Geometry/VPoint2D.h"
+#include "HLXVisionLib/Image/VImage.h"
+#include "HLXVisionLib/InputOutput/VFile.h"
+#include "ZLibrary/Core/ZDataPath.h"
+#include "ZLibrary/Core/ZException.h"
+
+#include <exception>
+#include <vector>
+
+using HLXFaceLib::VFaceResult;
+using HLXVisionLib::VContour;
+using HLXVisionLib::VFile;
+using HLXVisionLib::VImage;
+using HLXVisionLib::VPoint2D;
+using HLXVisionLib::VRect;
+using HLXVisionLib::VString;
+
+namespace BodySculpting {
+
+namespace {
+
+// A bone foreshortened below this is taken for one seen end on.
+constexpr double k_min_foreshortening = 0.3;
+
+// The foreshortening of bone j of the estimate; 1 (not foreshortened) when
+// the estimate has none for it.
+double foreshortening_of(const SkeletonScaleEstimate& estimate, unsigned int j)
+{
+    if (j >= estimate.foreshortening.inq_no_elements())
+        return 1.0;
+    return estimate.foreshortening.inq_data_ptr()[j];
+}
+
+}  // namespace
+
+// --- Construction ---------------------------------------------------------------------
+
+BodyModelProject::BodyModelProject()
+{
+    initialise();
+    load_data();
+}
+
+BodyModelProject::BodyModelProject(const VImage& image)
+{
+    initialise();
+    image_data->set_original_image(image);
+    if (!image.inq_is_empty()) {
+        image_status = 0;
+        load_data();
+    }
+}
+
+BodyModelProject::BodyModelProject(const VString& path)
+{
+    initialise();
+    load_data();
+    load(path);
+}
+
+BodyModelProject::BodyModelProject(const BodyModelProject& other)
+{
+    initialise();
+    *this = other;
+}
+
+BodyModelProject& BodyModelProject::operator=(const BodyModelProject& other)
+{
+    // Identity by address: two projects without a positioner are still two.
+    if (&other == this)
+        return *this;
+    body_models = std::make_unique<BodyModels>(*other.body_models, this);
+    adopt(*body_models);
+    warped_body_models.reset(other.warped_body_models->clone_to_new_without_skin_map());
+    warped_body_models->set_project(this);
+    adopt(*warped_body_models);
+    skeleton_positioner = other.skeleton_positioner ? other.skeleton_positioner->clone() : nullptr;
+    bone_priorities = std::make_unique<BodyModelsBonePriorities>(*other.bone_priorities, this);
+    image_data = std::make_unique<ImageData>(*other.image_data, this);
+    image_status = other.image_status;
+    return *this;
+}
+
+BodyModelProject::~BodyModelProject() = default;
+
+void BodyModelProject::adopt(BodyModels& models)
+{
+    for (unsigned int i = 0; i < models.inq_no_body_models(); ++i)
+        models.inq_body_model(i)->set_project(this);
+}
+
+void BodyModelProject::initialise()
+{
+    image_status = 1;
+    bone_priorities = std::make_unique<BodyModelsBonePriorities>(this);
+    image_data = std::make_unique<ImageData>(this);
+    body_models = std::make_unique<BodyModels>(this);
+    warped_body_models = std::make_unique<BodyModels>(this);
+    skeleton_positioner.reset();
+}
+
+void BodyModelProject::load_data()
+{
+    auto positioner = std::make_shared<SkeletonPositionerMoG>();
+    bool loaded = false;
+    try {
+        loaded = positioner->load(VString(SkeletonPositionerMoG::inq_model_file_location().inq_path()));
+    } catch (const ZException&) {
+    } catch (const std::exception&) {
+    }
+    if (!loaded)
+        VWarn("Failed to load skeleton positioner\n");
+    skeleton_positioner = positioner;
+
+    skin_map_estimator.reset();
+    const VString folder(ZDataPath::inq_app_folder_path().inq_path());
+    try {
+        skin_map_estimator = std::make_unique<SkinMapEstimatorTF>(folder);
+    } catch (const std::exception& e) {
+        VWarn("BodyModelProject::load_data -- the skin network cannot be loaded (%s); skin maps come from the "
+              "colour model\n",
+              e.what());
+    } catch (const ZException& e) {
+        VWarn(VString("BodyModelProject::load_data -- the skin network cannot be loaded (") +
+              VString(e.get_description()) + VString("); skin maps come from the colour model\n"));
+    }
+}
+
+bool BodyModelProject::load(const VString& path)
+{
+    if (!VFile::exists(path)) {
+        VPrint("BodyModelProject::BodyModelProject -- file does not exist");
+        return false;
+    }
+    initialise();
+    image_status = static_cast<unsigned int>(image_data->set_original_image(path));
+    if (image_status != 0)
+        return false;
+    load_data();
+    return true;
+}
+
+// --- People -------------------------------------------------------------------------
+
+BodyModel* BodyModelProject::inq_body_model(unsigned int index) const
+{
+    return body_models->inq_body_model(index);
+}
+
+BodyModel* BodyModelProject::inq_warped_body_model(unsigned int index) const
+{
+    return warped_body_models->inq_body_model(index);
+}
+
+unsigned int BodyModelProject::inq_no_body_models() const
+{
+    return body_models->inq_no_body_models();
+}
+
+unsigned int BodyModelProject::inq_no_warped_body_models() const
+{
+    return warped_body_models->inq_no_body_models();
+}
+
+bool BodyModelProject::add_new_body(const VFaceResult& face)
+{
+    if (face.rect.width == 0.0 || face.rect.height == 0.0)
+        return false;
+    for (const VRect& box : body_models->inq_face_boxes(1.0))
+        if (box.inq_overlap_measure(face.rect) > 0.5)
+            return false;
+
+    Skeleton skeleton = SkeletonInitialiser::create_skeleton(face.rect);
+    const VRect image_rect = image_data->inq_original_image_rect();
+    if (skeleton_positioner)
+        skeleton_positioner->update_skeleton_points(skeleton, image_rect);
+    auto model = std::make_unique<BodyModel>(skeleton, this);
+    model->inq_face()->set_face(face);
+    VPoint2D belly = model->inq_belly_button();
+    if (skeleton_positioner)
+        skeleton_positioner->update_belly_button_point(*model->inq_skeleton(), image_rect, belly);
+    model->set_belly_button(belly, false);
+    body_models->push_back(model.release());
+    return true;
+}
+
+bool BodyModelProject::add_new_body(const BodyModel* model)
+{
+    if (model == nullptr) {
+        VWarn("BodyModelProject::add_new_body -- no body model given\n");
+        return false;
+    }
+    auto copy = std::make_unique<BodyModel>(*model, this);
+    copy->inq_face()->set_face_rect_from_skeleton(model->inq_skeleton());
+    body_models->push_back(copy.release());
+    bone_priorities->initialise_spines_to_back(false);
+    return true;
+}
+
+bool BodyModelProject::initialize_body_model(const BodyModel* model)
+{
+    if (model == nullptr) {
+        VWarn("BodyModelProject::initialize_body_model -- no body model given\n");
+        return false;
+    }
+    auto copy = std::make_unique<BodyModel>(*model, this);
+    copy->inq_face()->set_face_rect_from_skeleton(model->inq_skeleton());
+    body_models->clear();
+    body_models->push_back(copy.release());
+    return true;
+}
+
+void BodyModelProject::set_body_models(const BodyModels& models)
+{
+    if (&models == body_models.get())
+        return;
+    body_models = std::make_unique<BodyModels>(models, this);
+    adopt(*body_models);
+}
+
+void BodyModelProject::set_warped_body_models(const BodyModels& models)
+{
+    std::unique_ptr<BodyModels> copy(models.clone_to_new_without_skin_map());
+    copy->set_project(this);
+    adopt(*copy);
+    warped_body_models = std::move(copy);
+}
+
+void BodyModelProject::initialise_warped_body_models(bool force)
+{
+    if (force || warped_body_models->inq_no_body_models() == 0)
+        set_warped_body_models(*body_models);
+}
+
+// --- Validity -------------------------------------------------------------------------
+
+void BodyModelProject::copy_bone_validity_to_warped()
+{
+    if (warped_body_models->inq_no_body_models() == 0)
+        return;
+    const std::vector<SkeletonEdge*> from = body_models->inq_skeleton_bones();
+    const std::vector<SkeletonEdge*> to = warped_body_models->inq_skeleton_bones();
+    if (to.size() < from.size())
+        VWarn("BodyModelProject::update_bone_validity -- the warped models have fewer bones than the original "
+              "ones\n");
+    for (size_t j = 0; j < from.size() && j < to.size(); ++j)
+        to[j]->valid = from[j]->valid;
+}
+
+void BodyModelProject::update_bone_validity(const VRect& image_rect, double threshold)
+{
+    for (BodyCurveSet* set : body_models->inq_curve_sets())
+        set->update_bone_validity(image_rect, threshold);
+    for (unsigned int i = 0; i < body_models->inq_no_body_models(); ++i) {
+        Skeleton* skeleton = body_models->inq_body_model(i)->inq_skeleton();
+        const SkeletonScaleEstimate& estimate = skeleton->inq_scale_estimate(false);
+        const std::vector<SkeletonEdge*> bones = skeleton->inq_edges();
+        for (unsigned int j = 0; j < bones.size(); ++j)
+            if (foreshortening_of(estimate, j) < k_min_foreshortening)
+                bones[j]->valid = false;
+    }
+    copy_bone_validity_to_warped();
+}
+
+void BodyModelProject::update_curve_validity()
+{
+    for (BodyCurveSet* set : body_models->inq_curve_sets())
+        set->update_curve_validity();
+    for (BodyCurveSet* set : warped_body_models->inq_curve_sets())
+        set->update_curve_validity();
+}
+
+void BodyModelProject::set_all_edges_valid_for_testing()
+{
+    if (body_models->inq_no_body_models() > 0)
+        for (SkeletonEdge* bone : body_models->inq_body_model(0)->inq_skeleton()->inq_edges())
+            bone->valid = true;
+    const VRect image_rect = image_data->inq_original_image_rect();
+    for (BodyCurveSet* set : body_models->inq_curve_sets())
+        set->update_bone_validity(image_rect, 0.0);
+
+    const VContour frame = image_rect.inq_contour();
+    for (unsigned int i = 0; i < body_models->inq_no_body_models(); ++i) {
+        BodyModel* model = body_models->inq_body_model(i);
+        Skeleton* skeleton = model->inq_skeleton();
+        const SkeletonScaleEstimate estimate = skeleton->inq_scale_estimate(true);
+        const std::vector<SkeletonEdge*> bones = skeleton->inq_edges();
+        for (unsigned int j = 0; j < bones.size(); ++j) {
+            SkeletonEdge* bone = bones[j];
+            bool invalid = foreshortening_of(estimate, j) < k_min_foreshortening;
+            invalid = invalid || (!bone->inq_vertex1_position().inq_in_rect(image_rect) &&
+                                  !bone->inq_vertex2_position().inq_in_rect(image_rect));
+            if (!invalid) {
+                const VContour polygon = model->inq_bone_polygon(j, false, false);
+                invalid = polygon.inq_intersection_area(frame) < 0.5 * polygon.inq_area();
+            }
+            if (invalid)
+                bone->valid = false;
+        }
+        if (SkeletonEdge* spine = skeleton->inq_edge("spine"))
+            spine->valid = true;
+    }
+    copy_bone_validity_to_warped();
+}
+
+}  // namespace BodySculpting

@@ -1,0 +1,151 @@
+// BodyModelProject: the body document of one photograph. It owns the image
+// data, the original body models fitted to the photograph, the warped models
+// the user edits (the same persons in the same order once initialised), the
+// depth order of all bones, the skeleton positioner and the skin-map
+// network. The models it owns belong to it: their project pointer is this
+// project.
+//
+//   BodyModelProject project(path);          // data files, then the photograph
+//   if (project.inq_image_status() == 0 && project.add_new_body(face))
+//       project.initialise_warped_body_models(false);
+//
+// Image status: 0 once a photograph is loaded, 1 before any, otherwise the
+// image loader's code (2 to 6).
+//
+// Data files of the application data folder: "skeleton_positioner.bin" for
+// the positioner, and the skin network "sm" (with its folder). A positioner
+// file that is missing or refused warns "Failed to load skeleton
+// positioner\n" and the unloaded positioner serves; a skin network that
+// cannot be loaded warns and the project has no estimator, so that skin maps
+// come from the colour model.
+//
+// Copies and assignment take the models, the positioner (cloned), the bone
+// order, the image data and the image status; never the skin-map estimator
+// (a copy has none, an assigned project keeps its own). Assigning a project
+// to itself changes nothing.
+//
+// Used by one thread at a time: the GUI thread, or the estimation working on
+// its behalf.
+#pragma once
+
+#include "HLXVisionLib/Base/VString.h"
+#include "HLXVisionLib/Geometry/VRect.h"
+
+#include <memory>
+
+namespace HLXFaceLib {
+class VFaceResult;
+}
+
+namespace HLXVisionLib {
+class VImage;
+}
+
+namespace BodySculpting {
+
+class BodyModel;
+class BodyModels;
+class BodyModelsBonePriorities;
+class ImageData;
+class SkeletonPositionerBase;
+class SkinMapEstimatorTF;
+
+class BodyModelProject
+{
+public:
+    // initialise, then load_data.
+    BodyModelProject();
+    // initialise; the picture becomes the original image; a picture that is
+    // not empty sets the image status 0 and loads the data files, an empty
+    // one leaves status 1 and loads none.
+    explicit BodyModelProject(const HLXVisionLib::VImage& image);
+    // initialise, load_data, then load(path).
+    explicit BodyModelProject(const HLXVisionLib::VString& path);
+    BodyModelProject(const BodyModelProject& other);
+    BodyModelProject& operator=(const BodyModelProject& other);
+    ~BodyModelProject();
+
+    // Fresh members: image status 1, new bone order and image data, two
+    // empty model lists, no positioner. The skin-map estimator is kept.
+    void initialise();
+    // The positioner and the skin network from the data folder, replacing
+    // those held.
+    void load_data();
+    // A photograph: initialise, then the loader's status becomes the image
+    // status; the data files are loaded when it is 0. A missing file prints
+    // "BodyModelProject::BodyModelProject -- file does not exist" and leaves
+    // the project as it was. True when a photograph was loaded.
+    bool load(const HLXVisionLib::VString& path);
+
+    // --- Image --------------------------------------------------------------------
+    unsigned int inq_image_status() const { return image_status; }
+    void set_image_status(unsigned int status) { image_status = status; }
+    ImageData* inq_image_data() const { return image_data.get(); }
+
+    // --- People -------------------------------------------------------------------
+    // A person from a detected face: refused (false, nothing changes) for a
+    // face rectangle of width or height 0 or one that overlaps a face
+    // already there by a measure above 0.5. Otherwise the standard skeleton
+    // of the face completed by the positioner, the detected face result, a
+    // predicted (unset) belly button, no curve sets.
+    bool add_new_body(const HLXFaceLib::VFaceResult& face);
+    // A copy of model (its face rectangle made from its skeleton) appended
+    // to the original list; then the bone order gains the new person
+    // (initialise_spines_to_back(false)). A null model warns (false).
+    bool add_new_body(const BodyModel* model);
+    // The original list becomes that one copy; the bone order is not
+    // touched. A null model warns (false).
+    bool initialize_body_model(const BodyModel* model);
+    // A deep copy of models becomes the original list.
+    void set_body_models(const BodyModels& models);
+    // A copy of models without skin maps becomes the warped list.
+    void set_warped_body_models(const BodyModels& models);
+    // When force is set or the warped list is empty, it becomes a copy of
+    // the original list without skin maps.
+    void initialise_warped_body_models(bool force);
+
+    BodyModels* inq_body_models() const { return body_models.get(); }
+    BodyModels* inq_warped_body_models() const { return warped_body_models.get(); }
+    // Null with the list's warning when index is out of range.
+    BodyModel* inq_body_model(unsigned int index) const;
+    BodyModel* inq_warped_body_model(unsigned int index) const;
+    unsigned int inq_no_body_models() const;
+    unsigned int inq_no_warped_body_models() const;
+
+    BodyModelsBonePriorities* inq_bone_priorities() const { return bone_priorities.get(); }
+    // The positioner (null before load_data).
+    const std::shared_ptr<SkeletonPositionerBase>& inq_skeleton_positioner() const { return skeleton_positioner; }
+    // The skin network; null when none could be loaded, and in copies.
+    SkinMapEstimatorTF* inq_skin_map_estimator() const { return skin_map_estimator.get(); }
+
+    // --- Validity -------------------------------------------------------------------
+    // Each original curve set's bone validity from the curves' extent in
+    // image_rect; then every bone whose foreshortening is below 0.3 becomes
+    // invalid (never valid); the warped bones take the original bones'
+    // flags.
+    void update_bone_validity(const HLXVisionLib::VRect& image_rect, double threshold);
+    // Every curve set's curve validity, original then warped models.
+    void update_curve_validity();
+    // The first person's bones all valid, the sets' bone validity over the
+    // photograph at threshold 0, then every bone of every person pruned that
+    // is foreshortened below 0.3, has both joints outside the photograph, or
+    // has less than half its polygon inside it; the spine stays valid. The
+    // warped bones take the original bones' flags.
+    void set_all_edges_valid_for_testing();
+
+private:
+    // Bone b of warped person i takes the valid flag of original person i's.
+    void copy_bone_validity_to_warped();
+    // Every person of models is owned by this project.
+    void adopt(BodyModels& models);
+
+    unsigned int image_status = 1;
+    std::unique_ptr<BodyModels> body_models;
+    std::unique_ptr<BodyModels> warped_body_models;
+    std::unique_ptr<BodyModelsBonePriorities> bone_priorities;
+    std::unique_ptr<ImageData> image_data;
+    std::shared_ptr<SkeletonPositionerBase> skeleton_positioner;
+    std::unique_ptr<SkinMapEstimatorTF> skin_map_estimator;
+};
+
+}  // namespace BodySculpting
