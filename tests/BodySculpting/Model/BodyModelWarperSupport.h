@@ -123,6 +123,14 @@ inline double largest_gap(const std::vector<VPoint2D>& a, const std::vector<VPoi
     return d;
 }
 
+// Every curve of the model visible where it is valid, as the visibility
+// setter leaves a person that nothing covers.
+inline void make_visible(BodySculpting::BodyModel* m)
+{
+    for (BodySculpting::BodyCurve* c : m->inq_curves())
+        c->reset_visibility_partition();
+}
+
 // A smooth drag of a set's curves: every Bezier control point moves by
 // (6 sin(y / 40), 4 cos(x / 30)).
 inline void drag_set(BodySculpting::BodyCurveSet* set, double amount = 1.0)

@@ -104,6 +104,21 @@ std::vector<BodyModel*> persons(BodyModels& m)
     return p;
 }
 
+// n standing persons 300 pixels apart, every curve visible.
+void visible_persons(BodyModels* models, unsigned int n)
+{
+    fill_persons(models, n);
+    for (BodyModel* m : persons(*models))
+        make_visible(m);
+}
+
+std::unique_ptr<BodyModel> visible_model(double dx = 0.0)
+{
+    auto m = standing_model_at(dx);
+    make_visible(m.get());
+    return m;
+}
+
 }  // namespace
 
 TEST(BodyModelWarper, DragMovesEveryOtherSetOfEveryPersonAsTheEigenWarp)
@@ -111,7 +126,7 @@ TEST(BodyModelWarper, DragMovesEveryOtherSetOfEveryPersonAsTheEigenWarp)
     for (double alpha : {1.0, 1.5}) {
         SCOPED_TRACE(alpha);
         BodyModels models;
-        fill_persons(&models, 2);
+        visible_persons(&models, 2);
         BodyCurveSet* edited = models[0]->inq_curve_set(spine_curve_set);
         BodyModelWarper warper(alpha);
         ASSERT_TRUE(warper.init_curve_warp(frame, &models, edited));
@@ -145,7 +160,7 @@ TEST(BodyModelWarper, DragMovesEveryOtherSetOfEveryPersonAsTheEigenWarp)
 TEST(BodyModelWarper, StillControlPointsLeaveEveryMeshPointInPlace)
 {
     BodyModels models;
-    fill_persons(&models, 2);
+    visible_persons(&models, 2);
     BodyCurveSet* edited = models[1]->inq_curve_set(left_leg_curve_set);
     const std::vector<BodyModel*> p = persons(models);
     const Layout before = layout(p, edited, frame);
@@ -161,7 +176,7 @@ TEST(BodyModelWarper, StillControlPointsLeaveEveryMeshPointInPlace)
 
 TEST(BodyModelWarper, ForeheadAndChinComeBackFromTheEnlargedTurnedFace)
 {
-    auto m = standing_model();
+    auto m = visible_model();
     // A face turned by 0.3 rad: the face points lie on its turned height
     // axis, 1.25 half heights from the centre.
     const VPoint2D f(200, 100), c(200 + 60 * std::sin(0.3), 100 + 60 * std::cos(0.3));
@@ -184,8 +199,8 @@ TEST(BodyModelWarper, ForeheadAndChinComeBackFromTheEnlargedTurnedFace)
 TEST(BodyModelWarper, PreparationKeyedByTheSetIndexCarriesAChangeToAnotherModel)
 {
     // The sliders' use: prepare on one model, apply to another.
-    auto a = standing_model();
-    auto b = standing_model_at(0.0, 1.0);
+    auto a = visible_model();
+    auto b = visible_model();
     drag_set(b->inq_curve_set(left_arm_curve_set), 0.5);
     BodyModelWarper warper(1.0);
     ASSERT_TRUE(warper.init_curve_warp(frame, a.get(), a->inq_curve_set(left_arm_curve_set)));
@@ -203,7 +218,7 @@ TEST(BodyModelWarper, PreparationKeyedByTheSetIndexCarriesAChangeToAnotherModel)
     // reuses the first person's preparation: the first person's set, left
     // out of that mesh, and the set being dragged are not written.
     BodyModels models;
-    fill_persons(&models, 2);
+    visible_persons(&models, 2);
     BodyCurveSet* first = models[0]->inq_curve_set(spine_curve_set);
     BodyCurveSet* second = models[1]->inq_curve_set(spine_curve_set);
     ASSERT_TRUE(warper.init_curve_warp(frame, &models, first));
@@ -225,7 +240,7 @@ TEST(BodyModelWarper, PreparationKeyedByTheSetIndexCarriesAChangeToAnotherModel)
 TEST(BodyModelWarper, WeightExponentChangeIsPreprocessedAgain)
 {
     BodyModels models;
-    fill_persons(&models, 1);
+    visible_persons(&models, 1);
     BodyCurveSet* edited = models[0]->inq_curve_set(right_leg_curve_set);
     BodyModelWarper warper(1.0);
     ASSERT_TRUE(warper.init_curve_warp(frame, &models, edited));
@@ -243,8 +258,8 @@ TEST(BodyModelWarper, WeightExponentChangeIsPreprocessedAgain)
 TEST(BodyModelWarper, BadInputWarnsAndMovesNothing)
 {
     BodyModels models;
-    fill_persons(&models, 1);
-    auto stranger = standing_model();
+    visible_persons(&models, 1);
+    auto stranger = visible_model();
     BodyModelWarper warper(1.0);
     {
         visiontest::Messages msg;
@@ -267,7 +282,7 @@ TEST(BodyModelWarper, BadInputWarnsAndMovesNothing)
     // A person added after the preparation: warned, prepared again, nothing
     // moved in this step; the next step warps.
     ASSERT_TRUE(warper.init_curve_warp(frame, &models, edited));
-    models.push_back(standing_model_at(300).release());
+    models.push_back(visible_model(300).release());
     drag_set(edited);
     {
         visiontest::Messages msg;
