@@ -250,6 +250,13 @@ void BodyModelProject::initialise_warped_body_models(bool force)
         set_warped_body_models(*body_models);
 }
 
+bool BodyModelProject::initialise_skin_maps(bool image_only)
+{
+    if (!skin_map_estimator)
+        return body_models->calculate_skin_map_gauss();
+    return body_models->calculate_skin_map(skin_map_estimator, image_only);
+}
+
 // --- Validity -------------------------------------------------------------------------
 
 void BodyModelProject::copy_bone_validity_to_warped()

@@ -118,6 +118,12 @@ public:
     // The skin network; null when none could be loaded, and in copies.
     SkinMapEstimatorTF* inq_skin_map_estimator() const { return skin_map_estimator.get(); }
 
+    // The skin maps of the original persons that have none: from the skin
+    // network (over the whole image when image_only is set, else over each
+    // person's region), or from the colour model when there is no network.
+    // False when the photograph is missing.
+    bool initialise_skin_maps(bool image_only);
+
     // --- Validity -------------------------------------------------------------------
     // Each original curve set's bone validity from the curves' extent in
     // image_rect; then every bone whose foreshortening is below 0.3 becomes

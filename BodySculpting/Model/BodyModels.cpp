@@ -1,16 +1,26 @@
 #include "BodySculpting/Model/BodyModels.h"
 
+#include "BodySculpting/Estimation/SkinMap.h"
+#include "BodySculpting/Estimation/SkinMapEstimator.h"
+#include "BodySculpting/Estimation/SkinMapEstimatorTF.h"
 #include "BodySculpting/Model/BodyCurve.h"
 #include "BodySculpting/Model/BodyCurveEstimator.h"
 #include "BodySculpting/Model/BodyCurveSet.h"
 #include "BodySculpting/Model/BodyCurveSetPositioner.h"
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelFace.h"
+#include "BodySculpting/Model/BodyModelProject.h"
+#include "BodySculpting/Model/BodyModelsTransform.h"
 #include "BodySculpting/Model/BodyModelsTransform.h"
 #include "BodySculpting/Model/Bulges.h"
+#include "BodySculpting/Model/HandsFeet.h"
+#include "BodySculpting/Model/HandsFeetEstimator.h"
+#include "BodySculpting/Model/ImageData.h"
 #include "BodySculpting/Model/Skeleton.h"
 #include "BodySculpting/Model/SkeletonEdge.h"
 #include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Geometry/VContour.h"
+#include "HLXVisionLib/Image/VImage.h"
 #include "HLXVisionLib/InputOutput/VFile.h"
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
 #include "HLXVisionLib/InputOutput/VXmlNode.h"
@@ -479,6 +489,109 @@ void BodyModels::compute_curve_stats()
     }
     for (unsigned int i = 0; i < inq_no_body_models(); ++i)
         inq_body_model(i)->compute_curve_stats();
+}
+
+// --- Steps on the project's photograph -----------------------------------------
+
+const ImageData* BodyModels::inq_photograph(const char* step) const
+{
+    const ImageData* image = project == nullptr ? nullptr : project->inq_image_data();
+    if (image == nullptr || !image->inq_original_image_exists() || !image->inq_resized_image_exists()) {
+        VWarn("BodyModels::%s -- the project has no photograph\n", step);
+        return nullptr;
+    }
+    return image;
+}
+
+bool BodyModels::inq_occlusions_exist() const
+{
+    const ImageData* image = inq_photograph("inq_occlusions_exist");
+    if (image == nullptr)
+        return false;
+    const HLXVisionLib::VContour frame = image->inq_original_image_rect().inq_contour();
+    const VContourVec polygons = inq_bone_polygons();
+    for (size_t i = 0; i < polygons.size(); ++i)
+        for (size_t j = 0; j < polygons.size(); ++j) {
+            if (j == i || !polygons[i].inq_polygons_overlap(polygons[j]))
+                continue;
+            const BodyModel* person = inq_body_model(static_cast<unsigned int>(i / bones_per_person));
+            const std::vector<SkeletonEdge*> bones = person->inq_skeleton()->inq_edges();
+            const size_t b = i % bones_per_person;
+            if (b < bones.size() && bones[b]->valid && polygons[i].inq_polygons_overlap(frame))
+                return true;
+            break;
+        }
+    return false;
+}
+
+bool BodyModels::calculate_hand_and_feet_contours()
+{
+    const ImageData* image = inq_photograph("calculate_hand_and_feet_contours");
+    if (image == nullptr)
+        return false;
+    const int s = image->inq_scale_factor_vision_to_original();
+    for (unsigned int i = 0; i < inq_no_body_models(); ++i) {
+        BodyModel* person = inq_body_model(i);
+        if (person->inq_no_curve_sets() == 0 || person->inq_hands_feet()->inq_initialised())
+            continue;
+        const std::unique_ptr<BodyModel> scaled(BodyModelsTransform::inq_rescale(person, 1.0 / s));
+        VContourVec contours = HandsFeetEstimator::estimate_hands_and_feet(scaled->inq_curve_sets());
+        contours *= static_cast<double>(s);
+        *person->inq_hands_feet() = HandsFeet(contours);
+    }
+    return true;
+}
+
+bool BodyModels::calculate_skin_map_gauss()
+{
+    const ImageData* image = inq_photograph("calculate_skin_map_gauss");
+    if (image == nullptr)
+        return false;
+    const int s = image->inq_scale_factor_vision_to_original();
+    const HLXVisionLib::VImage vision = image->inq_image_for_vision();
+    for (unsigned int i = 0; i < inq_no_body_models(); ++i) {
+        BodyModel* person = inq_body_model(i);
+        if (person->inq_no_curve_sets() == 0 || person->inq_skin_map()->inq_initialised_flag())
+            continue;
+        const std::unique_ptr<BodyModel> scaled(BodyModelsTransform::inq_rescale(person, 1.0 / s));
+        HLXVisionLib::VImage probability =
+            SkinMapEstimator::compute_skin_map_gaussian(vision, scaled.get(), true, nullptr);
+        if (probability.inq_is_empty())
+            continue;
+        probability.resize(image->inq_original_image_width(), image->inq_original_image_height());
+        person->inq_skin_map()->set_skin_probability(probability);
+    }
+    return true;
+}
+
+bool BodyModels::calculate_skin_map(const std::unique_ptr<SkinMapEstimatorTF>& estimator, bool image_only)
+{
+    if (!estimator) {
+        VWarn("BodyModels::calculate_skin_map -- no skin-map estimator\n");
+        return false;
+    }
+    const ImageData* image = inq_photograph("calculate_skin_map");
+    if (image == nullptr)
+        return false;
+    const int s = image->inq_scale_factor_vision_to_original();
+    const HLXVisionLib::VImage vision = image->inq_image_for_vision();
+    for (unsigned int i = 0; i < inq_no_body_models(); ++i) {
+        BodyModel* person = inq_body_model(i);
+        if (person->inq_no_curve_sets() == 0 || person->inq_skin_map()->inq_initialised_flag())
+            continue;
+        HLXVisionLib::VImage probability;
+        if (image_only) {
+            probability = estimator->compute_skin_map(vision);
+        } else {
+            const std::unique_ptr<BodyModel> scaled(BodyModelsTransform::inq_rescale(person, 1.0 / s));
+            probability = estimator->compute_skin_map(vision, scaled.get());
+        }
+        if (probability.inq_is_empty())
+            continue;
+        probability.resize(image->inq_original_image_width(), image->inq_original_image_height());
+        person->inq_skin_map()->set_skin_probability(probability);
+    }
+    return true;
 }
 
 bool BodyModels::copy_curve_stats(const BodyModels* source)

@@ -25,6 +25,7 @@
 #include "HLXVisionLib/Geometry/VPoint2DVec.h"
 #include "HLXVisionLib/Geometry/VRect.h"
 
+#include <memory>
 #include <vector>
 
 class ZRStream;
@@ -44,9 +45,11 @@ class BodyCurveSet;
 class BodyModel;
 class BodyModelProject;
 class Bulges;
+class ImageData;
 class Skeleton;
 class SkeletonEdge;
 class SkeletonVertex;
+class SkinMapEstimatorTF;
 
 class BodyModels
 {
@@ -148,6 +151,25 @@ public:
     void init_curve_sets(const BodyCurveEstimator* estimator = nullptr);
     // Each person's prior; without a project warns and does nothing.
     void compute_curve_stats();
+
+    // --- Steps on the project's photograph -----------------------------------------
+    // They need a project with an original image; without one they warn and
+    // do nothing (false). Each skips the persons without curve sets and
+    // those that already have the result, and works on a copy of the person
+    // rescaled to the image for vision.
+    //
+    // Whether a valid bone's polygon that reaches into the photograph
+    // overlaps the polygon of another bone: for each bone polygon, the first
+    // other one it overlaps decides.
+    bool inq_occlusions_exist() const;
+    // The hands and feet of each person whose record is not initialised.
+    bool calculate_hand_and_feet_contours();
+    // The colour-model skin probability, resized to the photograph, of each
+    // person whose skin map holds none.
+    bool calculate_skin_map_gauss();
+    // The same from the skin network, over the whole image (image_only) or
+    // over the person's region. A null estimator warns (false).
+    bool calculate_skin_map(const std::unique_ptr<SkinMapEstimatorTF>& estimator, bool image_only);
     // Set k of this collection takes the current prior of set k of source.
     // Collections of different set layouts warn and change nothing (false).
     bool copy_curve_stats(const BodyModels* source);
@@ -172,6 +194,9 @@ public:
 
 private:
     using Persons = std::vector<BodyModel*>;
+    // The project's image data when it has an original image; otherwise a
+    // warning naming the step, and null.
+    const ImageData* inq_photograph(const char* step) const;
     static void release(Persons& list);
     void copy_from(const BodyModels& other);
     // The persons read become this collection's, their curves' frames
