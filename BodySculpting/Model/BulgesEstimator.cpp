@@ -2,6 +2,7 @@
 
 #include "BodySculpting/Model/BodyCurve.h"
 #include "BodySculpting/Model/BodyModel.h"
+#include "BodySculpting/Model/BodyModelProject.h"
 #include "BodySculpting/Model/BodyModels.h"
 #include "BodySculpting/Model/Bulges.h"
 #include "BodySculpting/Model/ImageData.h"
@@ -106,19 +107,20 @@ void BulgesEstimator::set_project(BodyModelProject* p)
     project = p;
 }
 
+// A project, when there is one, supplies the picture and both lists.
 const ImageData* BulgesEstimator::inq_image_data() const
 {
-    return image_data;
+    return project != nullptr ? project->inq_image_data() : image_data;
 }
 
 BodyModels* BulgesEstimator::inq_original_models() const
 {
-    return original_models;
+    return project != nullptr ? project->inq_body_models() : original_models;
 }
 
 BodyModels* BulgesEstimator::inq_warped_models() const
 {
-    return warped_models;
+    return project != nullptr ? project->inq_warped_body_models() : warped_models;
 }
 
 int BulgesEstimator::inq_crop_height() const

@@ -60,7 +60,8 @@ public:
     // The project's picture and persons (not owned; may be null).
     explicit BulgesEstimator(BodyModelProject* project = nullptr);
     // The picture of image_data, the original persons and their warped
-    // copies, without a project (none owned).
+    // copies, without a project (none owned). A project set later takes
+    // their place.
     BulgesEstimator(const ImageData* image_data, BodyModels* original_models, BodyModels* warped_models);
 
     void set_project(BodyModelProject* project);

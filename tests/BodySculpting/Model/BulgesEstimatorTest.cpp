@@ -10,6 +10,7 @@
 
 #include "BodySculpting/Model/BodyCurve.h"
 #include "BodySculpting/Model/BodyModel.h"
+#include "BodySculpting/Model/BodyModelProject.h"
 #include "BodySculpting/Model/BodyModels.h"
 #include "BodySculpting/Model/Bulges.h"
 #include "BodySculpting/Model/ImageData.h"
@@ -416,6 +417,38 @@ TEST(BulgesEstimator, ParallelTracingGivesTheSerialResult)
     const Bulges parallel = *photo->warped[0]->inq_bulges();
     ASSERT_GT(serial.inq_size(), 0u);
     EXPECT_TRUE(serial == parallel);
+}
+
+TEST(BulgesEstimator, AProjectSuppliesThePictureAndThePersons)
+{
+    auto photo = person_photo();
+    if (!photo)
+        GTEST_SKIP() << "messi5.jpg missing";
+    BodySculpting::BodyModelProject project(photo->data.inq_original_image());
+    ASSERT_TRUE(project.inq_image_data()->inq_original_image_exists());
+    ASSERT_TRUE(project.add_new_body(photo->originals[0]));
+    project.initialise_warped_body_models(false);
+    ASSERT_EQ(project.inq_no_warped_body_models(), 1u);
+
+    BulgesEstimator estimator(static_cast<BodySculpting::BodyModelProject*>(nullptr));
+    estimator.set_project(&project);
+    EXPECT_EQ(estimator.inq_project(), &project);
+    estimator.trace_all_contours();
+    // The same trace as from the pieces handed over directly.
+    BulgesEstimator direct(&photo->data, &photo->originals, &photo->warped);
+    direct.trace_all_contours();
+    const Bulges* from_project = project.inq_warped_body_model(0)->inq_bulges();
+    ASSERT_GT(from_project->inq_size(), 0u);
+    EXPECT_TRUE(*from_project == *photo->warped[0]->inq_bulges());
+    EXPECT_FALSE(project.inq_body_model(0)->inq_has_bulges() && project.inq_body_model(0)->inq_bulges()->inq_size() > 0);
+
+    // The nearest bulge is the project's.
+    const VContour first = project.inq_body_model(0)->inq_body_contours_for_warp()[0];
+    const BulgeInfo info = estimator.inq_nearest_bulge_at_position(first.inq_point(first.inq_no_points() / 2), 3.0);
+    ASSERT_TRUE(info.inq_valid());
+    EXPECT_EQ(info.body_model_index, 0);
+    EXPECT_EQ(info.warp_proportion,
+              project.inq_warped_body_model(0)->inq_bulges()->inq_wap_proportion(static_cast<unsigned>(info.bulge_index)));
 }
 
 // The outline drawn from the person's own polygons: the traced points of
