@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace HLXVisionLib {
 
@@ -57,6 +58,21 @@ void deinterleave(const cv::Mat& m, T* planes)
     }
 }
 
+// OpenCV builds the lookup tables of several conversions (Lab, Luv) on
+// their first use without a lock: threads converting for the first time at
+// once each build them, and all but one set leak. Every conversion is run
+// once, on one thread, before any is used.
+void build_conversion_tables()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const cv::Mat pixel(1, 1, CV_8UC3, cv::Scalar(10, 20, 30));
+        cv::Mat out;
+        for (int code : kCvCodes)
+            cv::cvtColor(pixel, out, code);
+    });
+}
+
 }  // namespace
 
 int inq_cv_format(VColorConvertType type)
@@ -78,6 +94,7 @@ VArray VColourConvert::convert(const VArray& in, VColorConvertType type) const
     const int rows = static_cast<int>(in.inq_no_rows()), cols = static_cast<int>(in.inq_no_cols());
     const cv::Mat src = interleave(in.inq_data_ptr(), rows, cols, to_byte);
     cv::Mat dst;
+    build_conversion_tables();
     cv::cvtColor(src, dst, inq_cv_format(type));
     VArray out(in.inq_no_rows(), in.inq_no_cols(), 3);
     deinterleave(dst, out.inq_data_ptr());
@@ -95,6 +112,7 @@ VImage VColourConvert::convert(const VImage& in, VColorConvertType type) const
     const int rows = static_cast<int>(in.inq_no_rows()), cols = static_cast<int>(in.inq_no_cols());
     const cv::Mat src = interleave(in.inq_data_ptr(), rows, cols, [](unsigned char v) { return v; });
     cv::Mat dst;
+    build_conversion_tables();
     cv::cvtColor(src, dst, inq_cv_format(type));
     VImage out(in.inq_no_rows(), in.inq_no_cols(), 3);
     deinterleave(dst, out.inq_data_ptr());

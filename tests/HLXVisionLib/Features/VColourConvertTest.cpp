@@ -12,7 +12,10 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <atomic>
 #include <random>
+#include <thread>
+#include <vector>
 
 using namespace HLXVisionLib;
 using visiontest::Messages;
@@ -109,6 +112,50 @@ TEST(VColourConvertTest, ArraysAndImagesMatchCvtColor)
     EXPECT_EQ(hsv.inq_data_ptr()[0], 0.0);
     EXPECT_EQ(hsv.inq_data_ptr()[1], 255.0);
     EXPECT_EQ(hsv.inq_data_ptr()[2], 255.0);
+}
+
+// OpenCV builds its Lab and Luv tables on first use; threads that convert
+// for the first time together must neither build them twice (the sanitizer
+// build reports the extra tables as leaks) nor see half-built ones: every
+// thread's result equals cvtColor's afterwards. Run alone (as ctest runs each
+// test) this is the process's first conversion.
+TEST(VColourConvertTest, FirstConversionsOnManyThreadsAtOnce)
+{
+    constexpr int k_threads = 8;
+    std::vector<cv::Mat> pictures(k_threads);
+    std::vector<VArray> inputs(k_threads);
+    for (int t = 0; t < k_threads; ++t) {
+        pictures[t].create(24, 32, CV_8UC3);
+        cv::randu(pictures[t], 0, 256);
+        inputs[t] = VArray(24, 32, 3);
+        for (int r = 0; r < 24; ++r)
+            for (int c = 0; c < 32; ++c)
+                for (int k = 0; k < 3; ++k)
+                    *inputs[t].inq_data_ptr(r, c, k) = pictures[t].at<cv::Vec3b>(r, c)[k];
+    }
+    const VColorConvertType type[2] = {V_COLOR_CONVERT_RGB2LAB, V_COLOR_CONVERT_RGB2LUV};
+    const int code[2] = {cv::COLOR_RGB2Lab, cv::COLOR_RGB2Luv};
+    std::vector<VArray> lab(k_threads), other(k_threads);
+    std::atomic<int> waiting{k_threads};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < k_threads; ++t)
+        threads.emplace_back([&, t] {
+            --waiting;
+            while (waiting.load() > 0)
+                std::this_thread::yield();
+            const VColourConvert convert;
+            lab[t] = convert.convert(inputs[t], type[0]);
+            other[t] = convert.convert(inputs[t], type[1]);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (int t = 0; t < k_threads; ++t) {
+        cv::Mat expected;
+        cv::cvtColor(pictures[t], expected, code[0]);
+        EXPECT_EQ(differences(lab[t], expected), 0) << t;
+        cv::cvtColor(pictures[t], expected, code[1]);
+        EXPECT_EQ(differences(other[t], expected), 0) << t;
+    }
 }
 
 TEST(VColourConvertTest, OtherLayerCountsAreRefused)
