@@ -4,6 +4,7 @@
 #include "BodySculpting/Model/BodyCurveSet.h"
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelFace.h"
+#include "BodySculpting/Model/BodyModelProjectStreamRead.h"
 #include "BodySculpting/Model/BodyModels.h"
 #include "BodySculpting/Model/BodyModelsBonePriorities.h"
 #include "BodySculpting/Model/ImageData.h"
@@ -21,8 +22,10 @@
 #include "HLXVisionLib/InputOutput/VFile.h"
 #include "ZLibrary/Core/ZDataPath.h"
 #include "ZLibrary/Core/ZException.h"
+#include "ZLibrary/Core/ZRFile.h"
 
 #include <exception>
+#include <new>
 #include <vector>
 
 using HLXFaceLib::VFaceResult;
@@ -150,12 +153,44 @@ bool BodyModelProject::load(const VString& path)
         VPrint("BodyModelProject::BodyModelProject -- file does not exist");
         return false;
     }
+    const VString extension = VFile::inq_extension(path);
+    if (extension == VString("kyw") || extension == VString("KYW"))
+        return load_stream(path);
     initialise();
     image_status = static_cast<unsigned int>(image_data->set_original_image(path));
     if (image_status != 0)
         return false;
     load_data();
     return true;
+}
+
+bool BodyModelProject::load_stream(const VString& path)
+{
+    // The stream is read over a copy of this project, which this project
+    // becomes only when the whole stream was read: a damaged file, or one
+    // that cannot be read to its end, leaves the project as it was.
+    try {
+        BodyModelProject scratch(*this);
+        int result = 0;
+        {
+            ZRFile file(path.to_z_file_location());
+            BodyModelProjectStreamRead reader(&scratch);
+            result = reader.read_stream(&file, true);
+            file.close();
+        }
+        if (result != 0) {
+            VWarn(VString("BodyModelProject::load -- ") + path +
+                  VString::format(" is not a readable project (code %d)\n", result));
+            return false;
+        }
+        *this = scratch;
+        return true;
+    } catch (const ZException& e) {
+        VWarn(VString("BodyModelProject::load -- ") + path + ": " + VString(e.get_description()) + "\n");
+    } catch (const std::bad_alloc&) {
+        VWarn(VString("BodyModelProject::load -- not enough memory to read ") + path + "\n");
+    }
+    return false;
 }
 
 // --- People -------------------------------------------------------------------------

@@ -71,10 +71,16 @@ public:
     // The positioner and the skin network from the data folder, replacing
     // those held.
     void load_data();
-    // A photograph: initialise, then the loader's status becomes the image
-    // status; the data files are loaded when it is 0. A missing file prints
-    // "BodyModelProject::BodyModelProject -- file does not exist" and leaves
-    // the project as it was. True when a photograph was loaded.
+    // A file whose extension is "kyw" or "KYW" (exactly) is a project
+    // stream, read over a copy of this project (BodyModelProjectStreamRead,
+    // magic checked); the project becomes that copy when the stream was read
+    // to its end, and stays as it was when the file cannot be opened, a
+    // reader result is not 0 or the file layer fails (with a warning).
+    // Any other file is a photograph: initialise, then the loader's status
+    // becomes the image status; the data files are loaded when it is 0. A
+    // missing file prints "BodyModelProject::BodyModelProject -- file does
+    // not exist" and leaves the project as it was. True when the stream or
+    // the photograph was loaded.
     bool load(const HLXVisionLib::VString& path);
 
     // --- Image --------------------------------------------------------------------
@@ -140,6 +146,7 @@ public:
     void set_all_edges_valid_for_testing();
 
 private:
+    bool load_stream(const HLXVisionLib::VString& path);
     // Bone b of warped person i takes the valid flag of original person i's.
     void copy_bone_validity_to_warped();
     // Every person of models is owned by this project.

@@ -25,14 +25,17 @@ bool BodyModelStreamRead::read_payload(ZRStream& stream, int length, ZData* payl
     const long long known = stream.inq_known_nbytes_left();
     if (known >= 0 && known < length)
         return false;
-    const int block = 1 << 20;
+    // A stream that knows its size gets the payload in one piece; any other
+    // grows the buffer by doubling as the bytes arrive.
+    const int first_block = 1 << 20;
     int done = 0;
     while (done < length) {
-        const int want = std::min(block, length - done);
-        if (!payload->resize(done + want)) {
+        const int room = known >= 0 ? length : std::min(length, std::max(first_block, 2 * done));
+        if (!payload->resize(room)) {
             payload->empty_data();
             return false;
         }
+        const int want = room - done;
         int got = 0;
         const bool ok = stream.get(payload->inq_data() + done, want, false, &got);
         done += std::max(got, 0);
