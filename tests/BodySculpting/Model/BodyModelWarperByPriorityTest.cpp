@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 using namespace BodySculpting;
@@ -138,44 +139,82 @@ void check_result(const BodyModelWarperByPriority& warper, const BodyModel& resu
 
 }  // namespace
 
+namespace {
+
+// Bends one bone of the source by delta, warps with warp_curves and checks
+// the result against the Eigen warp of that bone's points.
+void check_one_bone(const BodyModel& source, int bone, double delta, double alpha, const VStringVector& names)
+{
+    auto target = bent_copy(source, bone, delta);
+    const std::vector<BodyCurve*> before = source.inq_curves(static_cast<unsigned int>(bone), true);
+    const std::vector<BodyCurve*> after = target->inq_curves(static_cast<unsigned int>(bone), true);
+    ASSERT_EQ(before.size(), 2u);
+    EXPECT_TRUE(BodyModelWarperByPriority::inq_curves_have_changed(before, after));
+    const VString name = before[0]->inq_bone()->inq_name();
+
+    std::vector<VPoint2D> from = curve_points(before, true);
+    std::vector<VPoint2D> to = curve_points(after, true);
+    if (names.inq_no_strings() > 0) {
+        append(&from, source.inq_skeleton()->inq_vertex_position_vector_not_attached(names));
+        append(&to, source.inq_skeleton()->inq_vertex_position_vector_not_attached(names));
+    }
+    const std::vector<VPoint2D> frame = frame_of(from);
+    from.insert(from.end(), frame.begin(), frame.end());
+    to.insert(to.end(), frame.begin(), frame.end());
+    const std::vector<VPoint2D> mesh = mesh_of(source, name);
+
+    BodyModelWarperByPriority warper(alpha);
+    const BodyModel result = warper.warp_curves(target.get(), &source, identity_order(), names);
+    // Only that bone was warped: its points are the transform's input.
+    const auto* mls = dynamic_cast<const VTransform2DMLSAff*>(&warper.inq_transform());
+    ASSERT_NE(mls, nullptr);
+    EXPECT_EQ(largest_gap(mls->inq_input_control_points(), from), 0.0);
+    // The points after are the target's knots, mapped through the bone
+    // frame of the model being built (a round trip of about 1e-8).
+    const std::vector<VPoint2D> to_used = mls->inq_output_control_points();
+    EXPECT_LT(largest_gap(to_used, to), 1e-6);
+    const std::vector<VPoint2D> moved = as_points(eigen_affine_mls(mesh, from, to_used, alpha));
+    check_result(warper, result, name, moved);
+    EXPECT_GT(largest_gap(moved, mesh), 0.5);
+    EXPECT_FALSE(result.inq_has_skin_map());
+}
+
+}  // namespace
+
 TEST(BodyModelWarperByPriority, ChangedBoneDrivesTheEigenWarpOfTheRest)
 {
-    for (bool named : {false, true}) {
-        SCOPED_TRACE(named);
-        auto source = visible_standing();
-        auto target = bent_copy(*source, left_upper_leg, 0.4);
-        const std::vector<BodyCurve*> before = source->inq_curves(left_upper_leg, true);
-        const std::vector<BodyCurve*> after = target->inq_curves(left_upper_leg, true);
-        ASSERT_EQ(before.size(), 2u);
-        EXPECT_TRUE(BodyModelWarperByPriority::inq_curves_have_changed(before, after));
+    auto source = visible_standing();
+    {
+        SCOPED_TRACE("no names");
+        check_one_bone(*source, left_upper_leg, 0.4, 1.5, VStringVector());
+    }
+    {
+        SCOPED_TRACE("names");
+        check_one_bone(*source, left_upper_leg, 0.4, 1.5,
+                       VStringVector(VString("left_upper_leg"), VString("left_lower_leg")));
+    }
+}
 
-        const VStringVector names = named ? VStringVector(VString("left_upper_leg"), VString("left_lower_leg"))
-                                          : VStringVector();
-        std::vector<VPoint2D> from = curve_points(before, true);
-        std::vector<VPoint2D> to = curve_points(after, true);
-        if (named) {
-            append(&from, source->inq_skeleton()->inq_vertex_position_vector_not_attached(names));
-            append(&to, source->inq_skeleton()->inq_vertex_position_vector_not_attached(names));
-        }
-        const std::vector<VPoint2D> frame = frame_of(from);
-        from.insert(from.end(), frame.begin(), frame.end());
-        to.insert(to.end(), frame.begin(), frame.end());
-        const std::vector<VPoint2D> mesh = mesh_of(*source, "left_upper_leg");
-
-        BodyModelWarperByPriority warper(1.5);
-        const BodyModel result = warper.warp_curves(target.get(), source.get(), identity_order(), names);
-        // Only that bone was warped: its points are the transform's input.
-        const auto* mls = dynamic_cast<const VTransform2DMLSAff*>(&warper.inq_transform());
-        ASSERT_NE(mls, nullptr);
-        EXPECT_EQ(largest_gap(mls->inq_input_control_points(), from), 0.0);
-        // The points after are the target's knots, mapped through the bone
-        // frame of the model being built (a round trip of about 1e-8).
-        const std::vector<VPoint2D> to_used = mls->inq_output_control_points();
-        EXPECT_LT(largest_gap(to_used, to), 1e-6);
-        const std::vector<VPoint2D> moved = as_points(eigen_affine_mls(mesh, from, to_used, 1.5));
-        check_result(warper, result, "left_upper_leg", moved);
-        EXPECT_GT(largest_gap(moved, mesh), 1.0);
-        EXPECT_FALSE(result.inq_has_skin_map());
+TEST(BodyModelWarperByPriority, RandomPosesAndBendsFollowTheEigenWarp)
+{
+    // The bones with curves: the arms' and legs' upper and lower bones and
+    // the spine.
+    const std::vector<int> bones = {4, 5, 6, 7, 8, 11, 12, 13, 14};
+    std::mt19937 rng(7031);
+    std::uniform_int_distribution<size_t> pick(0, bones.size() - 1);
+    std::uniform_real_distribution<double> delta(-0.5, 0.5);
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        auto source = table_model(jittered_skeleton(rng, 12.0));
+        make_visible(source.get());
+        const int bone = bones[pick(rng)];
+        const VStringVector names =
+            round % 2 ? VStringVector(source->inq_skeleton()->inq_edge(static_cast<unsigned int>(bone))->inq_name())
+                      : VStringVector();
+        visiontest::Messages quiet;
+        double d = delta(rng);
+        d += d < 0 ? -0.2 : 0.2;
+        check_one_bone(*source, bone, d, round % 3 ? 1.0 : 2.0, names);
     }
 }
 

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 using namespace BodySculpting;
@@ -305,5 +306,32 @@ TEST(BodyModelWarper, BadInputWarnsAndMovesNothing)
     {
         visiontest::Messages quiet;
         warper.warp_curves(frame, &models, models[0]->inq_curve_set(left_arm_curve_set));
+    }
+}
+
+TEST(BodyModelWarper, RandomPosesAndDragsFollowTheEigenWarp)
+{
+    std::mt19937 rng(20270101);
+    std::uniform_int_distribution<int> pick_set(0, 4);
+    std::uniform_real_distribution<double> amount(-1.5, 1.5);
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        BodyModels models;
+        for (int k = 0; k < 2; ++k) {
+            auto m = table_model(jittered_skeleton(rng, 12.0));
+            make_visible(m.get());
+            models.push_back(m.release());
+        }
+        BodyCurveSet* edited = models[static_cast<unsigned int>(round % 2)]->inq_curve_set(
+            static_cast<unsigned int>(pick_set(rng)));
+        BodyModelWarper warper(round % 3 == 0 ? 1.5 : 1.0);
+        visiontest::Messages quiet;
+        ASSERT_TRUE(warper.init_curve_warp(frame, &models, edited));
+        const Layout before = layout(persons(models), edited, frame);
+        drag_set(edited, amount(rng));
+        ASSERT_TRUE(warper.warp_curves(frame, &models, edited));
+        const std::vector<VPoint2D> expected = as_points(eigen_affine_mls(
+            before.mesh, before.control, control_now(edited, frame), warper.inq_transform().inq_alpha()));
+        check_against(warper, persons(models), edited, expected);
     }
 }
