@@ -168,6 +168,11 @@ bool BodyModelProjectStreamRead::read_bulges(ZRMemory& payload)
 
 bool BodyModelProjectStreamRead::read_curve_stats(ZRMemory& payload)
 {
+    // Persons saved before they had curve sets store no statistics; they
+    // are read with the table's sets, and their priors come later as for
+    // any new person.
+    if (payload.inq_nbytes_left() == 0)
+        return true;
     BodyModels* original = project->inq_body_models();
     BodyModels* warped = project->inq_warped_body_models();
     if (!original->read_curve_stats_from_stream(payload))

@@ -7,7 +7,9 @@
 //                 UTF-8 text) and the file's bytes to the end of the object
 //   0x1300        the original persons, then the warped persons
 //   0x1350        curve statistics of the original persons, copied to the
-//                 warped persons, then every person laid out again
+//                 warped persons, then every person laid out again; an
+//                 empty object (persons saved without curve sets) reads
+//                 nothing
 //   0x1380        the bone order of all persons
 //   0x1400/0x1401 the face records (older and current form), original
 //                 persons then warped persons

@@ -551,3 +551,32 @@ TEST_F(BodyModelProjectStreamReadTest, LoadReadsStreamsByTheirExtensionsExactCas
         EXPECT_GE(q.inq_image_status(), 2u);
     }
 }
+
+TEST_F(BodyModelProjectStreamReadTest, PersonsSavedWithoutCurveSetsRead)
+{
+    // Persons as a detected face adds them: a skeleton, no curve sets, so
+    // no statistics either.
+    BodyModelProject p{VImage()};
+    for (double dx : {0.0, 260.0}) {
+        const auto full = standing_model_at(dx);
+        const BodyModel person(*full->inq_skeleton(), nullptr);
+        ASSERT_TRUE(p.add_new_body(&person));
+    }
+    p.initialise_warped_body_models(true);
+    const Bytes s = stream_of(p, false);
+    ASSERT_TRUE(find_object(objects_of(s), 0x1350)->payload.empty());
+    BodyModelProject q{VImage()};
+    ASSERT_EQ(read_into(&q, s), 0);
+    ASSERT_EQ(q.inq_no_body_models(), 2u);
+    // The reader builds the table's sets on every stored skeleton.
+    for (BodyModel* m : all_persons(q))
+        EXPECT_EQ(m->inq_no_curve_sets(), 5u);
+    // Statistics that are there must fit.
+    std::vector<Object> objects = objects_of(s);
+    for (Object& o : objects)
+        if (o.id == 0x1350)
+            o.payload = Bytes(12, 0);
+    BodyModelProject r{VImage()};
+    visiontest::Messages quiet;
+    EXPECT_EQ(read_into(&r, stream_with(objects)), 5);
+}
