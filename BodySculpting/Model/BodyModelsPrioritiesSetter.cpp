@@ -13,12 +13,16 @@
 #include "BodySculpting/Model/SkeletonVertex.h"
 #include "HLXVisionLib/Base/VMathFunctions.h"
 #include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Geometry/VLineSegment2D.h"
+#include "HLXVisionLib/Geometry/VLineSegment2DVec.h"
 #include "HLXVisionLib/Geometry/VPoint2DVec.h"
 #include "HLXVisionLib/Geometry/VQuad.h"
 #include "HLXVisionLib/Graphs/VGraph.h"
 #include "HLXVisionLib/Graphs/VGraphVertex.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "HLXVisionLib/Processing/VPreProcGradient.h"
+
+#include <boost/geometry.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -33,42 +37,127 @@ namespace {
 
 const int k_bones = static_cast<int>(SkeletonInitialiser::inq_no_bones());
 
-// The axis-aligned extent of a contour's points. Two contours whose extents
-// are strictly apart share no crossing edge and hold none of each other's
-// points, so they cannot overlap; extents with a coordinate that is not a
-// number are never apart, which leaves the decision to the full test.
-struct Extent {
+// A bone polygon prepared once for many overlap tests against others: its
+// extent, its Boost polygon and its edges with their padded boxes. The tests
+// below give exactly what VContour::inq_polygons_overlap,
+// VContour::inq_area and VContour::inq_intersection_area give (the same
+// Boost operations on the same rings, the same edge tests), without
+// converting the polygon again for every pair.
+struct Prepared {
+    const VContour* contour = nullptr;
+    // Two polygons whose extents are strictly apart share no crossing edge
+    // and hold none of each other's points; an extent with a coordinate that
+    // is not a number is never apart, which leaves the decision to the edge
+    // and point tests.
     double min_x = 0.0, max_x = -1.0, min_y = 0.0, max_y = -1.0;
-    bool empty = true;
+    VLineSegment2DVec segments;
+    // Per edge: the box VLineSegment2D::inq_bbox_overlaps compares.
+    std::vector<double> boxes;
+    // The Boost polygon and the area, made when first asked for.
+    const VContour::boost_polygon& inq_polygon() const
+    {
+        if (!has_polygon) {
+            if (contour->inq_closed())
+                polygon = contour->to_boost_polygon();
+            has_polygon = true;
+        }
+        return polygon;
+    }
+    double inq_area() const
+    {
+        if (!has_area) {
+            area = contour->inq_closed() && contour->inq_no_points() >= 3 ? boost::geometry::area(inq_polygon()) : 0.0;
+            has_area = true;
+        }
+        return area;
+    }
+
+private:
+    mutable VContour::boost_polygon polygon;
+    mutable bool has_polygon = false;
+    mutable double area = 0.0;
+    mutable bool has_area = false;
 };
 
-Extent extent_of(const VContour& c)
+constexpr double k_segment_box_pad = 1e-8;
+
+Prepared prepare(const VContour& c)
 {
-    Extent e;
-    const VPoint2DVec& p = c.inq_point_vec();
-    const unsigned int n = p.inq_no_points();
+    Prepared p;
+    p.contour = &c;
+    const VPoint2DVec& pts = c.inq_point_vec();
+    const unsigned int n = pts.inq_no_points();
     if (n == 0)
-        return e;
-    e.empty = false;
-    e.min_x = e.max_x = p[0].x;
-    e.min_y = e.max_y = p[0].y;
+        return p;
+    p.min_x = p.max_x = pts[0].x;
+    p.min_y = p.max_y = pts[0].y;
     for (unsigned int i = 1; i < n; ++i) {
-        e.min_x = std::min(e.min_x, p[i].x);
-        e.max_x = std::max(e.max_x, p[i].x);
-        e.min_y = std::min(e.min_y, p[i].y);
-        e.max_y = std::max(e.max_y, p[i].y);
+        p.min_x = std::min(p.min_x, pts[i].x);
+        p.max_x = std::max(p.max_x, pts[i].x);
+        p.min_y = std::min(p.min_y, pts[i].y);
+        p.max_y = std::max(p.max_y, pts[i].y);
     }
-    return e;
+    p.segments = c.inq_line_segments();
+    const double e = k_segment_box_pad;
+    p.boxes.reserve(4 * p.segments.inq_size());
+    for (unsigned int i = 0; i < p.segments.inq_size(); ++i) {
+        const VLineSegment2D& s = p.segments[i];
+        p.boxes.push_back(std::min(s.point_1.x, s.point_2.x) - e);
+        p.boxes.push_back(std::max(s.point_1.x, s.point_2.x) + e);
+        p.boxes.push_back(std::min(s.point_1.y, s.point_2.y) - e);
+        p.boxes.push_back(std::max(s.point_1.y, s.point_2.y) + e);
+    }
+    return p;
 }
 
-bool apart(const Extent& a, const Extent& b)
+bool has_points(const Prepared& p)
 {
-    return a.empty || b.empty || a.max_x < b.min_x || b.max_x < a.min_x || a.max_y < b.min_y || b.max_y < a.min_y;
+    return p.contour != nullptr && p.contour->inq_no_points() > 0;
 }
 
-bool overlap(const VContour& a, const Extent& ea, const VContour& b, const Extent& eb)
+bool apart(const Prepared& a, const Prepared& b)
 {
-    return !apart(ea, eb) && a.inq_polygons_overlap(b);
+    return a.max_x < b.min_x || b.max_x < a.min_x || a.max_y < b.min_y || b.max_y < a.min_y;
+}
+
+// VContour::inq_point_inside on the prepared polygon.
+bool inside(const Prepared& p, const VPoint2D& q)
+{
+    return p.contour->inq_closed() && p.inq_polygon().outer().size() >= 4 &&
+           boost::geometry::covered_by(q.to_boost_point(), p.inq_polygon());
+}
+
+bool overlap(const Prepared& a, const Prepared& b)
+{
+    if (!has_points(a) || !has_points(b) || apart(a, b))
+        return false;
+    if (a.contour->inq_closed() == b.contour->inq_closed() && a.contour->inq_point_vec() == b.contour->inq_point_vec())
+        return true;
+    const unsigned int na = a.segments.inq_size(), nb = b.segments.inq_size();
+    for (unsigned int i = 0; i < na; ++i) {
+        const double* ba = &a.boxes[4 * i];
+        for (unsigned int j = 0; j < nb; ++j) {
+            const double* bb = &b.boxes[4 * j];
+            // The padded boxes of the two edges meet (VRect::inq_intersects).
+            if (ba[0] < bb[1] && bb[0] < ba[1] && ba[2] < bb[3] && bb[2] < ba[3] &&
+                a.segments[i].inq_intersects(b.segments[j]))
+                return true;
+        }
+    }
+    return inside(b, a.contour->inq_point(0)) || inside(a, b.contour->inq_point(0));
+}
+
+// VContour::inq_intersection_area of the two.
+double intersection_area(const Prepared& a, const Prepared& b)
+{
+    if (!a.contour->inq_closed() || !b.contour->inq_closed())
+        return 0.0;
+    std::vector<VContour::boost_polygon> out;
+    boost::geometry::intersection(a.inq_polygon(), b.inq_polygon(), out);
+    double area = 0.0;
+    for (const VContour::boost_polygon& q : out)
+        area += boost::geometry::area(q);
+    return area;
 }
 
 bool all_finite(const VContour& c)
@@ -83,6 +172,55 @@ bool all_finite(const VContour& c)
 bool valid_at(const VArray& validity, unsigned int i)
 {
     return i < validity.inq_no_elements() && validity.inq_data_ptr()[i] != 0.0;
+}
+
+// The valid polygons prepared; the others stay empty.
+std::vector<Prepared> prepare_valid(const std::vector<VContour>& polygons, const VArray& validity)
+{
+    std::vector<Prepared> out(polygons.size());
+    for (unsigned int i = 0; i < polygons.size(); ++i)
+        if (valid_at(validity, i))
+            out[i] = prepare(polygons[i]);
+    return out;
+}
+
+// The overlaps of every pair i < j of valid polygons, in index order.
+void append_body_intersections(const std::vector<Prepared>& prepared, const VArray& validity, int graph,
+                               std::vector<PairwiseIntersection>* out)
+{
+    const unsigned int n = static_cast<unsigned int>(prepared.size());
+    for (unsigned int i = 0; i < n; ++i) {
+        if (!valid_at(validity, i))
+            continue;
+        for (unsigned int j = i + 1; j < n; ++j) {
+            if (!valid_at(validity, j) || !overlap(prepared[i], prepared[j]))
+                continue;
+            const double smaller = std::min(prepared[i].inq_area(), prepared[j].inq_area());
+            double proportion = intersection_area(prepared[i], prepared[j]) / smaller;
+            if (!(smaller > 0.0) || !std::isfinite(proportion)) {
+                // Touching outlines without area: nothing covers anything.
+                VWarn("BodyModelsPrioritiesSetter::find_body_intersections -- polygons %u and %u overlap without "
+                      "area; their overlap counts as 0\n",
+                      i, j);
+                proportion = 0.0;
+            }
+            out->push_back(PairwiseIntersection(graph, static_cast<int>(i), static_cast<int>(j), proportion));
+        }
+    }
+}
+
+// Any valid polygon of a overlaps any valid polygon of b.
+bool bodies_intersect(const std::vector<Prepared>& a, const VArray& validity_a, const std::vector<Prepared>& b,
+                      const VArray& validity_b)
+{
+    for (unsigned int i = 0; i < a.size(); ++i) {
+        if (!valid_at(validity_a, i))
+            continue;
+        for (unsigned int j = 0; j < b.size(); ++j)
+            if (valid_at(validity_b, j) && overlap(a[i], b[j]))
+                return true;
+    }
+    return false;
 }
 
 // Bone sides of the side-view rule: 2 left limbs, 1 spine, 0 right limbs
@@ -147,13 +285,15 @@ void BodyModelsPrioritiesSetter::initialise_pairwise_intersections()
     const VRect rect = inq_image_rect();
     std::vector<std::vector<VContour>> polygons(persons);
     std::vector<VArray> validity(persons);
+    std::vector<std::vector<Prepared>> prepared(persons);
     for (int p = 0; p < persons; ++p) {
         validity[p] = inq_polygons_validity(inq_person(p), rect, &polygons[p]);
-        find_body_intersections(polygons[p], validity[p], p + 1);
+        prepared[p] = prepare_valid(polygons[p], validity[p]);
+        append_body_intersections(prepared[p], validity[p], p + 1, &intersections);
     }
     for (int c = 0; c < persons; ++c)
         for (int d = c + 1; d < persons; ++d)
-            if (inq_bodies_intersect(polygons[c], validity[c], polygons[d], validity[d]))
+            if (bodies_intersect(prepared[c], validity[c], prepared[d], validity[d]))
                 intersections.push_back(PairwiseIntersection(0, c, d, 1.0));
 }
 
@@ -183,7 +323,7 @@ VArray BodyModelsPrioritiesSetter::inq_polygons_validity(BodyModel* model, const
         return validity;
     }
     const VContour frame(image_rect);
-    const Extent frame_extent = extent_of(frame);
+    const Prepared frame_prepared = prepare(frame);
     for (int b = 0; b < k_bones; ++b) {
         VContour polygon;
         if (model != nullptr)
@@ -194,7 +334,7 @@ VArray BodyModelsPrioritiesSetter::inq_polygons_validity(BodyModel* model, const
             VWarn("BodyModelsPrioritiesSetter::inq_polygons_validity -- the polygon of bone %d has a point that "
                   "is not finite\n",
                   b);
-        } else if (edge != nullptr && edge->valid && overlap(polygon, extent_of(polygon), frame, frame_extent)) {
+        } else if (edge != nullptr && edge->valid && overlap(prepare(polygon), frame_prepared)) {
             validity.inq_data_ptr()[b] = 1.0;
         }
         polygons->push_back(polygon);
@@ -205,32 +345,7 @@ VArray BodyModelsPrioritiesSetter::inq_polygons_validity(BodyModel* model, const
 void BodyModelsPrioritiesSetter::find_body_intersections(const std::vector<VContour>& polygons,
                                                          const VArray& validity, int graph)
 {
-    const unsigned int n = static_cast<unsigned int>(polygons.size());
-    std::vector<Extent> extents(n);
-    std::vector<double> areas(n, 0.0);
-    for (unsigned int i = 0; i < n; ++i)
-        if (valid_at(validity, i)) {
-            extents[i] = extent_of(polygons[i]);
-            areas[i] = polygons[i].inq_area();
-        }
-    for (unsigned int i = 0; i < n; ++i) {
-        if (!valid_at(validity, i))
-            continue;
-        for (unsigned int j = i + 1; j < n; ++j) {
-            if (!valid_at(validity, j) || !overlap(polygons[i], extents[i], polygons[j], extents[j]))
-                continue;
-            const double smaller = std::min(areas[i], areas[j]);
-            double proportion = polygons[i].inq_intersection_area(polygons[j]) / smaller;
-            if (!(smaller > 0.0) || !std::isfinite(proportion)) {
-                // Touching outlines without area: nothing covers anything.
-                VWarn("BodyModelsPrioritiesSetter::find_body_intersections -- polygons %u and %u overlap without "
-                      "area; their overlap counts as 0\n",
-                      i, j);
-                proportion = 0.0;
-            }
-            intersections.push_back(PairwiseIntersection(graph, static_cast<int>(i), static_cast<int>(j), proportion));
-        }
-    }
+    append_body_intersections(prepare_valid(polygons, validity), validity, graph, &intersections);
 }
 
 bool BodyModelsPrioritiesSetter::inq_bodies_intersect(const std::vector<VContour>& polygons_a,
@@ -238,19 +353,8 @@ bool BodyModelsPrioritiesSetter::inq_bodies_intersect(const std::vector<VContour
                                                       const std::vector<VContour>& polygons_b,
                                                       const VArray& validity_b) const
 {
-    std::vector<Extent> eb(polygons_b.size());
-    for (unsigned int j = 0; j < polygons_b.size(); ++j)
-        if (valid_at(validity_b, j))
-            eb[j] = extent_of(polygons_b[j]);
-    for (unsigned int i = 0; i < polygons_a.size(); ++i) {
-        if (!valid_at(validity_a, i))
-            continue;
-        const Extent ea = extent_of(polygons_a[i]);
-        for (unsigned int j = 0; j < polygons_b.size(); ++j)
-            if (valid_at(validity_b, j) && overlap(polygons_a[i], ea, polygons_b[j], eb[j]))
-                return true;
-    }
-    return false;
+    return bodies_intersect(prepare_valid(polygons_a, validity_a), validity_a, prepare_valid(polygons_b, validity_b),
+                            validity_b);
 }
 
 void BodyModelsPrioritiesSetter::seed_from_bone_priorities()

@@ -472,6 +472,89 @@ TEST(BodyModelsPrioritiesSetter, EqualOverlapsKeepTheOrderInWhichTheyWereFound)
         EXPECT_EQ(s.inq_pairwise_intersections()[k].graph_index, 0);
 }
 
+TEST(BodyModelsPrioritiesSetter, OverlapQueriesGiveWhatTheContourOperationsGive)
+{
+    // Hand-made cases (the same square twice, one square inside another,
+    // squares sharing an edge, a far one, an open contour across one), then
+    // the bone polygons of jittered persons partly outside the photograph.
+    auto square = [](double x, double y, double w) {
+        return VContour(VPoint2DVec(std::vector<VPoint2D>{{x, y}, {x + w, y}, {x + w, y + w}, {x, y + w}}), true);
+    };
+    std::vector<VContour> hand = {square(0, 0, 10), square(0, 0, 10), square(2, 2, 2), square(100, 100, 5),
+                                  square(10, 0, 10),
+                                  VContour(VPoint2DVec(std::vector<VPoint2D>{{-5, 5}, {5, 6}, {15, 5}}), false)};
+    std::vector<std::vector<VContour>> sets = {hand};
+    std::vector<VArray> validities = {VArray::ones_array(static_cast<unsigned int>(hand.size()), 1, 1)};
+    std::mt19937 rng(77);
+    auto project = project_with(700, 700, {});
+    BodyModelsPrioritiesSetter probe(project.get(), false);
+    const VRect rect = project->inq_image_data()->inq_original_image_rect();
+    for (int k = 0; k < 4; ++k) {
+        visiontest::Messages quiet;
+        auto m = bodytest::table_model(bodytest::jittered_skeleton(rng, 40.0));
+        std::vector<VContour> polygons;
+        const VArray validity = probe.inq_polygons_validity(m.get(), rect.inq_translate(VPoint2D(-150.0 * k, 0)) , &polygons);
+        ASSERT_EQ(polygons.size(), 15u);
+        ASSERT_EQ(validity.inq_no_elements(), 15u);
+        for (unsigned int b = 0; b < 15; ++b) {
+            const bool expected = m->inq_skeleton()->inq_edge(b)->valid &&
+                                  polygons[b].inq_polygons_overlap(VContour(rect.inq_translate(VPoint2D(-150.0 * k, 0))));
+            EXPECT_EQ(validity.inq_data_ptr()[b], expected ? 1.0 : 0.0) << k << " " << b;
+            EXPECT_TRUE(polygons[b].inq_point_vec() == m->inq_bone_polygon(b, false, false).inq_point_vec());
+        }
+        sets.push_back(polygons);
+        validities.push_back(validity);
+    }
+    int overlapping = 0, touching = 0;
+    for (size_t set = 0; set < sets.size(); ++set) {
+        const std::vector<VContour>& polygons = sets[set];
+        BodyModelsPrioritiesSetter s(project.get(), false);
+        visiontest::Messages log;
+        s.find_body_intersections(polygons, validities[set], 7);
+        std::vector<PairwiseIntersection> expected;
+        for (unsigned int i = 0; i < polygons.size(); ++i)
+            for (unsigned int j = i + 1; j < polygons.size(); ++j) {
+                if (validities[set].inq_data_ptr()[i] == 0.0 || validities[set].inq_data_ptr()[j] == 0.0 ||
+                    !polygons[i].inq_polygons_overlap(polygons[j]))
+                    continue;
+                const double smaller = std::min(polygons[i].inq_area(), polygons[j].inq_area());
+                double prop = polygons[i].inq_intersection_area(polygons[j]) / smaller;
+                if (!(smaller > 0.0) || !std::isfinite(prop))
+                    prop = 0.0;
+                expected.push_back(PairwiseIntersection(7, i, j, prop));
+            }
+        const std::vector<PairwiseIntersection>& found = s.inq_pairwise_intersections();
+        ASSERT_EQ(found.size(), expected.size()) << set;
+        for (size_t k = 0; k < found.size(); ++k) {
+            EXPECT_EQ(found[k].first_index, expected[k].first_index);
+            EXPECT_EQ(found[k].second_index, expected[k].second_index);
+            EXPECT_EQ(found[k].graph_index, 7);
+            EXPECT_EQ(found[k].overlap, expected[k].overlap) << set << ": " << found[k].first_index << "-"
+                                                             << found[k].second_index;
+            ++overlapping;
+            touching += found[k].overlap == 0.0;
+        }
+        // Every pair of the sets against each other.
+        for (size_t other = 0; other < sets.size(); ++other) {
+            bool any = false;
+            for (unsigned int i = 0; i < polygons.size() && !any; ++i)
+                for (unsigned int j = 0; j < sets[other].size() && !any; ++j)
+                    any = validities[set].inq_data_ptr()[i] != 0.0 && validities[other].inq_data_ptr()[j] != 0.0 &&
+                          polygons[i].inq_polygons_overlap(sets[other][j]);
+            EXPECT_EQ(s.inq_bodies_intersect(polygons, validities[set], sets[other], validities[other]), any)
+                << set << " vs " << other;
+        }
+        if (set == 0) {
+            // 0-1 (equal), 0-2 (inside), 0-4 and 1-4 (a shared edge), 0-5,
+            // 1-5 and 4-5 (open, without area: a warning each), 1-2.
+            EXPECT_EQ(found.size(), 8u);
+            EXPECT_EQ(count_containing(log, "overlap without area"), 3u);
+        }
+    }
+    EXPECT_GT(overlapping, 20);
+    EXPECT_GE(touching, 5);
+}
+
 TEST(BodyModelsPrioritiesSetter, AnOverlapEqualToTheThresholdGoesToTheUserABelowOneToTheImage)
 {
     auto project = project_with(800, 800, persons_of(person(standing())));
