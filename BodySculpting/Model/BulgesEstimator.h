@@ -75,8 +75,10 @@ public:
     // One contour: markup and estimated points, signed distances and
     // positions along the contour (one-column arrays), all of one length.
     // A traced point within 1.44 pixels of the last one kept (the origin for
-    // the first) is dropped with its partners. No picture or no segment
-    // gives empty outputs.
+    // the first) is dropped with its partners. Each segment's trace starts
+    // where the last point kept lies in its crop; before any is kept it
+    // starts free. Segments of no length are passed over. No picture, no
+    // segment or points that are not finite give empty outputs.
     void trace_contour(const HLXVisionLib::VContour& contour, HLXVisionLib::VContour* markup,
                        HLXVisionLib::VContour* estimated, HLXVisionLib::VArray* signed_distances,
                        HLXVisionLib::VArray* positions) const;

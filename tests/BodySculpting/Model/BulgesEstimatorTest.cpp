@@ -19,6 +19,7 @@
 #include "HLXVisionLib/Geometry/VLineSegment2DVec.h"
 #include "tests/BodySculpting/Model/BodyModelsTestSupport.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
+#include "tests/HLXVisionLib/VisionTestSupport.h"
 #include "tests/ZLibrary/Core/QtLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -303,6 +304,32 @@ TEST(BulgesEstimator, SegmentTraceFindsTheEdgeAndHonoursTheStartRow)
                                         middle, zero, &variance, -1)
                     .inq_is_empty());
     EXPECT_TRUE(variance.inq_is_empty());
+}
+
+TEST(BulgesEstimator, TheColourCostIsZeroThroughTheGradient)
+{
+    BulgesEstimator estimator(static_cast<BodySculpting::BodyModelProject*>(nullptr));
+    // Four crops with their edges at different rows: the colour models of
+    // the two sides differ, yet the cost rests on the gradient of their
+    // likelihood ratio, which this system does not compute.
+    std::vector<VImage> crops;
+    std::vector<VContour> contours;
+    for (int edge : {30, 40, 50, 60}) {
+        crops.push_back(edge_crop(edge));
+        contours.push_back(VContour(VPoint2D(0.0, edge), VPoint2D(30.0, edge), false));
+    }
+    visiontest::Messages log;
+    for (unsigned int s = 0; s < 4; ++s) {
+        const VArray cost = estimator.inq_color_cost_function_segment(crops, contours, s);
+        ASSERT_EQ(cost.inq_no_rows(), 87u) << s;
+        ASSERT_EQ(cost.inq_no_cols(), 30u) << s;
+        EXPECT_EQ(cost.inq_fabs().inq_max_val(), 0.0) << s;
+    }
+    EXPECT_TRUE(log.has("VPreProcGradient::inq_gradient_mag_or -- is not defined"));
+    // A segment beyond the crops, or lists of different lengths, give nothing.
+    EXPECT_TRUE(estimator.inq_color_cost_function_segment(crops, contours, 4).inq_is_empty());
+    contours.pop_back();
+    EXPECT_TRUE(estimator.inq_color_cost_function_segment(crops, contours, 0).inq_is_empty());
 }
 
 TEST(BulgesEstimator, ChosenColumnsAndTheCrossingOfTheMiddleRow)
