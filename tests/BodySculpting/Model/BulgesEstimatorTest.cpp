@@ -724,6 +724,18 @@ TEST(BulgesEstimator, NothingToTraceGivesEmptyOutputs)
     t = trace(on_picture, same);
     EXPECT_EQ(t.estimated.inq_no_points(), 0u);
     EXPECT_EQ(t.positions.inq_no_rows(), 0u);
+    // Points that are not finite are refused; points far beyond the picture
+    // trace nothing useful but stay in step and finite.
+    VContour bad(false);
+    bad.add_point(VPoint2D(10, 10));
+    bad.add_point(VPoint2D(std::nan(""), 40));
+    t = trace(on_picture, bad);
+    EXPECT_EQ(t.estimated.inq_no_points(), 0u);
+    const VContour far(VPoint2D(1e12, 1e12), VPoint2D(1e12, 1e12 + 300.0), false);
+    t = trace(on_picture, far);
+    ASSERT_EQ(t.markup.inq_no_points(), t.estimated.inq_no_points());
+    ASSERT_EQ(t.distances.inq_no_rows(), t.estimated.inq_no_points());
+    EXPECT_TRUE(t.distances.inq_is_finite());
     // No persons: a warning, nothing else.
     on_picture.trace_all_contours();
     EXPECT_FALSE(on_picture.inq_nearest_bulge_at_position(VPoint2D(50, 50), 10.0).inq_valid());
