@@ -1,0 +1,148 @@
+#include "HLXVisionLib/Features/VRegionDescriptorBase.h"
+
+#include "HLXVisionLib/Image/VImage.h"
+#include "HLXVisionLib/InputOutput/VXmlDoc.h"
+#include "HLXVisionLib/InputOutput/VXmlNode.h"
+#include "tests/HLXVisionLib/VisionTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace HLXVisionLib;
+using visiontest::Messages;
+
+namespace {
+
+// The mean of each half (left columns, right columns) of the region and the
+// region's layer count: a three-row descriptor.
+class HalvesDescriptor : public VRegionDescriptorBase
+{
+public:
+    VString inq_sub_component_name() const override { return VString("HalvesDescriptor"); }
+    VXmlNode write_config_to_xml(VXmlDoc& doc) override
+    {
+        VXmlNode node(doc, "halves_config");
+        node.add_property("region_width", region_width);
+        node.add_property("region_height", region_height);
+        node.add_property("flip_x", flip_x_flag);
+        return node;
+    }
+    bool read_config_from_xml(const VXmlNode& node) override
+    {
+        node.inq_prop_val("region_width", &region_width);
+        node.inq_prop_val("region_height", &region_height);
+        node.inq_prop_val("flip_x", &flip_x_flag);
+        return true;
+    }
+    unsigned int inq_descriptor_length() const override { return 3; }
+    VArray compute(const VArray& region) const override
+    {
+        VArray out(3, 1);
+        const unsigned int cols = region.inq_no_cols(), rows = region.inq_no_rows();
+        double left = 0.0, right = 0.0;
+        for (unsigned int r = 0; r < rows; ++r)
+            for (unsigned int c = 0; c < cols; ++c)
+                (c < cols / 2 ? left : right) += *region.inq_data_ptr(r, c);
+        const double half = static_cast<double>(rows) * (cols / 2);
+        out.inq_data_ptr()[0] = half > 0 ? left / half : 0.0;
+        out.inq_data_ptr()[1] = half > 0 ? right / (static_cast<double>(rows) * (cols - cols / 2)) : 0.0;
+        out.inq_data_ptr()[2] = region.inq_no_layers();
+        return out;
+    }
+    using VRegionDescriptorBase::compute;
+    bool train(const std::vector<VArray>& regions) override
+    {
+        trained_with = regions.size();
+        return !regions.empty();
+    }
+    std::shared_ptr<VRegionDescriptorBase> clone() const override { return std::make_shared<HalvesDescriptor>(*this); }
+
+    size_t trained_with = 0;
+};
+
+}  // namespace
+
+TEST(VRegionDescriptorBaseTest, SharedFieldsAndDefaults)
+{
+    const std::shared_ptr<HalvesDescriptor> d = std::make_shared<HalvesDescriptor>();
+    EXPECT_EQ(d->inq_component_name(), "VRegionDescriptorBase");
+    EXPECT_FALSE(d->inq_flip_x_flag());
+    EXPECT_FALSE(d->inq_fixed_size_flag());
+    EXPECT_EQ(d->inq_region_width(), 0);
+    EXPECT_EQ(d->inq_region_height(), 0);
+
+    d->set_height_width(48, 64, true);
+    EXPECT_EQ(d->inq_region_width(), 64);
+    EXPECT_EQ(d->inq_region_height(), 48);
+    EXPECT_TRUE(d->inq_fixed_size_flag());
+    d->flip_x();
+    EXPECT_TRUE(d->inq_flip_x_flag());
+    d->flip_x();
+    EXPECT_FALSE(d->inq_flip_x_flag());
+
+    // A copy is independent.
+    d->flip_x();
+    const std::shared_ptr<VRegionDescriptorBase> copy = d->clone();
+    d->reset_parameters();
+    EXPECT_EQ(d->inq_region_width(), 0);
+    EXPECT_FALSE(d->inq_flip_x_flag());
+    EXPECT_FALSE(d->inq_fixed_size_flag());
+    EXPECT_EQ(copy->inq_region_width(), 64);
+    EXPECT_TRUE(copy->inq_flip_x_flag());
+
+    // train_one hands on a list of the one region; the base loads
+    // anything; no summary without a kind's own.
+    EXPECT_TRUE(d->train_one(VArray(4, 4)));
+    EXPECT_EQ(d->trained_with, 1u);
+    EXPECT_TRUE(d->load("anything.bin"));
+    Messages m;
+    EXPECT_TRUE(d->inq_descriptor_parameters_summary().inq_is_empty());
+    EXPECT_TRUE(m.has("VRegionDescriptorBase::inq_descriptor_parameters_summary - using default returing empty "
+                      "array\n"));
+}
+
+TEST(VRegionDescriptorBaseTest, ImageIsDescribedThroughItsGreyValues)
+{
+    const HalvesDescriptor d;
+    // 3 rows x 4 columns: the left half 10, the right half 250.
+    VImage image(3, 4);
+    for (unsigned int r = 0; r < 3; ++r)
+        for (unsigned int c = 0; c < 4; ++c)
+            image.set(r, c, static_cast<unsigned char>(c < 2 ? 10 : 250));
+    const VArray from_image = d.compute(image);
+    ASSERT_EQ(from_image.inq_no_elements(), d.inq_descriptor_length());
+    EXPECT_EQ(from_image.inq_data_ptr()[0], 10.0);
+    EXPECT_EQ(from_image.inq_data_ptr()[1], 250.0);
+    EXPECT_EQ(from_image.inq_data_ptr()[2], 1.0);
+
+    VArray values(3, 4);
+    for (unsigned int r = 0; r < 3; ++r)
+        for (unsigned int c = 0; c < 4; ++c)
+            *values.inq_data_ptr(r, c) = c < 2 ? 10.0 : 250.0;
+    EXPECT_TRUE(d.compute(values) == from_image);
+}
+
+TEST(VRegionDescriptorBaseTest, ParameterElementIsNamedByTheCaller)
+{
+    const std::shared_ptr<HalvesDescriptor> d = std::make_shared<HalvesDescriptor>();
+    d->set_height_width(10, 20, false);
+    d->flip_x();
+    VXmlDoc doc;
+    const VXmlNode whole = d->write_component_to_xml(doc, "model.xml");
+    ASSERT_TRUE(doc.set_root(whole));
+    const VXmlNode root = doc.inq_root();
+    VString sub_type;
+    root.inq_prop_val("component_sub_type", &sub_type);
+    EXPECT_EQ(sub_type, "HalvesDescriptor");
+    const VXmlNode config = root.inq_first_child();
+    EXPECT_EQ(config.inq_next_sibling().inq_name(), "model.xml");
+
+    HalvesDescriptor read;
+    EXPECT_TRUE(read.read_config_from_xml(config));
+    EXPECT_TRUE(read.read_params_from_xml(config.inq_next_sibling()));
+    EXPECT_EQ(read.inq_region_width(), 20);
+    EXPECT_EQ(read.inq_region_height(), 10);
+    EXPECT_TRUE(read.inq_flip_x_flag());
+}
