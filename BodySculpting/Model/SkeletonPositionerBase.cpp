@@ -1,8 +1,12 @@
 #include "BodySculpting/Model/SkeletonPositionerBase.h"
 
+#include "BodySculpting/Model/SkeletonImageFeatureCostBase.h"
 #include "BodySculpting/Model/SkeletonInitialiser.h"
+#include "HLXVisionLib/Base/VRandom.h"
 #include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Image/VImage.h"
 #include "HLXVisionLib/InputOutput/VFile.h"
+#include "HLXVisionLib/Processing/VMeanShift.h"
 #include "ZLibrary/Core/ZDataPath.h"
 
 #include <cmath>
@@ -465,6 +469,288 @@ VArray SkeletonPositionerBase::target_values(const VArray& column, const VArray&
         if (known.inq_data_ptr()[d] == 0.0 && target.inq_data_ptr()[d] != 0.0)
             v.push_back(column.inq_data_ptr()[d]);
     return VArray(v);
+}
+
+// --- Next joint from image evidence -------------------------------------------------------------
+
+namespace {
+
+// Candidates closer to the parent than this are not scored (pixels).
+constexpr double min_parent_distance = 20.0;
+constexpr double max_parent_face_lengths = 3.0;
+constexpr unsigned int samples_quick = 750, samples_thorough = 4500;
+constexpr double distance_bandwidth = 0.75;
+constexpr int distance_iterations = 10, distance_seeds_quick = 30, distance_seeds_thorough = 250;
+constexpr double direction_bandwidth = 1e-5;
+constexpr int direction_iterations = 10, direction_seeds = 40;
+// The cosine of about 10 degrees: directions this close to the way back to
+// the grandparent are not scored.
+constexpr double back_along_bone_cosine = 0.9848077786116991;
+constexpr unsigned int random_candidates = 100;
+constexpr double random_spread = 4.0;
+constexpr double confidence_threshold = 0.35;
+constexpr double colour_weight = 0.5, confidence_weight = 0.5;
+constexpr double unscored = -1e100, accept_above = -1e99;
+constexpr double best_share = 0.7, old_share = 0.3;
+
+}  // namespace
+
+bool SkeletonPositionerBase::update_next_skeleton_point(Skeleton& skeleton, const VImage& image,
+                                                        bool thorough) const
+{
+    const char* who = "SkeletonPositionerBase::update_next_skeleton_point";
+    const unsigned int w = image.inq_no_cols(), h = image.inq_no_rows();
+    if (!image_cost) {
+        VWarn("%s -- the positioner has no image cost\n", who);
+        return false;
+    }
+    if (w == 0 || h == 0 || w >= max_image_side || h >= max_image_side) {
+        VWarn("%s -- the image of %u x %u pixels is not one\n", who, w, h);
+        return false;
+    }
+    if (!standard_skeleton(skeleton)) {
+        VWarn("%s -- the skeleton does not have the 16 standard joints\n", who);
+        return false;
+    }
+    const std::vector<VString> order = inq_vertex_add_order();
+    const VArray pinned = skeleton.inq_pinned_array();
+    const unsigned int k = static_cast<unsigned int>(pinned.inq_sum_all());
+    if (order.size() != SkeletonInitialiser::inq_no_skeleton_vertices() || k >= order.size()) {
+        VWarn("%s -- no joint is left to place (add order mode %u)\n", who, add_order_mode);
+        return false;
+    }
+    const std::vector<unsigned int> first_two = inq_data_indices({order[0], order[1]});
+    if (pinned.inq_data_ptr()[first_two[0]] == 0.0 || pinned.inq_data_ptr()[first_two[1]] == 0.0) {
+        VWarn("%s -- the forehead and chin must be placed first\n", who);
+        return false;
+    }
+    const unsigned int rows = inq_modelled_length();
+    if (inq_model_no_dims() != rows) {
+        VWarn("%s -- the %s model has %u dimensions, the %s representation %u\n", who,
+              inq_model_name().to_std_string().c_str(), inq_model_no_dims(),
+              representation->inq_type_name().to_std_string().c_str(), rows);
+        return false;
+    }
+
+    // 1-3: the joint, the masks, the column.
+    const VString name = order[k];
+    const unsigned int j = inq_data_indices({name})[0];
+    const unsigned int q = representation->inq_no_values_per_vertex();
+    VArray target(rows, 1), known(rows, 1);
+    for (unsigned int r = j * q; r < (j + 1) * q; ++r)
+        target.inq_data_ptr()[r] = 1.0;
+    for (unsigned int i = 0; i < pinned.inq_no_elements(); ++i)
+        for (unsigned int r = i * q; r < (i + 1) * q; ++r)
+            known.inq_data_ptr()[r] = pinned.inq_data_ptr()[i] != 0.0 ? 1.0 : 0.0;
+    for (unsigned int r = 16 * q; r < rows; ++r)
+        known.inq_data_ptr()[r] = 1.0;
+
+    const VArray full = representation->convert_skeleton_to_representation(skeleton, w, h);
+    if (full.inq_no_elements() < rows) {
+        VWarn("%s -- the skeleton gives no column\n", who);
+        return false;
+    }
+    const VArray x = column_rows(full, 0, rows - 1);
+    const bool carries = full.inq_no_elements() > rows;
+    const VArray carried = carries ? column_rows(full, rows, full.inq_no_elements() - 1) : VArray();
+    bool known_finite = all_finite(carried);
+    for (unsigned int r = 0; r < rows; ++r)
+        if (known.inq_data_ptr()[r] != 0.0 && !std::isfinite(x.inq_data_ptr()[r]))
+            known_finite = false;
+    if (!known_finite) {
+        VWarn("%s -- the pinned joints give values that are not finite\n", who);
+        return false;
+    }
+    const VPoint2D p_old = skeleton.inq_vertex_position(static_cast<int>(j));
+
+    // Back from a modelled column to joint positions; empty when the
+    // column gives no finite joints.
+    auto to_points = [&](const VArray& modelled) -> VPoint2DVec {
+        VArray column = modelled;
+        if (!column.inq_is_column_vector())
+            column = column.inq_reshape_to_column_vector();
+        if (carries)
+            column.concat_below(carried);
+        const VPoint2DVec points = representation->convert_representation_to_vertex_data(column, w, h);
+        if (points.inq_no_points() != SkeletonInitialiser::inq_no_skeleton_vertices())
+            return VPoint2DVec();
+        for (unsigned int i = 0; i < points.inq_no_points(); ++i)
+            if (!std::isfinite(points.inq(i).x) || !std::isfinite(points.inq(i).y))
+                return VPoint2DVec();
+        return points;
+    };
+
+    // 4: the prediction from the pinned joints, applied to every joint.
+    VArray missing(rows, 1);
+    for (unsigned int r = 0; r < rows; ++r)
+        missing.inq_data_ptr()[r] = known.inq_data_ptr()[r] == 0.0 ? 1.0 : 0.0;
+    const VArray predicted = update_skeleton_data(x, missing);
+    const VPoint2DVec predicted_points =
+        predicted.inq_no_elements() == rows && all_finite(predicted) ? to_points(predicted) : VPoint2DVec();
+    if (predicted_points.inq_no_points() == 0) {
+        VWarn("%s -- the model gave no usable prediction\n", who);
+        return false;
+    }
+    skeleton.set_vertex_position_vector(predicted_points);
+    const VPoint2D p_pred = predicted_points.inq(j);
+
+    // 5: only a limb joint of a parent inside the image that is still open
+    // is searched for.
+    const std::vector<unsigned int> parents = skeleton.inq_vertex(j)->inq_parent_indices();
+    if (parents.empty() || parents[0] >= SkeletonInitialiser::inq_no_skeleton_vertices())
+        return true;
+    const unsigned int parent = parents[0];
+    const VPoint2D p_par = skeleton.inq_vertex_position(static_cast<int>(parent));
+    double overlap = 0.0;
+    for (unsigned int r = 0; r < rows; ++r)
+        overlap += known.inq_data_ptr()[r] * target.inq_data_ptr()[r];
+    if (name == VString("chest") || name == VString("pelvis") || !(p_par.x > 0.0 && p_par.x < w) ||
+        !(p_par.y > 0.0 && p_par.y < h) || target.inq_sum_all() != q || overlap != 0.0)
+        return true;
+
+    // 6: the image model of this photograph and person.
+    SkeletonImageFeatureCostBase& cost = *image_cost;
+    cost.set_image(image);
+    cost.learn_colour_model(skeleton);
+
+    // 7-8: samples of the joint given the pinned ones, as positions.
+    const VArray samples =
+        inq_skeleton_vertex_hypothesies(x, known, target, thorough ? samples_thorough : samples_quick, nullptr);
+    const std::vector<unsigned int> grandparents = skeleton.inq_vertex(parent)->inq_parent_indices();
+    const VPoint2D p_gp = !grandparents.empty() && grandparents[0] < SkeletonInitialiser::inq_no_skeleton_vertices()
+                              ? skeleton.inq_vertex_position(static_cast<int>(grandparents[0]))
+                              : p_par;
+    const double face = skeleton.inq_vertex_position(0).inq_dist(skeleton.inq_vertex_position(1));
+    std::vector<double> distances;
+    std::vector<VPoint2D> offsets;
+    if (samples.inq_no_rows() == q)
+        for (unsigned int s = 0; s < samples.inq_no_cols(); ++s) {
+            VArray xs = x;
+            for (unsigned int r = 0; r < q; ++r)
+                xs.inq_data_ptr()[j * q + r] = *samples.inq_data_ptr(r, s);
+            const VPoint2DVec points = to_points(xs);
+            if (points.inq_no_points() == 0)
+                continue;
+            // 10: samples nearer than 20 pixels or beyond 3 face lengths
+            // from the parent are dropped.
+            const VPoint2D o(points.inq(j).x - p_par.x, points.inq(j).y - p_par.y);
+            const double r = o.inq_length();
+            if (r > min_parent_distance && r < max_parent_face_lengths * face) {
+                distances.push_back(r);
+                offsets.push_back(o);
+            }
+        }
+
+    // 11: the modes of distance and of direction.
+    std::vector<VMeanShiftMode> distance_modes, direction_modes;
+    if (!distances.empty()) {
+        const unsigned int n = static_cast<unsigned int>(distances.size());
+        VArray r_row(1, n), d_cols(2, n);
+        for (unsigned int i = 0; i < n; ++i) {
+            r_row.inq_data_ptr()[i] = distances[i];
+            *d_cols.inq_data_ptr(0, i) = offsets[i].x / distances[i];
+            *d_cols.inq_data_ptr(1, i) = offsets[i].y / distances[i];
+        }
+        VMeanShift by_distance(distance_bandwidth);
+        by_distance.max_iterations = distance_iterations;
+        by_distance.no_start_points = thorough ? distance_seeds_thorough : distance_seeds_quick;
+        distance_modes = by_distance.find_modes(r_row, VArray::ones_array(1, n, 1));
+        VMeanShift by_direction(direction_bandwidth);
+        by_direction.max_iterations = direction_iterations;
+        by_direction.no_start_points = direction_seeds;
+        direction_modes = by_direction.find_modes_circular(d_cols);
+    }
+
+    // 12-13: the slots and the point candidates (drawn here, on the calling
+    // thread).
+    const unsigned int n_dist = static_cast<unsigned int>(distance_modes.size());
+    const unsigned int n_dir = static_cast<unsigned int>(direction_modes.size());
+    const unsigned int n_points = 2 + random_candidates;
+    const unsigned int S = n_dir * n_dist + n_points;
+    std::vector<double> scores(S, unscored);
+    std::vector<VPoint2D> positions(S);
+    std::vector<VPoint2D> candidates;
+    candidates.reserve(n_points);
+    candidates.push_back(p_old);
+    candidates.push_back(p_pred);
+    for (unsigned int i = 0; i < random_candidates; ++i) {
+        const double dx = random_spread * VRandNormal();
+        const double dy = random_spread * VRandNormal();
+        candidates.push_back(VPoint2D(p_old.x + dx, p_old.y + dy));
+    }
+
+    const SkeletonImageFeatureCostBase& evidence = cost;
+    const int cost_joint = static_cast<int>(j) - 2;
+    // 16: prior, image confidence and colour of joint j at p.
+    auto score_of = [&](const VPoint2D& p, double confidence) -> double {
+        Skeleton moved(skeleton);
+        moved.set_vertex_position(static_cast<int>(j), p);
+        const VArray column = representation->convert_skeleton_to_representation(moved, w, h);
+        if (column.inq_no_elements() < rows)
+            return unscored;
+        const double lp = inq_skeleton_vertex_confidence(column_rows(column, 0, rows - 1), known, target);
+        const double colour = evidence.inq_colour_model_prob(p);
+        const double score = colour_weight * colour + lp + confidence_weight * std::log(confidence);
+        return std::isfinite(score) ? score : unscored;
+    };
+
+    // 14: the point candidates, from the last slot backwards.
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < static_cast<int>(n_points); ++i) {
+        const VPoint2D& p = candidates[static_cast<size_t>(i)];
+        if (p.inq_dist(p_par) <= min_parent_distance)
+            continue;
+        const double confidence = evidence.calculate_confidence(p, cost_joint, skeleton);
+        if (confidence > confidence_threshold) {
+            const size_t slot = S - 1 - static_cast<size_t>(i);
+            scores[slot] = score_of(p, confidence);
+            positions[slot] = p;
+        }
+    }
+
+    // 15: the mode combinations, skipping directions back along the parent
+    // bone.
+    const VPoint2D back = VPoint2D(p_gp.x - p_par.x, p_gp.y - p_par.y).inq_normalise();
+#pragma omp parallel for schedule(static)
+    for (int a = 0; a < static_cast<int>(n_dir); ++a) {
+        const VArray& d = direction_modes[static_cast<size_t>(a)].position;
+        if (d.inq_no_elements() != 2)
+            continue;
+        const double dx = d.inq_data_ptr()[0], dy = d.inq_data_ptr()[1];
+        if (dx * back.x + dy * back.y >= back_along_bone_cosine)
+            continue;
+        for (unsigned int b = 0; b < n_dist; ++b) {
+            const VArray& rm = distance_modes[b].position;
+            if (rm.inq_no_elements() != 1)
+                continue;
+            const double r = rm.inq_data_ptr()[0];
+            if (!(r > min_parent_distance))
+                continue;
+            const VPoint2D p(p_par.x + r * dx, p_par.y + r * dy);
+            const double confidence = p.x > 0.0 && p.x < w && p.y > 0.0 && p.y < h
+                                          ? evidence.calculate_confidence(p, cost_joint, skeleton)
+                                          : 0.0;
+            if (confidence > confidence_threshold) {
+                const size_t slot = static_cast<size_t>(a) * n_dist + b;
+                scores[slot] = score_of(p, confidence);
+                positions[slot] = p;
+            }
+        }
+    }
+
+    // 17: the first of the best slots.
+    size_t best = 0;
+    for (size_t s = 1; s < S; ++s)
+        if (scores[s] > scores[best])
+            best = s;
+    if (scores[best] > accept_above) {
+        const VPoint2D chosen = positions[best];
+        skeleton.set_vertex_position(static_cast<int>(j),
+                                     thorough ? chosen
+                                              : VPoint2D(best_share * chosen.x + old_share * p_old.x,
+                                                         best_share * chosen.y + old_share * p_old.y));
+    }
+    return true;
 }
 
 }  // namespace BodySculpting

@@ -32,6 +32,10 @@
 #include <memory>
 #include <vector>
 
+namespace HLXVisionLib {
+class VImage;
+}
+
 namespace BodySculpting {
 
 // The image evidence of the next-joint search; a positioner only holds one.
@@ -162,6 +166,26 @@ public:
     // and returned as one point list; none when the completion fails.
     std::vector<HLXVisionLib::VPoint2DVec> get_multiple_skeleton_hypothesies(Skeleton& skeleton, unsigned int width,
                                                                              unsigned int height) const;
+
+    // --- Next joint from image evidence ---------------------------------------------------
+    // Places the next joint of the add order after the pinned ones by the
+    // prior and the image cost (which must be set): the prediction from the
+    // pinned joints is applied to all joints first; then, unless that joint
+    // is the chest or pelvis, its parent lies outside the image or the joint
+    // is pinned already, candidates (modes of samples of the prior given the
+    // pinned joints, the current and the predicted position and 100 points
+    // around the current one) are scored by the prior, the image confidence
+    // (kept above 0.35) and the colour model, and the best one is taken (70 %
+    // of the way from the current position when not thorough). thorough
+    // draws 4500 samples instead of 750. The random draws come from the
+    // calling thread's generator (VSRand makes a search repeatable); the
+    // scoring runs on OpenMP threads, calling the image cost's
+    // calculate_confidence and inq_colour_model_prob concurrently. False,
+    // with a warning and the skeleton unchanged, without an image cost or
+    // image, for a skeleton that is not the standard one, without the
+    // forehead and chin pinned, with every joint pinned, or when the
+    // prediction fails.
+    bool update_next_skeleton_point(Skeleton& skeleton, const HLXVisionLib::VImage& image, bool thorough) const;
 
 protected:
     // The log density given for input the model cannot score.
