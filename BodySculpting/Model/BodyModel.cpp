@@ -3,6 +3,7 @@
 #include "BodySculpting/Estimation/SkinMap.h"
 #include "BodySculpting/Model/BodyCurve.h"
 #include "BodySculpting/Model/BodyCurveSet.h"
+#include "BodySculpting/Model/BodyCurveSetComputeStats.h"
 #include "BodySculpting/Model/BodyCurveSetInitialiser.h"
 #include "BodySculpting/Model/BodyCurveSetPositioner.h"
 #include "BodySculpting/Model/BodyModelFace.h"
@@ -318,12 +319,14 @@ void BodyModel::take_sets(Sets& sets)
     update_edge_pointers();
 }
 
-bool BodyModel::init_curve_sets()
+bool BodyModel::init_curve_sets(BodyCurveSetComputeStats* stats)
 {
     Sets sets = build_table_sets();
     if (sets.empty())
         return false;
     take_sets(sets);
+    if (stats != nullptr)
+        compute_curve_stats(stats);
     return true;
 }
 
@@ -359,14 +362,31 @@ void BodyModel::incorporate_curve_constraints()
 
 // --- Curve statistics ---------------------------------------------------------------
 
-void BodyModel::compute_curve_stats()
+void BodyModel::compute_curve_stats(BodyCurveSetComputeStats* stats)
 {
+    const bool trained = stats != nullptr && stats->inq_initialised();
     for (BodyCurveSet* set : curve_sets) {
         const unsigned int n = static_cast<unsigned int>(set->inq_no_spline_positions());
-        const VProbModelMVarGauss unit(VArray::ones_array(n, 1, 1), VArray::eye_array(n));
-        set->inq_curve_positioner()->set_gaussian(unit);
+        VProbModelMVarGauss g;
+        if (trained)
+            g = stats->inq_stats(skeleton, set);
+        if (g.inq_no_dims() != n || g.inq_full_covariance().inq_no_elements() != n * n) {
+            if (trained)
+                VWarn("BodyModel::compute_curve_stats -- the statistics do not span curve set %d: the unit prior "
+                      "serves\n",
+                      inq_curve_set_index(set));
+            g = VProbModelMVarGauss(VArray::ones_array(n, 1, 1), VArray::eye_array(n));
+        }
+        set->inq_curve_positioner()->set_gaussian(g);
         set->inq_curve_positioner()->copy_gaussian_to_original();
     }
+}
+
+void BodyModel::init_curve_stats(bool from_splines, BodyCurveSetComputeStats* male, BodyCurveSetComputeStats* female)
+{
+    const bool is_female = face != nullptr && face->inq_female();
+    compute_curve_stats(is_female ? female : male);
+    update_after_init_curve_stats(from_splines);
 }
 
 // --- Parts of the person ----------------------------------------------------------

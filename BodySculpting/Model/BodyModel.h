@@ -57,6 +57,7 @@ class Bulges;
 class HandsFeet;
 class BodyCurve;
 class BodyCurveSet;
+class BodyCurveSetComputeStats;
 class BodyModelFace;
 class BodyModelProject;
 class SkeletonEdge;
@@ -179,9 +180,9 @@ public:
     bool inq_bone_polygons_overlap(int a, int b, int min_points, double min_proportion) const;
 
     // Replaces the curve sets by the five that the curve table builds on the
-    // skeleton. A skeleton other than the standard one warns, keeps the old
-    // sets and gives false.
-    bool init_curve_sets();
+    // skeleton; with stats, compute_curve_stats(stats) follows. A skeleton
+    // other than the standard one warns, keeps the old sets and gives false.
+    bool init_curve_sets(BodyCurveSetComputeStats* stats = nullptr);
     // Points every curve at the skeleton's bone of its bone name (null when
     // the skeleton has none).
     void update_edge_pointers();
@@ -191,11 +192,16 @@ public:
     void incorporate_curve_constraints();
 
     // --- Curve statistics ------------------------------------------------------------
-    // The prior of a model without training statistics: for every set a
-    // Gaussian of unit mean and unit variance over its spline positions,
-    // given to the set's positioner, whose original then becomes a copy of
-    // it.
-    void compute_curve_stats();
+    // Each set's prior, given to the set's positioner, whose original then
+    // becomes a copy of it: the statistics' Gaussian for this skeleton and
+    // set when stats is given and initialised, otherwise (and when the
+    // statistics give a Gaussian that does not span the set) a Gaussian of
+    // unit mean and unit variance over the set's spline positions.
+    void compute_curve_stats(BodyCurveSetComputeStats* stats = nullptr);
+    // compute_curve_stats with the female statistics for a woman (the face
+    // record's flag) and the male ones otherwise, then
+    // update_after_init_curve_stats(from_splines).
+    void init_curve_stats(bool from_splines, BodyCurveSetComputeStats* male, BodyCurveSetComputeStats* female);
     // Each positioner's steps after a new prior: with from_splines the
     // curves' tables and means come from their splines; then the
     // constraints are rebuilt and the curves laid out.

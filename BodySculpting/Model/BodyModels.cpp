@@ -6,6 +6,7 @@
 #include "BodySculpting/Model/BodyCurve.h"
 #include "BodySculpting/Model/BodyCurveEstimator.h"
 #include "BodySculpting/Model/BodyCurveSet.h"
+#include "BodySculpting/Model/BodyCurveSetComputeStats.h"
 #include "BodySculpting/Model/BodyCurveSetPositioner.h"
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelFace.h"
@@ -469,11 +470,24 @@ void BodyModels::add_flipped()
 
 void BodyModels::init_curve_sets(const BodyCurveEstimator* estimator)
 {
+    init_curve_sets(estimator, nullptr, nullptr);
+}
+
+void BodyModels::init_curve_sets(const BodyCurveEstimator* estimator, BodyCurveSetComputeStats* male,
+                                 BodyCurveSetComputeStats* female)
+{
     for (unsigned int i = 0; i < inq_no_body_models(); ++i) {
         BodyModel* p = inq_body_model(i);
-        if (p->inq_no_curve_sets() != 0 || !p->init_curve_sets() || estimator == nullptr)
+        if (p->inq_no_curve_sets() != 0)
+            continue;
+        BodyCurveSetComputeStats* stats = p->inq_face() != nullptr && p->inq_face()->inq_female() ? female : male;
+        if (!p->init_curve_sets(stats))
             continue;
         for (BodyCurveSet* set : p->inq_curve_sets()) {
+            if (stats != nullptr && stats->inq_initialised())
+                set->inq_curve_positioner()->update_curve_set();
+            if (estimator == nullptr)
+                continue;
             estimator->estimate_curve_set(set);
             for (BodyCurve* c : set->inq_curves())
                 c->update_curve_validity();
@@ -489,6 +503,14 @@ void BodyModels::compute_curve_stats()
     }
     for (unsigned int i = 0; i < inq_no_body_models(); ++i)
         inq_body_model(i)->compute_curve_stats();
+}
+
+void BodyModels::compute_curve_stats(BodyCurveSetComputeStats* male, BodyCurveSetComputeStats* female)
+{
+    for (unsigned int i = 0; i < inq_no_body_models(); ++i) {
+        BodyModel* p = inq_body_model(i);
+        p->compute_curve_stats(p->inq_face() != nullptr && p->inq_face()->inq_female() ? female : male);
+    }
 }
 
 // --- Steps on the project's photograph -----------------------------------------

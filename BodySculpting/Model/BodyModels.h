@@ -42,6 +42,7 @@ namespace BodySculpting {
 class BodyCurve;
 class BodyCurveEstimator;
 class BodyCurveSet;
+class BodyCurveSetComputeStats;
 class BodyModel;
 class BodyModelProject;
 class Bulges;
@@ -149,8 +150,17 @@ public:
     // sets are left as they are. With an estimator each new set is then
     // fitted to the image and its curves' validity renewed.
     void init_curve_sets(const BodyCurveEstimator* estimator = nullptr);
+    // The same with each new person's priors from the female statistics for
+    // a woman and the male ones otherwise (BodyModel::init_curve_sets with
+    // them); when those are initialised, each new set is laid out from its
+    // prior before the estimator fits it.
+    void init_curve_sets(const BodyCurveEstimator* estimator, BodyCurveSetComputeStats* male,
+                         BodyCurveSetComputeStats* female);
     // Each person's prior; without a project warns and does nothing.
     void compute_curve_stats();
+    // Each person's prior from the female statistics for a woman and the
+    // male ones otherwise (either may be null: the unit prior).
+    void compute_curve_stats(BodyCurveSetComputeStats* male, BodyCurveSetComputeStats* female);
 
     // --- Steps on the project's photograph -----------------------------------------
     // They need a project with an original image; without one they warn and
