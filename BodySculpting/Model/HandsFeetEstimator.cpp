@@ -2,8 +2,11 @@
 
 #include "BodySculpting/Model/BodyCurve.h"
 #include "BodySculpting/Model/BodyCurveSet.h"
+#include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/SkeletonEdge.h"
 #include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Graphs/VPriority.h"
+#include "HLXVisionLib/Image/VImage.h"
 
 using namespace HLXVisionLib;
 
@@ -86,6 +89,21 @@ VContourVec HandsFeetEstimator::estimate_hands_and_feet(const std::vector<BodyCu
         out.push_back(c);
     }
     return out;
+}
+
+VContour HandsFeetEstimator::estimate_default_contour(const BodyModel& model, bool left, bool hand)
+{
+    const unsigned int i = inq_curve_set_index(left, hand);
+    if (i >= model.inq_no_curve_sets()) {
+        VWarn("HandsFeetEstimator::estimate_default_contour -- curve set %u is missing\n", i);
+        return VContour();
+    }
+    return estimate_default_contour(*model.inq_curve_set(i));
+}
+
+VContourVec HandsFeetEstimator::estimate_hands_and_feet(const BodyModel& model, const VImage&, const VPriority&)
+{
+    return estimate_hands_and_feet(model.inq_curve_sets());
 }
 
 }  // namespace BodySculpting

@@ -15,9 +15,15 @@
 
 #include <vector>
 
+namespace HLXVisionLib {
+class VImage;
+class VPriority;
+}
+
 namespace BodySculpting {
 
 class BodyCurveSet;
+class BodyModel;
 
 class HandsFeetEstimator
 {
@@ -46,6 +52,14 @@ public:
     // convex hull when it has more than 15 points. A set the list lacks
     // warns and gives an empty contour for its limb.
     static HLXVisionLib::VContourVec estimate_hands_and_feet(const std::vector<BodyCurveSet*>& curve_sets);
+
+    // The same from a person: the outline of one limb end, and the four in
+    // slot order. The default outlines follow the curves alone: the picture
+    // and the bone order take no part. A person without the limb's curve set
+    // warns and gives an empty contour for it.
+    static HLXVisionLib::VContour estimate_default_contour(const BodyModel& model, bool left, bool hand);
+    static HLXVisionLib::VContourVec estimate_hands_and_feet(const BodyModel& model, const HLXVisionLib::VImage& image,
+                                                             const HLXVisionLib::VPriority& priorities);
 };
 
 }  // namespace BodySculpting

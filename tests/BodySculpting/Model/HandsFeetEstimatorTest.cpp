@@ -4,7 +4,11 @@
 // five curve sets.
 #include "BodySculpting/Model/HandsFeetEstimator.h"
 
+#include "BodySculpting/Model/BodyModel.h"
+#include "HLXVisionLib/Graphs/VPriority.h"
+#include "HLXVisionLib/Image/VImage.h"
 #include "tests/BodySculpting/Model/BodyCurveSetTestSupport.h"
+#include "tests/BodySculpting/Model/BodyModelTestSupport.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -172,4 +176,36 @@ TEST(HandsFeetEstimator, FourOutlinesInSlotOrder)
     EXPECT_EQ(arms_only[2].inq_no_points(), 0u);
     EXPECT_EQ(arms_only[3].inq_no_points(), 0u);
     EXPECT_EQ(messages.count(), 2u);
+}
+
+TEST(HandsFeetEstimator, PersonFormsReadThePersonsLimbSets)
+{
+    const auto person = bodytest::standing_model();
+    const std::vector<BodyCurveSet*> sets = person->inq_curve_sets();
+    const VContourVec out = HandsFeetEstimator::estimate_hands_and_feet(*person, VImage(), VPriority());
+    ASSERT_EQ(out.inq_size(), 4u);
+    const bool limbs[4][2] = {{true, true}, {false, true}, {true, false}, {false, false}};
+    const unsigned int expected_set[4] = {1, 0, 4, 3};
+    for (unsigned int k = 0; k < 4; ++k) {
+        const VContour one = HandsFeetEstimator::estimate_default_contour(*person, limbs[k][0], limbs[k][1]);
+        const VContour want = HandsFeetEstimator::estimate_default_contour(*sets[expected_set[k]]);
+        ASSERT_EQ(one.inq_no_points(), 4u) << k;
+        ASSERT_EQ(out[k].inq_no_points(), 4u) << k;
+        for (unsigned int i = 0; i < 4; ++i) {
+            expect_near(one.inq_point(i), want.inq_point(i));
+            expect_near(out[k].inq_point(i), want.inq_point(i));
+        }
+    }
+    // The left and right hands lie on their own sides of the standing person.
+    EXPECT_NE(out[0].inq_point(0).x, out[1].inq_point(0).x);
+
+    // A person without curve sets: a warning per limb, empty outlines.
+    const BodyModel bare(bodytest::standing_skeleton(), nullptr);
+    visiontest::Messages messages;
+    EXPECT_EQ(HandsFeetEstimator::estimate_default_contour(bare, true, false).inq_no_points(), 0u);
+    const VContourVec none = HandsFeetEstimator::estimate_hands_and_feet(bare, VImage(), VPriority());
+    ASSERT_EQ(none.inq_size(), 4u);
+    for (unsigned int k = 0; k < 4; ++k)
+        EXPECT_EQ(none[k].inq_no_points(), 0u);
+    EXPECT_EQ(messages.count(), 5u);
 }
