@@ -1045,6 +1045,46 @@ TEST(BodyModelsPrioritiesSetter, RandomPosesAndNonFiniteJointsAlwaysEndWithAPerm
     }
 }
 
+TEST(BodyModelsPrioritiesSetter, PolygonsWithPointsThatAreNotFiniteAreInvalid)
+{
+    // A knot of the left forearm's outer curve that is not a number: the
+    // forearm's polygon does not count and no overlap involves it.
+    auto m = person(crossed_arms());
+    BodyCurve* curve = m->inq_curve_set(1)->inq_curve(0);
+    VPoint2DVec bezier = curve->inq_bezier_curve_points();
+    ASSERT_GT(bezier.inq_no_points(), 4u);
+    bezier[3] = VPoint2D(std::numeric_limits<double>::quiet_NaN(), bezier[3].y);
+    ASSERT_TRUE(curve->set_bezier_curve_points(bezier));
+    auto project = project_with(800, 800, persons_of(std::move(m)));
+    visiontest::Messages log;
+    BodyModelsPrioritiesSetter s(project.get(), false);
+    EXPECT_GE(count_containing(log, "has a point that is not finite"), 1u);
+    std::vector<VContour> polygons;
+    const VArray validity = s.inq_polygons_validity(project->inq_body_model(0),
+                                                    project->inq_image_data()->inq_original_image_rect(), &polygons);
+    std::vector<int> invalid;
+    for (unsigned int b = 0; b < 15; ++b) {
+        bool finite = true;
+        for (unsigned int i = 0; i < polygons[b].inq_no_points(); ++i)
+            finite = finite && std::isfinite(polygons[b].inq_point(i).x) && std::isfinite(polygons[b].inq_point(i).y);
+        if (!finite) {
+            invalid.push_back(b);
+            EXPECT_EQ(validity.inq_data_ptr()[b], 0.0) << b;
+        }
+    }
+    ASSERT_FALSE(invalid.empty());
+    for (const PairwiseIntersection& x : s.inq_pairwise_intersections())
+        for (int b : invalid)
+            EXPECT_TRUE(x.first_index != b && x.second_index != b) << b;
+    EXPECT_EQ(invalid, std::vector<int>{6});
+    // The other arm still overlaps the torso and the forearms.
+    EXPECT_GE(find(s, 1, 5, 8), 0);
+    EXPECT_GE(find(s, 1, 7, 8), 0);
+    run_markup(&s, [](int) { return false; });
+    expect_invariants(s);
+    expect_complete_order(s, 1);
+}
+
 TEST(BodyModelsPrioritiesSetter, OverlapsAndAutomaticDecisionsAgreeWithShapely)
 {
     const QString python = visiontest::python_with_numpy();
