@@ -38,6 +38,7 @@ class VFaceResult;
 }
 
 namespace HLXVisionLib {
+class VFile;
 class VImage;
 }
 
@@ -82,6 +83,39 @@ public:
     // not exist" and leaves the project as it was. True when the stream or
     // the photograph was loaded.
     bool load(const HLXVisionLib::VString& path);
+
+    // --- Older project files ---------------------------------------------------------
+    // An XML document (extension "xml", exactly) or else a binary vision
+    // file, with the photograph beside it as a PNG: walk.xml or walk.bin
+    // and walk_bwp.png. Of the stored picture name only the file name counts:
+    // the picture is always looked for in the project file's own folder.
+    //
+    // Reads the file; the persons, warped persons and bone order become the
+    // project's only when the whole file could be read (an XML project may
+    // lack the warped persons, which then stay, and the bone order, which
+    // then starts with all spines at the back). With load_image the picture
+    // becomes the original image; one that cannot be read leaves image
+    // status 1. True when the file was read and the image status is 0. A
+    // file that cannot be read warns, gives false and changes nothing; a
+    // binary file that cannot be opened throws the vision file's exception.
+    bool load_binary_xml_old(const HLXVisionLib::VString& path, bool load_image, bool from_splines);
+    // The binary form from an open file; folder: the project file's folder.
+    // False, with the project unchanged, when the file cannot be read.
+    bool read_binary(HLXVisionLib::VFile& file, const HLXVisionLib::VString& folder, bool load_image,
+                     bool from_splines);
+    // The XML form for "xml", the binary form for "bin", nothing (false) for
+    // any other extension. True only when the document or every write, the
+    // picture's PNG (when there is an original image) and the closing flush
+    // succeeded.
+    bool save_binary_xml_old(const HLXVisionLib::VString& path);
+    // The binary form and the picture for path into the open file, which is
+    // closed afterwards; true when all of it was written.
+    bool write_binary(const HLXVisionLib::VString& path, HLXVisionLib::VFile& file);
+    // The picture beside a project file: walk.xml -> walk_bwp.png.
+    static HLXVisionLib::VString inq_side_file_path(const HLXVisionLib::VString& path);
+    // The stored picture name's file name in folder.
+    static HLXVisionLib::VString inq_stored_side_file(const HLXVisionLib::VString& folder,
+                                                      const HLXVisionLib::VString& stored_name);
 
     // --- Image --------------------------------------------------------------------
     unsigned int inq_image_status() const { return image_status; }
@@ -147,6 +181,14 @@ public:
 
 private:
     bool load_stream(const HLXVisionLib::VString& path);
+    struct LegacyRead;
+    bool read_xml(const HLXVisionLib::VString& path, bool load_image, bool from_splines);
+    void take_legacy_read(LegacyRead& read, bool load_image, const HLXVisionLib::VString& image_path);
+    // The picture at image_path becomes the original; image status 1 when
+    // it cannot be read.
+    void load_stored_image(const HLXVisionLib::VString& image_path);
+    // The original image as a PNG at side; true when there is none.
+    bool save_side_file(const HLXVisionLib::VString& side) const;
     // Bone b of warped person i takes the valid flag of original person i's.
     void copy_bone_validity_to_warped();
     // Every person of models is owned by this project.
