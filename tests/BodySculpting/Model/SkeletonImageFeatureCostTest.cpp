@@ -678,3 +678,45 @@ TEST(SkeletonImageFeatureCost, ColourModelOfThePlacedJointsMatchesScipy)
     EXPECT_NEAR(cost.inq_colour_model_prob(on_figure), lines[0].toDouble(), 1e-6);
     EXPECT_NEAR(cost.inq_colour_model_prob(off_figure), lines[1].toDouble(), 1e-6);
 }
+
+TEST(SkeletonImageFeatureCost, RunTimeQueriesGiveTheSameAnswersFromManyThreads)
+{
+    auto cost = trained_cost(6, 1, 2);
+    VSRand(6);
+    ASSERT_TRUE(cost->train());
+    const Skeleton s = cost->inq_training_skeletons()[0];
+    cost->set_image(cost->inq_training_images()[0]);
+    ASSERT_TRUE(cost->learn_colour_model(s));
+    std::mt19937 rng(12);
+    std::uniform_real_distribution<double> d(-50.0, 750.0);
+    std::vector<VPoint2D> points(400);
+    for (VPoint2D& p : points)
+        p = VPoint2D(d(rng), d(rng));
+    std::vector<double> conf(points.size()), colour(points.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+        conf[i] = cost->calculate_confidence(points[i], static_cast<int>(i % 14), s);
+        colour[i] = cost->inq_colour_model_prob(points[i]);
+    }
+    std::vector<double> conf_mt(points.size()), colour_mt(points.size());
+    const SkeletonImageFeatureCostBase& shared = *cost;
+#pragma omp parallel for schedule(dynamic, 7) num_threads(4)
+    for (int i = 0; i < static_cast<int>(points.size()); ++i) {
+        conf_mt[i] = shared.calculate_confidence(points[i], i % 14, s);
+        colour_mt[i] = shared.inq_colour_model_prob(points[i]);
+    }
+    EXPECT_EQ(conf_mt, conf);
+    EXPECT_EQ(colour_mt, colour);
+    // The confidence separates the true joints from points around them.
+    double at_truth = 0.0;
+    for (int j = 0; j < 14; ++j)
+        at_truth += cost->calculate_confidence(s.inq_vertex_position(j + 2), j, s) / 14.0;
+    EXPECT_GT(at_truth, 0.6);
+
+    // A new image is what the patches sample afterwards.
+    const VArray before = cost->calculate_oriented_image_patch_mid(s.inq_vertex_position(left_knee), left_knee - 2, s);
+    cost->set_image(VImage(700, 700, 3));
+    EXPECT_GT(before.inq_max_val(), 0.0);
+    EXPECT_EQ(cost->calculate_oriented_image_patch_mid(s.inq_vertex_position(left_knee), left_knee - 2, s)
+                  .inq_max_val(),
+              0.0);
+}
