@@ -5,8 +5,11 @@
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelFace.h"
 #include "BodySculpting/Model/BodyModelProjectStreamRead.h"
+#include "BodySculpting/Model/BodyCurve.h"
 #include "BodySculpting/Model/BodyModels.h"
 #include "BodySculpting/Model/BodyModelsBonePriorities.h"
+#include "BodySculpting/Model/BodyModelsCurveVisibilitySetter.h"
+#include "BodySculpting/Model/BodyModelsTransform.h"
 #include "BodySculpting/Model/ImageData.h"
 #include "BodySculpting/Model/Skeleton.h"
 #include "BodySculpting/Model/SkeletonEdge.h"
@@ -328,6 +331,36 @@ void BodyModelProject::update_curve_validity()
         set->update_curve_validity();
     for (BodyCurveSet* set : warped_body_models->inq_curve_sets())
         set->update_curve_validity();
+}
+
+// --- Visibility and mirroring ---------------------------------------------------------
+
+void BodyModelProject::update_curve_visibility(double min_fraction, double dilation)
+{
+    if (!bone_priorities->inq_is_initialised())
+        return;
+    BodyModelsCurveVisibilitySetter::update_curve_visibility(
+        body_models.get(), bone_priorities->inq(), image_data->inq_original_image_rect(), min_fraction, dilation);
+    const std::vector<BodyCurve*> from = body_models->inq_curves();
+    const std::vector<BodyCurve*> to = warped_body_models->inq_curves();
+    if (!to.empty() && to.size() != from.size())
+        VWarn("BodyModelProject::update_curve_visibility -- the warped models have %d curves, the original ones %d\n",
+              static_cast<int>(to.size()), static_cast<int>(from.size()));
+    for (size_t i = 0; i < from.size() && i < to.size(); ++i)
+        to[i]->visibility = from[i]->visibility;
+}
+
+void BodyModelProject::flip_x()
+{
+    const int width = image_data->inq_original_image_width();
+    if (width <= 0) {
+        VWarn("BodyModelProject::flip_x -- there is no original image to mirror about\n");
+        return;
+    }
+    bone_priorities->flip_x();
+    BodyModelsTransform::flip_x(body_models.get(), width);
+    BodyModelsTransform::flip_x(warped_body_models.get(), width);
+    image_data->flip_x();
 }
 
 void BodyModelProject::set_all_edges_valid_for_testing()

@@ -179,6 +179,19 @@ public:
     // warped bones take the original bones' flags.
     void set_all_edges_valid_for_testing();
 
+    // --- Visibility and mirroring -------------------------------------------------
+    // When the bone order is initialised: every original curve's visibility
+    // under the global order in the original image's rectangle (the session
+    // passes 0.3 and 0), then each warped curve takes the partition of the
+    // original curve at its place (person by person, set by set, curve by
+    // curve). Nothing happens before the order is initialised.
+    void update_curve_visibility(double min_fraction, double dilation);
+    // Mirrors the project about the vertical centre line of the original
+    // image: the bone order, both model lists (with the original image's
+    // width) and the image data, in that order. Without an original image
+    // it warns and changes nothing.
+    void flip_x();
+
 private:
     bool load_stream(const HLXVisionLib::VString& path);
     struct LegacyRead;
