@@ -3,10 +3,15 @@
 // "skeletons.bin" (the bodies' joints and image sizes) and
 // "skeleton_positioner.bin", the mixture of eight full Gaussians over the
 // "rotated_x_y" columns that the positioner's own build_model trains from
-// that file, written with its save.
+// that file, written with its save. It also writes the curve statistics'
+// training bodies, "body_models_male_array.bin" and
+// "body_models_female_array.bin": 2000 shape vectors each of synthetic
+// people with their curve magnitudes and knot offsets
+// (SyntheticCurveTrainingGenerator), in the float file form.
 //
 //   skeleton_data FOLDER [BODIES [SEED]]
 #include "BodySculpting/Model/SkeletonPositionerMoG.h"
+#include "BodySculpting/Model/SyntheticCurveTrainingGenerator.h"
 #include "BodySculpting/Model/SyntheticPoseGenerator.h"
 #include "HLXVisionLib/Base/VException.h"
 #include "HLXVisionLib/Base/VRandom.h"
@@ -28,6 +33,7 @@ namespace {
 constexpr unsigned int default_bodies = 6000;
 constexpr unsigned long long default_seed = 20161;
 constexpr unsigned int components = 8;
+constexpr unsigned int curve_bodies = 2000;
 
 int usage()
 {
@@ -78,6 +84,17 @@ int main(int argc, char** argv)
         }
         if (!positioner.save(model))
             return 1;
+        // Men and women from generators of their own, so that the two files
+        // hold different poses.
+        for (bool female : {false, true}) {
+            SyntheticCurveTrainingGenerator curves(seed + (female ? 2 : 1));
+            const VString path = VString(ZDataPath::inq_app_folder_path().inq_path()) +
+                                 VString(female ? "body_models_female_array.bin" : "body_models_male_array.bin");
+            if (!SyntheticCurveTrainingGenerator::write(path, curves.generate(curve_bodies, female)))
+                return 1;
+            std::printf("skeleton_data: %u synthetic %s curve bodies in %s\n", curve_bodies, female ? "female" : "male",
+                        path.to_std_string().c_str());
+        }
     } catch (const VException& e) {
         std::fprintf(stderr, "skeleton_data: %s\n", e.what());
         return 1;
