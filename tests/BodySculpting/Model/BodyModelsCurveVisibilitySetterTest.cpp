@@ -504,8 +504,9 @@ TEST(BodyModelsCurveVisibilitySetter, ImageBoundsCutWhatLeavesTheImageAndNothing
         for (int i = 0; i < 200 * n; ++i) {
             const double t = (i + 0.5) * 0.005;
             const double y = c->spline.inq_position(t).y;
-            if (std::fabs(y - 560.0) > 1.0)
+            if (std::fabs(y - 560.0) > 1.0) {
                 EXPECT_EQ(c->visibility.inq(t), y < 560.0) << c->params.bone_name.to_char() << " " << t;
+            }
         }
     }
     EXPECT_EQ(cut, 4);
