@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <vector>
 
 using HLXVisionLib::VArray;
@@ -58,6 +59,28 @@ struct Box {
     bool holds(const VPoint2D& p) const { return p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1; }
     bool meets(const Box& o) const { return x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1; }
 };
+
+bool finite(const VPoint2D& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
+bool finite(const VContour& c)
+{
+    for (unsigned int i = 0; i < c.inq_no_points(); ++i)
+        if (!finite(c.inq_point(i)))
+            return false;
+    return true;
+}
+
+// Every knot of the spline is a number.
+bool finite_spline(const BodyCurve* curve)
+{
+    for (unsigned int k = 0; k <= curve->spline.inq_no_segments(); ++k)
+        if (!finite(curve->spline.inq_position(k)))
+            return false;
+    return true;
+}
 
 // The curve's spline has the segments of its parameters.
 bool spline_fits(const BodyCurve* curve)
@@ -102,9 +125,35 @@ struct Scene {
 
     int bones() const { return static_cast<int>(SkeletonInitialiser::inq_no_bones()); }
 
+    // Curves that cannot be tested: hidden once, then left alone.
+    std::set<const BodyCurve*> untestable;
+
     void hide(int k, const VContour& occluder, double dilation) const
     {
-        update_model_curve_visibility(persons[static_cast<size_t>(k / bones())], k % bones(), occluder, dilation);
+        BodyModel* m = persons[static_cast<size_t>(k / bones())];
+        for (BodyCurve* c : m->inq_curves(static_cast<unsigned int>(k % bones()), false))
+            if (untestable.count(c) == 0)
+                update_curve_visibility_one(c, occluder, dilation);
+    }
+
+    // Resets the curves' partitions; those whose splines do not have their
+    // segments or are not numbers are hidden and set aside, with one
+    // warning.
+    void reset(const std::vector<BodyCurve*>& curves)
+    {
+        untestable.clear();
+        for (BodyCurve* c : curves) {
+            c->reset_visibility_partition();
+            const int n = c->params.no_splines;
+            if (n < 1 || static_cast<int>(c->spline.inq_no_segments()) != n || !finite_spline(c)) {
+                c->visibility = VPartition(false);
+                untestable.insert(c);
+            }
+        }
+        if (!untestable.empty())
+            VWarn("BodyModelsCurveVisibilitySetter::update_curve_visibility -- %d curves have splines that do not "
+                  "fit or are not numbers; they are hidden\n",
+                  static_cast<int>(untestable.size()));
     }
 
     bool overlaps(int k, const VContour& occluder, const Box& box) const
@@ -128,19 +177,19 @@ struct Scene {
                   missing, n);
     }
 
+    // Polygons with points that are not numbers meet nothing: they are
+    // left empty.
     void measure()
     {
         boxes.clear();
-        for (const VContour& p : polygons)
-            boxes.emplace_back(p);
+        for (unsigned int k = 0; k < polygons.inq_size(); ++k) {
+            if (!finite(polygons[k]))
+                polygons[k] = VContour();
+            boxes.emplace_back(polygons[k]);
+        }
     }
 };
 
-void reset(const std::vector<BodyCurve*>& curves)
-{
-    for (BodyCurve* c : curves)
-        c->reset_visibility_partition();
-}
 
 // The four rectangles around the image: the image rectangle doubled in
 // width and height, moved by three quarters of its doubled size up, down,
@@ -179,7 +228,7 @@ void run(Scene& scene, const VRect& image_rect, double min_fraction, double dila
     for (BodyModel* p : scene.persons)
         for (BodyCurve* c : p->inq_curves())
             curves.push_back(c);
-    reset(curves);
+    scene.reset(curves);
     scene.measure();
     const std::vector<int>& pos = scene.positions;
 
@@ -298,6 +347,12 @@ void update_curve_visibility_one(BodyCurve* curve, const VContour& occluder, dou
     }
     if (!spline_fits(curve))
         return;
+    if (!finite_spline(curve)) {
+        curve->visibility = VPartition(false);
+        return;
+    }
+    if (!finite(occluder))
+        return;
     const int n = curve->params.no_splines;
     const Box box(occluder);
     VArray mask(1u, static_cast<unsigned int>(n + 1));
@@ -385,7 +440,7 @@ void BodyModelsCurveVisibilitySetter::update_curve_visibility(BodyModels* models
               scene.bones());
         return;
     }
-    reset(models->inq_curves());
+    scene.reset(models->inq_curves());
     scene.measure();
     hide_outside_image(scene, image_rect);
 }
@@ -394,16 +449,21 @@ void BodyModelsCurveVisibilitySetter::update_curve_visibility(BodyCurveSet* set,
 {
     if (set == nullptr)
         return;
-    reset(set->inq_curves());
+    Scene scene;
+    scene.reset(set->inq_curves());
     const std::vector<SkeletonEdge*> bones = set->inq_bones();
-    const VContourVec polygons = set->inq_bone_polygons();
+    VContourVec polygons = set->inq_bone_polygons();
+    for (unsigned int k = 0; k < polygons.inq_size(); ++k)
+        if (!finite(polygons[k]))
+            polygons[k] = VContour();
     for (const VContour& side : outside_image(image_rect)) {
         const Box box(side);
         for (size_t k = 0; k < bones.size() && k < polygons.inq_size(); ++k) {
             if (!Box(polygons[k]).meets(box) || !polygons[k].inq_polygons_overlap(side))
                 continue;
             for (BodyCurve* c : set->inq_curves(bones[k]))
-                update_curve_visibility_one(c, side, 0.0);
+                if (scene.untestable.count(c) == 0)
+                    update_curve_visibility_one(c, side, 0.0);
         }
     }
 }

@@ -18,8 +18,12 @@
 //   are not hidden by it (the person just added from a face).
 // - Items the order lacks count as back-most (position -1), with one
 //   warning per update.
-// - A curve whose spline does not have its no_splines segments cannot be
-//   tested: it is left as it is, with a warning.
+// - A curve whose spline does not have its no_splines segments, or has a
+//   knot that is not a number, cannot be tested: an update hides it (one
+//   warning for all of them); given alone to update_curve_visibility_one
+//   (or add_occlusions) the first kind is left as it is with a warning,
+//   the second is hidden. A polygon with a point that is not a number
+//   meets nothing and hides nothing.
 // - A trial circle whose radius is not a positive number gives the curve's
 //   partition as it is, with a warning.
 //

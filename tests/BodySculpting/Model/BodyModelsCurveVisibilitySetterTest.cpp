@@ -694,3 +694,46 @@ TEST(BodyModelsCurveVisibilitySetter, PersonsWithoutCurveSetsAreSkippedAndOrders
     BodyModelsCurveVisibilitySetter::update_curve_visibility(&u->models, VPriority(kBones), u->image, 0.3, 0.0);
     EXPECT_EQ(msg.count(), 1u);
 }
+
+TEST(BodyModelsCurveVisibilitySetter, JointsThatAreNotNumbersDoNotStopTheOthers)
+{
+    auto s = make_scene(3, 11u, false);
+    auto t = make_scene(3, 11u, false);
+    // The second person's left elbow becomes not-a-number, and the curves
+    // of its left arm lose their splines to a knot that is not a number.
+    const double nan = std::nan("");
+    auto spoil = [nan](BodyModel* m) {
+        m->inq_skeleton()->set_vertex_position(4, VPoint2D(nan, nan));
+        for (BodyCurve* c : m->inq_curve_set(1)->inq_curves()) {
+            std::vector<VPoint2D> k = c->spline.inq_points();
+            k[3] = VPoint2D(nan, k[3].y);
+            c->spline = VCubicSplineCurve2D(k, false);
+        }
+    };
+    BodyModel* m = s->models[1u];
+    spoil(m);
+    const int lost = 4;
+    m->init_bone_priorities();
+    {
+        visiontest::Messages msg;
+        BodyModelsCurveVisibilitySetter::update_curve_visibility(m, s->image, 0.3, 0.0);
+        EXPECT_EQ(msg.count(), 1u);
+    }
+    visiontest::Messages msg;
+    BodyModelsCurveVisibilitySetter::update_curve_visibility(&s->models, s->order, s->image, 0.3, 0.0);
+    EXPECT_EQ(msg.count(), 1u);
+    for (const BodyCurve* c : s->models.inq_curves()) {
+        const double v = visible_length(c);
+        EXPECT_TRUE(v >= 0.0 && v <= c->params.no_splines) << c->params.bone_name.to_char();
+    }
+    int hidden = 0;
+    for (const BodyCurve* c : m->inq_curves())
+        hidden += visible_length(c) == 0.0 ? 1 : 0;
+    EXPECT_GE(hidden, lost);
+    // The first person, away from the second, is hidden as before.
+    spoil(t->models[1u]);
+    BodyModelsCurveVisibilitySetter::update_curve_visibility(&t->models, t->order, t->image, 0.3, 0.0);
+    const std::vector<BodyCurve*> a = s->models[0u]->inq_curves(), b = t->models[0u]->inq_curves();
+    for (size_t i = 0; i < a.size(); ++i)
+        EXPECT_EQ(a[i]->visibility.inq_change_points(), b[i]->visibility.inq_change_points());
+}
