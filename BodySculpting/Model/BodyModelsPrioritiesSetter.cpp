@@ -16,13 +16,13 @@
 #include "HLXVisionLib/Geometry/VLineSegment2D.h"
 #include "HLXVisionLib/Geometry/VLineSegment2DVec.h"
 #include "HLXVisionLib/Geometry/VPoint2DVec.h"
+#include "HLXVisionLib/Geometry/VPreparedPolygon.h"
 #include "HLXVisionLib/Geometry/VQuad.h"
 #include "HLXVisionLib/Graphs/VGraph.h"
 #include "HLXVisionLib/Graphs/VGraphVertex.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "HLXVisionLib/Processing/VPreProcGradient.h"
 
-#include <boost/geometry.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -36,129 +36,6 @@ namespace BodySculpting {
 namespace {
 
 const int k_bones = static_cast<int>(SkeletonInitialiser::inq_no_bones());
-
-// A bone polygon prepared once for many overlap tests against others: its
-// extent, its Boost polygon and its edges with their padded boxes. The tests
-// below give exactly what VContour::inq_polygons_overlap,
-// VContour::inq_area and VContour::inq_intersection_area give (the same
-// Boost operations on the same rings, the same edge tests), without
-// converting the polygon again for every pair.
-struct Prepared {
-    const VContour* contour = nullptr;
-    // Two polygons whose extents are strictly apart share no crossing edge
-    // and hold none of each other's points; an extent with a coordinate that
-    // is not a number is never apart, which leaves the decision to the edge
-    // and point tests.
-    double min_x = 0.0, max_x = -1.0, min_y = 0.0, max_y = -1.0;
-    VLineSegment2DVec segments;
-    // Per edge: the box VLineSegment2D::inq_bbox_overlaps compares.
-    std::vector<double> boxes;
-    // The Boost polygon and the area, made when first asked for.
-    const VContour::boost_polygon& inq_polygon() const
-    {
-        if (!has_polygon) {
-            if (contour->inq_closed())
-                polygon = contour->to_boost_polygon();
-            has_polygon = true;
-        }
-        return polygon;
-    }
-    double inq_area() const
-    {
-        if (!has_area) {
-            area = contour->inq_closed() && contour->inq_no_points() >= 3 ? boost::geometry::area(inq_polygon()) : 0.0;
-            has_area = true;
-        }
-        return area;
-    }
-
-private:
-    mutable VContour::boost_polygon polygon;
-    mutable bool has_polygon = false;
-    mutable double area = 0.0;
-    mutable bool has_area = false;
-};
-
-constexpr double k_segment_box_pad = 1e-8;
-
-Prepared prepare(const VContour& c)
-{
-    Prepared p;
-    p.contour = &c;
-    const VPoint2DVec& pts = c.inq_point_vec();
-    const unsigned int n = pts.inq_no_points();
-    if (n == 0)
-        return p;
-    p.min_x = p.max_x = pts[0].x;
-    p.min_y = p.max_y = pts[0].y;
-    for (unsigned int i = 1; i < n; ++i) {
-        p.min_x = std::min(p.min_x, pts[i].x);
-        p.max_x = std::max(p.max_x, pts[i].x);
-        p.min_y = std::min(p.min_y, pts[i].y);
-        p.max_y = std::max(p.max_y, pts[i].y);
-    }
-    p.segments = c.inq_line_segments();
-    const double e = k_segment_box_pad;
-    p.boxes.reserve(4 * p.segments.inq_size());
-    for (unsigned int i = 0; i < p.segments.inq_size(); ++i) {
-        const VLineSegment2D& s = p.segments[i];
-        p.boxes.push_back(std::min(s.point_1.x, s.point_2.x) - e);
-        p.boxes.push_back(std::max(s.point_1.x, s.point_2.x) + e);
-        p.boxes.push_back(std::min(s.point_1.y, s.point_2.y) - e);
-        p.boxes.push_back(std::max(s.point_1.y, s.point_2.y) + e);
-    }
-    return p;
-}
-
-bool has_points(const Prepared& p)
-{
-    return p.contour != nullptr && p.contour->inq_no_points() > 0;
-}
-
-bool apart(const Prepared& a, const Prepared& b)
-{
-    return a.max_x < b.min_x || b.max_x < a.min_x || a.max_y < b.min_y || b.max_y < a.min_y;
-}
-
-// VContour::inq_point_inside on the prepared polygon.
-bool inside(const Prepared& p, const VPoint2D& q)
-{
-    return p.contour->inq_closed() && p.inq_polygon().outer().size() >= 4 &&
-           boost::geometry::covered_by(q.to_boost_point(), p.inq_polygon());
-}
-
-bool overlap(const Prepared& a, const Prepared& b)
-{
-    if (!has_points(a) || !has_points(b) || apart(a, b))
-        return false;
-    if (a.contour->inq_closed() == b.contour->inq_closed() && a.contour->inq_point_vec() == b.contour->inq_point_vec())
-        return true;
-    const unsigned int na = a.segments.inq_size(), nb = b.segments.inq_size();
-    for (unsigned int i = 0; i < na; ++i) {
-        const double* ba = &a.boxes[4 * i];
-        for (unsigned int j = 0; j < nb; ++j) {
-            const double* bb = &b.boxes[4 * j];
-            // The padded boxes of the two edges meet (VRect::inq_intersects).
-            if (ba[0] < bb[1] && bb[0] < ba[1] && ba[2] < bb[3] && bb[2] < ba[3] &&
-                a.segments[i].inq_intersects(b.segments[j]))
-                return true;
-        }
-    }
-    return inside(b, a.contour->inq_point(0)) || inside(a, b.contour->inq_point(0));
-}
-
-// VContour::inq_intersection_area of the two.
-double intersection_area(const Prepared& a, const Prepared& b)
-{
-    if (!a.contour->inq_closed() || !b.contour->inq_closed())
-        return 0.0;
-    std::vector<VContour::boost_polygon> out;
-    boost::geometry::intersection(a.inq_polygon(), b.inq_polygon(), out);
-    double area = 0.0;
-    for (const VContour::boost_polygon& q : out)
-        area += boost::geometry::area(q);
-    return area;
-}
 
 bool all_finite(const VContour& c)
 {
@@ -175,17 +52,17 @@ bool valid_at(const VArray& validity, unsigned int i)
 }
 
 // The valid polygons prepared; the others stay empty.
-std::vector<Prepared> prepare_valid(const std::vector<VContour>& polygons, const VArray& validity)
+std::vector<VPreparedPolygon> prepare_valid(const std::vector<VContour>& polygons, const VArray& validity)
 {
-    std::vector<Prepared> out(polygons.size());
+    std::vector<VPreparedPolygon> out(polygons.size());
     for (unsigned int i = 0; i < polygons.size(); ++i)
         if (valid_at(validity, i))
-            out[i] = prepare(polygons[i]);
+            out[i] = VPreparedPolygon(polygons[i]);
     return out;
 }
 
 // The overlaps of every pair i < j of valid polygons, in index order.
-void append_body_intersections(const std::vector<Prepared>& prepared, const VArray& validity, int graph,
+void append_body_intersections(const std::vector<VPreparedPolygon>& prepared, const VArray& validity, int graph,
                                std::vector<PairwiseIntersection>* out)
 {
     const unsigned int n = static_cast<unsigned int>(prepared.size());
@@ -193,10 +70,10 @@ void append_body_intersections(const std::vector<Prepared>& prepared, const VArr
         if (!valid_at(validity, i))
             continue;
         for (unsigned int j = i + 1; j < n; ++j) {
-            if (!valid_at(validity, j) || !overlap(prepared[i], prepared[j]))
+            if (!valid_at(validity, j) || !prepared[i].inq_polygons_overlap(prepared[j]))
                 continue;
             const double smaller = std::min(prepared[i].inq_area(), prepared[j].inq_area());
-            double proportion = intersection_area(prepared[i], prepared[j]) / smaller;
+            double proportion = prepared[i].inq_intersection_area(prepared[j]) / smaller;
             if (!(smaller > 0.0) || !std::isfinite(proportion)) {
                 // Touching outlines without area: nothing covers anything.
                 VWarn("BodyModelsPrioritiesSetter::find_body_intersections -- polygons %u and %u overlap without "
@@ -210,14 +87,14 @@ void append_body_intersections(const std::vector<Prepared>& prepared, const VArr
 }
 
 // Any valid polygon of a overlaps any valid polygon of b.
-bool bodies_intersect(const std::vector<Prepared>& a, const VArray& validity_a, const std::vector<Prepared>& b,
-                      const VArray& validity_b)
+bool bodies_intersect(const std::vector<VPreparedPolygon>& a, const VArray& validity_a,
+                      const std::vector<VPreparedPolygon>& b, const VArray& validity_b)
 {
     for (unsigned int i = 0; i < a.size(); ++i) {
         if (!valid_at(validity_a, i))
             continue;
         for (unsigned int j = 0; j < b.size(); ++j)
-            if (valid_at(validity_b, j) && overlap(a[i], b[j]))
+            if (valid_at(validity_b, j) && a[i].inq_polygons_overlap(b[j]))
                 return true;
     }
     return false;
@@ -285,7 +162,7 @@ void BodyModelsPrioritiesSetter::initialise_pairwise_intersections()
     const VRect rect = inq_image_rect();
     std::vector<std::vector<VContour>> polygons(persons);
     std::vector<VArray> validity(persons);
-    std::vector<std::vector<Prepared>> prepared(persons);
+    std::vector<std::vector<VPreparedPolygon>> prepared(persons);
     for (int p = 0; p < persons; ++p) {
         validity[p] = inq_polygons_validity(inq_person(p), rect, &polygons[p]);
         prepared[p] = prepare_valid(polygons[p], validity[p]);
@@ -323,7 +200,7 @@ VArray BodyModelsPrioritiesSetter::inq_polygons_validity(BodyModel* model, const
         return validity;
     }
     const VContour frame(image_rect);
-    const Prepared frame_prepared = prepare(frame);
+    const VPreparedPolygon frame_prepared(frame);
     for (int b = 0; b < k_bones; ++b) {
         VContour polygon;
         if (model != nullptr)
@@ -334,7 +211,7 @@ VArray BodyModelsPrioritiesSetter::inq_polygons_validity(BodyModel* model, const
             VWarn("BodyModelsPrioritiesSetter::inq_polygons_validity -- the polygon of bone %d has a point that "
                   "is not finite\n",
                   b);
-        } else if (edge != nullptr && edge->valid && overlap(prepare(polygon), frame_prepared)) {
+        } else if (edge != nullptr && edge->valid && VPreparedPolygon(polygon).inq_polygons_overlap(frame_prepared)) {
             validity.inq_data_ptr()[b] = 1.0;
         }
         polygons->push_back(polygon);

@@ -5,6 +5,7 @@
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Geometry/VLineSegment2D.h"
 #include "HLXVisionLib/Geometry/VLineSegment2DVec.h"
+#include "HLXVisionLib/Geometry/VPreparedPolygon.h"
 #include "HLXVisionLib/Geometry/VRect.h"
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
 #include "HLXVisionLib/InputOutput/VXmlNode.h"
@@ -448,27 +449,13 @@ void VContour::convert_from_boost_polygon(const boost_polygon& polygon)
 
 bool VContour::inq_point_inside(const VPoint2D& p) const
 {
-    if (!closed)
-        return false;
-    const boost_polygon polygon = to_boost_polygon();
-    if (polygon.outer().size() < 4)
-        return false;
-    return boost::geometry::covered_by(p.to_boost_point(), polygon);
+    return VPreparedPolygon(*this).inq_point_inside(p);
 }
 
 unsigned int VContour::inq_no_points_inside(const VPoint2DVec& p) const
 {
-    if (!closed)
-        return 0;
-    // One conversion for all points: the same polygon for each test.
-    const boost_polygon polygon = to_boost_polygon();
-    if (polygon.outer().size() < 4)
-        return 0;
-    unsigned int count = 0;
-    for (unsigned int i = 0; i < p.inq_no_points(); ++i)
-        if (boost::geometry::covered_by(p[i].to_boost_point(), polygon))
-            ++count;
-    return count;
+    // One preparation for all points: the same polygon for each test.
+    return VPreparedPolygon(*this).inq_no_points_inside(p);
 }
 
 bool VContour::operator==(const VContour& c) const

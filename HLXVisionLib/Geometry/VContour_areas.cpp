@@ -3,6 +3,7 @@
 #include "HLXVisionLib/Geometry/VContour.h"
 
 #include "HLXVisionLib/Geometry/VContourVec.h"
+#include "HLXVisionLib/Geometry/VPreparedPolygon.h"
 
 #include <boost/geometry.hpp>
 
@@ -24,18 +25,12 @@ double summed_area(const std::vector<VContour::boost_polygon>& polygons)
 
 double VContour::inq_area() const
 {
-    if (!closed || points.inq_no_points() < 3)
-        return 0.0;
-    return boost::geometry::area(to_boost_polygon());
+    return VPreparedPolygon(*this).inq_area();
 }
 
 double VContour::inq_intersection_area(const VContour& other) const
 {
-    if (!closed || !other.closed)
-        return 0.0;
-    std::vector<boost_polygon> out;
-    boost::geometry::intersection(to_boost_polygon(), other.to_boost_polygon(), out);
-    return summed_area(out);
+    return VPreparedPolygon(*this).inq_intersection_area(VPreparedPolygon(other));
 }
 
 double VContour::inq_union_area(const VContour& other) const

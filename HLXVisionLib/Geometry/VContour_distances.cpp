@@ -7,6 +7,7 @@
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Geometry/VLineSegment2D.h"
 #include "HLXVisionLib/Geometry/VLineSegment2DVec.h"
+#include "HLXVisionLib/Geometry/VPreparedPolygon.h"
 #include "HLXVisionLib/Geometry/VRect.h"
 
 #include <boost/geometry.hpp>
@@ -233,25 +234,12 @@ VPoint2D VContour::inq_farthest_point_around(const VPoint2D& p) const
 
 bool VContour::inq_polygons_overlap(const VContour& other) const
 {
-    if (points.inq_no_points() == 0 || other.points.inq_no_points() == 0)
-        return false;
-    if (inq_contours_overlap(other))
-        return true;
-    return inq_point_inside(other.points[0]) || other.inq_point_inside(points[0]);
+    return VPreparedPolygon(*this).inq_polygons_overlap(VPreparedPolygon(other));
 }
 
 bool VContour::inq_contours_overlap(const VContour& other) const
 {
-    if (points.inq_no_points() == 0 || other.points.inq_no_points() == 0)
-        return false;
-    if (closed == other.closed && points == other.points)
-        return true;
-    const VLineSegment2DVec mine = inq_line_segments(), theirs = other.inq_line_segments();
-    for (const VLineSegment2D& a : mine)
-        for (const VLineSegment2D& b : theirs)
-            if (a.inq_intersects(b))
-                return true;
-    return false;
+    return VPreparedPolygon(*this).inq_contours_overlap(VPreparedPolygon(other));
 }
 
 bool VContour::inq_self_intersects() const
