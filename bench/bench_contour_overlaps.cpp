@@ -1,9 +1,11 @@
 // Polygon queries of many small outlines, the pattern of overlap-heavy code:
 // 64 seeded star polygons of 40 points scattered over a 2000 x 2000 field.
 // Point-inside tests of 4096 points one by one and as one batch, every pair
-// tested for overlap, and every polygon's area, through VContour; beside
-// them Boost.Geometry's covered_by, intersects and area on polygons converted
-// beforehand (boost::geometry::correct), the peer floor of the same work.
+// tested for overlap, and every polygon's area, through VContour (one
+// preparation per call) and through polygons prepared once
+// (VPreparedPolygon); beside them Boost.Geometry's covered_by, intersects and
+// area on polygons converted beforehand (boost::geometry::correct), the peer
+// floor of the same work.
 #include <benchmark/benchmark.h>
 
 #include <boost/geometry.hpp>
@@ -14,6 +16,7 @@
 
 #include "HLXVisionLib/Geometry/VContour.h"
 #include "HLXVisionLib/Geometry/VPoint2DVec.h"
+#include "HLXVisionLib/Geometry/VPreparedPolygon.h"
 
 using namespace HLXVisionLib;
 
@@ -89,6 +92,22 @@ void BM_ContourPointsInside_Batch(benchmark::State& state)
 }
 BENCHMARK(BM_ContourPointsInside_Batch)->Unit(benchmark::kMillisecond);
 
+void BM_PreparedPointInside_OneByOne(benchmark::State& state)
+{
+    const std::vector<VContour> cs = stars();
+    const VPoint2DVec p = probes();
+    for (auto _ : state) {
+        unsigned int n = 0;
+        for (const VContour& c : cs) {
+            const VPreparedPolygon prepared(c);
+            for (unsigned int i = 0; i < p.inq_no_points(); i += 8)
+                n += prepared.inq_point_inside(p[i]);
+        }
+        benchmark::DoNotOptimize(n);
+    }
+}
+BENCHMARK(BM_PreparedPointInside_OneByOne)->Unit(benchmark::kMillisecond);
+
 void BM_BoostCoveredBy_Batch(benchmark::State& state)
 {
     const std::vector<BPolygon> bs = to_boost(stars());
@@ -115,6 +134,20 @@ void BM_ContourPolygonsOverlap_AllPairs(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ContourPolygonsOverlap_AllPairs)->Unit(benchmark::kMillisecond);
+
+void BM_PreparedPolygonsOverlap_AllPairs(benchmark::State& state)
+{
+    const std::vector<VContour> cs = stars();
+    for (auto _ : state) {
+        std::vector<VPreparedPolygon> ps(cs.begin(), cs.end());
+        unsigned int n = 0;
+        for (size_t i = 0; i < ps.size(); ++i)
+            for (size_t j = i + 1; j < ps.size(); ++j)
+                n += ps[i].inq_polygons_overlap(ps[j]);
+        benchmark::DoNotOptimize(n);
+    }
+}
+BENCHMARK(BM_PreparedPolygonsOverlap_AllPairs)->Unit(benchmark::kMillisecond);
 
 void BM_BoostIntersects_AllPairs(benchmark::State& state)
 {
