@@ -243,11 +243,23 @@ public:
     bool write_binary(HLXVisionLib::VFile& file) const;
     // With from_splines the curves' tables come from their splines.
     bool read_binary(HLXVisionLib::VFile& file, bool from_splines);
+    // The same with priors from stats (the first statistics are not used):
+    // with stats, the new sets take their priors from it before the curves
+    // are read, and when it is initialised every set is laid out from its
+    // prior afterwards.
+    bool read_binary(HLXVisionLib::VFile& file, BodyCurveSetComputeStats* unused, BodyCurveSetComputeStats* stats,
+                     bool from_splines);
     HLXVisionLib::VXmlNode write_to_xml(HLXVisionLib::VXmlDoc& doc) const;
     // Given the "body_model" element. Without "belly_button" the belly button
     // stays; without "body_model_face" the face rectangle is made from the
     // skeleton read; stored bulges and hands and feet replace the model's.
     bool read_from_xml(const HLXVisionLib::VXmlNode& node, bool from_splines);
+    // The same with priors from stats (the first statistics are not used):
+    // with stats, the new sets take their priors from it before the curves
+    // are read, and when it is initialised the curves' constraints are
+    // taken into the sets afterwards.
+    bool read_from_xml(const HLXVisionLib::VXmlNode& node, BodyCurveSetComputeStats* unused,
+                       BodyCurveSetComputeStats* stats, bool from_splines);
     // Reads a single-model file (BodyModelStreamRead, magic checked) into a
     // scratch copy of this model, which this model becomes when the file was
     // read whole and held a model. A missing or unreadable file, a reader

@@ -2,6 +2,8 @@
 
 #include "BodySculpting/Estimation/SkinMapEstimatorTF.h"
 #include "BodySculpting/Model/BodyCurveSet.h"
+#include "BodySculpting/Model/BodyCurveSetComputeStats.h"
+#include "BodySculpting/Model/BodyCurveSetPositioner.h"
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelFace.h"
 #include "BodySculpting/Model/BodyModelProjectStreamRead.h"
@@ -99,6 +101,8 @@ BodyModelProject& BodyModelProject::operator=(const BodyModelProject& other)
     warped_body_models->set_project(this);
     adopt(*warped_body_models);
     skeleton_positioner = other.skeleton_positioner ? other.skeleton_positioner->clone() : nullptr;
+    male_stats.reset(other.male_stats ? new BodyCurveSetComputeStats(*other.male_stats) : nullptr);
+    female_stats.reset(other.female_stats ? new BodyCurveSetComputeStats(*other.female_stats) : nullptr);
     bone_priorities = std::make_unique<BodyModelsBonePriorities>(*other.bone_priorities, this);
     image_data = std::make_unique<ImageData>(*other.image_data, this);
     image_status = other.image_status;
@@ -121,10 +125,17 @@ void BodyModelProject::initialise()
     body_models = std::make_unique<BodyModels>(this);
     warped_body_models = std::make_unique<BodyModels>(this);
     skeleton_positioner.reset();
+    male_stats.reset();
+    female_stats.reset();
 }
 
 void BodyModelProject::load_data()
 {
+    const VString folder(ZDataPath::inq_app_folder_path().inq_path());
+    male_stats = std::make_unique<BodyCurveSetComputeStats>(folder + VString("/body_models_male_array.bin"), true);
+    female_stats =
+        std::make_unique<BodyCurveSetComputeStats>(folder + VString("/body_models_female_array.bin"), false);
+
     auto positioner = std::make_shared<SkeletonPositionerMoG>();
     bool loaded = false;
     try {
@@ -137,7 +148,6 @@ void BodyModelProject::load_data()
     skeleton_positioner = positioner;
 
     skin_map_estimator.reset();
-    const VString folder(ZDataPath::inq_app_folder_path().inq_path());
     try {
         skin_map_estimator = std::make_unique<SkinMapEstimatorTF>(folder);
     } catch (const std::exception& e) {
@@ -293,6 +303,44 @@ bool BodyModelProject::initialise_skin_maps(bool image_only)
     if (!skin_map_estimator)
         return body_models->calculate_skin_map_gauss();
     return body_models->calculate_skin_map(skin_map_estimator, image_only);
+}
+
+// --- Curve statistics -----------------------------------------------------------------
+
+void BodyModelProject::init_curve_stats(bool from_splines)
+{
+    const unsigned int n = body_models->inq_no_body_models();
+    if (warped_body_models->inq_no_body_models() < n)
+        VWarn("BodyModelProject::init_curve_stats -- the warped list holds fewer persons than the original one\n");
+    for (unsigned int i = 0; i < n; ++i) {
+        body_models->inq_body_model(i)->init_curve_stats(from_splines, male_stats.get(), female_stats.get());
+        if (i < warped_body_models->inq_no_body_models())
+            warped_body_models->inq_body_model(i)->init_curve_stats(from_splines, male_stats.get(),
+                                                                    female_stats.get());
+    }
+}
+
+bool BodyModelProject::init_curve_stats(bool from_splines, int index, bool warped)
+{
+    BodyModels* list = warped ? warped_body_models.get() : body_models.get();
+    if (index < 0 || static_cast<unsigned int>(index) >= list->inq_no_body_models()) {
+        VWarn("BodyModelProject::init_curve_stats -- person %d is not in the list\n", index);
+        return false;
+    }
+    list->inq_body_model(static_cast<unsigned int>(index))
+        ->init_curve_stats(from_splines, male_stats.get(), female_stats.get());
+    return true;
+}
+
+bool BodyModelProject::inq_curve_stats_initialised() const
+{
+    for (unsigned int i = 0; i < body_models->inq_no_body_models(); ++i) {
+        const BodyModel* person = body_models->inq_body_model(i);
+        if (person->inq_no_curve_sets() == 0)
+            continue;
+        return person->inq_curve_set(0)->inq_curve_positioner()->inq_gaussian().inq_no_dims() > 0;
+    }
+    return false;
 }
 
 // --- Validity -------------------------------------------------------------------------

@@ -12,15 +12,18 @@
 // Image status: 0 once a photograph is loaded, 1 before any, otherwise the
 // image loader's code (2 to 6).
 //
-// Data files of the application data folder: "skeleton_positioner.bin" for
-// the positioner, and the skin network "sm" (with its folder). A positioner
+// Data files of the application data folder: "body_models_male_array.bin"
+// and "body_models_female_array.bin" for the curve statistics,
+// "skeleton_positioner.bin" for the positioner, and the skin network "sm"
+// (with its folder). Missing statistics warn with their path, and the unit
+// prior serves. A positioner
 // file that is missing or refused warns "Failed to load skeleton
 // positioner\n" and the unloaded positioner serves; a skin network that
 // cannot be loaded warns and the project has no estimator, so that skin maps
 // come from the colour model.
 //
-// Copies and assignment take the models, the positioner (cloned), the bone
-// order, the image data and the image status; never the skin-map estimator
+// Copies and assignment take the models, the positioner (cloned), the
+// statistics, the bone order, the image data and the image status; never the skin-map estimator
 // (a copy has none, an assigned project keeps its own). Assigning a project
 // to itself changes nothing.
 //
@@ -44,6 +47,7 @@ class VImage;
 
 namespace BodySculpting {
 
+class BodyCurveSetComputeStats;
 class BodyModel;
 class BodyModels;
 class BodyModelsBonePriorities;
@@ -67,10 +71,11 @@ public:
     ~BodyModelProject();
 
     // Fresh members: image status 1, new bone order and image data, two
-    // empty model lists, no positioner. The skin-map estimator is kept.
+    // empty model lists, no positioner, no statistics. The skin-map
+    // estimator is kept.
     void initialise();
-    // The positioner and the skin network from the data folder, replacing
-    // those held.
+    // The statistics, the positioner and the skin network from the data
+    // folder, replacing those held.
     void load_data();
     // A file whose extension is "kyw" or "KYW" (exactly) is a project
     // stream, read over a copy of this project (BodyModelProjectStreamRead,
@@ -164,6 +169,23 @@ public:
     // False when the photograph is missing.
     bool initialise_skin_maps(bool image_only);
 
+    // --- Curve statistics -------------------------------------------------------------
+    // The training statistics (null before load_data; not initialised when
+    // their file is missing, and then the unit prior serves).
+    BodyCurveSetComputeStats* inq_male_stats() const { return male_stats.get(); }
+    BodyCurveSetComputeStats* inq_female_stats() const { return female_stats.get(); }
+    // Every original person i, then warped person i, takes its priors from
+    // the female or male statistics (BodyModel::init_curve_stats). A warped
+    // list shorter than the original one warns; its missing persons are
+    // passed over.
+    void init_curve_stats(bool from_splines);
+    // The same for person index of the original list or of the warped one;
+    // an index out of range warns (false).
+    bool init_curve_stats(bool from_splines, int index, bool warped);
+    // Whether the first set of the first original person with curve sets has
+    // a prior; false without persons or curve sets.
+    bool inq_curve_stats_initialised() const;
+
     // --- Validity -------------------------------------------------------------------
     // Each original curve set's bone validity from the curves' extent in
     // image_rect; then every bone whose foreshortening is below 0.3 becomes
@@ -213,6 +235,8 @@ private:
     std::unique_ptr<BodyModelsBonePriorities> bone_priorities;
     std::unique_ptr<ImageData> image_data;
     std::shared_ptr<SkeletonPositionerBase> skeleton_positioner;
+    std::unique_ptr<BodyCurveSetComputeStats> male_stats;
+    std::unique_ptr<BodyCurveSetComputeStats> female_stats;
     std::unique_ptr<SkinMapEstimatorTF> skin_map_estimator;
 };
 

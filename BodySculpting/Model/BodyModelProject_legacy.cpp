@@ -120,13 +120,13 @@ bool BodyModelProject::read_xml(const VString& path, bool load_image, bool from_
     VString stored;
     root.inq_prop_val("image_name", &stored);
     VXmlNode node = root.inq_first_child();
-    if (!read.original.read_from_xml(node, from_splines)) {
+    if (!read.original.read_from_xml(node, male_stats.get(), female_stats.get(), from_splines)) {
         VWarn("BodyModelProject::load_binary_xml_old -- the body models cannot be read\n");
         return false;
     }
     node = node.is_empty() ? VXmlNode() : node.inq_next_sibling();
     if (!node.is_empty() && node.inq_name() == VString("body_models")) {
-        if (!read.warped.read_from_xml(node, from_splines)) {
+        if (!read.warped.read_from_xml(node, male_stats.get(), female_stats.get(), from_splines)) {
             VWarn("BodyModelProject::load_binary_xml_old -- the warped body models cannot be read\n");
             return false;
         }
@@ -150,11 +150,11 @@ bool BodyModelProject::read_binary(VFile& file, const VString& folder, bool load
         return false;
     }
     LegacyRead read(this);
-    if (!read.original.read_binary(file, from_splines, 1000000)) {
+    if (!read.original.read_binary(file, male_stats.get(), female_stats.get(), from_splines, 1000000)) {
         VWarn("BodyModelProject::read_binary -- the body models cannot be read\n");
         return false;
     }
-    if (!read.warped.read_binary(file, true, 1000000)) {
+    if (!read.warped.read_binary(file, male_stats.get(), female_stats.get(), true, 1000000)) {
         VWarn("BodyModelProject::read_binary -- the warped body models cannot be read\n");
         return false;
     }

@@ -6,6 +6,7 @@
 
 #include "BodySculpting/Model/BodyCurve.h"
 #include "BodySculpting/Model/BodyCurveSet.h"
+#include "BodySculpting/Model/BodyCurveSetComputeStats.h"
 #include "BodySculpting/Model/BodyCurveSetPositioner.h"
 #include "BodySculpting/Model/BodyModelFace.h"
 #include "BodySculpting/Model/BodyModelStreamRead.h"
@@ -165,6 +166,12 @@ bool BodyModel::write_binary(VFile& file) const
 
 bool BodyModel::read_binary(VFile& file, bool from_splines)
 {
+    return read_binary(file, nullptr, nullptr, from_splines);
+}
+
+bool BodyModel::read_binary(VFile& file, BodyCurveSetComputeStats*, BodyCurveSetComputeStats* stats,
+                            bool from_splines)
+{
     BodyModelRead r(*this);
     Skeleton s;
     if (!s.read_binary(file)) {
@@ -180,11 +187,16 @@ bool BodyModel::read_binary(VFile& file, bool from_splines)
     }
     if (!set_count_fits(n, "read_binary"))
         return false;
+    if (stats != nullptr)
+        r.model.compute_curve_stats(stats);
     for (int i = 0; i < n; ++i)
         if (!r.model.curve_sets[static_cast<size_t>(i)]->read_binary(file, from_splines)) {
             VWarn("BodyModel::read_binary -- curve set %d cannot be read\n", i);
             return false;
         }
+    if (stats != nullptr && stats->inq_initialised())
+        for (BodyCurveSet* set : r.model.curve_sets)
+            set->inq_curve_positioner()->update_curve_set();
     take_read(r.model);
     return true;
 }
@@ -214,6 +226,12 @@ VXmlNode BodyModel::write_to_xml(VXmlDoc& doc) const
 
 bool BodyModel::read_from_xml(const VXmlNode& node, bool from_splines)
 {
+    return read_from_xml(node, nullptr, nullptr, from_splines);
+}
+
+bool BodyModel::read_from_xml(const VXmlNode& node, BodyCurveSetComputeStats*, BodyCurveSetComputeStats* stats,
+                              bool from_splines)
+{
     const VXmlNode first = node.is_empty() ? VXmlNode() : node.inq_first_child();
     if (first.is_empty() || !(first.inq_name() == VString("skeleton"))) {
         VWarn("BodyModel::read_from_xml -- the element holds no skeleton\n");
@@ -236,6 +254,8 @@ bool BodyModel::read_from_xml(const VXmlNode& node, bool from_splines)
     int stored = 0;
     if (sets.inq_prop_val("no_curve_sets", &stored) && !set_count_fits(stored, "read_from_xml"))
         return false;
+    if (stats != nullptr)
+        r.model.compute_curve_stats(stats);
     int i = 0;
     for (VXmlNode c = sets.inq_first_child(); !c.is_empty(); c = c.inq_next_sibling(), ++i) {
         if (!set_count_fits(i + 1, "read_from_xml"))
@@ -245,6 +265,8 @@ bool BodyModel::read_from_xml(const VXmlNode& node, bool from_splines)
             return false;
         }
     }
+    if (stats != nullptr && stats->inq_initialised())
+        r.model.incorporate_curve_constraints();
 
     VPoint2D bb = belly_button;
     if (node.inq_child_exists("belly_button")) {

@@ -470,7 +470,10 @@ void BodyModels::add_flipped()
 
 void BodyModels::init_curve_sets(const BodyCurveEstimator* estimator)
 {
-    init_curve_sets(estimator, nullptr, nullptr);
+    if (project == nullptr)
+        init_curve_sets(estimator, nullptr, nullptr);
+    else
+        init_curve_sets(estimator, project->inq_male_stats(), project->inq_female_stats());
 }
 
 void BodyModels::init_curve_sets(const BodyCurveEstimator* estimator, BodyCurveSetComputeStats* male,
@@ -501,8 +504,7 @@ void BodyModels::compute_curve_stats()
         VWarn("BodyModels::compute_curve_stats -- project not specified");
         return;
     }
-    for (unsigned int i = 0; i < inq_no_body_models(); ++i)
-        inq_body_model(i)->compute_curve_stats();
+    compute_curve_stats(project->inq_male_stats(), project->inq_female_stats());
 }
 
 void BodyModels::compute_curve_stats(BodyCurveSetComputeStats* male, BodyCurveSetComputeStats* female)
@@ -729,6 +731,12 @@ bool BodyModels::write_binary(VFile& file) const
 
 bool BodyModels::read_binary(VFile& file, bool from_splines, int max_persons)
 {
+    return read_binary(file, nullptr, nullptr, from_splines, max_persons);
+}
+
+bool BodyModels::read_binary(VFile& file, BodyCurveSetComputeStats* unused, BodyCurveSetComputeStats* stats,
+                             bool from_splines, int max_persons)
+{
     int stored = 0;
     if (!file.read(&stored)) {
         VWarn("BodyModels::read_binary -- the person count cannot be read\n");
@@ -738,7 +746,7 @@ bool BodyModels::read_binary(VFile& file, bool from_splines, int max_persons)
     ReadPersons read;
     for (int i = 0; i < n; ++i) {
         read.list.push_back(new BodyModel(project));
-        if (!read.list.back()->read_binary(file, from_splines)) {
+        if (!read.list.back()->read_binary(file, unused, stats, from_splines)) {
             VWarn("BodyModels::read_binary -- person %d cannot be read\n", i);
             return false;
         }
@@ -758,6 +766,12 @@ VXmlNode BodyModels::write_to_xml(VXmlDoc& doc) const
 
 bool BodyModels::read_from_xml(const VXmlNode& node, bool from_splines)
 {
+    return read_from_xml(node, nullptr, nullptr, from_splines);
+}
+
+bool BodyModels::read_from_xml(const VXmlNode& node, BodyCurveSetComputeStats* unused,
+                               BodyCurveSetComputeStats* stats, bool from_splines)
+{
     VXmlNode first = node;
     if (!node.is_empty() && node.inq_name() == VString("body_models"))
         first = node.inq_first_child();
@@ -765,7 +779,7 @@ bool BodyModels::read_from_xml(const VXmlNode& node, bool from_splines)
     int i = 0;
     for (VXmlNode e = first; !e.is_empty(); e = e.inq_next_sibling(), ++i) {
         read.list.push_back(new BodyModel(project));
-        if (!read.list.back()->read_from_xml(e, from_splines)) {
+        if (!read.list.back()->read_from_xml(e, unused, stats, from_splines)) {
             VWarn("BodyModels::read_from_xml -- person %d cannot be read\n", i);
             return false;
         }

@@ -147,8 +147,10 @@ public:
     // the call starts, in the same order.
     void add_flipped();
     // The curve table's sets for every person that has none; persons with
-    // sets are left as they are. With an estimator each new set is then
-    // fitted to the image and its curves' validity renewed.
+    // sets are left as they are. The priors come from the project's
+    // statistics (as the form below; none without a project). With an
+    // estimator each new set is then fitted to the image and its curves'
+    // validity renewed.
     void init_curve_sets(const BodyCurveEstimator* estimator = nullptr);
     // The same with each new person's priors from the female statistics for
     // a woman and the male ones otherwise (BodyModel::init_curve_sets with
@@ -156,7 +158,8 @@ public:
     // prior before the estimator fits it.
     void init_curve_sets(const BodyCurveEstimator* estimator, BodyCurveSetComputeStats* male,
                          BodyCurveSetComputeStats* female);
-    // Each person's prior; without a project warns and does nothing.
+    // Each person's prior from the project's statistics (as the form
+    // below); without a project warns and does nothing.
     void compute_curve_stats();
     // Each person's prior from the female statistics for a woman and the
     // male ones otherwise (either may be null: the unit prior).
@@ -197,10 +200,18 @@ public:
     bool write_binary(HLXVisionLib::VFile& file) const;
     // At most max_persons persons are read (the project passes 1000000).
     bool read_binary(HLXVisionLib::VFile& file, bool from_splines, int max_persons);
+    // The same with each person's priors from stats (BodyModel::read_binary
+    // with both; the first is not used).
+    bool read_binary(HLXVisionLib::VFile& file, BodyCurveSetComputeStats* unused, BodyCurveSetComputeStats* stats,
+                     bool from_splines, int max_persons);
     HLXVisionLib::VXmlNode write_to_xml(HLXVisionLib::VXmlDoc& doc) const;
     // Given "body_models", its children are the persons; given another
     // element, that element and its following siblings are.
     bool read_from_xml(const HLXVisionLib::VXmlNode& node, bool from_splines);
+    // The same with each person's priors from stats (BodyModel::read_from_xml
+    // with both; the first is not used).
+    bool read_from_xml(const HLXVisionLib::VXmlNode& node, BodyCurveSetComputeStats* unused,
+                       BodyCurveSetComputeStats* stats, bool from_splines);
 
 private:
     using Persons = std::vector<BodyModel*>;

@@ -84,13 +84,31 @@ void BodyModelsBonePriorities::set_individual_model_priorities()
         initialise_order();
     if (project == nullptr)
         return;
-    const int bones = static_cast<int>(SkeletonInitialiser::inq_no_bones());
     for (unsigned int i = 0; i < project->inq_no_body_models(); ++i)
-        project->inq_body_model(i)->set_bone_priorities(
-            order.inq_subset(static_cast<int>(i) * bones, static_cast<int>(i + 1) * bones - 1));
+        project->inq_body_model(i)->set_bone_priorities(share(static_cast<int>(i)));
     for (unsigned int i = 0; i < project->inq_no_warped_body_models(); ++i)
-        project->inq_warped_body_model(i)->set_bone_priorities(
-            order.inq_subset(static_cast<int>(i) * bones, static_cast<int>(i + 1) * bones - 1));
+        project->inq_warped_body_model(i)->set_bone_priorities(share(static_cast<int>(i)));
+}
+
+VPriority BodyModelsBonePriorities::share(int person) const
+{
+    const int bones = static_cast<int>(SkeletonInitialiser::inq_no_bones());
+    VPriority sub = order.inq_subset(person * bones, (person + 1) * bones - 1);
+    if (sub.inq_no_items() == 0)
+        return sub;
+    // A stored or handed-in order may lack some of a person's bones; a
+    // share that is not every bone once would leave a bone without a place.
+    std::vector<bool> seen(static_cast<size_t>(bones), false);
+    bool whole = sub.inq_no_items() == bones;
+    for (int b : sub.inq_order()) {
+        whole = whole && !seen[static_cast<size_t>(b)];
+        seen[static_cast<size_t>(b)] = true;
+    }
+    if (!whole) {
+        VWarn("BodyModelsBonePriorities::inq -- the order does not hold every bone of person %d once\n", person);
+        return VPriority();
+    }
+    return sub;
 }
 
 VPriority BodyModelsBonePriorities::inq()
@@ -108,8 +126,7 @@ VPriority BodyModelsBonePriorities::inq(int person)
     }
     if (!inq_is_initialised())
         initialise_spines_to_back(false);
-    const int bones = static_cast<int>(SkeletonInitialiser::inq_no_bones());
-    return order.inq_subset(person * bones, (person + 1) * bones - 1);
+    return share(person);
 }
 
 void BodyModelsBonePriorities::set(const VPriority& priorities, bool parents_to_children)

@@ -59,12 +59,15 @@ public:
     void initialise_spines_to_back(bool force);
     // Person i's share of the order becomes the bone order of original model
     // i and of warped model i. A person that the order does not cover gets
-    // an empty order (after the warning of VPriority::inq_subset).
+    // an empty order (after the warning of VPriority::inq_subset), and so
+    // does one whose share is not each of its 15 bones once (with a
+    // warning).
     void set_individual_model_priorities();
     // The global order; initialised first when empty.
     HLXVisionLib::VPriority inq();
     // Person's share, its items 0 to 14; initialised first when empty. A
-    // negative person warns and gives an empty order.
+    // negative person warns and gives an empty order; so does a share that
+    // is not every bone of the person once.
     HLXVisionLib::VPriority inq(int person);
     // The given order becomes the global order; then the acute upper limbs
     // join their lower limbs (parents_to_children) or the lower limbs their
@@ -96,6 +99,9 @@ public:
     static bool inq_is_valid_order(const HLXVisionLib::VPriority& priorities);
 
 private:
+    // The items of person's bones, renumbered 0 to 14; empty unless it is
+    // each bone once.
+    HLXVisionLib::VPriority share(int person) const;
     // Items 0 .. N x 15 - 1 for the N original models, each person's spine
     // then sent to the back in person order.
     void initialise_order();

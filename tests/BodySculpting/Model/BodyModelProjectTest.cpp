@@ -3,6 +3,8 @@
 #include "BodySculpting/Estimation/SkinMap.h"
 #include "BodySculpting/Model/BodyCurve.h"
 #include "BodySculpting/Model/BodyCurveSet.h"
+#include "BodySculpting/Model/BodyCurveSetComputeStats.h"
+#include "BodySculpting/Model/BodyCurveSetPositioner.h"
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelFace.h"
 #include "BodySculpting/Model/BodyModels.h"
@@ -13,9 +15,12 @@
 #include "BodySculpting/Model/SkeletonPositionerMoG.h"
 #include "HLXFaceLib/Detection/VFaceResult.h"
 #include "HLXVisionLib/Image/VImage.h"
+#include "HLXVisionLib/InputOutput/VFile.h"
+#include "HLXVisionLib/Models/VProbModelMVarGauss.h"
 #include "ZLibrary/Core/ZDataPath.h"
 #include "tests/BodySculpting/Model/BodyModelsTestSupport.h"
 #include "tests/BodySculpting/Model/SkeletonPositionerTestSupport.h"
+#include "tests/BodySculpting/Model/TrainingArrayTestSupport.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
 #include "tests/TestSupport.h"
 
@@ -153,7 +158,10 @@ TEST_F(BodyModelProjectTest, DataFilesLoadOrWarnAndWorkGoesOn)
         EXPECT_GT(project.inq_skeleton_positioner()->inq_model_no_dims(), 0u);
         EXPECT_FALSE(m.has(k_positioner_warning));
         EXPECT_EQ(project.inq_skin_map_estimator(), nullptr);
-        EXPECT_EQ(m.count(), 1u);
+        int network = 0;
+        for (const std::string& t : m.texts())
+            network += t.rfind("BodyModelProject::load_data -- the skin network cannot be loaded", 0) == 0;
+        EXPECT_EQ(network, 1);
     }
     struct Case {
         const char* name;
@@ -443,4 +451,144 @@ TEST_F(BodyModelProjectTest, AllBonesValidThenPruned)
     EXPECT_FALSE(original[15 + 13]);
     EXPECT_TRUE(original[15 + 8]);
     EXPECT_EQ(validity(project->inq_warped_body_models()), original);
+}
+
+// --- Curve statistics ------------------------------------------------------------------------
+
+namespace {
+
+bool write_training(const std::string& path, double base, unsigned int seed)
+{
+    HLXVisionLib::VFile f(VString(path.c_str()), HLXVisionLib::VFile::WRITE);
+    return bodytest::noisy_training_array(24, seed, base, 0.2).write_as_float(&f);
+}
+
+// The mean of the current prior of set s of a person.
+HLXVisionLib::VArray prior_mean(const BodyModel* person, unsigned int s)
+{
+    return person->inq_curve_set(s)->inq_curve_positioner()->inq_gaussian().inq_mean();
+}
+
+}  // namespace
+
+TEST_F(BodyModelProjectTest, CurveStatisticsFromTheDataFolder)
+{
+    ASSERT_TRUE(write_training(data.file("body_models_male_array.bin"), 1.0, 5));
+    ASSERT_TRUE(write_training(data.file("body_models_female_array.bin"), 2.5, 6));
+    auto project = loaded_project();
+    ASSERT_NE(project->inq_male_stats(), nullptr);
+    ASSERT_NE(project->inq_female_stats(), nullptr);
+    EXPECT_TRUE(project->inq_male_stats()->inq_initialised());
+    EXPECT_TRUE(project->inq_male_stats()->inq_male());
+    EXPECT_TRUE(project->inq_female_stats()->inq_initialised());
+    EXPECT_FALSE(project->inq_female_stats()->inq_male());
+    EXPECT_FALSE(project->inq_curve_stats_initialised());
+
+    // A woman and a man, their sets still without priors.
+    BodyModels persons;
+    bodytest::fill_persons(&persons, 2, false);
+    persons.inq_body_model(1)->inq_face()->set_female(false);
+    for (unsigned int i = 0; i < 2; ++i)
+        for (BodyCurveSet* set : persons.inq_body_model(i)->inq_curve_sets())
+            set->inq_curve_positioner()->set_gaussian(HLXVisionLib::VProbModelMVarGauss());
+    project->set_body_models(persons);
+    project->initialise_warped_body_models(true);
+    EXPECT_FALSE(project->inq_curve_stats_initialised());
+
+    project->init_curve_stats(false);
+    EXPECT_TRUE(project->inq_curve_stats_initialised());
+    for (BodyModels* list : {project->inq_body_models(), project->inq_warped_body_models()})
+        for (unsigned int i = 0; i < 2; ++i) {
+            BodyModel* person = list->inq_body_model(i);
+            BodySculpting::BodyCurveSetComputeStats* stats =
+                i == 0 ? project->inq_female_stats() : project->inq_male_stats();
+            for (unsigned int s = 0; s < 5; ++s) {
+                const HLXVisionLib::VArray expected =
+                    stats->inq_stats(*person->inq_skeleton(), person->inq_curve_set(s)).inq_mean();
+                EXPECT_TRUE(prior_mean(person, s) == expected) << i << " " << s;
+            }
+        }
+    // The woman's priors lie near 2.5, the man's near 1.
+    EXPECT_NEAR(prior_mean(project->inq_body_model(0), 0).inq_mean_all(), 2.5, 0.3);
+    EXPECT_NEAR(prior_mean(project->inq_body_model(1), 0).inq_mean_all(), 1.0, 0.3);
+
+    // One person at a time; out of range warns.
+    project->inq_warped_body_model(1)->inq_curve_set(2)->inq_curve_positioner()->set_gaussian(
+        HLXVisionLib::VProbModelMVarGauss());
+    EXPECT_TRUE(project->init_curve_stats(false, 1, true));
+    EXPECT_TRUE(prior_mean(project->inq_warped_body_model(1), 2) == prior_mean(project->inq_body_model(1), 2));
+    {
+        visiontest::Messages m;
+        EXPECT_FALSE(project->init_curve_stats(false, 2, false));
+        EXPECT_FALSE(project->init_curve_stats(false, -1, true));
+        EXPECT_EQ(m.count(), 2u);
+    }
+
+    // The collections reach the project's statistics too.
+    project->inq_body_models()->compute_curve_stats();
+    EXPECT_TRUE(prior_mean(project->inq_body_model(1), 3) ==
+                project->inq_male_stats()
+                    ->inq_stats(*project->inq_body_model(1)->inq_skeleton(), project->inq_body_model(1)->inq_curve_set(3))
+                    .inq_mean());
+
+    // Copies carry statistics of their own.
+    const BodyModelProject copy(*project);
+    ASSERT_NE(copy.inq_male_stats(), nullptr);
+    EXPECT_NE(copy.inq_male_stats(), project->inq_male_stats());
+    EXPECT_TRUE(copy.inq_male_stats()->inq_training_vectors() == project->inq_male_stats()->inq_training_vectors());
+    EXPECT_TRUE(copy.inq_curve_stats_initialised());
+}
+
+TEST_F(BodyModelProjectTest, MissingStatisticsWarnAndTheUnitPriorServes)
+{
+    visiontest::Messages m;
+    const BodyModelProject project{VImage(400, 500, 3)};
+    int missing = 0;
+    for (const std::string& t : m.texts())
+        missing += t.find("Cannot read data file") != std::string::npos &&
+                   (t.find("body_models_male_array.bin") != std::string::npos ||
+                    t.find("body_models_female_array.bin") != std::string::npos);
+    EXPECT_EQ(missing, 2);
+    ASSERT_NE(project.inq_male_stats(), nullptr);
+    EXPECT_FALSE(project.inq_male_stats()->inq_initialised());
+    BodyModels persons(const_cast<BodyModelProject*>(&project));
+    bodytest::fill_persons(&persons, 1, false);
+    persons.compute_curve_stats();
+    const HLXVisionLib::VArray mean = prior_mean(persons.inq_body_model(0), 0);
+    EXPECT_EQ(mean.inq_min_val(), 1.0);
+    EXPECT_EQ(mean.inq_max_val(), 1.0);
+}
+
+TEST_F(BodyModelProjectTest, OlderFilesTakeEveryPersonsPriorsFromTheFemaleStatistics)
+{
+    ASSERT_TRUE(write_training(data.file("body_models_male_array.bin"), 1.0, 7));
+    ASSERT_TRUE(write_training(data.file("body_models_female_array.bin"), 2.5, 8));
+    auto source = loaded_project();
+    BodyModels persons;
+    bodytest::fill_persons(&persons, 1, true);
+    persons.inq_body_model(0)->inq_face()->set_female(false);
+    source->set_body_models(persons);
+    source->initialise_warped_body_models(true);
+    kytest::ScratchDir dir;
+    for (const char* name : {"walk.bin", "walk.xml"}) {
+        const std::string path = dir.file(name);
+        ASSERT_TRUE(source->save_binary_xml_old(VString(path.c_str()))) << name;
+        auto back = loaded_project();
+        ASSERT_TRUE(back->load_binary_xml_old(VString(path.c_str()), false, false)) << name;
+        // The binary form has no face records: a woman by default. The XML
+        // one keeps the man, whose priors still come from the female
+        // statistics.
+        // (The original prior: the XML reader then takes the stored
+        // constraints into the current one.)
+        BodyModel* person = back->inq_body_model(0);
+        EXPECT_EQ(person->inq_face()->inq_female(), std::string(name) == "walk.bin") << name;
+        for (unsigned int s = 0; s < 5; ++s) {
+            const HLXVisionLib::VArray expected =
+                back->inq_female_stats()->inq_stats(*person->inq_skeleton(), person->inq_curve_set(s)).inq_mean();
+            EXPECT_TRUE(person->inq_curve_set(s)->inq_curve_positioner()->inq_original_gaussian().inq_mean() ==
+                        expected)
+                << name << " " << s;
+        }
+        EXPECT_NEAR(prior_mean(person, 0).inq_mean_all(), 2.5, 0.3) << name;
+    }
 }

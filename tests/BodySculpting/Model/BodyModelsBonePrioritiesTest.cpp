@@ -351,3 +351,23 @@ TEST(BodyModelsBonePriorities, BadStoredOrdersAreRefused)
     }
     EXPECT_EQ(p->inq_order().inq_order(), held);
 }
+
+TEST(BodyModelsBonePriorities, AShareWithoutEveryBoneIsEmpty)
+{
+    auto project = project_with(2);
+    BodyModelsBonePriorities* p = project->inq_bone_priorities();
+    // The first person lacks bone 14 (its place taken by an item beyond the
+    // persons); the second person's share is whole.
+    std::vector<int> order = cat({range(0, 13), {40}, range(15, 29)});
+    visiontest::Messages m;
+    p->set(order_of(order), true);
+    EXPECT_EQ(p->inq_order().inq_order(), order);
+    EXPECT_EQ(project->inq_body_model(0)->inq_bone_priorities().inq_no_items(), 0);
+    EXPECT_EQ(project->inq_warped_body_model(0)->inq_bone_priorities().inq_no_items(), 0);
+    EXPECT_EQ(project->inq_body_model(1)->inq_bone_priorities().inq_order(), range(0, 14));
+    EXPECT_EQ(p->inq(0).inq_no_items(), 0);
+    EXPECT_TRUE(m.has("BodyModelsBonePriorities::inq -- the order does not hold every bone of person 0 once\n"));
+    // Repeated items given through set: the same.
+    p->set(order_of(cat({range(0, 13), {13}, range(15, 29)})), true);
+    EXPECT_EQ(project->inq_body_model(0)->inq_bone_priorities().inq_no_items(), 0);
+}
