@@ -146,3 +146,22 @@ TEST(BodyModelCurveStats, CollectionsUseEachPersonsStatistics)
     models.compute_curve_stats(nullptr, nullptr);
     EXPECT_TRUE(is_unit_prior(models[1]->inq_curve_set(4)));
 }
+
+TEST(BodyModelCurveStats, FromSplinesTheMeansFollowTheCurvesAndTheCovarianceTheStatistics)
+{
+    // Curves laid out under the unit prior lie at distance 1; statistics
+    // near 3 then give the covariance, while the means are read back from
+    // the splines.
+    BodyCurveSetComputeStats stats = stats_near(3.0, 12), reference(stats);
+    auto m = standing_model(true);
+    m->inq_face()->set_female(false);
+    m->init_curve_stats(true, &stats, nullptr);
+    EXPECT_NEAR(prior_mean(*m), 1.0, 1e-6);
+    for (unsigned int s = 0; s < 5; ++s) {
+        BodyCurveSet* set = m->inq_curve_set(s);
+        const VProbModelMVarGauss expected = reference.inq_stats(*m->inq_skeleton(), set);
+        EXPECT_TRUE(set->inq_curve_positioner()->inq_gaussian().inq_full_covariance() ==
+                    expected.inq_full_covariance())
+            << s;
+    }
+}
