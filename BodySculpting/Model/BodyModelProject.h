@@ -66,6 +66,12 @@ public:
     explicit BodyModelProject(const HLXVisionLib::VImage& image);
     // initialise, load_data, then load(path).
     explicit BodyModelProject(const HLXVisionLib::VString& path);
+    // For the training tools: initialise, load_data, then the older project
+    // file at path with its picture (load_binary_xml_old); mirrored when
+    // mirror is set; an empty warped list then becomes a copy of the
+    // original one without skin maps. A binary file that cannot be opened
+    // throws the vision file's exception.
+    BodyModelProject(const HLXVisionLib::VString& path, bool from_splines, bool mirror);
     BodyModelProject(const BodyModelProject& other);
     BodyModelProject& operator=(const BodyModelProject& other);
     ~BodyModelProject();
@@ -100,7 +106,9 @@ public:
     // lack the warped persons, which then stay, and the bone order, which
     // then starts with all spines at the back). With load_image the picture
     // becomes the original image; one that cannot be read leaves image
-    // status 1. True when the file was read and the image status is 0. A
+    // status 1. Curve visibility then follows the bone order
+    // (update_curve_visibility(0.3, 0)) and every person gets its share of
+    // the order. True when the file was read and the image status is 0. A
     // file that cannot be read warns, gives false and changes nothing; a
     // binary file that cannot be opened throws the vision file's exception.
     bool load_binary_xml_old(const HLXVisionLib::VString& path, bool load_image, bool from_splines);

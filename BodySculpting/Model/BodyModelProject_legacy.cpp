@@ -2,10 +2,13 @@
 // vision file, each with the photograph beside it as a PNG.
 #include "BodySculpting/Model/BodyModelProject.h"
 
+#include "BodySculpting/Estimation/SkinMapEstimatorTF.h"
+#include "BodySculpting/Model/BodyCurveSetComputeStats.h"
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModels.h"
 #include "BodySculpting/Model/BodyModelsBonePriorities.h"
 #include "BodySculpting/Model/ImageData.h"
+#include "BodySculpting/Model/SkeletonPositionerBase.h"
 #include "HLXVisionLib/Base/VDir.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Image/VImage.h"
@@ -86,6 +89,17 @@ void BodyModelProject::take_legacy_read(LegacyRead& read, bool load_image, const
     }
 }
 
+BodyModelProject::BodyModelProject(const VString& path, bool from_splines, bool mirror)
+{
+    initialise();
+    load_data();
+    load_binary_xml_old(path, true, from_splines);
+    if (mirror)
+        flip_x();
+    if (warped_body_models->inq_no_body_models() == 0)
+        initialise_warped_body_models(false);
+}
+
 bool BodyModelProject::load_binary_xml_old(const VString& path, bool load_image, bool from_splines)
 {
     const unsigned int before = image_status;
@@ -104,6 +118,7 @@ bool BodyModelProject::load_binary_xml_old(const VString& path, bool load_image,
         image_status = before;
         return false;
     }
+    update_curve_visibility(0.3, 0.0);
     bone_priorities->set_individual_model_priorities();
     return image_status == 0;
 }

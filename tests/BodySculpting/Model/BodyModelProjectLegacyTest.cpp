@@ -1,4 +1,5 @@
 // The older project files: XML and binary, with the picture beside them.
+#include "BodySculpting/Model/BodyCurve.h"
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelProject.h"
 #include "BodySculpting/Model/BodyModels.h"
@@ -224,6 +225,9 @@ TEST(BodyModelProjectLegacy, BinaryProjectsRoundTripByteForByte)
 {
     kytest::ScratchDir dir;
     auto project = sample_project();
+    // The reader lays the curves' visibility out from the bone order; so
+    // does the source, for the bytes to compare.
+    project->update_curve_visibility(0.3, 0.0);
     const std::string path = dir.file("walk.bin");
     ASSERT_TRUE(project->save_binary_xml_old(vs(path)));
     ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(dir.file("walk_bwp.png"))));
@@ -409,5 +413,84 @@ TEST(BodyModelProjectLegacy, DamagedFilesChangeNothing)
         EXPECT_EQ(back->inq_bone_priorities()->inq_order().inq_order(), order) << c.name;
         EXPECT_EQ(back->inq_image_status(), 1u) << c.name;
         EXPECT_FALSE(back->inq_image_data()->inq_original_image_exists()) << c.name;
+    }
+}
+
+TEST(BodyModelProjectLegacy, CurveVisibilityFollowsTheStoredOrder)
+{
+    kytest::ScratchDir dir;
+    // Two persons overlapping, every curve shown as visible before saving.
+    auto project = std::make_unique<BodyModelProject>(VImage());
+    project->inq_image_data()->set_original_image(pattern(700, 640));
+    BodyModels persons;
+    persons.push_back(bodytest::standing_model_at(0).release());
+    persons.push_back(bodytest::standing_model_at(40).release());
+    project->set_body_models(persons);
+    project->initialise_warped_body_models(true);
+    project->inq_bone_priorities()->initialise_spines_to_back(true);
+    for (BodyModels* list : {project->inq_body_models(), project->inq_warped_body_models()})
+        for (BodySculpting::BodyCurve* c : list->inq_curves())
+            c->visibility.init(true);
+    for (const char* name : {"walk.xml", "walk.bin"}) {
+        const std::string path = dir.file(name);
+        ASSERT_TRUE(project->save_binary_xml_old(vs(path))) << name;
+        auto back = target_project();
+        visiontest::Messages quiet;
+        ASSERT_TRUE(back->load_binary_xml_old(vs(path), true, false)) << name;
+        // Some outline of one person now runs behind the other's.
+        double hidden = 0;
+        const std::vector<BodySculpting::BodyCurve*> curves = back->inq_body_models()->inq_curves();
+        for (const BodySculpting::BodyCurve* c : curves)
+            hidden += 1.0 - c->inq_visibility_percentage(0, c->params.no_splines);
+        EXPECT_GT(hidden, 0.5) << name;
+        // The warped curves take the same partitions.
+        const std::vector<BodySculpting::BodyCurve*> warped = back->inq_warped_body_models()->inq_curves();
+        ASSERT_EQ(warped.size(), curves.size()) << name;
+        for (size_t k = 0; k < curves.size(); ++k)
+            EXPECT_EQ(warped[k]->inq_visibility_percentage(0, warped[k]->params.no_splines),
+                      curves[k]->inq_visibility_percentage(0, curves[k]->params.no_splines))
+                << name << " " << k;
+    }
+}
+
+TEST(BodyModelProjectLegacy, TheTrainingToolsConstructor)
+{
+    kytest::ScratchDir dir;
+    bodytest::ScratchDataFolder data;
+    auto project = sample_project();
+    // Only the original persons and the picture.
+    HLXVisionLib::VXmlDoc doc;
+    HLXVisionLib::VXmlNode root(doc, "body_model_project");
+    root.add_property("image_name", VString("walk_bwp.png"));
+    root.add_child(project->inq_body_models()->write_to_xml(doc));
+    ASSERT_TRUE(doc.set_root(root));
+    const std::string path = dir.file("walk.xml");
+    ASSERT_TRUE(doc.save(vs(path)));
+    ASSERT_TRUE(pattern(480, 640).save(vs(dir.file("walk_bwp.png"))));
+
+    visiontest::Messages quiet;
+    const BodyModelProject plain(vs(path), false, false);
+    EXPECT_EQ(plain.inq_image_status(), 0u);
+    ASSERT_EQ(plain.inq_no_body_models(), 2u);
+    // The warped list is a copy of the original one without skin maps.
+    ASSERT_EQ(plain.inq_no_warped_body_models(), 2u);
+    EXPECT_FALSE(plain.inq_warped_body_model(0)->inq_has_skin_map());
+    EXPECT_EQ(joints_of(*plain.inq_warped_body_models()), joints_of(*plain.inq_body_models()));
+    EXPECT_NE(plain.inq_male_stats(), nullptr);
+
+    // Mirrored: the picture left to right, the forehead at width - x.
+    const BodyModelProject mirrored(vs(path), false, true);
+    ASSERT_EQ(mirrored.inq_no_body_models(), 2u);
+    const VImage a = plain.inq_image_data()->inq_original_image(), b = mirrored.inq_image_data()->inq_original_image();
+    ASSERT_EQ(b.inq_no_cols(), 640u);
+    for (unsigned int r = 0; r < 480; r += 53)
+        for (unsigned int c = 0; c < 640; c += 47)
+            EXPECT_EQ(b.inq(r, 639 - c, 1), a.inq(r, c, 1)) << r << " " << c;
+    for (unsigned int i = 0; i < 2; ++i) {
+        const double x = plain.inq_body_model(i)->inq_skeleton()->inq_vertex_position(0).x;
+        const double y = plain.inq_body_model(i)->inq_skeleton()->inq_vertex_position(0).y;
+        EXPECT_NEAR(mirrored.inq_body_model(i)->inq_skeleton()->inq_vertex_position(0).x, 640 - x, 1e-9) << i;
+        EXPECT_NEAR(mirrored.inq_body_model(i)->inq_skeleton()->inq_vertex_position(0).y, y, 1e-9) << i;
+        EXPECT_NEAR(mirrored.inq_warped_body_model(i)->inq_skeleton()->inq_vertex_position(0).x, 640 - x, 1e-9) << i;
     }
 }
