@@ -18,10 +18,10 @@
 #include "BodySculpting/Model/SkeletonPositionerMoG.h"
 #include "BodySculpting/Model/SyntheticPoseGenerator.h"
 #include "HLXVisionLib/Base/VRandom.h"
-#include "HLXVisionLib/Features/VRegionDescriptorBase.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "ZLibrary/Core/ZDataPath.h"
 #include "ZLibrary/Core/ZFileLocation.h"
+#include "tests/BodySculpting/Model/SkeletonImageFeatureCostTestSupport.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -39,26 +39,7 @@ using namespace HLXVisionLib;
 
 namespace {
 
-class QuarterMeans : public VRegionDescriptorBase
-{
-public:
-    QuarterMeans() { set_height_width(8, 32, true); }
-    VString inq_sub_component_name() const override { return VString("QuarterMeans"); }
-    VXmlNode write_config_to_xml(VXmlDoc& doc) override { return VXmlNode(doc, "quarter_means"); }
-    bool read_config_from_xml(const VXmlNode&) override { return true; }
-    unsigned int inq_descriptor_length() const override { return 4; }
-    VArray compute(const VArray& region) const override
-    {
-        VArray out(4, 1);
-        const unsigned int cols = region.inq_no_cols(), rows = region.inq_no_rows();
-        for (unsigned int r = 0; r < rows; ++r)
-            for (unsigned int c = 0; c < cols; ++c)
-                out.inq_data_ptr()[c * 4 / cols] += *region.inq_data_ptr(r, c) / (rows * cols / 4.0);
-        return out;
-    }
-    using VRegionDescriptorBase::compute;
-    std::shared_ptr<VRegionDescriptorBase> clone() const override { return std::make_shared<QuarterMeans>(*this); }
-};
+using bodytest::QuarterMeans;
 
 // Bright between the joints (the two middle quarters), dark beyond.
 class ContrastCost : public SkeletonImageFeatureCostBase
@@ -114,7 +95,7 @@ struct Scene {
         for (const char* name : {"forehead", "chin", "right_shoulder", "right_elbow"})
             start.set_vertex_pinned_flag(static_cast<int>(SkeletonPositionerBase::inq_data_indices({name})[0]), true);
         cost = std::make_shared<ContrastCost>(image);
-        cost->set_feature_descriptor(std::make_shared<QuarterMeans>());
+        cost->set_feature_descriptor(std::make_shared<QuarterMeans>(8, 32));
         positioner->set_image_cost(cost);
     }
 };

@@ -20,8 +20,8 @@
 #include "HLXVisionLib/Base/VException.h"
 #include "HLXVisionLib/Base/VRandom.h"
 #include "HLXVisionLib/Base/VString.h"
-#include "HLXVisionLib/Features/VRegionDescriptorBase.h"
 #include "HLXVisionLib/Image/VImage.h"
+#include "tests/BodySculpting/Model/SkeletonImageFeatureCostTestSupport.h"
 
 #include <QDir>
 #include <QString>
@@ -42,27 +42,7 @@ using namespace HLXVisionLib;
 using fuzz_support::check;
 using fuzz_support::write_file;
 
-// The mean grey of each quarter of a 16 x 4 region's columns.
-class QuarterMeans : public VRegionDescriptorBase
-{
-public:
-    QuarterMeans() { set_height_width(4, 16, true); }
-    VString inq_sub_component_name() const override { return VString("QuarterMeans"); }
-    VXmlNode write_config_to_xml(VXmlDoc& doc) override { return VXmlNode(doc, "quarter_means"); }
-    bool read_config_from_xml(const VXmlNode&) override { return true; }
-    unsigned int inq_descriptor_length() const override { return 4; }
-    VArray compute(const VArray& region) const override
-    {
-        VArray out(4, 1);
-        const unsigned int cols = region.inq_no_cols(), rows = region.inq_no_rows();
-        for (unsigned int r = 0; r < rows; ++r)
-            for (unsigned int c = 0; c < cols; ++c)
-                out.inq_data_ptr()[c * 4 / cols] += *region.inq_data_ptr(r, c) / (rows * cols / 4.0);
-        return out;
-    }
-    using VRegionDescriptorBase::compute;
-    std::shared_ptr<VRegionDescriptorBase> clone() const override { return std::make_shared<QuarterMeans>(*this); }
-};
+using bodytest::QuarterMeans;
 
 // Confidence by brightness of the middle quarters.
 class BrightCost : public SkeletonImageFeatureCostBase

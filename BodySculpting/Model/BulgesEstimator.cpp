@@ -454,79 +454,83 @@ void BulgesEstimator::trace_curve(const VCubicSplineCurve2D& spline, VContour* m
 
 // --- People ------------------------------------------------------------------------------------
 
-void BulgesEstimator::trace_all_contours()
+namespace {
+
+unsigned int count_of(const VContourVec& contours)
 {
-    BodyModels* originals = inq_original_models();
-    BodyModels* warped = inq_warped_models();
+    return contours.inq_size();
+}
+
+unsigned int count_of(const std::vector<BodyCurve*>& curves)
+{
+    return static_cast<unsigned int>(curves.size());
+}
+
+// For every person whose warped model does not hold one bulge record per
+// item of items_of(original model) yet: trace(item j, its four outputs) for
+// every j on the OpenMP team, the distances and positions starting out as
+// blank, then the outputs handed to the warped model's bulges. Missing models
+// warn in who's name.
+template <typename ItemsOf, typename Trace>
+void trace_people(BodyModels* originals, BodyModels* warped, const char* who, const VArray& blank,
+                  ItemsOf items_of, Trace trace)
+{
     if (originals == nullptr || warped == nullptr) {
-        VWarn("BulgesEstimator::trace_all_contours -- there are no body models to trace\n");
+        VWarn("BulgesEstimator::%s -- there are no body models to trace\n", who);
         return;
     }
     for (unsigned int i = 0; i < originals->inq_no_body_models(); ++i) {
         const BodyModel* original = originals->inq_body_model(i);
         BodyModel* target = i < warped->inq_no_body_models() ? warped->inq_body_model(i) : nullptr;
         if (original == nullptr || target == nullptr) {
-            VWarn("BulgesEstimator::trace_all_contours -- person %u has no warped model\n", i);
+            VWarn("BulgesEstimator::%s -- person %u has no warped model\n", who, i);
             continue;
         }
-        const VContourVec contours = original->inq_body_contours_for_warp(original->inq_skeleton());
-        const unsigned int n = contours.inq_size();
+        const auto items = items_of(*original);
+        const unsigned int n = count_of(items);
         Bulges* bulges = target->inq_bulges();
         if (bulges->inq_size() == n)
             continue;
         VContourVec markup, estimated;
         markup.resize(n);
         estimated.resize(n);
-        std::vector<VArray> distances(n), positions(n);
+        std::vector<VArray> distances(n, blank), positions(n, blank);
         const int count = static_cast<int>(n);
 #pragma omp parallel for schedule(static)
         for (int j = 0; j < count; ++j)
-            trace_contour(contours[j], &markup[j], &estimated[j], &distances[j], &positions[j]);
+            trace(items[static_cast<size_t>(j)], &markup[j], &estimated[j], &distances[j], &positions[j]);
         bulges->set_bulge_data(markup, estimated, distances, positions);
     }
 }
 
+}  // namespace
+
+void BulgesEstimator::trace_all_contours()
+{
+    trace_people(
+        inq_original_models(), inq_warped_models(), "trace_all_contours", VArray(),
+        [](const BodyModel& original) { return original.inq_body_contours_for_warp(original.inq_skeleton()); },
+        [this](const VContour& contour, VContour* markup, VContour* estimated, VArray* distances,
+               VArray* positions) { trace_contour(contour, markup, estimated, distances, positions); });
+}
+
 void BulgesEstimator::trace_all_curves()
 {
-    BodyModels* originals = inq_original_models();
-    BodyModels* warped = inq_warped_models();
-    if (originals == nullptr || warped == nullptr) {
-        VWarn("BulgesEstimator::trace_all_curves -- there are no body models to trace\n");
-        return;
-    }
-    for (unsigned int i = 0; i < originals->inq_no_body_models(); ++i) {
-        const BodyModel* original = originals->inq_body_model(i);
-        BodyModel* target = i < warped->inq_no_body_models() ? warped->inq_body_model(i) : nullptr;
-        if (original == nullptr || target == nullptr) {
-            VWarn("BulgesEstimator::trace_all_curves -- person %u has no warped model\n", i);
-            continue;
-        }
-        const std::vector<BodyCurve*> curves = original->inq_curves();
-        const unsigned int n = static_cast<unsigned int>(curves.size());
-        Bulges* bulges = target->inq_bulges();
-        if (bulges->inq_size() == n)
-            continue;
-        VContourVec markup, estimated;
-        markup.resize(n);
-        estimated.resize(n);
-        std::vector<VArray> distances(n, column_of({})), positions(n, column_of({}));
-        const int count = static_cast<int>(n);
-#pragma omp parallel for schedule(static)
-        for (int j = 0; j < count; ++j) {
-            const BodyCurve* curve = curves[static_cast<size_t>(j)];
-            if (curve == nullptr || !curve->curve_valid)
-                continue;
-            trace_curve(curve->spline, &markup[j], &estimated[j], &distances[j]);
-            // The bulge record places every point along its contour: the
-            // markup points lie on the knots' segments.
-            const VContour knots(curve->spline.inq_points(), false);
-            std::vector<double> p;
-            for (unsigned int k = 0; k < markup[j].inq_no_points(); ++k)
-                p.push_back(knots.inq_approximate_pos_along_contour(markup[j].inq_point(k)));
-            positions[j] = column_of(p);
-        }
-        bulges->set_bulge_data(markup, estimated, distances, positions);
-    }
+    trace_people(inq_original_models(), inq_warped_models(), "trace_all_curves", column_of({}),
+                 [](const BodyModel& original) { return original.inq_curves(); },
+                 [this](const BodyCurve* curve, VContour* markup, VContour* estimated, VArray* distances,
+                        VArray* positions) {
+                     if (curve == nullptr || !curve->curve_valid)
+                         return;
+                     trace_curve(curve->spline, markup, estimated, distances);
+                     // The bulge record places every point along its contour:
+                     // the markup points lie on the knots' segments.
+                     const VContour knots(curve->spline.inq_points(), false);
+                     std::vector<double> p;
+                     for (unsigned int k = 0; k < markup->inq_no_points(); ++k)
+                         p.push_back(knots.inq_approximate_pos_along_contour(markup->inq_point(k)));
+                     *positions = column_of(p);
+                 });
 }
 
 // --- Nearest bulge ---------------------------------------------------------------------------

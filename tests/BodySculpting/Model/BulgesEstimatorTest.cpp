@@ -35,22 +35,8 @@
 
 namespace {
 
-using BodySculpting::BodyCurve;
-using BodySculpting::BodyModel;
-using BodySculpting::BodyModels;
-using BodySculpting::BulgeInfo;
-using BodySculpting::Bulges;
-using BodySculpting::BulgesEstimator;
-using BodySculpting::ImageData;
-using HLXVisionLib::VArray;
-using HLXVisionLib::VContour;
-using HLXVisionLib::VContourVec;
-using HLXVisionLib::VCubicSplineCurve2D;
-using HLXVisionLib::VImage;
-using HLXVisionLib::VLineSegment2D;
-using HLXVisionLib::VLineSegment2DVec;
-using HLXVisionLib::VPoint2D;
-using HLXVisionLib::VPoint2DVec;
+using namespace BodySculpting;
+using namespace HLXVisionLib;
 
 constexpr double k_bulge = 12.0;
 

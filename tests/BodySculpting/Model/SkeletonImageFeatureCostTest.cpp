@@ -15,6 +15,7 @@
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
 #include "HLXVisionLib/Optimisation/VOptControl.h"
 #include "tests/BodySculpting/Model/BodyModelTestSupport.h"
+#include "tests/BodySculpting/Model/SkeletonImageFeatureCostTestSupport.h"
 #include "tests/BodySculpting/Model/SkeletonTestSupport.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
@@ -50,27 +51,7 @@ VString vs(const std::string& s)
     return VString(s.c_str());
 }
 
-// The mean grey of each quarter of the region's columns.
-class BlockDescriptor : public VRegionDescriptorBase
-{
-public:
-    BlockDescriptor() { set_height_width(4, 16, true); }
-    VString inq_sub_component_name() const override { return VString("BlockDescriptor"); }
-    VXmlNode write_config_to_xml(VXmlDoc& doc) override { return VXmlNode(doc, "block_config"); }
-    bool read_config_from_xml(const VXmlNode&) override { return true; }
-    unsigned int inq_descriptor_length() const override { return 4; }
-    VArray compute(const VArray& region) const override
-    {
-        VArray out(4, 1);
-        const unsigned int cols = region.inq_no_cols(), rows = region.inq_no_rows();
-        for (unsigned int r = 0; r < rows; ++r)
-            for (unsigned int c = 0; c < cols; ++c)
-                out.inq_data_ptr()[c * 4 / cols] += *region.inq_data_ptr(r, c) / (rows * cols / 4.0);
-        return out;
-    }
-    using VRegionDescriptorBase::compute;
-    std::shared_ptr<VRegionDescriptorBase> clone() const override { return std::make_shared<BlockDescriptor>(*this); }
-};
+using bodytest::QuarterMeans;
 
 // Nearest means: per label the mean training column; the confidence that a
 // column shows joint j weighs its distance to joint j's mean against that to
@@ -152,7 +133,7 @@ std::shared_ptr<NearestMeanCost> trained_cost(unsigned int n, int folds, int nul
     std::vector<Skeleton> skeletons;
     drawn_set(n, &images, &skeletons);
     auto cost = std::make_shared<NearestMeanCost>(images[0]);
-    cost->set_feature_descriptor(std::make_shared<BlockDescriptor>());
+    cost->set_feature_descriptor(std::make_shared<QuarterMeans>());
     cost->set_number_of_folds(folds);
     cost->set_no_null_examples(nulls);
     std::vector<VArray> masks(n, VArray(16, 1));
@@ -455,7 +436,7 @@ TEST(SkeletonImageFeatureCost, PatchesFollowTheBoneAsOpenCVWarps)
             grey.at<unsigned char>(r, c) = static_cast<unsigned char>((c + 2 * r) / 4);
     const VImage image(grey, false);
     NearestMeanCost cost(image);
-    cost.set_feature_descriptor(std::make_shared<BlockDescriptor>());
+    cost.set_feature_descriptor(std::make_shared<QuarterMeans>());
     cost.set_region_size_face_length_factors(1.0, 1.0, 0.5);
     // Forehead-chin distance 40; the left elbow (entry 2) hangs from the
     // shoulder at (150, 80).
@@ -496,7 +477,7 @@ TEST(SkeletonImageFeatureCost, PatchesFollowTheBoneAsOpenCVWarps)
     compare(cost.calculate_image_patch(point, 2, s), reference(point, 20.0, 20.0, 0.0));
     // The descriptor is that of the mid patch.
     EXPECT_TRUE(cost.calculate_feature_descriptor(point, 2, s) ==
-                BlockDescriptor().compute(cost.calculate_oriented_image_patch_mid(point, 2, s)));
+                QuarterMeans().compute(cost.calculate_oriented_image_patch_mid(point, 2, s)));
 
     // Every position is accepted: far outside the picture the patch is cut
     // (all 0), half outside it is 0 where it leaves; only a position without
@@ -549,7 +530,7 @@ TEST(SkeletonImageFeatureCost, NullArraysHoldNoNullExamplesPerExample)
     // The positive columns are the descriptors at the true joints.
     const Skeleton& s0 = cost->inq_training_skeletons()[0];
     NearestMeanCost single(cost->inq_training_images()[0]);
-    single.set_feature_descriptor(std::make_shared<BlockDescriptor>());
+    single.set_feature_descriptor(std::make_shared<QuarterMeans>());
     const VArray at_truth = single.calculate_feature_descriptor(s0.inq_vertex_position(left_wrist), wrist, s0);
     for (unsigned int r = 0; r < 4; ++r)
         EXPECT_DOUBLE_EQ(*arrays[wrist].inq_data_ptr(r, 0), at_truth.inq_data_ptr()[r]);
