@@ -120,16 +120,6 @@ bool SkeletonImageFeatureCostBase::update_from_opt_parameters()
     return true;
 }
 
-VString SkeletonImageFeatureCostBase::inq_component_name() const
-{
-    return VString("Main application");
-}
-
-VString SkeletonImageFeatureCostBase::inq_sub_component_name() const
-{
-    return VString("Main application");
-}
-
 VXmlNode SkeletonImageFeatureCostBase::write_config_to_xml(VXmlDoc& doc)
 {
     VXmlNode node(doc, "optimise_image_descriptors_config");
@@ -430,33 +420,30 @@ VArray SkeletonImageFeatureCostBase::mid_patch(const cv::Mat& g, const VPoint2D&
     return sample_patch(g, mid, length, across, point.inq_angle_to_point(parent), who);
 }
 
-VArray SkeletonImageFeatureCostBase::calculate_image_patch(const VPoint2D& point, int j,
-                                                           const Skeleton& skeleton) const
+VArray SkeletonImageFeatureCostBase::square_patch(const VPoint2D& point, int j, const Skeleton& skeleton,
+                                                  bool oriented, const char* who) const
 {
-    const char* who = "SkeletonImageFeatureCostBase::calculate_image_patch";
     VPoint2D joint, parent;
     double face = 0.0;
     if (!joint_and_parent(j, skeleton, who, &joint, &parent, &face))
         return VArray();
     const double side = face * region_size_factors.inq_data_ptr()[j];
-    if (!patch_position_accepted(point, grey))
+    // The oriented patch looks at the joint's own position, not at the point.
+    if (!patch_position_accepted(oriented ? joint : point, grey))
         return sample_patch(cv::Mat(), point, side, side, 0.0, who);
-    return sample_patch(grey, point, side, side, 0.0, who);
+    return sample_patch(grey, point, side, side, oriented ? point.inq_angle_to_point(parent) : 0.0, who);
+}
+
+VArray SkeletonImageFeatureCostBase::calculate_image_patch(const VPoint2D& point, int j,
+                                                           const Skeleton& skeleton) const
+{
+    return square_patch(point, j, skeleton, false, "SkeletonImageFeatureCostBase::calculate_image_patch");
 }
 
 VArray SkeletonImageFeatureCostBase::calculate_oriented_image_patch(const VPoint2D& point, int j,
                                                                     const Skeleton& skeleton) const
 {
-    const char* who = "SkeletonImageFeatureCostBase::calculate_oriented_image_patch";
-    VPoint2D joint, parent;
-    double face = 0.0;
-    if (!joint_and_parent(j, skeleton, who, &joint, &parent, &face))
-        return VArray();
-    const double side = face * region_size_factors.inq_data_ptr()[j];
-    // The test looks at the joint's own position, not at the point.
-    if (!patch_position_accepted(joint, grey))
-        return sample_patch(cv::Mat(), point, side, side, 0.0, who);
-    return sample_patch(grey, point, side, side, point.inq_angle_to_point(parent), who);
+    return square_patch(point, j, skeleton, true, "SkeletonImageFeatureCostBase::calculate_oriented_image_patch");
 }
 
 VArray SkeletonImageFeatureCostBase::calculate_oriented_image_patch_mid(const VPoint2D& point, int j,

@@ -77,9 +77,8 @@ public:
     unsigned int inq_opt_no_params() override { return 4; }
     bool update_from_opt_parameters() override;
     bool register_opt_parameters() override;
-    // Both "Main application".
-    HLXVisionLib::VString inq_component_name() const override;
-    HLXVisionLib::VString inq_sub_component_name() const override;
+    // The component and sub-component names are the pipeline's ("Main
+    // application").
     HLXVisionLib::VXmlNode write_config_to_xml(HLXVisionLib::VXmlDoc& doc) override;
     HLXVisionLib::VXmlNode write_params_to_xml(HLXVisionLib::VXmlDoc& doc, HLXVisionLib::VString path) override;
     // Missing settings keep their values; a number of folds or of null
@@ -203,6 +202,11 @@ private:
     // g; empty with a warning when no patch can be cut.
     HLXVisionLib::VArray sample_patch(const cv::Mat& g, const HLXVisionLib::VPoint2D& centre, double width,
                                       double height, double angle, const char* who) const;
+    // The square patch of calculate_image_patch (angle 0, the point's own
+    // position tested) or of calculate_oriented_image_patch (turned to the
+    // parent, the joint's position tested), warning in who's name.
+    HLXVisionLib::VArray square_patch(const HLXVisionLib::VPoint2D& point, int j, const Skeleton& skeleton,
+                                      bool oriented, const char* who) const;
     // The mid patch of the point in g.
     HLXVisionLib::VArray mid_patch(const cv::Mat& g, const HLXVisionLib::VPoint2D& point, int j,
                                    const Skeleton& skeleton, const char* who) const;
