@@ -14,8 +14,11 @@ namespace {
 const double kSameMode = 1e-6;
 // Runs stop once an update moves the estimate by no more than this (squared).
 const double kConverged = 1e-8;
-// Below this many points the kernel weights are computed on one thread.
-const int kParallelPoints = 4096;
+// Below this many point coordinates visited by one update of every run
+// (runs x points x rows) the runs of one gathering or check go one after
+// another on the calling thread: a region of the whole team can cost tens
+// of milliseconds on a loaded machine, more than such runs take.
+const double kParallelWork = 262144.0;
 
 }  // namespace
 
@@ -68,7 +71,6 @@ VArray VMeanShift::run(const VArray& start, const VArray& points, const VArray* 
             }
             s[k] = circular ? v : v / bandwidth;
         }
-#pragma omp parallel for schedule(static) if (N >= kParallelPoints)
         for (int k = 0; k < N; ++k) {
             if (circular)
                 w[k] = s[k] > 0.5 ? std::exp(-(1.0 - s[k]) * r) : 0.0;
@@ -117,6 +119,20 @@ VArray VMeanShift::run_mean_shift_circular(const VArray& start, const VArray& po
     return run(start, points, nullptr, true);
 }
 
+std::vector<VArray> VMeanShift::run_all(const std::vector<VArray>& starts, const VArray& points,
+                                        const VArray* weights, bool circular) const
+{
+    std::vector<VArray> ends(starts.size());
+    const int n = static_cast<int>(starts.size());
+    const double work = static_cast<double>(n) * points.inq_no_cols() * points.inq_no_rows();
+    // Every run is computed the same on whichever thread: the ends do not
+    // depend on the number of threads.
+#pragma omp parallel for schedule(dynamic) if (n > 1 && work >= kParallelWork)
+    for (int i = 0; i < n; ++i)
+        ends[static_cast<size_t>(i)] = run(starts[static_cast<size_t>(i)], points, weights, circular);
+    return ends;
+}
+
 std::vector<VMeanShiftMode> VMeanShift::find_modes_all(const VArray& points, const VArray& weights,
                                                        bool circular) const
 {
@@ -131,10 +147,12 @@ std::vector<VMeanShiftMode> VMeanShift::find_modes_all(const VArray& points, con
     }
     const VArray* w = circular ? nullptr : &weights;
     // The count is taken unsigned: a negative count starts from every column.
-    const VArray starts = points.inq_cols_random(static_cast<unsigned int>(no_start_points));
+    const VArray start_cols = points.inq_cols_random(static_cast<unsigned int>(no_start_points));
     const unsigned int D = points.inq_no_rows();
-    for (unsigned int i = 0; i < starts.inq_no_cols(); ++i) {
-        const VArray end = run(starts.inq_col(i), points, w, circular);
+    std::vector<VArray> starts(start_cols.inq_no_cols());
+    for (unsigned int i = 0; i < start_cols.inq_no_cols(); ++i)
+        starts[i] = start_cols.inq_col(i);
+    for (const VArray& end : run_all(starts, points, w, circular)) {
         if (end.inq_is_empty())
             continue;
         bool merged = false;
@@ -148,16 +166,19 @@ std::vector<VMeanShiftMode> VMeanShift::find_modes_all(const VArray& points, con
             modes.emplace_back(end);
     }
     // A mode stays when a run from a copy moved by at most 0.005 per
-    // coordinate comes back to it.
-    std::vector<VMeanShiftMode> kept;
-    for (const VMeanShiftMode& mode : modes) {
-        VArray moved = mode.position + (VArray::rand_array(D, 1) - 0.5) * 0.01;
+    // coordinate comes back to it. The moves are drawn in mode order on the
+    // calling thread before any run.
+    std::vector<VArray> moved(modes.size());
+    for (size_t m = 0; m < modes.size(); ++m) {
+        moved[m] = modes[m].position + (VArray::rand_array(D, 1) - 0.5) * 0.01;
         if (circular)
-            moved.normalise_columns_euclidean();
-        const VArray again = run(moved, points, w, circular);
-        if (!again.inq_is_empty() && again.inq_dist_squared(mode.position) < kSameMode)
-            kept.push_back(mode);
+            moved[m].normalise_columns_euclidean();
     }
+    const std::vector<VArray> again = run_all(moved, points, w, circular);
+    std::vector<VMeanShiftMode> kept;
+    for (size_t m = 0; m < modes.size(); ++m)
+        if (!again[m].inq_is_empty() && again[m].inq_dist_squared(modes[m].position) < kSameMode)
+            kept.push_back(modes[m]);
     std::stable_sort(kept.begin(), kept.end(), VMeanShiftMode::compare_descend);
     return kept;
 }

@@ -16,7 +16,10 @@
 // than a squared distance of 1e-6 into the mode first created, keeps the
 // modes to which a run from a slightly moved copy returns, and orders them
 // by count, largest first (equal counts in the order they were found).
-// Start points and the moves come from the calling thread's generator.
+// Start points and the moves come from the calling thread's generator. The
+// runs of one gathering (and those of one check) go on the OpenMP team when
+// there is enough work for it, each run on one thread: the modes are the
+// same on any number of threads.
 //
 // A bandwidth that is not a positive finite number, points that are not
 // finite, weights that are not one per point and a start column of another
@@ -63,6 +66,10 @@ private:
     // One run: the directional kernel when circular; empty when the kernel
     // weights of an update sum to zero.
     VArray run(const VArray& start, const VArray& points, const VArray* weights, bool circular) const;
+    // The runs from every start, on the OpenMP team when there is enough
+    // work for it; the ends in the starts' order.
+    std::vector<VArray> run_all(const std::vector<VArray>& starts, const VArray& points, const VArray* weights,
+                                bool circular) const;
 };
 
 }  // namespace HLXVisionLib

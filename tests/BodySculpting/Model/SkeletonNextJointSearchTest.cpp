@@ -94,9 +94,10 @@ protected:
         // Twice as many samples straight down as back along the bone.
         positioner.samples = {down_mode(), back_mode(), down_mode()};
         VSRand(3);
-        // A few threads are enough to run the scoring loops in parallel, and
-        // keep the many short parallel regions of mean shift and of the
-        // colour fit cheap on a busy machine.
+        // A few threads are enough to run the scoring loops in parallel; a
+        // team of every processor spins at the end of each region of the
+        // scoring loops and of the colour fit, which costs seconds on a busy
+        // machine.
         omp_set_num_threads(4);
     }
     ~NextJointSearch() override { omp_set_num_threads(threads); }

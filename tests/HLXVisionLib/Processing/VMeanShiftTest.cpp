@@ -11,7 +11,9 @@
 #include "tests/HLXVisionLib/VisionTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -321,4 +323,100 @@ TEST(VMeanShiftTest, EmptyAndUnusableInput)
     *opposite.inq_data_ptr(0, 1) = -1.0;
     EXPECT_TRUE(VMeanShift(0.5).run_mean_shift_circular(column({0.0, 1.0}), opposite).inq_is_empty());
     EXPECT_EQ(quiet.count(), 0u);
+}
+
+namespace {
+
+// Every column a start point, gathered and checked run by run through the
+// public single runs, drawing the moves as the mode finding does.
+std::vector<VMeanShiftMode> modes_run_by_run(const VMeanShift& shift, const VArray& points, bool circular)
+{
+    const VArray weights = VArray::ones_array(1, points.inq_no_cols());
+    auto run = [&](const VArray& start) {
+        return circular ? shift.run_mean_shift_circular(start, points)
+                        : shift.run_mean_shift(start, points, weights);
+    };
+    std::vector<VMeanShiftMode> modes;
+    for (unsigned int k = 0; k < points.inq_no_cols(); ++k) {
+        const VArray end = run(points.inq_col(k));
+        if (end.inq_is_empty())
+            continue;
+        bool merged = false;
+        for (VMeanShiftMode& m : modes)
+            if (m.position.inq_dist_squared(end) < 1e-6) {
+                ++m.count;
+                merged = true;
+                break;
+            }
+        if (!merged)
+            modes.emplace_back(end);
+    }
+    std::vector<VMeanShiftMode> kept;
+    for (const VMeanShiftMode& m : modes) {
+        VArray moved = m.position + (VArray::rand_array(points.inq_no_rows(), 1) - 0.5) * 0.01;
+        if (circular)
+            moved.normalise_columns_euclidean();
+        const VArray again = run(moved);
+        if (!again.inq_is_empty() && again.inq_dist_squared(m.position) < 1e-6)
+            kept.push_back(m);
+    }
+    std::stable_sort(kept.begin(), kept.end(), VMeanShiftMode::compare_descend);
+    return kept;
+}
+
+void expect_identical(const std::vector<VMeanShiftMode>& a, const std::vector<VMeanShiftMode>& b, const char* what)
+{
+    ASSERT_EQ(a.size(), b.size()) << what;
+    for (size_t k = 0; k < a.size(); ++k) {
+        EXPECT_EQ(a[k].count, b[k].count) << what << " " << k;
+        ASSERT_EQ(a[k].position.inq_no_elements(), b[k].position.inq_no_elements()) << what << " " << k;
+        for (unsigned int d = 0; d < a[k].position.inq_no_elements(); ++d)
+            EXPECT_EQ(a[k].position.inq_data_ptr()[d], b[k].position.inq_data_ptr()[d]) << what << " " << k;
+    }
+}
+
+}  // namespace
+
+// Enough points and start points for the runs to go on several threads: the
+// modes are the same to the last bit on one thread and on many, and the same
+// as the runs one by one in start order.
+TEST(VMeanShiftTest, SameModesOnAnyNumberOfThreads)
+{
+    const int threads = omp_get_max_threads();
+    const VArray points = clusters({{0.0, 0.0}, {6.0, 1.0}, {2.0, 7.0}}, {400, 300, 200}, 1.2, 9);
+    VArray directions = points - 3.0;
+    directions.normalise_columns_euclidean();
+    struct Case {
+        const char* what;
+        const VArray* points;
+        bool circular;
+        double bandwidth;
+        int starts;
+    };
+    const Case cases[] = {
+        {"every column", &points, false, 2.0, 100000},
+        {"random starts", &points, false, 2.0, 300},
+        {"directional, every column", &directions, true, 0.05, 100000},
+        {"directional, random starts", &directions, true, 0.05, 300},
+    };
+    for (const Case& c : cases) {
+        VMeanShift shift(c.bandwidth);
+        shift.no_start_points = c.starts;
+        auto find = [&](int n) {
+            omp_set_num_threads(n);
+            VSRand(33);
+            std::vector<VMeanShiftMode> modes =
+                c.circular ? shift.find_modes_circular(*c.points) : shift.find_modes(*c.points);
+            omp_set_num_threads(threads);
+            return modes;
+        };
+        const std::vector<VMeanShiftMode> one = find(1);
+        ASSERT_GE(one.size(), 2u) << c.what;
+        expect_identical(one, find(std::max(4, omp_get_num_procs())), c.what);
+        expect_identical(one, find(3), c.what);
+        if (c.starts >= static_cast<int>(c.points->inq_no_cols())) {
+            VSRand(33);
+            expect_identical(one, modes_run_by_run(shift, *c.points, c.circular), c.what);
+        }
+    }
 }
