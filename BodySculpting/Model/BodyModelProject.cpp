@@ -31,6 +31,7 @@
 
 #include <exception>
 #include <new>
+#include <string>
 #include <vector>
 
 using HLXFaceLib::VFaceResult;
@@ -131,7 +132,12 @@ void BodyModelProject::initialise()
 
 void BodyModelProject::load_data()
 {
-    const VString folder(ZDataPath::inq_app_folder_path().inq_path());
+    // The data files' names start with the separator; the folder's path
+    // may end with one.
+    std::string base = VString(ZDataPath::inq_app_folder_path().inq_path()).to_std_string();
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    const VString folder(base);
     male_stats = std::make_unique<BodyCurveSetComputeStats>(folder + VString("/body_models_male_array.bin"), true);
     female_stats =
         std::make_unique<BodyCurveSetComputeStats>(folder + VString("/body_models_female_array.bin"), false);
@@ -149,7 +155,7 @@ void BodyModelProject::load_data()
 
     skin_map_estimator.reset();
     try {
-        skin_map_estimator = std::make_unique<SkinMapEstimatorTF>(folder);
+        skin_map_estimator = std::make_unique<SkinMapEstimatorTF>(folder + VString("/"));
     } catch (const std::exception& e) {
         VWarn("BodyModelProject::load_data -- the skin network cannot be loaded (%s); skin maps come from the "
               "colour model\n",

@@ -549,6 +549,9 @@ TEST_F(BodyModelProjectTest, MissingStatisticsWarnAndTheUnitPriorServes)
                    (t.find("body_models_male_array.bin") != std::string::npos ||
                     t.find("body_models_female_array.bin") != std::string::npos);
     EXPECT_EQ(missing, 2);
+    // The folder and the file name meet with one separator.
+    for (const std::string& t : m.texts())
+        EXPECT_EQ(t.find("//body_models_"), std::string::npos) << t;
     ASSERT_NE(project.inq_male_stats(), nullptr);
     EXPECT_FALSE(project.inq_male_stats()->inq_initialised());
     BodyModels persons(const_cast<BodyModelProject*>(&project));
