@@ -4,6 +4,8 @@
 #include "BodySculpting/Model/BodyCurveSet.h"
 #include "BodySculpting/Model/BodyCurveSetPositioner.h"
 #include "BodySculpting/Model/BodyModel.h"
+#include "BodySculpting/Model/BodyModelProject.h"
+#include "BodySculpting/Model/BodyModels.h"
 #include "BodySculpting/Model/ImageData.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Curves/VCubicSplineCurve2D.h"
@@ -63,10 +65,34 @@ bool finite_gauss(const VProbModelMVarGauss& g)
 
 BodyCurveEstimator::BodyCurveEstimator() = default;
 
+BodyCurveEstimator::BodyCurveEstimator(const BodyModelProject* p, const double& height, const double& width,
+                                       const double& range)
+    : project(p), curve_image_height(height), curve_image_width(width), distance_range(range)
+{
+}
+
 BodyCurveEstimator::BodyCurveEstimator(const ImageData* data, const double& height, const double& width,
                                        const double& range)
     : image_data(data), curve_image_height(height), curve_image_width(width), distance_range(range)
 {
+}
+
+const ImageData* BodyCurveEstimator::inq_image_data() const
+{
+    return project != nullptr ? project->inq_image_data() : image_data;
+}
+
+std::vector<BodyModel*> BodyCurveEstimator::inq_body_models() const
+{
+    if (project == nullptr)
+        return body_models;
+    std::vector<BodyModel*> out;
+    const BodyModels* models = project->inq_body_models();
+    if (models == nullptr)
+        return out;
+    for (unsigned int i = 0; i < models->inq_no_body_models(); ++i)
+        out.push_back(project->inq_body_model(i));
+    return out;
 }
 
 bool BodyCurveEstimator::sizes_ok(const char* who, int* w, int* h) const
@@ -145,7 +171,8 @@ VImage BodyCurveEstimator::inq_curve_image(BodyCurve* curve, VTransform2DProj* t
     int w = 0, h = 0;
     if (curve == nullptr || !sizes_ok("inq_curve_image", &w, &h))
         return VImage();
-    if (image_data == nullptr || !image_data->inq_original_image_exists()) {
+    const ImageData* picture = inq_image_data();
+    if (picture == nullptr || !picture->inq_original_image_exists()) {
         VWarn("BodyCurveEstimator::inq_curve_image -- there is no picture to crop\n");
         return VImage();
     }
@@ -164,19 +191,19 @@ VImage BodyCurveEstimator::inq_curve_image(BodyCurve* curve, VTransform2DProj* t
         *transform = VTransform2DProj(strip, rect);
     const VRect size(w, h);
     if (curve->params.left_of_bone) {
-        const VImage image = image_data->inq_cropped_region(VQuad(far_start, far_end, bone_end, bone_start), size);
+        const VImage image = picture->inq_cropped_region(VQuad(far_start, far_end, bone_end, bone_start), size);
         return image.inq_is_empty() ? image : image.inq_flip_y();
     }
-    return image_data->inq_cropped_region(strip, size);
+    return picture->inq_cropped_region(strip, size);
 }
 
 VImage BodyCurveEstimator::inq_contour_image(unsigned int model, unsigned int set, unsigned int curve,
                                              VTransform2DProj* transform) const
 {
-    if (model >= body_models.size() || body_models[model] == nullptr ||
-        set >= body_models[model]->inq_no_curve_sets())
+    const std::vector<BodyModel*> persons = inq_body_models();
+    if (model >= persons.size() || persons[model] == nullptr || set >= persons[model]->inq_no_curve_sets())
         return VImage();
-    const BodyCurveSet* s = body_models[model]->inq_curve_set(set);
+    const BodyCurveSet* s = persons[model]->inq_curve_set(set);
     if (s == nullptr || curve >= s->inq_no_curves())
         return VImage();
     return inq_curve_image(s->inq_curve(curve), transform);
@@ -495,7 +522,7 @@ bool BodyCurveEstimator::estimate_curve_set(BodyCurveSet* set) const
 
 void BodyCurveEstimator::estimate_all_curves(bool all) const
 {
-    for (BodyModel* model : body_models) {
+    for (BodyModel* model : inq_body_models()) {
         if (model == nullptr)
             continue;
         if (!all && model->inq_no_curve_sets() > 0)

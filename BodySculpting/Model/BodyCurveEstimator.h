@@ -6,16 +6,18 @@
 // reconciled with the set's prior Gaussian before they are written into the
 // curves and the positioner.
 //
-//   BodyCurveEstimator estimator(&image_data, 100, 200, 0.8);
-//   estimator.estimate_curve_set(model->inq_curve_set(right_arm_curve_set));
+//   BodyCurveEstimator estimator(&project, 100, 200, 0.8);
+//   project.inq_body_models()->init_curve_sets(&estimator, male, female);
 //
 // Curve image of a curve with n segments: the quad of the image points
 // whose bone coordinates are (0, 0), (n, 0), (n, range) and (0, range),
 // resampled into width x height pixels; column c is U = c n / width, row r
 // is V = r range / height.
 //
-// The estimator reads the picture through the image data it is given and
-// the persons through the list of body models it is given; it owns neither.
+// The estimator reads the picture through its project's image data and walks
+// the project's original body models; it owns neither. Without a project it
+// can be given a picture (image data) and a list of persons directly, which
+// is how a single curve set is fitted to a picture outside any project.
 // It keeps no state between calls beyond its parameters and writes only the
 // curve set it is handed. One thread at a time.
 //
@@ -45,21 +47,36 @@ namespace BodySculpting {
 class BodyCurve;
 class BodyCurveSet;
 class BodyModel;
+class BodyModelProject;
 class ImageData;
 
 class BodyCurveEstimator
 {
 public:
-    // No picture, no persons, the standard sizes 100, 200 and 0.8.
+    // No project, no picture, no persons, the standard sizes 100, 200 and 0.8.
     BodyCurveEstimator();
-    // The picture of image_data (not owned), curve-image height and width
-    // and the distance range the height covers.
+    // The project (not owned) whose picture is cropped and whose original
+    // body models are walked, curve-image height and width and the distance
+    // range the height covers. The application passes (project, 100, 200,
+    // 0.8).
+    BodyCurveEstimator(const BodyModelProject* project, const double& height, const double& width,
+                       const double& range);
+    // The same over a picture alone (not owned), with no project.
     BodyCurveEstimator(const ImageData* image_data, const double& height, const double& width,
                        const double& range);
 
-    // The persons estimate_all_curves and inq_contour_image walk (not owned).
+    const BodyModelProject* inq_project() const { return project; }
+    // The picture cropped: the project's image data when there is a
+    // project, else the image data given; null when there is neither.
+    const ImageData* inq_image_data() const;
+
+    // The persons estimate_all_curves and inq_contour_image walk when there
+    // is no project (not owned); with a project its original body models
+    // are walked and this list is not used.
     void set_body_models(const std::vector<BodyModel*>& models) { body_models = models; }
-    const std::vector<BodyModel*>& inq_body_models() const { return body_models; }
+    // The persons walked: the project's original body models, or the list
+    // set.
+    std::vector<BodyModel*> inq_body_models() const;
 
     // Fits every valid curve of the set and updates the curves and the
     // positioner; false, with a warning, when nothing was changed.
@@ -136,6 +153,7 @@ private:
     // when they are not usable.
     bool sizes_ok(const char* who, int* w, int* h) const;
 
+    const BodyModelProject* project = nullptr;
     const ImageData* image_data = nullptr;
     std::vector<BodyModel*> body_models;
     double curve_image_height = 100.0;

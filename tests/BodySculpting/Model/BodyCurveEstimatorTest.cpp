@@ -1,16 +1,24 @@
 // The curve estimator on synthetic photographs: an arm drawn as a filled
 // silhouette from known true curves over a blurred, enlarged crop of
 // OpenCV's messi5.jpg (opencv-doc), 1000 x 1000 pixels. The estimated
-// knots are measured against the true outline; the matching, constraint and
+// knots are measured against the true outline, from hand-made priors and
+// from the curve statistics over the synthetic male training bodies of a
+// project's person; the matching, constraint and
 // missing-point rules are checked on small fixtures, the conditional mean
 // and the principal projection against Eigen.
 #include "BodySculpting/Model/BodyCurveEstimator.h"
 
+#include "BodySculpting/Model/BodyCurveSetComputeStats.h"
+#include "BodySculpting/Model/BodyModel.h"
+#include "BodySculpting/Model/BodyModelProject.h"
+#include "BodySculpting/Model/BodyModelVectoriser.h"
+#include "BodySculpting/Model/BodyModels.h"
 #include "BodySculpting/Model/ImageData.h"
 #include "HLXVisionLib/Curves/VCubicSplineCurve2D.h"
 #include "HLXVisionLib/Transforms/VTransform2DProj.h"
 #include "tests/BodySculpting/Model/BodyCurveSetTestSupport.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +27,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,6 +35,10 @@ namespace {
 
 using BodySculpting::BodyCurve;
 using BodySculpting::BodyCurveEstimator;
+using BodySculpting::BodyCurveSet;
+using BodySculpting::BodyCurveSetComputeStats;
+using BodySculpting::BodyModel;
+using BodySculpting::BodyModelProject;
 using BodySculpting::Skeleton;
 using BodySculpting::SkeletonEdge;
 using BodySculpting::SkeletonInitialiser;
@@ -37,6 +50,7 @@ using HLXVisionLib::VImage;
 using HLXVisionLib::VPoint2D;
 using HLXVisionLib::VPoint2DVec;
 using HLXVisionLib::VProbModelMVarGauss;
+using HLXVisionLib::VString;
 using HLXVisionLib::VTransform2DProj;
 
 constexpr int k_side = 1000;
@@ -106,10 +120,10 @@ void set_prior(CurveScene* scene, const VProbModelMVarGauss& prior)
 }
 
 // Dense samples of every curve's spline.
-std::vector<std::vector<VPoint2D>> sample_curves(const CurveScene& scene)
+std::vector<std::vector<VPoint2D>> sample_curves(const BodyCurveSet& set)
 {
     std::vector<std::vector<VPoint2D>> out;
-    for (BodyCurve* c : scene.set->inq_curves()) {
+    for (BodyCurve* c : set.inq_curves()) {
         std::vector<VPoint2D> pts;
         const int n = c->inq_no_splines();
         for (int k = 0; k <= 50 * n; ++k)
@@ -136,11 +150,39 @@ struct Photo {
     ImageData data{nullptr};
 };
 
-std::unique_ptr<Photo> make_photo()
+// The crop of messi5.jpg enlarged to 1000 x 1000 and blurred, or empty
+// when the picture is missing.
+cv::Mat blurred_background()
 {
     const std::string path = visiontest::opencv_sample("messi5.jpg");
     cv::Mat messi = path.empty() ? cv::Mat() : cv::imread(path);
     if (messi.empty())
+        return cv::Mat();
+    cv::Mat crop = messi(cv::Rect(0, 0, std::min(messi.cols, 400), std::min(messi.rows, 340))).clone();
+    cv::Mat bgr;
+    cv::resize(crop, bgr, cv::Size(k_side, k_side), 0, 0, cv::INTER_LINEAR);
+    cv::GaussianBlur(bgr, bgr, cv::Size(0, 0), 4.0);
+    return bgr;
+}
+
+// The set's bone and intervening polygons filled in one skin colour.
+void fill_silhouette(const BodyCurveSet& set, cv::Mat* bgr)
+{
+    const HLXVisionLib::VContourVec polygons = set.inq_bone_and_intervening_polygons();
+    for (unsigned int i = 0; i < polygons.size(); ++i) {
+        std::vector<cv::Point> poly;
+        for (unsigned int k = 0; k < polygons[i].inq_no_points(); ++k)
+            poly.emplace_back(static_cast<int>(std::lround(polygons[i].inq_point(k).x)),
+                              static_cast<int>(std::lround(polygons[i].inq_point(k).y)));
+        if (poly.size() >= 3)
+            cv::fillPoly(*bgr, std::vector<std::vector<cv::Point>>{poly}, cv::Scalar(120, 160, 215), cv::LINE_8);
+    }
+}
+
+std::unique_ptr<Photo> make_photo()
+{
+    cv::Mat bgr = blurred_background();
+    if (bgr.empty())
         return nullptr;
     auto photo = std::make_unique<Photo>();
     const Skeleton s = large_skeleton();
@@ -148,40 +190,34 @@ std::unique_ptr<Photo> make_photo()
     CurveScene* scene = photo->scene.get();
     const std::vector<int> seg = segments_of(*scene);
     set_prior(scene, VProbModelMVarGauss(true_values(seg), VArray::eye_array(true_values(seg).inq_no_rows()) * 0.01));
-    photo->truth = sample_curves(*scene);
-
-    cv::Mat crop = messi(cv::Rect(0, 0, std::min(messi.cols, 400), std::min(messi.rows, 340))).clone();
-    cv::resize(crop, photo->bgr, cv::Size(k_side, k_side), 0, 0, cv::INTER_LINEAR);
-    cv::GaussianBlur(photo->bgr, photo->bgr, cv::Size(0, 0), 4.0);
-    const HLXVisionLib::VContourVec polygons = scene->set->inq_bone_and_intervening_polygons();
-    for (unsigned int i = 0; i < polygons.size(); ++i) {
-        std::vector<cv::Point> poly;
-        for (unsigned int k = 0; k < polygons[i].inq_no_points(); ++k)
-            poly.emplace_back(static_cast<int>(std::lround(polygons[i].inq_point(k).x)),
-                              static_cast<int>(std::lround(polygons[i].inq_point(k).y)));
-        if (poly.size() >= 3)
-            cv::fillPoly(photo->bgr, std::vector<std::vector<cv::Point>>{poly}, cv::Scalar(120, 160, 215),
-                         cv::LINE_8);
-    }
+    photo->truth = sample_curves(*scene->set);
+    photo->bgr = bgr;
+    fill_silhouette(*scene->set, &photo->bgr);
     photo->data.set_original_image(VImage(photo->bgr, true));
     return photo;
 }
 
-// The fraction of the valid curves' knots within tolerance of their own
-// true outline.
-double fraction_within(const Photo& photo, double tolerance, int* counted)
+// The fraction of the set's valid curves' knots within tolerance of their
+// own true outline.
+double fraction_near(const BodyCurveSet& set, const std::vector<std::vector<VPoint2D>>& truth, double tolerance,
+                     int* counted)
 {
     int near = 0, all = 0;
-    const std::vector<BodyCurve*> curves = photo.scene->set->inq_curves();
-    for (size_t c = 0; c < curves.size(); ++c) {
+    const std::vector<BodyCurve*> curves = set.inq_curves();
+    for (size_t c = 0; c < curves.size() && c < truth.size(); ++c) {
         if (!curves[c]->curve_valid)
             continue;
         const VContour knots = curves[c]->inq_contour();
         for (unsigned int k = 0; k < knots.inq_no_points(); ++k, ++all)
-            near += distance_to(photo.truth[c], knots.inq_point(k)) <= tolerance ? 1 : 0;
+            near += distance_to(truth[c], knots.inq_point(k)) <= tolerance ? 1 : 0;
     }
     *counted = all;
     return all == 0 ? 0.0 : static_cast<double>(near) / all;
+}
+
+double fraction_within(const Photo& photo, double tolerance, int* counted)
+{
+    return fraction_near(*photo.scene->set, photo.truth, tolerance, counted);
 }
 
 // The column of the extracted outline nearest to x, or null.
@@ -292,6 +328,118 @@ TEST(BodyCurveEstimator, TracesTheDrawnArmFromTheUnitPrior)
     }
     ASSERT_GT(all, 0);
     EXPECT_GE(static_cast<double>(near) / all, 0.9);
+}
+
+// A person of a project, the estimator built on the project as the
+// application builds it, and the person's priors from the curve statistics
+// over the male training bodies the build writes into the data folder. The
+// right arm is drawn from true curves and fitted through the collection's
+// curve-set initialisation.
+struct TrainedScene {
+    std::unique_ptr<BodyCurveSetComputeStats> male;
+    std::unique_ptr<BodyModelProject> project;
+    std::vector<std::vector<VPoint2D>> truth;
+    VArray truth_values;
+    double before = 0.0;
+};
+
+std::unique_ptr<TrainedScene> trained_scene(const std::function<VArray(const VProbModelMVarGauss&, const BodyModel&, const BodyCurveSetComputeStats&)>& shape)
+{
+    cv::Mat bgr = blurred_background();
+    if (bgr.empty())
+        return nullptr;
+    auto t = std::make_unique<TrainedScene>();
+    t->male = std::make_unique<BodyCurveSetComputeStats>(
+        VString((kytest::data_dir() + "/body_models_male_array.bin").c_str()), true);
+    if (!t->male->inq_initialised())
+        return nullptr;
+    const Skeleton s = large_skeleton();
+
+    // The true arm: the person with its trained priors, its knots moved to
+    // the shape chosen from the arm's prior.
+    BodyModel drawn(s, nullptr);
+    if (!drawn.init_curve_sets(t->male.get()))
+        return nullptr;
+    BodyCurveSet* arm = drawn.inq_curve_set(BodySculpting::right_arm_curve_set);
+    const VProbModelMVarGauss prior = arm->inq_curve_positioner()->inq_gaussian();
+    arm->inq_curve_positioner()->update_curve_set();
+    int counted = 0;
+    t->truth_values = shape(prior, drawn, *t->male);
+    const unsigned int n = t->truth_values.inq_no_rows();
+    arm->inq_curve_positioner()->set_gaussian(VProbModelMVarGauss(t->truth_values, VArray::eye_array(n) * 1e-6));
+    arm->inq_curve_positioner()->update_curve_set();
+    t->truth = sample_curves(*arm);
+    fill_silhouette(*arm, &bgr);
+
+    // The same person laid out from its prior alone, for the starting point.
+    BodyModel laid(s, nullptr);
+    laid.init_curve_sets(t->male.get());
+    laid.inq_curve_set(BodySculpting::right_arm_curve_set)->inq_curve_positioner()->update_curve_set();
+    t->before = fraction_near(*laid.inq_curve_set(BodySculpting::right_arm_curve_set), t->truth, 3.0, &counted);
+
+    t->project = std::make_unique<BodyModelProject>();
+    t->project->inq_image_data()->set_original_image(VImage(bgr, true));
+    t->project->inq_body_models()->push_back(new BodyModel(s, t->project.get()));
+    return t;
+}
+
+// The right arm of one training body: of the bodies ordered by how far
+// their arm's knot values lie from the prior mean, the one at the given
+// fraction of the order (a shape the statistics know, away from their mean).
+VArray training_body_shape(double fraction, const VProbModelMVarGauss& prior, const BodyModel& model,
+                           const BodyCurveSetComputeStats& stats)
+{
+    const VArray& training = stats.inq_training_vectors();
+    const int first = ::BodyModelVectoriser().inq_position_in_vector(&model, 0, 0, false);
+    const unsigned int d = prior.inq_no_dims();
+    std::vector<std::pair<double, unsigned int>> order;
+    for (unsigned int b = 0; b < training.inq_no_cols(); ++b) {
+        double sq = 0.0;
+        for (unsigned int i = 0; i < d; ++i) {
+            const double e = training.inq_new(first + i, b) - prior.inq_mean().inq_data_ptr()[i];
+            sq += e * e;
+        }
+        order.emplace_back(sq, b);
+    }
+    std::sort(order.begin(), order.end());
+    const unsigned int b = order[static_cast<size_t>(fraction * (order.size() - 1))].second;
+    VArray out(d, 1);
+    for (unsigned int i = 0; i < d; ++i)
+        out.inq_data_ptr()[i] = training.inq_new(first + i, b);
+    return out;
+}
+
+// The person's sets are made, given the trained priors and fitted by the
+// estimator on the project, as the application does for a new person. The
+// arm is drawn from training bodies far from the prior mean: its layout
+// from the prior alone misses most of the outline, the fitted one meets it.
+TEST(BodyCurveEstimator, FitsTheDrawnArmFromTheTrainedPriorsOfTheProject)
+{
+    for (double fraction : {0.95, 0.99}) {
+        auto t = trained_scene([fraction](const VProbModelMVarGauss& prior, const BodyModel& model,
+                                          const BodyCurveSetComputeStats& stats) {
+            return training_body_shape(fraction, prior, model, stats);
+        });
+        if (!t)
+            GTEST_SKIP() << "messi5.jpg or the male training bodies missing";
+        BodyCurveEstimator estimator(t->project.get(), 100, 200, 0.8);
+        EXPECT_EQ(estimator.inq_image_data(), t->project->inq_image_data());
+        ASSERT_EQ(estimator.inq_body_models().size(), 1u);
+        t->project->inq_body_models()->init_curve_sets(&estimator, t->male.get(), t->male.get());
+        BodyModel* person = t->project->inq_body_model(0);
+        ASSERT_EQ(person->inq_no_curve_sets(), 5u);
+        int counted = 0;
+        const double after =
+            fraction_near(*person->inq_curve_set(BodySculpting::right_arm_curve_set), t->truth, 3.0, &counted);
+        EXPECT_EQ(counted, 64) << fraction;
+        EXPECT_LT(t->before, 0.5) << fraction;
+        EXPECT_GE(after, 0.9) << fraction << ": before " << t->before;
+        // The estimator walks the project's persons: inq_contour_image finds
+        // the person's strips and nothing beyond them.
+        VTransform2DProj tr;
+        EXPECT_EQ(estimator.inq_contour_image(0, 0, 0, &tr).inq_no_cols(), 200u);
+        EXPECT_TRUE(estimator.inq_contour_image(1, 0, 0, &tr).inq_is_empty());
+    }
 }
 
 TEST(BodyCurveEstimator, AConstraintPointHoldsTheTrace)
@@ -507,8 +655,9 @@ TEST(BodyCurveEstimator, NineOfTenMissingArePredictedTenOfTenTakeThePriorMean)
             std::vector<bool> observed;
             estimator.match_extracted_points(mean, traced, &observed);
             EXPECT_EQ(std::count(observed.begin(), observed.end(), true), pinned ? 1 : 0);
-            if (pinned)
+            if (pinned) {
                 EXPECT_TRUE(observed[1]);
+            }
         }
         ASSERT_TRUE(estimator.estimate_curve_set(f->scene->set.get()));
         VProbModelMVarGauss rows = prior;
