@@ -247,8 +247,9 @@ VArray marginal_means(VContourChainModel* model, VArray* variance)
 
 }  // namespace
 
-VArray BulgesEstimator::trace_segment(const VImage& crop, const VContour& crop_contour, const VArray& colour_cost,
-                                      VArray* variance, int start_row) const
+template <typename Guide>
+VArray BulgesEstimator::trace_segment_guided(const VImage& crop, const VArray& colour_cost, VArray* variance,
+                                             int start_row, Guide guide) const
 {
     if (variance != nullptr)
         *variance = VArray();
@@ -257,24 +258,25 @@ VArray BulgesEstimator::trace_segment(const VImage& crop, const VContour& crop_c
     const int h = inq_crop_height();
     VContourChainModel model(crop_width, h);
     if (!prepare_chain(&model, crop, colour_cost, start_row, pairwise_weight, edge_weight, colour_weight) ||
-        !model.initialise_feature_costs(crop_contour, feature_weight, h, k_feature_spread))
+        !guide(&model, h))
         return VArray();
     return marginal_means(&model, variance);
+}
+
+VArray BulgesEstimator::trace_segment(const VImage& crop, const VContour& crop_contour, const VArray& colour_cost,
+                                      VArray* variance, int start_row) const
+{
+    return trace_segment_guided(crop, colour_cost, variance, start_row, [&](VContourChainModel* model, int h) {
+        return model->initialise_feature_costs(crop_contour, feature_weight, h, k_feature_spread);
+    });
 }
 
 VArray BulgesEstimator::trace_segment(const VImage& crop, const VCubicSplineCurve2D& crop_spline,
                                       const VArray& colour_cost, VArray* variance, int start_row) const
 {
-    if (variance != nullptr)
-        *variance = VArray();
-    if (!crop_sized(crop, "trace_segment"))
-        return VArray();
-    const int h = inq_crop_height();
-    VContourChainModel model(crop_width, h);
-    if (!prepare_chain(&model, crop, colour_cost, start_row, pairwise_weight, edge_weight, colour_weight) ||
-        !model.initialise_feature_costs(crop_spline, feature_weight, h, k_feature_spread))
-        return VArray();
-    return marginal_means(&model, variance);
+    return trace_segment_guided(crop, colour_cost, variance, start_row, [&](VContourChainModel* model, int h) {
+        return model->initialise_feature_costs(crop_spline, feature_weight, h, k_feature_spread);
+    });
 }
 
 VPoint2DVec BulgesEstimator::choose_contour_points_segment(const VArray& mean, const VArray& variance,

@@ -183,6 +183,12 @@ private:
                                                const std::vector<HLXVisionLib::VContour>& crop_contours,
                                                unsigned int index) const;
     bool crop_sized(const HLXVisionLib::VImage& crop, const char* who) const;
+    // Both trace_segment forms: the chain of the crop with its feature costs
+    // set by guide(chain model, crop height).
+    template <typename Guide>
+    HLXVisionLib::VArray trace_segment_guided(const HLXVisionLib::VImage& crop,
+                                              const HLXVisionLib::VArray& colour_cost,
+                                              HLXVisionLib::VArray* variance, int start_row, Guide guide) const;
 
     BodyModelProject* project = nullptr;
     const ImageData* image_data = nullptr;

@@ -75,6 +75,21 @@ bool patch_position_accepted(const VPoint2D& p, const cv::Mat& grey)
     return p.x >= 0 || p.x < grey.cols || p.y > 0 || p.y < grey.rows;
 }
 
+// A count of at least 1 from the node's property name into *value; a
+// smaller one warns (as so many what) and keeps *value (false).
+bool read_count(const VXmlNode& node, const char* name, const char* what, int* value)
+{
+    int read = *value;
+    if (!node.inq_prop_val(name, &read))
+        return true;
+    if (read >= 1) {
+        *value = read;
+        return true;
+    }
+    VWarn("SkeletonImageFeatureCostBase::read_config_from_xml -- %d %s: keeping %d\n", read, what, *value);
+    return false;
+}
+
 }  // namespace
 
 SkeletonImageFeatureCostBase::SkeletonImageFeatureCostBase(const VImage& photo)
@@ -143,16 +158,8 @@ VXmlNode SkeletonImageFeatureCostBase::write_params_to_xml(VXmlDoc& doc, VString
 bool SkeletonImageFeatureCostBase::read_config_from_xml(const VXmlNode& node)
 {
     bool ok = true;
-    int folds = number_of_folds;
-    if (node.inq_prop_val("number_of_folds", &folds)) {
-        if (folds >= 1)
-            number_of_folds = folds;
-        else {
-            VWarn("SkeletonImageFeatureCostBase::read_config_from_xml -- %d folds: keeping %d\n", folds,
-                  number_of_folds);
-            ok = false;
-        }
-    }
+    if (!read_count(node, "number_of_folds", "folds", &number_of_folds))
+        ok = false;
     VString folder;
     if (node.inq_prop_val("results_directory", &folder))
         results_directory = folder;
@@ -162,16 +169,8 @@ bool SkeletonImageFeatureCostBase::read_config_from_xml(const VXmlNode& node)
     node.inq_prop_val("region_size_face_length_factor_shoulder_hip", &b);
     node.inq_prop_val("region_size_face_length_factor_elbow_wrist_knee_ankle", &c);
     set_region_size_face_length_factors(a, b, c);
-    int nulls = no_null_examples;
-    if (node.inq_prop_val("no_null_examples", &nulls)) {
-        if (nulls >= 1)
-            no_null_examples = nulls;
-        else {
-            VWarn("SkeletonImageFeatureCostBase::read_config_from_xml -- %d null examples: keeping %d\n", nulls,
-                  no_null_examples);
-            ok = false;
-        }
-    }
+    if (!read_count(node, "no_null_examples", "null examples", &no_null_examples))
+        ok = false;
     return ok;
 }
 

@@ -29,6 +29,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -208,6 +209,36 @@ TEST(SkeletonImageFeatureCost, ConfigurationRoundTripsAndSetsWholeGroups)
     const double after[3] = {2.0, 2.5, 0.5};
     for (unsigned int j = 0; j < 14; ++j)
         EXPECT_EQ(read.inq_region_size_factors().inq_data_ptr()[j], after[group_of(j)]) << j;
+
+    // Both counts refused at once: each warns with its own value and keeps
+    // the one it had; good counts beside them are still taken.
+    const struct {
+        const char* text;
+        int folds, nulls;
+        std::vector<std::string> warnings;
+    } counts[] = {
+        {"<c number_of_folds=\"-2\" no_null_examples=\"0\"/>", 3, 7,
+         {"SkeletonImageFeatureCostBase::read_config_from_xml -- -2 folds: keeping 3\n",
+          "SkeletonImageFeatureCostBase::read_config_from_xml -- 0 null examples: keeping 7\n"}},
+        {"<c number_of_folds=\"4\" no_null_examples=\"0\"/>", 4, 7,
+         {"SkeletonImageFeatureCostBase::read_config_from_xml -- 0 null examples: keeping 7\n"}},
+        {"<c number_of_folds=\"0\" no_null_examples=\"2\"/>", 3, 2,
+         {"SkeletonImageFeatureCostBase::read_config_from_xml -- 0 folds: keeping 3\n"}},
+    };
+    for (const auto& c : counts) {
+        NearestMeanCost cost{VImage()};
+        cost.set_number_of_folds(3);
+        cost.set_no_null_examples(7);
+        VXmlDoc doc;
+        ASSERT_TRUE(doc.load_data(c.text, std::strlen(c.text)));
+        Messages log;
+        EXPECT_FALSE(cost.read_config_from_xml(doc.inq_root())) << c.text;
+        EXPECT_EQ(cost.inq_number_of_folds(), c.folds) << c.text;
+        EXPECT_EQ(cost.inq_no_null_examples(), c.nulls) << c.text;
+        ASSERT_EQ(log.count(), c.warnings.size()) << c.text;
+        for (const std::string& w : c.warnings)
+            EXPECT_TRUE(log.has(w)) << c.text << ": " << w;
+    }
 }
 
 TEST(SkeletonImageFeatureCost, PipelineFileKeepsTheSettings)
