@@ -8,7 +8,8 @@
 //
 // BM_NextJointSearch: one search, quick (750 samples) or thorough (4500),
 // on one thread or on every processor (the two scoring loops run in
-// parallel; sampling, mean shift and the colour fit run on the caller).
+// parallel, and so do the mean-shift runs of the thorough search; sampling
+// and the colour fit run on the caller).
 // BM_ConditionedSamples: the prior samples of the same search alone (on one
 // thread), for the share of the search that does not run in parallel.
 #include "BodySculpting/Model/Skeleton.h"
