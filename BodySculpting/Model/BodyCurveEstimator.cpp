@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using HLXVisionLib::VArray;
 using HLXVisionLib::VContour;
@@ -298,7 +299,17 @@ VContour BodyCurveEstimator::extract_contour(const VImage& image, const VContour
         return VContour(false);
 
     VContourChainModel model(w, h);
-    model.external_costs = prior * prior_weight + colour_cost * colour_weight;
+    // Both weighted costs summed in one pass into one array.
+    VArray external(static_cast<unsigned int>(h), static_cast<unsigned int>(w));
+    {
+        const double* a = prior.inq_data_ptr();
+        const double* b = colour_cost.inq_data_ptr();
+        double* e = external.inq_data_ptr();
+        const size_t cells = static_cast<size_t>(h) * static_cast<size_t>(w);
+        for (size_t i = 0; i < cells; ++i)
+            e[i] = a[i] * prior_weight + b[i] * colour_weight;
+    }
+    model.external_costs = std::move(external);
     if (!model.initialise_canny_edge_costs(image, edge_parameter, 20.0f, 3) ||
         !model.set_contour_pairwise_costs(0.0, 1.5, 3.0, 20.0, 1.0))
         return VContour(false);
@@ -322,10 +333,11 @@ VContour BodyCurveEstimator::extract_contour(const VImage& image, const VContour
 
     VContour out(false);
     std::vector<double> p(static_cast<size_t>(h));
+    const double* lm = log_marginal.inq_data_ptr();
     for (int c = 0; c < w; ++c) {
         double mean_c = 0.0;
         for (int r = 0; r < h; ++r) {
-            p[r] = std::exp(log_marginal.inq_new(r, c));
+            p[r] = std::exp(lm[static_cast<size_t>(r) * w + c]);
             mean_c += r * p[r];
         }
         double var_c = 0.0;
@@ -423,7 +435,7 @@ bool BodyCurveEstimator::estimate_curve_set(BodyCurveSet* set) const
             mark_positions(&mask, l, n + 1);
             mark_positions(&used, l, n + 1);
             s.marginal = g.inq_marginal_distribution(mask);
-            strips.push_back(s);
+            strips.push_back(std::move(s));
         }
         l += n + 1;
     }
@@ -434,6 +446,8 @@ bool BodyCurveEstimator::estimate_curve_set(BodyCurveSet* set) const
 
     std::vector<VImage> images;
     std::vector<VContour> means;
+    images.reserve(strips.size());
+    means.reserve(strips.size());
     for (const Strip& s : strips) {
         images.push_back(s.image);
         means.push_back(s.mean);
