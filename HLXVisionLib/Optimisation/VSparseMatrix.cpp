@@ -6,7 +6,11 @@
 #include <Eigen/SparseCore>
 #include <Eigen/SparseLU>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <memory>
+#include <vector>
 
 namespace HLXVisionLib {
 
@@ -16,6 +20,82 @@ namespace {
 // falls below this absolute bound, or after this many sweeps.
 const double sor_change_bound = 1.0;
 const long sor_max_sweeps = 1000000;
+
+using SparseLU = Eigen::SparseLU<Eigen::SparseMatrix<double>, Eigen::COLAMDOrdering<int>>;
+
+// The sparse LU's analyses (COLAMD ordering, elimination tree) of the last
+// few patterns a thread solved. The spline systems come back with the same
+// pattern and new values on every edit of a curve set, and the analysis
+// depends on the pattern alone, so the factorisation of a cached one is the
+// factorisation of a fresh one.
+class PatternCache
+{
+public:
+    // A solver analysed for a's pattern, valid until the next call.
+    SparseLU& analysed(const Eigen::SparseMatrix<double>& a);
+
+private:
+    static const std::size_t slots = 4;
+    static const Eigen::Index largest_cached = Eigen::Index(1) << 20;  // non-zeros
+
+    struct Slot {
+        Eigen::Index size = -1;
+        std::vector<int> outer, inner;
+        std::size_t key = 0;
+        unsigned long used = 0;
+        std::unique_ptr<SparseLU> lu;
+    };
+
+    std::vector<Slot> cached;
+    unsigned long clock = 0;
+    std::unique_ptr<SparseLU> uncached;
+};
+
+SparseLU& PatternCache::analysed(const Eigen::SparseMatrix<double>& a)
+{
+    const Eigen::Index n = a.cols(), nnz = a.nonZeros();
+    if (nnz > largest_cached) {
+        uncached = std::make_unique<SparseLU>();
+        uncached->analyzePattern(a);
+        return *uncached;
+    }
+    const int* outer = a.outerIndexPtr();
+    const int* inner = a.innerIndexPtr();
+    std::size_t key = static_cast<std::size_t>(n) * 0x9e3779b97f4a7c15ull;
+    for (Eigen::Index j = 0; j <= n; ++j)
+        key = (key ^ static_cast<std::size_t>(outer[j])) * 0x100000001b3ull;
+    for (Eigen::Index k = 0; k < nnz; ++k)
+        key = (key ^ static_cast<std::size_t>(inner[k])) * 0x100000001b3ull;
+    ++clock;
+    for (Slot& s : cached)
+        if (s.key == key && s.size == n && static_cast<Eigen::Index>(s.inner.size()) == nnz &&
+            std::equal(s.outer.begin(), s.outer.end(), outer) && std::equal(s.inner.begin(), s.inner.end(), inner)) {
+            s.used = clock;
+            return *s.lu;
+        }
+    if (cached.size() < slots)
+        cached.emplace_back();
+    Slot* slot = &cached.front();
+    for (Slot& s : cached)
+        if (s.used < slot->used)
+            slot = &s;
+    // Forget the slot's pattern until the new analysis stands.
+    slot->size = -1;
+    slot->lu = std::make_unique<SparseLU>();
+    slot->lu->analyzePattern(a);
+    slot->outer.assign(outer, outer + n + 1);
+    slot->inner.assign(inner, inner + nnz);
+    slot->key = key;
+    slot->size = n;
+    slot->used = clock;
+    return *slot->lu;
+}
+
+SparseLU& analysed_pattern(const Eigen::SparseMatrix<double>& a)
+{
+    thread_local PatternCache cache;
+    return cache.analysed(a);
+}
 
 }  // namespace
 
@@ -233,8 +313,7 @@ VArray VSparseMatrix::solve_equations(const VArray& rhs, bool) const
     for (int i = 0; i < no_rows; ++i)
         b[i] = r[i];
 
-    Eigen::SparseLU<Eigen::SparseMatrix<double>, Eigen::COLAMDOrdering<int>> lu;
-    lu.analyzePattern(a);
+    SparseLU& lu = analysed_pattern(a);
     lu.factorize(a);
     if (lu.info() != Eigen::Success)
         return VArray();

@@ -10,6 +10,7 @@
 #include <Eigen/SparseCore>
 #include <Eigen/SparseLU>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -486,5 +487,341 @@ TEST(VSparseMatrixTest, RelaxationRefusesWhatWouldNotConverge)
         const VArray x = m.solve_equations_sor(column({1, 2, 3}), VArray(), 3.5);
         EXPECT_TRUE(x.inq_is_empty());
         EXPECT_TRUE(messages.has(prefix + "the relaxation diverged\n"));
+    }
+}
+
+namespace {
+
+// Eigen's SparseLU with COLAMD ordering on the stored entries: the reference
+// of every direct solve, empty when it fails or gives anything not finite.
+VArray sparse_lu_reference(const VSparseMatrix& m, const std::vector<double>& b, bool* failed)
+{
+    const int n = m.inq_no_rows();
+    std::vector<Eigen::Triplet<double>> triplets;
+    for (unsigned int k = 0; k < m.inq_no_entries(); ++k)
+        triplets.emplace_back(m.inq_row_index(k), m.inq_col_index(k), m.inq_val(k));
+    Eigen::SparseMatrix<double> a(n, n);
+    a.setFromTriplets(triplets.begin(), triplets.end());
+    a.makeCompressed();
+    Eigen::SparseLU<Eigen::SparseMatrix<double>, Eigen::COLAMDOrdering<int>> lu;
+    lu.analyzePattern(a);
+    lu.factorize(a);
+    *failed = lu.info() != Eigen::Success;
+    if (*failed)
+        return VArray();
+    const Eigen::VectorXd x = lu.solve(Eigen::Map<const Eigen::VectorXd>(b.data(), n));
+    if (!x.allFinite()) {
+        *failed = true;
+        return VArray();
+    }
+    return column(std::vector<double>(x.data(), x.data() + n));
+}
+
+double relative_difference(const VArray& x, const VArray& y)
+{
+    double d = 0.0, s = 0.0;
+    for (unsigned int i = 0; i < x.inq_no_elements(); ++i) {
+        d = std::max(d, std::fabs(x.inq_data_ptr()[i] - y.inq_data_ptr()[i]));
+        s = std::max(s, std::fabs(y.inq_data_ptr()[i]));
+    }
+    return d / s;
+}
+
+// The interpolation system of a natural spline through m + 1 values in the
+// layout of the open plane-spline fit (unknowns a0, c0, then a, b, c per
+// segment; rows: values, slopes, curvatures), with an optional regularising
+// diagonal, optional dense columns coupling far rows (a conditioning prior)
+// and the rows appended in the given order.
+VSparseMatrix spline_system(int m, double diagonal, int dense_columns, std::mt19937& gen)
+{
+    std::uniform_real_distribution<double> value(-0.8, 0.8);
+    auto ia = [](int k) { return k == 0 ? 0 : 3 * k - 1; };
+    auto ib = [](int k) { return 3 * k; };
+    auto ic = [](int k) { return k == 0 ? 1 : 3 * k + 1; };
+    const int n = 3 * m - 1;
+    std::vector<std::vector<Entry>> rows(static_cast<size_t>(n));
+    for (int k = 0; k < m; ++k) {
+        rows[static_cast<size_t>(k)] = {{k, ia(k), 1.0}, {k, ic(k), 1.0}};
+        if (k > 0)
+            rows[static_cast<size_t>(k)].push_back({k, ib(k), 1.0});
+    }
+    for (int k = 0; k + 1 < m; ++k) {
+        const int r1 = m + k, r2 = 2 * m - 1 + k;
+        rows[static_cast<size_t>(r1)] = {{r1, ia(k), 3.0}, {r1, ic(k), 1.0}, {r1, ic(k + 1), -1.0}};
+        rows[static_cast<size_t>(r2)] = {{r2, ia(k), 6.0}, {r2, ib(k + 1), -2.0}};
+        if (k > 0) {
+            rows[static_cast<size_t>(r1)].push_back({r1, ib(k), 2.0});
+            rows[static_cast<size_t>(r2)].push_back({r2, ib(k), 2.0});
+        }
+    }
+    rows[static_cast<size_t>(n - 1)] = {{n - 1, ia(m - 1), 6.0}};
+    if (m > 1)
+        rows[static_cast<size_t>(n - 1)].push_back({n - 1, ib(m - 1), 2.0});
+    // Dense columns: the value rows of every other segment also depend on a
+    // few far unknowns, as the free knots of a conditioned spline set do.
+    std::uniform_int_distribution<int> pick(0, n - 1);
+    for (int d = 0; d < dense_columns; ++d) {
+        const int c = pick(gen);
+        for (int k = d % 2; k < m; k += 2)
+            rows[static_cast<size_t>(k)].push_back({k, c, 0.05 * value(gen)});
+    }
+    VSparseMatrix s(static_cast<unsigned int>(n));
+    for (const std::vector<Entry>& row : rows)
+        for (const Entry& e : row)
+            s.set(e.row, e.col, e.value);
+    for (int i = 0; i < n; ++i)
+        s.set(i, i, diagonal);
+    return s;
+}
+
+}  // namespace
+
+// Systems of the spline fits' shapes, and shapes far from them, each solved
+// twice by the direct solver (the second time over the analysis of its
+// pattern kept from the first) and once by a fresh SparseLU: the same
+// answer bit for bit.
+TEST(VSparseMatrixTest, DirectSolveOfSplineShapedSystemsMatchesSparseLU)
+{
+    std::mt19937 gen(7717);
+    std::uniform_real_distribution<double> value(-10.0, 10.0);
+    struct Case {
+        int segments;
+        double diagonal;
+        int dense_columns;
+    };
+    for (const Case& c : {Case{1, 0.0, 0}, Case{2, 0.0, 0}, Case{19, 1e-10, 0}, Case{199, 1e-10, 0},
+                          Case{60, 0.0, 0}, Case{60, 0.0, 3}, Case{300, 0.0, 40}, Case{300, 1e-10, 40},
+                          Case{500, 0.0, 200}, Case{80, 0.25, 0}, Case{150, 5e-8, 0}, Case{150, 5e-8, 10}}) {
+        SCOPED_TRACE(testing::Message() << c.segments << " segments, diagonal " << c.diagonal << ", "
+                                        << c.dense_columns << " dense columns");
+        const VSparseMatrix m = spline_system(c.segments, c.diagonal, c.dense_columns, gen);
+        std::vector<double> b(static_cast<size_t>(m.inq_no_rows()));
+        for (double& v : b)
+            v = value(gen);
+        bool failed = false;
+        const VArray reference = sparse_lu_reference(m, b, &failed);
+        ASSERT_FALSE(failed);
+        for (int round = 0; round < 2; ++round) {
+            visiontest::Messages messages;
+            const VArray x = m.solve_equations(column(b), true);
+            EXPECT_EQ(messages.count(), 0u);
+            ASSERT_EQ(x.inq_no_rows(), static_cast<unsigned int>(m.inq_no_rows()));
+            ASSERT_EQ(x.inq_no_cols(), 1u);
+            EXPECT_EQ(std::memcmp(x.inq_data_ptr(), reference.inq_data_ptr(), sizeof(double) * x.inq_no_elements()),
+                      0);
+        }
+    }
+}
+
+TEST(VSparseMatrixTest, DirectSolveOfUnstructuredSystemsMatchesSparseLU)
+{
+    std::mt19937 gen(3203);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    std::uniform_int_distribution<int> coin(0, 9);
+    for (int n : {3, 25, 120, 400}) {
+        SCOPED_TRACE(n);
+        // Random fill of about a tenth, the diagonal made dominant, rows
+        // appended from the last to the first.
+        VSparseMatrix m(static_cast<unsigned int>(n));
+        for (int i = n - 1; i >= 0; --i) {
+            double off = 0.0;
+            for (int j = 0; j < n; ++j)
+                if (j != i && coin(gen) == 0) {
+                    const double v = value(gen);
+                    m.set(i, j, v);
+                    off += std::fabs(v);
+                }
+            m.set(i, i, off + 1.0);
+        }
+        std::vector<double> b(static_cast<size_t>(n));
+        for (double& v : b)
+            v = 10.0 * value(gen);
+        bool failed = false;
+        const VArray reference = sparse_lu_reference(m, b, &failed);
+        ASSERT_FALSE(failed);
+        const VArray x = m.solve_equations(column(b), true);
+        ASSERT_EQ(x.inq_no_rows(), static_cast<unsigned int>(n));
+        EXPECT_EQ(std::memcmp(x.inq_data_ptr(), reference.inq_data_ptr(), sizeof(double) * x.inq_no_elements()), 0);
+    }
+}
+
+// Singular and nearly singular systems, banded ones included, solved twice
+// (the second time over the kept analysis), keep the sparse LU's answer: empty without a warning when its factorisation fails,
+// empty with the warning when its solution is not finite, else its solution.
+TEST(VSparseMatrixTest, SingularBandedSystemsKeepTheSparseLUAnswer)
+{
+    std::mt19937 gen(99);
+    std::vector<VSparseMatrix> systems;
+    {
+        // A row repeated: exactly singular.
+        VSparseMatrix m = spline_system(40, 0.0, 0, gen);
+        VSparseMatrix s(static_cast<unsigned int>(m.inq_no_rows()));
+        for (unsigned int k = 0; k < m.inq_no_entries(); ++k)
+            if (m.inq_row_index(k) != 5)
+                s.set(m.inq_row_index(k), m.inq_col_index(k), m.inq_val(k));
+        for (unsigned int k = 0; k < m.inq_no_entries(); ++k)
+            if (m.inq_row_index(k) == 4)
+                s.set(5, m.inq_col_index(k), m.inq_val(k));
+        systems.push_back(s);
+    }
+    {
+        // The same with a regularising diagonal: regular, but of condition
+        // near 1e10.
+        VSparseMatrix m = spline_system(40, 1e-10, 0, gen);
+        VSparseMatrix s(static_cast<unsigned int>(m.inq_no_rows()));
+        for (unsigned int k = 0; k < m.inq_no_entries(); ++k)
+            if (m.inq_row_index(k) != 5 || m.inq_col_index(k) == 5)
+                s.set(m.inq_row_index(k), m.inq_col_index(k), m.inq_val(k));
+        for (unsigned int k = 0; k < m.inq_no_entries(); ++k)
+            if (m.inq_row_index(k) == 4 && m.inq_col_index(k) != 4)
+                s.set(5, m.inq_col_index(k), m.inq_val(k));
+        systems.push_back(s);
+    }
+    {
+        // A row the sum of two neighbours in values that do not add up
+        // exactly in binary.
+        VSparseMatrix s(30);
+        for (int i = 0; i < 30; ++i) {
+            if (i == 12)
+                continue;
+            s.set(i, i, 0.1 * (i + 1));
+            if (i + 1 < 30)
+                s.set(i, i + 1, 0.3);
+            if (i > 0)
+                s.set(i, i - 1, 0.7);
+        }
+        for (int j = 10; j <= 13; ++j)
+            s.set(12, j, (j == 10 ? 0.7 : 0.0) + (j == 11 ? 0.1 * 12 + 0.7 : 0.0) + (j == 12 ? 0.3 + 0.1 * 14 : 0.0) +
+                             (j == 13 ? 0.3 : 0.0));
+        systems.push_back(s);
+    }
+    {
+        // An empty row and a zero band.
+        VSparseMatrix s(6);
+        for (int i = 0; i < 6; ++i)
+            if (i != 3)
+                s.set(i, i, 2.0);
+        systems.push_back(s);
+    }
+    {
+        // A band of rank one.
+        VSparseMatrix s(8);
+        for (int i = 0; i < 8; ++i)
+            for (int j = std::max(0, i - 1); j <= std::min(7, i + 1); ++j)
+                s.set(i, j, 1.0);
+        systems.push_back(s);
+    }
+    for (size_t c = 0; c < systems.size(); ++c) {
+        SCOPED_TRACE(c);
+        const VSparseMatrix& s = systems[c];
+        std::vector<double> b(static_cast<size_t>(s.inq_no_rows()), 1.0);
+        bool failed = false;
+        const VArray reference = sparse_lu_reference(s, b, &failed);
+        s.solve_equations(column(b), true);
+        visiontest::Messages messages;
+        const VArray x = s.solve_equations(column(b), true);
+        if (failed) {
+            EXPECT_TRUE(x.inq_is_empty());
+        } else {
+            // Of poor condition: the sparse LU's own answer, bit for bit.
+            ASSERT_EQ(x.inq_no_elements(), reference.inq_no_elements());
+            EXPECT_EQ(std::memcmp(x.inq_data_ptr(), reference.inq_data_ptr(), sizeof(double) * x.inq_no_elements()),
+                      0);
+        }
+        // The only warning a failed solve can give is the one about a
+        // solution that is not finite, and only when Eigen's is not.
+        for (size_t k = 0; k < messages.count(); ++k)
+            EXPECT_TRUE(messages.has("VSparseMatrix::solve_equations -- the solution is not finite\n"));
+    }
+}
+
+// One matrix solved, changed in value, in pattern and in size, and solved
+// again: every answer is that of the matrix as it stands.
+TEST(VSparseMatrixTest, RepeatedSolvesFollowEveryChange)
+{
+    std::mt19937 gen(4242);
+    std::uniform_real_distribution<double> value(-2.0, 2.0);
+    VSparseMatrix m = spline_system(50, 0.0, 0, gen);
+    const int n = m.inq_no_rows();
+    std::vector<double> b(static_cast<size_t>(n));
+    for (double& v : b)
+        v = value(gen);
+    // The analysis of a pattern seen before is reused: still the answer of a
+    // fresh sparse LU bit for bit.
+    auto check = [&](const char* what) -> VArray {
+        SCOPED_TRACE(what);
+        bool failed = false;
+        const VArray reference = sparse_lu_reference(m, b, &failed);
+        EXPECT_FALSE(failed);
+        const VArray x = m.solve_equations(column(b), true);
+        if (failed || x.inq_no_elements() != reference.inq_no_elements()) {
+            ADD_FAILURE() << "the solution has " << x.inq_no_elements() << " elements";
+            return x;
+        }
+        EXPECT_EQ(std::memcmp(x.inq_data_ptr(), reference.inq_data_ptr(), sizeof(double) * x.inq_no_elements()), 0);
+        return x;
+    };
+    const VArray first = check("banded");
+    m.add(3, 4, 0.5);  // the same pattern, another value
+    const VArray second = check("one value changed");
+    EXPECT_GT(relative_difference(first, second), 1e-6);
+    m.set(2, n - 3, 0.4);  // a far entry: another pattern
+    m.set(n - 2, 1, -0.3);
+    const VArray third = check("far entries");
+    EXPECT_GT(relative_difference(second, third), 1e-6);
+    for (int i = 0; i < n; ++i)
+        m.set(i, i, 1e-10);  // a regularising diagonal
+    check("regularised");
+    m.init(static_cast<unsigned int>(n));
+    for (int i = 0; i < n; ++i) {
+        m.set(i, (i + 7) % n, 3.0);  // a permutation with a weak band
+        m.set(i, i, 0.5);
+    }
+    check("a new matrix of the same size");
+    // Random patterns of one size and one count of entries.
+    std::uniform_int_distribution<int> column_of(0, n - 1);
+    for (int pattern = 0; pattern < 3; ++pattern) {
+        m.init(static_cast<unsigned int>(n));
+        for (int i = 0; i < n; ++i) {
+            std::vector<int> used = {i};
+            while (used.size() < 5) {
+                const int c = column_of(gen);
+                if (std::find(used.begin(), used.end(), c) == used.end())
+                    used.push_back(c);
+            }
+            m.set(i, i, 6.0);
+            for (size_t u = 1; u < used.size(); ++u)
+                m.set(i, used[u], value(gen));
+        }
+        check("the same size and count, another pattern");
+    }
+    m = spline_system(20, 0.0, 2, gen);
+    b.assign(static_cast<size_t>(m.inq_no_rows()), 1.0);
+    check("a smaller matrix");
+}
+
+// The estimators solve from several threads at once.
+TEST(VSparseMatrixTest, ConcurrentSolvesAgreeWithSerialOnes)
+{
+    std::mt19937 gen(515);
+    std::vector<VSparseMatrix> systems;
+    std::vector<std::vector<double>> rhs;
+    for (int s = 0; s < 12; ++s) {
+        systems.push_back(spline_system(40 + 10 * s, s % 3 == 0 ? 1e-10 : 0.0, s % 4, gen));
+        rhs.emplace_back(static_cast<size_t>(systems.back().inq_no_rows()), 1.0 + s);
+    }
+    std::vector<VArray> serial, parallel(systems.size());
+    for (size_t s = 0; s < systems.size(); ++s)
+        serial.push_back(systems[s].solve_equations(column(rhs[s]), true));
+#pragma omp parallel for schedule(dynamic)
+    for (int s = 0; s < static_cast<int>(systems.size()); ++s)
+        for (int r = 0; r < 5; ++r)
+            parallel[static_cast<size_t>(s)] =
+                systems[static_cast<size_t>(s)].solve_equations(column(rhs[static_cast<size_t>(s)]), true);
+    for (size_t s = 0; s < systems.size(); ++s) {
+        ASSERT_EQ(parallel[s].inq_no_elements(), serial[s].inq_no_elements());
+        EXPECT_EQ(std::memcmp(parallel[s].inq_data_ptr(), serial[s].inq_data_ptr(),
+                              sizeof(double) * serial[s].inq_no_elements()),
+                  0);
     }
 }
