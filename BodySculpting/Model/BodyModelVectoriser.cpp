@@ -345,32 +345,28 @@ VArray BodyModelVectoriser::inq_curves_mask(const BodyModel* model)
     return m;
 }
 
-VArray BodyModelVectoriser::inq_curves_magnitude_mask(const BodyModel* model)
+VArray BodyModelVectoriser::block_mask(int L, const BodyModel* model, bool offsets)
 {
-    VArray m = zero_column(length(model));
+    VArray m = zero_column(L);
     if (model == nullptr)
         return m;
     int r = s_skeleton_rows;
     for (const BodyCurveSet* set : model->inq_curve_sets()) {
         const int s = set_positions(set);
-        fill_ones(&m, r, s);
+        fill_ones(&m, offsets ? r + s : r, s);
         r += 2 * s;
     }
     return m;
 }
 
+VArray BodyModelVectoriser::inq_curves_magnitude_mask(const BodyModel* model)
+{
+    return block_mask(length(model), model, false);
+}
+
 VArray BodyModelVectoriser::inq_curve_offsets_mask(const BodyModel* model)
 {
-    VArray m = zero_column(length(model));
-    if (model == nullptr)
-        return m;
-    int r = s_skeleton_rows;
-    for (const BodyCurveSet* set : model->inq_curve_sets()) {
-        const int s = set_positions(set);
-        fill_ones(&m, r + s, s);
-        r += 2 * s;
-    }
-    return m;
+    return block_mask(length(model), model, true);
 }
 
 VArray BodyModelVectoriser::inq_array_mask(const BodyModel* model, const VString& bone_name, bool left_of_bone,

@@ -139,6 +139,8 @@ private:
     static int find_row(const BodySculpting::BodyModel* model, int last_set, bool offsets, Match match);
     // Ones on rows first .. first + count - 1 of an L x 1 zero array.
     static void fill_ones(HLXVisionLib::VArray* mask, int first, int count);
+    // L rows: ones on every set's magnitude block, or on every offsets block.
+    static HLXVisionLib::VArray block_mask(int L, const BodySculpting::BodyModel* model, bool offsets);
 
     int vector_length = 0;
 };

@@ -12,7 +12,6 @@
 #include "BodySculpting/Model/BodyModelFace.h"
 #include "BodySculpting/Model/BodyModelProject.h"
 #include "BodySculpting/Model/BodyModelsTransform.h"
-#include "BodySculpting/Model/BodyModelsTransform.h"
 #include "BodySculpting/Model/Bulges.h"
 #include "BodySculpting/Model/HandsFeet.h"
 #include "BodySculpting/Model/HandsFeetEstimator.h"
@@ -548,17 +547,58 @@ bool BodyModels::inq_occlusions_exist() const
     return false;
 }
 
+namespace {
+
+// The persons that have curve sets and still lack what done tells.
+template <typename Done>
+std::vector<BodyModel*> persons_lacking(BodyModels* models, Done done)
+{
+    std::vector<BodyModel*> out;
+    for (unsigned int i = 0; i < models->inq_no_body_models(); ++i) {
+        BodyModel* person = models->inq_body_model(i);
+        if (person->inq_no_curve_sets() != 0 && !done(person))
+            out.push_back(person);
+    }
+    return out;
+}
+
+// A copy of the person in the pixels of the vision image, s times smaller
+// than the photograph.
+std::unique_ptr<BodyModel> at_vision_scale(const BodyModel* person, int s)
+{
+    return std::unique_ptr<BodyModel>(BodyModelsTransform::inq_rescale(person, 1.0 / s));
+}
+
+// A skin probability of the vision image, brought to the photograph's size,
+// becomes the person's; an empty one changes nothing.
+void set_skin_probability(BodyModel* person, HLXVisionLib::VImage probability, const ImageData& image)
+{
+    if (probability.inq_is_empty())
+        return;
+    probability.resize(image.inq_original_image_width(), image.inq_original_image_height());
+    person->inq_skin_map()->set_skin_probability(probability);
+}
+
+bool has_skin_map(BodyModel* person)
+{
+    return person->inq_skin_map()->inq_initialised_flag();
+}
+
+bool has_hands_feet(BodyModel* person)
+{
+    return person->inq_hands_feet()->inq_initialised();
+}
+
+}  // namespace
+
 bool BodyModels::calculate_hand_and_feet_contours()
 {
     const ImageData* image = inq_photograph("calculate_hand_and_feet_contours");
     if (image == nullptr)
         return false;
     const int s = image->inq_scale_factor_vision_to_original();
-    for (unsigned int i = 0; i < inq_no_body_models(); ++i) {
-        BodyModel* person = inq_body_model(i);
-        if (person->inq_no_curve_sets() == 0 || person->inq_hands_feet()->inq_initialised())
-            continue;
-        const std::unique_ptr<BodyModel> scaled(BodyModelsTransform::inq_rescale(person, 1.0 / s));
+    for (BodyModel* person : persons_lacking(this, has_hands_feet)) {
+        const std::unique_ptr<BodyModel> scaled = at_vision_scale(person, s);
         VContourVec contours = HandsFeetEstimator::estimate_hands_and_feet(scaled->inq_curve_sets());
         contours *= static_cast<double>(s);
         *person->inq_hands_feet() = HandsFeet(contours);
@@ -573,18 +613,11 @@ bool BodyModels::calculate_skin_map_gauss()
         return false;
     const int s = image->inq_scale_factor_vision_to_original();
     const HLXVisionLib::VImage vision = image->inq_image_for_vision();
-    for (unsigned int i = 0; i < inq_no_body_models(); ++i) {
-        BodyModel* person = inq_body_model(i);
-        if (person->inq_no_curve_sets() == 0 || person->inq_skin_map()->inq_initialised_flag())
-            continue;
-        const std::unique_ptr<BodyModel> scaled(BodyModelsTransform::inq_rescale(person, 1.0 / s));
-        HLXVisionLib::VImage probability =
-            SkinMapEstimator::compute_skin_map_gaussian(vision, scaled.get(), true, nullptr);
-        if (probability.inq_is_empty())
-            continue;
-        probability.resize(image->inq_original_image_width(), image->inq_original_image_height());
-        person->inq_skin_map()->set_skin_probability(probability);
-    }
+    for (BodyModel* person : persons_lacking(this, has_skin_map))
+        set_skin_probability(person,
+                             SkinMapEstimator::compute_skin_map_gaussian(vision, at_vision_scale(person, s).get(),
+                                                                         true, nullptr),
+                             *image);
     return true;
 }
 
@@ -599,22 +632,11 @@ bool BodyModels::calculate_skin_map(const std::unique_ptr<SkinMapEstimatorTF>& e
         return false;
     const int s = image->inq_scale_factor_vision_to_original();
     const HLXVisionLib::VImage vision = image->inq_image_for_vision();
-    for (unsigned int i = 0; i < inq_no_body_models(); ++i) {
-        BodyModel* person = inq_body_model(i);
-        if (person->inq_no_curve_sets() == 0 || person->inq_skin_map()->inq_initialised_flag())
-            continue;
-        HLXVisionLib::VImage probability;
-        if (image_only) {
-            probability = estimator->compute_skin_map(vision);
-        } else {
-            const std::unique_ptr<BodyModel> scaled(BodyModelsTransform::inq_rescale(person, 1.0 / s));
-            probability = estimator->compute_skin_map(vision, scaled.get());
-        }
-        if (probability.inq_is_empty())
-            continue;
-        probability.resize(image->inq_original_image_width(), image->inq_original_image_height());
-        person->inq_skin_map()->set_skin_probability(probability);
-    }
+    for (BodyModel* person : persons_lacking(this, has_skin_map))
+        set_skin_probability(person,
+                             image_only ? estimator->compute_skin_map(vision)
+                                        : estimator->compute_skin_map(vision, at_vision_scale(person, s).get()),
+                             *image);
     return true;
 }
 

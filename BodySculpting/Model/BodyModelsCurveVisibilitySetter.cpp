@@ -125,6 +125,24 @@ struct Scene {
 
     int bones() const { return static_cast<int>(SkeletonInitialiser::inq_no_bones()); }
 
+    // The collection's persons and their bone polygons; false for no
+    // collection, and with a warning when a person lacks polygons.
+    bool take_persons(BodyModels* models)
+    {
+        if (models == nullptr)
+            return false;
+        for (unsigned int i = 0; i < models->inq_no_body_models(); ++i)
+            persons.push_back(models->inq_body_model(i));
+        polygons = models->inq_bone_polygons();
+        if (polygons.inq_size() != persons.size() * static_cast<size_t>(bones())) {
+            VWarn("BodyModelsCurveVisibilitySetter::update_curve_visibility -- the persons do not have %d bone "
+                  "polygons each; the visibility is kept\n",
+                  bones());
+            return false;
+        }
+        return true;
+    }
+
     // Curves that cannot be tested: hidden once, then left alone.
     std::set<const BodyCurve*> untestable;
 
@@ -392,18 +410,9 @@ void update_model_curve_visibility(BodyModel* model, int bone, const VContour& o
 void BodyModelsCurveVisibilitySetter::update_curve_visibility(BodyModels* models, const VPriority& order,
                                                               VRect image_rect, double min_fraction, double dilation)
 {
-    if (models == nullptr)
-        return;
     Scene scene;
-    for (unsigned int i = 0; i < models->inq_no_body_models(); ++i)
-        scene.persons.push_back(models->inq_body_model(i));
-    scene.polygons = models->inq_bone_polygons();
-    if (scene.polygons.inq_size() != scene.persons.size() * static_cast<size_t>(scene.bones())) {
-        VWarn("BodyModelsCurveVisibilitySetter::update_curve_visibility -- the persons do not have %d bone polygons "
-              "each; the visibility is kept\n",
-              scene.bones());
+    if (!scene.take_persons(models))
         return;
-    }
     scene.place(order);
     run(scene, image_rect, min_fraction, dilation);
 }
@@ -428,18 +437,9 @@ void BodyModelsCurveVisibilitySetter::update_curve_visibility(BodyModel* model, 
 
 void BodyModelsCurveVisibilitySetter::update_curve_visibility(BodyModels* models, VRect image_rect)
 {
-    if (models == nullptr)
-        return;
     Scene scene;
-    for (unsigned int i = 0; i < models->inq_no_body_models(); ++i)
-        scene.persons.push_back(models->inq_body_model(i));
-    scene.polygons = models->inq_bone_polygons();
-    if (scene.polygons.inq_size() != scene.persons.size() * static_cast<size_t>(scene.bones())) {
-        VWarn("BodyModelsCurveVisibilitySetter::update_curve_visibility -- the persons do not have %d bone polygons "
-              "each; the visibility is kept\n",
-              scene.bones());
+    if (!scene.take_persons(models))
         return;
-    }
     scene.reset(models->inq_curves());
     scene.measure();
     hide_outside_image(scene, image_rect);
