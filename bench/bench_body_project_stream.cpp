@@ -20,6 +20,8 @@
 #include "tests/BodySculpting/Model/BodyModelsTestSupport.h"
 #include "tests/BodySculpting/Model/BodyProjectStreamTestWriter.h"
 
+#include "bench/bench_photo.h"
+
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
@@ -60,19 +62,7 @@ struct Scene
         // The original files of the projects read go here too.
         setenv("TMPDIR", folder.c_str(), 1);
         file = folder + "/photo.jpg";
-        cv::Mat picture(H, W, CV_8UC3);
-        unsigned s = 7;
-        for (int r = 0; r < H; ++r) {
-            uint8_t* p = picture.ptr<uint8_t>(r);
-            for (int x = 0; x < W; ++x) {
-                s = s * 1103515245u + 12345u;
-                const int noise = int((s >> 27) & 15) - 8;
-                p[3 * x + 0] = static_cast<uint8_t>(((x + r) * 127 / (W + H) + 64 + noise) & 0xFF);
-                p[3 * x + 1] = static_cast<uint8_t>((r * 255 / H + noise) & 0xFF);
-                p[3 * x + 2] = static_cast<uint8_t>((x * 255 / W + noise) & 0xFF);
-            }
-        }
-        if (!cv::imwrite(file, picture, {cv::IMWRITE_JPEG_QUALITY, 90}))
+        if (!cv::imwrite(file, textured_photo(H, W), {cv::IMWRITE_JPEG_QUALITY, 90}))
             std::abort();
 
         project = std::make_unique<BodyModelProject>(HLXVisionLib::VImage());
