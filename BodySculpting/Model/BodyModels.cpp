@@ -50,6 +50,26 @@ constexpr unsigned int bones_per_person = 15;
 const char* const index_warning = "BodyModels::inq -- index out of range\n";
 const char* const set_not_found = "BodyModels::inq_body_model_index -- curve set not found\n";
 
+// Appends every element of part to out: the gathering queries join the
+// persons' own lists.
+template <typename T>
+void append(std::vector<T>& out, const std::vector<T>& part)
+{
+    out.insert(out.end(), part.begin(), part.end());
+}
+
+void append(VPoint2DVec& out, const VPoint2DVec& part)
+{
+    for (unsigned int k = 0; k < part.inq_no_points(); ++k)
+        out.push_back(part[k]);
+}
+
+void append(VContourVec& out, const VContourVec& part)
+{
+    for (unsigned int k = 0; k < part.inq_size(); ++k)
+        out.push_back(part[k]);
+}
+
 // Persons read but not yet handed over; released unless taken.
 struct ReadPersons {
     ~ReadPersons()
@@ -195,31 +215,24 @@ std::vector<Skeleton*> BodyModels::inq_skeletons()
 std::vector<SkeletonEdge*> BodyModels::inq_skeleton_bones()
 {
     std::vector<SkeletonEdge*> out;
-    for (Skeleton* s : inq_skeletons()) {
-        const std::vector<SkeletonEdge*> e = s->inq_edges();
-        out.insert(out.end(), e.begin(), e.end());
-    }
+    for (Skeleton* s : inq_skeletons())
+        append(out, s->inq_edges());
     return out;
 }
 
 std::vector<SkeletonVertex*> BodyModels::inq_skeleton_vertices()
 {
     std::vector<SkeletonVertex*> out;
-    for (Skeleton* s : inq_skeletons()) {
-        const std::vector<SkeletonVertex*> v = s->inq_vertices();
-        out.insert(out.end(), v.begin(), v.end());
-    }
+    for (Skeleton* s : inq_skeletons())
+        append(out, s->inq_vertices());
     return out;
 }
 
 VPoint2DVec BodyModels::inq_face_points() const
 {
     VPoint2DVec out;
-    for (unsigned int i = 0; i < inq_no_body_models(); ++i) {
-        const VPoint2DVec p = inq_body_model(i)->inq_face_points();
-        for (unsigned int k = 0; k < p.inq_no_points(); ++k)
-            out.push_back(p[k]);
-    }
+    for (unsigned int i = 0; i < inq_no_body_models(); ++i)
+        append(out, inq_body_model(i)->inq_face_points());
     return out;
 }
 
@@ -236,10 +249,8 @@ std::vector<VRect> BodyModels::inq_face_boxes(double factor) const
 std::vector<BodyCurveSet*> BodyModels::inq_curve_sets() const
 {
     std::vector<BodyCurveSet*> out;
-    for (unsigned int i = 0; i < inq_no_body_models(); ++i) {
-        const std::vector<BodyCurveSet*> s = inq_body_model(i)->inq_curve_sets();
-        out.insert(out.end(), s.begin(), s.end());
-    }
+    for (unsigned int i = 0; i < inq_no_body_models(); ++i)
+        append(out, inq_body_model(i)->inq_curve_sets());
     return out;
 }
 
@@ -259,21 +270,16 @@ std::vector<BodyCurveSet*> BodyModels::inq_curve_sets(int index) const
 std::vector<BodyCurve*> BodyModels::inq_curves() const
 {
     std::vector<BodyCurve*> out;
-    for (unsigned int i = 0; i < inq_no_body_models(); ++i) {
-        const std::vector<BodyCurve*> c = inq_body_model(i)->inq_curves();
-        out.insert(out.end(), c.begin(), c.end());
-    }
+    for (unsigned int i = 0; i < inq_no_body_models(); ++i)
+        append(out, inq_body_model(i)->inq_curves());
     return out;
 }
 
 VContourVec BodyModels::inq_curves_contours() const
 {
     VContourVec out;
-    for (unsigned int i = 0; i < inq_no_body_models(); ++i) {
-        const VContourVec c = inq_body_model(i)->inq_curves_contours();
-        for (unsigned int k = 0; k < c.inq_size(); ++k)
-            out.push_back(c[k]);
-    }
+    for (unsigned int i = 0; i < inq_no_body_models(); ++i)
+        append(out, inq_body_model(i)->inq_curves_contours());
     return out;
 }
 
@@ -303,10 +309,8 @@ VContourVec BodyModels::inq_body_contours_for_warp(const BodyModels* reference) 
     }
     for (unsigned int i = 0; i < inq_no_body_models(); ++i) {
         const BodyModel* ref = reference->inq_body_model(i);
-        for (const VContourVec& part : {inq_body_model(i)->inq_body_contours_for_warp(ref->inq_skeleton()),
-                                        inq_body_model(i)->inq_additional_contours_for_warp(ref)})
-            for (unsigned int k = 0; k < part.inq_size(); ++k)
-                out.push_back(part[k]);
+        append(out, inq_body_model(i)->inq_body_contours_for_warp(ref->inq_skeleton()));
+        append(out, inq_body_model(i)->inq_additional_contours_for_warp(ref));
     }
     return out;
 }
