@@ -162,6 +162,11 @@ bool VPoint2D::inq_is_nan() const
     return std::isnan(x) || std::isnan(y);
 }
 
+double VPoint2D::inq_dist_to_rect(const VRect& r) const
+{
+    return r.inq_dist(*this);
+}
+
 bool VPoint2D::inq_in_rect(const VRect& r) const
 {
     return r.inq_contains_point(*this);

@@ -101,6 +101,9 @@ public:
     bool inq_is_close(const VPoint2D& p, double tol) const;
     bool inq_is_nan() const;
     bool inq_in_rect(const VRect& r) const;
+    // 0 inside or on the (turned) rectangle, else the distance to its
+    // nearest edge: the value of r.inq_dist(*this).
+    double inq_dist_to_rect(const VRect& r) const;
     bool inq_in_ellipse(const VEllipse& e) const;
     // 0 <= x <= columns - 1 and 0 <= y <= rows - 1.
     bool inq_in_image(const VArrayBase& a) const;
