@@ -1,0 +1,201 @@
+#include "ImagingCore/PMOInternal.h"
+#include "ImagingCore/SimplePMOInternalApply.h"
+
+#include "HLXVisionLib/Arrays/ImagingCoreSettings.h"
+#include "ZLibrary/Image/ZGeneralPixelMap.h"
+
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+struct Call
+{
+    int band;
+    ZIntRect rect0, rect1;
+    ZIntVector2 offset, second_offset;
+    ZGeneralPixelMap *in0, *in1, *out0, *out1;
+    bool in_parallel;
+};
+
+// Records every call; optionally inverts its band of inputs[0] into
+// outputs[0].
+class RecordingOp : public PMOInternal
+{
+public:
+    explicit RecordingOp(bool invert = false) : invert(invert) {}
+
+    void apply(ZGeneralPixelMap** inputs, ZIntRect* rects, ZGeneralPixelMap** outputs, ZIntVector2& offset,
+               ZIntVector2& second_offset, int band) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            calls.push_back(Call{band, rects[0], rects[1], offset, second_offset, inputs[0], inputs[1], outputs[0],
+                                 outputs[1], omp_get_level() > 0});
+        }
+        if (invert)
+            for (int y = rects[0].y0; y < rects[0].y1; ++y)
+                for (int x = rects[0].x0; x < rects[0].x1; ++x)
+                    outputs[0]->inq_row(offset.y + y - rects[0].y0)[offset.x + x - rects[0].x0] =
+                        static_cast<unsigned char>(255 - inputs[0]->inq_row(y)[x]);
+    }
+
+    std::vector<Call> sorted() const
+    {
+        std::vector<Call> c = calls;
+        std::sort(c.begin(), c.end(), [](const Call& a, const Call& b) { return a.band < b.band; });
+        return c;
+    }
+
+    bool invert;
+    std::mutex mutex;
+    std::vector<Call> calls;
+};
+
+int n_threads() { return HLXVisionLib::ImagingCoreSettings::s_settings.inq_n_threads(); }
+
+// The calls tile the rectangle from top to bottom, band i at rows
+// y0 + h i / n, each with its own corner as both offsets and both maps as
+// inputs and outputs.
+void expect_tiling(const RecordingOp& op, const ZIntRect& r, ZGeneralPixelMap* first, ZGeneralPixelMap* second)
+{
+    const int n = n_threads();
+    const std::vector<Call> calls = op.sorted();
+    ASSERT_EQ(static_cast<int>(calls.size()), n);
+    int next = r.y0;
+    for (int i = 0; i < n; ++i) {
+        const Call& c = calls[static_cast<size_t>(i)];
+        EXPECT_EQ(c.band, i);
+        EXPECT_EQ(c.rect0, c.rect1);
+        EXPECT_EQ(c.rect0.x0, r.x0);
+        EXPECT_EQ(c.rect0.x1, r.x1);
+        EXPECT_EQ(c.rect0.y0, next);
+        EXPECT_EQ(c.rect0.y1, r.y0 + (r.y1 - r.y0) * (i + 1) / n);
+        next = c.rect0.y1;
+        EXPECT_EQ(c.offset, ZIntVector2(c.rect0.x0, c.rect0.y0));
+        EXPECT_EQ(c.second_offset, c.offset);
+        EXPECT_EQ(c.in0, first);
+        EXPECT_EQ(c.out0, first);
+        EXPECT_EQ(c.in1, second);
+        EXPECT_EQ(c.out1, second);
+    }
+    EXPECT_EQ(next, r.y1);
+}
+
+TEST(SimplePMOInternalApply, BandsOfKnownRectangles)
+{
+    struct B
+    {
+        int rows, n;
+        std::vector<int> tops;  // y0 of every band, then the bottom
+    };
+    for (const B& b : {B{10, 4, {0, 2, 5, 7, 10}}, B{10, 1, {0, 10}},
+                       B{10, 16, {0, 0, 1, 1, 2, 3, 3, 4, 5, 5, 6, 6, 7, 8, 8, 9, 10}}}) {
+        const ZIntRect r(ZIntVector2(3, 0), 5, b.rows);
+        int empty = 0;
+        for (int i = 0; i < b.n; ++i) {
+            const ZIntRect band = SimplePMOInternalApply::inq_band(r, i, b.n);
+            EXPECT_EQ(band.y0, b.tops[static_cast<size_t>(i)]) << b.n << " band " << i;
+            EXPECT_EQ(band.y1, b.tops[static_cast<size_t>(i) + 1]) << b.n << " band " << i;
+            EXPECT_EQ(band.x0, 3);
+            EXPECT_EQ(band.x1, 8);
+            empty += band.y1 == band.y0;
+        }
+        if (b.n == 16)
+            EXPECT_EQ(empty, 6);
+    }
+}
+
+TEST(SimplePMOInternalApply, CallsEveryBandOverTheRectangle)
+{
+    ZGeneralPixelMap first(50, 40, zpf_y8), second(50, 40, zpf_y8);
+    struct R
+    {
+        ZIntRect given, used;
+    };
+    const ZIntRect whole(ZIntVector2(0, 0), 50, 40);
+    for (const R& r : {R{ZIntRect(), whole}, R{ZIntRect(ZIntVector2(5, 7), 20, 13), ZIntRect(ZIntVector2(5, 7), 20, 13)},
+                       // Zero width: every band is passed, empty.
+                       R{ZIntRect(ZIntVector2(5, 7), 0, 13), ZIntRect(ZIntVector2(5, 7), 0, 13)},
+                       // Past the map: clipped to it.
+                       R{ZIntRect(ZIntVector2(-10, 30), 100, 100), ZIntRect(ZIntVector2(0, 30), 50, 10)}}) {
+        RecordingOp op;
+        SimplePMOInternalApply::apply(&op, &first, &second, r.given);
+        expect_tiling(op, r.used, &first, &second);
+        RecordingOp op2;
+        SimplePMOInternalApply::apply(&op2, &first, nullptr, r.given);
+        expect_tiling(op2, r.used, &first, nullptr);
+    }
+    // A second map smaller than the first clips the rectangle too.
+    ZGeneralPixelMap small(20, 10, zpf_y8);
+    RecordingOp op;
+    SimplePMOInternalApply::apply(&op, &first, &small, ZIntRect());
+    expect_tiling(op, ZIntRect(ZIntVector2(0, 0), 20, 10), &first, &small);
+}
+
+TEST(SimplePMOInternalApply, SmallAreasStayOnTheCallingThread)
+{
+    struct A
+    {
+        int w, h;
+        bool parallel;
+    };
+    for (const A& a : {A{128, 128, false}, A{16384, 1, false}, A{16385, 1, true}, A{129, 128, true}}) {
+        ZGeneralPixelMap first(a.w, a.h, zpf_y8);
+        RecordingOp op;
+        SimplePMOInternalApply::apply(&op, &first, nullptr, ZIntRect());
+        ASSERT_EQ(static_cast<int>(op.calls.size()), n_threads());
+        if (!a.parallel) {
+            // In order, outside any parallel region.
+            for (size_t i = 0; i < op.calls.size(); ++i) {
+                EXPECT_EQ(op.calls[i].band, static_cast<int>(i));
+                EXPECT_FALSE(op.calls[i].in_parallel);
+            }
+        } else {
+            for (const Call& c : op.calls)
+                EXPECT_TRUE(c.in_parallel) << a.w << " x " << a.h;
+        }
+    }
+}
+
+// An operation that reads inputs[0] and writes outputs[0] works in place on
+// the first map, inside the rectangle only.
+TEST(SimplePMOInternalApply, InPlaceOperationChangesOnlyTheRectangle)
+{
+    ZGeneralPixelMap first(300, 90, zpf_y8);
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 300; ++x)
+            first.inq_row(y)[x] = static_cast<unsigned char>((x * 3 + y) & 0xFF);
+    const ZGeneralPixelMap before(first);
+    RecordingOp op(true);
+    const ZIntRect r(ZIntVector2(10, 20), 250, 60);
+    SimplePMOInternalApply::apply(&op, &first, nullptr, r);
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 300; ++x) {
+            const bool inside = r.inq_contains(ZIntVector2(x, y)) && x < 260 && y < 80;
+            const int expected = inside ? 255 - before.inq_row(y)[x] : before.inq_row(y)[x];
+            ASSERT_EQ(first.inq_row(y)[x], expected) << x << "," << y;
+        }
+}
+
+TEST(SimplePMOInternalApply, BaseOperationDefaults)
+{
+    PMOInternal base;
+    ZGeneralPixelMap map(4, 4, zpf_y8);
+    map.fill(static_cast<unsigned char>(9));
+    SimplePMOInternalApply::apply(&base, &map, nullptr, ZIntRect());
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(map.inq_row(y)[x], 9);
+    EXPECT_TRUE(base.reserved_query_4());
+    EXPECT_EQ(base.reserved_query_5(), 1);
+    EXPECT_TRUE(base.reserved_query_6());
+    EXPECT_GE(n_threads(), 1);
+    EXPECT_LE(n_threads(), 64);
+}
+
+}  // namespace
