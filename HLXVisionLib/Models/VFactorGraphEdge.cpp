@@ -1,0 +1,7 @@
+#include "HLXVisionLib/Models/VFactorGraphEdge.h"
+
+namespace HLXVisionLib {
+
+VFactorGraphEdge::~VFactorGraphEdge() = default;
+
+}  // namespace HLXVisionLib
