@@ -3,6 +3,10 @@
 #include "HLXVisionLib/Base/VString.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/InputOutput/VXmlNode.h"
+#include "HLXVisionLib/Learning/VClassifyBinaryBase.h"
+#include "HLXVisionLib/Learning/VClassifyMultiClassBase.h"
+#include "HLXVisionLib/Learning/VRegressBase.h"
+#include "HLXVisionLib/Learning/VRegressMultiPredBase.h"
 #include "HLXVisionLib/Models/VDimRedBase.h"
 
 namespace HLXVisionLib {
@@ -21,8 +25,32 @@ std::shared_ptr<VPipelineComponentBase> create_dim_red(const VString& sub_type)
     return VDimRedBase::new_instance(sub_type);
 }
 
+std::shared_ptr<VPipelineComponentBase> create_regress_single(const VString& sub_type)
+{
+    return VRegressBase::new_instance(sub_type);
+}
+
+std::shared_ptr<VPipelineComponentBase> create_regress_multi(const VString& sub_type)
+{
+    return VRegressMultiPredBase::new_instance(sub_type);
+}
+
+std::shared_ptr<VPipelineComponentBase> create_classify_binary(const VString& sub_type)
+{
+    return VClassifyBinaryBase::new_instance(sub_type);
+}
+
+std::shared_ptr<VPipelineComponentBase> create_classify_multi(const VString& sub_type)
+{
+    return VClassifyMultiClassBase::new_instance(sub_type);
+}
+
 const Family s_families[] = {
     {"VDimRedBase", create_dim_red},
+    {"VRegressSinglePredBase", create_regress_single},
+    {"VRegressMultiPredBase", create_regress_multi},
+    {"VClassifyBinaryBase", create_classify_binary},
+    {"VClassifyMultiClassBase", create_classify_multi},
 };
 
 }  // namespace

@@ -1,0 +1,56 @@
+#include "HLXVisionLib/Learning/VClassifyBinaryBase.h"
+
+#include "HLXVisionLib/Base/VWarn.h"
+
+#include <algorithm>
+
+namespace HLXVisionLib {
+
+VClassifyBinaryBase::VClassifyBinaryBase()
+{
+    n_labels = 2;
+}
+
+VClassifyBinaryBase::~VClassifyBinaryBase() = default;
+
+std::vector<VString> VClassifyBinaryBase::inq_object_types()
+{
+    return {VString("VClassifyLogReg"),         VString("VClassifyLogBoostArcTan"),
+            VString("VClassifyLogBoostRBFProj"), VString("VClassifyLogRegBagging"),
+            VString("VClassifyLogBoostArcTanBagging"), VString("VClassifyLogBoostRBFProjBagging"),
+            VString("VClassifyGMM")};
+}
+
+std::shared_ptr<VClassifyBinaryBase> VClassifyBinaryBase::new_instance(const VString& type)
+{
+    const std::vector<VString> types = inq_object_types();
+    if (std::find(types.begin(), types.end(), type) == types.end()) {
+        VWarn("VClassifyBinaryBase::new_instance -- proposed type is not valid\n");
+        return nullptr;
+    }
+    const VString key = type.inq_lower_case();
+    std::shared_ptr<VClassifyBinaryBase> c;
+    if (!c)
+        VWarn("VClassifyBinaryBase::new_instance -- proposed type is not valid\n");
+    return c;
+}
+
+VArray VClassifyBinaryBase::classify_set(const VArray& data, const VArray& labels)
+{
+    classify_all(data, labels);
+    roc.initialise(results.inq_row(1), labels);
+    return results;
+}
+
+VString VClassifyBinaryBase::inq_results_string()
+{
+    return roc.inq_roc_string(0);
+}
+
+bool VClassifyBinaryBase::train_classifier(const VArray& data, const VArray& labels, const VArray&, const VArray&,
+                                           unsigned int no_labels)
+{
+    return train_classifier(data, labels, no_labels);
+}
+
+}  // namespace HLXVisionLib

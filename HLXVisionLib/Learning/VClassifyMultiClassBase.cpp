@@ -1,0 +1,41 @@
+#include "HLXVisionLib/Learning/VClassifyMultiClassBase.h"
+
+#include "HLXVisionLib/Base/VWarn.h"
+
+namespace HLXVisionLib {
+
+VClassifyMultiClassBase::VClassifyMultiClassBase() = default;
+
+VClassifyMultiClassBase::~VClassifyMultiClassBase() = default;
+
+std::vector<VString> VClassifyMultiClassBase::inq_object_types()
+{
+    return {VString("VClassifyTree"),
+            VString("VClassifySVM"),
+            VString("VClassifyBayesian"),
+            VString("VTreeDiscreteLogReg"),
+            VString("VClassifyNearestNeighbour"),
+            VString("VClassifyLogBoostArcTanOAA"),
+            VString("VClassifyLogBoostRBFProjOAA"),
+            VString("VClassifyLogRegOAA")};
+}
+
+std::shared_ptr<VClassifyMultiClassBase> VClassifyMultiClassBase::new_instance(const VString&)
+{
+    // The list's kinds are not part of the library yet.
+    VWarn("VClassifyMultiClassBase::new_instance -- proposed type is not valid\n");
+    return nullptr;
+}
+
+VArray VClassifyMultiClassBase::classify_set(const VArray& data, const VArray& labels)
+{
+    classify_all(data, labels);
+    return results;
+}
+
+VString VClassifyMultiClassBase::inq_results_string()
+{
+    return VString("Todo - write code to return stats for multi-class case");
+}
+
+}  // namespace HLXVisionLib

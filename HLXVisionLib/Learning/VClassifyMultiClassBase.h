@@ -1,0 +1,38 @@
+// VClassifyMultiClassBase: the classifiers of any number of labels; one
+// probability per label. No kind of this family is part of the library yet:
+// the factory knows the names and gives empty pointers.
+#pragma once
+
+#include "HLXVisionLib/Learning/VClassifyBase.h"
+
+#include <memory>
+#include <vector>
+
+namespace HLXVisionLib {
+
+class VClassifyMultiClassBase : public VClassifyBase
+{
+public:
+    VClassifyMultiClassBase();
+    ~VClassifyMultiClassBase() override;
+
+    VString inq_component_name() const override { return VString("VClassifyMultiClassBase"); }
+    bool inq_is_multi_class() const override { return true; }
+    unsigned int inq_opt_no_params() override { return 0; }
+    bool update_from_opt_parameters() override { return true; }
+    bool register_opt_parameters() override { return true; }
+    VArray classify_set(const VArray& data, const VArray& labels) override;
+    // "Todo - write code to return stats for multi-class case".
+    VString inq_results_string() override;
+
+    // "VClassifyTree", "VClassifySVM", "VClassifyBayesian",
+    // "VTreeDiscreteLogReg", "VClassifyNearestNeighbour",
+    // "VClassifyLogBoostArcTanOAA", "VClassifyLogBoostRBFProjOAA",
+    // "VClassifyLogRegOAA": each warns "VClassifyMultiClassBase::new_instance
+    // -- proposed type is not valid\n" until its kind is part of the
+    // library, as does any other name.
+    static std::shared_ptr<VClassifyMultiClassBase> new_instance(const VString& type);
+    static std::vector<VString> inq_object_types();
+};
+
+}  // namespace HLXVisionLib

@@ -1,0 +1,60 @@
+// VRegressSingleToMultiBase: a multi-output regressor made of one
+// single-output regressor per output. The template regressor carries the
+// settings (configuration and parameter search act on it) that every
+// created regressor receives. Output k's parameters are written for the
+// path with ".xml" replaced by "_k.xml", so each side file has its own name.
+#pragma once
+
+#include "HLXVisionLib/Learning/VRegressMultiPredBase.h"
+#include "HLXVisionLib/Learning/VRegressSinglePredBase.h"
+
+#include <memory>
+#include <vector>
+
+namespace HLXVisionLib {
+
+class VRegressSingleToMultiBase : public VRegressMultiPredBase
+{
+public:
+    VRegressSingleToMultiBase();
+    ~VRegressSingleToMultiBase() override;
+
+    VXmlNode write_config_to_xml(VXmlDoc& doc) override;
+    // An element named by the sub-component name with
+    // "no_predicted_dimensions" and one child per output.
+    VXmlNode write_params_to_xml(VXmlDoc& doc, VString path) override;
+    bool read_config_from_xml(const VXmlNode& node) override;
+    // Creates the regressors for "no_predicted_dimensions" (at most the
+    // number of children) and reads the children into them in order,
+    // stopping at the first failure.
+    bool read_params_from_xml(const VXmlNode& node) override;
+    std::shared_ptr<VOptObject> inq_opt_object() override;
+
+    // Output k from row k of the targets; after the first failure no
+    // further regressor is trained (false).
+    bool train_regressor(const VArray& data, const VArray& targets) override;
+    bool train_regressor(const VArray& data, const VArray& targets, const VArray& valid_data,
+                         const VArray& valid_targets) override;
+    bool inq_trained() const override;
+    void reset() override;
+    VArray predict(const VArray& x, VArray* second) const override;
+    using VRegressMultiPredBase::predict;
+    void flip_about(unsigned int output, double value) override;
+    // The number of regressors held.
+    unsigned int inq_no_outputs() const override;
+    // load_binary of regressor k; false when k is beyond them.
+    bool load(VString path, unsigned int k);
+    using VRegressBase::load;
+
+    virtual bool initialise() = 0;
+    // n new regressors with the template's settings.
+    virtual bool create_regressors(unsigned int n) = 0;
+
+    const std::vector<std::shared_ptr<VRegressSinglePredBase>>& inq_regressors() const { return regressors; }
+
+protected:
+    std::vector<std::shared_ptr<VRegressSinglePredBase>> regressors;
+    std::shared_ptr<VRegressSinglePredBase> template_regressor;
+};
+
+}  // namespace HLXVisionLib
