@@ -457,3 +457,64 @@ TEST(VWarpImage, PastingIntoArrays)
     EXPECT_EQ(one.inq(5, 5, 1), 9);
     EXPECT_EQ(one.inq(5, 5, 2), 9);
 }
+
+TEST(VWarpImage, PastingIntoImagesNeedsTheSameChannels)
+{
+    VImage target(12, 16, 1);
+    for (unsigned i = 0; i < target.inq_no_elements(); ++i)
+        target.set(i, static_cast<unsigned char>(i % 251));
+    VImage two(4, 4, 2);
+    for (unsigned i = 0; i < two.inq_no_elements(); ++i)
+        two.set(i, 200);
+    visiontest::Messages messages;
+    const VImage out = VWarpImage::insert_rect_into_image(target, VRect(VPoint2D(2, 2), VPoint2D(10, 10)), two);
+    EXPECT_TRUE(messages.has("VWarpImage::insert_quad_into_image -- the images have different numbers of channels\n"));
+    ASSERT_EQ(out.inq_no_elements(), target.inq_no_elements());
+    ASSERT_EQ(out.inq_no_layers(), 1u);
+    EXPECT_EQ(max_difference(out, target, 0, 12, 0, 16), 0);
+    // The same patch in one layer is pasted.
+    VImage one(4, 4, 1);
+    for (unsigned i = 0; i < one.inq_no_elements(); ++i)
+        one.set(i, 200);
+    EXPECT_EQ(VWarpImage::insert_rect_into_image(target, VRect(VPoint2D(2, 2), VPoint2D(10, 10)), one).inq(4, 4, 0),
+              200);
+}
+
+// More vertices than 16-bit triangle indices can name: a mesh of 184 x 180
+// points. With indices cut to 16 bits the triangles past vertex 32,767
+// would join far-apart points and the translated picture would break up.
+TEST(VWarpImage, PointListAndLabelWarpsTakeMeshesAbove32767Vertices)
+{
+    const unsigned rows = 90, cols = 92;
+    // The four corners first, as the triangulation takes them.
+    const double w = cols - 1.0, h = rows - 1.0;
+    std::vector<VPoint2D> from = {VPoint2D(0, 0), VPoint2D(w, 0), VPoint2D(w, h), VPoint2D(0, h)};
+    for (unsigned j = 0; j < 180; ++j)
+        for (unsigned i = 0; i < 184; ++i)
+            if ((i != 0 && i != 183) || (j != 0 && j != 179))
+                from.push_back(VPoint2D(i * w / 183.0, j * h / 179.0));
+    std::vector<VPoint2D> to;
+    for (const VPoint2D& p : from)
+        to.push_back(VPoint2D(p.x + 2, p.y + 1));
+    ASSERT_GT(from.size(), 32767u);
+    const VImage image = smooth_image(rows, cols, 1);
+    const VImage out = VWarpImage::non_linear_warp(image, from, to, VRect(image));
+    cv::Mat reference;
+    const cv::Mat m = (cv::Mat_<double>(2, 3) << 1, 0, 2, 0, 1, 1);
+    cv::warpAffine(image.to_cv_mat_uchar(false), reference, m, cv::Size(cols, rows), cv::INTER_LINEAR,
+                   cv::BORDER_CONSTANT, cv::Scalar(0));
+    EXPECT_LE(max_difference(out, VImage(reference, false), 2, rows - 1, 3, cols - 1), 1);
+
+    VArrayInt labels(rows, cols);
+    for (unsigned r = 0; r < rows; ++r)
+        for (unsigned c = 0; c < cols; ++c)
+            labels.set(r * cols + c, static_cast<int>(1 + r / 30 + 3 * (c / 23)));
+    const VArrayInt warped = VWarpImage::non_linear_warp(labels, VPoint2DVec(from), VPoint2DVec(to), VRect(labels));
+    ASSERT_EQ(warped.inq_no_elements(), labels.inq_no_elements());
+    int wrong = 0;
+    for (unsigned r = 2; r < rows - 1; ++r)
+        for (unsigned c = 3; c < cols - 1; ++c)
+            if (warped.inq(r, c) != labels.inq(r - 1, c - 2))
+                ++wrong;
+    EXPECT_EQ(wrong, 0);
+}

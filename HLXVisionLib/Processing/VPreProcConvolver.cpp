@@ -1,0 +1,237 @@
+#include "HLXVisionLib/Processing/VPreProcConvolver.h"
+
+#include "HLXVisionLib/Arrays/VArray.h"
+#include "HLXVisionLib/Arrays/VArrayBase.h"
+#include "HLXVisionLib/Arrays/VArrayF.h"
+#include "HLXVisionLib/Arrays/VArrayMatrixBase.h"
+#include "HLXVisionLib/Base/VWarn.h"
+
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+namespace HLXVisionLib {
+
+const double VPreProcConvolver::FILTER_SMOOTH_3x3[9] = {1.0 / 13, 1.0 / 13, 1.0 / 13, 1.0 / 13, 5.0 / 13,
+                                                        1.0 / 13, 1.0 / 13, 1.0 / 13, 1.0 / 13};
+const double VPreProcConvolver::FILTER_BLUR_3x3[9] = {1.0 / 9, 1.0 / 9, 1.0 / 9, 1.0 / 9, 1.0 / 9,
+                                                      1.0 / 9, 1.0 / 9, 1.0 / 9, 1.0 / 9};
+const double VPreProcConvolver::FILTER_DEFOCUS_3x3[9] = {0.125, 0.125, 0.125, 0.125, 0.0,
+                                                         0.125, 0.125, 0.125, 0.125};
+const double VPreProcConvolver::FILTER_IMPULSE_3x3[9] = {-1, -1, -1, -1, 8, -1, -1, -1, -1};
+const double VPreProcConvolver::FILTER_EDGE_ENHANCE_3x3[9] = {-1, -1, -1, -1, 10, -1, -1, -1, -1};
+const double VPreProcConvolver::FILTER_SHARPEN_3x3[9] = {-2, -2, -2, -2, 32, -2, -2, -2, -2};
+const double VPreProcConvolver::FILTER_SOBELX_3x3[9] = {1, 0, -1, 2, 0, -2, 1, 0, -1};
+const double VPreProcConvolver::FILTER_SOBELY_3x3[9] = {1, 2, 1, 0, 0, 0, -1, -2, -1};
+const double VPreProcConvolver::FILTER_GAUSSIAN_5x5[25] = {1, 4,  7,  4,  1,  4,  16, 26, 16, 4, 7, 26, 41,
+                                                           26, 7, 4, 16, 26, 16, 4, 1,  4,  7,  4, 1};
+const double VPreProcConvolver::FILTER_SMOOTH_5x5[25] = {1, 1, 1, 1, 1, 1, 5, 5, 5, 1, 1, 5, 44,
+                                                         5, 1, 1, 5, 5, 5, 1, 1, 1, 1, 1, 1};
+const double VPreProcConvolver::FILTER_BLUR_5x5[25] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+                                                       1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+const double VPreProcConvolver::FILTER_DEFOCUS_5x5[25] = {1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 1, 0, 0,
+                                                          0, 1, 1, 0, 0, 0, 1, 1, 1, 1, 1, 1};
+
+void VPreProcConvolver::assign_and_normalise(unsigned char* out, double* value)
+{
+    const double v = *value;
+    if (v > 255.0)
+        *out = 255;
+    else if (v >= 0.0)
+        *out = static_cast<unsigned char>(v);
+    else
+        *out = 0;
+}
+
+void VPreProcConvolver::assign_and_normalise(unsigned char* out, float* value)
+{
+    const float v = *value;
+    if (v > 255.0f)
+        *out = 255;
+    else if (v >= 0.0f)
+        *out = static_cast<unsigned char>(v);
+    else
+        *out = 0;
+}
+
+namespace {
+
+// The stores of one sum into each output type.
+template <typename K>
+inline void store(double* out, K v)
+{
+    *out = static_cast<double>(v);
+}
+template <typename K>
+inline void store(float* out, K v)
+{
+    *out = static_cast<float>(v);
+}
+template <typename K>
+inline void store(int* out, K v)
+{
+    // Truncation toward zero; sums beyond the int range saturate and NaN
+    // stores 0 rather than leaving the conversion undefined.
+    if (v >= static_cast<K>(INT_MAX))
+        *out = INT_MAX;
+    else if (v <= static_cast<K>(INT_MIN))
+        *out = INT_MIN;
+    else if (v == v)
+        *out = static_cast<int>(v);
+    else
+        *out = 0;
+}
+inline void store(unsigned char* out, double v)
+{
+    VPreProcConvolver::assign_and_normalise(out, &v);
+}
+inline void store(unsigned char* out, float v)
+{
+    VPreProcConvolver::assign_and_normalise(out, &v);
+}
+
+// One instance per input, output and kernel type. rot is the kernel turned
+// by 180 degrees, kh rows of kw values. Each output row is summed in acc:
+// for every pixel the terms are added in the order kernel row, then kernel
+// column, exactly as a pixel-by-pixel loop would add them, but the inner
+// loop runs along the row over contiguous elements.
+template <typename In, typename Out, typename K>
+void convolve_typed(const In* in, Out* out, const K* rot, int W, int H, int L, int kw, int kh)
+{
+    const int ah = kh / 2, aw = kw / 2;
+    std::vector<K> acc(static_cast<size_t>(W));
+    for (int l = 0; l < L; ++l) {
+        const In* plane = in + static_cast<size_t>(W) * H * l;
+        Out* oplane = out + static_cast<size_t>(W) * H * l;
+        for (int i = 0; i < H; ++i) {
+            std::fill(acc.begin(), acc.end(), K(0));
+            const int k0 = std::max(0, ah - i);
+            const int k1 = i + ah < H ? kh : H + ah - i;
+            for (int k = k0; k < k1; ++k) {
+                const In* row = plane + static_cast<size_t>(W) * (i + k - ah);
+                const K* krow = rot + static_cast<size_t>(kw) * k;
+                for (int m = 0; m < kw; ++m) {
+                    // Columns j whose term j + m - aw lies inside the row.
+                    const int j0 = std::max(0, aw - m);
+                    const int j1 = std::min(W, W + aw - m);
+                    if (j0 >= j1)
+                        continue;
+                    const K w = krow[m];
+                    const In* src = row + (j0 + m - aw);
+                    K* a = acc.data() + j0;
+                    const int n = j1 - j0;
+                    for (int j = 0; j < n; ++j)
+                        a[j] += w * static_cast<K>(src[j]);
+                }
+            }
+            Out* orow = oplane + static_cast<size_t>(W) * i;
+            for (int j = 0; j < W; ++j)
+                store(orow + j, acc[j]);
+        }
+    }
+}
+
+template <typename In, typename Out>
+void dispatch_kernel(const In* in, VArrayBase* output, const VArrayMatrixBase& kernel, int W, int H, int L)
+{
+    Out* out = static_cast<Out*>(output->inq_void_ptr());
+    const int kw = static_cast<int>(kernel.inq_no_cols());
+    const int kh = static_cast<int>(kernel.inq_no_rows());
+    const size_t n = static_cast<size_t>(kw) * kh;
+    switch (kernel.inq_type()) {
+    case 'd': {
+        const double* k = static_cast<const double*>(kernel.inq_void_ptr());
+        std::vector<double> rot(n);
+        for (size_t t = 0; t < n; ++t)
+            rot[t] = k[n - 1 - t];
+        convolve_typed<In, Out, double>(in, out, rot.data(), W, H, L, kw, kh);
+        break;
+    }
+    case 'f': {
+        const float* k = static_cast<const float*>(kernel.inq_void_ptr());
+        std::vector<float> rot(n);
+        for (size_t t = 0; t < n; ++t)
+            rot[t] = k[n - 1 - t];
+        convolve_typed<In, Out, float>(in, out, rot.data(), W, H, L, kw, kh);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+template <typename In>
+void dispatch_output(const VArrayBase& input, VArrayBase* output, const VArrayMatrixBase& kernel, int W, int H,
+                     int L)
+{
+    const In* in = static_cast<const In*>(input.inq_void_ptr());
+    switch (output->inq_type()) {
+    case 'd':
+        dispatch_kernel<In, double>(in, output, kernel, W, H, L);
+        break;
+    case 'f':
+        dispatch_kernel<In, float>(in, output, kernel, W, H, L);
+        break;
+    case 'i':
+        dispatch_kernel<In, int>(in, output, kernel, W, H, L);
+        break;
+    case 'c':
+        dispatch_kernel<In, unsigned char>(in, output, kernel, W, H, L);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+void VPreProcConvolver::convolve(const VArrayBase& input, VArrayBase* output, const VArrayMatrixBase& kernel)
+{
+    if (output == nullptr) {
+        VWarn("VPreProcConvolver::convolve -- the output array is NULL\n");
+        return;
+    }
+    const int W = static_cast<int>(input.inq_no_cols());
+    const int H = static_cast<int>(input.inq_no_rows());
+    if (output->inq_no_cols() != input.inq_no_cols() || output->inq_no_rows() != input.inq_no_rows()) {
+        VWarn("VPreProcConvolver::convolve -- the output has %u x %u elements, the input %u x %u: nothing "
+              "written\n",
+              output->inq_no_rows(), output->inq_no_cols(), input.inq_no_rows(), input.inq_no_cols());
+        return;
+    }
+    const int L = static_cast<int>(std::min(input.inq_no_layers(), output->inq_no_layers()));
+    if (W == 0 || H == 0 || L == 0)
+        return;
+    switch (input.inq_type()) {
+    case 'd':
+        dispatch_output<double>(input, output, kernel, W, H, L);
+        break;
+    case 'f':
+        dispatch_output<float>(input, output, kernel, W, H, L);
+        break;
+    case 'i':
+        dispatch_output<int>(input, output, kernel, W, H, L);
+        break;
+    case 'c':
+        dispatch_output<unsigned char>(input, output, kernel, W, H, L);
+        break;
+    default:
+        break;
+    }
+}
+
+void VPreProcConvolver::convolve_raw_kernel(const VArrayBase& input, VArrayBase* output, const double* values,
+                                            int kw, int kh)
+{
+    if (kw < 0 || kh < 0 || (values == nullptr && kw > 0 && kh > 0)) {
+        VWarn("VPreProcConvolver::convolve_raw_kernel -- a kernel of %d x %d values needs its values\n", kh, kw);
+        return;
+    }
+    VArray kernel(static_cast<unsigned int>(kh), static_cast<unsigned int>(kw));
+    const size_t n = static_cast<size_t>(kw) * static_cast<size_t>(kh);
+    if (n > 0)
+        std::copy(values, values + n, kernel.inq_data_ptr());
+    convolve(input, output, kernel);
+}
+
+}  // namespace HLXVisionLib
