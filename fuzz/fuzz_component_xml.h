@@ -13,6 +13,7 @@
 #include "HLXVisionLib/Models/VDimRedBase.h"
 #include "HLXVisionLib/Models/VDimRedKMeans.h"
 #include "HLXVisionLib/Models/VPipelineComponentBase.h"
+#include "HLXVisionLib/Models/VShapeBase.h"
 #include "HLXVisionLib/Optimisation/VOptParam.h"
 
 #include <QtGlobal>
@@ -84,8 +85,33 @@ inline void opt_round_trip(const std::shared_ptr<VPipelineComponentBase>& c)
         check_same(once->opt_params[i], twice->opt_params[i]);
 }
 
+// A shape prior read from its settings writes and reads its element back
+// as the same kind, trains on a small array, and completes and fits shapes
+// in the promised sizes.
+inline void use_shape(const std::shared_ptr<VShapeBase>& s)
+{
+    VXmlDoc doc;
+    VXmlDoc holder;
+    holder.set_root(s->write_component_config_to_xml(doc));
+    const std::shared_ptr<VShapeBase> again =
+        std::dynamic_pointer_cast<VShapeBase>(VPipelineComponentBase::read_component_from_xml(holder.inq_root(), true));
+    check(again != nullptr);
+    check(again->inq_sub_component_name() == s->inq_sub_component_name());
+    s->train(sample_data(6, 5));
+    VPoint2DVec partial(3);
+    partial.set(0, VPoint2D(1.0, 2.0));
+    check(s->predict(partial).inq_no_points() == 3);
+    std::vector<double> confidences(4, 1.0);
+    check(s->fit(std::vector<VConfidenceMapBase*>{}, &confidences).inq_no_points() == confidences.size());
+}
+
 inline void use_settings(const std::shared_ptr<VPipelineComponentBase>& c)
 {
+    const std::shared_ptr<VShapeBase> shape = std::dynamic_pointer_cast<VShapeBase>(c);
+    if (shape) {
+        use_shape(shape);
+        return;
+    }
     const std::shared_ptr<VDimRedBase> d = std::dynamic_pointer_cast<VDimRedBase>(c);
     check(d != nullptr);
     VXmlDoc doc;

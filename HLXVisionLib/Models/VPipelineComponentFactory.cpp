@@ -8,6 +8,7 @@
 #include "HLXVisionLib/Learning/VRegressBase.h"
 #include "HLXVisionLib/Learning/VRegressMultiPredBase.h"
 #include "HLXVisionLib/Models/VDimRedBase.h"
+#include "HLXVisionLib/Models/VShapeBase.h"
 
 namespace HLXVisionLib {
 
@@ -45,12 +46,18 @@ std::shared_ptr<VPipelineComponentBase> create_classify_multi(const VString& sub
     return VClassifyMultiClassBase::new_instance(sub_type);
 }
 
+std::shared_ptr<VPipelineComponentBase> create_shape(const VString& sub_type)
+{
+    return VShapeBase::new_instance(sub_type);
+}
+
 const Family s_families[] = {
     {"VDimRedBase", create_dim_red},
     {"VRegressSinglePredBase", create_regress_single},
     {"VRegressMultiPredBase", create_regress_multi},
     {"VClassifyBinaryBase", create_classify_binary},
     {"VClassifyMultiClassBase", create_classify_multi},
+    {"VShapeBase", create_shape},
 };
 
 }  // namespace
