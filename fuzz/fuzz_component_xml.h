@@ -3,7 +3,8 @@
 // opened) and read_opt_component_from_xml, whose searchable parameters must
 // come out with as many entries as their count and write and read back to
 // the same values. A component made from its settings trains and projects
-// small data in the promised shapes. Shared by the libFuzzer harness and the
+// small data in the promised shapes (the discriminant kind with three
+// identities). Shared by the libFuzzer harness and the
 // regression test over its corpus. Any inconsistency aborts.
 #pragma once
 
@@ -12,6 +13,7 @@
 #include "HLXVisionLib/InputOutput/VXmlNode.h"
 #include "HLXVisionLib/Models/VDimRedBase.h"
 #include "HLXVisionLib/Models/VDimRedKMeans.h"
+#include "HLXVisionLib/Models/VDimRedLDA.h"
 #include "HLXVisionLib/Models/VPipelineComponentBase.h"
 #include "HLXVisionLib/Models/VShapeBase.h"
 #include "HLXVisionLib/Optimisation/VOptParam.h"
@@ -131,6 +133,26 @@ inline void use_settings(const std::shared_ptr<VPipelineComponentBase>& c)
         check(r == 1.0 || r == 1e30);
         const VArray labels = km->reduce_dim(X);
         check(labels.inq_no_elements() == 12);
+        return;
+    }
+    const std::shared_ptr<VDimRedLDA> lda = std::dynamic_pointer_cast<VDimRedLDA>(d);
+    if (lda) {
+        // Three identities of four samples; more output dimensions than
+        // identities are lowered to two.
+        VArray ids(1, 12);
+        for (unsigned int j = 0; j < 12; ++j)
+            ids.inq_data_ptr()[j] = j % 3;
+        check(again->inq_sub_component_name() == "VDimRedLDA");
+        check(std::dynamic_pointer_cast<VDimRedLDA>(again)->inq_no_dim_pca() == lda->inq_no_dim_pca());
+        const double err = lda->train(X, ids);
+        check(std::isfinite(err) && err >= 0.0);
+        if (lda->inq_projection().inq_is_empty())
+            return;
+        const unsigned int out = static_cast<unsigned int>(lda->inq_output_dimensions());
+        check(out >= 1 && out <= 3);
+        const VArray Y = lda->reduce_dim(X);
+        check(Y.inq_no_rows() == out && Y.inq_no_cols() == 12);
+        check(lda->reconstruct(Y).inq_no_rows() == 3);
         return;
     }
     if (d->inq_output_dimensions() > 64)

@@ -5,6 +5,7 @@
 #include "HLXVisionLib/InputOutput/VFile.h"
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
 #include "HLXVisionLib/Models/VDimRedKMeans.h"
+#include "HLXVisionLib/Models/VDimRedLDA.h"
 #include "HLXVisionLib/Models/VDimRedPCA.h"
 
 #include <cerrno>
@@ -35,8 +36,8 @@ std::shared_ptr<VDimRedBase> VDimRedBase::new_instance(const VString& type)
         return std::make_shared<VDimRedKMeans>();
     if (lower == "vdimredpca")
         return std::make_shared<VDimRedPCA>();
-    VWarn("VDimRedBase:: new instance -- the LDA kind is not available\n");
-    return nullptr;
+    // The discriminant kind with a principal-component step of 20.
+    return std::make_shared<VDimRedLDA>(20u);
 }
 
 bool VDimRedBase::update_from_opt_parameters()

@@ -1,7 +1,7 @@
 // VDimRedBase: the pipeline component that maps D-dimensional columns to a
 // smaller number of values and back. Data matrices hold one sample per
-// column (D rows, N columns). Kinds: VDimRedPCA and VDimRedKMeans, created
-// by type name through new_instance.
+// column (D rows, N columns). Kinds: VDimRedPCA, VDimRedKMeans and
+// VDimRedLDA, created by type name through new_instance.
 //
 // Binary form (save, load, write, read): input then output dimensions as
 // 32-bit little-endian integers; the kinds append their own fields.
@@ -23,10 +23,9 @@ public:
     VDimRedBase();
     ~VDimRedBase() override;
 
-    // "VDimRedKMeans", "VDimRedLDA", "VDimRedPCA" and the k-means kind's own
-    // name "KMeans", case-sensitively; any other name warns and gives an
-    // empty pointer, as does the LDA kind, which this library does not
-    // build.
+    // "VDimRedKMeans", "VDimRedLDA" (with a principal-component step of
+    // 20), "VDimRedPCA" and the k-means kind's own name "KMeans",
+    // case-sensitively; any other name warns and gives an empty pointer.
     static std::shared_ptr<VDimRedBase> new_instance(const VString& type);
     static std::vector<VString> inq_object_types();
 

@@ -22,7 +22,7 @@ TEST(VComponentXmlFuzzCorpus, SeedsAndFindingsReadSafely)
             fuzz_component_xml_one(reinterpret_cast<const uint8_t*>(b.constData()), static_cast<size_t>(b.size()));
             ++files;
         }
-    EXPECT_GE(files, 4);
+    EXPECT_GE(files, 6);
 }
 
 // Every seed reaches the readers: it names a component the factory makes,
@@ -39,6 +39,8 @@ TEST(VComponentXmlFuzzCorpus, SeedsNameComponentsThatRead)
         {"kmeans_component.xml", 0, 0},
         {"pca_search_parameters.xml", 2, 0},
         {"kmeans_text_parameter.xml", 1, 0},
+        {"lda_component.xml", 0, 2},
+        {"lda_search_parameters.xml", 1, 0},
     };
     for (const auto& s : seeds) {
         SCOPED_TRACE(s.file);

@@ -26,7 +26,7 @@ TEST(VDimRedFuzzCorpus, SeedsAndFindingsReadSafely)
                                    dir.file("in.bin"));
             ++files;
         }
-    EXPECT_GE(files, 3);
+    EXPECT_GE(files, 4);
 }
 
 TEST(VDimRedFuzzCorpus, SeedsAreOurWritersOutput)
@@ -40,6 +40,14 @@ TEST(VDimRedFuzzCorpus, SeedsAreOurWritersOutput)
         EXPECT_TRUE(pca.inq_trained());
         ASSERT_TRUE(pca.save(VString(dir.file("again.bin").c_str())));
         EXPECT_EQ(visiontest::file_bytes(dir.file("again.bin")), visiontest::file_bytes(corpus + name));
+    }
+    {
+        VDimRedLDA lda(20);
+        ASSERT_TRUE(lda.load(VString((corpus + "lda_3x2.bin").c_str())));
+        EXPECT_EQ(lda.inq_input_dimensions(), 3);
+        EXPECT_EQ(lda.inq_output_dimensions(), 2);
+        ASSERT_TRUE(lda.save(VString(dir.file("again.bin").c_str())));
+        EXPECT_EQ(visiontest::file_bytes(dir.file("again.bin")), visiontest::file_bytes(corpus + "lda_3x2.bin"));
     }
     VArray centres(3, 2);
     for (unsigned int i = 0; i < 6; ++i)

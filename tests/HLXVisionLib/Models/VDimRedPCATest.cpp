@@ -251,8 +251,9 @@ TEST(VDimRedPCATest, FactoryNamesAndSearchParameters)
     ASSERT_NE(km, nullptr);
     ASSERT_NE(VDimRedBase::new_instance(km->inq_sub_component_name()), nullptr);
     EXPECT_NE(std::dynamic_pointer_cast<VDimRedKMeans>(VDimRedBase::new_instance("KMeans")), nullptr);
-    EXPECT_EQ(VDimRedBase::new_instance("VDimRedLDA"), nullptr);
-    EXPECT_TRUE(m.has("VDimRedBase:: new instance -- the LDA kind is not available\n"));
+    const std::shared_ptr<VDimRedBase> lda = VDimRedBase::new_instance("VDimRedLDA");
+    ASSERT_NE(lda, nullptr);
+    EXPECT_EQ(lda->inq_sub_component_name(), "VDimRedLDA");
 
     pca->register_opt_parameters();
     ASSERT_EQ(pca->opt_params.size(), 2u);

@@ -85,14 +85,15 @@ struct RestoreFactory {
 }  // namespace
 
 // The dimensionality-reduction family by every sub type; unknown names,
-// missing names and the LDA kind give an empty pointer and the one warning.
+// missing names give an empty pointer and the one warning.
 TEST(VPipelineComponentFactoryTest, CreatesKnownKindsAndRefusesOthers)
 {
     const VPipelineComponentFactory factory;
     const struct {
         const char* sub_type;
         const char* made;
-    } known[] = {{"VDimRedPCA", "VDimRedPCA"}, {"VDimRedKMeans", "KMeans"}, {"KMeans", "KMeans"}};
+    } known[] = {{"VDimRedPCA", "VDimRedPCA"}, {"VDimRedKMeans", "KMeans"}, {"KMeans", "KMeans"},
+                 {"VDimRedLDA", "VDimRedLDA"}};
     for (const auto& k : known) {
         SCOPED_TRACE(k.sub_type);
         Messages m;
@@ -110,7 +111,6 @@ TEST(VPipelineComponentFactoryTest, CreatesKnownKindsAndRefusesOthers)
         std::string name;
         size_t warnings;
     } refused[] = {
-        {element("VDimRedBase", "VDimRedLDA"), "VDimRedBase", 2},
         {element("VDimRedBase", "vdimredpca"), "VDimRedBase", 2},
         {element("VDimRedBase", ""), "VDimRedBase", 2},
         {element("VClassifyBinaryBase", "VClassifyBinaryAda"), "VClassifyBinaryBase", 1},
