@@ -3,6 +3,7 @@
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
 #include "HLXVisionLib/Learning/VClassifyBinaryBase.h"
+#include "HLXVisionLib/Learning/VClassifyLogReg.h"
 #include "HLXVisionLib/Learning/VClassifyMultiClassBase.h"
 
 namespace HLXVisionLib {
@@ -13,7 +14,8 @@ namespace {
 // and the kind); the Bayesian kind is not part of the library yet.
 VClassifyBase* create_legacy(const VString& key)
 {
-    (void)key;
+    if (key == VString("vbinclasslogreg"))
+        return new VClassifyLogReg();
     return nullptr;
 }
 

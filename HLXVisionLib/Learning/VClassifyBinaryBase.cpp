@@ -1,6 +1,7 @@
 #include "HLXVisionLib/Learning/VClassifyBinaryBase.h"
 
 #include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Learning/VClassifyLogReg.h"
 
 #include <algorithm>
 
@@ -30,6 +31,9 @@ std::shared_ptr<VClassifyBinaryBase> VClassifyBinaryBase::new_instance(const VSt
     }
     const VString key = type.inq_lower_case();
     std::shared_ptr<VClassifyBinaryBase> c;
+    if (key == VString("vclassifylogreg"))
+        c = std::make_shared<VClassifyLogReg>();
+    // The kinds of the list not held yet give the same warning.
     if (!c)
         VWarn("VClassifyBinaryBase::new_instance -- proposed type is not valid\n");
     return c;
