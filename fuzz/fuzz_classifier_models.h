@@ -1,0 +1,74 @@
+// Feeds arbitrary bytes (see fuzz_learning_input.h) to the classifier
+// readers: the logistic-regression side file, the classifier file frame
+// (load) and the older loader (load_classifier). A refused read must leave
+// the model as it was; an accepted one must classify into two rows. Shared
+// by the libFuzzer harness and the regression test over its corpus. Any
+// inconsistency aborts.
+#pragma once
+
+#include "fuzz/fuzz_learning_input.h"
+
+#include "HLXVisionLib/Arrays/VArray.h"
+#include "HLXVisionLib/Learning/VClassifyBase.h"
+#include "HLXVisionLib/Learning/VClassifyBinaryBase.h"
+#include "HLXVisionLib/Learning/VClassifyLogReg.h"
+
+#include <QtGlobal>
+
+#include <memory>
+#include <string>
+
+namespace fuzz_classifier_detail {
+
+using namespace HLXVisionLib;
+using fuzz_support::check;
+
+inline void check_classifies(VClassifyBase& c, unsigned int d)
+{
+    if (d > 1000000)
+        return;
+    const VArray p = c.classify_one(VArray(d, 1));
+    check(p.inq_no_elements() == 2);
+    const VArray q = c.classify_one(VArray());
+    check(q.inq_no_elements() == 2);
+}
+
+inline void log_reg_side_file(const std::string& path)
+{
+    VClassifyLogReg lr;
+    const double x[] = {0, 1, 2, 3, 1, 0, 1, 0};
+    const double l[] = {0, 0, 1, 1};
+    check(lr.train_classifier(VArray(x, 2, 4), VArray(l, 1, 4), 2));
+    const std::vector<double> w = lr.inq_weights(), s = lr.inq_scales();
+    const double b = lr.inq_bias();
+    if (!lr.load(VString(path.c_str()))) {
+        check(lr.inq_weights() == w && lr.inq_scales() == s && lr.inq_bias() == b && lr.inq_dimensions() == 2);
+        return;
+    }
+    check(lr.inq_weights().size() == lr.inq_dimensions() && lr.inq_scales().size() == lr.inq_dimensions());
+    check_classifies(lr, lr.inq_dimensions());
+}
+
+inline void frames(const std::string& path)
+{
+    VClassifyLogReg lr;
+    if (static_cast<VClassifyBase&>(lr).load(VString(path.c_str())))
+        check_classifies(lr, lr.inq_dimensions());
+    std::unique_ptr<VClassifyBase> old(VClassifyBase::load_classifier(VString(path.c_str())));
+    if (auto* o = dynamic_cast<VClassifyLogReg*>(old.get()))
+        check_classifies(*o, o->inq_dimensions());
+}
+
+}  // namespace fuzz_classifier_detail
+
+inline QtMessageHandler fuzz_classifier_models_silence()
+{
+    return qInstallMessageHandler(fuzz_support::quiet_messages);
+}
+
+inline void fuzz_classifier_models_one(const uint8_t* data, size_t size, const std::string& folder)
+{
+    const fuzz_learning::Files f = fuzz_learning::split_input(data, size, folder);
+    fuzz_classifier_detail::log_reg_side_file(f.side);
+    fuzz_classifier_detail::frames(f.xml);
+}

@@ -1,0 +1,76 @@
+// Feeds arbitrary bytes (see fuzz_learning_input.h) to the regressor
+// readers: the least-squares binary read in both layouts, the regressor
+// file frame (load) and the loader by type (load_regressor). A refused read
+// must leave the model as it was; an accepted one must predict in the
+// shape it promises. Shared by the libFuzzer harness and the regression
+// test over its corpus. Any inconsistency aborts.
+#pragma once
+
+#include "fuzz/fuzz_learning_input.h"
+
+#include "HLXVisionLib/Arrays/VArray.h"
+#include "HLXVisionLib/InputOutput/VFile.h"
+#include "HLXVisionLib/Learning/VRegressBase.h"
+#include "HLXVisionLib/Learning/VRegressMultiLinearLeastSquares.h"
+
+#include <QtGlobal>
+
+#include <memory>
+#include <string>
+
+namespace fuzz_regressor_detail {
+
+using namespace HLXVisionLib;
+using fuzz_support::check;
+
+inline void check_predicts(const VRegressMultiLinearLeastSquares& r)
+{
+    if (!r.inq_trained())
+        return;
+    const unsigned int d = r.inq_W().inq_no_cols(), m = r.inq_W().inq_no_rows();
+    check(r.inq_b().inq_no_elements() == m && m > 0 && d > 0);
+    if (static_cast<unsigned long long>(d) * m > 4000000ull)
+        return;
+    check(r.predict(VArray(d, 1), nullptr).inq_no_elements() == m);
+    check(r.predict(VArray(d + 1, 1), nullptr).inq_is_empty());
+}
+
+inline void least_squares_read(const std::string& path)
+{
+    // A model held before the read.
+    VRegressMultiLinearLeastSquares r;
+    const double x[] = {1, 0, 1, 0, 1, 1};
+    const double y[] = {1, 2, 3};
+    check(r.train_regressor(VArray(x, 2, 3), VArray(y, 1, 3)));
+    const VArray W0 = r.inq_W(), b0 = r.inq_b();
+    VFile f(VString(path.c_str()), VFile::READ);
+    if (!r.read(&f)) {
+        check(r.inq_W() == W0 && r.inq_b() == b0);
+        return;
+    }
+    check_predicts(r);
+}
+
+inline void frame_load(const std::string& path)
+{
+    VRegressMultiLinearLeastSquares r;
+    r.load(VString(path.c_str()));
+    check_predicts(r);
+    const std::shared_ptr<VRegressBase> any = VRegressBase::load_regressor(VString(path.c_str()));
+    if (auto ls = std::dynamic_pointer_cast<VRegressMultiLinearLeastSquares>(any))
+        check_predicts(*ls);
+}
+
+}  // namespace fuzz_regressor_detail
+
+inline QtMessageHandler fuzz_regressor_models_silence()
+{
+    return qInstallMessageHandler(fuzz_support::quiet_messages);
+}
+
+inline void fuzz_regressor_models_one(const uint8_t* data, size_t size, const std::string& folder)
+{
+    const fuzz_learning::Files f = fuzz_learning::split_input(data, size, folder);
+    fuzz_regressor_detail::least_squares_read(f.side);
+    fuzz_regressor_detail::frame_load(f.xml);
+}
