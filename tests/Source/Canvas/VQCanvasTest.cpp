@@ -369,3 +369,68 @@ TEST(VQCanvasController, AttachingTwiceAndDetachingNothingWarn)
     other.reset();
     EXPECT_EQ(first.inq_canvas(), nullptr);
 }
+
+namespace {
+
+// Records which handler of the controller the canvas called.
+class ForwardingRecorder : public VQCanvasController
+{
+public:
+    void mouseMoveEvent(QMouseEvent*) override { calls.push_back("move"); }
+    void mousePressEvent(QMouseEvent*) override { calls.push_back("press"); }
+    void mouseReleaseEvent(QMouseEvent*) override { calls.push_back("release"); }
+    void mouseDoubleClickEvent(QMouseEvent*) override { calls.push_back("double"); }
+    void wheelEvent(QWheelEvent* e) override { calls.push_back("wheel " + std::to_string(e->angleDelta().y())); }
+    void keyPressEvent(QKeyEvent*) override { calls.push_back("key"); }
+    void keyReleaseEvent(QKeyEvent*) override { calls.push_back("key up"); }
+    void panEvent(HLXVisionLib::VPoint2D d) override { calls.push_back("pan " + std::to_string(int(d.x))); }
+    void pinchZoomEvent(HLXVisionLib::VPoint2D, double f) override
+    {
+        calls.push_back("pinch " + std::to_string(int(f * 10)));
+    }
+    std::vector<std::string> calls;
+};
+
+}  // namespace
+
+TEST(VQCanvas, PassesItsInputToTheController)
+{
+    auto canvas = make_canvas(50, 50);
+    // Without a controller nothing happens.
+    QMouseEvent p = press(QPointF(5, 5));
+    QCoreApplication::sendEvent(canvas.get(), &p);
+    canvas->panEvent(HLXVisionLib::VPoint2D(1, 1));
+
+    ForwardingRecorder recorder;
+    recorder.attach(canvas.get());
+    // A move with a button held: the hidden widget does not track the mouse.
+    QMouseEvent m = drag_move(QPointF(5, 5)), r = release(QPointF(5, 5)),
+                d = mouse(QEvent::MouseButtonDblClick, QPointF(5, 5), Qt::LeftButton, Qt::LeftButton);
+    QWheelEvent w(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QKeyEvent k(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier), ku(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
+    QCoreApplication::sendEvent(canvas.get(), &m);
+    QCoreApplication::sendEvent(canvas.get(), &p);
+    QCoreApplication::sendEvent(canvas.get(), &r);
+    QCoreApplication::sendEvent(canvas.get(), &d);
+    QCoreApplication::sendEvent(canvas.get(), &w);
+    canvas->process_key_press_event(&k);
+    canvas->process_key_release_event(&ku);
+    canvas->panEvent(HLXVisionLib::VPoint2D(7, 0));
+    canvas->pinchZoomEvent(HLXVisionLib::VPoint2D(1, 1), 1.5);
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"move", "press", "release", "double", "wheel 120", "key",
+                                                        "key up", "pan 7", "pinch 15"}));
+}
+
+TEST(VQCanvas, SavesWhatItPaintsAsAnImage)
+{
+    auto canvas = make_canvas(40, 30);
+    canvas->set_transform(identity_view(40, 30));
+    canvas->add(new ProbeDraw("a", QPointF(10, 10), QColor(0, 200, 0), nullptr));
+    const HLXVisionLib::VImage img = canvas->save_to_image();
+    const QImage back = img.to_q_pixmap().toImage();
+    ASSERT_EQ(back.width(), 40);
+    ASSERT_EQ(back.height(), 30);
+    EXPECT_EQ(QColor(back.pixel(10, 10)).green(), 200);
+    EXPECT_EQ(QColor(back.pixel(10, 10)).red(), 0);
+}
