@@ -148,6 +148,10 @@ public:
     void remove_constraint_lines(int index);
 
 protected:
+    // For a subclass that rebuilds the mesh line segments as a whole (after
+    // reading a stored set); no hook is called.
+    void set_mesh_line_segments(const VLineSegment2DVec& lines) { mesh_line_segments = lines; }
+
     // Set by the subclass before any mask is made.
     VRect image_rect;
 
