@@ -1,29 +1,61 @@
-// VEdgeMapBase: an image's edge map as the curve code queries it: the
-// strength of an edge at a point, seen along a direction. An edge map built
-// on the image's two gradient arrays answers 0 outside the map and otherwise
-// the gradient magnitude at the point (bilinear in the two arrays) times the
-// absolute cosine of the angle between the gradient and the given direction,
-// the difference folded into [0, pi/2].
+// VEdgeMapBase: an image's edge-strength map, the horizontal and vertical
+// Sobel derivatives of its grey picture (gx: right column minus left, gy:
+// row below minus row above, weights 1, 2, 1, zero padding) with the
+// transform from image coordinates into the map. The strength at a point
+// across a direction is the gradient magnitude (bilinear in gx and gy)
+// times the cosine of the angle between the gradient and the direction,
+// folded into [0, pi/2]: the absolute component of the gradient along the
+// direction, whatever the sign of the edge. 0 outside the map.
 //
-// The interface only: implementations own their gradient arrays; callers hold
-// a pointer to a const map, or none.
+//   VEdgeMap edges;
+//   edges.set_image(photo, 1.0);
+//   double s = edges.inq_edge_strength(point, normal);
+//
+// Queries are const and share nothing: one map may be read from several
+// threads once it is built.
 #pragma once
 
+#include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Geometry/VPoint2D.h"
 
+#include <memory>
+
 namespace HLXVisionLib {
+
+class VTransform2DBase;
 
 class VEdgeMapBase
 {
 public:
-    VEdgeMapBase() = default;
-    VEdgeMapBase(const VEdgeMapBase&) = default;
-    VEdgeMapBase& operator=(const VEdgeMapBase&) = default;
-    virtual ~VEdgeMapBase() = default;
+    // Empty maps, the identity transform.
+    VEdgeMapBase();
+    VEdgeMapBase(const VEdgeMapBase&) = delete;
+    VEdgeMapBase& operator=(const VEdgeMapBase&) = delete;
+    virtual ~VEdgeMapBase();
 
-    // The edge strength at point along direction (whose length does not
-    // matter); 0 outside the map.
-    virtual double inq_edge_strength(const VPoint2D& point, const VPoint2D& direction) const = 0;
+    virtual bool inq_is_valid() const = 0;
+
+    // The strength at point (image coordinates) across the direction angle
+    // (radians); 0 when the point's pixel (coordinates truncated toward
+    // zero) lies outside the map or the point is not finite.
+    double inq_edge_strength(const VPoint2D& point, double angle) const;
+    // The same with angle = atan2(direction.y, direction.x).
+    double inq_edge_strength(const VPoint2D& point, const VPoint2D& direction) const;
+    // The strength of every map pixel across the direction, without
+    // interpolation or transform; the size of gx.
+    VArray inq_edge_strength(const VPoint2D& direction) const;
+
+    const VArray& inq_gx() const { return gx; }
+    const VArray& inq_gy() const { return gy; }
+    const VTransform2DBase& inq_transform() const { return *transform; }
+
+protected:
+    // cos(d) * |(a, b)|, d the folded angle between angle and (a, b).
+    static double strength(double a, double b, double angle);
+
+    VArray gx;
+    VArray gy;
+    std::unique_ptr<VTransform2DBase> transform;
 };
 
 }  // namespace HLXVisionLib

@@ -7,13 +7,15 @@
 #include "BodySculpting/Model/BodyCurve.h"
 #include "BodySculpting/Model/BodyCurveSet.h"
 #include "HLXVisionLib/Curves/VCubicSplineMultCurve1DGauss.h"
-#include "HLXVisionLib/Processing/VEdgeMapBase.h"
+#include "HLXVisionLib/Image/VImage.h"
+#include "HLXVisionLib/Processing/VEdgeMap.h"
 #include "tests/BodySculpting/Model/BodyCurveSetTestSupport.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -53,23 +55,22 @@ std::vector<double> spline_knot_distances(BodyCurve* c)
     return v;
 }
 
-// A stand-in edge map with one strong straight edge: strength 100 within
-// 0.2 pixels of a line, 10 elsewhere, whatever the direction.
-class LineEdges : public VEdgeMapBase
+// A grey picture with one soft straight edge through a along (b - a):
+// 100 + 100 tanh(d / 2) at signed distance d from the line, so the edge is
+// strongest on the line and weakens away from it.
+VImage line_edge_image(VPoint2D a, VPoint2D b)
 {
-public:
-    LineEdges(VPoint2D a, VPoint2D b) : a(a), b(b) {}
-    double inq_edge_strength(const VPoint2D& p, const VPoint2D&) const override
-    {
-        const double dx = b.x - a.x, dy = b.y - a.y;
-        const double t = ((p.x - a.x) * dx + (p.y - a.y) * dy) / (dx * dx + dy * dy);
-        const double qx = a.x + t * dx - p.x, qy = a.y + t * dy - p.y;
-        return std::hypot(qx, qy) < 0.2 ? 100.0 : 10.0;
-    }
-
-private:
-    VPoint2D a, b;
-};
+    const unsigned int cols = static_cast<unsigned int>(std::max(a.x, b.x) + 60.0);
+    const unsigned int rows = static_cast<unsigned int>(std::max(a.y, b.y) + 60.0);
+    const double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
+    VImage im(rows, cols);
+    for (unsigned int r = 0; r < rows; ++r)
+        for (unsigned int c = 0; c < cols; ++c) {
+            const double d = ((c - a.x) * dy - (r - a.y) * dx) / len;
+            im.inq_data_ptr()[r * cols + c] = static_cast<unsigned char>(std::lround(100.0 + 100.0 * std::tanh(d / 2)));
+        }
+    return im;
+}
 
 }  // namespace
 
@@ -302,7 +303,8 @@ TEST(BodyCurveSetPositioner, AClickBesideAStrongerEdgeOnTheCurveIsRefused)
     BodyCurve* c = s->curve(0);
     // The edge runs through the curve's knot 7 along the curve.
     const VPoint2D knot = c->spline.inq_position(7u);
-    const LineEdges edges(knot, knot + c->spline.inq_vector_along(7.0));
+    VEdgeMap edges;
+    edges.set_image(line_edge_image(knot, knot + c->spline.inq_vector_along(7.0)), 1.0);
     const VPoint2D on = c->inq_bone_coords(c->spline.inq_position(7u));
     const double px = c->inq_mean_distance_param_in_pixels();
     // A click a little off the curve (less than 5 percent of the mean
