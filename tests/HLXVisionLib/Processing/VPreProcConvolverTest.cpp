@@ -473,3 +473,66 @@ TEST(VPreProcConvolver, CameraAgainstFilter2DForEveryTypePair)
         }
     }
 }
+
+TEST(VPreProcConvolver, NamedKernelsOnCamera)
+{
+    struct Named {
+        const char* name;
+        const double* table;
+        int size;
+        std::vector<double> expected;
+    };
+    auto ring5 = [](double border, double inner, double centre) {
+        std::vector<double> k(25, inner);
+        for (int r = 0; r < 5; ++r)
+            for (int c = 0; c < 5; ++c)
+                if (r == 0 || r == 4 || c == 0 || c == 4)
+                    k[static_cast<size_t>(r * 5 + c)] = border;
+        k[12] = centre;
+        return k;
+    };
+    auto centre3 = [](double all, double centre) {
+        std::vector<double> k(9, all);
+        k[4] = centre;
+        return k;
+    };
+    const std::vector<Named> named = {
+        {"smooth 3x3", VPreProcConvolver::FILTER_SMOOTH_3x3, 3, centre3(1.0 / 13, 5.0 / 13)},
+        {"blur 3x3", VPreProcConvolver::FILTER_BLUR_3x3, 3, centre3(1.0 / 9, 1.0 / 9)},
+        {"defocus 3x3", VPreProcConvolver::FILTER_DEFOCUS_3x3, 3, centre3(0.125, 0.0)},
+        {"impulse 3x3", VPreProcConvolver::FILTER_IMPULSE_3x3, 3, centre3(-1, 8)},
+        {"edge enhance 3x3", VPreProcConvolver::FILTER_EDGE_ENHANCE_3x3, 3, centre3(-1, 10)},
+        {"sharpen 3x3", VPreProcConvolver::FILTER_SHARPEN_3x3, 3, centre3(-2, 32)},
+        {"sobel x 3x3", VPreProcConvolver::FILTER_SOBELX_3x3, 3, {1, 0, -1, 2, 0, -2, 1, 0, -1}},
+        {"sobel y 3x3", VPreProcConvolver::FILTER_SOBELY_3x3, 3, {1, 2, 1, 0, 0, 0, -1, -2, -1}},
+        {"gaussian 5x5", VPreProcConvolver::FILTER_GAUSSIAN_5x5, 5,
+         {1, 4, 7, 4, 1, 4, 16, 26, 16, 4, 7, 26, 41, 26, 7, 4, 16, 26, 16, 4, 1, 4, 7, 4, 1}},
+        {"smooth 5x5", VPreProcConvolver::FILTER_SMOOTH_5x5, 5, ring5(1, 5, 44)},
+        {"blur 5x5", VPreProcConvolver::FILTER_BLUR_5x5, 5, ring5(1, 1, 1)},
+        {"defocus 5x5", VPreProcConvolver::FILTER_DEFOCUS_5x5, 5, ring5(1, 0, 0)},
+    };
+    const std::string path = visiontest::skimage_sample("camera.png");
+    const cv::Mat full = path.empty() ? cv::Mat() : cv::imread(path, cv::IMREAD_GRAYSCALE);
+    for (const Named& n : named) {
+        SCOPED_TRACE(n.name);
+        for (int i = 0; i < n.size * n.size; ++i)
+            ASSERT_DOUBLE_EQ(n.table[i], n.expected[static_cast<size_t>(i)]) << i;
+        if (full.empty())
+            continue;
+        const cv::Mat picture = full(cv::Rect(300, 200, 120, 90)).clone();
+        VArray in(90, 120), out(90, 120);
+        for (int r = 0; r < 90; ++r)
+            for (int c = 0; c < 120; ++c)
+                *in.inq_data_ptr(static_cast<unsigned int>(r), static_cast<unsigned int>(c)) =
+                    picture.at<unsigned char>(r, c);
+        VPreProcConvolver::convolve_raw_kernel(in, &out, n.table, n.size, n.size);
+        const cv::Mat ref = opencv_convolution(plane_of(in, 0), n.expected, n.size, n.size);
+        double worst = 0.0;
+        for (int r = 0; r < 90; ++r)
+            for (int c = 0; c < 120; ++c)
+                worst = std::max(worst, std::fabs(*out.inq_data_ptr(static_cast<unsigned int>(r),
+                                                                      static_cast<unsigned int>(c)) -
+                                                  ref.at<double>(r, c)));
+        EXPECT_LE(worst, 1e-9);
+    }
+}
