@@ -169,3 +169,36 @@ TEST(VColourConvertTest, OtherLayerCountsAreRefused)
     EXPECT_TRUE(log.has("VColourConvert::convert -- input image must have three layers"));
     EXPECT_EQ(log.count(), 3u);
 }
+
+// Every conversion code against OpenCV's named constant; 30 and every
+// value outside 2 .. 29 give COLOR_BGR2RGB.
+TEST(VColourConvertTest, EveryCodeIsPinned)
+{
+    const int named[28] = {cv::COLOR_BGR2XYZ,   cv::COLOR_RGB2XYZ,   cv::COLOR_XYZ2BGR,   cv::COLOR_XYZ2RGB,
+                           cv::COLOR_BGR2YCrCb, cv::COLOR_RGB2YCrCb, cv::COLOR_YCrCb2BGR, cv::COLOR_YCrCb2RGB,
+                           cv::COLOR_BGR2HSV,   cv::COLOR_RGB2HSV,   cv::COLOR_BGR2Lab,   cv::COLOR_RGB2Lab,
+                           cv::COLOR_BGR2Luv,   cv::COLOR_RGB2Luv,   cv::COLOR_BGR2HLS,   cv::COLOR_RGB2HLS,
+                           cv::COLOR_HSV2BGR,   cv::COLOR_HSV2RGB,   cv::COLOR_Lab2BGR,   cv::COLOR_Lab2RGB,
+                           cv::COLOR_Luv2BGR,   cv::COLOR_Luv2RGB,   cv::COLOR_HLS2BGR,   cv::COLOR_HLS2RGB,
+                           cv::COLOR_BGR2YUV,   cv::COLOR_RGB2YUV,   cv::COLOR_YUV2BGR,   cv::COLOR_YUV2RGB};
+    const int numbers[28] = {32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 44, 45, 50, 51,
+                             52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 82, 83, 84, 85};
+    for (int t = 2; t <= 29; ++t) {
+        EXPECT_EQ(inq_cv_format(static_cast<VColorConvertType>(t)), named[t - 2]) << t;
+        EXPECT_EQ(inq_cv_format(static_cast<VColorConvertType>(t)), numbers[t - 2]) << t;
+    }
+    for (int t : {-5, -1, 0, 1, 30, 31, 44, 1000})
+        EXPECT_EQ(inq_cv_format(static_cast<VColorConvertType>(t)), cv::COLOR_BGR2RGB) << t;
+    EXPECT_EQ(cv::COLOR_BGR2RGB, 4);
+
+    // Lab of pure red is OpenCV's.
+    VArray red(1, 1, 3);
+    red.inq_data_ptr()[0] = 255.0;
+    const VArray lab = VColourConvert().convert(red, V_COLOR_CONVERT_RGB2LAB);
+    const cv::Mat pixel(1, 1, CV_8UC3, cv::Scalar(255, 0, 0));
+    cv::Mat expected;
+    cv::cvtColor(pixel, expected, cv::COLOR_RGB2Lab);
+    ASSERT_EQ(lab.inq_no_elements(), 3u);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(lab.inq_data_ptr()[k], expected.at<cv::Vec3b>(0, 0)[k]) << k;
+}
