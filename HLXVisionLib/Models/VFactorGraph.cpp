@@ -10,7 +10,9 @@
 #include "HLXVisionLib/Models/VUndirModelDiscreteVertex.h"
 
 #include <cmath>
-#include <set>
+#include <functional>
+#include <queue>
+#include <typeinfo>
 
 namespace HLXVisionLib {
 
@@ -122,40 +124,38 @@ std::vector<unsigned int> VFactorGraph::compute_node_order()
 {
     reset_node_visited_flags();
     const size_t V = vertices.size();
-    // Unvisited neighbours per vertex, one per incident edge.
+    // Unvisited neighbours per vertex, one per incident edge. A pending
+    // vertex with at most one of them is ready and stays ready, so the
+    // lowest ready pending vertex is the top of a min-heap of them.
     std::vector<size_t> unvisited(V);
-    std::vector<bool> pending_flag(V, false);
-    std::set<unsigned int> pending;
+    std::vector<bool> pending(V, false);
+    std::priority_queue<unsigned int, std::vector<unsigned int>, std::greater<unsigned int>> ready;
     for (size_t v = 0; v < V; ++v) {
         unvisited[v] = vertices[v]->edges.size();
         if (unvisited[v] < 2) {
-            pending.insert(static_cast<unsigned int>(v));
-            pending_flag[v] = true;
+            pending[v] = true;
+            ready.push(static_cast<unsigned int>(v));
         }
     }
     std::vector<unsigned int> order;
     order.reserve(V);
-    while (!pending.empty()) {
-        auto it = pending.begin();
-        while (it != pending.end() && unvisited[*it] > 1)
-            ++it;
-        if (it == pending.end())
-            break;  // only on a graph with a cycle
-        const unsigned int v = *it;
+    while (!ready.empty()) {
+        const unsigned int v = ready.top();
+        ready.pop();
         VGraphVertex* pv = vertices[v];
         for (VGraphEdge* e : pv->edges) {
             VGraphVertex* n = e->vertex1 == pv ? e->vertex2 : e->vertex1;
             if (n->visited_flag)
                 continue;
-            --unvisited[n->index];
-            if (!pending_flag[n->index]) {
-                pending.insert(n->index);
-                pending_flag[n->index] = true;
-            }
+            const unsigned int ni = n->index;
+            const bool was_ready = pending[ni] && unvisited[ni] <= 1;
+            --unvisited[ni];
+            pending[ni] = true;
+            if (!was_ready && unvisited[ni] <= 1)
+                ready.push(ni);
         }
         order.push_back(v);
         pv->visited_flag = true;
-        pending.erase(it);
     }
     return order;
 }
@@ -163,42 +163,44 @@ std::vector<unsigned int> VFactorGraph::compute_node_order()
 bool VFactorGraph::inq_tables_match(const char* schedule) const
 {
     bool ok = true;
-    for (size_t v = 0; v < vertices.size() && ok; ++v) {
-        const VFactorGraphVertex* fv = dynamic_cast<const VFactorGraphVertex*>(vertices[v]);
-        if (fv == nullptr || fv->index != v) {
+    for (VGraphEdge* g : edges)
+        if (typeid(*g) != typeid(VFactorGraphEdge))
             ok = false;
-            break;
-        }
-        std::vector<const VFactorGraphVertex*> neighbours;
+    for (size_t v = 0; v < vertices.size() && ok; ++v)
+        if (typeid(*vertices[v]) != typeid(VFactorGraphVertex) || vertices[v]->index != v)
+            ok = false;
+    for (size_t v = 0; v < vertices.size() && ok; ++v) {
+        const VFactorGraphVertex* fv = static_cast<const VFactorGraphVertex*>(vertices[v]);
         for (VGraphEdge* g : fv->edges) {
-            const VGraphVertex* n = g->vertex1 == fv ? g->vertex2 : g->vertex1;
-            const VFactorGraphVertex* fn = dynamic_cast<const VFactorGraphVertex*>(n);
-            if (dynamic_cast<VFactorGraphEdge*>(g) == nullptr || fn == nullptr || fn->variable_flag == fv->variable_flag
-                || (g->vertex1 != fv && g->vertex2 != fv)) {
+            if (typeid(*g) != typeid(VFactorGraphEdge) || (g->vertex1 != fv && g->vertex2 != fv)) {
                 ok = false;
                 break;
             }
-            neighbours.push_back(fn);
+            const VGraphVertex* n = g->vertex1 == fv ? g->vertex2 : g->vertex1;
+            if (typeid(*n) != typeid(VFactorGraphVertex)
+                || static_cast<const VFactorGraphVertex*>(n)->variable_flag == fv->variable_flag) {
+                ok = false;
+                break;
+            }
         }
-        if (!ok || fv->variable_flag || neighbours.empty())
+        if (!ok || fv->variable_flag || fv->edges.empty())
             continue;
         const VArray& t = fv->factor_table;
         unsigned long long product = 1;
-        for (size_t i = 0; i < neighbours.size(); ++i) {
-            const unsigned int states = neighbours[i]->no_states;
+        for (size_t i = 0; i < fv->edges.size(); ++i) {
+            const VGraphEdge* g = fv->edges[i];
+            const unsigned int states =
+                static_cast<const VFactorGraphVertex*>(g->vertex1 == fv ? g->vertex2 : g->vertex1)->no_states;
             if (t.inq_dims_matrix_order(static_cast<unsigned int>(i)) != states)
                 ok = false;
             product *= states;
         }
-        for (size_t i = neighbours.size(); i < 5; ++i)
+        for (size_t i = fv->edges.size(); i < 5; ++i)
             if (t.inq_dims_matrix_order(static_cast<unsigned int>(i)) != 1)
                 ok = false;
         if (product == 0 || product != t.inq_no_elements())
             ok = false;
     }
-    for (VGraphEdge* g : edges)
-        if (dynamic_cast<VFactorGraphEdge*>(g) == nullptr)
-            ok = false;
     if (!ok)
         VWarn(VString("VFactorGraph::") + VString(schedule)
               + VString(" -- the function tables do not match their variables\n"));
@@ -209,12 +211,18 @@ bool VFactorGraph::run_tree(bool max_product, std::vector<unsigned int>* order)
 {
     if (vertices.empty())
         return false;
-    initialise_messages_to_empty();
+    // Every message is computed once in each direction; the flags say which
+    // are done, and each message's storage is reused.
+    for (VGraphEdge* g : edges) {
+        VFactorGraphEdge* e = static_cast<VFactorGraphEdge*>(g);
+        e->sent_to_vertex1 = false;
+        e->sent_to_vertex2 = false;
+    }
     *order = compute_node_order();
     reset_node_visited_flags();
     if (order->empty())
         return false;
-    std::vector<const VArray*> incoming;
+    std::vector<const VArray*> scratch;
     for (size_t p = 0; p + 1 < order->size(); ++p) {
         VFactorGraphVertex* v = static_cast<VFactorGraphVertex*>(vertices[(*order)[p]]);
         const unsigned int k = v->inq_no_edges();
@@ -228,21 +236,13 @@ bool VFactorGraph::run_tree(bool max_product, std::vector<unsigned int>* order)
                     break;
                 }
             }
-            incoming.assign(k, nullptr);
-            for (unsigned int i = 0; i < k; ++i)
-                incoming[i] = &v->message_in(i);
-            v->store_message_out(target, v->message_to_position(incoming, target, max_product));
+            v->send_to_position(target, max_product, &scratch);
         }
         v->visited_flag = true;
     }
     vertices[order->back()]->visited_flag = true;
-    for (size_t p = order->size() - 1; p >= 1; --p) {
-        VFactorGraphVertex* v = static_cast<VFactorGraphVertex*>(vertices[(*order)[p]]);
-        if (max_product)
-            v->compute_outgoing_messages_max_product_back();
-        else
-            v->compute_outgoing_messages_sum_product_back();
-    }
+    for (size_t p = order->size() - 1; p >= 1; --p)
+        static_cast<VFactorGraphVertex*>(vertices[(*order)[p]])->send_unsent(max_product, &scratch);
     return true;
 }
 
@@ -285,7 +285,7 @@ VArray VFactorGraph::max_product()
     for (unsigned int i : order) {
         const VFactorGraphVertex* v = static_cast<const VFactorGraphVertex*>(vertices[i]);
         if (v->variable_flag && v->no_states > 1 && next < n)
-            out.inq_data_ptr()[next++] = v->inq_map_state();
+            out.inq_data_ptr()[next++] = v->inq_no_edges() == 0 ? v->inq_map_state() : v->arg_max_of_incoming();
     }
     return out;
 }
@@ -354,7 +354,7 @@ void VFactorGraph::run_loopy(bool max_product, const char* warning)
                 const VArray& old = e->vertex1 == v ? e->message_to_vertex2 : e->message_to_vertex1;
                 if (summed_change(m, old) > 1e-4)
                     changed = true;
-                v->store_message_out(d, m);
+                v->store_message_out(d, std::move(m));
             }
         }
     }

@@ -20,6 +20,9 @@ public:
     // From vertex1 to vertex2, and from vertex2 to vertex1.
     VArray message_to_vertex2;
     VArray message_to_vertex1;
+    // Bookkeeping of the tree schedule: which message it has computed.
+    bool sent_to_vertex2 = false;
+    bool sent_to_vertex1 = false;
 };
 
 }  // namespace HLXVisionLib

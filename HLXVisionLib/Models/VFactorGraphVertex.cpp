@@ -38,6 +38,15 @@ const VArray& VFactorGraphVertex::message_in(unsigned int k) const
     return e->vertex1 == this ? e->message_to_vertex1 : e->message_to_vertex2;
 }
 
+void VFactorGraphVertex::store_message_out(unsigned int k, VArray&& message)
+{
+    VFactorGraphEdge* e = factor_edge(k);
+    if (e->vertex1 == this)
+        e->message_to_vertex2 = std::move(message);
+    else
+        e->message_to_vertex1 = std::move(message);
+}
+
 void VFactorGraphVertex::store_message_out(unsigned int k, const VArray& message)
 {
     VFactorGraphEdge* e = factor_edge(k);
@@ -109,12 +118,101 @@ bool VFactorGraphVertex::set_message_out_to(const VGraphVertex* n, const VArray&
     return true;
 }
 
+void VFactorGraphVertex::pairwise_into(const std::vector<const VArray*>& incoming, unsigned int d, bool max_product,
+                                       VArray* result) const
+{
+    // Rows belong to neighbour 0, columns to neighbour 1.
+    const unsigned int R = factor_table.inq_no_rows();
+    const unsigned int C = factor_table.inq_no_cols();
+    if (factor_table.inq_no_elements() == 0 || factor_table.inq_no_elements() != R * C) {
+        result->clear();
+        return;
+    }
+    const unsigned int other = 1 - d;
+    const unsigned int n_other = other == 0 ? R : C;
+    const double* m = nullptr;
+    if (other < incoming.size() && incoming[other] != nullptr && incoming[other]->inq_no_elements() >= n_other
+        && !incoming[other]->inq_is_empty())
+        m = incoming[other]->inq_data_ptr();
+    const double* t = factor_table.inq_data_ptr();
+    const unsigned int n = d == 0 ? R : C;
+    result->create(n, 1, 1);
+    double* o = result->inq_data_ptr();
+    if (max_product) {
+        // Branch-free maxima: the data's order decides no branch.
+        if (d == 0) {
+            for (unsigned int r = 0; r < R; ++r) {
+                const double* row = t + static_cast<size_t>(r) * C;
+                double b0 = -1e30, b1 = -1e30;
+                unsigned int c = 0;
+                if (m != nullptr) {
+                    for (; c + 1 < C; c += 2) {
+                        b0 = std::max(b0, row[c] + m[c]);
+                        b1 = std::max(b1, row[c + 1] + m[c + 1]);
+                    }
+                    for (; c < C; ++c)
+                        b0 = std::max(b0, row[c] + m[c]);
+                } else {
+                    for (; c < C; ++c)
+                        b0 = std::max(b0, row[c]);
+                }
+                o[r] = std::max(b0, b1);
+            }
+        } else {
+            for (unsigned int c = 0; c < C; ++c)
+                o[c] = -1e30;
+            for (unsigned int r = 0; r < R; ++r) {
+                const double* row = t + static_cast<size_t>(r) * C;
+                const double add = m != nullptr ? m[r] : 0.0;
+                for (unsigned int c = 0; c < C; ++c)
+                    o[c] = std::max(o[c], row[c] + add);
+            }
+        }
+        return;
+    }
+    // Sum-product: the maximum over the other subscript first, then the
+    // shifted exponentials.
+    std::vector<double> best(n, -std::numeric_limits<double>::infinity());
+    for (unsigned int s = 0; s < n; ++s)
+        o[s] = 0.0;
+    for (unsigned int r = 0; r < R; ++r)
+        for (unsigned int c = 0; c < C; ++c) {
+            const double x = t[static_cast<size_t>(r) * C + c] + (m != nullptr ? m[d == 0 ? c : r] : 0.0);
+            double& b = best[d == 0 ? r : c];
+            if (x > b)
+                b = x;
+        }
+    for (unsigned int r = 0; r < R; ++r)
+        for (unsigned int c = 0; c < C; ++c) {
+            const unsigned int s = d == 0 ? r : c;
+            if (std::isfinite(best[s]))
+                o[s] += std::exp(t[static_cast<size_t>(r) * C + c] + (m != nullptr ? m[d == 0 ? c : r] : 0.0) - best[s]);
+        }
+    double top = -std::numeric_limits<double>::infinity();
+    for (unsigned int s = 0; s < n; ++s) {
+        o[s] = std::isfinite(best[s]) ? std::log(o[s]) + best[s] : -std::numeric_limits<double>::infinity();
+        top = std::max(top, o[s]);
+    }
+    for (unsigned int s = 0; s < n; ++s)
+        o[s] = std::isfinite(top) ? o[s] - top : 0.0;
+}
+
 VArray VFactorGraphVertex::message_to_position(const std::vector<const VArray*>& incoming, unsigned int d,
                                                bool max_product) const
 {
+    VArray out;
+    message_into(incoming, d, max_product, &out);
+    return out;
+}
+
+void VFactorGraphVertex::message_into(const std::vector<const VArray*>& incoming, unsigned int d, bool max_product,
+                                      VArray* result) const
+{
     const unsigned int k = static_cast<unsigned int>(edges.size());
-    if (d >= k)
-        return VArray();
+    if (d >= k) {
+        result->clear();
+        return;
+    }
     // The usable message of neighbour i (none for the target, for missing
     // entries and for messages shorter than the neighbour's state count).
     auto usable = [&](unsigned int i, unsigned int states) -> const double* {
@@ -125,8 +223,10 @@ VArray VFactorGraphVertex::message_to_position(const std::vector<const VArray*>&
         return incoming[i]->inq_data_ptr();
     };
     if (variable_flag) {
-        VArray out(no_states, 1);
-        double* o = out.inq_data_ptr();
+        result->create(no_states, 1, 1);
+        double* o = result->inq_data_ptr();
+        for (unsigned int s = 0; s < no_states; ++s)
+            o[s] = 0.0;
         for (unsigned int i = 0; i < k; ++i) {
             const double* m = usable(i, no_states);
             if (m == nullptr || incoming[i]->inq_no_elements() != no_states)
@@ -134,10 +234,16 @@ VArray VFactorGraphVertex::message_to_position(const std::vector<const VArray*>&
             for (unsigned int s = 0; s < no_states; ++s)
                 o[s] += m[s];
         }
-        return out;
+        return;
     }
-    if (k == 1)
-        return factor_table;
+    if (k == 1) {
+        *result = factor_table;
+        return;
+    }
+    if (k == 2) {
+        pairwise_into(incoming, d, max_product, result);
+        return;
+    }
 
     // Sizes per neighbour, and per storage dimension.
     std::vector<unsigned int> size(k, 1);
@@ -147,8 +253,10 @@ VArray VFactorGraphVertex::message_to_position(const std::vector<const VArray*>&
         product *= size[i];
     }
     const unsigned int count = factor_table.inq_no_elements();
-    if (count == 0 || product != count)
-        return VArray();
+    if (count == 0 || product != count) {
+        result->clear();
+        return;
+    }
     std::vector<const double*> msg(k, nullptr);
     for (unsigned int i = 0; i < k; ++i)
         msg[i] = usable(i, size[i]);
@@ -159,8 +267,8 @@ VArray VFactorGraphVertex::message_to_position(const std::vector<const VArray*>&
     std::vector<unsigned int> sub(k, 0);  // by neighbour
     const double* table = factor_table.inq_data_ptr();
     const unsigned int nd = size[d];
-    VArray out(nd, 1);
-    double* o = out.inq_data_ptr();
+    result->create(nd, 1, 1);
+    double* o = result->inq_data_ptr();
 
     // Steps the subscripts to the next element in storage order.
     auto advance = [&]() {
@@ -190,7 +298,7 @@ VArray VFactorGraphVertex::message_to_position(const std::vector<const VArray*>&
                 slot = x;
             advance();
         }
-        return out;
+        return;
     }
 
     std::vector<double> values(count);
@@ -217,7 +325,6 @@ VArray VFactorGraphVertex::message_to_position(const std::vector<const VArray*>&
     }
     for (unsigned int s = 0; s < nd; ++s)
         o[s] = std::isfinite(top) ? o[s] - top : 0.0;
-    return out;
 }
 
 namespace {
@@ -283,6 +390,66 @@ void VFactorGraphVertex::compute_outgoing_messages_sum_product_back()
 void VFactorGraphVertex::compute_outgoing_messages_max_product_back()
 {
     send_back(true);
+}
+
+void VFactorGraphVertex::send_to_position(unsigned int d, bool max_product, std::vector<const VArray*>* scratch)
+{
+    const unsigned int k = static_cast<unsigned int>(edges.size());
+    scratch->assign(k, nullptr);
+    for (unsigned int i = 0; i < k; ++i) {
+        const VFactorGraphEdge* e = factor_edge(i);
+        const bool arrived = e->vertex1 == this ? e->sent_to_vertex1 : e->sent_to_vertex2;
+        (*scratch)[i] = arrived ? &message_in(i) : nullptr;
+    }
+    VFactorGraphEdge* e = factor_edge(d);
+    if (e->vertex1 == this) {
+        message_into(*scratch, d, max_product, &e->message_to_vertex2);
+        e->sent_to_vertex2 = true;
+    } else {
+        message_into(*scratch, d, max_product, &e->message_to_vertex1);
+        e->sent_to_vertex1 = true;
+    }
+}
+
+void VFactorGraphVertex::send_unsent(bool max_product, std::vector<const VArray*>* scratch)
+{
+    const unsigned int k = static_cast<unsigned int>(edges.size());
+    for (unsigned int d = 0; d < k; ++d) {
+        const VFactorGraphEdge* e = factor_edge(d);
+        if (!(e->vertex1 == this ? e->sent_to_vertex2 : e->sent_to_vertex1))
+            send_to_position(d, max_product, scratch);
+    }
+}
+
+unsigned int VFactorGraphVertex::arg_max_of_incoming() const
+{
+    double small[64];
+    std::vector<double> large;
+    double* sum = small;
+    if (no_states > 64) {
+        large.resize(no_states);
+        sum = large.data();
+    }
+    bool any = false;
+    for (unsigned int k = 0; k < edges.size(); ++k) {
+        const VArray& m = message_in(k);
+        if (m.inq_is_empty() || m.inq_no_elements() != no_states)
+            continue;
+        const double* p = m.inq_data_ptr();
+        if (!any)
+            std::copy(p, p + no_states, sum);
+        else
+            for (unsigned int s = 0; s < no_states; ++s)
+                sum[s] += p[s];
+        any = true;
+    }
+    if (!any)
+        return 0;
+    unsigned int best = 0;
+    for (unsigned int s = 1; s < no_states; ++s)
+        if (sum[s] > sum[best])
+            best = s;
+    return best;
 }
 
 std::vector<VFactorGraphVertex*> VFactorGraphVertex::inq_neighbours_with_no_incoming_messages() const

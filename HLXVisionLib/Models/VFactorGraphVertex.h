@@ -74,15 +74,27 @@ public:
     // may be empty.
     const VArray& message_in(unsigned int k) const;
     void store_message_out(unsigned int k, const VArray& message);
+    void store_message_out(unsigned int k, VArray&& message);
     // The message to the neighbour at position d from messages given by
     // pointer, one per incident edge (null or empty entries are skipped).
     VArray message_to_position(const std::vector<const VArray*>& incoming, unsigned int d, bool max_product) const;
+    // The same into *out, whose storage is reused when its size fits.
+    void message_into(const std::vector<const VArray*>& incoming, unsigned int d, bool max_product, VArray* out) const;
+    // The tree schedule's steps: the message to position d computed onto
+    // its edge and marked sent; every message not yet marked sent.
+    void send_to_position(unsigned int d, bool max_product, std::vector<const VArray*>* scratch);
+    void send_unsent(bool max_product, std::vector<const VArray*>* scratch);
+    // The lowest state of the largest summed incoming message (0 without
+    // messages), without a warning.
+    unsigned int arg_max_of_incoming() const;
 
     VArray factor_table;
     bool variable_flag = false;
     unsigned int no_states = 0;
 
 private:
+    // message_to_position for a function of two neighbours.
+    void pairwise_into(const std::vector<const VArray*>& incoming, unsigned int d, bool max_product, VArray* out) const;
     // The summed incoming messages; false when there are none.
     bool sum_incoming(VArray* sum) const;
     void send_back(bool max_product);
