@@ -9,6 +9,7 @@
 #include "HLXVisionLib/Learning/VRegressMultiPredBase.h"
 #include "HLXVisionLib/Models/VDimRedBase.h"
 #include "HLXVisionLib/Models/VShapeBase.h"
+#include "HLXVisionLib/Processing/VPreProcChain.h"
 
 namespace HLXVisionLib {
 
@@ -51,6 +52,12 @@ std::shared_ptr<VPipelineComponentBase> create_shape(const VString& sub_type)
     return VShapeBase::new_instance(sub_type);
 }
 
+// Any sub-type: the chain has one kind.
+std::shared_ptr<VPipelineComponentBase> create_preproc_chain(const VString&)
+{
+    return std::make_shared<VPreProcChain>();
+}
+
 const Family s_families[] = {
     {"VDimRedBase", create_dim_red},
     {"VRegressSinglePredBase", create_regress_single},
@@ -58,6 +65,7 @@ const Family s_families[] = {
     {"VClassifyBinaryBase", create_classify_binary},
     {"VClassifyMultiClassBase", create_classify_multi},
     {"VShapeBase", create_shape},
+    {"VPreProcChain", create_preproc_chain},
 };
 
 }  // namespace

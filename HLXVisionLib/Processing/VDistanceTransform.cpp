@@ -60,19 +60,18 @@ void VDistanceTransform::calculate_distance_transform()
         return;
     const int rows = static_cast<int>(shape_mask->inq_no_rows());
     const int cols = static_cast<int>(shape_mask->inq_no_cols());
-    auto result = std::make_unique<VArray>(static_cast<unsigned int>(rows), static_cast<unsigned int>(cols));
+    auto result = std::make_unique<VArray>();
     if (rows > 0 && cols > 0 && shape_mask->inq_data_ptr()) {
-        // Layer 0 is the first plane of the image's memory.
+        // Layer 0 is the first plane of the image's memory. The map is
+        // converted straight into the result's (unfilled) buffer.
         const cv::Mat source(rows, cols, CV_8UC1, shape_mask->inq_data_ptr());
         cv::Mat distances;
         cv::distanceTransform(source, distances, cv::DIST_L2, cv::DIST_MASK_5, CV_32F);
-        double* out = result->inq_data_ptr();
-        for (int r = 0; r < rows; ++r) {
-            const float* in = distances.ptr<float>(r);
-            double* o = out + static_cast<size_t>(r) * cols;
-            for (int c = 0; c < cols; ++c)
-                o[c] = in[c];
-        }
+        result->create(static_cast<unsigned int>(rows), static_cast<unsigned int>(cols), 1);
+        cv::Mat out(rows, cols, CV_64FC1, result->inq_data_ptr());
+        distances.convertTo(out, CV_64F);
+    } else {
+        result->zeros(static_cast<unsigned int>(rows), static_cast<unsigned int>(cols), 1);
     }
     distance_transform = std::move(result);
 }
