@@ -32,26 +32,18 @@ const double VPreProcConvolver::FILTER_BLUR_5x5[25] = {1, 1, 1, 1, 1, 1, 1, 1, 1
 const double VPreProcConvolver::FILTER_DEFOCUS_5x5[25] = {1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 1, 0, 0,
                                                           0, 1, 1, 0, 0, 0, 1, 1, 1, 1, 1, 1};
 
+// Clamped without branches (signs of sums are unpredictable): max(0, v)
+// gives 0 for NaN, then the cut to 255 and the truncation.
 void VPreProcConvolver::assign_and_normalise(unsigned char* out, double* value)
 {
-    const double v = *value;
-    if (v > 255.0)
-        *out = 255;
-    else if (v >= 0.0)
-        *out = static_cast<unsigned char>(v);
-    else
-        *out = 0;
+    const double v = std::min(255.0, std::max(0.0, *value));
+    *out = static_cast<unsigned char>(static_cast<int>(v));
 }
 
 void VPreProcConvolver::assign_and_normalise(unsigned char* out, float* value)
 {
-    const float v = *value;
-    if (v > 255.0f)
-        *out = 255;
-    else if (v >= 0.0f)
-        *out = static_cast<unsigned char>(v);
-    else
-        *out = 0;
+    const float v = std::min(255.0f, std::max(0.0f, *value));
+    *out = static_cast<unsigned char>(static_cast<int>(v));
 }
 
 namespace {
