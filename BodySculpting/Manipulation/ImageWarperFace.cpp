@@ -1,0 +1,151 @@
+#include "BodySculpting/Manipulation/ImageWarperFace.h"
+
+#include "HLXVisionLib/Geometry/VContour.h"
+#include "HLXVisionLib/Geometry/VMesh.h"
+#include "HLXVisionLib/Geometry/VRect.h"
+#include "HLXVisionLib/Transforms/VTransform2DMLSAff.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+using namespace HLXVisionLib;
+
+namespace BodySculpting {
+
+namespace {
+
+// The first vertex index at each exact position.
+std::map<std::pair<double, double>, unsigned int> first_vertex_at(const VPoint2DVec& vertices)
+{
+    std::map<std::pair<double, double>, unsigned int> out;
+    for (unsigned int i = 0; i < vertices.inq_no_points(); ++i)
+        out.emplace(std::make_pair(vertices[i].x, vertices[i].y), i);
+    return out;
+}
+
+}  // namespace
+
+ImageWarperFace::ImageWarperFace(const VMesh* unwarped_mesh)
+    : ring_transform(std::make_unique<VTransform2DMLSAff>()), mesh(unwarped_mesh)
+{
+    const unsigned int n = mesh ? mesh->inq_point_vec().inq_no_points() : 0;
+    for (unsigned int i = 0; i < n; ++i)
+        offsets.push_back(VPoint2D(0.0, 0.0));
+}
+
+ImageWarperFace::~ImageWarperFace() = default;
+
+void ImageWarperFace::set_warped_ky_mesh_points(const VPoint2DVec& points)
+{
+    if (points == warped_points)
+        return;
+    warped_points = points;
+    calculate_ky_warp_offsets();
+    emit warped_ky_mesh_points_changed();
+}
+
+VArrayInt ImageWarperFace::inq_valid_grid_points_mask(const VPoint2DVec& grid)
+{
+    const unsigned int n = grid.inq_no_points();
+    VArrayInt mask = VArrayInt::ones_array(n, 1, 1);
+    ring_points.clear();
+    if (original_points.inq_no_points() != 0 && n != 0) {
+        double max_x = grid[0].x, max_y = grid[0].y;
+        for (unsigned int i = 0; i < n; ++i) {
+            max_x = std::max(max_x, grid[i].x);
+            max_y = std::max(max_y, grid[i].y);
+        }
+        const int largest_x = static_cast<int>(max_x), largest_y = static_cast<int>(max_y);
+        const VContour inner = VContour(original_points, true).inq_convex_hull().inq_scale_contour(1.5);
+        const VContour outer = inner.inq_scale_contour(ring_scale);
+        fixed_ring = outer.inq_points();
+        for (unsigned int i = 4; i < n; ++i) {
+            const VPoint2D& p = grid[i];
+            if (p.x == 0.0 || p.x == largest_x || p.y == 0.0 || p.y == largest_y)
+                continue;
+            if (inner.inq_contains_point(p))
+                mask.inq_data_ptr()[i] = 0;
+            if (outer.inq_contains_point(p))
+                ring_points.push_back(p);
+        }
+    }
+    std::vector<VPoint2D> controls = *fixed_ring.inq_p_points();
+    controls.insert(controls.end(), original_points.inq_p_points()->begin(), original_points.inq_p_points()->end());
+    ring_transform = std::make_unique<VTransform2DMLSAff>();
+    ring_transform->set_input_mesh_points(*ring_points.inq_p_points(), VRect());
+    ring_transform->set_input_control_points(controls);
+    ring_transform->set_output_control_points(controls);
+    if (ring_points.inq_no_points() != 0 && !controls.empty())
+        ring_transform->preprocess();
+    return mask;
+}
+
+void ImageWarperFace::calculate_ky_warp_offsets()
+{
+    const VPoint2DVec vertices = mesh ? mesh->inq_point_vec() : VPoint2DVec();
+    const unsigned int n = vertices.inq_no_points();
+    offsets = VPoint2DVec();
+    for (unsigned int i = 0; i < n; ++i)
+        offsets.push_back(VPoint2D(0.0, 0.0));
+    const unsigned int faces = original_points.inq_no_points();
+    if (faces == 0 || warped_points.inq_no_points() != faces || n == 0)
+        return;
+    VPoint2DVec moved = vertices;
+    const auto first = first_vertex_at(vertices);
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < static_cast<int>(faces); ++i) {
+        const auto it = first.find(std::make_pair(original_points[i].x, original_points[i].y));
+        if (it != first.end())
+            moved[it->second] = warped_points[i];
+    }
+    if (ring_points.inq_no_points() != 0) {
+        std::vector<VPoint2D> controls = *fixed_ring.inq_p_points();
+        controls.insert(controls.end(), warped_points.inq_p_points()->begin(), warped_points.inq_p_points()->end());
+        ring_transform->set_output_control_points(controls);
+        const std::vector<VPoint2D> out = ring_transform->inq_output_mesh_points();
+        if (out.size() == ring_points.inq_no_points()) {
+#pragma omp parallel for schedule(static)
+            for (int k = 0; k < static_cast<int>(out.size()); ++k) {
+                const auto it = first.find(std::make_pair(ring_points[k].x, ring_points[k].y));
+                if (it != first.end())
+                    moved[it->second] = out[static_cast<size_t>(k)];
+            }
+        }
+    }
+    for (unsigned int i = 0; i < n; ++i)
+        offsets[i] = VPoint2D(moved[i].x - vertices[i].x, moved[i].y - vertices[i].y);
+}
+
+VContourVec ImageWarperFace::inq_original_outer_mouth_contours() const
+{
+    VContourVec out;
+    const unsigned int n = outer_mouth.inq_no_elements();
+    VContour first(false), second(false);
+    for (unsigned int k = 0; k < n; ++k) {
+        const int index = outer_mouth.inq_data_ptr()[k];
+        if (index < 0 || static_cast<unsigned int>(index) >= original_points.inq_no_points())
+            continue;
+        (k < n / 2 ? first : second).add_point(original_points[static_cast<unsigned int>(index)]);
+    }
+    out.push_back(first);
+    out.push_back(second);
+    return out;
+}
+
+VPoint2DVec ImageWarperFace::inq_mouth_points() const
+{
+    std::set<int> indices;
+    for (const VArrayInt* list : {&outer_mouth, &inner_mouth})
+        for (unsigned int k = 0; k < list->inq_no_elements(); ++k)
+            indices.insert(list->inq_data_ptr()[k]);
+    VPoint2DVec out;
+    for (int index : indices)
+        if (index >= 0 && static_cast<unsigned int>(index) < original_points.inq_no_points())
+            out.push_back(original_points[static_cast<unsigned int>(index)]);
+    return out;
+}
+
+}  // namespace BodySculpting

@@ -1,0 +1,176 @@
+// The face warper: its grid mask against shapely's scaled hull, the face
+// offsets, and the ring's offsets against the moving-least-squares affine
+// map computed in numpy.
+#include "BodySculpting/Manipulation/ImageWarperFace.h"
+
+#include "HLXVisionLib/Geometry/VMesh.h"
+#include "HLXVisionLib/Geometry/VRect.h"
+#include "tests/BodySculpting/Manipulation/WarpTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace HLXVisionLib;
+using namespace warptest;
+using BodySculpting::ImageWarperFace;
+
+namespace {
+
+// A 200 x 200 mesh: corners, a 10 px grid, and the face points.
+struct FaceScene {
+    VPoint2DVec grid;
+    VPoint2DVec face;
+    VMesh mesh;
+    FaceScene()
+    {
+        grid = VPoint2DVec::grid_points_vector(VRect(VPoint2D(100, 100), 200, 200, 0), 20).inq_round();
+        for (int k = 0; k < 6; ++k)
+            face.push_back(VPoint2D(100 + 12 * std::cos(k * M_PI / 3), 100 + 15 * std::sin(k * M_PI / 3)));
+    }
+    void build(ImageWarperFace* f, const VArrayInt& mask)
+    {
+        mesh.init(VRect(VPoint2D(100, 100), 200, 200, 0));
+        VPoint2DVec kept;
+        for (unsigned int i = 4; i < grid.inq_no_points(); ++i)
+            if (mask.inq_data_ptr()[i])
+                kept.push_back(grid[i]);
+        mesh.add_points(kept);
+        mesh.add_points(f->inq_original_ky_mesh_points());
+        mesh.update_if_necessary();
+    }
+};
+
+}  // namespace
+
+TEST(ImageWarperFaceTest, WithoutAFaceNothingIsMaskedOrMoved)
+{
+    FaceScene s;
+    ImageWarperFace f(&s.mesh);
+    const VArrayInt mask = f.inq_valid_grid_points_mask(s.grid);
+    ASSERT_EQ(mask.inq_no_elements(), s.grid.inq_no_points());
+    EXPECT_EQ(mask.inq_min_val(), 1);
+    s.build(&f, mask);
+    f.calculate_ky_warp_offsets();
+    ASSERT_EQ(f.inq_mesh_points_offset_face_warp().inq_no_points(), s.mesh.inq_point_vec().inq_no_points());
+    for (unsigned int i = 0; i < f.inq_mesh_points_offset_face_warp().inq_no_points(); ++i)
+        EXPECT_TRUE(f.inq_mesh_points_offset_face_warp()[i] == VPoint2D(0, 0));
+}
+
+TEST(ImageWarperFaceTest, MaskSparesTheBorderAndDropsTheFaceInside)
+{
+    FaceScene s;
+    ImageWarperFace f(&s.mesh);
+    // A face so large that its inner contour covers the whole picture.
+    VPoint2DVec big;
+    for (int k = 0; k < 6; ++k)
+        big.push_back(VPoint2D(100 + 150 * std::cos(k * M_PI / 3), 100 + 150 * std::sin(k * M_PI / 3)));
+    f.set_original_ky_mesh_points(big);
+    const VArrayInt mask = f.inq_valid_grid_points_mask(s.grid);
+    for (unsigned int i = 0; i < s.grid.inq_no_points(); ++i) {
+        const VPoint2D& p = s.grid[i];
+        const bool border = i < 4 || p.x == 0 || p.y == 0 || p.x == 200 || p.y == 200;
+        EXPECT_EQ(mask.inq_data_ptr()[i], border ? 1 : 0) << p.x << ", " << p.y;
+    }
+    // The real face: masked points are exactly the grid points inside the
+    // hull scaled by 1.5 about its centroid (shapely), away from the border.
+    f.set_original_ky_mesh_points(s.face);
+    const VArrayInt face_mask = f.inq_valid_grid_points_mask(s.grid);
+    if (visiontest::python_with_numpy().isEmpty())
+        GTEST_SKIP() << "no Python";
+    const std::string script = "from shapely.geometry import MultiPoint, Point\nfrom shapely import affinity\n"
+                               "h = MultiPoint(" + points_text(s.face) + ").convex_hull\n"
+                               "h = affinity.scale(h, 1.5, 1.5, origin=h.centroid)\n"
+                               "g = " + points_text(s.grid) + "\n"
+                               "print(' '.join('0' if i >= 4 and 0 < x < 200 and 0 < y < 200 and h.contains(Point(x, y)) else '1' for i, (x, y) in enumerate(g)))\n";
+    const std::vector<std::vector<double>> rows = python_rows(script);
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_EQ(rows[0].size(), s.grid.inq_no_points());
+    int masked = 0;
+    for (unsigned int i = 0; i < s.grid.inq_no_points(); ++i) {
+        EXPECT_EQ(face_mask.inq_data_ptr()[i], int(rows[0][i])) << s.grid[i].x << ", " << s.grid[i].y;
+        masked += face_mask.inq_data_ptr()[i] == 0;
+    }
+    EXPECT_GT(masked, 0);
+}
+
+TEST(ImageWarperFaceTest, OffsetsFollowTheFaceAndTheRing)
+{
+    FaceScene s;
+    ImageWarperFace f(&s.mesh);
+    f.set_original_ky_mesh_points(s.face);
+    const VArrayInt mask = f.inq_valid_grid_points_mask(s.grid);
+    s.build(&f, mask);
+    int emitted = 0;
+    QObject::connect(&f, &ImageWarperFace::warped_ky_mesh_points_changed, [&emitted] { ++emitted; });
+
+    // Unmoved face: all offsets zero (the ring up to rounding).
+    f.set_warped_ky_mesh_points(s.face);
+    EXPECT_EQ(emitted, 1);
+    f.set_warped_ky_mesh_points(s.face);
+    EXPECT_EQ(emitted, 1);
+    const VPoint2DVec& zero = f.inq_mesh_points_offset_face_warp();
+    ASSERT_EQ(zero.inq_no_points(), s.mesh.inq_point_vec().inq_no_points());
+    for (unsigned int i = 0; i < zero.inq_no_points(); ++i) {
+        EXPECT_NEAR(zero[i].x, 0.0, 1e-9);
+        EXPECT_NEAR(zero[i].y, 0.0, 1e-9);
+    }
+
+    // The face moved by (3, -2): face vertices by exactly that, ring points
+    // by numpy's map from fixed ring + face onto fixed ring + moved face.
+    const VPoint2DVec moved = s.face + VPoint2D(3.0, -2.0);
+    f.set_warped_ky_mesh_points(moved);
+    EXPECT_EQ(emitted, 2);
+    const VPoint2DVec& off = f.inq_mesh_points_offset_face_warp();
+    const VPoint2DVec& vertices = s.mesh.inq_point_vec();
+    for (unsigned int i = 0; i < s.face.inq_no_points(); ++i)
+        for (unsigned int v = 0; v < vertices.inq_no_points(); ++v)
+            if (vertices[v] == s.face[i]) {
+                EXPECT_NEAR(off[v].x, 3.0, 1e-12);
+                EXPECT_NEAR(off[v].y, -2.0, 1e-12);
+                break;
+            }
+    if (visiontest::python_with_numpy().isEmpty())
+        GTEST_SKIP() << "no Python";
+    ASSERT_GT(f.inq_ring_points().inq_no_points(), 0u);
+    const std::string script = std::string(kMls) + "ring = " + points_text(f.inq_fixed_ring()) +
+                               "\nface = " + points_text(s.face) + "\nmoved = " + points_text(moved) +
+                               "\nv = " + points_text(f.inq_ring_points()) + R"(
+for y in mls_affine(ring + face, ring + moved, v):
+    print(y[0], y[1])
+)";
+    const std::vector<std::vector<double>> rows = python_rows(script);
+    ASSERT_EQ(rows.size(), f.inq_ring_points().inq_no_points());
+    int checked = 0;
+    for (unsigned int k = 0; k < rows.size(); ++k) {
+        const VPoint2D& p = f.inq_ring_points()[k];
+        for (unsigned int v = 0; v < vertices.inq_no_points(); ++v)
+            if (vertices[v] == p) {
+                EXPECT_NEAR(vertices[v].x + off[v].x, rows[k][0], 1e-6) << k;
+                EXPECT_NEAR(vertices[v].y + off[v].y, rows[k][1], 1e-6) << k;
+                ++checked;
+                break;
+            }
+    }
+    EXPECT_GT(checked, 5);
+}
+
+TEST(ImageWarperFaceTest, MouthContoursAndPoints)
+{
+    FaceScene s;
+    ImageWarperFace f(&s.mesh);
+    f.set_original_ky_mesh_points(s.face);
+    f.set_outer_mouth_indices(VArrayInt(std::vector<int>{0, 1, 2, 3, 4, 17}));
+    f.set_inner_mouth_indices(VArrayInt(std::vector<int>{4, 5}));
+    const VContourVec c = f.inq_original_outer_mouth_contours();
+    ASSERT_EQ(c.inq_size(), 2u);
+    EXPECT_EQ(c[0].inq_no_points(), 3u);
+    EXPECT_EQ(c[1].inq_no_points(), 2u);  // index 17 names no point
+    EXPECT_FALSE(c[0].inq_closed());
+    EXPECT_TRUE(c[1].inq_point(1) == s.face[4]);
+    const VPoint2DVec m = f.inq_mouth_points();
+    EXPECT_EQ(m.inq_no_points(), 6u);
+    EXPECT_TRUE(m[5] == s.face[5]);
+}
