@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes (see fuzz_learning_input.h) to the classifier
-// readers: the logistic-regression side file, the classifier file frame
+// readers: the logistic-regression side file, the boosted RBF-projection
+// model file, the classifier file frame
 // (load) and the older loader (load_classifier). A refused read must leave
 // the model as it was; an accepted one must classify into two rows. Shared
 // by the libFuzzer harness and the regression test over its corpus. Any
@@ -11,6 +12,7 @@
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Learning/VClassifyBase.h"
 #include "HLXVisionLib/Learning/VClassifyBinaryBase.h"
+#include "HLXVisionLib/Learning/VClassifyLogBoostRBFProj.h"
 #include "HLXVisionLib/Learning/VClassifyLogReg.h"
 
 #include <QtGlobal>
@@ -49,6 +51,25 @@ inline void log_reg_side_file(const std::string& path)
     check_classifies(lr, lr.inq_dimensions());
 }
 
+inline void rbf_model_file(const std::string& path)
+{
+    VClassifyLogBoostRBFProj c;
+    const double x[] = {0, 1, 2, 3, 1, 0, 1, 0};
+    const double l[] = {0, 0, 1, 1};
+    c.set_parameter(VClassifyLogBoostRBFProjParam_K, 1);
+    c.set_parameter(VClassifyLogBoostRBFProjParam_max_opt_iterations, 3);
+    check(c.train_classifier(VArray(x, 2, 4), VArray(l, 1, 4), 2));
+    const std::vector<double> w = c.inq_W(), p = c.inq_P();
+    if (!c.load(VString(path.c_str()))) {
+        check(c.inq_W() == w && c.inq_P() == p && c.inq_D() == 2);
+        return;
+    }
+    check(c.inq_R() >= 2 && c.inq_centres().size() >= static_cast<size_t>(c.inq_R()));
+    check(c.inq_W().size() == static_cast<size_t>(c.inq_R()) * c.inq_K());
+    check(c.inq_P().size() == static_cast<size_t>(c.inq_D() + 1) * c.inq_K());
+    check_classifies(c, c.inq_D());
+}
+
 inline void frames(const std::string& path)
 {
     VClassifyLogReg lr;
@@ -57,6 +78,11 @@ inline void frames(const std::string& path)
     std::unique_ptr<VClassifyBase> old(VClassifyBase::load_classifier(VString(path.c_str())));
     if (auto* o = dynamic_cast<VClassifyLogReg*>(old.get()))
         check_classifies(*o, o->inq_dimensions());
+    if (auto* o = dynamic_cast<VClassifyLogBoostRBFProj*>(old.get()))
+        check_classifies(*o, o->inq_D());
+    VClassifyLogBoostRBFProj rbf;
+    if (static_cast<VClassifyBase&>(rbf).load(VString(path.c_str())))
+        check_classifies(rbf, rbf.inq_D());
 }
 
 }  // namespace fuzz_classifier_detail
@@ -70,5 +96,6 @@ inline void fuzz_classifier_models_one(const uint8_t* data, size_t size, const s
 {
     const fuzz_learning::Files f = fuzz_learning::split_input(data, size, folder);
     fuzz_classifier_detail::log_reg_side_file(f.side);
+    fuzz_classifier_detail::rbf_model_file(f.side);
     fuzz_classifier_detail::frames(f.xml);
 }

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes (see fuzz_learning_input.h) to the regressor
-// readers: the least-squares binary read in both layouts, the regressor
-// file frame (load) and the loader by type (load_regressor). A refused read
+// readers: the least-squares binary read in both layouts, the boosted
+// RBF-projection regressor's binary file in both forms, the regressor file
+// frame (load) and the loader by type (load_regressor). A refused read
 // must leave the model as it was; an accepted one must predict in the
 // shape it promises. Shared by the libFuzzer harness and the regression
 // test over its corpus. Any inconsistency aborts.
@@ -11,6 +12,7 @@
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/InputOutput/VFile.h"
 #include "HLXVisionLib/Learning/VRegressBase.h"
+#include "HLXVisionLib/Learning/VRegressBoostRBFProj.h"
 #include "HLXVisionLib/Learning/VRegressMultiLinearLeastSquares.h"
 
 #include <QtGlobal>
@@ -51,6 +53,26 @@ inline void least_squares_read(const std::string& path)
     check_predicts(r);
 }
 
+inline void boosted_binary(const std::string& path)
+{
+    VRegressBoostRBFProj r;
+    const double x[] = {0, 1, 2, 3, 4, 5, 1, 0, 1, 0, 1, 0};
+    const double y[] = {0, 1, 4, 9, 16, 25};
+    r.set_parameter(VRegressBoostRBFProjParam_K, 1);
+    r.set_parameter(VRegressBoostRBFProjParam_max_iterations, 3);
+    check(r.train_regressor(VArray(x, 2, 6), VArray(y, 1, 6)));
+    const VArray probe(x, 2, 1);
+    const double before = r.predict(probe, nullptr);
+    if (!r.load_binary(VString(path.c_str()))) {
+        const double after = r.predict(probe, nullptr);
+        check(after == before || (after != after && before != before));
+        return;
+    }
+    check(r.inq_trained());
+    if (r.inq_D() <= 100000)
+        r.predict(VArray(r.inq_D(), 1), nullptr);
+}
+
 inline void frame_load(const std::string& path)
 {
     VRegressMultiLinearLeastSquares r;
@@ -59,6 +81,9 @@ inline void frame_load(const std::string& path)
     const std::shared_ptr<VRegressBase> any = VRegressBase::load_regressor(VString(path.c_str()));
     if (auto ls = std::dynamic_pointer_cast<VRegressMultiLinearLeastSquares>(any))
         check_predicts(*ls);
+    if (auto b = std::dynamic_pointer_cast<VRegressBoostRBFProj>(any))
+        if (b->inq_trained() && b->inq_D() <= 100000)
+            b->predict(VArray(b->inq_D(), 1), nullptr);
 }
 
 }  // namespace fuzz_regressor_detail
@@ -72,5 +97,6 @@ inline void fuzz_regressor_models_one(const uint8_t* data, size_t size, const st
 {
     const fuzz_learning::Files f = fuzz_learning::split_input(data, size, folder);
     fuzz_regressor_detail::least_squares_read(f.side);
+    fuzz_regressor_detail::boosted_binary(f.side);
     fuzz_regressor_detail::frame_load(f.xml);
 }

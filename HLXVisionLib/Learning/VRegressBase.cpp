@@ -2,6 +2,7 @@
 
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
+#include "HLXVisionLib/Learning/VRegressBoostRBFProj.h"
 #include "HLXVisionLib/Learning/VRegressMultiPredBase.h"
 
 #include <cmath>
@@ -24,8 +25,10 @@ std::shared_ptr<VRegressBase> VRegressBase::new_instance(const VString& type)
 {
     const VString key = type.inq_lower_case();
     std::shared_ptr<VRegressBase> r;
+    if (key == VString("vregressboostrbfproj"))
+        r = std::make_shared<VRegressBoostRBFProj>();
     for (const char* held_elsewhere :
-         {"vregresslinear", "vregressboostarctan", "vregressboostrbfproj", "vregressgplinear", "vregressgppolynomial",
+         {"vregresslinear", "vregressboostarctan", "vregressgplinear", "vregressgppolynomial",
           "vregressgprbf", "vtreecontinuouslogreg", "vtreecontinuouslogregfixedvar", "vregressknn"})
         if (key == VString(held_elsewhere))
             VWarn("VRegressBase:: new instance -- proposed type is not available\n");
