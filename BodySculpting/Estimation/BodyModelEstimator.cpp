@@ -1,0 +1,360 @@
+#include "BodySculpting/Estimation/BodyModelEstimator.h"
+
+#include "BodySculpting/Estimation/CurveEstimator.h"
+#include "BodySculpting/Estimation/HeatMapComputer.h"
+#include "BodySculpting/Estimation/KeypointHeatmapComputer.h"
+#include "BodySculpting/Estimation/OcclusionEstimator.h"
+#include "BodySculpting/Estimation/SkeletonEstimator.h"
+#include "BodySculpting/Estimation/VHeadDetect.h"
+#include "BodySculpting/Model/BodyModel.h"
+#include "BodySculpting/Model/BodyModelFace.h"
+#include "BodySculpting/Model/BodyModelsCurveVisibilitySetter.h"
+#include "BodySculpting/Model/BodyModelsTransform.h"
+#include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/InputOutput/VFile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+using HLXFaceLib::VFaceResult;
+using HLXVisionLib::VArray;
+using HLXVisionLib::VImage;
+using HLXVisionLib::VPoint2D;
+using HLXVisionLib::VRect;
+using HLXVisionLib::VString;
+using HLXVisionLib::VTransform2DSim;
+
+namespace BodySculpting {
+
+namespace {
+
+VString join(const VString& folder, const VString& name)
+{
+    std::string f = folder.to_std_string();
+    if (!f.empty() && f.back() != '/')
+        f += '/';
+    return VString(f + name.to_std_string());
+}
+
+bool finite_rect(const VRect& r)
+{
+    return std::isfinite(r.width) && std::isfinite(r.height) && std::isfinite(r.angle) && std::isfinite(r.center.x) &&
+           std::isfinite(r.center.y);
+}
+
+VRect rect_from_origin(double w, double h)
+{
+    return VRect(VPoint2D(w / 2, h / 2, true), w, h, 0);
+}
+
+// The pixels [ox, ox + w) x [oy, oy + h) of the picture resized by f (as
+// VImage::inq_resize(f) samples it) and then turned (1: a quarter turn
+// counter-clockwise, 2: a half turn, 3: a quarter turn clockwise), black
+// beyond the turned picture. Only the window (and a two-pixel margin of the
+// source) is read and resampled.
+VImage windowed_resample(const VImage& src, double f, int turn, long ox, long oy, long w, long h)
+{
+    const unsigned int layers = src.inq_no_layers();
+    VImage out(static_cast<unsigned int>(h), static_cast<unsigned int>(w), layers);
+    const long W = static_cast<long>(src.inq_no_cols()), H = static_cast<long>(src.inq_no_rows());
+    const long Wr = static_cast<long>(std::ceil(W * f)), Hr = static_cast<long>(std::ceil(H * f));
+    // The window in the unturned resized picture.
+    long ux0, ux1, uy0, uy1;
+    switch (turn) {
+    case 1:
+        ux0 = Wr - oy - h, ux1 = Wr - oy, uy0 = ox, uy1 = ox + w;
+        break;
+    case 2:
+        ux0 = Wr - ox - w, ux1 = Wr - ox, uy0 = Hr - oy - h, uy1 = Hr - oy;
+        break;
+    case 3:
+        ux0 = oy, ux1 = oy + h, uy0 = Hr - ox - w, uy1 = Hr - ox;
+        break;
+    default:
+        ux0 = ox, ux1 = ox + w, uy0 = oy, uy1 = oy + h;
+    }
+    const long cx0 = std::max(0L, ux0), cx1 = std::min(Wr, ux1), cy0 = std::max(0L, uy0), cy1 = std::min(Hr, uy1);
+    if (cx1 <= cx0 || cy1 <= cy0 || W == 0 || H == 0)
+        return out;
+    const long sx0 = std::max(0L, static_cast<long>(std::floor(cx0 / f)) - 2);
+    const long sx1 = std::min(W - 1, static_cast<long>(std::ceil(cx1 / f)) + 2);
+    const long sy0 = std::max(0L, static_cast<long>(std::floor(cy0 / f)) - 2);
+    const long sy1 = std::min(H - 1, static_cast<long>(std::ceil(cy1 / f)) + 2);
+    const VImage part = src.inq_sub_image(static_cast<unsigned int>(sy0), static_cast<unsigned int>(sy1),
+                                          static_cast<unsigned int>(sx0), static_cast<unsigned int>(sx1));
+    VRect box;
+    box.set_by_top_left(VPoint2D(static_cast<double>(cx0), static_cast<double>(cy0), true),
+                        static_cast<double>(cx1 - cx0), static_cast<double>(cy1 - cy0), 0);
+    const VTransform2DSim t(0, f, sx0 * f, sy0 * f);
+    VImage piece = t.apply_to_image(part, box);
+    long tx0 = cx0, ty0 = cy0;
+    if (turn == 1) {
+        piece.rotate_fast(270);
+        tx0 = cy0, ty0 = Wr - cx1;
+    } else if (turn == 2) {
+        piece.rotate_fast(180);
+        tx0 = Wr - cx1, ty0 = Hr - cy1;
+    } else if (turn == 3) {
+        piece.rotate_fast(90);
+        tx0 = Hr - cy1, ty0 = cx0;
+    }
+    const long pw = static_cast<long>(piece.inq_no_cols()), ph = static_cast<long>(piece.inq_no_rows());
+    for (unsigned int l = 0; l < layers && l < piece.inq_no_layers(); ++l)
+        for (long r = 0; r < h; ++r) {
+            const long pr = oy + r - ty0;
+            if (pr < 0 || pr >= ph)
+                continue;
+            for (long c = 0; c < w; ++c) {
+                const long pc = ox + c - tx0;
+                if (pc < 0 || pc >= pw)
+                    continue;
+                *out.inq_data_ptr(static_cast<unsigned int>(l * h * w + r * w + c)) =
+                    piece.inq(static_cast<unsigned int>(pr), static_cast<unsigned int>(pc), l);
+            }
+        }
+    return out;
+}
+
+}  // namespace
+
+BodyModelEstimator::BodyModelEstimator(const VString& data_folder, const VString& network_file, bool flag_,
+                                       int stride_, double face_height_)
+    : body_model(std::make_shared<BodyModel>()), stride(stride_), face_height(static_cast<int>(face_height_)),
+      flag(flag_)
+{
+    skeleton_estimator = std::make_shared<SkeletonEstimator>(data_folder, stride, face_height);
+    curve_estimator = std::make_shared<CurveEstimator>(data_folder, stride, 0.0);
+    const VString path = join(data_folder, network_file);
+    if (HLXVisionLib::VFile::exists(path))
+        heat_map_computer = std::make_shared<HeatMapComputer>(path);
+    else if (KeypointHeatmapComputer::inq_installed(data_folder))
+        heat_map_computer =
+            std::make_shared<HeatMapComputer>(std::make_unique<KeypointHeatmapComputer>(data_folder));
+    else
+        throw std::runtime_error("Failed to load compute graph at " + path.to_std_string());
+    build(data_folder);
+}
+
+BodyModelEstimator::BodyModelEstimator(const VString& data_folder, std::shared_ptr<HeatMapComputer> computer,
+                                       bool flag_, int stride_, double face_height_)
+    : body_model(std::make_shared<BodyModel>()), heat_map_computer(std::move(computer)), stride(stride_),
+      face_height(static_cast<int>(face_height_)), flag(flag_)
+{
+    if (!heat_map_computer)
+        throw std::invalid_argument("BodyModelEstimator: no heat-map computer");
+    skeleton_estimator = std::make_shared<SkeletonEstimator>(data_folder, stride, face_height);
+    curve_estimator = std::make_shared<CurveEstimator>(data_folder, stride, 0.0);
+    build(data_folder);
+}
+
+void BodyModelEstimator::build(const VString& /*data_folder*/)
+{
+    occlusion_estimator = std::make_shared<OcclusionEstimator>(stride);
+    head_detect = std::make_shared<VHeadDetect>(heat_map_computer);
+    estimate_curves_flag = heat_map_computer->inq_has_output(HeatMapComputer::k_curves_output);
+    compute_polygons_flag = heat_map_computer->inq_has_output(HeatMapComputer::k_polygons_output);
+    estimate_occlusions_flag = heat_map_computer->inq_has_output(HeatMapComputer::k_priority_output);
+}
+
+BodyModelEstimator::~BodyModelEstimator() = default;
+
+bool BodyModelEstimator::inq_available(const VString& data_folder, const VString& network_file)
+{
+    return HLXVisionLib::VFile::exists(join(data_folder, network_file)) ||
+           KeypointHeatmapComputer::inq_installed(data_folder);
+}
+
+void BodyModelEstimator::run_on_blank_image()
+{
+    const VImage blank = VImage::color_image(192, 192, 15, 167, 243);
+    heat_map_computer->compute_heatmaps(blank, estimate_curves_flag, compute_polygons_flag, estimate_occlusions_flag,
+                                        false, true);
+}
+
+void BodyModelEstimator::check_face(const VRect& face, double scale)
+{
+    if (!finite_rect(face) || face.inq_is_empty() || !(face.height >= 1))
+        throw std::invalid_argument("BodyModelEstimator: the face rectangle is empty, not finite or under one "
+                                    "pixel high");
+    if (!(scale > 0) || !std::isfinite(scale))
+        throw std::invalid_argument("BodyModelEstimator: the scale is not a positive finite number");
+}
+
+VRect BodyModelEstimator::preprocess(const VImage& image, const VRect& face, double scale)
+{
+    transform_image(face, image, scale, true);
+    return rect_from_origin(network_image.inq_no_cols(), network_image.inq_no_rows());
+}
+
+void BodyModelEstimator::transform_image(const VRect& face, const VImage& image, double scale, bool crop)
+{
+    check_face(face, scale);
+    if (face_height <= 0 || stride <= 0)
+        throw std::invalid_argument("BodyModelEstimator: no face height or stride");
+    const double s = face.height / face_height, f = 1.0 / s;
+    const double Wr = std::ceil(image.inq_no_cols() * f), Hr = std::ceil(image.inq_no_rows() * f);
+    const VRect face_r = face / s;
+    VTransform2DSim to_image = VTransform2DSim::scale_transform(scale * s);
+
+    // The face's up direction as a clock hour: 0 up, 3 right, 6 down, 9 left.
+    const VPoint2D up = face_r.inq_corner1() - face_r.inq_corner2();
+    double c = std::atan2(up.y, up.x) * 6 / M_PI + 3;
+    if (c < 0)
+        c += 12;
+    // The bounds are exact hours: rounding in the corners must not move an
+    // exact 1.5, 4.5, 7.5 or 10.5 across one.
+    c = std::round(c * 1e9) / 1e9;
+    int turn = 0;
+    VTransform2DSim R;
+    const VRect resized = rect_from_origin(Wr, Hr);
+    double Wt = Wr, Ht = Hr;
+    if (c > 1.5 && c <= 4.5) {
+        turn = 1;
+        R = VTransform2DSim::rotate_image_90ccw(resized);
+        std::swap(Wt, Ht);
+    } else if (c > 4.5 && c <= 7.5) {
+        turn = 2;
+        R = VTransform2DSim::rotate_image_180(resized);
+    } else if (c > 7.5 && c <= 10.5) {
+        turn = 3;
+        R = VTransform2DSim::rotate_image_90_cw(resized);
+        std::swap(Wt, Ht);
+    }
+    const VRect face_t = R * face_r;
+    to_image = to_image * R.inq_inverse();
+
+    double x0 = 0, y0 = 0, cap = 10000, crop_x0 = 0, crop_y0 = 0, crop_w = Wt, crop_h = Ht;
+    if (crop) {
+        x0 = face_t.center.x - window_size / 2.0;
+        y0 = face_t.center.y - window_top;
+        cap = window_size;
+        crop_x0 = std::max(0.0, x0);
+        crop_y0 = std::max(0.0, y0);
+        crop_w = std::min(x0 + window_size, Wt) - crop_x0;
+        crop_h = std::min(y0 + window_size, Ht) - crop_y0;
+    }
+    const double new_w = std::floor(crop_w / stride) * stride;
+    const double new_h = std::min(stride * std::ceil(crop_h / stride) + bottom_margin, cap);
+    if (!(new_w >= stride) || !(crop_h > 0))
+        throw std::invalid_argument("BodyModelEstimator: the window around the face misses the image");
+
+    // The cut starts on whole pixels; the transform moves by the same.
+    const long ox = static_cast<long>(std::floor(crop_x0)), oy = static_cast<long>(std::floor(crop_y0));
+    network_image = windowed_resample(image, f, turn, ox, oy, static_cast<long>(new_w), static_cast<long>(new_h));
+    to_image = to_image * VTransform2DSim::shift_transform(VPoint2D(static_cast<double>(ox), static_cast<double>(oy)));
+    network_to_image = to_image;
+    valid_rect = rect_from_origin(new_w, std::trunc(crop_h));
+    face_rect = network_to_image.inq_inverse() * (face * scale);
+}
+
+void BodyModelEstimator::transform_image(const VImage& image)
+{
+    network_to_image = VTransform2DSim();
+    const unsigned int W = image.inq_no_cols(), H = image.inq_no_rows();
+    const unsigned int new_w = W / static_cast<unsigned int>(stride) * static_cast<unsigned int>(stride);
+    const unsigned int rows =
+        (H + static_cast<unsigned int>(stride) - 1) / static_cast<unsigned int>(stride) * static_cast<unsigned int>(stride) +
+        bottom_margin;
+    if (new_w == 0 || H == 0)
+        throw std::invalid_argument("BodyModelEstimator: the image is narrower than one heat-map cell");
+    valid_rect = rect_from_origin(new_w, H);
+    VImage out(rows, new_w, image.inq_no_layers());
+    for (unsigned int l = 0; l < image.inq_no_layers(); ++l)
+        for (unsigned int r = 0; r < H; ++r)
+            for (unsigned int c = 0; c < new_w; ++c)
+                *out.inq_data_ptr((l * rows + r) * new_w + c) = image.inq(r, c, l);
+    network_image = out;
+}
+
+std::shared_ptr<BodyModel> BodyModelEstimator::find_body(bool is_female, bool curve_flag)
+{
+    return find_body_internal(is_female, curve_flag);
+}
+
+std::shared_ptr<BodyModel> BodyModelEstimator::find_body(const VImage& image, bool is_female, bool, bool curve_flag)
+{
+    transform_image(image);
+    skeleton_estimator->set_image(image);
+    return find_body_internal(is_female, curve_flag);
+}
+
+std::shared_ptr<BodyModel> BodyModelEstimator::find_body(const VImage& image, bool is_female, bool, bool curve_flag,
+                                                         const VRect& face)
+{
+    transform_image(image);
+    skeleton_estimator->set_image(image);
+    if (!face.inq_is_empty())
+        face_rect = face;
+    return find_body_internal(is_female, curve_flag);
+}
+
+std::shared_ptr<BodyModel> BodyModelEstimator::find_body(const VImage& image, const VRect& face, bool is_female,
+                                                         double scale, bool curve_flag)
+{
+    transform_image(face, image, scale, true);
+    return find_body_internal(is_female, curve_flag);
+}
+
+std::shared_ptr<BodyModel> BodyModelEstimator::find_body_no_crop(const VImage& image, const VRect& face,
+                                                                 bool is_female, double scale)
+{
+    transform_image(face, image, scale, false);
+    return find_body_internal(is_female, true);
+}
+
+std::shared_ptr<BodyModel> BodyModelEstimator::find_body_internal(bool is_female, bool curve_flag)
+{
+    heat_map_computer->compute_heatmaps(network_image, estimate_curves_flag, compute_polygons_flag,
+                                        estimate_occlusions_flag, false, true);
+    const VArray& parts = heat_map_computer->inq_part_maps();
+    const unsigned int cols = (network_image.inq_no_cols() + 7) / 8, rows = (network_image.inq_no_rows() + 7) / 8;
+    if ((parts.inq_no_layers() != 25 && parts.inq_no_layers() != 41) || parts.inq_no_cols() != cols ||
+        parts.inq_no_rows() != rows)
+        throw std::runtime_error(std::string("BodyModelEstimator: the network output ") +
+                                 HeatMapComputer::k_parts_output + " has " + std::to_string(parts.inq_no_cols()) +
+                                 " x " + std::to_string(parts.inq_no_rows()) + " x " +
+                                 std::to_string(parts.inq_no_layers()) + " cells, not " + std::to_string(cols) +
+                                 " x " + std::to_string(rows) + " x 25 or 41");
+    skeleton_estimator->set_image(network_image);
+    skeleton_estimator->estimate_pose(parts, valid_rect, face_rect, body_model);
+    if (body_model->inq_face())
+        body_model->inq_face()->set_female(is_female);
+    curve_estimator->set_curve_flag(curve_flag);
+    if (estimate_curves_flag)
+        curve_estimator->estimate_curves(network_image, heat_map_computer->inq_curve_maps(), valid_rect, body_model);
+    else
+        curve_estimator->initialise_curves(body_model);
+    if (estimate_occlusions_flag)
+        occlusion_estimator->estimate_occlusions(heat_map_computer->inq_priority_maps(), valid_rect, body_model);
+    else
+        body_model->init_bone_priorities();
+    BodyModelsCurveVisibilitySetter::update_curve_visibility(body_model.get(), valid_rect, 0.3, 0);
+    BodyModelsTransform::rescale(body_model.get(), static_cast<double>(stride));
+    BodyModelsTransform::transform(body_model.get(), network_to_image);
+    return body_model;
+}
+
+VArray BodyModelEstimator::find_mask()
+{
+    heat_map_computer->compute_heatmaps(network_image, false, false, false, true, false);
+    return heat_map_computer->inq_mask_map();
+}
+
+VPoint2D BodyModelEstimator::predict_skeleton_point(const VPoint2D& point, int channel) const
+{
+    const VPoint2D in_network = network_to_image.inq_inverse() * point;
+    const VPoint2D cell = in_network / static_cast<double>(stride);
+    const VPoint2D found =
+        skeleton_estimator->predict_skeleton_point(heat_map_computer->inq_part_maps(), cell, channel);
+    return network_to_image * (found * static_cast<double>(stride));
+}
+
+VFaceResult BodyModelEstimator::find_head_from_click(const VImage& image, const VPoint2D& point)
+{
+    return head_detect->find_head_from_click(image, point);
+}
+
+}  // namespace BodySculpting

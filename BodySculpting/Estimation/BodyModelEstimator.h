@@ -1,0 +1,132 @@
+// BodyModelEstimator: fits one person's body model to a photograph. The
+// region around the face becomes an upright network image in which the face
+// is face_height pixels high (a quarter turn chosen from the face's up
+// direction, a 640 x 640 window 100 pixels above the face); the pose
+// network's maps of it give the skeleton, the curves (or their initial
+// shapes when the network has no curve maps) and the limbs' order (or the
+// default order), which are then mapped back onto the photograph.
+//
+// The network: the data folder's pose network file when it exists, else
+// the data folder's keypoint networks (KeypointHeatmapComputer), which give
+// part maps only. Which of the curve, polygon and priority outputs are asked
+// for follows what the network computes.
+//
+// Only the window of the photograph that the network image covers is
+// resampled, so a small face in a large photograph costs no more than a
+// large one. A face rectangle that is empty, not finite or under one pixel
+// high, a scale that is not positive and finite, or a window that misses the
+// image throws std::invalid_argument before anything is resampled. Part maps
+// of other than 25 or 41 layers, or not one cell per 8 x 8 network pixels,
+// throw std::runtime_error naming the output, the model unchanged.
+//
+// Every fit writes into one body model, returned shared. One call at a time:
+// the head detector shares the heat-map computer; no locks.
+#pragma once
+
+#include "HLXFaceLib/Detection/VFaceResult.h"
+#include "HLXVisionLib/Arrays/VArray.h"
+#include "HLXVisionLib/Base/VString.h"
+#include "HLXVisionLib/Geometry/VPoint2D.h"
+#include "HLXVisionLib/Geometry/VRect.h"
+#include "HLXVisionLib/Image/VImage.h"
+#include "HLXVisionLib/Transforms/VTransform2DSim.h"
+
+#include <memory>
+
+namespace BodySculpting {
+
+class BodyModel;
+class CurveEstimator;
+class HeatMapComputer;
+class OcclusionEstimator;
+class SkeletonEstimator;
+class VHeadDetect;
+
+class BodyModelEstimator
+{
+public:
+    static constexpr int window_size = 640;
+    static constexpr int window_top = 100;
+    static constexpr int bottom_margin = 48;
+
+    // The network of the data folder (see above); without either, throws
+    // std::runtime_error "Failed to load compute graph at" with the path.
+    BodyModelEstimator(const HLXVisionLib::VString& data_folder, const HLXVisionLib::VString& network_file, bool flag,
+                       int stride, double face_height);
+    // The same on a ready heat-map computer.
+    BodyModelEstimator(const HLXVisionLib::VString& data_folder, std::shared_ptr<HeatMapComputer> computer, bool flag,
+                       int stride, double face_height);
+    ~BodyModelEstimator();
+
+    BodyModelEstimator(const BodyModelEstimator&) = delete;
+    BodyModelEstimator& operator=(const BodyModelEstimator&) = delete;
+
+    // Whether a fit can be built on the data folder: the network file, or
+    // the keypoint networks.
+    static bool inq_available(const HLXVisionLib::VString& data_folder, const HLXVisionLib::VString& network_file);
+
+    // A first network run on a blank 192 x 192 picture.
+    void run_on_blank_image();
+    // The network image of the face's region; its rectangle.
+    HLXVisionLib::VRect preprocess(const HLXVisionLib::VImage& image, const HLXVisionLib::VRect& face, double scale);
+    void transform_image(const HLXVisionLib::VRect& face, const HLXVisionLib::VImage& image, double scale, bool crop);
+    // The whole picture, without a face.
+    void transform_image(const HLXVisionLib::VImage& image);
+
+    // The fit on the image of the last preprocess.
+    std::shared_ptr<BodyModel> find_body(bool is_female, bool curve_flag);
+    std::shared_ptr<BodyModel> find_body(const HLXVisionLib::VImage& image, bool is_female, bool unused,
+                                         bool curve_flag);
+    std::shared_ptr<BodyModel> find_body(const HLXVisionLib::VImage& image, bool is_female, bool unused,
+                                         bool curve_flag, const HLXVisionLib::VRect& face);
+    std::shared_ptr<BodyModel> find_body(const HLXVisionLib::VImage& image, const HLXVisionLib::VRect& face,
+                                         bool is_female, double scale, bool curve_flag);
+    std::shared_ptr<BodyModel> find_body_no_crop(const HLXVisionLib::VImage& image, const HLXVisionLib::VRect& face,
+                                                 bool is_female, double scale);
+    std::shared_ptr<BodyModel> find_body_internal(bool is_female, bool curve_flag);
+
+    // The person mask of the network image.
+    HLXVisionLib::VArray find_mask();
+    // The best nearby maximum of the channel for a photograph point.
+    HLXVisionLib::VPoint2D predict_skeleton_point(const HLXVisionLib::VPoint2D& point, int channel) const;
+    HLXFaceLib::VFaceResult find_head_from_click(const HLXVisionLib::VImage& image, const HLXVisionLib::VPoint2D& point);
+
+    // --- State ---------------------------------------------------------------------
+    const std::shared_ptr<BodyModel>& inq_body_model() const { return body_model; }
+    const HLXVisionLib::VTransform2DSim& inq_network_to_image() const { return network_to_image; }
+    const HLXVisionLib::VImage& inq_network_image() const { return network_image; }
+    const HLXVisionLib::VRect& inq_face_rect() const { return face_rect; }
+    const HLXVisionLib::VRect& inq_valid_rect() const { return valid_rect; }
+    const std::shared_ptr<HeatMapComputer>& inq_heat_map_computer() const { return heat_map_computer; }
+    bool inq_estimate_curves_flag() const { return estimate_curves_flag; }
+    bool inq_compute_polygons_flag() const { return compute_polygons_flag; }
+    bool inq_estimate_occlusions_flag() const { return estimate_occlusions_flag; }
+    int inq_stride() const { return stride; }
+    int inq_face_height() const { return face_height; }
+
+    // Throws std::invalid_argument unless the face rectangle and the scale
+    // can be fitted on.
+    static void check_face(const HLXVisionLib::VRect& face, double scale);
+
+private:
+    void build(const HLXVisionLib::VString& data_folder);
+
+    std::shared_ptr<BodyModel> body_model;
+    HLXVisionLib::VTransform2DSim network_to_image;
+    HLXVisionLib::VImage network_image;
+    HLXVisionLib::VRect face_rect;
+    HLXVisionLib::VRect valid_rect;
+    std::shared_ptr<HeatMapComputer> heat_map_computer;
+    std::shared_ptr<VHeadDetect> head_detect;
+    std::shared_ptr<SkeletonEstimator> skeleton_estimator;
+    std::shared_ptr<CurveEstimator> curve_estimator;
+    std::shared_ptr<OcclusionEstimator> occlusion_estimator;
+    int stride = 8;
+    int face_height = 48;
+    bool estimate_curves_flag = true;
+    bool compute_polygons_flag = true;
+    bool estimate_occlusions_flag = true;
+    bool flag = true;
+};
+
+}  // namespace BodySculpting

@@ -1,0 +1,353 @@
+// The body model estimator: the network image and its transform (turns,
+// windows, margins, the window resampled alone against the whole picture
+// resized, turned and cut through the vision image's own operations), the
+// refused face rectangles, and whole fits through a scripted network that
+// draws a person of known joints where the transform puts them.
+#include "BodySculpting/Estimation/BodyModelEstimator.h"
+
+#include "BodySculpting/Estimation/HeatMapComputer.h"
+#include "BodySculpting/Estimation/PoseHeatmapRenderer.h"
+#include "BodySculpting/Model/BodyModel.h"
+#include "BodySculpting/Model/Skeleton.h"
+#include "tests/BodySculpting/Estimation/BodyFitTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+using namespace BodySculpting;
+using HLXVisionLib::VArray;
+using HLXVisionLib::VImage;
+using HLXVisionLib::VPoint2D;
+using HLXVisionLib::VRect;
+using HLXVisionLib::VString;
+using HLXVisionLib::VTransform2DSim;
+
+namespace {
+
+// A smooth random picture (sums of a few waves), rows x cols x 3.
+VImage textured(unsigned rows, unsigned cols, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> u(0, 1);
+    double a[3][4];
+    for (auto& l : a)
+        for (double& v : l)
+            v = u(gen);
+    VImage im(rows, cols, 3);
+    for (unsigned l = 0; l < 3; ++l)
+        for (unsigned r = 0; r < rows; ++r)
+            for (unsigned c = 0; c < cols; ++c) {
+                const double v = 127 + 60 * std::sin(0.05 * c * (1 + a[l][0]) + 6 * a[l][1]) +
+                                 60 * std::cos(0.043 * r * (1 + a[l][2]) + 6 * a[l][3]);
+                *im.inq_data_ptr((l * rows + r) * cols + c) = static_cast<unsigned char>(std::lround(v));
+            }
+    return im;
+}
+
+// A face rectangle whose up direction is the clock hour c, centred at p.
+VRect face_at(const VPoint2D& p, double height, double c)
+{
+    return VRect(p, height, height, c * M_PI / 6);
+}
+
+struct Fixture {
+    explicit Fixture(std::vector<PersonPose> photo_people = {}, double scale = 1.0)
+    {
+        auto net = std::make_unique<bodyfit::ScriptedNetwork>();
+        network = net.get();
+        // People given in photograph pixels, drawn where the transform of the
+        // last preparation puts them.
+        net->drawers[HeatMapComputer::k_parts_output] = [this, photo_people](unsigned rows, unsigned cols) {
+            std::vector<PersonPose> in_network = photo_people;
+            const VTransform2DSim back = estimator->inq_network_to_image().inq_inverse();
+            for (PersonPose& p : in_network)
+                for (VPoint2D& j : p.joints) {
+                    const VPoint2D q = back * j;
+                    j = VPoint2D(q.x, q.y, true);
+                }
+            return PoseHeatmapRenderer::s_render_parts(in_network, cols, rows);
+        };
+        net->drawers[HeatMapComputer::k_mask_output] = [](unsigned rows, unsigned cols) {
+            return VArray(rows, cols, 1);
+        };
+        computer = std::make_shared<HeatMapComputer>(std::move(net));
+        estimator = std::make_unique<BodyModelEstimator>(VString(kytest::data_dir().c_str()), computer, true, 8, 48.0);
+        (void)scale;
+    }
+    bodyfit::BuiltDataFolder data;
+    bodyfit::ScriptedNetwork* network = nullptr;
+    std::shared_ptr<HeatMapComputer> computer;
+    std::unique_ptr<BodyModelEstimator> estimator;
+};
+
+double turn_of(const VTransform2DSim& t)
+{
+    return std::remainder(t.angle, 2 * M_PI);
+}
+
+}  // namespace
+
+TEST(BodyModelEstimator, KeypointNetworksAskNoCurvesPolygonsOrPriorities)
+{
+    Fixture fx;
+    EXPECT_FALSE(fx.estimator->inq_estimate_curves_flag());
+    EXPECT_FALSE(fx.estimator->inq_compute_polygons_flag());
+    EXPECT_FALSE(fx.estimator->inq_estimate_occlusions_flag());
+    fx.estimator->run_on_blank_image();
+    ASSERT_EQ(fx.network->runs.size(), 1u);
+    EXPECT_EQ(fx.network->runs[0], std::vector<std::string>{HeatMapComputer::k_parts_output});
+    EXPECT_EQ(fx.network->run_rows[0], 192u);
+    // Without the network file or the keypoint networks nothing can be built.
+    kytest::ScratchDir empty;
+    EXPECT_FALSE(BodyModelEstimator::inq_available(VString(empty.path().c_str()), VString("pe.zsd")));
+}
+
+TEST(BodyModelEstimator, QuarterTurnsByClockDirection)
+{
+    Fixture fx;
+    const VImage picture = textured(300, 400, 1);
+    struct Case {
+        double clock;
+        double turn;  // |angle| of network_to_image
+        int sign;     // sign of the angle, 0 for none
+    } cases[] = {{0, 0, 0},     {1.5, 0, 0},       {1.6, M_PI / 2, 1}, {3, M_PI / 2, 1}, {4.5, M_PI / 2, 1},
+                 {4.6, M_PI, 0}, {7.5, M_PI, 0},   {7.6, M_PI / 2, -1}, {9, M_PI / 2, -1}, {10.5, M_PI / 2, -1},
+                 {10.6, 0, 0},  {11.9, 0, 0}};
+    double ccw_sign = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clock);
+        fx.estimator->preprocess(picture, face_at(VPoint2D(200, 150), 48, c.clock), 1.0);
+        const double a = turn_of(fx.estimator->inq_network_to_image());
+        EXPECT_NEAR(std::fabs(a), c.turn, 1e-9);
+        if (c.sign == 1)
+            ccw_sign = a;
+        if (c.sign == -1)
+            EXPECT_LT(a * ccw_sign, 0);
+        // The face stands upright in the network image.
+        const VRect f = fx.estimator->inq_face_rect();
+        const VPoint2D up = f.inq_corner1() - f.inq_corner2();
+        EXPECT_LT(up.y, -std::fabs(up.x) + 1e-6);
+    }
+}
+
+TEST(BodyModelEstimator, WindowsAndMargins)
+{
+    Fixture fx;
+    struct Case {
+        const char* what;
+        unsigned rows, cols;
+        VPoint2D face_centre;
+        bool crop;
+        unsigned net_rows, net_cols, valid_rows;
+    } cases[] = {
+        {"crop 601 rows high: capped at 640", 601, 700, VPoint2D(350, 100), true, 640, 640, 601},
+        {"crop 300 rows high: 304 + 48", 300, 700, VPoint2D(350, 100), true, 352, 640, 300},
+        {"645 wide without crop", 300, 645, VPoint2D(300, 100), false, 352, 640, 300},
+        {"face near the top-left corner", 400, 500, VPoint2D(40, 30), true, 448, 360, 400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VImage picture = textured(c.rows, c.cols, 2);
+        const VRect face = face_at(c.face_centre, 48, 0);
+        fx.estimator->transform_image(face, picture, 1.0, c.crop);
+        const VImage& net = fx.estimator->inq_network_image();
+        EXPECT_EQ(net.inq_no_rows(), c.net_rows);
+        EXPECT_EQ(net.inq_no_cols(), c.net_cols);
+        EXPECT_EQ(fx.estimator->inq_valid_rect().height, double(c.valid_rows));
+        // Rows beyond the picture are black.
+        for (unsigned r = c.valid_rows; r < net.inq_no_rows(); r += 7)
+            EXPECT_EQ(net.inq(r, 5, 0), 0) << r;
+        // The transform never shifts by a negative offset: the network
+        // origin lies inside the picture.
+        const VPoint2D origin = fx.estimator->inq_network_to_image() * VPoint2D(0, 0);
+        EXPECT_GE(origin.x, 0);
+        EXPECT_GE(origin.y, 0);
+    }
+    // The whole-picture variant: 48 black rows below the rounded-up height.
+    fx.estimator->transform_image(textured(101, 70, 3));
+    EXPECT_EQ(fx.estimator->inq_network_image().inq_no_rows(), 104u + 48u);
+    EXPECT_EQ(fx.estimator->inq_network_image().inq_no_cols(), 64u);
+    EXPECT_EQ(fx.estimator->inq_valid_rect().height, 101.0);
+}
+
+// The window alone, resampled, equals the whole picture resized, turned and
+// cut within one grey level; marks come back through the transform within
+// one pixel times s for all four turns.
+TEST(BodyModelEstimator, WindowResamplingAndMarks)
+{
+    Fixture fx;
+    const VImage picture = textured(330, 410, 4);
+    const double scale = 3.0;
+    for (double clock : {0.0, 3.0, 6.0, 9.0}) {
+        SCOPED_TRACE(clock);
+        const VRect face = face_at(VPoint2D(210, 140), 80, clock);  // s = 80 / 48
+        fx.estimator->transform_image(face, picture, scale, true);
+        const VImage& net = fx.estimator->inq_network_image();
+        const double s = 80.0 / 48;
+
+        VImage whole = picture.inq_resize(1 / s);
+        const int degrees = clock == 3 ? 270 : clock == 6 ? 180 : clock == 9 ? 90 : 0;
+        if (degrees)
+            whole.rotate_fast(degrees);
+        // The network origin in the turned picture.
+        const VPoint2D o = fx.estimator->inq_network_to_image().inq_inverse() * VPoint2D(0, 0);
+        (void)o;
+        const VTransform2DSim to_image = fx.estimator->inq_network_to_image();
+        // Network pixel (0, 0) sits at a whole pixel of the turned picture:
+        // find it by its photograph position.
+        int worst = 0, compared = 0;
+        const double valid_h = fx.estimator->inq_valid_rect().height;
+        for (unsigned r = 0; r < unsigned(valid_h); r += 3)
+            for (unsigned c = 0; c < net.inq_no_cols(); c += 3) {
+                // The turned picture's pixel of network pixel (c, r): the
+                // photograph point mapped back through the resize and turn.
+                const VPoint2D photo = to_image * VPoint2D(c + 0.5, r + 0.5);
+                const VPoint2D pic = photo / scale;  // picture coordinates
+                if (pic.x < 2 || pic.y < 2 || pic.x > picture.inq_no_cols() - 2 || pic.y > picture.inq_no_rows() - 2)
+                    continue;
+                // In the resized picture, then turned by the same quarter turn.
+                const VPoint2D rs = pic / s;
+                const double Wr = std::ceil(picture.inq_no_cols() / s), Hr = std::ceil(picture.inq_no_rows() / s);
+                VPoint2D t = rs;
+                if (degrees == 270)
+                    t = VPoint2D(rs.y, Wr - rs.x);
+                else if (degrees == 180)
+                    t = VPoint2D(Wr - rs.x, Hr - rs.y);
+                else if (degrees == 90)
+                    t = VPoint2D(Hr - rs.y, rs.x);
+                const int wr = int(std::floor(t.y)), wc = int(std::floor(t.x));
+                if (wr < 0 || wc < 0 || wr >= int(whole.inq_no_rows()) || wc >= int(whole.inq_no_cols()))
+                    continue;
+                for (unsigned l = 0; l < 3; ++l)
+                    worst = std::max(worst, std::abs(int(net.inq(r, c, l)) - int(whole.inq(unsigned(wr), unsigned(wc), l))));
+                ++compared;
+            }
+        EXPECT_GT(compared, 1000);
+        EXPECT_LE(worst, 1);
+
+        // A dark mark on a bright picture comes back within one pixel times s.
+        VImage marked = VImage::color_image(330, 410, 250, 250, 250);
+        const VPoint2D mark(250, 180);
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx)
+                for (unsigned l = 0; l < 3; ++l)
+                    *marked.inq_data_ptr((l * 330 + unsigned(mark.y + dy)) * 410 + unsigned(mark.x + dx)) = 0;
+        fx.estimator->transform_image(face, marked, scale, true);
+        const VImage& mnet = fx.estimator->inq_network_image();
+        double sx = 0, sy = 0, sw = 0;
+        for (unsigned r = 0; r < unsigned(fx.estimator->inq_valid_rect().height); ++r)
+            for (unsigned c = 0; c < mnet.inq_no_cols(); ++c) {
+                const double w = 250.0 - mnet.inq(r, c, 0);
+                if (w > 20) {
+                    sx += w * (c + 0.5);
+                    sy += w * (r + 0.5);
+                    sw += w;
+                }
+            }
+        ASSERT_GT(sw, 0);
+        const VPoint2D back = fx.estimator->inq_network_to_image() * VPoint2D(sx / sw, sy / sw);
+        EXPECT_LT(back.inq_dist((mark + VPoint2D(0.5, 0.5)) * scale), s * scale);
+    }
+}
+
+TEST(BodyModelEstimator, RefusedFaceRectangles)
+{
+    Fixture fx;
+    const VImage picture = textured(200, 200, 5);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* what;
+        VRect face;
+        double scale;
+    } cases[] = {
+        {"zero height", VRect(VPoint2D(100, 100), 40, 0, 0), 1},
+        {"empty", VRect(), 1},
+        {"under a pixel high", VRect(VPoint2D(100, 100), 40, 0.5, 0), 1},
+        {"not finite", VRect(VPoint2D(nan, 100), 40, 40, 0), 1},
+        {"angle not finite", VRect(VPoint2D(100, 100), 40, 40, nan), 1},
+        {"scale zero", VRect(VPoint2D(100, 100), 40, 40, 0), 0},
+        {"scale negative", VRect(VPoint2D(100, 100), 40, 40, 0), -2},
+        {"scale not a number", VRect(VPoint2D(100, 100), 40, 40, 0), nan},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_THROW(fx.estimator->preprocess(picture, c.face, c.scale), std::invalid_argument);
+        EXPECT_THROW(fx.estimator->find_body(picture, c.face, false, c.scale, false), std::invalid_argument);
+        EXPECT_THROW(fx.estimator->find_body_no_crop(picture, c.face, false, c.scale), std::invalid_argument);
+    }
+    // The 640 window around a face far off the picture misses it (without
+    // cropping the whole picture is the window).
+    const VRect far_off(VPoint2D(5000, 100), 40, 40, 0);
+    EXPECT_THROW(fx.estimator->preprocess(picture, far_off, 1), std::invalid_argument);
+    EXPECT_THROW(fx.estimator->find_body(picture, far_off, false, 1, false), std::invalid_argument);
+    EXPECT_TRUE(fx.network->runs.empty());
+    // A face a few pixels high in a large picture: only the window is made.
+    const VImage large(2000, 3000, 3);
+    fx.estimator->preprocess(large, VRect(VPoint2D(1500, 900), 2, 2, 0), 1.0);
+    EXPECT_LE(fx.estimator->inq_network_image().inq_no_cols(), 640u);
+    EXPECT_LE(fx.estimator->inq_network_image().inq_no_rows(), 640u);
+}
+
+// A person lying on the picture (face turned to clock 3) is fitted upright
+// and the model lies on the unturned photograph; two fits give one model.
+TEST(BodyModelEstimator, FitOnATurnedFaceLiesOnThePhotograph)
+{
+    // Upright joints, then turned a quarter turn clockwise about the forehead
+    // so that the head points right.
+    PersonPose person = bodyfit::standing_person(VPoint2D(0, 0, true), 60.0);
+    const VPoint2D forehead(500, 250);
+    for (VPoint2D& j : person.joints)
+        j = VPoint2D(forehead.x - j.y, forehead.y + j.x, true);
+    const double scale = 2.0;
+    std::vector<PersonPose> photo_people{person};
+    for (PersonPose& p : photo_people)
+        for (VPoint2D& j : p.joints)
+            j = VPoint2D(j.x * scale, j.y * scale, true);
+    Fixture fx(photo_people);
+    const VImage picture = textured(500, 600, 6);
+    VRect face;
+    face.set_by_top_bottom_centers(person.joints[0], person.joints[1], 60.0);
+    fx.estimator->preprocess(picture, face, scale);
+    EXPECT_NEAR(std::fabs(turn_of(fx.estimator->inq_network_to_image())), M_PI / 2, 1e-9);
+    const std::shared_ptr<BodyModel> model = fx.estimator->find_body(false, false);
+    const double s = 60.0 / 48;
+    for (int j = 0; j < 16; ++j) {
+        if (j == 2 || j == 9)
+            continue;  // taken at the peak's cell corner
+        const VPoint2D got = model->inq_skeleton()->inq_vertex_position(j);
+        EXPECT_LT(got.inq_dist(photo_people[0].joints[size_t(j)]), 0.25 * 8 * s * scale) << j;
+    }
+    EXPECT_GT(model->inq_no_curve_sets(), 0u);
+    EXPECT_EQ(model->inq_bone_priorities().inq_no_items(), 15);
+    // A second fit writes into the same object.
+    const std::shared_ptr<BodyModel> again = fx.estimator->find_body(true, false);
+    EXPECT_EQ(again.get(), model.get());
+}
+
+TEST(BodyModelEstimator, PartMapsOfTheWrongShape)
+{
+    Fixture fx;
+    fx.network->drawers[HeatMapComputer::k_parts_output] = [](unsigned rows, unsigned cols) {
+        return VArray((rows + 7) / 8, (cols + 7) / 8 + 1, 41);
+    };
+    const VImage picture = textured(300, 300, 7);
+    fx.estimator->preprocess(picture, face_at(VPoint2D(150, 100), 48, 0), 1.0);
+    const Skeleton before = *fx.estimator->inq_body_model()->inq_skeleton();
+    try {
+        fx.estimator->find_body(false, false);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find(HeatMapComputer::k_parts_output), std::string::npos);
+    }
+    EXPECT_EQ(fx.estimator->inq_body_model()->inq_skeleton()->inq_no_vertices(), before.inq_no_vertices());
+    fx.network->drawers[HeatMapComputer::k_parts_output] = [](unsigned rows, unsigned cols) {
+        return VArray((rows + 7) / 8, (cols + 7) / 8, 30);
+    };
+    EXPECT_THROW(fx.estimator->find_body(false, false), std::runtime_error);
+}
