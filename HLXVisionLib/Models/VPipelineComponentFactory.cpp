@@ -2,6 +2,7 @@
 
 #include "HLXVisionLib/Base/VString.h"
 #include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Features/VProcrustes.h"
 #include "HLXVisionLib/InputOutput/VXmlNode.h"
 #include "HLXVisionLib/Learning/VClassifyBinaryBase.h"
 #include "HLXVisionLib/Learning/VClassifyMultiClassBase.h"
@@ -58,6 +59,14 @@ std::shared_ptr<VPipelineComponentBase> create_preproc_chain(const VString&)
     return std::make_shared<VPreProcChain>();
 }
 
+// The aligner is a family of one kind of the same name.
+std::shared_ptr<VPipelineComponentBase> create_procrustes(const VString& sub_type)
+{
+    if (sub_type == "VProcrustes")
+        return std::make_shared<VProcrustes>();
+    return nullptr;
+}
+
 const Family s_families[] = {
     {"VDimRedBase", create_dim_red},
     {"VRegressSinglePredBase", create_regress_single},
@@ -66,6 +75,7 @@ const Family s_families[] = {
     {"VClassifyMultiClassBase", create_classify_multi},
     {"VShapeBase", create_shape},
     {"VPreProcChain", create_preproc_chain},
+    {"VProcrustes", create_procrustes},
 };
 
 }  // namespace

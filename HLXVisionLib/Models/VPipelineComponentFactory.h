@@ -22,8 +22,9 @@ public:
     // The families this library holds: "VDimRedBase" (VDimRedBase::new_instance
     // with the sub type), "VRegressSinglePredBase" (VRegressBase::new_instance),
     // "VRegressMultiPredBase", "VClassifyBinaryBase" and
-    // "VClassifyMultiClassBase" (their own new_instance) and "VShapeBase"
-    // (VShapeBase::new_instance). An unknown or missing name, or a sub type the
+    // "VClassifyMultiClassBase" (their own new_instance), "VShapeBase"
+    // (VShapeBase::new_instance) and "VProcrustes" (sub type "VProcrustes").
+    // An unknown or missing name, or a sub type the
     // family does not make, warns "VPipelineComponentBase::read_component_from_xml
     // -- cannot read object <name> from the Xml file" and gives an empty
     // pointer.
