@@ -2,6 +2,8 @@
 
 #include "HLXVisionLib/Base/VWarn.h"
 
+#include <Eigen/Core>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -91,23 +93,30 @@ VArray VColorModelGMM::inq_log_prob_columns(const VArray& data) const
         log_w[k] = listed ? weights.inq_log_probabilities().inq_data_ptr()[k]
                           : -std::numeric_limits<double>::infinity();
     }
+    // Floors and log-sum-exp over column chunks, vectorised.
+    using RowArray = Eigen::Array<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
     VArray out(1, N);
     double* o = out.inq_data_ptr();
-#pragma omp parallel for schedule(static) if (N >= 8192)
-    for (long long j = 0; j < static_cast<long long>(N); ++j) {
-        double v[16];
-        std::vector<double> many;
-        double* t = K <= 16 ? v : (many.resize(K), many.data());
-        double top = -std::numeric_limits<double>::infinity();
+    constexpr long long chunk = 4096;
+    const long long chunks = (static_cast<long long>(N) + chunk - 1) / chunk;
+#pragma omp parallel for schedule(static) if (chunks > 1)
+    for (long long c = 0; c < chunks; ++c) {
+        const Eigen::Index first = static_cast<Eigen::Index>(c * chunk);
+        const Eigen::Index len = std::min<Eigen::Index>(chunk, static_cast<Eigen::Index>(N) - first);
+        RowArray t(K, len);
         for (unsigned int k = 0; k < K; ++k) {
-            const double lp = s_min_weight > w[k] ? s_log_prob_floor : terms[k].inq_data_ptr()[j] + log_w[k];
-            t[k] = lp > s_log_prob_floor ? lp : s_log_prob_floor;
-            top = std::max(top, t[k]);
+            if (s_min_weight > w[k]) {
+                t.row(k).setConstant(s_log_prob_floor);
+                continue;
+            }
+            const Eigen::Map<const Eigen::Array<double, 1, Eigen::Dynamic>> lp(terms[k].inq_data_ptr() + first, len);
+            const Eigen::Array<double, 1, Eigen::Dynamic> v = lp + log_w[k];
+            // Not a number counts as the floor too.
+            t.row(k) = (v > s_log_prob_floor).select(v, s_log_prob_floor);
         }
-        double s = 0.0;
-        for (unsigned int k = 0; k < K; ++k)
-            s += std::exp(t[k] - top);
-        o[j] = top + std::log(s);
+        const Eigen::Array<double, 1, Eigen::Dynamic> top = t.colwise().maxCoeff();
+        const Eigen::Array<double, 1, Eigen::Dynamic> sum = (t.rowwise() - top).exp().colwise().sum();
+        Eigen::Map<Eigen::Array<double, 1, Eigen::Dynamic>>(o + first, len) = top + sum.log();
     }
     return out;
 }
