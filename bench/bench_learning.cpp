@@ -1,9 +1,10 @@
 // The run-time paths of the trained models: the least-squares regressor's
 // predict (136 outputs, 2000 and 8000 inputs, loaded from its float file)
 // beside Eigen's row-major matrix-vector product of the same weights, its
-// read beside a plain fread of the same file, and the logistic-regression
-// ensemble's clone and classify_one (20 members of 100 features) beside an
-// Eigen 20 x 100 product with the logistic.
+// read beside a plain fread of the same file, and the boosted
+// RBF-projection classifier's clone and classify_one (625 features, 30
+// stages of 9 centres, loaded from its model file) beside an Eigen form of
+// the same activation.
 #include <benchmark/benchmark.h>
 
 #include <Eigen/Dense>
@@ -18,6 +19,7 @@
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Base/VRandom.h"
 #include "HLXVisionLib/InputOutput/VFile.h"
+#include "HLXVisionLib/Learning/VClassifyLogBoostRBFProj.h"
 #include "HLXVisionLib/Learning/VRegressMultiLinearLeastSquares.h"
 
 using namespace HLXVisionLib;
@@ -104,8 +106,100 @@ void BM_PlainFread(benchmark::State& state)
     }
 }
 
+const int k_D = 625, k_K = 30, k_R = 9;
+
+// A model file of random values, as the face-attribute classifiers hold.
+struct RbfModel {
+    std::vector<double> W, P, s, m;
+    double bias = 0.1;
+    VClassifyLogBoostRBFProj classifier;
+    RbfModel()
+    {
+        VSRand(5);
+        for (int i = 0; i < k_K * k_R; ++i)
+            W.push_back(0.25 * VRandNormal());
+        for (int i = 0; i < k_K * (k_D + 1); ++i)
+            P.push_back(0.05 * VRandNormal());
+        for (int i = 0; i < k_D; ++i) {
+            s.push_back(0.5 + VRandUniform());
+            m.push_back(VRandNormal());
+        }
+        const std::string path = "/tmp/bench_learning_rbf_" + std::to_string(getpid()) + ".bin";
+        FILE* f = std::fopen(path.c_str(), "wb");
+        const int head[] = {k_D, k_K, k_R};
+        std::fwrite(head, 4, 3, f);
+        std::fwrite(&bias, 8, 1, f);
+        std::fwrite(W.data(), 8, W.size(), f);
+        std::fwrite(P.data(), 8, P.size(), f);
+        std::fwrite(s.data(), 8, s.size(), f);
+        std::fwrite(m.data(), 8, m.size(), f);
+        std::fclose(f);
+        classifier.load(VString(path.c_str()));
+        std::remove(path.c_str());
+    }
+};
+
+RbfModel& rbf_model()
+{
+    static RbfModel model;
+    return model;
+}
+
+void BM_RbfProjCloneAndClassify(benchmark::State& state)
+{
+    RbfModel& model = rbf_model();
+    const VArray x = VArray::randn_array(k_D, 1);
+    for (auto _ : state) {
+        const auto copy = model.classifier.clone();
+        VArray p = copy->classify_one(x);
+        benchmark::DoNotOptimize(p.inq_data_ptr());
+    }
+}
+
+void BM_RbfProjClassify(benchmark::State& state)
+{
+    RbfModel& model = rbf_model();
+    const VArray x = VArray::randn_array(k_D, 1);
+    for (auto _ : state) {
+        VArray p = model.classifier.classify_one(x);
+        benchmark::DoNotOptimize(p.inq_data_ptr());
+    }
+}
+
+void BM_RbfProjClone(benchmark::State& state)
+{
+    RbfModel& model = rbf_model();
+    for (auto _ : state) {
+        const auto copy = model.classifier.clone();
+        benchmark::DoNotOptimize(copy.get());
+    }
+}
+
+void BM_EigenRbfProjActivation(benchmark::State& state)
+{
+    RbfModel& model = rbf_model();
+    const Eigen::Map<const RowMatrixF> P(model.P.data(), k_K, k_D + 1);
+    const Eigen::Map<const RowMatrixF> W(model.W.data(), k_K, k_R);
+    const Eigen::Map<const Eigen::VectorXd> s(model.s.data(), k_D), m(model.m.data(), k_D);
+    Eigen::VectorXd mu(k_R);
+    for (int k = 0; k < k_R; ++k)
+        mu[k] = k * 0.75 - 3.0;
+    const Eigen::VectorXd x = Eigen::VectorXd::Random(k_D);
+    for (auto _ : state) {
+        const Eigen::VectorXd z = (x - m).cwiseQuotient(s);
+        const Eigen::VectorXd p = P.col(0) + P.rightCols(k_D) * z;
+        const Eigen::MatrixXd d = p.replicate(1, k_R).rowwise() - mu.transpose();
+        const double a = model.bias + (W.array() * (-d.array().square() / 0.5).exp()).sum();
+        benchmark::DoNotOptimize(1.0 / (1.0 + std::exp(-a)));
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_RbfProjCloneAndClassify);
+BENCHMARK(BM_RbfProjClassify);
+BENCHMARK(BM_RbfProjClone);
+BENCHMARK(BM_EigenRbfProjActivation);
 BENCHMARK(BM_LeastSquaresPredict)->Arg(2000)->Arg(8000);
 BENCHMARK(BM_EigenRowMajorGemv)->Arg(2000)->Arg(8000);
 BENCHMARK(BM_LeastSquaresRead)->Arg(2000)->Arg(8000);

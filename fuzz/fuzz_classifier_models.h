@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes (see fuzz_learning_input.h) to the classifier
 // readers: the logistic-regression side file, the boosted RBF-projection
-// model file, the classifier file frame
+// model file, the boosted arctan side file (through its frame), the classifier file frame
 // (load) and the older loader (load_classifier). A refused read must leave
 // the model as it was; an accepted one must classify into two rows. Shared
 // by the libFuzzer harness and the regression test over its corpus. Any
@@ -12,6 +12,7 @@
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Learning/VClassifyBase.h"
 #include "HLXVisionLib/Learning/VClassifyBinaryBase.h"
+#include "HLXVisionLib/Learning/VClassifyLogBoostArcTan.h"
 #include "HLXVisionLib/Learning/VClassifyLogBoostRBFProj.h"
 #include "HLXVisionLib/Learning/VClassifyLogReg.h"
 
@@ -80,6 +81,17 @@ inline void frames(const std::string& path)
         check_classifies(*o, o->inq_dimensions());
     if (auto* o = dynamic_cast<VClassifyLogBoostRBFProj*>(old.get()))
         check_classifies(*o, o->inq_D());
+    // The arctan kind answers an empty input with an empty array.
+    if (auto* o = dynamic_cast<VClassifyLogBoostArcTan*>(old.get()))
+        if (o->inq_D() <= 1000000)
+            check(o->classify_one(VArray(o->inq_D() + 1, 1)).inq_no_elements() == 2);
+    VClassifyLogBoostArcTan arctan;
+    if (static_cast<VClassifyBase&>(arctan).load(VString(path.c_str()))) {
+        check(arctan.inq_weights().size() == arctan.inq_K());
+        check(arctan.inq_P().size() == static_cast<size_t>(arctan.inq_D() + 1) * arctan.inq_K());
+        if (arctan.inq_D() <= 1000000)
+            check(arctan.classify_one(VArray(arctan.inq_D() + 1, 1)).inq_no_elements() == 2);
+    }
     VClassifyLogBoostRBFProj rbf;
     if (static_cast<VClassifyBase&>(rbf).load(VString(path.c_str())))
         check_classifies(rbf, rbf.inq_D());

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes (see fuzz_learning_input.h) to the regressor
 // readers: the least-squares binary read in both layouts, the boosted
-// RBF-projection regressor's binary file in both forms, the regressor file
+// RBF-projection regressor's binary file in both forms, the boosted arctan
+// regressor's side file (through the frames), the regressor file
 // frame (load) and the loader by type (load_regressor). A refused read
 // must leave the model as it was; an accepted one must predict in the
 // shape it promises. Shared by the libFuzzer harness and the regression
@@ -12,6 +13,7 @@
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/InputOutput/VFile.h"
 #include "HLXVisionLib/Learning/VRegressBase.h"
+#include "HLXVisionLib/Learning/VRegressBoostArcTan.h"
 #include "HLXVisionLib/Learning/VRegressBoostRBFProj.h"
 #include "HLXVisionLib/Learning/VRegressMultiLinearLeastSquares.h"
 
@@ -81,6 +83,9 @@ inline void frame_load(const std::string& path)
     const std::shared_ptr<VRegressBase> any = VRegressBase::load_regressor(VString(path.c_str()));
     if (auto ls = std::dynamic_pointer_cast<VRegressMultiLinearLeastSquares>(any))
         check_predicts(*ls);
+    if (auto a = std::dynamic_pointer_cast<VRegressBoostArcTan>(any))
+        if (a->inq_trained() && a->inq_D() <= 100000)
+            a->predict(VArray(a->inq_D(), 1), nullptr);
     if (auto b = std::dynamic_pointer_cast<VRegressBoostRBFProj>(any))
         if (b->inq_trained() && b->inq_D() <= 100000)
             b->predict(VArray(b->inq_D(), 1), nullptr);

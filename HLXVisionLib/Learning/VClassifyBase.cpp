@@ -3,6 +3,7 @@
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
 #include "HLXVisionLib/Learning/VClassifyBinaryBase.h"
+#include "HLXVisionLib/Learning/VClassifyLogBoostArcTan.h"
 #include "HLXVisionLib/Learning/VClassifyLogBoostRBFProj.h"
 #include "HLXVisionLib/Learning/VClassifyLogReg.h"
 #include "HLXVisionLib/Learning/VClassifyMultiClassBase.h"
@@ -17,6 +18,8 @@ VClassifyBase* create_legacy(const VString& key)
 {
     if (key == VString("vbinclasslogreg"))
         return new VClassifyLogReg();
+    if (key == VString("vbinclasslogboostarctan"))
+        return new VClassifyLogBoostArcTan();
     if (key == VString("vbinclasslogboostrbfproj"))
         return new VClassifyLogBoostRBFProj();
     return nullptr;

@@ -1,6 +1,7 @@
 #include "HLXVisionLib/Learning/VClassifyBinaryBase.h"
 
 #include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Learning/VClassifyLogBoostArcTan.h"
 #include "HLXVisionLib/Learning/VClassifyLogBoostRBFProj.h"
 #include "HLXVisionLib/Learning/VClassifyLogReg.h"
 
@@ -34,6 +35,8 @@ std::shared_ptr<VClassifyBinaryBase> VClassifyBinaryBase::new_instance(const VSt
     std::shared_ptr<VClassifyBinaryBase> c;
     if (key == VString("vclassifylogreg"))
         c = std::make_shared<VClassifyLogReg>();
+    else if (key == VString("vclassifylogboostarctan"))
+        c = std::make_shared<VClassifyLogBoostArcTan>();
     else if (key == VString("vclassifylogboostrbfproj"))
         c = std::make_shared<VClassifyLogBoostRBFProj>();
     // The kinds of the list not held yet give the same warning.

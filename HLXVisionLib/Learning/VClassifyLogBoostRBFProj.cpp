@@ -283,10 +283,17 @@ double VClassifyLogBoostRBFProj::compute_activation(const double* x) const
         return 0.0;
     }
     const unsigned int r = static_cast<unsigned int>(std::min<size_t>(static_cast<size_t>(std::max(R, 0)), centres.size()));
+    // The centred, divided features once, then one dot product per stage.
+    std::vector<double> z(D);
+    for (unsigned int j = 0; j < D; ++j)
+        z[j] = (x[j] - means[j]) / scales[j];
     double a = bias;
     const unsigned int k_held = static_cast<unsigned int>(std::min<size_t>(K, P.size() / (D + 1)));
     for (unsigned int i = 0; i < k_held && static_cast<size_t>(i + 1) * R <= W.size(); ++i) {
-        const double p = projection(x, &P[static_cast<size_t>(i) * (D + 1)]);
+        const double* pi = &P[static_cast<size_t>(i) * (D + 1)];
+        double p = pi[0];
+        for (unsigned int j = 0; j < D; ++j)
+            p += pi[1 + j] * z[j];
         for (unsigned int k = 0; k < r; ++k)
             a += W[static_cast<size_t>(i) * R + k] * eval_rbf(p, k);
     }

@@ -2,6 +2,7 @@
 
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
+#include "HLXVisionLib/Learning/VRegressBoostArcTan.h"
 #include "HLXVisionLib/Learning/VRegressBoostRBFProj.h"
 #include "HLXVisionLib/Learning/VRegressMultiPredBase.h"
 
@@ -25,10 +26,12 @@ std::shared_ptr<VRegressBase> VRegressBase::new_instance(const VString& type)
 {
     const VString key = type.inq_lower_case();
     std::shared_ptr<VRegressBase> r;
+    if (key == VString("vregressboostarctan"))
+        r = std::make_shared<VRegressBoostArcTan>();
     if (key == VString("vregressboostrbfproj"))
         r = std::make_shared<VRegressBoostRBFProj>();
     for (const char* held_elsewhere :
-         {"vregresslinear", "vregressboostarctan", "vregressgplinear", "vregressgppolynomial",
+         {"vregresslinear", "vregressgplinear", "vregressgppolynomial",
           "vregressgprbf", "vtreecontinuouslogreg", "vtreecontinuouslogregfixedvar", "vregressknn"})
         if (key == VString(held_elsewhere))
             VWarn("VRegressBase:: new instance -- proposed type is not available\n");
