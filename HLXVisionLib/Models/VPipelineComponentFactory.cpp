@@ -2,6 +2,7 @@
 
 #include "HLXVisionLib/Base/VString.h"
 #include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Features/VKProcrustes.h"
 #include "HLXVisionLib/Features/VProcrustes.h"
 #include "HLXVisionLib/InputOutput/VXmlNode.h"
 #include "HLXVisionLib/Learning/VClassifyBinaryBase.h"
@@ -59,11 +60,18 @@ std::shared_ptr<VPipelineComponentBase> create_preproc_chain(const VString&)
     return std::make_shared<VPreProcChain>();
 }
 
-// The aligner is a family of one kind of the same name.
+// The aligners are families of one kind of the same name.
 std::shared_ptr<VPipelineComponentBase> create_procrustes(const VString& sub_type)
 {
     if (sub_type == "VProcrustes")
         return std::make_shared<VProcrustes>();
+    return nullptr;
+}
+
+std::shared_ptr<VPipelineComponentBase> create_k_procrustes(const VString& sub_type)
+{
+    if (sub_type == "VKProcrustes")
+        return std::make_shared<VKProcrustes>();
     return nullptr;
 }
 
@@ -76,6 +84,7 @@ const Family s_families[] = {
     {"VShapeBase", create_shape},
     {"VPreProcChain", create_preproc_chain},
     {"VProcrustes", create_procrustes},
+    {"VKProcrustes", create_k_procrustes},
 };
 
 }  // namespace
