@@ -1,6 +1,7 @@
 #include "HLXVisionLib/Learning/VClassifyMultiClassBase.h"
 
 #include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Learning/VClassifyBayesian.h"
 
 namespace HLXVisionLib {
 
@@ -20,9 +21,13 @@ std::vector<VString> VClassifyMultiClassBase::inq_object_types()
             VString("VClassifyLogRegOAA")};
 }
 
-std::shared_ptr<VClassifyMultiClassBase> VClassifyMultiClassBase::new_instance(const VString&)
+std::shared_ptr<VClassifyMultiClassBase> VClassifyMultiClassBase::new_instance(const VString& type)
 {
-    // The list's kinds are not part of the library yet.
+    // "BayesianClassifier" is the name the Bayesian classifier writes into
+    // its files, so a file read back by its type finds the kind.
+    if (type == VString("VClassifyBayesian") || type == VString("BayesianClassifier"))
+        return std::make_shared<VClassifyBayesian>();
+    // The list's other kinds are not part of the library yet.
     VWarn("VClassifyMultiClassBase::new_instance -- proposed type is not valid\n");
     return nullptr;
 }

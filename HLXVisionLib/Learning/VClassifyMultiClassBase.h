@@ -1,6 +1,7 @@
 // VClassifyMultiClassBase: the classifiers of any number of labels; one
-// probability per label. No kind of this family is part of the library yet:
-// the factory knows the names and gives empty pointers.
+// probability per label. Of this family's kinds the library holds the
+// Bayesian classifier; the factory knows the other names and gives empty
+// pointers for them.
 #pragma once
 
 #include "HLXVisionLib/Learning/VClassifyBase.h"
@@ -25,6 +26,8 @@ public:
     // "Todo - write code to return stats for multi-class case".
     VString inq_results_string() override;
 
+    // "VClassifyBayesian" (and "BayesianClassifier", the name its files
+    // carry) make the Bayesian classifier.
     // "VClassifyTree", "VClassifySVM", "VClassifyBayesian",
     // "VTreeDiscreteLogReg", "VClassifyNearestNeighbour",
     // "VClassifyLogBoostArcTanOAA", "VClassifyLogBoostRBFProjOAA",
