@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes (see fuzz_learning_input.h) to the classifier
 // readers: the logistic-regression side file, the boosted RBF-projection
-// model file, the boosted arctan side file (through its frame), the classifier file frame
+// model file, the boosted arctan side file (through its frame), the
+// bagging folder load (the side bytes cut into three member files), the
+// Bayesian classifier's side file (alone and through its frame), the classifier file frame
 // (load) and the older loader (load_classifier). A refused read must leave
 // the model as it was; an accepted one must classify into two rows. Shared
 // by the libFuzzer harness and the regression test over its corpus. Any
@@ -11,13 +13,17 @@
 
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Learning/VClassifyBase.h"
+#include "HLXVisionLib/Learning/VClassifyBayesian.h"
 #include "HLXVisionLib/Learning/VClassifyBinaryBase.h"
 #include "HLXVisionLib/Learning/VClassifyLogBoostArcTan.h"
 #include "HLXVisionLib/Learning/VClassifyLogBoostRBFProj.h"
 #include "HLXVisionLib/Learning/VClassifyLogReg.h"
+#include "HLXVisionLib/Learning/VClassifyLogRegBagging.h"
 
 #include <QtGlobal>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -71,8 +77,60 @@ inline void rbf_model_file(const std::string& path)
     check_classifies(c, c.inq_D());
 }
 
+inline void bayesian_side_file(const std::string& path)
+{
+    VClassifyBayesian b;
+    const double x[] = {0, 1, 2, 3, 1, 0, 1, 0};
+    const double l[] = {0, 0, 1, 1};
+    check(b.train_classifier(VArray(x, 2, 4), VArray(l, 1, 4), 2));
+    const VArray m0 = b.inq_models()[0].inq_mean(), m1 = b.inq_models()[1].inq_mean();
+    if (!b.load_models(VString(path.c_str()))) {
+        check(b.inq_models().size() == 2 && b.inq_models()[0].inq_mean() == m0 && b.inq_models()[1].inq_mean() == m1);
+        return;
+    }
+    const unsigned int d = b.inq_models()[0].inq_no_dims();
+    check(d > 0);
+    for (const VProbModelMVarGauss& g : b.inq_models())
+        check(g.inq_no_dims() == d && g.inq_shapes_agree());
+    if (d <= 1000000) {
+        check(b.classify_one(VArray(d, 1)).inq_no_elements() == b.inq_models().size());
+        check(b.classify_one(VArray(d + 1, 1)).inq_is_empty());
+    }
+}
+
+inline void bagging_folder(const std::string& side, const std::string& folder)
+{
+    FILE* in = std::fopen(side.c_str(), "rb");
+    check(in != nullptr);
+    std::string bytes;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;)
+        bytes.append(buf, n);
+    std::fclose(in);
+    const size_t third = bytes.size() / 3;
+    for (int i = 0; i < 3; ++i) {
+        const std::string part = bytes.substr(i * third, i == 2 ? std::string::npos : third);
+        fuzz_support::write_file(folder + "/bag_" + std::to_string(i) + ".bin",
+                                 reinterpret_cast<const uint8_t*>(part.data()), part.size());
+    }
+    auto bag = std::make_shared<VClassifyLogRegBagging>();
+    bag->load(VString((folder + "/").c_str()), VString("bag"), 3);
+    check(bag->inq_members().size() == 3);
+    unsigned int d = 0;
+    for (const auto& m : bag->inq_members())
+        d = std::max(d, static_cast<const VClassifyLogReg*>(m.get())->inq_dimensions());
+    if (d <= 1000000)
+        check(bag->clone()->classify_one(VArray(d, 1)).inq_no_elements() == 2);
+}
+
 inline void frames(const std::string& path)
 {
+    VClassifyBayesian bayes;
+    if (static_cast<VClassifyBase&>(bayes).load(VString(path.c_str())) && !bayes.inq_models().empty()) {
+        const unsigned int d = bayes.inq_models()[0].inq_no_dims();
+        if (d <= 1000000)
+            check(bayes.classify_one(VArray(d, 1)).inq_no_elements() == bayes.inq_models().size());
+    }
     VClassifyLogReg lr;
     if (static_cast<VClassifyBase&>(lr).load(VString(path.c_str())))
         check_classifies(lr, lr.inq_dimensions());
@@ -109,5 +167,7 @@ inline void fuzz_classifier_models_one(const uint8_t* data, size_t size, const s
     const fuzz_learning::Files f = fuzz_learning::split_input(data, size, folder);
     fuzz_classifier_detail::log_reg_side_file(f.side);
     fuzz_classifier_detail::rbf_model_file(f.side);
+    fuzz_classifier_detail::bagging_folder(f.side, folder);
+    fuzz_classifier_detail::bayesian_side_file(f.side);
     fuzz_classifier_detail::frames(f.xml);
 }

@@ -2,6 +2,9 @@
 
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Learning/VClassifyLogBoostArcTan.h"
+#include "HLXVisionLib/Learning/VClassifyLogBoostArcTanBagging.h"
+#include "HLXVisionLib/Learning/VClassifyLogBoostRBFProjBagging.h"
+#include "HLXVisionLib/Learning/VClassifyLogRegBagging.h"
 #include "HLXVisionLib/Learning/VClassifyLogBoostRBFProj.h"
 #include "HLXVisionLib/Learning/VClassifyLogReg.h"
 
@@ -39,6 +42,12 @@ std::shared_ptr<VClassifyBinaryBase> VClassifyBinaryBase::new_instance(const VSt
         c = std::make_shared<VClassifyLogBoostArcTan>();
     else if (key == VString("vclassifylogboostrbfproj"))
         c = std::make_shared<VClassifyLogBoostRBFProj>();
+    else if (key == VString("vclassifylogregbagging"))
+        c = std::make_shared<VClassifyLogRegBagging>();
+    else if (key == VString("vclassifylogboostarctanbagging"))
+        c = std::make_shared<VClassifyLogBoostArcTanBagging>();
+    else if (key == VString("vclassifylogboostrbfprojbagging"))
+        c = std::make_shared<VClassifyLogBoostRBFProjBagging>();
     // The kinds of the list not held yet give the same warning.
     if (!c)
         VWarn("VClassifyBinaryBase::new_instance -- proposed type is not valid\n");

@@ -71,6 +71,7 @@ public:
     double inq_parameter(VClassifyLogRegParam which) const;
 
     unsigned int inq_dimensions() const { return dimensions; }
+    unsigned int inq_n_samples() const { return n_samples; }
     double inq_bias() const { return bias; }
     const std::vector<double>& inq_weights() const { return weights; }
     const std::vector<double>& inq_scales() const { return scales; }
