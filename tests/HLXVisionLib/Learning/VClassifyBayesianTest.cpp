@@ -155,8 +155,9 @@ TEST(VClassifyBayesian, FilesRoundTripThroughTheFactory)
         const VArray p = b.classify_one(b.inq_models()[k].inq_mean());
         EXPECT_NEAR(p.inq_sum_all(), 1.0, 1e-12);
         for (unsigned int o = 0; o < 3; ++o) {
-            if (o != k)
+            if (o != k) {
                 EXPECT_GT(p.inq_data_ptr()[k], p.inq_data_ptr()[o]);
+            }
         }
     }
 
@@ -278,4 +279,62 @@ TEST(VClassifyBayesian, SettingsEdgeCasesAndRefusals)
     holder.set_root(params);
     EXPECT_FALSE(b.read_params_from_xml(holder.inq_root()));
     EXPECT_EQ(b.inq_models().size(), 2u);
+}
+
+TEST(VClassifyBayesian, SideFileMatchesPythonStructBytes)
+{
+    if (!arraytest::have_numpy())
+        GTEST_SKIP() << "no Python";
+    kytest::ScratchDir dir;
+    // Two diagonal Gaussians in the array file form (five dimensions, columns first, then
+    // the elements), packed by Python's struct; densities by scipy.
+    const arraytest::NumpyResult r = arraytest::numpy_run(R"(
+import struct, math
+from scipy.stats import multivariate_normal
+def arr(v):
+    return struct.pack('<6i', 5, 1, len(v), 1, 1, 1) + struct.pack('<%dd' % len(v), *v)
+def gauss(m, s):
+    return arr(m) + arr(s) + arr([1 / x for x in s]) + struct.pack('<d', sum(math.log(x) for x in s))
+M = [[0.5, -1.0], [1.5, 0.0]]
+S = [[2.0, 0.25], [1.0, 4.0]]
+side = struct.pack('<I', 2) + gauss(M[0], S[0]) + gauss(M[1], S[1])
+x = [1.0, -0.5]
+l = np.array([multivariate_normal(M[k], np.diag(S[k])).logpdf(x) for k in range(2)])
+p = np.exp(l - l.max())
+out(list(side), x, p / p.sum())
+)");
+    ASSERT_TRUE(r.ok) << r.error;
+    QByteArray side;
+    for (double v : r.rows[0])
+        side.append(static_cast<char>(static_cast<int>(v)));
+    ASSERT_TRUE(visiontest::put_file_bytes(dir.file("py.bin"), side));
+    VClassifyBayesian b;
+    ASSERT_TRUE(b.load_models(vs(dir.file("py.bin"))));
+    ASSERT_EQ(b.inq_models().size(), 2u);
+    EXPECT_EQ(b.inq_models()[1].inq_type(), V_GAUSS_DIAGONAL);
+    const VArray p = b.classify_one(VArray(r.rows[1].data(), 2, 1));
+    ASSERT_EQ(p.inq_no_elements(), 2u);
+    EXPECT_NEAR(p.inq_data_ptr()[0], r.rows[2][0], 1e-12);
+    EXPECT_NEAR(p.inq_data_ptr()[1], r.rows[2][1], 1e-12);
+    // Written back: the same bytes.
+    ASSERT_TRUE(b.save(vs(dir.file("b.xml"))));
+    EXPECT_EQ(visiontest::file_bytes(dir.file("b.bin")), side);
+}
+
+TEST(VClassifyBayesian, FuzzSeedIsAReadableModel)
+{
+    kytest::ScratchDir dir;
+    const QByteArray b =
+        visiontest::file_bytes(kytest::source_dir() + "/fuzz/corpus/fuzz_classifier_models/bayes_frame.bin");
+    ASSERT_GT(b.size(), 2);
+    const int n = static_cast<unsigned char>(b[0]) | (static_cast<unsigned char>(b[1]) << 8);
+    std::string xml = b.mid(2, n).toStdString();
+    const std::string side = dir.file("seed.bin");
+    xml.replace(xml.find("SIDE"), 4, side);
+    ASSERT_TRUE(visiontest::put_file_bytes(dir.file("seed.xml"), QByteArray::fromStdString(xml)));
+    ASSERT_TRUE(visiontest::put_file_bytes(side, b.mid(2 + n)));
+    const auto c = VClassifyMultiClassBase::new_instance("BayesianClassifier");
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(c->load(vs(dir.file("seed.xml"))));
+    EXPECT_EQ(c->classify_one(VArray(2, 1)).inq_no_elements(), 2u);
 }
