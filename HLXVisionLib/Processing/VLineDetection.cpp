@@ -14,34 +14,52 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace HLXVisionLib {
 
 namespace {
 
-// The 8-connected components of the non-zero pixels of a rows x cols byte
-// selection, numbered in the raster order of each component's first pixel;
-// each component's linear pixel indices in raster order.
-std::vector<std::vector<int>> components_in_raster_order(const cv::Mat& selection)
+// The 8-connected components of at least min_pixels non-zero pixels of a
+// rows x cols byte selection, in the raster order of each component's first
+// pixel; each component's linear pixel indices in raster order. Smaller
+// components are left out (they take no part in the detection).
+std::vector<std::vector<int>> components_in_raster_order(const cv::Mat& selection, long long min_pixels)
 {
-    cv::Mat labels;
-    const int n = cv::connectedComponents(selection, labels, 8, CV_32S);
+    cv::Mat labels, stats, centroids;
+    const int n = cv::connectedComponentsWithStats(selection, labels, stats, centroids, 8, CV_32S);
     std::vector<std::vector<int>> out;
     if (n <= 1)
         return out;
-    std::vector<int> order(static_cast<size_t>(n), -1);
     const int cols = selection.cols;
-    for (int r = 0; r < selection.rows; ++r) {
-        const int* row = labels.ptr<int>(r);
-        for (int c = 0; c < cols; ++c) {
-            const int l = row[c];
-            if (l == 0)
-                continue;
-            if (order[static_cast<size_t>(l)] < 0) {
-                order[static_cast<size_t>(l)] = static_cast<int>(out.size());
-                out.emplace_back();
-            }
-            out[static_cast<size_t>(order[static_cast<size_t>(l)])].push_back(r * cols + c);
+    // (first pixel, label) of every large enough component: its first
+    // pixel lies in the top row of its bounding box.
+    std::vector<std::pair<long long, int>> order;
+    for (int l = 1; l < n; ++l) {
+        if (static_cast<long long>(stats.at<int>(l, cv::CC_STAT_AREA)) < min_pixels)
+            continue;
+        const int top = stats.at<int>(l, cv::CC_STAT_TOP);
+        const int left = stats.at<int>(l, cv::CC_STAT_LEFT);
+        const int width = stats.at<int>(l, cv::CC_STAT_WIDTH);
+        const int* row = labels.ptr<int>(top);
+        int c = left;
+        while (c < left + width && row[c] != l)
+            ++c;
+        order.emplace_back(static_cast<long long>(top) * cols + c, l);
+    }
+    std::sort(order.begin(), order.end());
+    out.resize(order.size());
+    for (size_t k = 0; k < order.size(); ++k) {
+        const int l = order[k].second;
+        const int top = stats.at<int>(l, cv::CC_STAT_TOP), left = stats.at<int>(l, cv::CC_STAT_LEFT);
+        const int width = stats.at<int>(l, cv::CC_STAT_WIDTH), height = stats.at<int>(l, cv::CC_STAT_HEIGHT);
+        std::vector<int>& pixels = out[k];
+        pixels.reserve(static_cast<size_t>(stats.at<int>(l, cv::CC_STAT_AREA)));
+        for (int r = top; r < top + height; ++r) {
+            const int* row = labels.ptr<int>(r);
+            for (int c = left; c < left + width; ++c)
+                if (row[c] == l)
+                    pixels.push_back(r * cols + c);
         }
     }
     return out;
@@ -151,18 +169,31 @@ VArrayInt VLineDetection::detect_lines(const VArray& image, VLineSegment2DVec* l
     }
 
     int* labels = label_image.inq_data_ptr();
-    cv::Mat selection(static_cast<int>(rows), static_cast<int>(cols), CV_8U);
+    // Only edge pixels can be selected: the selection loops run over them,
+    // the rest of the selection image stays 0.
+    std::vector<long long> edge_pixels;
+    for (long long i = 0; i < count; ++i)
+        if (bins[i] != -1)
+            edge_pixels.push_back(i);
+    const long long n_edges = static_cast<long long>(edge_pixels.size());
+    cv::Mat selection(static_cast<int>(rows), static_cast<int>(cols), CV_8U, cv::Scalar(0));
     unsigned char* sel = selection.ptr<unsigned char>(0);
     int line_count = 0;
     for (int b = 0; b < n; ++b) {
         const int below = (b + n - 1) % n;
         const int above = (b + 1) % n;
-#pragma omp parallel for schedule(static)
-        for (long long i = 0; i < count; ++i) {
+        long long selected = 0;
+#pragma omp parallel for schedule(static) reduction(+ : selected)
+        for (long long k = 0; k < n_edges; ++k) {
+            const long long i = edge_pixels[static_cast<size_t>(k)];
             const int v = bins[i];
-            sel[i] = (v != -1 && labels[i] == 0 && (v == b || v == below || v == above)) ? 1 : 0;
+            const bool on = labels[i] == 0 && (v == b || v == below || v == above);
+            sel[i] = on ? 1 : 0;
+            selected += on ? 1 : 0;
         }
-        const std::vector<std::vector<int>> components = components_in_raster_order(selection);
+        if (selected == 0)
+            continue;
+        const std::vector<std::vector<int>> components = components_in_raster_order(selection, min_line_pixels);
         for (const std::vector<int>& pixels : components) {
             if (static_cast<long long>(pixels.size()) < min_line_pixels)
                 continue;
@@ -192,17 +223,13 @@ VArrayInt VLineDetection::detect_lines(const VArray& image, VLineSegment2DVec* l
                 sxy += dx * dy;
                 syy += dy * dy;
             }
-            VArray scatter(2, 2);
-            double* sd = scatter.inq_data_ptr();
-            sd[0] = sxx;
-            sd[1] = sxy;
-            sd[2] = sxy;
-            sd[3] = syy;
-            VArray values;
-            const VArray vectors = scatter.inq_eigenvectors(&values, 0);
-            if (values.inq_no_elements() < 2 || vectors.inq_no_elements() < 4)
-                continue;
-            const double l1 = values.inq_data_ptr()[0], l2 = values.inq_data_ptr()[1];
+            // The scatter matrix's eigen-decomposition in closed form: the
+            // larger eigenvalue l1, the smaller l2 and the unit eigenvector
+            // (vx, vy) of l1.
+            const double half_trace = 0.5 * (sxx + syy);
+            const double half_diff = 0.5 * (sxx - syy);
+            const double root = std::sqrt(half_diff * half_diff + sxy * sxy);
+            const double l1 = half_trace + root, l2 = half_trace - root;
             const double ratio = l2 == 0.0 ? 1000000.0 : l1 / l2;
             if (ratio < min_elongation)
                 continue;
@@ -211,7 +238,15 @@ VArrayInt VLineDetection::detect_lines(const VArray& image, VLineSegment2DVec* l
                 labels[p] = line_count;
             if (lines == nullptr && projective_lines == nullptr)
                 continue;
-            const double angle = std::atan2(vectors.inq_new(0, 1), vectors.inq_new(0, 0));
+            double vx = 1.0, vy = 0.0;
+            if (sxy != 0.0) {
+                vx = l1 - syy;
+                vy = sxy;
+            } else if (syy > sxx) {
+                vx = 0.0;
+                vy = 1.0;
+            }
+            const double angle = std::atan2(vy, vx);
             const double length = std::sqrt((max_x - min_x) * (max_x - min_x) + (max_y - min_y) * (max_y - min_y));
             const double hx = std::cos(angle) * length * 0.5, hy = std::sin(angle) * length * 0.5;
             const VPoint2D start(mean_x - hx, mean_y - hy);
