@@ -255,7 +255,8 @@ unsigned int VKProcrustes::inq_cluster_index(const std::vector<VPoint2D>& shape)
     unsigned int index = 0;
     for (unsigned int c = 0; c < templates.size(); ++c) {
         const VArray& t = templates[c];
-        if (t.inq_is_empty())
+        // Templates read from a file may differ in size: such a one is skipped.
+        if (t.inq_is_empty() || t.inq_no_rows() != 2 || t.inq_no_cols() != shape.size())
             continue;
         const unsigned int N = t.inq_no_cols();
         VArray tm(2, M);

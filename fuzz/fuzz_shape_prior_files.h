@@ -1,0 +1,143 @@
+// Feeds arbitrary bytes to the readers of the shape-model components: the
+// first byte picks the kind (0 the template aligner, 1 the k-template
+// aligner), the rest is parsed as a component document and read with its
+// parameters. A component that reads aligns shapes of its own and of other
+// sizes without reading out of range, and writes and reads back the same
+// templates. Shared by the libFuzzer harness and the regression test over
+// its corpus. Any inconsistency aborts.
+#pragma once
+
+#include "HLXVisionLib/Arrays/VArray.h"
+#include "HLXVisionLib/Features/VKProcrustes.h"
+#include "HLXVisionLib/Features/VProcrustes.h"
+#include "HLXVisionLib/InputOutput/VXmlDoc.h"
+#include "HLXVisionLib/InputOutput/VXmlNode.h"
+#include "HLXVisionLib/Models/VPipelineComponentBase.h"
+
+#include <QtGlobal>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace fuzz_shape_prior_files_detail {
+
+using namespace HLXVisionLib;
+
+inline void check(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
+
+inline void quiet_messages(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+inline bool same(double a, double b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+inline VArray probe_shape(unsigned int n)
+{
+    VArray a(2, n);
+    for (unsigned int k = 0; k < n; ++k) {
+        a.inq_data_ptr()[k] = std::cos(0.7 * k) * (3.0 + k);
+        a.inq_data_ptr()[n + k] = std::sin(0.7 * k) * (2.0 + 0.5 * k);
+    }
+    return a;
+}
+
+inline std::vector<VPoint2D> probe_points(unsigned int n)
+{
+    std::vector<VPoint2D> p;
+    const VArray a = probe_shape(n);
+    for (unsigned int k = 0; k < n; ++k)
+        p.emplace_back(a.inq_data_ptr()[k], a.inq_data_ptr()[n + k], k % 3 != 1);
+    return p;
+}
+
+inline void use_procrustes(const std::shared_ptr<VProcrustes>& p)
+{
+    const unsigned int n = static_cast<unsigned int>(p->inq_template().size());
+    if (n > 4096)
+        return;
+    for (const unsigned int m : {n, n + 1, 2u}) {
+        const std::vector<VPoint2D> aligned = p->align(probe_points(m));
+        check(aligned.size() == m);
+        const VArray a = p->align(probe_shape(m));
+        check(a.inq_is_empty() || a.inq_no_cols() == m);
+    }
+    VXmlDoc doc;
+    VXmlDoc holder;
+    holder.set_root(p->write_component_to_xml(doc, "model.xml"));
+    const auto again =
+        std::dynamic_pointer_cast<VProcrustes>(VPipelineComponentBase::read_component_from_xml(holder.inq_root(), true));
+    check(again != nullptr);
+    check(again->no_iteration == p->no_iteration);
+    const std::vector<VPoint2D> a = p->inq_template(), b = again->inq_template();
+    check(a.size() == b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        check(same(a[i].x, b[i].x) && same(a[i].y, b[i].y) && a[i].inq_is_set() == b[i].inq_is_set());
+}
+
+inline void use_k_procrustes(const std::shared_ptr<VKProcrustes>& k)
+{
+    const unsigned int C = k->inq_no_templates();
+    if (C > 256)
+        return;
+    for (unsigned int c = 0; c < C; ++c) {
+        const VArray t = k->inq_template_array(c);
+        const unsigned int n = t.inq_no_cols();
+        if (n > 4096)
+            return;
+        unsigned int cluster = 0;
+        const VArray a = k->align(probe_shape(n), &cluster);
+        check(cluster < (C == 0 ? 1 : C));
+        check(a.inq_is_empty() || a.inq_no_cols() == n);
+        check(k->inq_cluster_index(probe_points(n)) < C);
+        check(k->inq_cluster_index(probe_points(n + 1)) < C);
+    }
+    VXmlDoc doc;
+    VXmlDoc holder;
+    holder.set_root(k->write_component_to_xml(doc, "model.xml"));
+    const auto again =
+        std::dynamic_pointer_cast<VKProcrustes>(VPipelineComponentBase::read_component_from_xml(holder.inq_root(), true));
+    check(again != nullptr);
+    check(again->inq_no_templates() == C);
+    for (unsigned int c = 0; c < C; ++c) {
+        const VArray a = k->inq_template_array(c), b = again->inq_template_array(c);
+        check(a.inq_no_elements() == b.inq_no_elements());
+        for (unsigned int i = 0; i < a.inq_no_elements(); ++i)
+            check(same(a.inq_data_ptr()[i], b.inq_data_ptr()[i]));
+    }
+}
+
+}  // namespace fuzz_shape_prior_files_detail
+
+inline QtMessageHandler fuzz_shape_prior_files_silence()
+{
+    return qInstallMessageHandler(fuzz_shape_prior_files_detail::quiet_messages);
+}
+
+inline void fuzz_shape_prior_files_one(const uint8_t* data, size_t size)
+{
+    using namespace fuzz_shape_prior_files_detail;
+    if (size < 1)
+        return;
+    const unsigned int kind = data[0] % 2;
+    VXmlDoc doc;
+    if (!doc.load_data(data + 1, size - 1))
+        return;
+    const std::shared_ptr<VPipelineComponentBase> c = VPipelineComponentBase::read_component_from_xml(doc.inq_root(), true);
+    if (!c)
+        return;
+    if (kind == 0) {
+        if (const auto p = std::dynamic_pointer_cast<VProcrustes>(c))
+            use_procrustes(p);
+    } else if (const auto k = std::dynamic_pointer_cast<VKProcrustes>(c)) {
+        use_k_procrustes(k);
+    }
+}

@@ -1,0 +1,55 @@
+// The seeds of the shape-model component harness, and every finding kept
+// so far, go through its readers on every test run; an inconsistency
+// aborts.
+#include "fuzz/fuzz_shape_prior_files.h"
+
+#include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace HLXVisionLib;
+
+TEST(VShapePriorFilesFuzzCorpus, SeedsAndFindingsReadSafely)
+{
+    visiontest::Messages quiet;
+    int files = 0;
+    for (const std::string sub : {"/fuzz/corpus/", "/fuzz/findings/"})
+        for (const std::string& path : kytest::files_in(kytest::source_dir() + sub + "fuzz_shape_prior_files")) {
+            SCOPED_TRACE(path);
+            const QByteArray b = visiontest::file_bytes(path);
+            fuzz_shape_prior_files_one(reinterpret_cast<const uint8_t*>(b.constData()), static_cast<size_t>(b.size()));
+            ++files;
+        }
+    EXPECT_GE(files, 4);
+}
+
+// The seeds reach the readers: the aligner with a partly set template, the
+// k-template aligner with templates of two sizes, and a template count far
+// beyond the templates present, which stops at the first missing one.
+TEST(VShapePriorFilesFuzzCorpus, SeedsNameAlignersThatRead)
+{
+    const std::string corpus = kytest::source_dir() + "/fuzz/corpus/fuzz_shape_prior_files/";
+    auto read = [&](const char* file) {
+        const QByteArray b = visiontest::file_bytes(corpus + file);
+        VXmlDoc doc;
+        EXPECT_TRUE(doc.load_data(b.constData() + 1, static_cast<size_t>(b.size() - 1)));
+        return VPipelineComponentBase::read_component_from_xml(doc.inq_root(), true);
+    };
+    visiontest::Messages m;
+    const auto p = std::dynamic_pointer_cast<VProcrustes>(read("procrustes_template.xml"));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->no_iteration, 4u);
+    ASSERT_EQ(p->inq_template().size(), 3u);
+    EXPECT_FALSE(p->inq_template()[2].inq_is_set());
+    const auto k = std::dynamic_pointer_cast<VKProcrustes>(read("k_procrustes_mixed_sizes.xml"));
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->inq_no_templates(), 2u);
+    EXPECT_EQ(k->inq_template_array(1).inq_no_cols(), 4u);
+    const auto huge = std::dynamic_pointer_cast<VKProcrustes>(read("k_procrustes_huge_count.xml"));
+    ASSERT_NE(huge, nullptr);
+    EXPECT_EQ(huge->inq_no_templates(), 1u);
+    EXPECT_TRUE(m.has("VKProcrustes::read_params_from_xml -- template_1 is missing\n"));
+}
