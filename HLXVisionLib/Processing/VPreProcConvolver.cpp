@@ -32,18 +32,28 @@ const double VPreProcConvolver::FILTER_BLUR_5x5[25] = {1, 1, 1, 1, 1, 1, 1, 1, 1
 const double VPreProcConvolver::FILTER_DEFOCUS_5x5[25] = {1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 1, 0, 0,
                                                           0, 1, 1, 0, 0, 0, 1, 1, 1, 1, 1, 1};
 
+namespace {
+
 // Clamped without branches (signs of sums are unpredictable): max(0, v)
-// gives 0 for NaN, then the cut to 255 and the truncation.
+// gives 0 for NaN, then the cut to 255 and the truncation. Inline in the
+// convolution's store loop.
+template <typename K>
+inline unsigned char clamped_byte(K value)
+{
+    const K v = std::min(K(255), std::max(K(0), value));
+    return static_cast<unsigned char>(static_cast<int>(v));
+}
+
+}  // namespace
+
 void VPreProcConvolver::assign_and_normalise(unsigned char* out, double* value)
 {
-    const double v = std::min(255.0, std::max(0.0, *value));
-    *out = static_cast<unsigned char>(static_cast<int>(v));
+    *out = clamped_byte(*value);
 }
 
 void VPreProcConvolver::assign_and_normalise(unsigned char* out, float* value)
 {
-    const float v = std::min(255.0f, std::max(0.0f, *value));
-    *out = static_cast<unsigned char>(static_cast<int>(v));
+    *out = clamped_byte(*value);
 }
 
 namespace {
@@ -73,13 +83,14 @@ inline void store(int* out, K v)
     else
         *out = 0;
 }
+// VPreProcConvolver::assign_and_normalise, inlined.
 inline void store(unsigned char* out, double v)
 {
-    VPreProcConvolver::assign_and_normalise(out, &v);
+    *out = clamped_byte(v);
 }
 inline void store(unsigned char* out, float v)
 {
-    VPreProcConvolver::assign_and_normalise(out, &v);
+    *out = clamped_byte(v);
 }
 
 // One instance per input, output and kernel type. rot is the kernel turned
