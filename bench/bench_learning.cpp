@@ -4,7 +4,9 @@
 // read beside a plain fread of the same file, and the boosted
 // RBF-projection classifier's clone and classify_one (625 features, 30
 // stages of 9 centres, loaded from its model file) beside an Eigen form of
-// the same activation.
+// the same activation, and the logistic-regression ensemble's clone and
+// classify_one (20 members of 100 features, loaded from their folder)
+// beside an Eigen 20 x 100 product with the logistic.
 #include <benchmark/benchmark.h>
 
 #include <Eigen/Dense>
@@ -20,6 +22,7 @@
 #include "HLXVisionLib/Base/VRandom.h"
 #include "HLXVisionLib/InputOutput/VFile.h"
 #include "HLXVisionLib/Learning/VClassifyLogBoostRBFProj.h"
+#include "HLXVisionLib/Learning/VClassifyLogRegBagging.h"
 #include "HLXVisionLib/Learning/VRegressMultiLinearLeastSquares.h"
 
 using namespace HLXVisionLib;
@@ -194,8 +197,68 @@ void BM_EigenRbfProjActivation(benchmark::State& state)
     }
 }
 
+const int k_members = 20, k_features = 100;
+
+struct BagModel {
+    RowMatrixF w = RowMatrixF::Zero(k_members, k_features);
+    Eigen::VectorXd bias = Eigen::VectorXd::Zero(k_members);
+    VClassifyLogRegBagging bag;
+    BagModel()
+    {
+        VSRand(9);
+        const std::string folder = "/tmp/bench_learning_bag_" + std::to_string(getpid()) + "_";
+        for (int i = 0; i < k_members; ++i) {
+            const std::string path = folder + "mcc_trained_" + std::to_string(i) + ".bin";
+            FILE* f = std::fopen(path.c_str(), "wb");
+            const unsigned int d = k_features;
+            bias[i] = 0.1 * VRandNormal();
+            std::vector<double> scales(k_features, 1.0);
+            for (int j = 0; j < k_features; ++j)
+                w(i, j) = 0.1 * VRandNormal();
+            std::fwrite(&d, 4, 1, f);
+            std::fwrite(&bias[i], 8, 1, f);
+            std::fwrite(w.row(i).data(), 8, k_features, f);
+            std::fwrite(scales.data(), 8, k_features, f);
+            std::fclose(f);
+        }
+        bag.load(VString(folder.c_str()), VString("mcc_trained"), k_members);
+        for (int i = 0; i < k_members; ++i)
+            std::remove((folder + "mcc_trained_" + std::to_string(i) + ".bin").c_str());
+    }
+};
+
+BagModel& bag_model()
+{
+    static BagModel model;
+    return model;
+}
+
+void BM_BaggingCloneAndClassify(benchmark::State& state)
+{
+    BagModel& model = bag_model();
+    const VArray x = VArray::randn_array(k_features, 1);
+    for (auto _ : state) {
+        const auto copy = model.bag.clone();
+        VArray p = copy->classify_one(x);
+        benchmark::DoNotOptimize(p.inq_data_ptr());
+    }
+}
+
+void BM_EigenBaggingLogistic(benchmark::State& state)
+{
+    BagModel& model = bag_model();
+    const Eigen::VectorXd x = Eigen::VectorXd::Random(k_features);
+    for (auto _ : state) {
+        const Eigen::VectorXd a = model.w * x + model.bias;
+        const double p = (1.0 / (1.0 + (-a.array()).exp())).mean();
+        benchmark::DoNotOptimize(p);
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_BaggingCloneAndClassify);
+BENCHMARK(BM_EigenBaggingLogistic);
 BENCHMARK(BM_RbfProjCloneAndClassify);
 BENCHMARK(BM_RbfProjClassify);
 BENCHMARK(BM_RbfProjClone);

@@ -7,6 +7,8 @@
 #include "HLXVisionLib/InputOutput/VFile.h"
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
 
+#include <Eigen/Dense>
+
 #include <omp.h>
 
 #include <algorithm>
@@ -283,20 +285,21 @@ double VClassifyLogBoostRBFProj::compute_activation(const double* x) const
         return 0.0;
     }
     const unsigned int r = static_cast<unsigned int>(std::min<size_t>(static_cast<size_t>(std::max(R, 0)), centres.size()));
-    // The centred, divided features once, then one dot product per stage.
-    std::vector<double> z(D);
+    // The centred, divided features once, then every stage's projection as
+    // one matrix-vector product.
+    Eigen::VectorXd z(D);
     for (unsigned int j = 0; j < D; ++j)
         z[j] = (x[j] - means[j]) / scales[j];
+    unsigned int k_held = static_cast<unsigned int>(std::min<size_t>(K, P.size() / (D + 1)));
+    if (R > 0)
+        k_held = std::min<unsigned int>(k_held, static_cast<unsigned int>(W.size() / static_cast<size_t>(R)));
+    using RowMatrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+    const Eigen::Map<const RowMatrix> Pm(P.data(), k_held, D + 1);
+    const Eigen::VectorXd proj = Pm.col(0) + Pm.rightCols(D) * z;
     double a = bias;
-    const unsigned int k_held = static_cast<unsigned int>(std::min<size_t>(K, P.size() / (D + 1)));
-    for (unsigned int i = 0; i < k_held && static_cast<size_t>(i + 1) * R <= W.size(); ++i) {
-        const double* pi = &P[static_cast<size_t>(i) * (D + 1)];
-        double p = pi[0];
-        for (unsigned int j = 0; j < D; ++j)
-            p += pi[1 + j] * z[j];
+    for (unsigned int i = 0; i < k_held; ++i)
         for (unsigned int k = 0; k < r; ++k)
-            a += W[static_cast<size_t>(i) * R + k] * eval_rbf(p, k);
-    }
+            a += W[static_cast<size_t>(i) * R + k] * eval_rbf(proj[i], k);
     return a;
 }
 

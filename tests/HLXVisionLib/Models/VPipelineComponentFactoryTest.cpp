@@ -113,7 +113,8 @@ TEST(VPipelineComponentFactoryTest, CreatesKnownKindsAndRefusesOthers)
     } refused[] = {
         {element("VDimRedBase", "vdimredpca"), "VDimRedBase", 2},
         {element("VDimRedBase", ""), "VDimRedBase", 2},
-        {element("VClassifyBinaryBase", "VClassifyBinaryAda"), "VClassifyBinaryBase", 1},
+        // The binary classifier family refuses the name itself too.
+        {element("VClassifyBinaryBase", "VClassifyBinaryAda"), "VClassifyBinaryBase", 2},
         {element("vdimredbase", "VDimRedPCA"), "vdimredbase", 1},
         {"<VPipelineComponent component_sub_type=\"VDimRedPCA\"/>", "", 1},
     };
