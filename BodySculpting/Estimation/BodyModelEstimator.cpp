@@ -6,7 +6,11 @@
 #include "BodySculpting/Estimation/OcclusionEstimator.h"
 #include "BodySculpting/Estimation/SkeletonEstimator.h"
 #include "BodySculpting/Estimation/VHeadDetect.h"
+#include "BodySculpting/Model/BodyCurveEstimator.h"
+#include "BodySculpting/Model/BodyCurveSet.h"
 #include "BodySculpting/Model/BodyModel.h"
+#include "BodySculpting/Model/BodyModelProject.h"
+#include "BodySculpting/Model/BodyModels.h"
 #include "BodySculpting/Model/BodyModelFace.h"
 #include "BodySculpting/Model/BodyModelsCurveVisibilitySetter.h"
 #include "BodySculpting/Model/BodyModelsTransform.h"
@@ -335,6 +339,30 @@ std::shared_ptr<BodyModel> BodyModelEstimator::find_body_internal(bool is_female
     BodyModelsTransform::rescale(body_model.get(), static_cast<double>(stride));
     BodyModelsTransform::transform(body_model.get(), network_to_image);
     return body_model;
+}
+
+bool BodyModelEstimator::fit_curves_to_photograph(BodyModelProject* project) const
+{
+    if (!project)
+        return false;
+    if (estimate_curves_flag)
+        return true;
+    const BodyCurveEstimator classical(project, 100, 200, 0.8);
+    BodyModels* persons = project->inq_body_models();
+    if (!persons)
+        return false;
+    for (unsigned int i = 0; i < persons->inq_no_body_models(); ++i) {
+        BodyModel* person = persons->inq_body_model(i);
+        if (!person)
+            continue;
+        for (BodyCurveSet* set : person->inq_curve_sets()) {
+            if (!set)
+                continue;
+            classical.estimate_curve_set(set);
+            set->update_curve_validity();
+        }
+    }
+    return true;
 }
 
 VArray BodyModelEstimator::find_mask()

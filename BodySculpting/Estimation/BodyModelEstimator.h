@@ -36,6 +36,7 @@
 namespace BodySculpting {
 
 class BodyModel;
+class BodyModelProject;
 class CurveEstimator;
 class HeatMapComputer;
 class OcclusionEstimator;
@@ -84,6 +85,13 @@ public:
     std::shared_ptr<BodyModel> find_body_no_crop(const HLXVisionLib::VImage& image, const HLXVisionLib::VRect& face,
                                                  bool is_female, double scale);
     std::shared_ptr<BodyModel> find_body_internal(bool is_female, bool curve_flag);
+
+    // Without curve maps, the outline curves of every original person of the
+    // project are fitted to its photograph (the classical curve estimator:
+    // strips 100 x 200 over 0.8 bone units) and their validity renewed; with
+    // curve maps the fit has done so already and nothing happens. False
+    // without a project.
+    bool fit_curves_to_photograph(BodyModelProject* project) const;
 
     // The person mask of the network image.
     HLXVisionLib::VArray find_mask();

@@ -63,6 +63,8 @@ VPoint2DVec SkeletonEstimator::s_layer_maxima(const VArray& maps, unsigned int l
     VPoint2DVec found;
     if (layer < maps.inq_no_layers())
         found = maps.inq_layer(layer).inq_maxima(floor_score);
+    if (found.inq_no_points() > max_peaks_per_channel)
+        found.resize(static_cast<int>(max_peaks_per_channel));
     if (values) {
         *values = VArray(found.inq_no_points(), 1);
         for (unsigned int i = 0; i < found.inq_no_points(); ++i)
@@ -304,8 +306,15 @@ VPoint2DVec SkeletonEstimator::find_coherent_hypotheses_multiple_people(
     const std::vector<BodyPartHypothesis>& left_lower, const std::vector<BodyPartHypothesis>& right_upper,
     const std::vector<BodyPartHypothesis>& right_lower, int a, int b, const VRect& valid_rect) const
 {
-    const std::vector<BodyLimbHypothesis> left = find_possible_limbs(maps, left_upper, left_lower);
-    const std::vector<BodyLimbHypothesis> right = find_possible_limbs(maps, right_upper, right_lower);
+    std::vector<BodyLimbHypothesis> left = find_possible_limbs(maps, left_upper, left_lower);
+    std::vector<BodyLimbHypothesis> right = find_possible_limbs(maps, right_upper, right_lower);
+    for (std::vector<BodyLimbHypothesis>* side : {&left, &right})
+        if (side->size() > max_limbs_per_side) {
+            std::stable_sort(side->begin(), side->end(), [](const BodyLimbHypothesis& x, const BodyLimbHypothesis& y) {
+                return x.score > y.score;
+            });
+            side->resize(max_limbs_per_side);
+        }
     const auto ua = static_cast<unsigned int>(a), ub = static_cast<unsigned int>(b);
     if (a < 0 || b < 0 || ua >= pose.inq_no_points() || ub >= pose.inq_no_points() || pose.inq_no_points() < 2) {
         std::printf("Chosen dist = %f, %f\n", 0.0, 0.0);

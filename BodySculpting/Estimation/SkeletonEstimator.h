@@ -16,6 +16,10 @@
 //
 // Part maps are read as they are: cells that are not finite count as the
 // floor -2 (they are never peaks), finite values beyond +-1e9 are clamped.
+// Only the 16 strongest peaks of a channel are kept, and the several-people
+// choice weighs only the 16 best-scoring limbs of each side (a network gives
+// a few; maps of noise would give hundreds, and the pair search runs the
+// positioner twice per pair).
 // A part map of other than 25 or 41 layers throws std::runtime_error.
 //
 // Diagnostic lines go to standard output. One thread at a time.
@@ -46,6 +50,8 @@ public:
     static constexpr double floor_score = -2.0;
     static constexpr unsigned int no_pose_points = 17;
     static constexpr unsigned int no_repair_points = 25;
+    static constexpr unsigned int max_peaks_per_channel = 16;
+    static constexpr size_t max_limbs_per_side = 16;
 
     // The channels of the eight limb bones in the order left upper arm,
     // right upper arm, left lower arm, right lower arm, right upper leg,
@@ -154,7 +160,8 @@ public:
     // values clamped to +-1e9.
     static HLXVisionLib::VArray s_sanitised_maps(const HLXVisionLib::VArray& maps);
     // The local maxima above the floor of one layer (sub-cell positions,
-    // strongest first) and their bilinear values.
+    // strongest first, at most max_peaks_per_channel) and their bilinear
+    // values.
     static HLXVisionLib::VPoint2DVec s_layer_maxima(const HLXVisionLib::VArray& maps, unsigned int layer,
                                                     HLXVisionLib::VArray* values);
 

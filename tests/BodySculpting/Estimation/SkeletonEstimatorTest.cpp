@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -449,4 +451,26 @@ TEST_F(SkeletonEstimatorTest, RepairOperations)
     estimator.predict_points_from_gaussian(with_gap, VRect(VPoint2D(160, 160, true), 320, 320, 0));
     EXPECT_LT(with_gap[5].inq_dist(person.joints[5]), 48.0);
     EXPECT_LT(with_gap[4].inq_dist(points[4]), 1e-9);
+}
+
+// Maps of noise have hundreds of maxima: a channel keeps its strongest 16.
+TEST(SkeletonEstimatorPeaks, StrongestSixteenPerChannel)
+{
+    VArray noise(30, 30, 1);
+    std::vector<double> heights;
+    for (unsigned r = 1; r < 29; r += 3)
+        for (unsigned c = 1; c < 29; c += 3) {
+            const double h = 0.01 * (r * 30 + c);
+            *noise.inq_data_ptr(r, c, 0) = h;
+            heights.push_back(h);
+        }
+    noise += -1.0;
+    const VPoint2DVec all = noise.inq_maxima(-2.0);
+    ASSERT_GT(all.inq_no_points(), 16u);
+    VArray values;
+    const VPoint2DVec kept = SkeletonEstimator::s_layer_maxima(noise, 0, &values);
+    ASSERT_EQ(kept.inq_no_points(), 16u);
+    std::sort(heights.begin(), heights.end(), std::greater<double>());
+    for (unsigned i = 0; i < 16; ++i)
+        EXPECT_NEAR(values.inq_data_ptr()[i], heights[i] - 1.0, 1e-12) << i;
 }
