@@ -232,3 +232,34 @@ TEST(CurveEstimator, FollowsRidgesAtKnownOffsets)
                           initial->inq_curve_set(s)->inq_curve(j)->inq_curve_posn_in_image(0.5)),
                       1e-9);
 }
+
+// A curve whose positioner has no mean for it has no search width to widen:
+// it keeps its initial shape, with one warning, and the fit ends.
+TEST(CurveEstimator, NoSearchWidthKeepsTheInitialCurves)
+{
+    bodyfit::BuiltDataFolder data;
+    CurveEstimator estimator(VString(kytest::data_dir().c_str()), 8, 0.0);
+    const PersonPose person = bodyfit::standing_person(VPoint2D(20, 4, true), 6.0);
+    VPoint2DVec joints;
+    for (const VPoint2D& j : person.joints)
+        joints.push_back(j);
+    auto model = std::make_shared<BodyModel>();
+    model->set_skeleton(SkeletonInitialiser::make_skeleton_from_points(joints));
+    ASSERT_TRUE(model->init_curve_sets());  // no statistics: no curve model
+    const unsigned curves = CurveEstimator::inq_no_curves(*model);
+    ASSERT_GT(curves, 0u);
+    std::vector<VPoint2D> before;
+    for (BodyCurveSet* set : model->inq_curve_sets())
+        for (unsigned j = 0; j < set->inq_no_curves(); ++j)
+            before.push_back(set->inq_curve(j)->inq_curve_posn_in_image(0.5));
+    VArray maps(40, 40, curves);
+    maps += 1.0;
+    estimator.update_estimates(maps, VRect(), model);
+    size_t i = 0;
+    for (BodyCurveSet* set : model->inq_curve_sets())
+        for (unsigned j = 0; j < set->inq_no_curves(); ++j, ++i) {
+            const VPoint2D p = set->inq_curve(j)->inq_curve_posn_in_image(0.5);
+            EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+            EXPECT_LT(p.inq_dist(before[i]), 1e-9) << i;
+        }
+}
