@@ -1,0 +1,62 @@
+// PhotometricTargetMakerPart: the texture exemplars of one body part, each
+// under an angle, and the warped target for a person at a requested angle:
+// the exemplar of exactly that angle, else the blend of the two nearest,
+// A d2 / (d1 + d2) + B d1 / (d1 + d2) with d1 and d2 their distances from
+// the angle (the second exemplar's weights are kept). A maker without
+// exemplars gives a zero image and zero weights of the rectangle's size.
+//
+// File: int part, int exemplar count n, then n exemplar records (a count
+// of 0 or less reads none). Opening, a count the bytes left cannot hold or
+// a damaged record throw VException; nothing is allocated for the count
+// before the bytes are checked and the maker keeps what it held.
+//
+// Immutable after construction or reading; const calls may run at once.
+#pragma once
+
+#include "BodySculpting/Estimation/PhotometricExemplarPart.h"
+#include "HLXVisionLib/Base/VString.h"
+
+#include <memory>
+#include <vector>
+
+namespace BodySculpting {
+
+class BodyModelProject;
+
+class PhotometricTargetMakerPart
+{
+public:
+    // No exemplars.
+    explicit PhotometricTargetMakerPart(int part = 2);
+    // Opens path for reading and reads it.
+    explicit PhotometricTargetMakerPart(const HLXVisionLib::VString& path);
+    explicit PhotometricTargetMakerPart(HLXVisionLib::VFile* file);
+    // One exemplar at angle 0 from the project's original image and its
+    // first body model (none when the project holds no body model).
+    PhotometricTargetMakerPart(BodyModelProject* project, int part);
+
+    void read_from_file(HLXVisionLib::VFile* file);
+    bool write_to_file(HLXVisionLib::VFile* file) const;
+
+    // Authoring: the maker takes the exemplar over.
+    void add_exemplar(std::unique_ptr<PhotometricExemplarPart> exemplar);
+
+    HLXVisionLib::VImage inq_warped_target(BodyModel* model, const HLXVisionLib::VRect& rect,
+                                           HLXVisionLib::VArray* weights, double angle) const;
+
+    int inq_part() const { return part; }
+    unsigned int inq_no_exemplars() const { return static_cast<unsigned int>(exemplars.size()); }
+    const PhotometricExemplarPart* inq_exemplar(unsigned int i) const
+    {
+        return i < exemplars.size() ? exemplars[i].get() : nullptr;
+    }
+
+    // Smallest bytes an exemplar record can take in a file.
+    static constexpr long long s_min_record_bytes = 4 + 8 + 8 + 8 + 4 + 16 + 16 + 4;
+
+private:
+    int part = 2;
+    std::vector<std::unique_ptr<PhotometricExemplarPart>> exemplars;
+};
+
+}  // namespace BodySculpting

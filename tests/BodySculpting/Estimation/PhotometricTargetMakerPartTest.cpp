@@ -1,0 +1,208 @@
+// The exemplars of a body part under their angles: the exemplar of the
+// requested angle alone or the blend of the two nearest (the second's
+// weights kept), a maker without exemplars, the maker file's round trip,
+// its head against Python's struct and its bad forms.
+#include "BodySculpting/Estimation/PhotometricTargetMakerPart.h"
+
+#include "BodySculpting/Model/BodyCurveSet.h"
+#include "BodySculpting/Model/BodyModelFace.h"
+#include "HLXVisionLib/Base/VException.h"
+#include "HLXVisionLib/InputOutput/VFile.h"
+#include "tests/BodySculpting/Estimation/PhotometricExemplarTestSupport.h"
+#include "tests/HLXVisionLib/ExternalTools.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using namespace BodySculpting;
+using namespace HLXVisionLib;
+using namespace exemplartest;
+
+namespace {
+
+std::vector<unsigned char> file_bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void put_bytes(const std::string& path, const std::vector<unsigned char>& b)
+{
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+size_t count_of(const VImage& im)
+{
+    return static_cast<size_t>(im.inq_no_rows()) * im.inq_no_cols() * im.inq_no_layers();
+}
+
+// Exemplars of the torso at -45, 0 and 45 from flat greys 10, 100 and 200;
+// the 45 one from the person as a man (another mask).
+struct Scene {
+    std::unique_ptr<BodyModel> model = person();
+    std::unique_ptr<BodyModel> man;
+    PhotometricTargetMakerPart maker{2};
+    VRect rect;
+    Scene()
+    {
+        man = std::make_unique<BodyModel>(*model);
+        man->inq_face()->set_female(false);
+        maker.add_exemplar(std::make_unique<PhotometricExemplarPart>(pattern(760, 460, 10), model.get(), 2, -45.0));
+        maker.add_exemplar(std::make_unique<PhotometricExemplarPart>(pattern(760, 460, 100), model.get(), 2, 0.0));
+        maker.add_exemplar(std::make_unique<PhotometricExemplarPart>(pattern(760, 460, 200), man.get(), 2, 45.0));
+        rect = VRect(model->inq_curve_set(2)->inq_body_contours());
+        rect.add_border(12.0);
+        rect.align_to_pixel_grid();
+    }
+};
+
+}  // namespace
+
+TEST(PhotometricTargetMakerPart, ExactAngleAloneOrTheTwoNearestBlended)
+{
+    Scene s;
+    VArray w0, w45;
+    const VImage A0 = s.maker.inq_exemplar(1)->inq_warped_target(s.model.get(), 2, s.rect, &w0);
+    const VImage A45 = s.maker.inq_exemplar(2)->inq_warped_target(s.model.get(), 2, s.rect, &w45);
+    ASSERT_FALSE(A0.inq_is_empty());
+
+    VArray w;
+    const VImage at0 = s.maker.inq_warped_target(s.model.get(), s.rect, &w, 0.0);
+    ASSERT_EQ(count_of(at0), count_of(A0));
+    EXPECT_TRUE(std::equal(at0.inq_data_ptr(), at0.inq_data_ptr() + count_of(at0), A0.inq_data_ptr()));
+    EXPECT_EQ(w, w0);
+
+    // 30: the 45 exemplar weighs 2/3 and the 0 exemplar 1/3; the weights
+    // are the 0 exemplar's, warped second.
+    const VImage at30 = s.maker.inq_warped_target(s.model.get(), s.rect, &w, 30.0);
+    ASSERT_EQ(count_of(at30), count_of(A0));
+    int covered = 0;
+    for (size_t k = 0; k < count_of(at30); ++k) {
+        const double expect = std::round(A45.inq_data_ptr()[k] * 2.0 / 3.0 + A0.inq_data_ptr()[k] / 3.0);
+        ASSERT_EQ(at30.inq_data_ptr()[k], expect) << k;
+        covered += A0.inq_data_ptr()[k] == 100 && A45.inq_data_ptr()[k] == 200;
+    }
+    EXPECT_GT(covered, 1000);
+    EXPECT_EQ(std::count(at30.inq_data_ptr(), at30.inq_data_ptr() + count_of(at30), 167), covered);
+    EXPECT_EQ(w, w0);
+    EXPECT_NE(w, w45);
+}
+
+TEST(PhotometricTargetMakerPart, WithoutExemplarsZerosOfTheRectangle)
+{
+    auto model = person();
+    const PhotometricTargetMakerPart empty(2);
+    VArray w = VArray::ones_array(3, 3, 1);
+    const VImage out = empty.inq_warped_target(model.get(), VRect(VPoint2D(5, 5), VPoint2D(85, 45)), &w, 0.0);
+    ASSERT_EQ(out.inq_no_rows(), 40u);
+    ASSERT_EQ(out.inq_no_cols(), 80u);
+    EXPECT_EQ(std::count(out.inq_data_ptr(), out.inq_data_ptr() + count_of(out), 0), static_cast<long>(count_of(out)));
+    EXPECT_EQ(w, VArray::zeros_array(40, 80));
+}
+
+TEST(PhotometricTargetMakerPart, FileRoundTripsByteForByte)
+{
+    Scene s;
+    QTemporaryDir dir;
+    const std::string a = (dir.path() + "/a.bin").toStdString(), b = (dir.path() + "/b.bin").toStdString();
+    {
+        VFile out(VString(a), VFile::WRITE);
+        ASSERT_TRUE(s.maker.write_to_file(&out));
+    }
+    const PhotometricTargetMakerPart back{VString(a)};
+    ASSERT_EQ(back.inq_no_exemplars(), 3u);
+    EXPECT_EQ(back.inq_part(), 2);
+    EXPECT_EQ(back.inq_exemplar(2)->inq_angle(), 45.0);
+    {
+        VFile out(VString(b), VFile::WRITE);
+        ASSERT_TRUE(back.write_to_file(&out));
+    }
+    EXPECT_EQ(file_bytes(a), file_bytes(b));
+    // The read maker warps as the original does.
+    VArray w1, w2;
+    const VImage t1 = s.maker.inq_warped_target(s.model.get(), s.rect, &w1, -20.0);
+    const VImage t2 = back.inq_warped_target(s.model.get(), s.rect, &w2, -20.0);
+    EXPECT_TRUE(std::equal(t1.inq_data_ptr(), t1.inq_data_ptr() + count_of(t1), t2.inq_data_ptr()));
+    EXPECT_EQ(w1, w2);
+
+    // The file of an empty maker: part and count, struct.pack('<ii', 2, 0).
+    const QString python = visiontest::python_with_numpy();
+    if (python.isEmpty())
+        GTEST_SKIP() << "no Python";
+    const visiontest::ProcessResult r = visiontest::run_process(
+        python, QStringList{"-c", "import struct,sys\nsys.stdout.buffer.write(struct.pack('<ii', 2, 0))\n"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    {
+        VFile out(VString(b), VFile::WRITE);
+        ASSERT_TRUE(PhotometricTargetMakerPart(2).write_to_file(&out));
+    }
+    const std::vector<unsigned char> empty = file_bytes(b);
+    EXPECT_EQ(std::string(empty.begin(), empty.end()), r.out);
+}
+
+TEST(PhotometricTargetMakerPart, BadFilesThrowWithoutCountSizedAllocations)
+{
+    Scene s;
+    QTemporaryDir dir;
+    const std::string good = (dir.path() + "/good.bin").toStdString();
+    {
+        VFile out(VString(good), VFile::WRITE);
+        ASSERT_TRUE(s.maker.write_to_file(&out));
+    }
+    const std::vector<unsigned char> bytes = file_bytes(good);
+    auto with_count = [&](int n) {
+        std::vector<unsigned char> b = bytes;
+        std::memcpy(b.data() + 4, &n, 4);
+        return b;
+    };
+    struct Case {
+        const char* what;
+        std::vector<unsigned char> data;
+        bool throws;
+        unsigned int exemplars;
+    };
+    const std::vector<Case> cases = {
+        {"empty", {}, true, 0},
+        {"a part alone", {bytes.begin(), bytes.begin() + 4}, true, 0},
+        {"a huge count", with_count(0x7fffffff), true, 0},
+        {"one more than stored", with_count(4), true, 0},
+        {"cut in the last exemplar", {bytes.begin(), bytes.end() - 7}, true, 0},
+        {"count 0", with_count(0), false, 0},
+        {"a negative count", with_count(-5), false, 0},
+        {"count 1 of 3", with_count(1), false, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const std::string path = (dir.path() + "/bad.bin").toStdString();
+        put_bytes(path, k.data);
+        if (k.throws) {
+            EXPECT_THROW(PhotometricTargetMakerPart{VString(path)}, VException);
+            // A maker read into keeps its exemplars.
+            PhotometricTargetMakerPart kept(2);
+            kept.add_exemplar(std::make_unique<PhotometricExemplarPart>());
+            VFile in(VString(path), VFile::READ);
+            EXPECT_THROW(kept.read_from_file(&in), VException);
+            EXPECT_EQ(kept.inq_no_exemplars(), 1u);
+        } else {
+            const PhotometricTargetMakerPart m{VString(path)};
+            EXPECT_EQ(m.inq_no_exemplars(), k.exemplars);
+        }
+    }
+    // A missing file: the vision file's exception, naming the path.
+    const std::string missing = (dir.path() + "/none/torso_female.bin").toStdString();
+    try {
+        PhotometricTargetMakerPart m{VString(missing)};
+        FAIL() << "no exception";
+    } catch (const VException& e) {
+        EXPECT_NE(std::string(e.what()).find("torso_female.bin"), std::string::npos) << e.what();
+    }
+}
