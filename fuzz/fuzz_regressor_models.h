@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes (see fuzz_learning_input.h) to the regressor
 // readers: the least-squares binary read in both layouts, the boosted
 // RBF-projection regressor's binary file in both forms, the boosted arctan
-// regressor's side file (through the frames), the regressor file
+// regressor's side file (through the frames), the Gaussian-process side
+// file (for each kernel), the regressor file
 // frame (load) and the loader by type (load_regressor). A refused read
 // must leave the model as it was; an accepted one must predict in the
 // shape it promises. Shared by the libFuzzer harness and the regression
@@ -15,6 +16,9 @@
 #include "HLXVisionLib/Learning/VRegressBase.h"
 #include "HLXVisionLib/Learning/VRegressBoostArcTan.h"
 #include "HLXVisionLib/Learning/VRegressBoostRBFProj.h"
+#include "HLXVisionLib/Learning/VRegressGPLinear.h"
+#include "HLXVisionLib/Learning/VRegressGPRBF.h"
+#include "HLXVisionLib/InputOutput/VXmlDoc.h"
 #include "HLXVisionLib/Learning/VRegressMultiLinearLeastSquares.h"
 
 #include <QtGlobal>
@@ -75,6 +79,34 @@ inline void boosted_binary(const std::string& path)
         r.predict(VArray(r.inq_D(), 1), nullptr);
 }
 
+// The side file through the parameters element; a refused read leaves the
+// trained regressor as it was.
+inline void gp_side_file(const std::string& path, VRegressGPBase& gp)
+{
+    const double x[] = {0, 1, 2, 3, 1, 0, 1, 0};
+    const double y[] = {0, 1, 3, 2};
+    gp.set_optimise_flag(false);
+    check(gp.train_regressor(VArray(x, 2, 4), VArray(y, 1, 4)));
+    const double before = gp.predict(VArray(x, 2, 1) * 0.5, nullptr);
+    VXmlDoc doc;
+    VXmlNode node(doc, "VRegressGPBase_params");
+    node.add_property("sigma_squared", 0.1);
+    node.add_property("data_file", VString(path.c_str()));
+    doc.set_root(node);
+    if (!gp.read_params_from_xml(doc.inq_root())) {
+        check(gp.inq_trained() && gp.predict(VArray(x, 2, 1) * 0.5, nullptr) == before);
+        return;
+    }
+    if (!gp.inq_trained())
+        return;
+    const unsigned int d = gp.inq_input_means().inq_no_elements();
+    check(gp.inq_training_inputs().inq_no_cols() == gp.inq_targets().inq_no_elements());
+    if (d <= 100000 && gp.inq_targets().inq_no_elements() <= 4000) {
+        gp.predict(VArray(d, 1), nullptr);
+        check(gp.predict(VArray(d + 1, 1), nullptr) == 0.0);
+    }
+}
+
 inline void frame_load(const std::string& path)
 {
     VRegressMultiLinearLeastSquares r;
@@ -103,5 +135,11 @@ inline void fuzz_regressor_models_one(const uint8_t* data, size_t size, const st
     const fuzz_learning::Files f = fuzz_learning::split_input(data, size, folder);
     fuzz_regressor_detail::least_squares_read(f.side);
     fuzz_regressor_detail::boosted_binary(f.side);
+    {
+        HLXVisionLib::VRegressGPLinear linear;
+        fuzz_regressor_detail::gp_side_file(f.side, linear);
+        HLXVisionLib::VRegressGPRBF radial;
+        fuzz_regressor_detail::gp_side_file(f.side, radial);
+    }
     fuzz_regressor_detail::frame_load(f.xml);
 }

@@ -4,6 +4,9 @@
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
 #include "HLXVisionLib/Learning/VRegressBoostArcTan.h"
 #include "HLXVisionLib/Learning/VRegressBoostRBFProj.h"
+#include "HLXVisionLib/Learning/VRegressGPLinear.h"
+#include "HLXVisionLib/Learning/VRegressGPPolynomial.h"
+#include "HLXVisionLib/Learning/VRegressGPRBF.h"
 #include "HLXVisionLib/Learning/VRegressMultiPredBase.h"
 
 #include <cmath>
@@ -30,9 +33,14 @@ std::shared_ptr<VRegressBase> VRegressBase::new_instance(const VString& type)
         r = std::make_shared<VRegressBoostArcTan>();
     if (key == VString("vregressboostrbfproj"))
         r = std::make_shared<VRegressBoostRBFProj>();
+    if (key == VString("vregressgplinear"))
+        r = std::make_shared<VRegressGPLinear>();
+    if (key == VString("vregressgppolynomial"))
+        r = std::make_shared<VRegressGPPolynomial>();
+    if (key == VString("vregressgprbf"))
+        r = std::make_shared<VRegressGPRBF>();
     for (const char* held_elsewhere :
-         {"vregresslinear", "vregressgplinear", "vregressgppolynomial",
-          "vregressgprbf", "vtreecontinuouslogreg", "vtreecontinuouslogregfixedvar", "vregressknn"})
+         {"vregresslinear", "vtreecontinuouslogreg", "vtreecontinuouslogregfixedvar", "vregressknn"})
         if (key == VString(held_elsewhere))
             VWarn("VRegressBase:: new instance -- proposed type is not available\n");
     if (type.inq_contains(VString("_Multi")))
