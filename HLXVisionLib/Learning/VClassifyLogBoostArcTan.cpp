@@ -147,7 +147,9 @@ bool VClassifyLogBoostArcTan::read_side_file(const VString& path)
         if (!f.read(head, 4, 2) || !f.read(&b, 8, 1))
             return false;
         const long long d = head[0], k = head[1];
-        if (d < 0 || k < 0 || 8 * (k + (d + 1) * k + 2 * d) > f.inq_nbytes_left()) {
+        // In doubles: the counts' products can pass any integer width.
+        if (d < 0 || k < 0
+            || 8.0 * (static_cast<double>(k) + (d + 1.0) * k + 2.0 * d) > static_cast<double>(f.inq_nbytes_left())) {
             VWarn("VClassifyLogBoostArcTan::read_params_from_xml -- the counts exceed the file\n");
             return false;
         }

@@ -18,6 +18,9 @@ namespace HLXVisionLib {
 
 namespace {
 
+// More centres than any model could use (their array is sized from R).
+const int s_max_centres = 1 << 20;
+
 VArray two_rows(double q)
 {
     const double v[] = {1.0 - q, q};
@@ -75,8 +78,9 @@ bool VClassifyLogBoostRBFProj::set_parameter(VClassifyLogBoostRBFProjParam which
     case VClassifyLogBoostRBFProjParam_K: K = static_cast<unsigned int>(std::max(0, to_int(value))); break;
     case VClassifyLogBoostRBFProjParam_max_opt_iterations: max_opt_iterations = to_int(value); break;
     case VClassifyLogBoostRBFProjParam_R:
-        if (to_int(value) < 2) {
-            VWarn("VClassifyLogBoostRBFProj::set_parameter -- the number of centres must be at least two\n");
+        if (to_int(value) < 2 || to_int(value) > s_max_centres) {
+            VWarn("VClassifyLogBoostRBFProj::set_parameter -- the number of centres must be at least two and at "
+                  "most 2^20\n");
             return false;
         }
         R = to_int(value);
@@ -230,10 +234,13 @@ bool VClassifyLogBoostRBFProj::load(const VString& path)
     double b = 0.0;
     bool ok = f.read(head, 4, 3) && f.read(&b, 8, 1);
     const long long d = head[0], k = head[1], r = head[2];
-    if (ok && (d < 0 || k < 0 || r < 0 || 8 * (r * k + (d + 1) * k + 2 * d) > f.inq_nbytes_left()))
+    // In doubles: the counts' products can pass any integer width.
+    if (ok && (d < 0 || k < 0 || r < 0
+               || 8.0 * (static_cast<double>(r) * k + (d + 1.0) * k + 2.0 * d)
+                      > static_cast<double>(f.inq_nbytes_left())))
         ok = false;
-    if (ok && r < 2) {
-        VWarn("VClassifyLogBoostRBFProj::load -- the file holds fewer than two centres\n");
+    if (ok && (r < 2 || r > s_max_centres)) {
+        VWarn("VClassifyLogBoostRBFProj::load -- the file holds fewer than two centres or more than 2^20\n");
         return false;
     }
     std::vector<double> w, p, s, m;

@@ -61,7 +61,7 @@ bool VRegressBoostRBFProj::set_parameter(VRegressBoostRBFProjParam which, double
     case VRegressBoostRBFProjParam_K: K = static_cast<unsigned int>(std::max(0, to_int(value))); break;
     case VRegressBoostRBFProjParam_max_iterations: max_iterations = to_int(value); break;
     case VRegressBoostRBFProjParam_R:
-        if (to_int(value) < 2) {
+        if (to_int(value) < 2 || to_int(value) > (1 << 20)) {
             VWarn("VRegressBoostRBFProj::set_parameter -- the number of centres must be at least two\n");
             return false;
         }
