@@ -6,6 +6,7 @@
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Geometry/VPoint2D.h"
 #include "HLXVisionLib/Geometry/VRect.h"
+#include "HLXVisionLib/Processing/VConnectedComponent.h"
 #include "ZLibrary/Geometry/ZIntVector.h"
 #include "ZLibrary/Geometry/ZShortVectorN.h"
 
@@ -767,6 +768,11 @@ void VArrayInt::print() const
         }
     }
     std::fflush(stdout);
+}
+
+VArrayInt VArrayInt::inq_connected_components(int connectivity, int* count) const
+{
+    return VConnectedComponent::compute_image(*this, connectivity == 4, count);
 }
 
 }  // namespace HLXVisionLib

@@ -248,6 +248,13 @@ public:
     // The range from the smallest to the largest element.
     VArrayInt inq_histogram_int() const;
 
+    // --- Connected components ---------------------------------------------
+    // The label image of the non-zero elements of this one-layer array:
+    // four-connected for connectivity 4, eight-connected otherwise; labels
+    // 1 .. count in the raster order of each component's first element.
+    // count (when not null) receives the number of components.
+    VArrayInt inq_connected_components(int connectivity, int* count) const;
+
 private:
     template <typename Op>
     bool combine_in_place(const VArrayBase& b, Op op, const char* warning);
