@@ -1,13 +1,24 @@
 #include "BodySculpting/Estimation/PhotometricManipulator.h"
 
+#include "BodySculpting/Manipulation/SmartBlurInternal.h"
+#include "BodySculpting/Model/BodyModelInfo.h"
+#include "HLXVisionLib/Base/VProcessUtilities.h"
 #include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Processing/VDistanceTransform.h"
+#include "ZLibrary/Core/ZDataPath.h"
+#include "ZLibrary/Geometry/ZIntRect.h"
+#include "ZLibrary/Image/ZGeneralPixelMap.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+using HLXVisionLib::VArray;
+using HLXVisionLib::VArrayBase;
 using HLXVisionLib::VImage;
+using HLXVisionLib::VRect;
+using HLXVisionLib::VString;
 
 namespace BodySculpting {
 
@@ -195,6 +206,303 @@ VImage PhotometricManipulator::blur_filter(const VImage& image, double radius)
         }
     }
     return out;
+}
+
+}  // namespace BodySculpting
+
+namespace BodySculpting {
+
+namespace {
+
+unsigned char clamp_byte(double v)
+{
+    return static_cast<unsigned char>(std::min(255.0, std::max(0.0, v)));
+}
+
+bool same_size(const VImage& a, const VArrayBase& b)
+{
+    return a.inq_no_rows() == b.inq_no_rows() && a.inq_no_cols() == b.inq_no_cols();
+}
+
+// The smart blur of source (guided by guide when given) into a copy of it.
+template <typename Sample, typename Acc>
+void run_smart_blur(const ZGeneralPixelMap& source, const ZGeneralPixelMap* guide, int channels, double radius,
+                    bool parallel, ZGeneralPixelMap* result)
+{
+    const int w = source.inq_width(), h = source.inq_height();
+    if (w <= 0 || h <= 0)
+        return;
+    SmartBlurInternalTyped<Sample, Acc> op(channels, std::max(static_cast<float>(radius), 0.001f), guide != nullptr);
+    auto band = [&](int i, int y0, int y1) {
+        if (y1 <= y0)
+            return;
+        ZGeneralPixelMap* in[2] = {const_cast<ZGeneralPixelMap*>(&source), const_cast<ZGeneralPixelMap*>(guide)};
+        ZGeneralPixelMap* out[1] = {result};
+        ZIntRect rects[2] = {ZIntRect(ZIntVector2(0, y0), w, y1 - y0), ZIntRect(ZIntVector2(0, y0), w, y1 - y0)};
+        ZIntVector2 offset(0, y0), second(0, 0);
+        op.apply(in, rects, out, offset, second, i);
+    };
+    if (!parallel) {
+        band(0, 0, h);
+        return;
+    }
+    const int n = std::max(1, std::min(SmartBlurInternal::s_n_slots, HLXVisionLib::VInqMaxThreads()));
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < n; ++i)
+        band(i, static_cast<int>(static_cast<long long>(i) * h / n),
+             static_cast<int>(static_cast<long long>(i + 1) * h / n));
+}
+
+bool usable_radius(double radius, const char* where)
+{
+    if (std::isfinite(radius))
+        return true;
+    VWarn("PhotometricManipulator::%s -- the radius is not finite; nothing is blurred\n", where);
+    return false;
+}
+
+// 255 where the weight is above 0.
+VImage positive_mask(const VArray& weights)
+{
+    VImage mask(weights.inq_no_rows(), weights.inq_no_cols(), 1);
+    for (unsigned int r = 0; r < weights.inq_no_rows(); ++r)
+        for (unsigned int c = 0; c < weights.inq_no_cols(); ++c)
+            *mask.inq_data_ptr(r, c) = *weights.inq_data_ptr(r, c) > 0.0 ? 255 : 0;
+    return mask;
+}
+
+// 1 where labels equals value, as a ramp over two_cm pixels inside.
+VArray edge_ramp(const VImage& labels, int value, double two_cm)
+{
+    VArray inside(labels.inq_no_rows(), labels.inq_no_cols());
+    for (unsigned int r = 0; r < labels.inq_no_rows(); ++r)
+        for (unsigned int c = 0; c < labels.inq_no_cols(); ++c)
+            *inside.inq_data_ptr(r, c) = *labels.inq_data_ptr(r, c) == value ? 1.0 : 0.0;
+    HLXVisionLib::VDistanceTransform dt;
+    dt.calculate_distance_transform(inside);
+    VArray d = dt.inq_distance_transform();
+    const bool scaled = std::isfinite(two_cm) && two_cm > 0.0;
+    if (!scaled)
+        VWarn("PhotometricManipulator -- no usable centimetre scale; the weights are not ramped\n");
+    const size_t n = static_cast<size_t>(d.inq_no_rows()) * d.inq_no_cols();
+    for (size_t k = 0; k < n; ++k) {
+        double& v = d.inq_data_ptr()[k];
+        v = scaled ? std::min(v, two_cm) / two_cm : (v > 0.0 ? 1.0 : 0.0);
+    }
+    return d;
+}
+
+}  // namespace
+
+PhotometricManipulator::PhotometricManipulator(bool female)
+{
+    ZFileLocation location = ZDataPath::inq_app_folder_path();
+    location.set_filename(ZUString(inq_torso_file_name(female)));
+    torso_maker = std::make_unique<PhotometricTargetMakerPart>(VString(location.inq_path()));
+}
+
+PhotometricManipulator::PhotometricManipulator(bool female, const VString& folder)
+{
+    std::string base = folder.to_std_string();
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    torso_maker = std::make_unique<PhotometricTargetMakerPart>(VString(base + "/" + inq_torso_file_name(female)));
+}
+
+PhotometricManipulator::~PhotometricManipulator() = default;
+
+VImage PhotometricManipulator::smart_blur_filter(const VImage& image, const VImage& mask, double radius, bool parallel)
+{
+    if (image.inq_is_empty() || !usable_radius(radius, "smart_blur_filter"))
+        return image;
+    const unsigned int layers = image.inq_no_layers();
+    if (layers != 1 && layers != 3) {
+        VWarn("PhotometricManipulator::smart_blur_filter -- only images of one or three layers are blurred\n");
+        return image;
+    }
+    const bool guided = !mask.inq_is_empty();
+    if (guided && !same_size(image, mask)) {
+        VWarn("PhotometricManipulator::smart_blur_filter -- the mask's size differs from the image's\n");
+        return image;
+    }
+    const ZGeneralPixelMap source = image.to_z_general_pixel_map(false, true);
+    ZGeneralPixelMap result(source);
+    if (guided) {
+        const ZGeneralPixelMap guide = mask.to_z_general_pixel_map(false, true);
+        run_smart_blur<unsigned char, unsigned int>(source, &guide, static_cast<int>(layers), radius, parallel,
+                                                    &result);
+    } else {
+        run_smart_blur<unsigned char, unsigned int>(source, nullptr, static_cast<int>(layers), radius, parallel,
+                                                    &result);
+    }
+    return VImage(result);
+}
+
+VImage PhotometricManipulator::smart_blur_filter(const VImage& image, double radius, bool parallel)
+{
+    return smart_blur_filter(image, VImage(), radius, parallel);
+}
+
+ZGeneralPixelMap* PhotometricManipulator::smart_blur_filter(const ZGeneralPixelMap* pixels, double radius,
+                                                            bool parallel)
+{
+    if (pixels == nullptr)
+        return nullptr;
+    auto* result = new ZGeneralPixelMap(*pixels);
+    if (!usable_radius(radius, "smart_blur_filter"))
+        return result;
+    if (pixels->inq_pixelformat() == zpf_bgra16)
+        run_smart_blur<unsigned short, unsigned long long>(*pixels, nullptr, 3, radius, parallel, result);
+    else if (pixels->inq_pixelformat() == zpf_bgra8)
+        run_smart_blur<unsigned char, unsigned int>(*pixels, nullptr, 3, radius, parallel, result);
+    return result;
+}
+
+void PhotometricManipulator::copy_laplacian(const VImage& source, const VImage& target, const VArray& weights,
+                                            double radius, const VRect& rect, VImage* out)
+{
+    if (out == nullptr)
+        return;
+    if (!same_size(source, target) || !same_size(source, weights) || source.inq_no_layers() != target.inq_no_layers()) {
+        VWarn("PhotometricManipulator::copy_laplacian -- input images should have the same size\n");
+        return;
+    }
+    if (source.inq_is_empty())
+        return;
+    const VImage mask = positive_mask(weights);
+    const VImage low_s = smart_blur_filter(source, mask, radius, true);
+    const VImage low_t = smart_blur_filter(target, mask, radius, true);
+    const long long ox = static_cast<long long>(rect.inq_min_x()), oy = static_cast<long long>(rect.inq_min_y());
+    const unsigned int layers = std::min(source.inq_no_layers(), out->inq_no_layers());
+    for (unsigned int i = 0; i < source.inq_no_rows(); ++i) {
+        const long long oi = i + oy;
+        if (oi < 0 || oi >= out->inq_no_rows())
+            continue;
+        for (unsigned int j = 0; j < source.inq_no_cols(); ++j) {
+            const long long oj = j + ox;
+            const double w = *weights.inq_data_ptr(i, j);
+            if (!(w > 0.0) || oj < 0 || oj >= out->inq_no_cols())
+                continue;
+            for (unsigned int k = 0; k < layers; ++k) {
+                const double ls = *low_s.inq_data_ptr(i, j, k), lt = *low_t.inq_data_ptr(i, j, k);
+                const double hs = *source.inq_data_ptr(i, j, k) - ls, ht = *target.inq_data_ptr(i, j, k) - lt;
+                *out->inq_data_ptr(static_cast<unsigned int>(oi), static_cast<unsigned int>(oj), k) =
+                    clamp_byte(ls + w * ht + (1.0 - w) * hs);
+            }
+        }
+    }
+}
+
+void PhotometricManipulator::copy_laplacian(const VImage& source, double radius, VImage* out, double strength) const
+{
+    if (!same_size(source, belly_detail)) {
+        VWarn("PhotometricManipulator::copy_laplacian -- input images should have the same size\n");
+        return;
+    }
+    VArray weights = belly_weights;
+    weights *= std::isfinite(strength) ? strength : 0.0;
+    copy_laplacian(source, belly_detail, weights, radius, VRect(), out);
+}
+
+void PhotometricManipulator::precompute_retextured_belly(BodyModel* model, const VImage& priority, const VRect& rect,
+                                                         double cm_to_pixels)
+{
+    const double r = smoothing_radius_cm * cm_to_pixels;
+    VArray W;
+    VImage detail = torso_maker->inq_warped_target(model, rect, &W, 0.0);
+    if (!same_size(priority, W)) {
+        VWarn("PhotometricManipulator::precompute_retextured_belly -- the priority image is not of the rectangle's "
+              "size\n");
+        W = VArray::zeros_array(W.inq_no_rows(), W.inq_no_cols());
+    } else {
+        const VArray ramp = edge_ramp(priority, 2, 2.0 * cm_to_pixels);
+        const size_t n = static_cast<size_t>(W.inq_no_rows()) * W.inq_no_cols();
+        for (size_t k = 0; k < n; ++k)
+            W.inq_data_ptr()[k] = std::min(W.inq_data_ptr()[k], ramp.inq_data_ptr()[k]);
+    }
+    const double blur_radius = std::isfinite(r) ? std::trunc(r) : 0.0;
+    const VImage low = smart_blur_filter(detail, positive_mask(W), blur_radius, true);
+    if (same_size(low, detail) && low.inq_no_layers() == detail.inq_no_layers()) {
+        const size_t n = static_cast<size_t>(detail.inq_no_rows()) * detail.inq_no_cols() * detail.inq_no_layers();
+        for (size_t k = 0; k < n; ++k)
+            detail.inq_data_ptr()[k] = clamp_byte(double(detail.inq_data_ptr()[k]) - low.inq_data_ptr()[k] + 127.0);
+    }
+    belly_detail = detail;
+    belly_weights = W;
+}
+
+VImage PhotometricManipulator::inq_blurred_belly(const VImage& region, double cm_to_pixels) const
+{
+    if (!same_size(region, belly_weights) || belly_weights.inq_is_empty()) {
+        VWarn("PhotometricManipulator::inq_blurred_belly -- the region is not of the torso rectangle's size\n");
+        return region;
+    }
+    const double r = smoothing_radius_cm * cm_to_pixels;
+    VImage b = smart_blur_filter(region, positive_mask(belly_weights), std::isfinite(r) ? std::trunc(r) : 0.0, true);
+    for (unsigned int i = 0; i < region.inq_no_rows(); ++i)
+        for (unsigned int j = 0; j < region.inq_no_cols(); ++j) {
+            const double w = *belly_weights.inq_data_ptr(i, j);
+            if (!(w > 0.0))
+                continue;
+            for (unsigned int k = 0; k < region.inq_no_layers(); ++k)
+                *b.inq_data_ptr(i, j, k) =
+                    clamp_byte(*b.inq_data_ptr(i, j, k) * w + *region.inq_data_ptr(i, j, k) * (1.0 - w));
+        }
+    return b;
+}
+
+VImage PhotometricManipulator::compute_retextured_belly(const VImage& region) const
+{
+    VImage out = region;
+    if (belly_detail.inq_is_empty())
+        return out;
+    if (!same_size(region, belly_detail) || region.inq_no_layers() != belly_detail.inq_no_layers()) {
+        VWarn("PhotometricManipulator::compute_retextured_belly -- the region is not of the torso rectangle's size\n");
+        return out;
+    }
+    for (unsigned int i = 0; i < region.inq_no_rows(); ++i)
+        for (unsigned int j = 0; j < region.inq_no_cols(); ++j) {
+            const double w = *belly_weights.inq_data_ptr(i, j);
+            if (!(w > 0.0))
+                continue;
+            for (unsigned int k = 0; k < region.inq_no_layers(); ++k)
+                *out.inq_data_ptr(i, j, k) =
+                    clamp_byte((*belly_detail.inq_data_ptr(i, j, k) - 127.0) * w + *region.inq_data_ptr(i, j, k));
+        }
+    return out;
+}
+
+VImage PhotometricManipulator::compute_retextured_part(const VImage& image, BodyModel* model, const VImage& labels,
+                                                       int part, double angle, const VRect& rect,
+                                                       VArray* weights) const
+{
+    VImage result = image;
+    const double c = BodyModelInfo::inq_cm_to_pixels(model);
+    const PhotometricTargetMakerPart* maker =
+        part == 2 ? torso_maker.get() : part == 3 ? right_leg_maker.get() : part == 4 ? left_leg_maker.get() : nullptr;
+    VImage target;
+    VArray maker_weights;
+    if (maker != nullptr) {
+        target = maker->inq_warped_target(model, rect, &maker_weights, angle);
+    } else if (part < 2 || part > 4) {
+        target = image;
+        maker_weights = VArray::ones_array(image.inq_no_rows(), image.inq_no_cols(), 1);
+    }
+    if (target.inq_is_empty())
+        return result;
+    if (!same_size(labels, maker_weights)) {
+        VWarn("PhotometricManipulator::compute_retextured_part -- the part labels are not of the target's size\n");
+        return result;
+    }
+    VArray part_weights = edge_ramp(labels, part, 2.0 * c);
+    const size_t n = static_cast<size_t>(part_weights.inq_no_rows()) * part_weights.inq_no_cols();
+    for (size_t k = 0; k < n; ++k)
+        part_weights.inq_data_ptr()[k] = std::min(part_weights.inq_data_ptr()[k], maker_weights.inq_data_ptr()[k]);
+    if (weights != nullptr)
+        *weights = part_weights;
+    const double r = smoothing_radius_cm * c;
+    copy_laplacian(image, target, part_weights, std::isfinite(r) ? std::trunc(r) : 0.0, VRect(image), &result);
+    return result;
 }
 
 }  // namespace BodySculpting
