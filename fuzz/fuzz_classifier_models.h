@@ -88,6 +88,7 @@ inline void bayesian_side_file(const std::string& path)
         check(b.inq_models().size() == 2 && b.inq_models()[0].inq_mean() == m0 && b.inq_models()[1].inq_mean() == m1);
         return;
     }
+    check(!b.inq_models().empty());
     const unsigned int d = b.inq_models()[0].inq_no_dims();
     check(d > 0);
     for (const VProbModelMVarGauss& g : b.inq_models())

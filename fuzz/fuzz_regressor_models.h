@@ -2,7 +2,8 @@
 // readers: the least-squares binary read in both layouts, the boosted
 // RBF-projection regressor's binary file in both forms, the boosted arctan
 // regressor's side file (through the frames), the Gaussian-process side
-// file (for each kernel), the regressor file
+// file (for each kernel), the regression tree file and its node cache
+// (through uncache), the regressor file
 // frame (load) and the loader by type (load_regressor). A refused read
 // must leave the model as it was; an accepted one must predict in the
 // shape it promises. Shared by the libFuzzer harness and the regression
@@ -18,11 +19,13 @@
 #include "HLXVisionLib/Learning/VRegressBoostRBFProj.h"
 #include "HLXVisionLib/Learning/VRegressGPLinear.h"
 #include "HLXVisionLib/Learning/VRegressGPRBF.h"
+#include "HLXVisionLib/Learning/VTreeContinuousLogReg.h"
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
 #include "HLXVisionLib/Learning/VRegressMultiLinearLeastSquares.h"
 
 #include <QtGlobal>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -107,6 +110,57 @@ inline void gp_side_file(const std::string& path, VRegressGPBase& gp)
     }
 }
 
+// The tree file through the parameters element: a refused read leaves the
+// tree and the node counter as they were.
+inline void tree_file(const std::string& path)
+{
+    VTreeContinuousLogReg t(0.0, 100);
+    const double x[] = {1.0, 2.0};
+    check(t.add_data(VArray(x, 1, 1), 3.0, true) && t.add_data(VArray(x + 1, 1, 1), 5.0, true));
+    VXmlDoc doc;
+    VXmlNode node(doc, "VTreeContinuousLogRegParam");
+    node.add_property("data_filename", VString(path.c_str()));
+    doc.set_root(node);
+    const unsigned int counter = VTreeContinuousBase::inq_node_counter();
+    if (!t.read_params_from_xml(doc.inq_root())) {
+        check(VTreeContinuousBase::inq_node_counter() == counter && t.inq_is_leaf());
+        check(t.predict(VArray(x, 1, 1), nullptr) == 4.0);
+        return;
+    }
+    if (t.inq_dimensionality() <= 100000)
+        t.predict(VArray(t.inq_dimensionality(), 1), nullptr);
+    VTreeContinuousBase::set_node_counter(counter);
+}
+
+// A node cache replaced by the bytes: a refused read appends nothing.
+inline void tree_cache(const std::string& path, const std::string& folder)
+{
+    VTreeContinuousLogReg t(0.0, 100);
+    t.set_verbose_flag(false);
+    const double x[] = {1.0, 2.0, 4.0};
+    for (double v : x)
+        check(t.add_data(VArray(&v, 1, 1), v, true));
+    check(t.set_caching_directory(VString(folder.c_str())) && t.cache() && t.inq_cached_count() == 3);
+    const std::string name = t.inq_cache_file_name().to_std_string();
+    std::string bytes;
+    {
+        FILE* in = std::fopen(path.c_str(), "rb");
+        if (!in)
+            return;
+        char b[4096];
+        size_t n;
+        while ((n = std::fread(b, 1, sizeof b, in)) > 0)
+            bytes.append(b, n);
+        std::fclose(in);
+    }
+    fuzz_support::write_file(name, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    if (!t.uncache()) {
+        check(t.inq_samples().empty() && t.inq_cached_count() == 3);
+        return;
+    }
+    check(t.inq_samples().size() == 3 && t.inq_sample_targets().size() == 3 && t.inq_cached_count() == 0);
+}
+
 inline void frame_load(const std::string& path)
 {
     VRegressMultiLinearLeastSquares r;
@@ -135,6 +189,8 @@ inline void fuzz_regressor_models_one(const uint8_t* data, size_t size, const st
     const fuzz_learning::Files f = fuzz_learning::split_input(data, size, folder);
     fuzz_regressor_detail::least_squares_read(f.side);
     fuzz_regressor_detail::boosted_binary(f.side);
+    fuzz_regressor_detail::tree_file(f.side);
+    fuzz_regressor_detail::tree_cache(f.side, folder);
     {
         HLXVisionLib::VRegressGPLinear linear;
         fuzz_regressor_detail::gp_side_file(f.side, linear);

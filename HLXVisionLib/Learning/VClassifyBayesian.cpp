@@ -121,7 +121,7 @@ bool VClassifyBayesian::load_models(const VString& path)
     try {
         VFile file(path, VFile::READ);
         unsigned int count = 0;
-        if (!file.read(&count) || static_cast<long long>(count) * VProbModelMVarGauss::s_min_file_bytes
+        if (!file.read(&count) || count == 0 || static_cast<long long>(count) * VProbModelMVarGauss::s_min_file_bytes
                                       > file.inq_nbytes_left())
             return false;
         std::vector<VProbModelMVarGauss> read(count);

@@ -56,8 +56,8 @@ public:
     VGaussCovarType inq_covariance_type() const { return covariance_type; }
     const std::vector<VProbModelMVarGauss>& inq_models() const { return models; }
     // Reads a side file; false, with the models unchanged, when it cannot
-    // be opened, is cut short, holds more models than its bytes can or
-    // models of different dimensions.
+    // be opened, is cut short, holds no model, more models than its bytes
+    // can or models of different dimensions.
     bool load_models(const VString& path);
 
 private:

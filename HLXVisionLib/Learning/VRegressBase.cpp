@@ -8,6 +8,8 @@
 #include "HLXVisionLib/Learning/VRegressGPPolynomial.h"
 #include "HLXVisionLib/Learning/VRegressGPRBF.h"
 #include "HLXVisionLib/Learning/VRegressMultiPredBase.h"
+#include "HLXVisionLib/Learning/VTreeContinuousLogReg.h"
+#include "HLXVisionLib/Learning/VTreeContinuousLogRegFixedVar.h"
 
 #include <cmath>
 #include <limits>
@@ -39,8 +41,11 @@ std::shared_ptr<VRegressBase> VRegressBase::new_instance(const VString& type)
         r = std::make_shared<VRegressGPPolynomial>();
     if (key == VString("vregressgprbf"))
         r = std::make_shared<VRegressGPRBF>();
-    for (const char* held_elsewhere :
-         {"vregresslinear", "vtreecontinuouslogreg", "vtreecontinuouslogregfixedvar", "vregressknn"})
+    if (key == VString("vtreecontinuouslogreg"))
+        r = std::make_shared<VTreeContinuousLogReg>();
+    if (key == VString("vtreecontinuouslogregfixedvar"))
+        r = std::make_shared<VTreeContinuousLogRegFixedVar>();
+    for (const char* held_elsewhere : {"vregresslinear", "vregressknn"})
         if (key == VString(held_elsewhere))
             VWarn("VRegressBase:: new instance -- proposed type is not available\n");
     if (type.inq_contains(VString("_Multi")))

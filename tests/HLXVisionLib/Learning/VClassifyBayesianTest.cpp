@@ -177,6 +177,8 @@ TEST(VClassifyBayesian, FilesRoundTripThroughTheFactory)
     ASSERT_TRUE(visiontest::put_file_bytes(dir.file("huge.bin"), huge));
     EXPECT_FALSE(t.load_models(vs(dir.file("huge.bin"))));
     EXPECT_FALSE(t.load_models(vs(dir.file("missing.bin"))));
+    ASSERT_TRUE(visiontest::put_file_bytes(dir.file("none.bin"), QByteArray(4, '\0')));
+    EXPECT_FALSE(t.load_models(vs(dir.file("none.bin"))));
     VClassifyBayesian two;
     VArray X2 = VArray::randn_array(2, 20), y2 = VArray::zeros_array(1, 20);
     ASSERT_TRUE(two.train_classifier(X2, y2, 1));
