@@ -5,11 +5,12 @@
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Geometry/VPoint2D.h"
 #include "HLXVisionLib/Geometry/VProjPoint2D.h"
+#include "HLXVisionLib/Image/VImage.h"
+#include "HLXVisionLib/Processing/VConnectedComponent.h"
 #include "HLXVisionLib/Processing/VGaussianBlur.h"
 #include "HLXVisionLib/Processing/VPreProcCanny.h"
 #include "HLXVisionLib/Processing/VPreProcGradient.h"
 
-#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -24,43 +25,29 @@ namespace {
 // rows x cols byte selection, in the raster order of each component's first
 // pixel; each component's linear pixel indices in raster order. Smaller
 // components are left out (they take no part in the detection).
-std::vector<std::vector<int>> components_in_raster_order(const cv::Mat& selection, long long min_pixels)
+std::vector<std::vector<int>> components_in_raster_order(const VImage& selection, long long min_pixels)
 {
-    cv::Mat labels, stats, centroids;
-    const int n = cv::connectedComponentsWithStats(selection, labels, stats, centroids, 8, CV_32S);
+    VConnectedComponent cc;
+    const VArrayInt labels = cc.inq_connected_component_image(selection, false, false, false);
+    const std::vector<int32_t>& sizes = cc.inq_sizes();
     std::vector<std::vector<int>> out;
-    if (n <= 1)
-        return out;
-    const int cols = selection.cols;
-    // (first pixel, label) of every large enough component: its first
-    // pixel lies in the top row of its bounding box.
-    std::vector<std::pair<long long, int>> order;
-    for (int l = 1; l < n; ++l) {
-        if (static_cast<long long>(stats.at<int>(l, cv::CC_STAT_AREA)) < min_pixels)
+    // The place in out of each listed label, -1 for those left out.
+    std::vector<int> slot(sizes.size(), -1);
+    for (size_t l = 1; l < sizes.size(); ++l) {
+        if (static_cast<long long>(sizes[l]) < min_pixels)
             continue;
-        const int top = stats.at<int>(l, cv::CC_STAT_TOP);
-        const int left = stats.at<int>(l, cv::CC_STAT_LEFT);
-        const int width = stats.at<int>(l, cv::CC_STAT_WIDTH);
-        const int* row = labels.ptr<int>(top);
-        int c = left;
-        while (c < left + width && row[c] != l)
-            ++c;
-        order.emplace_back(static_cast<long long>(top) * cols + c, l);
+        slot[l] = static_cast<int>(out.size());
+        out.emplace_back();
+        out.back().reserve(static_cast<size_t>(sizes[l]));
     }
-    std::sort(order.begin(), order.end());
-    out.resize(order.size());
-    for (size_t k = 0; k < order.size(); ++k) {
-        const int l = order[k].second;
-        const int top = stats.at<int>(l, cv::CC_STAT_TOP), left = stats.at<int>(l, cv::CC_STAT_LEFT);
-        const int width = stats.at<int>(l, cv::CC_STAT_WIDTH), height = stats.at<int>(l, cv::CC_STAT_HEIGHT);
-        std::vector<int>& pixels = out[k];
-        pixels.reserve(static_cast<size_t>(stats.at<int>(l, cv::CC_STAT_AREA)));
-        for (int r = top; r < top + height; ++r) {
-            const int* row = labels.ptr<int>(r);
-            for (int c = left; c < left + width; ++c)
-                if (row[c] == l)
-                    pixels.push_back(r * cols + c);
-        }
+    if (out.empty())
+        return out;
+    const int* lab = labels.inq_data_ptr();
+    const size_t n = labels.inq_no_elements();
+    for (size_t i = 0; i < n; ++i) {
+        const int k = lab[i] > 0 ? slot[static_cast<size_t>(lab[i])] : -1;
+        if (k >= 0)
+            out[static_cast<size_t>(k)].push_back(static_cast<int>(i));
     }
     return out;
 }
@@ -176,8 +163,8 @@ VArrayInt VLineDetection::detect_lines(const VArray& image, VLineSegment2DVec* l
         if (bins[i] != -1)
             edge_pixels.push_back(i);
     const long long n_edges = static_cast<long long>(edge_pixels.size());
-    cv::Mat selection(static_cast<int>(rows), static_cast<int>(cols), CV_8U, cv::Scalar(0));
-    unsigned char* sel = selection.ptr<unsigned char>(0);
+    VImage selection(rows, cols);
+    unsigned char* sel = selection.inq_data_ptr();
     int line_count = 0;
     for (int b = 0; b < n; ++b) {
         const int below = (b + n - 1) % n;

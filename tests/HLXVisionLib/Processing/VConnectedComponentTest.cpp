@@ -123,6 +123,11 @@ struct Picture {
     int least;
 };
 
+void PrintTo(const Picture& p, std::ostream* os)
+{
+    *os << p.name << (p.dark ? " (dark)" : " (bright)");
+}
+
 class SkimagePictures : public ::testing::TestWithParam<Picture> {};
 
 TEST_P(SkimagePictures, LabelsAndFiltersAsSkimage)
