@@ -149,6 +149,27 @@ double VCameraPinhole::refine_extrinsic(const std::vector<VPoint3D>& points, con
     return compute_cost_function_extrinsic_only();
 }
 
+VPoint2D VCameraPinhole::undistorted(const VPoint2D& p) const
+{
+    if (k1 == 0.0 && k2 == 0.0)
+        return p;
+    // The radial model's inverse by fixed-point iteration on the normalised
+    // point: x = x_d / (1 + k1 r^2 + k2 r^4), r taken at the current x.
+    const VPoint2D d = intrinsic.apply_inverse(p);
+    double x = d.x, y = d.y;
+    for (int i = 0; i < 20; ++i) {
+        const double r2 = x * x + y * y;
+        const double f = 1.0 + k1 * r2 + k2 * r2 * r2;
+        if (!(std::fabs(f) > 1e-6) || !std::isfinite(f))
+            return p;
+        x = d.x / f;
+        y = d.y / f;
+    }
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return p;
+    return intrinsic.apply(VPoint2D(x, y));
+}
+
 double VCameraPinhole::estimate_extrinsic_planar(std::vector<VPoint3D> points, const VPoint2DVec& image_points)
 {
     const unsigned int N = static_cast<unsigned int>(points.size());
@@ -158,10 +179,14 @@ double VCameraPinhole::estimate_extrinsic_planar(std::vector<VPoint3D> points, c
     }
     VArray target(2, N), image(2, N);
     for (unsigned int i = 0; i < N; ++i) {
+        // The plane transform is a model of the undistorted projection: with
+        // a strong radial term, a homography of the distorted points can
+        // start the refinement in another valley than the true pose's.
+        const VPoint2D u = undistorted(image_points[i]);
         *target.inq_data_ptr(0, i) = points[i].x;
         *target.inq_data_ptr(1, i) = points[i].y;
-        *image.inq_data_ptr(0, i) = image_points[i].x;
-        *image.inq_data_ptr(1, i) = image_points[i].y;
+        *image.inq_data_ptr(0, i) = u.x;
+        *image.inq_data_ptr(1, i) = u.y;
     }
     const VArray H(VTransform2DProj(target, image));
     VArray B = VArray(intrinsic).inq_inverse() * H;

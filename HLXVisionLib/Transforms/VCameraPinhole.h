@@ -78,6 +78,9 @@ public:
 private:
     // The pose-only refinement on a single view.
     double refine_extrinsic(const std::vector<VPoint3D>& points, const VPoint2DVec& image_points);
+    // An image point with the radial distortion taken out (itself without
+    // distortion terms).
+    VPoint2D undistorted(const VPoint2D& p) const;
 
     VTransform3DEuc extrinsic;
     VIntrinsic intrinsic;
