@@ -64,7 +64,10 @@ void CurveEstimator::initialise_curves(const std::shared_ptr<BodyModel>& model)
     if (!model)
         return;
     const bool female = model->inq_face() && model->inq_face()->inq_female();
-    model->init_curve_sets(female ? female_stats.get() : male_stats.get());
+    // Laid out from the statistics' means, so that the curves have splines
+    // before anything reads them.
+    if (model->init_curve_sets(female ? female_stats.get() : male_stats.get()))
+        model->update_curve_sets();
 }
 
 void CurveEstimator::estimate_curves(const VImage& network_image, const VArray& curve_maps, const VRect& valid_rect,

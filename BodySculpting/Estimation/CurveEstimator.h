@@ -50,7 +50,7 @@ public:
     void estimate_curves(const HLXVisionLib::VImage& network_image, const HLXVisionLib::VArray& curve_maps,
                          const HLXVisionLib::VRect& valid_rect, const std::shared_ptr<BodyModel>& model);
     // The curve sets from the female or male statistics, by the model face's
-    // flag.
+    // flag, laid out.
     void initialise_curves(const std::shared_ptr<BodyModel>& model);
     // The fit on the model's existing curve sets.
     void update_estimates(const HLXVisionLib::VArray& curve_maps, const HLXVisionLib::VRect& valid_rect,

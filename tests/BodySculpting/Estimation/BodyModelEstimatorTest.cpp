@@ -7,6 +7,8 @@
 
 #include "BodySculpting/Estimation/HeatMapComputer.h"
 #include "BodySculpting/Estimation/PoseHeatmapRenderer.h"
+#include "BodySculpting/Model/BodyCurve.h"
+#include "BodySculpting/Model/BodyCurveSet.h"
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/Skeleton.h"
 #include "tests/BodySculpting/Estimation/BodyFitTestSupport.h"
@@ -324,6 +326,15 @@ TEST(BodyModelEstimator, FitOnATurnedFaceLiesOnThePhotograph)
         EXPECT_LT(got.inq_dist(photo_people[0].joints[size_t(j)]), 0.25 * 8 * s * scale) << j;
     }
     EXPECT_GT(model->inq_no_curve_sets(), 0u);
+    // The initial curves are laid out on the photograph's person: finite,
+    // beside their bones.
+    for (BodyCurveSet* set : model->inq_curve_sets())
+        for (unsigned c = 0; c < set->inq_no_curves(); ++c) {
+            const VPoint2D p = set->inq_curve(c)->inq_curve_posn_in_image(0.5);
+            ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+            EXPECT_LT(p.inq_dist(set->inq_curve(c)->inq_bone_posn_in_image(0.5)), 2 * 60 * scale);
+            EXPECT_GT(p.inq_dist(set->inq_curve(c)->inq_bone_posn_in_image(0.5)), 0.0);
+        }
     EXPECT_EQ(model->inq_bone_priorities().inq_no_items(), 15);
     // A second fit writes into the same object.
     const std::shared_ptr<BodyModel> again = fx.estimator->find_body(true, false);
