@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace HLXVisionLib {
 
@@ -35,9 +36,10 @@ bool one_layer(const VImage& image, const char* who)
 }
 
 // The four-connected two-pass labelling with an equivalence table. take(i)
-// says whether linear pixel i takes part, flag(i) whether it carries the
-// flag. Afterwards labels holds every pixel's root label (0 outside), and
-// flags[root] the OR of its component's pixel flags.
+// says whether linear pixel i takes part, flag(i, r, c) whether it carries the
+// flag. Afterwards labels holds every pixel's provisional label (0
+// outside), parent[label] its root and flags[label] the OR of its
+// component's pixel flags.
 struct TwoPass {
     std::vector<int32_t> labels;
     std::vector<int32_t> parent;
@@ -56,7 +58,7 @@ struct TwoPass {
                 const size_t i = row + c;
                 if (!take(i))
                     continue;
-                const uint8_t f = flag(i) ? 1 : 0;
+                const uint8_t f = flag(i, r, c) ? 1 : 0;
                 const int32_t left = c > 0 ? labels[i - 1] : 0;
                 const int32_t up = r > 0 ? labels[i - cols] : 0;
                 int32_t mine;
@@ -91,27 +93,28 @@ struct TwoPass {
             flags[static_cast<size_t>(parent[k])] |= flags[k];
         for (size_t k = 1; k < parent.size(); ++k)
             flags[k] = flags[static_cast<size_t>(parent[k])];
-        for (int32_t& l : labels)
-            l = parent[static_cast<size_t>(l)];
     }
 
     // Roots numbered 1, 2, ... in increasing order (those with their flag
-    // set only, when flagged_only); 0 for labels left out.
+    // set only, when flagged_only), every label mapped to its root's
+    // number; 0 for labels left out.
     std::vector<int32_t> numbering(bool flagged_only, int32_t* kept) const
     {
         std::vector<int32_t> number(parent.size(), 0);
         int32_t next = 0;
-        for (size_t k = 1; k < parent.size(); ++k)
-            if (parent[k] == static_cast<int32_t>(k) && (!flagged_only || flags[k]))
-                number[k] = ++next;
+        for (size_t k = 1; k < parent.size(); ++k) {
+            if (parent[k] == static_cast<int32_t>(k))
+                number[k] = !flagged_only || flags[k] ? ++next : 0;
+            else
+                number[k] = number[static_cast<size_t>(parent[k])];
+        }
         *kept = next;
         return number;
     }
 };
 
-bool on_border(size_t i, unsigned int rows, unsigned int cols)
+bool on_border(unsigned int r, unsigned int c, unsigned int rows, unsigned int cols)
 {
-    const size_t r = i / cols, c = i % cols;
     return r == 0 || c == 0 || r + 1 == rows || c + 1 == cols;
 }
 
@@ -145,9 +148,12 @@ template <typename T>
 void VConnectedComponent::label(const T* data, unsigned int rows, unsigned int cols, unsigned int layers,
                                 bool four_connected, bool with_bounds, VArrayInt* labels)
 {
-    VArrayInt out;
+    VArrayInt scratch;
+    VArrayInt& out = labels ? *labels : scratch;
     if (rows > 0 && cols > 0)
-        out = VArrayInt(rows, cols);
+        out.zeros(rows, cols, 1);
+    else
+        out.clear();
     count = 0;
     sizes.assign(1, 0);
     bounds.clear();
@@ -156,15 +162,10 @@ void VConnectedComponent::label(const T* data, unsigned int rows, unsigned int c
     if (layers > 1) {
         VWarn(kLayerWarning);
         sizes[0] = static_cast<int32_t>(static_cast<size_t>(rows) * cols);
-        if (labels)
-            *labels = out;
         return;
     }
-    if (out.inq_is_empty()) {
-        if (labels)
-            *labels = out;
+    if (out.inq_is_empty())
         return;
-    }
     int32_t* lab = out.inq_data_ptr();
     const Offset* offsets = four_connected ? kFour : kEight;
     const int n_offsets = four_connected ? 4 : 8;
@@ -185,39 +186,47 @@ void VConnectedComponent::label(const T* data, unsigned int rows, unsigned int c
         b.c1 = std::max(b.c1, c);
     };
     // Pixels are labelled as they are pushed, so each is pushed once; the
-    // labels are those of a fill that labels on popping.
-    std::vector<int> stack;
+    // labels are those of a fill that labels on popping, since every pixel
+    // reached is given the component's label either way.
+    struct Cell {
+        int r, c;
+    };
+    std::vector<Cell> stack;
+    stack.reserve(1024);
+    int32_t zeros = 0;
     for (int r = 0; r < R; ++r) {
+        const T* row = data + static_cast<size_t>(r) * cols;
+        const int32_t* lrow = lab + static_cast<size_t>(r) * cols;
         for (int c = 0; c < C; ++c) {
-            const size_t i = static_cast<size_t>(r) * cols + c;
-            if (data[i] == 0) {
-                ++sizes[0];
+            if (row[c] == 0) {
+                ++zeros;
                 if (with_bounds)
                     grow(boxes[0], r, c);
                 continue;
             }
-            if (lab[i] != 0)
+            if (lrow[c] != 0)
                 continue;
             const int32_t k = ++count;
             int32_t size = 0;
             Box box = none;
-            lab[i] = k;
-            stack.push_back(static_cast<int>(i));
+            lab[static_cast<size_t>(r) * cols + c] = k;
+            stack.push_back({r, c});
             while (!stack.empty()) {
-                const int p = stack.back();
+                const Cell p = stack.back();
                 stack.pop_back();
                 ++size;
-                const int pr = p / C, pc = p % C;
                 if (with_bounds)
-                    grow(box, pr, pc);
+                    grow(box, p.r, p.c);
+                const bool inner = p.r > 0 && p.r + 1 < R && p.c > 0 && p.c + 1 < C;
+                const size_t pi = static_cast<size_t>(p.r) * cols + p.c;
                 for (int o = 0; o < n_offsets; ++o) {
-                    const int qr = pr + offsets[o].dr, qc = pc + offsets[o].dc;
-                    if (qr < 0 || qr >= R || qc < 0 || qc >= C)
+                    const int qr = p.r + offsets[o].dr, qc = p.c + offsets[o].dc;
+                    if (!inner && (qr < 0 || qr >= R || qc < 0 || qc >= C))
                         continue;
-                    const size_t q = static_cast<size_t>(qr) * cols + qc;
+                    const size_t q = pi + static_cast<ptrdiff_t>(offsets[o].dr) * C + offsets[o].dc;
                     if (data[q] != 0 && lab[q] == 0) {
                         lab[q] = k;
-                        stack.push_back(static_cast<int>(q));
+                        stack.push_back({qr, qc});
                     }
                 }
             }
@@ -226,6 +235,7 @@ void VConnectedComponent::label(const T* data, unsigned int rows, unsigned int c
                 boxes.push_back(box);
         }
     }
+    sizes[0] = zeros;
     if (with_bounds) {
         bounds.assign(boxes.size(), VRect());
         for (size_t k = 0; k < boxes.size(); ++k) {
@@ -235,8 +245,6 @@ void VConnectedComponent::label(const T* data, unsigned int rows, unsigned int c
             bounds[k].set_by_top_left(VPoint2D(b.c0, b.r0), b.c1 - b.c0 + 1, b.r1 - b.r0 + 1, 0.0);
         }
     }
-    if (labels)
-        *labels = out;
 }
 
 VArrayInt VConnectedComponent::inq_connected_component_image(const VArrayInt& image, bool four_connected,
@@ -499,7 +507,7 @@ VImage VConnectedComponent::expand_components(const VImage& image, const VImage&
     TwoPass pass;
     pass.run(
         image.inq_no_rows(), image.inq_no_cols(), [&](size_t i) { return im[i] != 0 || ma[i] != 0; },
-        [&](size_t i) { return im[i] != 0; });
+        [&](size_t i, unsigned int, unsigned int) { return im[i] != 0; });
     for (size_t i = 0; i < n; ++i)
         if (im[i] != 0 || (ma[i] != 0 && pass.flags[static_cast<size_t>(pass.labels[i])]))
             out.inq_data_ptr()[i] = 1;
@@ -517,7 +525,7 @@ VImage boundary_filter(const VImage& image, bool keep, const char* who)
     const unsigned char* im = image.inq_data_ptr();
     TwoPass pass;
     pass.run(
-        rows, cols, [&](size_t i) { return im[i] != 0; }, [&](size_t i) { return on_border(i, rows, cols); });
+        rows, cols, [&](size_t i) { return im[i] != 0; }, [&](size_t, unsigned int r, unsigned int c) { return on_border(r, c, rows, cols); });
     for (size_t i = 0; i < pass.labels.size(); ++i) {
         const int32_t l = pass.labels[i];
         if (l != 0 && (pass.flags[static_cast<size_t>(l)] != 0) == keep)
@@ -547,7 +555,7 @@ VBlobVec VConnectedComponent::compute_faster(const VImage& image, bool store_bac
     TwoPass pass;
     pass.run(
         image.inq_no_rows(), image.inq_no_cols(), [&](size_t i) { return im[i] != 0; },
-        [](size_t) { return false; });
+        [](size_t, unsigned int, unsigned int) { return false; });
     int32_t kept = 0;
     const std::vector<int32_t> number = pass.numbering(false, &kept);
     return blobs_of(pass, number, kept, width, store_background);
@@ -567,7 +575,7 @@ VBlobVec VConnectedComponent::compute_connected_to(const VImage& image, const VI
     TwoPass pass;
     pass.run(
         image.inq_no_rows(), image.inq_no_cols(), [&](size_t i) { return im[i] != 0; },
-        [&](size_t i) { return se[i] != 0; });
+        [&](size_t i, unsigned int, unsigned int) { return se[i] != 0; });
     int32_t kept = 0;
     const std::vector<int32_t> number = pass.numbering(true, &kept);
     return blobs_of(pass, number, kept, width, false);
