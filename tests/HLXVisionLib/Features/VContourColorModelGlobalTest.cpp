@@ -5,6 +5,7 @@
 // OpenCV, and the cost map, which the zero gradient of this system makes all
 // zeros.
 #include "HLXVisionLib/Features/VContourColorModelGlobal.h"
+#include "HLXVisionLib/Features/VColorModelMVG.h"
 
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Geometry/VContour.h"
@@ -171,7 +172,9 @@ out(*res)
     ASSERT_EQ(ref.rows.size(), 6u);
     for (int region = 0; region < 2; ++region) {
         SCOPED_TRACE(region);
-        const VProbModelMVarGauss& g = model.inq_color_model(region);
+        const auto* mvg = dynamic_cast<const VColorModelMVG*>(&model.inq_color_model(region));
+        ASSERT_NE(mvg, nullptr);
+        const VProbModelMVarGauss& g = mvg->inq_gaussian();
         const std::vector<double>& mu = ref.rows[3 * region];
         const std::vector<double>& cov = ref.rows[3 * region + 1];
         const std::vector<double>& ll = ref.rows[3 * region + 2];
@@ -286,6 +289,6 @@ TEST(VContourColorModelGlobalTest, UnusableInputWarnsAndGivesNothing)
     EXPECT_TRUE(model.inq_cost_function(0, 2, true).inq_is_empty());
     EXPECT_TRUE(model.inq_region_mask(-1).inq_is_empty());
     model.estimate_color_model(5);
-    EXPECT_EQ(model.inq_color_model(3).inq_no_dims(), 0u);
+    EXPECT_EQ(model.inq_color_model(3).inq_no_dims(), 0);
     EXPECT_EQ(log.count(), 9u);
 }

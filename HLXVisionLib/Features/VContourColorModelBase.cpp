@@ -1,0 +1,444 @@
+#include "HLXVisionLib/Features/VContourColorModelBase.h"
+
+#include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Features/VColorRepresentation.h"
+#include "HLXVisionLib/Geometry/VContour.h"
+#include "HLXVisionLib/Geometry/VContourVec.h"
+#include "HLXVisionLib/Processing/VPreProcGradient.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace HLXVisionLib {
+
+namespace {
+
+bool same_size(const VArray& a, const VArray& b)
+{
+    return a.inq_no_rows() == b.inq_no_rows() && a.inq_no_cols() == b.inq_no_cols() &&
+           a.inq_no_elements() == b.inq_no_elements();
+}
+
+// Element-wise OR of two 0/1 bands.
+VArray band_union(const VArray& a, const VArray& b)
+{
+    return (a + b) > 0.0;
+}
+
+}  // namespace
+
+VContourColorModelBase::~VContourColorModelBase() = default;
+
+bool VContourColorModelBase::width_ok() const
+{
+    if (std::isfinite(transition_width) && transition_width >= 0.0)
+        return true;
+    VWarn("VContourColorModelBase::VContourColorModelBase -- the transition width is not usable\n");
+    return false;
+}
+
+double VContourColorModelBase::band_half_width() const
+{
+    return std::max(4.0 * static_cast<int>(std::min(transition_width, 1.0e8)), 20.0);
+}
+
+VContourColorModelBase::VContourColorModelBase(const VImage& image, const VContour& contour, const double& width,
+                                               VColorConvertType conversion)
+    : transition_width(width), original_image(image)
+{
+    if (image.inq_is_empty()) {
+        VWarn("VContourColorModelBase::VContourColorModelBase -- the image is empty\n");
+        return;
+    }
+    if (!width_ok())
+        return;
+    build({contour.inq_signed_vertical_distance_image(image.inq_no_cols(), image.inq_no_rows())},
+          10.0 * width, conversion);
+}
+
+VContourColorModelBase::VContourColorModelBase(const VImage& image, const VContour& upper, const VContour& lower,
+                                               const double& width, VColorConvertType conversion)
+    : transition_width(width), original_image(image)
+{
+    if (image.inq_is_empty()) {
+        VWarn("VContourColorModelBase::VContourColorModelBase -- the image is empty\n");
+        return;
+    }
+    if (!width_ok())
+        return;
+    const unsigned int c = image.inq_no_cols(), r = image.inq_no_rows();
+    build({upper.inq_signed_vertical_distance_image(c, r), lower.inq_signed_vertical_distance_image(c, r)}, 0.0,
+          conversion);
+}
+
+VContourColorModelBase::VContourColorModelBase(const VImage& image, const VContourVec& contours,
+                                               const double& width, VColorConvertType conversion)
+    : transition_width(width), original_image(image)
+{
+    if (image.inq_is_empty() || contours.inq_size() == 0) {
+        VWarn("VContourColorModelBase::VContourColorModelBase -- the image is empty or there is no contour\n");
+        return;
+    }
+    if (!width_ok())
+        return;
+    const unsigned int c = image.inq_no_cols(), r = image.inq_no_rows();
+    std::vector<VArray> distances;
+    for (unsigned int k = 0; k < contours.inq_size(); ++k)
+        distances.push_back(contours[k].inq_signed_vertical_distance_image(c, r));
+    // A single contour is the one-contour case, with its band.
+    build(distances, 10.0 * width, conversion);
+}
+
+VContourColorModelBase::VContourColorModelBase(const std::vector<VImage>& images,
+                                               const std::vector<VContour>& contours, const double& width,
+                                               VColorConvertType conversion)
+    : transition_width(width)
+{
+    bool usable = !images.empty() && images.size() == contours.size();
+    for (size_t i = 0; usable && i < images.size(); ++i)
+        usable = !images[i].inq_is_empty() && images[i].inq_no_rows() == images[0].inq_no_rows() &&
+                 images[i].inq_no_layers() == images[0].inq_no_layers();
+    if (!usable) {
+        VWarn("VContourColorModelBase::VContourColorModelBase -- one contour per image is needed, the images of "
+              "one height and layer count\n");
+        return;
+    }
+    if (!width_ok())
+        return;
+    VArray distance;
+    for (size_t i = 0; i < images.size(); ++i) {
+        original_image.concat_right(images[i]);
+        distance.concat_right(
+            contours[i].inq_signed_vertical_distance_image(images[i].inq_no_cols(), images[i].inq_no_rows()));
+    }
+    build({distance}, band_half_width(), conversion);
+}
+
+void VContourColorModelBase::build(const std::vector<VArray>& distances, double single_band_half_width,
+                                   VColorConvertType conversion)
+{
+    for (const VArray& d : distances) {
+        if (d.inq_no_rows() != original_image.inq_no_rows() || d.inq_no_cols() != original_image.inq_no_cols()) {
+            VWarn("VContourColorModelBase::build -- a contour's distance image does not fit the image\n");
+            return;
+        }
+    }
+    distance_images = distances;
+    const size_t n = distances.size();
+    region_probability_maps.push_back(estimate_region_probability_map(distances[0], true));
+    for (size_t k = 1; k < n; ++k)
+        region_probability_maps.push_back(estimate_region_probability_map(distances[k - 1], distances[k]));
+    region_probability_maps.push_back(estimate_region_probability_map(distances[n - 1], false));
+    if (n == 1) {
+        // With one contour both regions share the band.
+        const VArray band = band_of(distances[0], single_band_half_width);
+        classification_regions = {band, band};
+    } else {
+        std::vector<VArray> bands;
+        for (const VArray& d : distances)
+            bands.push_back(create_classification_region_map(d));
+        classification_regions.push_back(bands[0]);
+        for (size_t k = 1; k < n; ++k)
+            classification_regions.push_back(band_union(bands[k - 1], bands[k]));
+        classification_regions.push_back(bands[n - 1]);
+    }
+    create_region_masks();
+    for (size_t i = 0; i < region_probability_maps.size(); ++i) {
+        log_likelihoods.push_back(VArray(original_image.inq_no_rows(), original_image.inq_no_cols()));
+        model_valid.push_back(0);
+    }
+    convert_image_colorspace(conversion);
+    min_region_pixels = 80;
+}
+
+VArray VContourColorModelBase::estimate_region_probability_map(const VArray& distance, bool above) const
+{
+    const double w = transition_width;
+    VArray map(distance.inq_no_rows(), distance.inq_no_cols());
+    const double* d = distance.inq_data_ptr();
+    double* p = map.inq_data_ptr();
+    for (unsigned int i = 0; i < map.inq_no_elements(); ++i) {
+        const double x = above ? d[i] : -d[i];
+        if (!(x > 0.0))
+            p[i] = 0.0;
+        else if (x >= w)
+            p[i] = 1.0;
+        else
+            p[i] = std::exp((x - w) / (0.5 * w));
+    }
+    return map;
+}
+
+VArray VContourColorModelBase::estimate_region_probability_map(const VArray& upper, const VArray& lower) const
+{
+    const double w = transition_width;
+    VArray map(upper.inq_no_rows(), upper.inq_no_cols());
+    if (!same_size(upper, lower)) {
+        VWarn("VContourColorModelBase::estimate_region_probability_map -- the distance images differ in size\n");
+        return map;
+    }
+    const double* du = upper.inq_data_ptr();
+    const double* dl = lower.inq_data_ptr();
+    double* p = map.inq_data_ptr();
+    for (unsigned int i = 0; i < map.inq_no_elements(); ++i) {
+        if (!(du[i] < 0.0 && dl[i] > 0.0)) {
+            p[i] = 0.0;
+            continue;
+        }
+        const double m = std::min(-du[i], dl[i]);
+        p[i] = m >= w ? 1.0 : std::exp((m - w) / (0.5 * w));
+    }
+    return map;
+}
+
+VArray VContourColorModelBase::band_of(const VArray& distance, double m)
+{
+    VArray band(distance.inq_no_rows(), distance.inq_no_cols());
+    const double* d = distance.inq_data_ptr();
+    double* b = band.inq_data_ptr();
+    for (unsigned int i = 0; i < band.inq_no_elements(); ++i)
+        b[i] = (-m < d[i] && d[i] < m) ? 1.0 : 0.0;
+    return band;
+}
+
+VArray VContourColorModelBase::create_classification_region_map(const VArray& distance) const
+{
+    return band_of(distance, band_half_width());
+}
+
+void VContourColorModelBase::create_region_masks()
+{
+    for (size_t i = region_masks.size(); i < region_probability_maps.size(); ++i)
+        region_masks.push_back(region_probability_maps[i] > 0.0);
+}
+
+void VContourColorModelBase::convert_image_colorspace(const VColorConvertType& conversion)
+{
+    VArray image;
+    image.from_vimage(original_image, 1.0);
+    if (image.inq_no_layers() == 3 && image.inq_no_dims() == 3)
+        color_features = VColourConvert().convert(image, conversion);
+    else
+        color_features = image;
+}
+
+bool VContourColorModelBase::convert_to_discriminative_colorspace(const VArray& first, const VArray& second)
+{
+    if (original_image.inq_no_layers() != 3 || region_masks.empty()) {
+        VWarn("VContourColorModelBase::convert_to_discriminative_colorspace -- a three-layer image with regions "
+              "is needed\n");
+        return false;
+    }
+    const unsigned int rows = original_image.inq_no_rows(), cols = original_image.inq_no_cols();
+    VArray labels = VArray::ones_array(rows, cols) * 2.0;
+    auto subtract = [&](const VArray& list, double weight) {
+        for (unsigned int j = 0; j < list.inq_no_elements(); ++j) {
+            const double r = list.inq_data_ptr()[j];
+            if (!(r >= 0.0 && r < inq_no_regions())) {
+                VWarn("VContourColorModelBase::convert_to_discriminative_colorspace -- region %g is out of range\n",
+                      r);
+                continue;
+            }
+            labels -= region_masks[static_cast<int>(r)] * weight;
+        }
+    };
+    subtract(first, 2.0);
+    subtract(second, 1.0);
+    VColorRepresentation representation;
+    if (!representation.learn_segmentation_maximising_representation(original_image, labels))
+        return false;
+    const VArray reduced = representation.convert_rgb_to_representation(original_image);
+    const size_t plane = static_cast<size_t>(rows) * cols;
+    if (reduced.inq_no_rows() != 2 || reduced.inq_no_cols() != plane)
+        return false;
+    // Two rows, one column per pixel in row-major order, to layer planes.
+    VArray features(rows, cols, 2);
+    for (unsigned int ch = 0; ch < 2; ++ch)
+        for (unsigned int r = 0; r < rows; ++r)
+            for (unsigned int c = 0; c < cols; ++c)
+                *features.inq_data_ptr(r, c, ch) = *reduced.inq_data_ptr(ch, r * cols + c);
+    color_features = features;
+    return true;
+}
+
+bool VContourColorModelBase::region_ok(int i, const char* who) const
+{
+    if (i >= 0 && i < inq_no_regions())
+        return true;
+    VWarn("VContourColorModelBase::%s -- region %d is out of range\n", who, i);
+    return false;
+}
+
+bool VContourColorModelBase::inq_model_valid(int i) const
+{
+    return i >= 0 && i < inq_no_regions() && model_valid[i] != 0;
+}
+
+void VContourColorModelBase::estimate_color_models()
+{
+    const int n = inq_no_regions();
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < n; ++i)
+        estimate_color_model(i);
+}
+
+void VContourColorModelBase::calculate_log_likelihoods_for_contour_tracing()
+{
+    const int n = inq_no_regions();
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < n; ++i)
+        calculate_log_likelihood(i, classification_regions[i], &log_likelihoods[i]);
+}
+
+void VContourColorModelBase::calculate_log_likelihoods_for_contour_tracing(int first)
+{
+    if (!region_ok(first, "calculate_log_likelihoods_for_contour_tracing") ||
+        !region_ok(first + 1, "calculate_log_likelihoods_for_contour_tracing"))
+        return;
+#pragma omp parallel for schedule(static)
+    for (int i = first; i < first + 2; ++i)
+        calculate_log_likelihood(i, classification_regions[i], &log_likelihoods[i]);
+}
+
+VArray VContourColorModelBase::cost_from_gradient(const VArray& gradient, const VArray& band, const VArray& la,
+                                                  const VArray& lb, bool weighted)
+{
+    if (!same_size(gradient, band) || (weighted && (!same_size(gradient, la) || !same_size(gradient, lb)))) {
+        VWarn("VContourColorModelBase::cost_from_gradient -- the arrays differ in size\n");
+        return VArray();
+    }
+    VArray k = gradient.inq_pointwise_multiply(band).inq_fabs();
+    if (weighted)
+        k = (k * 100000.0).inq_pointwise_multiply(la.inq_exp() + lb.inq_exp());
+    else
+        k *= 10.0;
+    if (k.inq_is_empty())
+        return k;
+    return (k * -1.0) + k.inq_max_val();
+}
+
+VArray VContourColorModelBase::inq_cost_function(const unsigned& a, const unsigned& b, bool weighted) const
+{
+    if (!region_ok(static_cast<int>(std::min<unsigned>(a, 1u << 30)), "inq_cost_function") ||
+        !region_ok(static_cast<int>(std::min<unsigned>(b, 1u << 30)), "inq_cost_function"))
+        return VArray();
+    const unsigned int rows = original_image.inq_no_rows(), cols = original_image.inq_no_cols();
+    if (!model_valid[a] || !model_valid[b])
+        return VArray(rows, cols);
+    const VArray band = classification_regions[a].inq_pointwise_multiply(classification_regions[b]);
+    const VArray ratio = (log_likelihoods[a] - log_likelihoods[b]).inq_pointwise_multiply(band);
+    VArray orientation;
+    const VArray gradient = VPreProcGradient::inq_gradient_mag_or(ratio, &orientation, false);
+    return cost_from_gradient(gradient, band, log_likelihoods[a], log_likelihoods[b], weighted);
+}
+
+void VContourColorModelBase::update_contour(int k, const VContour& contour)
+{
+    const int n = static_cast<int>(distance_images.size());
+    if (k < 0 || k >= n) {
+        VWarn("VContourColorModelBase::update_contour -- contour %d is out of range\n", k);
+        return;
+    }
+    const unsigned int rows = original_image.inq_no_rows(), cols = original_image.inq_no_cols();
+    std::vector<VArray>& D = distance_images;
+    D[k] = contour.inq_signed_vertical_distance_image(cols, rows);
+    auto band = [&](int j) { return create_classification_region_map(D[j]); };
+    if (k == 0) {
+        region_probability_maps[0] = estimate_region_probability_map(D[0], true);
+        classification_regions[0] = band(0);
+    } else {
+        region_probability_maps[k] = estimate_region_probability_map(D[k - 1], D[k]);
+        classification_regions[k] = band_union(band(k - 1), band(k));
+    }
+    if (k < n - 1) {
+        region_probability_maps[k + 1] = estimate_region_probability_map(D[k], D[k + 1]);
+        classification_regions[k + 1] = band_union(band(k), band(k + 1));
+    } else {
+        region_probability_maps[k + 1] = estimate_region_probability_map(D[k], false);
+        classification_regions[k + 1] = band(k);
+    }
+    region_masks[k] = region_probability_maps[k] > 0.0;
+    region_masks[k + 1] = region_probability_maps[k + 1] > 0.0;
+    model_valid[k] = 0;
+    model_valid[k + 1] = 0;
+}
+
+void VContourColorModelBase::link_regions(int a, int b)
+{
+    if (!region_ok(a, "link_regions") || !region_ok(b, "link_regions"))
+        return;
+    const VArray s = (region_probability_maps[a] + region_probability_maps[b]).inq_clip_above(1.0);
+    region_probability_maps[a] = s;
+    region_probability_maps[b] = s;
+    region_masks[a] = s > 0.0;
+    region_masks[b] = s > 0.0;
+}
+
+double VContourColorModelBase::compare_region_models(int i)
+{
+    if (!region_ok(i, "compare_region_models"))
+        return 0.0;
+    const VArray& map = region_probability_maps[i];
+    const double total = map.inq_sum_all();
+    if (!(total > 0.0))
+        return 0.0;
+    const VArray& mask = region_masks[i];
+    const unsigned int rows = mask.inq_no_rows(), cols = mask.inq_no_cols();
+    auto under = [&](int j, VArray* out) {
+        *out = VArray(rows, cols);
+        calculate_log_likelihood(j, mask, out);
+        return inq_model_valid(j);
+    };
+    VArray best, other, own;
+    bool have_best = false;
+    if (i > 0)
+        have_best = under(i - 1, &best);
+    if (i + 1 < inq_no_regions() && under(i + 1, &other)) {
+        if (have_best) {
+            double* p = best.inq_data_ptr();
+            const double* q = other.inq_data_ptr();
+            for (unsigned int e = 0; e < best.inq_no_elements(); ++e)
+                p[e] = std::max(p[e], q[e]);
+        } else {
+            best = other;
+            have_best = true;
+        }
+    }
+    if (!have_best || !under(i, &own)) {
+        VWarn("VContourColorModelBase::compare_region_models -- region %d or its neighbours have no colour model\n",
+              i);
+        return 0.0;
+    }
+    const double value = (own - best).inq_pointwise_multiply(map).inq_sum_all() / total;
+    return std::isfinite(value) ? value : 0.0;
+}
+
+VArray VContourColorModelBase::inq_region_mask(int i) const
+{
+    if (!region_ok(i, "inq_region_mask"))
+        return VArray();
+    return region_masks[i];
+}
+
+VArray VContourColorModelBase::inq_pixels_in_region(int i) const
+{
+    if (!region_ok(i, "inq_pixels_in_region"))
+        return VArray();
+    return color_features.inq_stacks(region_masks[i]);
+}
+
+void VContourColorModelBase::copy_base_members(const VContourColorModelBase& other)
+{
+    log_likelihoods = other.log_likelihoods;
+    classification_regions = other.classification_regions;
+    region_probability_maps = other.region_probability_maps;
+    region_masks = other.region_masks;
+    distance_images = other.distance_images;
+    transition_width = other.transition_width;
+    model_valid = other.model_valid;
+    original_image = other.original_image;
+    color_features = other.color_features;
+    min_region_pixels = other.min_region_pixels;
+}
+
+}  // namespace HLXVisionLib
