@@ -2,7 +2,8 @@
 // readers: the logistic-regression side file, the boosted RBF-projection
 // model file, the boosted arctan side file (through its frame), the
 // bagging folder load (the side bytes cut into three member files), the
-// Bayesian classifier's side file (alone and through its frame), the classifier file frame
+// Bayesian classifier's side file (alone and through its frame), the
+// classification tree file and its node cache (through uncache), the classifier file frame
 // (load) and the older loader (load_classifier). A refused read must leave
 // the model as it was; an accepted one must classify into two rows. Shared
 // by the libFuzzer harness and the regression test over its corpus. Any
@@ -18,6 +19,8 @@
 #include "HLXVisionLib/Learning/VClassifyLogBoostArcTan.h"
 #include "HLXVisionLib/Learning/VClassifyLogBoostRBFProj.h"
 #include "HLXVisionLib/Learning/VClassifyLogReg.h"
+#include "HLXVisionLib/Learning/VTreeDiscreteLogReg.h"
+#include "HLXVisionLib/InputOutput/VXmlDoc.h"
 #include "HLXVisionLib/Learning/VClassifyLogRegBagging.h"
 
 #include <QtGlobal>
@@ -124,6 +127,56 @@ inline void bagging_folder(const std::string& side, const std::string& folder)
         check(bag->clone()->classify_one(VArray(d, 1)).inq_no_elements() == 2);
 }
 
+// The tree file through the parameters element: a refused read leaves the
+// tree and the node counter as they were.
+inline void tree_file(const std::string& path)
+{
+    VTreeDiscreteLogReg t(2, 100);
+    const double x[] = {1.0, 2.0};
+    check(t.add_data(VArray(x, 1, 1), 0) && t.add_data(VArray(x + 1, 1, 1), 1));
+    VXmlDoc doc;
+    VXmlNode node(doc, "VTreeDiscreteLogRegParam");
+    node.add_property("data_filename", VString(path.c_str()));
+    doc.set_root(node);
+    const unsigned int counter = VTreeDiscreteBase::inq_node_counter();
+    if (!t.read_params_from_xml(doc.inq_root())) {
+        check(VTreeDiscreteBase::inq_node_counter() == counter && t.inq_is_leaf());
+        check(t.classify_one(VArray(x, 1, 1)).inq_no_elements() == 2);
+        return;
+    }
+    if (t.inq_dimensionality() <= 100000)
+        t.classify_one(VArray(t.inq_dimensionality(), 1));
+    VTreeDiscreteBase::set_node_counter(counter);
+}
+
+// A node cache replaced by the bytes: a refused read appends nothing.
+inline void tree_cache(const std::string& path, const std::string& folder)
+{
+    VTreeDiscreteLogReg t(3, 100);
+    const double x[] = {1.0, 2.0, 4.0};
+    for (unsigned int i = 0; i < 3; ++i)
+        check(t.add_data(VArray(x + i, 1, 1), i));
+    check(t.set_caching_directory(VString(folder.c_str())) && t.cache() && t.inq_cached_count() == 3);
+    std::string bytes;
+    {
+        FILE* in = std::fopen(path.c_str(), "rb");
+        if (!in)
+            return;
+        char b[4096];
+        size_t n;
+        while ((n = std::fread(b, 1, sizeof b, in)) > 0)
+            bytes.append(b, n);
+        std::fclose(in);
+    }
+    fuzz_support::write_file(t.inq_cache_file_name().to_std_string(), reinterpret_cast<const uint8_t*>(bytes.data()),
+                             bytes.size());
+    if (!t.uncache()) {
+        check(t.inq_samples().empty() && t.inq_cached_count() == 3);
+        return;
+    }
+    check(t.inq_samples().size() == 3 && t.inq_sample_labels().size() == 3 && t.inq_cached_count() == 0);
+}
+
 inline void frames(const std::string& path)
 {
     VClassifyBayesian bayes;
@@ -170,5 +223,7 @@ inline void fuzz_classifier_models_one(const uint8_t* data, size_t size, const s
     fuzz_classifier_detail::rbf_model_file(f.side);
     fuzz_classifier_detail::bagging_folder(f.side, folder);
     fuzz_classifier_detail::bayesian_side_file(f.side);
+    fuzz_classifier_detail::tree_file(f.side);
+    fuzz_classifier_detail::tree_cache(f.side, folder);
     fuzz_classifier_detail::frames(f.xml);
 }

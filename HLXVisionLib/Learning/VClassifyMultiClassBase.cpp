@@ -2,6 +2,7 @@
 
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Learning/VClassifyBayesian.h"
+#include "HLXVisionLib/Learning/VTreeDiscreteLogReg.h"
 
 namespace HLXVisionLib {
 
@@ -27,6 +28,8 @@ std::shared_ptr<VClassifyMultiClassBase> VClassifyMultiClassBase::new_instance(c
     // its files, so a file read back by its type finds the kind.
     if (type == VString("VClassifyBayesian") || type == VString("BayesianClassifier"))
         return std::make_shared<VClassifyBayesian>();
+    if (type == VString("VTreeDiscreteLogReg"))
+        return std::make_shared<VTreeDiscreteLogReg>();
     // The list's other kinds are not part of the library yet.
     VWarn("VClassifyMultiClassBase::new_instance -- proposed type is not valid\n");
     return nullptr;

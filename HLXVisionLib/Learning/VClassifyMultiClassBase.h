@@ -1,7 +1,7 @@
 // VClassifyMultiClassBase: the classifiers of any number of labels; one
 // probability per label. Of this family's kinds the library holds the
-// Bayesian classifier; the factory knows the other names and gives empty
-// pointers for them.
+// Bayesian classifier and the logistic-regression tree; the factory knows
+// the other names and gives empty pointers for them.
 #pragma once
 
 #include "HLXVisionLib/Learning/VClassifyBase.h"
@@ -27,7 +27,8 @@ public:
     VString inq_results_string() override;
 
     // "VClassifyBayesian" (and "BayesianClassifier", the name its files
-    // carry) make the Bayesian classifier.
+    // carry) make the Bayesian classifier, "VTreeDiscreteLogReg" the
+    // logistic-regression tree of two classes and 100 samples per split.
     // "VClassifyTree", "VClassifySVM", "VClassifyBayesian",
     // "VTreeDiscreteLogReg", "VClassifyNearestNeighbour",
     // "VClassifyLogBoostArcTanOAA", "VClassifyLogBoostRBFProjOAA",
