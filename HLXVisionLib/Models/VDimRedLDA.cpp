@@ -305,8 +305,11 @@ bool VDimRedLDA::read(VFile& file)
     VArray m, p;
     if (!file.read(&in) || !file.read(&out) || !m.read(&file) || !p.read(&file))
         return false;
-    bool ok = in >= 0 && out >= 0 && m.inq_no_dims() <= 2 && p.inq_no_dims() <= 2;
-    if (ok && !(m.inq_is_empty() && p.inq_is_empty()))
+    // Either an untrained model (both arrays empty) or a mean and a
+    // projection that fit each other and the stated dimensions.
+    bool ok = in >= 0 && out >= 0 && m.inq_no_dims() <= 2 && p.inq_no_dims() <= 2 &&
+              m.inq_is_empty() == p.inq_is_empty();
+    if (ok && !m.inq_is_empty())
         ok = in > 0 && out > 0 && m.inq_no_rows() == static_cast<unsigned int>(in) && m.inq_no_cols() == 1 &&
              p.inq_no_rows() == static_cast<unsigned int>(in) && p.inq_no_cols() == static_cast<unsigned int>(out);
     if (!ok) {
