@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <opencv2/imgcodecs.hpp>
+
 #include <cmath>
 #include <random>
 #include <string>
@@ -451,4 +453,95 @@ TEST(VContourColorModelBaseTest, DiscriminativeColourSpaceSeparatesTheClasses)
     EXPECT_GT((a.first - b.first) * (a.first - b.first) / (a.second + b.second), 10.0);
     model.estimate_color_models();
     EXPECT_EQ(model.inq_color_model(2).inq_no_dims(), 2);
+}
+
+TEST(VContourColorModelBaseTest, OpenMouthOfTheAstronautMatchesNumpyAndScipy)
+{
+    const std::string path = visiontest::skimage_sample("astronaut.png");
+    if (path.empty() || !arraytest::have_numpy())
+        GTEST_SKIP() << "astronaut.png or numpy not installed";
+    // A 70 x 50 crop at (190, 120) around the smiling mouth; the four lip
+    // contours were marked by eye on the picture (upper lip top, upper lip
+    // and teeth, teeth and lower lip, lower lip bottom), meeting at the
+    // corners near columns 12 and 54.
+    const cv::Mat bgr = cv::imread(path, cv::IMREAD_COLOR);
+    ASSERT_FALSE(bgr.empty());
+    const unsigned rows = 50, cols = 70, x0 = 190, y0 = 120;
+    VImage crop(rows, cols, 3);
+    for (unsigned r = 0; r < rows; ++r)
+        for (unsigned c = 0; c < cols; ++c)
+            for (unsigned k = 0; k < 3; ++k)
+                *crop.inq_data_ptr(r, c, k) = bgr.at<cv::Vec3b>(int(y0 + r), int(x0 + c))[2 - k];
+    auto marked = [](const std::vector<std::pair<double, double>>& pts) {
+        std::vector<VPoint2D> p;
+        for (const auto& q : pts)
+            p.emplace_back(q.first, q.second);
+        return VContour(p, false);
+    };
+    const std::vector<VContour> lips{
+        marked({{0, 21.0}, {12, 20.0}, {20, 18.5}, {35, 18.5}, {45, 19.0}, {54, 20.0}, {70, 21.0}}),
+        marked({{0, 21.5}, {12, 20.5}, {20, 21.5}, {35, 22.0}, {45, 21.5}, {54, 20.5}, {70, 21.5}}),
+        marked({{0, 22.0}, {12, 21.0}, {20, 25.0}, {35, 27.0}, {45, 26.0}, {54, 21.5}, {70, 22.0}}),
+        marked({{0, 22.5}, {12, 21.5}, {20, 30.0}, {35, 33.0}, {45, 31.0}, {54, 22.0}, {70, 22.5}}),
+    };
+    VContourColorModelGlobal model(crop, bundle(lips), 2.0, V_COLOR_CONVERT_NONE);
+    model.min_region_pixels = 20;
+    model.estimate_color_models();
+    model.calculate_log_likelihoods_for_contour_tracing();
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(model.inq_model_valid(i)) << i;
+    const double opening = model.compare_region_models(2);
+
+    VArray layers(3 * rows, cols);
+    for (unsigned i = 0; i < 3 * rows * cols; ++i)
+        layers.inq_data_ptr()[i] = crop.inq_data_ptr()[i];
+    std::vector<VArray> arrays{layers};
+    for (int i = 0; i < 5; ++i) {
+        arrays.push_back(model.inq_region_probability_maps()[i]);
+        arrays.push_back(model.inq_classification_regions()[i]);
+    }
+    const arraytest::NumpyResult ref = arraytest::numpy_run(R"(
+from scipy.stats import multivariate_normal
+R = A[1].shape[0]
+X = np.stack([A[0][k * R:(k + 1) * R] for k in range(3)], axis=-1)
+res = []
+models = []
+for i in range(5):
+    m, b = A[1 + 2 * i], A[2 + 2 * i]
+    sel = m > 0
+    mu = np.average(X[sel], axis=0, weights=m[sel])
+    diff = X[sel] - mu
+    wt = m[sel]
+    cov = (diff * wt[:, None]).T @ diff / wt.sum() * (wt.sum() ** 2 / (wt.sum() ** 2 - (wt ** 2).sum())) + 1e-4 * np.eye(3)
+    g = multivariate_normal(mu, cov)
+    models.append(g)
+    ll = np.where(b > 0, g.logpdf(X), 0.0)
+    res += [mu, cov.ravel(), ll.ravel()]
+m = A[5]
+sel = m > 0
+best = np.maximum(models[1].logpdf(X[sel]), models[3].logpdf(X[sel]))
+res.append([np.sum((models[2].logpdf(X[sel]) - best) * m[sel]) / m[sel].sum()])
+out(*res)
+)",
+                                                            arrays);
+    ASSERT_TRUE(ref.ok) << ref.error;
+    ASSERT_EQ(ref.rows.size(), 16u);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const auto* mvg = dynamic_cast<const VColorModelMVG*>(&model.inq_color_model(i));
+        ASSERT_NE(mvg, nullptr);
+        const VArray& mean = mvg->inq_gaussian().inq_mean();
+        const VArray cov = mvg->inq_gaussian().inq_full_covariance();
+        for (unsigned k = 0; k < 3; ++k)
+            EXPECT_NEAR(mean.inq_data_ptr()[k], ref.rows[3 * i][k], 1e-9);
+        for (unsigned k = 0; k < 9; ++k)
+            EXPECT_NEAR(cov.inq_data_ptr()[k], ref.rows[3 * i + 1][k], 1e-9 * (1 + std::fabs(ref.rows[3 * i + 1][k])));
+        const VArray& ll = model.inq_log_likelihoods()[i];
+        unsigned bad = 0;
+        for (unsigned e = 0; e < rows * cols; ++e)
+            bad += std::fabs(ll.inq_data_ptr()[e] - ref.rows[3 * i + 2][e]) > 1e-9 * (1 + std::fabs(ref.rows[3 * i + 2][e]));
+        EXPECT_EQ(bad, 0u);
+    }
+    EXPECT_NEAR(opening, ref.rows[15][0], 1e-9 * (1 + std::fabs(ref.rows[15][0])));
+    EXPECT_GT(opening, 0.0);
 }
