@@ -1,9 +1,13 @@
 // Feeds arbitrary bytes to the readers of the shape-model components: the
 // first byte picks the kind (0 the template aligner, 1 the k-template
-// aligner), the rest is parsed as a component document and read with its
-// parameters. A component that reads aligns shapes of its own and of other
-// sizes without reading out of range, and writes and reads back the same
-// templates. Shared by the libFuzzer harness and the regression test over
+// aligner, 2 the factor-analyser prior), the rest is parsed as a component
+// document and read with its parameters. For the priors the document ends
+// at the first NUL byte; the bytes after it become the side file
+// "side.bin" of a temporary folder, and "@SIDE@" in the document stands
+// for that file's path. A component that reads aligns shapes of its own
+// and of other sizes without reading out of range, and writes and reads
+// back the same templates; a prior that reads predicts shapes of its own
+// size, refuses other sizes, and writes and reads back the same model. Shared by the libFuzzer harness and the regression test over
 // its corpus. Any inconsistency aborts.
 #pragma once
 
@@ -13,9 +17,15 @@
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
 #include "HLXVisionLib/InputOutput/VXmlNode.h"
 #include "HLXVisionLib/Models/VPipelineComponentBase.h"
+#include "HLXVisionLib/Models/VShapeFactor.h"
 
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -115,6 +125,32 @@ inline void use_k_procrustes(const std::shared_ptr<VKProcrustes>& k)
     }
 }
 
+inline void use_factor_prior(const std::shared_ptr<VShapeFactor>& f, const QString& folder)
+{
+    const VArray& mu = f->inq_factor_analyser().inq_mean();
+    const unsigned int n = static_cast<unsigned int>(f->no_points);
+    check(mu.inq_no_elements() == 2 * n);
+    if (n == 0 || n > 256)
+        return;
+    const std::vector<VPoint2D> points = probe_points(n);
+    const VPoint2DVec predicted = f->predict(VPoint2DVec(points));
+    check(predicted.inq_no_points() == n || predicted.inq_no_points() == 0);
+    check(f->predict(VPoint2DVec(probe_points(n + 1))).inq_no_points() == 0);
+    VXmlDoc doc;
+    VXmlDoc holder;
+    const VString path(QDir(folder).filePath("again.xml"));
+    holder.set_root(f->write_component_to_xml(doc, path));
+    const auto again =
+        std::dynamic_pointer_cast<VShapeFactor>(VPipelineComponentBase::read_component_from_xml(holder.inq_root(), true));
+    check(again != nullptr);
+    check(again->no_points == f->no_points && again->no_factors == f->no_factors);
+    const VArray& a = f->inq_factor_analyser().inq_phi();
+    const VArray& b = again->inq_factor_analyser().inq_phi();
+    check(a.inq_no_elements() == b.inq_no_elements());
+    for (unsigned int i = 0; i < a.inq_no_elements(); ++i)
+        check(same(a.inq_data_ptr()[i], b.inq_data_ptr()[i]));
+}
+
 }  // namespace fuzz_shape_prior_files_detail
 
 inline QtMessageHandler fuzz_shape_prior_files_silence()
@@ -127,7 +163,31 @@ inline void fuzz_shape_prior_files_one(const uint8_t* data, size_t size)
     using namespace fuzz_shape_prior_files_detail;
     if (size < 1)
         return;
-    const unsigned int kind = data[0] % 2;
+    const unsigned int kind = data[0] % 3;
+    if (kind == 2) {
+        const uint8_t* end = data + size;
+        const uint8_t* nul = std::find(data + 1, end, uint8_t(0));
+        QTemporaryDir dir;
+        if (!dir.isValid())
+            return;
+        const QString side = QDir(dir.path()).filePath("side.bin");
+        if (nul != end) {
+            QFile f(side);
+            if (!f.open(QIODevice::WriteOnly))
+                return;
+            f.write(reinterpret_cast<const char*>(nul + 1), static_cast<qint64>(end - nul - 1));
+        }
+        QByteArray text(reinterpret_cast<const char*>(data + 1), static_cast<int>(nul - data - 1));
+        text.replace("@SIDE@", side.toUtf8());
+        VXmlDoc doc;
+        if (!doc.load_data(text.constData(), static_cast<size_t>(text.size())))
+            return;
+        const std::shared_ptr<VPipelineComponentBase> c =
+            VPipelineComponentBase::read_component_from_xml(doc.inq_root(), true);
+        if (const auto f = std::dynamic_pointer_cast<VShapeFactor>(c))
+            use_factor_prior(f, dir.path());
+        return;
+    }
     VXmlDoc doc;
     if (!doc.load_data(data + 1, size - 1))
         return;

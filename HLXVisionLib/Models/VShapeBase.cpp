@@ -2,6 +2,7 @@
 
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Models/VConfidenceMapBase.h"
+#include "HLXVisionLib/Models/VShapeFactor.h"
 #include "HLXVisionLib/Models/VShapeNone.h"
 
 #include <algorithm>
@@ -38,6 +39,8 @@ std::shared_ptr<VShapeBase> VShapeBase::new_instance(const VString& type)
     const VString lower = type.inq_lower_case();
     if (lower == "vshapenone")
         return std::make_shared<VShapeNone>();
+    if (lower == "vshapefactor")
+        return std::make_shared<VShapeFactor>();
     VWarn(VString("VShapeBase:: new instance -- the kind ") + type + VString(" is not available\n"));
     return nullptr;
 }

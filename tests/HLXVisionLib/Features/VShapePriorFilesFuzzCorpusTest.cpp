@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <string>
 
 using namespace HLXVisionLib;
@@ -23,7 +27,7 @@ TEST(VShapePriorFilesFuzzCorpus, SeedsAndFindingsReadSafely)
             fuzz_shape_prior_files_one(reinterpret_cast<const uint8_t*>(b.constData()), static_cast<size_t>(b.size()));
             ++files;
         }
-    EXPECT_GE(files, 4);
+    EXPECT_GE(files, 7);
 }
 
 // The seeds reach the readers: the aligner with a partly set template, the
@@ -52,4 +56,43 @@ TEST(VShapePriorFilesFuzzCorpus, SeedsNameAlignersThatRead)
     ASSERT_NE(huge, nullptr);
     EXPECT_EQ(huge->inq_no_templates(), 1u);
     EXPECT_TRUE(m.has("VKProcrustes::read_params_from_xml -- template_1 is missing\n"));
+}
+
+// The factor prior's seeds: a model side file that reads, the same file cut
+// in half and a document whose side file is missing, which read nothing.
+TEST(VShapePriorFilesFuzzCorpus, FactorPriorSeedsReadTheirSideFile)
+{
+    const std::string corpus = kytest::source_dir() + "/fuzz/corpus/fuzz_shape_prior_files/";
+    const struct {
+        const char* file;
+        bool reads;
+    } seeds[] = {{"factor_prior.bin", true}, {"factor_prior_truncated_side.bin", false},
+                 {"factor_prior_no_side_file.bin", false}};
+    for (const auto& s : seeds) {
+        SCOPED_TRACE(s.file);
+        const QByteArray b = visiontest::file_bytes(corpus + s.file);
+        ASSERT_GT(b.size(), 1);
+        EXPECT_EQ(b[0], 2);
+        const int nul = b.indexOf('\0', 1);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString side = QDir(dir.path()).filePath("side.bin");
+        if (nul > 0) {
+            QFile f(side);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(b.mid(nul + 1));
+        }
+        QByteArray text = b.mid(1, nul > 0 ? nul - 1 : -1);
+        text.replace("@SIDE@", side.toUtf8());
+        VXmlDoc doc;
+        ASSERT_TRUE(doc.load_data(text.constData(), static_cast<size_t>(text.size())));
+        visiontest::Messages m;
+        VShapeFactor f;
+        ASSERT_TRUE(f.read_config_from_xml(doc.inq_root().inq_first_child()));
+        EXPECT_EQ(f.no_factors, 2);
+        EXPECT_TRUE(f.project_to_subspace_after);
+        EXPECT_EQ(f.read_params_from_xml(doc.inq_root().inq_first_child().inq_next_sibling()), s.reads);
+        EXPECT_EQ(f.no_points, s.reads ? 5 : 0);
+        fuzz_shape_prior_files_one(reinterpret_cast<const uint8_t*>(b.constData()), static_cast<size_t>(b.size()));
+    }
 }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,11 +80,21 @@ TEST(VShapeBaseTest, FactoryTakesExactNamesOnly)
         EXPECT_EQ(VShapeBase::new_instance(wrong), nullptr) << wrong;
         EXPECT_EQ(m.texts(), (std::vector<std::string>{"VShapeBase:: new instance -- proposed type is not valid\n"}));
     }
-    // The other twelve kinds are named but not built here yet.
+    // The kinds built so far come back by their own name; the others are
+    // named but not built here yet.
+    const std::vector<std::string> built = {"VShapeFactor"};
     for (size_t k = 1; k < types.size(); ++k) {
         Messages m;
-        EXPECT_EQ(VShapeBase::new_instance(types[k]), nullptr);
-        EXPECT_EQ(m.count(), 1u);
+        const std::shared_ptr<VShapeBase> made = VShapeBase::new_instance(types[k]);
+        const std::string name = types[k].to_std_string();
+        if (std::find(built.begin(), built.end(), name) != built.end()) {
+            ASSERT_NE(made, nullptr) << name;
+            EXPECT_EQ(made->inq_sub_component_name(), types[k]);
+            EXPECT_EQ(m.count(), 0u);
+        } else {
+            EXPECT_EQ(made, nullptr) << name;
+            EXPECT_EQ(m.count(), 1u);
+        }
     }
 }
 
@@ -233,7 +244,7 @@ TEST(VShapeBaseTest, NoneComponentRoundTripsThroughTheFactory)
 
     // A kind named but not built, and an unknown one: empty, with the
     // factory's warning.
-    for (const char* sub : {"VShapeFactor", "VShapeUnknown"}) {
+    for (const char* sub : {"VShapeClusteredTriangulate", "VShapeUnknown"}) {
         const std::string text =
             std::string("<VPipelineComponent component_name=\"VShapeBase\" component_sub_type=\"") + sub + "\"/>";
         VXmlDoc parsed;
