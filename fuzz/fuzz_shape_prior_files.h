@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the readers of the shape-model components: the
 // first byte picks the kind (0 the template aligner, 1 the k-template
-// aligner, 2 the factor-analyser prior), the rest is parsed as a component
+// aligner, 2 the factor-analyser priors), the rest is parsed as a component
 // document and read with its parameters. For the priors the document ends
 // at the first NUL byte; the bytes after it become the side file
 // "side.bin" of a temporary folder, and "@SIDE@" in the document stands
@@ -18,6 +18,7 @@
 #include "HLXVisionLib/InputOutput/VXmlNode.h"
 #include "HLXVisionLib/Models/VPipelineComponentBase.h"
 #include "HLXVisionLib/Models/VShapeFactor.h"
+#include "HLXVisionLib/Models/VShapeFactorClosest.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -151,6 +152,31 @@ inline void use_factor_prior(const std::shared_ptr<VShapeFactor>& f, const QStri
         check(same(a.inq_data_ptr()[i], b.inq_data_ptr()[i]));
 }
 
+inline void use_closest_prior(const std::shared_ptr<VShapeFactorClosest>& f, const QString& folder)
+{
+    const VArray& data = f->inq_training_data();
+    const unsigned int n = static_cast<unsigned int>(f->no_points);
+    check(data.inq_no_rows() == 2 * n || data.inq_no_elements() == 0);
+    if (n == 0 || n > 64 || data.inq_no_cols() > 512)
+        return;
+    std::vector<VPoint2D> points = probe_points(n);
+    const VPoint2DVec predicted = f->predict(VPoint2DVec(points));
+    check(predicted.inq_no_points() == n || predicted.inq_no_points() == 0);
+    check(f->predict(VPoint2DVec(probe_points(n + 1))).inq_no_points() == 0);
+    VXmlDoc doc;
+    VXmlDoc holder;
+    const VString path(QDir(folder).filePath("again.xml"));
+    holder.set_root(f->write_component_to_xml(doc, path));
+    const auto again = std::dynamic_pointer_cast<VShapeFactorClosest>(
+        VPipelineComponentBase::read_component_from_xml(holder.inq_root(), true));
+    check(again != nullptr);
+    check(again->no_closest == f->no_closest);
+    const VArray& b = again->inq_training_data();
+    check(b.inq_no_elements() == data.inq_no_elements());
+    for (unsigned int i = 0; i < b.inq_no_elements(); ++i)
+        check(same(static_cast<double>(static_cast<float>(data.inq_data_ptr()[i])), b.inq_data_ptr()[i]));
+}
+
 }  // namespace fuzz_shape_prior_files_detail
 
 inline QtMessageHandler fuzz_shape_prior_files_silence()
@@ -184,7 +210,9 @@ inline void fuzz_shape_prior_files_one(const uint8_t* data, size_t size)
             return;
         const std::shared_ptr<VPipelineComponentBase> c =
             VPipelineComponentBase::read_component_from_xml(doc.inq_root(), true);
-        if (const auto f = std::dynamic_pointer_cast<VShapeFactor>(c))
+        if (const auto k = std::dynamic_pointer_cast<VShapeFactorClosest>(c))
+            use_closest_prior(k, dir.path());
+        else if (const auto f = std::dynamic_pointer_cast<VShapeFactor>(c))
             use_factor_prior(f, dir.path());
         return;
     }

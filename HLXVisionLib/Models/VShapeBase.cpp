@@ -3,6 +3,7 @@
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Models/VConfidenceMapBase.h"
 #include "HLXVisionLib/Models/VShapeFactor.h"
+#include "HLXVisionLib/Models/VShapeFactorClosest.h"
 #include "HLXVisionLib/Models/VShapeNone.h"
 
 #include <algorithm>
@@ -41,6 +42,8 @@ std::shared_ptr<VShapeBase> VShapeBase::new_instance(const VString& type)
         return std::make_shared<VShapeNone>();
     if (lower == "vshapefactor")
         return std::make_shared<VShapeFactor>();
+    if (lower == "vshapefactorclosest")
+        return std::make_shared<VShapeFactorClosest>();
     VWarn(VString("VShapeBase:: new instance -- the kind ") + type + VString(" is not available\n"));
     return nullptr;
 }

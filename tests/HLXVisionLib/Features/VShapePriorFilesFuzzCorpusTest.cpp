@@ -27,7 +27,7 @@ TEST(VShapePriorFilesFuzzCorpus, SeedsAndFindingsReadSafely)
             fuzz_shape_prior_files_one(reinterpret_cast<const uint8_t*>(b.constData()), static_cast<size_t>(b.size()));
             ++files;
         }
-    EXPECT_GE(files, 7);
+    EXPECT_GE(files, 9);
 }
 
 // The seeds reach the readers: the aligner with a partly set template, the
@@ -93,6 +93,42 @@ TEST(VShapePriorFilesFuzzCorpus, FactorPriorSeedsReadTheirSideFile)
         EXPECT_TRUE(f.project_to_subspace_after);
         EXPECT_EQ(f.read_params_from_xml(doc.inq_root().inq_first_child().inq_next_sibling()), s.reads);
         EXPECT_EQ(f.no_points, s.reads ? 5 : 0);
+        fuzz_shape_prior_files_one(reinterpret_cast<const uint8_t*>(b.constData()), static_cast<size_t>(b.size()));
+    }
+}
+
+// The closest-examples prior's seeds: its float side file of twelve
+// five-point shapes, and the same file cut to a third, which reads nothing.
+TEST(VShapePriorFilesFuzzCorpus, ClosestPriorSeedsReadTheirSideFile)
+{
+    const std::string corpus = kytest::source_dir() + "/fuzz/corpus/fuzz_shape_prior_files/";
+    for (const bool whole : {true, false}) {
+        SCOPED_TRACE(whole);
+        const QByteArray b =
+            visiontest::file_bytes(corpus + (whole ? "factor_closest_prior.bin" : "factor_closest_truncated_side.bin"));
+        ASSERT_GT(b.size(), 1);
+        const int nul = b.indexOf('\0', 1);
+        ASSERT_GT(nul, 0);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString side = QDir(dir.path()).filePath("side.bin");
+        {
+            QFile f(side);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(b.mid(nul + 1));
+        }
+        QByteArray text = b.mid(1, nul - 1);
+        text.replace("@SIDE@", side.toUtf8());
+        VXmlDoc doc;
+        ASSERT_TRUE(doc.load_data(text.constData(), static_cast<size_t>(text.size())));
+        visiontest::Messages m;
+        VShapeFactorClosest f;
+        ASSERT_TRUE(f.read_config_from_xml(doc.inq_root().inq_first_child()));
+        EXPECT_EQ(f.no_closest, 6);
+        EXPECT_EQ(f.no_factors, 2);
+        EXPECT_EQ(f.read_params_from_xml(doc.inq_root().inq_first_child().inq_next_sibling()), whole);
+        EXPECT_EQ(f.inq_training_data().inq_no_cols(), whole ? 12u : 0u);
+        EXPECT_EQ(f.no_points, whole ? 5 : 0);
         fuzz_shape_prior_files_one(reinterpret_cast<const uint8_t*>(b.constData()), static_cast<size_t>(b.size()));
     }
 }
