@@ -32,8 +32,10 @@ inline std::string points_text(const VPoint2DVec& p)
 inline std::vector<std::vector<double>> python_rows(const std::string& body)
 {
     std::vector<std::vector<double>> rows;
+    // The script goes in on standard input: point lists of whole meshes are
+    // longer than one command-line argument may be.
     const visiontest::ProcessResult r =
-        visiontest::run_process(visiontest::python_with_numpy(), {"-c", QString::fromStdString(body)});
+        visiontest::run_process(visiontest::python_with_numpy(), {"-"}, QByteArray::fromStdString(body));
     EXPECT_EQ(r.code, 0) << r.err;
     std::istringstream lines(r.out);
     std::string line;
