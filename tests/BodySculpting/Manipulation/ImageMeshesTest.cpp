@@ -10,12 +10,14 @@
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelProject.h"
 #include "BodySculpting/Model/BodyModels.h"
+#include "BodySculpting/Model/Bulges.h"
 #include "BodySculpting/Model/ImageData.h"
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Geometry/VLineSegment2D.h"
 #include "HLXVisionLib/Geometry/VRect.h"
 #include "tests/BodySculpting/Manipulation/WarpTestSupport.h"
 #include "tests/BodySculpting/Model/BodyModelsTestSupport.h"
+#include "tests/BodySculpting/Model/BulgesTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
@@ -403,4 +405,64 @@ for i in range(len(c)):
     }
     ASSERT_GT(total, 0u);
     EXPECT_GT(found, total * 9 / 10);
+}
+
+TEST(ImageMeshesTest, BulgesAndTheFaceClearTheGridAndJoinTheMesh)
+{
+    if (visiontest::python_with_numpy().isEmpty())
+        GTEST_SKIP() << "no python with numpy";
+    auto project = person_project();
+    // One wide bulge: up to 50 px off a straight outline at y = 400.
+    const std::vector<double> d = {1, 20, 40, 50, 50, 40, 20, 1};
+    VContour markup(false), estimated(false);
+    for (unsigned int k = 0; k < d.size(); ++k) {
+        markup.add_point(VPoint2D(50.0 + 20.0 * k, 400.0));
+        estimated.add_point(VPoint2D(50.0 + 20.0 * k, 400.0) + VPoint2D(1, 0).inq_left_unit_normal() * d[k]);
+    }
+    BodySculpting::Bulges bulges;
+    ASSERT_TRUE(bulges.set_bulge_data(VContourVec(markup), VContourVec(estimated), {bodytest::column(d)},
+                                      {bodytest::column({0, 1, 2, 3, 4, 5, 6, 7})}));
+    ASSERT_TRUE(bulges.set_warp_proportion(0, bodytest::column({0, 1, 1, 1, 1, 1, 1, 0})));
+    *project->inq_warped_body_models()->inq_body_model(0)->inq_bulges() = bulges;
+    ImageMeshes meshes(project.get());
+    VPoint2DVec face;
+    for (int k = 0; k < 6; ++k)
+        face.push_back(VPoint2D(300.5 + 14 * std::cos(k * M_PI / 3), 600.5 + 17 * std::sin(k * M_PI / 3)));
+    meshes.inq_face_warper()->set_original_ky_mesh_points(face);
+    ASSERT_TRUE(meshes.create_meshes(VLineSegment2DVec()));
+
+    const VPoint2DVec grid =
+        VPoint2DVec::grid_points_vector(project->inq_image_data()->inq_original_image_rect(), 40).inq_round();
+    const VContourVec est = bulges.inq_active_estimated_contours();
+    const VContourVec tgt = bulges.inq_active_warp_target_contours();
+    ASSERT_EQ(est.inq_size(), 1u);
+    // numpy: the grid points inside the bulge outline (nonzero winding).
+    const std::string script = std::string("import numpy as np\ngrid=") + points_text(grid) + "\ne=" +
+                               points_text(est[0].points) + "\nt=" + points_text(tgt[0].points) + R"(
+P = np.array(e + t[::-1], float)
+def winding(x):
+    w = 0
+    for a, b in zip(P, np.roll(P, -1, axis=0)):
+        side = (b[0] - a[0]) * (x[1] - a[1]) - (x[0] - a[0]) * (b[1] - a[1])
+        if a[1] <= x[1] < b[1] and side > 0: w += 1
+        elif b[1] <= x[1] < a[1] and side < 0: w -= 1
+    return w
+print(*[i for i, p in enumerate(grid) if i >= 4 and winding(p) != 0])
+)";
+    const std::vector<std::vector<double>> rows = python_rows(script);
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_GT(rows[0].size(), 0u) << "the bulge covers grid points";
+    for (double i : rows[0])
+        EXPECT_EQ(meshes.inq_grid_point_mask().inq_data_ptr()[static_cast<unsigned int>(i)], 0) << i;
+    // The face: its points are vertices, the grid next to them is gone.
+    const VPoint2DVec& v = meshes.inq_mesh_points_before();
+    for (unsigned int k = 0; k < face.inq_no_points(); ++k)
+        EXPECT_TRUE(is_vertex(v, face[k], 1e-6)) << k;
+    for (unsigned int i = 4; i < grid.inq_no_points(); ++i)
+        if (grid[i].inq_dist(VPoint2D(300.5, 600.5)) < 10.0)
+            EXPECT_EQ(meshes.inq_grid_point_mask().inq_data_ptr()[i], 0) << i;
+    // The active bulge outline's points are vertices too.
+    for (unsigned int k = 0; k < est[0].inq_no_points(); ++k)
+        EXPECT_TRUE(is_vertex(v, est[0].points[k], 1e-6)) << k;
+    EXPECT_EQ(meshes.inq_face_warper()->inq_mesh_points_offset_face_warp().inq_no_points(), v.inq_no_points());
 }
