@@ -6,11 +6,13 @@
 #include "HLXVisionLib/Features/VContourColorModelGlobal.h"
 
 #include "HLXVisionLib/Arrays/VArray.h"
+#include "HLXVisionLib/Features/VColorModelGMM.h"
 #include "HLXVisionLib/Features/VColorModelMVG.h"
 #include "HLXVisionLib/Geometry/VContour.h"
 #include "HLXVisionLib/Geometry/VContourVec.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "HLXVisionLib/Models/VProbModelMVarGauss.h"
+#include "HLXVisionLib/Models/VProbModelMixGauss.h"
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
 
@@ -544,4 +546,47 @@ out(*res)
     }
     EXPECT_NEAR(opening, ref.rows[15][0], 1e-9 * (1 + std::fabs(ref.rows[15][0])));
     EXPECT_GT(opening, 0.0);
+}
+
+TEST(VContourColorModelBaseTest, InstalledMixturesAreUsedThenRefittedAfterAMove)
+{
+    const unsigned rows = 80, cols = 40;
+    const std::vector<VContour> contours{wave(cols, 25.0, 2.0, 0.0), wave(cols, 50.0, 2.0, 1.0)};
+    const VImage image = banded(rows, cols, contours, 17);
+    VContourColorModelGlobal model(image, bundle(contours), 3.0, V_COLOR_CONVERT_NONE);
+    VProbModelMixGauss mixture;
+    ASSERT_TRUE(mixture.fit_ml(model.inq_pixels_in_region(0), 2, V_GAUSS_FULL));
+    const VColorModelGMM skin(mixture);
+    model.set_color_model(1, &skin);  // the wrong region's mixture, on purpose
+    ASSERT_TRUE(model.inq_model_valid(1));
+    model.calculate_log_likelihoods_for_contour_tracing(1);
+    const VArray& ll = model.inq_log_likelihoods()[1];
+    const VArray& band = model.inq_classification_regions()[1];
+    unsigned bad = 0, checked = 0;
+    VArray x(3, 1);
+    for (unsigned p = 0; p < rows * cols; ++p) {
+        if (band.inq_data_ptr()[p] == 0.0)
+            continue;
+        for (unsigned k = 0; k < 3; ++k)
+            x.inq_data_ptr()[k] = model.inq_color_features().inq_data_ptr()[p + k * rows * cols];
+        bad += ll.inq_data_ptr()[p] != skin.inq_one_log_prob(x);
+        ++checked;
+    }
+    EXPECT_GT(checked, 0u);
+    EXPECT_EQ(bad, 0u);
+    // Region 2 was fitted by the call as well.
+    EXPECT_TRUE(model.inq_model_valid(2));
+    // The installed object is a clone: the caller's stays as it was.
+    EXPECT_NE(&model.inq_color_model(1), static_cast<const VColorModelBase*>(&skin));
+
+    // After its lower contour moves, region 1 refits the mixture it holds on
+    // its own pixels: two components around the lip colour (red near 170).
+    model.update_contour(1, wave(cols, 47.0, 2.0, 1.0));
+    model.calculate_log_likelihoods_for_contour_tracing(1);
+    ASSERT_TRUE(model.inq_model_valid(1));
+    const VArray params = model.inq_color_features(1);
+    ASSERT_EQ(params.inq_no_elements(), 6u);
+    for (unsigned k = 0; k < 2; ++k)
+        EXPECT_NEAR(params.inq_data_ptr()[3 * k], 170.0, 15.0) << k;
+    EXPECT_NEAR(skin.inq_model_parameters().inq_data_ptr()[0], 200.0, 15.0);
 }
