@@ -89,23 +89,23 @@ bool is_vertex(const VPoint2DVec& vertices, const VPoint2D& p, double tol)
 
 const char* const kThinning = R"(
 import numpy as np
-def seg_dist(a, b, p):
-    a = np.array(a); b = np.array(b); p = np.array(p); v = b - a; l2 = v @ v
-    t = np.clip((p - a) @ v / l2, 0, 1) if l2 > 0 else 0.0
-    return np.linalg.norm(a + t * v - p)
+def seg_dist(a, b, P):
+    # Distance of every row of P to the segment a b.
+    v = b - a; l2 = v @ v
+    t = np.clip((P - a) @ v / l2, 0, 1) if l2 > 0 else np.zeros(len(P))
+    return np.linalg.norm(a + t[:, None] * v - P, axis=1)
 def thin(grid, segs, lines, W, H):
-    s = min(W, H) / 40.0; keep = []
-    for i, p in enumerate(grid):
-        k = 1
-        if i >= 4 and p[0] not in (0, W) and p[1] not in (0, H):
-            for (ax, ay, bx, by) in segs:
-                d = seg_dist((ax, ay), (bx, by), p)
-                with np.errstate(divide='ignore'):
-                    if 1 / d**2 > 1 / ((p[0]-ax)**2 + (p[1]-ay)**2) + 1 / ((p[0]-bx)**2 + (p[1]-by)**2): k = 0; break
-            for (ax, ay, bx, by) in lines:
-                if seg_dist((ax, ay), (bx, by), p) < 0.2 * s: k = 0
-        keep.append(k)
-    return keep
+    P = np.array(grid, float); s = min(W, H) / 40.0
+    keep = np.ones(len(P), int)
+    interior = (np.arange(len(P)) >= 4) & (P[:, 0] != 0) & (P[:, 0] != W) & (P[:, 1] != 0) & (P[:, 1] != H)
+    with np.errstate(divide='ignore', invalid='ignore'):
+        for (ax, ay, bx, by) in segs:
+            a = np.array([ax, ay]); b = np.array([bx, by]); d = seg_dist(a, b, P)
+            near = 1 / d**2 > 1 / np.sum((P - a)**2, axis=1) + 1 / np.sum((P - b)**2, axis=1)
+            keep[interior & near] = 0
+    for (ax, ay, bx, by) in lines:
+        keep[interior & (seg_dist(np.array([ax, ay]), np.array([bx, by]), P) < 0.2 * s)] = 0
+    return list(keep)
 )";
 
 }  // namespace
