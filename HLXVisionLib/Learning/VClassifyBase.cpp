@@ -1,6 +1,7 @@
 #include "HLXVisionLib/Learning/VClassifyBase.h"
 
 #include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Learning/VLearningXmlFrame.h"
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
 #include "HLXVisionLib/Learning/VClassifyBinaryBase.h"
 #include "HLXVisionLib/Learning/VClassifyLogBoostArcTan.h"
@@ -9,6 +10,10 @@
 #include "HLXVisionLib/Learning/VClassifyMultiClassBase.h"
 
 namespace HLXVisionLib {
+
+namespace {
+const VLearningXmlFrame::Names xml_names = {"classifier", "classifier_config", "classifier_params"};
+}  // namespace
 
 namespace {
 
@@ -47,18 +52,6 @@ std::vector<VString> VClassifyBase::inq_object_types()
     return out;
 }
 
-bool VClassifyBase::holds_nothing(const VXmlNode& node)
-{
-    if (node.is_empty())
-        return true;
-    // A node built on its own keeps its element in a document of its own:
-    // read it through a document.
-    VXmlDoc doc;
-    doc.set_root(node);
-    const VXmlNode root = doc.inq_root();
-    return root.inq_property_names().empty() && root.inq_first_child().is_empty();
-}
-
 void VClassifyBase::classify_all(const VArray& data, const VArray&)
 {
     const unsigned int n = data.inq_no_cols();
@@ -77,13 +70,8 @@ VXmlNode VClassifyBase::write_to_xml(VXmlDoc& doc)
 
 VXmlNode VClassifyBase::write_to_xml(VXmlDoc& doc, VString path)
 {
-    VXmlNode root(doc, "classifier");
-    root.add_property("type", inq_sub_component_name());
-    root.add_child(write_config_to_xml(doc));
-    const VXmlNode params = write_params_to_xml(doc, path);
-    if (!holds_nothing(params))
-        root.add_child(params);
-    return root;
+    return VLearningXmlFrame::write(doc, xml_names, inq_sub_component_name(), write_config_to_xml(doc),
+                                    write_params_to_xml(doc, path));
 }
 
 bool VClassifyBase::save(VString path)
@@ -96,37 +84,18 @@ bool VClassifyBase::save(VString path)
 
 bool VClassifyBase::load(VString path)
 {
-    VXmlDoc doc;
-    if (!doc.load(path)) {
-        VWarn("VClassifyBase::Load - Could not load Xml document");
-        return false;
-    }
-    const VXmlNode root = doc.inq_root();
-    if (root.is_empty() || root.inq_name() != VString("classifier")) {
-        VWarn("VClassifyBase::Load - Cannot find classifier tag in Xml file");
-        return false;
-    }
-    VString type;
-    if (!root.inq_prop_val("type", &type)) {
-        VWarn("VClassifyBase::Load - Could not read classifier type");
-        return false;
-    }
-    if (type != inq_sub_component_name()) {
-        VWarn(VString("VClassifyBase::Load - Classifier type is not ") + inq_sub_component_name());
-        return false;
-    }
-    const VXmlNode config = root.inq_first_child();
-    if (config.is_empty() || config.inq_name() != VString("classifier_config")) {
-        VWarn("VClassifyBase::Load - Cannot find classifier config field");
-        return false;
-    }
-    const bool config_ok = read_config_from_xml(config);
-    const VXmlNode params = config.inq_next_sibling();
-    if (params.is_empty() || params.inq_name() != VString("classifier_params")) {
-        VWarn("VClassifyBase::Load - Cannot find classifier parameter field");
-        return false;
-    }
-    return config_ok && read_params_from_xml(params);
+    static const VLearningXmlFrame::LoadTexts texts = {
+        "VClassifyBase::Load - Could not load Xml document",
+        "VClassifyBase::Load - Cannot find classifier tag in Xml file",
+        "VClassifyBase::Load - Could not read classifier type",
+        "VClassifyBase::Load - Classifier type is not ",
+        "VClassifyBase::Load - Cannot find classifier config field",
+        "VClassifyBase::Load - Cannot find classifier parameter field",
+    };
+    return VLearningXmlFrame::load(
+        path, xml_names, texts, inq_sub_component_name(),
+        [this](const VXmlNode& n) { return read_config_from_xml(n); },
+        [this](const VXmlNode& n) { return read_params_from_xml(n); });
 }
 
 VClassifyBase* VClassifyBase::load_classifier(VString path)

@@ -55,9 +55,6 @@ public:
     unsigned int inq_n_labels() const { return n_labels; }
     const VArray& inq_results() const { return results; }
 
-    // Whether an element holds neither properties nor children.
-    static bool holds_nothing(const VXmlNode& node);
-
 protected:
     unsigned int n_labels = 0;
     VArray results;

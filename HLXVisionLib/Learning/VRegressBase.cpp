@@ -1,6 +1,7 @@
 #include "HLXVisionLib/Learning/VRegressBase.h"
 
 #include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Learning/VLearningXmlFrame.h"
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
 #include "HLXVisionLib/Learning/VRegressBoostArcTan.h"
 #include "HLXVisionLib/Learning/VRegressBoostRBFProj.h"
@@ -15,6 +16,10 @@
 #include <limits>
 
 namespace HLXVisionLib {
+
+namespace {
+const VLearningXmlFrame::Names xml_names = {"regressor", "regressor_config", "regressor_params"};
+}  // namespace
 
 VRegressBase::VRegressBase() = default;
 
@@ -53,27 +58,10 @@ std::shared_ptr<VRegressBase> VRegressBase::new_instance(const VString& type)
     return r;
 }
 
-bool VRegressBase::holds_nothing(const VXmlNode& node)
-{
-    if (node.is_empty())
-        return true;
-    // A node built on its own keeps its element in a document of its own:
-    // read it through a document.
-    VXmlDoc doc;
-    doc.set_root(node);
-    const VXmlNode root = doc.inq_root();
-    return root.inq_property_names().empty() && root.inq_first_child().is_empty();
-}
-
 VXmlNode VRegressBase::write_to_xml(VXmlDoc& doc, VString path)
 {
-    VXmlNode root(doc, "regressor");
-    root.add_property("type", inq_sub_component_name());
-    root.add_child(write_config_to_xml(doc));
-    const VXmlNode params = write_params_to_xml(doc, path);
-    if (!holds_nothing(params))
-        root.add_child(params);
-    return root;
+    return VLearningXmlFrame::write(doc, xml_names, inq_sub_component_name(), write_config_to_xml(doc),
+                                    write_params_to_xml(doc, path));
 }
 
 bool VRegressBase::save(VString path)
@@ -86,37 +74,18 @@ bool VRegressBase::save(VString path)
 
 bool VRegressBase::load(VString path)
 {
-    VXmlDoc doc;
-    if (!doc.load(path)) {
-        VWarn("VRegressBase::Load - Could not load Xml document");
-        return false;
-    }
-    const VXmlNode root = doc.inq_root();
-    if (root.is_empty() || root.inq_name() != VString("regressor")) {
-        VWarn("VRegressBase::Load - Cannot find classifier tag in Xml file");
-        return false;
-    }
-    VString type;
-    if (!root.inq_prop_val("type", &type)) {
-        VWarn("VRegressBase::load - Could not read regressor type");
-        return false;
-    }
-    if (type != inq_sub_component_name()) {
-        VWarn(VString("VRegressBase::load - regressor type is not ") + inq_sub_component_name());
-        return false;
-    }
-    const VXmlNode config = root.inq_first_child();
-    if (config.is_empty() || config.inq_name() != VString("regressor_config")) {
-        VWarn("VRegressBase::load - Cannot find regressor config field");
-        return false;
-    }
-    const bool config_ok = read_config_from_xml(config);
-    const VXmlNode params = config.inq_next_sibling();
-    if (params.is_empty() || params.inq_name() != VString("regressor_params")) {
-        VWarn("VRegressBase::load - Cannot find classifier parameter field");
-        return false;
-    }
-    return config_ok && read_params_from_xml(params);
+    static const VLearningXmlFrame::LoadTexts texts = {
+        "VRegressBase::Load - Could not load Xml document",
+        "VRegressBase::Load - Cannot find classifier tag in Xml file",
+        "VRegressBase::load - Could not read regressor type",
+        "VRegressBase::load - regressor type is not ",
+        "VRegressBase::load - Cannot find regressor config field",
+        "VRegressBase::load - Cannot find classifier parameter field",
+    };
+    return VLearningXmlFrame::load(
+        path, xml_names, texts, inq_sub_component_name(),
+        [this](const VXmlNode& n) { return read_config_from_xml(n); },
+        [this](const VXmlNode& n) { return read_params_from_xml(n); });
 }
 
 std::shared_ptr<VRegressBase> VRegressBase::load_regressor(VString path)

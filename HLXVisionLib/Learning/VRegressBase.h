@@ -57,9 +57,6 @@ public:
     static std::shared_ptr<VRegressBase> load_regressor(VString path);
     static std::shared_ptr<VRegressBase> load_regressor(VXmlNode* node);
 
-    // Whether an element holds neither properties nor children.
-    static bool holds_nothing(const VXmlNode& node);
-
 protected:
     // Statistics over an ascending row of n errors; n = 0 gives NaN for the
     // means and 0 for the share.
