@@ -4,6 +4,7 @@
 #include "HLXVisionLib/Base/VMathFunctions.h"
 #include "HLXVisionLib/Base/VRandom.h"
 #include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Features/VKeypoint.h"
 #include "HLXVisionLib/Geometry/VEllipse.h"
 #include "HLXVisionLib/Geometry/VLine2D.h"
 #include "HLXVisionLib/Geometry/VRect.h"
@@ -508,6 +509,15 @@ std::vector<VPoint2D> VPoint2D::from_cv_point_vector(const std::vector<cv::Point
 std::vector<VPoint2D> VPoint2D::from_cv_point2f_vector(const std::vector<cv::Point_<float>>& points)
 {
     return std::vector<VPoint2D>(points.begin(), points.end());
+}
+
+std::vector<VPoint2D> VPoint2D::from_keypoint_vector(const std::vector<VKeypoint>& keypoints)
+{
+    std::vector<VPoint2D> out;
+    out.reserve(keypoints.size());
+    for (const VKeypoint& k : keypoints)
+        out.emplace_back(k.x, k.y);
+    return out;
 }
 
 std::vector<cv::Point_<int>> VPoint2D::to_cv_point_vector(const std::vector<VPoint2D>& points)

@@ -31,6 +31,7 @@ class VArray;
 class VArrayBase;
 class VLine2D;
 class VEllipse;
+class VKeypoint;
 class VRect;
 
 class VPoint2D
@@ -167,6 +168,8 @@ public:
     static std::vector<VPoint2D> grid_vector(const VRect& r, unsigned int nx, unsigned int ny);
     static std::vector<VPoint2D> from_cv_point_vector(const std::vector<cv::Point_<int>>& points);
     static std::vector<VPoint2D> from_cv_point2f_vector(const std::vector<cv::Point_<float>>& points);
+    // The keypoints' positions, set.
+    static std::vector<VPoint2D> from_keypoint_vector(const std::vector<VKeypoint>& keypoints);
     // Coordinates truncated toward zero.
     static std::vector<cv::Point_<int>> to_cv_point_vector(const std::vector<VPoint2D>& points);
     static std::vector<cv::Point_<float>> to_cv_point2f_vector(const std::vector<VPoint2D>& points);

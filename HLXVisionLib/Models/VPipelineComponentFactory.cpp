@@ -3,6 +3,7 @@
 #include "HLXVisionLib/Base/VString.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Features/VKProcrustes.h"
+#include "HLXVisionLib/Features/VPointTrack.h"
 #include "HLXVisionLib/Features/VProcrustes.h"
 #include "HLXVisionLib/InputOutput/VXmlNode.h"
 #include "HLXVisionLib/Learning/VClassifyBinaryBase.h"
@@ -75,6 +76,14 @@ std::shared_ptr<VPipelineComponentBase> create_k_procrustes(const VString& sub_t
     return nullptr;
 }
 
+// The tracker is a family of one kind of the same name.
+std::shared_ptr<VPipelineComponentBase> create_point_track(const VString& sub_type)
+{
+    if (sub_type == "VPointTrack")
+        return std::make_shared<VPointTrack>();
+    return nullptr;
+}
+
 const Family s_families[] = {
     {"VDimRedBase", create_dim_red},
     {"VRegressSinglePredBase", create_regress_single},
@@ -85,6 +94,7 @@ const Family s_families[] = {
     {"VPreProcChain", create_preproc_chain},
     {"VProcrustes", create_procrustes},
     {"VKProcrustes", create_k_procrustes},
+    {"VPointTrack", create_point_track},
 };
 
 }  // namespace

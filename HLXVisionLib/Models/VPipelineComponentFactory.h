@@ -23,8 +23,8 @@ public:
     // with the sub type), "VRegressSinglePredBase" (VRegressBase::new_instance),
     // "VRegressMultiPredBase", "VClassifyBinaryBase" and
     // "VClassifyMultiClassBase" (their own new_instance), "VShapeBase"
-    // (VShapeBase::new_instance), "VProcrustes" and "VKProcrustes" (each
-    // with a sub type of its own name).
+    // (VShapeBase::new_instance), "VProcrustes", "VKProcrustes" and
+    // "VPointTrack" (each with a sub type of its own name).
     // An unknown or missing name, or a sub type the
     // family does not make, warns "VPipelineComponentBase::read_component_from_xml
     // -- cannot read object <name> from the Xml file" and gives an empty
