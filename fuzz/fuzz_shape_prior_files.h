@@ -1,18 +1,23 @@
 // Feeds arbitrary bytes to the readers of the shape-model components: the
 // first byte picks the kind (0 the template aligner, 1 the k-template
-// aligner, 2 the factor-analyser priors), the rest is parsed as a component
-// document and read with its parameters. For the priors the document ends
+// aligner, 2 the factor-analyser priors, 3 the point tracker), the rest is
+// parsed as a component document and read with its parameters. For the priors the document ends
 // at the first NUL byte; the bytes after it become the side file
 // "side.bin" of a temporary folder, and "@SIDE@" in the document stands
 // for that file's path. A component that reads aligns shapes of its own
 // and of other sizes without reading out of range, and writes and reads
 // back the same templates; a prior that reads predicts shapes of its own
-// size, refuses other sizes, and writes and reads back the same model. Shared by the libFuzzer harness and the regression test over
+// size, refuses other sizes, and writes and reads back the same model; a
+// tracker that reads tracks two small pictures with its settings (or
+// refuses them) without reading out of range, keeping one answer per point,
+// and writes and reads back the same settings. Shared by the libFuzzer harness and the regression test over
 // its corpus. Any inconsistency aborts.
 #pragma once
 
 #include "HLXVisionLib/Arrays/VArray.h"
+#include "HLXVisionLib/Image/VImage.h"
 #include "HLXVisionLib/Features/VKProcrustes.h"
+#include "HLXVisionLib/Features/VPointTrack.h"
 #include "HLXVisionLib/Features/VProcrustes.h"
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
 #include "HLXVisionLib/InputOutput/VXmlNode.h"
@@ -177,6 +182,55 @@ inline void use_closest_prior(const std::shared_ptr<VShapeFactorClosest>& f, con
         check(same(static_cast<double>(static_cast<float>(data.inq_data_ptr()[i])), b.inq_data_ptr()[i]));
 }
 
+// A small textured picture and the same moved by (dx, dy) whole pixels.
+inline VImage tracker_frame(int dx, int dy)
+{
+    VImage img(24u, 32u);
+    for (int r = 0; r < 24; ++r)
+        for (int c = 0; c < 32; ++c) {
+            const int u = c - dx, v = r - dy;
+            img.inq_data_ptr()[r * 32 + c] = static_cast<unsigned char>((u * 37 + v * 91 + (u * v) % 13 * 11) & 255);
+        }
+    return img;
+}
+
+inline void use_point_track(const std::shared_ptr<VPointTrack>& t)
+{
+    const VPoint2DVec points(std::vector<VPoint2D>{{8, 8}, {20, 6}, {-400, 10}, {15, 17}, {27.5, 19.25}});
+    // Windows beyond 63 pixels track as well, only slowly.
+    if (t->window_size <= 63) {
+        const bool started = t->initialise(tracker_frame(0, 0), points);
+        const unsigned int n = points.inq_no_points();
+        const VPoint2DVec a = t->track_points_keep(tracker_frame(1, 0));
+        check(a.inq_no_points() == (started ? n : 0u));
+        const VPoint2DVec b = t->track_points_keep(tracker_frame(2, 1));
+        check(b.inq_no_points() == (started ? n : 0u));
+        check(t->inq_tracked_points_previous().inq_no_points() == t->inq_tracking_errors().inq_no_elements());
+        check(t->refine_point_vector(points).inq_no_points() <= n);
+        const VPoint2DVec c = t->track_points(tracker_frame(2, 2));
+        check(c.inq_no_points() <= n);
+        check(t->inq_tracking_errors().inq_no_elements() == t->inq_tracked_points_next().inq_no_points());
+        const VPoint2DVec d = t->track_points(tracker_frame(3, 2), points);
+        check(d.inq_no_points() == (started ? n : 0u));
+        // Another size is refused.
+        check(t->track_points_keep(VImage(10u, 10u)).inq_no_points() == 0);
+        const VArray g = t->inq_gradient_image();
+        check(g.inq_no_elements() == 0 || g.inq_no_layers() == 2);
+    }
+    VXmlDoc doc;
+    VXmlDoc holder;
+    holder.set_root(t->write_component_to_xml(doc, "tracker.xml"));
+    const auto again =
+        std::dynamic_pointer_cast<VPointTrack>(VPipelineComponentBase::read_component_from_xml(holder.inq_root(), true));
+    check(again != nullptr);
+    check(same(again->grayscale_flag, t->grayscale_flag) && again->window_size == t->window_size
+          && again->max_pyramid_level == t->max_pyramid_level
+          && again->max_iterations_before_terminate == t->max_iterations_before_terminate
+          && same(again->min_shift_before_terminate, t->min_shift_before_terminate)
+          && again->use_inital_flow_flag == t->use_inital_flow_flag
+          && again->use_min_eigenvalues == t->use_min_eigenvalues && same(again->min_eig_threshold, t->min_eig_threshold));
+}
+
 }  // namespace fuzz_shape_prior_files_detail
 
 inline QtMessageHandler fuzz_shape_prior_files_silence()
@@ -189,7 +243,7 @@ inline void fuzz_shape_prior_files_one(const uint8_t* data, size_t size)
     using namespace fuzz_shape_prior_files_detail;
     if (size < 1)
         return;
-    const unsigned int kind = data[0] % 3;
+    const unsigned int kind = data[0] % 4;
     if (kind == 2) {
         const uint8_t* end = data + size;
         const uint8_t* nul = std::find(data + 1, end, uint8_t(0));
@@ -225,6 +279,9 @@ inline void fuzz_shape_prior_files_one(const uint8_t* data, size_t size)
     if (kind == 0) {
         if (const auto p = std::dynamic_pointer_cast<VProcrustes>(c))
             use_procrustes(p);
+    } else if (kind == 3) {
+        if (const auto t = std::dynamic_pointer_cast<VPointTrack>(c))
+            use_point_track(t);
     } else if (const auto k = std::dynamic_pointer_cast<VKProcrustes>(c)) {
         use_k_procrustes(k);
     }

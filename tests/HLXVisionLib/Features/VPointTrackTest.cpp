@@ -1,11 +1,14 @@
 #include "HLXVisionLib/Features/VPointTrack.h"
 
+#include "fuzz/fuzz_shape_prior_files.h"
+
 #include "HLXVisionLib/Image/VImage.h"
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
 #include "HLXVisionLib/InputOutput/VXmlNode.h"
 #include "HLXVisionLib/Models/VPipelineComponentBase.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -617,4 +620,39 @@ TEST(VPointTrackSettingsTest, ElementAndSearchableParameters)
     EXPECT_TRUE(d.use_inital_flow_flag);
     EXPECT_TRUE(d.use_min_eigenvalues);
     EXPECT_NEAR(d.min_eig_threshold, 1e-3, 1e-12);
+}
+
+// The tracker seeds of the shape-model harness reach the tracker: a small
+// window that tracks, a pyramid level beyond what the tracker hands to the
+// flow, and the initial-flow flag with iteration and shift limits OpenCV
+// clamps; each runs through the harness without an inconsistency.
+TEST(VPointTrackSettingsTest, HarnessSeedsReachTheTracker)
+{
+    const std::string corpus = kytest::source_dir() + "/fuzz/corpus/fuzz_shape_prior_files/";
+    const struct {
+        const char* file;
+        unsigned int window;
+        bool starts;
+    } seeds[] = {{"point_track_small_window.xml", 9, true},
+                 {"point_track_refused_level.xml", 7, false},
+                 {"point_track_initial_flow.xml", 5, true}};
+    for (const auto& s : seeds) {
+        SCOPED_TRACE(s.file);
+        const QByteArray b = visiontest::file_bytes(corpus + s.file);
+        ASSERT_GT(b.size(), 1);
+        EXPECT_EQ(b[0], 3);
+        VXmlDoc doc;
+        ASSERT_TRUE(doc.load_data(b.constData() + 1, static_cast<size_t>(b.size() - 1)));
+        visiontest::Messages m;
+        const auto t =
+            std::dynamic_pointer_cast<VPointTrack>(VPipelineComponentBase::read_component_from_xml(doc.inq_root(), true));
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->window_size, s.window);
+        VImage frame(24u, 32u);
+        for (unsigned int i = 0; i < 24 * 32; ++i)
+            frame.inq_data_ptr()[i] = static_cast<unsigned char>((i * 37 + (i / 32) * 91) & 255);
+        EXPECT_EQ(t->initialise(frame, VPoint2DVec(VPoint2D(10, 10))), s.starts);
+        EXPECT_EQ(m.count(), s.starts ? 0u : 1u);
+        fuzz_shape_prior_files_one(reinterpret_cast<const uint8_t*>(b.constData()), static_cast<size_t>(b.size()));
+    }
 }
