@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -205,4 +206,116 @@ out([(fpr[k] + fnr[k]) / 2])
     visiontest::Messages quiet;
     EXPECT_NEAR(roc.inq_eer(), r.rows[0][0], 1.0 / n);
     EXPECT_NEAR(VRoc::compute_equal_error_percent(s, l), 100.0 * (1.0 - r.rows[0][0]), 100.0 / n);
+}
+
+TEST(VRoc, WorkedExampleTableAndEqualErrorPrintExactly)
+{
+    VRoc roc(row({0.1, 0.4, 0.35, 0.8}), row({0, 0, 1, 1}));
+    EXPECT_EQ(roc.inq_roc_string(0).to_std_string(),
+              "Threshold\tfrr\t\tfar\n"
+              "0.100000\t0.000000\t0.500000\n"
+              "0.350000\t0.500000\t0.500000\n"
+              "0.400000\t0.500000\t0.000000\n"
+              "0.800000\t1.000000\t0.000000\n");
+    visiontest::Messages m;
+    EXPECT_EQ(roc.inq_eer(), 0.5);
+    EXPECT_EQ(m.texts(), (std::vector<std::string>{"Threshold = 0.400000\n", "False alarm rate = 0.500000\n",
+                                                   "False reject rate = 0.500000\n"}));
+    EXPECT_EQ(roc.inq_eer_threshold(), 0.4);
+    EXPECT_EQ(VRoc::compute_best_error_percent(row({0.1, 0.4, 0.35, 0.8}), row({0, 0, 1, 1})), 75.0);
+}
+
+TEST(VRoc, OneClassAndDegenerateSweepsEndWithNeutralResults)
+{
+    // Only positives, or only negatives: each walk query warns once and
+    // gives -1, the equal-error percentage 0.
+    for (const std::vector<double>& labels : {std::vector<double>{1, 1, 1}, std::vector<double>{0, 0, 0}}) {
+        VRoc roc(row({0.2, 0.6, 0.4}), row(labels));
+        visiontest::Messages m;
+        EXPECT_EQ(roc.inq_frr(0.5), -1.0);
+        EXPECT_EQ(roc.inq_eer(), -1.0);
+        EXPECT_EQ(roc.inq_eer_threshold(), -1.0);
+        EXPECT_EQ(VRoc::compute_equal_error_percent(row({0.2, 0.6, 0.4}), row(labels)), 0.0);
+        EXPECT_EQ(m.count(), 4u);
+        // The best-error walk still ends: every sample is classified
+        // correctly by one side of the threshold.
+        EXPECT_EQ(VRoc::compute_best_error_percent(row({0.2, 0.6, 0.4}), row(labels)), 100.0);
+    }
+    // A sweep step that is not positive and finite: one line at the lowest
+    // score, whose rates count strictly below and above it.
+    struct Case {
+        std::vector<double> scores, labels;
+        unsigned int rows;
+    };
+    const Case cases[] = {
+        {{0.3, 0.7, 0.5}, {0, 1, 1}, 1},
+        {{0.3, 0.7, 0.5}, {0, 1, 1}, 2},
+        {{0.5, 0.5, 0.5}, {0, 1, 0}, 10},
+    };
+    for (const Case& c : cases) {
+        VRoc roc(row(c.scores), row(c.labels));
+        const auto lines = table_rows(roc.inq_roc_string(c.rows));
+        ASSERT_EQ(lines.size(), 1u) << c.rows;
+        double lowest = c.scores[0];
+        for (double s : c.scores)
+            lowest = std::min(lowest, s);
+        EXPECT_NEAR(lines[0][0], lowest, 1e-6);
+        EXPECT_EQ(lines[0][1], 0.0);
+        EXPECT_EQ(lines[0][2], 0.0);
+    }
+}
+
+TEST(VRoc, BreastCancerRadiusMatchesScikitLearnsCurve)
+{
+    if (!arraytest::have_numpy())
+        GTEST_SKIP() << "no Python with numpy";
+    // Malignant tumours (target 0) are the positives; their mean radius is
+    // the score.
+    const arraytest::NumpyResult data = arraytest::numpy_run(R"(
+from sklearn.datasets import load_breast_cancer
+d = load_breast_cancer()
+out(d.data[:, list(d.feature_names).index('mean radius')], 1 - d.target)
+)");
+    ASSERT_TRUE(data.ok) << data.error;
+    ASSERT_EQ(data.rows.size(), 2u);
+    const VArray s = row(data.rows[0]), l = row(data.rows[1]);
+    const unsigned int n = s.inq_no_elements();
+    const arraytest::NumpyResult ref = arraytest::numpy_run(R"(
+from sklearn.metrics import roc_curve
+s, y = A[0].ravel(), A[1].ravel()
+fpr, tpr, thr = roc_curve(y, s, drop_intermediate=False)
+fnr = 1 - tpr
+k = int(np.argmin(np.abs(fpr - fnr)))
+acc = max(np.mean((s > t) == (y == 1)) for t in np.concatenate([[-np.inf], np.unique(s)]))
+out(thr, fpr, tpr, [(fpr[k] + fnr[k]) / 2, 100 * acc, y.sum(), len(y) - y.sum()])
+)",
+                                                            {s, l});
+    ASSERT_TRUE(ref.ok) << ref.error;
+    ASSERT_EQ(ref.rows.size(), 4u);
+    const std::vector<double>&thr = ref.rows[0], &fpr = ref.rows[1], &tpr = ref.rows[2];
+
+    VRoc roc(s, l);
+    const auto lines = table_rows(roc.inq_roc_string(0));
+    ASSERT_EQ(lines.size(), n);
+    int checked = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        // The last sample of each distinct score.
+        if (i + 1 < lines.size() && lines[i + 1][0] == lines[i][0])
+            continue;
+        // sklearn's next threshold above this score: it accepts >= there.
+        size_t next = thr.size();
+        for (size_t k = 0; k < thr.size(); ++k)
+            if (thr[k] > lines[i][0] + 5e-7 && (next == thr.size() || thr[k] < thr[next]))
+                next = k;
+        ASSERT_LT(next, thr.size());
+        EXPECT_NEAR(lines[i][1], 1.0 - tpr[next], 1e-6) << lines[i][0];
+        EXPECT_NEAR(lines[i][2], fpr[next], 1e-6) << lines[i][0];
+        ++checked;
+    }
+    EXPECT_GT(checked, 400);
+    EXPECT_NEAR(VRoc::compute_best_error_percent(s, l), ref.rows[3][1], 1e-9);
+    const double one_sample = 1.0 / std::min(ref.rows[3][2], ref.rows[3][3]);
+    visiontest::Messages quiet;
+    EXPECT_NEAR(roc.inq_eer(), ref.rows[3][0], one_sample);
+    EXPECT_NEAR(VRoc::compute_equal_error_percent(s, l), 100.0 * (1.0 - ref.rows[3][0]), 100.0 * one_sample);
 }
