@@ -2,6 +2,10 @@
 
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Learning/VClassifyBayesian.h"
+#include "HLXVisionLib/Learning/VClassifyNearestNeighbour.h"
+#include "HLXVisionLib/Learning/VClassifyOAABase.h"
+#include "HLXVisionLib/Learning/VClassifySVM.h"
+#include "HLXVisionLib/Learning/VClassifyTree.h"
 #include "HLXVisionLib/Learning/VTreeDiscreteLogReg.h"
 
 namespace HLXVisionLib {
@@ -24,13 +28,22 @@ std::vector<VString> VClassifyMultiClassBase::inq_object_types()
 
 std::shared_ptr<VClassifyMultiClassBase> VClassifyMultiClassBase::new_instance(const VString& type)
 {
-    // "BayesianClassifier" is the name the Bayesian classifier writes into
-    // its files, so a file read back by its type finds the kind.
+    // "BayesianClassifier", "SupportVectorMachine" and "ClassificationTree"
+    // are the names these kinds write into their files, so a file read back
+    // by its type finds the kind.
     if (type == VString("VClassifyBayesian") || type == VString("BayesianClassifier"))
         return std::make_shared<VClassifyBayesian>();
     if (type == VString("VTreeDiscreteLogReg"))
         return std::make_shared<VTreeDiscreteLogReg>();
-    // The list's other kinds are not part of the library yet.
+    if (type == VString("VClassifySVM") || type == VString("SupportVectorMachine"))
+        return std::make_shared<VClassifySVM>();
+    if (type == VString("VClassifyTree") || type == VString("ClassificationTree"))
+        return std::make_shared<VClassifyTree>();
+    if (type == VString("VClassifyNearestNeighbour"))
+        return std::make_shared<VClassifyNearestNeighbour>();
+    if (type == VString("VClassifyLogBoostArcTanOAA") || type == VString("VClassifyLogBoostRBFProjOAA")
+        || type == VString("VClassifyLogRegOAA"))
+        return VClassifyOAABase::new_instance(type);
     VWarn("VClassifyMultiClassBase::new_instance -- proposed type is not valid\n");
     return nullptr;
 }

@@ -1,7 +1,5 @@
 // VClassifyMultiClassBase: the classifiers of any number of labels; one
-// probability per label. Of this family's kinds the library holds the
-// Bayesian classifier and the logistic-regression tree; the factory knows
-// the other names and gives empty pointers for them.
+// probability per label.
 #pragma once
 
 #include "HLXVisionLib/Learning/VClassifyBase.h"
@@ -26,15 +24,15 @@ public:
     // "Todo - write code to return stats for multi-class case".
     VString inq_results_string() override;
 
-    // "VClassifyBayesian" (and "BayesianClassifier", the name its files
-    // carry) make the Bayesian classifier, "VTreeDiscreteLogReg" the
-    // logistic-regression tree of two classes and 100 samples per split.
-    // "VClassifyTree", "VClassifySVM", "VClassifyBayesian",
-    // "VTreeDiscreteLogReg", "VClassifyNearestNeighbour",
-    // "VClassifyLogBoostArcTanOAA", "VClassifyLogBoostRBFProjOAA",
-    // "VClassifyLogRegOAA": each warns "VClassifyMultiClassBase::new_instance
-    // -- proposed type is not valid\n" until its kind is part of the
-    // library, as does any other name.
+    // Character for character: "VClassifyBayesian" (and "BayesianClassifier",
+    // the name its files carry) the Bayesian classifier,
+    // "VTreeDiscreteLogReg" the logistic-regression tree of two classes and
+    // 100 samples per split, "VClassifySVM" (or "SupportVectorMachine") the
+    // support vector machine, "VClassifyTree" (or "ClassificationTree") the
+    // decision tree, "VClassifyNearestNeighbour", and the three
+    // one-against-all ensembles by their names. Any other name warns
+    // "VClassifyMultiClassBase::new_instance -- proposed type is not
+    // valid\n" and gives an empty pointer.
     static std::shared_ptr<VClassifyMultiClassBase> new_instance(const VString& type);
     static std::vector<VString> inq_object_types();
 };

@@ -8,6 +8,8 @@
 #include "HLXVisionLib/Learning/VRegressGPLinear.h"
 #include "HLXVisionLib/Learning/VRegressGPPolynomial.h"
 #include "HLXVisionLib/Learning/VRegressGPRBF.h"
+#include "HLXVisionLib/Learning/VRegressKNN.h"
+#include "HLXVisionLib/Learning/VRegressLinear.h"
 #include "HLXVisionLib/Learning/VRegressMultiPredBase.h"
 #include "HLXVisionLib/Learning/VTreeContinuousLogReg.h"
 #include "HLXVisionLib/Learning/VTreeContinuousLogRegFixedVar.h"
@@ -36,6 +38,8 @@ std::shared_ptr<VRegressBase> VRegressBase::new_instance(const VString& type)
 {
     const VString key = type.inq_lower_case();
     std::shared_ptr<VRegressBase> r;
+    if (key == VString("vregresslinear"))
+        r = std::make_shared<VRegressLinear>();
     if (key == VString("vregressboostarctan"))
         r = std::make_shared<VRegressBoostArcTan>();
     if (key == VString("vregressboostrbfproj"))
@@ -50,9 +54,8 @@ std::shared_ptr<VRegressBase> VRegressBase::new_instance(const VString& type)
         r = std::make_shared<VTreeContinuousLogReg>();
     if (key == VString("vtreecontinuouslogregfixedvar"))
         r = std::make_shared<VTreeContinuousLogRegFixedVar>();
-    for (const char* held_elsewhere : {"vregresslinear", "vregressknn"})
-        if (key == VString(held_elsewhere))
-            VWarn("VRegressBase:: new instance -- proposed type is not available\n");
+    if (key == VString("vregressknn"))
+        r = std::make_shared<VRegressKNN>();
     if (type.inq_contains(VString("_Multi")))
         r = VRegressMultiPredBase::new_instance(type);
     return r;

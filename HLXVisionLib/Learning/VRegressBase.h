@@ -43,8 +43,7 @@ public:
     // "VRegressBoostArcTan", "VRegressBoostRBFProj", the Gaussian-process
     // kinds, the logistic-regression trees, "VRegressKNN"); a name holding
     // "_Multi" goes to the multi-output factory. No match: empty, no
-    // warning. A known kind this library does not hold yet warns
-    // "VRegressBase:: new instance -- proposed type is not available\n".
+    // warning.
     static std::shared_ptr<VRegressBase> new_instance(const VString& type);
     static std::vector<VString> inq_object_types();
 

@@ -1,6 +1,10 @@
 #include "HLXVisionLib/Learning/VRegressMultiPredBase.h"
 
 #include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Learning/VRegressMultiBoostArcTan.h"
+#include "HLXVisionLib/Learning/VRegressMultiBoostRBFProj.h"
+#include "HLXVisionLib/Learning/VRegressMultiKNN.h"
+#include "HLXVisionLib/Learning/VRegressMultiLinear.h"
 #include "HLXVisionLib/Learning/VRegressMultiLinearLeastSquares.h"
 
 #include <algorithm>
@@ -36,12 +40,16 @@ std::shared_ptr<VRegressMultiPredBase> VRegressMultiPredBase::new_instance(const
         VWarn("VRegressMultiPredBase:: new instance -- proposed type is not valid\n");
         return nullptr;
     }
-    if (type.inq_lower_case() == VString("linear_least_squares_multi"))
+    const VString key = type.inq_lower_case();
+    if (key == VString("linear_multi"))
+        return std::make_shared<VRegressMultiLinear>();
+    if (key == VString("linear_least_squares_multi"))
         return std::make_shared<VRegressMultiLinearLeastSquares>();
-    // The wrappers of single-output regressors are not part of this library
-    // yet.
-    VWarn("VRegressMultiPredBase:: new instance -- proposed type is not valid\n");
-    return nullptr;
+    if (key == VString("boostarctan_multi"))
+        return std::make_shared<VRegressMultiBoostArcTan>();
+    if (key == VString("boostrbfproj_multi"))
+        return std::make_shared<VRegressMultiBoostRBFProj>();
+    return std::make_shared<VRegressMultiKNN>();
 }
 
 std::shared_ptr<VRegressMultiPredBase> VRegressMultiPredBase::clone() const

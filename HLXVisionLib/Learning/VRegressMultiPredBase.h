@@ -55,7 +55,7 @@ public:
     // "Linear_Multi", "Linear_Least_Squares_Multi", "BoostArcTan_Multi",
     // "BoostRBFProj_Multi", "KNN_Multi", character for character; else
     // "VRegressMultiPredBase:: new instance -- proposed type is not
-    // valid\n" and an empty pointer (also for a kind not held yet).
+    // valid\n" and an empty pointer.
     static std::shared_ptr<VRegressMultiPredBase> new_instance(const VString& type);
     static std::vector<VString> inq_object_types();
 

@@ -53,6 +53,30 @@ public:
     const std::vector<std::shared_ptr<VRegressSinglePredBase>>& inq_regressors() const { return regressors; }
 
 protected:
+    // The template of kind T when it is missing.
+    template <typename T>
+    void ensure_template()
+    {
+        if (!template_regressor)
+            template_regressor = std::make_shared<T>();
+    }
+    // Replaces the regressors by n new ones of kind T, each given the
+    // template's parameters 0 .. no_params-1 (enumeration P of the kind).
+    template <typename T, typename P>
+    bool make_regressors(unsigned int n, int no_params)
+    {
+        ensure_template<T>();
+        const auto* model = dynamic_cast<const T*>(template_regressor.get());
+        regressors.clear();
+        for (unsigned int i = 0; i < n; ++i) {
+            auto r = std::make_shared<T>();
+            for (int p = 0; model && p < no_params; ++p)
+                r->set_parameter(static_cast<P>(p), model->inq_parameter(static_cast<P>(p)));
+            regressors.push_back(r);
+        }
+        return true;
+    }
+
     std::vector<std::shared_ptr<VRegressSinglePredBase>> regressors;
     std::shared_ptr<VRegressSinglePredBase> template_regressor;
 };

@@ -81,4 +81,22 @@ Y = np.loadtxt(D + '/linnerud_physiological.csv', skiprows=1)
 )");
 }
 
+// 178 samples of 13 features; labels 0, 1, 2 (the three cultivars).
+inline DataSet wine()
+{
+    return load(R"(
+A = np.loadtxt(D + '/wine_data.csv', delimiter=',', skiprows=1)
+X, Y = A[:, :13], A[:, 13]
+)");
+}
+
+// 150 samples of 4 features; labels 0, 1, 2 (the three species).
+inline DataSet iris()
+{
+    return load(R"(
+A = np.loadtxt(D + '/iris.csv', delimiter=',', skiprows=1)
+X, Y = A[:, :4], A[:, 4]
+)");
+}
+
 }  // namespace learningtest

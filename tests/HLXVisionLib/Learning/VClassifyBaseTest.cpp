@@ -95,7 +95,8 @@ TEST(VClassifyBase, FactoriesCheckNamesExactly)
     visiontest::Messages m;
     EXPECT_FALSE(VClassifyBinaryBase::new_instance("vclassifylogreg"));
     EXPECT_TRUE(m.has("VClassifyBinaryBase::new_instance -- proposed type is not valid\n"));
-    EXPECT_FALSE(VClassifyMultiClassBase::new_instance("VClassifyTree"));
+    EXPECT_FALSE(VClassifyMultiClassBase::new_instance("vclassifytree"));
+    EXPECT_TRUE(m.has("VClassifyMultiClassBase::new_instance -- proposed type is not valid\n"));
     EXPECT_FALSE(VClassifyBase::new_instance("Nothing"));
     SigmoidClassifier c;
     EXPECT_EQ(VClassifyMultiClassBase::inq_object_types().size(), 8u);
