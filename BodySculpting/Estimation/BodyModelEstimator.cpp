@@ -7,18 +7,22 @@
 #include "BodySculpting/Estimation/SkeletonEstimator.h"
 #include "BodySculpting/Estimation/VHeadDetect.h"
 #include "BodySculpting/Model/BodyCurveEstimator.h"
+#include "BodySculpting/Model/BodyCurve.h"
 #include "BodySculpting/Model/BodyCurveSet.h"
+#include "BodySculpting/Model/BodyCurveSetPositioner.h"
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelProject.h"
 #include "BodySculpting/Model/BodyModels.h"
 #include "BodySculpting/Model/BodyModelFace.h"
 #include "BodySculpting/Model/BodyModelsCurveVisibilitySetter.h"
 #include "BodySculpting/Model/BodyModelsTransform.h"
+#include "BodySculpting/Model/Skeleton.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/InputOutput/VFile.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -176,6 +180,9 @@ void BodyModelEstimator::run_on_blank_image()
     const VImage blank = VImage::color_image(192, 192, 15, 167, 243);
     heat_map_computer->compute_heatmaps(blank, estimate_curves_flag, compute_polygons_flag, estimate_occlusions_flag,
                                         false, true);
+    // The blank picture holds no person, so a network that runs its later
+    // graphs per person found has not run them yet.
+    heat_map_computer->warm_up();
 }
 
 void BodyModelEstimator::check_face(const VRect& face, double scale)
@@ -365,10 +372,81 @@ bool BodyModelEstimator::fit_curves_to_photograph(BodyModelProject* project) con
     return true;
 }
 
+std::shared_ptr<BodyModel> BodyModelEstimator::update_curve_estimation(BodyModel* target)
+{
+    if (!estimate_curves_flag)
+        return body_model;
+    Skeleton* own = body_model->inq_skeleton();
+    if (!target || target->inq_skeleton()->inq_no_vertices() != own->inq_no_vertices() ||
+        own->inq_no_vertices() == 0) {
+        VWarn("BodyModelEstimator::update_curve_estimation -- no person with the fitted model's "
+                            "joints\n");
+        return body_model;
+    }
+    const Skeleton* moved = target->inq_skeleton();
+    for (unsigned int j = 0; j < own->inq_no_vertices(); ++j)
+        own->set_vertex_position(static_cast<int>(j), moved->inq_vertex_position(static_cast<int>(j)));
+    body_model->set_belly_button(target->inq_belly_button(), true);
+
+    // The maps are in heat-map cells: the fitted model goes there for the
+    // refit and comes back onto the photograph after it.
+    BodyModelsTransform::transform(body_model.get(), network_to_image.inq_inverse());
+    BodyModelsTransform::rescale(body_model.get(), 1.0 / static_cast<double>(stride));
+    curve_estimator->update_estimates(heat_map_computer->inq_curve_maps(), valid_rect, body_model);
+    BodyModelsTransform::rescale(body_model.get(), static_cast<double>(stride));
+    BodyModelsTransform::transform(body_model.get(), network_to_image);
+
+    const std::vector<BodyCurveSet*> fitted = body_model->inq_curve_sets();
+    const std::vector<BodyCurveSet*> sets = target->inq_curve_sets();
+    for (size_t b = 0; b < sets.size() && b < fitted.size(); ++b) {
+        BodyCurveSet* set = sets[b];
+        BodyCurveSetPositioner* positioner = set ? set->inq_curve_positioner() : nullptr;
+        if (!positioner || !fitted[b])
+            continue;
+        for (unsigned int i = 0; i < set->inq_no_curves() && i < fitted[b]->inq_no_curves(); ++i) {
+            positioner->update_curve_set();
+            const HLXVisionLib::VContour knots = fitted[b]->inq_curve(i)->inq_contour();
+            for (unsigned int j = 0; j < knots.inq_no_points(); ++j) {
+                const VPoint2D& p = knots.inq_point(j);
+                std::printf("Setting CurveSet %d, Curve %d, Point %d = (%f, %f)\n", static_cast<int>(b),
+                            static_cast<int>(i), static_cast<int>(j), p.x, p.y);
+                positioner->set_image_point(VPoint2D(p.x, p.y, true), static_cast<int>(i), 1, 2, nullptr);
+            }
+            positioner->update_curve_set();
+            set->inq_curve(i)->reset_visibility_partition();
+        }
+    }
+    target->update_curve_sets();
+    target->incorporate_curve_constraints();
+    return body_model;
+}
+
 VArray BodyModelEstimator::find_mask()
 {
     heat_map_computer->compute_heatmaps(network_image, false, false, false, true, false);
     return heat_map_computer->inq_mask_map();
+}
+
+VArray BodyModelEstimator::find_mask(const VImage& image, const VRect& face)
+{
+    transform_image(image);
+    if (!face.inq_is_empty())
+        face_rect = face;
+    heat_map_computer->compute_heatmaps(network_image, false, false, false, true, false);
+    const VArray& mask = heat_map_computer->inq_mask_map();
+    const unsigned int H = image.inq_no_rows(), W = image.inq_no_cols();
+    const unsigned int layers = std::max(1u, mask.inq_no_layers());
+    VArray out(H, W, layers);
+    if (mask.inq_no_rows() != network_image.inq_no_rows() || mask.inq_no_cols() != network_image.inq_no_cols())
+        VWarn("BodyModelEstimator::find_mask -- the mask of %u x %u cells is not the network image's "
+                            "%u x %u pixels\n",
+                            mask.inq_no_cols(), mask.inq_no_rows(), network_image.inq_no_cols(),
+                            network_image.inq_no_rows());
+    const unsigned int rows = std::min(H, mask.inq_no_rows()), cols = std::min(W, mask.inq_no_cols());
+    for (unsigned int l = 0; l < mask.inq_no_layers(); ++l)
+        for (unsigned int r = 0; r < rows; ++r)
+            std::memcpy(out.inq_data_ptr(r, 0, l), mask.inq_data_ptr(r, 0, l), cols * sizeof(double));
+    return out;
 }
 
 VPoint2D BodyModelEstimator::predict_skeleton_point(const VPoint2D& point, int channel) const

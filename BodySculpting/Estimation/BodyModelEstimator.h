@@ -66,7 +66,8 @@ public:
     // the keypoint networks.
     static bool inq_available(const HLXVisionLib::VString& data_folder, const HLXVisionLib::VString& network_file);
 
-    // A first network run on a blank 192 x 192 picture.
+    // A first network run on a blank 192 x 192 picture, then every graph of
+    // the network warmed (HeatMapComputer::warm_up).
     void run_on_blank_image();
     // The network image of the face's region; its rectangle.
     HLXVisionLib::VRect preprocess(const HLXVisionLib::VImage& image, const HLXVisionLib::VRect& face, double scale);
@@ -93,8 +94,25 @@ public:
     // without a project.
     bool fit_curves_to_photograph(BodyModelProject* project) const;
 
+    // After the target's joints were moved (target and the fitted model in
+    // photograph coordinates): with curve maps, the fitted model takes the
+    // target's joints and belly button, its curves are refitted on the maps
+    // of the last run (in heat-map cells, and carried back onto the
+    // photograph), and each refitted curve's knots become image points of
+    // the target's matching curve; the target's curve sets are then updated
+    // and their constraints incorporated. Without curve maps, or for a null
+    // target or one whose skeleton has other joints, nothing changes (the
+    // last two with a warning). Returns the fitted model.
+    std::shared_ptr<BodyModel> update_curve_estimation(BodyModel* target);
+
     // The person mask of the network image.
     HLXVisionLib::VArray find_mask();
+    // The person mask of the whole image, prepared as the whole-image
+    // find_body prepares it (a non-empty face rectangle, in the image's
+    // coordinates, becomes the face rectangle): the image's rows and columns,
+    // zero in the columns the network image leaves out. A mask the network
+    // gives in another size is cut or padded with zeros to the image's.
+    HLXVisionLib::VArray find_mask(const HLXVisionLib::VImage& image, const HLXVisionLib::VRect& face);
     // The best nearby maximum of the channel for a photograph point.
     HLXVisionLib::VPoint2D predict_skeleton_point(const HLXVisionLib::VPoint2D& point, int channel) const;
     HLXFaceLib::VFaceResult find_head_from_click(const HLXVisionLib::VImage& image, const HLXVisionLib::VPoint2D& point);

@@ -176,6 +176,12 @@ bool HeatMapComputer::inq_has_output(const std::string& name) const
     return network && network->inq_has_output(name);
 }
 
+void HeatMapComputer::warm_up()
+{
+    if (network)
+        network->warm_up();
+}
+
 VArray permute_and_flip_polygons(const VArray& polygons)
 {
     return swap_layers_and_flip(polygons, {{0, 1}, {2, 3}, {5, 6}, {7, 8}});

@@ -61,6 +61,9 @@ public:
     HLXVisionLib::VArray inq_skeleton_heatmaps_flipped() const;
 
     bool inq_has_output(const std::string& name) const;
+    // The network's graphs each run once (HeatMapNetworkInterface::warm_up);
+    // the maps are not touched.
+    void warm_up();
 
     const HLXVisionLib::VArray& inq_part_maps() const { return part_maps; }
     const HLXVisionLib::VArray& inq_polygon_maps() const { return polygon_maps; }

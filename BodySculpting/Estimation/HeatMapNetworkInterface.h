@@ -25,6 +25,10 @@ public:
     // empty array for an index the last run did not produce.
     virtual HLXVisionLib::VArray inq_output(unsigned index) const = 0;
     virtual bool inq_has_output(const std::string& name) const = 0;
+    // Makes every graph of the network do its one-off first run, so that no
+    // later run pays for it. A network whose every run goes through all its
+    // graphs is warmed by any run and has nothing more to do.
+    virtual void warm_up() {}
 };
 
 }  // namespace BodySculpting

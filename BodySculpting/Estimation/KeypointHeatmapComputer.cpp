@@ -95,6 +95,11 @@ void KeypointHeatmapComputer::preprocess_image_and_run(const VArrayF& image,
         people = std::move(found);
 }
 
+void KeypointHeatmapComputer::warm_up()
+{
+    estimator->warm_up();
+}
+
 VArray KeypointHeatmapComputer::inq_output(unsigned index) const
 {
     return index < outputs.size() ? outputs[index] : VArray();

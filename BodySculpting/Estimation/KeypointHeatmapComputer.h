@@ -39,6 +39,9 @@ public:
                                   const std::vector<std::string>& output_names) override;
     HLXVisionLib::VArray inq_output(unsigned index) const override;
     bool inq_has_output(const std::string& name) const override;
+    // All three networks run once on a black input (a picture without people
+    // reaches MoveNet alone).
+    void warm_up() override;
 
     // The people of the last run that drew part maps.
     const std::vector<PersonPose>& inq_people() const { return people; }

@@ -81,6 +81,13 @@ PersonPoseEstimator::PersonPoseEstimator(const VString& folder)
 
 PersonPoseEstimator::~PersonPoseEstimator() = default;
 
+void PersonPoseEstimator::warm_up() const
+{
+    multipose->warm_up();
+    blazepose->warm_up();
+    efficientpose->warm_up();
+}
+
 bool PersonPoseEstimator::inq_installed(const VString& folder)
 {
     return PoseNetworkFiles::s_inq_installed(folder);

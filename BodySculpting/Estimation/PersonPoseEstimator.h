@@ -86,6 +86,9 @@ public:
                              const std::array<EfficientPose::Joint2D, EfficientPose::no_joints>* efficientpose,
                              double height);
 
+    // Each of the three networks does its first run now (on a black input).
+    void warm_up() const;
+
     const MoveNetMultiPose& inq_multipose() const { return *multipose; }
     const BlazePoseFull& inq_blazepose() const { return *blazepose; }
     const EfficientPose& inq_efficientpose() const { return *efficientpose; }

@@ -102,7 +102,12 @@ std::vector<VFaceResult> VHeadDetect::find_heads_internal(const VImage& image, c
     heat_map_computer->compute_heatmaps(cut, false, false, false, false, true);
     ++no_runs;
     find_all_maxima(heat_map_computer->inq_part_maps());
-    return find_head_hypotheses(VTransform2DSim::scale_transform(0.125) * T, threshold);
+    // Cell (c, r) covers the pixels from 8c to 8c + 8: its centre, where a
+    // peak on the cell lies, is pixel 8c + 4 (as the skeleton estimator
+    // reads the same maps).
+    return find_head_hypotheses(
+        VTransform2DSim::shift_transform(VPoint2D(-0.5, -0.5)) * VTransform2DSim::scale_transform(0.125) * T,
+        threshold);
 }
 
 void VHeadDetect::find_all_maxima(const VArray& part_maps)

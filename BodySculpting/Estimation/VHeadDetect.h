@@ -2,7 +2,8 @@
 // A head is a forehead peak and a chin peak 3 to 12 heat-map cells apart
 // with a shoulder peak within 12 cells of the chin; its rectangle has the
 // forehead at the centre of its top edge and the chin at the centre of its
-// bottom edge. Results are face results: the rectangle, the score (the
+// bottom edge, a peak standing for the centre of its cell (pixel 8c + 4, as
+// the skeleton estimator reads the maps). Results are face results: the rectangle, the score (the
 // ninth real field, faciness) and the count of merged detections (the sixth
 // integer field), every other field 0.
 //
@@ -51,7 +52,8 @@ public:
     // The local maxima above -2 of every layer (cells, strongest first) and
     // their values; the old lists are cleared first.
     void find_all_maxima(const HLXVisionLib::VArray& part_maps);
-    // T maps the photograph onto heat-map cells.
+    // T maps the photograph onto heat-map cells (a cell's centre at its
+    // whole coordinates).
     std::vector<HLXFaceLib::VFaceResult> find_head_hypotheses(const HLXVisionLib::VTransform2DSim& T,
                                                               double threshold) const;
     // Results sorted by score: those more than half outside the rectangle

@@ -45,7 +45,7 @@ private:
 
 // A pose network whose outputs are drawn by functions of the input's rows
 // and columns (pixels); a name without a function is an output it does not
-// have. Every run is recorded.
+// have. Every run and every warm-up is recorded.
 class ScriptedNetwork : public BodySculpting::HeatMapNetworkInterface
 {
 public:
@@ -77,6 +77,8 @@ public:
         return index < outputs.size() ? outputs[index] : HLXVisionLib::VArray();
     }
     bool inq_has_output(const std::string& name) const override { return drawers.count(name) > 0; }
+    void warm_up() override { ++warm_ups; }
+    int warm_ups = 0;
 
 private:
     std::vector<HLXVisionLib::VArray> outputs;

@@ -5,13 +5,20 @@
 // draws a person of known joints where the transform puts them.
 #include "BodySculpting/Estimation/BodyModelEstimator.h"
 
+#include "BodySculpting/Estimation/CurveEstimator.h"
 #include "BodySculpting/Estimation/HeatMapComputer.h"
+#include "BodySculpting/Estimation/KeypointHeatmapComputer.h"
+#include "BodySculpting/Estimation/PersonPoseEstimator.h"
 #include "BodySculpting/Estimation/PoseHeatmapRenderer.h"
 #include "BodySculpting/Model/BodyCurve.h"
 #include "BodySculpting/Model/BodyCurveSet.h"
 #include "BodySculpting/Model/BodyModel.h"
+#include "BodySculpting/Model/BodyModelFace.h"
 #include "BodySculpting/Model/Skeleton.h"
+#include "BodySculpting/Model/SkeletonInitialiser.h"
+#include "HLXVisionLib/Geometry/VContour.h"
 #include "tests/BodySculpting/Estimation/BodyFitTestSupport.h"
+#include "tests/BodySculpting/Estimation/PosePicturesSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +112,7 @@ TEST(BodyModelEstimator, KeypointNetworksAskNoCurvesPolygonsOrPriorities)
     ASSERT_EQ(fx.network->runs.size(), 1u);
     EXPECT_EQ(fx.network->runs[0], std::vector<std::string>{HeatMapComputer::k_parts_output});
     EXPECT_EQ(fx.network->run_rows[0], 192u);
+    EXPECT_EQ(fx.network->warm_ups, 1);
     // Without the network file or the keypoint networks nothing can be built.
     kytest::ScratchDir empty;
     EXPECT_FALSE(BodyModelEstimator::inq_available(VString(empty.path().c_str()), VString("pe.zsd")));
@@ -361,4 +369,222 @@ TEST(BodyModelEstimator, PartMapsOfTheWrongShape)
         return VArray((rows + 7) / 8, (cols + 7) / 8, 30);
     };
     EXPECT_THROW(fx.estimator->find_body(false, false), std::runtime_error);
+}
+
+// The blank picture has no person, so the keypoint networks' run reaches
+// MoveNet alone; the start-up run still leaves all three graphs warmed.
+TEST(BodyModelEstimator, BlankImageRunWarmsAllThreeKeypointGraphs)
+{
+    REQUIRE_POSE_NETWORKS();
+    bodyfit::BuiltDataFolder data;
+    auto network = std::make_unique<KeypointHeatmapComputer>(VString(kytest::data_dir()));
+    const KeypointHeatmapComputer* keypoints = network.get();
+    BodyModelEstimator estimator(VString(kytest::data_dir()), std::make_shared<HeatMapComputer>(std::move(network)),
+                                 true, 8, 48.0);
+    const PersonPoseEstimator& people = keypoints->inq_estimator();
+    EXPECT_FALSE(people.inq_multipose().inq_warmed_up());
+    EXPECT_FALSE(people.inq_blazepose().inq_warmed_up());
+    EXPECT_FALSE(people.inq_efficientpose().inq_warmed_up());
+    estimator.run_on_blank_image();
+    EXPECT_TRUE(keypoints->inq_people().empty());
+    EXPECT_TRUE(people.inq_multipose().inq_warmed_up());
+    EXPECT_TRUE(people.inq_blazepose().inq_warmed_up());
+    EXPECT_TRUE(people.inq_efficientpose().inq_warmed_up());
+}
+
+// The mask of the whole image: the network sees the image cut to whole cells
+// and extended by the bottom margin, and the mask comes back at the image's
+// size, zero in the columns the cut left out.
+TEST(BodyModelEstimator, MaskOfTheWholeImage)
+{
+    Fixture fx;
+    // A mask that tells each network pixel apart.
+    fx.network->drawers[HeatMapComputer::k_mask_output] = [](unsigned rows, unsigned cols) {
+        VArray a(rows, cols, 1);
+        for (unsigned r = 0; r < rows; ++r)
+            for (unsigned c = 0; c < cols; ++c)
+                *a.inq_data_ptr(r, c, 0) = 1000.0 * r + c + 1;
+        return a;
+    };
+    const VImage picture = textured(61, 83, 3);
+    const VRect face(VPoint2D(40, 20, true), 12, 14, 0);
+    const VArray mask = fx.estimator->find_mask(picture, face);
+    ASSERT_EQ(fx.network->runs.size(), 1u);
+    EXPECT_EQ(fx.network->runs[0], std::vector<std::string>{HeatMapComputer::k_mask_output});
+    // 83 columns cut to 80; 61 rows extended to 64 and the 48-row margin.
+    EXPECT_EQ(fx.network->run_cols[0], 80u);
+    EXPECT_EQ(fx.network->run_rows[0], 64u + 48u);
+    ASSERT_EQ(mask.inq_no_rows(), 61u);
+    ASSERT_EQ(mask.inq_no_cols(), 83u);
+    ASSERT_EQ(mask.inq_no_layers(), 1u);
+    int wrong = 0;
+    for (unsigned r = 0; r < 61; ++r)
+        for (unsigned c = 0; c < 83; ++c)
+            wrong += *mask.inq_data_ptr(r, c, 0) != (c < 80 ? 1000.0 * r + c + 1 : 0.0);
+    EXPECT_EQ(wrong, 0);
+    // The face rectangle is taken as given; an empty one leaves it.
+    EXPECT_EQ(fx.estimator->inq_face_rect().center.x, 40.0);
+    EXPECT_EQ(fx.estimator->inq_face_rect().height, 14.0);
+    fx.estimator->find_mask(picture, VRect());
+    EXPECT_EQ(fx.estimator->inq_face_rect().height, 14.0);
+    // A mask of cells rather than pixels is cut and padded to the image.
+    fx.network->drawers[HeatMapComputer::k_mask_output] = [](unsigned rows, unsigned cols) {
+        VArray a(rows / 8, cols / 8, 1);
+        a += 7.0;
+        return a;
+    };
+    const VArray cells = fx.estimator->find_mask(picture, face);
+    ASSERT_EQ(cells.inq_no_rows(), 61u);
+    ASSERT_EQ(cells.inq_no_cols(), 83u);
+    EXPECT_EQ(*cells.inq_data_ptr(13, 9, 0), 7.0);
+    EXPECT_EQ(*cells.inq_data_ptr(14, 9, 0), 0.0);
+    EXPECT_EQ(*cells.inq_data_ptr(13, 10, 0), 0.0);
+    // An image narrower than a cell cannot be prepared.
+    EXPECT_THROW(fx.estimator->find_mask(textured(20, 7, 1), face), std::invalid_argument);
+}
+
+namespace {
+
+// The knots of every curve of the model, set by set.
+std::vector<VPoint2D> curve_knots(const BodyModel& model)
+{
+    std::vector<VPoint2D> out;
+    for (BodyCurveSet* set : model.inq_curve_sets())
+        for (unsigned c = 0; c < set->inq_no_curves(); ++c) {
+            const HLXVisionLib::VContour k = set->inq_curve(c)->inq_contour();
+            for (unsigned i = 0; i < k.inq_no_points(); ++i)
+                out.push_back(k.inq_point(i));
+        }
+    return out;
+}
+
+}  // namespace
+
+// Without curve maps there is nothing to refit: the person stays as it is.
+TEST(BodyModelEstimator, NoCurveRefitWithoutCurveMaps)
+{
+    const PersonPose person = bodyfit::standing_person(VPoint2D(150, 40, true), 48.0);
+    Fixture fx({person});
+    const VImage picture = textured(420, 300, 8);
+    fx.estimator->preprocess(picture, bodyfit::face_rect_of(person), 1.0);
+    const std::shared_ptr<BodyModel> model = fx.estimator->find_body(false, false);
+    BodyModel target(*model);
+    target.inq_skeleton()->set_vertex_position(5, person.joints[5] + VPoint2D(20, -30));
+    target.update_curve_sets();
+    const std::vector<VPoint2D> before = curve_knots(target);
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(fx.estimator->update_curve_estimation(&target).get(), model.get());
+    const std::vector<VPoint2D> after = curve_knots(target);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i)
+        EXPECT_EQ(after[i].inq_dist(before[i]), 0.0) << i;
+    // Nor does the fitted model take the moved joint.
+    EXPECT_GT(model->inq_skeleton()->inq_vertex_position(5).inq_dist(target.inq_skeleton()->inq_vertex_position(5)),
+              30.0);
+}
+
+// After the joints of a person were moved, the curves are refitted on the
+// curve maps of the last run: maps whose ridges lie 1.5 cells outside the
+// curves of the moved person, laid out by the curve estimator in photograph
+// pixels and drawn through the transform of the run. The target's curves
+// end on those ridges, in photograph pixels.
+TEST(BodyModelEstimator, CurvesRefittedAfterTheJointsMoved)
+{
+    bodyfit::BuiltDataFolder data;
+    const PersonPose drawn = bodyfit::standing_person(VPoint2D(240, 60, true), 48.0);
+    // The moved person: arms further out, the legs a little apart.
+    PersonPose moved = drawn;
+    const VPoint2D shifts[16] = {{0, 0},  {0, 0},  {0, 0},   {0, 0}, {14, 4}, {30, 0}, {0, 0}, {-14, 4},
+                                 {-30, 0}, {0, 0}, {0, 0}, {8, 0}, {14, 0},   {0, 0}, {-8, 0}, {-14, 0}};
+    for (int j = 0; j < 16; ++j)
+        moved.joints[size_t(j)] = moved.joints[size_t(j)] + shifts[j];
+
+    // The reference curves of the moved person and the ridges beside them.
+    auto reference = std::make_shared<BodyModel>();
+    {
+        HLXVisionLib::VPoint2DVec joints;
+        for (const VPoint2D& j : moved.joints)
+            joints.push_back(j);
+        reference->set_skeleton(SkeletonInitialiser::make_skeleton_from_points(joints));
+        reference->inq_face()->set_female(false);
+        CurveEstimator layout(VString(kytest::data_dir().c_str()), 8, 0.0);
+        layout.initialise_curves(reference);
+        reference->update_curve_sets();
+    }
+    std::vector<std::vector<VPoint2D>> ridges;
+    for (BodyCurveSet* set : reference->inq_curve_sets())
+        for (unsigned c = 0; c < set->inq_no_curves(); ++c) {
+            BodyCurve* curve = set->inq_curve(c);
+            std::vector<VPoint2D> pts;
+            for (double t = 0; t <= curve->inq_no_splines(); t += 0.05) {
+                const VPoint2D on = curve->inq_curve_posn_in_image(t), bone = curve->inq_bone_posn_in_image(t);
+                pts.push_back(bone + (on - bone) * (1.0 + 12.0 / std::max(1e-9, on.inq_dist(bone))));
+            }
+            ridges.push_back(pts);
+        }
+    ASSERT_GT(ridges.size(), 0u);
+
+    Fixture fx({drawn});
+    fx.network->drawers[HeatMapComputer::k_curves_output] = [&fx, &ridges](unsigned rows, unsigned cols) {
+        const unsigned R = (rows + 7) / 8, C = (cols + 7) / 8;
+        VArray maps(R, C, unsigned(ridges.size()));
+        const VTransform2DSim back = fx.estimator->inq_network_to_image().inq_inverse();
+        for (unsigned k = 0; k < ridges.size(); ++k) {
+            std::vector<VPoint2D> cells;
+            for (const VPoint2D& p : ridges[k])
+                cells.push_back((back * p) / 8.0);
+            for (unsigned r = 0; r < R; ++r)
+                for (unsigned c = 0; c < C; ++c) {
+                    // The maps are read at the model point plus half a cell.
+                    const VPoint2D at(c - 0.5, r - 0.5);
+                    double d = 1e9;
+                    for (const VPoint2D& q : cells)
+                        d = std::min(d, at.inq_dist(q));
+                    *maps.inq_data_ptr(r, c, k) = std::max(-3.0, 3 - d * d);
+                }
+        }
+        return maps;
+    };
+    // The estimator reads which outputs the network has when it is made.
+    fx.estimator = std::make_unique<BodyModelEstimator>(VString(kytest::data_dir().c_str()), fx.computer, true, 8,
+                                                        48.0);
+    ASSERT_TRUE(fx.estimator->inq_estimate_curves_flag());
+    const VImage picture = textured(600, 480, 9);
+    fx.estimator->preprocess(picture, bodyfit::face_rect_of(drawn), 1.0);
+    const std::shared_ptr<BodyModel> model = fx.estimator->find_body(false, false);
+    ASSERT_EQ(CurveEstimator::inq_no_curves(*model), unsigned(ridges.size()));
+
+    BodyModel target(*model);
+    for (int j = 0; j < 16; ++j)
+        target.inq_skeleton()->set_vertex_position(j, moved.joints[size_t(j)]);
+    target.update_curve_sets();
+    const size_t runs = fx.network->runs.size();
+    EXPECT_EQ(fx.estimator->update_curve_estimation(&target).get(), model.get());
+    EXPECT_EQ(fx.network->runs.size(), runs);  // the maps of the last run
+    for (int j = 0; j < 16; ++j)
+        EXPECT_LT(model->inq_skeleton()->inq_vertex_position(j).inq_dist(moved.joints[size_t(j)]), 1e-9) << j;
+
+    unsigned k = 0;
+    int checked = 0;
+    double total = 0;
+    for (BodyCurveSet* set : target.inq_curve_sets())
+        for (unsigned c = 0; c < set->inq_no_curves(); ++c, ++k) {
+            BodyCurve* curve = set->inq_curve(c);
+            for (int t = 0; t <= curve->inq_no_splines(); t += 5) {
+                const VPoint2D p = curve->inq_curve_posn_in_image(t);
+                double d = 1e9;
+                for (const VPoint2D& q : ridges[k])
+                    d = std::min(d, p.inq_dist(q));
+                // As in the curve fit itself, the curve model blends the
+                // points with its prior: within 1.4 cells of the ridge.
+                EXPECT_LT(d, 1.4 * 8) << "curve " << k << " at " << t;
+                total += d;
+                ++checked;
+            }
+        }
+    EXPECT_GT(checked, 10);
+    EXPECT_LT(total / checked, 1.25 * 8);
+
+    // No person to refit: a warning, nothing else.
+    EXPECT_EQ(fx.estimator->update_curve_estimation(nullptr).get(), model.get());
 }

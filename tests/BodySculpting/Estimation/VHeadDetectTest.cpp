@@ -156,8 +156,8 @@ TEST(VHeadDetect, SizesTried)
 }
 
 // A person whose face is a fifth of the picture: found at the first size,
-// the rectangle's edge centres on the drawn forehead and chin (less the
-// half cell the detector does not add, 4 / f pixels).
+// the rectangle's edge centres on the drawn forehead and chin (the peaks
+// read at the centres of their cells, as they were drawn).
 TEST(VHeadDetect, FindsTheDrawnHead)
 {
     const PersonPose person = bodyfit::standing_person(VPoint2D(200, 60, true), 80.0);
@@ -166,9 +166,8 @@ TEST(VHeadDetect, FindsTheDrawnHead)
     ASSERT_FALSE(head.inq_is_empty());
     EXPECT_EQ(sd.detector->inq_no_runs(), 1);
     EXPECT_GT(VHeadDetect::inq_score(head), 3.0);
-    const double half_cell = 4.0 / 0.6;
-    EXPECT_LT(top_centre(head.rect).inq_dist(person.joints[0] - VPoint2D(half_cell, half_cell)), 0.5);
-    EXPECT_LT(bottom_centre(head.rect).inq_dist(person.joints[1] - VPoint2D(half_cell, half_cell)), 0.5);
+    EXPECT_LT(top_centre(head.rect).inq_dist(person.joints[0]), 0.5);
+    EXPECT_LT(bottom_centre(head.rect).inq_dist(person.joints[1]), 0.5);
     // The computer's part maps are those of the head search (240 x 240).
     EXPECT_EQ(sd.computer->inq_part_maps().inq_no_cols(), 30u);
 
@@ -178,13 +177,9 @@ TEST(VHeadDetect, FindsTheDrawnHead)
     ASSERT_EQ(heads.size(), 1u);
     EXPECT_GE(VHeadDetect::inq_count(heads[0]), 1);
     // Sizes 100 to 137 see the face 3 to 12 cells long; the rectangle lies
-    // up and left of the drawn face by the half cell of its size (at most
-    // 4 / (48 / 137) pixels each way), its sides the median detection.
+    // on the drawn face, its sides the median detection.
     const VPoint2D face_centre = (person.joints[0] + person.joints[1]) * 0.5;
-    const double largest_half_cell = 4.0 * 137 / 48;
-    EXPECT_LT(heads[0].rect.center.inq_dist(face_centre), 0.1 * 80 + largest_half_cell * std::sqrt(2.0));
-    EXPECT_LT(heads[0].rect.center.x, face_centre.x);
-    EXPECT_LT(heads[0].rect.center.y, face_centre.y);
+    EXPECT_LT(heads[0].rect.center.inq_dist(face_centre), 0.1 * 80);
     EXPECT_NEAR(heads[0].rect.height, 80, 0.1 * 80);
     EXPECT_NEAR(heads[0].rect.width, heads[0].rect.height, 1e-9);
     EXPECT_EQ(sd.detector->inq_no_runs(), 1 + int(VHeadDetect::inq_face_sizes(400, 4).size()));
