@@ -11,6 +11,7 @@
 #include "HLXVisionLib/Geometry/VContourVec.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "HLXVisionLib/Models/VProbModelMVarGauss.h"
+#include "tests/BodySculpting/Estimation/SkinMapTestSupport.h"
 #include "tests/BodySculpting/Model/BodyModelTestSupport.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
@@ -38,17 +39,7 @@ namespace {
 
 constexpr unsigned int kRows = 700, kCols = 420;
 
-// The standing person (x 125-275, y 100-630) with an upright face box of
-// 50 x 70 about (200, 130): 3.5 pixels a centimetre, r = 17.
-std::unique_ptr<BodyModel> person()
-{
-    auto m = bodytest::standing_model();
-    for (auto* c : m->inq_curves())
-        c->reset_visibility_partition();
-    m->init_bone_priorities();
-    m->inq_face()->set_face_rect(VRect(VPoint2D(200, 130), 50, 70, 0));
-    return m;
-}
+using skinmaptest::person;
 
 // 1 over the body polygons and the face rectangle.
 VImage body_mask(const BodyModel& m)
@@ -200,17 +191,26 @@ TEST(SkinMapEstimatorGaussian, RestrictedToTheBodyAndClearedOverTheFace)
         }
     EXPECT_GT(patch_free / (70 * 45), 90.0);
     EXPECT_EQ(patch_cut, 0.0);
-    // Pixels beyond 2 r = 34 of the body are 0; the face's box is 0 (rows
-    // 95 to 164, columns 175 to 224); the body elsewhere is as before.
+    // Pixels beyond 2 r = 34 of the body are 0, and the face's box (rows
+    // 95 to 164, columns 175 to 224) is cleared before the last blur, which
+    // reaches 17 + 3 pixels (its two passes' kernels): the box less 21
+    // pixels on every side stays 0, and the box as a whole holds far less
+    // than without the restriction. The body elsewhere is as before.
     const VImage beyond = far_from(mask, 34.5);
     for (unsigned int i = 0; i < kRows * kCols; ++i) {
         if (beyond.inq(i)) {
             ASSERT_EQ(cut.inq(i), 0) << i;
         }
     }
+    double box_cut = 0.0, box_free = 0.0;
     for (unsigned int r = 95; r < 165; ++r)
-        for (unsigned int c = 175; c < 225; ++c)
-            ASSERT_EQ(cut.inq(r, c), 0) << r << " " << c;
+        for (unsigned int c = 175; c < 225; ++c) {
+            box_cut += cut.inq(r, c);
+            box_free += free.inq(r, c);
+            if (r >= 95 + 21 && r < 165 - 21 && c >= 175 + 21 && c < 225 - 21)
+                ASSERT_EQ(cut.inq(r, c), 0) << r << " " << c;
+        }
+    EXPECT_LT(box_cut, 0.25 * box_free);
     EXPECT_GT(free.inq(130u, 200u) + free.inq(120u, 190u) + free.inq(140u, 210u), 0);
     for (unsigned int r = 250; r < 350; ++r)
         EXPECT_EQ(cut.inq(r, 200u), free.inq(r, 200u)) << r;
@@ -287,29 +287,55 @@ TEST(SkinMapEstimatorGaussian, DegenerateColourModelIsRefittedOnGrey)
 
 namespace {
 
-// numpy: the inner face of an upright face box, the pixels (c, r) with
-// |c - cx| <= 0.375 w and |r - cy| <= 0.375 h; the chromaticities of the
-// blurred picture there; their mean and the maximum-likelihood covariance.
+// numpy: the chromaticities of the blurred picture; their mean and
+// maximum-likelihood covariance over the inner face of an upright face box
+// (the pixels (c, r) with |c - cx| <= 0.375 w and |r - cy| <= 0.375 h); and
+// the weighted mean and covariance (np.cov with aweights, bias=True) over
+// the pixels whose probability exceeds 10, weighted by it.
 const char* kFitScript = R"PY(
 import sys, numpy as np
 data = sys.stdin.buffer.read()
 head, raw = data.split(b'\n', 1)
 rows, cols, cx, cy, w, h = [float(x) for x in head.split()]
 rows, cols = int(rows), int(cols)
-im = np.frombuffer(raw, dtype=np.uint8).reshape(3, rows, cols).astype(np.float64)
+im = np.frombuffer(raw[:3 * rows * cols], dtype=np.uint8).reshape(3, rows, cols).astype(np.float64)
+prob = np.frombuffer(raw[3 * rows * cols:], dtype=np.uint8).reshape(rows, cols).astype(np.float64)
 r, c = np.mgrid[0:rows, 0:cols]
 inner = (np.abs(c - cx) <= 0.375 * w) & (np.abs(r - cy) <= 0.375 * h)
 s = im.sum(axis=0)
-x = np.where(s > 0, im[0] / np.where(s > 0, s, 1), im[0])[inner]
-y = np.where(s > 0, im[1] / np.where(s > 0, s, 1), im[1])[inner]
-f = np.vstack([x, y])
+x = np.where(s > 0, im[0] / np.where(s > 0, s, 1), im[0])
+y = np.where(s > 0, im[1] / np.where(s > 0, s, 1), im[1])
+f = np.vstack([x[inner], y[inner]])
 mu = f.mean(axis=1)
 cov = np.cov(f, bias=True)
+likely = prob > 10
+g = np.vstack([x[likely], y[likely]])
+wt = prob[likely]
+wmu = np.average(g, axis=1, weights=wt)
+wcov = np.cov(g, aweights=wt, bias=True)
 print(int(inner.sum()), repr(mu[0]), repr(mu[1]), repr(cov[0, 0]), repr(cov[0, 1]), repr(cov[1, 1]))
+print(int(likely.sum()), repr(wmu[0]), repr(wmu[1]), repr(wcov[0, 0]), repr(wcov[0, 1]), repr(wcov[1, 1]))
 )PY";
+
+void expect_model(const VProbModelMVarGauss& g, const double want[5], const char* what)
+{
+    ASSERT_EQ(g.inq_no_dims(), 2u) << what;
+    const double* mu = g.inq_mean().inq_data_ptr();
+    const double* cov = g.inq_covariance().inq_data_ptr();
+    EXPECT_NEAR(mu[0], want[0], 1e-9 * std::fabs(want[0])) << what;
+    EXPECT_NEAR(mu[1], want[1], 1e-9 * std::fabs(want[1])) << what;
+    EXPECT_NEAR(cov[0], want[2], 1e-9 * std::fabs(want[2])) << what;
+    EXPECT_NEAR(cov[1], want[3], 1e-9 * std::fabs(want[3])) << what;
+    EXPECT_NEAR(cov[2], want[3], 1e-9 * std::fabs(want[3])) << what;
+    EXPECT_NEAR(cov[3], want[4], 1e-9 * std::fabs(want[4])) << what;
+}
 
 }  // namespace
 
+// The features and the inner face: the fit over the inner face's feature
+// columns against numpy; the weighted refit over the likely skin against
+// numpy's weighted mean and covariance; the final model is the skin's
+// colour.
 TEST(SkinMapEstimatorGaussian, ColourFitMatchesNumpy)
 {
     const QString python = visiontest::python_with_numpy();
@@ -317,26 +343,46 @@ TEST(SkinMapEstimatorGaussian, ColourFitMatchesNumpy)
     auto m = person();
     const VImage im = painted(body_mask(*m), {205, 140, 112}, {60, 125, 200}, 20, 3);
     VProbModelMVarGauss g;
-    SkinMapEstimator::compute_skin_map_gaussian(im, m.get(), true, &g);
+    const VImage prob = SkinMapEstimator::compute_skin_map_gaussian(im, m.get(), true, &g);
     ASSERT_EQ(g.inq_no_dims(), 2u);
+    EXPECT_NEAR(g.inq_mean().inq_data_ptr()[0], 205.0 / 457.0, 0.01);
+    EXPECT_NEAR(g.inq_mean().inq_data_ptr()[1], 140.0 / 457.0, 0.01);
 
     const VImage blurred = PhotometricManipulator::blur_filter(im, 1.0);
     QByteArray input = QByteArray("700 420 200 130 50 70\n");
     input.append(reinterpret_cast<const char*>(blurred.inq_data_ptr()), static_cast<int>(kRows * kCols * 3));
+    input.append(reinterpret_cast<const char*>(prob.inq_data_ptr()), static_cast<int>(kRows * kCols));
     const visiontest::ProcessResult r = visiontest::run_process(python, QStringList{"-c", kFitScript}, input);
     ASSERT_EQ(r.code, 0) << r.err;
     std::istringstream in(r.out);
-    double count, mx, my, cxx, cxy, cyy;
-    ASSERT_TRUE(static_cast<bool>(in >> count >> mx >> my >> cxx >> cxy >> cyy)) << r.out;
-    EXPECT_GT(count, 1500.0);
-    const double* mu = g.inq_mean().inq_data_ptr();
-    const double* cov = g.inq_covariance().inq_data_ptr();
-    EXPECT_NEAR(mu[0], mx, 1e-9 * std::fabs(mx));
-    EXPECT_NEAR(mu[1], my, 1e-9 * std::fabs(my));
-    EXPECT_NEAR(cov[0], cxx, 1e-9 * std::fabs(cxx));
-    EXPECT_NEAR(cov[1], cxy, 1e-9 * std::fabs(cxy));
-    EXPECT_NEAR(cov[2], cxy, 1e-9 * std::fabs(cxy));
-    EXPECT_NEAR(cov[3], cyy, 1e-9 * std::fabs(cyy));
+    double inner_count, likely_count, first[5], weighted[5];
+    ASSERT_TRUE(static_cast<bool>(in >> inner_count >> first[0] >> first[1] >> first[2] >> first[3] >> first[4] >>
+                                  likely_count >> weighted[0] >> weighted[1] >> weighted[2] >> weighted[3] >>
+                                  weighted[4]))
+        << r.out;
+    EXPECT_GT(inner_count, 1500.0);
+    EXPECT_GT(likely_count, 1500.0);
+
+    const HLXVisionLib::VArray features = SkinMapEstimator::skin_features(blurred);
+    ASSERT_EQ(features.inq_no_rows(), 2u);
+    ASSERT_EQ(features.inq_no_cols(), kRows * kCols);
+    std::vector<unsigned int> inner;
+    for (unsigned int row = 0; row < kRows; ++row)
+        for (unsigned int col = 0; col < kCols; ++col)
+            if (std::fabs(col - 200.0) <= 0.375 * 50 && std::fabs(row - 130.0) <= 0.375 * 70)
+                inner.push_back(row * kCols + col);
+    ASSERT_EQ(static_cast<double>(inner.size()), inner_count);
+    HLXVisionLib::VArray inner_features(2, static_cast<unsigned int>(inner.size()));
+    for (unsigned int d = 0; d < 2; ++d)
+        for (size_t j = 0; j < inner.size(); ++j)
+            *inner_features.inq_data_ptr(d, static_cast<unsigned int>(j)) = *features.inq_data_ptr(d, inner[j]);
+    VProbModelMVarGauss face_fit;
+    face_fit.fit_ml(inner_features, HLXVisionLib::V_GAUSS_FULL, 0.0);
+    expect_model(face_fit, first, "inner face");
+
+    VProbModelMVarGauss refit;
+    ASSERT_TRUE(SkinMapEstimator::fit_weighted_colour_model(features, prob, &refit));
+    expect_model(refit, weighted, "weighted refit");
 }
 
 TEST(SkinMapEstimatorGaussian, RefusedInputs)
