@@ -8,11 +8,13 @@
 #include "HLXVisionLib/InputOutput/VXmlNode.h"
 #include "HLXVisionLib/Learning/VClassifyBinaryBase.h"
 #include "HLXVisionLib/Learning/VClassifyMultiClassBase.h"
+#include "HLXVisionLib/Learning/VClassifyOAABase.h"
 #include "HLXVisionLib/Learning/VRegressBase.h"
 #include "HLXVisionLib/Learning/VRegressMultiPredBase.h"
 #include "HLXVisionLib/Models/VDimRedBase.h"
 #include "HLXVisionLib/Models/VShapeBase.h"
 #include "HLXVisionLib/Processing/VPreProcChain.h"
+#include "HLXVisionLib/Processing/VUnsharpMask.h"
 
 namespace HLXVisionLib {
 
@@ -50,6 +52,11 @@ std::shared_ptr<VPipelineComponentBase> create_classify_multi(const VString& sub
     return VClassifyMultiClassBase::new_instance(sub_type);
 }
 
+std::shared_ptr<VPipelineComponentBase> create_classify_oaa(const VString& sub_type)
+{
+    return VClassifyOAABase::new_instance(sub_type);
+}
+
 std::shared_ptr<VPipelineComponentBase> create_shape(const VString& sub_type)
 {
     return VShapeBase::new_instance(sub_type);
@@ -61,13 +68,18 @@ std::shared_ptr<VPipelineComponentBase> create_preproc_chain(const VString&)
     return std::make_shared<VPreProcChain>();
 }
 
-// The aligners are families of one kind of the same name.
-std::shared_ptr<VPipelineComponentBase> create_procrustes(const VString& sub_type)
+// Any sub-type: the aligner and the unsharp mask have one kind each.
+std::shared_ptr<VPipelineComponentBase> create_procrustes(const VString&)
 {
-    if (sub_type == "VProcrustes")
-        return std::make_shared<VProcrustes>();
-    return nullptr;
+    return std::make_shared<VProcrustes>();
 }
+
+std::shared_ptr<VPipelineComponentBase> create_unsharp_mask(const VString&)
+{
+    return std::make_shared<VUnsharpMask>();
+}
+
+// The clustered aligner is a family of one kind of the same name.
 
 std::shared_ptr<VPipelineComponentBase> create_k_procrustes(const VString& sub_type)
 {
@@ -76,25 +88,30 @@ std::shared_ptr<VPipelineComponentBase> create_k_procrustes(const VString& sub_t
     return nullptr;
 }
 
-// The tracker is a family of one kind of the same name.
-std::shared_ptr<VPipelineComponentBase> create_point_track(const VString& sub_type)
+// Any sub-type: the tracker has one kind.
+std::shared_ptr<VPipelineComponentBase> create_point_track(const VString&)
 {
-    if (sub_type == "VPointTrack")
-        return std::make_shared<VPointTrack>();
-    return nullptr;
+    return std::make_shared<VPointTrack>();
 }
 
+// Every row is tried; the names are distinct. The topology, keypoint,
+// keypoint-descriptor, keypoint-matcher, image-alignment and
+// region-descriptor families ("VTopoBase", "VKeypointBase",
+// "VKeypointDescriptorBase", "VKeypointMatcher", "VImageAlignBase",
+// "VRegionDescriptorBase") join the table as the library gains them.
 const Family s_families[] = {
-    {"VDimRedBase", create_dim_red},
+    {"VPreProcChain", create_preproc_chain},
     {"VRegressSinglePredBase", create_regress_single},
     {"VRegressMultiPredBase", create_regress_multi},
+    {"VPointTrack", create_point_track},
+    {"VUnsharpMask", create_unsharp_mask},
     {"VClassifyBinaryBase", create_classify_binary},
     {"VClassifyMultiClassBase", create_classify_multi},
+    {"VClassifyOAABase", create_classify_oaa},
     {"VShapeBase", create_shape},
-    {"VPreProcChain", create_preproc_chain},
     {"VProcrustes", create_procrustes},
     {"VKProcrustes", create_k_procrustes},
-    {"VPointTrack", create_point_track},
+    {"VDimRedBase", create_dim_red},
 };
 
 }  // namespace

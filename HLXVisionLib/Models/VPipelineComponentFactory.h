@@ -19,16 +19,16 @@ public:
     VPipelineComponentFactory();
     virtual ~VPipelineComponentFactory();
 
-    // The families this library holds: "VDimRedBase" (VDimRedBase::new_instance
-    // with the sub type), "VRegressSinglePredBase" (VRegressBase::new_instance),
-    // "VRegressMultiPredBase", "VClassifyBinaryBase" and
-    // "VClassifyMultiClassBase" (their own new_instance), "VShapeBase"
-    // (VShapeBase::new_instance), "VProcrustes", "VKProcrustes" and
-    // "VPointTrack" (each with a sub type of its own name).
-    // An unknown or missing name, or a sub type the
-    // family does not make, warns "VPipelineComponentBase::read_component_from_xml
-    // -- cannot read object <name> from the Xml file" and gives an empty
-    // pointer.
+    // The families this library holds: "VPreProcChain", "VPointTrack",
+    // "VUnsharpMask" and "VProcrustes" (one kind each, any sub type),
+    // "VRegressSinglePredBase" (VRegressBase::new_instance with the sub
+    // type), "VRegressMultiPredBase", "VClassifyBinaryBase",
+    // "VClassifyMultiClassBase", "VClassifyOAABase", "VShapeBase" and
+    // "VDimRedBase" (each its family's new_instance), "VKProcrustes" (with
+    // a sub type of its own name). An unknown or missing name, or a sub
+    // type the family does not make, warns
+    // "VPipelineComponentBase::read_component_from_xml -- cannot read
+    // object <name> from the Xml file" and gives an empty pointer.
     virtual std::shared_ptr<VPipelineComponentBase> create_instance(const VXmlNode& node) const;
 };
 

@@ -255,3 +255,50 @@ TEST(VPipelineComponentFactoryTest, SearchParametersRoundTripThroughTheComponent
     VDimRedPCA unowned;
     EXPECT_THROW(unowned.write_opt_to_xml(doc), std::bad_weak_ptr);
 }
+
+// One element per family of the table, with the kind it makes; the
+// one-kind families take any sub type.
+TEST(VPipelineComponentFactoryTest, EveryFamilyMakesItsKinds)
+{
+    const VPipelineComponentFactory factory;
+    const struct {
+        const char* name;
+        const char* sub_type;
+        const char* made;
+    } cases[] = {
+        {"VPreProcChain", "anything", "VPreProcChain"},
+        {"VUnsharpMask", "", "VUnsharpMask"},
+        {"VUnsharpMask", "VUnsharpMask", "VUnsharpMask"},
+        {"VProcrustes", "whatever", "VProcrustes"},
+        {"VRegressSinglePredBase", "VRegressLinear", "VRegressLinear"},
+        {"VRegressSinglePredBase", "vregressknn", "VRegressKNN"},
+        {"VRegressSinglePredBase", "KNN_Multi", "KNN_Multi"},
+        {"VRegressMultiPredBase", "Linear_Multi", "Linear_Multi"},
+        {"VRegressMultiPredBase", "BoostRBFProj_Multi", "BoostRBFProj_Multi"},
+        {"VClassifyMultiClassBase", "SupportVectorMachine", "SupportVectorMachine"},
+        {"VClassifyMultiClassBase", "VClassifyTree", "ClassificationTree"},
+        {"VClassifyMultiClassBase", "VClassifyNearestNeighbour", "VClassifyNearestNeighbour"},
+        {"VClassifyMultiClassBase", "VClassifyLogRegOAA", "VClassifyLogRegOAA"},
+        {"VClassifyOAABase", "VClassifyLogRegOAA", "VClassifyLogRegOAA"},
+        {"VClassifyOAABase", "VClassifyLogBoostArcTanOAA", "VClassifyLogBoostArcTanOAA"},
+        {"VClassifyOAABase", "VClassifyLogBoostRBFProjOAA", "VClassifyLogBoostRBFProjOAA"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.sub_type);
+        Messages m;
+        const Parsed p(element(c.name, c.sub_type));
+        const std::shared_ptr<VPipelineComponentBase> made = factory.create_instance(p.node);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->inq_sub_component_name().to_std_string(), c.made);
+        EXPECT_EQ(m.count(), 0u);
+    }
+    // The one-against-all family knows its three names only.
+    Messages m;
+    const Parsed p(element("VClassifyOAABase", "VClassifyLogReg"));
+    EXPECT_EQ(factory.create_instance(p.node), nullptr);
+    EXPECT_TRUE(m.has("VClassifyOAABase::new_instance -- proposed type is not valid\n"));
+    EXPECT_TRUE(m.has(cannot_read("VClassifyOAABase")));
+    const Parsed topo(element("VTopoBase", "VTopoBase"));
+    EXPECT_EQ(factory.create_instance(topo.node), nullptr);
+    EXPECT_TRUE(m.has(cannot_read("VTopoBase")));
+}
