@@ -13,6 +13,7 @@
 #include "fuzz/fuzz_learning_input.h"
 
 #include "HLXVisionLib/Arrays/VArray.h"
+#include "HLXVisionLib/Features/VClassifyGMM.h"
 #include "HLXVisionLib/Learning/VClassifyBase.h"
 #include "HLXVisionLib/Learning/VClassifyBayesian.h"
 #include "HLXVisionLib/Learning/VClassifyBinaryBase.h"
@@ -207,6 +208,13 @@ inline void frames(const std::string& path)
     VClassifyLogBoostRBFProj rbf;
     if (static_cast<VClassifyBase&>(rbf).load(VString(path.c_str())))
         check_classifies(rbf, rbf.inq_D());
+    // The two-mixture kind reads its settings only: it is untrained after.
+    VClassifyGMM gmm;
+    if (static_cast<VClassifyBase&>(gmm).load(VString(path.c_str()))) {
+        check(gmm.inq_mixture_0().inq_no_gaussians() == 0 && gmm.inq_mixture_1().inq_no_gaussians() == 0);
+        const VArray p = gmm.classify_one(VArray(2, 1));
+        check(p.inq_no_elements() == 2 && p.inq_data_ptr()[0] == 0.0 && p.inq_data_ptr()[1] == 0.0);
+    }
 }
 
 }  // namespace fuzz_classifier_detail

@@ -1,6 +1,7 @@
 #include "HLXVisionLib/Learning/VClassifyBinaryBase.h"
 
 #include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Features/VClassifyGMM.h"
 #include "HLXVisionLib/Learning/VClassifyLogBoostArcTan.h"
 #include "HLXVisionLib/Learning/VClassifyLogBoostArcTanBagging.h"
 #include "HLXVisionLib/Learning/VClassifyLogBoostRBFProjBagging.h"
@@ -48,6 +49,8 @@ std::shared_ptr<VClassifyBinaryBase> VClassifyBinaryBase::new_instance(const VSt
         c = std::make_shared<VClassifyLogBoostArcTanBagging>();
     else if (key == VString("vclassifylogboostrbfprojbagging"))
         c = std::make_shared<VClassifyLogBoostRBFProjBagging>();
+    else if (key == VString("vclassifygmm"))
+        c = std::make_shared<VClassifyGMM>();
     // The kinds of the list not held yet give the same warning.
     if (!c)
         VWarn("VClassifyBinaryBase::new_instance -- proposed type is not valid\n");

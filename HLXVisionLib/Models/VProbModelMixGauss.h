@@ -66,6 +66,8 @@ public:
     const VProbModelMVarGauss& inq_global_gaussian() const { return global; }
     double inq_floor_factor() const { return floor_factor; }
     unsigned int inq_max_iterations() const { return max_iterations; }
+    // The most expectation-maximisation updates a fit makes.
+    void set_max_iterations(unsigned int n) { max_iterations = n; }
     unsigned int inq_min_iterations() const { return min_iterations; }
     double inq_log_like_tolerance() const { return log_like_tolerance; }
     double inq_responsibility_tolerance() const { return responsibility_tolerance; }
