@@ -151,31 +151,185 @@ void blur_row(const Sample* reduced, int u, int v, int r, int cols, int o,
     }
 }
 
+// The Gaussian width and cell size of a blur of the image: false, with a
+// warning, for another layer count than 1 and 3, a radius that is not
+// finite, or a cell beyond the picture's size (which blurs everything to
+// one mean; the limit keeps the work area's arithmetic in range).
+bool blur_cell(const VImage& image, double radius, double* width, int* o)
+{
+    const int layers = static_cast<int>(image.inq_no_layers());
+    if (layers != 1 && layers != 3) {
+        VWarn("PhotometricManipulator::blur_filter -- the image should have 1 or 3 layers\n");
+        return false;
+    }
+    if (!std::isfinite(radius)) {
+        VWarn("PhotometricManipulator::blur_filter -- the radius is not finite\n");
+        return false;
+    }
+    const int rows = static_cast<int>(image.inq_no_rows()), cols = static_cast<int>(image.inq_no_cols());
+    *width = std::max(radius, 0.001) / PhotometricManipulator::s_sample_factor;
+    const double cell = std::ceil(*width);
+    if (cell > 4.0 * std::max(rows, cols) + 8.0) {
+        VWarn("PhotometricManipulator::blur_filter -- the radius is too large for the image\n");
+        return false;
+    }
+    *o = std::max(1, static_cast<int>(cell));
+    return true;
+}
+
+// Areas of 65 rows and 257 columns and more run in bands of rows.
+inline bool banded(int rows, int cols)
+{
+    return rows >= 65 && cols >= 257;
+}
+
+// The table weight of a window sample scaled by a mask value: table x m >> 8,
+// in integers.
+inline std::uint64_t mask_weight(double table, unsigned int m)
+{
+    return (static_cast<std::uint64_t>(table) * m) >> 8;
+}
+
+inline std::uint64_t rounded_mean(std::uint64_t sum, std::uint64_t total)
+{
+    return (sum + total / 2) / total;
+}
+
 }  // namespace
+
+VImage PhotometricManipulator::blur_filter(const VImage& image, const VImage& mask, double radius)
+{
+    if (mask.inq_is_empty())
+        return blur_filter(image, radius);
+    if (image.inq_is_empty())
+        return VImage();
+    double width = 0.0;
+    int o = 1;
+    if (!blur_cell(image, radius, &width, &o))
+        return image;
+    if (image.inq_no_rows() != mask.inq_no_rows() || image.inq_no_cols() != mask.inq_no_cols()) {
+        VWarn("PhotometricManipulator::blur_filter -- the mask's size differs from the image's\n");
+        return image;
+    }
+    const int layers = static_cast<int>(image.inq_no_layers());
+    const int rows = static_cast<int>(image.inq_no_rows()), cols = static_cast<int>(image.inq_no_cols());
+    const int u = (cols + o - 1) / o, v = (rows + o - 1) / o;
+    const auto tables = phase_tables(o, half_width * (width / o));
+    std::vector<Window> across(static_cast<size_t>(cols)), down(static_cast<size_t>(rows));
+    for (int i = 0; i < cols; ++i)
+        across[static_cast<size_t>(i)] = window_for(i, u, o, tables);
+    for (int r = 0; r < rows; ++r)
+        down[static_cast<size_t>(r)] = window_for(r, v, o, tables);
+
+    // The mask (its first layer) reduced like the picture; a cell is near
+    // the mask when a reduced-mask sample of its row within three cells
+    // either side is set.
+    const unsigned char* m = mask.inq_data_ptr();
+    const std::vector<double> reduced_mask = o == 1 ? std::vector<double>(m, m + static_cast<size_t>(rows) * cols)
+                                                    : mean_reduce(m, rows, cols, o, u, v);
+    std::vector<unsigned char> near(static_cast<size_t>(u) * v, 0);
+    for (int k = 0; k < v; ++k)
+        for (int c = 0; c < u; ++c)
+            for (int q = std::max(0, c - half_width); q <= std::min(u - 1, c + half_width); ++q)
+                if (reduced_mask[static_cast<size_t>(k) * u + q] != 0.0) {
+                    near[static_cast<size_t>(k) * u + c] = 1;
+                    break;
+                }
+
+    // Vertical pass of the mask: the weighted mean of max(mask, 1) with the
+    // weights table x max(mask, 1) >> 8, only near the mask; cells skipped
+    // (or without weight) hold 0.
+    std::vector<std::uint64_t> inter_mask(static_cast<size_t>(u) * rows, 0);
+    auto vertical_weight = [&](const Window& win, int q, int c) {
+        const double rm = reduced_mask[static_cast<size_t>(win.lo + q) * u + c];
+        return mask_weight(win.w[q], std::max(1u, static_cast<unsigned int>(rm)));
+    };
+#pragma omp parallel for schedule(static) if (banded(rows, cols))
+    for (int r = 0; r < rows; ++r) {
+        const Window& win = down[static_cast<size_t>(r)];
+        const int k = std::min(r / o, v - 1);
+        for (int c = 0; c < u; ++c) {
+            if (!near[static_cast<size_t>(k) * u + c])
+                continue;
+            std::uint64_t W = 0, sum = 0;
+            for (int q = 0; q < win.count; ++q) {
+                const std::uint64_t w = vertical_weight(win, q, c);
+                const double rm = reduced_mask[static_cast<size_t>(win.lo + q) * u + c];
+                W += w;
+                sum += w * std::max<std::uint64_t>(1, static_cast<std::uint64_t>(rm));
+            }
+            if (W > 0)
+                inter_mask[static_cast<size_t>(r) * u + c] = rounded_mean(sum, W);
+        }
+    }
+
+    VImage out(image.inq_no_rows(), image.inq_no_cols(), image.inq_no_layers());
+    for (int l = 0; l < layers; ++l) {
+        const unsigned char* plane = image.inq_data_ptr(0u, 0u, static_cast<unsigned int>(l));
+        const std::vector<double> reduced =
+            o == 1 ? std::vector<double>(plane, plane + static_cast<size_t>(rows) * cols)
+                   : mean_reduce(plane, rows, cols, o, u, v);
+        unsigned char* dst = out.inq_data_ptr(0u, 0u, static_cast<unsigned int>(l));
+#pragma omp parallel if (banded(rows, cols))
+        {
+            std::vector<std::uint64_t> line(static_cast<size_t>(u));
+#pragma omp for schedule(static)
+            for (int r = 0; r < rows; ++r) {
+                const Window& win = down[static_cast<size_t>(r)];
+                const int k = std::min(r / o, v - 1);
+                for (int c = 0; c < u; ++c) {
+                    line[static_cast<size_t>(c)] = 0;
+                    if (!near[static_cast<size_t>(k) * u + c])
+                        continue;
+                    std::uint64_t W = 0, sum = 0;
+                    for (int q = 0; q < win.count; ++q) {
+                        const std::uint64_t w = vertical_weight(win, q, c);
+                        W += w;
+                        sum += w * static_cast<std::uint64_t>(reduced[static_cast<size_t>(win.lo + q) * u + c]);
+                    }
+                    line[static_cast<size_t>(c)] =
+                        W > 0 ? rounded_mean(sum, W)
+                              : static_cast<std::uint64_t>(reduced[static_cast<size_t>(k) * u + c]);
+                }
+                const std::uint64_t* im = inter_mask.data() + static_cast<size_t>(r) * u;
+                const unsigned char* src = plane + static_cast<size_t>(r) * cols;
+                const unsigned char* gate = m + static_cast<size_t>(r) * cols;
+                unsigned char* d = dst + static_cast<size_t>(r) * cols;
+                for (int i = 0; i < cols; ++i) {
+                    const Window& h = across[static_cast<size_t>(i)];
+                    const unsigned int g = gate[i];
+                    std::uint64_t W = 0, sum = 0;
+                    bool any_mask = false;
+                    for (int q = 0; q < h.count; ++q) {
+                        const std::uint64_t mq = im[h.lo + q];
+                        any_mask = any_mask || mq != 0;
+                        const std::uint64_t w = mask_weight(h.w[q], static_cast<unsigned int>(mq));
+                        W += w;
+                        sum += w * line[static_cast<size_t>(h.lo + q)];
+                    }
+                    if ((g == 0 && !any_mask) || W == 0) {
+                        d[i] = src[i];
+                        continue;
+                    }
+                    const std::uint64_t blurred = rounded_mean(sum, W);
+                    d[i] = static_cast<unsigned char>((src[i] * (255u - g) + blurred * g) >> 8);
+                }
+            }
+        }
+    }
+    return out;
+}
 
 VImage PhotometricManipulator::blur_filter(const VImage& image, double radius)
 {
     if (image.inq_is_empty())
         return VImage();
+    double width = 0.0;
+    int o = 1;
+    if (!blur_cell(image, radius, &width, &o))
+        return image;
     const int layers = static_cast<int>(image.inq_no_layers());
-    if (layers != 1 && layers != 3) {
-        VWarn("PhotometricManipulator::blur_filter -- the image should have 1 or 3 layers\n");
-        return image;
-    }
-    if (!std::isfinite(radius)) {
-        VWarn("PhotometricManipulator::blur_filter -- the radius is not finite\n");
-        return image;
-    }
     const int rows = static_cast<int>(image.inq_no_rows()), cols = static_cast<int>(image.inq_no_cols());
-    const double width = std::max(radius, 0.001) / s_sample_factor;
-    const double cell = std::ceil(width);
-    // A cell beyond the picture's size blurs everything to one mean; the
-    // limit keeps the work area's arithmetic in range.
-    if (cell > 4.0 * std::max(rows, cols) + 8.0) {
-        VWarn("PhotometricManipulator::blur_filter -- the radius is too large for the image\n");
-        return image;
-    }
-    const int o = std::max(1, static_cast<int>(cell));
     // The work area, the whole picture widened by 3 o and aligned to the
     // cells, is clipped to the picture: it is the picture itself.
     const int u = (cols + o - 1) / o, v = (rows + o - 1) / o;
@@ -191,9 +345,7 @@ VImage PhotometricManipulator::blur_filter(const VImage& image, double radius)
         // One-pixel cells: the reduction is the plane itself.
         const std::vector<double> reduced = o == 1 ? std::vector<double>() : mean_reduce(plane, rows, cols, o, u, v);
         unsigned char* dst = out.inq_data_ptr(0u, 0u, static_cast<unsigned int>(l));
-        // Areas of 65 rows and 257 columns and more run in bands of rows.
-        const bool parallel = rows >= 65 && cols >= 257;
-#pragma omp parallel if (parallel)
+#pragma omp parallel if (banded(rows, cols))
         {
             std::vector<double> line(static_cast<size_t>(u));
 #pragma omp for schedule(static)

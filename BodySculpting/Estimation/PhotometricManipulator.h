@@ -24,6 +24,15 @@
 // the cell is one pixel and each pass is a plain 7-tap filter with weights
 // trunc(exp(-4 (j - 3)^2 / (3 radius / 2.05)^2) * 3,000,000).
 //
+// The masked blur_filter weights every sample of the column pass by
+// max(reduced mask, 1) (table weight x that >> 8), carries the column-
+// weighted mean of max(mask, 1) along as the mask of the row pass, whose
+// weights are table x that mask >> 8, and blends each pixel with its source
+// by its mask value m: (source (255 - m) + blurred m) >> 8, so a full mask
+// gives blurred x 255 >> 8. Cells whose reduced row holds no mask within
+// three cells either side are skipped, and a pixel of mask 0 with only
+// skipped cells in its window keeps its value. Sums are 64-bit integers.
+//
 // The static operations may run on several threads at once; the belly
 // state changes only in precompute_retextured_belly.
 #pragma once
@@ -99,6 +108,14 @@ public:
     // finite or a cell too large for the image's size warns and gives the
     // image unchanged.
     static HLXVisionLib::VImage blur_filter(const HLXVisionLib::VImage& image, double radius);
+    // The blur steered by a mask of the image's size (its first layer): the
+    // cells are weighted by the mask (at least 1) in both passes and each
+    // pixel blends (source (255 - m) + blurred m) >> 8 by its mask value m;
+    // pixels away from the mask keep their values. An empty mask is the
+    // plain blur; a mask of another size warns and gives the image
+    // unchanged; the other refusals as above.
+    static HLXVisionLib::VImage blur_filter(const HLXVisionLib::VImage& image, const HLXVisionLib::VImage& mask,
+                                            double radius);
 
     const HLXVisionLib::VImage& inq_belly_detail() const { return belly_detail; }
     const HLXVisionLib::VArray& inq_belly_weights() const { return belly_weights; }
