@@ -290,6 +290,34 @@ VArray VFactorGraph::max_product()
     return out;
 }
 
+std::vector<unsigned int> VFactorGraph::max_product_states()
+{
+    std::vector<unsigned int> out;
+    if (inq_no_unobserved_variables() == 0)
+        return std::vector<unsigned int>(vertices.size(), 0u);
+    const bool tree = inq_is_tree();
+    const VArray states = max_product();
+    if (states.inq_is_empty())
+        return out;
+    // The tree schedule lists its states in elimination order, the loopy
+    // one in vertex order.
+    std::vector<unsigned int> listed;
+    if (tree) {
+        listed = compute_node_order();
+    } else {
+        for (unsigned int i = 0; i < vertices.size(); ++i)
+            listed.push_back(i);
+    }
+    out.assign(vertices.size(), 0u);
+    unsigned int next = 0;
+    for (const unsigned int i : listed) {
+        const VFactorGraphVertex* v = static_cast<const VFactorGraphVertex*>(vertices[i]);
+        if (v->variable_flag && v->no_states > 1 && next < states.inq_no_elements())
+            out[i] = static_cast<unsigned int>(states.inq_data_ptr()[next++]);
+    }
+    return out;
+}
+
 namespace {
 
 // exp after subtracting the maximum, divided by the sum, log: a column of

@@ -71,6 +71,10 @@ public:
     VArray max_product();
     std::vector<VArray> sum_product_loopy();
     VArray max_product_loopy();
+    // max_product's states by vertex: one entry per vertex in vertex order,
+    // the MAP state of every variable of more than one state and 0 for the
+    // others and for the functions; empty where max_product is.
+    std::vector<unsigned int> max_product_states();
 
     unsigned int inq_no_variables() const;
     unsigned int inq_no_factors() const;

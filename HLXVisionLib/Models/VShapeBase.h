@@ -21,13 +21,17 @@
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Geometry/VPoint2DVec.h"
 #include "HLXVisionLib/Models/VPipelineComponentBase.h"
+#include "HLXVisionLib/Transforms/VTransform2DSim.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace HLXVisionLib {
 
 class VConfidenceMapBase;
+class VFile;
+class VProbModelMVarGauss;
 
 class VShapeBase : public VPipelineComponentBase
 {
@@ -71,6 +75,41 @@ public:
 
     // The number of model points (0 until a kind that learns sets it).
     int no_points = 0;
+
+protected:
+    // A copy of partial whose unset points are the mean points of the same
+    // index mapped back by *to_mean, the similarity from the set points onto
+    // their mean points, which is computed here. The lists have one length.
+    static VPoint2DVec complete_from_mean(const VPoint2DVec& partial, const VPoint2DVec& mean,
+                                          VTransform2DSim* to_mean);
+    // The mean shape placed by *to_mean, the similarity taking partial[a]
+    // and partial[b] onto mean[a] and mean[b], which is computed here; a
+    // and b keep their values. Indices outside the lists, or lists of two
+    // lengths, give partial unchanged.
+    static VPoint2DVec place_mean_on_pair(VPoint2DVec partial, const VPoint2DVec& mean, int a, int b,
+                                          VTransform2DSim* to_mean);
+    // The points (mean of row 2k, mean of row 2k + 1) of a 2N x K array,
+    // set; empty without columns.
+    static VPoint2DVec row_means(const VArray& data);
+    // True for n points; else the warning "<who> -- the partial shape must
+    // hold one point per model point".
+    static bool partial_matches(const VPoint2DVec& partial, unsigned int n, const char* who);
+    // True for n maps, none missing, n above 0; else the warning "<who> --
+    // need one confidence map per model point".
+    static bool maps_match(const std::vector<VConfidenceMapBase*>& maps, unsigned int n, const char* who);
+    // True when every map has an estimate; else the warning "<who> -- a
+    // confidence map has no estimates".
+    static bool maps_have_estimates(const std::vector<VConfidenceMapBase*>& maps, const char* who);
+    // The log density of a Gaussian over (x_a, y_a, x_b, y_b) at the two
+    // image points taken into the model frame by T.
+    static double pair_log_density(const VProbModelMVarGauss& g, const VTransform2DSim& T, const VPoint2D& a,
+                                   const VPoint2D& b);
+    // The full-covariance Gaussian of rows 2a, 2a + 1 stacked above rows
+    // 2b, 2b + 1 of a 2N x K array.
+    static VProbModelMVarGauss fit_pair_model(const VArray& data, unsigned int a, unsigned int b);
+    // Opens path for writing and hands the file to write; false when the
+    // file cannot be opened or write fails.
+    static bool write_side_file(const VString& path, const std::function<bool(VFile&)>& write);
 };
 
 }  // namespace HLXVisionLib

@@ -200,18 +200,7 @@ VPoint2DVec VShapeFactor::predict(const VPoint2DVec& partial)
 
 VPoint2DVec VShapeFactor::fit_to_mean(VPoint2DVec partial, int a, int b)
 {
-    const VPoint2DVec m = inq_mean_positions();
-    const int n = static_cast<int>(m.inq_no_points());
-    if (a < 0 || b < 0 || a >= n || b >= n || static_cast<int>(partial.inq_no_points()) != n)
-        return partial;
-    similarity.compute(partial[a], partial[b], m[a], m[b]);
-    const VTransform2DSim back = similarity.inq_inverse();
-    for (int j = 0; j < n; ++j)
-        if (j != a && j != b) {
-            const VPoint2D q = back.apply(m[j]);
-            partial[j] = VPoint2D(q.x, q.y, true);
-        }
-    return partial;
+    return place_mean_on_pair(std::move(partial), inq_mean_positions(), a, b, &similarity);
 }
 
 bool VShapeFactor::maps_usable(const std::vector<VConfidenceMapBase*>& list) const

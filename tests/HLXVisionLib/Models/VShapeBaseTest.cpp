@@ -82,7 +82,8 @@ TEST(VShapeBaseTest, FactoryTakesExactNamesOnly)
     }
     // The kinds built so far come back by their own name; the others are
     // named but not built here yet.
-    const std::vector<std::string> built = {"VShapeFactor", "VShapeFactorClosest"};
+    const std::vector<std::string> built = {"VShapeIndependent", "VShapeFactor", "VShapePPCA",
+                                            "VShapeFactorClosest", "VShapeChain", "VShapeTriangulate"};
     for (size_t k = 1; k < types.size(); ++k) {
         Messages m;
         const std::shared_ptr<VShapeBase> made = VShapeBase::new_instance(types[k]);
