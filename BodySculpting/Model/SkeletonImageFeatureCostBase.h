@@ -87,6 +87,9 @@ public:
     // Nothing to read: true.
     bool read_params_from_xml(const HLXVisionLib::VXmlNode& node) override;
     bool inq_needs_training() override { return true; }
+    // The cost has no components to choose and no options.
+    bool create_pipeline_components(const std::vector<HLXVisionLib::VString>&) override { return true; }
+    void add_pipeline_options() override {}
     // With one fold: every example that is not excluded, the positive ones
     // labelled 0 ... 13 by joint and the null ones 14 ... 27, handed to the
     // classifier; its result. With more folds nothing is trained (true).

@@ -4,7 +4,10 @@
 #include "HLXVisionLib/Base/VRandom.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
+#include "HLXVisionLib/InputOutput/VFile.h"
 #include "HLXVisionLib/InputOutput/VXmlNode.h"
+
+#include <string>
 
 namespace HLXVisionLib {
 
@@ -15,6 +18,19 @@ std::unique_ptr<VOptControl> new_search()
     std::unique_ptr<VOptControl> control(new VOptControl());
     control->set_method(VOptControl::CLIMB, control->inq_start_from_initial_values());
     return control;
+}
+
+bool ends_in_xml(const VString& file)
+{
+    const std::string f = file.to_std_string();
+    return f.size() > 4 && f.compare(f.size() - 4, 4, ".xml") == 0;
+}
+
+// file.xml -> file<suffix>.xml (the name ends in ".xml").
+VString with_suffix(const VString& file, const char* suffix)
+{
+    const std::string f = file.to_std_string();
+    return VString(f.substr(0, f.size() - 4) + suffix + ".xml");
 }
 
 }  // namespace
@@ -248,6 +264,266 @@ bool VPipelineBase::optimise()
             break;
     }
     return true;
+}
+
+std::vector<std::shared_ptr<VPipelineComponentBase>> VPipelineBase::inq_elements_in_file_order()
+{
+    std::vector<std::shared_ptr<VPipelineComponentBase>> out;
+    const std::shared_ptr<VOptObject> self = weak_from_this().lock();
+    if (!self)
+        return out;
+    out.push_back(std::static_pointer_cast<VPipelineComponentBase>(self));
+    for (const std::weak_ptr<VPipelineComponentBase>& weak : components) {
+        const std::shared_ptr<VPipelineComponentBase> c = weak.lock();
+        if (c && c.get() != this)
+            out.push_back(c);
+    }
+    return out;
+}
+
+unsigned int VPipelineBase::add_config_elements(VXmlDoc& doc, VXmlNode& root)
+{
+    // The pipeline's own element first, whether or not it registered
+    // itself: the loader reads its settings there.
+    root.add_child(write_component_config_to_xml(doc));
+    unsigned int n = 1;
+    for (const std::weak_ptr<VPipelineComponentBase>& weak : components) {
+        const std::shared_ptr<VPipelineComponentBase> c = weak.lock();
+        if (c && c.get() != this) {
+            root.add_child(c->write_component_config_to_xml(doc));
+            ++n;
+        }
+    }
+    return n;
+}
+
+bool VPipelineBase::generate_config_file(const VString& file, const std::vector<VString>&)
+{
+    VXmlDoc doc;
+    VXmlNode root(doc, "configuration_file");
+    const unsigned int n = add_config_elements(doc, root);
+    root.add_property("number_of_components", static_cast<int>(n));
+    if (!doc.set_root(root) || !doc.save(file)) {
+        VWarn(VString("VPipelineBase::generate_config_file -- could not save ") + file + VString("\n"));
+        return false;
+    }
+    return true;
+}
+
+bool VPipelineBase::generate_opt_config_file(const VString& file, const std::vector<VString>&)
+{
+    VXmlDoc doc;
+    VXmlNode root(doc, "opt_configuration_file");
+    const unsigned int n = add_config_elements(doc, root);
+    root.add_property("number_of_components", static_cast<int>(n));
+    root.add_child(opt_control->write_to_xml(doc));
+    const std::vector<std::shared_ptr<VPipelineComponentBase>> ordered = inq_elements_in_file_order();
+    if (ordered.empty()) {
+        VWarn("VPipelineBase::generate_opt_config_file -- the pipeline is not held by a shared pointer\n");
+        return false;
+    }
+    for (const std::shared_ptr<VPipelineComponentBase>& c : ordered)
+        root.add_child(c->write_opt_to_xml(doc));
+    if (!doc.set_root(root) || !doc.save(file)) {
+        VWarn(VString("VPipelineBase::generate_opt_config_file -- could not save ") + file + VString("\n"));
+        return false;
+    }
+    return true;
+}
+
+VString VPipelineBase::inq_instructions()
+{
+    VString names;
+    for (const VString& n : option_names)
+        names += VString(" <") + n + VString(">");
+    VString text("Usage:\n");
+    text += VString("  CONFIG <configuration file.xml>") + names + VString("\n");
+    text += VString("  OPT_CONFIG <search configuration file.xml>") + names + VString("\n");
+    if (inq_needs_training())
+        text += VString("  TRAIN <configuration file.xml>\n");
+    text += VString("  OPT <search configuration file.xml>\n");
+    text += VString("  RUN <configuration file.xml>\n");
+    text += VString("  APPLY <configuration file.xml>\n");
+    for (size_t i = 0; i < option_names.size(); ++i) {
+        text += option_names[i] + VString(" options \n");
+        for (const VString& v : option_values[i])
+            text += VString("\t") + v + VString("\n");
+    }
+    return text;
+}
+
+void VPipelineBase::show_instructions()
+{
+    VPrint(inq_instructions());
+}
+
+bool VPipelineBase::parse_command_line_arguments(const std::vector<VString>& args)
+{
+    if (option_names.empty())
+        add_pipeline_options();
+    if (args.empty()) {
+        VWarn("VPipelineBase::parse_command_line_arguments -- no arguments\n");
+        show_instructions();
+        return false;
+    }
+    const VString& mode = args[0];
+    if (mode.inq_lower_case() == VString("-help") || mode == VString("-?") || mode == VString("-h")) {
+        show_instructions();
+        return true;
+    }
+    const char* const modes[] = {"TRAIN", "CONFIG", "OPT_CONFIG", "OPT", "RUN", "APPLY"};
+    bool known = false;
+    for (const char* m : modes)
+        known = known || mode == VString(m);
+    if (!known) {
+        VWarn("VPipelineBase::parse_command_line_arguments -- cannot interpret arguments. \n\n");
+        show_instructions();
+        return false;
+    }
+    if (args.size() >= 2)
+        config_file_name = args[1];
+    if (mode == VString("TRAIN"))
+        return train_called(args);
+    if (mode == VString("OPT"))
+        return opt_called(args);
+    if (mode == VString("RUN"))
+        return run_called(args);
+    if (mode == VString("APPLY"))
+        return apply_called(args);
+    if (mode == VString("CONFIG"))
+        return config_called(args);
+    return opt_config_called(args);
+}
+
+bool VPipelineBase::choose_types(const std::vector<VString>& args, std::vector<VString>* types)
+{
+    std::vector<VString> chosen(args.begin() + 2, args.end());
+    if (args.size() == 2)
+        for (size_t i = 0; i < option_names.size(); ++i)
+            chosen.push_back(VString::choose_from_string_vector(option_values[i], option_names[i]));
+    types->clear();
+    bool ok = chosen.size() == option_names.size();
+    for (size_t i = 0; ok && i < chosen.size(); ++i) {
+        const VString key = chosen[i].inq_lower_case();
+        bool found = false;
+        for (const VString& v : option_values[i])
+            if (!found && v.inq_lower_case() == key) {
+                types->push_back(v);
+                found = true;
+            }
+        ok = found;
+    }
+    if (!ok) {
+        VWarn("VPipelineBase::config_called -- the chosen types do not match the pipeline's options\n");
+        show_instructions();
+    }
+    return ok;
+}
+
+bool VPipelineBase::config_called(const std::vector<VString>& args)
+{
+    if (args.size() < 2) {
+        VWarn("VPipelineBase::config_called -- could not interpret command line\n");
+        show_instructions();
+        return false;
+    }
+    if (!ends_in_xml(args[1])) {
+        VWarn("VPipeline::config_called-- second argument must be configuration filename ending in '.xml'\n");
+        show_instructions();
+        return false;
+    }
+    std::vector<VString> types;
+    if (!choose_types(args, &types))
+        return false;
+    return create_pipeline_components(types) && generate_config_file(args[1], types);
+}
+
+bool VPipelineBase::opt_config_called(const std::vector<VString>& args)
+{
+    if (args.size() < 2) {
+        VWarn("VPipelineBase::opt_config_called -- could not interpret command line\n");
+        show_instructions();
+        return false;
+    }
+    if (!ends_in_xml(args[1])) {
+        VWarn("VPipeline::opt_config_called-- second argument must be configuration filename ending in '.xml'\n");
+        show_instructions();
+        return false;
+    }
+    std::vector<VString> types;
+    if (!choose_types(args, &types))
+        return false;
+    return create_pipeline_components(types) && generate_opt_config_file(args[1], types);
+}
+
+bool VPipelineBase::check_and_load(const std::vector<VString>& args, const char* interpret, const char* extension,
+                                   const char* missing)
+{
+    if (args.size() != 2) {
+        VWarn(interpret);
+        show_instructions();
+        return false;
+    }
+    if (!ends_in_xml(args[1])) {
+        VWarn(extension);
+        show_instructions();
+        return false;
+    }
+    if (!VFile::exists(args[1])) {
+        VWarn(missing);
+        return false;
+    }
+    // A pipeline that did not load has nothing to act on.
+    if (!load_pipeline(args[1], true)) {
+        VWarn(VString("VPipelineBase -- ") + args[0] + VString(" stopped: the pipeline file did not load\n"));
+        return false;
+    }
+    return true;
+}
+
+bool VPipelineBase::train_called(const std::vector<VString>& args)
+{
+    if (!inq_needs_training()) {
+        VWarn("VPipelineBase::train called, but pipeline has no components that need training\n");
+        show_instructions();
+        return false;
+    }
+    if (!check_and_load(args, "VPipelineBase::train_called -- could not interpret command line\n",
+                        "VPipeline::train_called-- second argument must be configuration filename ending in '.xml'\n",
+                        "VPipeline::train_called -- configuration file doesn't exist\n"))
+        return false;
+    const bool trained = train();
+    return save_pipeline(with_suffix(args[1], "_trained")) && trained;
+}
+
+bool VPipelineBase::opt_called(const std::vector<VString>& args)
+{
+    if (!check_and_load(args, "VPipelineBase::opt_called -- could not interpret command line\n",
+                        "VPipeline::opt_called-- second argument must be configuration filename ending in '.xml'\n",
+                        "VPipeline::opt_called -- configuration file doesn't exist\n"))
+        return false;
+    return optimise();
+}
+
+bool VPipelineBase::run_called(const std::vector<VString>& args)
+{
+    if (!check_and_load(args, "VPipelineBase::run_called -- could not interpret command line\n",
+                        "VPipeline::run_called-- second argument must be configuration filename ending in '.xml'",
+                        "VPipeline::run_called -- configuration file doesn't exist"))
+        return false;
+    results = run_pipeline();
+    results.print();
+    return save_pipeline(with_suffix(args[1], "_results"));
+}
+
+bool VPipelineBase::apply_called(const std::vector<VString>& args)
+{
+    if (!check_and_load(args, "VPipelineBase::apply_called -- could not interpret command line\n",
+                        "VPipeline::apply_called-- second argument must be configuration filename ending in '.xml'",
+                        "VPipeline::apply_called -- configuration file doesn't exist"))
+        return false;
+    results = apply_pipeline();
+    return save_pipeline(with_suffix(args[1], "_results"));
 }
 
 }  // namespace HLXVisionLib

@@ -16,6 +16,20 @@
 // component elements come the search's "optimiser" element and one
 // searchable-parameter element per component, the pipeline's first.
 //
+// Configuration files (CONFIG) hold the settings elements alone: a root
+// "configuration_file" whose "number_of_components" counts the elements
+// (the pipeline's own first); search files (OPT_CONFIG) have the root
+// "opt_configuration_file" with the settings elements, the search's
+// element and the searchable-parameter elements.
+//
+// Command line (parse_command_line_arguments, the program's own name left
+// out): CONFIG file.xml [choices], OPT_CONFIG file.xml [choices], TRAIN
+// file.xml, OPT file.xml, RUN file.xml, APPLY file.xml, or -help, -?, -h.
+// The choices are one value per pipeline option, asked on standard input
+// when none are given. TRAIN saves "<file>_trained.xml", RUN and APPLY
+// "<file>_results.xml". A mode whose pipeline file does not load stops
+// there and reports failure.
+//
 // Components are owned by shared pointers; a pipeline that loads itself
 // needs one too (otherwise it is not registered among its components, with
 // a warning). One thread at a time.
@@ -73,6 +87,31 @@ public:
     // Writes the pipeline file; false when it cannot be saved.
     virtual bool save_pipeline(const VString& file);
 
+    // Adds the components the chosen option values select (one value per
+    // option, in option order).
+    virtual bool create_pipeline_components(const std::vector<VString>& types) = 0;
+    // The configuration file of the components (settings only); false when
+    // it cannot be saved.
+    virtual bool generate_config_file(const VString& file, const std::vector<VString>& types);
+    // The search file: the settings elements, the search's element, then
+    // every component's searchable parameters.
+    virtual bool generate_opt_config_file(const VString& file, const std::vector<VString>& types);
+    // Registers the pipeline's options (add_pipeline_option).
+    virtual void add_pipeline_options() = 0;
+    // Runs the mode the arguments name (see the header comment); false when
+    // the arguments are refused or the mode fails, true for the help words.
+    virtual bool parse_command_line_arguments(const std::vector<VString>& args);
+    virtual bool train_called(const std::vector<VString>& args);
+
+    bool config_called(const std::vector<VString>& args);
+    bool opt_config_called(const std::vector<VString>& args);
+    bool opt_called(const std::vector<VString>& args);
+    bool run_called(const std::vector<VString>& args);
+    bool apply_called(const std::vector<VString>& args);
+    // The usage lines and every option with its values.
+    VString inq_instructions();
+    void show_instructions();
+
     // Appends an option and the values it allows.
     void add_pipeline_option(const VString& name, const std::vector<VString>& values);
     // Appends the component (held weakly, and also owned unless it is this
@@ -110,6 +149,20 @@ protected:
 private:
     // Registers this pipeline as component 0 by a weak handle.
     void add_self();
+    // The chosen types of CONFIG and OPT_CONFIG (the arguments after the
+    // file, or asked per option), each as its option spells it; false,
+    // after the instructions, when they do not fit the options.
+    bool choose_types(const std::vector<VString>& args, std::vector<VString>* types);
+    // The settings elements of the pipeline and its components, the
+    // pipeline's own first, under root; their number.
+    unsigned int add_config_elements(VXmlDoc& doc, VXmlNode& root);
+    // The pipeline's own element and the other components, in order; empty
+    // when no shared pointer owns the pipeline.
+    std::vector<std::shared_ptr<VPipelineComponentBase>> inq_elements_in_file_order();
+    // The checks of TRAIN, OPT, RUN and APPLY: exactly two arguments, a
+    // file ending in ".xml" that exists; then the load.
+    bool check_and_load(const std::vector<VString>& args, const char* interpret, const char* extension,
+                        const char* missing);
 };
 
 }  // namespace HLXVisionLib

@@ -73,6 +73,9 @@ public:
         return r;
     }
 
+    bool create_pipeline_components(const std::vector<VString>&) override { return true; }
+    void add_pipeline_options() override {}
+
     void run_once() { results = run_pipeline(); }
 
     double width = 2.0;
