@@ -140,6 +140,15 @@ bool VPointTrack::prepare_image(const VImage& image, cv::Mat* out, const char* m
     return true;
 }
 
+bool VPointTrack::same_frame(const cv::Mat& image, const char* method) const
+{
+    if (image.size() != current_image.size() || image.type() != current_image.type()) {
+        warn(method, "the image differs in size or layers from the one before");
+        return false;
+    }
+    return true;
+}
+
 bool VPointTrack::build_pyramid(const cv::Mat& image, std::vector<cv::Mat>* pyramid, const char* method) const
 {
     const int w = static_cast<int>(window_size);
@@ -157,6 +166,11 @@ bool VPointTrack::build_pyramid(const cv::Mat& image, std::vector<cv::Mat>* pyra
 bool VPointTrack::flow(const cv::_InputArray& from, const cv::_InputArray& to, const std::vector<cv::Point2f>& points,
                        FlowResult* result, const char* method) const
 {
+    // OpenCV refuses an empty point list: nothing to track, nothing lost.
+    if (points.empty()) {
+        *result = FlowResult();
+        return true;
+    }
     const int w = static_cast<int>(window_size);
     int flags = 0;
     if (use_inital_flow_flag) {
@@ -176,13 +190,6 @@ bool VPointTrack::flow(const cv::_InputArray& from, const cv::_InputArray& to, c
     } catch (const cv::Exception& e) {
         warn(method, VString("OpenCV cannot track the points: ") + VString(e.what()));
         return false;
-    }
-    if (result->points.size() != points.size() || result->status.size() != points.size()
-        || result->errors.size() != points.size()) {
-        // OpenCV releases its outputs when there is no point to track.
-        result->points.assign(points.size(), cv::Point2f());
-        result->status.assign(points.size(), 0);
-        result->errors.assign(points.size(), 0.0f);
     }
     return true;
 }
@@ -208,8 +215,8 @@ bool VPointTrack::step_pyramids(const VImage& image, const std::vector<cv::Point
     }
     cv::Mat img;
     std::vector<cv::Mat> pyramid;
-    if (!settings_usable(method) || !prepare_image(image, &img, method) || !build_pyramid(img, &pyramid, method)
-        || !flow(current_pyramid, pyramid, from, result, method))
+    if (!settings_usable(method) || !prepare_image(image, &img, method) || !same_frame(img, method)
+        || !build_pyramid(img, &pyramid, method) || !flow(current_pyramid, pyramid, from, result, method))
         return false;
     current_image = img;
     previous_pyramid = std::move(current_pyramid);
@@ -268,7 +275,8 @@ VPoint2DVec VPointTrack::track_points(const VImage& image)
     const std::vector<cv::Point2f> from = surviving_points();
     cv::Mat img;
     FlowResult r;
-    if (!settings_usable(method) || !prepare_image(image, &img, method) || !flow(current_image, img, from, &r, method))
+    if (!settings_usable(method) || !prepare_image(image, &img, method) || !same_frame(img, method)
+        || !flow(current_image, img, from, &r, method))
         return VPoint2DVec();
     previous_points = from;
     // Nothing writes into the matrices: the previous image shares the old

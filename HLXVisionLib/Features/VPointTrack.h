@@ -127,6 +127,8 @@ private:
     bool prepare_image(const VImage& image, cv::Mat* out, const char* method) const;
     // Window and level within what the flow takes; warns otherwise.
     bool settings_usable(const char* method) const;
+    // The new image has the current one's size and type; warns otherwise.
+    bool same_frame(const cv::Mat& image, const char* method) const;
     bool build_pyramid(const cv::Mat& image, std::vector<cv::Mat>* pyramid, const char* method) const;
     // One optical-flow call (plain images or pyramids); false, warned, when
     // OpenCV refuses it.

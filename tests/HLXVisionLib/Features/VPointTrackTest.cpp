@@ -427,6 +427,36 @@ TEST_F(VPointTrackTest, LostPointsInBothFamilies)
     }
 }
 
+// Once every point is lost there is nothing left to track: the keeping call
+// still answers one unset point per point, the image-only call and the
+// pyramid call with no points an empty list, none of them with a warning.
+TEST_F(VPointTrackTest, EveryPointLost)
+{
+    VPointTrack t;
+    // No window of these frames has a minimum eigenvalue this large.
+    t.min_eig_threshold = 5.0;
+    ASSERT_TRUE(t.initialise(basket0, as_vec(five)));
+    visiontest::Messages m;
+    const VPoint2DVec r1 = t.track_points_keep(basket1);
+    ASSERT_EQ(r1.inq_no_points(), 5u);
+    EXPECT_EQ(VPoint2D::inq_no_set(*r1.inq_p_points()), 0u);
+    const VPoint2DVec r2 = t.track_points_keep(basket2);
+    ASSERT_EQ(r2.inq_no_points(), 5u);
+    for (unsigned int k = 0; k < 5; ++k) {
+        EXPECT_FALSE(r2[k].inq_is_set());
+        EXPECT_EQ(r2[k].x, r1[k].x);
+    }
+    EXPECT_EQ(t.inq_tracking_errors().inq_no_elements(), 5u);
+    EXPECT_EQ(t.track_points(basket1).inq_no_points(), 0u);
+    EXPECT_EQ(t.inq_tracking_errors().inq_no_elements(), 0u);
+    EXPECT_EQ(t.track_points(basket2, VPoint2DVec()).inq_no_points(), 0u);
+    EXPECT_EQ(m.count(), 0u);
+    // With nothing to track a picture of another size is still refused.
+    EXPECT_EQ(t.track_points_keep(whale1).inq_no_points(), 0u);
+    EXPECT_EQ(t.track_points(whale1).inq_no_points(), 0u);
+    EXPECT_EQ(m.count(), 2u);
+}
+
 // With the initial-flow flag every call hands OpenCV one estimate per point
 // it tracks from, also once a point is lost.
 TEST_F(VPointTrackTest, InitialFlowAfterALostPoint)
