@@ -2,7 +2,12 @@
 // a person in the 640 x 640 window (a scripted network, so only the fit is
 // timed: peaks, hypotheses, the positioner, initial curves, visibility and
 // the transform back), and the keypoint networks alone on a picture of the
-// window's size when the data folder ($KY_DATA_DIR, else ./data) holds them.
+// window's size when the data folder ($KY_DATA_DIR, else the build's) holds
+// them. On messi5.jpg, basketball1.png (the man on the left) and
+// astronaut.png, with the face of the forehead and chin marked by eye: the
+// whole find_body on the keypoint networks, the networks alone on the same
+// network image, the fit alone on the maps they recorded, and the classical
+// curve fit on the photograph that the markup runs after it.
 //
 //   ./bench.sh bench_body_fit
 #include "BodySculpting/Estimation/BodyModelEstimator.h"
@@ -11,6 +16,9 @@
 #include "BodySculpting/Estimation/KeypointHeatmapComputer.h"
 #include "BodySculpting/Estimation/PersonPose.h"
 #include "BodySculpting/Estimation/PoseHeatmapRenderer.h"
+#include "BodySculpting/Model/BodyModel.h"
+#include "BodySculpting/Model/BodyModelProject.h"
+#include "BodySculpting/Model/ImageData.h"
 #include "BodySculpting/Model/SkeletonPositionerBase.h"
 #include "BodySculpting/Model/SyntheticPoseGenerator.h"
 #include "HLXVisionLib/Image/VImage.h"
@@ -19,6 +27,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -26,6 +35,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace BodySculpting;
 using HLXVisionLib::VArray;
@@ -40,7 +50,11 @@ namespace {
 std::string data_folder()
 {
     const char* env = std::getenv("KY_DATA_DIR");
+#ifdef KY_DATA_DIR
+    return env ? env : KY_DATA_DIR;
+#else
     return env ? env : "data";
+#endif
 }
 
 // Answers with the part maps of one standing person drawn where the face
@@ -111,6 +125,183 @@ void BM_KeypointNetworksOnTheWindow(benchmark::State& state)
         computer.compute_heatmaps(picture, false, false, false, false, true);
 }
 BENCHMARK(BM_KeypointNetworksOnTheWindow)->Unit(benchmark::kMillisecond);
+
+// The photographs, and the forehead and chin marked on them by eye
+// (tests/BodySculpting/Estimation/data/pose_pictures/marks.json).
+struct Photo {
+    const char* name;
+    std::string path;
+    VPoint2D forehead, chin;
+};
+
+std::string sample(const char* folder, const char* file)
+{
+    return std::string(folder) + "/" + file;
+}
+
+const std::vector<Photo>& photos()
+{
+    static const std::vector<Photo> all = {
+#ifdef KY_OPENCV_SAMPLES
+        {"messi5", sample(KY_OPENCV_SAMPLES, "messi5.jpg"), VPoint2D(246, 95), VPoint2D(245, 129)},
+        {"basketball1", sample(KY_OPENCV_SAMPLES, "basketball1.png"), VPoint2D(84, 94), VPoint2D(94, 137)},
+#endif
+#ifdef KY_SKIMAGE_SAMPLES
+        {"astronaut", sample(KY_SKIMAGE_SAMPLES, "astronaut.png"), VPoint2D(225, 81), VPoint2D(222, 177)},
+#endif
+    };
+    return all;
+}
+
+VImage three_layers(const VImage& picture)
+{
+    if (picture.inq_no_layers() == 3)
+        return picture;
+    VImage out(picture.inq_no_rows(), picture.inq_no_cols(), 3);
+    const size_t plane = size_t(picture.inq_no_rows()) * picture.inq_no_cols();
+    for (unsigned l = 0; l < 3; ++l)
+        for (size_t i = 0; i < plane; ++i)
+            out.inq_data_ptr()[l * plane + i] = picture.inq_data_ptr()[i];
+    return out;
+}
+
+// One photograph loaded as the markup has it: the project, its vision image
+// and factor, the face rectangle in the vision image.
+struct Prepared {
+    VImage picture, vision;
+    double factor = 1;
+    VRect face;
+    std::unique_ptr<BodyModelProject> project;
+};
+
+bool prepare(int index, Prepared* out, benchmark::State& state)
+{
+    if (index >= int(photos().size()) || !KeypointHeatmapComputer::inq_installed(VString(data_folder().c_str()))) {
+        state.SkipWithError("the sample pictures or the keypoint networks are not installed");
+        return false;
+    }
+    const Photo& photo = photos()[size_t(index)];
+    state.SetLabel(photo.name);
+    if (!QFile::exists(QString::fromStdString(photo.path))) {
+        state.SkipWithError("the sample picture is not installed");
+        return false;
+    }
+    ZDataPath::set_app_folder_path(ZFileLocation(QString::fromStdString(data_folder()), true));
+    out->picture = three_layers(VImage(VString(photo.path.c_str())));
+    if (out->picture.inq_no_cols() == 0) {
+        state.SkipWithError("the sample picture cannot be read");
+        return false;
+    }
+    out->project = std::make_unique<BodyModelProject>(out->picture);
+    out->vision = out->project->inq_image_data()->inq_image_for_vision();
+    out->factor = out->project->inq_image_data()->inq_scale_factor_vision_to_original();
+    const VPoint2D f = photo.forehead / out->factor, c = photo.chin / out->factor;
+    out->face.set_by_top_bottom_centers(f, c, f.inq_dist(c));
+    return true;
+}
+
+std::unique_ptr<BodyModelEstimator> keypoint_estimator()
+{
+    const VString folder(data_folder().c_str());
+    return std::make_unique<BodyModelEstimator>(
+        folder, std::make_shared<HeatMapComputer>(std::make_unique<KeypointHeatmapComputer>(folder)), true, 8, 48.0);
+}
+
+// The estimator on the keypoint networks after one find_body on the
+// photograph.
+std::unique_ptr<BodyModelEstimator> fitted_estimator(const Prepared& p)
+{
+    std::unique_ptr<BodyModelEstimator> estimator = keypoint_estimator();
+    estimator->preprocess(p.vision, p.face, p.factor);
+    estimator->find_body(false, false);
+    return estimator;
+}
+
+// Answers with the maps one run of the keypoint networks recorded.
+class RecordedNetwork : public HeatMapNetworkInterface
+{
+public:
+    explicit RecordedNetwork(VArray parts) : parts(std::move(parts)) {}
+    void preprocess_image_and_run(const VArrayF&, const std::vector<std::string>& names) override
+    {
+        outputs.assign(names.size(), parts);
+    }
+    VArray inq_output(unsigned index) const override { return index < outputs.size() ? outputs[index] : VArray(); }
+    bool inq_has_output(const std::string& name) const override { return name == HeatMapComputer::k_parts_output; }
+
+private:
+    VArray parts;
+    std::vector<VArray> outputs;
+};
+
+// The whole find_body of the markup on the keypoint networks.
+void BM_FindBodyOnPhotograph(benchmark::State& state)
+{
+    Prepared p;
+    if (!prepare(int(state.range(0)), &p, state))
+        return;
+    const std::unique_ptr<BodyModelEstimator> estimator = keypoint_estimator();
+    estimator->run_on_blank_image();
+    for (auto _ : state) {
+        estimator->preprocess(p.vision, p.face, p.factor);
+        benchmark::DoNotOptimize(estimator->find_body(false, false));
+    }
+}
+BENCHMARK(BM_FindBodyOnPhotograph)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// The keypoint networks alone on the same network image.
+void BM_KeypointNetworksOnTheNetworkImage(benchmark::State& state)
+{
+    Prepared p;
+    if (!prepare(int(state.range(0)), &p, state))
+        return;
+    const std::unique_ptr<BodyModelEstimator> estimator = keypoint_estimator();
+    estimator->run_on_blank_image();
+    estimator->preprocess(p.vision, p.face, p.factor);
+    const VImage network_image = estimator->inq_network_image();
+    HeatMapComputer& computer = *estimator->inq_heat_map_computer();
+    for (auto _ : state)
+        computer.compute_heatmaps(network_image, false, false, false, false, true);
+}
+BENCHMARK(BM_KeypointNetworksOnTheNetworkImage)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// The fit alone, on the part maps the keypoint networks recorded for the
+// photograph's network image.
+void BM_FitOnRecordedMaps(benchmark::State& state)
+{
+    Prepared p;
+    if (!prepare(int(state.range(0)), &p, state))
+        return;
+    const std::unique_ptr<BodyModelEstimator> recorder = fitted_estimator(p);
+    BodyModelEstimator estimator(
+        VString(data_folder().c_str()),
+        std::make_shared<HeatMapComputer>(
+            std::make_unique<RecordedNetwork>(recorder->inq_heat_map_computer()->inq_part_maps())),
+        true, 8, 48.0);
+    for (auto _ : state) {
+        estimator.preprocess(p.vision, p.face, p.factor);
+        benchmark::DoNotOptimize(estimator.find_body(false, false));
+    }
+}
+BENCHMARK(BM_FitOnRecordedMaps)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// The classical curve fit on the photograph after the person is handed to
+// the project.
+void BM_ClassicalCurvesOnPhotograph(benchmark::State& state)
+{
+    Prepared p;
+    if (!prepare(int(state.range(0)), &p, state))
+        return;
+    const std::unique_ptr<BodyModelEstimator> estimator = fitted_estimator(p);
+    const std::shared_ptr<BodyModel> fitted = estimator->inq_body_model();
+    for (auto _ : state) {
+        state.PauseTiming();
+        p.project->initialize_body_model(fitted.get());
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(estimator->fit_curves_to_photograph(p.project.get()));
+    }
+}
+BENCHMARK(BM_ClassicalCurvesOnPhotograph)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
