@@ -200,7 +200,7 @@ VPoint2DVec VShapeChain::fit(std::vector<VConfidenceMapBase*> list)
         // The MAP state of every position variable; a one-estimate map's
         // variable is observed and keeps its estimate.
         const std::vector<unsigned int> by_vertex = VFactorGraph(chain_model).max_product_states();
-        if (by_vertex.size() != chain_model.inq_no_vertices())
+        if (by_vertex.size() < chain_model.inq_no_vertices())
             break;
         std::vector<double> chosen, independent;
         std::vector<unsigned int> states(n);

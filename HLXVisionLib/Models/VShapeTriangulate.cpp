@@ -229,7 +229,7 @@ VPoint2DVec VShapeTriangulate::fit(std::vector<VConfidenceMapBase*> list)
         // The MAP state of every position variable; a one-estimate map's
         // variable has its single state.
         const std::vector<unsigned int> by_vertex = VFactorGraph(model).max_product_states();
-        if (by_vertex.size() != model.inq_no_vertices())
+        if (by_vertex.size() < model.inq_no_vertices())
             break;
         std::vector<unsigned int> states(by_vertex.begin(), by_vertex.begin() + n), independent(n);
         for (unsigned int k = 0; k < n; ++k)
