@@ -156,12 +156,21 @@ double SkeletonMatcher::measure(const Skeleton* query, const Skeleton* other, co
         return 0.0;
     }
     work_skeleton->rescale(1.0 / unit);
-    const Skeleton moved = align_similarity(work_skeleton.get(), other, joints);
+    // The other skeleton's joints carried onto the query as align_similarity
+    // carries them (unmoved when the fit fails), without copying the
+    // skeleton: this runs once per training body of the curve statistics.
+    VTransform2DSim onto;
+    {
+        VArray from, to;
+        VTransform2DSim fitted;
+        if (fit_points(work_skeleton.get(), other, joints, &from, &to) && fitted.compute(from, to))
+            onto = fitted;
+    }
 
     double weighted = 0.0, weights = 0.0;
     for (unsigned int j = 0; j < n; ++j) {
         const SkeletonVertex* a = work_skeleton->inq_vertex(j);
-        const SkeletonVertex* b = moved.inq_vertex(j);
+        const SkeletonVertex* b = other->inq_vertex(j);
         if (!a->inq_at_least_one_edge_valid() || !b->inq_at_least_one_edge_valid())
             continue;
         double d = std::numeric_limits<double>::infinity();
@@ -174,7 +183,8 @@ double SkeletonMatcher::measure(const Skeleton* query, const Skeleton* other, co
             continue;  // no path to any chosen joint
         const double w = std::exp(-graph_distance_decay * d);
         weights += w;
-        weighted += w * std::hypot(a->position.x - b->position.x, a->position.y - b->position.y);
+        const VPoint2D moved = onto.apply(b->position);
+        weighted += w * std::hypot(a->position.x - moved.x, a->position.y - moved.y);
     }
     if (!(weights > 0.0)) {
         VWarn("SkeletonMatcher::inq_distance_asymmetric -- no joint has a valid bone in both skeletons\n");
