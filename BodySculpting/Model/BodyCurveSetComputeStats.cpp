@@ -99,6 +99,7 @@ BodyCurveSetComputeStats& BodyCurveSetComputeStats::operator=(const BodyCurveSet
     if (this == &other)
         return *this;
     training_vectors = other.training_vectors;
+    usable.clear();
     matcher = std::make_unique<SkeletonMatcher>(*other.matcher);
     weight_decay = other.weight_decay;
     regulariser = other.regulariser;
@@ -190,33 +191,22 @@ VProbModelMVarGauss BodyCurveSetComputeStats::compute_gaussian(const VArray& rat
         first_rows.push_back(
             vectoriser.inq_position_in_vector(reference_model.get(), set_index, static_cast<int>(c), false));
 
-    Skeleton* reference = reference_model->inq_skeleton();
     const double* t = training_vectors.inq_data_ptr();
+    const std::vector<char>& usable_bodies = usable_training_bodies(set_index, first_rows);
     std::vector<unsigned int> kept;
     std::vector<double> values;  // m values of each kept body, body by body
     values.reserve(static_cast<size_t>(m) * n);
     std::vector<double> column(static_cast<size_t>(m));
     for (unsigned int j = 0; j < n; ++j) {
-        const double ratio = ratios.inq_data_ptr()[j];
-        bool good = std::isfinite(ratio) && BodyModelVectoriser::set_skeleton_from_column(reference, training_vectors, j);
+        if (!std::isfinite(ratios.inq_data_ptr()[j]) || !usable_bodies[j])
+            continue;
         int p = 0;
         for (size_t c = 0; c < curves.size(); ++c) {
-            BodyCurve* curve = curves[c];
-            curve->update_curve_validity();
-            const int k = curve->inq_no_splines() + 1;
-            if (!curve->curve_valid)
-                good = false;
-            for (int i = 0; i < k && good; ++i) {
-                const double x = t[static_cast<size_t>(first_rows[c] + i) * n + j];
-                // Marked as bad: above 10, below -1e-6, or not a number.
-                if (!(x <= 10.0 && x >= -1e-6))
-                    good = false;
-                column[static_cast<size_t>(p + i)] = x;
-            }
+            const int k = curves[c]->inq_no_splines() + 1;
+            for (int i = 0; i < k; ++i)
+                column[static_cast<size_t>(p + i)] = t[static_cast<size_t>(first_rows[c] + i) * n + j];
             p += k;
         }
-        if (!good)
-            continue;
         kept.push_back(j);
         values.insert(values.end(), column.begin(), column.end());
     }
@@ -264,6 +254,38 @@ VProbModelMVarGauss BodyCurveSetComputeStats::compute_gaussian(const VArray& rat
     if (ok != nullptr)
         *ok = true;
     return g;
+}
+
+const std::vector<char>& BodyCurveSetComputeStats::usable_training_bodies(int set_index,
+                                                                          const std::vector<int>& first_rows)
+{
+    if (usable.size() != reference_model->inq_no_curve_sets())
+        usable.assign(reference_model->inq_no_curve_sets(), std::vector<char>());
+    std::vector<char>& found = usable[static_cast<size_t>(set_index)];
+    const unsigned int n = training_vectors.inq_no_cols();
+    if (found.size() == n)
+        return found;
+    found.assign(n, 0);
+    BodyCurveSet* set = reference_model->inq_curve_set(static_cast<unsigned int>(set_index));
+    const std::vector<BodyCurve*> curves = set->inq_curves();
+    Skeleton* reference = reference_model->inq_skeleton();
+    const double* t = training_vectors.inq_data_ptr();
+    for (unsigned int j = 0; j < n; ++j) {
+        bool good = BodyModelVectoriser::set_skeleton_from_column(reference, training_vectors, j);
+        for (size_t c = 0; c < curves.size() && good; ++c) {
+            BodyCurve* curve = curves[c];
+            curve->update_curve_validity();
+            good = curve->curve_valid;
+            const int k = curve->inq_no_splines() + 1;
+            for (int i = 0; i < k && good; ++i) {
+                const double x = t[static_cast<size_t>(first_rows[c] + i) * n + j];
+                // Marked as bad: above 10, below -1e-6, or not a number.
+                good = x <= 10.0 && x >= -1e-6;
+            }
+        }
+        found[j] = good ? 1 : 0;
+    }
+    return found;
 }
 
 VProbModelMVarGauss BodyCurveSetComputeStats::smooth_gauss(const BodyCurveSet* set)

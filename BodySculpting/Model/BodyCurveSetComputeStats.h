@@ -24,6 +24,7 @@
 #include "HLXVisionLib/Models/VProbModelMVarGauss.h"
 
 #include <memory>
+#include <vector>
 
 namespace BodySculpting {
 
@@ -97,6 +98,11 @@ private:
     void initialise_model();
     // Training vectors of the wrong shape are dropped with a warning.
     void check_training(const char* where);
+    // Per training body, whether it can serve the set's fit: its skeleton
+    // can be set, every curve of the set is valid on it and its spline
+    // positions lie in [-1e-6, 10]. The training bodies never change, so
+    // this is worked out once per set (the body fit asks for every person).
+    const std::vector<char>& usable_training_bodies(int set_index, const std::vector<int>& first_rows);
 
     HLXVisionLib::VArray training_vectors;
     std::unique_ptr<SkeletonMatcher> matcher;
@@ -104,6 +110,7 @@ private:
     double regulariser = 0.0;
     std::unique_ptr<BodyModel> reference_model;
     bool male = false;
+    std::vector<std::vector<char>> usable;
 };
 
 }  // namespace BodySculpting
