@@ -471,7 +471,7 @@ bool VSegmentation::class_counts(const VArray& class_map, const char* size_text,
     int largest = 0;
     for (size_t j = 0; j < P; ++j) {
         if (!(m[j] >= 0.0 && m[j] < 65536.0)) {
-            VWarn("%s -- class labels must be integers in [0, 65536)\n", caller);
+            VWarn("%s -- class labels must lie in [0, 65536)\n", caller);
             return false;
         }
         largest = std::max(largest, static_cast<int>(m[j]));

@@ -111,8 +111,8 @@ public:
     // The class map (one class label per pixel, the map's size) per
     // segment: 1 x segments of the majority class (ties to the smaller
     // class, 0 for an empty segment), or L x segments of each class's share.
-    // A map of another size, or class values that are not integers in
-    // [0, 65536), warn and give an empty array.
+    // Class values are truncated; a map of another size, or values outside
+    // [0, 65536) (NaN included), warn and give an empty array.
     VArray inq_label_assignment(const VArray& class_map) const;
     VArray inq_label_assignment_percentage(const VArray& class_map) const;
 

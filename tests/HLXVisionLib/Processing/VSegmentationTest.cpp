@@ -555,7 +555,8 @@ TEST(VSegmentation, MismatchedInputsWarnAndGiveEmptyResults)
 TEST(VSegmentation, ClassTiesGoToTheSmallerClass)
 {
     VSegmentation seg(label_map(2, 3, {0, 0, 1, 1, 2, 2}), 4);
-    std::vector<double> cls{3, 1, 2, 2, 0, 0};
+    // Class values are truncated: 1.7 is class 1, 2.2 class 2.
+    std::vector<double> cls{3, 1.7, 2, 2.2, 0, 0};
     const VArray class_map(cls.data(), 2u, 3u);
     const VArray major = seg.inq_label_assignment(class_map);
     ASSERT_EQ(major.inq_no_cols(), 4u);
