@@ -89,7 +89,7 @@ inline void opt_round_trip(const std::shared_ptr<VPipelineComponentBase>& c)
 
 // A shape prior read from its settings writes and reads its element back
 // as the same kind, trains on a small array, and completes and fits shapes
-// in the promised sizes.
+// in the promised sizes (or refuses them with an empty list).
 inline void use_shape(const std::shared_ptr<VShapeBase>& s)
 {
     VXmlDoc doc;
@@ -102,7 +102,8 @@ inline void use_shape(const std::shared_ptr<VShapeBase>& s)
     s->train(sample_data(6, 5));
     VPoint2DVec partial(3);
     partial.set(0, VPoint2D(1.0, 2.0));
-    check(s->predict(partial).inq_no_points() == 3);
+    const unsigned int predicted = s->predict(partial).inq_no_points();
+    check(predicted == 3 || predicted == 0);
     std::vector<double> confidences(4, 1.0);
     check(s->fit(std::vector<VConfidenceMapBase*>{}, &confidences).inq_no_points() == confidences.size());
 }

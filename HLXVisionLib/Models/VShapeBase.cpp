@@ -8,6 +8,12 @@
 #include "HLXVisionLib/Models/VShapeFactor.h"
 #include "HLXVisionLib/Models/VShapeFactorClosest.h"
 #include "HLXVisionLib/Models/VShapeChain.h"
+#include "HLXVisionLib/Models/VShapeClusteredIndependent.h"
+#include "HLXVisionLib/Models/VShapeClusteredFactor.h"
+#include "HLXVisionLib/Models/VShapeClusteredPPCA.h"
+#include "HLXVisionLib/Models/VShapeClusteredFactorClosest.h"
+#include "HLXVisionLib/Models/VShapeClusteredChain.h"
+#include "HLXVisionLib/Models/VShapeClusteredTriangulate.h"
 #include "HLXVisionLib/Models/VShapeIndependent.h"
 #include "HLXVisionLib/Models/VShapeNone.h"
 #include "HLXVisionLib/Models/VShapePPCA.h"
@@ -59,6 +65,18 @@ std::shared_ptr<VShapeBase> VShapeBase::new_instance(const VString& type)
         return std::make_shared<VShapeChain>();
     if (lower == "vshapetriangulate")
         return std::make_shared<VShapeTriangulate>();
+    if (lower == "vshapeclusteredindependent")
+        return std::make_shared<VShapeClusteredIndependent>();
+    if (lower == "vshapeclusteredfactor")
+        return std::make_shared<VShapeClusteredFactor>();
+    if (lower == "vshapeclusteredppca")
+        return std::make_shared<VShapeClusteredPPCA>();
+    if (lower == "vshapeclusteredfactorclosest")
+        return std::make_shared<VShapeClusteredFactorClosest>();
+    if (lower == "vshapeclusteredchain")
+        return std::make_shared<VShapeClusteredChain>();
+    if (lower == "vshapeclusteredtriangulate")
+        return std::make_shared<VShapeClusteredTriangulate>();
     VWarn(VString("VShapeBase:: new instance -- the kind ") + type + VString(" is not available\n"));
     return nullptr;
 }

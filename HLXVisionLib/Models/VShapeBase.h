@@ -41,8 +41,6 @@ public:
 
     // A new prior of the kind named exactly (case-sensitively) as in
     // inq_object_types; any other name warns and gives an empty pointer.
-    // Kinds this library does not build yet warn and give an empty pointer
-    // too.
     static std::shared_ptr<VShapeBase> new_instance(const VString& type);
     // The thirteen kind names, "VShapeNone" first.
     static std::vector<VString> inq_object_types();

@@ -80,22 +80,14 @@ TEST(VShapeBaseTest, FactoryTakesExactNamesOnly)
         EXPECT_EQ(VShapeBase::new_instance(wrong), nullptr) << wrong;
         EXPECT_EQ(m.texts(), (std::vector<std::string>{"VShapeBase:: new instance -- proposed type is not valid\n"}));
     }
-    // The kinds built so far come back by their own name; the others are
-    // named but not built here yet.
-    const std::vector<std::string> built = {"VShapeIndependent", "VShapeFactor", "VShapePPCA",
-                                            "VShapeFactorClosest", "VShapeChain", "VShapeTriangulate"};
+    // Every kind comes back by its own name.
     for (size_t k = 1; k < types.size(); ++k) {
         Messages m;
         const std::shared_ptr<VShapeBase> made = VShapeBase::new_instance(types[k]);
-        const std::string name = types[k].to_std_string();
-        if (std::find(built.begin(), built.end(), name) != built.end()) {
-            ASSERT_NE(made, nullptr) << name;
-            EXPECT_EQ(made->inq_sub_component_name(), types[k]);
-            EXPECT_EQ(m.count(), 0u);
-        } else {
-            EXPECT_EQ(made, nullptr) << name;
-            EXPECT_EQ(m.count(), 1u);
-        }
+        ASSERT_NE(made, nullptr) << types[k].to_std_string();
+        EXPECT_EQ(made->inq_sub_component_name(), types[k]);
+        EXPECT_EQ(made->inq_component_name(), "VShapeBase");
+        EXPECT_EQ(m.count(), 0u);
     }
 }
 
@@ -243,9 +235,8 @@ TEST(VShapeBaseTest, NoneComponentRoundTripsThroughTheFactory)
     }
     EXPECT_EQ(m.count(), 0u);
 
-    // A kind named but not built, and an unknown one: empty, with the
-    // factory's warning.
-    for (const char* sub : {"VShapeClusteredTriangulate", "VShapeUnknown"}) {
+    // An unknown kind: empty, with the factory's warning.
+    for (const char* sub : {"VShapeUnknown"}) {
         const std::string text =
             std::string("<VPipelineComponent component_name=\"VShapeBase\" component_sub_type=\"") + sub + "\"/>";
         VXmlDoc parsed;
@@ -258,8 +249,9 @@ TEST(VShapeBaseTest, NoneComponentRoundTripsThroughTheFactory)
 }
 
 // The shape seeds of the component harness: the empty prior with and
-// without children reads, a kind not built and an unknown kind give
-// nothing with the factory's warning; every seed passes the harness.
+// without children reads, as does a clustered kind with empty elements (no
+// clusters); an unknown kind gives nothing with the factory's warning;
+// every seed passes the harness.
 TEST(VShapeBaseTest, ComponentHarnessSeedsOfTheShapeFamily)
 {
     const std::string corpus = kytest::source_dir() + "/fuzz/corpus/fuzz_component_xml/";
@@ -271,7 +263,7 @@ TEST(VShapeBaseTest, ComponentHarnessSeedsOfTheShapeFamily)
         {"shape_none_no_children.xml", true},
         {"shape_none_search_parameters.xml", true},
         {"shape_unknown_sub_type.xml", false},
-        {"shape_kind_not_built.xml", false},
+        {"shape_kind_not_built.xml", true},
     };
     for (const auto& s : seeds) {
         SCOPED_TRACE(s.file);
@@ -280,7 +272,7 @@ TEST(VShapeBaseTest, ComponentHarnessSeedsOfTheShapeFamily)
         VXmlDoc doc;
         ASSERT_TRUE(doc.load_data(bytes.constData(), static_cast<size_t>(bytes.size())));
         Messages m;
-        const auto read = std::dynamic_pointer_cast<VShapeNone>(
+        const auto read = std::dynamic_pointer_cast<VShapeBase>(
             VPipelineComponentBase::read_component_from_xml(doc.inq_root(), true));
         EXPECT_EQ(read != nullptr, s.reads);
         EXPECT_EQ(m.has("VPipelineComponentBase::read_component_from_xml -- cannot read object VShapeBase from the "
