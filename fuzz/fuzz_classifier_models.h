@@ -4,7 +4,12 @@
 // bagging folder load (the side bytes cut into three member files), the
 // Bayesian classifier's side file (alone and through its frame), the
 // classification tree file and its node cache (through uncache), the classifier file frame
-// (load) and the older loader (load_classifier). A refused read must leave
+// (load), the older loader (load_classifier), the OpenCV model files of
+// the nearest-neighbour, support vector machine and decision-tree kinds
+// (the side bytes as the model file beside a side file our writer wrote),
+// and the document as a component element read with its parameters (the
+// one-against-all ensembles among them, whose members read the side
+// file). A refused read must leave
 // the model as it was; an accepted one must classify into two rows. Shared
 // by the libFuzzer harness and the regression test over its corpus. Any
 // inconsistency aborts.
@@ -20,6 +25,10 @@
 #include "HLXVisionLib/Learning/VClassifyLogBoostArcTan.h"
 #include "HLXVisionLib/Learning/VClassifyLogBoostRBFProj.h"
 #include "HLXVisionLib/Learning/VClassifyLogReg.h"
+#include "HLXVisionLib/Learning/VClassifyNearestNeighbour.h"
+#include "HLXVisionLib/Learning/VClassifyOAABase.h"
+#include "HLXVisionLib/Learning/VClassifySVM.h"
+#include "HLXVisionLib/Learning/VClassifyTree.h"
 #include "HLXVisionLib/Learning/VTreeDiscreteLogReg.h"
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
 #include "HLXVisionLib/Learning/VClassifyLogRegBagging.h"
@@ -27,6 +36,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -217,6 +227,106 @@ inline void frames(const std::string& path)
     }
 }
 
+// Three labels in two features, two samples each.
+inline VArray three_label_inputs()
+{
+    const double x[] = {0, 0.2, 3, 3.2, 6, 6.1, 0, 0.3, 1, 1.1, 0, 0.2};
+    return VArray(x, 2, 6);
+}
+
+inline VArray three_labels()
+{
+    const double l[] = {0, 0, 1, 1, 2, 2};
+    return VArray(l, 1, 6);
+}
+
+// The class a one-hot answer names, or -1.
+inline int class_of(const VArray& p)
+{
+    for (unsigned int i = 0; i < p.inq_no_elements(); ++i)
+        if (p.inq_data_ptr()[i] == 1.0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+inline void copy_file(const std::string& from, const std::string& to)
+{
+    FILE* in = std::fopen(from.c_str(), "rb");
+    check(in != nullptr);
+    std::string bytes;
+    char b[4096];
+    for (size_t n; (n = std::fread(b, 1, sizeof b, in)) > 0;)
+        bytes.append(b, n);
+    std::fclose(in);
+    fuzz_support::write_file(to, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+// A trained classifier's parameters written into the folder, its OpenCV
+// model file replaced by the bytes, read back: a refusal keeps the model,
+// an acceptance classifies two features into three rows or refuses.
+inline void opencv_model_file(VClassifyMultiClassBase& c, const char* model_suffix, const std::string& side,
+                              const std::string& folder)
+{
+    check(c.train_classifier(three_label_inputs(), three_labels(), 3));
+    const std::string xml = folder + "/cv_model.xml";
+    VXmlDoc doc;
+    doc.set_root(c.write_params_to_xml(doc, VString(xml.c_str())));
+    copy_file(side, folder + "/cv_model" + model_suffix);
+    const double x[] = {3.1, 1.0};
+    const int before = class_of(c.classify_one(VArray(x, 2, 1)));
+    check(before >= 0);
+    if (!c.read_params_from_xml(doc.inq_root())) {
+        check(class_of(c.classify_one(VArray(x, 2, 1))) == before);
+        return;
+    }
+    const VArray p = c.classify_one(VArray(x, 2, 1));
+    check(p.inq_is_empty() || p.inq_no_elements() == 3);
+}
+
+inline void knn_model_file(const std::string& side)
+{
+    VClassifyNearestNeighbour c;
+    check(c.train_classifier(three_label_inputs(), three_labels(), 3));
+    VXmlDoc doc;
+    VXmlNode node(doc, "VClassifyNearestNeighbour_params");
+    node.add_property("knn_src", VString(side.c_str()));
+    node.add_property("no_labels", 3u);
+    doc.set_root(node);
+    const double x[] = {3.1, 1.0};
+    const int before = c.closest_class(VArray(x, 2, 1));
+    if (!c.read_params_from_xml(doc.inq_root())) {
+        check(c.closest_class(VArray(x, 2, 1)) == before);
+        return;
+    }
+    const VArray p = c.classify_one(VArray(x, 2, 1));
+    check(p.inq_is_empty() || p.inq_no_elements() == 3);
+}
+
+// The document as a component element with its parameters: whatever kind
+// it makes classifies a small input safely; the ensembles' probabilities
+// sum to 1.
+inline void component_load(const std::string& path)
+{
+    VXmlDoc doc;
+    if (!doc.load(VString(path.c_str())))
+        return;
+    const std::shared_ptr<VPipelineComponentBase> c =
+        VPipelineComponentBase::read_component_from_xml(doc.inq_root(), true);
+    if (auto oaa = std::dynamic_pointer_cast<VClassifyOAABase>(c)) {
+        check(oaa->inq_members().size() >= oaa->inq_n_labels() || oaa->inq_members().empty());
+        const VArray p = oaa->classify_one(VArray(2, 1));
+        if (!p.inq_is_empty()) {
+            double sum = 0;
+            for (unsigned int i = 0; i < p.inq_no_elements(); ++i)
+                sum += p.inq_data_ptr()[i];
+            check(std::fabs(sum - 1.0) < 1e-9);
+        }
+        return;
+    }
+    if (auto any = std::dynamic_pointer_cast<VClassifyMultiClassBase>(c))
+        any->classify_one(VArray(2, 1));
+}
+
 }  // namespace fuzz_classifier_detail
 
 inline QtMessageHandler fuzz_classifier_models_silence()
@@ -234,4 +344,15 @@ inline void fuzz_classifier_models_one(const uint8_t* data, size_t size, const s
     fuzz_classifier_detail::tree_file(f.side);
     fuzz_classifier_detail::tree_cache(f.side, folder);
     fuzz_classifier_detail::frames(f.xml);
+    fuzz_classifier_detail::knn_model_file(f.side);
+    {
+        HLXVisionLib::VClassifySVM svm;
+        fuzz_classifier_detail::opencv_model_file(svm, "_svm.bin", f.side, folder);
+        HLXVisionLib::VClassifyTree tree;
+        tree.use_surrogates = false;
+        tree.cross_validation_folds = 1;
+        tree.min_samples_per_node = 1;
+        fuzz_classifier_detail::opencv_model_file(tree, "_tree.bin", f.side, folder);
+    }
+    fuzz_classifier_detail::component_load(f.xml);
 }

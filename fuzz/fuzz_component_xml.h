@@ -4,7 +4,8 @@
 // come out with as many entries as their count and write and read back to
 // the same values. A component made from its settings trains and projects
 // small data in the promised shapes (the discriminant kind with three
-// identities). Shared by the libFuzzer harness and the
+// identities); a component of any other kind writes its settings, reads
+// them back as the same kind and writes the same element again. Shared by the libFuzzer harness and the
 // regression test over its corpus. Any inconsistency aborts.
 #pragma once
 
@@ -108,6 +109,42 @@ inline void use_shape(const std::shared_ptr<VShapeBase>& s)
     check(s->fit(std::vector<VConfidenceMapBase*>{}, &confidences).inq_no_points() == confidences.size());
 }
 
+// Any other kind: its settings written, read back as the same kind and
+// written again give the same element.
+inline bool same_element(const VXmlNode& a, const VXmlNode& b)
+{
+    if (a.is_empty() || b.is_empty())
+        return a.is_empty() == b.is_empty();
+    if (!(a.inq_name() == b.inq_name()) || a.inq_property_names() != b.inq_property_names())
+        return false;
+    for (const VString& name : a.inq_property_names()) {
+        VString x, y;
+        a.inq_prop_val(name, &x);
+        b.inq_prop_val(name, &y);
+        if (!(x == y))
+            return false;
+    }
+    VXmlNode ca = a.inq_first_child(), cb = b.inq_first_child();
+    for (; !ca.is_empty() && !cb.is_empty(); ca = ca.inq_next_sibling(), cb = cb.inq_next_sibling())
+        if (!same_element(ca, cb))
+            return false;
+    return ca.is_empty() && cb.is_empty();
+}
+
+inline void use_other_settings(const std::shared_ptr<VPipelineComponentBase>& c)
+{
+    VXmlDoc doc;
+    VXmlDoc holder;
+    holder.set_root(c->write_component_config_to_xml(doc));
+    const std::shared_ptr<VPipelineComponentBase> again =
+        VPipelineComponentBase::read_component_from_xml(holder.inq_root(), false);
+    check(again != nullptr);
+    check(again->inq_sub_component_name() == c->inq_sub_component_name());
+    VXmlDoc second;
+    second.set_root(again->write_component_config_to_xml(doc));
+    check(same_element(holder.inq_root(), second.inq_root()));
+}
+
 inline void use_settings(const std::shared_ptr<VPipelineComponentBase>& c)
 {
     const std::shared_ptr<VShapeBase> shape = std::dynamic_pointer_cast<VShapeBase>(c);
@@ -116,7 +153,10 @@ inline void use_settings(const std::shared_ptr<VPipelineComponentBase>& c)
         return;
     }
     const std::shared_ptr<VDimRedBase> d = std::dynamic_pointer_cast<VDimRedBase>(c);
-    check(d != nullptr);
+    if (!d) {
+        use_other_settings(c);
+        return;
+    }
     VXmlDoc doc;
     VXmlDoc holder;
     holder.set_root(d->write_component_config_to_xml(doc));

@@ -3,8 +3,10 @@
 // RBF-projection regressor's binary file in both forms, the boosted arctan
 // regressor's side file (through the frames), the Gaussian-process side
 // file (for each kernel), the regression tree file and its node cache
-// (through uncache), the regressor file
-// frame (load) and the loader by type (load_regressor). A refused read
+// (through uncache), the ridge regressor's side file, the
+// nearest-neighbour regressor's side file in both layouts, the regressor
+// file frame (load) and the loader by type (load_regressor, the
+// multi-output wrappers among them). A refused read
 // must leave the model as it was; an accepted one must predict in the
 // shape it promises. Shared by the libFuzzer harness and the regression
 // test over its corpus. Any inconsistency aborts.
@@ -19,6 +21,9 @@
 #include "HLXVisionLib/Learning/VRegressBoostRBFProj.h"
 #include "HLXVisionLib/Learning/VRegressGPLinear.h"
 #include "HLXVisionLib/Learning/VRegressGPRBF.h"
+#include "HLXVisionLib/Learning/VRegressKNN.h"
+#include "HLXVisionLib/Learning/VRegressLinear.h"
+#include "HLXVisionLib/Learning/VRegressSingleToMultiBase.h"
 #include "HLXVisionLib/Learning/VTreeContinuousLogReg.h"
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
 #include "HLXVisionLib/Learning/VRegressMultiLinearLeastSquares.h"
@@ -161,6 +166,53 @@ inline void tree_cache(const std::string& path, const std::string& folder)
     check(t.inq_samples().size() == 3 && t.inq_sample_targets().size() == 3 && t.inq_cached_count() == 0);
 }
 
+// Two features, four samples: the model held before a read.
+inline VArray small_inputs()
+{
+    const double x[] = {0, 1, 2, 4, 1, 0, 1, 3};
+    return VArray(x, 2, 4);
+}
+
+inline VArray small_targets()
+{
+    const double y[] = {1, 2, 2, 5};
+    return VArray(y, 1, 4);
+}
+
+inline void linear_side_file(const std::string& path)
+{
+    VRegressLinear r;
+    check(r.train_regressor(small_inputs(), small_targets()));
+    const std::vector<double> w = r.inq_weights();
+    const double c = r.inq_constant();
+    VXmlDoc doc;
+    VXmlNode node(doc, "regressor_params");
+    node.add_property("src", VString(path.c_str()));
+    doc.set_root(node);
+    if (!r.read_params_from_xml(doc.inq_root())) {
+        check(r.inq_weights() == w && r.inq_constant() == c && r.inq_trained());
+        return;
+    }
+    check(r.inq_trained() && r.inq_weights().size() > 0);
+    if (r.inq_weights().size() <= 1000000)
+        r.predict(VArray(static_cast<unsigned int>(r.inq_weights().size()), 1), nullptr);
+}
+
+inline void knn_side_file(const std::string& path)
+{
+    VRegressKNN r;
+    check(r.train_regressor(small_inputs(), small_targets()));
+    const double x[] = {1.5, 0.5};
+    const double before = r.predict(VArray(x, 2, 1), nullptr);
+    if (!r.load_binary(VString(path.c_str()))) {
+        check(r.predict(VArray(x, 2, 1), nullptr) == before && r.inq_dimension() == 2);
+        return;
+    }
+    check(r.inq_trained() && r.inq_dimension() > 0);
+    if (r.inq_dimension() <= 100000)
+        r.predict(VArray(r.inq_dimension(), 1), nullptr);
+}
+
 inline void frame_load(const std::string& path)
 {
     VRegressMultiLinearLeastSquares r;
@@ -175,6 +227,15 @@ inline void frame_load(const std::string& path)
     if (auto b = std::dynamic_pointer_cast<VRegressBoostRBFProj>(any))
         if (b->inq_trained() && b->inq_D() <= 100000)
             b->predict(VArray(b->inq_D(), 1), nullptr);
+    if (auto l = std::dynamic_pointer_cast<VRegressLinear>(any))
+        if (l->inq_trained() && l->inq_weights().size() <= 100000)
+            l->predict(VArray(static_cast<unsigned int>(l->inq_weights().size()), 1), nullptr);
+    if (auto k = std::dynamic_pointer_cast<VRegressKNN>(any))
+        if (k->inq_trained() && k->inq_dimension() <= 100000)
+            k->predict(VArray(k->inq_dimension(), 1), nullptr);
+    // A wrapper answers one value per regressor it holds.
+    if (auto w = std::dynamic_pointer_cast<VRegressSingleToMultiBase>(any))
+        check(w->predict(VArray(2, 1), nullptr).inq_no_elements() == w->inq_no_outputs());
 }
 
 }  // namespace fuzz_regressor_detail
@@ -191,6 +252,8 @@ inline void fuzz_regressor_models_one(const uint8_t* data, size_t size, const st
     fuzz_regressor_detail::boosted_binary(f.side);
     fuzz_regressor_detail::tree_file(f.side);
     fuzz_regressor_detail::tree_cache(f.side, folder);
+    fuzz_regressor_detail::linear_side_file(f.side);
+    fuzz_regressor_detail::knn_side_file(f.side);
     {
         HLXVisionLib::VRegressGPLinear linear;
         fuzz_regressor_detail::gp_side_file(f.side, linear);

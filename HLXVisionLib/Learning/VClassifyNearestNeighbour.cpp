@@ -59,8 +59,10 @@ bool VClassifyNearestNeighbour::read_params_from_xml(const VXmlNode& node)
               "count\n");
         return false;
     }
-    const cv::Ptr<cv::ml::KNearest> loaded =
-        VLearningCvModel::load<cv::ml::KNearest>(src, "VClassifyNearestNeighbour::read_params_from_xml");
+    const char* who = "VClassifyNearestNeighbour::read_params_from_xml";
+    if (!VLearningCvModel::knn_file_consistent(src, who))
+        return false;
+    const cv::Ptr<cv::ml::KNearest> loaded = VLearningCvModel::load<cv::ml::KNearest>(src, who);
     if (!loaded)
         return false;
     model = loaded;

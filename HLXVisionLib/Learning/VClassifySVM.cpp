@@ -168,9 +168,9 @@ VXmlNode VClassifySVM::write_params_to_xml(VXmlDoc& doc, VString path)
     node.add_property("no_categories", n_labels);
     node.add_property("src", src);
     node.add_property("svm_src", svm_src);
-    if (!VLearningCvModel::write_side_file(src, dimension, n_labels, {means, devs}))
+    if (!VLearningCvModel::save(svm, svm_src, "VClassifySVM::write_params_to_xml")
+        || !VLearningCvModel::write_side_file(src, dimension, n_labels, {means, devs}, svm_src))
         VWarn(VString("VClassifySVM::write_params_to_xml -- could not write ") + src + VString("\n"));
-    VLearningCvModel::save(svm, svm_src, "VClassifySVM::write_params_to_xml");
     return node;
 }
 
@@ -188,7 +188,7 @@ bool VClassifySVM::read_params_from_xml(const VXmlNode& node)
         return false;
     }
     std::vector<VArray> arrays;
-    if (!VLearningCvModel::read_side_file(src, d, labels, 2, &arrays, who))
+    if (!VLearningCvModel::read_side_file(src, d, labels, 2, &arrays, svm_src, who))
         return false;
     const cv::Ptr<cv::ml::SVM> loaded = VLearningCvModel::load<cv::ml::SVM>(svm_src, who);
     if (!loaded)

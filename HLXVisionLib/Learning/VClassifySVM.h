@@ -7,8 +7,9 @@
 //
 // Parameter element "classifier_params" with "no_dimensions",
 // "no_categories", "src" (".xml" replaced by ".bin": uint32 dimension,
-// uint32 label count, then the feature means and deviations as float64)
-// and "svm_src" (OpenCV's model file, "_svm.bin").
+// uint32 label count, the feature means and deviations as float64, then
+// the CRC-32 and length of the model file) and "svm_src" (OpenCV's model
+// file, "_svm.bin"), read only when it matches the side file.
 #pragma once
 
 #include "HLXVisionLib/Learning/VClassifyMultiClassBase.h"

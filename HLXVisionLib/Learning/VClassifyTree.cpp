@@ -91,9 +91,9 @@ VXmlNode VClassifyTree::write_params_to_xml(VXmlDoc& doc, VString path)
     node.add_property("no_categories", n_labels);
     node.add_property("src", src);
     node.add_property("tree_src", tree_src);
-    if (!VLearningCvModel::write_side_file(src, dimension, n_labels, {}))
+    if (!VLearningCvModel::save(tree, tree_src, "VClassifyTree::write_params_to_xml")
+        || !VLearningCvModel::write_side_file(src, dimension, n_labels, {}, tree_src))
         VWarn(VString("VClassifyTree::write_params_to_xml -- could not write ") + src + VString("\n"));
-    VLearningCvModel::save(tree, tree_src, "VClassifyTree::write_params_to_xml");
     return node;
 }
 
@@ -111,7 +111,7 @@ bool VClassifyTree::read_params_from_xml(const VXmlNode& node)
         return false;
     }
     std::vector<VArray> arrays;
-    if (!VLearningCvModel::read_side_file(src, d, labels, 0, &arrays, who))
+    if (!VLearningCvModel::read_side_file(src, d, labels, 0, &arrays, tree_src, who))
         return false;
     const cv::Ptr<cv::ml::DTrees> loaded = VLearningCvModel::load<cv::ml::DTrees>(tree_src, who);
     if (!loaded)

@@ -8,7 +8,9 @@
 //
 // Parameter element "classifier_params" with "no_dimensions",
 // "no_categories", "src" (".xml" replaced by ".bin": uint32 dimension,
-// uint32 label count) and "tree_src" (OpenCV's model file, "_tree.bin").
+// uint32 label count, the CRC-32 and length of the model file) and
+// "tree_src" (OpenCV's model file, "_tree.bin"), read only when it
+// matches the side file.
 #pragma once
 
 #include "HLXVisionLib/Learning/VClassifyMultiClassBase.h"

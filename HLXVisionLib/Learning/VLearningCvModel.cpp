@@ -4,7 +4,10 @@
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/InputOutput/VFile.h"
 
+#include <zlib.h>
+
 #include <cmath>
+#include <cstdio>
 
 namespace HLXVisionLib {
 
@@ -75,14 +78,38 @@ bool VLearningCvModel::save(const cv::Ptr<cv::ml::StatModel>& model, const VStri
     }
 }
 
-bool VLearningCvModel::write_side_file(const VString& path, unsigned int dimension, unsigned int no_labels,
-                                       const std::vector<VArray>& arrays)
+bool VLearningCvModel::file_checksum(const VString& path, unsigned int* crc, unsigned long long* length)
 {
+    FILE* in = std::fopen(path.to_std_string().c_str(), "rb");
+    if (!in)
+        return false;
+    uLong c = ::crc32(0L, Z_NULL, 0);
+    unsigned long long n = 0;
+    unsigned char buffer[65536];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) {
+        c = ::crc32(c, buffer, static_cast<uInt>(got));
+        n += got;
+    }
+    const bool ok = !std::ferror(in);
+    std::fclose(in);
+    *crc = static_cast<unsigned int>(c);
+    *length = n;
+    return ok;
+}
+
+bool VLearningCvModel::write_side_file(const VString& path, unsigned int dimension, unsigned int no_labels,
+                                       const std::vector<VArray>& arrays, const VString& model_path)
+{
+    unsigned int crc = 0;
+    unsigned long long length = 0;
+    if (!file_checksum(model_path, &crc, &length))
+        return false;
     try {
         VFile file(path, VFile::WRITE);
         bool ok = file.write(&dimension, 4, 1) && file.write(&no_labels, 4, 1);
         for (const VArray& a : arrays)
             ok = ok && a.inq_no_elements() == dimension && file.write(a.inq_data_ptr(), 8, dimension);
+        ok = ok && file.write(&crc, 4, 1) && file.write(&length, 8, 1);
         file.close();
         return ok;
     } catch (const VException&) {
@@ -91,13 +118,14 @@ bool VLearningCvModel::write_side_file(const VString& path, unsigned int dimensi
 }
 
 bool VLearningCvModel::read_side_file(const VString& path, unsigned int dimension, unsigned int no_labels,
-                                      unsigned int no_arrays, std::vector<VArray>* arrays, const char* who)
+                                      unsigned int no_arrays, std::vector<VArray>* arrays, const VString& model_path,
+                                      const char* who)
 {
     try {
         VFile file(path, VFile::READ);
         unsigned int d = 0, labels = 0;
         if (!file.read(&d, 4, 1) || !file.read(&labels, 4, 1) || d != dimension || labels != no_labels
-            || static_cast<long long>(d) * 8 * no_arrays > file.inq_nbytes_left()) {
+            || static_cast<long long>(d) * 8 * no_arrays + 12 > file.inq_nbytes_left()) {
             VWarn("%s -- %s does not hold the stated sizes\n", who, path.to_std_string().c_str());
             return false;
         }
@@ -106,6 +134,15 @@ bool VLearningCvModel::read_side_file(const VString& path, unsigned int dimensio
             a = VArray(d, 1);
             if (d > 0 && !file.read(a.inq_data_ptr(), 8, d))
                 return false;
+        }
+        unsigned int crc = 0, actual_crc = 0;
+        unsigned long long length = 0, actual_length = 0;
+        if (!file.read(&crc, 4, 1) || !file.read(&length, 8, 1))
+            return false;
+        if (!file_checksum(model_path, &actual_crc, &actual_length) || crc != actual_crc || length != actual_length) {
+            VWarn("%s -- the model file %s is not the one its side file describes\n", who,
+                  model_path.to_std_string().c_str());
+            return false;
         }
         return true;
     } catch (const VException&) {
@@ -131,6 +168,29 @@ VArray VLearningCvModel::predict_one_hot(const cv::Ptr<cv::ml::StatModel>& model
         VWarn("%s -- %s\n", who, e.what());
         return VArray();
     }
+}
+
+bool VLearningCvModel::knn_file_consistent(const VString& path, const char* who)
+{
+    try {
+        cv::FileStorage fs(path.to_std_string(), cv::FileStorage::READ);
+        // The reader takes the first top-level node: only the brute-force
+        // form, whose samples and responses are all it holds, is accepted.
+        const cv::FileNode node = fs.getFirstTopLevelNode();
+        cv::Mat samples, responses;
+        if (!node.empty() && node.name() == "opencv_ml_knn") {
+            node["samples"] >> samples;
+            node["responses"] >> responses;
+        }
+        if (!samples.empty() && samples.type() == CV_32FC1 && samples.dims == 2 && samples.cols > 0
+            && responses.type() == CV_32FC1 && static_cast<long long>(responses.total()) == samples.rows)
+            return true;
+    } catch (const cv::Exception& e) {
+        warn_load(path, who, e.what());
+        return false;
+    }
+    warn_load(path, who, "its samples and responses do not agree");
+    return false;
 }
 
 void VLearningCvModel::warn_load(const VString& path, const char* who, const char* why)

@@ -15,7 +15,11 @@ namespace HLXVisionLib {
 // column of 32-bit integers (or floats), a predicted class a column of
 // label probabilities. OpenCV's model files are OpenCV's own format; an
 // OpenCV exception while reading or writing one is reported as a warning
-// and a failure.
+// and a failure. OpenCV reads the structure of a model file without
+// checking it (a damaged tree can make its prediction read through a null
+// pointer), so a model file is read only when the side file beside it
+// holds its CRC-32 and length, or, for the nearest-neighbour model, which
+// has no side file, when its samples and responses agree in shape.
 class VLearningCvModel {
 public:
     // features x samples -> samples x features, CV_32F.
@@ -52,20 +56,29 @@ public:
     }
 
     // The side file beside an OpenCV model: uint32 dimension, uint32 label
-    // count, then each of the arrays' dimension values as float64.
+    // count, each of the arrays' dimension values as float64, then the
+    // CRC-32 (uint32) and the length (uint64) of the model file, which must
+    // be written first.
     static bool write_side_file(const VString& path, unsigned int dimension, unsigned int no_labels,
-                                const std::vector<VArray>& arrays);
+                                const std::vector<VArray>& arrays, const VString& model_path);
     // Reads what write_side_file wrote with no_arrays arrays (dimension x 1
-    // each); false, with a warning, when it is missing or cut short, or its
-    // sizes are not the expected ones.
+    // each); false, with a warning, when it is missing or cut short, its
+    // sizes are not the expected ones, or the model file's bytes are not
+    // the ones it describes.
     static bool read_side_file(const VString& path, unsigned int dimension, unsigned int no_labels,
-                               unsigned int no_arrays, std::vector<VArray>* arrays, const char* who);
+                               unsigned int no_arrays, std::vector<VArray>* arrays, const VString& model_path,
+                               const char* who);
+    // Whether a nearest-neighbour model file holds a samples matrix of 32-bit
+    // floats and one response per sample (warned otherwise).
+    static bool knn_file_consistent(const VString& path, const char* who);
     // The model's class for one column of length dimension, as a column of
     // label probabilities; empty, with a warning, for anything else.
     static VArray predict_one_hot(const cv::Ptr<cv::ml::StatModel>& model, const VArray& x,
                                   unsigned int dimension, unsigned int no_labels, const char* who);
 
 private:
+    // CRC-32 and length of a file's bytes; false when it cannot be read.
+    static bool file_checksum(const VString& path, unsigned int* crc, unsigned long long* length);
     static void warn_load(const VString& path, const char* who, const char* why);
 };
 

@@ -246,3 +246,41 @@ TEST(VClassifyTree, SettingsFilesAndFactoryNames)
     EXPECT_FALSE(back->read_params_from_xml(params));
     EXPECT_EQ(back->inq_dimension(), 3u);
 }
+
+// A model file changed after its side file was written is not read: the
+// side file holds its checksum and length.
+TEST(VClassifyTree, ModelFilesMustMatchTheirSideFile)
+{
+    kytest::ScratchDir dir;
+    const VArray X = VArray::rand_test_array(2, 40, 3.0);
+    VArray L(1, 40);
+    for (unsigned int i = 0; i < 40; ++i)
+        L.inq_data_ptr()[i] = X.inq_new(0, i) > 0.5 ? 1 : 0;
+    VClassifyTree tree;
+    tree.use_surrogates = false;
+    tree.cross_validation_folds = 1;
+    VClassifySVM svm;
+    for (VClassifyMultiClassBase* c : {static_cast<VClassifyMultiClassBase*>(&tree),
+                                       static_cast<VClassifyMultiClassBase*>(&svm)}) {
+        SCOPED_TRACE(c->inq_sub_component_name().to_std_string());
+        ASSERT_TRUE(c->train_classifier(X, L, 2));
+        const std::string xml = dir.file("m.xml");
+        VXmlDoc doc;
+        doc.set_root(c->write_params_to_xml(doc, vs(xml)));
+        VString model;
+        ASSERT_TRUE(doc.inq_root().inq_prop_val(c == &tree ? "tree_src" : "svm_src", &model));
+        const QByteArray bytes = visiontest::file_bytes(model.to_std_string());
+        const VArray before = c->classify_one(X.inq_col(3));
+        // Read back as written.
+        EXPECT_TRUE(c->read_params_from_xml(doc.inq_root()));
+        QByteArray changed = bytes;
+        changed[changed.size() / 2] = static_cast<char>(changed[changed.size() / 2] ^ 1);
+        for (const QByteArray& b : {changed, bytes + QByteArray(" "), bytes.left(bytes.size() - 1)}) {
+            ASSERT_TRUE(visiontest::put_file_bytes(model.to_std_string(), b));
+            visiontest::Messages m;
+            EXPECT_FALSE(c->read_params_from_xml(doc.inq_root()));
+            EXPECT_GE(m.count(), 1u);
+            EXPECT_EQ(c->classify_one(X.inq_col(3)).inq_data_ptr()[1], before.inq_data_ptr()[1]);
+        }
+    }
+}

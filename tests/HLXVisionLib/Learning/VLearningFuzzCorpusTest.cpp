@@ -72,3 +72,48 @@ TEST(VLearningFuzzCorpus, SeedsAreReadableModels)
         EXPECT_EQ(old != nullptr, std::string(name) == "lr_legacy.bin");
     }
 }
+
+// The ridge and nearest-neighbour seeds are models our writers write back
+// byte for byte; the wrapper seeds read one regressor per parameter child.
+TEST(VLearningFuzzCorpus, RidgeAndNeighbourSeedsAreReadableModels)
+{
+    kytest::ScratchDir dir;
+    const std::string corpus = kytest::source_dir() + "/fuzz/corpus/fuzz_regressor_models/";
+    auto files_of = [&dir](const std::string& seed) {
+        const QByteArray b = visiontest::file_bytes(seed);
+        return fuzz_learning::split_input(visiontest::fuzz_bytes(b), static_cast<size_t>(b.size()), dir.path());
+    };
+    const struct {
+        const char* seed;
+        const char* type;
+        unsigned int outputs;
+    } cases[] = {{"linear_frame.bin", "VRegressLinear", 0},
+                 {"knn_frame.bin", "VRegressKNN", 0},
+                 {"linear_multi_frame.bin", "Linear_Multi", 2},
+                 {"knn_multi_frame.bin", "KNN_Multi", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seed);
+        const auto f = files_of(corpus + c.seed);
+        const std::shared_ptr<VRegressBase> r = VRegressBase::load_regressor(VString(f.xml.c_str()));
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->inq_sub_component_name().to_std_string(), c.type);
+        ASSERT_TRUE(r->inq_trained());
+        if (c.outputs > 0) {
+            auto w = std::dynamic_pointer_cast<VRegressSingleToMultiBase>(r);
+            ASSERT_TRUE(w);
+            EXPECT_EQ(w->inq_no_outputs(), c.outputs);
+            continue;
+        }
+        kytest::ScratchDir out;
+        ASSERT_TRUE(r->save(VString(out.file("m.xml").c_str())));
+        EXPECT_EQ(visiontest::file_bytes(out.file("m.bin")), visiontest::file_bytes(f.side));
+    }
+    // The ridge seed's values: c = 0.5, w = (1.25, -2), residual 0.1.
+    const auto f = files_of(corpus + "linear_frame.bin");
+    auto lin = std::dynamic_pointer_cast<VRegressLinear>(VRegressBase::load_regressor(VString(f.xml.c_str())));
+    ASSERT_TRUE(lin);
+    const double x[] = {2, 1};
+    double second = 0;
+    EXPECT_EQ(lin->predict(VArray(x, 2, 1), &second), 0.5 + 2.5 - 2.0);
+    EXPECT_EQ(second, 0.1);
+}
