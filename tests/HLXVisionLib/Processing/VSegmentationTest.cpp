@@ -604,6 +604,13 @@ out(255 * (0.2 + 0.8 * np.array(u).reshape(3, 5)))
             EXPECT_LT(v, 255.0);
         }
     EXPECT_TRUE(seg.inq_pseudocolour() == colours);
+    // The same colours as the thread's generator reseeded with 1 draws them
+    // into a uniform array.
+    VSRand(1);
+    const VArray u = VArray::rand_array(3, 5);
+    for (unsigned int j = 0; j < 6; ++j)
+        for (unsigned int c = 0; c < 3; ++c)
+            EXPECT_EQ(colours.inq_data_ptr()[c * 6 + j], 255 * (0.2 + 0.8 * at(u, c, l[j])));
 }
 
 TEST(VSegmentation, LabelImagesTakeThePaletteColours)
