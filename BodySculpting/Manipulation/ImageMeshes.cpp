@@ -182,6 +182,14 @@ VArrayInt ImageMeshes::calculate_grid_point_mask(const VPoint2DVec& grid, const 
 
 void ImageMeshes::add_ky_points()
 {
+    // The original persons' face points are control points of the warp:
+    // they become vertices, so that the mesh carries them exactly.
+    if (project != nullptr && project->inq_body_models() != nullptr) {
+        const VPoint2DVec controls = project->inq_body_models()->inq_face_points();
+        for (unsigned int i = 0; i < controls.inq_no_points(); ++i)
+            if (controls[i].inq_is_set())
+                unwarped_mesh.add_point(controls[i]);
+    }
     const VPoint2DVec& face = face_warper->inq_original_ky_mesh_points();
     if (face.inq_no_points() == 0)
         return;

@@ -42,6 +42,9 @@ void VWarpConstraintManagerInterfaceBase::set_parameter_interface(
         VWarn("%s::set_parameter_interface -- no parameter interface\n", kClass);
         return;
     }
+    // The interface works through the editor it was last given to: an
+    // interface handed on from an editor that is being replaced follows.
+    parameters->editing = this;
     parameter_interface = std::move(parameters);
 }
 

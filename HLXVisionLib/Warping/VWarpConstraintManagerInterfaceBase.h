@@ -73,6 +73,7 @@ public:
     virtual void process_constraint_added() = 0;
 
     // --- Parameters ------------------------------------------------------------
+    // The interface is bound to this object from now on.
     void set_parameter_interface(std::shared_ptr<VWarpConstraintParameterInterface> parameters);
     VWarpConstraintParameterInterface* inq_parameter_interface() { return parameter_interface.get(); }
     const VWarpConstraintParameterInterface* inq_parameter_interface() const { return parameter_interface.get(); }

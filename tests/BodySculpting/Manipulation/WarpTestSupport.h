@@ -5,6 +5,9 @@
 #pragma once
 
 #include "HLXVisionLib/Geometry/VPoint2DVec.h"
+#include "HLXVisionLib/Warping/VConstrainedWarpRegionBase.h"
+#include "HLXVisionLib/Warping/VConstrainedWarpRegionBorders.h"
+#include "HLXVisionLib/Warping/VConstrainedWarpRegionMetricCalculator.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +52,34 @@ inline std::vector<std::vector<double>> python_rows(const std::string& body)
     }
     return rows;
 }
+
+// The warp engine's process-wide defaults, which every image warper sets
+// from its photograph, put back when a test ends.
+class WarpDefaultsGuard
+{
+public:
+    WarpDefaultsGuard()
+        : spacing(HLXVisionLib::VConstrainedWarpRegionBase::inq_default_control_spacing()),
+          stickiness(HLXVisionLib::VConstrainedWarpRegionBase::inq_default_stickiness_factor()),
+          border_spacing(HLXVisionLib::VConstrainedWarpRegionBorders::inq_default_control_spacing()),
+          border_stickiness(HLXVisionLib::VConstrainedWarpRegionBorders::inq_default_stickiness_factor()),
+          segment(HLXVisionLib::VConstrainedWarpRegionMetricCalculator::inq_max_contour_segment_length())
+    {
+    }
+    ~WarpDefaultsGuard()
+    {
+        HLXVisionLib::VConstrainedWarpRegionBase::set_default_control_spacing(spacing);
+        HLXVisionLib::VConstrainedWarpRegionBase::set_default_stickiness_factor(stickiness);
+        HLXVisionLib::VConstrainedWarpRegionBorders::set_default_control_spacing(border_spacing);
+        HLXVisionLib::VConstrainedWarpRegionBorders::set_default_stickiness_factor(border_stickiness);
+        HLXVisionLib::VConstrainedWarpRegionMetricCalculator::set_max_contour_segment_length(segment);
+    }
+    WarpDefaultsGuard(const WarpDefaultsGuard&) = delete;
+    WarpDefaultsGuard& operator=(const WarpDefaultsGuard&) = delete;
+
+private:
+    double spacing, stickiness, border_spacing, border_stickiness, segment;
+};
 
 inline const char* const kMls = R"(
 import numpy as np
