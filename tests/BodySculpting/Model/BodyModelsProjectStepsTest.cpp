@@ -197,10 +197,11 @@ TEST(BodyModelsProjectSteps, SkinMapsFromTheColourModel)
     ASSERT_EQ(map.inq_no_elements(), expected.inq_no_elements());
     ASSERT_GT(expected.inq_max_val(), 0);
     // The person is rescaled by 1 first: the cut around its polygons may
-    // move by a pixel here and there.
+    // move by a pixel here and there, and with it, a little, the colour
+    // model refitted on the probability inside them.
     unsigned int differ = 0;
     for (unsigned int i = 0; i < map.inq_no_elements(); ++i)
-        differ += map.inq(i) != expected.inq(i);
+        differ += std::abs(static_cast<int>(map.inq(i)) - static_cast<int>(expected.inq(i))) > 2;
     EXPECT_LT(differ, map.inq_no_elements() / 1000);
     // A map that is there is not computed again.
     const VImage blank(800, 1000, 1);
