@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the readers of the shape-model components: the
 // first byte picks the kind (0 the template aligner, 1 the k-template
-// aligner, 2 the factor-analyser priors, 3 the point tracker), the rest is
+// aligner, 2 the shape priors, 3 the point tracker), the rest is
 // parsed as a component document and read with its parameters. For the priors the document ends
 // at the first NUL byte; the bytes after it become the side file
 // "side.bin" of a temporary folder, and "@SIDE@" in the document stands
@@ -24,6 +24,7 @@
 #include "HLXVisionLib/Models/VPipelineComponentBase.h"
 #include "HLXVisionLib/Models/VShapeFactor.h"
 #include "HLXVisionLib/Models/VShapeFactorClosest.h"
+#include "HLXVisionLib/Base/VException.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -231,6 +232,51 @@ inline void use_point_track(const std::shared_ptr<VPointTrack>& t)
           && again->use_min_eigenvalues == t->use_min_eigenvalues && same(again->min_eig_threshold, t->min_eig_threshold));
 }
 
+inline bool same_points(const VPoint2DVec& a, const VPoint2DVec& b)
+{
+    if (a.inq_no_points() != b.inq_no_points())
+        return false;
+    for (unsigned int i = 0; i < a.inq_no_points(); ++i)
+        if (!same(a[i].x, b[i].x) || !same(a[i].y, b[i].y) || a[i].inq_is_set() != b[i].inq_is_set())
+            return false;
+    return true;
+}
+
+// Any other prior that reads completes shapes of its own size (or refuses
+// them), refuses other sizes, and writes and reads back to the same
+// completions. The closest-examples kinds retrain from random starts on
+// every completion, so only their sizes are compared.
+inline void use_shape_prior(const std::shared_ptr<VShapeBase>& s, const QString& folder)
+{
+    const unsigned int n = static_cast<unsigned int>(std::max(s->no_points, 0));
+    if (n == 0 || n > 256)
+        return;
+    std::vector<VPoint2D> points = probe_points(n);
+    const VPoint2DVec predicted = s->predict(VPoint2DVec(points));
+    check(predicted.inq_no_points() == n || predicted.inq_no_points() == 0);
+    check(s->predict(VPoint2DVec(probe_points(n + 1))).inq_no_points() == 0);
+    VXmlDoc doc;
+    VXmlDoc holder;
+    const VString path(QDir(folder).filePath("again.xml"));
+    holder.set_root(s->write_component_to_xml(doc, path));
+    std::shared_ptr<VShapeBase> again;
+    try {
+        again = std::dynamic_pointer_cast<VShapeBase>(
+            VPipelineComponentBase::read_component_from_xml(holder.inq_root(), true));
+    } catch (const VException&) {
+        check(false);
+    }
+    check(again != nullptr);
+    check(again->inq_sub_component_name() == s->inq_sub_component_name());
+    check(again->no_points == s->no_points);
+    const VPoint2DVec twice = again->predict(VPoint2DVec(points));
+    if (s->inq_sub_component_name().inq_in_string_vector(
+            {VString("VShapeFactorClosest"), VString("VShapeClusteredFactorClosest")}))
+        check(twice.inq_no_points() == n || twice.inq_no_points() == 0);
+    else
+        check(same_points(predicted, twice));
+}
+
 }  // namespace fuzz_shape_prior_files_detail
 
 inline QtMessageHandler fuzz_shape_prior_files_silence()
@@ -262,18 +308,30 @@ inline void fuzz_shape_prior_files_one(const uint8_t* data, size_t size)
         VXmlDoc doc;
         if (!doc.load_data(text.constData(), static_cast<size_t>(text.size())))
             return;
-        const std::shared_ptr<VPipelineComponentBase> c =
-            VPipelineComponentBase::read_component_from_xml(doc.inq_root(), true);
+        std::shared_ptr<VPipelineComponentBase> c;
+        try {
+            // A side file named but missing raises VFile's open error.
+            c = VPipelineComponentBase::read_component_from_xml(doc.inq_root(), true);
+        } catch (const VException&) {
+            return;
+        }
         if (const auto k = std::dynamic_pointer_cast<VShapeFactorClosest>(c))
             use_closest_prior(k, dir.path());
         else if (const auto f = std::dynamic_pointer_cast<VShapeFactor>(c))
             use_factor_prior(f, dir.path());
+        else if (const auto s = std::dynamic_pointer_cast<VShapeBase>(c))
+            use_shape_prior(s, dir.path());
         return;
     }
     VXmlDoc doc;
     if (!doc.load_data(data + 1, size - 1))
         return;
-    const std::shared_ptr<VPipelineComponentBase> c = VPipelineComponentBase::read_component_from_xml(doc.inq_root(), true);
+    std::shared_ptr<VPipelineComponentBase> c;
+    try {
+        c = VPipelineComponentBase::read_component_from_xml(doc.inq_root(), true);
+    } catch (const VException&) {
+        return;
+    }
     if (!c)
         return;
     if (kind == 0) {

@@ -3,6 +3,9 @@
 // aborts.
 #include "fuzz/fuzz_shape_prior_files.h"
 
+#include "HLXVisionLib/Base/VException.h"
+#include "HLXVisionLib/Models/VShapeBase.h"
+
 #include "tests/HLXVisionLib/VisionTestSupport.h"
 #include "tests/TestSupport.h"
 
@@ -129,6 +132,65 @@ TEST(VShapePriorFilesFuzzCorpus, ClosestPriorSeedsReadTheirSideFile)
         EXPECT_EQ(f.read_params_from_xml(doc.inq_root().inq_first_child().inq_next_sibling()), whole);
         EXPECT_EQ(f.inq_training_data().inq_no_cols(), whole ? 12u : 0u);
         EXPECT_EQ(f.no_points, whole ? 5 : 0);
+        fuzz_shape_prior_files_one(reinterpret_cast<const uint8_t*>(b.constData()), static_cast<size_t>(b.size()));
+    }
+}
+
+// The seeds of the independent, PPCA, chain, triangulated and clustered
+// chain priors read through the factory as their kind with four points;
+// a triangulated side file whose list count is far beyond its bytes and
+// one cut short leave the prior without a model, and a chain document
+// whose side file is missing raises VFile's open error, which the harness
+// catches.
+TEST(VShapePriorFilesFuzzCorpus, OtherPriorSeedsReadTheirSideFile)
+{
+    const std::string corpus = kytest::source_dir() + "/fuzz/corpus/fuzz_shape_prior_files/";
+    const struct {
+        const char* file;
+        const char* kind;
+        bool reads;
+    } seeds[] = {{"independent_prior.bin", "VShapeIndependent", true},
+                 {"ppca_prior.bin", "VShapePPCA", true},
+                 {"chain_prior.bin", "VShapeChain", true},
+                 {"triangulate_prior.bin", "VShapeTriangulate", true},
+                 {"clustered_chain_prior.bin", "VShapeClusteredChain", true},
+                 {"triangulate_huge_count.bin", "VShapeTriangulate", false},
+                 {"triangulate_short_side.bin", "VShapeTriangulate", false},
+                 {"chain_no_side_file.bin", "VShapeChain", false}};
+    for (const auto& s : seeds) {
+        SCOPED_TRACE(s.file);
+        const QByteArray b = visiontest::file_bytes(corpus + s.file);
+        ASSERT_GT(b.size(), 1);
+        EXPECT_EQ(b[0], 2);
+        const int nul = b.indexOf('\0', 1);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString side = QDir(dir.path()).filePath("side.bin");
+        if (nul > 0) {
+            QFile f(side);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(b.mid(nul + 1));
+        }
+        QByteArray text = b.mid(1, nul > 0 ? nul - 1 : -1);
+        text.replace("@SIDE@", side.toUtf8());
+        VXmlDoc doc;
+        ASSERT_TRUE(doc.load_data(text.constData(), static_cast<size_t>(text.size())));
+        visiontest::Messages m;
+        std::shared_ptr<VShapeBase> read;
+        bool raised = false;
+        try {
+            read = std::dynamic_pointer_cast<VShapeBase>(VPipelineComponentBase::read_component_from_xml(doc.inq_root(), true));
+        } catch (const VException&) {
+            raised = true;
+        }
+        EXPECT_EQ(raised, nul < 0 && std::string(s.kind) != "VShapeIndependent");
+        if (s.reads) {
+            ASSERT_NE(read, nullptr);
+            EXPECT_EQ(read->inq_sub_component_name(), s.kind);
+            EXPECT_EQ(read->no_points, 4);
+        } else {
+            EXPECT_TRUE(read == nullptr || read->no_points == 0);
+        }
         fuzz_shape_prior_files_one(reinterpret_cast<const uint8_t*>(b.constData()), static_cast<size_t>(b.size()));
     }
 }
