@@ -180,6 +180,19 @@ TEST(VContourEndIntersectionEstimator, CornerDistributionsPullTheEndAndTheMixtur
     const VPoint2D by_mixture = estimator.estimate_endpoint(b.contours, b.image, b.to_frame, b.guesses, true);
     EXPECT_LE(distance(by_mixture, b.left), 2.0) << by_mixture.x << ", " << by_mixture.y;
     EXPECT_GT(distance(by_mixture, pulled), 5.0);
+
+    // A Gaussian of a tiny spread pins the prior's cell: the result is the
+    // estimate itself, 5 px from the drawn corner.
+    VContourEndIntersectionEstimator pinning;
+    pinning.set_model_lambda(1.0);
+    pinning.set_endpoints_gaussian_error_distributions(gaussian_at(0.0, 0.0, 1e-4), gaussian_at(0.0, 0.0, 1e-4));
+    const VPoint2DVec off(VPoint2D(b.left.x + 3.0, b.left.y - 4.0), VPoint2D(b.right.x - 4.0, b.right.y + 3.0));
+    const VPoint2DVec pinned = pinning.estimate_end_intersection_points(b.contours, b.image, b.to_frame, off);
+    ASSERT_EQ(pinned.inq_no_points(), 2u);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(pinned[k].x, off[k].x) << k;
+        EXPECT_EQ(pinned[k].y, off[k].y) << k;
+    }
 }
 
 TEST(VContourEndIntersectionEstimator, VarianceRuleWithoutSharpColumnsGivesThePrior)
