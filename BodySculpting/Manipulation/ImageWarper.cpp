@@ -63,6 +63,7 @@ ImageWarper::ImageWarper(BodyModelProject* p) : project(p), meshes(p)
 
 ImageWarper::~ImageWarper()
 {
+    parameters->detach_warper();
     delete constraints;
 }
 

@@ -36,6 +36,9 @@ public:
     WarpParameterInterface(BodyModelProject* project, ImageWarper* warper);
 
     ImageWarpConstraintManagerInterface* inq_warp_constraint_manager_interface() const;
+    // The warper's end: the interface, which may be shared beyond it, then
+    // answers neutrally.
+    void detach_warper() { warper = nullptr; }
 
     double inq_mls_weight_function_parameter() const;
     void set_mls_weight_function_parameter(double a);

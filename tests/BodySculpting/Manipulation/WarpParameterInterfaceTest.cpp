@@ -192,3 +192,22 @@ TEST(WarpParameterInterfaceTest, BorderSwitchWeightsAndLengthScale)
     // The engine's parameter interface is this one.
     EXPECT_EQ(c->inq_parameter_interface(), &w);
 }
+
+TEST(WarpParameterInterfaceTest, AnInterfaceOutlivingItsWarperAnswersNeutrally)
+{
+    const warptest::WarpDefaultsGuard defaults;
+    auto project = grey_project(true);
+    std::shared_ptr<WarpParameterInterface> kept;
+    {
+        ImageWarper warper(project.get());
+        warper.initialise(false);
+        kept = warper.inq_warp_parameter_interface();
+    }
+    EXPECT_EQ(kept->inq_warp_constraint_manager_interface(), nullptr);
+    EXPECT_EQ(kept->inq_editing_interface(), nullptr);
+    kept->set_border_constraint_on(true);
+    kept->set_mls_length_scale_parameter(2.0);
+    kept->set_mls_max_weight(3.0);
+    EXPECT_FALSE(kept->inq_border_constraint_on());
+    EXPECT_EQ(kept->inq_mls_max_weight(), 0.0);
+}

@@ -1,0 +1,247 @@
+// The body warp on a 6000 x 4000 photograph with one standing person and
+// five constraint regions (the face region and four boxes); the mesh has
+// 40 points on the shorter side plus the body contours (about 3,000
+// vertices).
+//
+// BM_SliderToPixels: one slider step: the warped arm moves, then
+// ImageWarper::transform_and_warp_image renders a 1920 x 1080 view of the
+// whole picture (new output control points, one constrained solve with the
+// cached weights, the final mesh and the view render).
+// BM_ViewRender: the view render alone (ImageWarper::warp_image through the
+// current mesh). Beside it BM_OpenCVRemapView: cv::remap (bilinear) of the
+// same view from the picture with a dense map precomputed from the same
+// mesh (every view pixel's source point through its triangle).
+// BM_Preprocess and BM_MeshRebuild: the curves flag (input control points
+// and the per-vertex weights, computed anew) and the mesh flag (the
+// triangulation rebuilt, then the same), each with one solve.
+// Each runs on all cores (threads 0) and on one.
+#include "BodySculpting/Manipulation/ImageMeshes.h"
+#include "BodySculpting/Manipulation/ImageWarpConstraintManagerInterface.h"
+#include "BodySculpting/Manipulation/ImageWarper.h"
+#include "BodySculpting/Model/BodyCurve.h"
+#include "BodySculpting/Model/BodyCurveSet.h"
+#include "BodySculpting/Model/BodyCurveSetPositioner.h"
+#include "BodySculpting/Model/BodyModel.h"
+#include "BodySculpting/Model/BodyModelProject.h"
+#include "BodySculpting/Model/BodyModels.h"
+#include "BodySculpting/Model/ImageData.h"
+#include "BodySculpting/Model/SkeletonInitialiser.h"
+#include "HLXVisionLib/Geometry/VContour.h"
+#include "HLXVisionLib/Geometry/VMesh.h"
+#include "HLXVisionLib/Image/VImage.h"
+#include "HLXVisionLib/Processing/VWarpImage.h"
+#include "ZLibrary/Image/ZGeneralPixelMap.h"
+#include "ZLibrary/Image/ZMipMap.h"
+
+#include <benchmark/benchmark.h>
+#include <omp.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+using namespace BodySculpting;
+using namespace HLXVisionLib;
+
+namespace {
+
+constexpr int kW = 6000, kH = 4000, kViewW = 1920, kViewH = 1080;
+
+struct Scene {
+    std::unique_ptr<BodyModelProject> project;
+    std::unique_ptr<ImageWarper> warper;
+    VPoint2DVec arm;
+    cv::Mat source;  // BGRA, the picture
+    cv::Mat map_x, map_y;
+};
+
+std::unique_ptr<BodyModel> make_person()
+{
+    std::vector<VPoint2D> standing = {
+        {200, 100}, {200, 160}, {200, 200}, {250, 205}, {265, 290}, {275, 370}, {150, 205}, {135, 290},
+        {125, 370}, {200, 380}, {232, 390}, {238, 510}, {242, 630}, {168, 390}, {162, 510}, {158, 630},
+    };
+    for (VPoint2D& p : standing)
+        p = VPoint2D(1900 + 5.5 * p.x, 5.5 * p.y);
+    auto m = std::make_unique<BodyModel>(SkeletonInitialiser::make_skeleton_from_points(VPoint2DVec(standing)),
+                                         nullptr);
+    m->init_curve_sets();
+    m->compute_curve_stats();
+    m->update_curve_sets();
+    for (BodyCurve* c : m->inq_curves())
+        c->reset_visibility_partition();
+    return m;
+}
+
+void set_arm(Scene& s, double factor)
+{
+    BodyCurveSet* set = s.project->inq_warped_body_model(0)->inq_curve_set(1);
+    VPoint2DVec p = s.arm;
+    VPoint2D mean(0, 0);
+    for (unsigned int i = 0; i < p.inq_no_points(); ++i)
+        mean += p[i];
+    mean /= p.inq_no_points();
+    for (unsigned int i = 0; i < p.inq_no_points(); ++i)
+        p[i] = VPoint2D(mean.x + factor * (p[i].x - mean.x), p[i].y);
+    set->set_bezier_curve_points(p);
+    set->update_curves_from_splines();
+}
+
+// The source point of every view pixel through its triangle of the final
+// mesh; -1 where no triangle covers the pixel.
+void dense_map(Scene& s, const VRect& view_rect)
+{
+    const ImageMeshes& meshes = s.warper->inq_image_meshes();
+    const VMesh& mesh = meshes.inq_mesh_before();
+    const VPoint2DVec& src = meshes.inq_mesh_points_before();
+    const VPoint2DVec dst =
+        VWarpImage::transform_to_target_image(meshes.inq_mesh_points_final(), view_rect, VRect::image_rect(kW, kH));
+    s.map_x = cv::Mat(kViewH, kViewW, CV_32F, cv::Scalar(-1));
+    s.map_y = cv::Mat(kViewH, kViewW, CV_32F, cv::Scalar(-1));
+    for (unsigned int t = 0; t < mesh.inq_no_triangles(); ++t) {
+        const VMeshTriangle& tri = mesh.inq_mesh_triangle(t);
+        const VPoint2D a = dst[tri.i0], b = dst[tri.i1], c = dst[tri.i2];
+        const double det = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+        if (std::abs(det) < 1e-12)
+            continue;
+        const int x0 = std::max(0, static_cast<int>(std::floor(std::min({a.x, b.x, c.x}))));
+        const int x1 = std::min(kViewW - 1, static_cast<int>(std::ceil(std::max({a.x, b.x, c.x}))));
+        const int y0 = std::max(0, static_cast<int>(std::floor(std::min({a.y, b.y, c.y}))));
+        const int y1 = std::min(kViewH - 1, static_cast<int>(std::ceil(std::max({a.y, b.y, c.y}))));
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                const double px = x + 0.5, py = y + 0.5;
+                const double l1 = ((px - a.x) * (c.y - a.y) - (c.x - a.x) * (py - a.y)) / det;
+                const double l2 = ((b.x - a.x) * (py - a.y) - (px - a.x) * (b.y - a.y)) / det;
+                const double l0 = 1.0 - l1 - l2;
+                if (l0 < 0 || l1 < 0 || l2 < 0)
+                    continue;
+                const VPoint2D& A = src[tri.i0];
+                const VPoint2D& B = src[tri.i1];
+                const VPoint2D& C = src[tri.i2];
+                s.map_x.at<float>(y, x) = static_cast<float>(l0 * A.x + l1 * B.x + l2 * C.x);
+                s.map_y.at<float>(y, x) = static_cast<float>(l0 * A.y + l1 * B.y + l2 * C.y);
+            }
+    }
+}
+
+Scene& scene()
+{
+    static Scene s = [] {
+        Scene out;
+        cv::Mat picture(kH, kW, CV_8UC3);
+        for (int y = 0; y < kH; ++y) {
+            cv::Vec3b* row = picture.ptr<cv::Vec3b>(y);
+            for (int x = 0; x < kW; ++x)
+                row[x] = cv::Vec3b(static_cast<uchar>(x * 255 / kW), static_cast<uchar>(y * 255 / kH),
+                                   static_cast<uchar>(((x / 40) + (y / 40)) % 2 ? 220 : 60));
+        }
+        cv::cvtColor(picture, out.source, cv::COLOR_BGR2BGRA);
+        out.project = std::make_unique<BodyModelProject>(VImage(picture, true));
+        auto person = make_person();
+        out.project->add_new_body(person.get());
+        out.project->initialise_warped_body_models(false);
+        out.warper = std::make_unique<ImageWarper>(out.project.get());
+        out.warper->initialise(false);
+        ImageWarpConstraintManagerInterface* c = out.warper->inq_warp_constraint_manager_interface();
+        for (int k = 0; k < 4; ++k) {
+            VContour box(true);
+            const double x = k < 2 ? 200 + 900 * k : 4300 + 700 * (k - 2);
+            box.add_point(VPoint2D(x, 500));
+            box.add_point(VPoint2D(x + 600, 500));
+            box.add_point(VPoint2D(x + 600, 3400));
+            box.add_point(VPoint2D(x, 3400));
+            c->add_constraint(box);
+        }
+        out.arm = out.project->inq_warped_body_model(0)->inq_curve_set(1)->inq_bezier_curve_points();
+        set_arm(out, 1.3);
+        out.warper->apply_curve_transformation();
+        std::printf("scene: %u mesh vertices, %d constraint regions\n",
+                    out.warper->inq_image_meshes().inq_mesh_points_before().inq_no_points(),
+                    c->inq_no_constraints());
+        dense_map(out, VRect::image_rect(kViewW, kViewH));
+        return out;
+    }();
+    return s;
+}
+
+void use_threads(int threads)
+{
+    const int n = threads > 0 ? threads : omp_get_num_procs();
+    omp_set_num_threads(n);
+    cv::setNumThreads(n);
+}
+
+void BM_SliderToPixels(benchmark::State& state)
+{
+    Scene& s = scene();
+    use_threads(static_cast<int>(state.range(0)));
+    ZGeneralPixelMap view(kViewW, kViewH, zpf_bgra8);
+    const VRect whole = VRect::image_rect(kW, kH);
+    int step = 0;
+    for (auto _ : state) {
+        set_arm(s, 1.2 + 0.05 * (step++ % 4));
+        s.warper->transform_and_warp_image(s.project->inq_image_data()->inq_p_original_mipmap(), &view, whole, 1.0);
+        benchmark::DoNotOptimize(view.inq_row(0));
+    }
+    state.counters["preprocessings"] = s.warper->inq_no_preprocessings();
+}
+BENCHMARK(BM_SliderToPixels)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ViewRender(benchmark::State& state)
+{
+    Scene& s = scene();
+    use_threads(static_cast<int>(state.range(0)));
+    ZGeneralPixelMap view(kViewW, kViewH, zpf_bgra8);
+    const VRect whole = VRect::image_rect(kW, kH);
+    for (auto _ : state) {
+        s.warper->warp_image(s.project->inq_image_data()->inq_p_original_mipmap(), &view, whole);
+        benchmark::DoNotOptimize(view.inq_row(0));
+    }
+}
+BENCHMARK(BM_ViewRender)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OpenCVRemapView(benchmark::State& state)
+{
+    Scene& s = scene();
+    use_threads(static_cast<int>(state.range(0)));
+    cv::Mat view(kViewH, kViewW, CV_8UC4);
+    for (auto _ : state) {
+        cv::remap(s.source, view, s.map_x, s.map_y, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(45, 45, 45, 255));
+        benchmark::DoNotOptimize(view.data);
+    }
+}
+BENCHMARK(BM_OpenCVRemapView)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Preprocess(benchmark::State& state)
+{
+    Scene& s = scene();
+    use_threads(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        // The cached weights go too, as after a constraint change.
+        s.warper->clear_warp_preprocessing();
+        s.warper->set_curves_dirty();
+        s.warper->apply_curve_transformation();
+    }
+}
+BENCHMARK(BM_Preprocess)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MeshRebuild(benchmark::State& state)
+{
+    Scene& s = scene();
+    use_threads(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        s.warper->clear_warp_preprocessing();
+        s.warper->set_mesh_dirty();
+        s.warper->apply_curve_transformation();
+    }
+}
+BENCHMARK(BM_MeshRebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
