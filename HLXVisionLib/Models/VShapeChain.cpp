@@ -8,7 +8,6 @@
 #include "HLXVisionLib/Models/VFactorGraph.h"
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <utility>
 
@@ -43,24 +42,9 @@ VShapeChain::VShapeChain() = default;
 
 VShapeChain::~VShapeChain() = default;
 
-VXmlNode VShapeChain::write_config_to_xml(VXmlDoc& doc)
-{
-    VXmlNode node(doc, "VShapeChain");
-    node.add_property("shape_data_ratio", shape_data_ratio);
-    node.add_property("no_shape_fit_iterations", no_shape_fit_iterations);
-    return node;
-}
-
-bool VShapeChain::read_config_from_xml(const VXmlNode& node)
-{
-    node.inq_prop_val("shape_data_ratio", &shape_data_ratio);
-    node.inq_prop_val("no_shape_fit_iterations", &no_shape_fit_iterations);
-    return true;
-}
-
 VXmlNode VShapeChain::write_params_to_xml(VXmlDoc& doc, VString path)
 {
-    const VString side = path.inq_replace_extension("bin").inq_insert_before_extension("_probs");
+    const VString side = side_file_path(path);
     VXmlNode node(doc, "VShapeChainParams");
     node.add_property("mean_shape", mean_shape, doc);
     node.add_property("src", side);
@@ -73,7 +57,7 @@ bool VShapeChain::read_params_from_xml(const VXmlNode& node)
 {
     VPoint2DVec mean;
     VString side;
-    if (!node.inq_prop_val("mean_shape", &mean) || !node.inq_prop_val("src", &side))
+    if (!read_mean_and_side(node, &mean, &side))
         return false;
     VFile file(side, VFile::READ);
     std::vector<VProbModelMVarGauss> pairs;
@@ -97,31 +81,15 @@ bool VShapeChain::read_params_from_xml(const VXmlNode& node)
 
 bool VShapeChain::train(const VArray& data)
 {
-    if (data.inq_no_elements() == 0)
-        return false;
-    if (data.inq_no_rows() % 2 != 0 || data.inq_no_dims() > 2) {
-        VWarn("VShapeChain::train -- the training array needs two rows per point\n");
-        return false;
-    }
-    aligner.train(VArray(data));
-    const VArray aligned = aligner.align(data);
-    if (aligned.inq_no_rows() != data.inq_no_rows() || aligned.inq_no_cols() != data.inq_no_cols())
+    VArray aligned;
+    if (!train_mean_shape(data, &aligned))
         return false;
     const unsigned int n = aligned.inq_no_rows() / 2;
-    mean_shape = row_means(aligned);
     pair_models.clear();
     for (unsigned int k = 0; k + 1 < n; ++k)
         pair_models.push_back(fit_pair_model(aligned, k, k + 1));
     no_points = static_cast<int>(n);
     return true;
-}
-
-VPoint2DVec VShapeChain::predict(const VPoint2DVec& partial)
-{
-    if (!partial_matches(partial, mean_shape.inq_no_points(), "VShapeChain::predict"))
-        return VPoint2DVec();
-    VTransform2DSim to_mean;
-    return complete_from_mean(partial, mean_shape, &to_mean);
 }
 
 std::vector<VArray> VShapeChain::inq_unary_terms() const
@@ -176,66 +144,29 @@ void VShapeChain::set_up_graphical_model(const std::vector<VArray>& unary, const
     chain_model.add_variable(2 * n - 2, unary[n - 1]);
 }
 
-unsigned int VShapeChain::position_variable(unsigned int k) const
+bool VShapeChain::solve(const VTransform2DSim& T, std::vector<unsigned int>* states, double* before, double* after)
 {
-    return 2 * k;
-}
-
-VPoint2DVec VShapeChain::fit(std::vector<VConfidenceMapBase*> list)
-{
-    const unsigned int n = mean_shape.inq_no_points();
-    if (!maps_match(list, n, "VShapeChain::fit") || !maps_have_estimates(list, "VShapeChain::fit"))
-        return VPoint2DVec();
-    maps = std::move(list);
-    VPoint2DVec current;
-    for (const VConfidenceMapBase* m : maps)
-        current.push_back(m->inq_max_position());
-    VPoint2DVec result;
-    double best = -1e30;
-    bool improved = true;
-    for (int iteration = 0; iteration < no_shape_fit_iterations && improved; ++iteration) {
-        const VTransform2DSim T(current, mean_shape);
-        const std::vector<VArray> unary = inq_unary_terms();
-        set_up_graphical_model(unary, inq_pairwise_terms(T));
-        // The MAP state of every position variable; a one-estimate map's
-        // variable is observed and keeps its estimate.
-        const std::vector<unsigned int> by_vertex = VFactorGraph(chain_model).max_product_states();
-        if (by_vertex.size() < chain_model.inq_no_vertices())
-            break;
-        std::vector<double> chosen, independent;
-        std::vector<unsigned int> states(n);
-        for (unsigned int k = 0; k < n; ++k) {
-            states[k] = by_vertex[position_variable(k)];
-            if (maps[k]->inq_no_estimates() > 1) {
-                chosen.push_back(states[k]);
-                independent.push_back(unary[k].inq_arg_max_index());
-            }
-        }
-        const unsigned int free = static_cast<unsigned int>(chosen.size());
-        const double after = chain_model.inq_log_prob(free > 0 ? VArray(chosen.data(), free) : VArray());
-        const double before = chain_model.inq_log_prob(free > 0 ? VArray(independent.data(), free) : VArray());
-        std::printf("Log prob before = %f, after = %f\n", before, after);
-        for (unsigned int k = 0; k < n; ++k)
-            current[k] = maps[k]->inq_estimate_position(states[k]);
-        if (after > best) {
-            best = after;
-            result = current;
-        } else {
-            improved = false;
+    const unsigned int n = static_cast<unsigned int>(maps.size());
+    const std::vector<VArray> unary = inq_unary_terms();
+    set_up_graphical_model(unary, inq_pairwise_terms(T));
+    // The MAP state of every position variable (variable 2k for point k); a
+    // one-estimate map's variable is observed and keeps its estimate.
+    const std::vector<unsigned int> by_vertex = VFactorGraph(chain_model).max_product_states();
+    if (by_vertex.size() < chain_model.inq_no_vertices() || by_vertex.size() < 2 * static_cast<size_t>(n))
+        return false;
+    std::vector<double> chosen, independent;
+    states->assign(n, 0u);
+    for (unsigned int k = 0; k < n; ++k) {
+        (*states)[k] = by_vertex[2 * k];
+        if (maps[k]->inq_no_estimates() > 1) {
+            chosen.push_back((*states)[k]);
+            independent.push_back(unary[k].inq_arg_max_index());
         }
     }
-    return result;
-}
-
-void VShapeChain::copy_config(VShapeBase* other)
-{
-    VShapeChain* o = dynamic_cast<VShapeChain*>(other);
-    if (o == nullptr || other->inq_sub_component_name() != "VShapeChain") {
-        VWarn("VShapeChain::copy_config -- the pointer is not valid\n");
-        return;
-    }
-    shape_data_ratio = o->shape_data_ratio;
-    no_shape_fit_iterations = o->no_shape_fit_iterations;
+    const unsigned int free = static_cast<unsigned int>(chosen.size());
+    *after = chain_model.inq_log_prob(free > 0 ? VArray(chosen.data(), free) : VArray());
+    *before = chain_model.inq_log_prob(free > 0 ? VArray(independent.data(), free) : VArray());
+    return true;
 }
 
 }  // namespace HLXVisionLib

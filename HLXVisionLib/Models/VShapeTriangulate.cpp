@@ -10,7 +10,6 @@
 #include "HLXVisionLib/Models/VFactorGraph.h"
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <utility>
 
@@ -20,24 +19,9 @@ VShapeTriangulate::VShapeTriangulate() = default;
 
 VShapeTriangulate::~VShapeTriangulate() = default;
 
-VXmlNode VShapeTriangulate::write_config_to_xml(VXmlDoc& doc)
-{
-    VXmlNode node(doc, "VShapeTriangulate");
-    node.add_property("shape_data_ratio", shape_data_ratio);
-    node.add_property("no_shape_fit_iterations", no_shape_fit_iterations);
-    return node;
-}
-
-bool VShapeTriangulate::read_config_from_xml(const VXmlNode& node)
-{
-    node.inq_prop_val("shape_data_ratio", &shape_data_ratio);
-    node.inq_prop_val("no_shape_fit_iterations", &no_shape_fit_iterations);
-    return true;
-}
-
 VXmlNode VShapeTriangulate::write_params_to_xml(VXmlDoc& doc, VString path)
 {
-    const VString side = path.inq_replace_extension("bin").inq_insert_before_extension("_probs");
+    const VString side = side_file_path(path);
     VXmlNode node(doc, "VShapeTriangulateParams");
     node.add_property("mean_shape", mean_shape, doc);
     node.add_property("src", side);
@@ -56,7 +40,7 @@ bool VShapeTriangulate::read_params_from_xml(const VXmlNode& node)
 {
     VPoint2DVec mean;
     VString side;
-    if (!node.inq_prop_val("mean_shape", &mean) || !node.inq_prop_val("src", &side))
+    if (!read_mean_and_side(node, &mean, &side))
         return false;
     VFile file(side, VFile::READ);
     int count = 0;
@@ -92,18 +76,10 @@ bool VShapeTriangulate::read_params_from_xml(const VXmlNode& node)
 
 bool VShapeTriangulate::train(const VArray& data)
 {
-    if (data.inq_no_elements() == 0)
-        return false;
-    if (data.inq_no_rows() % 2 != 0 || data.inq_no_dims() > 2) {
-        VWarn("VShapeTriangulate::train -- the training array needs two rows per point\n");
-        return false;
-    }
-    aligner.train(VArray(data));
-    const VArray aligned = aligner.align(data);
-    if (aligned.inq_no_rows() != data.inq_no_rows() || aligned.inq_no_cols() != data.inq_no_cols())
+    VArray aligned;
+    if (!train_mean_shape(data, &aligned))
         return false;
     const unsigned int n = aligned.inq_no_rows() / 2;
-    mean_shape = row_means(aligned);
     pair_models.clear();
     for (unsigned int a = 0; a < n; ++a) {
         std::vector<VProbModelMVarGauss> list;
@@ -113,14 +89,6 @@ bool VShapeTriangulate::train(const VArray& data)
     }
     no_points = static_cast<int>(n);
     return true;
-}
-
-VPoint2DVec VShapeTriangulate::predict(const VPoint2DVec& partial)
-{
-    if (!partial_matches(partial, mean_shape.inq_no_points(), "VShapeTriangulate::predict"))
-        return VPoint2DVec();
-    VTransform2DSim to_mean;
-    return complete_from_mean(partial, mean_shape, &to_mean);
 }
 
 VArray VShapeTriangulate::inq_unary_cost(int k) const
@@ -210,54 +178,23 @@ void VShapeTriangulate::set_up_graphical_model(const VTransform2DSim& T)
                        inq_pairwise_cost(T, e.first, e.second));
 }
 
-VPoint2DVec VShapeTriangulate::fit(std::vector<VConfidenceMapBase*> list)
+bool VShapeTriangulate::solve(const VTransform2DSim& T, std::vector<unsigned int>* states, double* before,
+                              double* after)
 {
-    const unsigned int n = mean_shape.inq_no_points();
-    if (!maps_match(list, n, "VShapeTriangulate::fit") || !maps_have_estimates(list, "VShapeTriangulate::fit") ||
-        pair_models.size() != n)
-        return VPoint2DVec();
-    maps = std::move(list);
-    VPoint2DVec current;
-    for (const VConfidenceMapBase* m : maps)
-        current.push_back(m->inq_max_position());
-    VPoint2DVec result;
-    double best = -1e30;
-    bool improved = true;
-    for (int iteration = 0; iteration < no_shape_fit_iterations && improved; ++iteration) {
-        const VTransform2DSim T(current, mean_shape);
-        set_up_graphical_model(T);
-        // The MAP state of every position variable; a one-estimate map's
-        // variable has its single state.
-        const std::vector<unsigned int> by_vertex = VFactorGraph(model).max_product_states();
-        if (by_vertex.size() < model.inq_no_vertices())
-            break;
-        std::vector<unsigned int> states(by_vertex.begin(), by_vertex.begin() + n), independent(n);
-        for (unsigned int k = 0; k < n; ++k)
-            independent[k] = inq_unary_cost(static_cast<int>(k)).inq_arg_min_index();
-        const double after = model.inq_score(states);
-        const double before = model.inq_score(independent);
-        std::printf("Log prob before = %f, after = %f\n", before, after);
-        for (unsigned int k = 0; k < n; ++k)
-            current[k] = maps[k]->inq_estimate_position(states[k]);
-        if (after > best) {
-            best = after;
-            result = current;
-        } else {
-            improved = false;
-        }
-    }
-    return result;
-}
-
-void VShapeTriangulate::copy_config(VShapeBase* other)
-{
-    VShapeTriangulate* o = dynamic_cast<VShapeTriangulate*>(other);
-    if (o == nullptr || other->inq_sub_component_name() != "VShapeTriangulate") {
-        VWarn("VShapeTriangulate::copy_config -- the pointer is not valid\n");
-        return;
-    }
-    shape_data_ratio = o->shape_data_ratio;
-    no_shape_fit_iterations = o->no_shape_fit_iterations;
+    const unsigned int n = static_cast<unsigned int>(maps.size());
+    set_up_graphical_model(T);
+    // The MAP state of every position variable (variable k for point k); a
+    // one-estimate map's variable has its single state.
+    const std::vector<unsigned int> by_vertex = VFactorGraph(model).max_product_states();
+    if (by_vertex.size() < model.inq_no_vertices() || by_vertex.size() < n)
+        return false;
+    states->assign(by_vertex.begin(), by_vertex.begin() + n);
+    std::vector<unsigned int> independent(n);
+    for (unsigned int k = 0; k < n; ++k)
+        independent[k] = inq_unary_cost(static_cast<int>(k)).inq_arg_min_index();
+    *after = model.inq_score(*states);
+    *before = model.inq_score(independent);
+    return true;
 }
 
 }  // namespace HLXVisionLib

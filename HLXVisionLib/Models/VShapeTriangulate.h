@@ -1,40 +1,30 @@
 // VShapeTriangulate: the shape prior that links the points a Delaunay
 // triangulation of the mean shape joins, each link (a, b) by a
 // full-covariance Gaussian over the pair's Procrustes-aligned coordinates
-// (x_a, y_a, x_b, y_b), and places the N points on N confidence maps (one
-// per point, in point order) by MAP inference over each map's estimates in
-// an undirected model (VUndirModelDiscrete): unary costs minus the log
-// confidences, pair costs minus the log densities of the estimates taken
-// into the model frame. The triangulation is that of the mean shape's
-// bounding rectangle enlarged 1.5 times with the mean points added; edges
-// to the rectangle's corners are left out. The fit iterations, their
-// printed line and their stopping rule are those of VShapeChain, with the
-// model's score in place of the log-probability; predict is the chain's.
-// shape_data_ratio is kept, copied and stored, and not used.
+// (x_a, y_a, x_b, y_b). Its fit iterations (VShapeDiscreteBase) take the
+// MAP solution of an undirected model (VUndirModelDiscrete) over the
+// estimates, valued by its score: unary costs minus the log confidences,
+// pair costs minus the log densities of the estimates taken into the model
+// frame. The triangulation is that of the mean shape's bounding rectangle
+// enlarged 1.5 times with the mean points added; edges to the rectangle's
+// corners are left out. shape_data_ratio is kept, copied and stored, and
+// not used.
 //
-// Maps without estimates, and map lists or partial shapes of another
-// length than the model, warn and give an empty list.
-//
-// Settings element "VShapeTriangulate" ("shape_data_ratio",
-// "no_shape_fit_iterations"); learnt element "VShapeTriangulateParams"
-// with "mean_shape" and "src", the side file ("_probs" inserted before the
-// extension of the model file's path, extension "bin") holding N and the N
-// lists of N pair models. Reading a missing side file raises VFile's open
-// error.
+// Settings element "VShapeTriangulate"; learnt element
+// "VShapeTriangulateParams", whose side file holds N and the N lists of N
+// pair models. Reading a missing side file raises VFile's open error.
 #pragma once
 
-#include "HLXVisionLib/Features/VProcrustes.h"
 #include "HLXVisionLib/Models/VProbModelMVarGauss.h"
-#include "HLXVisionLib/Models/VShapeBase.h"
+#include "HLXVisionLib/Models/VShapeDiscreteBase.h"
 #include "HLXVisionLib/Models/VUndirModelDiscrete.h"
-#include "HLXVisionLib/Transforms/VTransform2DSim.h"
 
 #include <utility>
 #include <vector>
 
 namespace HLXVisionLib {
 
-class VShapeTriangulate : public VShapeBase
+class VShapeTriangulate : public VShapeDiscreteBase
 {
 public:
     using VShapeBase::fit;
@@ -44,19 +34,13 @@ public:
     ~VShapeTriangulate() override;
 
     VString inq_sub_component_name() const override { return VString("VShapeTriangulate"); }
-    VXmlNode write_config_to_xml(VXmlDoc& doc) override;
     VXmlNode write_params_to_xml(VXmlDoc& doc, VString path) override;
-    bool read_config_from_xml(const VXmlNode& node) override;
     // False for a missing "mean_shape" or "src", a short side file, or a
     // table that does not fit the mean shape.
     bool read_params_from_xml(const VXmlNode& node) override;
 
     // An empty array, or an odd row count (warned), gives false.
     bool train(const VArray& data) override;
-    VPoint2DVec predict(const VPoint2DVec& partial) override;
-    VPoint2DVec fit(std::vector<VConfidenceMapBase*> maps) override;
-    // From another VShapeTriangulate; anything else warns.
-    void copy_config(VShapeBase* other) override;
 
     // Rebuilds the model over the maps of the last fit.
     void set_up_graphical_model(const VTransform2DSim& T);
@@ -71,17 +55,14 @@ public:
 
     const VUndirModelDiscrete& inq_model() const { return model; }
     const std::vector<std::vector<VProbModelMVarGauss>>& inq_pair_models() const { return pair_models; }
-    const VPoint2DVec& inq_mean_shape() const { return mean_shape; }
 
-    double shape_data_ratio = 1.0;
-    int no_shape_fit_iterations = 3;
+protected:
+    bool solve(const VTransform2DSim& T, std::vector<unsigned int>* states, double* before, double* after) override;
+    bool model_ready() const override { return pair_models.size() == mean_shape.inq_no_points(); }
 
 private:
     VUndirModelDiscrete model{V_UNDIR_GRAPH_TRIANGULATED};
     std::vector<std::vector<VProbModelMVarGauss>> pair_models;
-    VProcrustes aligner;
-    std::vector<VConfidenceMapBase*> maps;
-    VPoint2DVec mean_shape;
 };
 
 }  // namespace HLXVisionLib
