@@ -14,6 +14,8 @@
 #include "tests/HLXVisionLib/Features/DigitShapes.h"
 #include "tests/HLXVisionLib/Models/GaussianBumpConfidenceMap.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QString>
 
@@ -153,6 +155,38 @@ inline std::shared_ptr<HLXVisionLib::VShapeBase> component_round_trip(HLXVisionL
     if (!in.is_ok())
         return nullptr;
     return std::dynamic_pointer_cast<VShapeBase>(VPipelineComponentBase::read_component_from_xml(in.inq_root(), true));
+}
+
+// The predictions and fits of a prior and of its copy read back: n points
+// each, equal to the last bit.
+inline void expect_same_results(const HLXVisionLib::VPoint2DVec& p1, const HLXVisionLib::VPoint2DVec& p2,
+                                const HLXVisionLib::VPoint2DVec& f1, const HLXVisionLib::VPoint2DVec& f2,
+                                unsigned int n)
+{
+    ASSERT_EQ(p1.inq_no_points(), n);
+    ASSERT_EQ(p2.inq_no_points(), n);
+    ASSERT_EQ(f1.inq_no_points(), n);
+    ASSERT_EQ(f2.inq_no_points(), n);
+    for (unsigned int i = 0; i < n; ++i) {
+        EXPECT_EQ(p1[i].x, p2[i].x) << i;
+        EXPECT_EQ(p1[i].y, p2[i].y) << i;
+        EXPECT_EQ(f1[i].x, f2[i].x) << i;
+        EXPECT_EQ(f1[i].y, f2[i].y) << i;
+    }
+}
+
+// A prior of the kind trained on shapes of digit 0 (count from cell 0,
+// points each); empty when digits.png is missing or training fails.
+template <class Prior>
+std::unique_ptr<Prior> trained_on_zeros(int count, int points)
+{
+    const std::vector<HLXVisionLib::VPoint2DVec> train = scaled_digit_shapes(0, 0, count, points);
+    if (train.size() < 20u)
+        return nullptr;
+    auto prior = std::make_unique<Prior>();
+    if (!prior->train(train))
+        return nullptr;
+    return prior;
 }
 
 inline std::string numbers_text(const std::vector<double>& v)

@@ -27,16 +27,6 @@ using visiontest::Messages;
 
 namespace {
 
-std::unique_ptr<VShapeChain> trained_chain(int shapes, int points)
-{
-    const std::vector<VPoint2DVec> train = visiontest::scaled_digit_shapes(0, 0, shapes, points);
-    if (train.size() < 20u)
-        return nullptr;
-    auto prior = std::make_unique<VShapeChain>();
-    if (!prior->train(train))
-        return nullptr;
-    return prior;
-}
 
 // The chain's line on standard output is part of its contract; the tests
 // keep it out of the log.
@@ -128,7 +118,7 @@ print(' '.join('%.17g' % v for v in A.mean(1)))
 // scipy's log densities under the similarity of the maxima onto the mean.
 TEST(VShapeChainTest, MapEqualsBruteForce)
 {
-    std::unique_ptr<VShapeChain> prior = trained_chain(150, 5);
+    std::unique_ptr<VShapeChain> prior = visiontest::trained_on_zeros<VShapeChain>(150, 5);
     if (!prior)
         GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
     prior->no_shape_fit_iterations = 1;
@@ -214,7 +204,7 @@ print(' '.join(str(a) for a in arg))
 // maxima alone (the empty prior) do not.
 TEST(VShapeChainTest, FitsHeldOutShapesWhereTheEmptyPriorDoesNot)
 {
-    const std::unique_ptr<VShapeChain> prior = trained_chain(300, 16);
+    const std::unique_ptr<VShapeChain> prior = visiontest::trained_on_zeros<VShapeChain>(300, 16);
     if (!prior)
         GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
     const std::vector<VPoint2DVec> held = visiontest::scaled_digit_shapes(0, 400, 6);
@@ -241,7 +231,7 @@ TEST(VShapeChainTest, FitsHeldOutShapesWhereTheEmptyPriorDoesNot)
 // length and no iterations give an empty list.
 TEST(VShapeChainTest, OneEstimateMapsAndRefusedMaps)
 {
-    std::unique_ptr<VShapeChain> prior = trained_chain(100, 5);
+    std::unique_ptr<VShapeChain> prior = visiontest::trained_on_zeros<VShapeChain>(100, 5);
     if (!prior)
         GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
     const VPoint2DVec truth = visiontest::scaled_digit_shapes(0, 400, 1, 5)[0];
@@ -299,7 +289,7 @@ TEST(VShapeChainTest, OneEstimateMapsAndRefusedMaps)
 // empty fit.
 TEST(VShapeChainTest, UnderflowingDensitiesStayFinite)
 {
-    std::unique_ptr<VShapeChain> prior = trained_chain(100, 12);
+    std::unique_ptr<VShapeChain> prior = visiontest::trained_on_zeros<VShapeChain>(100, 12);
     if (!prior)
         GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
     const VPoint2DVec truth = visiontest::scaled_digit_shapes(0, 400, 1, 12)[0];
@@ -341,7 +331,7 @@ TEST(VShapeChainTest, UnderflowingDensitiesStayFinite)
 // mean shape under the inverse of the similarity of the others (numpy).
 TEST(VShapeChainTest, PredictionMapsTheMeanShape)
 {
-    std::unique_ptr<VShapeChain> prior = trained_chain(100, 6);
+    std::unique_ptr<VShapeChain> prior = visiontest::trained_on_zeros<VShapeChain>(100, 6);
     if (!prior)
         GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
     const VPoint2DVec truth = visiontest::scaled_digit_shapes(0, 400, 1, 6)[0];
@@ -394,7 +384,7 @@ print('%.17g %.17g' % (q[0], q[1]))
 // position and one observation, and a fit returns the best estimate.
 TEST(VShapeChainTest, OnePointShapes)
 {
-    std::unique_ptr<VShapeChain> prior = trained_chain(40, 1);
+    std::unique_ptr<VShapeChain> prior = visiontest::trained_on_zeros<VShapeChain>(40, 1);
     if (!prior)
         GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
     EXPECT_TRUE(prior->inq_pair_models().empty());
@@ -416,7 +406,7 @@ TEST(VShapeChainTest, OnePointShapes)
 // not fit the mean shape, and raises VFile's error for a missing file.
 TEST(VShapeChainTest, ComponentElementRoundTripsAndBadModels)
 {
-    std::unique_ptr<VShapeChain> prior = trained_chain(100, 5);
+    std::unique_ptr<VShapeChain> prior = visiontest::trained_on_zeros<VShapeChain>(100, 5);
     if (!prior)
         GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
     prior->shape_data_ratio = 0.6;
@@ -440,16 +430,7 @@ TEST(VShapeChainTest, ComponentElementRoundTripsAndBadModels)
     const visiontest::BumpMaps maps = visiontest::decoy_maps(truth, 2.0, true, 25.0, &gen);
     const VPoint2DVec p1 = prior->predict(partial), p2 = back->predict(partial);
     const VPoint2DVec f1 = prior->fit(visiontest::raw_maps(maps)), f2 = back->fit(visiontest::raw_maps(maps));
-    ASSERT_EQ(p1.inq_no_points(), 5u);
-    ASSERT_EQ(p2.inq_no_points(), 5u);
-    ASSERT_EQ(f1.inq_no_points(), 5u);
-    ASSERT_EQ(f2.inq_no_points(), 5u);
-    for (unsigned int i = 0; i < 5; ++i) {
-        EXPECT_EQ(p1[i].x, p2[i].x);
-        EXPECT_EQ(p1[i].y, p2[i].y);
-        EXPECT_EQ(f1[i].x, f2[i].x);
-        EXPECT_EQ(f1[i].y, f2[i].y);
-    }
+    visiontest::expect_same_results(p1, p2, f1, f2, 5);
     VXmlDoc in(VString(QDir(dir.path()).filePath("prior.xml")));
     ASSERT_TRUE(in.is_ok());
     const VXmlNode params = in.inq_root().inq_first_child().inq_next_sibling();
@@ -480,7 +461,7 @@ TEST(VShapeChainTest, ComponentElementRoundTripsAndBadModels)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
     f.close();
-    std::unique_ptr<VShapeChain> four = trained_chain(60, 4);
+    std::unique_ptr<VShapeChain> four = visiontest::trained_on_zeros<VShapeChain>(60, 4);
     ASSERT_NE(four, nullptr);
     const QString other = QDir(dir.path()).filePath("four.xml");
     VXmlDoc doc4;

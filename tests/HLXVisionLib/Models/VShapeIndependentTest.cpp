@@ -20,21 +20,6 @@
 using namespace HLXVisionLib;
 using visiontest::Messages;
 
-namespace {
-
-std::unique_ptr<VShapeIndependent> trained_independent(int shapes, int points)
-{
-    const std::vector<VPoint2DVec> train = visiontest::scaled_digit_shapes(0, 0, shapes, points);
-    if (train.size() < 20u)
-        return nullptr;
-    auto prior = std::make_unique<VShapeIndependent>();
-    if (!prior->train(train))
-        return nullptr;
-    return prior;
-}
-
-}  // namespace
-
 // The point models are scipy's normal fits of the aligned rows; their log
 // densities scipy.stats.norm.logpdf's.
 TEST(VShapeIndependentTest, PointModelsAgreeWithScipyNormalFits)
@@ -132,7 +117,7 @@ TEST(VShapeIndependentTest, RetrainingReplacesTheModels)
 // inverted and applied to the mean points.
 TEST(VShapeIndependentTest, PredictionsMatchNumpySimilarities)
 {
-    const std::unique_ptr<VShapeIndependent> prior = trained_independent(150, 16);
+    const std::unique_ptr<VShapeIndependent> prior = visiontest::trained_on_zeros<VShapeIndependent>(150, 16);
     if (!prior)
         GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
     const VPoint2DVec truth = visiontest::scaled_digit_shapes(0, 300, 1)[0];
@@ -225,7 +210,7 @@ print(' '.join('%.17g' % z for z in out.reshape(-1)))
 
 TEST(VShapeIndependentTest, OtherLengthsAndTooFewMapsAreRefused)
 {
-    const std::unique_ptr<VShapeIndependent> prior = trained_independent(60, 5);
+    const std::unique_ptr<VShapeIndependent> prior = visiontest::trained_on_zeros<VShapeIndependent>(60, 5);
     if (!prior)
         GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
     const VPoint2DVec truth = visiontest::scaled_digit_shapes(0, 400, 1, 5)[0];
@@ -279,7 +264,7 @@ TEST(VShapeIndependentTest, OtherLengthsAndTooFewMapsAreRefused)
 // scale by orders of magnitude.
 TEST(VShapeIndependentTest, FitsHeldOutShapesWhereTheEmptyPriorDoesNot)
 {
-    const std::unique_ptr<VShapeIndependent> prior = trained_independent(300, 8);
+    const std::unique_ptr<VShapeIndependent> prior = visiontest::trained_on_zeros<VShapeIndependent>(300, 8);
     if (!prior)
         GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
     const std::vector<VPoint2DVec> held = visiontest::scaled_digit_shapes(0, 400, 4, 8);
@@ -316,7 +301,7 @@ TEST(VShapeIndependentTest, FitsHeldOutShapesWhereTheEmptyPriorDoesNot)
 
 TEST(VShapeIndependentTest, SettingsCopiesAndComponentRoundTrip)
 {
-    std::unique_ptr<VShapeIndependent> prior = trained_independent(100, 5);
+    std::unique_ptr<VShapeIndependent> prior = visiontest::trained_on_zeros<VShapeIndependent>(100, 5);
     if (!prior)
         GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
     prior->shape_data_ratio = 0.7;
@@ -356,14 +341,5 @@ TEST(VShapeIndependentTest, SettingsCopiesAndComponentRoundTrip)
     VPseudoRandGen gen(2);
     const visiontest::BumpMaps maps = visiontest::decoy_maps(truth, 3.0, true, 30.0, &gen);
     const VPoint2DVec f1 = prior->fit(visiontest::raw_maps(maps)), f2 = back->fit(visiontest::raw_maps(maps));
-    ASSERT_EQ(p1.inq_no_points(), 5u);
-    ASSERT_EQ(f1.inq_no_points(), 5u);
-    ASSERT_EQ(p2.inq_no_points(), 5u);
-    ASSERT_EQ(f2.inq_no_points(), 5u);
-    for (unsigned int i = 0; i < 5; ++i) {
-        EXPECT_EQ(p1[i].x, p2[i].x);
-        EXPECT_EQ(p1[i].y, p2[i].y);
-        EXPECT_EQ(f1[i].x, f2[i].x);
-        EXPECT_EQ(f1[i].y, f2[i].y);
-    }
+    visiontest::expect_same_results(p1, p2, f1, f2, 5);
 }

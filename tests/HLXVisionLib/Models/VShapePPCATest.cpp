@@ -223,16 +223,7 @@ TEST(VShapePPCATest, ComponentElementRoundTrips)
     const VPoint2DVec f1 = prior.fit(visiontest::raw_maps(maps));
     VSRand(5);
     const VPoint2DVec f2 = back->fit(visiontest::raw_maps(maps));
-    ASSERT_EQ(p1.inq_no_points(), 16u);
-    ASSERT_EQ(p2.inq_no_points(), 16u);
-    ASSERT_EQ(f1.inq_no_points(), 16u);
-    ASSERT_EQ(f2.inq_no_points(), 16u);
-    for (unsigned int i = 0; i < 16; ++i) {
-        EXPECT_EQ(p1[i].x, p2[i].x);
-        EXPECT_EQ(p1[i].y, p2[i].y);
-        EXPECT_EQ(f1[i].x, f2[i].x);
-        EXPECT_EQ(f1[i].y, f2[i].y);
-    }
+    visiontest::expect_same_results(p1, p2, f1, f2, 16);
     // copy_config takes a PPCA prior's settings.
     VShapePPCA to;
     to.copy_config(&prior);

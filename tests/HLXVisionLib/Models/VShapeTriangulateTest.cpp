@@ -31,16 +31,6 @@ using visiontest::Messages;
 
 namespace {
 
-std::unique_ptr<VShapeTriangulate> trained_triangulate(int shapes, int points)
-{
-    const std::vector<VPoint2DVec> train = visiontest::scaled_digit_shapes(0, 0, shapes, points);
-    if (train.size() < 20u)
-        return nullptr;
-    auto prior = std::make_unique<VShapeTriangulate>();
-    if (!prior->train(train))
-        return nullptr;
-    return prior;
-}
 
 // Only the warnings the loopy schedule gives on the triangulated model.
 void expect_only_loopy_warnings(const Messages& m)
@@ -58,7 +48,7 @@ void expect_only_loopy_warnings(const Messages& m)
 // rectangle enlarged 1.5 times.
 TEST(VShapeTriangulateTest, LinksAreScipyDelaunayEdges)
 {
-    const std::unique_ptr<VShapeTriangulate> prior = trained_triangulate(150, 12);
+    const std::unique_ptr<VShapeTriangulate> prior = visiontest::trained_on_zeros<VShapeTriangulate>(150, 12);
     if (!prior)
         GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
     const VPoint2DVec& mean = prior->inq_mean_shape();
@@ -105,7 +95,7 @@ print(' '.join('%d %d' % e for e in sorted(edges)))
 // into the model frame, the unary costs minus the log confidences.
 TEST(VShapeTriangulateTest, CostsAgreeWithScipyDensities)
 {
-    std::unique_ptr<VShapeTriangulate> prior = trained_triangulate(150, 5);
+    std::unique_ptr<VShapeTriangulate> prior = visiontest::trained_on_zeros<VShapeTriangulate>(150, 5);
     if (!prior)
         GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
     ASSERT_EQ(prior->inq_pair_models().size(), 5u);
@@ -172,7 +162,7 @@ print(' '.join('%.17g' % -g.logpdf(np.concatenate([a[i], b[j]])) for i in range(
 // average, where the maxima alone do not.
 TEST(VShapeTriangulateTest, FitsHeldOutShapesWhereTheEmptyPriorDoesNot)
 {
-    const std::unique_ptr<VShapeTriangulate> prior = trained_triangulate(300, 16);
+    const std::unique_ptr<VShapeTriangulate> prior = visiontest::trained_on_zeros<VShapeTriangulate>(300, 16);
     if (!prior)
         GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
     const std::vector<VPoint2DVec> held = visiontest::scaled_digit_shapes(0, 400, 6);
@@ -198,7 +188,7 @@ TEST(VShapeTriangulateTest, FitsHeldOutShapesWhereTheEmptyPriorDoesNot)
 // without estimates and lists of another length are refused.
 TEST(VShapeTriangulateTest, OneEstimateMapsAndRefusedMaps)
 {
-    std::unique_ptr<VShapeTriangulate> prior = trained_triangulate(100, 6);
+    std::unique_ptr<VShapeTriangulate> prior = visiontest::trained_on_zeros<VShapeTriangulate>(100, 6);
     if (!prior)
         GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
     const VPoint2DVec truth = visiontest::scaled_digit_shapes(0, 400, 1, 6)[0];
@@ -251,7 +241,7 @@ TEST(VShapeTriangulateTest, OneEstimateMapsAndRefusedMaps)
 // VFile's error for a missing file.
 TEST(VShapeTriangulateTest, ComponentElementRoundTripsAndBadModels)
 {
-    std::unique_ptr<VShapeTriangulate> prior = trained_triangulate(100, 5);
+    std::unique_ptr<VShapeTriangulate> prior = visiontest::trained_on_zeros<VShapeTriangulate>(100, 5);
     if (!prior)
         GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
     prior->shape_data_ratio = 0.25;
@@ -275,16 +265,7 @@ TEST(VShapeTriangulateTest, ComponentElementRoundTripsAndBadModels)
     const visiontest::BumpMaps maps = visiontest::decoy_maps(truth, 2.0, true, 25.0, &gen);
     const VPoint2DVec p1 = prior->predict(partial), p2 = back->predict(partial);
     const VPoint2DVec f1 = prior->fit(visiontest::raw_maps(maps)), f2 = back->fit(visiontest::raw_maps(maps));
-    ASSERT_EQ(p1.inq_no_points(), 5u);
-    ASSERT_EQ(p2.inq_no_points(), 5u);
-    ASSERT_EQ(f1.inq_no_points(), 5u);
-    ASSERT_EQ(f2.inq_no_points(), 5u);
-    for (unsigned int i = 0; i < 5; ++i) {
-        EXPECT_EQ(p1[i].x, p2[i].x);
-        EXPECT_EQ(p1[i].y, p2[i].y);
-        EXPECT_EQ(f1[i].x, f2[i].x);
-        EXPECT_EQ(f1[i].y, f2[i].y);
-    }
+    visiontest::expect_same_results(p1, p2, f1, f2, 5);
     QFile xml(QDir(dir.path()).filePath("prior.xml"));
     ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
     const QByteArray text = xml.readAll();
