@@ -291,8 +291,21 @@ void VArrayMatrixBase::round()
 
 void VArrayMatrixBase::force_to_uchar()
 {
-    round();
-    clip(0, 255);
+    // round() then clip(0, 255) over real elements: halves away from zero,
+    // NaN and everything at or below 0 give 0, 255 and above give 255.
+    // Clamped first, then rounded: two loops the compiler vectorises.
+    const size_t n = inq_no_elements();
+    const bool real = with_real(*this, [n](auto* p) {
+        using T = element_t<decltype(p)>;
+        for (size_t i = 0; i < n; ++i) {
+            const T v = p[i];
+            p[i] = v > T(0) ? (v < T(255) ? v : T(255)) : T(0);
+        }
+        for (size_t i = 0; i < n; ++i)
+            p[i] = static_cast<T>(static_cast<int>(static_cast<double>(p[i]) + 0.5));
+    });
+    if (!real)
+        clip(0, 255);
 }
 
 void VArrayMatrixBase::set_data_mean(const VArrayMatrixBase& src, unsigned int dim)

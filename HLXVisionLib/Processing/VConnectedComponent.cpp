@@ -6,6 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <memory>
+#include <utility>
+
+#include <omp.h>
+#include <opencv2/imgproc.hpp>
 
 namespace HLXVisionLib {
 
@@ -13,13 +18,6 @@ namespace {
 
 const char* const kLayerWarning =
     "VConnectedComponents::compute_ccs_no_bounds -- the array should have no more than one layer.\n";
-
-struct Offset {
-    int dr, dc;
-};
-
-const Offset kFour[] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
-const Offset kEight[] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}};
 
 bool same_shape(const VImage& a, const VImage& b)
 {
@@ -35,104 +33,244 @@ bool one_layer(const VImage& image, const char* who)
     return true;
 }
 
-// The four-connected two-pass labelling with an equivalence table. take(i)
-// says whether linear pixel i takes part, flag(i, r, c) whether it carries the
-// flag. Afterwards labels holds every pixel's provisional label (0
-// outside), parent[label] its root and flags[label] the OR of its
-// component's pixel flags.
-struct TwoPass {
-    std::vector<int32_t> labels;
-    std::vector<int32_t> parent;
-    std::vector<uint8_t> flags;
+// A component's least and greatest row and column.
+struct Box {
+    int r0, r1, c0, c1;
+};
 
-    template <typename Take, typename Flag>
-    void run(unsigned int rows, unsigned int cols, Take take, Flag flag)
-    {
-        const size_t n = static_cast<size_t>(rows) * cols;
-        labels.assign(n, 0);
-        parent.assign(1, 0);
-        flags.assign(1, 0);
-        for (unsigned int r = 0; r < rows; ++r) {
-            const size_t row = static_cast<size_t>(r) * cols;
-            for (unsigned int c = 0; c < cols; ++c) {
-                const size_t i = row + c;
-                if (!take(i))
-                    continue;
-                const uint8_t f = flag(i, r, c) ? 1 : 0;
-                const int32_t left = c > 0 ? labels[i - 1] : 0;
-                const int32_t up = r > 0 ? labels[i - cols] : 0;
-                int32_t mine;
-                if (left == 0 && up == 0) {
-                    mine = static_cast<int32_t>(parent.size());
-                    parent.push_back(mine);
-                    flags.push_back(0);
-                } else if (left == 0 || up == 0) {
-                    mine = left != 0 ? left : up;
-                } else {
-                    mine = left;
-                    if (up != left && labels[i - cols - 1] == 0) {
-                        int32_t a = left, b = up;
-                        while (parent[static_cast<size_t>(a)] != a)
-                            a = parent[static_cast<size_t>(a)];
-                        while (parent[static_cast<size_t>(b)] != b)
-                            b = parent[static_cast<size_t>(b)];
-                        if (a != b)
-                            parent[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
-                    }
-                    flags[static_cast<size_t>(up)] |= f;
-                }
-                labels[i] = mine;
-                flags[static_cast<size_t>(mine)] |= f;
+// What one stripe of rows holds of each label: its pixel count and box.
+struct Tally {
+    std::vector<int32_t> size;
+    std::vector<Box> box;
+};
+
+// Rows r0 .. r1 - 1 run by run: a run of equal labels counts at once.
+template <bool with_boxes>
+void tally_rows(const int32_t* lab, int cols, int r0, int r1, int n, int rows, Tally* t)
+{
+    t->size.assign(static_cast<size_t>(n), 0);
+    if (with_boxes)
+        t->box.assign(static_cast<size_t>(n), Box{rows, -1, cols, -1});
+    int32_t* size = t->size.data();
+    Box* box = t->box.data();
+    for (int r = r0; r < r1; ++r) {
+        const int32_t* row = lab + static_cast<size_t>(r) * cols;
+        for (int c = 0; c < cols;) {
+            const int32_t l = row[c];
+            int e = c + 1;
+            while (e < cols && row[e] == l)
+                ++e;
+            size[l] += e - c;
+            if (with_boxes) {
+                Box& b = box[l];
+                b.r0 = std::min(b.r0, r);
+                b.r1 = std::max(b.r1, r);
+                b.c0 = std::min(b.c0, c);
+                b.c1 = std::max(b.c1, e - 1);
+            }
+            c = e;
+        }
+    }
+}
+
+// Rows r0 .. r1 - 1 and their pixel count per label.
+struct Stripe {
+    int r0 = 0, r1 = 0;
+    std::vector<int32_t> size;
+};
+
+// The labels of the non-zero pixels of an 8-bit plane (rows x cols, row
+// major) written to lab: label k (1 .. count) the k-th component met in
+// raster order, 0 the zero pixels. OpenCV labels the plane on its threads
+// with its pixel-scan algorithm (SAUF, for both connectivities), which
+// numbers components by their first pixel in raster order, stripes of rows
+// in order; its block-based default for eight neighbours does not. sizes gets
+// count + 1 entries (entry 0 the zero pixels; none asked, nothing is
+// counted and neither boxes nor stripes are filled), boxes (when given) the
+// bounds, r1 < r0 for no pixels, stripes (when given) the rows the tally
+// split the plane into with their counts.
+int32_t raster_labels(const cv::Mat& plane, bool four_connected, int32_t* lab, std::vector<int32_t>* sizes,
+                      std::vector<Box>* boxes, std::vector<Stripe>* stripe_counts = nullptr)
+{
+    const int rows = plane.rows, cols = plane.cols;
+    cv::Mat labels(rows, cols, CV_32S, lab);
+    const int n = cv::connectedComponents(plane, labels, four_connected ? 4 : 8, CV_32S, cv::CCL_SAUF);
+    if (labels.data != reinterpret_cast<uchar*>(lab))
+        labels.copyTo(cv::Mat(rows, cols, CV_32S, lab));
+    const int32_t count = static_cast<int32_t>(n - 1);
+    if (!sizes)
+        return count;
+
+    // One tally per stripe of rows, as many stripes as threads while their
+    // tables stay small beside the picture.
+    int stripes = std::min(omp_get_max_threads(), rows);
+    if (static_cast<int64_t>(rows) * cols < 65536 || static_cast<int64_t>(n) * stripes > (int64_t(1) << 22))
+        stripes = 1;
+    std::vector<Tally> tallies(static_cast<size_t>(std::max(stripes, 1)));
+#pragma omp parallel for schedule(static, 1) num_threads(stripes) if (stripes > 1)
+    for (int s = 0; s < stripes; ++s) {
+        const int r0 = static_cast<int>(static_cast<int64_t>(rows) * s / stripes);
+        const int r1 = static_cast<int>(static_cast<int64_t>(rows) * (s + 1) / stripes);
+        if (boxes)
+            tally_rows<true>(lab, cols, r0, r1, n, rows, &tallies[static_cast<size_t>(s)]);
+        else
+            tally_rows<false>(lab, cols, r0, r1, n, rows, &tallies[static_cast<size_t>(s)]);
+    }
+    if (stripe_counts) {
+        stripe_counts->assign(tallies.size(), Stripe());
+        for (int s = 0; s < static_cast<int>(tallies.size()); ++s) {
+            Stripe& st = (*stripe_counts)[static_cast<size_t>(s)];
+            st.r0 = static_cast<int>(static_cast<int64_t>(rows) * s / stripes);
+            st.r1 = static_cast<int>(static_cast<int64_t>(rows) * (s + 1) / stripes);
+            st.size = tallies[static_cast<size_t>(s)].size;
+        }
+    }
+    Tally all = std::move(tallies[0]);
+    for (size_t s = 1; s < tallies.size(); ++s) {
+        const Tally& t = tallies[s];
+        for (int l = 0; l < n; ++l) {
+            all.size[static_cast<size_t>(l)] += t.size[static_cast<size_t>(l)];
+            if (boxes) {
+                Box& b = all.box[static_cast<size_t>(l)];
+                const Box& o = t.box[static_cast<size_t>(l)];
+                b = Box{std::min(b.r0, o.r0), std::max(b.r1, o.r1), std::min(b.c0, o.c0), std::max(b.c1, o.c1)};
             }
         }
-        // Parents are always smaller than their children, so one pass in
-        // increasing order leaves every label pointing at its root.
-        for (size_t k = 1; k < parent.size(); ++k)
-            parent[k] = parent[static_cast<size_t>(parent[k])];
-        for (size_t k = 1; k < parent.size(); ++k)
-            flags[static_cast<size_t>(parent[k])] |= flags[k];
-        for (size_t k = 1; k < parent.size(); ++k)
-            flags[k] = flags[static_cast<size_t>(parent[k])];
     }
 
-    // Roots numbered 1, 2, ... in increasing order (those with their flag
-    // set only, when flagged_only), every label mapped to its root's
-    // number; 0 for labels left out.
+    sizes->swap(all.size);
+    if (boxes)
+        boxes->swap(all.box);
+    return count;
+}
+
+// 1 where take(i) holds, else 0, over n pixels.
+template <typename Take>
+cv::Mat plane_of(unsigned int rows, unsigned int cols, Take take)
+{
+    cv::Mat plane(static_cast<int>(rows), static_cast<int>(cols), CV_8U);
+    uchar* p = plane.ptr<uchar>(0);
+    const int64_t n = static_cast<int64_t>(rows) * cols;
+#pragma omp parallel for schedule(static) if (n > 65536)
+    for (int64_t i = 0; i < n; ++i)
+        p[i] = take(static_cast<size_t>(i)) ? 1 : 0;
+    return plane;
+}
+
+// OpenCV labels the non-zero pixels of an 8-bit plane: bytes are taken as
+// they are, other types through a plane of their non-zero elements.
+cv::Mat plane_for(const unsigned char* data, unsigned int rows, unsigned int cols)
+{
+    return cv::Mat(static_cast<int>(rows), static_cast<int>(cols), CV_8U, const_cast<unsigned char*>(data));
+}
+
+template <typename T>
+cv::Mat plane_for(const T* data, unsigned int rows, unsigned int cols)
+{
+    return plane_of(rows, cols, [data](size_t i) { return data[i] != 0; });
+}
+
+// The four-connected components of the pixels where take(i) holds, in
+// raster order (labels 0 outside), and a flag per component: whether any
+// of its pixels carries flag(i).
+struct FourConnected {
+    std::unique_ptr<int32_t[]> labels;
+    size_t n = 0;
+    int32_t count = 0;
+    std::vector<int32_t> sizes;
+    std::vector<Box> boxes;
+    std::vector<Stripe> stripes;
+    std::vector<uint8_t> flags;
+
+    template <typename Take>
+    void run(unsigned int rows, unsigned int cols, Take take)
+    {
+        if (rows > 0 && cols > 0)
+            run(plane_of(rows, cols, take));
+        else
+            run(cv::Mat());
+    }
+
+    // The non-zero pixels of an 8-bit plane.
+    void run(const cv::Mat& plane)
+    {
+        n = plane.total();
+        labels.reset(n ? new int32_t[n] : nullptr);
+        count = 0;
+        sizes.assign(1, 0);
+        boxes.clear();
+        stripes.clear();
+        if (n == 0)
+            return;
+        count = raster_labels(plane, true, labels.get(), &sizes, &boxes, &stripes);
+    }
+
+    template <typename Flag>
+    void flag(Flag carries)
+    {
+        flags.assign(static_cast<size_t>(count) + 1, 0);
+        uint8_t* f = flags.data();
+        const int32_t* lab = labels.get();
+        const int64_t m = static_cast<int64_t>(n);
+        // Threads may mark one component together: relaxed atomic stores.
+#pragma omp parallel for schedule(static) if (m > 65536)
+        for (int64_t i = 0; i < m; ++i)
+            if (lab[i] != 0 && carries(static_cast<size_t>(i)))
+                __atomic_store_n(f + lab[i], uint8_t(1), __ATOMIC_RELAXED);
+    }
+
+    // Components numbered 1, 2, ... in label order (those flagged only,
+    // when flagged_only); 0 for those left out.
     std::vector<int32_t> numbering(bool flagged_only, int32_t* kept) const
     {
-        std::vector<int32_t> number(parent.size(), 0);
+        std::vector<int32_t> number(static_cast<size_t>(count) + 1, 0);
         int32_t next = 0;
-        for (size_t k = 1; k < parent.size(); ++k) {
-            if (parent[k] == static_cast<int32_t>(k))
-                number[k] = !flagged_only || flags[k] ? ++next : 0;
-            else
-                number[k] = number[static_cast<size_t>(parent[k])];
-        }
+        for (int32_t k = 1; k <= count; ++k)
+            if (!flagged_only || flags[static_cast<size_t>(k)])
+                number[static_cast<size_t>(k)] = ++next;
         *kept = next;
         return number;
     }
 };
 
-bool on_border(unsigned int r, unsigned int c, unsigned int rows, unsigned int cols)
-{
-    return r == 0 || c == 0 || r + 1 == rows || c + 1 == cols;
-}
-
-// The blobs of the numbered components, each in raster order.
-VBlobVec blobs_of(const TwoPass& pass, const std::vector<int32_t>& number, int32_t kept, int width,
+// The blobs of the numbered components, each in raster order: every
+// stripe of rows writes its pixels at its own offsets into each blob.
+VBlobVec blobs_of(const FourConnected& pass, const std::vector<int32_t>& number, int32_t kept, int width,
                   bool store_background)
 {
     VBlobVec out(kept + 1, width);
-    for (size_t i = 0; i < pass.labels.size(); ++i) {
-        const int32_t l = pass.labels[i];
-        if (l == 0) {
-            if (store_background)
-                out.blobs[0].indices.push_back(static_cast<int>(i));
+    const size_t labels = static_cast<size_t>(pass.count) + 1;
+    std::vector<int32_t> target(labels, -1);
+    if (store_background)
+        target[0] = 0;
+    for (size_t k = 1; k < labels; ++k)
+        if (number[k] > 0)
+            target[k] = number[k];
+    const int S = static_cast<int>(pass.stripes.size());
+    std::vector<std::vector<int32_t>> offset(static_cast<size_t>(S), std::vector<int32_t>(labels, 0));
+    for (size_t k = 0; k < labels; ++k) {
+        if (target[k] < 0)
             continue;
+        int32_t running = 0;
+        for (int s = 0; s < S; ++s) {
+            offset[static_cast<size_t>(s)][k] = running;
+            running += pass.stripes[static_cast<size_t>(s)].size[k];
         }
-        const int32_t k = number[static_cast<size_t>(l)];
-        if (k > 0)
-            out.blobs[static_cast<size_t>(k)].indices.push_back(static_cast<int>(i));
+        out.blobs[static_cast<size_t>(target[k])].indices.resize(static_cast<size_t>(running));
+    }
+#pragma omp parallel for schedule(static, 1) num_threads(S) if (S > 1)
+    for (int s = 0; s < S; ++s) {
+        const Stripe& st = pass.stripes[static_cast<size_t>(s)];
+        std::vector<int32_t>& at = offset[static_cast<size_t>(s)];
+        const size_t i0 = static_cast<size_t>(st.r0) * static_cast<size_t>(width);
+        const size_t i1 = static_cast<size_t>(st.r1) * static_cast<size_t>(width);
+        for (size_t i = i0; i < i1; ++i) {
+            const int32_t l = pass.labels[i];
+            const int32_t t = target[static_cast<size_t>(l)];
+            if (t >= 0)
+                out.blobs[static_cast<size_t>(t)].indices[static_cast<size_t>(at[static_cast<size_t>(l)]++)] =
+                    static_cast<int>(i);
+        }
     }
     return out;
 }
@@ -146,12 +284,15 @@ VImage zeros_like(const VImage& image)
 
 template <typename T>
 void VConnectedComponent::label(const T* data, unsigned int rows, unsigned int cols, unsigned int layers,
-                                bool four_connected, bool with_bounds, VArrayInt* labels)
+                                bool four_connected, bool with_bounds, VArrayInt* labels, bool with_sizes)
 {
     VArrayInt scratch;
     VArrayInt& out = labels ? *labels : scratch;
-    if (rows > 0 && cols > 0)
+    // The labeller writes every label; an image it refuses gets zeros.
+    if (rows > 0 && cols > 0 && layers > 1)
         out.zeros(rows, cols, 1);
+    else if (rows > 0 && cols > 0)
+        out.create(rows, cols, 1);
     else
         out.clear();
     count = 0;
@@ -166,76 +307,10 @@ void VConnectedComponent::label(const T* data, unsigned int rows, unsigned int c
     }
     if (out.inq_is_empty())
         return;
-    int32_t* lab = out.inq_data_ptr();
-    const Offset* offsets = four_connected ? kFour : kEight;
-    const int n_offsets = four_connected ? 4 : 8;
-    const int R = static_cast<int>(rows), C = static_cast<int>(cols);
-    // Least and greatest row and column: the background's first, then one
-    // box per component.
-    struct Box {
-        int r0, r1, c0, c1;
-    };
-    const Box none{R, -1, C, -1};
     std::vector<Box> boxes;
-    if (with_bounds)
-        boxes.push_back(none);
-    auto grow = [](Box& b, int r, int c) {
-        b.r0 = std::min(b.r0, r);
-        b.r1 = std::max(b.r1, r);
-        b.c0 = std::min(b.c0, c);
-        b.c1 = std::max(b.c1, c);
-    };
-    // Pixels are labelled as they are pushed, so each is pushed once; the
-    // labels are those of a fill that labels on popping, since every pixel
-    // reached is given the component's label either way.
-    struct Cell {
-        int r, c;
-    };
-    std::vector<Cell> stack;
-    stack.reserve(1024);
-    int32_t zeros = 0;
-    for (int r = 0; r < R; ++r) {
-        const T* row = data + static_cast<size_t>(r) * cols;
-        const int32_t* lrow = lab + static_cast<size_t>(r) * cols;
-        for (int c = 0; c < C; ++c) {
-            if (row[c] == 0) {
-                ++zeros;
-                if (with_bounds)
-                    grow(boxes[0], r, c);
-                continue;
-            }
-            if (lrow[c] != 0)
-                continue;
-            const int32_t k = ++count;
-            int32_t size = 0;
-            Box box = none;
-            lab[static_cast<size_t>(r) * cols + c] = k;
-            stack.push_back({r, c});
-            while (!stack.empty()) {
-                const Cell p = stack.back();
-                stack.pop_back();
-                ++size;
-                if (with_bounds)
-                    grow(box, p.r, p.c);
-                const bool inner = p.r > 0 && p.r + 1 < R && p.c > 0 && p.c + 1 < C;
-                const size_t pi = static_cast<size_t>(p.r) * cols + p.c;
-                for (int o = 0; o < n_offsets; ++o) {
-                    const int qr = p.r + offsets[o].dr, qc = p.c + offsets[o].dc;
-                    if (!inner && (qr < 0 || qr >= R || qc < 0 || qc >= C))
-                        continue;
-                    const size_t q = pi + static_cast<ptrdiff_t>(offsets[o].dr) * C + offsets[o].dc;
-                    if (data[q] != 0 && lab[q] == 0) {
-                        lab[q] = k;
-                        stack.push_back({qr, qc});
-                    }
-                }
-            }
-            sizes.push_back(size);
-            if (with_bounds)
-                boxes.push_back(box);
-        }
-    }
-    sizes[0] = zeros;
+    const cv::Mat plane = plane_for(data, rows, cols);
+    count = raster_labels(plane, four_connected, out.inq_data_ptr(), with_sizes ? &sizes : nullptr,
+                          with_bounds ? &boxes : nullptr);
     if (with_bounds) {
         bounds.assign(boxes.size(), VRect());
         for (size_t k = 0; k < boxes.size(); ++k) {
@@ -313,7 +388,9 @@ void VConnectedComponent::store_pixel_indices(const VArrayInt& labels)
 VArrayInt VConnectedComponent::compute_image(const VArrayInt& image, bool four_connected, int* n)
 {
     VConnectedComponent cc;
-    VArrayInt labels = cc.inq_connected_component_image(image, four_connected, false, false);
+    VArrayInt labels;
+    cc.label(image.inq_data_ptr(), image.inq_no_rows(), image.inq_no_cols(), image.inq_no_layers(), four_connected,
+             false, &labels, false);
     if (n)
         *n = cc.count;
     return labels;
@@ -322,7 +399,9 @@ VArrayInt VConnectedComponent::compute_image(const VArrayInt& image, bool four_c
 VArrayInt VConnectedComponent::compute_image(const VImage& image, bool four_connected, int* n)
 {
     VConnectedComponent cc;
-    VArrayInt labels = cc.inq_connected_component_image(image, four_connected, false, false);
+    VArrayInt labels;
+    cc.label(image.inq_data_ptr(), image.inq_no_rows(), image.inq_no_cols(), image.inq_no_layers(), four_connected,
+             false, &labels, false);
     if (n)
         *n = cc.count;
     return labels;
@@ -412,16 +491,17 @@ VImage VConnectedComponent::keep_overlapping_components(const VImage& image, con
         VWarn("VConnectedComponents::keep_overlapping_components -- the mask differs in size from the image\n");
         return out;
     }
-    VConnectedComponent cc;
-    const VBlobVec regions = cc.inq_components(image, true);
     const unsigned char* im = image.inq_data_ptr();
     const unsigned char* ma = mask.inq_data_ptr();
-    for (const VBlob& b : regions.blobs)
-        for (int p : b.indices)
-            if (im[p] != 0 && ma[p] != 0) {
-                b.set_pixels(1, &out);
-                break;
-            }
+    FourConnected pass;
+    pass.run(plane_for(im, image.inq_no_rows(), image.inq_no_cols()));
+    pass.flag([&](size_t i) { return ma[i] != 0; });
+    const int64_t n = static_cast<int64_t>(pass.n);
+    unsigned char* o = out.inq_data_ptr();
+#pragma omp parallel for schedule(static) if (n > 65536)
+    for (int64_t i = 0; i < n; ++i)
+        if (pass.flags[static_cast<size_t>(pass.labels[static_cast<size_t>(i)])])
+            o[i] = 1;
     return out;
 }
 
@@ -468,23 +548,31 @@ VImage VConnectedComponent::filter_regions_by_size(const VImage& image, bool rem
     VImage result(image);
     if (!one_layer(image, "filter_regions_by_size"))
         return result;
-    const size_t n = static_cast<size_t>(image.inq_no_rows()) * image.inq_no_cols();
+    const int64_t n = static_cast<int64_t>(image.inq_no_rows()) * image.inq_no_cols();
     unsigned char* res = result.inq_data_ptr();
     if (remove_small) {
         VConnectedComponent cc;
         const VArrayInt labels = cc.inq_connected_component_image(result, true, false, false);
-        for (size_t i = 0; i < n; ++i)
-            if (cc.sizes[static_cast<size_t>(labels.inq_data_ptr()[i])] < min_size)
+        const int32_t* lab = labels.inq_data_ptr();
+        const int32_t* size = cc.sizes.data();
+#pragma omp parallel for schedule(static) if (n > 65536)
+        for (int64_t i = 0; i < n; ++i)
+            if (size[lab[i]] < min_size)
                 res[i] = 0;
     }
     if (fill_holes) {
         VImage zero = zeros_like(result);
-        for (size_t i = 0; i < n; ++i)
-            zero.inq_data_ptr()[i] = res[i] == 0 ? 1 : 0;
+        unsigned char* z = zero.inq_data_ptr();
+#pragma omp parallel for schedule(static) if (n > 65536)
+        for (int64_t i = 0; i < n; ++i)
+            z[i] = res[i] == 0 ? 1 : 0;
         VConnectedComponent cc;
         const VArrayInt labels = cc.inq_connected_component_image(zero, true, false, false);
-        for (size_t i = 0; i < n; ++i)
-            if (cc.sizes[static_cast<size_t>(labels.inq_data_ptr()[i])] < min_size)
+        const int32_t* lab = labels.inq_data_ptr();
+        const int32_t* size = cc.sizes.data();
+#pragma omp parallel for schedule(static) if (n > 65536)
+        for (int64_t i = 0; i < n; ++i)
+            if (size[lab[i]] < min_size)
                 res[i] = std::max<unsigned char>(res[i], 1);
     }
     return result;
@@ -504,10 +592,9 @@ VImage VConnectedComponent::expand_components(const VImage& image, const VImage&
         return out;
     }
     const unsigned char* ma = mask.inq_data_ptr();
-    TwoPass pass;
-    pass.run(
-        image.inq_no_rows(), image.inq_no_cols(), [&](size_t i) { return im[i] != 0 || ma[i] != 0; },
-        [&](size_t i, unsigned int, unsigned int) { return im[i] != 0; });
+    FourConnected pass;
+    pass.run(image.inq_no_rows(), image.inq_no_cols(), [&](size_t i) { return im[i] != 0 || ma[i] != 0; });
+    pass.flag([&](size_t i) { return im[i] != 0; });
     for (size_t i = 0; i < n; ++i)
         if (im[i] != 0 || (ma[i] != 0 && pass.flags[static_cast<size_t>(pass.labels[i])]))
             out.inq_data_ptr()[i] = 1;
@@ -523,13 +610,21 @@ VImage boundary_filter(const VImage& image, bool keep, const char* who)
         return out;
     const unsigned int rows = image.inq_no_rows(), cols = image.inq_no_cols();
     const unsigned char* im = image.inq_data_ptr();
-    TwoPass pass;
-    pass.run(
-        rows, cols, [&](size_t i) { return im[i] != 0; }, [&](size_t, unsigned int r, unsigned int c) { return on_border(r, c, rows, cols); });
-    for (size_t i = 0; i < pass.labels.size(); ++i) {
-        const int32_t l = pass.labels[i];
-        if (l != 0 && (pass.flags[static_cast<size_t>(l)] != 0) == keep)
-            out.inq_data_ptr()[i] = 1;
+    FourConnected pass;
+    pass.run(plane_for(im, rows, cols));
+    // A component touches the border exactly when its box does.
+    std::vector<uint8_t> touches(pass.boxes.size(), 0);
+    for (size_t k = 1; k < pass.boxes.size(); ++k) {
+        const Box& b = pass.boxes[k];
+        touches[k] = b.r0 == 0 || b.c0 == 0 || b.r1 + 1 == static_cast<int>(rows) || b.c1 + 1 == static_cast<int>(cols);
+    }
+    const int64_t n = static_cast<int64_t>(pass.n);
+    unsigned char* o = out.inq_data_ptr();
+#pragma omp parallel for schedule(static) if (n > 65536)
+    for (int64_t i = 0; i < n; ++i) {
+        const int32_t l = pass.labels[static_cast<size_t>(i)];
+        if (l != 0 && (touches[static_cast<size_t>(l)] != 0) == keep)
+            o[i] = 1;
     }
     return out;
 }
@@ -552,10 +647,8 @@ VBlobVec VConnectedComponent::compute_faster(const VImage& image, bool store_bac
     if (!one_layer(image, "compute_faster"))
         return VBlobVec(1, width);
     const unsigned char* im = image.inq_data_ptr();
-    TwoPass pass;
-    pass.run(
-        image.inq_no_rows(), image.inq_no_cols(), [&](size_t i) { return im[i] != 0; },
-        [](size_t, unsigned int, unsigned int) { return false; });
+    FourConnected pass;
+    pass.run(plane_for(im, image.inq_no_rows(), image.inq_no_cols()));
     int32_t kept = 0;
     const std::vector<int32_t> number = pass.numbering(false, &kept);
     return blobs_of(pass, number, kept, width, store_background);
@@ -572,10 +665,9 @@ VBlobVec VConnectedComponent::compute_connected_to(const VImage& image, const VI
     }
     const unsigned char* im = image.inq_data_ptr();
     const unsigned char* se = seed.inq_data_ptr();
-    TwoPass pass;
-    pass.run(
-        image.inq_no_rows(), image.inq_no_cols(), [&](size_t i) { return im[i] != 0; },
-        [&](size_t i, unsigned int, unsigned int) { return se[i] != 0; });
+    FourConnected pass;
+    pass.run(plane_for(im, image.inq_no_rows(), image.inq_no_cols()));
+    pass.flag([&](size_t i) { return se[i] != 0; });
     int32_t kept = 0;
     const std::vector<int32_t> number = pass.numbering(true, &kept);
     return blobs_of(pass, number, kept, width, false);

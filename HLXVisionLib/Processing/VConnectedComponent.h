@@ -3,13 +3,13 @@
 // a mask or rectangles, components grown through a mask, the component
 // holding a pixel, the largest component, small regions and small holes).
 //
-// The labelling is a stack fill in raster order: label k (1 .. count) is
-// the k-th component met when scanning rows top to bottom and columns left
-// to right, 0 the zero pixels. The two-pass operations (expand_components,
-// the boundary filters, compute_faster, compute_connected_to) label
-// four-connected with an equivalence table and number their components in
-// the same order. The static operations that label internally are
-// four-connected.
+// Labels are numbered in raster order: label k (1 .. count) is the k-th
+// component met when scanning rows top to bottom and columns left to
+// right, 0 the zero pixels. The labelling runs on OpenCV's threads. The
+// operations that label internally (expand_components, the boundary
+// filters, compute_faster, compute_connected_to, the size and overlap
+// filters) are four-connected and number their components in the same
+// order.
 #pragma once
 
 #include "HLXVisionLib/Arrays/VArrayInt.h"
@@ -47,6 +47,7 @@ public:
     // indices in raster order; labels outside 0 .. count are passed over.
     void store_pixel_indices(const VArrayInt& labels);
 
+    // The labels and their count alone (nothing else is counted).
     static VArrayInt compute_image(const VArrayInt& image, bool four_connected, int* count);
     static VArrayInt compute_image(const VImage& image, bool four_connected, int* count);
     static VBlobVec compute(const VArrayInt& image, bool four_connected);
@@ -96,9 +97,10 @@ public:
     const VBlobVec& inq_blobs() const { return blobs; }
 
 private:
+    // with_sizes false: the labels and the count only.
     template <typename T>
     void label(const T* data, unsigned int rows, unsigned int cols, unsigned int layers, bool four_connected,
-               bool with_bounds, VArrayInt* labels);
+               bool with_bounds, VArrayInt* labels, bool with_sizes = true);
 
     VBlobVec blobs;
     int32_t count = 0;

@@ -3,10 +3,11 @@
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Geometry/VRect.h"
 #include "HLXVisionLib/Image/VImage.h"
-#include "HLXVisionLib/Processing/VPreProcConvolver.h"
 #include "HLXVisionLib/Transforms/VTransform2DSim.h"
 
 #include <cmath>
+
+#include <opencv2/imgproc.hpp>
 
 namespace HLXVisionLib {
 
@@ -17,21 +18,39 @@ void VEdgeMap::set_image(const VImage& image, double scale)
         VWarn("VEdgeMap::set_image -- scale %g is not a positive number: the transform stays\n", scale);
     else if (scale != 1.0 && W > 0 && H > 0)
         transform = std::make_unique<VTransform2DSim>(VRect(W, H), VRect(W / scale, H / scale));
-    const VImage grey = image.inq_rgb_to_gray();
-    VImage resampled;
-    if (grey.inq_is_empty() || transform->inq_is_identity()) {
-        resampled = grey;
-    } else {
+    // A one-layer picture is its own grey.
+    VImage converted;
+    if (image.inq_no_layers() != 1)
+        converted = image.inq_rgb_to_gray();
+    const VImage& grey = image.inq_no_layers() == 1 ? image : converted;
+    VImage transformed;
+    if (!grey.inq_is_empty() && !transform->inq_is_identity()) {
         // The box around the picture's mapped frame; its first corner
         // becomes map pixel (0, 0).
         const VRect box(transform->apply(VPoint2D(0, 0)), transform->apply(VPoint2D(W, H)));
-        resampled = transform->apply_to_image(grey, box);
+        transformed = transform->apply_to_image(grey, box);
     }
+    const VImage& resampled = transformed.inq_is_empty() ? grey : transformed;
     const unsigned int rows = resampled.inq_no_rows(), cols = resampled.inq_no_cols();
-    gx = VArray(rows, cols);
-    gy = VArray(rows, cols);
-    VPreProcConvolver::convolve_raw_kernel(resampled, &gx, VPreProcConvolver::FILTER_SOBELX_3x3, 3, 3);
-    VPreProcConvolver::convolve_raw_kernel(resampled, &gy, VPreProcConvolver::FILTER_SOBELY_3x3, 3, 3);
+    if (rows == 0 || cols == 0) {
+        gx = VArray(rows, cols);
+        gy = VArray(rows, cols);
+        return;
+    }
+    // Every element is written below.
+    gx.create(rows, cols, 1);
+    gy.create(rows, cols, 1);
+    // The Sobel kernels' convolution with zeros outside the picture; their
+    // integer weights make every sum exact, so OpenCV's separable filter
+    // gives the same values as the direct 3 x 3 sum.
+    const cv::Mat grey_plane(int(rows), int(cols), CV_8U, resampled.inq_data_ptr());
+    cv::Mat x(int(rows), int(cols), CV_64F, gx.inq_data_ptr()), y(int(rows), int(cols), CV_64F, gy.inq_data_ptr());
+    cv::Sobel(grey_plane, x, CV_64F, 1, 0, 3, 1.0, 0.0, cv::BORDER_CONSTANT);
+    cv::Sobel(grey_plane, y, CV_64F, 0, 1, 3, 1.0, 0.0, cv::BORDER_CONSTANT);
+    if (x.data != reinterpret_cast<uchar*>(gx.inq_data_ptr()))
+        x.copyTo(cv::Mat(int(rows), int(cols), CV_64F, gx.inq_data_ptr()));
+    if (y.data != reinterpret_cast<uchar*>(gy.inq_data_ptr()))
+        y.copyTo(cv::Mat(int(rows), int(cols), CV_64F, gy.inq_data_ptr()));
 }
 
 }  // namespace HLXVisionLib

@@ -24,17 +24,25 @@ namespace {
 // The 8-connected components of at least min_pixels non-zero pixels of a
 // rows x cols byte selection, in the raster order of each component's first
 // pixel; each component's linear pixel indices in raster order. Smaller
-// components are left out (they take no part in the detection).
-std::vector<std::vector<int>> components_in_raster_order(const VImage& selection, long long min_pixels)
+// components are left out (they take no part in the detection). Only the
+// candidates (linear indices in raster order) can be selected, so only they
+// are visited after the labelling.
+std::vector<std::vector<int>> components_in_raster_order(const VImage& selection, long long min_pixels,
+                                                         const std::vector<long long>& candidates)
 {
-    VConnectedComponent cc;
-    const VArrayInt labels = cc.inq_connected_component_image(selection, false, false, false);
-    const std::vector<int32_t>& sizes = cc.inq_sizes();
+    int count = 0;
+    const VArrayInt labels = VConnectedComponent::compute_image(selection, false, &count);
     std::vector<std::vector<int>> out;
+    if (count == 0)
+        return out;
+    const int* lab = labels.inq_data_ptr();
+    std::vector<long long> sizes(static_cast<size_t>(count) + 1, 0);
+    for (long long i : candidates)
+        ++sizes[static_cast<size_t>(lab[i])];
     // The place in out of each listed label, -1 for those left out.
     std::vector<int> slot(sizes.size(), -1);
     for (size_t l = 1; l < sizes.size(); ++l) {
-        if (static_cast<long long>(sizes[l]) < min_pixels)
+        if (sizes[l] < min_pixels)
             continue;
         slot[l] = static_cast<int>(out.size());
         out.emplace_back();
@@ -42,9 +50,7 @@ std::vector<std::vector<int>> components_in_raster_order(const VImage& selection
     }
     if (out.empty())
         return out;
-    const int* lab = labels.inq_data_ptr();
-    const size_t n = labels.inq_no_elements();
-    for (size_t i = 0; i < n; ++i) {
+    for (long long i : candidates) {
         const int k = lab[i] > 0 ? slot[static_cast<size_t>(lab[i])] : -1;
         if (k >= 0)
             out[static_cast<size_t>(k)].push_back(static_cast<int>(i));
@@ -123,8 +129,14 @@ VArrayInt VLineDetection::detect_lines(const VArray& image, VLineSegment2DVec* l
     if (gradient_threshold == 0.0) {
         const VArray blurred = blur.apply(image.inq_rgb_to_gray());
         VPreProcGradient::inq_gradient_mag_or(blurred, &orientation, false);
-        edges = VArrayInt(VPreProcCanny::run_canny(blurred, canny_low_threshold,
-                                                   canny_low_threshold * canny_ratio, 3));
+        // Canny's 8-bit edges straight into the int map the bins reuse.
+        cv::Mat bytes;
+        if (VPreProcCanny::run_canny_bytes(blurred, canny_low_threshold, canny_low_threshold * canny_ratio, 3,
+                                           &bytes) &&
+            bytes.isContinuous() && bytes.type() == CV_8UC1) {
+            edges.create(static_cast<unsigned int>(bytes.rows), static_cast<unsigned int>(bytes.cols), 1);
+            std::copy(bytes.datastart, bytes.dataend, edges.inq_data_ptr());
+        }
     } else {
         const VArray blurred = blur.apply(image);
         const VArray magnitude = VPreProcGradient::inq_gradient_mag_or(blurred, &orientation, false);
@@ -180,7 +192,8 @@ VArrayInt VLineDetection::detect_lines(const VArray& image, VLineSegment2DVec* l
         }
         if (selected == 0)
             continue;
-        const std::vector<std::vector<int>> components = components_in_raster_order(selection, min_line_pixels);
+        const std::vector<std::vector<int>> components =
+            components_in_raster_order(selection, min_line_pixels, edge_pixels);
         for (const std::vector<int>& pixels : components) {
             if (static_cast<long long>(pixels.size()) < min_line_pixels)
                 continue;

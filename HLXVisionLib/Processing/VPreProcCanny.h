@@ -11,6 +11,8 @@
 // other than 3, 5 or 7 warn and give an empty array.
 #pragma once
 
+#include <opencv2/core.hpp>
+
 namespace HLXVisionLib {
 
 class VArray;
@@ -25,6 +27,9 @@ public:
 
     VArray run(const VArray& image) const;
     static VArray run_canny(const VArray& image, int low, int ratio, int aperture);
+    // The same edges as 8-bit values in *edges (rows x cols); false, with
+    // the warning, where run_canny gives an empty array.
+    static bool run_canny_bytes(const VArray& image, int low, int ratio, int aperture, cv::Mat* edges);
 
     int inq_low_threshold() const { return low_threshold; }
     int inq_ratio() const { return ratio; }

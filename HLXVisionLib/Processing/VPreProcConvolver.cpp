@@ -94,44 +94,98 @@ inline void store(unsigned char* out, float v)
 }
 
 // One instance per input, output and kernel type. rot is the kernel turned
-// by 180 degrees, kh rows of kw values. Each output row is summed in acc:
-// for every pixel the terms are added in the order kernel row, then kernel
-// column, exactly as a pixel-by-pixel loop would add them, but the inner
-// loop runs along the row over contiguous elements.
-template <typename In, typename Out, typename K>
+// by 180 degrees, kh rows of kw values. Every pixel's terms are added in
+// the order kernel row, then kernel column, starting from zero, as a
+// pixel-by-pixel loop would add them; terms outside the plane are left out.
+// Rows the whole kernel covers are summed pixel by pixel with the kernel
+// held in registers (KW x KH known at compile time, KW = 0 for any size),
+// the others row by row into an accumulator whose inner loop runs along
+// the row over contiguous elements.
+template <typename In, typename Out, typename K, int KW = 0, int KH = 0>
 void convolve_typed(const In* in, Out* out, const K* rot, int W, int H, int L, int kw, int kh)
 {
     const int ah = kh / 2, aw = kw / 2;
     std::vector<K> acc(static_cast<size_t>(W));
+    // The unrolled kernel in locals: the output cannot overwrite them, so
+    // they stay in registers.
+    constexpr int KW_ = KW ? KW : 1, KH_ = KH ? KH : 1;
+    K weights[KW_ * KH_];
+    for (int t = 0; t < KW_ * KH_; ++t)
+        weights[t] = KW ? rot[t] : K(0);
+    // Row i of a plane, terms outside the plane left out.
+    auto bounded_row = [&](const In* plane, int i) {
+        std::fill(acc.begin(), acc.end(), K(0));
+        const int k0 = std::max(0, ah - i);
+        const int k1 = i + ah < H ? kh : H + ah - i;
+        for (int k = k0; k < k1; ++k) {
+            const In* row = plane + static_cast<size_t>(W) * (i + k - ah);
+            const K* krow = rot + static_cast<size_t>(kw) * k;
+            for (int m = 0; m < kw; ++m) {
+                // Columns j whose term j + m - aw lies inside the row.
+                const int j0 = std::max(0, aw - m);
+                const int j1 = std::min(W, W + aw - m);
+                if (j0 >= j1)
+                    continue;
+                const K w = krow[m];
+                const In* src = row + (j0 + m - aw);
+                K* a = acc.data() + j0;
+                const int n = j1 - j0;
+                for (int j = 0; j < n; ++j)
+                    a[j] += w * static_cast<K>(src[j]);
+            }
+        }
+    };
     for (int l = 0; l < L; ++l) {
         const In* plane = in + static_cast<size_t>(W) * H * l;
         Out* oplane = out + static_cast<size_t>(W) * H * l;
         for (int i = 0; i < H; ++i) {
-            std::fill(acc.begin(), acc.end(), K(0));
-            const int k0 = std::max(0, ah - i);
-            const int k1 = i + ah < H ? kh : H + ah - i;
-            for (int k = k0; k < k1; ++k) {
-                const In* row = plane + static_cast<size_t>(W) * (i + k - ah);
-                const K* krow = rot + static_cast<size_t>(kw) * k;
-                for (int m = 0; m < kw; ++m) {
-                    // Columns j whose term j + m - aw lies inside the row.
-                    const int j0 = std::max(0, aw - m);
-                    const int j1 = std::min(W, W + aw - m);
-                    if (j0 >= j1)
-                        continue;
-                    const K w = krow[m];
-                    const In* src = row + (j0 + m - aw);
-                    K* a = acc.data() + j0;
-                    const int n = j1 - j0;
-                    for (int j = 0; j < n; ++j)
-                        a[j] += w * static_cast<K>(src[j]);
-                }
-            }
             Out* orow = oplane + static_cast<size_t>(W) * i;
-            for (int j = 0; j < W; ++j)
-                store(orow + j, acc[j]);
+            if (KW == 0 || i < ah || i + ah >= H || W < kw) {
+                bounded_row(plane, i);
+                for (int j = 0; j < W; ++j)
+                    store(orow + j, acc[j]);
+                continue;
+            }
+            // Interior row: the border columns through the accumulator, the
+            // columns the whole kernel covers in registers.
+            const In* first = plane + static_cast<size_t>(W) * (i - ah);
+            auto border_pixel = [&](int j) {
+                K sum = K(0);
+                for (int k = 0; k < kh; ++k)
+                    for (int m = 0; m < kw; ++m) {
+                        const int col = j + m - aw;
+                        if (col >= 0 && col < W)
+                            sum += rot[k * kw + m] * static_cast<K>(first[static_cast<size_t>(W) * k + col]);
+                    }
+                store(orow + j, sum);
+            };
+            for (int j = 0; j < aw; ++j)
+                border_pixel(j);
+            for (int j = W - aw; j < W; ++j)
+                border_pixel(j);
+            const In* top = plane + static_cast<size_t>(W) * (i - ah) - aw;
+#pragma omp simd
+            for (int j = aw; j < W - aw; ++j) {
+                K sum = K(0);
+                for (int k = 0; k < KH_; ++k)
+                    for (int m = 0; m < KW_; ++m)
+                        sum += weights[k * KW_ + m] * static_cast<K>(top[static_cast<size_t>(W) * k + j + m]);
+                store(orow + j, sum);
+            }
         }
     }
+}
+
+// The 3 x 3 and 5 x 5 kernels through their unrolled forms.
+template <typename In, typename Out, typename K>
+void convolve_sized(const In* in, Out* out, const K* rot, int W, int H, int L, int kw, int kh)
+{
+    if (kw == 3 && kh == 3)
+        convolve_typed<In, Out, K, 3, 3>(in, out, rot, W, H, L, kw, kh);
+    else if (kw == 5 && kh == 5)
+        convolve_typed<In, Out, K, 5, 5>(in, out, rot, W, H, L, kw, kh);
+    else
+        convolve_typed<In, Out, K>(in, out, rot, W, H, L, kw, kh);
 }
 
 template <typename In, typename Out>
@@ -147,7 +201,7 @@ void dispatch_kernel(const In* in, VArrayBase* output, const VArrayMatrixBase& k
         std::vector<double> rot(n);
         for (size_t t = 0; t < n; ++t)
             rot[t] = k[n - 1 - t];
-        convolve_typed<In, Out, double>(in, out, rot.data(), W, H, L, kw, kh);
+        convolve_sized<In, Out, double>(in, out, rot.data(), W, H, L, kw, kh);
         break;
     }
     case 'f': {
@@ -155,7 +209,7 @@ void dispatch_kernel(const In* in, VArrayBase* output, const VArrayMatrixBase& k
         std::vector<float> rot(n);
         for (size_t t = 0; t < n; ++t)
             rot[t] = k[n - 1 - t];
-        convolve_typed<In, Out, float>(in, out, rot.data(), W, H, L, kw, kh);
+        convolve_sized<In, Out, float>(in, out, rot.data(), W, H, L, kw, kh);
         break;
     }
     default:

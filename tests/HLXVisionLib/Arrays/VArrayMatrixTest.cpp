@@ -1,4 +1,5 @@
 #include "HLXVisionLib/Arrays/VArray.h"
+#include "HLXVisionLib/Arrays/VArrayF.h"
 #include "tests/HLXVisionLib/Arrays/ArrayTestSupport.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
 
@@ -8,6 +9,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <random>
 
 using namespace HLXVisionLib;
@@ -157,6 +159,23 @@ TEST(VArrayMatrixOps, TransposeRoundingAndSigmoid)
     VArray u = make(1, 3, {-3.7, 254.6, 300});
     u.force_to_uchar();
     EXPECT_EQ(values(u), (std::vector<double>{0, 255, 255}));
+    // Bytes: halves away from zero, then clipped; NaN and the infinities
+    // land on the ends. The largest double below a half rounds up, since
+    // adding the half already rounds to 1 in double.
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const double below_half = std::nextafter(0.5, 0.0);
+    const std::vector<double> in = {nan, inf, -inf, -0.0, -0.5, 0.5, below_half, 1.49, 2.5, 127.5,
+                                    254.49, 254.5, 255.4, 1e10, -1e10, 3e9};
+    const std::vector<double> want = {0, 255, 0, 0, 0, 1, 1, 1, 3, 128, 254, 255, 255, 255, 0, 255};
+    VArray bytes = make(1, static_cast<unsigned int>(in.size()), in);
+    bytes.force_to_uchar();
+    EXPECT_EQ(values(bytes), want);
+    VArrayF single(1, static_cast<unsigned int>(in.size()), 1);
+    for (size_t i = 0; i < in.size(); ++i)
+        single.inq_data_ptr()[i] = static_cast<float>(in[i]);
+    single.force_to_uchar();
+    for (size_t i = 0; i < in.size(); ++i)
+        EXPECT_EQ(single.inq_data_ptr()[i], static_cast<float>(want[i])) << in[i];
     VArray s = make(1, 2, {0, 2});
     s.logistic_sigmoid();
     EXPECT_EQ(s.inq_data_ptr()[0], 0.5);

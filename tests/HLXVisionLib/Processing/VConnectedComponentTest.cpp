@@ -12,7 +12,12 @@
 #include "tests/HLXVisionLib/VisionTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -244,6 +249,15 @@ TEST(VConnectedComponent, ConnectivityAndRasterOrder)
     const VImage order = drawn({"...#", "#..#", "##.#"});
     EXPECT_EQ(values_of(VConnectedComponent::compute_image(order, true, &n)),
               (std::vector<int>{0, 0, 0, 1, 2, 0, 0, 1, 2, 2, 0, 1}));
+    // A component starting lower left of another's first pixel within the
+    // same two-row band comes second (block-scan labellers put it first).
+    const VImage band = drawn({"....#", "#...."});
+    for (bool four : {true, false}) {
+        EXPECT_EQ(values_of(VConnectedComponent::compute_image(band, four, &n)),
+                  (std::vector<int>{0, 0, 0, 0, 1, 2, 0, 0, 0, 0}))
+            << four;
+        EXPECT_EQ(n, 2);
+    }
     // A U whose arms meet only in the last row is one component in every form.
     const VImage u = drawn({"#..#", "#..#", "####"});
     EXPECT_EQ(values_of(VConnectedComponent::compute_image(u, true, &n)),
@@ -265,6 +279,78 @@ TEST(VConnectedComponent, ConnectivityAndRasterOrder)
     ASSERT_EQ(w_blobs.inq_size(), 2);
     EXPECT_EQ(w_blobs.blobs[1].indices.size(), 11u);
     EXPECT_EQ(w_blobs.blobs[0].indices.size(), 9u);
+}
+
+namespace {
+
+// Blurred noise thresholded into blobs of many sizes, large enough for the
+// labelling and the filters to split their work between threads.
+VImage blob_mask(int rows, int cols, unsigned seed)
+{
+    cv::Mat noise(rows, cols, CV_32F);
+    cv::RNG rng(seed);
+    rng.fill(noise, cv::RNG::UNIFORM, 0.0, 1.0);
+    cv::GaussianBlur(noise, noise, cv::Size(0, 0), 3.0);
+    VImage im(static_cast<unsigned int>(rows), static_cast<unsigned int>(cols));
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            im.inq_data_ptr()[static_cast<size_t>(r) * cols + c] = noise.at<float>(r, c) > 0.5f ? 255 : 0;
+    return im;
+}
+
+// Every result of the labelling and the filters, in one list.
+std::vector<std::vector<int>> everything(const VImage& mask, const VImage& other)
+{
+    std::vector<std::vector<int>> out;
+    for (bool four : {true, false}) {
+        VConnectedComponent cc;
+        out.push_back(values_of(cc.inq_connected_component_image(mask, four, true, true)));
+        out.push_back(cc.inq_sizes());
+        for (const VRect& b : cc.inq_bounds())
+            out.push_back({int(b.inq_min_x()), int(b.inq_min_y()), int(b.inq_max_x()), int(b.inq_max_y())});
+        for (const VBlob& b : cc.inq_blobs().blobs)
+            out.push_back(b.indices);
+    }
+    for (const VBlobVec& v : {VConnectedComponent::compute_faster(mask, true),
+                              VConnectedComponent::compute_connected_to(mask, other)})
+        for (const VBlob& b : v.blobs)
+            out.push_back(b.indices);
+    for (const VImage& im : {VConnectedComponent::remove_components_connected_to_boundary(mask),
+                             VConnectedComponent::keep_overlapping_components(mask, other),
+                             VConnectedComponent::expand_components(mask, other),
+                             VConnectedComponent::filter_regions_by_size(mask, true, true, 40),
+                             VConnectedComponent::inq_largest_pos_region(mask)})
+        out.push_back(values_of(im));
+    return out;
+}
+
+}  // namespace
+
+TEST(VConnectedComponent, OneThreadAndManyAgree)
+{
+    const VImage mask = blob_mask(420, 310, 3), other = blob_mask(420, 310, 4);
+    std::vector<std::vector<int>> one, many;
+    {
+        const int threads = omp_get_max_threads(), cv_threads = cv::getNumThreads();
+        omp_set_num_threads(1);
+        cv::setNumThreads(1);
+        one = everything(mask, other);
+        omp_set_num_threads(threads);
+        cv::setNumThreads(cv_threads);
+    }
+    {
+        const int threads = omp_get_max_threads();
+        omp_set_num_threads(std::max(threads, 7));
+        many = everything(mask, other);
+        omp_set_num_threads(threads);
+    }
+    ASSERT_EQ(one.size(), many.size());
+    for (size_t i = 0; i < one.size(); ++i)
+        EXPECT_EQ(one[i], many[i]) << "result " << i;
+    // Many components: the labels reach well past a handful.
+    int n = 0;
+    VConnectedComponent::compute_image(mask, true, &n);
+    EXPECT_GT(n, 50);
 }
 
 TEST(VConnectedComponent, EmptyAndAllZero)

@@ -99,6 +99,27 @@ for t in a:
                                                             {from_mat64(sx), from_mat64(sy), angles});
     ASSERT_TRUE(ref.ok) << ref.error;
     ASSERT_EQ(ref.rows.size(), directions.size());
+
+    // The derivatives as numpy's direct 3 x 3 sums over the zero-padded
+    // crop, value for value.
+    cv::Mat grey64;
+    grey.convertTo(grey64, CV_64F);
+    const arraytest::NumpyResult direct = arraytest::numpy_run(R"(
+g = np.pad(A[0], 1)
+h, w = A[0].shape
+win = lambda dr, dc: g[1 + dr:1 + dr + h, 1 + dc:1 + dc + w]
+out(win(-1, 1) + 2 * win(0, 1) + win(1, 1) - win(-1, -1) - 2 * win(0, -1) - win(1, -1))
+out(win(1, -1) + 2 * win(1, 0) + win(1, 1) - win(-1, -1) - 2 * win(-1, 0) - win(-1, 1))
+)",
+                                                               {from_mat64(grey64)});
+    ASSERT_TRUE(direct.ok) << direct.error;
+    ASSERT_EQ(direct.rows.size(), 2u);
+    for (size_t k = 0; k < 2; ++k) {
+        const VArray& mine = k == 0 ? edges.inq_gx() : edges.inq_gy();
+        ASSERT_EQ(direct.rows[k].size(), mine.inq_no_elements());
+        for (size_t i = 0; i < direct.rows[k].size(); ++i)
+            ASSERT_EQ(mine.inq_data_ptr()[i], direct.rows[k][i]) << k << " " << i;
+    }
     for (size_t k = 0; k < directions.size(); ++k) {
         ASSERT_EQ(ref.rows[k].size(), ours[k].inq_no_elements());
         double worst = 0.0;

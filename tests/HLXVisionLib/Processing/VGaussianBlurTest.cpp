@@ -6,17 +6,20 @@
 
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Image/VImage.h"
+#include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace HLXVisionLib;
@@ -390,6 +393,40 @@ TEST(VGaussianBlurApprox, ThreeBoxesApproximateTheGaussian)
             EXPECT_LT(mean, -1.0) << "sigma " << sigma << " layer " << l;
             EXPECT_LT(spread, 1.0) << "sigma " << sigma << " layer " << l;
         }
+    }
+}
+
+TEST(VGaussianBlurApprox, WideSigmasAgainstOpenCV)
+{
+    // camera.png's crop, sigma 2 .. 10 beside OpenCV's Gaussian of the same
+    // sigma (replicated borders, as the boxes extend the line ends). Each of
+    // the six line passes truncates, losing half a level on average, so the
+    // boxes run 1.5 to 3.5 levels darker; about that shift they stay within
+    // 1.5 levels on average.
+    const std::string path = visiontest::skimage_sample("camera.png");
+    const cv::Mat full = path.empty() ? cv::Mat() : cv::imread(path, cv::IMREAD_GRAYSCALE);
+    if (full.empty())
+        GTEST_SKIP() << "python3-skimage's camera.png is not installed";
+    const cv::Mat crop = full(cv::Rect(120, 60, 160, 120)).clone();
+    const VImage im(crop.ptr<unsigned char>(0), 120, 160, 1);
+    for (int sigma : {2, 3, 4, 6, 8, 10}) {
+        const VImage got = VGaussianBlur::blur_approx(im, sigma);
+        cv::Mat want;
+        cv::GaussianBlur(crop, want, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
+        std::vector<double> diff;
+        for (int r = 0; r < 120; ++r)
+            for (int c = 0; c < 160; ++c)
+                diff.push_back(double(got.inq(unsigned(r), unsigned(c), 0)) - want.at<unsigned char>(r, c));
+        double mean = 0, spread = 0;
+        for (double d : diff)
+            mean += d;
+        mean /= double(diff.size());
+        for (double d : diff)
+            spread += std::fabs(d - mean);
+        spread /= double(diff.size());
+        EXPECT_LT(mean, -1.5) << sigma;
+        EXPECT_GT(mean, -3.5) << sigma;
+        EXPECT_LE(spread, 1.5) << sigma;
     }
 }
 
