@@ -284,3 +284,36 @@ TEST(VClassifyTree, ModelFilesMustMatchTheirSideFile)
         }
     }
 }
+
+// The classifier file frame: saved and loaded through VClassifyBase, both
+// kinds predict as before.
+TEST(VClassifySVM, ClassifierFileFrameRoundTrips)
+{
+    kytest::ScratchDir dir;
+    const VArray X = VArray::rand_test_array(3, 50, 8.0);
+    VArray L(1, 50);
+    for (unsigned int i = 0; i < 50; ++i)
+        L.inq_data_ptr()[i] = X.inq_new(1, i) + X.inq_new(2, i) > 1.0 ? 1 : 0;
+    VClassifySVM svm;
+    svm.kernel_type = 0;
+    svm.c_value = 5;
+    VClassifyTree tree;
+    tree.use_surrogates = false;
+    tree.cross_validation_folds = 1;
+    tree.min_samples_per_node = 2;
+    ASSERT_TRUE(svm.train_classifier(X, L, 2));
+    ASSERT_TRUE(tree.train_classifier(X, L, 2));
+    ASSERT_TRUE(svm.save(vs(dir.file("svm.xml"))));
+    ASSERT_TRUE(tree.save(vs(dir.file("tree.xml"))));
+    VClassifySVM svm_back;
+    VClassifyTree tree_back;
+    ASSERT_TRUE(static_cast<VClassifyBase&>(svm_back).load(vs(dir.file("svm.xml"))));
+    ASSERT_TRUE(static_cast<VClassifyBase&>(tree_back).load(vs(dir.file("tree.xml"))));
+    EXPECT_EQ(svm_back.kernel_type, 0);
+    EXPECT_EQ(svm_back.c_value, 5.0);
+    EXPECT_EQ(tree_back.min_samples_per_node, 2);
+    for (unsigned int i = 0; i < 50; ++i) {
+        EXPECT_EQ(class_of(svm_back.classify_one(X.inq_col(i))), class_of(svm.classify_one(X.inq_col(i))));
+        EXPECT_EQ(class_of(tree_back.classify_one(X.inq_col(i))), class_of(tree.classify_one(X.inq_col(i))));
+    }
+}
