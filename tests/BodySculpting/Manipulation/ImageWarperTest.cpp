@@ -484,3 +484,34 @@ TEST(ImageWarperTest, RigidDragOfOnePixelOnlyRelaxes)
         any = any || moved[k].inq_dist(skeleton[k]) > 0.1;
     EXPECT_TRUE(any);
 }
+
+TEST(ImageWarperTest, WithoutPictureOrTargetsEverythingWarnsAndNothingBreaks)
+{
+    const warptest::WarpDefaultsGuard defaults;
+    BodyModelProject empty;
+    ImageWarper warper(&empty);
+    warper.initialise(false);
+    warper.apply_curve_transformation();
+    EXPECT_EQ(warper.inq_transform(), nullptr);
+    EXPECT_TRUE(warper.inq_curves_mesh_dirty());
+    EXPECT_EQ(warper.transform_and_warp_image(0.5).inq_no_elements(), 0u);
+    EXPECT_EQ(warper.warp_image(VImage()).inq_no_elements(), 0u);
+    warper.transform_and_warp_image(nullptr, nullptr, VRect::image_rect(10, 10), 1.0);
+    EXPECT_FALSE(warper.inq_triangles_overlap());
+    EXPECT_EQ(warper.inq_triangles_overlap_percent(), 0.0);
+    const MeshBrushRevert revert(10, VPoint2D(5, 5), VRect::image_rect(10, 10), 1.0);
+    warper.apply_brush_transform(&revert);
+    warper.apply_brush_transform(nullptr);
+
+    // With a picture: null maps are refused, the photograph's render stays.
+    auto project = drawn_project();
+    ImageWarper drawn(project.get());
+    drawn.initialise(false);
+    ZGeneralPixelMap view(16, 16, zpf_bgra8);
+    drawn.transform_and_warp_image(nullptr, &view, VRect::image_rect(kWidth, kHeight), 1.0);
+    drawn.warp_image(project->inq_image_data()->inq_p_original_mipmap(), nullptr, VRect::image_rect(kWidth, kHeight));
+    EXPECT_FALSE(drawn.inq_curves_mesh_dirty());
+    EXPECT_LE(max_difference(drawn.warp_image(project->inq_image_data()->inq_original_image()),
+                             project->inq_image_data()->inq_original_image()),
+              1);
+}
