@@ -285,8 +285,8 @@ TEST(VShapeChainTest, OneEstimateMapsAndRefusedMaps)
 
 // Pairs of estimates whose densities underflow exp: the pair terms stay
 // finite (normalised in the log domain) and the fit still places every
-// point; the spec's exp-and-log would give rows of minus infinity and an
-// empty fit.
+// point; exponentiating and taking the log again would give rows of minus
+// infinity and an empty fit.
 TEST(VShapeChainTest, UnderflowingDensitiesStayFinite)
 {
     std::unique_ptr<VShapeChain> prior = visiontest::trained_on_zeros<VShapeChain>(100, 12);
