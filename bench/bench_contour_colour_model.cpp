@@ -5,8 +5,9 @@
 //   LLT log densities and their log-sum-exp over the same bands;
 // - the body tracer's row of 20 strips of 200 x 100 (Lab): building,
 //   weighted Gaussian fits of both regions and their log-likelihoods over
-//   the band, beside Eigen weighted means, covariances and LLT log
-//   densities.
+//   the band, and the fits and log-likelihoods alone on a model built once,
+//   beside Eigen weighted means, covariances and LLT log densities (the
+//   model built once).
 #include <benchmark/benchmark.h>
 
 #include <Eigen/Cholesky>
@@ -209,6 +210,20 @@ void BM_TracerStrips(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TracerStrips)->Unit(benchmark::kMillisecond);
+
+// The fits and log-likelihoods alone on a model built once: the work the
+// Eigen route below does.
+void BM_TracerStripsFit(benchmark::State& state)
+{
+    const Strips& s = strips();
+    VContourColorModelGlobal model(s.images, s.contours, 5.0, V_COLOR_CONVERT_RGB2LAB);
+    for (auto _ : state) {
+        model.estimate_color_models();
+        model.calculate_log_likelihoods_for_contour_tracing();
+        benchmark::DoNotOptimize(model.inq_log_likelihoods()[1].inq_data_ptr());
+    }
+}
+BENCHMARK(BM_TracerStripsFit)->Unit(benchmark::kMillisecond);
 
 void BM_TracerStripsEigen(benchmark::State& state)
 {
