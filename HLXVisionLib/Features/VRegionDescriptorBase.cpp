@@ -1,9 +1,15 @@
 #include "HLXVisionLib/Features/VRegionDescriptorBase.h"
 
 #include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Features/VRegionDescriptorCrossCorr.h"
+#include "HLXVisionLib/Features/VRegionDescriptorCrossCorrUChar.h"
+#include "HLXVisionLib/Geometry/VRect.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
 #include "HLXVisionLib/InputOutput/VXmlNode.h"
+#include "HLXVisionLib/Transforms/VTransform2DAff.h"
+
+#include <algorithm>
 
 namespace HLXVisionLib {
 
@@ -62,6 +68,52 @@ VArray VRegionDescriptorBase::inq_descriptor_parameters_summary() const
 {
     VWarn("VRegionDescriptorBase::inq_descriptor_parameters_summary - using default returing empty array\n");
     return VArray();
+}
+
+std::vector<VString> VRegionDescriptorBase::inq_object_types()
+{
+    return {VString("VRegionDescriptorPixels"),        VString("VRegionDescriptorSIFT"),
+            VString("VRegionDescriptorCrossCorr"),     VString("VRegionDescriptorCrossCorrUChar"),
+            VString("VRegionDescriptorLBP"),           VString("VRegionDescriptorSIFT2Scale"),
+            VString("VRegionDescriptorGabor"),         VString("VRegionDescriptorLocalHistogram"),
+            VString("VRegionDescriptorHOG"),           VString("VRegionDescriptorFHOG"),
+            VString("VRegionDescriptorGradHist"),      VString("VRegionDescriptorTPLBP"),
+            VString("VRegionDescriptorFPLBP")};
+}
+
+std::shared_ptr<VRegionDescriptorBase> VRegionDescriptorBase::new_instance(const VString& type)
+{
+    const std::vector<VString> types = inq_object_types();
+    if (std::find(types.begin(), types.end(), type) == types.end()) {
+        VWarn("VRegiponDescriptorBase:: new instance -- proposed type is not valid\n");
+        return nullptr;
+    }
+    if (type == "VRegionDescriptorCrossCorr")
+        return std::make_shared<VRegionDescriptorCrossCorr>();
+    if (type == "VRegionDescriptorCrossCorrUChar")
+        return std::make_shared<VRegionDescriptorCrossCorrUChar>();
+    VWarn(VString("VRegionDescriptorBase::new_instance -- this build cannot make a ") + type + VString("\n"));
+    return nullptr;
+}
+
+VArray VRegionDescriptorBase::preprocess(const VArray& image) const
+{
+    VArray copy(image);
+    if (copy.inq_no_dims() > 2)
+        copy.rgb_to_gray();
+    const bool sized = region_width > 0 && region_height > 0;
+    if (sized && !copy.inq_is_empty()
+        && (static_cast<unsigned int>(region_width) != copy.inq_no_cols()
+            || static_cast<unsigned int>(region_height) != copy.inq_no_rows())) {
+        const VRect source(copy);
+        VRect target;
+        target.set_by_top_left(VPoint2D(0.0, 0.0), region_width, region_height, 0.0);
+        const VTransform2DAff warp(source, target);
+        copy = warp.apply_to_image(copy, target);
+    }
+    if (flip_x_flag)
+        copy.flip_x();
+    return copy;
 }
 
 void VRegionDescriptorBase::reset_parameters()

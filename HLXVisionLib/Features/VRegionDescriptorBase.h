@@ -67,6 +67,17 @@ public:
     // Both flags false, a 0 x 0 region.
     void reset_parameters();
 
+    // A new default-configured descriptor of the named kind (the exact,
+    // case-sensitive class name), or an empty pointer with a warning.
+    static std::shared_ptr<VRegionDescriptorBase> new_instance(const VString& type);
+    // The thirteen kind names, "VRegionDescriptorPixels" first.
+    static std::vector<VString> inq_object_types();
+    // The region the kinds describe: a copy of the image, brought to grey
+    // when it has layers, resampled onto the region's width and height when
+    // its size differs (a 0 x 0 region keeps the image's size) and mirrored
+    // when the mirror flag is set.
+    VArray preprocess(const VArray& image) const;
+
     bool inq_flip_x_flag() const { return flip_x_flag; }
     bool inq_fixed_size_flag() const { return fixed_size_flag; }
     int inq_region_width() const { return region_width; }

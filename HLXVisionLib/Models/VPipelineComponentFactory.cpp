@@ -5,6 +5,7 @@
 #include "HLXVisionLib/Features/VKProcrustes.h"
 #include "HLXVisionLib/Features/VPointTrack.h"
 #include "HLXVisionLib/Features/VProcrustes.h"
+#include "HLXVisionLib/Features/VRegionDescriptorBase.h"
 #include "HLXVisionLib/InputOutput/VXmlNode.h"
 #include "HLXVisionLib/Learning/VClassifyBinaryBase.h"
 #include "HLXVisionLib/Learning/VClassifyMultiClassBase.h"
@@ -94,11 +95,15 @@ std::shared_ptr<VPipelineComponentBase> create_point_track(const VString&)
     return std::make_shared<VPointTrack>();
 }
 
+std::shared_ptr<VPipelineComponentBase> create_region_descriptor(const VString& sub_type)
+{
+    return VRegionDescriptorBase::new_instance(sub_type);
+}
+
 // Every row is tried; the names are distinct. The topology, keypoint,
-// keypoint-descriptor, keypoint-matcher, image-alignment and
-// region-descriptor families ("VTopoBase", "VKeypointBase",
-// "VKeypointDescriptorBase", "VKeypointMatcher", "VImageAlignBase",
-// "VRegionDescriptorBase") join the table as the library gains them.
+// keypoint-descriptor, keypoint-matcher and image-alignment families
+// ("VTopoBase", "VKeypointBase", "VKeypointDescriptorBase",
+// "VKeypointMatcher", "VImageAlignBase") join the table as the library gains them.
 const Family s_families[] = {
     {"VPreProcChain", create_preproc_chain},
     {"VRegressSinglePredBase", create_regress_single},
@@ -112,6 +117,7 @@ const Family s_families[] = {
     {"VProcrustes", create_procrustes},
     {"VKProcrustes", create_k_procrustes},
     {"VDimRedBase", create_dim_red},
+    {"VRegionDescriptorBase", create_region_descriptor},
 };
 
 }  // namespace

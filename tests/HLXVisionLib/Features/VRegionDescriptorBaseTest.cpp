@@ -6,6 +6,9 @@
 #include "tests/HLXVisionLib/VisionTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
 
 #include <memory>
 #include <vector>
@@ -145,4 +148,71 @@ TEST(VRegionDescriptorBaseTest, ParameterElementIsNamedByTheCaller)
     EXPECT_EQ(read.inq_region_width(), 20);
     EXPECT_EQ(read.inq_region_height(), 10);
     EXPECT_TRUE(read.inq_flip_x_flag());
+}
+
+TEST(VRegionDescriptorBaseTest, FactoryMakesKindsByTheirExactNames)
+{
+    const std::vector<VString> types = VRegionDescriptorBase::inq_object_types();
+    ASSERT_EQ(types.size(), 13u);
+    EXPECT_EQ(types.front(), "VRegionDescriptorPixels");
+    EXPECT_EQ(types.back(), "VRegionDescriptorFPLBP");
+    for (const char* name : {"VRegionDescriptorCrossCorr", "VRegionDescriptorCrossCorrUChar"}) {
+        const std::shared_ptr<VRegionDescriptorBase> d = VRegionDescriptorBase::new_instance(name);
+        ASSERT_TRUE(d) << name;
+        EXPECT_EQ(d->inq_sub_component_name(), name);
+        EXPECT_EQ(d->inq_component_name(), "VRegionDescriptorBase");
+        // Made by make_shared: the framework finds the object's own pointer.
+        EXPECT_EQ(d->inq_opt_object().get(), d.get());
+    }
+    for (const char* name : {"vregiondescriptorcrosscorr", "VRegionDescriptorBase", ""}) {
+        Messages m;
+        EXPECT_FALSE(VRegionDescriptorBase::new_instance(name)) << name;
+        EXPECT_TRUE(m.has("VRegiponDescriptorBase:: new instance -- proposed type is not valid\n")) << name;
+    }
+}
+
+// The grey reduction and the warp onto the region against OpenCV (the
+// affine map of the image's box onto the region's box, bilinear), and the
+// mirror.
+TEST(VRegionDescriptorBaseTest, PreprocessBringsImagesToGreyRegionsAndMirrors)
+{
+    VArray image(30, 40, 3);
+    for (unsigned int l = 0; l < 3; ++l)
+        for (unsigned int r = 0; r < 30; ++r)
+            for (unsigned int c = 0; c < 40; ++c)
+                *image.inq_data_ptr(r, c, l) = (c * 7 + r * 3 + l * 50) % 256;
+    HalvesDescriptor d;
+    d.set_height_width(10, 20, false);
+    const VArray grey = image.inq_rgb_to_gray();
+    const VArray plain = d.preprocess(image);
+    ASSERT_EQ(plain.inq_no_cols(), 20u);
+    ASSERT_EQ(plain.inq_no_rows(), 10u);
+    ASSERT_EQ(plain.inq_no_layers(), 1u);
+    cv::Mat src(30, 40, CV_64F);
+    for (int r = 0; r < 30; ++r)
+        for (int c = 0; c < 40; ++c)
+            src.at<double>(r, c) = *grey.inq_data_ptr(static_cast<unsigned int>(r), static_cast<unsigned int>(c));
+    cv::Mat warped;
+    const cv::Mat M = (cv::Mat_<double>(2, 3) << 0.5, 0, 0, 0, 1.0 / 3.0, 0);
+    cv::warpAffine(src, warped, M, cv::Size(20, 10), cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+    int close = 0;
+    for (int r = 0; r < 10; ++r)
+        for (int c = 0; c < 20; ++c)
+            close += std::fabs(*plain.inq_data_ptr(static_cast<unsigned int>(r), static_cast<unsigned int>(c)) - warped.at<double>(r, c)) < 1.0;
+    EXPECT_GE(close, 190);
+    d.flip_x();
+    const VArray flipped = d.preprocess(image);
+    ASSERT_EQ(flipped.inq_no_cols(), 20u);
+    for (unsigned int r = 0; r < 10; ++r)
+        for (unsigned int c = 0; c < 20; ++c)
+            EXPECT_EQ(*flipped.inq_data_ptr(r, c), *plain.inq_data_ptr(r, 19 - c));
+    // An image of the region's size is only brought to grey, whatever the
+    // fixed-size flag; a 0 x 0 region keeps the image's size.
+    d.flip_x();
+    for (bool fixed : {false, true}) {
+        d.set_height_width(30, 40, fixed);
+        EXPECT_TRUE(d.preprocess(image) == grey);
+    }
+    d.set_height_width(0, 0, false);
+    EXPECT_TRUE(d.preprocess(image) == grey);
 }
