@@ -504,3 +504,33 @@ TEST(VShapeChainTest, CopyConfigTakesOnlyChains)
         EXPECT_EQ(fresh.no_shape_fit_iterations, 3);
     }
 }
+
+// A map whose every estimate has confidence 0 gives a first iteration of
+// log-probability (or score) minus infinity, not above -1e30: both
+// discrete kinds return an empty list.
+TEST(VShapeChainTest, ZeroConfidenceGivesAnEmptyFit)
+{
+    class ZeroMap : public visiontest::GaussianBumpConfidenceMap
+    {
+    public:
+        using visiontest::GaussianBumpConfidenceMap::inq_confidence;
+        double inq_confidence(const VPoint2D&) const override { return 0.0; }
+    };
+    std::unique_ptr<VShapeChain> chain = visiontest::trained_on_zeros<VShapeChain>(60, 4);
+    std::unique_ptr<VShapeTriangulate> triangulate = visiontest::trained_on_zeros<VShapeTriangulate>(60, 4);
+    if (!chain || !triangulate)
+        GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
+    const VPoint2DVec truth = visiontest::scaled_digit_shapes(0, 400, 1, 4)[0];
+    VPseudoRandGen gen(2);
+    visiontest::BumpMaps maps = visiontest::decoy_maps(truth, 2.0, true, 20.0, &gen);
+    ZeroMap zero;
+    zero.initialise(VRect(VPoint2D(100, 100, true), 300, 300, 0.0));
+    zero.add_estimate(truth[1].x, truth[1].y, 2.0);
+    zero.add_estimate(truth[1].x + 20, truth[1].y, 2.0);
+    std::vector<VConfidenceMapBase*> list = visiontest::raw_maps(maps);
+    ASSERT_EQ(chain->fit(list).inq_no_points(), 4u);
+    list[1] = &zero;
+    Messages m;
+    EXPECT_EQ(chain->fit(list).inq_no_points(), 0u);
+    EXPECT_EQ(triangulate->fit(list).inq_no_points(), 0u);
+}
