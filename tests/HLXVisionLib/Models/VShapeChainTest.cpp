@@ -16,7 +16,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -27,12 +31,6 @@ using visiontest::Messages;
 
 namespace {
 
-
-// The chain's line on standard output is part of its contract; the tests
-// keep it out of the log.
-struct QuietStdout {
-    QuietStdout() { std::fflush(stdout); }
-};
 
 std::string gaussian_text(const VProbModelMVarGauss& g)
 {
@@ -533,4 +531,64 @@ TEST(VShapeChainTest, ZeroConfidenceGivesAnEmptyFit)
     Messages m;
     EXPECT_EQ(chain->fit(list).inq_no_points(), 0u);
     EXPECT_EQ(triangulate->fit(list).inq_no_points(), 0u);
+}
+
+// Every fit iteration prints its two values with six decimals to standard
+// output: the independent choice's log-probability, then the MAP's.
+TEST(VShapeChainTest, EachIterationPrintsItsLine)
+{
+    std::unique_ptr<VShapeChain> prior = visiontest::trained_on_zeros<VShapeChain>(60, 4);
+    if (!prior)
+        GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
+    prior->no_shape_fit_iterations = 1;
+    const VPoint2DVec truth = visiontest::scaled_digit_shapes(0, 400, 1, 4)[0];
+    VPseudoRandGen gen(12);
+    const visiontest::BumpMaps maps = visiontest::decoy_maps(truth, 2.0, true, 15.0, &gen);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray path = QDir(dir.path()).filePath("out.txt").toUtf8();
+    std::fflush(stdout);
+    const int saved = dup(1);
+    const int file = open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    dup2(file, 1);
+    const VPoint2DVec fitted = prior->fit(visiontest::raw_maps(maps));
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    close(file);
+    ASSERT_EQ(fitted.inq_no_points(), 4u);
+    const VTransform2DSim T(
+        [&] {
+            VPoint2DVec top;
+            for (const auto& m : maps)
+                top.push_back(m->inq_max_position());
+            return top;
+        }(),
+        prior->inq_mean_shape());
+    const std::vector<VArray> unary = prior->inq_unary_terms();
+    double after = 0;
+    for (unsigned int k = 0; k < 4; ++k) {
+        unsigned int s = 0;
+        for (unsigned int e = 0; e < maps[k]->inq_no_estimates(); ++e)
+            if (maps[k]->inq_estimate_position(e).x == fitted[k].x && maps[k]->inq_estimate_position(e).y == fitted[k].y)
+                s = e;
+        after += unary[k].inq_data_ptr()[s];
+    }
+    const std::vector<VArray> pair = prior->inq_pairwise_terms(T);
+    ASSERT_EQ(pair.size(), 3u);
+    QFile f(QString::fromUtf8(path));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    double before_printed = 0, after_printed = 0;
+    ASSERT_EQ(std::sscanf(text.constData(), "Log prob before = %lf, after = %lf\n", &before_printed, &after_printed), 2)
+        << text.constData();
+    EXPECT_EQ(text.count('\n'), 1);
+    char expected[128];
+    std::snprintf(expected, sizeof(expected), "Log prob before = %f, after = %f\n", before_printed, after_printed);
+    EXPECT_EQ(std::string(text.constData()), std::string(expected));
+    EXPECT_GE(after_printed, before_printed - 1e-6);
+    // The unary part alone of the MAP's value is below the printed total,
+    // which adds the pair terms (logs of normalised rows, at most 0).
+    EXPECT_LE(after_printed, after + 1e-6);
 }
