@@ -3,9 +3,12 @@
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Image/VRgb.h"
 
+#include <Eigen/SparseCholesky>
+#include <Eigen/SparseCore>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <vector>
 
 namespace HLXVisionLib {
 
@@ -103,30 +106,46 @@ VArray VLaplacianFilter::reconstruct(const VArray& laplacian, double mean)
         return VArray();
     const int H = static_cast<int>(laplacian.inq_no_rows()), W = static_cast<int>(laplacian.inq_no_cols());
     const int N = W * H;
-    VArray A(static_cast<unsigned int>(N + 1), static_cast<unsigned int>(N));
+    // The (N + 1) x N system A = [L; 1'] (the stencil row L of every pixel in
+    // raster order and a last row of ones) is solved by its normal
+    // equations (L'L + 1 1') x = L' b. L'L has thirteen entries a row; the
+    // ones add a rank-one term, taken in by Sherman-Morrison, so only the
+    // sparse L'L is factorised: the dense solve's least-squares solution in
+    // a fraction of its time and memory.
+    std::vector<Eigen::Triplet<double>> entries;
+    entries.reserve(static_cast<size_t>(5) * N);
     for (int r = 0; r < H; ++r)
         for (int c = 0; c < W; ++c) {
-            const unsigned int k = static_cast<unsigned int>(r * W + c);
-            *A.inq_data_ptr(k, k) = -4.0;
+            const int k = r * W + c;
+            entries.emplace_back(k, k, -4.0);
             if (r > 0)
-                *A.inq_data_ptr(k, k - static_cast<unsigned int>(W)) = 1.0;
+                entries.emplace_back(k, k - W, 1.0);
             if (r + 1 < H)
-                *A.inq_data_ptr(k, k + static_cast<unsigned int>(W)) = 1.0;
+                entries.emplace_back(k, k + W, 1.0);
             if (c > 0)
-                *A.inq_data_ptr(k, k - 1) = 1.0;
+                entries.emplace_back(k, k - 1, 1.0);
             if (c + 1 < W)
-                *A.inq_data_ptr(k, k + 1) = 1.0;
+                entries.emplace_back(k, k + 1, 1.0);
         }
-    for (int c = 0; c < N; ++c)
-        *A.inq_data_ptr(static_cast<unsigned int>(N), static_cast<unsigned int>(c)) = 1.0;
-    VArray b(static_cast<unsigned int>(N + 1), 1);
-    std::copy(laplacian.inq_data_ptr(), laplacian.inq_data_ptr() + N, b.inq_data_ptr());
-    const VArray x = VArray::solve_least_squares(A, b);
+    Eigen::SparseMatrix<double> L(N, N);
+    L.setFromTriplets(entries.begin(), entries.end());
+    const Eigen::Map<const Eigen::VectorXd> b(laplacian.inq_data_ptr(), N);
+    const Eigen::SparseMatrix<double> LtL = L.transpose() * L;
+    Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>> solver(LtL);
     VArray out(static_cast<unsigned int>(H), static_cast<unsigned int>(W));
-    if (x.inq_no_elements() < static_cast<unsigned int>(N))
+    if (solver.info() != Eigen::Success) {
+        VWarn("VLaplacianFilter::reconstruct -- the system could not be factorised\n");
         return out;
+    }
+    const Eigen::VectorXd y = solver.solve(L.transpose() * b);
+    const Eigen::VectorXd z = solver.solve(Eigen::VectorXd::Ones(N));
+    const Eigen::VectorXd x = y - z * (y.sum() / (1.0 + z.sum()));
+    if (solver.info() != Eigen::Success || !x.allFinite()) {
+        VWarn("VLaplacianFilter::reconstruct -- the system could not be solved\n");
+        return out;
+    }
     for (int i = 0; i < N; ++i)
-        out.inq_data_ptr()[i] = x.inq_data_ptr()[i] + mean;
+        out.inq_data_ptr()[i] = x[i] + mean;
     return out;
 }
 

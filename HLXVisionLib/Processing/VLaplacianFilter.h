@@ -7,8 +7,9 @@
 //   five-point stencil with neighbours outside the layer left out (the
 //   centre weight stays -4).
 // - reconstruct: the least-squares solution of apply2_to_layer's equations
-//   with one more asking the values to sum to zero, plus the mean; a dense
-//   system of (W H + 1) x W H, meant for small patches.
+//   with one more asking the values to sum to zero, plus the mean; the
+//   (W H + 1) x W H system is solved sparsely, through its normal
+//   equations.
 //
 //   VArray lap = VLaplacianFilter().apply2(patch);
 //   VArray back = VLaplacianFilter::reconstruct(lap, mean);

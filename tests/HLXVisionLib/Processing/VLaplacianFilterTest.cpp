@@ -13,6 +13,8 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -101,6 +103,53 @@ out(np.linalg.lstsq(M, b, rcond=None)[0] + 3.5)
     // The patch comes back.
     std::vector<double> original(patch.inq_data_ptr(), patch.inq_data_ptr() + patch.inq_no_elements());
     EXPECT_LE(max_difference(back, original), 1e-9);
+}
+
+// The system of the reconstruction as a dense (N + 1) x N matrix, solved by
+// the dense least-squares route.
+static VArray dense_reconstruction(const VArray& laplacian, double mean)
+{
+    const unsigned int H = laplacian.inq_no_rows(), W = laplacian.inq_no_cols(), N = H * W;
+    VArray A(N + 1, N);
+    for (unsigned int r = 0; r < H; ++r)
+        for (unsigned int c = 0; c < W; ++c) {
+            const unsigned int k = r * W + c;
+            *A.inq_data_ptr(k, k) = -4.0;
+            if (r > 0)
+                *A.inq_data_ptr(k, k - W) = 1.0;
+            if (r + 1 < H)
+                *A.inq_data_ptr(k, k + W) = 1.0;
+            if (c > 0)
+                *A.inq_data_ptr(k, k - 1) = 1.0;
+            if (c + 1 < W)
+                *A.inq_data_ptr(k, k + 1) = 1.0;
+        }
+    for (unsigned int c = 0; c < N; ++c)
+        *A.inq_data_ptr(N, c) = 1.0;
+    VArray b(N + 1, 1);
+    std::copy(laplacian.inq_data_ptr(), laplacian.inq_data_ptr() + N, b.inq_data_ptr());
+    VArray x = VArray::solve_least_squares(A, b);
+    for (unsigned int i = 0; i < x.inq_no_elements(); ++i)
+        x.inq_data_ptr()[i] += mean;
+    return x;
+}
+
+TEST(VLaplacianFilter, SparseReconstructionEqualsTheDenseSolve)
+{
+    // A 32 x 32 camera.png patch and a non-square one: the sparse normal
+    // equations give the dense route's least-squares solution.
+    for (const auto& box : {std::array<int, 4>{200, 150, 32, 32}, std::array<int, 4>{60, 300, 17, 9}}) {
+        const VArray patch = camera_patch(box[0], box[1], box[2], box[3]);
+        if (patch.inq_is_empty())
+            GTEST_SKIP() << "python3-skimage's camera.png is not installed";
+        const VArray lap = VLaplacianFilter::apply2(patch);
+        const VArray sparse = VLaplacianFilter::reconstruct(lap, 12.5);
+        const VArray dense = dense_reconstruction(lap, 12.5);
+        ASSERT_EQ(sparse.inq_no_elements(), dense.inq_no_elements());
+        ASSERT_EQ(sparse.inq_no_rows(), static_cast<unsigned int>(box[3]));
+        for (unsigned int i = 0; i < sparse.inq_no_elements(); ++i)
+            EXPECT_NEAR(sparse.inq_data_ptr()[i], dense.inq_data_ptr()[i], 1e-9) << i;
+    }
 }
 
 TEST(VLaplacianFilter, ConstantLayersAndColours)
