@@ -1,11 +1,12 @@
 // VPalette: an ordered list of colours for colouring labels, index = position
 // from 0, copied by value.
 //
-// This is the part the segmentation needs: the 256 high-contrast label
-// colours and the list operations. The other built-in palettes and the legend
-// image are not part of the library yet.
+// Built-in palettes: 256 and 26 distinguishable label colours, four colour
+// ramps and the sixteen solarized colours; a legend image shows the colours as
+// squares, 16 to a row.
 #pragma once
 
+#include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Image/VRgb.h"
 
 #include <vector>
@@ -34,6 +35,24 @@ public:
     // label table; the rest are filled, in index order, by the candidate of
     // an 11-level RGB grid farthest from every colour already in the table.
     static VPalette distinguishable_256();
+    // 26 distinguishable colours.
+    static VPalette distinguishable_26();
+    // 15 colours from dark blue over cyan, yellow and red to dark red.
+    static VPalette jet();
+    // 256-colour ramps: (30, 60, 150) over purple and red to (220, 220, 0);
+    // (81, 171, 221) over mauve and orange to (208, 208, 0); black over blue,
+    // magenta and orange to white.
+    static VPalette ametrine();
+    static VPalette isolum();
+    static VPalette morganstemming();
+    // The sixteen solarized colours.
+    static VPalette solarized();
+
+    // Legend: a black RGB image (3 layers, 0..255) with one 32 x 32 square
+    // per colour, 16 squares to a row, 4-pixel gaps and a 4-pixel margin at
+    // the top and left. n colours give 36 ceil(n / 16) + 4 rows and
+    // 36 min(n, 16) + 4 columns.
+    VArray inq_image_for_display() const;
 
 private:
     std::vector<VRgb> colours;
