@@ -592,3 +592,42 @@ TEST(VShapeChainTest, EachIterationPrintsItsLine)
     // which adds the pair terms (logs of normalised rows, at most 0).
     EXPECT_LE(after_printed, after + 1e-6);
 }
+
+// A second iteration that does not raise the value ends the fit with the
+// first iteration's points: two lines printed of five allowed, and the
+// points of a one-iteration fit.
+TEST(VShapeChainTest, AnIterationWithoutGainEndsTheFit)
+{
+    std::unique_ptr<VShapeChain> prior = visiontest::trained_on_zeros<VShapeChain>(60, 4);
+    if (!prior)
+        GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
+    const VPoint2DVec truth = visiontest::scaled_digit_shapes(0, 400, 1, 4)[0];
+    VPseudoRandGen gen(12);
+    const visiontest::BumpMaps maps = visiontest::decoy_maps(truth, 2.0, true, 15.0, &gen);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto printed_lines = [&](int iterations, VPoint2DVec* fitted) {
+        prior->no_shape_fit_iterations = iterations;
+        const QByteArray path = QDir(dir.path()).filePath("out.txt").toUtf8();
+        std::fflush(stdout);
+        const int saved = dup(1);
+        const int file = open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(file, 1);
+        *fitted = prior->fit(visiontest::raw_maps(maps));
+        std::fflush(stdout);
+        dup2(saved, 1);
+        close(saved);
+        close(file);
+        QFile f(QString::fromUtf8(path));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().count('\n') : -1;
+    };
+    VPoint2DVec one, five;
+    EXPECT_EQ(printed_lines(1, &one), 1);
+    EXPECT_EQ(printed_lines(5, &five), 2);
+    ASSERT_EQ(one.inq_no_points(), 4u);
+    ASSERT_EQ(five.inq_no_points(), 4u);
+    for (unsigned int i = 0; i < 4; ++i) {
+        EXPECT_EQ(one[i].x, five[i].x);
+        EXPECT_EQ(one[i].y, five[i].y);
+    }
+}
