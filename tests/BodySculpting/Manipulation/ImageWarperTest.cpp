@@ -115,6 +115,15 @@ void widen_arm(BodyModelProject* project, unsigned int set_index, double factor,
     set->inq_curve_positioner()->update_curve_set();
 }
 
+// A warper over the project with its body constraints and its first mesh.
+std::unique_ptr<ImageWarper> ready_warper(BodyModelProject* project)
+{
+    auto warper = std::make_unique<ImageWarper>(project);
+    warper->initialise(false);
+    warper->apply_curve_transformation();
+    return warper;
+}
+
 double iou(const cv::Mat& a, const cv::Mat& b)
 {
     cv::Mat i, u;
@@ -389,9 +398,8 @@ TEST(ImageWarperTest, BrushesMoveCurvesAndOffsetsAndOffsetsSurviveARebuild)
 {
     const warptest::WarpDefaultsGuard defaults;
     auto project = drawn_project();
-    ImageWarper warper(project.get());
-    warper.initialise(false);
-    warper.apply_curve_transformation();
+    const std::unique_ptr<ImageWarper> owned = ready_warper(project.get());
+    ImageWarper& warper = *owned;
     const VRect rect = VRect::image_rect(kWidth, kHeight);
     // A drag across the left arm's outline.
     const VPoint2D centre(120, 330), from(100, 330);
@@ -461,9 +469,8 @@ TEST(ImageWarperTest, RigidDragOfOnePixelOnlyRelaxes)
 {
     const warptest::WarpDefaultsGuard defaults;
     auto project = drawn_project();
-    ImageWarper warper(project.get());
-    warper.initialise(false);
-    warper.apply_curve_transformation();
+    const std::unique_ptr<ImageWarper> owned = ready_warper(project.get());
+    ImageWarper& warper = *owned;
     const VRect rect = VRect::image_rect(kWidth, kHeight);
     const VPoint2DVec skeleton = project->inq_warped_body_model(0)->inq_skeleton()->inq_vertex_position_vector();
     // On the unwarped state the rigid step finds nothing to relax: a drag of
