@@ -177,8 +177,8 @@ struct FourConnected {
     std::unique_ptr<int32_t[]> labels;
     size_t n = 0;
     int32_t count = 0;
+    // Filled only when run with counts: sizes and the stripes' counts.
     std::vector<int32_t> sizes;
-    std::vector<Box> boxes;
     std::vector<Stripe> stripes;
     std::vector<uint8_t> flags;
 
@@ -186,23 +186,23 @@ struct FourConnected {
     void run(unsigned int rows, unsigned int cols, Take take)
     {
         if (rows > 0 && cols > 0)
-            run(plane_of(rows, cols, take));
+            run(plane_of(rows, cols, take), false);
         else
-            run(cv::Mat());
+            run(cv::Mat(), false);
     }
 
     // The non-zero pixels of an 8-bit plane.
-    void run(const cv::Mat& plane)
+    void run(const cv::Mat& plane, bool with_counts)
     {
         n = plane.total();
         labels.reset(n ? new int32_t[n] : nullptr);
         count = 0;
         sizes.assign(1, 0);
-        boxes.clear();
         stripes.clear();
         if (n == 0)
             return;
-        count = raster_labels(plane, true, labels.get(), &sizes, &boxes, &stripes);
+        count = with_counts ? raster_labels(plane, true, labels.get(), &sizes, nullptr, &stripes)
+                            : raster_labels(plane, true, labels.get(), nullptr, nullptr, nullptr);
     }
 
     template <typename Flag>
@@ -248,6 +248,7 @@ VBlobVec blobs_of(const FourConnected& pass, const std::vector<int32_t>& number,
             target[k] = number[k];
     const int S = static_cast<int>(pass.stripes.size());
     std::vector<std::vector<int32_t>> offset(static_cast<size_t>(S), std::vector<int32_t>(labels, 0));
+    std::vector<int32_t> total(labels, 0);
     for (size_t k = 0; k < labels; ++k) {
         if (target[k] < 0)
             continue;
@@ -256,8 +257,15 @@ VBlobVec blobs_of(const FourConnected& pass, const std::vector<int32_t>& number,
             offset[static_cast<size_t>(s)][k] = running;
             running += pass.stripes[static_cast<size_t>(s)].size[k];
         }
-        out.blobs[static_cast<size_t>(target[k])].indices.resize(static_cast<size_t>(running));
+        total[k] = running;
     }
+    // The lists' storage is cleared and touched on all threads.
+    const int64_t n_labels = static_cast<int64_t>(labels);
+#pragma omp parallel for schedule(dynamic, 16) if (pass.n > 65536)
+    for (int64_t k = 0; k < n_labels; ++k)
+        if (target[static_cast<size_t>(k)] >= 0)
+            out.blobs[static_cast<size_t>(target[static_cast<size_t>(k)])].indices.resize(
+                static_cast<size_t>(total[static_cast<size_t>(k)]));
 #pragma omp parallel for schedule(static, 1) num_threads(S) if (S > 1)
     for (int s = 0; s < S; ++s) {
         const Stripe& st = pass.stripes[static_cast<size_t>(s)];
@@ -494,7 +502,7 @@ VImage VConnectedComponent::keep_overlapping_components(const VImage& image, con
     const unsigned char* im = image.inq_data_ptr();
     const unsigned char* ma = mask.inq_data_ptr();
     FourConnected pass;
-    pass.run(plane_for(im, image.inq_no_rows(), image.inq_no_cols()));
+    pass.run(plane_for(im, image.inq_no_rows(), image.inq_no_cols()), false);
     pass.flag([&](size_t i) { return ma[i] != 0; });
     const int64_t n = static_cast<int64_t>(pass.n);
     unsigned char* o = out.inq_data_ptr();
@@ -611,12 +619,19 @@ VImage boundary_filter(const VImage& image, bool keep, const char* who)
     const unsigned int rows = image.inq_no_rows(), cols = image.inq_no_cols();
     const unsigned char* im = image.inq_data_ptr();
     FourConnected pass;
-    pass.run(plane_for(im, rows, cols));
-    // A component touches the border exactly when its box does.
-    std::vector<uint8_t> touches(pass.boxes.size(), 0);
-    for (size_t k = 1; k < pass.boxes.size(); ++k) {
-        const Box& b = pass.boxes[k];
-        touches[k] = b.r0 == 0 || b.c0 == 0 || b.r1 + 1 == static_cast<int>(rows) || b.c1 + 1 == static_cast<int>(cols);
+    pass.run(plane_for(im, rows, cols), false);
+    // The components touching the border: the labels of the border pixels.
+    std::vector<uint8_t> touches(static_cast<size_t>(pass.count) + 1, 0);
+    if (pass.n > 0) {
+        const int32_t* lab = pass.labels.get();
+        for (unsigned int c = 0; c < cols; ++c) {
+            touches[static_cast<size_t>(lab[c])] = 1;
+            touches[static_cast<size_t>(lab[static_cast<size_t>(rows - 1) * cols + c])] = 1;
+        }
+        for (unsigned int r = 0; r < rows; ++r) {
+            touches[static_cast<size_t>(lab[static_cast<size_t>(r) * cols])] = 1;
+            touches[static_cast<size_t>(lab[static_cast<size_t>(r) * cols + cols - 1])] = 1;
+        }
     }
     const int64_t n = static_cast<int64_t>(pass.n);
     unsigned char* o = out.inq_data_ptr();
@@ -648,7 +663,7 @@ VBlobVec VConnectedComponent::compute_faster(const VImage& image, bool store_bac
         return VBlobVec(1, width);
     const unsigned char* im = image.inq_data_ptr();
     FourConnected pass;
-    pass.run(plane_for(im, image.inq_no_rows(), image.inq_no_cols()));
+    pass.run(plane_for(im, image.inq_no_rows(), image.inq_no_cols()), true);
     int32_t kept = 0;
     const std::vector<int32_t> number = pass.numbering(false, &kept);
     return blobs_of(pass, number, kept, width, store_background);
@@ -666,7 +681,7 @@ VBlobVec VConnectedComponent::compute_connected_to(const VImage& image, const VI
     const unsigned char* im = image.inq_data_ptr();
     const unsigned char* se = seed.inq_data_ptr();
     FourConnected pass;
-    pass.run(plane_for(im, image.inq_no_rows(), image.inq_no_cols()));
+    pass.run(plane_for(im, image.inq_no_rows(), image.inq_no_cols()), true);
     pass.flag([&](size_t i) { return se[i] != 0; });
     int32_t kept = 0;
     const std::vector<int32_t> number = pass.numbering(true, &kept);
