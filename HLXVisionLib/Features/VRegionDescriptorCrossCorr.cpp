@@ -158,8 +158,11 @@ bool VRegionDescriptorCrossCorr::load(const VString& path)
         if (!patch.read_as_float(&f))
             return refuse("a template patch is cut short");
         if (static_cast<int>(patch.inq_no_cols()) != b.w || static_cast<int>(patch.inq_no_rows()) != b.h
-            || patch.inq_no_layers() != layers)
+            || patch.inq_no_layers() != layers
+            || patch.inq_no_elements() != static_cast<unsigned int>(b.w * b.h) * layers)
             return refuse("a template patch does not have its rectangle's size");
+        if (!all_finite(patch))
+            return refuse("a template patch holds a value that is not a number");
         VArray& image = new_images[index[k]];
         for (unsigned int l = 0; l < layers; ++l)
             for (int j = 0; j < b.h; ++j)

@@ -126,6 +126,12 @@ bool VRegionDescriptorCrossCorrBase::region_fits_training(int width, int height,
     return true;
 }
 
+bool VRegionDescriptorCrossCorrBase::all_finite(const VArray& a)
+{
+    const double* p = a.inq_data_ptr();
+    return std::all_of(p, p + a.inq_no_elements(), [](double v) { return std::isfinite(v); });
+}
+
 bool VRegionDescriptorCrossCorrBase::region_acceptable(const VArray& region) const
 {
     if (region.inq_is_empty()) {

@@ -70,6 +70,8 @@ protected:
     // Whether training regions of this size leave room for every rectangle
     // the limits can draw; warns (naming method) when not.
     bool region_fits_training(int width, int height, const char* method) const;
+    // Whether every value of the array is finite.
+    static bool all_finite(const VArray& a);
     // Draws one rectangle inside a width x height region.
     VRect draw_rect(int width, int height) const;
     // Whether compute may describe the region: not empty and of the learned

@@ -103,7 +103,8 @@ bool VRegionDescriptorCrossCorrUChar::load(const VString& path)
     for (size_t k = 0; ok && k < new_rects.size(); ++k) {
         const PatchBox b = box_of(new_rects[k]);
         ok = rect_inside(new_rects[k], width, height) && static_cast<int>(new_patches[k].inq_no_cols()) == b.w
-             && static_cast<int>(new_patches[k].inq_no_rows()) == b.h && new_patches[k].inq_no_layers() >= 1;
+             && static_cast<int>(new_patches[k].inq_no_rows()) == b.h && new_patches[k].inq_no_layers() >= 1
+             && new_patches[k].inq_no_elements() == static_cast<unsigned int>(b.w * b.h) * new_patches[k].inq_no_layers();
     }
     if (!ok) {
         VWarn("VRegionDescriptorCrossCorrUChar::load -- problems loading data\n");
@@ -135,7 +136,8 @@ bool VRegionDescriptorCrossCorrUChar::load_from_cross_corr(const VString& path)
         VArray patch;
         ok = index[k] < no_images && rect_inside(new_rects[k], static_cast<int>(cols), static_cast<int>(rows))
              && patch.read_as_float(&f) && static_cast<int>(patch.inq_no_cols()) == b.w
-             && static_cast<int>(patch.inq_no_rows()) == b.h && patch.inq_no_layers() == layers;
+             && static_cast<int>(patch.inq_no_rows()) == b.h && patch.inq_no_layers() == layers
+             && patch.inq_no_elements() == static_cast<unsigned int>(b.w * b.h) * layers && all_finite(patch);
         if (ok)
             new_patches.emplace_back(patch);
     }

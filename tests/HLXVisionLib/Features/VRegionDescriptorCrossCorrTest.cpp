@@ -463,6 +463,7 @@ TEST(VRegionDescriptorCrossCorr, DamagedFilesAreRefusedAndTheOldDataKept)
         {"rectangle outside", true, 20, 8, 0},
         {"huge rows", true, 0, 4, 0x40000000u},
         {"patch of another size", true, rects_end + 4 + 24 + 4, 4, 99},
+        {"patch value not a number", true, rects_end + 4 + 24 + 24, 4, 0x7fc00000u},
         {"byte cut in the header", false, -1, 6, 0},
         {"byte cut in the patches", false, -1, static_cast<int>(ub.size()) - 1, 0},
         {"byte huge patch count", false, rects_end, 4, 0x7fffffffu},
