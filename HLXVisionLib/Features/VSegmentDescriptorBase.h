@@ -18,6 +18,8 @@
 #include "HLXVisionLib/Models/VPipelineComponentBase.h"
 #include "HLXVisionLib/Processing/VSegmentation.h"
 
+#include <memory>
+
 namespace HLXVisionLib {
 
 class VSegmentDescriptorBase : public VPipelineComponentBase
@@ -51,6 +53,38 @@ public:
 
     // The defaults of every field.
     void init_base();
+
+    // Pooling of per-pixel feature columns (d rows, one column per pixel)
+    // into the d (d + 1) / 2 values of the upper triangle, diagonal included,
+    // after the signed power normalisation sign(v) |v|^p.
+    // Average: the mean outer product x x^T; with log mapping its singular
+    // values are replaced by their logarithms (non-positive values by
+    // -1000), raised to at least 0.0001.
+    VArray second_order_average_pooling(const VArray& features) const;
+    // Element-wise maximum of the outer products x x^T.
+    VArray second_order_max_pooling(const VArray& features) const;
+    // Visual-word counts per segment: one row per word, one column per
+    // segment, unnormalised. The word map holds one word per pixel, row-major
+    // with the stored image width; pixels are visited every grid step along
+    // rows and columns, and a negative word warns and ends its row. Words at
+    // or beyond no_words and labels outside the segments are not counted (one
+    // warning).
+    VArray histogram_over_BoW(const VSegmentation& superpixels, const VArray& words, int no_words) const;
+
+    // A new descriptor of the named kind with its default preset; a name
+    // outside inq_object_types (compared case-sensitively) warns and gives
+    // an empty pointer.
+    static std::shared_ptr<VSegmentDescriptorBase> new_instance(const VString& type);
+    static VStringVector inq_object_types();
+
+    // Refuse (warn, keep) a step below 1.
+    bool set_grid_step_size(int step);
+    int inq_grid_step_size() const { return grid_step_size; }
+    // Refuse (warn, keep) a coefficient outside (0, 1].
+    bool set_power_normalization_coefficient(double p);
+    double inq_power_normalization_coefficient() const { return power_normalization_coefficient; }
+    void set_use_log_mapping(bool on) { use_log_mapping = on; }
+    bool inq_use_log_mapping() const { return use_log_mapping; }
 
     unsigned int inq_image_width() const { return image_width; }
     unsigned int inq_image_height() const { return image_height; }
