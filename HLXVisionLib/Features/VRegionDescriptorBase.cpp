@@ -3,6 +3,7 @@
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Features/VRegionDescriptorCrossCorr.h"
 #include "HLXVisionLib/Features/VRegionDescriptorCrossCorrUChar.h"
+#include "HLXVisionLib/Features/VRegionDescriptorSIFT.h"
 #include "HLXVisionLib/Geometry/VRect.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
@@ -92,6 +93,8 @@ std::shared_ptr<VRegionDescriptorBase> VRegionDescriptorBase::new_instance(const
         return std::make_shared<VRegionDescriptorCrossCorr>();
     if (type == "VRegionDescriptorCrossCorrUChar")
         return std::make_shared<VRegionDescriptorCrossCorrUChar>();
+    if (type == "VRegionDescriptorSIFT")
+        return std::make_shared<VRegionDescriptorSIFT>();
     VWarn(VString("VRegionDescriptorBase::new_instance -- this build cannot make a ") + type + VString("\n"));
     return nullptr;
 }
