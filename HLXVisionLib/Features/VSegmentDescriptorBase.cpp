@@ -2,6 +2,7 @@
 
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Features/VSegmentDescriptorColorHistogram.h"
+#include "HLXVisionLib/Features/VSegmentDescriptorColorMULTI.h"
 
 #include <algorithm>
 #include <cmath>
@@ -238,6 +239,8 @@ std::shared_ptr<VSegmentDescriptorBase> VSegmentDescriptorBase::new_instance(con
     const VString name = type.inq_lower_case();
     if (name == "vsegmentdescriptorcolorhistogram")
         return std::make_shared<VSegmentDescriptorColorHistogram>(V_COLOR_HISTOGRAM_JOINT);
+    if (name == "vsegmentdescriptorcolormulti")
+        return std::make_shared<VSegmentDescriptorColorMULTI>(V_SEGMENT_COLOR_RGB_LAB_HSV);
     VWarn(VString("VSegmentDescriptorBase:: new instance -- ") + type + " is not part of this library\n");
     return nullptr;
 }

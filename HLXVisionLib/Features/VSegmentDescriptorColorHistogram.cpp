@@ -84,6 +84,8 @@ bool VSegmentDescriptorColorHistogram::precompute(const VArray& image)
 {
     set_image_dimensions(image);
     if (image.inq_no_layers() != 3) {
+        // The map of an earlier picture does not fit the stored size.
+        bin_index_map = VArrayInt();
         VWarn("VSegmentDescriptorColorHistogram::precompute -- input image should have 3 layers\n");
         return false;
     }

@@ -7,6 +7,7 @@
 #include "HLXVisionLib/Arrays/VArrayInt.h"
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
 #include "HLXVisionLib/Processing/VSegmentation.h"
+#include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
 
@@ -257,6 +258,123 @@ TEST(VSegmentDescriptorColorHistogram, SettingsAndXml)
     ASSERT_TRUE(partial.read_config_from_xml(parsed.inq_root()));
     EXPECT_TRUE(partial.inq_use_joint_histogram());
     EXPECT_EQ(partial.inq_descriptor_length(), 64);
+}
+
+// Single pixels in their bins: the joint corners and (16, 16, 16), the
+// per-channel thirds, and channel values beyond 0 .. 255 kept in the end bins.
+TEST(VSegmentDescriptorColorHistogram, BinsOfSinglePixels)
+{
+    const double nan = std::nan("");
+    const struct {
+        double r, g, b;
+        bool joint;
+        std::vector<int> bins;
+    } cases[] = {{255, 0, 0, true, {15}},          {0, 255, 0, true, {240}},       {0, 0, 255, true, {3840}},
+                 {16, 16, 16, true, {273}},        {15.99, 31.99, 0, true, {16}},  {255, 128, 0, false, {15, 24, 32}},
+                 {-3, 300, 255.9, true, {3840 + 240}}, {1e300, -1e300, nan, true, {15}},
+                 {-0.5, 256, 1e9, false, {0, 31, 47}}};
+    for (const auto& c : cases) {
+        VSegmentDescriptorColorHistogram d(c.joint ? V_COLOR_HISTOGRAM_JOINT : V_COLOR_HISTOGRAM_PER_CHANNEL);
+        VArray image = VArray::zeros_array(3, 4, 3);
+        *image.inq_data_ptr(1, 2, 0) = c.r;
+        *image.inq_data_ptr(1, 2, 1) = c.g;
+        *image.inq_data_ptr(1, 2, 2) = c.b;
+        ASSERT_TRUE(d.precompute(image));
+        VArrayInt mask = VArrayInt::zeros_array(3, 4, 1);
+        *mask.inq_data_ptr(1u, 2u) = 1;
+        Messages m;
+        const VArray h = d.inq_descriptor_binary_mask(VSegmentation(mask));
+        EXPECT_EQ(m.count(), 0u);
+        ASSERT_EQ(h.inq_no_elements(), c.joint ? 4096u : 48u);
+        std::vector<double> want(h.inq_no_elements(), 0.0);
+        for (const int b : c.bins)
+            want[static_cast<size_t>(b)] += 1.0 / c.bins.size();
+        for (unsigned int k = 0; k < h.inq_no_elements(); ++k)
+            ASSERT_NEAR(h.inq_data_ptr()[k], want[k], 1e-15) << c.r << " " << c.g << " " << c.b << " bin " << k;
+        // The superpixel path counts the same pixel in the same bins.
+        const VArray per = d.compute_descriptor_superpixel_map(image, VSegmentation(mask));
+        ASSERT_EQ(per.inq_no_cols(), 2u);
+        for (unsigned int k = 0; k < h.inq_no_elements(); ++k)
+            ASSERT_NEAR(*per.inq_data_ptr(k, 1u), want[k], 1e-15) << k;
+    }
+}
+
+// A refused picture drops the map of the one before: queries report the
+// descriptor uninitialised instead of reading a map of another size.
+TEST(VSegmentDescriptorColorHistogram, RefusedPictureClearsTheBins)
+{
+    VSegmentDescriptorColorHistogram d(V_COLOR_HISTOGRAM_JOINT);
+    ASSERT_TRUE(d.precompute(picture(5)));
+    EXPECT_FALSE(d.bin_index_map.inq_is_empty());
+    Messages m;
+    EXPECT_FALSE(d.precompute(VArray(5, 6, 1)));
+    EXPECT_TRUE(d.bin_index_map.inq_is_empty());
+    EXPECT_EQ(d.inq_image_width(), 6u);
+    VArrayInt one = VArrayInt::zeros_array(5, 6, 1);
+    one.inq_data_ptr()[7] = 1;
+    EXPECT_TRUE(d.inq_descriptor_binary_mask(VSegmentation(one)).inq_is_empty());
+    EXPECT_TRUE(m.has("VSegmentDescriptorColorHistogram::inq_descriptor_binary_mask -- descriptor not initialized. "
+                      "Call precompute first\n"));
+}
+
+// A masked crop of messi5.jpg and SLIC superpixels of an astronaut.png crop
+// (skimage) against np.histogramdd of the quantised channels.
+TEST(VSegmentDescriptorColorHistogram, PhotographsAgainstHistogramdd)
+{
+    const std::string messi = visiontest::opencv_sample("messi5.jpg");
+    const std::string astronaut = visiontest::skimage_sample("astronaut.png");
+    if (messi.empty() || astronaut.empty() || !arraytest::have_numpy())
+        GTEST_SKIP() << "no sample pictures or no Python";
+    const int bins = 8;
+    const arraytest::NumpyResult r = arraytest::numpy_run(R"(
+import cv2
+from skimage import io
+from skimage.segmentation import slic
+def hist(pixels):
+    q = np.trunc(pixels / (256.0 / 8))
+    h, _ = np.histogramdd(q, bins=(8, 8, 8), range=((0, 8), (0, 8), (0, 8)))
+    return h.transpose(2, 1, 0).ravel()
+a = cv2.cvtColor(cv2.imread(')" + messi + R"('), cv2.COLOR_BGR2RGB)[100:170, 200:290].astype(float)
+yy, xx = np.mgrid[0:70, 0:90]
+mask = ((yy - 35) ** 2 + (xx - 40) ** 2 < 600).astype(float)
+b = io.imread(')" + astronaut + R"(')[20:90, 150:230].astype(float)
+seg = slic(b.astype(np.uint8), n_segments=30, compactness=10, start_label=0)
+_, seg = np.unique(seg, return_inverse=True)
+seg = seg.reshape(b.shape[:2])
+ha = hist(a[mask > 0]) / (mask > 0).sum()
+hb = np.stack([hist(b[seg == s]) / (seg == s).sum() for s in range(seg.max() + 1)], axis=1)
+out(a.transpose(2, 0, 1), mask, ha, b.transpose(2, 0, 1), seg, hb)
+)");
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.rows.size(), 6u);
+    auto picture_of = [](const std::vector<double>& v, unsigned int rows, unsigned int cols) {
+        VArray p(rows, cols, 3);
+        for (unsigned int i = 0; i < 3 * rows * cols; ++i)
+            p.inq_data_ptr()[i] = v[i];
+        return p;
+    };
+    auto labels_of = [](const std::vector<double>& v, unsigned int rows, unsigned int cols) {
+        VArrayInt l(rows, cols);
+        for (unsigned int i = 0; i < rows * cols; ++i)
+            l.inq_data_ptr()[i] = static_cast<int>(v[i]);
+        return l;
+    };
+    VSegmentDescriptorColorHistogram d(V_COLOR_HISTOGRAM_JOINT);
+    d.set_no_bins(bins);
+    ASSERT_TRUE(d.precompute(picture_of(r.rows[0], 70, 90)));
+    const VArray h = d.inq_descriptor_binary_mask(VSegmentation(labels_of(r.rows[1], 70, 90)));
+    ASSERT_EQ(h.inq_no_elements(), 512u);
+    for (unsigned int k = 0; k < 512; ++k)
+        EXPECT_NEAR(h.inq_data_ptr()[k], r.rows[2][k], 1e-12) << k;
+
+    const VArrayInt seg = labels_of(r.rows[4], 70, 80);
+    const int segments = static_cast<int>(r.rows[5].size() / 512);
+    ASSERT_GE(segments, 10);
+    const VArray per = d.compute_descriptor_superpixel_map(picture_of(r.rows[3], 70, 80), VSegmentation(seg, segments));
+    ASSERT_EQ(per.inq_no_rows(), 512u);
+    ASSERT_EQ(per.inq_no_cols(), static_cast<unsigned int>(segments));
+    for (unsigned int i = 0; i < per.inq_no_elements(); ++i)
+        ASSERT_NEAR(per.inq_data_ptr()[i], r.rows[5][i], 1e-12) << i;
 }
 
 }  // namespace
