@@ -4,6 +4,7 @@
 #include "HLXVisionLib/Features/VRegionDescriptorCrossCorr.h"
 #include "HLXVisionLib/Features/VRegionDescriptorCrossCorrUChar.h"
 #include "HLXVisionLib/Features/VRegionDescriptorSIFT.h"
+#include "HLXVisionLib/Features/VRegionDescriptorSIFT2Scale.h"
 #include "HLXVisionLib/Geometry/VRect.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
@@ -95,6 +96,8 @@ std::shared_ptr<VRegionDescriptorBase> VRegionDescriptorBase::new_instance(const
         return std::make_shared<VRegionDescriptorCrossCorrUChar>();
     if (type == "VRegionDescriptorSIFT")
         return std::make_shared<VRegionDescriptorSIFT>();
+    if (type == "VRegionDescriptorSIFT2Scale")
+        return std::make_shared<VRegionDescriptorSIFT2Scale>();
     VWarn(VString("VRegionDescriptorBase::new_instance -- this build cannot make a ") + type + VString("\n"));
     return nullptr;
 }

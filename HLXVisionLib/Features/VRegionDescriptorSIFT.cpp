@@ -27,11 +27,6 @@ unsigned int block_count(int region, unsigned int block, double overlap)
     return q > 1e6f ? 1000000u : static_cast<unsigned int>(q);
 }
 
-VArray grid_values(const double* v, unsigned int n)
-{
-    return VArray(v, n);
-}
-
 }  // namespace
 
 VRegionDescriptorSIFT::VRegionDescriptorSIFT() = default;
@@ -271,12 +266,12 @@ bool VRegionDescriptorSIFT::register_opt_parameters()
     const double subs[] = {4, 6, 8, 10};
     const double sizes[] = {20, 40, 60, 80};
     const double overlaps[] = {0, 0.125, 0.25, 0.5};
-    opt_params[0].initialise("no_sub_blocks_x", grid_values(subs, 4));
-    opt_params[1].initialise("no_sub_blocks_y", grid_values(subs, 4));
-    opt_params[2].initialise("block_x_size", grid_values(sizes, 4));
-    opt_params[3].initialise("block_y_size", grid_values(sizes, 4));
-    opt_params[4].initialise("block_overlap_prop_x", grid_values(overlaps, 4));
-    opt_params[5].initialise("block_overlap_prop_y", grid_values(overlaps, 4));
+    opt_params[0].initialise("no_sub_blocks_x", VArray(subs, 4u));
+    opt_params[1].initialise("no_sub_blocks_y", VArray(subs, 4u));
+    opt_params[2].initialise("block_x_size", VArray(sizes, 4u));
+    opt_params[3].initialise("block_y_size", VArray(sizes, 4u));
+    opt_params[4].initialise("block_overlap_prop_x", VArray(overlaps, 4u));
+    opt_params[5].initialise("block_overlap_prop_y", VArray(overlaps, 4u));
     return true;
 }
 

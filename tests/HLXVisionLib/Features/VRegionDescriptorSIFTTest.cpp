@@ -3,6 +3,7 @@
 // crops of scikit-image's astronaut.png, ramps, and the refusals of
 // unsupported counts and images of the wrong size.
 #include "HLXVisionLib/Features/VRegionDescriptorSIFT.h"
+#include "HLXVisionLib/Features/VRegionDescriptorSIFT2Scale.h"
 
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
 #include "HLXVisionLib/InputOutput/VXmlNode.h"
@@ -292,4 +293,75 @@ TEST(VRegionDescriptorSIFT, TrainTakesUnsetSizesAndSettingsRoundTrip)
     EXPECT_EQ(e.inq_descriptor_length(), d.inq_descriptor_length());
     ASSERT_TRUE(e.register_opt_parameters());
     EXPECT_EQ(e.opt_params[2].inq_values(), (std::vector<double>{20, 40, 60, 80}));
+}
+
+// The default two-scale descriptor on a 60 x 60 crop: the older pooling of
+// the whole crop over one 60 x 60 block, then that of columns and rows 15
+// to 44 over one 30 x 30 block, each half summing to just under 1; a flat
+// image gives zeros.
+TEST(VRegionDescriptorSIFT2Scale, StacksTheWholeAndTheCentralHalfAgainstNumpy)
+{
+    const VArray crop = astronaut_crop(175, 55, 60, 60);
+    if (crop.inq_is_empty())
+        GTEST_SKIP() << "no scikit-image data";
+    VRegionDescriptorSIFT2Scale d;
+    ASSERT_EQ(d.inq_descriptor_length(), 256u);
+    const VArray v = d.compute(crop);
+    ASSERT_EQ(v.inq_no_rows(), 256u);
+    const arraytest::NumpyResult whole =
+        arraytest::numpy_run(std::string(kReference) + "out(pool(60, 60, 0.0, 0.0, 4, 4, True))\n", {crop});
+    VArray centre(30, 30);
+    for (unsigned int r = 0; r < 30; ++r)
+        for (unsigned int c = 0; c < 30; ++c)
+            *centre.inq_data_ptr(r, c) = *crop.inq_data_ptr(r + 15, c + 15);
+    const arraytest::NumpyResult half =
+        arraytest::numpy_run(std::string(kReference) + "out(pool(30, 30, 0.0, 0.0, 4, 4, True))\n", {centre});
+    ASSERT_TRUE(whole.ok && half.ok) << whole.error << half.error;
+    ASSERT_EQ(whole.rows[0].size(), 128u);
+    ASSERT_EQ(half.rows[0].size(), 128u);
+    double s1 = 0.0, s2 = 0.0;
+    for (unsigned int k = 0; k < 128; ++k) {
+        EXPECT_NEAR(v.inq_data_ptr()[k], whole.rows[0][k], 1e-12) << k;
+        EXPECT_NEAR(v.inq_data_ptr()[128 + k], half.rows[0][k], 1e-12) << k;
+        s1 += v.inq_data_ptr()[k];
+        s2 += v.inq_data_ptr()[128 + k];
+    }
+    EXPECT_LT(s1, 1.0);
+    EXPECT_GT(s1, 0.999);
+    EXPECT_LT(s2, 1.0);
+    EXPECT_GT(s2, 0.999);
+    const VArray flat = d.compute(VArray(60, 60));
+    ASSERT_EQ(flat.inq_no_rows(), 256u);
+    for (unsigned int k = 0; k < 256; ++k)
+        EXPECT_EQ(flat.inq_data_ptr()[k], 0.0);
+}
+
+TEST(VRegionDescriptorSIFT2Scale, ParametersTrainingAndSettings)
+{
+    VRegionDescriptorSIFT2Scale d;
+    d.set_parameters(40, 48, false, 2, 2, true);
+    EXPECT_EQ(d.inq_descriptor_length(), 64u);
+    EXPECT_EQ(d.inq_half_scale().inq_region_width(), 24);
+    EXPECT_TRUE(d.inq_half_scale().inq_flip_x_flag());
+    // Sub-block counts alone reach the scales at the next configuration.
+    d.set_no_sub_blocks(4, 4);
+    EXPECT_EQ(d.inq_descriptor_length(), 64u);
+    VXmlDoc doc;
+    ASSERT_TRUE(doc.set_root(d.write_config_to_xml(doc)));
+    VRegionDescriptorSIFT2Scale e;
+    ASSERT_TRUE(e.read_config_from_xml(doc.inq_root()));
+    EXPECT_EQ(e.inq_descriptor_length(), 256u);
+    EXPECT_EQ(e.inq_region_width(), 48);
+    EXPECT_TRUE(e.inq_flip_x_flag());
+    Messages m;
+    EXPECT_FALSE(e.train({}));
+    EXPECT_TRUE(m.has("VRegionDescriptorSIFTTwoScales::train -- training data is empty\n"));
+    // A set region trains nothing.
+    EXPECT_TRUE(e.train({VArray(10, 10)}));
+    EXPECT_EQ(e.inq_full_scale().inq_region_width(), 48);
+    e.set_height_width(0, 0, false);
+    EXPECT_TRUE(e.train({VArray(20, 30)}));
+    EXPECT_EQ(e.inq_full_scale().inq_region_width(), 30);
+    EXPECT_EQ(e.inq_half_scale().inq_region_width(), 15);
+    EXPECT_TRUE(VRegionDescriptorBase::new_instance("VRegionDescriptorSIFT2Scale"));
 }
