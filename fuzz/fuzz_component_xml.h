@@ -6,10 +6,16 @@
 // small data in the promised shapes (the discriminant kind with three
 // identities); a component of any other kind writes its settings, reads
 // them back as the same kind and writes the same element again. Shared by the libFuzzer harness and the
-// regression test over its corpus. Any inconsistency aborts.
+// regression test over its corpus. The segment descriptors have no factory
+// caller: every document also goes straight to each colour kind's settings
+// reader, whose bins and length must stay consistent and whose descriptors
+// of a small picture must come out in that length. Any inconsistency aborts.
 #pragma once
 
 #include "HLXVisionLib/Arrays/VArray.h"
+#include "HLXVisionLib/Arrays/VArrayInt.h"
+#include "HLXVisionLib/Features/VSegmentDescriptorColorHistogram.h"
+#include "HLXVisionLib/Features/VSegmentDescriptorColorMULTI.h"
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
 #include "HLXVisionLib/InputOutput/VXmlNode.h"
 #include "HLXVisionLib/Models/VDimRedBase.h"
@@ -208,6 +214,49 @@ inline void use_settings(const std::shared_ptr<VPipelineComponentBase>& c)
     check(d->reconstruct(Y).inq_no_rows() == 3);
 }
 
+// The colour segment descriptors' settings readers on any node: the bins
+// stay in 1 .. 256 and the length follows the settings; a 5 x 4 picture's
+// mask and superpixel descriptors come out in that length.
+inline void use_segment_descriptors(const VXmlNode& root)
+{
+    VArray picture(4, 5, 3);
+    for (unsigned int i = 0; i < picture.inq_no_elements(); ++i)
+        picture.inq_data_ptr()[i] = static_cast<double>((i * 53u) % 300u) - 20.0;
+    VArrayInt labels(4, 5);
+    for (unsigned int i = 0; i < labels.inq_no_elements(); ++i)
+        labels.inq_data_ptr()[i] = static_cast<int>(i % 3);
+    VArrayInt mask = VArrayInt::zeros_array(4, 5, 1);
+    mask.inq_data_ptr()[6] = 1;
+    const VSegmentation segments(labels, 3);
+
+    for (const VSegmentColorHistogramTypes type : {V_COLOR_HISTOGRAM_JOINT, V_COLOR_HISTOGRAM_PER_CHANNEL}) {
+        VSegmentDescriptorColorHistogram h(type);
+        check(h.read_config_from_xml(root));
+        const int b = h.inq_no_bins();
+        check(b >= 1 && b <= 256);
+        check(h.inq_descriptor_length() == (h.inq_use_joint_histogram() ? b * b * b : 3 * b));
+        if (b > 32)
+            continue;
+        check(h.precompute(picture));
+        check(static_cast<int>(h.inq_descriptor_binary_mask(VSegmentation(mask)).inq_no_elements()) ==
+              h.inq_descriptor_length());
+        const VArray per = h.compute_descriptor_superpixel_map(picture, segments);
+        check(static_cast<int>(per.inq_no_rows()) == h.inq_descriptor_length() && per.inq_no_cols() == 3);
+    }
+    VSegmentDescriptorColorMULTI m(V_SEGMENT_COLOR_RGB_LAB_HSV_STD_LOCATION);
+    check(m.read_config_from_xml(root));
+    const int spaces = int(m.inq_use_rgb()) + int(m.inq_use_lab()) + int(m.inq_use_hsv());
+    check(m.inq_descriptor_length() == 3 * spaces * (m.inq_use_std() ? 2 : 1) + (m.inq_use_location() ? 2 : 0));
+    if (!m.precompute(picture)) {
+        check(spaces == 0);
+        return;
+    }
+    check(static_cast<int>(m.inq_descriptor_binary_mask(VSegmentation(mask)).inq_no_elements()) ==
+          m.inq_descriptor_length());
+    const VArray per = m.compute_descriptor_superpixel_map(picture, segments);
+    check(static_cast<int>(per.inq_no_rows()) == m.inq_descriptor_length() && per.inq_no_cols() == 3);
+}
+
 }  // namespace fuzz_component_xml_detail
 
 inline QtMessageHandler fuzz_component_xml_silence()
@@ -228,4 +277,5 @@ inline void fuzz_component_xml_one(const uint8_t* data, size_t size)
     const std::shared_ptr<VPipelineComponentBase> searched = VPipelineComponentBase::read_opt_component_from_xml(root);
     if (searched)
         opt_round_trip(searched);
+    use_segment_descriptors(root);
 }
