@@ -393,26 +393,28 @@ void VConnectedComponent::store_pixel_indices(const VArrayInt& labels)
     }
 }
 
-VArrayInt VConnectedComponent::compute_image(const VArrayInt& image, bool four_connected, int* n)
+template <typename T>
+VArrayInt VConnectedComponent::labels_and_count(const T* data, unsigned int rows, unsigned int cols,
+                                                unsigned int layers, bool four_connected, int* n)
 {
     VConnectedComponent cc;
     VArrayInt labels;
-    cc.label(image.inq_data_ptr(), image.inq_no_rows(), image.inq_no_cols(), image.inq_no_layers(), four_connected,
-             false, &labels, false);
+    cc.label(data, rows, cols, layers, four_connected, false, &labels, false);
     if (n)
         *n = cc.count;
     return labels;
 }
 
+VArrayInt VConnectedComponent::compute_image(const VArrayInt& image, bool four_connected, int* n)
+{
+    return labels_and_count(image.inq_data_ptr(), image.inq_no_rows(), image.inq_no_cols(), image.inq_no_layers(),
+                            four_connected, n);
+}
+
 VArrayInt VConnectedComponent::compute_image(const VImage& image, bool four_connected, int* n)
 {
-    VConnectedComponent cc;
-    VArrayInt labels;
-    cc.label(image.inq_data_ptr(), image.inq_no_rows(), image.inq_no_cols(), image.inq_no_layers(), four_connected,
-             false, &labels, false);
-    if (n)
-        *n = cc.count;
-    return labels;
+    return labels_and_count(image.inq_data_ptr(), image.inq_no_rows(), image.inq_no_cols(), image.inq_no_layers(),
+                            four_connected, n);
 }
 
 VBlobVec VConnectedComponent::compute(const VArrayInt& image, bool four_connected)

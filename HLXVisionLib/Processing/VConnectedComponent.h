@@ -97,6 +97,10 @@ public:
     const VBlobVec& inq_blobs() const { return blobs; }
 
 private:
+    // The labels and their count of a fresh labelling.
+    template <typename T>
+    static VArrayInt labels_and_count(const T* data, unsigned int rows, unsigned int cols, unsigned int layers,
+                                      bool four_connected, int* n);
     // with_sizes false: the labels and the count only.
     template <typename T>
     void label(const T* data, unsigned int rows, unsigned int cols, unsigned int layers, bool four_connected,
