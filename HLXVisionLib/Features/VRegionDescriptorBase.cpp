@@ -3,6 +3,7 @@
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Features/VRegionDescriptorCrossCorr.h"
 #include "HLXVisionLib/Features/VRegionDescriptorCrossCorrUChar.h"
+#include "HLXVisionLib/Features/VRegionDescriptorGradHist.h"
 #include "HLXVisionLib/Features/VRegionDescriptorHOG.h"
 #include "HLXVisionLib/Features/VRegionDescriptorSIFT.h"
 #include "HLXVisionLib/Features/VRegionDescriptorSIFT2Scale.h"
@@ -101,6 +102,8 @@ std::shared_ptr<VRegionDescriptorBase> VRegionDescriptorBase::new_instance(const
         return std::make_shared<VRegionDescriptorSIFT2Scale>();
     if (type == "VRegionDescriptorHOG")
         return std::make_shared<VRegionDescriptorHOG>(8);
+    if (type == "VRegionDescriptorGradHist")
+        return std::make_shared<VRegionDescriptorGradHist>();
     VWarn(VString("VRegionDescriptorBase::new_instance -- this build cannot make a ") + type + VString("\n"));
     return nullptr;
 }

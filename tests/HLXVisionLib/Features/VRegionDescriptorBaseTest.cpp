@@ -156,7 +156,8 @@ TEST(VRegionDescriptorBaseTest, FactoryMakesKindsByTheirExactNames)
     ASSERT_EQ(types.size(), 13u);
     EXPECT_EQ(types.front(), "VRegionDescriptorPixels");
     EXPECT_EQ(types.back(), "VRegionDescriptorFPLBP");
-    for (const char* name : {"VRegionDescriptorCrossCorr", "VRegionDescriptorCrossCorrUChar"}) {
+    for (const char* name : {"VRegionDescriptorCrossCorr", "VRegionDescriptorCrossCorrUChar", "VRegionDescriptorSIFT",
+                             "VRegionDescriptorSIFT2Scale", "VRegionDescriptorHOG", "VRegionDescriptorGradHist"}) {
         const std::shared_ptr<VRegionDescriptorBase> d = VRegionDescriptorBase::new_instance(name);
         ASSERT_TRUE(d) << name;
         EXPECT_EQ(d->inq_sub_component_name(), name);
@@ -164,7 +165,15 @@ TEST(VRegionDescriptorBaseTest, FactoryMakesKindsByTheirExactNames)
         // Made by make_shared: the framework finds the object's own pointer.
         EXPECT_EQ(d->inq_opt_object().get(), d.get());
     }
-    for (const char* name : {"vregiondescriptorcrosscorr", "VRegionDescriptorBase", ""}) {
+    // A valid name of a kind this library does not hold: a warning of its
+    // own and nothing.
+    {
+        Messages m;
+        EXPECT_FALSE(VRegionDescriptorBase::new_instance("VRegionDescriptorFPLBP"));
+        EXPECT_EQ(m.count(), 1u);
+        EXPECT_FALSE(m.has("VRegiponDescriptorBase:: new instance -- proposed type is not valid\n"));
+    }
+    for (const char* name : {"vregiondescriptorcrosscorr", "vregiondescriptorhog", "VRegionDescriptorBase", ""}) {
         Messages m;
         EXPECT_FALSE(VRegionDescriptorBase::new_instance(name)) << name;
         EXPECT_TRUE(m.has("VRegiponDescriptorBase:: new instance -- proposed type is not valid\n")) << name;

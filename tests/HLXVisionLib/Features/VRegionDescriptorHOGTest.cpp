@@ -130,3 +130,42 @@ TEST(VRegionDescriptorHOG, TrainingAndParameterSets)
     EXPECT_EQ(d.opt_params[0].inq_values(), (std::vector<double>{6, 12, 18, 24, 30}));
     EXPECT_EQ(d.opt_params[2].inq_values(), (std::vector<double>{3, 6, 9, 12}));
 }
+
+// The gradient histogram checks the rows always and the columns only with
+// the fixed-size flag; other widths are resized onto the region.
+TEST(VRegionDescriptorGradHist, RowsMustMatchColumnsOnlyWhenFixed)
+{
+    const std::shared_ptr<VRegionDescriptorBase> d = VRegionDescriptorBase::new_instance("VRegionDescriptorGradHist");
+    ASSERT_TRUE(d);
+    d->set_height_width(10, 20, false);
+    EXPECT_EQ(d->inq_descriptor_length(), 5u * 10u * 6u);
+    {
+        Messages m;
+        const VArray v = d->compute(colour_patch(40, 10));
+        EXPECT_EQ(v.inq_no_rows(), 300u);
+        EXPECT_TRUE(all_zero(v));
+        EXPECT_FALSE(m.has("VRegionDescriptorGradHist -- incoming image is incorrect size\n"));
+    }
+    const struct {
+        unsigned int cols, rows;
+        bool fixed;
+        bool accepted;
+    } cases[] = {{20, 11, false, false}, {20, 10, true, true}, {40, 10, true, false}, {20, 9, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cols << "x" << c.rows << " fixed " << c.fixed);
+        d->set_height_width(10, 20, c.fixed);
+        Messages m;
+        const VArray v = d->compute(colour_patch(c.cols, c.rows));
+        EXPECT_EQ(v.inq_no_rows(), 300u);
+        EXPECT_EQ(m.has("VRegionDescriptorGradHist -- incoming image is incorrect size\n"), !c.accepted);
+    }
+    VXmlDoc doc;
+    VXmlNode node(doc, "VRegionDescriptorGradHist");
+    node.add_property("bin_size", 0);
+    ASSERT_TRUE(doc.set_root(node));
+    Messages m;
+    EXPECT_TRUE(d->read_config_from_xml(doc.inq_root()));
+    EXPECT_EQ(m.count(), 1u);
+    EXPECT_EQ(d->inq_descriptor_length(), 300u);
+    EXPECT_FALSE(d->train({}));
+}
