@@ -128,6 +128,19 @@ VArray VRegionDescriptorBase::preprocess(const VArray& image) const
     return copy;
 }
 
+bool VRegionDescriptorBase::take_region_from(const std::vector<VArray>& images)
+{
+    if (images.empty()) {
+        VWarn(inq_sub_component_name() + VString("::train -- training data is empty\n"));
+        return false;
+    }
+    if (region_width == 0 || region_height == 0) {
+        region_width = static_cast<int>(images.front().inq_no_cols());
+        region_height = static_cast<int>(images.front().inq_no_rows());
+    }
+    return true;
+}
+
 void VRegionDescriptorBase::reset_parameters()
 {
     flip_x_flag = false;

@@ -84,6 +84,11 @@ public:
     int inq_region_height() const { return region_height; }
 
 protected:
+    // The training step of the kinds that learn only their region: an empty
+    // list warns ("<kind>::train -- training data is empty") and gives
+    // false; an unset region is taken from the first image.
+    bool take_region_from(const std::vector<VArray>& images);
+
     bool flip_x_flag = false;
     bool fixed_size_flag = false;
     int region_width = 0;

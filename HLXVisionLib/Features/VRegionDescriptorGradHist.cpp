@@ -43,15 +43,7 @@ VArray VRegionDescriptorGradHist::compute(const VArray& image) const
 
 bool VRegionDescriptorGradHist::train(const std::vector<VArray>& images)
 {
-    if (images.empty()) {
-        VWarn("VRegionDescriptorGradHist::train -- training data is empty\n");
-        return false;
-    }
-    if (region_width == 0 || region_height == 0) {
-        region_width = static_cast<int>(images.front().inq_no_cols());
-        region_height = static_cast<int>(images.front().inq_no_rows());
-    }
-    return true;
+    return take_region_from(images);
 }
 
 VXmlNode VRegionDescriptorGradHist::write_config_to_xml(VXmlDoc& doc)

@@ -52,15 +52,7 @@ VArray VRegionDescriptorHOG::compute(const VArray& image) const
 
 bool VRegionDescriptorHOG::train(const std::vector<VArray>& images)
 {
-    if (images.empty()) {
-        VWarn("VRegionDescriptorHOG::train -- training data is empty\n");
-        return false;
-    }
-    if (region_width == 0 || region_height == 0) {
-        region_width = static_cast<int>(images.front().inq_no_cols());
-        region_height = static_cast<int>(images.front().inq_no_rows());
-    }
-    return true;
+    return take_region_from(images);
 }
 
 bool VRegionDescriptorHOG::register_opt_parameters()

@@ -99,15 +99,9 @@ void VRegionDescriptorSIFT::set_no_sub_blocks(int columns, int rows)
 
 bool VRegionDescriptorSIFT::train(const std::vector<VArray>& images)
 {
-    if (images.empty()) {
-        VWarn("VRegionDescriptorSIFT::train -- training data is empty\n");
+    if (!take_region_from(images))
         return false;
-    }
     const VArray& first = images.front();
-    if (region_width == 0 || region_height == 0) {
-        region_width = static_cast<int>(first.inq_no_cols());
-        region_height = static_cast<int>(first.inq_no_rows());
-    }
     if (block_x_size == 0 || block_y_size == 0) {
         block_x_size = first.inq_no_cols();
         block_y_size = first.inq_no_rows();
