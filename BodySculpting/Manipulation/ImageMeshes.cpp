@@ -17,6 +17,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <utility>
+#include <vector>
 
 using namespace HLXVisionLib;
 
@@ -39,6 +41,36 @@ double dist2(const VPoint2D& a, const VPoint2D& b)
 double cross(const VPoint2D& a, const VPoint2D& b, const VPoint2D& c)
 {
     return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+}
+
+// Inserts the points at the given positions (decreasing) of the contour as
+// it is before any of them goes in. Every point is taken from the untouched
+// contour: once a segment holds one inserted point, a fraction of the
+// original segment no longer names the same place on its shortened part,
+// and a second crossing of that segment would land off the mesh vertex
+// the triangulation made there.
+void insert_points_at_positions(VContour* contour, const std::vector<double>& positions)
+{
+    if (contour->inq_no_points() < 2)
+        return;
+    std::vector<std::pair<int, VPoint2D>> inserts;
+    inserts.reserve(positions.size());
+    for (double pos : positions) {
+        if (!std::isfinite(pos))
+            continue;
+        int index = 0;
+        const VPoint2D p = contour->inq_point_at_pos_along_contour(pos, &index);
+        inserts.emplace_back(index, p);
+    }
+    // Highest index first, so that every insertion leaves the indices still
+    // to come in place; within one segment the positions keep their
+    // decreasing order and the lower one goes in before the higher one.
+    std::stable_sort(inserts.begin(), inserts.end(),
+                     [](const std::pair<int, VPoint2D>& a, const std::pair<int, VPoint2D>& b) {
+                         return a.first > b.first;
+                     });
+    for (const std::pair<int, VPoint2D>& at : inserts)
+        contour->insert_point(at.first, at.second);
 }
 
 void append_segments(VLineSegment2DVec* out, const VContourVec& contours)
@@ -223,8 +255,7 @@ VContourVec ImageMeshes::inq_bulge_refined_body_warp_contours(bool warped) const
         warped, project->inq_body_models(), project->inq_warped_body_models(), bulge_buster_mode);
     const unsigned int n = std::min<unsigned int>(contours.inq_size(), extra_warp_positions.size());
     for (unsigned int i = 0; i < n; ++i)
-        for (double pos : extra_warp_positions[i])
-            contours[i].insert_point_at_pos_along_contour(pos);
+        insert_points_at_positions(&contours[i], extra_warp_positions[i]);
     return contours;
 }
 

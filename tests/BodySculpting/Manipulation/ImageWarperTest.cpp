@@ -5,6 +5,7 @@
 // over a rebuild.
 #include "BodySculpting/Manipulation/ImageWarper.h"
 
+#include "BodySculpting/Manipulation/BulgesWarper.h"
 #include "BodySculpting/Manipulation/ImageMeshes.h"
 #include "BodySculpting/Manipulation/ImageWarpConstraintManagerInterface.h"
 #include "BodySculpting/Manipulation/ImageWarperFace.h"
@@ -35,6 +36,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -167,6 +169,46 @@ bool is_vertex(const VPoint2DVec& vertices, const VPoint2D& p)
     return false;
 }
 
+// A bulge of the first warp contour whose markup runs along that contour's
+// longest segment and whose active outline leaves and re-enters the body
+// through its second longest segment: the two crossings split one segment
+// that no markup point splits first.
+Bulges bulge_across_contour(BodyModelProject& project)
+{
+    const VContourVec contours = BulgesWarper::inq_bulge_corrected_body_points(
+        false, project.inq_body_models(), project.inq_warped_body_models(), false);
+    Bulges bulges;
+    EXPECT_GT(contours.inq_size(), 0u);
+    if (contours.inq_size() == 0)
+        return bulges;
+    const VPoint2DVec& c = contours[0].points;
+    std::vector<unsigned int> order;
+    for (unsigned int i = 0; i + 1 < c.inq_no_points(); ++i)
+        order.push_back(i);
+    std::sort(order.begin(), order.end(),
+              [&](unsigned int i, unsigned int j) { return c[i].inq_dist(c[i + 1]) > c[j].inq_dist(c[j + 1]); });
+    EXPECT_GE(order.size(), 2u);
+    if (order.size() < 2)
+        return bulges;
+    const auto along = [&](unsigned int segment, double t, double off) {
+        const VPoint2D a = c[segment], b = c[segment + 1];
+        const VPoint2D u = (b - a) / a.inq_dist(b), normal(-u.y, u.x);
+        return a + (b - a) * t + normal * off;
+    };
+    const std::vector<double> d = {1, 8, 14, 16, 14, 8, 1};
+    VContour markup(false), estimated(false);
+    for (unsigned int i = 0; i < d.size(); ++i) {
+        markup.add_point(along(order[0], 0.2 + 0.1 * i, 0.0));
+        // The active points (the second to the sixth) run -2, 4, 6, 4, -2
+        // px off the segment.
+        estimated.add_point(along(order[1], 0.2 + 0.1 * i, d[i] - 10.0));
+    }
+    EXPECT_TRUE(bulges.set_bulge_data(VContourVec(markup), VContourVec(estimated), {bodytest::column(d)},
+                                      {bodytest::column({0, 1, 2, 3, 4, 5, 6})}));
+    EXPECT_TRUE(bulges.set_warp_proportion(0, bodytest::column({0, 1, 1, 1, 1, 1, 0})));
+    return bulges;
+}
+
 }  // namespace
 
 TEST(ImageWarperTest, RendersFollowTheWarpedBodyPolygonOfFillPoly)
@@ -218,16 +260,20 @@ TEST(ImageWarperTest, ControlPointListsMatchAndLieOnTheMesh)
     const warptest::WarpDefaultsGuard defaults;
     struct Case {
         const char* what;
-        bool bulge, buster, border;
+        bool bulge, buster, border, across;
     };
-    for (const Case& k : std::vector<Case>{{"plain", false, false, false},
-                                           {"active bulge", true, false, false},
-                                           {"bulge buster", true, true, false},
-                                           {"border on", true, false, true},
-                                           {"border on, no bulge", false, false, true}}) {
+    for (const Case& k : std::vector<Case>{{"plain", false, false, false, false},
+                                           {"active bulge", true, false, false, false},
+                                           {"bulge buster", true, true, false, false},
+                                           {"border on", true, false, true, false},
+                                           {"border on, no bulge", false, false, true, false},
+                                           {"bulge across a contour", true, false, false, true},
+                                           {"bulge buster across a contour", true, true, false, true}}) {
         SCOPED_TRACE(k.what);
         auto project = drawn_project();
-        if (k.bulge) {
+        if (k.across) {
+            *project->inq_warped_body_models()->inq_body_model(0)->inq_bulges() = bulge_across_contour(*project);
+        } else if (k.bulge) {
             const std::vector<double> d = {1, 8, 14, 16, 14, 8, 1};
             VContour markup(false), estimated(false);
             for (unsigned int i = 0; i < d.size(); ++i) {
@@ -268,6 +314,32 @@ TEST(ImageWarperTest, ControlPointListsMatchAndLieOnTheMesh)
                 ADD_FAILURE() << "control point " << i << " of " << in.inq_no_points() << " at " << in[i].x << ","
                               << in[i].y << " is no vertex (nearest " << nearest(vertices, in[i]) << ")";
         EXPECT_EQ(off, 0u);
+        if (k.across && !visiontest::python_with_numpy().isEmpty()) {
+            // Where the active outline crosses the first contour, by shapely:
+            // each crossing is a point of the refined control contour.
+            const VContourVec refined = warper.inq_image_meshes().inq_bulge_refined_body_warp_contours(false);
+            const VContourVec outline =
+                project->inq_warped_body_models()->inq_body_model(0)->inq_bulges()->inq_active_estimated_contours();
+            ASSERT_GT(refined.inq_size(), 0u);
+            ASSERT_EQ(outline.inq_size(), 1u);
+            const std::vector<std::vector<double>> rows = warptest::python_rows(
+                std::string("from shapely.geometry import LineString, MultiPoint, Point\n"
+                            "c = LineString(") +
+                warptest::points_text(project->inq_body_models()->inq_body_model(0)->inq_body_contours_for_warp(
+                    project->inq_body_models()->inq_body_model(0)->inq_skeleton())[0].points) +
+                ")\ne = LineString(" + warptest::points_text(outline[0].points) +
+                ")\nx = c.intersection(e)\n"
+                "pts = [x] if isinstance(x, Point) else list(getattr(x, 'geoms', []))\n"
+                "for p in pts: print(repr(p.x), repr(p.y))\n");
+            EXPECT_EQ(rows.size(), 2u);
+            for (const std::vector<double>& r : rows) {
+                ASSERT_EQ(r.size(), 2u);
+                double best = 1e30;
+                for (unsigned int q = 0; q < refined[0].inq_no_points(); ++q)
+                    best = std::min(best, refined[0].points[q].inq_dist(VPoint2D(r[0], r[1])));
+                EXPECT_LT(best, 1e-6) << "crossing at " << r[0] << "," << r[1];
+            }
+        }
         // The border points close both lists, on the picture's edges.
         if (!k.border)
             for (unsigned int i = 0; i < border_points; ++i) {
