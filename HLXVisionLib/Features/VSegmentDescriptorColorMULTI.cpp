@@ -29,6 +29,8 @@ void VSegmentDescriptorColorMULTI::set_descriptor_type(int type)
         use_hsv = type >= V_SEGMENT_COLOR_RGB_LAB_HSV;
         use_std = type >= V_SEGMENT_COLOR_RGB_LAB_HSV_STD;
         use_location = type >= V_SEGMENT_COLOR_RGB_LAB_HSV_STD_LOCATION;
+    } else {
+        VWarn("VSegmentDescriptorColorMULTI::set_descriptor_type -- unknown preset, the flags are kept\n");
     }
     set_descriptor_length();
 }

@@ -48,8 +48,8 @@ public:
     // features are cleared afterwards.
     VArray compute_descriptor_superpixel_map(const VArray& image, const VSegmentation& superpixels) override;
 
-    // The preset's flags and length; a value outside the presets keeps the
-    // flags (the length is recomputed).
+    // The preset's flags and length; a value outside the presets warns and
+    // keeps the flags (the length is recomputed).
     void set_descriptor_type(int type);
     void set_descriptor_length();
 

@@ -126,12 +126,17 @@ TEST(VSegmentDescriptorColorMULTI, PresetsAndLengths)
         EXPECT_EQ(d.inq_use_std(), p.std_);
         EXPECT_EQ(d.inq_use_location(), p.location);
     }
-    // A value outside the presets keeps the flags.
+    // A value outside the presets warns and keeps the flags.
     VSegmentDescriptorColorMULTI d(V_SEGMENT_COLOR_RGB_LAB_HSV_STD);
-    d.set_descriptor_type(7);
-    EXPECT_EQ(d.inq_descriptor_length(), 18);
-    d.set_descriptor_type(-1);
-    EXPECT_TRUE(d.inq_use_std());
+    {
+        Messages m;
+        d.set_descriptor_type(7);
+        EXPECT_EQ(d.inq_descriptor_length(), 18);
+        d.set_descriptor_type(-1);
+        EXPECT_TRUE(d.inq_use_std());
+        EXPECT_EQ(m.count(), 2u);
+        EXPECT_TRUE(m.has("VSegmentDescriptorColorMULTI::set_descriptor_type -- unknown preset, the flags are kept\n"));
+    }
     d.set_descriptor_type(0);
     EXPECT_EQ(d.inq_descriptor_length(), 3);
 
