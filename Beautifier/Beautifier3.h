@@ -1,0 +1,23 @@
+// Beautifier3: the face-retouch engine's hold on the picture it retouches.
+//
+// This is the least engine: it keeps the image to process and its working
+// colour profile, which the body editor hands over; the retouching itself is
+// to come.
+#pragma once
+
+#include <memory>
+
+class ZGeneralPixelMap;
+class ZICC;
+
+class Beautifier3
+{
+public:
+    void set_image_to_process(std::shared_ptr<const ZGeneralPixelMap> image, const std::shared_ptr<const ZICC>& profile);
+    std::shared_ptr<const ZGeneralPixelMap> inq_image_to_process() const { return image; }
+    std::shared_ptr<const ZICC> inq_profile() const { return profile; }
+
+private:
+    std::shared_ptr<const ZGeneralPixelMap> image;
+    std::shared_ptr<const ZICC> profile;
+};

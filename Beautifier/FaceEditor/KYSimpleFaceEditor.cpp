@@ -1,0 +1,357 @@
+#include "Beautifier/FaceEditor/KYSimpleFaceEditor.h"
+
+#include "HLXVisionLib/Base/VWarn.h"
+#include "ZLibrary/Core/ZData.h"
+#include "ZLibrary/Core/ZRMemory.h"
+#include "ZLibrary/Core/ZUString.h"
+#include "ZLibrary/Core/ZWMemory.h"
+#include "ZLibrary/Image/ZGeneralPixelMap.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// Limits of a stored face, far above any real one.
+constexpr int max_faces = 4096;
+constexpr int max_mesh_points = 100000;
+constexpr int max_sliders = 100000;
+
+void put_double(ZWStream& out, double v)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    out.put(static_cast<unsigned int>(bits >> 32));
+    out.put(static_cast<unsigned int>(bits & 0xffffffffu));
+}
+
+void put_int(ZWStream& out, int v)
+{
+    out.put(v);
+}
+
+// Reads with every count checked against a limit and the bytes left.
+class Reader
+{
+public:
+    explicit Reader(const ZData& data) : in(data) {}
+    bool ok = true;
+
+    int get_int()
+    {
+        int v = 0;
+        if (ok && (in.inq_nbytes_left() < 4 || !in.get(&v)))
+            ok = false;
+        return ok ? v : 0;
+    }
+    bool get_bool()
+    {
+        unsigned char v = 0;
+        if (ok && (in.inq_nbytes_left() < 1 || !in.get(&v)))
+            ok = false;
+        return ok && v != 0;
+    }
+    double get_double()
+    {
+        const unsigned int hi = static_cast<unsigned int>(get_int()), lo = static_cast<unsigned int>(get_int());
+        const std::uint64_t bits = (static_cast<std::uint64_t>(hi) << 32) | lo;
+        double v;
+        std::memcpy(&v, &bits, 8);
+        return ok ? v : 0.0;
+    }
+    ZVector2 get_point()
+    {
+        const double x = get_double(), y = get_double();
+        return ZVector2(x, y);
+    }
+    // A count of items of at least item_bytes each, within the limit.
+    int get_count(int limit, int item_bytes)
+    {
+        const int n = get_int();
+        if (ok && (n < 0 || n > limit || static_cast<long long>(n) * item_bytes > in.inq_nbytes_left()))
+            ok = false;
+        return ok ? n : 0;
+    }
+    bool at_end() const { return in.inq_nbytes_left() == 0; }
+
+private:
+    ZRMemory in;
+};
+
+bool face_is_consistent(const KYSimpleFaceEditor::Face& f)
+{
+    const int n = static_cast<int>(f.mesh_points.size());
+    if (static_cast<int>(f.nonrigid.size()) != n)
+        return false;
+    for (const std::vector<int>* indices : {&f.inner_mouth, &f.outer_mouth})
+        for (int i : *indices)
+            if (i < 0 || i >= n)
+                return false;
+    return true;
+}
+
+}  // namespace
+
+KYSimpleFaceEditor::KYSimpleFaceEditor(beautyculture_t c) : culture(c), session(this) {}
+
+bool KYSimpleFaceEditor::init(ZUString* error)
+{
+    if (error)
+        *error = ZUString("");
+    return true;
+}
+
+void KYSimpleFaceEditor::load_image(std::shared_ptr<ZGeneralPixelMap> image)
+{
+    original = std::move(image);
+}
+
+void KYSimpleFaceEditor::set_original_image_after_load(std::shared_ptr<ZGeneralPixelMap> image)
+{
+    original = std::move(image);
+}
+
+const KYSimpleFaceEditor::Face* KYSimpleFaceEditor::inq_face(int i) const
+{
+    return i >= 0 && i < inq_no_faces() ? &faces[static_cast<size_t>(i)] : nullptr;
+}
+
+KYSimpleFaceEditor::Face* KYSimpleFaceEditor::current_face()
+{
+    return current >= 0 && current < inq_no_faces() ? &faces[static_cast<size_t>(current)] : nullptr;
+}
+
+const KYSimpleFaceEditor::Face* KYSimpleFaceEditor::current_face() const
+{
+    return inq_face(current);
+}
+
+void KYSimpleFaceEditor::select(int i)
+{
+    current = i >= 0 && i < inq_no_faces() ? i : -1;
+    session.refresh();
+}
+
+bool KYSimpleFaceEditor::add_face(const Face& face)
+{
+    if (!face_is_consistent(face) || inq_no_faces() >= max_faces) {
+        VWarn("KYSimpleFaceEditor::add_face -- the mesh flags or mouth indices do not fit the mesh points\n");
+        return false;
+    }
+    faces.push_back(face);
+    select(inq_no_faces() - 1);
+    return true;
+}
+
+int KYSimpleFaceEditor::inq_slider_value(int id) const
+{
+    if (const Face* f = current_face()) {
+        const auto it = f->slider_values.find(id);
+        if (it != f->slider_values.end())
+            return it->second;
+    }
+    const ZSliderNode* node = session.inq_beauty_sliders()->find_node_with_id(id);
+    return node ? node->inq_default_value() : 0;
+}
+
+bool KYSimpleFaceEditor::set_slider_value(int id, int value, unsigned flags)
+{
+    (void)flags;
+    Face* f = current_face();
+    if (!f)
+        return false;
+    if (ZSliderNode* node = session.inq_beauty_sliders()->find_node_with_id(id)) {
+        node->set_value(value);
+        value = node->inq_value();
+    }
+    f->slider_values[id] = value;
+    return true;
+}
+
+std::shared_ptr<ZGeneralPixelMap> KYSimpleFaceEditor::render(ZIntRect& rect, int level, bool effects, bool fast,
+                                                             int face)
+{
+    (void)level;
+    (void)effects;
+    (void)fast;
+    (void)face;
+    if (!original || rect.inq_is_empty())
+        return nullptr;
+    rect.set_intersection(ZIntRect(ZIntVector2(0, 0), original->inq_width(), original->inq_height()));
+    if (rect.inq_is_empty() || rect.inq_width() < 1 || rect.inq_height() < 1)
+        return nullptr;
+    return std::make_shared<ZGeneralPixelMap>(*original, rect);
+}
+
+void KYSimpleFaceEditor::set_is_female(bool on)
+{
+    if (Face* f = current_face())
+        f->is_female = on;
+}
+
+void KYSimpleFaceEditor::set_is_child(bool on)
+{
+    if (Face* f = current_face())
+        f->is_child = on;
+}
+
+bool KYSimpleFaceEditor::inq_mouth_is_shut(bool) const
+{
+    const Face* f = current_face();
+    return f ? f->mouth_shut : true;
+}
+
+ZVector2 KYSimpleFaceEditor::inq_point_position(point_t p) const
+{
+    const Face* f = current_face();
+    if (!f || p < 0 || p >= no_points)
+        return ZVector2(0, 0);
+    return f->points[p];
+}
+
+void KYSimpleFaceEditor::set_point_position(point_t p, const ZVector2& position, bool)
+{
+    Face* f = current_face();
+    if (!f || p < 0 || p >= no_points)
+        return;
+    f->points[p] = position;
+    session.refresh();
+}
+
+std::vector<ZVector2> KYSimpleFaceEditor::inq_warped_points(bool) const
+{
+    return inq_original_points();
+}
+
+std::vector<ZVector2> KYSimpleFaceEditor::inq_original_points() const
+{
+    const Face* f = current_face();
+    return f ? f->mesh_points : std::vector<ZVector2>();
+}
+
+std::vector<int> KYSimpleFaceEditor::inq_inner_mouth_indices() const
+{
+    const Face* f = current_face();
+    return f ? f->inner_mouth : std::vector<int>();
+}
+
+std::vector<int> KYSimpleFaceEditor::inq_outer_mouth_indices() const
+{
+    const Face* f = current_face();
+    return f ? f->outer_mouth : std::vector<int>();
+}
+
+std::vector<bool> KYSimpleFaceEditor::inq_nonrigid_points() const
+{
+    const Face* f = current_face();
+    return f ? f->nonrigid : std::vector<bool>();
+}
+
+std::shared_ptr<ZGeneralPixelMap> KYSimpleFaceEditor::inq_skin_mask() const
+{
+    if (!original || original->inq_width() < 1 || original->inq_height() < 1)
+        return nullptr;
+    auto mask = std::make_shared<ZGeneralPixelMap>(original->inq_width(), original->inq_height(), zpf_y8);
+    mask->fill(static_cast<unsigned char>(255));
+    return mask;
+}
+
+void KYSimpleFaceEditor::store(ZData* out) const
+{
+    if (!out)
+        return;
+    *out = ZData();
+    ZWMemory w(out);
+    w.put(store_magic);
+    put_int(w, store_version);
+    put_int(w, static_cast<int>(culture));
+    put_int(w, current);
+    w.put(session.inq_fix_glasses());
+    put_int(w, inq_no_faces());
+    for (const Face& f : faces) {
+        put_int(w, f.rect.x0);
+        put_int(w, f.rect.y0);
+        put_int(w, f.rect.x1);
+        put_int(w, f.rect.y1);
+        w.put(f.rect.inq_is_empty());
+        for (const ZVector2& p : f.points) {
+            put_double(w, p.x);
+            put_double(w, p.y);
+        }
+        put_int(w, static_cast<int>(f.mesh_points.size()));
+        for (size_t i = 0; i < f.mesh_points.size(); ++i) {
+            put_double(w, f.mesh_points[i].x);
+            put_double(w, f.mesh_points[i].y);
+            w.put(static_cast<bool>(f.nonrigid[i]));
+        }
+        for (const std::vector<int>* indices : {&f.inner_mouth, &f.outer_mouth}) {
+            put_int(w, static_cast<int>(indices->size()));
+            for (int i : *indices)
+                put_int(w, i);
+        }
+        put_int(w, static_cast<int>(f.slider_values.size()));
+        for (const auto& [id, value] : f.slider_values) {
+            put_int(w, id);
+            put_int(w, value);
+        }
+        w.put(f.is_female);
+        w.put(f.is_child);
+        w.put(f.mouth_shut);
+    }
+}
+
+bool KYSimpleFaceEditor::load(const ZData& data)
+{
+    Reader r(data);
+    const unsigned int magic = static_cast<unsigned int>(r.get_int());
+    const int version = r.get_int();
+    if (!r.ok || magic != store_magic || version != store_version) {
+        VWarn("KYSimpleFaceEditor::load -- not a face editor block of version %d\n", store_version);
+        return false;
+    }
+    const int stored_culture = r.get_int();
+    const int stored_current = r.get_int();
+    const bool stored_glasses = r.get_bool();
+    const int n = r.get_count(max_faces, 4 * 4 + 1 + no_points * 16 + 4 * 4 + 3);
+    std::vector<Face> stored(static_cast<size_t>(n));
+    for (Face& f : stored) {
+        if (!r.ok)
+            break;
+        const int x0 = r.get_int(), y0 = r.get_int(), x1 = r.get_int(), y1 = r.get_int();
+        const bool empty = r.get_bool();
+        if (!empty)
+            f.rect = ZIntRect(ZIntVector2(x0, y0), ZIntVector2(x1, y1));
+        for (ZVector2& p : f.points)
+            p = r.get_point();
+        const int m = r.get_count(max_mesh_points, 17);
+        for (int i = 0; i < m && r.ok; ++i) {
+            f.mesh_points.push_back(r.get_point());
+            f.nonrigid.push_back(r.get_bool());
+        }
+        for (std::vector<int>* indices : {&f.inner_mouth, &f.outer_mouth}) {
+            const int k = r.get_count(max_mesh_points, 4);
+            for (int i = 0; i < k && r.ok; ++i)
+                indices->push_back(r.get_int());
+        }
+        const int s = r.get_count(max_sliders, 8);
+        for (int i = 0; i < s && r.ok; ++i) {
+            const int id = r.get_int();
+            f.slider_values[id] = r.get_int();
+        }
+        f.is_female = r.get_bool();
+        f.is_child = r.get_bool();
+        f.mouth_shut = r.get_bool();
+        if (r.ok && !face_is_consistent(f))
+            r.ok = false;
+    }
+    if (!r.ok || !r.at_end() || stored_culture < 0 || stored_culture > 2 || stored_current < -1 ||
+        stored_current >= n) {
+        VWarn("KYSimpleFaceEditor::load -- the face editor block is damaged; nothing loaded\n");
+        return false;
+    }
+    culture = static_cast<beautyculture_t>(stored_culture);
+    faces = std::move(stored);
+    session.set_fix_glasses(stored_glasses);
+    select(stored_current);
+    return true;
+}

@@ -1,0 +1,149 @@
+// KYSimpleFaceEditor: the narrow facade of the face editor that the body
+// editor calls: the faces of one photograph, their named points, mesh
+// points, mouth indices and retouch values, rendering and the stored state.
+//
+// This is the least face editor. A face is a plain record added by add_face
+// (no landmark model finds faces yet); rendering gives the image over the
+// rectangle, and the skin mask is full everywhere. Points are in the face
+// editor's coordinates: y grows upwards from the bottom of the photograph.
+#pragma once
+
+#include "Beautifier/FaceEditor/KYFaceEditor.h"
+#include "ZLibrary/Geometry/ZIntRect.h"
+#include "ZLibrary/Geometry/ZVector2.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class ZData;
+class ZGeneralPixelMap;
+class ZUString;
+
+// The face editor's cultural setting for beauty ideals.
+enum beautyculture_t { beautyculture_default = 0, beautyculture_western = 1, beautyculture_eastern = 2 };
+
+class KYSimpleFaceEditor
+{
+public:
+    // The 21 named face markup points.
+    enum point_t {
+        outer_corner_right_eye = 0,
+        outer_corner_left_eye = 1,
+        inner_corner_right_eye = 2,
+        inner_corner_left_eye = 3,
+        right_eye_upper = 4,
+        right_eye_lower = 5,
+        left_eye_upper = 6,
+        left_eye_lower = 7,
+        nose_tip = 8,
+        right_corner_mouth = 9,
+        left_corner_mouth = 10,
+        top_upper_lip = 11,
+        bottom_lower_lip = 12,
+        chin = 13,
+        left_ear = 14,
+        right_ear = 15,
+        right_cheek = 16,
+        left_cheek = 17,
+        outline_right = 18,
+        outline_left = 19,
+        forehead = 20,
+    };
+    static constexpr int no_points = 21;
+
+    // One face: its rectangle, the named points, the mesh points (with their
+    // non-rigid flags), the mouth indices into the mesh, the retouch values
+    // and the person's classification.
+    struct Face
+    {
+        ZIntRect rect;
+        ZVector2 points[no_points];
+        std::vector<ZVector2> mesh_points;
+        std::vector<bool> nonrigid;
+        std::vector<int> inner_mouth;
+        std::vector<int> outer_mouth;
+        std::map<int, int> slider_values;
+        bool is_female = false;
+        bool is_child = false;
+        bool mouth_shut = true;
+    };
+
+    // Magic and version of the stored state.
+    static constexpr unsigned int store_magic = 0x4b594645;  // "KYFE"
+    static constexpr int store_version = 1;
+
+    explicit KYSimpleFaceEditor(beautyculture_t culture);
+    KYSimpleFaceEditor(const KYSimpleFaceEditor&) = delete;
+    KYSimpleFaceEditor& operator=(const KYSimpleFaceEditor&) = delete;
+
+    // Ready for use; error gets nothing. Always true.
+    bool init(ZUString* error);
+    beautyculture_t inq_culture() const { return culture; }
+
+    // The photograph, shared; the faces stay.
+    void load_image(std::shared_ptr<ZGeneralPixelMap> image);
+    // After load: the photograph, which the stored state does not hold.
+    void set_original_image_after_load(std::shared_ptr<ZGeneralPixelMap> image);
+    std::shared_ptr<ZGeneralPixelMap> inq_original_image() const { return original; }
+    void set_no_warp_render_mode(bool on) { no_warp_render = on; }
+    bool inq_no_warp_render_mode() const { return no_warp_render; }
+
+    // The state: faces, current face, session switches. load replaces the
+    // whole state only when the block reads in full; otherwise it warns,
+    // answers false and changes nothing.
+    void store(ZData* out) const;
+    bool load(const ZData& data);
+
+    // Adds a face and makes it the current one; mesh flags, mouth indices
+    // and points beyond the mesh are checked (false, nothing added).
+    bool add_face(const Face& face);
+    int inq_no_faces() const { return static_cast<int>(faces.size()); }
+    // The current face, or -1.
+    int inq_current_face() const { return current; }
+    const Face* inq_face(int i) const;
+
+    // Retouch values of the current face: the stored one, else the node's
+    // default, else 0. Setting without a current face answers false.
+    int inq_slider_value(int id) const;
+    bool set_slider_value(int id, int value, unsigned flags);
+
+    // A copy of the photograph over rect (cut to the photograph; rect gets
+    // the cut), or null when nothing is left.
+    std::shared_ptr<ZGeneralPixelMap> render(ZIntRect& rect, int level, bool effects, bool fast, int face);
+
+    void set_is_female(bool on);
+    void set_is_child(bool on);
+    bool inq_mouth_is_shut(bool warped) const;
+
+    // Named points of the current face; (0, 0) without one.
+    ZVector2 inq_point_position(point_t p) const;
+    void set_point_position(point_t p, const ZVector2& position, bool final);
+
+    // Mesh points of the current face; empty without a face. The warped points equal the original ones
+    // while nothing warps the face.
+    std::vector<ZVector2> inq_warped_points(bool final) const;
+    std::vector<ZVector2> inq_original_points() const;
+    std::vector<int> inq_inner_mouth_indices() const;
+    std::vector<int> inq_outer_mouth_indices() const;
+    std::vector<bool> inq_nonrigid_points() const;
+    // An 8-bit mask of the photograph's size, full everywhere; null without
+    // a photograph.
+    std::shared_ptr<ZGeneralPixelMap> inq_skin_mask() const;
+
+    KYFaceEditor& inq_session() { return session; }
+    const KYFaceEditor& inq_session() const { return session; }
+
+private:
+    friend class KYFaceEditor;
+    void select(int i);
+    Face* current_face();
+    const Face* current_face() const;
+
+    beautyculture_t culture;
+    std::shared_ptr<ZGeneralPixelMap> original;
+    bool no_warp_render = false;
+    std::vector<Face> faces;
+    int current = -1;
+    KYFaceEditor session;
+};
