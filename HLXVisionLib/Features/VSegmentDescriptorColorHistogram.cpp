@@ -159,11 +159,12 @@ VArray VSegmentDescriptorColorHistogram::compute_descriptor_superpixel_map(const
     const unsigned int length = static_cast<unsigned int>(descriptor_length);
     VArray result = VArray::zeros_array(length, static_cast<unsigned int>(count), 1);
     const size_t n = static_cast<size_t>(image_width) * image_height;
+    // Pixels labelled at or beyond the segment count belong to no segment.
     const int* labels = superpixels.inq_label_map().inq_data_ptr();
     for (unsigned int l = 0; l < bin_index_map.inq_no_layers(); ++l) {
         const int* bins = bin_index_map.inq_data_ptr() + static_cast<size_t>(l) * n;
         for (size_t i = 0; i < n; ++i)
-            if (labels[i] >= 0 && bins[i] >= 0 && static_cast<unsigned int>(bins[i]) < length)
+            if (labels[i] >= 0 && labels[i] < count && bins[i] >= 0 && static_cast<unsigned int>(bins[i]) < length)
                 *result.inq_data_ptr(static_cast<unsigned int>(bins[i]), static_cast<unsigned int>(labels[i])) += 1.0;
     }
     // Every column by its sum; an empty column stays 0.

@@ -377,4 +377,24 @@ out(a.transpose(2, 0, 1), mask, ha, b.transpose(2, 0, 1), seg, hb)
         ASSERT_NEAR(per.inq_data_ptr()[i], r.rows[5][i], 1e-12) << i;
 }
 
+// Pixels whose label is not below the given segment count belong to no
+// segment: the other segments' histograms are those of their own pixels.
+TEST(VSegmentDescriptorColorHistogram, LabelsBeyondTheSegmentCountAreLeftOut)
+{
+    const VArray image = picture(8);
+    VArrayInt l = labels(3, false);
+    for (unsigned int i = 0; i < l.inq_no_elements(); i += 5)
+        l.inq_data_ptr()[i] = 3 + static_cast<int>(i % 4) * 1000;
+    VSegmentDescriptorColorHistogram d(V_COLOR_HISTOGRAM_PER_CHANNEL);
+    const VArray per = d.compute_descriptor_superpixel_map(image, VSegmentation(l, 3));
+    ASSERT_EQ(per.inq_no_cols(), 3u);
+    ASSERT_TRUE(d.precompute(image));
+    for (int s = 0; s < 3; ++s) {
+        const VArray q = d.inq_descriptor_binary_mask(VSegmentation(mask_of(l, s)));
+        ASSERT_EQ(q.inq_no_elements(), 48u);
+        for (unsigned int k = 0; k < 48; ++k)
+            EXPECT_NEAR(*per.inq_data_ptr(k, static_cast<unsigned int>(s)), q.inq_data_ptr()[k], 1e-15) << s;
+    }
+}
+
 }  // namespace
