@@ -205,6 +205,38 @@ TEST(KYSimpleFaceEditor, DamagedBlocksLoadNothing)
     }
 }
 
+// Random bytes changed in a good block: a block either loads whole, and then
+// stores and loads again, or loads nothing; never a read past its end.
+TEST(KYSimpleFaceEditor, ChangedBlocksLoadWholeOrNothing)
+{
+    KYSimpleFaceEditor editor(beautyculture_default);
+    ASSERT_TRUE(editor.add_face(make_face(10, 10, 1)));
+    ASSERT_TRUE(editor.add_face(make_face(60, 70, 2)));
+    ZData block;
+    editor.store(&block);
+    std::mt19937 rng(21);
+    int loaded = 0;
+    for (int round = 0; round < 2000; ++round) {
+        ZData d(block);
+        const int changes = 1 + static_cast<int>(rng() % 4);
+        for (int c = 0; c < changes; ++c)
+            d.inq_data()[rng() % static_cast<unsigned>(d.inq_nbytes())] = static_cast<unsigned char>(rng());
+        KYSimpleFaceEditor target(beautyculture_default);
+        if (!target.load(d)) {
+            ASSERT_EQ(target.inq_no_faces(), 0);
+            continue;
+        }
+        ++loaded;
+        ZData again;
+        target.store(&again);
+        KYSimpleFaceEditor third(beautyculture_default);
+        ASSERT_TRUE(third.load(again));
+        ASSERT_EQ(third.inq_no_faces(), target.inq_no_faces());
+    }
+    // Most changes hit coordinates and values, which load.
+    EXPECT_GT(loaded, 0);
+}
+
 TEST(KYSimpleFaceFinder, FindsNoFeaturesWithoutAModel)
 {
     KYSimpleFaceEditor editor(beautyculture_western);
