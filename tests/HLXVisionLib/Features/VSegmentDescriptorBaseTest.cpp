@@ -245,6 +245,19 @@ TEST(VSegmentDescriptorBase, FactoryNamesAreCaseSensitive)
         EXPECT_TRUE(joint->inq_use_joint_histogram());
         EXPECT_EQ(joint->inq_no_bins(), 16);
     }
+    // Listed kinds this library does not hold give nothing, with their own
+    // warning rather than the refusal of the name.
+    for (const char* name : {"VSegmentDescriptorO2P", "VSegmentDescriptorMULTI", "VSegmentDescriptorBoWSIFT",
+                             "VSegmentDescriptorBoWTexton"}) {
+        Messages m;
+        const auto made = VSegmentDescriptorBase::new_instance(name);
+        if (made) {
+            EXPECT_EQ(made->inq_sub_component_name(), name);
+            continue;
+        }
+        EXPECT_EQ(m.count(), 1u) << name;
+        EXPECT_FALSE(m.has("VSegmentDescriptorBase:: new instance -- proposed type is not valid\n")) << name;
+    }
     for (const char* name : {"vsegmentdescriptorcolorhistogram", "VSEGMENTDESCRIPTORCOLORHISTOGRAM",
                              "VSegmentDescriptorColorHistogram ", "", "VSegmentDescriptorBase"}) {
         Messages m;
