@@ -17,8 +17,12 @@ if [ ! -f build-fuzz/CMakeCache.txt ]; then
 fi
 cmake --build build-fuzz -j "$(nproc)" --target "$NAME"
 
+# Absolute paths: a harness may move into a scratch folder (the searches
+# write their logs to the working directory), and its findings and corpus
+# must still land here.
+TOP=$(pwd)
 mkdir -p "fuzz/findings/$NAME" "build-fuzz/corpus/$NAME"
 SEEDS=()
-[ -d "fuzz/corpus/$NAME" ] && SEEDS+=("fuzz/corpus/$NAME")
-"./build-fuzz/fuzz/$NAME" -max_total_time="$SECONDS_TO_RUN" \
-   -artifact_prefix="fuzz/findings/$NAME/" "build-fuzz/corpus/$NAME" "${SEEDS[@]}"
+[ -d "fuzz/corpus/$NAME" ] && SEEDS+=("$TOP/fuzz/corpus/$NAME")
+"$TOP/build-fuzz/fuzz/$NAME" -max_total_time="$SECONDS_TO_RUN" \
+   -artifact_prefix="$TOP/fuzz/findings/$NAME/" "$TOP/build-fuzz/corpus/$NAME" "${SEEDS[@]}"
