@@ -11,6 +11,22 @@
 
 namespace HLXVisionLib {
 
+namespace {
+
+// The 3 x 3 Sobel derivative (dx, dy) of an 8-bit plane into out, zeros
+// outside the plane; false when OpenCV refuses.
+bool sobel_into(const cv::Mat& plane, int dx, int dy, cv::Mat* out)
+{
+    try {
+        cv::Sobel(plane, *out, CV_64F, dx, dy, 3, 1.0, 0.0, cv::BORDER_CONSTANT);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
 void VEdgeMap::set_image(const VImage& image, double scale)
 {
     const double W = image.inq_no_cols(), H = image.inq_no_rows();
@@ -45,8 +61,24 @@ void VEdgeMap::set_image(const VImage& image, double scale)
     // gives the same values as the direct 3 x 3 sum.
     const cv::Mat grey_plane(int(rows), int(cols), CV_8U, resampled.inq_data_ptr());
     cv::Mat x(int(rows), int(cols), CV_64F, gx.inq_data_ptr()), y(int(rows), int(cols), CV_64F, gy.inq_data_ptr());
-    cv::Sobel(grey_plane, x, CV_64F, 1, 0, 3, 1.0, 0.0, cv::BORDER_CONSTANT);
-    cv::Sobel(grey_plane, y, CV_64F, 0, 1, 3, 1.0, 0.0, cv::BORDER_CONSTANT);
+    // The two derivatives side by side; an exception may not leave a
+    // parallel region, so a failure is carried out of it.
+    bool failed = false;
+#pragma omp parallel sections num_threads(2) reduction(|| : failed)
+    {
+#pragma omp section
+        if (!sobel_into(grey_plane, 1, 0, &x))
+            failed = true;
+#pragma omp section
+        if (!sobel_into(grey_plane, 0, 1, &y))
+            failed = true;
+    }
+    if (failed) {
+        VWarn("VEdgeMap::set_image -- the derivatives could not be computed: the map is zero\n");
+        gx = VArray(rows, cols);
+        gy = VArray(rows, cols);
+        return;
+    }
     if (x.data != reinterpret_cast<uchar*>(gx.inq_data_ptr()))
         x.copyTo(cv::Mat(int(rows), int(cols), CV_64F, gx.inq_data_ptr()));
     if (y.data != reinterpret_cast<uchar*>(gy.inq_data_ptr()))
