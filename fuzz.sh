@@ -17,12 +17,14 @@ if [ ! -f build-fuzz/CMakeCache.txt ]; then
 fi
 cmake --build build-fuzz -j "$(nproc)" --target "$NAME"
 
-# Absolute paths: a harness may move into a scratch folder (the searches
-# write their logs to the working directory), and its findings and corpus
-# must still land here.
+# The harness runs in a scratch folder (some searches write their logs to
+# the working directory), with absolute corpus and findings paths so both
+# still land here.
 TOP=$(pwd)
 mkdir -p "fuzz/findings/$NAME" "build-fuzz/corpus/$NAME"
 SEEDS=()
 [ -d "fuzz/corpus/$NAME" ] && SEEDS+=("$TOP/fuzz/corpus/$NAME")
-"$TOP/build-fuzz/fuzz/$NAME" -max_total_time="$SECONDS_TO_RUN" \
-   -artifact_prefix="$TOP/fuzz/findings/$NAME/" "$TOP/build-fuzz/corpus/$NAME" "${SEEDS[@]}"
+SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/$NAME-XXXXXX")
+trap 'rm -rf "$SCRATCH"' EXIT
+(cd "$SCRATCH" && "$TOP/build-fuzz/fuzz/$NAME" -max_total_time="$SECONDS_TO_RUN" \
+   -artifact_prefix="$TOP/fuzz/findings/$NAME/" "$TOP/build-fuzz/corpus/$NAME" "${SEEDS[@]}")
