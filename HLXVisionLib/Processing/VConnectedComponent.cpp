@@ -107,10 +107,11 @@ int32_t raster_labels(const cv::Mat& plane, bool four_connected, int32_t* lab, s
     if (static_cast<int64_t>(rows) * cols < 65536 || static_cast<int64_t>(n) * stripes > (int64_t(1) << 22))
         stripes = 1;
     std::vector<Tally> tallies(static_cast<size_t>(std::max(stripes, 1)));
+    // The first row of stripe s (s = stripes: one past the last row).
+    auto first_row = [rows, stripes](int s) { return static_cast<int>(static_cast<int64_t>(rows) * s / stripes); };
 #pragma omp parallel for schedule(static, 1) num_threads(stripes) if (stripes > 1)
     for (int s = 0; s < stripes; ++s) {
-        const int r0 = static_cast<int>(static_cast<int64_t>(rows) * s / stripes);
-        const int r1 = static_cast<int>(static_cast<int64_t>(rows) * (s + 1) / stripes);
+        const int r0 = first_row(s), r1 = first_row(s + 1);
         if (boxes)
             tally_rows<true>(lab, cols, r0, r1, n, rows, &tallies[static_cast<size_t>(s)]);
         else
@@ -120,8 +121,8 @@ int32_t raster_labels(const cv::Mat& plane, bool four_connected, int32_t* lab, s
         stripe_counts->assign(tallies.size(), Stripe());
         for (int s = 0; s < static_cast<int>(tallies.size()); ++s) {
             Stripe& st = (*stripe_counts)[static_cast<size_t>(s)];
-            st.r0 = static_cast<int>(static_cast<int64_t>(rows) * s / stripes);
-            st.r1 = static_cast<int>(static_cast<int64_t>(rows) * (s + 1) / stripes);
+            st.r0 = first_row(s);
+            st.r1 = first_row(s + 1);
             st.size = tallies[static_cast<size_t>(s)].size;
         }
     }
