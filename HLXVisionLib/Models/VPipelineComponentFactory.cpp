@@ -6,6 +6,7 @@
 #include "HLXVisionLib/Features/VPointTrack.h"
 #include "HLXVisionLib/Features/VProcrustes.h"
 #include "HLXVisionLib/Features/VRegionDescriptorBase.h"
+#include "HLXVisionLib/Features/VTopoBase.h"
 #include "HLXVisionLib/InputOutput/VXmlNode.h"
 #include "HLXVisionLib/Learning/VClassifyBinaryBase.h"
 #include "HLXVisionLib/Learning/VClassifyMultiClassBase.h"
@@ -100,10 +101,15 @@ std::shared_ptr<VPipelineComponentBase> create_region_descriptor(const VString& 
     return VRegionDescriptorBase::new_instance(sub_type);
 }
 
-// Every row is tried; the names are distinct. The topology, keypoint,
+std::shared_ptr<VPipelineComponentBase> create_topo(const VString& sub_type)
+{
+    return VTopoBase::new_instance(sub_type);
+}
+
+// Every row is tried; the names are distinct. The keypoint,
 // keypoint-descriptor, keypoint-matcher and image-alignment families
-// ("VTopoBase", "VKeypointBase", "VKeypointDescriptorBase",
-// "VKeypointMatcher", "VImageAlignBase") join the table as the library gains them.
+// ("VKeypointBase", "VKeypointDescriptorBase", "VKeypointMatcher",
+// "VImageAlignBase") join the table as the library gains them.
 const Family s_families[] = {
     {"VPreProcChain", create_preproc_chain},
     {"VRegressSinglePredBase", create_regress_single},
@@ -118,6 +124,7 @@ const Family s_families[] = {
     {"VKProcrustes", create_k_procrustes},
     {"VDimRedBase", create_dim_red},
     {"VRegionDescriptorBase", create_region_descriptor},
+    {"VTopoBase", create_topo},
 };
 
 }  // namespace

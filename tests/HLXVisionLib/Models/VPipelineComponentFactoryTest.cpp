@@ -282,6 +282,7 @@ TEST(VPipelineComponentFactoryTest, EveryFamilyMakesItsKinds)
         {"VClassifyOAABase", "VClassifyLogRegOAA", "VClassifyLogRegOAA"},
         {"VClassifyOAABase", "VClassifyLogBoostArcTanOAA", "VClassifyLogBoostArcTanOAA"},
         {"VClassifyOAABase", "VClassifyLogBoostRBFProjOAA", "VClassifyLogBoostRBFProjOAA"},
+        {"VTopoBase", "VTopoPatch", "VTopoPatch"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + c.sub_type);
@@ -298,7 +299,13 @@ TEST(VPipelineComponentFactoryTest, EveryFamilyMakesItsKinds)
     EXPECT_EQ(factory.create_instance(p.node), nullptr);
     EXPECT_TRUE(m.has("VClassifyOAABase::new_instance -- proposed type is not valid\n"));
     EXPECT_TRUE(m.has(cannot_read("VClassifyOAABase")));
-    const Parsed topo(element("VTopoBase", "VTopoBase"));
-    EXPECT_EQ(factory.create_instance(topo.node), nullptr);
-    EXPECT_TRUE(m.has(cannot_read("VTopoBase")));
+    // The dense maps know their kinds' exact names, not the family's.
+    for (const char* sub_type : {"VTopoBase", "vtopopatch", "VTopoScaleSift"}) {
+        SCOPED_TRACE(sub_type);
+        Messages t;
+        const Parsed topo(element("VTopoBase", sub_type));
+        EXPECT_EQ(factory.create_instance(topo.node), nullptr);
+        EXPECT_TRUE(t.has("VTopoBase::new_instance -- this type of object does not exist\n"));
+        EXPECT_TRUE(t.has(cannot_read("VTopoBase")));
+    }
 }
