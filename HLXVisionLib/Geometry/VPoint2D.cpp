@@ -511,6 +511,8 @@ std::vector<VPoint2D> VPoint2D::from_cv_point2f_vector(const std::vector<cv::Poi
     return std::vector<VPoint2D>(points.begin(), points.end());
 }
 
+VPoint2D::VPoint2D(const VKeypoint& k) : x(k.x), y(k.y), set_flag(true) {}
+
 std::vector<VPoint2D> VPoint2D::from_keypoint_vector(const std::vector<VKeypoint>& keypoints)
 {
     std::vector<VPoint2D> out;

@@ -57,6 +57,9 @@ public:
     VPoint2D(const ZVector2& v, int h);
     // The crossing of the two lines; unset (0, 0) when they are parallel.
     VPoint2D(const VLine2D& a, const VLine2D& b);
+    // The keypoint's (or keypoint descriptor's) position, set whatever the
+    // keypoint's own flag.
+    explicit VPoint2D(const VKeypoint& k);
 
     QPointF to_qpointf() const { return QPointF(x, y); }
     // Rounded as qRound rounds: halves go up.

@@ -4,6 +4,7 @@
 #include "HLXVisionLib/Arrays/VArrayInt.h"
 #include "HLXVisionLib/Base/VString.h"
 #include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Features/VKeypoint.h"
 #include "HLXVisionLib/Geometry/VContour.h"
 #include "HLXVisionLib/Geometry/VContourVec.h"
 #include "HLXVisionLib/Geometry/VRect.h"
@@ -63,6 +64,8 @@ VPoint2DVec::VPoint2DVec(const std::vector<VPoint2DVec>& vectors)
 }
 
 VPoint2DVec::VPoint2DVec(const VRect& r) : points(r.inq_corners()) {}
+
+VPoint2DVec::VPoint2DVec(const std::vector<VKeypoint>& keypoints) : points(VPoint2D::from_keypoint_vector(keypoints)) {}
 
 VPoint2DVec::VPoint2DVec(const double* values, unsigned int n)
 {

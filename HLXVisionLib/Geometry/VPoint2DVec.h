@@ -28,6 +28,7 @@ class VContourVec;
 class VFile;
 class VLine2D;
 class VLineSegment2D;
+class VKeypoint;
 class VRect;
 class VString;
 
@@ -61,6 +62,8 @@ public:
     explicit VPoint2DVec(const std::vector<VPoint2DVec>& vectors);
     // The rectangle's corners in the order of VRect::inq_corners.
     explicit VPoint2DVec(const VRect& r);
+    // The keypoints' positions in order, each set.
+    explicit VPoint2DVec(const std::vector<VKeypoint>& keypoints);
     // n points (values[2i], values[2i + 1]).
     VPoint2DVec(const double* values, unsigned int n);
     // A row or column vector of even length as interleaved pairs; else a

@@ -3,6 +3,7 @@
 #include "HLXVisionLib/Base/VString.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Features/VKProcrustes.h"
+#include "HLXVisionLib/Features/VKeypointBase.h"
 #include "HLXVisionLib/Features/VPointTrack.h"
 #include "HLXVisionLib/Features/VProcrustes.h"
 #include "HLXVisionLib/Features/VRegionDescriptorBase.h"
@@ -106,6 +107,11 @@ std::shared_ptr<VPipelineComponentBase> create_topo(const VString& sub_type)
     return VTopoBase::new_instance(sub_type);
 }
 
+std::shared_ptr<VPipelineComponentBase> create_keypoint(const VString& sub_type)
+{
+    return VKeypointBase::new_instance(sub_type);
+}
+
 // Every row is tried; the names are distinct. The keypoint,
 // keypoint-descriptor, keypoint-matcher and image-alignment families
 // ("VKeypointBase", "VKeypointDescriptorBase", "VKeypointMatcher",
@@ -124,6 +130,7 @@ const Family s_families[] = {
     {"VKProcrustes", create_k_procrustes},
     {"VDimRedBase", create_dim_red},
     {"VRegionDescriptorBase", create_region_descriptor},
+    {"VKeypointBase", create_keypoint},
     {"VTopoBase", create_topo},
 };
 

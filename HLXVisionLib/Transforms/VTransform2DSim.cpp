@@ -3,6 +3,7 @@
 #include "HLXVisionLib/Base/VMathFunctions.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Curves/VBezierCurve2D.h"
+#include "HLXVisionLib/Features/VKeypoint.h"
 #include "HLXVisionLib/Transforms/VTransform2DAff.h"
 #include "HLXVisionLib/Transforms/VTransform2DProj.h"
 #include "HLXVisionLib/Transforms/VTransform2DSupport.h"
@@ -318,6 +319,15 @@ VBezierCurve2D VTransform2DSim::operator*(const VBezierCurve2D& c) const
 {
     VBezierCurve2D out(c);
     out.transform(this);
+    return out;
+}
+
+VKeypoint VTransform2DSim::operator*(const VKeypoint& k) const
+{
+    VKeypoint out(k);
+    const VPoint2D p = apply(VPoint2D(k.x, k.y));
+    out.x = p.x;
+    out.y = p.y;
     return out;
 }
 

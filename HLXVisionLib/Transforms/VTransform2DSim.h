@@ -10,6 +10,7 @@ namespace HLXVisionLib {
 class VBezier2D;
 class VBezierCurve2D;
 class VCubicSplineCurve2D;
+class VKeypoint;
 class VTransform2DAff;
 class VTransform2DProj;
 
@@ -63,6 +64,9 @@ public:
     // Centre mapped, sizes times the scale, angle + this angle.
     VRect apply(const VRect& r) const;
     VRect operator*(const VRect& r) const { return apply(r); }
+    // A copy of the keypoint at the mapped position, set; size, angle,
+    // response and octave unchanged.
+    VKeypoint operator*(const VKeypoint& k) const;
     // A copy of the curve with its control points mapped.
     VBezierCurve2D operator*(const VBezierCurve2D& c) const;
     // The spline curve transformed segment by segment.

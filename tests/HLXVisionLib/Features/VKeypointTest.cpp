@@ -1,6 +1,8 @@
 #include "HLXVisionLib/Features/VKeypoint.h"
 
+#include "HLXVisionLib/Geometry/VPoint2DVec.h"
 #include "HLXVisionLib/Geometry/VRect.h"
+#include "HLXVisionLib/Transforms/VTransform2DSim.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <cmath>
 #include <vector>
 
 using namespace HLXVisionLib;
@@ -106,4 +109,38 @@ TEST(VKeypointTest, OpenCVKeypointsOfARealPicture)
     ASSERT_EQ(in.size(), expected.size());
     for (size_t j = 0; j < in.size(); ++j)
         EXPECT_EQ(in[j].x, keys[expected[j]].x);
+}
+
+// Points and point vectors read the keypoints' positions as set points; the
+// similarity maps the position (scale 2, a quarter turn, shift (3, -1)) and
+// copies the rest.
+TEST(VKeypointTest, PointsAndSimilarityOfKeypoints)
+{
+    VKeypoint unset;
+    unset.x = 4.5;
+    unset.y = -7.25;
+    unset.set_flag = false;
+    const VPoint2D p(unset);
+    EXPECT_TRUE(p.inq_is_set());
+    EXPECT_EQ(p.x, 4.5);
+    EXPECT_EQ(p.y, -7.25);
+
+    std::vector<VKeypoint> keys = {unset, VKeypoint(VPoint2D(1, 2), 0.5, 8, 30, 1)};
+    const VPoint2DVec vec(keys);
+    ASSERT_EQ(vec.inq_no_points(), 2u);
+    EXPECT_TRUE(vec.inq(0).inq_is_set());
+    EXPECT_EQ(vec.inq(0).x, 4.5);
+    EXPECT_EQ(vec.inq(1).y, 2.0);
+
+    const VTransform2DSim t(M_PI / 2, 2.0, 3.0, -1.0);
+    const VKeypoint mapped = t * keys[1];
+    // Against the rotation written out: 2 * R(90 deg) * (1, 2) + (3, -1).
+    const double c = std::cos(M_PI / 2), s = std::sin(M_PI / 2);
+    EXPECT_NEAR(mapped.x, 2 * (c * 1 - s * 2) + 3, 1e-12);
+    EXPECT_NEAR(mapped.y, 2 * (s * 1 + c * 2) - 1, 1e-12);
+    EXPECT_EQ(mapped.size, 8.0);
+    EXPECT_EQ(mapped.angle, 30.0);
+    EXPECT_EQ(mapped.response, 0.5);
+    EXPECT_EQ(mapped.octave, 1);
+    EXPECT_TRUE((t * unset).inq_is_set());
 }
