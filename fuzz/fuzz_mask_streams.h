@@ -15,6 +15,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -82,9 +83,21 @@ inline void fuzz_mask_streams_one(const uint8_t* bytes, size_t size)
             other.compress();
             mask -= other;
             other.add(mask, false);
-            // The full map is as large as the stored box says: only small ones.
-            if (mask.inq_size() <= (1u << 22))
-                (void)mask.reconstruct_array().inq_no_elements();
+            // The full map is as large as the stored box says, in every layer
+            // of the crop: only small ones. Every position of it reads what
+            // the mask reads there.
+            const unsigned long long layers = std::max(1u, mask.inq_no_layers());
+            const unsigned long long elements = static_cast<unsigned long long>(mask.inq_size()) * layers;
+            if (elements <= (1u << 22)) {
+                const HLXVisionLib::VArray full = mask.reconstruct_array();
+                check(full.inq_no_layers() == layers);
+                const VImage map = mask.reconstruct_image();
+                for (unsigned int l = 0; l < mask.inq_no_layers() && elements <= (1u << 16); ++l)
+                    for (unsigned int r = 0; r < map.inq_no_rows(); ++r)
+                        for (unsigned int c = 0; c < map.inq_no_cols(); ++c)
+                            check(*full.inq_data_ptr(r, c, l) == mask.inq(r, c, l) &&
+                                  map.inq(r, c, l) == mask.inq(r, c, l));
+            }
         } else {
             check(mask == VCharCompressedArray());
         }

@@ -216,10 +216,14 @@ long long VCharCompressedArray::crop_index(double r, double c, unsigned int l) c
     const double dr = r - roi_box.inq_min_y(), dc = c - roi_box.inq_min_x();
     if (!(dr > -1.0 && dc > -1.0) || l >= crop.inq_no_layers())
         return -1;
+    // The local row and column are the truncated differences: a difference
+    // just above -1 is local 0, which a crop without rows or columns lacks.
     const double rows = crop.inq_no_rows(), cols = crop.inq_no_cols();
     if (!(dr < rows && dc < cols))
         return -1;
     const long long lr = static_cast<long long>(dr), lc = static_cast<long long>(dc);
+    if (lr >= static_cast<long long>(crop.inq_no_rows()) || lc >= static_cast<long long>(crop.inq_no_cols()))
+        return -1;
     return (static_cast<long long>(l) * crop.inq_no_rows() + lr) * crop.inq_no_cols() + lc;
 }
 
@@ -267,8 +271,8 @@ void VCharCompressedArray::read_row(long long y, long long xa, long long xb, uns
     const double mx = roi_box.inq_min_x(), my = roi_box.inq_min_y();
     const long long R = crop.inq_no_rows(), C = crop.inq_no_cols();
     const double dr = static_cast<double>(y) - my;
-    if (!(dr > -1.0 && dr < static_cast<double>(R)) || l >= crop.inq_no_layers() || C == 0 ||
-        !(std::fabs(mx) < kCoordLimit))
+    if (!(dr > -1.0 && dr < static_cast<double>(R)) || static_cast<long long>(dr) >= R || l >= crop.inq_no_layers() ||
+        C == 0 || !(std::fabs(mx) < kCoordLimit))
         return;
     const unsigned char* row = crop.inq_data_ptr(static_cast<unsigned int>(static_cast<long long>(dr)), 0, l);
     long long x = std::max(xa, static_cast<long long>(std::ceil(mx)) - 1);
@@ -294,8 +298,8 @@ void VCharCompressedArray::write_row(long long y, long long xa, long long xb, un
     const double mx = roi_box.inq_min_x(), my = roi_box.inq_min_y();
     const long long R = crop.inq_no_rows(), C = crop.inq_no_cols();
     const double dr = static_cast<double>(y) - my;
-    if (!(dr > -1.0 && dr < static_cast<double>(R)) || l >= crop.inq_no_layers() || C == 0 ||
-        !(std::fabs(mx) < kCoordLimit))
+    if (!(dr > -1.0 && dr < static_cast<double>(R)) || static_cast<long long>(dr) >= R || l >= crop.inq_no_layers() ||
+        C == 0 || !(std::fabs(mx) < kCoordLimit))
         return;
     unsigned char* row = crop.inq_data_ptr(static_cast<unsigned int>(static_cast<long long>(dr)), 0, l);
     long long x = std::max(xa, static_cast<long long>(std::ceil(mx)) - 1);
@@ -613,6 +617,10 @@ bool VCharCompressedArray::records_sound(const VRect& original, const VRect& roi
     }
     if (roi.width != image.inq_no_cols() || roi.height != image.inq_no_rows()) {
         VWarn("VCharCompressedArray::read -- the roi bounding box differs from the stored pixels\n");
+        return false;
+    }
+    if (image.inq_no_elements() == 0 && (roi.width != 0 || roi.height != 0)) {
+        VWarn("VCharCompressedArray::read -- the roi bounding box holds no stored pixels\n");
         return false;
     }
     return true;

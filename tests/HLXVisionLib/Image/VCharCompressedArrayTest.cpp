@@ -353,6 +353,35 @@ TEST(VCharCompressedArrayTest, CutOutsAndSubImages)
     EXPECT_EQ(target.inq_roi_bounding_box(), box(0, 0, 6, 4));
 }
 
+// A crop without rows or columns under an ROI that starts inside a pixel:
+// the positions whose difference from the ROI corner lies just above -1
+// truncate to local 0, which such a crop does not hold; they read 0 and
+// every full-map operation stays inside what the mask owns.
+TEST(VCharCompressedArrayTest, CropsWithoutRowsOrColumnsHoldNoPosition)
+{
+    Messages quiet;
+    const VCharCompressedArray no_rows(VImage(0, 2, 1), box(1, 1.53125, 2, 0), VRect(4, 3));
+    const VCharCompressedArray no_cols(VImage(2, 0, 1), box(1.5, 1, 0, 2), VRect(4, 3));
+    for (const VCharCompressedArray* m : {&no_rows, &no_cols}) {
+        for (unsigned int r = 0; r < 3; ++r)
+            for (unsigned int c = 0; c < 4; ++c)
+                EXPECT_EQ(m->inq(r, c, 0), 0) << r << "," << c;
+        const VArray a = m->reconstruct_array();
+        EXPECT_EQ(a.inq_no_rows(), 3u);
+        EXPECT_EQ(a.inq_no_cols(), 4u);
+        EXPECT_TRUE(a.inq_is_zeros());
+        const VImage i = m->reconstruct_image();
+        EXPECT_EQ(i.inq_no_rows(), 3u);
+        EXPECT_EQ(i.inq_no_non_zeros(), 0u);
+        VCharCompressedArray copy = *m;
+        copy.set(1, 1, 9, false);
+        EXPECT_EQ(copy, *m);
+        copy -= random_mask(4, 3, 0, 0, 4, 3, 5);
+        EXPECT_EQ(copy, *m);
+        EXPECT_EQ(m->inq_cut_out_rect(box(0, 0, 4, 3)).inq_image_roi().inq_no_non_zeros(), 0u);
+    }
+}
+
 TEST(VCharCompressedArrayTest, RectangleOnlyMasksReconstructEmpty)
 {
     const VCharCompressedArray m{VRect(7, 4)};
@@ -438,12 +467,23 @@ TEST(VCharCompressedArrayTest, UnsoundRecordsAreRefused)
         with_float(33, nan),                               // ROI centre not a number
         with_float(0, std::numeric_limits<float>::infinity()),
         bytes.left(20), bytes.left(45), bytes.left(bytes.size() - 1),
+        // An ROI two pixels wide over a crop of two columns and no rows
+        // (and 2^24 + 1 layers, which need no bytes then).
+        visiontest::bytes({0x40, 0x80, 0, 0, 0x40, 0x40, 0, 0, 0, 0, 0, 0, 0x40, 0, 0, 0, 0x3f, 0xc0, 0, 0, 1,
+                           0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40, 0, 0, 0, 0x3f, 0xc4, 0, 0, 1,
+                           0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0, 1}),
     };
     for (size_t k = 0; k < bad.size(); ++k) {
         Messages quiet;
         VCharCompressedArray m = good;
         EXPECT_FALSE(read_stream_record(bad[k], &m)) << k;
         EXPECT_EQ(m, VCharCompressedArray()) << k;
+    }
+    // A mask without an ROI (the rectangle alone) still reads back.
+    for (const VCharCompressedArray& empty : {VCharCompressedArray(), VCharCompressedArray(VRect(4, 3))}) {
+        VCharCompressedArray m = good;
+        ASSERT_TRUE(read_stream_record(stream_record(empty), &m));
+        EXPECT_EQ(m, empty);
     }
     // The file form refuses the same.
     QTemporaryDir dir;
