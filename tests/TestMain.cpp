@@ -1,5 +1,7 @@
 // Common entry of every test executable: a headless Qt application,
 // so code that needs QApplication (dialogs, images, fonts) runs under ctest.
+#include "HLXVisionLib/Base/VThreadPolicy.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 #include <clocale>
@@ -18,6 +20,9 @@ extern "C" const char* __lsan_default_suppressions()
 
 int main(int argc, char** argv)
 {
+    // Tests run under the program's thread policy: OpenMP workers that
+    // wait passively (this starts the executable again once to set it).
+    HLXVisionLib::VEnterThreadPolicy(argc, argv);
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::testing::InitGoogleTest(&argc, argv);

@@ -4,6 +4,7 @@
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Arrays/VArrayBase_internal.h"
 #include "HLXVisionLib/Base/VString.h"
+#include "HLXVisionLib/Base/VThreadPolicy.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Geometry/VPoint2D.h"
 
@@ -849,7 +850,8 @@ VArrayF VArrayF::inq_correlation_matrix(const VArrayF& mean, const VArrayF& std)
     const float* s = std.data;
     float* R = out.data;
     const int rows = static_cast<int>(n);
-#pragma omp parallel for schedule(static)
+    const int team = VParallelTeam(static_cast<long long>(n) * n * c / 2);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
     for (int j = 0; j < rows; ++j) {
         const float* mj = M + static_cast<size_t>(j) * c;
         for (int k = j; k < rows; ++k) {

@@ -6,6 +6,7 @@
 #include "HLXVisionLib/Arrays/VArrayBase_internal.h"
 #include "HLXVisionLib/Arrays/VArray_internal.h"
 #include "HLXVisionLib/Arrays/VSvd.h"
+#include "HLXVisionLib/Base/VThreadPolicy.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "ZLibrary/Geometry/ZMatrix.h"
 
@@ -427,7 +428,8 @@ VArray VArray::inq_correlation_matrix(const VArray& mean, const VArray& std) con
     // Each iteration writes its own row of the upper triangle, each entry
     // summed in one fixed order, so the result does not depend on the
     // number of threads.
-#pragma omp parallel for schedule(static, 1)
+    const int team = VParallelTeam(static_cast<long long>(R) * R * N / 2);
+#pragma omp parallel for schedule(static, 1) num_threads(team) if (team > 1)
     for (int j = 0; j < static_cast<int>(R); ++j)
         for (unsigned int k = static_cast<unsigned int>(j); k < R; ++k) {
             double s = 0;

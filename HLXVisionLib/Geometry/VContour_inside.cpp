@@ -14,6 +14,7 @@
 
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Base/VMathFunctions.h"
+#include "HLXVisionLib/Base/VThreadPolicy.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Geometry/VLineSegment2D.h"
 #include "HLXVisionLib/Geometry/VLineSegment2DVec.h"
@@ -41,8 +42,6 @@ using Winding = boost::geometry::strategy::within::cartesian_winding<>;
 // Slots of more entries than this are not filed: the tests then walk the
 // whole ring or segment list, as slowly as that is.
 constexpr size_t kMaxSlotEntries = size_t(1) << 24;
-// Windows of fewer pixels are painted without a thread team.
-constexpr long long kParallelPixels = 1 << 16;
 // The largest array mask or distance map made, in elements.
 constexpr long long kMaxMapElements = INT_MAX;
 
@@ -373,9 +372,11 @@ void VContour::update_inside_map(VImage* image, unsigned char value) const
     const int first = static_cast<int>(row_lo), last = static_cast<int>(row_hi);
 
     // A small window is painted on the caller's thread alone: waking the
-    // team would cost more than its rows.
-    const bool team = static_cast<long long>(last - first) * (col_hi - col_lo + 1) >= kParallelPixels;
-#pragma omp parallel if (team)
+    // team would cost more than its rows. A pixel is about one unit, a
+    // crossing of a row about ten.
+    const long long window = static_cast<long long>(last - first) * (col_hi - col_lo + 1);
+    const int team = VParallelTeam(window + 10LL * (last - first) * static_cast<long long>(segments.size()));
+#pragma omp parallel num_threads(team) if (team > 1)
     {
         std::vector<double> xs;
 #pragma omp for schedule(static)

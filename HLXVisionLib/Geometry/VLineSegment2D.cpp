@@ -2,6 +2,7 @@
 
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Base/VMathFunctions.h"
+#include "HLXVisionLib/Base/VThreadPolicy.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Geometry/VLine2D.h"
 #include "HLXVisionLib/Geometry/VLineSegment2DVec.h"
@@ -145,7 +146,8 @@ VArray VLineSegment2D::inq_dist(const VPoint2DVec& points, bool extend_1, bool e
     double* d = out.inq_data_ptr();
     // A segment without length measures from point_1, as for one point.
     const bool degenerate = VNearEnough(length, 0.0, 1e-20);
-#pragma omp parallel for schedule(static)
+    const int team = VParallelTeam(static_cast<long long>(n) * 10);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
     for (int i = 0; i < n; ++i) {
         const VPoint2D& p = points[static_cast<unsigned int>(i)];
         if (degenerate) {

@@ -1,6 +1,7 @@
 #include "HLXVisionLib/Geometry/VMesh.h"
 
 #include "HLXVisionLib/Arrays/VArray.h"
+#include "HLXVisionLib/Base/VThreadPolicy.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Geometry/VContour.h"
 #include "HLXVisionLib/Geometry/VContourVec.h"
@@ -681,7 +682,9 @@ VArray VMesh::inq_interpolate_data_at_vertices(const VArray& data, double scale)
     const TriangleGrid grid(tris, bary);
     const std::vector<VMeshTriangle>& idx = triangles;
 
-#pragma omp parallel for schedule(static)
+    // A sample finds its triangle and blends its layers: about twenty units.
+    const int team = VParallelTeam(static_cast<long long>(rows) * cols * (20 + layers));
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
     for (int i = 0; i < static_cast<int>(rows); ++i) {
         size_t t = 0;
         bool have = !tris.empty();

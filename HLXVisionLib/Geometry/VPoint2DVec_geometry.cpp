@@ -265,16 +265,12 @@ bool VPoint2DVec::inq_contains_point(const VPoint2D& p) const
 
 VPoint2DVec VPoint2DVec::inq_nearby_points(const VPoint2D& p, double d) const
 {
+    // Two comparisons a point: a team would never pay for itself, and the
+    // points keep their order.
     VPoint2DVec out;
-    const int n = static_cast<int>(points.size());
-#pragma omp parallel for schedule(static)
-    for (int i = 0; i < n; ++i) {
-        const VPoint2D& q = points[static_cast<size_t>(i)];
-        if (std::fabs(q.x - p.x) < d && std::fabs(q.y - p.y) < d) {
-#pragma omp critical(vpoint2dvec_nearby)
+    for (const VPoint2D& q : points)
+        if (std::fabs(q.x - p.x) < d && std::fabs(q.y - p.y) < d)
             out.points.push_back(q);
-        }
-    }
     return out;
 }
 

@@ -2,6 +2,7 @@
 // quarter turns, axis-aligned cut-outs, blending and frames.
 #include "HLXVisionLib/Image/VImage.h"
 
+#include "HLXVisionLib/Base/VThreadPolicy.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Geometry/VRect.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
@@ -146,7 +147,9 @@ bool VImage::turned_quarter(int d, VImage* out) const
     const int band = inq_plane() < (1u << 20) ? out_rows : 256;
     const int bands = (out_rows + band - 1) / band;
     const int tasks = bands * static_cast<int>(in.size());
-#pragma omp parallel for schedule(dynamic) if (tasks > 1)
+    // A moved byte is about half a unit.
+    const int team = std::max(1, std::min(tasks, VParallelTeam(static_cast<long long>(inq_no_elements()) / 2)));
+#pragma omp parallel for schedule(dynamic) num_threads(team) if (team > 1)
     for (int t = 0; t < tasks; ++t) {
         const size_t l = static_cast<size_t>(t / bands);
         const int a = (t % bands) * band, b = std::min(out_rows, a + band);

@@ -2,6 +2,7 @@
 
 #include "HLXVisionLib/Base/VMathFunctions.h"
 #include "HLXVisionLib/Base/VProcessUtilities.h"
+#include "HLXVisionLib/Base/VThreadPolicy.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Geometry/VMesh.h"
 #include "HLXVisionLib/Geometry/VQuad.h"
@@ -178,7 +179,8 @@ ZGeneralPixelMap colour_map(const VImage& image)
     advise_huge_pages(&map);
     const size_t plane = static_cast<size_t>(cols) * rows;
     const unsigned char* d = image.inq_data_ptr();
-#pragma omp parallel for schedule(static)
+    const int team = VParallelTeam(static_cast<long long>(plane) * 2);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
     for (int r = 0; r < rows; ++r) {
         unsigned char* dst = map.inq_row(rows - 1 - r);
         const unsigned char* red = d + static_cast<size_t>(r) * cols;
@@ -204,7 +206,8 @@ VImage from_colour_map(const ZGeneralPixelMap& map)
     const size_t plane = static_cast<size_t>(cols) * rows;
     advise_huge_pages(out.inq_data_ptr(), 3 * plane);
     unsigned char* d = out.inq_data_ptr();
-#pragma omp parallel for schedule(static)
+    const int team = VParallelTeam(static_cast<long long>(plane) * 2);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
     for (int r = 0; r < rows; ++r) {
         const unsigned char* src = map.inq_row(rows - 1 - r);
         unsigned char* red = d + static_cast<size_t>(r) * cols;
@@ -257,7 +260,9 @@ void warp_in_bands(ZGeneralPixelMap* target, ZMipMap* source, const ZIntVector& 
             if (!source->inq_level_valid(level))
                 source->inq_pixmap(level);
     const int n = static_cast<int>(clips.size());
-#pragma omp parallel for schedule(static)
+    // A bilinear sample of a colour pixel is about four units.
+    const int team = VParallelTeam(4LL * target->width * target->height);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
     for (int i = 0; i < n; ++i)
         target->warp(source, sv, tv, tris, clips[static_cast<size_t>(i)]);
 }
@@ -271,7 +276,8 @@ void warp_in_bands(ZGeneralPixelMap* target, const ZGeneralPixelMap* source, con
                    const ZIntVector& tv, const ZIntVector& tris, bool clear)
 {
     const int n = std::max(1, std::min(8 * VInqMaxThreads(), target->height / 16));
-#pragma omp parallel for schedule(dynamic)
+    const int team = VParallelTeam(4LL * target->width * target->height);
+#pragma omp parallel for schedule(dynamic) num_threads(team) if (team > 1)
     for (int i = 0; i < n; ++i) {
         const ZIntRect b = band(0, target->width, 0, target->height, i, n);
         if (clear)

@@ -1,5 +1,7 @@
 #include "HLXVisionLib/Transforms/VTransform2DMLSAff.h"
 
+#include "HLXVisionLib/Base/VThreadPolicy.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -60,7 +62,9 @@ bool VTransform2DMLSAff::preprocess()
     const std::ptrdiff_t rows = static_cast<std::ptrdiff_t>(n_mesh);
     std::size_t unweighted = 0;
 
-#pragma omp parallel for schedule(static) reduction(+ : unweighted) if (n_mesh * n_ctrl > 4096)
+    // The moments and the coefficient of a pair: about twenty units.
+    const int team = VParallelTeam(static_cast<long long>(n_mesh) * static_cast<long long>(n_ctrl) * 20);
+#pragma omp parallel for schedule(static) reduction(+ : unweighted) num_threads(team) if (team > 1)
     for (std::ptrdiff_t i = 0; i < rows; ++i) {
         const std::size_t r = static_cast<std::size_t>(i);
         const double* w = &weights[r * n_ctrl];
@@ -172,7 +176,9 @@ const std::vector<VPoint2D>* VTransform2DMLSAff::transform()
     const bool selected_pairs = coefficient_threshold > 0;
     const std::ptrdiff_t rows = static_cast<std::ptrdiff_t>(n_mesh);
 
-#pragma omp parallel for schedule(static) if (n_mesh * n_ctrl > 4096)
+    // A coefficient times a handle: two units a pair.
+    const int team = VParallelTeam(static_cast<long long>(n_mesh) * static_cast<long long>(n_ctrl) * 2);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
     for (std::ptrdiff_t i = 0; i < rows; ++i) {
         const std::size_t r = static_cast<std::size_t>(i);
         const double* c = &coefficients[r * n_ctrl];

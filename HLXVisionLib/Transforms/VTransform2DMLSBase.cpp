@@ -1,5 +1,6 @@
 #include "HLXVisionLib/Transforms/VTransform2DMLSBase.h"
 
+#include "HLXVisionLib/Base/VThreadPolicy.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
 #include "HLXVisionLib/Transforms/VTransform2DAff.h"
@@ -344,7 +345,9 @@ bool VTransform2DMLSBase::compute_weights()
     const double threshold = weight_threshold;
     const std::ptrdiff_t rows = static_cast<std::ptrdiff_t>(n_mesh);
 
-#pragma omp parallel for schedule(static) if (n_mesh * n_ctrl > 4096)
+    // A weight: a squared distance and a power, about ten units.
+    const int team = VParallelTeam(static_cast<long long>(n_mesh) * static_cast<long long>(n_ctrl) * 10);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
     for (std::ptrdiff_t i = 0; i < rows; ++i) {
         double* row = &weights[static_cast<std::size_t>(i) * n_ctrl];
         const double vx = input_mesh_points[i].x;

@@ -1,6 +1,7 @@
 #include "HLXVisionLib/Warping/VConstrainedWarpRegionMetricCalculator.h"
 
 #include "HLXVisionLib/Base/VMathFunctions.h"
+#include "HLXVisionLib/Base/VThreadPolicy.h"
 #include "HLXVisionLib/Graphs/VAlgorithms.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "HLXVisionLib/Processing/VDistanceTransform.h"
@@ -302,7 +303,9 @@ VArray VConstrainedWarpRegionMetricCalculator::calculate_minimum_distance(const 
     const VRect full = map.inq_original_bounding_box();
     const double W = full.width, H = full.height;
     const VPoint2D* p = points.inq_p_points()->data();
-#pragma omp parallel for schedule(static)
+    // A look-up in the distance map and a walk along the border.
+    const int team = VParallelTeam(static_cast<long long>(n) * (100 + 10LL * border.inq_size()));
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
     for (long long i = 0; i < static_cast<long long>(n); ++i) {
         const VPoint2D& q = p[i];
         if (!std::isfinite(q.x) || !std::isfinite(q.y))
@@ -484,12 +487,14 @@ VArray VConstrainedWarpRegionMetricCalculator::calculate_distance(const VPoint2D
     const VPoint2D* p = points.inq_p_points()->data();
     if (region->inq_has_brushmap()) {
         const VCharCompressedArray& brush = region->inq_char_compressed_brush_constraint_map();
-#pragma omp parallel for schedule(static)
+        const int brush_team = VParallelTeam(static_cast<long long>(n) * 20);
+#pragma omp parallel for schedule(static) num_threads(brush_team) if (brush_team > 1)
         for (long long i = 0; i < static_cast<long long>(n); ++i)
             if (inq_point_within_constraint(brush, p[i]))
                 out[i] = max_weight;
     }
-#pragma omp parallel for schedule(static)
+    const int team = VParallelTeam(static_cast<long long>(n) * 20);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
     for (long long i = 0; i < static_cast<long long>(n); ++i) {
         double value = out[i];
         if (!(value < max_weight))

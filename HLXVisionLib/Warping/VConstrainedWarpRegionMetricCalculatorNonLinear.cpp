@@ -1,5 +1,6 @@
 #include "HLXVisionLib/Warping/VConstrainedWarpRegionMetricCalculatorNonLinear.h"
 
+#include "HLXVisionLib/Base/VThreadPolicy.h"
 #include "HLXVisionLib/Warping/VConstrainedWarpRegionBase.h"
 
 #include <algorithm>
@@ -53,7 +54,8 @@ VArray VConstrainedWarpRegionMetricCalculatorNonLinear::calculate_distance_mesh_
     const VCharCompressedArray& brush = region->inq_char_compressed_brush_constraint_map();
     const VPoint2D* p = points.inq_p_points()->data();
     double* table = mesh_to_constraint_point_weight.inq_data_ptr();
-#pragma omp parallel for schedule(static)
+    const int team = VParallelTeam(static_cast<long long>(n) * (20 + 10LL * T));
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
     for (long long i = 0; i < static_cast<long long>(n); ++i) {
         if (inq_point_within_constraint(brush, p[i])) {
             out[i] = max_weight;

@@ -1,5 +1,6 @@
 #include "HLXVisionLib/Warping/VConstrainedWarpRegionNonLinear.h"
 
+#include "HLXVisionLib/Base/VThreadPolicy.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Warping/VConstrainedWarpRegionLinear.h"
 #include "HLXVisionLib/Warping/VConstrainedWarpRegionMetricCalculatorNonLinear.h"
@@ -102,7 +103,8 @@ VPoint2DVec VConstrainedWarpRegionNonLinear::solve_constrained_mesh_vertices(con
     }
     const unsigned int columns = vertex_weights.inq_no_cols();
     const bool rows_usable = vertex_weights.inq_no_rows() >= n && columns == source.inq_no_points();
-#pragma omp parallel for schedule(static)
+    const int team = VParallelTeam(static_cast<long long>(n) * (8LL * source.inq_no_points() + 50));
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
     for (long long i = 0; i < static_cast<long long>(n); ++i) {
         const VPoint2D& v = mesh_points.inq(static_cast<unsigned int>(i));
         const int k = entry[static_cast<size_t>(i)];

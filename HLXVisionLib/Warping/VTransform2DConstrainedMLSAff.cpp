@@ -1,5 +1,6 @@
 #include "HLXVisionLib/Warping/VTransform2DConstrainedMLSAff.h"
 
+#include "HLXVisionLib/Base/VThreadPolicy.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Warping/VWarpConstraintManager.h"
 
@@ -50,7 +51,8 @@ void VTransform2DConstrainedMLSAff::preprocess_matrix_components()
     auto means = std::make_unique<VPoint2DVec>(static_cast<int>(V));
     const unsigned int stride = W.inq_no_cols();
     double* coef = coefficients->inq_data_ptr();
-#pragma omp parallel for schedule(static)
+    const int team = VParallelTeam(static_cast<long long>(V) * K * 12);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
     for (long long ii = 0; ii < static_cast<long long>(V); ++ii) {
         const unsigned int i = static_cast<unsigned int>(ii);
         const double* w = W.inq_data_ptr() + static_cast<size_t>(i) * stride;
@@ -130,7 +132,8 @@ void VTransform2DConstrainedMLSAff::preprocess_scalar()
     auto means = std::make_unique<VPoint2DVec>(static_cast<int>(V));
     const unsigned int stride = W.inq_no_cols();
     const double factor = weight_pruning_factor;
-#pragma omp parallel for schedule(static)
+    const int team = VParallelTeam(static_cast<long long>(V) * K * 12);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
     for (long long ii = 0; ii < static_cast<long long>(V); ++ii) {
         const unsigned int i = static_cast<unsigned int>(ii);
         const double* row = W.inq_data_ptr() + static_cast<size_t>(i) * stride;

@@ -1,5 +1,6 @@
 #include "HLXVisionLib/Warping/VWarpConstraintManagerSolver.h"
 
+#include "HLXVisionLib/Base/VThreadPolicy.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Graphs/VAlgorithms.h"
 #include "HLXVisionLib/Warping/VConstrainedWarpRegionLinear.h"
@@ -17,8 +18,8 @@ namespace {
 const double kEuler = 2.718281828459045;
 // The largest pixel index map built, in pixels (a double per pixel).
 const double kMaxIndexMapPixels = 134217728.0;
-// Fewer entries than this are weighted on the calling thread.
-const long long kParallelMinimum = 4096;
+// A weight: a power or an exponential, about twenty units.
+const long long kWeightUnits = 20;
 
 std::vector<unsigned int> index_list(const VArray& column)
 {
@@ -88,7 +89,8 @@ void VWarpConstraintManagerSolver::apply_weight(double* v, long long n) const
         const double max_weight = manager->inq_max_cp_to_constraint_weight();
         const bool plain = a == 1.0 && s == 1.0;
         const double power = 2.0 * a;
-#pragma omp parallel for schedule(static) if (n > kParallelMinimum)
+        const int team = VParallelTeam(n * kWeightUnits);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
         for (long long i = 0; i < n; ++i) {
             const double d = v[i];
             if (!(d < c)) {
@@ -103,7 +105,8 @@ void VWarpConstraintManagerSolver::apply_weight(double* v, long long n) const
         return;
     }
     const double k = 2.0 * a * a;
-#pragma omp parallel for schedule(static) if (n > kParallelMinimum)
+    const int team = VParallelTeam(n * kWeightUnits);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
     for (long long i = 0; i < n; ++i) {
         const double d = v[i];
         if (!(d < c)) {
@@ -146,7 +149,8 @@ const VArray& VWarpConstraintManagerSolver::inq_mesh_vertex_to_cp_weights(const 
     const VPoint2D* p = cps.inq_p_points()->data();
     const VPoint2D* v = mesh.inq_p_points()->data();
     const bool use_path = path && !linear.empty() && cp_linear.inq_no_cols() == K;
-#pragma omp parallel for schedule(static)
+    const int team = VParallelTeam(static_cast<long long>(V) * cols * (use_path ? 40 : 10));
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
     for (long long i = 0; i < static_cast<long long>(V); ++i) {
         double* row = w + static_cast<size_t>(i) * cols;
         const double x = v[i].x, y = v[i].y;
@@ -354,7 +358,10 @@ const VArray& VWarpConstraintManagerSolver::inq_inter_linear_region_distance_mat
         }
     auto table = std::make_unique<VArray>(L, L);
     double* d = table->inq_data_ptr();
-#pragma omp parallel for schedule(static)
+    // A distance between two regions walks one region's outline through the
+    // other's map: some hundred thousand units.
+    const int team = std::max(1, std::min(static_cast<int>(L), VParallelTeam(100000LL * L * L / 2)));
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
     for (long long l = 0; l < static_cast<long long>(L); ++l) {
         VConstrainedWarpRegionMetricCalculator* calc = regions[linear[static_cast<size_t>(l)]]->inq_metric_calculator();
         for (unsigned int m = static_cast<unsigned int>(l) + 1; m < L; ++m) {

@@ -1,0 +1,104 @@
+// The thread policy of the whole product. Every OpenMP region of the
+// libraries and programs follows it.
+//
+// 1. A parallel region opens only above a measured work size. A loop counts
+//    its work in units of about one nanosecond of one core (a few arithmetic
+//    operations; one pixel of a simple per-pixel map is one unit, a bilinear
+//    sample of three channels about four) and asks VParallelTeam for its
+//    team:
+//
+//        const int team = VParallelTeam(n_items * units_per_item);
+//    #pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+//
+//    Waking a sleeping worker costs about 20 microseconds on a loaded
+//    machine (15 workers: 330 us for the region; 4 workers: 90 us), so a
+//    region of W units runs best on about sqrt(W / VParallelWakeUnits)
+//    threads and not at all below VParallelMinWork: under it the calling
+//    thread runs the loop alone. A region nested in another one, and a
+//    program limited to one thread, always run alone.
+//    Loops whose result depends on how the items are split (a floating-point
+//    reduction) keep the full team above the threshold, so that the bits
+//    depend only on the thread count set for the process:
+//
+//    #pragma omp parallel for reduction(+ : sum) if (VParallelWorth(work))
+//
+// 2. Workers wait passively. Spinning workers took whole cores from the
+//    interface thread and from each other: 2-5 ms operations became
+//    20-100 ms on a busy machine (an empty region with spinning waits cost
+//    8 ms there). OpenMP reads its wait policy when the runtime loads,
+//    before main, so VEnterThreadPolicy, the first statement of every main
+//    (the program, the test main, the benchmark mains), sets
+//    OMP_WAIT_POLICY=PASSIVE and starts the program again once with it.
+//    A wait policy set by the user is kept.
+//
+// 3. Results never depend on the team: items are independent or written to
+//    their own slots, and per-thread partial results are merged in a fixed
+//    order.
+#pragma once
+
+#include <omp.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace HLXVisionLib {
+
+// The least work, in units, for which a parallel region opens.
+constexpr long long VParallelMinWork = 200000;
+// The work, in units, that pays for waking one more worker.
+constexpr long long VParallelWakeUnits = 20000;
+
+// The threads a region of `work` units should use: 1 (run on the calling
+// thread) below VParallelMinWork, inside another region or when the process
+// runs one thread; otherwise sqrt(work / VParallelWakeUnits), at least 2 and
+// at most the process's thread count.
+inline int VParallelTeam(long long work)
+{
+    if (!(work >= VParallelMinWork) || omp_in_parallel())
+        return 1;
+    const int most = omp_get_max_threads();
+    if (most <= 1)
+        return 1;
+    const double best = std::sqrt(static_cast<double>(work) / static_cast<double>(VParallelWakeUnits));
+    return std::max(2, std::min(most, static_cast<int>(best)));
+}
+
+// Whether a region of `work` units opens at all (for loops that keep the
+// process's full team).
+inline bool VParallelWorth(long long work)
+{
+    return VParallelTeam(work) > 1;
+}
+
+// Whether OpenMP's workers of this process wait passively.
+inline bool VPassiveWaitInEffect()
+{
+    const char* policy = std::getenv("OMP_WAIT_POLICY");
+    return policy != nullptr && (policy[0] == 'p' || policy[0] == 'P');
+}
+
+// Sets the passive wait policy for the process and, when it was not set,
+// starts the program again from its own executable with the same arguments,
+// so that the OpenMP runtime reads it as it loads. Call it first in main,
+// before any thread or parallel region exists. Returns only when the policy
+// was already set (true) or the program could not be started again (false,
+// with one line on standard error; the program goes on with spinning waits).
+inline bool VEnterThreadPolicy(int argc, char** argv)
+{
+    if (std::getenv("OMP_WAIT_POLICY") != nullptr)
+        return true;
+    if (setenv("OMP_WAIT_POLICY", "PASSIVE", 1) != 0 || argc < 1 || argv == nullptr) {
+        std::fputs("The thread wait policy could not be set; OpenMP workers will spin while idle\n", stderr);
+        return false;
+    }
+    execv("/proc/self/exe", argv);
+    unsetenv("OMP_WAIT_POLICY");
+    std::fputs("The program could not be started again with passive OpenMP workers; they will spin while idle\n",
+               stderr);
+    return false;
+}
+
+}  // namespace HLXVisionLib
