@@ -104,11 +104,13 @@ bool KYSimpleFaceEditor::init(ZUString* error)
 void KYSimpleFaceEditor::load_image(std::shared_ptr<ZGeneralPixelMap> image)
 {
     original = std::move(image);
+    skin_mask.reset();
 }
 
 void KYSimpleFaceEditor::set_original_image_after_load(std::shared_ptr<ZGeneralPixelMap> image)
 {
     original = std::move(image);
+    skin_mask.reset();
 }
 
 const KYSimpleFaceEditor::Face* KYSimpleFaceEditor::inq_face(int i) const
@@ -251,9 +253,12 @@ std::shared_ptr<ZGeneralPixelMap> KYSimpleFaceEditor::inq_skin_mask() const
 {
     if (!original || original->inq_width() < 1 || original->inq_height() < 1)
         return nullptr;
-    auto mask = std::make_shared<ZGeneralPixelMap>(original->inq_width(), original->inq_height(), zpf_y8);
-    mask->fill(static_cast<unsigned char>(255));
-    return mask;
+    if (!skin_mask || skin_mask->inq_width() != original->inq_width() ||
+        skin_mask->inq_height() != original->inq_height()) {
+        skin_mask = std::make_shared<ZGeneralPixelMap>(original->inq_width(), original->inq_height(), zpf_y8);
+        skin_mask->fill(static_cast<unsigned char>(255));
+    }
+    return skin_mask;
 }
 
 void KYSimpleFaceEditor::store(ZData* out) const

@@ -127,8 +127,9 @@ public:
     std::vector<int> inq_inner_mouth_indices() const;
     std::vector<int> inq_outer_mouth_indices() const;
     std::vector<bool> inq_nonrigid_points() const;
-    // An 8-bit mask of the photograph's size, full everywhere; null without
-    // a photograph.
+    // An 8-bit mask of the photograph's size, full when first asked for;
+    // the face editor keeps it, so changes made to it stay until another
+    // photograph comes. Null without a photograph.
     std::shared_ptr<ZGeneralPixelMap> inq_skin_mask() const;
 
     KYFaceEditor& inq_session() { return session; }
@@ -142,6 +143,7 @@ private:
 
     beautyculture_t culture;
     std::shared_ptr<ZGeneralPixelMap> original;
+    mutable std::shared_ptr<ZGeneralPixelMap> skin_mask;
     bool no_warp_render = false;
     std::vector<Face> faces;
     int current = -1;
