@@ -1,0 +1,359 @@
+// The image manipulator: its parts made on first use, the photometric
+// pipeline, the full-resolution render of astronaut.png at 8 and 16 bits,
+// the renders without a warper, the animation frames, dim_image against
+// OpenCV, the face-point slots and the animation's frame size.
+#include "BodySculpting/Manipulation/ImageManipulator.h"
+
+#include "BodySculpting/Manipulation/FaceManipulator.h"
+#include "BodySculpting/Manipulation/ImageAnimation.h"
+#include "BodySculpting/Manipulation/ImageGlobalEffects.h"
+#include "BodySculpting/Manipulation/ImageMeshes.h"
+#include "BodySculpting/Manipulation/ImageWarper.h"
+#include "BodySculpting/Manipulation/ImageWarperFace.h"
+#include "BodySculpting/Model/BodyModel.h"
+#include "BodySculpting/Model/BodyModelProject.h"
+#include "BodySculpting/Model/ImageData.h"
+#include "HLXVisionLib/Image/VImage.h"
+#include "ZLibrary/Image/ZGeneralPixelMap.h"
+#include "ZLibrary/Image/ZMipMap.h"
+#include "tests/BodySculpting/Manipulation/WarpTestSupport.h"
+#include "tests/BodySculpting/Model/BodyModelsTestSupport.h"
+#include "tests/HLXVisionLib/ExternalTools.h"
+#include "tests/HLXVisionLib/VisionTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+
+using namespace BodySculpting;
+using namespace HLXVisionLib;
+
+namespace {
+
+// The BGRA samples of a map as an OpenCV matrix, top row first.
+cv::Mat to_mat(const ZGeneralPixelMap& map)
+{
+    const bool deep = map.inq_pixelformat() == zpf_bgra16;
+    cv::Mat m(map.inq_height(), map.inq_width(), deep ? CV_16UC4 : CV_8UC4);
+    for (int y = 0; y < map.inq_height(); ++y)
+        std::memcpy(m.ptr(y), map.inq_row(map.inq_height() - 1 - y), static_cast<size_t>(map.inq_row_bytes()));
+    return m;
+}
+
+double largest_colour_difference(const cv::Mat& a, const cv::Mat& b)
+{
+    cv::Mat d;
+    cv::absdiff(a, b, d);
+    std::vector<cv::Mat> layers;
+    cv::split(d, layers);
+    double worst = 0.0;
+    for (int c = 0; c < 3; ++c) {
+        double m = 0.0;
+        cv::minMaxLoc(layers[c], nullptr, &m);
+        worst = std::max(worst, m);
+    }
+    return worst;
+}
+
+double mean_colour(const cv::Mat& m)
+{
+    const cv::Scalar s = cv::mean(m);
+    return (s[0] + s[1] + s[2]) / 3.0;
+}
+
+// astronaut.png as a project, at 8 bits or (x 257, through a 16-bit PNG) at
+// 16, with one standing person scaled into it when with_person is set.
+std::unique_ptr<BodyModelProject> astronaut_project(bool deep, bool with_person, QTemporaryDir* dir)
+{
+    const std::string path = visiontest::skimage_sample("astronaut.png");
+    cv::Mat picture = cv::imread(path, cv::IMREAD_COLOR);
+    if (picture.empty())
+        return nullptr;
+    std::unique_ptr<BodyModelProject> project;
+    if (deep) {
+        cv::Mat wide;
+        picture.convertTo(wide, CV_16UC3, 257.0);
+        const std::string file = dir->filePath("astronaut16.png").toStdString();
+        cv::imwrite(file, wide);
+        project = std::make_unique<BodyModelProject>(VString(file.c_str()));
+    } else {
+        project = std::make_unique<BodyModelProject>(VImage(picture, true));
+    }
+    if (with_person) {
+        auto person = bodytest::standing_model_at(60.0, 0.6);
+        EXPECT_TRUE(project->add_new_body(person.get()));
+        project->initialise_warped_body_models(false);
+    }
+    return project;
+}
+
+}  // namespace
+
+TEST(ImageManipulator, PartsAreMadeOnFirstUse)
+{
+    QTemporaryDir dir;
+    auto project = astronaut_project(false, false, &dir);
+    ASSERT_NE(project, nullptr) << "astronaut.png (python3-skimage) is missing";
+    ImageManipulator m(project.get());
+    EXPECT_FALSE(m.inq_has_image_warper());
+    EXPECT_FALSE(m.inq_has_face_manipulator());
+    EXPECT_FALSE(m.inq_has_image_global_effects());
+    {
+        // Without a person: no warper and no warning.
+        visiontest::Messages messages;
+        EXPECT_EQ(m.inq_image_warper(), nullptr);
+        EXPECT_EQ(messages.count(), 0u);
+    }
+    ASSERT_NE(m.inq_face_manipulator(), nullptr);
+    EXPECT_NE(m.inq_face_manipulator()->inq_face_editor(), nullptr);
+    ASSERT_NE(m.inq_image_global_effects(), nullptr);
+    EXPECT_EQ(m.inq_image_global_effects(), m.inq_image_global_effects());
+    m.reset_face_manipulator();
+    EXPECT_FALSE(m.inq_has_face_manipulator());
+
+    // A project without a photograph makes nothing that needs one.
+    BodyModelProject empty;
+    ImageManipulator none(&empty);
+    visiontest::Messages messages;
+    EXPECT_EQ(none.inq_image_global_effects(), nullptr);
+    EXPECT_TRUE(messages.has("ImageManipulator::inq_image_global_effects(): Image global effects initialisation failed\n"));
+    EXPECT_EQ(none.render_full_resolution_image(), nullptr);
+}
+
+TEST(ImageManipulator, PipelineWithoutPartsCopiesTheOriginal)
+{
+    QTemporaryDir dir;
+    auto project = astronaut_project(false, false, &dir);
+    ASSERT_NE(project, nullptr);
+    ImageManipulator m(project.get());
+    ImageData* data = project->inq_image_data();
+    m.inq_image_global_effects()->set_parameter_slider(adjustment_grayscale, 1.0);
+    // The flags off: an exact copy, also over an earlier retextured picture.
+    for (int round = 0; round < 2; ++round) {
+        m.apply_photometric_pipeline_to_original_image(false, false, false, 0);
+        ASSERT_NE(data->inq_p_retextured_image(), nullptr);
+        EXPECT_EQ(largest_colour_difference(to_mat(*data->inq_p_retextured_image()),
+                                            to_mat(*data->inq_p_original_image_z())),
+                  0.0);
+        ASSERT_NE(data->inq_p_retextured_mipmap(), nullptr);
+        data->inq_p_retextured_image()->fill(static_cast<unsigned char>(7));
+    }
+}
+
+TEST(ImageManipulator, FullResolutionOfAstronautAt8And16Bits)
+{
+    for (bool deep : {false, true}) {
+        SCOPED_TRACE(deep ? "16 bit" : "8 bit");
+        warptest::WarpDefaultsGuard guard;
+        QTemporaryDir dir;
+        auto project = astronaut_project(deep, true, &dir);
+        ASSERT_NE(project, nullptr);
+        const ZGeneralPixelMap* original = project->inq_image_data()->inq_p_original_image_z();
+        ASSERT_EQ(original->inq_pixelformat(), deep ? zpf_bgra16 : zpf_bgra8);
+        ImageManipulator m(project.get());
+        ASSERT_NE(m.inq_image_warper(), nullptr);
+        m.inq_image_warper()->initialise(false);
+
+        // No edits: the original within one level (257 at 16 bits).
+        std::unique_ptr<ZGeneralPixelMap> plain(m.render_full_resolution_image());
+        ASSERT_NE(plain, nullptr);
+        ASSERT_EQ(plain->inq_width(), 512);
+        EXPECT_LE(largest_colour_difference(to_mat(*plain), to_mat(*original)), deep ? 257.0 : 1.0);
+
+        // Exposure +1 brightens.
+        m.inq_image_global_effects()->inq_parameters().set_parameter_value(adjustment_exposure, 1.0);
+        std::unique_ptr<ZGeneralPixelMap> bright(m.render_full_resolution_image());
+        ASSERT_NE(bright, nullptr);
+        EXPECT_GT(mean_colour(to_mat(*bright)), mean_colour(to_mat(*original)) * 1.15);
+    }
+}
+
+TEST(ImageManipulator, WithoutAWarperDisplayRendersWarnAndFullResolutionIsUnwarped)
+{
+    QTemporaryDir dir;
+    auto project = astronaut_project(false, false, &dir);
+    ASSERT_NE(project, nullptr);
+    ImageManipulator m(project.get());
+    ImageData* data = project->inq_image_data();
+    const VRect display(VPoint2D(128, 128), 256, 256, 0.0);
+    const VRect view = data->inq_original_image_rect();
+    for (int which = 0; which < 3; ++which) {
+        visiontest::Messages messages;
+        if (which == 0)
+            m.render_warped_image_for_display(display, 1.0, view, false);
+        else if (which == 1)
+            m.render_image_for_animation(display, 1.0, view, 0.5);
+        else
+            m.apply_ky_effects_for_display(view, 0);
+        EXPECT_EQ(messages.count(), 1u) << which;
+        EXPECT_EQ(data->inq_p_warped_image(), nullptr) << which;
+        EXPECT_EQ(m.inq_animation_frame(), nullptr);
+    }
+    m.inq_image_global_effects()->set_parameter_slider(adjustment_sepia, 1.0);
+    std::unique_ptr<ZGeneralPixelMap> result(m.render_full_resolution_image());
+    ASSERT_NE(result, nullptr);
+    // The toned picture itself.
+    ZGeneralPixelMap toned(*data->inq_p_original_image_z());
+    ImageGlobalEffects::tone(&toned, toned.inq_irect(), 0.0, 1.0);
+    EXPECT_EQ(largest_colour_difference(to_mat(*result), to_mat(toned)), 0.0);
+
+    // The unwarped display render needs no warper: grey 45 around the
+    // photograph when the view reaches past it.
+    const VRect wide_view(VPoint2D(256, 256), 1024, 1024, 0.0);
+    m.render_unwarped_image_for_display(display, 1.0, wide_view, false);
+    ASSERT_NE(data->inq_p_unwarped_image(), nullptr);
+    const cv::Mat shown = to_mat(*data->inq_p_unwarped_image());
+    EXPECT_EQ(shown.at<cv::Vec4b>(2, 2), cv::Vec4b(45, 45, 45, 255));
+    EXPECT_NE(shown.at<cv::Vec4b>(128, 128), cv::Vec4b(45, 45, 45, 255));
+}
+
+TEST(ImageManipulator, AnimationFramesAtBothEnds)
+{
+    warptest::WarpDefaultsGuard guard;
+    QTemporaryDir dir;
+    auto project = astronaut_project(false, true, &dir);
+    ASSERT_NE(project, nullptr);
+    ImageManipulator m(project.get());
+    ASSERT_NE(m.inq_image_warper(), nullptr);
+    m.inq_image_warper()->initialise(false);
+    // The frames reuse the mesh of the last display render.
+    m.inq_image_warper()->apply_curve_transformation();
+    ImageData* data = project->inq_image_data();
+    // A retextured picture that differs from the original: inverted.
+    ZGeneralPixelMap inverted(*data->inq_p_original_image_z());
+    inverted.invert();
+    inverted.fill_alpha(255);
+    data->set_retextured_image(&inverted);
+    const VRect view = data->inq_original_image_rect();
+    const VRect display(VPoint2D(128, 128), 256, 256, 0.0);
+
+    m.render_image_for_animation(display, 1.0, view, 1.0);
+    ASSERT_NE(data->inq_p_warped_image(), nullptr);
+    const cv::Mat after = to_mat(*data->inq_p_warped_image());
+    ASSERT_NE(m.inq_animation_frame(), nullptr);
+    const cv::Mat original_frame = to_mat(*m.inq_animation_frame());
+    m.render_image_for_animation(display, 1.0, view, 0.0);
+    const cv::Mat before = to_mat(*data->inq_p_warped_image());
+    // t = 1 shows the retextured frame, t = 0 the original one; both opaque.
+    // Inside the frame (the rim holds the grey around the photograph).
+    const cv::Rect inner(3, 3, after.cols - 6, after.rows - 6);
+    cv::Mat inverted_frame;
+    cv::bitwise_not(original_frame(inner), inverted_frame);
+    EXPECT_LE(largest_colour_difference(after(inner), inverted_frame), 2.0);
+    EXPECT_LE(largest_colour_difference(before, to_mat(*m.inq_animation_frame())), 1.0);
+    EXPECT_GT(largest_colour_difference(before, after), 100.0);
+    std::vector<cv::Mat> layers;
+    cv::split(before, layers);
+    double low = 0;
+    cv::minMaxLoc(layers[3], &low);
+    EXPECT_EQ(low, 255.0);
+
+    // A new display size makes a new frame buffer of that size.
+    m.render_image_for_animation(VRect(VPoint2D(64, 64), 128, 128, 0.0), 1.0, view, 0.5);
+    EXPECT_EQ(m.inq_animation_frame()->inq_width(), data->inq_p_warped_image()->inq_width());
+    EXPECT_EQ(m.inq_animation_frame()->inq_width(), 128);
+}
+
+TEST(ImageManipulator, DimImageMatchesOpenCV)
+{
+    for (zpixelformat_t format : {zpf_bgra8, zpf_bgra16}) {
+        ZGeneralPixelMap map(37, 21, format);
+        cv::Mat m(21, 37, format == zpf_bgra8 ? CV_8UC4 : CV_16UC4);
+        cv::RNG rng(12345);
+        rng.fill(m, cv::RNG::UNIFORM, 0, format == zpf_bgra8 ? 256 : 65536);
+        for (int y = 0; y < 21; ++y)
+            std::memcpy(map.inq_row(20 - y), m.ptr(y), static_cast<size_t>(map.inq_row_bytes()));
+        ImageManipulator::dim_image(&map, 0.37);
+        // Truncation, as OpenCV's convertTo rounds: floor by hand.
+        cv::Mat wide;
+        m.convertTo(wide, CV_64FC4);
+        std::vector<cv::Mat> layers;
+        cv::split(wide, layers);
+        for (int c = 0; c < 3; ++c) {
+            layers[c] *= 0.37;
+            for (int y = 0; y < 21; ++y)
+                for (int x = 0; x < 37; ++x)
+                    layers[c].at<double>(y, x) = std::floor(layers[c].at<double>(y, x));
+        }
+        cv::Mat expected_wide, expected;
+        cv::merge(layers, expected_wide);
+        expected_wide.convertTo(expected, m.type());
+        cv::Mat d;
+        cv::absdiff(to_mat(map), expected, d);
+        EXPECT_EQ(cv::countNonZero(d.reshape(1)), 0) << format;
+    }
+    // Other formats stay.
+    ZGeneralPixelMap grey(5, 5, zpf_y8);
+    grey.fill(static_cast<unsigned char>(200));
+    ImageManipulator::dim_image(&grey, 0.5);
+    EXPECT_EQ(grey.inq_row(2)[2], 200);
+}
+
+TEST(ImageManipulator, FacePointSlotsFeedTheFaceWarper)
+{
+    warptest::WarpDefaultsGuard guard;
+    QTemporaryDir dir;
+    auto project = astronaut_project(false, true, &dir);
+    ASSERT_NE(project, nullptr);
+    ImageManipulator m(project.get());
+    ImageWarper* warper = m.inq_image_warper();
+    ASSERT_NE(warper, nullptr);
+    warper->initialise(false);
+    warper->apply_curve_transformation();
+    ASSERT_FALSE(warper->inq_curves_mesh_dirty());
+    FaceManipulator* faces = m.inq_face_manipulator();
+    ASSERT_NE(faces, nullptr);
+    ImageWarperFace* face_warper = warper->inq_image_meshes().inq_face_warper();
+    ASSERT_NE(face_warper, nullptr);
+
+    // No face: nothing changes.
+    m.original_ky_points_changed();
+    EXPECT_FALSE(warper->inq_curves_mesh_dirty());
+
+    const VRect rect = project->inq_body_model(0)->inq_face()->inq_face_rect();
+    const int h = 512;
+    KYSimpleFaceEditor::Face f;
+    f.rect = ZIntRect(ZIntVector2(int(rect.inq_min_x()), h - int(rect.inq_max_y())),
+                      ZIntVector2(int(rect.inq_max_x()) + 1, h - int(rect.inq_min_y()) + 1));
+    const VPoint2D c = rect.center;
+    f.mesh_points = {ZVector2(c.x - 5, h - c.y), ZVector2(c.x + 5, h - c.y), ZVector2(c.x, h - c.y - 6)};
+    f.nonrigid = {true, true, true};
+    f.inner_mouth = {2};
+    ASSERT_TRUE(faces->inq_face_editor()->add_face(f));
+    // Moving a point emits both signals, which reach the slots.
+    faces->set_point_position(KYSimpleFaceEditor::chin, VPoint2D(c.x, c.y + 10), true);
+    EXPECT_EQ(face_warper->inq_original_ky_mesh_points().inq_no_points(), 3u);
+    EXPECT_DOUBLE_EQ(face_warper->inq_original_ky_mesh_points()[0].x, c.x - 5);
+    EXPECT_DOUBLE_EQ(face_warper->inq_original_ky_mesh_points()[0].y, c.y);
+    EXPECT_EQ(face_warper->inq_warped_ky_mesh_points().inq_no_points(), 3u);
+    // Equal points again: the mesh is not marked.
+    warper->apply_curve_transformation();
+    ASSERT_FALSE(warper->inq_curves_mesh_dirty());
+    m.original_ky_points_changed();
+    EXPECT_FALSE(warper->inq_curves_mesh_dirty());
+}
+
+TEST(ImageAnimation, FrameSize)
+{
+    struct Case
+    {
+        int w, h, largest;
+        double scale;
+    };
+    for (const Case& c : {Case{3000, 2000, 1000, 1.0 / 3.0}, Case{800, 600, 1000, 1.0}, Case{1000, 400, 1000, 1.0}}) {
+        cv::Mat picture(c.h, c.w, CV_8UC3, cv::Scalar(10, 20, 30));
+        BodyModelProject project{VImage(picture, true)};
+        const VRect frame = ImageAnimation::save_animation(project.inq_image_data(), nullptr, VString("x.mp4"), 5000,
+                                                           c.largest);
+        EXPECT_NEAR(frame.width, c.w * c.scale, 1e-9) << c.w;
+        EXPECT_NEAR(frame.height, c.h * c.scale, 1e-9) << c.w;
+    }
+    EXPECT_TRUE(ImageAnimation::save_animation(nullptr, nullptr, VString(""), 0, 10).inq_is_empty());
+}
