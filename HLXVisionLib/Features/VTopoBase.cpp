@@ -2,7 +2,11 @@
 
 #include "HLXVisionLib/Base/VMathFunctions.h"
 #include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Features/VTopoFilterBank.h"
 #include "HLXVisionLib/Features/VTopoPatch.h"
+#include "HLXVisionLib/Features/VTopoRgbXy.h"
+#include "HLXVisionLib/Features/VTopoSIFT.h"
+#include "HLXVisionLib/Features/VTopoSIFT2Scale.h"
 
 #include <algorithm>
 
@@ -43,8 +47,13 @@ std::shared_ptr<VTopoBase> VTopoBase::new_instance(const VString& type)
     const VString name = type.inq_lower_case();
     if (name == "vtopopatch")
         return std::make_shared<VTopoPatch>();
-    VWarn(VString("VTopoBase::new_instance -- this build cannot make a ") + type + VString("\n"));
-    return nullptr;
+    if (name == "vtoporgbxy")
+        return std::make_shared<VTopoRgbXy>();
+    if (name == "vtopofilterbank")
+        return std::make_shared<VTopoFilterBank>();
+    if (name == "vtoposift")
+        return std::make_shared<VTopoSIFT>();
+    return std::make_shared<VTopoSIFT2Scale>();
 }
 
 }  // namespace HLXVisionLib
