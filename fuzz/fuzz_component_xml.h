@@ -9,13 +9,19 @@
 // regression test over its corpus. The segment descriptors have no factory
 // caller: every document also goes straight to each colour kind's settings
 // reader, whose bins and length must stay consistent and whose descriptors
-// of a small picture must come out in that length. Any inconsistency aborts.
+// of a small picture must come out in that length. Dense maps made from
+// their settings compute on a small colour picture and answer every pixel
+// in their length (or not at all); region descriptors of a modest region
+// describe one in theirs. Any inconsistency aborts.
 #pragma once
 
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Arrays/VArrayInt.h"
+#include "HLXVisionLib/Features/VRegionDescriptorBase.h"
 #include "HLXVisionLib/Features/VSegmentDescriptorColorHistogram.h"
 #include "HLXVisionLib/Features/VSegmentDescriptorColorMULTI.h"
+#include "HLXVisionLib/Features/VTopoBase.h"
+#include "HLXVisionLib/Features/VTopoSIFT2Scale.h"
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
 #include "HLXVisionLib/InputOutput/VXmlNode.h"
 #include "HLXVisionLib/Models/VDimRedBase.h"
@@ -151,8 +157,51 @@ inline void use_other_settings(const std::shared_ptr<VPipelineComponentBase>& c)
     check(same_element(holder.inq_root(), second.inq_root()));
 }
 
+// A 5 x 6 colour picture through the map; every pixel's descriptor has the
+// map's length or is empty. The two-scale map's region is bounded first.
+inline void use_topo(const std::shared_ptr<VTopoBase>& map)
+{
+    const std::shared_ptr<VTopoSIFT2Scale> two = std::dynamic_pointer_cast<VTopoSIFT2Scale>(map);
+    if (two) {
+        const VRegionDescriptorSIFT2Scale& r = two->inq_region_descriptor();
+        if (static_cast<double>(r.inq_region_width()) * r.inq_region_height() > 4096.0)
+            return;
+    }
+    VArray picture(5, 6, 3);
+    for (unsigned int i = 0; i < picture.inq_no_elements(); ++i)
+        picture.inq_data_ptr()[i] = static_cast<double>((i * 29u) % 256u);
+    map->compute(picture);
+    const int length = map->inq_descriptor_length();
+    for (int y = -1; y <= 5; ++y)
+        for (int x = -1; x <= 6; ++x) {
+            const VArray d = map->inq_descriptor(x, y);
+            check(d.inq_is_empty() || static_cast<int>(d.inq_no_elements()) == length);
+            for (unsigned int k = 0; k < d.inq_no_elements(); ++k)
+                check(!std::isnan(d.inq_data_ptr()[k]));
+        }
+}
+
+// A region of the descriptor's own size (or 9 x 7 when it has none) is
+// described in its length; oversized settings are only round-tripped.
+inline void use_region_descriptor(const std::shared_ptr<VRegionDescriptorBase>& d)
+{
+    const int w = d->inq_region_width() > 0 ? d->inq_region_width() : 9;
+    const int h = d->inq_region_height() > 0 ? d->inq_region_height() : 7;
+    if (static_cast<double>(w) * h > 4096.0 || d->inq_descriptor_length() > (1u << 16))
+        return;
+    VArray region(static_cast<unsigned int>(h), static_cast<unsigned int>(w));
+    for (unsigned int i = 0; i < region.inq_no_elements(); ++i)
+        region.inq_data_ptr()[i] = static_cast<double>((i * 41u) % 256u);
+    const VArray v = d->compute(region);
+    check(v.inq_is_empty() || v.inq_no_elements() == d->inq_descriptor_length());
+}
+
 inline void use_settings(const std::shared_ptr<VPipelineComponentBase>& c)
 {
+    if (const std::shared_ptr<VTopoBase> map = std::dynamic_pointer_cast<VTopoBase>(c))
+        use_topo(map);
+    if (const std::shared_ptr<VRegionDescriptorBase> r = std::dynamic_pointer_cast<VRegionDescriptorBase>(c))
+        use_region_descriptor(r);
     const std::shared_ptr<VShapeBase> shape = std::dynamic_pointer_cast<VShapeBase>(c);
     if (shape) {
         use_shape(shape);
