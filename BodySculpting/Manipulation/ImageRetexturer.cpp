@@ -1,0 +1,963 @@
+#include "BodySculpting/Manipulation/ImageRetexturer.h"
+
+#include "BodySculpting/Estimation/PhotometricManipulator.h"
+#include "BodySculpting/Estimation/PhotometricParameters.h"
+#include "BodySculpting/Estimation/SkinMap.h"
+#include "BodySculpting/Estimation/SkinMapEstimator.h"
+#include "BodySculpting/Manipulation/BellyButtonReplacer.h"
+#include "BodySculpting/Manipulation/SkinFineDetail.h"
+#include "BodySculpting/Manipulation/SmartBlurInternal.h"
+#include "BodySculpting/Model/BodyCurveSet.h"
+#include "BodySculpting/Model/BodyModel.h"
+#include "BodySculpting/Model/BodyModelProject.h"
+#include "BodySculpting/Model/ImageData.h"
+#include "HLXVisionLib/Base/VException.h"
+#include "HLXVisionLib/Base/VProcessUtilities.h"
+#include "HLXVisionLib/Base/VWarn.h"
+#include "ZLibrary/Core/ZData.h"
+#include "ZLibrary/Core/ZDataPath.h"
+#include "ZLibrary/Core/ZFileLocation.h"
+#include "ZLibrary/Core/ZLibCompress.h"
+#include "ZLibrary/Core/ZRStream.h"
+#include "ZLibrary/Core/ZUString.h"
+#include "ZLibrary/Core/ZWStream.h"
+#include "ZLibrary/Geometry/ZIntVector2.h"
+#include "ZLibrary/Image/ZGeneralPixelMap.h"
+#include "ZLibrary/Image/ZMipMap.h"
+
+#include <QReadLocker>
+#include <QWriteLocker>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace HLXVisionLib;
+
+namespace BodySculpting {
+
+namespace {
+
+// zlib cannot inflate by more than about 1032 to 1.
+const long long kMaxInflation = 1032;
+
+ZMipMap* new_full_mip_map(const ZGeneralPixelMap* map)
+{
+    auto* mip = new ZMipMap(map, true, false);
+    mip->ensure_all_levels();
+    return mip;
+}
+
+bool is_layer_format(const ZGeneralPixelMap* map)
+{
+    return map && !map->inq_is_empty() &&
+           (map->inq_pixelformat() == zpf_bgra8 || map->inq_pixelformat() == zpf_bgra16);
+}
+
+bool same_size(const ZGeneralPixelMap* a, const ZGeneralPixelMap* b)
+{
+    return a->inq_width() == b->inq_width() && a->inq_height() == b->inq_height();
+}
+
+// The map's pixel bytes, rows packed in storage order.
+ZData packed_bytes(const ZGeneralPixelMap* map)
+{
+    const int row = map->inq_row_bytes(), h = map->inq_height();
+    ZData raw(row * h);
+    for (int r = 0; r < h; ++r)
+        std::memcpy(raw.inq_data() + static_cast<size_t>(r) * row, map->inq_row(r), static_cast<size_t>(row));
+    return raw;
+}
+
+void unpack_bytes(const ZData& raw, ZGeneralPixelMap* map)
+{
+    const int row = map->inq_row_bytes(), h = map->inq_height();
+    for (int r = 0; r < h; ++r)
+        std::memcpy(map->inq_row(r), raw.inq_data() + static_cast<size_t>(r) * row, static_cast<size_t>(row));
+}
+
+ZIntRect clipped(ZIntRect rect, const ZGeneralPixelMap* map)
+{
+    return rect.get_intersection(map->inq_irect());
+}
+
+// n = min(64, threads) bands of rect's rows; band i gets rows
+// top + (height i) / n to top + (height (i + 1)) / n.
+template <typename Band>
+void run_bands(const ZIntRect& rect, Band band)
+{
+    const int n = std::max(1, std::min(SmartBlurInternal::s_n_slots, VInqMaxThreads()));
+    const long long top = rect.inq_bottom_left().y, height = rect.inq_height();
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < n; ++i) {
+        const int y0 = static_cast<int>(top + height * i / n), y1 = static_cast<int>(top + height * (i + 1) / n);
+        if (y1 > y0)
+            band(i, y0, y1);
+    }
+}
+
+template <typename Sample, typename Acc>
+void smart_blur_bands(const ZGeneralPixelMap* source, ZGeneralPixelMap* destination, const ZIntRect& rect,
+                      float radius)
+{
+    SmartBlurInternalTyped<Sample, Acc> op(3, std::max(radius, 0.001f), false);
+    const int x0 = rect.inq_bottom_left().x, w = rect.inq_width();
+    run_bands(rect, [&](int i, int y0, int y1) {
+        ZGeneralPixelMap* in[2] = {const_cast<ZGeneralPixelMap*>(source), nullptr};
+        ZGeneralPixelMap* out[1] = {destination};
+        ZIntRect rects[2] = {ZIntRect(ZIntVector2(x0, y0), w, y1 - y0), ZIntRect(ZIntVector2(x0, y0), w, y1 - y0)};
+        ZIntVector2 offset(x0, y0), second(0, 0);
+        op.apply(in, rects, out, offset, second, i);
+    });
+}
+
+template <typename Sample>
+void blend_kernel(const SkinMap& skin, double global_weight, const ZGeneralPixelMap* probability,
+                  const ZGeneralPixelMap* brushed_skin, const ZGeneralPixelMap* brushed,
+                  const ZGeneralPixelMap* smoothed, ZGeneralPixelMap* dst)
+{
+    const int w = probability->inq_width(), h = probability->inq_height();
+    const int stride = probability->inq_bytes_per_pixel();
+    const int samples = dst->inq_samples_per_pixel();
+    // The skin value of every (probability, brushed) pair and the smoothing
+    // weight of every brushed byte, once per call.
+    std::vector<unsigned char> skin_values(256 * 256);
+    for (int p = 0; p < 256; ++p)
+        for (int b = 0; b < 256; ++b)
+            skin_values[static_cast<size_t>(p) * 256 + b] =
+                static_cast<unsigned char>(skin.inq_skin_value(static_cast<unsigned char>(p), static_cast<unsigned char>(b)) & 0xff);
+    double weights[256];
+    for (int b = 0; b < 256; ++b)
+        weights[b] = std::max(global_weight, SkinMap::inq_smooth_weight(static_cast<unsigned char>(b)));
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* p = probability->inq_row(y);
+        const unsigned char* b = brushed_skin->inq_row(y);
+        const Sample* br = brushed->inq_row_as<Sample>(y);
+        const Sample* sm = smoothed->inq_row_as<Sample>(y);
+        Sample* d = dst->inq_row_as<Sample>(y);
+        for (int x = 0; x < w; ++x) {
+            const unsigned char pv = p[x * stride], bv = b[x * stride];
+            const unsigned char value = skin_values[static_cast<size_t>(pv) * 256 + bv];
+            if (value == 0)
+                continue;
+            const double alpha = value / 255.0;
+            const double weight = weights[bv];
+            const int k0 = x * samples;
+            for (int s = 0; s < samples; ++s) {
+                const int k = k0 + s;
+                d[k] = static_cast<Sample>((br[k] * (1.0 - weight) + sm[k] * weight) * alpha + d[k] * (1.0 - alpha));
+            }
+        }
+    }
+}
+
+// Bounding rectangle of the pixels whose three colour samples differ.
+template <typename Sample>
+ZIntRect changed_rect(const ZGeneralPixelMap* a, const ZGeneralPixelMap* b)
+{
+    const int w = a->inq_width(), h = a->inq_height();
+    int x0 = INT_MAX, y0 = INT_MAX, x1 = -1, y1 = -1;
+    for (int y = 0; y < h; ++y) {
+        const Sample* ra = a->inq_row_as<Sample>(y);
+        const Sample* rb = b->inq_row_as<Sample>(y);
+        for (int x = 0; x < w; ++x) {
+            const Sample* pa = ra + 4 * x;
+            const Sample* pb = rb + 4 * x;
+            if (pa[0] != pb[0] || pa[1] != pb[1] || pa[2] != pb[2]) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+        }
+    }
+    if (x1 < 0)
+        return ZIntRect();
+    return ZIntRect(ZIntVector2(x0, y0), ZIntVector2(x1 + 1, y1 + 1));
+}
+
+// dst's torso rows become trunc(tucked x + untucked (1 - x)); all four
+// samples of 8-bit pixels, the three colours of 16-bit ones.
+template <typename Sample>
+void tuck_kernel(const ZGeneralPixelMap* tucked, const ZGeneralPixelMap* untucked, double x, const ZIntRect& torso,
+                 ZGeneralPixelMap* dst, int samples_mixed)
+{
+    const int w = torso.inq_width(), h = torso.inq_height();
+    const int x0 = torso.inq_bottom_left().x, y0 = torso.inq_bottom_left().y;
+#pragma omp parallel for schedule(static)
+    for (int r = 0; r < h; ++r) {
+        const Sample* t = tucked->inq_row_as<Sample>(r);
+        const Sample* u = untucked->inq_row_as<Sample>(r);
+        Sample* d = dst->inq_row_as<Sample>(y0 + r) + 4 * x0;
+        for (int c = 0; c < w; ++c)
+            for (int s = 0; s < samples_mixed; ++s) {
+                const int k = 4 * c + s;
+                d[k] = static_cast<Sample>(t[k] * x + u[k] * (1.0 - x));
+            }
+    }
+}
+
+// The feathered square: e = 2 max(0, max(|half - j|, |half - i|) / half -
+// 0.5) and the colours e belly + (1 - e) replacement.
+template <typename Sample>
+void feather_kernel(const ZGeneralPixelMap* replacement, const ZIntVector2& at, ZGeneralPixelMap* belly)
+{
+    const int w = replacement->inq_width(), h = replacement->inq_height();
+    const int half = h / 2;
+    if (half <= 0)
+        return;
+    const double top = static_cast<double>(sizeof(Sample) == 1 ? 255 : 65535);
+    for (int i = 0; i < h; ++i) {
+        const int y = at.y + i;
+        if (y < 0 || y >= belly->inq_height())
+            continue;
+        const Sample* rep = replacement->inq_row_as<Sample>(i);
+        Sample* out = belly->inq_row_as<Sample>(y);
+        for (int j = 0; j < w; ++j) {
+            const int x = at.x + j;
+            if (x < 0 || x >= belly->inq_width())
+                continue;
+            const double m = std::max(std::abs(half - j), std::abs(half - i)) / static_cast<double>(half);
+            const double e = 2.0 * std::max(0.0, m - 0.5);
+            for (int s = 0; s < 3; ++s) {
+                Sample& v = out[4 * x + s];
+                const double mixed = e * v + (1.0 - e) * rep[4 * j + s];
+                v = static_cast<Sample>(std::min(top, std::max(0.0, mixed)));
+            }
+        }
+    }
+}
+
+std::string folder_file(const VString& folder, const char* name)
+{
+    if (folder.to_std_string().empty()) {
+        ZFileLocation location = ZDataPath::inq_app_folder_path();
+        location.set_filename(ZUString(name));
+        return VString(location.inq_path()).to_std_string();
+    }
+    std::string base = folder.to_std_string();
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    return base + "/" + name;
+}
+
+PhotometricManipulator* new_manipulator(bool female, const VString& folder)
+{
+    if (folder.to_std_string().empty())
+        return new PhotometricManipulator(female);
+    return new PhotometricManipulator(female, folder);
+}
+
+}  // namespace
+
+ImageRetexturer::ImageRetexturer(BodyModelProject* project, double cm_to_pixels, bool female)
+    : ImageRetexturer(project, cm_to_pixels, female, VString())
+{
+}
+
+ImageRetexturer::ImageRetexturer(BodyModelProject* project, double cm_to_pixels, bool female, const VString& folder)
+    : image_data(project ? project->inq_image_data() : nullptr), cm_to_pixels(cm_to_pixels), folder(folder)
+{
+    std::unique_ptr<PhotometricManipulator> manipulator(new_manipulator(female, folder));
+    std::unique_ptr<SkinFineDetail> detail(folder.to_std_string().empty()
+                                               ? new SkinFineDetail(cm_to_pixels, blur_radius_in_cm)
+                                               : new SkinFineDetail(cm_to_pixels, blur_radius_in_cm, folder));
+    auto replacer = std::make_unique<BellyButtonReplacer>(VString(folder_file(folder, s_belly_button_file_name)));
+    photometric_manipulator = manipulator.release();
+    skin_fine_detail = detail.release();
+    belly_button_replacer = replacer.release();
+}
+
+ImageRetexturer::~ImageRetexturer()
+{
+    delete_all_precomputed_belly();
+    delete_layers();
+    delete photometric_manipulator;
+    delete skin_fine_detail;
+    delete belly_button_replacer;
+}
+
+ImageRetexturer* ImageRetexturer::create(BodyModelProject* project, double cm_to_pixels, bool female)
+{
+    return create(project, cm_to_pixels, female, VString());
+}
+
+ImageRetexturer* ImageRetexturer::create(BodyModelProject* project, double cm_to_pixels, bool female,
+                                         const VString& folder)
+{
+    try {
+        return new ImageRetexturer(project, cm_to_pixels, female, folder);
+    } catch (const std::exception& e) {
+        VWarn("ImageRetexturer::create -- %s\n", e.what());
+        return nullptr;
+    }
+}
+
+void ImageRetexturer::delete_layers()
+{
+    delete brushed_mipmap;
+    delete brushed_image;
+    delete smoothed_mipmap;
+    delete smoothed_image;
+    brushed_mipmap = nullptr;
+    brushed_image = nullptr;
+    smoothed_mipmap = nullptr;
+    smoothed_image = nullptr;
+}
+
+const ZGeneralPixelMap* ImageRetexturer::original() const
+{
+    if (!image_data)
+        return nullptr;
+    const ZGeneralPixelMap* map = image_data->inq_p_original_image_z();
+    return is_layer_format(map) ? map : nullptr;
+}
+
+ZIntRect ImageRetexturer::to_pixels(const VRect& rect) const
+{
+    const ZGeneralPixelMap* o = original();
+    if (!o || rect.inq_is_empty())
+        return ZIntRect();
+    return rect.to_z_int_rect(o->inq_height());
+}
+
+ZGeneralPixelMap* ImageRetexturer::to_layer_format(const VImage& image) const
+{
+    const ZGeneralPixelMap eight = image.to_z_general_pixel_map(false, true);
+    if (brushed_image && brushed_image->inq_pixelformat() == zpf_bgra16)
+        return new ZGeneralPixelMap(eight, zpf_bgra16);
+    return new ZGeneralPixelMap(eight);
+}
+
+// --- Layers --------------------------------------------------------------------
+
+void ImageRetexturer::init(bool parallel)
+{
+    QWriteLocker locker(&lock);
+    delete brushed_mipmap;
+    delete brushed_image;
+    brushed_mipmap = nullptr;
+    brushed_image = nullptr;
+    initialise_brushed_image();
+    delete smoothed_mipmap;
+    delete smoothed_image;
+    smoothed_mipmap = nullptr;
+    smoothed_image = nullptr;
+    initialise_smoothed_image(parallel);
+}
+
+void ImageRetexturer::initialise_brushed_image()
+{
+    const ZGeneralPixelMap* o = original();
+    if (brushed_image || !o)
+        return;
+    brushed_image = new ZGeneralPixelMap(*o);
+    brushed_mipmap = new_full_mip_map(brushed_image);
+}
+
+void ImageRetexturer::initialise_smoothed_image(bool parallel)
+{
+    if (smoothed_image || !brushed_image)
+        return;
+    const auto start = std::chrono::steady_clock::now();
+    const ZGeneralPixelMap* half = brushed_mipmap->inq_pixmap(1);
+    std::unique_ptr<ZGeneralPixelMap> blurred(
+        PhotometricManipulator::smart_blur_filter(half, blur_radius_in_cm * cm_to_pixels * 0.5, parallel));
+    smoothed_image = new ZGeneralPixelMap(brushed_image->inq_width(), brushed_image->inq_height(),
+                                          brushed_image->inq_pixelformat());
+    smoothed_image->fill_opaque();
+    if (blurred)
+        smoothed_image->stretch_copy_mip(blurred.get(), false);
+    skin_fine_detail->add_skin_detail(smoothed_image);
+    smoothed_mipmap = new_full_mip_map(smoothed_image);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    VPrint("Smart blur filter: %.3f s\n", seconds);
+}
+
+void ImageRetexturer::set_gender(bool female)
+{
+    try {
+        PhotometricManipulator* replacement = new_manipulator(female, folder);
+        delete photometric_manipulator;
+        photometric_manipulator = replacement;
+    } catch (const std::exception& e) {
+        VWarn("ImageRetexturer::set_gender -- %s\n", e.what());
+    }
+    delete_all_precomputed_belly();
+}
+
+// --- Brushing --------------------------------------------------------------------
+
+void ImageRetexturer::set_brushed_rect(ZGeneralPixelMap* pixels, const ZIntRect& rect)
+{
+    if (!pixels || pixels->inq_is_empty())
+        return;
+    QWriteLocker locker(&lock);
+    if (!brushed_image)
+        return;
+    const ZIntVector2 corner = rect.inq_bottom_left();
+    brushed_image->copy_rect(pixels, pixels->inq_irect(), corner);
+    const ZIntRect changed = clipped(ZIntRect(corner, pixels->inq_width(), pixels->inq_height()), brushed_image);
+    if (changed.inq_is_empty())
+        return;
+    brushed_mipmap->update(changed);
+    update_smoothed_from_brushed(changed);
+}
+
+void ImageRetexturer::set_brushed_rect(const VImage& image, const VRect& rect)
+{
+    if (!brushed_image || image.inq_is_empty())
+        return;
+    ZGeneralPixelMap pixels = image.to_z_general_pixel_map(false, true);
+    set_brushed_rect(&pixels, rect.to_z_int_rect(brushed_image->inq_height()));
+}
+
+void ImageRetexturer::reset_brushed(const ZIntRect& rect)
+{
+    QWriteLocker locker(&lock);
+    const ZGeneralPixelMap* o = original();
+    if (!brushed_image || !o || !same_size(o, brushed_image))
+        return;
+    const ZIntRect r = clipped(rect, brushed_image);
+    if (r.inq_is_empty())
+        return;
+    brushed_image->copy_rect(o, r, r.inq_bottom_left());
+    brushed_mipmap->update(r);
+    update_smoothed_from_brushed(r);
+}
+
+void ImageRetexturer::update_smoothed_from_brushed(ZIntRect rect)
+{
+    if (!smoothed_image || !brushed_image || rect.inq_is_empty())
+        return;
+    const double reach = std::max(10.0, blur_radius_in_cm * cm_to_pixels);
+    rect.add_border(std::isfinite(reach) && reach < 1e6 ? static_cast<int>(reach) : 10);
+    rect = clipped(rect, brushed_image);
+    if (rect.inq_is_empty())
+        return;
+    const float radius = static_cast<float>(blur_radius_in_cm * cm_to_pixels);
+    if (brushed_image->inq_pixelformat() == zpf_bgra16)
+        smart_blur_bands<unsigned short, unsigned long long>(brushed_image, smoothed_image, rect, radius);
+    else
+        smart_blur_bands<unsigned char, unsigned int>(brushed_image, smoothed_image, rect, radius);
+    skin_fine_detail->add_skin_detail(smoothed_image, rect);
+    rect.add_border(10);
+    rect = clipped(rect, smoothed_image);
+    if (!rect.inq_is_empty())
+        smoothed_mipmap->update(rect);
+}
+
+ZIntRect ImageRetexturer::find_brushed_rect()
+{
+    reset_tuck_belly(false);
+    QReadLocker locker(&lock);
+    const ZGeneralPixelMap* o = original();
+    if (!brushed_image || !o || !same_size(o, brushed_image) || o->inq_pixelformat() != brushed_image->inq_pixelformat())
+        return ZIntRect();
+    if (brushed_image->inq_pixelformat() == zpf_bgra16)
+        return changed_rect<unsigned short>(brushed_image, o);
+    return changed_rect<unsigned char>(brushed_image, o);
+}
+
+// --- Rendering --------------------------------------------------------------------
+
+void ImageRetexturer::update_retextured(BodyModel* model, ZGeneralPixelMap* dst)
+{
+    if (!model || !dst)
+        return;
+    QReadLocker locker(&lock);
+    SkinMap* skin = model->inq_skin_map();
+    if (!skin || !skin->inq_p_skin_probability_mip_map() || !skin->inq_p_skin_brushed_mip_map() || !brushed_image ||
+        !smoothed_image || !original())
+        return;
+    update_retextured(model, skin->inq_p_skin_probability_mip_map()->inq_pixmap(0),
+                      skin->inq_p_skin_brushed_mip_map()->inq_pixmap(0), original(), brushed_image, smoothed_image,
+                      dst);
+}
+
+void ImageRetexturer::update_retextured(BodyModel* model, const ZGeneralPixelMap* probability,
+                                        const ZGeneralPixelMap* brushed_skin, const ZGeneralPixelMap* original,
+                                        const ZGeneralPixelMap* brushed, const ZGeneralPixelMap* smoothed,
+                                        ZGeneralPixelMap* dst)
+{
+    if (!model || !probability || !brushed_skin || !original || !brushed || !smoothed || !dst)
+        return;
+    const ZGeneralPixelMap* maps[] = {brushed_skin, original, brushed, smoothed, dst};
+    for (const ZGeneralPixelMap* m : maps)
+        if (!same_size(m, probability)) {
+            VWarn("ImageRetexturer::update_retextured -- image has wrong size\n");
+            return;
+        }
+    const zpixelformat_t format = original->inq_pixelformat();
+    if (probability->inq_bytes_per_sample() != 1 || brushed_skin->inq_pixelformat() != probability->inq_pixelformat() ||
+        !is_layer_format(original) || brushed->inq_pixelformat() != format ||
+        smoothed->inq_pixelformat() != format || dst->inq_pixelformat() != format) {
+        VWarn("ImageRetexturer::update_retextured -- the maps' pixel formats do not go together\n");
+        return;
+    }
+    const SkinMap* skin = model->inq_skin_map();
+    if (!skin)
+        return;
+    const double global_weight = model->inq_photometric_parameters()->skin_smooth_weight;
+    if (format == zpf_bgra16)
+        blend_kernel<unsigned short>(*skin, global_weight, probability, brushed_skin, brushed, smoothed, dst);
+    else
+        blend_kernel<unsigned char>(*skin, global_weight, probability, brushed_skin, brushed, smoothed, dst);
+}
+
+// --- Persistence --------------------------------------------------------------------
+
+void ImageRetexturer::write_to_stream(ZWStream& stream, BodyModel* model)
+{
+    const bool tucked = belly_original != nullptr;
+    if (tucked)
+        reset_tuck_belly(false);
+    {
+        QReadLocker locker(&lock);
+        const ZGeneralPixelMap* o = original();
+        if (brushed_image && o && same_size(o, brushed_image) && o->inq_pixelformat() == brushed_image->inq_pixelformat()) {
+            stream.put(brushed_image->inq_width());
+            stream.put(brushed_image->inq_height());
+            write_difference_to_stream(stream, o, brushed_image);
+        } else {
+            stream.put(0);
+            stream.put(0);
+        }
+    }
+    const PhotometricParameters* parameters = model ? model->inq_photometric_parameters() : nullptr;
+    if (parameters && parameters->replace_belly_opacity > 0.0 && blurred_belly) {
+        stream.put(static_cast<unsigned char>(1));
+        stream.put(blurred_belly->inq_width());
+        stream.put(blurred_belly->inq_height());
+        compress_and_write_to_stream(stream, blurred_belly);
+    } else {
+        stream.put(static_cast<unsigned char>(0));
+    }
+    if (tucked)
+        update_tuck_belly(model);
+}
+
+void ImageRetexturer::write_difference_to_stream(ZWStream& stream, const ZGeneralPixelMap* original,
+                                                 const ZGeneralPixelMap* brushed)
+{
+    ZGeneralPixelMap plus(brushed->inq_width(), brushed->inq_height(), brushed->inq_pixelformat());
+    ZGeneralPixelMap minus(brushed->inq_width(), brushed->inq_height(), brushed->inq_pixelformat());
+    const int row = brushed->inq_row_bytes(), h = brushed->inq_height();
+#pragma omp parallel for schedule(static)
+    for (int r = 0; r < h; ++r) {
+        const unsigned char* o = original->inq_row(r);
+        const unsigned char* b = brushed->inq_row(r);
+        unsigned char* p = plus.inq_row(r);
+        unsigned char* m = minus.inq_row(r);
+        for (int k = 0; k < row; ++k) {
+            p[k] = b[k] > o[k] ? static_cast<unsigned char>(b[k] - o[k]) : 0;
+            m[k] = o[k] > b[k] ? static_cast<unsigned char>(o[k] - b[k]) : 0;
+        }
+    }
+    compress_and_write_to_stream(stream, &plus);
+    compress_and_write_to_stream(stream, &minus);
+}
+
+void ImageRetexturer::compress_and_write_to_stream(ZWStream& stream, const ZGeneralPixelMap* pixels)
+{
+    const ZData raw = packed_bytes(pixels);
+    ZData packed(ZLibCompress::inq_safe_compressed_buffer_size(raw.inq_nbytes()));
+    if (!ZLibCompress::compress(raw, &packed, ZLibCompress::zlc_best)) {
+        VWarn("ImageRetexturer::compress_and_write_to_stream -- the plane did not compress\n");
+        packed.resize(0);
+    }
+    stream.put(packed.inq_nbytes());
+    stream.put(packed);
+}
+
+bool ImageRetexturer::read_from_stream_and_uncompress(ZRStream& stream, ZGeneralPixelMap* pixels)
+{
+    auto fail = [](const char* why) {
+        VWarn("ImageRetexturer::read_from_stream_and_uncompress -- %s\n", why);
+        return false;
+    };
+    if (!pixels || pixels->inq_is_empty())
+        return fail("there is no map to read into");
+    int length = 0;
+    if (!stream.get(&length))
+        return fail("the section ends before a plane's byte count");
+    const long long expected = static_cast<long long>(pixels->inq_row_bytes()) * pixels->inq_height();
+    if (length <= 0)
+        return fail("a plane's byte count is not positive");
+    if (expected > INT_MAX || expected > kMaxInflation * length)
+        return fail("the plane cannot come from its byte count");
+    const long long left = stream.inq_known_nbytes_left();
+    if ((left >= 0 && length > left) ||
+        length > static_cast<long long>(ZLibCompress::inq_safe_compressed_buffer_size(static_cast<int>(expected))) + 1024)
+        return fail("a plane's byte count is beyond the section");
+    ZData packed(length);
+    if (!stream.get(&packed))
+        return fail("the section ends inside a plane");
+    ZData raw(static_cast<int>(expected));
+    if (!ZLibCompress::uncompress(packed, &raw))
+        return fail("a plane does not inflate to exactly the layer's byte count");
+    unpack_bytes(raw, pixels);
+    return true;
+}
+
+bool ImageRetexturer::read_difference_from_stream(ZRStream& stream, ZGeneralPixelMap* brushed)
+{
+    if (!brushed || brushed->inq_is_empty())
+        return false;
+    ZGeneralPixelMap plus(brushed->inq_width(), brushed->inq_height(), brushed->inq_pixelformat());
+    ZGeneralPixelMap minus(brushed->inq_width(), brushed->inq_height(), brushed->inq_pixelformat());
+    if (!read_from_stream_and_uncompress(stream, &plus) || !read_from_stream_and_uncompress(stream, &minus))
+        return false;
+    const int row = brushed->inq_row_bytes(), h = brushed->inq_height();
+#pragma omp parallel for schedule(static)
+    for (int r = 0; r < h; ++r) {
+        unsigned char* b = brushed->inq_row(r);
+        const unsigned char* p = plus.inq_row(r);
+        const unsigned char* m = minus.inq_row(r);
+        for (int k = 0; k < row; ++k)
+            b[k] = static_cast<unsigned char>(b[k] + p[k] - m[k]);
+    }
+    return true;
+}
+
+bool ImageRetexturer::read_from_stream(ZRStream& stream)
+{
+    int w = 0, h = 0;
+    const bool have_size = stream.get(&w) && stream.get(&h);
+    const ZGeneralPixelMap* o = original();
+    bool ok = have_size;
+    if (!have_size)
+        VWarn("ImageRetexturer::read_from_stream -- the section ends before the layer's size\n");
+    {
+        QWriteLocker locker(&lock);
+        delete brushed_mipmap;
+        delete brushed_image;
+        brushed_mipmap = nullptr;
+        brushed_image = nullptr;
+        if (o)
+            brushed_image = new ZGeneralPixelMap(*o);
+        if (ok && (w != 0 || h != 0)) {
+            if (!o || w != o->inq_width() || h != o->inq_height()) {
+                VWarn("ImageRetexturer::read_from_stream -- a stored layer of %d x %d does not fit the original\n", w,
+                      h);
+                ok = false;
+            } else if (!read_difference_from_stream(stream, brushed_image)) {
+                VWarn("ImageRetexturer::read_from_stream -- the brush edits are dropped\n");
+                ok = false;
+            }
+        }
+        if (brushed_image)
+            brushed_mipmap = new_full_mip_map(brushed_image);
+    }
+    initialise_smoothed_image(true);
+    if (!ok)
+        return false;
+
+    unsigned char flag = 0;
+    if (!stream.get(&flag)) {
+        VWarn("ImageRetexturer::read_from_stream -- the section ends before the blurred-belly flag\n");
+        return false;
+    }
+    if (flag == 0)
+        return true;
+    int bw = 0, bh = 0;
+    if (!stream.get(&bw) || !stream.get(&bh)) {
+        VWarn("ImageRetexturer::read_from_stream -- the section ends inside the blurred belly\n");
+        return false;
+    }
+    if (!o || bw <= 0 || bh <= 0 || bw > o->inq_width() || bh > o->inq_height()) {
+        VWarn("ImageRetexturer::read_from_stream -- a blurred belly of %d x %d is dropped\n", bw, bh);
+        return false;
+    }
+    auto belly = std::make_unique<ZGeneralPixelMap>(bw, bh, o->inq_pixelformat());
+    if (!read_from_stream_and_uncompress(stream, belly.get())) {
+        VWarn("ImageRetexturer::read_from_stream -- the blurred belly is dropped\n");
+        return false;
+    }
+    delete blurred_belly;
+    blurred_belly = belly.release();
+    return true;
+}
+
+// --- Belly tuck and belly button ----------------------------------------------------
+
+VRect ImageRetexturer::inq_part_rectangle(BodyModel* model, int curve_set) const
+{
+    const BodyCurveSet* set = model && curve_set >= 0 ? model->inq_curve_set(static_cast<unsigned int>(curve_set)) : nullptr;
+    if (!set || !image_data) {
+        VWarn("ImageRetexturer::inq_part_rectangle -- the model has no curve set %d\n", curve_set);
+        return VRect();
+    }
+    const VContourVec polygons = set->inq_bone_and_intervening_polygons();
+    VRect rect(polygons);
+    if (rect.inq_is_empty())
+        return VRect();
+    rect.add_border(10.0);
+    rect.align_to_pixel_grid();
+    return rect.inq_intersection(image_data->inq_original_image_rect());
+}
+
+void ImageRetexturer::copy_torso_locked()
+{
+    const ZIntRect t = to_pixels(torso_rect);
+    if (t.inq_is_empty() || !brushed_image)
+        return;
+    if (!belly_original || belly_original->inq_width() != t.inq_width() || belly_original->inq_height() != t.inq_height() ||
+        belly_original->inq_pixelformat() != brushed_image->inq_pixelformat()) {
+        delete belly_original;
+        belly_original = new ZGeneralPixelMap(t.inq_width(), t.inq_height(), brushed_image->inq_pixelformat());
+        belly_original->fill(static_cast<unsigned char>(0));
+    }
+    belly_original->copy_rect(brushed_image, t, ZIntVector2(0, 0));
+}
+
+void ImageRetexturer::copy_belly_button_locked(BodyModel* model)
+{
+    const double side = 2.0 * BellyButtonReplacer::REGION_SIZE_IN_CM * cm_to_pixels;
+    belly_button_rect = VRect();
+    delete belly_button_original;
+    belly_button_original = nullptr;
+    if (!model || !brushed_image || !model->inq_belly_button().inq_is_set() || !std::isfinite(side) || side < 1.0 ||
+        side > 65536.0)
+        return;
+    belly_button_rect = VRect(model->inq_belly_button(), side, side, 0.0);
+    belly_button_rect.align_to_pixel_grid();
+    const ZIntRect b = to_pixels(belly_button_rect);
+    if (b.inq_is_empty()) {
+        belly_button_rect = VRect();
+        return;
+    }
+    belly_button_original = new ZGeneralPixelMap(b.inq_width(), b.inq_height(), brushed_image->inq_pixelformat());
+    belly_button_original->fill(static_cast<unsigned char>(0));
+    belly_button_original->copy_rect(brushed_image, b, ZIntVector2(0, 0));
+}
+
+void ImageRetexturer::precompute_tuck_belly_exemplar(BodyModel* model)
+{
+    if (!model || !brushed_image) {
+        VWarn("ImageRetexturer::precompute_tuck_belly_exemplar -- a model and a brushed layer are needed\n");
+        return;
+    }
+    if (torso_rect.inq_is_empty()) {
+        torso_rect = inq_part_rectangle(model, 2);
+        if (torso_rect.inq_is_empty())
+            return;
+        torso_priority_image = SkinMapEstimator::compute_priority_map(torso_rect, model);
+    }
+    photometric_manipulator->precompute_retextured_belly(model, torso_priority_image, torso_rect, cm_to_pixels);
+    if (belly_original && model->inq_photometric_parameters()->replace_belly_opacity > 0.0)
+        reset_tuck_belly(false);
+    {
+        QReadLocker locker(&lock);
+        copy_torso_locked();
+    }
+    if (!blurred_belly && belly_original)
+        blurred_belly = to_layer_format(photometric_manipulator->inq_blurred_belly(VImage(*belly_original), cm_to_pixels));
+    precompute_tuck_belly(model);
+}
+
+void ImageRetexturer::precompute_tuck_belly(BodyModel* model)
+{
+    if (!model || !brushed_image)
+        return;
+    if (torso_rect.inq_is_empty()) {
+        torso_rect = inq_part_rectangle(model, 2);
+        if (torso_rect.inq_is_empty())
+            return;
+    }
+    QReadLocker locker(&lock);
+    copy_torso_locked();
+    copy_belly_button_locked(model);
+    if (!blurred_belly) {
+        VWarn("ImageRetexturer::precompute_tuck_belly -- there is no blurred belly yet\n");
+        return;
+    }
+    delete retextured_belly;
+    retextured_belly = to_layer_format(photometric_manipulator->compute_retextured_belly(VImage(*blurred_belly)));
+    const ZIntRect t = to_pixels(torso_rect), b = to_pixels(belly_button_rect);
+    if (!b.inq_is_empty() && t.inq_contains(b))
+        update_belly_button_locked(model);
+    else
+        VPrint("belly button outside torso region!!\n");
+}
+
+void ImageRetexturer::update_belly_button(BodyModel* model)
+{
+    QReadLocker locker(&lock);
+    update_belly_button_locked(model);
+}
+
+void ImageRetexturer::update_belly_button_locked(BodyModel* model)
+{
+    copy_belly_button_locked(model);
+    if (!belly_button_original)
+        return;
+    const int choice = model->inq_photometric_parameters()->belly_button_choice;
+    const VImage region(*belly_button_original);
+    std::unique_ptr<ZGeneralPixelMap> replacement;
+    if (choice == 1)
+        replacement.reset(to_layer_format(belly_button_replacer->make_smaller(region)));
+    else if (choice == 2)
+        replacement.reset(to_layer_format(belly_button_replacer->make_bigger(region)));
+    else if (choice >= 3 && choice - 3 < belly_button_replacer->inq_no_exemplars())
+        replacement.reset(to_layer_format(belly_button_replacer->compute_replacement(region, choice - 3)));
+    if (!replacement || !same_size(replacement.get(), belly_button_original))
+        replacement = std::make_unique<ZGeneralPixelMap>(*belly_button_original);
+    delete belly_button_replacement;
+    belly_button_replacement = replacement.release();
+
+    const ZIntRect t = to_pixels(torso_rect), b = to_pixels(belly_button_rect);
+    const ZIntVector2 at(b.inq_bottom_left().x - t.inq_bottom_left().x, b.inq_bottom_left().y - t.inq_bottom_left().y);
+    if (retextured_belly && retextured_belly->inq_pixelformat() == belly_button_replacement->inq_pixelformat()) {
+        if (retextured_belly->inq_pixelformat() == zpf_bgra16)
+            feather_kernel<unsigned short>(belly_button_replacement, at, retextured_belly);
+        else
+            feather_kernel<unsigned char>(belly_button_replacement, at, retextured_belly);
+    }
+    if (belly_original)
+        belly_original->copy_rect(belly_button_replacement, belly_button_replacement->inq_irect(), at);
+}
+
+void ImageRetexturer::update_tuck_belly(BodyModel* model)
+{
+    if (!model)
+        return;
+    QWriteLocker locker(&lock);
+    const ZIntRect t = to_pixels(torso_rect);
+    if (!brushed_image || !belly_original || t.inq_is_empty() || clipped(t, brushed_image) != t ||
+        belly_original->inq_width() != t.inq_width() || belly_original->inq_height() != t.inq_height() ||
+        belly_original->inq_pixelformat() != brushed_image->inq_pixelformat())
+        return;
+    const double x = model->inq_photometric_parameters()->replace_belly_opacity;
+    if (x != 0.0) {
+        if (!retextured_belly || !same_size(retextured_belly, belly_original) ||
+            retextured_belly->inq_pixelformat() != belly_original->inq_pixelformat()) {
+            VWarn("ImageRetexturer::update_tuck_belly -- the retextured belly does not fit the torso\n");
+            return;
+        }
+        if (brushed_image->inq_pixelformat() == zpf_bgra16)
+            tuck_kernel<unsigned short>(retextured_belly, belly_original, x, t, brushed_image, 3);
+        else
+            tuck_kernel<unsigned char>(retextured_belly, belly_original, x, t, brushed_image, 4);
+    } else {
+        brushed_image->copy_rect(belly_original, belly_original->inq_irect(), t.inq_bottom_left());
+    }
+    brushed_mipmap->update(t);
+    update_smoothed_from_brushed(t);
+}
+
+void ImageRetexturer::reset_tuck_belly(bool update_smoothed)
+{
+    QWriteLocker locker(&lock);
+    reset_tuck_belly_locked(update_smoothed);
+}
+
+void ImageRetexturer::reset_tuck_belly_locked(bool update_smoothed)
+{
+    const ZIntRect t = to_pixels(torso_rect);
+    if (!belly_original || !brushed_image || t.inq_is_empty())
+        return;
+    brushed_image->copy_rect(belly_original, belly_original->inq_irect(), t.inq_bottom_left());
+    const ZIntRect b = to_pixels(belly_button_rect);
+    if (belly_button_original && !b.inq_is_empty()) {
+        // Only the part of the square inside the torso was pasted over;
+        // pixels beside the torso may have been brushed since.
+        const ZIntRect inside = b.get_intersection(t);
+        if (!inside.inq_is_empty()) {
+            const ZIntVector2 from(inside.inq_bottom_left().x - b.inq_bottom_left().x,
+                                   inside.inq_bottom_left().y - b.inq_bottom_left().y);
+            brushed_image->copy_rect(belly_button_original, ZIntRect(from, inside.inq_width(), inside.inq_height()),
+                                     inside.inq_bottom_left());
+        }
+    }
+    const ZIntRect changed = clipped(t, brushed_image);
+    if (changed.inq_is_empty())
+        return;
+    brushed_mipmap->update(changed);
+    if (update_smoothed)
+        update_smoothed_from_brushed(changed);
+}
+
+void ImageRetexturer::delete_all_precomputed_belly()
+{
+    delete blurred_belly;
+    delete belly_original;
+    delete retextured_belly;
+    delete belly_button_original;
+    delete belly_button_replacement;
+    blurred_belly = nullptr;
+    belly_original = nullptr;
+    retextured_belly = nullptr;
+    belly_button_original = nullptr;
+    belly_button_replacement = nullptr;
+    torso_rect = VRect();
+}
+
+void ImageRetexturer::set_blurred_belly_rect(ZGeneralPixelMap* pixels, const ZIntRect& rect, BodyModel* model)
+{
+    if (!pixels || !blurred_belly) {
+        VWarn("ImageRetexturer::set_blurred_belly_rect -- there is no blurred belly to change\n");
+        return;
+    }
+    blurred_belly->copy_rect(pixels, pixels->inq_irect(), rect.inq_bottom_left());
+    // The recomputation copies the layer under the torso as the untucked
+    // belly, so the tuck comes off first.
+    reset_tuck_belly(false);
+    precompute_tuck_belly(model);
+    if (model && (model->inq_photometric_parameters()->replace_belly_opacity > 0.0 ||
+                  model->inq_photometric_parameters()->belly_button_choice > 0))
+        update_tuck_belly(model);
+}
+
+ZGeneralPixelMap ImageRetexturer::inq_reset_blurred_belly()
+{
+    const ZGeneralPixelMap* o = original();
+    const ZIntRect t = to_pixels(torso_rect);
+    if (!o || t.inq_is_empty())
+        return ZGeneralPixelMap();
+    ZGeneralPixelMap region(t.inq_width(), t.inq_height(), o->inq_pixelformat());
+    region.copy_rect(o, t, ZIntVector2(0, 0));
+    std::unique_ptr<ZGeneralPixelMap> blurred(
+        to_layer_format(photometric_manipulator->inq_blurred_belly(VImage(region), cm_to_pixels)));
+    return std::move(*blurred);
+}
+
+ZGeneralPixelMap* ImageRetexturer::inq_blurred_belly_rect(const ZIntRect& rect)
+{
+    if (!blurred_belly)
+        return nullptr;
+    const ZIntRect r = clipped(rect, blurred_belly);
+    if (r.inq_is_empty())
+        return nullptr;
+    auto* out = new ZGeneralPixelMap(r.inq_width(), r.inq_height(), blurred_belly->inq_pixelformat());
+    out->copy_rect(blurred_belly, r, ZIntVector2(0, 0));
+    return out;
+}
+
+bool ImageRetexturer::inq_intersects_belly(const ZIntRect& rect)
+{
+    const ZIntRect t = to_pixels(torso_rect);
+    return !t.inq_is_empty() && !rect.inq_is_empty() && rect.inq_intersects(t);
+}
+
+ZIntRect ImageRetexturer::inq_intersection_with_belly(const ZIntRect& rect, bool torso_relative)
+{
+    const ZIntRect t = to_pixels(torso_rect);
+    if (t.inq_is_empty() || rect.inq_is_empty())
+        return ZIntRect();
+    ZIntRect i = rect.get_intersection(t);
+    if (i.inq_is_empty())
+        return ZIntRect();
+    const ZIntVector2 corner = torso_relative ? t.inq_bottom_left() : rect.inq_bottom_left();
+    i.translate(ZIntVector2(-corner.x, -corner.y));
+    return i;
+}
+
+}  // namespace BodySculpting

@@ -1,0 +1,218 @@
+// ImageRetexturer: the skin engine of one photograph. Beside the project's
+// original it keeps a brushed layer (the original plus every pixel edit of
+// the skin brushes and the belly tuck) and a smoothed layer (the brushed
+// layer smart-blurred at 2 cm with fine skin texture added back), each with
+// a fully built mip-map, and renders the retextured photograph from them
+// and a person's skin map: inside skin each pixel becomes
+//   trunc((brushed (1 - w) + smoothed w) alpha + dst (1 - alpha)),
+// alpha the skin value / 255 and w the larger of the global smoothing weight
+// and the brushed skin byte's smoothing weight; a skin value of 0 keeps the
+// destination pixel exactly.
+//
+// Layers are pixel maps of the original's size and format (8-bit BGRA or
+// 16-bit BGRA), row 0 at the bottom; rectangles given as ZIntRect are in
+// those rows, VRects in photograph coordinates (row 0 at the top). The
+// initial smoothing runs on the half-size mip level and is stretched up;
+// later updates blur the changed rectangle plus the blur reach at full size.
+//
+// The belly tuck replaces the torso rectangle of the brushed layer by the
+// retextured belly at the tuck opacity, with the chosen belly button in a
+// feathered square (the middle half of the square keeps the replacement,
+// which is the person's own belly button for choice 0).
+//
+// Stream section (big-endian): width, height (0, 0 without a brushed
+// layer), two zlib-compressed planes of the byte-wise differences brushed -
+// original and original - brushed (each clipped at 0, bytes compared one by
+// one also inside 16-bit samples), then a flag byte and, when it is 1, the
+// blurred belly's width, height and compressed raw bytes. A compressed plane
+// is an int32 byte count and that many bytes of zlib data inflating to
+// exactly height x width x bytes per pixel. The reader accepts only a layer
+// of the original's own size whose planes inflate to exactly their byte
+// count; anything else leaves the brushed layer equal to the original and
+// answers false. A blurred belly larger than the original or not inflating
+// exactly is dropped (false). The tuck is never stored: a write during a
+// tuck stores the untucked layer and applies the tuck again afterwards.
+//
+// Construction reads the torso exemplars ("torso_female.bin" or
+// "torso_male.bin"), the skin patch and the belly-button exemplars
+// ("bb_female.bin") from the application folder; an exemplar file that is
+// missing or damaged throws VException. create() catches that, warns and
+// gives null, for callers that make the retexturer lazily.
+//
+// The lock guards the brushed layer: init, set_brushed_rect, reset_brushed,
+// reset_tuck_belly and update_tuck_belly write it, update_retextured,
+// find_brushed_rect, write_to_stream and the copies of the tuck read it.
+// The pixel work inside runs in OpenMP loops.
+#pragma once
+
+#include "HLXVisionLib/Base/VString.h"
+#include "HLXVisionLib/Geometry/VRect.h"
+#include "HLXVisionLib/Image/VImage.h"
+#include "ZLibrary/Geometry/ZIntRect.h"
+
+#include <QReadWriteLock>
+
+class ZGeneralPixelMap;
+class ZMipMap;
+class ZRStream;
+class ZWStream;
+
+namespace BodySculpting {
+
+class BellyButtonReplacer;
+class BodyModel;
+class BodyModelProject;
+class ImageData;
+class PhotometricManipulator;
+class SkinFineDetail;
+
+class ImageRetexturer
+{
+public:
+    // The smoothing radius in centimetres.
+    static constexpr int blur_radius_in_cm = 2;
+    static constexpr const char* s_belly_button_file_name = "bb_female.bin";
+
+    // From the application folder's exemplar files; throws VException when
+    // one cannot be read. All layers null, both rectangles empty.
+    ImageRetexturer(BodyModelProject* project, double cm_to_pixels, bool female);
+    // The same from folder's files.
+    ImageRetexturer(BodyModelProject* project, double cm_to_pixels, bool female, const HLXVisionLib::VString& folder);
+    ~ImageRetexturer();
+    ImageRetexturer(const ImageRetexturer&) = delete;
+    ImageRetexturer& operator=(const ImageRetexturer&) = delete;
+
+    // A new retexturer, or null with a warning naming the cause when the
+    // exemplar files cannot be read (the exception stops here).
+    static ImageRetexturer* create(BodyModelProject* project, double cm_to_pixels, bool female);
+    static ImageRetexturer* create(BodyModelProject* project, double cm_to_pixels, bool female,
+                                   const HLXVisionLib::VString& folder);
+
+    // Both layers rebuilt from the original.
+    void init(bool parallel);
+    // Each builds its layer and mip-map when there is none (and the project
+    // has an original).
+    void initialise_brushed_image();
+    void initialise_smoothed_image(bool parallel);
+    // A new photometric manipulator for the gender, and every belly map
+    // dropped. When the torso file of that gender cannot be read the old
+    // manipulator stays, with a warning.
+    void set_gender(bool female);
+
+    ZMipMap* inq_p_smoothed_mipmap() const { return smoothed_mipmap; }
+    ZMipMap* inq_p_brushed_mipmap() const { return brushed_mipmap; }
+    SkinFineDetail* inq_skin_fine_detail() const { return skin_fine_detail; }
+    const ZGeneralPixelMap* inq_p_brushed_image() const { return brushed_image; }
+    const ZGeneralPixelMap* inq_p_smoothed_image() const { return smoothed_image; }
+    double inq_cm_to_pixels() const { return cm_to_pixels; }
+    const BellyButtonReplacer* inq_belly_button_replacer() const { return belly_button_replacer; }
+
+    // --- Brushing ---------------------------------------------------------------
+    // The whole of pixels into the brushed layer at rect's corner (cut to
+    // the layer), then the mip-map and the smoothed layer over rect.
+    void set_brushed_rect(ZGeneralPixelMap* pixels, const ZIntRect& rect);
+    // rect in photograph coordinates; the image 8-bit.
+    void set_brushed_rect(const HLXVisionLib::VImage& image, const HLXVisionLib::VRect& rect);
+    // The original over rect into the brushed layer.
+    void reset_brushed(const ZIntRect& rect);
+    // The smoothed layer recomputed over rect grown by the blur reach; the
+    // caller holds the write lock.
+    void update_smoothed_from_brushed(ZIntRect rect);
+    // Removes the tuck, then the bounding rectangle of the pixels whose
+    // colour differs from the original's (right and top exclusive); the null
+    // rectangle when none differs.
+    ZIntRect find_brushed_rect();
+
+    // --- Rendering --------------------------------------------------------------
+    // The blend of the model's skin map and the two layers into dst; nothing
+    // without a skin probability mip-map or a layer.
+    void update_retextured(BodyModel* model, ZGeneralPixelMap* dst);
+    // The blend on any six maps of equal size: probability and brushed_skin
+    // 8-bit of one format, original, brushed, smoothed and dst of one BGRA
+    // format (16-bit when original is). Sizes or formats that differ: a
+    // warning and dst unchanged.
+    static void update_retextured(BodyModel* model, const ZGeneralPixelMap* probability,
+                                  const ZGeneralPixelMap* brushed_skin, const ZGeneralPixelMap* original,
+                                  const ZGeneralPixelMap* brushed, const ZGeneralPixelMap* smoothed,
+                                  ZGeneralPixelMap* dst);
+
+    // --- Persistence ------------------------------------------------------------
+    void write_to_stream(ZWStream& stream, BodyModel* model);
+    // The plus and minus planes of brushed against original (same size and
+    // format).
+    static void write_difference_to_stream(ZWStream& stream, const ZGeneralPixelMap* original,
+                                           const ZGeneralPixelMap* brushed);
+    static void compress_and_write_to_stream(ZWStream& stream, const ZGeneralPixelMap* pixels);
+    // True when the whole section was read and taken.
+    bool read_from_stream(ZRStream& stream);
+    // Both planes into scratch maps of brushed's size, then added and
+    // subtracted byte by byte; brushed changes only when both inflate whole.
+    static bool read_difference_from_stream(ZRStream& stream, ZGeneralPixelMap* brushed);
+    // A compressed plane into pixels' bytes; false (with a warning, pixels
+    // unchanged) when the count is not positive, beyond the stream or the
+    // plane's possible size, or the data does not inflate to exactly the
+    // map's byte count.
+    static bool read_from_stream_and_uncompress(ZRStream& stream, ZGeneralPixelMap* pixels);
+
+    // --- Belly tuck and belly button ------------------------------------------------
+    HLXVisionLib::VRect inq_part_rectangle(BodyModel* model, int curve_set) const;
+    void precompute_tuck_belly_exemplar(BodyModel* model);
+    void precompute_tuck_belly(BodyModel* model);
+    void update_tuck_belly(BodyModel* model);
+    void reset_tuck_belly(bool update_smoothed);
+    void update_belly_button(BodyModel* model);
+    void delete_all_precomputed_belly();
+    // pixels into the blurred belly at rect's corner (torso-relative), then
+    // the recomputation and, with an opacity or a choice above 0, the tuck.
+    void set_blurred_belly_rect(ZGeneralPixelMap* pixels, const ZIntRect& rect, BodyModel* model);
+    // The original under the torso rectangle blurred as the tuck blurs it;
+    // an empty map before the torso rectangle is known.
+    ZGeneralPixelMap inq_reset_blurred_belly();
+    // A new map (the caller's) of the blurred belly under rect; null without
+    // a blurred belly.
+    ZGeneralPixelMap* inq_blurred_belly_rect(const ZIntRect& rect);
+    bool inq_intersects_belly(const ZIntRect& rect);
+    ZIntRect inq_intersection_with_belly(const ZIntRect& rect, bool torso_relative);
+
+    const HLXVisionLib::VRect& inq_torso_rect() const { return torso_rect; }
+    const HLXVisionLib::VRect& inq_belly_button_rect() const { return belly_button_rect; }
+    const ZGeneralPixelMap* inq_p_belly_original() const { return belly_original; }
+    const ZGeneralPixelMap* inq_p_retextured_belly() const { return retextured_belly; }
+    const ZGeneralPixelMap* inq_p_blurred_belly() const { return blurred_belly; }
+    const ZGeneralPixelMap* inq_p_belly_button_original() const { return belly_button_original; }
+    const ZGeneralPixelMap* inq_p_belly_button_replacement() const { return belly_button_replacement; }
+
+private:
+    const ZGeneralPixelMap* original() const;
+    ZIntRect to_pixels(const HLXVisionLib::VRect& rect) const;
+    // Copies of the brushed layer; the caller holds the lock.
+    void copy_torso_locked();
+    void copy_belly_button_locked(BodyModel* model);
+    void update_belly_button_locked(BodyModel* model);
+    void reset_tuck_belly_locked(bool update_smoothed);
+    // A vision image as a pixel map in the brushed layer's format.
+    ZGeneralPixelMap* to_layer_format(const HLXVisionLib::VImage& image) const;
+    void delete_layers();
+
+    ImageData* image_data;
+    ZGeneralPixelMap* smoothed_image = nullptr;
+    ZMipMap* smoothed_mipmap = nullptr;
+    ZGeneralPixelMap* brushed_image = nullptr;
+    ZMipMap* brushed_mipmap = nullptr;
+    PhotometricManipulator* photometric_manipulator = nullptr;
+    SkinFineDetail* skin_fine_detail = nullptr;
+    BellyButtonReplacer* belly_button_replacer = nullptr;
+    double cm_to_pixels;
+    ZGeneralPixelMap* belly_original = nullptr;
+    ZGeneralPixelMap* retextured_belly = nullptr;
+    HLXVisionLib::VRect torso_rect;
+    HLXVisionLib::VImage torso_priority_image;
+    ZGeneralPixelMap* blurred_belly = nullptr;
+    ZGeneralPixelMap* belly_button_replacement = nullptr;
+    ZGeneralPixelMap* belly_button_original = nullptr;
+    HLXVisionLib::VRect belly_button_rect;
+    QReadWriteLock lock;
+    HLXVisionLib::VString folder;
+};
+
+}  // namespace BodySculpting

@@ -1,0 +1,201 @@
+// Feeds arbitrary bytes to the reader of the retexturer's part of project
+// object 0x1701: the first byte picks an 8-bit (even) 12 x 9 or 16-bit (odd)
+// original, the rest is one person's photometric record followed by the
+// retexturer's section. Whatever the bytes, the reader answers and leaves a
+// brushed layer of the original's size and format with its mip-map and a
+// smoothed layer; a blurred belly it keeps is no larger than the original;
+// the state it leaves writes and reads back alike in a fresh retexturer. A
+// refused layer is the original byte for byte. Shared by the libFuzzer
+// harness and the regression test over its corpus; any inconsistency aborts.
+//
+// The seeds come from the writers: fuzz_retexturer_section_seed gives the
+// bytes of an unedited or edited layer, with or without a blurred belly.
+#pragma once
+
+#include "BodySculpting/Estimation/PhotometricManipulator.h"
+#include "BodySculpting/Estimation/PhotometricParameters.h"
+#include "BodySculpting/Estimation/PhotometricTargetMakerPart.h"
+#include "BodySculpting/Manipulation/BellyButtonReplacer.h"
+#include "BodySculpting/Manipulation/ImageRetexturer.h"
+#include "BodySculpting/Model/BodyModel.h"
+#include "BodySculpting/Model/BodyModelProject.h"
+#include "BodySculpting/Model/ImageData.h"
+#include "HLXVisionLib/Image/VImage.h"
+#include "HLXVisionLib/InputOutput/VFile.h"
+#include "ZLibrary/Core/ZData.h"
+#include "ZLibrary/Core/ZRMemory.h"
+#include "ZLibrary/Core/ZWMemory.h"
+#include "ZLibrary/Image/ZGeneralPixelMap.h"
+#include "ZLibrary/Image/ZMipMap.h"
+#include "fuzz/fuzz_support.h"
+
+#include <QTemporaryDir>
+#include <QtGlobal>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace fuzz_retexturer_section_detail {
+
+using namespace BodySculpting;
+using namespace HLXVisionLib;
+
+using fuzz_support::check;
+
+const int kWidth = 12, kHeight = 9, kDeepSide = 300;
+
+// The exemplar files (none holding an exemplar) and the two originals,
+// made once.
+struct Fixture
+{
+    QTemporaryDir dir;
+    std::unique_ptr<BodyModelProject> eight;
+    std::unique_ptr<BodyModelProject> sixteen;
+
+    Fixture()
+    {
+        check(dir.isValid());
+        for (const bool female : {true, false}) {
+            VFile out(VString(file(PhotometricManipulator::inq_torso_file_name(female))), VFile::WRITE);
+            check(PhotometricTargetMakerPart(2).write_to_file(&out));
+        }
+        {
+            VFile out(VString(file(ImageRetexturer::s_belly_button_file_name)), VFile::WRITE);
+            check(BellyButtonReplacer().write_to_file(&out));
+        }
+        VImage picture(kHeight, kWidth, 3);
+        for (unsigned int i = 0; i < kWidth * kHeight * 3; ++i)
+            picture.inq_data_ptr()[i] = static_cast<unsigned char>(i * 37 + 11);
+        eight = std::make_unique<BodyModelProject>(picture);
+        // The image loader takes pictures of 300 pixels a side and more.
+        cv::Mat deep(kDeepSide, kDeepSide, CV_16UC3);
+        for (int r = 0; r < kDeepSide; ++r)
+            for (int c = 0; c < kDeepSide * 3; ++c)
+                deep.ptr<unsigned short>(r)[c] = static_cast<unsigned short>((r * 977 + c * 4099 + 123) & 0xffff);
+        const std::string tiff = file("deep.tiff");
+        check(cv::imwrite(tiff, deep));
+        sixteen = std::make_unique<BodyModelProject>(VImage());
+        sixteen->inq_image_data()->set_original_image(VString(tiff));
+        check(sixteen->inq_image_data()->inq_p_original_image_z() != nullptr);
+        check(sixteen->inq_image_data()->inq_p_original_image_z()->inq_pixelformat() == zpf_bgra16);
+    }
+
+    std::string file(const char* name) const { return (dir.path() + "/" + name).toStdString(); }
+    VString folder() const { return VString(dir.path().toStdString()); }
+    BodyModelProject* project(bool deep) const { return deep ? sixteen.get() : eight.get(); }
+};
+
+inline const Fixture& fixture()
+{
+    static const Fixture f;
+    return f;
+}
+
+inline bool same_bytes(const ZGeneralPixelMap* a, const ZGeneralPixelMap* b)
+{
+    if (!a || !b || a->inq_width() != b->inq_width() || a->inq_height() != b->inq_height() ||
+        a->inq_pixelformat() != b->inq_pixelformat())
+        return false;
+    for (int r = 0; r < a->inq_height(); ++r)
+        if (std::memcmp(a->inq_row(r), b->inq_row(r), static_cast<size_t>(a->inq_row_bytes())) != 0)
+            return false;
+    return true;
+}
+
+inline std::unique_ptr<ImageRetexturer> new_retexturer(bool deep)
+{
+    std::unique_ptr<ImageRetexturer> r(
+        ImageRetexturer::create(fixture().project(deep), 2.0, true, fixture().folder()));
+    check(r != nullptr);
+    return r;
+}
+
+}  // namespace fuzz_retexturer_section_detail
+
+inline void fuzz_retexturer_section_silence()
+{
+    qInstallMessageHandler(fuzz_support::quiet_messages);
+}
+
+inline void fuzz_retexturer_section_one(const uint8_t* data, size_t size)
+{
+    using namespace fuzz_retexturer_section_detail;
+    if (size < 1)
+        return;
+    const bool deep = (data[0] & 1) != 0;
+    const ZGeneralPixelMap* original = fixture().project(deep)->inq_image_data()->inq_p_original_image_z();
+    const ZData bytes(data + 1, static_cast<int>(size - 1));
+    ZRMemory in(bytes);
+    BodyModel person;
+    std::unique_ptr<ImageRetexturer> r = new_retexturer(deep);
+    if (person.inq_photometric_parameters()->read_from_stream(in))
+        r->read_from_stream(in);
+    else
+        r->init(false);
+
+    const ZGeneralPixelMap* brushed = r->inq_p_brushed_image();
+    check(brushed != nullptr);
+    check(brushed->inq_width() == original->inq_width() && brushed->inq_height() == original->inq_height());
+    check(brushed->inq_pixelformat() == original->inq_pixelformat());
+    check(r->inq_p_brushed_mipmap() != nullptr && r->inq_p_smoothed_image() != nullptr);
+    if (const ZGeneralPixelMap* belly = r->inq_p_blurred_belly())
+        check(belly->inq_width() <= original->inq_width() && belly->inq_height() <= original->inq_height());
+    // What was taken writes and reads back alike.
+    ZData again;
+    {
+        ZWMemory out(&again);
+        r->write_to_stream(out, &person);
+    }
+    ZRMemory back_in(again);
+    std::unique_ptr<ImageRetexturer> back = new_retexturer(deep);
+    check(back->read_from_stream(back_in));
+    check(same_bytes(back->inq_p_brushed_image(), brushed));
+}
+
+// The writers' bytes: kind 0 an unedited layer, 1 an edited one, 2 an edited
+// one with a 5 x 4 blurred belly; odd depth bits give the 16-bit original.
+inline ZData fuzz_retexturer_section_seed(int kind, bool deep)
+{
+    using namespace fuzz_retexturer_section_detail;
+    std::unique_ptr<ImageRetexturer> r = new_retexturer(deep);
+    r->init(false);
+    BodyModel person;
+    if (kind >= 1) {
+        const ZGeneralPixelMap* o = r->inq_p_brushed_image();
+        ZGeneralPixelMap patch(4, 3, o->inq_pixelformat());
+        for (int y = 0; y < 3; ++y)
+            for (int k = 0; k < patch.inq_row_bytes(); ++k)
+                patch.inq_row(y)[k] = static_cast<unsigned char>(y * 50 + k * 7);
+        r->set_brushed_rect(&patch, ZIntRect(ZIntVector2(3, 2), 4, 3));
+    }
+    ZData out;
+    {
+        ZWMemory w(&out);
+        w.put(static_cast<unsigned char>(deep ? 1 : 0));
+        person.inq_photometric_parameters()->write_to_stream(w);
+        r->write_to_stream(w, &person);
+    }
+    if (kind == 2) {
+        // The flag byte 0 becomes 1 and the belly plane follows.
+        ZData tail;
+        {
+            ZWMemory w(&tail);
+            w.put(static_cast<unsigned char>(1));
+            ZGeneralPixelMap belly(5, 4, r->inq_p_brushed_image()->inq_pixelformat());
+            belly.fill(static_cast<unsigned char>(77));
+            w.put(5);
+            w.put(4);
+            ImageRetexturer::compress_and_write_to_stream(w, &belly);
+        }
+        ZData joined(out.inq_nbytes() - 1 + tail.inq_nbytes());
+        std::memcpy(joined.inq_data(), out.inq_data(), static_cast<size_t>(out.inq_nbytes() - 1));
+        std::memcpy(joined.inq_data() + out.inq_nbytes() - 1, tail.inq_data(), static_cast<size_t>(tail.inq_nbytes()));
+        return joined;
+    }
+    return out;
+}

@@ -1,0 +1,357 @@
+// The image retexturer: the skin blend against numpy on small random maps
+// at 8 and 16 bits, the stored difference planes against Python's zlib and
+// numpy, edits read back byte for byte, the refusal of sections whose sizes
+// or planes do not fit, the brushed rectangle, the reach of a smoothing
+// update and the lazy construction when an exemplar file is missing.
+#include "BodySculpting/Estimation/SkinMap.h"
+#include "BodySculpting/Manipulation/ImageRetexturer.h"
+#include "BodySculpting/Model/BodyModel.h"
+#include "HLXVisionLib/Base/VException.h"
+#include "ZLibrary/Core/ZLibCompress.h"
+#include "ZLibrary/Image/ZMipMap.h"
+#include "tests/BodySculpting/Manipulation/RetexturerTestSupport.h"
+#include "tests/BodySculpting/Model/BodyModelTestSupport.h"
+#include "tests/HLXVisionLib/ExternalTools.h"
+#include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <cstring>
+#include <random>
+
+using namespace BodySculpting;
+using namespace HLXVisionLib;
+using namespace retexturetest;
+
+namespace {
+
+std::string reference_script()
+{
+    return kytest::source_dir() + "/tests/BodySculpting/Manipulation/retexturer_reference.py";
+}
+
+visiontest::ProcessResult run_reference(const char* mode, const QByteArray& input)
+{
+    return visiontest::run_process(visiontest::python_with_numpy(),
+                                   {QString::fromStdString(reference_script()), mode}, input);
+}
+
+template <typename T>
+void append(QByteArray* out, T v)
+{
+    out->append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+// A map of seeded noise in the format.
+std::unique_ptr<ZGeneralPixelMap> noise_map(int w, int h, zpixelformat_t format, std::mt19937* rng)
+{
+    auto m = std::make_unique<ZGeneralPixelMap>(w, h, format);
+    for (int r = 0; r < h; ++r)
+        for (int k = 0; k < m->inq_row_bytes(); ++k)
+            m->inq_row(r)[k] = static_cast<unsigned char>((*rng)() & 0xff);
+    return m;
+}
+
+class ImageRetexturerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (visiontest::python_with_numpy().isEmpty())
+            GTEST_SKIP() << "no Python with numpy";
+    }
+
+    std::unique_ptr<ImageRetexturer> retexturer(BodyModelProject* project)
+    {
+        auto r = std::make_unique<ImageRetexturer>(project, 4.0, true, folder.path());
+        r->init(true);
+        return r;
+    }
+
+    ExemplarFolder folder;
+    QTemporaryDir dir;
+    visiontest::Messages messages;
+};
+
+// A patch of noise brushed into the layer at (x, y), bottom-up pixels.
+void brush_noise(ImageRetexturer* r, int x, int y, int w, int h, unsigned int seed)
+{
+    std::mt19937 rng(seed);
+    auto patch = noise_map(w, h, r->inq_p_brushed_image()->inq_pixelformat(), &rng);
+    r->set_brushed_rect(patch.get(), ZIntRect(ZIntVector2(x, y), w, h));
+}
+
+TEST_F(ImageRetexturerTest, BlendMatchesNumpyAtBothDepths)
+{
+    for (const zpixelformat_t format : {zpf_bgra8, zpf_bgra16}) {
+        SCOPED_TRACE(format);
+        const int w = 23, h = 17;
+        std::mt19937 rng(41 + format);
+        auto probability = noise_map(w, h, zpf_y8, &rng);
+        auto brushed_skin = noise_map(w, h, zpf_y8, &rng);
+        // A third of the pixels untouched (64) or removed (0) by the brush.
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if ((x + 3 * y) % 3 == 0)
+                    brushed_skin->inq_pixel(x, y)[0] = (x % 2) ? 64 : 0;
+        auto original = noise_map(w, h, format, &rng);
+        auto brushed = noise_map(w, h, format, &rng);
+        auto smoothed = noise_map(w, h, format, &rng);
+        auto dst = noise_map(w, h, format, &rng);
+        const auto before = std::make_unique<ZGeneralPixelMap>(*dst);
+
+        auto model = bodytest::standing_model();
+        SkinMap skin;
+        skin.threshold = 120;
+        model->set_skin_map(&skin);
+        model->inq_photometric_parameters()->skin_smooth_weight = 0.3;
+
+        const int bps = format == zpf_bgra16 ? 2 : 1;
+        QByteArray input;
+        append<int>(&input, w);
+        append<int>(&input, h);
+        append<int>(&input, bps);
+        append<double>(&input, 0.3);
+        int zero_skin = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const unsigned char v =
+                    model->inq_skin_map()->inq_skin_value(probability->inq_pixel(x, y)[0], brushed_skin->inq_pixel(x, y)[0]);
+                zero_skin += v == 0;
+                input.append(static_cast<char>(v));
+            }
+        ASSERT_GT(zero_skin, 10);
+        input.append(packed(brushed_skin.get()));
+        input.append(packed(brushed.get()));
+        input.append(packed(smoothed.get()));
+        input.append(packed(dst.get()));
+        const visiontest::ProcessResult ref = run_reference("blend", input);
+        ASSERT_EQ(ref.code, 0) << ref.err;
+
+        ImageRetexturer::update_retextured(model.get(), probability.get(), brushed_skin.get(), original.get(),
+                                           brushed.get(), smoothed.get(), dst.get());
+        ASSERT_EQ(packed(dst.get()), QByteArray::fromStdString(ref.out));
+        EXPECT_FALSE(same_bytes(dst.get(), before.get()));
+    }
+}
+
+TEST_F(ImageRetexturerTest, BlendRefusesMapsOfAnotherSize)
+{
+    std::mt19937 rng(5);
+    auto probability = noise_map(8, 6, zpf_y8, &rng);
+    auto brushed_skin = noise_map(8, 6, zpf_y8, &rng);
+    auto original = noise_map(8, 6, zpf_bgra8, &rng);
+    auto brushed = noise_map(8, 6, zpf_bgra8, &rng);
+    auto smoothed = noise_map(8, 7, zpf_bgra8, &rng);
+    auto dst = noise_map(8, 6, zpf_bgra8, &rng);
+    const ZGeneralPixelMap before(*dst);
+    auto model = bodytest::standing_model();
+    SkinMap skin;
+    model->set_skin_map(&skin);
+    ImageRetexturer::update_retextured(model.get(), probability.get(), brushed_skin.get(), original.get(),
+                                       brushed.get(), smoothed.get(), dst.get());
+    EXPECT_TRUE(same_bytes(dst.get(), &before));
+    EXPECT_TRUE(messages.has("ImageRetexturer::update_retextured -- image has wrong size\n"));
+}
+
+TEST_F(ImageRetexturerTest, StoredPlanesAreNumpysDifferencesAtZlibLevelNine)
+{
+    for (const bool deep : {false, true}) {
+        for (const bool edited : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "16-bit " << deep << " edited " << edited);
+            auto project = noise_project(40, 30, deep, 7, dir);
+            ASSERT_NE(project, nullptr);
+            auto r = retexturer(project.get());
+            ASSERT_NE(r->inq_p_brushed_image(), nullptr);
+            if (edited)
+                brush_noise(r.get(), 5, 4, 12, 9, 3);
+            auto model = bodytest::standing_model();
+            const ZData section = section_of(*r, model.get());
+
+            const ZGeneralPixelMap* original = project->inq_image_data()->inq_p_original_image_z();
+            ASSERT_EQ(original->inq_pixelformat(), deep ? zpf_bgra16 : zpf_bgra8);
+            QByteArray input;
+            append<int>(&input, original->inq_width());
+            append<int>(&input, original->inq_height());
+            append<int>(&input, original->inq_bytes_per_pixel());
+            input.append(packed(original));
+            input.append(packed(r->inq_p_brushed_image()));
+            input.append(bytes_of(section));
+            const visiontest::ProcessResult ref = run_reference("planes", input);
+            ASSERT_EQ(ref.code, 0) << ref.err;
+            EXPECT_EQ(ref.out, "ok\n");
+
+            // Read back by a fresh retexturer: the brushed layer byte for byte.
+            ImageRetexturer back(project.get(), 4.0, true, folder.path());
+            EXPECT_TRUE(read_section(back, bytes_of(section)));
+            EXPECT_TRUE(same_bytes(back.inq_p_brushed_image(), r->inq_p_brushed_image()));
+            EXPECT_EQ(same_bytes(back.inq_p_brushed_image(), original), !edited);
+            ASSERT_NE(back.inq_p_smoothed_image(), nullptr);
+            ASSERT_NE(back.inq_p_brushed_mipmap(), nullptr);
+        }
+    }
+}
+
+// The section of an edited 20 x 10 layer with its last (flag) byte cut off,
+// and the layer the edit made.
+struct EditedSection
+{
+    QByteArray without_flag;
+    std::unique_ptr<ZGeneralPixelMap> brushed;
+};
+
+QByteArray be32(int v)
+{
+    QByteArray out(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<char>((static_cast<unsigned int>(v) >> (24 - 8 * i)) & 0xff);
+    return out;
+}
+
+QByteArray zlib_plane(int nbytes, unsigned char value)
+{
+    ZData raw(nbytes);
+    std::memset(raw.inq_data(), value, static_cast<size_t>(nbytes));
+    ZData packed(ZLibCompress::inq_safe_compressed_buffer_size(nbytes));
+    ZLibCompress::compress(raw, &packed, ZLibCompress::zlc_best);
+    return be32(packed.inq_nbytes()) + bytes_of(packed);
+}
+
+TEST_F(ImageRetexturerTest, SectionsThatDoNotFitAreRefused)
+{
+    auto project = noise_project(20, 10, false, 11, dir);
+    const ZGeneralPixelMap* original = project->inq_image_data()->inq_p_original_image_z();
+    auto model = bodytest::standing_model();
+    QByteArray good;
+    std::unique_ptr<ZGeneralPixelMap> edited;
+    {
+        auto r = retexturer(project.get());
+        brush_noise(r.get(), 2, 2, 5, 5, 9);
+        good = bytes_of(section_of(*r, model.get()));
+        edited = std::make_unique<ZGeneralPixelMap>(*r->inq_p_brushed_image());
+    }
+    ASSERT_EQ(good.back(), '\0');
+    const QByteArray planes = good.mid(8, good.size() - 9);
+    const int layer_bytes = 20 * 10 * 4;
+
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        bool keeps_edit;
+    };
+    const Case cases[] = {
+        {"a layer one column wider than the original", be32(21) + be32(10) + planes + '\0', false},
+        {"a layer of negative height", be32(20) + be32(-10) + planes + '\0', false},
+        {"a layer of zero width only", be32(0) + be32(10) + planes + '\0', false},
+        {"a plane inflating short", be32(20) + be32(10) + zlib_plane(layer_bytes - 4, 1) + zlib_plane(layer_bytes, 0) + '\0', false},
+        {"a plane inflating long", be32(20) + be32(10) + zlib_plane(layer_bytes + 4, 1) + zlib_plane(layer_bytes, 0) + '\0', false},
+        {"a plane count beyond the stream", be32(20) + be32(10) + be32(1 << 30) + planes.mid(4), false},
+        {"a plane count that is negative", be32(20) + be32(10) + be32(-5) + planes.mid(4), false},
+        {"the section cut inside the minus plane", good.left(good.size() - 6), false},
+        {"the section cut before its size", good.left(6), false},
+        {"a belly wider than the original", good.left(good.size() - 1) + '\1' + be32(21) + be32(4) + zlib_plane(21 * 4 * 4, 5), true},
+        {"a belly not inflating to its size", good.left(good.size() - 1) + '\1' + be32(6) + be32(4) + zlib_plane(6 * 3 * 4, 5), true},
+        {"a belly cut short", good.left(good.size() - 1) + '\1' + be32(6) + be32(4), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageRetexturer r(project.get(), 4.0, true, folder.path());
+        EXPECT_FALSE(read_section(r, c.bytes));
+        ASSERT_NE(r.inq_p_brushed_image(), nullptr);
+        EXPECT_TRUE(same_bytes(r.inq_p_brushed_image(), c.keeps_edit ? edited.get() : original));
+        EXPECT_EQ(r.inq_p_blurred_belly(), nullptr);
+    }
+    // The good section with a belly of its own size is taken whole.
+    ImageRetexturer r(project.get(), 4.0, true, folder.path());
+    EXPECT_TRUE(read_section(r, good.left(good.size() - 1) + '\1' + be32(6) + be32(4) + zlib_plane(6 * 4 * 4, 5)));
+    EXPECT_TRUE(same_bytes(r.inq_p_brushed_image(), edited.get()));
+    ASSERT_NE(r.inq_p_blurred_belly(), nullptr);
+    EXPECT_EQ(r.inq_p_blurred_belly()->inq_width(), 6);
+    EXPECT_EQ(r.inq_p_blurred_belly()->inq_pixel(3, 2)[1], 5);
+}
+
+TEST_F(ImageRetexturerTest, BrushedRectangleBoundsTheChangedColours)
+{
+    for (const bool deep : {false, true}) {
+        SCOPED_TRACE(deep);
+        auto project = noise_project(30, 20, deep, 13, dir);
+        ASSERT_NE(project, nullptr);
+        auto r = retexturer(project.get());
+        EXPECT_TRUE(r->find_brushed_rect().inq_is_empty());
+
+        // One pixel at (7, 4) with only its red sample changed.
+        const ZGeneralPixelMap* o = project->inq_image_data()->inq_p_original_image_z();
+        ZGeneralPixelMap pixel(1, 1, o->inq_pixelformat());
+        std::memcpy(pixel.inq_pixel(0, 0), o->inq_pixel(7, 4), static_cast<size_t>(o->inq_bytes_per_pixel()));
+        const int red = deep ? 5 : 2;  // the high byte of the 16-bit red sample
+        pixel.inq_pixel(0, 0)[red] ^= 0x40;
+        r->set_brushed_rect(&pixel, ZIntRect(ZIntVector2(7, 4), 1, 1));
+        EXPECT_EQ(r->find_brushed_rect(), ZIntRect(ZIntVector2(7, 4), ZIntVector2(8, 5)));
+
+        // An alpha change alone is no edit of the colours.
+        r->reset_brushed(ZIntRect(ZIntVector2(0, 0), 300, 300));
+        std::memcpy(pixel.inq_pixel(0, 0), o->inq_pixel(3, 3), static_cast<size_t>(o->inq_bytes_per_pixel()));
+        pixel.inq_pixel(0, 0)[o->inq_bytes_per_pixel() - 1] ^= 0x10;
+        r->set_brushed_rect(&pixel, ZIntRect(ZIntVector2(3, 3), 1, 1));
+        EXPECT_TRUE(r->find_brushed_rect().inq_is_empty());
+    }
+}
+
+TEST_F(ImageRetexturerTest, SmoothingUpdatesStayWithinTheBlurReach)
+{
+    auto project = noise_project(120, 90, false, 17, dir);
+    auto r = retexturer(project.get());
+    const ZGeneralPixelMap before(*r->inq_p_smoothed_image());
+    // A 6 x 6 edit at (20, 30); the reach is max(10, 2 cm x 4) = 10 pixels.
+    brush_noise(r.get(), 20, 30, 6, 6, 21);
+    const ZGeneralPixelMap* after = r->inq_p_smoothed_image();
+    int changed_inside = 0;
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 120; ++x) {
+            const bool inside = x >= 10 && x < 36 && y >= 20 && y < 46;
+            const bool same = std::memcmp(after->inq_pixel(x, y), before.inq_pixel(x, y), 4) == 0;
+            if (!inside)
+                ASSERT_TRUE(same) << x << ", " << y;
+            else
+                changed_inside += !same;
+        }
+    EXPECT_GT(changed_inside, 36);
+    // The mip-map follows the layer: its half level is a fresh pyramid's.
+    ZMipMap fresh(after, true, false);
+    EXPECT_TRUE(same_bytes(r->inq_p_smoothed_mipmap()->inq_pixmap(1), fresh.inq_pixmap(1)));
+}
+
+TEST_F(ImageRetexturerTest, MissingExemplarFilesStopAtTheLazyConstruction)
+{
+    auto project = noise_project(10, 8, false, 1, dir);
+    QTemporaryDir empty;
+    const VString none(empty.path().toStdString());
+    EXPECT_THROW(ImageRetexturer(project.get(), 4.0, true, none), VException);
+    EXPECT_EQ(ImageRetexturer::create(project.get(), 4.0, true, none), nullptr);
+
+    // Torso files present, the belly-button file damaged.
+    QTemporaryDir partial;
+    for (const bool female : {true, false}) {
+        VFile out(VString((partial.path() + "/" + PhotometricManipulator::inq_torso_file_name(female)).toStdString()),
+                  VFile::WRITE);
+        PhotometricTargetMakerPart(2).write_to_file(&out);
+    }
+    {
+        QFile bad(partial.path() + "/bb_female.bin");
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+        bad.write(QByteArray("\x05\x00\x00\x00\x01", 5));
+    }
+    EXPECT_EQ(ImageRetexturer::create(project.get(), 4.0, true, VString(partial.path().toStdString())), nullptr);
+
+    // The installed data folder is complete: its belly-button file holds
+    // no exemplars.
+    std::unique_ptr<ImageRetexturer> installed(
+        ImageRetexturer::create(project.get(), 4.0, true, VString(kytest::data_dir())));
+    ASSERT_NE(installed, nullptr);
+    EXPECT_EQ(installed->inq_belly_button_replacer()->inq_no_exemplars(), 0);
+}
+
+}  // namespace
