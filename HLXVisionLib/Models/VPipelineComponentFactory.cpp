@@ -4,6 +4,8 @@
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Features/VKProcrustes.h"
 #include "HLXVisionLib/Features/VKeypointBase.h"
+#include "HLXVisionLib/Features/VKeypointDescriptorBase.h"
+#include "HLXVisionLib/Features/VKeypointMatcher.h"
 #include "HLXVisionLib/Features/VPointTrack.h"
 #include "HLXVisionLib/Features/VProcrustes.h"
 #include "HLXVisionLib/Features/VRegionDescriptorBase.h"
@@ -112,10 +114,19 @@ std::shared_ptr<VPipelineComponentBase> create_keypoint(const VString& sub_type)
     return VKeypointBase::new_instance(sub_type);
 }
 
-// Every row is tried; the names are distinct. The keypoint,
-// keypoint-descriptor, keypoint-matcher and image-alignment families
-// ("VKeypointBase", "VKeypointDescriptorBase", "VKeypointMatcher",
-// "VImageAlignBase") join the table as the library gains them.
+std::shared_ptr<VPipelineComponentBase> create_keypoint_descriptor(const VString& sub_type)
+{
+    return VKeypointDescriptorBase::new_instance(sub_type);
+}
+
+// Any sub-type: the matcher has one kind.
+std::shared_ptr<VPipelineComponentBase> create_keypoint_matcher(const VString&)
+{
+    return std::make_shared<VKeypointMatcher>();
+}
+
+// Every row is tried; the names are distinct. The image-alignment family
+// ("VImageAlignBase") joins the table as the library gains it.
 const Family s_families[] = {
     {"VPreProcChain", create_preproc_chain},
     {"VRegressSinglePredBase", create_regress_single},
@@ -131,6 +142,8 @@ const Family s_families[] = {
     {"VDimRedBase", create_dim_red},
     {"VRegionDescriptorBase", create_region_descriptor},
     {"VKeypointBase", create_keypoint},
+    {"VKeypointDescriptorBase", create_keypoint_descriptor},
+    {"VKeypointMatcher", create_keypoint_matcher},
     {"VTopoBase", create_topo},
 };
 
