@@ -10,9 +10,14 @@
 #include "BodySculpting/Manipulation/ImageMeshes.h"
 #include "BodySculpting/Manipulation/ImageWarper.h"
 #include "BodySculpting/Manipulation/ImageWarperFace.h"
+#include "BodySculpting/Model/BodyCurve.h"
+#include "BodySculpting/Model/BodyCurveSet.h"
+#include "BodySculpting/Model/BodyCurveSetPositioner.h"
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelProject.h"
 #include "BodySculpting/Model/ImageData.h"
+#include "BodySculpting/Model/Skeleton.h"
+#include "BodySculpting/Model/SkeletonEdge.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "ZLibrary/Image/ZMipMap.h"
@@ -88,6 +93,11 @@ std::unique_ptr<BodyModelProject> astronaut_project(bool deep, bool with_person,
     }
     if (with_person) {
         auto person = bodytest::standing_model_at(60.0, 0.6);
+        // Every curve visible and every bone valid, so that every limb warps.
+        for (BodyCurve* c : person->inq_curves())
+            c->reset_visibility_partition();
+        for (unsigned int e = 0; e < person->inq_skeleton()->inq_no_edges(); ++e)
+            person->inq_skeleton()->inq_edge(e)->valid = true;
         EXPECT_TRUE(project->add_new_body(person.get()));
         project->initialise_warped_body_models(false);
     }
@@ -172,6 +182,37 @@ TEST(ImageManipulator, FullResolutionOfAstronautAt8And16Bits)
         std::unique_ptr<ZGeneralPixelMap> bright(m.render_full_resolution_image());
         ASSERT_NE(bright, nullptr);
         EXPECT_GT(mean_colour(to_mat(*bright)), mean_colour(to_mat(*original)) * 1.15);
+
+        // A widened arm: pixels near the arm move, the picture far from the
+        // person stays.
+        m.inq_image_global_effects()->inq_parameters().set_parameter_value(adjustment_exposure, 0.0);
+        BodyCurveSet* arm = project->inq_warped_body_model(0)->inq_curve_set(1);
+        VPoint2DVec p = arm->inq_bezier_curve_points();
+        VPoint2D mean(0, 0);
+        for (unsigned int i = 0; i < p.inq_no_points(); ++i)
+            mean += p[i];
+        mean /= p.inq_no_points();
+        for (unsigned int i = 0; i < p.inq_no_points(); ++i)
+            p[i] = VPoint2D(mean.x + 1.6 * (p[i].x - mean.x), p[i].y);
+        ASSERT_TRUE(arm->set_bezier_curve_points(p));
+        arm->update_curves_from_splines();
+        arm->inq_curve_positioner()->update_curve_set();
+        m.inq_image_warper()->set_curves_dirty();
+        std::unique_ptr<ZGeneralPixelMap> warped(m.render_full_resolution_image());
+        ASSERT_NE(warped, nullptr);
+        cv::Mat d;
+        cv::absdiff(to_mat(*warped), to_mat(*original), d);
+        cv::Mat blue;
+        cv::extractChannel(d, blue, 0);
+        const double level = deep ? 257.0 : 1.0;
+        const int moved = cv::countNonZero(blue > 8 * level);
+        EXPECT_GT(moved, 200);
+        EXPECT_LT(moved, 512 * 512 / 4);
+        // The top left corner lies far from the person: at most a resampling
+        // of a few levels.
+        EXPECT_LE(largest_colour_difference(to_mat(*warped)(cv::Rect(0, 0, 20, 20)),
+                                            to_mat(*original)(cv::Rect(0, 0, 20, 20))),
+                  3 * level);
     }
 }
 
