@@ -3,7 +3,8 @@
 // once: the 3-D transforms map points and arrays, compose, invert and write
 // their parameters back; the search controller, a tunable object's
 // parameter list and a single searchable parameter write and read back the
-// same and drive a short search (whose log goes to the working directory).
+// same and drive a short search (whose log goes to the folder log_folder()
+// names, the working directory while it is empty).
 // Shared by the libFuzzer harness and the regression test over its corpus;
 // further readers join the table. Any inconsistency aborts.
 #pragma once
@@ -37,6 +38,13 @@ inline void check(bool ok, const char* what)
         std::fprintf(stderr, "fuzz_opt_xml: %s\n", what);
         std::abort();
     }
+}
+
+// The folder the short searches write their logs to.
+inline VString& log_folder()
+{
+    static VString folder;
+    return folder;
 }
 
 inline bool is_size(const VArray& a, unsigned int rows, unsigned int cols)
@@ -117,6 +125,7 @@ public:
 inline void short_search(VOptControl& control, const std::shared_ptr<Held>& object)
 {
     control.set_max_iterations(std::min(control.inq_max_iterations(), 40u));
+    control.set_log_folder(log_folder());
     check_that(control.store_opt_object(object));
     bool ok = control.inq_first_state();
     unsigned int rounds = 0;

@@ -79,7 +79,9 @@ bool VOptControl::inq_first_state()
     }
     no_params = static_cast<unsigned int>(variables.size());
     const int n = static_cast<int>(no_params);
-    const VString log_path = VString::format("OLog_%lld.txt", static_cast<long long>(std::time(nullptr)));
+    VString log_path = VString::format("OLog_%lld.txt", static_cast<long long>(std::time(nullptr)));
+    if (!log_folder.inq_is_empty())
+        log_path = log_folder + VString("/") + log_path;
     method.reset();
     VOptMethodBase::Variable* vars = variables.empty() ? nullptr : variables.data();
     switch (method_kind) {

@@ -6,7 +6,8 @@
 // the method is told it scored the lowest float and proposes another, and
 // every refusal counts against the iteration limit, so a search whose every
 // state is refused still ends. Each search logs its proposals to
-// "OLog_<seconds>.txt" in the working directory.
+// "OLog_<seconds>.txt" in the log folder (the working directory unless one
+// is set).
 //
 //   VOptControl search;
 //   search.add_opt_object(component);
@@ -78,6 +79,9 @@ public:
     void set_method(method_t kind, bool start_from_initial_values);
     method_t inq_method() const { return method_kind; }
     bool inq_start_from_initial_values() const { return start_from_initial; }
+    // The folder the searches' logs go to; empty: the working directory.
+    void set_log_folder(VString folder) { log_folder = folder; }
+    const VString& inq_log_folder() const { return log_folder; }
     void set_max_iterations(unsigned int n) { max_iterations = n; }
     unsigned int inq_max_iterations() const { return max_iterations; }
     unsigned int inq_iteration() const { return iteration; }
@@ -100,6 +104,7 @@ private:
     unsigned int no_params = 0;
     std::vector<VOptMethodBase::Variable> variables;
     bool start_from_initial = true;
+    VString log_folder;
 };
 
 }  // namespace HLXVisionLib

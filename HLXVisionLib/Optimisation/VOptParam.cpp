@@ -23,6 +23,15 @@ bool range_is_usable(double min, double max, double step)
            && (max - min) / step <= s_max_range_values;
 }
 
+// A number as its "%f" form in the XML holds it: rounded to six decimals
+// (what is written reads back the same, and again).
+double as_written(double v)
+{
+    if (!std::isfinite(v))
+        return v;
+    return VString::format("%f", v).to_double();
+}
+
 VString join(const std::vector<VString>& parts)
 {
     VString all;
@@ -269,10 +278,10 @@ bool VOptParam::read_opt_from_xml(const VXmlNode& node)
     if (quantitative) {
         double initial = 0.0;
         if (node.inq_prop_val("initial_value", &initial))
-            initial_value = initial;
+            initial_value = as_written(initial);
         initial_text = VString();
         for (const VString& t : tokens)
-            values.push_back(t.to_double());
+            values.push_back(as_written(t.to_double()));
     } else {
         initial_text = VString();
         node.inq_prop_val("initial_value", &initial_text);

@@ -82,7 +82,9 @@ public:
     // Reads the name from the element, the flag and the initial value (a
     // missing flag or number keeps what was there, a missing text reads
     // empty), and the values from "possible_values"; the current position
-    // goes to the initial value. An empty node warns and changes nothing.
+    // goes to the initial value. Numbers read are rounded to the six
+    // decimals their written form keeps, so that a parameter read writes and
+    // reads back the same. An empty node warns and changes nothing.
     bool read_opt_from_xml(const VXmlNode& node);
 
 private:

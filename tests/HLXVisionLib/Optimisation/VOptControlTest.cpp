@@ -241,6 +241,33 @@ TEST_F(VOptControlSearch, BruteForceVisitsEveryStateInOdometerOrderAndLogsThem)
                                                 "2.000000   3.000000   6.000000\n");
 }
 
+// With a log folder set, the search's log goes there and the working
+// directory gets nothing.
+TEST_F(VOptControlSearch, LogsGoToTheLogFolderWhenOneIsSet)
+{
+    kytest::ScratchDir folder;
+    ASSERT_TRUE(folder.ok());
+    auto g = std::make_shared<Grid>(std::vector<unsigned int>{2, 2});
+    {
+        // The log closes with the controller.
+        VOptControl c;
+        c.set_method(VOptControl::BRUTE, false);
+        c.set_log_folder(VString(folder.path().c_str()));
+        EXPECT_EQ(c.inq_log_folder(), VString(folder.path().c_str()));
+        ASSERT_TRUE(c.add_opt_object(g));
+        ASSERT_TRUE(c.inq_first_state());
+        double fitness = 0.0;
+        while (c.inq_next_state(fitness += 1.0))
+            ;
+    }
+    EXPECT_TRUE(logs().empty());
+    const QStringList there = QDir(QString::fromStdString(folder.path())).entryList({"OLog_*.txt"}, QDir::Files);
+    ASSERT_EQ(there.size(), 1);
+    const std::string text = read_text(folder.file(there[0].toStdString()));
+    EXPECT_EQ(text.rfind("p0\tp1\tFitness\n", 0), 0u) << text;
+    EXPECT_NE(text.find("2.000000   2.000000   4.000000\n"), std::string::npos) << text;
+}
+
 TEST_F(VOptControlSearch, BruteForceWalksEveryRefusedStateAndFails)
 {
     auto g = std::make_shared<Grid>(std::vector<unsigned int>{2, 3});

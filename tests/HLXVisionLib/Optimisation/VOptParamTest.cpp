@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -322,6 +323,64 @@ out([float(n.get('quantitative')), float(n.get('initial_value'))],
     EXPECT_FALSE(kept.read_opt_from_xml(VXmlNode()));
     EXPECT_EQ(m.count(), 1u);
     EXPECT_EQ(kept.inq_name(), "x");
+}
+
+// Numbers with more decimals than their written form keeps read as that
+// form holds them (Python's float('%f' % x) of each), so a parameter read
+// writes and reads back the same, state included.
+TEST(VOptParamTest, NumbersReadAsTheirWrittenFormHoldsThem)
+{
+    const std::vector<std::string> tokens = {"0.5000001", "0.5000004", "1e-7", "-4e-7", "2.5", "123456789.1234567",
+                                             "1e300", "-7.25000049", "0.0000005"};
+    std::string list, py;
+    for (const std::string& t : tokens) {
+        list += (list.empty() ? "" : ";") + t;
+        py += (py.empty() ? "'" : ", '") + t + "'";
+    }
+    const arraytest::NumpyResult ref =
+        arraytest::numpy_run("out([float('%f' % float(t)) for t in [" + py + "]], [float('%f' % 0.5000003)])\n");
+    ASSERT_TRUE(ref.ok) << ref.error;
+    ASSERT_EQ(ref.rows.size(), 2u);
+
+    const std::string xml =
+        "<rate quantitative=\"1\" initial_value=\"0.5000003\" possible_values=\"" + list + "\"/>";
+    VXmlDoc doc;
+    ASSERT_TRUE(doc.load_data(xml.c_str(), static_cast<unsigned int>(xml.size())));
+    VOptParam p;
+    ASSERT_TRUE(p.read_opt_from_xml(doc.inq_root()));
+    EXPECT_EQ(p.inq_values(), ref.rows[0]);
+    EXPECT_EQ(p.inq_initial_value(), ref.rows[1][0]);
+    // 0.5000001, 0.5000004 and the initial 0.5000003 all hold 0.5: the first
+    // of the equally near values.
+    EXPECT_EQ(p.inq_state(), 1u);
+
+    Readable written(p.write_opt_to_xml(doc));
+    VOptParam again;
+    ASSERT_TRUE(again.read_opt_from_xml(written.node));
+    expect_same(again, p);
+    Readable twice(again.write_opt_to_xml(doc));
+    EXPECT_EQ(property(twice.node, "possible_values"), property(written.node, "possible_values"));
+    EXPECT_EQ(property(twice.node, "initial_value"), property(written.node, "initial_value"));
+
+    // Numbers that are not finite, and tokens that are not numbers, read back
+    // as they were first read.
+    VXmlDoc odd;
+    const char* odd_xml = "<x quantitative=\"1\" initial_value=\"inf\" possible_values=\"nan;inf;-inf;1.x;abc\"/>";
+    ASSERT_TRUE(odd.load_data(odd_xml, static_cast<unsigned int>(std::strlen(odd_xml))));
+    VOptParam q;
+    ASSERT_TRUE(q.read_opt_from_xml(odd.inq_root()));
+    ASSERT_EQ(q.inq_no_values(), 5u);
+    EXPECT_EQ(q.inq_values()[3], 0.0);
+    EXPECT_EQ(q.inq_values()[4], 0.0);
+    Readable q_written(q.write_opt_to_xml(odd));
+    VOptParam q_again;
+    ASSERT_TRUE(q_again.read_opt_from_xml(q_written.node));
+    ASSERT_EQ(q_again.inq_no_values(), 5u);
+    for (unsigned int i = 0; i < 5; ++i) {
+        const double a = q.inq_values()[i], b = q_again.inq_values()[i];
+        EXPECT_TRUE(a == b || (std::isnan(a) && std::isnan(b))) << i;
+    }
+    EXPECT_EQ(q_again.inq_state(), q.inq_state());
 }
 
 // The object's element: the count, the parameters in order; a count that

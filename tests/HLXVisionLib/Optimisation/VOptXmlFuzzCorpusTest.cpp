@@ -1,6 +1,7 @@
 // The seeds of the optimisation XML harness, and every finding kept so far,
-// go through its readers on every test run, in a scratch folder that takes
-// the searches' logs; an inconsistency aborts.
+// go through its readers on every test run, the searches' logs going to a
+// scratch folder and none to the working directory; an inconsistency
+// aborts.
 #include "fuzz/fuzz_opt_xml.h"
 
 #include "tests/HLXVisionLib/VisionTestSupport.h"
@@ -14,9 +15,10 @@ using namespace HLXVisionLib;
 
 TEST(VOptXmlFuzzCorpus, SeedsAndFindingsReadSafely)
 {
-    kytest::ScratchDir scratch;
-    ASSERT_TRUE(scratch.ok());
-    const visiontest::WorkingDirectory cwd(scratch.path());
+    kytest::ScratchDir scratch, cwd_scratch;
+    ASSERT_TRUE(scratch.ok() && cwd_scratch.ok());
+    const visiontest::WorkingDirectory cwd(cwd_scratch.path());
+    fuzz_opt_xml_detail::log_folder() = VString(scratch.path().c_str());
     visiontest::Messages quiet;
     int files = 0;
     for (const std::string sub : {"/fuzz/corpus/", "/fuzz/findings/"})
@@ -26,7 +28,10 @@ TEST(VOptXmlFuzzCorpus, SeedsAndFindingsReadSafely)
             fuzz_opt_xml_one(reinterpret_cast<const uint8_t*>(b.constData()), static_cast<size_t>(b.size()));
             ++files;
         }
+    fuzz_opt_xml_detail::log_folder() = VString();
     EXPECT_GE(files, 6);
+    EXPECT_FALSE(kytest::files_in(scratch.path()).empty());
+    EXPECT_TRUE(kytest::files_in(cwd_scratch.path()).empty());
 }
 
 // The seeds reach the readers they were written for.
