@@ -655,6 +655,12 @@ public:
     // --- Linear algebra -----------------------------------------------------------
     static VArray quadratic_product_array(const VArray& X, const VArray& M, const VArray& Y);
     static VArray solve_least_squares(const VArray& A, const VArray& b);
+    // x minimising |A x - b| through the sparse solver (VSparseMatrix) over
+    // the nonzero elements of A: the LU solution of A x = b when A is
+    // square, of the normal equations A^T A x = A^T b when it has more rows
+    // than columns. An empty array, with a warning, when b does not match,
+    // there are fewer equations than unknowns, or the solver fails.
+    static VArray solve_least_squares_sparse(const VArray& A, const VArray& b);
     static VArray solve_linear_mapping(const VArray& X, const VArray& Y);
     static VArray solve_minimum_direction(const VArray& A);
     static VArray solve_maximum_direction(const VArray& A);
@@ -679,8 +685,16 @@ public:
     VArray inq_covariance() const;
     // Symmetric: the entries below the diagonal mirror those above.
     VArray inq_correlation_matrix(const VArray& mean, const VArray& std) const;
+    // The principal logarithm of a square matrix; a 2 x 2 one in closed
+    // form (matrix_log_2x2) when it has a real logarithm, any other through
+    // Eigen's matrix functions.
     void matrix_log();
     VArray inq_matrix_log() const;
+    // The principal logarithm of the 2 x 2 matrix in (row by row) in closed
+    // form, within rounding of the exact one from the identity out to
+    // rotations of nearly pi; false, out unchanged, when it is not real (an
+    // eigenvalue on the negative real axis or 0, or values not finite).
+    static bool matrix_log_2x2(const double in[4], double out[4]);
     void matrix_exp();
     VArray inq_matrix_exp() const;
     void approximate_matrix_log(int n);

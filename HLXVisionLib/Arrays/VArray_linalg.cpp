@@ -8,14 +8,18 @@
 #include "HLXVisionLib/Arrays/VSvd.h"
 #include "HLXVisionLib/Base/VThreadPolicy.h"
 #include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Optimisation/VSparseMatrix.h"
 #include "ZLibrary/Geometry/ZMatrix.h"
 
 #include <Eigen/Dense>
+#include <Eigen/Sparse>
 #include <opencv2/core.hpp>
 #include <unsupported/Eigen/MatrixFunctions>
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <vector>
 
 namespace HLXVisionLib {
 
@@ -31,6 +35,12 @@ Eigen::Map<RowMajor> as_matrix(VArray& a)
 inline bool two_dimensional(const VArray& a)
 {
     return a.inq_no_dims() <= 2;
+}
+
+// sum_k y^k / (2k + 1): atanh(x)/x for y = x^2 >= 0, atan(x)/x for y = -x^2.
+double odd_ratio_series(double y)
+{
+    return 1.0 + y * (1.0 / 3.0 + y * (1.0 / 5.0 + y * (1.0 / 7.0 + y * (1.0 / 9.0 + y * (1.0 / 11.0)))));
 }
 
 }  // namespace
@@ -76,6 +86,40 @@ VArray VArray::solve_least_squares(const VArray& A, const VArray& b)
     VArray AtA = At * A;
     AtA.invert();
     return AtA * (At * b);
+}
+
+VArray VArray::solve_least_squares_sparse(const VArray& A, const VArray& b)
+{
+    if (A.inq_no_dims() > 2 || A.inq_is_empty() || !b.inq_is_column_vector() || A.inq_no_rows() != b.inq_no_rows()) {
+        VWarn("VArray::solve_least_squares_sparse -- the right hand side does not match the number of equations\n");
+        return VArray();
+    }
+    if (A.inq_is_landscape()) {
+        VWarn("VArray::solve_least_squares_sparse -- not enough equations for a unique solution\n");
+        return VArray();
+    }
+    const VSparseMatrix sparse(A);
+    if (A.inq_no_rows() == A.inq_no_cols())
+        return sparse.solve_equations(b, true);
+    // More equations than unknowns: the normal equations, formed sparse.
+    using Triplet = Eigen::Triplet<double, int>;
+    std::vector<Triplet> triplets;
+    triplets.reserve(sparse.inq_no_entries());
+    for (unsigned int k = 0; k < sparse.inq_no_entries(); ++k)
+        triplets.emplace_back(sparse.inq_row_index(k), sparse.inq_col_index(k), sparse.inq_val(k));
+    Eigen::SparseMatrix<double> a(static_cast<int>(A.inq_no_rows()), static_cast<int>(A.inq_no_cols()));
+    a.setFromTriplets(triplets.begin(), triplets.end());
+    const Eigen::SparseMatrix<double> at = a.transpose();
+    const Eigen::SparseMatrix<double> normal = at * a;
+    const Eigen::VectorXd rhs = at * Eigen::Map<const Eigen::VectorXd>(b.inq_data_ptr(), b.inq_no_rows());
+    const unsigned int n = A.inq_no_cols();
+    VSparseMatrix system(n);
+    for (int c = 0; c < normal.outerSize(); ++c)
+        for (Eigen::SparseMatrix<double>::InnerIterator it(normal, c); it; ++it)
+            system.set(static_cast<int>(it.row()), static_cast<int>(it.col()), it.value());
+    VArray right(n, 1);
+    std::copy(rhs.data(), rhs.data() + n, right.inq_data_ptr());
+    return system.solve_equations(right, true);
 }
 
 VArray VArray::solve_linear_mapping(const VArray& X, const VArray& Y)
@@ -451,12 +495,12 @@ void VArray::matrix_log()
         VWarn("VArray::matrix_log -- the matrix must be square\n");
         return;
     }
-    if (inq_no_rows() == 2) {
-        const double d0 = data[0] - 1, d1 = data[1], d2 = data[2], d3 = data[3] - 1;
-        if (d0 * d0 + d1 * d1 + d2 * d2 + d3 * d3 < 0.16) {
-            approximate_matrix_log(5);
-            return;
-        }
+    // A 2 x 2 matrix with a real logarithm in closed form (near the identity
+    // too, where a truncated series would be some 1e-4 off).
+    double log2[4];
+    if (inq_no_rows() == 2 && matrix_log_2x2(data, log2)) {
+        std::copy(log2, log2 + 4, data);
+        return;
     }
     if (!inq_is_finite()) {
         VWarn("VArray::matrix_log -- the matrix holds values that are not finite\n");
@@ -471,6 +515,42 @@ VArray VArray::inq_matrix_log() const
     VArray out(*this);
     out.matrix_log();
     return out;
+}
+
+bool VArray::matrix_log_2x2(const double in[4], double out[4])
+{
+    // A = s I + B with s = tr/2; B^2 = (s^2 - det) I. With the eigenvalues
+    // s +- sqrt(s^2 - det) (real or complex), log A = ln(det)/2 I + f B.
+    const double s = 0.5 * (in[0] + in[3]);
+    const double det = in[0] * in[3] - in[1] * in[2];
+    const double b0 = in[0] - s, b3 = in[3] - s;
+    const double delta = b0 * b0 + in[1] * in[2];  // s^2 - det, computed without cancellation
+    if (!(det > 0.0) || !std::isfinite(det) || !std::isfinite(delta))
+        return false;
+    double f;
+    if (delta >= 0.0) {
+        // Real eigenvalues: both positive needs s > sqrt(delta).
+        const double mu = std::sqrt(delta);
+        if (!(s > mu))
+            return false;
+        const double y = delta / (s * s);
+        // atanh(mu / s) / mu = ln(l1 / l2) / (2 mu) with the eigenvalues
+        // l1 = s + mu and l2 = det / l1, free of the cancellation in s - mu.
+        const double l1 = s + mu;
+        f = y < 1e-3 ? odd_ratio_series(y) / s : std::log(l1 * (l1 / det)) / (2.0 * mu);
+    } else {
+        const double q = std::sqrt(-delta);
+        if (s > 0.0 && -delta < 1e-3 * s * s)
+            f = odd_ratio_series(delta / (s * s)) / s;
+        else
+            f = std::atan2(q, s) / q;
+    }
+    const double l = 0.5 * std::log(det);
+    const double r[4] = {l + f * b0, f * in[1], f * in[2], l + f * b3};
+    if (!(std::isfinite(r[0]) && std::isfinite(r[1]) && std::isfinite(r[2]) && std::isfinite(r[3])))
+        return false;
+    std::copy(r, r + 4, out);
+    return true;
 }
 
 void VArray::matrix_exp()

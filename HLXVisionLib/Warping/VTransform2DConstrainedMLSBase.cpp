@@ -28,11 +28,6 @@ bool finite4(const double m[4])
     return std::isfinite(m[0]) && std::isfinite(m[1]) && std::isfinite(m[2]) && std::isfinite(m[3]);
 }
 
-// sum_k y^k / (2k + 1): atanh(x)/x for y = x^2 >= 0, atan(x)/x for y = -x^2.
-double odd_ratio_series(double y)
-{
-    return 1.0 + y * (1.0 / 3.0 + y * (1.0 / 5.0 + y * (1.0 / 7.0 + y * (1.0 / 9.0 + y * (1.0 / 11.0)))));
-}
 
 }  // namespace
 
@@ -44,39 +39,6 @@ VTransform2DConstrainedMLSBase::VTransform2DConstrainedMLSBase(std::shared_ptr<V
 VTransform2DConstrainedMLSBase::~VTransform2DConstrainedMLSBase() = default;
 
 // --- 2 x 2 matrix functions ----------------------------------------------------------
-
-bool VTransform2DConstrainedMLSBase::matrix_log_2x2(const double in[4], double out[4])
-{
-    // A = s I + B with s = tr/2; B^2 = (s^2 - det) I. With the eigenvalues
-    // s +- sqrt(s^2 - det) (real or complex), log A = ln(det)/2 I + f B.
-    const double s = 0.5 * (in[0] + in[3]);
-    const double det = in[0] * in[3] - in[1] * in[2];
-    const double b0 = in[0] - s, b3 = in[3] - s;
-    const double delta = b0 * b0 + in[1] * in[2];  // s^2 - det, computed without cancellation
-    if (!(det > 0.0) || !std::isfinite(det) || !std::isfinite(delta))
-        return false;
-    double f;
-    if (delta >= 0.0) {
-        // Real eigenvalues: both positive needs s > sqrt(delta).
-        const double mu = std::sqrt(delta);
-        if (!(s > mu))
-            return false;
-        const double y = delta / (s * s);
-        f = y < 1e-3 ? odd_ratio_series(y) / s : std::atanh(mu / s) / mu;
-    } else {
-        const double q = std::sqrt(-delta);
-        if (s > 0.0 && -delta < 1e-3 * s * s)
-            f = odd_ratio_series(delta / (s * s)) / s;
-        else
-            f = std::atan2(q, s) / q;
-    }
-    const double l = 0.5 * std::log(det);
-    out[0] = l + f * b0;
-    out[1] = f * in[1];
-    out[2] = f * in[2];
-    out[3] = l + f * b3;
-    return finite4(out);
-}
 
 void VTransform2DConstrainedMLSBase::matrix_exp_2x2(const double in[4], double out[4])
 {
@@ -499,7 +461,7 @@ void VTransform2DConstrainedMLSBase::initialiase_temp_params()
     p.linear_matrix_logs.clear();
     for (const VArray& M : manager->inq_linear_transformation_matrices()) {
         VArray L(2, 2);
-        if (M.inq_no_elements() != 4 || !matrix_log_2x2(M.inq_data_ptr(), L.inq_data_ptr()))
+        if (M.inq_no_elements() != 4 || !VArray::matrix_log_2x2(M.inq_data_ptr(), L.inq_data_ptr()))
             std::fill(L.inq_data_ptr(), L.inq_data_ptr() + 4, std::nan(""));
         p.linear_matrix_logs.push_back(L);
     }
@@ -576,7 +538,7 @@ void VTransform2DConstrainedMLSBase::place_vertex(int i, const double T[4], cons
     }
     double* entry = vertex_transformations[static_cast<size_t>(i)].inq_data_ptr();
     double logT[4];
-    const bool log_ok = matrix_log_2x2(T, logT);
+    const bool log_ok = VArray::matrix_log_2x2(T, logT);
     auto unblended = [&] {
         if (log_ok)
             std::copy(logT, logT + 4, entry);
@@ -618,7 +580,7 @@ void VTransform2DConstrainedMLSBase::held_vertex_log(int vertex, double out[4]) 
     if (const auto* linear = dynamic_cast<const VConstrainedWarpRegionLinear*>(region)) {
         const VArray M = linear->inq_M();
         double l[4];
-        if (M.inq_no_elements() == 4 && matrix_log_2x2(M.inq_data_ptr(), l))
+        if (M.inq_no_elements() == 4 && VArray::matrix_log_2x2(M.inq_data_ptr(), l))
             std::copy(l, l + 4, out);
         return;
     }

@@ -115,9 +115,8 @@ public:
     // Adds every region whose share at the vertex exceeds 0.01.
     void update_mesh_vertex_by_weighted_constraints(int vertex, double g, double divisor, VArray* L, VArray* u);
 
-    // The principal logarithm and the exponential of a 2 x 2 matrix (row by
-    // row) in closed form; false when the logarithm is not real.
-    static bool matrix_log_2x2(const double in[4], double out[4]);
+    // The exponential of a 2 x 2 matrix (row by row) in closed form; the
+    // logarithms come from VArray::matrix_log_2x2.
     static void matrix_exp_2x2(const double in[4], double out[4]);
 
     // The moment determinant relative to the squared trace (about the ratio

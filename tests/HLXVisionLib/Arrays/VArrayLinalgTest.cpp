@@ -244,6 +244,127 @@ out(w[::-1], v[:, ::-1].T, np.linalg.slogdet(a)[1], np.linalg.slogdet(spd)[1], n
     EXPECT_NEAR(A.inq_det(), std::fabs(r.rows[8][0]), 1e-10);
 }
 
+// 2 x 2 logarithms from the identity out to rotations of 3 rad, scaled,
+// sheared and with real eigenvalues, against scipy.linalg.logm.
+TEST(VArrayLinalg, TwoByTwoLogarithmsMatchScipyFromTheIdentityToThreeRadians)
+{
+    if (!arraytest::have_numpy())
+        GTEST_SKIP() << "no Python with numpy";
+    std::vector<VArray> ms;
+    auto rotation = [](double t, double s) { return make(2, 2, {s * std::cos(t), -s * std::sin(t), s * std::sin(t), s * std::cos(t)}); };
+    ms.push_back(VArray::eye_array(2));
+    for (double e : {1e-12, 1e-8, 1e-5, 1e-3, 0.05, 0.2, 0.39})
+        ms.push_back(make(2, 2, {1 + e, 0.5 * e, -0.3 * e, 1 - 0.7 * e}));
+    for (double t : {1e-9, 1e-4, 0.01, 0.3, 1.0, 1.5, 2.0, 2.5, 2.9, 3.0, -3.0, -1.2})
+        for (double s : {1.0, 0.7, 1.8})
+            ms.push_back(rotation(t, s));
+    ms.push_back(make(2, 2, {1, 0.4, 0, 1}));      // shear: one repeated eigenvalue
+    ms.push_back(make(2, 2, {2, 1, 0.5, 3}));      // real distinct eigenvalues
+    ms.push_back(make(2, 2, {1e-3, 0, 0, 5e2}));   // far apart
+    ms.push_back(make(2, 2, {1.2, 0.9, -0.2, 0.8})); // complex pair near a double root
+    ms.push_back(rotation(1.0, 1.0) * make(2, 2, {1.5, 0.3, 0, 0.8}));
+    VArray stacked(static_cast<unsigned int>(ms.size()), 4);
+    for (size_t k = 0; k < ms.size(); ++k)
+        for (unsigned int i = 0; i < 4; ++i)
+            *stacked.inq_data_ptr(static_cast<unsigned int>(k), i) = ms[k].inq_data_ptr()[i];
+    const arraytest::NumpyResult r = arraytest::numpy_run(R"(
+import scipy.linalg as sl
+for m in A[0]:
+    out(np.real(sl.logm(m.reshape(2, 2))))
+)",
+                                                          {stacked});
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.rows.size(), ms.size());
+    for (size_t k = 0; k < ms.size(); ++k) {
+        SCOPED_TRACE(k);
+        const VArray want = make(2, 2, {r.rows[k][0], r.rows[k][1], r.rows[k][2], r.rows[k][3]});
+        const VArray got = ms[k].inq_matrix_log();
+        EXPECT_LT(max_abs_diff(got, want), 1e-10) << values(got)[0] << " " << values(want)[0];
+        double closed[4];
+        ASSERT_TRUE(VArray::matrix_log_2x2(ms[k].inq_data_ptr(), closed));
+        EXPECT_EQ(std::vector<double>(closed, closed + 4), values(got));
+        // And back through the exponential.
+        double size = 1;
+        for (double v : values(ms[k]))
+            size = std::max(size, std::fabs(v));
+        EXPECT_LT(max_abs_diff(got.inq_matrix_exp(), ms[k]), 1e-12 * size);
+    }
+    // Matrices without a real logarithm: a negative eigenvalue, a singular
+    // one, a half turn, values not finite.
+    double out[4] = {7, 7, 7, 7};
+    for (const std::vector<double>& m : std::vector<std::vector<double>>{
+             {-1, 0, 0, 2}, {1, 2, 2, 4}, {-1, 0, 0, -1}, {2, 0.5, 0, -3}, {std::nan(""), 0, 0, 1}}) {
+        EXPECT_FALSE(VArray::matrix_log_2x2(m.data(), out));
+        EXPECT_EQ(out[0], 7.0);
+    }
+}
+
+// Sparse least squares, square and over-determined, against
+// scipy.sparse.linalg.lsqr run to full precision; systems it cannot solve
+// give an empty array with a warning.
+TEST(VArrayLinalg, SparseLeastSquaresMatchScipyLsqr)
+{
+    if (!arraytest::have_numpy())
+        GTEST_SKIP() << "no Python with numpy";
+    VSRand(57);
+    // About one element in six kept, and a diagonal that keeps the square
+    // system and the columns well conditioned.
+    auto sparse_matrix = [](unsigned int rows, unsigned int cols) {
+        VArray a = VArray::randn_array(rows, cols);
+        const VArray keep = VArray::rand_array(rows, cols);
+        for (unsigned int i = 0; i < a.inq_no_elements(); ++i)
+            if (keep.inq_data_ptr()[i] > 1.0 / 6)
+                a.inq_data_ptr()[i] = 0;
+        for (unsigned int i = 0; i < std::min(rows, cols); ++i)
+            *a.inq_data_ptr(i, i) += 4.0;
+        return a;
+    };
+    const VArray square = sparse_matrix(30, 30), tall = sparse_matrix(45, 12);
+    const VArray bs = VArray::randn_array(30, 1), bt = VArray::randn_array(45, 1) * 3.0;
+    const arraytest::NumpyResult r = arraytest::numpy_run(R"(
+import scipy.sparse as sp
+import scipy.sparse.linalg as sl
+for a, b in ((A[0], A[1]), (A[2], A[3])):
+    x = sl.lsqr(sp.csr_matrix(a), b.ravel(), atol=1e-16, btol=1e-16, conlim=1e20, iter_lim=100000)[0]
+    out(x)
+)",
+                                                          {square, bs, tall, bt});
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.rows.size(), 2u);
+    const VArray xs = VArray::solve_least_squares_sparse(square, bs);
+    const VArray xt = VArray::solve_least_squares_sparse(tall, bt);
+    ASSERT_EQ(shape(xs), shape(VArray(30, 1)));
+    ASSERT_EQ(shape(xt), shape(VArray(12, 1)));
+    for (const auto& [x, want] : {std::make_pair(&xs, &r.rows[0]), std::make_pair(&xt, &r.rows[1])}) {
+        double scale = 0;
+        for (double v : *want)
+            scale = std::max(scale, std::fabs(v));
+        for (unsigned int i = 0; i < x->inq_no_elements(); ++i)
+            EXPECT_NEAR(x->inq_data_ptr()[i], (*want)[i], 1e-9 * scale) << i;
+    }
+    // The over-determined residual is orthogonal to the columns.
+    const VArray residual = tall * xt - bt;
+    const VArray normal = tall.inq_transpose() * residual;
+    for (unsigned int i = 0; i < 12; ++i)
+        EXPECT_NEAR(normal.inq_data_ptr()[i], 0.0, 1e-9);
+
+    visiontest::Messages m;
+    EXPECT_TRUE(VArray::solve_least_squares_sparse(square, VArray::randn_array(29, 1)).inq_is_empty());
+    EXPECT_TRUE(m.has("VArray::solve_least_squares_sparse -- the right hand side does not match the number of "
+                      "equations\n"));
+    EXPECT_TRUE(VArray::solve_least_squares_sparse(tall.inq_transpose(), VArray::randn_array(12, 1)).inq_is_empty());
+    EXPECT_TRUE(m.has("VArray::solve_least_squares_sparse -- not enough equations for a unique solution\n"));
+    EXPECT_TRUE(VArray::solve_least_squares_sparse(VArray(), VArray()).inq_is_empty());
+    // Singular: a zero column, square and tall.
+    VArray singular = square, thin = tall;
+    for (unsigned int i = 0; i < 30; ++i)
+        *singular.inq_data_ptr(i, 7) = 0;
+    for (unsigned int i = 0; i < 45; ++i)
+        *thin.inq_data_ptr(i, 3) = 0;
+    EXPECT_TRUE(VArray::solve_least_squares_sparse(singular, bs).inq_is_empty());
+    EXPECT_TRUE(VArray::solve_least_squares_sparse(thin, bt).inq_is_empty());
+}
+
 TEST(VArrayLinalg, DeterminantsEigenvectorsAndSeries)
 {
     EXPECT_EQ(make(2, 2, {1, 2, 3, 4}).inq_det(), -2);
@@ -267,10 +388,12 @@ TEST(VArrayLinalg, DeterminantsEigenvectorsAndSeries)
     EXPECT_TRUE(make(2, 3, {}).inq_eigenvectors(1).inq_is_empty());
     EXPECT_TRUE(m.has("VArray::eigenvectors -- array must be two dimensional and square\n"));
 
-    // Near the identity the series of five extra terms.
+    // Near the identity the logarithm is exact too, not the truncated
+    // series (which is 1e-4 off here).
     const VArray near = make(2, 2, {1.1, 0, 0, 0.9});
-    EXPECT_EQ(values(near.inq_matrix_log()), values(near.inq_approximate_matrix_log(5)));
-    EXPECT_NEAR(near.inq_matrix_log().inq_data_ptr()[0], std::log(1.1), 1e-6);
+    EXPECT_NEAR(near.inq_matrix_log().inq_data_ptr()[0], std::log(1.1), 1e-15);
+    EXPECT_NEAR(near.inq_matrix_log().inq_data_ptr()[3], std::log(0.9), 1e-15);
+    EXPECT_GT(std::fabs(near.inq_approximate_matrix_log(5).inq_data_ptr()[0] - std::log(1.1)), 1e-8);
     const VArray far = make(2, 2, {2, 0, 0, 3}).inq_matrix_log();
     EXPECT_NEAR(far.inq_data_ptr()[0], std::log(2.0), 1e-14);
     EXPECT_NEAR(far.inq_data_ptr()[3], std::log(3.0), 1e-14);

@@ -239,7 +239,7 @@ TEST(VAutomaticWarpConstraintEstimatorTest, HeldVerticesReportTheirRegionsLinear
         const VArray& mask = s.manager->inq_unconstrained_mesh_vertex_mask(s.mesh);
         double expected[4] = {0, 0, 0, 0};
         const VArray M = std::dynamic_pointer_cast<VConstrainedWarpRegionLinear>(region)->inq_M();
-        ASSERT_TRUE(VTransform2DConstrainedMLSBase::matrix_log_2x2(M.inq_data_ptr(), expected));
+        ASSERT_TRUE(VArray::matrix_log_2x2(M.inq_data_ptr(), expected));
         int held = 0;
         double moved = 0.0;
         for (unsigned int i = 0; i < s.mesh.inq_no_points(); ++i) {

@@ -145,7 +145,7 @@ TEST(VTransform2DConstrainedMLSAff, MatrixFunctionsMatchEigen)
         SCOPED_TRACE(testing::Message() << A);
         const double in[4] = {A(0, 0), A(0, 1), A(1, 0), A(1, 1)};
         double L[4];
-        ASSERT_TRUE(VTransform2DConstrainedMLSAff::matrix_log_2x2(in, L));
+        ASSERT_TRUE(VArray::matrix_log_2x2(in, L));
         const Eigen::Matrix2d ref = A.log();
         const double scale = std::max(1.0, ref.norm());
         EXPECT_NEAR(L[0], ref(0, 0), 1e-12 * scale);
@@ -168,9 +168,9 @@ TEST(VTransform2DConstrainedMLSAff, MatrixFunctionsMatchEigen)
     // No real logarithm: folded, singular, negative eigenvalues.
     const double folded[4] = {-1, 0, 0, 1}, singular[4] = {1, 2, 2, 4}, negative[4] = {-2, 0, 0, -0.5};
     double L[4];
-    EXPECT_FALSE(VTransform2DConstrainedMLSAff::matrix_log_2x2(folded, L));
-    EXPECT_FALSE(VTransform2DConstrainedMLSAff::matrix_log_2x2(singular, L));
-    EXPECT_FALSE(VTransform2DConstrainedMLSAff::matrix_log_2x2(negative, L));
+    EXPECT_FALSE(VArray::matrix_log_2x2(folded, L));
+    EXPECT_FALSE(VArray::matrix_log_2x2(singular, L));
+    EXPECT_FALSE(VArray::matrix_log_2x2(negative, L));
 }
 
 TEST(VTransform2DConstrainedMLSAff, WithoutRegionsMatchesNumpyMLS)
@@ -251,7 +251,7 @@ TEST(VTransform2DConstrainedMLSAff, GlobalAffineMotionAndIdentity)
     }
     // The vertex transformations hold log A.
     double L[4];
-    ASSERT_TRUE(VTransform2DConstrainedMLSAff::matrix_log_2x2(A, L));
+    ASSERT_TRUE(VArray::matrix_log_2x2(A, L));
     const VArray& e = (*mls.inq_p_vertex_transformations())[17];
     for (int k = 0; k < 4; ++k)
         EXPECT_NEAR(e.inq_data_ptr()[k], L[k], 1e-9);
