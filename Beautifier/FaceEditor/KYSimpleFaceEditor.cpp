@@ -324,8 +324,13 @@ bool KYSimpleFaceEditor::load(const ZData& data)
             break;
         const int x0 = r.get_int(), y0 = r.get_int(), x1 = r.get_int(), y1 = r.get_int();
         const bool empty = r.get_bool();
-        if (!empty)
+        if (!empty) {
             f.rect = ZIntRect(ZIntVector2(x0, y0), ZIntVector2(x1, y1));
+            // A rectangle stored as set has an area; one without is not a
+            // block this editor wrote.
+            if (f.rect.inq_is_empty())
+                r.ok = false;
+        }
         for (ZVector2& p : f.points)
             p = r.get_point();
         const int m = r.get_count(max_mesh_points, 17);
