@@ -2,6 +2,7 @@
 
 #include "HLXVisionLib/Base/VString.h"
 #include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Features/VImageAlignBase.h"
 #include "HLXVisionLib/Features/VKProcrustes.h"
 #include "HLXVisionLib/Features/VKeypointBase.h"
 #include "HLXVisionLib/Features/VKeypointDescriptorBase.h"
@@ -125,8 +126,12 @@ std::shared_ptr<VPipelineComponentBase> create_keypoint_matcher(const VString&)
     return std::make_shared<VKeypointMatcher>();
 }
 
-// Every row is tried; the names are distinct. The image-alignment family
-// ("VImageAlignBase") joins the table as the library gains it.
+std::shared_ptr<VPipelineComponentBase> create_image_align(const VString& sub_type)
+{
+    return VImageAlignBase::new_instance(sub_type);
+}
+
+// Every row is tried; the names are distinct.
 const Family s_families[] = {
     {"VPreProcChain", create_preproc_chain},
     {"VRegressSinglePredBase", create_regress_single},
@@ -145,6 +150,7 @@ const Family s_families[] = {
     {"VKeypointDescriptorBase", create_keypoint_descriptor},
     {"VKeypointMatcher", create_keypoint_matcher},
     {"VTopoBase", create_topo},
+    {"VImageAlignBase", create_image_align},
 };
 
 }  // namespace
