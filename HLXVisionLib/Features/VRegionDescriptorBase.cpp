@@ -3,10 +3,17 @@
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Features/VRegionDescriptorCrossCorr.h"
 #include "HLXVisionLib/Features/VRegionDescriptorCrossCorrUChar.h"
+#include "HLXVisionLib/Features/VRegionDescriptorFHOG.h"
+#include "HLXVisionLib/Features/VRegionDescriptorFPLBP.h"
+#include "HLXVisionLib/Features/VRegionDescriptorGabor.h"
 #include "HLXVisionLib/Features/VRegionDescriptorGradHist.h"
 #include "HLXVisionLib/Features/VRegionDescriptorHOG.h"
+#include "HLXVisionLib/Features/VRegionDescriptorLBP.h"
+#include "HLXVisionLib/Features/VRegionDescriptorLocalHistogram.h"
+#include "HLXVisionLib/Features/VRegionDescriptorPixels.h"
 #include "HLXVisionLib/Features/VRegionDescriptorSIFT.h"
 #include "HLXVisionLib/Features/VRegionDescriptorSIFT2Scale.h"
+#include "HLXVisionLib/Features/VRegionDescriptorTPLBP.h"
 #include "HLXVisionLib/Geometry/VRect.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
@@ -14,6 +21,7 @@
 #include "HLXVisionLib/Transforms/VTransform2DAff.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace HLXVisionLib {
 
@@ -104,8 +112,19 @@ std::shared_ptr<VRegionDescriptorBase> VRegionDescriptorBase::new_instance(const
         return std::make_shared<VRegionDescriptorHOG>(8);
     if (type == "VRegionDescriptorGradHist")
         return std::make_shared<VRegionDescriptorGradHist>();
-    VWarn(VString("VRegionDescriptorBase::new_instance -- this build cannot make a ") + type + VString("\n"));
-    return nullptr;
+    if (type == "VRegionDescriptorPixels")
+        return std::make_shared<VRegionDescriptorPixels>();
+    if (type == "VRegionDescriptorLBP")
+        return std::make_shared<VRegionDescriptorLBP>();
+    if (type == "VRegionDescriptorGabor")
+        return std::make_shared<VRegionDescriptorGabor>();
+    if (type == "VRegionDescriptorLocalHistogram")
+        return std::make_shared<VRegionDescriptorLocalHistogram>();
+    if (type == "VRegionDescriptorFHOG")
+        return std::make_shared<VRegionDescriptorFHOG>();
+    if (type == "VRegionDescriptorTPLBP")
+        return std::make_shared<VRegionDescriptorTPLBP>();
+    return std::make_shared<VRegionDescriptorFPLBP>();
 }
 
 VArray VRegionDescriptorBase::preprocess(const VArray& image) const
@@ -126,6 +145,18 @@ VArray VRegionDescriptorBase::preprocess(const VArray& image) const
     if (flip_x_flag)
         copy.flip_x();
     return copy;
+}
+
+unsigned int VRegionDescriptorBase::overlapped_block_count(int region, unsigned int block, double overlap)
+{
+    if (block == 0)
+        return 0;
+    const float o = static_cast<float>(overlap);
+    const float numerator = static_cast<float>(region) - static_cast<float>(block) * o;
+    const double q = std::trunc(numerator / (block * (1.0 - static_cast<double>(o))));
+    if (!(q >= 0.0) || !(q < 4294967296.0))
+        return 0;
+    return static_cast<unsigned int>(q);
 }
 
 bool VRegionDescriptorBase::take_region_from(const std::vector<VArray>& images)

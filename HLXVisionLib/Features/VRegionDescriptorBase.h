@@ -83,6 +83,12 @@ public:
     int inq_region_width() const { return region_width; }
     int inq_region_height() const { return region_height; }
 
+    // The block count of the overlapping block grids along one side:
+    // trunc((region - block * o) / (block * (1 - o))) with o the overlap in
+    // single precision and the numerator in single precision; 0 for an
+    // empty block, a count below 0 or a grid that is not finite.
+    static unsigned int overlapped_block_count(int region, unsigned int block, double overlap);
+
 protected:
     // The training step of the kinds that learn only their region: an empty
     // list warns ("<kind>::train -- training data is empty") and gives

@@ -3,7 +3,10 @@
 #include "HLXVisionLib/Image/VImage.h"
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
 #include "HLXVisionLib/InputOutput/VXmlNode.h"
+#include "tests/HLXVisionLib/Features/RegionTestImages.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -154,26 +157,28 @@ TEST(VRegionDescriptorBaseTest, FactoryMakesKindsByTheirExactNames)
 {
     const std::vector<VString> types = VRegionDescriptorBase::inq_object_types();
     ASSERT_EQ(types.size(), 13u);
-    EXPECT_EQ(types.front(), "VRegionDescriptorPixels");
-    EXPECT_EQ(types.back(), "VRegionDescriptorFPLBP");
-    for (const char* name : {"VRegionDescriptorCrossCorr", "VRegionDescriptorCrossCorrUChar", "VRegionDescriptorSIFT",
-                             "VRegionDescriptorSIFT2Scale", "VRegionDescriptorHOG", "VRegionDescriptorGradHist"}) {
-        const std::shared_ptr<VRegionDescriptorBase> d = VRegionDescriptorBase::new_instance(name);
-        ASSERT_TRUE(d) << name;
-        EXPECT_EQ(d->inq_sub_component_name(), name);
+    const char* const order[] = {"VRegionDescriptorPixels",         "VRegionDescriptorSIFT",
+                                 "VRegionDescriptorCrossCorr",      "VRegionDescriptorCrossCorrUChar",
+                                 "VRegionDescriptorLBP",            "VRegionDescriptorSIFT2Scale",
+                                 "VRegionDescriptorGabor",          "VRegionDescriptorLocalHistogram",
+                                 "VRegionDescriptorHOG",            "VRegionDescriptorFHOG",
+                                 "VRegionDescriptorGradHist",       "VRegionDescriptorTPLBP",
+                                 "VRegionDescriptorFPLBP"};
+    for (size_t i = 0; i < types.size(); ++i) {
+        EXPECT_EQ(types[i], order[i]) << i;
+        const std::shared_ptr<VRegionDescriptorBase> d = VRegionDescriptorBase::new_instance(types[i]);
+        ASSERT_TRUE(d) << order[i];
+        EXPECT_EQ(d->inq_sub_component_name(), types[i]);
         EXPECT_EQ(d->inq_component_name(), "VRegionDescriptorBase");
         // Made by make_shared: the framework finds the object's own pointer.
         EXPECT_EQ(d->inq_opt_object().get(), d.get());
+        // A copy is of the same kind.
+        const std::shared_ptr<VRegionDescriptorBase> copy = d->clone();
+        ASSERT_TRUE(copy) << order[i];
+        EXPECT_EQ(copy->inq_sub_component_name(), types[i]);
     }
-    // A valid name of a kind this library does not hold: a warning of its
-    // own and nothing.
-    {
-        Messages m;
-        EXPECT_FALSE(VRegionDescriptorBase::new_instance("VRegionDescriptorFPLBP"));
-        EXPECT_EQ(m.count(), 1u);
-        EXPECT_FALSE(m.has("VRegiponDescriptorBase:: new instance -- proposed type is not valid\n"));
-    }
-    for (const char* name : {"vregiondescriptorcrosscorr", "vregiondescriptorhog", "VRegionDescriptorBase", ""}) {
+    for (const char* name : {"vregiondescriptorcrosscorr", "vregiondescriptorhog", "VRegionDescriptorBase", "",
+                             "VRegionDescriptorlbp", "vregiondescriptorfplbp", "VRegionDescriptorPixel"}) {
         Messages m;
         EXPECT_FALSE(VRegionDescriptorBase::new_instance(name)) << name;
         EXPECT_TRUE(m.has("VRegiponDescriptorBase:: new instance -- proposed type is not valid\n")) << name;
@@ -224,4 +229,40 @@ TEST(VRegionDescriptorBaseTest, PreprocessBringsImagesToGreyRegionsAndMirrors)
     }
     d.set_height_width(0, 0, false);
     EXPECT_TRUE(d.preprocess(image) == grey);
+}
+
+// Every kind configured for a 64 x 64 region writes its component element,
+// is read back through the component factory as the same kind with the
+// same element and length, and describes a region alike.
+TEST(VRegionDescriptorBaseTest, EveryKindRoundTripsThroughTheComponentFactory)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = dir.path().toStdString() + "/model.xml";
+    VArray region(64, 64);
+    for (unsigned int i = 0; i < region.inq_no_elements(); ++i)
+        region.inq_data_ptr()[i] = (i * 29 + (i / 64) * 7) % 256;
+    for (const VString& type : VRegionDescriptorBase::inq_object_types()) {
+        const std::shared_ptr<VRegionDescriptorBase> d = VRegionDescriptorBase::new_instance(type);
+        ASSERT_TRUE(d);
+        d->set_height_width(64, 64, true);
+        d->train(std::vector<VArray>{region});
+        VXmlDoc doc, first, second;
+        first.set_root(d->write_component_to_xml(doc, VString(path)));
+        const std::shared_ptr<VRegionDescriptorBase> back = std::dynamic_pointer_cast<VRegionDescriptorBase>(
+            VPipelineComponentBase::read_component_from_xml(first.inq_root(), true));
+        ASSERT_TRUE(back) << type.to_std_string();
+        EXPECT_EQ(back->inq_sub_component_name(), type);
+        second.set_root(back->write_component_to_xml(doc, VString(path)));
+        EXPECT_EQ(regiontest::dump(first.inq_root()), regiontest::dump(second.inq_root())) << type.to_std_string();
+        EXPECT_EQ(back->inq_descriptor_length(), d->inq_descriptor_length()) << type.to_std_string();
+        // The kinds whose whole state is their settings describe alike.
+        if (type == "VRegionDescriptorSIFT2Scale" || type == "VRegionDescriptorSIFT"
+            || type == "VRegionDescriptorCrossCorr" || type == "VRegionDescriptorCrossCorrUChar")
+            continue;
+        const VArray a = d->compute(region), b = back->compute(region);
+        ASSERT_EQ(a.inq_no_elements(), b.inq_no_elements()) << type.to_std_string();
+        for (unsigned int i = 0; i < a.inq_no_elements(); ++i)
+            ASSERT_EQ(a.inq_data_ptr()[i], b.inq_data_ptr()[i]) << type.to_std_string() << " " << i;
+    }
 }
