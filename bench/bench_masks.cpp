@@ -28,6 +28,8 @@
 
 #include <zlib.h>
 
+#include <omp.h>
+
 #include <unistd.h>
 
 #include <cmath>
@@ -270,17 +272,35 @@ const VContour& outline()
     return c;
 }
 
+// Arguments: threads (0: the process's team, 1: one thread) and the
+// outline's scale (1: the whole map; 0: a 1/20 copy, the few thousand
+// pixels of a markup drag).
 void BM_update_inside_map(benchmark::State& state)
 {
     VImage map(k_h, k_w, 1);
-    const VContour& c = outline();
+    VContour c = outline();
+    if (state.range(1) == 0) {
+        c *= 0.05;
+        c += VPoint2D(2000, 1000);
+    }
+    const int before = omp_get_max_threads();
+    if (state.range(0) > 0)
+        omp_set_num_threads(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         c.update_inside_map(&map, 255);
         benchmark::DoNotOptimize(map.inq_data_ptr());
     }
+    omp_set_num_threads(before);
     state.SetItemsProcessed(state.iterations() * int64_t(k_w) * k_h);
 }
-BENCHMARK(BM_update_inside_map)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_update_inside_map)
+    ->ArgNames({"threads", "whole"})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_cv_fill_poly(benchmark::State& state)
 {

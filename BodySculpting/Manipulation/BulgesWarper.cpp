@@ -7,6 +7,7 @@
 #include "HLXVisionLib/Geometry/VContour.h"
 #include "HLXVisionLib/Geometry/VRect.h"
 #include "HLXVisionLib/Transforms/VTransform2DMLSAff.h"
+#include "HLXVisionLib/Base/VThreadPolicy.h"
 
 #include <QPolygonF>
 
@@ -110,7 +111,8 @@ VPoint2DVec BulgesWarper::warp_bulges(const VPoint2DVec& control_points, const V
             // of the outline belongs to the region as well.
             const QPolygonF polygon = outline.inq_dilate(region_margin).to_q_polygonf();
             const std::vector<VPoint2D>& ring = *outline.points.inq_p_points();
-#pragma omp parallel for schedule(static)
+            const int team = VParallelTeam(static_cast<long long>(n) * (10 * ring.size() + 1));
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
             for (int i = 0; i < n; ++i)
                 if (!selected[i] && (polygon.containsPoint(QPointF(mesh[i].x, mesh[i].y), Qt::WindingFill) ||
                                      outline_distance(mesh[i], ring) <= region_margin))

@@ -10,6 +10,7 @@
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Geometry/VLineSegment2D.h"
 #include "HLXVisionLib/Geometry/VRect.h"
+#include "HLXVisionLib/Base/VThreadPolicy.h"
 
 #include <QPolygonF>
 
@@ -170,7 +171,9 @@ VArrayInt ImageMeshes::calculate_grid_point_mask(const VPoint2DVec& grid, const 
     const double spacing = std::min(width, height) / inq_no_mesh_points_smallest_side();
     const auto interior = [&](const VPoint2D& p) { return p.x != 0 && p.x != width && p.y != 0 && p.y != height; };
 
-#pragma omp parallel for schedule(static)
+    const int team = VParallelTeam(static_cast<long long>(n) *
+                                   (8 * (contour_segments.inq_size() + constraint_lines.inq_size()) + 1));
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
     for (int i = 4; i < n; ++i) {
         const VPoint2D p = grid[i];
         if (!m[i] || !interior(p))
@@ -203,7 +206,8 @@ VArrayInt ImageMeshes::calculate_grid_point_mask(const VPoint2DVec& grid, const 
             outline.add_points(estimated[j]);
             outline.add_points(targets[j].inq_reverse());
             const QPolygonF polygon = outline.to_q_polygonf();
-#pragma omp parallel for schedule(static)
+            const int polygon_team = VParallelTeam(static_cast<long long>(n) * (4 * polygon.size() + 1));
+#pragma omp parallel for schedule(static) num_threads(polygon_team) if (polygon_team > 1)
             for (int i = 4; i < n; ++i)
                 if (m[i] && interior(grid[i]) && polygon.containsPoint(QPointF(grid[i].x, grid[i].y), Qt::WindingFill))
                     m[i] = 0;
@@ -379,7 +383,9 @@ VContour ImageMeshes::calculate_transformed_contour(const VContour& c) const
 {
     VContour out = c;
     const int n = static_cast<int>(c.inq_no_points());
-#pragma omp parallel for schedule(static)
+    // A point is found in the warped mesh's triangles: a few hundred units.
+    const int team = VParallelTeam(static_cast<long long>(n) * 300);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
     for (int i = 0; i < n; ++i)
         out.points[i] = calculate_transformed_point(c.points[i]);
     return out;

@@ -4,6 +4,7 @@
 #include "HLXVisionLib/Geometry/VMesh.h"
 #include "HLXVisionLib/Geometry/VRect.h"
 #include "HLXVisionLib/Transforms/VTransform2DMLSAff.h"
+#include "HLXVisionLib/Base/VThreadPolicy.h"
 
 #include <algorithm>
 #include <map>
@@ -95,7 +96,9 @@ void ImageWarperFace::calculate_ky_warp_offsets()
         return;
     VPoint2DVec moved = vertices;
     const auto first = first_vertex_at(vertices);
-#pragma omp parallel for schedule(static)
+    // One lookup in the vertex table per point: about a hundred units.
+    const int face_team = VParallelTeam(static_cast<long long>(faces) * 100);
+#pragma omp parallel for schedule(static) num_threads(face_team) if (face_team > 1)
     for (int i = 0; i < static_cast<int>(faces); ++i) {
         const auto it = first.find(std::make_pair(original_points[i].x, original_points[i].y));
         if (it != first.end())
@@ -107,7 +110,8 @@ void ImageWarperFace::calculate_ky_warp_offsets()
         ring_transform->set_output_control_points(controls);
         const std::vector<VPoint2D> out = ring_transform->inq_output_mesh_points();
         if (out.size() == ring_points.inq_no_points()) {
-#pragma omp parallel for schedule(static)
+            const int ring_team = VParallelTeam(static_cast<long long>(out.size()) * 100);
+#pragma omp parallel for schedule(static) num_threads(ring_team) if (ring_team > 1)
             for (int k = 0; k < static_cast<int>(out.size()); ++k) {
                 const auto it = first.find(std::make_pair(ring_points[k].x, ring_points[k].y));
                 if (it != first.end())

@@ -8,6 +8,7 @@
 #include "HLXVisionLib/InputOutput/VFile.h"
 #include "HLXVisionLib/Processing/VMeanShift.h"
 #include "ZLibrary/Core/ZDataPath.h"
+#include "HLXVisionLib/Base/VThreadPolicy.h"
 
 #include <cmath>
 #include <limits>
@@ -694,8 +695,12 @@ bool SkeletonPositionerBase::update_next_skeleton_point(Skeleton& skeleton, cons
         return std::isfinite(score) ? score : unscored;
     };
 
+    // A candidate costs a skeleton copy, its representation and the image
+    // confidence: some twenty thousand units.
+    const long long candidate_units = 20000;
     // 14: the point candidates, from the last slot backwards.
-#pragma omp parallel for schedule(static)
+    const int point_team = VParallelTeam(static_cast<long long>(n_points) * candidate_units);
+#pragma omp parallel for schedule(static) num_threads(point_team) if (point_team > 1)
     for (int i = 0; i < static_cast<int>(n_points); ++i) {
         const VPoint2D& p = candidates[static_cast<size_t>(i)];
         if (p.inq_dist(p_par) <= min_parent_distance)
@@ -711,7 +716,8 @@ bool SkeletonPositionerBase::update_next_skeleton_point(Skeleton& skeleton, cons
     // 15: the mode combinations, skipping directions back along the parent
     // bone.
     const VPoint2D back = VPoint2D(p_gp.x - p_par.x, p_gp.y - p_par.y).inq_normalise();
-#pragma omp parallel for schedule(static)
+    const int mode_team = VParallelTeam(static_cast<long long>(n_dir) * n_dist * candidate_units);
+#pragma omp parallel for schedule(static) num_threads(mode_team) if (mode_team > 1)
     for (int a = 0; a < static_cast<int>(n_dir); ++a) {
         const VArray& d = direction_modes[static_cast<size_t>(a)].position;
         if (d.inq_no_elements() != 2)
