@@ -140,11 +140,14 @@ public:
     // face rectangle of width or height 0 or one that overlaps a face
     // already there by a measure above 0.5. Otherwise the standard skeleton
     // of the face completed by the positioner, the detected face result, a
-    // predicted (unset) belly button, no curve sets.
+    // predicted (unset) belly button, no curve sets; a bone order made
+    // before takes the new person in.
     bool add_new_body(const HLXFaceLib::VFaceResult& face);
     // A copy of model (its face rectangle made from its skeleton) appended
     // to the original list; then the bone order gains the new person
-    // (initialise_spines_to_back(false)). A null model warns (false).
+    // (initialise_spines_to_back(false)) and its curves' visibility is set
+    // under its own bone order in the original picture's rectangle (every
+    // valid curve visible without a picture). A null model warns (false).
     bool add_new_body(const BodyModel* model);
     // The original list becomes that one copy; the bone order is not
     // touched. A null model warns (false).

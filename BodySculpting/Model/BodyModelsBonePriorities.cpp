@@ -63,7 +63,37 @@ void BodyModelsBonePriorities::initialise_spines_to_back(bool force)
 {
     if (force || !inq_is_initialised())
         initialise_order();
+    else
+        add_missing_persons();
     set_individual_model_priorities();
+}
+
+void BodyModelsBonePriorities::add_missing_persons()
+{
+    const int bones = static_cast<int>(SkeletonInitialiser::inq_no_bones());
+    const unsigned int n = persons_of(project);
+    std::vector<int> items = order.inq_order();
+    const std::set<int> held(items.begin(), items.end());
+    std::vector<unsigned int> added;
+    for (unsigned int i = 0; i < n; ++i) {
+        const int first = static_cast<int>(i) * bones;
+        bool any = false;
+        for (int b = 0; b < bones && !any; ++b)
+            any = held.count(first + b) > 0;
+        if (any)
+            continue;
+        for (int b = 0; b < bones; ++b)
+            items.push_back(first + b);
+        added.push_back(i);
+    }
+    if (added.empty())
+        return;
+    order = order_of(items);
+    for (unsigned int i : added) {
+        const int spine = project->inq_body_model(i)->inq_skeleton()->inq_edge_index("spine");
+        if (spine >= 0)
+            order.send_to_back(spine + static_cast<int>(i) * bones);
+    }
 }
 
 void BodyModelsBonePriorities::initialise_order()

@@ -55,7 +55,10 @@ public:
 
     // When force is set or the order is empty: items 0 .. N x 15 - 1 for the
     // N original models, then each person's spine, in person order, sent to
-    // the back. In every case set_individual_model_priorities follows.
+    // the back. Otherwise every person the order holds none of the bones of
+    // (one added since) takes the place the initial order gives a last
+    // person: its bones in front of all in item order, its spine back-most.
+    // In every case set_individual_model_priorities follows.
     void initialise_spines_to_back(bool force);
     // Person i's share of the order becomes the bone order of original model
     // i and of warped model i. A person that the order does not cover gets
@@ -105,6 +108,8 @@ private:
     // Items 0 .. N x 15 - 1 for the N original models, each person's spine
     // then sent to the back in person order.
     void initialise_order();
+    // Places the persons the order holds no bone of, as above.
+    void add_missing_persons();
     // Moves bone `moved` of every person to the place of bone `target` when
     // the test holds for the tested bone.
     void force_acute(bool parents);

@@ -4,6 +4,7 @@
 #include "BodySculpting/Model/BodyModelProject.h"
 #include "BodySculpting/Model/BodyModels.h"
 #include "BodySculpting/Model/SkeletonEdge.h"
+#include "HLXFaceLib/Detection/VFaceResult.h"
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "HLXVisionLib/InputOutput/VFile.h"
@@ -134,19 +135,54 @@ TEST(BodyModelsBonePriorities, SpinesGoToTheBackAndEveryPersonGetsItsShare)
     EXPECT_EQ(project->inq_body_model(1)->inq_bone_priorities().inq_order(), one_person);
 }
 
-TEST(BodyModelsBonePriorities, APersonAddedLaterHasNoShareUntilTheOrderIsSet)
+// A person added after the order was made takes the place the initial
+// order gives a last person (the order made afresh for both), without a
+// warning, and gets its share; a person from a face likewise.
+TEST(BodyModelsBonePriorities, APersonAddedLaterTakesItsPlaceInTheOrder)
 {
     auto project = project_with(0);
     const auto first = bodytest::standing_model_at(0, 1.0, false);
     const auto second = bodytest::standing_model_at(300, 1.0, false);
     ASSERT_TRUE(project->add_new_body(first.get()));
     EXPECT_EQ(project->inq_bone_priorities()->inq_order().inq_order(), one_person);
-    visiontest::Messages m;
-    ASSERT_TRUE(project->add_new_body(second.get()));
-    EXPECT_TRUE(m.has("VPriority::inq_subset -- arguments not valid\n"));
-    EXPECT_EQ(project->inq_bone_priorities()->inq_order().inq_no_items(), 15);
-    EXPECT_EQ(project->inq_body_model(0)->inq_bone_priorities().inq_order(), one_person);
-    EXPECT_EQ(project->inq_body_model(1)->inq_bone_priorities().inq_no_items(), 0);
+    // The front-most bone of the first person moved back: a held order, not
+    // the initial one, which the new person joins.
+    VPriority moved = project->inq_bone_priorities()->inq_order();
+    moved.send_to_back(14);
+    project->inq_bone_priorities()->set(moved, true);
+    const std::vector<int> held = project->inq_bone_priorities()->inq_order().inq_order();
+    {
+        visiontest::Messages m;
+        ASSERT_TRUE(project->add_new_body(second.get()));
+        EXPECT_EQ(m.count(), 0u) << (m.count() ? m.texts()[0] : "");
+    }
+    std::vector<int> expected = cat({{23}, held, range(15, 22), range(24, 29)});
+    EXPECT_EQ(project->inq_bone_priorities()->inq_order().inq_order(), expected);
+    EXPECT_EQ(project->inq_body_model(1)->inq_bone_priorities().inq_order(), one_person);
+    // From scratch the two persons' order is the same as adding to the
+    // initial one.
+    auto fresh = project_with(2, false);
+    fresh->inq_bone_priorities()->initialise_spines_to_back(true);
+    auto grown = project_with(0);
+    ASSERT_TRUE(grown->add_new_body(first.get()));
+    ASSERT_TRUE(grown->add_new_body(second.get()));
+    EXPECT_EQ(grown->inq_bone_priorities()->inq_order().inq_order(),
+              fresh->inq_bone_priorities()->inq_order().inq_order());
+
+    // A person from a face joins an order made before, and does not make
+    // one that was not.
+    HLXFaceLib::VFaceResult face;
+    face.rect = HLXVisionLib::VRect(VPoint2D(900, 100), 40, 40, 0.0);
+    {
+        visiontest::Messages m;
+        ASSERT_TRUE(grown->add_new_body(face));
+        EXPECT_EQ(m.count(), 0u);
+    }
+    EXPECT_EQ(grown->inq_bone_priorities()->inq_order().inq_no_items(), 45);
+    EXPECT_EQ(grown->inq_body_model(2)->inq_bone_priorities().inq_order(), one_person);
+    auto unordered = project_with(1, false);
+    ASSERT_TRUE(unordered->add_new_body(face));
+    EXPECT_FALSE(unordered->inq_bone_priorities()->inq_is_initialised());
 }
 
 TEST(BodyModelsBonePriorities, AcuteUpperArmJoinsItsLowerArm)
