@@ -642,3 +642,34 @@ TEST(VCubicSplineMultCurve1DGaussFit, IndependentKnotsStayAtTheirMeanBesideConst
     EXPECT_TRUE(messages.has("VCubicSplineMultCurve1DGauss::calculate_splines -- the system could not be solved\n"));
     EXPECT_EQ(row_values(set.inq_curve_values_regular(true)), knots);
 }
+
+// A fit keeps its factors for the next fit at the same constraint places; a
+// drag that moves only the values must fit as a set that never saw the old
+// values, and a move to other places must not use the old factors.
+TEST(VCubicSplineMultCurve1DGaussFit, RefitsAfterNewValuesAndNewPlacesAreFreshFits)
+{
+    const std::vector<int> counts = {5, 3, 6};
+    struct Step {
+        std::vector<std::pair<double, double>> constraints;
+    };
+    const Step steps[] = {{{{2.5, 30.0}, {8.25, 12.0}, {16.0, 25.0}}},
+                          {{{2.5, 31.5}, {8.25, 10.0}, {16.0, 26.0}}},
+                          {{{2.75, 31.5}, {8.25, 10.0}, {15.5, 26.0}}},
+                          {{{2.75, 20.0}, {8.25, 10.0}, {15.5, 26.0}}}};
+    VCubicSplineMultCurve1DGauss dragged = make_set(counts);
+    for (const Step& step : steps) {
+        dragged.clear_constraints();
+        VCubicSplineMultCurve1DGauss fresh = make_set(counts);
+        for (const auto& c : step.constraints) {
+            ASSERT_TRUE(dragged.set_constraint(c.first, c.second, 0, 0, 0.0));
+            ASSERT_TRUE(fresh.set_constraint(c.first, c.second, 0, 0, 0.0));
+        }
+        const std::vector<double> a = row_values(dragged.inq_curve_values_regular(false));
+        const std::vector<double> b = row_values(fresh.inq_curve_values_regular(false));
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i)
+            EXPECT_NEAR(a[i], b[i], 1e-9 * std::max(1.0, std::fabs(b[i]))) << i;
+        for (const auto& c : step.constraints)
+            EXPECT_NEAR(dragged.inq_curve_value(c.first, true), c.second, 1e-9);
+    }
+}
