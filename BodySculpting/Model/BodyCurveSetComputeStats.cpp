@@ -11,6 +11,7 @@
 #include "BodySculpting/Model/SkeletonInitialiser.h"
 #include "BodySculpting/Model/SkeletonMatcher.h"
 #include "HLXVisionLib/Base/VException.h"
+#include "HLXVisionLib/Base/VQuietWarnings.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/InputOutput/VFile.h"
 
@@ -111,6 +112,11 @@ BodyCurveSetComputeStats::~BodyCurveSetComputeStats() = default;
 
 void BodyCurveSetComputeStats::initialise_model()
 {
+    // The standard skeleton of a face rectangle places the head and the neck
+    // only; every other joint sits at the origin until the model is posed on
+    // a training skeleton, which each use does first. The collapsed bones'
+    // frames and joint tests would warn on every curve: held back.
+    const HLXVisionLib::VQuietWarnings handled;
     reference_model = std::make_unique<BodyModel>(nullptr);
     reference_model->set_skeleton(SkeletonInitialiser::create_skeleton(VRect(VPoint2D(100.0, 100.0), 25.0, 25.0, 0.0)));
     reference_model->init_bone_priorities();

@@ -16,7 +16,9 @@
 // The object poses its own reference model (standard skeleton, standard
 // curve sets) on each training skeleton in turn, so calls on one object
 // must not overlap. Copies own a matcher and a reference model of their
-// own.
+// own. Building the reference model warns nothing: its skeleton, made from
+// a face rectangle, has every joint below the neck at the origin until it
+// is posed, and the degenerate bone frames that gives are expected.
 #pragma once
 
 #include "HLXVisionLib/Arrays/VArray.h"

@@ -1,5 +1,7 @@
 #include "HLXVisionLib/Base/VWarn.h"
 
+#include "HLXVisionLib/Base/VQuietWarnings.h"
+
 #include <QDebug>
 #include <QFile>
 
@@ -40,6 +42,8 @@ namespace output_detail {
 
 void emit_text(kind_t kind, const char* text)
 {
+    if (kind == warn_kind && VQuietWarnings::hold_back())
+        return;
     qDebug().noquote() << QString::fromUtf8(text);
     if (log_file_pointer) {
         std::fwrite(text, 1, std::strlen(text), log_file_pointer);

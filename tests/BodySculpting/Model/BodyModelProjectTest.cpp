@@ -162,6 +162,13 @@ TEST_F(BodyModelProjectTest, DataFilesLoadOrWarnAndWorkGoesOn)
         for (const std::string& t : m.texts())
             network += t.rfind("BodyModelProject::load_data -- the skin network cannot be loaded", 0) == 0;
         EXPECT_EQ(network, 1);
+        // The statistics' reference models sit on collapsed placeholder
+        // skeletons until they are posed: that warns nothing.
+        for (const std::string& t : m.texts()) {
+            EXPECT_EQ(t.find("degenerate"), std::string::npos) << t;
+            EXPECT_EQ(t.find("coincide"), std::string::npos) << t;
+            EXPECT_EQ(t.find("foreshortening"), std::string::npos) << t;
+        }
     }
     struct Case {
         const char* name;
