@@ -1,6 +1,5 @@
 #include "ZLibrary/Image/ZPixelMapHSVConverter.h"
 
-#include <omp.h>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -13,7 +12,6 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "ZLibrary/Core/ZProgramErrorOutput.h"
@@ -501,13 +499,6 @@ void finish_row(int32_t* hnext, int32_t* snext, int w, const Diffusion& st)
     snext[w + 1] = st.se1 >> 4;
 }
 
-inline void cpu_relax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
 // Whether the converted rectangle's bytes in dst overlap the bytes read from
 // src other than pixel for pixel in place. The rows must then run in order,
 // each pixel read before the next is written, as the conversion is written:
@@ -644,109 +635,40 @@ void convert_in_order(const ZGeneralPixelMap* src, ZGeneralPixelMap* dst, const 
     }
 }
 
-// Pixels of a block of the wavefront: a row publishes its progress after
-// each block, and the row below waits for it.
-const int s_block = 128;
-// Threads of the wavefront at most. Every row waits on the one above, so
-// one thread that the system holds up holds up all the rows after it: the
-// more threads, the likelier. On a machine busy with other work, eight
-// threads took several times as long as four.
-const int s_max_threads = 4;
-
-// The team of the wavefront: the OpenMP team, up to s_max_threads and
-// never more threads than rows.
-int wavefront_threads(int rows)
-{
-    return std::max(1, std::min(std::min(omp_get_max_threads(), s_max_threads), rows));
-}
-
+// The rows one after another on the calling thread. Every row's errors come
+// from the row above, so rows can only run side by side as a wavefront, in
+// which one thread that the system holds up holds up every row after it: on
+// a machine busy with other work, the wavefront on four threads took ten
+// times as long as one thread, which converts 24 megapixels in about 80 ms.
 template <int VALUE>
 void convert_rows(const ZGeneralPixelMap* src, ZGeneralPixelMap* dst, const ZIntRect& r,
-                  const ZIntVector2& o, int threads)
+                  const ZIntVector2& o)
 {
     const int w = r.x1 - r.x0;
     const int rows = r.y1 - r.y0;
     const size_t ew = size_t(w) + 2;
-    auto entries = [&](int j, int32_t* hue, int32_t* sat, int32_t* val) {
+    std::vector<int32_t> rowv(3 * size_t(w));
+    int32_t* hue = rowv.data();
+    int32_t* sat = hue + w;
+    int32_t* val = sat + w;
+    std::vector<uint16_t> code(static_cast<size_t>(w));
+    std::vector<int32_t> err(4 * ew, 0);
+    int32_t* hcur = err.data();
+    int32_t* hnext = hcur + ew;
+    int32_t* scur = hnext + ew;
+    int32_t* snext = scur + ew;
+    for (int j = 0; j < rows; ++j) {
         const unsigned char* srow = src->inq_pixel(r.x0, r.y0 + j);
         if (VALUE == 0)
             entries8(srow, hue, sat, val, w);
         else
             entries16(reinterpret_cast<const uint16_t*>(srow), hue, sat, val, w);
-    };
-    if (threads <= 1) {
-        std::vector<int32_t> rowv(3 * size_t(w));
-        int32_t* hue = rowv.data();
-        int32_t* sat = hue + w;
-        int32_t* val = sat + w;
-        std::vector<uint16_t> code(static_cast<size_t>(w));
-        std::vector<int32_t> err(4 * ew, 0);
-        int32_t* hcur = err.data();
-        int32_t* hnext = hcur + ew;
-        int32_t* scur = hnext + ew;
-        int32_t* snext = scur + ew;
-        for (int j = 0; j < rows; ++j) {
-            entries(j, hue, sat, val);
-            Diffusion st;
-            diffuse<VALUE>(hue, sat, val, hcur, hnext, scur, snext, code.data(),
-                           dst->inq_pixel(o.x, o.y + j), 0, w, st);
-            finish_row(hnext, snext, w, st);
-            std::swap(hcur, hnext);
-            std::swap(scur, snext);
-        }
-        return;
-    }
-    // Each thread takes the next row not yet taken; row j reads the error
-    // rows row j - 1 writes, as far as row j - 1 has published. A row ends
-    // only after the row above has ended, so the rows under way are
-    // consecutive, at most one per thread, and a ring of threads + 1 error
-    // rows is never overwritten while still read. Taking rows in turn
-    // rather than by a fixed share keeps a thread that the system holds up
-    // from holding up rows beyond its own.
-    const int K = threads + 1;
-    std::vector<int32_t> herr(size_t(K) * ew, 0), serr(size_t(K) * ew, 0);
-    std::unique_ptr<std::atomic<int>[]> progress(new std::atomic<int>[size_t(rows)]);
-    for (int j = 0; j < rows; ++j)
-        progress[j].store(0, std::memory_order_relaxed);
-    const int done = w + 2;
-    std::atomic<int> next_row{0};
-#pragma omp parallel num_threads(threads)
-    {
-        std::vector<int32_t> rowv(3 * size_t(w));
-        int32_t* hue = rowv.data();
-        int32_t* sat = hue + w;
-        int32_t* val = sat + w;
-        std::vector<uint16_t> code(static_cast<size_t>(w));
-        for (int j = next_row.fetch_add(1); j < rows; j = next_row.fetch_add(1)) {
-            entries(j, hue, sat, val);
-            unsigned char* drow = dst->inq_pixel(o.x, o.y + j);
-            const int32_t* hcur = herr.data() + size_t(j % K) * ew;
-            int32_t* hnext = herr.data() + size_t((j + 1) % K) * ew;
-            const int32_t* scur = serr.data() + size_t(j % K) * ew;
-            int32_t* snext = serr.data() + size_t((j + 1) % K) * ew;
-            Diffusion st;
-            for (int x0 = 0; x0 < w; x0 += s_block) {
-                const int x1 = std::min(w, x0 + s_block);
-                if (j > 0) {
-                    // Slots up to x1 of the row above: final once its pixel
-                    // x1 is done, or (the last two) once it has ended.
-                    const int need = x1 < w ? x1 + 1 : done;
-                    int spins = 0;
-                    while (progress[j - 1].load(std::memory_order_acquire) < need) {
-                        if (++spins < 64)
-                            cpu_relax();
-                        else
-                            std::this_thread::yield();
-                    }
-                }
-                diffuse<VALUE>(hue, sat, val, hcur, hnext, scur, snext, code.data(), drow, x0, x1,
-                               st);
-                if (x1 < w)
-                    progress[j].store(x1, std::memory_order_release);
-            }
-            finish_row(hnext, snext, w, st);
-            progress[j].store(done, std::memory_order_release);
-        }
+        Diffusion st;
+        diffuse<VALUE>(hue, sat, val, hcur, hnext, scur, snext, code.data(),
+                       dst->inq_pixel(o.x, o.y + j), 0, w, st);
+        finish_row(hnext, snext, w, st);
+        std::swap(hcur, hnext);
+        std::swap(scur, snext);
     }
 }
 
@@ -767,22 +689,18 @@ void ZPixelMapHSVConverter::rgb_to_hsv(const ZGeneralPixelMap* src, ZGeneralPixe
     if (!clip_region(src, dst, rect, at, r, o))
         return;
     const bool value16 = df == zpf_bgrx8;
-    const int w = r.x1 - r.x0;
-    const int rows = r.y1 - r.y0;
     // Each row's errors come from the row above (pixels x - 1 .. x + 1) and
-    // from the pixel to its left, so the rows run as a wavefront on the
-    // thread team; the values are those of rows taken one after another.
+    // from the pixel to its left: the rows are converted one after another.
     if (overlaps_elsewhere(src, dst, r, o)) {
         convert_in_order(src, dst, r, o, src16, value16);
         return;
     }
-    const int threads = (long long)w * rows >= (1LL << 16) ? wavefront_threads(rows) : 1;
     if (!src16)
-        convert_rows<0>(src, dst, r, o, threads);
+        convert_rows<0>(src, dst, r, o);
     else if (value16)
-        convert_rows<2>(src, dst, r, o, threads);
+        convert_rows<2>(src, dst, r, o);
     else
-        convert_rows<1>(src, dst, r, o, threads);
+        convert_rows<1>(src, dst, r, o);
 }
 
 void ZPixelMapHSVConverter::rgb_to_v(const ZGeneralPixelMap* src, ZGeneralPixelMap* dst,
