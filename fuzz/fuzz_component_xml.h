@@ -19,7 +19,11 @@
 #include "HLXVisionLib/Arrays/VArrayInt.h"
 #include "HLXVisionLib/Features/VRegionDescriptorBase.h"
 #include "HLXVisionLib/Features/VSegmentDescriptorColorHistogram.h"
+#include "HLXVisionLib/Features/VSegmentDescriptorBoWSIFT.h"
+#include "HLXVisionLib/Features/VSegmentDescriptorBoWTexton.h"
 #include "HLXVisionLib/Features/VSegmentDescriptorColorMULTI.h"
+#include "HLXVisionLib/Features/VWordsDenseSift.h"
+#include "HLXVisionLib/Features/VWordsTexton.h"
 #include "HLXVisionLib/Features/VTopoBase.h"
 #include "HLXVisionLib/Features/VTopoSIFT2Scale.h"
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
@@ -306,6 +310,28 @@ inline void use_segment_descriptors(const VXmlNode& root)
     check(static_cast<int>(per.inq_no_rows()) == m.inq_descriptor_length() && per.inq_no_cols() == 3);
 }
 
+// The dictionaries' and bag-of-words descriptors' settings readers on any
+// node: the descriptor length follows the dictionary's word count, the grid
+// step stays at least 1, and an untrained dictionary answers untrained.
+inline void use_word_settings(const VXmlNode& root)
+{
+    VWordsDenseSift sift(100);
+    check(sift.read_config_from_xml(root));
+    check(sift.feature_length == 128 && !sift.inq_is_trained());
+    VWordsTexton texton(100);
+    check(texton.read_config_from_xml(root));
+    check(texton.feature_length == 17 && !texton.inq_is_trained());
+    VSegmentDescriptorBoWSIFT bow_sift;
+    VSegmentDescriptorBoWTexton bow_texton;
+    for (VSegmentDescriptorBoWBase* bow : {static_cast<VSegmentDescriptorBoWBase*>(&bow_sift),
+                                           static_cast<VSegmentDescriptorBoWBase*>(&bow_texton)}) {
+        bow->read_config_from_xml(root);
+        check(bow->inq_grid_step_size() >= 1);
+        check(bow->inq_descriptor_length() == static_cast<int>(bow->inq_dictionary()->no_clusters));
+        check(!bow->inq_is_trained());
+    }
+}
+
 }  // namespace fuzz_component_xml_detail
 
 inline QtMessageHandler fuzz_component_xml_silence()
@@ -327,4 +353,5 @@ inline void fuzz_component_xml_one(const uint8_t* data, size_t size)
     if (searched)
         opt_round_trip(searched);
     use_segment_descriptors(root);
+    use_word_settings(root);
 }

@@ -1,6 +1,8 @@
 #include "HLXVisionLib/Features/VSegmentDescriptorBase.h"
 
 #include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Features/VSegmentDescriptorBoWSIFT.h"
+#include "HLXVisionLib/Features/VSegmentDescriptorBoWTexton.h"
 #include "HLXVisionLib/Features/VSegmentDescriptorColorHistogram.h"
 #include "HLXVisionLib/Features/VSegmentDescriptorColorMULTI.h"
 
@@ -241,6 +243,10 @@ std::shared_ptr<VSegmentDescriptorBase> VSegmentDescriptorBase::new_instance(con
         return std::make_shared<VSegmentDescriptorColorHistogram>(V_COLOR_HISTOGRAM_JOINT);
     if (name == "vsegmentdescriptorcolormulti")
         return std::make_shared<VSegmentDescriptorColorMULTI>(V_SEGMENT_COLOR_RGB_LAB_HSV);
+    if (name == "vsegmentdescriptorbowsift")
+        return std::make_shared<VSegmentDescriptorBoWSIFT>();
+    if (name == "vsegmentdescriptorbowtexton")
+        return std::make_shared<VSegmentDescriptorBoWTexton>();
     VWarn(VString("VSegmentDescriptorBase:: new instance -- ") + type + " is not part of this library\n");
     return nullptr;
 }
