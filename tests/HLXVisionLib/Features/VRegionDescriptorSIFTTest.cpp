@@ -8,6 +8,7 @@
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
 #include "HLXVisionLib/InputOutput/VXmlNode.h"
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
+#include "tests/HLXVisionLib/Features/AstronautCrops.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
 
@@ -76,25 +77,11 @@ def pool(bx, by, ox, oy, nx, ny, old):
     return res
 )";
 
-// A grey crop of astronaut.png (the face), w x h from column x0, row y0.
-VArray astronaut_crop(int x0, int y0, int w, int h)
-{
-    const std::string path = visiontest::skimage_sample("astronaut.png");
-    if (path.empty() || !arraytest::have_numpy())
-        return VArray();
-    const arraytest::NumpyResult r = arraytest::numpy_run(
-        "import cv2\nG = cv2.imread('" + path + "', cv2.IMREAD_GRAYSCALE).astype(float)\nout(G[" + std::to_string(y0) + ":"
-        + std::to_string(y0 + h) + ", " + std::to_string(x0) + ":" + std::to_string(x0 + w) + "])\n");
-    if (!r.ok || r.rows.size() != 1 || r.rows[0].size() != static_cast<size_t>(w * h))
-        return VArray();
-    return VArray(r.rows[0].data(), static_cast<unsigned int>(h), static_cast<unsigned int>(w));
-}
-
 }  // namespace
 
 TEST(VRegionDescriptorSIFT, BinsAndMagnitudesEqualOpenCvSobelWithNumpyBinning)
 {
-    const VArray crop = astronaut_crop(180, 60, 41, 37);
+    const VArray crop = visiontest::astronaut_grey_crop(180, 60, 41, 37);
     if (crop.inq_is_empty())
         GTEST_SKIP() << "no scikit-image data";
     const unsigned int W = 41, H = 37;
@@ -124,7 +111,7 @@ TEST(VRegionDescriptorSIFT, BinsAndMagnitudesEqualOpenCvSobelWithNumpyBinning)
 // Both poolings, with and without overlap, against numpy.
 TEST(VRegionDescriptorSIFT, PoolingsEqualNumpy)
 {
-    const VArray crop = astronaut_crop(170, 50, 48, 44);
+    const VArray crop = visiontest::astronaut_grey_crop(170, 50, 48, 44);
     if (crop.inq_is_empty())
         GTEST_SKIP() << "no scikit-image data";
     struct Case {
@@ -301,7 +288,7 @@ TEST(VRegionDescriptorSIFT, TrainTakesUnsetSizesAndSettingsRoundTrip)
 // image gives zeros.
 TEST(VRegionDescriptorSIFT2Scale, StacksTheWholeAndTheCentralHalfAgainstNumpy)
 {
-    const VArray crop = astronaut_crop(175, 55, 60, 60);
+    const VArray crop = visiontest::astronaut_grey_crop(175, 55, 60, 60);
     if (crop.inq_is_empty())
         GTEST_SKIP() << "no scikit-image data";
     VRegionDescriptorSIFT2Scale d;

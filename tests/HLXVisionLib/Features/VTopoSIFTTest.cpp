@@ -6,6 +6,7 @@
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
 #include "HLXVisionLib/InputOutput/VXmlNode.h"
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
+#include "tests/HLXVisionLib/Features/AstronautCrops.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
 
@@ -58,24 +59,11 @@ def desc(x, y, p=4, s=4, n=8, norm=True):
     out(d)
 )";
 
-VArray astronaut_crop(int x0, int y0, int w, int h)
-{
-    const std::string path = visiontest::skimage_sample("astronaut.png");
-    if (path.empty() || !arraytest::have_numpy())
-        return VArray();
-    const arraytest::NumpyResult r = arraytest::numpy_run(
-        "import cv2\nG = cv2.imread('" + path + "', cv2.IMREAD_GRAYSCALE).astype(float)\nout(G[" + std::to_string(y0) + ":"
-        + std::to_string(y0 + h) + ", " + std::to_string(x0) + ":" + std::to_string(x0 + w) + "])\n");
-    if (!r.ok || r.rows.size() != 1 || r.rows[0].size() != static_cast<size_t>(w * h))
-        return VArray();
-    return VArray(r.rows[0].data(), static_cast<unsigned int>(h), static_cast<unsigned int>(w));
-}
-
 }  // namespace
 
 TEST(VTopoSIFT, DescriptorsEqualNumpyFromOpenCvSobel)
 {
-    const VArray crop = astronaut_crop(190, 70, 37, 31);
+    const VArray crop = visiontest::astronaut_grey_crop(190, 70, 37, 31);
     if (crop.inq_is_empty())
         GTEST_SKIP() << "no scikit-image data";
     const int W = 37, H = 31;
