@@ -3,8 +3,12 @@
 #include "BodySculpting/Manipulation/FaceManipulator.h"
 #include "BodySculpting/Manipulation/ImageGlobalEffects.h"
 #include "BodySculpting/Manipulation/ImageMeshes.h"
+#include "BodySculpting/Manipulation/ImageRetexturer.h"
 #include "BodySculpting/Manipulation/ImageWarper.h"
 #include "BodySculpting/Manipulation/ImageWarperFace.h"
+#include "BodySculpting/Model/BodyModel.h"
+#include "BodySculpting/Model/BodyModelFace.h"
+#include "BodySculpting/Model/BodyModelInfo.h"
 #include "BodySculpting/Model/BodyModelProject.h"
 #include "BodySculpting/Model/ImageData.h"
 #include "HLXVisionLib/Arrays/VArrayInt.h"
@@ -65,6 +69,7 @@ ImageManipulator::~ImageManipulator()
     face_manipulator.reset();
     global_effects.reset();
     warper.reset();
+    retexturer.reset();
     animation_frame.reset();
 }
 
@@ -116,6 +121,32 @@ FaceManipulator* ImageManipulator::inq_face_manipulator()
 }
 
 void ImageManipulator::reset_face_manipulator() { face_manipulator.reset(); }
+
+bool ImageManipulator::init_image_retexturer(int person, bool unused)
+{
+    (void)unused;
+    if (!retexturer && has_original()) {
+        double cm_to_pixels = 0.0;
+        bool female = true;
+        if (person >= 0 && static_cast<unsigned>(person) < project->inq_no_body_models()) {
+            BodyModel* model = project->inq_body_model(static_cast<unsigned>(person));
+            cm_to_pixels = model ? BodyModelInfo::inq_cm_to_pixels(model) : 0.0;
+            if (model && model->inq_face())
+                female = model->inq_face()->inq_female();
+        }
+        // A missing or damaged exemplar file is reported there and gives
+        // null: nothing is thrown across the caller's event loop.
+        retexturer.reset(ImageRetexturer::create(project, cm_to_pixels, female));
+    }
+    return retexturer != nullptr;
+}
+
+ImageRetexturer* ImageManipulator::inq_image_retexturer()
+{
+    if (!retexturer && !init_image_retexturer(0, false))
+        VWarn("ImageManipulator::inq_image_retexturer(): Image retexturer initialisation failed\n");
+    return retexturer.get();
+}
 
 bool ImageManipulator::init_image_global_effects()
 {
@@ -176,8 +207,6 @@ void ImageManipulator::apply_image_global_effects_for_display(ZGeneralPixelMap* 
 void ImageManipulator::apply_photometric_pipeline_to_original_image(bool retexture, bool face, bool adjustments,
                                                                     int person)
 {
-    (void)retexture;
-    (void)person;
     if (!has_original())
         return;
     ImageData* data = project->inq_image_data();
@@ -190,6 +219,8 @@ void ImageManipulator::apply_photometric_pipeline_to_original_image(bool retextu
     else
         data->set_retextured_image(original);
     retextured = data->inq_p_retextured_image();
+    if (retexturer && retexture && person >= 0 && static_cast<unsigned>(person) < project->inq_no_body_models())
+        retexturer->update_retextured(project->inq_body_model(static_cast<unsigned>(person)), retextured);
     if (face_manipulator) {
         face_manipulator->set_source_image(retextured);
         if (face)

@@ -26,6 +26,7 @@ namespace BodySculpting {
 class BodyModelProject;
 class FaceManipulator;
 class ImageGlobalEffects;
+class ImageRetexturer;
 class ImageWarper;
 
 class ImageManipulator : public QObject
@@ -45,12 +46,17 @@ public:
     // once the project holds a person (null without a warning before).
     ImageWarper* inq_image_warper();
     FaceManipulator* inq_face_manipulator();
+    // The exemplar files missing or damaged leave no retexturer (a warning,
+    // and null again at the next request).
+    ImageRetexturer* inq_image_retexturer();
     ImageGlobalEffects* inq_image_global_effects();
 
     // Each makes its part when missing and the project allows it, and
     // answers whether the part exists.
     bool init_warper();
     bool init_face_manipulator();
+    // For the person's scale and gender; the flag is not used.
+    bool init_image_retexturer(int person, bool unused);
     bool init_image_global_effects();
     // A new warper, initialised.
     void reinitialise_image_warper();
@@ -61,6 +67,7 @@ public:
     bool inq_has_image_warper() const { return warper != nullptr; }
     bool inq_has_face_manipulator() const { return face_manipulator != nullptr; }
     bool inq_has_image_global_effects() const { return global_effects != nullptr; }
+    bool inq_has_image_retexturer() const { return retexturer != nullptr; }
 
     // --- Renders ----------------------------------------------------------------
     // The part of the photograph seen through view (image coordinates) into
@@ -77,8 +84,8 @@ public:
     // The adjustments over the part of map where the photograph is drawn
     // for view; nothing when they cannot be made.
     void apply_image_global_effects_for_display(ZGeneralPixelMap* map, const HLXVisionLib::VRect& view);
-    // The retextured image from the original: the face rendering and the
-    // adjustments of the parts that exist, as the flags say, then its
+    // The retextured image from the original: the skin retexturing, the face
+    // rendering and the adjustments of the parts that exist, as the flags say, then its
     // mip-map. Makes no part.
     void apply_photometric_pipeline_to_original_image(bool retexture, bool face, bool adjustments, int person);
     // The person's face into the retextured picture, the adjustments over
@@ -114,6 +121,7 @@ private:
     BodyModelProject* project;
     std::unique_ptr<FaceManipulator> face_manipulator;
     std::unique_ptr<ImageGlobalEffects> global_effects;
+    std::unique_ptr<ImageRetexturer> retexturer;
     std::unique_ptr<ImageWarper> warper;
     std::unique_ptr<ZGeneralPixelMap> animation_frame;
 };

@@ -8,27 +8,33 @@
 #include "BodySculpting/Manipulation/ImageAnimation.h"
 #include "BodySculpting/Manipulation/ImageGlobalEffects.h"
 #include "BodySculpting/Manipulation/ImageMeshes.h"
+#include "BodySculpting/Manipulation/ImageRetexturer.h"
 #include "BodySculpting/Manipulation/ImageWarper.h"
 #include "BodySculpting/Manipulation/ImageWarperFace.h"
 #include "BodySculpting/Model/BodyCurve.h"
 #include "BodySculpting/Model/BodyCurveSet.h"
 #include "BodySculpting/Model/BodyCurveSetPositioner.h"
+#include "BodySculpting/Estimation/SkinMap.h"
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelProject.h"
 #include "BodySculpting/Model/ImageData.h"
 #include "BodySculpting/Model/Skeleton.h"
 #include "BodySculpting/Model/SkeletonEdge.h"
 #include "HLXVisionLib/Image/VImage.h"
+#include "ZLibrary/Core/ZDataPath.h"
+#include "ZLibrary/Core/ZFileLocation.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "ZLibrary/Image/ZMipMap.h"
 #include "tests/BodySculpting/Manipulation/WarpTestSupport.h"
 #include "tests/BodySculpting/Model/BodyModelsTestSupport.h"
+#include "tests/BodySculpting/Model/SkeletonPositionerTestSupport.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <QTemporaryDir>
 
@@ -103,6 +109,23 @@ std::unique_ptr<BodyModelProject> astronaut_project(bool deep, bool with_person,
     }
     return project;
 }
+
+// The build's data folder, with its exemplar files, as the application's
+// data folder while the object lives.
+class BuiltDataFolder
+{
+public:
+    BuiltDataFolder() : saved(ZDataPath::inq_app_folder_path())
+    {
+        ZDataPath::set_app_folder_path(ZFileLocation(QString::fromStdString(kytest::data_dir()), true));
+    }
+    ~BuiltDataFolder() { ZDataPath::set_app_folder_path(saved); }
+    BuiltDataFolder(const BuiltDataFolder&) = delete;
+    BuiltDataFolder& operator=(const BuiltDataFolder&) = delete;
+
+private:
+    ZFileLocation saved;
+};
 
 }  // namespace
 
@@ -379,6 +402,61 @@ TEST(ImageManipulator, FacePointSlotsFeedTheFaceWarper)
     ASSERT_FALSE(warper->inq_curves_mesh_dirty());
     m.original_ky_points_changed();
     EXPECT_FALSE(warper->inq_curves_mesh_dirty());
+}
+
+TEST(ImageManipulator, RetexturerWithoutExemplarFilesIsNullWithAWarning)
+{
+    QTemporaryDir dir;
+    auto project = astronaut_project(false, true, &dir);
+    ASSERT_NE(project, nullptr);
+    ImageManipulator m(project.get());
+    {
+        // An empty data folder: the exemplar files are missing. Nothing is
+        // thrown; the retexturer stays null and is tried again next time.
+        bodytest::ScratchDataFolder empty;
+        visiontest::Messages messages;
+        EXPECT_EQ(m.inq_image_retexturer(), nullptr);
+        EXPECT_TRUE(messages.has("ImageManipulator::inq_image_retexturer(): Image retexturer initialisation failed\n"));
+        EXPECT_FALSE(m.inq_has_image_retexturer());
+    }
+    // With the installed files it is made.
+    BuiltDataFolder installed;
+    ASSERT_NE(m.inq_image_retexturer(), nullptr);
+    EXPECT_TRUE(m.inq_has_image_retexturer());
+}
+
+TEST(ImageManipulator, PipelineRetexturesOnlyWhereThereIsSkin)
+{
+    QTemporaryDir dir;
+    auto project = astronaut_project(false, true, &dir);
+    ASSERT_NE(project, nullptr);
+    // Skin in one square of the picture only.
+    cv::Mat skin(512, 512, CV_8UC1, cv::Scalar(0));
+    skin(cv::Rect(150, 100, 120, 140)).setTo(cv::Scalar(255));
+    BodyModel* model = project->inq_body_model(0);
+    ASSERT_TRUE(model->inq_skin_map()->set_skin_probability(VImage(skin, false)));
+    model->inq_photometric_parameters()->skin_smooth_weight = 0.8;
+    ImageManipulator m(project.get());
+    BuiltDataFolder installed;
+    ImageRetexturer* retexturer = m.inq_image_retexturer();
+    ASSERT_NE(retexturer, nullptr);
+    retexturer->init(false);
+
+    m.apply_photometric_pipeline_to_original_image(true, false, false, 0);
+    const ImageData* data = project->inq_image_data();
+    const cv::Mat result = to_mat(*data->inq_p_retextured_image());
+    const cv::Mat original = to_mat(*data->inq_p_original_image_z());
+    cv::Mat outside = cv::Mat::ones(512, 512, CV_8UC1) * 255;
+    outside(cv::Rect(140, 90, 140, 160)).setTo(cv::Scalar(0));
+    cv::Mat d;
+    cv::absdiff(result, original, d);
+    cv::Mat colour;
+    cv::cvtColor(d, colour, cv::COLOR_BGRA2GRAY);
+    EXPECT_EQ(cv::countNonZero(colour & outside), 0);
+    EXPECT_GT(cv::countNonZero(colour(cv::Rect(150, 100, 120, 140))), 1000);
+    // Without the flag the retexturer is left out.
+    m.apply_photometric_pipeline_to_original_image(false, false, false, 0);
+    EXPECT_EQ(largest_colour_difference(to_mat(*data->inq_p_retextured_image()), original), 0.0);
 }
 
 TEST(ImageAnimation, FrameSize)
