@@ -3,17 +3,21 @@
 // adjustments (project object 0x2000) over an 8 x 8 picture, 1 the face
 // editor's block (project object 0x1900) through the face manipulator of a
 // project without a photograph, 2 the belly-button exemplar file
-// "bb_female.bin", which this build does not read yet (nothing is done).
-// The rest of the input is the record. A read may fail but must not crash
+// "bb_female.bin", written to a scratch file and read through a VFile. The
+// rest of the input is the record. A read may fail but must not crash
 // or allocate by a size from the bytes; a face block that does not load
-// must leave no face; a read that succeeds must write its record again and
-// read that back to the same bytes. Any inconsistency aborts. Shared by the
+// must leave no face, an exemplar file that does not read no exemplar; a
+// read that succeeds must write its record again and read that back to the
+// same bytes. Any inconsistency aborts. Shared by the
 // libFuzzer harness and the test that replays its corpus.
 #pragma once
 
+#include "BodySculpting/Manipulation/BellyButtonReplacer.h"
 #include "BodySculpting/Manipulation/FaceManipulator.h"
 #include "BodySculpting/Manipulation/ImageGlobalEffects.h"
 #include "BodySculpting/Model/BodyModelProject.h"
+#include "HLXVisionLib/Base/VException.h"
+#include "HLXVisionLib/InputOutput/VFile.h"
 #include "ZLibrary/Core/ZData.h"
 #include "ZLibrary/Core/ZRMemory.h"
 #include "ZLibrary/Core/ZWMemory.h"
@@ -90,6 +94,54 @@ inline void face_editor_block(const uint8_t* data, size_t size)
           std::string(reinterpret_cast<const char*>(second.inq_data()), static_cast<size_t>(second.inq_nbytes())));
 }
 
+inline std::string file_bytes(const std::string& path)
+{
+    std::string out;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    check(f != nullptr);
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        out.append(buffer, n);
+    std::fclose(f);
+    return out;
+}
+
+// The exemplars read from path; false when the file does not read (the
+// vision file's exception included).
+inline bool read_exemplars(BodySculpting::BellyButtonReplacer* b, const std::string& path)
+{
+    try {
+        HLXVisionLib::VFile f(HLXVisionLib::VString(path.c_str()), HLXVisionLib::VFile::READ);
+        return b->read_from_file(&f);
+    } catch (const HLXVisionLib::VException&) {
+        return false;
+    }
+}
+
+inline void belly_button_file(const uint8_t* data, size_t size, const std::string& path, const std::string& again)
+{
+    fuzz_support::write_file(path, data, size);
+    BodySculpting::BellyButtonReplacer exemplars;
+    if (!read_exemplars(&exemplars, path)) {
+        check(exemplars.inq_no_exemplars() == 0);
+        return;
+    }
+    {
+        HLXVisionLib::VFile out(HLXVisionLib::VString(again.c_str()), HLXVisionLib::VFile::WRITE);
+        check(exemplars.write_to_file(&out));
+    }
+    const std::string first = file_bytes(again);
+    BodySculpting::BellyButtonReplacer back;
+    check(read_exemplars(&back, again));
+    check(back.inq_no_exemplars() == exemplars.inq_no_exemplars());
+    {
+        HLXVisionLib::VFile out(HLXVisionLib::VString(again.c_str()), HLXVisionLib::VFile::WRITE);
+        check(back.write_to_file(&out));
+    }
+    check(file_bytes(again) == first);
+}
+
 }  // namespace fuzz_manipulation_records_detail
 
 inline void fuzz_manipulation_records_silence()
@@ -97,7 +149,10 @@ inline void fuzz_manipulation_records_silence()
     qInstallMessageHandler(fuzz_support::quiet_messages);
 }
 
-inline void fuzz_manipulation_records_one(const uint8_t* data, size_t size)
+// path, again: scratch files of the exemplar file and of its copy written
+// again.
+inline void fuzz_manipulation_records_one(const uint8_t* data, size_t size, const std::string& path,
+                                          const std::string& again)
 {
     namespace d = fuzz_manipulation_records_detail;
     if (size == 0 || size > (1u << 20))
@@ -110,6 +165,7 @@ inline void fuzz_manipulation_records_one(const uint8_t* data, size_t size)
         d::face_editor_block(data + 1, size - 1);
         break;
     default:
+        d::belly_button_file(data + 1, size - 1, path, again);
         break;
     }
 }

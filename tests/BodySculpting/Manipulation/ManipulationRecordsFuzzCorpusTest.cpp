@@ -2,7 +2,8 @@
 // kept so far, go through its readers on every test run; an inconsistency
 // aborts. The seeds named good are the writers' own output: the
 // whole-picture adjustments with every value set, and a face editor block
-// with one face.
+// with one face; the installed belly-button exemplar file is replayed
+// beside them.
 #include "fuzz/fuzz_manipulation_records.h"
 
 #include "tests/HLXVisionLib/FuzzCorpusReplay.h"
@@ -14,6 +15,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <string>
 
@@ -52,10 +54,14 @@ QByteArray face_editor_seed()
 TEST(ManipulationRecordsFuzzCorpus, SeedsAndFindingsReadSafely)
 {
     visiontest::Messages quiet;
-    const int files = visiontest::replay_fuzz_inputs("fuzz_manipulation_records", [](const QByteArray& bytes) {
-        fuzz_manipulation_records_one(visiontest::fuzz_bytes(bytes), static_cast<size_t>(bytes.size()));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = dir.filePath("bb.bin").toStdString();
+    const std::string again = dir.filePath("again.bin").toStdString();
+    const int files = visiontest::replay_fuzz_inputs("fuzz_manipulation_records", [&](const QByteArray& bytes) {
+        fuzz_manipulation_records_one(visiontest::fuzz_bytes(bytes), static_cast<size_t>(bytes.size()), path, again);
     });
-    EXPECT_GE(files, 2);
+    EXPECT_GE(files, 3);
 }
 
 TEST(ManipulationRecordsFuzzCorpus, GoodSeedsAreTheWritersOutput)
@@ -87,6 +93,11 @@ TEST(ManipulationRecordsFuzzCorpus, GoodSeedsAreTheWritersOutput)
     ZData bytes(reinterpret_cast<const unsigned char*>(record.constData()), record.size());
     ZRMemory in(bytes);
     ASSERT_TRUE(effects.read_from_stream(in));
+    // The installed exemplar file (count 0) reads.
+    BodySculpting::BellyButtonReplacer exemplars;
+    EXPECT_TRUE(fuzz_manipulation_records_detail::read_exemplars(&exemplars, kytest::data_dir() + "/bb_female.bin"));
+    EXPECT_EQ(visiontest::file_bytes(kytest::data_dir() + "/bb_female.bin"),
+              visiontest::file_bytes(corpus + "good_belly_button_empty").mid(1));
     EXPECT_FLOAT_EQ(static_cast<float>(effects.inq_parameters().inq_parameter_value(BodySculpting::adjustment_blacks)),
                     0.1f * 11 - 0.4f);
 }
