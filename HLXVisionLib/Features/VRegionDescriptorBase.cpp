@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace HLXVisionLib {
 
@@ -157,6 +158,36 @@ unsigned int VRegionDescriptorBase::overlapped_block_count(int region, unsigned 
     if (!(q >= 0.0) || !(q < 4294967296.0))
         return 0;
     return static_cast<unsigned int>(q);
+}
+
+std::vector<long long> VRegionDescriptorBase::centred_block_starts(unsigned int length, unsigned int block,
+                                                                   double overlap, unsigned int count)
+{
+    std::vector<long long> starts;
+    if (count == 0)
+        return starts;
+    const uint32_t span = static_cast<uint32_t>(std::trunc((1.0 - overlap) * block * (count - 1.0)));
+    const uint32_t start = (length - block - span) >> 1;
+    starts.reserve(count);
+    for (unsigned int i = 0; i < count; ++i)
+        starts.push_back(start + static_cast<long long>(std::trunc((1.0 - overlap) * block * i)));
+    return starts;
+}
+
+bool VRegionDescriptorBase::take_region_and_blocks_from(const std::vector<VArray>& images, unsigned int& block_x,
+                                                        unsigned int& block_y, bool* blocks_taken)
+{
+    if (blocks_taken)
+        *blocks_taken = false;
+    if (!take_region_from(images))
+        return false;
+    if (block_x == 0 || block_y == 0) {
+        block_x = images.front().inq_no_cols();
+        block_y = images.front().inq_no_rows();
+        if (blocks_taken)
+            *blocks_taken = true;
+    }
+    return true;
 }
 
 bool VRegionDescriptorBase::take_region_from(const std::vector<VArray>& images)

@@ -88,12 +88,23 @@ public:
     // single precision and the numerator in single precision; 0 for an
     // empty block, a count below 0 or a grid that is not finite.
     static unsigned int overlapped_block_count(int region, unsigned int block, double overlap);
+    // The first pixel of each of count blocks of the overlapping grid
+    // centred on a side of the given length: start + trunc((1 - overlap)
+    // block i), start = (length - block - trunc((1 - overlap) block (count -
+    // 1))) >> 1 in 32-bit unsigned arithmetic (a grid wider than the side
+    // starts far beyond it).
+    static std::vector<long long> centred_block_starts(unsigned int length, unsigned int block, double overlap,
+                                                       unsigned int count);
 
 protected:
     // The training step of the kinds that learn only their region: an empty
     // list warns ("<kind>::train -- training data is empty") and gives
     // false; an unset region is taken from the first image.
     bool take_region_from(const std::vector<VArray>& images);
+    // take_region_from, then block sizes of 0 taken from the first image
+    // (its columns and rows); *blocks_taken tells whether they were.
+    bool take_region_and_blocks_from(const std::vector<VArray>& images, unsigned int& block_x,
+                                     unsigned int& block_y, bool* blocks_taken = nullptr);
 
     bool flip_x_flag = false;
     bool fixed_size_flag = false;

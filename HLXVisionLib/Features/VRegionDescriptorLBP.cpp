@@ -156,17 +156,14 @@ VArray VRegionDescriptorLBP::compute(const VArray& image) const
     VArray column(length, 1);
     if (length == 0)
         return column;
-    // The grid centred on the region, in 32-bit unsigned arithmetic.
-    const uint32_t span_x = static_cast<uint32_t>(std::trunc((1.0 - overlap_x) * block_x_size * (no_blocks_x - 1.0)));
-    const uint32_t span_y = static_cast<uint32_t>(std::trunc((1.0 - overlap_y) * block_y_size * (no_blocks_y - 1.0)));
-    const uint32_t x_start = (W - block_x_size - span_x) >> 1, y_start = (H - block_y_size - span_y) >> 1;
+    const std::vector<long long> xs = centred_block_starts(W, block_x_size, overlap_x, no_blocks_x);
+    const std::vector<long long> ys = centred_block_starts(H, block_y_size, overlap_y, no_blocks_y);
     const long long lo_x = border, hi_x = static_cast<long long>(W) - border;
     const long long lo_y = border, hi_y = static_cast<long long>(H) - border;
     const unsigned int L = static_cast<unsigned int>(label_count);
     for (unsigned int i = 0; i < no_blocks_x; ++i)
         for (unsigned int j = 0; j < no_blocks_y; ++j) {
-            const long long x0 = x_start + static_cast<long long>(std::trunc((1.0 - overlap_x) * block_x_size * i));
-            const long long y0 = y_start + static_cast<long long>(std::trunc((1.0 - overlap_y) * block_y_size * j));
+            const long long x0 = xs[i], y0 = ys[j];
             double* h = column.inq_data_ptr() + static_cast<size_t>(j * no_blocks_x + i) * L;
             for (long long y = std::max(y0, lo_y); y < std::min(y0 + block_y_size, hi_y); ++y)
                 for (long long x = std::max(x0, lo_x); x < std::min(x0 + block_x_size, hi_x); ++x)
@@ -191,18 +188,8 @@ VArray VRegionDescriptorLBP::compute(const VArray& image) const
 
 bool VRegionDescriptorLBP::train(const std::vector<VArray>& images)
 {
-    if (images.empty()) {
-        VWarn("VRegionDescriptorLBP::train -- training data is empty\n");
+    if (!take_region_and_blocks_from(images, block_x_size, block_y_size))
         return false;
-    }
-    if (region_width == 0 || region_height == 0) {
-        region_width = static_cast<int>(images.front().inq_no_cols());
-        region_height = static_cast<int>(images.front().inq_no_rows());
-    }
-    if (block_x_size == 0 || block_y_size == 0) {
-        block_x_size = images.front().inq_no_cols();
-        block_y_size = images.front().inq_no_rows();
-    }
     compute_block_counts();
     return true;
 }

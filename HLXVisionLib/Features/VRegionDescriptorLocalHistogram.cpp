@@ -104,16 +104,14 @@ VArray VRegionDescriptorLocalHistogram::compute(const VArray& image) const
     VArray column(length, 1);
     if (length == 0 || block_x_size == 0 || block_y_size == 0 || !(histogram_min < histogram_max))
         return column;
-    const uint32_t span_x = static_cast<uint32_t>(std::trunc((1.0 - overlap_x) * block_x_size * (no_blocks_x - 1.0)));
-    const uint32_t span_y = static_cast<uint32_t>(std::trunc((1.0 - overlap_y) * block_y_size * (no_blocks_y - 1.0)));
-    const uint32_t x_start = (W - block_x_size - span_x) >> 1, y_start = (H - block_y_size - span_y) >> 1;
+    const std::vector<long long> xs = centred_block_starts(W, block_x_size, overlap_x, no_blocks_x);
+    const std::vector<long long> ys = centred_block_starts(H, block_y_size, overlap_y, no_blocks_y);
     const double* g = grey.inq_data_ptr();
     double* out = column.inq_data_ptr();
     const size_t n = static_cast<size_t>(histogram_bins);
     for (unsigned int i = 0; i < no_blocks_x; ++i)
         for (unsigned int j = 0; j < no_blocks_y; ++j) {
-            const long long x0 = x_start + static_cast<long long>(std::trunc((1.0 - overlap_x) * block_x_size * i));
-            const long long y0 = y_start + static_cast<long long>(std::trunc((1.0 - overlap_y) * block_y_size * j));
+            const long long x0 = xs[i], y0 = ys[j];
             double* h = out + (static_cast<size_t>(i) * no_blocks_y + j) * n;
             for (long long y = std::max(y0, 0LL); y < std::min<long long>(y0 + block_y_size, H); ++y)
                 for (long long x = std::max(x0, 0LL); x < std::min<long long>(x0 + block_x_size, W); ++x)
@@ -127,19 +125,11 @@ VArray VRegionDescriptorLocalHistogram::compute(const VArray& image) const
 
 bool VRegionDescriptorLocalHistogram::train(const std::vector<VArray>& images)
 {
-    if (images.empty()) {
-        VWarn("VRegionDescriptorLocalHistogram::train -- training data is empty\n");
+    bool taken = false;
+    if (!take_region_and_blocks_from(images, block_x_size, block_y_size, &taken))
         return false;
-    }
-    if (region_width == 0 || region_height == 0) {
-        region_width = static_cast<int>(images.front().inq_no_cols());
-        region_height = static_cast<int>(images.front().inq_no_rows());
-    }
-    if (block_x_size == 0 || block_y_size == 0) {
-        block_x_size = images.front().inq_no_cols();
-        block_y_size = images.front().inq_no_rows();
+    if (taken)
         compute_block_counts();
-    }
     return true;
 }
 

@@ -167,18 +167,8 @@ VArray VRegionDescriptorTPLBP::compute(const VArray& image) const
 
 bool VRegionDescriptorTPLBP::train(const std::vector<VArray>& images)
 {
-    if (images.empty()) {
-        VWarn("VRegionDescriptorTPLBP::train -- training data is empty\n");
+    if (!take_region_and_blocks_from(images, block_x_size, block_y_size))
         return false;
-    }
-    if (region_width == 0 || region_height == 0) {
-        region_width = static_cast<int>(images.front().inq_no_cols());
-        region_height = static_cast<int>(images.front().inq_no_rows());
-    }
-    if (block_x_size == 0 || block_y_size == 0) {
-        block_x_size = images.front().inq_no_cols();
-        block_y_size = images.front().inq_no_rows();
-    }
     no_blocks_x = block_count(region_width, border_size, block_x_size);
     no_blocks_y = block_count(region_height, border_size, block_y_size);
     return true;
