@@ -313,31 +313,40 @@ bool VCubicSplineCurve1D::fit_data_open(const VArray& data)
     auto ia = [](int k) { return k == 0 ? 0 : 3 * k - 1; };
     auto ib = [](int k) { return 3 * k; };
     auto ic = [](int k) { return k == 0 ? 1 : 3 * k + 1; };
-    VSparseMatrix A(static_cast<unsigned int>(unknowns));
+    // The equations in the order that makes them banded: per segment its
+    // value, slope and curvature equations, then the natural end.
+    std::vector<VBandedSystem::Entry> entries;
+    entries.reserve(static_cast<size_t>(unknowns) * 4);
+    std::vector<int> band_rows(static_cast<size_t>(unknowns), 0);
+    const auto set = [&entries](int row, int col, double v) { entries.push_back({row, col, v}); };
     VArray rhs(static_cast<unsigned int>(unknowns), 1);
     for (int k = 0; k < m; ++k) {
-        A.set(k, ia(k), 1.0);
+        band_rows[static_cast<size_t>(k)] = 3 * k;
+        set(k, ia(k), 1.0);
         if (k > 0)
-            A.set(k, ib(k), 1.0);
-        A.set(k, ic(k), 1.0);
+            set(k, ib(k), 1.0);
+        set(k, ic(k), 1.0);
         rhs.inq_data_ptr()[k] = y[k + 1] - y[k];
     }
     for (int k = 0; k + 1 < m; ++k) {
         const int r1 = m + k, r2 = 2 * m - 1 + k;
-        A.set(r1, ia(k), 3.0);
+        band_rows[static_cast<size_t>(r1)] = 3 * k + 1;
+        band_rows[static_cast<size_t>(r2)] = 3 * k + 2;
+        set(r1, ia(k), 3.0);
         if (k > 0)
-            A.set(r1, ib(k), 2.0);
-        A.set(r1, ic(k), 1.0);
-        A.set(r1, ic(k + 1), -1.0);
-        A.set(r2, ia(k), 6.0);
+            set(r1, ib(k), 2.0);
+        set(r1, ic(k), 1.0);
+        set(r1, ic(k + 1), -1.0);
+        set(r2, ia(k), 6.0);
         if (k > 0)
-            A.set(r2, ib(k), 2.0);
-        A.set(r2, ib(k + 1), -2.0);
+            set(r2, ib(k), 2.0);
+        set(r2, ib(k + 1), -2.0);
     }
-    A.set(3 * m - 2, ia(m - 1), 6.0);
+    band_rows[static_cast<size_t>(3 * m - 2)] = 3 * m - 2;
+    set(3 * m - 2, ia(m - 1), 6.0);
     if (m > 1)
-        A.set(3 * m - 2, ib(m - 1), 2.0);
-    const VArray x = solve_regularised(A, rhs, unknowns, regularisation_weight);
+        set(3 * m - 2, ib(m - 1), 2.0);
+    const VArray x = solve_regularised_banded(entries, band_rows, 3, 3, rhs, unknowns, regularisation_weight);
     if (x.inq_no_elements() != static_cast<unsigned int>(unknowns)) {
         VWarn("VCubicSplineCurve1D::fit_data_open -- the system could not be solved\n");
         return false;
