@@ -185,13 +185,13 @@ inline void use_topo(const std::shared_ptr<VTopoBase>& map)
         }
 }
 
-// A region of the descriptor's own size (or 9 x 7 when it has none) is
-// described in its length; oversized settings are only round-tripped.
+// A region of the descriptor's own size is described in its length; a
+// descriptor whose region is unset (its length follows no region yet) or
+// oversized is only round-tripped.
 inline void use_region_descriptor(const std::shared_ptr<VRegionDescriptorBase>& d)
 {
-    const int w = d->inq_region_width() > 0 ? d->inq_region_width() : 9;
-    const int h = d->inq_region_height() > 0 ? d->inq_region_height() : 7;
-    if (static_cast<double>(w) * h > 4096.0 || d->inq_descriptor_length() > (1u << 16))
+    const int w = d->inq_region_width(), h = d->inq_region_height();
+    if (w <= 0 || h <= 0 || static_cast<double>(w) * h > 4096.0 || d->inq_descriptor_length() > (1u << 16))
         return;
     VArray region(static_cast<unsigned int>(h), static_cast<unsigned int>(w));
     for (unsigned int i = 0; i < region.inq_no_elements(); ++i)
