@@ -4,6 +4,7 @@
 #include "HLXVisionLib/Features/VSegmentDescriptorBoWSIFT.h"
 #include "HLXVisionLib/Features/VSegmentDescriptorBoWTexton.h"
 #include "HLXVisionLib/Features/VSegmentDescriptorColorHistogram.h"
+#include "HLXVisionLib/Features/VSegmentDescriptorMULTI.h"
 #include "HLXVisionLib/Features/VSegmentDescriptorO2P.h"
 #include "HLXVisionLib/Features/VSegmentDescriptorColorMULTI.h"
 
@@ -244,6 +245,8 @@ std::shared_ptr<VSegmentDescriptorBase> VSegmentDescriptorBase::new_instance(con
         return std::make_shared<VSegmentDescriptorColorHistogram>(V_COLOR_HISTOGRAM_JOINT);
     if (name == "vsegmentdescriptorcolormulti")
         return std::make_shared<VSegmentDescriptorColorMULTI>(V_SEGMENT_COLOR_RGB_LAB_HSV);
+    if (name == "vsegmentdescriptormulti")
+        return std::make_shared<VSegmentDescriptorMULTI>(V_SEGMENT_MULTI_SIFT_RGB);
     if (name == "vsegmentdescriptoro2p")
         return std::make_shared<VSegmentDescriptorO2P>(V_SEGMENT_O2P_SIFT);
     if (name == "vsegmentdescriptorbowsift")
