@@ -10,11 +10,15 @@
 //        const int team = VParallelTeam(n_items * units_per_item);
 //    #pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
 //
-//    Waking a sleeping worker costs about 20 microseconds on a loaded
-//    machine (15 workers: 330 us for the region; 4 workers: 90 us), so a
-//    region of W units runs best on about sqrt(W / VParallelWakeUnits)
-//    threads and not at all below VParallelMinWork: under it the calling
-//    thread runs the loop alone. A region nested in another one, and a
+//    Waking a sleeping worker costs about 20 microseconds on a busy machine
+//    (15 workers: 330 us for the region; 4 workers: 90 us), and on a
+//    machine whose every core is taken a worker may wait a whole time slice
+//    (milliseconds) before it runs, while the region waits for the last of
+//    them. Measured there, regions of 0.2-2 ms took two to three times as
+//    long on all cores as on one. So a region of W units runs on about
+//    sqrt(W / VParallelWakeUnits) threads, and not at all below
+//    VParallelMinWork (about 2 ms on one core): under it the calling thread
+//    runs the loop alone. A region nested in another one, and a
 //    program limited to one thread, always run alone.
 //    Loops whose result depends on how the items are split (a floating-point
 //    reduction) keep the full team above the threshold, so that the bits
@@ -47,9 +51,9 @@
 namespace HLXVisionLib {
 
 // The least work, in units, for which a parallel region opens.
-constexpr long long VParallelMinWork = 200000;
+constexpr long long VParallelMinWork = 2000000;
 // The work, in units, that pays for waking one more worker.
-constexpr long long VParallelWakeUnits = 20000;
+constexpr long long VParallelWakeUnits = 200000;
 
 // The threads a region of `work` units should use: 1 (run on the calling
 // thread) below VParallelMinWork, inside another region or when the process

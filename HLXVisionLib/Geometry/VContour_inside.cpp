@@ -372,10 +372,11 @@ void VContour::update_inside_map(VImage* image, unsigned char value) const
     const int first = static_cast<int>(row_lo), last = static_cast<int>(row_hi);
 
     // A small window is painted on the caller's thread alone: waking the
-    // team would cost more than its rows. A pixel is about one unit, a
-    // crossing of a row about ten.
+    // team would cost more than its rows. A row is filled span by span
+    // (sixteen pixels a unit) after finding its crossings in the row index
+    // (some fifty units); the index holds about twenty units a segment.
     const long long window = static_cast<long long>(last - first) * (col_hi - col_lo + 1);
-    const int team = VParallelTeam(window + 10LL * (last - first) * static_cast<long long>(segments.size()));
+    const int team = VParallelTeam(window / 16 + 50LL * (last - first) + 20LL * static_cast<long long>(segments.size()));
 #pragma omp parallel num_threads(team) if (team > 1)
     {
         std::vector<double> xs;
