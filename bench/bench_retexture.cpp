@@ -4,8 +4,13 @@
 // a 512 x 512 edit beside zlib's compress2 at level 9 of the same two
 // difference planes. Every core.
 #include "BodySculpting/Estimation/SkinMap.h"
+#include "BodySculpting/Manipulation/ImageGlobalEffects.h"
+#include "BodySculpting/Manipulation/ImageManipulator.h"
 #include "BodySculpting/Manipulation/ImageRetexturer.h"
 #include "BodySculpting/Model/BodyModel.h"
+#include "BodySculpting/Model/BodyModelProject.h"
+#include "HLXVisionLib/Geometry/VRect.h"
+#include "HLXVisionLib/Image/VImage.h"
 #include "ZLibrary/Core/ZData.h"
 #include "ZLibrary/Core/ZWMemory.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
@@ -121,10 +126,88 @@ void BM_Compress2LevelNineOfThePlanes(benchmark::State& state)
     }
 }
 
+// --- Whole-picture adjustments ------------------------------------------------
+// Grayscale and sepia toning of an 8-bit 24-megapixel map beside
+// cv::transform with the grayscale weights (blue 0.1, green 0.6, red 0.3),
+// adjust_image with an exposure of +1, and the full-resolution render of a
+// project without a person (the adjustments, no warp).
+
+std::unique_ptr<ZGeneralPixelMap> picture8()
+{
+    return noise(zpf_bgra8, 11);
+}
+
+void BM_ToneGrayscale(benchmark::State& state)
+{
+    auto map = picture8();
+    for (auto _ : state) {
+        BodySculpting::ImageGlobalEffects::tone(map.get(), map->inq_irect(), 1.0, 0.0);
+        benchmark::DoNotOptimize(map->inq_data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<long long>(width) * height);
+}
+
+void BM_ToneSepia(benchmark::State& state)
+{
+    auto map = picture8();
+    for (auto _ : state) {
+        BodySculpting::ImageGlobalEffects::tone(map.get(), map->inq_irect(), 0.0, 1.0);
+        benchmark::DoNotOptimize(map->inq_data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<long long>(width) * height);
+}
+
+void BM_TransformGrayscaleWeights(benchmark::State& state)
+{
+    auto map = picture8();
+    cv::Mat m = wrap(map.get());
+    const cv::Matx44f weights(0.1f, 0.6f, 0.3f, 0.f, 0.1f, 0.6f, 0.3f, 0.f, 0.1f, 0.6f, 0.3f, 0.f, 0.f, 0.f, 0.f, 1.f);
+    for (auto _ : state) {
+        cv::transform(m, m, weights);
+        benchmark::DoNotOptimize(m.data);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<long long>(width) * height);
+}
+
+void BM_AdjustImage(benchmark::State& state)
+{
+    auto source = picture8();
+    auto target = std::make_unique<ZGeneralPixelMap>(*source);
+    BodySculpting::ImageGlobalEffects effects(source.get());
+    effects.inq_parameters().set_parameter_value(BodySculpting::adjustment_exposure, 1.0);
+    const HLXVisionLib::VRect all(*source);
+    for (auto _ : state) {
+        effects.adjust_image(source.get(), target.get(), all);
+        benchmark::DoNotOptimize(target->inq_data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<long long>(width) * height);
+}
+
+void BM_RenderFullResolutionImage(benchmark::State& state)
+{
+    cv::Mat picture(height, width, CV_8UC3);
+    cv::RNG rng(12);
+    rng.fill(picture, cv::RNG::UNIFORM, 0, 256);
+    BodySculpting::BodyModelProject project{HLXVisionLib::VImage(picture, true)};
+    BodySculpting::ImageManipulator manipulator(&project);
+    manipulator.inq_image_global_effects()->inq_parameters().set_parameter_value(BodySculpting::adjustment_exposure,
+                                                                                 1.0);
+    for (auto _ : state) {
+        std::unique_ptr<ZGeneralPixelMap> result(manipulator.render_full_resolution_image());
+        benchmark::DoNotOptimize(result->inq_data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<long long>(width) * height);
+}
+
 }  // namespace
 
 BENCHMARK(BM_UpdateRetextured)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AddWeightedOfTheLayers)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriteSection16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Compress2LevelNineOfThePlanes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ToneGrayscale)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ToneSepia)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TransformGrayscaleWeights)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AdjustImage)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderFullResolutionImage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_MAIN();
