@@ -325,6 +325,35 @@ TEST(ImageManipulator, AnimationFramesAtBothEnds)
     EXPECT_EQ(m.inq_animation_frame()->inq_width(), 128);
 }
 
+TEST(ImageManipulator, WarpedDisplayFallsBackToTheOriginal)
+{
+    warptest::WarpDefaultsGuard guard;
+    QTemporaryDir dir;
+    auto project = astronaut_project(false, true, &dir);
+    ASSERT_NE(project, nullptr);
+    ImageManipulator m(project.get());
+    ASSERT_NE(m.inq_image_warper(), nullptr);
+    m.inq_image_warper()->initialise(false);
+    ImageData* data = project->inq_image_data();
+    const VRect view = data->inq_original_image_rect();
+    const VRect display(VPoint2D(128, 128), 256, 256, 0.0);
+    // Asked for the retextured picture before there is one: the original.
+    ASSERT_EQ(data->inq_p_retextured_mipmap(), nullptr);
+    m.render_warped_image_for_display(display, 1.0, view, true);
+    ASSERT_NE(data->inq_p_warped_image(), nullptr);
+    const cv::Mat from_retextured_flag = to_mat(*data->inq_p_warped_image()).clone();
+    m.render_warped_image_for_display(display, 1.0, view, false);
+    EXPECT_EQ(largest_colour_difference(from_retextured_flag, to_mat(*data->inq_p_warped_image())), 0.0);
+    EXPECT_GT(mean_colour(from_retextured_flag), 20.0);
+    // Once there is one, the flag picks it.
+    ZGeneralPixelMap inverted(*data->inq_p_original_image_z());
+    inverted.invert();
+    inverted.fill_alpha(255);
+    data->set_retextured_image(&inverted);
+    m.render_warped_image_for_display(display, 1.0, view, true);
+    EXPECT_GT(largest_colour_difference(from_retextured_flag, to_mat(*data->inq_p_warped_image())), 100.0);
+}
+
 TEST(ImageManipulator, DimImageMatchesOpenCV)
 {
     for (zpixelformat_t format : {zpf_bgra8, zpf_bgra16}) {
