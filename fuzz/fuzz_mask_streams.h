@@ -89,14 +89,19 @@ inline void fuzz_mask_streams_one(const uint8_t* bytes, size_t size)
             const unsigned long long layers = std::max(1u, mask.inq_no_layers());
             const unsigned long long elements = static_cast<unsigned long long>(mask.inq_size()) * layers;
             if (elements <= (1u << 22)) {
+                // Without a positive original width both maps are empty.
                 const HLXVisionLib::VArray full = mask.reconstruct_array();
-                check(full.inq_no_layers() == layers);
                 const VImage map = mask.reconstruct_image();
-                for (unsigned int l = 0; l < mask.inq_no_layers() && elements <= (1u << 16); ++l)
-                    for (unsigned int r = 0; r < map.inq_no_rows(); ++r)
-                        for (unsigned int c = 0; c < map.inq_no_cols(); ++c)
-                            check(*full.inq_data_ptr(r, c, l) == mask.inq(r, c, l) &&
-                                  map.inq(r, c, l) == mask.inq(r, c, l));
+                check(full.inq_no_elements() == 0 || full.inq_no_layers() == layers);
+                if (elements <= (1u << 16))
+                    for (unsigned int l = 0; l < mask.inq_no_layers(); ++l)
+                        for (unsigned int r = 0; r < full.inq_no_rows(); ++r)
+                            for (unsigned int c = 0; c < full.inq_no_cols(); ++c) {
+                                const unsigned char v = mask.inq(r, c, l);
+                                check(*full.inq_data_ptr(r, c, l) == v);
+                                if (r < map.inq_no_rows() && c < map.inq_no_cols() && l < map.inq_no_layers())
+                                    check(map.inq(r, c, l) == v);
+                            }
             }
         } else {
             check(mask == VCharCompressedArray());
