@@ -15,14 +15,15 @@
 //    machine whose every core is taken a worker may wait a whole time slice
 //    (milliseconds) before it runs, while the region waits for the last of
 //    them. Measured there, regions of 0.2-2 ms took two to three times as
-//    long on all cores as on one. So a region of W units runs on about
-//    sqrt(W / VParallelWakeUnits) threads, and not at all below
-//    VParallelMinWork (about 2 ms on one core): under it the calling thread
-//    runs the loop alone. A region nested in another one, and a
+//    long on all cores as on one. So a region runs on the process's whole
+//    team, and not at all below VParallelMinWork (about 2 ms on one core):
+//    under it the calling thread runs the loop alone. The team's size does
+//    not follow the work: OpenMP ends the workers a smaller team leaves out
+//    and starts new ones for the next larger team, and regions of changing
+//    sizes spent most of their time creating threads (a constrained re-warp
+//    of 17 ms on one core took 500 ms). A region nested in another one, and a
 //    program limited to one thread, always run alone.
-//    Loops whose result depends on how the items are split (a floating-point
-//    reduction) keep the full team above the threshold, so that the bits
-//    depend only on the thread count set for the process:
+//    Loops that need only the decision use VParallelWorth:
 //
 //    #pragma omp parallel for reduction(+ : sum) if (VParallelWorth(work))
 //
@@ -44,7 +45,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -52,26 +52,18 @@ namespace HLXVisionLib {
 
 // The least work, in units, for which a parallel region opens.
 constexpr long long VParallelMinWork = 2000000;
-// The work, in units, that pays for waking one more worker.
-constexpr long long VParallelWakeUnits = 200000;
 
-// The threads a region of `work` units should use: 1 (run on the calling
-// thread) below VParallelMinWork, inside another region or when the process
-// runs one thread; otherwise sqrt(work / VParallelWakeUnits), at least 2 and
-// at most the process's thread count.
+// The threads a region of `work` units uses: 1 (run on the calling thread)
+// below VParallelMinWork, inside another region or when the process runs one
+// thread; otherwise the process's thread count.
 inline int VParallelTeam(long long work)
 {
     if (!(work >= VParallelMinWork) || omp_in_parallel())
         return 1;
-    const int most = omp_get_max_threads();
-    if (most <= 1)
-        return 1;
-    const double best = std::sqrt(static_cast<double>(work) / static_cast<double>(VParallelWakeUnits));
-    return std::max(2, std::min(most, static_cast<int>(best)));
+    return std::max(1, omp_get_max_threads());
 }
 
-// Whether a region of `work` units opens at all (for loops that keep the
-// process's full team).
+// Whether a region of `work` units opens at all.
 inline bool VParallelWorth(long long work)
 {
     return VParallelTeam(work) > 1;

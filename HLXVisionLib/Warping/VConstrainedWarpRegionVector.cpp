@@ -1,5 +1,6 @@
 #include "HLXVisionLib/Warping/VConstrainedWarpRegionVector.h"
 
+#include "HLXVisionLib/Base/VThreadPolicy.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/InputOutput/VFile.h"
 #include "HLXVisionLib/Warping/VConstrainedWarpRegionLinear.h"
@@ -120,7 +121,9 @@ double VConstrainedWarpRegionVector::calculate_stretch_factor(const VPoint2DVec&
     const double ux = direction.inq_data_ptr()[0], uy = direction.inq_data_ptr()[1];
     const long long n = std::min({source.inq_no_points(), target.inq_no_points(), weights.inq_no_elements()});
     double num = 0.0, den = 0.0;
-#pragma omp parallel for schedule(static) reduction(+ : num, den)
+    // Called for every mesh vertex from a loop that may already run on the
+    // team: a region here would start a nested team per vertex.
+#pragma omp parallel for schedule(static) reduction(+ : num, den) if (VParallelWorth(n * 10))
     for (long long i = 0; i < n; ++i) {
         const VPoint2D& s = source.inq(static_cast<unsigned int>(i));
         const VPoint2D& t = target.inq(static_cast<unsigned int>(i));
@@ -217,7 +220,8 @@ VPoint2DVec VConstrainedWarpRegionVector::solve_constrained_mesh_vertices(const 
     std::vector<VPoint2D> result(n);
     const double* G = global_linear_matrix.inq_data_ptr();
     const VPoint2D g = global_translation;
-#pragma omp parallel for schedule(static)
+    const int team = VParallelTeam(static_cast<long long>(n) * 10);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
     for (long long i = 0; i < static_cast<long long>(n); ++i) {
         const VPoint2D& v = mesh_points.inq(static_cast<unsigned int>(i));
         result[static_cast<size_t>(i)] = VPoint2D(G[0] * v.x + G[1] * v.y + g.x, G[2] * v.x + G[3] * v.y + g.y);

@@ -25,27 +25,54 @@ double process_cpu_seconds()
            usage.ru_stime.tv_usec * 1e-6;
 }
 
-TEST(VThreadPolicyTest, TeamGrowsWithWorkAndStaysWithinTheProcessThreads)
+// Small work runs alone; work worth a team gets the process's whole team,
+// always the same size, so that OpenMP keeps its workers between regions.
+TEST(VThreadPolicyTest, SmallWorkRunsAloneAndLargerWorkTakesTheWholeTeam)
 {
     const int most = omp_get_max_threads();
-    for (long long work : {-5LL, 0LL, 1LL, 1000LL, VParallelMinWork - 1})
+    for (long long work : {-5LL, 0LL, 1LL, 1000LL, VParallelMinWork - 1}) {
         EXPECT_EQ(VParallelTeam(work), 1) << work;
-    int previous = 1;
+        EXPECT_FALSE(VParallelWorth(work)) << work;
+    }
     for (long long work = VParallelMinWork; work < (1LL << 40); work *= 3) {
+        EXPECT_EQ(VParallelTeam(work), most) << work;
+        EXPECT_EQ(VParallelWorth(work), most > 1) << work;
+    }
+}
+
+// Regions of changing work reuse the same workers: no thread is started
+// after the first region.
+TEST(VThreadPolicyTest, RegionsOfChangingWorkKeepTheirWorkers)
+{
+    if (omp_get_max_threads() < 2)
+        GTEST_SKIP() << "one thread: no workers";
+    std::vector<double> values(1 << 12);
+    auto run = [&](long long work) {
         const int team = VParallelTeam(work);
-        EXPECT_GE(team, most > 1 ? 2 : 1) << work;
-        EXPECT_LE(team, most) << work;
-        EXPECT_GE(team, previous) << work;
-        EXPECT_EQ(VParallelWorth(work), team > 1);
-        previous = team;
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+        for (int i = 0; i < static_cast<int>(values.size()); ++i)
+            values[i] = std::sqrt(static_cast<double>(i) + static_cast<double>(work % 7));
+    };
+    auto thread_count = [] {
+        FILE* status = std::fopen("/proc/self/status", "r");
+        int threads = -1;
+        char line[256];
+        while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr)
+            if (std::sscanf(line, "Threads: %d", &threads) == 1)
+                break;
+        if (status != nullptr)
+            std::fclose(status);
+        return threads;
+    };
+    run(1LL << 30);
+    const int after_first = thread_count();
+    ASSERT_GT(after_first, 0);
+    for (long long work : {VParallelMinWork, 3 * VParallelMinWork, 17 * VParallelMinWork, 1000LL, 1LL << 30,
+                           5 * VParallelMinWork}) {
+        run(work);
+        EXPECT_EQ(thread_count(), after_first) << work;
     }
-    // Enough work takes every thread of the process.
-    EXPECT_EQ(VParallelTeam(1LL << 40), most);
-    // A team of t costs about t wakes: 4 threads need 16 wakes' worth of work.
-    if (most >= 4) {
-        EXPECT_LT(VParallelTeam(16 * VParallelWakeUnits - 1), 4);
-        EXPECT_EQ(VParallelTeam(16 * VParallelWakeUnits), 4);
-    }
+    EXPECT_DOUBLE_EQ(values[9], std::sqrt(9.0 + static_cast<double>((5 * VParallelMinWork) % 7)));
 }
 
 TEST(VThreadPolicyTest, NestedRegionsAndOneThreadProcessesRunAlone)
