@@ -1,7 +1,7 @@
 // VQuietWarnings: while an object lives, the warnings (VWarn) issued on its
 // thread are counted instead of shown or logged. For a caller that knows a
 // step meets a case the callee warns about and handles it itself: building
-// a model on a collapsed placeholder skeleton that is posed before any use,
+// a model on a collapsed reference skeleton that is posed before any use,
 // say. Printed listings (VPrint) still go out; other threads are not
 // affected; objects nest.
 //
