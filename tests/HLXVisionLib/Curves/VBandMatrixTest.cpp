@@ -86,12 +86,14 @@ TEST(VBandMatrix, RefusesEntriesOutsideTheBandAndSingularOrUnfactorisedSystems)
     double b[4] = {1, 2, 3, 4};
     EXPECT_FALSE(m.solve(b));
 
-    // Rows 1 and 2 the same: singular in exact arithmetic.
+    // Row 2 all zero: singular in exact arithmetic.
     const double rows[4][4] = {{2, 1, 0, 0}, {1, 3, 1, 0}, {0, 0, 0, 0}, {0, 0, 1, 5}};
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            if (rows[i][j] != 0.0)
+        for (int j = 0; j < 4; ++j) {
+            if (rows[i][j] != 0.0) {
                 ASSERT_TRUE(m.add(i, j, rows[i][j]));
+            }
+        }
     EXPECT_FALSE(m.factorise());
     EXPECT_FALSE(m.inq_factorised());
 
