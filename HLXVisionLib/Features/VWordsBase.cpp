@@ -137,6 +137,12 @@ bool VWordsBase::load_dictionary_from_file(const VString& path)
     } catch (const VException&) {
         return false;
     }
+    // A further dimension of 0 leaves rows and columns without elements.
+    if (all.inq_is_empty() || all.inq_no_elements() != all.inq_no_rows() * all.inq_no_cols()) {
+        VWarn("VWordsBase::load_dictionary_from_file -- Failed to load BoW file -- the file holds no matrix of "
+              "centres\n");
+        return false;
+    }
     const unsigned int extra = whitening_flag ? 2 : 0;
     if (all.inq_no_cols() != no_clusters + extra || all.inq_no_layers() != 1) {
         VWarn("VWordsBase::load_dictionary_from_file -- Failed to load BoW file -- number of clusters in file "

@@ -86,6 +86,19 @@ TEST(VWordsBaseTest, DictionaryFileKinds)
     EXPECT_FALSE(fifty.load_dictionary_from_file(path));
     // A missing file is false, not an exception.
     EXPECT_FALSE(other.load_dictionary_from_file(VString(dir.filePath("none.bin"))));
+
+    // Dimensions 100 x 128 x 1 x 0 x 0 read as an array of no elements whose
+    // rows and columns still say 128 x 100: refused, the centres kept.
+    const VArray before = other.kmeans.inq_all_cluster_centers();
+    const int hollow[6] = {5, 100, 128, 1, 0, 0};
+    QFile out(dir.filePath("hollow.bin"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(reinterpret_cast<const char*>(hollow), sizeof hollow);
+    out.close();
+    EXPECT_FALSE(other.load_dictionary_from_file(VString(dir.filePath("hollow.bin"))));
+    EXPECT_TRUE(log.has("VWordsBase::load_dictionary_from_file -- Failed to load BoW file -- the file holds no matrix "
+                        "of centres\n"));
+    EXPECT_TRUE(other.kmeans.inq_all_cluster_centers() == before);
 }
 
 // Texton features whose last four rows never vary (the empty gradient
