@@ -162,8 +162,13 @@ VArray VSegmentDescriptorBase::second_order_average_pooling(const VArray& featur
             const double l = s > 0.0 ? std::log(s) : -1000.0;
             L.inq_data_ptr()[k] = std::max(l, 0.0001);
         }
-        // M = U diag(L) V, the rows of V being the right singular vectors.
-        M = U.inq_multiply_by_diagonal(L) * V;
+        // M = Vt diag(L) V, the rows of V being the right singular vectors.
+        // M is symmetric and positive semi-definite, so U equals Vt on every
+        // positive singular value; on the null space (pixel-location rows
+        // divided by the box width and by its height always make one) U and
+        // Vt may hold different bases, and U diag(L) V would then be neither
+        // symmetric nor the logarithm.
+        M = V.inq_transpose().inq_multiply_by_diagonal(L) * V;
     }
     return M.inq_upper_triangle().inq_power_normalization_pointwise(power_normalization_coefficient);
 }

@@ -1,13 +1,13 @@
 #include "HLXVisionLib/Features/VSegmentDescriptorO2P.h"
 
-#include "HLXVisionLib/Features/VColourConvert.h"
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
+#include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace HLXVisionLib;
@@ -20,6 +20,29 @@ VArray colour_picture(unsigned int rows, unsigned int cols)
     for (unsigned int i = 0; i < p.inq_no_elements(); ++i)
         p.inq_data_ptr()[i] = static_cast<double>((i * 37u + 11u) % 256u);
     return p;
+}
+
+// The picture's pixels as rows of (red, green, blue), for the references.
+VArray pixel_rows(const VArray& picture)
+{
+    const unsigned int pixels = picture.inq_no_rows() * picture.inq_no_cols();
+    VArray rows(pixels, 3);
+    for (unsigned int l = 0; l < 3; ++l)
+        for (unsigned int n = 0; n < pixels; ++n)
+            *rows.inq_data_ptr(n, l) = picture.inq_data_ptr()[static_cast<size_t>(l) * pixels + n];
+    return rows;
+}
+
+// Python prelude: F holds the colour rows of every pixel of the picture in
+// A[0] (pixel_rows of a picture of R rows and C columns): RGB, then OpenCV's
+// 8-bit HSV and Lab of the RGB pixels, all over 255.
+std::string colour_features_script(unsigned int rows, unsigned int cols)
+{
+    return "import cv2\nR, C = " + std::to_string(rows) + ", " + std::to_string(cols) + R"(
+P = A[0].reshape(R, C, 3).astype(np.uint8)
+F = np.concatenate([P.astype(float), cv2.cvtColor(P, cv2.COLOR_RGB2HSV).astype(float),
+                    cv2.cvtColor(P, cv2.COLOR_RGB2Lab).astype(float)], axis=2).reshape(R * C, 9).T / 255.0
+)";
 }
 
 }  // namespace
@@ -40,8 +63,9 @@ TEST(VSegmentDescriptorO2PTest, PresetLengths)
 }
 
 // A one-pixel region under max pooling with coefficient 1 gives the upper
-// triangle of that pixel's outer product: RGB, HSV and Lab over 255 and a
-// pixel location of zeros (box of one pixel); the location rows follow.
+// triangle, row by row, of that pixel's outer product: RGB, HSV and Lab over
+// 255 and a pixel location of zeros (box of one pixel); the location rows
+// follow.
 TEST(VSegmentDescriptorO2PTest, OnePixelMaxPooling)
 {
     VSegmentDescriptorO2P d(V_SEGMENT_O2P_ALL);
@@ -58,26 +82,92 @@ TEST(VSegmentDescriptorO2PTest, OnePixelMaxPooling)
     const VArray column = d.inq_descriptor_binary_mask(VSegmentation(mask, 2));
     ASSERT_EQ(column.inq_no_elements(), 93u);
 
-    const VColourConvert convert;
-    const VArray hsv = convert.convert(picture, V_COLOR_CONVERT_RGB2HSV);
-    const VArray lab = convert.convert(picture, V_COLOR_CONVERT_RGB2LAB);
-    std::vector<double> f;
-    for (const VArray* a : {&picture, &hsv, &lab})
-        for (unsigned int l = 0; l < 3; ++l)
-            f.push_back(*a->inq_data_ptr(2, 5, l) / 255.0);
+    // The pixel's RGB, HSV and Lab from OpenCV in Python.
+    const arraytest::NumpyResult r =
+        arraytest::numpy_run(colour_features_script(6, 8) + "out(F[:, 2 * 8 + 5])\n", {pixel_rows(picture)});
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.rows.size(), 1u);
+    std::vector<double> f = r.rows[0];
+    ASSERT_EQ(f.size(), 9u);
     f.insert(f.end(), 4, 0.0);
     std::vector<double> expected;
     for (size_t i = 0; i < f.size(); ++i)
         for (size_t j = i; j < f.size(); ++j)
             expected.push_back(f[i] * f[j]);
     std::vector<double> ours(column.inq_data_ptr(), column.inq_data_ptr() + 91);
-    std::sort(expected.begin(), expected.end());
-    std::sort(ours.begin(), ours.end());
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_NEAR(ours[i], expected[i], 1e-12) << i;
     // The centre of the pixel's box (5.5, 2.5) over the picture's size.
     EXPECT_DOUBLE_EQ(column.inq_data_ptr()[91], 5.5 / 8);
     EXPECT_DOUBLE_EQ(column.inq_data_ptr()[92], 2.5 / 6);
+}
+
+// Average pooling of RGB, HSV and Lab over 255 and the pixel location over a
+// region, with the box centre after it, against numpy: the upper triangle of
+// the mean outer product row by row, power-normalised; with the log mapping,
+// scipy's logm of the pooled matrix whose eigenvalues below e^0.0001 are
+// raised to it (the logarithms clipped at 0.0001). The location offsets over
+// the box width and over its height are proportional, so every pooled
+// matrix here is singular (the blob's has rank 10 of 13, three pixels give
+// rank 3): its null space maps to 0.0001 like any small singular value.
+TEST(VSegmentDescriptorO2PTest, AveragePoolingAndLogMapAgainstNumpy)
+{
+    const unsigned int rows = 12, cols = 16;
+    const VArray picture = colour_picture(rows, cols);
+    VArray blob = VArray::zeros_array(rows, cols), three = VArray::zeros_array(rows, cols);
+    for (unsigned int r = 0; r < rows; ++r)
+        for (unsigned int c = 0; c < cols; ++c)
+            if ((r - 5.0) * (r - 5.0) + (c - 7.0) * (c - 7.0) < 16 || (r == 10 && c > 9))
+                *blob.inq_data_ptr(r, c) = 1;
+    *three.inq_data_ptr(2, 3) = *three.inq_data_ptr(4, 9) = *three.inq_data_ptr(7, 5) = 1;
+    struct Case {
+        const char* name;
+        const VArray* mask;
+        bool log_mapping;
+        double coefficient;
+        double tolerance;
+    };
+    for (const Case& c : {Case{"blob", &blob, false, 0.75, 1e-12}, Case{"blob, log", &blob, true, 1.0, 1e-9},
+                          Case{"three pixels, log", &three, true, 1.0, 1e-9}}) {
+        VSegmentDescriptorO2P d(V_SEGMENT_O2P_ALL);
+        const std::string xml = std::string(R"(<VSegmentDescriptorO2P use_sift="false" use_log_mapping=")")
+                                + (c.log_mapping ? "true" : "false") + R"(" power_normalization_coefficient=")"
+                                + std::to_string(c.coefficient) + R"("/>)";
+        VXmlDoc doc;
+        ASSERT_TRUE(doc.load_data(xml.c_str(), xml.size()));
+        ASSERT_TRUE(d.read_config_from_xml(doc.inq_root()));
+        ASSERT_TRUE(d.inq_use_log_mapping() == c.log_mapping);
+        ASSERT_EQ(d.length_before_pooling(), 13);
+        ASSERT_TRUE(d.precompute(picture));
+        VArrayInt mask(rows, cols);
+        for (unsigned int i = 0; i < mask.inq_no_elements(); ++i)
+            mask.inq_data_ptr()[i] = static_cast<int>(c.mask->inq_data_ptr()[i]);
+        const VArray column = d.inq_descriptor_binary_mask(VSegmentation(mask, 2));
+        ASSERT_EQ(column.inq_no_elements(), 13u * 14u / 2u + 2u) << c.name;
+
+        const std::string script = colour_features_script(rows, cols) + "LOG, COEF = "
+                                   + (c.log_mapping ? "True" : "False") + ", " + std::to_string(c.coefficient) + R"(
+import scipy.linalg
+ys, xs = np.nonzero(A[1])
+x0, y0 = xs.min(), ys.min()
+w, h = xs.max() - x0 + 1.0, ys.max() - y0 + 1.0
+dx, dy = xs - x0, ys - y0
+X = np.vstack([F[:, ys * C + xs], dx / w, dy / w, dx / h, dy / h])
+M = X @ X.T / X.shape[1]
+if LOG:
+    ev, Q = np.linalg.eigh(M)
+    M = np.real(scipy.linalg.logm(Q @ np.diag(np.maximum(ev, np.exp(1e-4))) @ Q.T))
+v = M[np.triu_indices(M.shape[0])]
+v = np.sign(v) * np.abs(v) ** COEF
+out(np.concatenate([v, [(x0 + w / 2) / C, (y0 + h / 2) / R]]))
+)";
+        const arraytest::NumpyResult r = arraytest::numpy_run(script, {pixel_rows(picture), *c.mask});
+        ASSERT_TRUE(r.ok) << r.error;
+        ASSERT_EQ(r.rows.size(), 1u);
+        ASSERT_EQ(r.rows[0].size(), column.inq_no_elements());
+        for (unsigned int i = 0; i < column.inq_no_elements(); ++i)
+            EXPECT_NEAR(column.inq_data_ptr()[i], r.rows[0][i], c.tolerance) << c.name << ", value " << i;
+    }
 }
 
 // Superpixels: each column equals the mask descriptor of its segment; a map
