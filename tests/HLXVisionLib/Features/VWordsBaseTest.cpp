@@ -11,12 +11,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace HLXVisionLib;
@@ -44,7 +47,100 @@ std::string matrix_text(const VArray& a)
     return out.str();
 }
 
+// A dictionary kind whose descriptor at (x, y) is (the picture's grey value,
+// x, y); it records every picture it is given and the positions asked of it.
+class RecordingWords : public VWordsBase
+{
+public:
+    RecordingWords()
+    {
+        ini_kmeans_settings(2);
+        feature_length = 3;
+        max_kmean_iterations = 2;
+        whitening_flag = true;
+    }
+    VString inq_sub_component_name() const override { return "RecordingWords"; }
+    bool ini_descriptors(const VArray& image) override
+    {
+        grey = image.inq_data_ptr()[0];
+        width = static_cast<int>(image.inq_no_cols());
+        height = static_cast<int>(image.inq_no_rows());
+        pictures.push_back(grey);
+        positions.emplace_back();
+        return true;
+    }
+    VArray extract_descriptor(int x, int y) override
+    {
+        EXPECT_TRUE(x >= 0 && x < width && y >= 0 && y < height) << x << " " << y;
+        positions.back().emplace_back(x, y);
+        VArray d(3, 1);
+        d.inq_data_ptr()[0] = grey;
+        d.inq_data_ptr()[1] = x;
+        d.inq_data_ptr()[2] = y;
+        return d;
+    }
+
+    double grey = 0;
+    int width = 0, height = 0;
+    std::vector<double> pictures;
+    std::vector<std::vector<std::pair<int, int>>> positions;
+};
+
 }  // namespace
+
+// Learning from files with the default 100000 examples: 150 files of
+// 40 x 30 pixels use a random 100 of them with a quota of 1000 distinct
+// random pixels each; 80 files use all of them in order, each with all its
+// 1200 pixels in order (the quota of 1250 is more than a picture holds).
+// The whitening means show every sampled column reached the clustering.
+TEST(VWordsBaseTest, FileChoiceAndQuota)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::vector<VString> files;
+    for (int i = 0; i < 150; ++i) {
+        QImage picture(40, 30, QImage::Format_Grayscale8);
+        picture.fill(QColor(50 + i, 50 + i, 50 + i));
+        const QString path = dir.filePath(QString("p%1.png").arg(i));
+        ASSERT_TRUE(picture.save(path));
+        files.push_back(VString(path));
+    }
+    struct Case {
+        size_t files;
+        size_t used;
+        size_t quota;
+    };
+    for (const Case& c : {Case{150, 100, 1000}, Case{80, 80, 1200}}) {
+        SCOPED_TRACE(c.files);
+        VSRand(58);
+        RecordingWords words;
+        ASSERT_EQ(words.no_training_examples, 100000u);
+        ASSERT_TRUE(words.learn_dictionary(std::vector<VString>(files.begin(), files.begin() + c.files)));
+        ASSERT_EQ(words.pictures.size(), c.used);
+        const std::set<double> distinct(words.pictures.begin(), words.pictures.end());
+        EXPECT_EQ(distinct.size(), c.used);
+        double grey_sum = 0, x_sum = 0;
+        for (size_t k = 0; k < c.used; ++k) {
+            if (c.used == c.files)
+                EXPECT_EQ(words.pictures[k], 50.0 + k);
+            const std::vector<std::pair<int, int>>& taken = words.positions[k];
+            ASSERT_EQ(taken.size(), c.quota) << k;
+            const std::set<std::pair<int, int>> different(taken.begin(), taken.end());
+            EXPECT_EQ(different.size(), c.quota);
+            if (c.quota == 1200)
+                for (size_t p = 0; p < taken.size(); ++p)
+                    ASSERT_EQ(taken[p], std::make_pair(static_cast<int>(p % 40), static_cast<int>(p / 40))) << p;
+            grey_sum += words.pictures[k] * static_cast<double>(c.quota);
+            for (const std::pair<int, int>& xy : taken)
+                x_sum += xy.first;
+        }
+        const double columns = static_cast<double>(c.used * c.quota);
+        ASSERT_EQ(words.whitening_means.inq_no_elements(), 3u);
+        EXPECT_NEAR(words.whitening_means.inq_data_ptr()[0], grey_sum / columns, 1e-9);
+        EXPECT_NEAR(words.whitening_means.inq_data_ptr()[1], x_sum / columns, 1e-9);
+        EXPECT_TRUE(words.inq_is_trained());
+    }
+}
 
 // The dictionary file: one array of 5 dimensions (columns, rows, 1, 1, 1)
 // and the doubles row by row. 128 x 100 loads into a 100-word dense SIFT
