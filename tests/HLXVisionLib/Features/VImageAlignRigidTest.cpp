@@ -13,6 +13,7 @@
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -277,5 +278,32 @@ TEST(VImageAlignRigid, ComponentXmlRoundTripKeepsTheTransform)
         const VPoint2D a = align.inq_transform()->apply(p), b = back->inq_transform()->apply(p);
         EXPECT_NEAR(a.x, b.x, 1e-9 * (1 + std::fabs(a.x)));
         EXPECT_NEAR(a.y, b.y, 1e-9 * (1 + std::fabs(a.y)));
+    }
+}
+
+// The transform harness's seeds of the rigid alignment, as its writer made
+// them from fits of each type (and a fresh identity): read through the
+// factory with their parameters, they write back to their own bytes, so
+// every type's numbers survive the round trip to the last digit.
+TEST(VImageAlignRigid, SeedDocumentsWriteBackToTheirBytes)
+{
+    const std::string corpus = kytest::source_dir() + "/fuzz/corpus/fuzz_transform_xml/";
+    kytest::ScratchDir dir;
+    for (const char* name : {"align_rigid_euclidean.xml", "align_rigid_similarity.xml", "align_rigid_affine.xml",
+                             "align_rigid_projective.xml", "align_rigid_identity.xml"}) {
+        SCOPED_TRACE(name);
+        const QByteArray bytes = visiontest::file_bytes(corpus + name);
+        ASSERT_FALSE(bytes.isEmpty());
+        VXmlDoc in;
+        ASSERT_TRUE(in.load_data(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size())));
+        const std::shared_ptr<VImageAlignRigid> align = std::dynamic_pointer_cast<VImageAlignRigid>(
+            VPipelineComponentBase::read_component_from_xml(in.inq_root(), true));
+        ASSERT_TRUE(align);
+        ASSERT_TRUE(align->inq_transform());
+        EXPECT_EQ(align->inq_transform()->inq_type(), align->inq_transform_type());
+        VXmlDoc out;
+        ASSERT_TRUE(out.set_root(align->write_component_to_xml(out, "model.xml")));
+        ASSERT_TRUE(out.save(VString(dir.file("back.xml").c_str())));
+        EXPECT_EQ(visiontest::file_bytes(dir.file("back.xml")), bytes);
     }
 }
