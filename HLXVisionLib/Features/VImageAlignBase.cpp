@@ -124,6 +124,22 @@ std::vector<VPoint2D> VImageAlignBase::map_points(const std::vector<VPoint2D>& p
     return mapped_by(*transform, points);
 }
 
+bool VImageAlignBase::fit_direct(std::vector<VPoint2D> source, std::vector<VPoint2D> destination,
+                                 VTransformType type, const char* who, std::vector<VPoint2D>& kept_source,
+                                 std::vector<VPoint2D>& kept_destination)
+{
+    VTransform2DBase* t = VTransform2DBase::new_instance(type);
+    if (!t) {
+        VWarn(VString(who) + VString(" -- cannot make a transform of this type\n"));
+        return false;
+    }
+    const bool ok = t->compute(source, destination);
+    kept_source = std::move(source);
+    kept_destination = std::move(destination);
+    replace_transform(t);
+    return ok;
+}
+
 double VImageAlignBase::fit_robust(const std::vector<VPoint2D>& source, const std::vector<VPoint2D>& destination,
                                    const VTransform2DBase* pre_transform, VTransformType type,
                                    double inlier_distance, unsigned int no_iterations, unsigned int sample_size,

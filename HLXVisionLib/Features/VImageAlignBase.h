@@ -115,6 +115,13 @@ protected:
     // Takes ownership of t; the previous transform is deleted.
     void replace_transform(VTransform2DBase* t) { transform.reset(t); }
 
+    // The direct fit both kinds share: a new transform of the type fitted
+    // to the pairs, the pairs stored and the transform replaced; false with
+    // "<who> -- cannot make a transform of this type" when the type makes
+    // none (nothing changed).
+    bool fit_direct(std::vector<VPoint2D> source, std::vector<VPoint2D> destination, VTransformType type,
+                    const char* who, std::vector<VPoint2D>& kept_source, std::vector<VPoint2D>& kept_destination);
+
     // The robust fit both kinds share: a new transform of the type
     // estimated by random-sample consensus (from the source points mapped
     // by pre_transform when one is given), the pairs within the inlier

@@ -59,16 +59,8 @@ bool VImageAlignNonRigid::compute(std::vector<VPoint2D> source, std::vector<VPoi
             kept_source.push_back(source[i]);
             kept_destination.push_back(destination[i]);
         }
-    VTransform2DBase* t = VTransform2DBase::new_instance(transform_type);
-    if (!t) {
-        VWarn("VImageAlignNonRigid::compute -- cannot make a transform of this type\n");
-        return false;
-    }
-    const bool ok = t->compute(kept_source, kept_destination);
-    source_points = std::move(kept_source);
-    destination_points = std::move(kept_destination);
-    replace_transform(t);
-    return ok;
+    return fit_direct(std::move(kept_source), std::move(kept_destination), transform_type,
+                      "VImageAlignNonRigid::compute", source_points, destination_points);
 }
 
 double VImageAlignNonRigid::compute_robust(std::vector<VPoint2D> source, std::vector<VPoint2D> destination,

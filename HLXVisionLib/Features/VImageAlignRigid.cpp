@@ -28,16 +28,8 @@ void VImageAlignRigid::set_transform_type(VTransformType type)
 
 bool VImageAlignRigid::compute(std::vector<VPoint2D> source, std::vector<VPoint2D> destination)
 {
-    VTransform2DBase* t = VTransform2DBase::new_instance(transform_type);
-    if (!t) {
-        VWarn("VImageAlignRigid::compute -- cannot make a transform of this type\n");
-        return false;
-    }
-    const bool ok = t->compute(source, destination);
-    source_points = std::move(source);
-    destination_points = std::move(destination);
-    replace_transform(t);
-    return ok;
+    return fit_direct(std::move(source), std::move(destination), transform_type, "VImageAlignRigid::compute",
+                      source_points, destination_points);
 }
 
 double VImageAlignRigid::compute_robust(std::vector<VPoint2D> source, std::vector<VPoint2D> destination,
