@@ -19,6 +19,7 @@ PACKAGES=(
   libtiff-tools pngcheck liblcms2-utils libxml2-utils libjpeg-turbo-progs
   python3-numpy python3-protobuf python3-scipy python3-skimage python3-sklearn python3-opencv opencv-doc qt5-image-formats-plugins
   python3-shapely
+  qml-module-qttest qtdeclarative5-dev-tools libgl1-mesa-dri xdotool pigz poppler-utils fonts-dejavu-core
 )
 
 # The pose networks are fetched with npm while building: Debian's npm when the
