@@ -1,0 +1,206 @@
+// KYBodyMain: the application controller. It owns the open document (the
+// session), the signal hub, the modal overlay, the undo stack, the seventeen
+// interaction modes and the services the modes, canvas controllers and
+// commands reach through their back-pointer to it. It alone switches the
+// current mode of each of the three canvases (left, right, navigator).
+//
+// Start-up creates one after the settings and the analytics wrapper; the QML
+// items are connected later (init_qml_connections). Until then the canvas
+// pointers are null and no mode is current. Everything runs on the GUI
+// thread.
+//
+// Mode table (create_modes), in this order:
+//    1-3 "NULL" of the navigator, left and right canvas, 4 "MARKUP_FACE",
+//    5 "NAVIGATOR" (navigator), 6 "MARKUP_OCCLUSIONS_SINGLE", 7 "MARKUP_VIEW",
+//    8 "MARKUP_ADJUST_CURVE", 9 "MARKUP_VIEW_MAYBE_ADJUST",
+//   10 "MARKUP_SKELETON", 11 "EDIT_VIEW" (left), 12 "EDIT_SHAPE",
+//   13 "EDIT_TOOLS", 14 "EDIT_FACE", 15 "EDIT_SKIN", 16 "EDIT_PICTURE",
+//   17 "EDIT_CONSTRAINTS"; every other one on the right canvas.
+#pragma once
+
+#include "HLXVisionLib/Base/VString.h"
+#include "HLXVisionLib/Geometry/VPoint2D.h"
+#include "HLXVisionLib/Geometry/VRect.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QUndoStack;
+
+class KYBColorConvertor;
+class KYBodyAnalytics;
+class KYBodyCanvas;
+class KYBodyCanvasController;
+class KYBodyCanvasViewManager;
+class KYBodyCursor;
+class KYBodyFileDragDrop;
+class KYBodyImageCanvas;
+class KYBodyLaunchWebHelp;
+class KYBodyModalDlg;
+class KYBodyModeBase;
+class KYBodySession;
+class KYBodySessionInfo;
+class KYBodySettings;
+class KYBodySignals;
+class KYBodySystemInfo;
+class KYBodyTutorialManager;
+class KYBodyVideoDownloadManager;
+
+namespace BodySculpting {
+class BodyModelWarper;
+class ImageManipulator;
+}  // namespace BodySculpting
+
+class KYBodyMain : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Takes ownership of the settings; the analytics wrapper is not owned.
+    // The start-up path is kept only when the file exists.
+    KYBodyMain(KYBodySettings* settings, KYBodyAnalytics* analytics, const HLXVisionLib::VString& startup_path,
+               bool plugin_mode);
+    ~KYBodyMain() override;
+
+    KYBodyMain(const KYBodyMain&) = delete;
+    KYBodyMain& operator=(const KYBodyMain&) = delete;
+
+    // The mode table above; the three current modes are left null.
+    void create_modes();
+
+    // The first object under the QML root (recursively) of that object
+    // name; null before init_qml_connections or when none matches.
+    QObject* find_qml_object(const HLXVisionLib::VString& name) const;
+    // Stores the root, finds the six canvas items and the drop item by
+    // object name and initialises the canvases.
+    void init_qml_connections(QObject* root);
+
+    // The first mode in creation order with that handle, whatever its
+    // canvas kind ("NULL" gives the navigator's null mode); null if none.
+    Q_INVOKABLE QObject* inq_mode(QString name) const;
+    // The current mode of the canvas whose controller this is; null for any
+    // other controller (and before a mode is current).
+    KYBodyModeBase* inq_mode(const KYBodyCanvasController* controller) const;
+    KYBodyModeBase* inq_mode_for_controller(const KYBodyCanvasController* controller) const;
+    // The first mode of that handle and canvas kind; null if none.
+    KYBodyModeBase* find_mode(const QString& name, int image_type) const;
+    const std::vector<KYBodyModeBase*>& inq_modes() const { return modes; }
+
+    // Created from the session's project on first use; null while no
+    // project is open.
+    BodySculpting::ImageManipulator* inq_image_manipulator();
+    void reset_image_manipulator();
+
+    bool goto_right_mode(const QString& name, bool update_display_objects);
+    bool goto_left_mode(const QString& name);
+    bool goto_navigator_mode(const QString& name);
+
+    // With a project open: the canvas's controller takes the rectangle (the
+    // original picture rectangle when empty) as its picture, and the canvas
+    // is repainted.
+    void new_canvas_image(KYBodyCanvas* canvas, HLXVisionLib::VRect rect);
+
+    void init_modes();
+    void reset_modes();
+
+    // --- Accessors --------------------------------------------------------------
+    KYBodySession* inq_session() const { return session.get(); }
+    KYBodySignals* inq_signals() const { return signal_hub.get(); }
+    KYBodySettings* inq_settings() const { return settings.get(); }
+    KYBodyModalDlg* inq_modal_dlg() const { return modal_dlg.get(); }
+    KYBodyCanvas* inq_left_canvas() const { return left_canvas; }
+    KYBodyCanvas* inq_right_canvas() const { return right_canvas; }
+    KYBodyCanvas* inq_navigator_canvas() const { return navigator_canvas; }
+    KYBodyImageCanvas* inq_left_image_canvas() const { return left_image_canvas; }
+    KYBodyImageCanvas* inq_right_image_canvas() const { return right_image_canvas; }
+    KYBodyImageCanvas* inq_navigator_image_canvas() const { return navigator_image_canvas; }
+    KYBodyFileDragDrop* inq_drag_drop() const { return drag_drop; }
+    KYBodyModeBase* inq_left_mode() const { return current_left_mode; }
+    KYBodyModeBase* inq_right_mode() const { return current_right_mode; }
+    KYBodyModeBase* inq_main_mode() const { return current_right_mode; }
+    KYBodyModeBase* inq_navigator_mode() const { return current_navigator_mode; }
+    QUndoStack* inq_undo_stack() const { return undo_stack.get(); }
+    KYBodyCanvasViewManager* inq_view_manager() const { return view_manager.get(); }
+    KYBodyCursor* inq_cursor() const { return cursor.get(); }
+    KYBodyAnalytics* inq_analytics() const { return analytics; }
+    KYBodySessionInfo* inq_session_info() const { return session_info.get(); }
+    KYBColorConvertor* inq_color_convertor() const { return color_convertor.get(); }
+    BodySculpting::BodyModelWarper* inq_body_model_warper() const { return body_model_warper.get(); }
+    KYBodyTutorialManager* inq_tutorial_manager() const { return tutorial_manager; }
+    KYBodyVideoDownloadManager* inq_video_download_manager() const { return video_download_manager.get(); }
+    KYBodyLaunchWebHelp* inq_web_help() const { return web_help.get(); }
+    const KYBodySystemInfo& inq_system_info() const { return *system_info; }
+    QObject* inq_qml_root() const { return qml_root; }
+    const HLXVisionLib::VPoint2D& inq_main_window_position() const { return main_window_position; }
+    const HLXVisionLib::VString& inq_startup_path() const { return startup_path; }
+
+    // Keeps the path when the file exists, else leaves the stored one.
+    void set_plugin_filename(const HLXVisionLib::VString& path);
+
+public slots:
+    // Emits updateUndoRedo(can undo, can redo) on the signal hub.
+    void update_undo_redo_menu();
+
+public:
+    // --- Invoked from QML ---------------------------------------------------------
+    Q_INVOKABLE void setMainWindowPosition(int x, int y);
+    Q_INVOKABLE void gotoCoreMarkupStage(int markup_stage);
+    // Undoable right-mode switch; nothing when no right mode is current or
+    // the name is the current one.
+    Q_INVOKABLE void gotoRightMode(QString mode_name);
+    Q_INVOKABLE void returnToEdit(QString mode_name);
+    Q_INVOKABLE void drawEditModeWarpedImage(bool draw_warped);
+    Q_INVOKABLE void undo();
+    Q_INVOKABLE void redo();
+    Q_INVOKABLE void startOrStopAnimation();
+    Q_INVOKABLE void passKeyStrokeFromQML(int key, bool pressed);
+    Q_INVOKABLE void launchHelp(QString page_name);
+    Q_INVOKABLE void nextButtonPressed();
+    Q_INVOKABLE void prevButtonPressed();
+    Q_INVOKABLE void gotoSkeletonMode();
+    Q_INVOKABLE bool inqPluginMode() const { return plugin_mode; }
+    Q_INVOKABLE bool inqCommandLineFile() const { return !startup_path.inq_is_empty(); }
+    Q_INVOKABLE QString inqUpdateVersion() const;
+    // Always true: QML picks the macOS wording of its hints from it.
+    Q_INVOKABLE bool inqOSX() const { return true; }
+
+private:
+    void add_mode(KYBodyModeBase* mode);
+    KYBodyCanvasController* inq_controller(KYBodyCanvas* canvas) const;
+    bool inq_project_open() const;
+
+    std::unique_ptr<KYBodySession> session;
+    std::unique_ptr<KYBodySignals> signal_hub;
+    std::unique_ptr<KYBodyVideoDownloadManager> video_download_manager;
+    KYBodyTutorialManager* tutorial_manager = nullptr;
+    std::unique_ptr<KYBodySettings> settings;
+    KYBodyCanvas* left_canvas = nullptr;
+    KYBodyCanvas* right_canvas = nullptr;
+    KYBodyCanvas* navigator_canvas = nullptr;
+    KYBodyImageCanvas* left_image_canvas = nullptr;
+    KYBodyImageCanvas* right_image_canvas = nullptr;
+    KYBodyImageCanvas* navigator_image_canvas = nullptr;
+    std::vector<KYBodyModeBase*> modes;
+    std::unique_ptr<QUndoStack> undo_stack;
+    KYBodyModeBase* current_left_mode = nullptr;
+    KYBodyModeBase* current_right_mode = nullptr;
+    KYBodyModeBase* current_navigator_mode = nullptr;
+    std::unique_ptr<BodySculpting::BodyModelWarper> body_model_warper;
+    std::unique_ptr<BodySculpting::ImageManipulator> image_manipulator;
+    std::unique_ptr<KYBodyCanvasViewManager> view_manager;
+    std::unique_ptr<KYBodyModalDlg> modal_dlg;
+    std::unique_ptr<KYBodySystemInfo> system_info;
+    QObject* qml_root = nullptr;
+    HLXVisionLib::VPoint2D main_window_position{0.0, 0.0, true};
+    std::unique_ptr<KYBodyCursor> cursor;
+    KYBodyFileDragDrop* drag_drop = nullptr;
+    HLXVisionLib::VString startup_path;
+    bool plugin_mode = false;
+    std::unique_ptr<KYBodyLaunchWebHelp> web_help;
+    std::unique_ptr<KYBColorConvertor> color_convertor;
+    KYBodyAnalytics* analytics = nullptr;
+    std::unique_ptr<KYBodySessionInfo> session_info;
+};
