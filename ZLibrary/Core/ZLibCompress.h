@@ -7,6 +7,9 @@ class ZLibCompress
 {
 public:
     // Effort: 0 to 3 map to zlib levels 1, 3, 5 and 7; anything larger is level 9.
+    // Level 9 of more than 1 MiB deflates 128 KiB blocks on every core, each
+    // primed with the 32 KiB before it: still one zlib stream, the same bytes
+    // at any thread count, within inq_safe_compressed_buffer_size.
     enum compress_t { zlc_fastest = 0, zlc_fast = 1, zlc_normal = 2, zlc_good = 3, zlc_best = 4 };
 
     // Compresses `in` into `out`'s current length (size it with
