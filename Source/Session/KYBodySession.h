@@ -1,0 +1,120 @@
+// KYBodySession: the open document. At most one photograph or body project
+// is open at a time; the main controller creates one session at start-up
+// and keeps it for the life of the process (the QML context property
+// "session"). The session owns the body project, the record of visited
+// markup stages (the mode progress) and the body model estimator, and knows
+// the file name, the running tutorial and the flags behind the window title
+// and the save prompt. It reports to QML only through the signal hub.
+//
+// A file is open exactly when the project is set. The estimator exists only
+// when the data folder holds the pose network ("pe.zsd" or the installed
+// keypoint networks) and it could be built; without it the markup stages
+// fall back to manual markup.
+//
+// GUI thread; the estimator is used by the body-fitting stage on the
+// mode-initialiser thread while the GUI thread waits.
+#pragma once
+
+#include "HLXVisionLib/Base/VString.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class KYBodyMain;
+class KYBodyModeProgress;
+
+namespace BodySculpting {
+class BodyModel;
+class BodyModelEstimator;
+class BodyModelFace;
+class BodyModelProject;
+class ImageManipulator;
+class Skeleton;
+}  // namespace BodySculpting
+
+class KYBodySession : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The point-estimation levels; the estimator is built at the last.
+    static const char* const s_point_estimation_version;  // "PointEstimation-20180220"
+    static const char* const s_level_none;                // "None"
+    static const char* const s_level_bones_only;          // "BonesOnly"
+    static const char* const s_level_bones_and_curves;    // "BonesAndCurves"
+    // The network file looked for in the data folder.
+    static const char* const s_network_name;  // "pe.zsd"
+
+    explicit KYBodySession(KYBodyMain* main);
+    // Deletes the project and the mode progress, then releases the
+    // estimator.
+    ~KYBodySession() override;
+
+    KYBodySession(const KYBodySession&) = delete;
+    KYBodySession& operator=(const KYBodySession&) = delete;
+
+    // --- Invoked from QML -------------------------------------------------------
+    Q_INVOKABLE bool inq_file_is_open() const { return project != nullptr; }
+    Q_INVOKABLE bool inq_modified() const { return modified; }
+    // A project is open and has unsaved changes.
+    Q_INVOKABLE bool inq_can_save() const { return project != nullptr && modified; }
+    Q_INVOKABLE QString inq_filename() const { return filename; }
+    Q_INVOKABLE QString inq_tutorial_id() const { return tutorial_id; }
+    Q_INVOKABLE bool using_tutorial() const { return !tutorial_id.isEmpty(); }
+    // The local file of QUrl(url); the file URL string of a local path.
+    Q_INVOKABLE QString url_to_local_path(QString url) const;
+    Q_INVOKABLE QString local_path_to_url(QString path) const;
+
+    // --- Document ---------------------------------------------------------------
+    KYBodyMain* inq_main() const { return main; }
+    BodySculpting::BodyModelProject* inq_project() const { return project.get(); }
+    KYBodyModeProgress* inq_mode_progress() const { return mode_progress.get(); }
+    int inq_current_body_index() const { return current_body_index; }
+    void set_current_body_index(int index) { current_body_index = index; }
+    int inq_session_value() const { return session_value; }
+    void set_session_value(int value) { session_value = value; }
+    const HLXVisionLib::VString& inq_image_path() const { return image_path; }
+    bool inq_lite_mode() const { return lite_mode; }
+    bool inq_valid_tutorial() const { return valid_tutorial; }
+    const QString& inq_filedialog_folder() const { return filedialog_folder; }
+
+    // Unless a tutorial runs, emits updateTitleBarModified(value) first.
+    void set_modified(bool value);
+
+    // The original or warped person at the current index, their skeletons
+    // and the original's face; null without a project or when the index is
+    // not below the number of persons.
+    BodySculpting::BodyModel* inq_current_body_model() const;
+    BodySculpting::BodyModel* inq_current_body_model_warped() const;
+    BodySculpting::Skeleton* inq_current_skeleton() const;
+    BodySculpting::Skeleton* inq_current_skeleton_warped() const;
+    BodySculpting::BodyModelFace* inq_current_face() const;
+    // The controller's image manipulator.
+    BodySculpting::ImageManipulator* inq_image_manipulator() const;
+
+    const std::shared_ptr<BodySculpting::BodyModelEstimator>& inq_body_model_estimator() const
+    {
+        return body_model_estimator;
+    }
+    void set_using_body_model_estimator(bool value) { using_body_model_estimator = value; }
+    // False whenever there is no estimator.
+    bool inq_using_body_model_estimator() const { return using_body_model_estimator && body_model_estimator; }
+
+private:
+    KYBodyMain* main;
+    std::unique_ptr<BodySculpting::BodyModelProject> project;
+    int current_body_index = 0;
+    int session_value = 0;
+    QString filename;
+    QString tutorial_id;
+    std::unique_ptr<KYBodyModeProgress> mode_progress;
+    bool modified = false;
+    HLXVisionLib::VString image_path;
+    bool lite_mode = false;
+    QString filedialog_folder;
+    bool valid_tutorial = false;
+    std::shared_ptr<BodySculpting::BodyModelEstimator> body_model_estimator;
+    bool using_body_model_estimator = true;
+};
