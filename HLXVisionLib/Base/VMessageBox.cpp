@@ -19,6 +19,12 @@ bool have_widgets(const HLXVisionLib::VString& text)
     return false;
 }
 
+VMessageWindowHook& titled_hook()
+{
+    static VMessageWindowHook hook;
+    return hook;
+}
+
 }  // namespace
 
 void VMessageWindow(const HLXVisionLib::VString& text)
@@ -41,6 +47,26 @@ void VMessageWindow(const char* format, ...)
         buffer[0] = '\0';
     va_end(args);
     VMessageWindow(HLXVisionLib::VString(QString::fromUtf8(buffer)));
+}
+
+void VTitledMessageWindow(const HLXVisionLib::VString& title, const HLXVisionLib::VString& text)
+{
+    if (const VMessageWindowHook& hook = titled_hook()) {
+        hook(title.to_q_string(), text.to_q_string());
+        return;
+    }
+    if (!have_widgets(title + HLXVisionLib::VString(": ") + text))
+        return;
+    QMessageBox box;
+    box.setWindowTitle(title.to_q_string());
+    box.setText(text.to_q_string());
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}
+
+void VSetTitledMessageWindowHook(VMessageWindowHook hook)
+{
+    titled_hook() = std::move(hook);
 }
 
 bool VConfirmationBox(const HLXVisionLib::VString& text)

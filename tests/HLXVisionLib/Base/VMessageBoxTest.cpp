@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 using HLXVisionLib::VString;
 
@@ -31,6 +33,7 @@ struct BoxCloser
             }
             seen = true;
             text = box->text();
+            title = box->windowTitle();
             buttons = box->standardButtons();
             default_button = box->defaultButton() ? box->standardButton(box->defaultButton())
                                                   : QMessageBox::NoButton;
@@ -42,6 +45,7 @@ struct BoxCloser
     std::function<void(QMessageBox*)> action;
     bool seen = false;
     QString text;
+    QString title;
     QMessageBox::StandardButtons buttons;
     QMessageBox::StandardButton default_button = QMessageBox::NoButton;
     bool parentless = false;
@@ -97,6 +101,32 @@ TEST(VMessageBoxTest, ConfirmationIsTrueOnlyForOk)
         EXPECT_FALSE(VConfirmationBox(VString("Delete?")));
         EXPECT_TRUE(closer.seen);
     }
+}
+
+TEST(VMessageBoxTest, TitledWindowShowsTitleAndTextOrGoesToTheHook)
+{
+    {
+        BoxCloser closer([](QMessageBox* box) { press(box, Qt::Key_Return); });
+        VTitledMessageWindow(VString("Error"), VString("Failed to export image to /x/y.png\n"));
+        ASSERT_TRUE(closer.seen);
+        EXPECT_EQ(closer.title, QString("Error"));
+        EXPECT_EQ(closer.text, QString("Failed to export image to /x/y.png\n"));
+        EXPECT_EQ(closer.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        EXPECT_TRUE(closer.parentless);
+    }
+    // With a hook nothing is shown (no closer runs: a box would wait for
+    // ever); removing it brings the box back.
+    std::vector<std::pair<QString, QString>> seen;
+    VSetTitledMessageWindowHook([&seen](const QString& t, const QString& x) { seen.emplace_back(t, x); });
+    VTitledMessageWindow(VString("Error"), VString("disk full"));
+    VSetTitledMessageWindowHook(nullptr);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].first, QString("Error"));
+    EXPECT_EQ(seen[0].second, QString("disk full"));
+    BoxCloser closer([](QMessageBox* box) { press(box, Qt::Key_Escape); });
+    VTitledMessageWindow(VString("Note"), VString("again"));
+    EXPECT_TRUE(closer.seen);
+    EXPECT_EQ(seen.size(), 1u);
 }
 
 }  // namespace
