@@ -18,7 +18,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -517,3 +519,192 @@ TEST(VConnectedComponent, BoundsOfComponentsAndBackground)
 }
 
 }  // namespace
+
+namespace {
+
+// The straightforward forms the filters must agree with: a stack fill of the
+// pixels taking part, four-connected, labels in raster order of the first
+// pixels, and each filter read off those labels as its definition says.
+struct StackFill {
+    std::vector<int> label;
+    std::vector<int> size;  // entry 0 the pixels not taking part
+    int count = 0;
+
+    StackFill(const std::vector<uint8_t>& on, int rows, int cols) : label(on.size(), 0), size(1, 0)
+    {
+        std::vector<int> stack;
+        for (int i = 0; i < rows * cols; ++i) {
+            if (!on[static_cast<size_t>(i)]) {
+                ++size[0];
+                continue;
+            }
+            if (label[static_cast<size_t>(i)])
+                continue;
+            ++count;
+            size.push_back(0);
+            stack.push_back(i);
+            while (!stack.empty()) {
+                const int p = stack.back();
+                stack.pop_back();
+                if (label[static_cast<size_t>(p)])
+                    continue;
+                label[static_cast<size_t>(p)] = count;
+                ++size.back();
+                const int r = p / cols, c = p % cols;
+                const int nb[4][2] = {{r, c - 1}, {r, c + 1}, {r - 1, c}, {r + 1, c}};
+                for (const auto& q : nb)
+                    if (q[0] >= 0 && q[0] < rows && q[1] >= 0 && q[1] < cols) {
+                        const int j = q[0] * cols + q[1];
+                        if (on[static_cast<size_t>(j)] && !label[static_cast<size_t>(j)])
+                            stack.push_back(j);
+                    }
+            }
+        }
+    }
+
+    // Components holding a pixel where flag holds.
+    std::vector<uint8_t> meeting(const std::vector<uint8_t>& flag) const
+    {
+        std::vector<uint8_t> hit(static_cast<size_t>(count) + 1, 0);
+        for (size_t i = 0; i < label.size(); ++i)
+            if (label[i] && flag[i])
+                hit[static_cast<size_t>(label[i])] = 1;
+        return hit;
+    }
+};
+
+std::vector<uint8_t> nonzero(const VImage& im)
+{
+    std::vector<uint8_t> on(im.inq_no_elements());
+    for (size_t i = 0; i < on.size(); ++i)
+        on[i] = im.inq_data_ptr()[i] != 0;
+    return on;
+}
+
+// The two-pass results and the hair filters as the stack fill gives them.
+std::vector<std::vector<int>> by_stack_fill(const VImage& mask, const VImage& other, int min_size)
+{
+    const int rows = static_cast<int>(mask.inq_no_rows()), cols = static_cast<int>(mask.inq_no_cols());
+    const size_t n = mask.inq_no_elements();
+    const std::vector<uint8_t> on = nonzero(mask), other_on = nonzero(other);
+    const StackFill fill(on, rows, cols);
+    std::vector<std::vector<int>> out;
+
+    std::vector<std::vector<int>> blobs(static_cast<size_t>(fill.count) + 1);
+    for (size_t i = 0; i < n; ++i)
+        blobs[static_cast<size_t>(fill.label[i])].push_back(static_cast<int>(i));
+    out.insert(out.end(), blobs.begin(), blobs.end());
+
+    const std::vector<uint8_t> seeded = fill.meeting(other_on);
+    out.emplace_back();
+    for (int k = 1; k <= fill.count; ++k)
+        if (seeded[static_cast<size_t>(k)])
+            out.push_back(blobs[static_cast<size_t>(k)]);
+
+    std::vector<uint8_t> border(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const int r = static_cast<int>(i) / cols, c = static_cast<int>(i) % cols;
+        border[i] = r == 0 || c == 0 || r == rows - 1 || c == cols - 1;
+    }
+    const std::vector<uint8_t> touching = fill.meeting(border);
+    for (bool keep : {false, true}) {
+        std::vector<int> f(n, 0);
+        for (size_t i = 0; i < n; ++i)
+            f[i] = fill.label[i] && (touching[static_cast<size_t>(fill.label[i])] != 0) == keep;
+        out.push_back(f);
+    }
+
+    std::vector<int> overlap(n, 0);
+    std::vector<uint8_t> both(n);
+    for (size_t i = 0; i < n; ++i)
+        both[i] = on[i] && other_on[i];
+    const std::vector<uint8_t> met = fill.meeting(both);
+    for (size_t i = 0; i < n; ++i)
+        overlap[i] = met[static_cast<size_t>(fill.label[i])];
+    out.push_back(overlap);
+
+    std::vector<uint8_t> either(n);
+    for (size_t i = 0; i < n; ++i)
+        either[i] = on[i] || other_on[i];
+    const StackFill grown(either, rows, cols);
+    const std::vector<uint8_t> reached = grown.meeting(on);
+    std::vector<int> expanded(n, 0);
+    for (size_t i = 0; i < n; ++i)
+        expanded[i] = on[i] || (other_on[i] && reached[static_cast<size_t>(grown.label[i])]);
+    out.push_back(expanded);
+
+    std::vector<int> filtered(mask.inq_data_ptr(), mask.inq_data_ptr() + n);
+    for (size_t i = 0; i < n; ++i)
+        if (fill.size[static_cast<size_t>(fill.label[i])] < min_size)
+            filtered[i] = 0;
+    std::vector<uint8_t> zero(n);
+    for (size_t i = 0; i < n; ++i)
+        zero[i] = filtered[i] == 0;
+    const StackFill holes(zero, rows, cols);
+    for (size_t i = 0; i < n; ++i)
+        if (holes.size[static_cast<size_t>(holes.label[i])] < min_size)
+            filtered[i] = std::max(filtered[i], 1);
+    out.push_back(filtered);
+    return out;
+}
+
+std::vector<std::vector<int>> by_filters(const VImage& mask, const VImage& other, int min_size)
+{
+    std::vector<std::vector<int>> out = lists_of(VConnectedComponent::compute_faster(mask, true));
+    for (const std::vector<int>& b : lists_of(VConnectedComponent::compute_connected_to(mask, other)))
+        out.push_back(b);
+    out.push_back(values_of(VConnectedComponent::remove_components_connected_to_boundary(mask)));
+    out.push_back(values_of(VConnectedComponent::keep_components_connected_to_boundary(mask)));
+    out.push_back(values_of(VConnectedComponent::keep_overlapping_components(mask, other)));
+    out.push_back(values_of(VConnectedComponent::expand_components(mask, other)));
+    out.push_back(values_of(VConnectedComponent::filter_regions_by_size(mask, true, true, min_size)));
+    return out;
+}
+
+// Independent pixels, on with probability p, of values 1 .. 255 (small
+// values next to zeros among them).
+VImage random_mask(int rows, int cols, double p, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::uniform_int_distribution<int> value(1, 255);
+    VImage im(static_cast<unsigned int>(rows), static_cast<unsigned int>(cols));
+    for (size_t i = 0; i < im.inq_no_elements(); ++i)
+        im.inq_data_ptr()[i] = u(gen) < p ? static_cast<unsigned char>(u(gen) < 0.5 ? 1 : value(gen)) : 0;
+    return im;
+}
+
+}  // namespace
+
+// The two-pass forms and the hair filters against the stack fill on seeded
+// random masks: shapes of one row or column and widths off the multiples of
+// eight, densities below, near and above the percolation threshold (one
+// component winding across the whole mask), and a mask large enough for the
+// work to be split between threads, on one thread and on many.
+TEST(VConnectedComponent, FiltersAgreeWithStackFillOnRandomMasks)
+{
+    struct Case {
+        int rows, cols;
+        double p;
+        int min_size;
+    };
+    const std::vector<Case> cases{{1, 1, 1.0, 2},     {1, 37, 0.5, 3},    {37, 1, 0.5, 3},    {9, 13, 0.45, 4},
+                                  {64, 71, 0.2, 2},   {64, 71, 0.6, 5},   {203, 157, 0.59, 40},
+                                  {120, 97, 0.85, 6}, {1500, 1400, 0.58, 30}};
+    unsigned seed = 11;
+    for (const Case& k : cases) {
+        const VImage mask = random_mask(k.rows, k.cols, k.p, seed++);
+        const VImage other = random_mask(k.rows, k.cols, 0.01, seed++);
+        const std::vector<std::vector<int>> expect = by_stack_fill(mask, other, k.min_size);
+        const int threads = omp_get_max_threads();
+        for (int team : {1, std::max(threads, 7)}) {
+            omp_set_num_threads(team);
+            const std::vector<std::vector<int>> got = by_filters(mask, other, k.min_size);
+            omp_set_num_threads(threads);
+            ASSERT_EQ(got.size(), expect.size()) << k.rows << " x " << k.cols << ", " << team << " threads";
+            for (size_t i = 0; i < got.size(); ++i)
+                ASSERT_EQ(got[i], expect[i]) << k.rows << " x " << k.cols << " p " << k.p << ", result " << i
+                                             << ", " << team << " threads";
+        }
+    }
+}
