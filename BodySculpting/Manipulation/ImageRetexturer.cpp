@@ -38,6 +38,12 @@
 #include <string>
 #include <vector>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define KY_RETEXTURE_HAVE_AVX2 1
+#define KY_RETEXTURE_AVX2 __attribute__((target("avx2")))
+#endif
+
 using namespace HLXVisionLib;
 
 namespace BodySculpting {
@@ -117,45 +123,165 @@ void smart_blur_bands(const ZGeneralPixelMap* source, ZGeneralPixelMap* destinat
     });
 }
 
+// What the blend needs of one pixel's two skin bytes, worked out once per
+// call: the skin value of every (probability, brushed) pair, alpha and
+// 1 - alpha of every skin value, and the smoothing weight w and 1 - w of
+// every brushed byte.
+struct BlendTables
+{
+    unsigned char skin[256 * 256];
+    double alpha[256], rest[256];
+    double weight[256], keep[256];
+};
+
+void fill_blend_tables(const SkinMap& skin, double global_weight, BlendTables* t)
+{
+#pragma omp parallel for schedule(static)
+    for (int p = 0; p < 256; ++p)
+        for (int b = 0; b < 256; ++b)
+            t->skin[p * 256 + b] = static_cast<unsigned char>(
+                skin.inq_skin_value(static_cast<unsigned char>(p), static_cast<unsigned char>(b)) & 0xff);
+    for (int v = 0; v < 256; ++v) {
+        t->alpha[v] = v / 255.0;
+        t->rest[v] = 1.0 - t->alpha[v];
+        t->weight[v] = std::max(global_weight, SkinMap::inq_smooth_weight(static_cast<unsigned char>(v)));
+        t->keep[v] = 1.0 - t->weight[v];
+    }
+}
+
+// One row's pixels x0 to x1 (exclusive), four samples each; p and b are the
+// row's probability and brushed-skin bytes, stride bytes apart.
+struct BlendRow
+{
+    const unsigned char* p;
+    const unsigned char* b;
+    int stride;
+};
+
+template <typename Sample>
+void blend_pixels(const BlendTables& t, const BlendRow& row, const Sample* br, const Sample* sm, Sample* d, int x0,
+                  int x1)
+{
+    for (int x = x0; x < x1; ++x) {
+        const unsigned char bv = row.b[x * row.stride];
+        const unsigned char value = t.skin[row.p[x * row.stride] * 256 + bv];
+        if (value == 0)
+            continue;
+        const double alpha = t.alpha[value], rest = t.rest[value];
+        const double weight = t.weight[bv], keep = t.keep[bv];
+        for (int k = 4 * x; k < 4 * x + 4; ++k)
+            d[k] = static_cast<Sample>((br[k] * keep + sm[k] * weight) * alpha + d[k] * rest);
+    }
+}
+
+#ifdef KY_RETEXTURE_HAVE_AVX2
+// Eight samples (two pixels) widened to 32-bit integers.
+KY_RETEXTURE_AVX2 inline __m256i load_two(const unsigned char* s)
+{
+    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s)));
+}
+
+KY_RETEXTURE_AVX2 inline __m256i load_two(const unsigned short* s)
+{
+    return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
+}
+
+// Two pixels' truncated samples, each within the sample's range, back.
+KY_RETEXTURE_AVX2 inline void store_two(unsigned char* d, __m128i first, __m128i second)
+{
+    const __m128i words = _mm_packus_epi32(first, second);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(words, words));
+}
+
+KY_RETEXTURE_AVX2 inline void store_two(unsigned short* d, __m128i first, __m128i second)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi32(first, second));
+}
+
+// The four samples of one pixel in the order of operations of the plain
+// loop (no contraction, so the same bits).
+KY_RETEXTURE_AVX2 inline __m128i blend_four(const BlendTables& t, unsigned char value, unsigned char bv, __m128i br,
+                                            __m128i sm, __m128i d)
+{
+    const __m256d mixed = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(br), _mm256_set1_pd(t.keep[bv])),
+                                        _mm256_mul_pd(_mm256_cvtepi32_pd(sm), _mm256_set1_pd(t.weight[bv])));
+    const __m256d out = _mm256_add_pd(_mm256_mul_pd(mixed, _mm256_set1_pd(t.alpha[value])),
+                                      _mm256_mul_pd(_mm256_cvtepi32_pd(d), _mm256_set1_pd(t.rest[value])));
+    return _mm256_cvttpd_epi32(out);
+}
+
+// Groups of eight pixels, a group of skin value 0 throughout left alone;
+// inside a group a pixel of skin value 0 is blended with alpha 0, which
+// gives back its samples exactly (x 0 + d 1 = d for finite x). The rest of
+// the row goes through the plain loop.
+template <typename Sample>
+KY_RETEXTURE_AVX2 void blend_pixels_avx2(const BlendTables& t, const BlendRow& row, const Sample* br, const Sample* sm,
+                                         Sample* d, int x0, int x1)
+{
+    int x = x0;
+    for (; x + 8 <= x1; x += 8) {
+        unsigned char bv[8], value[8];
+        unsigned int any = 0;
+        for (int j = 0; j < 8; ++j) {
+            bv[j] = row.b[(x + j) * row.stride];
+            value[j] = t.skin[row.p[(x + j) * row.stride] * 256 + bv[j]];
+            any |= value[j];
+        }
+        if (any == 0)
+            continue;
+        for (int j = 0; j < 8; j += 2) {
+            const int k = 4 * (x + j);
+            const __m256i b2 = load_two(br + k), s2 = load_two(sm + k), d2 = load_two(d + k);
+            const __m128i first = blend_four(t, value[j], bv[j], _mm256_castsi256_si128(b2),
+                                             _mm256_castsi256_si128(s2), _mm256_castsi256_si128(d2));
+            const __m128i second = blend_four(t, value[j + 1], bv[j + 1], _mm256_extracti128_si256(b2, 1),
+                                              _mm256_extracti128_si256(s2, 1), _mm256_extracti128_si256(d2, 1));
+            store_two(d + k, first, second);
+        }
+    }
+    blend_pixels(t, row, br, sm, d, x, x1);
+}
+
+bool cpu_has_avx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+// The blend over n = min(64, threads) row bands. The weights are held to
+// [0, 1] (a weight that is not a number counts as 0), so every blended
+// sample stays within its range.
 template <typename Sample>
 void blend_kernel(const SkinMap& skin, double global_weight, const ZGeneralPixelMap* probability,
                   const ZGeneralPixelMap* brushed_skin, const ZGeneralPixelMap* brushed,
                   const ZGeneralPixelMap* smoothed, ZGeneralPixelMap* dst)
 {
-    const int w = probability->inq_width(), h = probability->inq_height();
-    const int stride = probability->inq_bytes_per_pixel();
-    const int samples = dst->inq_samples_per_pixel();
-    // The skin value of every (probability, brushed) pair and the smoothing
-    // weight of every brushed byte, once per call.
-    std::vector<unsigned char> skin_values(256 * 256);
-    for (int p = 0; p < 256; ++p)
-        for (int b = 0; b < 256; ++b)
-            skin_values[static_cast<size_t>(p) * 256 + b] =
-                static_cast<unsigned char>(skin.inq_skin_value(static_cast<unsigned char>(p), static_cast<unsigned char>(b)) & 0xff);
-    double weights[256];
-    for (int b = 0; b < 256; ++b)
-        weights[b] = std::max(global_weight, SkinMap::inq_smooth_weight(static_cast<unsigned char>(b)));
-#pragma omp parallel for schedule(static)
-    for (int y = 0; y < h; ++y) {
-        const unsigned char* p = probability->inq_row(y);
-        const unsigned char* b = brushed_skin->inq_row(y);
-        const Sample* br = brushed->inq_row_as<Sample>(y);
-        const Sample* sm = smoothed->inq_row_as<Sample>(y);
-        Sample* d = dst->inq_row_as<Sample>(y);
-        for (int x = 0; x < w; ++x) {
-            const unsigned char pv = p[x * stride], bv = b[x * stride];
-            const unsigned char value = skin_values[static_cast<size_t>(pv) * 256 + bv];
-            if (value == 0)
+    const double g = global_weight >= 0.0 ? std::min(global_weight, 1.0) : 0.0;
+    auto tables = std::make_unique<BlendTables>();
+    fill_blend_tables(skin, g, tables.get());
+    const BlendTables& t = *tables;
+    const int w = probability->inq_width(), stride = probability->inq_bytes_per_pixel();
+#ifdef KY_RETEXTURE_HAVE_AVX2
+    const bool wide = cpu_has_avx2();
+#else
+    const bool wide = false;
+#endif
+    run_bands(probability->inq_irect(), [&](int, int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const BlendRow row{probability->inq_row(y), brushed_skin->inq_row(y), stride};
+            const Sample* br = brushed->inq_row_as<Sample>(y);
+            const Sample* sm = smoothed->inq_row_as<Sample>(y);
+            Sample* d = dst->inq_row_as<Sample>(y);
+#ifdef KY_RETEXTURE_HAVE_AVX2
+            if (wide) {
+                blend_pixels_avx2(t, row, br, sm, d, 0, w);
                 continue;
-            const double alpha = value / 255.0;
-            const double weight = weights[bv];
-            const int k0 = x * samples;
-            for (int s = 0; s < samples; ++s) {
-                const int k = k0 + s;
-                d[k] = static_cast<Sample>((br[k] * (1.0 - weight) + sm[k] * weight) * alpha + d[k] * (1.0 - alpha));
             }
+#endif
+            blend_pixels(t, row, br, sm, d, 0, w);
         }
-    }
+    });
 }
 
 // Bounding rectangle of the pixels whose three colour samples differ.

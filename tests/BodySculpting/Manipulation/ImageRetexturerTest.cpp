@@ -1,5 +1,6 @@
 // The image retexturer: the skin blend against numpy on small random maps
-// at 8 and 16 bits, the stored difference planes against Python's zlib and
+// at 8 and 16 bits and against the plain loop over pixels at one thread and
+// many, weights outside [0, 1] held to it, the stored difference planes against Python's zlib and
 // numpy, edits read back byte for byte, the refusal of sections whose sizes
 // or planes do not fit, the brushed rectangle, the reach of a smoothing
 // update and the lazy construction when an exemplar file is missing.
@@ -7,6 +8,7 @@
 #include "BodySculpting/Manipulation/ImageRetexturer.h"
 #include "BodySculpting/Model/BodyModel.h"
 #include "HLXVisionLib/Base/VException.h"
+#include "HLXVisionLib/Base/VProcessUtilities.h"
 #include "ZLibrary/Core/ZLibCompress.h"
 #include "ZLibrary/Image/ZMipMap.h"
 #include "tests/BodySculpting/Manipulation/RetexturerTestSupport.h"
@@ -19,7 +21,9 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <random>
 
 using namespace BodySculpting;
@@ -155,6 +159,146 @@ TEST_F(ImageRetexturerTest, BlendRefusesMapsOfAnotherSize)
                                        brushed.get(), smoothed.get(), dst.get());
     EXPECT_TRUE(same_bytes(dst.get(), &before));
     EXPECT_TRUE(messages.has("ImageRetexturer::update_retextured -- image has wrong size\n"));
+}
+
+// The blend as the plain loop over pixels reads it: per-pixel accessors,
+// the skin map's own value and smoothing weight, doubles throughout.
+template <typename Sample>
+void plain_blend(const SkinMap& skin, double global_weight, const ZGeneralPixelMap& probability,
+                 const ZGeneralPixelMap& brushed_skin, const ZGeneralPixelMap& brushed,
+                 const ZGeneralPixelMap& smoothed, ZGeneralPixelMap* dst)
+{
+    for (int y = 0; y < dst->inq_height(); ++y)
+        for (int x = 0; x < dst->inq_width(); ++x) {
+            const unsigned char b = brushed_skin.inq_pixel(x, y)[0];
+            const unsigned char value = skin.inq_skin_value(probability.inq_pixel(x, y)[0], b);
+            if (value == 0)
+                continue;
+            const double alpha = value / 255.0;
+            const double w = std::max(global_weight, SkinMap::inq_smooth_weight(b));
+            const auto* br = reinterpret_cast<const Sample*>(brushed.inq_pixel(x, y));
+            const auto* sm = reinterpret_cast<const Sample*>(smoothed.inq_pixel(x, y));
+            auto* d = reinterpret_cast<Sample*>(dst->inq_pixel(x, y));
+            for (int s = 0; s < 4; ++s)
+                d[s] = static_cast<Sample>((br[s] * (1.0 - w) + sm[s] * w) * alpha + d[s] * (1.0 - alpha));
+        }
+}
+
+// Six seeded maps for the blend; the brushed skin has whole rows removed
+// (skin 0), a block of smoothed skin (255) and zeros scattered between.
+struct BlendMaps
+{
+    BlendMaps(int w, int h, zpixelformat_t format, zpixelformat_t skin_format, unsigned int seed)
+    {
+        std::mt19937 rng(seed);
+        probability = noise_map(w, h, skin_format, &rng);
+        brushed_skin = noise_map(w, h, skin_format, &rng);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                unsigned char& b = brushed_skin->inq_pixel(x, y)[0];
+                if (y % 4 == 1)
+                    b = 0;
+                else if (y % 4 == 2 && x >= 8 && x < 24)
+                    b = 200;
+                else if ((x * 7 + y) % 5 == 0)
+                    b = 0;
+            }
+        original = noise_map(w, h, format, &rng);
+        brushed = noise_map(w, h, format, &rng);
+        smoothed = noise_map(w, h, format, &rng);
+        dst = noise_map(w, h, format, &rng);
+    }
+    std::unique_ptr<ZGeneralPixelMap> probability, brushed_skin, original, brushed, smoothed, dst;
+};
+
+std::unique_ptr<ZGeneralPixelMap> blended(BodyModel* model, const BlendMaps& m)
+{
+    auto out = std::make_unique<ZGeneralPixelMap>(*m.dst);
+    ImageRetexturer::update_retextured(model, m.probability.get(), m.brushed_skin.get(), m.original.get(),
+                                       m.brushed.get(), m.smoothed.get(), out.get());
+    return out;
+}
+
+TEST(ImageRetexturerBlendTest, BandsGiveThePlainLoopsBytesAtAnyThreadCount)
+{
+    struct Case
+    {
+        zpixelformat_t format, skin_format;
+        int w, h;
+    };
+    // Widths with and without a partial group of pixels at the row's end,
+    // skin bytes one and four apart, fewer rows than bands.
+    const Case cases[] = {
+        {zpf_bgra8, zpf_y8, 61, 23},  {zpf_bgra16, zpf_y8, 61, 23},  {zpf_bgra8, zpf_bgra8, 32, 9},
+        {zpf_bgra16, zpf_bgra8, 19, 70}, {zpf_bgra8, zpf_y8, 7, 2},    {zpf_bgra16, zpf_y8, 40, 3},
+    };
+    auto model = bodytest::standing_model();
+    SkinMap skin;
+    skin.threshold = 120;
+    model->set_skin_map(&skin);
+    model->inq_photometric_parameters()->skin_smooth_weight = 0.3;
+    const int threads = VInqMaxThreads();
+    unsigned int seed = 70;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.format << " skin " << c.skin_format << " " << c.w << " x " << c.h);
+        const BlendMaps maps(c.w, c.h, c.format, c.skin_format, seed++);
+        ZGeneralPixelMap expected(*maps.dst);
+        if (c.format == zpf_bgra16)
+            plain_blend<unsigned short>(skin, 0.3, *maps.probability, *maps.brushed_skin, *maps.brushed,
+                                        *maps.smoothed, &expected);
+        else
+            plain_blend<unsigned char>(skin, 0.3, *maps.probability, *maps.brushed_skin, *maps.brushed,
+                                       *maps.smoothed, &expected);
+        ASSERT_FALSE(same_bytes(&expected, maps.dst.get()));
+        for (const int n : {1, std::max(5, threads)}) {
+            SCOPED_TRACE(testing::Message() << n << " threads");
+            VSetThreadNumber(static_cast<unsigned int>(n));
+            const auto out = blended(model.get(), maps);
+            VSetThreadNumber(static_cast<unsigned int>(threads));
+            EXPECT_EQ(packed(out.get()), packed(&expected));
+        }
+    }
+}
+
+TEST(ImageRetexturerBlendTest, WeightsOutsideTheUnitRangeAreHeldToIt)
+{
+    for (const zpixelformat_t format : {zpf_bgra8, zpf_bgra16}) {
+        SCOPED_TRACE(format);
+        const BlendMaps maps(37, 11, format, zpf_y8, 90 + format);
+        auto model = bodytest::standing_model();
+        SkinMap skin;
+        skin.threshold = 100;
+        model->set_skin_map(&skin);
+        auto with_weight = [&](double g) {
+            model->inq_photometric_parameters()->skin_smooth_weight = g;
+            return packed(blended(model.get(), maps).get());
+        };
+        const QByteArray full = with_weight(1.0), none = with_weight(0.0);
+        EXPECT_EQ(with_weight(1.7), full);
+        EXPECT_EQ(with_weight(std::numeric_limits<double>::infinity()), full);
+        EXPECT_EQ(with_weight(std::numeric_limits<double>::quiet_NaN()), none);
+        EXPECT_EQ(with_weight(-3.0), none);
+
+        // Weight 1 over full skin (brushed skin 128 and up) is the smoothed
+        // layer itself; skin 0 keeps the destination.
+        model->inq_photometric_parameters()->skin_smooth_weight = 1.0;
+        const auto out = blended(model.get(), maps);
+        const int bpp = out->inq_bytes_per_pixel();
+        int full_skin = 0, no_skin = 0;
+        for (int y = 0; y < out->inq_height(); ++y)
+            for (int x = 0; x < out->inq_width(); ++x) {
+                const unsigned char b = maps.brushed_skin->inq_pixel(x, y)[0];
+                const unsigned char v = skin.inq_skin_value(maps.probability->inq_pixel(x, y)[0], b);
+                const ZGeneralPixelMap* want = v == 0 ? maps.dst.get() : b >= 128 ? maps.smoothed.get() : nullptr;
+                if (!want)
+                    continue;
+                (v == 0 ? no_skin : full_skin) += 1;
+                EXPECT_EQ(std::memcmp(out->inq_pixel(x, y), want->inq_pixel(x, y), static_cast<size_t>(bpp)), 0)
+                    << x << ", " << y;
+            }
+        EXPECT_GT(full_skin, 20);
+        EXPECT_GT(no_skin, 20);
+    }
 }
 
 TEST_F(ImageRetexturerTest, StoredPlanesAreNumpysDifferencesAtZlibLevelNine)
