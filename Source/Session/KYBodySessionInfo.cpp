@@ -1,6 +1,8 @@
 #include "Source/Session/KYBodySessionInfo.h"
 
 #include "HLXVisionLib/Base/VWarn.h"
+#include "ZLibrary/Core/ZRStream.h"
+#include "ZLibrary/Core/ZWStream.h"
 
 #include <algorithm>
 #include <utility>
@@ -129,4 +131,62 @@ double KYBodySessionInfo::get_param(KYBodySessionInfoCommand command, VString na
         if (command.parameter_indices[i] == wanted)
             return command.values[i];
     return -1.0;
+}
+
+void KYBodySessionInfo::write_command_data(ZWStream& stream) const
+{
+    // The string-vector writer does not change the list; it is not const.
+    VStringVector commands_table = command_names;
+    VStringVector params_table = param_names;
+    commands_table.write_to_stream(stream);
+    params_table.write_to_stream(stream);
+    stream.put(static_cast<int>(commands.size()));
+    for (const KYBodySessionInfoCommand& command : commands)
+        command.write_to_stream(stream);
+}
+
+bool KYBodySessionInfo::read_command_data(ZRStream& stream)
+{
+    VStringVector read_command_names;
+    VStringVector read_param_names;
+    if (!read_command_names.read_from_stream(stream) || !read_param_names.read_from_stream(stream) ||
+        !stream.is_good())
+    {
+        VWarn("KYBodySessionInfo::read_command_data -- the name tables cannot be read\n");
+        return false;
+    }
+    int count = 0;
+    if (!stream.get(&count))
+    {
+        VWarn("KYBodySessionInfo::read_command_data -- the record count cannot be read\n");
+        return false;
+    }
+    // A record takes at least 12 bytes: its index, its value count and its
+    // repeat count.
+    const long long known = stream.inq_known_nbytes_left();
+    if (count < 0 || count > s_max_stream_commands || (known >= 0 && 12LL * count > known))
+    {
+        VWarn("KYBodySessionInfo::read_command_data -- invalid record count %d\n", count);
+        return false;
+    }
+    const int no_commands = static_cast<int>(read_command_names.inq_no_strings());
+    const int no_params = static_cast<int>(read_param_names.inq_no_strings());
+    std::vector<KYBodySessionInfoCommand> read_commands(static_cast<size_t>(count));
+    for (KYBodySessionInfoCommand& command : read_commands)
+    {
+        if (!command.read_from_stream(stream))
+            return false;
+        bool valid = command.command_index >= 0 && command.command_index < no_commands;
+        for (int index : command.parameter_indices)
+            valid = valid && index >= 0 && index < no_params;
+        if (!valid)
+        {
+            VWarn("KYBodySessionInfo::read_command_data -- a record names an entry beyond the tables\n");
+            return false;
+        }
+    }
+    command_names = read_command_names;
+    param_names = read_param_names;
+    commands = std::move(read_commands);
+    return true;
 }

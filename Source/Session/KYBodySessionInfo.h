@@ -14,6 +14,8 @@
 #include <vector>
 
 class KYBodyMain;
+class ZRStream;
+class ZWStream;
 
 // The scope of the next packet, two bits: bit 0 restricted (the stored
 // choice is not "all"), bit 1 a markup-stage packet (sent on leaving markup,
@@ -72,10 +74,23 @@ public:
     void set_write_type(KYBodySessionInfoWriteType type) { write_type = type; }
     KYBodySessionInfoWriteType inq_write_type() const { return write_type; }
 
+    // The recorded work as the usage packet carries it: the command-name
+    // table, the parameter-name table (string-vector stream form), the
+    // number of records (32-bit big-endian) and the records.
+    void write_command_data(ZWStream& stream) const;
+    // Replaces the tables and records by those of the stream. Counts that
+    // the bytes left cannot hold, records naming entries beyond the tables
+    // and a stream that ends early give a warning and false, and leave the
+    // collector as it was.
+    bool read_command_data(ZRStream& stream);
+
     KYBodyMain* inq_main() const { return main; }
     const VStringVector& inq_command_names() const { return command_names; }
     const VStringVector& inq_param_names() const { return param_names; }
     const std::vector<KYBodySessionInfoCommand>& inq_commands() const { return commands; }
+
+    // More records than a session makes, by far.
+    static constexpr int s_max_stream_commands = 1 << 24;
 
 private:
     struct Pair

@@ -251,3 +251,106 @@ TEST(KYBodySessionInfoCommand, BadStreamsAreRefusedAndLeaveTheCommandAsItWas)
         EXPECT_EQ(c.values, (std::vector<double>{9.0}));
     }
 }
+
+namespace {
+
+// The collector's tables and records in one comparable form.
+std::string describe(const KYBodySessionInfo& info)
+{
+    std::string out;
+    for (const std::string& n : names_of(info.inq_command_names()))
+        out += "c:" + n + " ";
+    for (const std::string& n : names_of(info.inq_param_names()))
+        out += "p:" + n + " ";
+    for (const KYBodySessionInfoCommand& c : info.inq_commands())
+    {
+        out += "[" + std::to_string(c.command_index) + " x" + std::to_string(c.repeat_count);
+        for (size_t i = 0; i < c.values.size(); ++i)
+            out += " " + std::to_string(c.parameter_indices[i]) + "=" + std::to_string(c.values[i]);
+        out += "]";
+    }
+    return out;
+}
+
+ZData command_data(const KYBodySessionInfo& info)
+{
+    ZData out;
+    ZWMemory w(&out);
+    info.write_command_data(w);
+    return out;
+}
+
+}  // namespace
+
+TEST(KYBodySessionInfo, CommandDataIsTheTablesTheCountAndTheRecords)
+{
+    KYBodySessionInfo info(nullptr);
+    info.add_command("A", "x", 1.0);
+    info.add_command("A", "x", 1.0);
+    const std::vector<uint8_t> expected = {
+        0, 0, 0, 1, 'A', 0,                    // command names
+        0, 0, 0, 1, 'x', 0,                    // parameter names
+        0, 0, 0, 1,                            // one record
+        0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0,    // command 0, one pair: parameter 0
+        0x3f, 0x80, 0, 0, 0, 0, 0, 2};         // = 1.0f, repeated twice
+    EXPECT_EQ(bytes_of(command_data(info)), expected);
+
+    // The run of fifty, the face slider and the slider again come back whole.
+    KYBodySessionInfo work(nullptr);
+    for (int i = 1; i <= 50; ++i)
+        work.add_command("SliderWaist", "SliderVal", 0.5 * i);
+    work.add_command("FaceSlider", "slider_id", 3, "value", 0.25);
+    work.add_command("SliderWaist", "SliderVal", -2.0);
+    const ZData data = command_data(work);
+    KYBodySessionInfo back(nullptr);
+    back.add_command("Stale", "old", 1);
+    ZRMemory r(data);
+    ASSERT_TRUE(back.read_command_data(r));
+    EXPECT_EQ(describe(back), describe(work));
+    EXPECT_EQ(r.inq_nbytes_left(), 0);
+    // A record read back merges with the next report as a recorded one does.
+    back.add_command("SliderWaist", "SliderVal", 1.0);
+    EXPECT_EQ(back.inq_commands().back().repeat_count, 2);
+    EXPECT_EQ(back.inq_commands().size(), 3u);
+}
+
+TEST(KYBodySessionInfo, BadCommandDataIsRefusedAndChangesNothing)
+{
+    KYBodySessionInfo source(nullptr);
+    source.add_command("MoveSkeleton", "vertex", 4, "x", 10.5, "y", 20.25);
+    source.add_command("CurveSet", "CurveNo", 2, "x", 1, "y", 2);
+    const std::vector<uint8_t> whole = bytes_of(command_data(source));
+
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> cases;
+    for (size_t n = 0; n < whole.size(); ++n)
+        cases.emplace_back("truncated to " + std::to_string(n),
+                           std::vector<uint8_t>(whole.begin(), whole.begin() + n));
+    const std::vector<uint8_t> tables = {0, 0, 0, 1, 'A', 0, 0, 0, 0, 1, 'x', 0};
+    auto with_tables = [&tables](std::vector<uint8_t> rest) {
+        std::vector<uint8_t> b = tables;
+        b.insert(b.end(), rest.begin(), rest.end());
+        return b;
+    };
+    cases.push_back({"negative record count", with_tables({0xff, 0xff, 0xff, 0xfe})});
+    cases.push_back({"record count past the bytes", with_tables({0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1})});
+    cases.push_back({"huge record count", with_tables({0x7f, 0xff, 0xff, 0xff})});
+    cases.push_back({"command beyond the table", with_tables({0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1})});
+    cases.push_back({"negative command", with_tables({0, 0, 0, 1, 0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0, 0, 0, 0, 1})});
+    cases.push_back({"parameter beyond the table",
+                     with_tables({0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 5, 0x3f, 0x80, 0, 0, 0, 0, 0, 1})});
+    cases.push_back({"huge name count", {0x7f, 0xff, 0xff, 0xff, 'A', 0}});
+
+    for (const auto& item : cases)
+    {
+        SCOPED_TRACE(item.first);
+        KYBodySessionInfo info(nullptr);
+        info.add_command("SkinSmoothSkinSlider", "value", 0.75);
+        const std::string before = describe(info);
+        ZData data = bytes(item.second);
+        ZRMemory r(data);
+        spinetest::QtLogCapture capture;
+        EXPECT_FALSE(info.read_command_data(r));
+        EXPECT_GE(capture.messages().size(), 1u);
+        EXPECT_EQ(describe(info), before);
+    }
+}
