@@ -206,10 +206,16 @@ public:
     // curves' tables and means come from their splines; then the
     // constraints are rebuilt and the curves laid out.
     void update_after_init_curve_stats(bool from_splines);
+    // update_after_init_curve_stats(true) after a read: the positioners take
+    // their means and constraints from the curves read, and the curves keep
+    // the splines, constrained points and knot tables they were read with,
+    // so that reading and writing a person again gives the bytes it was
+    // read from.
+    void update_after_read_curve_stats();
     // Each set's original Gaussian in its stream form.
     void write_curve_stats_to_stream(ZWStream& stream) const;
     // One Gaussian per set, each of its set's dimension; then
-    // update_after_init_curve_stats(true). A Gaussian that cannot be read or
+    // update_after_read_curve_stats(). A Gaussian that cannot be read or
     // does not fit warns, leaves the stream failed and every positioner as
     // it was (false).
     bool read_curve_stats_from_stream(ZRStream& stream);

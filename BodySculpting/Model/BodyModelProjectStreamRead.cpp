@@ -185,8 +185,8 @@ bool BodyModelProjectStreamRead::read_curve_stats(ZRMemory& payload)
         set->inq_curve_positioner()->copy_gaussian_to_original();
     for (unsigned int j = 0; j < warped->inq_no_body_models(); ++j) {
         if (j < original->inq_no_body_models())
-            original->inq_body_model(j)->update_after_init_curve_stats(true);
-        warped->inq_body_model(j)->update_after_init_curve_stats(true);
+            original->inq_body_model(j)->update_after_read_curve_stats();
+        warped->inq_body_model(j)->update_after_read_curve_stats();
     }
     return true;
 }

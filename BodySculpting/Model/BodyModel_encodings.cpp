@@ -26,6 +26,7 @@
 #include <memory>
 #include <new>
 #include <utility>
+#include <vector>
 
 using HLXVisionLib::VFile;
 using HLXVisionLib::VPoint2D;
@@ -331,6 +332,29 @@ void BodyModel::update_after_init_curve_stats(bool from_splines)
     }
 }
 
+void BodyModel::update_after_read_curve_stats()
+{
+    // Laying the curves out again under the prior would move every read
+    // curve a little (the stored splines are single precision), and again on
+    // every later read.
+    struct Stored {
+        BodyCurve* curve;
+        HLXVisionLib::VPoint2DVec constrained_points;
+        HLXVisionLib::VCubicSplineCurve2D spline;
+        BodyCurveTransform transform;
+    };
+    std::vector<Stored> stored;
+    for (BodyCurveSet* set : curve_sets)
+        for (BodyCurve* c : set->inq_curves())
+            stored.push_back({c, c->constrained_points, c->spline, c->transform});
+    update_after_init_curve_stats(true);
+    for (Stored& s : stored) {
+        s.curve->constrained_points = std::move(s.constrained_points);
+        s.curve->spline = std::move(s.spline);
+        s.curve->transform = std::move(s.transform);
+    }
+}
+
 void BodyModel::write_curve_stats_to_stream(ZWStream& stream) const
 {
     for (const BodyCurveSet* set : curve_sets)
@@ -360,7 +384,7 @@ bool BodyModel::read_curve_stats_from_stream(ZRStream& stream)
         curve_sets[i]->inq_curve_positioner()->set_gaussian(read[i]);
         curve_sets[i]->inq_curve_positioner()->copy_gaussian_to_original();
     }
-    update_after_init_curve_stats(true);
+    update_after_read_curve_stats();
     return true;
 }
 

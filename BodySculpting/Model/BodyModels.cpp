@@ -743,7 +743,7 @@ bool BodyModels::read_curve_stats_from_stream(ZRStream& stream)
         pos->copy_gaussian_to_original();
     }
     for (unsigned int i = 0; i < inq_no_body_models(); ++i)
-        inq_body_model(i)->update_after_init_curve_stats(true);
+        inq_body_model(i)->update_after_read_curve_stats();
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Curves/VBandedSystem.h"
 #include "HLXVisionLib/Curves/VBezierCurve1D.h"
 #include "HLXVisionLib/InputOutput/VFile.h"
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
@@ -65,6 +66,48 @@ VArray solve_regularised(VSparseMatrix& m, const VArray& rhs, int n, double weig
         if (!(std::fabs(r) <= 1e-6 * size))
             return VArray();
     return x;
+}
+
+// The same regularised solve for a system that is banded in the given order
+// of its equations: the band factorises without the regularisation, and the
+// weight on the diagonal is taken in by refining x from A x = b - w x (the
+// weight is far below any pivot of a solvable spline system, so each step
+// gains about ten digits). A band that does not factorise, a solution that is
+// not finite or that misses the equations goes to the general solver.
+VArray solve_regularised_banded(const std::vector<VBandedSystem::Entry>& entries, const std::vector<int>& band_rows,
+                                int kl, int ku, const VArray& rhs, int n, double weight)
+{
+    VBandedSystem system;
+    if (system.factorise(n, kl, ku, entries, band_rows)) {
+        const std::vector<double> b(rhs.inq_data_ptr(), rhs.inq_data_ptr() + n);
+        std::vector<double> x, shifted(b);
+        bool ok = system.solve(b, &x);
+        for (int step = 0; ok && weight != 0.0 && step < 2; ++step) {
+            for (int i = 0; i < n; ++i)
+                shifted[static_cast<size_t>(i)] = b[static_cast<size_t>(i)] - weight * x[static_cast<size_t>(i)];
+            ok = system.solve(shifted, &x);
+        }
+        ok = ok && std::all_of(x.begin(), x.end(), [](double v) { return std::isfinite(v); });
+        if (ok) {
+            double size = 1.0;
+            for (int i = 0; i < n; ++i)
+                size = std::max(size, std::fabs(b[static_cast<size_t>(i)]));
+            std::vector<double> residual(b);
+            for (const VBandedSystem::Entry& e : entries)
+                residual[static_cast<size_t>(e.row)] -= e.value * x[static_cast<size_t>(e.col)];
+            for (double r : residual)
+                ok = ok && std::fabs(r) <= 1e-6 * size;
+        }
+        if (ok) {
+            VArray out(static_cast<unsigned int>(n), 1);
+            std::copy(x.begin(), x.end(), out.inq_data_ptr());
+            return out;
+        }
+    }
+    VSparseMatrix m(static_cast<unsigned int>(n));
+    for (const VBandedSystem::Entry& e : entries)
+        m.set(e.row, e.col, e.value);
+    return solve_regularised(m, rhs, n, weight);
 }
 }  // namespace
 
@@ -270,31 +313,40 @@ bool VCubicSplineCurve1D::fit_data_open(const VArray& data)
     auto ia = [](int k) { return k == 0 ? 0 : 3 * k - 1; };
     auto ib = [](int k) { return 3 * k; };
     auto ic = [](int k) { return k == 0 ? 1 : 3 * k + 1; };
-    VSparseMatrix A(static_cast<unsigned int>(unknowns));
+    // The equations in the order that makes them banded: per segment its
+    // value, slope and curvature equations, then the natural end.
+    std::vector<VBandedSystem::Entry> entries;
+    entries.reserve(static_cast<size_t>(unknowns) * 4);
+    std::vector<int> band_rows(static_cast<size_t>(unknowns), 0);
+    const auto set = [&entries](int row, int col, double v) { entries.push_back({row, col, v}); };
     VArray rhs(static_cast<unsigned int>(unknowns), 1);
     for (int k = 0; k < m; ++k) {
-        A.set(k, ia(k), 1.0);
+        band_rows[static_cast<size_t>(k)] = 3 * k;
+        set(k, ia(k), 1.0);
         if (k > 0)
-            A.set(k, ib(k), 1.0);
-        A.set(k, ic(k), 1.0);
+            set(k, ib(k), 1.0);
+        set(k, ic(k), 1.0);
         rhs.inq_data_ptr()[k] = y[k + 1] - y[k];
     }
     for (int k = 0; k + 1 < m; ++k) {
         const int r1 = m + k, r2 = 2 * m - 1 + k;
-        A.set(r1, ia(k), 3.0);
+        band_rows[static_cast<size_t>(r1)] = 3 * k + 1;
+        band_rows[static_cast<size_t>(r2)] = 3 * k + 2;
+        set(r1, ia(k), 3.0);
         if (k > 0)
-            A.set(r1, ib(k), 2.0);
-        A.set(r1, ic(k), 1.0);
-        A.set(r1, ic(k + 1), -1.0);
-        A.set(r2, ia(k), 6.0);
+            set(r1, ib(k), 2.0);
+        set(r1, ic(k), 1.0);
+        set(r1, ic(k + 1), -1.0);
+        set(r2, ia(k), 6.0);
         if (k > 0)
-            A.set(r2, ib(k), 2.0);
-        A.set(r2, ib(k + 1), -2.0);
+            set(r2, ib(k), 2.0);
+        set(r2, ib(k + 1), -2.0);
     }
-    A.set(3 * m - 2, ia(m - 1), 6.0);
+    band_rows[static_cast<size_t>(3 * m - 2)] = 3 * m - 2;
+    set(3 * m - 2, ia(m - 1), 6.0);
     if (m > 1)
-        A.set(3 * m - 2, ib(m - 1), 2.0);
-    const VArray x = solve_regularised(A, rhs, unknowns, regularisation_weight);
+        set(3 * m - 2, ib(m - 1), 2.0);
+    const VArray x = solve_regularised_banded(entries, band_rows, 3, 3, rhs, unknowns, regularisation_weight);
     if (x.inq_no_elements() != static_cast<unsigned int>(unknowns)) {
         VWarn("VCubicSplineCurve1D::fit_data_open -- the system could not be solved\n");
         return false;
@@ -418,39 +470,52 @@ bool VCubicSplineCurve1D::fit_data_open_offset(const VArray& data, const VArray&
     const double* f = offsets.inq_data_ptr();
     const int m = n - 1;
     const int unknowns = 4 * m;
-    VSparseMatrix A(static_cast<unsigned int>(unknowns));
+    // The equations in the order that makes them banded: the natural start,
+    // per segment its value at the offset and its three continuity
+    // equations, the end value and the natural end.
+    std::vector<VBandedSystem::Entry> entries;
+    entries.reserve(static_cast<size_t>(unknowns) * 4);
+    std::vector<int> band_rows(static_cast<size_t>(unknowns), 0);
+    const auto set = [&entries](int row, int col, double v) { entries.push_back({row, col, v}); };
     VArray rhs(static_cast<unsigned int>(unknowns), 1);
     for (int k = 0; k < m; ++k) {
-        A.set(k, 4 * k, f[k] * f[k] * f[k]);
-        A.set(k, 4 * k + 1, f[k] * f[k]);
-        A.set(k, 4 * k + 2, f[k]);
-        A.set(k, 4 * k + 3, 1.0);
+        band_rows[static_cast<size_t>(k)] = 1 + 4 * k;
+        set(k, 4 * k, f[k] * f[k] * f[k]);
+        set(k, 4 * k + 1, f[k] * f[k]);
+        set(k, 4 * k + 2, f[k]);
+        set(k, 4 * k + 3, 1.0);
         rhs.inq_data_ptr()[k] = y[k];
     }
     const int last = 4 * (m - 1);
+    band_rows[static_cast<size_t>(m)] = 4 * m - 2;
     for (int j = 0; j < 4; ++j)
-        A.set(m, last + j, 1.0);
+        set(m, last + j, 1.0);
     rhs.inq_data_ptr()[m] = y[n - 1];
     for (int k = 0; k + 1 < m; ++k) {
         const int a = 4 * k, b = a + 1, c = a + 2, d = a + 3;
         const int r1 = m + 1 + k, r2 = 2 * m + k, r3 = 3 * m - 1 + k;
-        A.set(r1, a, 1.0);
-        A.set(r1, b, 1.0);
-        A.set(r1, c, 1.0);
-        A.set(r1, d, 1.0);
-        A.set(r1, 4 * (k + 1) + 3, -1.0);
-        A.set(r2, a, 3.0);
-        A.set(r2, b, 2.0);
-        A.set(r2, c, 1.0);
-        A.set(r2, 4 * (k + 1) + 2, -1.0);
-        A.set(r3, a, 6.0);
-        A.set(r3, b, 2.0);
-        A.set(r3, 4 * (k + 1) + 1, -2.0);
+        band_rows[static_cast<size_t>(r1)] = 2 + 4 * k;
+        band_rows[static_cast<size_t>(r2)] = 3 + 4 * k;
+        band_rows[static_cast<size_t>(r3)] = 4 + 4 * k;
+        set(r1, a, 1.0);
+        set(r1, b, 1.0);
+        set(r1, c, 1.0);
+        set(r1, d, 1.0);
+        set(r1, 4 * (k + 1) + 3, -1.0);
+        set(r2, a, 3.0);
+        set(r2, b, 2.0);
+        set(r2, c, 1.0);
+        set(r2, 4 * (k + 1) + 2, -1.0);
+        set(r3, a, 6.0);
+        set(r3, b, 2.0);
+        set(r3, 4 * (k + 1) + 1, -2.0);
     }
-    A.set(4 * m - 2, 1, 2.0);
-    A.set(4 * m - 1, last, 6.0);
-    A.set(4 * m - 1, last + 1, 2.0);
-    const VArray x = solve_regularised(A, rhs, unknowns, regularisation_weight);
+    band_rows[static_cast<size_t>(4 * m - 2)] = 0;
+    set(4 * m - 2, 1, 2.0);
+    band_rows[static_cast<size_t>(4 * m - 1)] = 4 * m - 1;
+    set(4 * m - 1, last, 6.0);
+    set(4 * m - 1, last + 1, 2.0);
+    const VArray x = solve_regularised_banded(entries, band_rows, 4, 5, rhs, unknowns, regularisation_weight);
     if (x.inq_no_elements() != static_cast<unsigned int>(unknowns)) {
         VWarn("VCubicSplineCurve1D::fit_data_open_offset -- the system could not be solved\n");
         return false;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace HLXVisionLib {
 
@@ -16,28 +17,42 @@ VArray zero_column(int n)
     return n > 0 ? VArray::zeros_array(static_cast<unsigned int>(n), 1) : VArray();
 }
 
-// The largest residual |b - A x| of the stored entries against the size of
-// the terms that made it; a solution that misses its equations by more than
-// a millionth of that is no solution.
-bool solves_system(const VSparseMatrix& m, const VArray& rhs, const VArray& x)
+// The largest residual |b - A x| of the entries against the size of the
+// terms that made it; a solution that misses its equations by more than a
+// millionth of that is no solution.
+bool solves_system(const std::vector<VBandedSystem::Entry>& entries, const std::vector<double>& rhs, const VArray& x)
 {
-    const unsigned int n = rhs.inq_no_elements();
-    const double* b = rhs.inq_data_ptr();
+    const size_t n = rhs.size();
     const double* xv = x.inq_data_ptr();
-    std::vector<double> residual(b, b + n);
+    std::vector<double> residual(rhs);
     std::vector<double> magnitude(n, 0.0);
-    for (unsigned int k = 0; k < m.inq_no_entries(); ++k) {
-        const size_t r = static_cast<size_t>(m.inq_row_index(k));
-        const double term = m.inq_val(k) * xv[m.inq_col_index(k)];
-        residual[r] -= term;
-        magnitude[r] += std::fabs(term);
+    for (const VBandedSystem::Entry& e : entries) {
+        const double term = e.value * xv[e.col];
+        residual[static_cast<size_t>(e.row)] -= term;
+        magnitude[static_cast<size_t>(e.row)] += std::fabs(term);
     }
-    for (unsigned int i = 0; i < n; ++i) {
-        const double scale = std::max({1.0, std::fabs(b[i]), magnitude[i]});
+    for (size_t i = 0; i < n; ++i) {
+        const double scale = std::max({1.0, std::fabs(rhs[i]), magnitude[i]});
         if (!(std::fabs(residual[i]) <= 1e-6 * scale))
             return false;
     }
     return true;
+}
+
+// The general sparse LU of the same entries, for the systems whose band or
+// border part is singular; an empty array when it fails too.
+VArray solve_general(const std::vector<VBandedSystem::Entry>& entries, const std::vector<double>& rhs, int n)
+{
+    VSparseMatrix m(static_cast<unsigned int>(n));
+    for (const VBandedSystem::Entry& e : entries)
+        m.set(e.row, e.col, e.value);
+    VArray b(static_cast<unsigned int>(n), 1);
+    std::copy(rhs.begin(), rhs.end(), b.inq_data_ptr());
+    try {
+        return m.solve_equations(b, true);
+    } catch (...) {
+        return VArray();
+    }
 }
 
 }  // namespace
@@ -461,6 +476,24 @@ VArray VCubicSplineMultCurve1DGauss::inq_constrained_curve_coords() const
 // ---------------------------------------------------------------------------
 // The fit
 
+// The band factors are kept while the constraints' places and the prior stay
+// as they were, so that new constraint values alone reuse them.
+VArray VCubicSplineMultCurve1DGauss::solve_spline_system(const std::vector<VBandedSystem::Entry>& system,
+                                                         const std::vector<int>& band_rows,
+                                                         const std::vector<double>& rhs, int unknowns)
+{
+    if (!solver.inq_same_system(system, band_rows))
+        solver.factorise(unknowns, 4, 5, system, band_rows);
+    std::vector<double> x;
+    if (solver.inq_factorised() && solver.solve(rhs, &x) &&
+        std::all_of(x.begin(), x.end(), [](double v) { return std::isfinite(v); })) {
+        VArray out(static_cast<unsigned int>(unknowns), 1);
+        std::copy(x.begin(), x.end(), out.inq_data_ptr());
+        return out;
+    }
+    return solve_general(system, rhs, unknowns);
+}
+
 bool VCubicSplineMultCurve1DGauss::calculate_splines()
 {
     if (up_to_date)
@@ -506,22 +539,34 @@ bool VCubicSplineMultCurve1DGauss::calculate_splines()
         }
 
     const int unknowns = 4 * total_segments;
-    VSparseMatrix system(static_cast<unsigned int>(unknowns));
-    VArray rhs(static_cast<unsigned int>(unknowns), 1);
-    double* b = rhs.inq_data_ptr();
+    std::vector<VBandedSystem::Entry> system;
+    system.reserve(static_cast<size_t>(unknowns) * 4 + known.size() * static_cast<size_t>(n));
+    const auto set = [&system](int row, int col, double v) { system.push_back({row, col, v}); };
+    // The equations of each curve in the order that makes them banded: its
+    // natural start, then per segment the value at its knot and its three
+    // continuity equations, the value at its end and its natural end. The
+    // couplings of free knots to constrained ones fall outside the band.
+    std::vector<int> band_rows(static_cast<size_t>(unknowns), 0);
+    std::vector<double> rhs(static_cast<size_t>(unknowns), 0.0);
+    double* b = rhs.data();
 
     // One row per position: the curve's value at the position's parameter.
     unsigned int free_row = 0;
     for (int i = 0; i < n; ++i) {
         const int column = 4 * position_segment(i);
+        const int k = position_curve(i);
+        const int local = i - curve_start(k);
+        const int segs = no_segments[static_cast<size_t>(k)];
+        band_rows[static_cast<size_t>(i)] =
+            4 * curve_first_segment(k) + (local == segs ? 4 * segs - 2 : 1 + 4 * local);
         const double t = inq_last_position_on_curve(i) ? 1.0 : offsets[i];
         if (t == 0.0) {
-            system.set(i, column + 3, 1.0);
+            set(i, column + 3, 1.0);
         } else {
-            system.set(i, column, t * t * t);
-            system.set(i, column + 1, t * t);
-            system.set(i, column + 2, t);
-            system.set(i, column + 3, 1.0);
+            set(i, column, t * t * t);
+            set(i, column + 1, t * t);
+            set(i, column + 2, t);
+            set(i, column + 3, 1.0);
         }
         if (flags[i] != 0.0) {
             b[i] = values[i];
@@ -535,16 +580,16 @@ bool VCubicSplineMultCurve1DGauss::calculate_splines()
         ++free_row;
         double base = mu[i];
         for (size_t kk = 0; kk < known.size(); ++kk) {
-            const Known& k = known[kk];
+            const Known& kn = known[kk];
             const double c = c_row[kk];
             if (c == 0.0)
                 continue;
-            base -= c * mu[k.position];
-            if (k.at_end)
+            base -= c * mu[kn.position];
+            if (kn.at_end)
                 for (int l = 0; l < 4; ++l)
-                    system.set(i, k.column + l, -c);
+                    set(i, kn.column + l, -c);
             else
-                system.set(i, k.column, -c);
+                set(i, kn.column, -c);
         }
         b[i] = base;
     }
@@ -555,36 +600,37 @@ bool VCubicSplineMultCurve1DGauss::calculate_splines()
     for (int k = 0; k < inq_no_curves(); ++k) {
         const int o = curve_first_segment(k);
         const int segs = no_segments[static_cast<size_t>(k)];
-        system.set(row++, 4 * o + 1, 2.0);
+        band_rows[static_cast<size_t>(row)] = 4 * o;
+        set(row++, 4 * o + 1, 2.0);
         for (int j = 0; j + 1 < segs; ++j) {
             const int c = 4 * (o + j);
             const int next = c + 4;
-            system.set(row, c, 1.0);
-            system.set(row, c + 1, 1.0);
-            system.set(row, c + 2, 1.0);
-            system.set(row, c + 3, 1.0);
-            system.set(row++, next + 3, -1.0);
-            system.set(row, c, 3.0);
-            system.set(row, c + 1, 2.0);
-            system.set(row, c + 2, 1.0);
-            system.set(row++, next + 2, -1.0);
-            system.set(row, c, 6.0);
-            system.set(row, c + 1, 2.0);
-            system.set(row++, next + 1, -2.0);
+            band_rows[static_cast<size_t>(row)] = c + 2;
+            set(row, c, 1.0);
+            set(row, c + 1, 1.0);
+            set(row, c + 2, 1.0);
+            set(row, c + 3, 1.0);
+            set(row++, next + 3, -1.0);
+            band_rows[static_cast<size_t>(row)] = c + 3;
+            set(row, c, 3.0);
+            set(row, c + 1, 2.0);
+            set(row, c + 2, 1.0);
+            set(row++, next + 2, -1.0);
+            band_rows[static_cast<size_t>(row)] = c + 4;
+            set(row, c, 6.0);
+            set(row, c + 1, 2.0);
+            set(row++, next + 1, -2.0);
         }
         const int last = 4 * (o + segs - 1);
-        system.set(row, last, 6.0);
-        system.set(row++, last + 1, 2.0);
+        band_rows[static_cast<size_t>(row)] = last + 3;
+        set(row, last, 6.0);
+        set(row++, last + 1, 2.0);
     }
-    for (int i = 0; i < unknowns; ++i)
-        system.set(i, i, regularisation_weight);
+    if (regularisation_weight != 0.0)
+        for (int i = 0; i < unknowns; ++i)
+            set(i, i, regularisation_weight);
 
-    VArray x;
-    try {
-        x = system.solve_equations(rhs, true);
-    } catch (...) {
-        x = VArray();
-    }
+    const VArray x = solve_spline_system(system, band_rows, rhs, unknowns);
     if (x.inq_no_elements() != static_cast<unsigned int>(unknowns) || !solves_system(system, rhs, x)) {
         VWarn("VCubicSplineMultCurve1DGauss::calculate_splines -- the system could not be solved\n");
         return false;

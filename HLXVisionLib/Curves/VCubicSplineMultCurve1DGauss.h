@@ -23,6 +23,7 @@
 #pragma once
 
 #include "HLXVisionLib/Arrays/VArray.h"
+#include "HLXVisionLib/Curves/VBandedSystem.h"
 #include "HLXVisionLib/Curves/VCubicSpline1D.h"
 #include "HLXVisionLib/Curves/VCubicSplineCurve1D.h"
 #include "HLXVisionLib/Geometry/VPoint2DVec.h"
@@ -132,6 +133,10 @@ private:
     // Curve index of an integer position, -1 when outside [0, N).
     int position_curve(int i) const;
     void remove_constraint(unsigned int i);
+    // The fit's system in its band order, solved by the kept factors when
+    // it is the system they were made from.
+    VArray solve_spline_system(const std::vector<VBandedSystem::Entry>& system, const std::vector<int>& band_rows,
+                               const std::vector<double>& rhs, int unknowns);
 
     double regularisation_weight = 0.0;
     VProbModelMVarGauss prior;
@@ -141,6 +146,7 @@ private:
     bool up_to_date = false;
     std::vector<std::vector<VCubicSpline1D>> segments;
     std::vector<int> no_segments;
+    VBandedSystem solver;
 };
 
 }  // namespace HLXVisionLib

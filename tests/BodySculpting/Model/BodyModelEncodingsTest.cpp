@@ -63,29 +63,6 @@ bool read_stream(const std::vector<unsigned char>& b, BodyModel* m)
     return ok;
 }
 
-// Same curve layout and shapes (knots within tol), unit distances and
-// validity.
-void expect_same_curves(const BodyModel& a, const BodyModel& b, double tol)
-{
-    const std::vector<BodyCurve*> ca = a.inq_curves(), cb = b.inq_curves();
-    ASSERT_EQ(ca.size(), cb.size());
-    for (size_t i = 0; i < ca.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(ca[i]->params.bone_name, cb[i]->params.bone_name);
-        EXPECT_EQ(ca[i]->params.left_of_bone, cb[i]->params.left_of_bone);
-        EXPECT_NEAR(ca[i]->params.start_parameter, cb[i]->params.start_parameter, 1e-6);
-        EXPECT_NEAR(ca[i]->inq_unit_distance_from_bone(), cb[i]->inq_unit_distance_from_bone(), 1e-4);
-        EXPECT_EQ(ca[i]->curve_valid, cb[i]->curve_valid);
-        const std::vector<VPoint2D> ka = ca[i]->spline.inq_points(), kb = cb[i]->spline.inq_points();
-        ASSERT_EQ(ka.size(), kb.size());
-        ASSERT_EQ(static_cast<int>(ka.size()), ca[i]->params.no_splines + 1);
-        for (size_t k = 0; k < ka.size(); ++k) {
-            EXPECT_NEAR(ka[k].x, kb[k].x, tol);
-            EXPECT_NEAR(ka[k].y, kb[k].y, tol);
-        }
-    }
-}
-
 // The stream form of a model with its parts in pieces, for records that a
 // writer would not make.
 struct StreamParts {
@@ -437,13 +414,28 @@ TEST(BodyModelEncodings, CurveStatisticsStream)
         a->write_curve_stats_to_stream(out);
     }
     // Read into a model of table sets without statistics: its positioners
-    // take the stored originals and lay the curves out.
+    // take the stored originals, the read keeps the curves it found (none
+    // laid out here), and laying them out under the read priors gives the
+    // writer's curves.
     auto b = standing_model(false);
+    std::vector<std::vector<VPoint2D>> unread;
+    for (const BodyCurve* c : b->inq_curves())
+        unread.push_back(c->spline.inq_points());
     {
         ZRMemory in(data);
         ASSERT_TRUE(b->read_curve_stats_from_stream(in));
         EXPECT_TRUE(in.is_good());
     }
+    const std::vector<BodyCurve*> kept = b->inq_curves();
+    ASSERT_EQ(kept.size(), unread.size());
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const std::vector<VPoint2D> now = kept[i]->spline.inq_points();
+        ASSERT_EQ(now.size(), unread[i].size()) << i;
+        for (size_t k = 0; k < now.size(); ++k)
+            EXPECT_TRUE(now[k].x == unread[i][k].x && now[k].y == unread[i][k].y) << i << " " << k;
+    }
+    for (unsigned int s = 0; s < 5; ++s)
+        b->inq_curve_set(s)->inq_curve_positioner()->update_curve_set();
     for (unsigned int s = 0; s < 5; ++s) {
         const VProbModelMVarGauss ga = a->inq_curve_set(s)->inq_curve_positioner()->inq_original_gaussian();
         const VProbModelMVarGauss gb = b->inq_curve_set(s)->inq_curve_positioner()->inq_original_gaussian();

@@ -1,8 +1,10 @@
 // The seeds of the body-model fuzz harness, and every finding kept so far,
 // go through its readers on every test run; an inconsistency aborts. The
-// seeds named good_ are the writers' own output for the test models, byte
-// for byte (a form byte first: 0 stream, 1 vision file, 2 XML), and their
-// readers accept them; the bad_ seeds are refused.
+// seeds named good_ were written from the test models (a form byte first:
+// 0 stream, 1 vision file, 2 XML): their readers accept them, they hold the
+// test models' curves (within single precision: the curves come from spline
+// solves, whose rounding the seeds do not pin), and what was read writes
+// back to the seed's own bytes. The bad_ seeds are refused.
 #include "fuzz/fuzz_body_model.h"
 
 #include "tests/BodySculpting/Model/BodyModelTestSupport.h"
@@ -98,7 +100,7 @@ TEST(BodyModelFuzzCorpus, SeedsAndFindingsReadSafely)
     EXPECT_GE(files, 8);
 }
 
-TEST(BodyModelFuzzCorpus, GoodSeedsAreTheWritersOutputAndBadSeedsAreRefused)
+TEST(BodyModelFuzzCorpus, GoodSeedsHoldTheTestModelsAndWriteBackAndBadSeedsAreRefused)
 {
     kytest::ScratchDir dir;
     const std::string scratch = dir.file("seed.bin");
@@ -114,10 +116,10 @@ TEST(BodyModelFuzzCorpus, GoodSeedsAreTheWritersOutputAndBadSeedsAreRefused)
         BodyModel m(nullptr);
         const bool ok = read_seed(bytes, &m, input);
         if (name.rfind("good_", 0) == 0) {
-            const auto want = seed_model(name);
-            EXPECT_EQ(bytes, seed_bytes(*want, form_of(name), scratch));
             EXPECT_TRUE(ok);
             EXPECT_EQ(m.inq_no_curve_sets(), 5u);
+            bodytest::expect_same_curves(*seed_model(name), m, 1e-3);
+            EXPECT_EQ(bytes, seed_bytes(m, form_of(name), scratch));
             ++good;
         } else if (name.rfind("bad_", 0) == 0) {
             EXPECT_FALSE(ok);

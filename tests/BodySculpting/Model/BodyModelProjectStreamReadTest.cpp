@@ -1,7 +1,7 @@
 // The body objects of the project stream: a two-person project written by
 // the test writer in the application's order reads back (every object but
-// the persons' curves byte for byte, the curves laid out again under the
-// stored priors); Python's struct module finds the identifiers in that
+// the persons byte for byte, their curves as they were stored, on the first
+// and every later cycle); Python's struct module finds the identifiers in that
 // order; the older face and skin-map objects; identifiers of other
 // subsystems and unknown ones skipped; a stream without images; payloads
 // that do not hold their records refused, and BodyModelProject::load of a
@@ -229,8 +229,7 @@ TEST_F(BodyModelProjectStreamReadTest, TwoPersonProjectReadsBack)
         EXPECT_EQ(m->inq_project(), &q);
 
     // Written again, every object is the one read except hands and feet
-    // (empty now) and the persons, whose curves the stored priors laid out
-    // again.
+    // (empty now): the persons keep the curves they were stored with.
     const Bytes s2 = stream_of(q);
     const std::vector<Object> o1 = objects_of(s1), o2 = objects_of(s2);
     ASSERT_EQ(o1.size(), o2.size());
@@ -243,8 +242,6 @@ TEST_F(BodyModelProjectStreamReadTest, TwoPersonProjectReadsBack)
                     HandsFeet().write_to_stream(out);
             });
             EXPECT_EQ(o2[i].payload, empty);
-        } else if (o1[i].id == 0x1300) {
-            EXPECT_EQ(o2[i].payload.size(), o1[i].payload.size());
         } else {
             EXPECT_EQ(o2[i].payload, o1[i].payload);
         }
@@ -272,6 +269,42 @@ TEST_F(BodyModelProjectStreamReadTest, TwoPersonProjectReadsBack)
     ASSERT_EQ(read_into(&r, s1), 0);
     EXPECT_EQ(objects_of(stream_of(r, false)).size(), o1.size() - 1);
     EXPECT_EQ(stream_of(r, false), stream_of(q, false));
+}
+
+// Each cycle reads the stream the last one wrote. The priors lay the curves
+// out again on every read, and single-precision splines refitted that way
+// drift without settling; what was stored is what comes back.
+TEST_F(BodyModelProjectStreamReadTest, ReadWriteCyclesGiveTheBytesTheyRead)
+{
+    const auto p = two_person_project();
+    // Moved curves, as after a drag: constraints that the priors alone would
+    // not place the curves on.
+    for (BodyModel* m : all_persons(*p))
+        for (unsigned int k = 0; k < m->inq_no_curve_sets(); ++k) {
+            BodyCurveSet* set = m->inq_curve_set(k);
+            BodyCurve* c = set->inq_curve(0);
+            const VPoint2D q = c->spline.inq_position(c->spline.inq_no_segments() / 2.0 + 0.3);
+            set->inq_curve_positioner()->set_image_point(VPoint2D(q.x + 3.25, q.y - 1.5), c, 1, 2, nullptr, 0.0);
+        }
+    Bytes previous = stream_of(*p);
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        SCOPED_TRACE(cycle);
+        BodyModelProject q{VImage()};
+        ASSERT_EQ(read_into(&q, previous), 0);
+        const Bytes again = stream_of(q);
+        const std::vector<Object> o1 = objects_of(previous), o2 = objects_of(again);
+        ASSERT_EQ(o1.size(), o2.size());
+        for (size_t i = 0; i < o1.size(); ++i) {
+            SCOPED_TRACE(o1[i].id);
+            ASSERT_EQ(o1[i].id, o2[i].id);
+            // Hands and feet are not read back: the first cycle writes them empty.
+            if (cycle > 0 || o1[i].id != 0x1500)
+                EXPECT_EQ(o2[i].payload, o1[i].payload);
+        }
+        if (cycle > 0)
+            EXPECT_EQ(again, previous);
+        previous = again;
+    }
 }
 
 TEST_F(BodyModelProjectStreamReadTest, PythonFindsTheObjectsInTheWritersOrder)

@@ -2,8 +2,8 @@
 // go through its readers on every test run; an inconsistency aborts. The
 // seeds (a form byte first: 0 stream, 1 binary file, 2 XML) named good_ are
 // accepted with the persons their name gives, the stream one of two persons
-// being the writer's own output for the shaped and the table person; the
-// bad_ seeds are refused and leave the collection as it was.
+// holding the shaped and the table person and writing back to its own
+// bytes; the bad_ seeds are refused and leave the collection as it was.
 #include "fuzz/fuzz_body_models.h"
 
 #include "tests/BodySculpting/Model/BodyModelsTestSupport.h"
@@ -85,13 +85,17 @@ TEST(BodyModelsFuzzCorpus, GoodSeedsAreAcceptedAndBadSeedsRefused)
     EXPECT_GE(good, 4);
     EXPECT_GE(bad, 5);
 
-    // The stream seed of two persons is what the writer makes of them.
-    BodyModels two;
-    two.push_back(bodytest::shaped_model().release());
-    two.push_back(bodytest::standing_model(false).release());
-    const std::vector<unsigned char> written = bodytest::stream_bytes(two);
+    // The stream seed of two persons holds the shaped and the table person
+    // (their curves within single precision: spline solves make them) and
+    // what was read from it writes back to its own bytes.
     const QByteArray seed =
         visiontest::file_bytes(kytest::source_dir() + "/fuzz/corpus/fuzz_body_models/good_stream_two");
-    ASSERT_EQ(static_cast<size_t>(seed.size()), written.size() + 1);
+    ASSERT_GT(seed.size(), 1);
+    BodyModels read;
+    ASSERT_TRUE(read_seed(seed, &read, input));
+    ASSERT_EQ(read.inq_no_body_models(), 2u);
+    bodytest::expect_same_curves(*bodytest::shaped_model(), *read[0u], 1e-3);
+    bodytest::expect_same_curves(*bodytest::standing_model(false), *read[1u], 1e-3);
+    const std::vector<unsigned char> written = bodytest::stream_bytes(read);
     EXPECT_EQ(seed.mid(1), QByteArray(reinterpret_cast<const char*>(written.data()), static_cast<int>(written.size())));
 }

@@ -3,7 +3,11 @@
 // aborts. The seeds named good_ are the test writer's streams of the test
 // projects (good_skeletons_picture: the skeleton project with its 320 x 300
 // picture; good_skeletons: the same without images; good_one_person: one
-// person with curves) and read; the bad_ seeds are refused.
+// person with curves): they read, hold the objects today's writer makes of
+// those projects, and read and written again keep their bytes (the fitted
+// curves in them are what the solvers made when the seeds were written, so
+// their values are not compared with today's fits); the bad_ seeds are
+// refused.
 #include "fuzz/fuzz_body_project_stream.h"
 
 #include "tests/BodySculpting/Model/BodyProjectStreamTestWriter.h"
@@ -17,6 +21,7 @@
 #include <QByteArray>
 
 #include <string>
+#include <vector>
 
 using namespace BodySculpting;
 
@@ -26,6 +31,36 @@ QByteArray stream_of(const BodyModelProject& p, bool images)
 {
     const ZData d = bodytest::BodyProjectStreamTestWriter(&p, images).written();
     return QByteArray(reinterpret_cast<const char*>(d.inq_data()), d.inq_nbytes());
+}
+
+// The identifiers of a stream's objects in order, framed from its bytes
+// (the 10-byte head, then identifier, length and payload per object).
+std::vector<int> object_ids(const QByteArray& b)
+{
+    const auto at = [&b](int i) { return static_cast<unsigned char>(b[i]); };
+    std::vector<int> out;
+    int pos = 10;
+    while (pos + 3 <= b.size()) {
+        const int id = at(pos) << 8 | at(pos + 1);
+        pos += 2;
+        int n = at(pos);
+        if ((n & 0xC0) == 0xC0) {
+            if (pos + 4 > b.size())
+                break;
+            n = (n & 0x3F) << 24 | at(pos + 1) << 16 | at(pos + 2) << 8 | at(pos + 3);
+            pos += 4;
+        } else if (n & 0x80) {
+            n = (n & 0x3F) << 8 | at(pos + 1);
+            pos += 2;
+        } else {
+            pos += 1;
+        }
+        if (id == 0)
+            break;
+        out.push_back(id);
+        pos += n;
+    }
+    return out;
 }
 
 }  // namespace
@@ -63,16 +98,29 @@ TEST(BodyProjectStreamFuzzCorpus, GoodSeedsAreTheWritersStreamsAndBadSeedsAreRef
         BodyModelProjectStreamRead reader(&p);
         const int result = reader.read_stream(&in, true);
         if (name.rfind("good_", 0) == 0) {
+            const bool images = name.find("picture") != std::string::npos;
             QByteArray want;
             if (name.find("one_person") != std::string::npos)
                 want = stream_of(*bodytest::one_person_project(), false);
-            else if (name.find("picture") != std::string::npos)
-                want = stream_of(*bodytest::skeleton_project(picture), true);
             else
-                want = stream_of(*bodytest::skeleton_project(std::string()), false);
-            EXPECT_EQ(bytes, want);
+                want = stream_of(*bodytest::skeleton_project(images ? picture : std::string()), images);
+            EXPECT_EQ(object_ids(bytes), object_ids(want));
             EXPECT_EQ(result, 0);
             EXPECT_GE(p.inq_no_body_models(), 1u);
+            // Read and written again, a seed whose persons have curves is its
+            // own bytes, and so is that stream read and written once more.
+            // (Persons stored without curve sets take the table's sets when
+            // read, so the skeleton seeds are not their own rewrite.)
+            if (name.find("one_person") != std::string::npos) {
+                const QByteArray again = stream_of(p, images);
+                EXPECT_EQ(again, bytes);
+                BodyModelProject q{HLXVisionLib::VImage()};
+                const ZData data2(reinterpret_cast<const unsigned char*>(again.constData()), again.size());
+                ZRMemory in2(data2);
+                BodyModelProjectStreamRead reader2(&q);
+                EXPECT_EQ(reader2.read_stream(&in2, true), 0);
+                EXPECT_EQ(stream_of(q, images), again);
+            }
             ++good;
         } else if (name.rfind("bad_", 0) == 0) {
             EXPECT_NE(result, 0);

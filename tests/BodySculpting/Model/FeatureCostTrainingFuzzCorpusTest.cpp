@@ -1,8 +1,8 @@
 // The seeds of the feature cost's training-file harness, and every finding
 // kept so far, go through its readers on every test run; an inconsistency
 // aborts. The seeds are what our writers produce: body-model collections
-// with their pictures and image indices, and project-folder files of a
-// picture and sixteen joints.
+// with their pictures and image indices (their curves to single precision),
+// and project-folder files of a picture and sixteen joints (byte for byte).
 #include "fuzz/fuzz_feature_cost_training.h"
 
 #include "BodySculpting/Model/BodyCurve.h"
@@ -19,6 +19,7 @@
 
 #include <QByteArray>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,9 +42,10 @@ VImage picture(unsigned int rows, unsigned int cols, unsigned int layers)
 
 // Two people scaled into an 80 x 70 picture, the second one's right lower
 // arm hidden over its first half.
-QByteArray full_bytes(bool hidden, const std::string& path)
+std::unique_ptr<BodyModels> full_models(bool hidden)
 {
-    BodyModels models;
+    auto all = std::make_unique<BodyModels>();
+    BodyModels& models = *all;
     for (int i = 0; i < 2; ++i) {
         std::vector<VPoint2D> p = bodytest::standing_points();
         for (VPoint2D& q : p)
@@ -58,6 +60,13 @@ QByteArray full_bytes(bool hidden, const std::string& path)
         arm->visibility = VPartition(true);
         arm->visibility.set_negative_region(0.0, 0.5 * arm->inq_no_splines());
     }
+    return all;
+}
+
+// The collection's file: the models, one picture, both people's picture
+// index.
+QByteArray full_bytes(const BodyModels& models, const std::string& path)
+{
     {
         VFile f(VString(path.c_str()), VFile::WRITE);
         EXPECT_TRUE(models.write_binary(f) && f.write(std::vector<VImage>{picture(70, 80, 3)}) &&
@@ -86,8 +95,8 @@ QByteArray with_selector(char selector, const QByteArray& bytes)
 std::vector<std::pair<std::string, QByteArray>> seeds(const kytest::ScratchDir& dir)
 {
     return {
-        {"full_two_people", with_selector(0, full_bytes(false, dir.file("full.bin")))},
-        {"full_hidden_arm", with_selector(2, full_bytes(true, dir.file("hidden.bin")))},
+        {"full_two_people", with_selector(0, full_bytes(*full_models(false), dir.file("full.bin")))},
+        {"full_hidden_arm", with_selector(2, full_bytes(*full_models(true), dir.file("hidden.bin")))},
         {"project_grey", with_selector(1, project_bytes(1, dir.file("grey.bin")))},
         {"project_colour", with_selector(3, project_bytes(3, dir.file("colour.bin")))},
     };
@@ -108,7 +117,28 @@ TEST(FeatureCostTrainingFuzzCorpus, SeedsAreOurWritersOutput)
     const std::string corpus = kytest::source_dir() + "/fuzz/corpus/fuzz_feature_cost_training/";
     for (const auto& s : seeds(dir)) {
         SCOPED_TRACE(s.first);
-        EXPECT_EQ(visiontest::file_bytes(corpus + s.first), s.second);
+        const QByteArray seed = visiontest::file_bytes(corpus + s.first);
+        if (s.first.rfind("project_", 0) == 0) {
+            EXPECT_EQ(seed, s.second);
+            continue;
+        }
+        // The collections' curves come from spline solves: the seeds hold
+        // the writer's records (the same layout, so the same length) and the
+        // test people's curves within single precision, not the solver's
+        // rounding.
+        EXPECT_EQ(seed.size(), s.second.size());
+        const std::string file = dir.file("seed_models.bin");
+        ASSERT_TRUE(visiontest::put_file_bytes(file, seed.mid(1)));
+        BodyModels read;
+        {
+            visiontest::Messages quiet;
+            VFile f(VString(file.c_str()), VFile::READ);
+            ASSERT_TRUE(read.read_binary(f, true, 1000000));
+        }
+        const auto want = full_models(s.first == "full_hidden_arm");
+        ASSERT_EQ(read.inq_no_body_models(), want->inq_no_body_models());
+        for (unsigned int i = 0; i < want->inq_no_body_models(); ++i)
+            bodytest::expect_same_curves(*want->inq_body_model(i), *read.inq_body_model(i), 1e-3);
     }
     // The seeds read back: two people of the collection over one picture,
     // the hidden arm's elbow excluded; the project file's sixteen joints.

@@ -2,8 +2,8 @@
 // so far, go through the readers on every test run; an inconsistency
 // aborts. The seeds (a form byte first: even XML, odd binary) named good_
 // are read with the persons their name gives; the bad_ ones are refused and
-// leave the project as it was. The good seeds are what the writers make of
-// the person of the seed test below.
+// leave the project as it was. The good seeds hold the person of the seed
+// test below and write back to their own bytes.
 #include "fuzz/fuzz_legacy_project.h"
 
 #include "tests/BodySculpting/Model/BodyModelsTestSupport.h"
@@ -94,12 +94,40 @@ TEST(LegacyProjectFuzzCorpus, GoodSeedsAreAcceptedAndBadSeedsRefused)
     EXPECT_GE(good, 3);
     EXPECT_GE(bad, 3);
 
-    // The whole-project seeds are the writers' own output.
-    auto project = seed_project();
+    // The whole-project seeds hold the seed project's person (its curves
+    // within single precision: spline solves make them), the binary one in
+    // the writer's layout (the length of what it writes today; the XML
+    // numbers' lengths vary), and a project read from them writes the same
+    // bytes cycle after cycle; the XML seed writes back to its own bytes.
+    const auto want = seed_project();
+    const auto load = [&](const QByteArray& bytes, bool flag, const std::string& path, BodyModelProject* into) {
+        {
+            QFile f(QString::fromStdString(path));
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        return into->load_binary_xml_old(VString(path.c_str()), false, flag);
+    };
     for (const char* form : {"xml", "bin"}) {
-        const QByteArray out = written(*project, dir.file(std::string("walk.") + form));
+        SCOPED_TRACE(form);
         const QByteArray seed = visiontest::file_bytes(kytest::source_dir() + corpus + "/good_" + form + "_one");
-        ASSERT_EQ(seed.size(), out.size() + 1) << form;
-        EXPECT_EQ(seed.mid(1), out) << form;
+        ASSERT_GT(seed.size(), 1);
+        const bool flag = (seed[0] & 2) != 0;
+        // The writer names the project's picture after the file: one name
+        // for every file here.
+        const std::string path = dir.file(std::string("walk.") + form);
+        const QByteArray fresh = written(*want, path);
+        if (std::string(form) == "bin")
+            EXPECT_EQ(seed.size(), fresh.size() + 1);
+        BodyModelProject read{VImage()};
+        ASSERT_TRUE(load(seed.mid(1), flag, path, &read));
+        ASSERT_EQ(read.inq_no_body_models(), 1u);
+        bodytest::expect_same_curves(*want->inq_body_model(0), *read.inq_body_model(0), 1e-3);
+        const QByteArray back = written(read, path);
+        if (std::string(form) == "xml")
+            EXPECT_EQ(seed.mid(1), back);
+        BodyModelProject again{VImage()};
+        ASSERT_TRUE(load(back, flag, path, &again));
+        EXPECT_EQ(back, written(again, path));
     }
 }

@@ -1,8 +1,10 @@
 // The seeds of the single-model file harness, and every finding kept so
 // far, go through BodyModel::read on every test run; an inconsistency
-// aborts. The seeds named good_ are BodyModelWrite's own files for the test
+// aborts. The seeds named good_ are BodyModelWrite's files of the test
 // models (good_standing: the standing person under the unit prior;
-// good_shaped: the shaped person) and read; the bad_ seeds are refused.
+// good_shaped: the shaped person): they read, hold those models' curves
+// within single precision (spline solves make them) and what was read
+// writes back to the seed's own bytes; the bad_ seeds are refused.
 #include "fuzz/fuzz_single_model_file.h"
 
 #include "BodySculpting/Model/BodyModelWrite.h"
@@ -34,7 +36,7 @@ TEST(SingleModelFileFuzzCorpus, SeedsAndFindingsReadSafely)
     EXPECT_GE(files, 6);
 }
 
-TEST(SingleModelFileFuzzCorpus, GoodSeedsAreTheWritersFilesAndBadSeedsAreRefused)
+TEST(SingleModelFileFuzzCorpus, GoodSeedsHoldTheTestModelsAndWriteBackAndBadSeedsAreRefused)
 {
     kytest::ScratchDir dir;
     const std::string scratch = dir.file("written.kym");
@@ -46,11 +48,12 @@ TEST(SingleModelFileFuzzCorpus, GoodSeedsAreTheWritersFilesAndBadSeedsAreRefused
         auto target = bodytest::standing_model();
         const bool ok = target->read(location(file));
         if (name.rfind("good_", 0) == 0) {
+            EXPECT_TRUE(ok);
             const auto want = name.find("shaped") != std::string::npos ? bodytest::shaped_model()
                                                                        : bodytest::standing_model();
-            ASSERT_TRUE(BodyModelWrite(want.get()).write(location(scratch)));
+            bodytest::expect_same_curves(*want, *target, 1e-3);
+            ASSERT_TRUE(BodyModelWrite(target.get()).write(location(scratch)));
             EXPECT_EQ(visiontest::file_bytes(file), visiontest::file_bytes(scratch));
-            EXPECT_TRUE(ok);
             ++good;
         } else if (name.rfind("bad_", 0) == 0) {
             EXPECT_FALSE(ok);
