@@ -1,0 +1,48 @@
+// A scratch settings store for the shell's tests: the program's organization
+// and application names, XDG_CONFIG_HOME and the QSettings user path pointed
+// at a fresh folder, Qt's test mode on; everything put back afterwards.
+#pragma once
+
+#include "tests/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QString>
+
+namespace kytest {
+
+class ScratchSettings
+{
+public:
+    ScratchSettings()
+        : m_xdg("XDG_CONFIG_HOME"), m_org(QCoreApplication::organizationName()),
+          m_app(QCoreApplication::applicationName())
+    {
+        m_xdg.set(m_dir.path());
+        QStandardPaths::setTestModeEnabled(true);
+        QCoreApplication::setOrganizationName("Nimbrel");
+        QCoreApplication::setApplicationName("KelvaryBody");
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(m_dir.path()));
+        QSettings().clear();
+    }
+    ~ScratchSettings()
+    {
+        QSettings().clear();
+        QCoreApplication::setOrganizationName(m_org);
+        QCoreApplication::setApplicationName(m_app);
+        QStandardPaths::setTestModeEnabled(false);
+    }
+    ScratchSettings(const ScratchSettings&) = delete;
+    ScratchSettings& operator=(const ScratchSettings&) = delete;
+
+    std::string folder() const { return m_dir.path(); }
+
+private:
+    ScratchDir m_dir;
+    EnvRestorer m_xdg;
+    QString m_org;
+    QString m_app;
+};
+
+}  // namespace kytest
