@@ -1,0 +1,364 @@
+// The overlay canvas items and their controller as the user drives them:
+// Ctrl-drag panning of all views, two-finger pinches and three-finger pans,
+// a tap's press, release and delayed leave, wheel zoom, Ctrl on the
+// navigator, painting under the canvas visibility, and input that must
+// change nothing (before initialise, items of no size, coincident fingers).
+#include "tests/Source/Canvas/CanvasItemsTestSupport.h"
+#include "tests/Source/Canvas/CanvasTestSupport.h"
+
+#include "Source/Application/KYBodySignals.h"
+#include "Source/Canvas/KYBodyCursor.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTouchDevice>
+#include <QTouchEvent>
+
+#include <cmath>
+
+using canvasitems::Items;
+using canvastest::CallLog;
+using canvastest::ProbeDraw;
+using HLXVisionLib::VPoint2D;
+using HLXVisionLib::VRect;
+
+namespace {
+
+constexpr int pic_w = 800, pic_h = 600;
+
+QTouchDevice* touch_device()
+{
+    static QTouchDevice* device = QTest::createTouchDevice();
+    return device;
+}
+
+// A touch event of the item with the fingers at now, each started at start.
+QTouchEvent touch(QEvent::Type type, const std::vector<QPointF>& now, const std::vector<QPointF>& start,
+                  Qt::TouchPointStates states)
+{
+    QList<QTouchEvent::TouchPoint> points;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        QTouchEvent::TouchPoint p{int(i)};
+        p.setPos(now[i]);
+        p.setScenePos(now[i]);
+        p.setScreenPos(now[i]);
+        p.setStartPos(start[i]);
+        p.setState(states);
+        points.append(p);
+    }
+    return QTouchEvent(type, touch_device(), Qt::NoModifier, states, points);
+}
+
+void send(QObject* to, QEvent* e)
+{
+    QCoreApplication::sendEvent(to, e);
+}
+
+bool finite(const VRect& r)
+{
+    return std::isfinite(r.center.x) && std::isfinite(r.center.y) && std::isfinite(r.width) &&
+           std::isfinite(r.height);
+}
+
+// Items with a picture open, both canvases shown, and the right view at
+// scale 2 (200 x 150 picture pixels in the 400 x 300 canvas).
+struct Zoomed : Items {
+    Zoomed()
+    {
+        open(canvasitems::ramp_picture(pic_w, pic_h));
+        views()->set_canvas_visibility("BOTH_CANVASES");
+        views()->set_view_rect(CHANGED_BY_VIEW_MANAGER, VRect(VPoint2D(400, 300), 200, 150, 0.0));
+    }
+};
+
+}  // namespace
+
+// Ctrl-drag by (+30, 0) widget pixels at scale 2 moves every canvas's view
+// 15 picture pixels to the left; the closed hand shows while dragging.
+TEST(KYBodyCanvas, CtrlDragPansAllViews)
+{
+    Zoomed items;
+    ASSERT_NEAR(items.right->inq_canvas()->inq_transform().inq_scale(), 2.0, 1e-9);
+    const VRect left0 = Items::view(items.left), right0 = Items::view(items.right),
+                nav0 = Items::view(items.navigator);
+    KYBodyCursor* cursor = items.main->inq_cursor();
+    const int cursors = cursor->inq_count();
+
+    QMouseEvent press = canvastest::mouse(QEvent::MouseButtonPress, QPointF(100, 100), Qt::LeftButton,
+                                          Qt::LeftButton, Qt::ControlModifier);
+    send(items.right, &press);
+    EXPECT_TRUE(items.right->inq_controller()->inq_panning());
+    EXPECT_EQ(cursor->inq_count(), cursors + 1);
+    QMouseEvent move = canvastest::drag_move(QPointF(130, 100), Qt::ControlModifier);
+    send(items.right, &move);
+
+    for (auto [item, before] : {std::pair{items.left, left0}, {items.right, right0}, {items.navigator, nav0}}) {
+        const VRect now = Items::view(item);
+        EXPECT_NEAR(now.center.x, before.center.x - 15.0, 1e-6) << item->objectName().toStdString();
+        EXPECT_NEAR(now.center.y, before.center.y, 1e-6) << item->objectName().toStdString();
+    }
+
+    // Released with Ctrl still held: one cursor popped; the pan is over.
+    QMouseEvent release = canvastest::mouse(QEvent::MouseButtonRelease, QPointF(130, 100), Qt::LeftButton,
+                                            Qt::NoButton, Qt::ControlModifier);
+    send(items.right, &release);
+    EXPECT_FALSE(items.right->inq_controller()->inq_panning());
+    EXPECT_EQ(cursor->inq_count(), cursors);
+}
+
+// A Ctrl-press on the right canvas starts a pan and never drags a drawable;
+// on the navigator, where panning is off, it is a plain press that drags it.
+TEST(KYBodyCanvas, CtrlPressOnTheNavigatorIsAPlainPress)
+{
+    Zoomed items;
+    CallLog log;
+    const QPointF nav_point = items.navigator->inq_canvas()->inq_qtransform().inverted().map(QPointF(80, 60));
+    items.navigator->inq_canvas()->add(new ProbeDraw("nav", nav_point, Qt::red, &log));
+    const QPointF right_point = items.right->inq_canvas()->inq_qtransform().inverted().map(QPointF(200, 150));
+    items.right->inq_canvas()->add(new ProbeDraw("right", right_point, Qt::red, &log));
+
+    QMouseEvent nav_press = canvastest::mouse(QEvent::MouseButtonPress, QPointF(80, 60), Qt::LeftButton,
+                                              Qt::LeftButton, Qt::ControlModifier);
+    send(items.navigator, &nav_press);
+    EXPECT_FALSE(items.navigator->inq_controller()->inq_panning());
+    EXPECT_NE(std::find(log.begin(), log.end(), "nav:start_drag"), log.end());
+
+    QMouseEvent right_press = canvastest::mouse(QEvent::MouseButtonPress, QPointF(200, 150), Qt::LeftButton,
+                                                Qt::LeftButton, Qt::ControlModifier);
+    send(items.right, &right_press);
+    EXPECT_TRUE(items.right->inq_controller()->inq_panning());
+    EXPECT_EQ(std::find(log.begin(), log.end(), "right:start_drag"), log.end());
+}
+
+// Finger distances of 100, 110 and 121 pixels give two zooms by 1.1; the
+// first event only records the scale, and the picture point under the
+// fingers' midpoint stays under it.
+TEST(KYBodyCanvas, PinchZoomsByTheDistanceRatio)
+{
+    Zoomed items;
+    const QPointF a0(150, 150), b0(250, 150);
+    const QPointF mid(200, 150);
+    const VPoint2D under = items.right->inq_canvas()->inq_canvas_position(VPoint2D(mid.x(), mid.y()));
+    const double h0 = Items::view(items.right).height;
+
+    QTouchEvent begin = touch(QEvent::TouchBegin, {a0, b0}, {a0, b0}, Qt::TouchPointPressed);
+    send(items.right, &begin);
+    EXPECT_NEAR(Items::view(items.right).height, h0, 1e-9);
+
+    double h = h0;
+    for (double d : {110.0, 121.0}) {
+        QTouchEvent update = touch(QEvent::TouchUpdate, {mid - QPointF(d / 2, 0), mid + QPointF(d / 2, 0)},
+                                   {a0, b0}, Qt::TouchPointMoved);
+        send(items.right, &update);
+        const double now = Items::view(items.right).height;
+        EXPECT_NEAR(h / now, 1.1, 1e-9) << d;
+        h = now;
+        const VPoint2D p = items.right->inq_canvas()->inq_canvas_position(VPoint2D(mid.x(), mid.y()));
+        EXPECT_NEAR(p.x, under.x, 1e-6);
+        EXPECT_NEAR(p.y, under.y, 1e-6);
+        // The left canvas follows.
+        EXPECT_NEAR(Items::view(items.left).height, now, 1e-6);
+    }
+}
+
+// Fingers that start at one point, or come together, give no zoom and no
+// view that is not finite.
+TEST(KYBodyCanvas, CoincidentFingersChangeNothing)
+{
+    Zoomed items;
+    const VRect before = Items::view(items.right);
+    const QPointF p(200, 150);
+    QTouchEvent begin = touch(QEvent::TouchBegin, {p, p}, {p, p}, Qt::TouchPointPressed);
+    send(items.right, &begin);
+    QTouchEvent apart = touch(QEvent::TouchUpdate, {p - QPointF(20, 0), p + QPointF(20, 0)}, {p, p},
+                              Qt::TouchPointMoved);
+    send(items.right, &apart);
+    const QPointF a(150, 150), b(250, 150);
+    QTouchEvent together = touch(QEvent::TouchUpdate, {p, p}, {a, b}, Qt::TouchPointMoved);
+    send(items.right, &together);
+    EXPECT_TRUE(finite(Items::view(items.right)));
+    EXPECT_NEAR(Items::view(items.right).height, before.height, 1e-9);
+    EXPECT_NEAR(Items::view(items.right).center.x, before.center.x, 1e-9);
+}
+
+// Three fingers pan: the first event records their centre, the next moves
+// the views by the centre's motion over the scale.
+TEST(KYBodyCanvas, ThreeFingersPan)
+{
+    Zoomed items;
+    const std::vector<QPointF> start = {{100, 100}, {200, 100}, {150, 200}};
+    QTouchEvent begin = touch(QEvent::TouchBegin, start, start, Qt::TouchPointPressed);
+    send(items.right, &begin);
+    const VRect before = Items::view(items.right);
+    const VRect left_before = Items::view(items.left);
+    std::vector<QPointF> moved;
+    for (const QPointF& p : start)
+        moved.push_back(p + QPointF(12, -8));
+    QTouchEvent update = touch(QEvent::TouchUpdate, moved, start, Qt::TouchPointMoved);
+    send(items.right, &update);
+    // The picture follows the fingers: the view moves the other way, by
+    // (12, -8) / 2 picture pixels.
+    EXPECT_NEAR(Items::view(items.right).center.x, before.center.x - 6.0, 1e-6);
+    EXPECT_NEAR(Items::view(items.right).center.y, before.center.y + 4.0, 1e-6);
+    EXPECT_NEAR(Items::view(items.left).center.x, left_before.center.x - 6.0, 1e-6);
+    EXPECT_NEAR(Items::view(items.right).height, before.height, 1e-9);
+}
+
+// A tap: a press and a release on the drawable under the finger, then, a
+// second later, a leave (the mode gives the keyboard back to QML). A new
+// touch within the second cancels the pending leave.
+TEST(KYBodyCanvas, TapGivesPressReleaseAndALeaveASecondLater)
+{
+    Zoomed items;
+    CallLog log;
+    const QPointF at(200, 150);
+    items.right->inq_canvas()->add(
+        new ProbeDraw("probe", items.right->inq_canvas()->inq_qtransform().inverted().map(at), Qt::red, &log));
+    QSignalSpy leaves(items.main->inq_signals(), &KYBodySignals::returnKeyboardFocusToQML);
+
+    auto tap = [&] {
+        QTouchEvent begin = touch(QEvent::TouchBegin, {at}, {at}, Qt::TouchPointPressed);
+        send(items.right, &begin);
+        QTouchEvent end = touch(QEvent::TouchEnd, {at}, {at}, Qt::TouchPointReleased);
+        send(items.right, &end);
+    };
+    tap();
+    EXPECT_NE(std::find(log.begin(), log.end(), "probe:start_drag"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "probe:end_drag"), log.end());
+    EXPECT_EQ(leaves.count(), 0);
+    QTest::qWait(400);
+    EXPECT_EQ(leaves.count(), 0);
+    QTest::qWait(900);
+    EXPECT_EQ(leaves.count(), 1);
+
+    // A second tap 0.5 s after the first: one leave, a second after the last.
+    tap();
+    QTest::qWait(500);
+    tap();
+    QTest::qWait(700);
+    EXPECT_EQ(leaves.count(), 1);
+    QTest::qWait(600);
+    EXPECT_EQ(leaves.count(), 2);
+}
+
+// One wheel notch forward zooms every view in by 0.98; a notch back by 1.02.
+TEST(KYBodyCanvas, WheelNotchZooms)
+{
+    Zoomed items;
+    const double h0 = Items::view(items.right).height;
+    QWheelEvent forward(QPointF(200, 150), QPointF(200, 150), QPoint(), QPoint(0, 120), Qt::NoButton,
+                        Qt::NoModifier, Qt::NoScrollPhase, false);
+    send(items.right, &forward);
+    EXPECT_NEAR(Items::view(items.right).height, h0 * 0.98, 1e-6);
+    EXPECT_NEAR(Items::view(items.left).height, h0 * 0.98, 1e-6);
+    QWheelEvent back(QPointF(200, 150), QPointF(200, 150), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    send(items.right, &back);
+    EXPECT_NEAR(Items::view(items.right).height, h0 * 0.98 * 1.02, 1e-6);
+}
+
+// Input switched off is dropped; switched on again it is acted on.
+TEST(KYBodyCanvas, ReceiveFlagGatesInput)
+{
+    Zoomed items;
+    const double h0 = Items::view(items.right).height;
+    items.right->set_receive_mouse_events(false);
+    QWheelEvent notch(QPointF(200, 150), QPointF(200, 150), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    send(items.right, &notch);
+    EXPECT_NEAR(Items::view(items.right).height, h0, 1e-9);
+    items.right->set_receive_mouse_events(true);
+    send(items.right, &notch);
+    EXPECT_NEAR(Items::view(items.right).height, h0 * 0.98, 1e-6);
+}
+
+// Events before initialise, and pans and pinches on items of no size,
+// change nothing and give no view that is not finite.
+TEST(KYBodyCanvas, InputBeforeInitialiseOrWithoutSizeChangesNothing)
+{
+    {
+        KYBodyCanvas bare;
+        bare.setSize(QSizeF(100, 100));
+        QMouseEvent press = canvastest::press(QPointF(10, 10));
+        QMouseEvent move = canvastest::drag_move(QPointF(20, 10));
+        QWheelEvent notch(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Plus, Qt::NoModifier);
+        QTouchEvent tap = touch(QEvent::TouchBegin, {QPointF(5, 5)}, {QPointF(5, 5)}, Qt::TouchPointPressed);
+        for (QEvent* e : std::initializer_list<QEvent*>{&press, &move, &notch, &key, &tap})
+            send(&bare, e);
+        bare.touch_leave_event();
+        EXPECT_EQ(bare.inq_canvas(), nullptr);
+        EXPECT_EQ(bare.inq_controller(), nullptr);
+        QImage img(100, 100, QImage::Format_ARGB32);
+        img.fill(Qt::transparent);
+        QPainter painter(&img);
+        bare.paint(&painter);
+        painter.end();
+        EXPECT_EQ(img.pixel(50, 50), qRgba(0, 0, 0, 0));
+    }
+    {
+        Items items(nullptr, QSizeF(0, 0), QSizeF(0, 0));
+        items.open(canvasitems::ramp_picture(pic_w, pic_h));
+        const QPointF a(1, 1), b(3, 1);
+        QTouchEvent begin = touch(QEvent::TouchBegin, {a, b}, {a, b}, Qt::TouchPointPressed);
+        send(items.right, &begin);
+        QTouchEvent update = touch(QEvent::TouchUpdate, {a, b + QPointF(5, 0)}, {a, b}, Qt::TouchPointMoved);
+        send(items.right, &update);
+        items.right->inq_controller()->panEvent(VPoint2D(5, 5));
+        QMouseEvent press = canvastest::mouse(QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton,
+                                              Qt::ControlModifier);
+        send(items.right, &press);
+        QMouseEvent move = canvastest::drag_move(b, Qt::ControlModifier);
+        send(items.right, &move);
+        for (KYBodyCanvas* item : {items.left, items.right, items.navigator})
+            EXPECT_TRUE(finite(Items::view(item)) || Items::view(item).inq_is_empty());
+    }
+}
+
+// The left overlay paints nothing while only the right canvas shows, and
+// its drawables once both do; the navigator always paints.
+TEST(KYBodyCanvas, PaintsUnderTheCanvasVisibility)
+{
+    Zoomed items;
+    CallLog log;
+    for (KYBodyCanvas* item : {items.left, items.navigator}) {
+        const QPointF at = item->inq_canvas()->inq_qtransform().inverted().map(QPointF(40, 40));
+        item->inq_canvas()->add(new ProbeDraw(item->objectName().toStdString(), at, Qt::green, &log));
+    }
+    auto painted = [](KYBodyCanvas* item) {
+        QImage img(int(item->width()), int(item->height()), QImage::Format_ARGB32);
+        img.fill(Qt::transparent);
+        QPainter painter(&img);
+        item->paint(&painter);
+        painter.end();
+        return QColor::fromRgba(img.pixel(40, 40)) == QColor(Qt::green);
+    };
+    items.views()->set_canvas_visibility("RIGHT_CANVAS_ONLY");
+    EXPECT_FALSE(painted(items.left));
+    EXPECT_TRUE(painted(items.navigator));
+    items.views()->set_canvas_visibility("BOTH_CANVASES");
+    EXPECT_TRUE(painted(items.left));
+}
+
+// While the view manager animates, resizing the right canvas does not refit
+// its view; at rest it does, and the navigator mode follows.
+TEST(KYBodyCanvas, ResizeDuringAnAnimationKeepsTheView)
+{
+    Zoomed items;
+    items.views()->animate_to_canvas_view(VRect(VPoint2D(300, 300), 200, 150, 0.0), false, 500);
+    ASSERT_TRUE(items.views()->inq_view_rect_changing());
+    items.views()->inq_time_line().setPaused(true);
+    const VQViewTransform before = items.right->inq_canvas()->inq_transform();
+    items.right->resize_content(200, 300);
+    EXPECT_EQ(items.right->inq_canvas()->width(), 200);
+    EXPECT_DOUBLE_EQ(items.right->inq_canvas()->inq_transform().inq_scale(), before.inq_scale());
+    items.views()->inq_time_line().stop();
+
+    items.right->resize_content(400, 150);
+    EXPECT_EQ(items.right->inq_canvas()->height(), 150);
+    EXPECT_NE(items.right->inq_canvas()->inq_transform().inq_scale(), before.inq_scale());
+    EXPECT_NEAR(Items::view(items.navigator).height, Items::view(items.right).height, 1e-6);
+}

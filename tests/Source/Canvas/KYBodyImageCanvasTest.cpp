@@ -1,0 +1,257 @@
+// The picture item's conversion of rendered maps: every pixel format, odd
+// sizes and strides, the row order, and the in-place mirror of 8-bit maps
+// against OpenCV.
+#include "Source/Canvas/KYBodyImageCanvas.h"
+
+#include "ZLibrary/Image/ZGeneralPixelMap.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/core.hpp>
+
+#include <QColor>
+#include <QImage>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A wrapped map over a buffer of exactly (h - 1) x stride + row bytes: the
+// last row has no padding after it, so a read past any row's pixels on the
+// last row leaves the allocation (AddressSanitizer), and padding bytes of
+// the other rows hold 0xEE.
+struct TightMap {
+    TightMap(int w, int h, zpixelformat_t f, int padding)
+    {
+        const int bpp = ZGeneralPixelMap::inq_bytes_per_pixel(f);
+        stride = w * bpp + padding;
+        const std::size_t size = std::size_t(h - 1) * stride + std::size_t(w) * bpp;
+        bytes = std::make_unique<unsigned char[]>(size);
+        std::memset(bytes.get(), 0xEE, size);
+        map.wrap(w, h, bytes.get(), stride, f, false);
+    }
+    std::unique_ptr<unsigned char[]> bytes;
+    int stride = 0;
+    ZGeneralPixelMap map;
+};
+
+// The expected 8-bit level of pixel (x, map row y) in the fill below.
+int level(int x, int y) { return (x * 37 + y * 11) % 256; }
+
+// Fills every pixel of the map so that its shown colour is
+// (level, level / 2, 255 - level) (grey formats: level) with alpha 255.
+void fill(ZGeneralPixelMap& m)
+{
+    for (int y = 0; y < m.inq_height(); ++y)
+        for (int x = 0; x < m.inq_width(); ++x) {
+            const int v = level(x, y);
+            unsigned char* p = m.inq_pixel(x, y);
+            const int r = v, g = v / 2, b = 255 - v;
+            switch (m.inq_pixelformat()) {
+            case zpf_y8:
+                p[0] = (unsigned char)v;
+                break;
+            case zpf_y16: {
+                const std::uint16_t s = std::uint16_t(v * 257);
+                std::memcpy(p, &s, 2);
+                break;
+            }
+            case zpf_rgb16: {
+                const std::uint16_t s = zrgb16_pack(unsigned(r), unsigned(g), unsigned(b));
+                std::memcpy(p, &s, 2);
+                break;
+            }
+            case zpf_bgra8:
+            case zpf_bgrx8:
+                p[0] = (unsigned char)b, p[1] = (unsigned char)g, p[2] = (unsigned char)r, p[3] = 255;
+                break;
+            case zpf_bgra16: {
+                const std::uint16_t s[4] = {std::uint16_t(b * 257), std::uint16_t(g * 257), std::uint16_t(r * 257),
+                                            65535};
+                std::memcpy(p, s, 8);
+                break;
+            }
+            case zpf_yf: {
+                const float s = float(v) / 255.0f;
+                std::memcpy(p, &s, 4);
+                break;
+            }
+            case zpf_yd: {
+                const double s = double(v) / 255.0;
+                std::memcpy(p, &s, 8);
+                break;
+            }
+            case zpf_bgraf: {
+                const float s[4] = {float(b) / 255.0f, float(g) / 255.0f, float(r) / 255.0f, 1.0f};
+                std::memcpy(p, s, 16);
+                break;
+            }
+            case zpf_bgrad: {
+                const double s[4] = {double(b) / 255.0, double(g) / 255.0, double(r) / 255.0, 1.0};
+                std::memcpy(p, s, 32);
+                break;
+            }
+            }
+        }
+}
+
+bool is_grey(zpixelformat_t f) { return f == zpf_y8 || f == zpf_y16 || f == zpf_yf || f == zpf_yd; }
+
+// The colour the fill shows at a pixel; 5-6-5 words lose their low bits.
+QColor expected(zpixelformat_t f, int x, int y)
+{
+    const int v = level(x, y);
+    if (is_grey(f))
+        return QColor(v, v, v);
+    int r = v, g = v / 2, b = 255 - v;
+    if (f == zpf_rgb16) {
+        const std::uint16_t w = zrgb16_pack(unsigned(r), unsigned(g), unsigned(b));
+        r = int(zrgb16_red(w)), g = int(zrgb16_green(w)), b = int(zrgb16_blue(w));
+    }
+    return QColor(r, g, b);
+}
+
+}  // namespace
+
+// Every format 0-9 at odd sizes and odd strides: each is shown with its
+// rows top-down and its colours, and no row is read past its pixels.
+TEST(KYBodyImageCanvasConversion, EveryFormatAtOddSizesAndStrides)
+{
+    const struct {
+        int w, h, padding;
+    } sizes[] = {{1, 1, 0}, {7, 5, 3}, {13, 2, 1}, {3, 9, 0}};
+    for (int fi = 0; fi <= 9; ++fi) {
+        const zpixelformat_t f = zpixelformat_t(fi);
+        for (const auto& s : sizes) {
+            SCOPED_TRACE(testing::Message() << "format " << fi << ", " << s.w << " x " << s.h << " + " << s.padding);
+            TightMap t(s.w, s.h, f, s.padding);
+            fill(t.map);
+            const QImage img = KYBodyImageCanvas::display_image(&t.map);
+            ASSERT_FALSE(img.isNull());
+            ASSERT_EQ(img.width(), s.w);
+            ASSERT_EQ(img.height(), s.h);
+            int worst = 0;
+            for (int y = 0; y < s.h; ++y)
+                for (int x = 0; x < s.w; ++x) {
+                    // Image row y shows map row h - 1 - y.
+                    const QColor want = expected(f, x, s.h - 1 - y);
+                    const QColor got = QColor::fromRgba(img.pixel(x, y));
+                    worst = std::max({worst, std::abs(got.red() - want.red()), std::abs(got.green() - want.green()),
+                                      std::abs(got.blue() - want.blue()), 255 - got.alpha()});
+                }
+            // The 16-bit and floating formats round through their high byte
+            // or to the nearest level: at most one level off.
+            EXPECT_LE(worst, 1);
+            // Padding bytes between rows are never written.
+            for (int y = 0; y + 1 < s.h; ++y)
+                for (int k = 0; k < s.padding; ++k)
+                    EXPECT_EQ(t.bytes[std::size_t(y) * t.stride + t.map.inq_row_bytes() + k], 0xEE);
+        }
+    }
+}
+
+// Maps that cannot be shown give no image: null data, no size, a stride
+// shorter than a row, a format outside 0-9.
+TEST(KYBodyImageCanvasConversion, RefusesUnusableMaps)
+{
+    EXPECT_TRUE(KYBodyImageCanvas::display_image(nullptr).isNull());
+    ZGeneralPixelMap null_map;
+    EXPECT_TRUE(KYBodyImageCanvas::display_image(&null_map).isNull());
+
+    std::vector<unsigned char> bytes(64, 0);
+    ZGeneralPixelMap short_rows;
+    short_rows.wrap(4, 4, bytes.data(), 8, zpf_bgra8, false);  // rows of 16 bytes in 8
+    EXPECT_TRUE(KYBodyImageCanvas::display_image(&short_rows).isNull());
+
+    ZGeneralPixelMap no_height;
+    no_height.wrap(4, 0, bytes.data(), 16, zpf_bgra8, false);
+    EXPECT_TRUE(KYBodyImageCanvas::display_image(&no_height).isNull());
+
+    ZGeneralPixelMap bad_format;
+    bad_format.wrap(2, 2, bytes.data(), 8, zpixelformat_t(10), false);
+    EXPECT_TRUE(KYBodyImageCanvas::display_image(&bad_format).isNull());
+}
+
+// A map whose first stored row is red and last blue shows blue at the top;
+// grey 255 shows white.
+TEST(KYBodyImageCanvasConversion, StoredRowsBottomUpAndGreyLevels)
+{
+    ZGeneralPixelMap m(5, 4, zpf_bgra8);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x) {
+            unsigned char* p = m.inq_pixel(x, y);
+            const bool red = y == 0, blue = y == 3;
+            p[0] = blue ? 255 : 0, p[1] = 0, p[2] = red ? 255 : 0, p[3] = 255;
+        }
+    const QImage img = KYBodyImageCanvas::display_image(&m);
+    ASSERT_FALSE(img.isNull());
+    EXPECT_EQ(QColor::fromRgba(img.pixel(2, 0)), QColor(0, 0, 255));
+    EXPECT_EQ(QColor::fromRgba(img.pixel(2, 3)), QColor(255, 0, 0));
+
+    for (zpixelformat_t f : {zpf_y8, zpf_y16}) {
+        ZGeneralPixelMap g(3, 3, f);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 3; ++x) {
+                if (f == zpf_y8) {
+                    *g.inq_pixel(x, y) = (x == 1 && y == 1) ? 0 : 255;
+                } else {
+                    const std::uint16_t v = (x == 1 && y == 1) ? 0 : 65535;
+                    std::memcpy(g.inq_pixel(x, y), &v, 2);
+                }
+            }
+        const QImage gi = KYBodyImageCanvas::display_image(&g);
+        ASSERT_FALSE(gi.isNull());
+        EXPECT_EQ(QColor::fromRgba(gi.pixel(0, 0)), QColor(255, 255, 255)) << "format " << int(f);
+        EXPECT_EQ(QColor::fromRgba(gi.pixel(1, 1)), QColor(0, 0, 0)) << "format " << int(f);
+    }
+}
+
+// The 8-bit maps are reversed in place, byte for byte as cv::flip about the
+// horizontal axis, padding untouched; a 16-bit map keeps its own rows.
+TEST(KYBodyImageCanvasConversion, EightBitRowsReversedInPlaceAsOpenCV)
+{
+    cv::RNG rng(65);
+    for (zpixelformat_t f : {zpf_bgra8, zpf_bgrx8, zpf_y8}) {
+        for (int h : {1, 6, 7}) {
+            SCOPED_TRACE(testing::Message() << "format " << int(f) << ", height " << h);
+            const int w = 11, channels = f == zpf_y8 ? 1 : 4;
+            TightMap t(w, h, f, 5);
+            cv::Mat view(h, w, CV_8UC(channels), t.bytes.get(), std::size_t(t.stride));
+            rng.fill(view, cv::RNG::UNIFORM, 0, 256);
+            cv::Mat want;
+            cv::flip(view, want, 0);
+            const QImage img = KYBodyImageCanvas::display_image(&t.map);
+            ASSERT_FALSE(img.isNull());
+            EXPECT_EQ(cv::norm(view, want, cv::NORM_INF), 0.0);
+            for (int y = 0; y + 1 < h; ++y)
+                for (int k = 0; k < 5; ++k)
+                    EXPECT_EQ(t.bytes[std::size_t(y) * t.stride + std::size_t(w) * channels + k], 0xEE);
+        }
+    }
+
+    ZGeneralPixelMap deep(4, 3, zpf_bgra16);
+    fill(deep);
+    const ZGeneralPixelMap before(deep);
+    ASSERT_FALSE(KYBodyImageCanvas::display_image(&deep).isNull());
+    for (int y = 0; y < 3; ++y)
+        EXPECT_EQ(std::memcmp(deep.inq_row(y), before.inq_row(y), std::size_t(deep.inq_row_bytes())), 0) << y;
+}
+
+// The image owns its pixels: rendering into the map again, or releasing
+// it, leaves the image as it was.
+TEST(KYBodyImageCanvasConversion, ImageOutlivesTheMap)
+{
+    for (zpixelformat_t f : {zpf_bgra8, zpf_bgrx8, zpf_y8}) {
+        auto m = std::make_unique<ZGeneralPixelMap>(4, 4, f);
+        fill(*m);
+        const QImage img = KYBodyImageCanvas::display_image(m.get());
+        ASSERT_FALSE(img.isNull());
+        const QColor shown = QColor::fromRgba(img.pixel(1, 1));
+        std::memset(m->inq_data(), 0x33, std::size_t(m->inq_bytes_per_row()) * 4);
+        EXPECT_EQ(QColor::fromRgba(img.pixel(1, 1)), shown) << int(f);
+        m.reset();
+        EXPECT_EQ(QColor::fromRgba(img.pixel(1, 1)), shown) << int(f);
+    }
+}
