@@ -1,0 +1,14 @@
+#include "Source/Services/LanguageSpec.h"
+
+LanguageSpec::LanguageSpec(const QString& c, const QString& canonical, const QString& localised)
+    : QObject(nullptr), code(c), canonical_name(canonical), localised_name(localised)
+{
+}
+
+// Never deleted: QML and the language manager hold them by pointer for the
+// life of the process.
+LanguageSpec* const LanguageSpec::EN = new LanguageSpec("en", "English", "English");
+LanguageSpec* const LanguageSpec::DE = new LanguageSpec("de", "German", QString::fromUtf8("Deutsch"));
+LanguageSpec* const LanguageSpec::ES = new LanguageSpec("es", "Spanish", QString::fromUtf8("Español"));
+LanguageSpec* const LanguageSpec::FR = new LanguageSpec("fr", "French", QString::fromUtf8("Français"));
+LanguageSpec* const LanguageSpec::IT = new LanguageSpec("it", "Italian", QString::fromUtf8("Italiano"));
