@@ -130,9 +130,6 @@ public:
     KYBColorConvertor* inq_color_convertor() const { return color_convertor.get(); }
     BodySculpting::BodyModelWarper* inq_body_model_warper() const { return body_model_warper.get(); }
     KYBodyTutorialManager* inq_tutorial_manager() const { return tutorial_manager; }
-    KYBodyVideoDownloadManager* inq_video_download_manager() const { return video_download_manager.get(); }
-    KYBodyLaunchWebHelp* inq_web_help() const { return web_help.get(); }
-    const KYBodySystemInfo& inq_system_info() const { return *system_info; }
     QObject* inq_qml_root() const { return qml_root; }
     const HLXVisionLib::VPoint2D& inq_main_window_position() const { return main_window_position; }
     const HLXVisionLib::VString& inq_startup_path() const { return startup_path; }
@@ -157,13 +154,11 @@ public:
     Q_INVOKABLE void redo();
     Q_INVOKABLE void startOrStopAnimation();
     Q_INVOKABLE void passKeyStrokeFromQML(int key, bool pressed);
-    Q_INVOKABLE void launchHelp(QString page_name);
     Q_INVOKABLE void nextButtonPressed();
     Q_INVOKABLE void prevButtonPressed();
     Q_INVOKABLE void gotoSkeletonMode();
     Q_INVOKABLE bool inqPluginMode() const { return plugin_mode; }
     Q_INVOKABLE bool inqCommandLineFile() const { return !startup_path.inq_is_empty(); }
-    Q_INVOKABLE QString inqUpdateVersion() const;
     // Always true: QML picks the macOS wording of its hints from it.
     Q_INVOKABLE bool inqOSX() const { return true; }
 
@@ -171,10 +166,11 @@ private:
     void add_mode(KYBodyModeBase* mode);
     KYBodyCanvasController* inq_controller(KYBodyCanvas* canvas) const;
     bool inq_project_open() const;
+    // Calls the curve stage's invokable of that name.
+    void step_curve_set(const char* method);
 
     std::unique_ptr<KYBodySession> session;
     std::unique_ptr<KYBodySignals> signal_hub;
-    std::unique_ptr<KYBodyVideoDownloadManager> video_download_manager;
     KYBodyTutorialManager* tutorial_manager = nullptr;
     std::unique_ptr<KYBodySettings> settings;
     KYBodyCanvas* left_canvas = nullptr;
@@ -192,14 +188,12 @@ private:
     std::unique_ptr<BodySculpting::ImageManipulator> image_manipulator;
     std::unique_ptr<KYBodyCanvasViewManager> view_manager;
     std::unique_ptr<KYBodyModalDlg> modal_dlg;
-    std::unique_ptr<KYBodySystemInfo> system_info;
     QObject* qml_root = nullptr;
     HLXVisionLib::VPoint2D main_window_position{0.0, 0.0, true};
     std::unique_ptr<KYBodyCursor> cursor;
     KYBodyFileDragDrop* drag_drop = nullptr;
     HLXVisionLib::VString startup_path;
     bool plugin_mode = false;
-    std::unique_ptr<KYBodyLaunchWebHelp> web_help;
     std::unique_ptr<KYBColorConvertor> color_convertor;
     KYBodyAnalytics* analytics = nullptr;
     std::unique_ptr<KYBodySessionInfo> session_info;

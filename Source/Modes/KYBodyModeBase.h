@@ -144,6 +144,15 @@ signals:
     void modeEnding();
 
 protected:
+    // For right modes with a companion of their own: creates it as the left
+    // mode unless there is one.
+    template <typename LeftMode>
+    void create_left_mode()
+    {
+        if (image_type == RIGHT_IMAGE && !left_mode)
+            left_mode = new LeftMode(main);
+    }
+
     KYBodyMain* main;
     KYBodyCanvas* canvas = nullptr;
     VQCanvas* drawing_canvas = nullptr;

@@ -70,6 +70,10 @@ public:
     // --- Document ---------------------------------------------------------------
     KYBodyMain* inq_main() const { return main; }
     BodySculpting::BodyModelProject* inq_project() const { return project.get(); }
+    // Makes the project the open document (null: none is open). The
+    // controller's image manipulator, made over the old project, is reset
+    // before that project goes.
+    void set_project(std::unique_ptr<BodySculpting::BodyModelProject> new_project);
     KYBodyModeProgress* inq_mode_progress() const { return mode_progress.get(); }
     int inq_current_body_index() const { return current_body_index; }
     void set_current_body_index(int index) { current_body_index = index; }

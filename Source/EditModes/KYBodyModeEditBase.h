@@ -1,0 +1,30 @@
+// KYBodyModeEditBase: the common base of the right-canvas edit sections
+// ("EDIT_SHAPE", "EDIT_TOOLS", "EDIT_FACE", "EDIT_SKIN", "EDIT_PICTURE",
+// "EDIT_CONSTRAINTS"). Their left mode is an "EDIT_VIEW" unless the section
+// has a companion of its own.
+//
+// The before/after animation: start_animation and stop_animation switch it
+// and tell the interface (setAnimating on the signal hub). Every push, undo
+// or redo on the controller's undo stack stops a running animation.
+#pragma once
+
+#include "Source/Modes/KYBodyModeBase.h"
+
+class KYBodyModeEditBase : public KYBodyModeBase
+{
+    Q_OBJECT
+
+public:
+    explicit KYBodyModeEditBase(KYBodyMain* main);
+
+    void initialise_associated_left_mode() override;
+
+    void start_animation();
+    bool inq_animation_running() const { return animation_running; }
+
+public slots:
+    void stop_animation();
+
+private:
+    bool animation_running = false;
+};

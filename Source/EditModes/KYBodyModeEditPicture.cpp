@@ -1,0 +1,4 @@
+#include "Source/EditModes/KYBodyModeEditPicture.h"
+
+KYBodyModeEditPicture::KYBodyModeEditPicture(KYBodyMain* main) : KYBodyModeEditBase(main)
+{}

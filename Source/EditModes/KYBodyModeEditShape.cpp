@@ -1,0 +1,4 @@
+#include "Source/EditModes/KYBodyModeEditShape.h"
+
+KYBodyModeEditShape::KYBodyModeEditShape(KYBodyMain* main) : KYBodyModeEditBase(main)
+{}

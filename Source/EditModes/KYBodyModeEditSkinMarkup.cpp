@@ -1,0 +1,6 @@
+#include "Source/EditModes/KYBodyModeEditSkinMarkup.h"
+
+KYBodyModeEditSkinMarkup::KYBodyModeEditSkinMarkup(KYBodyMain* main) : KYBodyModeBase(main)
+{
+    image_type = LEFT_IMAGE;
+}

@@ -1,0 +1,4 @@
+#include "Source/EditModes/KYBodyModeEditTools.h"
+
+KYBodyModeEditTools::KYBodyModeEditTools(KYBodyMain* main) : KYBodyModeEditBase(main)
+{}

@@ -1,0 +1,6 @@
+#include "Source/EditModes/KYBodyModeEditView.h"
+
+KYBodyModeEditView::KYBodyModeEditView(KYBodyMain* main) : KYBodyModeBase(main)
+{
+    image_type = LEFT_IMAGE;
+}

@@ -1,0 +1,6 @@
+#include "Source/Modes/KYBodyModeMarkupSkeleton.h"
+
+KYBodyModeMarkupSkeleton::KYBodyModeMarkupSkeleton(KYBodyMain* main) : KYBodyModeBase(main)
+{
+    image_type = RIGHT_IMAGE;
+}

@@ -1,0 +1,197 @@
+// The mode initialiser: its progress curve and moving average against
+// numpy, a threaded run of a mode that works 2 s (the overlay's first
+// percentage, the ticks on the GUI thread while it works, the average
+// stored afterwards), a synchronous run that stores
+// nothing, and a worker whose initialisation throws.
+#include "Source/Modes/KYBodyModeInitialiser.h"
+
+#include "Source/Application/KYBodyModalDlg.h"
+#include "Source/Application/KYBodySettings.h"
+#include "Source/Modes/KYBodyModeBase.h"
+#include "tests/HLXVisionLib/ExternalTools.h"
+#include "tests/Source/Modes/ModeTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+using HLXVisionLib::VString;
+using modetest::MainFixture;
+
+namespace {
+
+// A mode whose initialisation sleeps, or throws, and notes its thread.
+class WorkingMode : public KYBodyModeBase
+{
+public:
+    WorkingMode(KYBodyMain* main, QString handle, bool threaded, int work_ms, bool throws = false)
+        : KYBodyModeBase(main), m_handle(std::move(handle)), m_threaded(threaded), m_work_ms(work_ms),
+          m_throws(throws)
+    {
+    }
+    QString inq_handle() const override { return m_handle; }
+    void initialise_mode(const VString&) override
+    {
+        worker = QThread::currentThread();
+        std::this_thread::sleep_for(std::chrono::milliseconds(m_work_ms));
+        ++runs;
+        if (m_throws)
+            throw std::runtime_error("no network");
+    }
+    KYBodyModeInitialiser* create_initialiser() override { return new KYBodyModeInitialiser(this, m_threaded); }
+
+    std::atomic<QThread*> worker{nullptr};
+    std::atomic<int> runs{0};
+
+private:
+    QString m_handle;
+    bool m_threaded;
+    int m_work_ms;
+    bool m_throws;
+};
+
+struct Tick
+{
+    double percent;
+    qint64 at_ms;
+    bool gui_thread;
+};
+
+}  // namespace
+
+TEST(KYBodyModeInitialiserTest, ProgressCurveAndAverageAgainstNumpy)
+{
+    const QString python = visiontest::python_with_numpy();
+    if (python.isEmpty())
+        GTEST_SKIP() << "no Python with numpy";
+    const char* script =
+        "import numpy as np\n"
+        "T = 6000.0\n"
+        "h = T*np.log(2)/np.log(10)\n"
+        "k = np.arange(1, 41)\n"
+        "p = (1 - 2.0**(-(k*250)/h))*100\n"
+        "print(repr(h))\n"
+        "print(' '.join(repr(float(v)) for v in p))\n"
+        "e = np.array([0.0, 1.0, 2000.0, 2000.9, 6000.0, 123456.0])\n"
+        "for a in [6000, 1, 5000]:\n"
+        "    print(' '.join(str(int(np.trunc((x + 3*a)*0.25))) for x in e))\n";
+    const visiontest::ProcessResult r = visiontest::run_process(python, {"-c", script});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::istringstream in(r.out);
+    double half_life = 0;
+    in >> half_life;
+    EXPECT_NEAR(half_life, 1806.18, 0.01);
+    for (int k = 1; k <= 40; ++k) {
+        double expected = 0;
+        in >> expected;
+        EXPECT_NEAR(KYBodyModeInitialiser::inq_progress(k, 250, half_life), expected, 1e-9) << k;
+    }
+    EXPECT_NEAR(KYBodyModeInitialiser::inq_progress(1, 250, half_life), 9.148, 0.001);
+    EXPECT_NEAR(KYBodyModeInitialiser::inq_progress(24, 250, half_life), 90.0, 1e-9);
+    const double elapsed[] = {0.0, 1.0, 2000.0, 2000.9, 6000.0, 123456.0};
+    for (int average : {6000, 1, 5000})
+        for (double e : elapsed) {
+            int expected = 0;
+            in >> expected;
+            EXPECT_EQ(KYBodyModeInitialiser::inq_new_average(e, average), expected) << e << " " << average;
+        }
+    // Degenerate inputs stay neutral.
+    EXPECT_EQ(KYBodyModeInitialiser::inq_progress(3, 250, 0.0), 0.0);
+    EXPECT_EQ(KYBodyModeInitialiser::inq_new_average(std::nan(""), 6000), 6000);
+}
+
+TEST(KYBodyModeInitialiserTest, ThreadedRunTicksOnTheGuiThreadAndStoresTheAverage)
+{
+    MainFixture f;
+    WorkingMode mode(f.main.get(), QStringLiteral("TEST_THREADED"), true, 2000);
+    KYBodySettings* settings = f.main->inq_settings();
+    settings->set_mode_initialisation_time(&mode, 6000);
+    settings->set_mode_initialisation_time(QStringLiteral("TEST_OTHER"), 777);
+
+    QElapsedTimer clock;
+    std::vector<Tick> ticks;
+    QThread* gui = QThread::currentThread();
+    QObject::connect(f.main->inq_modal_dlg(), &KYBodyModalDlg::showModalMessage,
+                     [&](QString text, double, double, double percent) {
+                         EXPECT_EQ(text, QStringLiteral("analyzing image"));
+                         ticks.push_back({percent, clock.elapsed(), QThread::currentThread() == gui});
+                     });
+
+    // A GUI-thread timer runs meanwhile.
+    int gui_timer_fires = 0;
+    QTimer gui_timer;
+    QObject::connect(&gui_timer, &QTimer::timeout, [&] { ++gui_timer_fires; });
+    gui_timer.start(20);
+
+    clock.start();
+    mode.begin_mode(VString("TEST_THREADED"));
+    const qint64 total = clock.elapsed();
+
+    EXPECT_EQ(mode.runs.load(), 1);
+    EXPECT_NE(mode.worker.load(), gui);
+    EXPECT_FALSE(mode.inq_initialiser()->inq_run_failed());
+    EXPECT_GE(total, 2000);
+
+    ASSERT_GE(ticks.size(), 6u);
+    EXPECT_NEAR(ticks.front().percent, 9.148, 0.001);
+    EXPECT_LT(ticks.front().at_ms, 100);  // before the worker started its 2 s
+    for (size_t i = 0; i < ticks.size(); ++i) {
+        EXPECT_TRUE(ticks[i].gui_thread) << i;
+        EXPECT_NEAR(ticks[i].percent,
+                    KYBodyModeInitialiser::inq_progress(int(i) + 1, 250, mode.inq_initialiser()->inq_half_life()),
+                    1e-9);
+    }
+    for (size_t i = 1; i < ticks.size(); ++i)
+        EXPECT_GT(ticks[i].percent, ticks[i - 1].percent);
+    EXPECT_NEAR(mode.inq_initialiser()->inq_half_life(), 1806.18, 0.01);
+    EXPECT_GT(gui_timer_fires, 20);
+    EXPECT_FALSE(f.main->inq_modal_dlg()->inq_wait_cursor_on());
+
+    // trunc((2000 + 18000) / 4) = 5000, plus a quarter of the run's overshoot.
+    const int stored = settings->inq_mode_initialisation_time(&mode, -1);
+    EXPECT_GE(stored, 5000);
+    EXPECT_LE(stored, 5000 + int(total - 2000) / 4 + 1);
+    EXPECT_EQ(settings->inq_mode_initialisation_time(QStringLiteral("TEST_OTHER"), -1), 777);
+}
+
+TEST(KYBodyModeInitialiserTest, SynchronousRunShowsAndStoresNothing)
+{
+    MainFixture f;
+    WorkingMode mode(f.main.get(), QStringLiteral("TEST_SYNC"), false, 50);
+    int shown = 0;
+    QObject::connect(f.main->inq_modal_dlg(), &KYBodyModalDlg::showModalMessage, [&] { ++shown; });
+    mode.begin_mode(VString("TEST_SYNC"));
+    EXPECT_EQ(mode.runs.load(), 1);
+    EXPECT_EQ(mode.worker.load(), QThread::currentThread());
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(f.main->inq_settings()->inq_mode_initialisation_time(&mode, -1), -1);
+    // Reused for the next activation.
+    KYBodyModeInitialiser* first = mode.inq_initialiser();
+    mode.begin_mode(VString("TEST_SYNC"));
+    EXPECT_EQ(mode.inq_initialiser(), first);
+    EXPECT_EQ(mode.runs.load(), 2);
+}
+
+TEST(KYBodyModeInitialiserTest, AThrowingWorkerFinishesWithOneWarning)
+{
+    MainFixture f;
+    WorkingMode mode(f.main.get(), QStringLiteral("TEST_THROWS"), true, 10, true);
+    f.main->inq_settings()->set_mode_initialisation_time(&mode, 3000);
+    modetest::WarningRecorder warnings;
+    mode.begin_mode(VString("TEST_THROWS"));
+    EXPECT_EQ(mode.runs.load(), 1);
+    EXPECT_TRUE(mode.inq_initialiser()->inq_run_failed());
+    EXPECT_EQ(warnings.count(QStringLiteral("TEST_THROWS")), 1);
+    EXPECT_EQ(warnings.count(QStringLiteral("no network")), 1);
+    // The failed run's time is not learnt; the overlay is down.
+    EXPECT_EQ(f.main->inq_settings()->inq_mode_initialisation_time(&mode, -1), 3000);
+    EXPECT_FALSE(f.main->inq_modal_dlg()->inq_wait_cursor_on());
+}
