@@ -13,6 +13,7 @@
 
 #include "tests/Source/Tutorial/TutorialTestSupport.h"
 #include "tests/ZLibrary/Core/QtLogCapture.h"
+#include "ZLibrary/Core/ZDataPath.h"
 
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -317,4 +318,21 @@ TEST_F(TutorialManager, QmlReadsGroupsAndTutorialsThroughTheManager)
     EXPECT_EQ(object->property("secondId").toString(), "markup1");
     EXPECT_DOUBLE_EQ(object->property("overview").toDouble(), 1.0);
     EXPECT_TRUE(object->property("none").toBool());
+}
+
+TEST_F(TutorialManager, TheProgramsManagerComesFromTheDataFoldersTutorialData)
+{
+    write("TutorialData/tutorials.json", R"({"groups": [{"title": "Start", "tutorials": ["overview"]}]})");
+    write("TutorialData/overview/tutorial.json", s_overview);
+    const ZFileLocation previous = ZDataPath::inq_app_folder_path();
+    ZDataPath::set_app_folder_path(ZFileLocation(folder.path(), true));
+    std::unique_ptr<KYBodyTutorialManager> manager(KYBodyTutorialManagerCreator::create());
+    ZDataPath::set_app_folder_path(previous);
+
+    EXPECT_EQ(QDir(manager->inq_folder()).canonicalPath(), QDir(path("TutorialData")).canonicalPath());
+    ASSERT_NE(manager->inq_tutorial("overview"), nullptr);
+    EXPECT_EQ(manager->inq_tutorial_group(0)->inq_title(), "Start");
+    const QFileInfo video(manager->inq_tutorial("overview")->inq_video_filepath());
+    EXPECT_EQ(video.fileName(), "overview.mp4");
+    EXPECT_EQ(QDir(video.absolutePath()).canonicalPath(), QDir(path("TutorialData/overview")).canonicalPath());
 }
