@@ -1,13 +1,12 @@
 #include "HLXVisionLib/Processing/VConnectedComponent.h"
 
-#include "HLXVisionLib/Base/VThreadPolicy.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Image/VImage.h"
+#include "HLXVisionLib/Processing/VRunComponents.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -156,418 +155,6 @@ cv::Mat plane_for(const T* data, unsigned int rows, unsigned int cols)
 {
     return plane_of(rows, cols, [data](size_t i) { return data[i] != 0; });
 }
-
-// The filters that label four-connected components internally work on runs:
-// the stretches of consecutive pixels of a row that take part. Two runs of
-// neighbouring rows that share a column are joined. A component's runs in
-// raster order start with the run holding its first pixel, so numbering the
-// components by their first run numbers them in the raster order of their
-// first pixels, as the pixel labelling does. No label image is made: the
-// filters flag components and paint their runs.
-
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the run scan reads bytes as little-endian words");
-
-// Columns c0 .. c1 - 1 of one row.
-struct Run {
-    int32_t c0, c1;
-};
-
-inline uint64_t word_at(const unsigned char* p)
-{
-    uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-// The high bit of the lowest zero byte of v is set (bytes above it may be
-// marked wrongly); 0 when no byte is zero.
-inline uint64_t zero_bytes(uint64_t v)
-{
-    return (v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull;
-}
-
-// The index of the lowest marked byte of v (v not 0).
-inline int lowest_byte(uint64_t v)
-{
-    return __builtin_ctzll(v) >> 3;
-}
-
-// The first column from c on whose byte is non-zero (nonzero true) or zero,
-// cols when there is none.
-template <bool nonzero, typename Src>
-inline int next_column(const Src& src, size_t base, int c, int cols)
-{
-    for (; c + 8 <= cols; c += 8) {
-        const uint64_t v = src.word(base + static_cast<size_t>(c));
-        const uint64_t marks = nonzero ? v : zero_bytes(v);
-        if (marks != 0)
-            return c + lowest_byte(marks);
-    }
-    for (; c < cols; ++c)
-        if ((src.byte(base + static_cast<size_t>(c)) != 0) == nonzero)
-            return c;
-    return cols;
-}
-
-// The pixels of a plane that are non-zero (Zeros: that are zero).
-template <bool Zeros>
-struct PlaneSource {
-    const unsigned char* a;
-    static constexpr bool zeros = Zeros;
-    uint64_t word(size_t i) const { return word_at(a + i); }
-    unsigned char byte(size_t i) const { return a[i]; }
-};
-
-// The pixels where either of two planes is non-zero.
-struct EitherSource {
-    const unsigned char* a;
-    const unsigned char* b;
-    static constexpr bool zeros = false;
-    uint64_t word(size_t i) const { return word_at(a + i) | word_at(b + i); }
-    unsigned char byte(size_t i) const { return static_cast<unsigned char>(a[i] | b[i]); }
-};
-
-// Appends the runs of the row starting at pixel base.
-template <typename Src>
-void row_runs(const Src& src, size_t base, int cols, std::vector<Run>* out)
-{
-    constexpr bool on = !Src::zeros;
-    int c = next_column<on>(src, base, 0, cols);
-    while (c < cols) {
-        const int e = next_column<!on>(src, base, c + 1, cols);
-        out->push_back(Run{c, e});
-        c = next_column<on>(src, base, e, cols);
-    }
-}
-
-// Whether any of the n bytes from p is non-zero.
-inline bool any_nonzero(const unsigned char* p, size_t n)
-{
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8)
-        if (word_at(p + i) != 0)
-            return true;
-    for (; i < n; ++i)
-        if (p[i] != 0)
-            return true;
-    return false;
-}
-
-// Union-find over run indices; every parent is smaller than its child, so
-// a root is the first run of its set.
-inline int32_t root_of(int32_t* parent, int32_t x)
-{
-    while (parent[x] != x) {
-        parent[x] = parent[parent[x]];
-        x = parent[x];
-    }
-    return x;
-}
-
-inline void unite(int32_t* parent, int32_t a, int32_t b)
-{
-    a = root_of(parent, a);
-    b = root_of(parent, b);
-    if (a < b)
-        parent[b] = a;
-    else if (b < a)
-        parent[a] = b;
-}
-
-// Joins the runs a0 .. a1 - 1 of one row with the runs b0 .. b1 - 1 of the
-// row below where they share a column.
-void join_rows(const Run* runs, int32_t a0, int32_t a1, int32_t b0, int32_t b1, int32_t* parent)
-{
-    int32_t i = a0, j = b0;
-    while (i < a1 && j < b1) {
-        const Run& p = runs[i];
-        const Run& q = runs[j];
-        if (p.c1 <= q.c0) {
-            ++i;
-        } else if (q.c1 <= p.c0) {
-            ++j;
-        } else {
-            unite(parent, i, j);
-            if (p.c1 < q.c1)
-                ++i;
-            else
-                ++j;
-        }
-    }
-}
-
-// The four-connected components of the runs of a plane, numbered 1 .. count
-// in the raster order of their first pixels. Stripes of rows are scanned
-// and joined on their own threads, then joined across their borders.
-struct RunComponents {
-    int rows = 0, cols = 0;
-    std::vector<Run> runs;
-    // The first run of each row; rows + 1 entries.
-    std::vector<int32_t> row_first;
-    // Each run's component.
-    std::vector<int32_t> comp;
-    int32_t count = 0;
-    // The first row of each stripe; stripes + 1 entries.
-    std::vector<int> stripe_row;
-
-    int stripes() const { return static_cast<int>(stripe_row.size()) - 1; }
-
-    template <typename Src>
-    void build(const Src& src, int n_rows, int n_cols)
-    {
-        rows = std::max(n_rows, 0);
-        cols = std::max(n_cols, 0);
-        runs.clear();
-        comp.clear();
-        count = 0;
-        row_first.assign(static_cast<size_t>(rows) + 1, 0);
-        const int S = std::max(1, std::min(VParallelTeam(static_cast<long long>(rows) * cols), rows));
-        stripe_row.resize(static_cast<size_t>(S) + 1);
-        for (int s = 0; s <= S; ++s)
-            stripe_row[static_cast<size_t>(s)] = static_cast<int>(static_cast<int64_t>(rows) * s / S);
-
-        std::vector<std::vector<Run>> local(static_cast<size_t>(S));
-        std::vector<std::vector<int32_t>> local_parent(static_cast<size_t>(S));
-#pragma omp parallel for schedule(static, 1) num_threads(S) if (S > 1)
-        for (int s = 0; s < S; ++s) {
-            std::vector<Run>& rs = local[static_cast<size_t>(s)];
-            std::vector<int32_t>& par = local_parent[static_cast<size_t>(s)];
-            rs.reserve(static_cast<size_t>(stripe_row[s + 1] - stripe_row[s]) * 8);
-            int32_t prev0 = 0, prev1 = 0;
-            for (int r = stripe_row[static_cast<size_t>(s)]; r < stripe_row[static_cast<size_t>(s) + 1]; ++r) {
-                const int32_t cur0 = static_cast<int32_t>(rs.size());
-                row_first[static_cast<size_t>(r)] = cur0;
-                row_runs(src, static_cast<size_t>(r) * static_cast<size_t>(cols), cols, &rs);
-                const int32_t cur1 = static_cast<int32_t>(rs.size());
-                par.resize(static_cast<size_t>(cur1));
-                for (int32_t j = cur0; j < cur1; ++j)
-                    par[static_cast<size_t>(j)] = j;
-                join_rows(rs.data(), prev0, prev1, cur0, cur1, par.data());
-                prev0 = cur0;
-                prev1 = cur1;
-            }
-            for (size_t i = 0; i < par.size(); ++i)
-                par[i] = par[static_cast<size_t>(par[i])];
-        }
-
-        std::vector<int32_t> offset(static_cast<size_t>(S) + 1, 0);
-        for (int s = 0; s < S; ++s)
-            offset[static_cast<size_t>(s) + 1] =
-                offset[static_cast<size_t>(s)] + static_cast<int32_t>(local[static_cast<size_t>(s)].size());
-        const int32_t n = offset[static_cast<size_t>(S)];
-        runs.resize(static_cast<size_t>(n));
-        comp.resize(static_cast<size_t>(n));
-        std::vector<int32_t> parent(static_cast<size_t>(n));
-        row_first[static_cast<size_t>(rows)] = n;
-#pragma omp parallel for schedule(static, 1) num_threads(S) if (S > 1)
-        for (int s = 0; s < S; ++s) {
-            const int32_t at = offset[static_cast<size_t>(s)];
-            std::vector<Run>& rs = local[static_cast<size_t>(s)];
-            const std::vector<int32_t>& par = local_parent[static_cast<size_t>(s)];
-            std::copy(rs.begin(), rs.end(), runs.begin() + at);
-            for (size_t i = 0; i < par.size(); ++i)
-                parent[static_cast<size_t>(at) + i] = par[i] + at;
-            for (int r = stripe_row[static_cast<size_t>(s)]; r < stripe_row[static_cast<size_t>(s) + 1]; ++r)
-                row_first[static_cast<size_t>(r)] += at;
-            std::vector<Run>().swap(rs);
-        }
-        // The stripes' borders, in order.
-        for (int s = 1; s < S; ++s) {
-            const int r = stripe_row[static_cast<size_t>(s)];
-            join_rows(runs.data(), row_first[static_cast<size_t>(r) - 1], row_first[static_cast<size_t>(r)],
-                      row_first[static_cast<size_t>(r)], row_first[static_cast<size_t>(r) + 1], parent.data());
-        }
-        // Each run's root, read without writing the links; then the roots
-        // numbered in run order, stripe after stripe.
-        std::vector<int32_t> roots(static_cast<size_t>(S) + 1, 0);
-#pragma omp parallel for schedule(static, 1) num_threads(S) if (S > 1)
-        for (int s = 0; s < S; ++s) {
-            int32_t found = 0;
-            for (int32_t i = first_run(s); i < first_run(s + 1); ++i) {
-                int32_t x = parent[static_cast<size_t>(i)];
-                while (parent[static_cast<size_t>(x)] != x)
-                    x = parent[static_cast<size_t>(x)];
-                comp[static_cast<size_t>(i)] = x;
-                found += x == i ? 1 : 0;
-            }
-            roots[static_cast<size_t>(s) + 1] = found;
-        }
-        for (int s = 0; s < S; ++s)
-            roots[static_cast<size_t>(s) + 1] += roots[static_cast<size_t>(s)];
-        count = roots[static_cast<size_t>(S)];
-        // The links are no longer needed: roots keep their numbers there.
-#pragma omp parallel for schedule(static, 1) num_threads(S) if (S > 1)
-        for (int s = 0; s < S; ++s) {
-            int32_t next = roots[static_cast<size_t>(s)];
-            for (int32_t i = first_run(s); i < first_run(s + 1); ++i)
-                if (comp[static_cast<size_t>(i)] == i)
-                    parent[static_cast<size_t>(i)] = ++next;
-        }
-#pragma omp parallel for schedule(static, 1) num_threads(S) if (S > 1)
-        for (int s = 0; s < S; ++s)
-            for (int32_t i = first_run(s); i < first_run(s + 1); ++i)
-                comp[static_cast<size_t>(i)] = parent[static_cast<size_t>(comp[static_cast<size_t>(i)])];
-    }
-
-    int32_t first_run(int s) const
-    {
-        return row_first[static_cast<size_t>(stripe_row[static_cast<size_t>(s)])];
-    }
-
-    // Whether the stripes may keep a count per component each.
-    bool tally_per_stripe() const
-    {
-        return static_cast<int64_t>(count + 1) * stripes() <= (int64_t(1) << 22);
-    }
-
-    // Pixels per component, entry 0 the pixels outside every run; per
-    // stripe (stripes() lists) or for the whole plane (one list).
-    std::vector<std::vector<int32_t>> tallies(bool per_stripe) const
-    {
-        const int S = stripes(), T = per_stripe ? S : 1;
-        std::vector<std::vector<int32_t>> out(static_cast<size_t>(T),
-                                              std::vector<int32_t>(static_cast<size_t>(count) + 1, 0));
-#pragma omp parallel for schedule(static, 1) num_threads(T) if (T > 1)
-        for (int t = 0; t < T; ++t) {
-            const int s0 = per_stripe ? t : 0, s1 = per_stripe ? t + 1 : S;
-            int32_t* size = out[static_cast<size_t>(t)].data();
-            int64_t on = 0;
-            for (int32_t i = first_run(s0); i < first_run(s1); ++i) {
-                const Run& q = runs[static_cast<size_t>(i)];
-                size[comp[static_cast<size_t>(i)]] += q.c1 - q.c0;
-                on += q.c1 - q.c0;
-            }
-            size[0] = static_cast<int32_t>(
-                static_cast<int64_t>(stripe_row[static_cast<size_t>(s1)] - stripe_row[static_cast<size_t>(s0)]) *
-                    cols -
-                on);
-        }
-        return out;
-    }
-
-    std::vector<int32_t> sizes() const
-    {
-        if (!tally_per_stripe() || stripes() == 1)
-            return std::move(tallies(false)[0]);
-        std::vector<std::vector<int32_t>> t = tallies(true);
-        std::vector<int32_t> all = std::move(t[0]);
-        for (size_t s = 1; s < t.size(); ++s)
-            for (size_t k = 0; k < all.size(); ++k)
-                all[k] += t[s][k];
-        return all;
-    }
-
-    // Flags the components holding a run in which any byte of the plane
-    // (rows x cols, row major) is non-zero.
-    std::vector<uint8_t> meeting(const unsigned char* plane) const
-    {
-        std::vector<uint8_t> hit(static_cast<size_t>(count) + 1, 0);
-        uint8_t* h = hit.data();
-        const int S = stripes();
-        // Threads may flag one component together: relaxed atomic stores.
-#pragma omp parallel for schedule(static, 1) num_threads(S) if (S > 1)
-        for (int s = 0; s < S; ++s)
-            for (int r = stripe_row[static_cast<size_t>(s)]; r < stripe_row[static_cast<size_t>(s) + 1]; ++r) {
-                const unsigned char* row = plane + static_cast<size_t>(r) * static_cast<size_t>(cols);
-                for (int32_t i = row_first[static_cast<size_t>(r)]; i < row_first[static_cast<size_t>(r) + 1]; ++i) {
-                    const int32_t k = comp[static_cast<size_t>(i)];
-                    if (__atomic_load_n(h + k, __ATOMIC_RELAXED) != 0)
-                        continue;
-                    const Run& q = runs[static_cast<size_t>(i)];
-                    if (any_nonzero(row + q.c0, static_cast<size_t>(q.c1 - q.c0)))
-                        __atomic_store_n(h + k, uint8_t(1), __ATOMIC_RELAXED);
-                }
-            }
-        return hit;
-    }
-
-    // Sets the pixels of the components whose entry in take is non-zero to
-    // value in out (rows x cols, row major).
-    void paint(const std::vector<uint8_t>& take, unsigned char value, unsigned char* out) const
-    {
-        const int S = stripes();
-#pragma omp parallel for schedule(static, 1) num_threads(S) if (S > 1)
-        for (int s = 0; s < S; ++s)
-            for (int r = stripe_row[static_cast<size_t>(s)]; r < stripe_row[static_cast<size_t>(s) + 1]; ++r) {
-                unsigned char* row = out + static_cast<size_t>(r) * static_cast<size_t>(cols);
-                for (int32_t i = row_first[static_cast<size_t>(r)]; i < row_first[static_cast<size_t>(r) + 1]; ++i)
-                    if (take[static_cast<size_t>(comp[static_cast<size_t>(i)])] != 0) {
-                        const Run& q = runs[static_cast<size_t>(i)];
-                        std::memset(row + q.c0, value, static_cast<size_t>(q.c1 - q.c0));
-                    }
-            }
-    }
-
-    // The blobs of the numbered components (number[k] > 0 puts component k
-    // in blob number[k]; kept blobs after the background's entry 0, which
-    // lists the pixels outside every run when store_background), each in
-    // raster order: every stripe writes its pixels at its own offsets.
-    VBlobVec blobs(const std::vector<int32_t>& number, int32_t kept, int width, bool store_background) const
-    {
-        VBlobVec out(kept + 1, width);
-        const size_t labels = static_cast<size_t>(count) + 1;
-        std::vector<int32_t> target(labels, -1);
-        if (store_background)
-            target[0] = 0;
-        for (size_t k = 1; k < labels; ++k)
-            if (number[k] > 0)
-                target[k] = number[k];
-        const bool split = tally_per_stripe();
-        const std::vector<std::vector<int32_t>> counts = tallies(split);
-        const int T = static_cast<int>(counts.size());
-        std::vector<std::vector<int32_t>> offset(static_cast<size_t>(T), std::vector<int32_t>(labels, 0));
-        std::vector<int32_t> total(labels, 0);
-        for (size_t k = 0; k < labels; ++k) {
-            if (target[k] < 0)
-                continue;
-            int32_t running = 0;
-            for (int t = 0; t < T; ++t) {
-                offset[static_cast<size_t>(t)][k] = running;
-                running += counts[static_cast<size_t>(t)][k];
-            }
-            total[k] = running;
-        }
-        // The lists' storage is cleared and touched on all threads.
-        const int64_t n_labels = static_cast<int64_t>(labels);
-        const int team = VParallelTeam(static_cast<long long>(rows) * cols);
-#pragma omp parallel for schedule(dynamic, 16) num_threads(team) if (team > 1)
-        for (int64_t k = 0; k < n_labels; ++k)
-            if (target[static_cast<size_t>(k)] >= 0)
-                out.blobs[static_cast<size_t>(target[static_cast<size_t>(k)])].indices.resize(
-                    static_cast<size_t>(total[static_cast<size_t>(k)]));
-        const int S = stripes();
-#pragma omp parallel for schedule(static, 1) num_threads(T) if (T > 1)
-        for (int t = 0; t < T; ++t) {
-            std::vector<int32_t>& at = offset[static_cast<size_t>(t)];
-            int* background = target[0] >= 0 ? out.blobs[0].indices.data() : nullptr;
-            const int r0 = stripe_row[static_cast<size_t>(split ? t : 0)];
-            const int r1 = stripe_row[static_cast<size_t>(split ? t + 1 : S)];
-            for (int r = r0; r < r1; ++r) {
-                const int base = r * cols;
-                int gap = 0;
-                for (int32_t i = row_first[static_cast<size_t>(r)]; i < row_first[static_cast<size_t>(r) + 1]; ++i) {
-                    const Run& q = runs[static_cast<size_t>(i)];
-                    if (background)
-                        for (int c = gap; c < q.c0; ++c)
-                            background[at[0]++] = base + c;
-                    gap = q.c1;
-                    const int32_t k = comp[static_cast<size_t>(i)];
-                    const int32_t b = target[static_cast<size_t>(k)];
-                    if (b < 0)
-                        continue;
-                    int* dst = out.blobs[static_cast<size_t>(b)].indices.data() + at[static_cast<size_t>(k)];
-                    for (int c = q.c0; c < q.c1; ++c)
-                        *dst++ = base + c;
-                    at[static_cast<size_t>(k)] += q.c1 - q.c0;
-                }
-                if (background)
-                    for (int c = gap; c < cols; ++c)
-                        background[at[0]++] = base + c;
-            }
-        }
-        return out;
-    }
-};
 
 VImage zeros_like(const VImage& image)
 {
@@ -787,9 +374,9 @@ VImage VConnectedComponent::keep_overlapping_components(const VImage& image, con
         VWarn("VConnectedComponents::keep_overlapping_components -- the mask differs in size from the image\n");
         return out;
     }
-    RunComponents parts;
-    parts.build(PlaneSource<false>{image.inq_data_ptr()}, static_cast<int>(image.inq_no_rows()),
-                static_cast<int>(image.inq_no_cols()));
+    VRunComponents parts;
+    parts.build(image.inq_data_ptr(), static_cast<int>(image.inq_no_rows()), static_cast<int>(image.inq_no_cols()),
+                VRunComponents::NonZero, false);
     parts.paint(parts.meeting(mask.inq_data_ptr()), 1, out.inq_data_ptr());
     return out;
 }
@@ -840,7 +427,7 @@ VImage VConnectedComponent::filter_regions_by_size(const VImage& image, bool rem
     const int rows = static_cast<int>(image.inq_no_rows()), cols = static_cast<int>(image.inq_no_cols());
     unsigned char* res = result.inq_data_ptr();
     // The components (then the zero regions) of fewer than min_size pixels.
-    auto small_of = [min_size](const RunComponents& parts) {
+    auto small_of = [min_size](const VRunComponents& parts) {
         const std::vector<int32_t> size = parts.sizes();
         std::vector<uint8_t> small(size.size(), 0);
         for (size_t k = 1; k < size.size(); ++k)
@@ -848,13 +435,13 @@ VImage VConnectedComponent::filter_regions_by_size(const VImage& image, bool rem
         return small;
     };
     if (remove_small) {
-        RunComponents parts;
-        parts.build(PlaneSource<false>{res}, rows, cols);
+        VRunComponents parts;
+        parts.build(res, rows, cols, VRunComponents::NonZero, false);
         parts.paint(small_of(parts), 0, res);
     }
     if (fill_holes) {
-        RunComponents holes;
-        holes.build(PlaneSource<true>{res}, rows, cols);
+        VRunComponents holes;
+        holes.build(res, rows, cols, VRunComponents::Zero, false);
         holes.paint(small_of(holes), 1, res);
     }
     return result;
@@ -875,9 +462,9 @@ VImage VConnectedComponent::expand_components(const VImage& image, const VImage&
     }
     // Every run of a component holding an image pixel comes back whole;
     // the runs of the others hold mask pixels alone.
-    RunComponents parts;
-    parts.build(EitherSource{im, mask.inq_data_ptr()}, static_cast<int>(image.inq_no_rows()),
-                static_cast<int>(image.inq_no_cols()));
+    VRunComponents parts;
+    parts.build_either(im, mask.inq_data_ptr(), static_cast<int>(image.inq_no_rows()),
+                       static_cast<int>(image.inq_no_cols()), false);
     parts.paint(parts.meeting(im), 1, out.inq_data_ptr());
     return out;
 }
@@ -890,14 +477,17 @@ VImage boundary_filter(const VImage& image, bool keep, const char* who)
     if (!one_layer(image, who))
         return out;
     const int rows = static_cast<int>(image.inq_no_rows()), cols = static_cast<int>(image.inq_no_cols());
-    RunComponents parts;
-    parts.build(PlaneSource<false>{image.inq_data_ptr()}, rows, cols);
+    VRunComponents parts;
+    parts.build(image.inq_data_ptr(), rows, cols, VRunComponents::NonZero, false);
     // The components touching the border: every run of the first and last
     // rows, and the runs that start in the first column or end in the last.
-    std::vector<uint8_t> touches(static_cast<size_t>(parts.count) + 1, 0);
-    auto touch = [&](int32_t i) { touches[static_cast<size_t>(parts.comp[static_cast<size_t>(i)])] = 1; };
+    const std::vector<VRunComponents::Run>& runs = parts.inq_runs();
+    const std::vector<int32_t>& first = parts.inq_row_first();
+    const std::vector<int32_t>& comp = parts.inq_components();
+    std::vector<uint8_t> touches(static_cast<size_t>(parts.inq_count()) + 1, 0);
+    auto touch = [&](int32_t i) { touches[static_cast<size_t>(comp[static_cast<size_t>(i)])] = 1; };
     for (int r = 0; r < rows; ++r) {
-        const int32_t i0 = parts.row_first[static_cast<size_t>(r)], i1 = parts.row_first[static_cast<size_t>(r) + 1];
+        const int32_t i0 = first[static_cast<size_t>(r)], i1 = first[static_cast<size_t>(r) + 1];
         if (i0 == i1)
             continue;
         if (r == 0 || r == rows - 1) {
@@ -905,9 +495,9 @@ VImage boundary_filter(const VImage& image, bool keep, const char* who)
                 touch(i);
             continue;
         }
-        if (parts.runs[static_cast<size_t>(i0)].c0 == 0)
+        if (runs[static_cast<size_t>(i0)].c0 == 0)
             touch(i0);
-        if (parts.runs[static_cast<size_t>(i1) - 1].c1 == cols)
+        if (runs[static_cast<size_t>(i1) - 1].c1 == cols)
             touch(i1 - 1);
     }
     std::vector<uint8_t> take(touches.size(), 0);
@@ -934,12 +524,13 @@ VBlobVec VConnectedComponent::compute_faster(const VImage& image, bool store_bac
     const int width = static_cast<int>(image.inq_no_cols());
     if (!one_layer(image, "compute_faster"))
         return VBlobVec(1, width);
-    RunComponents parts;
-    parts.build(PlaneSource<false>{image.inq_data_ptr()}, static_cast<int>(image.inq_no_rows()), width);
-    std::vector<int32_t> number(static_cast<size_t>(parts.count) + 1, 0);
-    for (int32_t k = 1; k <= parts.count; ++k)
+    VRunComponents parts;
+    parts.build(image.inq_data_ptr(), static_cast<int>(image.inq_no_rows()), width, VRunComponents::NonZero,
+                false);
+    std::vector<int32_t> number(static_cast<size_t>(parts.inq_count()) + 1, 0);
+    for (int32_t k = 1; k <= parts.inq_count(); ++k)
         number[static_cast<size_t>(k)] = k;
-    return parts.blobs(number, parts.count, width, store_background);
+    return parts.blobs(number, parts.inq_count(), width, store_background);
 }
 
 VBlobVec VConnectedComponent::compute_connected_to(const VImage& image, const VImage& seed)
@@ -951,12 +542,13 @@ VBlobVec VConnectedComponent::compute_connected_to(const VImage& image, const VI
         VWarn("VConnectedComponents::compute_connected_to -- the seed differs in size from the image\n");
         return VBlobVec(1, width);
     }
-    RunComponents parts;
-    parts.build(PlaneSource<false>{image.inq_data_ptr()}, static_cast<int>(image.inq_no_rows()), width);
+    VRunComponents parts;
+    parts.build(image.inq_data_ptr(), static_cast<int>(image.inq_no_rows()), width, VRunComponents::NonZero,
+                false);
     const std::vector<uint8_t> hit = parts.meeting(seed.inq_data_ptr());
-    std::vector<int32_t> number(static_cast<size_t>(parts.count) + 1, 0);
+    std::vector<int32_t> number(static_cast<size_t>(parts.inq_count()) + 1, 0);
     int32_t kept = 0;
-    for (int32_t k = 1; k <= parts.count; ++k)
+    for (int32_t k = 1; k <= parts.inq_count(); ++k)
         if (hit[static_cast<size_t>(k)])
             number[static_cast<size_t>(k)] = ++kept;
     return parts.blobs(number, kept, width, false);

@@ -2,60 +2,50 @@
 
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Base/VMathFunctions.h"
+#include "HLXVisionLib/Base/VThreadPolicy.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Geometry/VPoint2D.h"
 #include "HLXVisionLib/Geometry/VProjPoint2D.h"
-#include "HLXVisionLib/Image/VImage.h"
-#include "HLXVisionLib/Processing/VConnectedComponent.h"
 #include "HLXVisionLib/Processing/VGaussianBlur.h"
 #include "HLXVisionLib/Processing/VPreProcCanny.h"
 #include "HLXVisionLib/Processing/VPreProcGradient.h"
+#include "HLXVisionLib/Processing/VRunComponents.h"
 
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace HLXVisionLib {
 
 namespace {
 
-// The 8-connected components of at least min_pixels non-zero pixels of a
-// rows x cols byte selection, in the raster order of each component's first
-// pixel; each component's linear pixel indices in raster order. Smaller
-// components are left out (they take no part in the detection). Only the
-// candidates (linear indices in raster order) can be selected, so only they
-// are visited after the labelling.
-std::vector<std::vector<int>> components_in_raster_order(const VImage& selection, long long min_pixels,
-                                                         const std::vector<long long>& candidates)
+// Writes the linear indices of the non-zero bytes p[begin] .. p[end - 1] to
+// out, increasing, and gives their number; eight bytes are read at a time.
+size_t nonzero_bytes(const unsigned char* p, size_t begin, size_t end, int* out)
 {
-    int count = 0;
-    const VArrayInt labels = VConnectedComponent::compute_image(selection, false, &count);
-    std::vector<std::vector<int>> out;
-    if (count == 0)
-        return out;
-    const int* lab = labels.inq_data_ptr();
-    std::vector<long long> sizes(static_cast<size_t>(count) + 1, 0);
-    for (long long i : candidates)
-        ++sizes[static_cast<size_t>(lab[i])];
-    // The place in out of each listed label, -1 for those left out.
-    std::vector<int> slot(sizes.size(), -1);
-    for (size_t l = 1; l < sizes.size(); ++l) {
-        if (sizes[l] < min_pixels)
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "bytes are read as little-endian words");
+    constexpr uint64_t low7 = 0x7f7f7f7f7f7f7f7full, high = 0x8080808080808080ull;
+    int* o = out;
+    size_t i = begin;
+    for (; i + 8 <= end; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, sizeof w);
+        if (w == 0)
             continue;
-        slot[l] = static_cast<int>(out.size());
-        out.emplace_back();
-        out.back().reserve(static_cast<size_t>(sizes[l]));
+        // The high bit of every non-zero byte.
+        uint64_t marks = (((w & low7) + low7) | w) & high;
+        while (marks != 0) {
+            *o++ = static_cast<int>(i) + (__builtin_ctzll(marks) >> 3);
+            marks &= marks - 1;
+        }
     }
-    if (out.empty())
-        return out;
-    for (long long i : candidates) {
-        const int k = lab[i] > 0 ? slot[static_cast<size_t>(lab[i])] : -1;
-        if (k >= 0)
-            out[static_cast<size_t>(k)].push_back(static_cast<int>(i));
-    }
-    return out;
+    for (; i < end; ++i)
+        if (p[i] != 0)
+            *o++ = static_cast<int>(i);
+    return static_cast<size_t>(o - out);
 }
 
 double length_of(const VPoint2D& v)
@@ -122,79 +112,137 @@ VArrayInt VLineDetection::detect_lines(const VArray& image, VLineSegment2DVec* l
         return label_image;
     }
 
-    // Edge image and orientation.
+    // Edge pixels (linear indices, increasing) and orientation.
+    const long long count = static_cast<long long>(rows) * cols;
     VArray orientation;
-    VArrayInt edges;
+    std::vector<int> edge_pixels;
+    // Canny's edge bytes, when the edges are Canny's.
+    cv::Mat bytes;
+    const unsigned char* edge_plane = nullptr;
     const VGaussianBlur blur(blur_sigma, blur_kernel_size);
     if (gradient_threshold == 0.0) {
-        const VArray blurred = blur.apply(image.inq_rgb_to_gray());
+        // A one-layer array is its own grey form.
+        const bool grey = image.inq_no_layers() == 1 && !image.inq_is_rgb();
+        const VArray blurred = grey ? blur.apply(image) : blur.apply(image.inq_rgb_to_gray());
         VPreProcGradient::inq_gradient_mag_or(blurred, &orientation, false);
-        // Canny's 8-bit edges straight into the int map the bins reuse.
-        cv::Mat bytes;
-        if (VPreProcCanny::run_canny_bytes(blurred, canny_low_threshold, canny_low_threshold * canny_ratio, 3,
-                                           &bytes) &&
-            bytes.isContinuous() && bytes.type() == CV_8UC1) {
-            edges.create(static_cast<unsigned int>(bytes.rows), static_cast<unsigned int>(bytes.cols), 1);
-            std::copy(bytes.datastart, bytes.dataend, edges.inq_data_ptr());
-        }
+        // The high threshold is the low one times the ratio.
+        if (!VPreProcCanny::run_canny_bytes(blurred, canny_low_threshold, canny_ratio, 3, &bytes) ||
+            !bytes.isContinuous() || bytes.type() != CV_8UC1 || static_cast<long long>(bytes.total()) < count)
+            return label_image;
+        edge_plane = bytes.ptr<unsigned char>(0);
     } else {
         const VArray blurred = blur.apply(image);
         const VArray magnitude = VPreProcGradient::inq_gradient_mag_or(blurred, &orientation, false);
-        edges = VArrayInt(rows, cols);
+        if (static_cast<long long>(magnitude.inq_no_elements()) < count)
+            return label_image;
         const double* m = magnitude.inq_data_ptr();
-        int* e = edges.inq_data_ptr();
-        const size_t count = static_cast<size_t>(rows) * cols;
-        if (magnitude.inq_no_elements() >= count)
-            for (size_t i = 0; i < count; ++i)
-                e[i] = m[i] > gradient_threshold ? 1 : 0;
+        for (long long i = 0; i < count; ++i)
+            if (m[i] > gradient_threshold)
+                edge_pixels.push_back(static_cast<int>(i));
     }
-    const long long count = static_cast<long long>(rows) * cols;
-    if (static_cast<long long>(edges.inq_no_elements()) < count ||
-        static_cast<long long>(orientation.inq_no_elements()) < count)
+    if (static_cast<long long>(orientation.inq_no_elements()) < count)
         return label_image;
 
-    // Orientation bins: -1 off the edges.
-    int* bins = edges.inq_data_ptr();
+    // Orientation bins of the edge pixels.
+    std::vector<int> bins;
     const double* theta = orientation.inq_data_ptr();
     const double bin_scale = n / (2.0 * M_PI);
-#pragma omp parallel for schedule(static)
-    for (long long i = 0; i < count; ++i) {
-        if (bins[i] >= 1) {
-            const int b = VCeil(bin_scale * theta[i] + 0.5) % n;
-            bins[i] = b < 0 ? b + n : b;
-        } else {
-            bins[i] = -1;
+    auto bin_of = [theta, bin_scale, n](int i) {
+        const int b = VCeil(bin_scale * theta[i] + 0.5) % n;
+        return b < 0 ? b + n : b;
+    };
+    if (edge_plane != nullptr) {
+        // Canny's edges listed with their bins in stripes of rows, each
+        // stripe at its own place in the lists.
+        const long long n_on = cv::countNonZero(bytes);
+        const int team = std::min(VParallelTeam(count / 8 + n_on * 10), static_cast<int>(rows));
+        std::vector<long long> at(static_cast<size_t>(team) + 1, 0);
+        auto first_row = [rows, team](int t) { return static_cast<int>(static_cast<long long>(rows) * t / team); };
+        for (int t = 0; t < team; ++t)
+            at[static_cast<size_t>(t) + 1] =
+                at[static_cast<size_t>(t)] + cv::countNonZero(bytes.rowRange(first_row(t), first_row(t + 1)));
+        edge_pixels.resize(static_cast<size_t>(n_on));
+        bins.resize(static_cast<size_t>(n_on));
+#pragma omp parallel for schedule(static, 1) num_threads(team) if (team > 1)
+        for (int t = 0; t < team; ++t) {
+            const size_t begin = static_cast<size_t>(first_row(t)) * cols;
+            const size_t end = static_cast<size_t>(first_row(t + 1)) * cols;
+            int* out = edge_pixels.data() + at[static_cast<size_t>(t)];
+            const size_t listed = nonzero_bytes(edge_plane, begin, end, out);
+            for (size_t k = 0; k < listed; ++k)
+                bins[static_cast<size_t>(at[static_cast<size_t>(t)]) + k] = bin_of(out[k]);
         }
+    } else {
+        bins.resize(edge_pixels.size());
+        for (size_t k = 0; k < edge_pixels.size(); ++k)
+            bins[k] = bin_of(edge_pixels[k]);
     }
+    const long long n_edges = static_cast<long long>(edge_pixels.size());
 
     int* labels = label_image.inq_data_ptr();
-    // Only edge pixels can be selected: the selection loops run over them,
-    // the rest of the selection image stays 0.
-    std::vector<long long> edge_pixels;
-    for (long long i = 0; i < count; ++i)
-        if (bins[i] != -1)
-            edge_pixels.push_back(i);
-    const long long n_edges = static_cast<long long>(edge_pixels.size());
-    VImage selection(rows, cols);
-    unsigned char* sel = selection.inq_data_ptr();
+    // The unlabelled edge pixels of each bin.
+    std::vector<long long> remaining(static_cast<size_t>(n), 0);
+    for (int b : bins)
+        ++remaining[static_cast<size_t>(b)];
+    // The bins the last pass selected. Once a pass has labelled its
+    // selection, what is left of it is the components it turned down; a
+    // pass whose selection is that same set (no unlabelled pixel in the bins
+    // the two passes do not share) would turn them down again, and is passed
+    // over.
+    std::vector<char> last(static_cast<size_t>(n), 0), now(static_cast<size_t>(n), 0);
+    bool first_pass = true;
+    // Only edge pixels can be selected: the selection loop runs over them,
+    // the rest of the selection plane stays 0.
+    std::vector<unsigned char> selection;
     int line_count = 0;
     for (int b = 0; b < n; ++b) {
         const int below = (b + n - 1) % n;
         const int above = (b + 1) % n;
+        std::fill(now.begin(), now.end(), 0);
+        now[static_cast<size_t>(b)] = now[static_cast<size_t>(below)] = now[static_cast<size_t>(above)] = 1;
         long long selected = 0;
-#pragma omp parallel for schedule(static) reduction(+ : selected)
-        for (long long k = 0; k < n_edges; ++k) {
-            const long long i = edge_pixels[static_cast<size_t>(k)];
-            const int v = bins[i];
-            const bool on = labels[i] == 0 && (v == b || v == below || v == above);
-            sel[i] = on ? 1 : 0;
-            selected += on ? 1 : 0;
+        bool same = !first_pass;
+        for (int v = 0; v < n; ++v) {
+            if (now[static_cast<size_t>(v)])
+                selected += remaining[static_cast<size_t>(v)];
+            if (now[static_cast<size_t>(v)] != last[static_cast<size_t>(v)] && remaining[static_cast<size_t>(v)] != 0)
+                same = false;
         }
-        if (selected == 0)
+        first_pass = false;
+        last.swap(now);
+        if (selected == 0 || same)
             continue;
-        const std::vector<std::vector<int>> components =
-            components_in_raster_order(selection, min_line_pixels, edge_pixels);
-        for (const std::vector<int>& pixels : components) {
+        // Every edge pixel selected: the edge plane itself, when there is one.
+        const unsigned char* plane = selected == n_edges && edge_plane != nullptr ? edge_plane : nullptr;
+        if (plane == nullptr) {
+            if (selection.empty())
+                selection.assign(static_cast<size_t>(count), 0);
+            unsigned char* sel = selection.data();
+            const int team = VParallelTeam(n_edges);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+            for (long long k = 0; k < n_edges; ++k) {
+                const int i = edge_pixels[static_cast<size_t>(k)];
+                const int v = bins[static_cast<size_t>(k)];
+                sel[i] = labels[i] == 0 && (v == b || v == below || v == above) ? 1 : 0;
+            }
+            plane = sel;
+        }
+        // The selection's 8-connected components of at least min_line_pixels
+        // pixels in the raster order of their first pixels, each listing its
+        // pixels in raster order.
+        VRunComponents parts;
+        parts.build(plane, static_cast<int>(rows), static_cast<int>(cols), VRunComponents::NonZero, true,
+                    count + 10 * selected);
+        const std::vector<int32_t> size = parts.sizes();
+        std::vector<int32_t> number(size.size(), 0);
+        int32_t kept = 0;
+        for (size_t k = 1; k < size.size(); ++k)
+            if (size[k] >= min_line_pixels)
+                number[k] = ++kept;
+        const VBlobVec components = parts.blobs(number, kept, static_cast<int>(cols), false);
+        const int accepted_before = line_count;
+        for (int32_t c = 1; c <= kept; ++c) {
+            const std::vector<int>& pixels = components.blobs[static_cast<size_t>(c)].indices;
             if (static_cast<long long>(pixels.size()) < min_line_pixels)
                 continue;
             const size_t m = pixels.size();
@@ -255,6 +303,12 @@ VArrayInt VLineDetection::detect_lines(const VArray& image, VLineSegment2DVec* l
                 lines->add(VLineSegment2D(start, end));
             if (projective_lines != nullptr)
                 projective_lines->emplace_back(VProjPoint2D(start.x, start.y), VProjPoint2D(end.x, end.y));
+        }
+        if (line_count > accepted_before) {
+            std::fill(remaining.begin(), remaining.end(), 0);
+            for (long long k = 0; k < n_edges; ++k)
+                if (labels[edge_pixels[static_cast<size_t>(k)]] == 0)
+                    ++remaining[static_cast<size_t>(bins[static_cast<size_t>(k)])];
         }
     }
     return label_image;

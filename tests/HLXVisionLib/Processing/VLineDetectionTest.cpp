@@ -154,6 +154,37 @@ TEST(VLineDetectionTest, WholeArrayAsOneComponent)
     }
 }
 
+// The Canny thresholds are the low one and the low one times the ratio: with
+// the defaults (30 and 90) the outline of a long bar of contrast 180 is found
+// as a horizontal line, every labelled pixel one of Canny's at those
+// thresholds; the number of bins changes nothing (every edge pixel has bin 1).
+TEST(VLineDetectionTest, DefaultThresholdsFindAStrongEdge)
+{
+    cv::Mat grey(200, 300, CV_8U, cv::Scalar(200));
+    cv::rectangle(grey, cv::Point(20, 98), cv::Point(279, 104), cv::Scalar(20), cv::FILLED);
+    const VArray image = to_array(grey);
+    const VArray edges = VPreProcCanny::run_canny(VGaussianBlur(1.5, 7).apply(image), 30, 3, 3);
+    ASSERT_EQ(edges.inq_no_elements(), image.inq_no_elements());
+    VArrayInt first;
+    for (int bins : {8, 1, 2, 3, 13}) {
+        VLineDetection d;
+        d.set_n_orientation_bins(bins);
+        VLineSegment2DVec lines;
+        const VArrayInt labels = d.detect_lines(image, &lines, nullptr);
+        ASSERT_GE(lines.inq_size(), 1u) << bins << " bins";
+        EXPECT_EQ(lines.inq_size(), unsigned(labels.inq_max_val()));
+        for (size_t i = 0; i < labels.inq_no_elements(); ++i)
+            if (labels.inq_data_ptr()[i] != 0)
+                ASSERT_GT(edges.inq_data_ptr()[i], 0.0) << "pixel " << i << ", " << bins << " bins";
+        for (const VLineSegment2D& l : lines.inq_vec())
+            EXPECT_NEAR(l.point_1.y, l.point_2.y, 0.5);
+        if (bins == 8)
+            first = labels;
+        else
+            EXPECT_TRUE(same_labels(first, labels)) << bins << " bins";
+    }
+}
+
 TEST(VLineDetectionTest, PositiveThresholdFindsNoEdges)
 {
     VLineDetection d;
@@ -222,7 +253,7 @@ TEST(VLineDetectionTest, ZeroOrientationGivesTheElongatedEdgeComponents)
         EXPECT_EQ(lines.inq_size(), unsigned(labels.inq_max_val()));
 
         // The same edge map the detector starts from.
-        const VArray edges = VPreProcCanny::run_canny(VGaussianBlur(0.75, 7).apply(image), 3, 6, 3);
+        const VArray edges = VPreProcCanny::run_canny(VGaussianBlur(0.75, 7).apply(image), 3, 2, 3);
         const arraytest::NumpyResult r = arraytest::numpy_run(R"(
 import scipy.ndimage as ndi
 e = A[0] > 0
@@ -280,11 +311,14 @@ out(segs)
     }
 }
 
+// At the size the application works at, the edge list, the bins and the
+// components are split between threads.
 TEST(VLineDetectionTest, SameResultOnOneThreadAndMany)
 {
-    const cv::Mat grey = grey_sample("building.jpg");
+    cv::Mat grey = grey_sample("building.jpg");
     if (grey.empty())
         GTEST_SKIP() << "opencv-doc is not installed";
+    cv::resize(grey, grey, cv::Size(1500, 1000), 0, 0, cv::INTER_LINEAR);
     const VArray image = to_array(grey);
     const int saved = omp_get_max_threads();
     VLineSegment2DVec one_lines, many_lines;
