@@ -57,13 +57,15 @@ void deflate_block(const unsigned char* in, int begin, int length, bool last, in
 
 // One zlib stream of the blocks: the two-byte header of a level-9 stream
 // without a dictionary, the blocks in order, the Adler-32 of the whole input
-// (big-endian). The blocks are deflated a round at a time into buffers that
-// are reused, so the extra memory stays a few blocks per thread however
-// large the input. The produced size, or -1 when it does not fit.
+// (big-endian). The blocks are deflated a round of sixteen per thread at a
+// time into buffers that are reused, so the extra memory stays about 2 MiB
+// per thread however large the input, while the wait for a round's last
+// block stays small beside the round. The produced size, or -1 when it does
+// not fit.
 int compress_in_blocks(const unsigned char* in, int nin, unsigned char* out, int capacity, int level)
 {
     const int count = (nin + parallel_block - 1) / parallel_block;
-    const int round = std::max(1, 4 * omp_get_max_threads());
+    const int round = std::max(1, 16 * omp_get_max_threads());
     std::vector<DeflatedBlock> blocks(static_cast<size_t>(std::min(count, round)));
     if (capacity < 2)
         return -1;
