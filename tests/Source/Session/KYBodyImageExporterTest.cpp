@@ -435,7 +435,7 @@ cv2.imwrite(sys.argv[2], img + ramp)
     ASSERT_FALSE(raw.isEmpty());
     ASSERT_EQ(bits, 16);
 
-    const QStringList files{path("deep_out.tiff"), path("deep_out.png")};
+    const QStringList files{path("deep_out.tiff"), path("deep_out.png"), path("deep_out.jpg")};
     for (const QString& f : files)
         EXPECT_TRUE(KYBodyImageExporter::export_image(url_of(f), project->inq_image_data(), manipulator.get(),
                                                       90.0, true));
@@ -443,6 +443,10 @@ cv2.imwrite(sys.argv[2], img + ramp)
     auto results = compare_exports(raw, w, h, bits, dir.path(), files);
     EXPECT_EQ(results[files[0]], QStringList{"exact"});
     EXPECT_EQ(results[files[1]], QStringList{"exact"});
+    // JPEG takes the high bytes, as well as cjpeg does from the same.
+    const QStringList jpeg = results[files[2]];
+    ASSERT_EQ(jpeg.size(), 3) << jpeg.join(' ').toStdString();
+    EXPECT_NEAR(jpeg[1].toDouble(), jpeg[2].toDouble(), 0.5);
     const std::string tiff = tool_output("tiffinfo", {files[0]});
     EXPECT_NE(tiff.find("Bits/Sample: 16"), std::string::npos) << tiff;
     EXPECT_NE(tiff.find("Compression Scheme: LZW"), std::string::npos) << tiff;
