@@ -11,6 +11,7 @@
 #include "Source/Application/KYBodyModalDlg.h"
 #include "Source/Application/KYBodySettings.h"
 #include "Source/Application/KYBodySignals.h"
+#include "Source/Application/KYBodySystemInfo.h"
 #include "Source/Canvas/KYBodyCanvas.h"
 #include "Source/Canvas/KYBodyCanvasController.h"
 #include "Source/Canvas/KYBodyCanvasViewManager.h"
@@ -38,6 +39,10 @@
 #include "Source/Modes/KYBodyModeProgress.h"
 #include "Source/Session/KYBodySession.h"
 #include "Source/Session/KYBodySessionInfo.h"
+#include "Source/Tutorial/KYBodyLaunchWebHelp.h"
+#include "Source/Tutorial/KYBodyTutorialManager.h"
+#include "Source/Tutorial/KYBodyTutorialManagerCreator.h"
+#include "Source/Tutorial/KYBodyVideoDownloadManager.h"
 
 #include <QKeyEvent>
 #include <QMetaObject>
@@ -53,7 +58,7 @@ using HLXVisionLib::VRect;
 using HLXVisionLib::VString;
 
 KYBodyMain::KYBodyMain(KYBodySettings* s, KYBodyAnalytics* a, const VString& path, bool plugin)
-    : QObject(nullptr), settings(s), analytics(a)
+    : QObject(nullptr), settings(s), system_info(std::make_unique<KYBodySystemInfo>()), analytics(a)
 {
     if (!path.inq_is_empty() && HLXVisionLib::VFile::exists(path))
         startup_path = path;
@@ -63,8 +68,11 @@ KYBodyMain::KYBodyMain(KYBodySettings* s, KYBodyAnalytics* a, const VString& pat
     view_manager = std::make_unique<KYBodyCanvasViewManager>(this);
     signal_hub = std::make_unique<KYBodySignals>(this);
     cursor = std::make_unique<KYBodyCursor>(Qt::ArrowCursor);
+    tutorial_manager.reset(KYBodyTutorialManagerCreator::create());
+    video_download_manager = std::make_unique<KYBodyVideoDownloadManager>(tutorial_manager.get());
     color_convertor = std::make_unique<KYBColorConvertor>(true);
     session_info = std::make_unique<KYBodySessionInfo>(this);
+    web_help = std::make_unique<KYBodyLaunchWebHelp>(nullptr);
     modal_dlg = std::make_unique<KYBodyModalDlg>();
 
     main_window_position = VPoint2D(0.0, 0.0, true);
@@ -95,7 +103,11 @@ KYBodyMain::~KYBodyMain()
     cursor.reset();
     session_info.reset();
     body_model_warper.reset();
+    web_help.reset();
     settings.reset();
+    // The video manager works for the tutorial manager: it goes first.
+    video_download_manager.reset();
+    tutorial_manager.reset();
     color_convertor.reset();
     // The modes are children of this object and go with its base. Their
     // pointers are cleared so that nothing reaches them on the way.
@@ -479,6 +491,16 @@ void KYBodyMain::passKeyStrokeFromQML(int key, bool pressed)
         current_right_mode->key_press(&event);
     else
         current_right_mode->key_release(&event);
+}
+
+void KYBodyMain::launchHelp(QString page_name)
+{
+    if (!web_help)
+        return;
+    if (page_name == QLatin1String("contents"))
+        web_help->open_contents();
+    else
+        web_help->open_topic(page_name);
 }
 
 void KYBodyMain::nextButtonPressed()

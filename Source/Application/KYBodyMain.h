@@ -129,7 +129,10 @@ public:
     KYBodySessionInfo* inq_session_info() const { return session_info.get(); }
     KYBColorConvertor* inq_color_convertor() const { return color_convertor.get(); }
     BodySculpting::BodyModelWarper* inq_body_model_warper() const { return body_model_warper.get(); }
-    KYBodyTutorialManager* inq_tutorial_manager() const { return tutorial_manager; }
+    KYBodyTutorialManager* inq_tutorial_manager() const { return tutorial_manager.get(); }
+    KYBodyVideoDownloadManager* inq_video_download_manager() const { return video_download_manager.get(); }
+    KYBodyLaunchWebHelp* inq_web_help() const { return web_help.get(); }
+    const KYBodySystemInfo& inq_system_info() const { return *system_info; }
     QObject* inq_qml_root() const { return qml_root; }
     const HLXVisionLib::VPoint2D& inq_main_window_position() const { return main_window_position; }
     const HLXVisionLib::VString& inq_startup_path() const { return startup_path; }
@@ -154,6 +157,8 @@ public:
     Q_INVOKABLE void redo();
     Q_INVOKABLE void startOrStopAnimation();
     Q_INVOKABLE void passKeyStrokeFromQML(int key, bool pressed);
+    // "contents" opens the help contents, any other name that topic.
+    Q_INVOKABLE void launchHelp(QString page_name);
     Q_INVOKABLE void nextButtonPressed();
     Q_INVOKABLE void prevButtonPressed();
     Q_INVOKABLE void gotoSkeletonMode();
@@ -171,7 +176,8 @@ private:
 
     std::unique_ptr<KYBodySession> session;
     std::unique_ptr<KYBodySignals> signal_hub;
-    KYBodyTutorialManager* tutorial_manager = nullptr;
+    std::unique_ptr<KYBodyVideoDownloadManager> video_download_manager;
+    std::unique_ptr<KYBodyTutorialManager> tutorial_manager;
     std::unique_ptr<KYBodySettings> settings;
     KYBodyCanvas* left_canvas = nullptr;
     KYBodyCanvas* right_canvas = nullptr;
@@ -188,12 +194,14 @@ private:
     std::unique_ptr<BodySculpting::ImageManipulator> image_manipulator;
     std::unique_ptr<KYBodyCanvasViewManager> view_manager;
     std::unique_ptr<KYBodyModalDlg> modal_dlg;
+    std::unique_ptr<KYBodySystemInfo> system_info;
     QObject* qml_root = nullptr;
     HLXVisionLib::VPoint2D main_window_position{0.0, 0.0, true};
     std::unique_ptr<KYBodyCursor> cursor;
     KYBodyFileDragDrop* drag_drop = nullptr;
     HLXVisionLib::VString startup_path;
     bool plugin_mode = false;
+    std::unique_ptr<KYBodyLaunchWebHelp> web_help;
     std::unique_ptr<KYBColorConvertor> color_convertor;
     KYBodyAnalytics* analytics = nullptr;
     std::unique_ptr<KYBodySessionInfo> session_info;

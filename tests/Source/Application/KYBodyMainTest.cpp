@@ -469,3 +469,26 @@ TEST(KYBodyMainTest, TearDownWithAProjectAndStackedCommands)
     f.main.reset();
     SUCCEED();
 }
+
+TEST(KYBodyMainTest, ServicesAreCreatedWithTheController)
+{
+    MainFixture f;
+    EXPECT_NE(f.main->inq_session(), nullptr);
+    EXPECT_NE(f.main->inq_signals(), nullptr);
+    EXPECT_EQ(f.main->inq_signals()->inq_main(), f.main.get());
+    EXPECT_NE(f.main->inq_settings(), nullptr);
+    EXPECT_NE(f.main->inq_modal_dlg(), nullptr);
+    EXPECT_NE(f.main->inq_view_manager(), nullptr);
+    EXPECT_NE(f.main->inq_cursor(), nullptr);
+    EXPECT_NE(f.main->inq_session_info(), nullptr);
+    EXPECT_NE(f.main->inq_color_convertor(), nullptr);
+    EXPECT_NE(f.main->inq_body_model_warper(), nullptr);
+    ASSERT_NE(f.main->inq_tutorial_manager(), nullptr);
+    EXPECT_NE(f.main->inq_video_download_manager(), nullptr);
+    EXPECT_NE(f.main->inq_web_help(), nullptr);
+    // Without a site host, help opens nothing and says nothing is wrong.
+    modetest::WarningRecorder warnings;
+    f.main->launchHelp(QStringLiteral("contents"));
+    f.main->launchHelp(QStringLiteral("quickstartguide"));
+    EXPECT_TRUE(warnings.messages.isEmpty()) << warnings.messages.join("\n").toStdString();
+}
