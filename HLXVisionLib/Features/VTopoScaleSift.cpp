@@ -3,10 +3,18 @@
 #include "HLXVisionLib/Base/VMathFunctions.h"
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
 #include "HLXVisionLib/InputOutput/VXmlNode.h"
-#include "HLXVisionLib/Processing/VPreProcConvolver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <vector>
+
+#include <omp.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace HLXVisionLib {
 
@@ -14,10 +22,143 @@ namespace {
 
 constexpr int kBins = VTopoScaleSift::kChannels;
 constexpr double kFourOverPi = 1.2732395447351628;
+// tan(pi/8) = sqrt(2) - 1.
+constexpr double kTanEighthPi = 0.41421356237309503;
 
 bool keeps(const unsigned char* mask, int k)
 {
     return mask == nullptr || mask[k] != 0;
+}
+
+// A thread for every this many pixels, up to the team OpenMP offers.
+constexpr size_t kPixelsPerThread = 128 * 128;
+
+// The bin of a gradient: VRound((atan2(gy + 1e-10, gx + 1e-10) + pi) * 4 / pi),
+// 8 wrapping to 0. Only for finite gradients.
+int formula_bin(double gx, double gy)
+{
+    const int b = VRound((std::atan2(gy + 1e-10, gx + 1e-10) + M_PI) * kFourOverPi);
+    return b == kBins ? 0 : b;
+}
+
+// The same bin without the arc tangent. The bins' edges lie where the
+// smaller of |gy| and |gx| (offset as above) is tan(pi/8) times the larger:
+// below that the gradient is horizontal (bin 4 to the right, 0 to the
+// left) or vertical (6 down, 2 up), between the two a diagonal. Within a
+// relative 1e-9 of an edge, far more than the rounding of either way,
+// the formula decides, so that both give one bin for every gradient.
+int octant_bin(double gx, double gy)
+{
+    static constexpr unsigned char kBinOf[3][4] = {{0, 0, 4, 4}, {2, 6, 2, 6}, {1, 7, 3, 5}};
+    const double ax = gx + 1e-10, ay = gy + 1e-10;
+    const double X = std::fabs(ax), Y = std::fabs(ay);
+    const double across = Y - kTanEighthPi * X, along = X - kTanEighthPi * Y;
+    const double near = 1e-9 * (X + Y);
+    if (std::fabs(across) <= near || std::fabs(along) <= near)
+        return formula_bin(gx, gy);
+    // At most one of the two holds for a gradient off the edges.
+    const int kind = 2 - 2 * (across < 0) - (along < 0);
+    return kBinOf[kind][2 * (ax > 0) + (ay > 0)];
+}
+
+// sqrt(x[i]^2 + y[i]^2) for i in [0, n).
+void magnitudes(const double* x, const double* y, double* m, size_t n)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 2 <= n; i += 2) {
+        const __m128d a = _mm_loadu_pd(x + i), b = _mm_loadu_pd(y + i);
+        _mm_storeu_pd(m + i, _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(a, a), _mm_mul_pd(b, b))));
+    }
+#endif
+    for (; i < n; ++i)
+        m[i] = std::sqrt(x[i] * x[i] + y[i] * y[i]);
+}
+
+// Every pixel's magnitude and bin; the one-pixel border, and pixels
+// without a finite magnitude, get magnitude 0. Each row is written whole,
+// so the buffers start uninitialised.
+struct Directions {
+    explicit Directions(size_t pixels) : magnitude(new double[pixels]), bin(new unsigned char[pixels]) {}
+    std::unique_ptr<double[]> magnitude;
+    std::unique_ptr<unsigned char[]> bin;
+};
+
+// Row r of the directions. The Sobel responses add the kernel's non-zero
+// terms in the convolver's order (kernel turned by 180 degrees, row by
+// row), so they are VPreProcConvolver's to the bit; gx and gy are the
+// calling thread's row buffers.
+void direction_row(const double* p, size_t R, size_t C, size_t r, Directions& d, double* gx, double* gy)
+{
+    double* magnitude = d.magnitude.get() + r * C;
+    unsigned char* bin = d.bin.get() + r * C;
+    std::fill_n(bin, C, 0);
+    if (r == 0 || r + 1 >= R || C < 3) {
+        std::fill_n(magnitude, C, 0.0);
+        return;
+    }
+    const double* a = p + (r - 1) * C;
+    const double* m = p + r * C;
+    const double* b = p + (r + 1) * C;
+    for (size_t c = 1; c + 1 < C; ++c) {
+        gx[c] = -a[c - 1] + a[c + 1] - 2 * m[c - 1] + 2 * m[c + 1] - b[c - 1] + b[c + 1];
+        gy[c] = -a[c - 1] - 2 * a[c] - a[c + 1] + b[c - 1] + 2 * b[c] + b[c + 1];
+    }
+    magnitude[0] = magnitude[C - 1] = 0.0;
+    magnitudes(gx + 1, gy + 1, magnitude + 1, C - 2);
+    for (size_t c = 1; c + 1 < C; ++c) {
+        // A value that is not a number, or an infinite one, has no
+        // direction; neither has a pixel that is not finite itself, whose
+        // terms the kernels' zeros would make not a number.
+        if (!std::isfinite(magnitude[c]) || !std::isfinite(m[c])) {
+            magnitude[c] = 0.0;
+            continue;
+        }
+        bin[c] = static_cast<unsigned char>(octant_bin(gx[c], gy[c]));
+    }
+}
+
+// Row b: 1 for channel b, 0 for the others.
+struct OneHot {
+    double of[kBins][kBins];
+    constexpr OneHot() : of()
+    {
+        for (int b = 0; b < kBins; ++b)
+            for (int k = 0; k < kBins; ++k)
+                of[b][k] = b == k ? 1.0 : 0.0;
+    }
+};
+constexpr OneHot kOneHot;
+
+// The integral images of channels first..first+G-1 in one sweep: along
+// each row the running sum of the magnitudes in the channel's bin (each
+// magnitude times 1 or 0, so the sums are exact sums of the kept ones),
+// plus the element above, in the order the integral image adds them. The
+// first row, a border row, holds zeros.
+template <int G>
+void integrate_channels(const Directions& d, size_t R, size_t C, int first, double* const* out)
+{
+    for (int g = 0; g < G; ++g)
+        std::fill_n(out[first + g], C, 0.0);
+    for (size_t r = 1; r < R; ++r) {
+        const double* magnitude = d.magnitude.get() + r * C;
+        const unsigned char* bin = d.bin.get() + r * C;
+        double* row[G];
+        const double* above[G];
+        for (int g = 0; g < G; ++g) {
+            row[g] = out[first + g] + r * C;
+            above[g] = row[g] - C;
+        }
+        double sum[G] = {};
+        for (size_t c = 0; c < C; ++c) {
+            const double v = magnitude[c];
+            const double* hot = kOneHot.of[bin[c]] + first;
+            for (int g = 0; g < G; ++g) {
+                sum[g] += v * hot[g];
+                row[g][c] = sum[g] + above[g][c];
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -52,44 +193,55 @@ bool VTopoScaleSift::read_config_from_xml(const VXmlNode&)
 bool VTopoScaleSift::compute(const VArray& image)
 {
     const unsigned int R = image.inq_no_rows(), C = image.inq_no_cols();
-    const VArray grey = image.inq_no_layers() > 1 ? image.inq_layer(0) : image;
-    for (VArray& channel : channels)
-        channel = VArray(R, C);
-    extent = VArray(R, C);
-    if (image.inq_is_empty())
+    if (image.inq_is_empty()) {
+        for (VArray& channel : channels)
+            channel = VArray(R, C);
+        extent = VArray(R, C);
         return false;
-    VArray gx(R, C), gy(R, C);
-#pragma omp parallel sections
-    {
-#pragma omp section
-        VPreProcConvolver::convolve_raw_kernel(grey, &gx, VPreProcConvolver::FILTER_SOBELX_3x3, 3, 3);
-#pragma omp section
-        VPreProcConvolver::convolve_raw_kernel(grey, &gy, VPreProcConvolver::FILTER_SOBELY_3x3, 3, 3);
     }
-    const double* px = gx.inq_data_ptr();
-    const double* py = gy.inq_data_ptr();
+    // Every element of the channels is written below; the extent is only
+    // read for its size, so its zeros are written when it is reallocated.
+    for (VArray& channel : channels)
+        channel.create(R, C, 1);
+    if (extent.inq_no_rows() != R || extent.inq_no_cols() != C || extent.inq_no_layers() != 1)
+        extent = VArray(R, C);
     double* out[kChannels];
     for (int k = 0; k < kChannels; ++k)
         out[k] = channels[k].inq_data_ptr();
-    const long long n = static_cast<long long>(R) * C;
-    // The one-pixel border carries no magnitude.
-#pragma omp parallel for schedule(static)
-    for (long long i = 0; i < n; ++i) {
-        const long long r = i / C, c = i % C;
-        if (r == 0 || c == 0 || r + 1 == R || c + 1 == C)
-            continue;
-        const double m = std::sqrt(px[i] * px[i] + py[i] * py[i]);
-        int b = VRound((std::atan2(py[i] + 1e-10, px[i] + 1e-10) + M_PI) * kFourOverPi);
-        if (b == kBins)
-            b = 0;
-        // A value that is not a number has no direction.
-        if (b < 0 || b >= kBins || !std::isfinite(m))
-            continue;
-        out[b][i] = m;
+    // The first layer is the first R x C values.
+    const double* grey = image.inq_data_ptr();
+    const size_t rows = R, cols = C, pixels = rows * cols;
+    Directions directions(pixels);
+    const int threads = static_cast<int>(
+        std::min<size_t>(static_cast<size_t>(omp_get_max_threads()), std::max<size_t>(1, pixels / kPixelsPerThread)));
+#pragma omp parallel num_threads(threads)
+    {
+        const std::unique_ptr<double[]> gx(new double[cols]), gy(new double[cols]);
+#pragma omp for schedule(static)
+        for (long long r = 0; r < static_cast<long long>(rows); ++r)
+            direction_row(grey, rows, cols, static_cast<size_t>(r), directions, gx.get(), gy.get());
+        // The channels in as many groups as there are threads, up to one
+        // channel a thread.
+        const int team = omp_get_num_threads();
+        const int per_group = team >= 8 ? 1 : team >= 4 ? 2 : team >= 2 ? 4 : 8;
+#pragma omp for schedule(static)
+        for (int first = 0; first < kChannels; first += per_group) {
+            switch (per_group) {
+            case 1:
+                integrate_channels<1>(directions, rows, cols, first, out);
+                break;
+            case 2:
+                integrate_channels<2>(directions, rows, cols, first, out);
+                break;
+            case 4:
+                integrate_channels<4>(directions, rows, cols, first, out);
+                break;
+            default:
+                integrate_channels<8>(directions, rows, cols, first, out);
+                break;
+            }
+        }
     }
-#pragma omp parallel for schedule(static)
-    for (int k = 0; k < kChannels; ++k)
-        channels[k].integral_image();
     return true;
 }
 

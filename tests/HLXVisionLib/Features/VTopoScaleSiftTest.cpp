@@ -5,8 +5,10 @@
 // cannot be read.
 #include "HLXVisionLib/Features/VTopoScaleSift.h"
 
+#include "HLXVisionLib/Base/VMathFunctions.h"
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
 #include "HLXVisionLib/InputOutput/VXmlNode.h"
+#include "HLXVisionLib/Processing/VPreProcConvolver.h"
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
@@ -16,6 +18,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -81,6 +84,40 @@ def corners(x, y, s, n=4):
             for i in range(n) for j in range(n)]
 )";
 
+// The channels step by step from the library's own pieces: the two Sobel
+// convolutions, the magnitudes off the border, each in the bin of the
+// arc-tangent formula (pixels without a finite magnitude left out), and
+// every channel's integral image.
+std::vector<VArray> stepwise_channels(const VArray& image)
+{
+    const unsigned int R = image.inq_no_rows(), C = image.inq_no_cols();
+    const VArray grey = image.inq_no_layers() > 1 ? image.inq_layer(0) : image;
+    VArray gx(R, C), gy(R, C);
+    VPreProcConvolver::convolve_raw_kernel(grey, &gx, VPreProcConvolver::FILTER_SOBELX_3x3, 3, 3);
+    VPreProcConvolver::convolve_raw_kernel(grey, &gy, VPreProcConvolver::FILTER_SOBELY_3x3, 3, 3);
+    std::vector<VArray> channels(8, VArray(R, C));
+    for (unsigned int r = 1; r + 1 < R; ++r)
+        for (unsigned int c = 1; c + 1 < C; ++c) {
+            const double x = *gx.inq_data_ptr(r, c), y = *gy.inq_data_ptr(r, c);
+            const double m = std::sqrt(x * x + y * y);
+            if (!std::isfinite(m))
+                continue;
+            const int b = VRound((std::atan2(y + 1e-10, x + 1e-10) + M_PI) * 1.2732395447351628) % 8;
+            *channels[b].inq_data_ptr(r, c) = m;
+        }
+    for (VArray& channel : channels)
+        channel.integral_image();
+    return channels;
+}
+
+// Bit for bit, so that not-a-numbers compare too.
+bool same_bits(const VArray& a, const VArray& b)
+{
+    return a.inq_no_rows() == b.inq_no_rows() && a.inq_no_cols() == b.inq_no_cols() &&
+           a.inq_no_layers() == b.inq_no_layers() &&
+           std::memcmp(a.inq_data_ptr(), b.inq_data_ptr(), sizeof(double) * a.inq_no_elements()) == 0;
+}
+
 // Points (x, y, side) inside, across the edges and fully outside.
 const double kQueries[][3] = {{128, 128, 60},    {40.3, 77.8, 33.7}, {3, 5, 40},     {250.6, 10.2, 24.5},
                               {128.5, 200.25, 100}, {-80, 128, 60},  {300, 300, 20}, {17, 240, 7.3}};
@@ -124,6 +161,100 @@ TEST(VTopoScaleSift, ChannelsEqualOpenCvIntegralOfSobelBinnedMagnitudes)
     EXPECT_GT(largest, 1000.0);
 }
 
+// Pictures of any values and shapes, sizes shared by up to eight threads
+// among them, and one map computed again and again at changing sizes: the
+// channels are those of the steps one at a time, to the last bit.
+TEST(VTopoScaleSift, ChannelsEqualTheStepsTakenOneByOne)
+{
+    VArray speckled = random_picture(21, 17, 31);
+    speckled.inq_data_ptr()[5 * 17 + 6] = std::numeric_limits<double>::quiet_NaN();
+    speckled.inq_data_ptr()[12 * 17 + 9] = std::numeric_limits<double>::infinity();
+    speckled.inq_data_ptr()[18 * 17 + 2] = -std::numeric_limits<double>::infinity();
+    VArray layered(20, 30, 3);
+    {
+        std::mt19937 gen(5);
+        std::uniform_real_distribution<double> u(-3.0, 3.0);
+        for (unsigned int i = 0; i < layered.inq_no_elements(); ++i)
+            layered.inq_data_ptr()[i] = u(gen);
+    }
+    // Small steps on a large offset: sums that round.
+    VArray offset = random_picture(33, 40, 12);
+    for (unsigned int i = 0; i < offset.inq_no_elements(); ++i)
+        offset.inq_data_ptr()[i] = 1e6 + offset.inq_data_ptr()[i] * 1e-7;
+    const struct {
+        const char* name;
+        VArray picture;
+    } cases[] = {{"random 256 x 256", random_picture(256, 256, 21)},
+                 {"random 400 x 330", random_picture(400, 330, 28)},
+                 {"random 37 x 53", random_picture(37, 53, 22)},
+                 {"random 200 x 3", random_picture(200, 3, 23)},
+                 {"three layers", layered},
+                 {"large offset", offset},
+                 {"not finite", speckled},
+                 {"2 x 9", random_picture(2, 9, 24)},
+                 {"3 x 3", random_picture(3, 3, 25)},
+                 {"1 x 1", random_picture(1, 1, 26)},
+                 {"random 256 x 256 again", random_picture(256, 256, 27)}};
+    VTopoScaleSift reused;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<VArray> want = stepwise_channels(c.picture);
+        VTopoScaleSift fresh;
+        ASSERT_TRUE(fresh.compute(c.picture));
+        ASSERT_TRUE(reused.compute(c.picture));
+        for (int k = 0; k < 8; ++k) {
+            EXPECT_TRUE(same_bits(fresh.inq_channel(k), want[k])) << k;
+            EXPECT_TRUE(same_bits(reused.inq_channel(k), want[k])) << k;
+        }
+        const VRect all = reused.inq_measurement_rect(0.0);
+        EXPECT_EQ(all.width, c.picture.inq_no_cols());
+        EXPECT_EQ(all.height, c.picture.inq_no_rows());
+    }
+    EXPECT_FALSE(reused.compute(VArray()));
+    EXPECT_TRUE(reused.inq_channel(0).inq_is_empty());
+}
+
+// Gradients on and around the edges between bins, in every direction and
+// at sizes where the 1e-10 offset counts: each lands in the bin of the
+// arc-tangent formula, rounding and all (comparing |gy| with tan(pi/8)
+// |gx| alone puts some of them on the other side). The 3 x 3 picture holds
+// gx / 2 right of the centre and gy / 2 below it, so the centre's
+// responses are gx and gy exactly.
+TEST(VTopoScaleSift, GradientsAtTheBinEdgesTakeTheFormulasBin)
+{
+    const auto formula = [](double x, double y) {
+        const double u = (std::atan2(y + 1e-10, x + 1e-10) + M_PI) * 1.2732395447351628;
+        return static_cast<int>(u + 0.5) % 8;
+    };
+    int cases = 0, edge_bins = 0;
+    for (double scale : {1.0, 37.5, 1e-3, 3e-10, 1e-11, 1e5, 1.9e5})
+        for (int j = 0; j < 8; ++j) {
+            const double edge = (j + 0.5) * M_PI / 4 - M_PI;
+            for (double turn : {0.0, 1e-15, -1e-15, 1e-13, -1e-13, 1e-10, -1e-10, 1e-6, -1e-6})
+                for (int ulps = -6; ulps <= 6; ++ulps) {
+                    double gx = scale * std::cos(edge + turn), gy = scale * std::sin(edge + turn);
+                    for (int u = 0; u < std::abs(ulps); ++u)
+                        gy = std::nextafter(gy, ulps > 0 ? 1.0 : -1.0);
+                    VArray p(3, 3);
+                    *p.inq_data_ptr(1, 2) = gx / 2;
+                    *p.inq_data_ptr(2, 1) = gy / 2;
+                    VTopoScaleSift map;
+                    ASSERT_TRUE(map.compute(p));
+                    const int want = formula(gx, gy);
+                    const double m = std::sqrt(gx * gx + gy * gy);
+                    for (int k = 0; k < 8; ++k)
+                        ASSERT_EQ(*map.inq_channel(k).inq_data_ptr(2, 2), k == want ? m : 0.0)
+                            << "scale " << scale << " edge " << j << " turn " << turn << " ulps " << ulps << " bin "
+                            << k;
+                    ++cases;
+                    edge_bins += want == (j + 1) % 8;
+                }
+        }
+    // Both sides of the edges are reached.
+    EXPECT_GT(edge_bins, cases / 4);
+    EXPECT_LT(edge_bins, 3 * cases / 4);
+}
+
 TEST(VTopoScaleSift, DescriptorsOfBothModesEqualNumpyBoxSums)
 {
     const cv::Mat face = astronaut_face();
@@ -134,7 +265,7 @@ TEST(VTopoScaleSift, DescriptorsOfBothModesEqualNumpyBoxSums)
     ASSERT_TRUE(map.compute(picture));
     std::string calls;
     for (const auto& q : kQueries) {
-        char line[160];
+        char line[200];
         std::snprintf(line, sizeof line, "fast(%.17g, %.17g, %.17g)\nbilin(%.17g, %.17g, %.17g)\n", q[0], q[1], q[2],
                       q[0], q[1], q[2]);
         calls += line;
