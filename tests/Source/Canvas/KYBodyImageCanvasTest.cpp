@@ -1,17 +1,27 @@
 // The picture item's conversion of rendered maps: every pixel format, odd
 // sizes and strides, the row order, and the in-place mirror of 8-bit maps
-// against OpenCV.
+// against OpenCV; then the item among the window's canvases: painting under
+// the canvas visibility, bad ratios and maps, the press that stops an edit
+// mode's animation, and the picture rendered when a canvas shows again.
 #include "Source/Canvas/KYBodyImageCanvas.h"
 
+#include "tests/Source/Canvas/CanvasItemsTestSupport.h"
+
+#include "Source/EditModes/KYBodyModeEditBase.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -254,4 +264,120 @@ TEST(KYBodyImageCanvasConversion, ImageOutlivesTheMap)
         m.reset();
         EXPECT_EQ(QColor::fromRgba(img.pixel(1, 1)), shown) << int(f);
     }
+}
+
+// --- The item in the window's set of canvases ---------------------------------------
+
+namespace {
+
+QImage paint_item(KYBodyImageCanvas* item, int w, int h)
+{
+    QImage img(w, h, QImage::Format_ARGB32);
+    img.fill(QColor(1, 2, 3));
+    QPainter painter(&img);
+    item->paint(&painter);
+    painter.end();
+    return img;
+}
+
+}  // namespace
+
+// Painted into a picture: nothing before initialise; the pixmap 1:1 from the
+// top-left corner, a ratio of 2 filling half its size, nothing while the
+// visibility hides its canvas.
+TEST(KYBodyImageCanvasItem, PaintsItsPixmapUnderTheVisibility)
+{
+    ZGeneralPixelMap map(200, 100, zpf_bgra8);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x) {
+            unsigned char* p = map.inq_pixel(x, y);
+            p[0] = 40, p[1] = 90, p[2] = 250, p[3] = 255;
+        }
+    {
+        KYBodyImageCanvas bare;
+        ZGeneralPixelMap copy(map);
+        bare.set_pixmap(&copy, 2.0);
+        EXPECT_EQ(QColor::fromRgba(paint_item(&bare, 120, 60).pixel(10, 10)), QColor(1, 2, 3));
+    }
+    canvasitems::Items items;
+    ZGeneralPixelMap copy(map);
+    items.right_image->set_pixmap(&copy, 2.0);
+    EXPECT_DOUBLE_EQ(items.right_image->inq_pixmap().devicePixelRatio(), 2.0);
+    const QImage img = paint_item(items.right_image, 120, 60);
+    EXPECT_EQ(QColor::fromRgba(img.pixel(0, 0)), QColor(250, 90, 40));
+    EXPECT_EQ(QColor::fromRgba(img.pixel(99, 49)), QColor(250, 90, 40));
+    EXPECT_EQ(QColor::fromRgba(img.pixel(100, 20)), QColor(1, 2, 3));
+    EXPECT_EQ(QColor::fromRgba(img.pixel(20, 50)), QColor(1, 2, 3));
+
+    items.views()->set_canvas_visibility("LEFT_CANVAS_ONLY");
+    EXPECT_EQ(QColor::fromRgba(paint_item(items.right_image, 120, 60).pixel(10, 10)), QColor(1, 2, 3));
+    ZGeneralPixelMap nav(map);
+    items.navigator_image->set_pixmap(&nav, 1.0);
+    EXPECT_EQ(QColor::fromRgba(paint_item(items.navigator_image, 120, 60).pixel(10, 10)), QColor(250, 90, 40));
+}
+
+// A ratio that is not finite and above 0 is taken as 1; a map that cannot be
+// shown keeps the picture shown before.
+TEST(KYBodyImageCanvasItem, BadRatiosAndMapsKeepAUsablePixmap)
+{
+    KYBodyImageCanvas item;
+    ZGeneralPixelMap map(8, 4, zpf_y8);
+    map.clear();
+    for (double ratio : {0.0, -2.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
+        ZGeneralPixelMap copy(map);
+        item.set_pixmap(&copy, ratio);
+        EXPECT_DOUBLE_EQ(item.inq_pixmap().devicePixelRatio(), 1.0) << ratio;
+    }
+    const qint64 key = item.inq_pixmap().cacheKey();
+    std::vector<unsigned char> bytes(16, 0);
+    ZGeneralPixelMap broken;
+    broken.wrap(4, 4, bytes.data(), 2, zpf_bgra8, false);
+    item.set_pixmap(&broken, 1.0);
+    item.set_pixmap(nullptr, 1.0);
+    EXPECT_EQ(item.inq_pixmap().cacheKey(), key);
+    EXPECT_EQ(item.inq_pixmap().width(), 8);
+}
+
+// A press on the picture item stops the before/after animation of an edit
+// mode while its input is received; in other modes, or with input off, it
+// changes nothing.
+TEST(KYBodyImageCanvasItem, PressStopsTheEditModesAnimation)
+{
+    canvasitems::Items items;
+    items.open(canvasitems::ramp_picture(400, 300), "EDIT_SHAPE");
+    auto* edit = dynamic_cast<KYBodyModeEditBase*>(items.main->inq_main_mode());
+    ASSERT_NE(edit, nullptr);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), QPointF(10, 10), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+
+    edit->start_animation();
+    items.right_image->set_receive_mouse_events(false);
+    QCoreApplication::sendEvent(items.right_image, &press);
+    EXPECT_TRUE(edit->inq_animation_running());
+    items.right_image->set_receive_mouse_events(true);
+    QCoreApplication::sendEvent(items.right_image, &press);
+    EXPECT_FALSE(edit->inq_animation_running());
+
+    // A press with no animation running changes nothing.
+    QCoreApplication::sendEvent(items.right_image, &press);
+    EXPECT_FALSE(edit->inq_animation_running());
+}
+
+// Showing the left canvas again renders its picture for the current view;
+// while it is hidden its mode renders nothing.
+TEST(KYBodyImageCanvasItem, ShowingACanvasRendersItsPicture)
+{
+    canvasitems::Items items;
+    items.open(canvasitems::ramp_picture(400, 300), "EDIT_SHAPE");
+    items.views()->set_canvas_visibility("RIGHT_CANVAS_ONLY");
+    items.views()->set_to_picture();
+    EXPECT_TRUE(items.left_image->inq_pixmap().isNull());
+    items.views()->set_canvas_visibility("BOTH_CANVASES");
+    ASSERT_FALSE(items.left_image->inq_pixmap().isNull());
+    EXPECT_EQ(items.left_image->inq_pixmap().width(), 400);
+    EXPECT_EQ(items.left_image->inq_pixmap().height(), 300);
+    // The ramp: red grows to the right, green downwards.
+    const QImage shown = items.left_image->inq_pixmap().toImage();
+    EXPECT_LT(QColor::fromRgb(shown.pixel(5, 150)).red(), QColor::fromRgb(shown.pixel(395, 150)).red());
+    EXPECT_LT(QColor::fromRgb(shown.pixel(200, 5)).green(), QColor::fromRgb(shown.pixel(200, 295)).green());
 }
