@@ -264,8 +264,6 @@ void blend_kernel(const SkinMap& skin, double global_weight, const ZGeneralPixel
     const int w = probability->inq_width(), stride = probability->inq_bytes_per_pixel();
 #ifdef KY_RETEXTURE_HAVE_AVX2
     const bool wide = cpu_has_avx2();
-#else
-    const bool wide = false;
 #endif
     run_bands(probability->inq_irect(), [&](int, int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
