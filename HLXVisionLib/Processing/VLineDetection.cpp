@@ -194,6 +194,8 @@ VArrayInt VLineDetection::detect_lines(const VArray& image, VLineSegment2DVec* l
     // Only edge pixels can be selected: the selection loop runs over them,
     // the rest of the selection plane stays 0.
     std::vector<unsigned char> selection;
+    // A component's columns and rows.
+    std::vector<double> xs, ys;
     int line_count = 0;
     for (int b = 0; b < n; ++b) {
         const int below = (b + n - 1) % n;
@@ -246,7 +248,8 @@ VArrayInt VLineDetection::detect_lines(const VArray& image, VLineSegment2DVec* l
             if (static_cast<long long>(pixels.size()) < min_line_pixels)
                 continue;
             const size_t m = pixels.size();
-            std::vector<double> xs(m), ys(m);
+            xs.resize(m);
+            ys.resize(m);
             double min_x = 0, max_x = 0, min_y = 0, max_y = 0, mean_x = 0, mean_y = 0;
             for (size_t k = 0; k < m; ++k) {
                 xs[k] = static_cast<double>(pixels[k] % static_cast<int>(cols));

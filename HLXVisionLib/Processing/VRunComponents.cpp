@@ -177,96 +177,97 @@ void VRunComponents::build_from(const Src& src, int n_rows, int n_cols, bool eig
     // Each stripe's runs and links, indexed within the stripe.
     std::vector<std::vector<Run>> local(static_cast<size_t>(S));
     std::vector<std::vector<int32_t>> local_parent(static_cast<size_t>(S));
-#pragma omp parallel for schedule(static, 1) num_threads(S) if (S > 1)
-    for (int s = 0; s < S; ++s) {
-        std::vector<Run>& rs = local[static_cast<size_t>(s)];
-        std::vector<int32_t>& par = local_parent[static_cast<size_t>(s)];
-        int32_t prev0 = 0, prev1 = 0;
-        for (int r = stripe_row[static_cast<size_t>(s)]; r < stripe_row[static_cast<size_t>(s) + 1]; ++r) {
-            const int32_t cur0 = static_cast<int32_t>(rs.size());
-            row_first[static_cast<size_t>(r)] = cur0;
-            row_runs(src, static_cast<size_t>(r) * static_cast<size_t>(cols), cols, &rs);
-            const int32_t cur1 = static_cast<int32_t>(rs.size());
-            par.resize(static_cast<size_t>(cur1));
-            for (int32_t j = cur0; j < cur1; ++j)
-                par[static_cast<size_t>(j)] = j;
-            join_rows(rs.data(), prev0, prev1, cur0, cur1, eight, par.data());
-            prev0 = cur0;
-            prev1 = cur1;
-        }
-        for (size_t i = 0; i < par.size(); ++i)
-            par[i] = par[static_cast<size_t>(par[i])];
-    }
-
     std::vector<int32_t> offset(static_cast<size_t>(S) + 1, 0);
-    for (int s = 0; s < S; ++s)
-        offset[static_cast<size_t>(s) + 1] =
-            offset[static_cast<size_t>(s)] + static_cast<int32_t>(local[static_cast<size_t>(s)].size());
-    const int32_t n = offset[static_cast<size_t>(S)];
-    runs.resize(static_cast<size_t>(n));
-    std::vector<int32_t> parent(static_cast<size_t>(n));
-    row_first[static_cast<size_t>(rows)] = n;
-#pragma omp parallel for schedule(static, 1) num_threads(S) if (S > 1)
-    for (int s = 0; s < S; ++s) {
-        const int32_t at = offset[static_cast<size_t>(s)];
-        std::vector<Run>& rs = local[static_cast<size_t>(s)];
-        const std::vector<int32_t>& par = local_parent[static_cast<size_t>(s)];
-        std::copy(rs.begin(), rs.end(), runs.begin() + at);
-        for (size_t i = 0; i < par.size(); ++i)
-            parent[static_cast<size_t>(at) + i] = par[i] + at;
-        for (int r = stripe_row[static_cast<size_t>(s)]; r < stripe_row[static_cast<size_t>(s) + 1]; ++r)
-            row_first[static_cast<size_t>(r)] += at;
-        std::vector<Run>().swap(rs);
-    }
-    number_components(parent);
-}
-
-int32_t VRunComponents::first_run(int s) const
-{
-    return row_first[static_cast<size_t>(stripe_row[static_cast<size_t>(s)])];
-}
-
-void VRunComponents::number_components(std::vector<int32_t>& parent)
-{
-    const int S = stripes();
-    const int32_t n = static_cast<int32_t>(runs.size());
-    comp.resize(static_cast<size_t>(n));
-    // The stripes' borders, in order.
-    for (int s = 1; s < S; ++s) {
-        const int r = stripe_row[static_cast<size_t>(s)];
-        join_rows(runs.data(), row_first[static_cast<size_t>(r) - 1], row_first[static_cast<size_t>(r)],
-                  row_first[static_cast<size_t>(r)], row_first[static_cast<size_t>(r) + 1], eight, parent.data());
-    }
-    // Each run's root, read without writing the links; then the roots
-    // numbered in run order, stripe after stripe.
+    std::vector<int32_t> parent;
+    // Roots found in each stripe, then the numbers before each stripe's.
     std::vector<int32_t> roots(static_cast<size_t>(S) + 1, 0);
-#pragma omp parallel for schedule(static, 1) num_threads(S) if (S > 1)
-    for (int s = 0; s < S; ++s) {
-        int32_t found = 0;
-        for (int32_t i = first_run(s); i < first_run(s + 1); ++i) {
-            int32_t x = parent[static_cast<size_t>(i)];
-            while (parent[static_cast<size_t>(x)] != x)
-                x = parent[static_cast<size_t>(x)];
-            comp[static_cast<size_t>(i)] = x;
-            found += x == i ? 1 : 0;
+    // One region for every step, so that the team wakes once.
+#pragma omp parallel num_threads(S) if (S > 1)
+    {
+#pragma omp for schedule(static, 1)
+        for (int s = 0; s < S; ++s) {
+            std::vector<Run>& rs = local[static_cast<size_t>(s)];
+            std::vector<int32_t>& par = local_parent[static_cast<size_t>(s)];
+            int32_t prev0 = 0, prev1 = 0;
+            for (int r = stripe_row[static_cast<size_t>(s)]; r < stripe_row[static_cast<size_t>(s) + 1]; ++r) {
+                const int32_t cur0 = static_cast<int32_t>(rs.size());
+                row_first[static_cast<size_t>(r)] = cur0;
+                row_runs(src, static_cast<size_t>(r) * static_cast<size_t>(cols), cols, &rs);
+                const int32_t cur1 = static_cast<int32_t>(rs.size());
+                par.resize(static_cast<size_t>(cur1));
+                for (int32_t j = cur0; j < cur1; ++j)
+                    par[static_cast<size_t>(j)] = j;
+                join_rows(rs.data(), prev0, prev1, cur0, cur1, eight, par.data());
+                prev0 = cur0;
+                prev1 = cur1;
+            }
+            for (size_t i = 0; i < par.size(); ++i)
+                par[i] = par[static_cast<size_t>(par[i])];
         }
-        roots[static_cast<size_t>(s) + 1] = found;
+#pragma omp single
+        {
+            for (int s = 0; s < S; ++s)
+                offset[static_cast<size_t>(s) + 1] =
+                    offset[static_cast<size_t>(s)] + static_cast<int32_t>(local[static_cast<size_t>(s)].size());
+            const int32_t n = offset[static_cast<size_t>(S)];
+            runs.resize(static_cast<size_t>(n));
+            parent.resize(static_cast<size_t>(n));
+            comp.resize(static_cast<size_t>(n));
+            row_first[static_cast<size_t>(rows)] = n;
+        }
+#pragma omp for schedule(static, 1)
+        for (int s = 0; s < S; ++s) {
+            const int32_t at = offset[static_cast<size_t>(s)];
+            std::vector<Run>& rs = local[static_cast<size_t>(s)];
+            const std::vector<int32_t>& par = local_parent[static_cast<size_t>(s)];
+            std::copy(rs.begin(), rs.end(), runs.begin() + at);
+            for (size_t i = 0; i < par.size(); ++i)
+                parent[static_cast<size_t>(at) + i] = par[i] + at;
+            for (int r = stripe_row[static_cast<size_t>(s)]; r < stripe_row[static_cast<size_t>(s) + 1]; ++r)
+                row_first[static_cast<size_t>(r)] += at;
+            std::vector<Run>().swap(rs);
+        }
+        // The stripes' borders, in order.
+#pragma omp single
+        for (int s = 1; s < S; ++s) {
+            const int r = stripe_row[static_cast<size_t>(s)];
+            join_rows(runs.data(), row_first[static_cast<size_t>(r) - 1], row_first[static_cast<size_t>(r)],
+                      row_first[static_cast<size_t>(r)], row_first[static_cast<size_t>(r) + 1], eight,
+                      parent.data());
+        }
+        // Each run's root, read without writing the links; then the roots
+        // numbered in run order, stripe after stripe.
+#pragma omp for schedule(static, 1)
+        for (int s = 0; s < S; ++s) {
+            int32_t found = 0;
+            for (int32_t i = first_run(s), end = first_run(s + 1); i < end; ++i) {
+                int32_t x = parent[static_cast<size_t>(i)];
+                while (parent[static_cast<size_t>(x)] != x)
+                    x = parent[static_cast<size_t>(x)];
+                comp[static_cast<size_t>(i)] = x;
+                found += x == i ? 1 : 0;
+            }
+            roots[static_cast<size_t>(s) + 1] = found;
+        }
+#pragma omp single
+        {
+            for (int s = 0; s < S; ++s)
+                roots[static_cast<size_t>(s) + 1] += roots[static_cast<size_t>(s)];
+            count = roots[static_cast<size_t>(S)];
+        }
+        // The links are no longer needed: the roots keep their numbers there.
+#pragma omp for schedule(static, 1)
+        for (int s = 0; s < S; ++s) {
+            int32_t next = roots[static_cast<size_t>(s)];
+            for (int32_t i = first_run(s), end = first_run(s + 1); i < end; ++i)
+                if (comp[static_cast<size_t>(i)] == i)
+                    parent[static_cast<size_t>(i)] = ++next;
+        }
+#pragma omp for schedule(static, 1)
+        for (int s = 0; s < S; ++s)
+            for (int32_t i = first_run(s), end = first_run(s + 1); i < end; ++i)
+                comp[static_cast<size_t>(i)] = parent[static_cast<size_t>(comp[static_cast<size_t>(i)])];
     }
-    for (int s = 0; s < S; ++s)
-        roots[static_cast<size_t>(s) + 1] += roots[static_cast<size_t>(s)];
-    count = roots[static_cast<size_t>(S)];
-    // The links are no longer needed: the roots keep their numbers there.
-#pragma omp parallel for schedule(static, 1) num_threads(S) if (S > 1)
-    for (int s = 0; s < S; ++s) {
-        int32_t next = roots[static_cast<size_t>(s)];
-        for (int32_t i = first_run(s); i < first_run(s + 1); ++i)
-            if (comp[static_cast<size_t>(i)] == i)
-                parent[static_cast<size_t>(i)] = ++next;
-    }
-#pragma omp parallel for schedule(static, 1) num_threads(S) if (S > 1)
-    for (int s = 0; s < S; ++s)
-        for (int32_t i = first_run(s); i < first_run(s + 1); ++i)
-            comp[static_cast<size_t>(i)] = parent[static_cast<size_t>(comp[static_cast<size_t>(i)])];
 }
 
 bool VRunComponents::tally_per_stripe() const
@@ -284,7 +285,7 @@ std::vector<std::vector<int32_t>> VRunComponents::tallies(bool per_stripe) const
         const int s0 = per_stripe ? t : 0, s1 = per_stripe ? t + 1 : S;
         int32_t* size = out[static_cast<size_t>(t)].data();
         int64_t on = 0;
-        for (int32_t i = first_run(s0); i < first_run(s1); ++i) {
+        for (int32_t i = first_run(s0), end = first_run(s1); i < end; ++i) {
             const Run& q = runs[static_cast<size_t>(i)];
             size[comp[static_cast<size_t>(i)]] += q.c1 - q.c0;
             on += q.c1 - q.c0;

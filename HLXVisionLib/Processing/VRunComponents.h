@@ -69,10 +69,7 @@ public:
 private:
     template <typename Src>
     void build_from(const Src& src, int n_rows, int n_cols, bool eight_connected, long long work);
-    // Joins the stripes across their borders and numbers the components
-    // once the runs of each stripe are laid out and joined within it.
-    void number_components(std::vector<int32_t>& parent);
-    int32_t first_run(int s) const;
+    int32_t first_run(int s) const { return row_first[static_cast<size_t>(stripe_row[static_cast<size_t>(s)])]; }
     int stripes() const { return static_cast<int>(stripe_row.size()) - 1; }
     bool tally_per_stripe() const;
     std::vector<std::vector<int32_t>> tallies(bool per_stripe) const;
