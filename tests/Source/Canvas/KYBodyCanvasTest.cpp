@@ -8,6 +8,7 @@
 
 #include "Source/Application/KYBodySignals.h"
 #include "Source/Canvas/KYBodyCursor.h"
+#include "Source/Canvas/VQColorDraw.h"
 
 #include <gtest/gtest.h>
 
@@ -361,4 +362,105 @@ TEST(KYBodyCanvas, ResizeDuringAnAnimationKeepsTheView)
     EXPECT_EQ(items.right->inq_canvas()->height(), 150);
     EXPECT_NE(items.right->inq_canvas()->inq_transform().inq_scale(), before.inq_scale());
     EXPECT_NEAR(Items::view(items.navigator).height, Items::view(items.right).height, 1e-6);
+}
+
+// A middle-button press reaches no mode handler and is passed on (ignored),
+// yet still hit-tests and starts the drawable's drag; a right press goes to
+// the mode as a plain press.
+TEST(KYBodyCanvas, MiddlePressIsIgnoredButStillHitTests)
+{
+    Zoomed items;
+    CallLog log;
+    const QPointF at(120, 80);
+    items.right->inq_canvas()->add(
+        new ProbeDraw("probe", items.right->inq_canvas()->inq_qtransform().inverted().map(at), Qt::red, &log));
+    QMouseEvent middle = canvastest::mouse(QEvent::MouseButtonPress, at, Qt::MiddleButton, Qt::MiddleButton);
+    middle.setAccepted(true);
+    QCoreApplication::sendEvent(items.right->inq_canvas(), &middle);
+    EXPECT_FALSE(middle.isAccepted());
+    EXPECT_NE(std::find(log.begin(), log.end(), "probe:start_drag"), log.end());
+    EXPECT_FALSE(items.right->inq_controller()->inq_panning());
+}
+
+// Releasing after a Ctrl-drag with Ctrl let go restores the original cursor;
+// the Ctrl key itself shows the open hand and its release takes it away.
+TEST(KYBodyCanvas, CursorsOfTheCtrlKeyAndPan)
+{
+    Zoomed items;
+    KYBodyCursor* cursor = items.main->inq_cursor();
+    ASSERT_EQ(cursor->inq_count(), 0);
+    QKeyEvent ctrl(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    send(items.right, &ctrl);
+    EXPECT_EQ(cursor->inq_count(), 1);
+    QMouseEvent press = canvastest::mouse(QEvent::MouseButtonPress, QPointF(50, 50), Qt::LeftButton,
+                                          Qt::LeftButton, Qt::ControlModifier);
+    send(items.right, &press);
+    EXPECT_EQ(cursor->inq_count(), 2);
+    QMouseEvent release = canvastest::mouse(QEvent::MouseButtonRelease, QPointF(60, 50), Qt::LeftButton,
+                                            Qt::NoButton, Qt::NoModifier);
+    send(items.right, &release);
+    EXPECT_EQ(cursor->inq_count(), 0);
+
+    send(items.right, &ctrl);
+    EXPECT_EQ(cursor->inq_count(), 1);
+    QKeyEvent ctrl_up(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    send(items.right, &ctrl_up);
+    EXPECT_EQ(cursor->inq_count(), 0);
+
+    // The navigator, where panning is off, shows no hand for Ctrl.
+    send(items.navigator, &ctrl);
+    EXPECT_EQ(cursor->inq_count(), 0);
+}
+
+// The controller's zooms: s widget pixels per picture pixel about the view's
+// centre, by the picture item's pixmap size, the whole picture, the pixmap's
+// rectangle, and a new picture rectangle.
+TEST(KYBodyCanvas, ControllerZooms)
+{
+    Zoomed items;
+    KYBodyCanvasController* c = items.right->inq_controller();
+    const VPoint2D centre = Items::view(items.right).center;
+    c->zoom_to_scale(4.0);
+    EXPECT_NEAR(items.right->inq_canvas()->inq_transform().inq_scale(), 4.0, 1e-9);
+    EXPECT_NEAR(Items::view(items.right).center.x, centre.x, 1e-6);
+    EXPECT_NEAR(Items::view(items.right).center.y, centre.y, 1e-6);
+
+    c->zoom_fit();
+    EXPECT_NEAR(Items::view(items.right).height, pic_h, 1e-6);
+
+    // The pixmap the mode rendered is 400 x 300: scale 1 shows 400 x 300
+    // picture pixels of the 400 x 300 canvas.
+    ASSERT_EQ(items.right_image->inq_pixmap().width(), 400);
+    c->zoom_to_image_scale(2.0);
+    EXPECT_NEAR(Items::view(items.right).height, 150.0, 1e-6);
+    c->center_canvas();
+    EXPECT_NEAR(Items::view(items.right).center.x, 200.0, 1e-6);
+    EXPECT_NEAR(Items::view(items.right).height, 300.0, 1e-6);
+
+    c->zoom_by(2.0);
+    EXPECT_NEAR(Items::view(items.right).height, 150.0, 1e-6);
+    for (double bad : {0.0, -1.0, std::nan("")}) {
+        c->zoom_to_scale(bad);
+        c->zoom_by(bad);
+        EXPECT_NEAR(Items::view(items.right).height, 150.0, 1e-6) << bad;
+    }
+
+    c->new_image(VRect(pic_w, pic_h));
+    EXPECT_NEAR(Items::view(items.right).height, pic_h, 1e-6);
+    EXPECT_TRUE(items.main->inq_main_mode()->inq_ready_to_draw());
+}
+
+// Without a project the display objects are one dark fill of the view.
+TEST(KYBodyCanvas, NoProjectShowsTheDarkFill)
+{
+    Items items;
+    items.main->goto_right_mode("MARKUP_SKELETON", true);
+    const std::vector<VQDraw*>& draws = items.right->inq_canvas()->inq_draws();
+    ASSERT_EQ(draws.size(), 1u);
+    auto* fill = dynamic_cast<VQColorDraw*>(draws.front());
+    ASSERT_NE(fill, nullptr);
+    EXPECT_EQ(fill->color, QColor(45, 45, 45, 255));
+    // Rebuilding replaces it rather than adding another.
+    items.right->inq_controller()->update_display_objects();
+    EXPECT_EQ(items.right->inq_canvas()->inq_draws().size(), 1u);
 }

@@ -5,6 +5,11 @@
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/Source/Canvas/CanvasItemsTestSupport.h"
 
+#include "BodySculpting/Model/BodyModel.h"
+#include "BodySculpting/Model/Skeleton.h"
+#include "BodySculpting/Model/SkeletonInitialiser.h"
+#include "HLXVisionLib/Geometry/VPoint2DVec.h"
+
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -258,4 +263,57 @@ TEST(KYBodyCanvasViewManager, VisibilityDuringAnimationAppliesAtItsEnd)
     EXPECT_FALSE(views->inq_canvas_visibility_changed());
     // The left canvas is the visible one now.
     EXPECT_EQ(views->inq_visible_canvas(), items.left);
+}
+
+// When the deferred animation starts in the skin or picture section and the
+// body is not inside its target, the target widens: to the body in the skin
+// section, to the picture in the picture section; other modes keep it.
+TEST(KYBodyCanvasViewManager, TriggerWidensTheTargetInSkinAndPictureSections)
+{
+    const VRect small(VPoint2D(200, 150), 80, 60, 0.0);
+    for (const char* mode : {"EDIT_SKIN", "EDIT_PICTURE", "MARKUP_SKELETON"}) {
+        SCOPED_TRACE(mode);
+        Items items;
+        items.open(canvasitems::ramp_picture(pic_w, pic_h), mode);
+        KYBodyCanvasViewManager* views = items.views();
+        views->animate_to_canvas_view(small, true, 40);
+        views->trigger_animation();
+        const double want = std::string(mode) == "MARKUP_SKELETON" ? 60.0 : double(pic_h);
+        EXPECT_NEAR(views->inq_animation_target().height, want, 1e-6);
+        views->inq_time_line().stop();
+    }
+}
+
+// A tall skeleton 100 wide and 400 high whose face is 50 high: body bounds
+// of 200 x 450 about its centre, cut to the picture; face bounds the face
+// square scaled by 1.5.
+TEST(KYBodyCanvasViewManager, BodyAndFaceBoundsOfASkeleton)
+{
+    Items items;
+    items.open(canvasitems::ramp_picture(pic_w, pic_h));
+    const std::vector<VPoint2D> joints = {
+        {150, 100}, {150, 150}, {150, 180}, {110, 190}, {100, 260}, {100, 320}, {190, 190}, {200, 260},
+        {200, 320}, {150, 320}, {125, 330}, {120, 420}, {120, 500}, {175, 330}, {180, 420}, {180, 500}};
+    const BodySculpting::Skeleton skeleton =
+        BodySculpting::SkeletonInitialiser::make_skeleton_from_points(HLXVisionLib::VPoint2DVec(joints));
+    BodySculpting::BodyModel person(skeleton, nullptr);
+    person.init_curve_sets();
+    ASSERT_TRUE(items.main->inq_session()->inq_project()->add_new_body(&person));
+    ASSERT_NE(items.main->inq_session()->inq_current_skeleton(), nullptr);
+    ASSERT_NEAR(items.main->inq_session()->inq_current_skeleton()->inq_face_rect().height, 50.0, 1e-9);
+
+    const VRect body = items.views()->inq_body_bounds();
+    EXPECT_TRUE(same(body, VRect(VPoint2D(150, 300), 200, 450, 0.0), 1e-9)) << describe(body);
+    const VRect face = items.views()->inq_face_bounds();
+    EXPECT_NEAR(face.height, 75.0, 1e-9);
+    EXPECT_NEAR(face.center.y, 125.0, 1e-9);
+
+    // Moved to the picture's top-left corner, the bounds are cut to it.
+    BodySculpting::Skeleton* s = items.main->inq_session()->inq_current_skeleton();
+    s->translate(VPoint2D(-120, -90));
+    const VRect cut = items.views()->inq_body_bounds();
+    EXPECT_NEAR(cut.inq_min_x(), 0.0, 1e-9);
+    EXPECT_NEAR(cut.inq_min_y(), 0.0, 1e-9);
+    EXPECT_NEAR(cut.inq_max_x(), 250.0 - 120.0, 1e-9);
+    EXPECT_NEAR(cut.inq_max_y(), 525.0 - 90.0, 1e-9);
 }
