@@ -10,10 +10,16 @@
 // but its controller.
 #pragma once
 
+#include "HLXVisionLib/Base/VString.h"
+
 #include <QObject>
 #include <QString>
 
 class KYBodyMain;
+
+namespace BodySculpting {
+class BodyModelFace;
+}
 
 class KYBodySignals : public QObject
 {
@@ -24,6 +30,14 @@ public:
     ~KYBodySignals() override = default;
 
     KYBodyMain* inq_main() const { return main; }
+
+    // setHelpPanel(name, female, true) with the female flag of the face of
+    // the session's current body model; (name, true, true) while there is
+    // none. The markup modes call it as they start and step on.
+    void set_help_panel(HLXVisionLib::VString help_panel_name);
+    // setShapeModeGender with the female flag of the current body model's
+    // face. Without one there is no gender to show: a warning, no signal.
+    void set_shape_mode_gender();
 
 signals:
     void setShapeModeGender(bool genderFemale);
@@ -75,5 +89,8 @@ signals:
     void setNextPrevArrowsVisible(bool next_visible_from_core, bool prev_visible_from_core);
 
 private:
+    // Null without a controller, an open project or a current body model.
+    BodySculpting::BodyModelFace* current_face() const;
+
     KYBodyMain* main;
 };

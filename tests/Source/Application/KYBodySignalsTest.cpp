@@ -3,6 +3,13 @@
 // signals the body fit emits from a worker thread.
 #include "Source/Application/KYBodySignals.h"
 
+#include "BodySculpting/Model/BodyModel.h"
+#include "BodySculpting/Model/BodyModelFace.h"
+#include "BodySculpting/Model/BodyModelProject.h"
+#include "Source/Application/KYBodyMain.h"
+#include "Source/Session/KYBodySession.h"
+#include "tests/ZLibrary/Core/QtLogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -14,6 +21,7 @@
 
 #include <memory>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -245,4 +253,76 @@ TEST(KYBodySignals, FitSignalsFromAWorkerThreadArriveQueuedOnTheGuiThread)
     EXPECT_TRUE(second.arrivals.empty());
     QCoreApplication::processEvents();
     expect_queued_on_gui_thread(second);
+}
+
+TEST(KYBodySignals, HelpPanelAndShapeGenderWithoutABodyModel)
+{
+    // Recorded emissions of the two signals the operations send.
+    struct Seen
+    {
+        std::vector<std::tuple<QString, bool, bool>> panels;
+        std::vector<bool> genders;
+        void attach(KYBodySignals* hub)
+        {
+            QObject::connect(hub, &KYBodySignals::setHelpPanel, [this](QString name, bool female, bool reset) {
+                panels.emplace_back(name, female, reset);
+            });
+            QObject::connect(hub, &KYBodySignals::setShapeModeGender, [this](bool female) { genders.push_back(female); });
+        }
+    };
+
+    // No controller at all, then a controller whose session has no project.
+    KYBodySignals alone(nullptr);
+    KYBodyMain main(nullptr, nullptr, "", false);
+    ASSERT_NE(main.inq_signals(), nullptr);
+    EXPECT_EQ(main.inq_signals()->inq_main(), &main);
+    for (KYBodySignals* hub : {&alone, main.inq_signals()})
+    {
+        Seen seen;
+        seen.attach(hub);
+        hub->set_help_panel("MARKUP_SKELETON");
+        hub->set_help_panel("MARKUP_ADJUST_CURVE");
+        ASSERT_EQ(seen.panels.size(), 2u);
+        EXPECT_EQ(seen.panels[0], std::make_tuple(QString("MARKUP_SKELETON"), true, true));
+        EXPECT_EQ(seen.panels[1], std::make_tuple(QString("MARKUP_ADJUST_CURVE"), true, true));
+
+        spinetest::QtLogCapture capture;
+        hub->set_shape_mode_gender();
+        EXPECT_TRUE(seen.genders.empty());
+        ASSERT_EQ(capture.messages().size(), 1u);
+        EXPECT_NE(capture.messages()[0].text.find("KYBodySignals::set_shape_mode_gender"), std::string::npos);
+    }
+}
+
+TEST(KYBodySignals, HelpPanelAndShapeGenderFollowTheCurrentFace)
+{
+    KYBodyMain main(nullptr, nullptr, "", false);
+    KYBodySignals* hub = main.inq_signals();
+    std::vector<std::tuple<QString, bool, bool>> panels;
+    std::vector<bool> genders;
+    QObject::connect(hub, &KYBodySignals::setHelpPanel,
+                     [&panels](QString name, bool female, bool reset) { panels.emplace_back(name, female, reset); });
+    QObject::connect(hub, &KYBodySignals::setShapeModeGender, [&genders](bool female) { genders.push_back(female); });
+
+    auto project = std::make_unique<BodySculpting::BodyModelProject>();
+    BodySculpting::BodyModel man;
+    man.inq_face()->set_female(false);
+    ASSERT_TRUE(project->initialize_body_model(&man));
+    BodySculpting::BodyModelProject* open = project.get();
+    main.inq_session()->set_project(std::move(project));
+    ASSERT_NE(main.inq_session()->inq_current_face(), nullptr);
+
+    hub->set_help_panel("MARKUP_OCCLUSIONS_SINGLE");
+    hub->set_shape_mode_gender();
+    open->inq_body_model(0)->inq_face()->set_female(true);
+    hub->set_help_panel("MARKUP_SKELETON");
+    hub->set_shape_mode_gender();
+    // Past the last person there is no current model again.
+    main.inq_session()->set_current_body_index(1);
+    hub->set_help_panel("MARKUP_FACE");
+
+    EXPECT_EQ(panels, (std::vector<std::tuple<QString, bool, bool>>{{"MARKUP_OCCLUSIONS_SINGLE", false, true},
+                                                                     {"MARKUP_SKELETON", true, true},
+                                                                     {"MARKUP_FACE", true, true}}));
+    EXPECT_EQ(genders, (std::vector<bool>{false, true}));
 }
