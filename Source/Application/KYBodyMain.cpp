@@ -245,11 +245,7 @@ bool KYBodyMain::goto_right_mode(const QString& name, bool update_display_object
         VWarn(VString("KYBodyMain::goto_right_mode -- no right mode \"") + VString(name) + "\"\n");
         return false;
     }
-    const VString next_name(name);
-    if (current_right_mode) {
-        current_right_mode->set_ready_to_draw_flag(false);
-        current_right_mode->end_mode(next_name);
-    }
+    end_current_mode(current_right_mode, name);
 
     VWaitCursor wait;
     current_right_mode = next;
@@ -270,51 +266,54 @@ bool KYBodyMain::goto_right_mode(const QString& name, bool update_display_object
 
 bool KYBodyMain::goto_left_mode(const QString& name)
 {
-    const VString next_name(name);
     if (current_left_mode && current_left_mode->inq_handle() == name)
         return false;
-    if (current_left_mode) {
-        current_left_mode->set_ready_to_draw_flag(false);
-        current_left_mode->end_mode(next_name);
-    }
+    // Found before the current mode ends, so that an unknown name leaves it
+    // running.
     KYBodyModeBase* next = find_mode(name, LEFT_IMAGE);
     if (!next)
         return false;
+    end_current_mode(current_left_mode, name);
 
     VWaitCursor wait;
     current_left_mode = next;
     next->begin_mode(VString());
-    if (inq_project_open())
-        if (KYBodyCanvasController* c = inq_controller(left_canvas)) {
-            c->new_image(session->inq_project()->inq_image_data()->inq_original_image_rect());
-            c->update_canvas();
-        }
+    show_original_picture(left_canvas);
     return true;
 }
 
 bool KYBodyMain::goto_navigator_mode(const QString& name)
 {
-    const VString next_name(name);
-    if (name != QLatin1String("NULL") && navigator_canvas)
-        navigator_canvas->resize_content();
-    if (current_navigator_mode) {
-        current_navigator_mode->set_ready_to_draw_flag(false);
-        current_navigator_mode->end_mode(next_name);
-    }
     KYBodyModeBase* next = find_mode(name, NAVIGATOR_IMAGE);
     if (!next)
         return false;
+    if (name != QLatin1String("NULL") && navigator_canvas)
+        navigator_canvas->resize_content();
+    end_current_mode(current_navigator_mode, name);
     current_navigator_mode = next;
     next->begin_mode(VString());
-    if (inq_project_open())
-        if (KYBodyCanvasController* c = inq_controller(navigator_canvas)) {
-            c->new_image(session->inq_project()->inq_image_data()->inq_original_image_rect());
-            c->update_canvas();
-        }
+    show_original_picture(navigator_canvas);
     next->set_ready_to_draw_flag(true);
     if (navigator_canvas)
         navigator_canvas->update();
     return true;
+}
+
+void KYBodyMain::end_current_mode(KYBodyModeBase* mode, const QString& next_name)
+{
+    if (!mode)
+        return;
+    mode->set_ready_to_draw_flag(false);
+    mode->end_mode(VString(next_name));
+}
+
+void KYBodyMain::show_original_picture(KYBodyCanvas* canvas)
+{
+    KYBodyCanvasController* c = inq_controller(canvas);
+    if (!inq_project_open() || !c)
+        return;
+    c->new_image(session->inq_project()->inq_image_data()->inq_original_image_rect());
+    c->update_canvas();
 }
 
 void KYBodyMain::new_canvas_image(KYBodyCanvas* canvas, VRect rect)

@@ -94,6 +94,10 @@ public:
     BodySculpting::ImageManipulator* inq_image_manipulator();
     void reset_image_manipulator();
 
+    // The mode switches of the three canvases: the old mode ends, the named
+    // one of that canvas kind begins. A name no mode of the kind has gives
+    // false (for the right canvas with a warning) and ends nothing; the left
+    // switch to the current left mode's name does nothing and gives false.
     bool goto_right_mode(const QString& name, bool update_display_objects);
     bool goto_left_mode(const QString& name);
     bool goto_navigator_mode(const QString& name);
@@ -171,6 +175,11 @@ private:
     void add_mode(KYBodyModeBase* mode);
     KYBodyCanvasController* inq_controller(KYBodyCanvas* canvas) const;
     bool inq_project_open() const;
+    // Clears the mode's ready-to-draw flag and ends it (nothing for null).
+    static void end_current_mode(KYBodyModeBase* mode, const QString& next_name);
+    // With a project open: the canvas's controller takes the original
+    // picture rectangle and the canvas is updated.
+    void show_original_picture(KYBodyCanvas* canvas);
     // Calls the curve stage's invokable of that name.
     void step_curve_set(const char* method);
 

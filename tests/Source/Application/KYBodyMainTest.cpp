@@ -139,6 +139,27 @@ TEST(KYBodyMainTest, RightSwitchToAnUnknownHandleEndsNothing)
     EXPECT_TRUE(face->inq_ready_to_draw());
 }
 
+TEST(KYBodyMainTest, LeftAndNavigatorSwitchesToUnknownNamesEndNothing)
+{
+    MainFixture f;
+    auto items = f.connect_items();
+    f.open_picture();
+    ASSERT_TRUE(f.main->goto_left_mode(QStringLiteral("EDIT_VIEW")));
+    ASSERT_TRUE(f.main->goto_navigator_mode(QStringLiteral("NAVIGATOR")));
+    KYBodyModeBase* left = f.main->inq_left_mode();
+    KYBodyModeBase* navigator = f.main->inq_navigator_mode();
+    auto left_ending = modetest::spy(left, &KYBodyModeBase::modeEnding);
+    auto navigator_ending = modetest::spy(navigator, &KYBodyModeBase::modeEnding);
+    EXPECT_FALSE(f.main->goto_left_mode(QStringLiteral("EDIT_SHAPE")));
+    EXPECT_FALSE(f.main->goto_navigator_mode(QStringLiteral("NO_SUCH_MODE")));
+    EXPECT_EQ(left_ending->count(), 0);
+    EXPECT_EQ(navigator_ending->count(), 0);
+    EXPECT_EQ(left->inq_canvas(), items->left);
+    EXPECT_EQ(navigator->inq_canvas(), items->navigator);
+    EXPECT_EQ(f.main->inq_left_mode(), left);
+    EXPECT_EQ(f.main->inq_navigator_mode(), navigator);
+}
+
 TEST(KYBodyMainTest, LeftSwitchToTheCurrentNameDoesNotRestartIt)
 {
     MainFixture f;

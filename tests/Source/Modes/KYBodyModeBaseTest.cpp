@@ -357,3 +357,59 @@ TEST(KYBodyModeBaseTest, GreyscaleMatchesOpenCvOnAPhotograph)
         EXPECT_EQ(cv::countNonZero(got[3] != original[3]), 0);
     }
 }
+
+TEST(KYBodyModeBaseTest, CanvasImageIsRenderedForTheShownCanvasOnly)
+{
+    MainFixture f;
+    auto items = f.connect_items();
+    f.open_picture(400, 300);
+    for (KYBodyCanvas* item : {items->right, items->left, items->navigator})
+        f.main->new_canvas_image(item, VRect());
+
+    // A mode that shows its colours, then the face stage that dims them
+    // by the same formula as the maps.
+    ASSERT_TRUE(f.main->goto_right_mode(QStringLiteral("MARKUP_SKELETON"), false));
+    EXPECT_FALSE(f.main->inq_right_mode()->inq_greyscale());
+    f.main->inq_right_mode()->update_canvas_image();
+    const QImage plain = items->right_image->inq_pixmap().toImage();
+    ASSERT_FALSE(plain.isNull());
+    ASSERT_TRUE(f.main->goto_right_mode(QStringLiteral("MARKUP_FACE"), false));
+    ASSERT_TRUE(f.main->inq_right_mode()->inq_greyscale());
+    f.main->inq_right_mode()->update_canvas_image();
+    const QImage dimmed = items->right_image->inq_pixmap().toImage();
+    ASSERT_EQ(dimmed.size(), plain.size());
+    int checked = 0;
+    for (int y = plain.height() / 4; y < plain.height() * 3 / 4; y += 7)
+        for (int x = plain.width() / 4; x < plain.width() * 3 / 4; x += 11) {
+            const QColor p = plain.pixelColor(x, y);
+            const QColor d = dimmed.pixelColor(x, y);
+            const unsigned grey = ((25u * p.blue() + 154u * p.green() + 77u * p.red()) * 200u) / 65280u;
+            for (auto [got, was] : {std::pair{d.red(), p.red()}, {d.green(), p.green()}, {d.blue(), p.blue()}})
+                EXPECT_NEAR(got, std::trunc(0.2 * was + 0.8 * grey), 2.0) << x << "," << y;
+            ++checked;
+        }
+    EXPECT_GT(checked, 100);
+
+    // The left canvas renders nothing while only the right one is shown.
+    KYBodyModeBase* left = f.main->inq_left_mode();
+    ASSERT_NE(left, nullptr);
+    TestMode left_mode(f.main.get(), LEFT_IMAGE, QStringLiteral("TEST_LEFT"));
+    left_mode.begin_mode(VString("TEST_LEFT"));
+    f.main->inq_view_manager()->change_canvas_visibility(VString("RIGHT_CANVAS_ONLY"));
+    EXPECT_EQ(left_mode.render_canvas_image(), nullptr);
+    f.main->inq_view_manager()->change_canvas_visibility(VString("BOTH_CANVASES"));
+    EXPECT_NE(left_mode.render_canvas_image(), nullptr);
+    // Nor does a null mode, on any canvas.
+    ASSERT_TRUE(f.main->goto_right_mode(QStringLiteral("NULL"), false));
+    const qint64 before = items->right_image->inq_pixmap().cacheKey();
+    ASSERT_NE(before, 0);
+    f.main->inq_right_mode()->update_canvas_image();
+    EXPECT_EQ(items->right_image->inq_pixmap().cacheKey(), before);
+
+    // The navigator renders the whole picture into its own map.
+    TestMode navigator(f.main.get(), NAVIGATOR_IMAGE, QStringLiteral("TEST_NAVIGATOR"));
+    navigator.begin_mode(VString("TEST_NAVIGATOR"));
+    ZGeneralPixelMap* small = navigator.render_canvas_image();
+    ASSERT_NE(small, nullptr);
+    EXPECT_GT(small->inq_width(), 0);
+}
