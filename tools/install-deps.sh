@@ -20,6 +20,7 @@ PACKAGES=(
   python3-numpy python3-protobuf python3-scipy python3-skimage python3-sklearn python3-opencv opencv-doc qt5-image-formats-plugins
   python3-shapely
   qml-module-qttest qtdeclarative5-dev-tools libgl1-mesa-dri xdotool pigz poppler-utils fonts-dejavu-core
+  qttools5-dev-tools
 )
 
 # The pose networks are fetched with npm while building: Debian's npm when the

@@ -19,8 +19,6 @@ GAnalytics*& global_client()
     return client;
 }
 
-constexpr int k_transfer_timeout_ms = 15000;
-
 }  // namespace
 
 GAnalytics* GAnalytics::initialise(const GAnalyticsConfiguration& configuration)
@@ -67,13 +65,9 @@ GAnalytics::GAnalytics(const GAnalyticsConfiguration& c) : QObject(nullptr), con
 
 GAnalytics::~GAnalytics()
 {
-    if (in_flight) {
-        QNetworkReply* reply = in_flight;
-        in_flight = nullptr;
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
-    }
+    QNetworkReply* reply = in_flight;
+    in_flight = nullptr;
+    ServiceHost::abandon_reply(reply, this);
 }
 
 void GAnalytics::sendEvent(const QString& category, const QString& action, const QString& label,
@@ -164,10 +158,8 @@ void GAnalytics::post_next()
 {
     if (in_flight || queue.isEmpty() || !network)
         return;
-    QNetworkRequest request(endpoint);
+    QNetworkRequest request = ServiceHost::make_request(endpoint);
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(k_transfer_timeout_ms);
     in_flight = network->post(request, queue.dequeue());
     ServiceHost::limit_reply_size(in_flight);
     QNetworkReply* reply = in_flight;

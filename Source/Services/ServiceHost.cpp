@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QNetworkReply>
+#include <QNetworkRequest>
 
 namespace {
 const char* const k_too_large = "ky_reply_too_large";
@@ -57,4 +58,21 @@ void ServiceHost::limit_reply_size(QNetworkReply* reply)
 bool ServiceHost::reply_too_large(const QNetworkReply* reply)
 {
     return reply && reply->property(k_too_large).toBool();
+}
+
+QNetworkRequest ServiceHost::make_request(const QUrl& url)
+{
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(s_transfer_timeout_ms);
+    return request;
+}
+
+void ServiceHost::abandon_reply(QNetworkReply* reply, QObject* receiver)
+{
+    if (!reply)
+        return;
+    reply->disconnect(receiver);
+    reply->abort();
+    reply->deleteLater();
 }

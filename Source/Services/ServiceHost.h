@@ -9,6 +9,8 @@
 #include <QUrl>
 
 class QNetworkReply;
+class QNetworkRequest;
+class QObject;
 
 class ServiceHost
 {
@@ -25,4 +27,11 @@ public:
     // s_max_reply_bytes; reply_too_large tells afterwards.
     static void limit_reply_size(QNetworkReply* reply);
     static bool reply_too_large(const QNetworkReply* reply);
+    // A request for url that follows no redirects and gives up after
+    // s_transfer_timeout_ms without data.
+    static QNetworkRequest make_request(const QUrl& url);
+    // Stops a reply that is still running: disconnected from receiver,
+    // aborted and deleted later.
+    static void abandon_reply(QNetworkReply* reply, QObject* receiver);
+    static constexpr int s_transfer_timeout_ms = 15000;
 };

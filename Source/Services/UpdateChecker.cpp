@@ -21,7 +21,6 @@ namespace {
 
 const char* const k_result_key = "UpdateResult";
 const char* const k_last_check_key = "UpdateLastCheck";
-constexpr int k_transfer_timeout_ms = 15000;
 
 bool is_answer(const QString& text)
 {
@@ -67,13 +66,9 @@ UpdateChecker::UpdateChecker(const QString& host, const QString& path, const QSt
 
 UpdateChecker::~UpdateChecker()
 {
-    if (reply) {
-        QNetworkReply* r = reply;
-        reply = nullptr;
-        r->disconnect(this);
-        r->abort();
-        r->deleteLater();
-    }
+    QNetworkReply* r = reply;
+    reply = nullptr;
+    ServiceHost::abandon_reply(r, this);
 }
 
 void UpdateChecker::set_check_interval_ndays(int ndays)
@@ -95,10 +90,7 @@ void UpdateChecker::start_check()
         return;
     if (!network)
         network = new QNetworkAccessManager(this);
-    QNetworkRequest request(check_url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(k_transfer_timeout_ms);
-    reply = network->get(request);
+    reply = network->get(ServiceHost::make_request(check_url));
     ServiceHost::limit_reply_size(reply);
     connect(reply, &QNetworkReply::finished, this, &UpdateChecker::finished);
 }

@@ -177,11 +177,9 @@ TEST_F(GAnalyticsTest, FailedAndOversizedPostsAreDroppedNotRetried)
     }
 
     // Nobody listening: the posts fail and the queue empties.
-    servicetest::StubServer gone;
-    if (!gone.start("ok"))
+    const QString host = servicetest::StubServer::closed_host();
+    if (host.isEmpty())
         GTEST_SKIP();
-    const QString host = gone.host();
-    gone.stop();
     QSettings().clear();
     preset(true, host);
     GAnalytics* client = GAnalytics::initialise(GAnalyticsConfiguration("UA-12345678-01", true, false));

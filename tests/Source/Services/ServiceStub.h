@@ -96,6 +96,17 @@ public:
         }
     }
     QString host() const { return QStringLiteral("127.0.0.1:%1").arg(port); }
+    // A loopback host nobody listens on (a server started and stopped);
+    // empty when no server could start.
+    static QString closed_host()
+    {
+        StubServer server;
+        if (!server.start("ok"))
+            return QString();
+        const QString host = server.host();
+        server.stop();
+        return host;
+    }
     int inq_port() const { return port; }
 
     // Runs the Qt event loop until n requests were seen or timeout_ms passed;

@@ -118,11 +118,9 @@ TEST_F(UpdateCheckerTest, BadRepliesChangeNothingAndAreAskedOnce)
     }
 
     // Nobody listening.
-    servicetest::StubServer gone;
-    if (!gone.start("ok"))
+    const QString host = servicetest::StubServer::closed_host();
+    if (host.isEmpty())
         GTEST_SKIP();
-    const QString host = gone.host();
-    gone.stop();
     QSettings().clear();
     auto checker = make(host);
     EXPECT_EQ(run(*checker), 0);
