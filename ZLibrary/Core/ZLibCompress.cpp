@@ -64,7 +64,7 @@ void deflate_block(const unsigned char* in, int begin, int length, bool last, in
 // not fit.
 int compress_in_blocks(const unsigned char* in, int nin, unsigned char* out, int capacity, int level)
 {
-    const int count = (nin + parallel_block - 1) / parallel_block;
+    const int count = static_cast<int>((static_cast<long long>(nin) + parallel_block - 1) / parallel_block);
     const int round = std::max(1, 16 * omp_get_max_threads());
     std::vector<DeflatedBlock> blocks(static_cast<size_t>(std::min(count, round)));
     if (capacity < 2)
