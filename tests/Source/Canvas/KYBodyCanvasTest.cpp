@@ -464,3 +464,27 @@ TEST(KYBodyCanvas, NoProjectShowsTheDarkFill)
     items.right->inq_controller()->update_display_objects();
     EXPECT_EQ(items.right->inq_canvas()->inq_draws().size(), 1u);
 }
+
+// Keys reach the mode through the item: "+" zooms every view in by 1.1 and
+// "-" out; in the face stage "2" is left unaccepted and zooms nothing.
+TEST(KYBodyCanvas, ZoomKeysThroughTheItem)
+{
+    Zoomed items;
+    const double h0 = Items::view(items.right).height;
+    QKeyEvent plus(QEvent::KeyPress, Qt::Key_Plus, Qt::NoModifier, "+");
+    send(items.right, &plus);
+    EXPECT_NEAR(Items::view(items.right).height, h0 / 1.1, 1e-6);
+    EXPECT_NEAR(Items::view(items.left).height, h0 / 1.1, 1e-6);
+    QKeyEvent minus(QEvent::KeyPress, Qt::Key_Minus, Qt::NoModifier, "-");
+    send(items.right, &minus);
+    EXPECT_NEAR(Items::view(items.right).height, h0, 1e-6);
+
+    Items face;
+    face.open(canvasitems::ramp_picture(pic_w, pic_h), "MARKUP_FACE");
+    face.views()->set_view_rect(CHANGED_BY_VIEW_MANAGER, VRect(VPoint2D(400, 300), 200, 150, 0.0));
+    QKeyEvent two(QEvent::KeyPress, Qt::Key_2, Qt::NoModifier, "2");
+    send(face.right, &two);
+    EXPECT_FALSE(two.isAccepted());
+    EXPECT_FALSE(face.views()->inq_view_rect_changing());
+    EXPECT_NEAR(Items::view(face.right).height, 150.0, 1e-6);
+}
