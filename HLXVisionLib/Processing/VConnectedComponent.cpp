@@ -1,5 +1,6 @@
 #include "HLXVisionLib/Processing/VConnectedComponent.h"
 
+#include "HLXVisionLib/Base/VThreadPolicy.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "HLXVisionLib/Processing/VRunComponents.h"
@@ -10,7 +11,6 @@
 #include <memory>
 #include <utility>
 
-#include <omp.h>
 #include <opencv2/imgproc.hpp>
 
 namespace HLXVisionLib {
@@ -97,8 +97,8 @@ int32_t raster_labels(const cv::Mat& plane, bool four_connected, int32_t* lab, s
 
     // One tally per stripe of rows, as many stripes as threads while their
     // tables stay small beside the picture.
-    int stripes = std::min(omp_get_max_threads(), rows);
-    if (static_cast<int64_t>(rows) * cols < 65536 || static_cast<int64_t>(n) * stripes > (int64_t(1) << 22))
+    int stripes = std::min(VParallelTeam(static_cast<long long>(rows) * cols), rows);
+    if (static_cast<int64_t>(n) * stripes > (int64_t(1) << 22))
         stripes = 1;
     std::vector<Tally> tallies(static_cast<size_t>(std::max(stripes, 1)));
     // The first row of stripe s (s = stripes: one past the last row).
@@ -137,7 +137,8 @@ cv::Mat plane_of(unsigned int rows, unsigned int cols, Take take)
     cv::Mat plane(static_cast<int>(rows), static_cast<int>(cols), CV_8U);
     uchar* p = plane.ptr<uchar>(0);
     const int64_t n = static_cast<int64_t>(rows) * cols;
-#pragma omp parallel for schedule(static) if (n > 65536)
+    const int team = VParallelTeam(n);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
     for (int64_t i = 0; i < n; ++i)
         p[i] = take(static_cast<size_t>(i)) ? 1 : 0;
     return plane;

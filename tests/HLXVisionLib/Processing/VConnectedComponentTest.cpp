@@ -330,7 +330,8 @@ std::vector<std::vector<int>> everything(const VImage& mask, const VImage& other
 
 TEST(VConnectedComponent, OneThreadAndManyAgree)
 {
-    const VImage mask = blob_mask(420, 310, 3), other = blob_mask(420, 310, 4);
+    // Two million pixels: enough work for the thread policy to split it.
+    const VImage mask = blob_mask(1450, 1400, 3), other = blob_mask(1450, 1400, 4);
     std::vector<std::vector<int>> one, many;
     {
         const int threads = omp_get_max_threads(), cv_threads = cv::getNumThreads();
