@@ -8,6 +8,7 @@
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/InputOutput/VFile.h"
 #include "Source/Application/KYBColorConvertor.h"
+#include "Source/Application/KYBodyAnalytics.h"
 #include "Source/Application/KYBodyModalDlg.h"
 #include "Source/Application/KYBodySettings.h"
 #include "Source/Application/KYBodySignals.h"
@@ -37,6 +38,8 @@
 #include "Source/Modes/KYBodyModeNavigator.h"
 #include "Source/Modes/KYBodyModeNull.h"
 #include "Source/Modes/KYBodyModeProgress.h"
+#include "Source/Services/Cleanup.h"
+#include "Source/Services/UpdateChecker.h"
 #include "Source/Session/KYBodySession.h"
 #include "Source/Session/KYBodySessionInfo.h"
 #include "Source/Tutorial/KYBodyLaunchWebHelp.h"
@@ -68,6 +71,7 @@ KYBodyMain::KYBodyMain(KYBodySettings* s, KYBodyAnalytics* a, const VString& pat
     view_manager = std::make_unique<KYBodyCanvasViewManager>(this);
     signal_hub = std::make_unique<KYBodySignals>(this);
     cursor = std::make_unique<KYBodyCursor>(Qt::ArrowCursor);
+    UpdateChecker::inq_global();
     tutorial_manager.reset(KYBodyTutorialManagerCreator::create());
     video_download_manager = std::make_unique<KYBodyVideoDownloadManager>(tutorial_manager.get());
     color_convertor = std::make_unique<KYBColorConvertor>(true);
@@ -84,6 +88,7 @@ KYBodyMain::KYBodyMain(KYBodySettings* s, KYBodyAnalytics* a, const VString& pat
     connect(undo_stack.get(), &QUndoStack::canUndoChanged, this, &KYBodyMain::update_undo_redo_menu);
 
     body_model_warper = std::make_unique<BodyModelWarper>(1.0);
+    Cleanup::delete_temporary_files(QStringLiteral("KYB-"), true);
     create_modes();
 }
 
@@ -246,6 +251,7 @@ bool KYBodyMain::goto_right_mode(const QString& name, bool update_display_object
         return false;
     }
     end_current_mode(current_right_mode, name);
+    report_mode_change(name);
 
     VWaitCursor wait;
     current_right_mode = next;
@@ -342,6 +348,7 @@ void KYBodyMain::init_modes()
             mode->init();
         const VString handle(mode->inq_handle());
         timer.print_time(handle);
+        report_loading_time(VString("InitMode_") + handle, timer.inq_time());
     }
     undo_stack->clear();
     modal_dlg->hide_dialog();
@@ -353,6 +360,18 @@ void KYBodyMain::reset_modes()
     for (KYBodyModeBase* mode : modes)
         mode->reset();
     emit signal_hub->resetQMLAfterProjectClose();
+}
+
+void KYBodyMain::report_mode_change(const QString& name) const
+{
+    if (analytics)
+        analytics->mode_changed(VString(name));
+}
+
+void KYBodyMain::report_loading_time(const VString& label, double seconds) const
+{
+    if (analytics)
+        analytics->send_loading_time(label, seconds);
 }
 
 // --- Image manipulator ---------------------------------------------------------------
@@ -490,6 +509,12 @@ void KYBodyMain::passKeyStrokeFromQML(int key, bool pressed)
         current_right_mode->key_press(&event);
     else
         current_right_mode->key_release(&event);
+}
+
+QString KYBodyMain::inqUpdateVersion() const
+{
+    UpdateChecker* checker = UpdateChecker::inq_global();
+    return checker ? checker->inq_update_result() : QString::fromLatin1(UpdateChecker::s_no_updates);
 }
 
 void KYBodyMain::launchHelp(QString page_name)

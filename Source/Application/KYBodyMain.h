@@ -168,6 +168,9 @@ public:
     Q_INVOKABLE void gotoSkeletonMode();
     Q_INVOKABLE bool inqPluginMode() const { return plugin_mode; }
     Q_INVOKABLE bool inqCommandLineFile() const { return !startup_path.inq_is_empty(); }
+    // The update checker's result; the home page offers the update unless
+    // it is "no updates".
+    Q_INVOKABLE QString inqUpdateVersion() const;
     // Always true: QML picks the macOS wording of its hints from it.
     Q_INVOKABLE bool inqOSX() const { return true; }
 
@@ -180,6 +183,10 @@ private:
     // With a project open: the canvas's controller takes the original
     // picture rectangle and the canvas is updated.
     void show_original_picture(KYBodyCanvas* canvas);
+    // Analytics, when there is a wrapper: the right mode switched to; a
+    // loading time in seconds.
+    void report_mode_change(const QString& name) const;
+    void report_loading_time(const HLXVisionLib::VString& label, double seconds) const;
     // Calls the curve stage's invokable of that name.
     void step_curve_set(const char* method);
 

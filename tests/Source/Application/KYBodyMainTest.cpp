@@ -5,6 +5,7 @@
 #include "Source/Application/KYBodyMain.h"
 
 #include "BodySculpting/Manipulation/ImageManipulator.h"
+#include "Source/Application/KYBodyAnalytics.h"
 #include "Source/Application/KYBodyModalDlg.h"
 #include "Source/Application/KYBodySignals.h"
 #include "Source/Canvas/KYBodyCanvasController.h"
@@ -512,4 +513,19 @@ TEST(KYBodyMainTest, ServicesAreCreatedWithTheController)
     f.main->launchHelp(QStringLiteral("contents"));
     f.main->launchHelp(QStringLiteral("quickstartguide"));
     EXPECT_TRUE(warnings.messages.isEmpty()) << warnings.messages.join("\n").toStdString();
+}
+
+TEST(KYBodyMainTest, RightSwitchesReachAnalytics)
+{
+    kytest::ScratchSettings store;
+    KYBodyAnalytics analytics;  // no consent, no host: nothing leaves
+    KYBodyMain main(new KYBodySettings(), &analytics, HLXVisionLib::VString(), false);
+    EXPECT_EQ(main.inq_analytics(), &analytics);
+    ASSERT_TRUE(main.goto_right_mode(QStringLiteral("EDIT_SHAPE"), false));
+    EXPECT_EQ(analytics.inq_current_mode(), HLXVisionLib::VString("EDIT_SHAPE"));
+    EXPECT_FALSE(main.goto_right_mode(QStringLiteral("NO_SUCH_MODE"), false));
+    EXPECT_EQ(analytics.inq_current_mode(), HLXVisionLib::VString("EDIT_SHAPE"));
+    main.init_modes();  // loading times go to the wrapper, nothing breaks
+    // Without a product site there is nothing to update to.
+    EXPECT_EQ(main.inqUpdateVersion(), QStringLiteral("no updates"));
 }
