@@ -19,7 +19,10 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -162,7 +165,9 @@ TEST(KYBodyModeBaseTest, PreviousViewOfANeverEndedModeIsTheCurrentView)
     TestMode mode(f.main.get(), RIGHT_IMAGE, QStringLiteral("NEVER_ENDED"));
     const VRect current = f.main->inq_view_manager()->inq_view_bounds();
     ASSERT_FALSE(current.inq_is_empty());
+    modetest::WarningRecorder log;
     EXPECT_EQ(mode.inq_previous_view_rect(), current);
+    EXPECT_EQ(log.count(QStringLiteral("NEVER_ENDED empty")), 1);
 }
 
 TEST(KYBodyModeBaseTest, NullModeDoesNothingAndDoesNotZoom)
@@ -412,4 +417,30 @@ TEST(KYBodyModeBaseTest, CanvasImageIsRenderedForTheShownCanvasOnly)
     ZGeneralPixelMap* small = navigator.render_canvas_image();
     ASSERT_NE(small, nullptr);
     EXPECT_GT(small->inq_width(), 0);
+}
+
+TEST(KYBodyModeBaseTest, MoveMouseLandsOnThePictureInsideTheScreen)
+{
+    MainFixture f;
+    auto items = f.connect_items();
+    f.open_picture(400, 300);
+    f.main->new_canvas_image(items->right, VRect());
+    ASSERT_TRUE(f.main->goto_right_mode(QStringLiteral("MARKUP_SKELETON"), false));
+    KYBodyModeBase* mode = f.main->inq_right_mode();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect area = screen->availableGeometry();
+
+    f.main->setMainWindowPosition(100, 50);
+    const HLXVisionLib::VPoint2D point(200, 150);
+    const HLXVisionLib::VPoint2D on_item = mode->inq_drawing_canvas()->inq_screen_position(point);
+    mode->move_mouse(point);
+    if (QCursor::pos() == QPoint(0, 0) && on_item.x + 100 > 1)
+        GTEST_SKIP() << "the platform does not move the pointer";
+    EXPECT_EQ(QCursor::pos(), QPoint(int(std::lround(on_item.x + 100)), int(std::lround(on_item.y + 50))));
+
+    // Far outside the screen: the nearest point two pixels inside its edge.
+    f.main->setMainWindowPosition(area.right() + 5000, area.bottom() + 5000);
+    mode->move_mouse(point);
+    EXPECT_EQ(QCursor::pos(), QPoint(area.x() + area.width() - 3, area.y() + area.height() - 3));
 }
