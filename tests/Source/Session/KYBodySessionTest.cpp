@@ -11,11 +11,12 @@
 #include "Source/Application/KYBodySignals.h"
 #include "Source/Modes/KYBodyModeProgress.h"
 #include "ZLibrary/Core/ZDataPath.h"
+#include "ZLibrary/Core/ZProgramErrorOutput.h"
 #include "tests/Source/Modes/ModeTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <QSignalSpy>
+#include <QFile>
 
 using modetest::MainFixture;
 
@@ -104,15 +105,15 @@ TEST(KYBodySessionTest, ModifiedFlagAndTitle)
     MainFixture f;
     f.open_picture();
     KYBodySession* s = f.main->inq_session();
-    QSignalSpy title(f.main->inq_signals(), &KYBodySignals::updateTitleBarModified);
+    auto title = modetest::spy(f.main->inq_signals(), &KYBodySignals::updateTitleBarModified);
     s->set_modified(true);
     EXPECT_TRUE(s->inq_modified());
     EXPECT_TRUE(s->inq_can_save());
     s->set_modified(false);
     EXPECT_FALSE(s->inq_can_save());
-    ASSERT_EQ(title.count(), 2);
-    EXPECT_TRUE(title.at(0).at(0).toBool());
-    EXPECT_FALSE(title.at(1).at(0).toBool());
+    ASSERT_EQ(title->count(), 2);
+    EXPECT_TRUE(std::get<0>(title->calls[0]));
+    EXPECT_FALSE(std::get<0>(title->calls[1]));
 }
 
 TEST(KYBodySessionTest, UrlHelpers)
@@ -122,4 +123,57 @@ TEST(KYBodySessionTest, UrlHelpers)
     EXPECT_EQ(s->url_to_local_path(QStringLiteral("file:///tmp/a%20b.kyw")), QStringLiteral("/tmp/a b.kyw"));
     EXPECT_EQ(s->local_path_to_url(QStringLiteral("/tmp/a b.kyw")), QStringLiteral("file:///tmp/a b.kyw"));
     EXPECT_TRUE(s->url_to_local_path(QStringLiteral("https://example.org/x.jpg")).isEmpty());
+}
+
+namespace {
+
+// Collects the internal-error reports while it lives.
+class ErrorSink : public ZProgramErrorOutput
+{
+public:
+    ErrorSink() { ZProgramErrorOutput::set_output(this); }
+    ~ErrorSink() override { ZProgramErrorOutput::set_output(nullptr); }
+    int warn_impl(const ZUString& text, const char* file, int line) override
+    {
+        reports.push_back(std::string(file) + ":" + std::to_string(line) + " " +
+                          QString::fromWCharArray(static_cast<const wchar_t*>(text)).toStdString());
+        return 0;
+    }
+    std::vector<std::string> reports;
+};
+
+// The process's data folder pointed elsewhere while it lives.
+class DataFolder
+{
+public:
+    explicit DataFolder(const std::string& path) : saved(ZDataPath::inq_app_folder_path())
+    {
+        ZDataPath::set_app_folder_path(ZFileLocation(path.c_str(), true));
+    }
+    ~DataFolder() { ZDataPath::set_app_folder_path(saved); }
+
+private:
+    ZFileLocation saved;
+};
+
+}  // namespace
+
+TEST(KYBodySessionTest, AnUnusablePoseNetworkLeavesNoEstimator)
+{
+    kytest::ScratchDir folder;
+    {
+        QFile network(QString::fromStdString(folder.file("pe.zsd")));
+        ASSERT_TRUE(network.open(QIODevice::WriteOnly));
+        network.write("not a compute graph");
+    }
+    DataFolder data(folder.path());
+    ASSERT_TRUE(BodySculpting::BodyModelEstimator::inq_available(HLXVisionLib::VString(folder.path()),
+                                                                 HLXVisionLib::VString("pe.zsd")));
+    ErrorSink sink;
+    MainFixture f;
+    KYBodySession* s = f.main->inq_session();
+    EXPECT_EQ(s->inq_body_model_estimator(), nullptr);
+    EXPECT_FALSE(s->inq_using_body_model_estimator());
+    ASSERT_EQ(sink.reports.size(), 1u);
+    EXPECT_EQ(sink.reports[0].rfind("Source/Session/KYBodySession:148 ", 0), 0u) << sink.reports[0];
 }
