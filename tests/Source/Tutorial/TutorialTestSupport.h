@@ -8,13 +8,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
 
 namespace tutorialtest {
 
 // A temporary tutorial folder and a scratch settings store under the test's
-// own organisation name; both go when the fixture ends.
+// own organisation name; both go when the fixture ends, and the settings
+// path returns to Qt's default.
 class TutorialFixture : public ::testing::Test
 {
 protected:
@@ -35,6 +37,9 @@ protected:
         QSettings().clear();
         QCoreApplication::setOrganizationName(old_organisation);
         QCoreApplication::setApplicationName(old_application);
+        // Qt's own default, rather than a folder about to be removed.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
     }
 
     QString path(const QString& relative) const { return QDir(folder.path()).filePath(relative); }
