@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -316,4 +317,30 @@ TEST(KYBodyCanvasViewManager, BodyAndFaceBoundsOfASkeleton)
     EXPECT_NEAR(cut.inq_min_y(), 0.0, 1e-9);
     EXPECT_NEAR(cut.inq_max_x(), 250.0 - 120.0, 1e-9);
     EXPECT_NEAR(cut.inq_max_y(), 525.0 - 90.0, 1e-9);
+}
+
+// A pointer move asked for during an animation waits for its end; at rest
+// it happens at once.
+TEST(KYBodyCanvasViewManager, PointerMoveWaitsForTheAnimation)
+{
+    Items items;
+    items.open(canvasitems::ramp_picture(pic_w, pic_h));
+    KYBodyCanvasViewManager* views = items.views();
+    const QPoint rest(3, 4);
+    QCursor::setPos(rest);
+    if (QCursor::pos() != rest)
+        GTEST_SKIP() << "the platform does not move the pointer";
+
+    views->animate_to_canvas_view(VRect(VPoint2D(400, 300), 400, 300, 0.0), false, 80);
+    ASSERT_TRUE(views->inq_view_rect_changing());
+    views->move_mouse_after_view_change(VPoint2D(400, 300));
+    EXPECT_EQ(QCursor::pos(), rest);
+    QSignalSpy finished(&views->inq_time_line(), &QTimeLine::finished);
+    ASSERT_TRUE(finished.wait(2000));
+    const QPoint moved = QCursor::pos();
+    EXPECT_NE(moved, rest);
+
+    QCursor::setPos(rest);
+    views->move_mouse_after_view_change(VPoint2D(400, 300));
+    EXPECT_EQ(QCursor::pos(), moved);
 }
