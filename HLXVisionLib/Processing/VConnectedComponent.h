@@ -9,7 +9,7 @@
 // operations that label internally (expand_components, the boundary
 // filters, compute_faster, compute_connected_to, the size and overlap
 // filters) are four-connected and number their components in the same
-// order.
+// order; they join runs of rows (VRunComponents) and make no label image.
 #pragma once
 
 #include "HLXVisionLib/Arrays/VArrayInt.h"
