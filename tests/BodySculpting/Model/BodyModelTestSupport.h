@@ -111,8 +111,9 @@ inline void expect_same_curves(const BodyModel& a, const BodyModel& b, double to
         EXPECT_EQ(ca[i]->curve_valid, cb[i]->curve_valid);
         const std::vector<HLXVisionLib::VPoint2D> ka = ca[i]->spline.inq_points(), kb = cb[i]->spline.inq_points();
         ASSERT_EQ(ka.size(), kb.size());
-        if (!ka.empty())
+        if (!ka.empty()) {
             ASSERT_EQ(static_cast<int>(ka.size()), ca[i]->params.no_splines + 1);
+        }
         for (size_t k = 0; k < ka.size(); ++k) {
             EXPECT_NEAR(ka[k].x, kb[k].x, tol);
             EXPECT_NEAR(ka[k].y, kb[k].y, tol);

@@ -117,15 +117,17 @@ TEST(LegacyProjectFuzzCorpus, GoodSeedsAreAcceptedAndBadSeedsRefused)
         // for every file here.
         const std::string path = dir.file(std::string("walk.") + form);
         const QByteArray fresh = written(*want, path);
-        if (std::string(form) == "bin")
+        if (std::string(form) == "bin") {
             EXPECT_EQ(seed.size(), fresh.size() + 1);
+        }
         BodyModelProject read{VImage()};
         ASSERT_TRUE(load(seed.mid(1), flag, path, &read));
         ASSERT_EQ(read.inq_no_body_models(), 1u);
         bodytest::expect_same_curves(*want->inq_body_model(0), *read.inq_body_model(0), 1e-3);
         const QByteArray back = written(read, path);
-        if (std::string(form) == "xml")
+        if (std::string(form) == "xml") {
             EXPECT_EQ(seed.mid(1), back);
+        }
         BodyModelProject again{VImage()};
         ASSERT_TRUE(load(back, flag, path, &again));
         EXPECT_EQ(back, written(again, path));
