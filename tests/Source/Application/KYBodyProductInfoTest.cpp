@@ -216,8 +216,9 @@ TEST(KYBodyAppConfigTest, OperatingSystemCodeRoundTripsAndRejectsForgeries)
         EXPECT_EQ(major, parts[0].toInt());
         EXPECT_EQ(minor, parts[1].toInt());
         const visiontest::ProcessResult arch = visiontest::run_process("uname", {"-m"});
-        if (arch.code == 0)
+        if (arch.code == 0) {
             EXPECT_EQ(is_64_bit, QString::fromStdString(arch.out).contains("64"));
+        }
     }
 }
 

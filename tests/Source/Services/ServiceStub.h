@@ -1,6 +1,8 @@
 // A loopback web server for the service tests: python3's http.server on
 // 127.0.0.1 and a free port, started by the test. Every request it gets is
-// one line on its standard output: "POST <path> <body>" or "GET <path>".
+// one line on its standard output: "POST <path> <body>" or "GET <path>",
+// the body's bytes written as Python's "unicode_escape" writes them (line
+// breaks as \r \n, other control and non-ASCII bytes as \xNN).
 // What it answers is chosen when it starts:
 //   "ok"            200, "ok" (posts) or "no updates" (gets)
 //   "version:<v>"   200, <v> and a line feed
@@ -47,7 +49,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(body)
     def do_POST(self):
         n = int(self.headers.get("Content-Length", "0"))
-        body = self.rfile.read(n).decode("utf-8", "replace")
+        body = self.rfile.read(n).decode("latin-1").encode("unicode_escape").decode("ascii")
         print("POST " + self.path + " " + body, flush=True)
         self.answer(b"ok")
     def do_GET(self):
@@ -96,6 +98,31 @@ public:
         }
     }
     QString host() const { return QStringLiteral("127.0.0.1:%1").arg(port); }
+    // A recorded body back as bytes (the inverse of the escaping above).
+    static QByteArray unescape(const QString& escaped)
+    {
+        const QByteArray in = escaped.toLatin1();
+        QByteArray out;
+        for (int i = 0; i < in.size(); ++i) {
+            if (in[i] != '\\' || i + 1 >= in.size()) {
+                out += in[i];
+                continue;
+            }
+            const char c = in[++i];
+            if (c == 'n')
+                out += '\n';
+            else if (c == 'r')
+                out += '\r';
+            else if (c == 't')
+                out += '\t';
+            else if (c == 'x' && i + 2 < in.size()) {
+                out += char(in.mid(i + 1, 2).toInt(nullptr, 16));
+                i += 2;
+            } else
+                out += c;
+        }
+        return out;
+    }
     // A loopback host nobody listens on (a server started and stopped);
     // empty when no server could start.
     static QString closed_host()
