@@ -21,17 +21,20 @@
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 
 #include <QColor>
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QQuickItem>
-#include <QQuickWindow>
 #include <QScreen>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 
 using BodySculpting::BodyModelProject;
 using BodySculpting::ImageData;
@@ -67,7 +70,42 @@ KYBodyModeInitialiser* KYBodyModeBase::create_initialiser()
     return new KYBodyModeInitialiser(this, false);
 }
 
+namespace {
+
+// Runs f on the application's thread: at once when called there, else
+// queued to it, waiting for it to finish. A threaded initialisation runs
+// initialise_mode on its worker while the GUI thread serves queued calls in
+// its local loop, so the canvases, the overlay, the cursor stack and the
+// hub are only ever touched on the GUI thread.
+void on_gui_thread(const std::function<void()>& f)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        f();
+    else
+        QMetaObject::invokeMethod(app, f, Qt::BlockingQueuedConnection);
+}
+
+}  // namespace
+
 void KYBodyModeBase::initialise_mode(const VString& handle)
+{
+    on_gui_thread([this] { bind_canvas(); });
+    if (left_mode) {
+        on_gui_thread([this] {
+            if (!left_mode->initialiser)
+                left_mode->initialiser = left_mode->create_initialiser();
+        });
+        left_mode->initialiser->initialise_mode(handle);
+        left_mode->post_initialise();
+    }
+    on_gui_thread([this] {
+        if (main && main->inq_cursor())
+            main->inq_cursor()->restore_original_cursor();
+    });
+}
+
+void KYBodyModeBase::bind_canvas()
 {
     emit modeStarting();
     canvas = nullptr;
@@ -100,15 +138,6 @@ void KYBodyModeBase::initialise_mode(const VString& handle)
         }
     }
     drawing_canvas = canvas ? canvas->inq_canvas() : nullptr;
-
-    if (left_mode) {
-        if (!left_mode->initialiser)
-            left_mode->initialiser = left_mode->create_initialiser();
-        left_mode->initialiser->initialise_mode(handle);
-        left_mode->post_initialise();
-    }
-    if (main && main->inq_cursor())
-        main->inq_cursor()->restore_original_cursor();
 }
 
 void KYBodyModeBase::post_initialise() {}
@@ -295,12 +324,12 @@ ZGeneralPixelMap* KYBodyModeBase::render_canvas_image()
     const VString visibility =
         main->inq_view_manager() ? main->inq_view_manager()->inq_canvas_visibility() : VString("BOTH_CANVASES");
 
+    // The drawing canvas is the item's widget: its size and pixel ratio.
     auto size_rect = [](KYBodyCanvas* item) {
-        return VRect(VPoint2D(0.0, 0.0), VPoint2D(item->width(), item->height()));
+        const VQCanvas* widget = item->inq_canvas();
+        return VRect(VPoint2D(0.0, 0.0), VPoint2D(widget->width(), widget->height()));
     };
-    auto ratio = [](KYBodyCanvas* item) {
-        return item->window() ? item->window()->effectiveDevicePixelRatio() : 1.0;
-    };
+    auto ratio = [](KYBodyCanvas* item) { return item->inq_canvas()->devicePixelRatioF(); };
 
     switch (image_type) {
     case NAVIGATOR_IMAGE: {

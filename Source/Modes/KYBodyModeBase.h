@@ -15,7 +15,9 @@
 // is begun and ended together with the right mode.
 //
 // GUI thread, except initialise_mode of a mode whose initialiser is threaded
-// (the body fit), which runs on the initialiser's thread.
+// (the body fit), which runs on the initialiser's thread; the base's part of
+// it hands everything that touches the canvases, the overlay, the cursor or
+// the hub to the GUI thread and waits.
 #pragma once
 
 #include "HLXVisionLib/Base/VString.h"
@@ -144,6 +146,11 @@ signals:
     void modeEnding();
 
 protected:
+    // The first part of initialise_mode, always on the GUI thread: binds the
+    // canvas of the kind (and, for a right mode, its visibility and titles)
+    // and creates the left mode.
+    void bind_canvas();
+
     // For right modes with a companion of their own: creates it as the left
     // mode unless there is one.
     template <typename LeftMode>

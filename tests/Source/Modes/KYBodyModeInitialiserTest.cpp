@@ -6,6 +6,7 @@
 #include "Source/Modes/KYBodyModeInitialiser.h"
 
 #include "Source/Application/KYBodyModalDlg.h"
+#include "Source/Application/KYBodySignals.h"
 #include "Source/Application/KYBodySettings.h"
 #include "Source/Modes/KYBodyModeBase.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
@@ -194,4 +195,48 @@ TEST(KYBodyModeInitialiserTest, AThrowingWorkerFinishesWithOneWarning)
     // The failed run's time is not learnt; the overlay is down.
     EXPECT_EQ(f.main->inq_settings()->inq_mode_initialisation_time(&mode, -1), 3000);
     EXPECT_FALSE(f.main->inq_modal_dlg()->inq_wait_cursor_on());
+}
+
+TEST(KYBodyModeInitialiserTest, AThreadedModeBindsItsCanvasOnTheGuiThread)
+{
+    // A right mode whose initialisation runs the base's and then works.
+    class ThreadedRightMode : public KYBodyModeBase
+    {
+    public:
+        explicit ThreadedRightMode(KYBodyMain* main) : KYBodyModeBase(main) {}
+        QString inq_handle() const override { return QStringLiteral("TEST_THREADED_RIGHT"); }
+        void initialise_mode(const VString& handle) override
+        {
+            KYBodyModeBase::initialise_mode(handle);
+            worker = QThread::currentThread();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        KYBodyModeInitialiser* create_initialiser() override { return new KYBodyModeInitialiser(this, true); }
+        std::atomic<QThread*> worker{nullptr};
+    };
+
+    MainFixture f;
+    auto items = f.connect_items();
+    f.open_picture();
+    ThreadedRightMode mode(f.main.get());
+    QThread* gui = QThread::currentThread();
+    std::vector<QThread*> emitters;
+    QObject::connect(f.main->inq_signals(), &KYBodySignals::setLeftRightCanvasTitleText,
+                     [&](QString, QString) { emitters.push_back(QThread::currentThread()); });
+    QObject::connect(
+        &mode, &KYBodyModeBase::modeStarting, &mode, [&] { emitters.push_back(QThread::currentThread()); },
+        Qt::DirectConnection);
+
+    mode.begin_mode(VString("TEST_THREADED_RIGHT"));
+    EXPECT_NE(mode.worker.load(), gui);
+    EXPECT_EQ(mode.inq_canvas(), items->right);
+    ASSERT_EQ(emitters.size(), 2u);
+    for (QThread* t : emitters)
+        EXPECT_EQ(t, gui);
+    KYBodyModeBase* left = mode.inq_associated_left_mode();
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->thread(), gui);
+    EXPECT_EQ(left->inq_canvas(), items->left);
+    ASSERT_NE(left->inq_initialiser(), nullptr);
+    EXPECT_EQ(left->inq_initialiser()->thread(), gui);
 }
