@@ -17,7 +17,8 @@ class ScratchSettings
 public:
     ScratchSettings()
         : m_xdg("XDG_CONFIG_HOME"), m_org(QCoreApplication::organizationName()),
-          m_app(QCoreApplication::applicationName())
+          m_app(QCoreApplication::applicationName()), m_test_mode(QStandardPaths::isTestModeEnabled()),
+          m_default_path(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
     {
         m_xdg.set(m_dir.path());
         QStandardPaths::setTestModeEnabled(true);
@@ -31,7 +32,9 @@ public:
         QSettings().clear();
         QCoreApplication::setOrganizationName(m_org);
         QCoreApplication::setApplicationName(m_app);
-        QStandardPaths::setTestModeEnabled(false);
+        QStandardPaths::setTestModeEnabled(m_test_mode);
+        // Qt's own default as it was, rather than a folder about to be removed.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_default_path);
     }
     ScratchSettings(const ScratchSettings&) = delete;
     ScratchSettings& operator=(const ScratchSettings&) = delete;
@@ -43,6 +46,8 @@ private:
     EnvRestorer m_xdg;
     QString m_org;
     QString m_app;
+    bool m_test_mode;
+    QString m_default_path;
 };
 
 }  // namespace kytest
