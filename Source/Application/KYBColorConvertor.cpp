@@ -27,11 +27,17 @@ ZColorConvertor::icc_ptr photograph_profile(const ZImageMetaData* meta)
 
 KYBColorConvertor::KYBColorConvertor(bool install_engine)
 {
-    if (install_engine && !ZColorConvertor::inq_engine())
+    if (install_engine && !ZColorConvertor::inq_engine()) {
         ZColorConvertor::set_engine(std::make_unique<ZColorConvertorEngineLCMS>());
+        installed_engine = ZColorConvertor::inq_engine();
+    }
 }
 
-KYBColorConvertor::~KYBColorConvertor() = default;
+KYBColorConvertor::~KYBColorConvertor()
+{
+    if (installed_engine && ZColorConvertor::inq_engine() == installed_engine)
+        ZColorConvertor::set_engine(nullptr);
+}
 
 void KYBColorConvertor::convert_to_monitor_space(ZGeneralPixelMap* map, const ZImageMetaData* meta,
                                                  const HLXVisionLib::VRect&, const HLXVisionLib::VRect&)

@@ -10,13 +10,15 @@
 //
 // The constructor's flag: install ZColorConvertor's LittleCMS engine when no
 // engine is installed yet (without an engine ZColorConvertor passes pixels
-// through unchanged). GUI thread.
+// through unchanged); the destructor removes that engine again while it is
+// still the installed one. GUI thread.
 #pragma once
 
 #include "HLXVisionLib/Geometry/VRect.h"
 
 #include <memory>
 
+class ZColorConvertorEngineBase;
 class ZGeneralPixelMap;
 class ZICC;
 class ZImageMetaData;
@@ -43,4 +45,6 @@ public:
 private:
     struct Cache;
     std::shared_ptr<Cache> cache;
+    // The engine this object installed, if any.
+    const ZColorConvertorEngineBase* installed_engine = nullptr;
 };

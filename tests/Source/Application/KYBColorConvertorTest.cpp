@@ -209,11 +209,21 @@ TEST_F(KYBColorConvertorTest, NothingToConvertLeavesPixelsAlone)
     EXPECT_FALSE(convertor.inq_cached());
 }
 
-TEST_F(KYBColorConvertorTest, AnInstalledEngineIsKept)
+TEST_F(KYBColorConvertorTest, EngineInstalledForItsLifetimeOnly)
 {
+    {
+        KYBColorConvertor convertor(true);
+        EXPECT_NE(ZColorConvertor::inq_engine(), nullptr);
+    }
+    EXPECT_EQ(ZColorConvertor::inq_engine(), nullptr);
+
+    // An engine installed by someone else is kept, also afterwards.
     ZColorConvertor::set_engine(std::make_unique<ZColorConvertorEngineLCMS>());
     ZColorConvertorEngineBase* engine = ZColorConvertor::inq_engine();
-    KYBColorConvertor convertor(true);
+    {
+        KYBColorConvertor convertor(true);
+        EXPECT_EQ(ZColorConvertor::inq_engine(), engine);
+    }
     EXPECT_EQ(ZColorConvertor::inq_engine(), engine);
 }
 
