@@ -2,9 +2,12 @@
 // framebuffers and read back from the window: the picture a mode renders
 // for a view against OpenCV's area resize of the same region, the row order,
 // grey levels, device pixel ratios and the hidden canvas of a one-canvas
-// layout. These need OpenGL: they run under Xvfb (the "window" label) and
+// layout, and a tap through the window's touch delivery. These need OpenGL: they run under Xvfb (the "window" label) and
 // skip on the offscreen platform.
 #include "tests/Source/Canvas/CanvasItemsTestSupport.h"
+#include "tests/Source/Canvas/CanvasTestSupport.h"
+
+#include "Source/Application/KYBodySignals.h"
 
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 
@@ -15,7 +18,9 @@
 
 #include <QGuiApplication>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTouchDevice>
 
 #include <memory>
 #include <string>
@@ -180,4 +185,32 @@ TEST(KYBodyCanvasWindow, HiddenCanvasPaintsNothing)
     img = w.shown();
     EXPECT_EQ(at(img, 200, 150), QColor(0, 200, 0));
     EXPECT_EQ(at(img, 600, 150), QColor(0, 0, 0));
+}
+
+// A tap through the window's own touch delivery (QTest::touchEvent at
+// window coordinates): a press and a release on the drawable under the
+// finger in the right canvas, then a leave a second later.
+TEST(KYBodyCanvasWindow, TapThroughTheWindowsTouchDelivery)
+{
+    KY_NEEDS_WINDOW();
+    Window w;
+    w.items->open(canvasitems::ramp_picture(800, 600));
+    ASSERT_FALSE(w.shown().isNull());
+    canvastest::CallLog log;
+    const QPointF local(100, 120);
+    KYBodyCanvas* right = w.items->right;
+    right->inq_canvas()->add(new canvastest::ProbeDraw(
+        "probe", right->inq_canvas()->inq_qtransform().inverted().map(local), Qt::red, &log));
+    QSignalSpy leaves(w.items->main->inq_signals(), &KYBodySignals::returnKeyboardFocusToQML);
+    static QTouchDevice* device = QTest::createTouchDevice();
+
+    const QPoint in_window = right->mapToScene(local).toPoint();
+    QTest::touchEvent(w.window.get(), device).press(0, in_window, w.window.get());
+    QTest::touchEvent(w.window.get(), device).release(0, in_window, w.window.get());
+    QCoreApplication::processEvents();
+    EXPECT_NE(std::find(log.begin(), log.end(), "probe:start_drag"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "probe:end_drag"), log.end());
+    const int before = leaves.count();
+    EXPECT_TRUE(leaves.wait(1500));
+    EXPECT_EQ(leaves.count(), before + 1);
 }
