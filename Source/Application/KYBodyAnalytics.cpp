@@ -80,24 +80,24 @@ void KYBodyAnalytics::send_general_event(const QString& action, const QString& l
     send_event("General", action, label, value, customValues);
 }
 
+void KYBodyAnalytics::report_use(const char* category, const QString& name, VString& last_same, VString& last_other)
+{
+    const VString used(name);
+    if (used == last_same)
+        return;
+    send_event(category, current_mode.to_q_string(), name);
+    last_same = used;
+    last_other = VString();
+}
+
 void KYBodyAnalytics::slider_used(const QString& slider_name)
 {
-    const VString name(slider_name);
-    if (name == last_slider)
-        return;
-    send_event("Slider", current_mode.to_q_string(), slider_name);
-    last_slider = name;
-    last_tool = VString();
+    report_use("Slider", slider_name, last_slider, last_tool);
 }
 
 void KYBodyAnalytics::tool_used(const QString& tool_name)
 {
-    const VString name(tool_name);
-    if (name == last_tool)
-        return;
-    send_event("Tools", current_mode.to_q_string(), tool_name);
-    last_tool = name;
-    last_slider = VString();
+    report_use("Tools", tool_name, last_tool, last_slider);
 }
 
 void KYBodyAnalytics::slider_used(const VString& slider_name)

@@ -58,6 +58,11 @@ public:
     const HLXVisionLib::VString& inq_last_tool() const { return last_tool; }
 
 private:
+    // The first use of a run: the event in category, then name is the last
+    // of its kind and the other kind's last is forgotten.
+    void report_use(const char* category, const QString& name, HLXVisionLib::VString& last_same,
+                    HLXVisionLib::VString& last_other);
+
     HLXVisionLib::VString current_mode;
     HLXVisionLib::VString last_slider;
     HLXVisionLib::VString last_tool;
