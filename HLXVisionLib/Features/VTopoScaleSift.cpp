@@ -41,38 +41,93 @@ int formula_bin(double gx, double gy)
     return b == kBins ? 0 : b;
 }
 
-// The same bin without the arc tangent. The bins' edges lie where the
-// smaller of |gy| and |gx| (offset as above) is tan(pi/8) times the larger:
-// below that the gradient is horizontal (bin 4 to the right, 0 to the
-// left) or vertical (6 down, 2 up), between the two a diagonal. Within a
-// relative 1e-9 of an edge, far more than the rounding of either way,
-// the formula decides, so that both give one bin for every gradient.
-int octant_bin(double gx, double gy)
+// The bin of a gradient off the bins' edges, from whether |gy| < tan(pi/8)
+// |gx| (horizontal), |gx| < tan(pi/8) |gy| (vertical; at most one of the
+// two holds there) and the signs of the offset gx and gy.
+int octant_bin(bool horizontal, bool vertical, bool right, bool down)
 {
     static constexpr unsigned char kBinOf[3][4] = {{0, 0, 4, 4}, {2, 6, 2, 6}, {1, 7, 3, 5}};
+    return kBinOf[2 - 2 * horizontal - vertical][2 * right + down];
+}
+
+// How near an edge, relative to |gx| + |gy|, the formula decides.
+constexpr double kNearEdge = 1e-9;
+
+// The formula's bin without the arc tangent. The bins' edges lie where the
+// smaller of |gy| and |gx| (offset as above) is tan(pi/8) times the larger:
+// below that the gradient is horizontal (bin 4 to the right, 0 to the
+// left) or vertical (6 down, 2 up), between the two a diagonal. Within
+// kNearEdge of an edge, far more than the rounding of either way, the
+// formula decides, so that both give one bin for every gradient.
+int octant_bin(double gx, double gy)
+{
     const double ax = gx + 1e-10, ay = gy + 1e-10;
     const double X = std::fabs(ax), Y = std::fabs(ay);
     const double across = Y - kTanEighthPi * X, along = X - kTanEighthPi * Y;
-    const double near = 1e-9 * (X + Y);
+    const double near = kNearEdge * (X + Y);
     if (std::fabs(across) <= near || std::fabs(along) <= near)
         return formula_bin(gx, gy);
-    // At most one of the two holds for a gradient off the edges.
-    const int kind = 2 - 2 * (across < 0) - (along < 0);
-    return kBinOf[kind][2 * (ax > 0) + (ay > 0)];
+    return octant_bin(across < 0, along < 0, ax > 0, ay > 0);
 }
 
-// sqrt(x[i]^2 + y[i]^2) for i in [0, n).
-void magnitudes(const double* x, const double* y, double* m, size_t n)
+// One pixel's magnitude m = sqrt(gx^2 + gy^2) and bin. A magnitude that is
+// not a number, or an infinite one, has no direction; neither has a pixel
+// that is not finite itself (centre), whose terms the kernels' zeros would
+// make not a number. Such pixels get magnitude 0.
+void direction(double gx, double gy, double centre, double m, double* magnitude, unsigned char* bin)
+{
+    if (!std::isfinite(m) || !std::isfinite(centre)) {
+        *magnitude = 0.0;
+        *bin = 0;
+        return;
+    }
+    *magnitude = m;
+    *bin = static_cast<unsigned char>(octant_bin(gx, gy));
+}
+
+// The magnitudes and bins of n pixels, two at a time where SSE2 is there:
+// pairs that are finite and off the edges take the bins of the comparisons
+// directly, the others go pixel by pixel.
+void directions(const double* gx, const double* gy, const double* centre, double* magnitude, unsigned char* bin,
+                size_t n)
 {
     size_t i = 0;
 #if defined(__SSE2__)
+    const __m128d offset = _mm_set1_pd(1e-10), tan_eighth = _mm_set1_pd(kTanEighthPi);
+    const __m128d rel = _mm_set1_pd(kNearEdge);
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d no_sign = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
     for (; i + 2 <= n; i += 2) {
-        const __m128d a = _mm_loadu_pd(x + i), b = _mm_loadu_pd(y + i);
-        _mm_storeu_pd(m + i, _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(a, a), _mm_mul_pd(b, b))));
+        const __m128d x = _mm_loadu_pd(gx + i), y = _mm_loadu_pd(gy + i);
+        const __m128d m = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y)));
+        const __m128d ax = _mm_add_pd(x, offset), ay = _mm_add_pd(y, offset);
+        const __m128d X = _mm_and_pd(ax, no_sign), Y = _mm_and_pd(ay, no_sign);
+        const __m128d across = _mm_sub_pd(Y, _mm_mul_pd(tan_eighth, X));
+        const __m128d along = _mm_sub_pd(X, _mm_mul_pd(tan_eighth, Y));
+        const __m128d near = _mm_mul_pd(rel, _mm_add_pd(X, Y));
+        // x - x is 0 exactly for finite x; not-a-numbers fail every test.
+        // A pixel that is not finite leaves its row neighbours without a
+        // finite magnitude, so its pair goes pixel by pixel whichever lane
+        // it is in.
+        const __m128d finite = _mm_cmpeq_pd(_mm_sub_pd(m, m), zero);
+        const __m128d clear = _mm_and_pd(_mm_cmpgt_pd(_mm_and_pd(across, no_sign), near),
+                                         _mm_cmpgt_pd(_mm_and_pd(along, no_sign), near));
+        if (_mm_movemask_pd(_mm_and_pd(finite, clear)) != 3) {
+            double mv[2];
+            _mm_storeu_pd(mv, m);
+            direction(gx[i], gy[i], centre[i], mv[0], magnitude + i, bin + i);
+            direction(gx[i + 1], gy[i + 1], centre[i + 1], mv[1], magnitude + i + 1, bin + i + 1);
+            continue;
+        }
+        _mm_storeu_pd(magnitude + i, m);
+        const int h = _mm_movemask_pd(_mm_cmplt_pd(across, zero)), v = _mm_movemask_pd(_mm_cmplt_pd(along, zero));
+        const int right = _mm_movemask_pd(_mm_cmpgt_pd(ax, zero)), down = _mm_movemask_pd(_mm_cmpgt_pd(ay, zero));
+        bin[i] = static_cast<unsigned char>(octant_bin(h & 1, v & 1, right & 1, down & 1));
+        bin[i + 1] = static_cast<unsigned char>(octant_bin(h >> 1, v >> 1, right >> 1, down >> 1));
     }
 #endif
     for (; i < n; ++i)
-        m[i] = std::sqrt(x[i] * x[i] + y[i] * y[i]);
+        direction(gx[i], gy[i], centre[i], std::sqrt(gx[i] * gx[i] + gy[i] * gy[i]), magnitude + i, bin + i);
 }
 
 // Every pixel's magnitude and bin; the one-pixel border, and pixels
@@ -92,9 +147,9 @@ void direction_row(const double* p, size_t R, size_t C, size_t r, Directions& d,
 {
     double* magnitude = d.magnitude.get() + r * C;
     unsigned char* bin = d.bin.get() + r * C;
-    std::fill_n(bin, C, 0);
     if (r == 0 || r + 1 >= R || C < 3) {
         std::fill_n(magnitude, C, 0.0);
+        std::fill_n(bin, C, 0);
         return;
     }
     const double* a = p + (r - 1) * C;
@@ -105,17 +160,8 @@ void direction_row(const double* p, size_t R, size_t C, size_t r, Directions& d,
         gy[c] = -a[c - 1] - 2 * a[c] - a[c + 1] + b[c - 1] + 2 * b[c] + b[c + 1];
     }
     magnitude[0] = magnitude[C - 1] = 0.0;
-    magnitudes(gx + 1, gy + 1, magnitude + 1, C - 2);
-    for (size_t c = 1; c + 1 < C; ++c) {
-        // A value that is not a number, or an infinite one, has no
-        // direction; neither has a pixel that is not finite itself, whose
-        // terms the kernels' zeros would make not a number.
-        if (!std::isfinite(magnitude[c]) || !std::isfinite(m[c])) {
-            magnitude[c] = 0.0;
-            continue;
-        }
-        bin[c] = static_cast<unsigned char>(octant_bin(gx[c], gy[c]));
-    }
+    bin[0] = bin[C - 1] = 0;
+    directions(gx + 1, gy + 1, m + 1, magnitude + 1, bin + 1, C - 2);
 }
 
 // Row b: 1 for channel b, 0 for the others.

@@ -181,6 +181,10 @@ TEST(VTopoScaleSift, ChannelsEqualTheStepsTakenOneByOne)
     VArray offset = random_picture(33, 40, 12);
     for (unsigned int i = 0; i < offset.inq_no_elements(); ++i)
         offset.inq_data_ptr()[i] = 1e6 + offset.inq_data_ptr()[i] * 1e-7;
+    // Finite values whose squared responses overflow: no magnitude.
+    VArray huge = random_picture(12, 14, 13);
+    for (unsigned int i = 0; i < huge.inq_no_elements(); ++i)
+        huge.inq_data_ptr()[i] *= 1e154;
     const struct {
         const char* name;
         VArray picture;
@@ -191,6 +195,7 @@ TEST(VTopoScaleSift, ChannelsEqualTheStepsTakenOneByOne)
                  {"three layers", layered},
                  {"large offset", offset},
                  {"not finite", speckled},
+                 {"overflowing", huge},
                  {"2 x 9", random_picture(2, 9, 24)},
                  {"3 x 3", random_picture(3, 3, 25)},
                  {"1 x 1", random_picture(1, 1, 26)},
@@ -217,15 +222,20 @@ TEST(VTopoScaleSift, ChannelsEqualTheStepsTakenOneByOne)
 // Gradients on and around the edges between bins, in every direction and
 // at sizes where the 1e-10 offset counts: each lands in the bin of the
 // arc-tangent formula, rounding and all (comparing |gy| with tan(pi/8)
-// |gx| alone puts some of them on the other side). The 3 x 3 picture holds
-// gx / 2 right of the centre and gy / 2 below it, so the centre's
-// responses are gx and gy exactly.
+// |gx| alone puts some of them on the other side). A picture 3 high holds
+// gx / 2 right of the probed pixel in row 1 and gy / 2 below it, so that
+// pixel's responses are gx and gy exactly; it is the only inner pixel of a
+// 3 x 3 picture and either of the two of a 3 x 4 one. Along the row the
+// channels' running sums then grow by its magnitude in its bin only.
 TEST(VTopoScaleSift, GradientsAtTheBinEdgesTakeTheFormulasBin)
 {
     const auto formula = [](double x, double y) {
         const double u = (std::atan2(y + 1e-10, x + 1e-10) + M_PI) * 1.2732395447351628;
         return static_cast<int>(u + 0.5) % 8;
     };
+    const struct {
+        unsigned int width, column;
+    } probes[] = {{3, 1}, {4, 1}, {4, 2}};
     int cases = 0, edge_bins = 0;
     for (double scale : {1.0, 37.5, 1e-3, 3e-10, 1e-11, 1e5, 1.9e5})
         for (int j = 0; j < 8; ++j) {
@@ -235,17 +245,22 @@ TEST(VTopoScaleSift, GradientsAtTheBinEdgesTakeTheFormulasBin)
                     double gx = scale * std::cos(edge + turn), gy = scale * std::sin(edge + turn);
                     for (int u = 0; u < std::abs(ulps); ++u)
                         gy = std::nextafter(gy, ulps > 0 ? 1.0 : -1.0);
-                    VArray p(3, 3);
-                    *p.inq_data_ptr(1, 2) = gx / 2;
-                    *p.inq_data_ptr(2, 1) = gy / 2;
-                    VTopoScaleSift map;
-                    ASSERT_TRUE(map.compute(p));
                     const int want = formula(gx, gy);
                     const double m = std::sqrt(gx * gx + gy * gy);
-                    for (int k = 0; k < 8; ++k)
-                        ASSERT_EQ(*map.inq_channel(k).inq_data_ptr(2, 2), k == want ? m : 0.0)
-                            << "scale " << scale << " edge " << j << " turn " << turn << " ulps " << ulps << " bin "
-                            << k;
+                    for (const auto& probe : probes) {
+                        const unsigned int c = probe.column;
+                        VArray p(3, probe.width);
+                        *p.inq_data_ptr(1, c + 1) = gx / 2;
+                        *p.inq_data_ptr(2, c) = gy / 2;
+                        VTopoScaleSift map;
+                        ASSERT_TRUE(map.compute(p));
+                        for (int k = 0; k < 8; ++k) {
+                            const VArray& I = map.inq_channel(k);
+                            ASSERT_EQ(*I.inq_data_ptr(1, c), *I.inq_data_ptr(1, c - 1) + (k == want ? m : 0.0))
+                                << "scale " << scale << " edge " << j << " turn " << turn << " ulps " << ulps
+                                << " width " << probe.width << " column " << c << " bin " << k;
+                        }
+                    }
                     ++cases;
                     edge_bins += want == (j + 1) % 8;
                 }
