@@ -7,6 +7,7 @@
 
 #include "tests/Source/Canvas/CanvasItemsTestSupport.h"
 
+#include "Source/Application/KYBColorConvertor.h"
 #include "Source/EditModes/KYBodyModeEditBase.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 
@@ -380,4 +381,33 @@ TEST(KYBodyImageCanvasItem, ShowingACanvasRendersItsPicture)
     const QImage shown = items.left_image->inq_pixmap().toImage();
     EXPECT_LT(QColor::fromRgb(shown.pixel(5, 150)).red(), QColor::fromRgb(shown.pixel(395, 150)).red());
     EXPECT_LT(QColor::fromRgb(shown.pixel(200, 5)).green(), QColor::fromRgb(shown.pixel(200, 295)).green());
+}
+
+// With a photograph open the map goes through the colour convertor (which
+// then holds its profile pair); without one it is shown as it is.
+TEST(KYBodyImageCanvasItem, ConvertsThroughTheControllersColourConvertor)
+{
+    canvasitems::Items items;
+    KYBColorConvertor* convertor = items.main->inq_color_convertor();
+    ASSERT_NE(convertor, nullptr);
+    convertor->reset_cache();
+    ZGeneralPixelMap map(6, 4, zpf_bgra8);
+    fill(map);
+    items.right_image->set_pixmap(&map, 1.0);
+    EXPECT_FALSE(convertor->inq_cached());
+    EXPECT_FALSE(items.right_image->inq_pixmap().isNull());
+
+    items.open(canvasitems::ramp_picture(400, 300));
+    convertor->reset_cache();
+    ZGeneralPixelMap again(6, 4, zpf_bgra8);
+    fill(again);
+    items.right_image->set_pixmap(&again, 1.0);
+    EXPECT_TRUE(convertor->inq_cached());
+    // sRGB photograph, sRGB display: the colours stay within a level.
+    const QImage shown = items.right_image->inq_pixmap().toImage();
+    const QColor want = expected(zpf_bgra8, 2, 4 - 1 - 1);
+    const QColor got = QColor::fromRgb(shown.pixel(2, 1));
+    EXPECT_LE(std::abs(got.red() - want.red()) + std::abs(got.green() - want.green()) +
+                  std::abs(got.blue() - want.blue()),
+              3);
 }
