@@ -37,6 +37,8 @@ LanguageManager* LanguageManager::instance()
 
 LanguageManager::LanguageManager(const QString& name) : QObject(nullptr), base_name(name)
 {
+    // QML reads the languages through inq_available_language.
+    qRegisterMetaType<LanguageSpec*>("LanguageSpec*");
     const QString data = QString::fromWCharArray(ZDataPath::inq_app_folder_path().inq_path());
     translation_folder = data.isEmpty() ? QCoreApplication::applicationDirPath() : data;
 }

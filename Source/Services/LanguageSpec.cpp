@@ -1,8 +1,13 @@
 #include "Source/Services/LanguageSpec.h"
 
+#include <QQmlEngine>
+
 LanguageSpec::LanguageSpec(const QString& c, const QString& canonical, const QString& localised)
     : QObject(nullptr), code(c), canonical_name(canonical), localised_name(localised)
 {
+    // Handed to QML by the language manager without a parent: without this
+    // the engine would own and collect them.
+    QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);
 }
 
 // Never deleted: QML and the language manager hold them by pointer for the

@@ -13,6 +13,11 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QJSValue>
+#include <QPointer>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExpression>
 #include <QSettings>
 
 namespace {
@@ -88,6 +93,26 @@ TEST_F(LanguageManagerTest, OffersTheAddedLanguagesOnceInOrder)
     EXPECT_EQ(manager->inq_available_language(-1), nullptr);
     EXPECT_EQ(manager->inq_available_language(5), nullptr);
     EXPECT_EQ(manager->inq_language_id(nullptr), -1);
+}
+
+TEST_F(LanguageManagerTest, QmlReadsTheLanguagesAndNeverCollectsThem)
+{
+    QPointer<LanguageSpec> german = LanguageSpec::DE;
+    {
+        QQmlEngine engine;
+        engine.rootContext()->setContextProperty("language_manager", manager);
+        QQmlExpression expression(engine.rootContext(), nullptr,
+                                  "language_manager.inq_available_language(1).inq_localised_name() + '/' + "
+                                  "language_manager.inq_language_code() + '/' + "
+                                  "language_manager.inq_available_language_count()");
+        EXPECT_EQ(expression.evaluate().toString(), "Deutsch/en/5");
+        EXPECT_FALSE(expression.hasError()) << expression.error().toString().toStdString();
+        engine.collectGarbage();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(german.isNull());
+    EXPECT_EQ(german->inq_code(), "de");
 }
 
 TEST_F(LanguageManagerTest, ChoosingALanguageIsStoredAndReported)
