@@ -1,7 +1,7 @@
 // The mode initialiser: its progress curve and moving average against
 // numpy, a threaded run of a mode that works 2 s (the overlay's first
-// percentage, the ticks on the GUI thread while it works, the average
-// stored afterwards), a synchronous run that stores
+// percentage, the ticks on the GUI thread while it works, input from the
+// window system held back, the average stored afterwards), a synchronous run that stores
 // nothing, and a worker whose initialisation throws.
 #include "Source/Modes/KYBodyModeInitialiser.h"
 
@@ -18,11 +18,27 @@
 #include <QGuiApplication>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <atomic>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+// Qt's entry for input from the window system, queued as a platform plugin
+// queues it (QtGui exports it; its header belongs to the private API,
+// which is not installed here). The local loop of a threaded run must hold
+// such events back.
+class QWindowSystemInterface
+{
+public:
+    struct AsynchronousDelivery
+    {
+    };
+    template <typename Delivery>
+    static bool handleKeyEvent(QWindow* window, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers,
+                               const QString& text = QString(), bool autorep = false, ushort count = 1);
+};
 
 using HLXVisionLib::VString;
 using modetest::MainFixture;
@@ -57,6 +73,16 @@ private:
     bool m_threaded;
     int m_work_ms;
     bool m_throws;
+};
+
+// A window that counts the key presses it receives.
+class KeyWindow : public QWindow
+{
+public:
+    int keys = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent*) override { ++keys; }
 };
 
 struct Tick
@@ -126,11 +152,21 @@ TEST(KYBodyModeInitialiserTest, ThreadedRunTicksOnTheGuiThreadAndStoresTheAverag
                          ticks.push_back({percent, clock.elapsed(), QThread::currentThread() == gui});
                      });
 
-    // A GUI-thread timer runs meanwhile.
+    // A GUI-thread timer runs meanwhile; a key press from the window system
+    // waits until the run is over.
     int gui_timer_fires = 0;
     QTimer gui_timer;
     QObject::connect(&gui_timer, &QTimer::timeout, [&] { ++gui_timer_fires; });
     gui_timer.start(20);
+    KeyWindow window;
+    window.resize(50, 50);
+    window.show();
+    int keys_seen_during_run = -1;
+    QTimer::singleShot(300, [&] {
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            &window, QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+    });
+    QTimer::singleShot(1500, [&] { keys_seen_during_run = window.keys; });
 
     clock.start();
     mode.begin_mode(VString("TEST_THREADED"));
@@ -154,6 +190,7 @@ TEST(KYBodyModeInitialiserTest, ThreadedRunTicksOnTheGuiThreadAndStoresTheAverag
         EXPECT_GT(ticks[i].percent, ticks[i - 1].percent);
     EXPECT_NEAR(mode.inq_initialiser()->inq_half_life(), 1806.18, 0.01);
     EXPECT_GT(gui_timer_fires, 20);
+    EXPECT_EQ(keys_seen_during_run, 0);
     EXPECT_FALSE(f.main->inq_modal_dlg()->inq_wait_cursor_on());
 
     // trunc((2000 + 18000) / 4) = 5000, plus a quarter of the run's overshoot.
@@ -161,6 +198,10 @@ TEST(KYBodyModeInitialiserTest, ThreadedRunTicksOnTheGuiThreadAndStoresTheAverag
     EXPECT_GE(stored, 5000);
     EXPECT_LE(stored, 5000 + int(total - 2000) / 4 + 1);
     EXPECT_EQ(settings->inq_mode_initialisation_time(QStringLiteral("TEST_OTHER"), -1), 777);
+
+    // Once the run is over the held key arrives.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.keys, 1);
 }
 
 TEST(KYBodyModeInitialiserTest, SynchronousRunShowsAndStoresNothing)
