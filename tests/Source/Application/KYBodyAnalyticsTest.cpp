@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <QMetaMethod>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExpression>
 #include <QSettings>
 #include <QUrlQuery>
 
@@ -198,6 +201,27 @@ TEST_F(KYBodyAnalyticsTest, QmlMethodsInOrderWithDefaults)
                      [&queued](const QByteArray& body) { queued << summary(body); });
     ASSERT_TRUE(QMetaObject::invokeMethod(&analytics, "send_general_event", Q_ARG(QString, "Print")));
     EXPECT_EQ(queued, QStringList({"event|General|Print|-|-"}));
+}
+
+TEST_F(KYBodyAnalyticsTest, QmlCallsWithDefaultsLeftOut)
+{
+    KYBodyAnalytics analytics;
+    QStringList queued;
+    QObject::connect(GAnalytics::instance(), &GAnalytics::message_queued,
+                     [&queued](const QByteArray& body) { queued << summary(body); });
+    QQmlEngine engine;
+    engine.rootContext()->setContextProperty("analytics", &analytics);
+    QQmlExpression expression(engine.rootContext(), nullptr,
+                              "analytics.send_event('Cat', 'Act'); analytics.send_event('Cat', 'Act', 'L', 4); "
+                              "analytics.send_general_event('Open'); analytics.slider_used('Waist'); "
+                              "analytics.slider_used('Waist'); analytics.tool_used('Push'); "
+                              "analytics.moving_help_shown('H', 'arrow', 2); analytics.video_skipped('t', 0.456); "
+                              "analytics.rendering_method_used('linux'); true");
+    EXPECT_TRUE(expression.evaluate().toBool());
+    EXPECT_FALSE(expression.hasError()) << expression.error().toString().toStdString();
+    EXPECT_EQ(queued, QStringList({"event|Cat|Act|-|-", "event|Cat|Act|L|4", "event|General|Open|-|-",
+                                   "event|Slider||Waist|-", "event|Tools||Push|-", "event|MovingHelp|H|2:arrow|-",
+                                   "event|Videos|Skip|t|45", "event|Settings|RenderingMethod|linux|-"}));
 }
 
 TEST_F(KYBodyAnalyticsTest, EventsReachTheServiceInOrder)

@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QMetaMethod>
 #include <QMetaProperty>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExpression>
 #include <QSettings>
 
 #include <thread>
@@ -99,6 +102,26 @@ TEST_F(KYBodySettingsTest, PropertyAndInvokablesAsQmlSeesThem)
                              "set_rendering_method(QString)", "inq_mode_initialisation_time(QString,int)",
                              "set_mode_initialisation_time(QString,int)"})
         EXPECT_GE(meta->indexOfMethod(name), 0) << name;
+}
+
+TEST_F(KYBodySettingsTest, QmlReadsAndWritesThroughTheContextProperty)
+{
+    KYBodySettings settings;
+    int signals_seen = 0;
+    QObject::connect(&settings, &KYBodySettings::rendering_method_changed, [&signals_seen] { ++signals_seen; });
+    QQmlEngine engine;
+    engine.rootContext()->setContextProperty("ky_settings", &settings);
+    QQmlExpression expression(engine.rootContext(), nullptr,
+                              "ky_settings.renderingMethod = 'GPU'; var a = ky_settings.renderingMethod; "
+                              "ky_settings.set_rendering_method('cpu'); "
+                              "ky_settings.set_mode_initialisation_time('EDIT_FACE', 700); "
+                              "[a, ky_settings.inq_rendering_method(), ky_settings.inq_developer_mode(), "
+                              " ky_settings.inq_autosave_threshold(), "
+                              " ky_settings.inq_mode_initialisation_time('EDIT_FACE', 6000), "
+                              " ky_settings.inq_mode_initialisation_time('EDIT_SHAPE', 6000)].join('|')");
+    EXPECT_EQ(expression.evaluate().toString(), "default|cpu|false|300|700|6000");
+    EXPECT_FALSE(expression.hasError()) << expression.error().toString().toStdString();
+    EXPECT_EQ(signals_seen, 2);
 }
 
 TEST_F(KYBodySettingsTest, ModeTimeKeyIsThePrefixDirectlyFollowedByTheHandle)
