@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+using HLXVisionLib::VRect;
 using modetest::MainFixture;
 
 namespace {
@@ -528,4 +529,31 @@ TEST(KYBodyMainTest, RightSwitchesReachAnalytics)
     main.init_modes();  // loading times go to the wrapper, nothing breaks
     // Without a product site there is nothing to update to.
     EXPECT_EQ(main.inqUpdateVersion(), QStringLiteral("no updates"));
+}
+
+TEST(KYBodyMainTest, QmlKeysAndWarpedPictureReachTheRightMode)
+{
+    MainFixture f;
+    f.main->passKeyStrokeFromQML(Qt::Key_Plus, true);  // no right mode: nothing
+    f.main->drawEditModeWarpedImage(true);
+    auto items = f.connect_items();
+    f.open_picture(800, 600);
+    ASSERT_TRUE(f.main->goto_right_mode(QStringLiteral("EDIT_SHAPE"), true));
+    f.main->new_canvas_image(items->right, VRect());
+    KYBodyCanvasViewManager* views = f.main->inq_view_manager();
+    views->set_view_rect(CHANGED_BY_VIEW_MANAGER, VRect(HLXVisionLib::VPoint2D(400, 300), 200, 150, 0.0));
+
+    const double before = views->inq_view_bounds().height;
+    f.main->passKeyStrokeFromQML(Qt::Key_Plus, true);
+    EXPECT_NEAR(views->inq_view_bounds().height / before, 1 / 1.1, 1e-6);
+    f.main->passKeyStrokeFromQML(Qt::Key_Plus, false);  // a release zooms nothing
+    EXPECT_NEAR(views->inq_view_bounds().height / before, 1 / 1.1, 1e-6);
+
+    KYBodyModeBase* shape = f.main->inq_right_mode();
+    EXPECT_FALSE(shape->inq_draw_warped());
+    f.main->drawEditModeWarpedImage(true);
+    EXPECT_TRUE(shape->inq_draw_warped());
+    EXPECT_FALSE(items->right_image->inq_pixmap().isNull());
+    f.main->drawEditModeWarpedImage(false);
+    EXPECT_FALSE(shape->inq_draw_warped());
 }
