@@ -48,6 +48,9 @@ void KYBodyCanvas::initialise(KYBodyMain* m, KYBodyImageCanvas* image)
     image_canvas = image;
     controller = new KYBodyCanvasController(m, image);
     canvas = new VQCanvas();
+    // Moves without a button (hovering) reach a widget only while it tracks
+    // the mouse: they drive the drawables' highlighting.
+    canvas->setMouseTracking(true);
     canvas->resize(std::max(0, int(width())), std::max(0, int(height())));
     connect(canvas, &VQCanvas::changed, this, &KYBodyCanvas::handle_canvas_changed);
     controller->attach(canvas);

@@ -488,3 +488,25 @@ TEST(KYBodyCanvas, ZoomKeysThroughTheItem)
     EXPECT_FALSE(face.views()->inq_view_rect_changing());
     EXPECT_NEAR(Items::view(face.right).height, 150.0, 1e-6);
 }
+
+// Hovering passes a button-less move: the drawable under the pointer is hit
+// and not dragged; a hover leave gives the keyboard back to QML.
+TEST(KYBodyCanvas, HoverMovesHitAndLeaveReturnsTheKeyboard)
+{
+    Zoomed items;
+    CallLog log;
+    const QPointF at(220, 160);
+    items.right->inq_canvas()->add(
+        new ProbeDraw("probe", items.right->inq_canvas()->inq_qtransform().inverted().map(at), Qt::red, &log));
+    QSignalSpy leaves(items.main->inq_signals(), &KYBodySignals::returnKeyboardFocusToQML);
+    QHoverEvent enter(QEvent::HoverEnter, at, QPointF(-1, -1));
+    send(items.right, &enter);
+    QHoverEvent move(QEvent::HoverMove, at, QPointF(0, 0));
+    send(items.right, &move);
+    EXPECT_NE(std::find(log.begin(), log.end(), "probe:hit"), log.end());
+    EXPECT_EQ(std::find(log.begin(), log.end(), "probe:drag"), log.end());
+    EXPECT_EQ(leaves.count(), 0);
+    QHoverEvent leave(QEvent::HoverLeave, QPointF(-1, -1), at);
+    send(items.right, &leave);
+    EXPECT_EQ(leaves.count(), 1);
+}
