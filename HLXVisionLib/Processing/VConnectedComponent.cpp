@@ -435,16 +435,22 @@ VImage VConnectedComponent::filter_regions_by_size(const VImage& image, bool rem
             small[k] = size[k] < min_size ? 1 : 0;
         return small;
     };
+    VRunComponents parts, holes;
     if (remove_small) {
-        VRunComponents parts;
         parts.build(res, rows, cols, VRunComponents::NonZero, false);
-        parts.paint(small_of(parts), 0, res);
-    }
-    if (fill_holes) {
-        VRunComponents holes;
+        std::vector<uint8_t> small = small_of(parts);
+        parts.paint(small, 0, res);
+        // What is left zero lies outside the components kept.
+        if (fill_holes) {
+            for (size_t k = 1; k < small.size(); ++k)
+                small[k] = small[k] ? 0 : 1;
+            holes.build_outside(parts, small, false);
+        }
+    } else if (fill_holes) {
         holes.build(res, rows, cols, VRunComponents::Zero, false);
-        holes.paint(small_of(holes), 1, res);
     }
+    if (fill_holes)
+        holes.paint(small_of(holes), 1, res);
     return result;
 }
 

@@ -69,17 +69,41 @@ struct EitherSource {
     unsigned char byte(size_t i) const { return static_cast<unsigned char>(a[i] | b[i]); }
 };
 
-// Appends the runs of the row starting at pixel base.
+// Appends the runs of row r of a plane source (cols pixels a row).
 template <typename Src>
-void row_runs(const Src& src, size_t base, int cols, std::vector<Run>* out)
+void row_runs(const Src& src, int r, int cols, std::vector<Run>* out)
 {
     constexpr bool on = !Src::zeros;
+    const size_t base = static_cast<size_t>(r) * static_cast<size_t>(cols);
     int c = next_column<on>(src, base, 0, cols);
     while (c < cols) {
         const int e = next_column<!on>(src, base, c + 1, cols);
         out->push_back(Run{c, e});
         c = next_column<on>(src, base, e, cols);
     }
+}
+
+// The pixels outside the runs of the components another labelling keeps.
+struct GapSource {
+    const std::vector<Run>* runs;
+    const std::vector<int32_t>* row_first;
+    const std::vector<int32_t>* comp;
+    const std::vector<uint8_t>* keep;
+};
+
+void row_runs(const GapSource& src, int r, int cols, std::vector<Run>* out)
+{
+    int gap = 0;
+    for (int32_t i = (*src.row_first)[static_cast<size_t>(r)]; i < (*src.row_first)[static_cast<size_t>(r) + 1]; ++i) {
+        if (!(*src.keep)[static_cast<size_t>((*src.comp)[static_cast<size_t>(i)])])
+            continue;
+        const Run& q = (*src.runs)[static_cast<size_t>(i)];
+        if (q.c0 > gap)
+            out->push_back(Run{gap, q.c0});
+        gap = q.c1;
+    }
+    if (gap < cols)
+        out->push_back(Run{gap, cols});
 }
 
 // Whether any of the n bytes from p is non-zero.
@@ -158,6 +182,13 @@ void VRunComponents::build_either(const unsigned char* a, const unsigned char* b
     build_from(EitherSource{a, b}, n_rows, n_cols, eight_connected, 0);
 }
 
+void VRunComponents::build_outside(const VRunComponents& other, const std::vector<uint8_t>& keep,
+                                   bool eight_connected)
+{
+    build_from(GapSource{&other.runs, &other.row_first, &other.comp, &keep}, other.rows, other.cols,
+               eight_connected, 0);
+}
+
 template <typename Src>
 void VRunComponents::build_from(const Src& src, int n_rows, int n_cols, bool eight_connected, long long work)
 {
@@ -192,7 +223,7 @@ void VRunComponents::build_from(const Src& src, int n_rows, int n_cols, bool eig
             for (int r = stripe_row[static_cast<size_t>(s)]; r < stripe_row[static_cast<size_t>(s) + 1]; ++r) {
                 const int32_t cur0 = static_cast<int32_t>(rs.size());
                 row_first[static_cast<size_t>(r)] = cur0;
-                row_runs(src, static_cast<size_t>(r) * static_cast<size_t>(cols), cols, &rs);
+                row_runs(src, r, cols, &rs);
                 const int32_t cur1 = static_cast<int32_t>(rs.size());
                 par.resize(static_cast<size_t>(cur1));
                 for (int32_t j = cur0; j < cur1; ++j)

@@ -40,6 +40,9 @@ public:
     // (one unit a pixel is assumed, and at least that is taken).
     void build(const unsigned char* plane, int rows, int cols, Taking taking, bool eight_connected,
                long long work = 0);
+    // The pixels of other's grid outside the runs of the components whose
+    // entry in keep is non-zero (entry k for component k of other).
+    void build_outside(const VRunComponents& other, const std::vector<uint8_t>& keep, bool eight_connected);
     // The pixels where either plane is non-zero.
     void build_either(const unsigned char* a, const unsigned char* b, int rows, int cols, bool eight_connected);
 

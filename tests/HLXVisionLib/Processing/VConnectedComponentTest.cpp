@@ -634,18 +634,24 @@ std::vector<std::vector<int>> by_stack_fill(const VImage& mask, const VImage& ot
         expanded[i] = on[i] || (other_on[i] && reached[static_cast<size_t>(grown.label[i])]);
     out.push_back(expanded);
 
-    std::vector<int> filtered(mask.inq_data_ptr(), mask.inq_data_ptr() + n);
-    for (size_t i = 0; i < n; ++i)
-        if (fill.size[static_cast<size_t>(fill.label[i])] < min_size)
-            filtered[i] = 0;
-    std::vector<uint8_t> zero(n);
-    for (size_t i = 0; i < n; ++i)
-        zero[i] = filtered[i] == 0;
-    const StackFill holes(zero, rows, cols);
-    for (size_t i = 0; i < n; ++i)
-        if (holes.size[static_cast<size_t>(holes.label[i])] < min_size)
-            filtered[i] = std::max(filtered[i], 1);
-    out.push_back(filtered);
+    // Small regions removed, small holes filled, then both.
+    for (int flags : {1, 2, 3}) {
+        std::vector<int> filtered(mask.inq_data_ptr(), mask.inq_data_ptr() + n);
+        if (flags & 1)
+            for (size_t i = 0; i < n; ++i)
+                if (fill.size[static_cast<size_t>(fill.label[i])] < min_size)
+                    filtered[i] = 0;
+        if (flags & 2) {
+            std::vector<uint8_t> zero(n);
+            for (size_t i = 0; i < n; ++i)
+                zero[i] = filtered[i] == 0;
+            const StackFill holes(zero, rows, cols);
+            for (size_t i = 0; i < n; ++i)
+                if (holes.size[static_cast<size_t>(holes.label[i])] < min_size)
+                    filtered[i] = std::max(filtered[i], 1);
+        }
+        out.push_back(filtered);
+    }
     return out;
 }
 
@@ -658,7 +664,8 @@ std::vector<std::vector<int>> by_filters(const VImage& mask, const VImage& other
     out.push_back(values_of(VConnectedComponent::keep_components_connected_to_boundary(mask)));
     out.push_back(values_of(VConnectedComponent::keep_overlapping_components(mask, other)));
     out.push_back(values_of(VConnectedComponent::expand_components(mask, other)));
-    out.push_back(values_of(VConnectedComponent::filter_regions_by_size(mask, true, true, min_size)));
+    for (int flags : {1, 2, 3})
+        out.push_back(values_of(VConnectedComponent::filter_regions_by_size(mask, flags & 1, flags & 2, min_size)));
     return out;
 }
 
