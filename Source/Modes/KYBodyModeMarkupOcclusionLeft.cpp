@@ -3,4 +3,5 @@
 KYBodyModeMarkupOcclusionLeft::KYBodyModeMarkupOcclusionLeft(KYBodyMain* main) : KYBodyModeBase(main)
 {
     image_type = LEFT_IMAGE;
+    greyscale = true;
 }

@@ -5,6 +5,7 @@
 KYBodyModeMarkupOcclusionSingle::KYBodyModeMarkupOcclusionSingle(KYBodyMain* main) : KYBodyModeBase(main)
 {
     image_type = RIGHT_IMAGE;
+    greyscale = true;
 }
 
 void KYBodyModeMarkupOcclusionSingle::initialise_associated_left_mode()

@@ -3,4 +3,5 @@
 KYBodyModeMarkupSkeleton::KYBodyModeMarkupSkeleton(KYBodyMain* main) : KYBodyModeBase(main)
 {
     image_type = RIGHT_IMAGE;
+    greyscale = true;
 }

@@ -5,6 +5,7 @@
 KYBodyModeMarkupView::KYBodyModeMarkupView(KYBodyMain* main) : KYBodyModeBase(main)
 {
     image_type = RIGHT_IMAGE;
+    greyscale = false;
 }
 
 void KYBodyModeMarkupView::set_timeline(int ms, const QString& target)

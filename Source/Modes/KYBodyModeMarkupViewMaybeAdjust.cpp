@@ -3,4 +3,5 @@
 KYBodyModeMarkupViewMaybeAdjust::KYBodyModeMarkupViewMaybeAdjust(KYBodyMain* main) : KYBodyModeBase(main)
 {
     image_type = RIGHT_IMAGE;
+    greyscale = true;
 }

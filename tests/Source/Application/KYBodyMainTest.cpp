@@ -55,25 +55,26 @@ TEST(KYBodyMainTest, ModeTableHasItsOrderHandlesKindsAndClasses)
         const char* class_name;
         const char* handle;
         int kind;
+        bool grey;  // the picture is shown dimmed
     };
     const Row table[] = {
-        {"KYBodyModeNull", "NULL", 0},
-        {"KYBodyModeNull", "NULL", 1},
-        {"KYBodyModeNull", "NULL", 2},
-        {"KYBodyModeMarkupFace", "MARKUP_FACE", 2},
-        {"KYBodyModeNavigator", "NAVIGATOR", 0},
-        {"KYBodyModeMarkupOcclusionSingle", "MARKUP_OCCLUSIONS_SINGLE", 2},
-        {"KYBodyModeMarkupView", "MARKUP_VIEW", 2},
-        {"KYBodyModeMarkupAdjustCurve", "MARKUP_ADJUST_CURVE", 2},
-        {"KYBodyModeMarkupViewMaybeAdjust", "MARKUP_VIEW_MAYBE_ADJUST", 2},
-        {"KYBodyModeMarkupSkeleton", "MARKUP_SKELETON", 2},
-        {"KYBodyModeEditView", "EDIT_VIEW", 1},
-        {"KYBodyModeEditShape", "EDIT_SHAPE", 2},
-        {"KYBodyModeEditTools", "EDIT_TOOLS", 2},
-        {"KYBodyModeEditFace", "EDIT_FACE", 2},
-        {"KYBodyModeEditSkin", "EDIT_SKIN", 2},
-        {"KYBodyModeEditPicture", "EDIT_PICTURE", 2},
-        {"KYBodyModeEditConstraints", "EDIT_CONSTRAINTS", 2},
+        {"KYBodyModeNull", "NULL", 0, false},
+        {"KYBodyModeNull", "NULL", 1, false},
+        {"KYBodyModeNull", "NULL", 2, false},
+        {"KYBodyModeMarkupFace", "MARKUP_FACE", 2, true},
+        {"KYBodyModeNavigator", "NAVIGATOR", 0, false},
+        {"KYBodyModeMarkupOcclusionSingle", "MARKUP_OCCLUSIONS_SINGLE", 2, true},
+        {"KYBodyModeMarkupView", "MARKUP_VIEW", 2, false},
+        {"KYBodyModeMarkupAdjustCurve", "MARKUP_ADJUST_CURVE", 2, true},
+        {"KYBodyModeMarkupViewMaybeAdjust", "MARKUP_VIEW_MAYBE_ADJUST", 2, true},
+        {"KYBodyModeMarkupSkeleton", "MARKUP_SKELETON", 2, true},
+        {"KYBodyModeEditView", "EDIT_VIEW", 1, false},
+        {"KYBodyModeEditShape", "EDIT_SHAPE", 2, false},
+        {"KYBodyModeEditTools", "EDIT_TOOLS", 2, false},
+        {"KYBodyModeEditFace", "EDIT_FACE", 2, false},
+        {"KYBodyModeEditSkin", "EDIT_SKIN", 2, false},
+        {"KYBodyModeEditPicture", "EDIT_PICTURE", 2, false},
+        {"KYBodyModeEditConstraints", "EDIT_CONSTRAINTS", 2, false},
     };
     MainFixture f;
     ASSERT_EQ(f.main->inq_modes().size(), std::size(table));
@@ -83,6 +84,7 @@ TEST(KYBodyMainTest, ModeTableHasItsOrderHandlesKindsAndClasses)
         EXPECT_STREQ(mode->metaObject()->className(), table[i].class_name);
         EXPECT_EQ(mode->inq_handle(), QString::fromLatin1(table[i].handle));
         EXPECT_EQ(int(mode->inq_image_type()), table[i].kind);
+        EXPECT_EQ(mode->inq_greyscale(), table[i].grey);
         EXPECT_EQ(mode->parent(), f.main.get());
         EXPECT_EQ(mode->inq_main(), f.main.get());
         EXPECT_EQ(mode->inq_session(), f.main->inq_session());

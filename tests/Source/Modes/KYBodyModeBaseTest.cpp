@@ -373,7 +373,7 @@ TEST(KYBodyModeBaseTest, CanvasImageIsRenderedForTheShownCanvasOnly)
 
     // A mode that shows its colours, then the face stage that dims them
     // by the same formula as the maps.
-    ASSERT_TRUE(f.main->goto_right_mode(QStringLiteral("MARKUP_SKELETON"), false));
+    ASSERT_TRUE(f.main->goto_right_mode(QStringLiteral("MARKUP_VIEW"), false));
     EXPECT_FALSE(f.main->inq_right_mode()->inq_greyscale());
     f.main->inq_right_mode()->update_canvas_image();
     const QImage plain = items->right_image->inq_pixmap().toImage();
