@@ -196,7 +196,33 @@ void integrate_channels(const Directions& d, size_t R, size_t C, int first, doub
             above[g] = row[g] - C;
         }
         double sum[G] = {};
-        for (size_t c = 0; c < C; ++c) {
+        size_t c = 0;
+#if defined(__SSE2__)
+        if constexpr (G % 2 == 0) {
+            // Two pixels at a time: the sums of channel pairs after each
+            // pixel, added in the same order, regrouped into each channel's
+            // two consecutive elements.
+            __m128d pair[G / 2];
+            for (int q = 0; q < G / 2; ++q)
+                pair[q] = _mm_setzero_pd();
+            for (; c + 2 <= C; c += 2) {
+                const __m128d v0 = _mm_set1_pd(magnitude[c]), v1 = _mm_set1_pd(magnitude[c + 1]);
+                const double* hot0 = kOneHot.of[bin[c]] + first;
+                const double* hot1 = kOneHot.of[bin[c + 1]] + first;
+                for (int q = 0; q < G / 2; ++q) {
+                    const __m128d after0 = _mm_add_pd(pair[q], _mm_mul_pd(v0, _mm_loadu_pd(hot0 + 2 * q)));
+                    pair[q] = _mm_add_pd(after0, _mm_mul_pd(v1, _mm_loadu_pd(hot1 + 2 * q)));
+                    _mm_storeu_pd(row[2 * q] + c,
+                                  _mm_add_pd(_mm_unpacklo_pd(after0, pair[q]), _mm_loadu_pd(above[2 * q] + c)));
+                    _mm_storeu_pd(row[2 * q + 1] + c,
+                                  _mm_add_pd(_mm_unpackhi_pd(after0, pair[q]), _mm_loadu_pd(above[2 * q + 1] + c)));
+                }
+            }
+            for (int q = 0; q < G / 2; ++q)
+                _mm_storeu_pd(sum + 2 * q, pair[q]);
+        }
+#endif
+        for (; c < C; ++c) {
             const double v = magnitude[c];
             const double* hot = kOneHot.of[bin[c]] + first;
             for (int g = 0; g < G; ++g) {
