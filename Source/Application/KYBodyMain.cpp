@@ -127,6 +127,11 @@ void KYBodyMain::add_mode(KYBodyModeBase* mode)
 
 void KYBodyMain::create_modes()
 {
+    // A second call replaces the table rather than adding a copy of it.
+    current_left_mode = current_right_mode = current_navigator_mode = nullptr;
+    for (KYBodyModeBase* mode : modes)
+        delete mode;
+    modes.clear();
     add_mode(new KYBodyModeNull(this, NAVIGATOR_IMAGE));
     add_mode(new KYBodyModeNull(this, LEFT_IMAGE));
     add_mode(new KYBodyModeNull(this, RIGHT_IMAGE));

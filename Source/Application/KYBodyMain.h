@@ -68,7 +68,8 @@ public:
     KYBodyMain(const KYBodyMain&) = delete;
     KYBodyMain& operator=(const KYBodyMain&) = delete;
 
-    // The mode table above; the three current modes are left null.
+    // The mode table above (the constructor makes it; a later call replaces
+    // it); the three current modes are left null.
     void create_modes();
 
     // The first object under the QML root (recursively) of that object

@@ -93,6 +93,13 @@ TEST(KYBodyMainTest, ModeTableHasItsOrderHandlesKindsAndClasses)
     EXPECT_EQ(f.main->inq_left_mode(), nullptr);
     EXPECT_EQ(f.main->inq_navigator_mode(), nullptr);
     EXPECT_EQ(f.main->inq_undo_stack()->undoLimit(), 10);
+
+    // Made again, the table is replaced, not doubled.
+    ASSERT_TRUE(f.main->goto_right_mode(QStringLiteral("EDIT_SHAPE"), false));
+    f.main->create_modes();
+    EXPECT_EQ(f.main->inq_modes().size(), std::size(table));
+    EXPECT_EQ(f.main->inq_right_mode(), nullptr);
+    EXPECT_EQ(f.main->findChildren<KYBodyModeBase*>(QString(), Qt::FindDirectChildrenOnly).size(), int(std::size(table)));
 }
 
 TEST(KYBodyMainTest, NullModesAreFoundByNameAndKind)
