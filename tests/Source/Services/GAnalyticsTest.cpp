@@ -195,6 +195,23 @@ TEST_F(GAnalyticsTest, FailedAndOversizedPostsAreDroppedNotRetried)
     EXPECT_EQ(posted, 3);
 }
 
+TEST_F(GAnalyticsTest, DebugEndpointAndABoundedQueue)
+{
+    const QString host = servicetest::StubServer::closed_host();
+    if (host.isEmpty())
+        GTEST_SKIP() << "python3 http.server not available";
+    preset(true, host);
+    GAnalytics* client = GAnalytics::initialise(GAnalyticsConfiguration("UA-12345678-01", true, true));
+    EXPECT_EQ(client->inq_endpoint().path(), "/debug/collect");
+    int queued = 0;
+    QObject::connect(client, &GAnalytics::message_queued, [&queued] { ++queued; });
+    // Posting starts from the event loop: all of these wait at first.
+    for (int i = 0; i < GAnalytics::s_max_queue + 100; ++i)
+        client->sendEvent("General", "Flood", QString::number(i));
+    EXPECT_EQ(queued, GAnalytics::s_max_queue);
+    EXPECT_EQ(client->inq_pending(), GAnalytics::s_max_queue);
+}
+
 TEST(ServiceHostTest, HostSettingsGiveHttpsOrLoopbackHttpOnly)
 {
     struct Row
