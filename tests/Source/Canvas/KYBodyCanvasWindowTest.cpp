@@ -91,30 +91,46 @@ ZGeneralPixelMap filled(int w, int h, QColor c)
 }  // namespace
 
 // The right picture item shows messi5.jpg for the view the mode renders:
-// within 3 levels on average of cv::resize (INTER_AREA) of the same region.
+// within 3 levels on average of cv::resize (INTER_AREA) of the same region
+// in an edit section; in a markup stage, which dims the picture, within 4
+// of that reduction greyed by cv::cvtColor, scaled by 200/255 and mixed
+// 0.2 / 0.8 with the colours.
 TEST(KYBodyCanvasWindow, RightItemShowsTheRenderedView)
 {
     KY_NEEDS_WINDOW();
     const std::string path = std::string(KY_OPENCV_SAMPLES) + "/messi5.jpg";
     const cv::Mat photo = cv::imread(path, cv::IMREAD_COLOR);
     ASSERT_FALSE(photo.empty()) << path;
-    Window w;
-    w.items->open(HLXVisionLib::VImage(HLXVisionLib::VString(path)));
-    // 304 x 228 picture pixels from (122, 57): the canvas's 4:3 aspect.
-    w.items->views()->set_view_rect(CHANGED_BY_VIEW_MANAGER, VRect(VPoint2D(274, 171), 304, 228, 0.0));
-    const QImage img = w.shown();
-    ASSERT_FALSE(img.isNull());
+    cv::Mat colour;
+    cv::resize(photo(cv::Rect(122, 57, 304, 228)), colour, cv::Size(400, 300), 0, 0, cv::INTER_AREA);
+    cv::Mat grey, grey3, dimmed;
+    cv::cvtColor(colour, grey, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(grey, grey3, cv::COLOR_GRAY2BGR);
+    cv::addWeighted(colour, 0.2, grey3, 0.8 * 200.0 / 255.0, 0.0, dimmed);
 
-    cv::Mat want;
-    cv::resize(photo(cv::Rect(122, 57, 304, 228)), want, cv::Size(400, 300), 0, 0, cv::INTER_AREA);
-    double total = 0.0;
-    for (int y = 0; y < 300; ++y)
-        for (int x = 0; x < 400; ++x) {
-            const QColor got = at(img, 400 + x, y);
-            const cv::Vec3b ref = want.at<cv::Vec3b>(y, x);
-            total += std::abs(got.blue() - ref[0]) + std::abs(got.green() - ref[1]) + std::abs(got.red() - ref[2]);
-        }
-    EXPECT_LE(total / (400.0 * 300.0 * 3.0), 3.0);
+    const struct {
+        const char* mode;
+        const cv::Mat* want;
+        double tolerance;
+    } cases[] = {{"EDIT_SHAPE", &colour, 3.0}, {"MARKUP_SKELETON", &dimmed, 4.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Window w;
+        w.items->open(HLXVisionLib::VImage(HLXVisionLib::VString(path)), c.mode);
+        // 304 x 228 picture pixels from (122, 57): the canvas's 4:3 aspect.
+        w.items->views()->set_view_rect(CHANGED_BY_VIEW_MANAGER, VRect(VPoint2D(274, 171), 304, 228, 0.0));
+        const QImage img = w.shown();
+        ASSERT_FALSE(img.isNull());
+        double total = 0.0;
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 400; ++x) {
+                const QColor got = at(img, 400 + x, y);
+                const cv::Vec3b ref = c.want->at<cv::Vec3b>(y, x);
+                total += std::abs(got.blue() - ref[0]) + std::abs(got.green() - ref[1]) +
+                         std::abs(got.red() - ref[2]);
+            }
+        EXPECT_LE(total / (400.0 * 300.0 * 3.0), c.tolerance);
+    }
 }
 
 // A map whose first stored row is red and last blue shows blue at the top;
