@@ -88,8 +88,8 @@ protected:
 struct Tick
 {
     double percent;
-    qint64 at_ms;
     bool gui_thread;
+    bool worker_started;
 };
 
 }  // namespace
@@ -149,7 +149,7 @@ TEST(KYBodyModeInitialiserTest, ThreadedRunTicksOnTheGuiThreadAndStoresTheAverag
     QObject::connect(f.main->inq_modal_dlg(), &KYBodyModalDlg::showModalMessage,
                      [&](QString text, double, double, double percent) {
                          EXPECT_EQ(text, QStringLiteral("analyzing image"));
-                         ticks.push_back({percent, clock.elapsed(), QThread::currentThread() == gui});
+                         ticks.push_back({percent, QThread::currentThread() == gui, mode.worker.load() != nullptr});
                      });
 
     // A GUI-thread timer runs meanwhile; a key press from the window system
@@ -179,7 +179,8 @@ TEST(KYBodyModeInitialiserTest, ThreadedRunTicksOnTheGuiThreadAndStoresTheAverag
 
     ASSERT_GE(ticks.size(), 6u);
     EXPECT_NEAR(ticks.front().percent, 9.148, 0.001);
-    EXPECT_LT(ticks.front().at_ms, 100);  // before the worker started its 2 s
+    EXPECT_FALSE(ticks.front().worker_started);  // shown before the worker starts
+    EXPECT_TRUE(ticks.back().worker_started);
     for (size_t i = 0; i < ticks.size(); ++i) {
         EXPECT_TRUE(ticks[i].gui_thread) << i;
         EXPECT_NEAR(ticks[i].percent,
