@@ -510,3 +510,42 @@ TEST(KYBodyCanvas, HoverMovesHitAndLeaveReturnsTheKeyboard)
     send(items.right, &leave);
     EXPECT_EQ(leaves.count(), 1);
 }
+
+// An item initialised without a controller or picture item (as a QML file
+// might be run alone) takes every kind of input and paints without a mode;
+// a second initialise is refused.
+TEST(KYBodyCanvas, InitialisedWithoutAControllerTakesInput)
+{
+    KYBodyCanvas item;
+    item.setSize(QSizeF(120, 90));
+    item.initialise(nullptr, nullptr);
+    ASSERT_NE(item.inq_canvas(), nullptr);
+    VQCanvas* canvas = item.inq_canvas();
+    ASSERT_EQ(canvas->inq_draws().size(), 1u);  // the dark fill
+    item.initialise(nullptr, nullptr);
+    EXPECT_EQ(item.inq_canvas(), canvas);
+
+    QMouseEvent press = canvastest::mouse(QEvent::MouseButtonPress, QPointF(10, 10), Qt::LeftButton,
+                                          Qt::LeftButton, Qt::ControlModifier);
+    QMouseEvent move = canvastest::drag_move(QPointF(30, 10), Qt::ControlModifier);
+    QMouseEvent release = canvastest::release(QPointF(30, 10));
+    QWheelEvent notch(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    QHoverEvent hover(QEvent::HoverMove, QPointF(5, 5), QPointF(4, 4));
+    const QPointF a(20, 20), b(60, 20), c(40, 60);
+    QTouchEvent pinch = touch(QEvent::TouchBegin, {a, b}, {a, b}, Qt::TouchPointPressed);
+    QTouchEvent pan = touch(QEvent::TouchUpdate, {a, b, c}, {a, b, c}, Qt::TouchPointMoved);
+    for (QEvent* e : std::initializer_list<QEvent*>{&press, &move, &release, &notch, &key, &hover, &pinch, &pan})
+        send(&item, e);
+    item.resize_content(200, 100);
+    EXPECT_EQ(canvas->width(), 200);
+    item.set_pixmap(nullptr, 1.0);
+    item.update(QRect());
+    QImage img(200, 100, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter painter(&img);
+    item.paint(&painter);
+    painter.end();
+    EXPECT_EQ(img.pixel(50, 50), qRgba(0, 0, 0, 0));
+}
