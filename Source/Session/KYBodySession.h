@@ -63,6 +63,9 @@ public:
     Q_INVOKABLE QString inq_filename() const { return filename; }
     Q_INVOKABLE QString inq_tutorial_id() const { return tutorial_id; }
     Q_INVOKABLE bool using_tutorial() const { return !tutorial_id.isEmpty(); }
+    // The two markup tutorials, by their ids "markup1" and "markup2".
+    Q_INVOKABLE bool using_markup_tutorial() const { return tutorial_id == QLatin1String("markup1"); }
+    Q_INVOKABLE bool using_markup_tutorial2() const { return tutorial_id == QLatin1String("markup2"); }
     // The local file of QUrl(url); the file URL string of a local path.
     Q_INVOKABLE QString url_to_local_path(QString url) const;
     Q_INVOKABLE QString local_path_to_url(QString path) const;

@@ -30,6 +30,9 @@ TEST(KYBodySessionTest, FreshSession)
     EXPECT_FALSE(s->inq_can_save());
     EXPECT_TRUE(s->inq_filename().isEmpty());
     EXPECT_FALSE(s->using_tutorial());
+    EXPECT_FALSE(s->using_markup_tutorial());
+    EXPECT_FALSE(s->using_markup_tutorial2());
+    EXPECT_TRUE(s->inq_tutorial_id().isEmpty());
     EXPECT_EQ(s->inq_current_body_index(), 0);
     EXPECT_EQ(s->inq_session_value(), 0);
     EXPECT_NE(s->inq_mode_progress(), nullptr);
