@@ -30,8 +30,10 @@ bool keeps(const unsigned char* mask, int k)
     return mask == nullptr || mask[k] != 0;
 }
 
-// A thread for every this many pixels, up to the team OpenMP offers.
-constexpr size_t kPixelsPerThread = 128 * 128;
+// A thread for every this many pixels, up to the team OpenMP offers: two
+// for a 256 x 256 face crop. Smaller shares gain little and lose more when
+// the cores are busy with other work.
+constexpr size_t kPixelsPerThread = 256 * 128;
 
 // The bin of a gradient: VRound((atan2(gy + 1e-10, gx + 1e-10) + pi) * 4 / pi),
 // 8 wrapping to 0. Only for finite gradients.

@@ -190,6 +190,7 @@ TEST(VTopoScaleSift, ChannelsEqualTheStepsTakenOneByOne)
         VArray picture;
     } cases[] = {{"random 256 x 256", random_picture(256, 256, 21)},
                  {"random 400 x 330", random_picture(400, 330, 28)},
+                 {"random 520 x 510", random_picture(520, 510, 29)},
                  {"random 37 x 53", random_picture(37, 53, 22)},
                  {"random 200 x 3", random_picture(200, 3, 23)},
                  {"three layers", layered},
