@@ -468,6 +468,11 @@ void KYBodyMain::gotoRightMode(QString mode_name)
 {
     if (!current_right_mode || current_right_mode->inq_handle() == mode_name)
         return;
+    // A name no right mode has would stack an undo step that does nothing.
+    if (!find_mode(mode_name, RIGHT_IMAGE)) {
+        VWarn(VString("KYBodyMain::gotoRightMode -- no right mode \"") + VString(mode_name) + "\"\n");
+        return;
+    }
     undo_stack->push(new CommandChangeMode(current_right_mode, mode_name));
 }
 

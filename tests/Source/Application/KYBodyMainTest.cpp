@@ -239,9 +239,16 @@ TEST(KYBodyMainTest, UndoableRightSwitchAndTheUndoRedoStates)
     ASSERT_FALSE(log.states.empty());
     EXPECT_EQ(log.states.back(), std::make_pair(false, false));
 
-    // The current section again pushes nothing.
+    // The current section again pushes nothing, nor does a name no right
+    // mode has.
     f.main->gotoRightMode(QStringLiteral("EDIT_SHAPE"));
     EXPECT_EQ(stack->count(), 0);
+    {
+        modetest::WarningRecorder warnings;
+        f.main->gotoRightMode(QStringLiteral("EDIT_VIEW"));
+        EXPECT_EQ(stack->count(), 0);
+        EXPECT_EQ(warnings.count(QStringLiteral("EDIT_VIEW")), 1);
+    }
 
     f.main->gotoRightMode(QStringLiteral("EDIT_FACE"));
     EXPECT_EQ(stack->count(), 1);
