@@ -4,11 +4,14 @@
 // has a companion of its own.
 //
 // The before/after animation: start_animation and stop_animation switch it
-// and tell the interface (setAnimating on the signal hub). Every push, undo
-// or redo on the controller's undo stack stops a running animation.
+// and tell the interface (setAnimating on the signal hub); while it plays
+// the mode does not render its canvas picture itself. Every push, undo or
+// redo on the controller's undo stack stops a running animation.
 #pragma once
 
 #include "Source/Modes/KYBodyModeBase.h"
+
+class KYBodyDrawWarpAndPhotometricAnimation;
 
 class KYBodyModeEditBase : public KYBodyModeBase
 {
@@ -16,15 +19,19 @@ class KYBodyModeEditBase : public KYBodyModeBase
 
 public:
     explicit KYBodyModeEditBase(KYBodyMain* main);
+    ~KYBodyModeEditBase() override;
 
     void initialise_associated_left_mode() override;
+    // Nothing while the animation runs; else the base's.
+    void update_canvas_image() override;
 
     void start_animation();
-    bool inq_animation_running() const { return animation_running; }
+    bool inq_animation_running() const;
+    KYBodyDrawWarpAndPhotometricAnimation* inq_animation() const { return animation; }
 
 public slots:
     void stop_animation();
 
 private:
-    bool animation_running = false;
+    KYBodyDrawWarpAndPhotometricAnimation* animation;
 };
