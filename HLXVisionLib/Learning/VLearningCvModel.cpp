@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace HLXVisionLib {
 
@@ -170,6 +171,24 @@ VArray VLearningCvModel::predict_one_hot(const cv::Ptr<cv::ml::StatModel>& model
     }
 }
 
+namespace {
+
+// OpenCV sizes a stored matrix from its rows and cols before it reads the
+// data (a count that is no number reads as the largest int), so a node is
+// handed to it only as a single-channel float matrix whose data holds
+// exactly rows x cols numbers.
+bool float_matrix_node_fits(const cv::FileNode& node)
+{
+    if (!node.isMap() || !node["rows"].isInt() || !node["cols"].isInt() || !node["dt"].isString()
+        || !node["data"].isSeq())
+        return false;
+    const long long rows = static_cast<int>(node["rows"]), cols = static_cast<int>(node["cols"]);
+    return rows >= 0 && cols >= 0 && static_cast<std::string>(node["dt"]) == "f"
+           && rows * cols == static_cast<long long>(node["data"].size());
+}
+
+}  // namespace
+
 bool VLearningCvModel::knn_file_consistent(const VString& path, const char* who)
 {
     try {
@@ -179,6 +198,10 @@ bool VLearningCvModel::knn_file_consistent(const VString& path, const char* who)
         const cv::FileNode node = fs.getFirstTopLevelNode();
         cv::Mat samples, responses;
         if (!node.empty() && node.name() == "opencv_ml_knn") {
+            if (!float_matrix_node_fits(node["samples"]) || !float_matrix_node_fits(node["responses"])) {
+                warn_load(path, who, "its samples or responses do not hold the numbers their size gives");
+                return false;
+            }
             node["samples"] >> samples;
             node["responses"] >> responses;
         }

@@ -253,7 +253,47 @@ TEST(VClassifyNearestNeighbour, LimitsGuardsAndFiles)
     EXPECT_EQ(back.inq_n_labels(), 3u);
 
     // A hostile model file: false, the model unchanged.
+    const QByteArray written = visiontest::file_bytes(dir.file("nn_knn.bin"));
     ASSERT_TRUE(visiontest::put_file_bytes(dir.file("nn_knn.bin"), QByteArray("%YAML:1.0\nopencv_ml_knn:\n  x: [")));
     EXPECT_FALSE(back.read_params_from_xml(params));
     EXPECT_EQ(back.closest_class(VArray(q, 2, 1)), 1);
+
+    // Matrices whose stored size is not what their data holds. OpenCV
+    // allocates by the size before it reads (a size that is no number counts
+    // as the largest int, 16 GB here): each is refused with its cause named
+    // and the model kept.
+    const std::string samples_head = "rows: 6\n      cols: 2\n      dt: f";
+    const std::string responses_head = "rows: 6\n      cols: 1\n      dt: f";
+    ASSERT_NE(written.toStdString().find(samples_head), std::string::npos) << written.toStdString();
+    ASSERT_NE(written.toStdString().find(responses_head), std::string::npos);
+    const struct {
+        std::string from, to;
+    } damaged[] = {
+        {samples_head, "rows: j 6\n      cols: 2\n      dt: f"},
+        {samples_head, "rows: 300000000\n      cols: 2000000\n      dt: f"},
+        {samples_head, "rows: 7\n      cols: 2\n      dt: f"},
+        {samples_head, "rows: -6\n      cols: -2\n      dt: f"},
+        {samples_head, "rows: 6\n      cols: 2\n      dt: d"},
+        {samples_head, "rows: 6.5\n      cols: 2\n      dt: f"},
+        {responses_head, "rows: 6\n      cols: x\n      dt: f"},
+        {responses_head, "rows: 3\n      cols: 1\n      dt: f"},
+    };
+    const auto refusals = [&m] {
+        int n = 0;
+        for (const std::string& t : m.texts())
+            n += t.find("(its samples or responses do not hold the numbers their size gives)") != std::string::npos;
+        return n;
+    };
+    for (const auto& d : damaged) {
+        SCOPED_TRACE(d.to);
+        std::string text = written.toStdString();
+        text.replace(text.find(d.from), d.from.size(), d.to);
+        ASSERT_TRUE(visiontest::put_file_bytes(dir.file("nn_knn.bin"), QByteArray::fromStdString(text)));
+        const int before = refusals();
+        EXPECT_FALSE(back.read_params_from_xml(params));
+        EXPECT_EQ(refusals(), before + 1);
+        EXPECT_EQ(back.closest_class(VArray(q, 2, 1)), 1);
+    }
+    ASSERT_TRUE(visiontest::put_file_bytes(dir.file("nn_knn.bin"), written));
+    EXPECT_TRUE(back.read_params_from_xml(params));
 }
