@@ -9,6 +9,7 @@
 #include "HLXVisionLib/InputOutput/VFile.h"
 #include "Source/Application/KYBColorConvertor.h"
 #include "Source/Application/KYBodyAnalytics.h"
+#include "Source/Application/KYBodyFileDragDrop.h"
 #include "Source/Application/KYBodyModalDlg.h"
 #include "Source/Application/KYBodySettings.h"
 #include "Source/Application/KYBodySignals.h"
@@ -182,6 +183,7 @@ void KYBodyMain::init_qml_connections(QObject* root)
     right_image_canvas = find("right_image_canvas", static_cast<KYBodyImageCanvas*>(nullptr));
     left_image_canvas = find("left_image_canvas", static_cast<KYBodyImageCanvas*>(nullptr));
     navigator_image_canvas = find("navigator_image_canvas", static_cast<KYBodyImageCanvas*>(nullptr));
+    drag_drop = find("drag_drop", static_cast<KYBodyFileDragDrop*>(nullptr));
 
     if (!left_canvas || !right_canvas || !navigator_canvas || !left_image_canvas || !right_image_canvas ||
         !navigator_image_canvas) {

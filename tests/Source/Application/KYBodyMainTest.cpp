@@ -6,6 +6,7 @@
 
 #include "BodySculpting/Manipulation/ImageManipulator.h"
 #include "Source/Application/KYBodyAnalytics.h"
+#include "Source/Application/KYBodyFileDragDrop.h"
 #include "Source/Application/KYBodyModalDlg.h"
 #include "Source/Application/KYBodySignals.h"
 #include "Source/Canvas/KYBodyCanvasController.h"
@@ -432,7 +433,11 @@ TEST(KYBodyMainTest, QmlObjectsAreFoundByName)
 {
     MainFixture f;
     EXPECT_EQ(f.main->find_qml_object(HLXVisionLib::VString("right_canvas")), nullptr);
-    auto items = f.connect_items();
+    auto items = std::make_unique<modetest::CanvasItems>();
+    auto* drop = new KYBodyFileDragDrop(&items->root);
+    drop->setObjectName("drag_drop");
+    f.main->init_qml_connections(&items->root);
+    EXPECT_EQ(f.main->inq_drag_drop(), drop);
     QObject column(items->left);
     column.setObjectName("control_column");
     EXPECT_EQ(f.main->find_qml_object(HLXVisionLib::VString("control_column")), &column);
