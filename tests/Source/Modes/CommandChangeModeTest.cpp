@@ -55,6 +55,12 @@ TEST(CommandChangeModeTest, RecordsAndRestoresModeAndView)
     f.main->inq_undo_stack()->push(command);
     EXPECT_EQ(f.main->inq_right_mode()->inq_handle(), QStringLiteral("EDIT_SHAPE"));
     EXPECT_TRUE(near(command->inq_new_view_rect(), shape_view));
+    // The view heads there in 250 ms; at its end it shows the shape view.
+    if (views->inq_animation_pending())
+        views->trigger_animation();
+    EXPECT_EQ(views->inq_time_line().duration(), 250);
+    views->animate_view_tick(1.0);
+    EXPECT_TRUE(near(views->inq_view_bounds(), shape_view));
 
     f.main->inq_undo_stack()->undo();
     EXPECT_EQ(f.main->inq_right_mode()->inq_handle(), QStringLiteral("EDIT_TOOLS"));
