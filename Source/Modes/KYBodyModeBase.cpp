@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 #include <cstdint>
 #include <functional>
 
@@ -410,17 +411,59 @@ void KYBodyModeBase::convert_to_grayscale(ZGeneralPixelMap* image) const
 
 namespace {
 
+// The grey level of a pixel: its luminance (weights out of 256) scaled to
+// 200/255 of full scale.
 template <typename Sample>
-void grey_pixels(ZGeneralPixelMap* image, int col_begin, int col_end, int row_begin, int row_end)
+inline std::uint32_t dimmed_grey(const Sample* p)
 {
-    // Luminance weights out of 256, scaled to 200/255 of full scale.
+    return ((25u * p[0] + 154u * p[1] + 77u * p[2]) * 200u) / 65280u;
+}
+
+// One sample mixed with the grey level, in the double arithmetic the result
+// is defined by.
+inline double mixed(double sample, double grey)
+{
+    return std::trunc(0.2 * sample + 0.8 * grey);
+}
+
+void grey_pixels_16(ZGeneralPixelMap* image, int col_begin, int col_end, int row_begin, int row_end)
+{
     for (int y = row_begin; y < row_end; ++y) {
-        Sample* p = reinterpret_cast<Sample*>(image->inq_row(y)) + std::ptrdiff_t(col_begin) * 4;
+        std::uint16_t* p = reinterpret_cast<std::uint16_t*>(image->inq_row(y)) + std::ptrdiff_t(col_begin) * 4;
         for (int x = col_begin; x < col_end; ++x, p += 4) {
-            const std::uint64_t b = p[0], g = p[1], r = p[2];
-            const std::uint64_t grey = ((25 * b + 154 * g + 77 * r) * 200) / 65280;
+            const double grey = dimmed_grey(p);
             for (int c = 0; c < 3; ++c)
-                p[c] = static_cast<Sample>(std::trunc(0.2 * p[c] + 0.8 * static_cast<double>(grey)));
+                p[c] = static_cast<std::uint16_t>(mixed(p[c], grey));
+        }
+    }
+}
+
+// 8-bit grey levels reach 200: every mix of a sample with a grey level,
+// worked out once in the defining arithmetic, so a pan step looks it up.
+constexpr int kMaxGrey8 = 200;
+
+const std::uint8_t* mix_table_8()
+{
+    static const std::vector<std::uint8_t> table = [] {
+        std::vector<std::uint8_t> t(256 * (kMaxGrey8 + 1));
+        for (int s = 0; s < 256; ++s)
+            for (int g = 0; g <= kMaxGrey8; ++g)
+                t[std::size_t(s) * (kMaxGrey8 + 1) + g] = static_cast<std::uint8_t>(mixed(s, g));
+        return t;
+    }();
+    return table.data();
+}
+
+void grey_pixels_8(ZGeneralPixelMap* image, int col_begin, int col_end, int row_begin, int row_end)
+{
+    const std::uint8_t* table = mix_table_8();
+    for (int y = row_begin; y < row_end; ++y) {
+        std::uint8_t* p = image->inq_row(y) + std::ptrdiff_t(col_begin) * 4;
+        for (int x = col_begin; x < col_end; ++x, p += 4) {
+            const std::uint32_t grey = dimmed_grey(p);
+            p[0] = table[std::size_t(p[0]) * (kMaxGrey8 + 1) + grey];
+            p[1] = table[std::size_t(p[1]) * (kMaxGrey8 + 1) + grey];
+            p[2] = table[std::size_t(p[2]) * (kMaxGrey8 + 1) + grey];
         }
     }
 }
@@ -440,11 +483,11 @@ void KYBodyModeBase::convert_to_grayscale(ZGeneralPixelMap* image, int col_begin
         return;
     switch (image->inq_pixelformat()) {
     case zpf_bgra16:
-        grey_pixels<std::uint16_t>(image, col_begin, col_end, row_begin, row_end);
+        grey_pixels_16(image, col_begin, col_end, row_begin, row_end);
         break;
     case zpf_bgra8:
     case zpf_bgrx8:
-        grey_pixels<std::uint8_t>(image, col_begin, col_end, row_begin, row_end);
+        grey_pixels_8(image, col_begin, col_end, row_begin, row_end);
         break;
     default:
         // Grey, packed and floating maps have no 4-sample pixels to dim.

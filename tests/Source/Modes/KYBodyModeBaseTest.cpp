@@ -292,6 +292,41 @@ TEST(KYBodyModeBaseTest, GreyscaleOfWhiteBlackAndAlpha)
     }
 }
 
+// Every 8-bit sample against every grey level it can meet: the dimmed
+// sample is trunc(0.2 s + 0.8 grey) in doubles, the grey level the scaled
+// luminance of its pixel, whatever way the map is walked.
+TEST(KYBodyModeBaseTest, GreyscaleOfEverySampleAndGreyLevel)
+{
+    // One pixel for each (sample, other two channels) pairing: blue takes
+    // every value while green and red run through a spread of levels, and
+    // the same with the channels turned round.
+    const int levels[] = {0, 1, 2, 17, 63, 64, 127, 128, 199, 200, 201, 254, 255};
+    const int n = 13;
+    const int width = 256, height = 3 * n * n;
+    ZGeneralPixelMap map(width, height, zpf_bgra8);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = map.inq_row(y) + x * 4;
+            const int turn = y / (n * n), a = levels[(y / n) % n], b = levels[y % n];
+            p[turn] = uint8_t(x);
+            p[(turn + 1) % 3] = uint8_t(a);
+            p[(turn + 2) % 3] = uint8_t(b);
+            p[3] = uint8_t(x ^ y);
+        }
+    ZGeneralPixelMap before(map);
+    KYBodyModeBase::convert_to_grayscale(&map, 0, width, 0, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* q = before.inq_row(y) + x * 4;
+            const uint8_t* p = map.inq_row(y) + x * 4;
+            const unsigned grey = ((25u * q[0] + 154u * q[1] + 77u * q[2]) * 200u) / 65280u;
+            ASSERT_LE(grey, 200u);
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(p[c], uint8_t(std::trunc(0.2 * q[c] + 0.8 * double(grey)))) << x << "," << y << "," << c;
+            ASSERT_EQ(p[3], q[3]);
+        }
+}
+
 TEST(KYBodyModeBaseTest, GreyscaleTouchesOnlyItsRegionAndRefusesOtherFormats)
 {
     ZGeneralPixelMap map(5, 4, zpf_bgra8);
