@@ -33,7 +33,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 #include <cstdint>
 #include <functional>
 
@@ -438,32 +437,18 @@ void grey_pixels_16(ZGeneralPixelMap* image, int col_begin, int col_end, int row
     }
 }
 
-// 8-bit grey levels reach 200: every mix of a sample with a grey level,
-// worked out once in the defining arithmetic, so a pan step looks it up.
-constexpr int kMaxGrey8 = 200;
-
-const std::uint8_t* mix_table_8()
-{
-    static const std::vector<std::uint8_t> table = [] {
-        std::vector<std::uint8_t> t(256 * (kMaxGrey8 + 1));
-        for (int s = 0; s < 256; ++s)
-            for (int g = 0; g <= kMaxGrey8; ++g)
-                t[std::size_t(s) * (kMaxGrey8 + 1) + g] = static_cast<std::uint8_t>(mixed(s, g));
-        return t;
-    }();
-    return table.data();
-}
-
+// 8-bit grey levels reach 200, and for every sample s and level g up to
+// there trunc(0.2 s + 0.8 g) in doubles is exactly (s + 4 g) / 5 in
+// integers: the mix of a whole multiple of 5 never falls below it.
 void grey_pixels_8(ZGeneralPixelMap* image, int col_begin, int col_end, int row_begin, int row_end)
 {
-    const std::uint8_t* table = mix_table_8();
     for (int y = row_begin; y < row_end; ++y) {
         std::uint8_t* p = image->inq_row(y) + std::ptrdiff_t(col_begin) * 4;
         for (int x = col_begin; x < col_end; ++x, p += 4) {
-            const std::uint32_t grey = dimmed_grey(p);
-            p[0] = table[std::size_t(p[0]) * (kMaxGrey8 + 1) + grey];
-            p[1] = table[std::size_t(p[1]) * (kMaxGrey8 + 1) + grey];
-            p[2] = table[std::size_t(p[2]) * (kMaxGrey8 + 1) + grey];
+            const std::uint32_t grey4 = 4u * dimmed_grey(p);
+            p[0] = static_cast<std::uint8_t>((p[0] + grey4) / 5u);
+            p[1] = static_cast<std::uint8_t>((p[1] + grey4) / 5u);
+            p[2] = static_cast<std::uint8_t>((p[2] + grey4) / 5u);
         }
     }
 }

@@ -27,6 +27,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 
 using HLXVisionLib::VRect;
 using HLXVisionLib::VString;
@@ -292,9 +293,9 @@ TEST(KYBodyModeBaseTest, GreyscaleOfWhiteBlackAndAlpha)
     }
 }
 
-// Every 8-bit sample against every grey level it can meet: the dimmed
-// sample is trunc(0.2 s + 0.8 grey) in doubles, the grey level the scaled
-// luminance of its pixel, whatever way the map is walked.
+// Every 8-bit sample against a spread of grey levels, and a seeded random
+// picture: the dimmed sample is trunc(0.2 s + 0.8 grey) in doubles, the grey
+// level the scaled luminance of its pixel.
 TEST(KYBodyModeBaseTest, GreyscaleOfEverySampleAndGreyLevel)
 {
     // One pixel for each (sample, other two channels) pairing: blue takes
@@ -313,18 +314,25 @@ TEST(KYBodyModeBaseTest, GreyscaleOfEverySampleAndGreyLevel)
             p[(turn + 2) % 3] = uint8_t(b);
             p[3] = uint8_t(x ^ y);
         }
-    ZGeneralPixelMap before(map);
-    KYBodyModeBase::convert_to_grayscale(&map, 0, width, 0, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const uint8_t* q = before.inq_row(y) + x * 4;
-            const uint8_t* p = map.inq_row(y) + x * 4;
-            const unsigned grey = ((25u * q[0] + 154u * q[1] + 77u * q[2]) * 200u) / 65280u;
-            ASSERT_LE(grey, 200u);
-            for (int c = 0; c < 3; ++c)
-                ASSERT_EQ(p[c], uint8_t(std::trunc(0.2 * q[c] + 0.8 * double(grey)))) << x << "," << y << "," << c;
-            ASSERT_EQ(p[3], q[3]);
-        }
+    ZGeneralPixelMap noise(301, 203, zpf_bgrx8);
+    std::mt19937 rng(7);
+    for (int y = 0; y < noise.inq_height(); ++y)
+        for (int x = 0; x < noise.inq_row_bytes(); ++x)
+            noise.inq_row(y)[x] = uint8_t(rng());
+    for (ZGeneralPixelMap* m : {&map, &noise}) {
+        ZGeneralPixelMap before(*m);
+        KYBodyModeBase::convert_to_grayscale(m, 0, m->inq_width(), 0, m->inq_height());
+        for (int y = 0; y < m->inq_height(); ++y)
+            for (int x = 0; x < m->inq_width(); ++x) {
+                const uint8_t* q = before.inq_row(y) + x * 4;
+                const uint8_t* p = m->inq_row(y) + x * 4;
+                const unsigned grey = ((25u * q[0] + 154u * q[1] + 77u * q[2]) * 200u) / 65280u;
+                ASSERT_LE(grey, 200u);
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_EQ(p[c], uint8_t(std::trunc(0.2 * q[c] + 0.8 * double(grey)))) << x << "," << y << "," << c;
+                ASSERT_EQ(p[3], q[3]);
+            }
+    }
 }
 
 TEST(KYBodyModeBaseTest, GreyscaleTouchesOnlyItsRegionAndRefusesOtherFormats)
