@@ -53,6 +53,12 @@ bool ScrambledFileReader::sizes_acceptable(const Block& b)
 
 bool ScrambledFileReader::read_block_size(Block* b)
 {
+    // At the end of the file there is no header to read: reading one would
+    // leave the stream failed for good, and no later seek back could read
+    // the blocks before.
+    const long long left = stream->inq_known_nbytes_left();
+    if (left >= 0 && left < 8)
+        return false;
     file_position += 8;
     int stored = 0, raw = 0;
     if (!stream->get(&stored) || !stream->get(&raw))
@@ -136,6 +142,21 @@ void ScrambledFileReader::restore(const Where& w)
     }
 }
 
+bool ScrambledFileReader::enter_block(BlockList::iterator it)
+{
+    file_position = it->header_offset + 8;
+    if (!seek_stream(file_position) || !read_block_data(*it))
+        return false;
+    current = it;
+    has_current = true;
+    if (!is_last(current)) {
+        file_position += 8;
+        if (!seek_stream(file_position))
+            return false;
+    }
+    return true;
+}
+
 bool ScrambledFileReader::next_run(const void** data, int* size)
 {
     if (!next_block && has_current) {
@@ -147,21 +168,14 @@ bool ScrambledFileReader::next_run(const void** data, int* size)
         next_block = true;
         return true;
     }
-    if (has_current && !is_last(current)) {
-        // A block whose header a seek has read already: the stream stands
-        // at its stored bytes.
-        BlockList::iterator successor = std::next(current);
-        if (!read_block_data(*successor)) {
+    // The block after the current one, or the first: its header may have
+    // been read already, by a seek that made the current block or by one
+    // that failed past the known blocks.
+    const BlockList::iterator known = has_current ? std::next(current) : blocks.begin();
+    if (known != blocks.end() && known->payload_offset == position) {
+        if (!enter_block(known)) {
             has_current = false;
             return false;
-        }
-        current = successor;
-        if (!is_last(current)) {
-            file_position += 8;
-            if (!stream->skip_nbytes(8)) {
-                has_current = false;
-                return false;
-            }
         }
     } else {
         Block b;
@@ -224,21 +238,12 @@ bool ScrambledFileReader::seek_to(int64_t target)
     for (BlockList::iterator it = blocks.begin(); it != blocks.end(); ++it) {
         if (!inside(*it))
             continue;
-        file_position = it->header_offset + 8;
-        if (!seek_stream(file_position) || !read_block_data(*it))
+        if (!enter_block(it)) {
+            has_current = false;
             return false;
-        current = it;
-        has_current = true;
+        }
         position = int32_t(target);
         next_block = false;
-        if (!is_last(current)) {
-            file_position += 8;
-            if (!seek_stream(file_position)) {
-                has_current = false;
-                next_block = true;
-                return false;
-            }
-        }
         return true;
     }
 

@@ -78,6 +78,9 @@ private:
     // Reads a header at the file position and appends its block.
     bool append_block_header(BlockList::iterator* added);
     bool is_last(BlockList::iterator it) const;
+    // Reads a known block's stored bytes and makes it current; the stream is
+    // left past the next block's header when that block is known too.
+    bool enter_block(BlockList::iterator it);
 
     ZRStream* stream;
     BlockList blocks;

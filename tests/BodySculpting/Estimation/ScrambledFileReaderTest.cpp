@@ -168,6 +168,34 @@ TEST_F(ScrambledFileReaderTest, AFailedSeekKeepsTheCurrentBlock)
     EXPECT_EQ(next_bytes(&r), "<none>");
 }
 
+// A skip past the end reads every block's header on its way before it is
+// refused. The blocks read after it are those same blocks, each once and in
+// order, whether nothing or a block was current, so every position read
+// later can still be backed up to.
+TEST_F(ScrambledFileReaderTest, BlocksFoundByAFailedSkipAreReadInOrder)
+{
+    const std::string payload = random_bytes(80, 12);
+    for (const bool first_read : {false, true}) {
+        SCOPED_TRACE(first_read);
+        ZRFile f(ZFileLocation(packed(payload, 16).c_str(), false));
+        ScrambledFileReader r(&f);
+        if (first_read)
+            EXPECT_EQ(next_bytes(&r), payload.substr(0, 16));
+        EXPECT_FALSE(r.Skip(500));
+        EXPECT_EQ(r.ByteCount(), first_read ? 16 : 0);
+        for (int at = first_read ? 16 : 0; at < 80; at += 16) {
+            EXPECT_EQ(next_bytes(&r), payload.substr(size_t(at), 16)) << at;
+            r.BackUp(2);
+            EXPECT_EQ(r.ByteCount(), at + 14);
+            EXPECT_EQ(next_bytes(&r), payload.substr(size_t(at) + 14, 2)) << at;
+        }
+        EXPECT_EQ(next_bytes(&r), "<none>");
+        r.BackUp(77);
+        EXPECT_EQ(r.ByteCount(), 3);
+        EXPECT_EQ(drain(&r), payload.substr(3));
+    }
+}
+
 TEST_F(ScrambledFileReaderTest, CodedStreamReadsAndSkipsThroughTheReader)
 {
     const std::string payload = random_bytes(5000, 11);
