@@ -268,8 +268,18 @@ bool BodyModelProject::add_new_body(const BodyModel* model)
     }
     auto copy = std::make_unique<BodyModel>(*model, this);
     copy->inq_face()->set_face_rect_from_skeleton(model->inq_skeleton());
+    BodyModel* added = copy.get();
     body_models->push_back(copy.release());
     bone_priorities->initialise_spines_to_back(false);
+    // The new person's curves are visible where its own bone order and the
+    // picture leave them (all valid curves without a picture); the
+    // project's update before saving then weighs the other persons too.
+    const VRect image_rect = image_data->inq_original_image_rect();
+    if (image_rect.width > 0 && image_rect.height > 0)
+        BodyModelsCurveVisibilitySetter::update_curve_visibility(added, image_rect, 0.3, 0.0);
+    else
+        for (BodyCurve* curve : added->inq_curves())
+            curve->reset_visibility_partition();
     return true;
 }
 

@@ -145,7 +145,9 @@ public:
     bool add_new_body(const HLXFaceLib::VFaceResult& face);
     // A copy of model (its face rectangle made from its skeleton) appended
     // to the original list; then the bone order gains the new person
-    // (initialise_spines_to_back(false)). A null model warns (false).
+    // (initialise_spines_to_back(false)) and its curves' visibility is set
+    // under its own bone order in the original picture's rectangle (every
+    // valid curve visible without a picture). A null model warns (false).
     bool add_new_body(const BodyModel* model);
     // The original list becomes that one copy; the bone order is not
     // touched. A null model warns (false).

@@ -80,8 +80,9 @@ TEST(BodyModelProjectFlipVisibility, VisibilityOfTheOriginalsUnderTheGlobalOrder
     BodyModels expected(*p->inq_body_models());
     BodyModelsCurveVisibilitySetter::update_curve_visibility(&expected, p->inq_bone_priorities()->inq(),
                                                              VRect(VPoint2D(260, 300), 520, 600, 0), 0.3, 0.0);
-    for (const BodyCurve* c : p->inq_warped_body_models()->inq_curves())
-        ASSERT_TRUE(c->visibility.inq_change_points().empty());
+    // Each person's visibility was set as it was added, under its own bones
+    // only: the warped copies do not hold the global order's yet.
+    EXPECT_NE(partitions(p->inq_warped_body_models()), partitions(&expected));
 
     p->update_curve_visibility(0.3, 0.0);
     const auto original = partitions(p->inq_body_models());

@@ -304,6 +304,34 @@ TEST_F(BodyModelProjectTest, PersonsFromModels)
     EXPECT_EQ(project->inq_no_body_models(), 1u);
 }
 
+// A person added from a model has its curves' visibility set at once: in
+// a picture, some of every set's valid curves are visible (none were before
+// the setter ran); without a picture every valid curve is.
+TEST_F(BodyModelProjectTest, APersonFromAModelHasItsCurvesVisibilitySet)
+{
+    auto given = bodytest::shaped_model();
+    for (BodyCurve* c : given->inq_curves())
+        c->visibility = HLXVisionLib::VPartition();
+    auto project = loaded_project();
+    ASSERT_TRUE(project->add_new_body(given.get()));
+    const BodyModel* added = project->inq_body_model(0);
+    for (unsigned int s = 0; s < added->inq_no_curve_sets(); ++s) {
+        int visible = 0;
+        for (const BodyCurve* c : added->inq_curve_set(s)->inq_curves())
+            if (c->curve_valid && (c->inq_start_visible() || c->inq_end_visible() ||
+                             c->inq_visible(0.5 * c->params.no_splines)))
+                ++visible;
+        EXPECT_GT(visible, 0) << s;
+    }
+    BodyModelProject bare{VImage()};
+    ASSERT_TRUE(bare.add_new_body(given.get()));
+    for (const BodyCurve* c : bare.inq_body_model(0)->inq_curves())
+        if (c->curve_valid) {
+            EXPECT_TRUE(c->inq_start_visible());
+            EXPECT_TRUE(c->inq_end_visible());
+        }
+}
+
 TEST_F(BodyModelProjectTest, WarpedModelsAreCopiesWithoutSkinMaps)
 {
     auto project = loaded_project();

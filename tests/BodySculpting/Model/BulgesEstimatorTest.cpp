@@ -447,7 +447,15 @@ TEST(BulgesEstimator, AProjectSuppliesThePictureAndThePersons)
     estimator.set_project(&project);
     EXPECT_EQ(estimator.inq_project(), &project);
     estimator.trace_all_contours();
-    // The same trace as from the pieces handed over directly.
+    // The same trace as from the pieces handed over directly, given the
+    // visibility the project set for its person when it was added.
+    const std::vector<BodyCurve*> added = project.inq_body_model(0)->inq_curves();
+    for (BodyModels* models : {&photo->originals, &photo->warped}) {
+        const std::vector<BodyCurve*> curves = (*models)[0]->inq_curves();
+        ASSERT_EQ(curves.size(), added.size());
+        for (size_t i = 0; i < curves.size(); ++i)
+            curves[i]->visibility = added[i]->visibility;
+    }
     BulgesEstimator direct(&photo->data, &photo->originals, &photo->warped);
     direct.trace_all_contours();
     const Bulges* from_project = project.inq_warped_body_model(0)->inq_bulges();
