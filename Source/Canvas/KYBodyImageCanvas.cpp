@@ -11,6 +11,7 @@
 #include "Source/Session/KYBodySession.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QVector>
 
@@ -139,26 +140,73 @@ void reverse_rows(ZGeneralPixelMap& map)
     }
 }
 
+// A 32-bit image of w x h of the given format for every pixel to be written
+// into: reuse when it alone holds its pixels and has that size (a pan step
+// then touches no fresh memory), else a new one.
+QImage image_to_fill(QImage&& reuse, int w, int h, QImage::Format format)
+{
+    if (reuse.width() == w && reuse.height() == h && reuse.depth() == 32 && reuse.isDetached() &&
+        reuse.reinterpretAsFormat(format))
+        return std::move(reuse);
+    return QImage(w, h, format);
+}
+
+// An image of its own of a bgra8 map's rows, premultiplied, in one pass on
+// the calling thread (Qt's conversion hands it to its thread pool, and the
+// pixmap then reads it all again for alpha): a map whose every alpha is 255
+// comes out as an opaque image, whose pixels are the same bytes.
+QImage premultiplied_copy(const ZGeneralPixelMap& map, QImage&& reuse)
+{
+    const int w = map.inq_width(), h = map.inq_height();
+    QImage out = image_to_fill(std::move(reuse), w, h, QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull())
+        return out;
+    bool opaque = true;
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* row = map.inq_row(y);
+        QRgb* d = reinterpret_cast<QRgb*>(out.scanLine(y));
+        std::memcpy(d, row, std::size_t(w) * 4);
+        for (int x = 0; x < w; ++x)
+            if (qAlpha(d[x]) != 255) {
+                opaque = false;
+                d[x] = qPremultiply(d[x]);
+            }
+    }
+    if (opaque)
+        out.reinterpretAsFormat(QImage::Format_RGB32);
+    return out;
+}
+
+// An image of its own of a bgrx8 map's rows.
+QImage opaque_copy(const ZGeneralPixelMap& map, QImage&& reuse)
+{
+    const int w = map.inq_width(), h = map.inq_height();
+    QImage out = image_to_fill(std::move(reuse), w, h, QImage::Format_RGB32);
+    if (out.isNull())
+        return out;
+    for (int y = 0; y < h; ++y)
+        std::memcpy(out.scanLine(y), map.inq_row(y), std::size_t(w) * 4);
+    return out;
+}
+
 // The image of an 8-bit map, rows reversed in place first. The wrap over the
 // map's rows is turned into an image of its own before it is returned.
-QImage image_of_8_bit_map(ZGeneralPixelMap& map)
+QImage image_of_8_bit_map(ZGeneralPixelMap& map, QImage&& reuse)
 {
     reverse_rows(map);
-    const zpixelformat_t f = map.inq_pixelformat();
-    const QImage::Format wrap_format = f == zpf_bgra8   ? QImage::Format_ARGB32
-                                       : f == zpf_bgrx8 ? QImage::Format_RGB32
-                                                        : QImage::Format_Indexed8;
-    QImage wrap(map.inq_data(), map.inq_width(), map.inq_height(), map.inq_bytes_per_row(), wrap_format);
-    if (wrap.isNull())
-        return QImage();
-    switch (f) {
+    switch (map.inq_pixelformat()) {
     case zpf_bgra8:
-        return wrap.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        return premultiplied_copy(map, std::move(reuse));
     case zpf_bgrx8:
-        return wrap.copy();
-    default:
+        return opaque_copy(map, std::move(reuse));
+    default: {
+        QImage wrap(map.inq_data(), map.inq_width(), map.inq_height(), map.inq_bytes_per_row(),
+                    QImage::Format_Indexed8);
+        if (wrap.isNull())
+            return QImage();
         wrap.setColorTable(grey_table());
         return wrap.convertToFormat(QImage::Format_RGB32);
+    }
     }
 }
 
@@ -188,6 +236,11 @@ void KYBodyImageCanvas::set_receive_mouse_events(bool receive)
 
 QImage KYBodyImageCanvas::display_image(ZGeneralPixelMap* map)
 {
+    return display_image(map, QImage());
+}
+
+QImage KYBodyImageCanvas::display_image(ZGeneralPixelMap* map, QImage&& reuse)
+{
     if (!map)
         return QImage();
     if (!readable(*map)) {
@@ -198,11 +251,11 @@ QImage KYBodyImageCanvas::display_image(ZGeneralPixelMap* map)
     const zpixelformat_t f = map->inq_pixelformat();
     QImage image;
     if (f == zpf_bgra8 || f == zpf_bgrx8 || f == zpf_y8) {
-        image = image_of_8_bit_map(*map);
+        image = image_of_8_bit_map(*map, std::move(reuse));
     } else {
         ZGeneralPixelMap copy = eight_bit_copy(*map);
         if (!copy.inq_is_empty())
-            image = image_of_8_bit_map(copy);
+            image = image_of_8_bit_map(copy, std::move(reuse));
     }
     if (image.isNull())
         VWarn("KYBodyImageCanvas::display_image -- a map of %d x %d, format %d gives no image\n", map->inq_width(),
@@ -216,7 +269,15 @@ void KYBodyImageCanvas::set_pixmap(ZGeneralPixelMap* map, double device_pixel_ra
         return;
     if (main && !map->inq_is_empty())
         convert_to_monitor(map);
-    QImage image = display_image(map);
+    // A picture of the same size is written into the pixels of the one shown
+    // (let go of by the pixmap first, so they are not copied on write); a map
+    // that cannot be shown leaves the pixmap as it is.
+    QImage reuse;
+    if (readable(*map)) {
+        reuse = pixmap.toImage();
+        pixmap = QPixmap();
+    }
+    QImage image = display_image(map, std::move(reuse));
     if (image.isNull())
         return;
     pixmap = QPixmap::fromImage(std::move(image));

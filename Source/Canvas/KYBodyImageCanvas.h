@@ -54,10 +54,14 @@ public:
 
     // The picture of a map as an image that owns its pixels, top row first:
     // Format_ARGB32_Premultiplied for zpf_bgra8 and the other formats with
-    // alpha, Format_RGB32 for zpf_bgrx8 and zpf_rgb16, Format_RGB32 from a
+    // alpha (Format_RGB32 when every alpha is 255), Format_RGB32 for
+    // zpf_bgrx8 and zpf_rgb16, Format_RGB32 from a
     // grey table for the grey formats. A null image, with one warning, for
     // a map that cannot be shown. Reverses the rows of an 8-bit map.
     static QImage display_image(ZGeneralPixelMap* map);
+    // The same, written into reuse's pixels when it alone holds them and has
+    // the map's size.
+    static QImage display_image(ZGeneralPixelMap* map, QImage&& reuse);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

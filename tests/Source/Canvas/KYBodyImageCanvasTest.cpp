@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <limits>
 #include <cstring>
+#include <random>
 #include <memory>
 #include <vector>
 
@@ -163,6 +164,31 @@ TEST(KYBodyImageCanvasConversion, EveryFormatAtOddSizesAndStrides)
     }
 }
 
+// A bgra8 map with translucent pixels comes out premultiplied as Qt's own
+// conversion of the same rows makes it; an opaque one as an opaque image of
+// the same bytes.
+TEST(KYBodyImageCanvasConversion, AlphaPremultipliedAsQtDoes)
+{
+    std::mt19937 rng(5);
+    for (const bool opaque : {false, true}) {
+        SCOPED_TRACE(opaque);
+        ZGeneralPixelMap map(37, 11, zpf_bgra8);
+        for (int y = 0; y < map.inq_height(); ++y)
+            for (int x = 0; x < map.inq_row_bytes(); ++x)
+                map.inq_row(y)[x] = (opaque && x % 4 == 3) ? 255 : uint8_t(rng());
+        // Qt's reference, from the rows as they will be shown (top-down).
+        QImage rows(map.inq_width(), map.inq_height(), QImage::Format_ARGB32);
+        for (int y = 0; y < map.inq_height(); ++y)
+            std::memcpy(rows.scanLine(y), map.inq_row(map.inq_height() - 1 - y), size_t(map.inq_row_bytes()));
+        const QImage want = rows.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage got = KYBodyImageCanvas::display_image(&map);
+        ASSERT_EQ(got.size(), want.size());
+        EXPECT_EQ(got.format(), opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < got.height(); ++y)
+            ASSERT_EQ(std::memcmp(got.constScanLine(y), want.constScanLine(y), size_t(got.width()) * 4), 0) << y;
+    }
+}
+
 // Maps that cannot be shown give no image: null data, no size, a stride
 // shorter than a row, a format outside 0-9.
 TEST(KYBodyImageCanvasConversion, RefusesUnusableMaps)
@@ -265,6 +291,41 @@ TEST(KYBodyImageCanvasConversion, ImageOutlivesTheMap)
         m.reset();
         EXPECT_EQ(QColor::fromRgba(img.pixel(1, 1)), shown) << int(f);
     }
+}
+
+// A picture of the size shown before is written into the pixels the item
+// showed, yet a copy of the old pixmap kept elsewhere keeps its picture, and
+// each step shows its own map; another size, format or an unusable map does
+// no harm either.
+TEST(KYBodyImageCanvasConversion, NextPictureOfTheSameSizeLeavesKeptCopiesAlone)
+{
+    KYBodyImageCanvas item;
+    const auto map_of = [](zpixelformat_t f, int w, int h, unsigned char level) {
+        auto m = std::make_unique<ZGeneralPixelMap>(w, h, f);
+        std::memset(m->inq_data(), level, std::size_t(m->inq_bytes_per_row()) * std::size_t(h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                m->inq_row(y)[x * 4 + 3] = 255;
+        return m;
+    };
+    const auto level_of = [](const QPixmap& p) { return QColor::fromRgba(p.toImage().pixel(2, 1)).red(); };
+    item.set_pixmap(map_of(zpf_bgra8, 6, 3, 10).get(), 1.0);
+    ASSERT_EQ(level_of(item.inq_pixmap()), 10);
+    const QPixmap kept = item.inq_pixmap();
+    const unsigned char levels[] = {20, 30, 40};
+    const zpixelformat_t formats[] = {zpf_bgra8, zpf_bgrx8, zpf_bgra8};
+    for (int i = 0; i < 3; ++i) {
+        item.set_pixmap(map_of(formats[i], 6, 3, levels[i]).get(), 1.0);
+        EXPECT_EQ(level_of(item.inq_pixmap()), levels[i]) << i;
+        EXPECT_EQ(level_of(kept), 10) << i;
+    }
+    item.set_pixmap(map_of(zpf_bgra8, 9, 4, 50).get(), 1.0);
+    EXPECT_EQ(item.inq_pixmap().width(), 9);
+    EXPECT_EQ(level_of(item.inq_pixmap()), 50);
+    ZGeneralPixelMap empty;
+    item.set_pixmap(&empty, 1.0);
+    EXPECT_EQ(level_of(item.inq_pixmap()), 50);
+    EXPECT_EQ(level_of(kept), 10);
 }
 
 // --- The item in the window's set of canvases ---------------------------------------
