@@ -1,6 +1,6 @@
 // LanguageSpec: one interface language the program offers: its code (the
 // suffix of its translation file and its path segment on the web site), its
-// English name and its name in itself. The five process-wide specifications
+// English name and its name in itself. The five process-wide languages
 // EN, DE, ES, FR and IT live until the process ends.
 #pragma once
 
