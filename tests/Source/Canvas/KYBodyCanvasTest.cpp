@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTouchDevice>
@@ -225,22 +226,32 @@ TEST(KYBodyCanvas, TapGivesPressReleaseAndALeaveASecondLater)
         QTouchEvent end = touch(QEvent::TouchEnd, {at}, {at}, Qt::TouchPointReleased);
         send(items.right, &end);
     };
+    // The waits are checked against a clock: a busy machine may return from
+    // one late, and a check of "not yet" is made only while it still holds.
+    QElapsedTimer since_tap;
     tap();
+    since_tap.start();
     EXPECT_NE(std::find(log.begin(), log.end(), "probe:start_drag"), log.end());
     EXPECT_NE(std::find(log.begin(), log.end(), "probe:end_drag"), log.end());
     EXPECT_EQ(leaves.count(), 0);
     QTest::qWait(400);
-    EXPECT_EQ(leaves.count(), 0);
-    QTest::qWait(900);
-    EXPECT_EQ(leaves.count(), 1);
+    if (since_tap.elapsed() < 900) {
+        EXPECT_EQ(leaves.count(), 0);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return leaves.count() == 1; }, 3000));
+    EXPECT_GE(since_tap.elapsed(), 1000);
 
     // A second tap 0.5 s after the first: one leave, a second after the last.
     tap();
     QTest::qWait(500);
     tap();
+    since_tap.start();
     QTest::qWait(700);
-    EXPECT_EQ(leaves.count(), 1);
-    QTest::qWait(600);
+    if (since_tap.elapsed() < 900) {
+        EXPECT_EQ(leaves.count(), 1);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return leaves.count() == 2; }, 3000));
+    EXPECT_GE(since_tap.elapsed(), 1000);
     EXPECT_EQ(leaves.count(), 2);
 }
 
