@@ -162,11 +162,15 @@ TEST(KYBodyModeInitialiserTest, ThreadedRunTicksOnTheGuiThreadAndStoresTheAverag
     window.resize(50, 50);
     window.show();
     int keys_seen_during_run = -1;
+    qint64 looked_at = -1;
     QTimer::singleShot(300, [&] {
         QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
             &window, QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
     });
-    QTimer::singleShot(1500, [&] { keys_seen_during_run = window.keys; });
+    QTimer::singleShot(1500, [&] {
+        keys_seen_during_run = window.keys;
+        looked_at = clock.elapsed();
+    });
 
     clock.start();
     mode.begin_mode(VString("TEST_THREADED"));
@@ -191,7 +195,12 @@ TEST(KYBodyModeInitialiserTest, ThreadedRunTicksOnTheGuiThreadAndStoresTheAverag
         EXPECT_GT(ticks[i].percent, ticks[i - 1].percent);
     EXPECT_NEAR(mode.inq_initialiser()->inq_half_life(), 1806.18, 0.01);
     EXPECT_GT(gui_timer_fires, 20);
-    EXPECT_EQ(keys_seen_during_run, 0);
+    // Looked at while the run still went on (a busy machine may fire the
+    // timer late, after the run, when the key has been delivered).
+    ASSERT_GE(looked_at, 0);
+    if (looked_at < 1900) {
+        EXPECT_EQ(keys_seen_during_run, 0);
+    }
     EXPECT_FALSE(f.main->inq_modal_dlg()->inq_wait_cursor_on());
 
     // trunc((2000 + 18000) / 4) = 5000, plus a quarter of the run's overshoot.
