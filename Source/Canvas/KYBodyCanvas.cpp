@@ -153,7 +153,7 @@ void KYBodyCanvas::paint(QPainter* painter)
 
 // --- Pointer, keys, drops -------------------------------------------------------------
 
-void KYBodyCanvas::mousePressEvent(QMouseEvent* event)
+void KYBodyCanvas::forward_and_repaint(QEvent* event)
 {
     if (!gated())
         return;
@@ -161,12 +161,14 @@ void KYBodyCanvas::mousePressEvent(QMouseEvent* event)
     update(QRect());
 }
 
+void KYBodyCanvas::mousePressEvent(QMouseEvent* event)
+{
+    forward_and_repaint(event);
+}
+
 void KYBodyCanvas::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (!gated())
-        return;
-    QCoreApplication::sendEvent(canvas, event);
-    update(QRect());
+    forward_and_repaint(event);
 }
 
 void KYBodyCanvas::mouseMoveEvent(QMouseEvent* event)
@@ -200,10 +202,7 @@ void KYBodyCanvas::mouseUngrabEvent()
 
 void KYBodyCanvas::wheelEvent(QWheelEvent* event)
 {
-    if (!gated())
-        return;
-    QCoreApplication::sendEvent(canvas, event);
-    update(QRect());
+    forward_and_repaint(event);
 }
 
 void KYBodyCanvas::keyPressEvent(QKeyEvent* event)

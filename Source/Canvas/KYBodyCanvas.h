@@ -88,6 +88,8 @@ protected:
 private:
     // The drawing canvas exists and input is received.
     bool gated() const { return canvas && receive_events; }
+    // Hands the event to the drawing canvas and repaints, while input is passed on.
+    void forward_and_repaint(QEvent* event);
     // Which of the controller's three canvases this is.
     bool is_left() const;
     bool is_right() const;

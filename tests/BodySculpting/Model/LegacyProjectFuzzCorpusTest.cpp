@@ -60,6 +60,15 @@ TEST(LegacyProjectFuzzCorpus, GoodSeedsAreAcceptedAndBadSeedsRefused)
 {
     kytest::ScratchDir dir;
     visiontest::Messages quiet;
+    // The bytes written to path and read from there into a project.
+    const auto load = [&](const QByteArray& bytes, bool flag, const std::string& path, BodyModelProject* into) {
+        {
+            QFile f(QString::fromStdString(path));
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        return into->load_binary_xml_old(VString(path.c_str()), false, flag);
+    };
     int good = 0, bad = 0;
     for (const std::string& file : kytest::files_in(kytest::source_dir() + corpus)) {
         const std::string name = file.substr(file.find_last_of('/') + 1);
@@ -67,16 +76,11 @@ TEST(LegacyProjectFuzzCorpus, GoodSeedsAreAcceptedAndBadSeedsRefused)
         const QByteArray bytes = visiontest::file_bytes(file);
         ASSERT_GT(bytes.size(), 1);
         const std::string path = dir.file("seed") + ((bytes[0] & 1) == 0 ? ".xml" : ".bin");
-        {
-            QFile f(QString::fromStdString(path));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(bytes.mid(1));
-        }
         BodyModelProject project{VImage()};
         const auto held = bodytest::standing_model_at(40, 1.0, false);
         project.add_new_body(held.get());
         BodyModel* first = project.inq_body_model(0);
-        const bool ok = project.load_binary_xml_old(VString(path.c_str()), false, (bytes[0] & 2) != 0);
+        const bool ok = load(bytes.mid(1), (bytes[0] & 2) != 0, path, &project);
         if (name.rfind("good_", 0) == 0) {
             EXPECT_TRUE(ok);
             const unsigned int want = name.find("_none") != std::string::npos ? 0u : 1u;
@@ -100,14 +104,6 @@ TEST(LegacyProjectFuzzCorpus, GoodSeedsAreAcceptedAndBadSeedsRefused)
     // numbers' lengths vary), and a project read from them writes the same
     // bytes cycle after cycle; the XML seed writes back to its own bytes.
     const auto want = seed_project();
-    const auto load = [&](const QByteArray& bytes, bool flag, const std::string& path, BodyModelProject* into) {
-        {
-            QFile f(QString::fromStdString(path));
-            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(bytes);
-        }
-        return into->load_binary_xml_old(VString(path.c_str()), false, flag);
-    };
     for (const char* form : {"xml", "bin"}) {
         SCOPED_TRACE(form);
         const QByteArray seed = visiontest::file_bytes(kytest::source_dir() + corpus + "/good_" + form + "_one");
