@@ -8,7 +8,12 @@ QtObject {
     id: root
     objectName: "properties"
 
-    property var _table: null
+    // The interface font (DejaVu Sans stands for the design's Verdana).
+    readonly property string font_family: "DejaVu Sans"
+
+    // The built table, kept in a plain script object: building it on the
+    // first get() inside a binding must not notify that binding again.
+    readonly property var _cache: ({ table: null })
 
     function _defaults() {
         return {
@@ -210,9 +215,9 @@ QtObject {
     }
 
     function _ensure_table() {
-        if (_table === null)
-            _table = build_table(_language_code())
-        return _table
+        if (_cache.table === null)
+            _cache.table = build_table(_language_code())
+        return _cache.table
     }
 
     // The value of a key; undefined for an unknown key.
