@@ -1,0 +1,368 @@
+#include "Source/Canvas/VQBrushDraw.h"
+
+#include "HLXVisionLib/Base/VThreadPolicy.h"
+#include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Geometry/VRect.h"
+
+#include <QPaintDevice>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using HLXVisionLib::VArray;
+using HLXVisionLib::VCharCompressedArray;
+using HLXVisionLib::VCompressedArray;
+using HLXVisionLib::VImage;
+using HLXVisionLib::VParallelTeam;
+using HLXVisionLib::VPoint2D;
+using HLXVisionLib::VRect;
+
+namespace {
+
+// A whole number (already truncated) clamped to [0, hi].
+int clamp_index(double v, int hi)
+{
+    if (!(v > 0.0))
+        return 0;
+    return v >= hi ? hi : static_cast<int>(v);
+}
+
+VRect corner_rect(int x0, int y0, int x1, int y1)
+{
+    return VRect(VPoint2D(x0, y0), VPoint2D(x1, y1));
+}
+
+// Work units of one pixel of a dab: an exponential for the soft brush.
+constexpr long long soft_pixel_units = 20;
+constexpr long long hard_pixel_units = 2;
+
+}  // namespace
+
+VQBrushDraw::VQBrushDraw() = default;
+
+VQBrushDraw::VQBrushDraw(int width, int height, const QColor& c, const VImage* protected_mask)
+    : image(std::max(width, 0), std::max(height, 0), QImage::Format_Indexed8), mask(protected_mask)
+{
+    set_color(c);
+    if (!image.isNull())
+        image.fill(0);
+    brushed_min_x = image.width();
+    brushed_min_y = image.height();
+    brushed_max_x = 0;
+    brushed_max_y = 0;
+    if (mask && (static_cast<int>(mask->inq_no_rows()) != image.height() ||
+                 static_cast<int>(mask->inq_no_cols()) != image.width()))
+        VWarn("VQBrushDraw: the protected-pixels mask is %u x %u, the brush map %d x %d; pixels "
+                            "outside the mask are not protected\n",
+                            mask->inq_no_cols(), mask->inq_no_rows(), image.width(), image.height());
+}
+
+QVector<QRgb> VQBrushDraw::alpha_color_table(const QColor& c, unsigned char maximum)
+{
+    QVector<QRgb> table(256);
+    for (int v = 0; v < 256; ++v) {
+        const int alpha = static_cast<int>(std::min(v * static_cast<double>(maximum) / 255.0, 255.0));
+        table[v] = qRgba(c.red(), c.green(), c.blue(), alpha);
+    }
+    return table;
+}
+
+QVector<QRgb> VQBrushDraw::palette_color_table(const std::vector<QColor>& palette)
+{
+    QVector<QRgb> table;
+    table.reserve(static_cast<int>(std::max<size_t>(palette.size(), 256)));
+    for (const QColor& c : palette)
+        table.push_back(c.rgba());
+    while (table.size() < 256)
+        table.push_back(qRgba(0, 0, 0, 0));
+    return table;
+}
+
+void VQBrushDraw::set_color(const QColor& c)
+{
+    color = c;
+    image.setColorTable(alpha_color_table(color, maximum_alpha));
+}
+
+void VQBrushDraw::set_color_palette(const std::vector<QColor>& palette)
+{
+    image.setColorTable(palette_color_table(palette));
+}
+
+void VQBrushDraw::set_maximum_alpha_value(unsigned char alpha)
+{
+    if (alpha == maximum_alpha)
+        return;
+    maximum_alpha = alpha;
+    image.setColorTable(alpha_color_table(color, maximum_alpha));
+}
+
+void VQBrushDraw::set_brush_softness(double softness)
+{
+    brush_softness = std::isnan(softness) ? 1.0 : std::clamp(softness, 0.0, 1.0);
+}
+
+bool VQBrushDraw::inq_protected(int row, int col) const
+{
+    if (!mask || mask->inq_no_layers() < 1 || row >= static_cast<int>(mask->inq_no_rows()) ||
+        col >= static_cast<int>(mask->inq_no_cols()))
+        return false;
+    return *mask->inq_data_ptr(static_cast<unsigned int>(row), static_cast<unsigned int>(col), 0u) != 0;
+}
+
+VCharCompressedArray VQBrushDraw::draw_at_point(const QPointF& point)
+{
+    const int W = image.width(), H = image.height();
+    const double r = brush_radius;
+    if (!(r > 0.0) || !std::isfinite(r) || !std::isfinite(point.x()) || !std::isfinite(point.y()) ||
+        image.isNull())
+        return VCharCompressedArray(VRect::image_rect(W, H));
+
+    const double cx = std::trunc(point.x()), cy = std::trunc(point.y());
+    const int x0 = clamp_index(std::trunc(cx - r), W), x1 = clamp_index(std::trunc(cx + r), W);
+    const int y0 = clamp_index(std::trunc(cy - r), H), y1 = clamp_index(std::trunc(cy + r), H);
+    const int cols = x1 - x0, rows = y1 - y0;
+    // A box without pixels gives a footprint without pixels at its corner.
+    VImage crop;
+    if (rows > 0 && cols > 0)
+        crop = VImage(static_cast<unsigned int>(rows), static_cast<unsigned int>(cols));
+    unsigned char* foot = crop.inq_data_ptr();
+
+    const double softness = brush_softness;
+    const bool hard = softness == 1.0;
+    const double k = 4.0 * (1.0 - softness) / (r * r);
+    uchar* bits = rows > 0 && cols > 0 ? image.bits() : nullptr;
+    const qsizetype stride = image.bytesPerLine();
+    const long long work =
+        static_cast<long long>(rows) * cols * (hard ? hard_pixel_units : soft_pixel_units);
+    const int team = VParallelTeam(work);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+    for (int y = y0; y < y1; ++y) {
+        const double dy = y - cy;
+        const double chord2 = 4.0 * (r * r - dy * dy);
+        if (!(chord2 > 0.0))
+            continue;
+        const double m = std::sqrt(chord2);
+        const int xa = std::max(clamp_index(std::trunc((2.0 * cx - m) / 2.0), W), x0);
+        const int xb = std::min(clamp_index(std::trunc((2.0 * cx + m) / 2.0), W), x1);
+        uchar* line = bits + y * stride;
+        unsigned char* out = foot + static_cast<size_t>(y - y0) * cols - x0;
+        for (int x = xa; x < xb; ++x) {
+            if (mask && inq_protected(y, x))
+                continue;
+            unsigned char value = 255;
+            if (!hard) {
+                const double dx = x - cx;
+                const int bump = static_cast<int>(255.0 * std::exp(-(dx * dx + dy * dy) * k));
+                value = static_cast<unsigned char>(std::min(255, line[x] + bump));
+            }
+            line[x] = value;
+            out[x] = value;
+        }
+    }
+
+    brushed_min_x = std::min(brushed_min_x, x0);
+    brushed_min_y = std::min(brushed_min_y, y0);
+    brushed_max_x = std::max(brushed_max_x, x1 - 1);
+    brushed_max_y = std::max(brushed_max_y, y1 - 1);
+    const VRect box = rows > 0 && cols > 0 ? corner_rect(x0, y0, x1, y1) : corner_rect(x0, y0, x0, y0);
+    return VCharCompressedArray(crop, box, VRect::image_rect(W, H));
+}
+
+VRect VQBrushDraw::inq_painted_region() const
+{
+    const int x0 = std::max(brushed_min_x, 0), y0 = std::max(brushed_min_y, 0);
+    const int x1 = std::min(brushed_max_x + 1, image.width()), y1 = std::min(brushed_max_y + 1, image.height());
+    if (x0 >= x1 || y0 >= y1)
+        return corner_rect(0, 0, 0, 0);
+    return corner_rect(x0, y0, x1, y1);
+}
+
+VArray VQBrushDraw::inq_brush_map() const
+{
+    const int W = image.width(), H = image.height();
+    VArray map(static_cast<unsigned int>(H), static_cast<unsigned int>(W));
+    const VRect region = inq_painted_region();
+    const int x0 = static_cast<int>(region.inq_min_x()), x1 = static_cast<int>(region.inq_max_x());
+    const int y0 = static_cast<int>(region.inq_min_y()), y1 = static_cast<int>(region.inq_max_y());
+    const int team = VParallelTeam(static_cast<long long>(y1 - y0) * (x1 - x0));
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+    for (int y = y0; y < y1; ++y) {
+        const uchar* line = image.constScanLine(y);
+        double* out = map.inq_data_ptr(static_cast<unsigned int>(y), 0u);
+        for (int x = x0; x < x1; ++x)
+            out[x] = line[x] / 255.0;
+    }
+    return map;
+}
+
+VCompressedArray VQBrushDraw::inq_compressed_brush_map() const
+{
+    const VRect region = inq_painted_region();
+    const int x0 = static_cast<int>(region.inq_min_x()), y0 = static_cast<int>(region.inq_min_y());
+    const int cols = static_cast<int>(region.width), rows = static_cast<int>(region.height);
+    VArray crop;
+    if (rows > 0 && cols > 0)
+        crop = VArray(static_cast<unsigned int>(rows), static_cast<unsigned int>(cols));
+    const int team = VParallelTeam(static_cast<long long>(rows) * cols);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+    for (int y = 0; y < rows; ++y) {
+        const uchar* line = image.constScanLine(y0 + y) + x0;
+        double* out = crop.inq_data_ptr(static_cast<unsigned int>(y), 0u);
+        for (int x = 0; x < cols; ++x)
+            out[x] = line[x] / 255.0;
+    }
+    return VCompressedArray(crop, region, VRect::image_rect(image.width(), image.height()));
+}
+
+VCharCompressedArray VQBrushDraw::inq_char_compressed_brush_map() const
+{
+    const VRect region = inq_painted_region();
+    const int x0 = static_cast<int>(region.inq_min_x()), y0 = static_cast<int>(region.inq_min_y());
+    const int cols = static_cast<int>(region.width), rows = static_cast<int>(region.height);
+    VImage crop;
+    if (rows > 0 && cols > 0)
+        crop = VImage(static_cast<unsigned int>(rows), static_cast<unsigned int>(cols));
+    const int team = VParallelTeam(static_cast<long long>(rows) * cols);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+    for (int y = 0; y < rows; ++y)
+        std::memcpy(crop.inq_data_ptr(static_cast<unsigned int>(y), 0u), image.constScanLine(y0 + y) + x0,
+                    static_cast<size_t>(cols));
+    return VCharCompressedArray(crop, region, VRect::image_rect(image.width(), image.height()));
+}
+
+void VQBrushDraw::set_brush_map(const VArray& values)
+{
+    const int W = image.width(), H = image.height();
+    if (image.isNull() || static_cast<int>(values.inq_no_rows()) != H ||
+        static_cast<int>(values.inq_no_cols()) != W) {
+        VWarn("VQBrushDraw::set_brush_map -- a map of %u x %u does not fit the brush map of %d x %d\n",
+                            values.inq_no_cols(), values.inq_no_rows(), W, H);
+        return;
+    }
+    brushed_min_x = W;
+    brushed_min_y = H;
+    brushed_max_x = 0;
+    brushed_max_y = 0;
+    for (int y = 0; y < H; ++y) {
+        uchar* line = image.scanLine(y);
+        const double* in = values.inq_data_ptr(static_cast<unsigned int>(y), 0u);
+        for (int x = 0; x < W; ++x) {
+            const double v = in[x];
+            if (!(v > 0.000001)) {
+                line[x] = 0;
+                continue;
+            }
+            line[x] = static_cast<uchar>(std::min(v * 255.0, 255.0));
+            brushed_min_x = std::min(brushed_min_x, x);
+            brushed_min_y = std::min(brushed_min_y, y);
+            brushed_max_x = std::max(brushed_max_x, x);
+            brushed_max_y = std::max(brushed_max_y, y);
+        }
+    }
+}
+
+void VQBrushDraw::set_brush_map(const VCharCompressedArray& stored)
+{
+    const int W = image.width(), H = image.height();
+    if (image.isNull())
+        return;
+    const VRect& roi = stored.inq_roi_bounding_box();
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    if (std::isfinite(roi.inq_min_x()) && std::isfinite(roi.inq_max_x()) && std::isfinite(roi.inq_min_y()) &&
+        std::isfinite(roi.inq_max_y())) {
+        x0 = clamp_index(std::trunc(roi.inq_min_x()), W);
+        x1 = clamp_index(std::trunc(roi.inq_max_x()), W);
+        y0 = clamp_index(std::trunc(roi.inq_min_y()), H);
+        y1 = clamp_index(std::trunc(roi.inq_max_y()), H);
+    }
+    if (x0 >= x1 || y0 >= y1)
+        x0 = x1 = y0 = y1 = 0;
+    brushed_min_x = x0;
+    brushed_max_x = x1 - 1;
+    brushed_min_y = y0;
+    brushed_max_y = y1 - 1;
+
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const int team = VParallelTeam(static_cast<long long>(H) * W);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+    for (int y = 0; y < H; ++y) {
+        uchar* line = bits + y * stride;
+        if (y < y0 || y >= y1) {
+            std::memset(line, 0, static_cast<size_t>(W));
+            continue;
+        }
+        std::memset(line, 0, static_cast<size_t>(x0));
+        for (int x = x0; x < x1; ++x)
+            line[x] = stored.inq(static_cast<unsigned int>(y), static_cast<unsigned int>(x), 0u);
+        std::memset(line + x1, 0, static_cast<size_t>(W - x1));
+    }
+}
+
+bool VQBrushDraw::inq_inside(const VPoint2D& point, int* col, int* row) const
+{
+    if (!(point.x >= 0.0) || !(point.y >= 0.0) || !(point.x < image.width()) || !(point.y < image.height()))
+        return false;
+    *col = static_cast<int>(point.x);
+    *row = static_cast<int>(point.y);
+    return true;
+}
+
+unsigned char VQBrushDraw::inq_brush_value(const VPoint2D& point) const
+{
+    int col = 0, row = 0;
+    if (!inq_inside(point, &col, &row))
+        return 0;
+    return image.constScanLine(row)[col];
+}
+
+void VQBrushDraw::set_brush_value(const VPoint2D& point, unsigned char value)
+{
+    int col = 0, row = 0;
+    if (inq_inside(point, &col, &row))
+        image.scanLine(row)[col] = value;
+}
+
+void VQBrushDraw::fill(const QColor& c)
+{
+    set_color(c);
+    if (!image.isNull())
+        image.fill(static_cast<uint>(c.alpha()));
+    brushed_min_x = image.width();
+    brushed_min_y = image.height();
+    brushed_max_x = 0;
+    brushed_max_y = 0;
+}
+
+void VQBrushDraw::paint(QPainter& painter, const QTransform& view)
+{
+    if (inq_painted_rect_empty() || image.isNull())
+        return;
+    const VRect region = inq_painted_region();
+    if (region.inq_is_empty())
+        return;
+    QRect source(static_cast<int>(region.inq_min_x()), static_cast<int>(region.inq_min_y()),
+                 static_cast<int>(region.width), static_cast<int>(region.height));
+    // Only the part of the painted rectangle the device shows is drawn.
+    bool invertible = false;
+    const QTransform to_device = view * painter.transform();
+    const QTransform to_canvas = to_device.inverted(&invertible);
+    if (invertible && painter.device()) {
+        const QRectF shown = to_canvas.mapRect(QRectF(0, 0, painter.device()->width(), painter.device()->height()));
+        source &= shown.toAlignedRect().adjusted(-1, -1, 1, 1);
+        if (source.isEmpty())
+            return;
+    }
+    QImage part(image.constScanLine(source.y()) + source.x(), source.width(), source.height(), image.bytesPerLine(),
+                QImage::Format_Indexed8);
+    part.setColorTable(image.colorTable());
+    set_painter_transform(painter, view);
+    const QPainter::CompositionMode previous = painter.compositionMode();
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.drawImage(QRectF(source), part);
+    painter.setCompositionMode(previous);
+    restore_painter_transform(painter);
+}
