@@ -1,5 +1,6 @@
 #include "Source/Application/KYBodyMain.h"
 
+#include "BodySculpting/Manipulation/ImageAnimation.h"
 #include "BodySculpting/Manipulation/ImageManipulator.h"
 #include "BodySculpting/Model/BodyModelProject.h"
 #include "BodySculpting/Model/BodyModelWarper.h"
@@ -48,7 +49,13 @@
 #include "Source/Tutorial/KYBodyTutorialManagerCreator.h"
 #include "Source/Tutorial/KYBodyVideoDownloadManager.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QProcess>
+#include <QUrl>
 #include <QMetaObject>
 #include <QUndoStack>
 
@@ -399,6 +406,74 @@ void KYBodyMain::set_plugin_filename(const VString& path)
 {
     if (!path.inq_is_empty() && HLXVisionLib::VFile::exists(path))
         startup_path = path;
+}
+
+// --- Start-up file and plug-in mode ------------------------------------------------
+
+bool KYBodyMain::loadCommandLineFile()
+{
+    if (startup_path.inq_is_empty())
+        return false;
+    const QString url = QUrl::fromLocalFile(startup_path.to_q_string()).toString();
+    bool opened = false;
+    if (!QMetaObject::invokeMethod(session.get(), "open", Qt::DirectConnection, Q_RETURN_ARG(bool, opened),
+                                   Q_ARG(QString, url), Q_ARG(bool, false), Q_ARG(QString, QString())))
+        VWarn("KYBodyMain::loadCommandLineFile -- the session cannot open files\n");
+    if (!plugin_mode)
+        emit signal_hub->addRecentFile(url);
+    return true;
+}
+
+bool KYBodyMain::savePluginImage()
+{
+    if (!plugin_mode)
+        return false;
+    if (!current_right_mode || !current_right_mode->inq_handle().contains(QLatin1String("EDIT")))
+        return true;
+    const QString url = QUrl::fromLocalFile(startup_path.to_q_string()).toString();
+    bool written = false;
+    if (!QMetaObject::invokeMethod(session.get(), "export_image_as", Qt::DirectConnection,
+                                   Q_RETURN_ARG(bool, written), Q_ARG(QString, url), Q_ARG(int, 90),
+                                   Q_ARG(bool, true)))
+        VWarn("KYBodyMain::savePluginImage -- the session cannot export\n");
+    return written;
+}
+
+QString KYBodyMain::inq_plugin_installer_path()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/Vantage Filter Plugin");
+}
+
+void KYBodyMain::run_plugin_installer()
+{
+    const QString path = inq_plugin_installer_path();
+    plugin_installer_message.clear();
+    if (QFile::exists(path)) {
+        if (!QProcess::startDetached(QStringLiteral("open"), {path}))
+            plugin_installer_message = tr("Failed to launch the plug-in installer:");
+    } else {
+        plugin_installer_message = tr("Could not find plug-in installer:");
+    }
+    if (plugin_installer_message.isEmpty())
+        return;
+    QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(),
+                    QStringLiteral("<p>") + plugin_installer_message + QStringLiteral("<br>") + path +
+                        QStringLiteral("</p><p>") + tr("Please try re-installing the application.") +
+                        QStringLiteral("</p>"));
+    box.setObjectName(QStringLiteral("plugin_installer_message"));
+    box.setTextFormat(Qt::RichText);
+    box.exec();
+}
+
+void KYBodyMain::exportAnimation()
+{
+    BodyModelProject* project = session ? session->inq_project() : nullptr;
+    if (!project)
+        return;
+    ImageManipulator* manipulator = inq_image_manipulator();
+    const QString path = QDir::temp().filePath(QStringLiteral("KYB-animation.mov"));
+    last_animation_frame = BodySculpting::ImageAnimation::save_animation(project->inq_image_data(), manipulator,
+                                                                         VString(path), 5000, 1000);
 }
 
 // --- Undo -------------------------------------------------------------------------

@@ -169,6 +169,29 @@ public:
     Q_INVOKABLE void gotoSkeletonMode();
     Q_INVOKABLE bool inqPluginMode() const { return plugin_mode; }
     Q_INVOKABLE bool inqCommandLineFile() const { return !startup_path.inq_is_empty(); }
+    // Opens the start-up file through the session (not as an autosave,
+    // outside any tutorial) and, unless in plug-in mode, announces it as a
+    // recent file. False when there is no start-up file, else true whether
+    // or not it opened (the session reports its own errors).
+    Q_INVOKABLE bool loadCommandLineFile();
+    // Plug-in mode: exports the edited picture over the start-up file (JPEG
+    // quality 90, LZW for TIFF). True when the plug-in may be returned to:
+    // the picture was written, or no edit section was reached yet, so the
+    // plug-in's file stays as it was. False outside plug-in mode and when
+    // the export failed (the window stays open, nothing is lost).
+    Q_INVOKABLE bool savePluginImage();
+    // Opens the "Vantage Filter Plugin" folder beside the program with the
+    // system's opener; a missing folder or a failed start is reported in a
+    // warning box.
+    Q_INVOKABLE void run_plugin_installer();
+    // Developer aid: the animation frame of the open project (nothing is
+    // written).
+    Q_INVOKABLE void exportAnimation();
+    // The installer folder and, after the last call of run_plugin_installer,
+    // the message it showed (empty when the opener started).
+    static QString inq_plugin_installer_path();
+    const QString& inq_plugin_installer_message() const { return plugin_installer_message; }
+    HLXVisionLib::VRect inq_last_animation_frame() const { return last_animation_frame; }
     // The update checker's result; the home page offers the update unless
     // it is "no updates".
     Q_INVOKABLE QString inqUpdateVersion() const;
@@ -222,4 +245,6 @@ private:
     std::unique_ptr<KYBColorConvertor> color_convertor;
     KYBodyAnalytics* analytics = nullptr;
     std::unique_ptr<KYBodySessionInfo> session_info;
+    QString plugin_installer_message;
+    HLXVisionLib::VRect last_animation_frame;
 };

@@ -1,0 +1,155 @@
+// The QML file dialog: open() returns only after the modal dialog was
+// answered, with the chosen file as fileUrl; the dialog is set up from the
+// element's properties.
+#include "Source/Services/ZQmlFileDialog.h"
+#include "tests/TestSupport.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Answers the dialog once it is shown, from the event loop open() runs.
+void answer_when_shown(ZQmlFileDialog& element, std::function<void(QFileDialog*)> answer)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, &element, answer] {
+        QFileDialog* box = element.inq_dialog();
+        if (!box || !box->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        answer(box);
+    });
+    timer->start();
+}
+
+void touch(const QString& path)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+}
+
+}  // namespace
+
+TEST(ZQmlFileDialogTest, OpenReturnsAfterAcceptWithTheChosenFile)
+{
+    kytest::ScratchDir dir;
+    const QString folder = QString::fromStdString(dir.path());
+    const QString file = folder + "/picture.jpg";
+    touch(file);
+    touch(folder + "/notes.txt");
+
+    ZQmlFileDialog element;
+    element.set_title("Open Photograph");
+    element.set_name_filters({"Images (*.jpg *.png)", "All files (*)"});
+    element.set_folder(QUrl::fromLocalFile(folder));
+    QSignalSpy accepted(&element, &ZQmlFileDialog::accepted);
+    QSignalSpy rejected(&element, &ZQmlFileDialog::rejected);
+
+    QString seen_title;
+    QStringList seen_filters;
+    QString seen_directory;
+    bool seen_open = false;
+    bool seen_modal = false;
+    answer_when_shown(element, [&](QFileDialog* box) {
+        seen_title = box->windowTitle();
+        seen_filters = box->nameFilters();
+        seen_directory = box->directory().absolutePath();
+        seen_open = box->acceptMode() == QFileDialog::AcceptOpen && box->fileMode() == QFileDialog::ExistingFile;
+        seen_modal = QApplication::activeModalWidget() == box || box->isModal();
+        box->selectFile(file);
+        static_cast<QDialog*>(box)->accept();
+    });
+    element.open();
+
+    EXPECT_EQ(accepted.count(), 1);
+    EXPECT_EQ(rejected.count(), 0);
+    EXPECT_EQ(element.inq_file_url(), QUrl::fromLocalFile(file));
+    ASSERT_EQ(element.inq_file_urls().size(), 1);
+    EXPECT_EQ(seen_title, "Open Photograph");
+    EXPECT_EQ(seen_filters, QStringList({"Images (*.jpg *.png)", "All files (*)"}));
+    EXPECT_EQ(QFileInfo(seen_directory).canonicalFilePath(), QFileInfo(folder).canonicalFilePath());
+    EXPECT_TRUE(seen_open);
+    EXPECT_TRUE(seen_modal);
+    EXPECT_EQ(element.inq_dialog(), nullptr);
+}
+
+TEST(ZQmlFileDialogTest, CancelEmitsRejectedAndKeepsTheLastFile)
+{
+    kytest::ScratchDir dir;
+    const QString file = QString::fromStdString(dir.path()) + "/a.png";
+    touch(file);
+    ZQmlFileDialog element;
+    answer_when_shown(element, [&](QFileDialog* box) {
+        box->selectFile(file);
+        static_cast<QDialog*>(box)->accept();
+    });
+    element.open();
+    ASSERT_EQ(element.inq_file_url(), QUrl::fromLocalFile(file));
+
+    QSignalSpy accepted(&element, &ZQmlFileDialog::accepted);
+    QSignalSpy rejected(&element, &ZQmlFileDialog::rejected);
+    answer_when_shown(element, [](QFileDialog* box) { box->reject(); });
+    element.open();
+    EXPECT_EQ(accepted.count(), 0);
+    EXPECT_EQ(rejected.count(), 1);
+    EXPECT_EQ(element.inq_file_url(), QUrl::fromLocalFile(file));
+}
+
+TEST(ZQmlFileDialogTest, SaveDialogAcceptsANewNameAndMultipleSelectionOpensMany)
+{
+    kytest::ScratchDir dir;
+    const QString folder = QString::fromStdString(dir.path());
+    {
+        ZQmlFileDialog element;
+        element.set_select_existing(false);
+        bool save_mode = false;
+        answer_when_shown(element, [&](QFileDialog* box) {
+            save_mode = box->acceptMode() == QFileDialog::AcceptSave && box->fileMode() == QFileDialog::AnyFile;
+            box->selectFile(folder + "/new project.kyw");
+            static_cast<QDialog*>(box)->accept();
+        });
+        element.open();
+        EXPECT_TRUE(save_mode);
+        EXPECT_EQ(element.inq_file_url(), QUrl::fromLocalFile(folder + "/new project.kyw"));
+    }
+    {
+        touch(folder + "/one.jpg");
+        touch(folder + "/two.jpg");
+        ZQmlFileDialog element;
+        element.set_select_multiple(true);
+        element.set_folder(QUrl::fromLocalFile(folder));
+        bool many = false;
+        answer_when_shown(element, [&](QFileDialog* box) {
+            many = box->fileMode() == QFileDialog::ExistingFiles;
+            box->selectFile("\"one.jpg\" \"two.jpg\"");
+            static_cast<QDialog*>(box)->accept();
+        });
+        element.open();
+        EXPECT_TRUE(many);
+        EXPECT_EQ(element.inq_file_urls().size(), 2);
+    }
+}
+
+TEST(ZQmlFileDialogTest, PropertyChangesAreAnnouncedOnlyWhenTheyChange)
+{
+    ZQmlFileDialog element;
+    QSignalSpy title(&element, &ZQmlFileDialog::titleChanged);
+    QSignalSpy existing(&element, &ZQmlFileDialog::selectExistingChanged);
+    element.set_title("A");
+    element.set_title("A");
+    element.set_select_existing(true);  // the default
+    element.set_select_existing(false);
+    EXPECT_EQ(title.count(), 1);
+    EXPECT_EQ(existing.count(), 1);
+}
