@@ -300,6 +300,12 @@ void ImageMeshes::update_brush_offsets(const VPoint2DVec& old_points, const VPoi
     for (unsigned int k = 0; k < n; ++k) {
         if (done[k] || (k < first_other && old_mask.inq_no_elements() == g))
             continue;
+        // The old vertex of the same index at the same place is this vertex:
+        // a rebuild into the same mesh keeps every offset.
+        if (k < old_points.inq_no_points() && dist2(points[k], old_points[k]) < 1e-12) {
+            brush_offsets[k] = old_offsets[k];
+            continue;
+        }
         double best = std::numeric_limits<double>::infinity();
         int nearest = -1;
         for (int j = static_cast<int>(old_points.inq_no_points()) - 1; j >= 0; --j) {

@@ -14,8 +14,10 @@
 // the image border and the corners are always kept.
 //
 // Brush offsets survive a rebuild: a grid point kept by the old and the new
-// mask keeps its offset; every other vertex takes the offset of the nearest
-// old vertex (searched from the last, stopping at the first within 1 px).
+// mask keeps its offset, and so does a vertex whose old vertex of the same
+// index sat at the same place; every other vertex takes the offset of the
+// nearest old vertex (searched from the last, stopping at the first within
+// 1 px).
 //
 // GUI thread; the bulge test of the mask and the contour mapping are OpenMP
 // loops.

@@ -16,14 +16,22 @@
 #pragma once
 
 #include "HLXVisionLib/Base/VString.h"
+#include "HLXVisionLib/Geometry/VRect.h"
+#include "ZLibrary/Core/ZData.h"
 
 #include <QObject>
 #include <QString>
+#include <QRect>
+#include <QUrl>
 
 #include <memory>
 
 class KYBodyMain;
 class KYBodyModeProgress;
+class KYBodyTutorial;
+class QPagedPaintDevice;
+class ZData;
+class ZWStream;
 
 namespace BodySculpting {
 class BodyModel;
@@ -70,6 +78,47 @@ public:
     Q_INVOKABLE QString url_to_local_path(QString url) const;
     Q_INVOKABLE QString local_path_to_url(QString path) const;
 
+    // --- Opening ------------------------------------------------------------------
+    // A photograph, or a project (".kyw", ".kyb", any case) or any autosave;
+    // path is a file URL. The file name keeps the caller's form. False when
+    // nothing could be opened (the message is shown, the home page follows).
+    Q_INVOKABLE bool open(QString path, bool is_autosave = false, QString tutorial_id = QString());
+    // The prepared project of the tutorial; false for an unknown id or a
+    // tutorial without a project (nothing changes then).
+    Q_INVOKABLE bool open_tutorial(QString tutorial_id);
+    // A photograph straight into the warp tools with one placeholder person.
+    Q_INVOKABLE bool open_lite(QString path);
+    // The lite document becomes a new full one on the same picture.
+    Q_INVOKABLE void newFromLiteMode();
+
+    // --- Saving, autosave, closing ------------------------------------------------
+    // path: a file URL; the extension becomes "kyw". True when written (or
+    // no project is open). A failure shows "Error" and leaves the modified
+    // flag as it was.
+    Q_INVOKABLE bool save_project(QString path, bool include_image = true, bool is_autosave = false);
+    Q_INVOKABLE void save_thumbnail(QString q_filename);
+    Q_INVOKABLE void open_autosaved_project();
+    Q_INVOKABLE void delete_autosave_file();
+    Q_INVOKABLE bool autosave_file_exists() const;
+    // Ends the document without asking.
+    Q_INVOKABLE void close();
+
+    // --- Export and print -----------------------------------------------------------
+    Q_INVOKABLE bool export_image_as(QString path, double jpeg_quality = 90, bool tiff_lzw_compressed = true);
+    Q_INVOKABLE void print_image();
+    // The rendered picture on one page of device, fitted to its viewport;
+    // false when there is nothing to print or the device cannot be painted.
+    bool print_to(QPagedPaintDevice* device);
+    // Where a w x h picture goes on a W x H viewport: the largest rectangle
+    // of the picture's aspect (in integers), centred.
+    static QRect inq_print_rect(int w, int h, int W, int H);
+
+    // --- Paths the dialogs propose ------------------------------------------------------
+    Q_INVOKABLE QUrl inq_project_url() const;
+    Q_INVOKABLE QUrl inq_dir_url() const;
+    Q_INVOKABLE QString inq_project_filepath() const;
+    Q_INVOKABLE QUrl inq_session_file_url(QString extension = QString()) const;
+
     // --- Document ---------------------------------------------------------------
     KYBodyMain* inq_main() const { return main; }
     BodySculpting::BodyModelProject* inq_project() const { return project.get(); }
@@ -89,6 +138,44 @@ public:
 
     // Unless a tutorial runs, emits updateTitleBarModified(value) first.
     void set_modified(bool value);
+    void set_lite_mode(bool value) { lite_mode = value; }
+
+    // --- Opening, the steps -------------------------------------------------------
+    // The local path of the URL, after closing what is open.
+    HLXVisionLib::VString prepare_to_open(QString path);
+    bool new_project(const HLXVisionLib::VString& path);
+    bool new_project_lite(const HLXVisionLib::VString& path);
+    bool open_project(QString path, bool is_autosave);
+    void initialise_after_load(QString file_name, QString mode_name, HLXVisionLib::VRect zoom, bool is_autosave);
+    // The translated message of a photograph's load status.
+    static QString inq_load_status_message(unsigned int status);
+
+    // --- Autosave -------------------------------------------------------------------
+    // Called by each edit mode once it has initialised: rewrites the
+    // autosave file when it is missing or at least the threshold old;
+    // never in plug-in mode or a tutorial.
+    void autosave_project_if_necessary();
+    // "autosave.kyw" in the writable local data folder (made when create
+    // is set); empty when there is none.
+    QString inq_autosave_path(bool create) const;
+
+    // The folder the open dialogs start in; stored as "filedialogFolder".
+    void update_filedialog_folder(QString path);
+    // Every shape change undone: warped persons from the originals, no
+    // bulges, zero brush offsets, neutral shape sliders.
+    void reset_all_shape_changes();
+    // Through the face manipulator, when there is one; false otherwise.
+    bool get_ky_face_editor_data(ZData* data);
+    bool set_ky_face_editor_data(ZData* data);
+
+    // The shape sliders' stored form (project object 0x2200), kept as it
+    // was read and written back the same.
+    void write_shape_sliders(ZWStream& out) const;
+    void set_shape_slider_data(const ZData& data) { shape_slider_data = data; }
+    const ZData& inq_shape_slider_data() const { return shape_slider_data; }
+
+    // The running tutorial (null when none runs or the id is unknown).
+    KYBodyTutorial* inq_tutorial() const;
 
     // The original or warped person at the current index, their skeletons
     // and the original's face; null without a project or when the index is
@@ -110,6 +197,12 @@ public:
     bool inq_using_body_model_estimator() const { return using_body_model_estimator && body_model_estimator; }
 
 private:
+    void show_load_failed(const HLXVisionLib::VString& path, unsigned int status);
+    void show_overlay(const QString& text, double percentage) const;
+    void hide_overlay() const;
+    // Drops the project, the undo history and the manipulator.
+    void discard_project();
+
     KYBodyMain* main;
     std::unique_ptr<BodySculpting::BodyModelProject> project;
     int current_body_index = 0;
@@ -124,4 +217,5 @@ private:
     bool valid_tutorial = false;
     std::shared_ptr<BodySculpting::BodyModelEstimator> body_model_estimator;
     bool using_body_model_estimator = true;
+    ZData shape_slider_data;
 };

@@ -1,0 +1,43 @@
+#include "Source/Session/KYBodySessionWrite.h"
+
+#include "Source/Session/KYBodySessionStreamWrite.h"
+#include "ZLibrary/Core/ZCrtErrorException.h"
+#include "ZLibrary/Core/ZData.h"
+#include "ZLibrary/Core/ZFileLocation.h"
+#include "ZLibrary/Core/ZSafeFileWriter.h"
+#include "ZLibrary/Core/ZWMemory.h"
+
+#include <cerrno>
+#include <cstdio>
+
+KYBodySessionWrite::KYBodySessionWrite(KYBodySession* s) : session(s) {}
+
+void KYBodySessionWrite::write(const ZFileLocation& target, bool include_image)
+{
+    ZData bytes;
+    write_to_memory(session, include_image, &bytes);
+    write_file(target, bytes);
+}
+
+void KYBodySessionWrite::write_to_memory(KYBodySession* session, bool include_image, ZData* out)
+{
+    ZWMemory memory(out);
+    KYBodySessionStreamWrite(session, include_image).write_stream(&memory);
+}
+
+void KYBodySessionWrite::write_file(const ZFileLocation& target, const ZData& bytes)
+{
+    // The writer removes its temporary on every failure and when it goes
+    // without commit; the target is replaced only by commit.
+    ZSafeFileWriter file(target);
+    file.open();
+    FILE* stream = file.inq_stream();
+    const size_t n = static_cast<size_t>(bytes.inq_nbytes());
+    errno = 0;
+    if (n > 0 && std::fwrite(bytes.inq_data(), 1, n, stream) != n) {
+        const int err = errno != 0 ? errno : EIO;
+        file.discard();
+        throw ZCrtErrorException(file.inq_write_location(), err);
+    }
+    file.commit();
+}

@@ -1,0 +1,32 @@
+// KYBodySessionWrite: writes the session's project file so that the file it
+// replaces is never lost. The stream is assembled in memory, written to a
+// temporary beside the target (its name with "+" appended) and moved over
+// the target only once it is complete and on storage (ZSafeFileWriter).
+// Any failure throws the core exception and leaves the target as it was,
+// with no temporary left behind.
+//
+//   KYBodySessionWrite(session).write(ZFileLocation(path, false), true);
+//
+// GUI thread.
+#pragma once
+
+class KYBodySession;
+class ZData;
+class ZFileLocation;
+
+class KYBodySessionWrite
+{
+public:
+    explicit KYBodySessionWrite(KYBodySession* session);
+
+    // Throws ZException (or a subclass) when the file cannot be written.
+    void write(const ZFileLocation& target, bool include_image);
+
+    // The whole stream of the session in memory.
+    static void write_to_memory(KYBodySession* session, bool include_image, ZData* out);
+    // The bytes to target through a temporary; throws as write does.
+    static void write_file(const ZFileLocation& target, const ZData& bytes);
+
+private:
+    KYBodySession* session;
+};
