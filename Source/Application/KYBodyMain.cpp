@@ -432,11 +432,20 @@ bool KYBodyMain::savePluginImage()
         return true;
     const QString url = QUrl::fromLocalFile(startup_path.to_q_string()).toString();
     bool written = false;
-    if (!QMetaObject::invokeMethod(session.get(), "export_image_as", Qt::DirectConnection,
-                                   Q_RETURN_ARG(bool, written), Q_ARG(QString, url), Q_ARG(int, 90),
-                                   Q_ARG(bool, true)))
+    // The quality is a whole or a real number, as the session declares it.
+    const QMetaObject* meta = session->metaObject();
+    bool invoked = false;
+    if (meta->indexOfMethod("export_image_as(QString,double,bool)") >= 0)
+        invoked = QMetaObject::invokeMethod(session.get(), "export_image_as", Qt::DirectConnection,
+                                            Q_RETURN_ARG(bool, written), Q_ARG(QString, url), Q_ARG(double, 90.0),
+                                            Q_ARG(bool, true));
+    else if (meta->indexOfMethod("export_image_as(QString,int,bool)") >= 0)
+        invoked = QMetaObject::invokeMethod(session.get(), "export_image_as", Qt::DirectConnection,
+                                            Q_RETURN_ARG(bool, written), Q_ARG(QString, url), Q_ARG(int, 90),
+                                            Q_ARG(bool, true));
+    if (!invoked)
         VWarn("KYBodyMain::savePluginImage -- the session cannot export\n");
-    return written;
+    return invoked && written;
 }
 
 QString KYBodyMain::inq_plugin_installer_path()
