@@ -1,0 +1,5 @@
+#include "Source/ConstrainedWarping/ConstrainedWarpingInterfaceConfig.h"
+
+ConstrainedWarpingInterfaceConfig::ConstrainedWarpingInterfaceConfig(QObject* parent) : QObject(parent) {}
+
+ConstrainedWarpingInterfaceConfig::~ConstrainedWarpingInterfaceConfig() = default;
