@@ -1,0 +1,250 @@
+// The face detector of the face markup: faces found from a click on the
+// sample pictures judged against the forehead and chin marked by eye in
+// marks.json and against OpenCV's Haar frontal-face cascade, the search
+// sizes, and bad input (tiny and huge pictures, clicks outside, a missing or
+// truncated model file).
+#include "HLXFaceLib/Detection/VMultiViewFaceDLib.h"
+
+#include "HLXVisionLib/Base/VException.h"
+#include "HLXVisionLib/Image/VImage.h"
+#include "tests/HLXVisionLib/ExternalTools.h"
+#include "tests/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/objdetect.hpp>
+
+#include <cmath>
+#include <fstream>
+
+using HLXFaceLib::VFaceResult;
+using HLXFaceLib::VMultiViewFaceDLib;
+using HLXVisionLib::VImage;
+using HLXVisionLib::VPoint2D;
+using HLXVisionLib::VRect;
+
+namespace {
+
+struct MarkedFace {
+    std::string file, path;
+    VPoint2D forehead, chin;
+};
+
+std::vector<MarkedFace> marked_faces()
+{
+    std::vector<MarkedFace> out;
+    QFile f(QString::fromStdString(kytest::built_source_dir() +
+                                   "/tests/BodySculpting/Estimation/data/pose_pictures/marks.json"));
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    const QJsonObject root = QJsonDocument::fromJson(f.readAll()).object();
+    for (const QJsonValue& pv : root.value("pictures").toArray()) {
+        const QJsonObject p = pv.toObject();
+        const std::string file = p.value("file").toString().toStdString();
+        const std::string package = p.value("package").toString().toStdString();
+        std::string path;
+        if (package == "opencv")
+            path = visiontest::opencv_sample(file.c_str());
+        else if (package == "skimage")
+            path = visiontest::skimage_sample(file.c_str());
+        if (file != "messi5.jpg" && file != "basketball1.png" && file != "astronaut.png")
+            continue;
+        for (const QJsonValue& qv : p.value("persons").toArray()) {
+            const QJsonObject joints = qv.toObject().value("joints").toObject();
+            const QJsonArray fh = joints.value("forehead").toArray(), ch = joints.value("chin").toArray();
+            if (fh.size() != 2 || ch.size() != 2)
+                continue;
+            out.push_back({file, path, VPoint2D(fh[0].toDouble(), fh[1].toDouble()),
+                           VPoint2D(ch[0].toDouble(), ch[1].toDouble())});
+        }
+    }
+    return out;
+}
+
+double dist(const VPoint2D& a, const VPoint2D& b)
+{
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+std::string data_dir()
+{
+    return kytest::built_data_dir();
+}
+
+bool have_predictor()
+{
+    return QFile::exists(QString::fromStdString(data_dir() + "/" + VMultiViewFaceDLib::s_predictor_name));
+}
+
+// One detector for the whole suite: reading the model takes a while.
+VMultiViewFaceDLib& shared_detector()
+{
+    static VMultiViewFaceDLib detector(data_dir());
+    return detector;
+}
+
+// The face markup's search: the click search, then the first face of the
+// whole-image search that holds the click and is narrower than a quarter of
+// the smaller side.
+VFaceResult find_like_the_stage(VMultiViewFaceDLib& detector, const VImage& search, const VPoint2D& click)
+{
+    VRect guess;
+    VFaceResult r = detector.find_face_from_click(search, click, 0, &guess);
+    if (!r.inq_is_empty())
+        return r;
+    const double limit = 0.25 * std::min(search.inq_no_rows(), search.inq_no_cols());
+    for (const VFaceResult& f : detector.find_faces_thorough(search, -0.5, -1000))
+        if (f.rect.inq_contains_point(click) && f.rect.width < limit)
+            return f;
+    return VFaceResult();
+}
+
+}  // namespace
+
+TEST(VMultiViewFaceDLib, ClickOnMarkedFacesFindsForeheadAndChin)
+{
+    if (!have_predictor())
+        GTEST_SKIP() << "no shape predictor in the data folder";
+    const auto faces = marked_faces();
+    ASSERT_EQ(faces.size(), 4u) << "marks.json: messi5, two of basketball1, astronaut";
+    VMultiViewFaceDLib& detector = shared_detector();
+    const std::string cascade_path = "/usr/share/opencv4/haarcascades/haarcascade_frontalface_default.xml";
+    cv::CascadeClassifier cascade;
+    const bool have_cascade = cascade.load(cascade_path);
+    int cascade_compared = 0;
+    for (const MarkedFace& m : faces) {
+        if (m.path.empty())
+            continue;
+        const cv::Mat bgr = cv::imread(m.path, cv::IMREAD_COLOR);
+        ASSERT_FALSE(bgr.empty()) << m.path;
+        // The stage searches the picture enlarged twice.
+        cv::Mat big;
+        cv::resize(bgr, big, cv::Size(), 2.0, 2.0, cv::INTER_LINEAR);
+        const VImage search(big, true);
+        const VPoint2D mid = (m.forehead + m.chin) * 0.5;
+        const VFaceResult r = find_like_the_stage(detector, search, mid * 2.0);
+        // The right-hand player of basketball1 turns away from the camera:
+        // the frontal detector cannot see that face (the head finder of the
+        // body estimator is the stage's last resort for it).
+        const bool turned_away = m.file == "basketball1.png" && m.forehead.x > 300;
+        if (turned_away) {
+            EXPECT_TRUE(r.inq_is_empty());
+            continue;
+        }
+        ASSERT_FALSE(r.inq_is_empty()) << m.file << " at " << mid.x << "," << mid.y;
+        const VRect box = r.rect / 2.0;
+        const VPoint2D top = (box.inq_corner1() + box.inq_corner3()) * 0.5;
+        const VPoint2D bottom = (box.inq_corner2() + box.inq_corner4()) * 0.5;
+        const double face_length = dist(m.forehead, m.chin);
+        EXPECT_LT(dist(top, m.forehead), 0.25 * face_length) << m.file << " top " << top.x << "," << top.y;
+        EXPECT_LT(dist(bottom, m.chin), 0.25 * face_length) << m.file << " bottom " << bottom.x << "," << bottom.y;
+        EXPECT_NEAR(box.width, box.height, 1e-9);
+        // Against the Haar cascade wherever it finds the face at the click.
+        if (!have_cascade)
+            continue;
+        cv::Mat grey;
+        cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+        std::vector<cv::Rect> found;
+        cascade.detectMultiScale(grey, found, 1.1, 3, 0, cv::Size(20, 20));
+        for (const cv::Rect& c : found) {
+            if (!c.contains(cv::Point(int(mid.x), int(mid.y))))
+                continue;
+            const VRect ours = box.inq_external_aligned_rect();
+            const cv::Rect2d a(ours.inq_min_x(), ours.inq_min_y(), ours.width, ours.height);
+            const cv::Rect2d b(c.x, c.y, c.width, c.height);
+            const double iou = (a & b).area() / (a | b).area();
+            EXPECT_GE(iou, 0.4) << m.file;
+            ++cascade_compared;
+        }
+    }
+    if (have_cascade)
+        EXPECT_GE(cascade_compared, 2);
+}
+
+TEST(VMultiViewFaceDLib, BackgroundClickGivesGuessOnly)
+{
+    if (!have_predictor())
+        GTEST_SKIP() << "no shape predictor in the data folder";
+    const std::string path = visiontest::opencv_sample("messi5.jpg");
+    if (path.empty())
+        GTEST_SKIP() << "no opencv-doc";
+    cv::Mat bgr = cv::imread(path, cv::IMREAD_COLOR), big;
+    cv::resize(bgr, big, cv::Size(), 2.0, 2.0);
+    VMultiViewFaceDLib& detector = shared_detector();
+    VRect guess;
+    // The grass in the lower left corner.
+    const VFaceResult r = detector.find_face_from_click(VImage(big, true), VPoint2D(60, 600), 0, &guess);
+    EXPECT_TRUE(r.inq_is_empty());
+    EXPECT_FALSE(guess.inq_is_empty());
+    EXPECT_NEAR(guess.center.x, 60.0, 1e-9);
+    EXPECT_NEAR(guess.center.y, 600.0, 1e-9);
+}
+
+TEST(VMultiViewFaceDLib, SearchSizes)
+{
+    if (!have_predictor())
+        GTEST_SKIP() << "no shape predictor in the data folder";
+    VMultiViewFaceDLib detector(data_dir());
+    // 300 x 200, centre: 133 and 166 (207 no longer fits), 133 first.
+    EXPECT_EQ(detector.inq_search_sizes(300, 200, VPoint2D(150, 100), 80), (std::vector<int>{133, 166}));
+    // Larger pictures: 166, 207, 258, ... ordered by closeness to the guess.
+    const auto sizes = detector.inq_search_sizes(2000, 2000, VPoint2D(1000, 1000), 300);
+    ASSERT_GE(sizes.size(), 6u);
+    EXPECT_EQ(sizes[0], 322);
+    EXPECT_EQ(sizes[1], 258);
+    // A click outside: 133 only.
+    EXPECT_EQ(detector.inq_search_sizes(300, 200, VPoint2D(-50, 100), 80), (std::vector<int>{133}));
+    // The first guess is a third of the smaller side, at least 80, remembered.
+    cv::Mat grey(200, 300, CV_8UC1, cv::Scalar(128));
+    detector.find_face_from_click(VImage(grey, false), VPoint2D(150, 100), 0, nullptr);
+    EXPECT_EQ(detector.inq_remembered_face_size(), 80);
+}
+
+TEST(VMultiViewFaceDLib, BadInputFindsNothing)
+{
+    if (!have_predictor())
+        GTEST_SKIP() << "no shape predictor in the data folder";
+    VMultiViewFaceDLib& detector = shared_detector();
+    struct Case {
+        int w, h;
+        VPoint2D click;
+    };
+    const Case cases[] = {{1, 1, VPoint2D(0, 0)},        {10, 10, VPoint2D(5, 5)},
+                          {10, 10, VPoint2D(-40, 90)},   {300, 200, VPoint2D(300, 200)},
+                          {8000, 6000, VPoint2D(0, 5999)}};
+    for (const Case& c : cases) {
+        cv::Mat grey(c.h, c.w, CV_8UC1, cv::Scalar(90));
+        VRect guess;
+        const VFaceResult r = detector.find_face_from_click(VImage(grey, false), c.click, 0, &guess);
+        EXPECT_TRUE(r.inq_is_empty()) << c.w << "x" << c.h;
+        EXPECT_TRUE(detector.find_faces_thorough(VImage(grey, false), -0.5, -1000).empty());
+    }
+    EXPECT_TRUE(detector.find_faces_thorough(VImage(), -0.5, -1000).empty());
+    EXPECT_TRUE(detector.find_face_from_click(VImage(), VPoint2D(1, 1), 0, nullptr).inq_is_empty());
+}
+
+TEST(VMultiViewFaceDLib, MissingOrTruncatedModelThrows)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    EXPECT_THROW(VMultiViewFaceDLib(dir.path()), HLXVisionLib::VException);
+    if (!have_predictor())
+        return;
+    // The first kilobyte of the real model.
+    std::ifstream in(data_dir() + "/" + VMultiViewFaceDLib::s_predictor_name, std::ios::binary);
+    std::vector<char> head(1024);
+    in.read(head.data(), head.size());
+    std::ofstream out((dir.path() + "/" + VMultiViewFaceDLib::s_predictor_name).toStdString(), std::ios::binary);
+    out.write(head.data(), in.gcount());
+    out.close();
+    EXPECT_THROW(VMultiViewFaceDLib(dir.path()), HLXVisionLib::VException);
+}
