@@ -3,6 +3,10 @@ import QtQuick.Controls 1.4
 import QtQuick.Window 2.15
 import Qt.labs.settings 1.0
 import com.nimbrel.kybody 1.0
+import "../Controls"
+import "../Dialogs"
+import "../Menus"
+import "../../JavaScript/FileUtils.js" as FileUtils
 
 ApplicationWindow {
     id: mainWindow
@@ -22,7 +26,87 @@ ApplicationWindow {
 
     title: "Kelvary Body" + filename_string + modified_string
 
-    property var component_map: ({ "MainUI": mainUI })
+    property var component_map: ({ "MenuBar": menuBar, "MainUI": mainUI })
+
+    // The window's view of the native state, kept current by the hub.
+    readonly property bool plugin_mode: typeof ky_main !== "undefined" && ky_main !== null && ky_main.inqPluginMode()
+    property bool home_page_visible: !plugin_mode
+    property bool in_session: false
+    property bool in_tutorial: false
+    property bool processing: false
+    property bool can_undo: false
+    property bool can_redo: false
+    property bool animating: false
+    property bool already_edited: false
+    readonly property bool markup_open: mainUI.control_column_markup_open
+    readonly property bool modal_showing: mainUI.modalDialogShowing
+
+    function settings_ready() { return settings.ready }
+
+    function show_home_page() { home_page_visible = true }
+    function hide_home_page() { home_page_visible = false }
+
+    // Plug-in mode: the picture goes back to the host program, and the
+    // window closes only when that worked.
+    function return_to_plugin_host() {
+        if (!ky_main.savePluginImage())
+            return
+        force_close = true
+        close()
+    }
+
+    function open_startup_file() {
+        hide_home_page()
+        ky_main.loadCommandLineFile()
+    }
+
+    // Start-up: the stored visibility, then the start-up file or the home
+    // page. An autosave of unsaved work is never deleted unasked: with a
+    // start-up file its question comes first (plug-in mode leaves it).
+    function initialisation_completed() {
+        visibility = settings.window_visibility
+        visible = true
+        if (ky_main.inqCommandLineFile()) {
+            if (!plugin_mode && session.autosave_file_exists()) {
+                dialogs.open_autosave_available_dialog(true)
+                return
+            }
+            open_startup_file()
+        } else {
+            show_home_page()
+            if (session.autosave_file_exists())
+                dialogs.open_autosave_available_dialog()
+        }
+    }
+
+    function update_title_bar_filename(filenameString) {
+        filename_string = " - " + FileUtils.strip_file_name(filenameString)
+    }
+
+    // A dropped file: the save question first when the open one is modified.
+    function file_dropped(filename) {
+        if (in_session && session.inq_modified())
+            dialogs.maybe_save_dialog_open_known(filename)
+        else
+            dialogs.open_file(filename)
+    }
+
+    onClosing: {
+        if (!force_close && session.inq_modified()) {
+            close.accepted = false
+            dialogs.maybe_save_before_close_application_dialog_open()
+            return
+        }
+        session.close()
+        close.accepted = true
+    }
+
+    onXChanged: if (visible) ky_main.setMainWindowPosition(x, y)
+    onYChanged: if (visible) ky_main.setMainWindowPosition(x, y)
+    onVisibilityChanged: {
+        if (visible && visibility !== Window.Minimized && visibility !== Window.Hidden)
+            settings.window_visibility = visibility
+    }
 
     ApplicationProperties {
         id: properties
@@ -36,48 +120,117 @@ ApplicationWindow {
 
     Settings {
         id: settings
+        property bool ready: false
+        property int no_times_run: 0
         property real qmlScaling: (Math.min(1.3, Screen.height / (5.0 * properties.get("NAVIGATOR_SECTION_HEIGHT")
                                                                   * dpi.pixel_density)) + 0.6) / 2.0
+        property url dialog_path: ""
+        property alias window_width: mainWindow.width
+        property alias window_height: mainWindow.height
+        property alias window_x: mainWindow.x
+        property alias window_y: mainWindow.y
+        property int window_visibility: Window.Maximized
+        property int no_recent_files_image: 0
+        property string recent_file_image_0: ""
+        property string recent_file_image_1: ""
+        property string recent_file_image_2: ""
+        property string recent_file_image_3: ""
+        property string recent_file_image_4: ""
+        property string recent_file_image_5: ""
+        property string recent_file_image_6: ""
+        property string recent_file_image_7: ""
+        property string rf_icon_file_0: ""
+        property string rf_icon_file_1: ""
+        property string rf_icon_file_2: ""
+        property string rf_icon_file_3: ""
+        property string rf_icon_file_4: ""
+        property string rf_icon_file_5: ""
+        property string rf_icon_file_6: ""
+        property string rf_icon_file_7: ""
+        property bool doneMarkupTutorial: false
+        property bool prompted_to_try_tutorial: false
+        property bool showHelpWindow: true
+        property bool showHomePageGettingStarted: true
+        property bool showHomePageRecentFiles: true
+        property bool showHomePageLearnMore: true
+        property bool showHomePageTips: true
+        property int jpeg_quality: 90
+
+        Component.onCompleted: {
+            // A stored scale of 0, a negative one, NaN or a huge one would
+            // make every size 0 or the window unusable.
+            qmlScaling = dpi.clamped_scaling(qmlScaling)
+            if (("" + dialog_path) === "" && typeof DOCUMENTS_DIRECTORY !== "undefined")
+                dialog_path = DOCUMENTS_DIRECTORY
+            ready = true
+        }
+        Component.onDestruction: no_times_run = no_times_run + 1
     }
 
-    function show_main_window() {
-        mainWindow.visible = true
-        if (ky_main.inqCommandLineFile())
-            ky_main.loadCommandLineFile()
+    KYBodyRecentFilesImageModel {
+        id: recentFilesModelImage
+        store: settings.ready ? settings : null
+    }
+
+    menuBar: MenuBar {
+        id: menuBar
+        property var component_map: ({ "MenuFile": menuFile, "MenuEdit": menuEdit,
+                                       "MenuView": menuView, "MenuHelp": menuHelp })
+        KYBodyMenuFile { id: menuFile }
+        KYBodyMenuEdit { id: menuEdit }
+        KYBodyMenuView { id: menuView }
+        KYBodyMenuHelp { id: menuHelp }
+    }
+
+    // Takes the focus and every key press, so the menu shortcuts work.
+    FocusScope {
+        id: mainColumn
+        anchors.fill: parent
+        focus: true
+        Keys.onPressed: event.accepted = true
+
+        KYBodyMainUI {
+            id: mainUI
+            anchors.fill: parent
+            root_object: mainWindow
+        }
+    }
+
+    KYBodyDialogs {
+        id: dialogs
+        canvasStates: mainUI.canvasStates
+        Component.onCompleted: set_open_dialog_folders(settings.dialog_path)
+    }
+
+    KYBodyFileDragDrop {
+        id: dragDrop
+        objectName: "drag_drop"
+        anchors.fill: parent
+        onDropped: mainWindow.file_dropped(filename)
     }
 
     Connections {
         target: typeof ky_signals !== "undefined" ? ky_signals : null
-        function onInitialisationCompleted() { mainWindow.show_main_window() }
+        function onInitialisationCompleted() { mainWindow.initialisation_completed() }
+        function onUpdateTitleBarFilename(filenameString) { mainWindow.update_title_bar_filename(filenameString) }
         function onUpdateTitleBarModified(modified) { mainWindow.modified = modified }
+        function onUpdateUndoRedo(can_undo, can_redo) {
+            mainWindow.can_undo = can_undo
+            mainWindow.can_redo = can_redo
+        }
+        function onProjectOpenedOrClosed() {
+            mainWindow.in_session = session.inq_file_is_open()
+            mainWindow.in_tutorial = session.using_tutorial()
+        }
+        function onSessionStarted() { mainWindow.in_tutorial = session.using_tutorial() }
+        function onSetAnimating(selected_from_core) { mainWindow.animating = selected_from_core }
+        function onSetAlreadyEditedFlag(already_edited_flag) { mainWindow.already_edited = already_edited_flag }
+        function onShowHomePage() { mainWindow.show_home_page() }
+        function onResetQMLAfterProjectClose() { mainWindow.already_edited = false }
     }
 
-    Rectangle {
-        id: mainUI
-        objectName: "main_ui"
-        anchors.fill: parent
-        color: properties.get("BACKGROUND_COLOR")
-
-        Rectangle {
-            id: rightCanvasContainer
-            objectName: "right_canvas_container"
-            anchors.fill: parent
-            color: properties.get("CANVAS_BORDER_COLOR")
-            radius: 2
-            clip: true
-
-            KYBodyImageCanvas {
-                id: rightImageCanvas
-                objectName: "right_image_canvas"
-                anchors.fill: parent
-                anchors.margins: dpi.scaled_property("CANVAS_BORDER_WIDTH")
-            }
-
-            KYBodyCanvas {
-                id: rightCanvas
-                objectName: "right_canvas"
-                anchors.fill: rightImageCanvas
-            }
-        }
+    Connections {
+        target: typeof progress !== "undefined" ? progress : null
+        function onProcessing_changed() { mainWindow.processing = progress.inq_processing() }
     }
 }

@@ -1,0 +1,225 @@
+import QtQuick 2.15
+import com.nimbrel.kybody 1.0
+import "../Controls"
+import "../HelpPanel"
+import "../../JavaScript/ImageUtils.js" as ImageUtils
+
+// The main user-interface item below the menu bar: the two picture views
+// with the control column between them, the help panel, the progress
+// overlay over everything. Key presses go to the controller while it has
+// the focus.
+Rectangle {
+    id: main_ui
+    objectName: "main_ui"
+    color: properties.get("BACKGROUND_COLOR")
+    focus: true
+
+    property bool showing_enhanced: true
+    property bool toast_two_canvases_visible: false
+    readonly property bool two_canvases_shown: canvas_states.state === "BOTH_CANVASES"
+    readonly property alias control_column_markup_open: control_column.markupOpen
+    readonly property alias modalDialogShowing: modalDialog.showing
+    readonly property alias canvasStates: canvas_states
+    property var root_object: null
+    property alias toolbar: control_column.toolbar
+    property alias controlColumn: control_column
+
+    readonly property var component_map: ({
+        "ControlColumn": control_column, "HelpPanel": help_panel,
+        "KYBodySignals": typeof ky_signals !== "undefined" ? ky_signals : null,
+        "ButtonPrevCurveSet": prevButton, "ButtonNextCurveSet": nextButton
+    })
+
+    function set_canvas_visibility(name) {
+        canvas_states.state = name
+        if (typeof view_manager !== "undefined" && view_manager)
+            view_manager.set_canvas_visibility(name)
+    }
+
+    function toggle_canvas_visibility() {
+        set_canvas_visibility(two_canvases_shown ? "RIGHT_CANVAS_ONLY" : "BOTH_CANVASES")
+    }
+
+    onShowing_enhancedChanged: ky_main.drawEditModeWarpedImage(showing_enhanced)
+
+    Keys.onPressed: {
+        ky_main.passKeyStrokeFromQML(event.key, true)
+        event.accepted = true
+    }
+    Keys.onReleased: {
+        ky_main.passKeyStrokeFromQML(event.key, false)
+        event.accepted = true
+    }
+
+    Connections {
+        target: typeof ky_signals !== "undefined" ? ky_signals : null
+        function onReturnKeyboardFocusToQML() { main_ui.forceActiveFocus() }
+        function onSetShowEnhanced(showing_enhanced_from_core) { main_ui.showing_enhanced = showing_enhanced_from_core }
+        function onSetNextPrevArrowsVisible(next_visible_from_core, prev_visible_from_core) {
+            nextButton.visible = next_visible_from_core
+            prevButton.visible = prev_visible_from_core
+        }
+        function onGotoQMLEditMode(section_name_from_core) {
+            control_column.section_markup.state = "CLOSED"
+            control_column.open_section(section_name_from_core)
+        }
+        function onCloseAllEditSections() { control_column.close_all_sections() }
+        function onConfigureInterface(lite_mode) { control_column.liteMode = lite_mode }
+    }
+
+    Connections {
+        target: typeof view_manager !== "undefined" ? view_manager : null
+        function onChangeCanvasVisibility(canvasVisibility) { main_ui.set_canvas_visibility(canvasVisibility) }
+    }
+
+    KYBodyCanvasStates {
+        id: canvas_states
+        objectName: "canvas_states"
+    }
+
+    // The label in a view's top right corner while both views show.
+    component CornerLabel: Rectangle {
+        property alias text: labelText.text
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.margins: dpi.scaled_property("CANVAS_BORDER_WIDTH")
+        width: labelText.implicitWidth + dpi.scaled_value(3)
+        height: labelText.implicitHeight + dpi.scaled_value(1)
+        color: properties.get("SHAPE_SECTION_IDENTIFIER_COLOR")
+        visible: main_ui.two_canvases_shown
+        z: 10
+        Text {
+            id: labelText
+            anchors.centerIn: parent
+            color: "black"
+            font.family: properties.font_family
+            font.letterSpacing: 0.5
+            font.pixelSize: Math.max(1, dpi.scaled_property("IMAGE_LABEL_TEXT_HEIGHT"))
+        }
+    }
+
+    Item {
+        id: all_controls
+        objectName: "all_controls"
+        anchors.fill: parent
+        visible: mainWindow.in_session
+
+        Rectangle {
+            id: left_canvas_container
+            objectName: "left_canvas_container"
+            x: 0
+            width: (all_controls.width - control_column.width - help_panel.effective_width) / 2
+            height: parent.height
+            color: properties.get("CANVAS_BORDER_COLOR")
+            radius: 5
+            clip: true
+            opacity: 0
+            visible: opacity > 0
+
+            KYBodyImageCanvas {
+                id: left_image_canvas
+                objectName: "left_image_canvas"
+                anchors.fill: parent
+                anchors.margins: dpi.scaled_property("CANVAS_BORDER_WIDTH")
+            }
+            KYBodyCanvas {
+                id: left_canvas
+                objectName: "left_canvas"
+                anchors.fill: left_image_canvas
+            }
+            CornerLabel { objectName: "label_before"; text: qsTr("before") }
+        }
+
+        KYBodyControlColumn {
+            id: control_column
+            height: parent.height
+        }
+
+        Rectangle {
+            id: right_canvas_container
+            objectName: "right_canvas_container"
+            x: control_column.width
+            width: all_controls.width - control_column.width - help_panel.effective_width
+            height: parent.height
+            color: properties.get("CANVAS_BORDER_COLOR")
+            radius: 2
+            clip: true
+
+            KYBodyImageCanvas {
+                id: right_image_canvas
+                objectName: "right_image_canvas"
+                anchors.fill: parent
+                anchors.margins: dpi.scaled_property("CANVAS_BORDER_WIDTH")
+            }
+            KYBodyCanvas {
+                id: right_canvas
+                objectName: "right_canvas"
+                anchors.fill: right_image_canvas
+            }
+            CornerLabel { objectName: "label_after"; text: qsTr("after") }
+
+            KYBodyImageButton {
+                id: nextButton
+                objectName: "button_next_curve_set"
+                visible: false
+                color: "transparent"
+                width: right_canvas_container.width / 25
+                height: width * 126 / 71
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.right: parent.right
+                anchors.rightMargin: right_canvas_container.width / 25
+                main_image_source: ImageUtils.image_path("next_icon.svg")
+                rollover_image_source: ImageUtils.image_path("next_icon_selected.svg")
+                pressed_image_source: ImageUtils.image_path("next_icon_selected.svg")
+                tt_text: qsTr("next")
+                onClicked: ky_main.nextButtonPressed()
+            }
+
+            KYBodyImageButton {
+                id: prevButton
+                objectName: "button_prev_curve_set"
+                visible: false
+                color: "transparent"
+                width: right_canvas_container.width / 25
+                height: width * 126 / 71
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.left: parent.left
+                anchors.leftMargin: right_canvas_container.width / 25
+                main_image_source: ImageUtils.image_path("prev_icon.svg")
+                rollover_image_source: ImageUtils.image_path("prev_icon_selected.svg")
+                pressed_image_source: ImageUtils.image_path("prev_icon_selected.svg")
+                tt_text: qsTr("previous")
+                onClicked: ky_main.prevButtonPressed()
+            }
+        }
+
+        KYBodyHelpPanel {
+            id: help_panel
+            anchors.right: parent.right
+            height: parent.height
+            markup_mode: control_column.inMarkup
+        }
+    }
+
+    // The progress overlay: the window less the control column while the
+    // column shows.
+    ModalDialog {
+        id: modalDialog
+        anchors.fill: undefined
+        x: all_controls.visible && control_column.x === 0 ? control_column.width : 0
+        width: all_controls.visible ? main_ui.width - control_column.width : main_ui.width
+        height: main_ui.height
+        z: 1000
+    }
+
+    // While the overlay shows, the navigator takes no mouse input.
+    Item {
+        id: modalBlocker
+        anchors.fill: parent
+        visible: modalDialog.showing
+        z: 999
+        onVisibleChanged: control_column.set_navigator_receive_mouse_events(!visible)
+    }
+
+    Component.onCompleted: canvas_states.state = "RIGHT_CANVAS_ONLY"
+}
