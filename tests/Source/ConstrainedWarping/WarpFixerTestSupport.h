@@ -116,6 +116,9 @@ inline std::unique_ptr<VQCanvas> make_canvas()
 {
     auto canvas = std::make_unique<VQCanvas>();
     canvas->resize(kW, kH);
+    VQViewTransform one_to_one;
+    one_to_one.centre = QPointF(kW / 2.0, kH / 2.0);
+    canvas->set_transform(one_to_one);
     return canvas;
 }
 
