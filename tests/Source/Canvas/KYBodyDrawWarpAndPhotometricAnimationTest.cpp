@@ -9,12 +9,19 @@
 #include "Source/Canvas/VQColorDraw.h"
 #include "Source/EditModes/KYBodyModeEditBase.h"
 #include "tests/Source/Modes/ModeTestSupport.h"
+#include "tests/HLXVisionLib/ExternalTools.h"
+
+#include "BodySculpting/Manipulation/ImageManipulator.h"
+#include "BodySculpting/Model/ImageData.h"
+#include "HLXFaceLib/Detection/VFaceResult.h"
+#include "Source/Canvas/KYBodyImageCanvas.h"
 
 #include <gtest/gtest.h>
 
 #include <QTimeLine>
 #include <QUndoStack>
 
+#include <algorithm>
 #include <cmath>
 
 using HLXVisionLib::VRect;
@@ -124,4 +131,123 @@ TEST(KYBodyDrawWarpAndPhotometricAnimationTest, AnUndoStackChangeStopsIt)
     a.f.main->gotoRightMode(QStringLiteral("EDIT_TOOLS"));
     EXPECT_FALSE(a.shape->inq_animation_running());
     EXPECT_EQ(a.f.main->inq_undo_stack()->count(), 1);
+}
+
+// The time line's value against numpy's evaluation of the sine cycle
+// (sin(2 pi x - pi / 2) + 1) / 2 over a cycle of 3000 ms and, after
+// set_animation_length, of 6000 ms.
+TEST(KYBodyDrawWarpAndPhotometricAnimationTest, CycleAgainstNumpy)
+{
+    const QString python = visiontest::python_with_numpy();
+    if (python.isEmpty())
+        GTEST_SKIP() << "no Python with numpy";
+    MainFixture f;
+    auto* shape = qobject_cast<KYBodyModeEditBase*>(f.main->find_mode(QStringLiteral("EDIT_SHAPE"), RIGHT_IMAGE));
+    ASSERT_NE(shape, nullptr);
+    KYBodyDrawWarpAndPhotometricAnimation* animation = shape->inq_animation();
+    for (int length : {3000, 6000}) {
+        SCOPED_TRACE(length);
+        if (length != 3000)
+            animation->set_animation_length(length);
+        const QTimeLine* line = animation->inq_timeline();
+        ASSERT_EQ(line->duration(), length);
+        std::vector<int> times;
+        for (int t = 0; t <= length; t += length / 60)
+            times.push_back(t);
+        times.push_back(length / 4);
+        times.push_back(length / 2 + 1);
+        QByteArray input;
+        for (int t : times)
+            input += QByteArray::number(double(t) / length, 'g', 17) + "\n";
+        const visiontest::ProcessResult r = visiontest::run_process(
+            python,
+            {"-c", "import sys, numpy as np\n"
+                   "x = np.array([float(v) for v in sys.stdin.read().split()])\n"
+                   "for v in (np.sin(2 * np.pi * x - np.pi / 2) + 1) / 2: print(repr(float(v)))\n"},
+            input);
+        ASSERT_EQ(r.code, 0) << r.err;
+        const QList<QByteArray> lines = QByteArray::fromStdString(r.out).trimmed().split('\n');
+        ASSERT_EQ(lines.size(), static_cast<int>(times.size()));
+        for (size_t i = 0; i < times.size(); ++i)
+            EXPECT_NEAR(line->valueForTime(times[i]), lines[int(i)].toDouble(), 1e-9) << times[i];
+    }
+}
+
+namespace {
+
+QImage shown_picture(const MainFixture& f)
+{
+    return f.main->inq_right_image_canvas()->inq_pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The largest difference of a colour channel between the two pictures; 256
+// when their sizes differ.
+int largest_difference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 256;
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q))});
+        }
+    return worst;
+}
+
+}  // namespace
+
+// The frames at the ends of the cycle are the manipulator's renders of the
+// unedited and of the edited picture for the canvas and its view.
+TEST(KYBodyDrawWarpAndPhotometricAnimationWindow, EndFramesAreTheUneditedAndEditedRenders)
+{
+    AnimatedShape a;
+    ASSERT_NE(a.shape, nullptr);
+    BodySculpting::BodyModelProject* project = a.f.main->inq_session()->inq_project();
+    BodySculpting::ImageData* data = project->inq_image_data();
+    // A person, so that the picture has a warp.
+    HLXFaceLib::VFaceResult face;
+    face.rect = VRect(HLXVisionLib::VPoint2D(200, 90), 60, 70, 0);
+    ASSERT_TRUE(project->add_new_body(face));
+    project->initialise_warped_body_models(true);
+    // The edit: vertical colour stripes in place of the horizontal grey ones.
+    cv::Mat edited(300, 400, CV_8UC3);
+    for (int x = 0; x < 400; ++x)
+        edited.col(x).setTo(cv::Scalar((x * 7) % 256, 200 - (x % 100), 30));
+    data->set_retextured_image(HLXVisionLib::VImage(edited, false));
+
+    VQCanvas* canvas = a.items->right->inq_canvas();
+    const VRect canvas_rect(HLXVisionLib::VPoint2D(0.0, 0.0), HLXVisionLib::VPoint2D(canvas->width(), canvas->height()));
+    const double ratio = canvas->devicePixelRatioF();
+    BodySculpting::ImageManipulator* manipulator = a.f.main->inq_image_manipulator();
+    ASSERT_NE(manipulator, nullptr);
+
+    // The warped picture is rendered once first, as the edit sections show
+    // it before any animation: the frames reuse the mesh that render builds.
+    a.shape->update_canvas_image();
+    manipulator->render_warped_image_for_display(canvas_rect, ratio, canvas->inq_view_rect(), true);
+    a.shape->start_animation();
+    struct End
+    {
+        double value;
+        bool edited;
+    };
+    std::vector<QImage> frames;
+    for (End end : {End{0.0, false}, End{1.0, true}}) {
+        SCOPED_TRACE(end.value);
+        a.shape->inq_animation()->draw_frame(end.value);
+        const QImage frame = shown_picture(a.f);
+        frames.push_back(frame);
+        manipulator->render_warped_image_for_display(canvas_rect, ratio, canvas->inq_view_rect(), end.edited);
+        a.shape->set_pixmap(data->inq_p_warped_image(), data->inq_device_pixel_ratio());
+        EXPECT_LE(largest_difference(frame, shown_picture(a.f)), 1);
+    }
+    // The two ends differ, and a frame half way lies between them.
+    EXPECT_GT(largest_difference(frames[0], frames[1]), 100);
+    a.shape->inq_animation()->draw_frame(0.5);
+    const QImage half = shown_picture(a.f);
+    EXPECT_LT(largest_difference(half, frames[0]), largest_difference(frames[1], frames[0]));
+    EXPECT_LT(largest_difference(half, frames[1]), largest_difference(frames[1], frames[0]));
+    a.shape->stop_animation();
 }
