@@ -192,6 +192,14 @@ void KYBodySliderBase::write_float(ZWStream& stream, double value)
     stream.put(f);
 }
 
+void KYBodySliderBase::write_array(ZWStream& stream, const VArray& array)
+{
+    if (array.inq_is_empty())
+        VArray().write_to_stream(stream);
+    else
+        array.write_to_stream(stream);
+}
+
 bool KYBodySliderBase::read_float(ZRStream& stream, double* value)
 {
     float f = 0.0f;
@@ -215,6 +223,8 @@ bool KYBodySliderBase::read_array(ZRStream& stream, VArray* array)
         stream.set_state(rstreamerr_bad_float);
         return false;
     }
+    if (a.inq_is_empty())
+        a = VArray();
     *array = std::move(a);
     return true;
 }
@@ -241,13 +251,13 @@ bool KYBodySliderBase::read_record_count(ZRStream& stream, int* count)
 void KYBodySliderBase::write_to_stream(ZWStream& stream) const
 {
     stream.put(static_cast<int>(inq_kind()));
-    element_mask.write_to_stream(stream);
-    origin_vector.write_to_stream(stream);
+    write_array(stream, element_mask);
+    write_array(stream, origin_vector);
     stream.put(depth);
     VString(name).write_to_stream(stream);
     write_float(stream, offset);
     write_float(stream, slider_value);
-    opacity_mask.write_to_stream(stream);
+    write_array(stream, opacity_mask);
     // The flag is truncated to an integer.
     int disabled = 0;
     if (std::isfinite(disabled_flag) && std::fabs(disabled_flag) < static_cast<double>(INT_MAX))

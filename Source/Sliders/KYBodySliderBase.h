@@ -23,7 +23,8 @@
 //   records  the children, each starting with its own kind
 //
 // VArray elements are stored as float32 too, so a tree survives a save and
-// reload only to single precision.
+// reload only to single precision. Every empty array is written as a new
+// VArray writes itself (dimensions 0, 1, 1, 1, 1).
 //
 // The reader trusts nothing: an unknown kind (which has no length to skip),
 // a count beyond the bytes the stream is known to hold or beyond
@@ -180,6 +181,9 @@ protected:
     // Shared by the kinds' records. Reading fails the stream on a value or
     // an element that is not finite.
     static void write_float(ZWStream& stream, double value);
+    // An empty array is always written in the form of a new VArray, whatever
+    // its dimensions, so that a tree read back writes the same bytes.
+    static void write_array(ZWStream& stream, const HLXVisionLib::VArray& array);
     static bool read_float(ZRStream& stream, double* value);
     static bool read_array(ZRStream& stream, HLXVisionLib::VArray* array);
     static bool read_int(ZRStream& stream, int* value);

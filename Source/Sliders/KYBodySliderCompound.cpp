@@ -184,8 +184,8 @@ void KYBodySliderCompound::reset_slider()
 void KYBodySliderCompound::write_to_stream(ZWStream& stream) const
 {
     KYBodySliderBase::write_to_stream(stream);
-    search_start_vector.write_to_stream(stream);
-    search_direction.write_to_stream(stream);
+    write_array(stream, search_start_vector);
+    write_array(stream, search_direction);
     stream.put(static_cast<int>(components.size()));
     for (const KYBodySliderBase* c : components)
         c->write_to_stream(stream);

@@ -203,9 +203,9 @@ void KYBodySliderCurve::reset_slider()
 void KYBodySliderCurve::write_to_stream(ZWStream& stream) const
 {
     KYBodySliderBase::write_to_stream(stream);
-    target_vector.write_to_stream(stream);
-    target_axis.write_to_stream(stream);
-    mean_target_axis.write_to_stream(stream);
+    write_array(stream, target_vector);
+    write_array(stream, target_axis);
+    write_array(stream, mean_target_axis);
     write_float(stream, min_no_unit_vectors);
     write_float(stream, max_no_unit_vectors);
     write_float(stream, mean_target_axis_norm);

@@ -210,8 +210,8 @@ void KYBodySliderSkeleton::write_to_stream(ZWStream& stream) const
 {
     KYBodySliderBase::write_to_stream(stream);
     origin_skeleton.write_to_stream(stream);
-    origin_edge_vectors.write_to_stream(stream);
-    target_edge_vectors.write_to_stream(stream);
+    write_array(stream, origin_edge_vectors);
+    write_array(stream, target_edge_vectors);
     stream.put(anchor_vertex);
     write_float(stream, min_no_unit_vectors);
     write_float(stream, max_no_unit_vectors);
@@ -231,6 +231,12 @@ void KYBodySliderSkeleton::read_from_stream(ZRStream& stream)
     if (!stream.is_good() || !read_array(stream, &o) || !read_array(stream, &t) || !read_int(stream, &anchor) ||
         !read_float(stream, &lo) || !read_float(stream, &hi))
         return;
+    // Empty arrays read back without dimensions; made new, they write the
+    // bytes they were read from.
+    if (skeleton.scale_estimate.props.inq_is_empty())
+        skeleton.scale_estimate.props = VArray();
+    if (skeleton.scale_estimate.foreshortening.inq_is_empty())
+        skeleton.scale_estimate.foreshortening = VArray();
     origin_skeleton = std::move(skeleton);
     origin_edge_vectors = std::move(o);
     target_edge_vectors = std::move(t);

@@ -126,8 +126,9 @@ TEST(KYBodySliderCompound, EqualProposalsGiveAStepBetweenTwoTenthsAndFive)
         // finds it while its first probes (1.8 and 3.4) do not both fall
         // where a component is clipped at an end of its range and the cost
         // is flat.
-        if (value > 0.3 - 1e-9 && value < 0.7)
+        if (value > 0.3 - 1e-9 && value < 0.7) {
             EXPECT_NEAR(t, 1.0, 0.01);
+        }
         // The compound's own value waits for the next update.
         EXPECT_EQ(c.slider_value, 0.5);
         EXPECT_EQ(c.inq_shape_vector_at(shape, value), moved);
