@@ -16,6 +16,9 @@
 #include "Source/Canvas/KYBodyCanvas.h"
 #include "Source/Canvas/KYBodyCanvasViewManager.h"
 #include "Source/Canvas/KYBodyImageCanvas.h"
+#include "Source/ConstrainedWarping/ConstrainedRegionsModel.h"
+#include "Source/ConstrainedWarping/ConstrainedWarpingInterface.h"
+#include "Source/ConstrainedWarping/ConstrainedWarpingInterfaceConfig.h"
 #include "Source/Modes/KYBodyModeBase.h"
 #include "Source/Modes/KYBodyModeProgress.h"
 #include "Source/Services/ABZ.h"
@@ -121,6 +124,13 @@ void KYBodyInit::register_qml_types()
     qmlRegisterType<KYBodyImageCanvas>(uri, 1, 0, "KYBodyImageCanvas");
     qmlRegisterType<KYBodyFileDragDrop>(uri, 1, 0, "KYBodyFileDragDrop");
     qmlRegisterType<ZQmlFileDialog>(uri, 1, 0, "ZQmlFileDialog");
+    // Interfaces: the name, its pointer type and its list type, as property
+    // and argument types only.
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    qmlRegisterInterface<ConstrainedWarpingInterface>("KYBodyConstrainedWarpingInterface");
+    qmlRegisterInterface<ConstrainedWarpingInterfaceConfig>("ConstrainedWarpingInterfaceConfig");
+    QT_WARNING_POP
     auto reason = [](const char* name) { return QString::fromLatin1(name) + QStringLiteral(" cannot be created"); };
     qmlRegisterUncreatableType<LanguageManager>(uri, 1, 0, "LanguageManager", reason("LanguageManager"));
     qmlRegisterUncreatableType<LanguageSpec>(uri, 1, 0, "LanguageSpec", QStringLiteral("LanguageSpecs cannot be created"));
@@ -134,6 +144,8 @@ void KYBodyInit::register_qml_types()
                                                               reason("KYBodyTutorialActionCondition"));
     qmlRegisterUncreatableType<KYBodyTutorialProgress>(uri, 1, 0, "KYBodyTutorialProgress",
                                                        reason("KYBodyTutorialProgress"));
+    qmlRegisterUncreatableType<ConstrainedRegionsModel>(uri, 1, 0, "ConstrainedRegionsModel",
+                                                        reason("ConstrainedRegionsModel"));
 }
 
 QString KYBodyInit::folder_url(const QString& local_folder)

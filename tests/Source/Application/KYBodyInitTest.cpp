@@ -73,9 +73,19 @@ TEST(KYBodyInitTest, ModuleGivesFourCreatableTypesAndRefusesTheOthersWithTheirRe
                           Case{"LanguageSpec {}", "LanguageSpecs cannot be created"},
                           Case{"KYBodyTutorial {}", "KYBodyTutorial cannot be created"},
                           Case{"KYBodyTutorialStep {}", "KYBodyTutorialStep cannot be created"},
-                          Case{"KYBodyTutorialProgress {}", "KYBodyTutorialProgress cannot be created"}}) {
+                          Case{"KYBodyTutorialProgress {}", "KYBodyTutorialProgress cannot be created"},
+                          Case{"ConstrainedRegionsModel {}", "ConstrainedRegionsModel cannot be created"}}) {
         const QString errors = create(engine, c.qml);
         EXPECT_TRUE(errors.contains(c.reason)) << c.qml << ": " << errors.toStdString();
+    }
+}
+
+TEST(KYBodyInitTest, InterfacesAreKnownByTheirPointerAndListNames)
+{
+    KYBodyInit::register_qml_types();
+    for (const char* name : {"KYBodyConstrainedWarpingInterface", "ConstrainedWarpingInterfaceConfig"}) {
+        EXPECT_NE(QMetaType::type(QByteArray(name) + "*"), int(QMetaType::UnknownType)) << name;
+        EXPECT_NE(QMetaType::type("QQmlListProperty<" + QByteArray(name) + ">"), int(QMetaType::UnknownType)) << name;
     }
 }
 
