@@ -19,6 +19,7 @@
 #include "Source/Canvas/KYBodyCanvasViewManager.h"
 #include "Source/Canvas/KYBodyColorDefs.h"
 #include "Source/Canvas/KYBodyDrawCurveSpline.h"
+#include "Source/Canvas/KYBodyDrawSkeletonEdit.h"
 #include "Source/Canvas/VQCanvas.h"
 #include "Source/Modes/KYBodyModeInitialiser.h"
 #include "Source/Modes/KYBodyModeMarkupView.h"
@@ -280,6 +281,10 @@ void KYBodyModeMarkupViewMaybeAdjust::add_display_objects(KYBodyCanvasController
 {
     clear_display_objects();
     add_curves(controller);
+    if (drawing_canvas) {
+        skeleton_overlay = new KYBodyDrawSkeletonEdit();
+        drawing_canvas->add(skeleton_overlay);
+    }
     ready_to_draw = true;
     update_canvas_image();
     draw();
@@ -294,6 +299,7 @@ void KYBodyModeMarkupViewMaybeAdjust::add_display_objects(KYBodyCanvasController
 void KYBodyModeMarkupViewMaybeAdjust::clear_display_objects()
 {
     curve_overlays.clear();
+    skeleton_overlay = nullptr;
 }
 
 bool KYBodyModeMarkupViewMaybeAdjust::end_mode(const VString& next_mode)
@@ -307,6 +313,15 @@ void KYBodyModeMarkupViewMaybeAdjust::draw()
     if (!ready_to_draw || !canvas)
         return;
     draw_curves();
+    if (skeleton_overlay) {
+        const Skeleton* skeleton = session ? session->inq_current_skeleton() : nullptr;
+        if (show_skeleton && skeleton) {
+            skeleton_overlay->set_skeleton(*skeleton);
+            skeleton_overlay->m_visible = true;
+        } else {
+            skeleton_overlay->m_visible = false;
+        }
+    }
     canvas->update();
 }
 
@@ -387,11 +402,9 @@ bool KYBodyModeMarkupViewMaybeAdjust::draw_session_record()
 void KYBodyModeMarkupViewMaybeAdjust::reset_edits_if_markup_changed(KYBodySession* session)
 {
     const KYBodyModeProgress* progress = session ? session->inq_mode_progress() : nullptr;
-    BodyModelProject* project = session ? session->inq_project() : nullptr;
-    // Rebuilding the warped persons from the original ones drops every
-    // shape change.
+    const BodyModelProject* project = session ? session->inq_project() : nullptr;
     if (project && progress && progress->inq_been_in_editing_mode() && progress->inq_markup_changed())
-        project->initialise_warped_body_models(true);
+        session->reset_all_shape_changes();
 }
 
 void KYBodyModeMarkupViewMaybeAdjust::go_to_next_mode()
@@ -409,9 +422,10 @@ void KYBodyModeMarkupViewMaybeAdjust::go_to_next_mode()
         project->update_curve_visibility(0.3, 0.0);
         project->update_bone_validity(original_rect(project), 0.3);
         project->update_curve_visibility(0.3, 0.0);
-        // Rebuilding the warped persons from the original ones drops every
-        // shape change.
-        project->initialise_warped_body_models(project->inq_no_warped_body_models() > 0);
+        if (project->inq_no_warped_body_models() > 0)
+            session->reset_all_shape_changes();
+        else
+            project->initialise_warped_body_models(false);
     }
     if (auto* view = qobject_cast<KYBodyModeMarkupView*>(main->find_mode(QStringLiteral("MARKUP_VIEW"), RIGHT_IMAGE)))
         view->set_timeline(1100, QStringLiteral("EDIT_SHAPE"));

@@ -25,6 +25,7 @@
 #include <vector>
 
 class KYBodyDrawCurveSpline;
+class KYBodyDrawSkeletonEdit;
 
 namespace BodySculpting {
 class BodyModel;
@@ -64,6 +65,7 @@ public:
     bool inq_show_skeleton() const { return show_skeleton; }
     void set_show_skeleton(bool value) { show_skeleton = value; }
     const std::vector<KYBodyDrawCurveSpline*>& inq_curve_overlays() const { return curve_overlays; }
+    KYBodyDrawSkeletonEdit* inq_skeleton_overlay() const { return skeleton_overlay; }
     // Whether the last initialisation fitted a model and installed it.
     bool inq_fitted() const { return fitted; }
     // How often the one-in-four draw for the session-data record fell.
@@ -97,6 +99,7 @@ private:
     void finish_fit();
 
     std::vector<KYBodyDrawCurveSpline*> curve_overlays;
+    KYBodyDrawSkeletonEdit* skeleton_overlay = nullptr;
     bool show_curves = true;
     bool show_skeleton = true;
     bool fitted = false;

@@ -14,6 +14,7 @@
 #include "Source/Application/KYBodySignals.h"
 #include "Source/Canvas/KYBodyColorDefs.h"
 #include "Source/Canvas/KYBodyDrawCurveSpline.h"
+#include "Source/Canvas/KYBodyDrawSkeletonEdit.h"
 #include "Source/Canvas/VQCanvas.h"
 #include "Source/Modes/KYBodyModeInitialiser.h"
 #include "Source/Modes/KYBodyModeProgress.h"
@@ -146,6 +147,23 @@ TEST(KYBodyModeMarkupViewMaybeAdjust, EighteenCurveOverlaysInTheBoneColours)
         }
     }
     EXPECT_GT(shown, 0);
+
+    // The joints over the fit: the current skeleton, hidden on request.
+    KYBodyDrawSkeletonEdit* joints = mode->inq_skeleton_overlay();
+    ASSERT_NE(joints, nullptr);
+    EXPECT_TRUE(mode->inq_drawing_canvas()->inq_item_in_canvas(joints));
+    EXPECT_TRUE(joints->m_visible);
+    const auto* skeleton = f.main->inq_session()->inq_current_skeleton();
+    for (int j = 0; j < 16; ++j) {
+        EXPECT_EQ(joints->skeleton.inq_vertex_position(j).x, skeleton->inq_vertex_position(j).x) << j;
+        EXPECT_EQ(joints->skeleton.inq_vertex_position(j).y, skeleton->inq_vertex_position(j).y) << j;
+    }
+    mode->set_show_skeleton(false);
+    mode->draw();
+    EXPECT_FALSE(joints->m_visible);
+    mode->set_show_skeleton(true);
+    mode->draw();
+    EXPECT_TRUE(joints->m_visible);
 
     // Hidden curves stay hidden until the overlays are rebuilt.
     mode->set_show_curves(false);
