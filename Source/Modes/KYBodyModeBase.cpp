@@ -13,9 +13,11 @@
 #include "Source/Canvas/KYBodyCanvasViewManager.h"
 #include "Source/Canvas/KYBodyColorDefs.h"
 #include "Source/Canvas/KYBodyCursor.h"
+#include "Source/Canvas/KYBodyDrawTutorialInstructions.h"
 #include "Source/Canvas/VQCanvas.h"
 #include "Source/Modes/KYBodyModeInitialiser.h"
 #include "Source/Modes/KYBodyModeNull.h"
+#include "Source/Services/LanguageManager.h"
 #include "Source/Session/KYBodySession.h"
 #include "ZLibrary/Image/Z8_Pixel_tag.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
@@ -25,10 +27,13 @@
 #include <QMetaObject>
 #include <QThread>
 #include <QCursor>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QQuickItem>
 #include <QScreen>
+#include <QUrl>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -520,4 +525,24 @@ void KYBodyModeBase::move_mouse(VPoint2D image_point)
     QCursor::setPos(target);
     if (main->inq_cursor())
         main->inq_cursor()->restore_original_cursor();
+}
+
+void KYBodyModeBase::add_tutorial_instructions_to_canvas()
+{
+    if (!drawing_canvas || !session || !session->using_tutorial())
+        return;
+    const BodySculpting::BodyModelProject* project = inq_project();
+    if (!project || !project->inq_image_data())
+        return;
+    // The session keeps the name it was opened with, a path or a file URL.
+    QString current = session->inq_filename();
+    if (current.startsWith(QLatin1String("file:")))
+        current = QUrl(current).toLocalFile();
+    if (current.isEmpty())
+        return;
+    QString path = QDir(QFileInfo(current).absolutePath()).filePath(QStringLiteral("instructions.svg"));
+    if (const LanguageManager* languages = LanguageManager::instance())
+        path = languages->inq_localized_filename(path, true);
+    drawing_canvas->add(new KYBodyDrawTutorialInstructions(project->inq_image_data()->inq_original_image_rect(),
+                                                           HLXVisionLib::VString(path)));
 }

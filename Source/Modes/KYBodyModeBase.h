@@ -129,6 +129,11 @@ public:
     KYBodyModeBase* inq_associated_left_mode();
     // Puts the system pointer over a picture point of the mode's canvas.
     void move_mouse(HLXVisionLib::VPoint2D image_point);
+    // While a tutorial runs: the drawing "instructions.svg" beside the
+    // session's file (its variant for the interface language when there is
+    // one) stretched over the picture on the drawing canvas, under every
+    // overlay.
+    void add_tutorial_instructions_to_canvas();
 
     KYBodyMain* inq_main() const { return main; }
     KYBodySession* inq_session() const { return session; }

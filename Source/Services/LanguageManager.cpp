@@ -130,6 +130,14 @@ QString LanguageManager::inq_localized_filename(const QString& name) const
     return name.left(dot) + '_' + code + name.mid(dot);
 }
 
+QString LanguageManager::inq_localized_filename(const QString& path, bool only_existing) const
+{
+    const QString localized = inq_localized_filename(path);
+    if (!only_existing || localized == path)
+        return localized;
+    return QFileInfo::exists(localized) ? localized : path;
+}
+
 void LanguageManager::set_translation_folder(const QString& folder)
 {
     translation_folder = folder;

@@ -61,6 +61,9 @@ public:
     // name with "_<code>" before its extension for languages other than
     // English ("help.html" -> "help_de.html"); name itself for English.
     Q_INVOKABLE QString inq_localized_filename(const QString& name) const;
+    // The same for a file path; with only_existing set, the path itself
+    // unless the localized file exists.
+    QString inq_localized_filename(const QString& path, bool only_existing) const;
 
     // scheme ("https" or "http") "://" host "/", then the current
     // language's code and "/" for languages other than English (English

@@ -193,3 +193,21 @@ TEST_F(LanguageManagerTest, TranslationFilesFromTheFolderElseEnglish)
 }
 
 }  // namespace
+
+TEST_F(LanguageManagerTest, LocalizedFilePathsThatExist)
+{
+    const QString plain = QString::fromStdString(folder.file("instructions.svg"));
+    const QString german = QString::fromStdString(folder.file("instructions_de.svg"));
+    // English: the path itself, with or without the check.
+    EXPECT_EQ(manager->inq_localized_filename(plain, true), plain);
+    EXPECT_EQ(manager->inq_localized_filename(plain, false), plain);
+    manager->set_active_language_index(manager->inq_language_id(LanguageSpec::DE));
+    // No German file: the path itself when only existing files count.
+    EXPECT_EQ(manager->inq_localized_filename(plain, true), plain);
+    EXPECT_EQ(manager->inq_localized_filename(plain, false), german);
+    QFile f(german);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_EQ(manager->inq_localized_filename(plain, true), german);
+    EXPECT_EQ(manager->inq_localized_filename(QString(), true), QString());
+}
