@@ -53,8 +53,8 @@ void ConstraintModeCursorBase::preview_cursor()
 {
     if (!pointer_inside) {
         if (VQCanvas* canvas = interface->inq_canvas()) {
-            const QRect r = canvas->rect();
-            cursor->position = canvas->inq_canvas_position(HLXVisionLib::VPoint2D(r.center().x(), r.center().y()));
+            const QPointF c = QRectF(canvas->rect()).center();
+            cursor->position = canvas->inq_canvas_position(HLXVisionLib::VPoint2D(c.x(), c.y()));
         }
         cursor->m_visible = true;
         timer.start();

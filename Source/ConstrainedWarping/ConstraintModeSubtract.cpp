@@ -83,8 +83,12 @@ void ConstraintModeSubtract::mouse_move(QPointF point, QMouseEvent* event)
     ConstraintModeCursorBase::mouse_move(point, event);
     if (!erasing)
         return;
+    // VCircle puts its outline points at half its radius: the circle is
+    // built twice as large, so that the erased disc is the one the cursor
+    // shows.
     const HLXVisionLib::VContour circle =
-        HLXVisionLib::VCircle(HLXVisionLib::VPoint2D(point.x(), point.y()), inq_brush_radius()).inq_contour(CIRCLE_POINTS);
+        HLXVisionLib::VCircle(HLXVisionLib::VPoint2D(point.x(), point.y()), 2.0 * inq_brush_radius())
+            .inq_contour(CIRCLE_POINTS);
     ConstrainedRegionsModel* model = interface->inq_regions_model();
     const HLXVisionLib::VRect& image = interface->inq_warp_constraint_manager_interface()->inq_image_rect();
     bool mask_made = false;
