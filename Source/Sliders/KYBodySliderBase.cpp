@@ -66,8 +66,15 @@ KYBodySliderBase* KYBodySliderBase::add_child(KYBodySliderBase* child)
         return nullptr;
     children.push_back(child);
     child->parent = this;
-    child->depth = depth + 1;
+    child->set_depth(depth + 1);
     return child;
+}
+
+void KYBodySliderBase::set_depth(int d)
+{
+    depth = d;
+    for (KYBodySliderBase* child : children)
+        child->set_depth(d + 1);
 }
 
 void KYBodySliderBase::collect_descendants(std::vector<KYBodySliderBase*>* out) const

@@ -110,7 +110,8 @@ public:
 
     // --- Tree ---------------------------------------------------------------------
     // Ignores null; appends child, sets its parent to this node and its depth
-    // to this node's depth + 1; returns child. The node owns it from then on.
+    // to this node's depth + 1 (and its own children's below it); returns
+    // child. The node owns it from then on.
     KYBodySliderBase* add_child(KYBodySliderBase* child);
     std::vector<KYBodySliderBase*> inq_children() const { return children; }
     // Every node below this one in depth-first pre-order, this one left out.
@@ -198,5 +199,7 @@ protected:
 
 private:
     void collect_descendants(std::vector<KYBodySliderBase*>* out) const;
+    // This node's depth, its children's one more, and so on down.
+    void set_depth(int d);
     void delete_children();
 };

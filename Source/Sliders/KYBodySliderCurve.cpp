@@ -90,7 +90,9 @@ double KYBodySliderCurve::project_onto_mean_target_axis(const VArray& shape) con
     double sum = 0.0;
     for (unsigned int i = 0; i < n; ++i)
         sum += (s[i] - o[i]) * a[i];
-    return sum / nn;
+    // A stored norm that does not fit the stored axis could overflow.
+    const double t = sum / nn;
+    return std::isfinite(t) ? t : 0.0;
 }
 
 double KYBodySliderCurve::no_unit_vectors_to_widget_posn(double n) const

@@ -36,7 +36,8 @@ public:
              double lo, double hi);
 
     // ((shape - origin) . A) / |A|^2: 1 at the target (restricted to the
-    // mask). 0 when the axis has no length or the sizes differ.
+    // mask). 0 when the axis has no length, the sizes differ or the
+    // quotient overflows.
     double project_onto_mean_target_axis(const HLXVisionLib::VArray& shape) const;
     // ((n - offset - lo) / (hi - lo)) clipped to [0, 1], to the power gamma.
     double no_unit_vectors_to_widget_posn(double n) const;

@@ -119,7 +119,8 @@ double KYBodySliderSkeleton::project_onto_mean_target_axis(const VArray& shape) 
     double s = 0.0;
     for (size_t i = 0; i < e.size(); ++i)
         s += (e[i] - o[i]) * (t[i] - o[i]);
-    return s / dd;
+    const double p = s / dd;
+    return std::isfinite(p) ? p : 0.0;
 }
 
 double KYBodySliderSkeleton::inq_reset_position() const

@@ -36,7 +36,8 @@ public:
     void set(const BodySculpting::Skeleton& origin, const BodySculpting::Skeleton& target, double lo, double hi);
 
     // ((E - O) . D) / |D|^2 for the bone vectors E of the shape's skeleton;
-    // 0 when D has no length or the sizes do not fit.
+    // 0 when D has no length, the sizes do not fit or the quotient
+    // overflows.
     double project_onto_mean_target_axis(const HLXVisionLib::VArray& shape) const;
     // -lo / (hi - lo), or 0.5 when lo = hi.
     double inq_reset_position() const;

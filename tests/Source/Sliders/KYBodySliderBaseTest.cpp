@@ -78,10 +78,13 @@ TEST(KYBodySliderBase, MadeByNameIsCentredAndLinkingSetsParentAndDepth)
     EXPECT_EQ(g->depth, 2);
     EXPECT_EQ(c->parent, &root);
     EXPECT_EQ(g->parent, c);
-    // A subtree linked later takes its depth from where it is linked.
+    // A subtree linked later takes its depths from where it is linked.
     auto* late = new KYBodySliderCurve(VString("late"), &control);
-    KYBodySliderBase* deep = g->add_child(late);
-    EXPECT_EQ(deep->depth, 3);
+    KYBodySliderBase* below = late->add_child(new KYBodySliderCurve(VString("below"), &control));
+    EXPECT_EQ(below->depth, 1);
+    EXPECT_EQ(g->add_child(late), late);
+    EXPECT_EQ(late->depth, 3);
+    EXPECT_EQ(below->depth, 4);
 }
 
 TEST(KYBodySliderBase, QueriesRunInPreOrderAndFindTheFirstMatch)

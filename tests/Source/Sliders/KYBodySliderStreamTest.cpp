@@ -248,6 +248,18 @@ TEST(KYBodySliderStream, HostileRecordsFailTheRead)
     }
 }
 
+TEST(KYBodySliderStream, DepthsFollowTheTreeWhateverTheRecordsSay)
+{
+    using slidertest::Record;
+    const QByteArray bytes =
+        Record::root("r").depth(4).child(Record::root("a").depth(9).child(Record::curve("b").depth(-3))).bytes();
+    const std::unique_ptr<KYBodySliderBase> tree = read_tree(bytes);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->depth, 4);
+    EXPECT_EQ(tree->inq_slider(VString("a"))->depth, 5);
+    EXPECT_EQ(tree->inq_slider(VString("b"))->depth, 6);
+}
+
 TEST(KYBodySliderStream, ReadingReplacesChildrenAndComponents)
 {
     const std::unique_ptr<KYBodySliderBase> tree = slidertest::golden_tree(nullptr);
