@@ -214,10 +214,12 @@ void KYBodySession::show_load_failed(const VString& path, unsigned int status)
 
 bool KYBodySession::open(QString path, bool is_autosave, QString id)
 {
+    // The id is taken once the previous document is closed, since closing
+    // clears it.
+    const VString local = prepare_to_open(path);
     tutorial_id = id;
     if (KYBodySignals* hub = hub_of(main))
         emit hub->setTutorial(tutorial_id);
-    const VString local = prepare_to_open(path);
     KYBodySignals* hub = hub_of(main);
     bool ok = false;
     if (!is_autosave && !is_project_extension(local.to_q_string())) {

@@ -36,6 +36,7 @@
 #include <QPrinter>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QUndoStack>
 
 #include <memory>
@@ -138,8 +139,22 @@ void KYBodySession::autosave_project_if_necessary()
 void KYBodySession::open_autosaved_project()
 {
     const QString path = inq_autosave_path(true);
-    if (!path.isEmpty())
+    if (path.isEmpty())
+        return;
+    if (!project) {
         open(QUrl::fromLocalFile(path).toString(), true, QString());
+        return;
+    }
+    // Closing the open document deletes the autosave file: it is read from
+    // a copy.
+    QTemporaryFile copy(QDir(QDir::tempPath()).filePath(QStringLiteral("KYB-XXXXXX.kyw")));
+    if (!copy.open())
+        return;
+    QFile source(path);
+    if (!source.open(QIODevice::ReadOnly) || copy.write(source.readAll()) != source.size() || !copy.flush())
+        return;
+    copy.close();
+    open(QUrl::fromLocalFile(copy.fileName()).toString(), true, QString());
 }
 
 bool KYBodySession::autosave_file_exists() const

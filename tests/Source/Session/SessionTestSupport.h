@@ -104,6 +104,89 @@ inline std::string write_picture(const QTemporaryDir& dir, const char* name, int
     return path;
 }
 
+// The stream's objects: (type, payload) in order.
+inline std::vector<std::pair<int, std::vector<unsigned char>>> objects_of(const std::vector<unsigned char>& s)
+{
+    std::vector<std::pair<int, std::vector<unsigned char>>> out;
+    size_t pos = 10;
+    while (pos + 3 <= s.size()) {
+        const int type = (s[pos] << 8) | s[pos + 1];
+        pos += 2;
+        size_t n = 0;
+        const unsigned char b = s[pos];
+        if (b < 0x80) {
+            n = b;
+            pos += 1;
+        } else if (b < 0xC0) {
+            n = (static_cast<size_t>(b & 0x3F) << 8) | s[pos + 1];
+            pos += 2;
+        } else {
+            n = (static_cast<size_t>(b & 0x3F) << 24) | (static_cast<size_t>(s[pos + 1]) << 16) |
+                (static_cast<size_t>(s[pos + 2]) << 8) | s[pos + 3];
+            pos += 4;
+        }
+        if (type == 0 || pos + n > s.size())
+            break;
+        out.emplace_back(type, std::vector<unsigned char>(s.begin() + pos, s.begin() + pos + n));
+        pos += n;
+    }
+    return out;
+}
+
+// A stream with the container's head and the objects given.
+inline std::vector<unsigned char> stream_of(const std::vector<std::pair<int, std::vector<unsigned char>>>& objects)
+{
+    std::vector<unsigned char> s = {'!', '#', 'K', 'Y', 'B', ' ', '\n', 0, 0, 0};
+    for (const auto& o : objects) {
+        s.push_back(static_cast<unsigned char>(o.first >> 8));
+        s.push_back(static_cast<unsigned char>(o.first));
+        const size_t n = o.second.size();
+        s.push_back(static_cast<unsigned char>(0xC0 | (n >> 24)));
+        s.push_back(static_cast<unsigned char>(n >> 16));
+        s.push_back(static_cast<unsigned char>(n >> 8));
+        s.push_back(static_cast<unsigned char>(n));
+        s.insert(s.end(), o.second.begin(), o.second.end());
+    }
+    s.insert(s.end(), {0, 0, 0});
+    return s;
+}
+
+inline void write_file(const QString& path, const std::vector<unsigned char>& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+}
+
+inline std::vector<int> types_of(const std::vector<unsigned char>& s)
+{
+    std::vector<int> t;
+    for (const auto& o : objects_of(s))
+        t.push_back(o.first);
+    return t;
+}
+
+
+// The payload of the first object of that type; empty when there is none.
+inline std::vector<unsigned char> payload_of(const std::vector<unsigned char>& s, int type)
+{
+    for (const auto& o : objects_of(s))
+        if (o.first == type)
+            return o.second;
+    return {};
+}
+
+// s with the payload of every object of that type replaced.
+inline std::vector<unsigned char> replaced(const std::vector<unsigned char>& s, int type,
+                                          const std::vector<unsigned char>& payload)
+{
+    auto objects = objects_of(s);
+    for (auto& o : objects)
+        if (o.first == type)
+            o.second = payload;
+    return stream_of(objects);
+}
+
 // A controller with its canvases, a data folder the retexturer can be made
 // from, and a scratch folder.
 struct SessionFixture
