@@ -17,9 +17,10 @@ Rectangle {
     readonly property bool inMarkup: sectionMarkup.state === "OPEN"
     readonly property bool markupOpen: sectionMarkup.open
     property bool editOpen: true
-    readonly property real markup_bottom: sectionMarkup.y + sectionMarkup.height
+    readonly property real markup_bottom: topColumn.y + sectionMarkup.y + sectionMarkup.height
     property string last_section_open: ""
     property alias toolbar: toolbar
+    property alias navigator: navigator
     property alias section_markup: sectionMarkup
 
     // The edit sections in their order (shape, tools, skin, face,
@@ -99,8 +100,7 @@ Rectangle {
     }
 
     function set_navigator_receive_mouse_events(flag) {
-        if (typeof navigator_canvas_item !== "undefined" && navigator_canvas_item)
-            navigator_canvas_item.set_receive_mouse_events(flag)
+        navigator.set_navigator_receive_mouse_events(flag)
     }
 
     Column {
@@ -112,6 +112,13 @@ Rectangle {
             id: toolbar
             width: root.width
             inMarkup: root.inMarkup
+        }
+
+        // Always open; lite mode from the column.
+        Navigator {
+            id: navigator
+            width: root.width
+            liteMode: root.liteMode
         }
 
         SectionMarkup {

@@ -15,7 +15,8 @@ Rectangle {
     focus: true
 
     property bool showing_enhanced: true
-    property bool toast_two_canvases_visible: false
+    property alias toast_two_canvases: toast_one_or_two_canvases
+    property alias toast_two_canvases_visible: toast_one_or_two_canvases.visible
     readonly property bool two_canvases_shown: canvas_states.state === "BOTH_CANVASES"
     readonly property alias control_column_markup_open: control_column.markupOpen
     readonly property alias modalDialogShowing: modalDialog.showing
@@ -25,7 +26,7 @@ Rectangle {
     property alias controlColumn: control_column
 
     readonly property var component_map: ({
-        "ControlColumn": control_column, "HelpPanel": help_panel,
+        "ControlColumn": control_column, "HelpPanel": help_panel, "ToastFlipToOriginal": toast_flip_original,
         "KYBodySignals": typeof ky_signals !== "undefined" ? ky_signals : null,
         "ButtonPrevCurveSet": prevButton, "ButtonNextCurveSet": nextButton
     })
@@ -133,6 +134,11 @@ Rectangle {
         KYBodyControlColumn {
             id: control_column
             height: parent.height
+            // The markup section hides the toasts while it is open.
+            onInMarkupChanged: {
+                toast_one_or_two_canvases.visible = !inMarkup
+                toast_flip_original.visible = !inMarkup
+            }
         }
 
         Rectangle {
@@ -157,6 +163,22 @@ Rectangle {
                 anchors.fill: right_image_canvas
             }
             CornerLabel { objectName: "label_after"; text: qsTr("after") }
+
+            ToastFlipOriginal {
+                id: toast_flip_original
+                objectName: "toast_flip_original"
+                visible: false
+                z: 10
+            }
+
+            // Between one view and two: at the left edge of the views.
+            ToastTwoCanvases {
+                id: toast_one_or_two_canvases
+                objectName: "toast_one_or_two_canvases"
+                visible: false
+                z: 10
+                onClicked: main_ui.toggle_canvas_visibility()
+            }
 
             KYBodyImageButton {
                 id: nextButton

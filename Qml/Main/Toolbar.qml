@@ -37,13 +37,15 @@ Rectangle {
         return reason === "" ? first : first + " (" + reason + ")"
     }
 
+    // "tool bar/<base><separator><state>.svg": "a" normal, "b" rollover,
+    // "inactive" disabled, "c" pressed.
     function _pictures(button, base, separator) {
-        var folder = "tool bar/" + base + separator
-        button.main_image_source = ImageUtils.image_path(folder + "a.svg")
-        button.rollover_image_source = ImageUtils.image_path(folder + "b.svg")
-        button.disabled_image_source = ImageUtils.image_path(folder + "inactive.svg")
-        button.pressed_image_source = ImageUtils.image_path(folder + "c.svg")
-        button.selected_image_source = ImageUtils.image_path(folder + "a.svg")
+        var picture = function(state) { return ImageUtils.image_path("tool bar/" + base + separator + state + ".svg") }
+        button.main_image_source = picture("a")
+        button.rollover_image_source = picture("b")
+        button.disabled_image_source = picture("inactive")
+        button.pressed_image_source = picture("c")
+        button.selected_image_source = picture("a")
     }
 
     // Home: in plug-in mode the picture goes back to the host program;

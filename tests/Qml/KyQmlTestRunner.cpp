@@ -21,6 +21,19 @@
 
 #include <memory>
 
+// Under LeakSanitizer: the Qt platform plug-in keeps a few objects alive past
+// exit on purpose; they are not ours to free.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libQt5Gui\n"
+           "leak:libQt5Core\n"
+           "leak:libQt5Widgets\n"
+           "leak:libQt5Quick\n"
+           "leak:libQt5Qml\n"
+           "leak:libqoffscreen\n"
+           "leak:libfontconfig\n";
+}
+
 class KyQmlTestSetup : public QObject
 {
     Q_OBJECT

@@ -48,7 +48,7 @@ TestCase {
             "MenuBar.MenuHelp.MenuItemHelpShortcuts", "MenuBar.MenuHelp.MenuItemHelpUpdates",
             "MenuBar.MenuHelp.MenuItemHelpInstallPlugin", "MenuBar.MenuHelp.MenuItemHelpForums",
             "MenuBar.MenuHelp.MenuItemHelpSupport", "MenuBar.MenuHelp.MenuItemHelpAbout",
-            "MainUI.ControlColumn", "MainUI.HelpPanel", "MainUI.KYBodySignals",
+            "MainUI.ControlColumn", "MainUI.HelpPanel", "MainUI.KYBodySignals", "MainUI.ToastFlipToOriginal",
             "MainUI.ButtonPrevCurveSet", "MainUI.ButtonNextCurveSet",
             "MainUI.ControlColumn.Toolbar", "MainUI.ControlColumn.SectionMarkup",
             "MainUI.ControlColumn.Toolbar.ButtonHome", "MainUI.ControlColumn.Toolbar.ButtonSave",
@@ -72,7 +72,8 @@ TestCase {
             { tag: "left_canvas_container" }, { tag: "right_canvas_container" },
             { tag: "left_image_canvas" }, { tag: "left_canvas" },
             { tag: "right_image_canvas" }, { tag: "right_canvas" },
-            { tag: "control_column" }, { tag: "help_panel" }, { tag: "drag_drop" }
+            { tag: "control_column" }, { tag: "help_panel" }, { tag: "drag_drop" },
+            { tag: "navigator_canvas" }, { tag: "navigator_image_canvas" }
         ]
     }
 
