@@ -10,16 +10,6 @@
 
 using HLXVisionLib::VConstrainedWarpRegionBase;
 
-namespace {
-
-void delete_maps(const CommandMergeRegions::RegionPtr& region)
-{
-    if (region && region->inq_metric_calculator())
-        region->inq_metric_calculator()->delete_strength_and_distance_maps();
-}
-
-}  // namespace
-
 CommandMergeRegions::CommandMergeRegions(ConstrainedWarpingInterface* i, std::vector<int> list)
     : ConstrainedWarpingInterfaceCommand(i), indices(std::move(list))
 {
@@ -31,9 +21,8 @@ void CommandMergeRegions::initialise()
     HLXVisionLib::VWarpConstraintManagerInterfaceBase* manager = interface->inq_warp_constraint_manager_interface();
     merged_sources.clear();
     for (int i : indices) {
-        RegionPtr copy = manager->inq_constraint_copy(i);
-        delete_maps(copy);
-        merged_sources.push_back(copy);
+        merged_sources.push_back(copy_region(i));
+        delete_maps(merged_sources.back());
     }
     if (indices.empty()) {
         merged_region =
@@ -48,18 +37,16 @@ void CommandMergeRegions::initialise()
 
 void CommandMergeRegions::redo_command()
 {
-    ConstrainedRegionsModel* model = interface->inq_regions_model();
     for (auto it = indices.rbegin(); it != indices.rend(); ++it)
-        model->remove_region(*it);
+        model()->remove_region(*it);
     if (merged_region)
-        model->add_region(merged_region->clone());
+        model()->add_region(merged_region->clone());
 }
 
 void CommandMergeRegions::undo_command()
 {
-    ConstrainedRegionsModel* model = interface->inq_regions_model();
     if (merged_region)
-        model->remove_region(model->inq_region_count() - 1);
+        model()->remove_region(model()->inq_region_count() - 1);
     for (size_t k = 0; k < indices.size() && k < merged_sources.size(); ++k)
-        model->insert_region(indices[k], merged_sources[k]);
+        model()->insert_region(indices[k], merged_sources[k]);
 }

@@ -18,37 +18,32 @@ CommandRemoveBrushPatch::~CommandRemoveBrushPatch()
 
 void CommandRemoveBrushPatch::initialise()
 {
-    ConstraintCompositePatch* composite = interface->inq_regions_model()->inq_composite_patch(index);
-    if (composite && (composite->inq_line_patch_count() > 0 || !composite->has_brush_patch())) {
-        if (composite->has_brush_patch())
-            brush_patch = composite->inq_brush_patch()->create_copy();
+    ConstraintCompositePatch* c = composite(index);
+    if (c && (c->inq_line_patch_count() > 0 || !c->has_brush_patch())) {
+        if (c->has_brush_patch())
+            brush_patch = c->inq_brush_patch()->create_copy();
     } else {
-        region = interface->inq_warp_constraint_manager_interface()->inq_constraint_copy(index);
+        region = copy_region(index);
     }
 }
 
 void CommandRemoveBrushPatch::redo_command()
 {
-    if (region) {
-        interface->inq_regions_model()->remove_region(index);
+    if (apply_kept_region(region, index, true))
         return;
+    if (ConstraintCompositePatch* c = composite(index)) {
+        c->remove_brush_patch();
+        process(index);
     }
-    ConstraintCompositePatch* composite = interface->inq_regions_model()->inq_composite_patch(index);
-    if (!composite)
-        return;
-    composite->remove_brush_patch();
-    interface->inq_warp_constraint_manager_interface()->process_composite_patch(index);
 }
 
 void CommandRemoveBrushPatch::undo_command()
 {
-    if (region) {
-        interface->inq_regions_model()->insert_region(index, region);
+    if (apply_kept_region(region, index, false))
         return;
+    ConstraintCompositePatch* c = composite(index);
+    if (c && brush_patch) {
+        c->set_brushed_region(brush_patch->inq_region());
+        process(index);
     }
-    ConstraintCompositePatch* composite = interface->inq_regions_model()->inq_composite_patch(index);
-    if (!composite || !brush_patch)
-        return;
-    composite->set_brushed_region(brush_patch->inq_region());
-    interface->inq_warp_constraint_manager_interface()->process_composite_patch(index);
 }

@@ -18,35 +18,30 @@ CommandRemoveLinePatch::~CommandRemoveLinePatch()
 
 void CommandRemoveLinePatch::initialise()
 {
-    ConstraintCompositePatch* composite = interface->inq_regions_model()->inq_composite_patch(index);
-    if (composite && (composite->inq_line_patch_count() != 1 || composite->has_brush_patch()))
-        line_patch = composite->inq_line_patch(line_index)->create_copy();
+    ConstraintCompositePatch* c = composite(index);
+    if (c && (c->inq_line_patch_count() != 1 || c->has_brush_patch()))
+        line_patch = c->inq_line_patch(line_index)->create_copy();
     else
-        region = interface->inq_warp_constraint_manager_interface()->inq_constraint_copy(index);
+        region = copy_region(index);
 }
 
 void CommandRemoveLinePatch::redo_command()
 {
-    if (region) {
-        interface->inq_regions_model()->remove_region(index);
+    if (apply_kept_region(region, index, true))
         return;
+    if (ConstraintCompositePatch* c = composite(index)) {
+        c->remove_line_patch(line_index);
+        process(index);
     }
-    ConstraintCompositePatch* composite = interface->inq_regions_model()->inq_composite_patch(index);
-    if (!composite)
-        return;
-    composite->remove_line_patch(line_index);
-    interface->inq_warp_constraint_manager_interface()->process_composite_patch(index);
 }
 
 void CommandRemoveLinePatch::undo_command()
 {
-    if (region) {
-        interface->inq_regions_model()->insert_region(index, region);
+    if (apply_kept_region(region, index, false))
         return;
+    ConstraintCompositePatch* c = composite(index);
+    if (c && line_patch) {
+        c->insert_line_patch(line_patch->create_copy(), line_index);
+        process(index);
     }
-    ConstraintCompositePatch* composite = interface->inq_regions_model()->inq_composite_patch(index);
-    if (!composite || !line_patch)
-        return;
-    composite->insert_line_patch(line_patch->create_copy(), line_index);
-    interface->inq_warp_constraint_manager_interface()->process_composite_patch(index);
 }

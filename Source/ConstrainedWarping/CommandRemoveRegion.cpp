@@ -12,15 +12,15 @@ CommandRemoveRegion::CommandRemoveRegion(ConstrainedWarpingInterface* i, int reg
 
 void CommandRemoveRegion::initialise()
 {
-    region = interface->inq_warp_constraint_manager_interface()->inq_constraint_copy(index);
+    region = copy_region(index);
 }
 
 void CommandRemoveRegion::redo_command()
 {
-    interface->inq_regions_model()->remove_region(index);
+    model()->remove_region(index);
 }
 
 void CommandRemoveRegion::undo_command()
 {
-    interface->inq_regions_model()->insert_region(index, region);
+    model()->insert_region(index, region);
 }

@@ -8,16 +8,6 @@
 
 using HLXVisionLib::VConstrainedWarpRegionBase;
 
-namespace {
-
-void delete_maps(const CommandSplitRegion::RegionPtr& region)
-{
-    if (region && region->inq_metric_calculator())
-        region->inq_metric_calculator()->delete_strength_and_distance_maps();
-}
-
-}  // namespace
-
 CommandSplitRegion::CommandSplitRegion(ConstrainedWarpingInterface* i, int region_index)
     : ConstrainedWarpingInterfaceCommand(i), index(region_index)
 {
@@ -26,7 +16,7 @@ CommandSplitRegion::CommandSplitRegion(ConstrainedWarpingInterface* i, int regio
 void CommandSplitRegion::initialise()
 {
     HLXVisionLib::VWarpConstraintManagerInterfaceBase* manager = interface->inq_warp_constraint_manager_interface();
-    whole_region = manager->inq_constraint_copy(index);
+    whole_region = copy_region(index);
     delete_maps(whole_region);
     pieces.clear();
     const ConstraintCompositePatch* composite = whole_region ? whole_region->inq_composite_patch() : nullptr;
@@ -42,11 +32,10 @@ void CommandSplitRegion::initialise()
 
 void CommandSplitRegion::redo_command()
 {
-    ConstrainedRegionsModel* model = interface->inq_regions_model();
-    model->remove_region(index);
+    model()->remove_region(index);
     for (const RegionPtr& piece : pieces) {
         RegionPtr copy = piece->clone();
-        model->add_region(copy);
+        model()->add_region(copy);
         if (copy->inq_composite_patch())
             copy->inq_composite_patch()->set_selected(true);
     }
@@ -54,10 +43,9 @@ void CommandSplitRegion::redo_command()
 
 void CommandSplitRegion::undo_command()
 {
-    ConstrainedRegionsModel* model = interface->inq_regions_model();
     for (size_t k = 0; k < pieces.size(); ++k)
-        model->remove_region(model->inq_region_count() - 1);
-    model->insert_region(index, whole_region);
+        model()->remove_region(model()->inq_region_count() - 1);
+    model()->insert_region(index, whole_region);
     if (whole_region && whole_region->inq_composite_patch())
         whole_region->inq_composite_patch()->set_selected(true);
 }

@@ -14,18 +14,17 @@ CommandUpdateBrushPatch::CommandUpdateBrushPatch(ConstrainedWarpingInterface* i,
 
 void CommandUpdateBrushPatch::initialise()
 {
-    const ConstraintCompositePatch* composite = interface->inq_regions_model()->inq_composite_patch(index);
-    if (composite && composite->has_brush_patch())
-        old_mask = composite->inq_brush_patch()->inq_region();
+    const ConstraintCompositePatch* c = composite(index);
+    if (c && c->has_brush_patch())
+        old_mask = c->inq_brush_patch()->inq_region();
 }
 
 void CommandUpdateBrushPatch::apply(const HLXVisionLib::VCharCompressedArray& mask)
 {
-    ConstraintCompositePatch* composite = interface->inq_regions_model()->inq_composite_patch(index);
-    if (!composite)
-        return;
-    composite->set_brushed_region(mask);
-    interface->inq_warp_constraint_manager_interface()->process_composite_patch(index);
+    if (ConstraintCompositePatch* c = composite(index)) {
+        c->set_brushed_region(mask);
+        process(index);
+    }
 }
 
 void CommandUpdateBrushPatch::redo_command()

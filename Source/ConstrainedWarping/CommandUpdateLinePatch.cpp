@@ -21,18 +21,18 @@ CommandUpdateLinePatch::~CommandUpdateLinePatch()
 
 void CommandUpdateLinePatch::initialise()
 {
-    ConstraintCompositePatch* composite = interface->inq_regions_model()->inq_composite_patch(index);
-    if (composite && line_index >= 0 && line_index < composite->inq_line_patch_count())
-        old_line = composite->inq_line_patch(line_index)->create_copy();
+    ConstraintCompositePatch* c = composite(index);
+    if (c && line_index >= 0 && line_index < c->inq_line_patch_count())
+        old_line = c->inq_line_patch(line_index)->create_copy();
 }
 
 void CommandUpdateLinePatch::apply(ConstraintLinePatch* values)
 {
-    ConstraintCompositePatch* composite = interface->inq_regions_model()->inq_composite_patch(index);
-    if (!composite || !values || line_index < 0 || line_index >= composite->inq_line_patch_count())
+    ConstraintCompositePatch* c = composite(index);
+    if (!c || !values || line_index < 0 || line_index >= c->inq_line_patch_count())
         return;
-    composite->inq_line_patch(line_index)->update(values);
-    interface->inq_warp_constraint_manager_interface()->process_composite_patch(index);
+    c->inq_line_patch(line_index)->update(values);
+    process(index);
 }
 
 void CommandUpdateLinePatch::redo_command()

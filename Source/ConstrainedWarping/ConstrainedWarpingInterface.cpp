@@ -340,8 +340,8 @@ void ConstrainedWarpingInterface::mouse_move(QMouseEvent* event)
     if (mouse_text_label && canvas) {
         const QPointF p = canvas->inq_canvas_position(event);
         mouse_text_label->set_position(HLXVisionLib::VPoint2D(p.x(), p.y()));
-        update_canvas();
     }
+    update_canvas();
     current_tool->mouse_move(event);
 }
 

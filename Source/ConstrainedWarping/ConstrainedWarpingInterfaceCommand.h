@@ -6,7 +6,15 @@
 
 #include <QUndoCommand>
 
+#include <memory>
+
+class ConstrainedRegionsModel;
 class ConstrainedWarpingInterface;
+class ConstraintCompositePatch;
+
+namespace HLXVisionLib {
+class VConstrainedWarpRegionBase;
+}
 
 class ConstrainedWarpingInterfaceCommand : public QUndoCommand
 {
@@ -25,6 +33,19 @@ public:
     bool is_initialised() const { return initialised_flag; }
 
 protected:
+    ConstrainedRegionsModel* model() const;
+    ConstraintCompositePatch* composite(int index) const;
+    // The manager's constraint of region index follows its edited patch.
+    void process(int index) const;
+    // A deep copy of region index.
+    std::shared_ptr<HLXVisionLib::VConstrainedWarpRegionBase> copy_region(int index) const;
+    static void delete_maps(const std::shared_ptr<HLXVisionLib::VConstrainedWarpRegionBase>& region);
+    // For the commands that keep a whole region when they take all it
+    // holds: the kept region goes (redo) or comes back at index (undo).
+    // False when no region is kept.
+    bool apply_kept_region(const std::shared_ptr<HLXVisionLib::VConstrainedWarpRegionBase>& kept, int index,
+                           bool redo) const;
+
     ConstrainedWarpingInterface* interface;
 
 private:

@@ -16,29 +16,10 @@ using namespace warpfixertest;
 
 namespace {
 
-struct Fixture
+// The interface tests' scene: the line tool current, regions 1 and 3
+// brushed, 2 a line.
+struct Fixture : WarpFixerScene
 {
-    Fixture()
-    {
-        manager = make_manager();
-        add_border(manager.get());
-        manager->add_constraint(brush_region(cv::Rect(10, 10, 30, 30)));
-        manager->add_constraint(line_region({{VPoint2D(60, 20), VPoint2D(150, 20), 10, {}}}));
-        manager->add_constraint(brush_region(cv::Rect(60, 90, 30, 30)));
-        interface.set_warp_constraint_manager_interface(manager.get());
-        interface.initialise_interface();
-        interface.set_canvas(canvas.get());
-        interface.add_display_objects();
-    }
-    ~Fixture()
-    {
-        interface.finalise_interface();
-        interface.clear_display_objects();
-        canvas->remove_all();
-    }
-    std::unique_ptr<warptest::RecordingConstraintInterface> manager;
-    std::unique_ptr<VQCanvas> canvas = make_canvas();
-    TestInterface interface;
 };
 
 }  // namespace

@@ -151,4 +151,40 @@ inline bool key(ConstrainedWarpingInterface& i, int k, const QString& text = QSt
     return e.isAccepted();
 }
 
+// Border (0), brushed box (1), a line (2), brushed box (3), on a canvas,
+// the interface initialised and its display objects added.
+struct WarpFixerScene
+{
+    explicit WarpFixerScene(const char* tool = nullptr)
+    {
+        manager = make_manager();
+        add_border(manager.get());
+        manager->add_constraint(brush_region(cv::Rect(10, 10, 30, 30)));
+        manager->add_constraint(line_region({{VPoint2D(60, 20), VPoint2D(150, 20), 10, {}}}));
+        manager->add_constraint(brush_region(cv::Rect(60, 90, 30, 30)));
+        interface.set_warp_constraint_manager_interface(manager.get());
+        interface.initialise_interface();
+        interface.set_canvas(canvas.get());
+        interface.add_display_objects();
+        if (tool)
+            interface.set_constraint_mode(tool);
+    }
+    ~WarpFixerScene()
+    {
+        interface.finalise_interface();
+        interface.clear_display_objects();
+        canvas->remove_all();
+    }
+    ConstrainedRegionsModel* model() { return interface.inq_regions_model(); }
+    template <typename T>
+    T* tool(const char* name)
+    {
+        return static_cast<T*>(interface.inq_constraint_mode(name));
+    }
+
+    std::unique_ptr<warptest::RecordingConstraintInterface> manager;
+    std::unique_ptr<VQCanvas> canvas = make_canvas();
+    TestInterface interface;
+};
+
 }  // namespace warpfixertest
