@@ -73,9 +73,11 @@ Rectangle {
         function onChangeCanvasVisibility(canvasVisibility) { main_ui.set_canvas_visibility(canvasVisibility) }
     }
 
+    // The first layout applies without its animation.
     KYBodyCanvasStates {
         id: canvas_states
         objectName: "canvas_states"
+        state: "RIGHT_CANVAS_ONLY"
     }
 
     // The label in a view's top right corner while both views show.
@@ -242,6 +244,4 @@ Rectangle {
         z: 999
         onVisibleChanged: control_column.set_navigator_receive_mouse_events(!visible)
     }
-
-    Component.onCompleted: canvas_states.state = "RIGHT_CANVAS_ONLY"
 }
