@@ -19,7 +19,9 @@ CommandRemoveLinePatch::~CommandRemoveLinePatch()
 void CommandRemoveLinePatch::initialise()
 {
     ConstraintCompositePatch* c = composite(index);
-    if (c && (c->inq_line_patch_count() != 1 || c->has_brush_patch()))
+    if (!c || line_index < 0 || line_index >= c->inq_line_patch_count())
+        return;
+    if (c->inq_line_patch_count() != 1 || c->has_brush_patch())
         line_patch = c->inq_line_patch(line_index)->create_copy();
     else
         region = copy_region(index);
@@ -29,7 +31,8 @@ void CommandRemoveLinePatch::redo_command()
 {
     if (apply_kept_region(region, index, true))
         return;
-    if (ConstraintCompositePatch* c = composite(index)) {
+    ConstraintCompositePatch* c = composite(index);
+    if (c && line_patch && line_index < c->inq_line_patch_count()) {
         c->remove_line_patch(line_index);
         process(index);
     }
@@ -40,7 +43,7 @@ void CommandRemoveLinePatch::undo_command()
     if (apply_kept_region(region, index, false))
         return;
     ConstraintCompositePatch* c = composite(index);
-    if (c && line_patch) {
+    if (c && line_patch && line_index <= c->inq_line_patch_count()) {
         c->insert_line_patch(line_patch->create_copy(), line_index);
         process(index);
     }

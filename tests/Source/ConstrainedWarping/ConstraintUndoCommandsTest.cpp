@@ -12,6 +12,7 @@
 #include "Source/ConstrainedWarping/CommandSplitRegion.h"
 #include "Source/ConstrainedWarping/CommandUpdateBrushPatch.h"
 #include "Source/ConstrainedWarping/CommandUpdateLinePatch.h"
+#include "Source/ConstrainedWarping/ConstrainedWarpingInterfaceWrappingCommand.h"
 #include "Source/Services/ZQCompoundUndoCommand.h"
 #include "tests/Source/ConstrainedWarping/WarpFixerTestSupport.h"
 
@@ -161,6 +162,16 @@ TEST(ConstraintUndoCommands, DeletingAWholeRegionAndSplittingThreeRegionsNameThe
     const std::string s0 = stored(*s.manager);
     s.interface.delete_selected_patches();
     EXPECT_EQ(s.model()->inq_region_count(), 4);
+    // One step of two removals, from the top: line 0 of 5, then region 1
+    // as a whole (its selected brush patch is not removed on its own).
+    const auto* wrapper = dynamic_cast<const ConstrainedWarpingInterfaceWrappingCommand*>(
+        s.interface.stack.command(s.interface.stack.index() - 1));
+    ASSERT_NE(wrapper, nullptr);
+    const auto* compound = dynamic_cast<const ZQCompoundUndoCommand*>(wrapper->inq_wrapped_command());
+    ASSERT_NE(compound, nullptr);
+    ASSERT_EQ(compound->inq_command_count(), 2);
+    EXPECT_NE(dynamic_cast<const CommandRemoveLinePatch*>(compound->inq_command(0)), nullptr);
+    EXPECT_NE(dynamic_cast<const CommandRemoveRegion*>(compound->inq_command(1)), nullptr);
     s.interface.stack.undo();
     EXPECT_EQ(stored(*s.manager), s0);
     s.model()->deselect_all();
