@@ -66,6 +66,20 @@ Item {
             compare(slider.value, 50)
         }
 
+        // Every picture the buttons show, in each of their looks, loads.
+        function test_button_pictures_load() {
+            var names = ["navigator_zoom_fit", "navigator_zoom_body", "navigator_zoom_face"]
+            for (var i = 0; i < names.length; ++i) {
+                var b = find(names[i])
+                var sources = [b.main_image_source, b.rollover_image_source, b.disabled_image_source, b.pressed_image_source]
+                for (var k = 0; k < sources.length; ++k) {
+                    var image = createTemporaryQmlObject("import QtQuick 2.15; Image { }", root)
+                    image.source = sources[k]
+                    tryCompare(image, "status", Image.Ready, 2000, "" + sources[k])
+                }
+            }
+        }
+
         function test_slider_drag_asks_for_the_opposite_zoom() {
             var slider = find("navigator_zoom_slider")
             slider.value = 50
@@ -151,6 +165,7 @@ Item {
             compare(navigator.state, "OPEN")
             var help = find("help_button")
             verify(help.visible)
+            tryCompare(help, "status", Image.Ready)
             verify(!navigator.moving_help.running)
             mousePress(help)
             verify(navigator.moving_help.running)

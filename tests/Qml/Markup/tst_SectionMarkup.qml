@@ -140,6 +140,10 @@ Item {
         function test_stage2_been_on_and_already_edited() {
             ky_signals.setStage2ControlsBeenOn()
             verify(find("markup_stage2").been_on)
+            // The tick of a passed stage is the project's picture, loaded.
+            var tick = findChild(find("markup_stage2"), "tick")
+            verify(tick.visible)
+            tryCompare(tick, "status", Image.Ready)
             ky_signals.setAlreadyEditedFlag(true)
             compare(section.already_edited, true)
             compare(section.cumulative_markup_stage, 5)
