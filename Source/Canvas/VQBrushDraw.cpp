@@ -4,6 +4,8 @@
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Geometry/VRect.h"
 
+#include <opencv2/core/hal/intrin.hpp>
+
 #include <QPaintDevice>
 #include <QPainter>
 
@@ -34,9 +36,40 @@ VRect corner_rect(int x0, int y0, int x1, int y1)
     return VRect(VPoint2D(x0, y0), VPoint2D(x1, y1));
 }
 
-// Work units of one pixel of a dab: an exponential for the soft brush.
-constexpr long long soft_pixel_units = 20;
-constexpr long long hard_pixel_units = 2;
+// Work units of one pixel of a dab: an exponential for a soft brush too
+// large for its table, a look-up and an add otherwise.
+constexpr long long exp_pixel_units = 20;
+constexpr long long stamp_pixel_units = 2;
+constexpr long long hard_pixel_units = 1;
+
+// The largest radius whose bumps are tabulated: a (2 x 1024 + 3)^2 table of
+// 4 MB.
+constexpr double largest_stamp_radius = 1024.0;
+
+// line[i] = out[i] = min(255, line[i] + bump[i]) for i in [0, n).
+void add_saturated(unsigned char* line, const unsigned char* bump, unsigned char* out, int n)
+{
+    int i = 0;
+#if CV_SIMD
+    for (; i + cv::v_uint8::nlanes <= n; i += cv::v_uint8::nlanes) {
+        // Addition of 8-bit lanes saturates.
+        const cv::v_uint8 sum = cv::vx_load(line + i) + cv::vx_load(bump + i);
+        cv::v_store(line + i, sum);
+        cv::v_store(out + i, sum);
+    }
+#endif
+    for (; i < n; ++i) {
+        const int v = std::min(255, line[i] + bump[i]);
+        line[i] = static_cast<unsigned char>(v);
+        out[i] = static_cast<unsigned char>(v);
+    }
+}
+
+// The soft dab's bump at squared distance d2: 255 at the centre.
+int soft_bump(double d2, double k)
+{
+    return static_cast<int>(255.0 * std::exp(-d2 * k));
+}
 
 }  // namespace
 
@@ -112,6 +145,27 @@ bool VQBrushDraw::inq_protected(int row, int col) const
     return *mask->inq_data_ptr(static_cast<unsigned int>(row), static_cast<unsigned int>(col), 0u) != 0;
 }
 
+bool VQBrushDraw::prepare_stamp(double radius, double softness)
+{
+    if (!(radius <= largest_stamp_radius))
+        return false;
+    if (radius == stamp_radius && softness == stamp_softness)
+        return true;
+    // One spare offset on every side of the disc.
+    const int half = static_cast<int>(std::ceil(radius)) + 1;
+    const int side = 2 * half + 1;
+    const double k = 4.0 * (1.0 - softness) / (radius * radius);
+    stamp.assign(static_cast<size_t>(side) * side, 0);
+    for (int dy = -half; dy <= half; ++dy)
+        for (int dx = -half; dx <= half; ++dx)
+            stamp[static_cast<size_t>(dy + half) * side + (dx + half)] =
+                static_cast<unsigned char>(soft_bump(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy, k));
+    stamp_half = half;
+    stamp_radius = radius;
+    stamp_softness = softness;
+    return true;
+}
+
 VCharCompressedArray VQBrushDraw::draw_at_point(const QPointF& point)
 {
     const int W = image.width(), H = image.height();
@@ -133,11 +187,12 @@ VCharCompressedArray VQBrushDraw::draw_at_point(const QPointF& point)
     const double softness = brush_softness;
     const bool hard = softness == 1.0;
     const double k = 4.0 * (1.0 - softness) / (r * r);
+    const bool tabulated = !hard && prepare_stamp(r, softness);
+    const int half = stamp_half, side = 2 * stamp_half + 1;
     uchar* bits = rows > 0 && cols > 0 ? image.bits() : nullptr;
     const qsizetype stride = image.bytesPerLine();
-    const long long work =
-        static_cast<long long>(rows) * cols * (hard ? hard_pixel_units : soft_pixel_units);
-    const int team = VParallelTeam(work);
+    const long long units = hard ? hard_pixel_units : tabulated ? stamp_pixel_units : exp_pixel_units;
+    const int team = VParallelTeam(static_cast<long long>(rows) * cols * units);
 #pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
     for (int y = y0; y < y1; ++y) {
         const double dy = y - cy;
@@ -147,15 +202,31 @@ VCharCompressedArray VQBrushDraw::draw_at_point(const QPointF& point)
         const double m = std::sqrt(chord2);
         const int xa = std::max(clamp_index(std::trunc((2.0 * cx - m) / 2.0), W), x0);
         const int xb = std::min(clamp_index(std::trunc((2.0 * cx + m) / 2.0), W), x1);
+        if (xa >= xb)
+            continue;
         uchar* line = bits + y * stride;
         unsigned char* out = foot + static_cast<size_t>(y - y0) * cols - x0;
+        if (!mask && hard) {
+            std::memset(line + xa, 255, static_cast<size_t>(xb - xa));
+            std::memset(out + xa, 255, static_cast<size_t>(xb - xa));
+            continue;
+        }
+        // The table's entry for (0, dy): a written pixel's offset x - cx lies
+        // within the disc, inside the table.
+        const long long icx = static_cast<long long>(cx);
+        const unsigned char* bump_row =
+            tabulated ? stamp.data() + static_cast<size_t>(static_cast<int>(dy) + half) * side + half : nullptr;
+        if (!mask && tabulated) {
+            add_saturated(line + xa, bump_row + (xa - icx), out + xa, xb - xa);
+            continue;
+        }
         for (int x = xa; x < xb; ++x) {
             if (mask && inq_protected(y, x))
                 continue;
             unsigned char value = 255;
             if (!hard) {
                 const double dx = x - cx;
-                const int bump = static_cast<int>(255.0 * std::exp(-(dx * dx + dy * dy) * k));
+                const int bump = tabulated ? bump_row[x - icx] : soft_bump(dx * dx + dy * dy, k);
                 value = static_cast<unsigned char>(std::min(255, line[x] + bump));
             }
             line[x] = value;

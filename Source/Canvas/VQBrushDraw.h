@@ -99,6 +99,16 @@ public:
     unsigned char maximum_alpha = 255;
 
 private:
+    // The soft dab's bumps for every whole offset (dx, dy) from the centre,
+    // made again when the radius or the softness changes; false for radii
+    // too large to tabulate (the dab then works them out pixel by pixel).
+    bool prepare_stamp(double radius, double softness);
+
+    std::vector<unsigned char> stamp;
+    int stamp_half = -1;
+    double stamp_radius = -1.0;
+    double stamp_softness = -1.0;
+
     bool inq_inside(const HLXVisionLib::VPoint2D& point, int* col, int* row) const;
     bool inq_protected(int row, int col) const;
     HLXVisionLib::VRect inq_painted_region() const;

@@ -215,7 +215,7 @@ TEST(VQBrushDrawTest, HardDabMatchesOpenCvsFilledCircleExceptOnTheBoundaryRing)
 TEST(VQBrushDrawTest, SoftDabMatchesAGaussianStampFromOpenCv)
 {
     for (double softness : {0.0, 0.3, 0.5, 0.9}) {
-        for (double r : {6.0, 10.0, 31.0}) {
+        for (double r : {6.0, 10.0, 31.0, 1100.0}) {  // the last beyond the bump table
             SCOPED_TRACE(softness);
             SCOPED_TRACE(r);
             const int c = 40, n = 81;

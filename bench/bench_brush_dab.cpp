@@ -1,0 +1,195 @@
+// The work of the warp fixer's brush per mouse move: one dab on a
+// 6000 x 4000 brush map (radius 10, 100 and 300, soft and hard, on 1 and 8
+// threads), and the paint of a 3000 x 2000 painted rectangle into a
+// 2560 x 1440 view of the whole picture. Peers in the same run: OpenCV's
+// filled 8-bit circle, and a precomputed Gaussian stamp added with cv::add
+// over its region. Also one tick of the before/after animation: the frame
+// rendered for a 2560 x 1440 canvas and handed to the picture item.
+#include "Source/Canvas/KYBodyImageCanvas.h"
+#include "Source/Canvas/VQBrushDraw.h"
+
+#include "BodySculpting/Manipulation/ImageManipulator.h"
+#include "BodySculpting/Model/BodyModelProject.h"
+#include "BodySculpting/Model/ImageData.h"
+#include "HLXFaceLib/Detection/VFaceResult.h"
+#include "HLXVisionLib/Image/VImage.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <omp.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr int map_w = 6000, map_h = 4000;
+constexpr int view_w = 2560, view_h = 1440;
+
+// A stroke's positions: a slow diagonal walk that stays inside the map.
+QPointF stroke_point(long long i)
+{
+    return QPointF(1000 + (i * 7) % 4000, 800 + (i * 5) % 2400);
+}
+
+// Arguments: radius, soft (1) or hard (0), threads.
+void BM_BrushDab(benchmark::State& state)
+{
+    const double radius = static_cast<double>(state.range(0));
+    const bool soft = state.range(1) != 0;
+    const int previous = omp_get_max_threads();
+    omp_set_num_threads(static_cast<int>(state.range(2)));
+    VQBrushDraw brush(map_w, map_h, QColor(255, 0, 0), nullptr);
+    brush.set_brush_radius(radius);
+    brush.set_brush_softness(soft ? 0.5 : 1.0);
+    long long i = 0;
+    for (auto _ : state) {
+        HLXVisionLib::VCharCompressedArray foot = brush.draw_at_point(stroke_point(i++));
+        benchmark::DoNotOptimize(foot);
+    }
+    omp_set_num_threads(previous);
+}
+BENCHMARK(BM_BrushDab)
+    ->ArgsProduct({{10, 100, 300}, {0, 1}, {1, 8}})
+    ->ArgNames({"radius", "soft", "threads"})
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_OpenCvCirclePeer(benchmark::State& state)
+{
+    const int radius = static_cast<int>(state.range(0));
+    cv::Mat map = cv::Mat::zeros(map_h, map_w, CV_8UC1);
+    long long i = 0;
+    for (auto _ : state) {
+        const QPointF p = stroke_point(i++);
+        cv::circle(map, cv::Point(static_cast<int>(p.x()), static_cast<int>(p.y())), radius, cv::Scalar(255),
+                   cv::FILLED, cv::LINE_8);
+        benchmark::DoNotOptimize(map.data);
+    }
+}
+BENCHMARK(BM_OpenCvCirclePeer)->Arg(10)->Arg(100)->Arg(300)->ArgName("radius")->Unit(benchmark::kMicrosecond);
+
+// The soft dab's bump made once (softness 0.5: sigma = r / 2), then added
+// with saturation over its box at every position.
+void BM_GaussianStampPeer(benchmark::State& state)
+{
+    const int radius = static_cast<int>(state.range(0));
+    const int side = 2 * radius + 1;
+    const cv::Mat k = cv::getGaussianKernel(side, radius / std::sqrt(8.0 * 0.5), CV_64F);
+    cv::Mat stamp64 = k * k.t();
+    double peak = 0;
+    cv::minMaxLoc(stamp64, nullptr, &peak);
+    cv::Mat stamp;
+    stamp64.convertTo(stamp, CV_8U, 255.0 / peak);
+    cv::Mat map = cv::Mat::zeros(map_h, map_w, CV_8UC1);
+    long long i = 0;
+    for (auto _ : state) {
+        const QPointF p = stroke_point(i++);
+        cv::Mat region = map(cv::Rect(static_cast<int>(p.x()) - radius, static_cast<int>(p.y()) - radius, side, side));
+        cv::add(region, stamp, region);
+        benchmark::DoNotOptimize(map.data);
+    }
+}
+BENCHMARK(BM_GaussianStampPeer)->Arg(10)->Arg(100)->Arg(300)->ArgName("radius")->Unit(benchmark::kMicrosecond);
+
+// The painted rectangle, 3000 x 2000, shown through the fitted view.
+void BM_BrushPaint(benchmark::State& state)
+{
+    VQBrushDraw brush(map_w, map_h, QColor(255, 0, 0), nullptr);
+    brush.set_maximum_alpha_value(120);
+    brush.set_brush_radius(100);
+    for (int y = 1000; y <= 3000; y += 150)
+        for (int x = 1500; x <= 4500; x += 150)
+            brush.draw_at_point(QPointF(x, y));
+    QImage target(view_w, view_h, QImage::Format_ARGB32_Premultiplied);
+    const double scale = std::min(double(view_w) / map_w, double(view_h) / map_h);
+    QTransform view;
+    view.translate((view_w - scale * map_w) / 2, (view_h - scale * map_h) / 2);
+    view.scale(scale, scale);
+    state.counters["rect_w"] = brush.brushed_max_x - brush.brushed_min_x + 1;
+    state.counters["rect_h"] = brush.brushed_max_y - brush.brushed_min_y + 1;
+    for (auto _ : state) {
+        QPainter painter(&target);
+        brush.paint(painter, view);
+        painter.end();
+        benchmark::DoNotOptimize(target.constBits());
+    }
+}
+BENCHMARK(BM_BrushPaint)->Unit(benchmark::kMillisecond);
+
+// A radius-100 soft dab and the paint of the painted rectangle after it:
+// one mouse move of the brush tool.
+void BM_DabAndPaint(benchmark::State& state)
+{
+    const int previous = omp_get_max_threads();
+    omp_set_num_threads(static_cast<int>(state.range(0)));
+    VQBrushDraw brush(map_w, map_h, QColor(255, 0, 0), nullptr);
+    brush.set_brush_radius(100);
+    brush.set_brush_softness(0.5);
+    brush.draw_at_point(QPointF(1500, 1000));
+    brush.draw_at_point(QPointF(4499, 2999));
+    QImage target(view_w, view_h, QImage::Format_ARGB32_Premultiplied);
+    const double scale = std::min(double(view_w) / map_w, double(view_h) / map_h);
+    QTransform view;
+    view.scale(scale, scale);
+    long long i = 0;
+    for (auto _ : state) {
+        brush.draw_at_point(QPointF(1600 + (i * 7) % 2800, 1100 + (i * 5) % 1800));
+        ++i;
+        QPainter painter(&target);
+        brush.paint(painter, view);
+        painter.end();
+        benchmark::DoNotOptimize(target.constBits());
+    }
+    omp_set_num_threads(previous);
+}
+BENCHMARK(BM_DabAndPaint)->Arg(1)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond);
+
+// One animation tick at 2560 x 1440: the manipulator's frame for the view of
+// the whole photograph, then the frame handed to the picture item.
+void BM_AnimationTick(benchmark::State& state)
+{
+    cv::Mat picture(map_h, map_w, CV_8UC3);
+    cv::randu(picture, cv::Scalar::all(0), cv::Scalar::all(255));
+    BodySculpting::BodyModelProject project{HLXVisionLib::VImage(picture, false)};
+    HLXFaceLib::VFaceResult face;
+    face.rect = HLXVisionLib::VRect(HLXVisionLib::VPoint2D(3000, 900), 600, 700, 0);
+    if (!project.add_new_body(face)) {
+        state.SkipWithError("no person");
+        return;
+    }
+    project.initialise_warped_body_models(true);
+    BodySculpting::ImageManipulator manipulator(&project);
+    BodySculpting::ImageData* data = project.inq_image_data();
+    const HLXVisionLib::VRect display(HLXVisionLib::VPoint2D(0, 0), HLXVisionLib::VPoint2D(view_w, view_h));
+    const HLXVisionLib::VRect view = data->inq_original_image_rect();
+    manipulator.render_warped_image_for_display(display, 1.0, view, true);
+    KYBodyImageCanvas item;
+    item.setSize(QSizeF(view_w, view_h));
+    double t = 0.0;
+    for (auto _ : state) {
+        manipulator.render_image_for_animation(display, 1.0, view, t);
+        item.set_pixmap(data->inq_p_warped_image(), data->inq_device_pixel_ratio());
+        t = std::fmod(t + 0.137, 1.0);
+    }
+}
+BENCHMARK(BM_AnimationTick)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
