@@ -152,8 +152,9 @@ void BM_DabAndPaint(benchmark::State& state)
 BENCHMARK(BM_DabAndPaint)->Arg(1)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond);
 
 // One animation tick at 2560 x 1440: the manipulator's frame for the view of
-// the whole photograph, then the frame handed to the picture item.
-void BM_AnimationTick(benchmark::State& state)
+// the whole photograph, then (unless render_only) the frame handed to the
+// picture item.
+void animation_tick(benchmark::State& state, bool render_only)
 {
     cv::Mat picture(map_h, map_w, CV_8UC3);
     cv::randu(picture, cv::Scalar::all(0), cv::Scalar::all(255));
@@ -175,11 +176,23 @@ void BM_AnimationTick(benchmark::State& state)
     double t = 0.0;
     for (auto _ : state) {
         manipulator.render_image_for_animation(display, 1.0, view, t);
-        item.set_pixmap(data->inq_p_warped_image(), data->inq_device_pixel_ratio());
+        if (!render_only)
+            item.set_pixmap(data->inq_p_warped_image(), data->inq_device_pixel_ratio());
         t = std::fmod(t + 0.137, 1.0);
     }
 }
+
+void BM_AnimationTick(benchmark::State& state)
+{
+    animation_tick(state, false);
+}
 BENCHMARK(BM_AnimationTick)->Unit(benchmark::kMillisecond);
+
+void BM_AnimationFrameRenderOnly(benchmark::State& state)
+{
+    animation_tick(state, true);
+}
+BENCHMARK(BM_AnimationFrameRenderOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
