@@ -25,7 +25,9 @@
 
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTest>
 #include <QTimer>
 #include <QUndoStack>
@@ -158,6 +160,48 @@ TEST(KYBodyModeMarkupViewMaybeAdjust, EighteenCurveOverlaysInTheBoneColours)
         EXPECT_EQ(joints->skeleton.inq_vertex_position(j).x, skeleton->inq_vertex_position(j).x) << j;
         EXPECT_EQ(joints->skeleton.inq_vertex_position(j).y, skeleton->inq_vertex_position(j).y) << j;
     }
+
+    // On the painted canvas, once the view has settled: a disc at every
+    // joint shown, and the shown curves painted in their bones' colours.
+    QTest::qWait(400);
+    VQCanvas* drawing = mode->inq_drawing_canvas();
+    QImage shot(drawing->width(), drawing->height(), QImage::Format_ARGB32);
+    shot.fill(Qt::transparent);
+    {
+        QPainter painter(&shot);
+        drawing->paint(&painter);
+    }
+    const QTransform view = drawing->inq_qtransform();
+    int discs = 0;
+    for (int j = 0; j < 16; ++j) {
+        if (!joints->inq_joint_shown(j))
+            continue;
+        const QPointF at = view.map(skeleton->inq_vertex_position(j).to_qpointf());
+        if (!shot.rect().contains(at.toPoint()))
+            continue;
+        ++discs;
+        EXPECT_GT(qAlpha(shot.pixel(at.toPoint())), 0) << "joint " << j;
+    }
+    EXPECT_GT(discs, 0);
+    int painted_curves = 0, in_colour = 0;
+    for (int i = 0; i < 18; ++i) {
+        const KYBodyDrawCurveSpline* o = overlays[size_t(i)];
+        if (!o->m_visible || o->visible_beziers.empty())
+            continue;
+        const auto& curve = o->visible_beziers.front();
+        const QPointF at = view.map(curve.inq_position(curve.inq_no_segments() / 2.0).to_qpointf());
+        if (!shot.rect().contains(at.toPoint()))
+            continue;
+        ++painted_curves;
+        const QColor got = QColor::fromRgba(shot.pixel(at.toPoint()));
+        EXPECT_GT(got.alpha(), 0) << "curve " << i;
+        // Where no other curve or disc lies over it, its own colour.
+        in_colour += got.alpha() == 255 && std::abs(got.red() - o->color.red()) <= 3 &&
+                     std::abs(got.green() - o->color.green()) <= 3 && std::abs(got.blue() - o->color.blue()) <= 3;
+    }
+    EXPECT_GT(painted_curves, 0);
+    EXPECT_GE(2 * in_colour, painted_curves);
+
     mode->set_show_skeleton(false);
     mode->draw();
     EXPECT_FALSE(joints->m_visible);
