@@ -318,6 +318,11 @@ Item {
         }
     }
 
+    // "Save first?" with Yes, No and Cancel: before opening, before
+    // closing and before quitting.
+    component SaveFirstQuestion: MessageDialog {
+    }
+
     MessageDialog {
         id: saveBeforeOpenDialog
         objectName: "dialog_save_before_open"

@@ -74,17 +74,20 @@ Rectangle {
             session.save_project(filename)
     }
 
+    component ToolbarButton: KYBodyImageButton {
+        Layout.preferredWidth: dpi.scaled_property("TOOLBAR_ICON_HEIGHT")
+        Layout.preferredHeight: dpi.scaled_property("TOOLBAR_ICON_HEIGHT")
+    }
+
     RowLayout {
         anchors.fill: parent
         anchors.leftMargin: dpi.scaled_property("TOOLBAR_HORIZONTAL_SPACER")
         anchors.rightMargin: dpi.scaled_property("TOOLBAR_HORIZONTAL_SPACER")
         spacing: dpi.scaled_property("TOOLBAR_HORIZONTAL_SPACER")
 
-        KYBodyImageButton {
+        ToolbarButton {
             id: homeButton
             objectName: "toolbar_home"
-            Layout.preferredWidth: dpi.scaled_property("TOOLBAR_ICON_HEIGHT")
-            Layout.preferredHeight: dpi.scaled_property("TOOLBAR_ICON_HEIGHT")
             tt_text: mainWindow.plugin_mode ? root._tooltip(qsTr("save and return<br/>to software"), qsTr("ctrl+w"))
                                             : root._tooltip(qsTr("close and return<br/>to homepage"), qsTr("ctrl+w"))
             Component.onCompleted: root._pictures(homeButton, mainWindow.plugin_mode ? "pluginClose" : "homeClose", "_")
@@ -94,11 +97,9 @@ Rectangle {
             }
         }
 
-        KYBodyImageButton {
+        ToolbarButton {
             id: saveButton
             objectName: "toolbar_save"
-            Layout.preferredWidth: dpi.scaled_property("TOOLBAR_ICON_HEIGHT")
-            Layout.preferredHeight: dpi.scaled_property("TOOLBAR_ICON_HEIGHT")
             disabled: !root.save_enabled
             tt_text: "<center>" + qsTr("save project") + " ("
                      + (root.save_disabled_text !== "" ? root.save_disabled_text : qsTr("ctrl+s")) + ")</center>"
@@ -109,11 +110,9 @@ Rectangle {
             }
         }
 
-        KYBodyImageButton {
+        ToolbarButton {
             id: exportButton
             objectName: "toolbar_export"
-            Layout.preferredWidth: dpi.scaled_property("TOOLBAR_ICON_HEIGHT")
-            Layout.preferredHeight: dpi.scaled_property("TOOLBAR_ICON_HEIGHT")
             disabled: !root.save_enabled
             tt_text: "<center>" + root._in_brackets(qsTr("export final image"), root.save_disabled_text) + "</center>"
             Component.onCompleted: root._pictures(exportButton, "export", "_")
@@ -128,11 +127,9 @@ Rectangle {
             Layout.minimumWidth: dpi.scaled_property("TOOLBAR_VERTICAL_SPACER")
         }
 
-        KYBodyImageButton {
+        ToolbarButton {
             id: undoButton
             objectName: "toolbar_undo"
-            Layout.preferredWidth: dpi.scaled_property("TOOLBAR_ICON_HEIGHT")
-            Layout.preferredHeight: dpi.scaled_property("TOOLBAR_ICON_HEIGHT")
             disabled: !mainWindow.can_undo
             tt_text: root._tooltip(qsTr("undo"), qsTr("ctrl+z"))
             Component.onCompleted: root._pictures(undoButton, "un-do", "_")
@@ -142,11 +139,9 @@ Rectangle {
             }
         }
 
-        KYBodyImageButton {
+        ToolbarButton {
             id: redoButton
             objectName: "toolbar_redo"
-            Layout.preferredWidth: dpi.scaled_property("TOOLBAR_ICON_HEIGHT")
-            Layout.preferredHeight: dpi.scaled_property("TOOLBAR_ICON_HEIGHT")
             disabled: !mainWindow.can_redo
             tt_text: root._tooltip(qsTr("redo"), qsTr("ctrl+y"))
             Component.onCompleted: root._pictures(redoButton, "re-do", "_")
@@ -161,11 +156,9 @@ Rectangle {
             Layout.minimumWidth: dpi.scaled_property("TOOLBAR_VERTICAL_SPACER")
         }
 
-        KYBodyImageButton {
+        ToolbarButton {
             id: helpButton
             objectName: "toolbar_help"
-            Layout.preferredWidth: dpi.scaled_property("TOOLBAR_ICON_HEIGHT")
-            Layout.preferredHeight: dpi.scaled_property("TOOLBAR_ICON_HEIGHT")
             tt_text: qsTr("help")
             Component.onCompleted: root._pictures(helpButton, "help", "-")
             onClicked: root.helpRequested()

@@ -27,6 +27,7 @@ ApplicationWindow {
     title: "Kelvary Body" + filename_string + modified_string
 
     property var component_map: ({ "MenuBar": menuBar, "MainUI": mainUI })
+    readonly property alias window_settings: settings
 
     // The window's view of the native state, kept current by the hub.
     readonly property bool plugin_mode: typeof ky_main !== "undefined" && ky_main !== null && ky_main.inqPluginMode()

@@ -50,9 +50,9 @@ Menu {
             dialogs.open_file(full_path)
     }
 
-    function language_text(spec) {
-        var canonical = "" + spec.inq_canonical_name()
-        var localised = "" + spec.inq_localised_name()
+    function language_text(language) {
+        var canonical = "" + language.inq_canonical_name()
+        var localised = "" + language.inq_localised_name()
         return canonical === "" ? localised : canonical + " (" + localised + ")"
     }
 
@@ -131,11 +131,11 @@ Menu {
         Instantiator {
             model: root.languages_shown ? root.language_count : 0
             delegate: MenuItem {
-                readonly property var spec: language_manager.inq_available_language(index)
-                text: spec ? root.language_text(spec) : ""
+                readonly property var language: language_manager.inq_available_language(index)
+                text: language ? root.language_text(language) : ""
                 checkable: true
                 exclusiveGroup: languageGroup
-                checked: spec ? language_manager.inq_language_id(spec) === language_manager.inq_active_language_id() : false
+                checked: language ? language_manager.inq_language_id(language) === language_manager.inq_active_language_id() : false
                 onTriggered: root.choose_language(index)
             }
             onObjectAdded: languageMenu.insertItem(index, object)

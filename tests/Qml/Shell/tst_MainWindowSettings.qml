@@ -1,0 +1,77 @@
+import QtQuick 2.15
+import QtQuick.Window 2.15
+import QtTest 1.15
+import com.nimbrel.kybody 1.0
+
+// The window settings over the runner's scratch settings store.
+TestCase {
+    id: test
+    name: "MainWindowSettings"
+    when: windowShown
+
+    // The window as the program makes it: a top-level object of its own.
+    // Returns a holder whose `item` is the window; destroy() ends it.
+    function open_window() {
+        var component = Qt.createComponent("../../../Qml/Main/main.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        var window = component.createObject(null)
+        verify(window !== null)
+        return { "item": window, "destroy": function() { window.destroy() } }
+    }
+
+    // Stored as the window goes, read back by the next one.
+    function test_run_count_grows_when_the_window_goes() {
+        var first = open_window()
+        var runs = first.item.window_settings.no_times_run
+        first.destroy()
+        wait(50)
+        var second = open_window()
+        compare(second.item.window_settings.no_times_run, runs + 1)
+        second.destroy()
+        wait(50)
+    }
+
+    // First run: maximised. A minimised window is never stored as such.
+    function test_visibility_stored_only_when_shown() {
+        var loader = open_window()
+        var window = loader.item
+        var settings = window.window_settings
+        compare(settings.window_visibility, Window.Maximized)
+        compare(window.visible, false)
+        ky_signals.initialisationCompleted()
+        compare(window.visible, true)
+        compare(window.visibility, Window.Maximized)
+        window.showMinimized()
+        compare(settings.window_visibility, Window.Maximized)
+        window.showNormal()
+        tryCompare(settings, "window_visibility", Window.Windowed)
+        window.showMinimized()
+        compare(settings.window_visibility, Window.Windowed)
+        window.visible = false
+        loader.destroy()
+        wait(50)
+    }
+
+    // A stored scale of 0, NaN or a huge one comes back inside the scale
+    // slider's range, so no size collapses to nothing.
+    function test_bad_stored_scale_is_clamped_data() {
+        return [ { tag: "zero", value: 0 }, { tag: "negative", value: -2 },
+                 { tag: "NaN", value: NaN }, { tag: "huge", value: 1e12 } ]
+    }
+
+    function test_bad_stored_scale_is_clamped(data) {
+        var first = open_window()
+        first.item.window_settings.qmlScaling = data.value
+        first.destroy()
+        wait(50)
+        var second = open_window()
+        var settings = second.item.window_settings
+        var dpi = findChild(second.item, "qml_dpi")
+        verify(dpi !== null)
+        verify(settings.qmlScaling >= dpi.lower_bound && settings.qmlScaling <= dpi.upper_bound,
+               "" + settings.qmlScaling)
+        verify(dpi.scaled_value(1) >= 1)
+        second.destroy()
+        wait(50)
+    }
+}
