@@ -54,7 +54,9 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
+#include <QTimer>
 #include <QUrl>
 #include <QMetaObject>
 #include <QUndoStack>
@@ -414,14 +416,28 @@ bool KYBodyMain::loadCommandLineFile()
 {
     if (startup_path.inq_is_empty())
         return false;
+    open_startup_file(s_startup_layout_waits);
+    return true;
+}
+
+void KYBodyMain::open_startup_file(int waits_left)
+{
+    // The window asks right after showing itself, before its layout has
+    // given the canvas a size; a picture fitted then stays out of shape.
+    // The open waits for the size (a turn of the event loop at a time, a
+    // bounded number of times).
+    if (right_canvas && (right_canvas->width() < 1.0 || right_canvas->height() < 1.0) && waits_left > 0) {
+        QPointer<KYBodyMain> self(this);
+        QTimer::singleShot(s_startup_layout_wait_ms, this, [self, waits_left] {
+            if (self)
+                self->open_startup_file(waits_left - 1);
+        });
+        return;
+    }
     const QString url = QUrl::fromLocalFile(startup_path.to_q_string()).toString();
-    bool opened = false;
-    if (!QMetaObject::invokeMethod(session.get(), "open", Qt::DirectConnection, Q_RETURN_ARG(bool, opened),
-                                   Q_ARG(QString, url), Q_ARG(bool, false), Q_ARG(QString, QString())))
-        VWarn("KYBodyMain::loadCommandLineFile -- the session cannot open files\n");
+    session->open(url, false, QString());
     if (!plugin_mode)
         emit signal_hub->addRecentFile(url);
-    return true;
 }
 
 bool KYBodyMain::savePluginImage()

@@ -172,8 +172,13 @@ public:
     // Opens the start-up file through the session (not as an autosave,
     // outside any tutorial) and, unless in plug-in mode, announces it as a
     // recent file. False when there is no start-up file, else true whether
-    // or not it opened (the session reports its own errors).
+    // or not it opened (the session reports its own errors). While the right
+    // canvas has no size yet (the window not laid out) the open waits for it,
+    // s_startup_layout_wait_ms at a time, at most s_startup_layout_waits
+    // times.
     Q_INVOKABLE bool loadCommandLineFile();
+    static constexpr int s_startup_layout_waits = 100;
+    static constexpr int s_startup_layout_wait_ms = 10;
     // Plug-in mode: exports the edited picture over the start-up file (JPEG
     // quality 90, LZW for TIFF). True when the plug-in may be returned to:
     // the picture was written, or no edit section was reached yet, so the
@@ -211,6 +216,7 @@ private:
     // loading time in seconds.
     void report_mode_change(const QString& name) const;
     void report_loading_time(const HLXVisionLib::VString& label, double seconds) const;
+    void open_startup_file(int waits_left);
     // Calls the curve stage's invokable of that name.
     void step_curve_set(const char* method);
 

@@ -1,0 +1,254 @@
+#!/usr/bin/env python3
+"""The program on screen, under Xvfb (1600 x 1000 x 24, no platform theme).
+
+Runs KelvaryBody twice with scratch settings (usage statistics off, a run
+count past the first run, a 1400 x 900 window) and reads screenshots of the
+whole screen taken with ImageMagick's `import -window root` through OpenCV:
+
+(a) a 600 x 400 PNG of four coloured quadrants named on the command line:
+    every colour is found within 8 levels (as it is, or as the markup stages
+    show the photograph: dimmed towards its grey level, worked out here), the quadrants lie in place (no
+    row flip, no mirror), their union has the picture's 3:2 shape within
+    2 % and lies inside the window; the toolbar colour #3d3d3d and the
+    background #2d2d2d are on screen.
+(b) no argument: Ctrl+O, the path typed into the dialog, Return (xdotool):
+    messi5.jpg shows, correlating at least 0.9 with cv2.resize of it to the
+    rectangle where it appeared.
+
+Usage: screenshot_test.py PROGRAM MESSI5_JPG
+Every wait is bounded; each run ends within 60 s.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import cv2
+import numpy as np
+
+QUADRANTS = {  # BGR
+    "red": (40, 40, 220),
+    "green": (60, 200, 40),
+    "blue": (220, 60, 40),
+    "yellow": (40, 210, 230),
+}
+LAYOUT = {"red": (0, 0), "green": (1, 0), "blue": (0, 1), "yellow": (1, 1)}  # (column, row)
+
+
+def screenshot(folder):
+    path = os.path.join(folder, "screen.png")
+    subprocess.run(["import", "-window", "root", path], check=True, timeout=20,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    image = cv2.imread(path, cv2.IMREAD_COLOR)
+    if image is None:
+        raise RuntimeError("screenshot unreadable")
+    return image
+
+
+def markup_dimmed(bgr):
+    """A colour as the markup stages show it: 0.2 of the sample plus 0.8 of
+    the pixel's grey level, the grey being the luminance weights 25, 154, 77
+    (B, G, R) out of 65280 scaled to 200, every step truncated."""
+    b, g, r = bgr
+    grey = ((25 * b + 154 * g + 77 * r) * 200) // 65280
+    return tuple(int(np.trunc(0.2 * c + 0.8 * grey)) for c in bgr)
+
+
+def colour_mask(image, bgr, levels=8):
+    return mask_of(image, bgr, levels) | mask_of(image, markup_dimmed(bgr), levels)
+
+
+def mask_of(image, bgr, levels=8):
+    diff = np.abs(image.astype(np.int16) - np.array(bgr, np.int16)).max(axis=2)
+    return diff <= levels
+
+
+def box_of(mask):
+    """The bounding box of the mask's largest 8-connected region (the
+    navigator shows a small copy of the picture beside the canvas)."""
+    count, _, stats, _ = cv2.connectedComponentsWithStats(mask.astype(np.uint8), connectivity=8)
+    if count < 2:
+        return None
+    best = 1 + int(np.argmax(stats[1:, cv2.CC_STAT_AREA]))
+    x, y, w, h = (int(v) for v in stats[best, :4])
+    return x, y, x + w, y + h
+
+
+def window_geometry():
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Kelvary Body", "getwindowgeometry"],
+                         capture_output=True, text=True, timeout=10).stdout
+    x = y = w = h = None
+    for line in out.splitlines():
+        line = line.strip()
+        if line.startswith("Position:"):
+            x, y = (int(v) for v in line.split()[1].split(","))
+        elif line.startswith("Geometry:"):
+            w, h = (int(v) for v in line.split()[1].split("x"))
+    return None if w is None else (x, y, w, h)
+
+
+def has_patch(image, bgr, width, height, levels=2):
+    m = mask_of(image, bgr, levels).astype(np.uint8)
+    return cv2.erode(m, np.ones((height, width), np.uint8)).any()
+
+
+class Program:
+    def __init__(self, program, args, home):
+        env = dict(os.environ)
+        env.update({"XDG_CONFIG_HOME": os.path.join(home, "config"), "HOME": home,
+                    "XDG_DATA_HOME": os.path.join(home, "data"), "QT_QPA_PLATFORM": "xcb",
+                    "QT_QPA_PLATFORMTHEME": "", "LIBGL_ALWAYS_SOFTWARE": "1",
+                    "ASAN_OPTIONS": "detect_leaks=0"})
+        self.log = open(os.path.join(home, "program.log"), "w")
+        self.process = subprocess.Popen([program] + args, env=env, stdout=self.log, stderr=subprocess.STDOUT)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait(10)
+        self.log.close()
+
+
+def scratch_home():
+    home = tempfile.mkdtemp(prefix="kyb-screen-")
+    folder = os.path.join(home, "config", "Nimbrel")
+    os.makedirs(folder)
+    with open(os.path.join(folder, "KelvaryBody.conf"), "w") as f:
+        f.write("[General]\nAnalyticsEnabled=false\nno_times_run=5\n"
+                "window_width=1400\nwindow_height=900\nwindow_x=40\nwindow_y=40\nwindow_visibility=2\n")
+    return home
+
+
+def wait_for(condition, seconds):
+    end = time.time() + seconds
+    while time.time() < end:
+        result = condition()
+        if result is not None:
+            return result
+        time.sleep(0.5)
+    return None
+
+
+def check_quadrants(program):
+    home = scratch_home()
+    picture = np.zeros((400, 600, 3), np.uint8)
+    for name, (cx, cy) in LAYOUT.items():
+        picture[cy * 200:(cy + 1) * 200, cx * 300:(cx + 1) * 300] = QUADRANTS[name]
+    path = os.path.join(home, "quadrants.png")
+    cv2.imwrite(path, picture)
+    run = Program(program, [path], home)
+    failures = []
+    try:
+        def shown():
+            if run.process.poll() is not None:
+                return False
+            image = screenshot(home)
+            boxes = {n: box_of(colour_mask(image, c)) for n, c in QUADRANTS.items()}
+            if all(b is not None and (b[2] - b[0]) > 20 and (b[3] - b[1]) > 20 for b in boxes.values()):
+                return image, boxes
+            return None
+        found = wait_for(shown, 45)
+        if not found:
+            return ["the four quadrants never showed (program %s)" % ("ended" if run.process.poll() is not None
+                                                                      else "running")]
+        image, boxes = found
+        centres = {n: ((b[0] + b[2]) / 2, (b[1] + b[3]) / 2) for n, b in boxes.items()}
+        for name, (cx, cy) in LAYOUT.items():
+            for other, (ox, oy) in LAYOUT.items():
+                if cx < ox and not centres[name][0] < centres[other][0]:
+                    failures.append("%s is not left of %s (mirrored)" % (name, other))
+                if cy < oy and not centres[name][1] < centres[other][1]:
+                    failures.append("%s is not above %s (rows flipped)" % (name, other))
+        x0 = min(b[0] for b in boxes.values()); y0 = min(b[1] for b in boxes.values())
+        x1 = max(b[2] for b in boxes.values()); y1 = max(b[3] for b in boxes.values())
+        ratio = (x1 - x0) / float(y1 - y0)
+        if abs(ratio / 1.5 - 1) > 0.02:
+            failures.append("union %dx%d is not 3:2 within 2%% (%.4f)" % (x1 - x0, y1 - y0, ratio))
+        geometry = window_geometry()
+        if geometry is None:
+            failures.append("no visible window titled Kelvary Body")
+        else:
+            wx, wy, ww, wh = geometry
+            if not (wx <= x0 and wy <= y0 and x1 <= wx + ww and y1 <= wy + wh):
+                failures.append("picture %s outside the window %s" % ((x0, y0, x1, y1), geometry))
+            if (ww, wh) != (1400, 900):
+                failures.append("window %dx%d, not the stored 1400x900" % (ww, wh))
+        if not has_patch(image, (0x3d, 0x3d, 0x3d), 40, 8):
+            failures.append("no toolbar colour #3d3d3d on screen")
+        if not has_patch(image, (0x2d, 0x2d, 0x2d), 40, 40):
+            failures.append("no background colour #2d2d2d on screen")
+    finally:
+        run.stop()
+        shutil.rmtree(home, ignore_errors=True)
+    return failures
+
+
+def check_open_dialog(program, messi):
+    home = scratch_home()
+    run = Program(program, [], home)
+    failures = []
+    try:
+        if wait_for(lambda: window_geometry(), 30) is None:
+            return ["the main window never showed"]
+        time.sleep(1.5)
+        before = screenshot(home)
+        window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Kelvary Body"],
+                                capture_output=True, text=True, timeout=10).stdout.split()
+        subprocess.run(["xdotool", "windowactivate", "--sync", window[0]], timeout=10,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(["xdotool", "windowfocus", "--sync", window[0]], timeout=10)
+        subprocess.run(["xdotool", "key", "ctrl+o"], timeout=10)
+        time.sleep(2.0)
+        subprocess.run(["xdotool", "type", "--delay", "20", messi], timeout=30)
+        subprocess.run(["xdotool", "key", "Return"], timeout=10)
+        reference = cv2.imread(messi, cv2.IMREAD_COLOR)
+
+        def shown():
+            if run.process.poll() is not None:
+                return False
+            image = screenshot(home)
+            changed = (np.abs(image.astype(np.int16) - before.astype(np.int16)).max(axis=2) > 12).astype(np.uint8)
+            count, labels, stats, _ = cv2.connectedComponentsWithStats(changed, 8)
+            if count < 2:
+                return None
+            best = 1 + int(np.argmax(stats[1:, cv2.CC_STAT_AREA]))
+            x, y, w, h = (int(v) for v in stats[best, :4])
+            if w < 100 or h < 60:
+                return None
+            shot = image[y:y + h, x:x + w]
+            expected = cv2.resize(reference, (w, h), interpolation=cv2.INTER_AREA)
+            a = cv2.cvtColor(shot, cv2.COLOR_BGR2GRAY).astype(np.float64).ravel()
+            b = cv2.cvtColor(expected, cv2.COLOR_BGR2GRAY).astype(np.float64).ravel()
+            r = np.corrcoef(a, b)[0, 1]
+            return (r, (x, y, w, h)) if r >= 0.9 else None
+        found = wait_for(shown, 40)
+        if not found:
+            failures.append("messi5.jpg never showed with correlation >= 0.9")
+        else:
+            print("messi5.jpg shown at %s, correlation %.3f" % (found[1], found[0]))
+    finally:
+        run.stop()
+        shutil.rmtree(home, ignore_errors=True)
+    return failures
+
+
+def main():
+    program, messi = sys.argv[1], sys.argv[2]
+    failures = []
+    for name, check in (("quadrants", lambda: check_quadrants(program)),
+                        ("open dialog", lambda: check_open_dialog(program, messi))):
+        start = time.time()
+        result = check()
+        print("%s: %s (%.1f s)" % (name, "ok" if not result else "; ".join(result), time.time() - start))
+        failures += result
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
