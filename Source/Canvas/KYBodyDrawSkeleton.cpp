@@ -8,6 +8,7 @@
 
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPolygonF>
 #include <QScreen>
 #include <QTextDocument>
 
@@ -200,16 +201,34 @@ void KYBodyDrawSkeleton::set_previous_vertex(int joint)
     placing = true;
 }
 
-bool KYBodyDrawSkeleton::inq_has_joints() const
+bool KYBodyDrawSkeleton::inq_has_standard_joints(const Skeleton& s)
 {
-    return skeleton.inq_no_vertices() >= static_cast<unsigned int>(standard_joints) &&
-           skeleton.inq_no_edges() >= static_cast<unsigned int>(standard_bones);
+    return s.inq_no_vertices() >= static_cast<unsigned int>(standard_joints) &&
+           s.inq_no_edges() >= static_cast<unsigned int>(standard_bones);
 }
 
-bool KYBodyDrawSkeleton::inq_bone_valid(int bone) const
+bool KYBodyDrawSkeleton::inq_bone_valid(const Skeleton& s, int bone)
 {
-    const BodySculpting::SkeletonEdge* e = skeleton.inq_edge(static_cast<unsigned int>(bone));
+    if (bone < 0)
+        return false;
+    const BodySculpting::SkeletonEdge* e = s.inq_edge(static_cast<unsigned int>(bone));
     return e && e->valid;
+}
+
+QRect KYBodyDrawSkeleton::inq_grown_bounds(const Skeleton& s, double margin)
+{
+    if (!inq_has_standard_joints(s))
+        return QRect();
+    const VRect b = s.inq_bounds(false).inq_external_aligned_rect();
+    return to_whole_pixels(b.inq_min_x() - margin, b.inq_min_y() - margin, b.inq_max_x() + margin,
+                           b.inq_max_y() + margin);
+}
+
+QRect KYBodyDrawSkeleton::inq_mapped_bounds(const QRect& bounds, const QTransform& transform)
+{
+    if (bounds.isNull())
+        return QRect();
+    return transform.map(QPolygonF(QRectF(bounds))).boundingRect().toAlignedRect();
 }
 
 bool KYBodyDrawSkeleton::inq_not_reached(int joint) const
@@ -239,19 +258,12 @@ double KYBodyDrawSkeleton::inq_radius(bool large, int joint) const
 
 QRect KYBodyDrawSkeleton::inq_bounds() const
 {
-    if (!inq_has_joints())
-        return QRect();
-    const VRect b = skeleton.inq_bounds(false).inq_external_aligned_rect();
-    const double r = inq_radius(true, 3);
-    return to_whole_pixels(b.inq_min_x() - r, b.inq_min_y() - r, b.inq_max_x() + r, b.inq_max_y() + r);
+    return inq_grown_bounds(skeleton, inq_radius(true, 3));
 }
 
 QRect KYBodyDrawSkeleton::inq_bounds(const QTransform& transform) const
 {
-    const QRect b = inq_bounds();
-    if (b.isNull())
-        return QRect();
-    return transform.map(QPolygonF(QRectF(b))).boundingRect().toAlignedRect();
+    return inq_mapped_bounds(inq_bounds(), transform);
 }
 
 // --- Painting ----------------------------------------------------------------------

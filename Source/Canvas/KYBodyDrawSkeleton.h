@@ -138,6 +138,16 @@ public:
     // Overrides the screen's available height in the hint fade when above 0.
     double available_height = 0.0;
 
+    // Shared with the skeleton edit overlay: the skeleton has the standard
+    // joints and bones these overlays read; bone b exists and is valid; the
+    // whole-unit box of the bounds of head, torso and visible limbs grown
+    // by margin on every side (a null box without the standard joints), and
+    // the screen box of its mapped corners.
+    static bool inq_has_standard_joints(const BodySculpting::Skeleton& s);
+    static bool inq_bone_valid(const BodySculpting::Skeleton& s, int bone);
+    static QRect inq_grown_bounds(const BodySculpting::Skeleton& s, double margin);
+    static QRect inq_mapped_bounds(const QRect& bounds, const QTransform& transform);
+
     static const std::array<double, no_joints> joint_scale;
     static const std::array<int, no_joints> placement_step;
 
@@ -151,9 +161,8 @@ public:
     QTextDocument* belly_button_label = nullptr;
 
 private:
-    // The skeleton has the standard joints and bones the overlay reads.
-    bool inq_has_joints() const;
-    bool inq_bone_valid(int bone) const;
+    bool inq_has_joints() const { return inq_has_standard_joints(skeleton); }
+    bool inq_bone_valid(int bone) const { return inq_bone_valid(skeleton, bone); }
     // The guided placement has not yet reached the joint.
     bool inq_not_reached(int joint) const;
     void draw_joint_labels(int joint, QPainter& painter, const QTransform& transform);

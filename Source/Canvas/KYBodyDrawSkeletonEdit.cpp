@@ -1,9 +1,9 @@
 #include "Source/Canvas/KYBodyDrawSkeletonEdit.h"
 
 #include "Source/Canvas/KYBodyColorDefs.h"
+#include "Source/Canvas/KYBodyDrawSkeleton.h"
 
 #include <QPainter>
-#include <QPolygonF>
 
 #include <cmath>
 #include <limits>
@@ -33,19 +33,6 @@ Skeleton& KYBodyDrawSkeletonEdit::set_skeleton(const Skeleton& other)
     return skeleton;
 }
 
-bool KYBodyDrawSkeletonEdit::inq_has_joints() const
-{
-    return skeleton.inq_no_vertices() >= 16u && skeleton.inq_no_edges() >= 15u;
-}
-
-bool KYBodyDrawSkeletonEdit::inq_bone_valid(int bone) const
-{
-    if (bone < 0)
-        return false;
-    const BodySculpting::SkeletonEdge* e = skeleton.inq_edge(static_cast<unsigned int>(bone));
-    return e && e->valid;
-}
-
 bool KYBodyDrawSkeletonEdit::inq_joint_shown(int joint) const
 {
     if (!inq_has_joints())
@@ -58,23 +45,12 @@ bool KYBodyDrawSkeletonEdit::inq_joint_shown(int joint) const
 
 QRect KYBodyDrawSkeletonEdit::inq_bounds() const
 {
-    if (!inq_has_joints())
-        return QRect();
-    const VRect b = skeleton.inq_bounds(false).inq_external_aligned_rect();
-    const double r = 12.0 * inq_screen_scale();
-    const int left = static_cast<int>(std::floor(b.inq_min_x() - r));
-    const int top = static_cast<int>(std::floor(b.inq_min_y() - r));
-    const int right = static_cast<int>(std::ceil(b.inq_max_x() + r));
-    const int bottom = static_cast<int>(std::ceil(b.inq_max_y() + r));
-    return QRect(left, top, right - left, bottom - top);
+    return KYBodyDrawSkeleton::inq_grown_bounds(skeleton, 12.0 * inq_screen_scale());
 }
 
 QRect KYBodyDrawSkeletonEdit::inq_bounds(const QTransform& transform) const
 {
-    const QRect b = inq_bounds();
-    if (b.isNull())
-        return QRect();
-    return transform.map(QPolygonF(QRectF(b))).boundingRect().toAlignedRect();
+    return KYBodyDrawSkeleton::inq_mapped_bounds(inq_bounds(), transform);
 }
 
 void KYBodyDrawSkeletonEdit::paint(QPainter& painter, const QTransform& transform)
@@ -184,4 +160,14 @@ void KYBodyDrawSkeletonEdit::abort_drag(const QTransform& transform)
     dragging = false;
     highlit = false;
     update(transform);
+}
+
+bool KYBodyDrawSkeletonEdit::inq_has_joints() const
+{
+    return KYBodyDrawSkeleton::inq_has_standard_joints(skeleton);
+}
+
+bool KYBodyDrawSkeletonEdit::inq_bone_valid(int bone) const
+{
+    return KYBodyDrawSkeleton::inq_bone_valid(skeleton, bone);
 }
