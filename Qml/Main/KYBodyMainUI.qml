@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import com.nimbrel.kybody 1.0
 import "../Controls"
+import "../Dialogs"
 import "../HelpPanel"
 import "../../JavaScript/ImageUtils.js" as ImageUtils
 
@@ -27,6 +28,7 @@ Rectangle {
 
     readonly property var component_map: ({
         "ControlColumn": control_column, "HelpPanel": help_panel, "ToastFlipToOriginal": toast_flip_original,
+        "MaleFemaleDialog": male_female_dialog, "FinishMarkupDialog": finish_markup_dialog,
         "KYBodySignals": typeof ky_signals !== "undefined" ? ky_signals : null,
         "ButtonPrevCurveSet": prevButton, "ButtonNextCurveSet": nextButton
     })
@@ -39,6 +41,10 @@ Rectangle {
 
     function toggle_canvas_visibility() {
         set_canvas_visibility(two_canvases_shown ? "RIGHT_CANVAS_ONLY" : "BOTH_CANVASES")
+    }
+
+    function close_male_female_dialog() {
+        male_female_dialog.shown = false
     }
 
     onShowing_enhancedChanged: ky_main.drawEditModeWarpedImage(showing_enhanced)
@@ -173,6 +179,12 @@ Rectangle {
                 z: 10
             }
 
+            // The body-shape choice of the face markup.
+            MaleFemaleDlg {
+                id: male_female_dialog
+                z: 20
+            }
+
             // Between one view and two: at the left edge of the views.
             ToastTwoCanvases {
                 id: toast_one_or_two_canvases
@@ -222,6 +234,16 @@ Rectangle {
             anchors.right: parent.right
             height: parent.height
             markup_mode: control_column.inMarkup
+        }
+
+        // Centred over the controls; docked at the bottom right of the
+        // column's markup area.
+        FinishMarkupDialog {
+            id: finish_markup_dialog
+            z: 30
+            dock_right: control_column.x + control_column.width
+            dock_y: control_column.markup_bottom
+            been_in_edit_mode: mainWindow.already_edited
         }
     }
 

@@ -44,6 +44,12 @@ ApplicationWindow {
 
     function settings_ready() { return settings.ready }
 
+    // The gender question never stays open over the home page.
+    onHome_page_visibleChanged: {
+        if (home_page_visible)
+            mainUI.close_male_female_dialog()
+    }
+
     function show_home_page() { home_page_visible = true }
     function hide_home_page() { home_page_visible = false }
 

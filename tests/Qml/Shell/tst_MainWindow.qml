@@ -49,6 +49,7 @@ TestCase {
             "MenuBar.MenuHelp.MenuItemHelpInstallPlugin", "MenuBar.MenuHelp.MenuItemHelpForums",
             "MenuBar.MenuHelp.MenuItemHelpSupport", "MenuBar.MenuHelp.MenuItemHelpAbout",
             "MainUI.ControlColumn", "MainUI.HelpPanel", "MainUI.KYBodySignals", "MainUI.ToastFlipToOriginal",
+            "MainUI.MaleFemaleDialog", "MainUI.FinishMarkupDialog",
             "MainUI.ButtonPrevCurveSet", "MainUI.ButtonNextCurveSet",
             "MainUI.ControlColumn.Toolbar", "MainUI.ControlColumn.SectionMarkup",
             "MainUI.ControlColumn.Toolbar.ButtonHome", "MainUI.ControlColumn.Toolbar.ButtonSave",
@@ -73,7 +74,7 @@ TestCase {
             { tag: "left_image_canvas" }, { tag: "left_canvas" },
             { tag: "right_image_canvas" }, { tag: "right_canvas" },
             { tag: "control_column" }, { tag: "help_panel" }, { tag: "drag_drop" },
-            { tag: "navigator_canvas" }, { tag: "navigator_image_canvas" }
+            { tag: "navigator_canvas" }, { tag: "navigator_image_canvas" }, { tag: "maleFemaleDialog" }
         ]
     }
 
