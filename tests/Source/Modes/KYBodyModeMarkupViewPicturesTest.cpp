@@ -131,6 +131,47 @@ void fit_picture(const char* file)
 
 }  // namespace
 
+// The estimator refuses a face under one pixel high (it throws): the stage
+// warns once, keeps the model, pins and validates it and shows the dialog.
+TEST(KYBodyModeMarkupViewPictures, ThrowingFitKeepsTheModel)
+{
+    if (!BodySculpting::KeypointHeatmapComputer::inq_installed(VString(kytest::data_dir())))
+        GTEST_SKIP() << "the pose networks are not installed in " << kytest::data_dir();
+    const QJsonObject marks = posepictures::marks_of("messi5.jpg");
+    if (marks.isEmpty() || !posepictures::picture_installed(marks))
+        GTEST_SKIP() << "messi5.jpg is not installed";
+    bodyfit::BuiltDataFolder data;
+    MainFixture f;
+    auto items = f.connect_items();
+    ASSERT_TRUE(f.main->inq_session()->inq_using_body_model_estimator());
+    f.main->inq_session()->set_project(std::make_unique<BodyModelProject>(
+        posepictures::three_layers(VImage(VString(posepictures::picture_path(marks))))));
+    BodyModelProject* project = f.main->inq_session()->inq_project();
+    HLXFaceLib::VFaceResult face;
+    face.rect.set_by_top_bottom_centers(VPoint2D(200, 60), VPoint2D(200, 110), 50);
+    ASSERT_TRUE(project->add_new_body(face));
+    BodySculpting::BodyModel* person = project->inq_body_model(0);
+    const auto joints_before = person->inq_skeleton()->inq_vertex_position_vector();
+    VRect tiny;
+    tiny.set_by_top_bottom_centers(VPoint2D(200, 60), VPoint2D(200, 60.5), 0.5);
+    person->inq_face()->set_face_rect(tiny);
+
+    WarningRecorder warnings;
+    auto finish = spy(f.main->inq_signals(), &KYBodySignals::showFinishMarkupDialog);
+    ASSERT_TRUE(f.main->goto_right_mode(QStringLiteral("MARKUP_VIEW_MAYBE_ADJUST"), true));
+    auto* mode = qobject_cast<KYBodyModeMarkupViewMaybeAdjust*>(f.main->inq_right_mode());
+    ASSERT_NE(mode, nullptr);
+    EXPECT_FALSE(mode->inq_fitted());
+    EXPECT_FALSE(mode->inq_initialiser()->inq_run_failed());
+    EXPECT_EQ(warnings.count("the body fit failed"), 1);
+    EXPECT_EQ(finish->count(), 1);
+    const auto* skeleton = f.main->inq_session()->inq_current_skeleton();
+    const auto joints_after = skeleton->inq_vertex_position_vector();
+    ASSERT_EQ(joints_after.inq_no_points(), joints_before.inq_no_points());
+    for (unsigned int j = 0; j < joints_after.inq_no_points(); ++j)
+        EXPECT_EQ(joints_after[j].x, joints_before[j].x) << j;
+}
+
 TEST(KYBodyModeMarkupViewPictures, Astronaut)
 {
     fit_picture("astronaut.png");
