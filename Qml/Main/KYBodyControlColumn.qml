@@ -22,6 +22,8 @@ Rectangle {
     property alias toolbar: toolbar
     property alias navigator: navigator
     property alias section_markup: sectionMarkup
+    // The column the edit sections are placed in, in their order.
+    property alias edit_section_column: editColumn
 
     // The edit sections in their order (shape, tools, skin, face,
     // constraints, picture); each has `core_mode_name`, `open`,
