@@ -32,6 +32,9 @@ Rectangle {
 
     readonly property var component_map: ({ "Toolbar": toolbar, "SectionMarkup": sectionMarkup })
 
+    // The toolbar's help button.
+    signal helpRequested()
+
     function _sections() {
         var list = []
         for (var i = 0; i < edit_sections.length; ++i)
@@ -114,6 +117,7 @@ Rectangle {
             id: toolbar
             width: root.width
             inMarkup: root.inMarkup
+            onHelpRequested: root.helpRequested()
         }
 
         // Always open; lite mode from the column.

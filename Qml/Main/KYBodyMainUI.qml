@@ -3,6 +3,7 @@ import com.nimbrel.kybody 1.0
 import "../Controls"
 import "../Dialogs"
 import "../HelpPanel"
+import "../MovingHelp"
 import "../../JavaScript/ImageUtils.js" as ImageUtils
 
 // The main user-interface item below the menu bar: the two picture views
@@ -26,6 +27,7 @@ Rectangle {
     property alias toolbar: control_column.toolbar
     property alias controlColumn: control_column
 
+    readonly property alias moving_help: moving_help
     readonly property var component_map: ({
         "ControlColumn": control_column, "HelpPanel": help_panel, "ToastFlipToOriginal": toast_flip_original,
         "MaleFemaleDialog": male_female_dialog, "FinishMarkupDialog": finish_markup_dialog,
@@ -41,6 +43,10 @@ Rectangle {
 
     function toggle_canvas_visibility() {
         set_canvas_visibility(two_canvases_shown ? "RIGHT_CANVAS_ONLY" : "BOTH_CANVASES")
+    }
+
+    function close_moving_help() {
+        moving_help.close_help()
     }
 
     function close_male_female_dialog() {
@@ -142,6 +148,7 @@ Rectangle {
         KYBodyControlColumn {
             id: control_column
             height: parent.height
+            onHelpRequested: moving_help.start_help()
             // The markup section hides the toasts while it is open.
             onInMarkupChanged: {
                 toast_one_or_two_canvases.visible = !inMarkup
@@ -245,6 +252,11 @@ Rectangle {
             dock_y: control_column.markup_bottom
             been_in_edit_mode: mainWindow.already_edited
         }
+    }
+
+    // Over everything but the progress overlay: the main moving help.
+    KYBodyMainMovingHelp {
+        id: moving_help
     }
 
     // The progress overlay: the window less the control column while the

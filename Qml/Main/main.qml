@@ -46,8 +46,10 @@ ApplicationWindow {
 
     // The gender question never stays open over the home page.
     onHome_page_visibleChanged: {
-        if (home_page_visible)
+        if (home_page_visible) {
             mainUI.close_male_female_dialog()
+            mainUI.close_moving_help()
+        }
     }
 
     function show_home_page() { home_page_visible = true }
@@ -108,8 +110,12 @@ ApplicationWindow {
         close.accepted = true
     }
 
-    onXChanged: if (visible) ky_main.setMainWindowPosition(x, y)
-    onYChanged: if (visible) ky_main.setMainWindowPosition(x, y)
+    // Moving the window tells the controller; moving or resizing it ends
+    // the moving help.
+    onXChanged: if (visible) { ky_main.setMainWindowPosition(x, y); mainUI.close_moving_help() }
+    onYChanged: if (visible) { ky_main.setMainWindowPosition(x, y); mainUI.close_moving_help() }
+    onWidthChanged: if (visible) mainUI.close_moving_help()
+    onHeightChanged: if (visible) mainUI.close_moving_help()
     onVisibilityChanged: {
         if (visible && visibility !== Window.Minimized && visibility !== Window.Hidden)
             settings.window_visibility = visibility

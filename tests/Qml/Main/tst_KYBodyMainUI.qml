@@ -151,6 +151,23 @@ Item {
             compare(findChild(ui, "help_panel").visible, false)
         }
 
+        // The toolbar's help button starts the moving help; a click on the
+        // mask ends it.
+        function test_moving_help() {
+            var help = findChild(ui, "moving_help")
+            compare(help.shown, false)
+            var button = ui.toolbar.component_map["ButtonHelp"]
+            mouseClick(button, button.width / 2, button.height / 2)
+            compare(help.shown, true)
+            tryCompare(findChild(ui, "moving_help_mask"), "opacity", 0.5, 2000)
+            mouseClick(ui, ui.width - 5, ui.height - 5)
+            compare(help.shown, false)
+            tryCompare(help, "visible", false, 2000)
+            mouseClick(button, button.width / 2, button.height / 2)
+            ui.close_moving_help()
+            compare(help.shown, false)
+        }
+
         function test_lite_mode_reaches_the_column() {
             ky_signals.configureInterface(true)
             compare(ui.controlColumn.liteMode, true)
