@@ -301,9 +301,12 @@ TEST(KYBodyMainTest, MarkupStages)
             EXPECT_EQ(gender->count(), 0);
         }
         if (stage == 2) {
+            // The face stage hides the dialog as it ends (re-entered here),
+            // then stage 2 shows it.
             EXPECT_FALSE(face->inq_face_editable());
-            ASSERT_EQ(gender->count(), 1);
-            EXPECT_TRUE(std::get<0>(gender->calls[0]));
+            ASSERT_EQ(gender->count(), 2);
+            EXPECT_FALSE(std::get<0>(gender->calls[0]));
+            EXPECT_TRUE(std::get<0>(gender->calls[1]));
         }
     }
     KYBodyModeBase* before = f.main->inq_right_mode();

@@ -414,14 +414,15 @@ TEST(KYBodyModeBaseTest, CanvasImageIsRenderedForTheShownCanvasOnly)
     for (KYBodyCanvas* item : {items->right, items->left, items->navigator})
         f.main->new_canvas_image(item, VRect());
 
-    // A mode that shows its colours, then the face stage that dims them
-    // by the same formula as the maps.
+    // A mode that shows its colours, then the skeleton stage that dims them
+    // by the same formula as the maps (the face stage shows the photograph
+    // in colour until a subject is chosen).
     ASSERT_TRUE(f.main->goto_right_mode(QStringLiteral("MARKUP_VIEW"), false));
     EXPECT_FALSE(f.main->inq_right_mode()->inq_greyscale());
     f.main->inq_right_mode()->update_canvas_image();
     const QImage plain = items->right_image->inq_pixmap().toImage();
     ASSERT_FALSE(plain.isNull());
-    ASSERT_TRUE(f.main->goto_right_mode(QStringLiteral("MARKUP_FACE"), false));
+    ASSERT_TRUE(f.main->goto_right_mode(QStringLiteral("MARKUP_SKELETON"), false));
     ASSERT_TRUE(f.main->inq_right_mode()->inq_greyscale());
     f.main->inq_right_mode()->update_canvas_image();
     const QImage dimmed = items->right_image->inq_pixmap().toImage();
