@@ -100,15 +100,18 @@ ApplicationWindow {
             dialogs.open_file(filename)
     }
 
-    onClosing: {
+    // Whether a close may go ahead: unsaved changes ask the quit question
+    // first (which closes the window itself when answered).
+    function accept_close() {
         if (!force_close && session.inq_modified()) {
-            close.accepted = false
             dialogs.maybe_save_before_close_application_dialog_open()
-            return
+            return false
         }
         session.close()
-        close.accepted = true
+        return true
     }
+
+    onClosing: close.accepted = accept_close()
 
     // Moving the window tells the controller; moving or resizing it ends
     // the moving help.
