@@ -157,6 +157,47 @@ Item {
             mouseRelease(label, 2, label.height / 2)
         }
 
+        // The groove fills from the left up to the value, or from the middle
+        // to the value when the slider works both ways.
+        function test_fill_data() {
+            return [
+                { tag: "from left", centre: false, value: 0.75, from: 0.0, to: 0.75 },
+                { tag: "from centre up", centre: true, value: 0.75, from: 0.5, to: 0.75 },
+                { tag: "from centre down", centre: true, value: 0.2, from: 0.2, to: 0.5 }
+            ]
+        }
+
+        function test_fill(data) {
+            slider.slides_from_center = data.centre
+            slider.slider_value = data.value
+            var fill = findChild(slider.slider_bar, "slider_fill")
+            verify(fill !== null)
+            var groove = fill.parent.width
+            fuzzyCompare(fill.x, groove * data.from, 1e-6)
+            fuzzyCompare(fill.x + fill.width, groove * data.to, 1e-6)
+            slider.slides_from_center = false
+        }
+
+        // The value bubble shows for 500 ms after a change.
+        function test_bubble_after_a_change() {
+            mouseMove(top, 5, 190)
+            wait(600)
+            compare(slider.bubble_visible, false)
+            slider.slider_value = 0.6
+            compare(slider.bubble_visible, true)
+            tryCompare(slider, "bubble_visible", false, 2000)
+        }
+
+        function test_fold_arrow() {
+            var arrow = findChild(slider, "fold_arrow")
+            compare(arrow.visible, true)
+            verify(/arrow-open\.svg$/.test("" + arrow.source))
+            mouseClick(arrow, arrow.width / 2, arrow.height / 2)
+            compare(slider.open_flag, false)
+            verify(/arrow-closed\.svg$/.test("" + arrow.source))
+            compare(findChild(sizeSlider, "fold_arrow").visible, false)
+        }
+
         function test_dragging_is_the_users_change() {
             var bar = slider.slider_bar
             mousePress(bar, bar.width / 2, bar.height / 2)

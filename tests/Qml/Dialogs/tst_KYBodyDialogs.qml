@@ -45,6 +45,9 @@ Item {
         function open_autosaved_project() { mainWindow.calls.push("open autosave") }
         function delete_autosave_file() { mainWindow.calls.push("delete autosave") }
         function url_to_local_path(url) { return ("" + url).replace("file://", "") }
+        function inq_tutorial_id() { return "markup1" }
+        function inq_project_url() { return "file:///home/ann/beach.kyw" }
+        function inq_dir_url() { return "file:///home/ann" }
         function local_path_to_url(path) { return "file://" + path }
     }
     QtObject {
@@ -61,6 +64,14 @@ Item {
         signal sessionStarted()
         signal setFilePath(string file_path_from_core)
         signal addRecentFile(string file_url)
+    }
+    QtObject {
+        id: tutorial_manager
+        function inq_tutorial_group(i) { return i === 0 ? firstGroup : null }
+    }
+    QtObject {
+        id: firstGroup
+        function inq_title() { return "Getting Started" }
     }
     ListModel {
         id: recentFilesModelImage
@@ -235,6 +246,31 @@ Item {
             compare(exporter.nameFilters.length, 1)
             compare(exporter.nameFilters[0], "PNG Images (*.png)")
             exporter.image_type = "JPEG"
+        }
+
+        // A session's start points Save As at its project and the open
+        // dialogs at its folder; a tutorial's Save As offers its id.
+        function test_session_started() {
+            dialogs.set_open_dialog_folders("file:///start")
+            session.tutorial = true
+            ky_signals.sessionStarted()
+            compare("" + dialog("dialog_save_as").folder, "file:///start/markup1.kyw")
+            compare("" + dialog("dialog_open").folder, "file:///start")
+            session.tutorial = false
+            ky_signals.sessionStarted()
+            compare("" + dialog("dialog_save_as").folder, "file:///home/ann/beach.kyw")
+            compare("" + dialog("dialog_open").folder, "file:///home/ann")
+            compare("" + dialog("dialog_open_project").folder, "file:///home/ann")
+        }
+
+        function test_tutorial_suggestion() {
+            dialogs.prompt_to_try_tutorial()
+            var question = dialog("dialog_tutorial_suggestion")
+            compare(question.text, "We would <i>really</i> encourage you to work through the 'Getting Started' tutorials "
+                    + "before trying to edit your own image.\n\nAre you sure you wish to proceed?")
+            compare(question.title, "Are you sure?")
+            question.click(StandardButton.No)
+            compare(calls(), "")
         }
 
         function test_open_dialog_filters() {
