@@ -14,6 +14,7 @@ Item {
         id: button
         x: 10
         y: 10
+        tt_text: "open a<br/>photograph"
         main_image_source: "main.svg"
         rollover_image_source: "rollover.svg"
         disabled_image_source: "disabled.svg"
@@ -102,6 +103,32 @@ Item {
             button.disabled = true
             mousePress(button, 5, 5)
             compare(button.pressed, false)
+            mouseRelease(button, 5, 5)
+            compare(clickedSpy.count, 1)
+        }
+
+        // The tooltip waits for the pointer to rest 1000 ms, leaving cancels
+        // the wait, and presses go through to the button.
+        function test_tooltip_waits_for_the_pointer() {
+            var tooltip = null
+            var stack = [button]
+            while (stack.length > 0 && !tooltip) {
+                var item = stack.pop()
+                if (item.tooltip_pending !== undefined)
+                    tooltip = item
+                for (var i = 0; i < item.children.length; ++i)
+                    stack.push(item.children[i])
+            }
+            verify(tooltip !== null)
+            compare(tooltip.text, "open a<br/>photograph")
+            compare(tooltip.delay, 1000)
+            mouseMove(button, 5, 5)
+            compare(tooltip.tooltip_pending, true)
+            mouseMove(button.parent, 290, 290)
+            compare(tooltip.tooltip_pending, false)
+            // A press goes on to the button below the tooltip area.
+            mousePress(button, 5, 5)
+            compare(button.pressed, true)
             mouseRelease(button, 5, 5)
             compare(clickedSpy.count, 1)
         }
