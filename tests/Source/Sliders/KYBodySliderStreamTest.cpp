@@ -20,6 +20,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using BodySculpting::Skeleton;
@@ -277,4 +278,42 @@ TEST(KYBodySliderStream, ReadingReplacesChildrenAndComponents)
     EXPECT_EQ(built.components[0]->name, VString("built_dummy"));
     EXPECT_EQ(built.components[0]->slider_value, 0.75);
     EXPECT_TRUE(built.children.empty());
+}
+
+// The const evaluations write nothing: the stored tree is the same bytes
+// after every node was evaluated, from several threads at once, and each
+// thread got what one thread gets.
+TEST(KYBodySliderStream, ConstEvaluationsLeaveTheTreeAsItWas)
+{
+    const std::unique_ptr<KYBodySliderBase> tree = slidertest::full_tree(nullptr);
+    const QByteArray before = tree_bytes(tree.get());
+    const VArray shape = slidertest::full_shape();
+    const std::vector<KYBodySliderBase*> nodes = tree->inq_descendants();
+    auto evaluate = [&nodes, &shape](std::vector<VArray>* out, std::vector<double>* values) {
+        for (const KYBodySliderBase* node : nodes)
+            for (double value : {0.1, 0.5, 0.95}) {
+                out->push_back(node->inq_shape_vector_at(shape, value));
+                values->push_back(node->inq_slider_value_from_shape_vector(out->back()));
+            }
+    };
+    std::vector<VArray> serial;
+    std::vector<double> serial_values;
+    evaluate(&serial, &serial_values);
+    std::vector<std::vector<VArray>> moved(4);
+    std::vector<std::vector<double>> values(4);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < 4; ++i)
+        threads.emplace_back(evaluate, &moved[i], &values[i]);
+    for (std::thread& t : threads)
+        t.join();
+    for (size_t i = 0; i < 4; ++i) {
+        ASSERT_EQ(moved[i].size(), serial.size());
+        for (size_t k = 0; k < serial.size(); ++k)
+            ASSERT_EQ(moved[i][k], serial[k]) << k;
+        EXPECT_EQ(values[i], serial_values);
+    }
+    EXPECT_EQ(tree_bytes(tree.get()), before);
+    // The writing forms do change it.
+    tree->inq_slider(VString("built"))->update_shape_vector_from_slider(shape, 0.7);
+    EXPECT_NE(tree_bytes(tree.get()), before);
 }
