@@ -178,6 +178,8 @@ ApplicationWindow {
             qmlScaling = dpi.clamped_scaling(qmlScaling)
             if (("" + dialog_path) === "" && typeof DOCUMENTS_DIRECTORY !== "undefined")
                 dialog_path = DOCUMENTS_DIRECTORY
+            // Every object of the window exists by now, completed or not.
+            dialogs.set_open_dialog_folders(dialog_path)
             ready = true
         }
         Component.onDestruction: no_times_run = no_times_run + 1
@@ -215,7 +217,6 @@ ApplicationWindow {
     KYBodyDialogs {
         id: dialogs
         canvasStates: mainUI.canvasStates
-        Component.onCompleted: set_open_dialog_folders(settings.dialog_path)
     }
 
     KYBodyFileDragDrop {

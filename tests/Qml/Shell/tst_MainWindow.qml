@@ -106,6 +106,15 @@ TestCase {
         compare(window.title, "Kelvary Body - winter.jpg")
     }
 
+    // The open dialogs start in the stored folder, the documents folder
+    // when none is stored.
+    function test_open_dialogs_start_in_the_dialog_path() {
+        var settings = window.window_settings
+        verify(("" + settings.dialog_path) !== "")
+        compare("" + findChild(window, "dialog_open").folder, "" + settings.dialog_path)
+        compare("" + findChild(window, "dialog_open_project").folder, "" + settings.dialog_path)
+    }
+
     // The table the native side copies.
     function test_properties_table() {
         var props = findChild(window, "properties")
