@@ -1,21 +1,17 @@
 // Common entry of every test executable: a headless Qt application,
 // so code that needs QApplication (dialogs, images, fonts) runs under ctest.
 #include "HLXVisionLib/Base/VThreadPolicy.h"
+#include "tests/LeakSuppressions.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
 #include <clocale>
 #include <cstdlib>
 
-// Under LeakSanitizer: the Qt platform plugin keeps a few objects alive past
-// exit on purpose; they are not ours to free.
+// Under LeakSanitizer: what system libraries keep past exit is not ours.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libQt5Gui\n"
-           "leak:libQt5Core\n"
-           "leak:libQt5Widgets\n"
-           "leak:libqoffscreen\n"
-           "leak:libfontconfig\n";
+    return KY_SYSTEM_LEAK_SUPPRESSIONS;
 }
 
 int main(int argc, char** argv)

@@ -2,19 +2,16 @@
 // makes no application object: each test builds the program's own
 // (KYBodyApplication) from the command line it checks.
 #include "HLXVisionLib/Base/VThreadPolicy.h"
+#include "tests/LeakSuppressions.h"
 
 #include <gtest/gtest.h>
 #include <clocale>
 #include <cstdlib>
 
+// The QML engine's type registrations also stay until exit.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libQt5Gui\n"
-           "leak:libQt5Core\n"
-           "leak:libQt5Widgets\n"
-           "leak:libQt5Qml\n"
-           "leak:libqoffscreen\n"
-           "leak:libfontconfig\n";
+    return KY_SYSTEM_LEAK_SUPPRESSIONS "leak:libQt5Qml\n";
 }
 
 int main(int argc, char** argv)
