@@ -151,6 +151,40 @@ Item {
         }
     }
 
+    // Save As chose a file. Saved, the project joins the recent files and
+    // what was waiting for the save follows; a failed save keeps the
+    // session (and its autosave) and drops what was to follow.
+    function save_as_chosen(url) {
+        var local = "" + session.url_to_local_path(url)
+        set_dialog_path(FileUtils.strip_directory(url))
+        var ok = session.save_project(url) === true
+        saveAsDialog.last_saved = ok
+        if (!ok) {
+            saveAsDialog.close_after = false
+            open_after_save = false
+            return false
+        }
+        recentFilesModelImage.add(session.local_path_to_url(local), FileUtils.strip_file_name(local))
+        if (saveAsDialog.close_after) {
+            saveAsDialog.close_after = false
+            _close_session_and_go_home()
+        }
+        saveAsDialog.saved()
+        return true
+    }
+
+    // A cancelled Save As drops what was waiting for it.
+    function save_as_cancelled() {
+        saveAsDialog.last_saved = false
+        saveAsDialog.close_after = false
+        open_after_save = false
+    }
+
+    // Saves under the session's own name; true when the file was written.
+    function _save_named(filename) {
+        return session.save_project(filename) === true
+    }
+
     function _close_session_and_go_home() {
         session.close()
         mainWindow.show_home_page()
@@ -252,29 +286,14 @@ Item {
         id: saveAsDialog
         objectName: "dialog_save_as"
         property bool close_after: false
-        // Whether the last Save As ended with a file chosen.
-        property bool last_accepted: false
+        // Whether the last Save As ended with the project saved.
+        property bool last_saved: false
         signal saved()
         title: qsTr("Save project file")
         nameFilters: [qsTr("Kelvary Body Files") + " (*.kyw)"]
         selectExisting: false
-        onAccepted: {
-            last_accepted = true
-            var url = "" + fileUrl
-            var local = "" + session.url_to_local_path(url)
-            root.set_dialog_path(FileUtils.strip_directory(url))
-            recentFilesModelImage.add(session.local_path_to_url(local), FileUtils.strip_file_name(local))
-            session.save_project(url)
-            if (close_after) {
-                root._close_session_and_go_home()
-                close_after = false
-            }
-            saved()
-        }
-        onRejected: {
-            last_accepted = false
-            close_after = false
-        }
+        onAccepted: root.save_as_chosen("" + fileUrl)
+        onRejected: root.save_as_cancelled()
         onSaved: {
             if (root.open_after_save) {
                 root.open_after_save = false
@@ -335,8 +354,7 @@ Item {
             if (filename === "" || root._in_tutorial()) {
                 root.open_after_save = true
                 saveAsDialog.open()
-            } else {
-                session.save_project(filename)
+            } else if (root._save_named(filename)) {
                 openDialog.open()
             }
         }
@@ -354,12 +372,12 @@ Item {
         onYes: {
             var filename = "" + session.inq_filename()
             if (filename === "" || root._in_tutorial()) {
-                // A cancelled Save As keeps the unsaved session open.
+                // A cancelled or failed Save As keeps the unsaved session.
                 saveAsDialog.open()
-                if (!saveAsDialog.last_accepted)
+                if (!saveAsDialog.last_saved)
                     return
-            } else {
-                session.save_project(filename)
+            } else if (!root._save_named(filename)) {
+                return
             }
             root.open_file(known_file)
         }
@@ -388,8 +406,7 @@ Item {
             if (filename === "" || root._in_tutorial()) {
                 saveAsDialog.close_after = true
                 saveAsDialog.open()
-            } else {
-                session.save_project(filename)
+            } else if (root._save_named(filename)) {
                 root._close_session_and_go_home()
             }
         }
@@ -406,17 +423,17 @@ Item {
         onYes: {
             var filename = "" + session.inq_filename()
             if (filename === "" || root._in_tutorial()) {
-                // A cancelled Save As keeps the window and the work.
+                // A cancelled or failed Save As keeps the window and the work.
                 saveAsDialog.open()
-                if (!saveAsDialog.last_accepted)
+                if (!saveAsDialog.last_saved)
                     return
             } else if (root._plugin_mode()) {
                 // The picture goes back to the host program first; the
                 // window stays when that fails.
                 if (!ky_main.savePluginImage())
                     return
-            } else {
-                session.save_project(filename)
+            } else if (!root._save_named(filename)) {
+                return
             }
             session.close()
             mainWindow.force_close = true

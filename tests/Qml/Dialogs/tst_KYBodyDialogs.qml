@@ -41,7 +41,8 @@ Item {
         function open(url) { mainWindow.calls.push("open " + url); return open_result }
         function open_lite(url) { mainWindow.calls.push("open lite " + url); return open_result }
         function close() { mainWindow.calls.push("close session") }
-        function save_project(name) { mainWindow.calls.push("save " + name) }
+        property bool save_ok: true
+        function save_project(name) { mainWindow.calls.push("save " + name); return save_ok }
         function open_autosaved_project() { mainWindow.calls.push("open autosave") }
         function delete_autosave_file() { mainWindow.calls.push("delete autosave") }
         function url_to_local_path(url) { return ("" + url).replace("file://", "") }
@@ -91,6 +92,8 @@ Item {
             session.tutorial = false
             session.filename = ""
             session.open_result = true
+            session.save_ok = true
+            dialogs.open_after_save = false
             ky_main.plugin_save_ok = true
             settings.dialog_path = ""
             settings.doneMarkupTutorial = false
@@ -141,9 +144,12 @@ Item {
                   calls: "save /p/a.kyw, close session, close window" },
                 { tag: "yes in plug-in", button: StandardButton.Yes, filename: "/p/a.kyw", plugin: true, force: true,
                   calls: "plug-in save, close session, close window" },
-                // The window stays when the picture could not go back.
+                // The window stays when the picture could not go back, or
+                // the project could not be written.
                 { tag: "yes, plug-in write fails", button: StandardButton.Yes, filename: "/p/a.kyw", plugin: true,
-                  force: false, failing_plugin: true, calls: "plug-in save" }
+                  force: false, failing_plugin: true, calls: "plug-in save" },
+                { tag: "yes, save fails", button: StandardButton.Yes, filename: "/p/a.kyw", plugin: false,
+                  force: false, failing_save: true, calls: "save /p/a.kyw" }
             ]
         }
 
@@ -151,6 +157,7 @@ Item {
             session.filename = data.filename
             mainWindow.plugin_mode = data.plugin
             ky_main.plugin_save_ok = !data.failing_plugin
+            session.save_ok = !data.failing_save
             var question = dialog("dialog_quit_prompt")
             compare(question.title, "Save first?")
             compare(question.text, "Do you want to save your changes?")
@@ -162,6 +169,7 @@ Item {
         function test_save_before_close_data() {
             return [
                 { tag: "yes", button: StandardButton.Yes, calls: "save /p/a.kyw, close session, home page" },
+                { tag: "yes, save fails", button: StandardButton.Yes, failing_save: true, calls: "save /p/a.kyw" },
                 { tag: "no", button: StandardButton.No, calls: "close session, home page" },
                 { tag: "cancel", button: StandardButton.Cancel, calls: "" }
             ]
@@ -169,8 +177,49 @@ Item {
 
         function test_save_before_close(data) {
             session.filename = "/p/a.kyw"
+            session.save_ok = !data.failing_save
             dialog("dialog_save_before_close").click(data.button)
             compare(calls(), data.calls)
+        }
+
+        // A file chosen in Save As: saved, it joins the recent files and the
+        // pending close follows; a failed save keeps the session and drops
+        // the pending steps; a cancel drops them too.
+        function test_save_as_outcomes() {
+            var saveAs = dialog("dialog_save_as")
+            var saved = 0
+            saveAs.saved.connect(function() { ++saved })
+            saveAs.close_after = true
+            compare(dialogs.save_as_chosen("file:///p/new.kyw"), true)
+            compare(calls(), "save file:///p/new.kyw, close session, home page")
+            compare(recentFilesModelImage.count, 1)
+            compare(saveAs.close_after, false)
+            compare(saved, 1)
+            compare("" + settings.dialog_path, "file:///p/")
+            mainWindow.calls = []
+            session.save_ok = false
+            saveAs.close_after = true
+            dialogs.open_after_save = true
+            compare(dialogs.save_as_chosen("file:///p/full.kyw"), false)
+            compare(calls(), "save file:///p/full.kyw")
+            compare(recentFilesModelImage.count, 1)
+            compare(saveAs.close_after, false)
+            compare(dialogs.open_after_save, false)
+            compare(saved, 1)
+            saveAs.close_after = true
+            dialogs.open_after_save = true
+            dialogs.save_as_cancelled()
+            compare(saveAs.close_after, false)
+            compare(dialogs.open_after_save, false)
+            compare(saveAs.last_saved, false)
+        }
+
+        function test_save_before_opening_fails_to_save() {
+            session.filename = "/p/a.kyw"
+            session.save_ok = false
+            dialogs.maybe_save_dialog_open_known("file:///p/b.kyw")
+            dialog("dialog_save_before_open_known").click(StandardButton.Yes)
+            compare(calls(), "save /p/a.kyw")
         }
 
         function test_close_during_markup() {
