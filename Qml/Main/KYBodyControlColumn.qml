@@ -82,12 +82,34 @@ Rectangle {
                 sections[i].open = false
     }
 
+    // Opens a section without a mode change (the controller asked for it).
     function open_section(name) {
+        _opening_from_core = true
         var sections = _sections()
         for (var i = 0; i < sections.length; ++i)
             if (sections[i].core_mode_name === name)
                 sections[i].open = true
         close_sections_except(name)
+        _opening_from_core = false
+    }
+
+    // A section opened by the user reports itself through its `open`.
+    property bool _opening_from_core: false
+    property var _watched_sections: []
+    function _watch(section) {
+        section.openChanged.connect(function() {
+            if (section.open && !root._opening_from_core)
+                root.section_opened(section)
+        })
+    }
+    function _watch_sections() {
+        var sections = _sections()
+        for (var i = 0; i < sections.length; ++i) {
+            if (_watched_sections.indexOf(sections[i]) < 0) {
+                _watched_sections.push(sections[i])
+                _watch(sections[i])
+            }
+        }
     }
 
     // An edit section has opened: the others close, the list scrolls to
@@ -159,6 +181,7 @@ Rectangle {
             id: editColumn
             width: scrollView.viewport.width
             spacing: dpi.scaled_property("SECTION_GAP_HEIGHT")
+            onChildrenChanged: root._watch_sections()
         }
     }
 }

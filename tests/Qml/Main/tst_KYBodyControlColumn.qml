@@ -82,9 +82,11 @@ Item {
             verify(column.component_map["SectionMarkup"] !== undefined)
         }
 
+        // Opened at the controller's request: no mode change goes back.
         function test_open_section_closes_the_others() {
             column.open_section("EDIT_SKIN")
             compare(opened(), "EDIT_SKIN")
+            compare(ky_main.modes.length, 0)
             column.open_section("EDIT_TOOLS")
             compare(opened(), "EDIT_TOOLS")
             column.close_sections_except("EDIT_TOOLS")
@@ -107,7 +109,6 @@ Item {
         // list scrolls to show it.
         function test_section_opened_changes_mode_and_scrolls() {
             sections[3].open = true
-            column.section_opened(sections[3])
             compare(opened(), "EDIT_FACE")
             compare(ky_main.modes.join(","), "EDIT_FACE")
             var view = findChild(column, "edit_sections_view")
@@ -115,7 +116,7 @@ Item {
             var bottom = sections[3].y + sections[3].height
             verify(flick.contentY + view.viewport.height >= bottom - 1, "scrolled to the section's bottom")
             sections[0].open = true
-            column.section_opened(sections[0])
+            compare(opened(), "EDIT_SHAPE")
             compare(flick.contentY, sections[0].y)
             compare(ky_main.modes.join(","), "EDIT_FACE,EDIT_SHAPE")
         }
