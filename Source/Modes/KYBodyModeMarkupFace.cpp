@@ -192,6 +192,8 @@ bool KYBodyModeMarkupFace::end_mode(const VString& next_mode)
     }
     if (main && main->inq_signals())
         emit main->inq_signals()->showMaleFemaleDialog(false);
+    // The next mode clears the canvas, and the overlays with it.
+    clear_display_objects();
     return true;
 }
 

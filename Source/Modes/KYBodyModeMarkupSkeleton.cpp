@@ -65,6 +65,8 @@ void KYBodyModeMarkupSkeleton::initialise_mode(const VString& handle)
 
 bool KYBodyModeMarkupSkeleton::end_mode(const VString& next_mode)
 {
+    // The next mode clears the canvas, and the overlays with it.
+    clear_display_objects();
     BodyModelProject* project = inq_project();
     if (!project)
         return true;

@@ -7,7 +7,8 @@
 // pinned. Exposed to QML as "markup_skeleton_mode" and "skeleton_mode".
 //
 // The overlays belong to the canvas; the stage forgets its pointers when
-// the canvas is cleared. GUI thread only.
+// the canvas is cleared and when it ends (the next mode clears the canvas).
+// GUI thread only.
 #pragma once
 
 #include "Source/Modes/KYBodyModeBase.h"

@@ -12,6 +12,8 @@
 #include "BodySculpting/Model/BodyModelProject.h"
 #include "Source/Application/KYBodySignals.h"
 #include "Source/Canvas/KYBodyDrawFace.h"
+#include "Source/Canvas/VQCanvas.h"
+#include "Source/Canvas/VQLabelHTMLDraw.h"
 #include "Source/Modes/CommandMarkupFaceMove.h"
 #include "Source/Modes/CommandMarkupFaceNew.h"
 #include "Source/Modes/KYBodyModeProgress.h"
@@ -27,6 +29,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QUndoStack>
 
@@ -289,4 +292,43 @@ TEST(KYBodyModeMarkupFaceTest, MissingModelAndTinyPicturesFindNoFace)
         s.mode->missed_face_and_confirmed();
         EXPECT_LE(s.bodies(), 1);
     }
+}
+
+TEST(KYBodyModeMarkupFaceTest, HintFollowsThePointerUntilASubjectIsChosen)
+{
+    Stage s;
+    cv::Mat picture(300, 400, CV_8UC3, cv::Scalar(80, 90, 100));
+    ASSERT_TRUE(s.open(picture));
+    ASSERT_NE(s.mode->hint_label, nullptr);
+    ASSERT_NE(s.mode->face_box, nullptr);
+    EXPECT_FALSE(s.mode->inq_greyscale());
+    QEvent enter(QEvent::Enter);
+    s.mode->enter_event(&enter);
+    EXPECT_TRUE(s.mode->hint_label->m_visible);
+    EXPECT_TRUE(s.mode->hint_label->text.to_q_string().contains("click on nose<br/>to choose subject"));
+    EXPECT_FALSE(s.mode->face_box->m_visible);
+    // The label follows the pointer in picture coordinates.
+    VQCanvas* canvas = s.mode->inq_drawing_canvas();
+    const QPointF widget(120, 90);
+    QMouseEvent move(QEvent::MouseMove, widget, widget, widget, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    s.mode->mouse_move(&move);
+    const QPointF expected = canvas->inq_canvas_position(&move);
+    EXPECT_NEAR(s.mode->hint_label->position.x, expected.x(), 1e-9);
+    EXPECT_NEAR(s.mode->hint_label->position.y, expected.y(), 1e-9);
+    // A subject: the white face box shows it, not editable, the hint goes.
+    HLXFaceLib::VFaceResult face;
+    face.rect = VRect(VPoint2D(200, 100), 60, 60, 0.0);
+    s.stack()->push(new CommandMarkupFaceNew(s.mode, s.mode->inq_project(), face));
+    ASSERT_EQ(s.bodies(), 1);
+    EXPECT_TRUE(s.mode->face_box->m_visible);
+    EXPECT_FALSE(s.mode->face_box->editable);
+    EXPECT_FALSE(s.mode->hint_label->m_visible);
+    EXPECT_EQ(s.mode->face_box->rect, s.face(0));
+    EXPECT_EQ(s.mode->face_box->color, QColor(255, 255, 255, 255));
+    s.mode->enter_event(&enter);
+    EXPECT_FALSE(s.mode->hint_label->m_visible);
+    // The canvas clearing its drawables leaves the stage without pointers.
+    s.f.main->goto_right_mode(QStringLiteral("MARKUP_SKELETON"), true);
+    EXPECT_EQ(s.mode->face_box, nullptr);
+    EXPECT_EQ(s.mode->hint_label, nullptr);
 }
