@@ -249,6 +249,15 @@ TEST_F(KYBodyDrawSkeletonTest, DiscRadiiAndHoverHint)
         for (int x = corner.x(); x < std::min(400, corner.x() + int(doc->textWidth())); ++x)
             white += pixel(img, x, y).red() > 200;
     EXPECT_GT(white, 20);
+    // At s 0.72 the box's corner lies (10, -23) from the joint: (14, -32) s
+    // rounded.
+    Overlay small(72.0);
+    small.draw->inq_distance(QPointF(270, 170));
+    ASSERT_EQ(small.draw->hit_vertex, 4);
+    small.draw->hit(QTransform());
+    img = small.paint();
+    EXPECT_TRUE(near_colour(pixel(img, 270 + 10, 170 - 23), QColor(30, 30, 30)));
+    EXPECT_FALSE(near_colour(pixel(img, 270 + 9, 170 - 24), QColor(30, 30, 30)));
     // The chin, forehead, chest and pelvis have no hints.
     EXPECT_EQ(h.draw->hidden_bone_labels[3], nullptr);
     EXPECT_NE(h.draw->hidden_bone_labels[4], nullptr);
