@@ -15,6 +15,10 @@ whole screen taken with ImageMagick's `import -window root` through OpenCV:
     messi5.jpg shows, correlating at least 0.9 with cv2.resize of it to the
     rectangle where it appeared.
 
+(c) the quadrants again with a stored interface scale of 0 or NaN: the
+    window still draws its toolbar (the scale is brought into the scale
+    slider's range).
+
 Usage: screenshot_test.py PROGRAM MESSI5_JPG
 Every wait is bounded; each run ends within 60 s.
 """
@@ -115,13 +119,13 @@ class Program:
         self.log.close()
 
 
-def scratch_home():
+def scratch_home(extra=""):
     home = tempfile.mkdtemp(prefix="kyb-screen-")
     folder = os.path.join(home, "config", "Nimbrel")
     os.makedirs(folder)
     with open(os.path.join(folder, "KelvaryBody.conf"), "w") as f:
         f.write("[General]\nAnalyticsEnabled=false\nno_times_run=5\n"
-                "window_width=1400\nwindow_height=900\nwindow_x=40\nwindow_y=40\nwindow_visibility=2\n")
+                "window_width=1400\nwindow_height=900\nwindow_x=40\nwindow_y=40\nwindow_visibility=2\n" + extra)
     return home
 
 
@@ -135,14 +139,18 @@ def wait_for(condition, seconds):
     return None
 
 
-def check_quadrants(program):
-    home = scratch_home()
+def write_quadrants(folder):
     picture = np.zeros((400, 600, 3), np.uint8)
     for name, (cx, cy) in LAYOUT.items():
         picture[cy * 200:(cy + 1) * 200, cx * 300:(cx + 1) * 300] = QUADRANTS[name]
-    path = os.path.join(home, "quadrants.png")
+    path = os.path.join(folder, "quadrants.png")
     cv2.imwrite(path, picture)
-    run = Program(program, [path], home)
+    return path
+
+
+def check_quadrants(program):
+    home = scratch_home()
+    run = Program(program, [write_quadrants(home)], home)
     failures = []
     try:
         def shown():
@@ -238,11 +246,33 @@ def check_open_dialog(program, messi):
     return failures
 
 
+def check_bad_scale(program, stored):
+    home = scratch_home("qmlScaling=%s\n" % stored)
+    run = Program(program, [write_quadrants(home)], home)
+    try:
+        if wait_for(lambda: window_geometry(), 30) is None:
+            return ["scale %s: the main window never showed" % stored]
+
+        def drawn():
+            if run.process.poll() is not None:
+                return False
+            image = screenshot(home)
+            return True if has_patch(image, (0x3d, 0x3d, 0x3d), 40, 8) else None
+        if not wait_for(drawn, 15):
+            return ["scale %s: no toolbar colour #3d3d3d on screen" % stored]
+        return []
+    finally:
+        run.stop()
+        shutil.rmtree(home, ignore_errors=True)
+
+
 def main():
     program, messi = sys.argv[1], sys.argv[2]
     failures = []
     for name, check in (("quadrants", lambda: check_quadrants(program)),
-                        ("open dialog", lambda: check_open_dialog(program, messi))):
+                        ("open dialog", lambda: check_open_dialog(program, messi)),
+                        ("scale 0", lambda: check_bad_scale(program, "0")),
+                        ("scale NaN", lambda: check_bad_scale(program, "nan"))):
         start = time.time()
         result = check()
         print("%s: %s (%.1f s)" % (name, "ok" if not result else "; ".join(result), time.time() - start))
