@@ -8,6 +8,7 @@
 #include "Source/Application/KYBodyMain.h"
 #include "Source/Application/KYBodySettings.h"
 #include "Source/Services/LanguageManager.h"
+#include "tests/LeakSuppressions.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -21,17 +22,13 @@
 
 #include <memory>
 
-// Under LeakSanitizer: the Qt platform plug-in keeps a few objects alive past
-// exit on purpose; they are not ours to free.
+// Under LeakSanitizer: besides the libraries every test entry names, Qt
+// Quick and its QML engine keep a window's scene objects past exit.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libQt5Gui\n"
-           "leak:libQt5Core\n"
-           "leak:libQt5Widgets\n"
+    return KY_SYSTEM_LEAK_SUPPRESSIONS
            "leak:libQt5Quick\n"
-           "leak:libQt5Qml\n"
-           "leak:libqoffscreen\n"
-           "leak:libfontconfig\n";
+           "leak:libQt5Qml\n";
 }
 
 class KyQmlTestSetup : public QObject
