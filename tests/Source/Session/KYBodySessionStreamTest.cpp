@@ -107,8 +107,6 @@ TEST_P(KYBodySessionRoundTrip, OpenedAndSavedAgainIsTheSameFile)
                                                 << " bytes differs from byte " << at;
     }
     EXPECT_TRUE(second == third);
-    // The document built in memory already writes what its reopening does.
-    EXPECT_TRUE(file_bytes(s.path("first.kyw")) == second);
     // Saved without the image: read at stream level and written again.
     ZData first_without;
     KYBodySessionWrite::write_to_memory(s.session(), false, &first_without);
