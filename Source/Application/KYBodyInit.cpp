@@ -1,5 +1,6 @@
 #include "Source/Application/KYBodyInit.h"
 
+#include "Beautifier/B3Config.h"
 #include "HLXVisionLib/Base/VDir.h"
 #include "Source/Application/KYBodyABZConfiguration.h"
 #include "Source/Application/KYBodyAnalytics.h"
@@ -227,6 +228,8 @@ int KYBodyInit::exec(int argc, char** argv)
 
     auto* analytics = new KYBodyAnalytics;
     analytics->rendering_method_used(rendering_method);
+    // The face-retouch engine never segments hair here.
+    B3Config::set_hair_processing_enabled(false);
 
     LanguageManager* languages = LanguageManager::initialise(QStringLiteral("kelvarybody"));
     for (LanguageSpec* language : {LanguageSpec::EN, LanguageSpec::DE, LanguageSpec::ES, LanguageSpec::FR, LanguageSpec::IT})
