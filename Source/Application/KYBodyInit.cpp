@@ -27,6 +27,7 @@
 #include "Source/Services/LanguageManager.h"
 #include "Source/Services/LanguageSpec.h"
 #include "Source/Services/ZQmlFileDialog.h"
+#include "Source/Session/KYBodyCommandLineImageExporter.h"
 #include "Source/Session/KYBodySession.h"
 #include "Source/Tutorial/KYBodyTutorial.h"
 #include "Source/Tutorial/KYBodyTutorialAction.h"
@@ -254,6 +255,14 @@ int KYBodyInit::exec(int argc, char** argv)
     VString path;
     bool plugin_mode = false, flag = false, export_request = false;
     find_startup_path(path, plugin_mode, flag, export_request);
+    // The plug-in's export request (no option of the command line sets it):
+    // the project's picture written beside it, without a window.
+    if (plugin_mode && export_request) {
+        KYBodyCommandLineImageExporter::export_image(path);
+        delete settings;
+        ABZ::shutdown();
+        return 0;
+    }
 
     int result = 0;
     {
