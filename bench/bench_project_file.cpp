@@ -1,0 +1,182 @@
+// Saving and loading a 24-megapixel 16-bit project (6000 x 4000, one
+// person with a skin map, a brush edit of the retexturer and brush offsets)
+// through the session's project file, beside pigz at level 9 (zlib form,
+// all cores) compressing and inflating the same planes' bytes in the same
+// run. The save writes the whole file through its temporary; the load
+// reads it into a fresh project and image manipulator with the session.
+#include "BodySculpting/Estimation/SkinMap.h"
+#include "BodySculpting/Manipulation/ImageManipulator.h"
+#include "BodySculpting/Manipulation/ImageRetexturer.h"
+#include "BodySculpting/Model/BodyCurve.h"
+#include "BodySculpting/Model/BodyModel.h"
+#include "BodySculpting/Model/BodyModelProject.h"
+#include "BodySculpting/Model/ImageData.h"
+#include "BodySculpting/Model/Skeleton.h"
+#include "HLXVisionLib/Image/VImage.h"
+#include "Source/Application/KYBodyMain.h"
+#include "Source/Application/KYBodySettings.h"
+#include "Source/Session/KYBodySession.h"
+#include "Source/Session/KYBodySessionStreamRead.h"
+#include "ZLibrary/Core/ZData.h"
+#include "ZLibrary/Core/ZDataPath.h"
+#include "ZLibrary/Core/ZFileLocation.h"
+#include "ZLibrary/Core/ZLibCompress.h"
+#include "ZLibrary/Core/ZRFile.h"
+#include "ZLibrary/Geometry/ZIntRect.h"
+#include "ZLibrary/Image/ZGeneralPixelMap.h"
+#include "tests/BodySculpting/Manipulation/RetexturerTestSupport.h"
+#include "tests/BodySculpting/Model/BodyModelsTestSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+struct Scene {
+    QTemporaryDir dir;
+    retexturetest::ExemplarFolder exemplars;
+    std::unique_ptr<KYBodyMain> main;
+    QString project_path;
+    QString planes_path;
+    QString packed_path;
+
+    Scene()
+    {
+        ZDataPath::set_app_folder_path(ZFileLocation(exemplars.path().to_q_string(), true));
+        main = std::make_unique<KYBodyMain>(new KYBodySettings(), nullptr, HLXVisionLib::VString(), false);
+        const int w = 6000, h = 4000;
+        cv::Mat picture(h, w, CV_16UC3);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                picture.at<cv::Vec3w>(y, x) = cv::Vec3w(static_cast<unsigned short>((x * 11 + y * 3) % 65536),
+                                                         static_cast<unsigned short>((x * 5 + y * 13) % 65536),
+                                                         static_cast<unsigned short>((x ^ y) * 17 % 65536));
+        const std::string tiff = dir.filePath("big.tiff").toStdString();
+        cv::imwrite(tiff, picture);
+        auto project = std::make_unique<BodySculpting::BodyModelProject>(HLXVisionLib::VString(tiff));
+        auto person = bodytest::standing_model_at(300.0, 6.0);
+        project->add_new_body(person.get());
+        project->initialise_warped_body_models(false);
+        HLXVisionLib::VImage probability(static_cast<unsigned int>(h), static_cast<unsigned int>(w), 1);
+        for (int i = 0; i < w * h; ++i)
+            probability.inq_data_ptr()[i] = static_cast<unsigned char>((i % w) / 24);
+        BodySculpting::SkinMap skin;
+        skin.set_skin_probability(probability);
+        project->inq_body_model(0)->set_skin_map(&skin);
+        KYBodySession* session = main->inq_session();
+        session->set_project(std::move(project));
+        BodySculpting::ImageManipulator* m = session->inq_image_manipulator();
+        m->init_image_retexturer(0, true);
+        BodySculpting::ImageRetexturer* r = m->inq_image_retexturer();
+        r->initialise_brushed_image();
+        ZGeneralPixelMap patch(800, 600, r->inq_p_brushed_image()->inq_pixelformat());
+        for (int y = 0; y < patch.inq_height(); ++y)
+            for (int b = 0; b < patch.inq_row_bytes(); ++b)
+                patch.inq_row(y)[b] = static_cast<unsigned char>((y * 7 + b) % 253);
+        r->set_brushed_rect(&patch, ZIntRect(ZIntVector2(2000, 1500), 800, 600));
+        project_path = dir.filePath("big.kyw");
+        session->save_project(QUrl::fromLocalFile(project_path).toString());
+
+        // The planes the save compresses: the retexturer's two difference
+        // planes, as raw bytes.
+        const ZGeneralPixelMap* o = session->inq_project()->inq_image_data()->inq_p_original_image_z();
+        const int bytes = o->inq_row_bytes() * o->inq_height();
+        QFile planes(dir.filePath("planes.raw"));
+        planes.open(QIODevice::WriteOnly);
+        QByteArray plus(bytes, 0), minus(bytes, 0);
+        const ZGeneralPixelMap* brushed = r->inq_p_brushed_image();
+        for (int y = 0; y < o->inq_height(); ++y) {
+            const unsigned char* a = o->inq_row(y);
+            const unsigned char* b = brushed->inq_row(y);
+            for (int k = 0; k < o->inq_row_bytes(); ++k) {
+                const int i = y * o->inq_row_bytes() + k;
+                plus[i] = static_cast<char>(b[k] > a[k] ? b[k] - a[k] : 0);
+                minus[i] = static_cast<char>(a[k] > b[k] ? a[k] - b[k] : 0);
+            }
+        }
+        planes.write(plus);
+        planes.write(minus);
+        planes_path = planes.fileName();
+        packed_path = dir.filePath("planes.zz");
+        run_pigz({"-9", "-z", "-k", "-c", planes_path}, packed_path);
+    }
+
+    static double run_pigz(const QStringList& arguments, const QString& out)
+    {
+        QProcess p;
+        p.setStandardOutputFile(out);
+        QElapsedTimer t;
+        t.start();
+        p.start("pigz", arguments);
+        p.waitForFinished(-1);
+        return t.nsecsElapsed() / 1e9;
+    }
+};
+
+Scene& scene()
+{
+    static Scene s;
+    return s;
+}
+
+void BM_SaveProject(benchmark::State& state)
+{
+    Scene& s = scene();
+    const QString url = QUrl::fromLocalFile(s.project_path).toString();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s.main->inq_session()->save_project(url));
+    state.counters["MB"] = QFile(s.project_path).size() / 1e6;
+}
+
+void BM_LoadProject(benchmark::State& state)
+{
+    Scene& s = scene();
+    KYBodySession* session = s.main->inq_session();
+    for (auto _ : state) {
+        session->set_project(std::make_unique<BodySculpting::BodyModelProject>());
+        KYBodySessionStreamRead reader(session->inq_project(), session->inq_image_manipulator(), session);
+        ZRFile file(ZFileLocation(s.project_path, false));
+        benchmark::DoNotOptimize(reader.read_stream(&file, true));
+    }
+}
+
+void BM_PigzCompressPlanes(benchmark::State& state)
+{
+    Scene& s = scene();
+    for (auto _ : state)
+        state.SetIterationTime(Scene::run_pigz({"-9", "-z", "-k", "-c", s.planes_path}, s.packed_path));
+}
+
+void BM_PigzInflatePlanes(benchmark::State& state)
+{
+    Scene& s = scene();
+    for (auto _ : state)
+        state.SetIterationTime(Scene::run_pigz({"-d", "-z", "-k", "-c", s.packed_path}, "/dev/null"));
+}
+
+}  // namespace
+
+BENCHMARK(BM_SaveProject)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadProject)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PigzCompressPlanes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_PigzInflatePlanes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
