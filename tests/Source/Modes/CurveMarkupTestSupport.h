@@ -10,6 +10,8 @@
 #include "HLXVisionLib/Geometry/VContour.h"
 #include "Source/Session/KYBodySession.h"
 #include "tests/BodySculpting/Model/BodyModelTestSupport.h"
+#include "tests/Source/Session/SessionTestSupport.h"
+#include "tests/TestSupport.h"
 #include "tests/Source/Modes/ModeTestSupport.h"
 
 #include <boost/geometry.hpp>
@@ -37,9 +39,11 @@ inline BgPolygon to_polygon(const HLXVisionLib::VContour& c)
     return poly;
 }
 
-// A controller with a w x h picture holding one person on the skeleton.
+// A controller with a w x h picture holding one person on the skeleton,
+// the application's data (the skeleton positioner) installed.
 struct Body
 {
+    sessiontest::DataFolder data{HLXVisionLib::VString(kytest::data_dir())};
     modetest::MainFixture f;
 
     explicit Body(const BodySculpting::Skeleton& skeleton, int w = 400, int h = 700)
