@@ -6,6 +6,7 @@
 #include "Source/Canvas/KYBodyCanvas.h"
 #include "Source/Canvas/KYBodyCanvasViewManager.h"
 #include "Source/Modes/KYBodyModeMarkupViewMaybeAdjust.h"
+#include "Source/Session/KYBodySessionInfo.h"
 
 #include <algorithm>
 
@@ -64,8 +65,11 @@ void KYBodyModeMarkupView::move_to_edit()
     if (!armed || !main)
         return;
     armed = false;
-    if (KYBodyModeMarkupViewMaybeAdjust::draw_session_record())
+    if (KYBodyModeMarkupViewMaybeAdjust::draw_session_record()) {
         ++session_records_requested;
+        if (main->inq_session_info())
+            main->inq_session_info()->maybe_write_info(main, false);
+    }
     KYBodyModeMarkupViewMaybeAdjust::reset_edits_if_markup_changed(session);
     HLXVisionLib::VTimer timer;
     timer.start();

@@ -25,6 +25,7 @@
 #include "Source/Modes/KYBodyModeMarkupView.h"
 #include "Source/Modes/KYBodyModeProgress.h"
 #include "Source/Session/KYBodySession.h"
+#include "Source/Session/KYBodySessionInfo.h"
 #include "Source/Tutorial/KYBodyTutorial.h"
 #include "Source/Tutorial/KYBodyTutorialManager.h"
 #include "ZLibrary/Core/ZFileLocation.h"
@@ -438,8 +439,11 @@ void KYBodyModeMarkupViewMaybeAdjust::move_to_edit()
 {
     if (!main)
         return;
-    if (draw_session_record())
+    if (draw_session_record()) {
         ++session_records_requested;
+        if (main->inq_session_info())
+            main->inq_session_info()->maybe_write_info(main, false);
+    }
     reset_edits_if_markup_changed(session);
     main->init_modes();
     main->goto_right_mode(QStringLiteral("EDIT_SHAPE"), true);

@@ -1,10 +1,40 @@
 #include "Source/Session/KYBodySessionInfo.h"
 
+#include "BodySculpting/Estimation/SkinMap.h"
+#include "BodySculpting/Manipulation/ImageManipulator.h"
+#include "BodySculpting/Manipulation/ImageMeshes.h"
+#include "BodySculpting/Manipulation/ImageWarper.h"
+#include "BodySculpting/Model/BodyModel.h"
+#include "BodySculpting/Model/BodyModelFace.h"
+#include "BodySculpting/Model/BodyModelProject.h"
+#include "BodySculpting/Model/BodyModels.h"
+#include "BodySculpting/Model/Bulges.h"
+#include "BodySculpting/Model/ImageData.h"
+#include "HLXVisionLib/Arrays/VArray.h"
+#include "HLXVisionLib/Base/VTimer.h"
 #include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Image/VImage.h"
+#include "HLXVisionLib/Image/VImageRunLengthCompressor.h"
+#include "HLXVisionLib/Processing/VLaplacianFilter.h"
+#include "Source/Application/KYBodyMain.h"
+#include "Source/Application/KYBodySystemInfo.h"
+#include "Source/Session/KYBodySession.h"
+#include "Source/Session/KYBodySessionInfoSender.h"
+#include "ZLibrary/Image/ZGeneralPixelMap.h"
+#include "ZLibrary/Core/ZLibCompress.h"
+#include "ZLibrary/Image/ZMipMap.h"
 #include "ZLibrary/Core/ZRStream.h"
+#include "ZLibrary/Core/ZString.h"
+#include "ZLibrary/Core/ZWMemory.h"
 #include "ZLibrary/Core/ZWStream.h"
 
+#include <QDate>
+#include <QRandomGenerator>
+#include <QSettings>
+
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <utility>
 
 using HLXVisionLib::VString;
@@ -23,9 +53,12 @@ int index_in(VStringVector* table, const VString& name)
 
 }  // namespace
 
-KYBodySessionInfo::KYBodySessionInfo(KYBodyMain* main) : main(main)
+KYBodySessionInfo::KYBodySessionInfo(KYBodyMain* main)
+    : main(main), sender(std::make_unique<KYBodySessionInfoSender>(main))
 {
 }
+
+KYBodySessionInfo::~KYBodySessionInfo() = default;
 
 void KYBodySessionInfo::reset()
 {
@@ -189,4 +222,280 @@ bool KYBodySessionInfo::read_command_data(ZRStream& stream)
     param_names = read_param_names;
     commands = std::move(read_commands);
     return true;
+}
+
+// --- The usage packet ------------------------------------------------------------------
+
+namespace {
+
+BodySculpting::BodyModelProject* open_project(KYBodyMain* main)
+{
+    KYBodySession* session = main ? main->inq_session() : nullptr;
+    return session ? session->inq_project() : nullptr;
+}
+
+}  // namespace
+
+ZData KYBodySessionInfo::inq_magic() const
+{
+    static const unsigned char magic[8] = {'!', '#', 'K', 'Y', 'B', 'S', '\n', 0};
+    return ZData(magic, 8);
+}
+
+void KYBodySessionInfo::write_objects()
+{
+    // Restricted whatever the write type says: the photograph is not sent.
+    const bool edit_stage = (write_type & KYBodySessionInfoWriteAllMarkup) == 0;
+    BodySculpting::BodyModelProject* project = open_project(main);
+
+    add_user_info();
+    add_image_info();
+    if (project && project->inq_body_models())
+    {
+        project->inq_body_models()->write_to_stream(begin_object(object_original_body_models));
+        end_object(false, false);
+    }
+    add_face_info();
+    if (!edit_stage)
+        return;
+    if (project && project->inq_warped_body_models())
+    {
+        project->inq_warped_body_models()->write_to_stream(begin_object(object_warped_body_models));
+        end_object(false, false);
+    }
+    add_shape_offset_info();
+    add_skin_map();
+    add_bulges_data();
+    add_command_data();
+}
+
+ZData KYBodySessionInfo::write_packet()
+{
+    ZData packet;
+    ZWMemory out(&packet);
+    write_stream(&out);
+    return packet;
+}
+
+void KYBodySessionInfo::add_user_info()
+{
+    QSettings settings;
+    const QString system = main ? main->inq_system_info().inq_system_info() : QString();
+    const int runs = settings.value("no_times_run", 0).toInt();
+    bool known = false;
+    int user = settings.value("random_user_id").toInt(&known);
+    if (!settings.contains("random_user_id") || !known || user < 0)
+    {
+        // Drawn from the system's generator, which is not seeded by the
+        // program: the vision generator is reproducible on purpose.
+        user = static_cast<int>(QRandomGenerator::system()->bounded(2147483647u));
+        settings.setValue("random_user_id", user);
+    }
+    ZWMemory& out = begin_object(object_user_info);
+    out.put(ZString(inq_anonymous_system_info(system).toUtf8().constData()));
+    out.put(runs);
+    out.put(user);
+    end_object(false, false);
+}
+
+void KYBodySessionInfo::add_image_info()
+{
+    BodySculpting::BodyModelProject* project = open_project(main);
+    const BodySculpting::ImageData* data = project ? project->inq_image_data() : nullptr;
+    const ZGeneralPixelMap* image = data ? data->inq_p_original_image_z() : nullptr;
+    ZWMemory& out = begin_object(object_image_info);
+    out.put(image ? image->inq_width() : 0);
+    out.put(image ? image->inq_height() : 0);
+    out.put(image ? ZGeneralPixelMap::inq_bytes_per_pixel(image->inq_pixelformat()) : 0);
+    end_object(false, false);
+}
+
+void KYBodySessionInfo::add_face_info()
+{
+    BodySculpting::BodyModelProject* project = open_project(main);
+    if (!project)
+        return;
+    ZWMemory& out = begin_object(object_face_info);
+    for (bool warped : {false, true})
+    {
+        const unsigned int n = warped ? project->inq_no_warped_body_models() : project->inq_no_body_models();
+        for (unsigned int i = 0; i < n; ++i)
+        {
+            BodySculpting::BodyModel* model =
+                warped ? project->inq_warped_body_model(i) : project->inq_body_model(i);
+            if (model && model->inq_face())
+                model->inq_face()->write_to_stream(out);
+        }
+    }
+    end_object(false, false);
+}
+
+void KYBodySessionInfo::add_shape_offset_info()
+{
+    KYBodySession* session = main ? main->inq_session() : nullptr;
+    BodySculpting::ImageManipulator* manipulator = session ? session->inq_image_manipulator() : nullptr;
+    BodySculpting::ImageWarper* warper = manipulator ? manipulator->inq_image_warper() : nullptr;
+    if (!warper)
+        return;
+    const BodySculpting::ImageMeshes& meshes = warper->inq_image_meshes();
+    ZWMemory& out = begin_object(object_shape_offsets);
+    meshes.inq_mesh_points_before().write_to_stream(out);
+    meshes.inq_mesh_points_final().write_to_stream(out);
+    meshes.inq_brush_offsets().write_to_stream(out);
+    end_object(false, false);
+}
+
+void KYBodySessionInfo::add_skin_map()
+{
+    BodySculpting::BodyModelProject* project = open_project(main);
+    if (!project)
+        return;
+    ZWMemory& out = begin_object(object_skin_map);
+    for (unsigned int i = 0; i < project->inq_no_body_models(); ++i)
+    {
+        BodySculpting::SkinMap* skin = project->inq_body_model(i)->inq_skin_map();
+        ZMipMap* probability = skin ? skin->inq_p_skin_probability_mip_map() : nullptr;
+        ZMipMap* brushed = skin ? skin->inq_p_skin_brushed_mip_map() : nullptr;
+        const ZGeneralPixelMap* full = probability ? probability->inq_pixmap(0) : nullptr;
+        const int level = full ? inq_skin_map_level(full->inq_width(), full->inq_height()) : 0;
+        write_run_length_compressed_to_stream(out, probability, level);
+        write_run_length_compressed_to_stream(out, brushed, level);
+        out.put(skin ? skin->threshold : 0);
+    }
+    end_object(false, false);
+}
+
+void KYBodySessionInfo::add_bulges_data()
+{
+    BodySculpting::BodyModelProject* project = open_project(main);
+    if (!project)
+        return;
+    ZWMemory& out = begin_object(object_bulges);
+    for (unsigned int i = 0; i < project->inq_no_warped_body_models(); ++i)
+        project->inq_warped_body_model(i)->inq_bulges()->write_to_stream(out);
+    end_object(false, false);
+}
+
+void KYBodySessionInfo::add_command_data()
+{
+    write_command_data(begin_object(object_command_data));
+    end_object(false, false);
+}
+
+QString KYBodySessionInfo::inq_anonymous_system_info(const QString& text)
+{
+    static const QString name_marker = QStringLiteral("Computer Name:");
+    static const QString processor_marker = QStringLiteral("Processor:");
+    const int name = text.indexOf(name_marker);
+    const int processor = text.indexOf(processor_marker);
+    if (name < 0 || processor < 0 || processor < name + name_marker.size())
+        return text;
+    return text.left(name + name_marker.size()) + text.mid(processor);
+}
+
+int KYBodySessionInfo::inq_skin_map_level(int width, int height)
+{
+    long long size = std::max(width, height);
+    int level = 0;
+    while (size > 511)
+    {
+        size /= 2;
+        ++level;
+    }
+    return level;
+}
+
+void KYBodySessionInfo::write_laplacian_patch_to_stream(ZWStream& stream, const HLXVisionLib::VImage& patch)
+{
+    using HLXVisionLib::VArray;
+    VArray values(patch);
+    const unsigned int plane = values.inq_no_rows() * values.inq_no_cols();
+    for (unsigned int l = 0; l < values.inq_no_layers(); ++l)
+    {
+        double* layer = values.inq_data_ptr() + l * plane;
+        double sum = 0.0;
+        for (unsigned int i = 0; i < plane; ++i)
+            sum += layer[i];
+        const double mean = plane ? sum / plane : 0.0;
+        for (unsigned int i = 0; i < plane; ++i)
+            layer[i] -= mean;
+    }
+    VArray laplacian = values.inq_is_empty() ? VArray() : HLXVisionLib::VLaplacianFilter::apply(values);
+    if (laplacian.inq_no_non_zeros() == 0)
+    {
+        VPrint("Empty array\n");
+        laplacian = VArray();
+    }
+    stream.put(laplacian.inq_no_rows());
+    stream.put(laplacian.inq_no_cols());
+    stream.put(laplacian.inq_no_layers());
+    const double* data = laplacian.inq_data_ptr();
+    for (unsigned int i = 0; i < laplacian.inq_no_elements(); ++i)
+    {
+        // Truncated towards zero, then kept within the 16-bit range.
+        const double v = std::trunc(data[i]);
+        const double clamped = std::min(32767.0, std::max(-32768.0, std::isfinite(v) ? v : 0.0));
+        stream.put(static_cast<short>(clamped));
+    }
+}
+
+void KYBodySessionInfo::write_run_length_compressed_to_stream(ZWStream& stream, ZMipMap* map, int level)
+{
+    const ZGeneralPixelMap* pixels = map ? map->inq_pixmap(level) : nullptr;
+    if (!pixels)
+    {
+        stream.put(0);
+        stream.put(0);
+        HLXVisionLib::VImage().write_to_stream(stream);
+        return;
+    }
+    stream.put(pixels->inq_width());
+    stream.put(pixels->inq_height());
+    HLXVisionLib::VImageRunLengthCompressor::compress(HLXVisionLib::VImage(*pixels)).write_to_stream(stream);
+}
+
+QByteArray KYBodySessionInfo::frame_packet(const ZData& packet)
+{
+    const int n = packet.inq_nbytes();
+    ZData compressed(ZLibCompress::inq_safe_compressed_buffer_size(n));
+    if (n <= 0 || !ZLibCompress::compress(packet, &compressed, ZLibCompress::zlc_best))
+    {
+        VWarn("KYBodySessionInfo::frame_packet -- the packet cannot be compressed\n");
+        return QByteArray();
+    }
+    const unsigned int c = static_cast<unsigned int>(compressed.inq_nbytes());
+    const unsigned int u = static_cast<unsigned int>(n);
+    QByteArray framed;
+    framed.reserve(static_cast<int>(c) + 8);
+    for (unsigned int field : {c, u})
+        for (int b = 0; b < 4; ++b)
+            framed.append(static_cast<char>((field >> (8 * b)) & 0xFF));
+    framed.append(reinterpret_cast<const char*>(compressed.inq_data()), static_cast<int>(c));
+    return framed;
+}
+
+void KYBodySessionInfo::maybe_write_info(KYBodyMain* main, bool edit_stage)
+{
+    QSettings settings;
+    if (!settings.value("AnalyticsEnabled", false).toBool() || settings.value("no_times_run", 0).toInt() < 5)
+        return;
+    KYBodySession* session = main ? main->inq_session() : nullptr;
+    if (!session || session->using_tutorial() || !session->inq_project())
+        return;
+    if (!settings.contains("session_info_type"))
+        settings.setValue("session_info_type", QStringLiteral("restricted"));
+    const int today = QDate::currentDate().day();
+    if (settings.contains("session_info_date") && settings.value("session_info_date").toInt() == today)
+        return;
+    settings.setValue("session_info_date", today);
+    // A stored "all" is read as restricted: the photograph stays here.
+    set_write_type(edit_stage ? KYBodySessionInfoWriteRestrictedEdit : KYBodySessionInfoWriteRestrictedMarkup);
+
+    HLXVisionLib::VTimer timer;
+    timer.start();
+    const ZData packet = write_packet();
+    const QByteArray framed = frame_packet(packet);
+    timer.print_time("Wrote data\n");
+    if (!framed.isEmpty() && sender)
+        sender->send_data(framed);
 }

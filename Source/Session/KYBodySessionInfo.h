@@ -5,15 +5,32 @@
 // one record whose repeat count is the length of the run and whose numbers
 // are those of the last report. The session empties it whenever a
 // photograph or project is loaded. GUI thread only.
+//
+// The collector also writes the usage packet, an object stream (magic
+// "!#KYBS\n") describing the photograph, the markup and the recorded work,
+// and sends it through its sender when the user agreed (maybe_write_info).
+// The program sends restricted packets only: the photograph itself never
+// leaves the machine, whatever scope the settings name.
 #pragma once
 
 #include "HLXVisionLib/Base/VString.h"
 #include "HLXVisionLib/Base/VStringVector.h"
 #include "Source/Session/KYBodySessionInfoCommand.h"
+#include "ZLibrary/Core/ZBOFStreamWriter.h"
 
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
 #include <vector>
 
+namespace HLXVisionLib {
+class VImage;
+}
+
 class KYBodyMain;
+class KYBodySessionInfoSender;
+class ZMipMap;
 class ZRStream;
 class ZWStream;
 
@@ -28,15 +45,17 @@ enum KYBodySessionInfoWriteType
     KYBodySessionInfoWriteRestrictedMarkup = 3
 };
 
-class KYBodySessionInfo
+class KYBodySessionInfo : public ZBOFStreamWriter
 {
 public:
     using VString = HLXVisionLib::VString;
     using VStringVector = HLXVisionLib::VStringVector;
 
     // The controller is not owned; the packet reads the open project
-    // through it.
+    // through it. The sender is created here and at once asks for its
+    // configuration (when the user agreed and a site is set).
     explicit KYBodySessionInfo(KYBodyMain* main);
+    ~KYBodySessionInfo() override;
     KYBodySessionInfo(const KYBodySessionInfo&) = delete;
     KYBodySessionInfo& operator=(const KYBodySessionInfo&) = delete;
 
@@ -84,6 +103,53 @@ public:
     // collector as it was.
     bool read_command_data(ZRStream& stream);
 
+    // --- The usage packet ----------------------------------------------------
+    enum
+    {
+        object_user_info = 0x1000,
+        object_image_info = 0x1100,
+        object_original_body_models = 0x1200,
+        object_warped_body_models = 0x1201,
+        object_shape_offsets = 0x1300,
+        object_face_info = 0x1400,
+        object_skin_map = 0x1501,
+        object_bulges = 0x2000,
+        object_command_data = 0x2200
+    };
+
+    // "!#KYBS\n" and its terminating zero.
+    ZData inq_magic() const override;
+    // The objects of the packet for the current write type, in order; an
+    // edit-stage packet adds the edits to what a markup-stage one holds.
+    void write_objects() override;
+    // The whole packet stream in memory.
+    ZData write_packet();
+
+    // Writes, compresses and sends a packet when the user agreed to it, the
+    // program has run at least five times, no tutorial runs, a project is
+    // open and no packet went out yet on this day of the month.
+    void maybe_write_info(KYBodyMain* main, bool edit_stage);
+    KYBodySessionInfoSender* inq_sender() const { return sender.get(); }
+
+    // The compressed packet behind two little-endian lengths: the
+    // compressed one and the packet's own. Empty when compression fails.
+    static QByteArray frame_packet(const ZData& packet);
+    // The system information with everything between the first "Computer
+    // Name:" and the first "Processor:" after it cut out, both markers kept.
+    static QString inq_anonymous_system_info(const QString& text);
+    // The mip-map level the skin maps are sampled at: the smallest p with
+    // trunc(max(width, height) / 2^p) <= 511.
+    static int inq_skin_map_level(int width, int height);
+    // A 3-layer 8-bit patch minus each layer's mean, through the Laplacian
+    // filter: uint32 rows, columns, layers, then every element (layer by
+    // layer, row by row) truncated to a signed 16-bit value. A result
+    // without a non-zero element is written as the empty array after the
+    // line "Empty array".
+    static void write_laplacian_patch_to_stream(ZWStream& stream, const HLXVisionLib::VImage& patch);
+    // int32 width and height of the mip-map level, then the level
+    // run-length compressed as an image record.
+    static void write_run_length_compressed_to_stream(ZWStream& stream, ZMipMap* map, int level);
+
     KYBodyMain* inq_main() const { return main; }
     const VStringVector& inq_command_names() const { return command_names; }
     const VStringVector& inq_param_names() const { return param_names; }
@@ -100,9 +166,18 @@ private:
     };
     void add_pairs(const VString& command, std::initializer_list<Pair> pairs);
 
+    void add_user_info();
+    void add_image_info();
+    void add_face_info();
+    void add_shape_offset_info();
+    void add_skin_map();
+    void add_bulges_data();
+    void add_command_data();
+
     KYBodyMain* main;
     VStringVector command_names;
     VStringVector param_names;
     std::vector<KYBodySessionInfoCommand> commands;
     KYBodySessionInfoWriteType write_type = KYBodySessionInfoWriteAllEdit;
+    std::unique_ptr<KYBodySessionInfoSender> sender;
 };

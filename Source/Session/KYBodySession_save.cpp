@@ -19,6 +19,7 @@
 #include "Source/Canvas/VWaitCursor.h"
 #include "Source/Modes/KYBodyModeProgress.h"
 #include "Source/Session/KYBodyImageExporter.h"
+#include "Source/Session/KYBodySessionInfo.h"
 #include "Source/Session/KYBodySessionWrite.h"
 #include "Source/Tutorial/KYBodyTutorial.h"
 #include "ZLibrary/Core/ZException.h"
@@ -252,6 +253,8 @@ bool KYBodySession::export_image_as(QString path, double jpeg_quality, bool tiff
 {
     if (!project)
         return false;
+    if (main && main->inq_session_info())
+        main->inq_session_info()->maybe_write_info(main, true);
     return KYBodyImageExporter::export_image(path, project->inq_image_data(), inq_image_manipulator(), jpeg_quality,
                                              tiff_lzw_compressed);
 }
