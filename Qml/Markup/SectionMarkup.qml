@@ -217,13 +217,11 @@ Item {
                 onOpenChanged: if (open) section.block_opened(3)
             }
             Rectangle { width: parent.width; height: dpi.scaled_property("MARKUP_PANEL_BETWEEN_SECTIONS_HEIGHT"); color: properties.get("BACKGROUND_COLOR") }
-            MarkupSubHeader {
+            KYBodyMarkupStage4Controls {
                 id: stage4
                 objectName: "markup_stage4"
-                control_text: qsTr("4. adjust curves")
                 open: false
                 section_on: section.cumulative_markup_stage >= 4
-                show_mouse_area: section_on && !open
                 onOpenChanged: {
                     if (open)
                         section.close_all_except(4)
