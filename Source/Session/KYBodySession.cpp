@@ -261,7 +261,7 @@ VString KYBodySession::prepare_to_open(QString path)
     return VString(local);
 }
 
-bool KYBodySession::new_project(const VString& path)
+bool KYBodySession::load_photograph(const VString& path)
 {
     show_overlay(tr("initializing project"), -1);
     discard_project();
@@ -275,6 +275,13 @@ bool KYBodySession::new_project(const VString& path)
         return false;
     }
     set_project(std::move(opened));
+    return true;
+}
+
+bool KYBodySession::new_project(const VString& path)
+{
+    if (!load_photograph(path))
+        return false;
     lite_mode = false;
     image_path = path;
     initialise_after_load(QString(), QString(), HLXVisionLib::VRect(), false);

@@ -198,6 +198,10 @@ public:
 
 private:
     void show_load_failed(const HLXVisionLib::VString& path, unsigned int status);
+    // The old document dropped and the photograph at path made the project,
+    // behind the overlay; a load that fails shows "Load failed", returns
+    // the left mode to "NULL" and gives false with no project.
+    bool load_photograph(const HLXVisionLib::VString& path);
     void show_overlay(const QString& text, double percentage) const;
     void hide_overlay() const;
     // Drops the project, the undo history and the manipulator.

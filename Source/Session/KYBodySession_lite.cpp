@@ -52,18 +52,8 @@ bool KYBodySession::open_lite(QString path)
 bool KYBodySession::new_project_lite(const VString& path)
 {
     using namespace BodySculpting;
-    show_overlay(tr("initializing project"), -1);
-    discard_project();
-    auto opened = std::make_unique<BodyModelProject>(path);
-    const unsigned int status = opened->inq_image_status();
-    if (status != 0) {
-        show_load_failed(path, status);
-        if (main)
-            main->goto_left_mode(QStringLiteral("NULL"));
-        hide_overlay();
+    if (!load_photograph(path))
         return false;
-    }
-    set_project(std::move(opened));
     lite_mode = true;
 
     // One person from a face far outside the picture: the body is built
