@@ -18,4 +18,9 @@ public:
     // is about to take and whether the node is disabled. Does nothing here;
     // the shape mode's control forwards it to the interface.
     virtual void slider_changed(const HLXVisionLib::VString& name, double value, bool disabled);
+
+    // The image warper's moving-least-squares weight exponent, copied in by
+    // the shape mode before every build; the slider initialisation warps
+    // its proposals with it.
+    double mls_weight_parameter = 1.0;
 };
