@@ -52,7 +52,10 @@ void ConstraintPatchViewBase::remove_draw_items()
 
 void ConstraintPatchViewBase::zero_draw_items()
 {
-    zero_patch_draw_items();
+    // Drawings taken off the canvas before it was cleared are still the
+    // view's own and stay alive.
+    if (canvas)
+        zero_patch_draw_items();
     canvas = nullptr;
 }
 

@@ -2,8 +2,9 @@
 // patch on the warp fixer's canvas. A view creates its drawings (never
 // hit-testable: the tools do their own hit tests), puts them on a canvas
 // with add_draw_items and takes them off with remove_draw_items; once the
-// canvas has destroyed everything on it, zero_draw_items makes the view
-// forget its drawings, and the next add_draw_items creates them anew.
+// canvas has destroyed everything on it, zero_draw_items makes a view that
+// was on it forget its drawings, and the next add_draw_items creates them
+// anew (a view already taken off keeps its own).
 //
 // Patch colours: s_base_color with alpha 130 when selected, 80 otherwise.
 #pragma once

@@ -253,3 +253,38 @@ TEST(ConstraintTools, TheEraserWorksOnCopiesAndEmptiedPatchesGo)
     EXPECT_EQ(f.interface.pushes, 2);
     EXPECT_TRUE(f.model()->inq_composite_patch(3)->region_contains(QPointF(75, 105)));
 }
+
+TEST(ConstraintTools, ACanvasClearedUnderRunningToolsLeavesNothingDangling)
+{
+    // Each tool in the middle of its work when the canvas destroys every
+    // drawable on it: the display objects are cleared after, the tools
+    // ended and the interface destroyed without touching what is gone.
+    for (const char* tool : {"brush", "subtract", "line", "select"}) {
+        auto manager = make_manager();
+        add_border(manager.get());
+        manager->add_constraint(brush_region(cv::Rect(10, 10, 30, 30)));
+        manager->add_constraint(line_region({{VPoint2D(60, 20), VPoint2D(150, 20), 10, {}}}));
+        auto canvas = make_canvas();
+        {
+            TestInterface interface;
+            interface.set_warp_constraint_manager_interface(manager.get());
+            interface.initialise_interface();
+            interface.set_canvas(canvas.get());
+            interface.add_display_objects();
+            interface.set_constraint_mode(tool);
+            if (std::string(tool) == "select") {
+                press(interface, QPointF(100, 20));
+                press(interface, QPointF(100, 20));  // the line is edited with handles
+            } else {
+                press(interface, QPointF(20, 20));
+                move(interface, QPointF(30, 30));
+            }
+            canvas->remove_all();
+            interface.clear_display_objects();
+            release(interface, QPointF(30, 30));
+            EXPECT_EQ(interface.inq_regions_model()->inq_region_count(), manager->inq_no_constraints()) << tool;
+            interface.finalise_interface();
+        }
+        EXPECT_TRUE(canvas->inq_draws().empty()) << tool;
+    }
+}
