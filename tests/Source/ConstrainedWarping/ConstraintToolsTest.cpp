@@ -288,3 +288,33 @@ TEST(ConstraintTools, ACanvasClearedUnderRunningToolsLeavesNothingDangling)
         EXPECT_TRUE(canvas->inq_draws().empty()) << tool;
     }
 }
+
+TEST(ConstraintTools, DraggingTheEndHandleOfASelectedLineEditsItInOneStep)
+{
+    Fixture f("select");
+    auto* line_tool = f.tool<ConstraintModeLine>("line");
+    ConstraintCompositePatch* r2 = f.model()->inq_composite_patch(2);
+    press(f.interface, QPointF(100, 20));
+    press(f.interface, QPointF(100, 20));
+    ASSERT_TRUE(line_tool->is_editing());
+    ConstraintLinePatch* model_line = r2->inq_line_patch(0);
+    // The working copy follows the drag; the model's line waits for the release.
+    press(f.interface, QPointF(150, 20));
+    move(f.interface, QPointF(180, 60));
+    EXPECT_EQ(line_tool->inq_working_line()->inq_end().x, 180.0);
+    EXPECT_EQ(model_line->inq_end().x, 150.0);
+    release(f.interface, QPointF(180, 60));
+    ASSERT_EQ(f.interface.pushes, 1);
+    EXPECT_EQ(f.model()->inq_region_count(), 4) << "the edited line meets no other region";
+    EXPECT_EQ(r2->inq_line_patch(0)->inq_end().x, 180.0);
+    EXPECT_EQ(r2->inq_line_patch(0)->inq_end().y, 60.0);
+    f.interface.stack.undo();
+    EXPECT_EQ(r2->inq_line_patch(0)->inq_end().x, 150.0);
+    EXPECT_EQ(line_tool->inq_working_line()->inq_end().x, 150.0) << "the handles show the undone line at once";
+    // Escape returns an unfinished drag to the model's line.
+    press(f.interface, QPointF(150, 20));
+    move(f.interface, QPointF(120, 100));
+    key(f.interface, Qt::Key_Escape);
+    EXPECT_EQ(line_tool->inq_working_line()->inq_end().y, 20.0);
+    EXPECT_EQ(f.interface.pushes, 1);
+}
