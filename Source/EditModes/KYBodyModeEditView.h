@@ -11,4 +11,16 @@ public:
     explicit KYBodyModeEditView(KYBodyMain* main);
 
     QString inq_handle() const override { return QStringLiteral("EDIT_VIEW"); }
+    // The base's, then always true.
+    bool end_mode(const HLXVisionLib::VString& next_mode) override;
+    // Renders the picture and draws.
+    void add_display_objects(KYBodyCanvasController* controller) override;
+    void clear_display_objects() override;
+    void mouse_move(QMouseEvent* event) override;
+    void mouse_press(QMouseEvent* event) override;
+    void mouse_double_click(QMouseEvent* event) override;
+    void mouse_release(QMouseEvent* event) override;
+    void key_press(QKeyEvent* event) override;
+    // Repaints the canvas item when ready.
+    void draw() override;
 };
