@@ -2,8 +2,8 @@
 // the reader: odd reads without a session, as the command-line export does;
 // even reads with the session of a controller. The rest is the stream.
 // Whatever the bytes, the read ends with a result and no crash or
-// allocation of a stated size; a read to its end leaves a picture that
-// decoded or none, and a stored "EDIT_BACKGROUND" read as another mode. Shared by the libFuzzer
+// allocation of a stated size; a read to its end that reports a loaded
+// picture holds it, and a stored "EDIT_BACKGROUND" reads as another mode. Shared by the libFuzzer
 // harness and the regression test over its corpus; any inconsistency
 // aborts.
 #pragma once
@@ -11,6 +11,7 @@
 #include "BodySculpting/Manipulation/ImageManipulator.h"
 #include "BodySculpting/Model/BodyModelProject.h"
 #include "BodySculpting/Model/BodyModels.h"
+#include "BodySculpting/Model/ImageData.h"
 #include "Source/Application/KYBodyMain.h"
 #include "Source/Application/KYBodySettings.h"
 #include "Source/Session/KYBodySession.h"
@@ -35,9 +36,11 @@ inline void read_alone(const ZData& input)
     ZRMemory in(input);
     const int result = reader.read_stream(&in, true);
     check(result >= 0);
-    // A finished read leaves a picture that decoded, or none.
-    if (result == 0)
-        check(project.inq_image_status() == 0 || project.inq_image_status() == 1);
+    // A finished read that reports a loaded picture holds it; a picture
+    // with another load status (too small, say) is left to the opener,
+    // which refuses it.
+    if (result == 0 && project.inq_image_status() == 0)
+        check(project.inq_image_data()->inq_p_original_image_z() != nullptr);
 }
 
 inline void read_with_session(const ZData& input, KYBodyMain* main)
