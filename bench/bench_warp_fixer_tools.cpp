@@ -5,10 +5,12 @@
 // (cv::fillPoly of the circle, then cv::bitwise_and with each touched
 // region's mask); and one brush point (dab, hit test, selection) beside a
 // cv::circle of the same radius.
+#include "Source/Canvas/VQBrushDraw.h"
 #include "Source/Canvas/VQCanvas.h"
 #include "Source/Canvas/VQViewTransform.h"
 #include "Source/ConstrainedWarping/ConstrainedWarpingInterface.h"
 #include "Source/ConstrainedWarping/ConstrainedWarpingInterfaceConfig.h"
+#include "Source/ConstrainedWarping/ConstraintModeBrush.h"
 
 #include "HLXVisionLib/Geometry/VCircle.h"
 #include "HLXVisionLib/Warping/VConstrainedWarpRegionBase.h"
@@ -23,6 +25,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -136,7 +139,7 @@ double stroke_x(int step)
 
 // One move a loop along a stroke over region 7; the stroke is dropped, not
 // pushed, so every run starts from the same regions.
-void run_stroke(benchmark::State& state, const char* tool)
+void run_stroke(benchmark::State& state, const char* tool, const std::function<void()>& before_drop = {})
 {
     Scene& s = scene();
     s.interface.set_constraint_mode(tool);
@@ -148,6 +151,8 @@ void run_stroke(benchmark::State& state, const char* tool)
         QMouseEvent e = s.event(QEvent::MouseMove, stroke_x(step++), y);
         s.interface.mouse_move(&e);
     }
+    if (before_drop)
+        before_drop();
     s.interface.set_constraint_mode(tool);
 }
 
@@ -191,14 +196,22 @@ void BM_EraserFloorOpenCV(benchmark::State& state)
     }
     state.counters["radius"] = r;
 }
-BENCHMARK(BM_EraserFloorOpenCV)->Arg(10)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EraserFloorOpenCV)->Arg(10)->Arg(50)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 void BM_BrushPoint(benchmark::State& state)
 {
-    scene().interface.set_brush_radius(50);
-    run_stroke(state, "brush");
+    Scene& s = scene();
+    s.interface.set_brush_radius(50);
+    // The stroke's painted bytes, read before the stroke is dropped.
+    auto* brush = static_cast<ConstraintModeBrush*>(s.interface.inq_constraint_mode("brush"));
+    double painted = 0.0;
+    run_stroke(state, "brush", [&]() {
+        if (const VQBrushDraw* stroke = brush->inq_stroke_draw())
+            painted = stroke->inq_painted_rect_empty() ? 0.0 : 1.0;
+    });
+    state.counters["painted"] = painted;
 }
-BENCHMARK(BM_BrushPoint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BrushPoint)->Unit(benchmark::kMicrosecond);
 
 void BM_BrushPointFloorOpenCV(benchmark::State& state)
 {
@@ -210,7 +223,7 @@ void BM_BrushPointFloorOpenCV(benchmark::State& state)
         benchmark::DoNotOptimize(map.data);
     }
 }
-BENCHMARK(BM_BrushPointFloorOpenCV)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BrushPointFloorOpenCV)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
