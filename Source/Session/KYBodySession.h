@@ -86,7 +86,7 @@ public:
     // The prepared project of the tutorial; false for an unknown id or a
     // tutorial without a project (nothing changes then).
     Q_INVOKABLE bool open_tutorial(QString tutorial_id);
-    // A photograph straight into the warp tools with one placeholder person.
+    // A photograph straight into the warp tools with one person built from a face far outside it.
     Q_INVOKABLE bool open_lite(QString path);
     // The lite document becomes a new full one on the same picture.
     Q_INVOKABLE void newFromLiteMode();
