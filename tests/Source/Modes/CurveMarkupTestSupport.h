@@ -46,10 +46,12 @@ struct Body
     sessiontest::DataFolder data{HLXVisionLib::VString(kytest::data_dir())};
     modetest::MainFixture f;
 
-    explicit Body(const BodySculpting::Skeleton& skeleton, int w = 400, int h = 700)
+    // Without curves the person has no curve sets at all.
+    explicit Body(const BodySculpting::Skeleton& skeleton, int w = 400, int h = 700, bool with_curves = true)
     {
         f.open_picture(w, h);
-        auto model = bodytest::table_model(skeleton);
+        auto model = with_curves ? bodytest::table_model(skeleton)
+                                 : std::make_unique<BodySculpting::BodyModel>(skeleton, nullptr);
         model->set_project(project());
         project()->inq_body_models()->push_back(model.release());
         session()->set_current_body_index(0);

@@ -33,6 +33,7 @@
 #include <QUndoStack>
 
 #include <cmath>
+#include <limits>
 
 using BodySculpting::BodyCurveSet;
 using HLXVisionLib::VContour;
@@ -46,7 +47,10 @@ struct Stage {
     std::unique_ptr<modetest::CanvasItems> items = b.f.connect_items();
     KYBodyModeMarkupAdjustCurve* mode = nullptr;
 
-    explicit Stage(const BodySculpting::Skeleton& s = bodytest::standing_skeleton()) : b(s) {}
+    explicit Stage(const BodySculpting::Skeleton& s = bodytest::standing_skeleton(), bool with_curves = true)
+        : b(s, 400, 700, with_curves)
+    {
+    }
 
     bool enter()
     {
@@ -443,4 +447,59 @@ TEST(KYBodyModeMarkupAdjustCurveTest, NothingWithoutDisplayObjectsOrABody)
     s.mode->update_curve_set_after_bone_move(0);
     s.mode->goto_next_curve_set();
     EXPECT_EQ(s.mode->inq_curve_set_position(0).inq_is_set(), false);
+}
+
+TEST(KYBodyModeMarkupAdjustCurveTest, DamagedBodiesHideWhatTheyCannotShow)
+{
+    auto finite_grips = [](const Stage& s) {
+        for (const auto* list : {&s.mode->curve_handle_overlays, &s.mode->joint_handles})
+            for (const KYBodyDrawCurveHandle* g : *list)
+                if (g->m_visible && !(std::isfinite(g->position.x) && std::isfinite(g->position.y)))
+                    return false;
+        return true;
+    };
+    {
+        // No curve sets: nothing to show, the steps stay in the stage.
+        Stage s(bodytest::standing_skeleton(), false);
+        ASSERT_TRUE(s.enter());
+        for (KYBodyDrawCurveSpline* o : s.mode->curve_overlays)
+            EXPECT_FALSE(o->m_visible);
+        for (KYBodyDrawCurveHandle* g : s.mode->curve_handle_overlays)
+            EXPECT_FALSE(g->m_visible);
+        s.mode->nextCurveSet();
+        s.mode->setCurrentCurveSet(4);
+        EXPECT_EQ(s.right(), QStringLiteral("MARKUP_ADJUST_CURVE"));
+    }
+    {
+        // The right elbow on the shoulder (a bone of no length) and the
+        // left elbow on the wrist.
+        Stage s(bodytest::skeleton_with({{7, VPoint2D(150, 205)}, {4, VPoint2D(275, 370)}}));
+        ASSERT_TRUE(s.enter());
+        EXPECT_TRUE(finite_grips(s));
+        for (int set : {1, 3, 4, 2, 0}) {
+            s.mode->setCurrentCurveSet(set);
+            EXPECT_TRUE(finite_grips(s)) << set;
+        }
+        const int i = s.visible_handle();
+        if (i >= 0)
+            s.drag(s.mode->curve_handle_overlays[i], {VPoint2D(-300, -300)});
+        EXPECT_TRUE(finite_grips(s));
+    }
+    {
+        // An empty curve and an undefined prior: that curve is hidden, the
+        // regions' loops end.
+        Stage s;
+        ASSERT_TRUE(s.enter());
+        s.set(0)->inq_curve(1)->spline = HLXVisionLib::VCubicSplineCurve2D();
+        s.mode->draw();
+        EXPECT_FALSE(s.mode->curve_overlays[1]->m_visible);
+        EXPECT_TRUE(s.mode->curve_overlays[0]->m_visible);
+        s.mode->setCurrentCurveSet(1);
+        BodySculpting::BodyCurveSetPositioner* p = s.set(1)->inq_curve_positioner();
+        ASSERT_TRUE(p->set_mean(p->inq_gaussian().inq_mean() * std::numeric_limits<double>::quiet_NaN()));
+        s.mode->draw();
+        for (int k = 12; k < 24; ++k)
+            EXPECT_EQ(s.mode->curve_handles[k].inq_possible_region(k).inq_no_points(), 0u) << k;
+        EXPECT_TRUE(finite_grips(s));
+    }
 }
