@@ -3,13 +3,16 @@
 // consistent tree (parents, depths, two to four components per compound,
 // no control, finite numbers), bears the tree's queries, moves and
 // read-backs with finite results, and writes bytes that read back to the
-// same bytes. Shared by the libFuzzer harness and the regression test over
+// same bytes. The slider control's reader takes the same bytes: it accepts
+// what the tree reader accepts when the tree's arrays agree in length, and
+// a refusal leaves the control's tree as it was. Shared by the libFuzzer harness and the regression test over
 // its corpus; any inconsistency aborts.
 #pragma once
 
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "Source/Sliders/KYBodySliderBase.h"
 #include "Source/Sliders/KYBodySliderCompound.h"
+#include "Source/Sliders/KYBodySliderControlBase.h"
 #include "Source/Sliders/KYBodySliderCurve.h"
 #include "Source/Sliders/KYBodySliderSkeleton.h"
 #include "ZLibrary/Core/ZData.h"
@@ -124,6 +127,14 @@ inline void fuzz_slider_tree_one(const uint8_t* data, size_t size)
     const ZData bytes(data, static_cast<int>(size));
     ZRMemory in(bytes);
     std::unique_ptr<KYBodySliderBase> root = KYBodySliderBase::read_slider_tree(in);
+    {
+        KYBodySliderControlBase control;
+        ZRMemory control_in(bytes);
+        const bool read = control.read_sliders_from_stream(control_in);
+        check(read == (in.is_good() && slider_tree_arrays_agree(root.get())));
+        check(read || control.inq_root() == nullptr);
+        check(!read || (control.inq_root() == nullptr) == (root == nullptr));
+    }
     if (root == nullptr) {
         check(size == 0 ? in.is_good() : !in.is_good());
         return;
