@@ -16,6 +16,7 @@
 #include "Source/Application/KYBodyMain.h"
 #include "Source/Application/KYBodySettings.h"
 #include "Source/Session/KYBodySession.h"
+#include "Source/Session/KYBodySessionInfo.h"
 #include "Source/Session/KYBodySessionStreamRead.h"
 #include "ZLibrary/Core/ZData.h"
 #include "ZLibrary/Core/ZDataPath.h"
@@ -165,8 +166,26 @@ void BM_PigzInflatePlanes(benchmark::State& state)
         state.SetIterationTime(Scene::run_pigz({"-d", "-z", "-k", "-c", s.packed_path}, "/dev/null"));
 }
 
+// The usage packet of the same 24-megapixel project, written into memory
+// and framed (zlib level 9) as it is before it is sent.
+void BM_WriteSessionDataPacket(benchmark::State& state)
+{
+    Scene& s = scene();
+    KYBodySessionInfo* info = s.main->inq_session_info();
+    info->set_write_type(state.range(0) ? KYBodySessionInfoWriteRestrictedEdit
+                                        : KYBodySessionInfoWriteRestrictedMarkup);
+    for (auto _ : state) {
+        const ZData packet = info->write_packet();
+        const QByteArray framed = KYBodySessionInfo::frame_packet(packet);
+        benchmark::DoNotOptimize(framed.size());
+        state.counters["packet_bytes"] = packet.inq_nbytes();
+        state.counters["framed_bytes"] = framed.size();
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_WriteSessionDataPacket)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SaveProject)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadProject)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PigzCompressPlanes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
