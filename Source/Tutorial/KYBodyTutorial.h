@@ -5,6 +5,8 @@
 // estimator's fit.
 #pragma once
 
+#include "Source/Tutorial/KYBodyTutorialMarkup.h"
+
 #include <QObject>
 #include <QString>
 
@@ -30,6 +32,8 @@ public:
         bool is_new = false;
         // Hex MD5 of the project file; empty: not checked.
         QString session_md5;
+        // What the markup stages of the prepared project settle in advance.
+        KYBodyTutorialMarkup markup;
     };
 
     // folder: the tutorial's own folder. The steps are taken over.
@@ -47,6 +51,7 @@ public:
 
     const QString& inq_folder() const { return folder; }
     const QString& inq_session_md5() const { return desc.session_md5; }
+    const KYBodyTutorialMarkup& inq_markup() const { return desc.markup; }
     // The project file in the tutorial's folder; empty without a project.
     QString inq_session_filepath() const;
     // The prepared body-model file; empty when the tutorial has none.

@@ -21,7 +21,9 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -123,6 +125,25 @@ KYBodyTutorial* read_tutorial(const QDir& root, const QString& id)
     d.video_duration = std::max(0, o.value("video_duration").toInt(0));
     d.is_new = o.value("new").toBool(false);
     d.session_md5 = o.value("session_md5").toString();
+    if (o.contains("markup_priority"))
+    {
+        // The stored depth order, back-most first; a malformed one is left
+        // out and the tutorial keeps the rest of its description.
+        const QJsonArray values = o.value("markup_priority").toArray();
+        std::vector<int> order;
+        bool integers = values.size() <= KYBodyTutorialMarkup::max_items;
+        for (int i = 0; integers && i < values.size(); ++i)
+        {
+            const double v = values.at(i).toDouble(-1.0);
+            integers = values.at(i).isDouble() && v >= 0.0 && v < KYBodyTutorialMarkup::max_items &&
+                       v == std::floor(v);
+            order.push_back(static_cast<int>(v));
+        }
+        if (integers && KYBodyTutorialMarkup::is_valid_order(order))
+            d.markup = KYBodyTutorialMarkup(order);
+        else
+            warn("the markup depth order of " + path + " is not a permutation of the bones");
+    }
 
     if (d.session_type != 0 && d.session_type != 1)
     {
