@@ -16,6 +16,7 @@
 #include "BodySculpting/Model/SkeletonScaleEstimate.h"
 #include "Source/Application/KYBodySignals.h"
 #include "Source/Canvas/KYBodyCanvasViewManager.h"
+#include "Source/Canvas/KYBodyColorDefs.h"
 #include "Source/Canvas/KYBodyDrawAdjustCurveBone.h"
 #include "Source/Canvas/KYBodyDrawCurveHandle.h"
 #include "Source/Canvas/KYBodyDrawCurveRegion.h"
@@ -379,6 +380,11 @@ TEST(KYBodyModeMarkupAdjustCurveTest, BrokenCurvesResetAndTheSpineFollows)
         folded.push_back(curve->inq_image_coords(VPoint2D(b.x, -std::fabs(b.y) - 0.5)));
     }
     ASSERT_TRUE(curve->set_bezier_curve_points(VPoint2DVec(folded)));
+    // The bone length the reset scales by: the estimate refitted to the
+    // skeleton as it stands (the torso settles only afterwards).
+    const int bone = s.b.body()->inq_bone_index(curve);
+    BodySculpting::Skeleton standing = *s.b.body()->inq_skeleton();
+    const double length = standing.inq_scale_estimate(true).inq_bone_length(static_cast<unsigned int>(bone));
     modetest::WarningRecorder log;
     testing::internal::CaptureStdout();
     s.mode->update_curve_set_after_bone_move(0);
@@ -392,17 +398,12 @@ TEST(KYBodyModeMarkupAdjustCurveTest, BrokenCurvesResetAndTheSpineFollows)
     EXPECT_EQ(n, 2u);
     // Every curve on that bone is back on its side, its unit distance from
     // the estimated bone length.
-    BodySculpting::Skeleton* skeleton = s.b.body()->inq_skeleton();
-    const int bone = s.b.body()->inq_bone_index(curve);
     for (int c : {2, 3}) {
         BodySculpting::BodyCurve* k = s.set(0)->inq_curve(c);
         const VPoint2DVec q = k->inq_bezier_curve_points();
         for (unsigned int m = 0; m < q.inq_no_points(); ++m)
             EXPECT_GT(k->inq_bone_coords(q[m]).y, 0.05) << c;
-        EXPECT_NEAR(k->inq_unit_distance_from_bone(),
-                    skeleton->inq_scale_estimate(false).inq_bone_length(static_cast<unsigned int>(bone)) *
-                        k->params.mean_dist,
-                    1e-6);
+        EXPECT_NEAR(k->inq_unit_distance_from_bone(), length * k->params.mean_dist, 1e-6);
     }
     // The spine alone does not recurse.
     testing::internal::CaptureStdout();
@@ -502,4 +503,39 @@ TEST(KYBodyModeMarkupAdjustCurveTest, DamagedBodiesHideWhatTheyCannotShow)
             EXPECT_EQ(s.mode->curve_handles[k].inq_possible_region(k).inq_no_points(), 0u) << k;
         EXPECT_TRUE(finite_grips(s));
     }
+}
+
+TEST(KYBodyModeMarkupAdjustCurveTest, LegsShowTheSpineAsThinDashedGuides)
+{
+    Stage s;
+    ASSERT_TRUE(s.enter());
+    for (KYBodyDrawCurveSpline* o : s.mode->spine_overlays)
+        EXPECT_FALSE(o->m_visible);
+    // The arm's four curves in their bones' colours, thick and undashed.
+    const KYBodyColorDefs colours;
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_TRUE(s.mode->curve_overlays[c]->m_visible) << c;
+        EXPECT_EQ(s.mode->curve_overlays[c]->line_width, 12.0);
+        EXPECT_EQ(s.mode->curve_overlays[c]->color, colours.inq_edge_color(c < 2 ? 7 : 5)) << c;
+    }
+    for (int leg : {3, 4}) {
+        s.mode->setCurrentCurveSet(leg);
+        for (int k = 0; k < 2; ++k) {
+            const KYBodyDrawCurveSpline* o = s.mode->spine_overlays[k];
+            EXPECT_TRUE(o->m_visible) << leg;
+            EXPECT_TRUE(o->dashed);
+            EXPECT_EQ(o->line_width, 4.0);
+            EXPECT_EQ(o->marker_radius, 0.0);
+            EXPECT_EQ(o->color, colours.inq_edge_color(8));
+        }
+        EXPECT_EQ(s.mode->curve_overlays[0]->color, colours.inq_edge_color(leg == 3 ? 14 : 13));
+        EXPECT_EQ(s.mode->curve_overlays[2]->color, colours.inq_edge_color(leg == 3 ? 12 : 11));
+    }
+    // The spine itself: two curves, no guides.
+    s.mode->setCurrentCurveSet(2);
+    for (KYBodyDrawCurveSpline* o : s.mode->spine_overlays)
+        EXPECT_FALSE(o->m_visible);
+    EXPECT_TRUE(s.mode->curve_overlays[0]->m_visible);
+    EXPECT_FALSE(s.mode->curve_overlays[2]->m_visible);
+    EXPECT_FALSE(s.mode->curve_overlays[3]->m_visible);
 }
