@@ -367,3 +367,43 @@ TEST(BrushMethodRenderer, SeededRandomStrokesThroughEdgesStayInTheMap)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BrushMethodRenderer, LargeSmartDabIsComputedAtQuarterDensityAndInterpolated)
+{
+    // A dab square of more than 4,000,000 pixels covering the whole mask.
+    const int side = 2050;
+    BrushFixture f(side, side, zpf_y8);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            unsigned char* p = f.colours.inq_pixel(x, y);
+            p[0] = static_cast<unsigned char>(120 + (x * 7 + y * 3) % 50);
+            p[1] = static_cast<unsigned char>(150 + (x + 2 * y) % 40);
+            p[2] = 200;
+            p[3] = 255;
+        }
+    f.mip->invalidate();
+    ZIntRect unused, dirty;
+    f.renderer->set_params(860, 0.2, 1.0, true, false, unused);  // half size 1031
+    f.renderer->set_value(1);
+    f.renderer->draw_brush_stroke(side / 2, side / 2, dirty, true, nullptr);
+    ASSERT_EQ(f.renderer->inq_stroke_area(), ZIntRect(ZIntVector2(0, 0), side, side));
+    long raised = 0;
+    for (int y = 0; y + 2 < side; y += 2) {
+        const unsigned char* row = f.mask.inq_row(y);
+        for (int x = 1; x + 1 < side; x += 2)
+            ASSERT_EQ(row[x], (row[x - 1] * 127 + row[x + 1] * 128) >> 8) << x << "," << y;
+        const unsigned char* above = row;
+        const unsigned char* mid = f.mask.inq_row(y + 1);
+        const unsigned char* below = f.mask.inq_row(y + 2);
+        for (int x = 0; x < side; ++x)
+            ASSERT_EQ(mid[x], (above[x] * 127 + below[x] * 128) >> 8) << x << "," << y + 1;
+        raised += row[side / 2] > 0;
+    }
+    EXPECT_GT(raised, 100);
+    // The last row repeats the one above it.
+    EXPECT_EQ(std::memcmp(f.mask.inq_row(side - 1), f.mask.inq_row(side - 2), side), 0);
+}
+
+}  // namespace
