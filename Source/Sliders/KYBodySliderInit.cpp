@@ -199,9 +199,13 @@ void KYBodySliderInit::add_skeleton_change_slider(const char* name, const Skelet
     if (slider == nullptr)
         return;
     VArray target;
+    // The warps prepare themselves on their reference model; each task has
+    // its own copy of the person for it, since others read the person at
+    // the same time.
+    BodyModel reference = original_model->clone_without_skin_map();
     for (const SkeletonClone& c : clones) {
         BodyModel clone = original_model->clone_without_skin_map();
-        update_model(&clone, changed, original_model, c.curve_set, c.joints[0], c.joints[1], c.joints[2],
+        update_model(&clone, changed, &reference, c.curve_set, c.joints[0], c.joints[1], c.joints[2],
                      c.joints[3], c.joints[4]);
         const VArray v = vectoriser->inq_body_model_vector(&clone);
         target = target.inq_no_elements() == 0 ? v : target + v;
@@ -272,8 +276,9 @@ void KYBodySliderInit::add_stretch_torso_slider()
     // The three clones chain: the spine is warped against the person, the
     // left arm against the first clone, the right arm against the second;
     // only the third clone's vector is the target.
+    BodyModel reference = original_model->clone_without_skin_map();
     BodyModel spine = original_model->clone_without_skin_map();
-    update_model(&spine, changed, original_model, 2, 2, -1, -1, -1, -1);
+    update_model(&spine, changed, &reference, 2, 2, -1, -1, -1, -1);
     BodyModel left_arm = original_model->clone_without_skin_map();
     update_model(&left_arm, changed, &spine, 1, 3, 4, 5, -1, -1);
     BodyModel right_arm = original_model->clone_without_skin_map();

@@ -288,3 +288,32 @@ TEST(KYBodySliderInit, ArmOutsideThePictureDisablesItsSliders)
 }
 
 }  // namespace
+
+namespace {
+
+// A proposal that changes only what lies outside the picture gives origin =
+// target, and the slider disables itself; inside it the slider works.
+TEST(KYBodySliderInit, InvisibleProposalDisablesTheSlider)
+{
+    for (bool inside : {true, false}) {
+        SCOPED_TRACE(inside);
+        const VRect bounds = inside ? whole_picture : VRect(VPoint2D(5000, 5000), 100, 100, 0);
+        Person p(visible(bodytest::shaped_model()), VStringVector(), bounds);
+        const VArray V = p.init.targets->model_vector;
+        visiontest::Messages msg;
+        p.init.init_shape_slider(p.init.targets->lower_torso_target, V, -0.5, "hips", VStringVector(VString("spine")));
+        p.init.init_offset_slider(p.init.targets->lift_chest_target, V, -0.5, "lift chest",
+                                  VStringVector(VString("spine")));
+        for (const char* name : {"hips", "lift chest"}) {
+            SCOPED_TRACE(name);
+            const KYBodySliderCurve* s = p.curve(name);
+            EXPECT_EQ(s->target_vector == V, !inside);
+            EXPECT_EQ(s->disabled_flag, inside ? 0.0 : 1.0);
+            // The opacity is the proposal's change either way.
+            EXPECT_GT(s->opacity_mask.inq_fabs().inq_sum_all(), 0.0);
+        }
+        EXPECT_NEAR(p.curve("lift chest")->min_no_unit_vectors, -0.5, 1e-7);
+    }
+}
+
+}  // namespace
