@@ -8,6 +8,8 @@
 #include "Source/Modes/KYBodyModeProgress.h"
 #include "Source/Session/KYBodySession.h"
 
+#include <utility>
+
 using BodySculpting::BodyCurveSet;
 
 CommandAdjustCurveMoveHandle::CommandAdjustCurveMoveHandle(KYBodyModeMarkupAdjustCurve* m, int i,
@@ -69,7 +71,9 @@ bool CommandAdjustCurveMoveHandle::mergeWith(const QUndoCommand* other)
     const auto* o = static_cast<const CommandAdjustCurveMoveHandle*>(other);
     if (o->handle_index != handle_index)
         return false;
-    *after = *o->after;
+    // The stack deletes the merged command next: its copy is taken over
+    // rather than copied again (a drag merges on every mouse move).
+    std::swap(after, const_cast<CommandAdjustCurveMoveHandle*>(o)->after);
     curves_changed_after = o->curves_changed_after;
     return true;
 }

@@ -12,6 +12,8 @@
 #include "Source/Modes/KYBodyModeProgress.h"
 #include "Source/Session/KYBodySession.h"
 
+#include <utility>
+
 using BodySculpting::BodyCurveSet;
 using BodySculpting::Skeleton;
 
@@ -94,10 +96,12 @@ bool CommandAdjustCurveMoveVertex::mergeWith(const QUndoCommand* other)
     const auto* o = static_cast<const CommandAdjustCurveMoveVertex*>(other);
     if (o->vertex != vertex)
         return false;
-    *skeleton_after = *o->skeleton_after;
+    // The stack deletes the merged command next: its copies are taken over.
+    auto* merged = const_cast<CommandAdjustCurveMoveVertex*>(o);
+    std::swap(skeleton_after, merged->skeleton_after);
     belly_button_after = o->belly_button_after;
     skeleton_changed_after = o->skeleton_changed_after;
-    *set_after = *o->set_after;
+    std::swap(set_after, merged->set_after);
     final_step = o->final_step;
     return true;
 }
