@@ -230,6 +230,8 @@ TEST(KYBodySliderInit, InitialisedSlidersKeepTheShapeAtTheCentreAndStayInTheirMa
             SCOPED_TRACE(s->name.to_std_string());
             const VArray at_centre = s->inq_shape_vector_at(V, 0.5);
             EXPECT_TRUE(at_centre == V);
+            // No builder moved a member to evaluate its group.
+            EXPECT_EQ(s->slider_value, 0.5);
             auto* c = dynamic_cast<KYBodySliderCurve*>(s);
             if (c == nullptr || c->disabled_flag != 0.0)
                 continue;
