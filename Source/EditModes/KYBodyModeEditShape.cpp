@@ -17,11 +17,13 @@
 #include "Source/Canvas/KYBodyDrawSkeletonEdit.h"
 #include "Source/EditModes/CommandShapeMoveSlider.h"
 #include "Source/EditModes/CommandShapeResetMaskSliders.h"
+#include "Source/EditModes/CommandWarpingModesSectionOnOff.h"
 #include "Source/Session/KYBodySession.h"
 #include "Source/Sliders/KYBodySliderBase.h"
 #include "Source/Sliders/KYBodySliderControl.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QUndoStack>
 
 using HLXVisionLib::VArray;
@@ -230,4 +232,25 @@ void KYBodyModeEditShape::update_skeleton_curves_sliders_and_draw()
     update_sliders_from_warped_model();
     update_canvas_image();
     draw();
+}
+
+void KYBodyModeEditShape::set_section_on_from_qml(bool section_on)
+{
+    if (inq_busy())
+        return;
+    if (section_on == section_on_flag)
+        return;
+    if (session && session->inq_file_is_open() && main && main->inq_undo_stack())
+        main->inq_undo_stack()->push(new CommandWarpingModesSectionOnOff(this, section_on));
+    section_on_flag = section_on;
+}
+
+void KYBodyModeEditShape::key_press(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_R && section_on_flag && !inq_busy() && session && session->inq_file_is_open() &&
+        main && main->inq_undo_stack()) {
+        main->inq_undo_stack()->push(new CommandWarpingModesSectionOnOff(this, false));
+        draw();
+    }
+    KYBodyModeEditBase::key_press(event);
 }

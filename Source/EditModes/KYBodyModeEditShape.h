@@ -12,11 +12,16 @@
 #pragma once
 
 #include "HLXVisionLib/Arrays/VArray.h"
+#include "HLXVisionLib/Geometry/VPoint2DVec.h"
 #include "Source/EditModes/KYBodyModeEditBase.h"
 
 #include <memory>
 
 class KYBodySliderControl;
+
+namespace BodySculpting {
+class BodyModels;
+}
 
 class KYBodyModeEditShape : public KYBodyModeEditBase
 {
@@ -47,6 +52,26 @@ public:
     Q_INVOKABLE void slider_changed(QString slider_name, double slider_value);
     Q_INVOKABLE void preview_slider(QString slider_name);
     Q_INVOKABLE void reset_slider(QString slider_name);
+    // The header's on/off button. While a file is open and the mode is not
+    // busy, a change of the section's state pushes one switch of both
+    // warping sections; asking for the state the section is already in
+    // pushes nothing (an "off" while off would save the unwarped body as
+    // the user's warp).
+    Q_INVOKABLE void set_section_on_from_qml(bool section_on);
+    // "R" switches the warping sections off (when they are on).
+    void key_press(QKeyEvent* event) override;
+
+    // The user's warp while the warping sections are off: the brush
+    // offsets, the warped models and the tree's offsets that an "on" puts
+    // back. Snapshots are shared, never changed.
+    struct SavedWarp
+    {
+        HLXVisionLib::VPoint2DVec brush_offsets;
+        std::shared_ptr<const BodySculpting::BodyModels> models;
+        HLXVisionLib::VArray slider_offsets;
+    };
+    const SavedWarp& inq_saved_warp() const { return saved_warp; }
+    void set_saved_warp(const SavedWarp& warp) { saved_warp = warp; }
 
     // The warped body follows current_shape_vector; the canvas repaints.
     void update_curves_warp_and_draw();
@@ -68,4 +93,5 @@ private:
 
     std::unique_ptr<KYBodySliderControl> slider_control;
     HLXVisionLib::VArray current_shape_vector;
+    SavedWarp saved_warp;
 };

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
 #include <QUndoStack>
 
 using HLXVisionLib::VArray;
@@ -168,4 +169,51 @@ TEST(KYBodyModeEditShapeSlidersTest, DoubleClickResetsAndTheStackLimit)
         s.stack()->undo();
     EXPECT_FALSE(s.stack()->canUndo());
     EXPECT_GT(max_difference(s.shape->inq_current_shape_vector(), p0), 1e-9);
+}
+
+TEST(KYBodyModeEditShapeSlidersTest, SectionOffAndOnGivesTheWarpBack)
+{
+    ShapeScene s;
+    ASSERT_NE(s.shape, nullptr);
+    ASSERT_TRUE(s.shape->inq_slider_control()->inq_initialised());
+    const VArray p0 = s.shape->inq_current_shape_vector();
+    s.shape->slider_changed(QStringLiteral("slim"), 0.8);
+    const VArray p1 = s.shape->inq_current_shape_vector();
+    ASSERT_GT(max_difference(p1, p0), 1e-9);
+    s.stack()->clear();
+
+    // "On" while on pushes nothing.
+    s.shape->set_section_on_from_qml(true);
+    EXPECT_EQ(s.stack()->count(), 0);
+    s.shape->set_section_on_from_qml(false);
+    ASSERT_EQ(s.stack()->count(), 1);
+    EXPECT_EQ(s.stack()->command(0)->id(), kCommandWarpingModesSectionOnOff);
+    EXPECT_FALSE(s.shape->inq_section_on());
+    // Off shows the unwarped body.
+    EXPECT_LT(max_difference(s.shape->inq_current_shape_vector(), p0), 1e-9);
+    // A second "off" (or "R") while off would save the unwarped body as the
+    // user's warp: it pushes nothing.
+    s.shape->set_section_on_from_qml(false);
+    QKeyEvent r(QEvent::KeyPress, Qt::Key_R, Qt::NoModifier);
+    s.shape->key_press(&r);
+    EXPECT_EQ(s.stack()->count(), 1);
+    s.shape->set_section_on_from_qml(true);
+    ASSERT_EQ(s.stack()->count(), 2);
+    EXPECT_TRUE(s.shape->inq_section_on());
+    EXPECT_LT(max_difference(s.shape->inq_current_shape_vector(), p1), 1e-9);
+
+    s.stack()->undo();
+    EXPECT_FALSE(s.shape->inq_section_on());
+    EXPECT_LT(max_difference(s.shape->inq_current_shape_vector(), p0), 1e-9);
+    s.stack()->undo();
+    EXPECT_TRUE(s.shape->inq_section_on());
+    EXPECT_LT(max_difference(s.shape->inq_current_shape_vector(), p1), 1e-9);
+    s.stack()->redo();
+    s.stack()->redo();
+    EXPECT_LT(max_difference(s.shape->inq_current_shape_vector(), p1), 1e-9);
+
+    // "R" switches off when on.
+    s.shape->key_press(&r);
+    EXPECT_EQ(s.stack()->count(), 3);
+    EXPECT_FALSE(s.shape->inq_section_on());
 }
