@@ -125,6 +125,9 @@ void KYBodyModeMarkupAdjustCurve::initialise_mode(const VString& handle)
 
 bool KYBodyModeMarkupAdjustCurve::end_mode(const VString& next_mode)
 {
+    // The next mode clears the canvas, and the overlays with it: a command
+    // undone from another stage then redraws nothing here.
+    clear_display_objects();
     BodyModelProject* project = inq_project();
     if (project) {
         KYBodyModeProgress* progress = session ? session->inq_mode_progress() : nullptr;

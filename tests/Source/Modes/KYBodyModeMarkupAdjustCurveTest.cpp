@@ -161,6 +161,11 @@ TEST(KYBodyModeMarkupAdjustCurveTest, EntersAndVisitsTheSetsInOrder)
     EXPECT_EQ(s.mode->current_curve_set, 0);
     s.mode->prevCurveSet();
     EXPECT_EQ(s.right(), QStringLiteral("MARKUP_SKELETON"));
+    // Left: the overlays are forgotten and a late redraw does nothing.
+    EXPECT_EQ(s.mode->bone_overlay, nullptr);
+    EXPECT_TRUE(s.mode->curve_handle_overlays.empty());
+    s.mode->draw();
+    s.mode->zoom_to_curve_set();
 }
 
 TEST(KYBodyModeMarkupAdjustCurveTest, PastTheSpineToTheReviewOrTheOverlaps)
@@ -186,6 +191,7 @@ TEST(KYBodyModeMarkupAdjustCurveTest, PastTheSpineToTheReviewOrTheOverlaps)
         if (crossing) {
             EXPECT_TRUE(s.mode->left_for_overlaps);
             EXPECT_FALSE(s.mode->left_for_review);
+            EXPECT_EQ(s.right(), QStringLiteral("MARKUP_OCCLUSIONS_SINGLE"));
             EXPECT_EQ(finish->count(), 0);
         } else {
             EXPECT_TRUE(s.mode->left_for_review);
