@@ -24,7 +24,7 @@ Item {
     // The blocks by stage number, for the handlers.
     readonly property var blocks: [null, stage1, stage2, stage3, stage4, stage5]
     // Whether the overlap stage shows its preview (right canvas alone).
-    property bool overlap_preview: false
+    property bool overlap_preview: stage5.preview_mode
 
     width: parent ? parent.width : 0
     height: header.height + controls.height
@@ -230,13 +230,11 @@ Item {
                 }
             }
             Rectangle { width: parent.width; height: dpi.scaled_property("MARKUP_PANEL_BETWEEN_SECTIONS_HEIGHT"); color: properties.get("BACKGROUND_COLOR") }
-            MarkupSubHeader {
+            KYBodyMarkupStage5Controls {
                 id: stage5
                 objectName: "markup_stage5"
-                control_text: qsTr("5. adjust overlaps")
                 open: false
                 section_on: section.cumulative_markup_stage >= 5
-                show_mouse_area: section_on && !open
                 onOpenChanged: if (open) section.block_opened(5)
             }
         }
