@@ -13,6 +13,7 @@
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Base/VTimer.h"
 #include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Features/VColorModelSparseHist.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "HLXVisionLib/Image/VImageRunLengthCompressor.h"
 #include "HLXVisionLib/Processing/VLaplacianFilter.h"
@@ -265,6 +266,7 @@ void KYBodySessionInfo::write_objects()
     }
     add_shape_offset_info();
     add_skin_map();
+    add_skin_est_data();
     add_bulges_data();
     add_command_data();
 }
@@ -363,6 +365,50 @@ void KYBodySessionInfo::add_skin_map()
         out.put(skin ? skin->threshold : 0);
     }
     end_object(false, false);
+}
+
+void KYBodySessionInfo::add_skin_est_data()
+{
+    BodySculpting::BodyModelProject* project = open_project(main);
+    const ZGeneralPixelMap* photo8 =
+        project && project->inq_image_data() ? project->inq_image_data()->inq_p_8bits_image() : nullptr;
+    if (!photo8 || project->inq_no_body_models() == 0)
+        return;
+    const HLXVisionLib::VImage photo(*photo8);
+    ZWMemory& out = begin_object(object_skin_estimation);
+    for (unsigned int i = 0; i < project->inq_no_body_models(); ++i)
+    {
+        BodySculpting::SkinMap* skin = project->inq_body_model(i)->inq_skin_map();
+        ZMipMap* probability_map = skin ? skin->inq_p_skin_probability_mip_map() : nullptr;
+        ZMipMap* brushed_map = skin ? skin->inq_p_skin_brushed_mip_map() : nullptr;
+        const ZGeneralPixelMap* probability = probability_map ? probability_map->inq_pixmap(0) : nullptr;
+        const ZGeneralPixelMap* brushed = brushed_map ? brushed_map->inq_pixmap(0) : nullptr;
+        const HLXVisionLib::VImage p = probability ? HLXVisionLib::VImage(*probability) : HLXVisionLib::VImage();
+        const HLXVisionLib::VImage b = brushed ? HLXVisionLib::VImage(*brushed) : HLXVisionLib::VImage();
+        // Likely skin; brushed skin added or smoothed; brushed skin removed.
+        HLXVisionLib::VArray likely(p.inq_no_rows(), p.inq_no_cols());
+        HLXVisionLib::VArray added(b.inq_no_rows(), b.inq_no_cols());
+        HLXVisionLib::VArray removed(b.inq_no_rows(), b.inq_no_cols());
+        for (unsigned int k = 0; k < likely.inq_no_elements(); ++k)
+            likely.inq_data_ptr()[k] = p.inq_data_ptr()[k] > 200 ? 1.0 : 0.0;
+        for (unsigned int k = 0; k < added.inq_no_elements(); ++k)
+        {
+            added.inq_data_ptr()[k] = b.inq_data_ptr()[k] > 64 ? 1.0 : 0.0;
+            removed.inq_data_ptr()[k] = b.inq_data_ptr()[k] < 64 ? 1.0 : 0.0;
+        }
+        write_histogram_to_stream(out, photo, likely);
+        write_histogram_to_stream(out, photo, added);
+        write_histogram_to_stream(out, photo, removed);
+    }
+    end_object(false, false);
+}
+
+void KYBodySessionInfo::write_histogram_to_stream(ZWStream& stream, const HLXVisionLib::VImage& image,
+                                                  const HLXVisionLib::VArray& mask)
+{
+    HLXVisionLib::VColorModelSparseHist histogram(5);
+    histogram.train(image, mask);
+    histogram.write_to_stream_8bit(stream);
 }
 
 void KYBodySessionInfo::add_bulges_data()

@@ -25,6 +25,7 @@
 #include <vector>
 
 namespace HLXVisionLib {
+class VArray;
 class VImage;
 }
 
@@ -113,6 +114,7 @@ public:
         object_shape_offsets = 0x1300,
         object_face_info = 0x1400,
         object_skin_map = 0x1501,
+        object_skin_estimation = 0x1700,
         object_bulges = 0x2000,
         object_command_data = 0x2200
     };
@@ -149,6 +151,10 @@ public:
     // int32 width and height of the mip-map level, then the level
     // run-length compressed as an image record.
     static void write_run_length_compressed_to_stream(ZWStream& stream, ZMipMap* map, int level);
+    // The 8-bit stream form of a 5-bit sparse colour histogram of the
+    // 8-bit colour image over the pixels where the mask is non-zero.
+    static void write_histogram_to_stream(ZWStream& stream, const HLXVisionLib::VImage& image,
+                                          const HLXVisionLib::VArray& mask);
 
     KYBodyMain* inq_main() const { return main; }
     const VStringVector& inq_command_names() const { return command_names; }
@@ -171,6 +177,7 @@ private:
     void add_face_info();
     void add_shape_offset_info();
     void add_skin_map();
+    void add_skin_est_data();
     void add_bulges_data();
     void add_command_data();
 

@@ -57,7 +57,7 @@ TEST_F(SessionDataPacket, MarkupAndEditStagePacketsHoldTheirObjectsInOrderAndNev
 {
     info()->add_command("SliderWaist", "SliderVal", 0.4);
     const std::vector<int> markup = {0x1000, 0x1100, 0x1200, 0x1400};
-    const std::vector<int> edit = {0x1000, 0x1100, 0x1200, 0x1400, 0x1201, 0x1300, 0x1501, 0x2000, 0x2200};
+    const std::vector<int> edit = {0x1000, 0x1100, 0x1200, 0x1400, 0x1201, 0x1300, 0x1501, 0x1700, 0x2000, 0x2200};
     for (auto type : {KYBodySessionInfoWriteRestrictedMarkup, KYBodySessionInfoWriteAllMarkup})
     {
         const auto p = packet_of(info(), type);
@@ -99,6 +99,40 @@ TEST_F(SessionDataPacket, ObjectsCarryTheImageSizeTheModelsAndTheRecordedWork)
     // One record of two reports.
     ASSERT_EQ(info()->inq_commands().size(), 1u);
     EXPECT_EQ(info()->inq_commands()[0].repeat_count, 2);
+}
+
+TEST_F(SessionDataPacket, SkinHistogramOfLikelySkinMatchesNumpy)
+{
+    const QString python = visiontest::python_with_numpy();
+    if (python.isEmpty())
+        GTEST_SKIP() << "no Python";
+    const auto p = packet_of(info(), KYBodySessionInfoWriteRestrictedEdit);
+    const auto h = sessiontest::payload_of(p, 0x1700);
+    ASSERT_GE(h.size(), 8u);
+    ASSERT_EQ(be32(h, 0), 5u);
+    const unsigned int n = be32(h, 4);
+    ASSERT_GE(h.size(), 8u + 5u * n);
+    EXPECT_GT(n, 10u);
+    std::string got = "5 " + std::to_string(n);
+    for (unsigned int i = 0; i < n; ++i)
+        got += " " + std::to_string(be32(h, 8 + 5 * i)) + ":" + std::to_string(h[8 + 5 * i + 4]);
+    // The first person's skin probability is its row number modulo 256
+    // (the fixture's); likely skin is above 200.
+    const auto r = visiontest::run_process(python, {"-c", R"PY(
+import sys, cv2, numpy as np
+img = cv2.imread(sys.argv[1], cv2.IMREAD_COLOR)[..., ::-1].astype(np.int64)
+rows = np.arange(img.shape[0]) % 256 > 200
+px = img[rows].reshape(-1, 3) >> 3
+keys = px[:, 0] | (px[:, 1] << 8) | (px[:, 2] << 16)
+k, c = np.unique(keys, return_counts=True)
+div = (int(c.max()) >> 8) + 1
+s = c // div
+out = ["%d:%d" % (a, b) for a, b in zip(k, s) if b > 0]
+print("5 %d %s" % (len(out), " ".join(out)))
+)PY",
+                                                       pictures.filePath("two.png")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(got, r.out.substr(0, r.out.size() - 1));
 }
 
 TEST_F(SessionDataPacket, UserIdentifierIsDrawnOnceAndStoredAndTheRunCountWritten)

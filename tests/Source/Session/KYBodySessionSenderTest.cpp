@@ -304,7 +304,7 @@ TEST_F(SessionDataSender, FirstPacketIsRestrictedAndItsFormChecksOutInPython)
     ASSERT_EQ(got.size(), 2);
     EXPECT_EQ(got[0], "GET " + k_config_path);
     EXPECT_TRUE(got[1].startsWith("POST /upload/ names=data,hash,version hash=True frame=True inflated=True "
-                                  "types=1000,1100,1200,1400,1201,1300,1501,2000,2200/end version="))
+                                  "types=1000,1100,1200,1400,1201,1300,1501,1700,2000,2200/end version="))
         << got[1].toStdString();
     EXPECT_EQ(info()->inq_write_type(), KYBodySessionInfoWriteRestrictedEdit);
 
