@@ -486,34 +486,35 @@ VArray KYBodySliderInit::inq_group_target(std::initializer_list<MemberPosition> 
     return v;
 }
 
-void KYBodySliderInit::add_master_arms_slider(SkeletonManipulator&)
+void KYBodySliderInit::add_master_limb_slider(const char* name, std::initializer_list<MemberPosition> members,
+                                              std::initializer_list<const char*> bones)
 {
-    KYBodySliderCurve* slider = inq_curve_slider("master arms");
+    KYBodySliderCurve* slider = inq_curve_slider(name);
     if (slider == nullptr)
         return;
-    const VArray v = inq_group_target(
-        {{"left upper arm", 0.9}, {"right upper arm", 0.9}, {"left lower arm", 0.9}, {"right lower arm", 0.9}});
+    const VArray v = inq_group_target(members);
     VArray mask;
-    for (const char* bone : {"left_upper_arm", "right_upper_arm", "left_lower_arm", "right_lower_arm"}) {
+    for (const char* bone : bones) {
         const VArray m = vectoriser->inq_array_mask_lr(original_model, bone, false);
         mask = mask.inq_no_elements() == 0 ? m : mask.inq_logical_or(m);
     }
     slider->set(targets->model_vector, v, mask, torso_limit(), 1.0);
 }
 
+void KYBodySliderInit::add_master_arms_slider(SkeletonManipulator&)
+{
+    add_master_limb_slider(
+        "master arms",
+        {{"left upper arm", 0.9}, {"right upper arm", 0.9}, {"left lower arm", 0.9}, {"right lower arm", 0.9}},
+        {"left_upper_arm", "right_upper_arm", "left_lower_arm", "right_lower_arm"});
+}
+
 void KYBodySliderInit::add_master_legs_slider(SkeletonManipulator&)
 {
-    KYBodySliderCurve* slider = inq_curve_slider("master legs");
-    if (slider == nullptr)
-        return;
-    const VArray v = inq_group_target(
-        {{"left upper leg", 0.9}, {"right upper leg", 0.9}, {"left lower leg", 0.9}, {"right lower leg", 0.9}});
-    VArray mask;
-    for (const char* bone : {"left_upper_leg", "right_upper_leg", "left_lower_leg", "right_lower_leg"}) {
-        const VArray m = vectoriser->inq_array_mask_lr(original_model, bone, false);
-        mask = mask.inq_no_elements() == 0 ? m : mask.inq_logical_or(m);
-    }
-    slider->set(targets->model_vector, v, mask, torso_limit(), 1.0);
+    add_master_limb_slider(
+        "master legs",
+        {{"left upper leg", 0.9}, {"right upper leg", 0.9}, {"left lower leg", 0.9}, {"right lower leg", 0.9}},
+        {"left_upper_leg", "right_upper_leg", "left_lower_leg", "right_lower_leg"});
 }
 
 void KYBodySliderInit::add_curvy_slider(SkeletonManipulator&)
@@ -689,6 +690,11 @@ void KYBodySliderInit::initialise_sliders(BodyModelVectoriser* vectoriser_, Body
     }
     vectoriser->inq_body_model_vector_length(warped_model);
     BodySculpting::BodyModelsCurveVisibilitySetter::update_curve_visibility(original_model, body_bounds, 0.3, 0.0);
+    // A curve computes its bone frame when first asked for it after its bone
+    // moved; asked here, no reader in the loops below writes the person.
+    for (BodyModel* person : {original_model, warped_model})
+        for (BodySculpting::BodyCurve* c : person->inq_curves())
+            c->inq_transform_to_unit_square();
 
     const Skeleton skeleton = *original_model->inq_skeleton();
     SkeletonManipulator manipulator(&skeleton);

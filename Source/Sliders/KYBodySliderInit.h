@@ -180,6 +180,10 @@ private:
     };
     // The model shape vector carried through the members in order.
     HLXVisionLib::VArray inq_group_target(std::initializer_list<MemberPosition> members) const;
+    // A curve slider over the bones' magnitude rows whose target carries
+    // the members in order.
+    void add_master_limb_slider(const char* name, std::initializer_list<MemberPosition> members,
+                                std::initializer_list<const char*> bones);
     // Set and opacity steps shared by the configuring operations.
     void configure_from_proposal(KYBodySliderCurve* slider, const HLXVisionLib::VArray& target,
                                  const HLXVisionLib::VArray& current, double lo,

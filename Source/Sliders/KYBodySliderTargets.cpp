@@ -324,24 +324,23 @@ int offsets_count(BodyModelVectoriser* vectoriser, BodySculpting::BodyModel* mod
 
 }  // namespace
 
+std::vector<std::pair<VString, bool>> KYBodySliderTargets::front_lift_curves() const
+{
+    if (inq_profile())
+        return {slider_curve_key(BodyModelInfo::inq_front_body_curve(model))};
+    return {{"spine", true}, {"spine", false}};
+}
+
 void KYBodySliderTargets::make_lift_chest_target()
 {
     const int n = offsets_count(vectoriser, model, "spine", true);
-    const auto targets = inq_profile()
-                             ? std::vector<std::pair<VString, bool>>{slider_curve_key(
-                                   BodyModelInfo::inq_front_body_curve(model))}
-                             : std::vector<std::pair<VString, bool>>{{"spine", true}, {"spine", false}};
-    lift_chest_target = lift_target(n, n / 5.0, 3.0, targets);
+    lift_chest_target = lift_target(n, n / 5.0, 3.0, front_lift_curves());
 }
 
 void KYBodySliderTargets::make_lift_tummy_target()
 {
     const int n = offsets_count(vectoriser, model, "spine", true);
-    const auto targets = inq_profile()
-                             ? std::vector<std::pair<VString, bool>>{slider_curve_key(
-                                   BodyModelInfo::inq_front_body_curve(model))}
-                             : std::vector<std::pair<VString, bool>>{{"spine", true}, {"spine", false}};
-    lift_tummy_target = lift_target(n, n, 6.0, targets);
+    lift_tummy_target = lift_target(n, n, 6.0, front_lift_curves());
 }
 
 void KYBodySliderTargets::make_lift_bottom_target()

@@ -143,6 +143,8 @@ private:
     HLXVisionLib::VArray lift_target(int n, double mu, double sigma,
                                      const std::vector<std::pair<HLXVisionLib::VString, bool>>& curves) const;
     bool inq_profile() const;
+    // In profile the front body curve, else both spine curves.
+    std::vector<std::pair<HLXVisionLib::VString, bool>> front_lift_curves() const;
     int length() const { return static_cast<int>(model_vector.inq_no_elements()); }
 };
 

@@ -14,6 +14,7 @@
 #include "HLXVisionLib/Base/VRandom.h"
 #include "tests/BodySculpting/Model/BodyModelTestSupport.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/Source/Sliders/SliderPersons.h"
 #include "tests/Source/Sliders/SliderTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -39,12 +40,7 @@ namespace {
 
 const VRect whole_picture(VPoint2D(200, 350), 400, 700, 0);
 
-std::unique_ptr<BodyModel> visible(std::unique_ptr<BodyModel> m)
-{
-    for (BodyCurve* c : m->inq_curves())
-        c->reset_visibility_partition();
-    return m;
-}
+using slidertest::visible;
 
 // One person with its warped copy, a tree of every slider (or the named
 // ones) and the initialiser's members set as the initialisation sets them.

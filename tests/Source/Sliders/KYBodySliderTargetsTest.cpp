@@ -9,6 +9,7 @@
 #include "BodySculpting/Model/BodyModelVectoriser.h"
 #include "tests/BodySculpting/Model/BodyModelTestSupport.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/Source/Sliders/SliderPersons.h"
 #include "tests/Source/Sliders/SliderTestSupport.h"
 
 #include <Eigen/Dense>
@@ -32,13 +33,7 @@ namespace {
 
 const VRect whole_picture(VPoint2D(200, 350), 400, 700, 0);
 
-// Every curve visible along its whole length.
-std::unique_ptr<BodyModel> visible(std::unique_ptr<BodyModel> m)
-{
-    for (BodyCurve* c : m->inq_curves())
-        c->reset_visibility_partition();
-    return m;
-}
+using slidertest::visible;
 
 std::unique_ptr<BodyModel> frontal_person()
 {
