@@ -16,10 +16,11 @@ CommandAdjustCurveMoveHandle::CommandAdjustCurveMoveHandle(KYBodyModeMarkupAdjus
                                                            const HLXVisionLib::VPoint2D& point, bool)
     : mode(m), handle_index(i)
 {
+    curve_set = mode ? mode->current_curve_set : 0;
     KYBodyMain* main = mode ? mode->inq_main() : nullptr;
     if (main && main->inq_view_manager())
         view_bounds = main->inq_view_manager()->inq_view_bounds();
-    BodyCurveSet* set = mode ? mode->inq_current_set() : nullptr;
+    BodyCurveSet* set = mode ? mode->inq_set(curve_set) : nullptr;
     before = set ? std::make_unique<BodyCurveSet>(*set, set->inq_body_model()) : std::make_unique<BodyCurveSet>();
     if (set && set->inq_curve_positioner() && i >= 0 && i < static_cast<int>(mode->curve_handles.size())) {
         const KYBodyMarkupCurveHandle& h = mode->curve_handles[i];
@@ -43,7 +44,7 @@ void CommandAdjustCurveMoveHandle::apply(const BodyCurveSet& set, bool curves_ch
 {
     if (!mode)
         return;
-    mode->set_current_set(set);
+    mode->set_set(curve_set, set);
     KYBodyMain* main = mode->inq_main();
     KYBodyCanvasViewManager* views = main ? main->inq_view_manager() : nullptr;
     if (views && !(views->inq_view_bounds() == view_bounds))
@@ -69,7 +70,7 @@ bool CommandAdjustCurveMoveHandle::mergeWith(const QUndoCommand* other)
     if (other->id() != id())
         return false;
     const auto* o = static_cast<const CommandAdjustCurveMoveHandle*>(other);
-    if (o->handle_index != handle_index)
+    if (o->handle_index != handle_index || o->curve_set != curve_set)
         return false;
     // The stack deletes the merged command next: its copy is taken over
     // rather than copied again (a drag merges on every mouse move).

@@ -36,6 +36,9 @@ public:
     bool mergeWith(const QUndoCommand* other) override;
 
     KYBodyModeMarkupAdjustCurve* mode;
+    // The stage's curve set when the command was made: undo and redo change
+    // that set even after the stage has moved to another.
+    int curve_set = 0;
     int handle_index;
     std::unique_ptr<BodySculpting::BodyCurveSet> before;
     std::unique_ptr<BodySculpting::BodyCurveSet> after;

@@ -21,13 +21,14 @@ CommandAdjustCurveMoveVertex::CommandAdjustCurveMoveVertex(KYBodyModeMarkupAdjus
                                                            const HLXVisionLib::VPoint2D& point, bool final)
     : mode(m), final_step(final), vertex(v)
 {
+    curve_set = mode ? mode->current_curve_set : 0;
     KYBodySession* session = mode ? mode->inq_session() : nullptr;
     BodySculpting::BodyModel* body = session ? session->inq_current_body_model() : nullptr;
     skeleton_before = body ? std::make_unique<Skeleton>(*body->inq_skeleton()) : std::make_unique<Skeleton>();
     skeleton_after = body ? std::make_unique<Skeleton>(*body->inq_skeleton()) : std::make_unique<Skeleton>();
     if (body)
         belly_button_before = belly_button_after = body->inq_belly_button();
-    BodyCurveSet* set = mode ? mode->inq_current_set() : nullptr;
+    BodyCurveSet* set = mode ? mode->inq_set(curve_set) : nullptr;
     set_before = set ? std::make_unique<BodyCurveSet>(*set, set->inq_body_model()) : std::make_unique<BodyCurveSet>();
     if (session && session->inq_mode_progress())
         skeleton_changed_before = session->inq_mode_progress()->inq_skeleton_changed();
@@ -60,13 +61,13 @@ void CommandAdjustCurveMoveVertex::redo()
     body->set_belly_button(belly_button_after, true);
     if (session->inq_mode_progress())
         session->inq_mode_progress()->set_skeleton_changed_flag(skeleton_changed_after);
-    mode->set_current_set(*set_after);
+    mode->set_set(curve_set, *set_after);
     body->update_edge_pointers();
     if (final_step) {
-        mode->update_curve_set_after_bone_move(mode->current_curve_set);
+        mode->update_curve_set_after_bone_move(curve_set);
         // What the release left: the refitted curves and the settled torso.
         *skeleton_after = *body->inq_skeleton();
-        if (BodyCurveSet* set = mode->inq_current_set())
+        if (BodyCurveSet* set = mode->inq_set(curve_set))
             *set_after = *set;
     }
     mode->draw();
@@ -80,10 +81,10 @@ void CommandAdjustCurveMoveVertex::undo()
         return;
     body->set_skeleton(*skeleton_before);
     body->set_belly_button(belly_button_before, true);
-    mode->set_current_set(*set_before);
+    mode->set_set(curve_set, *set_before);
     body->update_edge_pointers();
     if (final_step)
-        mode->update_curve_set_after_bone_move(mode->current_curve_set);
+        mode->update_curve_set_after_bone_move(curve_set);
     mode->draw();
     if (session->inq_mode_progress())
         session->inq_mode_progress()->set_skeleton_changed_flag(skeleton_changed_before);
@@ -94,7 +95,7 @@ bool CommandAdjustCurveMoveVertex::mergeWith(const QUndoCommand* other)
     if (other->id() != id())
         return false;
     const auto* o = static_cast<const CommandAdjustCurveMoveVertex*>(other);
-    if (o->vertex != vertex)
+    if (o->vertex != vertex || o->curve_set != curve_set)
         return false;
     // The stack deletes the merged command next: its copies are taken over.
     auto* merged = const_cast<CommandAdjustCurveMoveVertex*>(o);

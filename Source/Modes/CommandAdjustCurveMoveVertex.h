@@ -39,6 +39,9 @@ public:
     bool mergeWith(const QUndoCommand* other) override;
 
     KYBodyModeMarkupAdjustCurve* mode;
+    // The stage's curve set when the command was made: undo and redo change
+    // that set even after the stage has moved to another.
+    int curve_set = 0;
     bool final_step;
     int vertex;
     std::unique_ptr<BodySculpting::Skeleton> skeleton_before;

@@ -74,17 +74,17 @@ KYBodyModeMarkupAdjustCurve::KYBodyModeMarkupAdjustCurve(KYBodyMain* main) : KYB
     greyscale = true;
 }
 
-BodyCurveSet* KYBodyModeMarkupAdjustCurve::inq_current_set() const
+BodyCurveSet* KYBodyModeMarkupAdjustCurve::inq_set(int s) const
 {
     BodyModel* body = session ? session->inq_current_body_model() : nullptr;
-    if (!body || current_curve_set < 0 || static_cast<unsigned int>(current_curve_set) >= body->inq_no_curve_sets())
+    if (!body || s < 0 || static_cast<unsigned int>(s) >= body->inq_no_curve_sets())
         return nullptr;
-    return body->inq_curve_set(static_cast<unsigned int>(current_curve_set));
+    return body->inq_curve_set(static_cast<unsigned int>(s));
 }
 
-void KYBodyModeMarkupAdjustCurve::set_current_set(const BodyCurveSet& set)
+void KYBodyModeMarkupAdjustCurve::set_set(int s, const BodyCurveSet& set)
 {
-    BodyCurveSet* current = inq_current_set();
+    BodyCurveSet* current = inq_set(s);
     if (!current || current == &set)
         return;
     BodyModel* model = current->inq_body_model();

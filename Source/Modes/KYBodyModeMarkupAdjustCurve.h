@@ -91,10 +91,12 @@ public:
     // (one seen end-on is hidden and skipped).
     static void set_bone_validity(BodySculpting::Skeleton* skeleton, const HLXVisionLib::VArray& factors);
 
-    // The current curve set of the current body model; null without one.
-    BodySculpting::BodyCurveSet* inq_current_set() const;
-    // Copies set into the current curve set, keeping its body model.
-    void set_current_set(const BodySculpting::BodyCurveSet& set);
+    // Curve set s (by default the current one) of the current body model;
+    // null without one.
+    BodySculpting::BodyCurveSet* inq_current_set() const { return inq_set(current_curve_set); }
+    BodySculpting::BodyCurveSet* inq_set(int s) const;
+    // Copies set into curve set s, keeping its body model.
+    void set_set(int s, const BodySculpting::BodyCurveSet& set);
 
     static const std::array<int, 5> curve_set_order;
 

@@ -545,3 +545,33 @@ TEST(KYBodyModeMarkupAdjustCurveTest, LegsShowTheSpineAsThinDashedGuides)
     EXPECT_FALSE(s.mode->curve_overlays[2]->m_visible);
     EXPECT_FALSE(s.mode->curve_overlays[3]->m_visible);
 }
+
+TEST(KYBodyModeMarkupAdjustCurveTest, UndoChangesTheSetTheEditWasMadeOn)
+{
+    Stage s;
+    ASSERT_TRUE(s.enter());
+    const VPoint2DVec arm = control_points(s.set(0));
+    KYBodyDrawCurveHandle* grip = s.mode->curve_handle_overlays[s.visible_handle()];
+    s.drag(grip, {grip->position + VPoint2D(4, 3)});
+    ASSERT_EQ(s.stack()->count(), 1);
+    const VPoint2DVec dragged = control_points(s.set(0));
+    // On to the left arm: undoing the right arm's edit leaves the left arm.
+    s.mode->setCurrentCurveSet(1);
+    const VPoint2DVec left_arm = control_points(s.set(1));
+    s.stack()->undo();
+    EXPECT_EQ(largest_difference(left_arm, control_points(s.set(1))), 0.0);
+    EXPECT_EQ(largest_difference(arm, control_points(s.set(0))), 0.0);
+    s.stack()->redo();
+    EXPECT_EQ(largest_difference(dragged, control_points(s.set(0))), 0.0);
+    EXPECT_EQ(largest_difference(left_arm, control_points(s.set(1))), 0.0);
+    // A joint drag on the left arm, undone from the left leg.
+    KYBodyDrawCurveHandle* elbow = s.mode->joint_handles[4];
+    ASSERT_TRUE(elbow->m_visible);
+    s.drag(elbow, {elbow->position + VPoint2D(10, 4)});
+    ASSERT_EQ(s.stack()->count(), 2);
+    s.mode->setCurrentCurveSet(4);
+    const VPoint2DVec left_leg = control_points(s.set(4));
+    s.stack()->undo();
+    EXPECT_LT(largest_difference(left_leg, control_points(s.set(4))), 1e-9);
+    EXPECT_LT(largest_difference(left_arm, control_points(s.set(1))), 1e-6);
+}
