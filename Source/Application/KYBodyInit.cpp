@@ -20,6 +20,7 @@
 #include "Source/ConstrainedWarping/ConstrainedRegionsModel.h"
 #include "Source/ConstrainedWarping/ConstrainedWarpingInterface.h"
 #include "Source/ConstrainedWarping/ConstrainedWarpingInterfaceConfig.h"
+#include "Source/ConstrainedWarping/DrawConstraintRegion.h"
 #include "Source/Modes/KYBodyModeBase.h"
 #include "Source/Modes/KYBodyModeProgress.h"
 #include "Source/Services/ABZ.h"
@@ -133,6 +134,8 @@ void KYBodyInit::register_qml_types()
     qmlRegisterInterface<ConstrainedWarpingInterface>("KYBodyConstrainedWarpingInterface");
     qmlRegisterInterface<ConstrainedWarpingInterfaceConfig>("ConstrainedWarpingInterfaceConfig");
     QT_WARNING_POP
+    // A warp-fixer region's drawing, handed to QML by the interface.
+    qmlRegisterAnonymousType<DrawConstraintRegion>(uri, 1);
     auto reason = [](const char* name) { return QString::fromLatin1(name) + QStringLiteral(" cannot be created"); };
     qmlRegisterUncreatableType<LanguageManager>(uri, 1, 0, "LanguageManager", reason("LanguageManager"));
     qmlRegisterUncreatableType<LanguageSpec>(uri, 1, 0, "LanguageSpec", QStringLiteral("LanguageSpecs cannot be created"));

@@ -19,6 +19,7 @@
 #include "Source/ConstrainedWarping/ConstraintModeLine.h"
 #include "Source/ConstrainedWarping/ConstraintModeSelect.h"
 #include "Source/ConstrainedWarping/ConstraintModeSubtract.h"
+#include "Source/ConstrainedWarping/DrawConstraintRegion.h"
 #include "Source/Services/ZQCompoundUndoCommand.h"
 
 #include "HLXVisionLib/Image/VRgb.h"
@@ -250,6 +251,16 @@ int ConstrainedWarpingInterface::inq_constraint_count() const
         return 0;
     const int n = warp_constraint_manager_interface->inq_no_constraints();
     return warp_constraint_manager_interface->inq_border_constraint() ? n - 1 : n;
+}
+
+DrawConstraintRegion* ConstrainedWarpingInterface::create_draw_region(int index)
+{
+    if (!warp_constraint_manager_interface || index < 0 ||
+        index >= warp_constraint_manager_interface->inq_no_constraints()) {
+        qWarning("ConstrainedWarpingInterface::create_draw_region -- no region %d", index);
+        return nullptr;
+    }
+    return new DrawConstraintRegion(warp_constraint_manager_interface->inq_constraint(index), this);
 }
 
 void ConstrainedWarpingInterface::update_constraint_index_map()

@@ -42,6 +42,7 @@ class ConstrainedWarpingInterfaceConfig;
 class ConstraintCompositePatch;
 class ConstraintLinePatch;
 class ConstraintMode;
+class DrawConstraintRegion;
 class QEvent;
 class QKeyEvent;
 class QMouseEvent;
@@ -147,6 +148,9 @@ public:
     HLXVisionLib::VString inq_default_constraint_type() const;
     int inq_constraint_count() const;
     void update_constraint_index_map();
+    // A new drawing of region index (a child of this object), or null with a
+    // warning for an index the manager does not have.
+    DrawConstraintRegion* create_draw_region(int index);
     void push_wrapped_command(QUndoCommand* command);
     void add_line_patch(ConstraintLinePatch* line);
     void update_line_patch(ConstraintCompositePatch* composite, ConstraintLinePatch* old_line,
