@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 1.4
 import "../Controls"
 import "../Markup"
+import "../Edit"
 
 // The column between the picture views: the toolbar, the markup section and
 // below them the scrolled list of edit sections. Opening an edit section
@@ -182,6 +183,11 @@ Rectangle {
             width: scrollView.viewport.width
             spacing: dpi.scaled_property("SECTION_GAP_HEIGHT")
             onChildrenChanged: root._watch_sections()
+
+            SectionShape {
+                liteMode: root.liteMode
+                inMarkup: root.inMarkup
+            }
         }
     }
 }
