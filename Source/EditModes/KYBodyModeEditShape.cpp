@@ -59,8 +59,11 @@ void KYBodyModeEditShape::enter_event(QEvent* event)
 
 VRect KYBodyModeEditShape::inq_default_view_rect() const
 {
+    // Without a person there is no body to frame: no default view.
     KYBodyCanvasViewManager* views = main ? main->inq_view_manager() : nullptr;
-    return views ? views->inq_body_bounds() : VRect();
+    if (!views || !session || !session->inq_current_body_model())
+        return VRect();
+    return views->inq_body_bounds();
 }
 
 void KYBodyModeEditShape::reset()

@@ -38,7 +38,7 @@ public:
     void leave_event(QEvent* event) override;
     // Shows the skeleton and every outline again, in the edit look.
     void enter_event(QEvent* event) override;
-    // The body's bounds on the canvas.
+    // The body's bounds on the canvas; empty without a person.
     HLXVisionLib::VRect inq_default_view_rect() const override;
     // Forgets the tree (it is built again on the next init) and the view.
     void reset() override;
