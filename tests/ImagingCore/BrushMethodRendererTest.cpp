@@ -407,3 +407,50 @@ TEST(BrushMethodRenderer, LargeSmartDabIsComputedAtQuarterDensityAndInterpolated
 }
 
 }  // namespace
+
+namespace {
+
+// On a picture of one colour the brush and surrounding colours coincide, so
+// every pixel is undecided (127) and only the profile weight H counts:
+// q = H 127 255 / (H 127 + (255 - H) 128), then q opacity / 256.
+TEST(BrushMethodRenderer, UndecidedColoursLeaveTheProfileAloneAndCapItWithoutRenew)
+{
+    BrushFixture f(80, 80, zpf_y8);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 80; ++x) {
+            unsigned char* p = f.colours.inq_pixel(x, y);
+            p[0] = 90;
+            p[1] = 140;
+            p[2] = 200;
+            p[3] = 255;
+        }
+    f.mip->invalidate();
+    ZIntRect unused, dirty;
+    for (bool renew : {true, false}) {
+        SCOPED_TRACE(renew ? "renew" : "no renew");
+        f.mask.clear();
+        f.renderer->set_params(15, 0.5, 1.0, true, false, unused);
+        f.renderer->set_value(1);
+        if (!renew)  // learn the brush colours first
+            f.renderer->draw_brush_stroke(40, 40, dirty, true, nullptr);
+        f.mask.clear();
+        f.renderer->draw_brush_stroke(40, 40, dirty, renew, nullptr);
+        const unsigned char colour[3] = {90, 140, 200};
+        EXPECT_EQ(f.renderer->colour_probability(colour), 127);
+        const ZGeneralPixelMap* profile = f.renderer->inq_brush_profile();
+        const int r = f.renderer->inq_profile_radius();
+        for (int y = 40 - r; y <= 40 + r; ++y)
+            for (int x = 40 - r; x <= 40 + r; ++x) {
+                if (x < 0 || y < 0 || x >= 80 || y >= 80)
+                    continue;
+                const long e = profile->inq_row(y - 40 + r)[x - 40 + r];
+                const long h = (renew || e <= 128) ? e : 128;
+                long q = e == 0 ? 0 : h * 127 * 255 / (h * 127 + (255 - h) * 128);
+                q = q * 255 / 256;
+                ASSERT_EQ(f.at(x, y), q) << x << "," << y;
+            }
+        EXPECT_EQ(f.at(40, 40), renew ? 254 : 126);
+    }
+}
+
+}  // namespace
