@@ -10,10 +10,16 @@
 #include "BodySculpting/Model/BodyModels.h"
 #include "BodySculpting/Model/Bulges.h"
 #include "BodySculpting/Model/ImageData.h"
+#include "BodySculpting/Model/Skeleton.h"
+#include "BodySculpting/Model/SkeletonEdge.h"
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Base/VTimer.h"
 #include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Base/VRandom.h"
 #include "HLXVisionLib/Features/VColorModelSparseHist.h"
+#include "HLXVisionLib/Features/VRegionDescriptorHOG.h"
+#include "HLXVisionLib/Geometry/VRect.h"
+#include "HLXVisionLib/Image/VMipMap.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "HLXVisionLib/Image/VImageRunLengthCompressor.h"
 #include "HLXVisionLib/Processing/VLaplacianFilter.h"
@@ -257,8 +263,15 @@ void KYBodySessionInfo::write_objects()
         end_object(false, false);
     }
     add_face_info();
-    if (!edit_stage)
-        return;
+    if (edit_stage)
+        write_edit_objects(project);
+    // Restricted packets carry the skeleton patches only by a draw.
+    if (HLXVisionLib::VRandUniform() > 0.5)
+        add_skeleton_est_data();
+}
+
+void KYBodySessionInfo::write_edit_objects(BodySculpting::BodyModelProject* project)
+{
     if (project && project->inq_warped_body_models())
     {
         project->inq_warped_body_models()->write_to_stream(begin_object(object_warped_body_models));
@@ -269,6 +282,52 @@ void KYBodySessionInfo::write_objects()
     add_skin_est_data();
     add_bulges_data();
     add_command_data();
+}
+
+void KYBodySessionInfo::add_skeleton_est_data()
+{
+    BodySculpting::BodyModelProject* project = open_project(main);
+    ZMipMap* photo8 = project && project->inq_image_data() ? project->inq_image_data()->inq_p_8bit_mipmap() : nullptr;
+    if (!photo8)
+        return;
+    ZWMemory& out = begin_object(object_skeleton_patches);
+    for (unsigned int i = 0; i < project->inq_no_body_models(); ++i)
+    {
+        const BodySculpting::Skeleton* skeleton = project->inq_body_model(i)->inq_skeleton();
+        const double s = skeleton->inq_face_rect().width;
+        const unsigned int joints = skeleton->inq_no_vertices();
+        const unsigned int bones = skeleton->inq_no_edges();
+        // The forehead, the chin and the face bone are left out.
+        if (!(s > 0.0) || !std::isfinite(s) || joints < 2 || bones < 1)
+        {
+            VWarn("KYBodySessionInfo::add_skeleton_est_data -- a person without a face box or skeleton gets no "
+                  "patches\n");
+            out.put(0u);
+            continue;
+        }
+        out.put(joints + bones - 3);
+        for (unsigned int j = 2; j < joints; ++j)
+            write_patch_set(out, photo8, HLXVisionLib::VRect(skeleton->inq_vertex_position(static_cast<int>(j)), s, s, 0.0));
+        for (unsigned int e = 1; e < bones; ++e)
+        {
+            const BodySculpting::SkeletonEdge* bone = skeleton->inq_edge(e);
+            const HLXVisionLib::VPoint2D a = bone->inq_vertex1_position();
+            const HLXVisionLib::VPoint2D b = bone->inq_vertex2_position();
+            write_patch_set(out, photo8, HLXVisionLib::VRect(HLXVisionLib::VPoint2D((a.x + b.x) / 2, (a.y + b.y) / 2), s, s, 0.0));
+        }
+    }
+    end_object(false, false);
+}
+
+void KYBodySessionInfo::write_patch_set(ZWStream& stream, ZMipMap* map, const HLXVisionLib::VRect& rect)
+{
+    rect.write_to_stream(stream);
+    HLXVisionLib::VMipMap pyramid(map);
+    const HLXVisionLib::VImage patch = pyramid.inq_cut_out_rect(rect, 64);
+    HLXVisionLib::VRegionDescriptorHOG descriptor(8);
+    descriptor.set_height_width(static_cast<int>(patch.inq_no_rows()), static_cast<int>(patch.inq_no_cols()), true);
+    descriptor.compute(HLXVisionLib::VArray(patch)).write_to_stream(stream);
+    write_laplacian_patch_to_stream(stream, patch.inq_resize(patch.inq_no_cols() / 2.0, patch.inq_no_rows() / 2.0));
 }
 
 ZData KYBodySessionInfo::write_packet()

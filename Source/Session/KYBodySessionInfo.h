@@ -27,6 +27,11 @@
 namespace HLXVisionLib {
 class VArray;
 class VImage;
+class VRect;
+}
+
+namespace BodySculpting {
+class BodyModelProject;
 }
 
 class KYBodyMain;
@@ -116,7 +121,8 @@ public:
         object_skin_map = 0x1501,
         object_skin_estimation = 0x1700,
         object_bulges = 0x2000,
-        object_command_data = 0x2200
+        object_command_data = 0x2200,
+        object_skeleton_patches = 0x1600
     };
 
     // "!#KYBS\n" and its terminating zero.
@@ -151,6 +157,10 @@ public:
     // int32 width and height of the mip-map level, then the level
     // run-length compressed as an image record.
     static void write_run_length_compressed_to_stream(ZWStream& stream, ZMipMap* map, int level);
+    // A patch set: the rectangle, the 64 x 64 patch cut out of the mip-map
+    // over it, its gradient-histogram descriptor and its half-size
+    // Laplacian patch.
+    static void write_patch_set(ZWStream& stream, ZMipMap* map, const HLXVisionLib::VRect& rect);
     // The 8-bit stream form of a 5-bit sparse colour histogram of the
     // 8-bit colour image over the pixels where the mask is non-zero.
     static void write_histogram_to_stream(ZWStream& stream, const HLXVisionLib::VImage& image,
@@ -172,6 +182,7 @@ private:
     };
     void add_pairs(const VString& command, std::initializer_list<Pair> pairs);
 
+    void write_edit_objects(BodySculpting::BodyModelProject* project);
     void add_user_info();
     void add_image_info();
     void add_face_info();
@@ -180,6 +191,7 @@ private:
     void add_skin_est_data();
     void add_bulges_data();
     void add_command_data();
+    void add_skeleton_est_data();
 
     KYBodyMain* main;
     VStringVector command_names;

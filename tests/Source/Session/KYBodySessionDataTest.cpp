@@ -5,7 +5,10 @@
 #include "Source/Session/KYBodySessionInfo.h"
 
 #include "BodySculpting/Model/BodyModelProject.h"
+#include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModels.h"
+#include "BodySculpting/Model/Skeleton.h"
+#include "HLXVisionLib/Base/VRandom.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "Source/Session/KYBodySession.h"
 #include "ZLibrary/Core/ZData.h"
@@ -31,9 +34,26 @@ namespace {
 
 using sessiontest::bytes_of;
 
-std::vector<unsigned char> packet_of(KYBodySessionInfo* info, KYBodySessionInfoWriteType type)
+// Seeds the vision generator so that the packet's draw for the skeleton
+// patches comes out above 0.5 or not.
+void seed_patch_draw(bool above)
+{
+    for (int seed = 1;; ++seed)
+    {
+        HLXVisionLib::VSRand(seed);
+        if ((HLXVisionLib::VRandUniform() > 0.5) == above)
+        {
+            HLXVisionLib::VSRand(seed);
+            return;
+        }
+    }
+}
+
+std::vector<unsigned char> packet_of(KYBodySessionInfo* info, KYBodySessionInfoWriteType type,
+                                     bool skeleton_patches = false)
 {
     info->set_write_type(type);
+    seed_patch_draw(skeleton_patches);
     return bytes_of(info->write_packet());
 }
 
@@ -99,6 +119,29 @@ TEST_F(SessionDataPacket, ObjectsCarryTheImageSizeTheModelsAndTheRecordedWork)
     // One record of two reports.
     ASSERT_EQ(info()->inq_commands().size(), 1u);
     EXPECT_EQ(info()->inq_commands()[0].repeat_count, 2);
+}
+
+TEST_F(SessionDataPacket, SkeletonPatchesFollowTheirDrawOneSetPerJointAndBoneButTheFace)
+{
+    const auto without = packet_of(info(), KYBodySessionInfoWriteRestrictedMarkup, false);
+    EXPECT_TRUE(sessiontest::payload_of(without, 0x1600).empty());
+    for (auto type : {KYBodySessionInfoWriteRestrictedMarkup, KYBodySessionInfoWriteRestrictedEdit})
+    {
+        const auto with = packet_of(info(), type, true);
+        const auto types = sessiontest::types_of(with);
+        ASSERT_FALSE(types.empty());
+        EXPECT_EQ(types.back(), 0x1600) << "write type " << type;
+    }
+    const auto p = sessiontest::payload_of(packet_of(info(), KYBodySessionInfoWriteRestrictedMarkup, true), 0x1600);
+    const BodySculpting::Skeleton* skeleton = s.session()->inq_project()->inq_body_model(0)->inq_skeleton();
+    const unsigned int expected = skeleton->inq_no_vertices() + skeleton->inq_no_edges() - 3;
+    ASSERT_GE(p.size(), 4u);
+    EXPECT_EQ(be32(p, 0), expected);
+    if (skeleton->inq_no_vertices() == 16 && skeleton->inq_no_edges() == 15)
+        EXPECT_EQ(expected, 28u);
+    // Each set: the rectangle (five float32), the descriptor, then the
+    // half-size Laplacian patch of 32 x 32 x 3 (or the empty array).
+    EXPECT_GT(p.size(), 4u + expected * (20u + 12u));
 }
 
 TEST_F(SessionDataPacket, SkinHistogramOfLikelySkinMatchesNumpy)

@@ -5,6 +5,7 @@
 // walked by struct.
 #include "Source/Session/KYBodySessionInfoSender.h"
 
+#include "HLXVisionLib/Base/VRandom.h"
 #include "Source/Session/KYBodySessionInfo.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/Source/Services/ServiceStub.h"
@@ -253,6 +254,21 @@ TEST(SessionDataSenderConfig, HttpErrorsAndRedirectsLeaveItDisabled)
     }
 }
 
+// Seeds the vision generator so that a packet's draw for the skeleton
+// patches stays at or below 0.5: the packets hold a fixed list of objects.
+void seed_without_patches()
+{
+    for (int seed = 1;; ++seed)
+    {
+        HLXVisionLib::VSRand(seed);
+        if (HLXVisionLib::VRandUniform() <= 0.5)
+        {
+            HLXVisionLib::VSRand(seed);
+            return;
+        }
+    }
+}
+
 // A document with consent, a run count, the stub as the site and a key.
 struct SessionDataSender : ::testing::Test
 {
@@ -264,6 +280,7 @@ struct SessionDataSender : ::testing::Test
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(s.make_document(sessiontest::write_picture(pictures, "two.png", 640, 420, false)));
+        seed_without_patches();
     }
     // Starts the stub with a configuration naming its own upload path and
     // lets the sender fetch it.
