@@ -64,6 +64,21 @@ template <class T> void invert_map(ZGeneralPixelMap* map, int full)
     }
 }
 
+// Paint raises the mask to min(original + step, ceiling) where that is
+// higher; erase lowers it to max(0, original - step) where that is lower.
+template <class T> void apply_step(T* out, long original, long step, long ceiling, bool paint)
+{
+    if (paint) {
+        const long nv = std::min(original + step, ceiling);
+        if (nv > *out)
+            *out = static_cast<T>(nv);
+    } else {
+        const long nv = std::max(0L, original - step);
+        if (nv < *out)
+            *out = static_cast<T>(nv);
+    }
+}
+
 }  // namespace
 
 bool BrushMethodRenderer::Zone::contains(int px, int py) const
@@ -649,16 +664,7 @@ template <class T> void BrushMethodRenderer::smart_loop(const ZIntRect& rect, ZI
             const long den = hv * p + (255 - hv) * (255 - p);
             long q = den > 0 ? hv * p * full / den : 0;
             q = q * opacity / 256;
-            const long o = orig[px];
-            if (value != 0) {
-                const long nv = std::min(o + q, limit);
-                if (nv > out[px])
-                    out[px] = static_cast<T>(nv);
-            } else {
-                const long nv = std::max(0L, o - q);
-                if (nv < out[px])
-                    out[px] = static_cast<T>(nv);
-            }
+            apply_step(&out[px], orig[px], q, limit, value != 0);
         }
     }
     if (stride == 1)
@@ -719,16 +725,7 @@ template <class T> void BrushMethodRenderer::air_loop(const ZIntRect& rect, ZInt
                     continue;
                 step = m >> 8;
             }
-            const long o = orig[px];
-            if (value != 0) {
-                const long nv = std::min(o + step, full);
-                if (nv > out[px])
-                    out[px] = static_cast<T>(nv);
-            } else {
-                const long nv = std::max(0L, o - step);
-                if (nv < out[px])
-                    out[px] = static_cast<T>(nv);
-            }
+            apply_step(&out[px], orig[px], step, full, value != 0);
         }
     }
 }
