@@ -20,7 +20,10 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <QStringList>
 #include <QUndoStack>
+
+#include <random>
 
 using HLXVisionLib::VArray;
 using HLXVisionLib::VRect;
@@ -216,4 +219,44 @@ TEST(KYBodyModeEditShapeSlidersTest, SectionOffAndOnGivesTheWarpBack)
     s.shape->key_press(&r);
     EXPECT_EQ(s.stack()->count(), 3);
     EXPECT_FALSE(s.shape->inq_section_on());
+}
+
+// A seeded random run of the calls the interface makes, mixed with undo
+// and redo, at most ten commands: nothing breaks, and undoing everything
+// gives the first shape vector, offsets and section state back.
+TEST(KYBodyModeEditShapeSlidersTest, RandomCallsUndoneGiveTheStartBack)
+{
+    ShapeScene s;
+    ASSERT_NE(s.shape, nullptr);
+    ASSERT_TRUE(s.shape->inq_slider_control()->inq_initialised());
+    s.stack()->clear();
+    const VArray p0 = s.shape->inq_current_shape_vector();
+    const VArray offsets0 = s.shape->inq_slider_control()->inq_offset_vector();
+    const QStringList names = {"slim", "tall", "curvy", "left arm", "waist", "master legs", "stretch neck",
+                               "default", "left upper leg", "built"};
+    std::mt19937 rng(74);
+    for (int step = 0; step < 40 && s.stack()->count() < 10; ++step) {
+        const QString name = names[static_cast<int>(rng() % names.size())];
+        switch (rng() % 6) {
+        case 0:
+        case 1: s.shape->slider_changed(name, (rng() % 1000) / 1000.0); break;
+        case 2: s.shape->reset_slider(name); break;
+        case 3:
+            s.shape->preview_slider(name);
+            s.shape->preview_slider(QStringLiteral("exited"));
+            break;
+        case 4: s.shape->set_section_on_from_qml(rng() % 2 == 0); break;
+        default:
+            if (rng() % 2)
+                s.stack()->undo();
+            else
+                s.stack()->redo();
+        }
+        EXPECT_FALSE(s.shape->inq_busy());
+    }
+    while (s.stack()->canUndo())
+        s.stack()->undo();
+    EXPECT_LT(max_difference(s.shape->inq_current_shape_vector(), p0), 1e-9);
+    EXPECT_LT(max_difference(s.shape->inq_slider_control()->inq_offset_vector(), offsets0), 1e-9);
+    EXPECT_TRUE(s.shape->inq_section_on());
 }
