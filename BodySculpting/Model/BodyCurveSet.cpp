@@ -466,9 +466,12 @@ bool BodyCurveSet::read_curve_fits(const BodyCurve& stored, const BodyCurve& bui
     if (!(stored.params.bone_name == built.params.bone_name) || stored.params.left_of_bone != built.params.left_of_bone
         || stored.params.no_splines != n)
         return refuse("a stored curve lies on another bone, side or segment count than the set's curve");
-    // A curve that was never positioned has no spline yet.
+    // A curve that was never positioned has no spline yet. Whether a plane
+    // spline is closed is read from its ends meeting, so a curve squeezed to
+    // one point (a body whose bones have no length) counts as closed: only
+    // the segment count tells a stored curve from a foreign one.
     const unsigned int segments = stored.spline.inq_no_segments();
-    if ((segments != 0 && segments != static_cast<unsigned int>(n)) || stored.spline.inq_closed())
+    if (segments != 0 && segments != static_cast<unsigned int>(n))
         return refuse("a stored spline does not have the curve's segment count");
     for (unsigned int k = 0; segments > 0 && k <= segments; ++k)
         if (!finite_point(stored.spline.inq_position(k)))

@@ -84,6 +84,28 @@ TEST(KYBodySessionLite, APlaceholderPersonFarOutsideThePicture)
     EXPECT_FALSE(s.session()->inq_lite_mode());
 }
 
+// A lite document saved and opened again: its one person far outside the
+// picture comes back as it was written, and the document stays in lite mode.
+TEST(KYBodySessionLite, ASavedLiteDocumentOpensAgain)
+{
+    SessionFixture s;
+    write_picture(s.dir, "lite.png", 1200, 900, false);
+    ASSERT_TRUE(s.session()->open_lite(s.url("lite.png")));
+    ASSERT_TRUE(s.session()->save_project(s.url("lite.kyw")));
+    const std::vector<unsigned char> saved = file_bytes(s.path("lite.kyw"));
+
+    SessionFixture again;
+    ASSERT_TRUE(again.session()->open(s.url("lite.kyw")));
+    EXPECT_TRUE(again.session()->inq_lite_mode());
+    ASSERT_NE(again.session()->inq_project(), nullptr);
+    ASSERT_EQ(again.session()->inq_project()->inq_no_body_models(), 1u);
+    const HLXVisionLib::VRect& face = again.session()->inq_project()->inq_body_model(0)->inq_face()->inq_face_result().rect;
+    EXPECT_DOUBLE_EQ(face.center.x, -100000.0);
+    EXPECT_DOUBLE_EQ(face.center.y, -100000.0);
+    ASSERT_TRUE(again.session()->save_project(again.url("again.kyw")));
+    EXPECT_EQ(file_bytes(again.path("again.kyw")), saved);
+}
+
 TEST(KYBodySessionLite, ATooSmallPhotographIsRefused)
 {
     SessionFixture s;
