@@ -5,6 +5,7 @@ import Qt.labs.settings 1.0
 import com.nimbrel.kybody 1.0
 import "../Controls"
 import "../Dialogs"
+import "../HomePage"
 import "../Menus"
 import "../../JavaScript/FileUtils.js" as FileUtils
 
@@ -171,6 +172,7 @@ ApplicationWindow {
         property bool showHomePageLearnMore: true
         property bool showHomePageTips: true
         property int jpeg_quality: 90
+        property string feedback_email: ""
 
         Component.onCompleted: {
             // A stored scale of 0, a negative one, NaN or a huge one would
@@ -211,6 +213,16 @@ ApplicationWindow {
             id: mainUI
             anchors.fill: parent
             root_object: mainWindow
+        }
+
+        // While no document is open.
+        HomePage {
+            id: homePage
+            anchors.fill: parent
+            visible: mainWindow.home_page_visible
+            store: settings
+            recent_files: recentFilesModelImage
+            shell_dialogs: dialogs
         }
     }
 
