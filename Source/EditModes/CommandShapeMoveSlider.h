@@ -4,6 +4,8 @@
 // with the vector from before the drag. The tree's whole offset vector is
 // recorded too and put back after the sliders are updated, so offsets the
 // update derives outside the moved slider's mask do not survive an undo.
+// A compound slider's stored line-search start and direction are recorded
+// likewise, so undoing a compound move leaves them as they were before it.
 #pragma once
 
 #include "HLXVisionLib/Arrays/VArray.h"
@@ -35,4 +37,14 @@ private:
     HLXVisionLib::VArray old_offsets;
     HLXVisionLib::VArray new_offsets;
     bool new_offsets_recorded = false;
+    // Line-search state of a compound slider before and after the move.
+    struct Search
+    {
+        HLXVisionLib::VArray start;
+        HLXVisionLib::VArray direction;
+    };
+    void set_search(const Search& search) const;
+    bool compound = false;
+    Search old_search;
+    Search new_search;
 };

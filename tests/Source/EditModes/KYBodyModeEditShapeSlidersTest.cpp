@@ -13,6 +13,7 @@
 #include "Source/Application/KYBodySignals.h"
 #include "Source/EditModes/KYBodyEditCommandIds.h"
 #include "Source/Sliders/KYBodySliderBase.h"
+#include "Source/Sliders/KYBodySliderCompound.h"
 #include "Source/Sliders/KYBodySliderControl.h"
 #include "tests/BodySculpting/Model/BodyModelTestSupport.h"
 #include "tests/Source/Modes/ModeTestSupport.h"
@@ -259,4 +260,29 @@ TEST(KYBodyModeEditShapeSlidersTest, RandomCallsUndoneGiveTheStartBack)
     EXPECT_LT(max_difference(s.shape->inq_current_shape_vector(), p0), 1e-9);
     EXPECT_LT(max_difference(s.shape->inq_slider_control()->inq_offset_vector(), offsets0), 1e-9);
     EXPECT_TRUE(s.shape->inq_section_on());
+}
+
+// Undoing a move of a compound slider leaves its stored line search as it
+// was before the move; redo gives the move's back.
+TEST(KYBodyModeEditShapeSlidersTest, CompoundSearchStateFollowsUndo)
+{
+    ShapeScene s;
+    ASSERT_NE(s.shape, nullptr);
+    ASSERT_TRUE(s.shape->inq_slider_control()->inq_initialised());
+    auto* built = dynamic_cast<KYBodySliderCompound*>(s.shape->inq_slider_control()->inq_slider(VString("built")));
+    if (!built)
+        GTEST_SKIP() << "\"built\" is not a compound slider in this tree";
+    const VArray start0 = built->search_start_vector;
+    const VArray direction0 = built->search_direction;
+    s.shape->slider_changed(QStringLiteral("built"), 0.7);
+    s.shape->slider_changed(QStringLiteral("built"), 0.8);
+    const VArray start1 = built->search_start_vector;
+    const VArray direction1 = built->search_direction;
+    ASSERT_GT(max_difference(direction1, direction0) + max_difference(start1, start0), 1e-12);
+    s.stack()->undo();
+    EXPECT_LT(max_difference(built->search_start_vector, start0), 1e-15);
+    EXPECT_LT(max_difference(built->search_direction, direction0), 1e-15);
+    s.stack()->redo();
+    EXPECT_LT(max_difference(built->search_start_vector, start1), 1e-15);
+    EXPECT_LT(max_difference(built->search_direction, direction1), 1e-15);
 }
