@@ -3,6 +3,7 @@
 #include "BodySculpting/Manipulation/ImageManipulator.h"
 #include "BodySculpting/Manipulation/ImageWarper.h"
 #include "BodySculpting/Manipulation/WarpParameterInterface.h"
+#include "BodySculpting/Model/BodyCurve.h"
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelProject.h"
 #include "BodySculpting/Model/BodyModelVectoriser.h"
@@ -130,6 +131,12 @@ bool KYBodyModeEditShape::init()
             dialog->show_dialog(VString(QCoreApplication::translate("KYBodyModeEditShape", "analyzing shape")), 50.0);
         const VRect picture =
             project->inq_image_data() ? project->inq_image_data()->inq_original_image_rect() : VRect();
+        // The initialisation's parallel loops read both persons' curve
+        // frames, which are computed on first use: compute them here, on
+        // one thread, so the loops only read.
+        for (BodySculpting::BodyModel* person : {model, warped})
+            for (BodySculpting::BodyCurve* curve : person->inq_curves())
+                curve->inq_bone_y(0.0);
         slider_control->init(model, warped, picture, warper);
         if (dialog)
             dialog->hide_dialog();
