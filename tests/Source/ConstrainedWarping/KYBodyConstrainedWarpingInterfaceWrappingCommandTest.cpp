@@ -8,13 +8,8 @@
 #include "BodySculpting/Manipulation/ImageWarper.h"
 #include "Source/ConstrainedWarping/KYBodyModeEditConstraintsMarkup.h"
 #include "Source/Session/KYBodySession.h"
-#include "BodySculpting/Model/BodyCurve.h"
-#include "BodySculpting/Model/BodyModel.h"
-#include "BodySculpting/Model/BodyModelProject.h"
-#include "BodySculpting/Model/Skeleton.h"
+#include "tests/Source/ConstrainedWarping/WarpFixerMainSupport.h"
 #include "tests/Source/ConstrainedWarping/WarpFixerTestSupport.h"
-#include "tests/BodySculpting/Model/BodyModelsTestSupport.h"
-#include "tests/Source/Modes/ModeTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -44,18 +39,7 @@ VPoint2DVec shifted(const VPoint2DVec& base, double dx, double dy)
 TEST(KYBodyConstrainedWarpingInterfaceWrappingCommand, UndoRestoresTheBrushOffsetsOfTheFirstRedo)
 {
     modetest::MainFixture f;
-    {
-        cv::Mat picture(500, 400, CV_8UC3, cv::Scalar(90, 120, 150));
-        auto project = std::make_unique<BodySculpting::BodyModelProject>(HLXVisionLib::VImage(picture, false));
-        auto person = bodytest::standing_model_at(0.0, 0.6);
-        for (BodySculpting::BodyCurve* c : person->inq_curves())
-            c->reset_visibility_partition();
-        for (unsigned int e = 0; e < person->inq_skeleton()->inq_no_edges(); ++e)
-            person->inq_skeleton()->inq_edge(e)->valid = true;
-        ASSERT_TRUE(project->add_new_body(person.get()));
-        project->initialise_warped_body_models(false);
-        f.main->inq_session()->set_project(std::move(project));
-    }
+    warpfixertest::open_person_picture(f);
     KYBodyModeEditConstraintsMarkup mode(f.main.get());
     KYBodyModeEditConstraintsMarkup* markup = &mode;
     BodySculpting::ImageWarper* warper = f.main->inq_image_manipulator()->inq_image_warper();

@@ -1,0 +1,31 @@
+// The warp fixer's tests on the whole application controller: a project on
+// a plain picture with one standing person, so the image warper and its
+// constraint manager interface exist.
+#pragma once
+
+#include "BodySculpting/Model/BodyCurve.h"
+#include "BodySculpting/Model/BodyModel.h"
+#include "BodySculpting/Model/BodyModelProject.h"
+#include "BodySculpting/Model/Skeleton.h"
+#include "tests/BodySculpting/Model/BodyModelsTestSupport.h"
+#include "tests/Source/Modes/ModeTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace warpfixertest {
+
+inline void open_person_picture(modetest::MainFixture& f)
+{
+    cv::Mat picture(500, 400, CV_8UC3, cv::Scalar(90, 120, 150));
+    auto project = std::make_unique<BodySculpting::BodyModelProject>(HLXVisionLib::VImage(picture, false));
+    auto person = bodytest::standing_model_at(0.0, 0.6);
+    for (BodySculpting::BodyCurve* c : person->inq_curves())
+        c->reset_visibility_partition();
+    for (unsigned int e = 0; e < person->inq_skeleton()->inq_no_edges(); ++e)
+        person->inq_skeleton()->inq_edge(e)->valid = true;
+    ASSERT_TRUE(project->add_new_body(person.get()));
+    project->initialise_warped_body_models(false);
+    f.main->inq_session()->set_project(std::move(project));
+}
+
+}  // namespace warpfixertest
