@@ -574,6 +574,8 @@ TEST(KYBodyMainTest, QmlKeysAndWarpedPictureReachTheRightMode)
     EXPECT_NEAR(views->inq_view_bounds().height / before, 1 / 1.1, 1e-6);
 
     KYBodyModeBase* shape = f.main->inq_right_mode();
+    EXPECT_TRUE(shape->inq_draw_warped());  // an edit mode enters showing the warped picture
+    f.main->drawEditModeWarpedImage(false);
     EXPECT_FALSE(shape->inq_draw_warped());
     f.main->drawEditModeWarpedImage(true);
     EXPECT_TRUE(shape->inq_draw_warped());
