@@ -176,15 +176,12 @@ void ImageManipulator::render_warped_image_for_display(const VRect& display, dou
     if (!has_original())
         return;
     ImageWarper* w = inq_image_warper();
-    ImageData* data = project->inq_image_data();
-    data->resize_displayed_images(display, scale);
     if (!w) {
-        // Nobody to warp (a picture without people): the warped view is the
-        // picture as it is.
-        HLXVisionLib::VWarpImage::render_image(display_source(use_retextured), data->inq_p_warped_image(), view,
-                                               Z8_Pixel_tag(45, 45, 45, 255));
+        VWarn("ImageManipulator::render_warped_image_for_display -- no image warper; the display image is left as it is\n");
         return;
     }
+    ImageData* data = project->inq_image_data();
+    data->resize_displayed_images(display, scale);
     w->transform_and_warp_image(display_source(use_retextured), data->inq_p_warped_image(), view, 1.0);
 }
 

@@ -368,7 +368,8 @@ ZGeneralPixelMap* KYBodyModeBase::render_canvas_image()
         if (!manipulator)
             return nullptr;
         const VRect view = item->inq_canvas()->inq_view_rect();
-        if (draw_warped) {
+        // A picture without people has no warper: it shows as it is.
+        if (draw_warped && manipulator->inq_image_warper()) {
             manipulator->render_warped_image_for_display(size_rect(item), ratio(item), view, retextured);
             return data->inq_p_warped_image();
         }
