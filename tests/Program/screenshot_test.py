@@ -13,7 +13,7 @@ whole screen taken with ImageMagick's `import -window root` through OpenCV:
     background #2d2d2d are on screen.
 (b) no argument: Ctrl+O, the path typed into the dialog, Return (xdotool):
     messi5.jpg shows, correlating at least 0.9 with cv2.resize of it to the
-    rectangle where it appeared.
+    largest colourful rectangle on screen.
 
 (c) the quadrants again with a stored interface scale of 0 or NaN: the
     window still draws its toolbar (the scale is brought into the scale
@@ -205,7 +205,6 @@ def check_open_dialog(program, messi):
         if wait_for(lambda: window_geometry(), 30) is None:
             return ["the main window never showed"]
         time.sleep(1.5)
-        before = screenshot(home)
         window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Kelvary Body"],
                                 capture_output=True, text=True, timeout=10).stdout.split()
         subprocess.run(["xdotool", "windowactivate", "--sync", window[0]], timeout=10,
@@ -221,8 +220,13 @@ def check_open_dialog(program, messi):
             if run.process.poll() is not None:
                 return False
             image = screenshot(home)
-            changed = (np.abs(image.astype(np.int16) - before.astype(np.int16)).max(axis=2) > 12).astype(np.uint8)
-            count, labels, stats, _ = cv2.connectedComponentsWithStats(changed, 8)
+            # The photograph is the largest colourful area: the interface is
+            # drawn in greys, apart from small pictures (the home page, which
+            # the open replaces, has colour in its tiles only).
+            spread = image.max(axis=2).astype(np.int16) - image.min(axis=2).astype(np.int16)
+            colourful = cv2.morphologyEx((spread > 16).astype(np.uint8), cv2.MORPH_CLOSE,
+                                         np.ones((25, 25), np.uint8))
+            count, labels, stats, _ = cv2.connectedComponentsWithStats(colourful, 8)
             if count < 2:
                 return None
             best = 1 + int(np.argmax(stats[1:, cv2.CC_STAT_AREA]))
