@@ -210,8 +210,18 @@ def check_open_dialog(program, messi):
         subprocess.run(["xdotool", "windowactivate", "--sync", window[0]], timeout=10,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         subprocess.run(["xdotool", "windowfocus", "--sync", window[0]], timeout=10)
+        def visible_windows():
+            return set(subprocess.run(["xdotool", "search", "--onlyvisible", "--name", ""],
+                                      capture_output=True, text=True, timeout=10).stdout.split())
+        shown_before = visible_windows()
         subprocess.run(["xdotool", "key", "ctrl+o"], timeout=10)
-        time.sleep(2.0)
+        # Type only once the dialog is up and has the keyboard: on a busy
+        # machine it takes a while to come.
+        dialog = wait_for(lambda: (sorted(visible_windows() - shown_before) or [None])[0], 30)
+        if dialog is None:
+            return ["Ctrl+O opened no dialog"]
+        time.sleep(1.0)
+        subprocess.run(["xdotool", "windowfocus", "--sync", dialog], timeout=10)
         subprocess.run(["xdotool", "type", "--delay", "20", messi], timeout=30)
         subprocess.run(["xdotool", "key", "Return"], timeout=10)
         reference = cv2.imread(messi, cv2.IMREAD_COLOR)
