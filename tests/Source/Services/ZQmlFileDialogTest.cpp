@@ -5,29 +5,48 @@
 #include "tests/TestSupport.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
 // Answers the dialog once it is shown, from the event loop open() runs.
+// Answers the dialog once it shows, and again every 200 ms while it stays
+// up (on a busy machine the dialog may not take its first answer yet); a
+// message box the dialog puts up over itself is closed, so a refused answer
+// ends the test instead of waiting for a user.
 void answer_when_shown(ZQmlFileDialog& element, std::function<void(QFileDialog*)> answer)
 {
     auto* timer = new QTimer;
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, &element, answer] {
+    auto last = std::make_shared<QElapsedTimer>();
+    QObject::connect(timer, &QTimer::timeout, [timer, &element, answer, last] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            ADD_FAILURE() << "the file dialog asked: " << box->text().toStdString();
+            box->reject();
+            return;
+        }
         QFileDialog* box = element.inq_dialog();
         if (!box || !box->isVisible())
             return;
+        if (last->isValid() && last->elapsed() < 200)
+            return;
+        last->start();
+        answer(box);
+    });
+    // The element's dialog is answered until the element goes.
+    QObject::connect(&element, &QObject::destroyed, timer, [timer] {
         timer->stop();
         timer->deleteLater();
-        answer(box);
     });
     timer->start();
 }
