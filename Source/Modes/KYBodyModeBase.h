@@ -121,6 +121,8 @@ public:
                                      int row_end);
     void set_pixmap(ZGeneralPixelMap* image, double device_pixel_ratio);
     void reset_canvas_visibility() { canvas_visibility = HLXVisionLib::VString(); }
+    // Another mode may hand this one the layout it opens with.
+    void set_canvas_visibility(const HLXVisionLib::VString& visibility) { canvas_visibility = visibility; }
     HLXVisionLib::VString inq_canvas_visibility();
     // The view the mode had when last ended, else its default view, else
     // (logged as "<handle> empty") the current view.
