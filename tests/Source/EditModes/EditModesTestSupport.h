@@ -1,0 +1,100 @@
+// The edit sections' fixture project: OpenCV's messi5.jpg (opencv-doc)
+// enlarged to 1000 x 720, or a colour ramp of that size when the picture is
+// missing, with one marked-up person (the test body's standing figure with
+// every curve set shaped, its bones valid, its curves fully visible) of the
+// chosen gender. The session holds it as its open document on a controller
+// with its canvas items and a data folder the retexturer can be made from;
+// enter() switches the right canvas to an edit section and attaches the
+// section's overlays as the canvas does.
+#pragma once
+
+#include "BodySculpting/Model/BodyCurve.h"
+#include "BodySculpting/Model/BodyModel.h"
+#include "BodySculpting/Model/BodyModelFace.h"
+#include "BodySculpting/Model/BodyModelProject.h"
+#include "BodySculpting/Model/Skeleton.h"
+#include "BodySculpting/Model/SkeletonEdge.h"
+#include "HLXVisionLib/Image/VImage.h"
+#include "Source/EditModes/KYBodyModeEditShape.h"
+#include "tests/BodySculpting/Model/BodyModelTestSupport.h"
+#include "tests/HLXVisionLib/ExternalTools.h"
+#include "tests/Source/Session/SessionTestSupport.h"
+
+#include <QUndoStack>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace editmodestest {
+
+constexpr int picture_width = 1000;
+constexpr int picture_height = 720;
+
+// messi5.jpg enlarged to the fixture's size (BGR), or a ramp of that size.
+inline cv::Mat fixture_picture()
+{
+    const std::string path = visiontest::opencv_sample("messi5.jpg");
+    cv::Mat messi = path.empty() ? cv::Mat() : cv::imread(path);
+    cv::Mat picture;
+    if (!messi.empty()) {
+        cv::resize(messi, picture, cv::Size(picture_width, picture_height), 0, 0, cv::INTER_LINEAR);
+        return picture;
+    }
+    picture.create(picture_height, picture_width, CV_8UC3);
+    for (int y = 0; y < picture_height; ++y)
+        for (int x = 0; x < picture_width; ++x)
+            picture.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<unsigned char>(x * 255 / picture_width),
+                                                    static_cast<unsigned char>(y * 255 / picture_height), 128);
+    return picture;
+}
+
+// The marked-up person: the standing figure (joints x 125..275, y 100..630)
+// with its curve sets shaped, every bone valid and every curve visible.
+inline std::unique_ptr<BodySculpting::BodyModel> fixture_person(bool female)
+{
+    auto person = bodytest::shaped_model();
+    for (BodySculpting::BodyCurve* c : person->inq_curves())
+        c->reset_visibility_partition();
+    for (unsigned int e = 0; e < person->inq_skeleton()->inq_no_edges(); ++e)
+        person->inq_skeleton()->inq_edge(e)->valid = true;
+    person->inq_face()->set_female(female);
+    return person;
+}
+
+struct EditModesFixture : sessiontest::SessionFixture
+{
+    // The fixture project as the open document, its person current.
+    explicit EditModesFixture(bool female = false)
+    {
+        auto project = std::make_unique<BodySculpting::BodyModelProject>(
+            HLXVisionLib::VImage(fixture_picture(), false));
+        auto person = fixture_person(female);
+        EXPECT_TRUE(project->add_new_body(person.get()));
+        project->initialise_warped_body_models(false);
+        session()->set_project(std::move(project));
+        session()->set_current_body_index(0);
+    }
+
+    // The right canvas in that section, its overlays attached; null when
+    // the switch failed.
+    KYBodyModeEditBase* enter(const char* handle)
+    {
+        main()->goto_right_mode(QString::fromLatin1(handle), true);
+        main()->new_canvas_image(items->right, HLXVisionLib::VRect());
+        auto* mode = qobject_cast<KYBodyModeEditBase*>(main()->inq_right_mode());
+        if (!mode || mode->inq_handle() != QString::fromLatin1(handle))
+            return nullptr;
+        return mode;
+    }
+    KYBodyModeEditShape* enter_shape() { return qobject_cast<KYBodyModeEditShape*>(enter("EDIT_SHAPE")); }
+
+    QUndoStack* stack() const { return main()->inq_undo_stack(); }
+    BodySculpting::BodyModelProject* project() const { return session()->inq_project(); }
+};
+
+}  // namespace editmodestest
