@@ -18,13 +18,16 @@ Menu {
         settings.qmlScaling = dpi.slider_val_to_scaling(slider_position)
     }
 
+    // Only the user's choice tells of the restart: the setting also settles
+    // once while the window loads, and a message raised then would sit
+    // unseen behind the window and hold back its close.
     function set_rendering(method) {
-        if (ky_settings.renderingMethod !== method)
-            ky_settings.renderingMethod = method
+        if (ky_settings.renderingMethod === method)
+            return
+        ky_settings.renderingMethod = method
+        dialogs.show_message(qsTr("Rendering"),
+            qsTr("Changes to the rendering will not take effect until the application is restarted."))
     }
-
-    onRendering_methodChanged: dialogs.show_message(qsTr("Rendering"),
-        qsTr("Changes to the rendering will not take effect until the application is restarted."))
 
     MenuItem {
         id: beforeAfterItem

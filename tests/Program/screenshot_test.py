@@ -18,6 +18,9 @@ whole screen taken with ImageMagick's `import -window root` through OpenCV:
 (c) the quadrants again with a stored interface scale of 0 or NaN: the
     window still draws its toolbar (the scale is brought into the scale
     slider's range).
+(d) no argument: Ctrl+Q (File > Exit) over the home page ends the program
+    with status 0 (nothing unsaved, so no question; a box left open by the
+    start-up would hold the close back).
 
 Usage: screenshot_test.py PROGRAM MESSI5_JPG
 Every wait is bounded; each run ends within 60 s.
@@ -205,11 +208,7 @@ def check_open_dialog(program, messi):
         if wait_for(lambda: window_geometry(), 30) is None:
             return ["the main window never showed"]
         time.sleep(1.5)
-        window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Kelvary Body"],
-                                capture_output=True, text=True, timeout=10).stdout.split()
-        subprocess.run(["xdotool", "windowactivate", "--sync", window[0]], timeout=10,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        subprocess.run(["xdotool", "windowfocus", "--sync", window[0]], timeout=10)
+        focus_main_window()
         def visible_windows():
             return set(subprocess.run(["xdotool", "search", "--onlyvisible", "--name", ""],
                                       capture_output=True, text=True, timeout=10).stdout.split())
@@ -260,6 +259,32 @@ def check_open_dialog(program, messi):
     return failures
 
 
+def focus_main_window():
+    window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Kelvary Body"],
+                            capture_output=True, text=True, timeout=10).stdout.split()
+    subprocess.run(["xdotool", "windowactivate", "--sync", window[0]], timeout=10,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(["xdotool", "windowfocus", "--sync", window[0]], timeout=10)
+
+
+def check_exit(program):
+    home = scratch_home()
+    run = Program(program, [], home)
+    try:
+        if wait_for(lambda: window_geometry(), 30) is None:
+            return ["the main window never showed"]
+        time.sleep(1.5)
+        focus_main_window()
+        subprocess.run(["xdotool", "key", "ctrl+q"], timeout=10)
+        status = wait_for(lambda: run.process.poll(), 30)
+        if status is None:
+            return ["Ctrl+Q left the program running"]
+        return [] if status == 0 else ["Ctrl+Q ended the program with status %d" % status]
+    finally:
+        run.stop()
+        shutil.rmtree(home, ignore_errors=True)
+
+
 def check_bad_scale(program, stored):
     home = scratch_home("qmlScaling=%s\n" % stored)
     run = Program(program, [write_quadrants(home)], home)
@@ -286,7 +311,8 @@ def main():
     for name, check in (("quadrants", lambda: check_quadrants(program)),
                         ("open dialog", lambda: check_open_dialog(program, messi)),
                         ("scale 0", lambda: check_bad_scale(program, "0")),
-                        ("scale NaN", lambda: check_bad_scale(program, "nan"))):
+                        ("scale NaN", lambda: check_bad_scale(program, "nan")),
+                        ("exit", lambda: check_exit(program))):
         start = time.time()
         result = check()
         print("%s: %s (%.1f s)" % (name, "ok" if not result else "; ".join(result), time.time() - start))

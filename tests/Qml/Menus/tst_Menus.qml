@@ -248,7 +248,18 @@ Item {
             compare(item_named(rendering, "GPU").checked, true)
             compare(item_named(rendering, "Default").checked, false)
             compare(calls(), "Rendering: Changes to the rendering will not take effect until the application is restarted.")
+            // The checked entry again changes nothing and says nothing.
+            mainWindow.calls = []
+            item_named(rendering, "GPU").trigger()
+            compare(calls(), "")
             item_named(rendering, "Default").trigger()
+            compare(calls(), "Rendering: Changes to the rendering will not take effect until the application is restarted.")
+            // The setting settling by itself (as while the window loads) raises no message.
+            mainWindow.calls = []
+            ky_settings.renderingMethod = "cpu"
+            compare(item_named(rendering, "CPU").checked, true)
+            compare(calls(), "")
+            ky_settings.renderingMethod = "default"
         }
 
         function test_view_entries() {
