@@ -84,12 +84,12 @@ void CommandWarpingModesSectionOnOff::apply(const KYBodyModeEditShape::SavedWarp
         else
             warper->inq_image_meshes().initialise_brush_offsets();
     }
-    if (tools_current) {
-        tools->update_canvas_image();
-        tools->draw();
-    } else {
-        shape_mode->update_curves_warp_and_draw();
-    }
+    // The models are the state itself: a repaint, not a rewrite of the
+    // curves from the shape vector, which would not give back exactly the
+    // body that was kept (a joint or outline drag is not a slider vector).
+    KYBodyModeEditBase* current = tools_current ? tools : shape_mode;
+    current->update_canvas_image();
+    current->draw();
 }
 
 void CommandWarpingModesSectionOnOff::redo()

@@ -103,6 +103,10 @@ public:
     // The name the QML section goes by on the signal hub; the mode's
     // handle unless the section has a name of its own.
     virtual QString inq_section_handle() const { return inq_handle(); }
+    // The radius in picture pixels over which a local outline drag bends
+    // the curve: the tools section's brush gives it; sections without one
+    // have none (0, the drag pins the curve to the point).
+    virtual double inq_local_curve_brush_size_in_pixels() { return 0.0; }
 
     bool inq_busy() const { return busy_depth > 0; }
     bool inq_section_on() const { return section_on_flag; }

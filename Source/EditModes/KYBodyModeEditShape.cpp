@@ -4,11 +4,15 @@
 #include "BodySculpting/Manipulation/ImageWarper.h"
 #include "BodySculpting/Manipulation/WarpParameterInterface.h"
 #include "BodySculpting/Model/BodyCurve.h"
+#include "BodySculpting/Model/BodyCurveSet.h"
+#include "BodySculpting/Model/BodyCurveSetPositioner.h"
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelProject.h"
+#include "BodySculpting/Model/BodyModelWarper.h"
 #include "BodySculpting/Model/BodyModelVectoriser.h"
 #include "BodySculpting/Model/BodyModels.h"
 #include "BodySculpting/Model/ImageData.h"
+#include "BodySculpting/Model/Skeleton.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "Source/Application/KYBodyMain.h"
 #include "Source/Application/KYBodyModalDlg.h"
@@ -16,18 +20,29 @@
 #include "Source/Canvas/KYBodyCanvasViewManager.h"
 #include "Source/Canvas/KYBodyDrawCurveSpline.h"
 #include "Source/Canvas/KYBodyDrawSkeletonEdit.h"
+#include "Source/EditModes/CommandShapeConstrainCurve.h"
+#include "Source/EditModes/CommandShapeMoveCurve.h"
+#include "Source/EditModes/CommandShapeMoveSkeleton.h"
 #include "Source/EditModes/CommandShapeMoveSlider.h"
 #include "Source/EditModes/CommandShapeResetMaskSliders.h"
 #include "Source/EditModes/CommandWarpingModesSectionOnOff.h"
 #include "Source/Session/KYBodySession.h"
+#include "Source/Session/KYBodySessionInfo.h"
 #include "Source/Sliders/KYBodySliderBase.h"
 #include "Source/Sliders/KYBodySliderControl.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QUndoStack>
 
+#include <cmath>
+#include <vector>
+
+using BodySculpting::BodyCurve;
+using BodySculpting::BodyModels;
 using HLXVisionLib::VArray;
+using HLXVisionLib::VPoint2D;
 using HLXVisionLib::VRect;
 using HLXVisionLib::VString;
 
@@ -89,6 +104,288 @@ void KYBodyModeEditShape::initialise_mode(const VString& handle)
     if (hub && session && session->inq_current_body_model())
         hub->set_shape_mode_gender();
     init();
+    take_snapshot();
+}
+
+bool KYBodyModeEditShape::end_mode(const VString& next_mode)
+{
+    BodySculpting::BodyModelProject* project = inq_project();
+    if (project && project->inq_warped_body_models()) {
+        project->inq_warped_body_models()->incorporate_curve_constraints();
+        BodySculpting::ImageManipulator* manipulator = main ? main->inq_image_manipulator() : nullptr;
+        if (manipulator && manipulator->inq_image_warper())
+            manipulator->inq_image_warper()->set_curves_dirty();
+    }
+    KYBodyCanvasViewManager* views = main ? main->inq_view_manager() : nullptr;
+    if (views && canvas) {
+        KYBodyModeBase* tools = qobject_cast<KYBodyModeBase*>(main->inq_mode(QStringLiteral("EDIT_TOOLS")));
+        if (tools)
+            tools->set_previous_view_rect(views->inq_view_bounds());
+        canvas_visibility = views->inq_canvas_visibility();
+        std::vector<QString> followers = {QStringLiteral("EDIT_TOOLS"), QStringLiteral("EDIT_PICTURE")};
+        if (canvas_visibility == VString("BOTH_CANVASES")) {
+            followers.push_back(QStringLiteral("EDIT_CONSTRAINTS"));
+            followers.push_back(QStringLiteral("EDIT_SKIN"));
+        }
+        for (const QString& name : followers)
+            if (auto* follower = qobject_cast<KYBodyModeBase*>(main->inq_mode(name)))
+                follower->set_canvas_visibility(canvas_visibility);
+    }
+    return KYBodyModeEditBase::end_mode(next_mode);
+}
+
+void KYBodyModeEditShape::take_snapshot()
+{
+    BodySculpting::BodyModelProject* project = inq_project();
+    if (project && project->inq_warped_body_models())
+        warped_models_snapshot.reset(project->inq_warped_body_models()->clone_to_new_without_skin_map());
+    else
+        warped_models_snapshot.reset();
+}
+
+void KYBodyModeEditShape::report(const char* record,
+                                 std::initializer_list<std::pair<const char*, double>> parameters) const
+{
+    KYBodySessionInfo* info = main ? main->inq_session_info() : nullptr;
+    if (!info)
+        return;
+    HLXVisionLib::VStringVector names;
+    std::vector<double> values;
+    for (const auto& p : parameters) {
+        names.push_back(VString(p.first));
+        values.push_back(p.second);
+    }
+    info->add_command(VString(record), names, values);
+}
+
+// --- Drags on the canvas ----------------------------------------------------------
+
+BodyCurve* KYBodyModeEditShape::inq_overlay_curve(size_t i) const
+{
+    BodySculpting::BodyModel* warped = session ? session->inq_current_body_model_warped() : nullptr;
+    if (!warped)
+        return nullptr;
+    const std::vector<BodyCurve*> curves = warped->inq_curves();
+    return i < curves.size() ? curves[i] : nullptr;
+}
+
+int KYBodyModeEditShape::inq_models_curve_index(const BodyCurve* curve) const
+{
+    BodySculpting::BodyModelProject* project = inq_project();
+    if (!project || !project->inq_warped_body_models() || !curve)
+        return -1;
+    const std::vector<BodyCurve*> all = project->inq_warped_body_models()->inq_curves();
+    for (size_t k = 0; k < all.size(); ++k)
+        if (all[k] == curve)
+            return static_cast<int>(k);
+    return -1;
+}
+
+void KYBodyModeEditShape::restore_warped_models(const BodyModels& models, const VArray& offsets)
+{
+    if (BodySculpting::BodyModelProject* project = inq_project())
+        project->set_warped_body_models(models);
+    update_sliders_from_warped_model();
+    if (offsets.inq_no_elements() != 0)
+        slider_control->set_offset_vector(offsets);
+    update_canvas_image();
+    draw();
+}
+
+void KYBodyModeEditShape::end_curve_drags()
+{
+    for (KYBodyDrawCurveSpline* overlay : curve_overlays)
+        overlay->end_drag();
+}
+
+bool KYBodyModeEditShape::constrain_curve_position(int stage)
+{
+    BodySculpting::BodyModelProject* project = inq_project();
+    if (curve_overlays.empty() || !project || !project->inq_warped_body_models())
+        return false;
+    BodyModels* models = project->inq_warped_body_models();
+    if (stage == 0) {
+        for (KYBodyDrawCurveSpline* overlay : curve_overlays)
+            if (overlay->m_visible && overlay->inq_highlit()) {
+                take_snapshot();
+                if (body_model_warper)
+                    body_model_warper->reset_warp();
+                previous_drag_point = VPoint2D();
+            }
+    }
+    size_t i = 0;
+    while (i < curve_overlays.size() && !(curve_overlays[i]->m_visible && curve_overlays[i]->inq_dragging()))
+        ++i;
+    BodyCurve* curve = i < curve_overlays.size() ? inq_overlay_curve(i) : nullptr;
+    if (!curve)
+        return false;
+    // The mean time between updates; none before the first lap.
+    if (drag_updates++ > 1)
+        drag_timer.print_mean_time(VString("Mean time"));
+    drag_timer.start();
+    BodySculpting::BodyCurveSet* set = models->inq_curve_set(curve);
+    BodySculpting::BodyCurveSetPositioner* positioner = set ? set->inq_curve_positioner() : nullptr;
+    if (!positioner)
+        return false;
+    KYBodyDrawCurveSpline* overlay = curve_overlays[i];
+    const VPoint2D point = overlay->drag_position;
+    const int number = inq_models_curve_index(curve);
+    if (stage != 0) {
+        // A press and release without a move left the outline where it was.
+        if (stage == 2 && !point.inq_is_set() && !previous_drag_point.inq_is_set() && curve_set_mean.inq_no_elements() == 0) {
+            overlay->end_drag();
+            return true;
+        }
+        if (point.inq_is_set()) {
+            if (local_drag_flag) {
+                // Each move bends the curve set as it was at the drag's start.
+                if (curve_set_mean.inq_no_elements() == 0)
+                    curve_set_mean = positioner->inq_gaussian().inq_mean();
+                else
+                    positioner->set_mean(curve_set_mean);
+                KYBodyModeBase* tools_mode = main ? qobject_cast<KYBodyModeBase*>(main->inq_mode(QStringLiteral("EDIT_TOOLS"))) : nullptr;
+                auto* tools = qobject_cast<KYBodyModeEditBase*>(tools_mode);
+                const double radius = tools ? tools->inq_local_curve_brush_size_in_pixels() : 0.0;
+                positioner->set_image_point(point, curve, 1, 2, nullptr, radius);
+                report("LocalCurveSet", {{"CurveNo", number}, {"x", point.x}, {"y", point.y}, {"radius", radius}});
+            } else {
+                if (previous_drag_point.inq_is_set())
+                    positioner->remove_image_point(previous_drag_point, curve);
+                positioner->set_image_point(point, curve, 1, 2, nullptr, 0.0);
+                previous_drag_point = point;
+                report("CurveSet", {{"CurveNo", number}, {"x", point.x}, {"y", point.y}});
+            }
+            if (body_model_warper && project->inq_image_data())
+                body_model_warper->warp_curves(project->inq_image_data()->inq_original_image_rect(), models, set);
+        }
+        if (stage == 2) {
+            curve_set_mean = VArray();
+            if (body_model_warper)
+                body_model_warper->reset_warp();
+            if (main && main->inq_undo_stack())
+                main->inq_undo_stack()->push(new CommandShapeMoveCurve(this));
+            overlay->end_drag();
+            return true;
+        }
+    }
+    update_skeleton_curves_sliders_and_draw();
+    return true;
+}
+
+bool KYBodyModeEditShape::constrain_skeleton_position(int stage)
+{
+    if (!skeleton_overlay)
+        return false;
+    BodySculpting::Skeleton* warped = session ? session->inq_current_skeleton_warped() : nullptr;
+    if (stage == 0 && skeleton_overlay->inq_highlit()) {
+        take_snapshot();
+        if (body_model_warper)
+            body_model_warper->reset_warp();
+        skeleton_drag_moved = false;
+        return false;
+    }
+    if (!skeleton_overlay->dragging || !warped)
+        return false;
+    const int vertex = skeleton_overlay->hit_vertex;
+    if (vertex < 0 || vertex >= static_cast<int>(skeleton_overlay->skeleton.inq_no_vertices()) ||
+        vertex >= static_cast<int>(warped->inq_no_vertices()))
+        return false;
+    const VPoint2D p = skeleton_overlay->skeleton.inq_vertex_position(vertex);
+    const VPoint2D now = warped->inq_vertex_position(vertex);
+    const bool moved_now = std::hypot(p.x - now.x, p.y - now.y) > 1.0;
+    if (stage == 1) {
+        if (!moved_now)
+            return false;
+        warp_curves_from_skeleton_movement(vertex, p);
+        skeleton_drag_moved = true;
+        update_skeleton_curves_sliders_and_draw();
+    } else {
+        // The release compares with the joint at the press: the last move
+        // has already put the warped joint where the pointer is.
+        const BodySculpting::Skeleton* start = nullptr;
+        const int person = session->inq_current_body_index();
+        if (warped_models_snapshot && person >= 0 &&
+            static_cast<unsigned int>(person) < warped_models_snapshot->inq_no_body_models())
+            start = warped_models_snapshot->inq_body_model(static_cast<unsigned int>(person))->inq_skeleton();
+        const VPoint2D from = start && vertex < static_cast<int>(start->inq_no_vertices())
+                                  ? start->inq_vertex_position(vertex)
+                                  : now;
+        if (std::hypot(p.x - from.x, p.y - from.y) <= 1.0) {
+            // Back where it started: no command; a body moved on the way
+            // goes back to the press's state.
+            if (skeleton_drag_moved && warped_models_snapshot && inq_project()) {
+                inq_project()->set_warped_body_models(*warped_models_snapshot);
+                update_skeleton_curves_sliders_and_draw();
+            }
+            skeleton_drag_moved = false;
+            return false;
+        }
+        if (moved_now)
+            warp_curves_from_skeleton_movement(vertex, p);
+        skeleton_drag_moved = false;
+        if (main && main->inq_undo_stack())
+            main->inq_undo_stack()->push(new CommandShapeMoveSkeleton(this, vertex, p));
+    }
+    if (session)
+        session->set_modified(true);
+    return true;
+}
+
+void KYBodyModeEditShape::warp_curves_from_skeleton_movement(int vertex, const VPoint2D& position)
+{
+    BodySculpting::BodyModelProject* project = inq_project();
+    BodySculpting::BodyModel* warped = session ? session->inq_current_body_model_warped() : nullptr;
+    if (!project || !warped || !warped->inq_skeleton())
+        return;
+    warped->inq_skeleton()->set_vertex_position_pinned(vertex, position);
+    for (unsigned int k = 0; k < warped->inq_no_curve_sets(); ++k)
+        if (BodySculpting::BodyCurveSet* set = warped->inq_curve_set(k))
+            if (set->inq_curve_positioner())
+                set->inq_curve_positioner()->update_curve_set();
+    BodySculpting::BodyCurveSet* limb = warped->inq_curve_set_from_vertex(vertex);
+    if (limb && body_model_warper && project->inq_image_data())
+        body_model_warper->warp_curves(project->inq_image_data()->inq_original_image_rect(),
+                                       project->inq_warped_body_models(), limb);
+}
+
+void KYBodyModeEditShape::mouse_press(QMouseEvent* event)
+{
+    local_drag_flag = event->button() == Qt::RightButton || (event->modifiers() & Qt::ShiftModifier);
+    if (constrain_curve_position(0) || constrain_skeleton_position(0))
+        draw();
+    KYBodyModeEditBase::mouse_press(event);
+}
+
+void KYBodyModeEditShape::mouse_move(QMouseEvent* event)
+{
+    if (constrain_curve_position(1) || constrain_skeleton_position(1))
+        draw();
+    KYBodyModeEditBase::mouse_move(event);
+}
+
+void KYBodyModeEditShape::mouse_release(QMouseEvent* event)
+{
+    local_drag_flag = event->button() == Qt::RightButton || (event->modifiers() & Qt::ShiftModifier);
+    if ((constrain_curve_position(2) || constrain_skeleton_position(2)) && session)
+        session->set_modified(true);
+}
+
+void KYBodyModeEditShape::mouse_release_right(QMouseEvent* event)
+{
+    mouse_release(event);
+}
+
+void KYBodyModeEditShape::mouse_double_click(QMouseEvent*)
+{
+    for (size_t i = 0; i < curve_overlays.size(); ++i) {
+        KYBodyDrawCurveSpline* overlay = curve_overlays[i];
+        if (!overlay->m_visible || !overlay->inq_dragging())
+            continue;
+        const int number = inq_models_curve_index(inq_overlay_curve(i));
+        if (number >= 0 && overlay->drag_position.inq_is_set() && main && main->inq_undo_stack())
+            main->inq_undo_stack()->push(new CommandShapeConstrainCurve(this, overlay->drag_position, number));
+        return;
+    }
 }
 
 bool KYBodyModeEditShape::tree_fits_person() const

@@ -9,17 +9,29 @@
 // busy are dropped: a change already being processed, or the native side
 // itself setting the QML sliders (every helper that sets sliders holds the
 // busy guard, so the sliders' echoes never push commands).
+//
+// On the canvas the user drags an outline (pinned to the pointer, or with
+// the right button or Shift bent locally over the tools brush's radius) or
+// a joint; each drag moves the warped body at once for feedback and pushes
+// one command at the release, which takes its state before from the
+// snapshot of the warped persons made at the press. A double click while
+// dragging an outline pins it to the point.
 #pragma once
 
 #include "HLXVisionLib/Arrays/VArray.h"
+#include "HLXVisionLib/Base/VTimer.h"
+#include "HLXVisionLib/Geometry/VPoint2D.h"
 #include "HLXVisionLib/Geometry/VPoint2DVec.h"
 #include "Source/EditModes/KYBodyModeEditBase.h"
 
+#include <initializer_list>
 #include <memory>
+#include <utility>
 
 class KYBodySliderControl;
 
 namespace BodySculpting {
+class BodyCurve;
 class BodyModels;
 }
 
@@ -48,6 +60,33 @@ public:
     bool reinitialise_if_necessary(bool face_changed, bool gender_changed, bool skeleton_changed,
                                    bool curves_changed, bool occlusions_changed) override;
     void initialise_mode(const HLXVisionLib::VString& handle) override;
+    // Folds the outline pins into the curves, hands the tools section this
+    // section's view and the other sections its canvas layout.
+    bool end_mode(const HLXVisionLib::VString& next_mode) override;
+
+    void mouse_move(QMouseEvent* event) override;
+    void mouse_press(QMouseEvent* event) override;
+    void mouse_double_click(QMouseEvent* event) override;
+    void mouse_release(QMouseEvent* event) override;
+    void mouse_release_right(QMouseEvent* event) override;
+
+    // The drags, by stage (0 press, 1 move, 2 release); true when the event
+    // was theirs.
+    bool constrain_curve_position(int stage);
+    bool constrain_skeleton_position(int stage);
+    // The current person's joint to the position (pinned), its curve sets
+    // laid out again and the set of the joint's limb warped to follow.
+    void warp_curves_from_skeleton_movement(int vertex, const HLXVisionLib::VPoint2D& position);
+    // The warped persons become a copy of models and the tree's offsets
+    // offsets (when not empty); the sliders follow the body, the canvas
+    // repaints.
+    void restore_warped_models(const BodySculpting::BodyModels& models, const HLXVisionLib::VArray& offsets);
+    // Every outline forgets its drag.
+    void end_curve_drags();
+    // The warped persons at the last press on an outline or a joint (or at
+    // the entry); null before.
+    const BodySculpting::BodyModels* inq_warped_models_snapshot() const { return warped_models_snapshot.get(); }
+    bool inq_local_drag() const { return local_drag_flag; }
 
     Q_INVOKABLE void slider_changed(QString slider_name, double slider_value);
     Q_INVOKABLE void preview_slider(QString slider_name);
@@ -90,8 +129,26 @@ public:
 private:
     // The tree's masks have the length of the person's shape vector.
     bool tree_fits_person() const;
+    void take_snapshot();
+    // The curve overlay i shows: the current person's curve i.
+    BodySculpting::BodyCurve* inq_overlay_curve(size_t i) const;
+    // Its number in the list of every person's curves.
+    int inq_models_curve_index(const BodySculpting::BodyCurve* curve) const;
+    // A record to the session-data collector.
+    void report(const char* record, std::initializer_list<std::pair<const char*, double>> parameters) const;
 
     std::unique_ptr<KYBodySliderControl> slider_control;
     HLXVisionLib::VArray current_shape_vector;
     SavedWarp saved_warp;
+    // A local drag's curve set mean at its start; empty otherwise.
+    HLXVisionLib::VArray curve_set_mean;
+    // The last point an ordinary outline drag pinned; unset at a press.
+    HLXVisionLib::VPoint2D previous_drag_point;
+    std::unique_ptr<BodySculpting::BodyModels> warped_models_snapshot;
+    // The last press or release was with the right button or Shift.
+    bool local_drag_flag = false;
+    // The joint drag has moved the warped body since the press.
+    bool skeleton_drag_moved = false;
+    HLXVisionLib::VTimer drag_timer;
+    int drag_updates = 0;
 };

@@ -124,6 +124,8 @@ public:
     // Another mode may hand this one the layout it opens with.
     void set_canvas_visibility(const HLXVisionLib::VString& visibility) { canvas_visibility = visibility; }
     HLXVisionLib::VString inq_canvas_visibility();
+    // Another mode may hand this one the view it opens with.
+    void set_previous_view_rect(const HLXVisionLib::VRect& rect) { previous_view_rect = rect; }
     // The view the mode had when last ended, else its default view, else
     // (logged as "<handle> empty") the current view.
     HLXVisionLib::VRect inq_previous_view_rect() const;

@@ -1,32 +1,253 @@
-// The shape section's commands against the project stream (without the
-// image): from a state P0 a push gives P1, undo gives back P0's stream byte
-// for byte and redo P1's, with the shape vector and the section flags.
+// The shape section's six commands against the project stream (without
+// the image), one table: from a state P0 a push gives P1, undo gives back
+// P0's stream byte for byte and redo P1's, and the shape vector and the
+// section flags follow likewise. The drags are driven as the canvas drives
+// them: the mode sees the press, then the overlay starts its drag; each
+// move reaches the mode before the overlay; the release reaches the mode
+// while the overlay still drags.
 #include "Source/EditModes/KYBodyModeEditShape.h"
 
+#include "BodySculpting/Model/BodyCurve.h"
+#include "BodySculpting/Model/BodyModel.h"
+#include "BodySculpting/Model/BodyModels.h"
+#include "BodySculpting/Model/Skeleton.h"
+#include "Source/Canvas/KYBodyDrawCurveSpline.h"
+#include "Source/Canvas/KYBodyDrawSkeletonEdit.h"
+#include "Source/EditModes/CommandShapeConstrainCurve.h"
+#include "Source/EditModes/KYBodyEditCommandIds.h"
 #include "Source/Sliders/KYBodySliderControl.h"
 #include "tests/Source/EditModes/EditModesTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QMouseEvent>
+#include <QTransform>
 #include <QUndoStack>
 
-using editmodestest::EditModesFixture;
+#include <functional>
+#include <string>
+#include <vector>
 
-TEST(KYBodyShapeCommandsStream, FixtureEntersTheShapeSection)
+using editmodestest::EditModesFixture;
+using HLXVisionLib::VArray;
+using HLXVisionLib::VPoint2D;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// Where two streams first differ, by object; empty when they are equal.
+std::string stream_difference(const Bytes& a, const Bytes& b)
+{
+    if (a == b)
+        return std::string();
+    const auto oa = sessiontest::objects_of(a), ob = sessiontest::objects_of(b);
+    if (oa.size() != ob.size())
+        return "object counts " + std::to_string(oa.size()) + " and " + std::to_string(ob.size());
+    std::string out;
+    for (size_t i = 0; i < oa.size(); ++i)
+        if (oa[i] != ob[i]) {
+            char head[64];
+            std::snprintf(head, sizeof head, "object 0x%04x (%zu, %zu bytes) ", oa[i].first, oa[i].second.size(),
+                          ob[i].second.size());
+            out += head;
+        }
+    return out.empty() ? std::string("the container") : out;
+}
+
+bool same_vector(const VArray& a, const VArray& b)
+{
+    if (a.inq_no_elements() != b.inq_no_elements())
+        return false;
+    for (unsigned int i = 0; i < a.inq_no_elements(); ++i)
+        if (a.inq_data_ptr()[i] != b.inq_data_ptr()[i])
+            return false;
+    return true;
+}
+
+QMouseEvent mouse(QEvent::Type type, Qt::MouseButton button = Qt::LeftButton,
+                  Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    return QMouseEvent(type, QPointF(10, 10), button, type == QEvent::MouseMove ? Qt::NoButton : button,
+                       modifiers);
+}
+
+// The first shown outline that has a curve, and a point 12 px beside the
+// middle of its curve.
+int pick_outline(KYBodyModeEditShape* shape, VPoint2D* point)
+{
+    const BodySculpting::BodyModel* person = shape->inq_session()->inq_current_body_model_warped();
+    const std::vector<BodySculpting::BodyCurve*> curves = person->inq_curves();
+    const auto& overlays = shape->inq_curve_overlays();
+    for (size_t i = 0; i < overlays.size() && i < curves.size(); ++i) {
+        const std::vector<VPoint2D> knots = curves[i]->spline.inq_points();
+        if (!overlays[i]->m_visible || knots.size() < 3)
+            continue;
+        const VPoint2D m = knots[knots.size() / 2];
+        *point = VPoint2D(m.x + (curves[i]->params.left_of_bone ? -12.0 : 12.0), m.y + 3.0);
+        return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// A drag of an outline through the points, as the canvas delivers it.
+void drag_outline(KYBodyModeEditShape* shape, int i, const std::vector<VPoint2D>& points,
+                  Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QEvent enter(QEvent::Enter);
+    shape->enter_event(&enter);
+    KYBodyDrawCurveSpline* o = shape->inq_curve_overlays()[static_cast<size_t>(i)];
+    o->highlit = true;
+    QMouseEvent press = mouse(QEvent::MouseButtonPress, button, modifiers);
+    shape->mouse_press(&press);
+    o->start_drag(QTransform());
+    QMouseEvent move = mouse(QEvent::MouseMove, button, modifiers);
+    for (const VPoint2D& p : points) {
+        shape->mouse_move(&move);
+        o->drag(QTransform(), QPointF(p.x, p.y), false);
+    }
+    QMouseEvent release = mouse(QEvent::MouseButtonRelease, button, modifiers);
+    if (button == Qt::RightButton)
+        shape->mouse_release_right(&release);
+    else
+        shape->mouse_release(&release);
+    o->end_drag(QTransform());
+    o->highlit = false;
+}
+
+// A drag of a joint to the positions, as the canvas delivers it.
+void drag_joint(KYBodyModeEditShape* shape, int joint, const std::vector<VPoint2D>& positions)
+{
+    // The pointer comes over the canvas: the mode shows and draws the
+    // joints.
+    QEvent enter(QEvent::Enter);
+    shape->enter_event(&enter);
+    KYBodyDrawSkeletonEdit* o = shape->inq_skeleton_overlay();
+    o->highlit = true;
+    o->hit_vertex = joint;
+    QMouseEvent press = mouse(QEvent::MouseButtonPress);
+    shape->mouse_press(&press);
+    o->start_drag(QTransform());
+    o->dragging = true;
+    QMouseEvent move = mouse(QEvent::MouseMove);
+    for (const VPoint2D& p : positions) {
+        shape->mouse_move(&move);
+        o->drag(QTransform(), QPointF(p.x, p.y), false);
+    }
+    QMouseEvent release = mouse(QEvent::MouseButtonRelease);
+    shape->mouse_release(&release);
+    o->end_drag(QTransform());
+    o->highlit = false;
+}
+
+VPoint2D joint_position(KYBodyModeEditShape* shape, int joint)
+{
+    return shape->inq_session()->inq_current_skeleton_warped()->inq_vertex_position(joint);
+}
+
+struct CommandCase
+{
+    const char* name;
+    int id;
+    // Brings the document to P0 (may push commands of its own).
+    std::function<void(KYBodyModeEditShape*)> prepare;
+    // Pushes the one command under test.
+    std::function<void(KYBodyModeEditShape*)> push;
+};
+
+std::vector<CommandCase> command_cases()
+{
+    return {
+        {"MoveSlider", kCommandShapeMoveSlider, [](KYBodyModeEditShape*) {},
+         [](KYBodyModeEditShape* s) {
+             for (double v : {0.6, 0.7, 0.8})
+                 s->slider_changed(QStringLiteral("slim"), v);
+         }},
+        {"ResetMaskSliders", kCommandShapeResetMaskSliders,
+         [](KYBodyModeEditShape* s) { s->slider_changed(QStringLiteral("left upper arm"), 0.8); },
+         [](KYBodyModeEditShape* s) { s->reset_slider(QStringLiteral("left arm")); }},
+        {"SectionOff", kCommandWarpingModesSectionOnOff,
+         [](KYBodyModeEditShape* s) { s->slider_changed(QStringLiteral("tall"), 0.7); },
+         [](KYBodyModeEditShape* s) { s->set_section_on_from_qml(false); }},
+        {"MoveSkeleton", kCommandShapeMoveSkeleton, [](KYBodyModeEditShape*) {},
+         [](KYBodyModeEditShape* s) {
+             const VPoint2D w = joint_position(s, 5);
+             drag_joint(s, 5, {VPoint2D(w.x + 8, w.y + 4), VPoint2D(w.x + 20, w.y + 10)});
+         }},
+        {"MoveCurve", kCommandShapeMoveCurve, [](KYBodyModeEditShape*) {},
+         [](KYBodyModeEditShape* s) {
+             VPoint2D p;
+             const int i = pick_outline(s, &p);
+             ASSERT_GE(i, 0);
+             drag_outline(s, i, {VPoint2D(p.x - 4, p.y), p});
+         }},
+        {"ConstrainCurve", kCommandShapeConstrainCurve, [](KYBodyModeEditShape*) {},
+         [](KYBodyModeEditShape* s) {
+             VPoint2D p;
+             const int i = pick_outline(s, &p);
+             ASSERT_GE(i, 0);
+             s->inq_main()->inq_undo_stack()->push(new CommandShapeConstrainCurve(s, p, i));
+         }},
+    };
+}
+
+class KYBodyShapeCommandsStream : public ::testing::TestWithParam<CommandCase>
+{
+};
+
+}  // namespace
+
+TEST_P(KYBodyShapeCommandsStream, UndoGivesBackTheStreamAndRedoTheEdit)
+{
+    const CommandCase& c = GetParam();
+    EditModesFixture s;
+    KYBodyModeEditShape* shape = s.enter_shape();
+    ASSERT_NE(shape, nullptr);
+    ASSERT_TRUE(shape->inq_slider_control()->inq_initialised());
+    c.prepare(shape);
+    const int before = s.stack()->count();
+    const Bytes p0 = s.stream(false);
+    const VArray shape0 = shape->inq_current_shape_vector();
+    const bool on0 = shape->inq_section_on();
+    c.push(shape);
+    ASSERT_EQ(s.stack()->count(), before + 1);
+    EXPECT_EQ(s.stack()->command(before)->id(), c.id);
+    EXPECT_FALSE(shape->inq_busy());
+    const Bytes p1 = s.stream(false);
+    const VArray shape1 = shape->inq_current_shape_vector();
+    const bool on1 = shape->inq_section_on();
+    EXPECT_FALSE(stream_difference(p0, p1).empty()) << "the command changed nothing";
+
+    s.stack()->undo();
+    EXPECT_EQ(stream_difference(s.stream(false), p0), "");
+    EXPECT_TRUE(same_vector(shape->inq_current_shape_vector(), shape0));
+    EXPECT_EQ(shape->inq_section_on(), on0);
+    s.stack()->redo();
+    EXPECT_EQ(stream_difference(s.stream(false), p1), "");
+    EXPECT_TRUE(same_vector(shape->inq_current_shape_vector(), shape1));
+    EXPECT_EQ(shape->inq_section_on(), on1);
+    // And once more, from the other end.
+    s.stack()->undo();
+    EXPECT_EQ(stream_difference(s.stream(false), p0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, KYBodyShapeCommandsStream, ::testing::ValuesIn(command_cases()),
+                         [](const ::testing::TestParamInfo<CommandCase>& i) { return std::string(i.param.name); });
+
+TEST(KYBodyShapeSectionStream, OffAndOnAgainGivesBackTheStreamFromBeforeTheOff)
 {
     EditModesFixture s;
     KYBodyModeEditShape* shape = s.enter_shape();
     ASSERT_NE(shape, nullptr);
-    EXPECT_TRUE(shape->inq_slider_control()->inq_initialised());
-    const auto p0 = s.stream(false);
     shape->slider_changed(QStringLiteral("slim"), 0.8);
-    ASSERT_EQ(s.stack()->count(), 1);
-    const auto p1 = s.stream(false);
-    EXPECT_NE(p0, p1);
-    s.stack()->undo();
-    const auto u = s.stream(false);
-    const auto a = sessiontest::objects_of(p0), b = sessiontest::objects_of(u);
-    ASSERT_EQ(a.size(), b.size());
-    for (size_t i = 0; i < a.size(); ++i)
-        EXPECT_TRUE(a[i].second == b[i].second) << std::hex << a[i].first;
+    const VPoint2D w = joint_position(shape, 8);
+    drag_joint(shape, 8, {VPoint2D(w.x - 15, w.y + 5)});
+    const Bytes before_off = s.stream(false);
+    const int count = s.stack()->count();
+    shape->set_section_on_from_qml(false);
+    EXPECT_FALSE(stream_difference(s.stream(false), before_off).empty());
+    shape->set_section_on_from_qml(true);
+    ASSERT_EQ(s.stack()->count(), count + 2);
+    EXPECT_EQ(stream_difference(s.stream(false), before_off), "");
+    EXPECT_TRUE(shape->inq_section_on());
 }
