@@ -320,7 +320,9 @@ bool KYBodyModeEditShape::constrain_skeleton_position(int stage)
             skeleton_drag_moved = false;
             return false;
         }
-        if (moved_now)
+        // The joint goes where it was let go, however little that is from
+        // the last move.
+        if (p.x != now.x || p.y != now.y)
             warp_curves_from_skeleton_movement(vertex, p);
         skeleton_drag_moved = false;
         if (main && main->inq_undo_stack())

@@ -5,7 +5,8 @@
 // chosen gender. The session holds it as its open document on a controller
 // with its canvas items and a data folder the retexturer can be made from;
 // enter() switches the right canvas to an edit section and attaches the
-// section's overlays as the canvas does.
+// section's overlays as the canvas does. Below, the canvas's outline and
+// joint drags.
 #pragma once
 
 #include "BodySculpting/Model/BodyCurve.h"
@@ -15,11 +16,16 @@
 #include "BodySculpting/Model/Skeleton.h"
 #include "BodySculpting/Model/SkeletonEdge.h"
 #include "HLXVisionLib/Image/VImage.h"
+#include "Source/Canvas/KYBodyDrawCurveSpline.h"
+#include "Source/Canvas/KYBodyDrawSkeletonEdit.h"
 #include "Source/EditModes/KYBodyModeEditShape.h"
 #include "tests/BodySculpting/Model/BodyModelTestSupport.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/Source/Session/SessionTestSupport.h"
 
+#include <QEvent>
+#include <QMouseEvent>
+#include <QTransform>
 #include <QUndoStack>
 
 #include <opencv2/imgcodecs.hpp>
@@ -29,6 +35,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace editmodestest {
 
@@ -96,5 +103,90 @@ struct EditModesFixture : sessiontest::SessionFixture
     QUndoStack* stack() const { return main()->inq_undo_stack(); }
     BodySculpting::BodyModelProject* project() const { return session()->inq_project(); }
 };
+
+// --- The canvas's drags, driven as the canvas drives them: the mode sees the
+// press, then the overlay starts its drag; each move reaches the mode
+// before the overlay; the release reaches the mode while the overlay still
+// drags. The pointer first enters the canvas (the mode draws its overlays).
+
+inline QMouseEvent mouse(QEvent::Type type, Qt::MouseButton button = Qt::LeftButton,
+                  Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    return QMouseEvent(type, QPointF(10, 10), button, type == QEvent::MouseMove ? Qt::NoButton : button,
+                       modifiers);
+}
+
+// The first shown outline that has a curve, and a point 12 px beside the
+// middle of its curve.
+inline int pick_outline(KYBodyModeEditShape* shape, HLXVisionLib::VPoint2D* point)
+{
+    const BodySculpting::BodyModel* person = shape->inq_session()->inq_current_body_model_warped();
+    const std::vector<BodySculpting::BodyCurve*> curves = person->inq_curves();
+    const auto& overlays = shape->inq_curve_overlays();
+    for (size_t i = 0; i < overlays.size() && i < curves.size(); ++i) {
+        const std::vector<HLXVisionLib::VPoint2D> knots = curves[i]->spline.inq_points();
+        if (!overlays[i]->m_visible || knots.size() < 3)
+            continue;
+        const HLXVisionLib::VPoint2D m = knots[knots.size() / 2];
+        *point = HLXVisionLib::VPoint2D(m.x + (curves[i]->params.left_of_bone ? -12.0 : 12.0), m.y + 3.0);
+        return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// A drag of an outline through the points, as the canvas delivers it.
+inline void drag_outline(KYBodyModeEditShape* shape, int i, const std::vector<HLXVisionLib::VPoint2D>& points,
+                  Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QEvent enter(QEvent::Enter);
+    shape->enter_event(&enter);
+    KYBodyDrawCurveSpline* o = shape->inq_curve_overlays()[static_cast<size_t>(i)];
+    o->highlit = true;
+    QMouseEvent press = mouse(QEvent::MouseButtonPress, button, modifiers);
+    shape->mouse_press(&press);
+    o->start_drag(QTransform());
+    QMouseEvent move = mouse(QEvent::MouseMove, button, modifiers);
+    for (const HLXVisionLib::VPoint2D& p : points) {
+        shape->mouse_move(&move);
+        o->drag(QTransform(), QPointF(p.x, p.y), false);
+    }
+    QMouseEvent release = mouse(QEvent::MouseButtonRelease, button, modifiers);
+    if (button == Qt::RightButton)
+        shape->mouse_release_right(&release);
+    else
+        shape->mouse_release(&release);
+    o->end_drag(QTransform());
+    o->highlit = false;
+}
+
+// A drag of a joint to the positions, as the canvas delivers it.
+inline void drag_joint(KYBodyModeEditShape* shape, int joint, const std::vector<HLXVisionLib::VPoint2D>& positions)
+{
+    // The pointer comes over the canvas: the mode shows and draws the
+    // joints.
+    QEvent enter(QEvent::Enter);
+    shape->enter_event(&enter);
+    KYBodyDrawSkeletonEdit* o = shape->inq_skeleton_overlay();
+    o->highlit = true;
+    o->hit_vertex = joint;
+    QMouseEvent press = mouse(QEvent::MouseButtonPress);
+    shape->mouse_press(&press);
+    o->start_drag(QTransform());
+    o->dragging = true;
+    QMouseEvent move = mouse(QEvent::MouseMove);
+    for (const HLXVisionLib::VPoint2D& p : positions) {
+        shape->mouse_move(&move);
+        o->drag(QTransform(), QPointF(p.x, p.y), false);
+    }
+    QMouseEvent release = mouse(QEvent::MouseButtonRelease);
+    shape->mouse_release(&release);
+    o->end_drag(QTransform());
+    o->highlit = false;
+}
+
+inline HLXVisionLib::VPoint2D joint_position(KYBodyModeEditShape* shape, int joint)
+{
+    return shape->inq_session()->inq_current_skeleton_warped()->inq_vertex_position(joint);
+}
 
 }  // namespace editmodestest

@@ -29,6 +29,10 @@
 #include <vector>
 
 using editmodestest::EditModesFixture;
+using editmodestest::drag_joint;
+using editmodestest::drag_outline;
+using editmodestest::joint_position;
+using editmodestest::pick_outline;
 using HLXVisionLib::VArray;
 using HLXVisionLib::VPoint2D;
 
@@ -63,86 +67,6 @@ bool same_vector(const VArray& a, const VArray& b)
         if (a.inq_data_ptr()[i] != b.inq_data_ptr()[i])
             return false;
     return true;
-}
-
-QMouseEvent mouse(QEvent::Type type, Qt::MouseButton button = Qt::LeftButton,
-                  Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    return QMouseEvent(type, QPointF(10, 10), button, type == QEvent::MouseMove ? Qt::NoButton : button,
-                       modifiers);
-}
-
-// The first shown outline that has a curve, and a point 12 px beside the
-// middle of its curve.
-int pick_outline(KYBodyModeEditShape* shape, VPoint2D* point)
-{
-    const BodySculpting::BodyModel* person = shape->inq_session()->inq_current_body_model_warped();
-    const std::vector<BodySculpting::BodyCurve*> curves = person->inq_curves();
-    const auto& overlays = shape->inq_curve_overlays();
-    for (size_t i = 0; i < overlays.size() && i < curves.size(); ++i) {
-        const std::vector<VPoint2D> knots = curves[i]->spline.inq_points();
-        if (!overlays[i]->m_visible || knots.size() < 3)
-            continue;
-        const VPoint2D m = knots[knots.size() / 2];
-        *point = VPoint2D(m.x + (curves[i]->params.left_of_bone ? -12.0 : 12.0), m.y + 3.0);
-        return static_cast<int>(i);
-    }
-    return -1;
-}
-
-// A drag of an outline through the points, as the canvas delivers it.
-void drag_outline(KYBodyModeEditShape* shape, int i, const std::vector<VPoint2D>& points,
-                  Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QEvent enter(QEvent::Enter);
-    shape->enter_event(&enter);
-    KYBodyDrawCurveSpline* o = shape->inq_curve_overlays()[static_cast<size_t>(i)];
-    o->highlit = true;
-    QMouseEvent press = mouse(QEvent::MouseButtonPress, button, modifiers);
-    shape->mouse_press(&press);
-    o->start_drag(QTransform());
-    QMouseEvent move = mouse(QEvent::MouseMove, button, modifiers);
-    for (const VPoint2D& p : points) {
-        shape->mouse_move(&move);
-        o->drag(QTransform(), QPointF(p.x, p.y), false);
-    }
-    QMouseEvent release = mouse(QEvent::MouseButtonRelease, button, modifiers);
-    if (button == Qt::RightButton)
-        shape->mouse_release_right(&release);
-    else
-        shape->mouse_release(&release);
-    o->end_drag(QTransform());
-    o->highlit = false;
-}
-
-// A drag of a joint to the positions, as the canvas delivers it.
-void drag_joint(KYBodyModeEditShape* shape, int joint, const std::vector<VPoint2D>& positions)
-{
-    // The pointer comes over the canvas: the mode shows and draws the
-    // joints.
-    QEvent enter(QEvent::Enter);
-    shape->enter_event(&enter);
-    KYBodyDrawSkeletonEdit* o = shape->inq_skeleton_overlay();
-    o->highlit = true;
-    o->hit_vertex = joint;
-    QMouseEvent press = mouse(QEvent::MouseButtonPress);
-    shape->mouse_press(&press);
-    o->start_drag(QTransform());
-    o->dragging = true;
-    QMouseEvent move = mouse(QEvent::MouseMove);
-    for (const VPoint2D& p : positions) {
-        shape->mouse_move(&move);
-        o->drag(QTransform(), QPointF(p.x, p.y), false);
-    }
-    QMouseEvent release = mouse(QEvent::MouseButtonRelease);
-    shape->mouse_release(&release);
-    o->end_drag(QTransform());
-    o->highlit = false;
-}
-
-VPoint2D joint_position(KYBodyModeEditShape* shape, int joint)
-{
-    return shape->inq_session()->inq_current_skeleton_warped()->inq_vertex_position(joint);
 }
 
 struct CommandCase
