@@ -21,6 +21,9 @@
 #include "Source/ConstrainedWarping/ConstrainedWarpingInterface.h"
 #include "Source/ConstrainedWarping/ConstrainedWarpingInterfaceConfig.h"
 #include "Source/ConstrainedWarping/DrawConstraintRegion.h"
+#include "Source/ConstrainedWarping/KYBodyConstrainedWarpingInterface.h"
+#include "Source/ConstrainedWarping/KYBodyConstrainedWarpingInterfaceConfig.h"
+#include "Source/ConstrainedWarping/KYBodyModeEditConstraints.h"
 #include "Source/Modes/KYBodyModeBase.h"
 #include "Source/Modes/KYBodyModeProgress.h"
 #include "Source/Services/ABZ.h"
@@ -136,6 +139,9 @@ void KYBodyInit::register_qml_types()
     QT_WARNING_POP
     // A warp-fixer region's drawing, handed to QML by the interface.
     qmlRegisterAnonymousType<DrawConstraintRegion>(uri, 1);
+    // The application's controller and configuration, as QML receives them.
+    qmlRegisterAnonymousType<KYBodyConstrainedWarpingInterface>(uri, 1);
+    qmlRegisterAnonymousType<KYBodyConstrainedWarpingInterfaceConfig>(uri, 1);
     auto reason = [](const char* name) { return QString::fromLatin1(name) + QStringLiteral(" cannot be created"); };
     qmlRegisterUncreatableType<LanguageManager>(uri, 1, 0, "LanguageManager", reason("LanguageManager"));
     qmlRegisterUncreatableType<LanguageSpec>(uri, 1, 0, "LanguageSpec", QStringLiteral("LanguageSpecs cannot be created"));
@@ -200,12 +206,8 @@ void KYBodyInit::set_context_properties(QQmlApplicationEngine* engine, KYBodyMai
     object("markup_adjust_curve_mode", mode("MARKUP_ADJUST_CURVE"));
     object("shape_mode", mode("EDIT_SHAPE"));
     object("constraints_mode", mode("EDIT_CONSTRAINTS"));
-    QObject* constraints = mode("EDIT_CONSTRAINTS");
-    QObject* warping_interface = nullptr;
-    if (constraints && constraints->metaObject()->indexOfMethod("inq_constrained_warping_interface()") >= 0)
-        QMetaObject::invokeMethod(constraints, "inq_constrained_warping_interface", Qt::DirectConnection,
-                                  Q_RETURN_ARG(QObject*, warping_interface));
-    object("constrained_warping_interface", warping_interface);
+    auto* constraints = qobject_cast<KYBodyModeEditConstraints*>(mode("EDIT_CONSTRAINTS"));
+    object("constrained_warping_interface", constraints ? constraints->inq_constrained_warping_interface() : nullptr);
     object("tools_mode", mode("EDIT_TOOLS"));
     object("face_mode", mode("EDIT_FACE"));
     object("skin_mode", mode("EDIT_SKIN"));

@@ -61,7 +61,10 @@ ConstrainedWarpingInterface::ConstrainedWarpingInterface(QObject* parent, Constr
 ConstrainedWarpingInterface::~ConstrainedWarpingInterface()
 {
     // The tools and the view hold drawings and listen to patches: they go
-    // before the model, which unhooks itself from the patches last.
+    // before the model, which unhooks itself from the patches last. A canvas
+    // destroyed before this object took their drawings with it.
+    if (canvas_given_flag && !canvas)
+        clear_display_objects();
     if (current_tool)
         current_tool->mode_ended();
     current_tool = nullptr;

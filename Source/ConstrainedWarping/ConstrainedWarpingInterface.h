@@ -26,12 +26,14 @@
 #include "HLXVisionLib/Geometry/VContour.h"
 #include "HLXVisionLib/Image/VCharCompressedArray.h"
 #include "HLXVisionLib/Image/VImage.h"
+#include "Source/Canvas/VQCanvas.h"
 
 #include <QColor>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointF>
+#include <QPointer>
 #include <QStringList>
 
 #include <vector>
@@ -48,7 +50,6 @@ class QKeyEvent;
 class QMouseEvent;
 class QUndoCommand;
 class VQBrushDraw;
-class VQCanvas;
 class VQLabelHTMLDraw;
 
 namespace HLXVisionLib {
@@ -115,7 +116,11 @@ public:
     ConstraintMode* inq_constraint_mode(const QString& name) const { return tools.value(name, nullptr); }
     QStringList inq_constraint_mode_names() const { return tools.keys(); }
     ConstraintMode* inq_current_constraint_mode() const { return current_tool; }
-    void set_canvas(VQCanvas* value) { canvas = value; }
+    void set_canvas(VQCanvas* value)
+    {
+        canvas = value;
+        canvas_given_flag = canvas_given_flag || value;
+    }
     VQCanvas* inq_canvas() const { return canvas; }
     const HLXVisionLib::VArray& inq_constraint_index_map() const { return constraint_index_map; }
     // Height rows by width columns; brush strokes leave its set pixels alone
@@ -210,7 +215,10 @@ private:
     void delete_regions_view(bool zero_first);
 
     HLXVisionLib::VArray constraint_index_map;
-    VQCanvas* canvas = nullptr;
+    // The canvas owns the drawings the tools, the view and the label hand it;
+    // when it goes first they are only forgotten.
+    QPointer<VQCanvas> canvas;
+    bool canvas_given_flag = false;
     ConstraintMode* current_tool = nullptr;
     HLXVisionLib::VWarpConstraintManagerInterfaceBase* warp_constraint_manager_interface = nullptr;
     HLXVisionLib::VImage exclusion_mask;

@@ -71,7 +71,6 @@ void ConstraintModeBrush::reset()
 
 void ConstraintModeBrush::handle_point(QPointF p)
 {
-    interface->update_exclusion_mask(p);
     // The dab paints only when its circle reaches the image. The index
     // map covers the image but is empty while the manager holds no region,
     // so the bounds come from the image rectangle.
@@ -101,6 +100,9 @@ void ConstraintModeBrush::mouse_press(QPointF point, QMouseEvent* event)
     if (busy)
         return;
     stroke_type = interface->inq_default_constraint_type();
+    // Where the stroke starts decides what its brush protects: the mask is
+    // settled before the brush takes it, and the rest of the stroke keeps it.
+    interface->update_exclusion_mask(point);
     VQBrushDraw* fresh = interface->create_new_brush(stroke_type, interface->inq_use_exclusion_mask());
     drop_stroke();
     stroke = fresh;

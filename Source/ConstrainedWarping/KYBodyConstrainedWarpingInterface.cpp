@@ -1,32 +1,83 @@
 #include "Source/ConstrainedWarping/KYBodyConstrainedWarpingInterface.h"
 
 #include "Source/Application/KYBodyMain.h"
+#include "Source/Canvas/KYBodyColorDefs.h"
 #include "Source/ConstrainedWarping/DrawConstraintRegion.h"
+#include "Source/ConstrainedWarping/KYBodyConstrainedWarpingInterfaceConfig.h"
 #include "Source/ConstrainedWarping/KYBodyConstrainedWarpingInterfaceWrappingCommand.h"
+#include "Source/ConstrainedWarping/KYBodyModeEditConstraintsMarkup.h"
 
 #include "HLXVisionLib/Warping/VWarpConstraintManagerInterfaceBase.h"
 
 #include <QUndoStack>
 
-KYBodyConstrainedWarpingInterface::KYBodyConstrainedWarpingInterface(QObject* parent,
-                                                                     ConstrainedWarpingInterfaceConfig* config,
-                                                                     KYBodyMain* main,
-                                                                     KYBodyModeEditConstraintsMarkup* mode)
-    : ConstrainedWarpingInterface(parent, config), main(main), mode(mode)
+#include <cmath>
+
+KYBodyConstrainedWarpingInterface::KYBodyConstrainedWarpingInterface(QObject* parent, KYBodyMain* main)
+    : ConstrainedWarpingInterface(parent, new KYBodyConstrainedWarpingInterfaceConfig(main)), main(main)
 {
+}
+
+QColor KYBodyConstrainedWarpingInterface::inq_constraint_color(const QString& type) const
+{
+    return KYBodyColorDefs().inq_constraint_color(type);
+}
+
+void KYBodyConstrainedWarpingInterface::reset_exclusion_mask()
+{
+    ConstrainedWarpingInterface::reset_exclusion_mask();
+    const HLXVisionLib::VImage* body = markup_mode ? &markup_mode->inq_inside_body_map() : nullptr;
+    const HLXVisionLib::VWarpConstraintManagerInterfaceBase* constraints = inq_warp_constraint_manager_interface();
+    if (!body || !constraints || body->inq_no_layers() != 1 ||
+        static_cast<int>(body->inq_no_cols()) != static_cast<int>(constraints->inq_image_rect().width) ||
+        static_cast<int>(body->inq_no_rows()) != static_cast<int>(constraints->inq_image_rect().height)) {
+        // No map of the photograph: nothing is protected.
+        set_exclusion_mask(HLXVisionLib::VImage());
+        body_excluded_flag = false;
+        return;
+    }
+    // Assigned, never added: this runs after every command.
+    set_exclusion_mask(*body);
+    body_excluded_flag = true;
+}
+
+void KYBodyConstrainedWarpingInterface::update_exclusion_mask(QPointF point)
+{
+    if (!body_excluded_flag || !markup_mode)
+        return;
+    const HLXVisionLib::VImage& body = markup_mode->inq_inside_body_map();
+    if (!std::isfinite(point.x()) || !std::isfinite(point.y()) || point.x() < 0.0 || point.y() < 0.0)
+        return;
+    const double x = std::trunc(point.x());
+    const double y = std::trunc(point.y());
+    if (x >= body.inq_no_cols() || y >= body.inq_no_rows())
+        return;
+    if (body.inq(static_cast<unsigned int>(y), static_cast<unsigned int>(x)) != 0)
+        remove_body_from_exclusion_mask();
+}
+
+void KYBodyConstrainedWarpingInterface::remove_body_from_exclusion_mask()
+{
+    if (!body_excluded_flag)
+        return;
+    // The mask holds the body map alone: without the body it is all clear.
+    const HLXVisionLib::VImage& mask = inq_exclusion_mask();
+    set_exclusion_mask(HLXVisionLib::VImage(mask.inq_no_rows(), mask.inq_no_cols()));
+    body_excluded_flag = false;
 }
 
 void KYBodyConstrainedWarpingInterface::push_command(QUndoCommand* command)
 {
-    if (main && main->inq_undo_stack())
-        main->inq_undo_stack()->push(command);
+    KYBodyMain* owner = markup_mode && markup_mode->inq_main() ? markup_mode->inq_main() : main;
+    if (owner && owner->inq_undo_stack())
+        owner->inq_undo_stack()->push(command);
     else
         delete command;
 }
 
 QUndoCommand* KYBodyConstrainedWarpingInterface::create_wrapping_command(QUndoCommand* command)
 {
-    return new KYBodyConstrainedWarpingInterfaceWrappingCommand(this, command, mode);
+    return new KYBodyConstrainedWarpingInterfaceWrappingCommand(this, command, markup_mode);
 }
 
 QObject* KYBodyConstrainedWarpingInterface::inq_region(int index)
@@ -46,6 +97,13 @@ QObject* KYBodyConstrainedWarpingInterface::inq_region(int index)
     if (!drawing)
         drawing = create_draw_region(index);
     return drawing.data();
+}
+
+void KYBodyConstrainedWarpingInterface::drop_region_drawings()
+{
+    for (QPointer<DrawConstraintRegion>& drawing : region_drawings)
+        delete drawing.data();
+    region_drawings.clear();
 }
 
 void KYBodyConstrainedWarpingInterface::set_selection_constraint_type(QString type)

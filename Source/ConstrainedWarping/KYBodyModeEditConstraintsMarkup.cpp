@@ -3,25 +3,268 @@
 #include "BodySculpting/Manipulation/ImageManipulator.h"
 #include "BodySculpting/Manipulation/ImageWarpConstraintManagerInterface.h"
 #include "BodySculpting/Manipulation/ImageWarper.h"
+#include "BodySculpting/Manipulation/WarpParameterInterface.h"
+#include "BodySculpting/Model/BodyModel.h"
+#include "BodySculpting/Model/BodyModelProject.h"
+#include "BodySculpting/Model/BodyModels.h"
+#include "BodySculpting/Model/ImageData.h"
+#include "HLXVisionLib/Geometry/VContourVec.h"
 #include "Source/Application/KYBodyMain.h"
+#include "Source/Application/KYBodySignals.h"
+#include "Source/Canvas/KYBodyCanvas.h"
+#include "Source/Canvas/VQCanvas.h"
+#include "Source/Canvas/VQCanvasController.h"
 #include "Source/ConstrainedWarping/CommandConstraintsSetAutoConstraintThreshold.h"
+#include "Source/ConstrainedWarping/KYBodyConstrainedWarpingInterface.h"
+#include "Source/Session/KYBodySession.h"
 
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QUndoStack>
 
 #include <cmath>
 
-KYBodyModeEditConstraintsMarkup::KYBodyModeEditConstraintsMarkup(KYBodyMain* main) : KYBodyModeBase(main)
+using HLXVisionLib::VRect;
+using HLXVisionLib::VString;
+
+KYBodyModeEditConstraintsMarkup::KYBodyModeEditConstraintsMarkup(KYBodyMain* main,
+                                                                 KYBodyConstrainedWarpingInterface* interface)
+    : KYBodyModeBase(main), constrained_warping_interface(interface)
 {
     image_type = LEFT_IMAGE;
+    if (BodySculpting::ImageWarpConstraintManagerInterface* constraints = inq_warp_constraint_manager_interface()) {
+        connect_manager(constraints);
+        constraints->set_automatic_constraint_threshold(DEFAULT_AUTO_CONSTRAINT_THRESHOLD);
+    }
+    background_analysed_flag = false;
+    greyscale = true;
+}
+
+BodySculpting::ImageWarper* KYBodyModeEditConstraintsMarkup::inq_image_warper() const
+{
+    BodySculpting::ImageManipulator* manipulator = main && inq_project() ? main->inq_image_manipulator() : nullptr;
+    return manipulator ? manipulator->inq_image_warper() : nullptr;
 }
 
 BodySculpting::ImageWarpConstraintManagerInterface*
 KYBodyModeEditConstraintsMarkup::inq_warp_constraint_manager_interface() const
 {
-    BodySculpting::ImageManipulator* manipulator = main ? main->inq_image_manipulator() : nullptr;
-    BodySculpting::ImageWarper* warper = manipulator ? manipulator->inq_image_warper() : nullptr;
+    BodySculpting::ImageWarper* warper = inq_image_warper();
     return warper ? warper->inq_warp_constraint_manager_interface() : nullptr;
 }
+
+void KYBodyModeEditConstraintsMarkup::connect_manager(BodySculpting::ImageWarpConstraintManagerInterface* constraints)
+{
+    connect(constraints, &BodySculpting::ImageWarpConstraintManagerInterface::auto_contraint_threshold_changed, this,
+            &KYBodyModeEditConstraintsMarkup::auto_constraint_threshold_changed_slot, Qt::UniqueConnection);
+}
+
+// --- Entering, analysis and reset ------------------------------------------------------
+
+void KYBodyModeEditConstraintsMarkup::initialise_mode(const VString& handle)
+{
+    KYBodyModeBase::initialise_mode(handle);
+    calculate_inside_body_polygon_map();
+    BodySculpting::ImageWarpConstraintManagerInterface* constraints = inq_warp_constraint_manager_interface();
+    if (constraints)
+        connect_manager(constraints);
+    if (KYBodyConstrainedWarpingInterface* interface = constrained_warping_interface) {
+        interface->set_canvas(drawing_canvas);
+        interface->set_warp_constraint_manager_interface(constraints);
+        if (constraints) {
+            connect(constraints, &BodySculpting::ImageWarpConstraintManagerInterface::warp_constraint_manager_changed,
+                    interface, &KYBodyConstrainedWarpingInterface::drop_region_drawings, Qt::UniqueConnection);
+            connect(constraints, &BodySculpting::ImageWarpConstraintManagerInterface::warp_constraint_manager_changed,
+                    interface, &ConstrainedWarpingInterface::resync, Qt::UniqueConnection);
+            interface->initialise_interface();
+            interface->reset_exclusion_mask();
+        }
+        interface->set_mouse_text_enabled(!(session && session->using_tutorial()));
+    }
+    // The analysis flag stays: it is due once per reset, not per entry.
+    init();
+    draw();
+}
+
+bool KYBodyModeEditConstraintsMarkup::init()
+{
+    BodySculpting::BodyModelProject* project = inq_project();
+    BodySculpting::ImageWarper* warper = inq_image_warper();
+    BodySculpting::ImageWarpConstraintManagerInterface* constraints =
+        warper ? warper->inq_warp_constraint_manager_interface() : nullptr;
+    if (!background_analysed_flag && project && project->inq_image_data() && warper && constraints) {
+        connect_manager(constraints);
+        const BodySculpting::ImageData* data = project->inq_image_data();
+        const double scale = static_cast<double>(data->inq_scale_factor_vision_to_original());
+        constraints->detect_lines(data->inq_image_for_vision(), scale);
+        if (BodySculpting::BodyModels* models = project->inq_body_models())
+            models->calculate_hand_and_feet_contours();
+        warper->add_body_constraints();
+        warper->set_mesh_dirty();
+        background_analysed_flag = true;
+    }
+    previous_view_rect = VRect();
+    return true;
+}
+
+void KYBodyModeEditConstraintsMarkup::reset()
+{
+    KYBodyModeBase::reset();
+    background_analysed_flag = false;
+}
+
+bool KYBodyModeEditConstraintsMarkup::reinitialise_if_necessary(bool face_changed, bool, bool skeleton_changed,
+                                                                bool curves_changed, bool occlusions_changed)
+{
+    BodySculpting::BodyModelProject* project = inq_project();
+    BodySculpting::ImageWarper* warper = inq_image_warper();
+    if (face_changed && warper && warper->inq_warp_constraint_manager_interface()) {
+        const BodySculpting::BodyModels* models = project ? project->inq_body_models() : nullptr;
+        const BodySculpting::BodyModel* first =
+            models && models->inq_no_body_models() > 0 ? models->inq_body_model(0u) : nullptr;
+        if (first && first->inq_face())
+            warper->inq_warp_constraint_manager_interface()->update_face_constraint_region(first->inq_face(), 0);
+        warper->set_mesh_dirty();
+    }
+    if (skeleton_changed || curves_changed || occlusions_changed) {
+        calculate_inside_body_polygon_map();
+        if (warper && warper->inq_warp_parameter_interface())
+            warper->inq_warp_parameter_interface()->estimate_constraint_parameter_values();
+    }
+    return true;
+}
+
+void KYBodyModeEditConstraintsMarkup::calculate_inside_body_polygon_map()
+{
+    BodySculpting::BodyModelProject* project = inq_project();
+    const BodySculpting::ImageData* data = project ? project->inq_image_data() : nullptr;
+    if (!data) {
+        inside_body_map = HLXVisionLib::VImage();
+        return;
+    }
+    HLXVisionLib::VContourVec contours;
+    if (const BodySculpting::BodyModels* models = project->inq_body_models())
+        for (const HLXVisionLib::VContourVec& person : models->inq_body_polygons())
+            for (const HLXVisionLib::VContour& c : person)
+                contours.push_back(c);
+    const int rows = data->inq_original_image_height();
+    const int cols = data->inq_original_image_width();
+    if (rows <= 0 || cols <= 0) {
+        inside_body_map = HLXVisionLib::VImage();
+        return;
+    }
+    HLXVisionLib::VImage map = contours.inq_dilate_contours(1.2).inq_inside_map_image(rows, cols, 1);
+    inside_body_map = map.inq_add_frame(1);
+}
+
+// --- Display -------------------------------------------------------------------------
+
+void KYBodyModeEditConstraintsMarkup::add_display_objects(KYBodyCanvasController*)
+{
+    update_canvas_image();
+    ready_to_draw = true;
+    BodySculpting::BodyModelProject* project = inq_project();
+    const bool persons = project && project->inq_body_models() && project->inq_body_models()->inq_no_body_models() > 0;
+    if (persons && constrained_warping_interface && constrained_warping_interface->inq_warp_constraint_manager_interface())
+        constrained_warping_interface->add_display_objects();
+    draw();
+}
+
+void KYBodyModeEditConstraintsMarkup::clear_display_objects()
+{
+    ready_to_draw = false;
+    if (constrained_warping_interface)
+        constrained_warping_interface->clear_display_objects();
+}
+
+bool KYBodyModeEditConstraintsMarkup::end_mode(const VString& next_mode)
+{
+    if (constrained_warping_interface)
+        constrained_warping_interface->finalise_interface();
+    return KYBodyModeBase::end_mode(next_mode);
+}
+
+void KYBodyModeEditConstraintsMarkup::draw()
+{
+    if (canvas)
+        canvas->update();
+}
+
+void KYBodyModeEditConstraintsMarkup::update_markup_canvas()
+{
+    draw();
+}
+
+void KYBodyModeEditConstraintsMarkup::set_tool_radius(const QString&, double)
+{
+    draw();
+}
+
+void KYBodyModeEditConstraintsMarkup::set_current_tool(const QString&) {}
+
+// --- Events ----------------------------------------------------------------------------
+
+void KYBodyModeEditConstraintsMarkup::mouse_press(QMouseEvent* event)
+{
+    if (!constrained_warping_interface || !event)
+        return;
+    constrained_warping_interface->mouse_press(event);
+    VQCanvasController* controller = drawing_canvas ? drawing_canvas->inq_controller() : nullptr;
+    if (event->isAccepted() && controller)
+        controller->set_hit(nullptr, false);
+}
+
+void KYBodyModeEditConstraintsMarkup::mouse_move(QMouseEvent* event)
+{
+    if (constrained_warping_interface && event)
+        constrained_warping_interface->mouse_move(event);
+}
+
+void KYBodyModeEditConstraintsMarkup::mouse_release(QMouseEvent* event)
+{
+    if (constrained_warping_interface && event)
+        constrained_warping_interface->mouse_release(event);
+}
+
+void KYBodyModeEditConstraintsMarkup::mouse_double_click(QMouseEvent*) {}
+
+void KYBodyModeEditConstraintsMarkup::enter_event(QEvent* event)
+{
+    if (constrained_warping_interface && event)
+        constrained_warping_interface->enter_event(event);
+}
+
+void KYBodyModeEditConstraintsMarkup::leave_event(QEvent* event)
+{
+    if (constrained_warping_interface && event)
+        constrained_warping_interface->leave_event(event);
+    draw();
+    KYBodyModeBase::leave_event(event);
+}
+
+void KYBodyModeEditConstraintsMarkup::key_press(QKeyEvent* event)
+{
+    if (!event)
+        return;
+    KYBodyModeBase::key_press(event);
+    if (!event->isAccepted() && constrained_warping_interface)
+        constrained_warping_interface->key_press(event);
+    if (event->isAccepted())
+        return;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && main && main->inq_signals())
+        emit main->inq_signals()->setShowEnhanced(false);
+}
+
+void KYBodyModeEditConstraintsMarkup::key_release(QKeyEvent* event)
+{
+    if (!event)
+        return;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat() && main &&
+        main->inq_signals())
+        emit main->inq_signals()->setShowEnhanced(true);
+}
+
+// --- Automatic-constraint threshold -----------------------------------------------------
 
 double KYBodyModeEditConstraintsMarkup::inq_transform_constraint_threshold_value(double slider_value)
 {
@@ -49,4 +292,9 @@ void KYBodyModeEditConstraintsMarkup::apply_command(double threshold)
 {
     if (BodySculpting::ImageWarpConstraintManagerInterface* constraints = inq_warp_constraint_manager_interface())
         constraints->set_automatic_constraint_threshold(threshold);
+}
+
+void KYBodyModeEditConstraintsMarkup::auto_constraint_threshold_changed_slot(double threshold)
+{
+    emit auto_constraint_threshold_changed(inq_normalised_constraint_threshold_value(threshold));
 }

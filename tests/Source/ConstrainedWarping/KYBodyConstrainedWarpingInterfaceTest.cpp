@@ -30,8 +30,9 @@ struct CountingCommand : QUndoCommand
 TEST(KYBodyConstrainedWarpingInterface, PatchCommandsGoWrappedOntoTheMainStack)
 {
     modetest::MainFixture f;
-    KYBodyModeEditConstraintsMarkup markup(f.main.get());
-    KYBodyConstrainedWarpingInterface interface(nullptr, new TestConfig(), f.main.get(), &markup);
+    KYBodyConstrainedWarpingInterface interface(nullptr, f.main.get());
+    KYBodyModeEditConstraintsMarkup markup(f.main.get(), &interface);
+    interface.set_markup_mode(&markup);
     const int base = f.main->inq_undo_stack()->count();
     int runs = 0;
     interface.push_wrapped_command(new CountingCommand(&runs));
@@ -49,7 +50,7 @@ TEST(KYBodyConstrainedWarpingInterface, PatchCommandsGoWrappedOntoTheMainStack)
 TEST(KYBodyConstrainedWarpingInterface, RegionLookupsForQml)
 {
     modetest::MainFixture f;
-    KYBodyConstrainedWarpingInterface interface(nullptr, new TestConfig(), f.main.get(), nullptr);
+    KYBodyConstrainedWarpingInterface interface(nullptr, f.main.get());
     EXPECT_EQ(interface.inq_region(0), nullptr);
     auto manager = make_manager();
     manager->add_constraint(brush_region(cv::Rect(10, 10, 30, 30)));
