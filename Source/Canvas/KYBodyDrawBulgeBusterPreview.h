@@ -168,6 +168,9 @@ public:
     // points lying close to the middle part of a segment (corners and
     // border points always kept).
     HLXVisionLib::VPoint2DVec create_grid_points_for_warp(HLXVisionLib::VLineSegment2DVec& segments);
+    // Every entry divided by the smallest positive one, or by 1 when that is
+    // above 1 or none is positive: every positive entry becomes 1 or more.
+    static void normalise_proportions(HLXVisionLib::VArray* proportions);
     // Canvas points to pixel-map points of the magnified square:
     // (q - (c - (H, H))) x n / 2H with H = 1.2 r zoom_level.
     HLXVisionLib::VContour to_pixmap_coordinates(const HLXVisionLib::VContour& contour) const;

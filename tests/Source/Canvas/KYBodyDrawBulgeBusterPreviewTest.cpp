@@ -1,0 +1,443 @@
+// The bulge-buster preview over the tools section: its time lines and
+// drawables, the cut of a bulge to the stretch near the pointer, the hover
+// (search, small moves, leaving the picture, frame sizes, clipping), the
+// animated curve, the size of the magnified map and the picture it shows,
+// presses and releases, the size feedback, and bulges it cannot show.
+#include "tests/Source/Canvas/BulgePreviewTestSupport.h"
+
+#include "HLXVisionLib/Curves/VCubicSplineCurve2D.h"
+#include "HLXVisionLib/Graphs/VPartition.h"
+#include "Source/Canvas/VQCubicSplineCurveDraw.h"
+#include "Source/Canvas/VQImageRegionDraw.h"
+#include "Source/Canvas/VQSquareCornerCursor.h"
+#include "ZLibrary/Image/ZGeneralPixelMap.h"
+#include "ZLibrary/Image/ZMipMap.h"
+#include "ZLibrary/Image/ZQImageFuncs.h"
+
+#include <gtest/gtest.h>
+
+#include <QEasingCurve>
+#include <QImage>
+#include <QPainter>
+#include <QTimeLine>
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+using bulgepreviewtest::PreviewFixture;
+using HLXVisionLib::VArray;
+using HLXVisionLib::VContour;
+using HLXVisionLib::VPoint2D;
+using HLXVisionLib::VRect;
+
+namespace {
+
+VContour line_contour(unsigned int n, const VPoint2D& start, const VPoint2D& step)
+{
+    VContour c(false);
+    for (unsigned int i = 0; i < n; ++i)
+        c.add_point(start + step * static_cast<double>(i));
+    return c;
+}
+
+std::vector<double> values(const VArray& a)
+{
+    return std::vector<double>(a.inq_data_ptr(), a.inq_data_ptr() + a.inq_no_elements());
+}
+
+}  // namespace
+
+TEST(KYBodyDrawBulgeBusterPreviewTest, TimeLinesAndDrawables)
+{
+    PreviewFixture f;
+    ASSERT_NE(f.preview, nullptr);
+    KYBodyDrawBulgeBusterPreview& p = *f.preview;
+    EXPECT_EQ(p.inq_contour_timeline()->duration(), 1000);
+    EXPECT_EQ(p.inq_contour_timeline()->loopCount(), 0);
+    EXPECT_EQ(p.inq_contour_timeline()->updateInterval(), 20);
+    EXPECT_EQ(p.inq_contour_timeline()->easingCurve().type(), QEasingCurve::Linear);
+    EXPECT_EQ(p.inq_warp_timeline()->duration(), 2000);
+    EXPECT_EQ(p.inq_warp_timeline()->loopCount(), 1);
+    EXPECT_EQ(p.inq_warp_timeline()->updateInterval(), 20);
+    EXPECT_EQ(p.inq_warp_timeline()->easingCurve().type(), QEasingCurve::Linear);
+    EXPECT_EQ(p.inq_fade_timeline()->duration(), 1000);
+    EXPECT_EQ(p.inq_fade_timeline()->easingCurve().type(), QEasingCurve::InCurve);
+    EXPECT_EQ(p.inq_fade_timeline()->parent(), &p);
+    EXPECT_EQ(p.inq_contour_timeline()->parent(), nullptr);
+    EXPECT_DOUBLE_EQ(p.inq_zoom_level(), 2.0);
+    EXPECT_FALSE(p.preview_centre.set_flag);
+
+    // Added in the order frame, animated, current, target, region.
+    const std::vector<VQDraw*>& draws = f.canvas->inq_draws();
+    auto at = std::find(draws.begin(), draws.end(), static_cast<VQDraw*>(p.frame_draw));
+    ASSERT_NE(at, draws.end());
+    ASSERT_GE(draws.end() - at, 5);
+    EXPECT_EQ(at[1], p.animated_curve_draw);
+    EXPECT_EQ(at[2], p.current_curve_draw);
+    EXPECT_EQ(at[3], p.target_curve_draw);
+    EXPECT_EQ(at[4], p.region_draw);
+
+    EXPECT_EQ(p.frame_draw->inq_layer(), 10);
+    EXPECT_EQ(p.frame_draw->color.to_q_color(), QColor(0, 0, 255));
+    EXPECT_DOUBLE_EQ(p.frame_draw->radius, 10.0);
+    EXPECT_EQ(p.frame_draw->alpha, 128);
+    EXPECT_EQ(p.current_curve_draw->inq_layer(), 9);
+    EXPECT_EQ(p.current_curve_draw->color, QColor(0, 0, 255));
+    EXPECT_EQ(p.target_curve_draw->inq_layer(), 8);
+    EXPECT_EQ(p.target_curve_draw->color, QColor(255, 0, 0));
+    EXPECT_EQ(p.animated_curve_draw->inq_layer(), 7);
+    EXPECT_DOUBLE_EQ(p.animated_curve_draw->line_width, 6.0);
+    EXPECT_FALSE(p.animated_curve_draw->outline);
+    EXPECT_FALSE(p.animated_curve_draw->dashed);
+    EXPECT_FALSE(p.animated_curve_draw->m_hit_enabled);
+    EXPECT_TRUE(p.current_curve_draw->outline);
+    for (VQCubicSplineCurveDraw* d : {p.animated_curve_draw, p.current_curve_draw, p.target_curve_draw}) {
+        EXPECT_EQ(d->alpha, 180);
+        EXPECT_FALSE(d->show_handles);
+        EXPECT_FALSE(d->show_curve);
+    }
+    EXPECT_EQ(p.current_curve_draw->spline, p.current_spline.get());
+    EXPECT_EQ(p.target_curve_draw->spline, p.target_spline.get());
+    EXPECT_EQ(p.animated_curve_draw->spline, p.animated_spline.get());
+    EXPECT_EQ(p.region_draw->inq_layer(), 6);
+    EXPECT_EQ(p.region_draw->image, p.zoomed_image.get());
+    EXPECT_FALSE(p.region_draw->m_visible);
+    EXPECT_FALSE(p.frame_draw->m_visible);
+    EXPECT_FALSE(p.visible);
+}
+
+// The stretch kept runs from three points before the first point of either
+// contour in the square to two after the last, never the outline's last.
+TEST(KYBodyDrawBulgeBusterPreviewTest, CutKeepsTheStretchNearThePointer)
+{
+    PreviewFixture f(false);
+    ASSERT_NE(f.preview, nullptr);
+    KYBodyDrawBulgeBusterPreview& p = *f.preview;
+    struct Case {
+        const char* name;
+        unsigned int n;
+        unsigned int first_in, last_in;  // indices of the 40 x-steps inside the square
+        bool target_only;
+        int from, to;  // kept [from, to), -1 for none
+    };
+    const Case cases[] = {
+        {"middle", 40, 10, 20, false, 7, 23},
+        {"first point only", 40, 0, 0, false, 0, 3},
+        {"last point only", 40, 39, 39, false, 36, 39},
+        {"target inside only", 40, 10, 20, true, 7, 23},
+        {"whole outline", 12, 0, 11, false, 0, 11},
+        {"none", 40, 1, 0, false, -1, -1},
+    };
+    for (const Case& c : cases) {
+        // Points 10 px apart along y = 0; the square covers x in
+        // [10 first_in - 4, 10 last_in + 4].
+        const VContour outline = line_contour(c.n, VPoint2D(0, 0), VPoint2D(10, 0));
+        const VContour away = line_contour(c.n, VPoint2D(0, 500), VPoint2D(10, 0));
+        p.current_contour = c.target_only ? away : outline;
+        p.target_contour = c.target_only ? outline : outline + VPoint2D(0, 2);
+        const double lo = 10.0 * c.first_in - 4, hi = 10.0 * c.last_in + 4;
+        const double side = std::max(hi - lo, 8.0);
+        const VPoint2D centre(c.last_in >= c.first_in ? (lo + hi) / 2 : -1000.0, 0.0);
+        p.remove_irrelevant_contour_points(centre, c.last_in >= c.first_in ? hi - lo : side);
+        if (c.from < 0) {
+            EXPECT_EQ(p.current_contour.inq_no_points(), 0u) << c.name;
+            EXPECT_EQ(p.target_contour.inq_no_points(), 0u) << c.name;
+            continue;
+        }
+        const unsigned int kept = static_cast<unsigned int>(c.to - c.from);
+        ASSERT_EQ(p.current_contour.inq_no_points(), kept) << c.name;
+        ASSERT_EQ(p.target_contour.inq_no_points(), kept) << c.name;
+        EXPECT_FALSE(p.current_contour.inq_closed()) << c.name;
+        EXPECT_DOUBLE_EQ(p.target_contour.inq_point(0).x, 10.0 * c.from) << c.name;
+        EXPECT_DOUBLE_EQ(p.target_contour.inq_point(kept - 1).x, 10.0 * (c.to - 1)) << c.name;
+        ASSERT_EQ(p.kept_points->inq_no_elements(), c.n) << c.name;
+        for (unsigned int i = 0; i < c.n; ++i)
+            EXPECT_EQ(p.kept_points->inq_data_ptr()[i], (int(i) >= c.from && int(i) < c.to) ? 1.0 : 0.0)
+                << c.name << " point " << i;
+    }
+}
+
+TEST(KYBodyDrawBulgeBusterPreviewTest, HoverFindsTheBulgeAndSizesTheFrame)
+{
+    PreviewFixture f;
+    ASSERT_NE(f.preview, nullptr);
+    KYBodyDrawBulgeBusterPreview& p = *f.preview;
+    const unsigned int j = f.longest_contour();
+    const VPoint2D at = f.middle_of(j);
+
+    f.preview->enter_event();
+    EXPECT_TRUE(p.visible);
+    EXPECT_DOUBLE_EQ(p.frame_draw->radius, 50.0);
+
+    // Far from every outline: hovering, half side 1.2 r.
+    f.hover(VPoint2D(900, 80));
+    EXPECT_TRUE(p.visible);
+    EXPECT_TRUE(p.frame_draw->m_visible);
+    EXPECT_FALSE(p.region_draw->m_visible);
+    EXPECT_FALSE(p.inq_has_bulge());
+    EXPECT_FALSE(p.preview_centre.set_flag);
+    EXPECT_DOUBLE_EQ(p.frame_draw->radius, 60.0);
+
+    f.hover(at);
+    ASSERT_TRUE(p.inq_has_bulge()) << "contour " << j << " at " << at.x << ", " << at.y;
+    EXPECT_DOUBLE_EQ(p.frame_draw->radius, 120.0);
+    EXPECT_TRUE(p.preview_centre.set_flag);
+    EXPECT_NEAR(p.preview_centre.x, at.x, 0.5);
+    EXPECT_NEAR(p.preview_centre.y, at.y, 0.5);
+    EXPECT_TRUE(p.region_draw->m_visible);
+    EXPECT_TRUE(p.current_curve_draw->show_curve);
+    EXPECT_EQ(p.inq_contour_timeline()->state(), QTimeLine::Running);
+    EXPECT_EQ(p.inq_preview_rect().width, 2.4 * 1.0 * 2.0) << "cursor size not set yet";
+
+    // The whole bulge's proportions; the new ones normalised: the bump at
+    // the pointer reaches 1 or more where it is positive.
+    const BodySculpting::Bulges* bulges = f.warped()->inq_bulges();
+    const unsigned int n = bulges->inq_estimated_contour(j).inq_no_points();
+    EXPECT_EQ(p.old_proportions->inq_no_elements(), n);
+    ASSERT_EQ(p.new_proportions->inq_no_elements(), n);
+    double smallest_positive = std::numeric_limits<double>::infinity();
+    for (double v : values(*p.new_proportions))
+        if (v > 0)
+            smallest_positive = std::min(smallest_positive, v);
+    EXPECT_DOUBLE_EQ(smallest_positive, 1.0);
+
+    // Curves clipped to the square of side 2.4 r zoom_level = 240 around
+    // the pointer: the visible stretches of the current spline are exactly
+    // the parameters whose points lie inside it.
+    const VRect clip(at, 240.0, 240.0, 0.0);
+    const HLXVisionLib::VCubicSplineCurve2D& spline = *p.current_spline;
+    const HLXVisionLib::VPartition& shown = p.current_curve_draw->visibility;
+    const double m = spline.inq_no_segments();
+    int inside = 0, outside = 0;
+    // The end knots are sampled just inside the curve: from 0.01 to m - 0.01.
+    for (int k = 1; k < 200; ++k) {
+        const double u = m * k / 200.0;
+        const VPoint2D q = spline.inq_position(u);
+        const double margin = std::min({std::abs(q.x - clip.inq_min_x()), std::abs(q.x - clip.inq_max_x()),
+                                        std::abs(q.y - clip.inq_min_y()), std::abs(q.y - clip.inq_max_y())});
+        if (margin < 1.0)
+            continue;
+        const bool in = clip.inq_contains_point(q);
+        (in ? inside : outside)++;
+        EXPECT_EQ(shown.inq(u), in) << "u " << u;
+    }
+    EXPECT_GT(inside, 0);
+}
+
+// Moves of 1 picture pixel or less from where the bulge was found only
+// redraw; 1.01 searches again (a search replaces the proportions).
+TEST(KYBodyDrawBulgeBusterPreviewTest, SmallMovesOnlyRedraw)
+{
+    PreviewFixture f;
+    ASSERT_NE(f.preview, nullptr);
+    KYBodyDrawBulgeBusterPreview& p = *f.preview;
+    const VPoint2D at = f.middle_of(f.longest_contour());
+    f.hover(at);
+    ASSERT_TRUE(p.inq_has_bulge());
+    const VPoint2D pointer = p.preview_centre;
+    const VArray marker(std::vector<double>{42.0});
+    for (const VPoint2D& offset : {VPoint2D(1.0, 0.0), VPoint2D(0.0, -1.0), VPoint2D(0.5, 0.5)}) {
+        *p.old_proportions = marker;
+        p.preview_centre = pointer + offset;
+        f.move_to(f.widget_centre());
+        EXPECT_EQ(values(*p.old_proportions), values(marker)) << offset.x << ", " << offset.y;
+        EXPECT_TRUE(p.visible);
+    }
+    *p.old_proportions = marker;
+    p.preview_centre = pointer + VPoint2D(1.01, 0.0);
+    f.move_to(f.widget_centre());
+    EXPECT_NE(values(*p.old_proportions), values(marker));
+    EXPECT_TRUE(p.inq_has_bulge());
+    EXPECT_DOUBLE_EQ(p.preview_centre.x, pointer.x);
+}
+
+TEST(KYBodyDrawBulgeBusterPreviewTest, OutsideThePictureHidesWhileTheCurveKeepsTicking)
+{
+    PreviewFixture f;
+    ASSERT_NE(f.preview, nullptr);
+    KYBodyDrawBulgeBusterPreview& p = *f.preview;
+    f.hover(f.middle_of(f.longest_contour()));
+    ASSERT_TRUE(p.inq_has_bulge());
+    f.hover(VPoint2D(-40, 300));
+    EXPECT_FALSE(p.visible);
+    EXPECT_FALSE(p.frame_draw->m_visible);
+    EXPECT_FALSE(p.region_draw->m_visible);
+    EXPECT_FALSE(p.current_curve_draw->show_curve);
+    EXPECT_EQ(p.inq_contour_timeline()->state(), QTimeLine::Running);
+    EXPECT_TRUE(p.inq_has_bulge());
+    // A tick still animates but shows nothing.
+    p.draw_animated_contour(0.25);
+    EXPECT_FALSE(p.frame_draw->m_visible);
+    EXPECT_EQ(p.animated_curve_draw->color, QColor(191, 0, 63));
+    // Back in the picture away from the bulge: hovering again.
+    f.hover(VPoint2D(900, 80));
+    EXPECT_TRUE(p.visible);
+    EXPECT_FALSE(p.inq_has_bulge());
+    EXPECT_NE(p.inq_contour_timeline()->state(), QTimeLine::Running);
+}
+
+// The animated curve lies between the blue and red curves' places, red at
+// t = 0 turning blue; at 0.5 halfway, colour (127, 0, 127).
+TEST(KYBodyDrawBulgeBusterPreviewTest, AnimatedCurveRunsFromCurrentToTarget)
+{
+    PreviewFixture f;
+    ASSERT_NE(f.preview, nullptr);
+    KYBodyDrawBulgeBusterPreview& p = *f.preview;
+    f.hover(f.middle_of(f.longest_contour()));
+    ASSERT_TRUE(p.inq_has_bulge());
+    const struct {
+        double t;
+        QColor colour;
+    } cases[] = {{0.0, QColor(255, 0, 0)}, {0.5, QColor(127, 0, 127)}, {1.0, QColor(0, 0, 255)}};
+    for (const auto& c : cases) {
+        p.frame_draw->alpha = 10;
+        p.draw_animated_contour(c.t);
+        EXPECT_EQ(p.animated_curve_draw->color, c.colour) << c.t;
+        EXPECT_EQ(p.frame_draw->alpha, 255);
+        ASSERT_EQ(p.animated_spline->inq_no_segments() + 1, p.current_contour.inq_no_points());
+        for (unsigned int i = 0; i < p.current_contour.inq_no_points(); ++i) {
+            const VPoint2D knot = p.animated_spline->inq_position(i);
+            const VPoint2D want = p.current_contour.inq_point(i) * (1 - c.t) + p.target_contour.inq_point(i) * c.t;
+            EXPECT_NEAR(knot.x, want.x, 1e-9);
+            EXPECT_NEAR(knot.y, want.y, 1e-9);
+        }
+    }
+}
+
+TEST(KYBodyDrawBulgeBusterPreviewTest, PressWarpsOnlyAShownBulgeAndReleaseEndsIt)
+{
+    PreviewFixture f;
+    ASSERT_NE(f.preview, nullptr);
+    KYBodyDrawBulgeBusterPreview& p = *f.preview;
+    // No bulge shown: nothing.
+    f.hover(VPoint2D(900, 80));
+    f.press();
+    EXPECT_FALSE(p.warping);
+    EXPECT_NE(p.inq_warp_timeline()->state(), QTimeLine::Running);
+
+    const VPoint2D at = f.middle_of(f.longest_contour());
+    f.hover(at);
+    ASSERT_TRUE(p.inq_has_bulge());
+    // A bulge found, then the pointer outside the picture: not shown.
+    f.hover(VPoint2D(-40, 300));
+    f.press();
+    EXPECT_FALSE(p.warping);
+
+    f.hover(at);
+    ASSERT_TRUE(p.inq_has_bulge());
+    f.press();
+    ASSERT_TRUE(p.warping);
+    EXPECT_EQ(p.inq_warp_timeline()->state(), QTimeLine::Running);
+    EXPECT_NE(p.inq_contour_timeline()->state(), QTimeLine::Running);
+    EXPECT_TRUE(p.region_draw->m_visible);
+    EXPECT_TRUE(p.frame_draw->m_visible);
+    EXPECT_EQ(p.frame_draw->alpha, 128);
+    EXPECT_FALSE(p.visible);
+    EXPECT_FALSE(p.current_curve_draw->show_curve);
+    EXPECT_DOUBLE_EQ(p.warp_amount, 0.0);
+
+    // Moves during the press change nothing.
+    const VPoint2D frame = p.frame_draw->position;
+    const VArray proportions = *p.old_proportions;
+    f.move_to(f.widget_centre() + QPointF(30, 20));
+    EXPECT_DOUBLE_EQ(p.frame_draw->position.x, frame.x);
+    EXPECT_DOUBLE_EQ(p.frame_draw->position.y, frame.y);
+    EXPECT_EQ(values(*p.old_proportions), values(proportions));
+
+    // stop_animation leaves the warp running.
+    p.stop_animation();
+    EXPECT_EQ(p.inq_warp_timeline()->state(), QTimeLine::Running);
+
+    p.update_warped_preview(0.5);
+    f.release();
+    EXPECT_FALSE(p.warping);
+    EXPECT_NE(p.inq_warp_timeline()->state(), QTimeLine::Running);
+    EXPECT_FALSE(p.visible);
+    EXPECT_FALSE(p.frame_draw->m_visible);
+    EXPECT_FALSE(p.region_draw->m_visible);
+    EXPECT_TRUE(p.preview_centre.set_flag);
+    EXPECT_EQ(p.inq_warp_prop().inq_no_elements(), proportions.inq_no_elements());
+
+    // After the release the bulge is looked up again even without a move.
+    *p.old_proportions = VArray(std::vector<double>{42.0});
+    f.move_to(f.widget_centre());
+    EXPECT_NE(p.old_proportions->inq_no_elements(), 1u);
+}
+
+TEST(KYBodyDrawBulgeBusterPreviewTest, StopAnimationStopsTheCurveAndTheFade)
+{
+    PreviewFixture f;
+    ASSERT_NE(f.preview, nullptr);
+    KYBodyDrawBulgeBusterPreview& p = *f.preview;
+    f.hover(f.middle_of(f.longest_contour()));
+    ASSERT_EQ(p.inq_contour_timeline()->state(), QTimeLine::Running);
+    p.leave_event();
+    p.set_cursor_size(30.0);
+    ASSERT_EQ(p.inq_fade_timeline()->state(), QTimeLine::Running);
+    p.stop_animation();
+    EXPECT_NE(p.inq_contour_timeline()->state(), QTimeLine::Running);
+    EXPECT_NE(p.inq_fade_timeline()->state(), QTimeLine::Running);
+}
+
+TEST(KYBodyDrawBulgeBusterPreviewTest, SizeFeedbackShowsTheFrameAndFadesIt)
+{
+    PreviewFixture f;
+    ASSERT_NE(f.preview, nullptr);
+    KYBodyDrawBulgeBusterPreview& p = *f.preview;
+    f.look_at(VPoint2D(500, 360), 0.5);
+    ASSERT_FALSE(p.frame_draw->m_visible);
+    p.set_cursor_size(40.0);
+    EXPECT_TRUE(p.frame_draw->m_visible);
+    EXPECT_EQ(p.frame_draw->alpha, 255);
+    EXPECT_DOUBLE_EQ(p.frame_draw->radius, 48.0);
+    const VPoint2D centre = f.canvas->inq_canvas_position(
+        VPoint2D((f.canvas->width() - 1) / 2, (f.canvas->height() - 1) / 2));
+    EXPECT_DOUBLE_EQ(p.frame_draw->position.x, centre.x);
+    EXPECT_DOUBLE_EQ(p.frame_draw->position.y, centre.y);
+    EXPECT_EQ(p.inq_fade_timeline()->state(), QTimeLine::Running);
+    EXPECT_FALSE(p.visible);
+    p.fade_cursor_update(0.5);
+    EXPECT_EQ(p.frame_draw->alpha, 127);
+    p.fade_cursor_update(1.0);
+    EXPECT_EQ(p.frame_draw->alpha, 0);
+    EXPECT_TRUE(p.frame_draw->m_visible) << "the frame stays, at alpha 0";
+
+    // Visible already: it stays where it is and does not fade.
+    p.frame_draw->position = VPoint2D(100, 100);
+    p.set_cursor_size(20.0);
+    EXPECT_DOUBLE_EQ(p.frame_draw->position.x, 100.0);
+    EXPECT_NE(p.inq_fade_timeline()->state(), QTimeLine::Running);
+    EXPECT_DOUBLE_EQ(p.inq_preview_rect().width, 48.0);
+    EXPECT_DOUBLE_EQ(p.inq_preview_rect().center.x, 100.0);
+
+    // With a bulge held the rectangle is zoom_level times larger.
+    p.set_cursor_size(50.0);
+    f.hover(f.middle_of(f.longest_contour()));
+    ASSERT_TRUE(p.inq_has_bulge());
+    EXPECT_DOUBLE_EQ(p.inq_preview_rect().width, 240.0);
+    EXPECT_DOUBLE_EQ(p.inq_cursor_position().x, p.frame_draw->position.x);
+}
+
+// The proportions reached: p + m t / (1 - p) for p > 0 (1 from p = 1 on),
+// m t otherwise, never above 1.
+TEST(KYBodyDrawBulgeBusterPreviewTest, WarpProportionsReached)
+{
+    PreviewFixture f(false);
+    ASSERT_NE(f.preview, nullptr);
+    KYBodyDrawBulgeBusterPreview& p = *f.preview;
+    EXPECT_EQ(p.inq_warp_prop().inq_no_elements(), 0u);
+    *p.old_proportions = VArray(std::vector<double>{0.0, 0.5, 1.0, 0.9, 0.0, 0.2});
+    *p.new_proportions = VArray(std::vector<double>{2.0, 0.4, 3.0, 3.0, 0.0, 1.0});
+    p.warp_amount = 0.5;
+    const std::vector<double> got = values(p.inq_warp_prop());
+    const std::vector<double> want = {1.0, 0.9, 1.0, 1.0, 0.0, 0.2 + 0.5 / 0.8};
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i)
+        EXPECT_NEAR(got[i], want[i], 1e-15) << i;
+    // Mismatched arrays give nothing rather than reading past one.
+    *p.new_proportions = VArray(std::vector<double>{1.0});
+    EXPECT_EQ(p.inq_warp_prop().inq_no_elements(), 0u);
+}
