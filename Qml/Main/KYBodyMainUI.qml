@@ -2,6 +2,7 @@ import QtQuick 2.15
 import com.nimbrel.kybody 1.0
 import "../Controls"
 import "../Dialogs"
+import "../Edit"
 import "../HelpPanel"
 import "../MovingHelp"
 import "../../JavaScript/ImageUtils.js" as ImageUtils
@@ -143,6 +144,11 @@ Rectangle {
                 anchors.fill: left_image_canvas
             }
             CornerLabel { objectName: "label_before"; text: qsTr("before") }
+
+            // The face markup's message over the left picture.
+            FaceMessageBox {
+                z: 10
+            }
         }
 
         KYBodyControlColumn {
@@ -178,6 +184,14 @@ Rectangle {
                 anchors.fill: right_image_canvas
             }
             CornerLabel { objectName: "label_after"; text: qsTr("after") }
+
+            // Shown while the face section is entered.
+            SectionFaceNotFrontalCheckbox {
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: parent.height / 10
+                z: 10
+            }
 
             ToastFlipOriginal {
                 id: toast_flip_original
