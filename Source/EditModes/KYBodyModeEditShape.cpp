@@ -46,6 +46,26 @@ using HLXVisionLib::VPoint2D;
 using HLXVisionLib::VRect;
 using HLXVisionLib::VString;
 
+namespace {
+
+// Folds the outline pins into the curve sets that have any. A set without
+// pins is left exactly as it is: folding lays its curves out again from
+// its Gaussian, which would change a stored body at every entry.
+void incorporate_pinned_curve_sets(BodyModels* models)
+{
+    if (!models)
+        return;
+    for (BodySculpting::BodyCurveSet* set : models->inq_curve_sets()) {
+        bool pinned = set->inq_curve_positioner() && set->inq_curve_positioner()->inq_no_constraints() > 0;
+        for (const BodyCurve* curve : set->inq_curves())
+            pinned = pinned || curve->constrained_points.inq_no_points() > 0;
+        if (pinned)
+            set->incorporate_curve_constraints();
+    }
+}
+
+}  // namespace
+
 KYBodyModeEditShape::KYBodyModeEditShape(KYBodyMain* main)
     : KYBodyModeEditBase(main), slider_control(std::make_unique<KYBodySliderControl>(main))
 {}
@@ -99,8 +119,8 @@ void KYBodyModeEditShape::initialise_mode(const VString& handle)
         emit hub->gotoQMLEditMode(QStringLiteral("EDIT_SHAPE"));
     KYBodyModeEditBase::initialise_mode(handle);
     BodySculpting::BodyModelProject* project = inq_project();
-    if (project && project->inq_warped_body_models())
-        project->inq_warped_body_models()->incorporate_curve_constraints();
+    if (project)
+        incorporate_pinned_curve_sets(project->inq_warped_body_models());
     if (hub && session && session->inq_current_body_model())
         hub->set_shape_mode_gender();
     init();
@@ -111,7 +131,7 @@ bool KYBodyModeEditShape::end_mode(const VString& next_mode)
 {
     BodySculpting::BodyModelProject* project = inq_project();
     if (project && project->inq_warped_body_models()) {
-        project->inq_warped_body_models()->incorporate_curve_constraints();
+        incorporate_pinned_curve_sets(project->inq_warped_body_models());
         BodySculpting::ImageManipulator* manipulator = main ? main->inq_image_manipulator() : nullptr;
         if (manipulator && manipulator->inq_image_warper())
             manipulator->inq_image_warper()->set_curves_dirty();
@@ -436,7 +456,18 @@ bool KYBodyModeEditShape::init()
         for (BodySculpting::BodyModel* person : {model, warped})
             for (BodySculpting::BodyCurve* curve : person->inq_curves())
                 curve->inq_bone_y(0.0);
+        // Building the tree tries sliders on the warped body and lays its
+        // curves out again from its shape vector afterwards, which is not
+        // exactly the body it was (a stored or dragged body is no slider
+        // vector): the warped persons are put back as they were.
+        std::unique_ptr<BodyModels> kept(project->inq_warped_body_models()
+                                             ? project->inq_warped_body_models()->clone_to_new_without_skin_map()
+                                             : nullptr);
         slider_control->init(model, warped, picture, warper);
+        if (kept) {
+            project->set_warped_body_models(*kept);
+            warped = session->inq_current_body_model_warped();
+        }
         if (dialog)
             dialog->hide_dialog();
     }

@@ -175,3 +175,36 @@ TEST(KYBodyShapeSectionStream, OffAndOnAgainGivesBackTheStreamFromBeforeTheOff)
     EXPECT_EQ(stream_difference(s.stream(false), before_off), "");
     EXPECT_TRUE(shape->inq_section_on());
 }
+
+// Entering the section builds the slider tree, which tries sliders on the
+// warped body; with nothing moved the warped persons stay as they were,
+// byte for byte, however often the section is entered and its tree built.
+TEST(KYBodyShapeSectionStream, EnteringLeavesTheWarpedPersonsAsTheyWere)
+{
+    EditModesFixture s;
+    const Bytes before = sessiontest::payload_of(s.stream(false), 0x1300);
+    ASSERT_FALSE(before.empty());
+    KYBodyModeEditShape* shape = s.enter_shape();
+    ASSERT_NE(shape, nullptr);
+    ASSERT_TRUE(shape->inq_slider_control()->inq_initialised());
+    EXPECT_TRUE(sessiontest::payload_of(s.stream(false), 0x1300) == before);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_NE(s.enter("EDIT_PICTURE"), nullptr);
+        shape->reset();
+        ASSERT_EQ(s.enter_shape(), shape);
+        EXPECT_TRUE(shape->inq_slider_control()->inq_initialised());
+        EXPECT_TRUE(sessiontest::payload_of(s.stream(false), 0x1300) == before) << "round " << round;
+    }
+    // A pinned outline is folded into its curve set on leaving: the
+    // persons change then, and only then.
+    VPoint2D p;
+    const int i = pick_outline(shape, &p);
+    ASSERT_GE(i, 0);
+    drag_outline(shape, i, {p});
+    const Bytes dragged = sessiontest::payload_of(s.stream(false), 0x1300);
+    EXPECT_FALSE(dragged == before);
+    ASSERT_NE(s.enter("EDIT_PICTURE"), nullptr);
+    const Bytes folded = sessiontest::payload_of(s.stream(false), 0x1300);
+    ASSERT_EQ(s.enter_shape(), shape);
+    EXPECT_TRUE(sessiontest::payload_of(s.stream(false), 0x1300) == folded);
+}

@@ -78,7 +78,7 @@ class KYBodySessionRoundTrip : public ::testing::TestWithParam<bool>
 // of the warped persons) changes the warped persons' object 0x1300 at each
 // open, so the second and third files differ there. To be enabled again
 // when opening leaves the warped persons as they were read.
-TEST_P(KYBodySessionRoundTrip, DISABLED_OpenedAndSavedAgainIsTheSameFile)
+TEST_P(KYBodySessionRoundTrip, OpenedAndSavedAgainIsTheSameFile)
 {
     const bool deep = GetParam();
     SessionFixture s;
