@@ -37,32 +37,36 @@ using HLXVisionLib::VPoint2D;
 constexpr double bump_height = 6.0;
 constexpr double bump_spread = 2.5;
 
-struct PreviewFixture : editmodestest::EditModesFixture
+// A preview over a tools mode that has entered its section on a project
+// with one person, the person's warped model given bumps, an estimator
+// over the project and the helpers that move the pointer.
+struct PreviewRig
 {
     KYBodyModeEditTools* tools = nullptr;
+    BodySculpting::BodyModelProject* document = nullptr;
     VQCanvas* canvas = nullptr;
     double radius = 50.0;
     std::unique_ptr<BodySculpting::BulgesEstimator> estimator;
     std::unique_ptr<KYBodyDrawBulgeBusterPreview> preview;
 
-    explicit PreviewFixture(bool with_bulges = true)
+    void attach(KYBodyModeEditTools* mode, BodySculpting::BodyModelProject* p, bool with_bulges)
     {
-        tools = qobject_cast<KYBodyModeEditTools*>(enter("EDIT_TOOLS"));
-        if (!tools)
+        tools = mode;
+        document = p;
+        if (!tools || !document)
             return;
         canvas = tools->inq_drawing_canvas();
         if (with_bulges)
             add_bumps();
-        estimator = std::make_unique<BodySculpting::BulgesEstimator>(project());
+        estimator = std::make_unique<BodySculpting::BulgesEstimator>(document);
         preview = std::make_unique<KYBodyDrawBulgeBusterPreview>(tools);
         preview->set_bulges_estimator(estimator.get());
         preview->set_search_radius_source([this] { return radius; });
         preview->add_display_objects();
     }
-    ~PreviewFixture() { preview.reset(); }
 
-    BodySculpting::BodyModel* original() const { return project()->inq_body_model(0); }
-    BodySculpting::BodyModel* warped() const { return project()->inq_warped_body_model(0); }
+    BodySculpting::BodyModel* original() const { return document->inq_body_model(0); }
+    BodySculpting::BodyModel* warped() const { return document->inq_warped_body_model(0); }
     VContourVec warp_contours() const { return original()->inq_body_contours_for_warp(original()->inq_skeleton()); }
 
     // Bulge j from warp contour j: the contour's points as markup points,
@@ -97,7 +101,7 @@ struct PreviewFixture : editmodestest::EditModesFixture
         warped()->inq_bulges()->set_bulge_data(markup, estimated, distances, positions);
     }
 
-    // The middle point of warp contour j, and its index there.
+    // The middle point of warp contour j.
     VPoint2D middle_of(unsigned int j) const
     {
         const VContour c = warp_contours()[j];
@@ -147,6 +151,17 @@ struct PreviewFixture : editmodestest::EditModesFixture
         look_at(VPoint2D(std::round(p.x), std::round(p.y)), scale);
         move_to(widget_centre());
     }
+};
+
+// The rig over the edit sections' fixture project (canvas items without a
+// window).
+struct PreviewFixture : editmodestest::EditModesFixture, PreviewRig
+{
+    explicit PreviewFixture(bool with_bulges = true)
+    {
+        attach(qobject_cast<KYBodyModeEditTools*>(enter("EDIT_TOOLS")), EditModesFixture::project(), with_bulges);
+    }
+    ~PreviewFixture() { preview.reset(); }
 };
 
 }  // namespace bulgepreviewtest

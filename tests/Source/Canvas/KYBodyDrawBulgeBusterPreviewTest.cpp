@@ -441,3 +441,117 @@ TEST(KYBodyDrawBulgeBusterPreviewTest, WarpProportionsReached)
     *p.new_proportions = VArray(std::vector<double>{1.0});
     EXPECT_EQ(p.inq_warp_prop().inq_no_elements(), 0u);
 }
+
+// The magnified map's side is the frame's size on screen in device pixels
+// (4.8 r x scale x ratio), held between 1 and the canvas's larger device-
+// pixel side, and the image's ratio makes it cover the frame exactly: at a
+// deep zoom it stays the size of the screen instead of growing without end.
+TEST(KYBodyDrawBulgeBusterPreviewTest, MagnifiedMapSizedFromTheFrameOnScreen)
+{
+    PreviewFixture f;
+    ASSERT_NE(f.preview, nullptr);
+    KYBodyDrawBulgeBusterPreview& p = *f.preview;
+    const VPoint2D at = f.middle_of(f.longest_contour());
+    BodySculpting::ImageData* data = f.project()->inq_image_data();
+    const struct {
+        double scale, ratio;
+        int n;
+    } cases[] = {
+        {1.0, 1.0, 240}, {0.5, 2.0, 240}, {1.0, 2.0, 480}, {0.25, 1.0, 60},
+        {3.0, 1.0, 320}, {3.0, 2.0, 640}, {50.0, 1.0, 320},
+    };
+    for (const auto& c : cases) {
+        f.look_at(VPoint2D(std::round(at.x), std::round(at.y)), c.scale);
+        data->resize_displayed_images(VRect(VPoint2D(0, 0), VPoint2D(320, 240)), c.ratio);
+        p.preview_centre.set_flag = false;
+        f.move_to(f.widget_centre());
+        ASSERT_TRUE(p.inq_has_bulge()) << c.scale;
+        ASSERT_NE(p.zoomed_pixmap, nullptr);
+        EXPECT_EQ(p.zoomed_pixmap->inq_width(), c.n) << c.scale << " x " << c.ratio;
+        EXPECT_EQ(p.zoomed_pixmap->inq_height(), c.n);
+        ASSERT_EQ(p.zoomed_image->width(), c.n);
+        const double on_screen = 4.8 * f.radius * c.scale;
+        EXPECT_NEAR(p.zoomed_image->width() / p.zoomed_image->devicePixelRatio(), on_screen, on_screen * 1e-12);
+        EXPECT_NEAR(p.region_draw->position.x(), std::round(at.x) - 2.4 * f.radius, 1e-9);
+        EXPECT_NEAR(p.region_draw->position.y(), std::round(at.y) - 2.4 * f.radius, 1e-9);
+    }
+
+    // A canvas of no size: one pixel, nothing overflows.
+    f.canvas->resize(0, 0);
+    f.look_at(VPoint2D(std::round(at.x), std::round(at.y)), 1.0);
+    p.preview_centre.set_flag = false;
+    f.move_to(QPointF(0, 0));
+    ASSERT_NE(p.zoomed_pixmap, nullptr);
+    EXPECT_EQ(p.zoomed_pixmap->inq_width(), 1);
+    EXPECT_TRUE(std::isfinite(p.inq_zoomed_image_ratio()));
+}
+
+// The map shows the square c +- 1.2 r of the (here unwarped) picture
+// enlarged to n x n: against OpenCV's bilinear affine warp of the picture.
+TEST(KYBodyDrawBulgeBusterPreviewTest, MagnifiedMapShowsThePictureAroundThePointer)
+{
+    PreviewFixture f;
+    ASSERT_NE(f.preview, nullptr);
+    KYBodyDrawBulgeBusterPreview& p = *f.preview;
+    const VPoint2D at = f.middle_of(f.longest_contour());
+    const VPoint2D c(std::round(at.x), std::round(at.y));
+    f.hover(c, 1.0);
+    ASSERT_NE(p.zoomed_pixmap, nullptr);
+    const int n = p.zoomed_pixmap->inq_width();
+    ASSERT_EQ(n, 240);
+    const double half = 1.2 * f.radius, s = n / (2 * half);
+    // Pixel centres: target (i + 0.5) shows source x0 + (i + 0.5) / s.
+    const double x0 = c.x - half, y0 = c.y - half;
+    cv::Mat m = (cv::Mat_<double>(2, 3) << s, 0, s * (0.5 - x0) - 0.5, 0, s, s * (0.5 - y0) - 0.5);
+    // The project's own picture, as the preview reads it.
+    QImage picture = ZQImageFuncs::toQImage(*f.project()->inq_image_data()->inq_p_original_image_z())
+                         .convertToFormat(QImage::Format_RGB888);
+    const cv::Mat source(picture.height(), picture.width(), CV_8UC3, picture.bits(), picture.bytesPerLine());
+    cv::Mat reference;
+    cv::warpAffine(source, reference, m, cv::Size(n, n), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    const QImage shown = ZQImageFuncs::toQImage(*p.zoomed_pixmap).convertToFormat(QImage::Format_RGB888);
+    double total = 0;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const QRgb q = shown.pixel(x, y);
+            const cv::Vec3b r = reference.at<cv::Vec3b>(y, x);
+            total += std::abs(qRed(q) - r[0]) + std::abs(qGreen(q) - r[1]) + std::abs(qBlue(q) - r[2]);
+        }
+    EXPECT_LE(total / (3.0 * n * n), 1.5);
+}
+
+// Points of both contours, each c + 2 (q - c) of the bulge's outlines in the
+// picture: the current one for the present proportions, the target.
+TEST(KYBodyDrawBulgeBusterPreviewTest, ContoursMagnifiedAboutThePointer)
+{
+    PreviewFixture f;
+    ASSERT_NE(f.preview, nullptr);
+    KYBodyDrawBulgeBusterPreview& p = *f.preview;
+    const unsigned int j = f.longest_contour();
+    BodySculpting::Bulges* bulges = f.warped()->inq_bulges();
+    const unsigned int n = bulges->inq_estimated_contour(j).inq_no_points();
+    // A present proportion of 0.25 everywhere: the blue curve a quarter of
+    // the way to the target.
+    std::vector<double> quarter(n, 0.25);
+    ASSERT_TRUE(bulges->set_warp_proportion(j, VArray(quarter.data(), n)));
+    const VPoint2D c(std::round(f.middle_of(j).x), std::round(f.middle_of(j).y));
+    f.hover(c);
+    ASSERT_TRUE(p.inq_has_bulge());
+    const BodySculpting::BulgeInfo info = bulges->inq_bulge_info(j);
+    int first = -1;
+    for (unsigned int i = 0; i < n; ++i)
+        if (p.kept_points->inq_data_ptr()[i] != 0.0) {
+            if (first < 0)
+                first = int(i);
+            const unsigned int k = i - first;
+            const VPoint2D e = info.estimated_contour->inq_point(i), t = info.warp_target_contour->inq_point(i);
+            const VPoint2D cur = c + (t * 0.25 + e * 0.75 - c) * 2.0, tgt = c + (t - c) * 2.0;
+            // The warp moves the picture a little where the quarter warp
+            // applies: within a pixel of the unwarped positions.
+            EXPECT_NEAR(p.current_contour.inq_point(k).x, cur.x, 2.0) << i;
+            EXPECT_NEAR(p.current_contour.inq_point(k).y, cur.y, 2.0) << i;
+            EXPECT_NEAR(p.target_contour.inq_point(k).x, tgt.x, 2.0) << i;
+            EXPECT_NEAR(p.target_contour.inq_point(k).y, tgt.y, 2.0) << i;
+        }
+    EXPECT_GE(first, 0);
+}
