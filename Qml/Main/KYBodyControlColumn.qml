@@ -188,6 +188,10 @@ Rectangle {
                 liteMode: root.liteMode
                 inMarkup: root.inMarkup
             }
+            SectionConstraints {
+                liteMode: root.liteMode
+                inMarkup: root.inMarkup
+            }
             SectionFace {
                 liteMode: root.liteMode
                 inMarkup: root.inMarkup
