@@ -188,11 +188,19 @@ Rectangle {
                 liteMode: root.liteMode
                 inMarkup: root.inMarkup
             }
+            SectionTools {
+                liteMode: root.liteMode
+                inMarkup: root.inMarkup
+            }
             SectionConstraints {
                 liteMode: root.liteMode
                 inMarkup: root.inMarkup
             }
             SectionFace {
+                liteMode: root.liteMode
+                inMarkup: root.inMarkup
+            }
+            SectionPicture {
                 liteMode: root.liteMode
                 inMarkup: root.inMarkup
             }
