@@ -188,10 +188,6 @@ Rectangle {
                 liteMode: root.liteMode
                 inMarkup: root.inMarkup
             }
-            SectionTools {
-                liteMode: root.liteMode
-                inMarkup: root.inMarkup
-            }
             SectionConstraints {
                 liteMode: root.liteMode
                 inMarkup: root.inMarkup
