@@ -188,15 +188,11 @@ Rectangle {
                 liteMode: root.liteMode
                 inMarkup: root.inMarkup
             }
-            SectionConstraints {
+            SectionTools {
                 liteMode: root.liteMode
                 inMarkup: root.inMarkup
             }
             SectionFace {
-                liteMode: root.liteMode
-                inMarkup: root.inMarkup
-            }
-            SectionPicture {
                 liteMode: root.liteMode
                 inMarkup: root.inMarkup
             }
