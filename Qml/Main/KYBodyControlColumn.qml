@@ -192,7 +192,15 @@ Rectangle {
                 liteMode: root.liteMode
                 inMarkup: root.inMarkup
             }
+            SectionConstraints {
+                liteMode: root.liteMode
+                inMarkup: root.inMarkup
+            }
             SectionFace {
+                liteMode: root.liteMode
+                inMarkup: root.inMarkup
+            }
+            SectionPicture {
                 liteMode: root.liteMode
                 inMarkup: root.inMarkup
             }
