@@ -4,6 +4,7 @@
 #include "BodySculpting/Manipulation/ImageManipulator.h"
 #include "BodySculpting/Manipulation/ImageMeshes.h"
 #include "BodySculpting/Manipulation/ImageWarper.h"
+#include "BodySculpting/Model/BodyCurve.h"
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelFace.h"
 #include "BodySculpting/Model/BodyModelProject.h"
@@ -18,6 +19,7 @@
 #include "HLXVisionLib/Base/VRandom.h"
 #include "HLXVisionLib/Features/VColorModelSparseHist.h"
 #include "HLXVisionLib/Features/VRegionDescriptorHOG.h"
+#include "HLXVisionLib/Geometry/VQuad.h"
 #include "HLXVisionLib/Geometry/VRect.h"
 #include "HLXVisionLib/Image/VMipMap.h"
 #include "HLXVisionLib/Image/VImage.h"
@@ -265,9 +267,14 @@ void KYBodySessionInfo::write_objects()
     add_face_info();
     if (edit_stage)
         write_edit_objects(project);
-    // Restricted packets carry the skeleton patches only by a draw.
+    // Restricted packets carry each kind of patch only by its own draw,
+    // drawn in the order of the objects.
     if (HLXVisionLib::VRandUniform() > 0.5)
         add_skeleton_est_data();
+    if (HLXVisionLib::VRandUniform() > 0.5)
+        add_curve_est_data();
+    if (HLXVisionLib::VRandUniform() > 0.5)
+        add_occlusion_est_data();
 }
 
 void KYBodySessionInfo::write_edit_objects(BodySculpting::BodyModelProject* project)
@@ -319,15 +326,138 @@ void KYBodySessionInfo::add_skeleton_est_data()
     end_object(false, false);
 }
 
-void KYBodySessionInfo::write_patch_set(ZWStream& stream, ZMipMap* map, const HLXVisionLib::VRect& rect)
+void KYBodySessionInfo::write_patch_set(ZWStream& stream, ZMipMap* map, const HLXVisionLib::VRect& rect, bool flip)
 {
     rect.write_to_stream(stream);
     HLXVisionLib::VMipMap pyramid(map);
     const HLXVisionLib::VImage patch = pyramid.inq_cut_out_rect(rect, 64);
+    write_patch_features(stream, flip ? patch.inq_flip_y() : patch);
+}
+
+void KYBodySessionInfo::write_patch_features(ZWStream& stream, const HLXVisionLib::VImage& patch)
+{
+    if (patch.inq_is_empty())
+    {
+        HLXVisionLib::VArray().write_to_stream(stream);
+        write_laplacian_patch_to_stream(stream, patch);
+        return;
+    }
     HLXVisionLib::VRegionDescriptorHOG descriptor(8);
     descriptor.set_height_width(static_cast<int>(patch.inq_no_rows()), static_cast<int>(patch.inq_no_cols()), true);
     descriptor.compute(HLXVisionLib::VArray(patch)).write_to_stream(stream);
     write_laplacian_patch_to_stream(stream, patch.inq_resize(patch.inq_no_cols() / 2.0, patch.inq_no_rows() / 2.0));
+}
+
+HLXVisionLib::VRect KYBodySessionInfo::inq_overlap_rect(const HLXVisionLib::VPoint2D& joint,
+                                                        const HLXVisionLib::VPoint2D& end, double s,
+                                                        const HLXVisionLib::VPoint2D& p)
+{
+    using HLXVisionLib::VPoint2D;
+    const double dx = end.x - joint.x, dy = end.y - joint.y;
+    const double length = std::hypot(dx, dy);
+    if (!(length > 0.0) || !std::isfinite(length))
+        return HLXVisionLib::VRect();
+    const VPoint2D u(dx / length, dy / length);
+    // The left normal in the image's y-down frame.
+    const VPoint2D m(u.y, -u.x);
+    HLXVisionLib::VRect rect;
+    rect.set_from_corners_tl_tr_bl(VPoint2D(joint.x + m.x, joint.y + m.y),
+                                   VPoint2D(joint.x + u.x + m.x, joint.y + u.y + m.y), joint);
+    rect.set_width(s);
+    rect.set_height(s);
+    return rect.inq_translate(VPoint2D(p.x - rect.center.x, p.y - rect.center.y));
+}
+
+void KYBodySessionInfo::add_curve_est_data()
+{
+    BodySculpting::BodyModelProject* project = open_project(main);
+    ZMipMap* photo8 = project && project->inq_image_data() ? project->inq_image_data()->inq_p_8bit_mipmap() : nullptr;
+    if (!photo8)
+        return;
+    HLXVisionLib::VMipMap pyramid(photo8);
+    bool warned = false;
+    ZWMemory& out = begin_object(object_curve_patches);
+    for (unsigned int i = 0; i < project->inq_no_body_models(); ++i)
+        for (BodySculpting::BodyCurve* curve : project->inq_body_model(i)->inq_curves())
+        {
+            const int n = curve->inq_no_splines();
+            const double last = n + 1.5;
+            const HLXVisionLib::VQuad quad(curve->inq_image_coords(HLXVisionLib::VPoint2D(-0.5, 2.0)),
+                                           curve->inq_image_coords(HLXVisionLib::VPoint2D(last, 2.0)),
+                                           curve->inq_image_coords(HLXVisionLib::VPoint2D(last, 0.0)),
+                                           curve->inq_image_coords(HLXVisionLib::VPoint2D(-0.5, 0.0)));
+            quad.write_to_stream(out);
+            // A curve without a frame (no bone, no segments) maps everything
+            // onto one point: its patch is left empty.
+            HLXVisionLib::VImage patch;
+            const double extent = std::min(quad.inq_rightmost() - quad.inq_leftmost(),
+                                           quad.inq_bottommost() - quad.inq_topmost());
+            if (n >= 1 && curve->inq_bone() != nullptr && extent > 0.0 && std::isfinite(extent))
+                patch = pyramid.inq_cut_out_quad(quad, 8 * n + 8, 64);
+            else if (!warned)
+            {
+                VWarn("KYBodySessionInfo::add_curve_est_data -- a curve without a frame gets an empty patch\n");
+                warned = true;
+            }
+            write_patch_features(out, patch);
+        }
+    end_object(false, false);
+}
+
+void KYBodySessionInfo::add_occlusion_est_data()
+{
+    BodySculpting::BodyModelProject* project = open_project(main);
+    ZMipMap* photo8 = project && project->inq_image_data() ? project->inq_image_data()->inq_p_8bit_mipmap() : nullptr;
+    if (!photo8)
+        return;
+    struct Record
+    {
+        int first, second;
+        HLXVisionLib::VPoint2D p;
+    };
+    ZWMemory& out = begin_object(object_overlap_patches);
+    for (unsigned int i = 0; i < project->inq_no_body_models(); ++i)
+    {
+        const BodySculpting::BodyModel* person = project->inq_body_model(i);
+        const std::vector<BodySculpting::BodyCurve*> curves = person->inq_curves();
+        std::vector<Record> records;
+        for (size_t a = 0; a < curves.size(); ++a)
+            for (size_t b = a + 1; b < curves.size(); ++b)
+            {
+                if (curves[a]->inq_bone() == nullptr || curves[b]->inq_bone() == nullptr ||
+                    curves[a]->inq_bone() == curves[b]->inq_bone())
+                    continue;
+                const HLXVisionLib::VPoint2DVec crossings = curves[a]->spline.inq_intersections(curves[b]->spline);
+                std::vector<HLXVisionLib::VPoint2D> kept;
+                for (unsigned int k = 0; k < crossings.inq_no_points(); ++k)
+                {
+                    // The subdivision finds a crossing to within 0.1 and can
+                    // find one beside a segment joint twice: points closer
+                    // than twice that are one crossing.
+                    const HLXVisionLib::VPoint2D q = crossings[k];
+                    if (std::any_of(kept.begin(), kept.end(), [&](const HLXVisionLib::VPoint2D& o) {
+                            return std::hypot(o.x - q.x, o.y - q.y) < 0.2;
+                        }))
+                        continue;
+                    kept.push_back(q);
+                    records.push_back({static_cast<int>(a), static_cast<int>(b), q});
+                    records.push_back({static_cast<int>(b), static_cast<int>(a), q});
+                }
+            }
+        const double s = std::trunc(person->inq_skeleton()->inq_face_rect().width);
+        out.put(static_cast<int>(records.size()));
+        for (const Record& r : records)
+        {
+            out.put(r.first);
+            out.put(r.second);
+            const BodySculpting::BodyCurve* curve = curves[static_cast<size_t>(r.first)];
+            const BodySculpting::SkeletonEdge* bone = curve->inq_bone();
+            const HLXVisionLib::VRect rect =
+                inq_overlap_rect(bone->inq_vertex1_position(), bone->inq_vertex2_position(), s, r.p);
+            write_patch_set(out, photo8, rect, !curve->params.left_of_bone);
+        }
+    }
+    end_object(false, false);
 }
 
 ZData KYBodySessionInfo::write_packet()

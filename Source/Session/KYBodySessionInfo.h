@@ -27,6 +27,7 @@
 namespace HLXVisionLib {
 class VArray;
 class VImage;
+class VPoint2D;
 class VRect;
 }
 
@@ -122,7 +123,9 @@ public:
         object_skin_estimation = 0x1700,
         object_bulges = 0x2000,
         object_command_data = 0x2200,
-        object_skeleton_patches = 0x1600
+        object_skeleton_patches = 0x1600,
+        object_curve_patches = 0x1800,
+        object_overlap_patches = 0x1900
     };
 
     // "!#KYBS\n" and its terminating zero.
@@ -160,7 +163,17 @@ public:
     // A patch set: the rectangle, the 64 x 64 patch cut out of the mip-map
     // over it, its gradient-histogram descriptor and its half-size
     // Laplacian patch.
-    static void write_patch_set(ZWStream& stream, ZMipMap* map, const HLXVisionLib::VRect& rect);
+    // A flipped set has its patch turned top to bottom before the
+    // descriptor and the Laplacian patch are made of it.
+    static void write_patch_set(ZWStream& stream, ZMipMap* map, const HLXVisionLib::VRect& rect, bool flip = false);
+    // A patch's gradient-histogram descriptor, then its half-size Laplacian
+    // patch; an empty patch gives the empty array for both.
+    static void write_patch_features(ZWStream& stream, const HLXVisionLib::VImage& patch);
+    // The overlap patch rectangle of a curve's bone: the unit square on the
+    // bone's first joint along the bone and its left normal, grown to side
+    // s and centred on p; the empty rectangle for a bone of no length.
+    static HLXVisionLib::VRect inq_overlap_rect(const HLXVisionLib::VPoint2D& joint, const HLXVisionLib::VPoint2D& end,
+                                                double s, const HLXVisionLib::VPoint2D& p);
     // The 8-bit stream form of a 5-bit sparse colour histogram of the
     // 8-bit colour image over the pixels where the mask is non-zero.
     static void write_histogram_to_stream(ZWStream& stream, const HLXVisionLib::VImage& image,
@@ -192,6 +205,8 @@ private:
     void add_bulges_data();
     void add_command_data();
     void add_skeleton_est_data();
+    void add_curve_est_data();
+    void add_occlusion_est_data();
 
     KYBodyMain* main;
     VStringVector command_names;

@@ -4,10 +4,12 @@
 // the compressed packet checked by Python's zlib and struct.
 #include "Source/Session/KYBodySessionInfo.h"
 
+#include "BodySculpting/Model/BodyCurve.h"
 #include "BodySculpting/Model/BodyModelProject.h"
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModels.h"
 #include "BodySculpting/Model/Skeleton.h"
+#include "BodySculpting/Model/SkeletonEdge.h"
 #include "HLXVisionLib/Base/VRandom.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "Source/Session/KYBodySession.h"
@@ -24,7 +26,9 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -34,14 +38,17 @@ namespace {
 
 using sessiontest::bytes_of;
 
-// Seeds the vision generator so that the packet's draw for the skeleton
-// patches comes out above 0.5 or not.
-void seed_patch_draw(bool above)
+// Seeds the vision generator so that the packet's three draws (skeleton,
+// curve and overlap patches, in that order) come out above 0.5 or not.
+void seed_patch_draws(bool skeleton, bool curves, bool overlaps)
 {
     for (int seed = 1;; ++seed)
     {
         HLXVisionLib::VSRand(seed);
-        if ((HLXVisionLib::VRandUniform() > 0.5) == above)
+        const bool a = HLXVisionLib::VRandUniform() > 0.5;
+        const bool b = HLXVisionLib::VRandUniform() > 0.5;
+        const bool c = HLXVisionLib::VRandUniform() > 0.5;
+        if (a == skeleton && b == curves && c == overlaps)
         {
             HLXVisionLib::VSRand(seed);
             return;
@@ -50,12 +57,73 @@ void seed_patch_draw(bool above)
 }
 
 std::vector<unsigned char> packet_of(KYBodySessionInfo* info, KYBodySessionInfoWriteType type,
-                                     bool skeleton_patches = false)
+                                     bool skeleton_patches = false, bool curve_patches = false,
+                                     bool overlap_patches = false)
 {
     info->set_write_type(type);
-    seed_patch_draw(skeleton_patches);
+    seed_patch_draws(skeleton_patches, curve_patches, overlap_patches);
     return bytes_of(info->write_packet());
 }
+
+// Big-endian reads through a payload, failing the test (and giving zeros)
+// past its end.
+struct Reader
+{
+    const std::vector<unsigned char>& b;
+    size_t at = 0;
+    bool ok = true;
+    unsigned int u32()
+    {
+        if (at + 4 > b.size())
+        {
+            ok = false;
+            at = b.size();
+            return 0;
+        }
+        const unsigned int v = (unsigned(b[at]) << 24) | (unsigned(b[at + 1]) << 16) | (unsigned(b[at + 2]) << 8) |
+                               unsigned(b[at + 3]);
+        at += 4;
+        return v;
+    }
+    int i32() { return static_cast<int>(u32()); }
+    float f32()
+    {
+        const unsigned int v = u32();
+        float f;
+        std::memcpy(&f, &v, 4);
+        return f;
+    }
+    void skip(size_t n)
+    {
+        if (at + n > b.size())
+            ok = false;
+        at = std::min(b.size(), at + n);
+    }
+    // x, y as float32 and the set flag.
+    HLXVisionLib::VPoint2D point()
+    {
+        const double x = f32(), y = f32();
+        skip(1);
+        return HLXVisionLib::VPoint2D(x, y);
+    }
+    // A numeric array: its five dimensions, then the floats.
+    void array()
+    {
+        if (u32() != 5u)
+            ok = false;
+        size_t count = 1;
+        for (int d = 0; d < 5; ++d)
+            count *= u32();
+        skip(4 * count);
+    }
+    // A Laplacian patch: rows, columns, layers, then int16 values.
+    std::vector<unsigned int> laplacian()
+    {
+        const unsigned int r = u32(), c = u32(), l = u32();
+        skip(2ull * r * c * l);
+        return {r, c, l};
+    }
+};
 
 unsigned int be32(const std::vector<unsigned char>& b, size_t at)
 {
@@ -89,6 +157,226 @@ TEST_F(SessionDataPacket, MarkupAndEditStagePacketsHoldTheirObjectsInOrderAndNev
     }
     for (auto type : {KYBodySessionInfoWriteRestrictedEdit, KYBodySessionInfoWriteAllEdit})
         EXPECT_EQ(sessiontest::types_of(packet_of(info(), type)), edit) << "write type " << type;
+}
+
+TEST_F(SessionDataPacket, EachKindOfPatchComesByItsOwnDrawInTheOrderOfTheObjects)
+{
+    const std::vector<int> markup = {0x1000, 0x1100, 0x1200, 0x1400};
+    for (int pattern = 0; pattern < 8; ++pattern)
+    {
+        const bool skeleton = pattern & 1, curves = pattern & 2, overlaps = pattern & 4;
+        std::vector<int> expected = markup;
+        if (skeleton)
+            expected.push_back(0x1600);
+        if (curves)
+            expected.push_back(0x1800);
+        if (overlaps)
+            expected.push_back(0x1900);
+        EXPECT_EQ(sessiontest::types_of(
+                      packet_of(info(), KYBodySessionInfoWriteRestrictedMarkup, skeleton, curves, overlaps)),
+                  expected)
+            << "draws " << skeleton << curves << overlaps;
+    }
+    const auto edit = sessiontest::types_of(packet_of(info(), KYBodySessionInfoWriteRestrictedEdit, true, true, true));
+    ASSERT_GE(edit.size(), 3u);
+    EXPECT_EQ(std::vector<int>(edit.end() - 3, edit.end()), (std::vector<int>{0x1600, 0x1800, 0x1900}));
+}
+
+TEST_F(SessionDataPacket, CurvePatchesAreOneQuadAndPatchPerCurveAlongItsFrame)
+{
+    const auto p = sessiontest::payload_of(
+        packet_of(info(), KYBodySessionInfoWriteRestrictedMarkup, false, true, false), 0x1800);
+    ASSERT_FALSE(p.empty());
+    Reader r{p};
+    BodySculpting::BodyModelProject* project = s.session()->inq_project();
+    int checked = 0;
+    for (unsigned int i = 0; i < project->inq_no_body_models(); ++i)
+        for (BodySculpting::BodyCurve* curve : project->inq_body_model(i)->inq_curves())
+        {
+            const int n = curve->inq_no_splines();
+            std::vector<HLXVisionLib::VPoint2D> corner;
+            for (int k = 0; k < 4; ++k)
+                corner.push_back(r.point());
+            r.array();
+            const std::vector<unsigned int> lap = r.laplacian();
+            ASSERT_TRUE(r.ok) << "person " << i << " curve " << curve->inq_curve_index_in_set();
+            const BodySculpting::SkeletonEdge* bone = curve->inq_bone();
+            if (!bone || n < 1)
+                continue;
+            // The patch is cut at 8n + 8 by 64 and halved for its Laplacian.
+            if (lap[0] != 0u)
+                EXPECT_EQ(lap, (std::vector<unsigned int>{32u, static_cast<unsigned>(4 * n + 4), 3u}));
+            // Corners 3 and 4 (V = 0) lie on the bone's line, corners 1 and 2
+            // (V = 2) on the curve's side of it.
+            const HLXVisionLib::VPoint2D a = bone->inq_vertex1_position(), b = bone->inq_vertex2_position();
+            const double dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy);
+            ASSERT_GT(length, 0.0);
+            auto side = [&](const HLXVisionLib::VPoint2D& q) { return (dx * (q.y - a.y) - dy * (q.x - a.x)) / length; };
+            EXPECT_NEAR(side(corner[2]), 0.0, 1e-2);
+            EXPECT_NEAR(side(corner[3]), 0.0, 1e-2);
+            // Left of the bone in the y-down image is a negative cross product.
+            const double sign = curve->params.left_of_bone ? -1.0 : 1.0;
+            EXPECT_GT(sign * side(corner[0]), 1.0);
+            EXPECT_GT(sign * side(corner[1]), 1.0);
+            ++checked;
+        }
+    EXPECT_EQ(r.at, p.size());
+    EXPECT_GT(checked, 10);
+}
+
+TEST_F(SessionDataPacket, OverlapPatchesSitOnTheCurvesCrossingsFoundByShapely)
+{
+    const QString python = visiontest::python_with_numpy();
+    if (python.isEmpty())
+        GTEST_SKIP() << "no Python";
+    const auto p = sessiontest::payload_of(
+        packet_of(info(), KYBodySessionInfoWriteRestrictedMarkup, false, false, true), 0x1900);
+    ASSERT_FALSE(p.empty());
+    BodySculpting::BodyModelProject* project = s.session()->inq_project();
+    Reader r{p};
+    int total = 0;
+    for (unsigned int i = 0; i < project->inq_no_body_models(); ++i)
+    {
+        const BodySculpting::BodyModel* person = project->inq_body_model(i);
+        const std::vector<BodySculpting::BodyCurve*> curves = person->inq_curves();
+        // Every curve densely sampled, with its bone's index, for shapely.
+        std::ostringstream polylines;
+        polylines.precision(12);
+        for (size_t c = 0; c < curves.size(); ++c)
+        {
+            int bone = -1;
+            for (unsigned int e = 0; e < person->inq_skeleton()->inq_no_edges(); ++e)
+                if (person->inq_skeleton()->inq_edge(e) == curves[c]->inq_bone())
+                    bone = static_cast<int>(e);
+            polylines << c << " " << bone;
+            const double m = curves[c]->spline.inq_no_segments();
+            for (int k = 0; k <= 400 * static_cast<int>(m); ++k)
+            {
+                const HLXVisionLib::VPoint2D q = curves[c]->spline.inq_position(k / 400.0);
+                polylines << " " << q.x << "," << q.y;
+            }
+            polylines << "\n";
+        }
+        const auto py = visiontest::run_process(python, {"-c", R"PY(
+import sys
+from shapely.geometry import LineString, MultiPoint, Point
+curves = []
+for line in sys.stdin.read().splitlines():
+    f = line.split()
+    pts = [tuple(map(float, t.split(","))) for t in f[2:]]
+    curves.append((int(f[0]), int(f[1]), LineString(pts) if len(pts) > 1 else None))
+out = []
+for a in range(len(curves)):
+    for b in range(a + 1, len(curves)):
+        ia, ba, la = curves[a]
+        ib, bb, lb = curves[b]
+        if la is None or lb is None or ba < 0 or bb < 0 or ba == bb:
+            continue
+        x = la.intersection(lb)
+        pts = [x] if isinstance(x, Point) else list(getattr(x, "geoms", []))
+        for q in pts:
+            if isinstance(q, Point):
+                out.append("%d %d %.6f %.6f" % (ia, ib, q.x, q.y))
+print(len(out))
+print("\n".join(out))
+)PY"}, QByteArray::fromStdString(polylines.str()));
+        ASSERT_EQ(py.code, 0) << py.err;
+        std::istringstream lines(py.out);
+        int crossings = 0;
+        lines >> crossings;
+        struct Crossing
+        {
+            int a, b;
+            double x, y;
+        };
+        std::vector<Crossing> expected(static_cast<size_t>(crossings));
+        for (Crossing& c : expected)
+            lines >> c.a >> c.b >> c.x >> c.y;
+
+        const int records = r.i32();
+        ASSERT_EQ(records, 2 * crossings) << "person " << i;
+        const double s_face = std::trunc(person->inq_skeleton()->inq_face_rect().width);
+        HLXVisionLib::VPoint2D pair_centre;
+        std::pair<int, int> pair{-1, -1};
+        for (int k = 0; k < records; ++k)
+        {
+            const int first = r.i32(), second = r.i32();
+            const float w = r.f32(), h = r.f32(), angle = r.f32();
+            const HLXVisionLib::VPoint2D centre = r.point();
+            r.array();
+            r.laplacian();
+            ASSERT_TRUE(r.ok);
+            // Records come in pairs, (a, b) then (b, a) at one crossing, and
+            // the pairs in the order of a < b (crossings of one pair in any
+            // order).
+            if (k % 2 == 0)
+            {
+                EXPECT_LT(first, second);
+                auto match = std::find_if(expected.begin(), expected.end(), [&](const Crossing& c) {
+                    return c.a == first && c.b == second && std::hypot(c.x - centre.x, c.y - centre.y) < 0.05;
+                });
+                ASSERT_NE(match, expected.end()) << "no crossing of curves " << first << " and " << second
+                                                 << " at " << centre.x << "," << centre.y;
+                EXPECT_LE(pair, std::make_pair(first, second));
+                expected.erase(match);
+                pair_centre = centre;
+                pair = {first, second};
+            }
+            else
+            {
+                EXPECT_EQ(first, pair.second);
+                EXPECT_EQ(second, pair.first);
+                EXPECT_NEAR(centre.x, pair_centre.x, 1e-9);
+                EXPECT_NEAR(centre.y, pair_centre.y, 1e-9);
+            }
+            EXPECT_FLOAT_EQ(w, static_cast<float>(s_face));
+            EXPECT_FLOAT_EQ(h, static_cast<float>(s_face));
+            // The square turns with the first curve's bone.
+            const BodySculpting::SkeletonEdge* bone = curves[static_cast<size_t>(first)]->inq_bone();
+            const HLXVisionLib::VPoint2D a = bone->inq_vertex1_position(), b = bone->inq_vertex2_position();
+            const double turn = std::remainder(angle - std::atan2(b.y - a.y, b.x - a.x), 2.0 * M_PI);
+            EXPECT_NEAR(turn, 0.0, 1e-5);
+        }
+        total += crossings;
+    }
+    EXPECT_EQ(r.at, p.size());
+    EXPECT_GT(total, 0) << "the fixture's curves never cross";
+}
+
+TEST(SessionDataOverlapRect, UnitSquareOnTheBoneGrownToTheFaceWidthAroundTheCrossing)
+{
+    using HLXVisionLib::VPoint2D;
+    struct Case
+    {
+        VPoint2D joint, end, p;
+        double s;
+        VPoint2D tl, tr, bl;  // worked out by hand from the bone's frame
+    };
+    const Case cases[] = {
+        // Along x: the left normal points up (y down), so the square stands upright.
+        {VPoint2D(0, 0), VPoint2D(10, 0), VPoint2D(5, 5), 20, VPoint2D(-5, -5), VPoint2D(15, -5), VPoint2D(-5, 15)},
+        // Down the image: the left normal points along +x.
+        {VPoint2D(0, 0), VPoint2D(0, 10), VPoint2D(0, 0), 20, VPoint2D(10, -10), VPoint2D(10, 10), VPoint2D(-10, -10)},
+        // Diagonal, side 2 around (3, 4).
+        {VPoint2D(1, 1), VPoint2D(4, 4), VPoint2D(3, 4), 2,
+         VPoint2D(3 - M_SQRT1_2 + M_SQRT1_2, 4 - M_SQRT1_2 - M_SQRT1_2),
+         VPoint2D(3 + M_SQRT1_2 + M_SQRT1_2, 4 + M_SQRT1_2 - M_SQRT1_2),
+         VPoint2D(3 - M_SQRT1_2 - M_SQRT1_2, 4 - M_SQRT1_2 + M_SQRT1_2)},
+    };
+    for (const Case& c : cases)
+    {
+        const HLXVisionLib::VRect r = KYBodySessionInfo::inq_overlap_rect(c.joint, c.end, c.s, c.p);
+        EXPECT_NEAR(r.width, c.s, 1e-12);
+        EXPECT_NEAR(r.height, c.s, 1e-12);
+        for (auto [got, want] : {std::pair{r.inq_corner1(), c.tl}, std::pair{r.inq_corner3(), c.tr},
+                                 std::pair{r.inq_corner2(), c.bl}})
+        {
+            EXPECT_NEAR(got.x, want.x, 1e-9) << c.end.x << "," << c.end.y;
+            EXPECT_NEAR(got.y, want.y, 1e-9) << c.end.x << "," << c.end.y;
+        }
+    }
+    // A bone of no length has no frame.
+    EXPECT_TRUE(KYBodySessionInfo::inq_overlap_rect(VPoint2D(2, 2), VPoint2D(2, 2), 20, VPoint2D(0, 0)).inq_is_empty());
 }
 
 TEST_F(SessionDataPacket, ObjectsCarryTheImageSizeTheModelsAndTheRecordedWork)

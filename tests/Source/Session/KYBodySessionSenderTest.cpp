@@ -254,14 +254,17 @@ TEST(SessionDataSenderConfig, HttpErrorsAndRedirectsLeaveItDisabled)
     }
 }
 
-// Seeds the vision generator so that a packet's draw for the skeleton
-// patches stays at or below 0.5: the packets hold a fixed list of objects.
+// Seeds the vision generator so that a packet's three patch draws
+// (skeleton, curve and overlap patches) stay at or below 0.5: the packets
+// hold a fixed list of objects.
 void seed_without_patches()
 {
     for (int seed = 1;; ++seed)
     {
         HLXVisionLib::VSRand(seed);
-        if (HLXVisionLib::VRandUniform() <= 0.5)
+        const bool none = HLXVisionLib::VRandUniform() <= 0.5 && HLXVisionLib::VRandUniform() <= 0.5 &&
+                          HLXVisionLib::VRandUniform() <= 0.5;
+        if (none)
         {
             HLXVisionLib::VSRand(seed);
             return;
@@ -366,6 +369,19 @@ TEST_F(SessionDataSender, RulesThatStopAPacket)
     settings.setValue("SessionDataKey", "");
     info()->maybe_write_info(s.main(), true);
     EXPECT_EQ(settings.value("session_info_date").toInt(), QDate::currentDate().day());
+    EXPECT_EQ(stub.wait_for(2, 1000).size(), 1) << "only the configuration request";
+}
+
+TEST_F(SessionDataSender, NoPacketFromATutorial)
+{
+    if (!configure())
+        GTEST_SKIP() << "no python3";
+    ASSERT_TRUE(s.session()->save_project(s.url("tutorial.kyw")));
+    ASSERT_TRUE(s.session()->open(s.url("tutorial.kyw"), false, "some_tutorial"));
+    ASSERT_TRUE(s.session()->using_tutorial());
+    info()->maybe_write_info(s.main(), true);
+    QSettings settings;
+    EXPECT_FALSE(settings.contains("session_info_date"));
     EXPECT_EQ(stub.wait_for(2, 1000).size(), 1) << "only the configuration request";
 }
 
