@@ -66,26 +66,42 @@ FaceManipulator* KYBodyModeEditFace::inq_face_manipulator() const
     return manipulator ? manipulator->inq_face_manipulator() : nullptr;
 }
 
+bool KYBodyModeEditFace::subject_is_person(const char* caller) const
+{
+    const BodySculpting::BodyModelProject* project = inq_project();
+    const int subject = inq_subject();
+    if (project && subject >= 0 && static_cast<unsigned int>(subject) < project->inq_no_body_models())
+        return true;
+    VWarn("KYBodyModeEditFace::%s -- subject %d is not a person of the photograph; nothing changes\n", caller,
+          subject);
+    return false;
+}
+
 // --- Controls ----------------------------------------------------------------------------
 
-int KYBodyModeEditFace::inq_slider_id(const QString& name) const
+namespace {
+
+// The id of the name in the map; -1, with the warning, for a name it has not.
+int id_in(const std::map<QString, int>& map, const QString& name, const char* warning)
 {
-    const auto it = controls_name_id_map.find(name);
-    if (it == controls_name_id_map.end()) {
-        VWarn("KYBodyModelEditFace::inq_slider_id- Invalid slider name\n");
+    const auto it = map.find(name);
+    if (it == map.end()) {
+        VWarn(warning);
         return -1;
     }
     return it->second;
 }
 
+}  // namespace
+
+int KYBodyModeEditFace::inq_slider_id(const QString& name) const
+{
+    return id_in(controls_name_id_map, name, "KYBodyModelEditFace::inq_slider_id- Invalid slider name\n");
+}
+
 int KYBodyModeEditFace::inq_checkbox_id(const QString& name) const
 {
-    const auto it = checkbox_name_id_map.find(name);
-    if (it == checkbox_name_id_map.end()) {
-        VWarn("KYBodyModelEditFace::inq_checkbox_id - Invalid checkbox name\n");
-        return -1;
-    }
-    return it->second;
+    return id_in(checkbox_name_id_map, name, "KYBodyModelEditFace::inq_checkbox_id - Invalid checkbox name\n");
 }
 
 int KYBodyModeEditFace::inq_ky_slider_value(int id) const
@@ -216,6 +232,8 @@ void KYBodyModeEditFace::slider_changed(QString slider_name, double value)
         return;
     BusyGuard busy(this);
     QCoreApplication::processEvents();
+    if (!subject_is_person("slider_changed"))
+        return;
     const int id = inq_slider_id(slider_name);
     if (id != -1 && main && main->inq_undo_stack())
         main->inq_undo_stack()->push(new CommandFaceMoveSlider(this, id, value));
@@ -237,7 +255,7 @@ void KYBodyModeEditFace::set_section_on_from_qml(bool section_on)
 {
     // A second "off" would keep the defaults as the subject's values.
     if (!inq_busy() && section_on != section_on_flag && session && session->inq_file_is_open() && main &&
-        main->inq_undo_stack())
+        main->inq_undo_stack() && subject_is_person("set_section_on_from_qml"))
         main->inq_undo_stack()->push(new CommandFaceSectionOnOff(this, section_on));
     section_on_flag = section_on;
 }

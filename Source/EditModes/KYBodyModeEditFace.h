@@ -127,6 +127,9 @@ private:
     friend class CommandFaceSectionOnOff;
 
     void init_controls_name_id_map();
+    // Whether the subject is one of the photograph's persons; else warns
+    // in the caller's name.
+    bool subject_is_person(const char* caller) const;
     // The largest engine value a QML position of 1 reaches.
     int inq_top_value(int id) const;
 

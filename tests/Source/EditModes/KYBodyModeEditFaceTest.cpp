@@ -80,8 +80,9 @@ struct FaceScene : editmodestest::EditModesFixture
         for (const Control& c : controls)
             editor->inq_session().inq_beauty_sliders()->add_node(ZSliderNode(c.id, c.default_value, c.min, c.max));
         face_rect = project()->inq_body_model(0)->inq_face()->inq_face_rect();
-        if (with_face)
+        if (with_face) {
             EXPECT_TRUE(editor->add_face(editor_face()));
+        }
         mode = qobject_cast<KYBodyModeEditFace*>(main()->inq_mode(QStringLiteral("EDIT_FACE")));
         if (!mode)
             return;
@@ -503,4 +504,39 @@ TEST(KYBodyModeEditFaceTest, UndoAndRedoGiveTheProjectStreams)
         EXPECT_TRUE(s.session()->inq_modified());
         EXPECT_EQ(warnings.count("Brush offset count wrong"), 0);
     }
+}
+
+TEST(KYBodyModeEditFaceTest, BadInputWarnsOrChangesNothing)
+{
+    FaceScene s;
+    ASSERT_NE(s.mode, nullptr);
+    ASSERT_NE(s.markup, nullptr);
+    // A subject beyond the persons: no command, the engine untouched.
+    s.session()->set_current_body_index(5);
+    {
+        modetest::WarningRecorder warnings;
+        s.mode->slider_changed(QStringLiteral("smile"), 0.9);
+        s.mode->set_section_on_from_qml(false);
+        EXPECT_EQ(warnings.count("subject 5 is not a person of the photograph"), 2);
+    }
+    EXPECT_EQ(s.stack()->count(), 0);
+    EXPECT_FALSE(s.mode->inq_section_on());
+    s.session()->set_current_body_index(0);
+    EXPECT_EQ(elements(s.mode->inq_all_ky_control_values(false)), start_values());
+
+    // A face point dragged far off the picture and back by undo.
+    KYBodyCanvasController* left = s.items->left->inq_controller();
+    const VPoint2D start = s.manipulator->inq_point_position(KYSimpleFaceEditor::forehead);
+    const QPointF at = s.widget_point(KYSimpleFaceEditor::forehead);
+    mouse(left, QEvent::MouseMove, at, Qt::NoButton);
+    mouse(left, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    mouse(left, QEvent::MouseMove, QPointF(-4000, -3000), Qt::LeftButton);
+    mouse(left, QEvent::MouseMove, QPointF(-4000, -3000), Qt::LeftButton);
+    mouse(left, QEvent::MouseButtonRelease, QPointF(-4000, -3000), Qt::NoButton);
+    ASSERT_EQ(s.stack()->count(), 1);
+    EXPECT_LT(s.manipulator->inq_point_position(KYSimpleFaceEditor::forehead).x, 0.0);
+    s.stack()->undo();
+    const VPoint2D back = s.manipulator->inq_point_position(KYSimpleFaceEditor::forehead);
+    EXPECT_NEAR(back.x, start.x, 1e-6);
+    EXPECT_NEAR(back.y, start.y, 1e-6);
 }
