@@ -13,6 +13,7 @@
 #include "BodySculpting/Model/BulgeInfo.h"
 #include "BodySculpting/Model/Bulges.h"
 #include "BodySculpting/Model/BulgesEstimator.h"
+#include "Source/Canvas/KYBodyDrawBulgeBusterPreview.h"
 #include "Source/Canvas/KYBodyDrawCurveSpline.h"
 #include "Source/Canvas/KYBodyDrawSkeletonEdit.h"
 #include "Source/EditModes/CommandToolsApplyBulgeBuster.h"
@@ -348,4 +349,42 @@ TEST(KYBodyToolsCommandsTest, SeededRandomEventsUndoToTheStart)
     while (s.stack()->index() > start)
         s.stack()->undo();
     EXPECT_EQ(s.stream(false), first);
+}
+
+// The bulge buster through its preview: hovering over a bulge shows it,
+// holding warps the preview, and the release takes the reached proportions
+// into one command on the bulge the preview showed.
+TEST(KYBodyToolsCommandsTest, BulgeBusterReleaseAppliesThePreviewsProportions)
+{
+    ToolsScene s;
+    ASSERT_NE(s.tools, nullptr);
+    const BulgePick pick = pick_bulge(s);
+    ASSERT_TRUE(pick.point.inq_is_set()) << "no bulge traced on the fixture person";
+    s.select(KYBodyModeEditTools::TOOL_BULGE_BUSTER);
+    s.tools->set_brush_size_from_qml(std::log10(2.0));
+    KYBodyDrawBulgeBusterPreview* preview = s.tools->inq_bulge_preview();
+    s.move(VPoint2D(pick.point.x + 3.0, pick.point.y), Qt::NoButton);
+    s.move(pick.point, Qt::NoButton);
+    ASSERT_TRUE(preview->inq_has_bulge());
+    ASSERT_TRUE(preview->preview_centre.inq_is_set());
+    const int count = s.stack()->count();
+    s.press(pick.point);
+    preview->update_warped_preview(1.0);
+    const VArray reached = preview->inq_warp_prop();
+    s.release(pick.point);
+    ASSERT_EQ(s.stack()->count(), count + 1);
+    auto* command = static_cast<const CommandToolsApplyBulgeBuster*>(s.stack()->command(count));
+    EXPECT_EQ(command->id(), kCommandToolsApplyBulgeBuster);
+    EXPECT_EQ(command->inq_bulge_index(), pick.info.bulge_index);
+    const VArray now = *s.project()
+                            ->inq_warped_body_model(static_cast<unsigned int>(command->inq_body_model_index()))
+                            ->inq_bulges()
+                            ->inq_wap_proportion(static_cast<unsigned int>(command->inq_bulge_index()));
+    EXPECT_TRUE(now == reached);
+    EXPECT_GT(now.inq_sum_all(), 0.0);
+    // A release without a bulge shown pushes nothing.
+    s.move(VPoint2D(900, 650), Qt::NoButton);
+    s.press(VPoint2D(900, 650));
+    s.release(VPoint2D(900, 650));
+    EXPECT_EQ(s.stack()->count(), count + 1);
 }
