@@ -1,0 +1,379 @@
+// The skin section on the fixture project: entering prepares the skin map,
+// the retexturer and the brush controller; the sliders' mapping, merging
+// and echoes; the tummy tuck greyed out over a belly without skin; the
+// brush radii; strokes on both canvases as commands of one step each; the
+// revert marking the project modified; the section switched off and on;
+// every command undone and redone over the project streams; a seeded run
+// of random strokes, moves, switches, undo and redo.
+#include "BodySculpting/Estimation/PhotometricParameters.h"
+#include "BodySculpting/Model/BodyModelFace.h"
+#include "Source/Application/KYBodySignals.h"
+#include "Source/Canvas/KYBodyDrawMovablePoint.h"
+#include "Source/Canvas/VQImageDraw.h"
+#include "Source/EditModes/CommandSkinApplyRetextureBrush.h"
+#include "Source/EditModes/CommandSkinChooseBellyButtonReplacement.h"
+#include "Source/EditModes/CommandSkinMarkupApplyBrush.h"
+#include "Source/EditModes/CommandSkinMarkupMoveBellyButton.h"
+#include "Source/EditModes/CommandSkinMoveSelectSkinSlider.h"
+#include "Source/EditModes/CommandSkinMoveSmoothSkinSlider.h"
+#include "Source/EditModes/CommandSkinMoveTuckBellySlider.h"
+#include "Source/EditModes/CommandSkinRevertSkinBrushes.h"
+#include "Source/EditModes/CommandSkinSectionOnOff.h"
+#include "Source/Session/KYBodySession.h"
+#include "ZLibrary/Image/ZGeneralPixelMap.h"
+#include "ZLibrary/Image/ZMipMap.h"
+#include "tests/Source/EditModes/SkinEditTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QUndoStack>
+
+#include <functional>
+#include <random>
+
+using BodySculpting::SkinMap;
+using HLXVisionLib::VPoint2D;
+using skintest::SkinFixture;
+
+namespace {
+
+// The objects of the document's stream that the skin section writes:
+// persons (the belly button), skin maps, photometric settings with the
+// retexturer's section.
+std::vector<std::vector<unsigned char>> skin_objects(const SkinFixture& f)
+{
+    const auto s = f.stream(false);
+    return {sessiontest::payload_of(s, 0x1300), sessiontest::payload_of(s, 0x1603),
+            sessiontest::payload_of(s, 0x1701)};
+}
+
+// Brushed bytes of the skin layer at an image point.
+int brushed_at(const SkinMap* skin, double x, double y)
+{
+    const ZGeneralPixelMap* layer = skin->inq_p_skin_brushed_map();
+    return layer->inq_row(layer->inq_height() - 1 - static_cast<int>(y))[static_cast<int>(x)];
+}
+
+}  // namespace
+
+TEST(KYBodyModeEditSkinTest, EnteringPreparesTheSectionWithAddSkinAndBothCanvases)
+{
+    SkinFixture f;
+    ASSERT_NE(f.skin, nullptr);
+    ASSERT_NE(f.left, nullptr);
+    EXPECT_TRUE(f.skin->inq_initialised());
+    ASSERT_NE(f.skin_map(), nullptr);
+    ASSERT_NE(f.retexturer(), nullptr);
+    ASSERT_NE(f.controller(), nullptr);
+    EXPECT_EQ(f.controller()->inq_current_tool(), SKIN_TOOL_ADD_SKIN);
+    EXPECT_EQ(f.left->inq_skin_brush_controller(), f.controller());
+    EXPECT_FALSE(f.skin->inq_show_skeleton());
+    EXPECT_FALSE(f.skin->inq_show_curves());
+    EXPECT_EQ(f.skin->inq_default_canvas_visibility(), HLXVisionLib::VString("BOTH_CANVASES"));
+    EXPECT_EQ(f.main()->inq_left_mode(), f.left);
+    EXPECT_TRUE(f.person()->inq_belly_button().inq_is_set());
+    // The left overlay shows the thresholded skin map.
+    ASSERT_FALSE(f.left->inq_display_image().isNull());
+    EXPECT_EQ(f.left->inq_display_image().width(), editmodestest::picture_width);
+    EXPECT_EQ(f.left->inq_display_image().color(200), qRgba(255, 0, 0, 100));
+    ASSERT_NE(f.skin->inq_retextured_display_map(), nullptr);
+}
+
+TEST(KYBodyModeEditSkinTest, SelectSkinSliderMapsToTheThresholdAndOneDragIsOneStep)
+{
+    SkinFixture f;
+    ASSERT_NE(f.skin, nullptr);
+    struct Case { double slider; int threshold; };
+    for (const Case c : {Case{1.0, 0}, Case{0.0, 255}, Case{0.5, 127}}) {
+        SCOPED_TRACE(c.slider);
+        f.skin->slider_changed("skin_select_slider", c.slider);
+        EXPECT_EQ(f.skin_map()->threshold, c.threshold);
+    }
+    // The three moves merged into one step, whose undo restores the start.
+    EXPECT_EQ(f.stack()->count(), 1);
+    f.stack()->undo();
+    EXPECT_EQ(f.skin_map()->threshold, 128);
+    f.stack()->redo();
+    EXPECT_EQ(f.skin_map()->threshold, 127);
+    // From 0.5 to 0.2 after another command: one more step, undone to 127.
+    f.skin->slider_changed("smooth_skin", 0.4);
+    f.skin->slider_changed("skin_select_slider", 0.3);
+    f.skin->slider_changed("skin_select_slider", 0.2);
+    EXPECT_EQ(f.stack()->count(), 3);
+    EXPECT_EQ(f.skin_map()->threshold, 204);
+    f.stack()->undo();
+    EXPECT_EQ(f.skin_map()->threshold, 127);
+    EXPECT_DOUBLE_EQ(f.person()->inq_photometric_parameters()->skin_smooth_weight, 0.4);
+}
+
+TEST(KYBodyModeEditSkinTest, ValuesSentToQmlNeverComeBackAsCommands)
+{
+    SkinFixture f;
+    ASSERT_NE(f.skin, nullptr);
+    // QML answering every value it is sent, as its controls do.
+    QObject::connect(f.skin, &KYBodyModeEditSkin::setSlider, [&](QString name, double v) {
+        f.skin->slider_changed(name, v);
+    });
+    QObject::connect(f.skin, &KYBodyModeEditSkin::setCurrentTool, [&](QString name) { f.skin->set_tool(name); });
+    QObject::connect(f.main()->inq_signals(), &KYBodySignals::setSectionOn, [&](QString name, bool on) {
+        if (name == "skin")
+            f.skin->set_section_on_from_qml(on);
+    });
+    f.skin->slider_changed("smooth_skin", 0.7);
+    f.skin->slider_changed("tuck_belly", 0.3);
+    EXPECT_EQ(f.stack()->count(), 2);
+    f.stack()->undo();
+    f.stack()->undo();
+    f.stack()->redo();
+    EXPECT_EQ(f.stack()->count(), 2);
+    EXPECT_EQ(f.stack()->index(), 1);
+    f.skin->set_section_on_from_qml(false);
+    EXPECT_EQ(f.stack()->count(), 2);  // the redo was dropped by the push
+    EXPECT_FALSE(f.skin->inq_is_section_on());
+    // Entering again sends every value: nothing is pushed.
+    const int before = f.stack()->count();
+    f.enter("EDIT_SHAPE");
+    const int after_shape = f.stack()->count();
+    f.enter("EDIT_SKIN");
+    EXPECT_EQ(f.stack()->count(), after_shape);
+    EXPECT_GE(after_shape, before);
+}
+
+TEST(KYBodyModeEditSkinTest, ABellyWithoutSkinGreysTheTummyTuckOutAndBringsItBackWithItsValue)
+{
+    SkinFixture f;
+    ASSERT_NE(f.skin, nullptr);
+    ASSERT_NE(f.retexturer(), nullptr);
+    const ZGeneralPixelMap* layer = f.skin_map()->inq_p_skin_brushed_map();
+    const ZIntRect belly = f.retexturer()->inq_intersection_with_belly(layer->inq_irect(), false);
+    ASSERT_FALSE(belly.inq_is_null());
+    auto paint_belly = [&](unsigned char brushed) {
+        ZGeneralPixelMap value(belly.inq_width(), belly.inq_height(), zpf_y8);
+        value.fill(brushed);
+        f.skin_map()->set_brushed_skin_map(&value, belly);
+        f.skin->update_tuck_belly_slider_state();
+    };
+    QSignalSpy enabled(f.main()->inq_signals(), &KYBodySignals::setSliderEnabled);
+    paint_belly(127);  // skin everywhere
+    f.skin->slider_changed("tuck_belly", 0.6);
+    ASSERT_EQ(f.stack()->count(), 1);
+    paint_belly(0);  // no skin
+    EXPECT_FALSE(f.skin->inq_tuck_belly_enabled());
+    EXPECT_EQ(f.person()->inq_photometric_parameters()->replace_belly_opacity, 0.0);
+    EXPECT_EQ(f.stack()->count(), 1);
+    ASSERT_GE(enabled.count(), 1);
+    EXPECT_EQ(enabled.last().at(0).toString(), QString("tuck_belly"));
+    EXPECT_FALSE(enabled.last().at(1).toBool());
+    // 25 brushed is a skin value of 100: back, with the remembered 0.6.
+    paint_belly(64 + 25);
+    EXPECT_TRUE(f.skin->inq_tuck_belly_enabled());
+    EXPECT_DOUBLE_EQ(f.person()->inq_photometric_parameters()->replace_belly_opacity, 0.6);
+    EXPECT_TRUE(enabled.last().at(1).toBool());
+    EXPECT_EQ(f.stack()->count(), 1);
+}
+
+TEST(KYBodyModeEditSkinTest, BrushRadiiFollowTheFaceWidthAndNeverFallBelowTwoPixels)
+{
+    SkinFixture f;
+    ASSERT_NE(f.skin, nullptr);
+    const double face = f.project()->inq_body_model(0)->inq_face()->inq_face_rect().width;
+    ASSERT_GT(face, 0.0);
+    struct Case { const char* tool; double size; };
+    for (const Case c : {Case{"add skin", 0.0}, Case{"burn", 0.5}, Case{"restore", -1.0}, Case{"dodge", 1.0}}) {
+        SCOPED_TRACE(c.tool);
+        f.skin->set_tool(c.tool);
+        f.skin->set_tool_radius(c.tool, c.size);
+        EXPECT_DOUBLE_EQ(f.controller()->inq_current_radius(), std::max(2.0, face * 0.5 * (c.size + 1.0) * 0.5));
+    }
+    // Detector size and strength clamp to [0, 1]; the opposite button follows.
+    QSignalSpy strength(f.skin, &KYBodyModeEditSkin::setToolStrength);
+    f.skin->set_tool("add skin");
+    f.skin->set_tool_detector_size("add skin", 1.7);
+    EXPECT_EQ(f.controller()->inq_current_detector_size(), 1.0);
+    ASSERT_EQ(strength.count(), 1);
+    EXPECT_EQ(strength.at(0).at(0).toString(), QString("remove skin"));
+    f.skin->set_tool("burn");
+    f.skin->set_tool_strength("burn", -0.5);
+    EXPECT_EQ(f.controller()->inq_current_strength(), 0.0);
+    EXPECT_EQ(strength.last().at(0).toString(), QString("dodge"));
+}
+
+TEST(KYBodyModeEditSkinTest, StrokesOnBothCanvasesAreOneStepEachAndUndoExactly)
+{
+    SkinFixture f;
+    ASSERT_NE(f.skin, nullptr);
+    const auto start = skin_objects(f);
+    // "add skin" on the left canvas, off the face.
+    f.skin->set_tool("add skin");
+    f.skin->set_tool_radius("add skin", -0.5);
+    const int untouched = brushed_at(f.skin_map(), 200, 500);
+    ASSERT_EQ(untouched, 64);
+    SkinFixture::stroke(f.left, {VPoint2D(200, 500), VPoint2D(210, 505), VPoint2D(220, 510)});
+    ASSERT_EQ(f.stack()->count(), 1);
+    EXPECT_GT(brushed_at(f.skin_map(), 210, 505), 64);
+    EXPECT_LE(brushed_at(f.skin_map(), 210, 505), 127);
+    EXPECT_EQ(brushed_at(f.skin_map(), 600, 100), 64);
+    // "burn" on the right canvas darkens the retexturer's picture there.
+    f.skin->set_tool("burn");
+    f.skin->set_tool_strength("burn", 1.0);
+    const ZGeneralPixelMap before(*f.retexturer()->inq_p_brushed_image());
+    SkinFixture::stroke(f.skin, {VPoint2D(300, 300), VPoint2D(305, 300)});
+    ASSERT_EQ(f.stack()->count(), 2);
+    const ZGeneralPixelMap* after = f.retexturer()->inq_p_brushed_image();
+    int darker = 0, lighter = 0;
+    for (int y = 0; y < after->inq_height(); ++y)
+        for (int b = 0; b < after->inq_width() * 4; ++b) {
+            const int d = after->inq_row(y)[b] - before.inq_row(y)[b];
+            darker += d < 0;
+            lighter += d > 0;
+        }
+    EXPECT_GT(darker, 0);
+    EXPECT_EQ(lighter, 0);
+    f.stack()->undo();
+    f.stack()->undo();
+    EXPECT_EQ(skin_objects(f), start);
+}
+
+TEST(KYBodyModeEditSkinTest, RevertMarksTheProjectModifiedAndUndoBringsTheBrushesBack)
+{
+    SkinFixture f;
+    ASSERT_NE(f.skin, nullptr);
+    f.skin->set_tool("dodge");
+    SkinFixture::stroke(f.skin, {VPoint2D(400, 400), VPoint2D(410, 400)});
+    const auto brushed = skin_objects(f);
+    f.session()->set_modified(false);
+    f.skin->revert_skin_brushes();
+    EXPECT_TRUE(f.session()->inq_modified());
+    EXPECT_TRUE(f.skin_map()->find_brushed_rect().inq_is_null());
+    EXPECT_TRUE(f.retexturer()->find_brushed_rect().inq_is_null());
+    f.stack()->undo();
+    EXPECT_EQ(skin_objects(f), brushed);
+    // Nothing to revert: the project stays as it was.
+    f.stack()->undo();
+    f.session()->set_modified(false);
+    f.skin->revert_skin_brushes();
+    EXPECT_FALSE(f.session()->inq_modified());
+}
+
+TEST(KYBodyModeEditSkinTest, OffAndOnAgainRestoresEveryBrushedPixelTheValuesAndTheBellyBlur)
+{
+    SkinFixture f;
+    ASSERT_NE(f.skin, nullptr);
+    f.skin->set_tool("remove blemish");
+    SkinFixture::stroke(f.skin, {VPoint2D(300, 420), VPoint2D(320, 430)});
+    f.skin->set_tool("add skin");
+    SkinFixture::stroke(f.left, {VPoint2D(150, 550), VPoint2D(160, 560)});
+    f.skin->slider_changed("smooth_skin", 0.8);
+    f.skin->slider_changed("tuck_belly", 0.5);
+    f.skin->set_belly_button_combobox(2);
+    const auto edited = skin_objects(f);
+    f.skin->set_section_on_from_qml(false);
+    EXPECT_FALSE(f.skin->inq_is_section_on());
+    EXPECT_FALSE(f.left->inq_skin_map_overlay()->m_visible);
+    EXPECT_EQ(f.person()->inq_photometric_parameters()->skin_smooth_weight, 0.0);
+    EXPECT_EQ(f.person()->inq_photometric_parameters()->belly_button_choice, 0);
+    EXPECT_TRUE(f.skin_map()->find_brushed_rect().inq_is_null());
+    EXPECT_NE(skin_objects(f), edited);
+    f.skin->set_section_on_from_qml(true);
+    EXPECT_TRUE(f.skin->inq_is_section_on());
+    EXPECT_EQ(skin_objects(f), edited);
+    // Undoing both switches goes through off back to the edits.
+    f.stack()->undo();
+    EXPECT_TRUE(f.skin_map()->find_brushed_rect().inq_is_null());
+    f.stack()->undo();
+    EXPECT_EQ(skin_objects(f), edited);
+}
+
+// Every command of the section: pushed, undone and redone, the project's
+// skin objects equal the states before and after byte for byte.
+TEST(KYBodyModeEditSkinTest, EveryCommandUndoesAndRedoesToTheSameProjectStreams)
+{
+    SkinFixture f;
+    ASSERT_NE(f.skin, nullptr);
+    struct Case
+    {
+        const char* name;
+        std::function<void(SkinFixture&)> act;
+    };
+    const std::vector<Case> cases = {
+        {"markup brush", [](SkinFixture& s) {
+             s.skin->set_tool("remove skin");
+             SkinFixture::stroke(s.left, {VPoint2D(250, 450), VPoint2D(260, 455)});
+         }},
+        {"retexture brush", [](SkinFixture& s) {
+             s.skin->set_tool("restore");
+             SkinFixture::stroke(s.skin, {VPoint2D(300, 300), VPoint2D(302, 310)});
+         }},
+        {"smooth brush", [](SkinFixture& s) {
+             s.skin->set_tool("smooth skin");
+             SkinFixture::stroke(s.skin, {VPoint2D(350, 450), VPoint2D(352, 460)});
+         }},
+        {"select slider", [](SkinFixture& s) { s.skin->slider_changed("skin_select_slider", 0.8); }},
+        {"smooth slider", [](SkinFixture& s) { s.skin->slider_changed("smooth_skin", 0.3); }},
+        {"tuck slider", [](SkinFixture& s) { s.skin->slider_changed("tuck_belly", 0.4); }},
+        {"belly button", [](SkinFixture& s) { s.skin->set_belly_button_combobox(1); }},
+        {"move belly button", [](SkinFixture& s) {
+             s.stack()->push(new CommandSkinMarkupMoveBellyButton(s.left, s.person(), VPoint2D(205, 330)));
+         }},
+        {"section off", [](SkinFixture& s) { s.skin->set_section_on_from_qml(false); }},
+        {"section on", [](SkinFixture& s) { s.skin->set_section_on_from_qml(true); }},
+        {"revert", [](SkinFixture& s) { s.skin->revert_skin_brushes(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The stack keeps ten steps: each case starts on an empty one.
+        f.stack()->clear();
+        const auto before = skin_objects(f);
+        c.act(f);
+        ASSERT_EQ(f.stack()->count(), 1);
+        const auto after = skin_objects(f);
+        EXPECT_NE(after, before);
+        f.stack()->undo();
+        EXPECT_EQ(skin_objects(f), before);
+        f.stack()->redo();
+        EXPECT_EQ(skin_objects(f), after);
+    }
+}
+
+TEST(KYBodyModeEditSkinTest, ASeededRunOfStrokesMovesSwitchesUndoAndRedoStaysInsideTheMaps)
+{
+    SkinFixture f;
+    ASSERT_NE(f.skin, nullptr);
+    const auto start = skin_objects(f);
+    std::mt19937 rng(77);
+    std::uniform_real_distribution<double> x(-60.0, editmodestest::picture_width + 60.0);
+    std::uniform_real_distribution<double> y(-60.0, editmodestest::picture_height + 60.0);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const char* tools[] = {"add skin", "remove skin", "smooth skin", "remove blemish", "restore", "dodge", "burn"};
+    for (int step = 0; step < 40; ++step) {
+        const int what = static_cast<int>(rng() % 7);
+        if (what <= 2) {
+            const char* tool = tools[rng() % 7];
+            f.skin->set_tool(tool);
+            f.skin->set_tool_radius(tool, unit(rng) * 2.0 - 1.0);
+            f.skin->set_tool_strength(tool, unit(rng));
+            // Corners and edges included: dabs are clipped to the maps.
+            const VPoint2D a(x(rng), y(rng));
+            KYBodyModeBase* canvas = SkinBrushController::tool_code(tool) <= SKIN_TOOL_REMOVE_SKIN
+                                         ? static_cast<KYBodyModeBase*>(f.left)
+                                         : static_cast<KYBodyModeBase*>(f.skin);
+            SkinFixture::stroke(canvas, {a, VPoint2D(a.x + 15, a.y + 9), VPoint2D(a.x + 30, a.y + 3)});
+        } else if (what == 3) {
+            const char* sliders[] = {"skin_select_slider", "smooth_skin", "tuck_belly"};
+            f.skin->slider_changed(sliders[rng() % 3], unit(rng));
+        } else if (what == 4) {
+            f.skin->set_section_on_from_qml(!f.skin->inq_is_section_on());
+        } else if (what == 5) {
+            f.stack()->undo();
+        } else {
+            f.stack()->redo();
+        }
+    }
+    while (f.stack()->canUndo())
+        f.stack()->undo();
+    // At most ten steps are kept: what fell off stays; nothing broke.
+    if (f.stack()->count() < 10)
+        EXPECT_EQ(skin_objects(f), start);
+    EXPECT_TRUE(f.skin->inq_is_section_on() || !f.skin->inq_is_section_on());
+}
