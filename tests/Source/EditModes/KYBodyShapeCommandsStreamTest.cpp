@@ -24,7 +24,10 @@
 #include <QTransform>
 #include <QUndoStack>
 
+#include <QStringList>
+
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -207,4 +210,57 @@ TEST(KYBodyShapeSectionStream, EnteringLeavesTheWarpedPersonsAsTheyWere)
     const Bytes folded = sessiontest::payload_of(s.stream(false), 0x1300);
     ASSERT_EQ(s.enter_shape(), shape);
     EXPECT_TRUE(sessiontest::payload_of(s.stream(false), 0x1300) == folded);
+}
+
+// A seeded random run of what the interface and the canvas send (tree
+// names and "default", resets, previews, section switches, outline and
+// joint drags) mixed with undo and redo, ten commands at most: nothing
+// breaks, and undoing everything gives the first stream byte for byte.
+TEST(KYBodyShapeSectionStream, RandomRunUndoneGivesTheFirstStream)
+{
+    EditModesFixture s;
+    KYBodyModeEditShape* shape = s.enter_shape();
+    ASSERT_NE(shape, nullptr);
+    s.stack()->clear();
+    const Bytes p0 = s.stream(false);
+    const QStringList names = {"slim", "tall", "built", "left arm", "waist", "master legs", "stretch neck",
+                               "default", "left upper leg", "tilt hips"};
+    std::mt19937 rng(7401);
+    for (int step = 0; step < 30 && s.stack()->count() < 10; ++step) {
+        const QString name = names[static_cast<int>(rng() % names.size())];
+        switch (rng() % 8) {
+        case 0:
+        case 1: shape->slider_changed(name, (rng() % 1000) / 1000.0); break;
+        case 2: shape->reset_slider(name); break;
+        case 3:
+            shape->preview_slider(name);
+            shape->preview_slider(QStringLiteral("exited"));
+            break;
+        case 4: shape->set_section_on_from_qml(rng() % 2 == 0); break;
+        case 5: {
+            VPoint2D p;
+            const int i = pick_outline(shape, &p);
+            if (i >= 0)
+                drag_outline(shape, i, {VPoint2D(p.x + (rng() % 9) - 4.0, p.y)},
+                             rng() % 2 ? Qt::RightButton : Qt::LeftButton);
+            break;
+        }
+        case 6: {
+            const int joint = 3 + static_cast<int>(rng() % 13);
+            const VPoint2D w = joint_position(shape, joint);
+            drag_joint(shape, joint, {VPoint2D(w.x + (rng() % 21) - 10.0, w.y + (rng() % 21) - 10.0)});
+            break;
+        }
+        default:
+            if (rng() % 2)
+                s.stack()->undo();
+            else
+                s.stack()->redo();
+        }
+        EXPECT_FALSE(shape->inq_busy());
+    }
+    while (s.stack()->canUndo())
+        s.stack()->undo();
+    EXPECT_EQ(stream_difference(s.stream(false), p0), "");
+    EXPECT_TRUE(shape->inq_section_on());
 }
