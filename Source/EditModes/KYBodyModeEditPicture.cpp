@@ -4,6 +4,7 @@
 #include "BodySculpting/Manipulation/ImageManipulator.h"
 #include "BodySculpting/Model/BodyModelProject.h"
 #include "BodySculpting/Model/ImageData.h"
+#include "HLXVisionLib/Base/VWarn.h"
 #include "Source/Application/KYBodyMain.h"
 #include "Source/Application/KYBodyModalDlg.h"
 #include "Source/Application/KYBodySignals.h"
@@ -17,6 +18,8 @@
 #include <QCoreApplication>
 #include <QRect>
 #include <QUndoStack>
+
+#include <cmath>
 
 using BodySculpting::AdjustmentType;
 using BodySculpting::ImageGlobalEffects;
@@ -196,6 +199,11 @@ void KYBodyModeEditPicture::slider_changed(QString slider_name, double value)
 {
     if (inq_busy())
         return;
+    if (!std::isfinite(value)) {
+        VWarn("KYBodyModeEditPicture::slider_changed -- the value of \"%s\" is not a number; nothing changes\n",
+              slider_name.toUtf8().constData());
+        return;
+    }
     BusyGuard busy(this);
     QCoreApplication::processEvents();
     const AdjustmentType type = inq_adjustment_type(slider_name);

@@ -32,6 +32,7 @@
 #include <QTest>
 #include <QUndoStack>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -197,6 +198,12 @@ TEST(KYBodyModeEditPictureTest, OneDragIsOneCommand)
     p.mode->slider_changed(QStringLiteral("brightness"), 0.4);
     EXPECT_EQ(p.stack()->count(), 3);
     EXPECT_NEAR(p.effects()->inq_parameter_slider(BodySculpting::adjustment_auto_levels), 0.4, 1e-6);
+    // A value that is no number warns once and changes nothing.
+    modetest::WarningRecorder warnings;
+    p.mode->slider_changed(QStringLiteral("contrast"), std::nan(""));
+    EXPECT_EQ(p.stack()->count(), 3);
+    EXPECT_EQ(warnings.count(QStringLiteral("not a number")), 1);
+    EXPECT_NEAR(p.effects()->inq_parameter_slider(BodySculpting::adjustment_contrast), 0.7, 1e-6);
 }
 
 // A move while the section is off switches it on; its undo switches it off
