@@ -15,7 +15,22 @@ Item {
     property string tutorial_id: ""
     property bool is_new: false
     property real icon_offset: 0
+    // The tutorial's progress (its fraction and progress_changed), or null
+    // for a tile without one.
+    property var tutorial_progress: null
     readonly property bool hovered: pictureMouse.containsMouse
+    // The fraction the bar shows; it follows the progress through the rise,
+    // move and drop animation.
+    // Set, not bound: a binding would follow the progress at once.
+    property real shown_fraction: 0
+    function read_fraction() {
+        progressAnimation.stop()
+        shown_fraction = tutorial_progress && tutorial_progress.inq_fraction ? tutorial_progress.inq_fraction() : 0
+    }
+    onTutorial_progressChanged: read_fraction()
+    Component.onCompleted: read_fraction()
+    readonly property real bar_thin: Math.max(1, picture_size * 0.03)
+    readonly property real bar_thick: Math.max(2, picture_size * 0.1)
 
     signal clicked()
 
@@ -84,6 +99,54 @@ Item {
             hoverEnabled: true
             onReleased: if (tile.activated && containsMouse) tile.clicked()
             onDoubleClicked: if (tile.activated) tile.clicked()
+        }
+        // The progress bar along the picture's bottom. A change of progress
+        // lifts it to the middle and thickens it, moves it to the new
+        // fraction, then drops it back with a bounce.
+        Rectangle {
+            id: progressBar
+            objectName: "tile_progress"
+            visible: tile.tutorial_id !== "" && tile.tutorial_progress !== null
+            x: 0
+            width: parent.width * Math.max(0, Math.min(1, tile.shown_fraction))
+            height: tile.bar_thin
+            y: parent.height - height
+            color: properties.get("HOME_SCREEN_HIGHLIGHT_COLOR")
+        }
+        SequentialAnimation {
+            id: progressAnimation
+            objectName: "tile_progress_animation"
+            property real target_fraction: 0
+            ParallelAnimation {
+                NumberAnimation { target: progressBar; property: "height"; to: tile.bar_thick; duration: 500 }
+                NumberAnimation {
+                    target: progressBar; property: "y"; duration: 500
+                    to: (picture.height - tile.bar_thick) / 2
+                }
+            }
+            NumberAnimation {
+                target: tile; property: "shown_fraction"; duration: 500; easing.type: Easing.InOutCubic
+                to: progressAnimation.target_fraction
+            }
+            ParallelAnimation {
+                NumberAnimation {
+                    target: progressBar; property: "height"; to: tile.bar_thin; duration: 500
+                    easing.type: Easing.OutBounce
+                }
+                NumberAnimation {
+                    target: progressBar; property: "y"; to: picture.height - tile.bar_thin; duration: 500
+                    easing.type: Easing.OutBounce
+                }
+            }
+        }
+        Connections {
+            target: tile.tutorial_progress && tile.tutorial_progress.progress_changed ? tile.tutorial_progress : null
+            ignoreUnknownSignals: true
+            function onProgress_changed() {
+                progressAnimation.stop()
+                progressAnimation.target_fraction = tile.tutorial_progress.inq_fraction()
+                progressAnimation.start()
+            }
         }
         Rectangle {
             objectName: "tile_cover"

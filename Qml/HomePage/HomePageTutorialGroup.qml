@@ -67,6 +67,7 @@ HomePageSection {
                     tutorial_id: parent.tutorial ? parent.tutorial.inq_id() : ""
                     item_name: parent.tutorial ? parent.tutorial.inq_title() : ""
                     video_duration: parent.tutorial ? parent.tutorial.inq_video_duration() : 0
+                    tutorial_progress: parent.tutorial ? parent.tutorial.inq_progress() : null
                     is_new: parent.tutorial ? parent.tutorial.inq_is_new() && parent.tutorial.inq_progress() !== null
                                               && !parent.tutorial.inq_progress().inq_started() : false
                     activated: { groupSection.refresh; return groupSection.tile_active(index) }

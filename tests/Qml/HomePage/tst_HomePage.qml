@@ -62,7 +62,8 @@ TestCase {
     function tutorial(id, watched, opened, session_file) {
         var progress = { inq_video_watched: function() { return watched },
                          inq_session_opened: function() { return opened },
-                         inq_started: function() { return watched || opened } }
+                         inq_started: function() { return watched || opened },
+                         inq_fraction: function() { return (watched ? 0.5 : 0) + (opened ? 0.5 : 0) } }
         return { inq_id: function() { return id }, inq_title: function() { return id },
                  inq_video_duration: function() { return 30 }, inq_is_new: function() { return false },
                  inq_session_filename: function() { return session_file || "" },
@@ -267,6 +268,63 @@ TestCase {
         mouseClick(panel, 5, 5)
         verify(!panel.visible)
         cleanup_page(p)
+    }
+
+    Component {
+        id: progressComponent
+        QtObject {
+            property real fraction: 0.25
+            signal progress_changed()
+            function inq_fraction() { return fraction }
+        }
+    }
+    Component {
+        id: tileComponent
+        HomePageItem { tutorial_id: "first"; item_name: "first" }
+    }
+
+    // The bar starts at the tutorial's fraction along the picture's bottom;
+    // a change lifts and thickens it, moves it to the new fraction, then
+    // drops it back, thin, to the bottom.
+    function test_tutorial_tile_progress_bar_animates_to_the_new_fraction() {
+        var progress = progressComponent.createObject(test)
+        var tile = tileComponent.createObject(root, { tutorial_progress: progress })
+        waitForRendering(tile)
+        var bar = findChild(tile, "tile_progress")
+        var picture = findChild(tile, "tile_picture")
+        verify(bar.visible)
+        fuzzyCompare(bar.width, picture.width * 0.25, 1e-6)
+        compare(bar.y + bar.height, picture.height)
+        var thin = bar.height
+        verify(thin > 0 && thin < picture.height / 10)
+
+        // Where the bar is each time its length changes: only raised to the
+        // middle and thick, whatever the frame rate.
+        var moves = []
+        var record = function() { moves.push({ height: bar.height, middle: bar.y + bar.height / 2 }) }
+        bar.widthChanged.connect(record)
+        progress.fraction = 0.75
+        progress.progress_changed()
+        var animation = findChild(tile, "tile_progress_animation")
+        verify(animation.running)
+        tryVerify(function() { return !animation.running }, 3000)
+        bar.widthChanged.disconnect(record)
+        verify(moves.length > 0)
+        for (var i = 0; i < moves.length; ++i) {
+            verify(moves[i].height > 2 * thin, "thin while moving: " + moves[i].height)
+            verify(Math.abs(moves[i].middle - picture.height / 2) < 1e-6, "not in the middle: " + moves[i].middle)
+        }
+        fuzzyCompare(bar.width, picture.width * 0.75, 1e-6)
+        fuzzyCompare(bar.height, thin, 1e-6)
+        fuzzyCompare(bar.y + bar.height, picture.height, 1e-6)
+        tile.destroy()
+        progress.destroy()
+    }
+
+    function test_tile_without_a_tutorial_has_no_bar() {
+        var tile = tileComponent.createObject(root, { tutorial_id: "" })
+        verify(!findChild(tile, "tile_progress").visible)
+        tile.destroy()
     }
 }
 }
