@@ -192,6 +192,10 @@ Rectangle {
                 liteMode: root.liteMode
                 inMarkup: root.inMarkup
             }
+            SectionSkin {
+                liteMode: root.liteMode
+                inMarkup: root.inMarkup
+            }
             SectionConstraints {
                 liteMode: root.liteMode
                 inMarkup: root.inMarkup
