@@ -32,6 +32,7 @@
 #include "HLXVisionLib/Processing/VWarpImage.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "ZLibrary/Image/ZMipMap.h"
+#include "bench/bench_mesh_map.h"
 
 #include <benchmark/benchmark.h>
 #include <omp.h>
@@ -91,42 +92,9 @@ void set_arm(Scene& s, double factor)
     set->update_curves_from_splines();
 }
 
-// The source point of every view pixel through its triangle of the final
-// mesh; -1 where no triangle covers the pixel.
 void dense_map(Scene& s, const VRect& view_rect)
 {
-    const ImageMeshes& meshes = s.warper->inq_image_meshes();
-    const VMesh& mesh = meshes.inq_mesh_before();
-    const VPoint2DVec& src = meshes.inq_mesh_points_before();
-    const VPoint2DVec dst =
-        VWarpImage::transform_to_target_image(meshes.inq_mesh_points_final(), view_rect, VRect::image_rect(kW, kH));
-    s.map_x = cv::Mat(kViewH, kViewW, CV_32F, cv::Scalar(-1));
-    s.map_y = cv::Mat(kViewH, kViewW, CV_32F, cv::Scalar(-1));
-    for (unsigned int t = 0; t < mesh.inq_no_triangles(); ++t) {
-        const VMeshTriangle& tri = mesh.inq_mesh_triangle(t);
-        const VPoint2D a = dst[tri.i0], b = dst[tri.i1], c = dst[tri.i2];
-        const double det = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
-        if (std::abs(det) < 1e-12)
-            continue;
-        const int x0 = std::max(0, static_cast<int>(std::floor(std::min({a.x, b.x, c.x}))));
-        const int x1 = std::min(kViewW - 1, static_cast<int>(std::ceil(std::max({a.x, b.x, c.x}))));
-        const int y0 = std::max(0, static_cast<int>(std::floor(std::min({a.y, b.y, c.y}))));
-        const int y1 = std::min(kViewH - 1, static_cast<int>(std::ceil(std::max({a.y, b.y, c.y}))));
-        for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x) {
-                const double px = x + 0.5, py = y + 0.5;
-                const double l1 = ((px - a.x) * (c.y - a.y) - (c.x - a.x) * (py - a.y)) / det;
-                const double l2 = ((b.x - a.x) * (py - a.y) - (px - a.x) * (b.y - a.y)) / det;
-                const double l0 = 1.0 - l1 - l2;
-                if (l0 < 0 || l1 < 0 || l2 < 0)
-                    continue;
-                const VPoint2D& A = src[tri.i0];
-                const VPoint2D& B = src[tri.i1];
-                const VPoint2D& C = src[tri.i2];
-                s.map_x.at<float>(y, x) = static_cast<float>(l0 * A.x + l1 * B.x + l2 * C.x);
-                s.map_y.at<float>(y, x) = static_cast<float>(l0 * A.y + l1 * B.y + l2 * C.y);
-            }
-    }
+    dense_mesh_map(s.warper->inq_image_meshes(), view_rect, kViewW, kViewH, &s.map_x, &s.map_y);
 }
 
 Scene& scene()

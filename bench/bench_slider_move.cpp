@@ -31,6 +31,7 @@
 #include "Source/Sliders/KYBodySliderControlBase.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "ZLibrary/Image/ZMipMap.h"
+#include "bench/bench_mesh_map.h"
 #include "tests/BodySculpting/Model/BodyModelTestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -69,41 +70,6 @@ VRect view_rect(int view)
     if (view == 0)
         return VRect::image_rect(kW, kH);
     return VRect(VPoint2D(3000, 2000), kViewW, kViewH, 0.0);
-}
-
-// The source point of every view pixel through its triangle of the final
-// mesh; -1 where no triangle covers the pixel.
-void dense_map(const ImageWarper& warper, const VRect& view, cv::Mat* map_x, cv::Mat* map_y)
-{
-    const ImageMeshes& meshes = warper.inq_image_meshes();
-    const VMesh& mesh = meshes.inq_mesh_before();
-    const VPoint2DVec& src = meshes.inq_mesh_points_before();
-    const VPoint2DVec dst = VWarpImage::transform_to_target_image(meshes.inq_mesh_points_final(), view,
-                                                                  VRect::image_rect(kViewW, kViewH));
-    *map_x = cv::Mat(kViewH, kViewW, CV_32F, cv::Scalar(-1));
-    *map_y = cv::Mat(kViewH, kViewW, CV_32F, cv::Scalar(-1));
-    for (unsigned int t = 0; t < mesh.inq_no_triangles(); ++t) {
-        const VMeshTriangle& tri = mesh.inq_mesh_triangle(t);
-        const VPoint2D a = dst[tri.i0], b = dst[tri.i1], c = dst[tri.i2];
-        const double det = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
-        if (std::abs(det) < 1e-12)
-            continue;
-        const int x0 = std::max(0, static_cast<int>(std::floor(std::min({a.x, b.x, c.x}))));
-        const int x1 = std::min(kViewW - 1, static_cast<int>(std::ceil(std::max({a.x, b.x, c.x}))));
-        const int y0 = std::max(0, static_cast<int>(std::floor(std::min({a.y, b.y, c.y}))));
-        const int y1 = std::min(kViewH - 1, static_cast<int>(std::ceil(std::max({a.y, b.y, c.y}))));
-        for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x) {
-                const double px = x + 0.5, py = y + 0.5;
-                const double l1 = ((px - a.x) * (c.y - a.y) - (c.x - a.x) * (py - a.y)) / det;
-                const double l2 = ((b.x - a.x) * (py - a.y) - (px - a.x) * (b.y - a.y)) / det;
-                const double l0 = 1.0 - l1 - l2;
-                if (l0 < 0 || l1 < 0 || l2 < 0)
-                    continue;
-                map_x->at<float>(y, x) = static_cast<float>(l0 * src[tri.i0].x + l1 * src[tri.i1].x + l2 * src[tri.i2].x);
-                map_y->at<float>(y, x) = static_cast<float>(l0 * src[tri.i0].y + l1 * src[tri.i1].y + l2 * src[tri.i2].y);
-            }
-    }
 }
 
 Scene& scene()
@@ -160,7 +126,7 @@ Scene& scene()
                     c->inq_no_constraints(), sliders);
         for (int v = 0; v < 2; ++v) {
             out.views[v] = view_rect(v);
-            dense_map(*out.warper, out.views[v], &out.map_x[v], &out.map_y[v]);
+            dense_mesh_map(out.warper->inq_image_meshes(), out.views[v], kViewW, kViewH, &out.map_x[v], &out.map_y[v]);
         }
         return out;
     }();
@@ -187,6 +153,14 @@ void slider_step(Scene& s, const char* name, int step)
     s.control->set_model_curves(s.project->inq_warped_body_model(0), s.shape);
 }
 
+// The right canvas's render of the view after a move.
+void render(Scene& s, int view_index, ZGeneralPixelMap* view)
+{
+    s.warper->transform_and_warp_image(s.project->inq_image_data()->inq_p_original_mipmap(), view,
+                                       s.views[view_index], 1.0);
+    benchmark::DoNotOptimize(view->inq_row(0));
+}
+
 void BM_SliderMove(benchmark::State& state)
 {
     VQuietWarnings quiet;
@@ -211,9 +185,7 @@ void BM_ViewRender(benchmark::State& state)
         state.PauseTiming();
         slider_step(s, "slim", step++);
         state.ResumeTiming();
-        s.warper->transform_and_warp_image(s.project->inq_image_data()->inq_p_original_mipmap(), &view,
-                                           s.views[state.range(0)], 1.0);
-        benchmark::DoNotOptimize(view.inq_row(0));
+        render(s, static_cast<int>(state.range(0)), &view);
     }
     state.SetLabel(state.range(0) == 0 ? "whole picture" : "1:1");
 }
@@ -228,9 +200,7 @@ void BM_SliderMoveToPixels(benchmark::State& state)
     int step = 0;
     for (auto _ : state) {
         slider_step(s, kSliders[state.range(0)], step++);
-        s.warper->transform_and_warp_image(s.project->inq_image_data()->inq_p_original_mipmap(), &view,
-                                           s.views[state.range(1)], 1.0);
-        benchmark::DoNotOptimize(view.inq_row(0));
+        render(s, static_cast<int>(state.range(1)), &view);
     }
     state.SetLabel(std::string(kSliders[state.range(0)]) + (state.range(1) == 0 ? ", whole picture" : ", 1:1"));
 }

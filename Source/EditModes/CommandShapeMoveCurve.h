@@ -2,6 +2,8 @@
 // mode moved the curve set during the drag (and reported each step); the
 // command keeps the warped persons from the press and from the release,
 // with the slider tree's offsets of each, and puts one or the other back.
+// A joint drag is the same change with a report of its own
+// (CommandShapeMoveSkeleton).
 #pragma once
 
 #include "HLXVisionLib/Arrays/VArray.h"
@@ -26,7 +28,7 @@ public:
     int id() const override;
     bool mergeWith(const QUndoCommand*) override { return false; }
 
-private:
+protected:
     KYBodyModeEditShape* shape_mode;
     std::unique_ptr<BodySculpting::BodyModels> models_before;
     std::unique_ptr<BodySculpting::BodyModels> models_after;
