@@ -36,6 +36,7 @@
 #include <QTimeLine>
 
 #include <algorithm>
+#include <initializer_list>
 #include <cmath>
 #include <vector>
 
@@ -210,6 +211,24 @@ void KYBodyDrawBulgeBusterPreview::clear_display_objects()
     current_curve_draw = nullptr;
 }
 
+bool KYBodyDrawBulgeBusterPreview::drawables_on_canvas() const
+{
+    const VQCanvas* canvas = mode ? mode->inq_drawing_canvas() : nullptr;
+    if (!canvas)
+        return false;
+    for (VQDraw* d : std::initializer_list<VQDraw*>{frame_draw, region_draw, animated_curve_draw, target_curve_draw,
+                                                     current_curve_draw})
+        if (!d || !canvas->inq_item_in_canvas(d))
+            return false;
+    return true;
+}
+
+void KYBodyDrawBulgeBusterPreview::forget_removed_drawables()
+{
+    if (frame_draw && !drawables_on_canvas())
+        clear_display_objects();
+}
+
 void KYBodyDrawBulgeBusterPreview::show_preview(bool show)
 {
     visible = show;
@@ -227,6 +246,7 @@ void KYBodyDrawBulgeBusterPreview::show_preview(bool show)
 
 void KYBodyDrawBulgeBusterPreview::set_visible(bool show)
 {
+    forget_removed_drawables();
     show_preview(show);
 }
 
@@ -250,6 +270,7 @@ VPartition KYBodyDrawBulgeBusterPreview::clip_partition(const VCubicSplineCurve2
 
 void KYBodyDrawBulgeBusterPreview::mouse_move(QMouseEvent* event)
 {
+    forget_removed_drawables();
     if (warping)
         return;
     VQCanvas* canvas = mode ? mode->inq_drawing_canvas() : nullptr;
@@ -352,6 +373,7 @@ void KYBodyDrawBulgeBusterPreview::search_bulge(const VPoint2D& p, double r)
 
 void KYBodyDrawBulgeBusterPreview::mouse_press(QMouseEvent*)
 {
+    forget_removed_drawables();
     if (warping || !visible || !preview_centre.set_flag || !inq_has_bulge())
         return;
     warping = true;
@@ -372,6 +394,7 @@ void KYBodyDrawBulgeBusterPreview::mouse_press(QMouseEvent*)
 
 void KYBodyDrawBulgeBusterPreview::mouse_release(QMouseEvent*)
 {
+    forget_removed_drawables();
     if (warping)
         search_after_release = true;
     warping = false;
@@ -381,6 +404,7 @@ void KYBodyDrawBulgeBusterPreview::mouse_release(QMouseEvent*)
 
 void KYBodyDrawBulgeBusterPreview::enter_event()
 {
+    forget_removed_drawables();
     show_preview(true);
     if (frame_draw)
         frame_draw->radius = inq_search_radius();
@@ -388,6 +412,7 @@ void KYBodyDrawBulgeBusterPreview::enter_event()
 
 void KYBodyDrawBulgeBusterPreview::leave_event()
 {
+    forget_removed_drawables();
     show_preview(false);
 }
 
@@ -395,6 +420,7 @@ void KYBodyDrawBulgeBusterPreview::leave_event()
 
 void KYBodyDrawBulgeBusterPreview::set_cursor_size(double size)
 {
+    forget_removed_drawables();
     cursor_size = size;
     VQCanvas* canvas = mode ? mode->inq_drawing_canvas() : nullptr;
     if (!frame_draw || !canvas)
@@ -415,15 +441,18 @@ void KYBodyDrawBulgeBusterPreview::set_cursor_size(double size)
 
 void KYBodyDrawBulgeBusterPreview::fade_cursor_update(qreal value)
 {
-    if (frame_draw)
-        frame_draw->alpha = static_cast<int>((1.0 - value) * 255.0);
-    if (mode)
-        mode->draw();
+    forget_removed_drawables();
+    if (!frame_draw) {
+        fade_timeline->stop();
+        return;
+    }
+    frame_draw->alpha = static_cast<int>((1.0 - value) * 255.0);
+    mode->draw();
 }
 
 VPoint2D KYBodyDrawBulgeBusterPreview::inq_cursor_position() const
 {
-    return frame_draw ? frame_draw->position : VPoint2D(0.0, 0.0, false);
+    return drawables_on_canvas() ? frame_draw->position : VPoint2D(0.0, 0.0, false);
 }
 
 VRect KYBodyDrawBulgeBusterPreview::inq_preview_rect() const
@@ -431,7 +460,7 @@ VRect KYBodyDrawBulgeBusterPreview::inq_preview_rect() const
     double side = 2.0 * k_frame_factor * cursor_size;
     if (inq_has_bulge())
         side *= zoom_level;
-    const VPoint2D c = frame_draw ? frame_draw->position : VPoint2D(0.0, 0.0);
+    const VPoint2D c = drawables_on_canvas() ? frame_draw->position : VPoint2D(0.0, 0.0);
     return square(c, side);
 }
 
@@ -445,6 +474,12 @@ void KYBodyDrawBulgeBusterPreview::stop_animation()
 
 void KYBodyDrawBulgeBusterPreview::draw_animated_contour(double t)
 {
+    forget_removed_drawables();
+    if (!frame_draw) {
+        // Nothing left to animate (the mode's overlays are gone).
+        contour_timeline->stop();
+        return;
+    }
     if (!inq_has_bulge())
         return;
     t = std::clamp(t, 0.0, 1.0);
@@ -656,7 +691,12 @@ bool KYBodyDrawBulgeBusterPreview::initialise_warp_preview()
 
 void KYBodyDrawBulgeBusterPreview::update_warped_preview(double t)
 {
+    forget_removed_drawables();
     warp_amount = t;
+    if (!frame_draw) {
+        warp_timeline->stop();
+        return;
+    }
     if (!zoomed_pixmap || !warped_pixmap || !warp_transform || !mesh || !inq_has_bulge() ||
         kept_points->inq_no_elements() != new_proportions->inq_no_elements())
         return;

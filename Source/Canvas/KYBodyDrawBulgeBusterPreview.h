@@ -43,7 +43,10 @@
 // nothing shows and a press does nothing.
 //
 // The five drawables belong to the canvas once added; the preview keeps
-// plain pointers to them. GUI thread only: the three time lines tick there,
+// plain pointers to them, which the mode drops with clear_display_objects
+// when the canvas deletes them. Drawables no longer on the mode's canvas
+// (the mode ended, or cleared its canvas without telling the preview) are
+// forgotten before any use, so a late call or time-line tick touches none. GUI thread only: the three time lines tick there,
 // and `warping` keeps pointer moves out while the warp preview runs.
 #pragma once
 
@@ -172,7 +175,8 @@ public:
     // above 1 or none is positive: every positive entry becomes 1 or more.
     static void normalise_proportions(HLXVisionLib::VArray* proportions);
     // Canvas points to pixel-map points of the magnified square:
-    // (q - (c - (H, H))) x n / 2H with H = 1.2 r zoom_level.
+    // (q - (c - (H, H))) x n / 2H with c and H = 2.4 r the centre and half
+    // side the map was rendered for.
     HLXVisionLib::VContour to_pixmap_coordinates(const HLXVisionLib::VContour& contour) const;
 
     // --- State --------------------------------------------------------------------
@@ -209,6 +213,11 @@ public:
     bool warping = false;
 
 private:
+    // All five drawables are on the mode's canvas (which deletes them when
+    // the mode's overlays are cleared).
+    bool drawables_on_canvas() const;
+    // Forgets drawables the canvas no longer holds, without touching them.
+    void forget_removed_drawables();
     void show_preview(bool show);
     // No bulge shown: curves off, region hidden, contours emptied,
     // preview_centre not valid (its coordinates stay).

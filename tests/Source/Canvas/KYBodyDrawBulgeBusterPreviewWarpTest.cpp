@@ -11,6 +11,7 @@
 #include "HLXVisionLib/Warping/VConstrainedWarpRegionBorders.h"
 #include "HLXVisionLib/Warping/VTransform2DConstrainedMLSAff.h"
 #include "HLXVisionLib/Warping/VWarpConstraintManager.h"
+#include "Source/Canvas/VQCubicSplineCurveDraw.h"
 #include "Source/Canvas/VQImageRegionDraw.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "ZLibrary/Image/ZQImageFuncs.h"
@@ -24,6 +25,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -99,6 +101,11 @@ std::vector<double> numbers(const std::string& line)
     for (std::string w; in >> w;)
         v.push_back(std::stod(w));
     return v;
+}
+
+std::vector<double> values_of(const VArray& a)
+{
+    return std::vector<double>(a.inq_data_ptr(), a.inq_data_ptr() + a.inq_no_elements());
 }
 
 std::string joined(const std::vector<double>& v)
@@ -463,4 +470,139 @@ for case in range(6):
             EXPECT_LE(got.inq_data_ptr()[i], 1.0);
         }
     }
+}
+
+// Bulges the preview cannot show give nothing to see or press; those it can
+// show however odd (repeated, collinear or crossing points) warp without a
+// vertex that is not finite.
+TEST(KYBodyDrawBulgeBusterPreviewWarpTest, BadBulgesShowNothingOrWarpFinitely)
+{
+    using BodySculpting::BulgeInfo;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    auto line = [](const VPoint2D& from, const VPoint2D& step, unsigned int n) {
+        VContour c(false);
+        for (unsigned int k = 0; k < n; ++k)
+            c.add_point(from + step * double(k));
+        return c;
+    };
+    auto zeros = [](unsigned int n) { return VArray::zeros_array(n, 1, 1); };
+    struct Case {
+        const char* name;
+        bool shown;
+        std::function<void(BulgeInfo&, const VPoint2D&, PreviewFixture&)> spoil;
+    };
+    const Case cases[] = {
+        {"outlines of different lengths", false, [](BulgeInfo& b, const VPoint2D&, PreviewFixture&) {
+             b.estimated_contour->delete_point(0);
+         }},
+        {"two points", false, [&](BulgeInfo& b, const VPoint2D& at, PreviewFixture&) {
+             *b.estimated_contour = line(at, VPoint2D(5, 0), 2);
+             *b.warp_target_contour = line(at + VPoint2D(0, 3), VPoint2D(5, 0), 2);
+             *b.warp_proportion = zeros(2);
+         }},
+        {"a proportion NaN", false, [&](BulgeInfo& b, const VPoint2D&, PreviewFixture&) {
+             b.warp_proportion->inq_data_ptr()[b.warp_proportion->inq_no_elements() / 2] = nan;
+         }},
+        {"a proportion 1.5", false, [](BulgeInfo& b, const VPoint2D&, PreviewFixture&) {
+             b.warp_proportion->inq_data_ptr()[b.warp_proportion->inq_no_elements() / 2] = 1.5;
+         }},
+        {"a proportion below 0", false, [](BulgeInfo& b, const VPoint2D&, PreviewFixture&) {
+             b.warp_proportion->inq_data_ptr()[0] = -0.2;
+         }},
+        {"proportions too few", false, [&](BulgeInfo& b, const VPoint2D&, PreviewFixture&) {
+             *b.warp_proportion = zeros(b.warp_proportion->inq_no_elements() - 1);
+         }},
+        {"an estimated point NaN", false, [&](BulgeInfo& b, const VPoint2D&, PreviewFixture&) {
+             b.estimated_contour->set_point(b.estimated_contour->inq_no_points() / 2, VPoint2D(nan, 10));
+         }},
+        {"a target point infinite", false, [&](BulgeInfo& b, const VPoint2D&, PreviewFixture&) {
+             b.warp_target_contour->set_point(1, VPoint2D(inf, 10));
+         }},
+        {"search radius 0", false, [](BulgeInfo&, const VPoint2D&, PreviewFixture& f) { f.radius = 0.0; }},
+        {"search radius NaN", false, [&](BulgeInfo&, const VPoint2D&, PreviewFixture& f) { f.radius = nan; }},
+        {"repeated points", true, [&](BulgeInfo& b, const VPoint2D& at, PreviewFixture&) {
+             *b.estimated_contour = line(at, VPoint2D(0, 0), 12);
+             *b.warp_target_contour = line(at + VPoint2D(0, 4), VPoint2D(0, 0), 12);
+             *b.warp_proportion = zeros(12);
+         }},
+        {"target on the outline", true, [&](BulgeInfo& b, const VPoint2D& at, PreviewFixture&) {
+             *b.estimated_contour = line(at - VPoint2D(20, 0), VPoint2D(4, 0), 11);
+             *b.warp_target_contour = *b.estimated_contour;
+             *b.warp_proportion = zeros(11);
+         }},
+        {"collinear", true, [&](BulgeInfo& b, const VPoint2D& at, PreviewFixture&) {
+             *b.estimated_contour = line(at - VPoint2D(24, 0), VPoint2D(4, 0), 13);
+             *b.warp_target_contour = line(at - VPoint2D(24, -5), VPoint2D(4, 0), 13);
+             *b.warp_proportion = zeros(13);
+         }},
+        {"crossing outlines", true, [&](BulgeInfo& b, const VPoint2D& at, PreviewFixture&) {
+             *b.estimated_contour = line(at - VPoint2D(30, 10), VPoint2D(5, 2), 13);
+             *b.warp_target_contour = line(at - VPoint2D(30, -10), VPoint2D(5, -2), 13);
+             *b.warp_proportion = zeros(13);
+         }},
+        {"target reversed", true, [&](BulgeInfo& b, const VPoint2D& at, PreviewFixture&) {
+             *b.estimated_contour = line(at - VPoint2D(30, 0), VPoint2D(5, 1), 13);
+             *b.warp_target_contour = line(at + VPoint2D(30, 15), VPoint2D(-5, -1), 13);
+             *b.warp_proportion = zeros(13);
+         }},
+    };
+    for (const Case& c : cases) {
+        PreviewFixture f;
+        ASSERT_NE(f.preview, nullptr);
+        KYBodyDrawBulgeBusterPreview& p = *f.preview;
+        const unsigned int j = f.longest_contour();
+        const VPoint2D at(std::round(f.middle_of(j).x), std::round(f.middle_of(j).y));
+        BulgeInfo info = f.warped()->inq_bulges()->inq_bulge_info(j);
+        ASSERT_TRUE(info.estimated_contour && info.warp_target_contour && info.warp_proportion);
+        c.spoil(info, at, f);
+        f.hover(at);
+        EXPECT_EQ(p.inq_has_bulge(), c.shown) << c.name;
+        if (!c.shown) {
+            EXPECT_FALSE(p.region_draw->m_visible) << c.name;
+            EXPECT_FALSE(p.preview_centre.set_flag) << c.name;
+            EXPECT_FALSE(p.current_curve_draw->show_curve) << c.name;
+            f.press();
+            EXPECT_FALSE(p.warping) << c.name;
+            f.release();
+            continue;
+        }
+        f.press();
+        ASSERT_TRUE(p.warping) << c.name;
+        for (double t : {0.0, 0.5, 1.0}) {
+            p.update_warped_preview(t);
+            const VPoint2DVec& out = p.warp_transform->inq_output_mesh_points();
+            ASSERT_EQ(out.inq_no_points(), p.mesh->inq_point_vec().inq_no_points()) << c.name;
+            for (unsigned int v = 0; v < out.inq_no_points(); ++v)
+                ASSERT_TRUE(std::isfinite(out[v].x) && std::isfinite(out[v].y)) << c.name << " vertex " << v;
+        }
+        EXPECT_FALSE(p.zoomed_image->isNull()) << c.name;
+        f.release();
+        for (double v : values_of(p.inq_warp_prop()))
+            EXPECT_TRUE(v >= 0.0 && v <= 1.0) << c.name;
+    }
+}
+
+// Once the mode's overlays are gone (here: the section left) the preview
+// touches none of its drawables, whatever calls or ticks still arrive.
+TEST(KYBodyDrawBulgeBusterPreviewWarpTest, LateCallsAfterTheSectionEndsTouchNothing)
+{
+    PreviewFixture f;
+    ASSERT_TRUE(pressed_on_bulge(f));
+    KYBodyDrawBulgeBusterPreview& p = *f.preview;
+    ASSERT_NE(f.enter_shape(), nullptr);
+    p.update_warped_preview(0.4);
+    EXPECT_EQ(p.frame_draw, nullptr);
+    EXPECT_NE(p.inq_warp_timeline()->state(), QTimeLine::Running);
+    p.draw_animated_contour(0.5);
+    p.fade_cursor_update(0.5);
+    p.set_visible(true);
+    p.set_cursor_size(20);
+    p.enter_event();
+    f.move_to(QPointF(10, 10));
+    f.release();
+    p.leave_event();
+    EXPECT_FALSE(p.inq_cursor_position().set_flag);
+    EXPECT_DOUBLE_EQ(p.warp_amount, 0.4);
+    EXPECT_EQ(p.inq_warp_prop().inq_no_elements(), p.old_proportions->inq_no_elements());
 }
