@@ -32,7 +32,7 @@
 #include "HLXVisionLib/Processing/VWarpImage.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "ZLibrary/Image/ZMipMap.h"
-#include "bench/bench_mesh_map.h"
+#include "bench/bench_warp_scene.h"
 
 #include <benchmark/benchmark.h>
 #include <omp.h>
@@ -101,13 +101,7 @@ Scene& scene()
 {
     static Scene s = [] {
         Scene out;
-        cv::Mat picture(kH, kW, CV_8UC3);
-        for (int y = 0; y < kH; ++y) {
-            cv::Vec3b* row = picture.ptr<cv::Vec3b>(y);
-            for (int x = 0; x < kW; ++x)
-                row[x] = cv::Vec3b(static_cast<uchar>(x * 255 / kW), static_cast<uchar>(y * 255 / kH),
-                                   static_cast<uchar>(((x / 40) + (y / 40)) % 2 ? 220 : 60));
-        }
+        const cv::Mat picture = warp_bench_picture(kW, kH);
         cv::cvtColor(picture, out.source, cv::COLOR_BGR2BGRA);
         out.project = std::make_unique<BodyModelProject>(VImage(picture, true));
         auto person = make_person();

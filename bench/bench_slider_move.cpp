@@ -31,7 +31,7 @@
 #include "Source/Sliders/KYBodySliderControlBase.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "ZLibrary/Image/ZMipMap.h"
-#include "bench/bench_mesh_map.h"
+#include "bench/bench_warp_scene.h"
 #include "tests/BodySculpting/Model/BodyModelTestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -77,13 +77,7 @@ Scene& scene()
     static Scene s = [] {
         VQuietWarnings quiet;
         Scene out;
-        cv::Mat picture(kH, kW, CV_8UC3);
-        for (int y = 0; y < kH; ++y) {
-            cv::Vec3b* row = picture.ptr<cv::Vec3b>(y);
-            for (int x = 0; x < kW; ++x)
-                row[x] = cv::Vec3b(static_cast<uchar>(x * 255 / kW), static_cast<uchar>(y * 255 / kH),
-                                   static_cast<uchar>(((x / 40) + (y / 40)) % 2 ? 220 : 60));
-        }
+        const cv::Mat picture = warp_bench_picture(kW, kH);
         cv::cvtColor(picture, out.source, cv::COLOR_BGR2BGRA);
         out.project = std::make_unique<BodyModelProject>(VImage(picture, true));
         std::vector<VPoint2D> p = bodytest::standing_points();

@@ -28,7 +28,12 @@ void KYBodyEditCommand::mark_modified() const
 void KYBodyEditCommand::report(const VString& record,
                                std::initializer_list<std::pair<const char*, double>> parameters) const
 {
-    KYBodyMain* main = inq_main();
+    report_to(inq_main(), record, parameters);
+}
+
+void KYBodyEditCommand::report_to(KYBodyMain* main, const VString& record,
+                                  std::initializer_list<std::pair<const char*, double>> parameters)
+{
     if (!main || !main->inq_session_info())
         return;
     HLXVisionLib::VStringVector names;

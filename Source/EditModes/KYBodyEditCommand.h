@@ -28,6 +28,12 @@ public:
     explicit KYBodyEditCommand(KYBodyModeEditBase* mode);
 
     KYBodyModeEditBase* inq_mode() const { return mode; }
+
+    // One record with its (name, value) parameters to the controller's
+    // session-data collector, when it has one (also for the modes' own
+    // reports during a drag).
+    static void report_to(KYBodyMain* main, const HLXVisionLib::VString& record,
+                          std::initializer_list<std::pair<const char*, double>> parameters);
     bool inq_section_was_on() const { return section_was_on; }
 
 protected:

@@ -26,8 +26,8 @@
 #include "Source/EditModes/CommandShapeMoveSlider.h"
 #include "Source/EditModes/CommandShapeResetMaskSliders.h"
 #include "Source/EditModes/CommandWarpingModesSectionOnOff.h"
+#include "Source/EditModes/KYBodyEditCommand.h"
 #include "Source/Session/KYBodySession.h"
-#include "Source/Session/KYBodySessionInfo.h"
 #include "Source/Sliders/KYBodySliderBase.h"
 #include "Source/Sliders/KYBodySliderControl.h"
 
@@ -166,16 +166,7 @@ void KYBodyModeEditShape::take_snapshot()
 void KYBodyModeEditShape::report(const char* record,
                                  std::initializer_list<std::pair<const char*, double>> parameters) const
 {
-    KYBodySessionInfo* info = main ? main->inq_session_info() : nullptr;
-    if (!info)
-        return;
-    HLXVisionLib::VStringVector names;
-    std::vector<double> values;
-    for (const auto& p : parameters) {
-        names.push_back(VString(p.first));
-        values.push_back(p.second);
-    }
-    info->add_command(VString(record), names, values);
+    KYBodyEditCommand::report_to(main, VString(record), parameters);
 }
 
 // --- Drags on the canvas ----------------------------------------------------------

@@ -1,6 +1,6 @@
-// The floor of the warp benchmarks' view renders: the source point of every
-// view pixel through its triangle of the warper's final mesh, as dense maps
-// for cv::remap; -1 where no triangle covers the pixel.
+// Shared pieces of the warp benchmarks: their picture, and the floor of
+// their view renders (the source point of every view pixel through its
+// triangle of the warper's final mesh, as dense maps for cv::remap).
 #pragma once
 
 #include "BodySculpting/Manipulation/ImageMeshes.h"
@@ -13,7 +13,21 @@
 #include <algorithm>
 #include <cmath>
 
-// view: the picture's rectangle the view shows; view_w x view_h: its pixels.
+// A w x h BGR picture: colour ramps across and down under a 40-pixel
+// checkerboard in blue.
+inline cv::Mat warp_bench_picture(int w, int h)
+{
+    cv::Mat picture(h, w, CV_8UC3);
+    for (int y = 0; y < h; ++y) {
+        cv::Vec3b* row = picture.ptr<cv::Vec3b>(y);
+        for (int x = 0; x < w; ++x)
+            row[x] = cv::Vec3b(static_cast<uchar>(x * 255 / w), static_cast<uchar>(y * 255 / h),
+                               static_cast<uchar>(((x / 40) + (y / 40)) % 2 ? 220 : 60));
+    }
+    return picture;
+}
+
+// -1 where no triangle covers the pixel. view: the picture's rectangle the view shows; view_w x view_h: its pixels.
 inline void dense_mesh_map(const BodySculpting::ImageMeshes& meshes, const HLXVisionLib::VRect& view, int view_w,
                            int view_h, cv::Mat* map_x, cv::Mat* map_y)
 {
