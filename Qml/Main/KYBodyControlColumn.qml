@@ -196,11 +196,11 @@ Rectangle {
                 liteMode: root.liteMode
                 inMarkup: root.inMarkup
             }
-            SectionConstraints {
+            SectionFace {
                 liteMode: root.liteMode
                 inMarkup: root.inMarkup
             }
-            SectionFace {
+            SectionConstraints {
                 liteMode: root.liteMode
                 inMarkup: root.inMarkup
             }
