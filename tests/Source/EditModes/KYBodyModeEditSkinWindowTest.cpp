@@ -1,0 +1,191 @@
+// The skin section in a real Qt Quick window on the edit sections' fixture
+// picture: an "add skin" stroke on the left canvas turns it redder along the
+// stroke only, a "burn" stroke on the right canvas darkens it under the
+// stroke only, and undoing both gives back both first screenshots exactly.
+// Needs OpenGL: runs under Xvfb (the "window" label) and skips on the
+// offscreen platform.
+#include "Source/EditModes/KYBodyModeEditSkin.h"
+
+#include "BodySculpting/Model/BodyModelProject.h"
+#include "Source/Canvas/VQCanvas.h"
+#include "Source/EditModes/KYBodyModeEditSkinMarkup.h"
+#include "Source/EditModes/SkinBrushController.h"
+#include "tests/BodySculpting/Manipulation/RetexturerTestSupport.h"
+#include "tests/Source/Application/PropertiesTestSupport.h"
+#include "tests/Source/Canvas/CanvasItemsTestSupport.h"
+#include "tests/Source/EditModes/EditModesTestSupport.h"
+#include "tests/Source/EditModes/SkinEditTestSupport.h"
+#include "tests/Source/Session/SessionTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QTest>
+#include <QUndoStack>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+using HLXVisionLib::VPoint2D;
+
+namespace {
+
+// The fixture's project on the window's canvas items with a data folder
+// the retexturer can be made from; the skin section entered on both
+// canvases, each showing the whole picture.
+struct SkinWindowScene
+{
+    retexturetest::ExemplarFolder exemplars;
+    sessiontest::DataFolder data{exemplars.path()};
+    std::unique_ptr<QQuickWindow> window;
+    std::unique_ptr<canvasitems::Items> items;
+    KYBodyModeEditSkin* skin = nullptr;
+    KYBodyModeEditSkinMarkup* left = nullptr;
+
+    SkinWindowScene()
+    {
+        window = std::make_unique<QQuickWindow>();
+        window->setColor(QColor(10, 20, 30));
+        window->resize(800, 420);
+        items = std::make_unique<canvasitems::Items>(window->contentItem());
+        auto project = std::make_unique<BodySculpting::BodyModelProject>(
+            HLXVisionLib::VImage(editmodestest::fixture_picture(), false));
+        auto person = editmodestest::fixture_person(true);
+        EXPECT_TRUE(project->add_new_body(person.get()));
+        project->initialise_warped_body_models(false);
+        items->main->inq_session()->set_project(std::move(project));
+        items->main->inq_session()->set_current_body_index(0);
+        items->main->goto_navigator_mode("NAVIGATOR");
+    }
+    ~SkinWindowScene()
+    {
+        items.reset();
+        window.reset();
+    }
+
+    bool enter()
+    {
+        items->main->goto_right_mode(QStringLiteral("EDIT_SKIN"), true);
+        skin = qobject_cast<KYBodyModeEditSkin*>(items->main->inq_right_mode());
+        left = skin ? skin->inq_skin_markup_mode() : nullptr;
+        if (!skin || !left)
+            return false;
+        items->views()->set_to_picture();
+        items->right->inq_canvas()->animate_transform_end();
+        items->left->inq_canvas()->animate_transform_end();
+        refresh();
+        return true;
+    }
+
+    // The pictures without the brush cursors (the pointer has left).
+    void refresh()
+    {
+        QEvent leave(QEvent::Leave);
+        skin->leave_event(&leave);
+        left->leave_event(&leave);
+        skin->update_canvas_image();
+        skin->draw();
+        left->update_canvas_image();
+        left->draw();
+    }
+
+    QImage grab(bool right)
+    {
+        QTest::qWait(150);
+        const QImage all = window->grabWindow().convertToFormat(QImage::Format_RGB32);
+        return all.copy(right ? 400 : 0, 0, 400, 300);
+    }
+
+    // The canvas rectangle of a picture rectangle.
+    QRect on_canvas(bool right, const QRectF& r) const
+    {
+        const QTransform t = (right ? items->right : items->left)->inq_canvas()->inq_qtransform();
+        return t.mapRect(r).toAlignedRect();
+    }
+};
+
+// Pixels of the rectangle where test(a, b) holds, and those outside it
+// whose grey levels differ by more than 2 (the software renderer's
+// resampling may move a far pixel by a level).
+struct Change
+{
+    int inside = 0;
+    int outside = 0;
+    QPoint first_outside;
+};
+
+template <class Test> Change count_change(const QImage& a, const QImage& b, const QRect& r, Test test)
+{
+    Change c;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (r.contains(x, y))
+                c.inside += test(p, q);
+            else if (std::abs(qGray(p) - qGray(q)) > 2 && c.outside++ == 0)
+                c.first_outside = QPoint(x, y);
+        }
+    return c;
+}
+
+}  // namespace
+
+TEST(KYBodyModeEditSkinWindow, StrokesChangeTheCanvasesUnderThemOnlyAndUndoGivesBothPicturesBack)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "paints through OpenGL: runs under Xvfb with the window test label";
+    ASSERT_TRUE(propertiestest::ensure_properties());
+    SkinWindowScene scene;
+    ASSERT_TRUE(scene.enter());
+    ASSERT_NE(scene.skin->inq_skin_brush_controller(), nullptr);
+    scene.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(scene.window.get()));
+    scene.refresh();
+    const QImage left_first = scene.grab(false);
+    const QImage right_first = scene.grab(true);
+
+    // "add skin" across the background left of the body, away from the face.
+    scene.skin->set_tool("add skin");
+    scene.skin->set_tool_radius("add skin", -0.6);
+    const double r = scene.skin->inq_skin_brush_controller()->inq_current_radius();
+    skintest::SkinFixture::stroke(scene.left, {VPoint2D(500, 560), VPoint2D(560, 560), VPoint2D(620, 560)});
+    ASSERT_EQ(scene.items->main->inq_undo_stack()->count(), 1);
+    scene.refresh();
+    const QImage left_added = scene.grab(false);
+    const QRect along = scene.on_canvas(false, QRectF(QPointF(500 - 1.6 * r, 560 - 1.6 * r),
+                                                      QPointF(620 + 1.6 * r, 560 + 1.6 * r)));
+    const Change redder = count_change(left_first, left_added, along, [](QRgb before, QRgb after) {
+        return qRed(after) - qGreen(after) > qRed(before) - qGreen(before) + 2;
+    });
+    EXPECT_GT(redder.inside, 20);
+    EXPECT_EQ(redder.outside, 0);
+
+    // "burn" on the right canvas over the lower body.
+    scene.skin->set_tool("burn");
+    scene.skin->set_tool_strength("burn", 1.0);
+    scene.skin->set_tool_radius("burn", -0.6);
+    const double rb = scene.skin->inq_skin_brush_controller()->inq_current_radius();
+    skintest::SkinFixture::stroke(scene.skin, {VPoint2D(700, 300), VPoint2D(730, 300)});
+    ASSERT_EQ(scene.items->main->inq_undo_stack()->count(), 2);
+    scene.refresh();
+    const QImage right_burnt = scene.grab(true);
+    // The dab's reach, and the few pixels the smaller mip levels the view
+    // samples spread it by.
+    const double m = 1.6 * rb + 8.0;
+    const QRect under = scene.on_canvas(true, QRectF(QPointF(700 - m, 300 - m), QPointF(730 + m, 300 + m)));
+    const Change darker = count_change(right_first, right_burnt, under, [](QRgb before, QRgb after) {
+        return qGray(after) + 1 < qGray(before);
+    });
+    EXPECT_GT(darker.inside, 10);
+    EXPECT_EQ(darker.outside, 0) << darker.first_outside.x() << ", " << darker.first_outside.y() << " of "
+                                 << under.x() << ", " << under.y() << ", " << under.width() << " x "
+                                 << under.height();
+
+    scene.items->main->inq_undo_stack()->undo();
+    scene.items->main->inq_undo_stack()->undo();
+    scene.refresh();
+    EXPECT_EQ(scene.grab(false), left_first);
+    EXPECT_EQ(scene.grab(true), right_first);
+}
