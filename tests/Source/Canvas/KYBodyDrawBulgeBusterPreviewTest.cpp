@@ -26,6 +26,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <tuple>
 
 using bulgepreviewtest::PreviewFixture;
 using HLXVisionLib::VArray;
@@ -554,4 +556,143 @@ TEST(KYBodyDrawBulgeBusterPreviewTest, ContoursMagnifiedAboutThePointer)
             EXPECT_NEAR(p.target_contour.inq_point(k).y, tgt.y, 2.0) << i;
         }
     EXPECT_GE(first, 0);
+}
+
+namespace {
+
+// The canvas's drawables painted into a picture of the widget's size at the
+// ratio, on black, with only the given drawables visible.
+QImage paint_only(VQCanvas* canvas, double ratio, const std::vector<VQDraw*>& shown)
+{
+    std::vector<std::pair<VQDraw*, bool>> saved;
+    for (VQDraw* d : canvas->inq_draws()) {
+        saved.emplace_back(d, d->m_visible);
+        d->m_visible = std::find(shown.begin(), shown.end(), d) != shown.end();
+    }
+    QImage out(int(std::lround(canvas->width() * ratio)), int(std::lround(canvas->height() * ratio)),
+               QImage::Format_RGB32);
+    out.setDevicePixelRatio(ratio);
+    out.fill(Qt::black);
+    {
+        QPainter painter(&out);
+        canvas->paint(&painter);
+    }
+    for (auto& [d, v] : saved)
+        d->m_visible = v;
+    return out;
+}
+
+// The box of the pixels of one colour (any but black without one).
+QRect box_of(const QImage& img, std::optional<QRgb> colour)
+{
+    int x0 = img.width(), y0 = img.height(), x1 = -1, y1 = -1;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (colour ? (img.pixel(x, y) & 0xFFFFFF) == (*colour & 0xFFFFFF) : (img.pixel(x, y) & 0xFFFFFF) != 0) {
+                x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+            }
+    return x1 < 0 ? QRect() : QRect(QPoint(x0, y0), QPoint(x1, y1));
+}
+
+}  // namespace
+
+// Painted at ratios 1 and 2, the magnified picture covers exactly the
+// frame's square, and the frame's corner marks sit on it; the blue and red
+// curves are painted where the bulge's magnified outlines map.
+TEST(KYBodyDrawBulgeBusterPreviewTest, PaintedPictureCoversTheFrameAndCurvesFollowTheOutlines)
+{
+    PreviewFixture f;
+    ASSERT_NE(f.preview, nullptr);
+    KYBodyDrawBulgeBusterPreview& p = *f.preview;
+    const VPoint2D at = f.middle_of(f.longest_contour());
+    const VPoint2D c(std::round(at.x), std::round(at.y));
+    for (double ratio : {1.0, 2.0}) {
+        f.look_at(c, 0.5);
+        f.project()->inq_image_data()->resize_displayed_images(VRect(VPoint2D(0, 0), VPoint2D(320, 240)), ratio);
+        p.preview_centre.set_flag = false;
+        f.move_to(f.widget_centre());
+        ASSERT_TRUE(p.inq_has_bulge()) << ratio;
+        // The frame spans c +- 2.4 r = c +- 120 canvas units: 60 widget
+        // pixels either side of the widget centre (160, 120).
+        const QRect want(QPoint(int(100 * ratio), int(60 * ratio)), QPoint(int(220 * ratio) - 1, int(180 * ratio) - 1));
+        QImage solid(p.zoomed_image->size(), QImage::Format_RGB32);
+        solid.fill(QColor(255, 0, 255));
+        solid.setDevicePixelRatio(p.zoomed_image->devicePixelRatio());
+        const QImage shown = *p.zoomed_image;
+        *p.zoomed_image = solid;
+        const QImage region = paint_only(f.canvas, ratio, {p.region_draw});
+        *p.zoomed_image = shown;
+        EXPECT_EQ(box_of(region, qRgb(255, 0, 255)), want) << "ratio " << ratio;
+
+        const QImage frame = paint_only(f.canvas, ratio, {p.frame_draw});
+        const QRect marks = box_of(frame, std::nullopt);
+        EXPECT_LE(std::abs(marks.left() - want.left()), 2 * ratio) << ratio;
+        EXPECT_LE(std::abs(marks.right() - want.right()), 2 * ratio) << ratio;
+        EXPECT_LE(std::abs(marks.top() - want.top()), 2 * ratio) << ratio;
+
+        // Curves: along the spline inside the clip square, the pixel at the
+        // mapped point is the curve's colour.
+        const QTransform view = f.canvas->inq_qtransform();
+        for (auto [draw, spline, blue] : {std::tuple{p.current_curve_draw, p.current_spline.get(), true},
+                                          std::tuple{p.target_curve_draw, p.target_spline.get(), false}}) {
+            const QImage img = paint_only(f.canvas, ratio, {draw});
+            int checked = 0;
+            for (int k = 1; k < 40; ++k) {
+                const double u = spline->inq_no_segments() * k / 40.0;
+                const VPoint2D q = spline->inq_position(u);
+                if (!draw->visibility.inq(u))
+                    continue;
+                const QPointF w = view.map(QPointF(q.x, q.y)) * ratio;
+                const QRgb px = img.pixel(std::clamp(int(w.x()), 0, img.width() - 1),
+                                          std::clamp(int(w.y()), 0, img.height() - 1));
+                if (blue)
+                    EXPECT_GT(qBlue(px), qRed(px) + 80) << "ratio " << ratio << " u " << u;
+                else
+                    EXPECT_GT(qRed(px), qBlue(px) + 80) << "ratio " << ratio << " u " << u;
+                ++checked;
+            }
+            EXPECT_GT(checked, 5) << ratio;
+        }
+    }
+}
+
+// The real tracer's bulges over the fixture picture: the preview finds one
+// along the body and shows its estimated outline (no warp applied yet),
+// magnified about the pointer.
+TEST(KYBodyDrawBulgeBusterPreviewTest, HoverOverTracedBulges)
+{
+    PreviewFixture f(false);
+    ASSERT_NE(f.preview, nullptr);
+    KYBodyDrawBulgeBusterPreview& p = *f.preview;
+    f.estimator->trace_all_contours();
+    BodySculpting::Bulges* bulges = f.warped()->inq_bulges();
+    ASSERT_GT(bulges->inq_size(), 0u);
+    int found = 0;
+    for (unsigned int j = 0; j < bulges->inq_size() && found < 3; ++j) {
+        const VContour e = bulges->inq_estimated_contour(j);
+        if (e.inq_no_points() < 8)
+            continue;
+        const VPoint2D pick = e.inq_point(e.inq_no_points() / 2);
+        const VPoint2D c(std::round(pick.x), std::round(pick.y));
+        f.hover(c);
+        if (!p.inq_has_bulge())
+            continue;
+        const BodySculpting::BulgeInfo info = bulges->inq_bulge_info(j);
+        // Found through the nearest warp contour: the same outline when it
+        // is this one's.
+        if (p.old_proportions->inq_no_elements() != e.inq_no_points())
+            continue;
+        int first = -1;
+        for (unsigned int i = 0; i < e.inq_no_points(); ++i)
+            if (p.kept_points->inq_data_ptr()[i] != 0.0) {
+                if (first < 0)
+                    first = int(i);
+                const VPoint2D want = c + (info.estimated_contour->inq_point(i) - c) * 2.0;
+                EXPECT_NEAR(p.current_contour.inq_point(i - first).x, want.x, 1e-6) << j << " " << i;
+                EXPECT_NEAR(p.current_contour.inq_point(i - first).y, want.y, 1e-6) << j << " " << i;
+            }
+        EXPECT_GE(first, 0);
+        ++found;
+    }
+    EXPECT_GT(found, 0);
 }
