@@ -22,6 +22,7 @@
 #include <QMouseEvent>
 #include <QUndoStack>
 
+#include <algorithm>
 #include <cmath>
 
 using HLXVisionLib::VRect;
@@ -153,8 +154,27 @@ void KYBodyModeEditConstraintsMarkup::calculate_inside_body_polygon_map()
         inside_body_map = HLXVisionLib::VImage();
         return;
     }
-    HLXVisionLib::VImage map = contours.inq_dilate_contours(1.2).inq_inside_map_image(rows, cols, 1);
-    inside_body_map = map.inq_add_frame(1);
+    // The map of the last computation is cleared and painted again when it
+    // has the size: a fresh photograph-sized image is a page-faulting
+    // allocation each time.
+    if (static_cast<int>(inside_body_map.inq_no_rows()) != rows ||
+        static_cast<int>(inside_body_map.inq_no_cols()) != cols || inside_body_map.inq_no_layers() != 1)
+        inside_body_map = HLXVisionLib::VImage(static_cast<unsigned int>(rows), static_cast<unsigned int>(cols));
+    else
+        std::fill_n(inside_body_map.inq_data_ptr(), static_cast<size_t>(rows) * static_cast<size_t>(cols),
+                    static_cast<unsigned char>(0));
+    if (!inside_body_map.inq_data_ptr())
+        return;
+    contours.inq_dilate_contours(1.2).update_inside_map(&inside_body_map, 1);
+    // The frame in place: the map is the photograph's size, a copy is not.
+    const unsigned int r_last = static_cast<unsigned int>(rows - 1);
+    const unsigned int c_last = static_cast<unsigned int>(cols - 1);
+    std::fill_n(inside_body_map.inq_data_ptr(0u, 0u), cols, static_cast<unsigned char>(1));
+    std::fill_n(inside_body_map.inq_data_ptr(r_last, 0u), cols, static_cast<unsigned char>(1));
+    for (unsigned int r = 0; r <= r_last; ++r) {
+        *inside_body_map.inq_data_ptr(r, 0u) = 1;
+        *inside_body_map.inq_data_ptr(r, c_last) = 1;
+    }
 }
 
 // --- Display -------------------------------------------------------------------------

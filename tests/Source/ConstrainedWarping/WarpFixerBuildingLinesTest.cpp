@@ -9,11 +9,8 @@
 #include "BodySculpting/Manipulation/ImageManipulator.h"
 #include "BodySculpting/Manipulation/ImageWarpConstraintManagerInterface.h"
 #include "BodySculpting/Manipulation/ImageWarper.h"
-#include "BodySculpting/Model/BodyCurve.h"
-#include "BodySculpting/Model/Skeleton.h"
-#include "BodySculpting/Model/SkeletonEdge.h"
-#include "tests/BodySculpting/Model/BodyModelsTestSupport.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
+#include "tests/Source/ConstrainedWarping/WarpFixerMainSupport.h"
 #include "tests/Source/Session/SessionTestSupport.h"
 
 #include <opencv2/imgcodecs.hpp>
@@ -82,13 +79,7 @@ TEST(WarpFixerBuildingLines, AnalysedLinesFollowTheFastLineDetector)
 
     sessiontest::SessionFixture s;
     auto project = std::make_unique<BodySculpting::BodyModelProject>(HLXVisionLib::VImage(photo, false));
-    auto person = bodytest::standing_model_at(250.0, 0.8);
-    for (BodySculpting::BodyCurve* c : person->inq_curves())
-        c->reset_visibility_partition();
-    for (unsigned int e = 0; e < person->inq_skeleton()->inq_no_edges(); ++e)
-        person->inq_skeleton()->inq_edge(e)->valid = true;
-    ASSERT_TRUE(project->add_new_body(person.get()));
-    project->initialise_warped_body_models(false);
+    warpfixertest::add_marked_up_person(project.get(), 250.0, 0.8);
     s.session()->set_project(std::move(project));
     s.session()->set_current_body_index(0);
 

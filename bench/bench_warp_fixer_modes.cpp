@@ -1,0 +1,263 @@
+// The warp fixer's modes on a 6000 x 4000 photograph with one person
+// (the test body's standing figure scaled by 6), on 1 thread and on all
+// cores:
+//   BM_InsideBodyMap              the inside-body map (the persons' body
+//                                 polygons grown by 1.2 pixels, filled, the
+//                                 one-pixel frame set)
+//   BM_InsideBodyMapFillPolyOpenCV cv::fillPoly of the same grown polygons
+//                                 and the frame, the floor for that work
+//   BM_PatchCommandRecalculation  one brush patch pushed with 20 regions in
+//                                 place: the model update, the warp solved
+//                                 again and the right canvas rendered
+//   BM_RegionContourTrace         a region drawing retracing its contours
+//                                 (two blobs, one with a hole)
+//   BM_RegionContourFindContoursOpenCV cv::findContours (RETR_CCOMP,
+//                                 CHAIN_APPROX_NONE) of the same mask
+#include "Source/Application/KYBodyMain.h"
+#include "Source/Application/KYBodySettings.h"
+#include "Source/Canvas/KYBodyCanvas.h"
+#include "Source/Canvas/KYBodyImageCanvas.h"
+#include "Source/ConstrainedWarping/CommandAddBrushPatch.h"
+#include "Source/ConstrainedWarping/DrawConstraintRegion.h"
+#include "Source/ConstrainedWarping/KYBodyConstrainedWarpingInterface.h"
+#include "Source/ConstrainedWarping/KYBodyModeEditConstraints.h"
+#include "Source/ConstrainedWarping/KYBodyModeEditConstraintsMarkup.h"
+#include "Source/Session/KYBodySession.h"
+
+#include "BodySculpting/Model/BodyModelProject.h"
+#include "BodySculpting/Model/BodyModels.h"
+#include "HLXVisionLib/Geometry/VContourVec.h"
+#include "HLXVisionLib/Image/VCharCompressedArray.h"
+#include "HLXVisionLib/Warping/VConstrainedWarpRegionBase.h"
+#include "HLXVisionLib/Warping/VWarpConstraintManagerInterfaceBase.h"
+#include "tests/BodySculpting/Model/BodyModelsTestSupport.h"
+
+#include <QApplication>
+#include <QQuickItem>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUndoStack>
+
+#include <benchmark/benchmark.h>
+#include <omp.h>
+#include <opencv2/imgproc.hpp>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kW = 6000;
+constexpr int kH = 4000;
+
+void use_threads(const benchmark::State& state)
+{
+    omp_set_num_threads(state.range(0) ? omp_get_num_procs() : 1);
+}
+
+HLXVisionLib::VCharCompressedArray mask_of(const cv::Mat& m)
+{
+    const HLXVisionLib::VImage image(m.data, static_cast<unsigned int>(m.rows), static_cast<unsigned int>(m.cols), 1);
+    return HLXVisionLib::VCharCompressedArray(image, HLXVisionLib::VRect::image_rect(m.cols, m.rows));
+}
+
+cv::Mat box(cv::Rect r)
+{
+    cv::Mat m = cv::Mat::zeros(kH, kW, CV_8UC1);
+    cv::rectangle(m, r, 255, cv::FILLED);
+    return m;
+}
+
+// A controller on a scratch settings store with its canvas items and the
+// photograph with its person as the open document.
+struct Scene
+{
+    QTemporaryDir settings_dir;
+    QQuickItem root;
+    std::unique_ptr<KYBodyMain> main;
+    KYBodyModeEditConstraints* mode = nullptr;
+
+    Scene()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_dir.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings_dir.path());
+        const char* names[] = {"left_image_canvas", "right_image_canvas", "navigator_image_canvas"};
+        for (const char* name : names) {
+            auto* item = new KYBodyImageCanvas(&root);
+            item->setObjectName(QString::fromLatin1(name));
+            item->setSize(QSizeF(1200, 800));
+        }
+        const char* canvases[] = {"left_canvas", "right_canvas", "navigator_canvas"};
+        for (const char* name : canvases) {
+            auto* item = new KYBodyCanvas(&root);
+            item->setObjectName(QString::fromLatin1(name));
+            item->setSize(QSizeF(1200, 800));
+        }
+        main = std::make_unique<KYBodyMain>(new KYBodySettings(), nullptr, HLXVisionLib::VString(), false);
+        main->init_qml_connections(&root);
+        cv::Mat picture(kH, kW, CV_8UC3);
+        for (int y = 0; y < kH; ++y)
+            picture.row(y).setTo(cv::Scalar(40 + (y / 7) % 200, 90, 140));
+        auto project = std::make_unique<BodySculpting::BodyModelProject>(HLXVisionLib::VImage(picture, false));
+        auto person = bodytest::standing_model_at(50.0, 6.0);
+        project->add_new_body(person.get());
+        project->initialise_warped_body_models(false);
+        main->inq_session()->set_project(std::move(project));
+        main->inq_session()->set_current_body_index(0);
+    }
+
+    KYBodyModeEditConstraints* enter()
+    {
+        if (mode)
+            return mode;
+        main->goto_right_mode(QStringLiteral("EDIT_CONSTRAINTS"), true);
+        main->new_canvas_image(main->inq_right_canvas(), HLXVisionLib::VRect());
+        main->new_canvas_image(main->inq_left_canvas(), HLXVisionLib::VRect());
+        mode = qobject_cast<KYBodyModeEditConstraints*>(main->inq_right_mode());
+        return mode;
+    }
+
+    ~Scene()
+    {
+        if (mode)
+            mode->end_mode(HLXVisionLib::VString("EDIT_SHAPE"));
+    }
+};
+
+std::unique_ptr<Scene>& scene_holder()
+{
+    static std::unique_ptr<Scene> s;
+    return s;
+}
+
+Scene& scene()
+{
+    if (!scene_holder())
+        scene_holder().reset(new Scene());
+    return *scene_holder();
+}
+
+void BM_InsideBodyMap(benchmark::State& state)
+{
+    use_threads(state);
+    KYBodyModeEditConstraintsMarkup markup(scene().main.get());
+    for (auto _ : state) {
+        markup.calculate_inside_body_polygon_map();
+        benchmark::DoNotOptimize(markup.inq_inside_body_map().inq_data_ptr());
+    }
+    state.counters["inside"] = static_cast<double>(cv::countNonZero(markup.inq_inside_body_map().to_cv_mat_uchar(false)));
+}
+BENCHMARK(BM_InsideBodyMap)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_InsideBodyMapFillPolyOpenCV(benchmark::State& state)
+{
+    use_threads(state);
+    HLXVisionLib::VContourVec contours;
+    for (const HLXVisionLib::VContourVec& person :
+         scene().main->inq_session()->inq_project()->inq_body_models()->inq_body_polygons())
+        for (const HLXVisionLib::VContour& c : person)
+            contours.push_back(c);
+    std::vector<std::vector<cv::Point>> polygons;
+    for (const HLXVisionLib::VContour& c : contours.inq_dilate_contours(1.2)) {
+        std::vector<cv::Point> poly;
+        for (unsigned int i = 0; i < c.inq_no_points(); ++i)
+            poly.emplace_back(cvRound(c.inq_point(i).x), cvRound(c.inq_point(i).y));
+        if (poly.size() >= 3)
+            polygons.push_back(poly);
+    }
+    cv::Mat map(kH, kW, CV_8UC1);
+    for (auto _ : state) {
+        map.setTo(0);
+        for (const auto& poly : polygons)
+            cv::fillPoly(map, std::vector<std::vector<cv::Point>>{poly}, 1);
+        cv::rectangle(map, cv::Rect(0, 0, kW, kH), 1, 1);
+        benchmark::DoNotOptimize(map.data);
+    }
+    state.counters["inside"] = static_cast<double>(cv::countNonZero(map));
+}
+BENCHMARK(BM_InsideBodyMapFillPolyOpenCV)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_PatchCommandRecalculation(benchmark::State& state)
+{
+    use_threads(state);
+    Scene& s = scene();
+    KYBodyModeEditConstraints* mode = s.enter();
+    if (!mode) {
+        state.SkipWithError("the warp fixer did not start");
+        return;
+    }
+    KYBodyConstrainedWarpingInterface* interface = mode->inq_constrained_warping_interface();
+    HLXVisionLib::VWarpConstraintManagerInterfaceBase* constraints = interface->inq_warp_constraint_manager_interface();
+    // 20 regions: boxes in a band across the top and right of the picture.
+    while (interface->inq_constraint_count() < 20) {
+        const int k = interface->inq_constraint_count();
+        constraints->add_constraint(mask_of(box(cv::Rect(100 + (k % 10) * 560, 100 + (k / 10) * 400, 300, 250))));
+    }
+    interface->update_model();
+    const HLXVisionLib::VCharCompressedArray stroke = mask_of(box(cv::Rect(4500, 2500, 400, 300)));
+    QUndoStack* stack = s.main->inq_undo_stack();
+    for (auto _ : state) {
+        interface->push_wrapped_command(new CommandAddBrushPatch(interface, {}, stroke));
+        state.PauseTiming();
+        stack->undo();
+        state.ResumeTiming();
+    }
+    state.counters["regions"] = interface->inq_constraint_count();
+}
+BENCHMARK(BM_PatchCommandRecalculation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Two blobs, the larger with a hole.
+cv::Mat region_mask()
+{
+    cv::Mat m = cv::Mat::zeros(kH, kW, CV_8UC1);
+    cv::ellipse(m, cv::Point(2000, 2000), cv::Size(900, 1300), 20, 0, 360, 255, cv::FILLED);
+    cv::circle(m, cv::Point(2000, 2000), 300, 0, cv::FILLED);
+    cv::rectangle(m, cv::Rect(4200, 800, 1200, 900), 255, cv::FILLED);
+    return m;
+}
+
+void BM_RegionContourTrace(benchmark::State& state)
+{
+    use_threads(state);
+    const cv::Mat m = region_mask();
+    auto region = HLXVisionLib::VConstrainedWarpRegionBase::create_constraint(mask_of(m), "Translation");
+    DrawConstraintRegion drawing(region, nullptr);
+    for (auto _ : state) {
+        drawing.constrained_region_changed();
+        benchmark::DoNotOptimize(drawing.inq_external_contours().inq_size());
+    }
+    state.counters["outer"] = drawing.inq_external_contours().inq_size();
+}
+BENCHMARK(BM_RegionContourTrace)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_RegionContourFindContoursOpenCV(benchmark::State& state)
+{
+    use_threads(state);
+    const cv::Mat m = region_mask();
+    for (auto _ : state) {
+        std::vector<std::vector<cv::Point>> found;
+        std::vector<cv::Vec4i> hierarchy;
+        cv::Mat work = m.clone();
+        cv::findContours(work, found, hierarchy, cv::RETR_CCOMP, cv::CHAIN_APPROX_NONE);
+        benchmark::DoNotOptimize(found.size());
+    }
+}
+BENCHMARK(BM_RegionContourFindContoursOpenCV)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The controller and its canvases go before the application.
+    scene_holder().reset();
+    return 0;
+}
