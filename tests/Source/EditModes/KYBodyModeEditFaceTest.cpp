@@ -384,6 +384,19 @@ TEST(KYBodyModeEditFaceTest, EnteringAndLeavingTellTheInterface)
     EXPECT_FALSE(s.mode->inq_animation_running());
 }
 
+TEST(KYBodyModeEditFaceTest, TutorialOpensWithTheRightCanvasOnly)
+{
+    sessiontest::SessionFixture s;
+    auto* mode = qobject_cast<KYBodyModeEditFace*>(s.main()->inq_mode(QStringLiteral("EDIT_FACE")));
+    ASSERT_NE(mode, nullptr);
+    s.make_document(sessiontest::write_picture(s.dir, "tutorial.png", 400, 320, false));
+    EXPECT_EQ(mode->inq_default_canvas_visibility(), HLXVisionLib::VString("BOTH_CANVASES"));
+    ASSERT_TRUE(s.session()->save_project(s.url("tutorial.kyw")));
+    ASSERT_TRUE(s.session()->open(s.url("tutorial.kyw"), false, "face_tutorial"));
+    ASSERT_TRUE(s.session()->using_tutorial());
+    EXPECT_EQ(mode->inq_default_canvas_visibility(), HLXVisionLib::VString("RIGHT_CANVAS_ONLY"));
+}
+
 TEST(KYBodyModeEditFaceTest, MarkupDragsRenderPastOneHundredthOfTheFaceWidth)
 {
     FaceScene s;
