@@ -21,6 +21,8 @@
 #include "Source/EditModes/CommandFaceMoveSlider.h"
 #include "Source/EditModes/KYBodyEditCommandIds.h"
 #include "Source/EditModes/KYBodyModeEditFaceMarkup.h"
+#include "Source/Session/KYBodySessionInfo.h"
+#include "Source/Session/KYBodySessionInfoCommand.h"
 #include "tests/Source/EditModes/EditModesTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -242,6 +244,21 @@ TEST(KYBodyModeEditFaceTest, SliderDragsMergeAndEchoesPushNothing)
     const auto* smile = static_cast<const CommandFaceMoveSlider*>(s.stack()->command(1));
     EXPECT_EQ(smile->inq_new_value(), 900);
     EXPECT_EQ(smile->inq_old_value(), 40);
+    // The session-data record holds the control id and the QML position.
+    const KYBodySessionInfo* info = s.main()->inq_session_info();
+    ASSERT_NE(info, nullptr);
+    ASSERT_FALSE(info->inq_commands().empty());
+    const KYBodySessionInfoCommand& record = info->inq_commands().back();
+    EXPECT_EQ(info->inq_command_names()[static_cast<unsigned int>(record.command_index)],
+              HLXVisionLib::VString("FaceSlider"));
+    ASSERT_EQ(record.parameter_indices.size(), 2u);
+    EXPECT_EQ(info->inq_param_names()[static_cast<unsigned int>(record.parameter_indices[0])],
+              HLXVisionLib::VString("slider_id"));
+    EXPECT_EQ(info->inq_param_names()[static_cast<unsigned int>(record.parameter_indices[1])],
+              HLXVisionLib::VString("value"));
+    ASSERT_EQ(record.values.size(), 2u);
+    EXPECT_EQ(record.values[0], 1801.0);
+    EXPECT_EQ(record.values[1], 1.0);
     // While busy, and for unknown names: nothing.
     {
         KYBodyModeEditBase::BusyGuard busy(s.mode);
