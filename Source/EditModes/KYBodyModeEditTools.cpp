@@ -14,6 +14,8 @@
 #include "BodySculpting/Model/ImageData.h"
 #include "BodySculpting/Model/Skeleton.h"
 #include "HLXVisionLib/Base/VStringVector.h"
+#include "HLXVisionLib/Geometry/VContour.h"
+#include "HLXVisionLib/Graphs/VPartition.h"
 #include "Source/Application/KYBodyAnalytics.h"
 #include "Source/Application/KYBodyMain.h"
 #include "Source/Application/KYBodySignals.h"
@@ -517,6 +519,20 @@ void KYBodyModeEditTools::draw()
 void KYBodyModeEditTools::draw_curves()
 {
     KYBodyModeEditBase::draw_curves();
+    // The bulge buster's magnified picture lies over the outlines: they
+    // leave its square free.
+    if (current_tool != TOOL_BULGE_BUSTER || !bulge_preview->visible || !show_curves_flag)
+        return;
+    const VRect square = bulge_preview->inq_preview_rect();
+    if (!(square.width > 0.0) || !(square.height > 0.0))
+        return;
+    const HLXVisionLib::VContour outline = square.inq_contour();
+    for (KYBodyDrawCurveSpline* overlay : curve_overlays) {
+        if (!overlay->m_visible || overlay->spline.inq_no_segments() == 0)
+            continue;
+        const HLXVisionLib::VPartition outside = overlay->spline.inq_visibility_partition(outline);
+        overlay->set_spline(overlay->spline, overlay->visibility.inq_and(outside), overlay->marker_points);
+    }
 }
 
 // --- Pointer ------------------------------------------------------------------------------

@@ -88,6 +88,8 @@ public:
     // The body's bounds on the canvas; empty without a person.
     HLXVisionLib::VRect inq_default_view_rect() const override;
     void initialise_mode(const HLXVisionLib::VString& handle) override;
+    // The base's outlines; with the bulge buster's preview shown, none
+    // inside its square.
     void draw_curves() override;
 
     // --- Queries ---------------------------------------------------------------------

@@ -367,6 +367,18 @@ TEST(KYBodyToolsCommandsTest, BulgeBusterReleaseAppliesThePreviewsProportions)
     s.move(pick.point, Qt::NoButton);
     ASSERT_TRUE(preview->inq_has_bulge());
     ASSERT_TRUE(preview->preview_centre.inq_is_set());
+    // The outlines leave the magnified square free.
+    s.tools->draw();
+    const std::vector<BodySculpting::BodyCurve*> curves = s.project()->inq_warped_body_model(0)->inq_curves();
+    int cut = 0;
+    for (size_t i = 0; i < curves.size() && i < s.tools->inq_curve_overlays().size(); ++i) {
+        const KYBodyDrawCurveSpline* overlay = s.tools->inq_curve_overlays()[i];
+        const double n = overlay->spline.inq_no_segments();
+        if (overlay->m_visible &&
+            overlay->visibility.inq_total_positive(0.0, n) < curves[i]->visibility.inq_total_positive(0.0, n) - 1e-6)
+            ++cut;
+    }
+    EXPECT_GT(cut, 0);
     const int count = s.stack()->count();
     s.press(pick.point);
     preview->update_warped_preview(1.0);
