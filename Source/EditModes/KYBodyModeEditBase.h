@@ -76,7 +76,7 @@ public:
     void post_initialise() override;
     void initialise_associated_left_mode() override;
 
-    void start_animation();
+    virtual void start_animation();
     bool inq_animation_running() const;
     KYBodyDrawWarpAndPhotometricAnimation* inq_animation() const { return animation; }
 

@@ -81,7 +81,7 @@ public:
     void initialise_mode(const HLXVisionLib::VString& handle) override;
     // Makes the skin markup mode once, with its connections.
     void initialise_associated_left_mode() override;
-    void start_animation();
+    void start_animation() override;
 
     // --- QML ----------------------------------------------------------------------
     Q_INVOKABLE void slider_changed(QString slider_name, double value);

@@ -7,6 +7,7 @@
 // of random strokes, moves, switches, undo and redo.
 #include "BodySculpting/Estimation/PhotometricParameters.h"
 #include "BodySculpting/Model/BodyModelFace.h"
+#include "BodySculpting/Model/ImageData.h"
 #include "Source/Application/KYBodySignals.h"
 #include "Source/Canvas/KYBodyDrawMovablePoint.h"
 #include "Source/Canvas/VQImageDraw.h"
@@ -376,4 +377,28 @@ TEST(KYBodyModeEditSkinTest, ASeededRunOfStrokesMovesSwitchesUndoAndRedoStaysIns
     if (f.stack()->count() < 10)
         EXPECT_EQ(skin_objects(f), start);
     EXPECT_TRUE(f.skin->inq_is_section_on() || !f.skin->inq_is_section_on());
+}
+
+TEST(KYBodyModeEditSkinTest, TheBeforeAfterAnimationShowsTheRetouchedPicture)
+{
+    SkinFixture f;
+    ASSERT_NE(f.skin, nullptr);
+    f.skin->set_tool("burn");
+    f.skin->set_tool_strength("burn", 1.0);
+    SkinFixture::stroke(f.skin, {VPoint2D(700, 300), VPoint2D(720, 300)});
+    const BodySculpting::ImageData* data = f.project()->inq_image_data();
+    const ZGeneralPixelMap* original = data->inq_p_original_image_z();
+    // Through the controller's action, as the toolbar starts it: the
+    // animation's "after" is the picture with the skin retouching.
+    f.main()->startOrStopAnimation();
+    EXPECT_TRUE(f.skin->inq_animation_running());
+    const ZGeneralPixelMap* retextured = data->inq_p_retextured_image();
+    ASSERT_NE(retextured, nullptr);
+    const int row = original->inq_height() - 1 - 300;
+    int darker = 0;
+    for (int x = 700; x <= 720; ++x)
+        darker += retextured->inq_row(row)[4 * x + 1] < original->inq_row(row)[4 * x + 1];
+    EXPECT_GT(darker, 15);
+    f.main()->startOrStopAnimation();
+    EXPECT_FALSE(f.skin->inq_animation_running());
 }
