@@ -384,3 +384,40 @@ TEST(KYBodyModeEditToolsTest, ToolUseIsReported)
     s.stroke({VPoint2D(600, 100), VPoint2D(610, 100)});
     EXPECT_EQ(moved->count(), 0);
 }
+
+// The header's switch goes through the shape section's command, by its
+// rules: not while busy, and only for a change of state.
+TEST(KYBodyModeEditToolsTest, SectionSwitchFromTheInterface)
+{
+    ToolsScene s;
+    ASSERT_NE(s.tools, nullptr);
+    const int count = s.stack()->count();
+    {
+        KYBodyModeEditBase::BusyGuard busy(s.tools);
+        s.tools->set_section_on_from_qml(false);
+    }
+    EXPECT_EQ(s.stack()->count(), count);
+    s.tools->set_section_on_from_qml(true);
+    EXPECT_EQ(s.stack()->count(), count);
+    s.tools->set_section_on_from_qml(false);
+    ASSERT_EQ(s.stack()->count(), count + 1);
+    EXPECT_EQ(s.stack()->command(count)->id(), kCommandWarpingModesSectionOnOff);
+    EXPECT_FALSE(s.tools->inq_section_on());
+    s.tools->set_section_on_from_qml(false);
+    EXPECT_EQ(s.stack()->count(), count + 1);
+}
+
+// A press of a curve tool on nothing highlighted keeps the drag's start
+// state as it was.
+TEST(KYBodyModeEditToolsTest, PressOnNoCurveKeepsTheDragStart)
+{
+    ToolsScene s;
+    ASSERT_NE(s.tools, nullptr);
+    s.tools->set_curves_tool();
+    const BodySculpting::BodyModels* start = s.tools->inq_drag_start_models();
+    ASSERT_NE(start, nullptr);
+    const int count = s.stack()->count();
+    s.stroke({VPoint2D(700, 100), VPoint2D(720, 110)});
+    EXPECT_EQ(s.tools->inq_drag_start_models(), start);
+    EXPECT_EQ(s.stack()->count(), count);
+}
