@@ -144,6 +144,13 @@ struct PreviewRig
         QMouseEvent e(QEvent::MouseButtonRelease, widget_centre(), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         preview->mouse_release(&e);
     }
+    // The pointer on the middle of the longest contour at scale 1: true
+    // when the preview shows its bulge.
+    bool show_bulge()
+    {
+        hover(middle_of(longest_contour()));
+        return preview->inq_has_bulge();
+    }
     // Looks at the picture point, rounded to whole pixels, and moves the
     // pointer onto it.
     void hover(const VPoint2D& p, double scale = 1.0)

@@ -19,6 +19,7 @@
 #include <QEasingCurve>
 #include <QImage>
 #include <QPainter>
+#include <QTest>
 #include <QTimeLine>
 
 #include <opencv2/imgproc.hpp>
@@ -261,8 +262,7 @@ TEST(KYBodyDrawBulgeBusterPreviewTest, OutsideThePictureHidesWhileTheCurveKeepsT
     PreviewFixture f;
     ASSERT_NE(f.preview, nullptr);
     KYBodyDrawBulgeBusterPreview& p = *f.preview;
-    f.hover(f.middle_of(f.longest_contour()));
-    ASSERT_TRUE(p.inq_has_bulge());
+    ASSERT_TRUE(f.show_bulge());
     f.hover(VPoint2D(-40, 300));
     EXPECT_FALSE(p.visible);
     EXPECT_FALSE(p.frame_draw->m_visible);
@@ -288,8 +288,7 @@ TEST(KYBodyDrawBulgeBusterPreviewTest, AnimatedCurveRunsFromCurrentToTarget)
     PreviewFixture f;
     ASSERT_NE(f.preview, nullptr);
     KYBodyDrawBulgeBusterPreview& p = *f.preview;
-    f.hover(f.middle_of(f.longest_contour()));
-    ASSERT_TRUE(p.inq_has_bulge());
+    ASSERT_TRUE(f.show_bulge());
     const struct {
         double t;
         QColor colour;
@@ -417,8 +416,7 @@ TEST(KYBodyDrawBulgeBusterPreviewTest, SizeFeedbackShowsTheFrameAndFadesIt)
 
     // With a bulge held the rectangle is zoom_level times larger.
     p.set_cursor_size(50.0);
-    f.hover(f.middle_of(f.longest_contour()));
-    ASSERT_TRUE(p.inq_has_bulge());
+    ASSERT_TRUE(f.show_bulge());
     EXPECT_DOUBLE_EQ(p.inq_preview_rect().width, 240.0);
     EXPECT_DOUBLE_EQ(p.inq_cursor_position().x, p.frame_draw->position.x);
 }
@@ -695,4 +693,26 @@ TEST(KYBodyDrawBulgeBusterPreviewTest, HoverOverTracedBulges)
         ++found;
     }
     EXPECT_GT(found, 0);
+}
+
+// The time lines really drive the slots: the curve animates while a bulge
+// is shown, and a held press advances the warp.
+TEST(KYBodyDrawBulgeBusterPreviewTest, TimeLinesDriveTheCurveAndTheWarp)
+{
+    PreviewFixture f;
+    ASSERT_NE(f.preview, nullptr);
+    KYBodyDrawBulgeBusterPreview& p = *f.preview;
+    ASSERT_TRUE(f.show_bulge());
+    EXPECT_EQ(p.animated_curve_draw->color, QColor(255, 0, 0));
+    QTest::qWait(200);
+    EXPECT_NE(p.animated_curve_draw->color, QColor(255, 0, 0));
+    f.press();
+    ASSERT_TRUE(p.warping);
+    QTest::qWait(200);
+    EXPECT_GT(p.warp_amount, 0.0);
+    EXPECT_LT(p.warp_amount, 1.0);
+    f.release();
+    const double reached = p.warp_amount;
+    QTest::qWait(60);
+    EXPECT_EQ(p.warp_amount, reached) << "the release stops the warp";
 }

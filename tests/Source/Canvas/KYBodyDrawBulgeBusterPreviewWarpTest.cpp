@@ -44,8 +44,7 @@ bool pressed_on_bulge(PreviewFixture& f)
 {
     if (!f.preview)
         return false;
-    f.hover(f.middle_of(f.longest_contour()));
-    if (!f.preview->inq_has_bulge())
+    if (!f.show_bulge())
         return false;
     f.press();
     return f.preview->warping;
