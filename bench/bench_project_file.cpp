@@ -4,6 +4,9 @@
 // all cores) compressing and inflating the same planes' bytes in the same
 // run. The save writes the whole file through its temporary; the load
 // reads it into a fresh project and image manipulator with the session.
+// The autosave of the same project: the GUI thread's copy alone, and the
+// longest gap of a 10 ms GUI-thread timer while the whole autosave runs
+// (target: 50 ms).
 #include "BodySculpting/Estimation/SkinMap.h"
 #include "BodySculpting/Manipulation/ImageManipulator.h"
 #include "BodySculpting/Manipulation/ImageRetexturer.h"
@@ -18,6 +21,7 @@
 #include "Source/Session/KYBodySession.h"
 #include "Source/Session/KYBodySessionInfo.h"
 #include "Source/Session/KYBodySessionStreamRead.h"
+#include "Source/Session/KYBodySessionWrite.h"
 #include "ZLibrary/Core/ZData.h"
 #include "ZLibrary/Core/ZDataPath.h"
 #include "ZLibrary/Core/ZFileLocation.h"
@@ -32,6 +36,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -39,6 +46,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -183,8 +191,56 @@ void BM_WriteSessionDataPacket(benchmark::State& state)
     }
 }
 
+// The GUI thread's part of an autosave: the stream with the skin maps and
+// the retexturer's planes copied out for the worker.
+void BM_AutosaveCopyPart(benchmark::State& state)
+{
+    Scene& s = scene();
+    for (auto _ : state) {
+        auto prepared = KYBodySessionWrite::prepare(s.main->inq_session(), true);
+        benchmark::DoNotOptimize(prepared->written.inq_nbytes());
+    }
+}
+
+// A whole autosave from the event loop; the counter is the longest gap
+// between the ticks of a 10 ms timer meanwhile.
+void BM_AutosaveTimerGap(benchmark::State& state)
+{
+    Scene& s = scene();
+    KYBodySession* session = s.main->inq_session();
+    double worst = 0.0;
+    for (auto _ : state) {
+        session->delete_autosave_file();
+        QEventLoop loop;
+        QElapsedTimer since;
+        double longest = 0.0;
+        bool started = false;
+        QTimer tick;
+        tick.setInterval(10);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longest = std::max(longest, since.nsecsElapsed() / 1e6);
+            since.restart();
+            if (started && !session->inq_autosave_running())
+                loop.quit();
+        });
+        QTimer::singleShot(30, [&] {
+            since.restart();
+            session->autosave_project_if_necessary();
+            started = true;
+        });
+        since.start();
+        tick.start();
+        loop.exec();
+        session->wait_for_autosave();
+        worst = std::max(worst, longest);
+    }
+    state.counters["longest_gap_ms"] = worst;
+}
+
 }  // namespace
 
+BENCHMARK(BM_AutosaveCopyPart)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AutosaveTimerGap)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WriteSessionDataPacket)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SaveProject)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadProject)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -195,6 +251,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The autosave goes to the test folders, not the user's.
+    QStandardPaths::setTestModeEnabled(true);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

@@ -592,26 +592,45 @@ bool SkinMap::read_from_xml(const VXmlNode& node)
 
 void SkinMap::write_to_stream(ZWStream& stream) const
 {
-    stream.put(threshold);
-    if (!brushed_map || brushed_map->inq_is_empty()) {
+    write_stream_record(stream, inq_stream_record());
+}
+
+SkinMap::StreamRecord SkinMap::inq_stream_record() const
+{
+    StreamRecord record;
+    record.threshold = threshold;
+    record.face_ellipse = face_ellipse;
+    if (!brushed_map || brushed_map->inq_is_empty())
+        return record;
+    record.brushed = std::make_unique<ZGeneralPixelMap>(*brushed_map);
+    if (probability_map && probability_map->inq_width() == brushed_map->inq_width() &&
+        probability_map->inq_height() == brushed_map->inq_height())
+        record.probability = std::make_unique<ZGeneralPixelMap>(*probability_map);
+    return record;
+}
+
+void SkinMap::write_stream_record(ZWStream& stream, const StreamRecord& record)
+{
+    stream.put(record.threshold);
+    if (!record.brushed) {
         stream.put(0);
         stream.put(0);
         return;
     }
-    const int w = brushed_map->inq_width(), h = brushed_map->inq_height();
+    const int w = record.brushed->inq_width(), h = record.brushed->inq_height();
     stream.put(w);
     stream.put(h);
-    const ZData brushed = compressed_rows(brushed_map);
+    const ZData brushed = compressed_rows(record.brushed.get());
     stream.put(brushed.inq_nbytes());
     stream.put(brushed);
-    stream.put(static_cast<float>(face_ellipse.centre.x));
-    stream.put(static_cast<float>(face_ellipse.centre.y));
-    stream.put(static_cast<float>(face_ellipse.axis_a));
-    stream.put(static_cast<float>(face_ellipse.axis_b));
-    stream.put(static_cast<float>(face_ellipse.angle));
+    stream.put(static_cast<float>(record.face_ellipse.centre.x));
+    stream.put(static_cast<float>(record.face_ellipse.centre.y));
+    stream.put(static_cast<float>(record.face_ellipse.axis_a));
+    stream.put(static_cast<float>(record.face_ellipse.axis_b));
+    stream.put(static_cast<float>(record.face_ellipse.angle));
     std::unique_ptr<ZGeneralPixelMap> zeros;
-    const ZGeneralPixelMap* probability = probability_map;
-    if (!probability || probability->inq_width() != w || probability->inq_height() != h) {
+    const ZGeneralPixelMap* probability = record.probability.get();
+    if (!probability) {
         zeros = std::make_unique<ZGeneralPixelMap>(w, h, zpf_y8);
         zeros->fill(static_cast<unsigned char>(0));
         probability = zeros.get();

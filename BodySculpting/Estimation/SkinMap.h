@@ -22,6 +22,8 @@
 #include "HLXVisionLib/InputOutput/VXmlNode.h"
 #include "ZLibrary/Geometry/ZIntRect.h"
 
+#include <memory>
+
 class QImage;
 class ZGeneralPixelMap;
 class ZMipMap;
@@ -150,6 +152,19 @@ public:
     // probability bytes. A brushed map without a probability writes a zero
     // probability.
     void write_to_stream(ZWStream& stream) const;
+    // The record's parts, copied so that it can be encoded elsewhere (on
+    // another thread): the threshold, the face ellipse and copies of both
+    // maps (no probability when there is none of the brushed map's size).
+    struct StreamRecord
+    {
+        int threshold = 128;
+        HLXVisionLib::VEllipse face_ellipse;
+        std::unique_ptr<ZGeneralPixelMap> brushed;
+        std::unique_ptr<ZGeneralPixelMap> probability;
+    };
+    StreamRecord inq_stream_record() const;
+    // The version-3 record of those parts: the bytes write_to_stream writes.
+    static void write_stream_record(ZWStream& stream, const StreamRecord& record);
     // Reads a record of version 1 (threshold and brushed map), 2 (and the
     // face ellipse) or 3 (and the probability, which initialises the map).
     // A width or height of 0 or below keeps the layers and the ellipse. A

@@ -640,6 +640,12 @@ void ImageRetexturer::update_retextured(BodyModel* model, const ZGeneralPixelMap
 
 void ImageRetexturer::write_to_stream(ZWStream& stream, BodyModel* model)
 {
+    write_stream_section(stream, inq_stream_section(model));
+}
+
+ImageRetexturer::StreamSection ImageRetexturer::inq_stream_section(BodyModel* model)
+{
+    StreamSection section;
     const bool tucked = belly_original != nullptr;
     if (tucked)
         reset_tuck_belly(false);
@@ -647,25 +653,40 @@ void ImageRetexturer::write_to_stream(ZWStream& stream, BodyModel* model)
         QReadLocker locker(&lock);
         const ZGeneralPixelMap* o = original();
         if (brushed_image && o && same_size(o, brushed_image) && o->inq_pixelformat() == brushed_image->inq_pixelformat()) {
-            stream.put(brushed_image->inq_width());
-            stream.put(brushed_image->inq_height());
-            write_difference_to_stream(stream, o, brushed_image);
-        } else {
-            stream.put(0);
-            stream.put(0);
+            section.width = brushed_image->inq_width();
+            section.height = brushed_image->inq_height();
+            section.plus = std::make_unique<ZGeneralPixelMap>(section.width, section.height, brushed_image->inq_pixelformat());
+            section.minus = std::make_unique<ZGeneralPixelMap>(section.width, section.height, brushed_image->inq_pixelformat());
+            make_difference(o, brushed_image, section.plus.get(), section.minus.get());
         }
     }
     const PhotometricParameters* parameters = model ? model->inq_photometric_parameters() : nullptr;
-    if (parameters && parameters->replace_belly_opacity > 0.0 && blurred_belly) {
+    if (parameters && parameters->replace_belly_opacity > 0.0 && blurred_belly)
+        section.belly = std::make_unique<ZGeneralPixelMap>(*blurred_belly);
+    if (tucked)
+        update_tuck_belly(model);
+    return section;
+}
+
+void ImageRetexturer::write_stream_section(ZWStream& stream, const StreamSection& section)
+{
+    if (section.plus && section.minus) {
+        stream.put(section.width);
+        stream.put(section.height);
+        compress_and_write_to_stream(stream, section.plus.get());
+        compress_and_write_to_stream(stream, section.minus.get());
+    } else {
+        stream.put(0);
+        stream.put(0);
+    }
+    if (section.belly) {
         stream.put(static_cast<unsigned char>(1));
-        stream.put(blurred_belly->inq_width());
-        stream.put(blurred_belly->inq_height());
-        compress_and_write_to_stream(stream, blurred_belly);
+        stream.put(section.belly->inq_width());
+        stream.put(section.belly->inq_height());
+        compress_and_write_to_stream(stream, section.belly.get());
     } else {
         stream.put(static_cast<unsigned char>(0));
     }
-    if (tucked)
-        update_tuck_belly(model);
 }
 
 void ImageRetexturer::write_difference_to_stream(ZWStream& stream, const ZGeneralPixelMap* original,
@@ -673,20 +694,26 @@ void ImageRetexturer::write_difference_to_stream(ZWStream& stream, const ZGenera
 {
     ZGeneralPixelMap plus(brushed->inq_width(), brushed->inq_height(), brushed->inq_pixelformat());
     ZGeneralPixelMap minus(brushed->inq_width(), brushed->inq_height(), brushed->inq_pixelformat());
+    make_difference(original, brushed, &plus, &minus);
+    compress_and_write_to_stream(stream, &plus);
+    compress_and_write_to_stream(stream, &minus);
+}
+
+void ImageRetexturer::make_difference(const ZGeneralPixelMap* original, const ZGeneralPixelMap* brushed,
+                                      ZGeneralPixelMap* plus, ZGeneralPixelMap* minus)
+{
     const int row = brushed->inq_row_bytes(), h = brushed->inq_height();
 #pragma omp parallel for schedule(static)
     for (int r = 0; r < h; ++r) {
         const unsigned char* o = original->inq_row(r);
         const unsigned char* b = brushed->inq_row(r);
-        unsigned char* p = plus.inq_row(r);
-        unsigned char* m = minus.inq_row(r);
+        unsigned char* p = plus->inq_row(r);
+        unsigned char* m = minus->inq_row(r);
         for (int k = 0; k < row; ++k) {
             p[k] = b[k] > o[k] ? static_cast<unsigned char>(b[k] - o[k]) : 0;
             m[k] = o[k] > b[k] ? static_cast<unsigned char>(o[k] - b[k]) : 0;
         }
     }
-    compress_and_write_to_stream(stream, &plus);
-    compress_and_write_to_stream(stream, &minus);
 }
 
 void ImageRetexturer::compress_and_write_to_stream(ZWStream& stream, const ZGeneralPixelMap* pixels)

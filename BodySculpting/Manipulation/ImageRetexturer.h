@@ -52,6 +52,8 @@
 
 #include <QReadWriteLock>
 
+#include <memory>
+
 class ZGeneralPixelMap;
 class ZMipMap;
 class ZRStream;
@@ -137,11 +139,32 @@ public:
                                   ZGeneralPixelMap* dst);
 
     // --- Persistence ------------------------------------------------------------
+    // What the stored section is made of, taken from the retexturer on its
+    // own thread: the two difference planes of the brushed layer (none when
+    // there is no layer of the original's size and format) and, when the
+    // person's belly is replaced, a copy of the blurred belly.
+    struct StreamSection
+    {
+        int width = 0;
+        int height = 0;
+        std::unique_ptr<ZGeneralPixelMap> plus;
+        std::unique_ptr<ZGeneralPixelMap> minus;
+        std::unique_ptr<ZGeneralPixelMap> belly;
+    };
+    StreamSection inq_stream_section(BodyModel* model);
+    // The section's stored form; needs nothing of a retexturer, so the
+    // compression may run on another thread.
+    static void write_stream_section(ZWStream& stream, const StreamSection& section);
+    // Both at once.
     void write_to_stream(ZWStream& stream, BodyModel* model);
     // The plus and minus planes of brushed against original (same size and
     // format).
     static void write_difference_to_stream(ZWStream& stream, const ZGeneralPixelMap* original,
                                            const ZGeneralPixelMap* brushed);
+    // The planes themselves: plus where brushed is brighter, minus where it
+    // is darker, byte by byte (both resized to brushed).
+    static void make_difference(const ZGeneralPixelMap* original, const ZGeneralPixelMap* brushed,
+                                ZGeneralPixelMap* plus, ZGeneralPixelMap* minus);
     static void compress_and_write_to_stream(ZWStream& stream, const ZGeneralPixelMap* pixels);
     // True when the whole section was read and taken.
     bool read_from_stream(ZRStream& stream);

@@ -69,6 +69,8 @@ KYBodySession::KYBodySession(KYBodyMain* m) : main(m), mode_progress(std::make_u
 
 KYBodySession::~KYBodySession()
 {
+    // A running autosave holds only its own copies; it ends before we go.
+    end_autosave();
     // The controller's manipulator works on the project: it goes first.
     if (project && main)
         main->reset_image_manipulator();

@@ -153,8 +153,15 @@ public:
     // --- Autosave -------------------------------------------------------------------
     // Called by each edit mode once it has initialised: rewrites the
     // autosave file when it is missing or at least the threshold old;
-    // never in plug-in mode or a tutorial.
+    // never in plug-in mode or a tutorial. The GUI thread only copies the
+    // document out (KYBodySessionWrite::prepare); a worker encodes and
+    // writes it, one at a time: a call while one runs does nothing. A
+    // failure shows "Error" through the hub on the GUI thread.
     void autosave_project_if_necessary();
+    // Returns once no autosave runs (reporting a failure of the one that
+    // ran). Saving, closing and the autosave's own file calls wait first.
+    void wait_for_autosave() const;
+    bool inq_autosave_running() const;
     // "autosave.kyw" in the writable local data folder (made when create
     // is set); empty when there is none.
     QString inq_autosave_path(bool create) const;
@@ -206,6 +213,10 @@ private:
     void hide_overlay() const;
     // Drops the project, the undo history and the manipulator.
     void discard_project();
+    // Shows the failure of a finished autosave, once.
+    void report_autosave() const;
+    // Waits for a running autosave without reporting (the hub may be gone).
+    void end_autosave();
 
     KYBodyMain* main;
     std::unique_ptr<BodySculpting::BodyModelProject> project;
@@ -222,4 +233,6 @@ private:
     std::shared_ptr<BodySculpting::BodyModelEstimator> body_model_estimator;
     bool using_body_model_estimator = true;
     ZData shape_slider_data;
+    struct AutosaveJob;
+    mutable std::shared_ptr<AutosaveJob> autosave_job;
 };

@@ -34,6 +34,7 @@
 #include "ZLibrary/Image/ZJpgDataWriter.h"
 #include "ZLibrary/Image/ZPixelMap.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -77,6 +78,41 @@ void write_neutral_adjustments(ZWStream& out)
 }  // namespace
 
 KYBodySessionStreamWrite::KYBodySessionStreamWrite(KYBodySession* s, bool image) : session(s), include_image(image) {}
+
+KYBodySessionStreamWrite::KYBodySessionStreamWrite(KYBodySession* s, bool image, const ZData* bytes,
+                                                   std::vector<Deferred>* later)
+    : session(s), include_image(image), written(bytes), deferred(later)
+{
+}
+
+ZData KYBodySessionStreamWrite::finish(const ZData& bytes, const std::vector<Deferred>& later)
+{
+    ZData out;
+    ZWMemory stream(&out);
+    int at = 0;
+    for (const Deferred& d : later) {
+        const int upto = std::max(at, std::min(d.offset, bytes.inq_nbytes()));
+        stream.put(bytes.inq_data() + at, upto - at);
+        at = upto;
+        ZData payload;
+        {
+            ZWMemory body(&payload);
+            d.encode(body);
+        }
+        write_object(&stream, d.type, &payload);
+    }
+    stream.put(bytes.inq_data() + at, bytes.inq_nbytes() - at);
+    return out;
+}
+
+void KYBodySessionStreamWrite::put_or_defer(unsigned short type, std::function<void(ZWStream&)> encode)
+{
+    if (!deferred || !written) {
+        put_object(type, encode);
+        return;
+    }
+    deferred->push_back({written->inq_nbytes(), type, std::move(encode)});
+}
 
 KYBodySessionStreamWrite::~KYBodySessionStreamWrite() = default;
 
@@ -139,32 +175,40 @@ void KYBodySessionStreamWrite::write_objects()
                     HandsFeet().write_to_stream(out);
             }
     });
-    put_object(skin_maps_object, [&](ZWStream& out) {
-        for (BodyModel* m : persons_of(original)) {
-            if (m->inq_has_skin_map())
-                m->inq_skin_map()->write_to_stream(out);
-            else
-                SkinMap().write_to_stream(out);
-        }
-    });
-    put_object(photometric_object, [&](ZWStream& out) {
+    // The skin maps and the retexturer's section are copied here and encoded
+    // by the closures, at once or (deferred) later on another thread.
+    {
+        auto maps = std::make_shared<std::vector<SkinMap::StreamRecord>>();
         for (BodyModel* m : persons_of(original))
-            m->inq_photometric_parameters()->write_to_stream(out);
+            maps->push_back(m->inq_has_skin_map() ? m->inq_skin_map()->inq_stream_record() : SkinMap().inq_stream_record());
+        put_or_defer(skin_maps_object, [maps](ZWStream& out) {
+            for (const SkinMap::StreamRecord& map : *maps)
+                SkinMap::write_stream_record(out, map);
+        });
+    }
+    {
+        auto parameters = std::make_shared<ZData>();
+        {
+            ZWMemory out(parameters.get());
+            for (BodyModel* m : persons_of(original))
+                m->inq_photometric_parameters()->write_to_stream(out);
+        }
         const int current = session->inq_current_body_index();
         ImageRetexturer* retexturer = nullptr;
         if (manipulator && manipulator->init_image_retexturer(current, true))
             retexturer = manipulator->inq_image_retexturer();
+        // A layer is always stored, so that a file read and saved again is
+        // the same file; without a retexturer the section has no layer.
+        auto section = std::make_shared<ImageRetexturer::StreamSection>();
         if (retexturer) {
-            // A layer is always stored, so that a file read and saved again
-            // is the same file.
             retexturer->initialise_brushed_image();
-            retexturer->write_to_stream(out, session->inq_current_body_model());
-        } else {
-            out.put(0);
-            out.put(0);
-            out.put(static_cast<unsigned char>(0));
+            *section = retexturer->inq_stream_section(session->inq_current_body_model());
         }
-    });
+        put_or_defer(photometric_object, [parameters, section](ZWStream& out) {
+            out.put(parameters->inq_data(), parameters->inq_nbytes());
+            ImageRetexturer::write_stream_section(out, *section);
+        });
+    }
     put_object(bulges_object, [&](ZWStream& out) {
         for (BodyModel* m : persons_of(warped)) {
             if (m->inq_has_bulges())

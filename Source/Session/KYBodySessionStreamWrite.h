@@ -29,12 +29,16 @@
 // files) is written in its empty form: a fresh constraint set over the
 // picture, no offsets, a retexturer section without a layer.
 //
-// GUI thread.
+// GUI thread. An autosave takes the deferred form: the skin maps and the
+// retexturer's section (the objects that compress whole pictures) are only
+// copied out while the objects are written, and finish() encodes them and
+// assembles the same stream on any thread.
 #pragma once
 
 #include "ZLibrary/Core/ZBOFStreamWriter.h"
 
 #include <functional>
+#include <vector>
 
 class KYBodySession;
 class ZWStream;
@@ -64,8 +68,26 @@ public:
         lite_mode_object = 0x2500
     };
 
+    // An object left for later: where it goes in the bytes written before
+    // it, its type and the encoder of its payload, which holds copies of
+    // what it needs and touches nothing of the session.
+    struct Deferred
+    {
+        int offset = 0;
+        unsigned short type = 0;
+        std::function<void(ZWStream&)> encode;
+    };
+
     // The session is not owned.
     KYBodySessionStreamWrite(KYBodySession* session, bool include_image);
+    // The deferred form: `written` is the buffer the output stream appends
+    // to (it gives each deferred object's offset); the objects left for
+    // later are appended to `deferred`.
+    KYBodySessionStreamWrite(KYBodySession* session, bool include_image, const ZData* written,
+                             std::vector<Deferred>* deferred);
+    // The whole stream: the bytes written with every deferred object encoded
+    // and framed at its offset. Any thread; throws nothing.
+    static ZData finish(const ZData& written, const std::vector<Deferred>& deferred);
     ~KYBodySessionStreamWrite() override;
 
     // "!#KYB \n" and a zero byte.
@@ -74,7 +96,11 @@ public:
 
 private:
     void put_object(unsigned short type, const std::function<void(ZWStream&)>& body);
+    // Written at once, or left for finish() in the deferred form.
+    void put_or_defer(unsigned short type, std::function<void(ZWStream&)> encode);
 
     KYBodySession* session;
     bool include_image;
+    const ZData* written = nullptr;
+    std::vector<Deferred>* deferred = nullptr;
 };

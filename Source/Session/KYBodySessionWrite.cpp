@@ -25,6 +25,19 @@ void KYBodySessionWrite::write_to_memory(KYBodySession* session, bool include_im
     KYBodySessionStreamWrite(session, include_image).write_stream(&memory);
 }
 
+std::shared_ptr<KYBodySessionWrite::Prepared> KYBodySessionWrite::prepare(KYBodySession* session, bool include_image)
+{
+    auto prepared = std::make_shared<Prepared>();
+    ZWMemory memory(&prepared->written);
+    KYBodySessionStreamWrite(session, include_image, &prepared->written, &prepared->deferred).write_stream(&memory);
+    return prepared;
+}
+
+void KYBodySessionWrite::write_prepared(const ZFileLocation& target, const Prepared& prepared)
+{
+    write_file(target, KYBodySessionStreamWrite::finish(prepared.written, prepared.deferred));
+}
+
 void KYBodySessionWrite::write_file(const ZFileLocation& target, const ZData& bytes)
 {
     // The writer removes its temporary on every failure and when it goes

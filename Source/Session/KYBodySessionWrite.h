@@ -7,11 +7,16 @@
 //
 //   KYBodySessionWrite(session).write(ZFileLocation(path, false), true);
 //
-// GUI thread.
+// GUI thread, but for write_prepared.
 #pragma once
 
+#include "Source/Session/KYBodySessionStreamWrite.h"
+#include "ZLibrary/Core/ZData.h"
+
+#include <memory>
+#include <vector>
+
 class KYBodySession;
-class ZData;
 class ZFileLocation;
 
 class KYBodySessionWrite
@@ -26,6 +31,18 @@ public:
     static void write_to_memory(KYBodySession* session, bool include_image, ZData* out);
     // The bytes to target through a temporary; throws as write does.
     static void write_file(const ZFileLocation& target, const ZData& bytes);
+
+    // A write in two parts: the GUI thread's (the stream with the picture
+    // objects only copied out), then the encoding and the file, which need
+    // nothing of the session and may run on a worker. The file holds the
+    // bytes write() would have written.
+    struct Prepared
+    {
+        ZData written;
+        std::vector<KYBodySessionStreamWrite::Deferred> deferred;
+    };
+    static std::shared_ptr<Prepared> prepare(KYBodySession* session, bool include_image);
+    static void write_prepared(const ZFileLocation& target, const Prepared& prepared);
 
 private:
     KYBodySession* session;

@@ -28,6 +28,9 @@
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 
 #include <QDateTime>
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -73,8 +76,19 @@ QString with_extension(const QString& path, const QString& extension)
 
 }  // namespace
 
+// An autosave on its worker: the target, the worker's result (empty when
+// the file was written, else the failure) and whether it was shown.
+struct KYBodySession::AutosaveJob
+{
+    QString target;
+    QFuture<bool> future;
+    std::unique_ptr<QFutureWatcher<bool>> watcher;
+    bool reported = false;
+};
+
 bool KYBodySession::save_project(QString path, bool include_image, bool is_autosave)
 {
+    wait_for_autosave();
     show_overlay(is_autosave ? tr("autosaving project") : tr("saving project"), -1);
     const QString local = project_path_of(path);
     bool result = true;
@@ -134,11 +148,69 @@ void KYBodySession::autosave_project_if_necessary()
         if (age < threshold)
             return;
     }
-    save_project(QUrl::fromLocalFile(path).toString(), true, true);
+    if (!project || inq_autosave_running())
+        return;
+    report_autosave();
+    std::shared_ptr<KYBodySessionWrite::Prepared> prepared;
+    try {
+        project->update_curve_visibility(0.3, 0.0);
+        prepared = KYBodySessionWrite::prepare(this, true);
+    } catch (const ZException&) {
+        if (KYBodySignals* hub = hub_of(main))
+            emit hub->showMessageDialog(tr("Error"), tr("Failed to write project file to %1\n").arg(path));
+        return;
+    }
+    auto job = std::make_shared<AutosaveJob>();
+    job->target = path;
+    job->future = QtConcurrent::run([prepared, path]() {
+        try {
+            KYBodySessionWrite::write_prepared(ZFileLocation(path, false), *prepared);
+            return true;
+        } catch (const ZException&) {
+            return false;
+        } catch (const std::exception&) {
+            return false;
+        }
+    });
+    job->watcher = std::make_unique<QFutureWatcher<bool>>();
+    QObject::connect(job->watcher.get(), &QFutureWatcher<bool>::finished, this, [this] { report_autosave(); });
+    job->watcher->setFuture(job->future);
+    autosave_job = job;
+}
+
+void KYBodySession::end_autosave()
+{
+    if (autosave_job)
+        autosave_job->future.waitForFinished();
+    autosave_job.reset();
+}
+
+bool KYBodySession::inq_autosave_running() const
+{
+    return autosave_job && !autosave_job->future.isFinished();
+}
+
+void KYBodySession::wait_for_autosave() const
+{
+    if (!autosave_job)
+        return;
+    autosave_job->future.waitForFinished();
+    report_autosave();
+}
+
+void KYBodySession::report_autosave() const
+{
+    if (!autosave_job || !autosave_job->future.isFinished() || autosave_job->reported)
+        return;
+    autosave_job->reported = true;
+    if (!autosave_job->future.result())
+        if (KYBodySignals* hub = hub_of(main))
+            emit hub->showMessageDialog(tr("Error"), tr("Failed to write project file to %1\n").arg(autosave_job->target));
 }
 
 void KYBodySession::open_autosaved_project()
 {
+    wait_for_autosave();
     const QString path = inq_autosave_path(true);
     if (path.isEmpty())
         return;
@@ -160,12 +232,14 @@ void KYBodySession::open_autosaved_project()
 
 bool KYBodySession::autosave_file_exists() const
 {
+    wait_for_autosave();
     const QString path = inq_autosave_path(false);
     return !path.isEmpty() && QFileInfo::exists(path);
 }
 
 void KYBodySession::delete_autosave_file()
 {
+    wait_for_autosave();
     const QString path = inq_autosave_path(false);
     if (!path.isEmpty())
         QFile::remove(path);
@@ -173,6 +247,7 @@ void KYBodySession::delete_autosave_file()
 
 void KYBodySession::close()
 {
+    wait_for_autosave();
     if (KYBodyTutorial* tutorial = inq_tutorial())
         tutorial->write_progress();
     tutorial_id.clear();

@@ -3,7 +3,15 @@
 // file as it was, the autosave threshold, and what closing clears.
 #include "Source/Session/KYBodySession.h"
 
+#include "BodySculpting/Estimation/SkinMap.h"
+#include "BodySculpting/Manipulation/ImageManipulator.h"
+#include "BodySculpting/Manipulation/ImageRetexturer.h"
+#include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelProject.h"
+#include "Source/Session/KYBodySessionStreamWrite.h"
+#include "Source/Session/KYBodySessionWrite.h"
+#include "ZLibrary/Geometry/ZIntRect.h"
+#include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "Source/Application/KYBodySettings.h"
 #include "Source/Application/KYBodySignals.h"
 #include "Source/Modes/KYBodyModeBase.h"
@@ -131,6 +139,7 @@ TEST(KYBodySessionSave, AFailedWriteKeepsTheOldFile)
     s.make_document(write_picture(s.dir, "keep.png", 400, 320, false));
     ASSERT_TRUE(s.session()->save_project(s.url("keep.kyw")));
     s.session()->autosave_project_if_necessary();
+    s.session()->wait_for_autosave();
     const QString autosave = s.session()->inq_autosave_path(false);
     ASSERT_TRUE(QFileInfo::exists(autosave));
     const std::vector<unsigned char> old_project = file_bytes(s.path("keep.kyw"));
@@ -146,6 +155,7 @@ TEST(KYBodySessionSave, AFailedWriteKeepsTheOldFile)
         s.session()->set_modified(true);
         EXPECT_FALSE(s.session()->save_project(s.url("keep.kyw")));
         s.session()->autosave_project_if_necessary();
+        s.session()->wait_for_autosave();
     }
     ASSERT_EQ(dialogs->count(), 2);
     EXPECT_EQ(std::get<1>(dialogs->calls[0]), "Failed to write project file to " + s.path("keep.kyw") + "\n");
@@ -162,6 +172,42 @@ TEST(KYBodySessionSave, AFailedWriteKeepsTheOldFile)
     EXPECT_FALSE(file_bytes(s.path("keep.kyw")) == old_project);
 }
 
+// The autosave's two parts, the GUI thread's copy and the worker's
+// encoding, give the bytes of a save in one go; what changes in the
+// document after the copy is not in them.
+TEST(KYBodySessionSave, AutosaveCopiesTheDocumentAndEncodesTheSameStream)
+{
+    SessionFixture s;
+    ScratchHome home;
+    s.make_document(write_picture(s.dir, "parts.png", 400, 320, false));
+    const std::vector<unsigned char> whole = s.stream();
+    std::shared_ptr<KYBodySessionWrite::Prepared> prepared = KYBodySessionWrite::prepare(s.session(), true);
+    ASSERT_EQ(prepared->deferred.size(), 2u);
+    EXPECT_EQ(prepared->deferred[0].type, 0x1603);
+    EXPECT_EQ(prepared->deferred[1].type, 0x1701);
+    // The copies stand alone: the skin map and the brushed layer change
+    // under them.
+    BodySculpting::BodyModel* first = s.session()->inq_project()->inq_body_model(0);
+    ASSERT_TRUE(first->inq_has_skin_map());
+    first->inq_skin_map()->threshold = 17;
+    BodySculpting::ImageRetexturer* r = s.session()->inq_image_manipulator()->inq_image_retexturer();
+    ASSERT_NE(r, nullptr);
+    ZGeneralPixelMap patch(8, 8, r->inq_p_brushed_image()->inq_pixelformat());
+    patch.fill(static_cast<unsigned char>(200));
+    r->set_brushed_rect(&patch, ZIntRect(ZIntVector2(100, 100), 8, 8));
+    EXPECT_FALSE(s.stream() == whole);
+    const ZData finished = KYBodySessionStreamWrite::finish(prepared->written, prepared->deferred);
+    EXPECT_TRUE(bytes_of(finished) == whole);
+
+    // Written by the worker, the autosave file is those bytes too.
+    first->inq_skin_map()->threshold = 128;
+    const std::vector<unsigned char> now = s.stream();
+    s.session()->autosave_project_if_necessary();
+    s.session()->wait_for_autosave();
+    EXPECT_FALSE(s.session()->inq_autosave_running());
+    EXPECT_TRUE(file_bytes(s.session()->inq_autosave_path(false)) == now);
+}
+
 TEST(KYBodySessionSave, AutosaveAtItsThreshold)
 {
     SessionFixture s;
@@ -173,11 +219,13 @@ TEST(KYBodySessionSave, AutosaveAtItsThreshold)
     ASSERT_EQ(s.main()->inq_settings()->inq_autosave_threshold(), 300);
     // No project: nothing is written and the autosave counts as done.
     s.session()->autosave_project_if_necessary();
+    s.session()->wait_for_autosave();
     EXPECT_FALSE(QFileInfo::exists(autosave));
 
     s.make_document(write_picture(s.dir, "auto.png", 400, 320, false));
     s.session()->set_modified(true);
     s.session()->autosave_project_if_necessary();
+    s.session()->wait_for_autosave();
     ASSERT_TRUE(s.session()->autosave_file_exists());
     EXPECT_LE(age_of(autosave), 2);
     EXPECT_TRUE(s.session()->inq_modified());
@@ -186,11 +234,13 @@ TEST(KYBodySessionSave, AutosaveAtItsThreshold)
     s.session()->set_session_value(41);
     age_file(autosave, 299);
     s.session()->autosave_project_if_necessary();
+    s.session()->wait_for_autosave();
     EXPECT_GE(age_of(autosave), 298);
     EXPECT_TRUE(file_bytes(autosave) == first);
 
     age_file(autosave, 300);
     s.session()->autosave_project_if_necessary();
+    s.session()->wait_for_autosave();
     EXPECT_LE(age_of(autosave), 2);
     EXPECT_EQ(payload_of(file_bytes(autosave), 0x1200), (std::vector<unsigned char>{0, 0, 0, 1, 0, 0, 0, 41}));
 
@@ -217,6 +267,7 @@ TEST(KYBodySessionSave, NoAutosaveInPluginModeOrATutorial)
     ASSERT_TRUE(s.session()->open(s.url("tut.kyw"), false, "some_tutorial"));
     EXPECT_TRUE(s.session()->using_tutorial());
     s.session()->autosave_project_if_necessary();
+    s.session()->wait_for_autosave();
     EXPECT_FALSE(s.session()->autosave_file_exists());
 
     modetest::MainFixture plugin_store;
@@ -225,6 +276,7 @@ TEST(KYBodySessionSave, NoAutosaveInPluginModeOrATutorial)
         HLXVisionLib::VString(s.path("tut.png").toStdString())));
     ASSERT_TRUE(plugin.inq_session()->inq_file_is_open());
     plugin.inq_session()->autosave_project_if_necessary();
+    plugin.inq_session()->wait_for_autosave();
     EXPECT_FALSE(plugin.inq_session()->autosave_file_exists());
 }
 
@@ -237,6 +289,7 @@ TEST(KYBodySessionSave, CloseEndsTheDocument)
     ASSERT_TRUE(s.session()->open(s.url("close.kyw")));
     s.session()->set_modified(true);
     s.session()->autosave_project_if_necessary();
+    s.session()->wait_for_autosave();
     ASSERT_TRUE(s.session()->autosave_file_exists());
     auto opened_closed = modetest::spy(s.main()->inq_signals(), &KYBodySignals::projectOpenedOrClosed);
     auto tutorials = modetest::spy(s.main()->inq_signals(), &KYBodySignals::setTutorial);
