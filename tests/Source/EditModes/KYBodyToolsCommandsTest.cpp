@@ -16,6 +16,7 @@
 #include "Source/Canvas/KYBodyDrawBulgeBusterPreview.h"
 #include "Source/Canvas/KYBodyDrawCurveSpline.h"
 #include "Source/Canvas/KYBodyDrawSkeletonEdit.h"
+#include "Source/Canvas/KYBodyDrawSquareCursor.h"
 #include "Source/EditModes/CommandToolsApplyBulgeBuster.h"
 #include "Source/EditModes/KYBodyEditCommandIds.h"
 #include "Source/EditModes/KYBodyModeEditShape.h"
@@ -75,11 +76,15 @@ BulgePick pick_bulge(ToolsScene& s)
     return pick;
 }
 
-// A global drag of the curve in slot 2 by (12, 0) picture pixels from its
-// middle, as the canvas reports it to the overlay.
-void drag_curve(ToolsScene& s, double dx)
+// A drag of the curve in slot 2 by (dx, 0) picture pixels from its middle,
+// as the canvas reports it to the overlay; global, or local with the square
+// cursor.
+void drag_curve(ToolsScene& s, double dx, bool local = false)
 {
-    s.tools->set_curves_tool();
+    if (local)
+        s.tools->set_curves_local_tool();
+    else
+        s.tools->set_curves_tool();
     s.tools->draw();
     BodyModel* warped = s.project()->inq_warped_body_model(0);
     const VPoint2D on = warped->inq_curves()[2]->inq_curve_posn_in_image(0.5);
@@ -399,4 +404,30 @@ TEST(KYBodyToolsCommandsTest, BulgeBusterReleaseAppliesThePreviewsProportions)
     s.press(VPoint2D(900, 650));
     s.release(VPoint2D(900, 650));
     EXPECT_EQ(s.stack()->count(), count + 1);
+}
+
+// Each step of a curve drag is reported: the global drag with the pointer,
+// the local one with the local brush's radius.
+TEST(KYBodyToolsCommandsTest, CurveDragStepsAreReported)
+{
+    ToolsScene s;
+    ASSERT_NE(s.tools, nullptr);
+    KYBodySessionInfo* info = s.main()->inq_session_info();
+    auto last = [&]() {
+        return info->inq_command_names()[static_cast<unsigned int>(info->inq_commands().back().command_index)];
+    };
+    const size_t before = info->inq_commands().size();
+    drag_curve(s, 12.0);
+    ASSERT_GT(info->inq_commands().size(), before);
+    EXPECT_EQ(last(), HLXVisionLib::VString("ToolsCurveSet"));
+    EXPECT_EQ(s.stack()->command(s.stack()->count() - 1)->id(), kCommandToolsMoveCurve);
+    const int count = s.stack()->count();
+    drag_curve(s, -10.0, true);
+    EXPECT_EQ(last(), HLXVisionLib::VString("ToolsLocalCurveSet"));
+    EXPECT_EQ(s.stack()->count(), count + 1);
+    EXPECT_EQ(s.stack()->command(count)->id(), kCommandToolsMoveCurve);
+    // The local radius: the square cursor's size in face widths of the
+    // first person.
+    EXPECT_NEAR(s.tools->inq_local_curve_brush_size_in_pixels(),
+                s.tools->inq_square_cursor()->inq_cursor_size() * s.face_width(), 1e-9);
 }
