@@ -27,10 +27,13 @@
 
 #include <gtest/gtest.h>
 
+#include <opencv2/photo.hpp>
+
 #include <QSignalSpy>
 #include <QUndoStack>
 
 #include <functional>
+#include <cstring>
 #include <random>
 
 using BodySculpting::SkinMap;
@@ -401,4 +404,100 @@ TEST(KYBodyModeEditSkinTest, TheBeforeAfterAnimationShowsTheRetouchedPicture)
     EXPECT_GT(darker, 15);
     f.main()->startOrStopAnimation();
     EXPECT_FALSE(f.skin->inq_animation_running());
+}
+
+// A synthetic skin patch with a dark dot in the retexturer's layer, away
+// from the person: a "remove blemish" dab on the dot fills it to the
+// surround, as cv::inpaint (Telea) fills the same brushed disc.
+TEST(KYBodyModeEditSkinTest, RemovingABlemishFillsItAsOpenCvInpaintDoes)
+{
+    SkinFixture f;
+    ASSERT_NE(f.retexturer(), nullptr);
+    const int x0 = 760, y0 = 60, n = 96;  // image coordinates of the patch
+    const int h = f.project()->inq_image_data()->inq_original_image_height();
+    const ZIntRect rect(ZIntVector2(x0, h - y0 - n), n, n);
+    ZGeneralPixelMap patch(n, n, zpf_bgra8);
+    std::mt19937 rng(5);
+    for (int r = 0; r < n; ++r)
+        for (int x = 0; x < n; ++x) {
+            unsigned char* p = patch.inq_row(r) + 4 * x;
+            const int noise = static_cast<int>(rng() % 3) - 1;
+            p[0] = static_cast<unsigned char>(120 + x / 12 + noise);
+            p[1] = static_cast<unsigned char>(150 + r / 12 + noise);
+            p[2] = static_cast<unsigned char>(205 + noise);
+            p[3] = 255;
+            const int dx = x - n / 2, dy = r - n / 2;
+            if (dx * dx + dy * dy <= 9) {
+                p[0] = 40;
+                p[1] = 50;
+                p[2] = 70;
+            }
+        }
+    f.retexturer()->set_brushed_rect(&patch, rect);
+    const VPoint2D dot(x0 + n / 2, y0 + n - 1 - n / 2);
+    f.skin->set_tool("remove blemish");
+    f.skin->set_tool_strength("remove blemish", 1.0);
+    // A dab of radius 9: its filled disc (b >= 128) reaches 7.6 pixels, over
+    // the dot even with the pointer's whole-pixel rounding, and its whole
+    // reach stays inside the ring measured around the dot.
+    const double face = f.project()->inq_body_model(0)->inq_face()->inq_face_rect().width;
+    f.skin->set_tool_radius("remove blemish", 4.0 * 9.0 / face - 1.0);
+    ASSERT_NEAR(f.controller()->inq_current_radius(), 9.0, 1e-9);
+    SkinFixture::stroke(f.skin, {dot});
+    ASSERT_EQ(f.stack()->count(), 1);
+    const auto* command = dynamic_cast<const CommandSkinApplyRetextureBrush*>(f.stack()->command(0));
+    ASSERT_NE(command, nullptr);
+
+    // The stroke's mask over the patch and OpenCV's fill of it.
+    const ZIntRect roi = command->inq_roi();
+    cv::Mat mask(n, n, CV_8UC1, cv::Scalar(0));
+    for (int r = 0; r < roi.inq_height(); ++r)
+        for (int x = 0; x < roi.inq_width(); ++x) {
+            const int pr = roi.y0 + r - rect.y0, px = roi.x0 + x - rect.x0;
+            if (pr >= 0 && pr < n && px >= 0 && px < n && command->inq_brush()->inq_row(r)[x] >= 128)
+                mask.at<unsigned char>(n - 1 - pr, px) = 255;
+        }
+    // The dab covers the dot.
+    for (int y = -3; y <= 3; ++y)
+        for (int x = -3; x <= 3; ++x)
+            if (x * x + y * y <= 9)
+                ASSERT_EQ(mask.at<unsigned char>(n - 1 - n / 2 + y, n / 2 + x), 255) << x << "," << y;
+    cv::Mat before(n, n, CV_8UC4);
+    for (int r = 0; r < n; ++r)
+        std::memcpy(before.ptr(n - 1 - r), patch.inq_row(r), 4 * n);
+    cv::Mat bgr, painted;
+    cv::cvtColor(before, bgr, cv::COLOR_BGRA2BGR);
+    cv::inpaint(bgr, mask, painted, 3, cv::INPAINT_TELEA);
+
+    const ZGeneralPixelMap* layer = f.retexturer()->inq_p_brushed_image();
+    auto grey_ours = [&](int x, int y) {
+        const unsigned char* p = layer->inq_row(h - 1 - (y0 + y)) + 4 * (x0 + x);
+        return (p[0] + p[1] + p[2]) / 3.0;
+    };
+    auto grey_cv = [&](int x, int y) {
+        const cv::Vec3b p = painted.at<cv::Vec3b>(y, x);
+        return (p[0] + p[1] + p[2]) / 3.0;
+    };
+    double ours = 0, reference = 0, ring = 0;
+    int nd = 0, nr = 0;
+    const int c = n / 2;
+    for (int y = c - 20; y <= c + 20; ++y)
+        for (int x = c - 20; x <= c + 20; ++x) {
+            const int d2 = (x - c) * (x - c) + (y - (n - 1 - c)) * (y - (n - 1 - c));
+            if (d2 <= 9) {
+                ours += grey_ours(x, y);
+                reference += grey_cv(x, y);
+                ++nd;
+            } else if (d2 >= 289 && d2 <= 400) {
+                ring += grey_ours(x, y);
+                ++nr;
+            }
+        }
+    ours /= nd;
+    reference /= nd;
+    ring /= nr;
+    EXPECT_NEAR(ours, ring, 3.0);
+    EXPECT_NEAR(reference, ring, 3.0);
+    f.stack()->undo();
+    EXPECT_LT(grey_ours(c, n - 1 - c), 60.0);
 }
