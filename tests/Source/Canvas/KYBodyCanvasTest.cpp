@@ -84,7 +84,7 @@ TEST(KYBodyCanvas, CtrlDragPansAllViews)
     Zoomed items;
     ASSERT_NEAR(items.right->inq_canvas()->inq_transform().inq_scale(), 2.0, 1e-9);
     const VRect left0 = Items::view(items.left), right0 = Items::view(items.right),
-                nav0 = Items::view(items.navigator);
+                nav0 = Items::view(items.navigator), frame0 = items.main->inq_navigator_mode()->inq_view_rect();
     KYBodyCursor* cursor = items.main->inq_cursor();
     const int cursors = cursor->inq_count();
 
@@ -96,11 +96,19 @@ TEST(KYBodyCanvas, CtrlDragPansAllViews)
     QMouseEvent move = canvastest::drag_move(QPointF(130, 100), Qt::ControlModifier);
     send(items.right, &move);
 
-    for (auto [item, before] : {std::pair{items.left, left0}, {items.right, right0}, {items.navigator, nav0}}) {
+    for (auto [item, before] : {std::pair{items.left, left0}, {items.right, right0}}) {
         const VRect now = Items::view(item);
         EXPECT_NEAR(now.center.x, before.center.x - 15.0, 1e-6) << item->objectName().toStdString();
         EXPECT_NEAR(now.center.y, before.center.y, 1e-6) << item->objectName().toStdString();
     }
+    // The navigator keeps showing the whole picture; its frame of the main
+    // view moves with the pan.
+    const VRect frame = items.main->inq_navigator_mode()->inq_view_rect();
+    EXPECT_NEAR(frame.center.x, frame0.center.x - 15.0, 1e-6);
+    EXPECT_NEAR(frame.center.y, frame0.center.y, 1e-6);
+    const VRect nav = Items::view(items.navigator);
+    EXPECT_DOUBLE_EQ(nav.center.x, nav0.center.x);
+    EXPECT_DOUBLE_EQ(nav.height, nav0.height);
 
     // Released with Ctrl still held: one cursor popped; the pan is over.
     QMouseEvent release = canvastest::mouse(QEvent::MouseButtonRelease, QPointF(130, 100), Qt::LeftButton,
@@ -116,12 +124,13 @@ TEST(KYBodyCanvas, CtrlPressOnTheNavigatorIsAPlainPress)
 {
     Zoomed items;
     CallLog log;
-    const QPointF nav_point = items.navigator->inq_canvas()->inq_qtransform().inverted().map(QPointF(80, 60));
+    // Off the navigator's frame of the main view, which would take the press.
+    const QPointF nav_point = items.navigator->inq_canvas()->inq_qtransform().inverted().map(QPointF(10, 10));
     items.navigator->inq_canvas()->add(new ProbeDraw("nav", nav_point, Qt::red, &log));
     const QPointF right_point = items.right->inq_canvas()->inq_qtransform().inverted().map(QPointF(200, 150));
     items.right->inq_canvas()->add(new ProbeDraw("right", right_point, Qt::red, &log));
 
-    QMouseEvent nav_press = canvastest::mouse(QEvent::MouseButtonPress, QPointF(80, 60), Qt::LeftButton,
+    QMouseEvent nav_press = canvastest::mouse(QEvent::MouseButtonPress, QPointF(10, 10), Qt::LeftButton,
                                               Qt::LeftButton, Qt::ControlModifier);
     send(items.navigator, &nav_press);
     EXPECT_FALSE(items.navigator->inq_controller()->inq_panning());
@@ -372,7 +381,7 @@ TEST(KYBodyCanvas, ResizeDuringAnAnimationKeepsTheView)
     items.right->resize_content(400, 150);
     EXPECT_EQ(items.right->inq_canvas()->height(), 150);
     EXPECT_NE(items.right->inq_canvas()->inq_transform().inq_scale(), before.inq_scale());
-    EXPECT_NEAR(Items::view(items.navigator).height, Items::view(items.right).height, 1e-6);
+    EXPECT_NEAR(items.main->inq_navigator_mode()->inq_view_rect().height, Items::view(items.right).height, 1e-6);
 }
 
 // A middle-button press reaches no mode handler and is passed on (ignored),

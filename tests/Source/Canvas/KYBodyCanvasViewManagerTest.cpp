@@ -123,8 +123,8 @@ TEST(KYBodyCanvasViewManager, SourcesSkipTheCanvasAlreadyUpToDate)
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.source));
         items.views()->set_to_picture();
-        const VRect nav0 = Items::view(items.navigator), left0 = Items::view(items.left),
-                    right0 = Items::view(items.right);
+        const VRect nav0 = items.main->inq_navigator_mode()->inq_view_rect(), left0 = Items::view(items.left),
+                    right0 = Items::view(items.right), nav_canvas0 = Items::view(items.navigator);
         // The aspect of the 400 x 300 canvases: no refit changes it.
         const VRect r(VPoint2D(300, 250), 240, 180, 0.0);
         items.views()->set_view_rect(c.source, r);
@@ -136,12 +136,13 @@ TEST(KYBodyCanvasViewManager, SourcesSkipTheCanvasAlreadyUpToDate)
         };
         check(items.left, left0, c.left);
         check(items.right, right0, c.right);
-        // The navigator canvas (160 x 120) shows the rectangle fitted by
-        // its height.
+        // The navigator mode's frame takes the rectangle as it is; the
+        // navigator canvas keeps showing the whole picture.
         if (c.navigator)
-            EXPECT_NEAR(Items::view(items.navigator).height, 180.0, 1e-6);
+            EXPECT_TRUE(same(items.main->inq_navigator_mode()->inq_view_rect(), r, 1e-9));
         else
-            EXPECT_TRUE(same(Items::view(items.navigator), nav0, 1e-9));
+            EXPECT_TRUE(same(items.main->inq_navigator_mode()->inq_view_rect(), nav0, 1e-9));
+        EXPECT_TRUE(same(Items::view(items.navigator), nav_canvas0, 1e-9));
     }
 }
 
