@@ -431,3 +431,80 @@ TEST(KYBodyToolsCommandsTest, CurveDragStepsAreReported)
     EXPECT_NEAR(s.tools->inq_local_curve_brush_size_in_pixels(),
                 s.tools->inq_square_cursor()->inq_cursor_size() * s.face_width(), 1e-9);
 }
+
+// The bulge a bulge-buster command picks, against a brute-force search in
+// shapely over the person's warp outline (bulge j belongs to contour j):
+// of the contours meeting the square of side 2 r around the point, the
+// nearest; none when no contour meets it.
+TEST(KYBodyToolsCommandsTest, PickedBulgeIsTheNearestWithinTheRadius)
+{
+    const QString python = visiontest::python_with_numpy();
+    if (python.isEmpty())
+        GTEST_SKIP() << "no Python with numpy";
+    ToolsScene s;
+    ASSERT_NE(s.tools, nullptr);
+    ASSERT_TRUE(pick_bulge(s).point.inq_is_set()) << "no bulge traced on the fixture person";
+    s.select(KYBodyModeEditTools::TOOL_BULGE_BUSTER);
+    s.tools->set_brush_size_from_qml(std::log10(1.5));
+    const double r = s.tools->inq_bulge_search_radius();
+    const BodyModel* original = s.project()->inq_body_model(0);
+    const HLXVisionLib::VContourVec contours = original->inq_body_contours_for_warp(original->inq_skeleton());
+    ASSERT_GT(contours.inq_size(), 1u);
+    QString text = QString::number(r, 'g', 17) + "\n" + QString::number(contours.inq_size()) + "\n";
+    for (unsigned int j = 0; j < contours.inq_size(); ++j) {
+        for (unsigned int k = 0; k < contours[j].inq_no_points(); ++k)
+            text += QString("%1 %2 ").arg(contours[j].inq_point(k).x, 0, 'g', 17).arg(contours[j].inq_point(k).y, 0, 'g', 17);
+        text += "\n";
+    }
+    std::mt19937 random(75);
+    std::vector<VPoint2D> points;
+    for (int i = 0; i < 60; ++i)
+        points.push_back(VPoint2D(std::uniform_real_distribution<double>(60, 360)(random),
+                                  std::uniform_real_distribution<double>(60, 680)(random)));
+    points.push_back(VPoint2D(900, 650));
+    std::vector<int> picked;
+    for (const VPoint2D& p : points) {
+        CommandToolsApplyBulgeBuster command(s.tools, p, VArray());
+        picked.push_back(command.inq_bulge_index());
+        const VPoint2D q = s.warper()->inq_image_meshes().calculate_inverse_transformed_point(p);
+        text += QString("%1 %2\n").arg(q.x, 0, 'g', 17).arg(q.y, 0, 'g', 17);
+    }
+    const char* script = R"(
+import sys
+from shapely.geometry import LineString, Point, box
+lines = sys.stdin.read().split('\n')
+r = float(lines[0]); n = int(lines[1])
+contours = []
+for j in range(n):
+    v = [float(t) for t in lines[2 + j].split()]
+    pts = list(zip(v[0::2], v[1::2]))
+    contours.append(LineString(pts) if len(pts) > 1 else Point(pts[0]))
+out = []
+for line in lines[2 + n:]:
+    if not line.strip():
+        continue
+    x, y = map(float, line.split())
+    square = box(x - r, y - r, x + r, y + r)
+    best, best_d = -1, None
+    for j, c in enumerate(contours):
+        if not c.intersects(square):
+            continue
+        d = c.distance(Point(x, y))
+        if best < 0 or d < best_d:
+            best, best_d = j, d
+    out.append(str(best))
+print(' '.join(out))
+)";
+    const visiontest::ProcessResult result = visiontest::run_process(python, {"-c", script}, text.toUtf8());
+    ASSERT_EQ(result.code, 0) << result.err;
+    const QStringList expected = QString::fromStdString(result.out).trimmed().split(' ');
+    ASSERT_EQ(expected.size(), static_cast<int>(picked.size()));
+    int found = 0;
+    for (size_t i = 0; i < picked.size(); ++i) {
+        EXPECT_EQ(picked[i], expected[static_cast<int>(i)].toInt()) << "point " << i;
+        found += picked[i] >= 0;
+    }
+    EXPECT_GT(found, 5);
+    EXPECT_LT(found, static_cast<int>(picked.size()));
+    EXPECT_EQ(picked.back(), -1);
+}
