@@ -421,3 +421,58 @@ TEST(KYBodyModeEditToolsTest, PressOnNoCurveKeepsTheDragStart)
     EXPECT_EQ(s.tools->inq_drag_start_models(), start);
     EXPECT_EQ(s.stack()->count(), count);
 }
+
+// A picture without people: every tool's presses, moves and releases with
+// either button, the ticks and the keys run without a person to act on;
+// the radii fall back to one pixel, 0 and 50.
+TEST(KYBodyModeEditToolsTest, PictureWithoutPeople)
+{
+    modetest::MainFixture f;
+    auto items = f.connect_items();
+    f.open_picture(400, 300);
+    f.main->goto_right_mode(QStringLiteral("EDIT_TOOLS"), true);
+    f.main->new_canvas_image(items->right, VRect());
+    auto* tools = qobject_cast<KYBodyModeEditTools*>(f.main->inq_right_mode());
+    ASSERT_NE(tools, nullptr);
+    EXPECT_DOUBLE_EQ(tools->inq_bulge_search_radius(), 0.0);
+    EXPECT_DOUBLE_EQ(tools->inq_local_curve_brush_size_in_pixels(), 50.0);
+    EXPECT_DOUBLE_EQ(tools->inq_brush_radius_in_pixels(), 1.0);
+    const QTransform t = tools->inq_drawing_canvas()->inq_qtransform();
+    auto send = [&](QEvent::Type type, double x, double y, Qt::MouseButton b, Qt::MouseButtons bs) {
+        QMouseEvent e(type, t.map(QPointF(x, y)), b, bs, Qt::NoModifier);
+        if (type == QEvent::MouseButtonPress)
+            tools->mouse_press(&e);
+        else if (type == QEvent::MouseMove)
+            tools->mouse_move(&e);
+        else if (b == Qt::RightButton)
+            tools->mouse_release_right(&e);
+        else
+            tools->mouse_release(&e);
+    };
+    for (int tool = 0; tool < KYBodyModeEditTools::no_tools; ++tool) {
+        if (tool == KYBodyModeEditTools::TOOL_CURVES)
+            tools->set_curves_tool();
+        else if (tool == KYBodyModeEditTools::TOOL_CURVES_LOCAL)
+            tools->set_curves_local_tool();
+        else
+            QMetaObject::invokeMethod(tools, QString("set_%1_tool")
+                                                 .arg(QStringList{"bulge_buster", "drag", "expand", "", "repair",
+                                                                  "drag_rigid", "", "contract", "revert"}[tool])
+                                                 .toLatin1()
+                                                 .constData());
+        EXPECT_EQ(tools->inq_current_tool(), tool);
+        tools->set_brush_size_from_qml(0.3);
+        for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton}) {
+            send(QEvent::MouseMove, 100, 100, Qt::NoButton, Qt::NoButton);
+            send(QEvent::MouseButtonPress, 100, 100, b, b);
+            tools->mouse_pressed_update(0.01);
+            send(QEvent::MouseMove, 130, 120, Qt::NoButton, b);
+            send(QEvent::MouseButtonRelease, 130, 120, b, Qt::NoButton);
+        }
+        QKeyEvent bracket(QEvent::KeyPress, Qt::Key_BracketRight, Qt::NoModifier, "]");
+        tools->key_press(&bracket);
+    }
+    while (f.main->inq_undo_stack()->canUndo())
+        f.main->inq_undo_stack()->undo();
+    EXPECT_FALSE(tools->inq_left_button_down());
+}
