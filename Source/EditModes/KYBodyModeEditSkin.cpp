@@ -317,19 +317,8 @@ void KYBodyModeEditSkin::start_animation()
 
 void KYBodyModeEditSkin::create_brush_map_for_display()
 {
-    const BodyModelProject* project = inq_project();
-    const BodySculpting::ImageData* data = project ? project->inq_image_data() : nullptr;
-    const int w = data ? data->inq_original_image_width() : 0, h = data ? data->inq_original_image_height() : 0;
-    if (w <= 0 || h <= 0) {
-        brush_map_image = QImage();
-        return;
-    }
-    brush_map_image = QImage(w, h, QImage::Format_Indexed8);
-    QVector<QRgb> table(256);
-    for (int i = 0; i < 256; ++i)
-        table[i] = qRgba(255, 0, 0, i / 2);
-    brush_map_image.setColorTable(table);
-    brush_map_image.fill(0);
+    // The colours follow the tool when a stroke starts.
+    brush_map_image = KYBodyModeEditSkinMarkup::new_red_display_image(inq_project());
 }
 
 // --- Overlays -----------------------------------------------------------------------

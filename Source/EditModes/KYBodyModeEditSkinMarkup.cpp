@@ -81,21 +81,24 @@ void KYBodyModeEditSkinMarkup::set_section_on_flag(bool on)
     draw();
 }
 
-void KYBodyModeEditSkinMarkup::create_skin_map_for_display()
+QImage KYBodyModeEditSkinMarkup::new_red_display_image(const BodySculpting::BodyModelProject* project)
 {
-    const BodySculpting::BodyModelProject* project = inq_project();
     const BodySculpting::ImageData* data = project ? project->inq_image_data() : nullptr;
     const int w = data ? data->inq_original_image_width() : 0, h = data ? data->inq_original_image_height() : 0;
-    if (w <= 0 || h <= 0) {
-        display_image = QImage();
-        return;
-    }
-    display_image = QImage(w, h, QImage::Format_Indexed8);
+    if (w <= 0 || h <= 0)
+        return QImage();
+    QImage image(w, h, QImage::Format_Indexed8);
     QVector<QRgb> table(256);
     for (int i = 0; i < 256; ++i)
         table[i] = qRgba(255, 0, 0, i / 2);
-    display_image.setColorTable(table);
-    display_image.fill(0);
+    image.setColorTable(table);
+    image.fill(0);
+    return image;
+}
+
+void KYBodyModeEditSkinMarkup::create_skin_map_for_display()
+{
+    display_image = new_red_display_image(inq_project());
 }
 
 void KYBodyModeEditSkinMarkup::update_thresholded_skin_map_display()

@@ -24,6 +24,10 @@ class KYBodyModeEditSkin;
 class SkinBrushController;
 class VQImageDraw;
 
+namespace BodySculpting {
+class BodyModelProject;
+}
+
 class KYBodyModeEditSkinMarkup : public KYBodyModeBase
 {
     Q_OBJECT
@@ -63,6 +67,9 @@ public:
     void end_brush();
     // The display image made anew (red, alpha i / 2), filled with 0.
     void create_skin_map_for_display();
+    // An 8-bit indexed image of the project's picture size whose entry i is
+    // red with alpha i / 2, filled with 0; null without a picture.
+    static QImage new_red_display_image(const BodySculpting::BodyModelProject* project);
     void set_circle_cursor_radius(double radius, bool in_pixels);
     void set_circle_cursor_inner_radius(double ratio);
     void set_circle_cursor_visible(bool visible);
