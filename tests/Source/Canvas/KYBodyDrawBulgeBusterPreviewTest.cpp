@@ -18,6 +18,7 @@
 
 #include <QEasingCurve>
 #include <QImage>
+#include <QMetaMethod>
 #include <QPainter>
 #include <QTest>
 #include <QTimeLine>
@@ -28,6 +29,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string>
 #include <tuple>
 
 using bulgepreviewtest::PreviewFixture;
@@ -72,6 +74,19 @@ TEST(KYBodyDrawBulgeBusterPreviewTest, TimeLinesAndDrawables)
     EXPECT_EQ(p.inq_contour_timeline()->parent(), nullptr);
     EXPECT_DOUBLE_EQ(p.inq_zoom_level(), 2.0);
     EXPECT_FALSE(p.preview_centre.set_flag);
+
+    // Three slots of its own, in this order, and no signals.
+    const QMetaObject& meta = KYBodyDrawBulgeBusterPreview::staticMetaObject;
+    std::vector<std::string> own_slots;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+        EXPECT_NE(meta.method(i).methodType(), QMetaMethod::Signal);
+        if (meta.method(i).methodType() == QMetaMethod::Slot)
+            own_slots.push_back(meta.method(i).methodSignature().toStdString());
+    }
+    // fade_cursor_update takes a qreal, which moc writes as double here.
+    const std::vector<std::string> want_slots = {"draw_animated_contour(double)", "fade_cursor_update(double)",
+                                                 "update_warped_preview(double)"};
+    EXPECT_EQ(own_slots, want_slots);
 
     // Added in the order frame, animated, current, target, region.
     const std::vector<VQDraw*>& draws = f.canvas->inq_draws();
