@@ -50,7 +50,7 @@ public:
     void initialise_mode(const HLXVisionLib::VString& handle) override;
     // The animation shows the picture with the adjustments baked in; the
     // next canvas update takes them out again.
-    void start_animation();
+    void start_animation() override;
 
     Q_INVOKABLE void slider_changed(QString slider_name, double value);
     Q_INVOKABLE void set_section_on_from_qml(bool section_on);

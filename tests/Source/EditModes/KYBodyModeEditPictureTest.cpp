@@ -379,6 +379,13 @@ TEST(KYBodyModeEditPictureTest, AfterTheAnimationThePictureIsRebuiltOnce)
     const QRgb c = shown.pixel(shown.width() / 2, shown.height() / 2);
     EXPECT_NEAR(qRed(c), qGreen(c), 2);
     EXPECT_NEAR(qGreen(c), qBlue(c), 2);
+
+    // The controller's before/after action reaches the section's own start.
+    p.f.main->startOrStopAnimation();
+    EXPECT_TRUE(p.mode->inq_animation_running());
+    EXPECT_TRUE(p.mode->inq_effects_baked());
+    p.f.main->startOrStopAnimation();
+    EXPECT_FALSE(p.mode->inq_animation_running());
 }
 
 // "S" and "C" change nothing on the canvas; Return shows the unretouched
