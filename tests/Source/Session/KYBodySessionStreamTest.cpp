@@ -7,6 +7,8 @@
 
 #include "BodySculpting/Estimation/PhotometricParameters.h"
 #include "BodySculpting/Manipulation/ImageGlobalEffects.h"
+#include "BodySculpting/Model/BodyModel.h"
+#include "BodySculpting/Model/BodyModelProject.h"
 #include "BodySculpting/Model/BodyModels.h"
 #include "Source/Application/KYBodySignals.h"
 #include "Source/Modes/KYBodyModeBase.h"
@@ -18,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 using namespace sessiontest;
@@ -120,6 +123,75 @@ TEST_P(KYBodySessionRoundTrip, OpenedAndSavedAgainIsTheSameFile)
 
 INSTANTIATE_TEST_SUITE_P(Depths, KYBodySessionRoundTrip, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Bits16" : "Bits8"; });
+
+namespace {
+
+unsigned int be32_at(const std::vector<unsigned char>& b, size_t at)
+{
+    return (unsigned(b[at]) << 24) | (unsigned(b[at + 1]) << 16) | (unsigned(b[at + 2]) << 8) | unsigned(b[at + 3]);
+}
+
+// The skin-map object of the current form (every person's record:
+// threshold, size, brushed bytes, face ellipse, probability bytes) cut
+// down to an older version: 2 leaves out the probability, 1 the ellipse
+// too.
+std::vector<unsigned char> older_skin_maps(const std::vector<unsigned char>& current, int version)
+{
+    std::vector<unsigned char> out;
+    size_t at = 0;
+    while (at + 12 <= current.size()) {
+        const size_t start = at;
+        const int w = static_cast<int>(be32_at(current, at + 4)), h = static_cast<int>(be32_at(current, at + 8));
+        at += 12;
+        if (w <= 0 || h <= 0) {
+            out.insert(out.end(), current.begin() + start, current.begin() + at);
+            continue;
+        }
+        at += 4 + be32_at(current, at);  // the brushed bytes
+        const size_t brushed_end = at;
+        at += 20;  // the ellipse
+        const size_t ellipse_end = at;
+        at += 4 + be32_at(current, at);  // the probability
+        out.insert(out.end(), current.begin() + start, current.begin() + (version == 1 ? brushed_end : ellipse_end));
+    }
+    EXPECT_EQ(at, current.size());
+    return out;
+}
+
+}  // namespace
+
+// Projects of an older skin-map form open and save in the current form,
+// and saving that again gives the same file.
+TEST(KYBodySessionStream, OlderSkinMapFormsSaveAsTheCurrentOneAndStaySo)
+{
+    for (int version : {1, 2}) {
+        SessionFixture s;
+        s.make_document(write_picture(s.dir, "old.png", 360, 300, false));
+        const std::vector<unsigned char> current = s.stream();
+        auto objects = objects_of(current);
+        bool found = false;
+        for (auto& o : objects)
+            if (o.first == 0x1603) {
+                o.first = 0x1600 + version;
+                o.second = older_skin_maps(o.second, version);
+                found = true;
+            }
+        ASSERT_TRUE(found);
+        write_file(s.path("old.kyw"), stream_of(objects));
+        ASSERT_TRUE(s.session()->open(s.url("old.kyw"))) << "version " << version;
+        ASSERT_TRUE(s.session()->save_project(s.url("first.kyw")));
+        const std::vector<unsigned char> first = file_bytes(s.path("first.kyw"));
+        const std::vector<int> types = types_of(first);
+        EXPECT_NE(std::find(types.begin(), types.end(), 0x1603), types.end()) << "version " << version;
+        EXPECT_EQ(std::find(types.begin(), types.end(), 0x1600 + version), types.end()) << "version " << version;
+        // The person's brushed map came through.
+        EXPECT_TRUE(s.session()->inq_project()->inq_body_model(0)->inq_has_skin_map());
+        ASSERT_TRUE(s.session()->open(s.url("first.kyw")));
+        ASSERT_TRUE(s.session()->save_project(s.url("second.kyw")));
+        EXPECT_TRUE(payload_of(file_bytes(s.path("second.kyw")), 0x1603) == payload_of(first, 0x1603))
+            << "version " << version;
+    }
+}
 
 // The save rebuilds the meshes before writing the offsets; a rebuild into
 // the same mesh must keep every offset (vertices near one another once
