@@ -409,6 +409,26 @@ TEST(KYBodyModeEditPictureTest, KeysOfTheOverlaysChangeNothing)
     EXPECT_FALSE(std::get<0>(enhanced->calls[0]));
 }
 
+// Coming back to the section shows the adjustments once, not over the
+// picture they were baked into; the unwarped view shows none of them.
+TEST(KYBodyModeEditPictureTest, ReenteringShowsTheAdjustmentsOnce)
+{
+    PictureFixture p;
+    const QImage plain = p.shown();
+    p.mode->slider_changed(QStringLiteral("exposure"), 0.75);
+    p.mode->slider_changed(QStringLiteral("vibrance"), 0.8);
+    const QImage adjusted = p.shown();
+    ASSERT_GT(largest_difference(adjusted, plain), 10);
+    ASSERT_TRUE(p.f.main->goto_right_mode(QStringLiteral("EDIT_SHAPE"), true));
+    p.enter();
+    p.mode->update_canvas_image();
+    EXPECT_EQ(largest_difference(p.shown(), adjusted), 0);
+    p.f.main->drawEditModeWarpedImage(false);
+    EXPECT_EQ(largest_difference(p.shown(), plain), 0);
+    p.f.main->drawEditModeWarpedImage(true);
+    EXPECT_EQ(largest_difference(p.shown(), adjusted), 0);
+}
+
 // What the open section shows is what leaving bakes in: astronaut.png with
 // seven adjustments, seen at one picture pixel a canvas pixel, against
 // the retextured picture after leaving rendered for the same view.
