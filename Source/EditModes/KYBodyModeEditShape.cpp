@@ -115,6 +115,8 @@ void KYBodyModeEditShape::initialise_mode(const VString& handle)
     show_curves_flag = true;
     show_skeleton_flag = true;
     KYBodySignals* hub = main ? main->inq_signals() : nullptr;
+    if (hub && session && session->using_markup_tutorial())
+        emit hub->showMessageAfterFirstMarkup();
     if (hub)
         emit hub->gotoQMLEditMode(QStringLiteral("EDIT_SHAPE"));
     KYBodyModeEditBase::initialise_mode(handle);

@@ -1,6 +1,6 @@
 // The edit sections' fixture project: OpenCV's messi5.jpg (opencv-doc)
-// enlarged to 1000 x 720, or a colour ramp of that size when the picture is
-// missing, with one marked-up person (the test body's standing figure with
+// enlarged to 1000 x 720 (written as a PNG into the scratch folder), or a
+// colour ramp of that size when the picture is missing, with one marked-up person (the test body's standing figure with
 // every curve set shaped, its bones valid, its curves fully visible) of the
 // chosen gender. The session holds it as its open document on a controller
 // with its canvas items and a data folder the retexturer can be made from;
@@ -78,8 +78,12 @@ struct EditModesFixture : sessiontest::SessionFixture
     // The fixture project as the open document, its person current.
     explicit EditModesFixture(bool female = false)
     {
-        auto project = std::make_unique<BodySculpting::BodyModelProject>(
-            HLXVisionLib::VImage(fixture_picture(), false));
+        // The picture as a file, as a photograph is opened (a save refers
+        // to it).
+        const std::string picture = path("fixture.png").toStdString();
+        cv::imwrite(picture, fixture_picture());
+        auto project = std::make_unique<BodySculpting::BodyModelProject>(HLXVisionLib::VString(picture.c_str()));
+        EXPECT_EQ(project->inq_image_status(), 0u);
         auto person = fixture_person(female);
         EXPECT_TRUE(project->add_new_body(person.get()));
         project->initialise_warped_body_models(false);

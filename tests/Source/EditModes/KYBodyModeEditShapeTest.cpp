@@ -6,6 +6,7 @@
 #include "Source/Application/KYBodySignals.h"
 #include "Source/Canvas/KYBodyDrawCurveSpline.h"
 #include "Source/Canvas/KYBodyDrawSkeletonEdit.h"
+#include "tests/Source/EditModes/EditModesTestSupport.h"
 #include "tests/Source/Modes/ModeTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -56,4 +57,21 @@ TEST(KYBodyModeEditShapeTest, SectionNameOnTheHub)
     ASSERT_EQ(on->count(), 1);
     EXPECT_EQ(std::get<0>(on->calls[0]), QStringLiteral("shape sliders"));
     EXPECT_FALSE(std::get<1>(on->calls[0]));
+}
+
+// A project opened for the markup tutorial enters the shape section with
+// the message that follows the first markup; any other opening without it.
+TEST(KYBodyModeEditShapeTest, MarkupTutorialEntryShowsTheMessageAfterTheFirstMarkup)
+{
+    editmodestest::EditModesFixture s;
+    ASSERT_TRUE(s.session()->save_project(s.url("tutorial.kyw")));
+    for (const char* tutorial : {"markup1", "", "markup2"}) {
+        SCOPED_TRACE(tutorial);
+        auto message = modetest::spy(s.main()->inq_signals(), &KYBodySignals::showMessageAfterFirstMarkup);
+        auto section = modetest::spy(s.main()->inq_signals(), &KYBodySignals::gotoQMLEditMode);
+        ASSERT_TRUE(s.session()->open(s.url("tutorial.kyw"), false, QString::fromLatin1(tutorial)));
+        ASSERT_NE(qobject_cast<KYBodyModeEditShape*>(s.main()->inq_right_mode()), nullptr);
+        EXPECT_GE(section->count(), 1);
+        EXPECT_EQ(message->count(), std::string(tutorial) == "markup1" ? 1 : 0);
+    }
 }
