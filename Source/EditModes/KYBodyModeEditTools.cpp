@@ -462,12 +462,11 @@ bool KYBodyModeEditTools::end_mode(const VString& next_mode)
         if (BodySculpting::ImageWarper* warper = image_manipulator ? image_manipulator->inq_image_warper() : nullptr)
             warper->set_curves_dirty();
     }
-    // The shape section opens on this section's view; the other sections
-    // follow its canvas layout.
+    // The other sections follow this section's canvas layout. The shape
+    // section keeps the view it was left with: a mode change and its undo
+    // give each section back its own view.
     KYBodyCanvasViewManager* views = main ? main->inq_view_manager() : nullptr;
     if (views && canvas) {
-        if (shape_mode)
-            shape_mode->set_previous_view_rect(views->inq_view_bounds());
         canvas_visibility = views->inq_canvas_visibility();
         std::vector<QString> followers = {QStringLiteral("EDIT_SHAPE"), QStringLiteral("EDIT_PICTURE")};
         if (canvas_visibility == VString("BOTH_CANVASES")) {
