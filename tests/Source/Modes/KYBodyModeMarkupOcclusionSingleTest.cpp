@@ -630,3 +630,32 @@ TEST(KYBodyModeMarkupOcclusionStage, OverlapBetweenTwoPeopleNamesThem)
     for (int bone = 0; bone < 15; ++bone)
         EXPECT_GT(order.inq_priority(bone), order.inq_priority(15 + bone)) << bone;
 }
+
+// The stored order settles the bones only: re-entering a finished stage on
+// two people asks about the people again, and the question is asked on
+// both canvases and can be answered although the stage had reached its
+// preview before.
+TEST(KYBodyModeMarkupOcclusionStage, ReenteringWithAnOpenOverlapAsksOnBothCanvases)
+{
+    const HLXVisionLib::VImage picture(HLXVisionLib::VString(std::string(KY_OPENCV_SAMPLES) + "/basketball1.png"));
+    Stage s(picture, {small_person(100), small_person(160)});
+    ASSERT_TRUE(s.enter());
+    for (int guard = 0; !s.mode->inq_in_preview() && guard < 20; ++guard)
+        s.click_right();
+    ASSERT_TRUE(s.mode->inq_in_preview());
+    s.mode->go_to_next_mode();
+    ASSERT_EQ(s.right_mode(), "MARKUP_VIEW");
+
+    ASSERT_TRUE(s.enter());
+    ASSERT_EQ(s.decision(0), 0);
+    EXPECT_FALSE(s.mode->inq_in_preview());
+    s.settle_views();
+    EXPECT_EQ(s.views()->inq_canvas_visibility(), HLXVisionLib::VString("BOTH_CANVASES"));
+    EXPECT_EQ(s.title_shown(kLeft), 1);
+    EXPECT_EQ(s.title_shown(kRight), 1);
+    EXPECT_EQ(s.last_help(), "markup_occlusion_2_images");
+    EXPECT_FALSE(s.mode->inq_occlusion_polygon()->empty);
+    s.click_right();
+    EXPECT_EQ(s.decision(0), 1);
+    EXPECT_TRUE(s.mode->inq_in_preview());
+}
