@@ -9,9 +9,11 @@
 #include "BodySculpting/Model/BodyCurve.h"
 #include "BodySculpting/Model/BodyModel.h"
 #include "Source/Canvas/KYBodyCanvasViewManager.h"
+#include "Source/EditModes/CommandShapeConstrainCurve.h"
 #include "Source/EditModes/KYBodyEditCommandIds.h"
 #include "Source/Session/KYBodySessionInfo.h"
 #include "Source/Session/KYBodySessionInfoCommand.h"
+#include "tests/BodySculpting/Model/BodyModelsTestSupport.h"
 #include "tests/Source/EditModes/EditModesTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -196,4 +198,55 @@ TEST(KYBodyModeEditShapeDragTest, LeavingHandsTheViewAndLayoutOn)
         for (const char* other : {"EDIT_CONSTRAINTS", "EDIT_SKIN"})
             EXPECT_EQ(mode(other)->inq_canvas_visibility(), VString(both ? layout : "LEFT_CANVAS_ONLY")) << other;
     }
+}
+
+// With two people the outlines show the current person's curves: a drag of
+// an outline moves that person's curve and leaves the other person alone,
+// and a pin names the curve by its place among every person's curves.
+TEST(KYBodyModeEditShapeDragTest, OutlinesOfTheSecondPersonMoveTheSecondPerson)
+{
+    EditModesFixture s;
+    auto second = bodytest::standing_model_at(520.0);
+    for (BodySculpting::BodyCurve* c : second->inq_curves())
+        c->reset_visibility_partition();
+    for (unsigned int e = 0; e < second->inq_skeleton()->inq_no_edges(); ++e)
+        second->inq_skeleton()->inq_edge(e)->valid = true;
+    ASSERT_TRUE(s.project()->add_new_body(second.get()));
+    s.project()->initialise_warped_body_models(true);
+    s.session()->set_current_body_index(1);
+    KYBodyModeEditShape* shape = s.enter_shape();
+    ASSERT_NE(shape, nullptr);
+    s.stack()->clear();
+    VPoint2D target;
+    const int i = editmodestest::pick_outline(shape, &target);
+    ASSERT_GE(i, 0);
+    ASSERT_GT(target.x, 520.0);
+    // The commands replace the warped persons: nothing of theirs is held.
+    const size_t first_curves = s.project()->inq_warped_body_model(0)->inq_curves().size();
+    const std::vector<HLXVisionLib::VPoint2D> first_knots =
+        s.project()->inq_warped_body_model(0)->inq_curves()[static_cast<size_t>(i)]->spline.inq_points();
+    const double before = distance_to_curve(current_curve(shape, i), target);
+    editmodestest::drag_outline(shape, i, {target});
+    ASSERT_EQ(s.stack()->count(), 1);
+    EXPECT_LT(distance_to_curve(current_curve(shape, i), target), before);
+    const std::vector<HLXVisionLib::VPoint2D> first_after =
+        s.project()->inq_warped_body_model(0)->inq_curves()[static_cast<size_t>(i)]->spline.inq_points();
+    ASSERT_EQ(first_after.size(), first_knots.size());
+    // The warp of the curves may nudge the other person's far away
+    // outlines by a trace; nothing of theirs follows the pointer.
+    for (size_t k = 0; k < first_knots.size(); ++k)
+        EXPECT_LT(std::hypot(first_after[k].x - first_knots[k].x, first_after[k].y - first_knots[k].y), 0.05) << k;
+    // The pin of a double click: the same curve, counted after the first
+    // person's curves.
+    s.stack()->undo();
+    KYBodyDrawCurveSpline* o = shape->inq_curve_overlays()[static_cast<size_t>(i)];
+    o->start_drag(QTransform());
+    o->drag(QTransform(), QPointF(target.x, target.y), false);
+    QMouseEvent dbl = editmodestest::mouse(QEvent::MouseButtonDblClick);
+    shape->mouse_double_click(&dbl);
+    ASSERT_EQ(s.stack()->count(), 1);
+    const auto* pin = dynamic_cast<const CommandShapeConstrainCurve*>(s.stack()->command(0));
+    ASSERT_NE(pin, nullptr);
+    EXPECT_EQ(pin->inq_curve_number(), static_cast<int>(first_curves) + i);
+    EXPECT_LT(distance_to_curve(current_curve(shape, i), target), before);
 }
