@@ -2,7 +2,6 @@ import QtQuick 2.15
 import com.nimbrel.kybody 1.0
 import "../Controls"
 import "../Dialogs"
-import "../Edit"
 import "../HelpPanel"
 import "../MovingHelp"
 import "../../JavaScript/ImageUtils.js" as ImageUtils
@@ -144,10 +143,14 @@ Rectangle {
                 anchors.fill: left_image_canvas
             }
             CornerLabel { objectName: "label_before"; text: qsTr("before") }
-
-            // The face markup's message over the left picture.
-            FaceMessageBox {
-                z: 10
+            // The overlap stage's question over this picture.
+            OcclusionCanvasTitle {
+                id: left_canvas_occlusion_title
+                objectName: "left_canvas_occlusion_title"
+                name: "left_canvas_occlusion_title"
+                anchors.fill: parent
+                anchors.margins: dpi.scaled_property("CANVAS_BORDER_WIDTH")
+                z: 11
             }
         }
 
@@ -184,13 +187,13 @@ Rectangle {
                 anchors.fill: right_image_canvas
             }
             CornerLabel { objectName: "label_after"; text: qsTr("after") }
-
-            // Shown while the face section is entered.
-            SectionFaceNotFrontalCheckbox {
-                anchors.horizontalCenter: parent.horizontalCenter
-                anchors.bottom: parent.bottom
-                anchors.bottomMargin: parent.height / 10
-                z: 10
+            OcclusionCanvasTitle {
+                id: right_canvas_occlusion_title
+                objectName: "right_canvas_occlusion_title"
+                name: "right_canvas_occlusion_title"
+                anchors.fill: parent
+                anchors.margins: dpi.scaled_property("CANVAS_BORDER_WIDTH")
+                z: 11
             }
 
             ToastFlipOriginal {
