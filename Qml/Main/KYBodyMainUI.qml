@@ -2,6 +2,7 @@ import QtQuick 2.15
 import com.nimbrel.kybody 1.0
 import "../Controls"
 import "../Dialogs"
+import "../Edit"
 import "../HelpPanel"
 import "../MovingHelp"
 import "../../JavaScript/ImageUtils.js" as ImageUtils
@@ -152,6 +153,11 @@ Rectangle {
                 anchors.margins: dpi.scaled_property("CANVAS_BORDER_WIDTH")
                 z: 11
             }
+
+            // The face markup's message over the left picture.
+            FaceMessageBox {
+                z: 10
+            }
         }
 
         KYBodyControlColumn {
@@ -194,6 +200,14 @@ Rectangle {
                 anchors.fill: parent
                 anchors.margins: dpi.scaled_property("CANVAS_BORDER_WIDTH")
                 z: 11
+            }
+
+            // Shown while the face section is entered.
+            SectionFaceNotFrontalCheckbox {
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: parent.height / 10
+                z: 10
             }
 
             ToastFlipOriginal {
