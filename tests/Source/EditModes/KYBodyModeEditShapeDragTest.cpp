@@ -94,8 +94,11 @@ TEST_P(KYBodyModeEditShapeDrag, OneCommandPerDragAndEachStepReported)
     EXPECT_DOUBLE_EQ(info->get_param(last, VString("y")), target.y);
     auto* tools = qobject_cast<KYBodyModeEditBase*>(s.main()->inq_mode(QStringLiteral("EDIT_TOOLS")));
     ASSERT_NE(tools, nullptr);
-    if (std::string(c.record) == "LocalCurveSet")
+    if (std::string(c.record) == "LocalCurveSet") {
+        // The tools section's brush, measured on the subject's face.
+        EXPECT_GT(tools->inq_local_curve_brush_size_in_pixels(), 0.0);
         EXPECT_DOUBLE_EQ(info->get_param(last, VString("radius")), tools->inq_local_curve_brush_size_in_pixels());
+    }
     else
         EXPECT_EQ(info->get_param(last, VString("radius")), -1.0);
     // Undo gives back the outline of the press.
