@@ -3,8 +3,8 @@
 // right canvas's pixels over the body and not in the corners far from it,
 // and undo gives back the first screenshot exactly; the QML section itself,
 // loaded over the native shape mode and signal hub, shows "built" for a man
-// and "curvy" for a woman, and the sliders the mode sets on entry push no
-// command. Needs OpenGL: runs under Xvfb (the "window" label) and skips on
+// and "curvy" for a woman, and the sliders and the header state the mode
+// sets push no command. Needs OpenGL: runs under Xvfb (the "window" label) and skips on
 // the offscreen platform.
 #include "Source/EditModes/KYBodyModeEditShape.h"
 
@@ -221,5 +221,20 @@ TEST(KYBodyModeEditShapeWindow, TheSectionShowsTheGendersTopSliderAndItsEchoesPu
     slim->setProperty("slider_value", 0.7);
     QTest::qWait(50);
     EXPECT_EQ(main->inq_undo_stack()->count(), 1);
+
+    // The header's on/off button switches both warping sections in one
+    // command; undo puts the header back on through the hub, and that
+    // echo pushes nothing.
+    ASSERT_TRUE(section->property("section_on").toBool());
+    section->setProperty("section_on", false);
+    QTest::qWait(50);
+    EXPECT_EQ(main->inq_undo_stack()->count(), 2);
+    EXPECT_FALSE(scene.shape->inq_section_on());
+    main->inq_undo_stack()->undo();
+    QTest::qWait(50);
+    EXPECT_TRUE(section->property("section_on").toBool());
+    EXPECT_TRUE(scene.shape->inq_section_on());
+    EXPECT_EQ(main->inq_undo_stack()->count(), 2);
+    EXPECT_EQ(main->inq_undo_stack()->index(), 1);
     root.reset();
 }
