@@ -37,7 +37,7 @@ KYBodyComboBoxWithImages {
     function _insert_first(text, image, colour) {
         if (_index_of("text", text) < 0)
             entries.insert(0, { text: text, constraint_type: "", item_color: colour,
-                                img_url: ImageUtils.image_path("WarpControls/" + image) })
+                                img_url: ImageUtils.image_path(image) })
         currentIndex = 0
     }
 
@@ -65,14 +65,14 @@ KYBodyComboBoxWithImages {
             return
         var type = selection_type()
         if (type === "none") {
-            _insert_first(none_text, "none_selected.svg", "#444")
+            _insert_first(none_text, "WarpControls/none_selected.svg", "#444")
             disabled = true
             return
         }
         _remove(none_text)
         disabled = false
         if (type === "various") {
-            _insert_first(various_text, "type1.svg", "#aaa")
+            _insert_first(various_text, "WarpControls/type1.svg", "#aaa")
             return
         }
         _remove(various_text)

@@ -37,6 +37,13 @@ void ConstrainedRegionsModel::uninstall()
         process_region_removed(manager_interface->inq_constraint(i).get());
 }
 
+void ConstrainedRegionsModel::abandon(const std::vector<std::shared_ptr<VConstrainedWarpRegionBase>>& regions)
+{
+    manager_interface = nullptr;
+    for (const std::shared_ptr<VConstrainedWarpRegionBase>& region : regions)
+        process_region_removed(region.get());
+}
+
 int ConstrainedRegionsModel::inq_region_count() const
 {
     return manager_interface ? manager_interface->inq_no_constraints() : 0;

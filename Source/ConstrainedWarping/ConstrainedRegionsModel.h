@@ -54,6 +54,10 @@ public:
     }
     void install();
     void uninstall();
+    // The manager interface is gone while its regions (held by the caller)
+    // still live: the model forgets the interface first and stops
+    // listening to those regions' patches, without asking the interface.
+    void abandon(const std::vector<std::shared_ptr<HLXVisionLib::VConstrainedWarpRegionBase>>& regions);
 
     Q_INVOKABLE int inq_region_count() const;
     Q_INVOKABLE int inq_selected_composite_patch_count() const;

@@ -1,12 +1,15 @@
 #include "Source/ConstrainedWarping/KYBodyConstrainedWarpingInterface.h"
 
+#include "BodySculpting/Manipulation/ImageWarpConstraintManagerInterface.h"
 #include "Source/Application/KYBodyMain.h"
+#include "Source/ConstrainedWarping/ConstrainedRegionsModel.h"
 #include "Source/Canvas/KYBodyColorDefs.h"
 #include "Source/ConstrainedWarping/DrawConstraintRegion.h"
 #include "Source/ConstrainedWarping/KYBodyConstrainedWarpingInterfaceConfig.h"
 #include "Source/ConstrainedWarping/KYBodyConstrainedWarpingInterfaceWrappingCommand.h"
 #include "Source/ConstrainedWarping/KYBodyModeEditConstraintsMarkup.h"
 
+#include "HLXVisionLib/Warping/VConstrainedWarpRegionBase.h"
 #include "HLXVisionLib/Warping/VWarpConstraintManagerInterfaceBase.h"
 
 #include <QUndoStack>
@@ -23,9 +26,45 @@ QColor KYBodyConstrainedWarpingInterface::inq_constraint_color(const QString& ty
     return KYBodyColorDefs().inq_constraint_color(type);
 }
 
+void KYBodyConstrainedWarpingInterface::attach_manager(BodySculpting::ImageWarpConstraintManagerInterface* manager)
+{
+    if (attached_manager && attached_manager != manager)
+        disconnect(attached_manager, &QObject::destroyed, this, &KYBodyConstrainedWarpingInterface::abandon_manager);
+    attached_manager = manager;
+    set_warp_constraint_manager_interface(manager);
+    if (manager)
+        connect(manager, &QObject::destroyed, this, &KYBodyConstrainedWarpingInterface::abandon_manager,
+                Qt::UniqueConnection);
+    hold_regions();
+}
+
+void KYBodyConstrainedWarpingInterface::hold_regions()
+{
+    held_regions.clear();
+    HLXVisionLib::VWarpConstraintManagerInterfaceBase* constraints = inq_warp_constraint_manager_interface();
+    if (!constraints || constraints != static_cast<HLXVisionLib::VWarpConstraintManagerInterfaceBase*>(attached_manager.data()))
+        return;
+    for (int i = 0; i < constraints->inq_no_constraints(); ++i)
+        held_regions.push_back(constraints->inq_constraint(i));
+}
+
+void KYBodyConstrainedWarpingInterface::abandon_manager()
+{
+    // Only a QObject is left of the interface: nothing may call it. The
+    // held regions keep the patches the model and the views listen to.
+    inq_regions_model()->abandon(held_regions);
+    set_warp_constraint_manager_interface(nullptr);
+    finalise_interface();
+    drop_region_drawings();
+    set_exclusion_mask(HLXVisionLib::VImage());
+    body_excluded_flag = false;
+    held_regions.clear();
+}
+
 void KYBodyConstrainedWarpingInterface::reset_exclusion_mask()
 {
     ConstrainedWarpingInterface::reset_exclusion_mask();
+    hold_regions();
     const HLXVisionLib::VImage* body = markup_mode ? &markup_mode->inq_inside_body_map() : nullptr;
     const HLXVisionLib::VWarpConstraintManagerInterfaceBase* constraints = inq_warp_constraint_manager_interface();
     if (!body || !constraints || body->inq_no_layers() != 1 ||
@@ -104,6 +143,7 @@ void KYBodyConstrainedWarpingInterface::drop_region_drawings()
     for (QPointer<DrawConstraintRegion>& drawing : region_drawings)
         delete drawing.data();
     region_drawings.clear();
+    hold_regions();
 }
 
 void KYBodyConstrainedWarpingInterface::set_selection_constraint_type(QString type)

@@ -9,6 +9,12 @@
 // persons), so a brush stroke that starts outside the body does not paint
 // over it. A stroke whose first point lies inside the body clears the mask
 // before its brush takes it, and so paints there freely.
+//
+// The manager interface belongs to the image warper, which may go (a new
+// picture, the program closing) while the warp fixer still shows its
+// regions. The controller holds the regions it shows, so their patches
+// outlive the interface; when the interface is destroyed the controller
+// lets go of it without asking it anything, then of the regions.
 #pragma once
 
 #include "Source/ConstrainedWarping/ConstrainedWarpingInterface.h"
@@ -17,6 +23,14 @@
 
 class DrawConstraintRegion;
 class KYBodyMain;
+
+namespace BodySculpting {
+class ImageWarpConstraintManagerInterface;
+}
+
+namespace HLXVisionLib {
+class VConstrainedWarpRegionBase;
+}
 class KYBodyModeEditConstraintsMarkup;
 
 class KYBodyConstrainedWarpingInterface : public ConstrainedWarpingInterface
@@ -39,6 +53,9 @@ public:
     QUndoCommand* create_wrapping_command(QUndoCommand* command) override;
 
     void set_markup_mode(KYBodyModeEditConstraintsMarkup* mode) { markup_mode = mode; }
+    // The manager interface to work on (null for none), watched for its
+    // destruction.
+    void attach_manager(BodySculpting::ImageWarpConstraintManagerInterface* manager);
     KYBodyModeEditConstraintsMarkup* inq_markup_mode() const { return markup_mode; }
     // Clears the mask's body pixels while the body is excluded.
     void remove_body_from_exclusion_mask();
@@ -55,9 +72,17 @@ public slots:
     // Forgets the region drawings handed out (the regions were replaced).
     void drop_region_drawings();
 
+private slots:
+    void abandon_manager();
+
 private:
+    // The regions the manager interface holds now.
+    void hold_regions();
+
     KYBodyMain* main;
     KYBodyModeEditConstraintsMarkup* markup_mode = nullptr;
     bool body_excluded_flag = false;
     std::vector<QPointer<DrawConstraintRegion>> region_drawings;
+    QPointer<BodySculpting::ImageWarpConstraintManagerInterface> attached_manager;
+    std::vector<std::shared_ptr<HLXVisionLib::VConstrainedWarpRegionBase>> held_regions;
 };

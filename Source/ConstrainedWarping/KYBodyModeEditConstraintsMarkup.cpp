@@ -71,12 +71,14 @@ void KYBodyModeEditConstraintsMarkup::initialise_mode(const VString& handle)
         connect_manager(constraints);
     if (KYBodyConstrainedWarpingInterface* interface = constrained_warping_interface) {
         interface->set_canvas(drawing_canvas);
-        interface->set_warp_constraint_manager_interface(constraints);
+        interface->attach_manager(constraints);
         if (constraints) {
-            connect(constraints, &BodySculpting::ImageWarpConstraintManagerInterface::warp_constraint_manager_changed,
-                    interface, &KYBodyConstrainedWarpingInterface::drop_region_drawings, Qt::UniqueConnection);
+            // The view is made again first, while the regions it showed are
+            // still held; then the drawings and the held regions follow.
             connect(constraints, &BodySculpting::ImageWarpConstraintManagerInterface::warp_constraint_manager_changed,
                     interface, &ConstrainedWarpingInterface::resync, Qt::UniqueConnection);
+            connect(constraints, &BodySculpting::ImageWarpConstraintManagerInterface::warp_constraint_manager_changed,
+                    interface, &KYBodyConstrainedWarpingInterface::drop_region_drawings, Qt::UniqueConnection);
             interface->initialise_interface();
             interface->reset_exclusion_mask();
         }

@@ -17,6 +17,7 @@
 #include "Source/Canvas/KYBodyImageCanvas.h"
 #include "Source/Canvas/VQCanvas.h"
 #include "Source/Canvas/VQLabelHTMLDraw.h"
+#include "Source/ConstrainedWarping/ConstrainedRegionsModel.h"
 #include "Source/ConstrainedWarping/KYBodyConstrainedWarpingInterface.h"
 #include "Source/ConstrainedWarping/KYBodyConstrainedWarpingInterfaceConfig.h"
 #include "Source/ConstrainedWarping/KYBodyModeEditConstraintsMarkup.h"
@@ -430,4 +431,69 @@ TEST(KYBodyModeEditConstraints, ReturnShowsTheUnretouchedPictureOnTheLeftCanvas)
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
     w.mode->key_press(&tab);
     EXPECT_EQ(next->count(), 1);
+}
+
+TEST(KYBodyModeEditConstraints, APictureWithoutPeopleAndStaleIndicesCrashNothing)
+{
+    modetest::MainFixture f;
+    auto items = f.connect_items();
+    f.open_picture(400, 300);
+    ASSERT_TRUE(f.main->goto_right_mode(QStringLiteral("EDIT_CONSTRAINTS"), true));
+    f.main->new_canvas_image(items->right, VRect());
+    f.main->new_canvas_image(items->left, VRect());
+    auto* mode = qobject_cast<KYBodyModeEditConstraints*>(f.main->inq_right_mode());
+    ASSERT_NE(mode, nullptr);
+    EXPECT_TRUE(mode->init());
+    KYBodyModeEditConstraintsMarkup* markup = mode->inq_markup_mode();
+    ASSERT_NE(markup, nullptr);
+    // The map still covers the picture: its frame only.
+    EXPECT_EQ(markup->inq_inside_body_map().inq_no_rows(), 300u);
+    EXPECT_EQ(markup->inq_inside_body_map().inq_no_cols(), 400u);
+    EXPECT_EQ(markup->inq_inside_body_map().inq(150, 200), 0);
+    // Pointer and key events on both canvases.
+    const QPointF p(100.0, 100.0);
+    QMouseEvent press(QEvent::MouseButtonPress, p, p, p, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, p, p, p, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, p, p, p, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    markup->mouse_press(&press);
+    markup->mouse_move(&move);
+    markup->mouse_release(&release);
+    mode->mouse_move(&move);
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    mode->key_press(&del);
+    // Every query answers a number.
+    for (const char* name : {"constraints_strength_slider", "constraints_stickiness_slider",
+                             "borders_constraint_strength_slider", "borders_constraint_stickiness_slider", ""}) {
+        const double v = mode->inq_control_value(QString::fromLatin1(name));
+        EXPECT_TRUE(std::isfinite(v)) << name;
+    }
+    EXPECT_TRUE(std::isfinite(mode->inq_mls_weight_parameter()));
+    EXPECT_TRUE(std::isfinite(mode->inq_mls_max_weight()));
+    KYBodyConstrainedWarpingInterface* interface = mode->inq_constrained_warping_interface();
+    EXPECT_EQ(interface->inq_region(7), nullptr);
+    EXPECT_EQ(interface->inq_region(-3), nullptr);
+    mode->set_control_value(QStringLiteral("constraints_strength_slider"), std::nan(""));
+    mode->set_section_on_from_qml(false);
+    mode->end_mode(VString("EDIT_SHAPE"));
+}
+
+TEST(KYBodyModeEditConstraints, ANewPictureWhileTheWarpFixerRunsLeavesItSound)
+{
+    WarpFixerFixture w;
+    w.enter_warp_fixer();
+    ASSERT_NE(w.mode, nullptr);
+    w.interface->set_constraint_mode(QStringLiteral("brush"));
+    w.stroke({VPoint2D(700.0, 300.0), VPoint2D(760.0, 320.0)});
+    ASSERT_GE(w.interface->inq_regions_model()->inq_region_count(), 1);
+    // The session takes a new picture: the image warper and its constraint
+    // manager go while the section still shows their regions.
+    w.f.open_picture(300, 200);
+    EXPECT_EQ(w.interface->inq_warp_constraint_manager_interface(), nullptr);
+    EXPECT_EQ(w.interface->inq_regions_model()->inq_region_count(), 0);
+    EXPECT_TRUE(w.interface->inq_selected_region_indices().isEmpty());
+    EXPECT_EQ(w.interface->inq_region(0), nullptr);
+    // Leaving and entering again works on the new picture.
+    w.main()->goto_right_mode(QStringLiteral("EDIT_CONSTRAINTS"), true);
+    w.main()->new_canvas_image(w.items->left, VRect());
+    EXPECT_EQ(w.markup->inq_inside_body_map().inq_no_cols(), 300u);
 }
