@@ -3,8 +3,10 @@
 #include "Source/EditModes/KYBodyEditCommandIds.h"
 #include "Source/EditModes/KYBodyModeEditSkin.h"
 
-CommandSkinChooseBellyButtonReplacement::CommandSkinChooseBellyButtonReplacement(KYBodyModeEditSkin* mode, int old_value, int new_value)
-    : CommandSkinMoveValue(mode, old_value, new_value, kCommandSkinChooseBellyButtonReplacement, false, "SkinChooseBellyButton")
+CommandSkinChooseBellyButtonReplacement::CommandSkinChooseBellyButtonReplacement(KYBodyModeEditSkin* mode,
+                                                                                 int old_value, int new_value)
+    : CommandSkinMoveValue(mode, old_value, new_value,
+                           kCommandSkinChooseBellyButtonReplacement, false, "SkinChooseBellyButton")
 {
 }
 

@@ -1,4 +1,6 @@
-// CommandSkinChooseBellyButtonReplacement: the belly-button choice (0 no change, 1 smaller, 2 larger, 3 .. 5 the stored belly buttons) of the current person. Never merges.
+// CommandSkinChooseBellyButtonReplacement: the belly-button choice (0 no
+// change, 1 smaller, 2 larger, 3 .. 5 the stored belly buttons) of the
+// current person. Never merges.
 #pragma once
 
 #include "Source/EditModes/CommandSkinMoveValue.h"

@@ -3,8 +3,10 @@
 #include "Source/EditModes/KYBodyEditCommandIds.h"
 #include "Source/EditModes/KYBodyModeEditSkin.h"
 
-CommandSkinMoveSelectSkinSlider::CommandSkinMoveSelectSkinSlider(KYBodyModeEditSkin* mode, int old_value, int new_value)
-    : CommandSkinMoveValue(mode, old_value, new_value, kCommandSkinMoveSelectSkinSlider, true, "SkinSelectSkinSlider")
+CommandSkinMoveSelectSkinSlider::CommandSkinMoveSelectSkinSlider(KYBodyModeEditSkin* mode, int old_value,
+                                                                 int new_value)
+    : CommandSkinMoveValue(mode, old_value, new_value,
+                           kCommandSkinMoveSelectSkinSlider, true, "SkinSelectSkinSlider")
 {
 }
 

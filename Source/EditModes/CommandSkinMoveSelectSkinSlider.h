@@ -1,4 +1,5 @@
-// CommandSkinMoveSelectSkinSlider: the select-skin slider: the skin map's threshold (0 .. 255) of the current person. Merges.
+// CommandSkinMoveSelectSkinSlider: the select-skin slider: the skin map's
+// threshold (0 .. 255) of the current person. Merges.
 #pragma once
 
 #include "Source/EditModes/CommandSkinMoveValue.h"

@@ -3,8 +3,10 @@
 #include "Source/EditModes/KYBodyEditCommandIds.h"
 #include "Source/EditModes/KYBodyModeEditSkin.h"
 
-CommandSkinMoveSmoothSkinSlider::CommandSkinMoveSmoothSkinSlider(KYBodyModeEditSkin* mode, double old_value, double new_value)
-    : CommandSkinMoveValue(mode, old_value, new_value, kCommandSkinMoveSmoothSkinSlider, true, "SkinSmoothSkinSlider")
+CommandSkinMoveSmoothSkinSlider::CommandSkinMoveSmoothSkinSlider(KYBodyModeEditSkin* mode, double old_value,
+                                                                 double new_value)
+    : CommandSkinMoveValue(mode, old_value, new_value,
+                           kCommandSkinMoveSmoothSkinSlider, true, "SkinSmoothSkinSlider")
 {
 }
 

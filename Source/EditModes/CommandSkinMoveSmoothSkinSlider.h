@@ -1,4 +1,5 @@
-// CommandSkinMoveSmoothSkinSlider: the smooth-skin slider: the current person's global skin smoothing weight. Merges.
+// CommandSkinMoveSmoothSkinSlider: the smooth-skin slider: the current
+// person's global skin smoothing weight. Merges.
 #pragma once
 
 #include "Source/EditModes/CommandSkinMoveValue.h"

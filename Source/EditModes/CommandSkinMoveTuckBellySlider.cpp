@@ -3,8 +3,10 @@
 #include "Source/EditModes/KYBodyEditCommandIds.h"
 #include "Source/EditModes/KYBodyModeEditSkin.h"
 
-CommandSkinMoveTuckBellySlider::CommandSkinMoveTuckBellySlider(KYBodyModeEditSkin* mode, double old_value, double new_value)
-    : CommandSkinMoveValue(mode, old_value, new_value, kCommandSkinMoveTuckBellySlider, true, "SkinTuckBellySlider")
+CommandSkinMoveTuckBellySlider::CommandSkinMoveTuckBellySlider(KYBodyModeEditSkin* mode, double old_value,
+                                                               double new_value)
+    : CommandSkinMoveValue(mode, old_value, new_value,
+                           kCommandSkinMoveTuckBellySlider, true, "SkinTuckBellySlider")
 {
 }
 

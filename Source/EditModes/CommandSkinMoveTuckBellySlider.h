@@ -1,4 +1,5 @@
-// CommandSkinMoveTuckBellySlider: the tummy-tuck slider: the current person's belly replacement opacity. Merges.
+// CommandSkinMoveTuckBellySlider: the tummy-tuck slider: the current
+// person's belly replacement opacity. Merges.
 #pragma once
 
 #include "Source/EditModes/CommandSkinMoveValue.h"

@@ -385,8 +385,8 @@ std::unique_ptr<ZGeneralPixelMap> KYBodyModeEditSkin::update_warped(ZMipMap* mip
                                                                     std::unique_ptr<ZGeneralPixelMap> previous)
 {
     BodyModelProject* project = inq_project();
-    const ZGeneralPixelMap* warped = project && project->inq_image_data() ? project->inq_image_data()->inq_p_warped_image()
-                                                                          : nullptr;
+    const ZGeneralPixelMap* warped =
+        project && project->inq_image_data() ? project->inq_image_data()->inq_p_warped_image() : nullptr;
     BodySculpting::ImageManipulator* manipulator =
         main && inq_project() ? main->inq_image_manipulator() : nullptr;
     BodySculpting::ImageWarper* warper = manipulator ? manipulator->inq_image_warper() : nullptr;
@@ -604,7 +604,8 @@ void KYBodyModeEditSkin::slider_changed(QString slider_name, double value)
     if (slider_name == QLatin1String("skin_select_slider")) {
         SkinMap* skin = inq_current_skin_map();
         if (skin)
-            stack->push(new CommandSkinMoveSelectSkinSlider(this, skin->threshold, static_cast<int>((1.0 - value) * 255)));
+            stack->push(
+                new CommandSkinMoveSelectSkinSlider(this, skin->threshold, static_cast<int>((1.0 - value) * 255)));
     } else if (slider_name == QLatin1String("smooth_skin")) {
         stack->push(new CommandSkinMoveSmoothSkinSlider(this, model->inq_photometric_parameters()->skin_smooth_weight,
                                                         value));
@@ -625,8 +626,8 @@ void KYBodyModeEditSkin::set_belly_button_combobox(int index)
               VString(QString::number(index)) + "\n");
         return;
     }
-    stack->push(new CommandSkinChooseBellyButtonReplacement(this, model->inq_photometric_parameters()->belly_button_choice,
-                                                            index));
+    const int choice = model->inq_photometric_parameters()->belly_button_choice;
+    stack->push(new CommandSkinChooseBellyButtonReplacement(this, choice, index));
 }
 
 void KYBodyModeEditSkin::set_section_on_from_qml(bool section_on)

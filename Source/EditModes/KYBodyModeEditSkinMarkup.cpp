@@ -403,8 +403,9 @@ void KYBodyModeEditSkinMarkup::brush_key_press(QKeyEvent* event)
         const double value =
             markup ? skin_brush_controller->inq_current_detector_size() : skin_brush_controller->inq_current_strength();
         const double face_width = inq_face_width();
-        const double size = face_width > 0.0 ? skin_brush_controller->inq_current_radius() / (face_width * 0.5) * 2.0 - 1.0
-                                             : 0.0;
+        // The QML size of the current radius.
+        const double size =
+            face_width > 0.0 ? skin_brush_controller->inq_current_radius() / (face_width * 0.5) * 2.0 - 1.0 : 0.0;
         if (text == "(" || text == "9" || key == Qt::Key_ParenLeft || key == Qt::Key_9) {
             emit setCurrentToolStrength(std::max(0.0, value - 0.05));
             event->accept();
