@@ -501,3 +501,49 @@ TEST(KYBodyModeEditSkinTest, RemovingABlemishFillsItAsOpenCvInpaintDoes)
     f.stack()->undo();
     EXPECT_LT(grey_ours(c, n - 1 - c), 60.0);
 }
+
+// A 16-bit photograph: every tool on both canvases and the three sliders
+// work on 16-bit layers, and undoing them all gives the first project
+// streams back.
+TEST(KYBodyModeEditSkinTest, SixteenBitPhotographsBrushAndUndoToTheSameStreams)
+{
+    editmodestest::EditModesFixture f(true);
+    const std::string path = sessiontest::write_picture(f.dir, "deep.png", editmodestest::picture_width,
+                                                        editmodestest::picture_height, true);
+    auto project = std::make_unique<BodySculpting::BodyModelProject>(HLXVisionLib::VString(path.c_str()));
+    ASSERT_EQ(project->inq_image_data()->inq_p_original_image_z()->inq_pixelformat(), zpf_bgra16);
+    auto person = editmodestest::fixture_person(true);
+    ASSERT_TRUE(project->add_new_body(person.get()));
+    project->initialise_warped_body_models(false);
+    f.session()->set_project(std::move(project));
+    f.session()->set_current_body_index(0);
+    auto* skin = qobject_cast<KYBodyModeEditSkin*>(f.enter("EDIT_SKIN"));
+    ASSERT_NE(skin, nullptr);
+    ASSERT_NE(skin->inq_image_retexturer(), nullptr);
+    ASSERT_EQ(skin->inq_image_retexturer()->inq_p_brushed_image()->inq_pixelformat(), zpf_bgra16);
+    auto objects = [&f]() {
+        const auto s = f.stream(false);
+        return std::vector<std::vector<unsigned char>>{sessiontest::payload_of(s, 0x1603),
+                                                       sessiontest::payload_of(s, 0x1701)};
+    };
+    const auto start = objects();
+    const char* tools[] = {"add skin", "remove skin", "smooth skin", "remove blemish", "restore", "dodge", "burn"};
+    for (int i = 0; i < 7; ++i) {
+        skin->set_tool(tools[i]);
+        skin->set_tool_strength(tools[i], 0.7);
+        KYBodyModeBase* canvas = i < 2 ? static_cast<KYBodyModeBase*>(skin->inq_skin_markup_mode())
+                                       : static_cast<KYBodyModeBase*>(skin);
+        const VPoint2D a(300 + 60 * i, 250 + 40 * i);
+        SkinFixture::stroke(canvas, {a, VPoint2D(a.x + 12, a.y + 5)});
+    }
+    skin->slider_changed("smooth_skin", 0.6);
+    ASSERT_EQ(f.stack()->count(), 8);
+    const auto edited = objects();
+    EXPECT_NE(edited, start);
+    while (f.stack()->canUndo())
+        f.stack()->undo();
+    EXPECT_EQ(objects(), start);
+    while (f.stack()->canRedo())
+        f.stack()->redo();
+    EXPECT_EQ(objects(), edited);
+}
