@@ -547,3 +547,30 @@ TEST(KYBodyModeEditSkinTest, SixteenBitPhotographsBrushAndUndoToTheSameStreams)
         f.stack()->redo();
     EXPECT_EQ(objects(), edited);
 }
+
+// Markup revisited: no change keeps everything; a changed skeleton resets
+// the person's photometric settings and the retexturer's brushing, and the
+// section is prepared again with a controller both canvases share.
+TEST(KYBodyModeEditSkinTest, ReinitialisingAfterMarkupResetsTheSettingsAndMakesTheControllerAgain)
+{
+    SkinFixture f;
+    ASSERT_NE(f.skin, nullptr);
+    f.skin->slider_changed("smooth_skin", 0.6);
+    f.skin->set_tool("dodge");
+    SkinFixture::stroke(f.skin, {VPoint2D(500, 400), VPoint2D(510, 400)});
+    ASSERT_FALSE(f.retexturer()->find_brushed_rect().inq_is_null());
+    EXPECT_TRUE(f.skin->reinitialise_if_necessary(false, false, false, false, false));
+    EXPECT_DOUBLE_EQ(f.person()->inq_photometric_parameters()->skin_smooth_weight, 0.6);
+    EXPECT_EQ(f.controller()->inq_current_tool(), SKIN_TOOL_DODGE);
+
+    EXPECT_TRUE(f.skin->reinitialise_if_necessary(false, false, true, false, false));
+    EXPECT_TRUE(f.skin->inq_initialised());
+    EXPECT_EQ(f.person()->inq_photometric_parameters()->skin_smooth_weight, 0.0);
+    EXPECT_TRUE(f.retexturer()->find_brushed_rect().inq_is_null());
+    ASSERT_NE(f.controller(), nullptr);
+    EXPECT_EQ(f.controller()->inq_current_tool(), SKIN_TOOL_ADD_SKIN);
+    EXPECT_EQ(f.left->inq_skin_brush_controller(), f.controller());
+    // The new controller brushes.
+    SkinFixture::stroke(f.left, {VPoint2D(600, 560), VPoint2D(610, 560)});
+    EXPECT_FALSE(f.skin_map()->find_brushed_rect().inq_is_null());
+}
