@@ -281,6 +281,8 @@ TEST(KYBodyModeEditBaseTest, TwoEntriesWithinTheThresholdAutosaveOnce)
     ASSERT_NE(e.mode, nullptr);
     const QString autosave = e.f.main->inq_session()->inq_autosave_path(false);
     ASSERT_TRUE(autosave.startsWith(dir.path()));
+    // The autosave is written on a worker.
+    e.f.main->inq_session()->wait_for_autosave();
     ASSERT_TRUE(QFileInfo::exists(autosave));
     // Mark the file so a rewrite would show.
     {
@@ -290,6 +292,7 @@ TEST(KYBodyModeEditBaseTest, TwoEntriesWithinTheThresholdAutosaveOnce)
     }
     e.f.main->goto_right_mode(QStringLiteral("EDIT_PICTURE"), true);
     e.f.main->goto_right_mode(QStringLiteral("EDIT_SHAPE"), true);
+    e.f.main->inq_session()->wait_for_autosave();
     QFile file(autosave);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("marker"));
@@ -301,6 +304,7 @@ TEST(KYBodyModeEditBaseTest, TwoEntriesWithinTheThresholdAutosaveOnce)
         ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-400), QFileDevice::FileModificationTime));
     }
     e.f.main->goto_right_mode(QStringLiteral("EDIT_PICTURE"), true);
+    e.f.main->inq_session()->wait_for_autosave();
     QFile again(autosave);
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_NE(again.readAll(), QByteArray("marker"));
