@@ -574,3 +574,28 @@ TEST(KYBodyModeEditSkinTest, ReinitialisingAfterMarkupResetsTheSettingsAndMakesT
     SkinFixture::stroke(f.left, {VPoint2D(600, 560), VPoint2D(610, 560)});
     EXPECT_FALSE(f.skin_map()->find_brushed_rect().inq_is_null());
 }
+
+// A picture without people: the section opens, shows the picture, and its
+// controls and strokes change nothing and push nothing.
+TEST(KYBodyModeEditSkinTest, APictureWithoutPeopleOpensAndIgnoresEveryControl)
+{
+    sessiontest::SessionFixture f;
+    f.session()->set_project(std::make_unique<BodySculpting::BodyModelProject>(
+        HLXVisionLib::VImage(editmodestest::fixture_picture(), false)));
+    f.main()->goto_right_mode(QStringLiteral("EDIT_SKIN"), true);
+    f.main()->new_canvas_image(f.items->right, HLXVisionLib::VRect());
+    auto* skin = qobject_cast<KYBodyModeEditSkin*>(f.main()->inq_right_mode());
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(skin->inq_skin_brush_controller(), nullptr);
+    skin->slider_changed("smooth_skin", 0.5);
+    skin->slider_changed("skin_select_slider", 0.2);
+    skin->set_belly_button_combobox(2);
+    skin->set_tool("burn");
+    skin->set_tool_radius("burn", 0.3);
+    skin->revert_skin_brushes();
+    SkinFixture::stroke(skin, {VPoint2D(100, 100), VPoint2D(120, 110)});
+    SkinFixture::stroke(skin->inq_skin_markup_mode(), {VPoint2D(100, 100), VPoint2D(120, 110)});
+    EXPECT_EQ(f.main()->inq_undo_stack()->count(), 0);
+    skin->update_canvas_image();
+    skin->draw();
+}
