@@ -344,6 +344,9 @@ TEST(KYBodyModeEditSkinTest, ASeededRunOfStrokesMovesSwitchesUndoAndRedoStaysIns
 {
     SkinFixture f;
     ASSERT_NE(f.skin, nullptr);
+    // Every step kept, so that undoing all of them must reach the start.
+    ASSERT_EQ(f.stack()->count(), 0);
+    f.stack()->setUndoLimit(0);
     const auto start = skin_objects(f);
     std::mt19937 rng(77);
     std::uniform_real_distribution<double> x(-60.0, editmodestest::picture_width + 60.0);
@@ -374,12 +377,19 @@ TEST(KYBodyModeEditSkinTest, ASeededRunOfStrokesMovesSwitchesUndoAndRedoStaysIns
             f.stack()->redo();
         }
     }
+    // Whatever is on the stack now is the end state; undone to the start
+    // and redone, the streams come back each time.
+    while (f.stack()->canRedo())
+        f.stack()->redo();
+    const auto end = skin_objects(f);
+    EXPECT_GT(f.stack()->count(), 5);
     while (f.stack()->canUndo())
         f.stack()->undo();
-    // At most ten steps are kept: what fell off stays; nothing broke.
-    if (f.stack()->count() < 10)
-        EXPECT_EQ(skin_objects(f), start);
-    EXPECT_TRUE(f.skin->inq_is_section_on() || !f.skin->inq_is_section_on());
+    EXPECT_EQ(skin_objects(f), start);
+    EXPECT_TRUE(f.skin->inq_is_section_on());
+    while (f.stack()->canRedo())
+        f.stack()->redo();
+    EXPECT_EQ(skin_objects(f), end);
 }
 
 TEST(KYBodyModeEditSkinTest, TheBeforeAfterAnimationShowsTheRetouchedPicture)
