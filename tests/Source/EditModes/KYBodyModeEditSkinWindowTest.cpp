@@ -2,11 +2,16 @@
 // picture: an "add skin" stroke on the left canvas turns it redder along the
 // stroke only, a "burn" stroke on the right canvas darkens it under the
 // stroke only, and undoing both gives back both first screenshots exactly.
-// Needs OpenGL: runs under Xvfb (the "window" label) and skips on the
+// The QML section over the native mode: entering sends every value
+// and their echoes push nothing; a brush chosen in the section reaches the
+// controller, a slider moved there is one command. Needs OpenGL: runs under Xvfb (the "window" label) and skips on the
 // offscreen platform.
 #include "Source/EditModes/KYBodyModeEditSkin.h"
 
+#include "BodySculpting/Estimation/PhotometricParameters.h"
 #include "BodySculpting/Model/BodyModelProject.h"
+#include "Source/Application/KYBodyMain.h"
+#include "Source/Application/KYBodySignals.h"
 #include "Source/Canvas/VQCanvas.h"
 #include "Source/EditModes/KYBodyModeEditSkinMarkup.h"
 #include "Source/EditModes/SkinBrushController.h"
@@ -16,10 +21,15 @@
 #include "tests/Source/EditModes/EditModesTestSupport.h"
 #include "tests/Source/EditModes/SkinEditTestSupport.h"
 #include "tests/Source/Session/SessionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 #include <QUndoStack>
@@ -188,4 +198,72 @@ TEST(KYBodyModeEditSkinWindow, StrokesChangeTheCanvasesUnderThemOnlyAndUndoGives
     scene.refresh();
     EXPECT_EQ(scene.grab(false), left_first);
     EXPECT_EQ(scene.grab(true), right_first);
+}
+
+TEST(KYBodyModeEditSkinWindow, TheSectionOverTheNativeModeEchoesNothingAndDrivesTheBrushes)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "paints through OpenGL: runs under Xvfb with the window test label";
+    ASSERT_TRUE(propertiestest::ensure_properties());
+    SkinWindowScene scene;
+    KYBodyMain* main = scene.items->main.get();
+    QQmlEngine engine;
+    engine.rootContext()->setContextProperty("ky_signals", main->inq_signals());
+    engine.rootContext()->setContextProperty("ky_main", main);
+    engine.rootContext()->setContextProperty("skin_mode", main->inq_mode(QStringLiteral("EDIT_SKIN")));
+    const QString qml = QString::fromStdString(kytest::source_dir()) + "/Qml";
+    QQmlComponent component(&engine);
+    component.setData(("import QtQuick 2.15\n"
+                       "import \"" + QUrl::fromLocalFile(qml + "/Main").toString() + "\"\n"
+                       "import \"" + QUrl::fromLocalFile(qml + "/Edit").toString() + "\"\n"
+                       "Item {\n"
+                       "  width: 400; height: 900\n"
+                       "  ApplicationProperties { id: properties }\n"
+                       "  KYBodyScaling { id: dpi; pixel_density: 4.0; qmlScaling: 1.0 }\n"
+                       "  SectionSkin { objectName: \"section\"; width: 400; open: true }\n"
+                       "}\n").toUtf8(),
+                      QUrl::fromLocalFile(qml + "/Edit/skin_window_test.qml"));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_NE(root, nullptr) << component.errorString().toStdString();
+    auto* item = qobject_cast<QQuickItem*>(root.get());
+    ASSERT_NE(item, nullptr);
+    item->setParentItem(scene.window->contentItem());
+    item->setY(300);
+    scene.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(scene.window.get()));
+    QObject* section = root->findChild<QObject*>("section");
+    ASSERT_NE(section, nullptr);
+
+    // A person whose threshold and smoothing are not the defaults: entering
+    // sets the sliders, and nothing is pushed.
+    main->inq_session()->inq_current_body_model()->inq_photometric_parameters()->skin_smooth_weight = 0.4;
+    ASSERT_TRUE(scene.enter());
+    QTest::qWait(50);
+    QObject* smooth = section->findChild<QObject*>(QStringLiteral("smooth_skin"));
+    ASSERT_NE(smooth, nullptr);
+    EXPECT_NEAR(smooth->property("slider_value").toDouble(), 0.4, 1e-9);
+    EXPECT_EQ(main->inq_undo_stack()->count(), 0);
+
+    // A brush chosen in the section: the native tool, its radius and its
+    // strength follow.
+    QObject* brushes = section->findChild<QObject*>(QStringLiteral("skin_brushes"));
+    ASSERT_NE(brushes, nullptr);
+    QMetaObject::invokeMethod(brushes, "set_selected_brush_from_outside", Q_ARG(QVariant, QVariant(QStringLiteral("burn"))));
+    QTest::qWait(50);
+    ASSERT_NE(scene.skin->inq_skin_brush_controller(), nullptr);
+    EXPECT_EQ(scene.skin->inq_skin_brush_controller()->inq_current_tool(), SKIN_TOOL_BURN);
+    EXPECT_NEAR(scene.skin->inq_skin_brush_controller()->inq_current_strength(), 0.5, 1e-9);
+    EXPECT_EQ(main->inq_undo_stack()->count(), 0);
+
+    // A slider moved by the user is one command; undo sets it back through
+    // the mode and that echo pushes nothing.
+    smooth->setProperty("slider_value", 0.7);
+    QTest::qWait(50);
+    EXPECT_EQ(main->inq_undo_stack()->count(), 1);
+    main->inq_undo_stack()->undo();
+    QTest::qWait(50);
+    EXPECT_NEAR(smooth->property("slider_value").toDouble(), 0.4, 1e-9);
+    EXPECT_EQ(main->inq_undo_stack()->count(), 1);
+    EXPECT_EQ(main->inq_undo_stack()->index(), 0);
+    root.reset();
 }
