@@ -222,13 +222,83 @@ EditingSection {
         no_icons_in_width: 4
         default_brush_index: 0
         brush_list_model: ListModel {
-            ListElement { identifier: "add skin"; handle: "ButtonSkinAdd"; short_name: "add skin"; source_image: "SkinControls/skin_add"; brush_strength: 0.3; explanation_text: "mark skin on<br/>left canvas"; tt_text: "add skin"; icon_x: 0; icon_y: 0 }
-            ListElement { identifier: "remove skin"; handle: "ButtonSkinRemove"; short_name: "remove skin"; source_image: "SkinControls/skin_remove"; brush_strength: 0.3; explanation_text: "unmark skin on<br/>left canvas"; tt_text: "remove skin"; icon_x: 1; icon_y: 0 }
-            ListElement { identifier: "smooth skin"; handle: "ButtonSkinSmooth"; short_name: "smooth skin"; source_image: "SkinControls/skin_smooth"; brush_strength: 0.5; explanation_text: "brush to smooth skin"; tt_text: "smooth skin"; icon_x: 2; icon_y: 0 }
-            ListElement { identifier: "remove blemish"; handle: "ButtonRemoveBlemishes"; short_name: "remove blemishes"; source_image: "SkinControls/skin_blemish"; brush_strength: 1.0; explanation_text: "brush over blemishes"; tt_text: "remove blemishes"; icon_x: 3; icon_y: 0 }
-            ListElement { identifier: "restore"; handle: "ButtonRestore"; short_name: "restore"; source_image: "SkinControls/skin_restore"; brush_strength: 1.0; explanation_text: "brush to restore<br/>the original"; tt_text: "restore"; icon_x: 0; icon_y: 1 }
-            ListElement { identifier: "dodge"; handle: "ButtonDodge"; short_name: "brighten skin"; source_image: "SkinControls/skin_dodge"; brush_strength: 0.5; explanation_text: "brush to brighten skin"; tt_text: "brighten skin"; icon_x: 1; icon_y: 1 }
-            ListElement { identifier: "burn"; handle: "ButtonBurn"; short_name: "darken skin"; source_image: "SkinControls/skin_burn"; brush_strength: 0.5; explanation_text: "brush to darken skin"; tt_text: "darken skin"; icon_x: 2; icon_y: 1 }
+            ListElement {
+                identifier: "add skin"
+                handle: "ButtonSkinAdd"
+                short_name: "add skin"
+                source_image: "SkinControls/skin_add"
+                brush_strength: 0.3
+                explanation_text: "mark skin on<br/>left canvas"
+                tt_text: "add skin"
+                icon_x: 0
+                icon_y: 0
+            }
+            ListElement {
+                identifier: "remove skin"
+                handle: "ButtonSkinRemove"
+                short_name: "remove skin"
+                source_image: "SkinControls/skin_remove"
+                brush_strength: 0.3
+                explanation_text: "unmark skin on<br/>left canvas"
+                tt_text: "remove skin"
+                icon_x: 1
+                icon_y: 0
+            }
+            ListElement {
+                identifier: "smooth skin"
+                handle: "ButtonSkinSmooth"
+                short_name: "smooth skin"
+                source_image: "SkinControls/skin_smooth"
+                brush_strength: 0.5
+                explanation_text: "brush to smooth skin"
+                tt_text: "smooth skin"
+                icon_x: 2
+                icon_y: 0
+            }
+            ListElement {
+                identifier: "remove blemish"
+                handle: "ButtonRemoveBlemishes"
+                short_name: "remove blemishes"
+                source_image: "SkinControls/skin_blemish"
+                brush_strength: 1.0
+                explanation_text: "brush over blemishes"
+                tt_text: "remove blemishes"
+                icon_x: 3
+                icon_y: 0
+            }
+            ListElement {
+                identifier: "restore"
+                handle: "ButtonRestore"
+                short_name: "restore"
+                source_image: "SkinControls/skin_restore"
+                brush_strength: 1.0
+                explanation_text: "brush to restore<br/>the original"
+                tt_text: "restore"
+                icon_x: 0
+                icon_y: 1
+            }
+            ListElement {
+                identifier: "dodge"
+                handle: "ButtonDodge"
+                short_name: "brighten skin"
+                source_image: "SkinControls/skin_dodge"
+                brush_strength: 0.5
+                explanation_text: "brush to brighten skin"
+                tt_text: "brighten skin"
+                icon_x: 1
+                icon_y: 1
+            }
+            ListElement {
+                identifier: "burn"
+                handle: "ButtonBurn"
+                short_name: "darken skin"
+                source_image: "SkinControls/skin_burn"
+                brush_strength: 0.5
+                explanation_text: "brush to darken skin"
+                tt_text: "darken skin"
+                icon_x: 2
+                icon_y: 1
+            }
         }
         onSelectedBrushChanged: section.brush_changed(selected_brush_name, brush_size, brush_strength)
         onBrushSizeChanged: {
