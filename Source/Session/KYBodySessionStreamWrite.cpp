@@ -246,9 +246,15 @@ void KYBodySessionStreamWrite::write_objects()
         KYBodyModeBase* mode = main ? main->inq_right_mode() : nullptr;
         VString name(mode ? mode->inq_handle() : QString());
         name.write_to_stream(out);
+        // The view the canvases show, or, while they are still moving to
+        // a view, that view: a file saved during the animation does not
+        // depend on how far it has got.
         HLXVisionLib::VRect bounds;
-        if (main && main->inq_view_manager())
-            bounds = main->inq_view_manager()->inq_view_bounds();
+        if (KYBodyCanvasViewManager* views = main ? main->inq_view_manager() : nullptr) {
+            const bool moving = views->inq_view_rect_changing() || views->inq_animation_pending();
+            bounds = moving && !views->inq_animation_target().inq_is_empty() ? views->inq_animation_target()
+                                                                            : views->inq_view_bounds();
+        }
         bounds.write_to_stream(out);
     });
     put_object(curve_stats_object, [&](ZWStream& out) { original->write_curve_stats_to_stream(out); });
