@@ -20,10 +20,13 @@
 #include "Source/Canvas/KYBodyCanvas.h"
 #include "Source/Canvas/KYBodyCanvasViewManager.h"
 #include "Source/Canvas/VWaitCursor.h"
+#include "Source/EditModes/KYBodyModeEditShape.h"
 #include "Source/Modes/KYBodyModeBase.h"
 #include "Source/Modes/KYBodyModeProgress.h"
 #include "Source/Session/KYBodySessionInfo.h"
 #include "Source/Session/KYBodySessionStreamRead.h"
+#include "Source/Sliders/KYBodySliderBase.h"
+#include "Source/Sliders/KYBodySliderControl.h"
 #include "Source/Tutorial/KYBodyTutorial.h"
 #include "Source/Tutorial/KYBodyTutorialManager.h"
 #include "ZLibrary/Core/ZDataPath.h"
@@ -31,6 +34,7 @@
 #include "ZLibrary/Core/ZFileLocation.h"
 #include "ZLibrary/Core/ZProgramErrorOutput.h"
 #include "ZLibrary/Core/ZRFile.h"
+#include "ZLibrary/Core/ZRMemory.h"
 #include "ZLibrary/Core/ZWStream.h"
 
 #include <QDir>
@@ -298,6 +302,7 @@ bool KYBodySession::open_project(QString path, bool is_autosave)
     show_overlay(tr("loading project"), 10);
     lite_mode = false;
     shape_slider_data = ZData();
+    sliders_from_project = false;
     current_body_index = 0;
     session_value = 0;
 
@@ -327,6 +332,7 @@ bool KYBodySession::open_project(QString path, bool is_autosave)
         discard_project();
         lite_mode = false;
         shape_slider_data = ZData();
+        sliders_from_project = false;
         current_body_index = 0;
         session_value = 0;
     }
@@ -376,6 +382,11 @@ void KYBodySession::initialise_after_load(QString file_name, QString mode_name, 
     if (!main)
         return;
     main->reset_modes();
+    // The sliders read with the project belong to it: the reset above is
+    // for a tree left from the document before.
+    if (KYBodySliderControl* control = sliders_from_project ? inq_shape_slider_control() : nullptr)
+        control->initialised_flag = control->inq_root() != nullptr;
+    sliders_from_project = false;
     if (main->inq_session_info())
         main->inq_session_info()->reset();
     if (main->inq_color_convertor())
@@ -452,7 +463,35 @@ void KYBodySession::initialise_after_load(QString file_name, QString mode_name, 
         view->animate_to_canvas_view(target, false, 1000);
 }
 
+KYBodySliderControl* KYBodySession::inq_shape_slider_control() const
+{
+    auto* shape = main ? qobject_cast<KYBodyModeEditShape*>(main->find_mode(QStringLiteral("EDIT_SHAPE"), RIGHT_IMAGE))
+                       : nullptr;
+    return shape ? shape->inq_slider_control() : nullptr;
+}
+
 void KYBodySession::write_shape_sliders(ZWStream& out) const
 {
+    if (const KYBodySliderControl* control = inq_shape_slider_control()) {
+        if (control->inq_initialised())
+            control->write_sliders_to_stream(out);
+        return;
+    }
     out.put(shape_slider_data);
+}
+
+bool KYBodySession::read_shape_sliders(const ZData& bytes)
+{
+    ZRMemory payload(bytes);
+    if (KYBodySliderControl* control = inq_shape_slider_control()) {
+        if (!control->read_sliders_from_stream(payload))
+            return false;
+        sliders_from_project = true;
+        return true;
+    }
+    const std::unique_ptr<KYBodySliderBase> tree = KYBodySliderBase::read_slider_tree(payload);
+    if (!payload.is_good() || !slider_tree_arrays_agree(tree.get()))
+        return false;
+    shape_slider_data = bytes;
+    return true;
 }

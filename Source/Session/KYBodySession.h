@@ -27,6 +27,7 @@
 #include <memory>
 
 class KYBodyMain;
+class KYBodySliderControl;
 class KYBodyModeProgress;
 class KYBodyTutorial;
 class QPagedPaintDevice;
@@ -175,9 +176,18 @@ public:
     bool get_ky_face_editor_data(ZData* data);
     bool set_ky_face_editor_data(ZData* data);
 
-    // The shape sliders' stored form (project object 0x2200), kept as it
-    // was read and written back the same.
+    // The slider control of the controller's "EDIT_SHAPE" mode; null
+    // without a controller or that mode.
+    KYBodySliderControl* inq_shape_slider_control() const;
+    // The shape sliders (project object 0x2200). With a slider control
+    // they are its tree: written while it is initialised for the open
+    // document (nothing otherwise, so a tree left from another picture is
+    // never stored), and read into it. Without a control the object's
+    // bytes are checked as a slider tree and kept as they were read, to be
+    // written back the same. A record that does not read as a tree is
+    // refused (false) and changes nothing.
     void write_shape_sliders(ZWStream& out) const;
+    bool read_shape_sliders(const ZData& bytes);
     void set_shape_slider_data(const ZData& data) { shape_slider_data = data; }
     const ZData& inq_shape_slider_data() const { return shape_slider_data; }
 
@@ -233,6 +243,9 @@ private:
     std::shared_ptr<BodySculpting::BodyModelEstimator> body_model_estimator;
     bool using_body_model_estimator = true;
     ZData shape_slider_data;
+    // The project being opened gave the slider control its tree; the
+    // modes' reset before the document is initialised must not drop it.
+    bool sliders_from_project = false;
     struct AutosaveJob;
     mutable std::shared_ptr<AutosaveJob> autosave_job;
 };

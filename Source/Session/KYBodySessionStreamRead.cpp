@@ -99,8 +99,7 @@ int KYBodySessionStreamRead::decode_object(ZRStream& stream, unsigned short type
         ok = read_global_effects(payload);
         break;
     case shape_sliders_object:
-        session->set_shape_slider_data(bytes);
-        ok = true;
+        ok = session->read_shape_sliders(bytes);
         break;
     case warp_offsets_object:
         ok = read_warp_offsets(payload);

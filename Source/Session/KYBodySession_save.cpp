@@ -266,6 +266,7 @@ void KYBodySession::close()
     filename.clear();
     lite_mode = false;
     shape_slider_data = ZData();
+    sliders_from_project = false;
     current_body_index = 0;
     session_value = 0;
     if (main) {

@@ -55,7 +55,7 @@ TEST(KYBodySessionStream, ObjectsInTheirOrderAsAnOutsideReaderWalksThem)
         if (o.first == 0x1200)
             EXPECT_EQ(o.second, (std::vector<unsigned char>{0, 0, 0, 1, 0, 0, 0, 7}));
         else if (o.first == 0x2200)
-            EXPECT_EQ(o.second, (std::vector<unsigned char>{0, 0, 0, 2, 0x3f, 0x80, 0, 0}));
+            EXPECT_TRUE(o.second.empty()) << "sliders never built are stored as none";
         else if (o.first == 0x2500)
             EXPECT_EQ(o.second, (std::vector<unsigned char>{0}));
 }
@@ -75,17 +75,15 @@ class KYBodySessionRoundTrip : public ::testing::TestWithParam<bool>
 
 // Saved, opened and saved again without an edit: the same file. The first
 // file itself comes from a document that was opened, since a document
-// built in memory has not been through the reader's recomputations.
-// Disabled: a project opens into its stored edit section, and entering the
-// shape section (its slider initialisation and the edit base's preparation
-// of the warped persons) changes the warped persons' object 0x1300 at each
-// open, so the second and third files differ there. To be enabled again
-// when opening leaves the warped persons as they were read.
+// built in memory has not been through the reader's recomputations. The
+// document has its sliders built and one moved, and opens into the shape
+// section, which takes the stored tree.
 TEST_P(KYBodySessionRoundTrip, OpenedAndSavedAgainIsTheSameFile)
 {
     const bool deep = GetParam();
     SessionFixture s;
     s.make_document(write_picture(s.dir, deep ? "deep.tiff" : "flat.png", 420, 340, deep));
+    ASSERT_NE(s.build_sliders(0.8), nullptr);
     ASSERT_TRUE(s.session()->save_project(s.url("first.kyw")));
     ASSERT_TRUE(s.session()->open(s.url("first.kyw")));
     ASSERT_TRUE(s.session()->save_project(s.url("second.kyw")));

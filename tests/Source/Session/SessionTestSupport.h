@@ -21,7 +21,9 @@
 #include "BodySculpting/Model/ImageData.h"
 #include "BodySculpting/Model/Skeleton.h"
 #include "HLXVisionLib/Image/VImage.h"
+#include "Source/EditModes/KYBodyModeEditShape.h"
 #include "Source/Session/KYBodySessionWrite.h"
+#include "Source/Sliders/KYBodySliderControl.h"
 #include "ZLibrary/Core/ZData.h"
 #include "ZLibrary/Core/ZDataPath.h"
 #include "ZLibrary/Core/ZFileLocation.h"
@@ -211,9 +213,10 @@ struct SessionFixture
     }
 
     // A document of two persons on the picture, with data in every project
-    // object: faces with points, a skin map, bulges, photometric settings, a
-    // brush edit of the retexturer, an adjustment, brush offsets, sliders,
-    // and a session state pointing at the second person.
+    // object but the sliders (see build_sliders): faces with points, a skin
+    // map, bulges, photometric settings, a brush edit of the retexturer, an
+    // adjustment, brush offsets, and a session state pointing at the second
+    // person.
     void make_document(const std::string& picture)
     {
         using namespace BodySculpting;
@@ -244,7 +247,6 @@ struct SessionFixture
         session()->set_project(std::move(project));
         session()->set_current_body_index(1);
         session()->set_session_value(7);
-        session()->set_shape_slider_data(zdata_of({0, 0, 0, 2, 0x3f, 0x80, 0, 0}));
 
         ImageManipulator* m = session()->inq_image_manipulator();
         ASSERT_NE(m, nullptr);
@@ -267,6 +269,20 @@ struct SessionFixture
         for (unsigned int i = 0; i < offsets.inq_no_points(); ++i)
             moved.push_back(HLXVisionLib::VPoint2D(i % 5 == 0 ? 3.0 : 0.0, i % 7 == 0 ? -2.0 : 0.0, true));
         warper->inq_image_meshes().set_brush_offsets(moved, false);
+    }
+
+    // The shape section entered for the current person (its slider tree
+    // built) and its slider "slim" moved to the value; the section's
+    // control, or null when the section could not be entered.
+    KYBodySliderControl* build_sliders(double slim)
+    {
+        main()->goto_right_mode(QStringLiteral("EDIT_SHAPE"), true);
+        main()->new_canvas_image(items->right, HLXVisionLib::VRect());
+        auto* shape = qobject_cast<KYBodyModeEditShape*>(main()->inq_right_mode());
+        if (!shape || !shape->inq_slider_control()->inq_initialised())
+            return nullptr;
+        shape->slider_changed(QStringLiteral("slim"), slim);
+        return shape->inq_slider_control();
     }
 };
 

@@ -1,0 +1,110 @@
+// The shape sliders in the project file: the shape section's slider tree is
+// what a save stores, an opened project hands it back to the section
+// without building it again, and an object that does not read as a tree
+// keeps the project from opening.
+#include "Source/Session/KYBodySession.h"
+
+#include "Source/Sliders/KYBodySliderBase.h"
+#include "Source/Sliders/KYBodySliderControl.h"
+#include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/Source/Session/SessionTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+using namespace sessiontest;
+using HLXVisionLib::VArray;
+using HLXVisionLib::VString;
+
+namespace {
+
+bool has_message_containing(const visiontest::Messages& m, const std::string& part)
+{
+    for (const std::string& t : m.texts())
+        if (t.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
+double slider_value(const KYBodySliderControl* control, const char* name)
+{
+    const KYBodySliderBase* slider = control ? control->inq_slider(VString(name)) : nullptr;
+    return slider ? slider->slider_value : -1.0;
+}
+
+}  // namespace
+
+TEST(KYBodySessionSliders, AMovedSliderIsSavedAndReadBackIntoTheShapeSection)
+{
+    SessionFixture s;
+    s.make_document(write_picture(s.dir, "sliders.png", 420, 340, false));
+    KYBodySliderControl* control = s.build_sliders(0.8);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(s.session()->inq_shape_slider_control(), control);
+    const double slim = slider_value(control, "slim");
+    EXPECT_NEAR(slim, 0.8, 1e-6);
+    const VArray offsets = control->inq_offset_vector();
+    ASSERT_GT(offsets.inq_no_elements(), 0u);
+    ASSERT_TRUE(s.session()->save_project(s.url("sliders.kyw")));
+    const std::vector<unsigned char> stored = payload_of(file_bytes(s.path("sliders.kyw")), 0x2200);
+    EXPECT_GE(stored.size(), static_cast<size_t>(KYBodySliderBase::min_record_nbytes));
+
+    // Another picture first: its reset leaves the old tree behind, which a
+    // save of that picture must not store.
+    ASSERT_TRUE(s.session()->open(QUrl::fromLocalFile(QString::fromStdString(
+                                      write_picture(s.dir, "other.png", 400, 320, false)))
+                                      .toString()));
+    EXPECT_TRUE(payload_of(s.stream(), 0x2200).empty());
+
+    visiontest::Messages messages;
+    ASSERT_TRUE(s.session()->open(s.url("sliders.kyw")));
+    EXPECT_FALSE(has_message_containing(messages, "Creating sliders")) << "the stored tree was built again";
+    ASSERT_TRUE(control->inq_initialised());
+    // The tree stores its numbers as float32, and the section sets the
+    // values again from the person, whose curves are stored so too.
+    EXPECT_NEAR(slider_value(control, "slim"), slim, 1e-5);
+    const VArray read = control->inq_offset_vector();
+    ASSERT_EQ(read.inq_no_elements(), offsets.inq_no_elements());
+    for (unsigned int i = 0; i < read.inq_no_elements(); ++i)
+        EXPECT_NEAR(read.inq_data_ptr()[i], offsets.inq_data_ptr()[i],
+                    1e-6 * std::max(1.0, std::abs(offsets.inq_data_ptr()[i])))
+            << i;
+    EXPECT_EQ(payload_of(s.stream(), 0x2200).size(), stored.size());
+}
+
+TEST(KYBodySessionSliders, ADamagedSliderObjectKeepsTheProjectClosed)
+{
+    SessionFixture s;
+    s.make_document(write_picture(s.dir, "damaged.png", 420, 340, false));
+    ASSERT_NE(s.build_sliders(0.7), nullptr);
+    const std::vector<unsigned char> good = s.stream();
+    const std::vector<unsigned char> tree = payload_of(good, 0x2200);
+    ASSERT_GT(tree.size(), 16u);
+    std::vector<unsigned char> unknown_kind = tree;
+    unknown_kind[3] = 0x63;
+    const struct
+    {
+        const char* name;
+        std::vector<unsigned char> payload;
+    } cases[] = {
+        {"cut in the root's record", std::vector<unsigned char>(tree.begin(), tree.begin() + 12)},
+        {"cut in the last child", std::vector<unsigned char>(tree.begin(), tree.end() - 3)},
+        {"unknown kind", unknown_kind},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(s.path("damaged.kyw"), replaced(good, 0x2200, c.payload));
+        visiontest::Messages messages;
+        EXPECT_FALSE(s.session()->open(s.url("damaged.kyw")));
+        EXPECT_TRUE(has_message_containing(messages, "object 0x2200 does not hold its records"));
+        EXPECT_EQ(s.session()->inq_project(), nullptr) << "nothing opens half";
+        EXPECT_FALSE(s.session()->inq_shape_slider_control()->inq_initialised());
+    }
+    // The untouched stream still opens.
+    write_file(s.path("good.kyw"), good);
+    EXPECT_TRUE(s.session()->open(s.url("good.kyw")));
+    EXPECT_TRUE(s.session()->inq_shape_slider_control()->inq_initialised());
+}
