@@ -1,6 +1,6 @@
 // KYBodyEditCommandIds: the undo-stack ids of the body edit commands. They
 // share one number space with the markup commands and the mode change
-// (1, 2, 27, 45, 46), so no two command classes on the main stack compare
+// (1, 2, 9, 27, 42, 45, 46), so no two command classes on the main stack compare
 // equal in QUndoCommand::id(). Commands that never merge may keep -1.
 #pragma once
 

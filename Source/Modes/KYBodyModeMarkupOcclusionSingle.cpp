@@ -626,7 +626,8 @@ void KYBodyModeMarkupOcclusionSingle::toggle_occlusion(int occlusion_index)
 
 void KYBodyModeMarkupOcclusionSingle::re_resolve_occlusion(int occlusion_index)
 {
-    if (!inq_is_occlusion_index(occlusion_index))
+    // Only while the stage shows: the setter reads the project's people.
+    if (!ready_to_draw || !inq_is_occlusion_index(occlusion_index))
         return;
     const int decision = priorities_setter->inq_intersection_priority(occlusion_index);
     priorities_setter->set_current_intersection_index(occlusion_index);
