@@ -9,6 +9,8 @@
 #include "BodySculpting/Model/BodyModelFace.h"
 #include "BodySculpting/Model/ImageData.h"
 #include "Source/Application/KYBodySignals.h"
+#include "Source/Canvas/KYBodyCanvas.h"
+#include "Source/Canvas/KYBodyCanvasViewManager.h"
 #include "Source/Canvas/KYBodyDrawMovablePoint.h"
 #include "Source/Canvas/VQImageDraw.h"
 #include "Source/EditModes/CommandSkinApplyRetextureBrush.h"
@@ -29,6 +31,7 @@
 
 #include <opencv2/photo.hpp>
 
+#include <QKeyEvent>
 #include <QSignalSpy>
 #include <QUndoStack>
 
@@ -608,4 +611,47 @@ TEST(KYBodyModeEditSkinTest, APictureWithoutPeopleOpensAndIgnoresEveryControl)
     EXPECT_EQ(f.main()->inq_undo_stack()->count(), 0);
     skin->update_canvas_image();
     skin->draw();
+}
+
+// Retouched pixels without a brushed skin value (the tuck layer edited
+// directly): the revert takes them back to the original and its undo
+// restores them.
+TEST(KYBodyModeEditSkinTest, RevertUndoRestoresRetouchedPixelsThatHaveNoBrushedSkinValue)
+{
+    SkinFixture f;
+    ASSERT_NE(f.retexturer(), nullptr);
+    ZGeneralPixelMap patch(20, 12, zpf_bgra8);
+    patch.fill(static_cast<unsigned char>(90));
+    f.retexturer()->set_brushed_rect(&patch, ZIntRect(ZIntVector2(820, 600), 20, 12));
+    ASSERT_TRUE(f.skin_map()->find_brushed_rect().inq_is_null());
+    const auto brushed = skin_objects(f);
+    f.skin->revert_skin_brushes();
+    EXPECT_TRUE(f.retexturer()->find_brushed_rect().inq_is_null());
+    EXPECT_NE(skin_objects(f), brushed);
+    f.stack()->undo();
+    EXPECT_EQ(skin_objects(f), brushed);
+}
+
+// The zoom keys zoom the skin section's canvases once, as in any other
+// section, though the left canvas's mode sees the keys first.
+TEST(KYBodyModeEditSkinTest, AZoomKeyZoomsOnce)
+{
+    SkinFixture f;
+    ASSERT_NE(f.skin, nullptr);
+    KYBodyCanvasViewManager* views = f.main()->inq_view_manager();
+    auto zoomed_width = [&](KYBodyModeBase* mode) {
+        views->set_to_picture();
+        f.items->right->inq_canvas()->animate_transform_end();
+        const double before = f.items->right->inq_canvas()->inq_view_rect().width;
+        QKeyEvent plus(QEvent::KeyPress, Qt::Key_Plus, Qt::NoModifier, QStringLiteral("+"));
+        mode->key_press(&plus);
+        f.items->right->inq_canvas()->animate_transform_end();
+        return f.items->right->inq_canvas()->inq_view_rect().width / before;
+    };
+    const double skin = zoomed_width(f.skin);
+    KYBodyModeBase* shape = f.enter("EDIT_SHAPE");
+    ASSERT_NE(shape, nullptr);
+    const double once = zoomed_width(shape);
+    EXPECT_LT(once, 0.99);
+    EXPECT_NEAR(skin, once, 1e-6);
 }
