@@ -1,6 +1,7 @@
 // The program's entry: the environment the network runtime expects, the
 // internal-error sink, the names that select the settings store, then the
 // start-up object's run. Built into the KelvaryBody executable only.
+#include "Beautifier/SkinHairFinderThirdParty.h"
 #include "Source/Application/KYBodyEnvSetter.h"
 #include "Source/Application/KYBodyInit.h"
 #include "ZLibrary/Core/ZProgramErrorOutputQMsgBox.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
         return 0;
     setenv("TF_CUDNN_USE_AUTOTUNE", "0", 1);
     ZProgramErrorOutputQMsgBox::install();
+    SkinHairFinderThirdParty::install();
 
     QCoreApplication::setOrganizationName(QStringLiteral("Nimbrel"));
     QCoreApplication::setOrganizationDomain(QStringLiteral(KY_ORGANIZATION_DOMAIN));
