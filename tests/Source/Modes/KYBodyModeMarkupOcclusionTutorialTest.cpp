@@ -98,6 +98,10 @@ TEST(KYBodyModeMarkupOcclusionTutorial, FirstTutorialDecidesEverythingAndMovesOn
     EXPECT_EQ(s.current->count(), 0);
     EXPECT_EQ(s.finish_dialog->count(), 0);
     EXPECT_EQ(s.right_mode(), "MARKUP_VIEW");
+    EXPECT_NE(s.main()->inq_left_mode(), s.left());
+    EXPECT_FALSE(s.mode->inq_ready_to_draw());
+    EXPECT_FALSE(s.left()->inq_ready_to_draw());
+    EXPECT_EQ(s.left()->inq_occlusion_polygon(), nullptr);
     EXPECT_EQ(s.stack()->count(), 0);
     const HLXVisionLib::VPriority stored = s.project()->inq_bone_priorities()->inq();
     for (auto [front, back] : {std::pair{6, 8}, {8, 7}, {4, 8}, {8, 5}, {6, 7}})
