@@ -655,3 +655,22 @@ TEST(KYBodyModeEditSkinTest, AZoomKeyZoomsOnce)
     EXPECT_LT(once, 0.99);
     EXPECT_NEAR(skin, once, 1e-6);
 }
+
+// Asking for the state the section is in pushes nothing: an "on" while on
+// would put an older switch-off's snapshot over the newer edits.
+TEST(KYBodyModeEditSkinTest, ASwitchToTheStateTheSectionIsInPushesNothing)
+{
+    SkinFixture f;
+    ASSERT_NE(f.skin, nullptr);
+    f.skin->set_section_on_from_qml(false);
+    f.skin->set_section_on_from_qml(true);
+    ASSERT_EQ(f.stack()->count(), 2);
+    f.skin->slider_changed("smooth_skin", 0.5);
+    const auto edited = skin_objects(f);
+    f.skin->set_section_on_from_qml(true);
+    EXPECT_EQ(f.stack()->count(), 3);
+    EXPECT_EQ(skin_objects(f), edited);
+    f.skin->set_section_on_from_qml(false);
+    f.skin->set_section_on_from_qml(false);
+    EXPECT_EQ(f.stack()->count(), 4);
+}
