@@ -12,11 +12,13 @@
 #include "BodySculpting/Model/SkeletonMatcher.h"
 #include "HLXVisionLib/Base/VException.h"
 #include "HLXVisionLib/Base/VQuietWarnings.h"
+#include "HLXVisionLib/Base/VThreadPolicy.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/InputOutput/VFile.h"
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <vector>
 
@@ -152,15 +154,71 @@ VProbModelMVarGauss BodyCurveSetComputeStats::inq_stats(const Skeleton& skeleton
               "serves\n");
         return smooth_gauss(set);
     }
+    usable_training_bodies(index, first_rows_of(index));
+    return stats_of(skeleton, set, index, reference_model->inq_skeleton(), matcher.get());
+}
+
+std::vector<VProbModelMVarGauss> BodyCurveSetComputeStats::inq_stats(const Skeleton& skeleton,
+                                                                     const std::vector<BodyCurveSet*>& sets)
+{
+    std::vector<VProbModelMVarGauss> out(sets.size());
+    // The sets that warn or take the smooth prior are done here, in order;
+    // the standard sets have their usable bodies worked out before the
+    // parallel part, which then only reads shared state.
+    std::vector<int> fitted, indices;
+    for (size_t k = 0; k < sets.size(); ++k) {
+        const int index = sets[k] && inq_initialised() ? reference_model->inq_curve_set_index(sets[k]) : -1;
+        if (index < 0) {
+            out[k] = inq_stats(skeleton, sets[k]);
+            continue;
+        }
+        usable_training_bodies(index, first_rows_of(index));
+        fitted.push_back(static_cast<int>(k));
+        indices.push_back(index);
+    }
+    const int count = static_cast<int>(fitted.size());
+    if (count == 0)
+        return out;
+    // The first set runs here on the matcher itself, as a call for one set
+    // would: the matcher learns the joints' graph distances from its first
+    // person (a walk that marks the person's joints, so it must not run on
+    // several threads at once) and keeps that person's bones. The other sets
+    // run on copies of it and of the reference skeleton.
+    out[static_cast<size_t>(fitted[0])] = stats_of(skeleton, sets[static_cast<size_t>(fitted[0])], indices[0],
+                                                   reference_model->inq_skeleton(), matcher.get());
+    // A training body's distance and its share of the covariance take a
+    // few microseconds.
+    const int team =
+        HLXVisionLib::VParallelTeam(static_cast<long long>(count - 1) * training_vectors.inq_no_cols() * 3000);
+    std::vector<std::exception_ptr> failures(fitted.size());
+#pragma omp parallel for schedule(dynamic) num_threads(team) if (team > 1)
+    for (int f = 1; f < count; ++f) {
+        try {
+            Skeleton reference(*reference_model->inq_skeleton());
+            SkeletonMatcher work_matcher(*matcher);
+            const size_t k = static_cast<size_t>(fitted[static_cast<size_t>(f)]);
+            out[k] = stats_of(skeleton, sets[k], indices[static_cast<size_t>(f)], &reference, &work_matcher);
+        } catch (...) {
+            failures[static_cast<size_t>(f)] = std::current_exception();
+        }
+    }
+    for (const std::exception_ptr& e : failures)
+        if (e)
+            std::rethrow_exception(e);
+    return out;
+}
+
+VProbModelMVarGauss BodyCurveSetComputeStats::stats_of(const Skeleton& skeleton, const BodyCurveSet* set, int index,
+                                                       Skeleton* reference, SkeletonMatcher* work_matcher) const
+{
     const unsigned int n = training_vectors.inq_no_cols();
     const std::vector<int> joints = SkeletonEdge::inq_vertex_indices(set->inq_bones());
-    Skeleton* reference = reference_model->inq_skeleton();
     VArray ratios(1u, n);
     double smallest = std::numeric_limits<double>::infinity();
     for (unsigned int i = 0; i < n; ++i) {
         double d = 0.0;
         if (BodyModelVectoriser::set_skeleton_from_column(reference, training_vectors, i))
-            d = matcher->inq_distance_asymmetric(&skeleton, reference, joints);
+            d = work_matcher->inq_distance_asymmetric(&skeleton, reference, joints);
         // A training skeleton almost equal to the person's is pushed to the
         // far end of the weighting; so is one whose distance cannot be
         // measured (NaN fails the comparison).
@@ -173,7 +231,7 @@ VProbModelMVarGauss BodyCurveSetComputeStats::inq_stats(const Skeleton& skeleton
     for (unsigned int i = 0; i < n; ++i)
         ratios.inq_data_ptr()[i] /= smallest;
     bool fitted = false;
-    VProbModelMVarGauss g = compute_gaussian(ratios, index, &fitted);
+    VProbModelMVarGauss g = gaussian_of(ratios, index, usable[static_cast<size_t>(index)], &fitted);
     return fitted ? g : smooth_gauss(set);
 }
 
@@ -188,17 +246,33 @@ VProbModelMVarGauss BodyCurveSetComputeStats::compute_gaussian(const VArray& rat
               "training body\n");
         return VProbModelMVarGauss();
     }
-    BodyCurveSet* set = reference_model->inq_curve_set(static_cast<unsigned int>(set_index));
-    const std::vector<BodyCurve*> curves = set->inq_curves();
-    const int m = set->inq_no_spline_positions();
+    return gaussian_of(ratios, set_index, usable_training_bodies(set_index, first_rows_of(set_index)), ok);
+}
+
+std::vector<int> BodyCurveSetComputeStats::first_rows_of(int set_index) const
+{
+    const std::vector<BodyCurve*> curves =
+        reference_model->inq_curve_set(static_cast<unsigned int>(set_index))->inq_curves();
     BodyModelVectoriser vectoriser;
     std::vector<int> first_rows;
     for (size_t c = 0; c < curves.size(); ++c)
         first_rows.push_back(
             vectoriser.inq_position_in_vector(reference_model.get(), set_index, static_cast<int>(c), false));
+    return first_rows;
+}
+
+VProbModelMVarGauss BodyCurveSetComputeStats::gaussian_of(const VArray& ratios, int set_index,
+                                                          const std::vector<char>& usable_bodies, bool* ok) const
+{
+    if (ok != nullptr)
+        *ok = false;
+    const unsigned int n = training_vectors.inq_no_cols();
+    BodyCurveSet* set = reference_model->inq_curve_set(static_cast<unsigned int>(set_index));
+    const std::vector<BodyCurve*> curves = set->inq_curves();
+    const int m = set->inq_no_spline_positions();
+    const std::vector<int> first_rows = first_rows_of(set_index);
 
     const double* t = training_vectors.inq_data_ptr();
-    const std::vector<char>& usable_bodies = usable_training_bodies(set_index, first_rows);
     std::vector<unsigned int> kept;
     std::vector<double> values;  // m values of each kept body, body by body
     values.reserve(static_cast<size_t>(m) * n);

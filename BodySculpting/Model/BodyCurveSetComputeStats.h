@@ -72,6 +72,12 @@ public:
     // survives the filters, the data-free smooth_gauss of set (with a
     // warning). A null set warns and gives an empty Gaussian.
     HLXVisionLib::VProbModelMVarGauss inq_stats(const Skeleton& skeleton, const BodyCurveSet* set);
+    // inq_stats of every set for the same person, in the sets' order. The
+    // sets are fitted on the process's threads when the work is large
+    // enough (a body fit asks for all of a person's sets at once); each
+    // Gaussian is the one inq_stats gives for its set alone.
+    std::vector<HLXVisionLib::VProbModelMVarGauss> inq_stats(const Skeleton& skeleton,
+                                                             const std::vector<BodyCurveSet*>& sets);
     // The weighted fit for the reference model's set of that index, given
     // one ratio per training body (a row or column). Bodies with an invalid
     // curve in the set, a spline position outside [-1e-6, 10] or a value
@@ -105,6 +111,16 @@ private:
     // positions lie in [-1e-6, 10]. The training bodies never change, so
     // this is worked out once per set (the body fit asks for every person).
     const std::vector<char>& usable_training_bodies(int set_index, const std::vector<int>& first_rows);
+    // The first row of each curve of the reference model's set in the
+    // training vectors.
+    std::vector<int> first_rows_of(int set_index) const;
+    // inq_stats on the given working copies of the reference skeleton and
+    // the matcher, with the set's usable bodies already worked out, so that
+    // several sets can be fitted at once.
+    HLXVisionLib::VProbModelMVarGauss stats_of(const Skeleton& skeleton, const BodyCurveSet* set, int index,
+                                               Skeleton* reference, SkeletonMatcher* work_matcher) const;
+    HLXVisionLib::VProbModelMVarGauss gaussian_of(const HLXVisionLib::VArray& ratios, int set_index,
+                                                  const std::vector<char>& usable_bodies, bool* ok) const;
 
     HLXVisionLib::VArray training_vectors;
     std::unique_ptr<SkeletonMatcher> matcher;

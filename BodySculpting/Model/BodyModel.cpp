@@ -18,6 +18,8 @@
 #include "HLXVisionLib/Models/VProbModelMVarGauss.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 using HLXVisionLib::VArray;
 using HLXVisionLib::VContour;
@@ -365,11 +367,15 @@ void BodyModel::incorporate_curve_constraints()
 void BodyModel::compute_curve_stats(BodyCurveSetComputeStats* stats)
 {
     const bool trained = stats != nullptr && stats->inq_initialised();
-    for (BodyCurveSet* set : curve_sets) {
+    std::vector<VProbModelMVarGauss> fitted;
+    if (trained)
+        fitted = stats->inq_stats(skeleton, curve_sets);
+    for (size_t k = 0; k < curve_sets.size(); ++k) {
+        BodyCurveSet* set = curve_sets[k];
         const unsigned int n = static_cast<unsigned int>(set->inq_no_spline_positions());
         VProbModelMVarGauss g;
         if (trained)
-            g = stats->inq_stats(skeleton, set);
+            g = std::move(fitted[k]);
         if (g.inq_no_dims() != n || g.inq_full_covariance().inq_no_elements() != n * n) {
             if (trained)
                 VWarn("BodyModel::compute_curve_stats -- the statistics do not span curve set %d: the unit prior "

@@ -12,6 +12,7 @@
 #include "BodySculpting/Model/BodyModels.h"
 #include "BodySculpting/Model/SkeletonEdge.h"
 #include "BodySculpting/Model/SkeletonMatcher.h"
+#include "HLXVisionLib/Base/VProcessUtilities.h"
 #include "HLXVisionLib/InputOutput/VFile.h"
 #include "tests/BodySculpting/Model/TrainingArrayTestSupport.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
@@ -435,4 +436,40 @@ TEST(BodyCurveSetComputeStats, SmoothPriorFollowsTheCurveParameters)
     EXPECT_NEAR(ca.inq_data_ptr()[1], 3.0 * 1.05 + 3.0 * std::exp(-1.0 / 15.0), 1e-12);
     EXPECT_NEAR(ca.inq_data_ptr()[20], 3.0 * 1.05, 1e-12);
     EXPECT_EQ(BodyCurveSetComputeStats::smooth_gauss(nullptr).inq_no_dims(), 0u);
+}
+
+// All of a person's sets at once, as the body fit asks for them: with
+// enough training bodies the sets are fitted on several threads, and each
+// Gaussian is the one its set gets alone, on any thread count and in every
+// run (the matcher's first walk over the person's joints once raced and
+// moved the means by up to 0.03). A null set keeps its place with the empty
+// Gaussian.
+TEST(BodyCurveSetComputeStats, AllSetsAtOnceEqualEachSetAlone)
+{
+    const VArray a = noisy_training_array(240, 41, 1.5, 0.3);
+    auto m = standing_model();
+    std::vector<BodyCurveSet*> sets = m->inq_curve_sets();
+    ASSERT_GE(sets.size(), 5u);
+    BodyCurveSetComputeStats alone(a);
+    std::vector<VProbModelMVarGauss> expected;
+    for (BodyCurveSet* set : sets)
+        expected.push_back(alone.inq_stats(*m->inq_skeleton(), set));
+    sets.insert(sets.begin() + 2, nullptr);
+    expected.insert(expected.begin() + 2, VProbModelMVarGauss());
+    const int before = VInqMaxThreads();
+    for (unsigned int threads : {1u, 4u, 4u, 4u}) {
+        VSetThreadNumber(threads);
+        BodyCurveSetComputeStats stats(a);
+        const std::vector<VProbModelMVarGauss> got = stats.inq_stats(*m->inq_skeleton(), sets);
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t k = 0; k < got.size(); ++k) {
+            ASSERT_EQ(got[k].inq_no_dims(), expected[k].inq_no_dims()) << threads << " threads, set " << k;
+            if (expected[k].inq_no_dims() == 0)
+                continue;
+            EXPECT_TRUE(got[k].inq_mean() == expected[k].inq_mean()) << threads << " threads, set " << k;
+            EXPECT_TRUE(got[k].inq_full_covariance() == expected[k].inq_full_covariance())
+                << threads << " threads, set " << k;
+        }
+    }
+    VSetThreadNumber(static_cast<unsigned int>(before));
 }
