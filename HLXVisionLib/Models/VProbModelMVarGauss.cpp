@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <vector>
 
 namespace HLXVisionLib {
 
@@ -404,13 +405,36 @@ void VProbModelMVarGauss::compute_covariance_full_weighted(const VArray& xc, con
     weight_sums(w, &W, &V);
     const double f = W / (W * W - V);
     VArray cov(D, D);
+    const double* x = xc.inq_data_ptr();
+    const double* pw = w.inq_data_ptr();
+    // Each element sums w_j x_aj x_bj over j in order, as (w_j x_aj) x_bj;
+    // four elements of a row are summed side by side so that their additions
+    // overlap, each in its own order.
+    std::vector<double> wa(N);
     for (unsigned int a = 0; a < D; ++a) {
-        const double* pa = xc.inq_data_ptr() + static_cast<size_t>(a) * N;
-        for (unsigned int b = 0; b <= a; ++b) {
-            const double* pb = xc.inq_data_ptr() + static_cast<size_t>(b) * N;
+        const double* pa = x + static_cast<size_t>(a) * N;
+        for (unsigned int j = 0; j < N; ++j)
+            wa[j] = pw[j] * pa[j];
+        unsigned int b = 0;
+        for (; b + 3 <= a; b += 4) {
+            const double* p0 = x + static_cast<size_t>(b) * N;
+            const double *p1 = p0 + N, *p2 = p1 + N, *p3 = p2 + N;
+            double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+            for (unsigned int j = 0; j < N; ++j) {
+                s0 += wa[j] * p0[j];
+                s1 += wa[j] * p1[j];
+                s2 += wa[j] * p2[j];
+                s3 += wa[j] * p3[j];
+            }
+            const double sums[4] = {s0, s1, s2, s3};
+            for (unsigned int k = 0; k < 4; ++k)
+                *cov.inq_data_ptr(a, b + k) = *cov.inq_data_ptr(b + k, a) = f * sums[k];
+        }
+        for (; b <= a; ++b) {
+            const double* pb = x + static_cast<size_t>(b) * N;
             double s = 0.0;
             for (unsigned int j = 0; j < N; ++j)
-                s += w.inq_data_ptr()[j] * pa[j] * pb[j];
+                s += wa[j] * pb[j];
             *cov.inq_data_ptr(a, b) = *cov.inq_data_ptr(b, a) = f * s;
         }
     }

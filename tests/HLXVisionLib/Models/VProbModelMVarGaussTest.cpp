@@ -188,7 +188,11 @@ TEST(VProbModelMVarGaussTest, FitsMatchNumpy)
 {
     if (!arraytest::have_numpy())
         GTEST_SKIP() << "no Python with numpy";
-    const VArray X = correlated(3, 40, 11);
+    // Nine dimensions take the full covariance's rows four elements at a
+    // time and the rest one by one.
+    for (unsigned int dims : {3u, 9u}) {
+    SCOPED_TRACE(dims);
+    const VArray X = correlated(dims, 40, 11);
     VArray w(1, 40);
     for (unsigned int j = 0; j < 40; ++j)
         w.inq_data_ptr()[j] = 0.2 + (j * 7 % 11) / 5.0;
@@ -216,7 +220,8 @@ out((w * Xc * Xc).sum(axis=1) / (W * W - V) + 0.1, [(w * Xc * Xc).sum() / (D * (
     EXPECT_LT(max_abs_diff(g.inq_covariance(), ref.rows[4]), 1e-12);
     g.fit_ml_weighted(X, w, V_GAUSS_SPHERICAL, 0.1);
     EXPECT_LT(max_abs_diff(g.inq_covariance(), ref.rows[5]), 1e-12);
-    EXPECT_NEAR(g.inq_log_det(), 3 * std::log(ref.rows[5][0]), 1e-12);
+    EXPECT_NEAR(g.inq_log_det(), dims * std::log(ref.rows[5][0]), 1e-12);
+    }
 }
 
 // Missing values: means of the present values and pairwise-complete sums.
