@@ -19,32 +19,24 @@
 #include "HLXVisionLib/Geometry/VContourVec.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "HLXVisionLib/Warping/VTransform2DConstrainedMLSAff.h"
-#include "Source/Application/KYBodyMain.h"
-#include "Source/Application/KYBodySettings.h"
-#include "Source/Canvas/KYBodyCanvas.h"
 #include "Source/Canvas/KYBodyDrawBulgeBusterPreview.h"
-#include "Source/Canvas/KYBodyImageCanvas.h"
 #include "Source/Canvas/VQCanvas.h"
 #include "Source/Canvas/VQViewTransform.h"
 #include "Source/EditModes/KYBodyModeEditTools.h"
 #include "Source/Session/KYBodySession.h"
-#include "tests/BodySculpting/Model/BodyModelsTestSupport.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
+#include "bench/bench_edit_scene.h"
+#include "bench/bench_qt_main.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QMouseEvent>
-#include <QQuickItem>
-#include <QSettings>
-#include <QTemporaryDir>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <omp.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 
 using HLXVisionLib::VContour;
@@ -53,14 +45,11 @@ using HLXVisionLib::VPoint2D;
 namespace {
 
 constexpr int widget_w = 1280, widget_h = 720;
-constexpr int picture_w = 6000, picture_h = 4000;
 constexpr double view_scale = 2.5;
 constexpr double radius = 50.0;
 
-struct Scene {
-    QTemporaryDir settings_folder;
-    std::unique_ptr<QQuickItem> root;
-    std::unique_ptr<KYBodyMain> main;
+struct Scene : benchedit::EditScene {
+    Scene() : benchedit::EditScene(QSizeF(widget_w, widget_h)) {}
     KYBodyModeEditTools* mode = nullptr;
     std::unique_ptr<BodySculpting::BulgesEstimator> estimator;
     std::unique_ptr<KYBodyDrawBulgeBusterPreview> preview;
@@ -70,17 +59,7 @@ struct Scene {
 
 std::unique_ptr<Scene>& scene_holder()
 {
-    static std::unique_ptr<Scene> s;
-    return s;
-}
-
-template <typename T>
-T* item(QQuickItem* root, const char* name)
-{
-    T* made = new T(root);
-    made->setObjectName(QLatin1String(name));
-    made->setSize(QSizeF(widget_w, widget_h));
-    return made;
+    return benchqt::scene_holder<Scene>();
 }
 
 Scene& scene()
@@ -90,27 +69,8 @@ Scene& scene()
         return *held;
     held = std::make_unique<Scene>();
     Scene& sc = *held;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, sc.settings_folder.path());
-    QSettings::setDefaultFormat(QSettings::NativeFormat);
-    sc.main = std::make_unique<KYBodyMain>(new KYBodySettings(), nullptr, HLXVisionLib::VString(), false);
-    sc.root = std::make_unique<QQuickItem>();
-    for (const char* name : {"left_image_canvas", "right_image_canvas", "navigator_image_canvas"})
-        item<KYBodyImageCanvas>(sc.root.get(), name);
-    for (const char* name : {"left_canvas", "right_canvas", "navigator_canvas"})
-        item<KYBodyCanvas>(sc.root.get(), name);
-    sc.main->init_qml_connections(sc.root.get());
-    cv::Mat picture(picture_h, picture_w, CV_8UC3);
-    cv::randu(picture, cv::Scalar(30, 30, 30), cv::Scalar(220, 220, 220));
-    cv::GaussianBlur(picture, picture, cv::Size(0, 0), 3.0);
-    auto project = std::make_unique<BodySculpting::BodyModelProject>(HLXVisionLib::VImage(picture, true));
-    auto person = bodytest::standing_model_at(300.0, 6.0);
-    project->add_new_body(person.get());
-    project->initialise_warped_body_models(false);
-    sc.main->inq_session()->set_project(std::move(project));
-    sc.main->inq_session()->set_current_body_index(0);
-    sc.main->goto_right_mode(QStringLiteral("EDIT_TOOLS"), true);
-    sc.main->new_canvas_image(sc.main->inq_right_canvas(), HLXVisionLib::VRect());
-    sc.mode = qobject_cast<KYBodyModeEditTools*>(sc.main->inq_right_mode());
+    sc.open_picture_with_person(benchedit::noise_picture(3.0), 300.0);
+    sc.mode = sc.enter_right_mode<KYBodyModeEditTools>("EDIT_TOOLS");
     if (!sc.mode)
         return sc;
     BodySculpting::BodyModelProject* doc = sc.main->inq_session()->inq_project();
@@ -249,12 +209,5 @@ BENCHMARK(BM_RemapPeer)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMi
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    scene_holder().reset();
-    return 0;
+    return benchqt::run(argc, argv, [] { scene_holder().reset(); });
 }

@@ -10,10 +10,10 @@
 #include "Source/Canvas/VQContourDraw.h"
 #include "Source/Canvas/VQLabelHTMLDraw.h"
 #include "Source/Canvas/VQPolygonDraw.h"
+#include "bench/bench_qt_main.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -43,8 +43,7 @@ struct Scene {
 
 std::unique_ptr<Scene>& scene_holder()
 {
-    static std::unique_ptr<Scene> s;
-    return s;
+    return benchqt::scene_holder<Scene>();
 }
 
 Scene& scene()
@@ -245,13 +244,6 @@ BENCHMARK(BM_QPainterPeerAnimating)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     // The canvas is a widget: it goes before the application.
-    scene_holder().reset();
-    return 0;
+    return benchqt::run(argc, argv, [] { scene_holder().reset(); });
 }

@@ -16,6 +16,7 @@
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 
 #include "bench/bench_photo.h"
+#include "bench/bench_qt_main.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,7 +26,6 @@
 #include <QGuiApplication>
 
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 
 using HLXVisionLib::VPoint2D;
@@ -44,8 +44,7 @@ struct Scene {
 
 std::unique_ptr<Scene>& scene_holder()
 {
-    static std::unique_ptr<Scene> s;
-    return s;
+    return benchqt::scene_holder<Scene>();
 }
 
 Scene& scene()
@@ -161,13 +160,6 @@ BENCHMARK(BM_CanvasPanStepOpenCV)->Args({2560, 1440})->Args({5120, 2880})->Unit(
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     // The item is a Qt object: it goes before the application.
-    scene_holder().reset();
-    return 0;
+    return benchqt::run<QGuiApplication>(argc, argv, [] { scene_holder().reset(); });
 }

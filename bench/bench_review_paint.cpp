@@ -12,15 +12,14 @@
 #include "Source/Canvas/KYBodyDrawCurveSpline.h"
 #include "Source/Canvas/KYBodyDrawSkeletonEdit.h"
 #include "Source/Canvas/VQCanvas.h"
+#include "bench/bench_qt_main.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 
-#include <cstdlib>
 #include <memory>
 #include <random>
 #include <vector>
@@ -45,8 +44,7 @@ struct Scene {
 
 std::unique_ptr<Scene>& scene_holder()
 {
-    static std::unique_ptr<Scene> s;
-    return s;
+    return benchqt::scene_holder<Scene>();
 }
 
 Scene& scene()
@@ -171,13 +169,6 @@ BENCHMARK(BM_PeerFlattenedStrokes)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     // The canvas is a widget: it goes before the application.
-    scene_holder().reset();
-    return 0;
+    return benchqt::run(argc, argv, [] { scene_holder().reset(); });
 }

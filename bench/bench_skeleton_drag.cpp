@@ -25,13 +25,13 @@
 #include "Source/Session/KYBodySession.h"
 #include "ZLibrary/Core/ZDataPath.h"
 #include "ZLibrary/Core/ZFileLocation.h"
+#include "bench/bench_qt_main.h"
 
 #include <benchmark/benchmark.h>
 
 #include <dlib/image_processing/frontal_face_detector.h>
 #include <dlib/opencv/cv_image.h>
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
@@ -65,8 +65,7 @@ struct Scene {
 
 std::unique_ptr<Scene>& scene_holder()
 {
-    static std::unique_ptr<Scene> s;
-    return s;
+    return benchqt::scene_holder<Scene>();
 }
 
 Scene& scene()
@@ -229,21 +228,16 @@ BENCHMARK(BM_DlibOnTheSameCropsPeer)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
     // A scratch settings store, and the build's data folder.
     QTemporaryDir settings_dir;
-    QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication::setOrganizationName("Nimbrel");
-    QCoreApplication::setApplicationName("KelvaryBodyBench");
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_dir.path());
-    ZDataPath::set_app_folder_path(ZFileLocation(QString::fromUtf8(KY_DATA_DIR), true));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const auto prepare = [&settings_dir] {
+        QStandardPaths::setTestModeEnabled(true);
+        QCoreApplication::setOrganizationName("Nimbrel");
+        QCoreApplication::setApplicationName("KelvaryBodyBench");
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_dir.path());
+        ZDataPath::set_app_folder_path(ZFileLocation(QString::fromUtf8(KY_DATA_DIR), true));
+    };
     // The canvas is a widget and the controller owns QObjects: both go
     // before the application.
-    scene_holder().reset();
-    return 0;
+    return benchqt::run(argc, argv, [] { scene_holder().reset(); }, prepare);
 }

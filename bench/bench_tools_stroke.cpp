@@ -8,25 +8,15 @@
 // the same run: cv::remap of a picture of the view's size through a
 // precomputed map.
 #include "BodySculpting/Model/BodyModelFace.h"
-#include "BodySculpting/Model/BodyModelProject.h"
-#include "HLXVisionLib/Image/VImage.h"
-#include "Source/Application/KYBodyMain.h"
-#include "Source/Application/KYBodySettings.h"
-#include "Source/Canvas/KYBodyCanvas.h"
 #include "Source/Canvas/KYBodyCanvasViewManager.h"
 #include "Source/Canvas/KYBodyDrawCircleCursor.h"
-#include "Source/Canvas/KYBodyImageCanvas.h"
 #include "Source/EditModes/CommandToolsWarp.h"
 #include "Source/EditModes/KYBodyModeEditTools.h"
-#include "Source/Session/KYBodySession.h"
-#include "tests/BodySculpting/Model/BodyModelsTestSupport.h"
+#include "bench/bench_edit_scene.h"
+#include "bench/bench_qt_main.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QQuickItem>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QUndoStack>
 
 #include <opencv2/core.hpp>
@@ -34,34 +24,20 @@
 #include <omp.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 
 namespace {
 
 constexpr int widget_w = 2560, widget_h = 1440;
-constexpr int picture_w = 6000, picture_h = 4000;
 
-struct Scene {
-    QTemporaryDir settings_folder;
-    std::unique_ptr<QQuickItem> root;
-    std::unique_ptr<KYBodyMain> main;
+struct Scene : benchedit::EditScene {
+    Scene() : benchedit::EditScene(QSizeF(widget_w, widget_h)) {}
     KYBodyModeEditTools* mode = nullptr;
 };
 
 std::unique_ptr<Scene>& scene_holder()
 {
-    static std::unique_ptr<Scene> s;
-    return s;
-}
-
-template <typename T>
-T* item(QQuickItem* root, const char* name)
-{
-    T* made = new T(root);
-    made->setObjectName(QLatin1String(name));
-    made->setSize(QSizeF(widget_w, widget_h));
-    return made;
+    return benchqt::scene_holder<Scene>();
 }
 
 Scene& scene()
@@ -71,29 +47,10 @@ Scene& scene()
         return *held;
     held = std::make_unique<Scene>();
     Scene& sc = *held;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, sc.settings_folder.path());
-    QSettings::setDefaultFormat(QSettings::NativeFormat);
-    sc.main = std::make_unique<KYBodyMain>(new KYBodySettings(), nullptr, HLXVisionLib::VString(), false);
-    sc.root = std::make_unique<QQuickItem>();
-    for (const char* name : {"left_image_canvas", "right_image_canvas", "navigator_image_canvas"})
-        item<KYBodyImageCanvas>(sc.root.get(), name);
-    for (const char* name : {"left_canvas", "right_canvas", "navigator_canvas"})
-        item<KYBodyCanvas>(sc.root.get(), name);
-    sc.main->init_qml_connections(sc.root.get());
-    cv::Mat picture(picture_h, picture_w, CV_8UC3);
-    cv::randu(picture, cv::Scalar(30, 30, 30), cv::Scalar(220, 220, 220));
-    cv::GaussianBlur(picture, picture, cv::Size(0, 0), 3.0);
-    auto project = std::make_unique<BodySculpting::BodyModelProject>(HLXVisionLib::VImage(picture, true));
     // The standing figure six times its size in the middle of the picture.
-    auto person = bodytest::standing_model_at(300.0, 6.0);
-    project->add_new_body(person.get());
-    project->initialise_warped_body_models(false);
-    sc.main->inq_session()->set_project(std::move(project));
-    sc.main->inq_session()->set_current_body_index(0);
-    sc.main->goto_right_mode(QStringLiteral("EDIT_TOOLS"), true);
-    sc.main->new_canvas_image(sc.main->inq_right_canvas(), HLXVisionLib::VRect());
+    sc.open_picture_with_person(benchedit::noise_picture(3.0), 300.0);
+    sc.mode = sc.enter_right_mode<KYBodyModeEditTools>("EDIT_TOOLS");
     sc.main->inq_view_manager()->set_to_picture();
-    sc.mode = qobject_cast<KYBodyModeEditTools*>(sc.main->inq_right_mode());
     return sc;
 }
 
@@ -168,12 +125,5 @@ BENCHMARK(BM_RemapFloor)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kM
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    scene_holder().reset();
-    return 0;
+    return benchqt::run(argc, argv, [] { scene_holder().reset(); });
 }

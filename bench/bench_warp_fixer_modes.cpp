@@ -13,10 +13,6 @@
 //                                 (two blobs, one with a hole)
 //   BM_RegionContourFindContoursOpenCV cv::findContours (RETR_CCOMP,
 //                                 CHAIN_APPROX_NONE) of the same mask
-#include "Source/Application/KYBodyMain.h"
-#include "Source/Application/KYBodySettings.h"
-#include "Source/Canvas/KYBodyCanvas.h"
-#include "Source/Canvas/KYBodyImageCanvas.h"
 #include "Source/ConstrainedWarping/CommandAddBrushPatch.h"
 #include "Source/ConstrainedWarping/DrawConstraintRegion.h"
 #include "Source/ConstrainedWarping/KYBodyConstrainedWarpingInterface.h"
@@ -30,20 +26,15 @@
 #include "HLXVisionLib/Image/VCharCompressedArray.h"
 #include "HLXVisionLib/Warping/VConstrainedWarpRegionBase.h"
 #include "HLXVisionLib/Warping/VWarpConstraintManagerInterfaceBase.h"
-#include "tests/BodySculpting/Model/BodyModelsTestSupport.h"
+#include "bench/bench_edit_scene.h"
+#include "bench/bench_qt_main.h"
 
-#include <QApplication>
-#include <QQuickItem>
-#include <QSettings>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QUndoStack>
 
 #include <benchmark/benchmark.h>
 #include <omp.h>
 #include <opencv2/imgproc.hpp>
 
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -72,51 +63,24 @@ cv::Mat box(cv::Rect r)
 
 // A controller on a scratch settings store with its canvas items and the
 // photograph with its person as the open document.
-struct Scene
+struct Scene : benchedit::EditScene
 {
-    QTemporaryDir settings_dir;
-    QQuickItem root;
-    std::unique_ptr<KYBodyMain> main;
     KYBodyModeEditConstraints* mode = nullptr;
 
-    Scene()
+    Scene() : benchedit::EditScene(QSizeF(1200, 800))
     {
-        QStandardPaths::setTestModeEnabled(true);
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_dir.path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings_dir.path());
-        const char* names[] = {"left_image_canvas", "right_image_canvas", "navigator_image_canvas"};
-        for (const char* name : names) {
-            auto* item = new KYBodyImageCanvas(&root);
-            item->setObjectName(QString::fromLatin1(name));
-            item->setSize(QSizeF(1200, 800));
-        }
-        const char* canvases[] = {"left_canvas", "right_canvas", "navigator_canvas"};
-        for (const char* name : canvases) {
-            auto* item = new KYBodyCanvas(&root);
-            item->setObjectName(QString::fromLatin1(name));
-            item->setSize(QSizeF(1200, 800));
-        }
-        main = std::make_unique<KYBodyMain>(new KYBodySettings(), nullptr, HLXVisionLib::VString(), false);
-        main->init_qml_connections(&root);
         cv::Mat picture(kH, kW, CV_8UC3);
         for (int y = 0; y < kH; ++y)
             picture.row(y).setTo(cv::Scalar(40 + (y / 7) % 200, 90, 140));
-        auto project = std::make_unique<BodySculpting::BodyModelProject>(HLXVisionLib::VImage(picture, false));
-        auto person = bodytest::standing_model_at(50.0, 6.0);
-        project->add_new_body(person.get());
-        project->initialise_warped_body_models(false);
-        main->inq_session()->set_project(std::move(project));
-        main->inq_session()->set_current_body_index(0);
+        open_picture_with_person(picture, 50.0, false);
     }
 
     KYBodyModeEditConstraints* enter()
     {
         if (mode)
             return mode;
-        main->goto_right_mode(QStringLiteral("EDIT_CONSTRAINTS"), true);
-        main->new_canvas_image(main->inq_right_canvas(), HLXVisionLib::VRect());
+        mode = enter_right_mode<KYBodyModeEditConstraints>("EDIT_CONSTRAINTS");
         main->new_canvas_image(main->inq_left_canvas(), HLXVisionLib::VRect());
-        mode = qobject_cast<KYBodyModeEditConstraints*>(main->inq_right_mode());
         return mode;
     }
 
@@ -129,8 +93,7 @@ struct Scene
 
 std::unique_ptr<Scene>& scene_holder()
 {
-    static std::unique_ptr<Scene> s;
-    return s;
+    return benchqt::scene_holder<Scene>();
 }
 
 Scene& scene()
@@ -251,13 +214,6 @@ BENCHMARK(BM_RegionContourFindContoursOpenCV)->Arg(0)->Arg(1)->Unit(benchmark::k
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     // The controller and its canvases go before the application.
-    scene_holder().reset();
-    return 0;
+    return benchqt::run(argc, argv, [] { scene_holder().reset(); });
 }

@@ -16,15 +16,14 @@
 #include "HLXVisionLib/Warping/VConstrainedWarpRegionBase.h"
 #include "HLXVisionLib/Warping/VWarpConstraintManager.h"
 #include "HLXVisionLib/Warping/VWarpConstraintManagerInterfaceBase.h"
+#include "bench/bench_qt_main.h"
 
-#include <QApplication>
 #include <QMouseEvent>
 #include <QUndoStack>
 
 #include <benchmark/benchmark.h>
 #include <opencv2/imgproc.hpp>
 
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -118,8 +117,7 @@ struct Scene
 
 std::unique_ptr<Scene>& scene_holder()
 {
-    static std::unique_ptr<Scene> scene;
-    return scene;
+    return benchqt::scene_holder<Scene>();
 }
 
 Scene& scene()
@@ -229,13 +227,6 @@ BENCHMARK(BM_BrushPointFloorOpenCV)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     // The canvas is a widget: it goes before the application.
-    scene_holder().reset();
-    return 0;
+    return benchqt::run(argc, argv, [] { scene_holder().reset(); });
 }
