@@ -25,7 +25,6 @@
 #include "BodySculpting/Model/BodyModelProject.h"
 #include "BodySculpting/Model/BodyModels.h"
 #include "BodySculpting/Model/ImageData.h"
-#include "BodySculpting/Model/SkeletonInitialiser.h"
 #include "HLXVisionLib/Geometry/VContour.h"
 #include "HLXVisionLib/Geometry/VMesh.h"
 #include "HLXVisionLib/Image/VImage.h"
@@ -33,6 +32,7 @@
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "ZLibrary/Image/ZMipMap.h"
 #include "bench/bench_warp_scene.h"
+#include "bench/bench_standing_person.h"
 
 #include <benchmark/benchmark.h>
 #include <omp.h>
@@ -62,20 +62,7 @@ struct Scene {
 
 std::unique_ptr<BodyModel> make_person()
 {
-    std::vector<VPoint2D> standing = {
-        {200, 100}, {200, 160}, {200, 200}, {250, 205}, {265, 290}, {275, 370}, {150, 205}, {135, 290},
-        {125, 370}, {200, 380}, {232, 390}, {238, 510}, {242, 630}, {168, 390}, {162, 510}, {158, 630},
-    };
-    for (VPoint2D& p : standing)
-        p = VPoint2D(1900 + 5.5 * p.x, 5.5 * p.y);
-    auto m = std::make_unique<BodyModel>(SkeletonInitialiser::make_skeleton_from_points(VPoint2DVec(standing)),
-                                         nullptr);
-    m->init_curve_sets();
-    m->compute_curve_stats();
-    m->update_curve_sets();
-    for (BodyCurve* c : m->inq_curves())
-        c->reset_visibility_partition();
-    return m;
+    return benchperson::standing_person(5.5, 1900.0);
 }
 
 void set_arm(Scene& s, double factor)

@@ -21,10 +21,10 @@
 #include "BodySculpting/Model/BodyModelWarper.h"
 #include "BodySculpting/Model/BodyModelWarperByPriority.h"
 #include "BodySculpting/Model/Skeleton.h"
-#include "BodySculpting/Model/SkeletonInitialiser.h"
 #include "HLXVisionLib/Geometry/VPoint2DVec.h"
 #include "HLXVisionLib/Geometry/VRect.h"
 #include "HLXVisionLib/Transforms/VTransform2DMLSAff.h"
+#include "bench/bench_standing_person.h"
 
 #include <Eigen/Dense>
 #include <benchmark/benchmark.h>
@@ -42,18 +42,7 @@ const VRect frame(VPoint2D(200, 370), 700, 800, 0.0);
 
 std::unique_ptr<BodyModel> make_person()
 {
-    const std::vector<VPoint2D> standing = {
-        {200, 100}, {200, 160}, {200, 200}, {250, 205}, {265, 290}, {275, 370}, {150, 205}, {135, 290},
-        {125, 370}, {200, 380}, {232, 390}, {238, 510}, {242, 630}, {168, 390}, {162, 510}, {158, 630},
-    };
-    auto m = std::make_unique<BodyModel>(SkeletonInitialiser::make_skeleton_from_points(VPoint2DVec(standing)),
-                                         nullptr);
-    m->init_curve_sets();
-    m->compute_curve_stats();
-    m->update_curve_sets();
-    for (BodyCurve* c : m->inq_curves())
-        c->reset_visibility_partition();
-    return m;
+    return benchperson::standing_person();
 }
 
 // The set's Bezier points moved by a smooth drag of the given size.
