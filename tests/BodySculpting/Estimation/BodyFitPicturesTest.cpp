@@ -283,9 +283,10 @@ TEST(BodyFitPictures, BasketballLeftMan)
 }
 
 // The man on the right, seen from behind his left shoulder and cut by the
-// frame: the networks do not see the forearm he holds out, and the joints
-// the fit completes for it, and for his legs below the frame, fall inside
-// the picture.
+// frame: the networks do not see the forearm he holds out; they put his
+// left knee on it instead (at 469, 288, confidence 0.62, with no left wrist),
+// so the fit builds a left leg folded up onto the arm and the legs' joints
+// fall inside the picture. A limit of the networks, not of the fit.
 TEST(BodyFitPictures, DISABLED_BasketballRightMan)
 {
     REQUIRE_POSE_NETWORKS();
@@ -302,10 +303,12 @@ TEST(BodyFitPictures, DISABLED_BasketballHeadFromClick)
     check_head("basketball1.png");
 }
 
-// Cut below the waist: the fit completes her hips, knees and ankles inside
-// the picture (the hips at about y = 455 of 512), so the body polygon folds
-// and misses her outline; her right elbow lands 0.097 of her height from
-// its mark.
+// Cut below the waist: the networks put her hips just below the picture,
+// where the fit drops peaks outside the valid rectangle; the positioner then
+// completes hips, knees and ankles from the installed (synthetic) skeleton
+// statistics inside the picture (the hips at about y = 455 of 512), so the
+// body polygon folds and misses her outline; her right elbow lands 0.097 of
+// her height from its mark.
 TEST(BodyFitPictures, DISABLED_Astronaut)
 {
     REQUIRE_POSE_NETWORKS();
