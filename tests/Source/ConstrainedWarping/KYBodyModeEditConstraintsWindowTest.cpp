@@ -58,12 +58,7 @@ struct WindowScene
         cv::Mat picture(editmodestest::picture_height, editmodestest::picture_width, CV_8UC3, cv::Scalar(200, 205, 210));
         cv::rectangle(picture, cv::Rect(line_x - 2, line_top, 5, line_bottom - line_top), cv::Scalar(20, 20, 20),
                       cv::FILLED);
-        auto project = std::make_unique<BodySculpting::BodyModelProject>(HLXVisionLib::VImage(picture, false));
-        auto person = editmodestest::fixture_person(false);
-        EXPECT_TRUE(project->add_new_body(person.get()));
-        project->initialise_warped_body_models(false);
-        items->main->inq_session()->set_project(std::move(project));
-        items->main->inq_session()->set_current_body_index(0);
+        EXPECT_TRUE(editmodestest::open_with_fixture_person(items->main->inq_session(), picture));
         items->main->goto_navigator_mode("NAVIGATOR");
     }
     ~WindowScene()

@@ -37,12 +37,7 @@ struct LineScene : sessiontest::SessionFixture
         cv::Mat picture(editmodestest::picture_height, editmodestest::picture_width, CV_8UC3, cv::Scalar(200, 205, 210));
         cv::rectangle(picture, cv::Rect(line_x - 2, line_top, 5, line_bottom - line_top), cv::Scalar(20, 20, 20), cv::FILLED);
         original = picture.clone();
-        auto project = std::make_unique<BodySculpting::BodyModelProject>(HLXVisionLib::VImage(picture, false));
-        auto person = editmodestest::fixture_person(false);
-        EXPECT_TRUE(project->add_new_body(person.get()));
-        project->initialise_warped_body_models(false);
-        session()->set_project(std::move(project));
-        session()->set_current_body_index(0);
+        EXPECT_TRUE(editmodestest::open_with_fixture_person(session(), picture));
     }
 
     template <typename Mode>

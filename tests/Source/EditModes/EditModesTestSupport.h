@@ -73,6 +73,21 @@ inline std::unique_ptr<BodySculpting::BodyModel> fixture_person(bool female)
     return person;
 }
 
+// The picture as the session's open document with the fixture person of
+// the chosen gender as its current person; false when the person was not
+// taken (the session is then left as it was).
+inline bool open_with_fixture_person(KYBodySession* session, const cv::Mat& picture, bool female = false)
+{
+    auto project = std::make_unique<BodySculpting::BodyModelProject>(HLXVisionLib::VImage(picture, false));
+    auto person = fixture_person(female);
+    if (!project->add_new_body(person.get()))
+        return false;
+    project->initialise_warped_body_models(false);
+    session->set_project(std::move(project));
+    session->set_current_body_index(0);
+    return true;
+}
+
 struct EditModesFixture : sessiontest::SessionFixture
 {
     // The fixture project as the open document, its person current.

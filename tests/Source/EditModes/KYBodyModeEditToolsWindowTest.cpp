@@ -62,13 +62,8 @@ TEST(KYBodyModeEditToolsWindow, DragStrokeChangesOnlyItsReachAndUndoGivesThePict
         window->setColor(QColor(10, 20, 30));
         window->resize(800, 420);
         auto items = std::make_unique<canvasitems::Items>(window->contentItem());
-        auto project = std::make_unique<BodySculpting::BodyModelProject>(
-            HLXVisionLib::VImage(editmodestest::fixture_picture(), false));
-        auto person = editmodestest::fixture_person(false);
-        ASSERT_TRUE(project->add_new_body(person.get()));
-        project->initialise_warped_body_models(false);
-        items->main->inq_session()->set_project(std::move(project));
-        items->main->inq_session()->set_current_body_index(0);
+        ASSERT_TRUE(editmodestest::open_with_fixture_person(items->main->inq_session(),
+            editmodestest::fixture_picture()));
         items->main->goto_navigator_mode("NAVIGATOR");
         ASSERT_TRUE(items->main->goto_right_mode(QStringLiteral("EDIT_TOOLS"), true));
         auto* tools = qobject_cast<KYBodyModeEditTools*>(items->main->inq_right_mode());
