@@ -1,7 +1,5 @@
 #include "Source/Canvas/KYBodyDrawCurveSpline.h"
 
-#include "Source/Canvas/VQCubicSplineCurveDraw.h"
-
 #include <QPainter>
 #include <QPen>
 #include <QPixmap>
@@ -16,12 +14,12 @@ using HLXVisionLib::VPoint2D;
 using HLXVisionLib::VPoint2DVec;
 
 KYBodyDrawCurveSpline::KYBodyDrawCurveSpline(const QPixmap* handle, const QPixmap* highlit_handle)
-    : handle_pixmap(handle), highlit_handle_pixmap(highlit_handle)
+    : VQSplineCurveDrawBase(QColor(255, 0, 255), 12.0, handle, highlit_handle)
 {
 }
 
 KYBodyDrawCurveSpline::KYBodyDrawCurveSpline(const QColor& c, const QPixmap* handle, const QPixmap* highlit_handle)
-    : color(c), handle_pixmap(handle), highlit_handle_pixmap(highlit_handle)
+    : VQSplineCurveDrawBase(c, 12.0, handle, highlit_handle)
 {
 }
 
@@ -78,8 +76,8 @@ void KYBodyDrawCurveSpline::update_beziers()
         v = v.inq_and(VPartition(opacity));
     if (spline.inq_no_segments() == 0)
         return;
-    visible_beziers = VQCubicSplineCurveDraw::split_to_beziers(spline, v);
-    hidden_beziers = VQCubicSplineCurveDraw::split_to_beziers(spline, visibility.inq_not());
+    visible_beziers = split_to_beziers(spline, v);
+    hidden_beziers = split_to_beziers(spline, visibility.inq_not());
 }
 
 QColor KYBodyDrawCurveSpline::curve_color(int alpha) const
@@ -95,7 +93,7 @@ void KYBodyDrawCurveSpline::stroke(QPainter& painter, const QTransform& view, co
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(c, width, style));
     for (const VBezierCurve2D& curve : curves)
-        painter.drawPath(VQCubicSplineCurveDraw::bezier_path(curve, view, offset));
+        painter.drawPath(bezier_path(curve, view, offset));
 }
 
 void KYBodyDrawCurveSpline::paint_markers(QPainter& painter, const QTransform& view, const QColor& fill,
@@ -176,87 +174,34 @@ void KYBodyDrawCurveSpline::paint_secret(QPainter& painter, const QTransform& vi
     update_beziers();
     stroke(painter, view, visible_beziers, curve_color(255), scaled_width(4.0), Qt::SolidLine);
     if (editable && handle_pixmap && highlit_handle_pixmap)
-        VQCubicSplineCurveDraw::paint_handles(painter, view, control_points, *handle_pixmap, *highlit_handle_pixmap,
-                                              highlit, hit_index);
+        paint_handles(painter, view, control_points, *handle_pixmap, *highlit_handle_pixmap, highlit, hit_index);
 }
 
 QRect KYBodyDrawCurveSpline::inq_bounds(const QTransform& view) const
 {
-    return VQCubicSplineCurveDraw::spline_bounds(spline, view);
+    return spline_bounds(spline, view);
 }
 
 double KYBodyDrawCurveSpline::inq_distance(const QPointF& point)
 {
     const VPoint2D p(point.x(), point.y());
     if (editable)
-        return VQCubicSplineCurveDraw::distance_to_points(control_points, p, &hit_index);
-    const double d = VQCubicSplineCurveDraw::distance_to_curves(visible_beziers, p);
+        return distance_to_points(control_points, p, &hit_index);
+    const double d = distance_to_curves(visible_beziers, p);
     if (visible_beziers.empty())
         return d;
     return std::max(0.0, d - inq_screen_scale() * line_width);
 }
 
-void KYBodyDrawCurveSpline::hit(const QTransform& view)
+void KYBodyDrawCurveSpline::start_drag(const QTransform& view)
 {
-    highlit = true;
-    repaint_rect(inq_bounds(view));
-}
-
-void KYBodyDrawCurveSpline::unhit(const QTransform& view)
-{
-    highlit = false;
-    repaint_rect(inq_bounds(view));
-}
-
-void KYBodyDrawCurveSpline::start_drag(const QTransform&)
-{
-    saved_drag_position = drag_position;
-    saved_control_points = control_points;
+    VQSplineCurveDrawBase::start_drag(view);
     drag_position = VPoint2D();
-    dragging = true;
 }
 
-void KYBodyDrawCurveSpline::drag(const QTransform& view, const QPointF& point, bool)
+void KYBodyDrawCurveSpline::end_drag(const QTransform& view)
 {
-    drag_position = VPoint2D(point.x(), point.y());
-    dragging = true;
-    if (editable && hit_index < control_points.inq_no_points()) {
-        control_points[hit_index] = drag_position;
-        spline.set(control_points, false);
-        update_beziers();
-    }
-    repaint_rect(inq_bounds(view));
-}
-
-void KYBodyDrawCurveSpline::end_drag(const QTransform&)
-{
-    saved_drag_position = VPoint2D();
-    saved_control_points = VPoint2DVec();
-    dragging = false;
+    VQSplineCurveDrawBase::end_drag(view);
     if (editable)
         update_beziers();
-}
-
-void KYBodyDrawCurveSpline::end_drag()
-{
-    drag_position = VPoint2D();
-    saved_drag_position = VPoint2D();
-    saved_control_points = VPoint2DVec();
-    dragging = false;
-}
-
-void KYBodyDrawCurveSpline::abort_drag(const QTransform& view)
-{
-    drag_position = saved_drag_position;
-    saved_drag_position = VPoint2D();
-    dragging = false;
-    if (editable) {
-        if (saved_control_points.inq_no_points() == control_points.inq_no_points())
-            control_points = saved_control_points;
-        if (control_points.inq_no_points() > 0)
-            spline.set(control_points, false);
-        update_beziers();
-    }
-    saved_control_points = VPoint2DVec();
-    repaint_rect(inq_bounds(view));
 }

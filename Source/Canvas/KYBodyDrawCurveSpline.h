@@ -12,22 +12,18 @@
 // nearest control point and refits the spline.
 #pragma once
 
-#include "Source/Canvas/VQDraw.h"
+#include "Source/Canvas/VQSplineCurveDrawBase.h"
 
 #include "HLXVisionLib/Arrays/VArray.h"
-#include "HLXVisionLib/Curves/VBezierCurve2D.h"
 #include "HLXVisionLib/Curves/VCubicSplineCurve2D.h"
-#include "HLXVisionLib/Geometry/VPoint2D.h"
 #include "HLXVisionLib/Geometry/VPoint2DVec.h"
 #include "HLXVisionLib/Graphs/VPartition.h"
 
 #include <QColor>
 
-#include <vector>
-
 class QPixmap;
 
-class KYBodyDrawCurveSpline : public VQDraw
+class KYBodyDrawCurveSpline : public VQSplineCurveDrawBase
 {
 public:
     enum SplineDrawMode {
@@ -48,7 +44,6 @@ public:
     void set_draw_mode(SplineDrawMode mode);
     SplineDrawMode inq_draw_mode() const { return draw_mode; }
     void set_editable(bool value) { editable = value; }
-    void set_line_width(double width) { line_width = width; }
     // Every element becomes value; the size stays (an empty array stays
     // empty).
     void set_opacity(double value);
@@ -57,12 +52,9 @@ public:
     void reset_opacity() { opacity = HLXVisionLib::VArray(); }
     void reset_position() { drag_position = HLXVisionLib::VPoint2D(); }
     bool inq_highlit() const { return highlit; }
-    bool inq_dragging() const { return dragging; }
-    // Forgets the drag positions once the mode has used them.
-    void end_drag();
-    QRect inq_bounds(const QTransform& view) const;
+    QRect inq_bounds(const QTransform& view) const override;
 
-    void update_beziers();
+    void update_beziers() override;
     void draw_edit_curves(QPainter& painter, const QTransform& view, bool shadow);
     void paint_markup(QPainter& painter, const QTransform& view);
     void paint_edit_shape(QPainter& painter, const QTransform& view);
@@ -74,37 +66,22 @@ public:
     // max(0, d - s x line_width) for the distance d to the nearest visible
     // stretch; 1e10 when there is nothing.
     double inq_distance(const QPointF& point) override;
-    void update(const QTransform&) override {}
-    void hit(const QTransform& view) override;
-    void unhit(const QTransform& view) override;
+    // Also forgets where the drag started from.
     void start_drag(const QTransform& view) override;
-    void drag(const QTransform& view, const QPointF& point, bool snap) override;
+    // Editable, also rebuilds the Bezier pieces.
     void end_drag(const QTransform& view) override;
-    // Puts back the drag position, and editable the control points as they
-    // were at start_drag.
-    void abort_drag(const QTransform& view) override;
-    int inq_type() override { return 5; }
+    using VQSplineCurveDrawBase::end_drag;
 
-    QColor color{255, 0, 255};
-    bool dashed = false;
     bool editable = false;
-    double line_width = 12.0;
-    std::vector<HLXVisionLib::VBezierCurve2D> visible_beziers;
-    std::vector<HLXVisionLib::VBezierCurve2D> hidden_beziers;
-    HLXVisionLib::VPoint2DVec control_points;
     HLXVisionLib::VPoint2DVec marker_points;
     HLXVisionLib::VCubicSplineCurve2D spline;
-    HLXVisionLib::VPoint2D drag_position;
-    HLXVisionLib::VPoint2D saved_drag_position;
-    unsigned int hit_index = 0;
-    bool dragging = false;
-    HLXVisionLib::VPartition visibility{true};
-    const QPixmap* handle_pixmap = nullptr;
-    const QPixmap* highlit_handle_pixmap = nullptr;
     SplineDrawMode draw_mode = SPLINE_DRAW_MARKUP;
-    bool highlit = false;
     HLXVisionLib::VArray opacity;
     double marker_radius = 6.0;
+
+protected:
+    bool inq_drags_handles() const override { return editable; }
+    HLXVisionLib::VCubicSplineCurve2D* inq_fitted_spline() override { return &spline; }
 
 private:
     bool inq_drawable() const { return spline.inq_no_segments() > 0 && m_visible; }
@@ -113,6 +90,4 @@ private:
     void stroke(QPainter& painter, const QTransform& view, const std::vector<HLXVisionLib::VBezierCurve2D>& curves,
                 const QColor& c, int width, Qt::PenStyle style, const QPointF& offset = QPointF());
     QColor curve_color(int alpha) const;
-
-    HLXVisionLib::VPoint2DVec saved_control_points;
 };
