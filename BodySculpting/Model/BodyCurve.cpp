@@ -550,6 +550,11 @@ VContourVec BodyCurve::inq_visible_contours() const
     for (const VPartitionSegment& s : visibility.inq_positive_segments(0.0, n)) {
         if (!(s.inq_end() > s.inq_start()))
             continue;
+        // The whole curve is its own sub-curve: its knots need no copy of it.
+        if (s.inq_start() == 0.0 && s.inq_end() == spline.inq_no_segments()) {
+            out.push_back(VContour(spline.inq_control_points(), false));
+            continue;
+        }
         const VCubicSplineCurve2D piece = spline.inq_sub_curve(s.inq_start(), s.inq_end());
         out.push_back(VContour(piece.inq_control_points(), false));
     }

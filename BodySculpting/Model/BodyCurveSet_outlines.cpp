@@ -10,6 +10,7 @@
 #include "HLXVisionLib/Geometry/VRect.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 using namespace HLXVisionLib;
@@ -88,9 +89,12 @@ VContour BodyCurveSet::inq_intervening_points(const VContour& a, const VContour&
     // The parameters 1 + step / 2, 1 + 3 step / 2, ... below 3, counted so
     // that rounding cannot add or drop a point.
     const double step = 2.0 / count;
-    VContour out(false);
+    std::vector<VPoint2D> points;
+    points.reserve(static_cast<size_t>(count));
     for (int k = 0; k < count; ++k)
-        out.add_point(bridge.inq_position(1.0 + step * (k + 0.5)));
+        points.push_back(bridge.inq_position(1.0 + step * (k + 0.5)));
+    VContour out(false);
+    out.points = VPoint2DVec(std::move(points));
     return out;
 }
 
@@ -124,16 +128,16 @@ VContourVec BodyCurveSet::inq_body_contours_for_warp(bool left) const
     if (lists.empty())
         return VContourVec();
     if (lists.size() == 1)
-        return lists[0];
+        return std::move(lists[0]);
     // A limb side: the first curve on the lower bone, the second on the
     // upper bone; the outline runs from the body outward.
     const BodyCurve* first = side[0];
     const BodyCurve* second = side[1];
-    VContourVec out = lists[1];
+    VContourVec out = std::move(lists[1]);
     if (first->inq_start_visible() && second->inq_end_visible() && !lists[0].inq_vec().empty() &&
-        !lists[1].inq_vec().empty())
-        out.push_back(inq_intervening_points(lists[1].inq_last(), lists[0][0], VPoint2D(), bridge_points));
-    out += lists[0];
+        !out.inq_vec().empty())
+        out.push_back(inq_intervening_points(out.inq_vec().back(), lists[0][0], VPoint2D(), bridge_points));
+    out += std::move(lists[0]);
     return out;
 }
 

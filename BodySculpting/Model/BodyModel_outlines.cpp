@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 using namespace HLXVisionLib;
 
@@ -63,8 +64,8 @@ VContourVec BodyModel::inq_body_contours_for_warp(const Skeleton* reference_skel
     VContourVec out;
     for (unsigned int s : {left_arm_curve_set, right_arm_curve_set, spine_curve_set, left_leg_curve_set,
                            right_leg_curve_set}) {
-        out += left[s];
-        out += right[s];
+        out += std::move(left[s]);
+        out += std::move(right[s]);
     }
     return out;
 }

@@ -61,7 +61,7 @@ VContour VContourVec::pop_front()
 {
     if (contours.empty())
         return VContour();
-    VContour first = contours.front();
+    VContour first = std::move(contours.front());
     contours.erase(contours.begin());
     return first;
 }
@@ -155,7 +155,7 @@ VContourVec VContourVec::operator+(const VContour& c) const
     return out;
 }
 
-VContourVec VContourVec::operator+=(const VContour& c)
+VContourVec& VContourVec::operator+=(const VContour& c)
 {
     contours.push_back(c);
     return *this;
@@ -168,9 +168,24 @@ VContourVec VContourVec::operator+(const VContourVec& c) const
     return out;
 }
 
-VContourVec VContourVec::operator+=(const VContourVec& c)
+VContourVec& VContourVec::operator+=(const VContourVec& c)
 {
     contours.insert(contours.end(), c.contours.begin(), c.contours.end());
+    return *this;
+}
+
+VContourVec& VContourVec::operator+=(VContourVec&& c)
+{
+    if (&c == this)
+        return *this += static_cast<const VContourVec&>(c);
+    if (contours.empty()) {
+        contours = std::move(c.contours);
+    } else {
+        contours.reserve(contours.size() + c.contours.size());
+        for (VContour& k : c.contours)
+            contours.push_back(std::move(k));
+    }
+    c.contours.clear();
     return *this;
 }
 

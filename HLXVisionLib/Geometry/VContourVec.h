@@ -5,6 +5,7 @@
 
 #include "HLXVisionLib/Geometry/VContour.h"
 
+#include <utility>
 #include <vector>
 
 class ZRStream;
@@ -34,6 +35,7 @@ public:
     explicit VContourVec(const VImage& mask);
 
     void push_back(const VContour& c) { contours.push_back(c); }
+    void push_back(VContour&& c) { contours.push_back(std::move(c)); }
     VContour& operator[](unsigned int i) { return contours[i]; }
     const VContour& operator[](unsigned int i) const { return contours[i]; }
     unsigned int inq_size() const { return static_cast<unsigned int>(contours.size()); }
@@ -55,9 +57,11 @@ public:
     // Contours from to to - 1.
     VContourVec inq_contours(int from, int to) const;
     VContourVec operator+(const VContour& c) const;
-    VContourVec operator+=(const VContour& c);
+    VContourVec& operator+=(const VContour& c);
     VContourVec operator+(const VContourVec& c) const;
-    VContourVec operator+=(const VContourVec& c);
+    VContourVec& operator+=(const VContourVec& c);
+    // Moves the contours of c on to the end of this list.
+    VContourVec& operator+=(VContourVec&& c);
     bool operator==(const VContourVec& o) const { return contours == o.contours; }
     bool operator!=(const VContourVec& o) const { return !(*this == o); }
 
