@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace HLXVisionLib {
@@ -33,6 +35,15 @@ bool all_finite(const VArray& a)
         if (!std::isfinite(v[i]))
             return false;
     return true;
+}
+
+// Per-thread buffers of the open fit, by slot, resized to the size asked.
+std::vector<double>& thread_scratch(int slot, size_t size)
+{
+    thread_local std::vector<double> buffers[4];
+    std::vector<double>& b = buffers[slot];
+    b.resize(size);
+    return b;
 }
 
 bool is_row(const VArray& a)
@@ -68,46 +79,223 @@ VArray solve_regularised(VSparseMatrix& m, const VArray& rhs, int n, double weig
     return x;
 }
 
-// The same regularised solve for a system that is banded in the given order
-// of its equations: the band factorises without the regularisation, and the
-// weight on the diagonal is taken in by refining x from A x = b - w x (the
-// weight is far below any pivot of a solvable spline system, so each step
-// gains about ten digits). A band that does not factorise, a solution that is
-// not finite or that misses the equations goes to the general solver.
-VArray solve_regularised_banded(const std::vector<VBandedSystem::Entry>& entries, const std::vector<int>& band_rows,
-                                int kl, int ku, const VArray& rhs, int n, double weight)
+// The general solve of a system given as entries.
+VArray solve_regularised_general(const std::vector<VBandedSystem::Entry>& entries, const VArray& rhs, int n,
+                                 double weight)
 {
-    VBandedSystem system;
-    if (system.factorise(n, kl, ku, entries, band_rows)) {
-        const std::vector<double> b(rhs.inq_data_ptr(), rhs.inq_data_ptr() + n);
-        std::vector<double> x, shifted(b);
-        bool ok = system.solve(b, &x);
-        for (int step = 0; ok && weight != 0.0 && step < 2; ++step) {
-            for (int i = 0; i < n; ++i)
-                shifted[static_cast<size_t>(i)] = b[static_cast<size_t>(i)] - weight * x[static_cast<size_t>(i)];
-            ok = system.solve(shifted, &x);
-        }
-        ok = ok && std::all_of(x.begin(), x.end(), [](double v) { return std::isfinite(v); });
-        if (ok) {
-            double size = 1.0;
-            for (int i = 0; i < n; ++i)
-                size = std::max(size, std::fabs(b[static_cast<size_t>(i)]));
-            std::vector<double> residual(b);
-            for (const VBandedSystem::Entry& e : entries)
-                residual[static_cast<size_t>(e.row)] -= e.value * x[static_cast<size_t>(e.col)];
-            for (double r : residual)
-                ok = ok && std::fabs(r) <= 1e-6 * size;
-        }
-        if (ok) {
-            VArray out(static_cast<unsigned int>(n), 1);
-            std::copy(x.begin(), x.end(), out.inq_data_ptr());
-            return out;
-        }
-    }
     VSparseMatrix m(static_cast<unsigned int>(n));
     for (const VBandedSystem::Entry& e : entries)
         m.set(e.row, e.col, e.value);
     return solve_regularised(m, rhs, n, weight);
+}
+
+// The regularised solve of a factorised banded system: the band factorises
+// without the regularisation, and the weight on the diagonal is taken in by
+// refining x from A x = b - w x (the weight is far below any pivot of a
+// solvable spline system, so each step gains about ten digits). False when
+// the solution is not finite or misses the equations; the caller then goes to
+// the general solver.
+bool solve_banded_refined(const VBandedSystem& system, const std::vector<VBandedSystem::Entry>& entries,
+                          const std::vector<double>& b, double weight, std::vector<double>* x_out)
+{
+    const int n = system.inq_no_unknowns();
+    std::vector<double>& x = *x_out;
+    bool ok = system.solve(b, &x);
+    if (ok && weight != 0.0) {
+        std::vector<double>& shifted = thread_scratch(2, static_cast<size_t>(n));
+        for (int step = 0; ok && step < 2; ++step) {
+            for (int i = 0; i < n; ++i)
+                shifted[static_cast<size_t>(i)] = b[static_cast<size_t>(i)] - weight * x[static_cast<size_t>(i)];
+            ok = system.solve(shifted, &x);
+        }
+    }
+    ok = ok && std::all_of(x.begin(), x.end(), [](double v) { return std::isfinite(v); });
+    if (!ok)
+        return false;
+    double size = 1.0;
+    for (int i = 0; i < n; ++i)
+        size = std::max(size, std::fabs(b[static_cast<size_t>(i)]));
+    std::vector<double>& residual = thread_scratch(3, static_cast<size_t>(n));
+    std::copy(b.begin(), b.end(), residual.begin());
+    for (const VBandedSystem::Entry& e : entries)
+        residual[static_cast<size_t>(e.row)] -= e.value * x[static_cast<size_t>(e.col)];
+    for (double r : residual)
+        if (!(std::fabs(r) <= 1e-6 * size))
+            return false;
+    return true;
+}
+
+// The unknowns of the open fit: the first segment has no b (natural start):
+// a0, c0, then a, b, c of each further segment.
+int open_ia(int k) { return k == 0 ? 0 : 3 * k - 1; }
+int open_ib(int k) { return 3 * k; }
+int open_ic(int k) { return k == 0 ? 1 : 3 * k + 1; }
+
+// A fit's system: its entries, the equations' band order and, when the band
+// factorises, its factors; key holds what the system was built from.
+struct BandedFitSystem {
+    std::vector<double> key;
+    std::vector<VBandedSystem::Entry> entries;
+    std::vector<int> band_rows;
+    VBandedSystem system;
+    bool factorised = false;
+};
+
+void build_open_fit_system(int m, BandedFitSystem* fit)
+{
+    const int unknowns = 3 * m - 1;
+    // The equations in the order that makes them banded: per segment its
+    // value, slope and curvature equations, then the natural end.
+    std::vector<VBandedSystem::Entry>& entries = fit->entries;
+    entries.clear();
+    entries.reserve(static_cast<size_t>(unknowns) * 4);
+    fit->band_rows.assign(static_cast<size_t>(unknowns), 0);
+    std::vector<int>& band_rows = fit->band_rows;
+    const auto set = [&entries](int row, int col, double v) { entries.push_back({row, col, v}); };
+    for (int k = 0; k < m; ++k) {
+        band_rows[static_cast<size_t>(k)] = 3 * k;
+        set(k, open_ia(k), 1.0);
+        if (k > 0)
+            set(k, open_ib(k), 1.0);
+        set(k, open_ic(k), 1.0);
+    }
+    for (int k = 0; k + 1 < m; ++k) {
+        const int r1 = m + k, r2 = 2 * m - 1 + k;
+        band_rows[static_cast<size_t>(r1)] = 3 * k + 1;
+        band_rows[static_cast<size_t>(r2)] = 3 * k + 2;
+        set(r1, open_ia(k), 3.0);
+        if (k > 0)
+            set(r1, open_ib(k), 2.0);
+        set(r1, open_ic(k), 1.0);
+        set(r1, open_ic(k + 1), -1.0);
+        set(r2, open_ia(k), 6.0);
+        if (k > 0)
+            set(r2, open_ib(k), 2.0);
+        set(r2, open_ib(k + 1), -2.0);
+    }
+    band_rows[static_cast<size_t>(3 * m - 2)] = 3 * m - 2;
+    set(3 * m - 2, open_ia(m - 1), 6.0);
+    if (m > 1)
+        set(3 * m - 2, open_ib(m - 1), 2.0);
+    fit->factorised = fit->system.factorise(unknowns, 3, 3, entries, band_rows);
+}
+
+// Systems of up to this many segments are kept per thread once built, so
+// that the x and y curves of a plane spline and every later fit of that size
+// share one factorisation; longer curves build theirs for the one fit.
+constexpr int max_cached_open_segments = 256;
+
+const BandedFitSystem& open_fit_system(int m)
+{
+    thread_local std::vector<std::unique_ptr<BandedFitSystem>> cache;
+    thread_local BandedFitSystem uncached;
+    if (m > max_cached_open_segments) {
+        build_open_fit_system(m, &uncached);
+        return uncached;
+    }
+    if (cache.size() <= static_cast<size_t>(m))
+        cache.resize(static_cast<size_t>(m) + 1);
+    std::unique_ptr<BandedFitSystem>& slot = cache[static_cast<size_t>(m)];
+    if (!slot) {
+        slot = std::make_unique<BandedFitSystem>();
+        build_open_fit_system(m, slot.get());
+    }
+    return *slot;
+}
+
+// The system of the open fit with offsets f (n values, for n - 1 segments),
+// which depends on the offsets alone.
+void build_open_offset_fit_system(const double* f, int n, BandedFitSystem* fit)
+{
+    const int m = n - 1;
+    const int unknowns = 4 * m;
+    // The equations in the order that makes them banded: the natural start,
+    // per segment its value at the offset and its three continuity
+    // equations, the end value and the natural end.
+    std::vector<VBandedSystem::Entry>& entries = fit->entries;
+    entries.clear();
+    entries.reserve(static_cast<size_t>(unknowns) * 4);
+    fit->band_rows.assign(static_cast<size_t>(unknowns), 0);
+    std::vector<int>& band_rows = fit->band_rows;
+    const auto set = [&entries](int row, int col, double v) { entries.push_back({row, col, v}); };
+    for (int k = 0; k < m; ++k) {
+        band_rows[static_cast<size_t>(k)] = 1 + 4 * k;
+        set(k, 4 * k, f[k] * f[k] * f[k]);
+        set(k, 4 * k + 1, f[k] * f[k]);
+        set(k, 4 * k + 2, f[k]);
+        set(k, 4 * k + 3, 1.0);
+    }
+    const int last = 4 * (m - 1);
+    band_rows[static_cast<size_t>(m)] = 4 * m - 2;
+    for (int j = 0; j < 4; ++j)
+        set(m, last + j, 1.0);
+    for (int k = 0; k + 1 < m; ++k) {
+        const int a = 4 * k, b = a + 1, c = a + 2, d = a + 3;
+        const int r1 = m + 1 + k, r2 = 2 * m + k, r3 = 3 * m - 1 + k;
+        band_rows[static_cast<size_t>(r1)] = 2 + 4 * k;
+        band_rows[static_cast<size_t>(r2)] = 3 + 4 * k;
+        band_rows[static_cast<size_t>(r3)] = 4 + 4 * k;
+        set(r1, a, 1.0);
+        set(r1, b, 1.0);
+        set(r1, c, 1.0);
+        set(r1, d, 1.0);
+        set(r1, 4 * (k + 1) + 3, -1.0);
+        set(r2, a, 3.0);
+        set(r2, b, 2.0);
+        set(r2, c, 1.0);
+        set(r2, 4 * (k + 1) + 2, -1.0);
+        set(r3, a, 6.0);
+        set(r3, b, 2.0);
+        set(r3, 4 * (k + 1) + 1, -2.0);
+    }
+    band_rows[static_cast<size_t>(4 * m - 2)] = 0;
+    set(4 * m - 2, 1, 2.0);
+    band_rows[static_cast<size_t>(4 * m - 1)] = 4 * m - 1;
+    set(4 * m - 1, last, 6.0);
+    set(4 * m - 1, last + 1, 2.0);
+    fit->key.assign(f, f + n);
+    fit->factorised = fit->system.factorise(unknowns, 4, 5, entries, band_rows);
+}
+
+// The offset systems met last on this thread, by their offsets (compared
+// bit for bit): the x and y curves of a plane spline and the curves of a set
+// refitted while a handle is dragged keep their offsets, so each factorises
+// once.
+constexpr size_t cached_offset_systems = 16;
+
+const BandedFitSystem& open_offset_fit_system(const double* f, int n)
+{
+    thread_local std::vector<std::unique_ptr<BandedFitSystem>> cache;
+    thread_local size_t next = 0;
+    const size_t bytes = static_cast<size_t>(n) * sizeof(double);
+    for (const std::unique_ptr<BandedFitSystem>& c : cache)
+        if (c->key.size() == static_cast<size_t>(n) && std::memcmp(c->key.data(), f, bytes) == 0)
+            return *c;
+    if (cache.size() < cached_offset_systems) {
+        cache.push_back(std::make_unique<BandedFitSystem>());
+        build_open_offset_fit_system(f, n, cache.back().get());
+        return *cache.back();
+    }
+    BandedFitSystem& slot = *cache[next];
+    next = (next + 1) % cached_offset_systems;
+    build_open_offset_fit_system(f, n, &slot);
+    return slot;
+}
+
+// The regularised solve of a fit's system with its kept factors, or by the
+// general solver when those do not give a solution; false when neither does.
+bool solve_fit(const BandedFitSystem& fit, const std::vector<double>& b, double weight, std::vector<double>* x)
+{
+    if (fit.factorised && solve_banded_refined(fit.system, fit.entries, b, weight, x))
+        return true;
+    const int n = static_cast<int>(b.size());
+    VArray rhs(static_cast<unsigned int>(n), 1);
+    std::copy(b.begin(), b.end(), rhs.inq_data_ptr());
+    const VArray general = solve_regularised_general(fit.entries, rhs, n, weight);
+    if (general.inq_no_elements() != static_cast<unsigned int>(n))
+        return false;
+    x->assign(general.inq_data_ptr(), general.inq_data_ptr() + n);
+    return true;
 }
 }  // namespace
 
@@ -295,66 +483,44 @@ VCubicSplineCurve1D VCubicSplineCurve1D::inq_sub_curve(double u0, double u1) con
 
 bool VCubicSplineCurve1D::fit_data_open(const VArray& data)
 {
+    return fit_open_values(data.inq_data_ptr(), static_cast<int>(data.inq_no_elements()), 1);
+}
+
+void VCubicSplineCurve1D::set_open(const double* values, int n, int stride)
+{
+    closed = false;
+    fit_open_values(values, n, stride);
+}
+
+bool VCubicSplineCurve1D::fit_open_values(const double* y, int n, int stride)
+{
     splines.clear();
-    const int n = static_cast<int>(data.inq_no_elements());
     if (n < 2) {
         VWarn("VCubicSplineCurve1D::fit_data_open -- at least two values are needed\n");
         return false;
     }
-    if (!all_finite(data)) {
-        VWarn("VCubicSplineCurve1D::fit_data_open -- the data must be finite\n");
-        return false;
-    }
-    const double* y = data.inq_data_ptr();
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(y[static_cast<size_t>(i) * stride])) {
+            VWarn("VCubicSplineCurve1D::fit_data_open -- the data must be finite\n");
+            return false;
+        }
     const int m = n - 1;
     const int unknowns = 3 * m - 1;
-    // The first segment has no b (natural start): a0, c0, then a, b, c of
-    // each further segment.
-    auto ia = [](int k) { return k == 0 ? 0 : 3 * k - 1; };
-    auto ib = [](int k) { return 3 * k; };
-    auto ic = [](int k) { return k == 0 ? 1 : 3 * k + 1; };
-    // The equations in the order that makes them banded: per segment its
-    // value, slope and curvature equations, then the natural end.
-    std::vector<VBandedSystem::Entry> entries;
-    entries.reserve(static_cast<size_t>(unknowns) * 4);
-    std::vector<int> band_rows(static_cast<size_t>(unknowns), 0);
-    const auto set = [&entries](int row, int col, double v) { entries.push_back({row, col, v}); };
-    VArray rhs(static_cast<unsigned int>(unknowns), 1);
-    for (int k = 0; k < m; ++k) {
-        band_rows[static_cast<size_t>(k)] = 3 * k;
-        set(k, ia(k), 1.0);
-        if (k > 0)
-            set(k, ib(k), 1.0);
-        set(k, ic(k), 1.0);
-        rhs.inq_data_ptr()[k] = y[k + 1] - y[k];
-    }
-    for (int k = 0; k + 1 < m; ++k) {
-        const int r1 = m + k, r2 = 2 * m - 1 + k;
-        band_rows[static_cast<size_t>(r1)] = 3 * k + 1;
-        band_rows[static_cast<size_t>(r2)] = 3 * k + 2;
-        set(r1, ia(k), 3.0);
-        if (k > 0)
-            set(r1, ib(k), 2.0);
-        set(r1, ic(k), 1.0);
-        set(r1, ic(k + 1), -1.0);
-        set(r2, ia(k), 6.0);
-        if (k > 0)
-            set(r2, ib(k), 2.0);
-        set(r2, ib(k + 1), -2.0);
-    }
-    band_rows[static_cast<size_t>(3 * m - 2)] = 3 * m - 2;
-    set(3 * m - 2, ia(m - 1), 6.0);
-    if (m > 1)
-        set(3 * m - 2, ib(m - 1), 2.0);
-    const VArray x = solve_regularised_banded(entries, band_rows, 3, 3, rhs, unknowns, regularisation_weight);
-    if (x.inq_no_elements() != static_cast<unsigned int>(unknowns)) {
+    const BandedFitSystem& fit = open_fit_system(m);
+    std::vector<double>& rhs = thread_scratch(0, static_cast<size_t>(unknowns));
+    for (int k = 0; k < m; ++k)
+        rhs[static_cast<size_t>(k)] = y[static_cast<size_t>(k + 1) * stride] - y[static_cast<size_t>(k) * stride];
+    std::fill(rhs.begin() + m, rhs.end(), 0.0);
+    std::vector<double>& x = thread_scratch(1, static_cast<size_t>(unknowns));
+    if (!solve_fit(fit, rhs, regularisation_weight, &x)) {
         VWarn("VCubicSplineCurve1D::fit_data_open -- the system could not be solved\n");
         return false;
     }
-    const double* v = x.inq_data_ptr();
+    const double* v = x.data();
     splines.reserve(static_cast<size_t>(m));
     for (int k = 0; k < m; ++k)
-        splines.emplace_back(v[ia(k)], k == 0 ? 0.0 : v[ib(k)], v[ic(k)], y[k]);
+        splines.emplace_back(v[open_ia(k)], k == 0 ? 0.0 : v[open_ib(k)], v[open_ic(k)],
+                             y[static_cast<size_t>(k) * stride]);
     return true;
 }
 
@@ -467,60 +633,20 @@ bool VCubicSplineCurve1D::fit_data_open_offset(const VArray& data, const VArray&
         return false;
     }
     const double* y = data.inq_data_ptr();
-    const double* f = offsets.inq_data_ptr();
     const int m = n - 1;
     const int unknowns = 4 * m;
-    // The equations in the order that makes them banded: the natural start,
-    // per segment its value at the offset and its three continuity
-    // equations, the end value and the natural end.
-    std::vector<VBandedSystem::Entry> entries;
-    entries.reserve(static_cast<size_t>(unknowns) * 4);
-    std::vector<int> band_rows(static_cast<size_t>(unknowns), 0);
-    const auto set = [&entries](int row, int col, double v) { entries.push_back({row, col, v}); };
-    VArray rhs(static_cast<unsigned int>(unknowns), 1);
-    for (int k = 0; k < m; ++k) {
-        band_rows[static_cast<size_t>(k)] = 1 + 4 * k;
-        set(k, 4 * k, f[k] * f[k] * f[k]);
-        set(k, 4 * k + 1, f[k] * f[k]);
-        set(k, 4 * k + 2, f[k]);
-        set(k, 4 * k + 3, 1.0);
-        rhs.inq_data_ptr()[k] = y[k];
-    }
-    const int last = 4 * (m - 1);
-    band_rows[static_cast<size_t>(m)] = 4 * m - 2;
-    for (int j = 0; j < 4; ++j)
-        set(m, last + j, 1.0);
-    rhs.inq_data_ptr()[m] = y[n - 1];
-    for (int k = 0; k + 1 < m; ++k) {
-        const int a = 4 * k, b = a + 1, c = a + 2, d = a + 3;
-        const int r1 = m + 1 + k, r2 = 2 * m + k, r3 = 3 * m - 1 + k;
-        band_rows[static_cast<size_t>(r1)] = 2 + 4 * k;
-        band_rows[static_cast<size_t>(r2)] = 3 + 4 * k;
-        band_rows[static_cast<size_t>(r3)] = 4 + 4 * k;
-        set(r1, a, 1.0);
-        set(r1, b, 1.0);
-        set(r1, c, 1.0);
-        set(r1, d, 1.0);
-        set(r1, 4 * (k + 1) + 3, -1.0);
-        set(r2, a, 3.0);
-        set(r2, b, 2.0);
-        set(r2, c, 1.0);
-        set(r2, 4 * (k + 1) + 2, -1.0);
-        set(r3, a, 6.0);
-        set(r3, b, 2.0);
-        set(r3, 4 * (k + 1) + 1, -2.0);
-    }
-    band_rows[static_cast<size_t>(4 * m - 2)] = 0;
-    set(4 * m - 2, 1, 2.0);
-    band_rows[static_cast<size_t>(4 * m - 1)] = 4 * m - 1;
-    set(4 * m - 1, last, 6.0);
-    set(4 * m - 1, last + 1, 2.0);
-    const VArray x = solve_regularised_banded(entries, band_rows, 4, 5, rhs, unknowns, regularisation_weight);
-    if (x.inq_no_elements() != static_cast<unsigned int>(unknowns)) {
+    const BandedFitSystem& fit = open_offset_fit_system(offsets.inq_data_ptr(), n);
+    std::vector<double>& rhs = thread_scratch(0, static_cast<size_t>(unknowns));
+    std::fill(rhs.begin(), rhs.end(), 0.0);
+    for (int k = 0; k < m; ++k)
+        rhs[static_cast<size_t>(k)] = y[k];
+    rhs[static_cast<size_t>(m)] = y[n - 1];
+    std::vector<double>& x = thread_scratch(1, static_cast<size_t>(unknowns));
+    if (!solve_fit(fit, rhs, regularisation_weight, &x)) {
         VWarn("VCubicSplineCurve1D::fit_data_open_offset -- the system could not be solved\n");
         return false;
     }
-    const double* v = x.inq_data_ptr();
+    const double* v = x.data();
     splines.reserve(static_cast<size_t>(m));
     for (int k = 0; k < m; ++k)
         splines.emplace_back(v[4 * k], v[4 * k + 1], v[4 * k + 2], v[4 * k + 3]);

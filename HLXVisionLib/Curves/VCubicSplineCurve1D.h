@@ -38,6 +38,9 @@ public:
 
     void set(const VArray& data, bool closed);
     void set(const VArray& data, const VArray& offsets, bool closed);
+    // The open curve through n values read stride doubles apart (the x or
+    // the y of an array of points).
+    void set_open(const double* values, int n, int stride = 1);
     // Removes every segment; the closed flag stays.
     void remove_segments() { splines.clear(); }
     // Appends a segment after the last one.
@@ -89,6 +92,8 @@ public:
 private:
     // The segment and local parameter of u, clipped to [0, m].
     const VCubicSpline1D& locate(double u, double* t) const;
+    // The open fit from n values stride doubles apart.
+    bool fit_open_values(const double* values, int n, int stride);
 
     double regularisation_weight = regularisation;
     std::vector<VCubicSpline1D> splines;

@@ -43,7 +43,7 @@ VCubicSplineCurve2D::VCubicSplineCurve2D(const VArray& data, bool closed)
 
 VCubicSplineCurve2D::VCubicSplineCurve2D(const std::vector<VPoint2D>& points, bool closed)
 {
-    set(VPoint2D::point_vector_to_array(points), closed);
+    set_points(points, closed);
 }
 
 VCubicSplineCurve2D::VCubicSplineCurve2D(const VPoint2DVec& points, bool closed)
@@ -95,7 +95,20 @@ void VCubicSplineCurve2D::set(const VArray& data, bool closed)
 
 void VCubicSplineCurve2D::set(const VPoint2DVec& points, bool closed)
 {
-    set(VPoint2D::point_vector_to_array(*points.inq_p_points()), closed);
+    set_points(*points.inq_p_points(), closed);
+}
+
+// An open curve fits its coordinate rows straight from the one array.
+void VCubicSplineCurve2D::set_points(const std::vector<VPoint2D>& points, bool closed)
+{
+    const VArray data = VPoint2D::point_vector_to_array(points);
+    if (closed || points.empty()) {
+        set(data, closed);
+        return;
+    }
+    const int n = static_cast<int>(points.size());
+    curve_x.set_open(data.inq_data_ptr(), n);
+    curve_y.set_open(data.inq_data_ptr() + n, n);
 }
 
 void VCubicSplineCurve2D::set(const std::vector<VPoint2D>& points, const VArray& offsets, bool closed)

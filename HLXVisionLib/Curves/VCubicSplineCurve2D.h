@@ -122,6 +122,7 @@ public:
     bool read_from_stream(ZRStream& stream);
 
 private:
+    void set_points(const std::vector<VPoint2D>& points, bool closed);
     // Both coordinate curves emptied; false, for the readers.
     bool fail_read(const char* message);
 

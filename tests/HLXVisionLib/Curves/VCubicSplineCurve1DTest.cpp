@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <thread>
 
 using namespace HLXVisionLib;
 using curvetest::derivs;
@@ -28,6 +29,17 @@ std::vector<double> random_values(unsigned int n, unsigned int seed)
     for (double& x : v)
         x = u(rng);
     return v;
+}
+
+// Every segment's coefficients in order, to compare fits bit for bit.
+std::vector<double> segments(const VCubicSplineCurve1D& c)
+{
+    std::vector<double> out;
+    for (unsigned int k = 0; k < c.inq_no_segments(); ++k) {
+        const VCubicSpline1D s = c.inq_spline(k);
+        out.insert(out.end(), {s.a, s.b, s.c, s.d});
+    }
+    return out;
 }
 
 void expect_matches_scipy(const std::vector<double>& y, bool closed)
@@ -111,6 +123,71 @@ TEST(VCubicSplineCurve1DFit, SmallCurvesFromTheirOwnEquations)
     ASSERT_EQ(dot.inq_no_segments(), 1u);
     EXPECT_NEAR(dot.inq_position(0.5), 4.0, 1e-9);
     EXPECT_EQ(messages.count(), 0u);
+}
+
+// The open fit's factors are kept per thread and per segment count: a fit
+// made after fits of other sizes, on another thread, or from strided values
+// must give the same segments bit for bit as a fit on a fresh thread.
+TEST(VCubicSplineCurve1DFit, OpenFitsRepeatExactlyWhateverWasFittedBefore)
+{
+    for (unsigned int n : {2u, 3u, 5u, 12u, 300u}) {
+        const std::vector<double> y = random_values(n, 40 + n);
+        std::vector<double> fresh;
+        std::thread([&] { fresh = segments(VCubicSplineCurve1D(row(y), false)); }).join();
+        ASSERT_EQ(fresh.size(), 4u * (n - 1)) << n;
+        // Other sizes first, then this one twice on this thread.
+        for (unsigned int other : {4u, 7u, n + 1})
+            VCubicSplineCurve1D(row(random_values(other, other)), false);
+        EXPECT_EQ(segments(VCubicSplineCurve1D(row(y), false)), fresh) << n;
+        EXPECT_EQ(segments(VCubicSplineCurve1D(row(y), false)), fresh) << n;
+        // Every other value of an interleaved list.
+        std::vector<double> interleaved;
+        for (double v : y)
+            interleaved.insert(interleaved.end(), {v, -1e30});
+        VCubicSplineCurve1D strided(row({1.0, 2.0, 3.0}), true);
+        strided.set_open(interleaved.data(), static_cast<int>(n), 2);
+        EXPECT_FALSE(strided.inq_closed());
+        EXPECT_EQ(segments(strided), fresh) << n;
+    }
+    // A value that is not finite among the strided ones is refused.
+    std::vector<double> bad = {0.0, 9.0, 1.0, 9.0, std::numeric_limits<double>::quiet_NaN(), 9.0};
+    VCubicSplineCurve1D c;
+    visiontest::Messages messages;
+    c.set_open(bad.data(), 3, 2);
+    EXPECT_EQ(c.inq_no_segments(), 0u);
+    EXPECT_TRUE(messages.has("VCubicSplineCurve1D::fit_data_open -- the data must be finite\n"));
+}
+
+// The offset fits' factors are kept per thread for the offsets met last:
+// a fit repeated after more other offset tables than are kept, or after a
+// table differing in one offset, gives the segments of a fresh thread.
+TEST(VCubicSplineCurve1DFit, OffsetFitsRepeatExactlyWhateverWasFittedBefore)
+{
+    const auto offsets_of = [](unsigned int n, unsigned int seed) {
+        std::vector<double> f = random_values(n, seed);
+        for (double& v : f)
+            v = (v + 10.0) / 20.0;
+        f.back() = 0.0;
+        return f;
+    };
+    const std::vector<double> y = random_values(9, 5);
+    const std::vector<double> f = offsets_of(9, 6);
+    std::vector<double> fresh;
+    std::thread([&] { fresh = segments(VCubicSplineCurve1D(row(y), row(f), false)); }).join();
+    ASSERT_EQ(fresh.size(), 32u);
+    EXPECT_EQ(segments(VCubicSplineCurve1D(row(y), row(f), false)), fresh);
+    for (unsigned int k = 0; k < 40; ++k)
+        VCubicSplineCurve1D(row(random_values(9, 100 + k)), row(offsets_of(9, 200 + k)), false);
+    EXPECT_EQ(segments(VCubicSplineCurve1D(row(y), row(f), false)), fresh);
+    // One offset changed: another curve, which must not come from the kept
+    // factors of the first table.
+    std::vector<double> g = f;
+    g[3] = std::nextafter(g[3], 1.0);
+    const VCubicSplineCurve1D changed(row(y), row(g), false);
+    std::vector<double> changed_fresh;
+    std::thread([&] { changed_fresh = segments(VCubicSplineCurve1D(row(y), row(g), false)); }).join();
+    EXPECT_EQ(segments(changed), changed_fresh);
+    EXPECT_NE(segments(changed), fresh);
 }
 
 TEST(VCubicSplineCurve1DFit, UnusableDataLeavesNoSegments)
