@@ -210,53 +210,54 @@ BodySculpting::BulgesEstimator* KYBodyModeEditTools::inq_bulge_estimator()
     return &bulge_estimator;
 }
 
-void KYBodyModeEditTools::choose_brush_tool(int tool, bool show_curves)
+void KYBodyModeEditTools::show_overlays(bool curves, bool skeleton)
 {
-    show_skeleton_flag = false;
-    show_curves_flag = show_curves;
+    show_curves_flag = curves;
+    show_skeleton_flag = skeleton;
     for (KYBodyDrawCurveSpline* overlay : curve_overlays)
-        overlay->m_visible = show_curves;
+        overlay->m_visible = curves;
+}
+
+void KYBodyModeEditTools::hide_brush_cursors()
+{
     if (circle_cursor->cursor_draw)
         circle_cursor->set_visible(false);
     if (square_cursor->cursor_draw)
         square_cursor->set_visible(false);
     bulge_preview->set_visible(false);
+}
+
+void KYBodyModeEditTools::draw_with_curves_dirty()
+{
+    if (BodySculpting::ImageWarper* warper = image_manipulator ? image_manipulator->inq_image_warper() : nullptr)
+        warper->set_curves_dirty();
+    draw();
+}
+
+void KYBodyModeEditTools::choose_brush_tool(int tool, bool show_curves)
+{
+    show_overlays(show_curves, false);
+    hide_brush_cursors();
     current_tool = tool;
     BodyModelProject* project = inq_project();
     if (project && project->inq_warped_body_models())
         project->inq_warped_body_models()->incorporate_curve_constraints();
-    if (BodySculpting::ImageWarper* warper = image_manipulator ? image_manipulator->inq_image_warper() : nullptr)
-        warper->set_curves_dirty();
-    draw();
+    draw_with_curves_dirty();
 }
 
 void KYBodyModeEditTools::set_curves_tool()
 {
     current_tool = TOOL_CURVES;
-    show_curves_flag = stored_show_curves;
-    show_skeleton_flag = stored_show_skeleton;
-    for (KYBodyDrawCurveSpline* overlay : curve_overlays)
-        overlay->m_visible = stored_show_curves;
-    if (BodySculpting::ImageWarper* warper = image_manipulator ? image_manipulator->inq_image_warper() : nullptr)
-        warper->set_curves_dirty();
-    draw();
+    show_overlays(stored_show_curves, stored_show_skeleton);
+    draw_with_curves_dirty();
 }
 
 void KYBodyModeEditTools::set_curves_local_tool()
 {
     current_tool = TOOL_CURVES_LOCAL;
-    show_curves_flag = stored_show_curves;
-    show_skeleton_flag = false;
-    for (KYBodyDrawCurveSpline* overlay : curve_overlays)
-        overlay->m_visible = stored_show_curves;
-    if (circle_cursor->cursor_draw)
-        circle_cursor->set_visible(false);
-    if (square_cursor->cursor_draw)
-        square_cursor->set_visible(false);
-    bulge_preview->set_visible(false);
-    if (BodySculpting::ImageWarper* warper = image_manipulator ? image_manipulator->inq_image_warper() : nullptr)
-        warper->set_curves_dirty();
-    draw();
+    show_overlays(stored_show_curves, false);
+    hide_brush_cursors();
+    draw_with_curves_dirty();
 }
 
 void KYBodyModeEditTools::set_drag_tool()

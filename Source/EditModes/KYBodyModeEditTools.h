@@ -186,6 +186,13 @@ private:
     // The brush tools and the bulge buster: cursors hidden, the tool set,
     // the curve constraints folded in and the warper's curves dirty.
     void choose_brush_tool(int tool, bool show_curves);
+    // The curves and the skeleton shown or not, the curve overlays with
+    // the curves.
+    void show_overlays(bool curves, bool skeleton);
+    // The brush cursors and the bulge preview off the canvas.
+    void hide_brush_cursors();
+    // The warper's curves marked for recomputing, then the canvas drawn.
+    void draw_with_curves_dirty();
     void change_to_opposite_tool();
     // A CommandToolsWarp from the previous brush point; first starts a
     // stroke.
