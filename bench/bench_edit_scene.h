@@ -58,10 +58,12 @@ struct EditScene {
     }
 
     // The picture as the open document with the standing figure, six times
-    // its size, `left` pixels from its left edge, as the current person.
-    void open_picture_with_person(const cv::Mat& picture, double left, bool copy_picture = true)
+    // its size, `left` pixels from its left edge, as the current person;
+    // swap_channels as VImage takes it.
+    void open_picture_with_person(const cv::Mat& picture, double left, bool swap_channels = true)
     {
-        auto project = std::make_unique<BodySculpting::BodyModelProject>(HLXVisionLib::VImage(picture, copy_picture));
+        auto project =
+            std::make_unique<BodySculpting::BodyModelProject>(HLXVisionLib::VImage(picture, swap_channels));
         auto person = bodytest::standing_model_at(left, 6.0);
         project->add_new_body(person.get());
         project->initialise_warped_body_models(false);
