@@ -16,6 +16,7 @@
 #include "ZLibrary/Core/ZFileLocation.h"
 #include "tests/Source/Application/PropertiesTestSupport.h"
 #include "tests/Source/Canvas/CanvasItemsTestSupport.h"
+#include "tests/Source/ConstrainedWarping/LinePictureTestSupport.h"
 #include "tests/Source/EditModes/EditModesTestSupport.h"
 #include "tests/TestSupport.h"
 
@@ -36,9 +37,9 @@ using HLXVisionLib::VRect;
 
 namespace {
 
-constexpr int line_x = 300;
-constexpr int line_top = 60;
-constexpr int line_bottom = 660;
+using linepicturetest::line_bottom;
+using linepicturetest::line_top;
+using linepicturetest::line_x;
 constexpr int canvas_w = 600;
 constexpr int canvas_h = 520;
 
@@ -55,10 +56,8 @@ struct WindowScene
         window->setColor(QColor(10, 20, 30));
         window->resize(2 * canvas_w, canvas_h + 120);
         items = std::make_unique<canvasitems::Items>(window->contentItem(), QSizeF(canvas_w, canvas_h));
-        cv::Mat picture(editmodestest::picture_height, editmodestest::picture_width, CV_8UC3, cv::Scalar(200, 205, 210));
-        cv::rectangle(picture, cv::Rect(line_x - 2, line_top, 5, line_bottom - line_top), cv::Scalar(20, 20, 20),
-                      cv::FILLED);
-        EXPECT_TRUE(editmodestest::open_with_fixture_person(items->main->inq_session(), picture));
+        EXPECT_TRUE(
+            editmodestest::open_with_fixture_person(items->main->inq_session(), linepicturetest::line_picture()));
         items->main->goto_navigator_mode("NAVIGATOR");
     }
     ~WindowScene()

@@ -10,6 +10,7 @@
 #include "BodySculpting/Manipulation/ImageWarper.h"
 #include "HLXVisionLib/Warping/ConstraintLinePatch.h"
 #include "Source/EditModes/KYBodyModeEditShape.h"
+#include "tests/Source/ConstrainedWarping/LinePictureTestSupport.h"
 #include "tests/Source/EditModes/EditModesTestSupport.h"
 
 #include <opencv2/imgproc.hpp>
@@ -24,9 +25,9 @@ using HLXVisionLib::VString;
 
 namespace {
 
-constexpr int line_x = 300;
-constexpr int line_top = 60;
-constexpr int line_bottom = 660;
+using linepicturetest::line_bottom;
+using linepicturetest::line_top;
+using linepicturetest::line_x;
 
 // The fixture's person on a light picture crossed by a dark vertical line
 // (x 298..302) close to its right side.
@@ -34,8 +35,7 @@ struct LineScene : sessiontest::SessionFixture
 {
     LineScene()
     {
-        cv::Mat picture(editmodestest::picture_height, editmodestest::picture_width, CV_8UC3, cv::Scalar(200, 205, 210));
-        cv::rectangle(picture, cv::Rect(line_x - 2, line_top, 5, line_bottom - line_top), cv::Scalar(20, 20, 20), cv::FILLED);
+        cv::Mat picture = linepicturetest::line_picture();
         original = picture.clone();
         EXPECT_TRUE(editmodestest::open_with_fixture_person(session(), picture));
     }
