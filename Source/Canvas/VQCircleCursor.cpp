@@ -4,32 +4,19 @@
 
 #include <cmath>
 
-using HLXVisionLib::VPoint2D;
 using HLXVisionLib::VRect;
 
-VQCircleCursor::VQCircleCursor(const HLXVisionLib::VRgb& c, double r) : radius(r), color(c) {}
+VQCircleCursor::VQCircleCursor(const HLXVisionLib::VRgb& c, double r) : VQCursorDraw(c, r) {}
 
 VRect VQCircleCursor::inq_canvas_rect() const
 {
     return VRect(position, 2.0 * radius, 2.0 * radius, 0.0);
 }
 
-QRect VQCircleCursor::inq_bounds() const
-{
-    const int left = static_cast<int>(std::floor(position.x - radius)) - 1;
-    const int top = static_cast<int>(std::floor(position.y - radius)) - 1;
-    const int right = static_cast<int>(std::ceil(position.x + radius)) + 1;
-    const int bottom = static_cast<int>(std::ceil(position.y + radius)) + 1;
-    return QRect(QPoint(left, top), QPoint(right, bottom));
-}
-
 void VQCircleCursor::paint(QPainter& painter, const QTransform& view)
 {
-    if (!position.inq_is_set())
-        return;
-    const QPointF c = view.map(position.to_qpointf());
-    const QPointF edge = view.map((position + VPoint2D(radius, 0.0)).to_qpointf());
-    const double e = std::hypot(edge.x() - c.x(), edge.y() - c.y());
+    QPointF c;
+    const double e = inq_view_radius(view, &c);
     if (!(e > 0.0) || !std::isfinite(e))
         return;
     QColor ring = color.to_q_color();

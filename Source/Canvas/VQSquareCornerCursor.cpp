@@ -5,7 +5,6 @@
 
 #include <cmath>
 
-using HLXVisionLib::VPoint2D;
 using HLXVisionLib::VRect;
 
 namespace {
@@ -28,27 +27,9 @@ QPainterPath corner_marks(const QPointF& tl, const QPointF& br, double f)
     return path;
 }
 
-// The same marks for corners moved inwards by d pixels.
-QPainterPath inset_marks(const QPointF& tl, const QPointF& br, double f, double d)
-{
-    const QPointF itl = tl + QPointF(d, d), itr = QPointF(br.x(), tl.y()) + QPointF(-d, d);
-    const QPointF ibr = br + QPointF(-d, -d), ibl = QPointF(tl.x(), br.y()) + QPointF(d, -d);
-    QPainterPath path;
-    auto mark = [&](const QPointF& corner, const QPointF& from, const QPointF& to) {
-        path.moveTo(corner + f * (from - corner));
-        path.lineTo(corner);
-        path.lineTo(corner + f * (to - corner));
-    };
-    mark(itl, ibl, itr);
-    mark(itr, itl, ibr);
-    mark(ibr, itr, ibl);
-    mark(ibl, ibr, itl);
-    return path;
-}
-
 }  // namespace
 
-VQSquareCornerCursor::VQSquareCornerCursor(const HLXVisionLib::VRgb& c, double r) : radius(r), color(c) {}
+VQSquareCornerCursor::VQSquareCornerCursor(const HLXVisionLib::VRgb& c, double r) : VQCursorDraw(c, r) {}
 
 VRect VQSquareCornerCursor::inq_canvas_rect() const
 {
@@ -57,22 +38,10 @@ VRect VQSquareCornerCursor::inq_canvas_rect() const
     return r;
 }
 
-QRect VQSquareCornerCursor::inq_bounds() const
-{
-    const int left = static_cast<int>(std::floor(position.x - radius)) - 1;
-    const int top = static_cast<int>(std::floor(position.y - radius)) - 1;
-    const int right = static_cast<int>(std::ceil(position.x + radius)) + 1;
-    const int bottom = static_cast<int>(std::ceil(position.y + radius)) + 1;
-    return QRect(QPoint(left, top), QPoint(right, bottom));
-}
-
 void VQSquareCornerCursor::paint(QPainter& painter, const QTransform& view)
 {
-    if (!position.inq_is_set())
-        return;
-    const QPointF c = view.map(position.to_qpointf());
-    const QPointF edge = view.map((position + VPoint2D(radius, 0.0)).to_qpointf());
-    const double e = std::hypot(edge.x() - c.x(), edge.y() - c.y());
+    QPointF c;
+    const double e = inq_view_radius(view, &c);
     const double side = 2.0 * e;
     if (!(side > 0.0) || !std::isfinite(side))
         return;
@@ -85,7 +54,7 @@ void VQSquareCornerCursor::paint(QPainter& painter, const QTransform& view)
     painter.setPen(QPen(QBrush(mark), width));
     painter.drawPath(corner_marks(tl, br, f));
     painter.setPen(QPen(QBrush(QColor(255, 255, 255, alpha)), width));
-    painter.drawPath(inset_marks(tl, br, f, 2.0));
+    painter.drawPath(corner_marks(tl + QPointF(2.0, 2.0), br - QPointF(2.0, 2.0), f));
     if (show_inner_square) {
         const double d = side * inner_ratio / 2.0;
         painter.setPen(QPen(QBrush(mark), width));
