@@ -4,7 +4,7 @@
 #include "BodySculpting/Model/BodyModelFace.h"
 #include "BodySculpting/Model/BodyModelProject.h"
 #include "Source/Canvas/VQCanvas.h"
-#include "Source/Canvas/VQDraw.h"
+#include "Source/Canvas/VQCursorDraw.h"
 #include "Source/Modes/KYBodyModeBase.h"
 
 #include <QMouseEvent>
@@ -66,7 +66,7 @@ void KYBodyDrawBrushCursor::clear_display_object()
 
 VPoint2D KYBodyDrawBrushCursor::inq_cursor_position() const
 {
-    return draw_object ? draw_position() : VPoint2D();
+    return draw_object ? draw_object->position : VPoint2D();
 }
 
 void KYBodyDrawBrushCursor::show_at_centre_if_hidden(bool was_visible)
@@ -75,7 +75,7 @@ void KYBodyDrawBrushCursor::show_at_centre_if_hidden(bool was_visible)
         return;
     const VQCanvas* canvas = mode->inq_drawing_canvas();
     const VPoint2D centre((canvas->width() - 1) / 2, (canvas->height() - 1) / 2);
-    set_draw_position(canvas->inq_canvas_position(centre));
+    draw_object->position = canvas->inq_canvas_position(centre);
     fade_timeline->stop();
     fade_timeline->start();
 }
@@ -87,8 +87,8 @@ void KYBodyDrawBrushCursor::set_cursor_size(double size, bool pointer_in_canvas)
         return;
     const bool was_visible = draw_object->m_visible;
     draw_object->m_visible = true;
-    set_draw_alpha(255);
-    set_draw_radius(inq_brush_size_in_pixels());
+    draw_object->alpha = 255;
+    draw_object->radius = inq_brush_size_in_pixels();
     if (!pointer_in_canvas)
         show_at_centre_if_hidden(was_visible);
 }
@@ -109,7 +109,7 @@ void KYBodyDrawBrushCursor::set_inner_radius(double ratio)
     set_draw_inner(ratio);
     const bool was_visible = draw_object->m_visible;
     draw_object->m_visible = true;
-    set_draw_alpha(inq_follow_alpha());
+    draw_object->alpha = inq_follow_alpha();
     show_at_centre_if_hidden(was_visible);
 }
 
@@ -117,9 +117,9 @@ void KYBodyDrawBrushCursor::set_position(const VPoint2D& point)
 {
     if (!draw_object)
         return;
-    set_draw_position(point);
+    draw_object->position = point;
     fade_timeline->stop();
-    set_draw_alpha(inq_follow_alpha());
+    draw_object->alpha = inq_follow_alpha();
     draw_object->m_visible = true;
     mode->draw();
 }
@@ -130,10 +130,10 @@ void KYBodyDrawBrushCursor::mouse_move(QMouseEvent* event)
     if (!draw_object || !event || !canvas)
         return;
     draw_object->m_visible = true;
-    set_draw_position(VPoint2D(canvas->inq_canvas_position(event)));
-    set_draw_radius(inq_brush_size_in_pixels());
+    draw_object->position = VPoint2D(canvas->inq_canvas_position(event));
+    draw_object->radius = inq_brush_size_in_pixels();
     fade_timeline->stop();
-    set_draw_alpha(inq_follow_alpha());
+    draw_object->alpha = inq_follow_alpha();
     mode->draw();
 }
 
@@ -149,7 +149,7 @@ void KYBodyDrawBrushCursor::enter_event()
     if (!draw_object)
         return;
     draw_object->m_visible = true;
-    set_draw_radius(inq_brush_size_in_pixels());
+    draw_object->radius = inq_brush_size_in_pixels();
 }
 
 void KYBodyDrawBrushCursor::leave_event()
@@ -176,7 +176,7 @@ void KYBodyDrawBrushCursor::fade_cursor_update(qreal value)
 {
     if (!draw_object)
         return;
-    set_draw_alpha(static_cast<int>((1.0 - value) * 255.0));
+    draw_object->alpha = static_cast<int>((1.0 - value) * 255.0);
     mode->draw();
 }
 

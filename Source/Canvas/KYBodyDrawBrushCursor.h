@@ -19,7 +19,7 @@
 class QKeyEvent;
 class QMouseEvent;
 class QTimeLine;
-class VQDraw;
+class VQCursorDraw;
 class KYBodyModeBase;
 
 class KYBodyDrawBrushCursor : public QObject
@@ -63,19 +63,15 @@ public:
 
 protected:
     // The drawable of the kind, black, of the radius, at full alpha.
-    virtual VQDraw* create_draw(double radius) = 0;
+    virtual VQCursorDraw* create_draw(double radius) = 0;
     virtual void forget_draw() = 0;
-    virtual HLXVisionLib::VPoint2D draw_position() const = 0;
-    virtual void set_draw_position(const HLXVisionLib::VPoint2D& p) = 0;
-    virtual void set_draw_radius(double r) = 0;
-    virtual void set_draw_alpha(int alpha) = 0;
     virtual void set_draw_inner(double ratio) = 0;
     // The alpha the outline has while it follows the pointer.
     virtual int inq_follow_alpha() const { return 255; }
 
     QTimeLine* fade_timeline;
     KYBodyModeBase* mode;
-    VQDraw* draw_object = nullptr;
+    VQCursorDraw* draw_object = nullptr;
 
 private:
     double inq_face_width() const;

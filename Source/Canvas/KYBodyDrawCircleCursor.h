@@ -16,11 +16,7 @@ public:
     VQCircleCursor* cursor_draw = nullptr;
 
 protected:
-    VQDraw* create_draw(double radius) override;
+    VQCursorDraw* create_draw(double radius) override;
     void forget_draw() override { cursor_draw = nullptr; }
-    HLXVisionLib::VPoint2D draw_position() const override;
-    void set_draw_position(const HLXVisionLib::VPoint2D& p) override;
-    void set_draw_radius(double r) override;
-    void set_draw_alpha(int alpha) override;
     void set_draw_inner(double ratio) override;
 };

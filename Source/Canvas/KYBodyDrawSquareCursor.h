@@ -19,12 +19,8 @@ public:
     double emphasis = 0.0;
 
 protected:
-    VQDraw* create_draw(double radius) override;
+    VQCursorDraw* create_draw(double radius) override;
     void forget_draw() override { cursor_draw = nullptr; }
-    HLXVisionLib::VPoint2D draw_position() const override;
-    void set_draw_position(const HLXVisionLib::VPoint2D& p) override;
-    void set_draw_radius(double r) override;
-    void set_draw_alpha(int alpha) override;
     void set_draw_inner(double ratio) override;
     int inq_follow_alpha() const override { return emphasis != 0.0 ? 255 : 80; }
 };
