@@ -1,0 +1,108 @@
+// Opening a 24-megapixel JPEG (6000 x 4000, quality 90) through the
+// session, as the open dialog does, until its first canvas image is made,
+// beside OpenCV's cv::imread of the same file in the same run (target:
+// at most twice imread's time). The ratio is the "vs_imread" counter of
+// the open, measured against the imread run before it.
+#include "BodySculpting/Model/BodyModelProject.h"
+#include "Source/Application/KYBodyMain.h"
+#include "Source/Application/KYBodySettings.h"
+#include "Source/Session/KYBodySession.h"
+#include "ZLibrary/Core/ZDataPath.h"
+#include "ZLibrary/Core/ZFileLocation.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Scene
+{
+    QTemporaryDir dir;
+    QTemporaryDir data;
+    std::unique_ptr<KYBodyMain> main;
+    std::string jpeg;
+    double imread_seconds = 0.0;
+
+    Scene()
+    {
+        ZDataPath::set_app_folder_path(ZFileLocation(data.path(), true));
+        main = std::make_unique<KYBodyMain>(new KYBodySettings(), nullptr, HLXVisionLib::VString(), false);
+        // A picture with detail everywhere, so the JPEG is of a photograph's
+        // size rather than a flat field's.
+        const int w = 6000, h = 4000;
+        cv::Mat picture(h, w, CV_8UC3);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                picture.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<unsigned char>((x * 7 + y * 3) % 256),
+                                                        static_cast<unsigned char>((x ^ y) % 256),
+                                                        static_cast<unsigned char>((x * y / 97) % 256));
+        jpeg = dir.filePath("big.jpg").toStdString();
+        cv::imwrite(jpeg, picture, std::vector<int>{cv::IMWRITE_JPEG_QUALITY, 90});
+    }
+};
+
+Scene& scene()
+{
+    static Scene s;
+    return s;
+}
+
+void BM_CvImread(benchmark::State& state)
+{
+    Scene& s = scene();
+    QElapsedTimer t;
+    double total = 0.0;
+    for (auto _ : state) {
+        t.start();
+        cv::Mat m = cv::imread(s.jpeg);
+        total += t.nsecsElapsed() / 1e9;
+        benchmark::DoNotOptimize(m.data);
+    }
+    s.imread_seconds = total / static_cast<double>(state.iterations());
+}
+
+void BM_SessionOpenPhoto(benchmark::State& state)
+{
+    Scene& s = scene();
+    KYBodySession* session = s.main->inq_session();
+    const QString url = QUrl::fromLocalFile(QString::fromStdString(s.jpeg)).toString();
+    QElapsedTimer t;
+    double total = 0.0;
+    for (auto _ : state) {
+        t.start();
+        const bool opened = session->open(url);
+        total += t.nsecsElapsed() / 1e9;
+        if (!opened || !session->inq_project()) {
+            state.SkipWithError("the photograph did not open");
+            break;
+        }
+    }
+    if (state.iterations() > 0 && s.imread_seconds > 0.0)
+        state.counters["vs_imread"] = total / static_cast<double>(state.iterations()) / s.imread_seconds;
+}
+
+}  // namespace
+
+BENCHMARK(BM_CvImread)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SessionOpenPhoto)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
