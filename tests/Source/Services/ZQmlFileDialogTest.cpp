@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTimer>
@@ -19,17 +20,17 @@
 
 namespace {
 
-// Answers the dialog once it is shown, from the event loop open() runs.
-// Answers the dialog once it shows, and again every 200 ms while it stays
-// up (on a busy machine the dialog may not take its first answer yet); a
-// message box the dialog puts up over itself is closed, so a refused answer
-// ends the test instead of waiting for a user.
+// Answers the dialog of the next open() once it shows, and again every
+// 200 ms while it stays up (on a busy machine the dialog may not take its
+// first answer yet); a message box the dialog puts up over itself is
+// closed, so a refused answer ends the test instead of waiting for a user.
 void answer_when_shown(ZQmlFileDialog& element, std::function<void(QFileDialog*)> answer)
 {
     auto* timer = new QTimer;
     timer->setInterval(10);
     auto last = std::make_shared<QElapsedTimer>();
-    QObject::connect(timer, &QTimer::timeout, [timer, &element, answer, last] {
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, &element, answer, last, tries] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             ADD_FAILURE() << "the file dialog asked: " << box->text().toStdString();
             box->reject();
@@ -41,14 +42,35 @@ void answer_when_shown(ZQmlFileDialog& element, std::function<void(QFileDialog*)
         if (last->isValid() && last->elapsed() < 200)
             return;
         last->start();
+        // An answer the dialog never takes fails the test instead of
+        // holding it for ever.
+        if (++*tries > 50) {
+            ADD_FAILURE() << "the file dialog took none of 50 answers";
+            box->reject();
+            return;
+        }
         answer(box);
     });
-    // The element's dialog is answered until the element goes.
-    QObject::connect(&element, &QObject::destroyed, timer, [timer] {
+    // One open is answered: the answering ends with the dialog's answer (or
+    // with the element).
+    auto done = [timer] {
         timer->stop();
         timer->deleteLater();
-    });
+    };
+    QObject::connect(&element, &ZQmlFileDialog::accepted, timer, done);
+    QObject::connect(&element, &ZQmlFileDialog::rejected, timer, done);
+    QObject::connect(&element, &QObject::destroyed, timer, done);
     timer->start();
+}
+
+// Types the name into the dialog's file name field, as a user does.
+// (QFileDialog::selectFile leaves the field alone while it has the
+// keyboard, and an empty field accepts the folder itself.)
+void type_name(QFileDialog* box, const QString& name)
+{
+    auto* edit = box->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(edit, nullptr);
+    edit->setText(name);
 }
 
 void touch(const QString& path)
@@ -86,7 +108,7 @@ TEST(ZQmlFileDialogTest, OpenReturnsAfterAcceptWithTheChosenFile)
         seen_directory = box->directory().absolutePath();
         seen_open = box->acceptMode() == QFileDialog::AcceptOpen && box->fileMode() == QFileDialog::ExistingFile;
         seen_modal = QApplication::activeModalWidget() == box || box->isModal();
-        box->selectFile(file);
+        type_name(box, file);
         static_cast<QDialog*>(box)->accept();
     });
     element.open();
@@ -135,7 +157,7 @@ TEST(ZQmlFileDialogTest, SaveDialogAcceptsANewNameAndMultipleSelectionOpensMany)
         bool save_mode = false;
         answer_when_shown(element, [&](QFileDialog* box) {
             save_mode = box->acceptMode() == QFileDialog::AcceptSave && box->fileMode() == QFileDialog::AnyFile;
-            box->selectFile(folder + "/new project.kyw");
+            type_name(box, folder + "/new project.kyw");
             static_cast<QDialog*>(box)->accept();
         });
         element.open();
@@ -151,7 +173,7 @@ TEST(ZQmlFileDialogTest, SaveDialogAcceptsANewNameAndMultipleSelectionOpensMany)
         bool many = false;
         answer_when_shown(element, [&](QFileDialog* box) {
             many = box->fileMode() == QFileDialog::ExistingFiles;
-            box->selectFile("\"one.jpg\" \"two.jpg\"");
+            type_name(box, "\"one.jpg\" \"two.jpg\"");
             static_cast<QDialog*>(box)->accept();
         });
         element.open();
