@@ -56,13 +56,8 @@ struct WindowScene
         window->setColor(QColor(10, 20, 30));
         window->resize(800, 420);
         items = std::make_unique<canvasitems::Items>(window->contentItem());
-        auto project = std::make_unique<BodySculpting::BodyModelProject>(
-            HLXVisionLib::VImage(editmodestest::fixture_picture(), false));
-        auto person = editmodestest::fixture_person(female);
-        EXPECT_TRUE(project->add_new_body(person.get()));
-        project->initialise_warped_body_models(false);
-        items->main->inq_session()->set_project(std::move(project));
-        items->main->inq_session()->set_current_body_index(0);
+        EXPECT_TRUE(editmodestest::open_with_fixture_person(items->main->inq_session(),
+                                                            editmodestest::fixture_picture(), female));
         items->main->goto_navigator_mode("NAVIGATOR");
     }
     ~WindowScene()
