@@ -22,6 +22,7 @@
 #include "tests/Source/Application/PropertiesTestSupport.h"
 #include "tests/Source/Canvas/CanvasItemsTestSupport.h"
 #include "tests/Source/EditModes/EditModesTestSupport.h"
+#include "tests/Source/EditModes/EditModesWindowSupport.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -122,16 +123,6 @@ struct WindowScene
     }
 };
 
-// Pixels of the rectangle whose grey levels differ by more than 2.
-int changed_pixels(const QImage& a, const QImage& b, const QRect& r)
-{
-    int n = 0;
-    for (int y = std::max(0, r.top()); y <= std::min(a.height() - 1, r.bottom()); ++y)
-        for (int x = std::max(0, r.left()); x <= std::min(a.width() - 1, r.right()); ++x)
-            n += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 2;
-    return n;
-}
-
 }  // namespace
 
 TEST(KYBodyModeEditFaceWindow, SectionOffHidesTheMarkupPointsAndUndoShowsThemAgain)
@@ -158,13 +149,13 @@ TEST(KYBodyModeEditFaceWindow, SectionOffHidesTheMarkupPointsAndUndoShowsThemAga
     ASSERT_EQ(scene.main()->inq_undo_stack()->count(), 1);
     EXPECT_FALSE(scene.markup->inq_face_features()->m_visible);
     const QImage off = scene.grab_left();
-    EXPECT_GT(changed_pixels(first, off, face), 10) << "the points did not go";
-    EXPECT_EQ(changed_pixels(first, off, corner), 0);
+    EXPECT_GT(editmodestest::changed_pixels(first, off, face), 10) << "the points did not go";
+    EXPECT_EQ(editmodestest::changed_pixels(first, off, corner), 0);
 
     scene.main()->inq_undo_stack()->undo();
     EXPECT_TRUE(scene.markup->inq_face_features()->m_visible);
     const QImage undone = scene.grab_left();
-    EXPECT_TRUE(undone == first) << changed_pixels(first, undone, QRect(0, 0, 400, 300))
+    EXPECT_TRUE(undone == first) << editmodestest::changed_pixels(first, undone, QRect(0, 0, 400, 300))
                                  << " pixels differ after undo";
 }
 
@@ -178,26 +169,15 @@ TEST(KYBodyModeEditFaceWindow, TheSectionFollowsTheModeAndTheBoxSwitchesItOff)
     QQmlEngine engine;
     KYBodyMain* main = scene.main();
     auto* mode = main->inq_mode(QStringLiteral("EDIT_FACE"));
-    engine.rootContext()->setContextProperty("ky_signals", main->inq_signals());
-    engine.rootContext()->setContextProperty("ky_main", main);
-    engine.rootContext()->setContextProperty("face_mode", mode);
-    const QString qml = QString::fromStdString(kytest::source_dir()) + "/Qml";
-    QQmlComponent component(&engine);
-    component.setData(("import QtQuick 2.15\n"
-                       "import \"" + QUrl::fromLocalFile(qml + "/Main").toString() + "\"\n"
-                       "import \"" + QUrl::fromLocalFile(qml + "/Edit").toString() + "\"\n"
-                       "Item {\n"
-                       "  width: 800; height: 260\n"
-                       "  ApplicationProperties { id: properties }\n"
-                       "  KYBodyScaling { id: dpi; pixel_density: 4.0; qmlScaling: 1.0 }\n"
+    QString error;
+    std::unique_ptr<QObject> root = editmodestest::load_section(
+        engine, main, "face_mode", mode, 800, 260,
                        "  SectionFace { objectName: \"section\"; width: 400; open: true }\n"
                        "  Item { x: 400; width: 400; height: 260\n"
                        "    SectionFaceNotFrontalCheckbox { objectName: \"box\";\n"
-                       "      anchors.horizontalCenter: parent.horizontalCenter; y: 20 } }\n"
-                       "}\n").toUtf8(),
-                      QUrl::fromLocalFile(qml + "/Edit/face_window_test.qml"));
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_NE(root, nullptr) << component.errorString().toStdString();
+                       "      anchors.horizontalCenter: parent.horizontalCenter; y: 20 } }\n",
+        &error);
+    ASSERT_NE(root, nullptr) << error.toStdString();
     auto* item = qobject_cast<QQuickItem*>(root.get());
     ASSERT_NE(item, nullptr);
     item->setParentItem(scene.window->contentItem());

@@ -16,6 +16,7 @@
 #include "tests/Source/Application/PropertiesTestSupport.h"
 #include "tests/Source/Canvas/CanvasItemsTestSupport.h"
 #include "tests/Source/EditModes/EditModesTestSupport.h"
+#include "tests/Source/EditModes/EditModesWindowSupport.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -89,21 +90,6 @@ struct WindowScene
     }
 };
 
-int grey(QRgb c)
-{
-    return qGray(c);
-}
-
-// Pixels of the rectangle whose grey levels differ by more than 2.
-int changed_pixels(const QImage& a, const QImage& b, const QRect& r)
-{
-    int n = 0;
-    for (int y = std::max(0, r.top()); y <= std::min(a.height() - 1, r.bottom()); ++y)
-        for (int x = std::max(0, r.left()); x <= std::min(a.width() - 1, r.right()); ++x)
-            n += std::abs(grey(a.pixel(x, y)) - grey(b.pixel(x, y))) > 2;
-    return n;
-}
-
 }  // namespace
 
 TEST(KYBodyModeEditShapeWindow, SlimChangesTheBodyNotTheCornersAndUndoGivesTheFirstPictureBack)
@@ -138,18 +124,18 @@ TEST(KYBodyModeEditShapeWindow, SlimChangesTheBodyNotTheCornersAndUndoGivesTheFi
         for (int x = picture.left() + 1; x < picture.right(); ++x)
             background += first.pixel(x, y) == qRgb(10, 20, 30);
     EXPECT_LT(background, picture.width() * picture.height() / 100);
-    const int inside = changed_pixels(first, slim, body);
+    const int inside = editmodestest::changed_pixels(first, slim, body);
     std::printf("%d pixels changed over the body\n", inside);
     EXPECT_GT(inside, 100) << "over the body " << body.x() << "," << body.y() << " " << body.width() << "x"
                            << body.height();
     // The corners on the far side of the picture from the body.
     for (const QRect corner : {QRect(picture.right() - 40, picture.top() + 2, 38, 30),
                                QRect(picture.right() - 40, picture.bottom() - 32, 38, 30)})
-        EXPECT_EQ(changed_pixels(first, slim, corner), 0) << corner.x() << "," << corner.y();
+        EXPECT_EQ(editmodestest::changed_pixels(first, slim, corner), 0) << corner.x() << "," << corner.y();
 
     scene.items->main->inq_undo_stack()->undo();
     const QImage undone = scene.grab_right();
-    EXPECT_TRUE(undone == first) << changed_pixels(first, undone, QRect(0, 0, 400, 300))
+    EXPECT_TRUE(undone == first) << editmodestest::changed_pixels(first, undone, QRect(0, 0, 400, 300))
                                  << " pixels differ after undo";
 }
 
@@ -161,23 +147,12 @@ TEST(KYBodyModeEditShapeWindow, TheSectionShowsTheGendersTopSliderAndItsEchoesPu
     WindowScene scene(false);
     QQmlEngine engine;
     KYBodyMain* main = scene.items->main.get();
-    engine.rootContext()->setContextProperty("ky_signals", main->inq_signals());
-    engine.rootContext()->setContextProperty("ky_main", main);
-    engine.rootContext()->setContextProperty("shape_mode", main->inq_mode(QStringLiteral("EDIT_SHAPE")));
-    const QString qml = QString::fromStdString(kytest::source_dir()) + "/Qml";
-    QQmlComponent component(&engine);
-    component.setData(("import QtQuick 2.15\n"
-                       "import \"" + QUrl::fromLocalFile(qml + "/Main").toString() + "\"\n"
-                       "import \"" + QUrl::fromLocalFile(qml + "/Edit").toString() + "\"\n"
-                       "Item {\n"
-                       "  width: 400; height: 900\n"
-                       "  ApplicationProperties { id: properties }\n"
-                       "  KYBodyScaling { id: dpi; pixel_density: 4.0; qmlScaling: 1.0 }\n"
-                       "  SectionShape { objectName: \"section\"; width: 400; open: true }\n"
-                       "}\n").toUtf8(),
-                      QUrl::fromLocalFile(qml + "/Edit/shape_window_test.qml"));
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_NE(root, nullptr) << component.errorString().toStdString();
+    QString error;
+    std::unique_ptr<QObject> root = editmodestest::load_section(
+        engine, main, "shape_mode", main->inq_mode(QStringLiteral("EDIT_SHAPE")), 400, 900,
+                       "  SectionShape { objectName: \"section\"; width: 400; open: true }\n",
+        &error);
+    ASSERT_NE(root, nullptr) << error.toStdString();
     auto* item = qobject_cast<QQuickItem*>(root.get());
     ASSERT_NE(item, nullptr);
     item->setParentItem(scene.window->contentItem());

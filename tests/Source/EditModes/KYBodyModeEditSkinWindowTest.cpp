@@ -19,6 +19,7 @@
 #include "tests/Source/Application/PropertiesTestSupport.h"
 #include "tests/Source/Canvas/CanvasItemsTestSupport.h"
 #include "tests/Source/EditModes/EditModesTestSupport.h"
+#include "tests/Source/EditModes/EditModesWindowSupport.h"
 #include "tests/Source/EditModes/SkinEditTestSupport.h"
 #include "tests/Source/Session/SessionTestSupport.h"
 #include "tests/TestSupport.h"
@@ -203,23 +204,12 @@ TEST(KYBodyModeEditSkinWindow, TheSectionOverTheNativeModeEchoesNothingAndDrives
     SkinWindowScene scene;
     KYBodyMain* main = scene.items->main.get();
     QQmlEngine engine;
-    engine.rootContext()->setContextProperty("ky_signals", main->inq_signals());
-    engine.rootContext()->setContextProperty("ky_main", main);
-    engine.rootContext()->setContextProperty("skin_mode", main->inq_mode(QStringLiteral("EDIT_SKIN")));
-    const QString qml = QString::fromStdString(kytest::source_dir()) + "/Qml";
-    QQmlComponent component(&engine);
-    component.setData(("import QtQuick 2.15\n"
-                       "import \"" + QUrl::fromLocalFile(qml + "/Main").toString() + "\"\n"
-                       "import \"" + QUrl::fromLocalFile(qml + "/Edit").toString() + "\"\n"
-                       "Item {\n"
-                       "  width: 400; height: 900\n"
-                       "  ApplicationProperties { id: properties }\n"
-                       "  KYBodyScaling { id: dpi; pixel_density: 4.0; qmlScaling: 1.0 }\n"
-                       "  SectionSkin { objectName: \"section\"; width: 400; open: true }\n"
-                       "}\n").toUtf8(),
-                      QUrl::fromLocalFile(qml + "/Edit/skin_window_test.qml"));
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_NE(root, nullptr) << component.errorString().toStdString();
+    QString error;
+    std::unique_ptr<QObject> root = editmodestest::load_section(
+        engine, main, "skin_mode", main->inq_mode(QStringLiteral("EDIT_SKIN")), 400, 900,
+                       "  SectionSkin { objectName: \"section\"; width: 400; open: true }\n",
+        &error);
+    ASSERT_NE(root, nullptr) << error.toStdString();
     auto* item = qobject_cast<QQuickItem*>(root.get());
     ASSERT_NE(item, nullptr);
     item->setParentItem(scene.window->contentItem());
