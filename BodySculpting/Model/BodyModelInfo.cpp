@@ -88,11 +88,6 @@ bool has_belly_button(const BodyModel* model)
     return model->inq_belly_button().set_flag;
 }
 
-bool finite(const VPoint2D& p)
-{
-    return std::isfinite(p.x) && std::isfinite(p.y);
-}
-
 // h, -h, pi - h or h - pi as flipped and left say.
 double signed_angle(double h, bool flipped, bool left)
 {
