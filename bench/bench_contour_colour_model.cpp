@@ -7,7 +7,11 @@
 //   weighted Gaussian fits of both regions and their log-likelihoods over
 //   the band, and the fits and log-likelihoods alone on a model built once,
 //   beside Eigen weighted means, covariances and LLT log densities (the
-//   model built once).
+//   model built once);
+// - the body curve estimator's four arm strips of 200 x 100 side by side:
+//   the whole colour step of one estimate (building, fits, log-likelihoods
+//   and the cost of the contour between the two regions), and the fits and
+//   log-likelihoods alone on a model built once.
 #include <benchmark/benchmark.h>
 
 #include <Eigen/Cholesky>
@@ -260,6 +264,44 @@ void BM_TracerStripsEigen(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TracerStripsEigen)->Unit(benchmark::kMillisecond);
+
+struct ArmStrips {
+    std::vector<VImage> images;
+    std::vector<VContour> contours;
+    ArmStrips()
+    {
+        for (unsigned s = 0; s < 4; ++s) {
+            contours.push_back(wave(200, 50.0, 6.0, s * 0.7));
+            images.push_back(banded(100, 200, {contours.back()}, 300 + s));
+        }
+    }
+};
+
+void BM_ArmStrips(benchmark::State& state)
+{
+    static const ArmStrips s;
+    for (auto _ : state) {
+        VContourColorModelGlobal model(s.images, s.contours, 5.0, V_COLOR_CONVERT_RGB2LAB);
+        model.estimate_color_models();
+        model.calculate_log_likelihoods_for_contour_tracing();
+        const VArray cost = model.inq_cost_function(0, 1, true);
+        benchmark::DoNotOptimize(cost.inq_data_ptr());
+    }
+}
+BENCHMARK(BM_ArmStrips)->Unit(benchmark::kMillisecond);
+
+// The fits and log-likelihoods of those strips alone, on a model built once.
+void BM_ArmStripsFit(benchmark::State& state)
+{
+    static const ArmStrips s;
+    VContourColorModelGlobal model(s.images, s.contours, 5.0, V_COLOR_CONVERT_RGB2LAB);
+    for (auto _ : state) {
+        model.estimate_color_models();
+        model.calculate_log_likelihoods_for_contour_tracing();
+        benchmark::DoNotOptimize(model.inq_log_likelihoods()[1].inq_data_ptr());
+    }
+}
+BENCHMARK(BM_ArmStripsFit)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -87,7 +87,7 @@ VContourColorModelBase::VContourColorModelBase(const VImage& image, const VConto
     for (unsigned int k = 0; k < contours.inq_size(); ++k)
         distances.push_back(contours[k].inq_signed_vertical_distance_image(c, r));
     // A single contour is the one-contour case, with its band.
-    build(distances, 10.0 * width, conversion);
+    build(std::move(distances), 10.0 * width, conversion);
 }
 
 VContourColorModelBase::VContourColorModelBase(const std::vector<VImage>& images,
@@ -106,25 +106,42 @@ VContourColorModelBase::VContourColorModelBase(const std::vector<VImage>& images
     }
     if (!width_ok())
         return;
-    VArray distance;
+    // The images' distance images side by side, written into one array.
+    const unsigned int rows = images[0].inq_no_rows();
+    unsigned int total = 0;
+    for (const VImage& im : images)
+        total += im.inq_no_cols();
+    std::vector<VArray> distance(1, VArray(rows, total));
+    unsigned int first = 0;
     for (size_t i = 0; i < images.size(); ++i) {
         original_image.concat_right(images[i]);
-        distance.concat_right(
-            contours[i].inq_signed_vertical_distance_image(images[i].inq_no_cols(), images[i].inq_no_rows()));
+        const unsigned int cols = images[i].inq_no_cols();
+        const VArray d = contours[i].inq_signed_vertical_distance_image(cols, rows);
+        if (d.inq_no_rows() != rows || d.inq_no_cols() != cols) {
+            VWarn("VContourColorModelBase::VContourColorModelBase -- contour %u gives no distance image\n",
+                  static_cast<unsigned int>(i));
+            return;
+        }
+        for (unsigned int r = 0; r < rows; ++r)
+            std::copy(d.inq_data_ptr() + static_cast<size_t>(r) * cols,
+                      d.inq_data_ptr() + static_cast<size_t>(r + 1) * cols,
+                      distance[0].inq_data_ptr() + static_cast<size_t>(r) * total + first);
+        first += cols;
     }
-    build({distance}, band_half_width(), conversion);
+    build(std::move(distance), band_half_width(), conversion);
 }
 
-void VContourColorModelBase::build(const std::vector<VArray>& distances, double single_band_half_width,
+void VContourColorModelBase::build(std::vector<VArray> distances_in, double single_band_half_width,
                                    VColorConvertType conversion)
 {
-    for (const VArray& d : distances) {
+    for (const VArray& d : distances_in) {
         if (d.inq_no_rows() != original_image.inq_no_rows() || d.inq_no_cols() != original_image.inq_no_cols()) {
             VWarn("VContourColorModelBase::build -- a contour's distance image does not fit the image\n");
             return;
         }
     }
-    distance_images = distances;
+    distance_images = std::move(distances_in);
+    const std::vector<VArray>& distances = distance_images;
     const size_t n = distances.size();
     region_probability_maps.push_back(estimate_region_probability_map(distances[0], true));
     for (size_t k = 1; k < n; ++k)
@@ -132,8 +149,8 @@ void VContourColorModelBase::build(const std::vector<VArray>& distances, double 
     region_probability_maps.push_back(estimate_region_probability_map(distances[n - 1], false));
     if (n == 1) {
         // With one contour both regions share the band.
-        const VArray band = band_of(distances[0], single_band_half_width);
-        classification_regions = {band, band};
+        classification_regions.push_back(band_of(distances[0], single_band_half_width));
+        classification_regions.push_back(classification_regions[0]);
     } else {
         std::vector<VArray> bands;
         for (const VArray& d : distances)
@@ -145,7 +162,7 @@ void VContourColorModelBase::build(const std::vector<VArray>& distances, double 
     }
     create_region_masks();
     for (size_t i = 0; i < region_probability_maps.size(); ++i) {
-        log_likelihoods.push_back(VArray(original_image.inq_no_rows(), original_image.inq_no_cols()));
+        log_likelihoods.emplace_back(original_image.inq_no_rows(), original_image.inq_no_cols());
         model_valid.push_back(0);
     }
     convert_image_colorspace(conversion);
@@ -215,12 +232,14 @@ void VContourColorModelBase::create_region_masks()
 
 void VContourColorModelBase::convert_image_colorspace(const VColorConvertType& conversion)
 {
-    VArray image;
-    image.from_vimage(original_image, 1.0);
-    if (image.inq_no_layers() == 3 && image.inq_no_dims() == 3)
-        color_features = VColourConvert().convert(image, conversion);
+    // The bytes are converted as bytes and widened once: the same values as
+    // widening first, without a second pass over the picture.
+    color_features = VArray();
+    if (conversion != V_COLOR_CONVERT_NONE && original_image.inq_no_layers() == 3 &&
+        original_image.inq_no_dims() == 3)
+        color_features.from_vimage(VColourConvert().convert(original_image, conversion), 1.0);
     else
-        color_features = image;
+        color_features.from_vimage(original_image, 1.0);
 }
 
 bool VContourColorModelBase::convert_to_discriminative_colorspace(const VArray& first, const VArray& second)
@@ -320,14 +339,34 @@ VArray VContourColorModelBase::cost_from_gradient(const VArray& gradient, const 
         VWarn("VContourColorModelBase::cost_from_gradient -- the arrays differ in size\n");
         return VArray();
     }
-    VArray k = gradient.inq_pointwise_multiply(band).inq_fabs();
-    if (weighted)
-        k = (k * 100000.0).inq_pointwise_multiply(la.inq_exp() + lb.inq_exp());
-    else
-        k *= 10.0;
+    VArray k;
+    k.create(gradient);
     if (k.inq_is_empty())
         return k;
-    return (k * -1.0) + k.inq_max_val();
+    const size_t n = k.inq_no_elements();
+    const double* g = gradient.inq_data_ptr();
+    const double* b = band.inq_data_ptr();
+    double* pk = k.inq_data_ptr();
+    if (weighted) {
+        const double* pa = la.inq_data_ptr();
+        const double* pb = lb.inq_data_ptr();
+        for (size_t i = 0; i < n; ++i) {
+            const double e = std::fabs(g[i] * b[i]) * 100000.0;
+            // A zero step stays zero whatever finite weight it gets; the
+            // exponentials are needed only where they could be infinite.
+            if (e == 0.0 && pa[i] < 700.0 && pb[i] < 700.0)
+                pk[i] = e;
+            else
+                pk[i] = e * (std::exp(pa[i]) + std::exp(pb[i]));
+        }
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            pk[i] = std::fabs(g[i] * b[i]) * 10.0;
+    }
+    const double top = k.inq_max_val();
+    for (size_t i = 0; i < n; ++i)
+        pk[i] = pk[i] * -1.0 + top;
+    return k;
 }
 
 VArray VContourColorModelBase::inq_cost_function(const unsigned& a, const unsigned& b, bool weighted) const
@@ -338,11 +377,27 @@ VArray VContourColorModelBase::inq_cost_function(const unsigned& a, const unsign
     const unsigned int rows = original_image.inq_no_rows(), cols = original_image.inq_no_cols();
     if (!model_valid[a] || !model_valid[b])
         return VArray(rows, cols);
-    const VArray band = classification_regions[a].inq_pointwise_multiply(classification_regions[b]);
-    const VArray ratio = (log_likelihoods[a] - log_likelihoods[b]).inq_pointwise_multiply(band);
-    VArray orientation;
-    const VArray gradient = VPreProcGradient::inq_gradient_mag_or(ratio, &orientation, false);
-    return cost_from_gradient(gradient, band, log_likelihoods[a], log_likelihoods[b], weighted);
+    // The shared band and the banded log-likelihood ratio in one pass.
+    const VArray& ca = classification_regions[a];
+    const VArray& cb = classification_regions[b];
+    const VArray& la = log_likelihoods[a];
+    const VArray& lb = log_likelihoods[b];
+    if (!same_size(ca, cb) || !same_size(ca, la) || !same_size(ca, lb)) {
+        VWarn("VContourColorModelBase::inq_cost_function -- the regions' arrays differ in size\n");
+        return VArray();
+    }
+    VArray band, ratio;
+    band.create(ca);
+    ratio.create(ca);
+    const size_t n = band.inq_no_elements();
+    double* pband = band.inq_data_ptr();
+    double* pratio = ratio.inq_data_ptr();
+    for (size_t i = 0; i < n; ++i) {
+        pband[i] = ca.inq_data_ptr()[i] * cb.inq_data_ptr()[i];
+        pratio[i] = (la.inq_data_ptr()[i] - lb.inq_data_ptr()[i]) * pband[i];
+    }
+    const VArray gradient = VPreProcGradient::inq_gradient_mag_or(ratio, nullptr, false);
+    return cost_from_gradient(gradient, band, la, lb, weighted);
 }
 
 void VContourColorModelBase::update_contour(int k, const VContour& contour)

@@ -148,7 +148,7 @@ protected:
 
 private:
     // Regions, maps, bands and features from the contours' distance images.
-    void build(const std::vector<VArray>& distances, double single_band_half_width, VColorConvertType conversion);
+    void build(std::vector<VArray> distances, double single_band_half_width, VColorConvertType conversion);
     bool width_ok() const;
     double band_half_width() const;
 };

@@ -80,15 +80,36 @@ void VContourColorModelGlobal::estimate_color_model(int i)
     if (!region_ok(i, "estimate_color_model"))
         return;
     const VArray& mask = region_masks[i];
-    if (mask.inq_sum_all() < min_region_pixels) {
+    const VArray& map = region_probability_maps[i];
+    const unsigned int channels = color_features.inq_no_layers();
+    const size_t plane = static_cast<size_t>(color_features.inq_no_rows()) * color_features.inq_no_cols();
+    const double* m = mask.inq_data_ptr();
+    size_t count = 0;
+    for (size_t p = 0; p < plane; ++p)
+        count += m[p] != 0.0;
+    // The mask is 0/1, so its pixel count is its sum.
+    if (mask.inq_no_elements() != plane || map.inq_no_elements() != plane || count == 0 ||
+        static_cast<double>(count) < min_region_pixels) {
         model_valid[i] = 0;
         return;
     }
-    const VArray data = color_features.inq_stacks(mask);
-    const VArray weights = region_probability_maps[i].inq_stacks(mask);
-    if (data.inq_no_rows() == 0) {
-        model_valid[i] = 0;
-        return;
+    // The region's pixels as one column each, with their weights, in buffers
+    // each thread keeps from one fit to the next.
+    thread_local VArray data, weights;
+    data.create(channels, static_cast<unsigned int>(count), 1);
+    weights.create(1, static_cast<unsigned int>(count), 1);
+    const double* features = color_features.inq_data_ptr();
+    const double* pm = map.inq_data_ptr();
+    double* pd = data.inq_data_ptr();
+    double* pw = weights.inq_data_ptr();
+    size_t j = 0;
+    for (size_t p = 0; p < plane; ++p) {
+        if (m[p] == 0.0)
+            continue;
+        pw[j] = pm[p];
+        for (unsigned int c = 0; c < channels; ++c)
+            pd[c * count + j] = features[p + c * plane];
+        ++j;
     }
     color_models[i]->train_weighted_model(data, weights);
     model_valid[i] = 1;
@@ -115,6 +136,12 @@ void VContourColorModelGlobal::calculate_log_likelihood(int i, const VArray& mas
     const double* features = color_features.inq_data_ptr();
     const double* m = mask.inq_data_ptr();
     double* o = out->inq_data_ptr();
+    // A single Gaussian over the feature planes: its densities straight from
+    // the planes.
+    const auto* gaussian = dynamic_cast<const VColorModelMVG*>(&model);
+    if (gaussian && gaussian->inq_gaussian().inq_no_dims() == channels &&
+        gaussian->inq_gaussian().inq_log_prob_of_planes(features, plane, m, o))
+        return;
     VArray x(channels, 1);
     for (size_t p = 0; p < plane; ++p) {
         if (!(m[p] > 0.0))

@@ -23,6 +23,49 @@ constexpr double s_ln_2pi_short = 1.83787706641;
 constexpr double s_ln_2pi = 1.8378770664093453;
 // The value of a single-vector density that cannot be evaluated.
 constexpr double s_no_density = -1e30;
+// Dimension counts up to which the weighted fit and the masked densities
+// keep their per-column work in registers.
+constexpr unsigned int s_small_dims = 4;
+
+// S[a * s_small_dims + b], b <= a: the sum over the columns, in order, of
+// (w_j (x_aj - m_a)) (x_bj - m_b), for D <= s_small_dims rows of N columns.
+void weighted_scatter_small(const double* x, unsigned int N, unsigned int D, const double* m, const double* w,
+                            double* S)
+{
+    if (D == 3) {
+        const double* x0 = x;
+        const double* x1 = x + N;
+        const double* x2 = x1 + N;
+        double s00 = 0.0, s10 = 0.0, s11 = 0.0, s20 = 0.0, s21 = 0.0, s22 = 0.0;
+        for (unsigned int j = 0; j < N; ++j) {
+            const double c0 = x0[j] - m[0], c1 = x1[j] - m[1], c2 = x2[j] - m[2];
+            const double w0 = w[j] * c0, w1 = w[j] * c1, w2 = w[j] * c2;
+            s00 += w0 * c0;
+            s10 += w1 * c0;
+            s11 += w1 * c1;
+            s20 += w2 * c0;
+            s21 += w2 * c1;
+            s22 += w2 * c2;
+        }
+        S[0] = s00;
+        S[s_small_dims] = s10;
+        S[s_small_dims + 1] = s11;
+        S[2 * s_small_dims] = s20;
+        S[2 * s_small_dims + 1] = s21;
+        S[2 * s_small_dims + 2] = s22;
+        return;
+    }
+    for (unsigned int j = 0; j < N; ++j) {
+        double c[s_small_dims];
+        for (unsigned int a = 0; a < D; ++a)
+            c[a] = x[static_cast<size_t>(a) * N + j] - m[a];
+        for (unsigned int a = 0; a < D; ++a) {
+            const double wa = w[j] * c[a];
+            for (unsigned int b = 0; b <= a; ++b)
+                S[a * s_small_dims + b] += wa * c[b];
+        }
+    }
+}
 
 bool is_column(const VArray& a)
 {
@@ -349,10 +392,33 @@ void VProbModelMVarGauss::fit_ml_weighted(const VArray& data, const VArray& w, V
         VWarn("VProbModelMVarGauss::fit_ml_weighted -- there must be one weight per data column\n");
         return;
     }
+    // One pass gives the weights' sum, the sum of their squares and the
+    // weighted sum of every row, each summed over the columns in order.
+    const double* pw = w.inq_data_ptr();
+    const double* x = data.inq_data_ptr();
     double W = 0.0, V = 0.0;
-    for (unsigned int j = 0; j < N; ++j) {
-        W += w.inq_data_ptr()[j];
-        V += w.inq_data_ptr()[j] * w.inq_data_ptr()[j];
+    std::vector<double> sums(D, 0.0);
+    if (D <= s_small_dims) {
+        double s[s_small_dims] = {};
+        for (unsigned int j = 0; j < N; ++j) {
+            W += pw[j];
+            V += pw[j] * pw[j];
+            for (unsigned int d = 0; d < D; ++d)
+                s[d] += pw[j] * x[static_cast<size_t>(d) * N + j];
+        }
+        std::copy(s, s + D, sums.begin());
+    } else {
+        for (unsigned int j = 0; j < N; ++j) {
+            W += pw[j];
+            V += pw[j] * pw[j];
+        }
+        for (unsigned int d = 0; d < D; ++d) {
+            const double* p = x + static_cast<size_t>(d) * N;
+            double s = 0.0;
+            for (unsigned int j = 0; j < N; ++j)
+                s += pw[j] * p[j];
+            sums[d] = s;
+        }
     }
     // The estimates divide by W and by W^2 - V.
     if (W == 0.0 || W * W - V == 0.0 || !std::isfinite(W) || !std::isfinite(V)) {
@@ -362,14 +428,23 @@ void VProbModelMVarGauss::fit_ml_weighted(const VArray& data, const VArray& w, V
     type = kind;
     sqrt_cov.clear();
     VArray m(D, 1);
-    for (unsigned int d = 0; d < D; ++d) {
-        const double* p = data.inq_data_ptr() + static_cast<size_t>(d) * N;
-        double s = 0.0;
-        for (unsigned int j = 0; j < N; ++j)
-            s += w.inq_data_ptr()[j] * p[j];
-        m.inq_data_ptr()[d] = s / W;
-    }
+    for (unsigned int d = 0; d < D; ++d)
+        m.inq_data_ptr()[d] = sums[d] / W;
     mean = m;
+    if (kind == V_GAUSS_FULL && D <= s_small_dims) {
+        // A few dimensions: every element of the scatter summed in one pass
+        // over the columns, centred on the fly, as the general form sums it.
+        double S[s_small_dims * s_small_dims] = {};
+        weighted_scatter_small(x, N, D, m.inq_data_ptr(), pw, S);
+        const double f = W / (W * W - V);
+        VArray cov(D, D);
+        for (unsigned int a = 0; a < D; ++a)
+            for (unsigned int b = 0; b <= a; ++b)
+                *cov.inq_data_ptr(a, b) = *cov.inq_data_ptr(b, a) = f * S[a * s_small_dims + b];
+        cov.add_to_diagonal(r);
+        store_covariance(cov, V_GAUSS_FULL);
+        return;
+    }
     const VArray centred = data.inq_subtract_from_columns(mean);
     switch (kind) {
     case V_GAUSS_FULL:
@@ -892,6 +967,53 @@ double VProbModelMVarGauss::inq_total_log_prob(const VArray& data) const
 {
     const VArray lp = inq_log_prob(data);
     return lp.inq_is_empty() ? 0.0 : lp.inq_sum_all();
+}
+
+bool VProbModelMVarGauss::inq_log_prob_of_planes(const double* planes, size_t n, const double* mask,
+                                                 double* out) const
+{
+    const unsigned int D = inq_no_dims();
+    if (type != V_GAUSS_FULL || D == 0 || D > s_small_dims || !inq_shapes_agree())
+        return false;
+    const double* mu = mean.inq_data_ptr();
+    const double* L = information.inq_data_ptr();
+    // As compute_one_log_prob_full: -0.5 (D ln(2 pi) + ln|S| + d^T S^-1 d),
+    // the quadratic form summed row by row in the same order.
+    const double base = D * s_ln_2pi_short + log_det;
+    if (D == 3) {
+        const double* x0 = planes;
+        const double* x1 = planes + n;
+        const double* x2 = x1 + n;
+        const double l00 = L[0], l01 = L[1], l02 = L[2], l10 = L[3], l11 = L[4], l12 = L[5], l20 = L[6],
+                     l21 = L[7], l22 = L[8];
+        for (size_t p = 0; p < n; ++p) {
+            if (!(mask[p] > 0.0))
+                continue;
+            const double d0 = x0[p] - mu[0], d1 = x1[p] - mu[1], d2 = x2[p] - mu[2];
+            const double r0 = 0.0 + l00 * d0 + l01 * d1 + l02 * d2;
+            const double r1 = 0.0 + l10 * d0 + l11 * d1 + l12 * d2;
+            const double r2 = 0.0 + l20 * d0 + l21 * d1 + l22 * d2;
+            const double m = 0.0 + d0 * r0 + d1 * r1 + d2 * r2;
+            out[p] = -0.5 * (base + m);
+        }
+        return true;
+    }
+    for (size_t p = 0; p < n; ++p) {
+        if (!(mask[p] > 0.0))
+            continue;
+        double d[s_small_dims];
+        for (unsigned int a = 0; a < D; ++a)
+            d[a] = planes[a * n + p] - mu[a];
+        double m = 0.0;
+        for (unsigned int a = 0; a < D; ++a) {
+            double row = 0.0;
+            for (unsigned int b = 0; b < D; ++b)
+                row += L[static_cast<size_t>(a) * D + b] * d[b];
+            m += d[a] * row;
+        }
+        out[p] = -0.5 * (base + m);
+    }
+    return true;
 }
 
 double VProbModelMVarGauss::inq_one_log_prob_missing(const VArray& x, const VArray& missing) const
