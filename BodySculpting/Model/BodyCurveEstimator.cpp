@@ -66,6 +66,32 @@ bool finite_gauss(const VProbModelMVarGauss& g)
 
 }  // namespace
 
+// One chain model for every strip of the size: its pairwise table is set
+// once, its external costs are overwritten by each strip, its fixed costs
+// are cleared again after each, and its prior and feature costs stay zero.
+struct BodyCurveEstimator::StripWork {
+    StripWork(int w, int h) : width(w), height(h), model(w, h) {}
+
+    int width;
+    int height;
+    VContourChainModel model;
+    VArray marginals;
+    std::vector<double> centre;
+    std::vector<double> twice_variance;
+    std::vector<double> log_norm;
+    std::vector<double> means;
+    std::vector<double> variances;
+    std::vector<size_t> fixed_cells;
+};
+
+BodyCurveEstimator::WorkSlot::WorkSlot() = default;
+BodyCurveEstimator::WorkSlot::WorkSlot(const WorkSlot&) {}
+BodyCurveEstimator::WorkSlot& BodyCurveEstimator::WorkSlot::operator=(const WorkSlot&)
+{
+    return *this;
+}
+BodyCurveEstimator::WorkSlot::~WorkSlot() = default;
+
 BodyCurveEstimator::BodyCurveEstimator() = default;
 
 BodyCurveEstimator::BodyCurveEstimator(const BodyModelProject* p, const double& height, const double& width,
@@ -115,22 +141,29 @@ bool BodyCurveEstimator::sizes_ok(const char* who, int* w, int* h) const
 
 // --- Gaussians --------------------------------------------------------------------------
 
+namespace {
+
+// The Gaussian with mean and covariance scaled by factor and factor^2 (a
+// linear map factor I with zero offset), built once from the scaled moments.
+void scale_gauss(VProbModelMVarGauss* gauss, double factor)
+{
+    *gauss = VProbModelMVarGauss(gauss->inq_mean() * factor, gauss->inq_full_covariance() * (factor * factor));
+}
+
+}  // namespace
+
 void BodyCurveEstimator::transform_gauss_to_image(VProbModelMVarGauss* gauss) const
 {
     if (gauss == nullptr || gauss->inq_no_dims() == 0 || !(distance_range > 0.0))
         return;
-    const unsigned int d = gauss->inq_no_dims();
-    gauss->linear_transform(VArray::eye_array(d) * (curve_image_height / distance_range),
-                            VArray::zeros_array(d, 1));
+    scale_gauss(gauss, curve_image_height / distance_range);
 }
 
 void BodyCurveEstimator::transform_gauss_from_image(VProbModelMVarGauss* gauss) const
 {
     if (gauss == nullptr || gauss->inq_no_dims() == 0 || !(curve_image_height > 0.0))
         return;
-    const unsigned int d = gauss->inq_no_dims();
-    gauss->linear_transform(VArray::eye_array(d) * (distance_range / curve_image_height),
-                            VArray::zeros_array(d, 1));
+    scale_gauss(gauss, distance_range / curve_image_height);
 }
 
 VArray BodyCurveEstimator::project_points(const VArray& values, const VProbModelMVarGauss& gauss, int k)
@@ -245,16 +278,14 @@ VArray BodyCurveEstimator::interpolate_y_across_domain(const VPoint2DVec& points
     return out;
 }
 
-VArray BodyCurveEstimator::calculate_model_unary_cost(const VProbModelMVarGauss& marginal,
-                                                      const VContour& mean) const
+bool BodyCurveEstimator::prior_columns(const VProbModelMVarGauss& marginal, const VContour& mean, int w,
+                                       std::vector<double>* centre, std::vector<double>* twice_variance,
+                                       std::vector<double>* log_norm) const
 {
-    int w = 0, h = 0;
-    if (!sizes_ok("calculate_model_unary_cost", &w, &h))
-        return VArray();
     const unsigned int n = mean.inq_no_points();
     if (n < 2 || marginal.inq_no_dims() != n || !finite_gauss(marginal)) {
         VWarn("BodyCurveEstimator::calculate_model_unary_cost -- the marginal does not fit the mean contour\n");
-        return VArray();
+        return false;
     }
     const VArray cov = marginal.inq_full_covariance();
     VPoint2DVec deviations;
@@ -262,19 +293,49 @@ VArray BodyCurveEstimator::calculate_model_unary_cost(const VProbModelMVarGauss&
         deviations.push_back(VPoint2D(mean.inq_point(k).x, std::sqrt(std::max(cov.inq_new(k, k), 0.0))));
     const VArray s = interpolate_y_across_domain(deviations, 0, w);
     const VCubicSplineCurve2D spline(mean.inq_points(), false);
-    VArray cost(static_cast<unsigned int>(h), static_cast<unsigned int>(w));
+    centre->resize(static_cast<size_t>(w));
+    twice_variance->resize(static_cast<size_t>(w));
+    log_norm->resize(static_cast<size_t>(w));
     for (int c = 0; c < w; ++c) {
-        const double m = spline.inq_y_position(static_cast<double>(n - 1) * c / (w - 1));
+        (*centre)[c] = spline.inq_y_position(static_cast<double>(n - 1) * c / (w - 1));
         // A deviation of zero would make the density singular; a tenth of a
         // row keeps the cost finite and still pins the column to its mean.
         const double var = std::max(s.inq_data_ptr()[c] * s.inq_data_ptr()[c], 0.01);
-        const double log_norm = 0.5 * std::log(2.0 * M_PI * var);
-        for (int r = 0; r < h; ++r) {
-            const double d = r - m;
-            cost.inq_data_ptr()[static_cast<size_t>(r) * w + c] = log_norm + d * d / (2.0 * var);
-        }
+        (*twice_variance)[c] = 2.0 * var;
+        (*log_norm)[c] = 0.5 * std::log(2.0 * M_PI * var);
     }
+    return true;
+}
+
+VArray BodyCurveEstimator::calculate_model_unary_cost(const VProbModelMVarGauss& marginal,
+                                                      const VContour& mean) const
+{
+    int w = 0, h = 0;
+    if (!sizes_ok("calculate_model_unary_cost", &w, &h))
+        return VArray();
+    std::vector<double> centre, twice_variance, log_norm;
+    if (!prior_columns(marginal, mean, w, &centre, &twice_variance, &log_norm))
+        return VArray();
+    VArray cost(static_cast<unsigned int>(h), static_cast<unsigned int>(w));
+    double* out = cost.inq_data_ptr();
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c) {
+            const double d = r - centre[c];
+            out[static_cast<size_t>(r) * w + c] = log_norm[c] + d * d / twice_variance[c];
+        }
     return cost;
+}
+
+BodyCurveEstimator::StripWork* BodyCurveEstimator::strip_work(int w, int h) const
+{
+    if (slot.work && slot.work->width == w && slot.work->height == h)
+        return slot.work.get();
+    slot.work.reset();
+    auto work = std::make_unique<StripWork>(w, h);
+    if (work->model.no_states != h || !work->model.set_contour_pairwise_costs(0.0, 1.5, 3.0, 20.0, 1.0))
+        return nullptr;
+    slot.work = std::move(work);
+    return slot.work.get();
 }
 
 VContour BodyCurveEstimator::extract_contour(const VImage& image, const VContour& mean,
@@ -296,55 +357,73 @@ VContour BodyCurveEstimator::extract_contour(const VImage& image, const VContour
         VWarn("BodyCurveEstimator::extract_contour -- the curve image or the colour cost is not %d x %d\n", w, h);
         return VContour(false);
     }
-    const VArray prior = calculate_model_unary_cost(marginal, mean);
-    if (prior.inq_is_empty())
+    StripWork* work = strip_work(w, h);
+    if (work == nullptr)
         return VContour(false);
+    return trace_strip(work, image, mean, marginal, colour_cost.inq_data_ptr(), static_cast<size_t>(w),
+                       constraint_points);
+}
 
-    VContourChainModel model(w, h);
-    // Both weighted costs summed in one pass into one array.
-    VArray external(static_cast<unsigned int>(h), static_cast<unsigned int>(w));
-    {
-        const double* a = prior.inq_data_ptr();
-        const double* b = colour_cost.inq_data_ptr();
-        double* e = external.inq_data_ptr();
-        const size_t cells = static_cast<size_t>(h) * static_cast<size_t>(w);
-        for (size_t i = 0; i < cells; ++i)
-            e[i] = a[i] * prior_weight + b[i] * colour_weight;
-    }
-    model.external_costs = std::move(external);
-    if (!model.initialise_canny_edge_costs(image, edge_parameter, 20.0f, 3) ||
-        !model.set_contour_pairwise_costs(0.0, 1.5, 3.0, 20.0, 1.0))
+VContour BodyCurveEstimator::trace_strip(StripWork* work, const VImage& image, const VContour& mean,
+                                         const VProbModelMVarGauss& marginal, const double* colour,
+                                         size_t colour_stride, const VPoint2DVec& constraint_points) const
+{
+    const int w = work->width, h = work->height;
+    if (!prior_columns(marginal, mean, w, &work->centre, &work->twice_variance, &work->log_norm))
         return VContour(false);
-    if (constraint_points.inq_no_points() > 0) {
-        VArray fixed = VArray::zeros_array(static_cast<unsigned int>(h), static_cast<unsigned int>(w));
-        for (unsigned int i = 0; i < constraint_points.inq_no_points(); ++i) {
-            const VPoint2D& p = constraint_points[i];
-            // Points on the border of the curve image or outside it do not
-            // constrain the chain.
-            if (!(p.x > 0.0 && p.x < w && p.y > 0.0 && p.y < h))
-                continue;
-            const int r = static_cast<int>(std::floor(p.y)), c = static_cast<int>(std::floor(p.x));
-            fixed.inq_data_ptr()[static_cast<size_t>(r) * w + c] = k_constraint_cost;
+    VContourChainModel& model = work->model;
+    // The weighted prior and colour costs summed in one pass into the
+    // model's external costs.
+    {
+        double* e = model.external_costs.inq_data_ptr();
+        const double* centre = work->centre.data();
+        const double* twice_variance = work->twice_variance.data();
+        const double* log_norm = work->log_norm.data();
+        for (int r = 0; r < h; ++r) {
+            const double* b = colour + static_cast<size_t>(r) * colour_stride;
+            double* row = e + static_cast<size_t>(r) * w;
+            for (int c = 0; c < w; ++c) {
+                const double d = r - centre[c];
+                const double prior = log_norm[c] + d * d / twice_variance[c];
+                row[c] = prior * prior_weight + b[c] * colour_weight;
+            }
         }
-        model.fixed_costs = fixed;
     }
+    if (!model.initialise_canny_edge_costs(image, edge_parameter, 20.0f, 3))
+        return VContour(false);
+    double* fixed = model.fixed_costs.inq_data_ptr();
+    work->fixed_cells.clear();
+    for (unsigned int i = 0; i < constraint_points.inq_no_points(); ++i) {
+        const VPoint2D& p = constraint_points[i];
+        // Points on the border of the curve image or outside it do not
+        // constrain the chain.
+        if (!(p.x > 0.0 && p.x < w && p.y > 0.0 && p.y < h))
+            continue;
+        const size_t cell = static_cast<size_t>(std::floor(p.y)) * w + static_cast<size_t>(std::floor(p.x));
+        fixed[cell] = k_constraint_cost;
+        work->fixed_cells.push_back(cell);
+    }
+    const bool ready = model.set_chain_unary_costs();
+    for (size_t cell : work->fixed_cells)
+        fixed[cell] = 0.0;
+    // Costs that are not finite have been named by the chain model.
+    if (!ready)
+        return VContour(false);
     // The marginal probabilities straight from the chain: the columns' means
     // and variances need no logarithms.
-    const VArray unary = model.inq_unary_cost();
-    if (unary.inq_is_empty() || !unary.inq_is_finite()) {
-        VWarn("BodyCurveEstimator::extract_contour -- the chain costs are not all finite\n");
-        return VContour(false);
-    }
-    model.chain.set_unary_costs(unary);
-    const VArray marginal_p = model.chain.infer_marginal_probabilities();
-    if (marginal_p.inq_no_rows() != static_cast<unsigned int>(h) ||
+    VArray& marginal_p = work->marginals;
+    if (!model.chain.infer_marginal_probabilities(&marginal_p) ||
+        marginal_p.inq_no_rows() != static_cast<unsigned int>(h) ||
         marginal_p.inq_no_cols() != static_cast<unsigned int>(w))
         return VContour(false);
 
     // Every column's mean and variance, the rows taken in order for all
     // columns at once.
     const double* pm = marginal_p.inq_data_ptr();
-    std::vector<double> means(static_cast<size_t>(w), 0.0), variances(static_cast<size_t>(w), 0.0);
+    std::vector<double>& means = work->means;
+    std::vector<double>& variances = work->variances;
+    means.assign(static_cast<size_t>(w), 0.0);
+    variances.assign(static_cast<size_t>(w), 0.0);
     for (int r = 0; r < h; ++r) {
         const double* row = pm + static_cast<size_t>(r) * w;
         for (int c = 0; c < w; ++c)
@@ -427,25 +506,27 @@ bool BodyCurveEstimator::fit_curve_set(BodyCurveSet* set) const
     }
     transform_gauss_to_image(&g);
 
+    // The strips' pictures and mean outlines are kept in the lists the
+    // colour model takes.
     struct Strip {
         BodyCurve* curve;
-        VImage image;
         VTransform2DProj transform;
-        VContour mean;
         VProbModelMVarGauss marginal;
         VPoint2DVec constraints;
     };
     std::vector<Strip> strips;
+    std::vector<VImage> images;
+    std::vector<VContour> means;
     VArray used = VArray::zeros_array(total, 1);
     int l = 0;
     for (BodyCurve* curve : set->inq_curves()) {
         const int n = curve->inq_no_splines();
         curve->update_curve_validity();
         if (curve->curve_valid) {
-            Strip s{curve, VImage(), VTransform2DProj(), VContour(false), VProbModelMVarGauss(), VPoint2DVec()};
-            s.image = inq_curve_image(curve, &s.transform);
-            if (s.image.inq_no_cols() != static_cast<unsigned int>(w) ||
-                s.image.inq_no_rows() != static_cast<unsigned int>(h)) {
+            Strip s{curve, VTransform2DProj(), VProbModelMVarGauss(), VPoint2DVec()};
+            VImage image = inq_curve_image(curve, &s.transform);
+            if (image.inq_no_cols() != static_cast<unsigned int>(w) ||
+                image.inq_no_rows() != static_cast<unsigned int>(h)) {
                 VWarn("BodyCurveEstimator::estimate_curve_set -- no curve image for curve %d; the set is left "
                       "as it was\n",
                       curve->inq_curve_index_in_set());
@@ -453,13 +534,16 @@ bool BodyCurveEstimator::fit_curve_set(BodyCurveSet* set) const
             }
             for (unsigned int i = 0; i < curve->constrained_points.inq_no_points(); ++i)
                 s.constraints.push_back(s.transform.apply(curve->constrained_points[i]));
+            VContour mean(false);
             for (int j = 0; j <= n; ++j)
-                s.mean.add_point(VPoint2D(static_cast<double>(w) * j / n, g.inq_mean().inq_data_ptr()[l + j]));
+                mean.add_point(VPoint2D(static_cast<double>(w) * j / n, g.inq_mean().inq_data_ptr()[l + j]));
             VArray mask = VArray::zeros_array(total, 1);
             mark_positions(&mask, l, n + 1);
             mark_positions(&used, l, n + 1);
             s.marginal = g.inq_marginal_distribution(mask);
             strips.push_back(std::move(s));
+            images.push_back(std::move(image));
+            means.push_back(std::move(mean));
         }
         l += n + 1;
     }
@@ -468,14 +552,6 @@ bool BodyCurveEstimator::fit_curve_set(BodyCurveSet* set) const
     if (strips.empty())
         return false;
 
-    std::vector<VImage> images;
-    std::vector<VContour> means;
-    images.reserve(strips.size());
-    means.reserve(strips.size());
-    for (const Strip& s : strips) {
-        images.push_back(s.image);
-        means.push_back(s.mean);
-    }
     VContourColorModelGlobal colours(images, means, 5.0, HLXVisionLib::V_COLOR_CONVERT_RGB2LAB);
     colours.estimate_color_models();
     colours.calculate_log_likelihoods_for_contour_tracing();
@@ -487,15 +563,19 @@ bool BodyCurveEstimator::fit_curve_set(BodyCurveSet* set) const
         colour_cost = VArray::zeros_array(static_cast<unsigned int>(h), all_columns);
     }
 
+    // Each strip traced over its own columns of the colour cost, read in
+    // place.
+    StripWork* work = strip_work(w, h);
     std::vector<VContour> taken;
     std::vector<bool> missing;
     for (size_t r = 0; r < strips.size(); ++r) {
         const Strip& s = strips[r];
-        const unsigned int c0 = static_cast<unsigned int>(r) * static_cast<unsigned int>(w);
-        const VArray cost = colour_cost.inq_cols(c0, c0 + static_cast<unsigned int>(w) - 1);
-        const VContour extracted = extract_contour(s.image, s.mean, s.marginal, cost, s.constraints);
+        const double* cost = colour_cost.inq_data_ptr() + r * static_cast<size_t>(w);
+        const VContour extracted = work == nullptr ? VContour(false)
+                                                   : trace_strip(work, images[r], means[r], s.marginal, cost,
+                                                                 all_columns, s.constraints);
         std::vector<bool> observed;
-        taken.push_back(match_extracted_points(s.mean, extracted, &observed));
+        taken.push_back(match_extracted_points(means[r], extracted, &observed));
         for (bool o : observed)
             missing.push_back(!o);
     }
@@ -518,16 +598,17 @@ bool BodyCurveEstimator::fit_curve_set(BodyCurveSet* set) const
         VWarn("BodyCurveEstimator::estimate_curve_set -- the prior does not fit the %u outline points\n", m);
         return false;
     }
-    transform_gauss_to_image(&p);
     {
-        VArray cov = p.inq_full_covariance();
+        // Into curve-image rows and regularised, the Gaussian built once.
+        const double k = curve_image_height / distance_range;
+        VArray cov = p.inq_full_covariance() * (k * k);
         double mean_variance = 0.0;
         for (unsigned int i = 0; i < m; ++i)
             mean_variance += cov.inq_new(i, i);
         mean_variance /= m;
         for (unsigned int i = 0; i < m; ++i)
             cov.inq_data_ptr(i, i)[0] += covariance_regulariser * mean_variance;
-        p = VProbModelMVarGauss(p.inq_mean(), cov);
+        p = VProbModelMVarGauss(p.inq_mean() * k, cov);
     }
     VArray values;
     if (static_cast<double>(no_missing) > k_missing_fraction * m)

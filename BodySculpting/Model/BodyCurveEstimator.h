@@ -18,8 +18,10 @@
 // the project's original body models; it owns neither. Without a project it
 // can be given a picture (image data) and a list of persons directly, which
 // is how a single curve set is fitted to a picture outside any project.
-// It keeps no state between calls beyond its parameters and writes only the
-// curve set it is handed. One thread at a time.
+// Beyond its parameters it keeps only the working storage of the strip
+// searches (cost arrays, chain tables, edge maps), reused by every later
+// call of the same curve-image size and not copied with the estimator; it
+// writes only the curve set it is handed. One thread at a time.
 //
 // Decisions:
 // - A curve set without a valid curve is left exactly as it was (shape,
@@ -35,6 +37,8 @@
 #include "HLXVisionLib/Geometry/VPoint2DVec.h"
 #include "HLXVisionLib/Image/VImage.h"
 
+#include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace HLXVisionLib {
@@ -149,8 +153,26 @@ public:
     double covariance_regulariser = 0.0001;
 
 private:
+    // The strip search's storage for one curve-image size.
+    struct StripWork;
+
     // estimate_curve_set's work, on the calling thread.
     bool fit_curve_set(BodyCurveSet* set) const;
+    // The storage for w x h strips, made on first use or when the size
+    // changed; null when the chain cannot be set up.
+    StripWork* strip_work(int w, int h) const;
+    // extract_contour over sizes already checked, the colour cost read at
+    // colour[r * colour_stride + c].
+    HLXVisionLib::VContour trace_strip(StripWork* work, const HLXVisionLib::VImage& image,
+                                       const HLXVisionLib::VContour& mean,
+                                       const HLXVisionLib::VProbModelMVarGauss& marginal, const double* colour,
+                                       size_t colour_stride, const HLXVisionLib::VPoint2DVec& constraint_points) const;
+    // Per column c of the curve image: the prior's mean row, twice its
+    // variance and the log of its normalisation; false, with a warning,
+    // when the marginal does not fit the mean contour.
+    bool prior_columns(const HLXVisionLib::VProbModelMVarGauss& marginal, const HLXVisionLib::VContour& mean, int w,
+                       std::vector<double>* centre, std::vector<double>* twice_variance,
+                       std::vector<double>* log_norm) const;
     // Width and height as pixel counts; false, with a warning naming who,
     // when they are not usable.
     bool sizes_ok(const char* who, int* w, int* h) const;
@@ -161,6 +183,16 @@ private:
     double curve_image_height = 100.0;
     double curve_image_width = 200.0;
     double distance_range = 0.8;
+    // The working storage, which a copy of the estimator does not share: a
+    // copied slot starts empty, an assigned one keeps its own.
+    struct WorkSlot {
+        WorkSlot();
+        WorkSlot(const WorkSlot&);
+        WorkSlot& operator=(const WorkSlot&);
+        ~WorkSlot();
+        std::unique_ptr<StripWork> work;
+    };
+    mutable WorkSlot slot;
 };
 
 }  // namespace BodySculpting

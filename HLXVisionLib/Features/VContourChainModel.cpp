@@ -6,7 +6,6 @@
 #include "HLXVisionLib/Image/VImage.h"
 #include "HLXVisionLib/Models/VProbModelMVarGauss.h"
 #include "HLXVisionLib/Models/VProbModelMixGauss.h"
-#include "HLXVisionLib/Processing/VPreProcCanny.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -429,14 +428,44 @@ bool VContourChainModel::initialise_canny_edge_costs(const VImage& strip, double
               no_states, no_nodes);
         return false;
     }
-    VArray image;
-    image.from_vimage(strip, 1.0);
-    VPreProcCanny canny(static_cast<int>(low_threshold));
-    canny.set_ratio(ratio);
-    const VArray edges = canny.run(image);
-    if (!strip_sized(edges, "initialise_canny_edge_costs", "edge map"))
+    const unsigned int layers = strip.inq_no_layers();
+    if (layers != 1 && layers != 3) {
+        VWarn("VContourChainModel::initialise_canny_edge_costs -- the strip image must have one or three layers\n");
         return false;
-    edge_costs = (edges * -1.0 + 255.0) / 25.5;
+    }
+    // The grey bytes straight from the strip's planes, the grey the vision
+    // arrays make of a colour image: floor((0.2989 r + 0.587 g) + 0.114 b).
+    const size_t plane = static_cast<size_t>(no_states) * static_cast<size_t>(no_nodes);
+    const unsigned char* bytes = static_cast<const unsigned char*>(strip.inq_void_ptr());
+    grey_scratch.resize(plane);
+    edge_scratch.resize(plane);
+    if (layers == 1) {
+        std::copy(bytes, bytes + plane, grey_scratch.begin());
+    } else {
+        const unsigned char* g = bytes + plane;
+        const unsigned char* b = bytes + 2 * plane;
+        for (size_t i = 0; i < plane; ++i)
+            grey_scratch[i] = static_cast<unsigned char>(std::floor((0.2989 * bytes[i] + 0.587 * g[i]) + 0.114 * b[i]));
+    }
+    const cv::Mat grey(no_states, no_nodes, CV_8UC1, grey_scratch.data());
+    cv::Mat edges(no_states, no_nodes, CV_8UC1, edge_scratch.data());
+    const int low = static_cast<int>(low_threshold);
+    try {
+        cv::Canny(grey, edges, static_cast<double>(low), static_cast<double>(low) * ratio, 3, false);
+    } catch (const cv::Exception& e) {
+        VWarn("VContourChainModel::initialise_canny_edge_costs -- OpenCV refused the strip: %s\n", e.what());
+        return false;
+    }
+    if (edges.data != edge_scratch.data()) {
+        VWarn("VContourChainModel::initialise_canny_edge_costs -- the edge map has the wrong size\n");
+        return false;
+    }
+    // 0 on edges, 10 elsewhere, written over the array kept from before.
+    edge_costs.create(no_states, no_nodes, 1);
+    double* cost = edge_costs.inq_data_ptr();
+    const double scale = 1.0 / 25.5;
+    for (size_t i = 0; i < plane; ++i)
+        cost[i] = (255.0 - edge_scratch[i]) * scale;
     edge_lambda = lambda;
     return true;
 }
@@ -513,39 +542,65 @@ bool VContourChainModel::initialise_sobel_edge_costs(const VArray& strip, const 
 
 // --- Estimation -----------------------------------------------------------------------------
 
+bool VContourChainModel::costs_ready(const char* who) const
+{
+    return no_states >= 1 && strip_sized(external_costs, who, "external costs") &&
+           strip_sized(feature_costs, who, "feature costs") && strip_sized(prior_costs, who, "prior costs") &&
+           strip_sized(edge_costs, who, "edge costs") && strip_sized(fixed_costs, who, "fixed costs");
+}
+
 VArray VContourChainModel::inq_unary_cost() const
 {
-    const char* who = "inq_unary_cost";
-    if (no_states < 1 || !strip_sized(external_costs, who, "external costs") ||
-        !strip_sized(feature_costs, who, "feature costs") || !strip_sized(prior_costs, who, "prior costs") ||
-        !strip_sized(edge_costs, who, "edge costs") || !strip_sized(fixed_costs, who, "fixed costs"))
+    if (!costs_ready("inq_unary_cost"))
         return VArray();
-    VArray u(external_costs);
+    VArray u(no_states, no_nodes);
     double* p = u.inq_data_ptr();
-    const double* f = feature_costs.inq_data_ptr();
-    const double* pr = prior_costs.inq_data_ptr();
-    const double* e = edge_costs.inq_data_ptr();
-    const double* fx = fixed_costs.inq_data_ptr();
-    for (unsigned int i = 0; i < u.inq_no_elements(); ++i) {
-        p[i] += model_lambda * f[i] + prior_lambda * pr[i] + edge_lambda * e[i];
-        if (fx[i] != 0.0)
-            p[i] = fx[i];
-    }
+    for (int r = 0; r < no_states; ++r)
+        sum_unary_row(r, p + static_cast<size_t>(r) * no_nodes, 1);
     return u;
+}
+
+bool VContourChainModel::sum_unary_row(int r, double* out, size_t stride) const
+{
+    const size_t first = static_cast<size_t>(r) * no_nodes;
+    const double* x = external_costs.inq_data_ptr() + first;
+    const double* f = feature_costs.inq_data_ptr() + first;
+    const double* pr = prior_costs.inq_data_ptr() + first;
+    const double* e = edge_costs.inq_data_ptr() + first;
+    const double* fx = fixed_costs.inq_data_ptr() + first;
+    bool finite = true;
+    for (int c = 0; c < no_nodes; ++c) {
+        double u = x[c] + (model_lambda * f[c] + prior_lambda * pr[c] + edge_lambda * e[c]);
+        if (fx[c] != 0.0)
+            u = fx[c];
+        finite &= std::isfinite(u);
+        out[static_cast<size_t>(c) * stride] = u;
+    }
+    return finite;
+}
+
+bool VContourChainModel::set_chain_unary_costs()
+{
+    return prepare_unary("set_chain_unary_costs");
 }
 
 bool VContourChainModel::prepare_unary(const char* who)
 {
-    const VArray u = inq_unary_cost();
-    if (u.inq_is_empty()) {
+    double* table = chain.inq_unary_table();
+    if (!costs_ready(who) || table == nullptr || chain.inq_no_states() != static_cast<unsigned int>(no_states) ||
+        chain.inq_no_variables() != static_cast<unsigned int>(no_nodes)) {
         VWarn("VContourChainModel::%s -- the model has no usable costs\n", who);
         return false;
     }
-    if (!all_finite(u)) {
+    // Summed row by row straight into the chain's table, whose entry
+    // v * S + s is row s of column v.
+    bool finite = true;
+    for (int r = 0; r < no_states; ++r)
+        finite &= sum_unary_row(r, table + r, static_cast<size_t>(no_states));
+    if (!finite) {
         VWarn("VContourChainModel::%s -- the unary costs are not all finite\n", who);
         return false;
     }
-    chain.set_unary_costs(u);
     return true;
 }
 

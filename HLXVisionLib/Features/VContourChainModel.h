@@ -32,6 +32,9 @@
 #include "HLXVisionLib/Arrays/VArrayInt.h"
 #include "HLXVisionLib/Models/VInferChain.h"
 
+#include <cstddef>
+#include <vector>
+
 namespace HLXVisionLib {
 
 class VContour;
@@ -118,6 +121,11 @@ public:
     // external + model_lambda feature + prior_lambda prior + edge_lambda
     // edge, with the non-zero fixed_costs cells replacing the sum.
     VArray inq_unary_cost() const;
+    // The same sum written straight into the chain's unary table, as the
+    // estimates below do before they run; false, with a warning, when a
+    // cost array does not fit or a sum is not finite (the chain's table is
+    // then partly written).
+    bool set_chain_unary_costs();
     // The state of each node in the least-cost labelling (1 x no_nodes).
     VArrayInt estimate_contour();
     // The natural logarithm of the marginal of every cell, each column
@@ -151,8 +159,17 @@ private:
     // The unary cost ready for the chain, or false with a warning naming the
     // caller.
     bool prepare_unary(const char* who);
+    // Whether every cost array has the strip's size, warning otherwise.
+    bool costs_ready(const char* who) const;
+    // Row r of the unary sum into out[c * stride]; whether all of it is
+    // finite.
+    bool sum_unary_row(int r, double* out, size_t stride) const;
     // Whether the array has the strip's size (one layer), warning otherwise.
     bool strip_sized(const VArray& a, const char* who, const char* what) const;
+
+    // The edge pass's grey strip and edge map, kept between calls.
+    std::vector<unsigned char> grey_scratch;
+    std::vector<unsigned char> edge_scratch;
 };
 
 }  // namespace HLXVisionLib

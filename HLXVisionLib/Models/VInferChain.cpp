@@ -4,6 +4,8 @@
 #include "HLXVisionLib/Arrays/VArrayInt.h"
 #include "HLXVisionLib/Base/VWarn.h"
 
+#include <opencv2/core.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -17,6 +19,9 @@ namespace {
 
 // Largest pairwise table an engine allocates (elements).
 constexpr uint64_t s_max_pairwise_elements = uint64_t(1) << 28;
+
+// The most values one call of OpenCV's exp is given.
+constexpr size_t k_exp_piece = size_t(1) << 20;
 
 const char* const s_map_warning = "VInferChain::infer_map - unary and pairwise costs are not set up correctly";
 
@@ -494,23 +499,30 @@ bool VInferChain::run_scaled_marginals(double* out)
     // Each column's potentials exp(min - cost), so that the likeliest state
     // has 1 and nothing overflows; the column's factor cancels in the
     // normalisation.
+    if (!band_usable())
+        return false;
     phi_scratch.resize(cells);
     for (unsigned int v = 0; v < N; ++v) {
         const double* u = unary_costs.data() + static_cast<size_t>(v) * S;
         double low = std::numeric_limits<double>::infinity();
+        bool nan = false;
         for (unsigned int s = 0; s < S; ++s) {
-            if (std::isnan(u[s]))
-                return false;
+            nan |= std::isnan(u[s]);
             low = std::min(low, u[s]);
         }
-        if (!std::isfinite(low))
+        if (nan || !std::isfinite(low))
             return false;
         double* phi = phi_scratch.data() + static_cast<size_t>(v) * S;
         for (unsigned int s = 0; s < S; ++s)
-            phi[s] = std::exp(low - u[s]);
+            phi[s] = low - u[s];
     }
-    if (!band_usable())
-        return false;
+    // The exponentials in one vectorised pass, in pieces that an OpenCV
+    // matrix header can hold.
+    for (size_t first = 0; first < cells; first += k_exp_piece) {
+        const int n = static_cast<int>(std::min(k_exp_piece, cells - first));
+        cv::Mat piece(1, n, CV_64F, phi_scratch.data() + first);
+        cv::exp(piece, piece);
+    }
     begin_band();
     if (!per_edge_pairwise_flag && !prepare_band(0))
         return false;
@@ -676,9 +688,18 @@ VArray VInferChain::infer_marginals()
 
 VArray VInferChain::infer_marginal_probabilities()
 {
-    if (!tables_ready(s_map_warning))
+    VArray R;
+    if (!infer_marginal_probabilities(&R))
         return VArray();
-    VArray R(no_states, no_variables);
+    return R;
+}
+
+bool VInferChain::infer_marginal_probabilities(VArray* out)
+{
+    if (out == nullptr || !tables_ready(s_map_warning))
+        return false;
+    VArray& R = *out;
+    R.create(no_states, no_variables, 1);
     double* r = R.inq_data_ptr();
     // The scaled recursion in linear space serves the table layouts; a
     // derived pairwise rule, costs it cannot scale and chains whose steps
@@ -689,7 +710,7 @@ VArray VInferChain::infer_marginal_probabilities()
         for (size_t i = 0; i < cells; ++i)
             r[i] = std::exp(r[i]);
     }
-    return R;
+    return true;
 }
 
 double VInferChain::exp_sum_log_fast(double* values, int count)

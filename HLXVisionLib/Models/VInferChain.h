@@ -13,10 +13,11 @@
 // logarithm per state and step; a state whose shifted sum still falls below
 // 1e-290 is summed term by term, so nothing is lost to underflow.
 // infer_marginal_probabilities runs the scaled forward-backward recursion in
-// linear space instead (the costs exponentiated once, each column shifted by
-// its least cost, each step normalised to sum 1): states that underflow
-// there count as 0, which changes no probability by more than 1e-17 of its
-// column. Wide windows, costs with NaN or without a finite least cost in a
+// linear space instead (the costs exponentiated once, all of them in one
+// vectorised pass of OpenCV's exp, each column shifted by its least cost,
+// each step normalised to sum 1): states that underflow there count as 0,
+// which changes no probability by more than 1e-17 of its column, and the
+// vectorised exponential is within 1e-12 relative of the exact one. Wide windows, costs with NaN or without a finite least cost in a
 // column or in a table's window, a step whose total falls below 1e-290, and
 // a derived class's pairwise rule take the term-by-term log-domain
 // recursions.
@@ -62,6 +63,9 @@ public:
     // Every element (row s, column v) through set_unary_cost, so elements
     // beyond N or S are refused one by one.
     void set_unary_costs(const VArray& unary);
+    // The unary table itself, for callers that form the costs in place:
+    // N * S values, entry v * S + s; null when the chain has none.
+    double* inq_unary_table() { return unary_costs.empty() ? nullptr : unary_costs.data(); }
     // Per-transition costs from a difference profile; pairs farther apart
     // than the profile reaches cost default_cost. Transitions beyond the
     // profile's rows warn and take default_cost throughout.
@@ -89,6 +93,9 @@ public:
     VArray infer_marginals();
     // The same marginals as probabilities, each column summing to 1.
     VArray infer_marginal_probabilities();
+    // The same into out, whose storage is kept when it already holds S x N
+    // values; false, out left as it was, when a table is missing.
+    bool infer_marginal_probabilities(VArray* out);
 
     // log sum exp(values[i]) as m + log sum exp(values[i] - m), m the
     // largest value and at least -1e100; minus infinity for count <= 0.
