@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 using namespace HLXVisionLib;
@@ -47,160 +47,205 @@ VPoint2D unset_point()
     return VPoint2D(0.0, 0.0, false);
 }
 
-#if defined(__SSE2__)
-// The x (first) or y coordinates of points i and i + 1 as one pair.
-inline __m128d load_xs(const VPoint2D* p, size_t i)
+// (U, V) of the m points in into o, point by point.
+void bone_coords_one_by_one(const double* forms, const BodyCurveTransform::InverseGrid& grid, double n,
+                            const VPoint2D* in, VPoint2D* o, size_t m)
 {
-    return _mm_loadh_pd(_mm_load_sd(&p[i].x), &p[i + 1].x);
-}
-
-inline __m128d load_ys(const VPoint2D* p, size_t i)
-{
-    return _mm_loadh_pd(_mm_load_sd(&p[i].y), &p[i + 1].y);
-}
-
-// a where the mask is set, else b.
-inline __m128d select(__m128d mask, __m128d a, __m128d b)
-{
-    return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
-}
-
-// Points i and i + 1 get the coordinates (x[0], y[0]) and (x[1], y[1]).
-inline void store_pair(VPoint2D* p, size_t i, __m128d x, __m128d y)
-{
-    _mm_store_sd(&p[i].x, x);
-    _mm_storeh_pd(&p[i + 1].x, x);
-    _mm_store_sd(&p[i].y, y);
-    _mm_storeh_pd(&p[i + 1].y, y);
-}
-#endif
-
-// The list forms' loops, built for AVX2 too where the compiler can pick the
-// build at run time; the arithmetic is the same either way (no contraction),
-// so are the bits.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-#define KY_CURVE_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define KY_CURVE_CLONES
-#endif
-
-// (U, V) of the m points in into o: the frame's arithmetic two points at a
-// time in the same operations and order as BodyCurve::unit_x_and_v (so the
-// same bits as the single-point form), then the table's inverse.
-KY_CURVE_CLONES void bone_coords_of_list(const double* g_in, const double* h_in,
-                                         const BodyCurveTransform::InverseGrid& table, double n,
-                                         const VPoint2D* __restrict in, VPoint2D* __restrict o, size_t m)
-{
-    double g[9], h[9];
-    std::copy(g_in, g_in + 9, g);
-    std::copy(h_in, h_in + 9, h);
-    const auto from_unit = [&](double x, double v) {
-        return BodyCurve::both_finite(x, v) ? VPoint2D(table.apply(x * n), v) : unset_point();
-    };
-    size_t i = 0;
-#if defined(__SSE2__)
-    for (; i + 2 <= m; i += 2) {
-        const __m128d px = load_xs(in, i), py = load_ys(in, i);
-        const __m128d X = _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(g[0]), px), _mm_mul_pd(_mm_set1_pd(g[1]), py)),
-                                     _mm_set1_pd(g[2]));
-        const __m128d Y = _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(g[3]), px), _mm_mul_pd(_mm_set1_pd(g[4]), py)),
-                                     _mm_set1_pd(g[5]));
-        const __m128d W = _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(g[6]), px), _mm_mul_pd(_mm_set1_pd(g[7]), py)),
-                                     _mm_set1_pd(g[8]));
-        const __m128d h7 = _mm_set1_pd(h[7]);
-        const __m128d a0 = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(h[6]), X), _mm_mul_pd(_mm_set1_pd(h[8]), W));
-        const __m128d a1 = _mm_add_pd(a0, _mm_mul_pd(h7, W));
-        const __m128d k = _mm_add_pd(a0, _mm_mul_pd(h7, Y));
-        const __m128d at_infinity = _mm_cmpeq_pd(_mm_mul_pd(a0, a1), _mm_setzero_pd());
-        const __m128d r = _mm_div_pd(_mm_set1_pd(1.0), _mm_andnot_pd(at_infinity, _mm_mul_pd(W, k)));
-        const __m128d x = _mm_mul_pd(_mm_mul_pd(X, k), r);
-        const __m128d v = _mm_mul_pd(_mm_mul_pd(Y, a1), r);
-        store_pair(o, i, x, v);
-    }
-#endif
-    for (; i < m; ++i)
-        BodyCurve::unit_x_and_v(g, h, in[i].x, in[i].y, &o[i].x, &o[i].y);
-    i = 0;
-#if defined(__SSE2__)
-    // The grid's lookup two points at a time: the cells and pieces are read
-    // point by point, the arithmetic and the choices between k + 1, k and
-    // the reciprocal's value are the single-point form's, lane by lane. A
-    // pair with a point that is not finite or a crowded cell goes point by
-    // point.
-    if (table.cells != nullptr) {
-        const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0), nn = _mm_set1_pd(n);
-        const __m128d first = _mm_set1_pd(table.first_entry), scale = _mm_set1_pd(table.scale);
-        const __m128d top = _mm_set1_pd(table.top);
-        for (; i + 2 <= m; i += 2) {
-            const __m128d xu = load_xs(o, i), v = load_ys(o, i);
-            const int finite = _mm_movemask_pd(_mm_cmpeq_pd(_mm_add_pd(_mm_sub_pd(xu, xu), _mm_sub_pd(v, v)), zero));
-            const __m128d x = _mm_mul_pd(xu, nn);
-            const __m128d t = _mm_min_pd(_mm_max_pd(_mm_mul_pd(_mm_sub_pd(x, first), scale), zero), top);
-            const __m128i j = _mm_cvttpd_epi32(t);
-            const BodyCurveTransform::Cell& c0 = table.cells[_mm_cvtsi128_si32(j)];
-            const BodyCurveTransform::Cell& c1 = table.cells[_mm_cvtsi128_si32(_mm_shuffle_epi32(j, 1))];
-            if (finite != 3 || (c0.before | c1.before) < 0) {
-                const double x0 = o[i].x, v0 = o[i].y, x1 = o[i + 1].x, v1 = o[i + 1].y;
-                o[i] = from_unit(x0, v0);
-                o[i + 1] = from_unit(x1, v1);
-                continue;
-            }
-            const int lo0 = c0.before + (_mm_cvtsd_f64(x) > c0.entry ? 1 : 0);
-            const int lo1 = c1.before + (_mm_cvtsd_f64(_mm_unpackhi_pd(x, x)) > c1.entry ? 1 : 0);
-            const BodyCurveTransform::Piece& q0 = table.pieces[lo0];
-            const BodyCurveTransform::Piece& q1 = table.pieces[lo1];
-            const __m128d start = _mm_loadh_pd(_mm_load_sd(&q0.start), &q1.start);
-            const __m128d end = _mm_loadh_pd(_mm_load_sd(&q0.end), &q1.end);
-            const __m128d inverse = _mm_loadh_pd(_mm_load_sd(&q0.inverse_length), &q1.inverse_length);
-            const __m128d lo = _mm_cvtepi32_pd(_mm_setr_epi32(lo0, lo1, 0, 0));
-            __m128d u = _mm_add_pd(lo, _mm_mul_pd(_mm_sub_pd(x, start), inverse));
-            u = select(_mm_cmpeq_pd(x, end), _mm_add_pd(lo, one), u);
-            u = select(_mm_cmpeq_pd(inverse, zero), lo, u);
-            o[i] = VPoint2D(_mm_cvtsd_f64(u), _mm_cvtsd_f64(v));
-            o[i + 1] = VPoint2D(_mm_cvtsd_f64(_mm_unpackhi_pd(u, u)), _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)));
-        }
-    }
-#endif
-    for (; i < m; ++i) {
-        const double x = o[i].x, v = o[i].y;
-        o[i] = from_unit(x, v);
+    for (size_t i = 0; i < m; ++i) {
+        double s = 0.0, v = 0.0;
+        BodyCurve::unit_s_and_v(forms, n, in[i].x, in[i].y, &s, &v);
+        if (!BodyCurve::both_finite(s, v))
+            o[i] = unset_point();
+        else
+            o[i] = VPoint2D(grid.cells != nullptr ? grid.apply_finite(s) : grid.table->apply_inverse_function(s), v);
     }
 }
 
-// The image points of the m points (U, V) in into o: the table's forward map,
-// then the frame's arithmetic two points at a time in the same operations
-// and order as BodyCurve::image_point.
-KY_CURVE_CLONES void image_coords_of_list(const double* h_in, const BodyCurveTransform& table, double n,
-                                          const VPoint2D* __restrict in, VPoint2D* __restrict o, size_t m)
+// The image points of the m points (U, V) in into o, point by point.
+void image_coords_one_by_one(const double* forms, const BodyCurveTransform& table, double n, const VPoint2D* in,
+                             VPoint2D* o, size_t m)
 {
-    const double inv_n = 1.0 / n;
-    for (size_t i = 0; i < m; ++i)
-        o[i].x = table.apply_function(VClipDouble(in[i].x, 0.0, n)) * inv_n;
-    double h[9];
-    std::copy(h_in, h_in + 9, h);
-    size_t i = 0;
-#if defined(__SSE2__)
-    for (; i + 2 <= m; i += 2) {
-        const __m128d s = load_xs(o, i), v = load_ys(in, i);
-        const __m128d h7 = _mm_set1_pd(h[7]);
-        const __m128d w0 = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(h[6]), s), _mm_set1_pd(h[8]));
-        const __m128d w1 = _mm_add_pd(w0, h7);
-        const __m128d d = _mm_div_pd(_mm_set1_pd(1.0), _mm_mul_pd(w0, w1));
-        const __m128d t = _mm_mul_pd(_mm_sub_pd(w1, _mm_mul_pd(h7, v)), d);
-        const __m128d u = _mm_mul_pd(_mm_mul_pd(w0, v), d);
-        const __m128d ax = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(h[0]), s), _mm_set1_pd(h[2]));
-        const __m128d ay = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(h[3]), s), _mm_set1_pd(h[5]));
-        const __m128d x = _mm_add_pd(_mm_mul_pd(ax, t), _mm_mul_pd(_mm_set1_pd(h[1]), u));
-        const __m128d y = _mm_add_pd(_mm_mul_pd(ay, t), _mm_mul_pd(_mm_set1_pd(h[4]), u));
-        store_pair(o, i, x, y);
-    }
-#endif
-    for (; i < m; ++i)
-        BodyCurve::image_point(h, o[i].x, in[i].y, &o[i].x, &o[i].y);
-    for (i = 0; i < m; ++i) {
-        const double x = o[i].x, y = o[i].y;
+    for (size_t i = 0; i < m; ++i) {
+        double x = 0.0, y = 0.0;
+        BodyCurve::image_point(forms, table.apply_function(BodyCurve::clip(in[i].x, 0.0, n)), in[i].y, &x, &y);
         o[i] = BodyCurve::both_finite(x, y) ? VPoint2D(x, y) : unset_point();
     }
+}
+
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define KY_CURVE_AVX2 1
+#endif
+
+#if KY_CURVE_AVX2
+// The list forms four points at a time in AVX2, where the processor has it.
+// Every value goes through the same operations in the same order as in the
+// single-point forms (no contraction: the target has no FMA), lane by lane,
+// so the bits are the same.
+#define KY_AVX2 __attribute__((target("avx2")))
+
+// The x and y coordinates of points i .. i + 3.
+KY_AVX2 inline void load_four(const VPoint2D* p, __m256d* x, __m256d* y)
+{
+    const __m256d a = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&p[0].x)), _mm_loadu_pd(&p[2].x), 1);
+    const __m256d b = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&p[1].x)), _mm_loadu_pd(&p[3].x), 1);
+    *x = _mm256_unpacklo_pd(a, b);
+    *y = _mm256_unpackhi_pd(a, b);
+}
+
+// Points i .. i + 3 become (x, y) where the lane's bit of set is, else the
+// unset (0, 0); keep is set's lanes as a mask.
+KY_AVX2 inline void store_four(VPoint2D* p, __m256d x, __m256d y, __m256d keep, int set)
+{
+    x = _mm256_and_pd(x, keep);
+    y = _mm256_and_pd(y, keep);
+    const __m256d a = _mm256_unpacklo_pd(x, y), b = _mm256_unpackhi_pd(x, y);
+    _mm_storeu_pd(&p[0].x, _mm256_castpd256_pd128(a));
+    _mm_storeu_pd(&p[1].x, _mm256_castpd256_pd128(b));
+    _mm_storeu_pd(&p[2].x, _mm256_extractf128_pd(a, 1));
+    _mm_storeu_pd(&p[3].x, _mm256_extractf128_pd(b, 1));
+    if (set == 15) {
+        p[0].set_flag = p[1].set_flag = p[2].set_flag = p[3].set_flag = true;
+        return;
+    }
+    for (int k = 0; k < 4; ++k)
+        p[k].set_flag = (set >> k) & 1;
+}
+
+KY_AVX2 inline __m256d broadcast(double a)
+{
+    return _mm256_set1_pd(a);
+}
+
+// f[0] px + f[1] py + f[2], as unit_s_and_v forms it.
+KY_AVX2 inline __m256d linear_form(const double* f, __m256d px, __m256d py)
+{
+    return _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(broadcast(f[0]), px), _mm256_mul_pd(broadcast(f[1]), py)),
+                         broadcast(f[2]));
+}
+
+// The lanes where neither a nor b is infinite or NaN (both_finite).
+KY_AVX2 inline __m256d finite_lanes(__m256d a, __m256d b)
+{
+    const __m256d z = _mm256_add_pd(_mm256_sub_pd(a, a), _mm256_sub_pd(b, b));
+    return _mm256_cmp_pd(z, _mm256_setzero_pd(), _CMP_EQ_OQ);
+}
+
+KY_AVX2 void bone_coords_avx2(const double* f, const BodyCurveTransform::InverseGrid& grid, double n,
+                              const VPoint2D* __restrict in, VPoint2D* __restrict o, size_t m)
+{
+    const __m256d zero = _mm256_setzero_pd(), one = broadcast(1.0), nn = broadcast(n);
+    const __m256d first = broadcast(grid.first_entry), scale = broadcast(grid.scale), top = broadcast(grid.top);
+    size_t i = 0;
+    for (; i + 4 <= m; i += 4) {
+        __m256d px, py;
+        load_four(in + i, &px, &py);
+        const __m256d X = linear_form(f, px, py), Y = linear_form(f + 3, px, py), W = linear_form(f + 6, px, py);
+        const __m256d a0 = linear_form(f + 9, px, py), a1 = linear_form(f + 12, px, py);
+        const __m256d k = linear_form(f + 15, px, py);
+        const __m256d at_infinity = _mm256_cmp_pd(_mm256_mul_pd(a0, a1), zero, _CMP_EQ_OQ);
+        const __m256d r = _mm256_div_pd(one, _mm256_andnot_pd(at_infinity, _mm256_mul_pd(W, k)));
+        const __m256d s = _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(X, k), nn), r);
+        const __m256d v = _mm256_mul_pd(_mm256_mul_pd(Y, a1), r);
+        const __m256d keep = finite_lanes(s, v);
+        const int finite = _mm256_movemask_pd(keep);
+        // Each lane's cell (NaN and infinite lanes land in a cell too), its
+        // piece by the entry and the piece's four values, turned into
+        // vectors of starts, reciprocals, ends and indices.
+        const __m128i j = _mm256_cvttpd_epi32(
+            _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(_mm256_sub_pd(s, first), scale), zero), top));
+        alignas(32) double sv[4];
+        alignas(16) int jv[4];
+        _mm256_store_pd(sv, s);
+        _mm_store_si128(reinterpret_cast<__m128i*>(jv), j);
+        __m256d q[4];
+        for (int l = 0; l < 4; ++l)
+            q[l] = _mm256_load_pd(&grid.cells[jv[l]].piece_of(sv[l]).start);
+        const __m256d t0 = _mm256_unpacklo_pd(q[0], q[1]), t1 = _mm256_unpackhi_pd(q[0], q[1]);
+        const __m256d t2 = _mm256_unpacklo_pd(q[2], q[3]), t3 = _mm256_unpackhi_pd(q[2], q[3]);
+        const __m256d start = _mm256_permute2f128_pd(t0, t2, 0x20), end = _mm256_permute2f128_pd(t0, t2, 0x31);
+        const __m256d inverse = _mm256_permute2f128_pd(t1, t3, 0x20), index = _mm256_permute2f128_pd(t1, t3, 0x31);
+        __m256d u = _mm256_add_pd(index, _mm256_mul_pd(_mm256_sub_pd(s, start), inverse));
+        u = _mm256_blendv_pd(u, _mm256_add_pd(index, one), _mm256_cmp_pd(s, end, _CMP_EQ_OQ));
+        store_four(o + i, u, v, keep, finite);
+        // Crowded cells are searched, lane by lane.
+        const int crowded = _mm256_movemask_pd(_mm256_cmp_pd(index, zero, _CMP_LT_OQ)) & finite;
+        if (crowded != 0)
+            for (int l = 0; l < 4; ++l)
+                if ((crowded >> l) & 1)
+                    o[i + l].x = grid.apply_finite(sv[l]);
+    }
+    bone_coords_one_by_one(f, grid, n, in + i, o + i, m - i);
+}
+
+KY_AVX2 void image_coords_avx2(const double* f, const BodyCurveTransform& table, double n,
+                               const VPoint2D* __restrict in, VPoint2D* __restrict o, size_t m)
+{
+    const double* p = table.inq_positions().inq_data_ptr();
+    const __m256d zero = _mm256_setzero_pd(), nn = broadcast(n);
+    const __m256d top = broadcast(static_cast<double>(table.inq_no_entries() - 2));
+    size_t i = 0;
+    for (; i + 4 <= m; i += 4) {
+        __m256d U, v;
+        load_four(in + i, &U, &v);
+        // BodyCurve::clip(U, 0, n), then the forward table
+        // (BodyCurveTransform::apply_function).
+        U = _mm256_max_pd(zero, _mm256_min_pd(nn, U));
+        const __m128i piece = _mm256_cvttpd_epi32(_mm256_max_pd(_mm256_min_pd(U, top), zero));
+        alignas(16) int pv[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(pv), piece);
+        const __m256d a = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p + pv[0])), _mm_loadu_pd(p + pv[2]), 1);
+        const __m256d b = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p + pv[1])), _mm_loadu_pd(p + pv[3]), 1);
+        const __m256d lo = _mm256_unpacklo_pd(a, b), hi = _mm256_unpackhi_pd(a, b);
+        const __m256d along =
+            _mm256_add_pd(lo, _mm256_mul_pd(_mm256_sub_pd(U, _mm256_cvtepi32_pd(piece)), _mm256_sub_pd(hi, lo)));
+        const __m256d s = along;
+        // BodyCurve::image_point.
+        const __m256d f6s = _mm256_mul_pd(broadcast(f[6]), s);
+        const __m256d w0 = _mm256_add_pd(f6s, broadcast(f[8])), w1 = _mm256_add_pd(f6s, broadcast(f[9]));
+        const __m256d d = _mm256_div_pd(broadcast(1.0), _mm256_mul_pd(w0, w1));
+        const __m256d t = _mm256_mul_pd(_mm256_sub_pd(w1, _mm256_mul_pd(broadcast(f[7]), v)), d);
+        const __m256d u = _mm256_mul_pd(_mm256_mul_pd(w0, v), d);
+        const __m256d x = _mm256_add_pd(
+            _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(broadcast(f[0]), s), broadcast(f[2])), t),
+            _mm256_mul_pd(broadcast(f[1]), u));
+        const __m256d y = _mm256_add_pd(
+            _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(broadcast(f[3]), s), broadcast(f[5])), t),
+            _mm256_mul_pd(broadcast(f[4]), u));
+        const __m256d keep = finite_lanes(x, y);
+        store_four(o + i, x, y, keep, _mm256_movemask_pd(keep));
+    }
+    image_coords_one_by_one(f, table, n, in + i, o + i, m - i);
+}
+
+bool has_avx2()
+{
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+#endif
+
+void bone_coords_of_list(const double* forms, const BodyCurveTransform::InverseGrid& grid, double n,
+                         const VPoint2D* in, VPoint2D* o, size_t m)
+{
+#if KY_CURVE_AVX2
+    if (grid.cells != nullptr && has_avx2()) {
+        bone_coords_avx2(forms, grid, n, in, o, m);
+        return;
+    }
+#endif
+    bone_coords_one_by_one(forms, grid, n, in, o, m);
+}
+
+void image_coords_of_list(const double* forms, const BodyCurveTransform& table, double n, const VPoint2D* in,
+                          VPoint2D* o, size_t m)
+{
+#if KY_CURVE_AVX2
+    if (table.inq_no_entries() >= 2 && has_avx2()) {
+        image_coords_avx2(forms, table, n, in, o, m);
+        return;
+    }
+#endif
+    image_coords_one_by_one(forms, table, n, in, o, m);
 }
 
 }  // namespace
@@ -230,8 +275,9 @@ BodyCurve::BodyCurve(const BodyCurve& other, BodyCurveSet* set)
       layout_fixed(other.layout_fixed)
 {
     std::copy(other.cached_joints, other.cached_joints + 4, cached_joints);
-    std::copy(other.h_from, other.h_from + 9, h_from);
-    std::copy(other.h_to, other.h_to + 9, h_to);
+    std::copy(other.image_forms, other.image_forms + no_image_forms, image_forms);
+    std::copy(other.unit_forms, other.unit_forms + no_unit_forms, unit_forms);
+    forms_no_splines = other.forms_no_splines;
 }
 
 BodyCurve::~BodyCurve() = default;
@@ -326,6 +372,12 @@ bool BodyCurve::refresh_transforms()
 {
     if (frame_current())
         return true;
+    if (joints_current()) {
+        // Only the number of splines changed: the image forms follow it.
+        make_image_forms(from_unit_square.homography_matrix.inq_data_ptr(), params.no_splines, image_forms);
+        forms_no_splines = params.no_splines;
+        return true;
+    }
     if (bone == nullptr) {
         VWarn("BodyCurve::refresh_transforms -- the curve has no bone\n");
         mark_stale();
@@ -354,8 +406,9 @@ bool BodyCurve::refresh_transforms()
     }
     const double* f = from_unit_square.homography_matrix.inq_data_ptr();
     const double* t = to_unit_square.homography_matrix.inq_data_ptr();
-    std::copy(f, f + 9, h_from);
-    std::copy(t, t + 9, h_to);
+    make_unit_forms(t, f, unit_forms);
+    make_image_forms(f, params.no_splines, image_forms);
+    forms_no_splines = params.no_splines;
     from_unit_square_valid = true;
     to_unit_square_valid = true;
     return true;
@@ -379,17 +432,33 @@ const VTransform2DProj& BodyCurve::inq_transform_from_unit_square()
     return from_unit_square;
 }
 
+void BodyCurve::make_unit_forms(const double* g, const double* h, double* forms)
+{
+    std::copy(g, g + 9, forms);
+    for (int c = 0; c < 3; ++c) {
+        forms[9 + c] = h[6] * g[c] + h[8] * g[6 + c];
+        forms[12 + c] = forms[9 + c] + h[7] * g[6 + c];
+        forms[15 + c] = forms[9 + c] + h[7] * g[3 + c];
+    }
+}
+
+void BodyCurve::make_image_forms(const double* h, int n, double* forms)
+{
+    std::copy(h, h + 9, forms);
+    for (int r = 0; r < 3; ++r)
+        forms[3 * r] = h[3 * r] / n;
+    forms[9] = h[7] + h[8];
+}
+
 VPoint2D BodyCurve::apply_to_unit(const VPoint2D& p) const
 {
-    const double* h = h_to;
+    const double* h = unit_forms;
     const double w = h[6] * p.x + h[7] * p.y + h[8];
     if (w == 0.0)
         return unset_point();
     return VPoint2D((h[0] * p.x + h[1] * p.y + h[2]) / w, (h[3] * p.x + h[4] * p.y + h[5]) / w);
 }
 
-// Two passes in the output's storage: the frame's arithmetic, then the table
-// lookup and the set flags (bone_coords_of_list).
 void BodyCurve::inq_bone_coords(const std::vector<VPoint2D>& points, std::vector<VPoint2D>* out)
 {
     const size_t m = points.size();
@@ -400,7 +469,17 @@ void BodyCurve::inq_bone_coords(const std::vector<VPoint2D>& points, std::vector
         std::fill(out->begin(), out->end(), unset_point());
         return;
     }
-    bone_coords_of_list(h_to, h_from, transform.inq_inverse_grid(), params.no_splines, points.data(), out->data(), m);
+    bone_coords_of_list(unit_forms, transform.inq_inverse_grid(), params.no_splines, points.data(), out->data(), m);
+}
+
+VPoint2D BodyCurve::bone_coords_after_refresh(const VPoint2D& p)
+{
+    return refresh_transforms() ? bone_coords_from_cache(p) : unset_point();
+}
+
+VPoint2D BodyCurve::image_coords_after_refresh(const VPoint2D& uv)
+{
+    return refresh_transforms() ? image_coords_from_cache(uv) : unset_point();
 }
 
 VPoint2D BodyCurve::inq_bone_coords_const_skel(const VPoint2D& p) const
@@ -412,8 +491,6 @@ VPoint2D BodyCurve::inq_bone_coords_const_skel(const VPoint2D& p) const
     return bone_coords_from_cache(p);
 }
 
-// The table lookups into the output's storage, then the frame's arithmetic
-// (image_coords_of_list).
 void BodyCurve::inq_image_coords(const std::vector<VPoint2D>& uv, std::vector<VPoint2D>* out)
 {
     const size_t m = uv.size();
@@ -424,7 +501,7 @@ void BodyCurve::inq_image_coords(const std::vector<VPoint2D>& uv, std::vector<VP
         std::fill(out->begin(), out->end(), unset_point());
         return;
     }
-    image_coords_of_list(h_from, transform, params.no_splines, uv.data(), out->data(), m);
+    image_coords_of_list(image_forms, transform, params.no_splines, uv.data(), out->data(), m);
 }
 
 VPoint2D BodyCurve::inq_vec_from_bone(double U)

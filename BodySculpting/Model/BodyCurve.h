@@ -209,10 +209,24 @@ public:
 
     // --- The frame's arithmetic ---------------------------------------------
     // On one point, shared by the single-point and list forms so that both
-    // give the same bits; g is the inverse of H and h = H, row-major. x and V
-    // of an image point; the image point of unit-square x = s and V = v.
-    static void unit_x_and_v(const double* g, const double* h, double px, double py, double* x_out, double* v_out);
-    static void image_point(const double* h, double s, double v, double* x_out, double* y_out);
+    // give the same bits. With g the inverse of H and h = H, row-major, and
+    // (X, Y, W) = g (px, py, 1), the unit forms are the rows of X, Y, W, of
+    // a0 = h31 X + h33 W, a1 = a0 + h32 W and k = a0 + h32 Y as linear forms
+    // in (px, py, 1); the image forms are h with its first column divided by
+    // the number of splines n, and h32 + h33.
+    static const int no_unit_forms = 18;
+    static const int no_image_forms = 10;
+    static void make_unit_forms(const double* g, const double* h, double* forms);
+    static void make_image_forms(const double* h, int n, double* forms);
+    // s = n x (x the first unit-square coordinate) and V of (px, py); the
+    // image point of unit-square x = s / n and V = v.
+    static void unit_s_and_v(const double* forms, double n, double px, double py, double* s_out, double* v_out);
+    static void image_point(const double* forms, double s, double v, double* x_out, double* y_out);
+    // VClipDouble(x, lo, hi) without a branch (a NaN stays NaN).
+    static double clip(double x, double lo, double hi)
+    {
+        return BodyCurveTransform::at_least(lo, BodyCurveTransform::at_most(hi, x));
+    }
     // Neither a nor b is infinite or NaN, in one comparison.
     static bool both_finite(double a, double b) { return (a - a) + (b - b) == 0.0; }
 
@@ -236,6 +250,10 @@ private:
     // Recomputes both maps when either is stale or the joints moved; false
     // when no frame can be built.
     bool refresh_transforms();
+    // The maps are valid and were computed for the bone's joints where they
+    // are now; frame_current also wants the forms made for the current
+    // number of splines.
+    bool joints_current() const;
     bool frame_current() const;
     void mark_stale();
     // The cached inverse of H applied to p.
@@ -243,6 +261,11 @@ private:
     // (U, V) of p from the caches as they are.
     HLXVisionLib::VPoint2D bone_coords_from_cache(const HLXVisionLib::VPoint2D& p) const;
     HLXVisionLib::VPoint2D image_coords_from_cache(const HLXVisionLib::VPoint2D& uv) const;
+    // The conversions when the frame is not current: refreshed first, an
+    // unset (0, 0) when it cannot be built.
+    __attribute__((cold, noinline)) HLXVisionLib::VPoint2D bone_coords_after_refresh(const HLXVisionLib::VPoint2D& p);
+    __attribute__((cold, noinline)) HLXVisionLib::VPoint2D image_coords_after_refresh(
+        const HLXVisionLib::VPoint2D& uv);
 
     BodyCurveSet* curve_set = nullptr;
     SkeletonEdge* bone = nullptr;
@@ -253,9 +276,11 @@ private:
     bool from_unit_square_valid = false;
     // The bone's joints (x0, y0, x1, y1) the maps were computed for.
     double cached_joints[4] = {0, 0, 0, 0};
-    // The entries of H and of its inverse, row-major, for the conversions.
-    double h_from[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
-    double h_to[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+    // The conversions' forms of H and its inverse (make_image_forms,
+    // make_unit_forms), the image forms made for forms_no_splines splines.
+    double image_forms[no_image_forms] = {};
+    double unit_forms[no_unit_forms] = {};
+    int forms_no_splines = 0;
     // The layout (bone name, side, segment count) is fixed once the curve
     // has been initialised or read.
     bool layout_fixed = false;
@@ -269,37 +294,36 @@ private:
 // x = X / W and y = Y / W; along the image of the line x the map is
 // projective in y, with denominators w0, w1 and wy = w0 + h32 y at y = 0, 1
 // and y, and the point at y lies y w1 / wy of the way along the segment.
-// Scaled by W these are a0, a1 and k below, so x and V share one division.
+// Scaled by W these are a0, a1 and k, so x and V share one division; all six
+// are linear in the point, which keeps the chain to the division short.
 // A point the frame cannot place (on the line at infinity, or with an end of
 // its cross segment at infinity) gives values that are not finite.
-inline void BodyCurve::unit_x_and_v(const double* g, const double* h, double px, double py, double* x_out,
-                                    double* v_out)
+inline void BodyCurve::unit_s_and_v(const double* f, double n, double px, double py, double* s_out, double* v_out)
 {
-    const double X = g[0] * px + g[1] * py + g[2];
-    const double Y = g[3] * px + g[4] * py + g[5];
-    const double W = g[6] * px + g[7] * py + g[8];
-    const double a0 = h[6] * X + h[8] * W;
-    const double a1 = a0 + h[7] * W;
-    const double k = a0 + h[7] * Y;
+    const double X = f[0] * px + f[1] * py + f[2];
+    const double Y = f[3] * px + f[4] * py + f[5];
+    const double W = f[6] * px + f[7] * py + f[8];
+    const double a0 = f[9] * px + f[10] * py + f[11];
+    const double a1 = f[12] * px + f[13] * py + f[14];
+    const double k = f[15] * px + f[16] * py + f[17];
     const double r = 1.0 / (a0 * a1 == 0.0 ? 0.0 : W * k);
-    *x_out = X * k * r;
+    *s_out = X * k * n * r;
     *v_out = Y * a1 * r;
 }
 
 // H(s, 0) + (H(s, 1) - H(s, 0)) v over the common denominator w0 w1:
 // (A (w1 - h32 v) + B w0 v) / (w0 w1), A being H's numerators at (s, 0) and
 // B its second column.
-inline void BodyCurve::image_point(const double* h, double s, double v, double* x_out, double* y_out)
+inline void BodyCurve::image_point(const double* f, double s, double v, double* x_out, double* y_out)
 {
-    const double w0 = h[6] * s + h[8], w1 = w0 + h[7];
+    const double w0 = f[6] * s + f[8], w1 = f[6] * s + f[9];
     const double d = 1.0 / (w0 * w1);
-    const double t = (w1 - h[7] * v) * d, u = w0 * v * d;
-    *x_out = (h[0] * s + h[2]) * t + h[1] * u;
-    *y_out = (h[3] * s + h[5]) * t + h[4] * u;
+    const double t = (w1 - f[7] * v) * d, u = w0 * v * d;
+    *x_out = (f[0] * s + f[2]) * t + f[1] * u;
+    *y_out = (f[3] * s + f[5]) * t + f[4] * u;
 }
 
-// Both maps were computed for the bone's joints where they are now.
-inline bool BodyCurve::frame_current() const
+inline bool BodyCurve::joints_current() const
 {
     if (!(to_unit_square_valid & from_unit_square_valid) || bone == nullptr)
         return false;
@@ -315,38 +339,46 @@ inline bool BodyCurve::frame_current() const
            std::memcmp(&b->position.y, &cached_joints[3], sizeof(double)) == 0;
 }
 
+inline bool BodyCurve::frame_current() const
+{
+    return joints_current() && params.no_splines == forms_no_splines;
+}
+
 inline HLXVisionLib::VPoint2D BodyCurve::bone_coords_from_cache(const HLXVisionLib::VPoint2D& p) const
 {
-    double x = 0.0, v = 0.0;
-    unit_x_and_v(h_to, h_from, p.x, p.y, &x, &v);
-    if (!both_finite(x, v))
+    double s = 0.0, v = 0.0;
+    unit_s_and_v(unit_forms, params.no_splines, p.x, p.y, &s, &v);
+    if (!both_finite(s, v))
         return HLXVisionLib::VPoint2D(0.0, 0.0, false);
-    return HLXVisionLib::VPoint2D(transform.apply_inverse_by_reciprocal(x * params.no_splines), v);
+    const BodyCurveTransform::InverseGrid grid = transform.inq_inverse_grid();
+    return HLXVisionLib::VPoint2D(grid.cells != nullptr ? grid.apply_finite(s) : transform.apply_inverse_function(s),
+                                  v);
 }
 
 inline HLXVisionLib::VPoint2D BodyCurve::image_coords_from_cache(const HLXVisionLib::VPoint2D& uv) const
 {
     const double n = params.no_splines;
     double x = 0.0, y = 0.0;
-    image_point(h_from, transform.apply_function(HLXVisionLib::VClipDouble(uv.x, 0.0, n)) * (1.0 / n), uv.y, &x,
-                &y);
+    image_point(image_forms, transform.apply_function(clip(uv.x, 0.0, n)), uv.y, &x, &y);
     if (!both_finite(x, y))
         return HLXVisionLib::VPoint2D(0.0, 0.0, false);
     return HLXVisionLib::VPoint2D(x, y);
 }
 
+// The frame is almost always current: the refresh is a call of its own,
+// out of the callers' loops.
 inline HLXVisionLib::VPoint2D BodyCurve::inq_bone_coords(const HLXVisionLib::VPoint2D& p)
 {
-    if (!frame_current() && !refresh_transforms())
-        return HLXVisionLib::VPoint2D(0.0, 0.0, false);
-    return bone_coords_from_cache(p);
+    if (__builtin_expect(frame_current(), 1))
+        return bone_coords_from_cache(p);
+    return bone_coords_after_refresh(p);
 }
 
 inline HLXVisionLib::VPoint2D BodyCurve::inq_image_coords(const HLXVisionLib::VPoint2D& uv)
 {
-    if (!frame_current() && !refresh_transforms())
-        return HLXVisionLib::VPoint2D(0.0, 0.0, false);
-    return image_coords_from_cache(uv);
+    if (__builtin_expect(frame_current(), 1))
+        return image_coords_from_cache(uv);
+    return image_coords_after_refresh(uv);
 }
 
 }  // namespace BodySculpting

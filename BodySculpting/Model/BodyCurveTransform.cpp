@@ -46,6 +46,8 @@ void BodyCurveTransform::note_changed()
     const double span = p[n - 1] - p[0];
     if (!std::isfinite(span))
         return;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
     std::vector<Piece> ps(n - 1);
     double shortest = 0.0;
     for (unsigned int i = 0; i + 1 < n; ++i) {
@@ -53,7 +55,7 @@ void BodyCurveTransform::note_changed()
         const double inverse = step > 0.0 ? 1.0 / step : 0.0;
         if (!std::isfinite(inverse))
             return;
-        ps[i] = Piece{p[i], p[i + 1], inverse};
+        ps[i] = Piece{p[i], inverse, step > 0.0 ? p[i + 1] : nan, static_cast<double>(i)};
         if (step > 0.0 && (shortest == 0.0 || step < shortest))
             shortest = step;
     }
@@ -63,7 +65,7 @@ void BodyCurveTransform::note_changed()
     size_t count = 1;
     double scale = 0.0;
     if (span > 0.0) {
-        const double max_cells = 16.0 * (n - 1);
+        const double max_cells = std::min(16.0 * (n - 1), 1073741824.0);
         const double wanted = std::ceil(2.0 * span / shortest);
         count = static_cast<size_t>(wanted < max_cells ? std::max(wanted, 1.0) : max_cells);
         scale = static_cast<double>(count) / span;
@@ -76,19 +78,24 @@ void BodyCurveTransform::note_changed()
     first_entry = p[0];
     grid_scale = scale;
     grid_top = static_cast<double>(count - 1);
-    cells.assign(count, Cell{std::numeric_limits<double>::infinity(), 0});
     // Each interior entry goes into the cell that cell_index gives it; then
-    // every cell learns how many lie in the cells before it.
+    // every cell takes the piece of the entries before it, and the one after
+    // its own entry.
     std::vector<int> in_cell(count, 0);
-    for (unsigned int k = 1; k + 1 < n; ++k) {
-        const size_t j = cell_index(p[k], first_entry, grid_scale, grid_top);
-        cells[j].entry = p[k];
-        ++in_cell[j];
-    }
-    int before = 0;
+    for (unsigned int k = 1; k + 1 < n; ++k)
+        ++in_cell[cell_index(p[k], first_entry, grid_scale, grid_top)];
+    const Piece crowded{infinity, 0.0, nan, -1.0};
+    cells.assign(count, Cell{});
+    size_t before = 0;
     for (size_t j = 0; j < count; ++j) {
-        cells[j].before = in_cell[j] > 1 ? -1 : before;
-        before += in_cell[j];
+        Cell& c = cells[j];
+        if (in_cell[j] > 1) {
+            c.piece[0] = c.piece[1] = crowded;
+        } else {
+            c.piece[0] = pieces[before];
+            c.piece[1] = in_cell[j] == 1 ? pieces[before + 1] : Piece{infinity, 0.0, nan, c.piece[0].index};
+        }
+        before += static_cast<size_t>(in_cell[j]);
     }
 }
 

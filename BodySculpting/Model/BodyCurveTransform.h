@@ -8,9 +8,9 @@
 // and extrapolates the same way. Its piece comes from a uniform grid over
 // the table, built with the table, whose cells are at most half as wide as
 // the shortest piece (up to a cap of 16 cells a piece): a lookup reads x's
-// cell and compares x with the one entry in it. Cells that hold more than
-// one entry, and tables that are not finite and non-decreasing, are
-// searched by bisection. A value equal to an interior entry positions[k] is
+// cell, which carries the pieces on both sides of the one entry in it, and
+// compares x with that entry. Cells that hold more than one entry, and
+// tables that are not finite and non-decreasing, are searched by bisection. A value equal to an interior entry positions[k] is
 // placed in the piece that ends at k, and comes back as exactly k.
 //
 // A table of fewer than two entries maps nothing: both maps warn and return
@@ -23,6 +23,10 @@
 
 #include <cmath>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 class ZRStream;
 class ZWStream;
@@ -57,10 +61,10 @@ public:
         if (n < 2)
             return too_short("BodyCurveTransform::apply_function", u);
         const double* p = positions.inq_data_ptr();
-        // The piece floor(u) within 0 .. n - 2 (NaN taking piece 0); below 1
-        // it is 0 and from 1 on truncation is the floor.
-        const double top = static_cast<double>(n - 2);
-        const int i = !(u >= 1.0) ? 0 : (u >= top ? static_cast<int>(n - 2) : static_cast<int>(u));
+        // The piece floor(u) within 0 .. n - 2 (a NaN, which stays NaN, taking
+        // the last); from 0 on truncation is the floor.
+        const double c = at_least(at_most(u, static_cast<double>(n - 2)), 0.0);
+        const int i = static_cast<int>(c);
         return p[i] + (u - i) * (p[i + 1] - p[i]);
     }
     // Spline index of position x.
@@ -75,16 +79,28 @@ public:
             return lo;
         return lo + (x - p[lo]) / step;
     }
-    // One cell of the lookup grid: the number of interior entries (1 .. n - 2)
-    // in the cells before it, and the one interior entry in it (infinity when
-    // none). A cell holding more than one is marked by a count of -1.
-    struct Cell {
-        double entry;
-        int before;
-    };
-    // A piece's ends and 1 / its length (0 for a piece of length 0).
+    // One piece of the table for the inverse: its first entry, 1 / its
+    // length (0 for a piece of length 0), its last entry (NaN for a piece of
+    // length 0) and its place in the table, as a double.
     struct Piece {
-        double start, end, inverse_length;
+        double start, inverse_length, end, index;
+
+        // index + (x - start) / length through the stored reciprocal, exactly
+        // index + 1 at the piece's end; a piece of length 0 gives its index
+        // for every finite x.
+        double invert(double x) const { return x == end ? index + 1.0 : index + (x - start) * inverse_length; }
+    };
+    // One cell of the lookup grid, one cache line: the two pieces a value in
+    // it can fall in. The second starts at the cell's one interior entry and
+    // takes the values above it; a cell without an entry has +infinity there.
+    // A cell holding more than one entry is marked by an index of -1 in both.
+    struct alignas(64) Cell {
+        Piece piece[2];
+
+        double entry() const { return piece[1].start; }
+        // The piece of a value that falls in this cell.
+        const Piece& piece_of(double x) const { return piece[x > piece[1].start ? 1 : 0]; }
+        bool crowded() const { return piece[0].index < 0.0; }
     };
     // The inverse lookup's tables as plain pointers, for loops that keep them
     // in registers; valid until the table changes.
@@ -94,23 +110,27 @@ public:
         const Piece* pieces;
         double first_entry, scale, top;
 
+        const Cell& cell(double x) const { return cells[cell_index(x, first_entry, scale, top)]; }
         // find_index_for_inversion(x) for an x that is not NaN, values
         // beyond the table taking the first or the last piece; needs cells.
         int piece(double x) const
         {
-            const Cell& c = cells[cell_index(x, first_entry, scale, top)];
-            return c.before < 0 ? table->bisect(x) : c.before + (x > c.entry ? 1 : 0);
+            const Cell& c = cell(x);
+            return c.crowded() ? table->bisect(x) : static_cast<int>(c.piece_of(x).index);
+        }
+        // apply_inverse_by_reciprocal(x) for a finite x; needs cells.
+        double apply_finite(double x) const
+        {
+            const Cell& c = cell(x);
+            const Piece& q = c.piece_of(x);
+            return q.index < 0.0 ? pieces[table->bisect(x)].invert(x) : q.invert(x);
         }
         // apply_inverse_by_reciprocal(x).
         double apply(double x) const
         {
-            if (cells == nullptr || std::isnan(x))
+            if (cells == nullptr || !std::isfinite(x))
                 return table->apply_inverse_function(x);
-            const int lo = piece(x);
-            const Piece& q = pieces[static_cast<size_t>(lo)];
-            if (q.inverse_length == 0.0)
-                return lo;
-            return x == q.end ? lo + 1.0 : lo + (x - q.start) * q.inverse_length;
+            return apply_finite(x);
         }
     };
     InverseGrid inq_inverse_grid() const
@@ -132,6 +152,33 @@ public:
             return inq_inverse_grid().piece(x);
         return bisect(x);
     }
+    // x's cell: (x - p[0]) scale clamped to [0, top], top the last cell. The
+    // expression is non-decreasing in x, and the cells were filled by placing
+    // every entry with it, so the entries in earlier cells are below x and
+    // those in later cells above it. A NaN takes cell 0. The grid has fewer
+    // than 2^30 cells.
+    static size_t cell_index(double x, double first, double scale, double top)
+    {
+        return static_cast<size_t>(static_cast<int>(at_most(at_least((x - first) * scale, 0.0), top)));
+    }
+    // a > b ? a : b and a < b ? a : b (b when either is NaN), without a
+    // branch: the choices of the SIMD max and min.
+    static double at_least(double a, double b)
+    {
+#if defined(__SSE2__)
+        return _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(a), _mm_set_sd(b)));
+#else
+        return a > b ? a : b;
+#endif
+    }
+    static double at_most(double a, double b)
+    {
+#if defined(__SSE2__)
+        return _mm_cvtsd_f64(_mm_min_sd(_mm_set_sd(a), _mm_set_sd(b)));
+#else
+        return a < b ? a : b;
+#endif
+    }
 
     // Every offset clamped to [-3, 3].
     void moderate();
@@ -151,17 +198,6 @@ private:
     static double too_short(const char* where, double value);
     // Stores a table after the shape checks of set.
     bool store(const HLXVisionLib::VArray& values, const char* where);
-    // x's cell: (x - p[0]) scale clamped to [0, top], top the last cell. The
-    // expression is non-decreasing in x, and the cells were filled by placing
-    // every entry with it, so the entries in earlier cells are below x and
-    // those in later cells above it.
-    static size_t cell_index(double x, double first, double scale, double top)
-    {
-        double t = (x - first) * scale;
-        t = t > 0.0 ? t : 0.0;
-        t = t < top ? t : top;
-        return static_cast<size_t>(t);
-    }
     // The bisection over the whole table, values beyond it taking the first
     // or the last piece; 0 for a table of fewer than two entries.
     int bisect(double x) const
