@@ -294,19 +294,35 @@ bool VContourColorModelBase::inq_model_valid(int i) const
     return i >= 0 && i < inq_no_regions() && model_valid[i] != 0;
 }
 
-// The work of one pass over every region's pixels (a weighted Gaussian fit
-// or its log densities: about twenty units a pixel), in the thread policy's
-// units, for `regions` regions.
-long long VContourColorModelBase::inq_region_work(int regions) const
+// The work of `regions` regions at `units_per_pixel` thread-policy units per
+// pixel of the image. Measured on one core for three feature planes: a
+// weighted Gaussian fit (gathering the region, its moments) about 2.5 ns a
+// pixel, its log densities over a band about 1.1 ns.
+long long VContourColorModelBase::inq_region_work(int regions, int units_per_pixel) const
 {
     return static_cast<long long>(std::max(regions, 0)) * original_image.inq_no_rows() *
-           original_image.inq_no_cols() * 20;
+           original_image.inq_no_cols() * std::max(units_per_pixel, 0);
+}
+
+int VContourColorModelBase::inq_density_units(int /*i*/) const
+{
+    return s_density_units;
+}
+
+// The log-likelihoods of regions first .. first + n - 1, with the fits of
+// those whose model is not valid yet.
+long long VContourColorModelBase::inq_density_work(int first, int n) const
+{
+    long long work = 0;
+    for (int i = first; i < first + n; ++i)
+        work += inq_region_work(1, inq_density_units(i)) + (model_valid[i] == 0 ? inq_region_work(1, s_fit_units) : 0);
+    return work;
 }
 
 void VContourColorModelBase::estimate_color_models()
 {
     const int n = inq_no_regions();
-    const int team = VParallelTeam(inq_region_work(n));
+    const int team = VParallelTeam(inq_region_work(n, s_fit_units));
 #pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
     for (int i = 0; i < n; ++i)
         estimate_color_model(i);
@@ -315,7 +331,7 @@ void VContourColorModelBase::estimate_color_models()
 void VContourColorModelBase::calculate_log_likelihoods_for_contour_tracing()
 {
     const int n = inq_no_regions();
-    const int team = VParallelTeam(inq_region_work(n));
+    const int team = VParallelTeam(inq_density_work(0, n));
 #pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
     for (int i = 0; i < n; ++i)
         calculate_log_likelihood(i, classification_regions[i], &log_likelihoods[i]);
@@ -326,7 +342,7 @@ void VContourColorModelBase::calculate_log_likelihoods_for_contour_tracing(int f
     if (!region_ok(first, "calculate_log_likelihoods_for_contour_tracing") ||
         !region_ok(first + 1, "calculate_log_likelihoods_for_contour_tracing"))
         return;
-    const int team = VParallelTeam(inq_region_work(2));
+    const int team = VParallelTeam(inq_density_work(first, 2));
 #pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
     for (int i = first; i < first + 2; ++i)
         calculate_log_likelihood(i, classification_regions[i], &log_likelihoods[i]);

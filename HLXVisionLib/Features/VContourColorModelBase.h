@@ -130,9 +130,18 @@ protected:
 
     void copy_base_members(const VContourColorModelBase& other);
     bool region_ok(int i, const char* who) const;
-    // The thread policy's work of one pass over the pixels of `regions`
-    // regions.
-    long long inq_region_work(int regions) const;
+    // The thread policy's work of `regions` regions at `units_per_pixel`
+    // units for each pixel of the image: a region's fit counts s_fit_units,
+    // its log-likelihoods s_density_units.
+    long long inq_region_work(int regions, int units_per_pixel) const;
+    // The log-likelihoods of regions first .. first + n - 1 (in range),
+    // with the fits of those whose model is not valid.
+    long long inq_density_work(int first, int n) const;
+    // The units a pixel of region i's log-likelihoods takes (s_density_units
+    // unless the subclass knows its model to be slower).
+    virtual int inq_density_units(int i) const;
+    static constexpr int s_fit_units = 3;
+    static constexpr int s_density_units = 2;
     // The band of a distance image with the given half-width.
     static VArray band_of(const VArray& distance, double half_width);
 

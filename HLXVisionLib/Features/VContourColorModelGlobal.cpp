@@ -103,13 +103,31 @@ void VContourColorModelGlobal::estimate_color_model(int i)
     double* pd = data.inq_data_ptr();
     double* pw = weights.inq_data_ptr();
     size_t j = 0;
-    for (size_t p = 0; p < plane; ++p) {
-        if (m[p] == 0.0)
-            continue;
-        pw[j] = pm[p];
-        for (unsigned int c = 0; c < channels; ++c)
-            pd[c * count + j] = features[p + c * plane];
-        ++j;
+    if (channels == 3) {
+        const double* f0 = features;
+        const double* f1 = features + plane;
+        const double* f2 = f1 + plane;
+        double* d0 = pd;
+        double* d1 = pd + count;
+        double* d2 = d1 + count;
+        for (size_t p = 0; p < plane; ++p) {
+            if (m[p] == 0.0)
+                continue;
+            pw[j] = pm[p];
+            d0[j] = f0[p];
+            d1[j] = f1[p];
+            d2[j] = f2[p];
+            ++j;
+        }
+    } else {
+        for (size_t p = 0; p < plane; ++p) {
+            if (m[p] == 0.0)
+                continue;
+            pw[j] = pm[p];
+            for (unsigned int c = 0; c < channels; ++c)
+                pd[c * count + j] = features[p + c * plane];
+            ++j;
+        }
     }
     color_models[i]->train_weighted_model(data, weights);
     model_valid[i] = 1;
@@ -150,6 +168,16 @@ void VContourColorModelGlobal::calculate_log_likelihood(int i, const VArray& mas
             x.inq_data_ptr()[c] = features[p + c * plane];
         o[p] = model.inq_one_log_prob(x);
     }
+}
+
+int VContourColorModelGlobal::inq_density_units(int i) const
+{
+    constexpr int s_per_pixel_units = 60;
+    const auto* gaussian = dynamic_cast<const VColorModelMVG*>(color_models[i].get());
+    if (gaussian && gaussian->inq_gaussian().inq_type() == V_GAUSS_FULL &&
+        gaussian->inq_gaussian().inq_no_dims() <= VProbModelMVarGauss::s_max_plane_dims)
+        return s_density_units;
+    return s_per_pixel_units;
 }
 
 void VContourColorModelGlobal::set_color_model(int i, const VColorModelBase* model)

@@ -55,6 +55,12 @@ public:
     // empty Gaussian with a warning.
     const VColorModelBase& inq_color_model(int i) const;
 
+protected:
+    // A single Gaussian's densities come straight from the feature planes;
+    // any other model is asked pixel by pixel, about 60 units a pixel for
+    // a three-component mixture.
+    int inq_density_units(int i) const override;
+
 private:
     void create_models();
 

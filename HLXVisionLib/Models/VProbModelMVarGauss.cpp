@@ -25,34 +25,43 @@ constexpr double s_ln_2pi = 1.8378770664093453;
 constexpr double s_no_density = -1e30;
 // Dimension counts up to which the weighted fit and the masked densities
 // keep their per-column work in registers.
-constexpr unsigned int s_small_dims = 4;
+constexpr unsigned int s_small_dims = VProbModelMVarGauss::s_max_plane_dims;
 
-// S[a * s_small_dims + b], b <= a: the sum over the columns, in order, of
+// S[a * s_small_dims + b], b <= a: the sum over the columns of
 // (w_j (x_aj - m_a)) (x_bj - m_b), for D <= s_small_dims rows of N columns.
 void weighted_scatter_small(const double* x, unsigned int N, unsigned int D, const double* m, const double* w,
                             double* S)
 {
     if (D == 3) {
+        // Even and odd columns summed apart, so that the additions of
+        // neighbouring columns overlap, then added.
         const double* x0 = x;
         const double* x1 = x + N;
         const double* x2 = x1 + N;
-        double s00 = 0.0, s10 = 0.0, s11 = 0.0, s20 = 0.0, s21 = 0.0, s22 = 0.0;
-        for (unsigned int j = 0; j < N; ++j) {
-            const double c0 = x0[j] - m[0], c1 = x1[j] - m[1], c2 = x2[j] - m[2];
-            const double w0 = w[j] * c0, w1 = w[j] * c1, w2 = w[j] * c2;
-            s00 += w0 * c0;
-            s10 += w1 * c0;
-            s11 += w1 * c1;
-            s20 += w2 * c0;
-            s21 += w2 * c1;
-            s22 += w2 * c2;
+        double s[2][6] = {};
+        unsigned int j = 0;
+        auto add = [&](double* t, unsigned int k) {
+            const double c0 = x0[k] - m[0], c1 = x1[k] - m[1], c2 = x2[k] - m[2];
+            const double w0 = w[k] * c0, w1 = w[k] * c1, w2 = w[k] * c2;
+            t[0] += w0 * c0;
+            t[1] += w1 * c0;
+            t[2] += w1 * c1;
+            t[3] += w2 * c0;
+            t[4] += w2 * c1;
+            t[5] += w2 * c2;
+        };
+        for (; j + 1 < N; j += 2) {
+            add(s[0], j);
+            add(s[1], j + 1);
         }
-        S[0] = s00;
-        S[s_small_dims] = s10;
-        S[s_small_dims + 1] = s11;
-        S[2 * s_small_dims] = s20;
-        S[2 * s_small_dims + 1] = s21;
-        S[2 * s_small_dims + 2] = s22;
+        if (j < N)
+            add(s[0], j);
+        S[0] = s[0][0] + s[1][0];
+        S[s_small_dims] = s[0][1] + s[1][1];
+        S[s_small_dims + 1] = s[0][2] + s[1][2];
+        S[2 * s_small_dims] = s[0][3] + s[1][3];
+        S[2 * s_small_dims + 1] = s[0][4] + s[1][4];
+        S[2 * s_small_dims + 2] = s[0][5] + s[1][5];
         return;
     }
     for (unsigned int j = 0; j < N; ++j) {
@@ -393,12 +402,36 @@ void VProbModelMVarGauss::fit_ml_weighted(const VArray& data, const VArray& w, V
         return;
     }
     // One pass gives the weights' sum, the sum of their squares and the
-    // weighted sum of every row, each summed over the columns in order.
+    // weighted sum of every row.
     const double* pw = w.inq_data_ptr();
     const double* x = data.inq_data_ptr();
     double W = 0.0, V = 0.0;
     std::vector<double> sums(D, 0.0);
-    if (D <= s_small_dims) {
+    if (D == 3) {
+        // Even and odd columns summed apart, then added.
+        const double* x0 = x;
+        const double* x1 = x + N;
+        const double* x2 = x1 + N;
+        double t[2][5] = {};
+        auto add = [&](double* a, unsigned int k) {
+            a[0] += pw[k];
+            a[1] += pw[k] * pw[k];
+            a[2] += pw[k] * x0[k];
+            a[3] += pw[k] * x1[k];
+            a[4] += pw[k] * x2[k];
+        };
+        unsigned int j = 0;
+        for (; j + 1 < N; j += 2) {
+            add(t[0], j);
+            add(t[1], j + 1);
+        }
+        if (j < N)
+            add(t[0], j);
+        W = t[0][0] + t[1][0];
+        V = t[0][1] + t[1][1];
+        for (unsigned int d = 0; d < 3; ++d)
+            sums[d] = t[0][2 + d] + t[1][2 + d];
+    } else if (D <= s_small_dims) {
         double s[s_small_dims] = {};
         for (unsigned int j = 0; j < N; ++j) {
             W += pw[j];
@@ -433,7 +466,7 @@ void VProbModelMVarGauss::fit_ml_weighted(const VArray& data, const VArray& w, V
     mean = m;
     if (kind == V_GAUSS_FULL && D <= s_small_dims) {
         // A few dimensions: every element of the scatter summed in one pass
-        // over the columns, centred on the fly, as the general form sums it.
+        // over the columns, centred on the fly.
         double S[s_small_dims * s_small_dims] = {};
         weighted_scatter_small(x, N, D, m.inq_data_ptr(), pw, S);
         const double f = W / (W * W - V);
@@ -978,7 +1011,7 @@ bool VProbModelMVarGauss::inq_log_prob_of_planes(const double* planes, size_t n,
     const double* mu = mean.inq_data_ptr();
     const double* L = information.inq_data_ptr();
     // As compute_one_log_prob_full: -0.5 (D ln(2 pi) + ln|S| + d^T S^-1 d),
-    // the quadratic form summed row by row in the same order.
+    // the quadratic form summed row by row.
     const double base = D * s_ln_2pi_short + log_det;
     if (D == 3) {
         const double* x0 = planes;
@@ -990,10 +1023,10 @@ bool VProbModelMVarGauss::inq_log_prob_of_planes(const double* planes, size_t n,
             if (!(mask[p] > 0.0))
                 continue;
             const double d0 = x0[p] - mu[0], d1 = x1[p] - mu[1], d2 = x2[p] - mu[2];
-            const double r0 = 0.0 + l00 * d0 + l01 * d1 + l02 * d2;
-            const double r1 = 0.0 + l10 * d0 + l11 * d1 + l12 * d2;
-            const double r2 = 0.0 + l20 * d0 + l21 * d1 + l22 * d2;
-            const double m = 0.0 + d0 * r0 + d1 * r1 + d2 * r2;
+            const double r0 = l00 * d0 + l01 * d1 + l02 * d2;
+            const double r1 = l10 * d0 + l11 * d1 + l12 * d2;
+            const double r2 = l20 * d0 + l21 * d1 + l22 * d2;
+            const double m = d0 * r0 + d1 * r1 + d2 * r2;
             out[p] = -0.5 * (base + m);
         }
         return true;

@@ -138,9 +138,10 @@ public:
     // n values, plane d at planes + d n) where mask > 0, written to out
     // (other entries keep their values): for each pixel what
     // inq_one_log_prob gives, without a vector per pixel. False, nothing
-    // written, for a Gaussian that is not full, has more than four
-    // dimensions or arrays that disagree.
+    // written, for a Gaussian that is not full, has more than
+    // s_max_plane_dims dimensions or arrays that disagree.
     bool inq_log_prob_of_planes(const double* planes, size_t n, const double* mask, double* out) const;
+    static constexpr unsigned int s_max_plane_dims = 4;
     // The density of the present elements under their marginal.
     double inq_one_log_prob_missing(const VArray& x, const VArray& missing) const;
     double inq_mahal(const VArray& x) const;

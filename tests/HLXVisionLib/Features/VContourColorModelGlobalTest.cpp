@@ -9,6 +9,7 @@
 
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Geometry/VContour.h"
+#include "HLXVisionLib/Geometry/VContourVec.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
@@ -17,7 +18,12 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <omp.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -179,17 +185,23 @@ out(*res)
         const std::vector<double>& cov = ref.rows[3 * region + 1];
         const std::vector<double>& ll = ref.rows[3 * region + 2];
         ASSERT_EQ(mu.size(), 3u);
+        ASSERT_EQ(cov.size(), 9u);
         for (unsigned k = 0; k < 3; ++k)
-            EXPECT_NEAR(g.inq_mean().inq_data_ptr()[k], mu[k], 1e-9);
+            EXPECT_NEAR(g.inq_mean().inq_data_ptr()[k], mu[k], 1e-9 * std::fabs(mu[k]));
+        // Relative to the covariance's scale: the off-diagonal elements may
+        // be near zero.
+        double scale = 0.0;
+        for (double c : cov)
+            scale = std::max(scale, std::fabs(c));
         const VArray full = g.inq_full_covariance();
         for (unsigned k = 0; k < 9; ++k)
-            EXPECT_NEAR(full.inq_data_ptr()[k], cov[k], 1e-7);
+            EXPECT_NEAR(full.inq_data_ptr()[k], cov[k], 1e-9 * scale);
         const VArray& mine = model.inq_log_likelihoods()[region];
         ASSERT_EQ(ll.size(), size_t(rows) * cols);
         double worst = 0.0;
         for (unsigned i = 0; i < rows * cols; ++i)
-            worst = std::max(worst, std::fabs(mine.inq_data_ptr()[i] - ll[i]));
-        EXPECT_LT(worst, 1e-8);
+            worst = std::max(worst, std::fabs(mine.inq_data_ptr()[i] - ll[i]) / std::max(1.0, std::fabs(ll[i])));
+        EXPECT_LT(worst, 1e-9);
     }
     // Each side explains its own colours better.
     EXPECT_GT(model.inq_log_likelihoods()[0].inq_new(20, 10), model.inq_log_likelihoods()[1].inq_new(20, 10));
@@ -205,6 +217,89 @@ out(*res)
         EXPECT_TRUE(cost.inq_is_zeros());
         EXPECT_EQ(log.count(), 1u);
         EXPECT_TRUE(log.has(kGradientWarning));
+    }
+}
+
+namespace {
+
+// A pixel-colour model that answers only pixel by pixel, from a Gaussian:
+// the general route of the log-likelihoods.
+class PixelByPixel : public VColorModelBase
+{
+public:
+    explicit PixelByPixel(const VProbModelMVarGauss& g) : gaussian(g) { no_dims = int(g.inq_no_dims()); }
+    void train_weighted_model(const VArray&, const VArray&) override {}
+    void train_model(const VArray&) override {}
+    void update_model(const VArray&) override {}
+    using VColorModelBase::train_model;
+    using VColorModelBase::update_model;
+    double inq_one_log_prob(const VArray& x) const override { return gaussian.inq_one_log_prob(x); }
+    std::unique_ptr<VColorModelBase> clone() const override { return std::make_unique<PixelByPixel>(*this); }
+    VArray inq_model_parameters() const override { return gaussian.inq_mean(); }
+
+private:
+    VProbModelMVarGauss gaussian;
+};
+
+}  // namespace
+
+// Four regions of a 440 x 400 picture (enough work to open a team): the
+// fits and log-likelihoods are the same bytes on one thread and on all, and
+// the Gaussians' densities read from the feature planes equal those a
+// pixel-by-pixel model of the same Gaussian gives.
+TEST(VContourColorModelGlobalTest, SameBytesOnAnyTeamAndByEitherRoute)
+{
+    const unsigned rows = 440, cols = 400;
+    VContourVec contours;
+    contours.resize(3);
+    contours[0] = wave(cols, 110.0, 9.0);
+    contours[1] = wave(cols, 220.0, 7.0);
+    contours[2] = wave(cols, 330.0, 8.0);
+    const VImage image = two_tone(rows, cols, contours[1], 17);
+    auto run = [&](int threads) {
+        const int before = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        VContourColorModelGlobal model(image, contours, 6.0, V_COLOR_CONVERT_RGB2LAB);
+        model.estimate_color_models();
+        model.calculate_log_likelihoods_for_contour_tracing();
+        omp_set_num_threads(before);
+        return model;
+    };
+    const VContourColorModelGlobal one = run(1);
+    const VContourColorModelGlobal all = run(std::max(4, omp_get_num_procs()));
+    ASSERT_EQ(one.inq_no_regions(), 4);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(one.inq_model_valid(i));
+        EXPECT_TRUE(one.inq_color_features(i) == all.inq_color_features(i));
+        const VArray& a = one.inq_log_likelihoods()[i];
+        const VArray& b = all.inq_log_likelihoods()[i];
+        ASSERT_EQ(a.inq_no_elements(), b.inq_no_elements());
+        EXPECT_EQ(std::memcmp(a.inq_data_ptr(), b.inq_data_ptr(), a.inq_no_elements() * sizeof(double)), 0);
+    }
+    // The same Gaussians asked pixel by pixel.
+    VContourColorModelGlobal general = one;
+    for (int i = 0; i < 4; ++i) {
+        const auto* mvg = dynamic_cast<const VColorModelMVG*>(&one.inq_color_model(i));
+        ASSERT_NE(mvg, nullptr);
+        const PixelByPixel each(mvg->inq_gaussian());
+        general.set_color_model(i, &each);
+    }
+    general.calculate_log_likelihoods_for_contour_tracing();
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const VArray& band = one.inq_classification_regions()[i];
+        const VArray& a = one.inq_log_likelihoods()[i];
+        const VArray& b = general.inq_log_likelihoods()[i];
+        unsigned banded = 0;
+        double worst = 0.0;
+        for (unsigned p = 0; p < a.inq_no_elements(); ++p) {
+            banded += band.inq_data_ptr()[p] > 0.0;
+            worst = std::max(worst, std::fabs(a.inq_data_ptr()[p] - b.inq_data_ptr()[p]) /
+                                        std::max(1.0, std::fabs(b.inq_data_ptr()[p])));
+        }
+        EXPECT_GT(banded, 0u);
+        EXPECT_LT(worst, 1e-12);
     }
 }
 
@@ -272,7 +367,8 @@ TEST(VContourColorModelGlobalTest, RegionsOfEightyPixelsAreFittedSeventyNineAreN
 TEST(VContourColorModelGlobalTest, UnusableInputWarnsAndGivesNothing)
 {
     Messages log;
-    const VContourColorModelGlobal mismatched({VImage(10, 10, 3)}, {line(10, 4.5), line(10, 5.5)}, 5.0,
+    const VContourColorModelGlobal mismatched(std::vector<VImage>{VImage(10, 10, 3)},
+                                              std::vector<VContour>{line(10, 4.5), line(10, 5.5)}, 5.0,
                                               V_COLOR_CONVERT_NONE);
     EXPECT_EQ(mismatched.inq_no_regions(), 0);
     const VContourColorModelGlobal heights({VImage(10, 10, 3), VImage(12, 10, 3)}, {line(10, 4.5), line(10, 5.5)},

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -184,17 +185,70 @@ for S in [C, np.diag(np.diag(C)), np.eye(D) * np.diag(C).mean()]:
     EXPECT_EQ(g.inq_one_log_prob(make(2, 1, {0, 0})), -1e30);
 }
 
+// The densities of a layer-planar image's masked pixels against scipy, for
+// each dimension count the planes route takes; other kinds and sizes are
+// refused without writing.
+TEST(VProbModelMVarGaussTest, PlaneDensitiesMatchScipyAtMaskedPixels)
+{
+    if (!arraytest::have_numpy())
+        GTEST_SKIP() << "no Python with numpy";
+    const unsigned int n = 63;
+    VArray mask(1, n);
+    for (unsigned int p = 0; p < n; ++p)
+        mask.inq_data_ptr()[p] = p % 5 == 0 ? 0.0 : (p % 7 == 0 ? -1.0 : 0.5 + p % 3);
+    mask.inq_data_ptr()[11] = std::nan("");
+    for (unsigned int D = 1; D <= VProbModelMVarGauss::s_max_plane_dims; ++D) {
+        SCOPED_TRACE(D);
+        const VArray X = correlated(D, 50, 20 + D);
+        // D planes of n pixels, plane d in row d.
+        const VArray planes = correlated(D, n, 40 + D) * 1.3;
+        const arraytest::NumpyResult ref = arraytest::numpy_run(R"(
+from scipy.stats import multivariate_normal as mvn
+X, P = A[0], A[1]
+C = np.cov(X, bias=True) + 0.01 * np.eye(X.shape[0])
+out(mvn(X.mean(axis=1), C).logpdf(P.T).ravel())
+)",
+                                                                {X, planes});
+        ASSERT_TRUE(ref.ok) << ref.error;
+        VProbModelMVarGauss g;
+        g.fit_ml(X, V_GAUSS_FULL, 0.01);
+        std::vector<double> out(n, 123.0);
+        ASSERT_TRUE(g.inq_log_prob_of_planes(planes.inq_data_ptr(), n, mask.inq_data_ptr(), out.data()));
+        ASSERT_EQ(ref.rows[0].size(), size_t(n));
+        for (unsigned int p = 0; p < n; ++p) {
+            if (mask.inq_data_ptr()[p] > 0.0)
+                EXPECT_NEAR(out[p], ref.rows[0][p], 1e-9 * std::fabs(ref.rows[0][p])) << p;
+            else
+                EXPECT_EQ(out[p], 123.0) << p;
+        }
+    }
+    // Diagonal and spherical Gaussians, five dimensions and an empty
+    // Gaussian take the general routes: nothing is written.
+    const VArray planes = correlated(5, n, 3);
+    std::vector<double> out(n, 7.0);
+    for (VGaussCovarType kind : {V_GAUSS_DIAGONAL, V_GAUSS_SPHERICAL})
+        EXPECT_FALSE(VProbModelMVarGauss(correlated(3, 20, 1), kind)
+                         .inq_log_prob_of_planes(planes.inq_data_ptr(), n, mask.inq_data_ptr(), out.data()));
+    EXPECT_FALSE(VProbModelMVarGauss(correlated(5, 30, 1), V_GAUSS_FULL)
+                     .inq_log_prob_of_planes(planes.inq_data_ptr(), n, mask.inq_data_ptr(), out.data()));
+    EXPECT_FALSE(VProbModelMVarGauss().inq_log_prob_of_planes(planes.inq_data_ptr(), n, mask.inq_data_ptr(),
+                                                              out.data()));
+    EXPECT_EQ(std::count(out.begin(), out.end(), 7.0), long(n));
+}
+
 TEST(VProbModelMVarGaussTest, FitsMatchNumpy)
 {
     if (!arraytest::have_numpy())
         GTEST_SKIP() << "no Python with numpy";
-    // Nine dimensions take the full covariance's rows four elements at a
-    // time and the rest one by one.
-    for (unsigned int dims : {3u, 9u}) {
+    // Up to four dimensions the moments are summed in one pass over the
+    // columns (three with even and odd columns apart, so an odd count
+    // leaves one over); nine take the full covariance's rows four elements
+    // at a time and the rest one by one.
+    for (unsigned int dims : {1u, 2u, 3u, 4u, 9u}) {
     SCOPED_TRACE(dims);
-    const VArray X = correlated(dims, 40, 11);
-    VArray w(1, 40);
-    for (unsigned int j = 0; j < 40; ++j)
+    const VArray X = correlated(dims, 41, 11);
+    VArray w(1, 41);
+    for (unsigned int j = 0; j < 41; ++j)
         w.inq_data_ptr()[j] = 0.2 + (j * 7 % 11) / 5.0;
     const arraytest::NumpyResult ref = arraytest::numpy_run(R"(
 X, w = A[0], A[1].ravel()
