@@ -75,9 +75,8 @@ struct BodyCurveEstimator::StripWork {
     int width;
     int height;
     VContourChainModel model;
-    VArray marginals;
     std::vector<double> centre;
-    std::vector<double> twice_variance;
+    std::vector<double> half_precision;
     std::vector<double> log_norm;
     std::vector<double> means;
     std::vector<double> variances;
@@ -278,9 +277,8 @@ VArray BodyCurveEstimator::interpolate_y_across_domain(const VPoint2DVec& points
     return out;
 }
 
-bool BodyCurveEstimator::prior_columns(const VProbModelMVarGauss& marginal, const VContour& mean, int w,
-                                       std::vector<double>* centre, std::vector<double>* twice_variance,
-                                       std::vector<double>* log_norm) const
+bool BodyCurveEstimator::knot_variances(const VProbModelMVarGauss& marginal, const VContour& mean,
+                                        std::vector<double>* variances) const
 {
     const unsigned int n = mean.inq_no_points();
     if (n < 2 || marginal.inq_no_dims() != n || !finite_gauss(marginal)) {
@@ -288,20 +286,35 @@ bool BodyCurveEstimator::prior_columns(const VProbModelMVarGauss& marginal, cons
         return false;
     }
     const VArray cov = marginal.inq_full_covariance();
+    variances->resize(n);
+    for (unsigned int k = 0; k < n; ++k)
+        (*variances)[k] = cov.inq_new(k, k);
+    return true;
+}
+
+bool BodyCurveEstimator::prior_columns(const std::vector<double>& variances, const VContour& mean, int w,
+                                       std::vector<double>* centre, std::vector<double>* half_precision,
+                                       std::vector<double>* log_norm) const
+{
+    const unsigned int n = mean.inq_no_points();
+    if (n < 2 || variances.size() != n) {
+        VWarn("BodyCurveEstimator::calculate_model_unary_cost -- the variances do not fit the mean contour\n");
+        return false;
+    }
     VPoint2DVec deviations;
     for (unsigned int k = 0; k < n; ++k)
-        deviations.push_back(VPoint2D(mean.inq_point(k).x, std::sqrt(std::max(cov.inq_new(k, k), 0.0))));
+        deviations.push_back(VPoint2D(mean.inq_point(k).x, std::sqrt(std::max(variances[k], 0.0))));
     const VArray s = interpolate_y_across_domain(deviations, 0, w);
     const VCubicSplineCurve2D spline(mean.inq_points(), false);
     centre->resize(static_cast<size_t>(w));
-    twice_variance->resize(static_cast<size_t>(w));
+    half_precision->resize(static_cast<size_t>(w));
     log_norm->resize(static_cast<size_t>(w));
     for (int c = 0; c < w; ++c) {
         (*centre)[c] = spline.inq_y_position(static_cast<double>(n - 1) * c / (w - 1));
         // A deviation of zero would make the density singular; a tenth of a
         // row keeps the cost finite and still pins the column to its mean.
         const double var = std::max(s.inq_data_ptr()[c] * s.inq_data_ptr()[c], 0.01);
-        (*twice_variance)[c] = 2.0 * var;
+        (*half_precision)[c] = 0.5 / var;
         (*log_norm)[c] = 0.5 * std::log(2.0 * M_PI * var);
     }
     return true;
@@ -313,15 +326,16 @@ VArray BodyCurveEstimator::calculate_model_unary_cost(const VProbModelMVarGauss&
     int w = 0, h = 0;
     if (!sizes_ok("calculate_model_unary_cost", &w, &h))
         return VArray();
-    std::vector<double> centre, twice_variance, log_norm;
-    if (!prior_columns(marginal, mean, w, &centre, &twice_variance, &log_norm))
+    std::vector<double> variances, centre, half_precision, log_norm;
+    if (!knot_variances(marginal, mean, &variances) ||
+        !prior_columns(variances, mean, w, &centre, &half_precision, &log_norm))
         return VArray();
     VArray cost(static_cast<unsigned int>(h), static_cast<unsigned int>(w));
     double* out = cost.inq_data_ptr();
     for (int r = 0; r < h; ++r)
         for (int c = 0; c < w; ++c) {
             const double d = r - centre[c];
-            out[static_cast<size_t>(r) * w + c] = log_norm[c] + d * d / twice_variance[c];
+            out[static_cast<size_t>(r) * w + c] = log_norm[c] + d * d * half_precision[c];
         }
     return cost;
 }
@@ -357,19 +371,22 @@ VContour BodyCurveEstimator::extract_contour(const VImage& image, const VContour
         VWarn("BodyCurveEstimator::extract_contour -- the curve image or the colour cost is not %d x %d\n", w, h);
         return VContour(false);
     }
+    std::vector<double> variances;
+    if (!knot_variances(marginal, mean, &variances))
+        return VContour(false);
     StripWork* work = strip_work(w, h);
     if (work == nullptr)
         return VContour(false);
-    return trace_strip(work, image, mean, marginal, colour_cost.inq_data_ptr(), static_cast<size_t>(w),
+    return trace_strip(work, image, mean, variances, colour_cost.inq_data_ptr(), static_cast<size_t>(w),
                        constraint_points);
 }
 
 VContour BodyCurveEstimator::trace_strip(StripWork* work, const VImage& image, const VContour& mean,
-                                         const VProbModelMVarGauss& marginal, const double* colour,
+                                         const std::vector<double>& point_variances, const double* colour,
                                          size_t colour_stride, const VPoint2DVec& constraint_points) const
 {
     const int w = work->width, h = work->height;
-    if (!prior_columns(marginal, mean, w, &work->centre, &work->twice_variance, &work->log_norm))
+    if (!prior_columns(point_variances, mean, w, &work->centre, &work->half_precision, &work->log_norm))
         return VContour(false);
     VContourChainModel& model = work->model;
     // The weighted prior and colour costs summed in one pass into the
@@ -377,14 +394,14 @@ VContour BodyCurveEstimator::trace_strip(StripWork* work, const VImage& image, c
     {
         double* e = model.external_costs.inq_data_ptr();
         const double* centre = work->centre.data();
-        const double* twice_variance = work->twice_variance.data();
+        const double* half_precision = work->half_precision.data();
         const double* log_norm = work->log_norm.data();
         for (int r = 0; r < h; ++r) {
             const double* b = colour + static_cast<size_t>(r) * colour_stride;
             double* row = e + static_cast<size_t>(r) * w;
             for (int c = 0; c < w; ++c) {
                 const double d = r - centre[c];
-                const double prior = log_norm[c] + d * d / twice_variance[c];
+                const double prior = log_norm[c] + d * d * half_precision[c];
                 row[c] = prior * prior_weight + b[c] * colour_weight;
             }
         }
@@ -409,33 +426,12 @@ VContour BodyCurveEstimator::trace_strip(StripWork* work, const VImage& image, c
     // Costs that are not finite have been named by the chain model.
     if (!ready)
         return VContour(false);
-    // The marginal probabilities straight from the chain: the columns' means
-    // and variances need no logarithms.
-    VArray& marginal_p = work->marginals;
-    if (!model.chain.infer_marginal_probabilities(&marginal_p) ||
-        marginal_p.inq_no_rows() != static_cast<unsigned int>(h) ||
-        marginal_p.inq_no_cols() != static_cast<unsigned int>(w))
-        return VContour(false);
-
-    // Every column's mean and variance, the rows taken in order for all
-    // columns at once.
-    const double* pm = marginal_p.inq_data_ptr();
+    // Every column's mean and variance straight from the chain's marginal
+    // probabilities: no logarithms and no strip-sized array of them.
     std::vector<double>& means = work->means;
     std::vector<double>& variances = work->variances;
-    means.assign(static_cast<size_t>(w), 0.0);
-    variances.assign(static_cast<size_t>(w), 0.0);
-    for (int r = 0; r < h; ++r) {
-        const double* row = pm + static_cast<size_t>(r) * w;
-        for (int c = 0; c < w; ++c)
-            means[c] += r * row[c];
-    }
-    for (int r = 0; r < h; ++r) {
-        const double* row = pm + static_cast<size_t>(r) * w;
-        for (int c = 0; c < w; ++c) {
-            const double d = r - means[c];
-            variances[c] += d * d * row[c];
-        }
-    }
+    if (!model.chain.infer_marginal_moments(&means, &variances) || means.size() != static_cast<size_t>(w))
+        return VContour(false);
     VContour out(false);
     for (int c = 0; c < w; ++c)
         if (std::isfinite(variances[c]) && variances[c] < variance_limit)
@@ -504,14 +500,18 @@ bool BodyCurveEstimator::fit_curve_set(BodyCurveSet* set) const
               total);
         return false;
     }
-    transform_gauss_to_image(&g);
+    // The knots' means and variances in curve-image rows: the strips need
+    // nothing else of the current Gaussian.
+    const double k = curve_image_height / distance_range;
+    const VArray g_mean = g.inq_mean() * k;
+    const VArray g_cov = g.inq_full_covariance();
 
     // The strips' pictures and mean outlines are kept in the lists the
     // colour model takes.
     struct Strip {
         BodyCurve* curve;
         VTransform2DProj transform;
-        VProbModelMVarGauss marginal;
+        std::vector<double> variances;
         VPoint2DVec constraints;
     };
     std::vector<Strip> strips;
@@ -523,7 +523,7 @@ bool BodyCurveEstimator::fit_curve_set(BodyCurveSet* set) const
         const int n = curve->inq_no_splines();
         curve->update_curve_validity();
         if (curve->curve_valid) {
-            Strip s{curve, VTransform2DProj(), VProbModelMVarGauss(), VPoint2DVec()};
+            Strip s{curve, VTransform2DProj(), std::vector<double>(), VPoint2DVec()};
             VImage image = inq_curve_image(curve, &s.transform);
             if (image.inq_no_cols() != static_cast<unsigned int>(w) ||
                 image.inq_no_rows() != static_cast<unsigned int>(h)) {
@@ -535,12 +535,11 @@ bool BodyCurveEstimator::fit_curve_set(BodyCurveSet* set) const
             for (unsigned int i = 0; i < curve->constrained_points.inq_no_points(); ++i)
                 s.constraints.push_back(s.transform.apply(curve->constrained_points[i]));
             VContour mean(false);
-            for (int j = 0; j <= n; ++j)
-                mean.add_point(VPoint2D(static_cast<double>(w) * j / n, g.inq_mean().inq_data_ptr()[l + j]));
-            VArray mask = VArray::zeros_array(total, 1);
-            mark_positions(&mask, l, n + 1);
+            for (int j = 0; j <= n; ++j) {
+                mean.add_point(VPoint2D(static_cast<double>(w) * j / n, g_mean.inq_data_ptr()[l + j]));
+                s.variances.push_back(k * k * g_cov.inq_new(l + j, l + j));
+            }
             mark_positions(&used, l, n + 1);
-            s.marginal = g.inq_marginal_distribution(mask);
             strips.push_back(std::move(s));
             images.push_back(std::move(image));
             means.push_back(std::move(mean));
@@ -572,7 +571,7 @@ bool BodyCurveEstimator::fit_curve_set(BodyCurveSet* set) const
         const Strip& s = strips[r];
         const double* cost = colour_cost.inq_data_ptr() + r * static_cast<size_t>(w);
         const VContour extracted = work == nullptr ? VContour(false)
-                                                   : trace_strip(work, images[r], means[r], s.marginal, cost,
+                                                   : trace_strip(work, images[r], means[r], s.variances, cost,
                                                                  all_columns, s.constraints);
         std::vector<bool> observed;
         taken.push_back(match_extracted_points(means[r], extracted, &observed));
@@ -600,7 +599,6 @@ bool BodyCurveEstimator::fit_curve_set(BodyCurveSet* set) const
     }
     {
         // Into curve-image rows and regularised, the Gaussian built once.
-        const double k = curve_image_height / distance_range;
         VArray cov = p.inq_full_covariance() * (k * k);
         double mean_variance = 0.0;
         for (unsigned int i = 0; i < m; ++i)

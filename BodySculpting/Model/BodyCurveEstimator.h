@@ -161,17 +161,22 @@ private:
     // The storage for w x h strips, made on first use or when the size
     // changed; null when the chain cannot be set up.
     StripWork* strip_work(int w, int h) const;
-    // extract_contour over sizes already checked, the colour cost read at
+    // extract_contour over sizes already checked, with the variances of the
+    // mean contour's points, the colour cost read at
     // colour[r * colour_stride + c].
     HLXVisionLib::VContour trace_strip(StripWork* work, const HLXVisionLib::VImage& image,
-                                       const HLXVisionLib::VContour& mean,
-                                       const HLXVisionLib::VProbModelMVarGauss& marginal, const double* colour,
-                                       size_t colour_stride, const HLXVisionLib::VPoint2DVec& constraint_points) const;
-    // Per column c of the curve image: the prior's mean row, twice its
-    // variance and the log of its normalisation; false, with a warning,
-    // when the marginal does not fit the mean contour.
-    bool prior_columns(const HLXVisionLib::VProbModelMVarGauss& marginal, const HLXVisionLib::VContour& mean, int w,
-                       std::vector<double>* centre, std::vector<double>* twice_variance,
+                                       const HLXVisionLib::VContour& mean, const std::vector<double>& point_variances,
+                                       const double* colour, size_t colour_stride,
+                                       const HLXVisionLib::VPoint2DVec& constraint_points) const;
+    // The variances of the marginal, one per point of the mean contour;
+    // false, with a warning, when it does not fit the contour.
+    bool knot_variances(const HLXVisionLib::VProbModelMVarGauss& marginal, const HLXVisionLib::VContour& mean,
+                        std::vector<double>* variances) const;
+    // Per column c of the curve image: the prior's mean row, the inverse of
+    // twice its variance and the log of its normalisation, from the mean
+    // contour (two points or more) and its points' variances.
+    bool prior_columns(const std::vector<double>& variances, const HLXVisionLib::VContour& mean, int w,
+                       std::vector<double>* centre, std::vector<double>* half_precision,
                        std::vector<double>* log_norm) const;
     // Width and height as pixel counts; false, with a warning naming who,
     // when they are not usable.

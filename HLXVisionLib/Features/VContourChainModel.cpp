@@ -434,7 +434,8 @@ bool VContourChainModel::initialise_canny_edge_costs(const VImage& strip, double
         return false;
     }
     // The grey bytes straight from the strip's planes, the grey the vision
-    // arrays make of a colour image: floor((0.2989 r + 0.587 g) + 0.114 b).
+    // arrays make of a colour image: floor((0.2989 r + 0.587 g) + 0.114 b),
+    // the sum never negative, so truncated.
     const size_t plane = static_cast<size_t>(no_states) * static_cast<size_t>(no_nodes);
     const unsigned char* bytes = static_cast<const unsigned char*>(strip.inq_void_ptr());
     grey_scratch.resize(plane);
@@ -445,7 +446,7 @@ bool VContourChainModel::initialise_canny_edge_costs(const VImage& strip, double
         const unsigned char* g = bytes + plane;
         const unsigned char* b = bytes + 2 * plane;
         for (size_t i = 0; i < plane; ++i)
-            grey_scratch[i] = static_cast<unsigned char>(std::floor((0.2989 * bytes[i] + 0.587 * g[i]) + 0.114 * b[i]));
+            grey_scratch[i] = static_cast<unsigned char>(static_cast<int>((0.2989 * bytes[i] + 0.587 * g[i]) + 0.114 * b[i]));
     }
     const cv::Mat grey(no_states, no_nodes, CV_8UC1, grey_scratch.data());
     cv::Mat edges(no_states, no_nodes, CV_8UC1, edge_scratch.data());

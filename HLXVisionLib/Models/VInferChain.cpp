@@ -6,6 +6,10 @@
 
 #include <opencv2/core.hpp>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -89,6 +93,64 @@ inline void band_sums(const double* x, const double* band, long long w, unsigned
             out[s] += row[s] * values[s];
     }
 }
+
+// term(0) + ... + term(n - 1) in eight interleaved partial sums, combined
+// in a fixed order: additions that the processor can overlap, where one
+// running sum would wait on each addition in turn. term may write as it
+// goes; it is called once per index, in order.
+template <class Term>
+inline double lane_sum(unsigned int n, Term term)
+{
+    double lane[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    unsigned int i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (unsigned int j = 0; j < 8; ++j)
+            lane[j] += term(i + j);
+    for (unsigned int j = 0; i < n; ++i, ++j)
+        lane[j] += term(i);
+    return ((lane[0] + lane[1]) + (lane[2] + lane[3])) + ((lane[4] + lane[5]) + (lane[6] + lane[7]));
+}
+
+// The least of x[0 .. n - 1] (n > 0), in interleaved lanes as above, and
+// whether any is NaN.
+inline double lane_min(const double* x, unsigned int n, bool* nan)
+{
+    double lane[8];
+    bool any = false;
+    for (unsigned int j = 0; j < 8; ++j)
+        lane[j] = std::numeric_limits<double>::infinity();
+    unsigned int i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (unsigned int j = 0; j < 8; ++j) {
+            any |= std::isnan(x[i + j]);
+            lane[j] = std::min(lane[j], x[i + j]);
+        }
+    for (unsigned int j = 0; i < n; ++i, ++j) {
+        any |= std::isnan(x[i]);
+        lane[j] = std::min(lane[j], x[i]);
+    }
+    *nan = any;
+    double low = lane[0];
+    for (unsigned int j = 1; j < 8; ++j)
+        low = std::min(low, lane[j]);
+    return low;
+}
+
+// Subnormal results and operands as 0 on this thread while it lives; the
+// previous floating-point mode is restored afterwards.
+class FlushSubnormals
+{
+public:
+#if defined(__SSE2__)
+    FlushSubnormals() : saved(_mm_getcsr()) { _mm_setcsr(saved | k_flush_bits); }
+    ~FlushSubnormals() { _mm_setcsr(saved); }
+
+private:
+    // Flush to zero (bit 15) and denormals are zero (bit 6).
+    static constexpr unsigned int k_flush_bits = 0x8040u;
+    unsigned int saved;
+#endif
+};
 
 // States per block of the log-domain step: each block's window is shifted
 // by its own largest value.
@@ -490,8 +552,13 @@ long long VInferChain::band_half_width() const
     return std::min<long long>(std::max(0, max_state_change), static_cast<long long>(no_states) - 1);
 }
 
-bool VInferChain::run_scaled_marginals(double* out)
+template <class Take>
+bool VInferChain::run_scaled_marginals(Take take)
 {
+    // Products that fall below the normal range count as 0, as the
+    // underflowing states do: subnormal operands would slow every step
+    // down many times over.
+    const FlushSubnormals flush;
     const unsigned int N = no_variables;
     const unsigned int S = no_states;
     const long long w = band_half_width();
@@ -504,12 +571,8 @@ bool VInferChain::run_scaled_marginals(double* out)
     phi_scratch.resize(cells);
     for (unsigned int v = 0; v < N; ++v) {
         const double* u = unary_costs.data() + static_cast<size_t>(v) * S;
-        double low = std::numeric_limits<double>::infinity();
         bool nan = false;
-        for (unsigned int s = 0; s < S; ++s) {
-            nan |= std::isnan(u[s]);
-            low = std::min(low, u[s]);
-        }
+        const double low = lane_min(u, S, &nan);
         if (nan || !std::isfinite(low))
             return false;
         double* phi = phi_scratch.data() + static_cast<size_t>(v) * S;
@@ -530,27 +593,15 @@ bool VInferChain::run_scaled_marginals(double* out)
     // (below 1e-308 each) matter: the whole chain is then run in the log
     // domain. Above it, what underflow drops is below 1e-17 of the step.
     const double smallest = 1e-290;
-    // A step's states scaled to sum 1; false when its total is too small.
-    auto normalise = [S, smallest](double* here, double total) {
-        if (!(total >= smallest) || !std::isfinite(total))
-            return false;
-        const double inverse = 1.0 / total;
-        for (unsigned int s = 0; s < S; ++s)
-            here[s] *= inverse;
-        return true;
-    };
+    auto usable = [smallest](double total) { return total >= smallest && std::isfinite(total); };
+    // Each step is kept as summed; its total's inverse scales it where the
+    // next step reads it, which keeps every step's input summing to 1.
     alpha_scratch.resize(cells);
     beta_scratch.resize(cells);
     std::vector<double>& alpha = alpha_scratch;
     std::vector<double>& beta = beta_scratch;
-    {
-        double total = 0.0;
-        for (unsigned int s = 0; s < S; ++s)
-            total += phi_scratch[s];
-        const double inverse = 1.0 / total;
-        for (unsigned int s = 0; s < S; ++s)
-            alpha[s] = phi_scratch[s] * inverse;
-    }
+    std::copy(phi_scratch.begin(), phi_scratch.begin() + S, alpha.begin());
+    double scale = 1.0 / lane_sum(S, [&alpha](unsigned int s) { return alpha[s]; });
     const size_t P = static_cast<size_t>(S) + 2 * static_cast<size_t>(w);
     std::vector<double>& padded = after_scratch;
     padded.assign(P, 0.0);
@@ -561,17 +612,16 @@ bool VInferChain::run_scaled_marginals(double* out)
         const double* before = alpha.data() + static_cast<size_t>(v - 1) * S;
         const double* phi = phi_scratch.data() + static_cast<size_t>(v) * S;
         double* here = alpha.data() + static_cast<size_t>(v) * S;
-        std::copy(before, before + S, padded.begin() + w);
+        for (unsigned int k = 0; k < S; ++k)
+            padded[w + k] = before[k] * scale;
         band_sums<true>(padded.data(), band, w, S, 0, S, here);
-        double total = 0.0;
-        for (unsigned int s = 0; s < S; ++s) {
-            here[s] *= phi[s];
-            total += here[s];
-        }
-        if (!normalise(here, total))
+        const double total = lane_sum(S, [here, phi](unsigned int s) { return here[s] *= phi[s]; });
+        if (!usable(total))
             return false;
+        scale = 1.0 / total;
     }
     std::fill(beta.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(N - 1) * S), beta.end(), 1.0 / S);
+    scale = 1.0;
     for (unsigned int v = N - 1; v-- > 0;) {
         if (per_edge_pairwise_flag && !prepare_band(v))
             return false;
@@ -579,26 +629,28 @@ bool VInferChain::run_scaled_marginals(double* out)
         const double* next = beta.data() + static_cast<size_t>(v + 1) * S;
         const double* phi = phi_scratch.data() + static_cast<size_t>(v + 1) * S;
         for (unsigned int k = 0; k < S; ++k)
-            padded[w + k] = phi[k] * next[k];
+            padded[w + k] = phi[k] * next[k] * scale;
         double* here = beta.data() + static_cast<size_t>(v) * S;
         band_sums<false>(padded.data(), band, w, S, 0, S, here);
-        double total = 0.0;
-        for (unsigned int s = 0; s < S; ++s)
-            total += here[s];
-        if (!normalise(here, total))
+        const double total = lane_sum(S, [here](unsigned int s) { return here[s]; });
+        if (!usable(total))
             return false;
+        scale = 1.0 / total;
     }
+    // Each variable's marginal, its column of alpha beta normalised, handed
+    // over as S contiguous values.
+    std::vector<double>& column = column_scratch;
+    column.resize(S);
     for (unsigned int v = 0; v < N; ++v) {
         const double* a = alpha.data() + static_cast<size_t>(v) * S;
         const double* b = beta.data() + static_cast<size_t>(v) * S;
-        double z = 0.0;
-        for (unsigned int s = 0; s < S; ++s)
-            z += a[s] * b[s];
-        if (!(z >= smallest) || !std::isfinite(z))
+        const double z = lane_sum(S, [a, b](unsigned int s) { return a[s] * b[s]; });
+        if (!usable(z))
             return false;
         const double inverse = 1.0 / z;
         for (unsigned int s = 0; s < S; ++s)
-            out[static_cast<size_t>(s) * N + v] = a[s] * b[s] * inverse;
+            column[s] = a[s] * b[s] * inverse;
+        take(v, column.data());
     }
     return true;
 }
@@ -704,11 +756,51 @@ bool VInferChain::infer_marginal_probabilities(VArray* out)
     // The scaled recursion in linear space serves the table layouts; a
     // derived pairwise rule, costs it cannot scale and chains whose steps
     // underflow go through the log domain.
-    if (typeid(*this) != typeid(VInferChain) || !run_scaled_marginals(r)) {
+    const unsigned int N = no_variables;
+    const unsigned int S = no_states;
+    auto scatter = [r, N, S](unsigned int v, const double* column) {
+        for (unsigned int s = 0; s < S; ++s)
+            r[static_cast<size_t>(s) * N + v] = column[s];
+    };
+    if (typeid(*this) != typeid(VInferChain) || !run_scaled_marginals(scatter)) {
         log_domain_marginals(r);
         const size_t cells = static_cast<size_t>(no_states) * no_variables;
         for (size_t i = 0; i < cells; ++i)
             r[i] = std::exp(r[i]);
+    }
+    return true;
+}
+
+bool VInferChain::infer_marginal_moments(std::vector<double>* means, std::vector<double>* variances)
+{
+    if (means == nullptr || variances == nullptr || !tables_ready(s_map_warning))
+        return false;
+    const unsigned int N = no_variables;
+    const unsigned int S = no_states;
+    means->resize(N);
+    variances->resize(N);
+    double* mu = means->data();
+    double* var = variances->data();
+    // Each column's mean, then the spread about it.
+    auto moments = [mu, var, S](unsigned int v, const double* p) {
+        const double m = lane_sum(S, [p](unsigned int s) { return s * p[s]; });
+        mu[v] = m;
+        var[v] = lane_sum(S, [p, m](unsigned int s) {
+            const double d = s - m;
+            return d * d * p[s];
+        });
+    };
+    if (typeid(*this) == typeid(VInferChain) && run_scaled_marginals(moments))
+        return true;
+    std::vector<double>& logs = log_scratch;
+    logs.resize(static_cast<size_t>(N) * S);
+    log_domain_marginals(logs.data());
+    std::vector<double>& column = column_scratch;
+    column.resize(S);
+    for (unsigned int v = 0; v < N; ++v) {
+        for (unsigned int s = 0; s < S; ++s)
+            column[s] = std::exp(logs[static_cast<size_t>(s) * N + v]);
+        moments(v, column.data());
     }
     return true;
 }

@@ -96,6 +96,10 @@ public:
     // The same into out, whose storage is kept when it already holds S x N
     // values; false, out left as it was, when a table is missing.
     bool infer_marginal_probabilities(VArray* out);
+    // The mean state and the variance about it of every variable's
+    // marginal (N values each), from the same
+    // recursions; false, with infer_map's warning, when a table is missing.
+    bool infer_marginal_moments(std::vector<double>* means, std::vector<double>* variances);
 
     // log sum exp(values[i]) as m + log sum exp(values[i] - m), m the
     // largest value and at least -1e100; minus infinity for count <= 0.
@@ -147,9 +151,11 @@ private:
     // NaN or has no finite least cost.
     void begin_band();
     bool prepare_band(unsigned int t);
-    // The scaled linear recursion into the S x N probabilities out; false,
-    // out partly written, when the chain needs the log domain.
-    bool run_scaled_marginals(double* out);
+    // The scaled linear recursion, each variable's marginal handed to
+    // take(v, S probabilities) in order; false, part of them handed over,
+    // when the chain needs the log domain.
+    template <class Take>
+    bool run_scaled_marginals(Take take);
     // The log-domain recursions over the table layouts with one exponential
     // and one logarithm per state and step: the previous step's values are
     // shifted by their largest, weighted with the window's exponentials and
@@ -167,6 +173,8 @@ private:
     std::vector<double> alpha_scratch;
     std::vector<double> beta_scratch;
     std::vector<double> after_scratch;
+    std::vector<double> column_scratch;
+    std::vector<double> log_scratch;
 
     bool has_pairwise_table = false;
 };
