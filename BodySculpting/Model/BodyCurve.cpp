@@ -48,12 +48,12 @@ VPoint2D unset_point()
 }
 
 // (U, V) of the m points in into o, point by point.
-void bone_coords_one_by_one(const double* forms, const BodyCurveTransform::InverseGrid& grid, double n,
-                            const VPoint2D* in, VPoint2D* o, size_t m)
+void bone_coords_one_by_one(const double* forms, const BodyCurveTransform::InverseGrid& grid, const VPoint2D* in,
+                            VPoint2D* o, size_t m)
 {
     for (size_t i = 0; i < m; ++i) {
         double s = 0.0, v = 0.0;
-        BodyCurve::unit_s_and_v(forms, n, in[i].x, in[i].y, &s, &v);
+        BodyCurve::unit_s_and_v(forms, in[i].x, in[i].y, &s, &v);
         if (!BodyCurve::both_finite(s, v))
             o[i] = unset_point();
         else
@@ -67,7 +67,8 @@ void image_coords_one_by_one(const double* forms, const BodyCurveTransform& tabl
 {
     for (size_t i = 0; i < m; ++i) {
         double x = 0.0, y = 0.0;
-        BodyCurve::image_point(forms, table.apply_function(BodyCurve::clip(in[i].x, 0.0, n)), in[i].y, &x, &y);
+        BodyCurve::image_point(forms, table.apply_function_from_zero(BodyCurve::clip(in[i].x, 0.0, n)), in[i].y, &x,
+                               &y);
         o[i] = BodyCurve::both_finite(x, y) ? VPoint2D(x, y) : unset_point();
     }
 }
@@ -116,11 +117,12 @@ KY_AVX2 inline __m256d broadcast(double a)
     return _mm256_set1_pd(a);
 }
 
-// f[0] px + f[1] py + f[2], as unit_s_and_v forms it.
+// The form of unit_s_and_v whose px coefficient is f[0]: f[0] px + f[2] py
+// + f[4].
 KY_AVX2 inline __m256d linear_form(const double* f, __m256d px, __m256d py)
 {
-    return _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(broadcast(f[0]), px), _mm256_mul_pd(broadcast(f[1]), py)),
-                         broadcast(f[2]));
+    return _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(broadcast(f[0]), px), _mm256_mul_pd(broadcast(f[2]), py)),
+                         broadcast(f[4]));
 }
 
 // The lanes where neither a nor b is infinite or NaN (both_finite).
@@ -130,21 +132,21 @@ KY_AVX2 inline __m256d finite_lanes(__m256d a, __m256d b)
     return _mm256_cmp_pd(z, _mm256_setzero_pd(), _CMP_EQ_OQ);
 }
 
-KY_AVX2 void bone_coords_avx2(const double* f, const BodyCurveTransform::InverseGrid& grid, double n,
+KY_AVX2 void bone_coords_avx2(const double* f, const BodyCurveTransform::InverseGrid& grid,
                               const VPoint2D* __restrict in, VPoint2D* __restrict o, size_t m)
 {
-    const __m256d zero = _mm256_setzero_pd(), one = broadcast(1.0), nn = broadcast(n);
+    const __m256d zero = _mm256_setzero_pd(), one = broadcast(1.0);
     const __m256d first = broadcast(grid.first_entry), scale = broadcast(grid.scale), top = broadcast(grid.top);
     size_t i = 0;
     for (; i + 4 <= m; i += 4) {
         __m256d px, py;
         load_four(in + i, &px, &py);
-        const __m256d X = linear_form(f, px, py), Y = linear_form(f + 3, px, py), W = linear_form(f + 6, px, py);
-        const __m256d a0 = linear_form(f + 9, px, py), a1 = linear_form(f + 12, px, py);
-        const __m256d k = linear_form(f + 15, px, py);
+        const __m256d Xn = linear_form(f, px, py), Y = linear_form(f + 1, px, py);
+        const __m256d k = linear_form(f + 6, px, py), a1 = linear_form(f + 7, px, py);
+        const __m256d W = linear_form(f + 12, px, py), a0 = linear_form(f + 13, px, py);
         const __m256d at_infinity = _mm256_cmp_pd(_mm256_mul_pd(a0, a1), zero, _CMP_EQ_OQ);
         const __m256d r = _mm256_div_pd(one, _mm256_andnot_pd(at_infinity, _mm256_mul_pd(W, k)));
-        const __m256d s = _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(X, k), nn), r);
+        const __m256d s = _mm256_mul_pd(_mm256_mul_pd(Xn, k), r);
         const __m256d v = _mm256_mul_pd(_mm256_mul_pd(Y, a1), r);
         const __m256d keep = finite_lanes(s, v);
         const int finite = _mm256_movemask_pd(keep);
@@ -174,7 +176,15 @@ KY_AVX2 void bone_coords_avx2(const double* f, const BodyCurveTransform::Inverse
                 if ((crowded >> l) & 1)
                     o[i + l].x = grid.apply_finite(sv[l]);
     }
-    bone_coords_one_by_one(f, grid, n, in + i, o + i, m - i);
+    bone_coords_one_by_one(f, grid, in + i, o + i, m - i);
+}
+
+// The numerator of image_point whose first coefficient is f[0]:
+// (f[0] s + f[2]) t + f[4] u.
+KY_AVX2 inline __m256d image_numerator(const double* f, __m256d s, __m256d t, __m256d u)
+{
+    return _mm256_add_pd(_mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(broadcast(f[0]), s), broadcast(f[2])), t),
+                         _mm256_mul_pd(broadcast(f[4]), u));
 }
 
 KY_AVX2 void image_coords_avx2(const double* f, const BodyCurveTransform& table, double n,
@@ -188,9 +198,9 @@ KY_AVX2 void image_coords_avx2(const double* f, const BodyCurveTransform& table,
         __m256d U, v;
         load_four(in + i, &U, &v);
         // BodyCurve::clip(U, 0, n), then the forward table
-        // (BodyCurveTransform::apply_function).
+        // (BodyCurveTransform::apply_function_from_zero).
         U = _mm256_max_pd(zero, _mm256_min_pd(nn, U));
-        const __m128i piece = _mm256_cvttpd_epi32(_mm256_max_pd(_mm256_min_pd(U, top), zero));
+        const __m128i piece = _mm256_cvttpd_epi32(_mm256_min_pd(U, top));
         alignas(16) int pv[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(pv), piece);
         const __m256d a = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p + pv[0])), _mm_loadu_pd(p + pv[2]), 1);
@@ -200,17 +210,12 @@ KY_AVX2 void image_coords_avx2(const double* f, const BodyCurveTransform& table,
             _mm256_add_pd(lo, _mm256_mul_pd(_mm256_sub_pd(U, _mm256_cvtepi32_pd(piece)), _mm256_sub_pd(hi, lo)));
         const __m256d s = along;
         // BodyCurve::image_point.
-        const __m256d f6s = _mm256_mul_pd(broadcast(f[6]), s);
-        const __m256d w0 = _mm256_add_pd(f6s, broadcast(f[8])), w1 = _mm256_add_pd(f6s, broadcast(f[9]));
+        const __m256d w0 = _mm256_add_pd(_mm256_mul_pd(broadcast(f[6]), s), broadcast(f[8]));
+        const __m256d w1 = _mm256_add_pd(_mm256_mul_pd(broadcast(f[7]), s), broadcast(f[9]));
         const __m256d d = _mm256_div_pd(broadcast(1.0), _mm256_mul_pd(w0, w1));
-        const __m256d t = _mm256_mul_pd(_mm256_sub_pd(w1, _mm256_mul_pd(broadcast(f[7]), v)), d);
-        const __m256d u = _mm256_mul_pd(_mm256_mul_pd(w0, v), d);
-        const __m256d x = _mm256_add_pd(
-            _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(broadcast(f[0]), s), broadcast(f[2])), t),
-            _mm256_mul_pd(broadcast(f[1]), u));
-        const __m256d y = _mm256_add_pd(
-            _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(broadcast(f[3]), s), broadcast(f[5])), t),
-            _mm256_mul_pd(broadcast(f[4]), u));
+        const __m256d t = _mm256_sub_pd(w1, _mm256_mul_pd(broadcast(f[10]), v)), u = _mm256_mul_pd(w0, v);
+        const __m256d x = _mm256_mul_pd(image_numerator(f, s, t, u), d);
+        const __m256d y = _mm256_mul_pd(image_numerator(f + 1, s, t, u), d);
         const __m256d keep = finite_lanes(x, y);
         store_four(o + i, x, y, keep, _mm256_movemask_pd(keep));
     }
@@ -224,16 +229,16 @@ bool has_avx2()
 }
 #endif
 
-void bone_coords_of_list(const double* forms, const BodyCurveTransform::InverseGrid& grid, double n,
-                         const VPoint2D* in, VPoint2D* o, size_t m)
+void bone_coords_of_list(const double* forms, const BodyCurveTransform::InverseGrid& grid, const VPoint2D* in,
+                         VPoint2D* o, size_t m)
 {
 #if KY_CURVE_AVX2
     if (grid.cells != nullptr && has_avx2()) {
-        bone_coords_avx2(forms, grid, n, in, o, m);
+        bone_coords_avx2(forms, grid, in, o, m);
         return;
     }
 #endif
-    bone_coords_one_by_one(forms, grid, n, in, o, m);
+    bone_coords_one_by_one(forms, grid, in, o, m);
 }
 
 void image_coords_of_list(const double* forms, const BodyCurveTransform& table, double n, const VPoint2D* in,
@@ -366,6 +371,7 @@ void BodyCurve::mark_stale()
 {
     to_unit_square_valid = false;
     from_unit_square_valid = false;
+    forms_no_splines = stale_forms;
 }
 
 bool BodyCurve::refresh_transforms()
@@ -373,9 +379,8 @@ bool BodyCurve::refresh_transforms()
     if (frame_current())
         return true;
     if (joints_current()) {
-        // Only the number of splines changed: the image forms follow it.
-        make_image_forms(from_unit_square.homography_matrix.inq_data_ptr(), params.no_splines, image_forms);
-        forms_no_splines = params.no_splines;
+        // Only the number of splines changed: the forms follow it.
+        make_forms();
         return true;
     }
     if (bone == nullptr) {
@@ -404,11 +409,7 @@ bool BodyCurve::refresh_transforms()
         VWarn("BodyCurve::refresh_transforms -- the bone frame is degenerate\n");
         return false;
     }
-    const double* f = from_unit_square.homography_matrix.inq_data_ptr();
-    const double* t = to_unit_square.homography_matrix.inq_data_ptr();
-    make_unit_forms(t, f, unit_forms);
-    make_image_forms(f, params.no_splines, image_forms);
-    forms_no_splines = params.no_splines;
+    make_forms();
     from_unit_square_valid = true;
     to_unit_square_valid = true;
     return true;
@@ -432,27 +433,37 @@ const VTransform2DProj& BodyCurve::inq_transform_from_unit_square()
     return from_unit_square;
 }
 
-void BodyCurve::make_unit_forms(const double* g, const double* h, double* forms)
+void BodyCurve::make_unit_forms(const double* g, const double* h, int n, double* forms)
 {
-    std::copy(g, g + 9, forms);
     for (int c = 0; c < 3; ++c) {
-        forms[9 + c] = h[6] * g[c] + h[8] * g[6 + c];
-        forms[12 + c] = forms[9 + c] + h[7] * g[6 + c];
-        forms[15 + c] = forms[9 + c] + h[7] * g[3 + c];
+        const double a0 = h[6] * g[c] + h[8] * g[6 + c];
+        forms[2 * c] = n * g[c];
+        forms[2 * c + 1] = g[3 + c];
+        forms[6 + 2 * c] = a0 + h[7] * g[3 + c];
+        forms[7 + 2 * c] = a0 + h[7] * g[6 + c];
+        forms[12 + 2 * c] = g[6 + c];
+        forms[13 + 2 * c] = a0;
     }
 }
 
 void BodyCurve::make_image_forms(const double* h, int n, double* forms)
 {
-    std::copy(h, h + 9, forms);
-    for (int r = 0; r < 3; ++r)
-        forms[3 * r] = h[3 * r] / n;
-    forms[9] = h[7] + h[8];
+    const double values[no_image_forms] = {h[0] / n, h[3] / n, h[2], h[5], h[1], h[4], h[6] / n, h[6] / n,
+                                           h[8], h[7] + h[8], h[7], static_cast<double>(n)};
+    std::copy(values, values + no_image_forms, forms);
+}
+
+void BodyCurve::make_forms()
+{
+    make_unit_forms(to_unit_square.homography_matrix.inq_data_ptr(), from_unit_square.homography_matrix.inq_data_ptr(),
+                    params.no_splines, unit_forms);
+    make_image_forms(from_unit_square.homography_matrix.inq_data_ptr(), params.no_splines, image_forms);
+    forms_no_splines = params.no_splines;
 }
 
 VPoint2D BodyCurve::apply_to_unit(const VPoint2D& p) const
 {
-    const double* h = unit_forms;
+    const double* h = to_unit_square.homography_matrix.inq_data_ptr();
     const double w = h[6] * p.x + h[7] * p.y + h[8];
     if (w == 0.0)
         return unset_point();
@@ -469,7 +480,7 @@ void BodyCurve::inq_bone_coords(const std::vector<VPoint2D>& points, std::vector
         std::fill(out->begin(), out->end(), unset_point());
         return;
     }
-    bone_coords_of_list(unit_forms, transform.inq_inverse_grid(), params.no_splines, points.data(), out->data(), m);
+    bone_coords_of_list(unit_forms, transform.inq_inverse_grid(), points.data(), out->data(), m);
 }
 
 VPoint2D BodyCurve::bone_coords_after_refresh(const VPoint2D& p)

@@ -61,6 +61,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 class ZRStream;
 class ZWStream;
 
@@ -210,25 +214,33 @@ public:
     // --- The frame's arithmetic ---------------------------------------------
     // On one point, shared by the single-point and list forms so that both
     // give the same bits. With g the inverse of H and h = H, row-major, and
-    // (X, Y, W) = g (px, py, 1), the unit forms are the rows of X, Y, W, of
-    // a0 = h31 X + h33 W, a1 = a0 + h32 W and k = a0 + h32 Y as linear forms
-    // in (px, py, 1); the image forms are h with its first column divided by
-    // the number of splines n, and h32 + h33.
+    // (X, Y, W) = g (px, py, 1), the unit forms are six linear forms in
+    // (px, py, 1), in pairs (n X, Y), (k, a1), (W, a0) with n the number of
+    // splines, a0 = h31 X + h33 W, a1 = a0 + h32 W and k = a0 + h32 Y; each
+    // pair as its px, py and constant coefficients. The image forms are h's
+    // entries in pairs: (h11, h21) / n, (h13, h23), (h12, h22),
+    // (h31, h31) / n, (h33, h32 + h33), then h32 and n.
     static const int no_unit_forms = 18;
-    static const int no_image_forms = 10;
-    static void make_unit_forms(const double* g, const double* h, double* forms);
+    static const int no_image_forms = 12;
+    static void make_unit_forms(const double* g, const double* h, int n, double* forms);
     static void make_image_forms(const double* h, int n, double* forms);
     // s = n x (x the first unit-square coordinate) and V of (px, py); the
     // image point of unit-square x = s / n and V = v.
-    static void unit_s_and_v(const double* forms, double n, double px, double py, double* s_out, double* v_out);
+    static void unit_s_and_v(const double* forms, double px, double py, double* s_out, double* v_out);
     static void image_point(const double* forms, double s, double v, double* x_out, double* y_out);
-    // VClipDouble(x, lo, hi) without a branch (a NaN stays NaN).
+    // VClipDouble(x, lo, hi), in the form of a SIMD min and max.
     static double clip(double x, double lo, double hi)
     {
         return BodyCurveTransform::at_least(lo, BodyCurveTransform::at_most(hi, x));
     }
     // Neither a nor b is infinite or NaN, in one comparison.
     static bool both_finite(double a, double b) { return (a - a) + (b - b) == 0.0; }
+#if defined(__SSE2__)
+    // The same three on SSE2 pairs: (s, v), (x, y), both lanes finite.
+    static __m128d unit_pair(const double* forms, double px, double py);
+    static __m128d image_pair(const double* forms, double s, double v);
+    static bool both_finite(__m128d ab);
+#endif
 
     // The points the curve has been constrained through (image pixels).
     HLXVisionLib::VPoint2DVec constrained_points;
@@ -250,10 +262,13 @@ private:
     // Recomputes both maps when either is stale or the joints moved; false
     // when no frame can be built.
     bool refresh_transforms();
+    // The unit and image forms of the maps for the current number of splines.
+    void make_forms();
     // The maps are valid and were computed for the bone's joints where they
     // are now; frame_current also wants the forms made for the current
     // number of splines.
     bool joints_current() const;
+    bool same_joints(const HLXVisionLib::VGraph2DVertex* a, const HLXVisionLib::VGraph2DVertex* b) const;
     bool frame_current() const;
     void mark_stale();
     // The cached inverse of H applied to p.
@@ -278,9 +293,11 @@ private:
     double cached_joints[4] = {0, 0, 0, 0};
     // The conversions' forms of H and its inverse (make_image_forms,
     // make_unit_forms), the image forms made for forms_no_splines splines.
-    double image_forms[no_image_forms] = {};
-    double unit_forms[no_unit_forms] = {};
-    int forms_no_splines = 0;
+    alignas(16) double image_forms[no_image_forms] = {};
+    alignas(16) double unit_forms[no_unit_forms] = {};
+    // INT_MIN while the maps are stale.
+    int forms_no_splines = stale_forms;
+    static constexpr int stale_forms = -2147483647 - 1;
     // The layout (bone name, side, segment count) is fixed once the curve
     // has been initialised or read.
     bool layout_fixed = false;
@@ -295,32 +312,80 @@ private:
 // projective in y, with denominators w0, w1 and wy = w0 + h32 y at y = 0, 1
 // and y, and the point at y lies y w1 / wy of the way along the segment.
 // Scaled by W these are a0, a1 and k, so x and V share one division; all six
-// are linear in the point, which keeps the chain to the division short.
-// A point the frame cannot place (on the line at infinity, or with an end of
-// its cross segment at infinity) gives values that are not finite.
-inline void BodyCurve::unit_s_and_v(const double* f, double n, double px, double py, double* s_out, double* v_out)
+// are linear in the point, which keeps the chain to the division short:
+// s = n X k / (W k), V = Y a1 / (W k). A point the frame cannot place (on the
+// line at infinity, or with an end of its cross segment at infinity) gives
+// values that are not finite. Each pair of forms is one SSE2 vector, lane by
+// lane the same operations as the scalar statement beside it.
+#if defined(__SSE2__)
+inline __m128d BodyCurve::unit_pair(const double* f, double px, double py)
 {
-    const double X = f[0] * px + f[1] * py + f[2];
-    const double Y = f[3] * px + f[4] * py + f[5];
-    const double W = f[6] * px + f[7] * py + f[8];
-    const double a0 = f[9] * px + f[10] * py + f[11];
-    const double a1 = f[12] * px + f[13] * py + f[14];
-    const double k = f[15] * px + f[16] * py + f[17];
-    const double r = 1.0 / (a0 * a1 == 0.0 ? 0.0 : W * k);
-    *s_out = X * k * n * r;
-    *v_out = Y * a1 * r;
+    const __m128d P = _mm_set1_pd(px), Q = _mm_set1_pd(py);
+    const auto form = [&](const double* c) {
+        return _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_load_pd(c), P), _mm_mul_pd(_mm_load_pd(c + 2), Q)),
+                          _mm_load_pd(c + 4));
+    };
+    const __m128d A = form(f), B = form(f + 6), C = form(f + 12);  // (n X, Y), (k, a1), (W, a0)
+    const __m128d AB = _mm_mul_pd(A, B), CB = _mm_mul_pd(C, B);     // (n X k, Y a1), (W k, a0 a1)
+    const __m128d at_infinity = _mm_cmpeq_sd(_mm_unpackhi_pd(CB, CB), _mm_setzero_pd());
+    const __m128d r = _mm_div_sd(_mm_set_sd(1.0), _mm_andnot_pd(at_infinity, CB));
+    return _mm_mul_pd(AB, _mm_unpacklo_pd(r, r));
 }
 
-// H(s, 0) + (H(s, 1) - H(s, 0)) v over the common denominator w0 w1:
-// (A (w1 - h32 v) + B w0 v) / (w0 w1), A being H's numerators at (s, 0) and
-// B its second column.
+inline bool BodyCurve::both_finite(__m128d ab)
+{
+    return _mm_movemask_pd(_mm_cmpeq_pd(_mm_sub_pd(ab, ab), _mm_setzero_pd())) == 3;
+}
+#endif
+
+inline void BodyCurve::unit_s_and_v(const double* f, double px, double py, double* s_out, double* v_out)
+{
+#if defined(__SSE2__)
+    const __m128d sv = unit_pair(f, px, py);
+    *s_out = _mm_cvtsd_f64(sv);
+    *v_out = _mm_cvtsd_f64(_mm_unpackhi_pd(sv, sv));
+#else
+    const double Xn = f[0] * px + f[2] * py + f[4], Y = f[1] * px + f[3] * py + f[5];
+    const double k = f[6] * px + f[8] * py + f[10], a1 = f[7] * px + f[9] * py + f[11];
+    const double W = f[12] * px + f[14] * py + f[16], a0 = f[13] * px + f[15] * py + f[17];
+    const double r = 1.0 / (a0 * a1 == 0.0 ? 0.0 : W * k);
+    *s_out = Xn * k * r;
+    *v_out = Y * a1 * r;
+#endif
+}
+
+// H(x, 0) + (H(x, 1) - H(x, 0)) v over the common denominator w0 w1, x = s / n:
+// (A (w1 - h32 v) + B w0 v) / (w0 w1), A being H's numerators at (x, 0) and
+// B its second column; the numerators are formed beside the division.
+#if defined(__SSE2__)
+inline __m128d BodyCurve::image_pair(const double* f, double s, double v)
+{
+    const __m128d S = _mm_set1_pd(s);
+    const __m128d w = _mm_add_pd(_mm_mul_pd(_mm_load_pd(f + 6), S), _mm_load_pd(f + 8));  // (w0, w1)
+    const __m128d w1 = _mm_unpackhi_pd(w, w);
+    const __m128d d = _mm_div_sd(_mm_set_sd(1.0), _mm_mul_sd(w, w1));
+    const __m128d V = _mm_set_sd(v);
+    const __m128d t = _mm_sub_sd(w1, _mm_mul_sd(_mm_load_sd(f + 10), V)), u = _mm_mul_sd(w, V);
+    const __m128d xy = _mm_add_pd(_mm_mul_pd(_mm_add_pd(_mm_mul_pd(_mm_load_pd(f), S), _mm_load_pd(f + 2)),
+                                             _mm_unpacklo_pd(t, t)),
+                                  _mm_mul_pd(_mm_load_pd(f + 4), _mm_unpacklo_pd(u, u)));
+    return _mm_mul_pd(xy, _mm_unpacklo_pd(d, d));
+}
+#endif
+
 inline void BodyCurve::image_point(const double* f, double s, double v, double* x_out, double* y_out)
 {
-    const double w0 = f[6] * s + f[8], w1 = f[6] * s + f[9];
+#if defined(__SSE2__)
+    const __m128d p = image_pair(f, s, v);
+    *x_out = _mm_cvtsd_f64(p);
+    *y_out = _mm_cvtsd_f64(_mm_unpackhi_pd(p, p));
+#else
+    const double w0 = f[6] * s + f[8], w1 = f[7] * s + f[9];
     const double d = 1.0 / (w0 * w1);
-    const double t = (w1 - f[7] * v) * d, u = w0 * v * d;
-    *x_out = (f[0] * s + f[2]) * t + f[1] * u;
-    *y_out = (f[3] * s + f[5]) * t + f[4] * u;
+    const double t = w1 - f[10] * v, u = w0 * v;
+    *x_out = ((f[0] * s + f[2]) * t + f[4] * u) * d;
+    *y_out = ((f[1] * s + f[3]) * t + f[5] * u) * d;
+#endif
 }
 
 inline bool BodyCurve::joints_current() const
@@ -331,25 +396,51 @@ inline bool BodyCurve::joints_current() const
     const auto* b = static_cast<const HLXVisionLib::VGraph2DVertex*>(bone->inq_vertex2());
     if (a == nullptr || b == nullptr)
         return false;
-    // Equal bits: a joint that moved, or a zero that changed its sign, makes
-    // the maps stale; a NaN joint never gave a frame.
+    return same_joints(a, b);
+}
+
+// Equal bits: a joint that moved, or a zero that changed its sign, makes the
+// maps stale; a NaN joint never gave a frame.
+inline bool BodyCurve::same_joints(const HLXVisionLib::VGraph2DVertex* a, const HLXVisionLib::VGraph2DVertex* b) const
+{
+#if defined(__SSE2__)
+    const __m128i same = _mm_and_si128(
+        _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&a->position.x)),
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(&cached_joints[0]))),
+        _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&b->position.x)),
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(&cached_joints[2]))));
+    return _mm_movemask_epi8(same) == 0xffff;
+#else
     return std::memcmp(&a->position.x, &cached_joints[0], sizeof(double)) == 0 &&
            std::memcmp(&a->position.y, &cached_joints[1], sizeof(double)) == 0 &&
            std::memcmp(&b->position.x, &cached_joints[2], sizeof(double)) == 0 &&
            std::memcmp(&b->position.y, &cached_joints[3], sizeof(double)) == 0;
+#endif
 }
 
+// The forms are made only with both maps and a bone, and go stale with them.
 inline bool BodyCurve::frame_current() const
 {
-    return joints_current() && params.no_splines == forms_no_splines;
+    if (forms_no_splines != params.no_splines)
+        return false;
+    const auto* a = static_cast<const HLXVisionLib::VGraph2DVertex*>(bone->inq_vertex1());
+    const auto* b = static_cast<const HLXVisionLib::VGraph2DVertex*>(bone->inq_vertex2());
+    return a != nullptr && b != nullptr && same_joints(a, b);
 }
 
 inline HLXVisionLib::VPoint2D BodyCurve::bone_coords_from_cache(const HLXVisionLib::VPoint2D& p) const
 {
+#if defined(__SSE2__)
+    const __m128d sv = unit_pair(unit_forms, p.x, p.y);
+    if (!both_finite(sv))
+        return HLXVisionLib::VPoint2D(0.0, 0.0, false);
+    const double s = _mm_cvtsd_f64(sv), v = _mm_cvtsd_f64(_mm_unpackhi_pd(sv, sv));
+#else
     double s = 0.0, v = 0.0;
-    unit_s_and_v(unit_forms, params.no_splines, p.x, p.y, &s, &v);
+    unit_s_and_v(unit_forms, p.x, p.y, &s, &v);
     if (!both_finite(s, v))
         return HLXVisionLib::VPoint2D(0.0, 0.0, false);
+#endif
     const BodyCurveTransform::InverseGrid grid = transform.inq_inverse_grid();
     return HLXVisionLib::VPoint2D(grid.cells != nullptr ? grid.apply_finite(s) : transform.apply_inverse_function(s),
                                   v);
@@ -357,12 +448,19 @@ inline HLXVisionLib::VPoint2D BodyCurve::bone_coords_from_cache(const HLXVisionL
 
 inline HLXVisionLib::VPoint2D BodyCurve::image_coords_from_cache(const HLXVisionLib::VPoint2D& uv) const
 {
-    const double n = params.no_splines;
+    const double s = transform.apply_function_from_zero(clip(uv.x, 0.0, image_forms[11]));
+#if defined(__SSE2__)
+    const __m128d p = image_pair(image_forms, s, uv.y);
+    if (!both_finite(p))
+        return HLXVisionLib::VPoint2D(0.0, 0.0, false);
+    return HLXVisionLib::VPoint2D(_mm_cvtsd_f64(p), _mm_cvtsd_f64(_mm_unpackhi_pd(p, p)));
+#else
     double x = 0.0, y = 0.0;
-    image_point(image_forms, transform.apply_function(clip(uv.x, 0.0, n)), uv.y, &x, &y);
+    image_point(image_forms, s, uv.y, &x, &y);
     if (!both_finite(x, y))
         return HLXVisionLib::VPoint2D(0.0, 0.0, false);
     return HLXVisionLib::VPoint2D(x, y);
+#endif
 }
 
 // The frame is almost always current: the refresh is a call of its own,

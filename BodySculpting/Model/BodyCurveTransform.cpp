@@ -38,6 +38,7 @@ void BodyCurveTransform::note_changed()
     first_entry = 0.0;
     grid_scale = 0.0;
     grid_top = 0.0;
+    top_piece = n < 2 ? 0.0 : static_cast<double>(n - 2);
     if (n < 2)
         return;
     for (unsigned int i = 0; i < n; ++i)

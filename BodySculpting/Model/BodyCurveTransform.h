@@ -24,9 +24,6 @@
 #include <cmath>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 class ZRStream;
 class ZWStream;
@@ -65,6 +62,16 @@ public:
         // the last); from 0 on truncation is the floor.
         const double c = at_least(at_most(u, static_cast<double>(n - 2)), 0.0);
         const int i = static_cast<int>(c);
+        return p[i] + (u - i) * (p[i + 1] - p[i]);
+    }
+    // apply_function(u) for a u that is not below 0 (or is NaN), without the
+    // lower bound's test.
+    double apply_function_from_zero(double u) const
+    {
+        if (positions.inq_no_elements() < 2)
+            return too_short("BodyCurveTransform::apply_function", u);
+        const double* p = positions.inq_data_ptr();
+        const int i = static_cast<int>(at_most(u, top_piece));
         return p[i] + (u - i) * (p[i + 1] - p[i]);
     }
     // Spline index of position x.
@@ -161,24 +168,10 @@ public:
     {
         return static_cast<size_t>(static_cast<int>(at_most(at_least((x - first) * scale, 0.0), top)));
     }
-    // a > b ? a : b and a < b ? a : b (b when either is NaN), without a
-    // branch: the choices of the SIMD max and min.
-    static double at_least(double a, double b)
-    {
-#if defined(__SSE2__)
-        return _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(a), _mm_set_sd(b)));
-#else
-        return a > b ? a : b;
-#endif
-    }
-    static double at_most(double a, double b)
-    {
-#if defined(__SSE2__)
-        return _mm_cvtsd_f64(_mm_min_sd(_mm_set_sd(a), _mm_set_sd(b)));
-#else
-        return a < b ? a : b;
-#endif
-    }
+    // a > b ? a : b and a < b ? a : b (b when either is NaN): the choices
+    // of the SIMD max and min.
+    static double at_least(double a, double b) { return a > b ? a : b; }
+    static double at_most(double a, double b) { return a < b ? a : b; }
 
     // Every offset clamped to [-3, 3].
     void moderate();
@@ -232,6 +225,8 @@ private:
     double first_entry = 0.0;
     double grid_scale = 0.0;
     double grid_top = 0.0;
+    // The last piece's first entry, n - 2 (0 for fewer than two entries).
+    double top_piece = 0.0;
 };
 
 }  // namespace BodySculpting
