@@ -936,3 +936,49 @@ TEST(BodyCurveEstimator, FitIsTheSameOnAnyThreadCount)
         EXPECT_EQ(0, std::memcmp(runs[i].data(), runs[0].data(), runs[0].size() * sizeof(double))) << "run " << i;
     }
 }
+
+// The estimator keeps its strip search's storage between calls; a copy
+// starts its own. A constraint traced by one leaves no mark on the next
+// trace of either: both give the bytes of an estimator that never saw it.
+TEST(BodyCurveEstimator, KeptStorageCarriesNothingFromOneTraceToTheNext)
+{
+    auto photo = make_photo();
+    if (!photo)
+        GTEST_SKIP() << "messi5.jpg missing";
+    CurveScene* scene = photo->scene.get();
+    set_prior(scene, unit_prior(static_cast<unsigned int>(scene->set->inq_no_spline_positions())));
+    VProbModelMVarGauss g = scene->positioner()->inq_gaussian();
+    BodyCurveEstimator estimator(&photo->data, 100, 200, 0.8);
+    estimator.transform_gauss_to_image(&g);
+    BodyCurve* curve = scene->set->inq_curves()[0];
+    const int n = curve->inq_no_splines();
+    const VImage strip = estimator.inq_curve_image(curve, nullptr);
+    VContour mean(false);
+    VArray mask = VArray::zeros_array(g.inq_no_dims(), 1);
+    for (int j = 0; j <= n; ++j) {
+        mean.add_point(VPoint2D(200.0 * j / n, g.inq_mean().inq_data_ptr()[j]));
+        mask.inq_data_ptr()[j] = 1.0;
+    }
+    const VProbModelMVarGauss marginal = g.inq_marginal_distribution(mask);
+    const VArray no_colour = VArray::zeros_array(100, 200);
+    const VPoint2DVec pin(VPoint2D(60.5, 97.5));
+
+    auto bytes = [](const VContour& c) {
+        std::vector<double> v;
+        for (unsigned int i = 0; i < c.inq_no_points(); ++i) {
+            v.push_back(c.inq_point(i).x);
+            v.push_back(c.inq_point(i).y);
+        }
+        return v;
+    };
+    const std::vector<double> fresh = bytes(BodyCurveEstimator(&photo->data, 100, 200, 0.8)
+                                                .extract_contour(strip, mean, marginal, no_colour));
+    const std::vector<double> pinned = bytes(estimator.extract_contour(strip, mean, marginal, no_colour, pin));
+    ASSERT_FALSE(fresh.empty());
+    EXPECT_NE(pinned, fresh);
+    const BodyCurveEstimator copy(estimator);
+    EXPECT_EQ(bytes(estimator.extract_contour(strip, mean, marginal, no_colour)), fresh);
+    EXPECT_EQ(bytes(copy.extract_contour(strip, mean, marginal, no_colour, pin)), pinned);
+    EXPECT_EQ(bytes(copy.extract_contour(strip, mean, marginal, no_colour)), fresh);
+    EXPECT_EQ(bytes(estimator.extract_contour(strip, mean, marginal, no_colour)), fresh);
+}

@@ -254,6 +254,20 @@ TEST(VContourChainModelTest, UnaryCostAndFixedOverrides)
     EXPECT_EQ(u.inq_new(1, 2), -7.0);
     EXPECT_EQ(u.inq_new(2, 3), 6.0);
     EXPECT_EQ(u.inq_new(1, 1), 0.0);
+    // The same sum straight into the chain's table, entry v * S + s.
+    ASSERT_TRUE(m.set_chain_unary_costs());
+    for (unsigned int r = 0; r < 3; ++r)
+        for (unsigned int c = 0; c < 4; ++c)
+            EXPECT_EQ(m.chain.inq_unary_cost(c, r), u.inq_new(r, c)) << r << ", " << c;
+    {
+        Messages log;
+        m.edge_costs.inq_data_ptr()[5] = std::numeric_limits<double>::quiet_NaN();
+        EXPECT_FALSE(m.set_chain_unary_costs());
+        EXPECT_TRUE(log.has("VContourChainModel::set_chain_unary_costs -- the unary costs are not all finite\n"));
+        m.edge_costs = VArray(2, 2);
+        EXPECT_FALSE(m.set_chain_unary_costs());
+        EXPECT_TRUE(log.has("VContourChainModel::set_chain_unary_costs -- the model has no usable costs\n"));
+    }
 
     // A strongly negative fixed cost attracts the labelling to its cell.
     VContourChainModel pin(30, 20);
@@ -465,9 +479,40 @@ TEST(VContourChainModelTest, CannyEdgeCostsAgainstOpenCV)
         }
     EXPECT_GT(on_edges, int(N) / 2);
 
+    // The same model again on a colour strip: its edges are those of the
+    // vision arrays' grey of it, every cell written afresh.
+    VImage colour(S, N, 3);
+    cv::Mat bgr(S, N, CV_8UC3);
+    for (unsigned r = 0; r < S; ++r)
+        for (unsigned c = 0; c < N; ++c)
+            bgr.at<cv::Vec3b>(r, c) = cv::Vec3b(static_cast<unsigned char>(3 * c), static_cast<unsigned char>(7 * r),
+                                                static_cast<unsigned char>(c >= 25 ? 220 : 30));
+    colour.from_cv_mat(bgr);
+    ASSERT_EQ(colour.inq_no_layers(), 3u);
+    ASSERT_TRUE(m.initialise_canny_edge_costs(colour, 2.0, 20.0f, 3));
+    VArray colour_values;
+    colour_values.from_vimage(colour, 1.0);
+    const cv::Mat colour_grey = colour_values.inq_rgb_to_gray().to_cv_mat_uchar();
+    cv::Canny(colour_grey, edges, 20, 60, 3, false);
+    int colour_edges = 0;
+    for (unsigned r = 0; r < S; ++r)
+        for (unsigned c = 0; c < N; ++c) {
+            const double expected = edges.at<unsigned char>(r, c) ? 0.0 : 10.0;
+            colour_edges += expected == 0.0;
+            EXPECT_DOUBLE_EQ(m.edge_costs.inq_new(r, c), expected) << r << ", " << c;
+        }
+    EXPECT_GT(colour_edges, int(S) / 2);
+    EXPECT_EQ(m.edge_lambda, 2.0);
+
     Messages log;
     EXPECT_FALSE(m.initialise_canny_edge_costs(VImage(S, N + 1, 1), 1.0, 20.0f, 3));
     EXPECT_EQ(log.count(), 1u);
+    EXPECT_FALSE(m.initialise_canny_edge_costs(VImage(S, N, 2), 1.0, 20.0f, 3));
+    EXPECT_TRUE(log.has("VContourChainModel::initialise_canny_edge_costs -- the strip image must have one or three "
+                        "layers\n"));
+    // A refused strip leaves the costs of the last one.
+    EXPECT_EQ(m.edge_lambda, 2.0);
+    EXPECT_DOUBLE_EQ(m.edge_costs.inq_new(0, 0), edges.at<unsigned char>(0, 0) ? 0.0 : 10.0);
 }
 
 TEST(VContourChainModelTest, SobelEdgeCostsMatchScipy)

@@ -684,12 +684,19 @@ TEST(VInferChainTest, MarginalsMatchScipyLogsumexpAcrossCostScales)
     }
     const std::vector<std::vector<double>> expected = scipy_log_marginals(references);
     ASSERT_EQ(expected.size(), chains.size());
+    // One buffer for every case's probabilities: it takes each shape in turn.
+    VArray buffer(3, 3);
     for (size_t i = 0; i < chains.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "case " << i);
         const VArray logs = chains[i]->infer_marginals();
         const VArray probabilities = chains[i]->infer_marginal_probabilities();
         ASSERT_EQ(logs.inq_no_elements(), expected[i].size());
         ASSERT_EQ(probabilities.inq_no_elements(), expected[i].size());
+        ASSERT_TRUE(chains[i]->infer_marginal_probabilities(&buffer));
+        ASSERT_EQ(buffer.inq_no_rows(), probabilities.inq_no_rows());
+        ASSERT_EQ(buffer.inq_no_cols(), probabilities.inq_no_cols());
+        EXPECT_EQ(0, std::memcmp(buffer.inq_data_ptr(), probabilities.inq_data_ptr(),
+                                 expected[i].size() * sizeof(double)));
         for (size_t j = 0; j < expected[i].size(); ++j) {
             const double ref = expected[i][j];
             ASSERT_TRUE(std::isfinite(ref));
@@ -697,7 +704,40 @@ TEST(VInferChainTest, MarginalsMatchScipyLogsumexpAcrossCostScales)
             const double p = std::exp(ref);
             EXPECT_NEAR(probabilities.inq_data_ptr()[j], p, 1e-9 * p + 1e-15) << j;
         }
+        // Each variable's mean state and variance, summed here from scipy's
+        // marginals (S x N, row s, column v).
+        const unsigned int S = chains[i]->inq_no_states(), N = chains[i]->inq_no_variables();
+        std::vector<double> means, variances;
+        ASSERT_TRUE(chains[i]->infer_marginal_moments(&means, &variances));
+        ASSERT_EQ(means.size(), N);
+        ASSERT_EQ(variances.size(), N);
+        for (unsigned int v = 0; v < N; ++v) {
+            double m = 0.0, q = 0.0;
+            for (unsigned int st = 0; st < S; ++st)
+                m += st * std::exp(expected[i][st * N + v]);
+            for (unsigned int st = 0; st < S; ++st)
+                q += (st - m) * (st - m) * std::exp(expected[i][st * N + v]);
+            EXPECT_NEAR(means[v], m, 1e-9 * std::max<double>(1.0, S)) << "variable " << v;
+            EXPECT_NEAR(variances[v], q, 1e-9 * std::max<double>(1.0, S * S)) << "variable " << v;
+        }
     }
+}
+
+// The linear recursion flushes subnormal numbers while it runs: afterwards
+// the thread computes with them again, whichever route the chain took.
+TEST(VInferChainTest, SubnormalArithmeticIsRestoredAfterTheRecursion)
+{
+    std::mt19937 gen(31);
+    VInferChain chain(random_array(20, 30, &gen, 0.0, 800.0));
+    chain.set_pairwise_costs(0.0, 1.5, 3.0, 20.0);
+    chain.max_state_change = 2;
+    std::vector<double> means, variances;
+    ASSERT_TRUE(chain.infer_marginal_moments(&means, &variances));
+    ASSERT_FALSE(chain.infer_marginal_probabilities().inq_is_empty());
+    volatile double tiny = 1e-310;
+    volatile double half = tiny * 0.5;
+    EXPECT_GT(half, 0.0);
+    EXPECT_GT(tiny + half, tiny);
 }
 
 // A step whose whole mass underflows in linear space: the start favours
@@ -766,8 +806,27 @@ TEST(VInferChainTest, MarginalProbabilitiesMatchBruteForce)
     for (unsigned int v = 0; v < 5; ++v)
         for (unsigned int s = 0; s < 4; ++s)
             EXPECT_NEAR(p.inq_data_ptr()[s * 5 + v], std::exp(ref.log_marginals[v][s]), 1e-12);
+    // The derived rule's moments (through the log domain) from enumeration.
+    std::vector<double> means, variances;
+    ASSERT_TRUE(rule.infer_marginal_moments(&means, &variances));
+    ASSERT_EQ(means.size(), 5u);
+    for (unsigned int v = 0; v < 5; ++v) {
+        double mean = 0.0, var = 0.0;
+        for (unsigned int s = 0; s < 4; ++s)
+            mean += s * std::exp(ref.log_marginals[v][s]);
+        for (unsigned int s = 0; s < 4; ++s)
+            var += (s - mean) * (s - mean) * std::exp(ref.log_marginals[v][s]);
+        EXPECT_NEAR(means[v], mean, 1e-12);
+        EXPECT_NEAR(variances[v], var, 1e-12);
+    }
     Messages m;
     VInferChain bare(4, 3);
     EXPECT_TRUE(bare.infer_marginal_probabilities().inq_is_empty());
     EXPECT_TRUE(m.has("VInferChain::infer_map - unary and pairwise costs are not set up correctly"));
+    VArray kept(2, 2);
+    kept.inq_data_ptr()[0] = 7.0;
+    EXPECT_FALSE(bare.infer_marginal_probabilities(&kept));
+    EXPECT_EQ(kept.inq_no_elements(), 4u);
+    EXPECT_EQ(kept.inq_data_ptr()[0], 7.0);
+    EXPECT_FALSE(bare.infer_marginal_moments(&means, &variances));
 }
