@@ -15,6 +15,8 @@
 #include "BodySculpting/Model/BodyModels.h"
 #include "BodySculpting/Model/ImageData.h"
 #include "HLXVisionLib/Curves/VCubicSplineCurve2D.h"
+#include "HLXVisionLib/Features/VColourConvert.h"
+#include "HLXVisionLib/Features/VContourColorModelGlobal.h"
 #include "HLXVisionLib/Features/VContourChainModel.h"
 #include "HLXVisionLib/Transforms/VTransform2DProj.h"
 #include "tests/BodySculpting/Model/BodyCurveSetTestSupport.h"
@@ -981,4 +983,136 @@ TEST(BodyCurveEstimator, KeptStorageCarriesNothingFromOneTraceToTheNext)
     EXPECT_EQ(bytes(copy.extract_contour(strip, mean, marginal, no_colour, pin)), pinned);
     EXPECT_EQ(bytes(copy.extract_contour(strip, mean, marginal, no_colour)), fresh);
     EXPECT_EQ(bytes(estimator.extract_contour(strip, mean, marginal, no_colour)), fresh);
+}
+
+namespace {
+
+// The fit of the set the straightforward way, from the estimator's public
+// parts: each valid curve's strip cut with its map, the Gaussians scaled
+// into rows by their linear transform, the colour model over all strips,
+// each strip's outline by the log-domain reference, matched to the mean
+// points, the missing ones predicted under the regularised prior, the values
+// projected on the leading directions and mapped back into the curves'
+// splines, which the set and its positioner then take up.
+void reference_fit(const BodyCurveEstimator& e, BodyCurveSet* set)
+{
+    const unsigned int total = static_cast<unsigned int>(set->inq_no_spline_positions());
+    const double k = e.inq_curve_image_height() / e.inq_distance_range();
+    const VArray scale = VArray::eye_array(total) * k;
+    VProbModelMVarGauss g = set->inq_curve_positioner()->inq_gaussian();
+    g.linear_transform(scale, VArray::zeros_array(total, 1));
+    std::vector<BodyCurve*> curves;
+    std::vector<VTransform2DProj> maps;
+    std::vector<VImage> images;
+    std::vector<VContour> means;
+    std::vector<VProbModelMVarGauss> marginals;
+    std::vector<VPoint2DVec> constraints;
+    VArray used = VArray::zeros_array(total, 1);
+    int l = 0;
+    for (BodyCurve* curve : set->inq_curves()) {
+        const int n = curve->inq_no_splines();
+        curve->update_curve_validity();
+        if (curve->curve_valid) {
+            VTransform2DProj t;
+            images.push_back(e.inq_curve_image(curve, &t));
+            VPoint2DVec fixed;
+            for (unsigned int i = 0; i < curve->constrained_points.inq_no_points(); ++i)
+                fixed.push_back(t.apply(curve->constrained_points[i]));
+            VContour mean(false);
+            VArray mask = VArray::zeros_array(total, 1);
+            for (int j = 0; j <= n; ++j) {
+                mean.add_point(VPoint2D(200.0 * j / n, g.inq_mean().inq_data_ptr()[l + j]));
+                mask.inq_data_ptr()[l + j] = 1.0;
+                used.inq_data_ptr()[l + j] = 1.0;
+            }
+            curves.push_back(curve);
+            maps.push_back(t);
+            means.push_back(mean);
+            marginals.push_back(g.inq_marginal_distribution(mask));
+            constraints.push_back(fixed);
+        }
+        l += n + 1;
+    }
+    HLXVisionLib::VContourColorModelGlobal colours(images, means, 5.0, HLXVisionLib::V_COLOR_CONVERT_RGB2LAB);
+    colours.estimate_color_models();
+    colours.calculate_log_likelihoods_for_contour_tracing();
+    const VArray colour_cost = colours.inq_cost_function(0, 1, true);
+    std::vector<VContour> taken;
+    std::vector<double> observation, missing;
+    for (size_t r = 0; r < curves.size(); ++r) {
+        const unsigned int c0 = static_cast<unsigned int>(200 * r);
+        const VContour extracted = reference_outline(e, images[r], means[r], marginals[r],
+                                                     colour_cost.inq_cols(c0, c0 + 199), constraints[r]);
+        std::vector<bool> observed;
+        taken.push_back(e.match_extracted_points(means[r], extracted, &observed));
+        for (unsigned int j = 0; j < taken.back().inq_no_points(); ++j) {
+            observation.push_back(taken.back().inq_point(j).y);
+            missing.push_back(observed[j] ? 0.0 : 1.0);
+        }
+    }
+    const unsigned int m = static_cast<unsigned int>(observation.size());
+    VProbModelMVarGauss p = set->inq_curve_positioner()->inq_original_gaussian().inq_marginal_distribution(used);
+    p.linear_transform(VArray::eye_array(m) * k, VArray::zeros_array(m, 1));
+    VArray cov = p.inq_full_covariance();
+    double mean_variance = 0.0;
+    for (unsigned int i = 0; i < m; ++i)
+        mean_variance += cov.inq_new(i, i) / m;
+    for (unsigned int i = 0; i < m; ++i)
+        *cov.inq_data_ptr(i, i) += e.covariance_regulariser * mean_variance;
+    p = VProbModelMVarGauss(p.inq_mean(), cov);
+    double no_missing = 0.0;
+    for (double x : missing)
+        no_missing += x;
+    VArray values = VArray(observation);
+    if (no_missing > 0.9 * m)
+        values = p.inq_mean();
+    else if (no_missing > 0)
+        values = p.predict_missing(VArray(observation), VArray(missing));
+    values = BodyCurveEstimator::project_points(values, p, e.no_principal_components);
+    unsigned int i = 0;
+    for (size_t r = 0; r < curves.size(); ++r) {
+        const VTransform2DProj back = maps[r].inq_inverse();
+        VPoint2DVec points;
+        for (unsigned int j = 0; j < taken[r].inq_no_points(); ++j, ++i)
+            points.push_back(back.apply(VPoint2D(taken[r].inq_point(j).x, values.inq_data_ptr()[i])));
+        curves[r]->spline = HLXVisionLib::VCubicSplineCurve2D(points, false);
+    }
+    set->update_curves_from_splines();
+    set->inq_curve_positioner()->update_curve_set();
+    set->update_curves_from_splines();
+}
+
+}  // namespace
+
+// The whole fit of the drawn arm, from the unit prior and from the shape
+// prior, with a constraint point on one curve: every knot within 1e-3 px of
+// the straightforward formulation's.
+TEST(BodyCurveEstimator, FittedKnotsMatchTheStraightforwardFit)
+{
+    if (!make_photo())
+        GTEST_SKIP() << "messi5.jpg missing";
+    for (int prior = 0; prior < 2; ++prior) {
+        SCOPED_TRACE(testing::Message() << "prior " << prior);
+        std::vector<std::vector<double>> knots;
+        for (int run = 0; run < 2; ++run) {
+            auto photo = make_photo();
+            CurveScene* scene = photo->scene.get();
+            const unsigned int dims = static_cast<unsigned int>(scene->set->inq_no_spline_positions());
+            set_prior(scene, prior == 0 ? unit_prior(dims) : shape_prior(segments_of(*scene)));
+            BodyCurve* first = scene->set->inq_curves()[1];
+            first->constrained_points = VPoint2DVec(first->inq_curve_posn_in_image(0.4 * first->inq_no_splines()));
+            BodyCurveEstimator estimator(&photo->data, 100, 200, 0.8);
+            if (run == 0)
+                ASSERT_TRUE(estimator.estimate_curve_set(scene->set.get()));
+            else
+                reference_fit(estimator, scene->set.get());
+            knots.push_back(knot_bytes(*scene->set));
+        }
+        ASSERT_EQ(knots[0].size(), knots[1].size());
+        ASSERT_GE(knots[0].size(), 100u);
+        double worst = 0.0;
+        for (size_t i = 0; i < knots[0].size(); ++i)
+            worst = std::max(worst, std::fabs(knots[0][i] - knots[1][i]));
+        EXPECT_LT(worst, 1e-3);
+    }
 }
