@@ -129,8 +129,9 @@ public:
         double apply_finite(double x) const
         {
             const Cell& c = cell(x);
-            const Piece& q = c.piece_of(x);
-            return q.index < 0.0 ? pieces[table->bisect(x)].invert(x) : q.invert(x);
+            if (c.crowded())
+                return pieces[table->bisect(x)].invert(x);
+            return c.piece_of(x).invert(x);
         }
         // apply_inverse_by_reciprocal(x).
         double apply(double x) const

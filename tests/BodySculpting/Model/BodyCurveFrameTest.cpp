@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -543,4 +545,123 @@ TEST(BodyCurveFrame, ConversionsAgreeWithTheProjectionFormulation)
     EXPECT_GT(round_trips, 500);
     EXPECT_LT(worst, 1e-9);
     EXPECT_LT(worst_trip, 1e-9);
+}
+
+namespace {
+
+// The list results are the point-by-point results, bit for bit, set flags
+// included.
+void expect_lists_match_points(BodyCurve& c, const std::vector<VPoint2D>& image, const std::vector<VPoint2D>& bone,
+                               int* unset_count)
+{
+    std::vector<VPoint2D> out;
+    c.inq_bone_coords(image, &out);
+    ASSERT_EQ(out.size(), image.size());
+    for (size_t i = 0; i < image.size(); ++i) {
+        const VPoint2D one = c.inq_bone_coords(image[i]);
+        SCOPED_TRACE(testing::Message() << "image point " << i << " (" << image[i].x << ", " << image[i].y << ")");
+        EXPECT_EQ(std::memcmp(&out[i].x, &one.x, sizeof(double)), 0) << out[i].x << " " << one.x;
+        EXPECT_EQ(std::memcmp(&out[i].y, &one.y, sizeof(double)), 0) << out[i].y << " " << one.y;
+        EXPECT_EQ(out[i].inq_is_set(), one.inq_is_set());
+        *unset_count += one.inq_is_set() ? 0 : 1;
+    }
+    c.inq_image_coords(bone, &out);
+    ASSERT_EQ(out.size(), bone.size());
+    for (size_t i = 0; i < bone.size(); ++i) {
+        const VPoint2D one = c.inq_image_coords(bone[i]);
+        SCOPED_TRACE(testing::Message() << "bone point " << i << " (" << bone[i].x << ", " << bone[i].y << ")");
+        EXPECT_EQ(std::memcmp(&out[i].x, &one.x, sizeof(double)), 0) << out[i].x << " " << one.x;
+        EXPECT_EQ(std::memcmp(&out[i].y, &one.y, sizeof(double)), 0) << out[i].y << " " << one.y;
+        EXPECT_EQ(out[i].inq_is_set(), one.inq_is_set());
+        *unset_count += one.inq_is_set() ? 0 : 1;
+    }
+}
+
+}  // namespace
+
+// The list forms take several routes through the knot table's grid and the
+// frame: cells holding several entries (searched), pieces of length zero,
+// points beyond both ends, points the frame cannot place (on its line at
+// infinity, NaN and infinite coordinates) and list lengths that leave a
+// remainder after the groups of four. Every route gives the point form's bits.
+TEST(BodyCurveFrame, ListFormsMatchThePointFormsOnEveryRoute)
+{
+    Skeleton s = chain_skeleton({{30, 20}, {140, 70}, {250, 130}, {290, 260}});
+    BodyCurve c(nullptr);
+    make_curve(&c, s, curve_params("b1", 12, false, neither_perp, -0.1, 1.1), 30);
+    // Entries 4, 5, 6 within 2e-9 of each other and 8, 9 equal: both end up
+    // in cells of several entries.
+    c.transform.set(VArray(std::vector<double>{0, 1, 2, 3, 4, 4 + 1e-9, 4 + 2e-9, 7, 8, 8, 10, 11, 12}));
+    std::mt19937 rng(8422);
+    std::uniform_real_distribution<double> v(-0.6, 2.2), near(-0.1, 0.1), u(-1.5, 13.5);
+    std::vector<VPoint2D> bone;
+    for (double centre : {0.0, 4.0, 6.0, 8.5, 9.0, 12.0})
+        for (int i = 0; i < 25; ++i)
+            bone.emplace_back(centre + near(rng), v(rng));
+    for (int i = 0; i < 60; ++i)
+        bone.emplace_back(u(rng), v(rng));
+    std::vector<VPoint2D> image;
+    for (const VPoint2D& b : bone)
+        image.push_back(c.inq_image_coords(VPoint2D(b.x, b.y)));
+    // Points beyond the table's ends and far outside the quad.
+    for (int i = 0; i < 20; ++i)
+        image.emplace_back(-400 + 60 * i, 500 - 45 * i);
+    // On the frame's line at infinity, W = 0 for the inverse map g.
+    const VArray g = c.inq_transform_to_unit_square().inq_homography_matrix();
+    const double* gd = g.inq_data_ptr();
+    ASSERT_NE(gd[7], 0.0);
+    for (double x : {-300.0, 0.0, 150.0, 900.0})
+        image.emplace_back(x, -(gd[6] * x + gd[8]) / gd[7]);
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    for (const VPoint2D& p : {VPoint2D(nan, 10), VPoint2D(10, nan), VPoint2D(inf, 10), VPoint2D(-inf, -inf)}) {
+        image.push_back(p);
+        bone.push_back(p);
+    }
+    int unset = 0;
+    for (size_t length : {image.size(), image.size() - 1, image.size() - 2, image.size() - 3, size_t(3), size_t(1)}) {
+        SCOPED_TRACE(testing::Message() << "lists of " << length);
+        const std::vector<VPoint2D> a(image.end() - static_cast<long>(length), image.end());
+        const std::vector<VPoint2D> b(bone.end() - static_cast<long>(std::min(length, bone.size())), bone.end());
+        expect_lists_match_points(c, a, b, &unset);
+    }
+    EXPECT_GT(unset, 6);
+    // The searched cells find the point's piece: the forward map takes U
+    // back to n x (the inverse itself is ill-conditioned on the short
+    // pieces, by their 1e9 slope).
+    for (size_t i = 0; i < 150; ++i) {
+        const VPoint2D uv = c.inq_bone_coords(image[i]);
+        ASSERT_TRUE(uv.inq_is_set());
+        const VArray unit = c.inq_transform_to_unit_square().inq_homography_matrix();
+        const double* h = unit.inq_data_ptr();
+        const double w = h[6] * image[i].x + h[7] * image[i].y + h[8];
+        const double s12 = 12 * (h[0] * image[i].x + h[1] * image[i].y + h[2]) / w;
+        EXPECT_NEAR(c.transform.apply_function(uv.x), s12, 1e-9 * (1 + std::fabs(s12))) << i;
+    }
+}
+
+// A change of the number of splines reaches the conversions at once, as the
+// joints' positions do, without a refresh call; the list forms follow too.
+TEST(BodyCurveFrame, ANewSplineCountReachesTheConversionsAtOnce)
+{
+    Skeleton s = chain_skeleton({{0, 0}, {80, 40}, {200, 60}});
+    BodyCurve c(nullptr);
+    make_curve(&c, s, curve_params("b1", 10, true, start_only_perp), 25);
+    const VPoint2D p(150, 20);
+    const VPoint2D before = c.inq_bone_coords(p);
+    ASSERT_TRUE(before.inq_is_set());
+    c.params.no_splines = 20;
+    c.transform.reset(21);
+    const VPoint2D after = c.inq_bone_coords(p);
+    EXPECT_NEAR(after.x, 2 * before.x, 1e-12 * (1 + std::fabs(after.x)));
+    EXPECT_NEAR(after.y, before.y, 1e-12);
+    const VPoint2D back = c.inq_image_coords(after);
+    EXPECT_NEAR(back.x, p.x, 1e-9);
+    EXPECT_NEAR(back.y, p.y, 1e-9);
+    std::vector<VPoint2D> out;
+    c.inq_bone_coords(std::vector<VPoint2D>(5, p), &out);
+    for (const VPoint2D& q : out)
+        EXPECT_EQ(q.x, after.x);
+    c.inq_image_coords(std::vector<VPoint2D>(6, after), &out);
+    for (const VPoint2D& q : out)
+        EXPECT_EQ(q.x, back.x);
 }
