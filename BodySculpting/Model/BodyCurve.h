@@ -27,8 +27,10 @@
 //   precalculate_transforms, update_offsets_from_spline or a unit-distance
 //   setter. Both caches are refreshed together, so one never outlives the
 //   joint positions the other was computed for.
-// - inq_bone_coords_const_skel uses the caches as they are, stale or not; with
-//   no cache computed yet it warns and gives an unset (0, 0).
+// - inq_bone_coords_const_skel uses the caches as they are, stale or not
+//   (with the number of splines they were made for); with no cache computed
+//   yet it warns and gives an unset (0, 0). The other conversions follow a
+//   change of the number of splines at once.
 // - A frame that cannot be built (no bone, a bone of zero length, a unit
 //   distance of 0) warns; the conversions then give an unset (0, 0).
 //
@@ -292,10 +294,10 @@ private:
     // The bone's joints (x0, y0, x1, y1) the maps were computed for.
     double cached_joints[4] = {0, 0, 0, 0};
     // The conversions' forms of H and its inverse (make_image_forms,
-    // make_unit_forms), the image forms made for forms_no_splines splines.
+    // make_unit_forms), both made for forms_no_splines splines.
     alignas(16) double image_forms[no_image_forms] = {};
     alignas(16) double unit_forms[no_unit_forms] = {};
-    // INT_MIN while the maps are stale.
+    // stale_forms (INT_MIN) while the maps are stale.
     int forms_no_splines = stale_forms;
     static constexpr int stale_forms = -2147483647 - 1;
     // The layout (bone name, side, segment count) is fixed once the curve

@@ -10,8 +10,9 @@
 // the shortest piece (up to a cap of 16 cells a piece): a lookup reads x's
 // cell, which carries the pieces on both sides of the one entry in it, and
 // compares x with that entry. Cells that hold more than one entry, and
-// tables that are not finite and non-decreasing, are searched by bisection. A value equal to an interior entry positions[k] is
-// placed in the piece that ends at k, and comes back as exactly k.
+// tables that are not finite and non-decreasing, are searched by bisection.
+// A value equal to an interior entry positions[k] is placed in the piece
+// that ends at k, and comes back as exactly k.
 //
 // A table of fewer than two entries maps nothing: both maps warn and return
 // their argument. A piece of zero length (two equal neighbouring entries)
@@ -23,7 +24,6 @@
 
 #include <cmath>
 #include <vector>
-
 
 class ZRStream;
 class ZWStream;
