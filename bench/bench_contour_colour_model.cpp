@@ -11,7 +11,7 @@
 // - the body curve estimator's four arm strips of 200 x 100 side by side:
 //   the whole colour step of one estimate (building, fits, log-likelihoods
 //   and the cost of the contour between the two regions), and the fits and
-//   log-likelihoods alone on a model built once.
+//   log-likelihoods alone on a model built once beside the same Eigen route.
 #include <benchmark/benchmark.h>
 
 #include <Eigen/Cholesky>
@@ -185,22 +185,41 @@ void BM_LipModelEigen(benchmark::State& state)
 }
 BENCHMARK(BM_LipModelEigen)->Unit(benchmark::kMillisecond);
 
+// A row of 200 x 100 strips, each with its own wave.
 struct Strips {
     std::vector<VImage> images;
     std::vector<VContour> contours;
-    Strips()
+    Strips(unsigned count, double phase_step, unsigned seed)
     {
-        for (unsigned s = 0; s < 20; ++s) {
-            contours.push_back(wave(200, 50.0, 6.0, s * 0.3));
-            images.push_back(banded(100, 200, {contours.back()}, 100 + s));
+        for (unsigned s = 0; s < count; ++s) {
+            contours.push_back(wave(200, 50.0, 6.0, s * phase_step));
+            images.push_back(banded(100, 200, {contours.back()}, seed + s));
         }
     }
 };
 
 const Strips& strips()
 {
-    static const Strips s;
+    static const Strips s(20, 0.3, 100);
     return s;
+}
+
+// The curve estimator's four arm strips.
+const Strips& arm_strips()
+{
+    static const Strips s(4, 0.7, 300);
+    return s;
+}
+
+// The fits and log-likelihoods alone on a model built once.
+void fits_alone(benchmark::State& state, const Strips& s)
+{
+    VContourColorModelGlobal model(s.images, s.contours, 5.0, V_COLOR_CONVERT_RGB2LAB);
+    for (auto _ : state) {
+        model.estimate_color_models();
+        model.calculate_log_likelihoods_for_contour_tracing();
+        benchmark::DoNotOptimize(model.inq_log_likelihoods()[1].inq_data_ptr());
+    }
 }
 
 void BM_TracerStrips(benchmark::State& state)
@@ -219,19 +238,13 @@ BENCHMARK(BM_TracerStrips)->Unit(benchmark::kMillisecond);
 // Eigen route below does.
 void BM_TracerStripsFit(benchmark::State& state)
 {
-    const Strips& s = strips();
-    VContourColorModelGlobal model(s.images, s.contours, 5.0, V_COLOR_CONVERT_RGB2LAB);
-    for (auto _ : state) {
-        model.estimate_color_models();
-        model.calculate_log_likelihoods_for_contour_tracing();
-        benchmark::DoNotOptimize(model.inq_log_likelihoods()[1].inq_data_ptr());
-    }
+    fits_alone(state, strips());
 }
 BENCHMARK(BM_TracerStripsFit)->Unit(benchmark::kMillisecond);
 
-void BM_TracerStripsEigen(benchmark::State& state)
+// The same fits and log densities in Eigen over the model's features.
+void eigen_fits(benchmark::State& state, const Strips& s)
 {
-    const Strips& s = strips();
     const VContourColorModelGlobal model(s.images, s.contours, 5.0, V_COLOR_CONVERT_RGB2LAB);
     const VArray& f = model.inq_color_features();
     const long long N = static_cast<long long>(f.inq_no_rows()) * f.inq_no_cols();
@@ -263,23 +276,16 @@ void BM_TracerStripsEigen(benchmark::State& state)
         benchmark::DoNotOptimize(out[1].inq_data_ptr());
     }
 }
-BENCHMARK(BM_TracerStripsEigen)->Unit(benchmark::kMillisecond);
 
-struct ArmStrips {
-    std::vector<VImage> images;
-    std::vector<VContour> contours;
-    ArmStrips()
-    {
-        for (unsigned s = 0; s < 4; ++s) {
-            contours.push_back(wave(200, 50.0, 6.0, s * 0.7));
-            images.push_back(banded(100, 200, {contours.back()}, 300 + s));
-        }
-    }
-};
+void BM_TracerStripsEigen(benchmark::State& state)
+{
+    eigen_fits(state, strips());
+}
+BENCHMARK(BM_TracerStripsEigen)->Unit(benchmark::kMillisecond);
 
 void BM_ArmStrips(benchmark::State& state)
 {
-    static const ArmStrips s;
+    const Strips& s = arm_strips();
     for (auto _ : state) {
         VContourColorModelGlobal model(s.images, s.contours, 5.0, V_COLOR_CONVERT_RGB2LAB);
         model.estimate_color_models();
@@ -290,18 +296,17 @@ void BM_ArmStrips(benchmark::State& state)
 }
 BENCHMARK(BM_ArmStrips)->Unit(benchmark::kMillisecond);
 
-// The fits and log-likelihoods of those strips alone, on a model built once.
 void BM_ArmStripsFit(benchmark::State& state)
 {
-    static const ArmStrips s;
-    VContourColorModelGlobal model(s.images, s.contours, 5.0, V_COLOR_CONVERT_RGB2LAB);
-    for (auto _ : state) {
-        model.estimate_color_models();
-        model.calculate_log_likelihoods_for_contour_tracing();
-        benchmark::DoNotOptimize(model.inq_log_likelihoods()[1].inq_data_ptr());
-    }
+    fits_alone(state, arm_strips());
 }
 BENCHMARK(BM_ArmStripsFit)->Unit(benchmark::kMillisecond);
+
+void BM_ArmStripsEigen(benchmark::State& state)
+{
+    eigen_fits(state, arm_strips());
+}
+BENCHMARK(BM_ArmStripsEigen)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -7,6 +7,9 @@
 #include "HLXVisionLib/Geometry/VContourVec.h"
 #include "HLXVisionLib/Processing/VPreProcGradient.h"
 
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
 #include <algorithm>
 #include <cmath>
 
@@ -232,14 +235,41 @@ void VContourColorModelBase::create_region_masks()
 
 void VContourColorModelBase::convert_image_colorspace(const VColorConvertType& conversion)
 {
-    // The bytes are converted as bytes and widened once: the same values as
-    // widening first, without a second pass over the picture.
     color_features = VArray();
-    if (conversion != V_COLOR_CONVERT_NONE && original_image.inq_no_layers() == 3 &&
-        original_image.inq_no_dims() == 3)
-        color_features.from_vimage(VColourConvert().convert(original_image, conversion), 1.0);
-    else
+    const unsigned int rows = original_image.inq_no_rows(), cols = original_image.inq_no_cols();
+    if (conversion == V_COLOR_CONVERT_NONE || original_image.inq_is_empty() || original_image.inq_no_layers() != 3 ||
+        original_image.inq_no_dims() != 3) {
         color_features.from_vimage(original_image, 1.0);
+        return;
+    }
+    // The converter builds OpenCV's conversion tables once, under its lock,
+    // on its first conversion; after that OpenCV may convert on any thread.
+    static const bool tables_built = [] {
+        VColourConvert().convert(VImage(1, 1, 3), V_COLOR_CONVERT_RGB2LAB);
+        return true;
+    }();
+    (void)tables_built;
+    // The byte planes interleaved, converted as bytes as the converter does,
+    // and widened straight into the feature planes.
+    const int r = static_cast<int>(rows), c = static_cast<int>(cols);
+    const size_t plane = static_cast<size_t>(rows) * cols;
+    unsigned char* bytes = original_image.inq_data_ptr(0u);
+    const std::vector<cv::Mat> planes = {cv::Mat(r, c, CV_8U, bytes), cv::Mat(r, c, CV_8U, bytes + plane),
+                                         cv::Mat(r, c, CV_8U, bytes + 2 * plane)};
+    cv::Mat interleaved, converted;
+    cv::merge(planes, interleaved);
+    cv::cvtColor(interleaved, converted, inq_cv_format(conversion));
+    if (converted.type() != CV_8UC3 || converted.rows != r || converted.cols != c) {
+        color_features.from_vimage(VColourConvert().convert(original_image, conversion), 1.0);
+        return;
+    }
+    std::vector<cv::Mat> channels;
+    cv::split(converted, channels);
+    color_features.create(rows, cols, 3);
+    for (int k = 0; k < 3; ++k) {
+        cv::Mat out(r, c, CV_64F, color_features.inq_data_ptr() + k * plane);
+        channels[k].convertTo(out, CV_64F);
+    }
 }
 
 bool VContourColorModelBase::convert_to_discriminative_colorspace(const VArray& first, const VArray& second)

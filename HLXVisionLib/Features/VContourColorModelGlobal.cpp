@@ -3,7 +3,31 @@
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Features/VColorModelMVG.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace HLXVisionLib {
+
+namespace {
+
+// The elements of a[0 .. n - 1] that are not 0 (NaN counts).
+size_t nonzero_count(const double* a, size_t n)
+{
+    size_t count = 0, p = 0;
+#if defined(__SSE2__)
+    const __m128d zero = _mm_setzero_pd();
+    for (; p + 1 < n; p += 2) {
+        const int bits = _mm_movemask_pd(_mm_cmpneq_pd(_mm_loadu_pd(a + p), zero));
+        count += static_cast<size_t>((bits & 1) + (bits >> 1));
+    }
+#endif
+    for (; p < n; ++p)
+        count += a[p] != 0.0;
+    return count;
+}
+
+}  // namespace
 
 VContourColorModelGlobal::VContourColorModelGlobal(const VImage& image, const VContour& contour,
                                                    const double& width, VColorConvertType conversion)
@@ -84,9 +108,7 @@ void VContourColorModelGlobal::estimate_color_model(int i)
     const unsigned int channels = color_features.inq_no_layers();
     const size_t plane = static_cast<size_t>(color_features.inq_no_rows()) * color_features.inq_no_cols();
     const double* m = mask.inq_data_ptr();
-    size_t count = 0;
-    for (size_t p = 0; p < plane; ++p)
-        count += m[p] != 0.0;
+    const size_t count = nonzero_count(m, plane);
     // The mask is 0/1, so its pixel count is its sum.
     if (mask.inq_no_elements() != plane || map.inq_no_elements() != plane || count == 0 ||
         static_cast<double>(count) < min_region_pixels) {

@@ -13,6 +13,10 @@
 #include <limits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace HLXVisionLib {
 
 namespace {
@@ -23,6 +27,19 @@ constexpr double s_ln_2pi_short = 1.83787706641;
 constexpr double s_ln_2pi = 1.8378770664093453;
 // The value of a single-vector density that cannot be evaluated.
 constexpr double s_no_density = -1e30;
+// d^T L d for a D x D matrix L (row-major), summed row by row.
+inline double quadratic_form(const double* L, const double* d, unsigned int D)
+{
+    double m = 0.0;
+    for (unsigned int a = 0; a < D; ++a) {
+        double row = 0.0;
+        for (unsigned int b = 0; b < D; ++b)
+            row += L[static_cast<size_t>(a) * D + b] * d[b];
+        m += d[a] * row;
+    }
+    return m;
+}
+
 // Dimension counts up to which the weighted fit and the masked densities
 // keep their per-column work in registers.
 constexpr unsigned int s_small_dims = VProbModelMVarGauss::s_max_plane_dims;
@@ -50,6 +67,32 @@ void weighted_scatter_small(const double* x, unsigned int N, unsigned int D, con
             t[4] += w2 * c1;
             t[5] += w2 * c2;
         };
+#if defined(__SSE2__)
+        // The two lanes of a register are the even and the odd columns: the
+        // same sums as the scalar form below.
+        {
+            const __m128d m0 = _mm_set1_pd(m[0]), m1 = _mm_set1_pd(m[1]), m2 = _mm_set1_pd(m[2]);
+            __m128d a0 = _mm_setzero_pd(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0;
+            for (; j + 1 < N; j += 2) {
+                const __m128d wj = _mm_loadu_pd(w + j);
+                const __m128d c0 = _mm_sub_pd(_mm_loadu_pd(x0 + j), m0);
+                const __m128d c1 = _mm_sub_pd(_mm_loadu_pd(x1 + j), m1);
+                const __m128d c2 = _mm_sub_pd(_mm_loadu_pd(x2 + j), m2);
+                const __m128d w0 = _mm_mul_pd(wj, c0), w1 = _mm_mul_pd(wj, c1), w2 = _mm_mul_pd(wj, c2);
+                a0 = _mm_add_pd(a0, _mm_mul_pd(w0, c0));
+                a1 = _mm_add_pd(a1, _mm_mul_pd(w1, c0));
+                a2 = _mm_add_pd(a2, _mm_mul_pd(w1, c1));
+                a3 = _mm_add_pd(a3, _mm_mul_pd(w2, c0));
+                a4 = _mm_add_pd(a4, _mm_mul_pd(w2, c1));
+                a5 = _mm_add_pd(a5, _mm_mul_pd(w2, c2));
+            }
+            const __m128d acc[6] = {a0, a1, a2, a3, a4, a5};
+            for (int q = 0; q < 6; ++q) {
+                _mm_storel_pd(&s[0][q], acc[q]);
+                _mm_storeh_pd(&s[1][q], acc[q]);
+            }
+        }
+#endif
         for (; j + 1 < N; j += 2) {
             add(s[0], j);
             add(s[1], j + 1);
@@ -421,6 +464,25 @@ void VProbModelMVarGauss::fit_ml_weighted(const VArray& data, const VArray& w, V
             a[4] += pw[k] * x2[k];
         };
         unsigned int j = 0;
+#if defined(__SSE2__)
+        // Even columns in the low lanes, odd ones in the high lanes.
+        {
+            __m128d a0 = _mm_setzero_pd(), a1 = a0, a2 = a0, a3 = a0, a4 = a0;
+            for (; j + 1 < N; j += 2) {
+                const __m128d wj = _mm_loadu_pd(pw + j);
+                a0 = _mm_add_pd(a0, wj);
+                a1 = _mm_add_pd(a1, _mm_mul_pd(wj, wj));
+                a2 = _mm_add_pd(a2, _mm_mul_pd(wj, _mm_loadu_pd(x0 + j)));
+                a3 = _mm_add_pd(a3, _mm_mul_pd(wj, _mm_loadu_pd(x1 + j)));
+                a4 = _mm_add_pd(a4, _mm_mul_pd(wj, _mm_loadu_pd(x2 + j)));
+            }
+            const __m128d acc[5] = {a0, a1, a2, a3, a4};
+            for (int q = 0; q < 5; ++q) {
+                _mm_storel_pd(&t[0][q], acc[q]);
+                _mm_storeh_pd(&t[1][q], acc[q]);
+            }
+        }
+#endif
         for (; j + 1 < N; j += 2) {
             add(t[0], j);
             add(t[1], j + 1);
@@ -903,14 +965,7 @@ VArray VProbModelMVarGauss::compute_log_prob_full(const VArray& data) const
     for (unsigned int j = 0; j < N; ++j) {
         for (unsigned int a = 0; a < D; ++a)
             d[a] = x[static_cast<size_t>(a) * N + j] - mu[a];
-        double m = 0.0;
-        for (unsigned int a = 0; a < D; ++a) {
-            double row = 0.0;
-            for (unsigned int b = 0; b < D; ++b)
-                row += L[static_cast<size_t>(a) * D + b] * d[b];
-            m += d[a] * row;
-        }
-        o[j] = -0.5 * (base + m);
+        o[j] = -0.5 * (base + quadratic_form(L, d.data(), D));
     }
     return out;
 }
@@ -1037,14 +1092,7 @@ bool VProbModelMVarGauss::inq_log_prob_of_planes(const double* planes, size_t n,
         double d[s_small_dims];
         for (unsigned int a = 0; a < D; ++a)
             d[a] = planes[a * n + p] - mu[a];
-        double m = 0.0;
-        for (unsigned int a = 0; a < D; ++a) {
-            double row = 0.0;
-            for (unsigned int b = 0; b < D; ++b)
-                row += L[static_cast<size_t>(a) * D + b] * d[b];
-            m += d[a] * row;
-        }
-        out[p] = -0.5 * (base + m);
+        out[p] = -0.5 * (base + quadratic_form(L, d, D));
     }
     return true;
 }

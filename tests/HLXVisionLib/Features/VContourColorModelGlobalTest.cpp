@@ -326,6 +326,19 @@ TEST(VContourColorModelGlobalTest, LabFeaturesOfARowOfStrips)
             for (int k = 0; k < 3; ++k)
                 differing += *f.inq_data_ptr(r, c, k) != lab.at<cv::Vec3b>(r, c)[k];
     EXPECT_EQ(differing, 0);
+    // Every conversion gives the converter's own bytes, widened; the
+    // values outside the codes (the converter's channel swap) too.
+    for (int type = 2; type <= 31; ++type) {
+        SCOPED_TRACE(type);
+        const auto conversion = static_cast<VColorConvertType>(type);
+        const VContourColorModelGlobal other(strips, {c1, c2}, 5.0, conversion);
+        VArray expected;
+        if (conversion == V_COLOR_CONVERT_NONE)
+            expected.from_vimage(joined, 1.0);
+        else
+            expected.from_vimage(VColourConvert().convert(joined, conversion), 1.0);
+        EXPECT_TRUE(other.inq_color_features() == expected);
+    }
     // The strips keep their pixels side by side.
     EXPECT_EQ(*joined.inq_data_ptr(7, 45, 1), *strips[1].inq_data_ptr(7, 5, 1));
     model.estimate_color_models();
