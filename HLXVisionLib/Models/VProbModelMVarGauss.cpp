@@ -1074,7 +1074,42 @@ bool VProbModelMVarGauss::inq_log_prob_of_planes(const double* planes, size_t n,
         const double* x2 = x1 + n;
         const double l00 = L[0], l01 = L[1], l02 = L[2], l10 = L[3], l11 = L[4], l12 = L[5], l20 = L[6],
                      l21 = L[7], l22 = L[8];
-        for (size_t p = 0; p < n; ++p) {
+        size_t p = 0;
+#if defined(__SSE2__)
+        // Two pixels to a register, each lane as the scalar form below.
+        {
+            const __m128d m0 = _mm_set1_pd(mu[0]), m1 = _mm_set1_pd(mu[1]), m2 = _mm_set1_pd(mu[2]);
+            const __m128d L00 = _mm_set1_pd(l00), L01 = _mm_set1_pd(l01), L02 = _mm_set1_pd(l02);
+            const __m128d L10 = _mm_set1_pd(l10), L11 = _mm_set1_pd(l11), L12 = _mm_set1_pd(l12);
+            const __m128d L20 = _mm_set1_pd(l20), L21 = _mm_set1_pd(l21), L22 = _mm_set1_pd(l22);
+            const __m128d b = _mm_set1_pd(base), half = _mm_set1_pd(-0.5), zero = _mm_setzero_pd();
+            for (; p + 1 < n; p += 2) {
+                const int take = _mm_movemask_pd(_mm_cmpgt_pd(_mm_loadu_pd(mask + p), zero));
+                if (take == 0)
+                    continue;
+                const __m128d d0 = _mm_sub_pd(_mm_loadu_pd(x0 + p), m0);
+                const __m128d d1 = _mm_sub_pd(_mm_loadu_pd(x1 + p), m1);
+                const __m128d d2 = _mm_sub_pd(_mm_loadu_pd(x2 + p), m2);
+                const __m128d r0 =
+                    _mm_add_pd(_mm_add_pd(_mm_mul_pd(L00, d0), _mm_mul_pd(L01, d1)), _mm_mul_pd(L02, d2));
+                const __m128d r1 =
+                    _mm_add_pd(_mm_add_pd(_mm_mul_pd(L10, d0), _mm_mul_pd(L11, d1)), _mm_mul_pd(L12, d2));
+                const __m128d r2 =
+                    _mm_add_pd(_mm_add_pd(_mm_mul_pd(L20, d0), _mm_mul_pd(L21, d1)), _mm_mul_pd(L22, d2));
+                const __m128d q =
+                    _mm_add_pd(_mm_add_pd(_mm_mul_pd(d0, r0), _mm_mul_pd(d1, r1)), _mm_mul_pd(d2, r2));
+                const __m128d v = _mm_mul_pd(half, _mm_add_pd(b, q));
+                if (take == 3) {
+                    _mm_storeu_pd(out + p, v);
+                } else if (take == 1) {
+                    _mm_storel_pd(out + p, v);
+                } else {
+                    _mm_storeh_pd(out + p + 1, v);
+                }
+            }
+        }
+#endif
+        for (; p < n; ++p) {
             if (!(mask[p] > 0.0))
                 continue;
             const double d0 = x0[p] - mu[0], d1 = x1[p] - mu[1], d2 = x2[p] - mu[2];
