@@ -592,7 +592,8 @@ bool BodyCurveEstimator::fit_curve_set(BodyCurveSet* set) const
             }
     }
 
-    VProbModelMVarGauss p = original.inq_marginal_distribution(used);
+    // With every curve valid the marginal is the whole prior.
+    VProbModelMVarGauss p = used.inq_min_val() > 0.0 ? original : original.inq_marginal_distribution(used);
     if (p.inq_no_dims() != m) {
         VWarn("BodyCurveEstimator::estimate_curve_set -- the prior does not fit the %u outline points\n", m);
         return false;

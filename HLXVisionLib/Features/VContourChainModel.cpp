@@ -69,6 +69,27 @@ void convolve_3x3(const double* in, double* out, int rows, int cols, const doubl
     cv::filter2D(src, dst, CV_64F, k, cv::Point(-1, -1), 0.0, cv::BORDER_CONSTANT);
 }
 
+// The grey weights of the vision arrays times every byte value.
+struct GreyWeights {
+    double r[256];
+    double g[256];
+    double b[256];
+};
+
+const GreyWeights& grey_weights()
+{
+    static const GreyWeights weights = [] {
+        GreyWeights w{};
+        for (int v = 0; v < 256; ++v) {
+            w.r[v] = 0.2989 * v;
+            w.g[v] = 0.587 * v;
+            w.b[v] = 0.114 * v;
+        }
+        return w;
+    }();
+    return weights;
+}
+
 const double kBlur3x3[9] = {1.0 / 9, 1.0 / 9, 1.0 / 9, 1.0 / 9, 1.0 / 9, 1.0 / 9, 1.0 / 9, 1.0 / 9, 1.0 / 9};
 const double kSobelX3x3[9] = {1, 0, -1, 2, 0, -2, 1, 0, -1};
 const double kSobelY3x3[9] = {1, 2, 1, 0, 0, 0, -1, -2, -1};
@@ -435,7 +456,8 @@ bool VContourChainModel::initialise_canny_edge_costs(const VImage& strip, double
     }
     // The grey bytes straight from the strip's planes, the grey the vision
     // arrays make of a colour image: floor((0.2989 r + 0.587 g) + 0.114 b),
-    // the sum never negative, so truncated.
+    // the weighted bytes read from tables of the same products, the sum
+    // never negative, so truncated.
     const size_t plane = static_cast<size_t>(no_states) * static_cast<size_t>(no_nodes);
     const unsigned char* bytes = static_cast<const unsigned char*>(strip.inq_void_ptr());
     grey_scratch.resize(plane);
@@ -443,10 +465,12 @@ bool VContourChainModel::initialise_canny_edge_costs(const VImage& strip, double
     if (layers == 1) {
         std::copy(bytes, bytes + plane, grey_scratch.begin());
     } else {
+        const GreyWeights& weights = grey_weights();
         const unsigned char* g = bytes + plane;
         const unsigned char* b = bytes + 2 * plane;
         for (size_t i = 0; i < plane; ++i)
-            grey_scratch[i] = static_cast<unsigned char>(static_cast<int>((0.2989 * bytes[i] + 0.587 * g[i]) + 0.114 * b[i]));
+            grey_scratch[i] = static_cast<unsigned char>(
+                static_cast<int>((weights.r[bytes[i]] + weights.g[g[i]]) + weights.b[b[i]]));
     }
     const cv::Mat grey(no_states, no_nodes, CV_8UC1, grey_scratch.data());
     cv::Mat edges(no_states, no_nodes, CV_8UC1, edge_scratch.data());
@@ -461,7 +485,8 @@ bool VContourChainModel::initialise_canny_edge_costs(const VImage& strip, double
         VWarn("VContourChainModel::initialise_canny_edge_costs -- the edge map has the wrong size\n");
         return false;
     }
-    // 0 on edges, 10 elsewhere, written over the array kept from before.
+    // (255 - edge) / 25.5, 0 on edges and 10 elsewhere, written over the
+    // array kept from before.
     edge_costs.create(no_states, no_nodes, 1);
     double* cost = edge_costs.inq_data_ptr();
     const double scale = 1.0 / 25.5;

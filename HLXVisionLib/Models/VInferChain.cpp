@@ -54,8 +54,8 @@ inline double lse(const double* x, size_t n)
 // (out of; the row there too), and each state's terms are added in the
 // order of j, whatever the form.
 template <bool into, int W>
-inline void band_sums_fixed(const double* x, const double* band, unsigned int S, unsigned int s0, unsigned int s1,
-                            double* out)
+inline void band_sums_fixed(const double* __restrict x, const double* __restrict band, unsigned int S,
+                            unsigned int s0, unsigned int s1, double* __restrict out)
 {
     const size_t P = static_cast<size_t>(S) + 2 * W;
     for (unsigned int s = s0; s < s1; ++s) {

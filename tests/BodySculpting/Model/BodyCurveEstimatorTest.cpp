@@ -824,9 +824,12 @@ VContour reference_outline(const BodyCurveEstimator& estimator, const VImage& st
     EXPECT_TRUE(model.initialise_canny_edge_costs(strip, estimator.edge_parameter, 20.0f, 3));
     EXPECT_TRUE(model.set_contour_pairwise_costs(0.0, 1.5, 3.0, 20.0, 1.0));
     VArray fixed = VArray::zeros_array(h, w);
-    for (unsigned int i = 0; i < constraints.inq_no_points(); ++i)
-        *fixed.inq_data_ptr(static_cast<unsigned int>(constraints[i].y), static_cast<unsigned int>(constraints[i].x)) =
-            -1e10;
+    for (unsigned int i = 0; i < constraints.inq_no_points(); ++i) {
+        const VPoint2D& p = constraints[i];
+        // Only points strictly inside the curve image hold the chain.
+        if (p.x > 0.0 && p.x < w && p.y > 0.0 && p.y < h)
+            *fixed.inq_data_ptr(static_cast<unsigned int>(p.y), static_cast<unsigned int>(p.x)) = -1e10;
+    }
     model.fixed_costs = fixed;
     const VArray logs = model.estimate_contour_marginal();
     VContour out(false);
@@ -1100,7 +1103,9 @@ TEST(BodyCurveEstimator, FittedKnotsMatchTheStraightforwardFit)
             const unsigned int dims = static_cast<unsigned int>(scene->set->inq_no_spline_positions());
             set_prior(scene, prior == 0 ? unit_prior(dims) : shape_prior(segments_of(*scene)));
             BodyCurve* first = scene->set->inq_curves()[1];
-            first->constrained_points = VPoint2DVec(first->inq_curve_posn_in_image(0.4 * first->inq_no_splines()));
+            // Half way across the strip, whichever prior placed the curve.
+            first->constrained_points =
+                VPoint2DVec(first->inq_image_coords(VPoint2D(0.4 * first->inq_no_splines(), 0.4)));
             BodyCurveEstimator estimator(&photo->data, 100, 200, 0.8);
             if (run == 0)
                 ASSERT_TRUE(estimator.estimate_curve_set(scene->set.get()));
