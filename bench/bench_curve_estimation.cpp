@@ -5,8 +5,9 @@
 // reconciliation) beside the plain work of the same size, OpenCV's Canny
 // on each strip plus a plain C++ Viterbi over each 100-row, 200-column grid
 // with the chain's pairwise costs and band; and the chain's marginals alone
-// over those strips' costs (argument 0 the probabilities the estimator
-// reads, 1 the log marginals).
+// over those strips' costs (argument 0 the probabilities, 1 the log
+// marginals, 2 the columns' means and variances the estimator reads); and
+// the estimator's tracing of the four strips alone.
 #include <benchmark/benchmark.h>
 
 #include "BodySculpting/Model/BodyCurve.h"
@@ -181,6 +182,37 @@ void BM_EstimateCurveSet(benchmark::State& state)
 }
 BENCHMARK(BM_EstimateCurveSet)->Unit(benchmark::kMillisecond);
 
+// The estimator's own share of a fit: the four strips traced (edge pass,
+// costs, chain marginals, the columns' means and variances) with the prior
+// and no colour cost.
+void BM_TraceStrips(benchmark::State& state)
+{
+    Scene& s = scene();
+    BodyCurveEstimator estimator(&s.data, kRows, kCols, 0.8);
+    VProbModelMVarGauss g = s.prior;
+    estimator.transform_gauss_to_image(&g);
+    std::vector<VContour> means;
+    std::vector<VProbModelMVarGauss> marginals;
+    const unsigned int n = g.inq_no_dims();
+    int l = 0;
+    for (BodyCurve* c : s.set.inq_curves()) {
+        VContour mean(false);
+        VArray mask = VArray::zeros_array(n, 1);
+        for (int j = 0; j <= c->inq_no_splines(); ++j) {
+            mean.add_point(VPoint2D(kCols * j / 15.0, g.inq_mean().inq_data_ptr()[l + j]));
+            mask.inq_data_ptr()[l + j] = 1.0;
+        }
+        means.push_back(mean);
+        marginals.push_back(g.inq_marginal_distribution(mask));
+        l += c->inq_no_splines() + 1;
+    }
+    const VArray no_colour = VArray::zeros_array(kRows, kCols);
+    for (auto _ : state)
+        for (size_t i = 0; i < s.strips.size(); ++i)
+            benchmark::DoNotOptimize(estimator.extract_contour(s.strips[i], means[i], marginals[i], no_colour));
+}
+BENCHMARK(BM_TraceStrips)->Unit(benchmark::kMillisecond);
+
 // Per strip: cv::Canny of the grey strip, edge costs and the prior added, a
 // plain Viterbi over the grid.
 void BM_CannyAndPlainViterbi(benchmark::State& state)
@@ -233,16 +265,20 @@ void BM_ChainMarginals(benchmark::State& state)
     VInferChain chain(kCols, kRows);
     chain.set_pairwise_costs(0.0, 1.5, 3.0, 20.0);
     chain.max_state_change = 2;
+    std::vector<double> means, variances;
     for (auto _ : state)
         for (const VArray& u : unaries) {
             chain.set_unary_costs(u);
-            if (state.range(0) == 0)
+            if (state.range(0) == 0) {
                 benchmark::DoNotOptimize(chain.infer_marginal_probabilities());
-            else
+            } else if (state.range(0) == 1) {
                 benchmark::DoNotOptimize(chain.infer_marginals());
+            } else {
+                benchmark::DoNotOptimize(chain.infer_marginal_moments(&means, &variances));
+            }
         }
 }
-BENCHMARK(BM_ChainMarginals)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChainMarginals)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

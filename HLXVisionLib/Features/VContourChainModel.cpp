@@ -580,29 +580,28 @@ VArray VContourChainModel::inq_unary_cost() const
     if (!costs_ready("inq_unary_cost"))
         return VArray();
     VArray u(no_states, no_nodes);
-    double* p = u.inq_data_ptr();
-    for (int r = 0; r < no_states; ++r)
-        sum_unary_row(r, p + static_cast<size_t>(r) * no_nodes, 1);
+    sum_unary(u.inq_data_ptr());
     return u;
 }
 
-bool VContourChainModel::sum_unary_row(int r, double* out, size_t stride) const
+bool VContourChainModel::sum_unary(double* out) const
 {
-    const size_t first = static_cast<size_t>(r) * no_nodes;
-    const double* x = external_costs.inq_data_ptr() + first;
-    const double* f = feature_costs.inq_data_ptr() + first;
-    const double* pr = prior_costs.inq_data_ptr() + first;
-    const double* e = edge_costs.inq_data_ptr() + first;
-    const double* fx = fixed_costs.inq_data_ptr() + first;
-    bool finite = true;
-    for (int c = 0; c < no_nodes; ++c) {
-        double u = x[c] + (model_lambda * f[c] + prior_lambda * pr[c] + edge_lambda * e[c]);
-        if (fx[c] != 0.0)
-            u = fx[c];
-        finite &= std::isfinite(u);
-        out[static_cast<size_t>(c) * stride] = u;
+    const size_t cells = static_cast<size_t>(no_states) * static_cast<size_t>(no_nodes);
+    const double* __restrict x = external_costs.inq_data_ptr();
+    const double* __restrict f = feature_costs.inq_data_ptr();
+    const double* __restrict pr = prior_costs.inq_data_ptr();
+    const double* __restrict e = edge_costs.inq_data_ptr();
+    const double* __restrict fx = fixed_costs.inq_data_ptr();
+    double* __restrict u = out;
+    // Zero while every sum is finite: a sum that is not makes it NaN.
+    double check = 0.0;
+    for (size_t i = 0; i < cells; ++i) {
+        const double sum = x[i] + (model_lambda * f[i] + prior_lambda * pr[i] + edge_lambda * e[i]);
+        const double v = fx[i] != 0.0 ? fx[i] : sum;
+        check += v * 0.0;
+        u[i] = v;
     }
-    return finite;
+    return check == 0.0;
 }
 
 bool VContourChainModel::set_chain_unary_costs()
@@ -618,15 +617,17 @@ bool VContourChainModel::prepare_unary(const char* who)
         VWarn("VContourChainModel::%s -- the model has no usable costs\n", who);
         return false;
     }
-    // Summed row by row straight into the chain's table, whose entry
-    // v * S + s is row s of column v.
-    bool finite = true;
-    for (int r = 0; r < no_states; ++r)
-        finite &= sum_unary_row(r, table + r, static_cast<size_t>(no_states));
+    // Summed in the strip's layout, then turned into the chain's, whose
+    // entry v * S + s is row s of column v.
+    sum_scratch.resize(static_cast<size_t>(no_states) * static_cast<size_t>(no_nodes));
+    const bool finite = sum_unary(sum_scratch.data());
     if (!finite) {
         VWarn("VContourChainModel::%s -- the unary costs are not all finite\n", who);
         return false;
     }
+    const cv::Mat strip(no_states, no_nodes, CV_64F, sum_scratch.data());
+    cv::Mat by_node(no_nodes, no_states, CV_64F, table);
+    cv::transpose(strip, by_node);
     return true;
 }
 

@@ -121,10 +121,9 @@ public:
     // external + model_lambda feature + prior_lambda prior + edge_lambda
     // edge, with the non-zero fixed_costs cells replacing the sum.
     VArray inq_unary_cost() const;
-    // The same sum written straight into the chain's unary table, as the
-    // estimates below do before they run; false, with a warning, when a
-    // cost array does not fit or a sum is not finite (the chain's table is
-    // then partly written).
+    // The same sum written into the chain's unary table, as the estimates
+    // below do before they run; false, with a warning and the chain's table
+    // unchanged, when a cost array does not fit or a sum is not finite.
     bool set_chain_unary_costs();
     // The state of each node in the least-cost labelling (1 x no_nodes).
     VArrayInt estimate_contour();
@@ -161,15 +160,17 @@ private:
     bool prepare_unary(const char* who);
     // Whether every cost array has the strip's size, warning otherwise.
     bool costs_ready(const char* who) const;
-    // Row r of the unary sum into out[c * stride]; whether all of it is
+    // The unary sum into out (the strip's layout); whether all of it is
     // finite.
-    bool sum_unary_row(int r, double* out, size_t stride) const;
+    bool sum_unary(double* out) const;
     // Whether the array has the strip's size (one layer), warning otherwise.
     bool strip_sized(const VArray& a, const char* who, const char* what) const;
 
     // The edge pass's grey strip and edge map, kept between calls.
     std::vector<unsigned char> grey_scratch;
     std::vector<unsigned char> edge_scratch;
+    // The unary sum before it goes into the chain's layout.
+    std::vector<double> sum_scratch;
 };
 
 }  // namespace HLXVisionLib

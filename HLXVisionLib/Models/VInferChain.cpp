@@ -136,6 +136,46 @@ inline double lane_min(const double* x, unsigned int n, bool* nan)
     return low;
 }
 
+// Whether a step's or a marginal's total can be scaled by: one below this
+// would let the states that underflowed (below 1e-308 each) matter, and
+// the whole chain is then run in the log domain. Above it, what underflow
+// drops is below 1e-17 of the step.
+inline bool usable_total(double total)
+{
+    return total >= 1e-290 && std::isfinite(total);
+}
+
+// Of weights a[s] b[s] over the states x[s]: their total z, their mean and
+// the spread about it, in one pass of interleaved sums about the shift c
+// (the closer c lies to the mean, the less the spread loses to rounding).
+inline void weighted_moments(const double* a, const double* b, const double* x, unsigned int S, double c, double* z,
+                             double* mean, double* spread)
+{
+    double t0[4] = {0.0, 0.0, 0.0, 0.0}, t1[4] = {0.0, 0.0, 0.0, 0.0}, t2[4] = {0.0, 0.0, 0.0, 0.0};
+    unsigned int s = 0;
+    for (; s + 4 <= S; s += 4)
+        for (unsigned int j = 0; j < 4; ++j) {
+            const double w = a[s + j] * b[s + j];
+            const double d = x[s + j] - c;
+            t0[j] += w;
+            t1[j] += w * d;
+            t2[j] += w * d * d;
+        }
+    for (unsigned int j = 0; s < S; ++s, ++j) {
+        const double w = a[s] * b[s];
+        const double d = x[s] - c;
+        t0[j] += w;
+        t1[j] += w * d;
+        t2[j] += w * d * d;
+    }
+    const double total = (t0[0] + t0[1]) + (t0[2] + t0[3]);
+    const double first = ((t1[0] + t1[1]) + (t1[2] + t1[3])) / total;
+    const double second = ((t2[0] + t2[1]) + (t2[2] + t2[3])) / total;
+    *z = total;
+    *mean = c + first;
+    *spread = std::max(second - first * first, 0.0);
+}
+
 // Subnormal results and operands as 0 on this thread while it lives; the
 // previous floating-point mode is restored afterwards.
 class FlushSubnormals
@@ -589,11 +629,6 @@ bool VInferChain::run_scaled_marginals(Take take)
     begin_band();
     if (!per_edge_pairwise_flag && !prepare_band(0))
         return false;
-    // A step's total below this would let the states that underflowed
-    // (below 1e-308 each) matter: the whole chain is then run in the log
-    // domain. Above it, what underflow drops is below 1e-17 of the step.
-    const double smallest = 1e-290;
-    auto usable = [smallest](double total) { return total >= smallest && std::isfinite(total); };
     // Each step is kept as summed; its total's inverse scales it where the
     // next step reads it, which keeps every step's input summing to 1.
     alpha_scratch.resize(cells);
@@ -616,7 +651,7 @@ bool VInferChain::run_scaled_marginals(Take take)
             padded[w + k] = before[k] * scale;
         band_sums<true>(padded.data(), band, w, S, 0, S, here);
         const double total = lane_sum(S, [here, phi](unsigned int s) { return here[s] *= phi[s]; });
-        if (!usable(total))
+        if (!usable_total(total))
             return false;
         scale = 1.0 / total;
     }
@@ -633,25 +668,14 @@ bool VInferChain::run_scaled_marginals(Take take)
         double* here = beta.data() + static_cast<size_t>(v) * S;
         band_sums<false>(padded.data(), band, w, S, 0, S, here);
         const double total = lane_sum(S, [here](unsigned int s) { return here[s]; });
-        if (!usable(total))
+        if (!usable_total(total))
             return false;
         scale = 1.0 / total;
     }
-    // Each variable's marginal, its column of alpha beta normalised, handed
-    // over as S contiguous values.
-    std::vector<double>& column = column_scratch;
-    column.resize(S);
-    for (unsigned int v = 0; v < N; ++v) {
-        const double* a = alpha.data() + static_cast<size_t>(v) * S;
-        const double* b = beta.data() + static_cast<size_t>(v) * S;
-        const double z = lane_sum(S, [a, b](unsigned int s) { return a[s] * b[s]; });
-        if (!usable(z))
+    // Each variable's marginal is its column of alpha times beta, normalised.
+    for (unsigned int v = 0; v < N; ++v)
+        if (!take(v, alpha.data() + static_cast<size_t>(v) * S, beta.data() + static_cast<size_t>(v) * S))
             return false;
-        const double inverse = 1.0 / z;
-        for (unsigned int s = 0; s < S; ++s)
-            column[s] = a[s] * b[s] * inverse;
-        take(v, column.data());
-    }
     return true;
 }
 
@@ -758,9 +782,14 @@ bool VInferChain::infer_marginal_probabilities(VArray* out)
     // underflow go through the log domain.
     const unsigned int N = no_variables;
     const unsigned int S = no_states;
-    auto scatter = [r, N, S](unsigned int v, const double* column) {
+    auto scatter = [r, N, S](unsigned int v, const double* a, const double* b) {
+        const double z = lane_sum(S, [a, b](unsigned int s) { return a[s] * b[s]; });
+        if (!usable_total(z))
+            return false;
+        const double inverse = 1.0 / z;
         for (unsigned int s = 0; s < S; ++s)
-            r[static_cast<size_t>(s) * N + v] = column[s];
+            r[static_cast<size_t>(s) * N + v] = a[s] * b[s] * inverse;
+        return true;
     };
     if (typeid(*this) != typeid(VInferChain) || !run_scaled_marginals(scatter)) {
         log_domain_marginals(r);
@@ -781,26 +810,45 @@ bool VInferChain::infer_marginal_moments(std::vector<double>* means, std::vector
     variances->resize(N);
     double* mu = means->data();
     double* var = variances->data();
-    // Each column's mean, then the spread about it.
-    auto moments = [mu, var, S](unsigned int v, const double* p) {
-        const double m = lane_sum(S, [p](unsigned int s) { return s * p[s]; });
-        mu[v] = m;
-        var[v] = lane_sum(S, [p, m](unsigned int s) {
-            const double d = s - m;
-            return d * d * p[s];
-        });
+    // The states as numbers and a column of ones, made once per state count.
+    std::vector<double>& state = state_scratch;
+    std::vector<double>& ones = column_scratch;
+    if (state.size() != S) {
+        state.resize(S);
+        for (unsigned int s = 0; s < S; ++s)
+            state[s] = s;
+    }
+    ones.assign(S, 1.0);
+    const double* x = state.data();
+    // Each column's moments about the mean before it, the first about the
+    // middle state.
+    double shift = 0.5 * (S - 1);
+    auto moments = [mu, var, S, x, &shift](unsigned int v, const double* a, const double* b) {
+        double z = 0.0;
+        weighted_moments(a, b, x, S, shift, &z, &mu[v], &var[v]);
+        if (!usable_total(z))
+            return false;
+        shift = mu[v];
+        return true;
     };
     if (typeid(*this) == typeid(VInferChain) && run_scaled_marginals(moments))
         return true;
     std::vector<double>& logs = log_scratch;
     logs.resize(static_cast<size_t>(N) * S);
     log_domain_marginals(logs.data());
-    std::vector<double>& column = column_scratch;
-    column.resize(S);
+    std::vector<double> column(S);
+    shift = 0.5 * (S - 1);
     for (unsigned int v = 0; v < N; ++v) {
         for (unsigned int s = 0; s < S; ++s)
             column[s] = std::exp(logs[static_cast<size_t>(s) * N + v]);
-        moments(v, column.data());
+        double z = 0.0;
+        weighted_moments(column.data(), ones.data(), x, S, shift, &z, &mu[v], &var[v]);
+        // A column of impossible states only has no mean.
+        if (!(z > 0.0)) {
+            mu[v] = var[v] = std::numeric_limits<double>::quiet_NaN();
+            continue;
+        }
+        shift = mu[v];
     }
     return true;
 }

@@ -97,7 +97,8 @@ public:
     // values; false, out left as it was, when a table is missing.
     bool infer_marginal_probabilities(VArray* out);
     // The mean state and the variance about it of every variable's
-    // marginal (N values each), from the same
+    // marginal (N values each; NaN for a variable without a possible
+    // state), from the same
     // recursions; false, with infer_map's warning, when a table is missing.
     bool infer_marginal_moments(std::vector<double>* means, std::vector<double>* variances);
 
@@ -152,8 +153,10 @@ private:
     void begin_band();
     bool prepare_band(unsigned int t);
     // The scaled linear recursion, each variable's marginal handed to
-    // take(v, S probabilities) in order; false, part of them handed over,
-    // when the chain needs the log domain.
+    // take(v, alpha, beta) in order (S values each: the marginal is their
+    // product normalised), which gives false when the product's total is
+    // too small to scale by; false, part of them handed over, when the chain
+    // needs the log domain.
     template <class Take>
     bool run_scaled_marginals(Take take);
     // The log-domain recursions over the table layouts with one exponential
@@ -175,6 +178,7 @@ private:
     std::vector<double> after_scratch;
     std::vector<double> column_scratch;
     std::vector<double> log_scratch;
+    std::vector<double> state_scratch;
 
     bool has_pairwise_table = false;
 };
