@@ -95,19 +95,23 @@ KY_AVX2 inline void load_four(const VPoint2D* p, __m256d* x, __m256d* y)
 
 // Points i .. i + 3 become (x, y) where the lane's bit of set is, else the
 // unset (0, 0); keep is set's lanes as a mask.
-KY_AVX2 inline void store_four(VPoint2D* p, __m256d x, __m256d y, __m256d keep, int set)
+KY_AVX2 inline void store_xy(VPoint2D* p, __m256d x, __m256d y)
 {
-    x = _mm256_and_pd(x, keep);
-    y = _mm256_and_pd(y, keep);
     const __m256d a = _mm256_unpacklo_pd(x, y), b = _mm256_unpackhi_pd(x, y);
     _mm_storeu_pd(&p[0].x, _mm256_castpd256_pd128(a));
     _mm_storeu_pd(&p[1].x, _mm256_castpd256_pd128(b));
     _mm_storeu_pd(&p[2].x, _mm256_extractf128_pd(a, 1));
     _mm_storeu_pd(&p[3].x, _mm256_extractf128_pd(b, 1));
+}
+
+KY_AVX2 inline void store_four(VPoint2D* p, __m256d x, __m256d y, __m256d keep, int set)
+{
     if (set == 15) {
+        store_xy(p, x, y);
         p[0].set_flag = p[1].set_flag = p[2].set_flag = p[3].set_flag = true;
         return;
     }
+    store_xy(p, _mm256_and_pd(x, keep), _mm256_and_pd(y, keep));
     for (int k = 0; k < 4; ++k)
         p[k].set_flag = (set >> k) & 1;
 }
@@ -155,13 +159,15 @@ KY_AVX2 void bone_coords_avx2(const double* f, const BodyCurveTransform::Inverse
         // vectors of starts, reciprocals, ends and indices.
         const __m128i j = _mm256_cvttpd_epi32(
             _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(_mm256_sub_pd(s, first), scale), zero), top));
-        alignas(32) double sv[4];
         alignas(16) int jv[4];
-        _mm256_store_pd(sv, s);
         _mm_store_si128(reinterpret_cast<__m128i*>(jv), j);
+        const BodyCurveTransform::Cell* c[4] = {grid.cells + jv[0], grid.cells + jv[1], grid.cells + jv[2],
+                                                grid.cells + jv[3]};
+        const __m256d entry = _mm256_set_pd(c[3]->entry(), c[2]->entry(), c[1]->entry(), c[0]->entry());
+        const int above = _mm256_movemask_pd(_mm256_cmp_pd(s, entry, _CMP_GT_OQ));
         __m256d q[4];
         for (int l = 0; l < 4; ++l)
-            q[l] = _mm256_load_pd(&grid.cells[jv[l]].piece_of(sv[l]).start);
+            q[l] = _mm256_load_pd(&c[l]->piece[(above >> l) & 1].start);
         const __m256d t0 = _mm256_unpacklo_pd(q[0], q[1]), t1 = _mm256_unpackhi_pd(q[0], q[1]);
         const __m256d t2 = _mm256_unpacklo_pd(q[2], q[3]), t3 = _mm256_unpackhi_pd(q[2], q[3]);
         const __m256d start = _mm256_permute2f128_pd(t0, t2, 0x20), end = _mm256_permute2f128_pd(t0, t2, 0x31);
@@ -171,10 +177,13 @@ KY_AVX2 void bone_coords_avx2(const double* f, const BodyCurveTransform::Inverse
         store_four(o + i, u, v, keep, finite);
         // Crowded cells are searched, lane by lane.
         const int crowded = _mm256_movemask_pd(_mm256_cmp_pd(index, zero, _CMP_LT_OQ)) & finite;
-        if (crowded != 0)
+        if (crowded != 0) {
+            alignas(32) double sv[4];
+            _mm256_store_pd(sv, s);
             for (int l = 0; l < 4; ++l)
                 if ((crowded >> l) & 1)
                     o[i + l].x = grid.apply_finite(sv[l]);
+        }
     }
     bone_coords_one_by_one(f, grid, in + i, o + i, m - i);
 }
