@@ -41,6 +41,8 @@ VOptNonLin::~VOptNonLin()
 bool VOptNonLin::initialise(int max_iterations, int show_progress)
 {
     lbfgs_parameter_init(&settings);
+    dense_line_search = LBFGS_LINESEARCH_MORETHUENTE;
+    trial_limit_chosen = false;
     if (max_iterations != -1)
         settings.max_iterations = max_iterations;
     show_progress_every_n_iter = show_progress;
@@ -191,20 +193,39 @@ void VOptNonLin::update_variables()
 
 void VOptNonLin::update_parameters()
 {
-    for (unsigned int i = 0; i < parameters.size(); ++i)
-        update_parameter(static_cast<int>(i));
+    if (!variables)
+        return;
+    unsigned int offset = 0;
+    for (const auto& p : parameters) {
+        const unsigned int n = p->inq_no_variables();
+        if (n > 0 && offset + n <= no_variables)
+            p->update(variables + offset, n);
+        offset += n;
+    }
 }
 
 void VOptNonLin::update_parameter(int index)
 {
     if (!variables || !valid_index(index))
         return;
-    VOptNonLinParamBase& p = *parameters[static_cast<size_t>(index)];
-    const unsigned int offset = offset_of(static_cast<unsigned int>(index));
+    update_parameter_at(*parameters[static_cast<size_t>(index)], offset_of(static_cast<unsigned int>(index)));
+}
+
+void VOptNonLin::update_parameter_at(VOptNonLinParamBase& p, unsigned int offset)
+{
     const unsigned int n = p.inq_no_variables();
     if (n == 0 || offset + n > no_variables)
         return;
-    p.update(VArray(variables + offset, n));
+    p.update(variables + offset, n);
+}
+
+void VOptNonLin::set_line_search(int kind, int max_trials)
+{
+    dense_line_search = kind;
+    settings.linesearch = kind;
+    if (max_trials > 0)
+        settings.max_linesearch = max_trials;
+    trial_limit_chosen = max_trials > 0;
 }
 
 void VOptNonLin::set_sparsity()
@@ -219,7 +240,7 @@ void VOptNonLin::set_sparsity()
         settings.orthantwise_start = 0;
         settings.orthantwise_end = static_cast<int>(n_sparse);
     } else {
-        settings.linesearch = LBFGS_LINESEARCH_MORETHUENTE;
+        settings.linesearch = dense_line_search;
         settings.orthantwise_c = 0.0;
         settings.orthantwise_start = 0;
         settings.orthantwise_end = 0;
@@ -256,8 +277,13 @@ int VOptNonLin::optimise()
     // that can make no further step (rounding, or a step below the minimum)
     // after at least one step is how runs on differenced gradients or kinked
     // costs end at their minimum: that stays in the status without a warning.
+    // So does a search reaching the trial limit its caller chose, even in the
+    // first iteration: the caller expects searches to give up there (a
+    // gradient pointing uphill still fails before any trial and warns).
     const bool line_search_end = result == LBFGSERR_ROUNDING_ERROR || result == LBFGSERR_MINIMUMSTEP;
-    if (result < 0 && result != LBFGSERR_MAXIMUMITERATION && !(line_search_end && iterations_done > 0))
+    const bool chosen_limit = result == LBFGSERR_MAXIMUMLINESEARCH && trial_limit_chosen;
+    if (result < 0 && result != LBFGSERR_MAXIMUMITERATION && !(line_search_end && iterations_done > 0) &&
+        !chosen_limit)
         VWarn("VOptNonLin::optimise -- the minimiser stopped with status %d\n", result);
     return result == LBFGSERR_MAXIMUMITERATION ? 2 : 0;
 }
@@ -293,22 +319,20 @@ void VOptNonLin::update_variable_gradients(double total)
     for (unsigned int i = 0; i < parameters.size(); ++i) {
         VOptNonLinParamBase& p = *parameters[i];
         const unsigned int n = p.inq_no_variables();
-        const VArray given = p.inq_gradients();
-        if (given.inq_is_empty()) {
-            for (unsigned int d = offset; d < offset + n; ++d) {
-                // The variable is put back exactly, so differencing leaves
-                // the minimiser's point as it was.
-                const double kept = variables[d];
-                variables[d] = kept + fd_step;
-                update_parameter(static_cast<int>(i));
-                const double stepped = penalties() + compute_cost_function();
-                variables[d] = kept;
-                update_parameter(static_cast<int>(i));
-                gradients[d] = (stepped - total) / fd_step;
-            }
-        } else {
-            const unsigned int m = std::min(n, given.inq_no_elements());
-            std::copy(given.inq_data_ptr(), given.inq_data_ptr() + m, gradients + offset);
+        if (offset + n <= no_variables && p.copy_gradients(gradients + offset)) {
+            offset += n;
+            continue;
+        }
+        for (unsigned int d = offset; d < offset + n && d < no_variables; ++d) {
+            // The variable is put back exactly, so differencing leaves the
+            // minimiser's point as it was.
+            const double kept = variables[d];
+            variables[d] = kept + fd_step;
+            update_parameter_at(p, offset);
+            const double stepped = penalties() + compute_cost_function();
+            variables[d] = kept;
+            update_parameter_at(p, offset);
+            gradients[d] = (stepped - total) / fd_step;
         }
         offset += n;
     }
@@ -446,7 +470,7 @@ void VOptNonLin::set_gradient(int index, const double* g)
         return;
     }
     const unsigned int n = parameters[static_cast<size_t>(index)]->inq_no_variables();
-    parameters[static_cast<size_t>(index)]->update_gradients(n > 0 ? VArray(g, n) : VArray());
+    parameters[static_cast<size_t>(index)]->update_gradients(g, n);
 }
 
 void VOptNonLin::set_gradient(int index, const VTransform2DSim& g)
@@ -480,7 +504,7 @@ void VOptNonLin::set_gradient(int index, double g)
         VWarn(param_out_of_bounds);
         return;
     }
-    parameters[static_cast<size_t>(index)]->update_gradients(VArray(&g, 1u));
+    parameters[static_cast<size_t>(index)]->update_gradients(&g, 1u);
 }
 
 void VOptNonLin::set_gradient(int index, const VArray& g)

@@ -86,6 +86,12 @@ public:
     // liblbfgs's status of the last run (LBFGS_SUCCESS, an LBFGSERR_ code,
     // ...); LBFGSERR_INVALID_N when nothing was registered.
     int inq_last_status() const { return last_status; }
+    // The line search of runs without sparse parameters (an lbfgs
+    // LBFGS_LINESEARCH_ kind; More-Thuente unless set) and, when positive,
+    // the most trial steps one search takes; a run that ends at that limit
+    // keeps the status without a warning.
+    // initialise restores liblbfgs's defaults.
+    void set_line_search(int kind, int max_trials);
     // The L-BFGS settings the next run starts from.
     const lbfgs_parameter_t& inq_lbfgs_settings() const { return settings; }
     // The variable vector of the last run (empty before one).
@@ -146,10 +152,16 @@ private:
     // valid_index, and the parameter's kind is type.
     bool valid_kind(int index, int type) const;
     double penalties();
+    // Writes p, whose variables start at offset, from the variable vector.
+    void update_parameter_at(VOptNonLinParamBase& p, unsigned int offset);
     unsigned int offset_of(unsigned int index) const;
 
     int show_progress_every_n_iter = 1;
     lbfgs_parameter_t settings;
+    int dense_line_search = LBFGS_LINESEARCH_MORETHUENTE;
+    // A run that ends at a trial limit set with set_line_search does not
+    // warn.
+    bool trial_limit_chosen = false;
     lbfgsfloatval_t* variables = nullptr;
     lbfgsfloatval_t* gradients = nullptr;
     unsigned int no_variables = 0;

@@ -18,6 +18,23 @@ void VOptNonLinParamArray::update(const VArray& variables)
     std::copy(variables.inq_data_ptr(), variables.inq_data_ptr() + n, member->inq_data_ptr());
 }
 
+void VOptNonLinParamArray::update(const double* variables, unsigned int n)
+{
+    std::copy(variables, variables + std::min(member->inq_no_elements(), n), member->inq_data_ptr());
+}
+
+bool VOptNonLinParamArray::copy_gradients(double* out)
+{
+    const unsigned int n = member->inq_no_elements();
+    if (!gradient_set || n == 0 || gradient.inq_no_elements() < n)
+        return false;
+    const double* g = gradient.inq_data_ptr();
+    const double* m = member->inq_data_ptr();
+    for (unsigned int i = 0; i < n; ++i)
+        out[i] = g[i] + 2.0 * lambda * m[i];
+    return true;
+}
+
 VArray VOptNonLinParamArray::inq_gradients()
 {
     const unsigned int n = member->inq_no_elements();

@@ -16,8 +16,10 @@ public:
     VArray inq_variables() override;
     // Writes as many elements as both hold.
     void update(const VArray& variables) override;
+    void update(const double* variables, unsigned int n) override;
     // The handed-over N x 1 gradient plus 2 w times the elements.
     VArray inq_gradients() override;
+    bool copy_gradients(double* out) override;
     double inq_regularisation_cost() override;
     int inq_param_type() const override { return 4; }
     void inq_opt_param(void* out) override;

@@ -13,6 +13,20 @@ void VOptNonLinParamDouble::update(const VArray& variables)
         *member = variables.inq_data_ptr()[0];
 }
 
+void VOptNonLinParamDouble::update(const double* variables, unsigned int n)
+{
+    if (n >= 1)
+        *member = variables[0];
+}
+
+bool VOptNonLinParamDouble::copy_gradients(double* out)
+{
+    if (!gradient_set || gradient.inq_no_elements() < 1)
+        return false;
+    out[0] = gradient.inq_data_ptr()[0] + 2.0 * lambda * *member;
+    return true;
+}
+
 VArray VOptNonLinParamDouble::inq_gradients()
 {
     if (!gradient_set || gradient.inq_no_elements() < 1)

@@ -17,6 +17,21 @@ void VOptNonLinParamDoublePtr::update(const VArray& variables)
     std::copy(variables.inq_data_ptr(), variables.inq_data_ptr() + m, member);
 }
 
+void VOptNonLinParamDoublePtr::update(const double* variables, unsigned int count)
+{
+    std::copy(variables, variables + std::min(n, count), member);
+}
+
+bool VOptNonLinParamDoublePtr::copy_gradients(double* out)
+{
+    if (!gradient_set || n == 0 || gradient.inq_no_elements() < n)
+        return false;
+    const double* g = gradient.inq_data_ptr();
+    for (unsigned int i = 0; i < n; ++i)
+        out[i] = g[i] + 2.0 * lambda * member[i];
+    return true;
+}
+
 VArray VOptNonLinParamDoublePtr::inq_gradients()
 {
     if (!gradient_set || n == 0 || gradient.inq_no_elements() < n)

@@ -16,8 +16,10 @@ public:
     unsigned int inq_no_variables() const override { return n; }
     VArray inq_variables() override;
     void update(const VArray& variables) override;
+    void update(const double* variables, unsigned int count) override;
     // The handed-over derivatives plus 2 w times the members.
     VArray inq_gradients() override;
+    bool copy_gradients(double* out) override;
     double inq_regularisation_cost() override;
     int inq_param_type() const override { return 3; }
     // Copies the n doubles.

@@ -86,26 +86,77 @@ TEST(VOptNonLin, MinimisesWithNumericalAndAnalyticGradients)
     }
 }
 
-TEST(VOptNonLin, NumericalRunEqualsDirectLbfgsCall)
+TEST(VOptNonLin, NumericalRunEqualsDirectLbfgsCallWithItsLineSearch)
 {
-    Rosenbrock model(false);
-    model.initialise(200, -1);
-    model.point.inq_data_ptr()[0] = -1.2;
-    model.point.inq_data_ptr()[1] = 1.0;
-    model.add_parameter(&model.point, 0);
-    model.optimise();
+    // The default search, then ones chosen with set_line_search (trials 0
+    // keeps liblbfgs's limit).
+    struct Case {
+        int kind, trials;
+        bool chosen;
+    };
+    const Case cases[] = {{LBFGS_LINESEARCH_MORETHUENTE, 0, false},
+                          {LBFGS_LINESEARCH_BACKTRACKING_WOLFE, 12, true},
+                          {LBFGS_LINESEARCH_BACKTRACKING_STRONG_WOLFE, 0, true},
+                          {LBFGS_LINESEARCH_BACKTRACKING_ARMIJO, 5, true},
+                          {LBFGS_LINESEARCH_MORETHUENTE, 3, true}};
+    for (const Case& c : cases) {
+        Rosenbrock model(false);
+        model.initialise(200, -1);
+        if (c.chosen)
+            model.set_line_search(c.kind, c.trials);
+        visiontest::Messages messages;  // runs ending in a failed search may warn
+        model.point.inq_data_ptr()[0] = -1.2;
+        model.point.inq_data_ptr()[1] = 1.0;
+        model.add_parameter(&model.point, 0);
+        model.optimise();
 
-    lbfgs_parameter_t settings;
-    lbfgs_parameter_init(&settings);
-    settings.max_iterations = 200;
-    lbfgsfloatval_t* x = lbfgs_malloc(2);
-    x[0] = -1.2;
-    x[1] = 1.0;
-    lbfgsfloatval_t fx = 0;
-    lbfgs(2, x, &fx, &DirectRosenbrock::evaluate, nullptr, nullptr, &settings);
-    EXPECT_NEAR(model.point.inq_data_ptr()[0], x[0], 1e-12);
-    EXPECT_NEAR(model.point.inq_data_ptr()[1], x[1], 1e-12);
-    lbfgs_free(x);
+        lbfgs_parameter_t settings;
+        lbfgs_parameter_init(&settings);
+        settings.max_iterations = 200;
+        settings.linesearch = c.kind;
+        if (c.trials > 0)
+            settings.max_linesearch = c.trials;
+        EXPECT_EQ(model.inq_lbfgs_settings().linesearch, c.kind);
+        EXPECT_EQ(model.inq_lbfgs_settings().max_linesearch, settings.max_linesearch);
+        lbfgsfloatval_t x[2] = {-1.2, 1.0};
+        lbfgsfloatval_t fx = 0;
+        const int status = lbfgs(2, x, &fx, &DirectRosenbrock::evaluate, nullptr, nullptr, &settings);
+        EXPECT_EQ(model.inq_last_status(), status) << c.kind;
+        EXPECT_NEAR(model.point.inq_data_ptr()[0], x[0], 1e-12) << c.kind;
+        EXPECT_NEAR(model.point.inq_data_ptr()[1], x[1], 1e-12) << c.kind;
+    }
+    // On a kink no step meets the curvature condition: a search that gives
+    // up at the limit its caller chose keeps its status and is no failure,
+    // even before the first step.
+    struct Kink : public VOptNonLin {
+        double compute_cost_function() override { return std::fabs(x - 0.3); }
+        double x = 1.0;
+    } kink;
+    kink.initialise(-1, -1);
+    kink.set_line_search(LBFGS_LINESEARCH_BACKTRACKING_WOLFE, 4);
+    kink.add_parameter(&kink.x, 0.0);
+    {
+        visiontest::Messages messages;
+        kink.optimise();
+        EXPECT_EQ(kink.inq_last_status(), LBFGSERR_MAXIMUMLINESEARCH);
+        EXPECT_EQ(messages.count(), 0u);
+    }
+    // initialise goes back to liblbfgs's defaults.
+    Rosenbrock model(false);
+    model.set_line_search(LBFGS_LINESEARCH_BACKTRACKING_ARMIJO, 4);
+    model.initialise(-1, -1);
+    lbfgs_parameter_t defaults;
+    lbfgs_parameter_init(&defaults);
+    EXPECT_EQ(model.inq_lbfgs_settings().linesearch, defaults.linesearch);
+    EXPECT_EQ(model.inq_lbfgs_settings().max_linesearch, defaults.max_linesearch);
+    // Sparse parameters still take the orthant-wise backtracking search.
+    model.set_line_search(LBFGS_LINESEARCH_BACKTRACKING_ARMIJO, 4);
+    model.point.inq_data_ptr()[0] = 0.5;
+    model.point.inq_data_ptr()[1] = 0.5;
+    model.add_parameter_sparse(&model.point, 0.1);
+    model.optimise();
+    EXPECT_EQ(model.inq_lbfgs_settings().linesearch, LBFGS_LINESEARCH_BACKTRACKING);
+    EXPECT_EQ(model.inq_lbfgs_settings().orthantwise_c, 1.0);
 }
 
 TEST(VOptNonLin, IterationLimitReturnsTwo)
