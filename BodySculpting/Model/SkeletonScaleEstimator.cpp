@@ -26,9 +26,17 @@ const double builtin_std[9] = {0.139255976916981,   0.301506534177556,  0.299684
 
 // A foreshortening is kept below 1 so that ln(1 - f) stays finite.
 constexpr double largest_foreshortening = 0.999;
-// Refits continue while a perturbed restart still gains this much.
-constexpr double restart_gain = 0.01;
+// Refits continue while a perturbed restart still gains this much; smaller
+// gains, each bought with a whole run, change the fitted cost little.
+constexpr double restart_gain = 0.05;
 constexpr double restart_spread = 0.001;
+// The cost's minima lie on kinks (where the bone fixing the scale changes,
+// and where a foreshortening reaches the held 0.999), at which no step
+// meets a curvature condition. A backtracking search that gives up after a
+// dozen trials ends such a run early, where More-Thuente's narrowing of its
+// bracket took some forty evaluations; the restart then continues from the
+// lowest point any trial reached.
+constexpr int line_search_trials = 12;
 const double log_largest_foreshortening = std::log(largest_foreshortening);
 
 // ln(1 + v). The differences' steps move foreshortenings by parts in a
@@ -220,6 +228,7 @@ double SkeletonScaleEstimator::bone_log_density_change(const Evaluation& e, unsi
 void SkeletonScaleEstimator::cost_differences(const double* l, const Evaluation& e, double step, double* out) const
 {
     const unsigned int classes = symmetry_matrix.inq_no_cols();
+    const double per_step = 1.0 / step;
     double moved_by[max_bones];
     for (unsigned int c = 0; c < classes; ++c) {
         // The step as the stepped logit holds it.
@@ -246,7 +255,7 @@ void SkeletonScaleEstimator::cost_differences(const double* l, const Evaluation&
             class_change += bone_log_density_change(e, j, u, e0);
         }
         if (only_class) {
-            out[c] = -(change + class_change) / step;
+            out[c] = -(change + class_change) * per_step;
             continue;
         }
         std::fill(moved_by, moved_by + e.bones, 0.0);
@@ -275,7 +284,7 @@ void SkeletonScaleEstimator::cost_differences(const double* l, const Evaluation&
             }
             change += bone_log_density_change(e, j, u, u == u0 ? e0 : e1);
         }
-        out[c] = -change / step;
+        out[c] = -change * per_step;
     }
 }
 
@@ -308,7 +317,12 @@ double SkeletonScaleEstimator::compute_cost_function()
                    log_bone_lengths.size() == bone_lengths.inq_no_elements() ? log_bone_lengths.data() : nullptr,
                    &last);
     last_logits.assign(logits.inq_data_ptr(), logits.inq_data_ptr() + classes);
-    return -last.log_probability;
+    const double cost = -last.log_probability;
+    if (cost < lowest_cost) {
+        lowest_cost = cost;
+        lowest_logits = last_logits;
+    }
+    return cost;
 }
 
 void SkeletonScaleEstimator::compute_cost_function_gradient()
@@ -322,6 +336,20 @@ void SkeletonScaleEstimator::compute_cost_function_gradient()
     differences.resize(classes);
     cost_differences(logits.inq_data_ptr(), last, fd_step, differences.data());
     set_gradient(0, differences.data());
+}
+
+double SkeletonScaleEstimator::run_from_lowest()
+{
+    optimise();
+    // A failed line search leaves the point it started from; a trial may
+    // have gone lower, and a restart that ends higher than an earlier run
+    // keeps the earlier point.
+    const double current = compute_cost_function();
+    if (lowest_cost < current && lowest_logits.size() == logits.inq_no_elements()) {
+        std::copy(lowest_logits.begin(), lowest_logits.end(), logits.inq_data_ptr());
+        return lowest_cost;
+    }
+    return current;
 }
 
 SkeletonScaleEstimate SkeletonScaleEstimator::fit_scale(const Skeleton& skeleton)
@@ -360,17 +388,18 @@ SkeletonScaleEstimate SkeletonScaleEstimator::fit_scale(const Skeleton& skeleton
     initialise(-1, -1);
     add_parameter(&logits, 0.0);
     set_show_progress_every_n_iter(-1);
+    set_line_search(LBFGS_LINESEARCH_BACKTRACKING_WOLFE, line_search_trials);
     fd_step = 1e-6;
+    lowest_cost = HUGE_VAL;
+    lowest_logits.clear();
     double previous = compute_cost_function();
-    optimise();
-    double current = compute_cost_function();
+    double current = run_from_lowest();
     while (previous - current >= restart_gain) {
         previous = current;
         double* l = logits.inq_data_ptr();
         for (unsigned int k = 0; k < logits.inq_no_elements(); ++k)
             l[k] += restart_spread * VRandNormal();
-        optimise();
-        current = compute_cost_function();
+        current = run_from_lowest();
     }
 
     result.length_logits = logits;

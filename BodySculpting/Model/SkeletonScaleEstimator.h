@@ -3,7 +3,10 @@
 // Gaussian prior plus, per measured bone, the Beta(5, 0.5) density of its
 // foreshortening; the bone that is longest relative to its proportion
 // fixes the scale. Every fit reseeds the vision library's shared generator
-// with 1, so fits repeat exactly. An estimator is made for one fit.
+// with 1, so fits repeat exactly. An estimator is made for one fit. The
+// line searches backtrack under the Wolfe conditions for at most a dozen
+// trials; every run and restart starts from, and the fit ends at, the
+// lowest cost any evaluation of the fit reached.
 //
 // The foreshortening of bone j is len_j exp(-z_j) / max_k len_k exp(-z_k)
 // (z the bone logits): the softmax normaliser drops out, and a step in one
@@ -109,6 +112,9 @@ private:
     double bone_log_density_change(const Evaluation& e, unsigned int j, double u, double expm1_u) const;
     void cost_differences(const double* l, const Evaluation& e, double step, double* out) const;
     void set_prior(const HLXVisionLib::VArray& mean, const HLXVisionLib::VArray& std_dev);
+    // One optimiser run from the current logits, which then hold the lowest
+    // point of the fit so far; returns its cost.
+    double run_from_lowest();
 
     HLXVisionLib::VArray symmetry_matrix;
     HLXVisionLib::VProbModelMVarGauss logit_prior;
@@ -133,6 +139,9 @@ private:
     std::vector<double> last_logits;
     std::vector<double> log_bone_lengths;
     std::vector<double> differences;
+    // The lowest cost any evaluation of the fit reached, and its logits.
+    double lowest_cost = 0.0;
+    std::vector<double> lowest_logits;
 };
 
 }  // namespace BodySculpting

@@ -334,6 +334,50 @@ TEST(SkeletonScaleEstimator, FitReachesScipyLbfgsbOnTheSameCost)
     }
 }
 
+namespace {
+
+// The estimator, keeping the lowest cost the optimiser met during the fit.
+class LowestSeen : public SkeletonScaleEstimator
+{
+public:
+    double compute_cost_function() override
+    {
+        const double cost = SkeletonScaleEstimator::compute_cost_function();
+        lowest = std::min(lowest, cost);
+        ++evaluations;
+        return cost;
+    }
+    double lowest = HUGE_VAL;
+    long evaluations = 0;
+};
+
+}  // namespace
+
+TEST(SkeletonScaleEstimator, FitEndsAtTheLowestCostItReached)
+{
+    // Runs end in failed line searches at the cost's kinks, which leave the
+    // minimiser where the search began, and a perturbed restart may end
+    // higher than the run before it: the estimate is the lowest point any
+    // evaluation of the fit reached, on the poses and on jittered people.
+    std::vector<Skeleton> people = {bodytest::standing_skeleton(), arms_forward(), leaning_forward()};
+    std::mt19937 rng(7);
+    for (int k = 0; k < 12; ++k)
+        people.push_back(bodytest::jittered_skeleton(rng, 25.0));
+    for (const Skeleton& s : people) {
+        LowestSeen e;
+        const SkeletonScaleEstimate fitted = e.fit_scale(s);
+        const VArray lengths = s.inq_bone_length_array();
+        const double cost = -e.compute_log_probability(fitted, lengths);
+        EXPECT_GT(e.evaluations, 10);
+        EXPECT_NEAR(cost, e.lowest, 1e-12 * std::fabs(e.lowest));
+        expect_well_formed(fitted, lengths);
+        // Below the prior mean's cost.
+        SkeletonScaleEstimate at_mean;
+        at_mean.length_logits = SkeletonScaleEstimator::inq_builtin_prior_mean();
+        EXPECT_LT(cost, -e.compute_log_probability(at_mean, lengths));
+    }
+}
+
 TEST(SkeletonScaleEstimator, ForwardDifferencesMatchThoseOfTheWholeCost)
 {
     constexpr double step = 1e-6;
