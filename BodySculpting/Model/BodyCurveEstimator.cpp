@@ -377,8 +377,13 @@ VContour BodyCurveEstimator::extract_contour(const VImage& image, const VContour
     StripWork* work = strip_work(w, h);
     if (work == nullptr)
         return VContour(false);
-    return trace_strip(work, image, mean, variances, colour_cost.inq_data_ptr(), static_cast<size_t>(w),
-                       constraint_points);
+    // On the calling thread, as in estimate_curve_set.
+    VContour out(false);
+    cv::parallel_for_(cv::Range(0, 1), [&](const cv::Range&) {
+        out = trace_strip(work, image, mean, variances, colour_cost.inq_data_ptr(), static_cast<size_t>(w),
+                          constraint_points);
+    });
+    return out;
 }
 
 VContour BodyCurveEstimator::trace_strip(StripWork* work, const VImage& image, const VContour& mean,

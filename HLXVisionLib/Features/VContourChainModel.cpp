@@ -593,15 +593,26 @@ bool VContourChainModel::sum_unary(double* out) const
     const double* __restrict e = edge_costs.inq_data_ptr();
     const double* __restrict fx = fixed_costs.inq_data_ptr();
     double* __restrict u = out;
-    // Zero while every sum is finite: a sum that is not makes it NaN.
-    double check = 0.0;
-    for (size_t i = 0; i < cells; ++i) {
-        const double sum = x[i] + (model_lambda * f[i] + prior_lambda * pr[i] + edge_lambda * e[i]);
-        const double v = fx[i] != 0.0 ? fx[i] : sum;
-        check += v * 0.0;
-        u[i] = v;
-    }
-    return check == 0.0;
+    const double ml = model_lambda, pl = prior_lambda, el = edge_lambda;
+    // Zero while every sum is finite (a sum that is not makes its lane NaN),
+    // in eight lanes that the processor adds side by side.
+    double check[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    size_t i = 0;
+    auto cell = [&](size_t k) {
+        const double sum = x[k] + (ml * f[k] + pl * pr[k] + el * e[k]);
+        const double v = fx[k] != 0.0 ? fx[k] : sum;
+        u[k] = v;
+        return v * 0.0;
+    };
+    for (; i + 8 <= cells; i += 8)
+        for (size_t j = 0; j < 8; ++j)
+            check[j] += cell(i + j);
+    for (size_t j = 0; i < cells; ++i, ++j)
+        check[j] += cell(i);
+    double all = 0.0;
+    for (double c : check)
+        all += c;
+    return all == 0.0;
 }
 
 bool VContourChainModel::set_chain_unary_costs()
