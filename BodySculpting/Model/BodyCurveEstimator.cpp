@@ -451,13 +451,32 @@ VContour BodyCurveEstimator::match_extracted_points(const VContour& mean, const 
     std::vector<bool> seen(n, false);
     VContour taken(false);
     const double last_column = curve_image_width - 1.0;
+    const unsigned int count = extracted.inq_no_points();
+    // The traced outline comes in strictly increasing columns: the nearest
+    // point is then one of the two about the column, found by bisection.
+    bool increasing = true;
+    for (unsigned int i = 1; i < count && increasing; ++i)
+        increasing = extracted.inq_point(i - 1).x < extracted.inq_point(i).x;
     for (unsigned int j = 0; j < n; ++j) {
         const VPoint2D& m = mean.inq_point(j);
         double xc = m.x < curve_image_width ? m.x : last_column;
         xc = std::max(xc, 0.0);
         int best = -1;
         double best_distance = 0.0;
-        for (unsigned int i = 0; i < extracted.inq_no_points(); ++i) {
+        unsigned int first = 0, last = count;
+        if (increasing && count > 2) {
+            unsigned int lo = 0, hi = count;
+            while (lo < hi) {
+                const unsigned int mid = lo + (hi - lo) / 2;
+                if (extracted.inq_point(mid).x < xc)
+                    lo = mid + 1;
+                else
+                    hi = mid;
+            }
+            first = lo > 0 ? lo - 1 : 0;
+            last = std::min(lo + 1, count);
+        }
+        for (unsigned int i = first; i < last; ++i) {
             const double d = std::fabs(extracted.inq_point(i).x - xc);
             if (best < 0 || d < best_distance) {
                 best = static_cast<int>(i);

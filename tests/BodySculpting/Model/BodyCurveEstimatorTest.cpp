@@ -32,6 +32,7 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -525,6 +526,36 @@ TEST(BodyCurveEstimator, MatchesMeanPointsWithinThreeColumns)
     taken = estimator.match_extracted_points(mean, VContour(false), &observed);
     EXPECT_EQ(observed, (std::vector<bool>{false, false}));
     EXPECT_EQ(taken.inq_point(1).y, 20.0);
+    // The same tie among more points in increasing columns.
+    taken = estimator.match_extracted_points(
+        VContour(std::vector<VPoint2D>{VPoint2D(10, 40)}, false),
+        VContour(std::vector<VPoint2D>{VPoint2D(2, 0), VPoint2D(8, 1), VPoint2D(12, 2), VPoint2D(20, 3)}, false),
+        &observed);
+    EXPECT_EQ(taken.inq_point(0).y, 1.0);
+
+    // A traced outline with gaps, in increasing columns and reversed, the
+    // mean points between columns (no ties): the same points taken, the
+    // same ones observed.
+    std::vector<VPoint2D> columns;
+    for (int c = 0; c < 200; ++c)
+        if ((c * 7) % 11 < 6 && !(c > 60 && c < 75))
+            columns.push_back(VPoint2D(c, 0.5 * c));
+    std::vector<VPoint2D> knots;
+    for (int j = 0; j <= 15; ++j)
+        knots.push_back(VPoint2D(200.0 * j / 15 + 0.3, 30.0));
+    std::vector<bool> seen_sorted, seen_reversed;
+    const VContour sorted_taken =
+        estimator.match_extracted_points(VContour(knots, false), VContour(columns, false), &seen_sorted);
+    std::reverse(columns.begin(), columns.end());
+    const VContour reversed_taken =
+        estimator.match_extracted_points(VContour(knots, false), VContour(columns, false), &seen_reversed);
+    EXPECT_EQ(seen_sorted, seen_reversed);
+    EXPECT_NE(std::count(seen_sorted.begin(), seen_sorted.end(), false), 0);
+    ASSERT_EQ(sorted_taken.inq_no_points(), 16u);
+    for (unsigned int j = 0; j < 16; ++j) {
+        EXPECT_EQ(sorted_taken.inq_point(j).x, reversed_taken.inq_point(j).x) << j;
+        EXPECT_EQ(sorted_taken.inq_point(j).y, reversed_taken.inq_point(j).y) << j;
+    }
 }
 
 // A flat grey picture: no edges, so only the prior and the constraints shape
