@@ -469,15 +469,20 @@ TEST(VContourChainModelTest, CannyEdgeCostsAgainstOpenCV)
     ASSERT_TRUE(m.initialise_canny_edge_costs(strip, 0.5, 20.9f, 3));
     EXPECT_EQ(m.edge_lambda, 0.5);
     cv::Mat edges;
-    cv::Canny(grey, edges, 20, 60, 3, false);
-    int on_edges = 0;
-    for (unsigned r = 0; r < S; ++r)
-        for (unsigned c = 0; c < N; ++c) {
-            const double expected = edges.at<unsigned char>(r, c) ? 0.0 : 10.0;
-            on_edges += expected == 0.0;
-            EXPECT_DOUBLE_EQ(m.edge_costs.inq_new(r, c), expected);
-        }
-    EXPECT_GT(on_edges, int(N) / 2);
+    // The model's costs against OpenCV's edges of a grey picture: 0 on
+    // them, 10 elsewhere; the count of edge cells.
+    auto edge_cells_match = [&](const cv::Mat& picture) {
+        cv::Canny(picture, edges, 20, 60, 3, false);
+        int on_edges = 0;
+        for (unsigned r = 0; r < S; ++r)
+            for (unsigned c = 0; c < N; ++c) {
+                const double expected = edges.at<unsigned char>(r, c) ? 0.0 : 10.0;
+                on_edges += expected == 0.0;
+                EXPECT_DOUBLE_EQ(m.edge_costs.inq_new(r, c), expected) << r << ", " << c;
+            }
+        return on_edges;
+    };
+    EXPECT_GT(edge_cells_match(grey), int(N) / 2);
 
     // The same model again on a colour strip: its edges are those of the
     // vision arrays' grey of it, every cell written afresh.
@@ -492,16 +497,7 @@ TEST(VContourChainModelTest, CannyEdgeCostsAgainstOpenCV)
     ASSERT_TRUE(m.initialise_canny_edge_costs(colour, 2.0, 20.0f, 3));
     VArray colour_values;
     colour_values.from_vimage(colour, 1.0);
-    const cv::Mat colour_grey = colour_values.inq_rgb_to_gray().to_cv_mat_uchar();
-    cv::Canny(colour_grey, edges, 20, 60, 3, false);
-    int colour_edges = 0;
-    for (unsigned r = 0; r < S; ++r)
-        for (unsigned c = 0; c < N; ++c) {
-            const double expected = edges.at<unsigned char>(r, c) ? 0.0 : 10.0;
-            colour_edges += expected == 0.0;
-            EXPECT_DOUBLE_EQ(m.edge_costs.inq_new(r, c), expected) << r << ", " << c;
-        }
-    EXPECT_GT(colour_edges, int(S) / 2);
+    EXPECT_GT(edge_cells_match(colour_values.inq_rgb_to_gray().to_cv_mat_uchar()), int(S) / 2);
     EXPECT_EQ(m.edge_lambda, 2.0);
 
     Messages log;
