@@ -12,15 +12,17 @@
 // states, shifted by the block window's largest value, and take one
 // logarithm per state and step; a state whose shifted sum still falls below
 // 1e-290 is summed term by term, so nothing is lost to underflow.
-// infer_marginal_probabilities runs the scaled forward-backward recursion in
-// linear space instead (the costs exponentiated once, all of them in one
-// vectorised pass of OpenCV's exp, each column shifted by its least cost,
-// each step normalised to sum 1): states that underflow there count as 0,
-// which changes no probability by more than 1e-17 of its column, and the
-// vectorised exponential is within 1e-12 relative of the exact one. Wide windows, costs with NaN or without a finite least cost in a
-// column or in a table's window, a step whose total falls below 1e-290, and
-// a derived class's pairwise rule take the term-by-term log-domain
-// recursions.
+// infer_marginal_probabilities and infer_marginal_moments run the scaled
+// forward-backward recursion in linear space instead (the costs
+// exponentiated once, all of them in one vectorised pass of OpenCV's exp,
+// each column shifted by its least cost, each step scaled to sum 1 where
+// the next one reads it, subnormal values flushed to 0 while it runs):
+// states that underflow there count as 0, which changes no probability by
+// more than 1e-17 of its column, and the vectorised exponential is within
+// 1e-12 relative of the exact one. Wide windows, costs with NaN or without
+// a finite least cost in a column or in a table's window, a step whose
+// total falls below 1e-290, and a derived class's pairwise rule take the
+// term-by-term log-domain recursions.
 
 // Pairwise costs live in one of two layouts: one S x S matrix shared by all
 // transitions (entry s1 + S * s2 for state s1 at the earlier and s2 at the
