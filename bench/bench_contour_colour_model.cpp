@@ -222,15 +222,25 @@ void fits_alone(benchmark::State& state, const Strips& s)
     }
 }
 
-void BM_TracerStrips(benchmark::State& state)
+// A model built, fitted and asked for its log-likelihoods, and, where the
+// curve estimator does so, for the contour cost between its two regions.
+void whole_model(benchmark::State& state, const Strips& s, bool with_cost)
 {
-    const Strips& s = strips();
     for (auto _ : state) {
         VContourColorModelGlobal model(s.images, s.contours, 5.0, V_COLOR_CONVERT_RGB2LAB);
         model.estimate_color_models();
         model.calculate_log_likelihoods_for_contour_tracing();
         benchmark::DoNotOptimize(model.inq_log_likelihoods()[1].inq_data_ptr());
+        if (with_cost) {
+            const VArray cost = model.inq_cost_function(0, 1, true);
+            benchmark::DoNotOptimize(cost.inq_data_ptr());
+        }
     }
+}
+
+void BM_TracerStrips(benchmark::State& state)
+{
+    whole_model(state, strips(), false);
 }
 BENCHMARK(BM_TracerStrips)->Unit(benchmark::kMillisecond);
 
@@ -285,14 +295,7 @@ BENCHMARK(BM_TracerStripsEigen)->Unit(benchmark::kMillisecond);
 
 void BM_ArmStrips(benchmark::State& state)
 {
-    const Strips& s = arm_strips();
-    for (auto _ : state) {
-        VContourColorModelGlobal model(s.images, s.contours, 5.0, V_COLOR_CONVERT_RGB2LAB);
-        model.estimate_color_models();
-        model.calculate_log_likelihoods_for_contour_tracing();
-        const VArray cost = model.inq_cost_function(0, 1, true);
-        benchmark::DoNotOptimize(cost.inq_data_ptr());
-    }
+    whole_model(state, arm_strips(), true);
 }
 BENCHMARK(BM_ArmStrips)->Unit(benchmark::kMillisecond);
 
