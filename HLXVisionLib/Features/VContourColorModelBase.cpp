@@ -29,9 +29,99 @@ VArray band_union(const VArray& a, const VArray& b)
     return (a + b) > 0.0;
 }
 
+// The soft map of a signed distance x (positive inside the region) for the
+// transition width w.
+inline double soft_map(double x, double w)
+{
+    if (!(x > 0.0))
+        return 0.0;
+    if (x >= w)
+        return 1.0;
+    return std::exp((x - w) / (0.5 * w));
+}
+
+// Picture-sized arrays of the models that ended on this thread, kept for the
+// next model built here. The allocator hands the top of the heap back on
+// every free of such arrays, and a new model would fault every page of its
+// maps in again; a model's arrays are all written before they are read, so
+// a kept array serves any later one of its element count.
+class SpareArrays
+{
+public:
+    ~SpareArrays() { gone() = true; }
+
+    // An array of the shape; its values are unspecified.
+    static VArray take(unsigned int rows, unsigned int cols, unsigned int layers = 1)
+    {
+        VArray a;
+        const size_t n = static_cast<size_t>(rows) * cols * layers;
+        if (!gone() && n * sizeof(double) >= s_min_bytes) {
+            std::vector<VArray>& kept = instance().arrays;
+            for (size_t i = kept.size(); i-- > 0;)
+                if (kept[i].inq_no_elements() == n) {
+                    a = std::move(kept[i]);
+                    kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
+                    instance().bytes -= n * sizeof(double);
+                    break;
+                }
+        }
+        a.create(rows, cols, layers);
+        return a;
+    }
+    // Keeps a, the oldest kept arrays making room; small arrays are freed.
+    static void give(VArray&& a)
+    {
+        const size_t bytes = static_cast<size_t>(a.inq_no_elements()) * sizeof(double);
+        if (gone() || bytes < s_min_bytes || bytes > s_max_bytes)
+            return;
+        SpareArrays& s = instance();
+        s.arrays.push_back(std::move(a));
+        s.bytes += bytes;
+        while (s.bytes > s_max_bytes || s.arrays.size() > s_max_arrays) {
+            s.bytes -= static_cast<size_t>(s.arrays.front().inq_no_elements()) * sizeof(double);
+            s.arrays.erase(s.arrays.begin());
+        }
+    }
+
+private:
+    static constexpr size_t s_min_bytes = size_t(64) << 10;
+    static constexpr size_t s_max_bytes = size_t(64) << 20;
+    static constexpr size_t s_max_arrays = 24;
+
+    static SpareArrays& instance()
+    {
+        thread_local SpareArrays spare;
+        return spare;
+    }
+    // Set once this thread's arrays are destroyed, for models that end
+    // after them.
+    static bool& gone()
+    {
+        thread_local bool flag = false;
+        return flag;
+    }
+
+    std::vector<VArray> arrays;
+    size_t bytes = 0;
+};
+
+void give_all(std::vector<VArray>* arrays)
+{
+    for (VArray& a : *arrays)
+        SpareArrays::give(std::move(a));
+}
+
 }  // namespace
 
-VContourColorModelBase::~VContourColorModelBase() = default;
+VContourColorModelBase::~VContourColorModelBase()
+{
+    give_all(&log_likelihoods);
+    give_all(&classification_regions);
+    give_all(&region_probability_maps);
+    give_all(&region_masks);
+    give_all(&distance_images);
+    SpareArrays::give(std::move(color_features));
+}
 
 bool VContourColorModelBase::width_ok() const
 {
@@ -114,21 +204,17 @@ VContourColorModelBase::VContourColorModelBase(const std::vector<VImage>& images
     unsigned int total = 0;
     for (const VImage& im : images)
         total += im.inq_no_cols();
-    std::vector<VArray> distance(1, VArray(rows, total));
+    std::vector<VArray> distance;
+    distance.push_back(SpareArrays::take(rows, total));
     unsigned int first = 0;
     for (size_t i = 0; i < images.size(); ++i) {
         original_image.concat_right(images[i]);
         const unsigned int cols = images[i].inq_no_cols();
-        const VArray d = contours[i].inq_signed_vertical_distance_image(cols, rows);
-        if (d.inq_no_rows() != rows || d.inq_no_cols() != cols) {
+        if (!contours[i].write_signed_vertical_distances(cols, rows, distance[0].inq_data_ptr() + first, total)) {
             VWarn("VContourColorModelBase::VContourColorModelBase -- contour %u gives no distance image\n",
                   static_cast<unsigned int>(i));
             return;
         }
-        for (unsigned int r = 0; r < rows; ++r)
-            std::copy(d.inq_data_ptr() + static_cast<size_t>(r) * cols,
-                      d.inq_data_ptr() + static_cast<size_t>(r + 1) * cols,
-                      distance[0].inq_data_ptr() + static_cast<size_t>(r) * total + first);
         first += cols;
     }
     build(std::move(distance), band_half_width(), conversion);
@@ -144,32 +230,73 @@ void VContourColorModelBase::build(std::vector<VArray> distances_in, double sing
         }
     }
     distance_images = std::move(distances_in);
+    const size_t n = distance_images.size();
+    const unsigned int rows = original_image.inq_no_rows(), cols = original_image.inq_no_cols();
+    if (n == 1)
+        build_one_contour(single_band_half_width);
+    else
+        build_contours();
+    for (size_t i = 0; i < region_probability_maps.size(); ++i) {
+        VArray zeros = SpareArrays::take(rows, cols);
+        std::fill(zeros.inq_data_ptr(), zeros.inq_data_ptr() + zeros.inq_no_elements(), 0.0);
+        log_likelihoods.push_back(std::move(zeros));
+        model_valid.push_back(0);
+    }
+    convert_image_colorspace(conversion);
+    min_region_pixels = 80;
+}
+
+void VContourColorModelBase::build_one_contour(double half_width)
+{
+    // Both soft maps, their masks and the shared band in one pass over the
+    // distance image, each value as the separate map functions give it.
+    const VArray& distance = distance_images[0];
+    const unsigned int rows = distance.inq_no_rows(), cols = distance.inq_no_cols();
+    VArray above = SpareArrays::take(rows, cols), below = SpareArrays::take(rows, cols);
+    VArray above_mask = SpareArrays::take(rows, cols), below_mask = SpareArrays::take(rows, cols);
+    VArray band = SpareArrays::take(rows, cols), band_copy = SpareArrays::take(rows, cols);
+    const double w = transition_width, m = half_width;
+    const double* d = distance.inq_data_ptr();
+    double* pa = above.inq_data_ptr();
+    double* pb = below.inq_data_ptr();
+    double* ma = above_mask.inq_data_ptr();
+    double* mb = below_mask.inq_data_ptr();
+    double* b = band.inq_data_ptr();
+    double* bc = band_copy.inq_data_ptr();
+    const size_t count = distance.inq_no_elements();
+    for (size_t i = 0; i < count; ++i) {
+        const double x = d[i];
+        pa[i] = soft_map(x, w);
+        pb[i] = soft_map(-x, w);
+        ma[i] = pa[i] > 0.0 ? 1.0 : 0.0;
+        mb[i] = pb[i] > 0.0 ? 1.0 : 0.0;
+        b[i] = (-m < x && x < m) ? 1.0 : 0.0;
+        bc[i] = b[i];
+    }
+    region_probability_maps.push_back(std::move(above));
+    region_probability_maps.push_back(std::move(below));
+    region_masks.push_back(std::move(above_mask));
+    region_masks.push_back(std::move(below_mask));
+    classification_regions.push_back(std::move(band));
+    classification_regions.push_back(std::move(band_copy));
+}
+
+void VContourColorModelBase::build_contours()
+{
     const std::vector<VArray>& distances = distance_images;
     const size_t n = distances.size();
     region_probability_maps.push_back(estimate_region_probability_map(distances[0], true));
     for (size_t k = 1; k < n; ++k)
         region_probability_maps.push_back(estimate_region_probability_map(distances[k - 1], distances[k]));
     region_probability_maps.push_back(estimate_region_probability_map(distances[n - 1], false));
-    if (n == 1) {
-        // With one contour both regions share the band.
-        classification_regions.push_back(band_of(distances[0], single_band_half_width));
-        classification_regions.push_back(classification_regions[0]);
-    } else {
-        std::vector<VArray> bands;
-        for (const VArray& d : distances)
-            bands.push_back(create_classification_region_map(d));
-        classification_regions.push_back(bands[0]);
-        for (size_t k = 1; k < n; ++k)
-            classification_regions.push_back(band_union(bands[k - 1], bands[k]));
-        classification_regions.push_back(bands[n - 1]);
-    }
+    std::vector<VArray> bands;
+    for (const VArray& d : distances)
+        bands.push_back(create_classification_region_map(d));
+    classification_regions.push_back(bands[0]);
+    for (size_t k = 1; k < n; ++k)
+        classification_regions.push_back(band_union(bands[k - 1], bands[k]));
+    classification_regions.push_back(bands[n - 1]);
     create_region_masks();
-    for (size_t i = 0; i < region_probability_maps.size(); ++i) {
-        log_likelihoods.emplace_back(original_image.inq_no_rows(), original_image.inq_no_cols());
-        model_valid.push_back(0);
-    }
-    convert_image_colorspace(conversion);
-    min_region_pixels = 80;
 }
 
 VArray VContourColorModelBase::estimate_region_probability_map(const VArray& distance, bool above) const
@@ -178,15 +305,8 @@ VArray VContourColorModelBase::estimate_region_probability_map(const VArray& dis
     VArray map(distance.inq_no_rows(), distance.inq_no_cols());
     const double* d = distance.inq_data_ptr();
     double* p = map.inq_data_ptr();
-    for (unsigned int i = 0; i < map.inq_no_elements(); ++i) {
-        const double x = above ? d[i] : -d[i];
-        if (!(x > 0.0))
-            p[i] = 0.0;
-        else if (x >= w)
-            p[i] = 1.0;
-        else
-            p[i] = std::exp((x - w) / (0.5 * w));
-    }
+    for (unsigned int i = 0; i < map.inq_no_elements(); ++i)
+        p[i] = soft_map(above ? d[i] : -d[i], w);
     return map;
 }
 
@@ -206,8 +326,7 @@ VArray VContourColorModelBase::estimate_region_probability_map(const VArray& upp
             p[i] = 0.0;
             continue;
         }
-        const double m = std::min(-du[i], dl[i]);
-        p[i] = m >= w ? 1.0 : std::exp((m - w) / (0.5 * w));
+        p[i] = soft_map(std::min(-du[i], dl[i]), w);
     }
     return map;
 }
@@ -256,20 +375,35 @@ void VContourColorModelBase::convert_image_colorspace(const VColorConvertType& c
     unsigned char* bytes = original_image.inq_data_ptr(0u);
     const std::vector<cv::Mat> planes = {cv::Mat(r, c, CV_8U, bytes), cv::Mat(r, c, CV_8U, bytes + plane),
                                          cv::Mat(r, c, CV_8U, bytes + 2 * plane)};
-    cv::Mat interleaved, converted;
+    // Kept per thread up to a few megabytes: the same strips' sizes come
+    // back on every fit.
+    thread_local cv::Mat interleaved, converted;
+    struct Release {
+        ~Release()
+        {
+            if (interleaved.total() > (size_t(1) << 20)) {
+                interleaved.release();
+                converted.release();
+            }
+        }
+    } release;
+    (void)release;
     cv::merge(planes, interleaved);
     cv::cvtColor(interleaved, converted, inq_cv_format(conversion));
     if (converted.type() != CV_8UC3 || converted.rows != r || converted.cols != c) {
         color_features.from_vimage(VColourConvert().convert(original_image, conversion), 1.0);
         return;
     }
-    std::vector<cv::Mat> channels;
-    cv::split(converted, channels);
-    color_features.create(rows, cols, 3);
-    for (int k = 0; k < 3; ++k) {
-        cv::Mat out(r, c, CV_64F, color_features.inq_data_ptr() + k * plane);
-        channels[k].convertTo(out, CV_64F);
+    VArray features = SpareArrays::take(rows, cols, 3);
+    double* out = features.inq_data_ptr();
+    for (int y = 0; y < r; ++y) {
+        const unsigned char* in = converted.ptr<unsigned char>(y);
+        const size_t row = static_cast<size_t>(y) * cols;
+        for (int x = 0; x < c; ++x)
+            for (int k = 0; k < 3; ++k)
+                out[k * plane + row + x] = in[3 * x + k];
     }
+    color_features = std::move(features);
 }
 
 bool VContourColorModelBase::convert_to_discriminative_colorspace(const VArray& first, const VArray& second)
@@ -432,9 +566,8 @@ VArray VContourColorModelBase::inq_cost_function(const unsigned& a, const unsign
         VWarn("VContourColorModelBase::inq_cost_function -- the regions' arrays differ in size\n");
         return VArray();
     }
-    VArray band, ratio;
-    band.create(ca);
-    ratio.create(ca);
+    VArray band = SpareArrays::take(ca.inq_no_rows(), ca.inq_no_cols(), ca.inq_no_layers());
+    VArray ratio = SpareArrays::take(ca.inq_no_rows(), ca.inq_no_cols(), ca.inq_no_layers());
     const size_t n = band.inq_no_elements();
     double* pband = band.inq_data_ptr();
     double* pratio = ratio.inq_data_ptr();
@@ -443,7 +576,10 @@ VArray VContourColorModelBase::inq_cost_function(const unsigned& a, const unsign
         pratio[i] = (la.inq_data_ptr()[i] - lb.inq_data_ptr()[i]) * pband[i];
     }
     const VArray gradient = VPreProcGradient::inq_gradient_mag_or(ratio, nullptr, false);
-    return cost_from_gradient(gradient, band, la, lb, weighted);
+    VArray cost = cost_from_gradient(gradient, band, la, lb, weighted);
+    SpareArrays::give(std::move(band));
+    SpareArrays::give(std::move(ratio));
+    return cost;
 }
 
 void VContourColorModelBase::update_contour(int k, const VContour& contour)

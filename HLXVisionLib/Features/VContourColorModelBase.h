@@ -158,6 +158,11 @@ protected:
 private:
     // Regions, maps, bands and features from the contours' distance images.
     void build(std::vector<VArray> distances, double single_band_half_width, VColorConvertType conversion);
+    // The maps, masks and bands of the regions either side of one contour,
+    // both regions sharing the band of the given half-width.
+    void build_one_contour(double half_width);
+    // Those of two or more contours.
+    void build_contours();
     bool width_ok() const;
     double band_half_width() const;
 };

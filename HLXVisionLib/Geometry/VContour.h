@@ -183,6 +183,11 @@ public:
     // column's when there is none) minus the row. A column whose line meets
     // the contour nowhere stays 0.
     VArray inq_signed_vertical_distance_image(const unsigned int& width, const unsigned int& height) const;
+    // The same map written into a block of a larger row-major array: row j at
+    // out + j * row_stride, every element of the block written. False, with
+    // a warning and nothing written, for a size that is not a map's.
+    bool write_signed_vertical_distances(const unsigned int& width, const unsigned int& height, double* out,
+                                         size_t row_stride) const;
 
     // Inside or on the boundary; false for an open contour.
     bool inq_point_inside(const VPoint2D& p) const;

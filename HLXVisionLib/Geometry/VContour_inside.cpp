@@ -429,43 +429,96 @@ bool VContour::update_inside_map_close_intersections(const VArray& xs, unsigned 
     return true;
 }
 
+namespace {
+
+// The y of segment k's crossing of the probe when it is the first point
+// VLineSegment2DVec::inq_intersections reports for it (snapped to an end
+// point that it nearly meets); false when the two do not meet.
+bool segment_crossing(const VLineSegment2D& seg, size_t k, const VLineSegment2D& probe, double* y)
+{
+    if (!seg.inq_intersects(probe))
+        return false;
+    VPoint2D x = seg.inq_intersection(probe);
+    if (k == 0 && x.inq_is_close(seg.point_1, 1e-10))
+        x = seg.point_1;
+    if (x.inq_is_close(seg.point_2, 1e-10))
+        x = seg.point_2;
+    *y = x.y;
+    return true;
+}
+
+}  // namespace
+
 VArray VContour::inq_signed_vertical_distance_image(const unsigned int& width, const unsigned int& height) const
 {
     if (static_cast<long long>(width) * height > kMaxMapElements) {
         VWarn("VContour::inq_signed_vertical_distance_image -- %u x %u is not a size of a map\n", width, height);
         return VArray();
     }
-    VArray out(height, width);
-    if (width == 0 || height == 0 || points.inq_no_points() == 0)
-        return out;
-    if (!all_finite(points)) {
-        VWarn("VContour::inq_signed_vertical_distance_image -- the contour has a point that is not finite\n");
-        return out;
-    }
-    double y_min = points[0].y, y_max = points[0].y;
-    for (unsigned int k = 1; k < points.inq_no_points(); ++k) {
-        y_min = std::min(y_min, points[k].y);
-        y_max = std::max(y_max, points[k].y);
-    }
-    const VLineSegment2DVec segments = inq_line_segments();
-    auto crossings_at = [&](double x) {
-        return segments.inq_intersections(VLineSegment2D(VPoint2D(x, y_min - 1), VPoint2D(x, y_max + 1)));
-    };
-    double* d = out.inq_data_ptr();
-    for (unsigned int i = 0; i < width; ++i) {
-        VPoint2DVec p = crossings_at(i);
-        if (i == 0 && p.inq_no_points() == 0)
-            p = crossings_at(1);
-        if (i + 1 == width && p.inq_no_points() == 0)
-            p = crossings_at(static_cast<double>(width) - 2);
-        // A column that meets the contour nowhere stays 0.
-        if (p.inq_no_points() == 0)
-            continue;
-        const double y = p[0].y;
-        for (unsigned int j = 0; j < height; ++j)
-            d[static_cast<size_t>(j) * width + i] = y - j;
-    }
+    VArray out;
+    out.create(height, width, 1);
+    write_signed_vertical_distances(width, height, out.inq_data_ptr(), width);
     return out;
+}
+
+bool VContour::write_signed_vertical_distances(const unsigned int& width, const unsigned int& height, double* out,
+                                               size_t row_stride) const
+{
+    if (static_cast<long long>(width) * height > kMaxMapElements || out == nullptr || row_stride < width) {
+        VWarn("VContour::inq_signed_vertical_distance_image -- %u x %u is not a size of a map\n", width, height);
+        return false;
+    }
+    if (width == 0 || height == 0)
+        return true;
+    // The row each column's line first meets the contour at, where it does.
+    std::vector<double> crossing(width, 0.0);
+    std::vector<char> met(width, 0);
+    const bool usable = points.inq_no_points() > 0 && all_finite(points);
+    if (points.inq_no_points() > 0 && !usable)
+        VWarn("VContour::inq_signed_vertical_distance_image -- the contour has a point that is not finite\n");
+    if (usable) {
+        double y_min = points[0].y, y_max = points[0].y;
+        for (unsigned int k = 1; k < points.inq_no_points(); ++k) {
+            y_min = std::min(y_min, points[k].y);
+            y_max = std::max(y_max, points[k].y);
+        }
+        const VLineSegment2DVec segments = inq_line_segments();
+        const size_t n = segments.inq_size();
+        auto probe = [&](double x) { return VLineSegment2D(VPoint2D(x, y_min - 1), VPoint2D(x, y_max + 1)); };
+        // Segments in order, each tried only on the columns its bounding box
+        // (with a column's margin) covers and that no earlier segment met:
+        // every column gets the first segment that meets its line.
+        for (size_t k = 0; k < n; ++k) {
+            const VLineSegment2D& seg = segments[static_cast<unsigned int>(k)];
+            const double lo = std::max(std::floor(std::min(seg.point_1.x, seg.point_2.x)) - 1.0, 0.0);
+            const double hi = std::min(std::ceil(std::max(seg.point_1.x, seg.point_2.x)) + 1.0, width - 1.0);
+            for (double x = lo; x <= hi; x += 1.0) {
+                const size_t i = static_cast<size_t>(x);
+                if (!met[i] && segment_crossing(seg, k, probe(x), &crossing[i]))
+                    met[i] = 1;
+            }
+        }
+        // The first and last columns, when they meet nothing, take their
+        // neighbours' lines (the column 1 and width - 2, whatever the width).
+        auto first_at = [&](double x, double* y) {
+            const VLineSegment2D line = probe(x);
+            for (size_t k = 0; k < n; ++k)
+                if (segment_crossing(segments[static_cast<unsigned int>(k)], k, line, y))
+                    return true;
+            return false;
+        };
+        if (!met[0])
+            met[0] = first_at(1.0, &crossing[0]) ? 1 : 0;
+        if (!met[width - 1])
+            met[width - 1] = first_at(static_cast<double>(width) - 2, &crossing[width - 1]) ? 1 : 0;
+    }
+    // A column whose line meets the contour nowhere stays 0.
+    for (unsigned int j = 0; j < height; ++j) {
+        double* row = out + static_cast<size_t>(j) * row_stride;
+        for (unsigned int i = 0; i < width; ++i)
+            row[i] = met[i] ? crossing[i] - j : 0.0;
+    }
+    return true;
 }
 
 }  // namespace HLXVisionLib

@@ -26,6 +26,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace HLXVisionLib;
@@ -347,6 +348,99 @@ TEST(VContourColorModelGlobalTest, LabFeaturesOfARowOfStrips)
     Messages log;
     EXPECT_TRUE(model.inq_cost_function(0, 1, false).inq_is_zeros());
     EXPECT_TRUE(log.has(kGradientWarning));
+}
+
+namespace {
+
+// Every array a strips model holds after its fits and log-likelihoods, and
+// its contour cost.
+std::vector<VArray> model_arrays(const std::vector<VImage>& strips, const std::vector<VContour>& contours)
+{
+    VContourColorModelGlobal model(strips, contours, 5.0, V_COLOR_CONVERT_RGB2LAB);
+    model.estimate_color_models();
+    model.calculate_log_likelihoods_for_contour_tracing();
+    std::vector<VArray> all{model.inq_color_features(), model.inq_cost_function(0, 1, true)};
+    for (const std::vector<VArray>* list :
+         {&model.inq_distance_images(), &model.inq_region_probability_maps(), &model.inq_classification_regions(),
+          &model.inq_log_likelihoods()})
+        all.insert(all.end(), list->begin(), list->end());
+    for (int i = 0; i < model.inq_no_regions(); ++i) {
+        all.push_back(model.inq_region_mask(i));
+        all.push_back(model.inq_color_features(i));
+    }
+    return all;
+}
+
+bool same_bytes(const VArray& a, const VArray& b)
+{
+    return a.inq_no_rows() == b.inq_no_rows() && a.inq_no_cols() == b.inq_no_cols() &&
+           a.inq_no_layers() == b.inq_no_layers() &&
+           std::memcmp(a.inq_data_ptr(), b.inq_data_ptr(), a.inq_no_elements() * sizeof(double)) == 0;
+}
+
+}  // namespace
+
+TEST(VContourColorModelGlobalTest, OneContoursMapsAreTheMapFunctionsOwn)
+{
+    // Maps, masks and bands of a row of strips and of one image, formed in
+    // one pass, against the separate map functions and the band's rule.
+    const VContour c1 = wave(60, 40.0, 9.0), c2 = wave(50, 45.0, 6.0);
+    const std::vector<VImage> strips{two_tone(90, 60, c1, 3), two_tone(90, 50, c2, 4)};
+    const VContourColorModelGlobal row(strips, {c1, c2}, 6.0, V_COLOR_CONVERT_NONE);
+    const VContourColorModelGlobal one(strips[0], c1, 3.0, V_COLOR_CONVERT_NONE);
+    for (const std::pair<const VContourColorModelGlobal*, double>& k :
+         {std::make_pair(&row, 24.0), std::make_pair(&one, 30.0)}) {
+        const VContourColorModelGlobal& m = *k.first;
+        ASSERT_EQ(m.inq_no_regions(), 2);
+        const VArray& d = m.inq_distance_images()[0];
+        EXPECT_TRUE(same_bytes(m.inq_region_probability_maps()[0], m.estimate_region_probability_map(d, true)));
+        EXPECT_TRUE(same_bytes(m.inq_region_probability_maps()[1], m.estimate_region_probability_map(d, false)));
+        for (int i = 0; i < 2; ++i)
+            EXPECT_TRUE(same_bytes(m.inq_region_mask(i), m.inq_region_probability_maps()[i] > 0.0));
+        VArray band(d.inq_no_rows(), d.inq_no_cols());
+        for (unsigned p = 0; p < d.inq_no_elements(); ++p)
+            band.inq_data_ptr()[p] = std::fabs(d.inq_data_ptr()[p]) < k.second ? 1.0 : 0.0;
+        EXPECT_TRUE(same_bytes(m.inq_classification_regions()[0], band));
+        EXPECT_TRUE(same_bytes(m.inq_classification_regions()[1], band));
+        EXPECT_GT(count_ones(band), 0u);
+        EXPECT_LT(count_ones(band), band.inq_no_elements());
+    }
+    // The row's distances are each strip's own map, side by side.
+    const VArray d1 = c1.inq_signed_vertical_distance_image(60, 90), d2 = c2.inq_signed_vertical_distance_image(50, 90);
+    const VArray& d = row.inq_distance_images()[0];
+    for (unsigned r = 0; r < 90; ++r)
+        for (unsigned c = 0; c < 110; ++c)
+            ASSERT_EQ(d.inq_new(r, c), c < 60 ? d1.inq_new(r, c) : d2.inq_new(r, c - 60)) << r << " " << c;
+}
+
+TEST(VContourColorModelGlobalTest, ArraysOfEndedModelsServeTheNextUnchanged)
+{
+    // The arrays a model leaves on its thread go to the next model of the
+    // same size: after a model of other strips has ended, a model gives the
+    // bytes it gives on a thread that never built one.
+    std::vector<VImage> strips, others;
+    std::vector<VContour> contours, other_contours;
+    for (unsigned k = 0; k < 4; ++k) {
+        contours.push_back(wave(100, 45.0 + 3 * k, 8.0));
+        strips.push_back(two_tone(100, 100, contours.back(), 10 + k));
+        other_contours.push_back(wave(100, 60.0 - 4 * k, 12.0));
+        others.push_back(two_tone(100, 100, other_contours.back(), 30 + k));
+    }
+    std::vector<VArray> fresh;
+    std::thread([&] { fresh = model_arrays(strips, contours); }).join();
+    Messages log;
+    const std::vector<VArray> before = model_arrays(others, other_contours);
+    const std::vector<VArray> after = model_arrays(strips, contours);
+    const std::vector<VArray> again = model_arrays(strips, contours);
+    ASSERT_EQ(fresh.size(), after.size());
+    for (size_t i = 0; i < fresh.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GT(fresh[i].inq_no_elements(), 0u);
+        EXPECT_TRUE(same_bytes(fresh[i], after[i]));
+        EXPECT_TRUE(same_bytes(fresh[i], again[i]));
+    }
+    // The other strips did give other maps.
+    EXPECT_FALSE(same_bytes(before[2], fresh[2]));
 }
 
 TEST(VContourColorModelGlobalTest, RegionsOfEightyPixelsAreFittedSeventyNineAreNot)

@@ -8,6 +8,8 @@
 
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Geometry/VContourVec.h"
+#include "HLXVisionLib/Geometry/VLineSegment2D.h"
+#include "HLXVisionLib/Geometry/VLineSegment2DVec.h"
 #include "HLXVisionLib/Geometry/VRect.h"
 #include "HLXVisionLib/Image/VCharCompressedArray.h"
 #include "HLXVisionLib/Image/VImage.h"
@@ -24,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -35,7 +38,10 @@ using HLXVisionLib::VCharCompressedArray;
 using HLXVisionLib::VContour;
 using HLXVisionLib::VContourVec;
 using HLXVisionLib::VImage;
+using HLXVisionLib::VLineSegment2D;
+using HLXVisionLib::VLineSegment2DVec;
 using HLXVisionLib::VPoint2D;
+using HLXVisionLib::VPoint2DVec;
 using HLXVisionLib::VRect;
 
 namespace {
@@ -400,6 +406,96 @@ TEST(VContourInsideTest, SignedVerticalDistanceImage)
         EXPECT_EQ(b.inq_data_ptr()[j * 8 + 7], 3.0 - j);
     }
     EXPECT_EQ(VContour().inq_signed_vertical_distance_image(4, 3).inq_no_elements(), 12u);
+}
+
+namespace {
+
+// The distance map by the segment list's own search: every crossing of each
+// column's line, the first one kept.
+VArray distances_from_all_crossings(const VContour& c, unsigned width, unsigned height)
+{
+    VArray out(height, width);
+    if (c.inq_no_points() == 0)
+        return out;
+    const VPoint2DVec& p = c.inq_points();
+    double y_min = p[0].y, y_max = p[0].y;
+    for (unsigned k = 1; k < p.inq_no_points(); ++k) {
+        y_min = std::min(y_min, p[k].y);
+        y_max = std::max(y_max, p[k].y);
+    }
+    const VLineSegment2DVec segments = c.inq_line_segments();
+    auto at = [&](double x) {
+        return segments.inq_intersections(VLineSegment2D(VPoint2D(x, y_min - 1), VPoint2D(x, y_max + 1)));
+    };
+    for (unsigned i = 0; i < width; ++i) {
+        VPoint2DVec hits = at(i);
+        if (i == 0 && hits.inq_no_points() == 0)
+            hits = at(1);
+        if (i + 1 == width && hits.inq_no_points() == 0)
+            hits = at(double(width) - 2);
+        if (hits.inq_no_points() == 0)
+            continue;
+        for (unsigned j = 0; j < height; ++j)
+            out.inq_data_ptr()[size_t(j) * width + i] = hits[0].y - j;
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(VContourInsideTest, SignedVerticalDistancesTakeTheFirstCrossingOfEachColumn)
+{
+    // Contours that double back, close, run vertically along a column, end
+    // on whole columns, reach outside the map or stay inside its middle: the
+    // map must hold, bit for bit, the first crossing the segment list finds.
+    std::mt19937 gen(84);
+    std::uniform_real_distribution<double> xs(-6.0, 46.0), ys(-3.0, 25.0);
+    std::vector<VContour> contours;
+    for (int t = 0; t < 24; ++t) {
+        std::vector<VPoint2D> p;
+        const int n = 2 + t % 9;
+        for (int k = 0; k < n; ++k) {
+            double x = xs(gen), y = ys(gen);
+            if (t % 3 == 0)
+                x = std::round(x);
+            if (t % 4 == 1 && k > 0)
+                x = p.back().x;  // a vertical segment
+            p.emplace_back(x, y);
+        }
+        contours.emplace_back(p, t % 2 == 0);
+    }
+    contours.emplace_back(VPoint2D(3, 5), VPoint2D(3, 5), false);
+    contours.emplace_back(VPoint2D(1, 2), VPoint2D(38, 9), false);
+    contours.emplace_back(std::vector<VPoint2D>{VPoint2D(0, 4), VPoint2D(10, 8), VPoint2D(20, 4), VPoint2D(10, 0),
+                                                VPoint2D(0, 4)},
+                          true);
+    for (const VContour& c : contours)
+        for (const std::pair<unsigned, unsigned>& size :
+             {std::make_pair(40u, 20u), std::make_pair(1u, 3u), std::make_pair(2u, 4u), std::make_pair(13u, 1u)}) {
+            const VArray expected = distances_from_all_crossings(c, size.first, size.second);
+            const VArray d = c.inq_signed_vertical_distance_image(size.first, size.second);
+            ASSERT_EQ(d.inq_no_rows(), size.second);
+            ASSERT_EQ(d.inq_no_cols(), size.first);
+            for (unsigned i = 0; i < d.inq_no_elements(); ++i)
+                ASSERT_EQ(d.inq_data_ptr()[i], expected.inq_data_ptr()[i]) << i << " of " << size.first;
+        }
+
+    // Written into a block of a wider array: the block as the map, the
+    // columns beside it untouched.
+    const VContour& c = contours[5];
+    const VArray expected = distances_from_all_crossings(c, 40, 20);
+    std::vector<double> wide(20 * 50, -7.0);
+    ASSERT_TRUE(c.write_signed_vertical_distances(40, 20, wide.data() + 6, 50));
+    for (unsigned j = 0; j < 20; ++j)
+        for (unsigned i = 0; i < 50; ++i) {
+            const double want = (i >= 6 && i < 46) ? expected.inq_new(j, i - 6) : -7.0;
+            ASSERT_EQ(wide[j * 50 + i], want) << j << " " << i;
+        }
+    visiontest::Messages messages;
+    EXPECT_FALSE(c.write_signed_vertical_distances(40, 20, wide.data(), 39));
+    EXPECT_FALSE(c.write_signed_vertical_distances(70000, 70000, wide.data(), 70000));
+    EXPECT_TRUE(messages.has("VContour::inq_signed_vertical_distance_image -- 40 x 20 is not a size of a map\n"));
+    EXPECT_EQ(wide[0], -7.0);
 }
 
 TEST(VContourInsideTest, PointsThatAreNotFiniteAndBadSizes)
