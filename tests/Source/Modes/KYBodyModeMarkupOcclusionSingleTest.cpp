@@ -183,8 +183,18 @@ TEST(KYBodyModeMarkupOcclusionStage, QuestionOnBothCanvasesAndClicksDecide)
     s.click_right();
     EXPECT_EQ(s.stack()->count(), 4);
     EXPECT_EQ(s.decision(4), -1);
-    EXPECT_EQ(s.decision(5), 1);
-    EXPECT_EQ(s.decision(6), -1);
+    // The two arm overlaps beside the forearms' crossing come in the order
+    // of their overlap measures, which the fitted outlines set; they are
+    // found by their rows.
+    const auto decision_of = [&](const std::string& text) {
+        for (int i = 0; i < 8; ++i)
+            if (s.row(i).first == text)
+                return s.decision(i);
+        ADD_FAILURE() << "no row reads \"" << text << "\"";
+        return 0;
+    };
+    EXPECT_EQ(decision_of("right upper arm in front of left lower arm"), 1);
+    EXPECT_EQ(decision_of("left upper arm in front of right lower arm"), -1);
     EXPECT_NE(s.decision(7), 0);
     for (const auto& c : s.current->calls)
         EXPECT_LT(std::get<0>(c), 4);
