@@ -85,7 +85,7 @@ public:
 
 private:
     static constexpr size_t s_min_bytes = size_t(64) << 10;
-    static constexpr size_t s_max_bytes = size_t(64) << 20;
+    static constexpr size_t s_max_bytes = size_t(16) << 20;
     static constexpr size_t s_max_arrays = 24;
 
     static SpareArrays& instance()
@@ -395,13 +395,14 @@ void VContourColorModelBase::convert_image_colorspace(const VColorConvertType& c
         return;
     }
     VArray features = SpareArrays::take(rows, cols, 3);
-    double* out = features.inq_data_ptr();
-    for (int y = 0; y < r; ++y) {
-        const unsigned char* in = converted.ptr<unsigned char>(y);
-        const size_t row = static_cast<size_t>(y) * cols;
-        for (int x = 0; x < c; ++x)
-            for (int k = 0; k < 3; ++k)
-                out[k * plane + row + x] = in[3 * x + k];
+    for (int k = 0; k < 3; ++k) {
+        double* out = features.inq_data_ptr() + k * plane;
+        for (int y = 0; y < r; ++y) {
+            const unsigned char* in = converted.ptr<unsigned char>(y) + k;
+            double* row = out + static_cast<size_t>(y) * cols;
+            for (int x = 0; x < c; ++x)
+                row[x] = in[3 * x];
+        }
     }
     color_features = std::move(features);
 }
