@@ -85,7 +85,7 @@ public:
 
 private:
     static constexpr size_t s_min_bytes = size_t(64) << 10;
-    static constexpr size_t s_max_bytes = size_t(16) << 20;
+    static constexpr size_t s_max_bytes = size_t(64) << 20;
     static constexpr size_t s_max_arrays = 24;
 
     static SpareArrays& instance()
