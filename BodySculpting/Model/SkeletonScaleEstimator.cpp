@@ -26,9 +26,8 @@ const double builtin_std[9] = {0.139255976916981,   0.301506534177556,  0.299684
 
 // A foreshortening is kept below 1 so that ln(1 - f) stays finite.
 constexpr double largest_foreshortening = 0.999;
-// Refits continue while a perturbed restart still gains this much; smaller
-// gains, each bought with a whole run, change the fitted cost little.
-constexpr double restart_gain = 0.05;
+// Refits continue while a perturbed restart still gains this much.
+constexpr double restart_gain = 0.01;
 constexpr double restart_spread = 0.001;
 // The cost's minima lie on kinks (where the bone fixing the scale changes,
 // and where a foreshortening reaches the held 0.999), at which no step
