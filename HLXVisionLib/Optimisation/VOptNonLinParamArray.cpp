@@ -38,14 +38,8 @@ bool VOptNonLinParamArray::copy_gradients(double* out)
 VArray VOptNonLinParamArray::inq_gradients()
 {
     const unsigned int n = member->inq_no_elements();
-    if (!gradient_set || gradient.inq_no_elements() < n)
-        return VArray();
-    VArray g(gradient.inq_data_ptr(), n);
-    const double* m = member->inq_data_ptr();
-    double* out = g.inq_data_ptr();
-    for (unsigned int i = 0; i < n; ++i)
-        out[i] += 2.0 * lambda * m[i];
-    return g;
+    VArray g(n, 1);
+    return n > 0 && copy_gradients(g.inq_data_ptr()) ? g : VArray();
 }
 
 double VOptNonLinParamArray::inq_regularisation_cost()

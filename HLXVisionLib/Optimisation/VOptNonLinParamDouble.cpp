@@ -29,10 +29,8 @@ bool VOptNonLinParamDouble::copy_gradients(double* out)
 
 VArray VOptNonLinParamDouble::inq_gradients()
 {
-    if (!gradient_set || gradient.inq_no_elements() < 1)
-        return VArray();
-    const double g = gradient.inq_data_ptr()[0] + 2.0 * lambda * *member;
-    return VArray(&g, 1u);
+    double g = 0.0;
+    return copy_gradients(&g) ? VArray(&g, 1u) : VArray();
 }
 
 }  // namespace HLXVisionLib

@@ -34,12 +34,10 @@ bool VOptNonLinParamDoublePtr::copy_gradients(double* out)
 
 VArray VOptNonLinParamDoublePtr::inq_gradients()
 {
-    if (!gradient_set || n == 0 || gradient.inq_no_elements() < n)
+    if (n == 0)
         return VArray();
-    VArray g(gradient.inq_data_ptr(), n);
-    for (unsigned int i = 0; i < n; ++i)
-        g.inq_data_ptr()[i] += 2.0 * lambda * member[i];
-    return g;
+    VArray g(n, 1);
+    return copy_gradients(g.inq_data_ptr()) ? g : VArray();
 }
 
 double VOptNonLinParamDoublePtr::inq_regularisation_cost()
