@@ -40,88 +40,17 @@ inline double soft_map(double x, double w)
     return std::exp((x - w) / (0.5 * w));
 }
 
-// Picture-sized arrays of the models that ended on this thread, kept for the
-// next model built here. The allocator hands the top of the heap back on
-// every free of such arrays, and a new model would fault every page of its
-// maps in again; a model's arrays are all written before they are read, so
-// a kept array serves any later one of its element count.
-class SpareArrays
+// An array of the shape whose values are all written before they are read.
+VArray uninitialised(unsigned int rows, unsigned int cols, unsigned int layers = 1)
 {
-public:
-    ~SpareArrays() { gone() = true; }
-
-    // An array of the shape; its values are unspecified.
-    static VArray take(unsigned int rows, unsigned int cols, unsigned int layers = 1)
-    {
-        VArray a;
-        const size_t n = static_cast<size_t>(rows) * cols * layers;
-        if (!gone() && n * sizeof(double) >= s_min_bytes) {
-            std::vector<VArray>& kept = instance().arrays;
-            for (size_t i = kept.size(); i-- > 0;)
-                if (kept[i].inq_no_elements() == n) {
-                    a = std::move(kept[i]);
-                    kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
-                    instance().bytes -= n * sizeof(double);
-                    break;
-                }
-        }
-        a.create(rows, cols, layers);
-        return a;
-    }
-    // Keeps a, the oldest kept arrays making room; small arrays are freed.
-    static void give(VArray&& a)
-    {
-        const size_t bytes = static_cast<size_t>(a.inq_no_elements()) * sizeof(double);
-        if (gone() || bytes < s_min_bytes || bytes > s_max_bytes)
-            return;
-        SpareArrays& s = instance();
-        s.arrays.push_back(std::move(a));
-        s.bytes += bytes;
-        while (s.bytes > s_max_bytes || s.arrays.size() > s_max_arrays) {
-            s.bytes -= static_cast<size_t>(s.arrays.front().inq_no_elements()) * sizeof(double);
-            s.arrays.erase(s.arrays.begin());
-        }
-    }
-
-private:
-    static constexpr size_t s_min_bytes = size_t(64) << 10;
-    static constexpr size_t s_max_bytes = size_t(64) << 20;
-    static constexpr size_t s_max_arrays = 24;
-
-    static SpareArrays& instance()
-    {
-        thread_local SpareArrays spare;
-        return spare;
-    }
-    // Set once this thread's arrays are destroyed, for models that end
-    // after them.
-    static bool& gone()
-    {
-        thread_local bool flag = false;
-        return flag;
-    }
-
-    std::vector<VArray> arrays;
-    size_t bytes = 0;
-};
-
-void give_all(std::vector<VArray>* arrays)
-{
-    for (VArray& a : *arrays)
-        SpareArrays::give(std::move(a));
+    VArray a;
+    a.create(rows, cols, layers);
+    return a;
 }
 
 }  // namespace
 
-VContourColorModelBase::~VContourColorModelBase()
-{
-    give_all(&log_likelihoods);
-    give_all(&classification_regions);
-    give_all(&region_probability_maps);
-    give_all(&region_masks);
-    give_all(&distance_images);
-    SpareArrays::give(std::move(color_features));
-}
+VContourColorModelBase::~VContourColorModelBase() = default;
 
 bool VContourColorModelBase::width_ok() const
 {
@@ -205,7 +134,7 @@ VContourColorModelBase::VContourColorModelBase(const std::vector<VImage>& images
     for (const VImage& im : images)
         total += im.inq_no_cols();
     std::vector<VArray> distance;
-    distance.push_back(SpareArrays::take(rows, total));
+    distance.push_back(uninitialised(rows, total));
     unsigned int first = 0;
     for (size_t i = 0; i < images.size(); ++i) {
         original_image.concat_right(images[i]);
@@ -237,7 +166,7 @@ void VContourColorModelBase::build(std::vector<VArray> distances_in, double sing
     else
         build_contours();
     for (size_t i = 0; i < region_probability_maps.size(); ++i) {
-        VArray zeros = SpareArrays::take(rows, cols);
+        VArray zeros = uninitialised(rows, cols);
         std::fill(zeros.inq_data_ptr(), zeros.inq_data_ptr() + zeros.inq_no_elements(), 0.0);
         log_likelihoods.push_back(std::move(zeros));
         model_valid.push_back(0);
@@ -252,9 +181,9 @@ void VContourColorModelBase::build_one_contour(double half_width)
     // distance image, each value as the separate map functions give it.
     const VArray& distance = distance_images[0];
     const unsigned int rows = distance.inq_no_rows(), cols = distance.inq_no_cols();
-    VArray above = SpareArrays::take(rows, cols), below = SpareArrays::take(rows, cols);
-    VArray above_mask = SpareArrays::take(rows, cols), below_mask = SpareArrays::take(rows, cols);
-    VArray band = SpareArrays::take(rows, cols), band_copy = SpareArrays::take(rows, cols);
+    VArray above = uninitialised(rows, cols), below = uninitialised(rows, cols);
+    VArray above_mask = uninitialised(rows, cols), below_mask = uninitialised(rows, cols);
+    VArray band = uninitialised(rows, cols), band_copy = uninitialised(rows, cols);
     const double w = transition_width, m = half_width;
     const double* d = distance.inq_data_ptr();
     double* pa = above.inq_data_ptr();
@@ -394,7 +323,7 @@ void VContourColorModelBase::convert_image_colorspace(const VColorConvertType& c
         color_features.from_vimage(VColourConvert().convert(original_image, conversion), 1.0);
         return;
     }
-    VArray features = SpareArrays::take(rows, cols, 3);
+    VArray features = uninitialised(rows, cols, 3);
     for (int k = 0; k < 3; ++k) {
         double* out = features.inq_data_ptr() + k * plane;
         for (int y = 0; y < r; ++y) {
@@ -567,8 +496,8 @@ VArray VContourColorModelBase::inq_cost_function(const unsigned& a, const unsign
         VWarn("VContourColorModelBase::inq_cost_function -- the regions' arrays differ in size\n");
         return VArray();
     }
-    VArray band = SpareArrays::take(ca.inq_no_rows(), ca.inq_no_cols(), ca.inq_no_layers());
-    VArray ratio = SpareArrays::take(ca.inq_no_rows(), ca.inq_no_cols(), ca.inq_no_layers());
+    VArray band = uninitialised(ca.inq_no_rows(), ca.inq_no_cols(), ca.inq_no_layers());
+    VArray ratio = uninitialised(ca.inq_no_rows(), ca.inq_no_cols(), ca.inq_no_layers());
     const size_t n = band.inq_no_elements();
     double* pband = band.inq_data_ptr();
     double* pratio = ratio.inq_data_ptr();
@@ -578,8 +507,6 @@ VArray VContourColorModelBase::inq_cost_function(const unsigned& a, const unsign
     }
     const VArray gradient = VPreProcGradient::inq_gradient_mag_or(ratio, nullptr, false);
     VArray cost = cost_from_gradient(gradient, band, la, lb, weighted);
-    SpareArrays::give(std::move(band));
-    SpareArrays::give(std::move(ratio));
     return cost;
 }
 

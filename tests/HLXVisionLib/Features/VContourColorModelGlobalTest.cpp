@@ -413,11 +413,12 @@ TEST(VContourColorModelGlobalTest, OneContoursMapsAreTheMapFunctionsOwn)
             ASSERT_EQ(d.inq_new(r, c), c < 60 ? d1.inq_new(r, c) : d2.inq_new(r, c - 60)) << r << " " << c;
 }
 
-TEST(VContourColorModelGlobalTest, ArraysOfEndedModelsServeTheNextUnchanged)
+TEST(VContourColorModelGlobalTest, AModelAfterAnotherGivesTheBytesOfAFreshThread)
 {
-    // The arrays a model leaves on its thread go to the next model of the
-    // same size: after a model of other strips has ended, a model gives the
-    // bytes it gives on a thread that never built one.
+    // A model's arrays are allocated without being cleared, so they may hold
+    // what an ended model left in that memory: after a model of other strips
+    // has ended, a model gives the bytes it gives on a thread that never
+    // built one.
     std::vector<VImage> strips, others;
     std::vector<VContour> contours, other_contours;
     for (unsigned k = 0; k < 4; ++k) {
