@@ -10,8 +10,10 @@
 //   model built once);
 // - the body curve estimator's four arm strips of 200 x 100 side by side:
 //   the whole colour step of one estimate (building, fits, log-likelihoods
-//   and the cost of the contour between the two regions), and the fits and
-//   log-likelihoods alone on a model built once beside the same Eigen route.
+//   and the cost of the contour between the two regions), the model built
+//   and asked for that cost unfitted (as the estimator asks it), and the
+//   fits and log-likelihoods alone on a model built once beside the same
+//   Eigen route.
 #include <benchmark/benchmark.h>
 
 #include <Eigen/Cholesky>
@@ -298,6 +300,19 @@ void BM_ArmStrips(benchmark::State& state)
     whole_model(state, arm_strips(), true);
 }
 BENCHMARK(BM_ArmStrips)->Unit(benchmark::kMillisecond);
+
+// What the curve estimator asks of it: the model built and the cost of the
+// contour between its two regions, no region model fitted.
+void BM_ArmStripsBuilt(benchmark::State& state)
+{
+    const Strips& s = arm_strips();
+    for (auto _ : state) {
+        const VContourColorModelGlobal model(s.images, s.contours, 5.0, V_COLOR_CONVERT_RGB2LAB);
+        const VArray cost = model.inq_cost_function(0, 1, true);
+        benchmark::DoNotOptimize(cost.inq_data_ptr());
+    }
+}
+BENCHMARK(BM_ArmStripsBuilt)->Unit(benchmark::kMillisecond);
 
 void BM_ArmStripsFit(benchmark::State& state)
 {

@@ -575,9 +575,11 @@ bool BodyCurveEstimator::fit_curve_set(BodyCurveSet* set) const
     if (strips.empty())
         return false;
 
+    // The model's cost as built: no region model is fitted before it is
+    // asked, so the cost is zero everywhere. Fitted models would give zero
+    // as well, the gradient magnitude of their log-likelihood ratio being the
+    // zero image.
     VContourColorModelGlobal colours(images, means, 5.0, HLXVisionLib::V_COLOR_CONVERT_RGB2LAB);
-    colours.estimate_color_models();
-    colours.calculate_log_likelihoods_for_contour_tracing();
     VArray colour_cost = colours.inq_cost_function(0, 1, true);
     const unsigned int all_columns = static_cast<unsigned int>(w) * static_cast<unsigned int>(strips.size());
     if (colour_cost.inq_no_rows() != static_cast<unsigned int>(h) || colour_cost.inq_no_cols() != all_columns) {

@@ -50,6 +50,58 @@ VArray uninitialised(unsigned int rows, unsigned int cols, unsigned int layers =
 
 }  // namespace
 
+VContourColorModelBase::PendingFeatures::PendingFeatures(const PendingFeatures& other)
+{
+    *this = other;
+}
+
+VContourColorModelBase::PendingFeatures& VContourColorModelBase::PendingFeatures::operator=(
+    const PendingFeatures& other)
+{
+    if (this == &other)
+        return *this;
+    VArray copied;
+    VColorConvertType conversion = V_COLOR_CONVERT_NONE;
+    bool waiting = false;
+    {
+        std::lock_guard<std::mutex> hold(other.lock);
+        copied = other.features;
+        conversion = other.conversion;
+        waiting = other.pending;
+    }
+    std::lock_guard<std::mutex> hold(lock);
+    features = std::move(copied);
+    this->conversion = conversion;
+    pending = waiting;
+    return *this;
+}
+
+void VContourColorModelBase::PendingFeatures::set(VArray made)
+{
+    std::lock_guard<std::mutex> hold(lock);
+    features = std::move(made);
+    pending = false;
+}
+
+void VContourColorModelBase::PendingFeatures::defer(VColorConvertType c)
+{
+    std::lock_guard<std::mutex> hold(lock);
+    features = VArray();
+    conversion = c;
+    pending = true;
+}
+
+const VArray& VContourColorModelBase::PendingFeatures::get(
+    const std::function<VArray(VColorConvertType)>& make) const
+{
+    std::lock_guard<std::mutex> hold(lock);
+    if (pending) {
+        features = make(conversion);
+        pending = false;
+    }
+    return features;
+}
+
 VContourColorModelBase::~VContourColorModelBase() = default;
 
 bool VContourColorModelBase::width_ok() const
@@ -171,7 +223,7 @@ void VContourColorModelBase::build(std::vector<VArray> distances_in, double sing
         log_likelihoods.push_back(std::move(zeros));
         model_valid.push_back(0);
     }
-    convert_image_colorspace(conversion);
+    color_features.defer(conversion);
     min_region_pixels = 80;
 }
 
@@ -283,12 +335,22 @@ void VContourColorModelBase::create_region_masks()
 
 void VContourColorModelBase::convert_image_colorspace(const VColorConvertType& conversion)
 {
-    color_features = VArray();
+    color_features.set(converted_features(conversion));
+}
+
+const VArray& VContourColorModelBase::features() const
+{
+    return color_features.get([this](VColorConvertType conversion) { return converted_features(conversion); });
+}
+
+VArray VContourColorModelBase::converted_features(VColorConvertType conversion) const
+{
+    VArray out;
     const unsigned int rows = original_image.inq_no_rows(), cols = original_image.inq_no_cols();
     if (conversion == V_COLOR_CONVERT_NONE || original_image.inq_is_empty() || original_image.inq_no_layers() != 3 ||
         original_image.inq_no_dims() != 3) {
-        color_features.from_vimage(original_image, 1.0);
-        return;
+        out.from_vimage(original_image, 1.0);
+        return out;
     }
     // The converter builds OpenCV's conversion tables once, under its lock,
     // on its first conversion; after that OpenCV may convert on any thread.
@@ -320,8 +382,8 @@ void VContourColorModelBase::convert_image_colorspace(const VColorConvertType& c
     cv::merge(planes, interleaved);
     cv::cvtColor(interleaved, converted, inq_cv_format(conversion));
     if (converted.type() != CV_8UC3 || converted.rows != r || converted.cols != c) {
-        color_features.from_vimage(VColourConvert().convert(original_image, conversion), 1.0);
-        return;
+        out.from_vimage(VColourConvert().convert(original_image, conversion), 1.0);
+        return out;
     }
     VArray features = uninitialised(rows, cols, 3);
     for (int k = 0; k < 3; ++k) {
@@ -333,7 +395,7 @@ void VContourColorModelBase::convert_image_colorspace(const VColorConvertType& c
                 row[x] = in[3 * x];
         }
     }
-    color_features = std::move(features);
+    return features;
 }
 
 bool VContourColorModelBase::convert_to_discriminative_colorspace(const VArray& first, const VArray& second)
@@ -371,7 +433,7 @@ bool VContourColorModelBase::convert_to_discriminative_colorspace(const VArray& 
         for (unsigned int r = 0; r < rows; ++r)
             for (unsigned int c = 0; c < cols; ++c)
                 *features.inq_data_ptr(r, c, ch) = *reduced.inq_data_ptr(ch, r * cols + c);
-    color_features = features;
+    color_features.set(std::move(features));
     return true;
 }
 
@@ -415,6 +477,8 @@ long long VContourColorModelBase::inq_density_work(int first, int n) const
 
 void VContourColorModelBase::estimate_color_models()
 {
+    // The features are made once, before the regions' fits share them.
+    features();
     const int n = inq_no_regions();
     const int team = VParallelTeam(inq_region_work(n, s_fit_units));
 #pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
@@ -424,6 +488,7 @@ void VContourColorModelBase::estimate_color_models()
 
 void VContourColorModelBase::calculate_log_likelihoods_for_contour_tracing()
 {
+    features();
     const int n = inq_no_regions();
     const int team = VParallelTeam(inq_density_work(0, n));
 #pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
@@ -436,6 +501,7 @@ void VContourColorModelBase::calculate_log_likelihoods_for_contour_tracing(int f
     if (!region_ok(first, "calculate_log_likelihoods_for_contour_tracing") ||
         !region_ok(first + 1, "calculate_log_likelihoods_for_contour_tracing"))
         return;
+    features();
     const int team = VParallelTeam(inq_density_work(first, 2));
 #pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
     for (int i = first; i < first + 2; ++i)
@@ -602,7 +668,7 @@ VArray VContourColorModelBase::inq_pixels_in_region(int i) const
 {
     if (!region_ok(i, "inq_pixels_in_region"))
         return VArray();
-    return color_features.inq_stacks(region_masks[i]);
+    return features().inq_stacks(region_masks[i]);
 }
 
 void VContourColorModelBase::copy_base_members(const VContourColorModelBase& other)

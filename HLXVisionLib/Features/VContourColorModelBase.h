@@ -31,7 +31,9 @@
 #include "HLXVisionLib/Features/VColourConvert.h"
 #include "HLXVisionLib/Image/VImage.h"
 
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace HLXVisionLib {
@@ -96,7 +98,10 @@ public:
     const std::vector<VArray>& inq_log_likelihoods() const { return log_likelihoods; }
     const std::vector<VArray>& inq_classification_regions() const { return classification_regions; }
     const std::vector<VArray>& inq_distance_images() const { return distance_images; }
-    const VArray& inq_color_features() const { return color_features; }
+    // The image in the colour feature space; made on the first call that
+    // needs it (a fit, a log-likelihood, this query), so that a model asked
+    // only for costs while no region model is valid never converts.
+    const VArray& inq_color_features() const { return features(); }
     double inq_transition_width() const { return transition_width; }
 
     VArray estimate_region_probability_map(const VArray& distance, bool above) const;
@@ -104,6 +109,7 @@ public:
     // The band of a contour with half-width max(4 int(w), 20).
     VArray create_classification_region_map(const VArray& distance) const;
     void create_region_masks();
+    // The features converted from the image now.
     void convert_image_colorspace(const VColorConvertType& conversion);
 
     // Smallest mask pixel count for which a region's model is fitted.
@@ -153,9 +159,38 @@ protected:
     double transition_width = 0.0;
     std::vector<char> model_valid;
     VImage original_image;
-    VArray color_features;
+
+    // The colour features, converted on first use.
+    const VArray& features() const;
 
 private:
+    // Features that may still wait for their conversion; copies carry
+    // either the made array or the conversion still to do. Any thread may
+    // read them: the first reader converts under the lock.
+    class PendingFeatures
+    {
+    public:
+        PendingFeatures() = default;
+        PendingFeatures(const PendingFeatures& other);
+        PendingFeatures& operator=(const PendingFeatures& other);
+
+        void set(VArray made);
+        // Empty until the first get, which makes them with the conversion.
+        void defer(VColorConvertType conversion);
+        const VArray& get(const std::function<VArray(VColorConvertType)>& make) const;
+
+    private:
+        mutable std::mutex lock;
+        mutable VArray features;
+        VColorConvertType conversion = V_COLOR_CONVERT_NONE;
+        mutable bool pending = false;
+    };
+
+    // The image's features in the given colour space.
+    VArray converted_features(VColorConvertType conversion) const;
+
+    PendingFeatures color_features;
+
     // Regions, maps, bands and features from the contours' distance images.
     void build(std::vector<VArray> distances, double single_band_half_width, VColorConvertType conversion);
     // The maps, masks and bands of the regions either side of one contour,

@@ -105,6 +105,7 @@ void VContourColorModelGlobal::estimate_color_model(int i)
         return;
     const VArray& mask = region_masks[i];
     const VArray& map = region_probability_maps[i];
+    const VArray& color_features = features();
     const unsigned int channels = color_features.inq_no_layers();
     const size_t plane = static_cast<size_t>(color_features.inq_no_rows()) * color_features.inq_no_cols();
     const double* m = mask.inq_data_ptr();
@@ -163,6 +164,7 @@ void VContourColorModelGlobal::calculate_log_likelihood(int i, const VArray& mas
         estimate_color_model(i);
     if (!model_valid[i])
         return;
+    const VArray& color_features = features();
     const unsigned int rows = color_features.inq_no_rows(), cols = color_features.inq_no_cols();
     const unsigned int channels = color_features.inq_no_layers();
     if (mask.inq_no_rows() != rows || mask.inq_no_cols() != cols || out->inq_no_rows() != rows ||

@@ -1068,8 +1068,6 @@ void reference_fit(const BodyCurveEstimator& e, BodyCurveSet* set)
         l += n + 1;
     }
     HLXVisionLib::VContourColorModelGlobal colours(images, means, 5.0, HLXVisionLib::V_COLOR_CONVERT_RGB2LAB);
-    colours.estimate_color_models();
-    colours.calculate_log_likelihoods_for_contour_tracing();
     const VArray colour_cost = colours.inq_cost_function(0, 1, true);
     std::vector<VContour> taken;
     std::vector<double> observation, missing;

@@ -350,6 +350,88 @@ TEST(VContourColorModelGlobalTest, LabFeaturesOfARowOfStrips)
     EXPECT_TRUE(log.has(kGradientWarning));
 }
 
+// The features are converted on their first use. A model asked only for the
+// cost of unfitted regions never needs them; every other route, copies made
+// before the conversion and readers on several threads at once, sees OpenCV's
+// Lab bytes.
+TEST(VContourColorModelGlobalTest, FeaturesMadeOnFirstUseAreOpenCvsLab)
+{
+    const VContour c1 = wave(40, 20.0, 4.0), c2 = wave(30, 25.0, 3.0);
+    const std::vector<VImage> strips{two_tone(50, 40, c1, 3), two_tone(50, 30, c2, 4)};
+    const VContourColorModelGlobal model(strips, {c1, c2}, 5.0, V_COLOR_CONVERT_RGB2LAB);
+    const VImage& joined = model.inq_original_image();
+    cv::Mat rgb(50, 70, CV_8UC3);
+    for (int r = 0; r < 50; ++r)
+        for (int c = 0; c < 70; ++c)
+            for (int k = 0; k < 3; ++k)
+                rgb.at<cv::Vec3b>(r, c)[k] = *joined.inq_data_ptr(r, c, k);
+    cv::Mat lab;
+    cv::cvtColor(rgb, lab, cv::COLOR_RGB2Lab);
+    const auto is_lab = [&](const VArray& f) {
+        if (f.inq_no_rows() != 50 || f.inq_no_cols() != 70 || f.inq_no_layers() != 3)
+            return false;
+        for (int r = 0; r < 50; ++r)
+            for (int c = 0; c < 70; ++c)
+                for (int k = 0; k < 3; ++k)
+                    if (*f.inq_data_ptr(r, c, k) != lab.at<cv::Vec3b>(r, c)[k])
+                        return false;
+        return true;
+    };
+
+    // Unfitted: the cost is the zero array, without asking the gradient.
+    {
+        Messages log;
+        const VArray cost = model.inq_cost_function(0, 1, true);
+        EXPECT_EQ(cost.inq_no_rows(), 50u);
+        EXPECT_EQ(cost.inq_no_cols(), 70u);
+        EXPECT_TRUE(cost.inq_is_zeros());
+        EXPECT_EQ(log.count(), 0u);
+    }
+
+    // Copies, an assignment and a clone taken while the conversion waits.
+    const VContourColorModelGlobal copy(model);
+    VContourColorModelGlobal assigned(strips[0], c1, 2.0, V_COLOR_CONVERT_NONE);
+    assigned = model;
+    const std::unique_ptr<VContourColorModelBase> cloned = model.clone();
+    EXPECT_TRUE(is_lab(copy.inq_color_features()));
+    EXPECT_TRUE(is_lab(assigned.inq_color_features()));
+    EXPECT_TRUE(is_lab(cloned->inq_color_features()));
+
+    // Eight threads reading first at once share one made array.
+    const VContourColorModelGlobal shared(strips, {c1, c2}, 5.0, V_COLOR_CONVERT_RGB2LAB);
+    std::vector<const VArray*> seen(8, nullptr);
+    std::vector<std::thread> readers;
+    for (size_t t = 0; t < seen.size(); ++t)
+        readers.emplace_back([&, t] { seen[t] = &shared.inq_color_features(); });
+    for (std::thread& t : readers)
+        t.join();
+    for (const VArray* f : seen)
+        EXPECT_EQ(f, seen[0]);
+    EXPECT_TRUE(is_lab(*seen[0]));
+
+    // Two regions fitted on two threads of a fresh model convert once and
+    // fit what the team's loop fits.
+    VContourColorModelGlobal by_hand(strips, {c1, c2}, 5.0, V_COLOR_CONVERT_RGB2LAB);
+    std::thread first([&] { by_hand.estimate_color_model(0); });
+    std::thread second([&] { by_hand.estimate_color_model(1); });
+    first.join();
+    second.join();
+    VContourColorModelGlobal by_loop(strips, {c1, c2}, 5.0, V_COLOR_CONVERT_RGB2LAB);
+    by_loop.estimate_color_models();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(by_hand.inq_model_valid(i));
+        EXPECT_TRUE(by_hand.inq_color_features(i) == by_loop.inq_color_features(i));
+    }
+    EXPECT_TRUE(is_lab(by_hand.inq_color_features()));
+
+    // A conversion asked for by name replaces the waiting one.
+    VContourColorModelGlobal plain(strips, {c1, c2}, 5.0, V_COLOR_CONVERT_RGB2LAB);
+    plain.convert_image_colorspace(V_COLOR_CONVERT_NONE);
+    VArray raw;
+    raw.from_vimage(joined, 1.0);
+    EXPECT_TRUE(plain.inq_color_features() == raw);
+}
+
 namespace {
 
 // Every array a strips model holds after its fits and log-likelihoods, and
