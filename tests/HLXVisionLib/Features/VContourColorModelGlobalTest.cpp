@@ -77,6 +77,28 @@ unsigned count_ones(const VArray& a)
     return n;
 }
 
+// How many feature values differ from OpenCV's Lab bytes of an RGB image;
+// -1 for features of another shape.
+int lab_differences(const VImage& image, const VArray& f)
+{
+    const int rows = static_cast<int>(image.inq_no_rows()), cols = static_cast<int>(image.inq_no_cols());
+    if (f.inq_no_rows() != image.inq_no_rows() || f.inq_no_cols() != image.inq_no_cols() || f.inq_no_layers() != 3)
+        return -1;
+    cv::Mat rgb(rows, cols, CV_8UC3);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            for (int k = 0; k < 3; ++k)
+                rgb.at<cv::Vec3b>(r, c)[k] = *image.inq_data_ptr(r, c, k);
+    cv::Mat lab;
+    cv::cvtColor(rgb, lab, cv::COLOR_RGB2Lab);
+    int differing = 0;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            for (int k = 0; k < 3; ++k)
+                differing += *f.inq_data_ptr(r, c, k) != lab.at<cv::Vec3b>(r, c)[k];
+    return differing;
+}
+
 }  // namespace
 
 TEST(VContourColorModelGlobalTest, MapsMasksAndBands)
@@ -314,19 +336,7 @@ TEST(VContourColorModelGlobalTest, LabFeaturesOfARowOfStrips)
     ASSERT_EQ(f.inq_no_cols(), 70u);
     ASSERT_EQ(f.inq_no_layers(), 3u);
     const VImage& joined = model.inq_original_image();
-    cv::Mat rgb(50, 70, CV_8UC3);
-    for (int r = 0; r < 50; ++r)
-        for (int c = 0; c < 70; ++c)
-            for (int k = 0; k < 3; ++k)
-                rgb.at<cv::Vec3b>(r, c)[k] = *joined.inq_data_ptr(r, c, k);
-    cv::Mat lab;
-    cv::cvtColor(rgb, lab, cv::COLOR_RGB2Lab);
-    int differing = 0;
-    for (int r = 0; r < 50; ++r)
-        for (int c = 0; c < 70; ++c)
-            for (int k = 0; k < 3; ++k)
-                differing += *f.inq_data_ptr(r, c, k) != lab.at<cv::Vec3b>(r, c)[k];
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(lab_differences(joined, f), 0);
     // Every conversion gives the converter's own bytes, widened; the
     // values outside the codes (the converter's channel swap) too.
     for (int type = 2; type <= 31; ++type) {
@@ -360,23 +370,7 @@ TEST(VContourColorModelGlobalTest, FeaturesMadeOnFirstUseAreOpenCvsLab)
     const std::vector<VImage> strips{two_tone(50, 40, c1, 3), two_tone(50, 30, c2, 4)};
     const VContourColorModelGlobal model(strips, {c1, c2}, 5.0, V_COLOR_CONVERT_RGB2LAB);
     const VImage& joined = model.inq_original_image();
-    cv::Mat rgb(50, 70, CV_8UC3);
-    for (int r = 0; r < 50; ++r)
-        for (int c = 0; c < 70; ++c)
-            for (int k = 0; k < 3; ++k)
-                rgb.at<cv::Vec3b>(r, c)[k] = *joined.inq_data_ptr(r, c, k);
-    cv::Mat lab;
-    cv::cvtColor(rgb, lab, cv::COLOR_RGB2Lab);
-    const auto is_lab = [&](const VArray& f) {
-        if (f.inq_no_rows() != 50 || f.inq_no_cols() != 70 || f.inq_no_layers() != 3)
-            return false;
-        for (int r = 0; r < 50; ++r)
-            for (int c = 0; c < 70; ++c)
-                for (int k = 0; k < 3; ++k)
-                    if (*f.inq_data_ptr(r, c, k) != lab.at<cv::Vec3b>(r, c)[k])
-                        return false;
-        return true;
-    };
+    const auto is_lab = [&](const VArray& f) { return lab_differences(joined, f) == 0; };
 
     // Unfitted: the cost is the zero array, without asking the gradient.
     {
