@@ -23,7 +23,8 @@
 // banded ratio (through VPreProcGradient), K = 10 |G|, or in the weighted
 // form 100000 |G| (exp(la) + exp(lb)), and max(K) - K. In this system that
 // gradient is zero, so every cost map is all zeros and the gradient's
-// warning is logged on each call; cost_from_gradient holds the steps after
+// warning is logged on each call with both models valid (without them the
+// cost is the zero map at once); cost_from_gradient holds the steps after
 // the gradient for any gradient magnitude.
 #pragma once
 
