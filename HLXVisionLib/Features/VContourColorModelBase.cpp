@@ -477,8 +477,6 @@ long long VContourColorModelBase::inq_density_work(int first, int n) const
 
 void VContourColorModelBase::estimate_color_models()
 {
-    // The features are made once, before the regions' fits share them.
-    features();
     const int n = inq_no_regions();
     const int team = VParallelTeam(inq_region_work(n, s_fit_units));
 #pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
@@ -488,7 +486,6 @@ void VContourColorModelBase::estimate_color_models()
 
 void VContourColorModelBase::calculate_log_likelihoods_for_contour_tracing()
 {
-    features();
     const int n = inq_no_regions();
     const int team = VParallelTeam(inq_density_work(0, n));
 #pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
@@ -501,7 +498,6 @@ void VContourColorModelBase::calculate_log_likelihoods_for_contour_tracing(int f
     if (!region_ok(first, "calculate_log_likelihoods_for_contour_tracing") ||
         !region_ok(first + 1, "calculate_log_likelihoods_for_contour_tracing"))
         return;
-    features();
     const int team = VParallelTeam(inq_density_work(first, 2));
 #pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
     for (int i = first; i < first + 2; ++i)

@@ -167,7 +167,8 @@ protected:
 private:
     // Features that may still wait for their conversion; copies carry
     // either the made array or the conversion still to do. Any thread may
-    // read them: the first reader converts under the lock.
+    // read them: the first reader converts under the lock, and readers on
+    // other threads (the regions' fits of one team) wait for it.
     class PendingFeatures
     {
     public:
