@@ -554,27 +554,25 @@ namespace {
 void expect_lists_match_points(BodyCurve& c, const std::vector<VPoint2D>& image, const std::vector<VPoint2D>& bone,
                                int* unset_count)
 {
-    std::vector<VPoint2D> out;
-    c.inq_bone_coords(image, &out);
-    ASSERT_EQ(out.size(), image.size());
-    for (size_t i = 0; i < image.size(); ++i) {
-        const VPoint2D one = c.inq_bone_coords(image[i]);
-        SCOPED_TRACE(testing::Message() << "image point " << i << " (" << image[i].x << ", " << image[i].y << ")");
-        EXPECT_EQ(std::memcmp(&out[i].x, &one.x, sizeof(double)), 0) << out[i].x << " " << one.x;
-        EXPECT_EQ(std::memcmp(&out[i].y, &one.y, sizeof(double)), 0) << out[i].y << " " << one.y;
-        EXPECT_EQ(out[i].inq_is_set(), one.inq_is_set());
-        *unset_count += one.inq_is_set() ? 0 : 1;
-    }
-    c.inq_image_coords(bone, &out);
-    ASSERT_EQ(out.size(), bone.size());
-    for (size_t i = 0; i < bone.size(); ++i) {
-        const VPoint2D one = c.inq_image_coords(bone[i]);
-        SCOPED_TRACE(testing::Message() << "bone point " << i << " (" << bone[i].x << ", " << bone[i].y << ")");
-        EXPECT_EQ(std::memcmp(&out[i].x, &one.x, sizeof(double)), 0) << out[i].x << " " << one.x;
-        EXPECT_EQ(std::memcmp(&out[i].y, &one.y, sizeof(double)), 0) << out[i].y << " " << one.y;
-        EXPECT_EQ(out[i].inq_is_set(), one.inq_is_set());
-        *unset_count += one.inq_is_set() ? 0 : 1;
-    }
+    // One conversion's list form beside its point form over the same points.
+    const auto compare = [&](const char* kind, const std::vector<VPoint2D>& points,
+                             void (BodyCurve::*list)(const std::vector<VPoint2D>&, std::vector<VPoint2D>*),
+                             VPoint2D (BodyCurve::*point)(const VPoint2D&)) {
+        std::vector<VPoint2D> out;
+        (c.*list)(points, &out);
+        ASSERT_EQ(out.size(), points.size());
+        for (size_t i = 0; i < points.size(); ++i) {
+            const VPoint2D one = (c.*point)(points[i]);
+            SCOPED_TRACE(testing::Message() << kind << " point " << i << " (" << points[i].x << ", " << points[i].y
+                                            << ")");
+            EXPECT_EQ(std::memcmp(&out[i].x, &one.x, sizeof(double)), 0) << out[i].x << " " << one.x;
+            EXPECT_EQ(std::memcmp(&out[i].y, &one.y, sizeof(double)), 0) << out[i].y << " " << one.y;
+            EXPECT_EQ(out[i].inq_is_set(), one.inq_is_set());
+            *unset_count += one.inq_is_set() ? 0 : 1;
+        }
+    };
+    compare("image", image, &BodyCurve::inq_bone_coords, &BodyCurve::inq_bone_coords);
+    compare("bone", bone, &BodyCurve::inq_image_coords, &BodyCurve::inq_image_coords);
 }
 
 }  // namespace
