@@ -9,6 +9,7 @@
 #include "ZLibrary/Image/ZImageExtraInformation.h"
 
 #include <memory>
+#include <vector>
 
 class ZImageMetaData
 {
@@ -49,6 +50,28 @@ public:
     // "Photoshop 3.0" resource block, rewriting the shared buffer in place;
     // a malformed block is left untouched.
     void fix_iptc_data();
+
+    // One image resource of a Photoshop block: its identifier, where its
+    // "8BIM" starts, where its data starts and how long it is, and where the
+    // resource ends (after the padding byte, as far as the block reaches).
+    struct PhotoshopResource
+    {
+        unsigned id = 0;
+        long long start = 0;
+        long long data_start = 0;
+        long long data_size = 0;
+        long long block_end = 0;
+    };
+    // The image resource holding the IPTC-NAA record.
+    static constexpr unsigned s_iptc_naa_resource = 0x0404;
+    // The resources of a "Photoshop 3.0" block (the JPEG APP13 form) in
+    // order; false (and none) when the block is not one or is malformed.
+    static bool s_photoshop_resources(const ZData& block, std::vector<PhotoshopResource>* resources);
+    // The IPTC-NAA record an IPTC block carries: the data of resource 0x0404
+    // of a Photoshop block (empty when it has none), or the block itself
+    // when it is a bare record (first byte 0x1C). False, with an empty
+    // record, for anything else.
+    static bool s_iptc_record(const ZData& block, ZData* record);
 
     std::shared_ptr<ZImageExtraInformation> extra_information;
     std::shared_ptr<const ZICC> icc;

@@ -17,6 +17,7 @@
 #include "ZLibrary/Image/CopyTiffAddExif.h"
 #include "ZLibrary/Image/ZExifData.h"
 #include "ZLibrary/Image/ZICC.h"
+#include "ZLibrary/Image/ZImageMetaData.h"
 
 namespace {
 
@@ -119,12 +120,18 @@ int ZTiffImageWriter::write_tiff(int fd, const ZFileLocation& written, int width
         icc_bytes.push_back(0);
         TIFFSetField(handle, TIFFTAG_ICCPROFILE, uint32_t(icc_bytes.size()), icc_bytes.data());
     }
+    // Tag 33723 holds the IPTC-NAA record itself: a Photoshop block (the
+    // JPEG form) gives the record of its resource 0x0404, a bare record is
+    // taken as it is, and any other block is left out.
     const std::shared_ptr<ZData> iptc = inq_iptc_data();
+    ZData record;
     std::vector<unsigned char> iptc_bytes;
-    if (iptc && iptc->inq_nbytes() > 0) {
-        const int n = iptc->inq_nbytes();
+    if (iptc && iptc->inq_nbytes() > 0)
+        ZImageMetaData::s_iptc_record(*iptc, &record);
+    if (record.inq_nbytes() > 0) {
+        const int n = record.inq_nbytes();
         iptc_bytes.assign(size_t((n + 3) / 4) * 4, 0);
-        std::memcpy(iptc_bytes.data(), iptc->inq_data(), size_t(n));
+        std::memcpy(iptc_bytes.data(), record.inq_data(), size_t(n));
         // The block is padded to whole 4-byte units; the count is in units of
         // the type the library registers for the tag (bytes or 4-byte units,
         // depending on its version).

@@ -1,9 +1,10 @@
 // ZTiffImageWriter: the TIFF member of the image writer family, on libtiff.
 // Writes grey (1 sample) or colour (4 samples; alpha kept when write_alpha
 // is set) images of 8 or 16 bits, uncompressed or LZW-compressed, with the
-// metadata's density, ICC profile, IPTC block and XMP packet; EXIF data is
-// added by rewriting a finished scratch file (CopyTiffAddExif), and the
-// image is saved without it when that fails.
+// metadata's density, ICC profile, IPTC-NAA record (tag 33723: the record
+// itself, taken out of the Photoshop block a JPEG carries) and XMP packet;
+// EXIF data is added by rewriting a finished scratch file (CopyTiffAddExif),
+// and the image is saved without it when that fails.
 //
 // The file replaces the target only when it is complete (ZSafeFileWriter),
 // so a failed write leaves an existing file as it was.

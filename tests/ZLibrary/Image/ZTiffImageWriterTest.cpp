@@ -1,6 +1,7 @@
 // Tests of the TIFF writer: the tags it sets, layouts and bit depths, the
-// metadata tags, EXIF through the rewrite, and the refusals; files are
-// checked through libtiff directly and with tiffinfo and exiftool.
+// metadata tags, EXIF through the rewrite, the IPTC record of a JPEG's
+// Photoshop block, and the refusals; files are checked through libtiff
+// directly and with tiffinfo and exiftool.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,7 +13,11 @@
 #include "ZLibrary/Image/ZRExifMemory.h"
 #include "ZLibrary/Image/ZExifData.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
+#include "ZLibrary/Image/ZExifDataReader.h"
+#include "ZLibrary/Image/ZImageMetaData.h"
 #include "ZLibrary/Image/ZImageRWError.h"
+#include "ZLibrary/Image/ZJpgImageReader.h"
+#include "ZLibrary/Image/ZJpgImageWriter.h"
 #include "ZLibrary/Image/ZPixelMap.h"
 #include "ZLibrary/Image/ZTiffImageReader.h"
 #include "ZLibrary/Image/ZTiffImageWriter.h"
@@ -428,5 +433,93 @@ TEST_F(TiffWriterTest, FailedExifCopyStillSavesTheImage)
         std::string out;
         run_tool("exiftool", {"-s3", "-n", "-ImageWidth", "-Make", QString::fromStdString(f)}, &out);
         EXPECT_EQ(out, "4\n");
+    }
+}
+
+// A JPEG given EXIF, XMP and IPTC by exiftool, read, and exported as TIFF
+// with its metadata (EXIF through the rewrite, and without EXIF): exiftool
+// reads the same IPTC data sets from the TIFF as from the JPEG, without a
+// warning, because tag 33723 holds the IPTC-NAA record and not the JPEG's
+// Photoshop block.
+TEST_F(TiffWriterTest, ExportedIptcReadsAsTheJpegs)
+{
+    if (!have_tool("exiftool"))
+        GTEST_SKIP() << "exiftool missing";
+    const std::string jpg = dir.file("tagged.jpg");
+    {
+        ZJpgImageWriter jw(90);
+        ZGeneralPixelMap m = imgtest::make_map(zpf_bgra8, k_colour);
+        ASSERT_NO_THROW(jw.write_image(loc(jpg), &m));
+    }
+    ASSERT_TRUE(run_tool("exiftool", {"-q", "-overwrite_original", "-EXIF:Make=Nimbrel", "-XMP-dc:Title=Kelvary title",
+                                      "-IPTC:Keywords=kelvarykeyword", "-IPTC:Keywords=second keyword",
+                                      "-IPTC:Caption-Abstract=A caption of the test", "-IPTC:By-line=Kelvary Tester",
+                                      "-IPTC:City=Testtown", QString::fromStdString(jpg)}));
+    const QStringList iptc_args = {"-S", "-IPTC:All"};
+    std::string from_jpeg;
+    ASSERT_TRUE(run_tool("exiftool", iptc_args + QStringList{QString::fromStdString(jpg)}, &from_jpeg));
+    ASSERT_NE(from_jpeg.find("Keywords: kelvarykeyword, second keyword"), std::string::npos) << from_jpeg;
+    ASSERT_NE(from_jpeg.find("City: Testtown"), std::string::npos) << from_jpeg;
+
+    ZJpgImageReader reader(loc(jpg));
+    const std::shared_ptr<ZImageMetaData> read = reader.get_meta_data();
+    ASSERT_TRUE(read && read->inq_iptc_data());
+    std::unique_ptr<ZGeneralPixelMap> pixels(reader.read_image_general(0, 0));
+    ASSERT_TRUE(pixels);
+    for (const bool with_exif : {true, false}) {
+        SCOPED_TRACE(with_exif ? "with EXIF" : "without EXIF");
+        auto meta = std::make_shared<ZImageMetaData>(*read);
+        if (with_exif)
+            meta->set_exif_data(ZExifDataReader::read_exif_data(loc(jpg)));
+        ZTiffImageWriter w(false);
+        w.set_meta_data(meta);
+        const std::string tif = dir.file(with_exif ? "exported_exif.tif" : "exported.tif");
+        ASSERT_EQ(write_code(w, tif, *pixels), 0);
+        std::string from_tiff;
+        ASSERT_TRUE(run_tool("exiftool", iptc_args + QStringList{QString::fromStdString(tif)}, &from_tiff));
+        EXPECT_EQ(from_tiff, from_jpeg);
+        std::string warning;
+        run_tool("exiftool", {"-s3", "-Warning", "-Error", QString::fromStdString(tif)}, &warning);
+        EXPECT_EQ(warning, "");
+        std::string title;
+        ASSERT_TRUE(run_tool("exiftool", {"-s3", "-XMP-dc:Title", QString::fromStdString(tif)}, &title));
+        EXPECT_EQ(title, "Kelvary title\n");
+        if (with_exif) {
+            std::string make;
+            ASSERT_TRUE(run_tool("exiftool", {"-s3", "-EXIF:Make", QString::fromStdString(tif)}, &make));
+            EXPECT_EQ(make, "Nimbrel\n");
+        }
+    }
+}
+
+// The record the writer takes from each form of IPTC block.
+TEST(TiffWriterIptcRecord, RecordOfEachBlockForm)
+{
+    const std::string record = std::string("\x1C\x02\x19\x00\x04keys", 9);
+    // "Photoshop 3.0", a resolution resource (odd size, padded) and the
+    // IPTC-NAA resource 0x0404 with a two-byte name.
+    std::string photoshop = std::string("Photoshop 3.0\0", 14);
+    photoshop += std::string("8BIM\x03\xED\x00\x00\x00\x00\x00\x03xyz\x00", 16);
+    photoshop += std::string("8BIM\x04\x04\x02nm\x00\x00\x00\x00\x09", 14) + record + std::string(1, '\0');
+    std::string no_record = std::string("Photoshop 3.0\0", 14) + std::string("8BIM\x03\xED\x00\x00\x00\x00\x00\x02xy", 14);
+    std::string damaged = photoshop.substr(0, photoshop.size() - 6);
+    struct Case {
+        const char* name;
+        std::string block;
+        bool is_iptc;
+        std::string want;
+    } cases[] = {
+        {"Photoshop block", photoshop, true, record},
+        {"Photoshop block without a record", no_record, true, ""},
+        {"bare record", record, true, record},
+        {"cut Photoshop block", damaged, false, ""},
+        {"other bytes", "Adobe_Photoshop2.5:xyz", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ZData block(reinterpret_cast<const unsigned char*>(c.block.data()), int(c.block.size()));
+        ZData out(reinterpret_cast<const unsigned char*>("x"), 1);
+        EXPECT_EQ(ZImageMetaData::s_iptc_record(block, &out), c.is_iptc);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.inq_data()), size_t(out.inq_nbytes())), c.want);
     }
 }
