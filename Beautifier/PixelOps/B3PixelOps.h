@@ -1,0 +1,173 @@
+// B3PixelOps: the face-retouch engine's toolbox of pixel operations. The
+// engine owns one for its lifetime; the eye finder makes a short-lived one;
+// the skin painter and the shading model borrow the engine's.
+//
+// This file holds the object itself and its general operations: working
+// maps made compatible, copies, mip-map updates, the blur wrappers, the
+// triangle-mesh warp, the HSV conversions, the mask overlay and the masked
+// restore. The tone, eye, hair-colour and mouth operations are members too
+// and live in sources of their own.
+//
+// Rectangles. Most operations take a pair (rect, frame): rect is the area to
+// process in image coordinates, frame the image rectangle the working maps
+// cover (a working map's pixel (0, 0) lies at the frame's corner (x0, y0)).
+// The area lands in the destination at offset = rect's corner - frame's
+// corner; the source is read at rect moved by minus the frame's corner, or
+// at rect itself when src_full says the source covers the whole image
+// (calc_source_dest). Copies are cut to the maps by the pixel-map code;
+// where an operation writes through pixel loops or sub-views of its own it
+// cuts the area to every map first.
+//
+// Bad input (a null or empty map, a map of a format the operation does not
+// serve, a null or empty rectangle, levels outside 0..8, points that are
+// not finite map positions) writes nothing; maps that are missing where one
+// is required, formats that do not fit and points that do not fit are
+// reported through VWarn.
+//
+// Concurrency: band render threads call the operations at the same time on
+// disjoint bands; only the lookup tables of the tone and hair operations are
+// shared, each guarded by its own mutex (never two held at once).
+#pragma once
+
+#include "ZLibrary/Geometry/ZIntRect.h"
+#include "ZLibrary/Geometry/ZIntVector2.h"
+#include "ZLibrary/Image/Z8_Pixel_tag.h"
+#include "ZLibrary/Image/ZGeneralPixelMap.h"
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class PMOInternal;
+class ZIntVector;
+class ZMipMap;
+class ZRGBColour;
+class ZVector;
+
+class B3PixelOps
+{
+public:
+    // fast_mode: the engine's process-wide fast-mode switch (the eye finder
+    // passes false). It goes to every blur as its last argument and lets the
+    // warp skip its background copy. Builds the converter's HSV table.
+    explicit B3PixelOps(bool fast_mode);
+    ~B3PixelOps();
+    B3PixelOps(const B3PixelOps&) = delete;
+    B3PixelOps& operator=(const B3PixelOps&) = delete;
+
+    bool inq_fast_mode() const { return m_fast_mode; }
+
+    // Nothing to prepare.
+    void prepare_to_render() {}
+
+    // offset = rect's corner - frame's corner; src_rect = rect, moved by
+    // minus the frame's corner unless src_full.
+    static void calc_source_dest(ZIntVector2& offset, ZIntRect& src_rect, const ZIntRect& rect, const ZIntRect& frame,
+                                 bool src_full);
+
+    // Makes dst a map of rect's size (use_rect) or src's size, in src's
+    // format or the one given: a new map when dst is null (true), nothing
+    // when dst already has that size and format (false), else a reformat of
+    // dst (true; the pixels are then undefined). A null src with use_rect
+    // false, or a size below 0, makes nothing (false, reported).
+    static bool ensure_compatible(const ZGeneralPixelMap* src, ZGeneralPixelMap*& dst, bool use_rect,
+                                  const ZIntRect& rect);
+    static bool ensure_compatible(const ZGeneralPixelMap* src, ZGeneralPixelMap*& dst, bool use_rect,
+                                  const ZIntRect& rect, zpixelformat_t format);
+    // Kept for the callers that state what they expect; checks nothing.
+    static void assert_compatible(const ZGeneralPixelMap*, const ZGeneralPixelMap*, bool, const ZIntRect&) {}
+    static void assert_compatible(const ZGeneralPixelMap*, const ZGeneralPixelMap*, bool, const ZIntRect&,
+                                  zpixelformat_t)
+    {
+    }
+
+    // dst->copy_rect(src, src_rect, offset) with the pair above.
+    void copy(const ZGeneralPixelMap* src, ZGeneralPixelMap*& dst, bool src_full, const ZIntRect& rect,
+              const ZIntRect& frame);
+    // mip->update(rect).
+    void update_mip_levels(ZMipMap* mip, const ZIntRect& rect);
+
+    // The triangle-mesh warp, in order:
+    // 1. src_rect, offset as above; dst_area the rectangle at offset of
+    //    src_rect's size.
+    // 2. dst_area is filled: a grey map (zpf_y8, zpf_y16) with grey, any
+    //    other with colour when its alpha is not 0.
+    // 3. Background: with copy_background, and unless fast mode and do_warp
+    //    both hold, src_rect of src goes to offset (src a level above dst
+    //    enlarged, below reduced, by 2^|src_level - dst_level|); with
+    //    alt_src (full resolution), rect of alt_src reduced by 2^dst_level.
+    //    Otherwise a refresh is owed.
+    // 4. Refresh: when owed, or delta is not 0, refresh_rect (full
+    //    resolution) scaled down by 2^dst_level is copied from the source
+    //    (alt_src at level 0 when given, else src) to its place moved by
+    //    delta, cut to dst_area.
+    // 5. With do_warp: the points (x, y pairs at full resolution) carried to
+    //    their levels in 1/256 pixel, the destination points (and the source
+    //    points unless src_full) moved by minus the frame's corner; dst's
+    //    flags bilinear (point_sample: nearest) with the alpha-keeping
+    //    sampler; dst->warp(src, ..., triangles, dst_area).
+    void warp(const ZGeneralPixelMap* src, const ZVector& src_points, ZGeneralPixelMap*& dst,
+              const ZVector& dst_points, bool src_full, const ZIntVector& triangles, const ZIntRect& rect,
+              const ZIntRect& frame, int src_level, int dst_level, bool do_warp, bool copy_background,
+              bool point_sample, const ZGeneralPixelMap* alt_src, const ZIntVector2& delta,
+              const ZIntRect& refresh_rect, unsigned char grey, const Z8_Pixel_tag& colour);
+
+    // HSV working maps through ZPixelMapHSVConverter: an 8-bit image into a
+    // zpf_bgra8 map (hue 0..251 in byte 0, saturation in byte 1, value in
+    // byte 2), a 16-bit image into zpf_bgra8 (the value's high byte) or
+    // zpf_bgrx8 (the 16-bit value in bytes 2 and 3); hue and saturation of a
+    // 16-bit image are dithered. to_v writes the value alone into a grey
+    // map; to_rgb converts back. to_v and to_rgb do nothing for an empty
+    // area.
+    void to_hsv(const ZGeneralPixelMap* src, ZGeneralPixelMap*& dst, bool src_full, const ZIntRect& rect,
+                const ZIntRect& frame);
+    void to_v(const ZGeneralPixelMap* src, ZGeneralPixelMap*& dst, bool src_full, const ZIntRect& rect,
+              const ZIntRect& frame);
+    void to_rgb(const ZGeneralPixelMap* src, ZGeneralPixelMap*& dst, bool src_full, const ZIntRect& rect,
+                const ZIntRect& frame);
+
+    // The mask overlay: over rect moved by minus the frame's corner (the
+    // same local pixels of all three maps), blue, green and red of dst
+    // become (weight C + src (65536 - weight)) >> 16, with A =
+    // nearest(alpha 256), C = nearest(colour 255) (65535 for a 16-bit
+    // destination), m the mask sample in 8 bits (a 16-bit mask's high byte)
+    // capped at 128 with half_mask, else 255, and weight = m 2A with
+    // half_mask, else m A. dst's alpha is kept. src and dst are zpf_bgra8
+    // or zpf_bgra16 of one format; the mask zpf_y8 (over an 8-bit dst only)
+    // or zpf_y16. Note the order of the rectangles: frame first.
+    void show_mask(const ZGeneralPixelMap* src, ZGeneralPixelMap* dst, const ZGeneralPixelMap* mask,
+                   const ZRGBColour& colour, bool half_mask, const ZIntRect& frame, const ZIntRect& rect);
+
+    // Over rect moved by minus the frame's corner (cut to the three maps),
+    // composites unmodified into dst through the restore mask, inverted:
+    // where the mask is 0 the unmodified pixels come back, where it is full
+    // (a fresh restore mask) nothing changes.
+    void restore_masked_areas(ZGeneralPixelMap* dst, const ZGeneralPixelMap* mask,
+                              const ZGeneralPixelMap* unmodified, const ZIntRect& rect, const ZIntRect& frame);
+
+    // Sample `channel` of rect moved by minus the frame's corner (there is
+    // no src_full), copied to the same place of dst (copy_rect_one_chan).
+    void copy_channel(const ZGeneralPixelMap* src, ZGeneralPixelMap*& dst, const ZIntRect& rect,
+                      const ZIntRect& frame, int channel);
+
+    // State of the tone and hair operations. The hair lookup tables (three
+    // of 65536 entries, 0 until the first target colour is set); the cached
+    // tone operations, made on first use (slot 0 for calls without a second
+    // map, 1 for calls with one) and deleted with this object; the locks of
+    // the image-value table, the cached tone operations and the hair-value
+    // table.
+    enum { no_hair_tables = 3, hair_table_size = 65536 };
+    unsigned short* inq_hair_table(int i);
+    std::unique_ptr<PMOInternal>& inq_tone_operation(int slot);
+    std::mutex& inq_image_value_lock() { return m_image_value_lock; }
+    std::mutex& inq_tone_lock() { return m_tone_lock; }
+    std::mutex& inq_hair_value_lock() { return m_hair_value_lock; }
+
+private:
+    std::vector<unsigned short> m_hair_tables[no_hair_tables];
+    std::unique_ptr<PMOInternal> m_tone_operations[2];
+    std::mutex m_image_value_lock;
+    std::mutex m_tone_lock;
+    std::mutex m_hair_value_lock;
+    bool m_fast_mode;
+};
