@@ -1,6 +1,9 @@
+#include "Beautifier/PixelOps/DarkenSharpenOperation2.h"
 #include "Beautifier/PixelOps/HueOperation.h"
 #include "Beautifier/PixelOps/PixelOperation.h"
 #include "Beautifier/PixelOps/SaturationOperation.h"
+#include "Beautifier/PixelOps/SharpenOperation.h"
+#include "Beautifier/PixelOps/SharpenOperation2.h"
 #include "Beautifier/PixelOps/ValueOperation.h"
 #include "HLXVisionLib/Base/VQuietWarnings.h"
 #include "ZLibrary/Geometry/ZVector.h"
@@ -509,6 +512,93 @@ TEST(PixelOperation, HsvFunctorsOnSinglePixels)
         }
         EXPECT_EQ(got, c.expected) << c.name;
     }
+}
+
+// The value sharpenings against a reference map, by hand from their
+// formulas: k = p0 w^2 (or p0 R / (r^2 + R) from the centre), v' = (k + 1) v
+// - k r, clamped; the darkening form only where v < r; a reference pixel
+// outside the reference map leaves the pixel alone.
+TEST(PixelOperation, ValueSharpeningsOnSinglePixels)
+{
+    struct Case
+    {
+        const char* name;
+        int functor;  // 0 sharpen, 1 darken-sharpen, 2 sharpen about a centre
+        bool wide;
+        int v, r;
+        double w, p0;
+        int at_x;     // the pixel's column (the reference is 2 columns to the left)
+        int expected;
+    };
+    const Case cases[] = {
+        {"sharpen up", 0, false, 100, 80, 1.0, 1.0, 3, 120},
+        {"sharpen by half weight", 0, false, 100, 80, 0.5, 2.0, 3, 110},
+        {"sharpen clamped at 0", 0, false, 20, 200, 1.0, 1.0, 3, 0},
+        {"sharpen 16-bit", 0, true, 25700, 20560, 1.0, 1.0, 3, 30840},
+        {"sharpen clamped at 65535", 0, true, 60000, 10000, 1.0, 1.0, 3, 65535},
+        {"reference outside", 0, false, 100, 80, 1.0, 1.0, 1, 100},
+        {"darken where brighter: left", 1, false, 100, 80, 1.0, 1.0, 3, 100},
+        {"darken where darker", 1, false, 80, 100, 1.0, 1.0, 3, 60},
+        {"darken 16-bit", 1, true, 20560, 25700, 1.0, 1.0, 3, 15420},
+        {"centre: full strength", 2, false, 100, 80, 0.0, 1.0, 3, 120},
+        {"centre: 2 columns off", 2, false, 100, 80, 0.0, 1.0, 5, 110},
+    };
+    for (const Case& c : cases) {
+        ZGeneralPixelMap map(8, 1, c.wide ? zpf_bgrx8 : zpf_bgra8);
+        ZGeneralPixelMap ref(8, 1, c.wide ? zpf_y16 : zpf_y8);
+        std::memset(map.inq_data(), 0, size_t(8 * 4));
+        std::memset(ref.inq_data(), 0, size_t(8 * ref.inq_bytes_per_pixel()));
+        unsigned char* p = map.inq_pixel(c.at_x, 0);
+        const int rx = c.at_x - 2;
+        if (c.wide) {
+            const std::uint16_t v = std::uint16_t(c.v), r = std::uint16_t(c.r);
+            std::memcpy(p + 2, &v, 2);
+            if (rx >= 0)
+                std::memcpy(ref.inq_pixel(rx, 0), &r, 2);
+        } else {
+            p[2] = std::uint8_t(c.v);
+            if (rx >= 0)
+                ref.inq_pixel(rx, 0)[0] = std::uint8_t(c.r);
+        }
+        // The reference sits 2 columns left of the map: offset (2, 0).
+        const PixelOperationBase::Extra max = c.wide ? 65535 : 255;
+        const int centre_x = 3;
+        const double radius_squared = 4.0;  // 2 columns off: k = p0 4 / (4 + 4)
+        if (c.wide) {
+            if (c.functor == 0)
+                SharpenOperation2<Z16_PixelHSV_tag, unsigned short>(&ref, 2, 0).process_pixel(c.w, 1, c.p0, 0, &map, c.at_x, 0, 0, 0, 1, max, 0, 8, 0, 1);
+            else
+                DarkenSharpenOperation2<Z16_PixelHSV_tag, unsigned short>(&ref, 2, 0).process_pixel(c.w, 1, c.p0, 0, &map, c.at_x, 0, 0, 0, 1, max, 0, 8, 0, 1);
+        } else if (c.functor == 0) {
+            SharpenOperation2<Z8_PixelHSV_tag, unsigned char>(&ref, 2, 0).process_pixel(c.w, 1, c.p0, 0, &map, c.at_x, 0, 0, 0, 1, max, 0, 8, 0, 1);
+        } else if (c.functor == 1) {
+            DarkenSharpenOperation2<Z8_PixelHSV_tag, unsigned char>(&ref, 2, 0).process_pixel(c.w, 1, c.p0, 0, &map, c.at_x, 0, 0, 0, 1, max, 0, 8, 0, 1);
+        } else {
+            SharpenOperation<Z8_PixelHSV_tag, unsigned char> op(&ref, 2, 0, centre_x, 0, radius_squared);
+            EXPECT_EQ(op.inq_weight_profile(), 0);
+            op.process_pixel(c.w, 1, c.p0, 0, &map, c.at_x, 0, 0, 0, 1, max, 0, 8, 0, 1);
+        }
+        int got;
+        if (c.wide) {
+            std::uint16_t v;
+            std::memcpy(&v, p + 2, 2);
+            got = v;
+        } else {
+            got = p[2];
+        }
+        EXPECT_EQ(got, c.expected) << c.name;
+        EXPECT_EQ(p[0], 0) << c.name << ": hue untouched";
+        EXPECT_EQ(p[1], 0) << c.name << ": saturation untouched";
+    }
+    // No reference map at all, and the centre itself with no radius: left alone.
+    ZGeneralPixelMap map(2, 1, zpf_bgra8);
+    std::memset(map.inq_data(), 0, 8);
+    map.inq_pixel(1, 0)[2] = 90;
+    SharpenOperation2<Z8_PixelHSV_tag, unsigned char>(nullptr, 0, 0).process_pixel(1, 1, 1, 0, &map, 1, 0, 0, 0, 1, 255, 0, 2, 0, 1);
+    ZGeneralPixelMap ref(2, 1, zpf_y8);
+    ref.inq_pixel(1, 0)[0] = 10;
+    SharpenOperation<Z8_PixelHSV_tag, unsigned char>(&ref, 0, 0, 1, 0, 0.0).process_pixel(1, 1, 1, 0, &map, 1, 0, 0, 0, 1, 255, 0, 2, 0, 1);
+    EXPECT_EQ(map.inq_pixel(1, 0)[2], 90);
 }
 
 // Bad input: the map is left alone (with a warning where the input is
