@@ -117,6 +117,9 @@ public:
     // x = j - 0.5 + 0.5 / o + p / o.
     static void s_build_phase_tables(BlurCache& cache, int half_width, int cell, double width, double scale);
 
+    // True when the rows of both maps share bytes.
+    static bool s_maps_overlap(const ZGeneralPixelMap* a, const ZGeneralPixelMap* b);
+
 protected:
     int family_tag;
     int channels;

@@ -1,0 +1,492 @@
+#include "Beautifier/PixelOps/BlurInternalTyped.h"
+
+#include "HLXVisionLib/Arrays/ImagingCoreSettings.h"
+#include "HLXVisionLib/Base/VWarn.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace {
+
+template <typename T>
+struct SampleRange;
+
+template <>
+struct SampleRange<unsigned char>
+{
+    static constexpr std::int64_t full = 255;
+    static constexpr int shift = 8;
+    static constexpr std::int64_t inverse_base = 285;
+    static constexpr double scale = 9000000.0;
+};
+
+template <>
+struct SampleRange<unsigned short>
+{
+    static constexpr std::int64_t full = 65535;
+    static constexpr int shift = 16;
+    static constexpr std::int64_t inverse_base = 73215;
+    static constexpr double scale = 35000.0;
+};
+
+constexpr int k_half = 3;  // BlurInternal::s_u_factor / 2
+
+// Mask modes of the kernels; the plain blur is its own mode.
+enum kernel_mode_t { km_plain = -1, km_weighted = 0, km_feathered = 1, km_horizontal = 2, km_inverse = 3, km_fill = 4 };
+
+// The geometry of one kernel run: the area (origin and size in the source),
+// the work area grown by 3 cells and aligned to the cell grid, cut to the
+// source, and the reduced size.
+struct Frame
+{
+    int x0 = 0, y0 = 0, aw = 0, ah = 0;
+    int wx0 = 0, wy0 = 0, wx1 = 0, wy1 = 0;
+    int u = 0, v = 0;
+    int o = 1;
+};
+
+// Remainders take the sign of the dividend, as the kernels' grid rule has it.
+std::int64_t aligned_down(std::int64_t a, std::int64_t o) { return a - a % o; }
+std::int64_t aligned_up(std::int64_t b, std::int64_t o) { return b + o - 1 - b % o; }
+
+Frame make_frame(const ZGeneralPixelMap* src, const ZIntRect& area, int o)
+{
+    Frame f;
+    f.x0 = area.x0;
+    f.y0 = area.y0;
+    f.aw = area.x1 - area.x0;
+    f.ah = area.y1 - area.y0;
+    f.o = o;
+    const std::int64_t t = std::int64_t(k_half) * o;
+    f.wx0 = int(std::max<std::int64_t>(aligned_down(std::int64_t(area.x0) - t, o), 0));
+    f.wy0 = int(std::max<std::int64_t>(aligned_down(std::int64_t(area.y0) - t, o), 0));
+    f.wx1 = int(std::min<std::int64_t>(aligned_up(std::int64_t(area.x1) + t, o), src->inq_width()));
+    f.wy1 = int(std::min<std::int64_t>(aligned_up(std::int64_t(area.y1) + t, o), src->inq_height()));
+    f.u = (f.wx1 - f.wx0 + o - 1) / o;
+    f.v = (f.wy1 - f.wy0 + o - 1) / o;
+    return f;
+}
+
+bool inside(const ZGeneralPixelMap* m, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h)
+{
+    return m != nullptr && !m->inq_is_empty() && w > 0 && h > 0 && x >= 0 && y >= 0 && x + w <= m->inq_width() &&
+           y + h <= m->inq_height();
+}
+
+// Pixel x of row y seen as samples.
+template <typename T>
+inline const T* at(const ZGeneralPixelMap* m, int x, int y, int spp)
+{
+    return m->inq_row_as<T>(y) + std::ptrdiff_t(x) * spp;
+}
+template <typename T>
+inline T* at(ZGeneralPixelMap* m, int x, int y, int spp)
+{
+    return m->inq_row_as<T>(y) + std::ptrdiff_t(x) * spp;
+}
+
+// What one kernel run reads and writes.
+template <typename T>
+struct Run
+{
+    const ZGeneralPixelMap* src = nullptr;
+    const ZGeneralPixelMap* mask = nullptr;
+    int mx0 = 0, my0 = 0;  // mask pixel of area pixel (0, 0)
+    ZGeneralPixelMap* dst = nullptr;
+    int ox = 0, oy = 0;
+    ZGeneralPixelMap* dst2 = nullptr;  // coverage of the fill, may be null
+    Frame f;
+    const ZGeneralPixelMap* reduced = nullptr;  // u x v, the source's format
+    std::vector<T> reduced_mask;               // u x v (the fill: its coverage)
+    const BlurInternal::BlurCache* cache = nullptr;
+};
+
+// The kernel of one mode for C = 1 or 3 blurred samples.
+template <typename T, int C, int Mode>
+void run_kernel(const Run<T>& run)
+{
+    using R = SampleRange<T>;
+    constexpr bool masked = Mode != km_plain;
+    constexpr int spp = C == 1 ? 1 : 4;
+    const Frame& f = run.f;
+    const int u = f.u, v = f.v, o = f.o;
+    const auto& tables = run.cache->phase_tables;
+
+    // Vertical pass: u columns by area-height rows, value and mask.
+    std::vector<T> inter(std::size_t(u) * std::size_t(f.ah) * C);
+    std::vector<T> imask(masked ? std::size_t(u) * std::size_t(f.ah) : 0);
+    std::vector<unsigned char> near(std::size_t(u), 1);
+    int near_row = -1;
+    for (int r = 0; r < f.ah; ++r) {
+        const int yy = (f.y0 - f.wy0) + r;
+        const int k = yy / o;
+        const int* tab = tables[std::size_t(yy % o)].data();
+        const int lo = std::max(k - k_half, 0), hi = std::min(k + k_half, v - 1);
+        if (masked && Mode != km_feathered && k != near_row) {
+            // A cell is near the mask when its reduced row holds mask within
+            // three cells of it.
+            near_row = k;
+            const T* rm = run.reduced_mask.data() + std::size_t(k) * std::size_t(u);
+            for (int c = 0; c < u; ++c) {
+                bool any = false;
+                for (int cc = std::max(c - k_half, 0); cc <= std::min(c + k_half, u - 1) && !any; ++cc)
+                    any = rm[cc] != 0;
+                near[std::size_t(c)] = any;
+            }
+        }
+        T* irow = inter.data() + std::size_t(r) * std::size_t(u) * C;
+        T* imrow = masked ? imask.data() + std::size_t(r) * std::size_t(u) : nullptr;
+        for (int c = 0; c < u; ++c) {
+            T* out = irow + std::size_t(c) * C;
+            if (masked && Mode != km_feathered && !near[std::size_t(c)]) {
+                // Skipped cells weigh nothing in the horizontal pass.
+                for (int ch = 0; ch < C; ++ch)
+                    out[ch] = 0;
+                imrow[c] = 0;
+                continue;
+            }
+            std::uint64_t s[C] = {};
+            std::uint64_t W = 0, ms = 0, Wc = 0;
+            for (int kk = lo; kk <= hi; ++kk) {
+                const std::uint64_t tw = std::uint64_t(tab[k + k_half - kk]);
+                const T* rp = at<T>(run.reduced, c, kk, spp);
+                std::uint64_t w = tw;
+                if (masked) {
+                    const std::uint64_t rm = run.reduced_mask[std::size_t(kk) * std::size_t(u) + std::size_t(c)];
+                    if (Mode == km_weighted) {
+                        const std::uint64_t mv = std::max<std::uint64_t>(rm, 1);
+                        w = (tw * mv) >> R::shift;
+                        ms += mv * w;
+                    } else if (Mode == km_feathered || Mode == km_horizontal) {
+                        ms += rm * w;
+                    } else if (Mode == km_inverse) {
+                        w = (tw * std::uint64_t(R::inverse_base - std::int64_t(rm))) >> R::shift;
+                        ms += rm * w;
+                    } else {
+                        w = (tw * rm) >> R::shift;
+                        const std::uint64_t wc = tw >> 8;
+                        ms += rm * wc;
+                        Wc += wc;
+                    }
+                }
+                W += w;
+                for (int ch = 0; ch < C; ++ch)
+                    s[ch] += std::uint64_t(rp[ch]) * w;
+            }
+            if (W == 0) {
+                for (int ch = 0; ch < C; ++ch)
+                    out[ch] = 0;
+                if (masked)
+                    imrow[c] = 0;
+                continue;
+            }
+            for (int ch = 0; ch < C; ++ch)
+                out[ch] = T((s[ch] + W / 2) / W);
+            if (masked) {
+                if (Mode == km_fill)
+                    imrow[c] = Wc == 0 ? T(0) : T((ms + Wc / 2) / Wc);
+                else
+                    imrow[c] = T((ms + W / 2) / W);
+            }
+        }
+    }
+
+    // Horizontal pass into the destination.
+    for (int r = 0; r < f.ah; ++r) {
+        const T* irow = inter.data() + std::size_t(r) * std::size_t(u) * C;
+        const T* imrow = masked ? imask.data() + std::size_t(r) * std::size_t(u) : nullptr;
+        const T* srow = at<T>(run.src, f.x0, f.y0 + r, spp);
+        T* drow = at<T>(run.dst, run.ox, run.oy + r, spp);
+        const T* mrow = (masked && Mode != km_fill) ? at<T>(run.mask, run.mx0, run.my0 + r, 1) : nullptr;
+        T* d2row = (Mode == km_fill && run.dst2) ? at<T>(run.dst2, run.ox, run.oy + r, 1) : nullptr;
+        for (int i = 0; i < f.aw; ++i) {
+            const int xx = (f.x0 - f.wx0) + i;
+            const int k = xx / o;
+            const int ph = xx % o;
+            const int* tab = tables[std::size_t(ph)].data();
+            const int lo = std::max(k - k_half, 0), hi = std::min(k + k_half, u - 1);
+            const T* sp = srow + std::ptrdiff_t(i) * spp;
+            T* dp = drow + std::ptrdiff_t(i) * spp;
+            std::int64_t m = 0;
+            if (masked && Mode != km_fill) {
+                m = mrow[i];
+                if (m == 0) {
+                    bool any = false;
+                    for (int cc = lo; cc <= hi && !any; ++cc)
+                        any = imrow[cc] != 0;
+                    if (!any) {
+                        for (int ch = 0; ch < C; ++ch)
+                            dp[ch] = sp[ch];
+                        continue;
+                    }
+                }
+            }
+            std::uint64_t s[C] = {};
+            std::uint64_t W = 0, ms = 0, Wc = 0;
+            for (int cc = lo; cc <= hi; ++cc) {
+                const std::uint64_t tw = std::uint64_t(tab[k + k_half - cc]);
+                const T* ip = irow + std::size_t(cc) * C;
+                std::uint64_t w = tw;
+                if (masked) {
+                    const std::uint64_t im = imrow[cc];
+                    if (Mode == km_weighted || Mode == km_horizontal) {
+                        w = (tw * im) >> R::shift;
+                    } else if (Mode == km_feathered) {
+                        ms += im * tw;
+                    } else if (Mode == km_inverse) {
+                        w = (tw * std::uint64_t(R::inverse_base - std::int64_t(im))) >> R::shift;
+                    } else {
+                        w = (tw * im) >> R::shift;
+                        const std::uint64_t wc = tw >> 8;
+                        ms += im * wc;
+                        Wc += wc;
+                    }
+                }
+                W += w;
+                for (int ch = 0; ch < C; ++ch)
+                    s[ch] += std::uint64_t(ip[ch]) * w;
+            }
+            if (!masked) {
+                if (W == 0) {
+                    for (int ch = 0; ch < C; ++ch)
+                        dp[ch] = irow[std::size_t(k) * C + std::size_t(ch)];
+                } else {
+                    for (int ch = 0; ch < C; ++ch)
+                        dp[ch] = T((s[ch] + W / 2) / W);
+                }
+                continue;
+            }
+            if (Mode == km_fill) {
+                if (W == 0) {
+                    for (int ch = 0; ch < C; ++ch)
+                        dp[ch] = 0;
+                    if (d2row)
+                        d2row[i] = 0;
+                } else {
+                    for (int ch = 0; ch < C; ++ch)
+                        dp[ch] = T((s[ch] + W / 2) / W);
+                    if (d2row)
+                        d2row[i] = Wc == 0 ? T(0) : T((ms + Wc / 2) / Wc);
+                }
+                continue;
+            }
+            if (W == 0) {
+                for (int ch = 0; ch < C; ++ch)
+                    dp[ch] = sp[ch];
+                continue;
+            }
+            if (Mode == km_feathered) {
+                // The feathered blend: the blurred mask over the table's full
+                // weight, softened towards full, then towards the pixel's own
+                // mask; the sample arithmetic wraps as the format does.
+                constexpr std::int64_t range = R::full + 1;
+                const double full = double(R::full);
+                const std::int64_t mm =
+                    std::int64_t(ms / std::uint64_t(run.cache->phase_sums[std::size_t(ph)])) % range;
+                const double t = double(mm) / full;
+                const std::int64_t a = std::int64_t((1.0 - t) * double(mm) + t * full);
+                const double g = double(m) / full;
+                const std::int64_t alpha = std::int64_t((1.0 - g) * double(a) + g * full) % range;
+                for (int ch = 0; ch < C; ++ch) {
+                    const std::int64_t blurred = std::int64_t((s[ch] + W / 2) / W);
+                    const std::int64_t out =
+                        ((blurred * alpha) >> R::shift) + ((std::int64_t(sp[ch]) * (R::full - alpha)) >> R::shift);
+                    dp[ch] = T(out % range);
+                }
+                continue;
+            }
+            for (int ch = 0; ch < C; ++ch) {
+                const std::int64_t blurred = std::int64_t((s[ch] + W / 2) / W);
+                dp[ch] = T((std::int64_t(sp[ch]) * (R::full - m) + blurred * m) >> R::shift);
+            }
+        }
+    }
+}
+
+template <typename T, int C>
+void run_mode(const Run<T>& run, int mode)
+{
+    switch (mode) {
+    case km_plain:
+        run_kernel<T, C, km_plain>(run);
+        break;
+    case km_weighted:
+        run_kernel<T, C, km_weighted>(run);
+        break;
+    case km_feathered:
+        run_kernel<T, C, km_feathered>(run);
+        break;
+    case km_horizontal:
+        run_kernel<T, C, km_horizontal>(run);
+        break;
+    case km_inverse:
+        run_kernel<T, C, km_inverse>(run);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+template <typename T>
+BlurInternalTyped<T>::BlurInternalTyped(int channel_count) : BlurInternal(channel_count)
+{
+}
+
+template <typename T>
+BlurInternalTyped<T>::~BlurInternalTyped() = default;
+
+template <typename T>
+double BlurInternalTyped<T>::s_table_scale(int half_width)
+{
+    return SampleRange<T>::scale / half_width;
+}
+
+template <typename T>
+void BlurInternalTyped<T>::typed_apply(const ZGeneralPixelMap* source, const ZIntRect& area,
+                                       const ZGeneralPixelMap* mask, const ZIntRect& mask_area,
+                                       ZGeneralPixelMap* destination, double gaussian_width, const ZIntVector2& offset,
+                                       ZGeneralPixelMap* second_destination, int thread_index)
+{
+    if (thread_index < -1 || thread_index >= s_n_caches) {
+        VWarn("BlurInternalTyped::typed_apply -- thread index %d outside -1 .. 63\n", thread_index);
+        return;
+    }
+    if (channels != 1 && channels != 3)
+        return;
+    const int bytes = int(sizeof(T));
+    const zpixelformat_t format = channels == 1 ? ZGeneralPixelMap::y_pixelformat(bytes)
+                                                : ZGeneralPixelMap::rgba_pixelformat(bytes);
+    const zpixelformat_t mask_format = ZGeneralPixelMap::y_pixelformat(bytes);
+    if (source == nullptr || destination == nullptr || source->inq_pixelformat() != format ||
+        destination->inq_pixelformat() != format)
+        return;
+    if (!(gaussian_width > 0.0) || !std::isfinite(gaussian_width))
+        return;
+    const std::int64_t aw = std::int64_t(area.x1) - area.x0, ah = std::int64_t(area.y1) - area.y0;
+    if (area.inq_is_null() || !inside(source, area.x0, area.y0, aw, ah) ||
+        !inside(destination, offset.x, offset.y, aw, ah))
+        return;
+    const int mode = masked ? mask_mode : km_plain;
+    if (masked) {
+        if (mask_mode < 0 || mask_mode > 4 || mask == nullptr || mask->inq_pixelformat() != mask_format ||
+            !inside(mask, mask_area.x0, mask_area.y0, aw, ah))
+            return;
+        if (mask_mode == km_fill && channels != 3)
+            return;
+    }
+    ZGeneralPixelMap* dst2 = nullptr;
+    if (mode == km_fill && second_destination != nullptr) {
+        if (second_destination->inq_pixelformat() != mask_format ||
+            !inside(second_destination, offset.x, offset.y, aw, ah))
+            return;
+        dst2 = second_destination;
+    }
+    const ZGeneralPixelMap* used_mask = masked ? mask : nullptr;
+
+    // Reads the kernels still have to make must not see their own writes.
+    const bool same_pixels = destination->inq_pixel(offset.x, offset.y) == source->inq_pixel(area.x0, area.y0) &&
+                             destination->inq_bytes_per_row() == source->inq_bytes_per_row();
+    std::unique_ptr<ZGeneralPixelMap> source_copy, mask_copy;
+    const bool fork = thread_index == -1 && ah >= 65 && aw >= 257;
+    if (s_maps_overlap(destination, source) && (fork || !same_pixels))
+        source_copy = std::make_unique<ZGeneralPixelMap>(*source);
+    if (dst2 && s_maps_overlap(dst2, source) && !source_copy)
+        source_copy = std::make_unique<ZGeneralPixelMap>(*source);
+    if (used_mask && (s_maps_overlap(destination, used_mask) || s_maps_overlap(dst2, used_mask)))
+        mask_copy = std::make_unique<ZGeneralPixelMap>(*used_mask);
+    const ZGeneralPixelMap* src = source_copy ? source_copy.get() : source;
+    if (mask_copy)
+        used_mask = mask_copy.get();
+
+    if (fork) {
+        const int n = std::clamp(HLXVisionLib::ImagingCoreSettings::s_settings.inq_n_threads(), 1, s_n_caches);
+#pragma omp parallel for schedule(static, 1)
+        for (int i = 0; i < n; ++i) {
+            const int b0 = int(ah * i / n), b1 = int(ah * (i + 1) / n);
+            const ZIntRect band(ZIntVector2(area.x0, area.y0 + b0), int(aw), b1 - b0);
+            const ZIntRect mask_band(ZIntVector2(mask_area.x0, mask_area.y0 + b0), int(aw), b1 - b0);
+            typed_apply(src, band, used_mask, mask_band, destination, gaussian_width,
+                        ZIntVector2(offset.x, offset.y + b0), dst2, i);
+        }
+        return;
+    }
+
+    // The cell size: the rounded-up width, never more than the source's
+    // larger side.
+    const int limit = std::max(src->inq_width(), src->inq_height());
+    const double cell = std::ceil(gaussian_width);
+    const int o = cell >= double(limit) ? limit : std::max(1, int(cell));
+    Run<T> run;
+    run.src = src;
+    run.dst = destination;
+    run.ox = offset.x;
+    run.oy = offset.y;
+    run.dst2 = dst2;
+    run.f = make_frame(src, area, o);
+    const Frame& f = run.f;
+    if (f.u <= 0 || f.v <= 0)
+        return;
+    BlurCache& cache = caches[std::max(thread_index, 0)];
+    s_build_phase_tables(cache, k_half, o, k_half * (gaussian_width / o), s_table_scale(k_half));
+    run.cache = &cache;
+
+    const ZIntRect work(ZIntVector2(f.wx0, f.wy0), f.wx1 - f.wx0, f.wy1 - f.wy0);
+    ZGeneralPixelMap reduced(f.u, f.v, format);
+    run.reduced = &reduced;
+    if (used_mask) {
+        run.mask = used_mask;
+        run.mx0 = mask_area.x0;
+        run.my0 = mask_area.y0;
+        // The mask as the source's blocks see it: the mask pixel of source
+        // pixel (x, y) lies at (x + dx, y + dy). Unless both maps share one
+        // geometry, the blocks' span of the mask is copied, zero where the
+        // mask has no pixel, so that the reduction treats both alike.
+        const int dx = mask_area.x0 - area.x0, dy = mask_area.y0 - area.y0;
+        std::unique_ptr<ZGeneralPixelMap> span;
+        const ZGeneralPixelMap* mask_blocks = used_mask;
+        ZIntRect mask_work = work;
+        if (dx != 0 || dy != 0 || used_mask->inq_width() != src->inq_width() ||
+            used_mask->inq_height() != src->inq_height()) {
+            const int ex = int(std::min<std::int64_t>(std::int64_t(f.wx0) + std::int64_t(f.u) * o, src->inq_width()) -
+                               f.wx0);
+            const int ey = int(std::min<std::int64_t>(std::int64_t(f.wy0) + std::int64_t(f.v) * o, src->inq_height()) -
+                               f.wy0);
+            span = std::make_unique<ZGeneralPixelMap>(*used_mask,
+                                                      ZIntRect(ZIntVector2(f.wx0 + dx, f.wy0 + dy), ex, ey));
+            mask_blocks = span.get();
+            mask_work = ZIntRect(ZIntVector2(0, 0), ex, ey);
+        }
+        run.reduced_mask.assign(std::size_t(f.u) * std::size_t(f.v), T(0));
+        if (mode == km_fill) {
+            reduced.mean_reduce_masked(src, work, mask_blocks, mask_work, o);
+            for (int y = 0; y < f.v; ++y)
+                for (int x = 0; x < f.u; ++x)
+                    run.reduced_mask[std::size_t(y) * std::size_t(f.u) + std::size_t(x)] = at<T>(&reduced, x, y, 4)[3];
+        } else {
+            reduced.mean_reduce(src, work, o);
+            ZGeneralPixelMap reduced_mask(f.u, f.v, mask_format);
+            reduced_mask.mean_reduce(mask_blocks, mask_work, o);
+            for (int y = 0; y < f.v; ++y)
+                std::copy(reduced_mask.inq_row_as<T>(y), reduced_mask.inq_row_as<T>(y) + f.u,
+                          run.reduced_mask.begin() + std::ptrdiff_t(y) * f.u);
+        }
+    } else {
+        reduced.mean_reduce(src, work, o);
+    }
+
+    if (channels == 1) {
+        run_mode<T, 1>(run, mode);
+    } else if (mode == km_fill) {
+        run_kernel<T, 3, km_fill>(run);
+    } else {
+        run_mode<T, 3>(run, mode);
+    }
+}
+
+template class BlurInternalTyped<unsigned char>;
+template class BlurInternalTyped<unsigned short>;

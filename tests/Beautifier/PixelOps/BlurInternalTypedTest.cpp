@@ -1,0 +1,447 @@
+#include "Beautifier/PixelOps/BlurInternalTyped.h"
+#include "HLXVisionLib/Arrays/ImagingCoreSettings.h"
+#include "tests/Beautifier/PixelOps/BlurTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace {
+
+using blurtest::bytes_of;
+using blurtest::constant_map;
+using blurtest::make_mask;
+using blurtest::mask_kind_t;
+using blurtest::sample;
+using imagingtest::append_f64;
+using imagingtest::append_i32;
+
+ZGeneralPixelMap astronaut()
+{
+    ZGeneralPixelMap m;
+    blurtest::load_bgra8(KY_SKIMAGE_SAMPLES, "astronaut.png", &m);
+    return m;
+}
+
+struct Case
+{
+    int bytes;     // 1 or 2
+    bool colour;   // zpf_bgra*, else grey
+    int mode;      // -1 plain, else the mask mode
+    double radius;
+    int cx, cy, cw, ch;  // the crop of astronaut.png
+    int ax0, ay0, ax1, ay1;  // the area in the crop
+    mask_kind_t mask;
+    bool mask_of_area_size;  // the mask covers only the area
+    bool separate_destination;  // a larger destination, written at an offset
+};
+
+struct Built
+{
+    ZGeneralPixelMap source, mask, dest, dest2;
+    ZIntRect area, mask_area;
+    ZIntVector2 offset;
+};
+
+Built build(const ZGeneralPixelMap& picture, const Case& c)
+{
+    Built b;
+    ZGeneralPixelMap part = blurtest::crop(picture, c.cx, c.cy, c.cw, c.ch);
+    const zpixelformat_t format =
+        c.colour ? ZGeneralPixelMap::rgba_pixelformat(c.bytes) : ZGeneralPixelMap::y_pixelformat(c.bytes);
+    b.source = blurtest::converted(part, format);
+    if (c.bytes == 2)
+        blurtest::add_low_bits(&b.source, unsigned(c.cx + c.cy));
+    b.area = ZIntRect(ZIntVector2(c.ax0, c.ay0), c.ax1 - c.ax0, c.ay1 - c.ay0);
+    const int aw = c.ax1 - c.ax0, ah = c.ay1 - c.ay0;
+    if (c.mask_of_area_size) {
+        b.mask = make_mask(aw + 4, ah + 3, c.bytes, c.mask);
+        b.mask_area = ZIntRect(ZIntVector2(2, 1), aw, ah);
+    } else {
+        b.mask = make_mask(c.cw, c.ch, c.bytes, c.mask);
+        b.mask_area = b.area;
+    }
+    if (c.separate_destination) {
+        b.dest = constant_map(aw + 9, ah + 7, format, 17 * (c.bytes == 2 ? 257 : 1));
+        b.offset = ZIntVector2(5, 3);
+    } else {
+        b.dest = ZGeneralPixelMap(b.source);
+        b.offset = ZIntVector2(c.ax0, c.ay0);
+    }
+    b.dest2 = constant_map(b.dest.inq_width(), b.dest.inq_height(), ZGeneralPixelMap::y_pixelformat(c.bytes), 99);
+    return b;
+}
+
+void append_case(std::vector<unsigned char>* in, const Case& c, const Built& b)
+{
+    for (int v : {b.source.inq_width(), b.source.inq_height(), c.bytes, c.colour ? 4 : 1, c.mode >= 0 ? 1 : 0,
+                  std::max(c.mode, 0), b.area.x0, b.area.y0, b.area.x1, b.area.y1, b.mask.inq_width(),
+                  b.mask.inq_height(), b.mask_area.x0, b.mask_area.y0, b.dest.inq_width(), b.dest.inq_height(),
+                  b.offset.x, b.offset.y})
+        append_i32(in, v);
+    append_f64(in, c.radius / BlurInternal::s_sample_factor);
+    std::vector<const ZGeneralPixelMap*> maps{&b.source};
+    if (c.mode >= 0)
+        maps.push_back(&b.mask);
+    maps.push_back(&b.dest);
+    if (c.mode == 4)
+        maps.push_back(&b.dest2);
+    for (const ZGeneralPixelMap* m : maps) {
+        const std::vector<unsigned char> bytes = bytes_of(*m);
+        in->insert(in->end(), bytes.begin(), bytes.end());
+    }
+}
+
+std::unique_ptr<BlurInternal> make_op(const Case& c)
+{
+    std::unique_ptr<BlurInternal> op =
+        BlurInternal::s_create(c.colour ? ZGeneralPixelMap::rgba_pixelformat(c.bytes)
+                                        : ZGeneralPixelMap::y_pixelformat(c.bytes));
+    op->set_radius(c.radius);
+    op->set_masked(c.mode >= 0);
+    op->set_mask_mode(std::max(c.mode, 0));
+    return op;
+}
+
+void run(BlurInternal* op, const Case& c, Built* b, int thread)
+{
+    op->typed_apply(&b->source, b->area, c.mode >= 0 ? &b->mask : nullptr, b->mask_area, &b->dest,
+                    c.radius / BlurInternal::s_sample_factor, b->offset, &b->dest2, thread);
+}
+
+// Crops of astronaut.png up to 100 x 100, radius 3, 10 and 40: areas of
+// the whole crop and inside it, written in place or at an offset into a
+// larger destination, masks of the crop's or the area's size.
+const Case kCases[] = {
+    {1, true, -1, 3, 200, 60, 100, 100, 0, 0, 100, 100, blurtest::mk_disc, false, false},
+    {1, true, -1, 10, 200, 60, 100, 100, 0, 0, 100, 100, blurtest::mk_disc, false, false},
+    {1, true, -1, 40, 200, 60, 100, 100, 0, 0, 100, 100, blurtest::mk_disc, false, false},
+    {1, true, -1, 10, 150, 100, 64, 56, 9, 12, 50, 47, blurtest::mk_disc, false, true},
+    {1, false, -1, 3, 300, 20, 64, 56, 0, 20, 40, 56, blurtest::mk_disc, false, false},
+    {1, false, -1, 40, 300, 20, 64, 56, 30, 5, 64, 50, blurtest::mk_disc, false, true},
+    {1, true, -1, 1, 10, 10, 40, 30, 0, 0, 40, 30, blurtest::mk_disc, false, false},
+    {2, true, -1, 10, 180, 90, 64, 56, 0, 0, 64, 56, blurtest::mk_disc, false, false},
+    {2, false, -1, 40, 180, 90, 64, 56, 4, 4, 60, 50, blurtest::mk_disc, false, true},
+    {2, false, -1, 3, 180, 90, 64, 56, 0, 0, 64, 56, blurtest::mk_disc, false, false},
+    {1, true, 0, 3, 200, 60, 100, 100, 0, 0, 100, 100, blurtest::mk_disc, false, false},
+    {1, true, 0, 10, 200, 60, 100, 100, 0, 0, 100, 100, blurtest::mk_disc, false, false},
+    {1, true, 0, 40, 200, 60, 100, 100, 0, 0, 100, 100, blurtest::mk_disc, false, false},
+    {1, false, 0, 10, 220, 180, 64, 56, 6, 3, 58, 50, blurtest::mk_stripes, false, true},
+    {1, true, 0, 10, 220, 180, 64, 56, 6, 3, 58, 50, blurtest::mk_disc, true, true},
+    {2, false, 0, 10, 220, 180, 64, 56, 0, 0, 64, 56, blurtest::mk_disc, false, false},
+    {2, true, 0, 3, 220, 180, 64, 56, 0, 0, 64, 56, blurtest::mk_stripes, false, false},
+    {1, true, 4, 3, 200, 60, 100, 100, 0, 0, 100, 100, blurtest::mk_disc, false, false},
+    {1, true, 4, 10, 200, 60, 100, 100, 0, 0, 100, 100, blurtest::mk_disc, false, false},
+    {1, true, 4, 40, 200, 60, 100, 100, 0, 0, 100, 100, blurtest::mk_disc, false, true},
+    {1, true, 4, 10, 120, 240, 64, 56, 5, 5, 60, 51, blurtest::mk_stripes, true, true},
+    {2, true, 4, 10, 120, 240, 64, 56, 0, 0, 64, 56, blurtest::mk_disc, false, false},
+    {1, true, 1, 10, 260, 140, 64, 56, 0, 0, 64, 56, blurtest::mk_disc, false, false},
+    {1, false, 1, 3, 260, 140, 64, 56, 3, 2, 61, 50, blurtest::mk_stripes, false, true},
+    {2, true, 1, 10, 260, 140, 64, 56, 0, 0, 64, 56, blurtest::mk_disc, false, false},
+    {1, true, 2, 10, 40, 300, 64, 56, 0, 0, 64, 56, blurtest::mk_disc, false, false},
+    {1, false, 2, 3, 40, 300, 64, 56, 0, 0, 64, 56, blurtest::mk_speck, false, false},
+    {2, true, 2, 10, 40, 300, 64, 56, 0, 0, 64, 56, blurtest::mk_stripes, false, false},
+    {1, true, 3, 10, 330, 330, 64, 56, 0, 0, 64, 56, blurtest::mk_disc, false, false},
+    {1, false, 3, 40, 330, 330, 64, 56, 0, 0, 64, 56, blurtest::mk_stripes, false, true},
+    {2, true, 3, 10, 330, 330, 64, 56, 0, 0, 64, 56, blurtest::mk_disc, false, false},
+    {1, true, 2, 10, 40, 300, 64, 56, 0, 0, 64, 56, blurtest::mk_speck, false, false},
+    // One masked pixel whose cell mean rounds to 0: no cell is near the
+    // mask, and the pixel keeps its value.
+    {1, false, 2, 60, 40, 300, 64, 56, 0, 0, 64, 56, blurtest::mk_speck, false, false},
+    {1, true, 0, 60, 40, 300, 64, 56, 0, 0, 64, 56, blurtest::mk_speck, false, false},
+    {1, true, 3, 60, 40, 300, 64, 56, 0, 0, 64, 56, blurtest::mk_speck, false, false},
+};
+
+// Every kernel, both sample widths and both channel counts against the
+// plain loops of the reference, bit for bit.
+TEST(BlurInternalTyped, EqualsPlainLoopReferenceOnAstronautCrops)
+{
+    const ZGeneralPixelMap picture = astronaut();
+    if (picture.inq_is_empty())
+        GTEST_SKIP() << "astronaut.png (python3-skimage) not found";
+    std::vector<unsigned char> input;
+    std::vector<std::vector<unsigned char>> ours;
+    for (const Case& c : kCases) {
+        Built b = build(picture, c);
+        append_case(&input, c, b);
+        run(make_op(c).get(), c, &b, 0);
+        std::vector<unsigned char> out = bytes_of(b.dest);
+        if (c.mode == 4) {
+            const std::vector<unsigned char> d2 = bytes_of(b.dest2);
+            out.insert(out.end(), d2.begin(), d2.end());
+        }
+        ours.push_back(out);
+    }
+    std::string error;
+    const std::vector<unsigned char> ref =
+        imagingtest::run_reference("tests/Beautifier/PixelOps/blur_reference.py", input, &error);
+    if (ref.empty())
+        GTEST_SKIP() << error;
+    std::size_t pos = 0;
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        const Case& c = kCases[i];
+        ASSERT_LE(pos + ours[i].size(), ref.size());
+        const std::vector<unsigned char> expected(ref.begin() + long(pos), ref.begin() + long(pos + ours[i].size()));
+        std::size_t differing = 0;
+        for (std::size_t k = 0; k < expected.size(); ++k)
+            differing += expected[k] != ours[i][k];
+        EXPECT_EQ(differing, 0u) << "case " << i << ": bytes " << c.bytes << " colour " << c.colour << " mode "
+                                 << c.mode << " radius " << c.radius;
+        pos += ours[i].size();
+    }
+    EXPECT_EQ(pos, ref.size());
+}
+
+// Up to radius 2.05 the cell is one pixel and the phase table is the
+// 7-tap Gaussian trunc(exp(-4 (j - 3)^2 / (3 r / 2.05)^2) 3,000,000).
+TEST(BlurInternalTyped, CellOfOnePixelUpToRadius205)
+{
+    for (double r : {0.001, 0.5, 1.0, 1.7, 2.0, 2.05}) {
+        ZGeneralPixelMap m = constant_map(20, 20, zpf_y8, 40);
+        BlurInternalTyped<unsigned char> op(1);
+        op.set_radius(r);
+        op.typed_apply(&m, m.inq_irect(), nullptr, ZIntRect(), &m, op.inq_radius() / BlurInternal::s_sample_factor,
+                       ZIntVector2(0, 0), nullptr, 2);
+        const BlurInternal::BlurCache& cache = op.inq_cache(2);
+        ASSERT_EQ(cache.phase_count, 1) << r;
+        ASSERT_EQ(cache.taps, 7);
+        const double s = 3.0 * (std::max(r, 0.001) / 2.05);
+        int sum = 0;
+        for (int j = 0; j < 7; ++j) {
+            const int expected = int(std::exp(-4.0 * (j - 3) * (j - 3) / (s * s)) * 3000000.0);
+            EXPECT_NEAR(cache.phase_tables[0][std::size_t(j)], expected, 1) << "radius " << r << " tap " << j;
+            sum += cache.phase_tables[0][std::size_t(j)];
+        }
+        EXPECT_EQ(cache.phase_sums[0], sum);
+        EXPECT_EQ(cache.phase_tables[0][3], 3000000);
+    }
+    // Just above 2.05 the cell is two pixels.
+    ZGeneralPixelMap m = constant_map(20, 20, zpf_y8, 40);
+    BlurInternalTyped<unsigned char> op(1);
+    op.typed_apply(&m, m.inq_irect(), nullptr, ZIntRect(), &m, 2.06 / 2.05, ZIntVector2(0, 0), nullptr, 0);
+    EXPECT_EQ(op.inq_cache(0).phase_count, 2);
+}
+
+// Areas of 64 rows or 256 columns run on the calling thread (cache 0
+// only); 65 x 257 forks into one band per worker, cache i for band i, with
+// the serial result.
+TEST(BlurInternalTyped, ForksFrom65RowsAnd257Columns)
+{
+    const int n = HLXVisionLib::ImagingCoreSettings::s_settings.inq_n_threads();
+    struct Size
+    {
+        int w, h;
+        bool forks;
+    };
+    for (const Size& s : {Size{256, 200, false}, Size{400, 64, false}, Size{257, 65, true}}) {
+        ZGeneralPixelMap src(s.w, s.h, zpf_bgra8);
+        imagingtest::draw_picture(&src, 5);
+        ZGeneralPixelMap forked(src), serial(src);
+        BlurInternalTyped<unsigned char> a(3), b(3);
+        a.typed_apply(&src, src.inq_irect(), nullptr, ZIntRect(), &forked, 6.0, ZIntVector2(0, 0), nullptr, -1);
+        b.typed_apply(&src, src.inq_irect(), nullptr, ZIntRect(), &serial, 6.0, ZIntVector2(0, 0), nullptr, 0);
+        EXPECT_EQ(bytes_of(forked), bytes_of(serial)) << s.w << " x " << s.h;
+        EXPECT_EQ(a.inq_cache(0).phase_count, 6);
+        if (n > 1) {
+            EXPECT_EQ(a.inq_cache(n - 1).phase_count, s.forks ? 6 : 0) << s.w << " x " << s.h;
+        }
+        EXPECT_EQ(a.inq_cache(std::min(n, 63)).phase_count == 6, s.forks && n == 64);
+    }
+}
+
+// Bands cut by hand, each with its own thread index, in any order, equal
+// one serial call bit for bit, for every mode and both widths.
+TEST(BlurInternalTyped, AnyBandSplitEqualsOneCall)
+{
+    const ZGeneralPixelMap picture = astronaut();
+    if (picture.inq_is_empty())
+        GTEST_SKIP() << "astronaut.png (python3-skimage) not found";
+    for (int bytes : {1, 2})
+        for (int mode = -1; mode <= 4; ++mode)
+            for (int split : {2, 5, 13}) {
+                const Case c{bytes, true, mode, 17, 100, 150, 120, 90, 3, 4, 115, 88, blurtest::mk_disc, false, true};
+                Built one = build(picture, c), cut = build(picture, c);
+                run(make_op(c).get(), c, &one, 0);
+                auto op = make_op(c);
+                const int ah = c.ay1 - c.ay0;
+                for (int k = split - 1; k >= 0; --k) {
+                    const int b0 = ah * k / split, b1 = ah * (k + 1) / split;
+                    const ZIntRect band(ZIntVector2(c.ax0, c.ay0 + b0), c.ax1 - c.ax0, b1 - b0);
+                    const ZIntRect mband(ZIntVector2(cut.mask_area.x0, cut.mask_area.y0 + b0), c.ax1 - c.ax0, b1 - b0);
+                    op->typed_apply(&cut.source, band, mode >= 0 ? &cut.mask : nullptr, mband, &cut.dest,
+                                    c.radius / BlurInternal::s_sample_factor,
+                                    ZIntVector2(cut.offset.x, cut.offset.y + b0), &cut.dest2, (k * 7) % 64);
+                }
+                EXPECT_EQ(bytes_of(one.dest), bytes_of(cut.dest)) << "bytes " << bytes << " mode " << mode << " split "
+                                                                  << split;
+                EXPECT_EQ(bytes_of(one.dest2), bytes_of(cut.dest2)) << "bytes " << bytes << " mode " << mode;
+            }
+}
+
+// An all-zero mask leaves every pixel as it was in modes 0 to 3 and fills
+// zeros into samples 0-2 and the second destination in mode 4; alpha is
+// never touched.
+TEST(BlurInternalTyped, ZeroMaskPerMode)
+{
+    const ZGeneralPixelMap picture = astronaut();
+    if (picture.inq_is_empty())
+        GTEST_SKIP() << "astronaut.png (python3-skimage) not found";
+    for (int bytes : {1, 2})
+        for (int mode = 0; mode <= 4; ++mode)
+            for (double radius : {3.0, 25.0}) {
+                const Case c{bytes, true, mode, radius, 60, 60, 90, 70, 0, 0, 90, 70, blurtest::mk_zero, false, false};
+                Built b = build(picture, c);
+                const ZGeneralPixelMap before(b.dest);
+                run(make_op(c).get(), c, &b, 0);
+                for (int y = 0; y < 70; ++y)
+                    for (int x = 0; x < 90; ++x) {
+                        for (int s = 0; s < 3; ++s)
+                            ASSERT_EQ(sample(b.dest, x, y, s), mode == 4 ? 0 : sample(before, x, y, s))
+                                << "mode " << mode << " bytes " << bytes << " at " << x << "," << y;
+                        ASSERT_EQ(sample(b.dest, x, y, 3), sample(before, x, y, 3));
+                        if (mode == 4) {
+                            ASSERT_EQ(sample(b.dest2, x, y, 0), 0);
+                        }
+                    }
+            }
+}
+
+// A full mask over a flat picture: modes 0, 2 and 3 give value x full >>
+// shift, one level below white for white.
+TEST(BlurInternalTyped, FullMaskIsOneLevelBelowWhite)
+{
+    struct V
+    {
+        int bytes, value;
+    };
+    for (const V& v : {V{1, 255}, V{1, 100}, V{1, 1}, V{2, 65535}, V{2, 30000}})
+        for (int mode : {0, 2, 3})
+            for (bool colour : {false, true}) {
+                const zpixelformat_t f =
+                    colour ? ZGeneralPixelMap::rgba_pixelformat(v.bytes) : ZGeneralPixelMap::y_pixelformat(v.bytes);
+                ZGeneralPixelMap m = constant_map(40, 30, f, v.value);
+                ZGeneralPixelMap mask = make_mask(40, 30, v.bytes, blurtest::mk_full);
+                auto op = BlurInternal::s_create(f);
+                op->set_radius(9);
+                op->set_masked(true);
+                op->set_mask_mode(mode);
+                op->typed_apply(&m, m.inq_irect(), &mask, mask.inq_irect(), &m, 9 / 2.05, ZIntVector2(0, 0), nullptr,
+                                0);
+                const long long full = v.bytes == 1 ? 255 : 65535;
+                const int expected = int((v.value * full) >> (v.bytes == 1 ? 8 : 16));
+                for (int y = 0; y < 30; ++y)
+                    for (int x = 0; x < 40; ++x)
+                        for (int s = 0; s < (colour ? 3 : 1); ++s)
+                            ASSERT_EQ(sample(m, x, y, s), expected)
+                                << "mode " << mode << " value " << v.value << " at " << x << "," << y;
+            }
+}
+
+// The 16-bit set on a picture widened x 257 gives the 8-bit result x 257,
+// within 2 x 257, for the plain blur of colour and grey maps. (The masked
+// modes are outside this: their 8-bit blends truncate in 1/256 steps and
+// the 16-bit weights are coarser, so thin coverage can weigh nothing.)
+TEST(BlurInternalTyped, WidenedPictureBlursLikeTheEightBitOne)
+{
+    const ZGeneralPixelMap picture = astronaut();
+    if (picture.inq_is_empty())
+        GTEST_SKIP() << "astronaut.png (python3-skimage) not found";
+    const ZGeneralPixelMap colour = blurtest::crop(picture, 150, 150, 120, 100);
+    for (bool grey : {false, true})
+        for (double radius : {1.0, 2.0, 9.0, 30.0, 80.0}) {
+            const ZGeneralPixelMap part = grey ? ZGeneralPixelMap(colour, zpf_y8) : colour;
+            const ZGeneralPixelMap wide(part, grey ? zpf_y16 : zpf_bgra16);
+            ZGeneralPixelMap a(part), b(wide);
+            BlurInternalTyped<unsigned char> op8(grey ? 1 : 3);
+            BlurInternalTyped<unsigned short> op16(grey ? 1 : 3);
+            op8.typed_apply(&part, part.inq_irect(), nullptr, ZIntRect(), &a, radius / 2.05, ZIntVector2(0, 0),
+                            nullptr, 0);
+            op16.typed_apply(&wide, wide.inq_irect(), nullptr, ZIntRect(), &b, radius / 2.05, ZIntVector2(0, 0),
+                             nullptr, 0);
+            int worst = 0;
+            for (int y = 0; y < 100; ++y)
+                for (int x = 0; x < 120; ++x)
+                    for (int s = 0; s < (grey ? 1 : 3); ++s)
+                        worst = std::max(worst, std::abs(sample(b, x, y, s) - 257 * sample(a, x, y, s)));
+            EXPECT_LE(worst, 2 * 257) << "grey " << grey << " radius " << radius;
+        }
+}
+
+// Bad calls write nothing and never read outside the maps: areas reaching
+// outside, inverted or null areas, destinations too small or of another
+// format, masks too small or of the other width, modes outside 0-4, mode 4
+// on grey maps, widths that are 0, negative or not numbers, thread indices
+// outside -1 .. 63. A huge width keeps the cell within the map.
+TEST(BlurInternalTyped, BadCallsWriteNothing)
+{
+    ZGeneralPixelMap src(30, 20, zpf_bgra8);
+    imagingtest::draw_picture(&src, 3);
+    ZGeneralPixelMap mask = make_mask(30, 20, 1, blurtest::mk_disc);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Bad
+    {
+        const char* what;
+        ZIntRect area;
+        int mode;  // -1 plain
+        double width;
+        int thread;
+        bool small_dest, grey_dest, small_mask, wide_mask;
+    };
+    const ZIntRect whole = src.inq_irect();
+    const Bad bad[] = {
+        {"area past the right edge", ZIntRect(ZIntVector2(5, 0), 26, 20), -1, 3, 0, false, false, false, false},
+        {"area left of the map", ZIntRect(ZIntVector2(-1, 0), 10, 20), -1, 3, 0, false, false, false, false},
+        {"inverted area", ZIntRect(ZIntVector2(20, 15), ZIntVector2(5, 2)), -1, 3, 0, false, false, false, false},
+        {"null area", ZIntRect(), -1, 3, 0, false, false, false, false},
+        {"empty area", ZIntRect(ZIntVector2(4, 4), 0, 5), -1, 3, 0, false, false, false, false},
+        {"width 0", whole, -1, 0, 0, false, false, false, false},
+        {"negative width", whole, -1, -4, 0, false, false, false, false},
+        {"width not a number", whole, -1, nan, 0, false, false, false, false},
+        {"infinite width", whole, -1, inf, 0, false, false, false, false},
+        {"thread 64", whole, -1, 3, 64, false, false, false, false},
+        {"thread -2", whole, -1, 3, -2, false, false, false, false},
+        {"destination too small", whole, -1, 3, 0, true, false, false, false},
+        {"destination of another format", whole, -1, 3, 0, false, true, false, false},
+        {"mask too small", whole, 0, 3, 0, false, false, true, false},
+        {"mask of the other width", whole, 2, 3, 0, false, false, false, true},
+        {"mode 5", whole, 5, 3, 0, false, false, false, false},
+        {"mode -3", whole, -3, 3, 0, false, false, false, false},
+    };
+    for (const Bad& b : bad) {
+        ZGeneralPixelMap dest = constant_map(b.small_dest ? 29 : 30, 20, b.grey_dest ? zpf_y8 : zpf_bgra8, 7);
+        const std::vector<unsigned char> before = bytes_of(dest);
+        ZGeneralPixelMap m = b.small_mask ? make_mask(30, 19, 1, blurtest::mk_disc)
+                                          : b.wide_mask ? make_mask(30, 20, 2, blurtest::mk_disc) : ZGeneralPixelMap(mask);
+        BlurInternalTyped<unsigned char> op(3);
+        op.set_masked(b.mode != -1);
+        op.set_mask_mode(b.mode);
+        op.typed_apply(&src, b.area, &m, b.area.inq_is_null() ? whole : b.area, &dest, b.width, ZIntVector2(0, 0),
+                       nullptr, b.thread);
+        EXPECT_EQ(bytes_of(dest), before) << b.what;
+    }
+    // Mode 4 on a grey map, and null maps.
+    ZGeneralPixelMap grey(src, zpf_y8), grey_dest = constant_map(30, 20, zpf_y8, 7);
+    BlurInternalTyped<unsigned char> g(1);
+    g.set_masked(true);
+    g.set_mask_mode(4);
+    g.typed_apply(&grey, whole, &mask, whole, &grey_dest, 3, ZIntVector2(0, 0), nullptr, 0);
+    EXPECT_EQ(bytes_of(grey_dest), bytes_of(constant_map(30, 20, zpf_y8, 7)));
+    g.typed_apply(nullptr, whole, &mask, whole, &grey_dest, 3, ZIntVector2(0, 0), nullptr, 0);
+    g.typed_apply(&grey, whole, nullptr, whole, &grey_dest, 3, ZIntVector2(0, 0), nullptr, 0);
+    g.set_masked(false);
+    g.typed_apply(&grey, whole, nullptr, whole, nullptr, 3, ZIntVector2(0, 0), nullptr, 0);
+    EXPECT_EQ(bytes_of(grey_dest), bytes_of(constant_map(30, 20, zpf_y8, 7)));
+
+    // A width of 1e300: the cell is the map's larger side, the result a
+    // mean that keeps a flat map flat.
+    ZGeneralPixelMap flat = constant_map(30, 20, zpf_bgra16, 4321);
+    BlurInternalTyped<unsigned short> big(3);
+    big.typed_apply(&flat, flat.inq_irect(), nullptr, ZIntRect(), &flat, 1e300, ZIntVector2(0, 0), nullptr, 0);
+    EXPECT_EQ(big.inq_cache(0).phase_count, 30);
+    EXPECT_EQ(bytes_of(flat), bytes_of(constant_map(30, 20, zpf_bgra16, 4321)));
+}
+
+}  // namespace
