@@ -1,9 +1,32 @@
 #include "HLXFaceLib/FaceFinder/VFeaturesResultBase.h"
 
+#include "HLXVisionLib/Base/VWarn.h"
+
 namespace HLXFaceLib {
+
+using HLXVisionLib::VArray;
 
 VFeaturesResultBase::VFeaturesResultBase() = default;
 
 VFeaturesResultBase::~VFeaturesResultBase() = default;
+
+VArray VFeaturesResultBase::extract_ky_features(const std::vector<std::shared_ptr<VFeaturesResultBase>>& results)
+{
+    if (results.empty() || !results[0])
+        return VArray();
+    const unsigned P = results[0]->features.inq_no_points(), N = unsigned(results.size());
+    VArray out(2 * P, N);
+    for (unsigned n = 0; n < N; ++n) {
+        if (!results[n] || results[n]->features.inq_no_points() < P) {
+            VWarn("VFeaturesResultBase::extract_ky_features -- result %u holds fewer than %u points\n", n, P);
+            return VArray();
+        }
+        for (unsigned p = 0; p < P; ++p) {
+            *out.inq_data_ptr(2 * p, n) = results[n]->features[p].x;
+            *out.inq_data_ptr(2 * p + 1, n) = results[n]->features[p].y;
+        }
+    }
+    return out;
+}
 
 }  // namespace HLXFaceLib

@@ -9,7 +9,9 @@
 #include "HLXVisionLib/Geometry/VPoint2DVec.h"
 
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace HLXFaceLib {
 
@@ -23,6 +25,11 @@ public:
     VFeaturesResultBase& operator=(const VFeaturesResultBase&) = default;
     VFeaturesResultBase& operator=(VFeaturesResultBase&&) = default;
     virtual ~VFeaturesResultBase();
+
+    // 2P x N: column n holds result n's first P points (P those of the
+    // first result) as x0, y0, x1, y1, ... A result with fewer than P points
+    // (or a null one) warns and gives an empty array.
+    static HLXVisionLib::VArray extract_ky_features(const std::vector<std::shared_ptr<VFeaturesResultBase>>& results);
 
     HLXVisionLib::VPoint2DVec features;
     // Attribute name (for example "pred_mouth_open") to its class scores.
