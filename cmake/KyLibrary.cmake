@@ -65,6 +65,13 @@ function(ky_add_test_executable name folder)
     @ONLY)
   add_executable(${name} ${_sources} "${_source_dir_file}")
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
+  # The sanitizers make a test source five times as slow to compile at -O2 -g,
+  # and the test sources are most of the tree. The libraries under test keep
+  # the build type's flags; the tests' own code is thin and runs at -O1 (the
+  # level AddressSanitizer is documented for) with line tables for its stacks.
+  if(KY_SANITIZE)
+    target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1 -g1>)
+  endif()
   ky_whole_archive(_libs ${ARGN})
   target_link_libraries(${name} PRIVATE ${_libs} GTest::gtest GTest::gmock)
   # Test names without their parameter values: values printed as raw bytes

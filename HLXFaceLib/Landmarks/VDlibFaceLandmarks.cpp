@@ -32,6 +32,24 @@ VDlibFaceLandmarks::VDlibFaceLandmarks(const VString& data_folder) : dlib_parts(
 
 VDlibFaceLandmarks::~VDlibFaceLandmarks() = default;
 
+namespace {
+
+template <typename Image>
+VDlibFaceLandmarks::Face dlib_face(dlib::shape_predictor& predictor, const Image& img, const dlib::rectangle& r,
+                                   double scale)
+{
+    const dlib::full_object_detection shape = predictor(img, r);
+    VDlibFaceLandmarks::Face f;
+    const int left = static_cast<int>(r.left() * scale), top = static_cast<int>(r.top() * scale);
+    f.box = cv::Rect(left, top, static_cast<int>(r.right() * scale) - left + 1,
+                     static_cast<int>(r.bottom() * scale) - top + 1);
+    for (unsigned long k = 0; k < shape.num_parts(); ++k)
+        f.points.emplace_back(shape.part(k).x() * scale, shape.part(k).y() * scale);
+    return f;
+}
+
+}  // namespace
+
 std::vector<VDlibFaceLandmarks::Face> VDlibFaceLandmarks::find(const cv::Mat& bgr)
 {
     std::vector<Face> out;
@@ -44,17 +62,29 @@ std::vector<VDlibFaceLandmarks::Face> VDlibFaceLandmarks::find(const cv::Mat& bg
         dlib::pyramid_up(img);
         scale = 0.5;
     }
-    for (const dlib::rectangle& r : dlib_parts->detector(img)) {
-        const dlib::full_object_detection shape = dlib_parts->predictor(img, r);
-        Face f;
-        const int left = static_cast<int>(r.left() * scale), top = static_cast<int>(r.top() * scale);
-        f.box = cv::Rect(left, top, static_cast<int>(r.right() * scale) - left + 1,
-                         static_cast<int>(r.bottom() * scale) - top + 1);
-        for (unsigned long k = 0; k < shape.num_parts(); ++k)
-            f.points.emplace_back(shape.part(k).x() * scale, shape.part(k).y() * scale);
-        out.push_back(f);
-    }
+    for (const dlib::rectangle& r : dlib_parts->detector(img))
+        out.push_back(dlib_face(dlib_parts->predictor, img, r, scale));
     return out;
+}
+
+std::vector<VDlibFaceLandmarks::Face> VDlibFaceLandmarks::find_grey(const cv::Mat& grey)
+{
+    std::vector<Face> out;
+    if (!loaded || grey.empty() || grey.type() != CV_8UC1)
+        return out;
+    const dlib::cv_image<unsigned char> view(grey);
+    for (const dlib::rectangle& r : dlib_parts->detector(view))
+        out.push_back(dlib_face(dlib_parts->predictor, view, r, 1.0));
+    return out;
+}
+
+std::vector<VPoint2D> VDlibFaceLandmarks::predict_grey(const cv::Mat& grey, const cv::Rect& box)
+{
+    if (!loaded || grey.empty() || grey.type() != CV_8UC1 || box.empty())
+        return {};
+    const dlib::cv_image<unsigned char> view(grey);
+    const dlib::rectangle r(box.x, box.y, box.x + box.width - 1, box.y + box.height - 1);
+    return dlib_face(dlib_parts->predictor, view, r, 1.0).points;
 }
 
 }  // namespace HLXVisionLib

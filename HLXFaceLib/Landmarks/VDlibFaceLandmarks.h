@@ -3,7 +3,11 @@
 // build links into the data folder) on a BGR picture: every face's box and
 // its 68 points in the markup's order, in picture pixels. A picture under
 // 400 pixels wide is searched enlarged twice (dlib's pyramid_up). The mean
-// face tables' maker checks the face mesh against it.
+// face tables' maker checks the face mesh against it, and the face
+// networks' tests use it as their outside reference.
+//
+// The sanitized test build compiles this source without the sanitizers: the
+// work is dlib's own HOG scan, which they made ten times as slow.
 //
 // Not shared between threads.
 #pragma once
@@ -38,6 +42,12 @@ public:
     // The faces of an 8-bit BGR picture; none for another picture or when
     // not installed.
     std::vector<Face> find(const cv::Mat& bgr);
+    // The faces of an 8-bit grey picture searched as it is (no enlargement);
+    // none for another picture or when not installed.
+    std::vector<Face> find_grey(const cv::Mat& grey);
+    // The 68 points dlib's predictor places in a box of an 8-bit grey
+    // picture; empty for another picture, an empty box or when not installed.
+    std::vector<VPoint2D> predict_grey(const cv::Mat& grey, const cv::Rect& box);
 
 private:
     struct Dlib;

@@ -19,9 +19,6 @@
 #include "tests/TestSupport.h"
 #include "tests/ZLibrary/Core/QtLogCapture.h"
 
-#include <dlib/image_processing/shape_predictor.h>
-#include <dlib/opencv/cv_image.h>
-#include <dlib/serialize.h>
 
 #include <gtest/gtest.h>
 
@@ -817,24 +814,22 @@ TEST(FaceBoxDetectorTest, PicturesWithoutFaces)
 // right eye's centre (points 36-41) to the left one's (42-47).
 std::vector<double> dlib_upright_rolls(const cv::Mat& all)
 {
-    const std::string path = kytest::data_dir() + "/shape_predictor_68_face_landmarks.dat";
-    dlib::shape_predictor predictor;
-    try {
-        dlib::deserialize(path) >> predictor;
-    } catch (...) {
+    HLXVisionLib::VDlibFaceLandmarks dlib_faces{HLXVisionLib::VString(kytest::data_dir())};
+    if (!dlib_faces.inq_installed())
         return {};
-    }
     std::vector<double> rolls;
     for (int i = 0; i < 100; ++i) {
-        const cv::Mat canvas = lfw_canvas(all, i, 0.0);
-        const dlib::cv_image<unsigned char> image(canvas);
-        const dlib::full_object_detection shape = predictor(image, dlib::rectangle(50, 50, 149, 149));
-        dlib::dpoint right(0, 0), left(0, 0);
+        const std::vector<VPoint2D> shape = dlib_faces.predict_grey(lfw_canvas(all, i, 0.0), cv::Rect(50, 50, 100, 100));
+        if (shape.size() != 68)
+            return {};
+        VPoint2D right(0, 0), left(0, 0);
         for (int k = 0; k < 6; ++k) {
-            right += shape.part(36 + k);
-            left += shape.part(42 + k);
+            right.x += shape[size_t(36 + k)].x;
+            right.y += shape[size_t(36 + k)].y;
+            left.x += shape[size_t(42 + k)].x;
+            left.y += shape[size_t(42 + k)].y;
         }
-        rolls.push_back(std::atan2(left.y() - right.y(), left.x() - right.x()));
+        rolls.push_back(std::atan2(left.y - right.y, left.x - right.x));
     }
     return rolls;
 }

@@ -7,6 +7,7 @@
 #include "HLXFaceLib/Networks/FaceMeshEstimator.h"
 
 #include "HLXFaceLib/Detection/VMultiViewFaceDLib.h"
+#include "HLXFaceLib/Landmarks/VDlibFaceLandmarks.h"
 #include "HLXFaceLib/Networks/FaceBox.h"
 #include "HLXFaceLib/Networks/FaceMesh.h"
 #include "HLXVisionLib/Image/VImage.h"
@@ -20,10 +21,6 @@
 #include <QtGlobal>
 #include <gtest/gtest.h>
 
-#include <dlib/image_processing/frontal_face_detector.h>
-#include <dlib/image_processing/shape_predictor.h>
-#include <dlib/opencv/cv_image.h>
-#include <dlib/serialize.h>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -297,27 +294,10 @@ TEST(FaceMeshEstimatorTest, PatchSamplesTheMapAtTheTurnedGridAndZeroOutside)
 
 // --- Real faces ---------------------------------------------------------------
 
-struct DlibModels
+HLXVisionLib::VDlibFaceLandmarks& dlib_models()
 {
-    dlib::frontal_face_detector detector = dlib::get_frontal_face_detector();
-    dlib::shape_predictor predictor;
-    bool loaded = false;
-};
-
-DlibModels& dlib_models()
-{
-    static std::unique_ptr<DlibModels> m;
-    if (!m) {
-        m = std::make_unique<DlibModels>();
-        try {
-            dlib::deserialize(kytest::data_dir() + "/" + HLXFaceLib::VMultiViewFaceDLib::s_predictor_name) >>
-                m->predictor;
-            m->loaded = true;
-        } catch (const std::exception&) {
-            m->loaded = false;
-        }
-    }
-    return *m;
+    static HLXVisionLib::VDlibFaceLandmarks m{HLXVisionLib::VString(kytest::data_dir())};
+    return m;
 }
 
 struct DlibFace
@@ -331,23 +311,21 @@ struct DlibFace
 std::vector<DlibFace> dlib_faces(const cv::Mat& bgr)
 {
     std::vector<DlibFace> faces;
-    DlibModels& m = dlib_models();
-    if (!m.loaded || bgr.empty())
+    if (!dlib_models().inq_installed() || bgr.empty())
         return faces;
     cv::Mat grey, big;
     cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
     cv::resize(grey, big, cv::Size(), 2.0, 2.0, cv::INTER_LINEAR);
-    dlib::cv_image<unsigned char> view(big);
     auto down = [](double v) { return (v + 0.5) / 2.0 - 0.5; };
-    for (const dlib::rectangle& r : m.detector(view)) {
+    for (const HLXVisionLib::VDlibFaceLandmarks::Face& r : dlib_models().find_grey(big)) {
         DlibFace f;
-        f.box.centre_x = down(0.5 * (r.left() + r.right()));
-        f.box.centre_y = down(0.5 * (r.top() + r.bottom()));
-        f.box.width = f.box.height = 0.5 * double(r.width());
+        // The rectangle's inclusive corners are x .. x + width - 1.
+        f.box.centre_x = down(r.box.x + 0.5 * (r.box.width - 1));
+        f.box.centre_y = down(r.box.y + 0.5 * (r.box.height - 1));
+        f.box.width = f.box.height = 0.5 * double(r.box.width);
         f.box.score = 1.0;
-        const dlib::full_object_detection shape = m.predictor(view, r);
-        for (unsigned long i = 0; i < shape.num_parts(); ++i)
-            f.marks.emplace_back(down(shape.part(i).x()), down(shape.part(i).y()));
+        for (const HLXVisionLib::VPoint2D& p : r.points)
+            f.marks.emplace_back(down(p.x), down(p.y));
         faces.push_back(f);
     }
     return faces;
@@ -424,7 +402,7 @@ protected:
         FaceMeshAstronautTest::SetUp();
         if (IsSkipped())
             return;
-        if (!dlib_models().loaded)
+        if (!dlib_models().inq_installed())
             GTEST_SKIP() << "dlib's shape predictor (libdlib-data) is missing";
         ASSERT_EQ(astronaut().faces.size(), 1u);
         ASSERT_TRUE(astronaut().estimated);
@@ -437,7 +415,7 @@ TEST(FaceMeshEstimatorTest, EyeAndMouthCornersAgreeWithDlibsPredictor)
 {
     REQUIRE_FACE_MESH();
     const std::vector<std::string> files = dlib_training_pictures();
-    if (files.empty() || !dlib_models().loaded)
+    if (files.empty() || !dlib_models().inq_installed())
         GTEST_SKIP() << "dlib's example faces (libdlib19.1) or its shape predictor (libdlib-data) are missing";
     // Mesh point -> dlib point: the eye corners, then the mouth corners.
     const int eye_pairs[4][2] = {{33, 36}, {133, 39}, {362, 42}, {263, 45}};

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "HLXFaceLib/Detection/VMultiViewFaceDLib.h"
+#include "HLXFaceLib/Landmarks/VDlibFaceLandmarks.h"
 #include "HLXFaceLib/Networks/FaceBoxDetector.h"
 #include "HLXFaceLib/Networks/FaceMesh.h"
 #include "HLXFaceLib/Networks/FaceMeshEstimator.h"
@@ -25,10 +26,6 @@
 #include <QTemporaryDir>
 #include <QtGlobal>
 
-#include <dlib/image_processing/frontal_face_detector.h>
-#include <dlib/image_processing/shape_predictor.h>
-#include <dlib/opencv/cv_image.h>
-#include <dlib/serialize.h>
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
@@ -97,41 +94,24 @@ inline Picture read_picture(const std::string& path)
 // or its shape predictor is not in the data folder.
 inline std::vector<HLXVisionLib::VPoint2D> dlib_landmarks(const cv::Mat& bgr, cv::Rect region = cv::Rect())
 {
-    struct Models {
-        dlib::frontal_face_detector detector = dlib::get_frontal_face_detector();
-        dlib::shape_predictor predictor;
-        bool loaded = false;
-    };
-    static std::unique_ptr<Models> models;
-    if (!models) {
-        models = std::make_unique<Models>();
-        const std::string path = kytest::data_dir() + "/" + HLXFaceLib::VMultiViewFaceDLib::s_predictor_name;
-        try {
-            dlib::deserialize(path) >> models->predictor;
-            models->loaded = true;
-        } catch (const std::exception&) {
-            models->loaded = false;
-        }
-    }
-    if (!models->loaded || bgr.empty())
+    static HLXVisionLib::VDlibFaceLandmarks dlib_faces{HLXVisionLib::VString(kytest::data_dir())};
+    if (!dlib_faces.inq_installed() || bgr.empty())
         return {};
     if (region.empty())
         region = cv::Rect(0, 0, bgr.cols, bgr.rows);
     region &= cv::Rect(0, 0, bgr.cols, bgr.rows);
     cv::Mat grey;
     cv::cvtColor(bgr(region), grey, cv::COLOR_BGR2GRAY);
-    dlib::cv_image<unsigned char> view(grey);
-    const std::vector<dlib::rectangle> faces = models->detector(view);
+    const std::vector<HLXVisionLib::VDlibFaceLandmarks::Face> faces = dlib_faces.find_grey(grey);
     if (faces.empty())
         return {};
-    dlib::rectangle largest = faces[0];
-    for (const dlib::rectangle& r : faces)
-        if (r.area() > largest.area())
-            largest = r;
-    const dlib::full_object_detection shape = models->predictor(view, largest);
+    size_t largest = 0;
+    for (size_t k = 1; k < faces.size(); ++k)
+        if (faces[k].box.area() > faces[largest].box.area())
+            largest = k;
     std::vector<HLXVisionLib::VPoint2D> points;
-    for (unsigned long i = 0; i < shape.num_parts(); ++i)
-        points.emplace_back(double(shape.part(i).x() + region.x), double(shape.part(i).y() + region.y));
+    for (const HLXVisionLib::VPoint2D& p : faces[largest].points)
+        points.emplace_back(p.x + region.x, p.y + region.y);
     return points;
 }
 
