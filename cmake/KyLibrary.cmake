@@ -74,11 +74,14 @@ function(ky_add_test_executable name folder)
   endif()
   ky_whole_archive(_libs ${ARGN})
   target_link_libraries(${name} PRIVATE ${_libs} GTest::gtest GTest::gmock)
-  # Test names without their parameter values: values printed as raw bytes
-  # would carry addresses and change from run to run.
-  gtest_discover_tests(${name}
-    NO_PRETTY_VALUES
-    DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  # One CTest test per suite, found when ctest starts (see KyGTestSuites.cmake).
+  set(_suites_include "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+  file(GENERATE OUTPUT "${_suites_include}" CONTENT
+"set(KY_SUITES_EXE \"$<TARGET_FILE:${name}>\")
+set(KY_SUITES_DIR \"${CMAKE_CURRENT_BINARY_DIR}\")
+set(KY_SUITES_PREFIX \"\")
+set(KY_SUITES_CACHE \"${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.txt\")
+include(\"${PROJECT_SOURCE_DIR}/cmake/KyGTestSuites.cmake\")
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_suites_include}")
 endfunction()
