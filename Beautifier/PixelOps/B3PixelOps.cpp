@@ -135,6 +135,25 @@ void refresh(const ZGeneralPixelMap* src, ZGeneralPixelMap* dst, bool src_full, 
     copy_between_levels(dst, src, part, corner(target), src_level, dst_level);
 }
 
+
+// The HSV conversions: the converter's operation over the rectangle pair;
+// with skip_empty nothing at all for an area without pixels.
+typedef void (*Conversion)(const ZGeneralPixelMap*, ZGeneralPixelMap*, const ZIntRect&, const ZIntVector2&);
+
+void convert(const char* name, Conversion conversion, const ZGeneralPixelMap* src, ZGeneralPixelMap* dst,
+             bool src_full, const ZIntRect& rect, const ZIntRect& frame, bool skip_empty)
+{
+    if (!src || !dst) {
+        VWarn("B3PixelOps::%s -- no source or no destination map\n", name);
+        return;
+    }
+    ZIntVector2 offset;
+    ZIntRect src_rect;
+    B3PixelOps::calc_source_dest(offset, src_rect, rect, frame, src_full);
+    if (!skip_empty || has_area(src_rect))
+        conversion(src, dst, src_rect, offset);
+}
+
 }  // namespace
 
 B3PixelOps::B3PixelOps(bool fast_mode) : m_fast_mode(fast_mode)
@@ -279,42 +298,19 @@ void B3PixelOps::warp(const ZGeneralPixelMap* src, const ZVector& src_points, ZG
 void B3PixelOps::to_hsv(const ZGeneralPixelMap* src, ZGeneralPixelMap*& dst, bool src_full, const ZIntRect& rect,
                         const ZIntRect& frame)
 {
-    if (!src || !dst) {
-        VWarn("B3PixelOps::to_hsv -- no source or no destination map\n");
-        return;
-    }
-    ZIntVector2 offset;
-    ZIntRect src_rect;
-    calc_source_dest(offset, src_rect, rect, frame, src_full);
-    ZPixelMapHSVConverter::rgb_to_hsv(src, dst, src_rect, offset);
+    convert("to_hsv", &ZPixelMapHSVConverter::rgb_to_hsv, src, dst, src_full, rect, frame, false);
 }
 
 void B3PixelOps::to_v(const ZGeneralPixelMap* src, ZGeneralPixelMap*& dst, bool src_full, const ZIntRect& rect,
                       const ZIntRect& frame)
 {
-    if (!src || !dst) {
-        VWarn("B3PixelOps::to_v -- no source or no destination map\n");
-        return;
-    }
-    ZIntVector2 offset;
-    ZIntRect src_rect;
-    calc_source_dest(offset, src_rect, rect, frame, src_full);
-    if (has_area(src_rect))
-        ZPixelMapHSVConverter::rgb_to_v(src, dst, src_rect, offset);
+    convert("to_v", &ZPixelMapHSVConverter::rgb_to_v, src, dst, src_full, rect, frame, true);
 }
 
 void B3PixelOps::to_rgb(const ZGeneralPixelMap* src, ZGeneralPixelMap*& dst, bool src_full, const ZIntRect& rect,
                         const ZIntRect& frame)
 {
-    if (!src || !dst) {
-        VWarn("B3PixelOps::to_rgb -- no source or no destination map\n");
-        return;
-    }
-    ZIntVector2 offset;
-    ZIntRect src_rect;
-    calc_source_dest(offset, src_rect, rect, frame, src_full);
-    if (has_area(src_rect))
-        ZPixelMapHSVConverter::hsv_to_rgb(src, dst, src_rect, offset);
+    convert("to_rgb", &ZPixelMapHSVConverter::hsv_to_rgb, src, dst, src_full, rect, frame, true);
 }
 
 void B3PixelOps::show_mask(const ZGeneralPixelMap* src, ZGeneralPixelMap* dst, const ZGeneralPixelMap* mask,

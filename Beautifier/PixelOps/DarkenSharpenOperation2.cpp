@@ -1,25 +1,10 @@
 #include "Beautifier/PixelOps/DarkenSharpenOperation2.h"
 
-#include "ZLibrary/Image/ZGeneralPixelMap.h"
-
-#include <cmath>
-
 template <class Tag, class T>
 void DarkenSharpenOperation2<Tag, T>::process_pixel(double w, double, double p0, double, ZGeneralPixelMap* map,
                                                     int x, int y, int, int, int, Extra extra, int, int, int, int)
 {
-    unsigned r = 0;
-    if (!s_reference_sample<T>(m_reference, x - m_offset_x, y - m_offset_y, &r))
-        return;
-    unsigned char* p = map->inq_pixel(x, y);
-    const unsigned v = Tag::read_value(p);
-    if (!(v < r))
-        return;
-    const double k = p0 * w * w;
-    const double result = (k + 1.0) * v - k * r;
-    if (!std::isfinite(result))
-        return;
-    Tag::write_value(p, unsigned(s_truncate_sample(result, s_value_max(extra, Tag::value_max))));
+    this->sharpen_pixel(map, x, y, p0 * w * w, extra, true);
 }
 
 template class DarkenSharpenOperation2<Z8_PixelHSV_tag, unsigned char>;

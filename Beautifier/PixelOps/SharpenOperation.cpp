@@ -1,23 +1,11 @@
 #include "Beautifier/PixelOps/SharpenOperation.h"
 
-#include "ZLibrary/Image/ZGeneralPixelMap.h"
-
-#include <cmath>
-
 template <class Tag, class T>
 void SharpenOperation<Tag, T>::process_pixel(double, double, double p0, double, ZGeneralPixelMap* map, int x, int y,
                                              int, int, int, Extra extra, int, int, int, int)
 {
-    unsigned r = 0;
-    if (!s_reference_sample<T>(m_reference, x - m_offset_x, y - m_offset_y, &r))
-        return;
-    const double ddx = double(x) - m_centre_x, ddy = double(y) - m_centre_y;
-    const double k = p0 * m_radius_squared / (ddx * ddx + ddy * ddy + m_radius_squared);
-    unsigned char* p = map->inq_pixel(x, y);
-    const double result = (k + 1.0) * Tag::read_value(p) - k * r;
-    if (!std::isfinite(result))
-        return;
-    Tag::write_value(p, unsigned(s_truncate_sample(result, s_value_max(extra, Tag::value_max))));
+    const double dx = double(x) - m_centre_x, dy = double(y) - m_centre_y;
+    this->sharpen_pixel(map, x, y, p0 * m_radius_squared / (dx * dx + dy * dy + m_radius_squared), extra, false);
 }
 
 template class SharpenOperation<Z8_PixelHSV_tag, unsigned char>;

@@ -1,24 +1,22 @@
 // SharpenOperation<tag, T>: sharpens the value of an HSV map against a
-// reference with a strength that falls off from a centre instead of the
-// walk's weight (its weight profile is 0): with R the radius squared and
-// (cx0, cy0) the stored centre, k = p0 R / ((x - cx0)^2 + (y - cy0)^2 + R)
-// and v' = (k + 1) v - k r, clamped to 0..max and truncated; r as for
-// SharpenOperation2. A pixel whose reference lies outside the reference map,
-// or whose strength or result is not finite (R = 0 at the centre), is left
-// alone.
+// reference (see ReferenceValueOperation) with a strength that falls off
+// from a centre instead of the walk's weight (its weight profile is 0): with
+// R the radius squared and (cx0, cy0) the stored centre,
+// k = p0 R / ((x - cx0)^2 + (y - cy0)^2 + R). A strength that is not finite
+// (R = 0 at the centre) leaves the pixel alone.
 #pragma once
 
-#include "Beautifier/PixelOps/PixelOperation.h"
-#include "Beautifier/PixelOps/Z16_PixelHSV_tag.h"
-#include "Beautifier/PixelOps/Z8_PixelHSV_tag.h"
+#include "Beautifier/PixelOps/ReferenceValueOperation.h"
 
 template <class Tag, class T>
-class SharpenOperation : public PixelOperation<unsigned char, 1, 2>
+class SharpenOperation : public ReferenceValueOperation<Tag, T>
 {
 public:
+    typedef PixelOperationBase::Extra Extra;
+
     SharpenOperation(const ZGeneralPixelMap* reference, int offset_x, int offset_y, int centre_x, int centre_y,
                      double radius_squared)
-        : m_reference(reference), m_offset_x(offset_x), m_offset_y(offset_y), m_centre_x(centre_x),
+        : ReferenceValueOperation<Tag, T>(reference, offset_x, offset_y), m_centre_x(centre_x),
           m_centre_y(centre_y), m_radius_squared(radius_squared)
     {
     }
@@ -28,9 +26,6 @@ public:
                        int cx, int cy, int half_height, Extra extra, int xa, int xb, int ya, int yb) override;
 
 private:
-    const ZGeneralPixelMap* m_reference;
-    int m_offset_x;
-    int m_offset_y;
     int m_centre_x;
     int m_centre_y;
     double m_radius_squared;

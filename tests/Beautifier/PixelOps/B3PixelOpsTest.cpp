@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -474,6 +475,66 @@ TEST(B3PixelOps, MeshWarpAgainstRemap)
     // The warp moved the picture: it is not the source.
     EXPECT_NE(bytes_of(*dst), px);
     delete dst;
+}
+
+// Band render threads run the operations at once on disjoint bands of one
+// working map: four bands of the HSV conversion and of the mesh warp, each on
+// its own thread, give the bytes of one call over the whole area.
+TEST(B3PixelOps, BandsOnThreadsEqualOneCall)
+{
+    const int w = 96, h = 80;
+    ZGeneralPixelMap src(w, h, zpf_bgra8);
+    imagingtest::draw_picture(&src, 21);
+    const ZIntRect frame = rect_of(0, 0, w, h);
+    // A 4 x 4 grid of points, the inner ones moved.
+    ZVector from(32), to(32);
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            const int k = j * 4 + i;
+            from[2 * k] = w * i / 3.0, from[2 * k + 1] = h * j / 3.0;
+            const bool inner = i == 1 || i == 2 ? (j == 1 || j == 2) : false;
+            to[2 * k] = from[2 * k] + (inner ? 4.25 : 0), to[2 * k + 1] = from[2 * k + 1] + (inner ? -3.5 : 0);
+        }
+    ZIntVector tri(54);
+    int t = 0;
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            const int a = j * 4 + i, b = a + 1, c = a + 4, d = c + 1;
+            for (int v : {a, b, d, a, d, c})
+                tri[t++] = v;
+        }
+    B3PixelOps ops(false);
+    auto run = [&](ZGeneralPixelMap* hsv, ZGeneralPixelMap* warped, const ZIntRect& band) {
+        ops.to_hsv(&src, hsv, false, band, frame);
+        ops.warp(&src, from, warped, to, false, tri, band, frame, 0, 0, true, true, false, nullptr, ZIntVector2(0, 0),
+                 ZIntRect(), 0, Z8_Pixel_tag());
+    };
+    ZGeneralPixelMap* hsv_whole = new ZGeneralPixelMap(w, h, zpf_bgra8);
+    ZGeneralPixelMap* warp_whole = new ZGeneralPixelMap(w, h, zpf_bgra8);
+    run(hsv_whole, warp_whole, frame);
+    ZGeneralPixelMap* hsv_bands = new ZGeneralPixelMap(w, h, zpf_bgra8);
+    ZGeneralPixelMap* warp_bands = new ZGeneralPixelMap(w, h, zpf_bgra8);
+    std::vector<std::thread> threads;
+    for (int b = 0; b < 4; ++b)
+        threads.emplace_back(run, hsv_bands, warp_bands, rect_of(0, b * h / 4, w, (b + 1) * h / 4));
+    for (std::thread& th : threads)
+        th.join();
+    EXPECT_EQ(bytes_of(*warp_bands), bytes_of(*warp_whole));
+    // The hue and saturation are error-diffused along rows and down the
+    // area, so a band starts its diffusion afresh: compare the values, and
+    // hue and saturation within the diffusion's step.
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const unsigned char* a = hsv_whole->inq_pixel(x, y);
+            const unsigned char* b = hsv_bands->inq_pixel(x, y);
+            ASSERT_EQ(a[2], b[2]) << x << ", " << y;
+            ASSERT_LE(hue_distance(a[0], b[0]), 1) << x << ", " << y;
+            ASSERT_LE(std::abs(int(a[1]) - int(b[1])), 1) << x << ", " << y;
+        }
+    delete hsv_whole;
+    delete warp_whole;
+    delete hsv_bands;
+    delete warp_bands;
 }
 
 // The overlay by hand from its formula: A = 128, C = (128, 64, 255) for
