@@ -38,6 +38,8 @@ public:
     static const int s_B3_u_factor;
     // Gaussian width = radius / s_B3_sample_factor (the float 2.05f).
     static const float s_B3_sample_factor;
+    // Widest smart-blur lookup: larger widths (and radii) do nothing.
+    static constexpr int s_max_lookup_width = 65536;
 
     // Wraps an older map in a new ZGeneralPixelMap that the object owns.
     explicit B3PixelMapBlur(ZPixelMap* map);
@@ -54,7 +56,8 @@ public:
     // 0.5 / n + p / n, d 6 for 5 taps, 8 for 7 taps, 1 otherwise.
     void calc_lookup(int half, double width, int n, double scale);
     // Smart-blur lookup: c = ceil(width), 2c + 1 entries
-    // trunc(exp(-1.5 (i - c)^2 / width^2) scale).
+    // trunc(exp(-1.5 (i - c)^2 / width^2) scale); empty for a width that is
+    // not above 0 or above s_max_lookup_width.
     void calc_lookup(double width, double scale);
     int inq_phase_count() const { return phase_count; }
     int inq_taps() const { return taps; }
