@@ -1,5 +1,6 @@
 #include "Beautifier/PixelOps/B3PixelOps.h"
 
+#include "Beautifier/PixelOps/B3PixelMapBlur.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "ImagingCore/PMOInternal.h"
 #include "ZLibrary/Geometry/ZIntVector.h"
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -237,6 +239,60 @@ void B3PixelOps::update_mip_levels(ZMipMap* mip, const ZIntRect& rect)
 {
     if (mip && has_area(rect))
         mip->update(rect);
+}
+
+int B3PixelOps::s_spot_threshold(float spot_level)
+{
+    if (std::isnan(spot_level))
+        return -1;
+    const double d = 1.0 - double(spot_level);
+    const double t = d * d * 16000.0 + 1.0;
+    if (!(t < double(std::numeric_limits<int>::max())))
+        return std::numeric_limits<int>::max();
+    return int(std::trunc(t));
+}
+
+void B3PixelOps::blur_with_spots(const ZGeneralPixelMap* src, ZGeneralPixelMap*& dst, bool src_full,
+                                 const ZGeneralPixelMap* mask, double radius, float spot_level, const ZIntRect& rect,
+                                 const ZIntRect& frame)
+{
+    if (!src || !dst || !mask) {
+        VWarn("B3PixelOps::blur_with_spots -- a map is missing\n");
+        return;
+    }
+    const int threshold = s_spot_threshold(spot_level);
+    if (threshold < 0) {
+        VWarn("B3PixelOps::blur_with_spots -- the spot level is not a number\n");
+        return;
+    }
+    ZIntVector2 offset;
+    ZIntRect src_rect;
+    calc_source_dest(offset, src_rect, rect, frame, src_full);
+    B3PixelMapBlur(dst).clipped_smart_blur(radius, threshold, src, src_rect, mask, corner(src_rect), offset,
+                                           m_fast_mode);
+}
+
+void B3PixelOps::blur(const ZGeneralPixelMap* src, ZGeneralPixelMap*& dst, bool src_full, const ZGeneralPixelMap* mask,
+                      double radius, const ZIntRect& rect, const ZIntRect& frame)
+{
+    if (!src || !dst || !mask) {
+        VWarn("B3PixelOps::blur -- a map is missing\n");
+        return;
+    }
+    ZIntVector2 offset;
+    ZIntRect src_rect;
+    calc_source_dest(offset, src_rect, rect, frame, src_full);
+    B3PixelMapBlur(dst).clipped_smart_blur_no_spot(radius, src, src_rect, mask, corner(src_rect), offset,
+                                                   m_fast_mode);
+}
+
+void B3PixelOps::blurmask(ZGeneralPixelMap* map, double radius, int count)
+{
+    if (!map) {
+        VWarn("B3PixelOps::blurmask -- no map\n");
+        return;
+    }
+    B3PixelMapBlur(map).blur_mask(radius, count, m_fast_mode);
 }
 
 void B3PixelOps::warp(const ZGeneralPixelMap* src, const ZVector& src_points, ZGeneralPixelMap*& dst,

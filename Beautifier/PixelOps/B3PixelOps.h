@@ -87,6 +87,24 @@ public:
     // mip->update(rect).
     void update_mip_levels(ZMipMap* mip, const ZIntRect& rect);
 
+    // The blurs of B3PixelMapBlur into *dst, with this object's fast-mode
+    // flag. blur_with_spots: the smart blur of a four-sample source with the
+    // spot threshold trunc((1 - spot_level)^2 16000 + 1) (a spot level that
+    // is not a number blurs nothing, a threshold beyond the int range is
+    // held at its top); blur: the smart blur without spots of a one-sample
+    // source. Both read src at src_rect and the mask at the same place, and
+    // write at offset (the pair above). blurmask: the blur of a one-sample
+    // map in place; count is the band thread's index (-1 lets it fork).
+    void blur_with_spots(const ZGeneralPixelMap* src, ZGeneralPixelMap*& dst, bool src_full,
+                         const ZGeneralPixelMap* mask, double radius, float spot_level, const ZIntRect& rect,
+                         const ZIntRect& frame);
+    void blur(const ZGeneralPixelMap* src, ZGeneralPixelMap*& dst, bool src_full, const ZGeneralPixelMap* mask,
+              double radius, const ZIntRect& rect, const ZIntRect& frame);
+    void blurmask(ZGeneralPixelMap* map, double radius, int count);
+    // trunc((1 - spot_level)^2 16000 + 1), held within 1 .. 2^31 - 1; -1 for
+    // a spot level that is not a number.
+    static int s_spot_threshold(float spot_level);
+
     // The triangle-mesh warp, in order:
     // 1. src_rect, offset as above; dst_area the rectangle at offset of
     //    src_rect's size.

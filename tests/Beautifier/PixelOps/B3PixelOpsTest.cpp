@@ -1,3 +1,4 @@
+#include "Beautifier/PixelOps/B3PixelMapBlur.h"
 #include "Beautifier/PixelOps/B3PixelOps.h"
 #include "HLXVisionLib/Base/VQuietWarnings.h"
 #include "ImagingCore/PMOInternal.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -274,6 +276,126 @@ TEST(B3PixelOps, HsvAgainstNumpyAndOpenCV)
     delete hsv8;
     delete hsv16;
     delete hsv16to8;
+}
+
+TEST(B3PixelOps, SpotThreshold)
+{
+    struct Case
+    {
+        float level;
+        int expected;
+    };
+    const Case cases[] = {{1.0f, 1}, {0.0f, 16001}, {0.25f, 9001}, {0.5f, 4001}, {2.0f, 16001},
+                          {1e30f, std::numeric_limits<int>::max()}, {std::nanf(""), -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(B3PixelOps::s_spot_threshold(c.level), c.expected) << c.level;
+}
+
+// The blur wrappers hand the blur object the rectangle pair, the mask at the
+// source's place, the spot threshold and the fast-mode flag: the same bytes
+// as the blur object called with them directly, and a blurred area that
+// differs from the source.
+TEST(B3PixelOps, BlurWrappersCallTheBlurObject)
+{
+    const int w = 48, h = 40;
+    ZGeneralPixelMap colour(w, h, zpf_bgra8), grey(w, h, zpf_y8), mask(w, h, zpf_y8);
+    imagingtest::draw_picture(&colour, 31);
+    imagingtest::draw_picture(&grey, 32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            mask.inq_row(y)[x] = static_cast<unsigned char>(x < 30 ? 255 : 90);
+    const ZIntRect frame = rect_of(200, 100, 200 + w, 100 + h);
+    const ZIntRect rect = rect_of(204, 106, 236, 130);
+    for (bool fast : {false, true}) {
+        B3PixelOps ops(fast);
+        // Spots: the source covers the frame (src_full false).
+        ZGeneralPixelMap* ours = new ZGeneralPixelMap(w, h, zpf_bgra8);
+        ZGeneralPixelMap direct(w, h, zpf_bgra8);
+        ours->fill(Z8_Pixel_tag(0, 0, 0, 0));
+        direct.fill(Z8_Pixel_tag(0, 0, 0, 0));
+        ops.blur_with_spots(&colour, ours, false, &mask, 6.0, 0.25f, rect, frame);
+        B3PixelMapBlur(&direct).clipped_smart_blur(6.0, 9001, &colour, rect_of(4, 6, 36, 30), &mask, ZIntVector2(4, 6),
+                                                   ZIntVector2(4, 6), fast);
+        EXPECT_EQ(bytes_of(*ours), bytes_of(direct)) << "with spots, fast " << fast;
+        EXPECT_NE(std::memcmp(ours->inq_pixel(10, 10), colour.inq_pixel(10, 10), 3), 0) << "blurred";
+        delete ours;
+        // Without spots: a source covering the image (src_full true).
+        ZGeneralPixelMap whole(300, 200, zpf_y8);
+        whole.fill(static_cast<unsigned char>(0));
+        whole.copy_rect(&grey, rect_of(0, 0, w, h), ZIntVector2(200, 100), false);
+        ZGeneralPixelMap whole_mask(300, 200, zpf_y8);
+        whole_mask.fill(static_cast<unsigned char>(0));
+        whole_mask.copy_rect(&mask, rect_of(0, 0, w, h), ZIntVector2(200, 100), false);
+        ZGeneralPixelMap* ours1 = new ZGeneralPixelMap(w, h, zpf_y8);
+        ZGeneralPixelMap direct1(w, h, zpf_y8);
+        ours1->fill(static_cast<unsigned char>(0));
+        direct1.fill(static_cast<unsigned char>(0));
+        ops.blur(&whole, ours1, true, &whole_mask, 9.0, rect, frame);
+        B3PixelMapBlur(&direct1).clipped_smart_blur_no_spot(9.0, &whole, rect, &whole_mask, ZIntVector2(204, 106),
+                                                            ZIntVector2(4, 6), fast);
+        EXPECT_EQ(bytes_of(*ours1), bytes_of(direct1)) << "without spots, fast " << fast;
+        EXPECT_NE(bytes_of(*ours1), std::vector<unsigned char>(size_t(w * h), 0)) << "something was written";
+        delete ours1;
+        // The mask blur in place.
+        ZGeneralPixelMap m1(mask), m2(mask);
+        ops.blurmask(&m1, 5.0, 3);
+        B3PixelMapBlur(&m2).blur_mask(5.0, 3, fast);
+        EXPECT_EQ(bytes_of(m1), bytes_of(m2));
+        EXPECT_NE(bytes_of(m1), bytes_of(mask)) << "the mask's step was blurred";
+    }
+}
+
+// Radii of 0, below 0 or not finite, and spot levels that are not a number,
+// blur nothing and break nothing; a huge finite radius flattens the mask
+// blur's map to one level within the map's range and leaves the smart blurs
+// (whose lookup it would outgrow) alone.
+TEST(B3PixelOps, BlurWrappersRefuseBadRadii)
+{
+    B3PixelOps ops(false);
+    const int w = 24, h = 20;
+    ZGeneralPixelMap colour(w, h, zpf_bgra8), grey(w, h, zpf_y8), mask(w, h, zpf_y8);
+    imagingtest::draw_picture(&colour, 41);
+    imagingtest::draw_picture(&grey, 42);
+    mask.fill(static_cast<unsigned char>(255));
+    const ZIntRect all = rect_of(0, 0, w, h);
+    HLXVisionLib::VQuietWarnings quiet;
+    for (double r : {0.0, -3.0, std::nan(""), std::numeric_limits<double>::infinity(), 1e300}) {
+        ZGeneralPixelMap* dst = new ZGeneralPixelMap(w, h, zpf_bgra8);
+        dst->fill(Z8_Pixel_tag(5, 6, 7, 8));
+        const std::vector<unsigned char> before = bytes_of(*dst);
+        ops.blur_with_spots(&colour, dst, false, &mask, r, 0.5f, all, all);
+        EXPECT_EQ(bytes_of(*dst), before) << r;
+        ZGeneralPixelMap* g = new ZGeneralPixelMap(w, h, zpf_y8);
+        g->fill(static_cast<unsigned char>(3));
+        ops.blur(&grey, g, false, &mask, r, all, all);
+        EXPECT_EQ(bytes_of(*g), std::vector<unsigned char>(size_t(w * h), 3)) << r;
+        ZGeneralPixelMap m(grey);
+        ops.blurmask(&m, r, -1);
+        if (r == 1e300) {
+            const std::vector<unsigned char> in = bytes_of(grey), out = bytes_of(m);
+            const auto range = std::minmax_element(in.begin(), in.end());
+            for (unsigned char v : out) {
+                ASSERT_EQ(v, out[0]) << "flat";
+                ASSERT_GE(v, *range.first);
+                ASSERT_LE(v, *range.second);
+            }
+        } else {
+            EXPECT_EQ(bytes_of(m), bytes_of(grey)) << r;
+        }
+        delete dst;
+        delete g;
+    }
+    ZGeneralPixelMap* dst = new ZGeneralPixelMap(w, h, zpf_bgra8);
+    dst->fill(Z8_Pixel_tag(5, 6, 7, 8));
+    const std::vector<unsigned char> before = bytes_of(*dst);
+    const unsigned long base = quiet.inq_count();
+    ops.blur_with_spots(&colour, dst, false, &mask, 4.0, std::nanf(""), all, all);
+    ops.blur_with_spots(&colour, dst, false, nullptr, 4.0, 0.5f, all, all);
+    ops.blur(&grey, dst, false, nullptr, 4.0, all, all);
+    ops.blurmask(nullptr, 4.0, -1);
+    EXPECT_EQ(quiet.inq_count() - base, 4u);
+    EXPECT_EQ(bytes_of(*dst), before);
+    delete dst;
 }
 
 // Without the warp the destination area is filled and the background
