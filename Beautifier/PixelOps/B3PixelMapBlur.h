@@ -11,6 +11,8 @@
 //   clipped_smart_blur_no_spot (one-sample maps, mask-weighted Gaussian);
 // - clipped_smart_linear_blur: an alpha-weighted blur of a colour area;
 // - smart_blur_single8/16: a mask-weighted average at one pixel.
+// (The smart blurs live in B3PixelMapBlur_smart.cpp, the alpha-weighted
+// blur and the single-pixel average in B3PixelMapBlur_alpha.cpp.)
 //
 // Weighted sums are accumulated in 64 bits. Bad input (a radius below 1 or
 // not finite, empty or outside areas, maps of the wrong layout) changes
@@ -121,6 +123,41 @@ public:
     void clipped_smart_blur_no_spot16(double radius, int step, const ZGeneralPixelMap* source, const ZIntRect& area,
                                       const ZGeneralPixelMap* mask, const ZIntVector2& mask_origin,
                                       ZGeneralPixelMap* destination, const ZIntVector2& destination_offset);
+
+    // Alpha-weighted blur of an area of a colour source into the map at
+    // offset (the map of the source's format): cell means with alpha, a
+    // 7-tap pass down and one along, each sample weighted by its alpha
+    // (alpha above a quarter only); cells of alpha 0 keep the source's
+    // colour, and the map's alpha is the source's. The int is not used.
+    // zpf_bgra8 sources go to the 8-bit form, others to the 16-bit form
+    // (zpf_bgra16 only).
+    void clipped_smart_linear_blur(double radius, const ZGeneralPixelMap* source, const ZIntRect& area,
+                                   const ZIntVector2& offset, int unused);
+    void clipped_smart_linear_blur8(double radius, const ZGeneralPixelMap* source, const ZIntRect& area,
+                                    const ZIntVector2& offset, int unused);
+    void clipped_smart_linear_blur16(double radius, const ZGeneralPixelMap* source, const ZIntRect& area,
+                                     const ZIntVector2& offset, int unused);
+
+    // Mask-weighted average at pixel (x, y) of a sparse grid of the
+    // (2c + 1)^2 neighbourhood, c = ceil(width), into out[0..2]:
+    // - 8 bits: a zpf_y8 source gives out[0] (truncated mean); a zpf_bgra8
+    //   map (hue, saturation, value, one more byte) gives saturation and
+    //   value in out[1] and out[2] (rounded means), out[0] left alone; the
+    //   mask is zpf_y8, counting from 64, mid-grey weighing most;
+    // - 16 bits: a zpf_y16 source, or the 16-bit HSV layout (zpf_bgrx8
+    //   bytes: 8-bit hue, 8-bit saturation, 16-bit value); a zpf_y16 mask
+    //   counting above 16383.
+    // Within c of the border the pixel's own samples are returned (a
+    // one-sample source repeats its value in all three). table holds the
+    // spatial weights for the width: null on the first call, then filled
+    // and kept by the caller, who passes the same width with it and frees
+    // it with release_single_table. A pixel outside the source, or maps of
+    // other formats, give zeros.
+    static void smart_blur_single8(double width, const ZGeneralPixelMap* source, const ZGeneralPixelMap* mask, int x,
+                                   int y, unsigned int*& table, int* out);
+    static void smart_blur_single16(double width, const ZGeneralPixelMap* source, const ZGeneralPixelMap* mask, int x,
+                                    int y, unsigned int*& table, int* out);
+    static void release_single_table(unsigned int*& table);
 
 private:
     ZGeneralPixelMap* map;
