@@ -132,14 +132,17 @@ bool make_stage(double radius, int step, const ZGeneralPixelMap* source, const Z
     return true;
 }
 
-// A stage writing into memory it still reads reads from copies instead.
-struct StageInputs
+// The maps a stage reads, and the mask of each source pixel. A stage
+// writing into memory it still reads reads from copies instead.
+template <typename T>
+struct StageMaps
 {
     std::unique_ptr<ZGeneralPixelMap> source_copy, mask_copy;
     const ZGeneralPixelMap* source;
-    const ZGeneralPixelMap* mask;
-    StageInputs(const ZGeneralPixelMap* s, const ZGeneralPixelMap* m, const ZGeneralPixelMap* destination)
-        : source(s), mask(m)
+    MaskOf<T> M;
+    StageMaps(const ZGeneralPixelMap* s, const ZGeneralPixelMap* m, const ZGeneralPixelMap* destination,
+              const ZIntRect& area, const ZIntVector2& mask_origin)
+        : source(s), M{m, mask_origin.x - area.x0, mask_origin.y - area.y0}
     {
         if (BlurInternal::s_maps_overlap(destination, s)) {
             source_copy = std::make_unique<ZGeneralPixelMap>(*s);
@@ -147,7 +150,7 @@ struct StageInputs
         }
         if (BlurInternal::s_maps_overlap(destination, m)) {
             mask_copy = std::make_unique<ZGeneralPixelMap>(*m);
-            mask = mask_copy.get();
+            M.mask = mask_copy.get();
         }
     }
 };
@@ -162,11 +165,10 @@ void stage_with_spots(const std::vector<int>& lookup, double radius, int step, i
     StageFrame f;
     if (!make_stage<T>(radius, step, source_map, area, mask_map, destination, offset, true, lookup.size(), &f))
         return;
-    const StageInputs inputs(source_map, mask_map, destination);
-    const ZGeneralPixelMap* source = inputs.source;
-    const ZGeneralPixelMap* mask = inputs.mask;
+    const StageMaps<T> maps(source_map, mask_map, destination, area, mask_origin);
+    const ZGeneralPixelMap* source = maps.source;
+    const MaskOf<T>& M = maps.M;
     const std::int64_t kk = std::max(k, 1);
-    const MaskOf<T> M{mask, mask_origin.x - area.x0, mask_origin.y - area.y0};
     const int c = f.c;
     const int tw = f.ax1 - f.ax0, th = f.by1 - f.by0;
     // T: samples 0-2 and the mask mean, per band pixel.
@@ -258,10 +260,9 @@ void stage_without_spots(const std::vector<int>& lookup, double radius, int step
     StageFrame f;
     if (!make_stage<T>(radius, step, source_map, area, mask_map, destination, offset, false, lookup.size(), &f))
         return;
-    const StageInputs inputs(source_map, mask_map, destination);
-    const ZGeneralPixelMap* source = inputs.source;
-    const ZGeneralPixelMap* mask = inputs.mask;
-    const MaskOf<T> M{mask, mask_origin.x - area.x0, mask_origin.y - area.y0};
+    const StageMaps<T> maps(source_map, mask_map, destination, area, mask_origin);
+    const ZGeneralPixelMap* source = maps.source;
+    const MaskOf<T>& M = maps.M;
     const int c = f.c;
     const int tw = f.ax1 - f.ax0, th = f.by1 - f.by0;
     std::vector<T> tval(std::size_t(tw) * std::size_t(th)), tmask(std::size_t(tw) * std::size_t(th));

@@ -149,14 +149,7 @@ TEST(B3PixelMapBlurAlpha, EqualsPlainLoopReferenceOnAstronautCrops)
         imagingtest::run_reference("tests/Beautifier/PixelOps/alpha_blur_reference.py", input, &error);
     if (ref.empty())
         GTEST_SKIP() << error;
-    std::size_t pos = 0;
-    for (std::size_t i = 0; i < ours.size(); ++i) {
-        ASSERT_LE(pos + ours[i].size(), ref.size());
-        const std::vector<unsigned char> expected(ref.begin() + long(pos), ref.begin() + long(pos + ours[i].size()));
-        EXPECT_TRUE(expected == ours[i]) << "case " << i;
-        pos += ours[i].size();
-    }
-    EXPECT_EQ(pos, ref.size());
+    blurtest::expect_equal_to_reference(ours, ref, [](std::size_t i) { return "case " + std::to_string(i); });
 }
 
 // A fully transparent area keeps the source's colours and alpha.

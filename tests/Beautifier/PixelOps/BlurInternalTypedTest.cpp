@@ -179,19 +179,11 @@ TEST(BlurInternalTyped, EqualsPlainLoopReferenceOnAstronautCrops)
         imagingtest::run_reference("tests/Beautifier/PixelOps/blur_reference.py", input, &error);
     if (ref.empty())
         GTEST_SKIP() << error;
-    std::size_t pos = 0;
-    for (std::size_t i = 0; i < ours.size(); ++i) {
+    blurtest::expect_equal_to_reference(ours, ref, [](std::size_t i) {
         const Case& c = kCases[i];
-        ASSERT_LE(pos + ours[i].size(), ref.size());
-        const std::vector<unsigned char> expected(ref.begin() + long(pos), ref.begin() + long(pos + ours[i].size()));
-        std::size_t differing = 0;
-        for (std::size_t k = 0; k < expected.size(); ++k)
-            differing += expected[k] != ours[i][k];
-        EXPECT_EQ(differing, 0u) << "case " << i << ": bytes " << c.bytes << " colour " << c.colour << " mode "
-                                 << c.mode << " radius " << c.radius;
-        pos += ours[i].size();
-    }
-    EXPECT_EQ(pos, ref.size());
+        return "case " + std::to_string(i) + ": bytes " + std::to_string(c.bytes) + " colour " +
+               std::to_string(c.colour) + " mode " + std::to_string(c.mode) + " radius " + std::to_string(c.radius);
+    });
 }
 
 // Up to radius 2.05 the cell is one pixel and the phase table is the

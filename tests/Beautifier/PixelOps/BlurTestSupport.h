@@ -8,8 +8,11 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -126,6 +129,26 @@ inline int sample(const ZGeneralPixelMap& m, int x, int y, int i)
     if (m.inq_bytes_per_sample() == 2)
         return m.inq_row_as<std::uint16_t>(y)[x * spp + i];
     return m.inq_row(y)[x * spp + i];
+}
+
+// Each of our outputs against its stretch of the reference's bytes, which
+// hold all cases one after another: the count of differing bytes is 0 for
+// every case, and the reference holds nothing more. describe(i) names
+// case i in a failure.
+inline void expect_equal_to_reference(const std::vector<std::vector<unsigned char>>& ours,
+                                      const std::vector<unsigned char>& ref,
+                                      const std::function<std::string(std::size_t)>& describe)
+{
+    std::size_t pos = 0;
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        ASSERT_LE(pos + ours[i].size(), ref.size()) << describe(i);
+        std::size_t differing = 0;
+        for (std::size_t k = 0; k < ours[i].size(); ++k)
+            differing += ref[pos + k] != ours[i][k];
+        EXPECT_EQ(differing, 0u) << describe(i);
+        pos += ours[i].size();
+    }
+    EXPECT_EQ(pos, ref.size());
 }
 
 }  // namespace blurtest

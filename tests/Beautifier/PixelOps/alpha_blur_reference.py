@@ -22,10 +22,8 @@ import os
 import struct
 import sys
 
-import numpy as np
-
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from blur_reference import phase_tables, reduce_plain, tmod  # noqa: E402
+from blur_reference import CaseReader, as_bytes, phase_tables, reduce_plain, work_area  # noqa: E402
 
 
 def linear_blur(bps, area, off, radius, src, dst):
@@ -35,15 +33,7 @@ def linear_blur(bps, area, off, radius, src, dst):
     s = radius / 2.049999952316284
     o = max(1, min(math.ceil(s), max(sw, sh)))
     ax0, ay0, ax1, ay1 = area
-    m = 3 * o
-    a = ax0 - m
-    wx0 = max(a - tmod(a, o), 0)
-    a = ay0 - m
-    wy0 = max(a - tmod(a, o), 0)
-    b = ax1 + m
-    wx1 = min(b + o - 1 - tmod(b, o), sw)
-    b = ay1 + m
-    wy1 = min(b + o - 1 - tmod(b, o), sh)
+    wx0, wy0, wx1, wy1 = work_area(area, 3 * o, o, sw, sh)
     u = math.ceil((wx1 - wx0) / o)
     v = math.ceil((wy1 - wy0) / o)
     red = reduce_plain(src, wx0, wy0, u, v, o, sw < o or sh < o)
@@ -144,50 +134,25 @@ def single(bps, layout, width, rows, mask, x, y):
 
 
 def main():
-    data = open(sys.argv[1], "rb").read()
-    pos = 0
+    r = CaseReader(open(sys.argv[1], "rb").read())
     out = bytearray()
-
-    def ints(n):
-        nonlocal pos
-        v = struct.unpack_from("<%di" % n, data, pos)
-        pos += 4 * n
-        return v
-
-    def f64():
-        nonlocal pos
-        v = struct.unpack_from("<d", data, pos)[0]
-        pos += 8
-        return v
-
-    def samples(w, h, s, bps):
-        nonlocal pos
-        dt = np.uint8 if bps == 1 else np.dtype("<u2")
-        n = w * h * s
-        a = np.frombuffer(data, dtype=dt, count=n, offset=pos).reshape(h, w, s).astype(np.int64)
-        pos += n * bps
-        return a
-
-    while pos < len(data):
-        (kind,) = ints(1)
+    while r.more():
+        (kind,) = r.ints(1)
         if kind == 0:
-            sw, sh, bps, ax0, ay0, ax1, ay1, dw, dh, ox, oy = ints(11)
-            radius = f64()
-            src = samples(sw, sh, 4, bps)
-            dst = samples(dw, dh, 4, bps)
+            sw, sh, bps, ax0, ay0, ax1, ay1, dw, dh, ox, oy = r.ints(11)
+            radius = r.f64()
+            src = r.samples(sw, sh, 4, bps)
+            dst = r.samples(dw, dh, 4, bps)
             linear_blur(bps, (ax0, ay0, ax1, ay1), (ox, oy), radius, src, dst)
-            out += dst.astype(np.uint8 if bps == 1 else np.dtype("<u2")).tobytes()
+            out += as_bytes(dst, bps)
         else:
-            sw, sh, bps, layout, mw, mh, npts = ints(7)
-            width = f64()
+            sw, sh, bps, layout, mw, mh, npts = r.ints(7)
+            width = r.f64()
             bpp = bps if layout == 1 else 4
-            rows = []
-            for _ in range(sh):
-                rows.append(data[pos:pos + sw * bpp])
-                pos += sw * bpp
-            mask = samples(mw, mh, 1, bps)[:, :, 0]
+            rows = [r.raw(sw * bpp) for _ in range(sh)]
+            mask = r.samples(mw, mh, 1, bps)[:, :, 0]
             for _ in range(npts):
-                x, y = ints(2)
+                x, y = r.ints(2)
                 out += struct.pack("<3i", *single(bps, layout, width, rows, mask, x, y))
     open(sys.argv[2], "wb").write(bytes(out))
 

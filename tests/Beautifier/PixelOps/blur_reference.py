@@ -30,6 +30,59 @@ def tmod(a, o):
     return r if a >= 0 else -r
 
 
+class CaseReader:
+    """Little-endian case fields and sample blocks, read in order."""
+
+    def __init__(self, data):
+        self.data = data
+        self.pos = 0
+
+    def more(self):
+        return self.pos < len(self.data)
+
+    def ints(self, n):
+        v = struct.unpack_from("<%di" % n, self.data, self.pos)
+        self.pos += 4 * n
+        return v
+
+    def f64(self):
+        v = struct.unpack_from("<d", self.data, self.pos)[0]
+        self.pos += 8
+        return v
+
+    def raw(self, n):
+        v = self.data[self.pos:self.pos + n]
+        self.pos += n
+        return v
+
+    def samples(self, w, h, s, bps):
+        """(h, w, s) int64 samples of 1 or 2 bytes."""
+        dt = np.uint8 if bps == 1 else np.dtype("<u2")
+        n = w * h * s
+        a = np.frombuffer(self.data, dtype=dt, count=n, offset=self.pos).reshape(h, w, s).astype(np.int64)
+        self.pos += n * bps
+        return a
+
+
+def as_bytes(a, bps):
+    return np.asarray(a, dtype=np.int64).astype(np.uint8 if bps == 1 else np.dtype("<u2")).tobytes()
+
+
+def work_area(area, margin, o, sw, sh):
+    """The area grown by margin, aligned outward to the cell grid (remainders
+    with the dividend's sign), cut to the source."""
+    ax0, ay0, ax1, ay1 = area
+    a = ax0 - margin
+    wx0 = max(a - tmod(a, o), 0)
+    a = ay0 - margin
+    wy0 = max(a - tmod(a, o), 0)
+    b = ax1 + margin
+    wx1 = min(b + o - 1 - tmod(b, o), sw)
+    b = ay1 + margin
+    wy1 = min(b + o - 1 - tmod(b, o), sh)
+    return wx0, wy0, wx1, wy1
+
+
 def phase_tables(o, s, scale):
     tabs, sums = [], []
     for p in range(o):
@@ -105,15 +158,7 @@ def blur_case(case):
     o = math.ceil(gw)
     o = min(o, max(sw, sh))
     o = max(o, 1)
-    t = 3 * o
-    a = ax0 - t
-    wx0 = max(a - tmod(a, o), 0)
-    a = ay0 - t
-    wy0 = max(a - tmod(a, o), 0)
-    b = ax1 + t
-    wx1 = min(b + o - 1 - tmod(b, o), sw)
-    b = ay1 + t
-    wy1 = min(b + o - 1 - tmod(b, o), sh)
+    wx0, wy0, wx1, wy1 = work_area((ax0, ay0, ax1, ay1), 3 * o, o, sw, sh)
     u = math.ceil((wx1 - wx0) / o)
     v = math.ceil((wy1 - wy0) / o)
     inside_only = sw < o or sh < o
@@ -247,38 +292,20 @@ def blur_case(case):
 
 
 def main():
-    data = open(sys.argv[1], "rb").read()
-    pos = 0
+    r = CaseReader(open(sys.argv[1], "rb").read())
     out = bytearray()
-
-    def ints(n):
-        nonlocal pos
-        v = struct.unpack_from("<%di" % n, data, pos)
-        pos += 4 * n
-        return v
-
-    def samples(w, h, s, bps):
-        nonlocal pos
-        dt = np.uint8 if bps == 1 else np.dtype("<u2")
-        n = w * h * s
-        a = np.frombuffer(data, dtype=dt, count=n, offset=pos).reshape(h, w, s).astype(np.int64)
-        pos += n * bps
-        return a
-
-    while pos < len(data):
-        (sw, sh, bps, spp, masked, mode, ax0, ay0, ax1, ay1, mw, mh, mx0, my0, dw, dh, ox, oy) = ints(18)
-        gw = struct.unpack_from("<d", data, pos)[0]
-        pos += 8
-        src = samples(sw, sh, spp, bps)
-        msk = samples(mw, mh, 1, bps)[:, :, 0] if masked else None
-        dst = samples(dw, dh, spp, bps)
-        dst2 = samples(dw, dh, 1, bps)[:, :, 0] if (masked and mode == 4) else None
+    while r.more():
+        (sw, sh, bps, spp, masked, mode, ax0, ay0, ax1, ay1, mw, mh, mx0, my0, dw, dh, ox, oy) = r.ints(18)
+        gw = r.f64()
+        src = r.samples(sw, sh, spp, bps)
+        msk = r.samples(mw, mh, 1, bps)[:, :, 0] if masked else None
+        dst = r.samples(dw, dh, spp, bps)
+        dst2 = r.samples(dw, dh, 1, bps)[:, :, 0] if (masked and mode == 4) else None
         dst, dst2 = blur_case((sw, sh, bps, spp, masked, mode, ax0, ay0, ax1, ay1, mw, mh, mx0, my0, dw, dh, ox, oy,
                                gw, src, msk, dst, dst2))
-        dt = np.uint8 if bps == 1 else np.dtype("<u2")
-        out += np.asarray(dst, dtype=np.int64).astype(dt).tobytes()
+        out += as_bytes(dst, bps)
         if dst2 is not None:
-            out += np.asarray(dst2, dtype=np.int64).astype(dt).tobytes()
+            out += as_bytes(dst2, bps)
     open(sys.argv[2], "wb").write(bytes(out))
 
 

@@ -19,10 +19,11 @@ pixel (x, y) is the mask pixel (x + origin.x - area.x0, y + origin.y -
 area.y0), zero where the mask has none.
 """
 import math
-import struct
+import os
 import sys
 
-import numpy as np
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from blur_reference import CaseReader, as_bytes  # noqa: E402
 
 
 def lookup(r, S):
@@ -170,34 +171,16 @@ def smart_blur(case):
 
 
 def main():
-    data = open(sys.argv[1], "rb").read()
-    pos = 0
+    r = CaseReader(open(sys.argv[1], "rb").read())
     out = bytearray()
-
-    def ints(n):
-        nonlocal pos
-        v = struct.unpack_from("<%di" % n, data, pos)
-        pos += 4 * n
-        return v
-
-    def samples(w, h, s, bps):
-        nonlocal pos
-        dt = np.uint8 if bps == 1 else np.dtype("<u2")
-        n = w * h * s
-        a = np.frombuffer(data, dtype=dt, count=n, offset=pos).reshape(h, w, s).astype(np.int64)
-        pos += n * bps
-        return a
-
-    while pos < len(data):
-        (sw, sh, bps, spp, alg, K, fast, ax0, ay0, ax1, ay1, mw, mh, mox, moy, dw, dh, ox, oy, clip) = ints(20)
-        radius = struct.unpack_from("<d", data, pos)[0]
-        pos += 8
-        src = samples(sw, sh, spp, bps)
-        msk = samples(mw, mh, 1, bps)[:, :, 0]
-        dst = samples(dw, dh, spp, bps)
+    while r.more():
+        (sw, sh, bps, spp, alg, K, fast, ax0, ay0, ax1, ay1, mw, mh, mox, moy, dw, dh, ox, oy, clip) = r.ints(20)
+        radius = r.f64()
+        src = r.samples(sw, sh, spp, bps)
+        msk = r.samples(mw, mh, 1, bps)[:, :, 0]
+        dst = r.samples(dw, dh, spp, bps)
         smart_blur((bps, alg, K, fast, (ax0, ay0, ax1, ay1), msk, (mox, moy), (ox, oy), clip, radius, src, dst))
-        dt = np.uint8 if bps == 1 else np.dtype("<u2")
-        out += dst.astype(dt).tobytes()
+        out += as_bytes(dst, bps)
     open(sys.argv[2], "wb").write(bytes(out))
 
 
