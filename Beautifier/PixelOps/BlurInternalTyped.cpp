@@ -100,9 +100,59 @@ struct Run
     ZGeneralPixelMap* dst2 = nullptr;  // coverage of the fill, may be null
     Frame f;
     const ZGeneralPixelMap* reduced = nullptr;  // u x v, the source's format
+    int rx0 = 0, ry0 = 0;                       // reduced cell (0, 0) in that map
     std::vector<T> reduced_mask;               // u x v (the fill: its coverage)
     const BlurInternal::BlurCache* cache = nullptr;
 };
+
+// (num + w / 2) div w for w > 0 through a multiplication by inv = 1 / w:
+// the product is within one of the quotient for the sums of the kernels
+// (below 2^40), and one step either way makes it exact.
+inline std::uint64_t rounded_div(std::uint64_t sum, std::uint64_t w, double inv)
+{
+    const std::uint64_t num = sum + w / 2;
+    std::uint64_t q = std::uint64_t(double(num) * inv);
+    if (q * w > num)
+        --q;
+    else if ((q + 1) * w <= num)
+        ++q;
+    return q;
+}
+
+// The plain kernel's vertical pass, row by row: every cell of an output
+// row has the same weights and weight sum.
+template <typename T, int C>
+void plain_vertical(const Run<T>& run, T* inter)
+{
+    constexpr int spp = C == 1 ? 1 : 4;
+    const Frame& f = run.f;
+    const int u = f.u, v = f.v, o = f.o;
+    std::vector<std::uint64_t> acc(std::size_t(u) * C);
+    for (int r = 0; r < f.ah; ++r) {
+        const int yy = (f.y0 - f.wy0) + r;
+        const int k = yy / o;
+        const int* tab = run.cache->phase_tables[std::size_t(yy % o)].data();
+        const int lo = std::max(k - k_half, 0), hi = std::min(k + k_half, v - 1);
+        std::fill(acc.begin(), acc.end(), 0);
+        std::uint64_t W = 0;
+        for (int kk = lo; kk <= hi; ++kk) {
+            const std::uint64_t w = std::uint64_t(tab[k + k_half - kk]);
+            W += w;
+            const T* rp = at<T>(run.reduced, run.rx0, run.ry0 + kk, spp);
+            for (int c = 0; c < u; ++c)
+                for (int ch = 0; ch < C; ++ch)
+                    acc[std::size_t(c) * C + std::size_t(ch)] += std::uint64_t(rp[std::ptrdiff_t(c) * spp + ch]) * w;
+        }
+        T* out = inter + std::size_t(r) * std::size_t(u) * C;
+        if (W == 0) {
+            std::fill(out, out + std::size_t(u) * C, T(0));
+            continue;
+        }
+        const double inv = 1.0 / double(W);
+        for (std::size_t j = 0; j < std::size_t(u) * C; ++j)
+            out[j] = T(rounded_div(acc[j], W, inv));
+    }
+}
 
 // The kernel of one mode for C = 1 or 3 blurred samples.
 template <typename T, int C, int Mode>
@@ -116,11 +166,14 @@ void run_kernel(const Run<T>& run)
     const auto& tables = run.cache->phase_tables;
 
     // Vertical pass: u columns by area-height rows, value and mask.
-    std::vector<T> inter(std::size_t(u) * std::size_t(f.ah) * C);
-    std::vector<T> imask(masked ? std::size_t(u) * std::size_t(f.ah) : 0);
+    // Every cell of both is written by the vertical pass.
+    const std::unique_ptr<T[]> inter(new T[std::size_t(u) * std::size_t(f.ah) * C]);
+    const std::unique_ptr<T[]> imask(masked ? new T[std::size_t(u) * std::size_t(f.ah)] : nullptr);
     std::vector<unsigned char> near(std::size_t(u), 1);
     int near_row = -1;
-    for (int r = 0; r < f.ah; ++r) {
+    if (!masked)
+        plain_vertical<T, C>(run, inter.get());
+    for (int r = 0; r < (masked ? f.ah : 0); ++r) {
         const int yy = (f.y0 - f.wy0) + r;
         const int k = yy / o;
         const int* tab = tables[std::size_t(yy % o)].data();
@@ -137,8 +190,8 @@ void run_kernel(const Run<T>& run)
                 near[std::size_t(c)] = any;
             }
         }
-        T* irow = inter.data() + std::size_t(r) * std::size_t(u) * C;
-        T* imrow = masked ? imask.data() + std::size_t(r) * std::size_t(u) : nullptr;
+        T* irow = inter.get() + std::size_t(r) * std::size_t(u) * C;
+        T* imrow = masked ? imask.get() + std::size_t(r) * std::size_t(u) : nullptr;
         for (int c = 0; c < u; ++c) {
             T* out = irow + std::size_t(c) * C;
             if (masked && Mode != km_feathered && !near[std::size_t(c)]) {
@@ -152,7 +205,7 @@ void run_kernel(const Run<T>& run)
             std::uint64_t W = 0, ms = 0, Wc = 0;
             for (int kk = lo; kk <= hi; ++kk) {
                 const std::uint64_t tw = std::uint64_t(tab[k + k_half - kk]);
-                const T* rp = at<T>(run.reduced, c, kk, spp);
+                const T* rp = at<T>(run.reduced, run.rx0 + c, run.ry0 + kk, spp);
                 std::uint64_t w = tw;
                 if (masked) {
                     const std::uint64_t rm = run.reduced_mask[std::size_t(kk) * std::size_t(u) + std::size_t(c)];
@@ -195,17 +248,23 @@ void run_kernel(const Run<T>& run)
     }
 
     // Horizontal pass into the destination.
+    std::vector<double> inv_phase(static_cast<std::size_t>(o));
+    for (int p = 0; p < o; ++p)
+        inv_phase[std::size_t(p)] = 1.0 / double(std::max(run.cache->phase_sums[std::size_t(p)], 1));
     for (int r = 0; r < f.ah; ++r) {
-        const T* irow = inter.data() + std::size_t(r) * std::size_t(u) * C;
-        const T* imrow = masked ? imask.data() + std::size_t(r) * std::size_t(u) : nullptr;
+        const T* irow = inter.get() + std::size_t(r) * std::size_t(u) * C;
+        const T* imrow = masked ? imask.get() + std::size_t(r) * std::size_t(u) : nullptr;
         const T* srow = at<T>(run.src, f.x0, f.y0 + r, spp);
         T* drow = at<T>(run.dst, run.ox, run.oy + r, spp);
         const T* mrow = (masked && Mode != km_fill) ? at<T>(run.mask, run.mx0, run.my0 + r, 1) : nullptr;
         T* d2row = (Mode == km_fill && run.dst2) ? at<T>(run.dst2, run.ox, run.oy + r, 1) : nullptr;
+        // Cell and phase of column i, stepped along the row.
+        int k = (f.x0 - f.wx0) / o, ph = (f.x0 - f.wx0) % o - 1;
         for (int i = 0; i < f.aw; ++i) {
-            const int xx = (f.x0 - f.wx0) + i;
-            const int k = xx / o;
-            const int ph = xx % o;
+            if (++ph == o) {
+                ph = 0;
+                ++k;
+            }
             const int* tab = tables[std::size_t(ph)].data();
             const int lo = std::max(k - k_half, 0), hi = std::min(k + k_half, u - 1);
             const T* sp = srow + std::ptrdiff_t(i) * spp;
@@ -223,6 +282,21 @@ void run_kernel(const Run<T>& run)
                         continue;
                     }
                 }
+            }
+            if (!masked && lo == k - k_half && hi == k + k_half) {
+                // A window inside the map: seven taps, its phase's full sum.
+                const T* ip = irow + std::size_t(k - k_half) * C;
+                const std::uint64_t w0 = tab[6], w1 = tab[5], w2 = tab[4], w3 = tab[3], w4 = tab[2], w5 = tab[1],
+                                    w6 = tab[0];
+                const std::uint64_t W = std::uint64_t(run.cache->phase_sums[std::size_t(ph)]);
+                for (int ch = 0; ch < C; ++ch) {
+                    const std::uint64_t sum = w0 * ip[ch] + w1 * ip[C + ch] + w2 * ip[2 * C + ch] +
+                                              w3 * ip[3 * C + ch] + w4 * ip[4 * C + ch] + w5 * ip[5 * C + ch] +
+                                              w6 * ip[6 * C + ch];
+                    dp[ch] = W == 0 ? irow[std::size_t(k) * C + std::size_t(ch)]
+                                    : T(rounded_div(sum, W, inv_phase[std::size_t(ph)]));
+                }
+                continue;
             }
             std::uint64_t s[C] = {};
             std::uint64_t W = 0, ms = 0, Wc = 0;
@@ -254,8 +328,11 @@ void run_kernel(const Run<T>& run)
                     for (int ch = 0; ch < C; ++ch)
                         dp[ch] = irow[std::size_t(k) * C + std::size_t(ch)];
                 } else {
+                    // A window inside the map weighs its phase's full sum.
+                    const bool whole = lo == k - k_half && hi == k + k_half;
+                    const double inv = whole ? inv_phase[std::size_t(ph)] : 1.0 / double(W);
                     for (int ch = 0; ch < C; ++ch)
-                        dp[ch] = T((s[ch] + W / 2) / W);
+                        dp[ch] = T(rounded_div(s[ch], W, inv));
                 }
                 continue;
             }
@@ -436,7 +513,11 @@ void BlurInternalTyped<T>::typed_apply(const ZGeneralPixelMap* source, const ZIn
     run.cache = &cache;
 
     const ZIntRect work(ZIntVector2(f.wx0, f.wy0), f.wx1 - f.wx0, f.wy1 - f.wy0);
-    ZGeneralPixelMap reduced(f.u, f.v, format);
+    // The cell means, made where the cells are larger than one pixel (or
+    // for the masked fill, whose cells weigh by the mask).
+    ZGeneralPixelMap reduced;
+    if (o > 1 || mode == km_fill)
+        reduced.init(f.u, f.v, format);
     run.reduced = &reduced;
     if (used_mask) {
         run.mask = used_mask;
@@ -468,13 +549,24 @@ void BlurInternalTyped<T>::typed_apply(const ZGeneralPixelMap* source, const ZIn
                 for (int x = 0; x < f.u; ++x)
                     run.reduced_mask[std::size_t(y) * std::size_t(f.u) + std::size_t(x)] = at<T>(&reduced, x, y, 4)[3];
         } else {
-            reduced.mean_reduce(src, work, o);
+            if (o == 1) {
+                run.reduced = src;
+                run.rx0 = f.wx0;
+                run.ry0 = f.wy0;
+            } else {
+                reduced.mean_reduce(src, work, o);
+            }
             ZGeneralPixelMap reduced_mask(f.u, f.v, mask_format);
             reduced_mask.mean_reduce(mask_blocks, mask_work, o);
             for (int y = 0; y < f.v; ++y)
                 std::copy(reduced_mask.inq_row_as<T>(y), reduced_mask.inq_row_as<T>(y) + f.u,
                           run.reduced_mask.begin() + std::ptrdiff_t(y) * f.u);
         }
+    } else if (o == 1) {
+        // Cells of one pixel are the pixels themselves.
+        run.reduced = src;
+        run.rx0 = f.wx0;
+        run.ry0 = f.wy0;
     } else {
         reduced.mean_reduce(src, work, o);
     }
