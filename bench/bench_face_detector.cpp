@@ -5,13 +5,15 @@
 // one face, to a tenth for five). Beside them: the face box network's
 // any-roll search, dlib's frontal detector, OpenCV's Haar frontal cascade
 // (detectMultiScale), and one filter of the bank against dlib's detector
-// of that filter on the same picture. range(0) is the frame (0: 1000 x
+// of that filter on the same picture. The verified search and the click
+// search (at the frame's centre) run on the same frames. range(0) is the frame (0: 1000 x
 // 1000, 1: 6000 x 4000), range(1) the faces, range(2) the OpenCV threads
 // (0: all). The detector's own searches run on the caller's thread.
 #include "HLXFaceLib/Detection/VFaceDetectorFileCode.h"
 #include "HLXFaceLib/Detection/VMultiViewFaceDLib.h"
 #include "HLXFaceLib/Networks/FaceBoxDetector.h"
 #include "HLXVisionLib/Base/VString.h"
+#include "HLXVisionLib/Geometry/VPoint2D.h"
 #include "HLXVisionLib/Image/VImage.h"
 
 #include <benchmark/benchmark.h>
@@ -112,6 +114,27 @@ void run_search(benchmark::State& state, Search search, bool grey = false)
 void BM_FindFacesMview(benchmark::State& state)
 {
     run_search(state, [](VMultiViewFaceDLib& d, const VImage& p) { return d.find_faces_mview(p, -0.25); });
+}
+
+// The face finder sessions' search: verified, rectangles improved.
+void BM_FindFacesMviewVerify(benchmark::State& state)
+{
+    run_search(state,
+               [](VMultiViewFaceDLib& d, const VImage& p) { return d.find_faces_mview_verify(p, -0.25, 0.0, true); });
+}
+
+// The face markup's click search at the frame's centre (the face of one,
+// the middle face of five).
+void BM_FindFaceFromClick(benchmark::State& state)
+{
+    run_search(state, [](VMultiViewFaceDLib& d, const VImage& p) {
+        const HLXVisionLib::VPoint2D centre(p.inq_no_cols() / 2.0, p.inq_no_rows() / 2.0);
+        std::vector<VFaceResult> out;
+        const VFaceResult r = d.find_face_from_click(p, centre, 0, nullptr);
+        if (!r.inq_is_empty())
+            out.push_back(r);
+        return out;
+    });
 }
 
 void BM_FindFacesThorough(benchmark::State& state)
@@ -217,7 +240,9 @@ void frames(benchmark::internal::Benchmark* b)
 }  // namespace
 
 BENCHMARK(BM_FindFacesMview)->Apply(frames);
+BENCHMARK(BM_FindFacesMviewVerify)->Apply(frames);
 BENCHMARK(BM_FindFacesThorough)->Apply(frames);
+BENCHMARK(BM_FindFaceFromClick)->Apply(frames);
 BENCHMARK(BM_FaceBoxNetwork)->Apply(frames);
 BENCHMARK(BM_DlibFrontal)->Apply(frames);
 BENCHMARK(BM_HaarCascade)->Apply(frames);

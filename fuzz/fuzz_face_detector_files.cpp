@@ -1,4 +1,4 @@
-// The face detector's bank-file reader over arbitrary files (see
+// The face detector's bank-file and verifier readers over arbitrary files (see
 // fuzz_face_detector_files.h).
 #include "fuzz/fuzz_face_detector_files.h"
 

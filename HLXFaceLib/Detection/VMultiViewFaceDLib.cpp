@@ -1,13 +1,14 @@
 #include "HLXFaceLib/Detection/VMultiViewFaceDLib.h"
 
 #include "HLXFaceLib/Detection/VFaceDetectorFileCode.h"
+#include "HLXFaceLib/Detection/VFaceVerifierNetwork.h"
+#include "HLXFaceLib/Networks/FaceBoxDetector.h"
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Base/VException.h"
 #include "HLXVisionLib/Base/VMathFunctions.h"
 #include "HLXVisionLib/Image/VImage.h"
+#include "HLXVisionLib/Transforms/VTransform2DSim.h"
 
-#include <dlib/image_processing/frontal_face_detector.h>
-#include <dlib/image_processing/shape_predictor.h>
 #include <dlib/opencv/cv_image.h>
 #include <dlib/serialize.h>
 
@@ -30,51 +31,12 @@ using HLXVisionLib::VImage;
 using HLXVisionLib::VPoint2D;
 using HLXVisionLib::VRect;
 using HLXVisionLib::VString;
+using HLXVisionLib::VTransform2DSim;
 
 namespace HLXFaceLib {
 
 const char* const VMultiViewFaceDLib::s_predictor_name = "shape_predictor_68_face_landmarks.dat";
 
-namespace {
-
-// The score floor asked of dlib while a crop is scored: lower detections
-// still say how face-like the crop is.
-constexpr double score_floor = -2.0;
-// Far larger than any plausible predictor file: a bigger one is refused
-// before dlib reads it.
-constexpr qint64 max_predictor_bytes = 512LL * 1024 * 1024;
-
-cv::Mat to_grey(const VImage& image)
-{
-    if (image.inq_no_rows() == 0 || image.inq_no_cols() == 0)
-        return cv::Mat();
-    const cv::Mat mat = image.to_cv_mat_uchar(true);
-    cv::Mat grey;
-    switch (mat.channels()) {
-    case 1: grey = mat; break;
-    case 3: cv::cvtColor(mat, grey, cv::COLOR_BGR2GRAY); break;
-    case 4: cv::cvtColor(mat, grey, cv::COLOR_BGRA2GRAY); break;
-    default: {
-        std::vector<cv::Mat> planes;
-        cv::split(mat, planes);
-        grey = planes.empty() ? cv::Mat() : planes[0];
-    }
-    }
-    return grey.isContinuous() ? grey : grey.clone();
-}
-
-VPoint2D mean_point(const dlib::full_object_detection& shape, unsigned long first, unsigned long last)
-{
-    double x = 0.0, y = 0.0;
-    for (unsigned long i = first; i <= last; ++i) {
-        x += shape.part(i).x();
-        y += shape.part(i).y();
-    }
-    const double n = static_cast<double>(last - first + 1);
-    return VPoint2D(x / n, y / n);
-}
-
-}  // namespace
 
 namespace {
 
@@ -187,8 +149,8 @@ Detector read_detector(const std::string& bytes)
 }  // namespace
 
 struct VMultiViewFaceDLib::Models {
-    dlib::frontal_face_detector detector = dlib::get_frontal_face_detector();
-    dlib::shape_predictor predictor;
+    explicit Models(const VString& data_folder) : boxes(data_folder) {}
+
     std::vector<VFaceDetectorComponent> components;
     // The filters of the components that hold one, combined; filter_of[i]
     // is component i's filter in it, or -1.
@@ -197,6 +159,17 @@ struct VMultiViewFaceDLib::Models {
     // The pyramid of the picture last loaded.
     Scanner scanner;
     bool loaded = false;
+    // The pyramid of the frontal filters' faciness patches, apart from the
+    // search's.
+    Scanner patch_scanner;
+    // The verifier network, when the data folder has one.
+    VFaceVerifierNetwork verifier;
+    // The face box network and whether it takes part; its faces of the
+    // search's picture as detections.
+    FaceBoxDetector boxes;
+    bool boxes_installed = false;
+    bool boxes_on = true;
+    std::vector<dlib::rect_detection> box_detections;
 
     // Appends the 24 components of a family from folder (which ends in a
     // separator).
@@ -299,26 +272,7 @@ std::unique_ptr<VMultiViewFaceDLib::Models> VMultiViewFaceDLib::take_preloaded(c
 
 std::unique_ptr<VMultiViewFaceDLib::Models> VMultiViewFaceDLib::load_models(const VString& data_folder)
 {
-    auto models = std::make_unique<Models>();
-    const QString path = data_folder.to_q_string() + QStringLiteral("/") + QString::fromLatin1(s_predictor_name);
-    const QFileInfo info(path);
-    if (!info.exists() || !info.isFile())
-        throw VException(VString("The face landmark model is missing: ") + VString(path));
-    if (info.size() > max_predictor_bytes)
-        throw VException(VString("The face landmark model is too large: ") + VString(path));
-    try {
-        std::ifstream in(path.toStdString(), std::ios::binary);
-        if (!in)
-            throw VException(VString("The face landmark model cannot be opened: ") + VString(path));
-        dlib::deserialize(models->predictor, in);
-    } catch (const dlib::error& e) {
-        throw VException(VString("The face landmark model cannot be read: ") + VString(path) + VString(" (") +
-                         VString(e.what()) + VString(")"));
-    } catch (const std::bad_alloc&) {
-        throw VException(VString("The face landmark model cannot be read: ") + VString(path));
-    }
-    if (models->predictor.num_parts() != 68)
-        throw VException(VString("The face landmark model has not 68 points: ") + VString(path));
+    auto models = std::make_unique<Models>(data_folder);
     QString bank = data_folder.to_q_string();
     if (!bank.endsWith(QLatin1Char('/')))
         bank += QLatin1Char('/');
@@ -327,157 +281,18 @@ std::unique_ptr<VMultiViewFaceDLib::Models> VMultiViewFaceDLib::load_models(cons
         models->load_family(bank, f.code, f.yaw, f.pitch);
     if (models->combined.num_detectors() == 0)
         throw VException(VString("VMultiViewFaceDLib -- no face detector file in ") + VString(bank));
+    const QString verifier = bank + QString::fromStdString(VFaceDetectorFileCode::s_verifier_file_name());
+    if (QFileInfo::exists(verifier))
+        models->verifier.load(VString(verifier));
+    // A folder without the face networks' manifest has no networks to
+    // check, and no warning to give about them.
+    const QString manifest = data_folder.to_q_string() + QStringLiteral("/face_networks/manifest.txt");
+    models->boxes_installed =
+        QFileInfo::exists(manifest) && FaceBoxDetector::s_inq_installed(data_folder) && models->boxes.load();
     return models;
 }
 
 VMultiViewFaceDLib::~VMultiViewFaceDLib() = default;
-
-std::vector<VMultiViewFaceDLib::Detection> VMultiViewFaceDLib::detect(const cv::Mat& grey, double threshold,
-                                                                      double* best)
-{
-    std::vector<Detection> out;
-    if (best)
-        *best = -std::numeric_limits<double>::max();
-    if (grey.empty())
-        return out;
-    dlib::cv_image<unsigned char> img(grey);
-    std::vector<dlib::rect_detection> dets;
-    models->detector(img, dets, best ? std::min(threshold, score_floor) : threshold);
-    for (const dlib::rect_detection& d : dets) {
-        if (best)
-            *best = std::max(*best, d.detection_confidence);
-        if (d.detection_confidence <= threshold)
-            continue;
-        const dlib::rectangle& r = d.rect;
-        const double w = static_cast<double>(r.width()), h = static_cast<double>(r.height());
-        Detection det;
-        det.rect = VRect(VPoint2D(r.left() + (w - 1.0) / 2.0, r.top() + (h - 1.0) / 2.0), w, h, 0.0);
-        det.score = d.detection_confidence;
-        out.push_back(det);
-    }
-    return out;
-}
-
-VRect VMultiViewFaceDLib::refine(const cv::Mat& grey, const VRect& box)
-{
-    if (grey.empty() || box.inq_is_empty())
-        return box;
-    dlib::cv_image<unsigned char> img(grey);
-    const dlib::rectangle r(static_cast<long>(std::lround(box.inq_min_x())), static_cast<long>(std::lround(box.inq_min_y())),
-                            static_cast<long>(std::lround(box.inq_max_x())), static_cast<long>(std::lround(box.inq_max_y())));
-    const dlib::full_object_detection shape = models->predictor(img, r);
-    if (shape.num_parts() != 68)
-        return box;
-    const VPoint2D right_eye = mean_point(shape, 36, 41);  // the subject's right: the picture's left
-    const VPoint2D left_eye = mean_point(shape, 42, 47);
-    const VPoint2D brows = mean_point(shape, 17, 26);
-    const VPoint2D chin(shape.part(8).x(), shape.part(8).y());
-    const double ex = left_eye.x - right_eye.x, ey = left_eye.y - right_eye.y;
-    const double eye_distance = std::hypot(ex, ey);
-    if (!(eye_distance > 0.0))
-        return box;
-    const double angle = std::atan2(ey, ex);
-    // Down the face, across the eye line.
-    const VPoint2D down(-std::sin(angle), std::cos(angle));
-    const double brow_to_chin = (chin.x - brows.x) * down.x + (chin.y - brows.y) * down.y;
-    if (!(brow_to_chin > 0.0))
-        return box;
-    const double length = s_forehead_factor * brow_to_chin;
-    const VPoint2D centre = chin - down * (length / 2.0);
-    return VRect(centre, length, length, angle);
-}
-
-VFaceResult VMultiViewFaceDLib::scale_and_detect(const cv::Mat& grey, const VRect& square, bool score_when_empty)
-{
-    VFaceResult result;
-    if (grey.empty() || !(square.width > 0.0))
-        return result;
-    const double k = s_crop_size / square.width;
-    const double half = (s_crop_size - 1) / 2.0;  // the crop's centre pixel, 66
-    cv::Mat m = (cv::Mat_<double>(2, 3) << k, 0.0, half - k * square.center.x, 0.0, k, half - k * square.center.y);
-    cv::Mat crop;
-    cv::warpAffine(grey, crop, m, cv::Size(s_crop_size, s_crop_size), cv::INTER_LINEAR, cv::BORDER_CONSTANT, 0);
-    double best = 0.0;
-    const std::vector<Detection> dets = detect(crop, s_crop_threshold, score_when_empty ? &best : nullptr);
-    if (dets.empty()) {
-        if (score_when_empty)
-            result.faciness = best;
-        return result;
-    }
-    const Detection* nearest = nullptr;
-    double nearest_d = std::numeric_limits<double>::max();
-    for (const Detection& d : dets) {
-        const double dd = std::hypot(d.rect.center.x - static_cast<int>(s_crop_size / 2),
-                                     d.rect.center.y - static_cast<int>(s_crop_size / 2));
-        if (dd < nearest_d) {
-            nearest_d = dd;
-            nearest = &d;
-        }
-    }
-    // Back into the image: the inverse of the crop's similarity.
-    VRect back = nearest->rect;
-    back.center = VPoint2D((back.center.x - half) / k + square.center.x, (back.center.y - half) / k + square.center.y);
-    back.width /= k;
-    back.height /= k;
-    result.rect = refine(grey, back);
-    result.detector_roll = result.rect.angle;
-    result.faciness = nearest->score;
-    return result;
-}
-
-std::vector<int> VMultiViewFaceDLib::inq_search_sizes(int width, int height, VPoint2D click, int guess) const
-{
-    std::vector<int> sizes{s_crop_size};
-    const VRect picture = VRect::image_rect(width, height);
-    for (int d = 166; d > 0 && d <= 2 * std::max(width, height) + 2; d = static_cast<int>(d / 0.8)) {
-        const VRect square(click, d, d, 0.0);
-        if (square.inq_min_x() < picture.inq_min_x() || square.inq_min_y() < picture.inq_min_y() ||
-            square.inq_max_x() > picture.inq_max_x() || square.inq_max_y() > picture.inq_max_y())
-            break;
-        sizes.push_back(d);
-    }
-    const double g = std::max(1, guess);
-    auto ratio = [g](int x) {
-        const double r = x / g;
-        return r < 1.0 ? g / x : r;
-    };
-    std::stable_sort(sizes.begin(), sizes.end(), [&](int a, int b) { return ratio(a) < ratio(b); });
-    return sizes;
-}
-
-VFaceResult VMultiViewFaceDLib::find_face_from_click(const VImage& image, VPoint2D click, int face_size, VRect* guess)
-{
-    const int w = static_cast<int>(image.inq_no_cols()), h = static_cast<int>(image.inq_no_rows());
-    if (face_size < 1)
-        face_size = remembered_face_size;
-    if (face_size < 1) {
-        face_size = std::max(80, std::min(w, h) / 3);
-        remembered_face_size = face_size;
-    }
-    const cv::Mat grey = to_grey(image);
-    if (grey.empty() || !std::isfinite(click.x) || !std::isfinite(click.y))
-        return VFaceResult();
-    const std::vector<int> sizes = inq_search_sizes(w, h, click, face_size);
-    double best_guess = -1e10;
-    for (std::size_t i = 0; i < sizes.size(); ++i) {
-        const VRect square(click, sizes[i], sizes[i], 0.0);
-        VFaceResult r = scale_and_detect(grey, square, guess != nullptr);
-        if (!r.inq_is_empty()) {
-            if (i + 1 < sizes.size()) {
-                VFaceResult next = scale_and_detect(grey, VRect(click, sizes[i + 1], sizes[i + 1], 0.0), false);
-                if (!next.inq_is_empty() && next.faciness >= r.faciness)
-                    r = next;
-            }
-            remembered_face_size = sizes[i];
-            return r;
-        }
-        if (guess && r.faciness > best_guess) {
-            *guess = VRect(click, sizes[i] * 0.8, sizes[i] * 0.8, 0.0);
-            best_guess = r.faciness;
-        }
-    }
-    return VFaceResult();
-}
 
 // --- The bank ---------------------------------------------------------------------
 
@@ -521,15 +336,98 @@ int VMultiViewFaceDLib::inq_no_filters() const
 
 void VMultiViewFaceDLib::process_image(const VImage& image)
 {
-    models->loaded = false;
-    if (image.inq_no_rows() == 0 || image.inq_no_cols() == 0 || models->combined.num_detectors() == 0)
-        return;
-    cv::Mat grey = (image.inq_no_layers() == 1 ? image : image.inq_rgb_to_gray()).to_cv_mat_uchar(false);
-    if (grey.empty() || grey.type() != CV_8UC1)
-        return;
-    models->scanner.copy_configuration(models->combined.get_scanner());
-    models->scanner.load(dlib::cv_image<unsigned char>(grey));
-    models->loaded = true;
+    models->box_detections.clear();
+    load_pyramid(image);
+}
+
+namespace {
+
+// The picture in 8-bit grey (other layer counts than three take the first
+// layer); empty for an empty picture.
+cv::Mat grey_of(const VImage& image)
+{
+    if (image.inq_no_rows() == 0 || image.inq_no_cols() == 0)
+        return cv::Mat();
+    if (image.inq_no_layers() == 1)
+        return image.to_cv_mat_uchar(false);
+    if (image.inq_no_layers() == 3)
+        return image.inq_rgb_to_gray().to_cv_mat_uchar(false);
+    std::vector<cv::Mat> planes = image.to_cv_mat_uchar_vec();
+    return planes.empty() ? cv::Mat() : planes[0].clone();
+}
+
+// Whether the picture is empty or of one grey level: no face in it.
+bool plain(const VImage& image)
+{
+    const cv::Mat grey = grey_of(image);
+    if (grey.empty())
+        return true;
+    double lo = 0.0, hi = 0.0;
+    cv::minMaxLoc(grey, &lo, &hi);
+    return lo == hi;
+}
+
+// Loads the grey picture into the scanner; false for a picture of one
+// grey level, which holds no face.
+bool load_scanner(Scanner* scanner, const Detector& combined, const cv::Mat& grey)
+{
+    if (grey.empty() || grey.type() != CV_8UC1 || combined.num_detectors() == 0)
+        return false;
+    double lo = 0.0, hi = 0.0;
+    cv::minMaxLoc(grey, &lo, &hi);
+    if (lo == hi)
+        return false;
+    scanner->copy_configuration(combined.get_scanner());
+    scanner->load(dlib::cv_image<unsigned char>(grey));
+    return true;
+}
+
+// Component i of the combined detector alone on a loaded scanner, as dlib
+// runs a detector of that one filter: its threshold term off the score,
+// then its own overlap suppression.
+void run_component(const Scanner& scanner, const Detector& combined, int filter, const dlib::test_box_overlap& overlaps,
+                   unsigned long component, double threshold, std::vector<dlib::rect_detection>* out)
+{
+    const auto& w = combined.get_processed_w(static_cast<unsigned long>(filter));
+    const double own_threshold = w.w(scanner.get_num_dimensions());
+    std::vector<std::pair<double, dlib::rectangle>> hits;
+    scanner.detect(w.get_detect_argument(), hits, own_threshold + threshold);
+    const std::size_t first = out->size();
+    for (const auto& h : hits) {
+        bool overlapping = false;
+        for (std::size_t k = first; k < out->size(); ++k)
+            if (overlaps(h.second, (*out)[k].rect)) {
+                overlapping = true;
+                break;
+            }
+        if (!overlapping)
+            out->push_back(dlib::rect_detection{h.first - own_threshold, component, h.second});
+    }
+}
+
+}  // namespace
+
+void VMultiViewFaceDLib::load_pyramid(const VImage& image)
+{
+    models->loaded = load_scanner(&models->scanner, models->combined, grey_of(image));
+}
+
+double VMultiViewFaceDLib::load_full_resolution(const VImage& image)
+{
+    const double pixels = static_cast<double>(image.inq_no_rows()) * image.inq_no_cols();
+    if (!(pixels > max_search_pixels)) {
+        load_pyramid(image);
+        return 1.0;
+    }
+    const double s = std::sqrt(max_search_pixels / pixels);
+    load_pyramid(image.inq_fast_resize(s));
+    return s;
+}
+
+void VMultiViewFaceDLib::set_max_search_pixels(double pixels)
+{
+    if (std::isfinite(pixels) && pixels >= 1.0)
+        max_search_pixels = pixels;
 }
 
 void VMultiViewFaceDLib::find_faces_internal(std::vector<dlib::rect_detection>* detections, const VString& pose_code,
@@ -537,40 +435,125 @@ void VMultiViewFaceDLib::find_faces_internal(std::vector<dlib::rect_detection>* 
 {
     if (roll < 0)
         roll += 360;
-    if (!detections || roll < 0 || roll >= 360 || !models->loaded || !(scale > 0.0) || !std::isfinite(threshold))
+    if (!detections || roll < 0 || roll >= 360 || !(scale > 0.0) || !std::isfinite(scale) || !std::isfinite(threshold))
         return;
     const bool left_profile = pose_code == "LP", right_profile = pose_code == "RP";
-    const Scanner& scanner = models->scanner;
     for (std::size_t i = 0; i < models->components.size(); ++i) {
         const VFaceDetectorComponent& c = models->components[i];
-        if (models->filter_of[i] < 0 || !(c.pose_code == pose_code) || c.roll != roll)
+        if (!(c.pose_code == pose_code) || c.roll != roll)
             continue;
-        // As dlib runs a detector of this one filter: its threshold term
-        // off the score, then its own overlap suppression.
-        const auto& w = models->combined.get_processed_w(static_cast<unsigned long>(models->filter_of[i]));
-        const double own_threshold = w.w(scanner.get_num_dimensions());
-        std::vector<std::pair<double, dlib::rectangle>> hits;
-        scanner.detect(w.get_detect_argument(), hits, own_threshold + threshold);
-        const dlib::test_box_overlap& overlaps = c.detector.get_overlap_tester();
-        std::vector<dlib::rect_detection> own;
-        for (const auto& h : hits) {
-            bool overlapping = false;
-            for (const dlib::rect_detection& k : own)
-                if (overlaps(h.second, k.rect)) {
-                    overlapping = true;
-                    break;
-                }
-            if (!overlapping)
-                own.push_back(dlib::rect_detection{h.first - own_threshold, static_cast<unsigned long>(i), h.second});
+        if (models->loaded && models->filter_of[i] >= 0) {
+            std::vector<dlib::rect_detection> own;
+            run_component(models->scanner, models->combined, models->filter_of[i], c.detector.get_overlap_tester(),
+                          static_cast<unsigned long>(i), threshold, &own);
+            for (dlib::rect_detection d : own) {
+                auto back = [&](long v) { return static_cast<long>((static_cast<double>(v) - offset) / scale); };
+                d.rect = dlib::rectangle(back(d.rect.left()), back(d.rect.top()), back(d.rect.right()),
+                                         back(d.rect.bottom()));
+                if (left_profile || right_profile)
+                    d.rect = s_narrow_profile(d.rect, left_profile);
+                detections->push_back(d);
+            }
         }
-        for (dlib::rect_detection d : own) {
-            auto back = [&](long v) { return static_cast<long>((static_cast<double>(v) - offset) / scale); };
-            d.rect = dlib::rectangle(back(d.rect.left()), back(d.rect.top()), back(d.rect.right()), back(d.rect.bottom()));
-            if (left_profile || right_profile)
-                d.rect = s_narrow_profile(d.rect, left_profile);
-            detections->push_back(d);
-        }
+        // The face box network's faces of this component, already in the
+        // input picture's pixels and the filters' frame.
+        for (const dlib::rect_detection& d : models->box_detections)
+            if (d.weight_index == i && d.detection_confidence > threshold)
+                detections->push_back(d);
     }
+}
+
+int VMultiViewFaceDLib::s_box_component(const FaceBox& box)
+{
+    const VPoint2D right = box.keypoints[FaceBox::s_right_eye], left = box.keypoints[FaceBox::s_left_eye];
+    const VPoint2D nose = box.keypoints[FaceBox::s_nose];
+    const double ex = left.x - right.x, ey = left.y - right.y;
+    const double eye_distance = std::hypot(ex, ey);
+    const double roll = eye_distance > 0.0 ? std::atan2(ey, ex) : box.roll;
+    if (!std::isfinite(roll))
+        return -1;
+    // Along the eye line, towards the subject's left eye (the picture's
+    // right in an upright face): a nose towards the picture's left is L.
+    double t = 0.0;
+    if (eye_distance > 0.0) {
+        const VPoint2D mid = (left + right) * 0.5;
+        t = ((nose.x - mid.x) * ex + (nose.y - mid.y) * ey) / (eye_distance * eye_distance);
+    }
+    if (!std::isfinite(t))
+        return -1;
+    int family = 0;  // F
+    if (t <= -s_profile_nose_offset)
+        family = 3;  // LP
+    else if (t <= -s_turned_nose_offset)
+        family = 1;  // L
+    else if (t >= s_profile_nose_offset)
+        family = 4;  // RP
+    else if (t >= s_turned_nose_offset)
+        family = 2;  // R
+    // The searches run the frontal family from -120 to 120 degrees by 15
+    // and the others from -90 to 90 by 30: a face goes to the nearest roll
+    // its family runs at, to the frontal family beyond the others' reach,
+    // and to none beyond the frontal family's.
+    const double degrees = roll * 180.0 / M_PI;
+    if (family != 0 && std::abs(degrees) > 90.0 + 15.0)
+        family = 0;
+    const double step = family == 0 ? 15.0 : 30.0, reach = family == 0 ? 120.0 : 90.0;
+    if (std::abs(degrees) > reach + step / 2.0)
+        return -1;
+    const long k = std::lround(std::max(-reach, std::min(reach, degrees)) / step) * static_cast<long>(step);
+    const long r = k < 0 ? k + 360 : k;
+    return family * no_rolls + static_cast<int>(r / 15);
+}
+
+VRect VMultiViewFaceDLib::s_box_square(const FaceBox& box, bool cut_out)
+{
+    const double scale = cut_out ? s_box_patch_square_scale : s_box_square_scale;
+    const double offset = cut_out ? s_box_patch_square_offset : s_box_square_offset;
+    const VPoint2D down(-std::sin(box.roll), std::cos(box.roll));
+    return VRect(box.inq_centre() + down * (offset * box.width), scale * box.width, scale * box.width, box.roll);
+}
+
+void VMultiViewFaceDLib::find_face_boxes(const VImage& image)
+{
+    models->box_detections.clear();
+    if (!inq_has_face_boxes() || image.inq_no_rows() == 0 || image.inq_no_cols() == 0)
+        return;
+    models->boxes.set_any_roll(true);
+    for (const FaceBox& b : models->boxes.detect(image)) {
+        const int component = s_box_component(b);
+        if (b.inq_is_empty() || component < 0 || static_cast<std::size_t>(component) >= models->components.size())
+            continue;
+        // The face square carried into the frame of the filters' boxes,
+        // whose face square s_face_square makes of it again.
+        const VRect square = s_box_square(b);
+        const double side = square.width / s_frontal_square_scale;
+        const VPoint2D down(-std::sin(square.angle), std::cos(square.angle));
+        const VPoint2D c = square.center - down * (s_frontal_square_offset * side);
+        if (!std::isfinite(side) || !std::isfinite(c.x) || !std::isfinite(c.y) || std::abs(c.x) > 1e9 ||
+            std::abs(c.y) > 1e9 || side > 1e9)
+            continue;
+        const dlib::rectangle r(std::lround(c.x - side / 2.0), std::lround(c.y - side / 2.0),
+                                std::lround(c.x + side / 2.0), std::lround(c.y + side / 2.0));
+        models->box_detections.push_back(dlib::rect_detection{
+            s_box_score_gain * (b.score - s_box_score_even), static_cast<unsigned long>(component), r});
+    }
+}
+
+bool VMultiViewFaceDLib::inq_has_face_boxes() const
+{
+    return models->boxes_installed && models->boxes_on;
+}
+
+void VMultiViewFaceDLib::set_face_boxes(bool on)
+{
+    models->boxes_on = on;
+    if (!on)
+        models->box_detections.clear();
+}
+
+bool VMultiViewFaceDLib::inq_has_verifier() const
+{
+    return models->verifier.inq_is_loaded();
 }
 
 dlib::rectangle VMultiViewFaceDLib::s_narrow_profile(const dlib::rectangle& box, bool left_profile)
@@ -729,7 +712,8 @@ std::vector<VFaceResult> VMultiViewFaceDLib::settle(std::vector<dlib::rect_detec
     return faces;
 }
 
-void VMultiViewFaceDLib::run_sweep(std::vector<dlib::rect_detection>* detections, int r, double threshold)
+void VMultiViewFaceDLib::run_sweep(std::vector<dlib::rect_detection>* detections, int r, double threshold,
+                                   double scale)
 {
     std::vector<int> frontal{30 * r, 30 * r + 15, 30 * r + 30};
     if (r == 0) {
@@ -744,11 +728,11 @@ void VMultiViewFaceDLib::run_sweep(std::vector<dlib::rect_detection>* detections
         frontal.push_back(345 - 30 * r);
     }
     for (const int a : frontal)
-        find_faces_internal(detections, "F", a, threshold, 1.0, 0);
+        find_faces_internal(detections, "F", a, threshold, scale, 0);
     for (const char* code : {"L", "R", "LP", "RP", "A", "B"}) {
-        find_faces_internal(detections, code, 30 * r, threshold, 1.0, 0);
+        find_faces_internal(detections, code, 30 * r, threshold, scale, 0);
         if (r > 0)
-            find_faces_internal(detections, code, 360 - 30 * r, threshold, 1.0, 0);
+            find_faces_internal(detections, code, 360 - 30 * r, threshold, scale, 0);
     }
 }
 
@@ -764,7 +748,7 @@ void VMultiViewFaceDLib::run_reduced_pass(std::vector<dlib::rect_detection>* det
         return;
     const double rw = reduced.inq_no_cols(), rh = reduced.inq_no_rows();
     const double b = 0.25 * std::max(rw, rh);
-    process_image(reduced.inq_pad_reflect(VRect(VPoint2D(rw / 2.0, rh / 2.0), rw + 2.0 * b, rh + 2.0 * b, 0.0)));
+    load_pyramid(reduced.inq_pad_reflect(VRect(VPoint2D(rw / 2.0, rh / 2.0), rw + 2.0 * b, rh + 2.0 * b, 0.0)));
     const int offset = static_cast<int>(b);
     if (pass_a) {
         for (const char* code : {"F", "L", "R"})
@@ -782,37 +766,62 @@ void VMultiViewFaceDLib::run_reduced_pass(std::vector<dlib::rect_detection>* det
 
 std::vector<VFaceResult> VMultiViewFaceDLib::find_faces_simple(const VImage& image)
 {
+    if (plain(image))
+        return {};
     std::vector<dlib::rect_detection> dets;
-    process_image(image);
-    find_faces_internal(&dets, "F", 0, 0.0, 1.0, 0);
+    find_face_boxes(image);
+    const double scale = load_full_resolution(image);
+    find_faces_internal(&dets, "F", 0, 0.0, scale, 0);
     return settle(dets, image.inq_no_cols(), image.inq_no_rows());
 }
 
 std::vector<VFaceResult> VMultiViewFaceDLib::find_faces_dlib(const VImage& image, double threshold)
 {
+    if (plain(image))
+        return {};
     std::vector<dlib::rect_detection> dets;
-    process_image(image);
+    find_face_boxes(image);
+    const double scale = load_full_resolution(image);
     for (const int a : {0, 30, 330})
-        find_faces_internal(&dets, "F", a, threshold, 1.0, 0);
-    find_faces_internal(&dets, "L", 0, threshold, 1.0, 0);
-    find_faces_internal(&dets, "R", 0, threshold, 1.0, 0);
+        find_faces_internal(&dets, "F", a, threshold, scale, 0);
+    find_faces_internal(&dets, "L", 0, threshold, scale, 0);
+    find_faces_internal(&dets, "R", 0, threshold, scale, 0);
     return filter_by_size(settle(dets, image.inq_no_cols(), image.inq_no_rows()));
 }
 
 std::vector<VFaceResult> VMultiViewFaceDLib::find_faces_mview(const VImage& image, double threshold)
 {
+    return mview_search(image, threshold, false, s_no_verification, false);
+}
+
+std::vector<VFaceResult> VMultiViewFaceDLib::find_faces_mview_verify(const VImage& image, double threshold, double t2,
+                                                                     bool improve)
+{
+    return mview_search(image, threshold, true, t2, improve);
+}
+
+std::vector<VFaceResult> VMultiViewFaceDLib::mview_search(const VImage& image, double threshold, bool verify,
+                                                          double t2, bool improve)
+{
     const int w = static_cast<int>(image.inq_no_cols()), h = static_cast<int>(image.inq_no_rows());
+    if (plain(image))
+        return {};
     std::vector<dlib::rect_detection> dets;
-    for (const bool pass_a : {true, false}) {
-        run_reduced_pass(&dets, image, pass_a, false, threshold);
+    find_face_boxes(image);
+    auto settled = [&]() {
         std::vector<VFaceResult> faces = settle(dets, w, h);
+        return verify ? verify_faces(image, faces, t2, improve) : faces;
+    };
+    for (const bool pass_a : {true, false}) {
+        run_reduced_pass(&dets, image, pass_a, pass_a && verify, threshold);
+        std::vector<VFaceResult> faces = settled();
         if (!faces.empty())
             return filter_by_size(faces);
     }
-    process_image(image);
+    const double scale = load_full_resolution(image);
     for (int r = 0; r < 4; ++r) {
-        run_sweep(&dets, r, threshold);
-        std::vector<VFaceResult> faces = settle(dets, w, h);
+        run_sweep(&dets, r, threshold, scale);
+        std::vector<VFaceResult> faces = settled();
         if (!faces.empty())
             return filter_by_size(faces);
     }
@@ -821,28 +830,409 @@ std::vector<VFaceResult> VMultiViewFaceDLib::find_faces_mview(const VImage& imag
 
 std::vector<VFaceResult> VMultiViewFaceDLib::find_faces_thorough(const VImage& image, double t1, double t2)
 {
+    if (plain(image))
+        return {};
     std::vector<dlib::rect_detection> dets;
-    process_image(image);
+    find_face_boxes(image);
+    const double scale = load_full_resolution(image);
     for (int r = 0; r < 4; ++r)
-        run_sweep(&dets, r, t1);
-    std::stable_sort(dets.begin(), dets.end(), [](const dlib::rect_detection& a, const dlib::rect_detection& b) {
-        return a.detection_confidence > b.detection_confidence;
-    });
+        run_sweep(&dets, r, t1, scale);
     std::vector<VFaceResult> faces = settle(dets, image.inq_no_cols(), image.inq_no_rows());
     if (!(t2 > s_no_verification))
         return faces;
-    // No verifier network: the score of each face's own detection stands
-    // for its faciness.
-    std::vector<VFaceResult> out;
-    const std::vector<dlib::rect_detection> kept =
-        remove_overlaps(dets, VRect(VPoint2D(image.inq_no_cols() / 2.0, image.inq_no_rows() / 2.0),
-                                    image.inq_no_cols(), image.inq_no_rows(), 0.0));
-    for (std::size_t k = 0; k < faces.size() && k < kept.size(); ++k)
-        if (kept[k].detection_confidence > t2) {
-            faces[k].faciness = kept[k].detection_confidence;
-            out.push_back(faces[k]);
+    return verify_faces(image, faces, t2, false);
+}
+
+// --- Verification ------------------------------------------------------------------
+
+namespace {
+
+bool finite_rect(const VRect& r)
+{
+    return std::isfinite(r.center.x) && std::isfinite(r.center.y) && std::isfinite(r.width) &&
+           std::isfinite(r.height) && std::isfinite(r.angle);
+}
+
+// Rectangles whose cut-outs are worth making: finite, at least a pixel,
+// not absurdly far out or large.
+bool usable(const VRect& r)
+{
+    return finite_rect(r) && r.width >= 1.0 && r.height >= 1.0 && r.width < 1e5 && r.height < 1e5 &&
+           std::abs(r.center.x) < 1e6 && std::abs(r.center.y) < 1e6;
+}
+
+VRect grown(const VRect& r, double f)
+{
+    return VRect(r.center, r.width * f, r.height * f, r.angle);
+}
+
+// The rectangle of the image cut out upright by a warp; to_image maps the
+// patch's points back into the image.
+VImage cut_upright(const VImage& image, const VRect& r, VTransform2DSim* to_image)
+{
+    const VRect upright(std::ceil(r.width), std::ceil(r.height));
+    const VRect source(r.center, upright.width, upright.height, r.angle);
+    const VTransform2DSim t(source, upright);
+    *to_image = t.inq_inverse();
+    return t.apply_to_image(image, upright);
+}
+
+}  // namespace
+
+// The faces seen about a rectangle, in image pixels: face squares and their
+// scores (the face box network's 0 .. 1, or the frontal filters' own).
+struct VMultiViewFaceDLib::Evidence {
+    std::vector<VRect> squares;
+    std::vector<double> scores;
+};
+
+namespace {
+
+// The sides the frontal filters' faciness patches bring the rectangle to.
+constexpr double evidence_face_side = 100.0;
+// Their scores are asked down to this.
+constexpr double evidence_floor = -1.0;
+// The face box network's faciness: its score times the fit, less this.
+constexpr double box_fit_offset = 0.3;
+
+}  // namespace
+
+VMultiViewFaceDLib::Evidence VMultiViewFaceDLib::inq_evidence(const VImage& image, const VRect& rect, double context)
+{
+    Evidence e;
+    if (image.inq_no_rows() == 0 || image.inq_no_cols() == 0 || !usable(rect))
+        return e;
+    const VRect around = grown(rect, context);
+    if (inq_has_face_boxes()) {
+        VTransform2DSim to_image;
+        const VImage patch = cut_upright(image, around, &to_image);
+        if (plain(patch))
+            return e;
+        models->boxes.set_any_roll(false);
+        const std::vector<FaceBox> found = models->boxes.detect(patch);
+        models->boxes.set_any_roll(true);
+        for (const FaceBox& b : found) {
+            e.squares.push_back(to_image * s_box_square(b, true));
+            e.scores.push_back(b.score);
         }
+        return e;
+    }
+    // The frontal filters on the surroundings brought to a face of 100
+    // pixels, on a pyramid of their own.
+    const double f = evidence_face_side / std::max(rect.width, rect.height);
+    const VRect small(around.center, around.width * f, around.height * f, around.angle);
+    const VTransform2DSim to_small(around, VRect(std::ceil(small.width), std::ceil(small.height)));
+    const VImage shrunk = to_small.apply_to_image(image, VRect(std::ceil(small.width), std::ceil(small.height)));
+    if (shrunk.inq_no_rows() == 0 || !load_scanner(&models->patch_scanner, models->combined, grey_of(shrunk)))
+        return e;
+    const VTransform2DSim back = to_small.inq_inverse();
+    for (std::size_t i = 0; i < models->components.size(); ++i) {
+        const VFaceDetectorComponent& c = models->components[i];
+        if (!(c.pose_code == "F") || models->filter_of[i] < 0)
+            continue;
+        std::vector<dlib::rect_detection> hits;
+        run_component(models->patch_scanner, models->combined, models->filter_of[i], c.detector.get_overlap_tester(),
+                      static_cast<unsigned long>(i), evidence_floor, &hits);
+        for (const dlib::rect_detection& d : hits) {
+            VRect r = convert_rect_from_dlib(d.rect);
+            r.angle = c.roll * M_PI / 180.0;
+            e.squares.push_back(back * s_face_square(r, c.pose_code));
+            e.scores.push_back(d.detection_confidence);
+        }
+    }
+    return e;
+}
+
+double VMultiViewFaceDLib::faciness_of(const VImage& image, const VRect& rect, const Evidence& evidence)
+{
+    if (image.inq_no_rows() == 0 || image.inq_no_cols() == 0 || !usable(rect))
+        return s_no_face;
+    if (models->verifier.inq_is_loaded()) {
+        const VImage patch = image.inq_cut_out_rect(rect);
+        if (patch.inq_no_rows() == 0 || patch.inq_no_cols() == 0 || patch.inq_no_layers() == 0)
+            return s_no_face;
+        const int side = VFaceVerifierNetwork::s_input_side;
+        cv::Mat small;
+        cv::resize(patch.to_cv_mat_uchar_vec()[0], small, cv::Size(side, side), 0.0, 0.0, cv::INTER_LINEAR);
+        dlib::matrix<unsigned char> input(side, side);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                input(y, x) = small.at<unsigned char>(y, x);
+        return models->verifier.inq_score(input);
+    }
+    const bool boxes = inq_has_face_boxes();
+    double best = s_no_face;
+    for (std::size_t k = 0; k < evidence.squares.size(); ++k) {
+        // The exact overlap of the turned rectangles, less as their angles
+        // part (cos^8: 0.61 at 20 degrees apart).
+        const VRect& q = evidence.squares[k];
+        if (!q.inq_intersects(rect))
+            continue;
+        const double both = q.inq_union_area(rect);
+        const double turn = std::max(0.0, std::cos(HLXVisionLib::VAngleMinusPiPi(q.angle - rect.angle)));
+        const double fit = both > 0.0 ? q.inq_intersection_area(rect) / both * std::pow(turn, 8) : 0.0;
+        if (!std::isfinite(fit) || !(fit > 0.0))
+            continue;
+        const double f = boxes ? evidence.scores[k] * fit - box_fit_offset : evidence.scores[k] - (1.0 - fit);
+        best = std::max(best, f);
+    }
+    return best;
+}
+
+double VMultiViewFaceDLib::inq_faciness(const VImage& image, const VRect& rect)
+{
+    if (models->verifier.inq_is_loaded())
+        return faciness_of(image, rect, Evidence());
+    return faciness_of(image, rect, inq_evidence(image, rect, s_faciness_context));
+}
+
+namespace {
+
+// The scoring rectangle of a verification patch: its centre (whole
+// pixels), 0.6 of its sides, upright.
+VRect scoring_rect()
+{
+    const int side = VMultiViewFaceDLib::s_patch_size;
+    const double share = VMultiViewFaceDLib::s_patch_face_share * side;
+    return VRect(VPoint2D(side / 2, side / 2), share, share, 0.0);
+}
+
+}  // namespace
+
+VImage VMultiViewFaceDLib::s_verification_patch(const VImage& image, const VRect& rect)
+{
+    cv::Mat out(s_patch_size, s_patch_size, CV_8UC1, cv::Scalar(128));
+    if (image.inq_no_rows() == 0 || image.inq_no_cols() == 0 || !usable(rect))
+        return VImage(out, false);
+    const VImage cut = image.inq_cut_out_rect(grown(rect, 2.0));
+    if (cut.inq_no_rows() == 0 || cut.inq_no_cols() == 0)
+        return VImage(out, false);
+    const cv::Mat grey = grey_of(cut);
+    cv::Mat values;
+    grey.convertTo(values, CV_64F);
+    cv::resize(values, values, cv::Size(s_patch_size, s_patch_size), 0.0, 0.0, cv::INTER_LINEAR);
+    cv::Scalar mean, deviation;
+    cv::meanStdDev(values, mean, deviation);
+    // A patch of one level has no deviation to divide by: it stays 128.
+    if (!(deviation[0] > 1e-9) || !std::isfinite(deviation[0]) || !std::isfinite(mean[0]))
+        return VImage(out, false);
+    values = (values - mean[0]) * (50.0 / deviation[0]) + 128.0;
+    values.convertTo(out, CV_8UC1);
+    return VImage(out, false);
+}
+
+std::vector<VFaceResult> VMultiViewFaceDLib::verify_faces(const VImage& image, std::vector<VFaceResult> faces,
+                                                          double threshold, bool improve)
+{
+    std::vector<VFaceResult> kept;
+    const VRect r = scoring_rect();
+    for (VFaceResult& face : faces) {
+        if (!usable(face.rect))
+            continue;
+        const VImage patch = s_verification_patch(image, face.rect);
+        const double f = 0.5 * inq_faciness(patch, r) + 0.5 * inq_faciness(patch.inq_flip_x(), r);
+        if (!(f > threshold))
+            continue;
+        face.faciness = f;
+        if (improve)
+            face.rect = VTransform2DSim(r, face.rect) * improve_face_rect(patch, r);
+        kept.push_back(face);
+    }
+    if (kept.size() < 2)
+        return kept;
+    std::vector<VFaceResult> out;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        bool beaten = false;
+        for (std::size_t j = 0; j < kept.size() && !beaten; ++j)
+            beaten = j != i && kept[j].faciness > kept[i].faciness &&
+                     (kept[i].rect.inq_is_inside(kept[j].rect) || kept[j].rect.inq_is_inside(kept[i].rect));
+        if (!beaten)
+            out.push_back(kept[i]);
+    }
     return out;
+}
+
+VRect VMultiViewFaceDLib::improve_face_rect(const VImage& image, const VRect& rect)
+{
+    if (!usable(rect))
+        return rect;
+    const Evidence evidence =
+        models->verifier.inq_is_loaded() ? Evidence() : inq_evidence(image, rect, s_faciness_context);
+    VTransform2DSim best_t;
+    double best = faciness_of(image, rect, evidence);
+    auto consider = [&](const VRect& candidate) {
+        const double f = faciness_of(image, candidate, evidence);
+        if (f > best) {
+            best = f;
+            best_t = VTransform2DSim(candidate, rect);
+        }
+    };
+    for (const int degrees : {-15, -10, -5, 0, 5, 10, 15}) {
+        VRect c = rect;
+        c.angle = rect.angle + degrees * M_PI / 180.0;
+        consider(c);
+    }
+    VRect base = best_t.inq_inverse() * rect;
+    for (double s = 0.7; s <= 1.3 + 1e-9; s += 0.1) {
+        VRect c = base;
+        c.width = base.width * s;
+        c.height = base.height * s;
+        consider(c);
+    }
+    base = best_t.inq_inverse() * rect;
+    for (const double dx : {-0.2, -0.1, 0.0, 0.1, 0.2})
+        for (const double dy : {-0.2, -0.1, 0.0, 0.1, 0.2})
+            consider(base + VPoint2D(dx * base.width, dy * base.height));
+    return best_t.inq_inverse() * rect;
+}
+
+std::vector<VFaceResult> VMultiViewFaceDLib::improve_face_rects(const VImage& image, std::vector<VFaceResult> faces)
+{
+    const VRect r = scoring_rect();
+    for (VFaceResult& face : faces) {
+        if (!usable(face.rect))
+            continue;
+        const VImage patch = s_verification_patch(image, face.rect);
+        face.rect = VTransform2DSim(r, face.rect) * improve_face_rect(patch, r);
+    }
+    return faces;
+}
+
+int VMultiViewFaceDLib::select_most_facey_face_index(const std::vector<VFaceResult>& faces)
+{
+    int best = -1;
+    double best_f = s_no_verification;
+    for (std::size_t i = 0; i < faces.size(); ++i)
+        if (faces[i].faciness > best_f) {
+            best_f = faces[i].faciness;
+            best = static_cast<int>(i);
+        }
+    return best;
+}
+
+// --- The guided searches ---------------------------------------------------------------
+
+bool VMultiViewFaceDLib::closer_to_scale_guess(int a, int b) const
+{
+    const double g = std::max(1, current_face_size_guess);
+    auto ratio = [g](int x) {
+        const double r = x / g;
+        return r < 1.0 ? g / std::max(x, 1) : r;
+    };
+    return ratio(a) < ratio(b);
+}
+
+std::vector<int> VMultiViewFaceDLib::inq_search_sizes(int width, int height, VPoint2D click, int guess)
+{
+    current_face_size_guess = guess;
+    std::vector<int> sizes{s_crop_size};
+    const VRect picture = VRect::image_rect(width, height);
+    for (int d = 166; d > 0 && d <= 2 * std::max(width, height) + 2; d = static_cast<int>(d / 0.8)) {
+        const VRect square(click, d, d, 0.0);
+        if (square.inq_min_x() < picture.inq_min_x() || square.inq_min_y() < picture.inq_min_y() ||
+            square.inq_max_x() > picture.inq_max_x() || square.inq_max_y() > picture.inq_max_y())
+            break;
+        sizes.push_back(d);
+    }
+    std::stable_sort(sizes.begin(), sizes.end(), [this](int a, int b) { return closer_to_scale_guess(a, b); });
+    return sizes;
+}
+
+VFaceResult VMultiViewFaceDLib::scale_and_detect(const VImage& image, const VRect& source, const VRect& destination,
+                                                 bool score_when_empty)
+{
+    VFaceResult result;
+    if (image.inq_no_rows() == 0 || image.inq_no_cols() == 0 || !usable(source) || !usable(destination))
+        return result;
+    const VTransform2DSim m(source, destination);
+    const VImage crop = m.apply_to_image(image, destination);
+    if (crop.inq_no_rows() == 0 || crop.inq_no_cols() == 0)
+        return result;
+    const std::vector<VFaceResult> faces = find_faces_mview(crop, s_crop_threshold);
+    if (faces.empty()) {
+        if (score_when_empty)
+            result.faciness = 0.8 * inq_faciness(crop, VRect(crop));
+        return result;
+    }
+    const VPoint2D centre(static_cast<int>(crop.inq_no_cols() / 2), static_cast<int>(crop.inq_no_rows() / 2));
+    std::size_t nearest = 0;
+    double nearest_d = std::numeric_limits<double>::max();
+    for (std::size_t k = 0; k < faces.size(); ++k) {
+        const double d = std::hypot(faces[k].rect.center.x - centre.x, faces[k].rect.center.y - centre.y);
+        if (d < nearest_d) {
+            nearest_d = d;
+            nearest = k;
+        }
+    }
+    result = faces[nearest];
+    result.rect = m.inq_inverse() * result.rect;
+    return result;
+}
+
+VFaceResult VMultiViewFaceDLib::find_face_from_click(const VImage& image, VPoint2D click, int face_size, VRect* guess)
+{
+    const int w = static_cast<int>(image.inq_no_cols()), h = static_cast<int>(image.inq_no_rows());
+    if (w == 0 || h == 0 || !std::isfinite(click.x) || !std::isfinite(click.y))
+        return VFaceResult();
+    if (face_size < 1)
+        face_size = remembered_face_size;
+    if (face_size < 1) {
+        face_size = std::max(80, std::min(w, h) / 3);
+        remembered_face_size = face_size;
+    }
+    const std::vector<int> sizes = inq_search_sizes(w, h, click, face_size);
+    const VRect destination(VPoint2D(66, 66), s_crop_size, s_crop_size, 0.0);
+    double best_guess = -1e10;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const VRect square(click, sizes[i], sizes[i], 0.0);
+        VFaceResult r = scale_and_detect(image, square, destination, guess != nullptr);
+        if (!r.inq_is_empty()) {
+            if (i + 1 < sizes.size()) {
+                const VFaceResult next =
+                    scale_and_detect(image, VRect(click, sizes[i + 1], sizes[i + 1], 0.0), destination, false);
+                if (!next.inq_is_empty() && next.faciness >= r.faciness)
+                    r = next;
+            }
+            remembered_face_size = sizes[i];
+            return r;
+        }
+        if (guess && r.faciness > best_guess) {
+            *guess = VRect(click, sizes[i] * 0.8, sizes[i] * 0.8, 0.0);
+            best_guess = r.faciness;
+        }
+    }
+    return VFaceResult();
+}
+
+VFaceResult VMultiViewFaceDLib::find_face_from_two_clicks(const VImage& image, VPoint2D first, VPoint2D second)
+{
+    const double distance = std::hypot(second.x - first.x, second.y - first.y);
+    // Clicks under a pixel apart span no square to search.
+    if (image.inq_no_rows() == 0 || image.inq_no_cols() == 0 || !std::isfinite(distance) || distance < 1.0 ||
+        distance > 1e5)
+        return VFaceResult();
+    const VTransform2DSim to_clicks(VPoint2D(0.5, 0.5), VPoint2D(0.5, 0.75), first, second);
+    const VRect q = to_clicks * VRect(VPoint2D(0.5, 0.5), 1.0, 1.0, 0.0);
+    const VImage patch = image.inq_cut_out_rect(q);
+    if (patch.inq_no_rows() == 0 || patch.inq_no_cols() == 0)
+        return VFaceResult();
+    const double a = static_cast<double>(s_patch_size) / patch.inq_no_cols();
+    const VImage resized = patch.inq_resize(a);
+    const VRect c0(VPoint2D(static_cast<int>(resized.inq_no_cols() / 2), static_cast<int>(resized.inq_no_rows() / 2)),
+                   130.0, 130.0, 0.0);
+    VFaceResult result;
+    result.rect = c0;
+    double best = 0.2;
+    for (const VFaceResult& f : find_faces_thorough(resized, s_crop_threshold, 0.0)) {
+        const double overlap = f.rect.inq_overlap_measure(c0);
+        if (overlap > best) {
+            best = overlap;
+            result = f;
+        }
+    }
+    result.rect = VTransform2DSim(VRect(patch), q) * (result.rect / a);
+    result.face_width = result.rect.width;
+    return result;
 }
 
 }  // namespace HLXFaceLib

@@ -25,25 +25,39 @@
 // of the face markup (upper and lower edge middles at forehead and chin)
 // by its family's box factors.
 //
+// A second family of faces stands beside the filters: the face box network
+// (FaceBoxDetector), run once per search on the input picture when it is
+// installed. Each of its faces joins the component nearest its roll (the
+// eye line) and family (F, L, R, LP or RP by the nose tip's offset from
+// the eye midpoint over the eye distance), with its box carried into the
+// frame of the filters' boxes and its score mapped onto theirs, and runs
+// whenever that component runs.
+//
+// Verification scores a rectangle's faciness: the verifier network
+// (VFaceVerifierNetwork, "data/img_h1uu.dat") when the data folder has
+// one; else the face box network on the rectangle's surroundings, rising
+// as the rectangle fits the face it finds there and negative without one;
+// without that network, the best score of the frontal filters there.
+//
 // The click search (find_face_from_click) cuts a 133 x 133 crop out of the
 // square of each candidate size around the click, 133 first, then 166 and
 // on by factors of 1 / 0.8 while the square fits in the picture, tried in
-// the order of their closeness to a guessed face size; the first size that
-// gives a face ends the search (after one more size is tried), and it is
-// remembered for the next search. It runs dlib's frontal detector on the
-// crop and turns and sizes the box by dlib's 68-point shape predictor: the
-// angle follows the eye line, the lower edge lies at the chin and the
-// upper edge at the forehead (the hairline, taken a quarter of the
-// brow-to-chin length above the mean of the brow points).
+// the order of their closeness to a guessed face size, and runs the
+// multi-view search on it; the first size that gives a face ends the
+// search (after one more size is tried), and it is remembered for the next
+// search. The two-click search looks in the square the two clicks span.
 //
-// The constructor reads the shape predictor and the bank from the data
-// folder and throws HLXVisionLib::VException naming the file when the
-// predictor is missing or unreadable, when a bank file present cannot be
-// read, or when the folder holds no bank file at all. All points and
-// rectangles are top-down pixels of the image passed. One thread at a
-// time.
+// The constructor reads the bank and the verifier from the data folder's
+// "data/" and throws HLXVisionLib::VException naming the file when a bank
+// file present or the verifier present cannot be read, or when the folder
+// holds no bank file at all. All points and rectangles are top-down pixels
+// of the image passed. One thread at a time.
 //
-// Reading the models takes the better part of a second. The program
+// Pictures of more than s_max_search_pixels are searched at full
+// resolution shrunk to that many pixels, and a picture of one grey level
+// holds no face: nothing is scanned.
+//
+// Reading the models takes a moment. The program
 // starts that at launch on a thread of its own (preload); the first
 // detector made for that folder afterwards takes what it read (waiting for
 // it if it is not done), with the same exception when the read failed.
@@ -70,10 +84,13 @@ class VImage;
 
 namespace HLXFaceLib {
 
+class FaceBox;
+
 class VMultiViewFaceDLib
 {
 public:
-    // The predictor's file name in the data folder.
+    // The 68-point landmark model's file name in the data folder (the
+    // landmark code reads it; the detector does not).
     static const char* const s_predictor_name;  // "shape_predictor_68_face_landmarks.dat"
     // The side of the click search's crops.
     static constexpr int s_crop_size = 133;
@@ -87,12 +104,6 @@ public:
     VMultiViewFaceDLib(const VMultiViewFaceDLib&) = delete;
     VMultiViewFaceDLib& operator=(const VMultiViewFaceDLib&) = delete;
 
-    // The face at the click; an empty rectangle when none is found. A size
-    // below 1 takes the remembered size, else a third of the smaller image
-    // side, at least 80. When guess is given and no face is found, it
-    // receives the candidate square (x 0.8) that scored best.
-    VFaceResult find_face_from_click(const HLXVisionLib::VImage& image, HLXVisionLib::VPoint2D click, int face_size,
-                                     HLXVisionLib::VRect* guess);
     // --- The bank ---------------------------------------------------------------
     // Appends the 24 components of one family (rolls 0 .. 345), each with
     // the filter of its file in folder when there is one; throws
@@ -108,9 +119,11 @@ public:
     static VFaceDetectorComponent::Detector s_read_detector_file(const HLXVisionLib::VString& path);
     // The number of components that hold a filter.
     int inq_no_filters() const;
-    // Loads the picture (grey; other layer counts through
-    // VImage::inq_rgb_to_gray) and builds its feature pyramid for the runs
-    // that follow.
+    // Loads the picture (grey; three layers through
+    // VImage::inq_rgb_to_gray, others by their first) and builds its
+    // feature pyramid for the runs that follow, without the face box
+    // network's faces of an earlier search; a picture of one grey level
+    // loads nothing.
     void process_image(const HLXVisionLib::VImage& image);
     // Appends the hits of every component of the family at the roll in
     // degrees (negative ones taken + 360; 360 and above select nothing),
@@ -147,6 +160,14 @@ public:
     // side the rectangle's width times the family's scale, the centre moved
     // down the face by its offset times the width.
     static HLXVisionLib::VRect s_face_square(const HLXVisionLib::VRect& rect, const HLXVisionLib::VString& pose_code);
+    // The component a face of the face box network joins: the family by
+    // the nose tip's offset, the roll nearest the eye line's; -1 when its
+    // keypoints give none.
+    static int s_box_component(const FaceBox& box);
+    // The face square of a face box network's face (side and offset by
+    // its box width, turned by its roll), by the search's factors or the
+    // faciness cut-outs'.
+    static HLXVisionLib::VRect s_box_square(const FaceBox& box, bool cut_out = false);
 
     // --- The searches --------------------------------------------------------------
     // Full resolution, F at 0, threshold 0.
@@ -158,53 +179,156 @@ public:
     // reflection, then the four full-resolution sweeps; the first pass or
     // sweep that yields a face ends the search (size filter).
     std::vector<VFaceResult> find_faces_mview(const HLXVisionLib::VImage& image, double threshold);
+    // As find_faces_mview, with RP and LP at 0 in pass A, each settlement
+    // verified (verify_faces with t2 and improve) before it counts.
+    std::vector<VFaceResult> find_faces_mview_verify(const HLXVisionLib::VImage& image, double threshold, double t2,
+                                                     bool improve);
     // The four full-resolution sweeps (F from -120 to 120 degrees by 15,
-    // the other families from -90 to 90 by 30), settled once. t2 is the
-    // verification threshold; this build has no verifier, and a value
-    // above -100 keeps only the faces whose score also exceeds it.
+    // the other families from -90 to 90 by 30), settled once; with t2
+    // above -100 the faces are verified with it (no improvement).
     std::vector<VFaceResult> find_faces_thorough(const HLXVisionLib::VImage& image, double t1, double t2);
 
-    // The candidate square sizes around the click, in search order.
-    std::vector<int> inq_search_sizes(int width, int height, HLXVisionLib::VPoint2D click, int guess) const;
+    // --- Verification ------------------------------------------------------------
+    // How face-like the rectangle of the image is (see the class comment);
+    // s_no_face for an empty image or rectangle.
+    double inq_faciness(const HLXVisionLib::VImage& image, const HLXVisionLib::VRect& rect);
+    // The faces whose faciness (the mean of the face's 200 x 200 patch and
+    // its mirror, normalised) exceeds the threshold, with it; improve
+    // moves each kept rectangle by improve_face_rect. Of two kept faces one
+    // inside the other, the one of lower faciness goes.
+    std::vector<VFaceResult> verify_faces(const HLXVisionLib::VImage& image, std::vector<VFaceResult> faces,
+                                          double threshold, bool improve);
+    // The greedy search for a better rectangle: turns, then scales, then
+    // shifts of the best so far (40 faciness evaluations).
+    HLXVisionLib::VRect improve_face_rect(const HLXVisionLib::VImage& image, const HLXVisionLib::VRect& rect);
+    // Every face's rectangle improved as verify_faces does, none dropped.
+    std::vector<VFaceResult> improve_face_rects(const HLXVisionLib::VImage& image, std::vector<VFaceResult> faces);
+    // The first face of the highest faciness above -100; -1 when none.
+    static int select_most_facey_face_index(const std::vector<VFaceResult>& faces);
+    // The normalised grey patch of verification: the face rectangle with
+    // width and height doubled, cut out upright, 200 x 200, (v - mean) /
+    // deviation x 50 + 128; a patch of one level is 128 everywhere.
+    static HLXVisionLib::VImage s_verification_patch(const HLXVisionLib::VImage& image, const HLXVisionLib::VRect& rect);
+    // Whether a verifier network was read.
+    bool inq_has_verifier() const;
+    // Whether the face box network takes part.
+    bool inq_has_face_boxes() const;
+    // Off: the face box network takes no part, as when it is not installed.
+    void set_face_boxes(bool on);
+
+    // --- The guided searches ---------------------------------------------------------
+    // The face at the click; an empty result when none is found. A size
+    // below 1 takes the remembered size, else a third of the smaller image
+    // side, at least 80. When guess is given and no face is found, it
+    // receives the candidate square (x 0.8) that scored best. A click that
+    // is not finite finds nothing.
+    VFaceResult find_face_from_click(const HLXVisionLib::VImage& image, HLXVisionLib::VPoint2D click, int face_size,
+                                     HLXVisionLib::VRect* guess);
+    // The multi-view search on the crop that maps the source square onto
+    // the destination square; the face nearest the crop's centre carried
+    // back. Without a face, an empty result whose faciness, when asked for,
+    // is 0.8 of the crop's.
+    VFaceResult scale_and_detect(const HLXVisionLib::VImage& image, const HLXVisionLib::VRect& source,
+                                 const HLXVisionLib::VRect& destination, bool score_when_empty);
+    // The size ordering of the click search: the ratio to the current size
+    // guess (or its inverse, whichever is at least 1), smaller first.
+    bool closer_to_scale_guess(int a, int b) const;
+    // The face in the square centred on the first click, side four times
+    // the clicks' distance, the second click a quarter side below the
+    // centre; without one, that square's 130/200 centre square carried
+    // back. Clicks under a pixel apart, or not finite, give an empty result.
+    VFaceResult find_face_from_two_clicks(const HLXVisionLib::VImage& image, HLXVisionLib::VPoint2D first,
+                                          HLXVisionLib::VPoint2D second);
+
+    // Pictures above this many pixels are searched shrunk to it.
+    void set_max_search_pixels(double pixels);
+    double inq_max_search_pixels() const { return max_search_pixels; }
+
+    // The candidate square sizes around the click, in search order, with
+    // the size guess set to guess.
+    std::vector<int> inq_search_sizes(int width, int height, HLXVisionLib::VPoint2D click, int guess);
     int inq_remembered_face_size() const { return remembered_face_size; }
 
     // Detections overlapping a kept one by more than this merge into it.
     static constexpr double s_merge_overlap = 0.25;
-    // The longer side of the reduced passes' picture.
-    static constexpr double s_reduced_side = 150.0;
+    // The longer side of the reduced passes' picture. The stand-in filters
+    // (dlib's frontal ones) see faces of 80 pixels and up: at 300 the
+    // passes find faces from about a quarter of the picture's longer side
+    // (a click search's crop holds faces from 35 of its 133 pixels), where
+    // at 150 a smaller face gave boxes of the filters' smallest size.
+    static constexpr double s_reduced_side = 300.0;
     // Verification thresholds at or below this verify nothing.
     static constexpr double s_no_verification = -100.0;
     // The frontal family's face square: side over box width, centre shift
     // down the face over box width.
     static constexpr double s_frontal_square_scale = 1.08;
     static constexpr double s_frontal_square_offset = 0.0;
+    // The face box network's face square: side over its box's width,
+    // centre shift down the face over that width; the means over the faces
+    // of marks.json (astronaut 1.05 and -0.03, Messi 0.91 and -0.06, the
+    // left basketball player 1.5 and 0.0).
+    static constexpr double s_box_square_scale = 1.15;
+    static constexpr double s_box_square_offset = 0.0;
+    // The same on the faciness's cut-outs, where the face fills a third of
+    // the network's input and its boxes come out larger: astronaut 0.93
+    // and 0.05, Messi 1.0 and -0.09, the basketball player 1.23 and -0.05.
+    static constexpr double s_box_patch_square_scale = 1.05;
+    static constexpr double s_box_patch_square_offset = 0.0;
+    // The surroundings of a rectangle the faciness looks at, over its size.
+    static constexpr double s_faciness_context = 3.0;
+    // The face box network's score p (0 .. 1, the face mesh's face score of
+    // the box) on the filters' scale: s_box_score_gain x (p -
+    // s_box_score_even), so that the thresholds -0.5, -0.25 and 0 ask p
+    // above 0.9, 0.925 and 0.95. Faces score near 1; a cat's face scores
+    // 0.89, a coffee cup's rim 0.70.
+    static constexpr double s_box_score_gain = 10.0;
+    static constexpr double s_box_score_even = 0.95;
+    // The nose tip's offset from the eye midpoint along the eye line, over
+    // the eye distance, from which a face box is turned (L, R) and in
+    // profile (LP, RP).
+    static constexpr double s_turned_nose_offset = 0.12;
+    static constexpr double s_profile_nose_offset = 0.4;
     // The score threshold of a detection in a crop.
     static constexpr double s_crop_threshold = -0.25;
-    // Forehead-to-chin length over the brow-to-chin length of the landmarks.
-    static constexpr double s_forehead_factor = 1.25;
+    // The faciness of no face at all.
+    static constexpr double s_no_face = -2.0;
+    // The side of the verification patch and its scoring square's share.
+    static constexpr int s_patch_size = 200;
+    static constexpr double s_patch_face_share = 0.6;
+    // The default working-size cap: a 24-megapixel camera picture (6000 x
+    // 4000) is searched at its own size.
+    static constexpr double s_default_max_search_pixels = 24.0e6;
 
 private:
     // Sorts, removes overlaps against the input picture, converts and
     // carries the rectangles to face squares.
     std::vector<VFaceResult> settle(std::vector<dlib::rect_detection> detections, int width, int height);
     // The four sweeps' runs at full resolution (sweep r of 0 .. 3).
-    void run_sweep(std::vector<dlib::rect_detection>* detections, int r, double threshold);
+    void run_sweep(std::vector<dlib::rect_detection>* detections, int r, double threshold, double scale);
     // The reduced picture's runs: pass A (with_profiles adds RP and LP at
     // 0) or pass B.
     void run_reduced_pass(std::vector<dlib::rect_detection>* detections, const HLXVisionLib::VImage& image,
                           bool pass_a, bool with_profiles, double threshold);
 
-    struct Detection {
-        HLXVisionLib::VRect rect;  // upright, in the searched image
-        double score = 0.0;
-    };
-    // Detections above the threshold in a grey 8-bit image; best receives
-    // the highest score seen, above or below it.
-    std::vector<Detection> detect(const cv::Mat& grey, double threshold, double* best);
-    // The box turned and sized from the landmarks inside the detection.
-    HLXVisionLib::VRect refine(const cv::Mat& grey, const HLXVisionLib::VRect& box);
-    // The crop of the square around the click, the nearest face in it.
-    VFaceResult scale_and_detect(const cv::Mat& grey, const HLXVisionLib::VRect& square, bool score_when_empty);
+    // The picture's pyramid for the runs that follow, the face box
+    // network's faces kept.
+    void load_pyramid(const HLXVisionLib::VImage& image);
+    // The multi-view search, verified or not.
+    std::vector<VFaceResult> mview_search(const HLXVisionLib::VImage& image, double threshold, bool verify, double t2,
+                                          bool improve);
+    // The sweeps' picture loaded (the input, or shrunk to the cap); its
+    // scale.
+    double load_full_resolution(const HLXVisionLib::VImage& image);
+    // The face box network's faces of the picture, as detections, for the
+    // runs of this search; cleared without the network.
+    void find_face_boxes(const HLXVisionLib::VImage& image);
+    struct Evidence;
+    // The faces seen about the rectangle (its surroundings of factor
+    // context), in image pixels.
+    Evidence inq_evidence(const HLXVisionLib::VImage& image, const HLXVisionLib::VRect& rect, double context);
+    // The faciness of the rectangle from the verifier network, or from the
+    // evidence.
+    double faciness_of(const HLXVisionLib::VImage& image, const HLXVisionLib::VRect& rect, const Evidence& evidence);
 
     struct Models;
     // The models of the data folder, read now; throws as the constructor.
@@ -214,6 +338,8 @@ private:
     std::unique_ptr<Models> models;
     std::vector<std::vector<int>> member_groups;
     int remembered_face_size = 0;
+    int current_face_size_guess = 0;
+    double max_search_pixels = s_default_max_search_pixels;
 };
 
 }  // namespace HLXFaceLib

@@ -1,6 +1,7 @@
 // The seeds of the face detector file harness, and every finding kept so
-// far, go through the bank-file reader on every test run; an inconsistency
-// aborts. The good_ seeds are the bank tool's files of two of dlib's
+// far, go through the bank-file and verifier readers on every test run; an
+// inconsistency aborts. Damaged copies of a verifier network file go
+// through them too. The good_ seeds are the bank tool's files of two of dlib's
 // frontal filters: they read and are dlib's own filters; bad_cut is the
 // first 300 bytes of one and is refused.
 #include "fuzz/fuzz_face_detector_files.h"
@@ -11,6 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <dlib/image_processing/frontal_face_detector.h>
+
+#include <QTemporaryDir>
+
+#include <sstream>
 
 TEST(FaceDetectorFilesFuzzCorpus, SeedsAndFindingsReadSafely)
 {
@@ -34,4 +39,42 @@ TEST(FaceDetectorFilesFuzzCorpus, GoodSeedsAreDlibsFiltersAndTheCutOneIsRefused)
     }
     EXPECT_THROW(HLXFaceLib::VMultiViewFaceDLib::s_read_detector_file(HLXVisionLib::VString(folder + "bad_cut.dat")),
                  HLXVisionLib::VException);
+}
+
+// A verifier network of random weights, and copies of it cut, byte-flipped
+// and with claimed sizes raised, go through the harness: the good one
+// reads, none of the others crashes or reads past the file.
+TEST(FaceDetectorFilesFuzzCorpus, VerifierFilesReadSafely)
+{
+    HLXFaceLib::VFaceVerifierNetwork::Network net;
+    net(dlib::matrix<unsigned char>(dlib::uniform_matrix<unsigned char>(48, 48, 9)));
+    std::ostringstream out;
+    dlib::serialize(net, out);
+    const std::string good = out.str();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = dir.path().toStdString() + "/img_h1uu.dat";
+    auto run = [&](const std::string& bytes) {
+        fuzz_face_detector_files_one(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), path);
+    };
+    run(good);
+    HLXFaceLib::VFaceVerifierNetwork verifier;
+    EXPECT_NO_THROW(verifier.load(HLXVisionLib::VString(path)));
+    int refused = 0;
+    for (std::size_t i = 0; i < 600; i += 13) {
+        std::string flipped = good;
+        flipped[i] = static_cast<char>(flipped[i] ^ 0x4d);
+        run(flipped);
+        // A control byte made to claim eight bytes: a size of up to 2^64.
+        std::string claimed = good;
+        claimed[i] = static_cast<char>(0x08);
+        run(claimed);
+        run(good.substr(0, i * 97));
+        try {
+            verifier.load(HLXVisionLib::VString(path));
+        } catch (const HLXVisionLib::VException&) {
+            ++refused;
+        }
+    }
+    EXPECT_GT(refused, 0);
 }

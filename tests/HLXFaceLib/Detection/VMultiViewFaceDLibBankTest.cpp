@@ -10,6 +10,7 @@
 #include "HLXVisionLib/Base/VException.h"
 #include "HLXVisionLib/Base/VMathFunctions.h"
 #include "HLXVisionLib/Image/VImage.h"
+#include "tests/HLXFaceLib/Detection/FaceDetectorTestSupport.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/TestSupport.h"
 
@@ -41,24 +42,27 @@ using HLXFaceLib::VMultiViewFaceDLib;
 using HLXVisionLib::VImage;
 using HLXVisionLib::VPoint2D;
 using HLXVisionLib::VRect;
+using facedetect::apply;
+using facedetect::astronaut_mark;
+using facedetect::dist;
+using facedetect::Mark;
+using facedetect::messi_mark;
+using facedetect::nearest;
+using facedetect::path_of;
 
 namespace {
 
-std::string data_dir()
-{
-    return kytest::built_data_dir();
-}
+using facedetect::data_dir;
 
 bool have_models()
 {
-    return QFile::exists(QString::fromStdString(data_dir() + "/" + VMultiViewFaceDLib::s_predictor_name)) &&
-           QFile::exists(QString::fromStdString(data_dir() + "/data/" + VFaceDetectorFileCode::s_file_name("F", 0)));
+    return QFile::exists(QString::fromStdString(data_dir() + "/data/" + VFaceDetectorFileCode::s_file_name("F", 0)));
 }
 
 #define REQUIRE_MODELS()                                                                                  \
     do {                                                                                                  \
         if (!have_models())                                                                               \
-            GTEST_SKIP() << "no shape predictor or face detector bank in the data folder";               \
+            GTEST_SKIP() << "no face detector bank in the data folder";                                  \
     } while (0)
 
 VMultiViewFaceDLib& shared_detector()
@@ -67,8 +71,8 @@ VMultiViewFaceDLib& shared_detector()
     return detector;
 }
 
-// A data folder of our own: the shape predictor linked in, and bank files
-// of dlib's frontal filters written here for the given poses.
+// A data folder of our own: bank files of dlib's frontal filters written
+// here for the given poses.
 struct OwnBank {
     QTemporaryDir dir;
     struct Entry {
@@ -79,8 +83,6 @@ struct OwnBank {
     explicit OwnBank(std::initializer_list<Entry> entries)
     {
         QDir(dir.path()).mkpath("data");
-        QFile::link(QString::fromStdString(data_dir() + "/" + VMultiViewFaceDLib::s_predictor_name),
-                    dir.path() + "/" + VMultiViewFaceDLib::s_predictor_name);
         const dlib::frontal_face_detector frontal = dlib::get_frontal_face_detector();
         for (const Entry& e : entries) {
             const VFaceDetectorComponent::Detector one(frontal.get_scanner(), frontal.get_overlap_tester(),
@@ -109,29 +111,6 @@ dlib::rect_detection det(double score, long l, long t, long r, long b, unsigned 
 VImage picture(const std::string& path)
 {
     return VImage(cv::imread(path, cv::IMREAD_COLOR), true);
-}
-
-// The picture turned by degrees clockwise on screen about its centre, onto
-// a canvas that holds all of it; the matrix maps picture to canvas points.
-VImage turned(const cv::Mat& bgr, double degrees, cv::Mat* m)
-{
-    const cv::Point2f c(bgr.cols / 2.0f, bgr.rows / 2.0f);
-    cv::Mat r = cv::getRotationMatrix2D(c, -degrees, 1.0);
-    const double a = std::abs(degrees) * M_PI / 180.0;
-    const int w = static_cast<int>(std::ceil(bgr.cols * std::abs(std::cos(a)) + bgr.rows * std::abs(std::sin(a))));
-    const int h = static_cast<int>(std::ceil(bgr.cols * std::abs(std::sin(a)) + bgr.rows * std::abs(std::cos(a))));
-    r.at<double>(0, 2) += w / 2.0 - c.x;
-    r.at<double>(1, 2) += h / 2.0 - c.y;
-    cv::Mat out;
-    cv::warpAffine(bgr, out, r, cv::Size(w, h), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-    *m = r;
-    return VImage(out, true);
-}
-
-VPoint2D apply(const cv::Mat& m, const VPoint2D& p)
-{
-    return VPoint2D(m.at<double>(0, 0) * p.x + m.at<double>(0, 1) * p.y + m.at<double>(0, 2),
-                    m.at<double>(1, 0) * p.x + m.at<double>(1, 1) * p.y + m.at<double>(1, 2));
 }
 
 }  // namespace
@@ -479,7 +458,7 @@ TEST(VMultiViewFaceDLibBank, DamagedBankFilesThrowWithThePath)
     }
     EXPECT_THROW(VMultiViewFaceDLib::s_read_detector_file(dir.path().toStdString() + "/missing.dat"),
                  HLXVisionLib::VException);
-    // A folder with the predictor and no bank file at all.
+    // A folder with no bank file at all.
     const OwnBank none({});
     EXPECT_THROW(VMultiViewFaceDLib(QString::fromStdString(none.folder())), HLXVisionLib::VException);
 }
@@ -501,40 +480,6 @@ TEST(VMultiViewFaceDLibBank, BadPicturesFindNothing)
     }
 }
 
-namespace {
-
-struct Mark {
-    const char* file;
-    bool skimage;
-    VPoint2D forehead, chin;
-};
-
-// Forehead and chin of the faces marked by eye in the pose pictures
-// (tests/BodySculpting/Estimation/data/pose_pictures/marks.json).
-const Mark astronaut_mark{"astronaut.png", true, VPoint2D(225, 81), VPoint2D(222, 177)};
-const Mark messi_mark{"messi5.jpg", false, VPoint2D(246, 95), VPoint2D(245, 129)};
-
-std::string path_of(const Mark& m)
-{
-    return m.skimage ? visiontest::skimage_sample(m.file) : visiontest::opencv_sample(m.file);
-}
-
-double dist(const VPoint2D& a, const VPoint2D& b)
-{
-    return std::hypot(a.x - b.x, a.y - b.y);
-}
-
-// The face whose centre lies nearest to p, or null.
-const VFaceResult* nearest(const std::vector<VFaceResult>& faces, const VPoint2D& p)
-{
-    const VFaceResult* best = nullptr;
-    for (const VFaceResult& f : faces)
-        if (!best || dist(f.rect.center, p) < dist(best->rect.center, p))
-            best = &f;
-    return best;
-}
-
-}  // namespace
 
 // The face square's upper and lower edge middles lie at the forehead and
 // chin marked by eye (within a quarter of the face length), for the
@@ -587,7 +532,7 @@ TEST(VMultiViewFaceDLibBank, ThoroughSearchFindsTurnedFaces)
     const cv::Mat bgr = cv::imread(path, cv::IMREAD_COLOR);
     for (const double degrees : {30.0, -30.0}) {
         cv::Mat m;
-        const VImage image = turned(bgr, degrees, &m);
+        const VImage image(facedetect::turned(bgr, degrees, &m), true);
         const VPoint2D forehead = apply(m, astronaut_mark.forehead), chin = apply(m, astronaut_mark.chin);
         const VPoint2D mid = (forehead + chin) * 0.5;
         const std::vector<VFaceResult> faces = shared_detector().find_faces_thorough(image, -0.25, -1000);
@@ -667,8 +612,8 @@ TEST(VMultiViewFaceDLibBank, FacesOfTheHaarCascadeAreFound)
     cv::CascadeClassifier cascade;
     if (!cascade.load("/usr/share/opencv4/haarcascades/haarcascade_frontalface_default.xml"))
         GTEST_SKIP() << "no Haar cascade (opencv-data)";
-    const Mark basketball_left{"basketball1.png", false, VPoint2D(84, 94), VPoint2D(94, 137)};
-    const Mark basketball_right{"basketball1.png", false, VPoint2D(520, 68), VPoint2D(527, 127)};
+    const Mark basketball_left{"basketball1.png", "opencv", VPoint2D(84, 94), VPoint2D(94, 137)};
+    const Mark basketball_right{"basketball1.png", "opencv", VPoint2D(520, 68), VPoint2D(527, 127)};
     int compared = 0;
     for (const Mark& m : {astronaut_mark, messi_mark, basketball_left, basketball_right}) {
         const std::string path = path_of(m);

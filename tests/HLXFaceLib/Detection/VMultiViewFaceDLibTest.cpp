@@ -1,12 +1,15 @@
 // The face detector of the face markup: faces found from a click on the
 // sample pictures judged against the forehead and chin marked by eye in
 // marks.json and against OpenCV's Haar frontal-face cascade, the search
-// sizes, and bad input (tiny and huge pictures, clicks outside, a missing or
-// truncated model file).
+// sizes and the remembered size, the working-size cap, and bad input (tiny,
+// thin, plain and huge pictures, clicks outside or not finite, a missing
+// bank, a damaged verifier file).
+#include "HLXFaceLib/Detection/VFaceDetectorFileCode.h"
 #include "HLXFaceLib/Detection/VMultiViewFaceDLib.h"
 
 #include "HLXVisionLib/Base/VException.h"
 #include "HLXVisionLib/Image/VImage.h"
+#include "tests/HLXFaceLib/Detection/FaceDetectorTestSupport.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/TestSupport.h"
 
@@ -23,6 +26,7 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -80,12 +84,9 @@ std::string data_dir()
     return kytest::built_data_dir();
 }
 
-bool have_predictor()
-{
-    return QFile::exists(QString::fromStdString(data_dir() + "/" + VMultiViewFaceDLib::s_predictor_name));
-}
+using facedetect::have_bank;
 
-// One detector for the whole suite: reading the model takes a while.
+// One detector for the whole suite.
 VMultiViewFaceDLib& shared_detector()
 {
     static VMultiViewFaceDLib detector(data_dir());
@@ -112,8 +113,7 @@ VFaceResult find_like_the_stage(VMultiViewFaceDLib& detector, const VImage& sear
 
 TEST(VMultiViewFaceDLib, ClickOnMarkedFacesFindsForeheadAndChin)
 {
-    if (!have_predictor())
-        GTEST_SKIP() << "no shape predictor in the data folder";
+    REQUIRE_BANK();
     const auto faces = marked_faces();
     ASSERT_EQ(faces.size(), 4u) << "marks.json: messi5, two of basketball1, astronaut";
     VMultiViewFaceDLib& detector = shared_detector();
@@ -166,14 +166,14 @@ TEST(VMultiViewFaceDLib, ClickOnMarkedFacesFindsForeheadAndChin)
             ++cascade_compared;
         }
     }
-    if (have_cascade)
+    if (have_cascade) {
         EXPECT_GE(cascade_compared, 2);
+    }
 }
 
 TEST(VMultiViewFaceDLib, BackgroundClickGivesGuessOnly)
 {
-    if (!have_predictor())
-        GTEST_SKIP() << "no shape predictor in the data folder";
+    REQUIRE_BANK();
     const std::string path = visiontest::opencv_sample("messi5.jpg");
     if (path.empty())
         GTEST_SKIP() << "no opencv-doc";
@@ -191,8 +191,7 @@ TEST(VMultiViewFaceDLib, BackgroundClickGivesGuessOnly)
 
 TEST(VMultiViewFaceDLib, SearchSizes)
 {
-    if (!have_predictor())
-        GTEST_SKIP() << "no shape predictor in the data folder";
+    REQUIRE_BANK();
     VMultiViewFaceDLib detector(data_dir());
     // 300 x 200, centre: 133 and 166 (207 no longer fits), 133 first.
     EXPECT_EQ(detector.inq_search_sizes(300, 200, VPoint2D(150, 100), 80), (std::vector<int>{133, 166}));
@@ -209,44 +208,126 @@ TEST(VMultiViewFaceDLib, SearchSizes)
     EXPECT_EQ(detector.inq_remembered_face_size(), 80);
 }
 
+// A click search that finds a face remembers the size that first found it;
+// the next search with size 0 tries that size first.
+TEST(VMultiViewFaceDLib, AFoundSizeIsTriedFirstNextTime)
+{
+    REQUIRE_BANK();
+    const std::string path = visiontest::skimage_sample("astronaut.png");
+    if (path.empty())
+        GTEST_SKIP() << "no python3-skimage";
+    VMultiViewFaceDLib detector(data_dir());
+    const VImage image(cv::imread(path, cv::IMREAD_COLOR), true);
+    const VPoint2D mid(223.5, 129);  // the marks' middle
+    const VFaceResult r = detector.find_face_from_click(image, mid, 0, nullptr);
+    ASSERT_FALSE(r.inq_is_empty());
+    const int found = detector.inq_remembered_face_size();
+    // Of the sizes in the search's order (about the first guess, 512 / 3),
+    // one that reaches the face: not smaller than the face square.
+    const std::vector<int> first = detector.inq_search_sizes(512, 512, mid, 170);
+    EXPECT_NE(std::find(first.begin(), first.end(), found), first.end());
+    EXPECT_GE(found, 96);
+    EXPECT_EQ(detector.inq_search_sizes(512, 512, mid, found)[0], found);
+    // The face square's edges at forehead and chin.
+    const VPoint2D top = (r.rect.inq_corner1() + r.rect.inq_corner3()) * 0.5;
+    const VPoint2D bottom = (r.rect.inq_corner2() + r.rect.inq_corner4()) * 0.5;
+    EXPECT_LT(dist(top, VPoint2D(225, 81)), 0.25 * 96);
+    EXPECT_LT(dist(bottom, VPoint2D(222, 177)), 0.25 * 96);
+    // A second click keeps what the first found.
+    EXPECT_FALSE(detector.find_face_from_click(image, mid, 0, nullptr).inq_is_empty());
+    EXPECT_EQ(detector.inq_remembered_face_size(), found);
+}
+
+// Tiny, thin and plain pictures, clicks outside and clicks that are not
+// finite find nothing. The plain picture of 8000 x 6000 holds no face
+// whatever its size: it is not scanned.
 TEST(VMultiViewFaceDLib, BadInputFindsNothing)
 {
-    if (!have_predictor())
-        GTEST_SKIP() << "no shape predictor in the data folder";
+    REQUIRE_BANK();
     VMultiViewFaceDLib& detector = shared_detector();
     struct Case {
         int w, h;
         VPoint2D click;
     };
-    const Case cases[] = {{1, 1, VPoint2D(0, 0)},        {10, 10, VPoint2D(5, 5)},
-                          {10, 10, VPoint2D(-40, 90)},   {300, 200, VPoint2D(300, 200)},
-                          {8000, 6000, VPoint2D(0, 5999)}};
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    const Case cases[] = {{1, 1, VPoint2D(0, 0)},          {10, 10, VPoint2D(5, 5)},
+                          {10, 10, VPoint2D(-40, 90)},     {300, 200, VPoint2D(300, 200)},
+                          {300, 200, VPoint2D(nan, 100)},  {300, 200, VPoint2D(150, inf)},
+                          {1, 500, VPoint2D(0, 250)},      {20000, 1, VPoint2D(10000, 0)},
+                          {8000, 6000, VPoint2D(0, 5999)}, {8000, 6000, VPoint2D(4000, 3000)}};
     for (const Case& c : cases) {
         cv::Mat grey(c.h, c.w, CV_8UC1, cv::Scalar(90));
         VRect guess;
         const VFaceResult r = detector.find_face_from_click(VImage(grey, false), c.click, 0, &guess);
         EXPECT_TRUE(r.inq_is_empty()) << c.w << "x" << c.h;
-        EXPECT_TRUE(detector.find_faces_thorough(VImage(grey, false), -0.5, -1000).empty());
+        EXPECT_TRUE(std::isfinite(guess.width)) << c.w << "x" << c.h;
+        EXPECT_TRUE(detector.find_faces_thorough(VImage(grey, false), -0.5, -1000).empty()) << c.w << "x" << c.h;
+        EXPECT_TRUE(detector.find_faces_mview_verify(VImage(grey, false), -0.5, 0.0, true).empty()) << c.w << "x" << c.h;
     }
     EXPECT_TRUE(detector.find_faces_thorough(VImage(), -0.5, -1000).empty());
+    EXPECT_TRUE(detector.find_faces_mview_verify(VImage(), -0.5, 0.0, true).empty());
     EXPECT_TRUE(detector.find_face_from_click(VImage(), VPoint2D(1, 1), 0, nullptr).inq_is_empty());
 }
 
-TEST(VMultiViewFaceDLib, MissingOrTruncatedModelThrows)
+// A picture above the working-size cap is searched shrunk to it, its faces
+// carried back to its own pixels: the astronaut enlarged twice under a cap
+// of a quarter of its pixels is found at the marks, by the filters alone.
+TEST(VMultiViewFaceDLib, APictureAboveTheCapIsSearchedShrunk)
+{
+    REQUIRE_BANK();
+    const std::string path = visiontest::skimage_sample("astronaut.png");
+    if (path.empty())
+        GTEST_SKIP() << "no python3-skimage";
+    VMultiViewFaceDLib detector(data_dir());
+    detector.set_face_boxes(false);
+    EXPECT_EQ(detector.inq_max_search_pixels(), VMultiViewFaceDLib::s_default_max_search_pixels);
+    cv::Mat big;
+    cv::resize(cv::imread(path, cv::IMREAD_COLOR), big, cv::Size(), 2.0, 2.0, cv::INTER_LINEAR);
+    detector.set_max_search_pixels(512.0 * 512.0);
+    for (const double bad : {0.0, -5.0, std::nan("")})
+        detector.set_max_search_pixels(bad);
+    EXPECT_EQ(detector.inq_max_search_pixels(), 512.0 * 512.0);
+    const VPoint2D forehead(450, 162), chin(444, 354);
+    const double length = dist(forehead, chin);
+    for (const auto& faces : {detector.find_faces_thorough(VImage(big, true), -0.5, -1000),
+                              detector.find_faces_dlib(VImage(big, true), 0.0)}) {
+        const VFaceResult* best = nullptr;
+        for (const VFaceResult& f : faces)
+            if (!best || dist(f.rect.center, (forehead + chin) * 0.5) < dist(best->rect.center, (forehead + chin) * 0.5))
+                best = &f;
+        ASSERT_NE(best, nullptr);
+        const VPoint2D top = (best->rect.inq_corner1() + best->rect.inq_corner3()) * 0.5;
+        const VPoint2D bottom = (best->rect.inq_corner2() + best->rect.inq_corner4()) * 0.5;
+        EXPECT_LT(dist(top, forehead), 0.25 * length);
+        EXPECT_LT(dist(bottom, chin), 0.25 * length);
+    }
+}
+
+TEST(VMultiViewFaceDLib, MissingBankOrDamagedVerifierThrows)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     EXPECT_THROW(VMultiViewFaceDLib(dir.path()), HLXVisionLib::VException);
-    if (!have_predictor())
+    if (!have_bank())
         return;
-    // The first kilobyte of the real model.
-    std::ifstream in(data_dir() + "/" + VMultiViewFaceDLib::s_predictor_name, std::ios::binary);
+    QDir(dir.path()).mkpath("data");
+    const std::string bank = "/data/" + HLXFaceLib::VFaceDetectorFileCode::s_file_name("F", 0);
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(data_dir() + bank), dir.path() + QString::fromStdString(bank)));
+    EXPECT_NO_THROW(VMultiViewFaceDLib(dir.path()));
+    // The first kilobyte of a bank file as the verifier.
+    std::ifstream in(data_dir() + bank, std::ios::binary);
     std::vector<char> head(1024);
     in.read(head.data(), head.size());
-    std::ofstream out((dir.path() + "/" + VMultiViewFaceDLib::s_predictor_name).toStdString(), std::ios::binary);
+    const std::string verifier = dir.path().toStdString() + "/data/" + HLXFaceLib::VFaceDetectorFileCode::s_verifier_file_name();
+    std::ofstream out(verifier, std::ios::binary);
     out.write(head.data(), in.gcount());
     out.close();
-    EXPECT_THROW(VMultiViewFaceDLib(dir.path()), HLXVisionLib::VException);
+    try {
+        VMultiViewFaceDLib d(dir.path());
+        ADD_FAILURE() << "a damaged verifier was read";
+    } catch (const HLXVisionLib::VException& e) {
+        EXPECT_NE(std::string(e.what()).find(verifier), std::string::npos) << e.what();
+    }
 }
 
 // A detector made after a preload of its folder works as one that read its
@@ -266,20 +347,20 @@ TEST(VMultiViewFaceDLib, APreloadedDetectorIsTheDetectorItsFolderGives)
     VMultiViewFaceDLib::preload(empty.path());
     try {
         VMultiViewFaceDLib none(empty.path());
-        ADD_FAILURE() << "a preload of a folder without the model gave a detector";
+        ADD_FAILURE() << "a preload of a folder without the bank gave a detector";
     } catch (const HLXVisionLib::VException& e) {
         EXPECT_EQ(std::string(e.what()), missing);
     }
-    if (!have_predictor())
+    if (!have_bank())
         return;
     const std::string messi = visiontest::opencv_sample("messi5.jpg");
     if (messi.empty())
         GTEST_SKIP() << "no opencv-doc";
-    // Enlarged twice, as the face markup searches it: the whole-picture
-    // search works at the picture's own resolution.
+    // Enlarged twice, as the face markup searches it, about the face (the
+    // whole-picture search works at the picture's own resolution).
     cv::Mat messi_big;
     cv::resize(cv::imread(messi, cv::IMREAD_COLOR), messi_big, cv::Size(), 2.0, 2.0, cv::INTER_LINEAR);
-    const VImage picture(messi_big, true);
+    const VImage picture(messi_big(cv::Rect(290, 24, 400, 400)).clone(), true);
     const std::vector<VFaceResult> expected = shared_detector().find_faces_thorough(picture, -0.5, -1000);
     ASSERT_FALSE(expected.empty());
 
