@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <unordered_set>
 
 namespace HLXVisionLib {
 
@@ -216,31 +217,30 @@ void VGraph::clone_data(VGraph* target) const
 
 bool VGraph::inq_is_tree() const
 {
-    for (VGraphVertex* v : vertices)
-        v->visited_flag = false;
-    size_t counted = 0;
+    // The walk's marks are its own, never the vertices' flags: a const
+    // query may run on one graph from several threads at once.
+    std::unordered_set<const VGraphVertex*> visited;
+    visited.reserve(vertices.size());
     size_t next_root = 0;
     std::deque<VGraphEdge*> queue;
-    while (counted < vertices.size()) {
-        while (vertices[next_root]->visited_flag)
+    while (visited.size() < vertices.size()) {
+        while (visited.count(vertices[next_root]) != 0)
             ++next_root;
         VGraphVertex* root = vertices[next_root];
-        root->visited_flag = true;
-        ++counted;
+        visited.insert(root);
         for (VGraphEdge* e : root->inq_outgoing_edges())
             queue.push_back(e);
         while (!queue.empty()) {
             VGraphEdge* e = queue.front();
             queue.pop_front();
             VGraphVertex* next = nullptr;
-            if (!e->vertex1->visited_flag)
+            if (visited.count(e->vertex1) == 0)
                 next = e->vertex1;
-            else if (!e->vertex2->visited_flag)
+            else if (visited.count(e->vertex2) == 0)
                 next = e->vertex2;
             else
                 return false;
-            next->visited_flag = true;
-            ++counted;
+            visited.insert(next);
             for (VGraphEdge* f : next->inq_outgoing_edges())
                 if (f != e)
                     queue.push_back(f);
@@ -258,10 +258,9 @@ VArray VGraph::inq_distance_array(unsigned int start) const
     VArray out(1, static_cast<unsigned int>(vertices.size()));
     double* d = out.inq_data_ptr();
     std::fill(d, d + vertices.size(), -1.0);
-    for (VGraphVertex* v : vertices)
-        v->visited_flag = false;
+    // Marks of its own, as in inq_is_tree.
+    std::unordered_set<const VGraphVertex*> visited{vertices[start]};
     std::vector<VGraphVertex*> level{vertices[start]};
-    vertices[start]->visited_flag = true;
     double number = 0.0;
     while (!level.empty()) {
         std::vector<VGraphVertex*> next;
@@ -269,10 +268,8 @@ VArray VGraph::inq_distance_array(unsigned int start) const
             if (v->index < vertices.size())
                 d[v->index] = number;
             for (VGraphVertex* n : v->inq_neighbours())
-                if (!n->visited_flag) {
-                    n->visited_flag = true;
+                if (visited.insert(n).second)
                     next.push_back(n);
-                }
         }
         level.swap(next);
         number += 1.0;

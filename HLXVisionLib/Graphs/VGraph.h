@@ -1,9 +1,10 @@
 // VGraph: the vision library's general graph. It owns heap-allocated
 // vertices, addressed by their position, and edges, directed and undirected
-// side by side, kept in the order of addition. Graph walks keep their marks
-// in the vertices and edges, so even the const queries inq_is_tree and
-// inq_distance_array write the vertices' visited flags: a graph is for one
-// thread at a time.
+// side by side, kept in the order of addition. The walks of the callers
+// keep their marks in the vertices' visited flags, so a graph being changed
+// or walked so is for one thread at a time; the const queries inq_is_tree
+// and inq_distance_array keep marks of their own and write nothing, so any
+// number of threads may run them on one graph that nobody changes.
 //
 // Derived graphs override the edge and vertex factories to build their own
 // vertex and edge types by index.

@@ -17,6 +17,8 @@
 
 #include <memory>
 #include <random>
+#include <thread>
+#include <vector>
 
 using namespace HLXVisionLib;
 
@@ -208,6 +210,67 @@ TEST(VGraph, AgreesWithBoostGraphOnRandomMultigraphs)
     }
     EXPECT_GT(trees, 20);
     EXPECT_GT(non_trees, 20);
+}
+
+// The const walks write nothing into the graph: two threads walking one
+// random graph of 3000 vertices (a long walk each, so the threads overlap)
+// give the distances and tree answers Boost.Graph gives, the vertices'
+// visited flags untouched.
+TEST(VGraph, ConstWalksFromTwoThreadsAgreeWithBoostGraph)
+{
+    using BGraph = boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS>;
+    std::mt19937 rng(77);
+    const unsigned int n = 3000;
+    VGraph g, cyclic;
+    g.add_vertices(n);
+    cyclic.add_vertices(n);
+    BGraph b(n);
+    for (unsigned int v = 1; v < n; ++v) {
+        // A random tree, and the same tree with a few more edges.
+        const unsigned int u = rng() % v;
+        ASSERT_TRUE(g.add_edge(u, v, false));
+        ASSERT_TRUE(cyclic.add_edge(u, v, false));
+        boost::add_edge(u, v, b);
+    }
+    for (int k = 0; k < 40; ++k) {
+        const unsigned int i = rng() % n, j = rng() % n;
+        if (i != j)
+            ASSERT_TRUE(cyclic.add_edge(i, j, false));
+    }
+    const std::vector<unsigned int> starts{0, 1234, 2999};
+    std::vector<std::vector<double>> expected;
+    for (const unsigned int start : starts) {
+        std::vector<int> dist(n, 0);
+        std::vector<boost::default_color_type> colour(n);
+        boost::breadth_first_search(
+            b, boost::vertex(start, b),
+            boost::visitor(boost::make_bfs_visitor(boost::record_distances(dist.data(), boost::on_tree_edge())))
+                .color_map(colour.data()));
+        expected.emplace_back(dist.begin(), dist.end());
+    }
+    for (VGraphVertex* v : g.vertices)
+        v->visited_flag = (v->index % 3) == 0;
+
+    const VGraph& shared = g;
+    const VGraph& shared_cyclic = cyclic;
+    std::vector<int> wrong(2, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round) {
+                for (size_t k = 0; k < starts.size(); ++k)
+                    if (values(shared.inq_distance_array(starts[k])) != expected[k])
+                        ++wrong[static_cast<size_t>(t)];
+                if (!shared.inq_is_tree() || shared_cyclic.inq_is_tree())
+                    ++wrong[static_cast<size_t>(t)];
+            }
+        });
+    for (std::thread& th : threads)
+        th.join();
+    EXPECT_EQ(wrong[0], 0);
+    EXPECT_EQ(wrong[1], 0);
+    for (VGraphVertex* v : g.vertices)
+        ASSERT_EQ(v->visited_flag, (v->index % 3) == 0) << v->index;
 }
 
 TEST(VGraph, CloneKeepsEdgeOrderAndPointsIntoTheCopy)
