@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -216,9 +217,37 @@ unsigned int VArrayBase::inq_arg_max_index() const
     return best;
 }
 
+bool VArrayBase::s_element_count(unsigned int rows, unsigned int cols, unsigned int layers, size_t element_size,
+                                 size_t* n)
+{
+    *n = 0;
+    if (rows == 0 || cols == 0 || layers == 0)
+        return true;
+    // Each factor is below 2^32, so a product that has stayed within the
+    // element limit times the next factor cannot leave the 64-bit range.
+    const unsigned long long limit = static_cast<unsigned long long>(s_max_read_elements);
+    unsigned long long product = rows;
+    for (const unsigned int factor : {cols, layers}) {
+        product *= factor;
+        if (product > limit)
+            return false;
+    }
+    if (element_size > 0 && product > std::numeric_limits<size_t>::max() / element_size)
+        return false;
+    *n = static_cast<size_t>(product);
+    return true;
+}
+
 bool VArrayBase::create(unsigned int rows, unsigned int cols, unsigned int layers)
 {
-    const int n = static_cast<int>(rows * cols * layers);
+    size_t elements = 0;
+    if (!s_element_count(rows, cols, layers, static_cast<size_t>(inq_datatype_size()), &elements)) {
+        VWarn("VArrayBase::create -- %u x %u x %u elements of %d bytes are more than an array holds\n", rows, cols,
+              layers, inq_datatype_size());
+        clear();
+        return false;
+    }
+    const int n = static_cast<int>(elements);
     if (n != count) {
         clear();
         create_memory(n);

@@ -9,6 +9,7 @@
 // Sizes and indices are passed rows first: (rows, columns, layers).
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -89,7 +90,9 @@ public:
 
     // --- Allocation -------------------------------------------------------
     // Reallocates only when the element count changes (so it also reshapes
-    // in place); new contents are undefined. Always true.
+    // in place); new contents are undefined. A shape of more than
+    // s_max_read_elements elements, or whose byte count leaves size_t, is
+    // refused: a warning, the array cleared, false.
     bool create(unsigned int rows, unsigned int cols, unsigned int layers);
     bool create(unsigned int n) { return create(n, n, 1); }
     // other's shape and count in a new buffer (contents undefined).
@@ -209,8 +212,14 @@ public:
     // The same, with source converted into it.
     static std::unique_ptr<VArrayBase> new_instance(const VString& type_name, const VArrayBase& source);
 
-    // Largest element count a reader accepts from a file or stream.
+    // Largest element count a reader accepts from a file or stream, and
+    // the largest array create makes.
     static constexpr long long s_max_read_elements = 0x7fffffffLL;
+    // rows x cols x layers counted in 64 bits: false when the count is
+    // above s_max_read_elements or count x element_size leaves size_t;
+    // *n is 0 then.
+    static bool s_element_count(unsigned int rows, unsigned int cols, unsigned int layers, size_t element_size,
+                                size_t* n);
 
 protected:
     VArrayBase(const VArrayBase&) = delete;

@@ -106,14 +106,16 @@ VArrayF VArrayF::eye_array(unsigned int rows, unsigned int cols)
 
 bool VArrayF::zeros(unsigned int rows, unsigned int cols, unsigned int layers)
 {
-    create(rows, cols, layers);
+    if (!create(rows, cols, layers))
+        return false;
     std::fill(data, data + count, 0.0f);
     return true;
 }
 
 bool VArrayF::ones(unsigned int rows, unsigned int cols, unsigned int layers)
 {
-    create(rows, cols, layers);
+    if (!create(rows, cols, layers))
+        return false;
     std::fill(data, data + count, 1.0f);
     return true;
 }

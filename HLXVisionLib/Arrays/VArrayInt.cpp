@@ -162,14 +162,16 @@ void VArrayInt::clear()
 
 bool VArrayInt::zeros(unsigned int rows, unsigned int cols, unsigned int layers)
 {
-    create(rows, cols, layers);
+    if (!create(rows, cols, layers))
+        return false;
     std::fill(data, data + count, 0);
     return true;
 }
 
 bool VArrayInt::ones(unsigned int rows, unsigned int cols, unsigned int layers)
 {
-    create(rows, cols, layers);
+    if (!create(rows, cols, layers))
+        return false;
     std::fill(data, data + count, 1);
     return true;
 }

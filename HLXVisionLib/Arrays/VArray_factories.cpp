@@ -13,14 +13,16 @@ namespace HLXVisionLib {
 
 bool VArray::zeros(unsigned int rows, unsigned int cols, unsigned int layers)
 {
-    create(rows, cols, layers);
+    if (!create(rows, cols, layers))
+        return false;
     std::fill(data, data + count, 0.0);
     return true;
 }
 
 bool VArray::ones(unsigned int rows, unsigned int cols, unsigned int layers)
 {
-    create(rows, cols, layers);
+    if (!create(rows, cols, layers))
+        return false;
     std::fill(data, data + count, 1.0);
     return true;
 }

@@ -1,6 +1,7 @@
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Geometry/VPoint2D.h"
 #include "HLXVisionLib/Geometry/VRect.h"
+#include "HLXVisionLib/Image/VImage.h"
 #include "tests/HLXVisionLib/Arrays/ArrayTestSupport.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
 
@@ -60,6 +61,69 @@ TEST(VArrayBaseShape, CreateAndIndexing)
     a.create(4);
     EXPECT_EQ(a.inq_no_rows(), 4u);
     EXPECT_EQ(a.inq_no_cols(), 4u);
+}
+
+// Shapes whose element count leaves the 32-bit count, or wraps an unsigned
+// product to a small or zero count, are refused by every array class: a
+// warning, an empty array (whatever it held before), no buffer.
+TEST(VArrayBaseShape, OverflowingSizesAreRefused)
+{
+    struct Case {
+        unsigned int r, c, l;
+    };
+    const Case cases[] = {
+        {16384, 16384, 8},        // 2^31: one past the largest signed count
+        {46341, 46341, 1},        // 2147488281, just past 2^31 - 1
+        {65536, 65536, 1},        // 2^32: wraps an unsigned product to 0
+        {65536, 65536, 2},        // 2^33: wraps to 0 again
+        {2, 2, 1073741825u},      // 2^32 + 4: wraps to 4
+        {4294967295u, 4294967295u, 4294967295u},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.r << " x " << k.c << " x " << k.l);
+        VArray d(2, 3);
+        VArrayF f(2, 3, 1);
+        VArrayInt i(2, 3);
+        VImage c;
+        c.zeros(2, 3, 1);
+        for (VArrayBase* a : std::vector<VArrayBase*>{&d, &f, &i, &c}) {
+            SCOPED_TRACE(a->inq_type());
+            visiontest::Messages messages;
+            EXPECT_FALSE(a->create(k.r, k.c, k.l));
+            EXPECT_EQ(messages.count(), 1u);
+            EXPECT_TRUE(a->inq_is_empty());
+            EXPECT_EQ(a->inq_no_elements(), 0u);
+            EXPECT_EQ(a->inq_no_rows() * a->inq_no_cols() * a->inq_no_layers(), 0u);
+            EXPECT_EQ(a->inq_void_ptr(), nullptr);
+        }
+        // The fillers and the sized constructors give empty arrays too.
+        visiontest::Messages quiet;
+        EXPECT_FALSE(d.zeros(k.r, k.c, k.l));
+        EXPECT_FALSE(f.ones(k.r, k.c, k.l));
+        EXPECT_FALSE(i.zeros(k.r, k.c, k.l));
+        EXPECT_TRUE(d.inq_is_empty() && f.inq_is_empty() && i.inq_is_empty());
+        const VArray dc(k.r, k.c, k.l);
+        const VArrayF fc(k.r, k.c, k.l);
+        const VArrayInt ic(k.r, k.c, k.l);
+        for (const VArrayBase* a : std::vector<const VArrayBase*>{&dc, &fc, &ic}) {
+            EXPECT_EQ(a->inq_no_elements(), 0u);
+            EXPECT_EQ(a->inq_no_rows() * a->inq_no_cols() * a->inq_no_layers(), 0u);
+        }
+    }
+    // The element counter itself, against the products counted by hand.
+    size_t n = 1;
+    EXPECT_TRUE(VArrayBase::s_element_count(46340, 46340, 1, 8, &n));
+    EXPECT_EQ(n, size_t(2147395600));
+    EXPECT_TRUE(VArrayBase::s_element_count(0, 65536, 65536, 8, &n));
+    EXPECT_EQ(n, size_t(0));
+    EXPECT_FALSE(VArrayBase::s_element_count(16384, 16384, 8, 1, &n));
+    EXPECT_EQ(n, size_t(0));
+    EXPECT_FALSE(VArrayBase::s_element_count(2, 1, 1, std::numeric_limits<size_t>::max() / 2 + 1, &n));
+    // A two-dimensional VArray(R, C) wrapping to a small count.
+    visiontest::Messages quiet;
+    const VArray wrapped(65537u, 65535u);  // 2^32 - 1 elements
+    EXPECT_EQ(wrapped.inq_no_elements(), 0u);
+    EXPECT_EQ(wrapped.inq_no_rows() * wrapped.inq_no_cols(), 0u);
 }
 
 TEST(VArrayBaseShape, Predicates)
