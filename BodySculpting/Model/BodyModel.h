@@ -47,6 +47,7 @@ class ZWStream;
 
 namespace HLXVisionLib {
 class VFile;
+class VProbModelMVarGauss;
 class VXmlDoc;
 class VXmlNode;
 }  // namespace HLXVisionLib
@@ -103,7 +104,12 @@ public:
     BodyModelFace* inq_face() const { return face; }
 
     // --- Curve sets and curves ----------------------------------------------------
+    // The number of sets the curve table builds: a model holds these or none.
+    static constexpr int s_no_table_curve_sets = 5;
     unsigned int inq_no_curve_sets() const { return static_cast<unsigned int>(curve_sets.size()); }
+    // True when the model has curve sets and every set's positioner holds a
+    // prior (a Gaussian of at least one dimension).
+    bool inq_has_curve_stats() const;
     // Null with a warning when index is not below the count.
     BodyCurveSet* inq_curve_set(unsigned int index) const;
     std::vector<BodyCurveSet*> inq_curve_sets() const { return curve_sets; }
@@ -214,11 +220,18 @@ public:
     void update_after_read_curve_stats();
     // Each set's original Gaussian in its stream form.
     void write_curve_stats_to_stream(ZWStream& stream) const;
-    // One Gaussian per set, each of its set's dimension; then
-    // update_after_read_curve_stats(). A Gaussian that cannot be read or
-    // does not fit warns, leaves the stream failed and every positioner as
-    // it was (false).
+    // One Gaussian per set, each of its set's dimension or empty (a set
+    // stored before it had statistics keeps none); then, when every set has
+    // statistics, update_after_read_curve_stats(). A Gaussian that cannot be
+    // read or does not fit warns, leaves the stream failed and every
+    // positioner as it was (false).
     bool read_curve_stats_from_stream(ZRStream& stream);
+    // The stored Gaussians of sets read: false (with a warning naming
+    // reader) when one is neither empty nor of its set's dimension and
+    // finite; otherwise each non-empty one becomes its set's prior.
+    static bool s_take_stored_curve_stats(const std::vector<BodyCurveSet*>& sets,
+                                          const std::vector<HLXVisionLib::VProbModelMVarGauss>& read,
+                                          const char* reader);
 
     // --- Parts of the person -----------------------------------------------------
     // The positions of "forehead" and "chin".
@@ -244,8 +257,10 @@ public:
 
     // --- Stored forms ------------------------------------------------------------------
     void write_to_stream(ZWStream& stream) const;
-    // On a refused record the stream is left failed.
-    bool read_from_stream(ZRStream& stream);
+    // On a refused record the stream is left failed. The model has the
+    // table's sets after a read, whatever number of them the record held;
+    // that number goes to *stored_curve_sets when given (0 on a refusal).
+    bool read_from_stream(ZRStream& stream, int* stored_curve_sets = nullptr);
     bool write_binary(HLXVisionLib::VFile& file) const;
     // With from_splines the curves' tables come from their splines.
     bool read_binary(HLXVisionLib::VFile& file, bool from_splines);

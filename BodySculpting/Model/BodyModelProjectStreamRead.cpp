@@ -123,7 +123,7 @@ bool BodyModelProjectStreamRead::read_image_data(ZRMemory& payload)
 
 bool BodyModelProjectStreamRead::read_body_models(ZRMemory& payload)
 {
-    return project->inq_body_models()->read_from_stream(payload) &&
+    return project->inq_body_models()->read_from_stream(payload, &stored_curve_sets) &&
            project->inq_warped_body_models()->read_from_stream(payload);
 }
 
@@ -170,23 +170,32 @@ bool BodyModelProjectStreamRead::read_curve_stats(ZRMemory& payload)
 {
     // Persons saved before they had curve sets store no statistics; they
     // are read with the table's sets, and their priors come later as for
-    // any new person.
+    // any new person. The statistics stored are those of the persons saved
+    // with curve sets.
     if (payload.inq_nbytes_left() == 0)
         return true;
     BodyModels* original = project->inq_body_models();
     BodyModels* warped = project->inq_warped_body_models();
-    if (!original->read_curve_stats_from_stream(payload))
+    if (!original->read_curve_stats_from_stream(payload, &stored_curve_sets))
         return false;
+    // The object holds the Gaussians of those sets and nothing else.
+    if (payload.inq_nbytes_left() != 0) {
+        VWarn("BodyModelProjectStreamRead::read_curve_stats -- %lld bytes follow the statistics of the persons\n",
+              static_cast<long long>(payload.inq_nbytes_left()));
+        return false;
+    }
     if (warped->inq_no_body_models() == 0)
         return true;
     if (!warped->copy_curve_stats(original))
         return false;
     for (BodyCurveSet* set : warped->inq_curve_sets())
         set->inq_curve_positioner()->copy_gaussian_to_original();
+    // Persons stored before they had statistics keep their curves as read.
     for (unsigned int j = 0; j < warped->inq_no_body_models(); ++j) {
-        if (j < original->inq_no_body_models())
+        if (j < original->inq_no_body_models() && original->inq_body_model(j)->inq_has_curve_stats())
             original->inq_body_model(j)->update_after_read_curve_stats();
-        warped->inq_body_model(j)->update_after_read_curve_stats();
+        if (warped->inq_body_model(j)->inq_has_curve_stats())
+            warped->inq_body_model(j)->update_after_read_curve_stats();
     }
     return true;
 }

@@ -7,9 +7,12 @@
 //                 UTF-8 text) and the file's bytes to the end of the object
 //   0x1300        the original persons, then the warped persons
 //   0x1350        curve statistics of the original persons, copied to the
-//                 warped persons, then every person laid out again; an
-//                 empty object (persons saved without curve sets) reads
-//                 nothing
+//                 warped persons, then every person that has them laid out
+//                 again. Persons saved without curve sets (read with the
+//                 table's sets) have no Gaussians here and keep no
+//                 statistics; an empty Gaussian stands for a set saved
+//                 before it had statistics, which keeps none either; bytes
+//                 after the Gaussians make the object corrupt
 //   0x1380        the bone order of all persons
 //   0x1400/0x1401 the face records (older and current form), original
 //                 persons then warped persons
@@ -36,6 +39,8 @@
 #pragma once
 
 #include "ZLibrary/Core/ZBOFStreamReader.h"
+
+#include <vector>
 
 class ZRMemory;
 class ZRStream;
@@ -91,6 +96,10 @@ protected:
 
 private:
     BodyModelProject* project;
+    // How many curve sets each original person's record held (object
+    // 0x1300): the statistics object holds Gaussians only for the sets of
+    // persons saved with sets.
+    std::vector<int> stored_curve_sets;
 };
 
 }  // namespace BodySculpting

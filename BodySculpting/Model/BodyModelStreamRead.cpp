@@ -60,7 +60,10 @@ int BodyModelStreamRead::decode_object(ZRStream& stream, unsigned short id, int 
     if (!model)
         return zbof_ok;
     ZRMemory in(payload);
-    if (!model->read_from_stream(in) || !model->read_curve_stats_from_stream(in)) {
+    // A model saved without curve sets stored no statistics: it reads with
+    // the table's sets and none.
+    int stored_sets = 0;
+    if (!model->read_from_stream(in, &stored_sets) || (stored_sets > 0 && !model->read_curve_stats_from_stream(in))) {
         VWarn("BodyModelStreamRead::decode_object -- the model object does not hold a body model "
                             "and its curve statistics\n");
         return zbof_corrupt;

@@ -1,7 +1,8 @@
 // BodyModelStreamRead: the reader of the single-model file. Object 0x1301
 // is read into the target model (its stream form, then one prior per curve
-// set); every other application object is left to the container, which
-// skips it.
+// set; a model stored without curve sets has no priors stored and reads
+// with the table's sets and none); every other application object is left
+// to the container, which skips it.
 //
 // The object is read from a stream bounded to its payload, so a damaged
 // model can neither read the objects behind it nor run past the file. A

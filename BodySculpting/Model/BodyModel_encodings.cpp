@@ -41,7 +41,7 @@ namespace BodySculpting {
 namespace {
 
 // The number of sets the curve table builds: no stored model holds more.
-constexpr int table_set_count = 5;
+constexpr int table_set_count = BodyModel::s_no_table_curve_sets;
 
 // A model being read: the skeleton read, then the table's sets on it. The
 // pose rules of the table read the target's belly button and bone order,
@@ -105,8 +105,10 @@ void BodyModel::write_to_stream(ZWStream& stream) const
     bone_priorities.write_to_stream(stream);
 }
 
-bool BodyModel::read_from_stream(ZRStream& stream)
+bool BodyModel::read_from_stream(ZRStream& stream, int* stored_curve_sets)
 {
+    if (stored_curve_sets)
+        *stored_curve_sets = 0;
     BodyModelRead r(*this);
     Skeleton s;
     s.read_from_stream(stream);
@@ -151,6 +153,8 @@ bool BodyModel::read_from_stream(ZRStream& stream)
     take_read(r.model);
     belly_button = bb;
     bone_priorities = order;
+    if (stored_curve_sets)
+        *stored_curve_sets = n;
     return true;
 }
 
@@ -355,10 +359,43 @@ void BodyModel::update_after_read_curve_stats()
     }
 }
 
+bool BodyModel::inq_has_curve_stats() const
+{
+    if (curve_sets.empty())
+        return false;
+    for (const BodyCurveSet* set : curve_sets)
+        if (set->inq_curve_positioner()->inq_gaussian().inq_no_dims() == 0)
+            return false;
+    return true;
+}
+
 void BodyModel::write_curve_stats_to_stream(ZWStream& stream) const
 {
     for (const BodyCurveSet* set : curve_sets)
         set->inq_curve_positioner()->inq_original_gaussian().write_to_stream(stream);
+}
+
+bool BodyModel::s_take_stored_curve_stats(const std::vector<BodyCurveSet*>& sets,
+                                          const std::vector<VProbModelMVarGauss>& read, const char* reader)
+{
+    for (size_t i = 0; i < sets.size() && i < read.size(); ++i) {
+        if (read[i].inq_no_dims() == 0)
+            continue;
+        const unsigned int n = static_cast<unsigned int>(sets[i]->inq_no_spline_positions());
+        if (read[i].inq_no_dims() != n || !read[i].inq_mean().inq_is_finite() ||
+            !read[i].inq_full_covariance().inq_is_finite()) {
+            VWarn("%s -- the statistics of set %u do not fit its %u positions\n", reader, static_cast<unsigned int>(i),
+                  n);
+            return false;
+        }
+    }
+    for (size_t i = 0; i < sets.size() && i < read.size(); ++i) {
+        if (read[i].inq_no_dims() == 0)
+            continue;
+        sets[i]->inq_curve_positioner()->set_gaussian(read[i]);
+        sets[i]->inq_curve_positioner()->copy_gaussian_to_original();
+    }
+    return true;
 }
 
 bool BodyModel::read_curve_stats_from_stream(ZRStream& stream)
@@ -371,20 +408,13 @@ bool BodyModel::read_curve_stats_from_stream(ZRStream& stream)
                   static_cast<unsigned int>(i));
             return false;
         }
-        const unsigned int n = static_cast<unsigned int>(curve_sets[i]->inq_no_spline_positions());
-        if (read[i].inq_no_dims() != n || !read[i].inq_mean().inq_is_finite() ||
-            !read[i].inq_full_covariance().inq_is_finite()) {
-            VWarn("BodyModel::read_curve_stats_from_stream -- the statistics of set %u do not fit its %u positions\n",
-                  static_cast<unsigned int>(i), n);
-            stream.set_state(rstreamerr_bad_int);
-            return false;
-        }
     }
-    for (size_t i = 0; i < curve_sets.size(); ++i) {
-        curve_sets[i]->inq_curve_positioner()->set_gaussian(read[i]);
-        curve_sets[i]->inq_curve_positioner()->copy_gaussian_to_original();
+    if (!s_take_stored_curve_stats(curve_sets, read, "BodyModel::read_curve_stats_from_stream")) {
+        stream.set_state(rstreamerr_bad_int);
+        return false;
     }
-    update_after_read_curve_stats();
+    if (inq_has_curve_stats())
+        update_after_read_curve_stats();
     return true;
 }
 

@@ -660,8 +660,10 @@ bool BodyModels::copy_curve_stats(const BodyModels* source)
     }
     if (source == this)
         return true;
+    // A source set without a prior has nothing to give.
     for (size_t k = 0; k < to.size(); ++k)
-        to[k]->inq_curve_positioner()->set_gaussian(from[k]->inq_curve_positioner()->inq_gaussian());
+        if (from[k]->inq_curve_positioner()->inq_gaussian().inq_no_dims() > 0)
+            to[k]->inq_curve_positioner()->set_gaussian(from[k]->inq_curve_positioner()->inq_gaussian());
     return true;
 }
 
@@ -683,8 +685,11 @@ void BodyModels::write_to_stream(ZWStream& stream) const
         p->write_to_stream(stream);
 }
 
-bool BodyModels::read_from_stream(ZRStream& stream)
+bool BodyModels::read_from_stream(ZRStream& stream, std::vector<int>* stored_curve_sets)
 {
+    if (stored_curve_sets)
+        stored_curve_sets->clear();
+    std::vector<int> counts;
     int n = 0;
     if (!stream.get(&n)) {
         VWarn("BodyModels::read_from_stream -- the person count cannot be read\n");
@@ -699,14 +704,18 @@ bool BodyModels::read_from_stream(ZRStream& stream)
     ReadPersons read;
     for (int i = 0; i < n; ++i) {
         read.list.push_back(new BodyModel(project));
-        if (!read.list.back()->read_from_stream(stream) || !stream.is_good()) {
+        int stored = 0;
+        if (!read.list.back()->read_from_stream(stream, &stored) || !stream.is_good()) {
             VWarn("BodyModels::read_from_stream -- person %d cannot be read\n", i);
             if (stream.is_good())
                 stream.set_state(rstreamerr_bad_int);
             return false;
         }
+        counts.push_back(stored);
     }
     take_read(read.list);
+    if (stored_curve_sets)
+        stored_curve_sets->swap(counts);
     return true;
 }
 
@@ -716,9 +725,12 @@ void BodyModels::write_curve_stats_to_stream(ZWStream& stream) const
         set->inq_curve_positioner()->inq_original_gaussian().write_to_stream(stream);
 }
 
-bool BodyModels::read_curve_stats_from_stream(ZRStream& stream)
+bool BodyModels::read_curve_stats_from_stream(ZRStream& stream, const std::vector<int>* stored_curve_sets)
 {
-    const std::vector<BodyCurveSet*> sets = inq_curve_sets();
+    std::vector<BodyCurveSet*> sets;
+    for (unsigned int i = 0; i < inq_no_body_models(); ++i)
+        if (!stored_curve_sets || i >= stored_curve_sets->size() || (*stored_curve_sets)[i] > 0)
+            append(sets, inq_body_model(i)->inq_curve_sets());
     std::vector<VProbModelMVarGauss> read(sets.size());
     for (size_t k = 0; k < sets.size(); ++k) {
         read[k].read_from_stream(stream);
@@ -727,23 +739,14 @@ bool BodyModels::read_curve_stats_from_stream(ZRStream& stream)
                   static_cast<unsigned int>(k));
             return false;
         }
-        const unsigned int n = static_cast<unsigned int>(sets[k]->inq_no_spline_positions());
-        if (read[k].inq_no_dims() != n || !read[k].inq_mean().inq_is_finite() ||
-            !read[k].inq_full_covariance().inq_is_finite()) {
-            VWarn("BodyModels::read_curve_stats_from_stream -- the statistics of curve set %u do not fit its %u "
-                  "positions\n",
-                  static_cast<unsigned int>(k), n);
-            stream.set_state(rstreamerr_bad_int);
-            return false;
-        }
     }
-    for (size_t k = 0; k < sets.size(); ++k) {
-        BodyCurveSetPositioner* pos = sets[k]->inq_curve_positioner();
-        pos->set_gaussian(read[k]);
-        pos->copy_gaussian_to_original();
+    if (!BodyModel::s_take_stored_curve_stats(sets, read, "BodyModels::read_curve_stats_from_stream")) {
+        stream.set_state(rstreamerr_bad_int);
+        return false;
     }
     for (unsigned int i = 0; i < inq_no_body_models(); ++i)
-        inq_body_model(i)->update_after_read_curve_stats();
+        if (inq_body_model(i)->inq_has_curve_stats())
+            inq_body_model(i)->update_after_read_curve_stats();
     return true;
 }
 

@@ -183,20 +183,26 @@ public:
     // The same from the skin network, over the whole image (image_only) or
     // over the person's region. A null estimator warns (false).
     bool calculate_skin_map(const std::unique_ptr<SkinMapEstimatorTF>& estimator, bool image_only);
-    // Set k of this collection takes the current prior of set k of source.
-    // Collections of different set layouts warn and change nothing (false).
+    // Set k of this collection takes the current prior of set k of source
+    // (a source set without a prior leaves set k as it is). Collections of
+    // different set layouts warn and change nothing (false).
     bool copy_curve_stats(const BodyModels* source);
 
     // --- Stored forms ---------------------------------------------------------------
     void write_to_stream(ZWStream& stream) const;
-    // A refused record also leaves the stream failed.
-    bool read_from_stream(ZRStream& stream);
+    // A refused record also leaves the stream failed. With stored_curve_sets
+    // the number of curve sets each person's record held, in person order.
+    bool read_from_stream(ZRStream& stream, std::vector<int>* stored_curve_sets = nullptr);
     void write_curve_stats_to_stream(ZWStream& stream) const;
     // One Gaussian per curve set of the persons held, each of its set's
-    // dimension; then every person's steps after a new prior. A Gaussian
+    // dimension or empty (the set keeps no statistics); then the steps after
+    // a new prior of every person whose sets all have statistics. A Gaussian
     // that cannot be read or does not fit warns, leaves the stream failed
-    // and every positioner as it was (false).
-    bool read_curve_stats_from_stream(ZRStream& stream);
+    // and every positioner as it was (false). With stored_curve_sets (one
+    // count per person, as read_from_stream gives them) the persons stored
+    // without curve sets are passed over: they had no statistics to write,
+    // and keep none.
+    bool read_curve_stats_from_stream(ZRStream& stream, const std::vector<int>* stored_curve_sets = nullptr);
     bool write_binary(HLXVisionLib::VFile& file) const;
     // At most max_persons persons are read (the project passes 1000000).
     bool read_binary(HLXVisionLib::VFile& file, bool from_splines, int max_persons);

@@ -260,6 +260,40 @@ TEST(BodyModelProjectLegacy, BinaryProjectsRoundTripByteForByte)
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(other.file("walk_bwp.png"))));
 }
 
+// A binary project read and saved unchanged. The reader lays out every
+// curve's visibility from the bone order (update_curve_visibility(0.3, 0)),
+// so a file written from a project whose visibility was never laid out that
+// way, as the training tools write theirs, differs on its first save in the
+// curves' visibility arrays alone: saving the source after that layout gives
+// the first save's bytes. From the first save on, the bytes stay.
+TEST(BodyModelProjectLegacy, BinaryProjectsDifferOnlyByTheVisibilityTheReaderLaysOut)
+{
+    kytest::ScratchDir dir;
+    visiontest::Messages quiet;
+    auto project = sample_project(false);
+    const std::string path = dir.file("walk.bin");
+    ASSERT_TRUE(project->save_binary_xml_old(vs(path)));
+    const QByteArray file = bytes_of(path);
+
+    // Every save here names a side file of 13 characters ("xxxxx_bwp.png")
+    // after a 4-byte length; the bytes after it are compared.
+    const auto save_read = [&](const std::string& from, const std::string& to) {
+        auto read = target_project();
+        EXPECT_TRUE(read->load_binary_xml_old(vs(from), false, false));
+        EXPECT_TRUE(read->save_binary_xml_old(vs(to)));
+        return bytes_of(to).mid(4 + 13);
+    };
+    const QByteArray once = save_read(path, dir.file("once1.bin"));
+    const QByteArray twice = save_read(dir.file("once1.bin"), dir.file("twice.bin"));
+    EXPECT_EQ(twice, once);
+    EXPECT_NE(file.mid(4 + 12), once);
+
+    project->update_curve_visibility(0.3, 0.0);
+    const std::string laid = dir.file("laid1.bin");
+    ASSERT_TRUE(project->save_binary_xml_old(vs(laid)));
+    EXPECT_EQ(bytes_of(laid).mid(4 + 13), once);
+}
+
 TEST(BodyModelProjectLegacy, ThePictureIsLookedForInTheProjectsOwnFolder)
 {
     kytest::ScratchDir dir, elsewhere;

@@ -613,3 +613,40 @@ TEST_F(BodyModelProjectStreamReadTest, PersonsSavedWithoutCurveSetsRead)
     visiontest::Messages quiet;
     EXPECT_EQ(read_into(&r, stream_with(objects)), 5);
 }
+
+// A person with curves and statistics beside one a detected face has just
+// added (a skeleton, no curve sets): the stream holds statistics for the
+// first person's sets only. It reads, the first person keeps its priors,
+// the second gets the table's sets without statistics, and the project
+// read and written again keeps its bytes.
+TEST_F(BodyModelProjectStreamReadTest, AFittedAndAJustAddedPersonReadAndWriteAgain)
+{
+    BodyModelProject p{VImage()};
+    ASSERT_TRUE(p.add_new_body(standing_model_at(0).get()));
+    const auto full = standing_model_at(260);
+    const BodyModel added(*full->inq_skeleton(), nullptr);
+    ASSERT_TRUE(p.add_new_body(&added));
+    p.inq_bone_priorities()->initialise_spines_to_back(true);
+    p.initialise_warped_body_models(true);
+    ASSERT_TRUE(p.inq_body_model(0)->inq_has_curve_stats());
+    ASSERT_EQ(p.inq_body_model(1)->inq_no_curve_sets(), 0u);
+    const VArray prior = p.inq_body_model(0)->inq_curve_set(0)->inq_curve_positioner()->inq_gaussian().inq_mean();
+
+    const Bytes written = stream_of(p, false);
+    BodyModelProject q{VImage()};
+    ASSERT_EQ(read_into(&q, written), 0);
+    ASSERT_EQ(q.inq_no_body_models(), 2u);
+    ASSERT_EQ(q.inq_no_warped_body_models(), 2u);
+    for (const BodyModels* list : {q.inq_body_models(), q.inq_warped_body_models()}) {
+        EXPECT_TRUE(list->inq_body_model(0)->inq_has_curve_stats());
+        EXPECT_EQ(list->inq_body_model(1)->inq_no_curve_sets(), 5u);
+        EXPECT_FALSE(list->inq_body_model(1)->inq_has_curve_stats());
+    }
+    EXPECT_TRUE(q.inq_body_model(0)->inq_curve_set(0)->inq_curve_positioner()->inq_gaussian().inq_mean().inq_is_close(
+        prior, 1e-6));
+
+    const Bytes again = stream_of(q, false);
+    BodyModelProject r{VImage()};
+    ASSERT_EQ(read_into(&r, again), 0);
+    EXPECT_EQ(stream_of(r, false), again);
+}

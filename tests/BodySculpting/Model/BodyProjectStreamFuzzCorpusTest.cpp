@@ -107,20 +107,21 @@ TEST(BodyProjectStreamFuzzCorpus, GoodSeedsAreTheWritersStreamsAndBadSeedsAreRef
             EXPECT_EQ(object_ids(bytes), object_ids(want));
             EXPECT_EQ(result, 0);
             EXPECT_GE(p.inq_no_body_models(), 1u);
-            // Read and written again, a seed whose persons have curves is its
-            // own bytes, and so is that stream read and written once more.
-            // (Persons stored without curve sets take the table's sets when
-            // read, so the skeleton seeds are not their own rewrite.)
-            if (name.find("one_person") != std::string::npos) {
-                const QByteArray again = stream_of(p, images);
+            // Every seed written again reads again, and that stream read and
+            // written once more keeps its bytes. A seed whose persons have
+            // curves is its own rewrite; persons stored without curve sets
+            // take the table's sets when read, so the skeleton seeds' first
+            // rewrite holds those sets.
+            const QByteArray again = stream_of(p, images);
+            if (name.find("one_person") != std::string::npos)
                 EXPECT_EQ(again, bytes);
-                BodyModelProject q{HLXVisionLib::VImage()};
-                const ZData data2(reinterpret_cast<const unsigned char*>(again.constData()), again.size());
-                ZRMemory in2(data2);
-                BodyModelProjectStreamRead reader2(&q);
-                EXPECT_EQ(reader2.read_stream(&in2, true), 0);
-                EXPECT_EQ(stream_of(q, images), again);
-            }
+            BodyModelProject q{HLXVisionLib::VImage()};
+            const ZData data2(reinterpret_cast<const unsigned char*>(again.constData()), again.size());
+            ZRMemory in2(data2);
+            BodyModelProjectStreamRead reader2(&q);
+            EXPECT_EQ(reader2.read_stream(&in2, true), 0);
+            EXPECT_EQ(q.inq_no_body_models(), p.inq_no_body_models());
+            EXPECT_EQ(stream_of(q, images), again);
             ++good;
         } else if (name.rfind("bad_", 0) == 0) {
             EXPECT_NE(result, 0);
