@@ -133,6 +133,38 @@ TEST(B3PixelMapBlurSmart, EqualsPlainLoopReferenceOnAstronautCrops)
     });
 }
 
+// The 16-bit stage without spots on a picture and mask widened x 257 gives
+// the 8-bit result x 257 within 2 x 257, in one stage and two. (The stage
+// with spots is outside this: its 8-bit weights L B div (dR^2 + K) come to
+// a few tens, so their truncation moves the 8-bit means by several levels.)
+TEST(B3PixelMapBlurSmart, WidenedPictureSmartBlursLikeTheEightBitOne)
+{
+    ZGeneralPixelMap picture;
+    if (!blurtest::load_bgra8(KY_SKIMAGE_SAMPLES, "astronaut.png", &picture))
+        GTEST_SKIP() << "astronaut.png (python3-skimage) not found";
+    const ZGeneralPixelMap narrow(blurtest::crop(picture, 160, 40, 90, 80), zpf_y8);
+    const ZGeneralPixelMap wide(narrow, zpf_y16);
+    for (blurtest::mask_kind_t kind : {blurtest::mk_disc, blurtest::mk_stripes}) {
+        const ZGeneralPixelMap mask8 = make_mask(90, 80, 1, kind);
+        const ZGeneralPixelMap mask16(mask8, zpf_y16);
+        for (double radius : {4.0, 12.0, 30.0})
+            for (bool fast : {false, true}) {
+                ZGeneralPixelMap a(narrow), b(wide);
+                const ZIntRect area = narrow.inq_irect();
+                B3PixelMapBlur(&a).clipped_smart_blur_no_spot(radius, &narrow, area, &mask8, ZIntVector2(0, 0),
+                                                              ZIntVector2(0, 0), fast);
+                B3PixelMapBlur(&b).clipped_smart_blur_no_spot(radius, &wide, area, &mask16, ZIntVector2(0, 0),
+                                                              ZIntVector2(0, 0), fast);
+                int worst = 0;
+                for (int y = 0; y < 80; ++y)
+                    for (int x = 0; x < 90; ++x)
+                        worst = std::max(worst, std::abs(sample(b, x, y, 0) - 257 * sample(a, x, y, 0)));
+                EXPECT_LE(worst, 2 * 257) << "mask " << kind << " radius " << radius << " fast " << fast;
+                EXPECT_NE(bytes_of(a), bytes_of(narrow));
+            }
+    }
+}
+
 // One or two stages by radius and fast mode: the last stage's lookup has
 // 2 ceil(r) + 1 entries, r the radius for one stage and n for two.
 TEST(B3PixelMapBlurSmart, StagesByRadiusAndFastMode)
