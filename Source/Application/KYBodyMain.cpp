@@ -56,6 +56,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QQuickWindow>
 #include <QTimer>
 #include <QUrl>
 #include <QMetaObject>
@@ -209,6 +210,72 @@ void KYBodyMain::init_qml_connections(QObject* root)
     navigator_canvas->initialise(this, navigator_image_canvas);
     if (navigator_canvas->inq_controller())
         navigator_canvas->inq_controller()->set_pan_enabled(false);
+
+    for (KYBodyCanvas* item : {left_canvas.data(), right_canvas.data(), navigator_canvas.data()}) {
+        connect(item, &QQuickItem::windowChanged, this,
+                [this](QQuickWindow* window) {
+                    if (!window)
+                        canvas_left_window();
+                });
+        connect(item, &QObject::destroyed, this, &KYBodyMain::canvas_item_destroyed, Qt::UniqueConnection);
+    }
+    for (KYBodyImageCanvas* item : {left_image_canvas.data(), right_image_canvas.data(), navigator_image_canvas.data()})
+        connect(item, &QObject::destroyed, this, &KYBodyMain::canvas_item_destroyed, Qt::UniqueConnection);
+}
+
+KYBodyCanvas* KYBodyMain::inq_left_canvas() const
+{
+    return left_canvas.data();
+}
+
+KYBodyCanvas* KYBodyMain::inq_right_canvas() const
+{
+    return right_canvas.data();
+}
+
+KYBodyCanvas* KYBodyMain::inq_navigator_canvas() const
+{
+    return navigator_canvas.data();
+}
+
+KYBodyImageCanvas* KYBodyMain::inq_left_image_canvas() const
+{
+    return left_image_canvas.data();
+}
+
+KYBodyImageCanvas* KYBodyMain::inq_right_image_canvas() const
+{
+    return right_image_canvas.data();
+}
+
+KYBodyImageCanvas* KYBodyMain::inq_navigator_image_canvas() const
+{
+    return navigator_image_canvas.data();
+}
+
+KYBodyFileDragDrop* KYBodyMain::inq_drag_drop() const
+{
+    return drag_drop.data();
+}
+
+void KYBodyMain::canvas_left_window()
+{
+    // A right mode ends its left mode too; ending an ended mode does nothing.
+    KYBodyModeBase* const ending[] = {current_right_mode, current_left_mode, current_navigator_mode};
+    current_left_mode = current_right_mode = current_navigator_mode = nullptr;
+    for (KYBodyModeBase* mode : ending)
+        end_current_mode(mode, QStringLiteral("NULL"));
+    // Some modes stay bound to their canvas when they end (the navigator,
+    // the skeleton stage, which the next mode clears): with the canvas
+    // going they are unbound too.
+    for (KYBodyModeBase* mode : modes)
+        if (mode && mode->inq_canvas())
+            mode->KYBodyModeBase::end_mode(VString("NULL"));
+}
+
+void KYBodyMain::canvas_item_destroyed()
+{
+    current_left_mode = current_right_mode = current_navigator_mode = nullptr;
 }
 
 // --- Modes ------------------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include "HLXVisionLib/Geometry/VRect.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -116,13 +117,15 @@ public:
     KYBodySignals* inq_signals() const { return signal_hub.get(); }
     KYBodySettings* inq_settings() const { return settings.get(); }
     KYBodyModalDlg* inq_modal_dlg() const { return modal_dlg.get(); }
-    KYBodyCanvas* inq_left_canvas() const { return left_canvas; }
-    KYBodyCanvas* inq_right_canvas() const { return right_canvas; }
-    KYBodyCanvas* inq_navigator_canvas() const { return navigator_canvas; }
-    KYBodyImageCanvas* inq_left_image_canvas() const { return left_image_canvas; }
-    KYBodyImageCanvas* inq_right_image_canvas() const { return right_image_canvas; }
-    KYBodyImageCanvas* inq_navigator_image_canvas() const { return navigator_image_canvas; }
-    KYBodyFileDragDrop* inq_drag_drop() const { return drag_drop; }
+    // The QML items: null before init_qml_connections and once QML has
+    // deleted the item.
+    KYBodyCanvas* inq_left_canvas() const;
+    KYBodyCanvas* inq_right_canvas() const;
+    KYBodyCanvas* inq_navigator_canvas() const;
+    KYBodyImageCanvas* inq_left_image_canvas() const;
+    KYBodyImageCanvas* inq_right_image_canvas() const;
+    KYBodyImageCanvas* inq_navigator_image_canvas() const;
+    KYBodyFileDragDrop* inq_drag_drop() const;
     KYBodyModeBase* inq_left_mode() const { return current_left_mode; }
     KYBodyModeBase* inq_right_mode() const { return current_right_mode; }
     KYBodyModeBase* inq_main_mode() const { return current_right_mode; }
@@ -138,7 +141,7 @@ public:
     KYBodyVideoDownloadManager* inq_video_download_manager() const { return video_download_manager.get(); }
     KYBodyLaunchWebHelp* inq_web_help() const { return web_help.get(); }
     const KYBodySystemInfo& inq_system_info() const { return *system_info; }
-    QObject* inq_qml_root() const { return qml_root; }
+    QObject* inq_qml_root() const { return qml_root.data(); }
     const HLXVisionLib::VPoint2D& inq_main_window_position() const { return main_window_position; }
     const HLXVisionLib::VString& inq_startup_path() const { return startup_path; }
 
@@ -219,18 +222,27 @@ private:
     void open_startup_file(int waits_left);
     // Calls the curve stage's invokable of that name.
     void step_curve_set(const char* method);
+    // A canvas item leaves its window (the window closes) while it still
+    // exists: the current modes end on it, so that none keeps a canvas the
+    // window is about to delete.
+    void canvas_left_window();
+    // A canvas item was deleted: the modes bound to it can no longer be
+    // ended on it; they are forgotten as current modes.
+    void canvas_item_destroyed();
 
     std::unique_ptr<KYBodySession> session;
     std::unique_ptr<KYBodySignals> signal_hub;
     std::unique_ptr<KYBodyVideoDownloadManager> video_download_manager;
     std::unique_ptr<KYBodyTutorialManager> tutorial_manager;
     std::unique_ptr<KYBodySettings> settings;
-    KYBodyCanvas* left_canvas = nullptr;
-    KYBodyCanvas* right_canvas = nullptr;
-    KYBodyCanvas* navigator_canvas = nullptr;
-    KYBodyImageCanvas* left_image_canvas = nullptr;
-    KYBodyImageCanvas* right_image_canvas = nullptr;
-    KYBodyImageCanvas* navigator_image_canvas = nullptr;
+    // QML owns the items and may delete them before this object (a window
+    // closed during a render): the pointers clear themselves.
+    QPointer<KYBodyCanvas> left_canvas;
+    QPointer<KYBodyCanvas> right_canvas;
+    QPointer<KYBodyCanvas> navigator_canvas;
+    QPointer<KYBodyImageCanvas> left_image_canvas;
+    QPointer<KYBodyImageCanvas> right_image_canvas;
+    QPointer<KYBodyImageCanvas> navigator_image_canvas;
     std::vector<KYBodyModeBase*> modes;
     std::unique_ptr<QUndoStack> undo_stack;
     KYBodyModeBase* current_left_mode = nullptr;
@@ -241,10 +253,10 @@ private:
     std::unique_ptr<KYBodyCanvasViewManager> view_manager;
     std::unique_ptr<KYBodyModalDlg> modal_dlg;
     std::unique_ptr<KYBodySystemInfo> system_info;
-    QObject* qml_root = nullptr;
+    QPointer<QObject> qml_root;
     HLXVisionLib::VPoint2D main_window_position{0.0, 0.0, true};
     std::unique_ptr<KYBodyCursor> cursor;
-    KYBodyFileDragDrop* drag_drop = nullptr;
+    QPointer<KYBodyFileDragDrop> drag_drop;
     HLXVisionLib::VString startup_path;
     bool plugin_mode = false;
     std::unique_ptr<KYBodyLaunchWebHelp> web_help;
