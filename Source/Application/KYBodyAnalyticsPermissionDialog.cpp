@@ -4,8 +4,12 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSettings>
+#include <QStandardItemModel>
 #include <QStringList>
 #include <QVBoxLayout>
+
+const QString KYBodyAnalyticsPermissionDialog::s_settings_key = QStringLiteral("AnalyticsEnabled");
 
 KYBodyAnalyticsPermissionDialog::KYBodyAnalyticsPermissionDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
@@ -52,24 +56,45 @@ KYBodyAnalyticsPermissionDialog::KYBodyAnalyticsPermissionDialog(QWidget* parent
     details_panel->hide();
     layout->addWidget(details_panel);
 
+    // Consent is an act: the list opens on a placeholder the user cannot
+    // pick, and Confirm waits for a real answer.
     choice = new QComboBox(this);
+    choice->addItem(tr("Please choose"));
     choice->addItem(tr("Yes, I would like to help."));
     choice->addItem(tr("No, I would like to opt out."));
-    choice->setCurrentIndex(0);
+    if (auto* items = qobject_cast<QStandardItemModel*>(choice->model()))
+        if (QStandardItem* placeholder = items->item(s_placeholder_choice))
+            placeholder->setFlags(placeholder->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+    choice->setCurrentIndex(s_placeholder_choice);
     layout->addWidget(choice);
 
     auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(tr("Confirm"), QDialogButtonBox::AcceptRole);
+    confirm = buttons->addButton(tr("Confirm"), QDialogButtonBox::AcceptRole);
+    confirm->setEnabled(false);
     connect(buttons, &QDialogButtonBox::accepted, this, &KYBodyAnalyticsPermissionDialog::process_confirmation);
+    connect(choice, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this](int index) { confirm->setEnabled(index == s_yes_choice || index == s_no_choice); });
     layout->addWidget(buttons);
 }
 
 void KYBodyAnalyticsPermissionDialog::process_confirmation()
 {
-    if (choice->currentIndex() == 0)
+    const int index = choice->currentIndex();
+    if (index == s_yes_choice)
         accept();
-    else
+    else if (index == s_no_choice)
         reject();
+}
+
+bool KYBodyAnalyticsPermissionDialog::s_ask_unless_answered(QSettings* store)
+{
+    if (!store || store->contains(s_settings_key))
+        return false;
+    KYBodyAnalyticsPermissionDialog consent;
+    const bool agreed = consent.exec() == QDialog::Accepted;
+    store->setValue(s_settings_key, agreed);
+    store->sync();
+    return true;
 }
 
 void KYBodyAnalyticsPermissionDialog::process_details_label_click()

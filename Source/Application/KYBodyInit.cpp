@@ -121,8 +121,11 @@ void KYBodyInit::find_startup_path(VString& path, bool& plugin_mode, bool& flag,
     const QStringList arguments = QCoreApplication::arguments();
     if (!arguments.isEmpty() && arguments.first().contains(QLatin1String("KelvaryBodyVantagePlugin.app")))
         plugin_mode = true;
+    // The options count whether or not a file-open event gave the path.
+    VString from_command_line;
+    KYBodyPluginMode::parse_command_line(from_command_line, plugin_mode, flag, export_request);
     if (path.inq_is_empty())
-        KYBodyPluginMode::parse_command_line(path, plugin_mode, flag, export_request);
+        path = from_command_line;
 }
 
 void KYBodyInit::register_qml_types()
@@ -249,10 +252,7 @@ int KYBodyInit::exec(int argc, char** argv)
     ABZ::instance()->upload();
 
     QSettings store;
-    if (!store.contains(QStringLiteral("AnalyticsEnabled"))) {
-        KYBodyAnalyticsPermissionDialog consent;
-        store.setValue(QStringLiteral("AnalyticsEnabled"), consent.exec() == QDialog::Accepted);
-    }
+    KYBodyAnalyticsPermissionDialog::s_ask_unless_answered(&store);
 
     register_resources();
     KYBodyPluginMode::on_application_start();
@@ -262,8 +262,8 @@ int KYBodyInit::exec(int argc, char** argv)
     VString path;
     bool plugin_mode = false, flag = false, export_request = false;
     find_startup_path(path, plugin_mode, flag, export_request);
-    // The plug-in's export request (no option of the command line sets it):
-    // the project's picture written beside it, without a window.
+    // The plug-in's export request ("--plugin-export project.kyw"): the
+    // project's picture written beside it as a TIFF, without a window.
     if (plugin_mode && export_request) {
         KYBodyCommandLineImageExporter::export_image(path);
         delete settings;

@@ -50,7 +50,9 @@ public:
     // The start-up path and plug-in flag from the program's arguments: the
     // stored file-open path when there is one, else the first argument
     // after the program that does not begin with "-". Plug-in mode when
-    // the program path contains "KelvaryBodyVantagePlugin.app".
+    // the program path contains "KelvaryBodyVantagePlugin.app" or an option
+    // asks for it ("--plugin-mode", "--plugin-export", see KYBodyPluginMode);
+    // the export request with "--plugin-export".
     void find_startup_path(HLXVisionLib::VString& path, bool& plugin_mode, bool& flag, bool& export_request) const;
 
     void set_path_to_open_at_startup(const QString& path) { path_to_open_at_startup = path; }
