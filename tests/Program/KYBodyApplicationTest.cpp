@@ -198,6 +198,35 @@ TEST_F(KYBodyApplicationTest, CommandLinesOfOptionsAndFiles)
         EXPECT_EQ(program.startup_path().to_q_string(), c.path) << c.words.size();
     }
 
+    // The plug-in's options: plug-in mode, and the export request (which is
+    // the plug-in's too), wherever they stand; the path is still the first
+    // word that is no option.
+    struct FlagCase
+    {
+        std::vector<std::string> words;
+        QString path;
+        bool plugin;
+        bool export_request;
+    };
+    const std::vector<FlagCase> flag_cases = {
+        {{p, "--plugin-mode", first.toStdString()}, first, true, false},
+        {{p, first.toStdString(), "--plugin-mode"}, first, true, false},
+        {{p, "--plugin-export", first.toStdString()}, first, true, true},
+        {{p, "--plugins", first.toStdString()}, first, false, false},
+        {{p, "--export", second.toStdString(), first.toStdString()}, second, false, false},
+        {{p, "--plugin-export"}, QString(), true, true},
+    };
+    for (const FlagCase& c : flag_cases) {
+        Program program(c.words);
+        VString path;
+        bool plugin_mode = false, flag = false, export_request = false;
+        program.init.find_startup_path(path, plugin_mode, flag, export_request);
+        EXPECT_EQ(path.to_q_string(), c.path) << c.words[1];
+        EXPECT_EQ(plugin_mode, c.plugin) << c.words[1];
+        EXPECT_EQ(export_request, c.export_request) << c.words[1];
+        EXPECT_FALSE(flag) << c.words[1];
+    }
+
     // A start-up path that does not exist leaves no start-up file: the home
     // page shows.
     Program program({p, file("does not exist.jpg").toStdString()});

@@ -33,51 +33,12 @@ using namespace sessiontest;
 
 namespace {
 
-// HOME in a scratch folder, where the test-mode data locations lie.
-struct ScratchHome
-{
-    kytest::EnvRestorer home{"HOME"};
-    kytest::EnvRestorer data{"XDG_DATA_HOME"};
-    QTemporaryDir dir;
-    ScratchHome()
-    {
-        home.set(dir.path().toStdString());
-        data.set((dir.path() + "/data").toStdString());
-    }
-};
-
 void age_file(const QString& path, int seconds)
 {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-seconds), QFileDevice::FileModificationTime));
 }
-
-// No file of this process may grow beyond limit bytes while it lives: a
-// write past it fails with EFBIG, as on a full disk (SIGXFSZ ignored).
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t limit)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        previous = std::signal(SIGXFSZ, SIG_IGN);
-        const struct rlimit rl = {limit, saved.rlim_max};
-        ok = setrlimit(RLIMIT_FSIZE, &rl) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    bool ok = false;
-
-private:
-    struct rlimit saved = {};
-    void (*previous)(int) = nullptr;
-};
 
 qint64 age_of(const QString& path)
 {
@@ -158,7 +119,11 @@ TEST(KYBodySessionSave, AFailedWriteKeepsTheOldFile)
         s.session()->wait_for_autosave();
     }
     ASSERT_EQ(dialogs->count(), 2);
-    EXPECT_EQ(std::get<1>(dialogs->calls[0]), "Failed to write project file to " + s.path("keep.kyw") + "\n");
+    // The user's save names the file and the writer's cause.
+    const QString head = "Failed to write project file to " + s.path("keep.kyw") + "\n";
+    EXPECT_TRUE(std::get<1>(dialogs->calls[0]).startsWith(head)) << std::get<1>(dialogs->calls[0]).toStdString();
+    EXPECT_TRUE(std::get<1>(dialogs->calls[0]).mid(head.size()).startsWith("Z"))
+        << std::get<1>(dialogs->calls[0]).toStdString();
     EXPECT_EQ(std::get<1>(dialogs->calls[1]), "Failed to write project file to " + autosave + "\n");
     EXPECT_TRUE(s.session()->inq_modified());
     EXPECT_EQ(s.session()->inq_filename(), s.url("keep.kyw"));

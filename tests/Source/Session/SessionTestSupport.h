@@ -3,7 +3,8 @@
 // retexturer be made, a temporary folder for pictures and project files,
 // documents of two persons with data in every project object, and a
 // walker of saved files that runs outside the program (Python's struct
-// and zlib).
+// and zlib); HOME in a scratch folder, and a file-size limit that stands
+// for a full disk.
 #pragma once
 
 #include "BodySculpting/Estimation/PhotometricParameters.h"
@@ -34,11 +35,15 @@
 #include "tests/BodySculpting/Model/BulgesTestSupport.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/Source/Modes/ModeTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <csignal>
+#include <sys/resource.h>
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -332,5 +337,44 @@ print('\n'.join(out))
     EXPECT_EQ(r.code, 0) << r.err;
     return r.out;
 }
+
+// HOME in a scratch folder, where the test-mode data locations lie.
+struct ScratchHome
+{
+    kytest::EnvRestorer home{"HOME"};
+    kytest::EnvRestorer data{"XDG_DATA_HOME"};
+    QTemporaryDir dir;
+    ScratchHome()
+    {
+        home.set(dir.path().toStdString());
+        data.set((dir.path() + "/data").toStdString());
+    }
+};
+
+// No file of this process may grow beyond limit bytes while it lives: a
+// write past it fails with EFBIG, as on a full disk (SIGXFSZ ignored).
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t limit)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        previous = std::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit rl = {limit, saved.rlim_max};
+        ok = setrlimit(RLIMIT_FSIZE, &rl) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool ok = false;
+
+private:
+    struct rlimit saved = {};
+    void (*previous)(int) = nullptr;
+};
 
 }  // namespace sessiontest
