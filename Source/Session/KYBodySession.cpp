@@ -35,6 +35,7 @@
 #include "ZLibrary/Core/ZProgramErrorOutput.h"
 #include "ZLibrary/Core/ZRFile.h"
 #include "ZLibrary/Core/ZRMemory.h"
+#include "ZLibrary/Core/ZStringQt.h"
 #include "ZLibrary/Core/ZWStream.h"
 
 #include <QDir>
@@ -309,14 +310,21 @@ bool KYBodySession::open_project(QString path, bool is_autosave)
     QString mode_name;
     HLXVisionLib::VRect zoom;
     bool ok = false;
+    QString cause;
     {
         BodySculpting::ImageManipulator* manipulator = inq_image_manipulator();
         KYBodySessionStreamRead reader(project.get(), manipulator, this);
         try {
             ZRFile file(ZFileLocation(path, false));
-            ok = reader.read_stream(&file, true) == 0 && project->inq_image_status() == 0;
-        } catch (const ZException&) {
+            const int read = reader.read_stream(&file, true);
+            ok = read == 0 && project->inq_image_status() == 0;
+            if (read != 0)
+                cause = tr("The file is not a project this version can read (reader result %1).").arg(read);
+            else if (!ok)
+                cause = tr("The project's photograph could not be read.");
+        } catch (const ZException& e) {
             ok = false;
+            cause = ZStringQt(e.get_description());
         }
         mode_name = reader.inq_mode_name();
         zoom = reader.inq_zoom_rect();
@@ -344,7 +352,7 @@ bool KYBodySession::open_project(QString path, bool is_autosave)
         return true;
     }
     if (KYBodySignals* hub = hub_of(main))
-        emit hub->showMessageDialog(tr("Warning"), tr("Failed to read project file from: %1\n").arg(path));
+        emit hub->showMessageDialog(tr("Warning"), tr("Failed to read project file from: %1\n").arg(path) + cause);
     hide_overlay();
     return false;
 }

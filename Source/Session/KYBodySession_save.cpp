@@ -25,6 +25,7 @@
 #include "ZLibrary/Core/ZException.h"
 #include "ZLibrary/Core/ZFileException.h"
 #include "ZLibrary/Core/ZFileLocation.h"
+#include "ZLibrary/Core/ZStringQt.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 
 #include <QDateTime>
@@ -112,9 +113,12 @@ bool KYBodySession::save_project(QString path, bool include_image, bool is_autos
                 if (hub)
                     emit hub->setFilePath(QFileInfo(local).absolutePath());
             }
-        } catch (const ZException&) {
+        } catch (const ZException& e) {
+            // The writer's own text says why (no room, no permission, a
+            // folder that is not there); the old file is left as it was.
             if (hub)
-                emit hub->showMessageDialog(tr("Error"), tr("Failed to write project file to %1\n").arg(local));
+                emit hub->showMessageDialog(tr("Error"), tr("Failed to write project file to %1\n").arg(local) +
+                                                             ZStringQt(e.get_description()));
             result = false;
         }
     }
