@@ -1,6 +1,8 @@
 #include "Source/Services/ZQmlFileDialog.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPointer>
 
 ZQmlFileDialog::ZQmlFileDialog(QObject* parent) : QObject(parent) {}
@@ -51,6 +53,21 @@ void ZQmlFileDialog::set_folder(const QUrl& value)
     emit folderChanged();
 }
 
+void ZQmlFileDialog::start_at(QFileDialog* box, const QUrl& place)
+{
+    if (!place.isValid() || place.isEmpty())
+        return;
+    // A local address that is no folder names a file: the dialog starts in
+    // its folder with its name proposed.
+    const QFileInfo info(place.toLocalFile());
+    if (place.isLocalFile() && !info.isDir() && !info.fileName().isEmpty() && info.absoluteDir().exists()) {
+        box->setDirectory(info.absolutePath());
+        box->selectFile(info.fileName());
+        return;
+    }
+    box->setDirectoryUrl(place);
+}
+
 void ZQmlFileDialog::open()
 {
     if (dialog)
@@ -63,8 +80,7 @@ void ZQmlFileDialog::open()
         box.setFileMode(select_multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     if (!name_filters.isEmpty())
         box.setNameFilters(name_filters);
-    if (folder.isValid() && !folder.isEmpty())
-        box.setDirectoryUrl(folder);
+    start_at(&box, folder);
     box.setWindowModality(Qt::ApplicationModal);
 
     dialog = &box;

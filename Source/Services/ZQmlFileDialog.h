@@ -2,6 +2,8 @@
 // open() shows a modal QFileDialog (an open dialog when selectExisting is
 // true, else a save dialog), and returns after it emitted accepted() with
 // fileUrl (and fileUrls) set, or rejected() with them left as they were.
+// folder is where the dialog starts: a folder, or a file (existing or not)
+// whose folder it opens in with the file's name proposed.
 // GUI thread.
 #pragma once
 
@@ -60,6 +62,8 @@ signals:
     void fileUrlChanged();
 
 private:
+    static void start_at(QFileDialog* box, const QUrl& place);
+
     QStringList name_filters;
     bool select_multiple = false;
     bool select_existing = true;

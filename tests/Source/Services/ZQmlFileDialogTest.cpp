@@ -194,3 +194,43 @@ TEST(ZQmlFileDialogTest, PropertyChangesAreAnnouncedOnlyWhenTheyChange)
     EXPECT_EQ(title.count(), 1);
     EXPECT_EQ(existing.count(), 1);
 }
+
+// A folder property naming a file (an export's proposed picture, a project
+// not written yet) opens the dialog in that file's folder with its name in
+// the name field; a plain folder keeps the field empty. Accepting as
+// proposed gives that file.
+TEST(ZQmlFileDialogTest, AFileAddressStartsInItsFolderWithItsName)
+{
+    kytest::ScratchDir dir;
+    const QString folder = QString::fromStdString(dir.path());
+    touch(folder + "/messi5.kyw");
+    const struct {
+        const char* what;
+        QString start;
+        QString name;  // proposed in the name field
+        bool accept;   // else cancelled (a save over an existing file asks first)
+    } rows[] = {{"a picture not written yet", folder + "/messi5.jpg", "messi5.jpg", true},
+                {"an existing project", folder + "/messi5.kyw", "messi5.kyw", false},
+                {"a folder", folder, "", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ZQmlFileDialog element;
+        element.set_select_existing(false);
+        element.set_folder(QUrl::fromLocalFile(row.start));
+        QString seen_directory, seen_name;
+        answer_when_shown(element, [&](QFileDialog* box) {
+            seen_directory = box->directory().absolutePath();
+            auto* edit = box->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            seen_name = edit ? edit->text() : QStringLiteral("<no name field>");
+            if (row.accept)
+                static_cast<QDialog*>(box)->accept();
+            else
+                static_cast<QDialog*>(box)->reject();
+        });
+        element.open();
+        EXPECT_EQ(QFileInfo(seen_directory).canonicalFilePath(), QFileInfo(folder).canonicalFilePath());
+        EXPECT_EQ(seen_name, row.name);
+        if (row.accept)
+            EXPECT_EQ(element.inq_file_url(), QUrl::fromLocalFile(row.start));
+    }
+}
