@@ -30,3 +30,20 @@ function strip_extension(name) {
     var s = "" + name
     return s.substring(0, Math.max(0, s.length - 4))
 }
+
+// The address of the file of that name in the folder: the folder is a file
+// URL ("file:///...") or a local path, with or without its trailing slash.
+// Empty when either is empty.
+function file_url_in_folder(folder, name) {
+    var f = "" + folder
+    var n = "" + name
+    if (f === "" || n === "")
+        return ""
+    if (f.indexOf("file:") !== 0)
+        f = "file://" + (f.charAt(0) === "/" ? "" : "/") + f
+    while (f.length > 0 && f.charAt(f.length - 1) === "/")
+        f = f.substring(0, f.length - 1)
+    while (n.charAt(0) === "/")
+        n = n.substring(1)
+    return f + "/" + n
+}

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import "../../JavaScript/FileUtils.js" as FileUtils
 import "../../JavaScript/ImageUtils.js" as ImageUtils
 
 // One recent file: its thumbnail (read afresh each time the page shows)
@@ -25,8 +26,10 @@ Item {
         height: recent.picture_size
         fillMode: Image.PreserveAspectFit
         cache: false
-        source: recent.icon_file === "" || typeof APPLICATION_DIRECTORY === "undefined" ? ""
-                : "file:" + APPLICATION_DIRECTORY + "/" + recent.icon_file + "?" + recent.reload
+        // The thumbnails lie in the application data folder (a file URL).
+        readonly property string address: typeof APPLICATION_DIRECTORY === "undefined" ? ""
+                : FileUtils.file_url_in_folder(APPLICATION_DIRECTORY, recent.icon_file)
+        source: address === "" ? "" : address + "?" + recent.reload
         opacity: recent.hovered ? 0.3 : 0.9
     }
     Text {

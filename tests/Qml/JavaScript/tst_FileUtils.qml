@@ -42,4 +42,27 @@ TestCase {
         // strip_extension drops the last four characters, whatever they are.
         compare(FileUtils.strip_extension(data.name), data.stem)
     }
+
+    // A file in the application's data folder, given as the file URL the
+    // program's context holds (ending in "/") or as a local path: the
+    // address Python's urllib.parse.urljoin(folder_url, name) and
+    // pathlib.Path(folder).as_uri() + "/" + name give.
+    function test_file_url_in_folder_data() {
+        return [
+            { tag: "folder url", folder: "file:///home/ann/.local/share/Nimbrel/KelvaryBody/", name: "rf_0.png",
+              url: "file:///home/ann/.local/share/Nimbrel/KelvaryBody/rf_0.png" },
+            { tag: "url without slash", folder: "file:///home/ann/data", name: "rf_3.png",
+              url: "file:///home/ann/data/rf_3.png" },
+            { tag: "local path", folder: "/home/ann/data", name: "rf_1.png", url: "file:///home/ann/data/rf_1.png" },
+            { tag: "no name", folder: "file:///home/ann/data/", name: "", url: "" },
+            { tag: "no folder", folder: "", name: "rf_0.png", url: "" }
+        ]
+    }
+
+    function test_file_url_in_folder(data) {
+        var url = FileUtils.file_url_in_folder(data.folder, data.name)
+        compare(url, data.url)
+        // Never the doubled scheme a second "file:" would give.
+        verify(url.indexOf("file:file:") < 0)
+    }
 }
