@@ -90,6 +90,13 @@ bool finite_rect(const VRect& r)
 void fit_display_image(std::unique_ptr<ZGeneralPixelMap>* image, const VRect& view, double ratio,
                        zpixelformat_t format, const char* method)
 {
+    // A canvas that has no size yet (the window not laid out) shows
+    // nothing: no image is made and that is no fault. A size that is not a
+    // number, negative or beyond any screen is one.
+    if (finite_rect(view) && view.width >= 0.0 && view.height >= 0.0 && (view.width == 0.0 || view.height == 0.0)) {
+        image->reset();
+        return;
+    }
     VRect wanted = view * ratio;
     wanted.align_to_pixel_grid();
     if (!finite_rect(wanted) || wanted.width < 1 || wanted.height < 1 || wanted.width > k_max_display_side ||

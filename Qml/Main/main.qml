@@ -74,6 +74,8 @@ ApplicationWindow {
     // page. An autosave of unsaved work is never deleted unasked: with a
     // start-up file its question comes first (plug-in mode leaves it).
     function initialisation_completed() {
+        if (settings.window_visibility === Window.Maximized || settings.window_visibility === Window.FullScreen)
+            fit_to_available_screen()
         visibility = settings.window_visibility
         visible = true
         if (ky_main.inqCommandLineFile()) {
@@ -87,6 +89,24 @@ ApplicationWindow {
             if (session.autosave_file_exists())
                 dialogs.open_autosave_available_dialog()
         }
+    }
+
+    // Before a maximised start: where no window manager honours the state
+    // (Xvfb, a kiosk session) the window keeps the size it has, so it takes
+    // the screen's available area first, and at least 1024 x 700 where the
+    // screen is that large.
+    function fit_to_available_screen() {
+        // The window's screen (the attached Screen is empty until it shows).
+        var on = mainWindow.screen ? mainWindow.screen
+                : (Qt.application.screens.length > 0 ? Qt.application.screens[0] : null)
+        if (!on || !(on.width > 0 && on.height > 0))
+            return
+        var free_w = on.desktopAvailableWidth > 0 ? Math.min(on.width, on.desktopAvailableWidth) : on.width
+        var free_h = on.desktopAvailableHeight > 0 ? Math.min(on.height, on.desktopAvailableHeight) : on.height
+        x = on.virtualX
+        y = on.virtualY
+        width = Math.max(free_w, Math.min(1024, on.width))
+        height = Math.max(free_h, Math.min(700, on.height))
     }
 
     function update_title_bar_filename(filenameString) {

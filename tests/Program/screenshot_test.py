@@ -21,6 +21,10 @@ whole screen taken with ImageMagick's `import -window root` through OpenCV:
 (d) no argument: Ctrl+Q (File > Exit) over the home page ends the program
     with status 0 (nothing unsaved, so no question; a box left open by the
     start-up would hold the close back).
+(e) the quadrants with no window size stored (maximised, as on a first
+    run): with no window manager to maximise it the window still covers the
+    display (xdotool getdisplaygeometry) and holds the whole picture, and
+    the program's output has no "unusable display size" warning.
 
 Usage: screenshot_test.py PROGRAM MESSI5_JPG
 Every wait is bounded; each run ends within 60 s.
@@ -122,13 +126,15 @@ class Program:
         self.log.close()
 
 
-def scratch_home(extra=""):
+def scratch_home(extra="", stored_window=True):
     home = tempfile.mkdtemp(prefix="kyb-screen-")
     folder = os.path.join(home, "config", "Nimbrel")
     os.makedirs(folder)
     with open(os.path.join(folder, "KelvaryBody.conf"), "w") as f:
-        f.write("[General]\nAnalyticsEnabled=false\nno_times_run=5\n"
-                "window_width=1400\nwindow_height=900\nwindow_x=40\nwindow_y=40\nwindow_visibility=2\n" + extra)
+        f.write("[General]\nAnalyticsEnabled=false\nno_times_run=5\n")
+        if stored_window:
+            f.write("window_width=1400\nwindow_height=900\nwindow_x=40\nwindow_y=40\nwindow_visibility=2\n")
+        f.write(extra)
     return home
 
 
@@ -285,6 +291,51 @@ def check_exit(program):
         shutil.rmtree(home, ignore_errors=True)
 
 
+def display_size():
+    out = subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True, text=True, timeout=10).stdout.split()
+    return (int(out[0]), int(out[1])) if len(out) == 2 else None
+
+
+def check_maximized_without_window_manager(program):
+    """No window size stored (a first run, maximised): Xvfb has no window
+    manager to maximise the window, yet it covers the display and shows the
+    whole picture; the start-up prints no display-size warning."""
+    home = scratch_home(stored_window=False)
+    run = Program(program, [write_quadrants(home)], home)
+    failures = []
+    try:
+        def shown():
+            if run.process.poll() is not None:
+                return False
+            image = screenshot(home)
+            boxes = [box_of(colour_mask(image, c)) for c in QUADRANTS.values()]
+            return boxes if all(b is not None and b[2] - b[0] > 20 and b[3] - b[1] > 20 for b in boxes) else None
+        boxes = wait_for(shown, 45)
+        if not boxes:
+            return ["maximised: the four quadrants never showed"]
+        time.sleep(1.0)
+        geometry = window_geometry()
+        screen = display_size()
+        if geometry is None or screen is None:
+            failures.append("maximised: no window or display size (%s, %s)" % (geometry, screen))
+        else:
+            wx, wy, ww, wh = geometry
+            if (ww, wh) != screen:
+                failures.append("maximised: window %dx%d on a %dx%d display" % (ww, wh, screen[0], screen[1]))
+            x0 = min(b[0] for b in boxes); y0 = min(b[1] for b in boxes)
+            x1 = max(b[2] for b in boxes); y1 = max(b[3] for b in boxes)
+            if not (wx <= x0 and wy <= y0 and x1 <= wx + ww and y1 <= wy + wh):
+                failures.append("maximised: picture %s outside the window %s" % ((x0, y0, x1, y1), geometry))
+    finally:
+        run.stop()
+        with open(os.path.join(home, "program.log"), errors="replace") as f:
+            log = f.read()
+        if "unusable display size" in log:
+            failures.append("start-up printed %d display-size warnings" % log.count("unusable display size"))
+        shutil.rmtree(home, ignore_errors=True)
+    return failures
+
+
 def check_bad_scale(program, stored):
     home = scratch_home("qmlScaling=%s\n" % stored)
     run = Program(program, [write_quadrants(home)], home)
@@ -312,7 +363,8 @@ def main():
                         ("open dialog", lambda: check_open_dialog(program, messi)),
                         ("scale 0", lambda: check_bad_scale(program, "0")),
                         ("scale NaN", lambda: check_bad_scale(program, "nan")),
-                        ("exit", lambda: check_exit(program))):
+                        ("exit", lambda: check_exit(program)),
+                        ("maximised", lambda: check_maximized_without_window_manager(program))):
         start = time.time()
         result = check()
         print("%s: %s (%.1f s)" % (name, "ok" if not result else "; ".join(result), time.time() - start))

@@ -52,6 +52,34 @@ TestCase {
         wait(50)
     }
 
+    // A maximised start first gives the window the screen's available area
+    // (at least 1024 x 700 where the screen is that large), for platforms
+    // that do not maximise it (no window manager): the window is never left
+    // at its first 640 x 480.
+    function test_maximised_start_takes_the_available_screen() {
+        var loader = open_window()
+        var window = loader.item
+        compare(window.width, 640)
+        compare(window.height, 480)
+        window.fit_to_available_screen()
+        var on = window.screen
+        verify(on !== null && on.width > 0 && on.height > 0)
+        var screen_w = on.width, screen_h = on.height
+        var free_w = on.desktopAvailableWidth > 0 ? Math.min(screen_w, on.desktopAvailableWidth) : screen_w
+        var free_h = on.desktopAvailableHeight > 0 ? Math.min(screen_h, on.desktopAvailableHeight) : screen_h
+        compare(window.width, Math.max(free_w, Math.min(1024, screen_w)))
+        compare(window.height, Math.max(free_h, Math.min(700, screen_h)))
+        verify(window.width > 640 || screen_w <= 640)
+        compare(window.x, on.virtualX)
+        compare(window.y, on.virtualY)
+        // Then maximised (the platform's own frame decides the final size).
+        ky_signals.initialisationCompleted()
+        compare(window.visibility, Window.Maximized)
+        window.visible = false
+        loader.destroy()
+        wait(50)
+    }
+
     // A stored scale of 0, NaN or a huge one comes back inside the scale
     // slider's range, so no size collapses to nothing.
     function test_bad_stored_scale_is_clamped_data() {
