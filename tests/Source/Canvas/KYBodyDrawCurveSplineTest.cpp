@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <QPixmap>
 
 #include <cmath>
@@ -277,4 +278,46 @@ TEST(KYBodyDrawCurveSpline, ControlPointModeIsEditable)
     const QImage img = paint_canvas(*p.canvas);
     EXPECT_EQ(column_run(img, 40, QColor(255, 0, 0)), 4);
     EXPECT_TRUE(looks(pixel(img, 10, 20), QColor(0, 0, 255)));
+}
+
+// The edit look's two strokes drawn on their own into a transparent
+// picture: the shadow is black, offset right by half the line width at the
+// screen scale, alpha 100 (50 while highlit); the curve itself is the
+// curve's colour, opaque (alpha 100 while highlit), and not offset.
+TEST(KYBodyDrawCurveSpline, EditCurvesStrokeTheShadowAndTheCurve)
+{
+    const struct {
+        const char* what;
+        bool shadow;
+        bool highlit;
+        int inside_x;   // a pixel only this stroke covers
+        int outside_x;  // a pixel just past it
+        QColor colour;
+        int alpha;
+    } rows[] = {{"shadow", true, false, 55, 56, QColor(0, 0, 0), 100},
+                {"shadow, highlit", true, true, 55, 56, QColor(0, 0, 0), 50},
+                {"curve", false, false, 47, 46, QColor(255, 0, 0), 255},
+                {"curve, highlit", false, true, 47, 46, QColor(255, 0, 0), 100}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Painted p = on_canvas(open_spline({VPoint2D(50, 5), VPoint2D(50, 55)}), 100.0, 100, 60);
+        KYBodyDrawCurveSpline& d = *p.curve;
+        d.set_draw_mode(KYBodyDrawCurveSpline::SPLINE_DRAW_EDIT_SHAPE);
+        d.set_line_width(6.0);
+        if (row.highlit)
+            d.hit(p.canvas->inq_qtransform());
+        d.update_beziers();
+        QImage img = blank(100, 60);
+        {
+            QPainter painter(&img);
+            d.draw_edit_curves(painter, p.canvas->inq_qtransform(), row.shadow);
+        }
+        const QColor in = pixel(img, row.inside_x, 30);
+        EXPECT_NEAR(in.alpha(), row.alpha, 1);
+        EXPECT_EQ(in.red(), row.colour.red());
+        EXPECT_EQ(in.green(), row.colour.green());
+        EXPECT_EQ(pixel(img, row.outside_x, 30).alpha(), 0);
+        // The shadow starts 3 pixels right of the curve's left edge (47).
+        EXPECT_EQ(pixel(img, row.shadow ? 49 : 53, 30).alpha(), 0);
+    }
 }
