@@ -73,6 +73,40 @@ bool read_count(VFile* file, int* n, long long min_bytes, const char* what, bool
     return true;
 }
 
+// A list of one kind: the count, then that many bodies, each a new T read
+// by read_one; the list ends at the first body that fails.
+template <typename T, typename Base, typename ReadOne>
+bool read_list(VFile* file, std::vector<std::shared_ptr<Base>>* list, long long min_bytes, const char* what,
+               ReadOne read_one)
+{
+    list->clear();
+    int n = 0;
+    bool done = false;
+    if (!read_count(file, &n, min_bytes, what, &done) || done)
+        return done;
+    for (int i = 0; i < n; ++i) {
+        auto p = std::make_shared<T>();
+        if (!read_one(p.get(), file))
+            return false;
+        list->push_back(p);
+    }
+    return true;
+}
+
+// The count and each entry, which must be a T.
+template <typename T, typename Base, typename WriteOne>
+bool write_list(VFile* file, const std::vector<std::shared_ptr<Base>>& list, WriteOne write_one)
+{
+    if (!file || !file->write(int(list.size())))
+        return false;
+    for (const auto& p : list) {
+        auto* t = dynamic_cast<T*>(p.get());
+        if (!t || !write_one(t, file))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 VCascadedRegressionModelBase::VCascadedRegressionModelBase() = default;
@@ -317,86 +351,38 @@ VPoint2DVec VCascadedRegressionModelBase::convert_sparse_pointset_to_full(const 
 
 bool VCascadedRegressionModelBase::read_dim_red_vec(VFile* file, DimRedList* list)
 {
-    list->clear();
-    int n = 0;
-    bool done = false;
-    if (!read_count(file, &n, kMinDimRedBytes, "read_dim_red_vec", &done) || done)
-        return done;
-    for (int i = 0; i < n; ++i) {
-        auto p = std::make_shared<VDimRedPCA>();
-        if (!p->read(*file))
-            return false;
-        list->push_back(p);
-    }
-    return true;
+    return read_list<VDimRedPCA>(file, list, kMinDimRedBytes, "read_dim_red_vec",
+                                 [](VDimRedPCA* p, VFile* f) { return p->read(*f); });
 }
 
 bool VCascadedRegressionModelBase::read_regressor_vec(VFile* file, RegressorList* list)
 {
-    list->clear();
-    int n = 0;
-    bool done = false;
-    if (!read_count(file, &n, kMinRegressorBytes, "read_regressor_vec", &done) || done)
-        return done;
-    for (int i = 0; i < n; ++i) {
-        auto p = std::make_shared<VRegressMultiLinearLeastSquares>();
-        if (!p->read(file))
-            return false;
-        list->push_back(p);
-    }
-    return true;
+    return read_list<VRegressMultiLinearLeastSquares>(
+        file, list, kMinRegressorBytes, "read_regressor_vec",
+        [](VRegressMultiLinearLeastSquares* p, VFile* f) { return p->read(f); });
 }
 
 bool VCascadedRegressionModelBase::read_features_vec(VFile* file, FeaturesList* list)
 {
-    list->clear();
-    int n = 0;
-    bool done = false;
-    if (!read_count(file, &n, kMinFeaturesBytes, "read_features_vec", &done) || done)
-        return done;
-    for (int i = 0; i < n; ++i) {
-        auto p = std::make_shared<VPoseIndexedFeaturesSIFT>();
-        if (!p->read(file))
-            return false;
-        list->push_back(p);
-    }
-    return true;
+    return read_list<VPoseIndexedFeaturesSIFT>(file, list, kMinFeaturesBytes, "read_features_vec",
+                                               [](VPoseIndexedFeaturesSIFT* p, VFile* f) { return p->read(f); });
 }
 
 bool VCascadedRegressionModelBase::write_dim_red_vec(VFile* file, const DimRedList& list)
 {
-    if (!file || !file->write(int(list.size())))
-        return false;
-    for (const auto& p : list) {
-        auto* pca = dynamic_cast<VDimRedPCA*>(p.get());
-        if (!pca || !pca->write(*file))
-            return false;
-    }
-    return true;
+    return write_list<VDimRedPCA>(file, list, [](VDimRedPCA* p, VFile* f) { return p->write(*f); });
 }
 
 bool VCascadedRegressionModelBase::write_regressor_vec(VFile* file, const RegressorList& list)
 {
-    if (!file || !file->write(int(list.size())))
-        return false;
-    for (const auto& p : list) {
-        const auto* r = dynamic_cast<const VRegressMultiLinearLeastSquares*>(p.get());
-        if (!r || !r->write(file))
-            return false;
-    }
-    return true;
+    return write_list<VRegressMultiLinearLeastSquares>(
+        file, list, [](VRegressMultiLinearLeastSquares* p, VFile* f) { return p->write(f); });
 }
 
 bool VCascadedRegressionModelBase::write_features_vec(VFile* file, const FeaturesList& list)
 {
-    if (!file || !file->write(int(list.size())))
-        return false;
-    for (const auto& p : list) {
-        const auto* f = dynamic_cast<const VPoseIndexedFeaturesSIFT*>(p.get());
-        if (!f || !f->write(file))
-            return false;
-    }
-    return true;
+    return write_list<VPoseIndexedFeaturesSIFT>(file, list,
+                                                [](VPoseIndexedFeaturesSIFT* p, VFile* f) { return p->write(f); });
 }
 
 bool VCascadedRegressionModelBase::read_settings(VFile* file)

@@ -32,14 +32,20 @@ VCascadedRegressionSession::VCascadedRegressionSession(std::shared_ptr<const VCa
 {
 }
 
+bool VCascadedRegressionSession::start_face()
+{
+    state = std::make_shared<VCascadedRegressionSessionState>();
+    if (model && image)
+        return true;
+    VWarn("VCascadedRegressionSession::inq_face_result -- no model or image\n");
+    return false;
+}
+
 VCascadedRegressionSession::ResultPtr VCascadedRegressionSession::inq_face_result(const VFaceResult& face,
                                                                                   unsigned no_itr)
 {
-    state = std::make_shared<VCascadedRegressionSessionState>();
-    if (!model || !image) {
-        VWarn("VCascadedRegressionSession::inq_face_result -- no model or image\n");
+    if (!start_face())
         return nullptr;
-    }
     ResultPtr result;
     if (initialiser)
         result = std::make_shared<VCascadedRegressionResult>(initialiser->init_points(*image, face.rect));
@@ -54,11 +60,8 @@ VCascadedRegressionSession::ResultPtr VCascadedRegressionSession::inq_face_resul
 VCascadedRegressionSession::ResultPtr VCascadedRegressionSession::inq_face_result(const VPoint2DVec& points,
                                                                                   unsigned no_itr)
 {
-    state = std::make_shared<VCascadedRegressionSessionState>();
-    if (!model || !image) {
-        VWarn("VCascadedRegressionSession::inq_face_result -- no model or image\n");
+    if (!start_face())
         return nullptr;
-    }
     ResultPtr result;
     if (const auto* cr = dynamic_cast<const VFFInitCR*>(initialiser.get()))
         result = std::make_shared<VCascadedRegressionResult>(cr->init_points(image, points));

@@ -54,6 +54,10 @@ public:
     const std::shared_ptr<VCascadedRegressionSessionState>& inq_state() const { return state; }
 
 private:
+    // A new state for the next face; false, with a warning, without a model
+    // or image.
+    bool start_face();
+
     std::shared_ptr<const VCascadedRegressionModelBase> model;
     std::vector<std::shared_ptr<VCascadedRegressionModelBase>> refiners;
     std::shared_ptr<const VFaceShapeModelBase> shape_model;

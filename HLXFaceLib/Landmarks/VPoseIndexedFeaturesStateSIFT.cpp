@@ -30,6 +30,15 @@ std::string VPoseIndexedFeaturesStateSIFT::inq_feature_type() const { return s_f
 
 void VPoseIndexedFeaturesStateSIFT::set_fast_mode(bool) { sift_map->bilinear_sampling = false; }
 
+const VTopoScaleSift& VPoseIndexedFeaturesStateSIFT::map_for(bool mirror,
+                                                            std::unique_ptr<VTopoScaleSift>* holder) const
+{
+    if (!mirror)
+        return *sift_map;
+    *holder = std::make_unique<VTopoScaleSift>(*sift_map, true);
+    return **holder;
+}
+
 VArray VPoseIndexedFeaturesStateSIFT::inq_descriptor(double x, double y, int size) const
 {
     return sift_map->inq_descriptor(x, y, double(size));
@@ -42,9 +51,7 @@ VArray VPoseIndexedFeaturesStateSIFT::inq_descriptors(const VPoint2DVec& points,
     if (n == 0)
         return out;
     std::unique_ptr<VTopoScaleSift> mirrored;
-    if (mirror)
-        mirrored = std::make_unique<VTopoScaleSift>(*sift_map, true);
-    const VTopoScaleSift& map = mirror ? *mirrored : *sift_map;
+    const VTopoScaleSift& map = map_for(mirror, &mirrored);
     double* data = out.inq_data_ptr();
     for (unsigned i = 0; i < n; ++i)
         map.calculate_descriptor(points[i].x, points[i].y, double(size), data + size_t(i) * L, 4, 1, nullptr);
@@ -70,9 +77,7 @@ VArray VPoseIndexedFeaturesStateSIFT::inq_descriptors(const VPoint2DVec& points,
     if (kept == 0 || n == 0)
         return out;
     std::unique_ptr<VTopoScaleSift> mirrored;
-    if (mirror)
-        mirrored = std::make_unique<VTopoScaleSift>(*sift_map, true);
-    const VTopoScaleSift& map = mirror ? *mirrored : *sift_map;
+    const VTopoScaleSift& map = map_for(mirror, &mirrored);
     double* data = out.inq_data_ptr();
     unsigned w = 0;
     for (unsigned i = 0; i < n; ++i)

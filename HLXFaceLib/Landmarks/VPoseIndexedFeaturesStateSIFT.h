@@ -44,6 +44,10 @@ public:
     const HLXVisionLib::VTopoScaleSift& inq_sift_map() const { return *sift_map; }
 
 private:
+    // The maps, or a mirrored copy of them kept in *holder for one call.
+    const HLXVisionLib::VTopoScaleSift& map_for(bool mirror,
+                                                std::unique_ptr<HLXVisionLib::VTopoScaleSift>* holder) const;
+
     std::shared_ptr<HLXVisionLib::VTopoScaleSift> sift_map;
 };
 
