@@ -145,6 +145,7 @@ TEST(B3PixelMapBlur, BlurMatchesOpenCvGaussianAwayFromTheBorder)
             EXPECT_LE(mean, 1.0) << p.name << " radius " << radius;
             EXPECT_GE(share, 0.99) << p.name << " radius " << radius;
             RecordProperty(std::string(p.name) + "_r" + std::to_string(radius) + "_mean_error", std::to_string(mean));
+            RecordProperty(std::string(p.name) + "_r" + std::to_string(radius) + "_within_4", std::to_string(share));
             // Alpha is carried.
             for (int y = 0; y < picture.inq_height(); y += 7)
                 for (int x = 0; x < picture.inq_width(); x += 5)
