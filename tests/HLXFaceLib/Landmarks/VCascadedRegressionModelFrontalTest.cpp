@@ -8,12 +8,17 @@
 #include "HLXFaceLib/Landmarks/VCascadedRegressionResult.h"
 #include "HLXFaceLib/Landmarks/VFaceRectFromPoints.h"
 #include "HLXVisionLib/Base/VRandom.h"
+#include "HLXVisionLib/Learning/VRegressMultiLinearLeastSquares.h"
+#include "HLXVisionLib/Models/VDimRedPCA.h"
 #include "tests/HLXFaceLib/Landmarks/CascadeModelSupport.h"
 #include "tests/HLXFaceLib/Networks/FaceNetworkTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <cmath>
+#include <random>
 #include <stdexcept>
 
 using namespace HLXFaceLib;
@@ -89,6 +94,60 @@ TEST(CascadeModelFrontal, BatchUpdateMovesEveryResultAndSharesAFastState)
     EXPECT_THROW(m->update_face_results(&none, crop, 1), std::out_of_range);
     EXPECT_NO_THROW(m->update_face_results(&none, crop, 0));
     EXPECT_THROW(m->update_face_results(&none, VRect(VPoint2D(30, 30), 20, 20, 0), crop), std::out_of_range);
+}
+
+TEST(CascadeModelFrontal, BatchOnOneThreadAndManyAgree)
+{
+    // Weights fitted to random data, so that every result's move depends on
+    // its own descriptors.
+    std::mt19937 gen(3);
+    std::normal_distribution<double> n(0.0, 1.0);
+    auto random = [&](unsigned rows, unsigned cols, double sd) {
+        VArray a(rows, cols);
+        for (unsigned i = 0; i < rows * cols; ++i)
+            a.inq_data_ptr()[i] = sd * n(gen);
+        return a;
+    };
+    auto m = std::make_shared<VCascadedRegressionModelFrontal>();
+    m->set_crop_size(64);
+    for (int i = 0; i < 3; ++i) {
+        m->feature_sets.push_back(cascadetest::sift());
+        auto pca = std::make_shared<HLXVisionLib::VDimRedPCA>();
+        pca->set_output_dimensions(16);
+        pca->train_opencv_pca(random(3 * 128, 40, 0.1));
+        auto reg = std::make_shared<HLXVisionLib::VRegressMultiLinearLeastSquares>();
+        reg->set_regularisation_value(1e-3);
+        ASSERT_TRUE(reg->train_regressor(random(16, 60, 1.0), random(6, 60, 0.01)));
+        m->dim_reds.push_back(pca);
+        m->regressors.push_back(reg);
+    }
+    const VImage crop = cascadetest::textured(64, 64);
+    auto starts = [] {
+        VCascadedRegressionModelBase::Results rs;
+        for (int k = 0; k < 13; ++k) {
+            auto r = three_points();
+            r->features[0].x += 0.004 * k;
+            r->features[2].y -= 0.003 * k;
+            rs.push_back(r);
+        }
+        return rs;
+    };
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(1);
+    auto one = starts();
+    m->update_face_results(&one, crop, 999);
+    omp_set_num_threads(6);
+    auto many = starts();
+    m->update_face_results(&many, crop, 999);
+    omp_set_num_threads(before);
+    int moved = 0;
+    for (size_t k = 0; k < one.size(); ++k)
+        for (unsigned i = 0; i < 3; ++i) {
+            EXPECT_EQ(one[k]->features[i].x, many[k]->features[i].x) << k << " " << i;
+            EXPECT_EQ(one[k]->features[i].y, many[k]->features[i].y) << k << " " << i;
+            moved += one[k]->features[i].x != starts()[k]->features[i].x;
+        }
+    EXPECT_GT(moved, 30);
 }
 
 TEST(CascadeModelFrontal, WeightsAreIgnoredWithOneRegressor)
