@@ -110,8 +110,9 @@ struct Run
 // (below 2^40), and one step either way makes it exact.
 inline std::uint64_t rounded_div(std::uint64_t sum, std::uint64_t w, double inv)
 {
+    // Through signed values: their conversions are single instructions.
     const std::uint64_t num = sum + w / 2;
-    std::uint64_t q = std::uint64_t(double(num) * inv);
+    std::uint64_t q = std::uint64_t(std::int64_t(double(std::int64_t(num)) * inv));
     if (q * w > num)
         --q;
     else if ((q + 1) * w <= num)
@@ -120,28 +121,30 @@ inline std::uint64_t rounded_div(std::uint64_t sum, std::uint64_t w, double inv)
 }
 
 // The plain kernel's vertical pass, row by row: every cell of an output
-// row has the same weights and weight sum.
-template <typename T, int C>
-void plain_vertical(const Run<T>& run, T* inter)
+// row has the same weights and weight sum. Whole pixels are accumulated
+// (a colour map's fourth sample too, then dropped), so that the inner loop
+// runs over contiguous samples.
+template <typename T, int C, typename Acc>
+void plain_vertical_in(const Run<T>& run, T* inter)
 {
     constexpr int spp = C == 1 ? 1 : 4;
     const Frame& f = run.f;
     const int u = f.u, v = f.v, o = f.o;
-    std::vector<std::uint64_t> acc(std::size_t(u) * C);
+    const std::size_t n = std::size_t(u) * spp;
+    std::vector<Acc> acc(n);
     for (int r = 0; r < f.ah; ++r) {
         const int yy = (f.y0 - f.wy0) + r;
         const int k = yy / o;
         const int* tab = run.cache->phase_tables[std::size_t(yy % o)].data();
         const int lo = std::max(k - k_half, 0), hi = std::min(k + k_half, v - 1);
-        std::fill(acc.begin(), acc.end(), 0);
+        std::fill(acc.begin(), acc.end(), Acc(0));
         std::uint64_t W = 0;
         for (int kk = lo; kk <= hi; ++kk) {
-            const std::uint64_t w = std::uint64_t(tab[k + k_half - kk]);
+            const Acc w = Acc(tab[k + k_half - kk]);
             W += w;
             const T* rp = at<T>(run.reduced, run.rx0, run.ry0 + kk, spp);
-            for (int c = 0; c < u; ++c)
-                for (int ch = 0; ch < C; ++ch)
-                    acc[std::size_t(c) * C + std::size_t(ch)] += std::uint64_t(rp[std::ptrdiff_t(c) * spp + ch]) * w;
+            for (std::size_t j = 0; j < n; ++j)
+                acc[j] += Acc(rp[j]) * w;
         }
         T* out = inter + std::size_t(r) * std::size_t(u) * C;
         if (W == 0) {
@@ -149,9 +152,24 @@ void plain_vertical(const Run<T>& run, T* inter)
             continue;
         }
         const double inv = 1.0 / double(W);
-        for (std::size_t j = 0; j < std::size_t(u) * C; ++j)
-            out[j] = T(rounded_div(acc[j], W, inv));
+        for (int c = 0; c < u; ++c)
+            for (int ch = 0; ch < C; ++ch)
+                out[std::size_t(c) * C + std::size_t(ch)] =
+                    T(rounded_div(acc[std::size_t(c) * spp + std::size_t(ch)], W, inv));
     }
+}
+
+// 32-bit sums where the largest weight sum times the largest sample fits.
+template <typename T, int C>
+void plain_vertical(const Run<T>& run, T* inter)
+{
+    std::uint64_t widest = 0;
+    for (int s : run.cache->phase_sums)
+        widest = std::max<std::uint64_t>(widest, std::uint64_t(std::max(s, 0)));
+    if (widest * std::uint64_t(SampleRange<T>::full) <= 0xFFFFFFFFull)
+        plain_vertical_in<T, C, std::uint32_t>(run, inter);
+    else
+        plain_vertical_in<T, C, std::uint64_t>(run, inter);
 }
 
 // The kernel of one mode for C = 1 or 3 blurred samples.
@@ -516,8 +534,11 @@ void BlurInternalTyped<T>::typed_apply(const ZGeneralPixelMap* source, const ZIn
     // The cell means, made where the cells are larger than one pixel (or
     // for the masked fill, whose cells weigh by the mask).
     ZGeneralPixelMap reduced;
-    if (o > 1 || mode == km_fill)
+    if (o > 1 || mode == km_fill) {
         reduced.init(f.u, f.v, format);
+        // The reductions leave the fourth sample of colour cells alone.
+        reduced.clear();
+    }
     run.reduced = &reduced;
     if (used_mask) {
         run.mask = used_mask;
