@@ -156,9 +156,14 @@ struct VMultiViewFaceDLib::Models {
     // is component i's filter in it, or -1.
     Detector combined;
     std::vector<int> filter_of;
-    // The pyramid of the picture last loaded.
+    // The pyramid of the picture last loaded, and each component's hits on
+    // it at the threshold it last ran with (a roll that a search runs twice
+    // is scanned once).
     Scanner scanner;
     bool loaded = false;
+    std::vector<std::vector<dlib::rect_detection>> hits;
+    std::vector<double> hits_threshold;
+    std::vector<char> hits_known;
     // The pyramid of the frontal filters' faciness patches, apart from the
     // search's.
     Scanner patch_scanner;
@@ -410,6 +415,10 @@ void run_component(const Scanner& scanner, const Detector& combined, int filter,
 void VMultiViewFaceDLib::load_pyramid(const VImage& image)
 {
     models->loaded = load_scanner(&models->scanner, models->combined, grey_of(image));
+    const std::size_t n = models->components.size();
+    models->hits.assign(n, std::vector<dlib::rect_detection>());
+    models->hits_threshold.assign(n, 0.0);
+    models->hits_known.assign(n, 0);
 }
 
 double VMultiViewFaceDLib::load_full_resolution(const VImage& image)
@@ -442,10 +451,15 @@ void VMultiViewFaceDLib::find_faces_internal(std::vector<dlib::rect_detection>* 
         const VFaceDetectorComponent& c = models->components[i];
         if (!(c.pose_code == pose_code) || c.roll != roll)
             continue;
-        if (models->loaded && models->filter_of[i] >= 0) {
-            std::vector<dlib::rect_detection> own;
-            run_component(models->scanner, models->combined, models->filter_of[i], c.detector.get_overlap_tester(),
-                          static_cast<unsigned long>(i), threshold, &own);
+        if (models->loaded && models->filter_of[i] >= 0 && i < models->hits.size()) {
+            std::vector<dlib::rect_detection>& own = models->hits[i];
+            if (!models->hits_known[i] || models->hits_threshold[i] != threshold) {
+                own.clear();
+                run_component(models->scanner, models->combined, models->filter_of[i],
+                              c.detector.get_overlap_tester(), static_cast<unsigned long>(i), threshold, &own);
+                models->hits_known[i] = 1;
+                models->hits_threshold[i] = threshold;
+            }
             for (dlib::rect_detection d : own) {
                 auto back = [&](long v) { return static_cast<long>((static_cast<double>(v) - offset) / scale); };
                 d.rect = dlib::rectangle(back(d.rect.left()), back(d.rect.top()), back(d.rect.right()),

@@ -53,9 +53,11 @@
 // holds no bank file at all. All points and rectangles are top-down pixels
 // of the image passed. One thread at a time.
 //
-// Pictures of more than s_max_search_pixels are searched at full
-// resolution shrunk to that many pixels, and a picture of one grey level
-// holds no face: nothing is scanned.
+// The full-resolution runs of a picture of more than the working-size cap
+// (set_max_search_pixels; 24 megapixels, a 6000 x 4000 camera picture,
+// unless set) scan it shrunk to that many pixels; a picture of one grey
+// level holds no face and is not scanned. A component's hits on a loaded
+// pyramid are kept for the runs of the same roll that follow.
 //
 // Reading the models takes a moment. The program
 // starts that at launch on a thread of its own (preload); the first

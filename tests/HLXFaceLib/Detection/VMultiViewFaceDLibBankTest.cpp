@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 
 using HLXFaceLib::VFaceDetectorComponent;
@@ -484,7 +485,7 @@ TEST(VMultiViewFaceDLibBank, BadPicturesFindNothing)
 // The face square's upper and lower edge middles lie at the forehead and
 // chin marked by eye (within a quarter of the face length), for the
 // searches that work at the picture's resolution (the marked pictures
-// enlarged twice, as the face markup searches them).
+// enlarged twice, as the face markup searches them, about the face).
 TEST(VMultiViewFaceDLibBank, SearchesPutTheFaceSquareOnForeheadAndChin)
 {
     REQUIRE_MODELS();
@@ -495,9 +496,17 @@ TEST(VMultiViewFaceDLibBank, SearchesPutTheFaceSquareOnForeheadAndChin)
             GTEST_SKIP() << "no sample pictures";
         cv::Mat big;
         cv::resize(cv::imread(path, cv::IMREAD_COLOR), big, cv::Size(), 2.0, 2.0, cv::INTER_LINEAR);
-        const VImage image(big, true);
-        const VPoint2D forehead = m.forehead * 2.0, chin = m.chin * 2.0, mid = (forehead + chin) * 0.5;
-        const double length = dist(forehead, chin);
+        // The face's surroundings, four face lengths wide (at least 320
+        // pixels), at that resolution.
+        const double length = 2.0 * m.length();
+        const int side = std::max(320, static_cast<int>(4.0 * length));
+        const cv::Rect around = cv::Rect(static_cast<int>(2.0 * m.middle().x) - side / 2,
+                                         static_cast<int>(2.0 * m.middle().y) - side / 2, side, side) &
+                                cv::Rect(0, 0, big.cols, big.rows);
+        const VImage image(big(around).clone(), true);
+        const VPoint2D corner(around.x, around.y);
+        const VPoint2D forehead = m.forehead * 2.0 - corner, chin = m.chin * 2.0 - corner;
+        const VPoint2D mid = (forehead + chin) * 0.5;
         struct Search {
             const char* name;
             std::vector<VFaceResult> faces;
@@ -614,6 +623,7 @@ TEST(VMultiViewFaceDLibBank, FacesOfTheHaarCascadeAreFound)
         GTEST_SKIP() << "no Haar cascade (opencv-data)";
     const Mark basketball_left{"basketball1.png", "opencv", VPoint2D(84, 94), VPoint2D(94, 137)};
     const Mark basketball_right{"basketball1.png", "opencv", VPoint2D(520, 68), VPoint2D(527, 127)};
+    std::map<std::string, std::vector<VFaceResult>> searched;
     int compared = 0;
     for (const Mark& m : {astronaut_mark, messi_mark, basketball_left, basketball_right}) {
         const std::string path = path_of(m);
@@ -625,7 +635,10 @@ TEST(VMultiViewFaceDLibBank, FacesOfTheHaarCascadeAreFound)
         std::vector<cv::Rect> haar;
         cascade.detectMultiScale(grey, haar, 1.1, 3, 0, cv::Size(40, 40));
         const VPoint2D mid = m.forehead + m.chin;  // x 2, halved
-        const std::vector<VFaceResult> faces = shared_detector().find_faces_thorough(VImage(big, true), -0.5, -1000);
+        // One search per picture.
+        if (!searched.count(m.file))
+            searched[m.file] = shared_detector().find_faces_thorough(VImage(big, true), -0.5, -1000);
+        const std::vector<VFaceResult>& faces = searched[m.file];
         for (const cv::Rect& h : haar) {
             if (std::abs(h.x + h.width / 2.0 - mid.x) > h.width / 4.0 ||
                 std::abs(h.y + h.height / 2.0 - mid.y) > h.height / 4.0)
