@@ -208,9 +208,10 @@ int hue_distance(int a, int b)
 // into the 16-bit layout gives the value x 257 exactly and hue and
 // saturation within 2 of the 8-bit conversion, into the 8-bit layout the
 // same value. The converter diffuses the error of hue and saturation from
-// 8-bit pictures too, on a saturation scale of 256 d / M: how far its
-// saturation lies from numpy's truncated (max - min) 255 / max is recorded,
-// not held.
+// 8-bit pictures too, on a saturation scale of 256 d / M: its hue and
+// saturation bytes equal the diffusion written out as plain Python loops,
+// for the 8-bit picture and the widened one; how far its saturation lies
+// from numpy's truncated (max - min) 255 / max is recorded, not held.
 TEST(B3PixelOps, HsvAgainstNumpyAndOpenCV)
 {
     std::unique_ptr<ZGeneralPixelMap> pic = astronaut();
@@ -231,7 +232,7 @@ TEST(B3PixelOps, HsvAgainstNumpyAndOpenCV)
         imagingtest::run_reference("tests/Beautifier/PixelOps/hsv_reference.py", input, &error);
     if (ref.empty())
         GTEST_SKIP() << error;
-    ASSERT_EQ(ref.size(), size_t(w * h * 3));
+    ASSERT_EQ(ref.size(), size_t(w * h * 7));
 
     B3PixelOps ops(false);
     // The map covers the frame; the whole frame is converted.
@@ -244,11 +245,11 @@ TEST(B3PixelOps, HsvAgainstNumpyAndOpenCV)
     ZGeneralPixelMap* hsv16to8 = new ZGeneralPixelMap(w, h, zpf_bgra8);
     ops.to_hsv(&wide, hsv16, false, frame, frame);
     ops.to_hsv(&wide, hsv16to8, false, frame, frame);
-    int value_off = 0, sat_off = 0, sat_worst = 0, hue_off = 0, wide_off = 0;
+    int value_off = 0, sat_off = 0, sat_worst = 0, hue_off = 0, wide_off = 0, diffused_off = 0;
     double sat_signed = 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const unsigned char* r = &ref[size_t((y * w + x) * 3)];
+            const unsigned char* r = &ref[size_t((y * w + x) * 7)];
             const unsigned char* p = hsv8->inq_pixel(x, y);
             value_off += p[2] != r[0];
             sat_off += p[1] != r[1];
@@ -264,6 +265,8 @@ TEST(B3PixelOps, HsvAgainstNumpyAndOpenCV)
             const unsigned char* q8 = hsv16to8->inq_pixel(x, y);
             wide_off += v16 != p[2] * 257 || hue_distance(q[0], p[0]) > 2 || std::abs(q[1] - p[1]) > 2 ||
                         q8[2] != p[2] || hue_distance(q8[0], p[0]) > 2 || std::abs(q8[1] - p[1]) > 2;
+            diffused_off += p[0] != r[3] || p[1] != r[4] || q[0] != r[5] || q[1] != r[6] || q8[0] != r[5] ||
+                            q8[1] != r[6];
         }
     RecordProperty("saturation_differing_from_numpy", sat_off);
     RecordProperty("saturation_largest_difference", sat_worst);
@@ -273,6 +276,7 @@ TEST(B3PixelOps, HsvAgainstNumpyAndOpenCV)
     EXPECT_EQ(value_off, 0);
     EXPECT_EQ(hue_off, 0);
     EXPECT_EQ(wide_off, 0);
+    EXPECT_EQ(diffused_off, 0);
     delete hsv8;
     delete hsv16;
     delete hsv16to8;
