@@ -8,6 +8,7 @@
 #include "Source/Modes/KYBodyModeBase.h"
 
 #include <QMouseEvent>
+#include <QEasingCurve>
 #include <QTimeLine>
 
 #include <cmath>
@@ -17,7 +18,7 @@ using HLXVisionLib::VPoint2D;
 KYBodyDrawBrushCursor::KYBodyDrawBrushCursor(KYBodyModeBase* m)
     : QObject(nullptr), fade_timeline(new QTimeLine(1000, this)), mode(m)
 {
-    fade_timeline->setCurveShape(QTimeLine::EaseInCurve);
+    fade_timeline->setEasingCurve(QEasingCurve::InCurve);
     fade_timeline->setUpdateInterval(20);
     connect(fade_timeline, &QTimeLine::valueChanged, this, &KYBodyDrawBrushCursor::fade_cursor_update);
     connect(fade_timeline, &QTimeLine::finished, this, &KYBodyDrawBrushCursor::set_invisible);

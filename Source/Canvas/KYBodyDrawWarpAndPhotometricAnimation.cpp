@@ -10,6 +10,7 @@
 #include "Source/EditModes/KYBodyModeEditBase.h"
 
 #include <QRect>
+#include <QEasingCurve>
 #include <QTimeLine>
 
 #include <algorithm>
@@ -32,7 +33,7 @@ void show_overlays(VQCanvas* canvas, bool visible)
 KYBodyDrawWarpAndPhotometricAnimation::KYBodyDrawWarpAndPhotometricAnimation(KYBodyModeEditBase* m)
     : QObject(nullptr), mode(m), timeline(new QTimeLine(3000, this))
 {
-    timeline->setCurveShape(QTimeLine::SineCurve);
+    timeline->setEasingCurve(QEasingCurve::SineCurve);
     timeline->setLoopCount(0);
     connect(timeline, &QTimeLine::valueChanged, this, &KYBodyDrawWarpAndPhotometricAnimation::draw_frame);
 }

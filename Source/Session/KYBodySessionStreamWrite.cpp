@@ -69,7 +69,9 @@ ZData thumbnail_jpeg(const ImageData* data)
 // whose adjustments cannot be made (no picture).
 void write_neutral_adjustments(ZWStream& out)
 {
-    const std::vector<EditableAdjustement>& values = ImageGlobalEffectsParameters().inq_adjustments();
+    // The parameters live while their list is read.
+    const ImageGlobalEffectsParameters neutral;
+    const std::vector<EditableAdjustement>& values = neutral.inq_adjustments();
     out.put(static_cast<int>(values.size()));
     for (const EditableAdjustement& e : values)
         out.put(static_cast<float>(e.inq_value()));

@@ -16,6 +16,7 @@
 
 #include <QElapsedTimer>
 #include <QTest>
+#include <QEasingCurve>
 #include <QTimeLine>
 
 using HLXVisionLib::VPoint2D;
@@ -89,7 +90,7 @@ TEST(KYBodyDrawCursorTest, BrushSizeFollowsTheFace)
 
     // The time line: one second, ease-in, 20 ms steps.
     EXPECT_EQ(cursor.inq_fade_timeline()->duration(), 1000);
-    EXPECT_EQ(cursor.inq_fade_timeline()->curveShape(), QTimeLine::EaseInCurve);
+    EXPECT_EQ(cursor.inq_fade_timeline()->easingCurve().type(), QEasingCurve::InCurve);
     EXPECT_EQ(cursor.inq_fade_timeline()->updateInterval(), 20);
 }
 

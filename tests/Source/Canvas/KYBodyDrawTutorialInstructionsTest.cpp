@@ -112,14 +112,16 @@ TEST(KYBodyDrawTutorialInstructionsTest, AlignedWithThePictureAtAnyZoomAndPan)
             EXPECT_TRUE(is_red(img.pixel(in))) << inside.x() << "," << inside.y();
             const QPointF towards_centre(inside.x() < 200 ? 30 : 370, inside.y() < 150 ? 30 : 270);
             const QPoint out = view.map(towards_centre).toPoint();
-            if (img.rect().contains(out))
+            if (img.rect().contains(out)) {
                 EXPECT_FALSE(is_red(img.pixel(out)));
+            }
         }
         EXPECT_GE(probed, 1);
         // The bar across the middle: picture (200, 150).
         const QPoint bar = view.map(QPointF(200, 150)).toPoint();
-        if (img.rect().contains(bar))
+        if (img.rect().contains(bar)) {
             EXPECT_GT(qGreen(img.pixel(bar)), 200);
+        }
     }
 }
 

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QEasingCurve>
 #include <QTimeLine>
 #include <QUndoStack>
 
@@ -61,7 +62,7 @@ TEST(KYBodyDrawWarpAndPhotometricAnimationTest, EndlessSineCycle)
     const QTimeLine* line = animation->inq_timeline();
     EXPECT_EQ(line->duration(), 3000);
     EXPECT_EQ(line->loopCount(), 0);
-    EXPECT_EQ(line->curveShape(), QTimeLine::SineCurve);
+    EXPECT_EQ(line->easingCurve().type(), QEasingCurve::SineCurve);
     // (sin(2 pi x - pi / 2) + 1) / 2: before at the ends, after in the middle.
     for (double x : {0.0, 0.125, 0.25, 0.5, 0.75, 1.0})
         EXPECT_NEAR(line->valueForTime(int(std::lround(x * 3000))), (std::sin(2 * M_PI * x - M_PI / 2) + 1) / 2, 1e-3)

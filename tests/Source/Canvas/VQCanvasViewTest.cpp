@@ -184,8 +184,9 @@ TEST(VQCanvasView, EnsureVisibleContainsTheRectangle)
         for (const VPoint2D& c : r.inq_corners())
             EXPECT_LE(c.inq_dist_to_rect(v), 1e-9) << i;
         // And it is tight along one direction when not turned.
-        if (canvas->inq_rotation() == 0.0)
+        if (canvas->inq_rotation() == 0.0) {
             EXPECT_TRUE(std::fabs(v.width - r.width) < 1e-6 || std::fabs(v.height - r.height) < 1e-6) << i;
+        }
     }
     EXPECT_GT(by_height, 5);
     EXPECT_LT(by_height, 35);

@@ -250,8 +250,9 @@ TEST(ConstrainedRegionsModel, OverlapIndicesAgreeWithBoostGeometry)
             for (int i = 0; i < model.inq_region_count(); ++i) {
                 const bool e = std::count(expected.begin(), expected.end(), i) > 0;
                 const bool g = std::count(got.begin(), got.end(), i) > 0;
-                if (!contact[static_cast<size_t>(i)])
+                if (!contact[static_cast<size_t>(i)]) {
                     EXPECT_EQ(e, g) << "round " << round << " query " << q << " region " << i;
+                }
             }
             EXPECT_TRUE(std::is_sorted(got.begin(), got.end()));
             ++compared;

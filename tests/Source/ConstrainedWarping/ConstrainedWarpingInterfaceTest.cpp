@@ -44,8 +44,9 @@ TEST(ConstrainedWarpingInterface, RadiiClampAndSignalOnlyOnChange)
         f.interface.set_brush_radius(s.in);
         EXPECT_EQ(f.interface.inq_brush_radius(), s.stored) << s.in;
         EXPECT_EQ(brush.count() - before, s.signalled ? 1 : 0) << s.in;
-        if (s.signalled)
+        if (s.signalled) {
             EXPECT_EQ(brush.last().at(0).toDouble(), s.stored);
+        }
     }
     f.interface.set_eraser_radius(200.0);
     EXPECT_EQ(f.interface.inq_eraser_radius(), 110.0);

@@ -131,8 +131,9 @@ TEST(KYBodyWarpFixerUndoStream, EveryCommandUndoesAndRedoesTheProjectStream)
         ASSERT_EQ(stack->count(), steps + 1);
         EXPECT_TRUE(s.session()->inq_modified());
         const Bytes p1 = s.stream(false);
-        if (c.patch_command)
+        if (c.patch_command) {
             EXPECT_FALSE(sessiontest::payload_of(p1, 0x2103) == c0);
+        }
         stack->undo();
         EXPECT_TRUE(s.stream(false) == p0) << "undo";
         stack->redo();

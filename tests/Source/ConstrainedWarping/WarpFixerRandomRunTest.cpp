@@ -70,8 +70,9 @@ TEST(WarpFixerRandomRun, SeededEventsKeepModelViewAndUndoConsistent)
             ASSERT_NE(view, nullptr);
             for (int i = 0; i < model->inq_region_count(); ++i) {
                 ConstraintCompositePatch* c = model->inq_composite_patch(i);
-                if (model->is_viewable(i) && !c->is_empty())
+                if (model->is_viewable(i) && !c->is_empty()) {
                     ASSERT_NE(view->inq_composite_patch_view(c), nullptr) << "seed " << seed << " step " << step;
+                }
             }
         }
         key(interface, Qt::Key_Escape);

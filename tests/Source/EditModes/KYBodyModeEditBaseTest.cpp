@@ -196,12 +196,14 @@ TEST(KYBodyModeEditBaseTest, MeshKeyInDeveloperModeAndOutlinesOfAPerson)
         SCOPED_TRACE(i);
         KYBodyDrawCurveSpline* o = mode->inq_curve_overlays()[i];
         const bool expect = curves[i]->curve_valid && curves[i]->inq_bone() && curves[i]->inq_bone()->valid;
-        if (!expect)
+        if (!expect) {
             EXPECT_FALSE(o->m_visible);
+        }
         shown += o->m_visible ? 1 : 0;
         const int bone = b.project()->inq_warped_body_models()->inq_bone_index(static_cast<int>(i));
-        if (bone >= 0)
+        if (bone >= 0) {
             EXPECT_EQ(o->inq_layer(), priorities.inq_priority(bone));
+        }
     }
     EXPECT_GT(shown, 0);
     EXPECT_TRUE(mode->inq_skeleton_overlay()->m_visible);

@@ -473,8 +473,9 @@ TEST(KYBodyModeEditSkinTest, RemovingABlemishFillsItAsOpenCvInpaintDoes)
     // The dab covers the dot.
     for (int y = -3; y <= 3; ++y)
         for (int x = -3; x <= 3; ++x)
-            if (x * x + y * y <= 9)
+            if (x * x + y * y <= 9) {
                 ASSERT_EQ(mask.at<unsigned char>(n - 1 - n / 2 + y, n / 2 + x), 255) << x << "," << y;
+            }
     cv::Mat before(n, n, CV_8UC4);
     for (int r = 0; r < n; ++r)
         std::memcpy(before.ptr(n - 1 - r), patch.inq_row(r), 4 * n);

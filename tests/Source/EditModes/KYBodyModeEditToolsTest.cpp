@@ -174,10 +174,12 @@ TEST(KYBodyModeEditToolsTest, BrushOfEachTool)
         EXPECT_EQ(b->inq_centre(), centre);
         const double largest = r.largest > 0 ? r.largest : b->inq_largest_speed();
         const double smallest = r.smallest > 0 ? r.smallest : b->inq_smallest_speed();
-        if (r.tool != 5)
+        if (r.tool != 5) {
             EXPECT_NEAR(b->inq_effect_speed(), (largest - smallest) * 0.36 + smallest, 1e-15) << r.tool;
-        if (r.tool == 1)
+        }
+        if (r.tool == 1) {
             EXPECT_EQ(static_cast<const MeshBrushWarpMove*>(b.get())->inq_other_end(), previous);
+        }
         if (r.tool == 5) {
             const auto* drag = static_cast<const MeshBrushWarpMoveRigid*>(b.get())->inq_plain_drag_brush();
             ASSERT_NE(drag, nullptr);

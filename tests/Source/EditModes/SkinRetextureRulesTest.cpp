@@ -128,8 +128,9 @@ TEST(SkinRetextureRules, DodgeStaysWithinFullScaleAndBurnAboveZero)
                 const int b = format == zpf_bgra16 ? burnt.inq_row_as<std::uint16_t>(y)[x] : burnt.inq_row(y)[x];
                 EXPECT_GE(d, before);
                 EXPECT_LE(b, before);
-                if (x % 4 != 3 && before == full)
+                if (x % 4 != 3 && before == full) {
                     EXPECT_EQ(d, full);
+                }
             }
     }
     // Other formats are left alone.

@@ -287,8 +287,9 @@ TEST(KYBodyModeMarkupFaceTest, MissingModelAndTinyPicturesFindNoFace)
         s.mode->add_face_at(c.click);
         EXPECT_EQ(s.bodies(), 0);
         EXPECT_EQ(missed->count(), 2);
-        if (!c.model)
+        if (!c.model) {
             EXPECT_EQ(warnings.count("no face detector"), 1);
+        }
         s.mode->missed_face_and_confirmed();
         EXPECT_LE(s.bodies(), 1);
     }

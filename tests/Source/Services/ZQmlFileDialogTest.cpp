@@ -230,7 +230,8 @@ TEST(ZQmlFileDialogTest, AFileAddressStartsInItsFolderWithItsName)
         element.open();
         EXPECT_EQ(QFileInfo(seen_directory).canonicalFilePath(), QFileInfo(folder).canonicalFilePath());
         EXPECT_EQ(seen_name, row.name);
-        if (row.accept)
+        if (row.accept) {
             EXPECT_EQ(element.inq_file_url(), QUrl::fromLocalFile(row.start));
+        }
     }
 }

@@ -204,8 +204,9 @@ TEST_F(SessionDataPacket, CurvePatchesAreOneQuadAndPatchPerCurveAlongItsFrame)
             if (!bone || n < 1)
                 continue;
             // The patch is cut at 8n + 8 by 64 and halved for its Laplacian.
-            if (lap[0] != 0u)
+            if (lap[0] != 0u) {
                 EXPECT_EQ(lap, (std::vector<unsigned int>{32u, static_cast<unsigned>(4 * n + 4), 3u}));
+            }
             // Corners 3 and 4 (V = 0) lie on the bone's line, corners 1 and 2
             // (V = 2) on the curve's side of it.
             const HLXVisionLib::VPoint2D a = bone->inq_vertex1_position(), b = bone->inq_vertex2_position();
@@ -425,8 +426,9 @@ TEST_F(SessionDataPacket, SkeletonPatchesFollowTheirDrawOneSetPerJointAndBoneBut
     const unsigned int expected = skeleton->inq_no_vertices() + skeleton->inq_no_edges() - 3;
     ASSERT_GE(p.size(), 4u);
     EXPECT_EQ(be32(p, 0), expected);
-    if (skeleton->inq_no_vertices() == 16 && skeleton->inq_no_edges() == 15)
+    if (skeleton->inq_no_vertices() == 16 && skeleton->inq_no_edges() == 15) {
         EXPECT_EQ(expected, 28u);
+    }
     // Each set: the rectangle (five float32), the descriptor, then the
     // half-size Laplacian patch of 32 x 32 x 3 (or the empty array).
     EXPECT_GT(p.size(), 4u + expected * (20u + 12u));
@@ -485,8 +487,9 @@ TEST_F(SessionDataPacket, UserIdentifierIsDrawnOnceAndStoredAndTheRunCountWritte
     // The text is NUL-terminated and carries no computer name.
     const std::string text(reinterpret_cast<const char*>(first.data()));
     EXPECT_EQ(text.size() + 1 + 8, first.size());
-    if (text.find("Computer Name:") != std::string::npos)
+    if (text.find("Computer Name:") != std::string::npos) {
         EXPECT_NE(text.find("Computer Name:Processor:"), std::string::npos) << text;
+    }
 }
 
 TEST(SessionDataText, ComputerNameIsCutBetweenItsMarkers)

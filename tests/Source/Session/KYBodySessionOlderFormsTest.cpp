@@ -232,8 +232,9 @@ TEST(KYBodySessionOlderForms, OlderConstraintTypesOpenAndSaveAsTheCurrentOne)
         EXPECT_EQ(types_of(saved), types_of(s.current));
         // Without line patches to leave out, the older record holds all
         // the current one does.
-        if (line_patches == 0)
+        if (line_patches == 0) {
             EXPECT_EQ(payload_of(saved, 0x2103), constraints);
+        }
     }
 }
 

@@ -56,8 +56,9 @@ TEST(KYBodySessionStream, ObjectsInTheirOrderAsAnOutsideReaderWalksThem)
             EXPECT_EQ(o.second, (std::vector<unsigned char>{0, 0, 0, 1, 0, 0, 0, 7}));
         else if (o.first == 0x2200)
             EXPECT_TRUE(o.second.empty()) << "sliders never built are stored as none";
-        else if (o.first == 0x2500)
+        else if (o.first == 0x2500) {
             EXPECT_EQ(o.second, (std::vector<unsigned char>{0}));
+        }
 }
 
 TEST(KYBodySessionStream, WithoutTheImageNoThumbnailAndNoOriginal)

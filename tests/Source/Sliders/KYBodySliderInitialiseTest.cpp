@@ -91,8 +91,9 @@ TEST(KYBodySliderInit, NegativeLimitKeepsAFifthOfEachDistance)
         const double got = init.modify_neg_value(c.given, current, target, mask, "s");
         EXPECT_NEAR(got, c.expected, 1e-12);
         EXPECT_EQ(msg.count(), c.printed ? 1u : 0u);
-        if (c.printed && c.expected == -4)
+        if (c.printed && c.expected == -4) {
             EXPECT_TRUE(msg.has("*************** Decreasing slider s from -5.000000 to -4.000000\n"));
+        }
     }
     // The smallest ratio of the masked enlarged elements wins.
     EXPECT_NEAR(init.modify_neg_value(-5, slidertest::column({10, 10}), slidertest::column({12, 20}),
@@ -234,8 +235,9 @@ TEST(KYBodySliderInit, InitialisedSlidersKeepTheShapeAtTheCentreAndStayInTheirMa
             ++enabled;
             const VArray moved = c->inq_shape_vector_at(V, 1.0) - V;
             for (unsigned int i = 0; i < V.inq_no_elements(); ++i)
-                if (c->element_mask.inq_data_ptr()[i] == 0.0)
+                if (c->element_mask.inq_data_ptr()[i] == 0.0) {
                     ASSERT_EQ(moved.inq_data_ptr()[i], 0.0) << i;
+                }
         }
         EXPECT_GT(enabled, 20);
         const double torso = 1.0 / t.torso_reach;
