@@ -329,6 +329,9 @@ void ImageManipulator::original_ky_points_changed()
     ImageWarper* w = inq_image_warper();
     if (!w || !face_manipulator)
         return;
+    // Face points found or moved after the warper was set up: the persons'
+    // face regions follow them at once.
+    w->update_face_regions();
     ImageWarperFace* face = w->inq_image_meshes().inq_face_warper();
     if (!face)
         return;

@@ -109,7 +109,8 @@ public slots:
     // The face manipulator's warped face points to the face warper.
     void warped_ky_points_changed();
     // Changed original face points and mouth indices to the face warper;
-    // the mesh is rebuilt at the next render.
+    // the mesh is rebuilt at the next render. The persons' face regions
+    // follow their face points at once.
     void original_ky_points_changed();
 
 private:

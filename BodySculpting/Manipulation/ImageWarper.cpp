@@ -10,6 +10,7 @@
 #include "BodySculpting/Model/BodyCurveSet.h"
 #include "BodySculpting/Model/BodyCurveSetPositioner.h"
 #include "BodySculpting/Model/BodyModel.h"
+#include "BodySculpting/Model/BodyModelFace.h"
 #include "BodySculpting/Model/BodyModelProject.h"
 #include "BodySculpting/Model/BodyModels.h"
 #include "BodySculpting/Model/ImageData.h"
@@ -105,8 +106,39 @@ void ImageWarper::initialise(bool force)
 
 void ImageWarper::add_body_constraints()
 {
-    if (project)
-        constraints->add_body_constraints(project->inq_body_models());
+    if (!project)
+        return;
+    constraints->add_body_constraints(project->inq_body_models());
+    face_region_points.clear();
+    if (BodyModels* persons = project->inq_body_models())
+        for (unsigned int i = 0; i < persons->inq_no_body_models(); ++i) {
+            const BodyModel* model = persons->inq_body_model(i);
+            face_region_points.push_back(model && model->inq_face() ? model->inq_face()->inq_feature_points()
+                                                                    : VPoint2DVec());
+        }
+}
+
+void ImageWarper::update_face_regions()
+{
+    BodyModels* persons = project ? project->inq_body_models() : nullptr;
+    if (!persons || !constraints)
+        return;
+    // Persons the interface holds no region row for have not been set up
+    // (initialise adds them) and get none here.
+    const unsigned int n =
+        std::min(persons->inq_no_body_models(), constraints->inq_limb_constraint_indices().inq_no_rows());
+    if (face_region_points.size() < n)
+        face_region_points.resize(n);
+    for (unsigned int i = 0; i < n; ++i) {
+        const BodyModel* model = persons->inq_body_model(i);
+        if (!model || !model->inq_face())
+            continue;
+        const VPoint2DVec points = model->inq_face()->inq_feature_points();
+        if (points.inq_no_points() == 0 || points == face_region_points[i])
+            continue;
+        constraints->update_face_constraint_region(model->inq_face(), static_cast<int>(i));
+        face_region_points[i] = points;
+    }
 }
 
 void ImageWarper::set_mesh_dirty()
@@ -160,6 +192,8 @@ void ImageWarper::set_warp_constraint_manager(ImageWarpConstraintManagerInterfac
         return;
     delete constraints;
     constraints = interface;
+    // The new interface's face regions are its own.
+    face_region_points.clear();
     constraints->set_parameter_interface(parameters);
     connect_constraint_signals();
     if (const std::shared_ptr<VTransform2DConstrainedMLSBase> mls = inq_transform()) {

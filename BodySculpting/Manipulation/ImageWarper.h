@@ -42,6 +42,7 @@
 #include <QObject>
 
 #include <memory>
+#include <vector>
 
 class ZGeneralPixelMap;
 class ZMipMap;
@@ -70,6 +71,11 @@ public:
 
     void initialise(bool force);
     void add_body_constraints();
+    // Every person's face region follows the face points now when they
+    // changed since the region was made (points found or moved after the
+    // warper was set up): the face is protected at once, not only after
+    // the next markup move. Persons without face points keep their region.
+    void update_face_regions();
 
     void set_curves_dirty() { curves_dirty = true; }
     bool inq_curves_mesh_dirty() const { return mesh_dirty || curves_dirty; }
@@ -156,6 +162,8 @@ private:
     bool curves_dirty = true;
     unsigned int mesh_builds = 0;
     unsigned int preprocessings = 0;
+    // Per person, the face points the face region was last made from.
+    std::vector<HLXVisionLib::VPoint2DVec> face_region_points;
 };
 
 }  // namespace BodySculpting

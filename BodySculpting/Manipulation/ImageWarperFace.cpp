@@ -7,7 +7,7 @@
 #include "HLXVisionLib/Base/VThreadPolicy.h"
 
 #include <algorithm>
-#include <map>
+#include <cmath>
 #include <set>
 #include <utility>
 #include <vector>
@@ -18,14 +18,56 @@ namespace BodySculpting {
 
 namespace {
 
-// The first vertex index at each exact position.
-std::map<std::pair<double, double>, unsigned int> first_vertex_at(const VPoint2DVec& vertices)
+// The vertices sorted by x, to find the vertices within a tolerance of a
+// point. The mesh keeps one vertex for points closer than its own
+// tolerance and the face points reach the warper through the face editor's
+// flipped coordinates, so a face point may lie a few ulps off its vertex
+// (11.000000000000007 for 11): an exact match would miss it.
+class VertexLookup
 {
-    std::map<std::pair<double, double>, unsigned int> out;
-    for (unsigned int i = 0; i < vertices.inq_no_points(); ++i)
-        out.emplace(std::make_pair(vertices[i].x, vertices[i].y), i);
-    return out;
-}
+public:
+    explicit VertexLookup(const VPoint2DVec& vertices) : points(vertices)
+    {
+        const unsigned int n = vertices.inq_no_points();
+        double lo_x = 0, hi_x = 0, lo_y = 0, hi_y = 0;
+        order.reserve(n);
+        for (unsigned int i = 0; i < n; ++i) {
+            const VPoint2D& v = vertices[i];
+            order.emplace_back(v.x, i);
+            if (i == 0 || v.x < lo_x)
+                lo_x = v.x;
+            if (i == 0 || v.x > hi_x)
+                hi_x = v.x;
+            if (i == 0 || v.y < lo_y)
+                lo_y = v.y;
+            if (i == 0 || v.y > hi_y)
+                hi_y = v.y;
+        }
+        std::sort(order.begin(), order.end());
+        // The mesh spans the picture: 1e-6 of its larger side.
+        const double extent = std::max(hi_x - lo_x, hi_y - lo_y);
+        tolerance = 1e-6 * (std::isfinite(extent) && extent > 1.0 ? extent : 1.0);
+    }
+
+    // Every vertex within the tolerance of p in x and in y, by index.
+    std::vector<unsigned int> find(const VPoint2D& p) const
+    {
+        std::vector<unsigned int> out;
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            return out;
+        auto it = std::lower_bound(order.begin(), order.end(), std::make_pair(p.x - tolerance, 0u));
+        for (; it != order.end() && it->first <= p.x + tolerance; ++it)
+            if (std::abs(points[it->second].y - p.y) <= tolerance)
+                out.push_back(it->second);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+private:
+    const VPoint2DVec& points;
+    std::vector<std::pair<double, unsigned int>> order;
+    double tolerance = 1e-6;
+};
 
 }  // namespace
 
@@ -95,15 +137,18 @@ void ImageWarperFace::calculate_ky_warp_offsets()
     if (faces == 0 || warped_points.inq_no_points() != faces || n == 0)
         return;
     VPoint2DVec moved = vertices;
-    const auto first = first_vertex_at(vertices);
+    const VertexLookup lookup(vertices);
     // One lookup in the vertex table per point: about a hundred units.
     const int face_team = VParallelTeam(static_cast<long long>(faces) * 100);
+    // The matches are found in parallel and written in point order: points
+    // closer than the tolerance share vertices, the last point winning.
+    std::vector<std::vector<unsigned int>> face_vertices(faces);
 #pragma omp parallel for schedule(static) num_threads(face_team) if (face_team > 1)
-    for (int i = 0; i < static_cast<int>(faces); ++i) {
-        const auto it = first.find(std::make_pair(original_points[i].x, original_points[i].y));
-        if (it != first.end())
-            moved[it->second] = warped_points[i];
-    }
+    for (int i = 0; i < static_cast<int>(faces); ++i)
+        face_vertices[static_cast<size_t>(i)] = lookup.find(original_points[static_cast<unsigned int>(i)]);
+    for (unsigned int i = 0; i < faces; ++i)
+        for (const unsigned int v : face_vertices[i])
+            moved[v] = warped_points[i];
     if (ring_points.inq_no_points() != 0) {
         std::vector<VPoint2D> controls = *fixed_ring.inq_p_points();
         controls.insert(controls.end(), warped_points.inq_p_points()->begin(), warped_points.inq_p_points()->end());
@@ -111,12 +156,13 @@ void ImageWarperFace::calculate_ky_warp_offsets()
         const std::vector<VPoint2D> out = ring_transform->inq_output_mesh_points();
         if (out.size() == ring_points.inq_no_points()) {
             const int ring_team = VParallelTeam(static_cast<long long>(out.size()) * 100);
+            std::vector<std::vector<unsigned int>> ring_vertices(out.size());
 #pragma omp parallel for schedule(static) num_threads(ring_team) if (ring_team > 1)
-            for (int k = 0; k < static_cast<int>(out.size()); ++k) {
-                const auto it = first.find(std::make_pair(ring_points[k].x, ring_points[k].y));
-                if (it != first.end())
-                    moved[it->second] = out[static_cast<size_t>(k)];
-            }
+            for (int k = 0; k < static_cast<int>(out.size()); ++k)
+                ring_vertices[static_cast<size_t>(k)] = lookup.find(ring_points[static_cast<unsigned int>(k)]);
+            for (size_t k = 0; k < out.size(); ++k)
+                for (const unsigned int v : ring_vertices[k])
+                    moved[v] = out[k];
         }
     }
     for (unsigned int i = 0; i < n; ++i)

@@ -13,8 +13,9 @@
 // Inner contour: the convex hull of the face points scaled by 1.5 about its
 // centre; outer contour (the fixed ring) the inner one scaled by the ring
 // scale 3. Grid points on the grid's outer lines and the first four (the
-// corners) are never masked. A vertex takes a face or ring offset only
-// where it lies exactly on that point (the first such vertex).
+// corners) are never masked. A face or ring point gives its offset to
+// every vertex within 1e-6 of the mesh's larger side of it in x and in y:
+// the mesh holds its points only up to rounding.
 #pragma once
 
 #include "HLXVisionLib/Arrays/VArrayInt.h"

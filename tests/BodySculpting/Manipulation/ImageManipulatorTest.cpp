@@ -9,6 +9,7 @@
 #include "BodySculpting/Manipulation/ImageGlobalEffects.h"
 #include "BodySculpting/Manipulation/ImageMeshes.h"
 #include "BodySculpting/Manipulation/ImageRetexturer.h"
+#include "BodySculpting/Manipulation/ImageWarpConstraintManagerInterface.h"
 #include "BodySculpting/Manipulation/ImageWarper.h"
 #include "BodySculpting/Manipulation/ImageWarperFace.h"
 #include "BodySculpting/Model/BodyCurve.h"
@@ -16,6 +17,7 @@
 #include "BodySculpting/Model/BodyCurveSetPositioner.h"
 #include "BodySculpting/Estimation/SkinMap.h"
 #include "BodySculpting/Model/BodyModel.h"
+#include "BodySculpting/Model/BodyModelFace.h"
 #include "BodySculpting/Model/BodyModelProject.h"
 #include "BodySculpting/Model/ImageData.h"
 #include "BodySculpting/Model/Skeleton.h"
@@ -38,6 +40,7 @@
 
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -504,4 +507,71 @@ TEST(ImageAnimation, FrameSize)
         EXPECT_NEAR(frame.height, c.h * c.scale, 1e-9) << c.w;
     }
     EXPECT_TRUE(ImageAnimation::save_animation(nullptr, nullptr, VString(""), 0, 10).inq_is_empty());
+}
+
+// Face points found after the warper was set up (the face finder's points
+// reach the person's face and then the slot): the person's face region
+// follows them at once, as a warper set up with the points in place has
+// it, and not only after the next markup move. The same points again leave
+// the regions alone; moved points move the region.
+TEST(ImageManipulator, FacePointsFoundLateProtectTheFaceAtOnce)
+{
+    warptest::WarpDefaultsGuard guard;
+    QTemporaryDir dir;
+    auto project = astronaut_project(false, true, &dir);
+    ASSERT_NE(project, nullptr) << "astronaut.png (python3-skimage) is missing";
+    ImageManipulator m(project.get());
+    ImageWarper* warper = m.inq_image_warper();
+    ASSERT_NE(warper, nullptr);
+    warper->initialise(false);
+    warper->apply_curve_transformation();
+    ASSERT_NE(m.inq_face_manipulator(), nullptr);
+    BodyModelFace* face = project->inq_body_model(0)->inq_face();
+    ASSERT_NE(face, nullptr);
+    ImageWarpConstraintManagerInterface* constraints = warper->inq_warp_constraint_manager_interface();
+    ASSERT_NE(constraints, nullptr);
+
+    // The region of person 0, as an image; empty without one.
+    auto region_map = [](const ImageWarpConstraintManagerInterface* c) {
+        const double slot = c->inq_limb_constraint_indices().inq_new(0, 0);
+        if (slot < 0 || slot >= c->inq_no_constraints())
+            return VImage();
+        const auto region = c->inq_constraint(static_cast<int>(slot));
+        return region ? region->inq_char_compressed_brush_constraint_map().reconstruct_image() : VImage();
+    };
+    const VImage before = region_map(constraints);
+
+    // A face around the face rectangle's centre, as found by eye-sized
+    // steps: a hexagon of a third of the rectangle's width.
+    auto hexagon = [face](double dx) {
+        const VRect r = face->inq_face_rect();
+        VPoint2DVec p;
+        for (int k = 0; k < 6; ++k)
+            p.push_back(VPoint2D(r.center.x + dx + r.width / 3 * std::cos(k * M_PI / 3),
+                                 r.center.y + r.width / 3 * std::sin(k * M_PI / 3)));
+        return p;
+    };
+    for (const double dx : {0.0, 6.0}) {
+        SCOPED_TRACE(dx);
+        project->inq_body_model(0)->set_face_feature_points(hexagon(dx));
+        m.original_ky_points_changed();
+        const VImage now = region_map(constraints);
+        ASSERT_GT(now.inq_no_elements(), 0u) << "the face has no region";
+
+        // The reference: a warper set up with the points already there.
+        ImageManipulator reference(project.get());
+        ImageWarper* fresh = reference.inq_image_warper();
+        ASSERT_NE(fresh, nullptr);
+        fresh->initialise(false);
+        const VImage expected = region_map(fresh->inq_warp_constraint_manager_interface());
+        ASSERT_GT(expected.inq_no_elements(), 0u);
+        EXPECT_TRUE(now == expected);
+        EXPECT_FALSE(now == before);
+    }
+    // The same points again: no region is made or replaced.
+    const int count = constraints->inq_no_constraints();
+    const VImage kept = region_map(constraints);
+    m.original_ky_points_changed();
+    EXPECT_EQ(constraints->inq_no_constraints(), count);
+    EXPECT_TRUE(region_map(constraints) == kept);
 }

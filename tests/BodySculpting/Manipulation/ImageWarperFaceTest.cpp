@@ -3,12 +3,17 @@
 // map computed in numpy.
 #include "BodySculpting/Manipulation/ImageWarperFace.h"
 
+#include "HLXVisionLib/Geometry/VContour.h"
+#include "HLXVisionLib/Geometry/VContourVec.h"
 #include "HLXVisionLib/Geometry/VMesh.h"
 #include "HLXVisionLib/Geometry/VRect.h"
 #include "tests/BodySculpting/Manipulation/WarpTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <opencv2/imgcodecs.hpp>
+
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -173,4 +178,99 @@ TEST(ImageWarperFaceTest, MouthContoursAndPoints)
     const VPoint2DVec m = f.inq_mouth_points();
     EXPECT_EQ(m.inq_no_points(), 6u);
     EXPECT_TRUE(m[5] == s.face[5]);
+}
+
+// The mesh the image meshes build over messi5.jpg (548 x 342) for a face
+// marked up on it: the 40-per-short-side rounded grid masked by the face
+// warper, the person's face points (the markup, added first), the face
+// warper's points, their hull and the two outer mouth contours as edges.
+// The warper's points are the markup carried through the face editor's
+// flipped rows (y to 342 - y and back), so several lie an ulp off the
+// markup's vertex, which the mesh keeps for both; every face point and
+// every ring point still moves its vertex.
+TEST(ImageWarperFaceTest, FacePointsMoveTheirVerticesOnAMeshOfAPhotograph)
+{
+    const std::string picture = visiontest::opencv_sample("messi5.jpg");
+    const cv::Mat image = picture.empty() ? cv::Mat() : cv::imread(picture);
+    if (image.empty())
+        GTEST_SKIP() << "messi5.jpg (opencv-doc) is not installed";
+    const VRect rect(image.cols, image.rows);
+    const double h = image.rows;
+    // The face as placed by eye on the photograph: brows, eyes, nose tip,
+    // mouth corners, lips, cheeks and chin.
+    const VPoint2DVec markup(std::vector<VPoint2D>{
+        {235.0, 104.7}, {251.7, 103.8}, {237.5, 108.8}, {251.7, 107.6}, {245.0, 118.8}, {240.4, 123.8},
+        {245.0, 122.6}, {249.2, 123.4}, {245.0, 127.2}, {222.5, 121.3}, {255.4, 118.0}, {245.8, 131.3}});
+    VPoint2DVec face;
+    for (unsigned int i = 0; i < markup.inq_no_points(); ++i)
+        face.push_back(VPoint2D(markup[i].x, h - (h - markup[i].y)));
+    const VPoint2DVec grid = VPoint2DVec::grid_points_vector(rect, 40).inq_round();
+
+    VMesh mesh;
+    ImageWarperFace f(&mesh);
+    f.set_original_ky_mesh_points(face);
+    VArrayInt outer_mouth(1, 6);
+    const int mouth[6] = {5, 6, 7, 5, 8, 7};
+    for (unsigned int k = 0; k < 6; ++k)
+        outer_mouth.set(k, mouth[k]);
+    f.set_outer_mouth_indices(outer_mouth);
+    const VArrayInt mask = f.inq_valid_grid_points_mask(grid);
+    VPoint2DVec kept;
+    for (unsigned int i = 4; i < grid.inq_no_points(); ++i)
+        if (mask.inq_data_ptr()[i])
+            kept.push_back(grid[i]);
+    ASSERT_LT(kept.inq_no_points() + 4, grid.inq_no_points()) << "the face dropped no grid point";
+    mesh.init(rect);
+    mesh.add_points(kept);
+    mesh.add_points(markup);
+    mesh.add_points(face);
+    mesh.add_contour(VContour(*face.inq_convex_hull().points.inq_p_points(), true));
+    mesh.add_contours(f.inq_original_outer_mouth_contours());
+    mesh.update_if_necessary();
+    const VPoint2DVec vertices = mesh.inq_point_vec();
+    ASSERT_GT(vertices.inq_no_points(), kept.inq_no_points());
+
+    // The vertices of a point: those within the tolerance, found here by
+    // brute force.
+    const double tolerance = 1e-6 * std::max(rect.width, rect.height);
+    auto at = [&](const VPoint2D& p) {
+        std::vector<unsigned int> out;
+        for (unsigned int v = 0; v < vertices.inq_no_points(); ++v)
+            if (std::abs(vertices[v].x - p.x) <= tolerance && std::abs(vertices[v].y - p.y) <= tolerance)
+                out.push_back(v);
+        return out;
+    };
+    int off_by_bits = 0;
+    for (unsigned int i = 0; i < face.inq_no_points(); ++i) {
+        const std::vector<unsigned int> v = at(face[i]);
+        ASSERT_FALSE(v.empty()) << "face point " << i << " has no vertex";
+        bool exact = false;
+        for (const unsigned int k : v)
+            exact = exact || vertices[k] == face[i];
+        off_by_bits += !exact;
+    }
+    RecordProperty("face_points_off_their_vertex", off_by_bits);
+    ASSERT_GT(off_by_bits, 0) << "no face point lies off its vertex: the fixture shows nothing";
+
+    // The face moved by (2.5, -1.5): every face vertex by exactly that.
+    const VPoint2DVec moved = face + VPoint2D(2.5, -1.5);
+    f.set_warped_ky_mesh_points(moved);
+    const VPoint2DVec& off = f.inq_mesh_points_offset_face_warp();
+    ASSERT_EQ(off.inq_no_points(), vertices.inq_no_points());
+    for (unsigned int i = 0; i < face.inq_no_points(); ++i)
+        for (const unsigned int v : at(face[i])) {
+            EXPECT_NEAR(vertices[v].x + off[v].x, moved[i].x, 1e-9) << "face point " << i;
+            EXPECT_NEAR(vertices[v].y + off[v].y, moved[i].y, 1e-9) << "face point " << i;
+        }
+    // Ring points in the mesh (outside the masked inner region) move with
+    // the ring: not by zero, since the whole face moved.
+    const VPoint2DVec& ring = f.inq_ring_points();
+    int ring_moved = 0, ring_in_mesh = 0;
+    for (unsigned int k = 0; k < ring.inq_no_points(); ++k)
+        for (const unsigned int v : at(ring[k])) {
+            ++ring_in_mesh;
+            ring_moved += std::hypot(off[v].x, off[v].y) > 1e-3;
+        }
+    ASSERT_GT(ring_in_mesh, 10);
+    EXPECT_EQ(ring_moved, ring_in_mesh);
 }
