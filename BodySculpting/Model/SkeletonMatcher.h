@@ -17,7 +17,13 @@
 // the curve statistics push any distance below 0.1 to the far end of their
 // weighting, which is where such a body belongs, and a 0 never turns their
 // Gaussian into NaN. inq_closest passes over candidates it cannot measure.
-// One thread at a time.
+//
+// Threads: the skeletons passed in are only read (the walk that builds the
+// table keeps its marks to itself), so matchers on several threads may
+// measure the same skeletons at once, and the const alignments may run on
+// one matcher from any number of threads. A matcher's distance queries
+// fill its table and work skeleton: one thread at a time per matcher (give
+// each thread its own copy).
 #pragma once
 
 #include "BodySculpting/Model/Skeleton.h"

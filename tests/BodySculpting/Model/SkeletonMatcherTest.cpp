@@ -20,6 +20,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 using BodySculpting::Skeleton;
@@ -409,4 +410,56 @@ TEST(SkeletonMatcher, DistancesAndClosestOverACurveSet)
     EXPECT_EQ(m.inq_closest(&a, {&none, &far, &near}, scene->set.get()), 2u);
     EXPECT_EQ(m.inq_closest(&a, {&none}, scene->set.get()), 0u);
     EXPECT_TRUE(has_text(msg, "SkeletonMatcher::inq_closest -- no candidate"));
+}
+
+// Skeletons that no thread changes are only read: matchers on two threads
+// measuring the same query and candidates (each matcher's first walk over
+// the query's joints builds its table) and one matcher aligning on both
+// threads through its const path give the answers of one thread.
+TEST(SkeletonMatcher, TwoThreadsOnSharedSkeletonsGiveOneThreadsAnswers)
+{
+    std::mt19937 rng(43);
+    const Skeleton query = bodytest::jittered_skeleton(rng, 25);
+    std::vector<Skeleton> pool;
+    for (int k = 0; k < 6; ++k)
+        pool.push_back(transformed(bodytest::jittered_skeleton(rng, 25), 0.4 * k, 0.8 + 0.1 * k, 5.0 * k, -3.0 * k));
+    std::vector<const Skeleton*> others;
+    for (const Skeleton& s : pool)
+        others.push_back(&s);
+    const std::vector<std::vector<int>> lists = {kLeftArm, kSpine, {10, 11, 12, 13, 14, 15}};
+    const SkeletonMatcher aligner;
+
+    // Per round: every list's distances, then the aligned joints.
+    auto answers = [&](const SkeletonMatcher& shared) {
+        std::vector<double> out;
+        for (const std::vector<int>& joints : lists) {
+            SkeletonMatcher fresh;
+            for (const Skeleton* o : others)
+                out.push_back(fresh.inq_distance(&query, o, joints));
+            const Skeleton moved = shared.align_similarity(&query, others[1], joints);
+            for (unsigned int j = 0; j < moved.inq_no_vertices(); ++j) {
+                out.push_back(moved.inq_vertex(j)->position.x);
+                out.push_back(moved.inq_vertex(j)->position.y);
+            }
+        }
+        return out;
+    };
+    const std::vector<double> expected = answers(aligner);
+    ASSERT_FALSE(expected.empty());
+    for (size_t i = 0; i < lists.size() * others.size(); i += others.size())
+        ASSERT_GT(expected[i], 0.0);
+
+    constexpr int rounds = 300;
+    std::vector<int> mismatches(2, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([&, t] {
+            for (int r = 0; r < rounds; ++r)
+                if (answers(aligner) != expected)
+                    ++mismatches[static_cast<size_t>(t)];
+        });
+    for (std::thread& th : threads)
+        th.join();
+    EXPECT_EQ(mismatches[0], 0);
+    EXPECT_EQ(mismatches[1], 0);
 }
