@@ -427,3 +427,75 @@ TEST_F(KYBodyDrawSkeletonTest, EditOverlayDiscsRingAndShadow)
     EXPECT_TRUE(near_colour(pixel(img, 130 + 9, 170), elbow, 60));
     EXPECT_EQ(pixel(img, 130 + 14, 170).alpha(), 0);
 }
+
+// The chest label on its own: the label of the side the torso shows
+// ("chest", or "back" when flipped) drawn as its text document draws
+// itself, centred on the torso's centre and hanging below it; while joints
+// are being placed, only once the placement has reached the chest's step;
+// a missing document draws nothing.
+TEST_F(KYBodyDrawSkeletonTest, ChestLabelIsItsDocumentCentredBelowTheTorso)
+{
+    // What the document draws at the offset, painted by Qt directly.
+    auto expected = [](QTextDocument* doc, const VPoint2D& at) {
+        QImage img = blank(400, 400);
+        QPainter painter(&img);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setRenderHint(QPainter::TextAntialiasing, true);
+        const QPoint a(int(std::floor(at.x + 0.5)), int(std::floor(at.y + 0.5)));
+        painter.translate(static_cast<int>(a.x() - 0.5 * doc->textWidth()), a.y());
+        doc->drawContents(&painter);
+        painter.end();
+        return img;
+    };
+    auto chest_label = [](Overlay& o) {
+        QImage img = blank(400, 400);
+        QPainter painter(&img);
+        o.draw->draw_chest_label(painter, QTransform());
+        painter.end();
+        return img;
+    };
+    auto drawn = [](const QImage& img) {
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                n += qAlpha(img.pixel(x, y)) > 0;
+        return n;
+    };
+    for (bool flipped : {false, true}) {
+        SCOPED_TRACE(flipped ? "back" : "chest");
+        Overlay o;
+        if (flipped) {
+            o.draw->skeleton.set_vertex_position(6, VPoint2D(250, 110));
+            o.draw->skeleton.set_vertex_position(3, VPoint2D(150, 110));
+        }
+        ASSERT_EQ(o.draw->inq_chest_flipped(), flipped);
+        QTextDocument* doc = o.draw->chest_labels[flipped ? 1 : 0];
+        ASSERT_NE(doc, nullptr);
+        const VPoint2D centre = o.draw->inq_chest_posn();
+        const QImage got = chest_label(o);
+        EXPECT_GT(drawn(got), 20);
+        EXPECT_TRUE(got == expected(doc, centre));
+        // Nothing above the torso's centre.
+        for (int y = 0; y < int(centre.y) - 1; ++y)
+            for (int x = 0; x < 400; ++x)
+                ASSERT_EQ(qAlpha(got.pixel(x, y)), 0) << x << "," << y;
+    }
+    // Placing the joints: drawn from the chest's step on.
+    const int chest_step = KYBodyDrawSkeleton::placement_step[3];
+    for (int joint = 0; joint < KYBodyDrawSkeleton::no_joints; ++joint) {
+        Overlay o;
+        o.draw->placing = true;
+        o.draw->set_current_vertex(joint);
+        const bool shown = KYBodyDrawSkeleton::placement_step[joint] >= chest_step;
+        EXPECT_EQ(drawn(chest_label(o)) > 0, shown) << "joint " << joint;
+    }
+    Overlay none;
+    none.draw->placing = true;
+    none.draw->set_current_vertex(-1);
+    EXPECT_EQ(drawn(chest_label(none)), 0);
+    QImage img = blank(400, 400);
+    QPainter painter(&img);
+    none.draw->draw_chest_label(nullptr, VPoint2D(200, 200), painter, QTransform(), QColor(30, 30, 30, 21));
+    painter.end();
+    EXPECT_EQ(drawn(img), 0);
+}
