@@ -583,30 +583,45 @@ TEST(VMultiViewFaceDLibBank, AMirroredFaceHasTheOppositeYawClass)
     EXPECT_NEAR(b->detector_yaw, -a->detector_yaw, 1e-12);
 }
 
+namespace {
+
+struct FacelessPicture {
+    const char* file;
+    const char* package;
+};
+
+class VMultiViewFaceDLibBankFaceless : public testing::TestWithParam<FacelessPicture>
+{
+};
+
+}  // namespace
+
 // Pictures without a face: a cat, fruit, a coffee cup, a house and a
 // building give no face to the frontal searches at their thresholds.
-TEST(VMultiViewFaceDLibBank, PicturesWithoutFacesGiveNone)
+TEST_P(VMultiViewFaceDLibBankFaceless, PicturesWithoutFacesGiveNone)
 {
     REQUIRE_MODELS();
-    struct Picture {
-        const char* file;
-        bool skimage;
-    };
-    const Picture pictures[] = {{"chelsea.png", true}, {"coffee.png", true}, {"fruits.jpg", false},
-                                {"home.jpg", false},   {"building.jpg", false}};
-    int looked = 0;
-    for (const Picture& p : pictures) {
-        const std::string path = p.skimage ? visiontest::skimage_sample(p.file) : visiontest::opencv_sample(p.file);
-        if (path.empty())
-            continue;
-        const VImage image = picture(path);
-        EXPECT_TRUE(shared_detector().find_faces_dlib(image, 0.0).empty()) << p.file;
-        EXPECT_TRUE(shared_detector().find_faces_mview(image, -0.25).empty()) << p.file;
-        ++looked;
-    }
-    if (looked == 0)
-        GTEST_SKIP() << "no sample pictures";
+    const FacelessPicture& p = GetParam();
+    const std::string path = path_of(p.file, p.package);
+    if (path.empty())
+        GTEST_SKIP() << "no " << p.file;
+    const VImage image = picture(path);
+    EXPECT_TRUE(shared_detector().find_faces_dlib(image, 0.0).empty()) << p.file;
+    EXPECT_TRUE(shared_detector().find_faces_mview(image, -0.25).empty()) << p.file;
 }
+
+INSTANTIATE_TEST_SUITE_P(Pictures, VMultiViewFaceDLibBankFaceless,
+                         testing::Values(FacelessPicture{"chelsea.png", "skimage"},
+                                         FacelessPicture{"coffee.png", "skimage"},
+                                         FacelessPicture{"fruits.jpg", "opencv"},
+                                         FacelessPicture{"home.jpg", "opencv"},
+                                         FacelessPicture{"building.jpg", "opencv"}),
+                         [](const testing::TestParamInfo<FacelessPicture>& info) {
+                             std::string name;
+                             for (const char* c = info.param.file; *c && *c != '.'; ++c)
+                                 name += *c;
+                             return name;
+                         });
 
 // Every face OpenCV's Haar frontal cascade finds on the marked pictures
 // (enlarged twice, as the face markup searches them) is a face of the

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 
@@ -385,31 +386,56 @@ INSTANTIATE_TEST_SUITE_P(Turns, VMultiViewFaceDLibVerifyTurns,
                                          TurnCase{&swapped_mark, -30.0}),
                          turn_name);
 
+namespace {
+
+class VMultiViewFaceDLibVerifyMirrored : public testing::TestWithParam<const Mark*>
+{
+};
+
+// The letters and digits of a file name before its extension.
+std::string file_stem(const char* file)
+{
+    std::string name;
+    for (const char* c = file; *c && *c != '.'; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c)))
+            name += *c;
+    return name;
+}
+
+std::string mirrored_name(const testing::TestParamInfo<const Mark*>& info)
+{
+    return file_stem(info.param->file);
+}
+
+}  // namespace
+
 // Mirrored left to right, a face keeps its place (mirrored) and its yaw
 // class turns to the opposite one (a frontal face stays frontal).
-TEST(VMultiViewFaceDLibVerify, AMirroredFaceHasTheOppositeYawModel)
+TEST_P(VMultiViewFaceDLibVerifyMirrored, AMirroredFaceHasTheOppositeYawModel)
 {
     REQUIRE_FACE_BOXES();
-    for (const Mark* m : {&astronaut_mark, &swapped_mark, &lena_mark}) {
-        const std::string path = path_of(*m);
-        if (path.empty())
-            continue;
-        const cv::Mat bgr = cv::imread(path, cv::IMREAD_COLOR);
-        cv::Mat mirrored;
-        cv::flip(bgr, mirrored, 1);
-        const VPoint2D mid = m->middle(), mirrored_mid(bgr.cols - mid.x, mid.y);
-        const auto plain = shared_detector().find_faces_mview_verify(VImage(bgr, true), -0.25, 0.0, true);
-        const auto flipped = shared_detector().find_faces_mview_verify(VImage(mirrored, true), -0.25, 0.0, true);
-        const VFaceResult* a = nearest(plain, mid);
-        const VFaceResult* b = nearest(flipped, mirrored_mid);
-        ASSERT_NE(a, nullptr) << m->file;
-        ASSERT_NE(b, nullptr) << m->file;
-        EXPECT_LT(dist(a->rect.center, mid), 0.25 * m->length()) << m->file;
-        EXPECT_LT(dist(b->rect.center, mirrored_mid), 0.25 * m->length()) << m->file;
-        std::printf("[ figure   ] %s: yaw class %d, mirrored %d\n", m->file, a->yaw_model, b->yaw_model);
-        EXPECT_EQ(b->yaw_model, -a->yaw_model) << m->file;
-    }
+    const Mark* m = GetParam();
+    const std::string path = path_of(*m);
+    if (path.empty())
+        GTEST_SKIP() << "no " << m->file;
+    const cv::Mat bgr = cv::imread(path, cv::IMREAD_COLOR);
+    cv::Mat mirrored;
+    cv::flip(bgr, mirrored, 1);
+    const VPoint2D mid = m->middle(), mirrored_mid(bgr.cols - mid.x, mid.y);
+    const auto plain = shared_detector().find_faces_mview_verify(VImage(bgr, true), -0.25, 0.0, true);
+    const auto flipped = shared_detector().find_faces_mview_verify(VImage(mirrored, true), -0.25, 0.0, true);
+    const VFaceResult* a = nearest(plain, mid);
+    const VFaceResult* b = nearest(flipped, mirrored_mid);
+    ASSERT_NE(a, nullptr) << m->file;
+    ASSERT_NE(b, nullptr) << m->file;
+    EXPECT_LT(dist(a->rect.center, mid), 0.25 * m->length()) << m->file;
+    EXPECT_LT(dist(b->rect.center, mirrored_mid), 0.25 * m->length()) << m->file;
+    std::printf("[ figure   ] %s: yaw class %d, mirrored %d\n", m->file, a->yaw_model, b->yaw_model);
+    EXPECT_EQ(b->yaw_model, -a->yaw_model) << m->file;
 }
+
+INSTANTIATE_TEST_SUITE_P(Pictures, VMultiViewFaceDLibVerifyMirrored,
+                         testing::Values(&astronaut_mark, &swapped_mark, &lena_mark), mirrored_name);
 
 namespace {
 
@@ -421,11 +447,7 @@ struct SessionPicture {
 
 std::string session_name(const testing::TestParamInfo<SessionPicture>& info)
 {
-    std::string name;
-    for (const char* c = info.param.file; *c && *c != '.'; ++c)
-        if (std::isalnum(static_cast<unsigned char>(*c)))
-            name += *c;
-    return name;
+    return file_stem(info.param.file);
 }
 
 class VMultiViewFaceDLibVerifySessions : public testing::TestWithParam<SessionPicture>
