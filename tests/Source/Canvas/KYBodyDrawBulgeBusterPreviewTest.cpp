@@ -6,7 +6,9 @@
 #include "tests/Source/Canvas/BulgePreviewTestSupport.h"
 
 #include "HLXVisionLib/Curves/VCubicSplineCurve2D.h"
+#include "HLXVisionLib/Geometry/VMesh.h"
 #include "HLXVisionLib/Graphs/VPartition.h"
+#include "HLXVisionLib/Warping/VTransform2DConstrainedMLSAff.h"
 #include "Source/Canvas/VQCubicSplineCurveDraw.h"
 #include "Source/Canvas/VQImageRegionDraw.h"
 #include "Source/Canvas/VQSquareCornerCursor.h"
@@ -730,4 +732,62 @@ TEST(KYBodyDrawBulgeBusterPreviewTest, TimeLinesDriveTheCurveAndTheWarp)
     const double reached = p.warp_amount;
     QTest::qWait(60);
     EXPECT_EQ(p.warp_amount, reached) << "the release stops the warp";
+}
+
+// The two steps a press runs, called on their own: the warp preview builds
+// nothing without a magnified picture or without a bulge; over a shown
+// bulge the magnified square is rendered afresh (picture and map of one
+// size, the map in the picture's pixel layout) and the warp preview then
+// builds its mesh, transform and a warped map of the magnified map's size
+// that starts as the magnified picture itself.
+TEST(KYBodyDrawBulgeBusterPreviewTest, ZoomedRegionAndWarpPreviewStepByStep)
+{
+    PreviewFixture f;
+    ASSERT_NE(f.preview, nullptr);
+    KYBodyDrawBulgeBusterPreview& p = *f.preview;
+    auto nothing_built = [&p] { return !p.mesh && !p.warp_transform && !p.warped_pixmap; };
+    auto forget_build = [&p] {
+        p.mesh.reset();
+        p.warp_transform.reset();
+        p.warped_pixmap.reset();
+    };
+
+    f.hover(VPoint2D(900, 80));
+    ASSERT_FALSE(p.inq_has_bulge());
+    forget_build();
+    EXPECT_FALSE(p.initialise_warp_preview()) << "no bulge";
+    EXPECT_TRUE(nothing_built());
+
+    f.hover(f.middle_of(f.longest_contour()));
+    ASSERT_TRUE(p.inq_has_bulge());
+    // (The preview always holds its picture object; emptied here.)
+    p.zoomed_pixmap.reset();
+    *p.zoomed_image = QImage();
+    forget_build();
+    EXPECT_FALSE(p.initialise_warp_preview()) << "no magnified picture";
+    EXPECT_TRUE(nothing_built());
+
+    p.render_zoomed_region();
+    ASSERT_NE(p.zoomed_pixmap, nullptr);
+    ASSERT_FALSE(p.zoomed_image->isNull());
+    EXPECT_GT(p.zoomed_pixmap->inq_width(), 10);
+    EXPECT_EQ(p.zoomed_image->width(), p.zoomed_pixmap->inq_width());
+    EXPECT_EQ(p.zoomed_image->height(), p.zoomed_pixmap->inq_height());
+
+    ASSERT_TRUE(p.initialise_warp_preview());
+    ASSERT_NE(p.mesh, nullptr);
+    ASSERT_NE(p.warp_transform, nullptr);
+    ASSERT_NE(p.warped_pixmap, nullptr);
+    EXPECT_GT(p.mesh->inq_no_vertices(), 4u);
+    EXPECT_EQ(p.warped_pixmap->inq_width(), p.zoomed_pixmap->inq_width());
+    EXPECT_EQ(p.warped_pixmap->inq_height(), p.zoomed_pixmap->inq_height());
+    p.update_warped_preview(0.0);
+    const QImage start = ZQImageFuncs::toQImage(*p.warped_pixmap);
+    const QImage zoomed = ZQImageFuncs::toQImage(*p.zoomed_pixmap);
+    ASSERT_EQ(start.size(), zoomed.size());
+    long differing = 0;
+    for (int y = 0; y < start.height(); ++y)
+        for (int x = 0; x < start.width(); ++x)
+            differing += std::abs(qGray(start.pixel(x, y)) - qGray(zoomed.pixel(x, y))) > 2;
+    EXPECT_LT(differing, start.width() * start.height() / 100) << "the warp starts at the identity";
 }
