@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#include <emmintrin.h>
 
 namespace IrisDetector {
 
@@ -45,12 +48,20 @@ void sobel_rows(const cv::Mat& grey, Store store)
         const uchar* up = grey.ptr<uchar>(std::max(r - 1, 0));
         const uchar* mid = grey.ptr<uchar>(r);
         const uchar* dn = grey.ptr<uchar>(std::min(r + 1, rows - 1));
-        for (int c = 0; c < cols; ++c) {
-            const int l = std::max(c - 1, 0), rr = std::min(c + 1, cols - 1);
+        if (cols == 0)
+            continue;
+        auto at = [&](int c, int l, int rr) {
             const int gx = (up[rr] + 2 * mid[rr] + dn[rr]) - (up[l] + 2 * mid[l] + dn[l]);
             const int gy = (dn[l] + 2 * dn[c] + dn[rr]) - (up[l] + 2 * up[c] + up[rr]);
             store(r, c, gx, gy);
-        }
+        };
+        // The end columns replicate their neighbour; the inner ones need no
+        // clamping.
+        at(0, 0, std::min(1, cols - 1));
+        for (int c = 1; c + 1 < cols; ++c)
+            at(c, c - 1, c + 1);
+        if (cols > 1)
+            at(cols - 1, cols - 2, cols - 1);
     }
 }
 
@@ -268,25 +279,59 @@ void EdgeFeatures::calculateEdges(const cv::Mat& image, cv::Mat& edges, double w
     field.create(rows + 1, cols + 1, CV_32FC2);
     const double w[3] = {weight0, 1.0 - weight0 - weight2, weight2};
     const int team = VParallelTeam(static_cast<long long>(rows) * cols * 16);
-#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
-    for (int i = 0; i < rows - 1; ++i) {
-        const uchar* a = image.ptr<uchar>(i);
-        const uchar* b = image.ptr<uchar>(i + 1);
-        cv::Vec2f* out = field.ptr<cv::Vec2f>(i + 1);
-        for (int j = 0; j < cols - 1; ++j) {
-            double u = 0, v = 0;
-            for (int c = 0; c < 3; ++c) {
-                const int p00 = a[3 * j + c], p01 = a[3 * j + 3 + c];
-                const int p10 = b[3 * j + c], p11 = b[3 * j + 3 + c];
+    // Per block and channel the doubled-angle unit vector times the block's
+    // gradient length, (dx^2 - dy^2, 2 dx dy) / |(dx, dy)|, two at a time
+    // (correctly rounded square roots and divisions, as the scalar ones).
+    // A flat block divides 0 by 1, which adds the same 0 as skipping it.
+    const int n = 3 * (cols - 1);
+#pragma omp parallel num_threads(team) if (team > 1)
+    {
+        std::vector<int> diff(3 * static_cast<size_t>(n) + 3);
+        std::vector<double> along(2 * static_cast<size_t>(n) + 2);
+        int* num_u = diff.data();
+        int* num_v = diff.data() + n + 1;
+        int* num_q = diff.data() + 2 * (n + 1);
+        double* part_u = along.data();
+        double* part_v = along.data() + n + 1;
+#pragma omp for schedule(static)
+        for (int i = 0; i < rows - 1; ++i) {
+            const uchar* a = image.ptr<uchar>(i);
+            const uchar* b = image.ptr<uchar>(i + 1);
+            cv::Vec2f* out = field.ptr<cv::Vec2f>(i + 1);
+            for (int e = 0; e < n; ++e) {
+                const int p00 = a[e], p01 = a[e + 3];
+                const int p10 = b[e], p11 = b[e + 3];
                 const int dx = p01 + p11 - p00 - p10;
                 const int dy = p10 + p11 - p00 - p01;
-                const int q = dx * dx + dy * dy;
-                // One division per block and channel; a flat block adds 0.
-                const double inv_len = q != 0 ? 1.0 / std::sqrt(static_cast<double>(q)) : 0.0;
-                u += w[c] * ((dx * dx - dy * dy) * inv_len);
-                v += w[c] * ((2.0 * dx * dy) * inv_len);
+                num_u[e] = dx * dx - dy * dy;
+                num_v[e] = 2 * dx * dy;
+                num_q[e] = dx * dx + dy * dy;
             }
-            out[j + 1] = cv::Vec2f(static_cast<float>(u), static_cast<float>(v));
+            const __m128d one = _mm_set1_pd(1.0);
+            int e = 0;
+            for (; e + 2 <= n; e += 2) {
+                const __m128d nu = _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(num_u + e)));
+                const __m128d nv = _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(num_v + e)));
+                const __m128d q = _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(num_q + e)));
+                const __m128d len = _mm_sqrt_pd(_mm_max_pd(q, one));
+                const __m128d inv_len = _mm_div_pd(one, len);
+                _mm_storeu_pd(part_u + e, _mm_mul_pd(nu, inv_len));
+                _mm_storeu_pd(part_v + e, _mm_mul_pd(nv, inv_len));
+            }
+            for (; e < n; ++e) {
+                const double nu = num_u[e], nv = num_v[e];
+                const double inv_len = 1.0 / std::sqrt(std::max(static_cast<double>(num_q[e]), 1.0));
+                part_u[e] = nu * inv_len;
+                part_v[e] = nv * inv_len;
+            }
+            for (int j = 0; j < cols - 1; ++j) {
+                double u = 0, v = 0;
+                for (int c = 0; c < 3; ++c) {
+                    u += w[c] * part_u[3 * j + c];
+                    v += w[c] * part_v[3 * j + c];
+                }
+                out[j + 1] = cv::Vec2f(static_cast<float>(u), static_cast<float>(v));
+            }
         }
     }
     extrapolateBorder<cv::Vec2f>(field, 1);
@@ -306,80 +351,139 @@ void EdgeFeatures::calculateEdges(const cv::Mat& image, cv::Mat& edges, double w
     }
 }
 
-void EdgeFeatures::calcFeatures1d(const std::vector<ScanLineElement>& line, std::vector<cv::Vec3b>& features,
-                                  float threshold, double decay)
+namespace {
+
+// exp(-d * decay) for d = 0, 1, ..., length - 1: the suppression's decayed
+// strengths, kept per thread while the decay stays the same (the same
+// calls of std::exp as at every step of the walk).
+const double* decay_table(double decay, int length)
 {
-    const int n = static_cast<int>(line.size());
+    thread_local std::vector<double> values;
+    thread_local double table_decay = 0;
+    if (std::memcmp(&decay, &table_decay, sizeof decay) != 0) {
+        values.clear();
+        table_decay = decay;
+    }
+    for (int d = static_cast<int>(values.size()); d < length; ++d)
+        values.push_back(std::exp(static_cast<double>(-d) * decay));
+    return values.data();
+}
+
+// The scan-line features of n samples (edge strengths `edge`, grey values
+// `value`), written to dst with a stride of `step` bytes per sample;
+// `decayed` as decay_table gives it, of at least n entries.
+void scan_line(const float* edge, const uchar* value, int n, uchar* dst, ptrdiff_t step, float threshold,
+               const double* decayed)
+{
     // The edge list: the head (-1), the candidates, the tail (n). Kept per
-    // thread so that lines do not allocate.
-    thread_local std::vector<int> position;
-    thread_local std::vector<double> strength;
-    position.resize(n + 2);
-    strength.resize(n + 2);
+    // thread so that lines do not allocate; only its first count + 1
+    // entries are used.
+    thread_local std::vector<int> position_buffer;
+    thread_local std::vector<double> strength_buffer;
+    if (position_buffer.size() < static_cast<size_t>(n) + 2) {
+        position_buffer.resize(static_cast<size_t>(n) + 2);
+        strength_buffer.resize(static_cast<size_t>(n) + 2);
+    }
+    int* position = position_buffer.data();
+    double* strength = strength_buffer.data();
     position[0] = -1;
     strength[0] = 0;
-    // Written for every sample, kept (count advanced) for the candidates:
-    // no branch on the data.
+    // The candidates: above the threshold and above both neighbours, four
+    // samples compared at a time (a NaN is above nothing either way).
     int count = 1;
-    for (int k = 1; k + 1 < n; ++k) {
-        const float e = line[k].edge;
-        position[count] = k;
-        strength[count] = e;
-        count += (e > threshold) & (e > line[k - 1].edge) & (e > line[k + 1].edge);
+    int k = 1;
+    const __m128 level = _mm_set1_ps(threshold);
+    for (; k + 4 < n; k += 4) {
+        const __m128 e = _mm_loadu_ps(edge + k);
+        const __m128 above = _mm_and_ps(_mm_cmpgt_ps(e, level),
+                                        _mm_and_ps(_mm_cmpgt_ps(e, _mm_loadu_ps(edge + k - 1)),
+                                                   _mm_cmpgt_ps(e, _mm_loadu_ps(edge + k + 1))));
+        for (int mask = _mm_movemask_ps(above); mask != 0; mask &= mask - 1) {
+            const int i = k + __builtin_ctz(static_cast<unsigned>(mask));
+            position[count] = i;
+            strength[count] = edge[i];
+            ++count;
+        }
+    }
+    for (; k + 1 < n; ++k) {
+        const float e = edge[k];
+        if ((e > threshold) & (e > edge[k - 1]) & (e > edge[k + 1])) {
+            position[count] = k;
+            strength[count] = e;
+            ++count;
+        }
     }
     position[count] = n;
     strength[count] = 0;
-    position.resize(count + 1);
-    strength.resize(count + 1);
 
     // Suppression: each surviving candidate removes the weaker ones on both
     // sides while its decayed strength exceeds theirs; removed ones (-1)
     // never stop a walk.
-    const int last = static_cast<int>(position.size()) - 1;
+    const int last = count;
     for (int t = 1; t < last; ++t) {
         const double S = strength[t];
         if (S < 0)
             continue;
         // Backward (nearest first, not the head), then forward (not the tail).
-        for (const int step : {-1, 1})
-            for (int k = t + step; k >= 1 && k < last; k += step) {
-                if (!(std::exp(-std::abs(position[t] - position[k]) * decay) * S > strength[k]))
-                    break;
-                strength[k] = -1;
-            }
+        for (int j = t - 1; j >= 1; --j) {
+            if (!(decayed[position[t] - position[j]] * S > strength[j]))
+                break;
+            strength[j] = -1;
+        }
+        for (int j = t + 1; j < last; ++j) {
+            if (!(decayed[position[j] - position[t]] * S > strength[j]))
+                break;
+            strength[j] = -1;
+        }
     }
     int kept = 0;
     for (int i = 0; i <= last; ++i)
         if (strength[i] >= 0)
             position[kept++] = position[i];
-    position.resize(kept);
 
-    features.resize(n);
     const int J = kept - 2;
     for (int j = 0; j <= J; ++j) {
         const int u = position[j], w = position[j + 1];
         const int g = w - u;
         if (g > 1) {
             int sum = 0;
-            for (int k = u + 1; k < w; ++k)
-                sum += line[k].value;
+            for (int i = u + 1; i < w; ++i)
+                sum += value[i];
             const uchar mean = static_cast<uchar>((sum + (g - 1) / 2) / (g - 1));
-            for (int k = u + 1; k < w; ++k) {
-                cv::Vec3b& f = features[k];
+            const bool first = j == 0, final = j == J;
+            uchar* f = dst + (u + 1) * step;
+            for (int i = u + 1; i < w; ++i, f += step) {
                 f[0] = mean;
-                f[1] = (j == 0) ? 255 : sat(k - u);
-                f[2] = (j == J) ? 255 : sat(w - k);
+                f[1] = first ? 255 : sat(i - u);
+                f[2] = final ? 255 : sat(w - i);
             }
         }
         if (j > 0) {
-            features[u][0] = line[u].value;
-            features[u][2] = sat(g);
+            dst[u * step] = value[u];
+            dst[u * step + 2] = sat(g);
         }
         if (j < J) {
-            features[w][0] = line[w].value;
-            features[w][1] = sat(g);
+            dst[w * step] = value[w];
+            dst[w * step + 1] = sat(g);
         }
     }
+}
+
+}  // namespace
+
+void EdgeFeatures::calcFeatures1d(const std::vector<ScanLineElement>& line, std::vector<cv::Vec3b>& features,
+                                  float threshold, double decay)
+{
+    const int n = static_cast<int>(line.size());
+    std::vector<float> edge(n);
+    std::vector<uchar> value(n);
+    for (int k = 0; k < n; ++k) {
+        edge[k] = line[k].edge;
+        value[k] = line[k].value;
+    }
+    features.resize(n);
+    scan_line(edge.data(), value.data(), n, reinterpret_cast<uchar*>(features.data()), sizeof(cv::Vec3b), threshold,
+              decay_table(decay, n + 1));
 }
 
 void EdgeFeatures::calcFeaturesSingleLevel(PyrLevel& level, const cv::Rect& roi, double weight0, double weight2,
@@ -411,10 +515,9 @@ void EdgeFeatures::calcFeaturesSingleLevel(PyrLevel& level, const cv::Rect& roi,
 #pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
     for (int d = 0; d < 4; ++d) {
         cv::Mat& map = *maps[d];
-        std::vector<ScanLineElement> line;
-        std::vector<cv::Vec3b> out;
-        line.reserve(rows + cols);
-        out.reserve(rows + cols);
+        std::vector<float> strength(std::max(rows, cols));
+        std::vector<uchar> value(std::max(rows, cols));
+        const double* decayed = decay_table(decay, rows + cols + 1);
         // The lines of this direction through roi, each by its first pixel.
         int first = 0, count = 0;
         switch (d) {
@@ -453,19 +556,18 @@ void EdgeFeatures::calcFeaturesSingleLevel(PyrLevel& level, const cv::Rect& roi,
             const ptrdiff_t image_step = kStepY[d] * static_cast<ptrdiff_t>(image.step) + 3 * kStepX[d];
             const ptrdiff_t edge_step = kStepY[d] * static_cast<ptrdiff_t>(edges.step / sizeof(float)) + kStepX[d];
             const ptrdiff_t map_step = kStepY[d] * static_cast<ptrdiff_t>(map.step) + 3 * kStepX[d];
-            line.resize(length);
             const uchar* green = image.ptr<uchar>(sy) + 3 * sx + 1;
             const float* edge = edges.ptr<float>(sy) + sx;
             for (int k = 0; k < length; ++k)
-                line[k] = {green[k * image_step], edge[k * edge_step]};
-            calcFeatures1d(line, out, threshold, decay);
-            uchar* dst = map.ptr<uchar>(sy) + 3 * sx;
-            for (int k = 0; k < length; ++k) {
-                uchar* px = dst + k * map_step;
-                px[0] = out[k][0];
-                px[1] = out[k][1];
-                px[2] = out[k][2];
+                value[k] = green[k * image_step];
+            // A row's strengths are read where they are.
+            const float* line_edge = edge;
+            if (d != 0) {
+                for (int k = 0; k < length; ++k)
+                    strength[k] = edge[k * edge_step];
+                line_edge = strength.data();
             }
+            scan_line(line_edge, value.data(), length, map.ptr<uchar>(sy) + 3 * sx, map_step, threshold, decayed);
         }
         if (medianRadius != 0) {
             // The roi as an image of its own: its border replicated, nothing
