@@ -380,6 +380,31 @@ PhotometricManipulator* new_manipulator(bool female, const VString& folder)
     return new PhotometricManipulator(female, folder);
 }
 
+// The torso exemplars of the gender, or null with a warning when they
+// cannot be read: the belly tuck is off then.
+PhotometricManipulator* new_manipulator_or_none(bool female, const VString& folder, const char* who)
+{
+    try {
+        return new_manipulator(female, folder);
+    } catch (const std::exception& e) {
+        VWarn("%s -- %s; the belly tuck is off\n", who, e.what());
+        return nullptr;
+    }
+}
+
+// The belly-button exemplars, or a replacer without exemplars (with a
+// warning) when the file cannot be read: only the own belly button can be
+// made smaller or bigger then.
+BellyButtonReplacer* new_belly_button_replacer(const VString& path)
+{
+    try {
+        return new BellyButtonReplacer(path);
+    } catch (const std::exception& e) {
+        VWarn("ImageRetexturer::ImageRetexturer -- %s; no belly-button exemplars\n", e.what());
+        return new BellyButtonReplacer();
+    }
+}
+
 }  // namespace
 
 ImageRetexturer::ImageRetexturer(BodyModelProject* project, double cm_to_pixels, bool female)
@@ -390,11 +415,13 @@ ImageRetexturer::ImageRetexturer(BodyModelProject* project, double cm_to_pixels,
 ImageRetexturer::ImageRetexturer(BodyModelProject* project, double cm_to_pixels, bool female, const VString& folder)
     : image_data(project ? project->inq_image_data() : nullptr), cm_to_pixels(cm_to_pixels), folder(folder)
 {
-    std::unique_ptr<PhotometricManipulator> manipulator(new_manipulator(female, folder));
+    std::unique_ptr<PhotometricManipulator> manipulator(
+        new_manipulator_or_none(female, folder, "ImageRetexturer::ImageRetexturer"));
     std::unique_ptr<SkinFineDetail> detail(folder.to_std_string().empty()
                                                ? new SkinFineDetail(cm_to_pixels, blur_radius_in_cm)
                                                : new SkinFineDetail(cm_to_pixels, blur_radius_in_cm, folder));
-    auto replacer = std::make_unique<BellyButtonReplacer>(VString(folder_file(folder, s_belly_button_file_name)));
+    std::unique_ptr<BellyButtonReplacer> replacer(
+        new_belly_button_replacer(VString(folder_file(folder, s_belly_button_file_name))));
     photometric_manipulator = manipulator.release();
     skin_fine_detail = detail.release();
     belly_button_replacer = replacer.release();
@@ -508,12 +535,10 @@ void ImageRetexturer::initialise_smoothed_image(bool parallel)
 
 void ImageRetexturer::set_gender(bool female)
 {
-    try {
-        PhotometricManipulator* replacement = new_manipulator(female, folder);
+    PhotometricManipulator* replacement = new_manipulator_or_none(female, folder, "ImageRetexturer::set_gender");
+    if (replacement) {
         delete photometric_manipulator;
         photometric_manipulator = replacement;
-    } catch (const std::exception& e) {
-        VWarn("ImageRetexturer::set_gender -- %s\n", e.what());
     }
     delete_all_precomputed_belly();
 }
@@ -1046,6 +1071,10 @@ void ImageRetexturer::precompute_tuck_belly_exemplar(BodyModel* model)
         VWarn("ImageRetexturer::precompute_tuck_belly_exemplar -- a model and a brushed layer are needed\n");
         return;
     }
+    if (!photometric_manipulator) {
+        VWarn("ImageRetexturer::precompute_tuck_belly_exemplar -- the torso exemplars are not installed\n");
+        return;
+    }
     if (torso_rect.inq_is_empty()) {
         torso_rect = inq_part_rectangle(model, 2);
         if (torso_rect.inq_is_empty())
@@ -1066,7 +1095,7 @@ void ImageRetexturer::precompute_tuck_belly_exemplar(BodyModel* model)
 
 void ImageRetexturer::precompute_tuck_belly(BodyModel* model)
 {
-    if (!model || !brushed_image)
+    if (!model || !brushed_image || !photometric_manipulator)
         return;
     if (torso_rect.inq_is_empty()) {
         torso_rect = inq_part_rectangle(model, 2);
@@ -1221,7 +1250,7 @@ ZGeneralPixelMap ImageRetexturer::inq_reset_blurred_belly()
 {
     const ZGeneralPixelMap* o = original();
     const ZIntRect t = to_pixels(torso_rect);
-    if (!o || t.inq_is_empty())
+    if (!o || t.inq_is_empty() || !photometric_manipulator)
         return ZGeneralPixelMap();
     ZGeneralPixelMap region(t.inq_width(), t.inq_height(), o->inq_pixelformat());
     region.copy_rect(o, t, ZIntVector2(0, 0));

@@ -35,9 +35,14 @@
 //
 // Construction reads the torso exemplars ("torso_female.bin" or
 // "torso_male.bin"), the skin patch and the belly-button exemplars
-// ("bb_female.bin") from the application folder; an exemplar file that is
-// missing or damaged throws VException. create() catches that, warns and
-// gives null, for callers that make the retexturer lazily.
+// ("bb_female.bin") from the application folder. Each of them serves one
+// feature only, so a file that is missing or damaged costs that feature,
+// with a warning, and never the retexturer (nor the project it opens):
+// without torso exemplars the belly tuck is off (a stored blurred belly is
+// still read and written back), without the skin patch there is no skin
+// detail, without belly-button exemplars only the own belly button can be
+// made smaller or bigger. create() still catches any exception of the
+// construction, warns and gives null.
 //
 // The lock guards the brushed layer: init, set_brushed_rect, reset_brushed,
 // reset_tuck_belly and update_tuck_belly write it, update_retextured,
@@ -77,8 +82,9 @@ public:
     static constexpr int blur_radius_in_cm = 2;
     static constexpr const char* s_belly_button_file_name = "bb_female.bin";
 
-    // From the application folder's exemplar files; throws VException when
-    // one cannot be read. All layers null, both rectangles empty.
+    // From the application folder's exemplar files (those that cannot be
+    // read leave their feature off). All layers null, both rectangles
+    // empty.
     ImageRetexturer(BodyModelProject* project, double cm_to_pixels, bool female);
     // The same from folder's files.
     ImageRetexturer(BodyModelProject* project, double cm_to_pixels, bool female, const HLXVisionLib::VString& folder);
@@ -87,7 +93,7 @@ public:
     ImageRetexturer& operator=(const ImageRetexturer&) = delete;
 
     // A new retexturer, or null with a warning naming the cause when the
-    // exemplar files cannot be read (the exception stops here).
+    // construction throws (the exception stops here).
     static ImageRetexturer* create(BodyModelProject* project, double cm_to_pixels, bool female);
     static ImageRetexturer* create(BodyModelProject* project, double cm_to_pixels, bool female,
                                    const HLXVisionLib::VString& folder);
@@ -100,7 +106,7 @@ public:
     void initialise_smoothed_image(bool parallel);
     // A new photometric manipulator for the gender, and every belly map
     // dropped. When the torso file of that gender cannot be read the old
-    // manipulator stays, with a warning.
+    // manipulator (or none) stays, with a warning.
     void set_gender(bool female);
 
     ZMipMap* inq_p_smoothed_mipmap() const { return smoothed_mipmap; }
@@ -110,6 +116,8 @@ public:
     const ZGeneralPixelMap* inq_p_smoothed_image() const { return smoothed_image; }
     double inq_cm_to_pixels() const { return cm_to_pixels; }
     const BellyButtonReplacer* inq_belly_button_replacer() const { return belly_button_replacer; }
+    // False when the torso exemplars could not be read: the tuck is off.
+    bool inq_has_torso_exemplars() const { return photometric_manipulator != nullptr; }
 
     // --- Brushing ---------------------------------------------------------------
     // The whole of pixels into the brushed layer at rect's corner (cut to
@@ -199,6 +207,8 @@ public:
 
     // --- Belly tuck and belly button ------------------------------------------------
     HLXVisionLib::VRect inq_part_rectangle(BodyModel* model, int curve_set) const;
+    // Without torso exemplars these two do nothing (the first warns), and
+    // the reset blurred belly is empty.
     void precompute_tuck_belly_exemplar(BodyModel* model);
     void precompute_tuck_belly(BodyModel* model);
     void update_tuck_belly(BodyModel* model);

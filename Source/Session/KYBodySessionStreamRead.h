@@ -12,8 +12,9 @@
 // bytes left, or a payload that does not hold its records, gives 1 or 5
 // and stops the container:
 //   - a retexturer section with brush edits or a blurred belly while the
-//     retexturer cannot be made (its exemplar files missing), since opening
-//     without them would drop the edits at the next save;
+//     retexturer cannot be made (no photograph to make it over), since
+//     opening without it would drop the edits at the next save; missing
+//     exemplar files only turn their features off (see ImageRetexturer);
 //   - face editor data the face editor refuses.
 // A stored mode "EDIT_BACKGROUND" reads as "EDIT_CONSTRAINTS"; which of the
 // names a mode exists for is the opener's concern. An offset list that does

@@ -436,25 +436,30 @@ TEST(ImageManipulator, FacePointSlotsFeedTheFaceWarper)
     EXPECT_FALSE(warper->inq_curves_mesh_dirty());
 }
 
-TEST(ImageManipulator, RetexturerWithoutExemplarFilesIsNullWithAWarning)
+TEST(ImageManipulator, RetexturerWithoutExemplarFilesIsMadeWithoutTheirFeatures)
 {
     QTemporaryDir dir;
     auto project = astronaut_project(false, true, &dir);
     ASSERT_NE(project, nullptr);
-    ImageManipulator m(project.get());
     {
         // An empty data folder: the exemplar files are missing. Nothing is
-        // thrown; the retexturer stays null and is tried again next time.
+        // thrown; the retexturer is made, with the belly tuck off and a
+        // warning for each missing file.
+        ImageManipulator m(project.get());
         bodytest::ScratchDataFolder empty;
         visiontest::Messages messages;
-        EXPECT_EQ(m.inq_image_retexturer(), nullptr);
-        EXPECT_TRUE(messages.has("ImageManipulator::inq_image_retexturer(): Image retexturer initialisation failed\n"));
-        EXPECT_FALSE(m.inq_has_image_retexturer());
+        ASSERT_NE(m.inq_image_retexturer(), nullptr);
+        EXPECT_TRUE(m.inq_has_image_retexturer());
+        EXPECT_FALSE(m.inq_image_retexturer()->inq_has_torso_exemplars());
+        EXPECT_FALSE(messages.has("ImageManipulator::inq_image_retexturer(): Image retexturer initialisation failed\n"));
+        EXPECT_GE(messages.count(), 2u);
     }
-    // With the installed files it is made.
+    // With the installed files it is made with the tuck.
+    ImageManipulator m(project.get());
     BuiltDataFolder installed;
     ASSERT_NE(m.inq_image_retexturer(), nullptr);
     EXPECT_TRUE(m.inq_has_image_retexturer());
+    EXPECT_TRUE(m.inq_image_retexturer()->inq_has_torso_exemplars());
 }
 
 TEST(ImageManipulator, PipelineRetexturesOnlyWhereThereIsSkin)

@@ -1,7 +1,8 @@
 // The belly tuck and the belly-button choice on the standing test person:
 // the tuck at opacity 0, 1 and one half, the feathered belly-button square,
 // a stored belly button that does not exist, removing the tuck, a belly
-// button near the torso's edge, and a write while the tuck is on.
+// button near the torso's edge, a write while the tuck is on, and the tuck
+// off without torso exemplars.
 #include "BodySculpting/Estimation/PhotometricExemplarPart.h"
 #include "BodySculpting/Estimation/PhotometricParameters.h"
 #include "BodySculpting/Manipulation/ImageRetexturer.h"
@@ -86,6 +87,24 @@ TEST_F(ImageRetexturerBellyTest, OpacityZeroLeavesTheLayerAsItWas)
     ASSERT_NE(retexturer->inq_p_belly_original(), nullptr);
     EXPECT_TRUE(same_bytes(retexturer->inq_p_brushed_image(), original));
     EXPECT_TRUE(retexturer->find_brushed_rect().inq_is_empty());
+}
+
+// A data folder without torso exemplars: the retexturer is made and the
+// tuck at full opacity leaves the layer as it was, with a warning.
+TEST_F(ImageRetexturerBellyTest, WithoutTorsoExemplarsTheTuckIsOff)
+{
+    QTemporaryDir none;
+    ImageRetexturer bare(project.get(), 4.0, true, VString(none.path().toStdString()));
+    bare.init(true);
+    EXPECT_FALSE(bare.inq_has_torso_exemplars());
+    model->inq_photometric_parameters()->set_replace_belly_opacity(1.0);
+    visiontest::Messages m;
+    bare.precompute_tuck_belly_exemplar(model);
+    bare.update_tuck_belly(model);
+    EXPECT_TRUE(m.has("ImageRetexturer::precompute_tuck_belly_exemplar -- the torso exemplars are not installed\n"));
+    EXPECT_EQ(bare.inq_p_retextured_belly(), nullptr);
+    EXPECT_TRUE(same_bytes(bare.inq_p_brushed_image(), original));
+    EXPECT_TRUE(bare.find_brushed_rect().inq_is_empty());
 }
 
 TEST_F(ImageRetexturerBellyTest, FullOpacityShowsTheRetexturedBellyAroundTheOwnBellyButton)

@@ -4,7 +4,7 @@
 // numpy, edits read back byte for byte, planes of several inflated pieces
 // at any thread count, the refusal of sections whose sizes
 // or planes do not fit, the brushed rectangle, the reach of a smoothing
-// update and the lazy construction when an exemplar file is missing.
+// update and the features a missing exemplar file turns off.
 #include "BodySculpting/Estimation/SkinMap.h"
 #include "BodySculpting/Manipulation/ImageRetexturer.h"
 #include "BodySculpting/Model/BodyModel.h"
@@ -544,13 +544,44 @@ TEST_F(ImageRetexturerTest, SmoothingUpdatesStayWithinTheBlurReach)
     EXPECT_TRUE(same_bytes(r->inq_p_smoothed_mipmap()->inq_pixmap(1), fresh.inq_pixmap(1)));
 }
 
-TEST_F(ImageRetexturerTest, MissingExemplarFilesStopAtTheLazyConstruction)
+// Each exemplar file serves one feature: a missing or damaged one costs that
+// feature (with a warning), never the retexturer, so skin edits can always
+// be taken and stored again.
+TEST_F(ImageRetexturerTest, MissingExemplarFilesCostOnlyTheirFeature)
 {
     auto project = noise_project(10, 8, false, 1, dir);
     QTemporaryDir empty;
     const VString none(empty.path().toStdString());
-    EXPECT_THROW(ImageRetexturer(project.get(), 4.0, true, none), VException);
-    EXPECT_EQ(ImageRetexturer::create(project.get(), 4.0, true, none), nullptr);
+    {
+        visiontest::Messages m;
+        std::unique_ptr<ImageRetexturer> bare(ImageRetexturer::create(project.get(), 4.0, true, none));
+        ASSERT_NE(bare, nullptr);
+        EXPECT_FALSE(bare->inq_has_torso_exemplars());
+        ASSERT_NE(bare->inq_belly_button_replacer(), nullptr);
+        EXPECT_EQ(bare->inq_belly_button_replacer()->inq_no_exemplars(), 0);
+        int torso = 0, belly_button = 0;
+        for (const std::string& t : m.texts()) {
+            torso += t.find("torso_female.bin") != std::string::npos && t.find("belly tuck is off") != std::string::npos;
+            belly_button += t.find("bb_female.bin") != std::string::npos;
+        }
+        EXPECT_EQ(torso, 1);
+        EXPECT_EQ(belly_button, 1);
+        // Skin edits still work and come back from the stored section.
+        bare->init(true);
+        brush_noise(bare.get(), 2, 1, 5, 4, 9);
+        EXPECT_FALSE(bare->find_brushed_rect().inq_is_empty());
+        auto model = bodytest::standing_model();
+        const ZData stored = section_of(*bare, model.get());
+        std::unique_ptr<ImageRetexturer> back(ImageRetexturer::create(project.get(), 4.0, true, none));
+        ASSERT_NE(back, nullptr);
+        EXPECT_TRUE(read_section(*back, bytes_of(stored)));
+        EXPECT_TRUE(same_bytes(back->inq_p_brushed_image(), bare->inq_p_brushed_image()));
+        // Without torso exemplars the reset blur of the tuck is empty and a
+        // change of gender keeps the tuck off.
+        EXPECT_TRUE(back->inq_reset_blurred_belly().inq_is_empty());
+        back->set_gender(false);
+        EXPECT_FALSE(back->inq_has_torso_exemplars());
+    }
 
     // Torso files present, the belly-button file damaged.
     QTemporaryDir partial;
@@ -564,13 +595,20 @@ TEST_F(ImageRetexturerTest, MissingExemplarFilesStopAtTheLazyConstruction)
         ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
         bad.write(QByteArray("\x05\x00\x00\x00\x01", 5));
     }
-    EXPECT_EQ(ImageRetexturer::create(project.get(), 4.0, true, VString(partial.path().toStdString())), nullptr);
+    {
+        std::unique_ptr<ImageRetexturer> torso_only(
+            ImageRetexturer::create(project.get(), 4.0, true, VString(partial.path().toStdString())));
+        ASSERT_NE(torso_only, nullptr);
+        EXPECT_TRUE(torso_only->inq_has_torso_exemplars());
+        EXPECT_EQ(torso_only->inq_belly_button_replacer()->inq_no_exemplars(), 0);
+    }
 
     // The installed data folder is complete: its belly-button file holds
     // no exemplars.
     std::unique_ptr<ImageRetexturer> installed(
         ImageRetexturer::create(project.get(), 4.0, true, VString(kytest::data_dir())));
     ASSERT_NE(installed, nullptr);
+    EXPECT_TRUE(installed->inq_has_torso_exemplars());
     EXPECT_EQ(installed->inq_belly_button_replacer()->inq_no_exemplars(), 0);
 }
 
