@@ -1044,12 +1044,15 @@ std::vector<VFaceResult> VMultiViewFaceDLib::verify_faces(const VImage& image, s
         if (!usable(face.rect))
             continue;
         const VImage patch = s_verification_patch(image, face.rect);
-        const double f = 0.5 * inq_faciness(patch, r) + 0.5 * inq_faciness(patch.inq_flip_x(), r);
+        // The patch's evidence serves its faciness and its improvement.
+        const Evidence evidence =
+            models->verifier.inq_is_loaded() ? Evidence() : inq_evidence(patch, r, s_faciness_context);
+        const double f = 0.5 * faciness_of(patch, r, evidence) + 0.5 * inq_faciness(patch.inq_flip_x(), r);
         if (!(f > threshold))
             continue;
         face.faciness = f;
         if (improve)
-            face.rect = VTransform2DSim(r, face.rect) * improve_face_rect(patch, r);
+            face.rect = VTransform2DSim(r, face.rect) * improve_face_rect(patch, r, evidence);
         kept.push_back(face);
     }
     if (kept.size() < 2)
@@ -1070,8 +1073,15 @@ VRect VMultiViewFaceDLib::improve_face_rect(const VImage& image, const VRect& re
 {
     if (!usable(rect))
         return rect;
-    const Evidence evidence =
-        models->verifier.inq_is_loaded() ? Evidence() : inq_evidence(image, rect, s_faciness_context);
+    return improve_face_rect(image, rect,
+                             models->verifier.inq_is_loaded() ? Evidence()
+                                                              : inq_evidence(image, rect, s_faciness_context));
+}
+
+VRect VMultiViewFaceDLib::improve_face_rect(const VImage& image, const VRect& rect, const Evidence& evidence)
+{
+    if (!usable(rect))
+        return rect;
     VTransform2DSim best_t;
     double best = faciness_of(image, rect, evidence);
     auto consider = [&](const VRect& candidate) {

@@ -328,6 +328,9 @@ private:
     // The faces seen about the rectangle (its surroundings of factor
     // context), in image pixels.
     Evidence inq_evidence(const HLXVisionLib::VImage& image, const HLXVisionLib::VRect& rect, double context);
+    // improve_face_rect on the evidence seen about the rectangle.
+    HLXVisionLib::VRect improve_face_rect(const HLXVisionLib::VImage& image, const HLXVisionLib::VRect& rect,
+                                          const Evidence& evidence);
     // The faciness of the rectangle from the verifier network, or from the
     // evidence.
     double faciness_of(const HLXVisionLib::VImage& image, const HLXVisionLib::VRect& rect, const Evidence& evidence);
