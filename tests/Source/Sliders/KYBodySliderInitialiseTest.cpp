@@ -317,3 +317,72 @@ TEST(KYBodySliderInit, InvisibleProposalDisablesTheSlider)
 }
 
 }  // namespace
+
+namespace {
+
+// The elements of the vector where the mask is set.
+std::vector<double> masked_values(const VArray& v, const VArray& mask)
+{
+    std::vector<double> out;
+    for (unsigned int i = 0; i < v.inq_no_elements() && i < mask.inq_no_elements(); ++i)
+        if (mask.inq_data_ptr()[i] != 0.0)
+            out.push_back(v.inq_data_ptr()[i]);
+    return out;
+}
+
+// The warped proposal: a proposal equal to the person comes back as it is
+// when checked; a proposal for the torso moves the torso's curves, and
+// checked it is kept as the warp made it.
+TEST(KYBodySliderInit, WarpedShapeVectorMovesOnlyTheAllowedCurves)
+{
+    Person p(visible(bodytest::shaped_model()));
+    const VArray V = p.init.targets->model_vector;
+    const VStringVector spine(VString("spine"));
+    const VArray same = p.init.inq_warped_shape_vector(V, V, spine, false, true);
+    EXPECT_TRUE(same == V);
+
+    const VArray proposal = p.init.targets->lower_torso_target;
+    ASSERT_FALSE(proposal == V);
+    const VArray warped = p.init.inq_warped_shape_vector(proposal, V, spine, false, false);
+    ASSERT_EQ(warped.inq_no_elements(), V.inq_no_elements());
+    const VArray torso = p.vectoriser.inq_mask(p.model.get(), spine, false);
+    const std::vector<double> torso_before = masked_values(V, torso), torso_after = masked_values(warped, torso);
+    ASSERT_FALSE(torso_before.empty());
+    EXPECT_NE(torso_before, torso_after) << "the torso's curves did not move";
+    // Checked, a proposal that moves the torso is kept as the warp made it.
+    EXPECT_TRUE(p.init.inq_warped_shape_vector(proposal, V, spine, false, true) == warped);
+}
+
+// The slim slider is its members carried to their positions, written to the
+// slim slider alone: a member configured beforehand keeps its own target,
+// and without the slim slider in the tree nothing changes.
+TEST(KYBodySliderInit, SlimSliderCarriesItsMembersWithoutWritingThem)
+{
+    Person p(visible(bodytest::shaped_model()));
+    const VArray V = p.init.targets->model_vector;
+    p.init.init_shape_slider(p.init.targets->chest_target, V, -0.5, "chest", VStringVector(VString("spine")));
+    KYBodySliderCurve* chest = p.curve("chest");
+    KYBodySliderCurve* slim = p.curve("slim");
+    ASSERT_NE(chest, nullptr);
+    ASSERT_NE(slim, nullptr);
+    const VArray chest_target = chest->target_vector;
+    ASSERT_FALSE(chest_target == V);
+    SkeletonManipulator m(p.model->inq_skeleton());
+    p.init.add_slim_slider(m);
+    EXPECT_TRUE(chest->target_vector == chest_target) << "a member was written";
+    EXPECT_FALSE(slim->target_vector == V) << "the chest member carried nothing";
+    // Only curve magnitudes move.
+    const VArray magnitudes = p.vectoriser.inq_curves_magnitude_mask(p.model.get());
+    for (unsigned int i = 0; i < V.inq_no_elements(); ++i)
+        if (magnitudes.inq_data_ptr()[i] == 0.0) {
+            ASSERT_EQ(slim->target_vector.inq_data_ptr()[i], V.inq_data_ptr()[i]) << i;
+        }
+
+    Person without(visible(bodytest::shaped_model()), VStringVector(VString("tall")));
+    const QByteArray before = slidertest::tree_bytes(without.tree.get());
+    SkeletonManipulator m2(without.model->inq_skeleton());
+    without.init.add_slim_slider(m2);
+    EXPECT_EQ(slidertest::tree_bytes(without.tree.get()), before);
+}
+
+}  // namespace
