@@ -332,6 +332,41 @@ TEST(KYBodySliderTargets, UnderArmTargetWeightsOnlyTheCurveBelowTheArm)
 // The whole-body target scales every curve magnitude by its gain and keeps
 // the skeleton; with overlapping thighs the inner thigh curves keep the
 // model's magnitudes. The mirror is the reflection through the model.
+namespace {
+
+// The whole-body target element by element: the skeleton's rows (and, when
+// the thighs overlap, the inner thighs' rows) as they are, the spine's
+// magnitudes times the torso gain, the other magnitudes times the limb
+// gain, nothing elsewhere; the mirror is the reflection about the model.
+void expect_fatten_target(KYBodySliderTargets& t, BodyModel* m, BodyModelVectoriser& vectoriser, bool overlap)
+{
+    const auto V = vec(t.model_vector);
+    const auto F = vec(t.fatten_target);
+    const VArray skel = vectoriser.inq_skeleton_mask(m);
+    const VArray spine = vectoriser.inq_array_mask_lr(m, "spine", false);
+    const VArray mag = vectoriser.inq_curves_magnitude_mask(m);
+    const VArray inner_l = vectoriser.inq_array_mask(
+        m, "left_upper_leg", BodyModelInfo::inq_left_inner_thigh_curve(m)->params.left_of_bone, false);
+    const VArray inner_r = vectoriser.inq_array_mask(
+        m, "right_upper_leg", BodyModelInfo::inq_right_inner_thigh_curve(m)->params.left_of_bone, false);
+    ASSERT_EQ(F.size(), V.size());
+    for (int i = 0; i < V.size(); ++i) {
+        double expected = 0.0;
+        if (skel.inq_data_ptr()[i] > 0)
+            expected = V[i];
+        else if (overlap && (inner_l.inq_data_ptr()[i] > 0 || inner_r.inq_data_ptr()[i] > 0))
+            expected = V[i];
+        else if (spine.inq_data_ptr()[i] > 0)
+            expected = t.torso_gain * V[i];
+        else if (mag.inq_data_ptr()[i] > 0)
+            expected = t.limb_gain * V[i];
+        EXPECT_NEAR(F[i], expected, 1e-12) << i;
+    }
+    EXPECT_LT((vec(t.fatten_target_mirror) - (2.0 * V - F)).cwiseAbs().maxCoeff(), 1e-12);
+}
+
+}  // namespace
+
 TEST(KYBodySliderTargets, WholeBodyTargetAndInnerThighs)
 {
     for (bool overlap : {false, true}) {
@@ -340,29 +375,29 @@ TEST(KYBodySliderTargets, WholeBodyTargetAndInnerThighs)
         ASSERT_EQ(BodyModelInfo::inq_thighs_overlap(m.get()), overlap);
         BodyModelVectoriser vectoriser;
         KYBodySliderTargets t(&vectoriser, m.get(), whole_picture);
-        const auto V = vec(t.model_vector);
-        const auto F = vec(t.fatten_target);
-        const VArray skel = vectoriser.inq_skeleton_mask(m.get());
-        const VArray spine = vectoriser.inq_array_mask_lr(m.get(), "spine", false);
-        const VArray mag = vectoriser.inq_curves_magnitude_mask(m.get());
-        const VArray inner_l = vectoriser.inq_array_mask(
-            m.get(), "left_upper_leg", BodyModelInfo::inq_left_inner_thigh_curve(m.get())->params.left_of_bone, false);
-        const VArray inner_r = vectoriser.inq_array_mask(
-            m.get(), "right_upper_leg", BodyModelInfo::inq_right_inner_thigh_curve(m.get())->params.left_of_bone,
-            false);
-        for (int i = 0; i < V.size(); ++i) {
-            double expected = 0.0;
-            if (skel.inq_data_ptr()[i] > 0)
-                expected = V[i];
-            else if (overlap && (inner_l.inq_data_ptr()[i] > 0 || inner_r.inq_data_ptr()[i] > 0))
-                expected = V[i];
-            else if (spine.inq_data_ptr()[i] > 0)
-                expected = t.torso_gain * V[i];
-            else if (mag.inq_data_ptr()[i] > 0)
-                expected = t.limb_gain * V[i];
-            EXPECT_NEAR(F[i], expected, 1e-12) << i;
-        }
-        EXPECT_LT((vec(t.fatten_target_mirror) - (2.0 * V - F)).cwiseAbs().maxCoeff(), 1e-12);
+        expect_fatten_target(t, m.get(), vectoriser, overlap);
+    }
+}
+
+// Made again after the gains changed, the whole-body target follows them;
+// without a vectoriser it is the model vector, and so is its mirror.
+TEST(KYBodySliderTargets, FattenTargetMadeAgainFollowsTheGains)
+{
+    for (bool overlap : {false, true}) {
+        SCOPED_TRACE(overlap);
+        auto m = overlap ? frontal_person() : apart_thighs_model();
+        BodyModelVectoriser vectoriser;
+        KYBodySliderTargets t(&vectoriser, m.get(), whole_picture);
+        const VArray first = t.fatten_target;
+        t.torso_gain = 0.5;
+        t.limb_gain = 0.25;
+        t.make_fatten_target();
+        EXPECT_FALSE(t.fatten_target == first);
+        expect_fatten_target(t, m.get(), vectoriser, overlap);
+        t.vectoriser = nullptr;
+        t.make_fatten_target();
+        EXPECT_TRUE(t.fatten_target == t.model_vector);
+        EXPECT_TRUE(t.fatten_target_mirror == t.model_vector);
     }
 }
 
