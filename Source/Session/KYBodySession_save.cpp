@@ -21,6 +21,7 @@
 #include "Source/Session/KYBodyImageExporter.h"
 #include "Source/Session/KYBodySessionInfo.h"
 #include "Source/Session/KYBodySessionWrite.h"
+#include "Source/Sliders/KYBodySliderControl.h"
 #include "Source/Tutorial/KYBodyTutorial.h"
 #include "ZLibrary/Core/ZException.h"
 #include "ZLibrary/Core/ZFileException.h"
@@ -418,6 +419,19 @@ void KYBodySession::reset_all_shape_changes()
         for (unsigned int i = 0; i < n; ++i)
             zero.push_back(HLXVisionLib::VPoint2D(0.0, 0.0, true));
         meshes.set_brush_offsets(zero, true);
+    }
+    // The shape sliders as a fresh markup has them: no offsets, and values
+    // read from the reset person rather than those of the tree read or
+    // dragged before. Without a control, the tree kept from the file holds
+    // the old offsets and values: it is dropped, and the shape section
+    // builds its tree anew as for any fresh markup.
+    if (KYBodySliderControl* control = inq_shape_slider_control()) {
+        control->reset_offset_vector();
+        BodySculpting::BodyModel* person = inq_current_body_model_warped();
+        if (control->inq_initialised() && person)
+            control->update_sliders_from_model(person);
+    } else {
+        shape_slider_data = ZData();
     }
 }
 

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -120,4 +121,66 @@ TEST(KYBodySessionSliders, ADamagedSliderObjectKeepsTheProjectClosed)
     write_file(s.path("good.kyw"), good);
     EXPECT_TRUE(s.session()->open(s.url("good.kyw")));
     EXPECT_TRUE(s.session()->inq_shape_slider_control()->inq_initialised());
+}
+
+// Undoing every shape change (the markup stages' hand-over to editing after
+// the markup changed) leaves the document as the same markup freshly taken
+// to the shape section: the saved project equal byte for byte, no slider
+// offsets, the sliders at the values the person gives, the same warped
+// picture.
+TEST(KYBodySessionSliders, ResettingTheShapeChangesSavesAsAFreshMarkup)
+{
+    SessionFixture s;
+    s.make_document(write_picture(s.dir, "reset.png", 420, 340, false));
+    auto enter_shape_section = [&s]() -> KYBodySliderControl* {
+        s.main()->goto_right_mode(QStringLiteral("EDIT_PICTURE"), true);
+        s.main()->goto_right_mode(QStringLiteral("EDIT_SHAPE"), true);
+        s.main()->new_canvas_image(s.items->right, HLXVisionLib::VRect());
+        auto* shape = qobject_cast<KYBodyModeEditShape*>(s.main()->inq_right_mode());
+        return shape && shape->inq_slider_control()->inq_initialised() ? shape->inq_slider_control() : nullptr;
+    };
+    auto warped_picture = [&s]() {
+        BodySculpting::ImageWarper* w = s.session()->inq_image_manipulator()->inq_image_warper();
+        return w ? w->transform_and_warp_image(1.0) : HLXVisionLib::VImage();
+    };
+
+    // The fresh markup: the fixture's bulges and brush offsets undone, then
+    // the shape section entered.
+    s.session()->reset_all_shape_changes();
+    KYBodySliderControl* control = enter_shape_section();
+    ASSERT_NE(control, nullptr);
+    const std::vector<unsigned char> fresh = s.stream();
+    const VArray fresh_offsets = control->inq_offset_vector();
+    ASSERT_GT(fresh_offsets.inq_no_elements(), 1u);
+    for (unsigned int i = 0; i < fresh_offsets.inq_no_elements(); ++i)
+        ASSERT_EQ(fresh_offsets.inq_data_ptr()[i], 0.0) << i;
+    const double fresh_slim = slider_value(control, "slim");
+    const HLXVisionLib::VImage fresh_picture = warped_picture();
+    ASSERT_GT(fresh_picture.inq_no_elements(), 0u);
+
+    // Shape changes: a slider moved and offsets on every slider.
+    auto* shape = qobject_cast<KYBodyModeEditShape*>(s.main()->inq_right_mode());
+    ASSERT_NE(shape, nullptr);
+    shape->slider_changed(QStringLiteral("slim"), 0.85);
+    VArray offsets(1, fresh_offsets.inq_no_elements());
+    for (unsigned int i = 0; i < offsets.inq_no_elements(); ++i)
+        offsets.inq_data_ptr()[i] = 0.05 * (1 + i % 3);
+    control->set_offset_vector(offsets);
+    ASSERT_NE(slider_value(control, "slim"), fresh_slim);
+    ASSERT_TRUE(s.stream() != fresh) << "the shape changes changed nothing saved";
+
+    s.session()->reset_all_shape_changes();
+    const VArray reset_offsets = control->inq_offset_vector();
+    ASSERT_EQ(reset_offsets.inq_no_elements(), fresh_offsets.inq_no_elements());
+    for (unsigned int i = 0; i < reset_offsets.inq_no_elements(); ++i)
+        EXPECT_EQ(reset_offsets.inq_data_ptr()[i], 0.0) << i;
+    EXPECT_EQ(slider_value(control, "slim"), fresh_slim);
+
+    ASSERT_EQ(enter_shape_section(), control);
+    EXPECT_EQ(slider_value(control, "slim"), fresh_slim);
+    EXPECT_TRUE(payload_of(s.stream(), 0x2200) == payload_of(fresh, 0x2200)) << "the saved sliders differ";
+    EXPECT_TRUE(s.stream() == fresh) << "the saved project differs from the fresh markup's";
+    const HLXVisionLib::VImage picture = warped_picture();
+    ASSERT_EQ(picture.inq_no_elements(), fresh_picture.inq_no_elements());
+    EXPECT_EQ(std::memcmp(picture.inq_data_ptr(), fresh_picture.inq_data_ptr(), picture.inq_no_elements()), 0);
 }
