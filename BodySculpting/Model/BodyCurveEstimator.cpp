@@ -7,6 +7,7 @@
 #include "BodySculpting/Model/BodyModelProject.h"
 #include "BodySculpting/Model/BodyModels.h"
 #include "BodySculpting/Model/ImageData.h"
+#include "HLXVisionLib/Base/VCallingThreadOnly.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Curves/VCubicSplineCurve2D.h"
 #include "HLXVisionLib/Features/VColourConvert.h"
@@ -378,12 +379,9 @@ VContour BodyCurveEstimator::extract_contour(const VImage& image, const VContour
     if (work == nullptr)
         return VContour(false);
     // On the calling thread, as in estimate_curve_set.
-    VContour out(false);
-    cv::parallel_for_(cv::Range(0, 1), [&](const cv::Range&) {
-        out = trace_strip(work, image, mean, variances, colour_cost.inq_data_ptr(), static_cast<size_t>(w),
-                          constraint_points);
-    });
-    return out;
+    const HLXVisionLib::VCallingThreadOnly alone;
+    return trace_strip(work, image, mean, variances, colour_cost.inq_data_ptr(), static_cast<size_t>(w),
+                       constraint_points);
 }
 
 VContour BodyCurveEstimator::trace_strip(StripWork* work, const VImage& image, const VContour& mean,
@@ -499,13 +497,12 @@ VContour BodyCurveEstimator::match_extracted_points(const VContour& mean, const 
 
 bool BodyCurveEstimator::estimate_curve_set(BodyCurveSet* set) const
 {
-    // The strips are small: OpenCV's thread pool would cost more in waking
-    // its workers (milliseconds on a busy machine) than its loops save. A
-    // parallel loop that OpenCV starts inside another one runs on the calling
-    // thread, so the fit runs as the single item of one.
-    bool done = false;
-    cv::parallel_for_(cv::Range(0, 1), [&](const cv::Range&) { done = fit_curve_set(set); });
-    return done;
+    // The strips are small: a thread pool would cost more in waking its
+    // workers (milliseconds on a busy machine) than its loops save, so the
+    // fit's OpenMP and OpenCV loops run on the calling thread. The choice is
+    // this thread's alone: other threads' loops keep their teams meanwhile.
+    const HLXVisionLib::VCallingThreadOnly alone;
+    return fit_curve_set(set);
 }
 
 bool BodyCurveEstimator::fit_curve_set(BodyCurveSet* set) const

@@ -4,6 +4,7 @@
 #include "HLXVisionLib/Arrays/VArray.h"
 
 #include "HLXVisionLib/Arrays/VArrayUnaryFunctions.h"
+#include "HLXVisionLib/Base/VOpenCVThreadBackend.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Geometry/VPoint2D.h"
 #include "HLXVisionLib/Geometry/VQuad.h"
@@ -229,7 +230,7 @@ VArray VArray::inq_rotate_fast(double degrees) const
     // threads without sharing a write.
     const unsigned int block = 64;
     const int blocks = static_cast<int>((R + block - 1) / block);
-    cv::parallel_for_(cv::Range(0, blocks), [&](const cv::Range& range) {
+    VOpenCVThreadBackend::s_parallel_for(cv::Range(0, blocks), [&](const cv::Range& range) {
         const unsigned int r_begin = static_cast<unsigned int>(range.start) * block;
         const unsigned int r_end = std::min(R, static_cast<unsigned int>(range.end) * block);
         for (unsigned int l = 0; l < L; ++l) {

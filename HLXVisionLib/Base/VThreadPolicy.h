@@ -1,5 +1,5 @@
-// The thread policy of the whole product. Every OpenMP region of the
-// libraries and programs follows it.
+// The thread policy of the whole product. Every OpenMP region and OpenCV
+// loop of the libraries and programs follows it.
 //
 // 1. A parallel region opens only above a measured work size. A loop counts
 //    its work in units of about one nanosecond of one core (a few arithmetic
@@ -39,7 +39,24 @@
 // 3. Results never depend on the team: items are independent or written to
 //    their own slots, and per-thread partial results are merged in a fixed
 //    order.
+//
+// 4. OpenCV's loops follow the same policy. Every program that holds the
+//    vision library runs OpenCV's parallel loops on the product's backend
+//    (VOpenCVThreadBackend, installed as the program loads): they run on
+//    the OpenMP workers, with the team VOpenCVTeam gives. A call whose work
+//    is too small for any team opens a VCallingThreadOnly scope: its OpenMP
+//    regions and OpenCV loops run on its thread, while other threads keep
+//    their teams. Nothing process-wide (omp_set_num_threads,
+//    cv::setNumThreads) is changed for one call: that would take the
+//    threads of every other thread's loops meanwhile. Loops of the product
+//    on OpenCV's pool go through VOpenCVThreadBackend::s_parallel_for,
+//    which runs a one-thread decision directly: OpenCV lets one loop at a
+//    time through its pool and runs a loop started meanwhile on its
+//    caller's thread, so a loop that runs alone anyway does not take the
+//    pool from another thread.
 #pragma once
+
+#include "HLXVisionLib/Base/VCallingThreadOnly.h"
 
 #include <omp.h>
 #include <unistd.h>
@@ -54,11 +71,12 @@ namespace HLXVisionLib {
 constexpr long long VParallelMinWork = 2000000;
 
 // The threads a region of `work` units uses: 1 (run on the calling thread)
-// below VParallelMinWork, inside another region or when the process runs one
-// thread; otherwise the process's thread count.
+// below VParallelMinWork, inside another region, inside a VCallingThreadOnly
+// scope of the calling thread or when the process runs one thread; otherwise
+// the process's thread count.
 inline int VParallelTeam(long long work)
 {
-    if (!(work >= VParallelMinWork) || omp_in_parallel())
+    if (!(work >= VParallelMinWork) || omp_in_parallel() || VCallingThreadOnly::s_inq_active())
         return 1;
     return std::max(1, omp_get_max_threads());
 }
@@ -67,6 +85,20 @@ inline int VParallelTeam(long long work)
 inline bool VParallelWorth(long long work)
 {
     return VParallelTeam(work) > 1;
+}
+
+// The threads an OpenCV loop of `stripes` stripes started by the calling
+// thread uses: 1 for fewer than two stripes, inside an OpenMP region or a
+// VCallingThreadOnly scope, or when `limit` (the count given to
+// cv::setNumThreads, negative for none) is 0 or 1; otherwise the process's
+// OpenMP team, no larger than the limit. Like VParallelTeam, the team does
+// not follow the stripes, so that OpenMP keeps its workers.
+inline int VOpenCVTeam(int stripes, int limit)
+{
+    if (stripes < 2 || limit == 0 || limit == 1 || omp_in_parallel() || VCallingThreadOnly::s_inq_active())
+        return 1;
+    const int team = std::max(1, omp_get_max_threads());
+    return limit > 1 ? std::min(team, limit) : team;
 }
 
 // Whether OpenMP's workers of this process wait passively.

@@ -1,6 +1,7 @@
 #include "HLXVisionLib/Transforms/VTransform2DLinearBase.h"
 
 #include "HLXVisionLib/Base/VMathFunctions.h"
+#include "HLXVisionLib/Base/VOpenCVThreadBackend.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Transforms/VTransform2DAff.h"
 #include "HLXVisionLib/Transforms/VTransform2DEuc.h"
@@ -128,7 +129,7 @@ VImage VTransform2DLinearBase::apply_to_image_cv_opts(const VImage& image, VRect
     // separating run in row bands on OpenCV's threads. A border that
     // leaves pixels alone finds zeros, as in the planes of a new image.
     cv::Mat merged(image.inq_no_rows(), image.inq_no_cols(), CV_8UC(layers));
-    cv::parallel_for_(cv::Range(0, merged.rows), [&](const cv::Range& r) {
+    VOpenCVThreadBackend::s_parallel_for(cv::Range(0, merged.rows), [&](const cv::Range& r) {
         std::vector<cv::Mat> band;
         for (const cv::Mat& l : in_layers)
             band.push_back(l.rowRange(r.start, r.end));
@@ -144,7 +145,7 @@ VImage VTransform2DLinearBase::apply_to_image_cv_opts(const VImage& image, VRect
     out.create(static_cast<unsigned int>(rows), static_cast<unsigned int>(cols), layers);
     out.set_color_type(layers == 3 ? VImage::COLOR_RGB : VImage::COLOR_NOT_SET);
     const std::vector<cv::Mat> out_layers = out.to_cv_mat_uchar_vec();
-    cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& r) {
+    VOpenCVThreadBackend::s_parallel_for(cv::Range(0, rows), [&](const cv::Range& r) {
         std::vector<cv::Mat> band;
         for (const cv::Mat& l : out_layers)
             band.push_back(l.rowRange(r.start, r.end));

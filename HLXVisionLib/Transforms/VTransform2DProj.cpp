@@ -1,6 +1,7 @@
 #include "HLXVisionLib/Transforms/VTransform2DProj.h"
 
 #include "HLXVisionLib/Arrays/VArrayBase_internal.h"
+#include "HLXVisionLib/Base/VOpenCVThreadBackend.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Curves/VBezierCurve2D.h"
 #include "HLXVisionLib/Geometry/VQuad.h"
@@ -331,7 +332,7 @@ VImage VTransform2DProj::apply_to_image(const VImage& image, VRect box) const
     const int layers = static_cast<int>(image.inq_no_layers());
     const std::vector<cv::Mat> in_planes = image.to_cv_mat_uchar_vec();
     cv::Mat src(in_rows, in_cols, CV_32FC(layers));
-    cv::parallel_for_(cv::Range(0, in_rows), [&](const cv::Range& band) {
+    VOpenCVThreadBackend::s_parallel_for(cv::Range(0, in_rows), [&](const cv::Range& band) {
         for (int y = band.start; y < band.end; ++y) {
             float* out = src.ptr<float>(y);
             for (int l = 0; l < layers; ++l) {
@@ -349,7 +350,7 @@ VImage VTransform2DProj::apply_to_image(const VImage& image, VRect box) const
     out.create(static_cast<unsigned int>(rows), static_cast<unsigned int>(cols), static_cast<unsigned int>(layers));
     out.set_color_type(layers == 1 ? VImage::COLOR_GRAY : VImage::COLOR_RGB);
     const std::vector<cv::Mat> out_planes = out.to_cv_mat_uchar_vec();
-    cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& band) {
+    VOpenCVThreadBackend::s_parallel_for(cv::Range(0, rows), [&](const cv::Range& band) {
         for (int y = band.start; y < band.end; ++y) {
             const float* in = dst.ptr<float>(y);
             for (int l = 0; l < layers; ++l) {

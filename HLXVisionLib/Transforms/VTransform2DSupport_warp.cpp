@@ -17,6 +17,7 @@
 //    the two fractions, in single precision, and summed left to right;
 //  - a position whose 2 x 2 neighbourhood lies wholly outside the source
 //    gives 0; one partly outside reads 0 for the missing neighbours.
+#include "HLXVisionLib/Base/VOpenCVThreadBackend.h"
 #include "HLXVisionLib/Transforms/VTransform2DSupport.h"
 
 #include <opencv2/core/utility.hpp>
@@ -267,7 +268,7 @@ VArray warp_affine_float(const VArray& image, const float m[6], int rows, int co
     M[5] = b2;
 
     const int bands = (rows + k_tile_rows - 1) / k_tile_rows;
-    cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& r) {
+    VOpenCVThreadBackend::s_parallel_for(cv::Range(0, bands), [&](const cv::Range& r) {
         warp_rows(job, r.start * k_tile_rows, std::min(rows, r.end * k_tile_rows));
     });
     return out;

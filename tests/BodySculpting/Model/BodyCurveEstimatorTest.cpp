@@ -20,6 +20,7 @@
 #include "HLXVisionLib/Features/VContourChainModel.h"
 #include "HLXVisionLib/Transforms/VTransform2DProj.h"
 #include "tests/BodySculpting/Model/BodyCurveSetTestSupport.h"
+#include "tests/HLXVisionLib/Base/LoopConcurrency.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/TestSupport.h"
 
@@ -33,10 +34,13 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -971,6 +975,56 @@ TEST(BodyCurveEstimator, FitIsTheSameOnAnyThreadCount)
         ASSERT_EQ(runs[i].size(), runs[0].size());
         EXPECT_EQ(0, std::memcmp(runs[i].data(), runs[0].data(), runs[0].size() * sizeof(double))) << "run " << i;
     }
+}
+
+// A fit runs its loops on its own thread without taking OpenCV's pool from
+// the rest of the process: an OpenCV loop that another thread runs while
+// the fit runs gets that thread's whole team, as it does before the fit.
+TEST(BodyCurveEstimator, OtherThreadsOpenCVLoopsKeepTheirTeamDuringAFit)
+{
+    if (!make_photo())
+        GTEST_SKIP() << "messi5.jpg missing";
+    const int team = cv::getNumThreads();
+    if (team < 2)
+        GTEST_SKIP() << "one thread: no team to keep";
+    ASSERT_EQ(visiontest::stripes_at_once(team), team);
+    std::atomic<bool> stop{false}, in_fit{false}, fitted{true};
+    std::atomic<int> fits{0};
+    std::thread fitter([&] {
+        while (!stop.load()) {
+            auto photo = make_photo();
+            CurveScene* scene = photo->scene.get();
+            set_prior(scene, unit_prior(static_cast<unsigned int>(scene->set->inq_no_spline_positions())));
+            BodyCurveEstimator estimator(&photo->data, 100, 200, 0.8);
+            in_fit = true;
+            const bool done = estimator.estimate_curve_set(scene->set.get());
+            in_fit = false;
+            ++fits;
+            fitted = fitted.load() && done;
+        }
+    });
+    // Only loops that start and end inside one fit count.
+    int inside = 0;
+    std::vector<int> at_once;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (inside < 12 && std::chrono::steady_clock::now() < until) {
+        if (!in_fit.load()) {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            continue;
+        }
+        const int fit = fits.load();
+        const int n = visiontest::stripes_at_once(team);
+        if (in_fit.load() && fits.load() == fit) {
+            ++inside;
+            at_once.push_back(n);
+        }
+    }
+    stop = true;
+    fitter.join();
+    EXPECT_TRUE(fitted.load());
+    ASSERT_GE(inside, 12) << "the fits were too short to hold a loop";
+    for (size_t i = 0; i < at_once.size(); ++i)
+        EXPECT_EQ(at_once[i], team) << "loop " << i;
 }
 
 // The estimator keeps its strip search's storage between calls; a copy

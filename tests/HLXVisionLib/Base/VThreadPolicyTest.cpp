@@ -1,16 +1,24 @@
 #include "HLXVisionLib/Base/VThreadPolicy.h"
+#include "HLXVisionLib/Base/VOpenCVThreadBackend.h"
+
+#include "tests/HLXVisionLib/Base/LoopConcurrency.h"
 
 #include <gtest/gtest.h>
 
 #include <omp.h>
+#include <opencv2/core/utility.hpp>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <memory>
 #include <thread>
+#include <set>
+#include <stdexcept>
 #include <vector>
 
 using namespace HLXVisionLib;
@@ -129,6 +137,138 @@ TEST(VThreadPolicyTest, EntryStartsTheProgramAgainWithPassiveWorkers)
     ASSERT_TRUE(WIFEXITED(status)) << output;
     EXPECT_EQ(WEXITSTATUS(status), 0) << output;
     EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+}
+
+// The vision library installs the product's backend as the program loads:
+// OpenCV's loops run on it, and it answers OpenCV's thread queries.
+TEST(VThreadPolicyTest, OpenCVLoopsRunOnTheProductsBackend)
+{
+    ASSERT_TRUE(VOpenCVThreadBackend::s_inq_installed());
+    EXPECT_TRUE(VOpenCVThreadBackend::s_install());
+    const int most = std::max(1, omp_get_max_threads());
+    EXPECT_EQ(cv::getNumThreads(), most);
+    int outside = -2;
+    cv::parallel_for_(cv::Range(0, 1), [&](const cv::Range&) { outside = cv::getThreadNum(); });
+    EXPECT_EQ(outside, 0);
+    if (most < 2)
+        GTEST_SKIP() << "one thread: no team";
+    // The stripes run in OpenMP regions of the caller's team, and OpenCV's
+    // thread numbers are OpenMP's.
+    std::atomic<int> in_region{0}, numbered{0};
+    cv::parallel_for_(cv::Range(0, 64), [&](const cv::Range& r) {
+        in_region += omp_in_parallel() ? r.end - r.start : 0;
+        numbered += cv::getThreadNum() == omp_get_thread_num() && omp_get_num_threads() == most ? r.end - r.start : 0;
+    });
+    EXPECT_EQ(in_region.load(), 64);
+    EXPECT_EQ(numbered.load(), 64);
+}
+
+// A loop worth a team runs on the process's whole team; cv::setNumThreads
+// bounds it (0 and 1 run every loop on the caller's thread).
+TEST(VThreadPolicyTest, OpenCVLoopsTakeTheTeamAndTheLimitGivenToOpenCV)
+{
+    const int most = std::max(1, omp_get_max_threads());
+    if (most < 3)
+        GTEST_SKIP() << "fewer than three threads";
+    EXPECT_EQ(visiontest::stripes_at_once(most), most);
+    const int saved = cv::getNumThreads();
+    struct Case {
+        int set, team;
+    };
+    for (const Case c : {Case{3, 3}, Case{1, 1}, Case{0, 1}, Case{most + 5, most}, Case{-1, most}}) {
+        cv::setNumThreads(c.set);
+        EXPECT_EQ(cv::getNumThreads(), c.team) << c.set;
+        EXPECT_EQ(visiontest::stripes_at_once(c.team), c.team) << c.set;
+    }
+    cv::setNumThreads(saved);
+    EXPECT_EQ(cv::getNumThreads(), saved);
+}
+
+// Inside a scope, the calling thread's OpenMP and OpenCV loops run on it;
+// another thread keeps its teams meanwhile, and the scope ends with the
+// outermost one.
+TEST(VThreadPolicyTest, CallingThreadScopeKeepsItsChoiceToItsThread)
+{
+    const int most = std::max(1, omp_get_max_threads());
+    if (most < 2)
+        GTEST_SKIP() << "one thread";
+    EXPECT_FALSE(VCallingThreadOnly::s_inq_active());
+    std::atomic<int> phase{0};
+    int other_team = -1, other_at_once = -1, other_opencv = -1;
+    bool other_active = true;
+    std::thread other([&] {
+        while (phase.load() != 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        other_active = VCallingThreadOnly::s_inq_active();
+        other_team = VParallelTeam(1LL << 40);
+        other_opencv = cv::getNumThreads();
+        other_at_once = visiontest::stripes_at_once(most);
+        phase = 2;
+    });
+    {
+        const VCallingThreadOnly alone;
+        {
+            const VCallingThreadOnly inner;
+            EXPECT_TRUE(VCallingThreadOnly::s_inq_active());
+        }
+        EXPECT_TRUE(VCallingThreadOnly::s_inq_active());
+        EXPECT_EQ(VParallelTeam(1LL << 40), 1);
+        EXPECT_FALSE(VParallelWorth(1LL << 40));
+        EXPECT_EQ(cv::getNumThreads(), 1);
+        EXPECT_EQ(visiontest::stripes_at_once(most), 1);
+        std::set<std::thread::id> ids;
+        cv::parallel_for_(cv::Range(0, 64), [&](const cv::Range&) { ids.insert(std::this_thread::get_id()); });
+        EXPECT_EQ(ids.size(), 1u);
+        EXPECT_EQ(*ids.begin(), std::this_thread::get_id());
+        int calls = 0;
+        cv::Range whole;
+        VOpenCVThreadBackend::s_parallel_for(cv::Range(3, 40), [&](const cv::Range& r) {
+            ++calls;
+            whole = r;
+        });
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(whole, cv::Range(3, 40));
+        // The other thread asks while this scope is open.
+        phase = 1;
+        while (phase.load() != 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    other.join();
+    EXPECT_FALSE(other_active);
+    EXPECT_EQ(other_team, most);
+    EXPECT_EQ(other_opencv, most);
+    EXPECT_EQ(other_at_once, most);
+    EXPECT_FALSE(VCallingThreadOnly::s_inq_active());
+    EXPECT_EQ(VParallelTeam(1LL << 40), most);
+    EXPECT_EQ(visiontest::stripes_at_once(most), most);
+}
+
+// Every stripe runs once, on any team; an exception thrown in a stripe
+// comes out of the loop.
+TEST(VThreadPolicyTest, OpenCVLoopsRunEveryStripeOnceAndPassOnExceptions)
+{
+    for (const bool alone : {false, true}) {
+        std::unique_ptr<VCallingThreadOnly> scope(alone ? new VCallingThreadOnly : nullptr);
+        std::vector<std::atomic<int>> hits(1000);
+        cv::parallel_for_(cv::Range(0, 1000), [&](const cv::Range& r) {
+            for (int i = r.start; i < r.end; ++i)
+                ++hits[i];
+        });
+        int wrong = 0;
+        for (const std::atomic<int>& h : hits)
+            wrong += h.load() != 1;
+        EXPECT_EQ(wrong, 0) << alone;
+        bool thrown = false;
+        try {
+            cv::parallel_for_(cv::Range(0, 50), [&](const cv::Range& r) {
+                if (r.start <= 17 && 17 < r.end)
+                    throw std::runtime_error("stripe 17");
+            });
+        } catch (const std::exception& e) {
+            thrown = std::string(e.what()).find("stripe 17") != std::string::npos;
+        }
+        EXPECT_TRUE(thrown) << alone;
+    }
 }
 
 // A user's own wait policy is kept: the entry returns at once.
