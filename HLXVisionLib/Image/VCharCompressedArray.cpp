@@ -19,6 +19,8 @@ namespace HLXVisionLib {
 namespace {
 
 const double kCoordLimit = 2147483647.0;
+// An empty crop keeps at most a colour mask's layers.
+const unsigned int kMaxEmptyLayers = 4;
 
 // A box on the pixel grid: upright, with whole, finite corners and size.
 struct GridBox {
@@ -621,6 +623,12 @@ bool VCharCompressedArray::records_sound(const VRect& original, const VRect& roi
     }
     if (image.inq_no_elements() == 0 && (roi.width != 0 || roi.height != 0)) {
         VWarn("VCharCompressedArray::read -- the roi bounding box holds no stored pixels\n");
+        return false;
+    }
+    // The layers of stored pixels take their bytes; an empty crop's cost
+    // none, and every pass over the mask runs over them.
+    if (image.inq_no_elements() == 0 && image.inq_no_layers() > kMaxEmptyLayers) {
+        VWarn("VCharCompressedArray::read -- an empty crop of %u layers\n", image.inq_no_layers());
         return false;
     }
     return true;

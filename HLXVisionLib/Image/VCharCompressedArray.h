@@ -114,9 +114,9 @@ public:
     // crop's file record.
     bool write(VFile* file) const;
     // A record that does not read, or that holds a box that is not finite, a
-    // rotated ROI, an ROI of other size than its crop or an ROI with a width
-    // or height over a crop without pixels, gives false and the empty mask
-    // (the stream form alike).
+    // rotated ROI, an ROI of other size than its crop, an ROI with a width
+    // or height over a crop without pixels or a crop without pixels of more
+    // than 4 layers, gives false and the empty mask (the stream form alike).
     bool read(VFile* file);
     // Big-endian: the two boxes as 21-byte rectangle records, then the
     // crop's stream record.

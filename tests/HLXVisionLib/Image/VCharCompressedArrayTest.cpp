@@ -501,6 +501,27 @@ TEST(VCharCompressedArrayTest, UnsoundRecordsAreRefused)
     EXPECT_EQ(m, VCharCompressedArray());
 }
 
+// A crop without pixels costs no bytes whatever its layer count, while
+// every pass over the mask runs over its layers: a stored one reads with a
+// colour mask's layers at most (a 58-byte record of 2^28 layers held the
+// harness's check for over a minute).
+TEST(VCharCompressedArrayTest, EmptyCropsOfManyLayersAreRefused)
+{
+    struct Case {
+        unsigned int layers;
+        bool reads;
+    };
+    for (const Case c : {Case{0, true}, Case{1, true}, Case{3, true}, Case{4, true}, Case{5, false},
+                         Case{1u << 20, false}, Case{1u << 28, false}}) {
+        Messages quiet;
+        const VCharCompressedArray stored(VImage(0, 0, c.layers), box(1, 1, 0, 0), VRect(4, 3));
+        ASSERT_EQ(stored.inq_no_layers(), c.layers);
+        VCharCompressedArray m(VImage(2, 2, 1), box(0, 0, 2, 2), VRect(4, 3));
+        EXPECT_EQ(read_stream_record(stream_record(stored), &m), c.reads) << c.layers;
+        EXPECT_EQ(m, c.reads ? stored : VCharCompressedArray()) << c.layers;
+    }
+}
+
 TEST(VCharCompressedArrayTest, ConstructorWarningsAndEquality)
 {
     Messages messages;
