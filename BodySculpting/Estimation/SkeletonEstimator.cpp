@@ -106,6 +106,26 @@ VPoint2D unset_point()
     return VPoint2D(0, 0, false);
 }
 
+// The `most` best-scoring hypotheses in their order (all when there are no
+// more); the first of equal scores win.
+std::vector<BodyPartHypothesis> strongest(const std::vector<BodyPartHypothesis>& parts, size_t most)
+{
+    if (parts.size() <= most)
+        return parts;
+    std::vector<size_t> order(parts.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    const auto key = [&parts](size_t i) { return std::isnan(parts[i].score) ? -HUGE_VAL : parts[i].score; };
+    std::stable_sort(order.begin(), order.end(), [&key](size_t a, size_t b) { return key(a) > key(b); });
+    order.resize(most);
+    std::sort(order.begin(), order.end());
+    std::vector<BodyPartHypothesis> out;
+    out.reserve(most);
+    for (size_t i : order)
+        out.push_back(parts[i]);
+    return out;
+}
+
 }  // namespace
 
 std::vector<BodyPartHypothesis> SkeletonEstimator::find_possible_parts(const VArray& maps,
@@ -169,9 +189,11 @@ std::vector<BodyPartHypothesis> SkeletonEstimator::find_possible_parts(const VAr
 }
 
 std::vector<BodyLimbHypothesis> SkeletonEstimator::find_possible_limbs(const VArray& maps,
-                                                                       const std::vector<BodyPartHypothesis>& upper,
-                                                                       const std::vector<BodyPartHypothesis>& lower) const
+                                                                       const std::vector<BodyPartHypothesis>& all_upper,
+                                                                       const std::vector<BodyPartHypothesis>& all_lower) const
 {
+    const std::vector<BodyPartHypothesis> upper = strongest(all_upper, max_parts_per_limb);
+    const std::vector<BodyPartHypothesis> lower = strongest(all_lower, max_parts_per_limb);
     std::vector<BodyLimbHypothesis> limbs;
     if (upper.empty())
         return limbs;

@@ -16,7 +16,10 @@
 //
 // Part maps are read as they are: cells that are not finite count as the
 // floor -2 (they are never peaks), finite values beyond +-1e9 are clamped.
-// Only the 16 strongest peaks of a channel are kept, and the several-people
+// Only the 16 strongest peaks of a channel are kept, a limb joins only the 32
+// best-scoring hypotheses of each of its two parts (in their order; the pair
+// search compares every new limb with those found, so parts from maps of
+// noise, thousands of them, would cost a minute), and the several-people
 // choice weighs only the 16 best-scoring limbs of each side (a network gives
 // a few; maps of noise would give hundreds, and the pair search runs the
 // positioner twice per pair).
@@ -52,6 +55,7 @@ public:
     static constexpr unsigned int no_repair_points = 25;
     static constexpr unsigned int max_peaks_per_channel = 16;
     static constexpr size_t max_limbs_per_side = 16;
+    static constexpr size_t max_parts_per_limb = 2 * max_peaks_per_channel;
 
     // The channels of the eight limb bones in the order left upper arm,
     // right upper arm, left lower arm, right lower arm, right upper leg,

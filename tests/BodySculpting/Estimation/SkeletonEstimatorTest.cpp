@@ -169,6 +169,30 @@ TEST_F(SkeletonEstimatorTest, HypothesisRules)
     EXPECT_NEAR(merged[0].segment.point_2.x, 5.5, 1e-12);
 }
 
+// A limb joins only the 32 best-scoring hypotheses of each part: with 40
+// upper and 40 lower bones, each lower one under its own upper one, the
+// weakest eight upper bones (the first ones) and the weakest eight lower
+// bones (the last ones) join nothing, and the others join as before.
+TEST_F(SkeletonEstimatorTest, LimbsJoinOnlyTheStrongestHypothesesOfEachPart)
+{
+    const VArray maps = flat_maps(130, 130, 41, 0.0);
+    std::vector<BodyPartHypothesis> upper, lower;
+    for (int k = 0; k < 40; ++k) {
+        const double x = 2.0 + 3.0 * k;
+        upper.push_back(part(x, 5, x, 12, 1.0 + k, 3, 4));
+        lower.push_back(part(x, 12, x, 19, 100.0 - k, 4, 5));
+    }
+    ASSERT_EQ(SkeletonEstimator::max_parts_per_limb, 32u);
+    const auto limbs = estimator.find_possible_limbs(maps, upper, lower);
+    EXPECT_EQ(limbs.size(), 24u);
+    for (const BodyLimbHypothesis& l : limbs) {
+        const double k = (l.inq_start().x - 2.0) / 3.0;
+        EXPECT_GE(k, 7.99) << l.inq_start().x;
+        EXPECT_LE(k, 31.01) << l.inq_start().x;
+        EXPECT_NEAR(l.inq_end().x, l.inq_start().x, 1e-12);
+    }
+}
+
 TEST_F(SkeletonEstimatorTest, LimbsAndSides)
 {
     const VArray maps = flat_maps(40, 40, 41, 0.0);
