@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include <emmintrin.h>
 
@@ -36,32 +39,40 @@ void blur_or_copy(const cv::Mat& in, cv::Mat& out, double sigma)
 }
 
 // The 3 x 3 Sobel derivatives of a grey image with its border replicated,
-// handed per pixel to `store(row, column, gx, gy)`.
+// a row at a time: `store(row, gx, gy)` gets the row's derivatives.
 template <typename Store>
 void sobel_rows(const cv::Mat& grey, Store store)
 {
     const int rows = grey.rows, cols = grey.cols;
+    if (cols == 0)
+        return;
     const long long work = static_cast<long long>(rows) * cols * 6;
     const int team = VParallelTeam(work);
-#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
-    for (int r = 0; r < rows; ++r) {
-        const uchar* up = grey.ptr<uchar>(std::max(r - 1, 0));
-        const uchar* mid = grey.ptr<uchar>(r);
-        const uchar* dn = grey.ptr<uchar>(std::min(r + 1, rows - 1));
-        if (cols == 0)
-            continue;
-        auto at = [&](int c, int l, int rr) {
-            const int gx = (up[rr] + 2 * mid[rr] + dn[rr]) - (up[l] + 2 * mid[l] + dn[l]);
-            const int gy = (dn[l] + 2 * dn[c] + dn[rr]) - (up[l] + 2 * up[c] + up[rr]);
-            store(r, c, gx, gy);
-        };
-        // The end columns replicate their neighbour; the inner ones need no
-        // clamping.
-        at(0, 0, std::min(1, cols - 1));
-        for (int c = 1; c + 1 < cols; ++c)
-            at(c, c - 1, c + 1);
-        if (cols > 1)
-            at(cols - 1, cols - 2, cols - 1);
+#pragma omp parallel num_threads(team) if (team > 1)
+    {
+        std::vector<int> derivatives(2 * static_cast<size_t>(cols));
+        int* gx = derivatives.data();
+        int* gy = derivatives.data() + cols;
+#pragma omp for schedule(static)
+        for (int r = 0; r < rows; ++r) {
+            const uchar* up = grey.ptr<uchar>(std::max(r - 1, 0));
+            const uchar* mid = grey.ptr<uchar>(r);
+            const uchar* dn = grey.ptr<uchar>(std::min(r + 1, rows - 1));
+            auto at = [&](int c, int l, int rr) {
+                gx[c] = (up[rr] + 2 * mid[rr] + dn[rr]) - (up[l] + 2 * mid[l] + dn[l]);
+                gy[c] = (dn[l] + 2 * dn[c] + dn[rr]) - (up[l] + 2 * up[c] + up[rr]);
+            };
+            // The end columns replicate their neighbour; the inner ones need
+            // no clamping.
+            at(0, 0, std::min(1, cols - 1));
+            for (int c = 1; c + 1 < cols; ++c) {
+                gx[c] = (up[c + 1] + 2 * mid[c + 1] + dn[c + 1]) - (up[c - 1] + 2 * mid[c - 1] + dn[c - 1]);
+                gy[c] = (dn[c - 1] + 2 * dn[c] + dn[c + 1]) - (up[c - 1] + 2 * up[c] + up[c + 1]);
+            }
+            if (cols > 1)
+                at(cols - 1, cols - 2, cols - 1);
+            store(r, gx, gy);
+        }
     }
 }
 
@@ -197,6 +208,100 @@ const MirrorTable& mirror_table()
     return table;
 }
 
+// The allocator of the level planes: freed planes are kept (a few
+// megabytes at most) and handed out again for a plane of the same size.
+// Pyramids are made one after another, one per face and picture, and
+// fresh buffers would be faulted in page by page every time. Planes may
+// be freed on any thread.
+class PlanePool : public cv::MatAllocator
+{
+public:
+    cv::UMatData* allocate(int dims, const int* sizes, int type, void* data0, size_t* step, cv::AccessFlag,
+                           cv::UMatUsageFlags) const override
+    {
+        size_t total = CV_ELEM_SIZE(type);
+        for (int i = dims - 1; i >= 0; --i) {
+            if (step) {
+                if (data0 && step[i] != cv::Mat::AUTO_STEP) {
+                    CV_Assert(total <= step[i]);
+                    total = step[i];
+                } else {
+                    step[i] = total;
+                }
+            }
+            total *= sizes[i];
+        }
+        uchar* data = static_cast<uchar*>(data0);
+        if (!data)
+            data = take(total);
+        if (!data)
+            data = static_cast<uchar*>(cv::fastMalloc(total));
+        cv::UMatData* u = new cv::UMatData(this);
+        u->data = u->origdata = data;
+        u->size = total;
+        if (data0)
+            u->flags |= cv::UMatData::USER_ALLOCATED;
+        return u;
+    }
+
+    bool allocate(cv::UMatData* u, cv::AccessFlag, cv::UMatUsageFlags) const override
+    {
+        return u != nullptr;
+    }
+
+    void deallocate(cv::UMatData* u) const override
+    {
+        if (!u)
+            return;
+        CV_Assert(u->urefcount == 0 && u->refcount == 0);
+        if (!(u->flags & cv::UMatData::USER_ALLOCATED) && u->origdata)
+            give(u->origdata, u->size);
+        u->origdata = nullptr;
+        delete u;
+    }
+
+private:
+    static constexpr size_t kMaxBytes = 16u << 20;
+    static constexpr size_t kMaxPlanes = 64;
+
+    uchar* take(size_t size) const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (size_t i = free_.size(); i-- > 0;)
+            if (free_[i].first == size) {
+                uchar* data = free_[i].second;
+                free_.erase(free_.begin() + static_cast<std::ptrdiff_t>(i));
+                held_ -= size;
+                return data;
+            }
+        return nullptr;
+    }
+
+    void give(uchar* data, size_t size) const
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (held_ + size <= kMaxBytes && free_.size() < kMaxPlanes) {
+                free_.emplace_back(size, data);
+                held_ += size;
+                return;
+            }
+        }
+        cv::fastFree(data);
+    }
+
+    mutable std::mutex mutex_;
+    mutable std::vector<std::pair<size_t, uchar*>> free_;
+    mutable size_t held_ = 0;
+};
+
+// Never destroyed: planes may be freed during static destruction.
+PlanePool& plane_pool()
+{
+    static PlanePool* pool = new PlanePool;
+    return *pool;
+}
+
 }  // namespace
 
 EdgeFeatures::EdgeFeatures(const cv::Mat& image, bool rgbOrder, const Parameters& params)
@@ -218,6 +323,11 @@ EdgeFeatures::EdgeFeatures(const cv::Mat& image, bool rgbOrder, const Parameters
     CV_Assert(roi.x >= 0 && roi.y >= 0 && roi.width > 0 && roi.height > 0 && roi.x + roi.width <= image.cols &&
               roi.y + roi.height <= image.rows);
 
+    // The planes come from the pool of freed level planes.
+    for (PyrLevel& level : levels)
+        for (cv::Mat* m : {&level.image, &level.gradients, &level.edges, &level.featuresHorizontal,
+                           &level.featuresVertical, &level.featuresDiagonal, &level.featuresAntiDiagonal})
+            m->allocator = &plane_pool();
     convertToBGRAlpha(image, rgbOrder, levels[0].image, &alpha, false);
     if (params.clipBlack != 0 || params.clipWhite != 0)
         normalizeImage(levels[0].image, roi, true, params.clipBlack, params.clipWhite);
@@ -244,10 +354,13 @@ void EdgeFeatures::calculateGradientsUC(const cv::Mat& image, cv::Mat& gradients
     cv::Mat grey;
     convertToGrayscale(image, grey, weight0, weight2, false);
     gradients.create(image.rows, image.cols, CV_8UC2);
-    sobel_rows(grey, [&](int r, int c, int gx, int gy) {
-        uchar* out = gradients.ptr<uchar>(r) + 2 * c;
-        out[0] = sat((gx + 512) / 4);
-        out[1] = sat((gy + 512) / 4);
+    const int cols = image.cols;
+    sobel_rows(grey, [&](int r, const int* gx, const int* gy) {
+        uchar* out = gradients.ptr<uchar>(r);
+        for (int c = 0; c < cols; ++c) {
+            out[2 * c] = sat((gx[c] + 512) / 4);
+            out[2 * c + 1] = sat((gy[c] + 512) / 4);
+        }
     });
 }
 
@@ -256,12 +369,29 @@ void EdgeFeatures::calculateGradientsF(const cv::Mat& image, cv::Mat& gradients,
     cv::Mat grey;
     convertToGrayscale(image, grey, weight0, weight2, false);
     gradients.create(image.rows, image.cols, CV_32FC3);
-    sobel_rows(grey, [&](int r, int c, int gx, int gy) {
-        float* out = gradients.ptr<float>(r) + 3 * c;
-        const float fx = static_cast<float>(gx), fy = static_cast<float>(gy);
-        out[0] = fx;
-        out[1] = fy;
-        out[2] = std::sqrt(fx * fx + fy * fy);
+    const int cols = image.cols;
+    sobel_rows(grey, [&](int r, const int* gx, const int* gy) {
+        float* out = gradients.ptr<float>(r);
+        int c = 0;
+        // Four magnitudes at a time (a correctly rounded square root, as
+        // std::sqrt of a float).
+        for (; c + 4 <= cols; c += 4) {
+            const __m128 fx = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(gx + c)));
+            const __m128 fy = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(gy + c)));
+            alignas(16) float m[4];
+            _mm_store_ps(m, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(fx, fx), _mm_mul_ps(fy, fy))));
+            for (int i = 0; i < 4; ++i) {
+                out[3 * (c + i)] = static_cast<float>(gx[c + i]);
+                out[3 * (c + i) + 1] = static_cast<float>(gy[c + i]);
+                out[3 * (c + i) + 2] = m[i];
+            }
+        }
+        for (; c < cols; ++c) {
+            const float fx = static_cast<float>(gx[c]), fy = static_cast<float>(gy[c]);
+            out[3 * c] = fx;
+            out[3 * c + 1] = fy;
+            out[3 * c + 2] = std::sqrt(fx * fx + fy * fy);
+        }
     });
 }
 

@@ -100,7 +100,10 @@ void normalizeImage(cv::Mat& image, cv::Rect rect, bool weightByContrast, double
         const int team = VParallelTeam(blocks * 12);
 #pragma omp parallel num_threads(team) if (team > 1)
         {
-            std::vector<std::int64_t> local(3 * kHistogramBins, 0);
+            // Two copies, for even and odd columns: neighbouring blocks of a
+            // smooth picture fall into the same bin, and alternating copies
+            // keeps one increment from waiting on the one before.
+            std::vector<std::int64_t> local(2 * 3 * kHistogramBins, 0);
 #pragma omp for schedule(static)
             for (int r = r0; r <= r1; ++r) {
                 const uchar* a = image.ptr<uchar>(r);
@@ -118,13 +121,13 @@ void normalizeImage(cv::Mat& image, cv::Rect rect, bool weightByContrast, double
                             const int lo = std::min(std::min(p00, p01), std::min(p10, p11));
                             weight *= hi - lo;
                         }
-                        local[k * kHistogramBins + s] += weight;
+                        local[((c & 1) * 3 + k) * kHistogramBins + s] += weight;
                     }
                 }
             }
 #pragma omp critical(IrisDetectorNormalizeHistogram)
-            for (size_t i = 0; i < local.size(); ++i)
-                hist[i] += local[i];
+            for (size_t i = 0; i < hist.size(); ++i)
+                hist[i] += local[i] + local[hist.size() + i];
         }
     }
 

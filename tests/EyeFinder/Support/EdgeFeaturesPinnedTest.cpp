@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -225,6 +226,48 @@ void single_level(Level& level, const cv::Rect& roi, double w0, double w2, float
     }
 }
 
+// The contrast stretch of level 0: the 2 x 2 block sums' histogram (ring
+// and contrast weighted) per channel, its clip points, a linear stretch.
+void normalize(cv::Mat& image, cv::Rect rect, double clip_black, double clip_white)
+{
+    if (rect.area() == 0)
+        rect = cv::Rect(0, 0, image.cols, image.rows);
+    std::vector<std::int64_t> hist(3 * kHistogramBins, 0);
+    const int r0 = rect.y, r1 = rect.y + rect.height - 2;
+    const int c0 = rect.x, c1 = rect.x + rect.width - 2;
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c) {
+            const std::int64_t ring = 1 + std::min(std::min(c - c0, c1 - c), std::min(r - r0, r1 - r));
+            for (int k = 0; k < 3; ++k) {
+                const int p00 = image.at<cv::Vec3b>(r, c)[k], p01 = image.at<cv::Vec3b>(r, c + 1)[k];
+                const int p10 = image.at<cv::Vec3b>(r + 1, c)[k], p11 = image.at<cv::Vec3b>(r + 1, c + 1)[k];
+                const int hi = std::max(std::max(p00, p01), std::max(p10, p11));
+                const int lo = std::min(std::min(p00, p01), std::min(p10, p11));
+                hist[k * kHistogramBins + p00 + p01 + p10 + p11] += ring * (hi - lo);
+            }
+        }
+    for (int k = 0; k < 3; ++k) {
+        const std::int64_t* h = hist.data() + k * kHistogramBins;
+        std::int64_t total = 0;
+        for (int i = 0; i < kHistogramBins; ++i)
+            total += h[i];
+        int b = findBlackPoint(h, 0, static_cast<double>(total) * clip_black);
+        int w = findWhitePoint(h, kHistogramBins - 1, static_cast<double>(total) * clip_white);
+        if (b == w) {
+            --b;
+            ++w;
+        }
+        if (w <= b)
+            w = b + 1;
+        const int range = w - b;
+        for (int r = 0; r < image.rows; ++r)
+            for (int c = 0; c < image.cols; ++c) {
+                uchar& v = image.at<cv::Vec3b>(r, c)[k];
+                v = static_cast<uchar>(std::min(std::max((255 * (4 * v - b) + range / 2) / range, 0), 255));
+            }
+    }
+}
+
 struct Pyramid {
     std::vector<Level> levels;
     std::vector<std::vector<cv::Mat>> written;  // per level, per direction
@@ -240,7 +283,7 @@ Pyramid build(const cv::Mat& image, bool rgb_order, const EdgeFeatures::Paramete
         roi = cv::Rect(0, 0, image.cols, image.rows);
     convertToBGRAlpha(image, rgb_order, out.levels[0].image, &out.alpha, false);
     if (p.clipBlack != 0 || p.clipWhite != 0)
-        normalizeImage(out.levels[0].image, roi, true, p.clipBlack, p.clipWhite);
+        normalize(out.levels[0].image, roi, p.clipBlack, p.clipWhite);
     blur_or_copy(out.levels[0].image, out.levels[0].image, p.sigma0);
     single_level(out.levels[0], roi, p.weight0, p.weight2, static_cast<float>(p.edgeThreshold), p.suppressionDecay,
                  p.sigma0, p.medianRadius, p.floatGradients, out.written[0].data());
@@ -383,5 +426,40 @@ TEST(EyeEdgePinned, DecaysThresholdsAndSigmasEqualThePlainComputation)
         expect_same_pyramid(image, false, p, cv::Rect(), "decay " + std::to_string(c.decay));
         p.floatGradients = true;
         expect_same_pyramid(image, false, p, cv::Rect(10, 5, 30, 40), "decay, roi " + std::to_string(c.decay));
+    }
+}
+
+TEST(EyeEdgePinned, PlanesOfLivePyramidsAreTheirOwnAndOutliveThem)
+{
+    const cv::Mat image = random_picture(45, 70, 3, 9);
+    const EdgeFeatures::Parameters p = eyetest::eye_parameters(true);
+    const plainedge::Pyramid expected = plainedge::build(image, false, p, cv::Rect());
+    // Planes kept from a pyramid that is gone, and pyramids made after it
+    // (reusing freed planes) while others are alive.
+    std::vector<EdgeFeatures::PyrLevel> kept;
+    {
+        const EdgeFeatures first(image, false, p);
+        kept = first.levels;
+    }
+    std::vector<EdgeFeatures> alive;
+    for (int i = 0; i < 3; ++i)
+        alive.emplace_back(image, false, p);
+    std::vector<const uchar*> seen;
+    for (const EdgeFeatures& ef : alive)
+        for (const auto& level : ef.levels)
+            for (const cv::Mat* m : {&level.image, &level.gradients, &level.edges, &level.featuresHorizontal,
+                                     &level.featuresVertical, &level.featuresDiagonal, &level.featuresAntiDiagonal})
+                seen.push_back(m->data);
+    for (const auto& level : kept)
+        for (const cv::Mat* m : {&level.image, &level.gradients, &level.edges, &level.featuresHorizontal,
+                                 &level.featuresVertical, &level.featuresDiagonal, &level.featuresAntiDiagonal})
+            seen.push_back(m->data);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end()) << "two live planes share a buffer";
+    for (size_t l = 0; l < kept.size(); ++l) {
+        EXPECT_TRUE(same_bytes(kept[l].edges, expected.levels[l].edges));
+        EXPECT_TRUE(same_bytes(kept[l].featuresVertical, expected.levels[l].featuresVertical));
+        EXPECT_TRUE(same_bytes(alive.back().levels[l].featuresDiagonal, expected.levels[l].featuresDiagonal));
+        EXPECT_TRUE(same_bytes(alive.front().levels[l].gradients, expected.levels[l].gradients));
     }
 }
