@@ -81,7 +81,10 @@ void kernel_pass(const View<Sample>& G, const Rect& A, const View<Sample>& S, in
         std::fill(sg.begin(), sg.end(), Acc(0));
         std::fill(ss.begin(), ss.end(), Acc(0));
         const Sample* grow = G.row(y);
-        for (int k = -jmax; k <= jmax; ++k) {
+        // Only the taps on rows of the guide: a radius far beyond the
+        // picture costs no more than the picture's own rows.
+        const int k_lo = std::max(-jmax, -(y / step)), k_hi = std::min(jmax, (gh - 1 - y) / step);
+        for (int k = k_lo; k <= k_hi; ++k) {
             const int j = k * step, yy = y + j;
             if (yy < 0 || yy >= gh || !S.row_ok(yy + sy))
                 continue;
@@ -137,7 +140,9 @@ void kernel_pass(const View<Sample>& G, const Rect& A, const View<Sample>& S, in
             const Sample* c = tg + static_cast<size_t>(e) * GC;
             Acc sum_w = 0;
             Acc acc[SC] = {};
-            for (int k = -jmax; k <= jmax; ++k) {
+            // Only the taps on columns of the guide, in the same order.
+            const int k_lo = std::max(-jmax, -(x / step)), k_hi = std::min(jmax, (gw - 1 - x) / step);
+            for (int k = k_lo; k <= k_hi; ++k) {
                 const int j = k * step, xx = x + j;
                 if (xx < 0 || xx >= gw)
                     continue;
