@@ -41,6 +41,11 @@ int run_program(const QStringList& arguments, const QString& data_folder, std::s
     env.insert("XDG_DATA_HOME", home.filePath("data"));
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("KY_DATA_DIR", data_folder);
+    // As the program's screenshot test runs it: its leak check off (the
+    // program carries no suppressions for what Qt's modules keep past exit);
+    // any other sanitizer report still ends it with a failure status.
+    const QString asan = env.value("ASAN_OPTIONS");
+    env.insert("ASAN_OPTIONS", asan.isEmpty() ? QStringLiteral("detect_leaks=0") : asan + ":detect_leaks=0");
     QProcess program;
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::MergedChannels);
