@@ -13,7 +13,9 @@
 // Built once by the constructor, then only read: the accessors are const,
 // allocate nothing and may be called from many threads at once. The
 // preconditions are CV_Asserts (cv::Exception). Results are the same bytes
-// on one thread and on all cores.
+// on one thread and on all cores. The level planes come from an allocator
+// that keeps a few megabytes of freed planes for the next pyramid; they are
+// ordinary reference-counted matrices and may outlive the object.
 #pragma once
 
 #include <opencv2/core.hpp>
