@@ -27,6 +27,7 @@
 #include "ZLibrary/Core/ZWMemory.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "ZLibrary/Image/ZMipMap.h"
+#include "ZLibrary/Image/ZRGBColour.h"
 #include "fuzz/fuzz_support.h"
 
 #include <QTemporaryDir>
@@ -187,7 +188,8 @@ inline ZData fuzz_retexturer_section_seed(int kind, bool deep)
             ZWMemory w(&tail);
             w.put(static_cast<unsigned char>(1));
             ZGeneralPixelMap belly(5, 4, r->inq_p_brushed_image()->inq_pixelformat());
-            belly.fill(static_cast<unsigned char>(77));
+            // A level fill writes grey maps only: the colour fill sets every byte.
+            belly.fill(ZRGBColour(77.0 / 255.0));
             w.put(5);
             w.put(4);
             ImageRetexturer::compress_and_write_to_stream(w, &belly);
