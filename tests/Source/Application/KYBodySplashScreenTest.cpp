@@ -105,10 +105,20 @@ TEST(KYBodySplashScreenWindow, FirstPaintStartsTheSecondPhaseOnce)
     QSignalSpy completed(main.inq_signals(), &KYBodySignals::initialisationCompleted);
 
     QPointer<KYBodySplashScreen> splash = new KYBodySplashScreen(&engine, &main);
+    // A splash left over by a failed check must not outlive the controller
+    // its timer calls.
+    struct DeleteLeftOver {
+        QPointer<KYBodySplashScreen>& splash;
+        ~DeleteLeftOver() { delete splash.data(); }
+    } left_over{splash};
     EXPECT_FALSE(splash->inq_timer_started());
     splash->show();
+    // On a busy X server the window may not be mapped yet when repaint()
+    // runs, and an unmapped window does not paint: wait for the first paint.
     splash->repaint();
-    ASSERT_TRUE(splash->inq_timer_started());
+    for (int i = 0; i < 200 && splash && !splash->inq_timer_started(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(splash && splash->inq_timer_started());
     splash->repaint();
     for (int i = 0; i < 200 && completed.count() == 0; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
