@@ -6,9 +6,6 @@
 // face tables' maker checks the face mesh against it, and the face
 // networks' tests use it as their outside reference.
 //
-// The sanitized test build compiles this source without the sanitizers: the
-// work is dlib's own HOG scan, which they made ten times as slow.
-//
 // Not shared between threads.
 #pragma once
 
