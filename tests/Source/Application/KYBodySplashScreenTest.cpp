@@ -19,6 +19,7 @@
 #include <QQmlApplicationEngine>
 #include <QSignalSpy>
 #include <QSvgRenderer>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -113,11 +114,12 @@ TEST(KYBodySplashScreenWindow, FirstPaintStartsTheSecondPhaseOnce)
     } left_over{splash};
     EXPECT_FALSE(splash->inq_timer_started());
     splash->show();
-    // On a busy X server the window may not be mapped yet when repaint()
-    // runs, and an unmapped window does not paint: wait for the first paint.
+    // On a busy X server the window is mapped some time after show(), and
+    // an unmapped window does not paint: wait for it, then for the first
+    // paint.
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(splash.data(), 10000));
     splash->repaint();
-    for (int i = 0; i < 200 && splash && !splash->inq_timer_started(); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !splash || splash->inq_timer_started(); }, 10000));
     ASSERT_TRUE(splash && splash->inq_timer_started());
     splash->repaint();
     for (int i = 0; i < 200 && completed.count() == 0; ++i)
