@@ -9,11 +9,10 @@
 #
 #   KY_SUITES_EXE      the test executable
 #   KY_SUITES_DIR      its working directory
-#   KY_SUITES_PREFIX   prefix of the CTest names ("<executable>.")
 #   KY_SUITES_CACHE    the file the found suites are kept in between runs
 
 if(NOT EXISTS "${KY_SUITES_EXE}")
-  add_test("${KY_SUITES_PREFIX}NOT_BUILT" "${KY_SUITES_EXE}")
+  add_test("${KY_SUITES_EXE}_NOT_BUILT" "${KY_SUITES_EXE}")
   return()
 endif()
 
@@ -25,7 +24,7 @@ if(NOT EXISTS "${KY_SUITES_CACHE}" OR "${KY_SUITES_EXE}" IS_NEWER_THAN "${KY_SUI
     TIMEOUT 120)
   if(NOT _result EQUAL 0)
     # A test executable that cannot list its tests is a failing test.
-    add_test("${KY_SUITES_PREFIX}CANNOT_LIST_TESTS" "${KY_SUITES_EXE}" --gtest_list_tests)
+    add_test("${KY_SUITES_EXE}_CANNOT_LIST_TESTS" "${KY_SUITES_EXE}" --gtest_list_tests)
     return()
   endif()
   string(REPLACE ";" "\\;" _listing "${_listing}")
@@ -47,8 +46,8 @@ endif()
 
 file(READ "${KY_SUITES_CACHE}" _suites)
 foreach(_suite IN LISTS _suites)
-  add_test("${KY_SUITES_PREFIX}${_suite}" "${KY_SUITES_EXE}" "--gtest_filter=${_suite}.*")
-  set_tests_properties("${KY_SUITES_PREFIX}${_suite}" PROPERTIES
+  add_test("${_suite}" "${KY_SUITES_EXE}" "--gtest_filter=${_suite}.*")
+  set_tests_properties("${_suite}" PROPERTIES
     WORKING_DIRECTORY "${KY_SUITES_DIR}"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endforeach()

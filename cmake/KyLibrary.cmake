@@ -79,7 +79,6 @@ function(ky_add_test_executable name folder)
   file(GENERATE OUTPUT "${_suites_include}" CONTENT
 "set(KY_SUITES_EXE \"$<TARGET_FILE:${name}>\")
 set(KY_SUITES_DIR \"${CMAKE_CURRENT_BINARY_DIR}\")
-set(KY_SUITES_PREFIX \"\")
 set(KY_SUITES_CACHE \"${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.txt\")
 include(\"${PROJECT_SOURCE_DIR}/cmake/KyGTestSuites.cmake\")
 ")
