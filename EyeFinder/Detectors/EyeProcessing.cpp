@@ -3,6 +3,7 @@
 #include "EyeFinder/Detectors/EyeCornersDetection.h"
 #include "EyeFinder/Detectors/EyesDetection.h"
 #include "EyeFinder/Detectors/FeatureVector.h"
+#include "EyeFinder/Detectors/IrisDetection.h"
 #include "EyeFinder/Support/EdgeFeatures.h"
 #include "EyeFinder/Support/Masks.h"
 #include "EyeFinder/Support/Utils.h"
@@ -155,14 +156,17 @@ void extractEyeContour(DetectedEye& eye, double level)
 }
 
 template <typename Features, typename Tree>
-void processEyes(std::vector<DetectedEye>& eyes, const SourceImage& image, bool /*findIrisCenter*/,
-                 bool /*findIrisRadii*/, const ParametersEyeProcessing& params,
-                 const std::vector<Tree>& eyeSegmentationTrees, const std::vector<Tree>& irisSegmentationTrees,
-                 const std::vector<Tree>& /*irisCenterDXTrees*/, const std::vector<Tree>& /*irisCenterDYTrees*/,
-                 const std::vector<Tree>& /*irisRadiusTrees*/, const std::vector<Tree>& /*pupilTrees*/,
-                 cv::Mat* canvas)
+void processEyes(std::vector<DetectedEye>& eyes, const SourceImage& image, bool findIrisCenter, bool findIrisRadii,
+                 const ParametersEyeProcessing& params, const std::vector<Tree>& eyeSegmentationTrees,
+                 const std::vector<Tree>& irisSegmentationTrees, const std::vector<Tree>& irisCenterDXTrees,
+                 const std::vector<Tree>& irisCenterDYTrees, const std::vector<Tree>& irisRadiusTrees,
+                 const std::vector<Tree>& pupilTrees, cv::Mat* canvas)
 {
     CV_Assert(eyeSegmentationTrees.size() == irisSegmentationTrees.size() && !eyeSegmentationTrees.empty());
+    if (findIrisCenter)
+        CV_Assert(irisCenterDXTrees.size() == irisCenterDYTrees.size() && !irisCenterDXTrees.empty());
+    if (findIrisCenter && findIrisRadii)
+        CV_Assert(irisRadiusTrees.size() == pupilTrees.size() && !irisRadiusTrees.empty());
     CV_Assert(eyes.size() <= 2);
     const bool interpolateMaps = inq_interpolate_feature_maps();
     double d = image.expectedEyeDistance;
@@ -189,9 +193,20 @@ void processEyes(std::vector<DetectedEye>& eyes, const SourceImage& image, bool 
         if (region.width < 2 || region.height < 2)
             continue;
         const Features features(working, image.isRGB != 0, params.edgeFeatures, region);
-        segmentateEyeAndIris(e, features, region, eyeSideCode(scaled, k), image.extraFeatures, interpolateMaps, params,
-                             eyeSegmentationTrees, irisSegmentationTrees, nullptr);
+        const int side = eyeSideCode(scaled, k);
+        cv::Mat irisProbability;
+        segmentateEyeAndIris(e, features, region, side, image.extraFeatures, interpolateMaps, params,
+                             eyeSegmentationTrees, irisSegmentationTrees, findIrisCenter ? &irisProbability : nullptr);
         extractEyeContour(e, params.eyeMaskMid);
+        if (findIrisCenter) {
+            cv::Mat goodPixels;
+            double featureScale = 1;
+            const bool found = searchIrisCenter(e, irisProbability, features, image.extraFeatures, region, side, params,
+                                                irisCenterDXTrees, irisCenterDYTrees, goodPixels, featureScale);
+            if (found && findIrisRadii)
+                detectIrisRadii(e, goodPixels, featureScale, features, region, side, image.extraFeatures,
+                                interpolateMaps, irisRadiusTrees, pupilTrees);
+        }
         const DetectedEye back = unApplyScale(factors, e);
         DetectedEye& target = eyes[k];
         target.segmentation = back.segmentation;

@@ -50,9 +50,11 @@ void segmentateEyeAndIris(DetectedEye& eye, const Features& features, const cv::
 void extractEyeContour(DetectedEye& eye, double level);
 
 // Segmentation and lids of every eye with corners; corners and bounding
-// ellipses are kept. The iris centre and radii searches are not part of
-// this stage yet: findIrisCenter and findIrisRadii leave the iris as it
-// was. The segmentation lists must be equally long and not empty.
+// ellipses are kept. findIrisCenter adds the iris centre search over five
+// feature scales (IrisDetection.h), and findIrisRadii, after a centre was
+// found, the fitted half-axes, the pupil ratio and the segmentation cut back
+// around the iris. Each pair of lists a step uses must be equally long and
+// not empty.
 template <typename Features, typename Tree>
 void processEyes(std::vector<DetectedEye>& eyes, const SourceImage& image, bool findIrisCenter, bool findIrisRadii,
                  const ParametersEyeProcessing& params, const std::vector<Tree>& eyeSegmentationTrees,

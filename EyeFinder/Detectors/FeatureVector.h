@@ -41,6 +41,25 @@ public:
         }
     }
 
+    // The same read at feature scale `scale`: the distances of levels with
+    // 8-bit gradients multiplied by it (the scaled read-out) when it is not
+    // 1; levels with float gradients are always read plainly.
+    void setPixelScaled(int x, int y, double scale)
+    {
+        if (scale == 1.0) {
+            setPixel(x, y);
+            return;
+        }
+        unsigned char* out = bytes_.data();
+        for (std::size_t i = 0; i < normalized_.size(); ++i, out += EdgeFeatures::kBytesPerLevel) {
+            const EdgeFeatures::PyrLevel& level = features_->levels[i];
+            if (normalized_[i])
+                EdgeFeatures::getFeatureVectorSingleLevelNormalized(level, x, y, out);
+            else
+                EdgeFeatures::getFeatureVectorSingleLevelAbsoluteScaled(level, x, y, out, scale);
+        }
+    }
+
     // The level bytes turned into those of the left-right mirrored pixel.
     void mirror() { features_->mirrorFeatures(bytes_.data()); }
 
