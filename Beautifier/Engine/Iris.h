@@ -77,6 +77,8 @@ public:
     void set_centre(const ZVector2& c) { m_centre = c; }
     // The ratio and its square.
     void set_pupil_ratio(double r);
+    // The square alone (the iris search leaves it to its caller).
+    void set_pupil_ratio2(double r2) { m_pupil_ratio2 = r2; }
     void set_axes(const ZVector2& a, const ZVector2& b)
     {
         m_axis_a = a;

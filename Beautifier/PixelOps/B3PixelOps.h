@@ -38,6 +38,8 @@
 #include <mutex>
 #include <vector>
 
+struct EyeWhitenData;
+class Iris;
 class PMOInternal;
 class ZIntVector;
 class ZMipMap;
@@ -167,6 +169,27 @@ public:
     // no src_full), copied to the same place of dst (copy_rect_one_chan).
     void copy_channel(const ZGeneralPixelMap* src, ZGeneralPixelMap*& dst, const ZIntRect& rect,
                       const ZIntRect& frame, int channel);
+
+    // The iris search: for eye `eye` (0 or 1, -1
+    // both) whose contour is given, places irises[eye] inside the contour by
+    // a vote of the contour's dark pixels over a grid of candidate centres
+    // and six candidate iris models whose radii follow size (the face's one
+    // centimetre in pixels); profile narrows the iris across. The whole map
+    // is the region; the map (zpf_bgra8 or zpf_bgra16) and the points share
+    // one coordinate system. Contours: per eye two runs of five point
+    // indices, run 0 the upper lid from corner to corner; a run 0 starting
+    // with -1 is no eye. Boxes of more than 10,000 pixels are sampled at
+    // random: seed 0 (the product's) seeds from the clock, others repeat.
+    // The iris's centre, pupil ratio and axes are written; its pupil ratio
+    // squared, determinant and valid flag are left to the caller.
+    void find_iris(ZGeneralPixelMap* map, const ZVector& points, const int* const* const* contours, Iris* irises,
+                   double size, int eye, bool profile, int seed = 0);
+    // The eye statistics: every eye whose record is not measured yet
+    // (white_count 0) is walked over area (moved by minus the placement's
+    // corner) with irises[eye] as its iris, and its record finished (see
+    // EyeWhitenData). An eye without contour gets the default record.
+    void calc_eye_data(const ZGeneralPixelMap* map, const ZVector& points, const int* const* const* contours,
+                       const ZIntRect& area, const ZIntRect& placement, const Iris* irises, EyeWhitenData* data);
 
     // State of the tone and hair operations. The hair lookup tables (three
     // of 65536 entries, 0 until the first target colour is set); the cached
