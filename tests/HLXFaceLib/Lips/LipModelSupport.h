@@ -1,0 +1,78 @@
+// Lip shape mixtures for the lip finder's tests: random full-covariance
+// Gaussian mixtures over the open (36) or closed (30) feature layout, seeded,
+// well conditioned, with means around a canonical 100 x 80 mouth, and the
+// canonical mouth points they are centred on.
+#pragma once
+
+#include "HLXVisionLib/Arrays/VArray.h"
+#include "HLXVisionLib/Geometry/VPoint2DVec.h"
+#include "HLXVisionLib/Models/VProbModelCat.h"
+#include "HLXVisionLib/Models/VProbModelMixGauss.h"
+
+#include <random>
+#include <vector>
+
+namespace liptest {
+
+// A canonical open mouth in the 100 x 80 frame: corners at row 36 just
+// outside the edges, top lip up to row 14, inner lips at rows 40 and 46,
+// bottom lip down to row 64.
+inline HLXVisionLib::VPoint2DVec canonical_mouth(double inner_gap = 6.0)
+{
+    using HLXVisionLib::VPoint2D;
+    HLXVisionLib::VPoint2DVec p = HLXVisionLib::VPoint2DVec::zeros_point_vec(77);
+    p[59] = VPoint2D(-1, 36);
+    p[65] = VPoint2D(100, 36);
+    const double top[5][2] = {{17, 22}, {35, 15}, {50, 19}, {65, 14}, {83, 23}};
+    for (unsigned int i = 0; i < 5; ++i)
+        p[60 + i] = VPoint2D(top[i][0], top[i][1]);
+    const double upper = 43 - inner_gap / 2, lower = 43 + inner_gap / 2;
+    p[68] = VPoint2D(25, upper);
+    p[67] = VPoint2D(50, upper - 1);
+    p[66] = VPoint2D(75, upper);
+    p[69] = VPoint2D(25, lower);
+    p[70] = VPoint2D(50, lower + 1);
+    p[71] = VPoint2D(75, lower);
+    const double bottom[5][2] = {{83, 55}, {67, 62}, {51, 64}, {34, 62}, {17, 55}};
+    for (unsigned int i = 0; i < 5; ++i)
+        p[72 + i] = VPoint2D(bottom[i][0], bottom[i][1]);
+    return p;
+}
+
+// K components over D entries: means mean + N(0, spread^2), covariances
+// B B^T / D + floor I with B standard normal.
+inline HLXVisionLib::VProbModelMixGauss random_mixture(const HLXVisionLib::VArray& mean, unsigned int K, double spread,
+                                                      double scale, double floor, unsigned int seed)
+{
+    using namespace HLXVisionLib;
+    const unsigned int D = mean.inq_no_elements();
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> normal(0.0, 1.0);
+    VProbModelMixGauss mix(D, K, V_GAUSS_FULL);
+    VArray w(K, 1);
+    double total = 0.0;
+    for (unsigned int k = 0; k < K; ++k) {
+        VArray m(D, 1), b(D, D), c(D, D);
+        for (unsigned int d = 0; d < D; ++d)
+            m.inq_data_ptr()[d] = mean.inq_data_ptr()[d] + spread * normal(rng);
+        for (unsigned int i = 0; i < D * D; ++i)
+            b.inq_data_ptr()[i] = normal(rng);
+        for (unsigned int i = 0; i < D; ++i)
+            for (unsigned int j = 0; j < D; ++j) {
+                double s = 0.0;
+                for (unsigned int l = 0; l < D; ++l)
+                    s += b.inq_data_ptr()[i * D + l] * b.inq_data_ptr()[j * D + l];
+                c.inq_data_ptr()[i * D + j] = scale * s / D + (i == j ? floor : 0.0);
+            }
+        mix.set_gaussian(k, VProbModelMVarGauss(m, c));
+        w.inq_data_ptr()[k] = 1.0 + k;
+        total += 1.0 + k;
+    }
+    w /= total;
+    VProbModelCat cat;
+    cat.set(w);
+    mix.set_weights(cat);
+    return mix;
+}
+
+}  // namespace liptest
