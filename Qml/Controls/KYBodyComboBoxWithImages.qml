@@ -49,7 +49,14 @@ Item {
         var below = box.mapToItem(host, 0, box.height)
         dropDown.x = below.x
         dropDown.y = below.y
-        dropDown.width = box.width
+        // As wide as the box, or as the widest row where a text is longer.
+        var widest = box.width
+        for (var i = 0; i < rows.count; ++i) {
+            var row = rows.itemAt(i)
+            if (row)
+                widest = Math.max(widest, row.content_width)
+        }
+        dropDown.width = widest
         catcher.visible = true
         dropDown.visible = true
     }
@@ -171,6 +178,7 @@ Item {
             id: column
             width: parent.width
             Repeater {
+                id: rows
                 model: root._count
                 delegate: Rectangle {
                     objectName: "combo_row_" + index
@@ -178,7 +186,10 @@ Item {
                     height: root.height
                     color: rowArea.containsMouse ? properties.get("SLIDER_TEXT_COLOR") : "transparent"
                     property var element: root._element(index)
+                    // The picture and the text with the margin on both sides.
+                    readonly property real content_width: rowContent.implicitWidth + 2 * dpi.scaled_value(1)
                     Row {
+                        id: rowContent
                         anchors.left: parent.left
                         anchors.leftMargin: dpi.scaled_value(1)
                         anchors.verticalCenter: parent.verticalCenter
@@ -190,6 +201,7 @@ Item {
                             property var element: parent.parent.element
                         }
                         Text {
+                            objectName: "combo_row_text"
                             anchors.verticalCenter: parent.verticalCenter
                             text: parent.parent.element ? parent.parent.element.text : ""
                             color: rowArea.containsMouse ? properties.get("SECTION_COLOR") : root._text_color

@@ -26,7 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QGuiApplication>
+#include <QImage>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -250,5 +252,139 @@ TEST(KYBodyModeEditSkinWindow, TheSectionOverTheNativeModeEchoesNothingAndDrives
     EXPECT_NEAR(smooth->property("slider_value").toDouble(), 0.4, 1e-9);
     EXPECT_EQ(main->inq_undo_stack()->count(), 1);
     EXPECT_EQ(main->inq_undo_stack()->index(), 0);
+    root.reset();
+}
+
+namespace {
+
+// The share of an image's pixels within 40 grey levels, channel by channel,
+// of a colour.
+double share_near(const QImage& image, const QColor& colour)
+{
+    if (image.isNull())
+        return 0.0;
+    long near = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            near += std::abs(qRed(p) - colour.red()) <= 40 && std::abs(qGreen(p) - colour.green()) <= 40 &&
+                    std::abs(qBlue(p) - colour.blue()) <= 40;
+        }
+    return static_cast<double>(near) / (static_cast<double>(image.width()) * image.height());
+}
+
+// The item of that name among an item's visual descendants (rows made by a
+// Repeater are not its QObject children).
+QQuickItem* descendant(QQuickItem* item, const QString& name)
+{
+    for (QQuickItem* child : item->childItems()) {
+        if (child->objectName() == name)
+            return child;
+        if (QQuickItem* found = descendant(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+QRect scene_rect(const QQuickItem* item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
+}
+
+}  // namespace
+
+// The belly-button list as a user opens it with the mouse: drawn over the
+// section in the list's own colour (hardly any black), each of its six rows
+// showing its belly-button picture (skin tones: red above blue) and its
+// text; a click on "larger" closes the list, shows "larger" in the box and
+// is one command that gives the person that choice.
+TEST(KYBodyModeEditSkinWindow, TheBellyButtonListIsDrawnAndTakesAPick)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "paints through OpenGL: runs under Xvfb with the window test label";
+    ASSERT_TRUE(propertiestest::ensure_properties());
+    SkinWindowScene scene;
+    scene.window->resize(800, 1000);
+    KYBodyMain* main = scene.items->main.get();
+    QQmlEngine engine;
+    QString error;
+    std::unique_ptr<QObject> root = editmodestest::load_section(
+        engine, main, "skin_mode", main->inq_mode(QStringLiteral("EDIT_SKIN")), 400, 700,
+        "  SectionSkin { objectName: \"section\"; width: 400; open: true }\n", &error);
+    ASSERT_NE(root, nullptr) << error.toStdString();
+    auto* item = qobject_cast<QQuickItem*>(root.get());
+    ASSERT_NE(item, nullptr);
+    item->setParentItem(scene.window->contentItem());
+    item->setY(300);
+    scene.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(scene.window.get()));
+    ASSERT_TRUE(scene.enter());
+    QTest::qWait(100);
+
+    auto* belly = root->findChild<QQuickItem*>(QStringLiteral("belly_button"));
+    ASSERT_NE(belly, nullptr);
+    auto* box = belly->findChild<QQuickItem*>(QStringLiteral("combo_box"));
+    auto* list = belly->findChild<QQuickItem*>(QStringLiteral("combo_list"));
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(list, nullptr);
+    const QRect box_rect = scene_rect(box);
+    ASSERT_TRUE(QRect(QPoint(0, 0), scene.window->size()).contains(box_rect)) << "the box lies outside the window";
+    ASSERT_FALSE(list->isVisible());
+
+    QTest::mouseClick(scene.window.get(), Qt::LeftButton, Qt::NoModifier, box_rect.center());
+    QTest::qWait(200);
+    ASSERT_TRUE(list->isVisible()) << "a click on the box does not open the list";
+    const QRect list_rect = scene_rect(list);
+    const QImage all = scene.window->grabWindow().convertToFormat(QImage::Format_RGB32);
+    if (qEnvironmentVariableIsSet("KY_SAVE_SCREENS"))
+        all.save(QString::fromLocal8Bit(qgetenv("KY_SAVE_SCREENS")) + "/belly_button_list.png");
+    ASSERT_TRUE(all.rect().contains(list_rect)) << "the open list lies outside the window";
+    const QImage shown = all.copy(list_rect);
+    const QColor base = list->property("color").value<QColor>();
+    EXPECT_GT(share_near(shown, base), 0.5) << "the open list is not drawn in its colour";
+    EXPECT_LT(share_near(shown, QColor(0, 0, 0)), 0.1) << "the open list is black";
+
+    const char* texts[] = {"no change", "smaller", "larger", "belly button 1", "belly button 2", "belly button 3"};
+    for (int k = 0; k < 6; ++k) {
+        SCOPED_TRACE(texts[k]);
+        QQuickItem* row = descendant(list, QStringLiteral("combo_row_%1").arg(k));
+        ASSERT_NE(row, nullptr);
+        const QRect r = scene_rect(row);
+        // The picture: a square of 0.7 row heights at the row's left.
+        const int side = static_cast<int>(r.height() * 0.7);
+        const QImage picture = all.copy(QRect(r.left() + 2, r.top() + (r.height() - side) / 2, side, side));
+        int skin = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                skin += qRed(picture.pixel(x, y)) > qBlue(picture.pixel(x, y)) + 20;
+        EXPECT_GT(skin, picture.width() * picture.height() / 4) << "no picture in the row";
+        // The text: pixels of the text colour right of the picture.
+        const QImage text = all.copy(QRect(r.left() + side + 4, r.top(), r.width() / 2, r.height()));
+        const QColor ink = belly->property("_text_color").value<QColor>();
+        int inked = 0;
+        for (int y = 0; y < text.height(); ++y)
+            for (int x = 0; x < text.width(); ++x)
+                inked += std::abs(qGray(text.pixel(x, y)) - qGray(ink.rgb())) < 60 &&
+                         std::abs(qGray(text.pixel(x, y)) - qGray(base.rgb())) > 60;
+        EXPECT_GT(inked, 5) << "no text in the row";
+        // The row's text, whole inside the list's border.
+        QQuickItem* label = descendant(row, QStringLiteral("combo_row_text"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->property("text").toString(), QString::fromLatin1(texts[k]));
+        const QRectF at = label->mapRectToScene(QRectF(0, 0, label->width(), label->height()));
+        EXPECT_LE(at.right(), list_rect.right()) << "the text runs past the list's border";
+    }
+
+    const int before = main->inq_undo_stack()->count();
+    QQuickItem* larger = descendant(list, QStringLiteral("combo_row_2"));
+    ASSERT_NE(larger, nullptr);
+    QTest::mouseClick(scene.window.get(), Qt::LeftButton, Qt::NoModifier, scene_rect(larger).center());
+    QTest::qWait(200);
+    EXPECT_FALSE(list->isVisible());
+    auto* current = box->findChild<QQuickItem*>(QStringLiteral("combo_current_text"));
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->property("text").toString(), QStringLiteral("larger"));
+    EXPECT_EQ(main->inq_undo_stack()->count(), before + 1);
+    EXPECT_EQ(main->inq_session()->inq_current_body_model()->inq_photometric_parameters()->belly_button_choice, 2);
     root.reset();
 }
