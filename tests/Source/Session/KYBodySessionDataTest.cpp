@@ -8,10 +8,12 @@
 #include "BodySculpting/Model/BodyModelProject.h"
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModels.h"
+#include "BodySculpting/Model/ImageData.h"
 #include "BodySculpting/Model/Skeleton.h"
 #include "BodySculpting/Model/SkeletonEdge.h"
 #include "HLXVisionLib/Base/VRandom.h"
 #include "HLXVisionLib/Image/VImage.h"
+#include "HLXVisionLib/Image/VMipMap.h"
 #include "Source/Session/KYBodySession.h"
 #include "ZLibrary/Core/ZData.h"
 #include "ZLibrary/Core/ZWMemory.h"
@@ -432,6 +434,69 @@ TEST_F(SessionDataPacket, SkeletonPatchesFollowTheirDrawOneSetPerJointAndBoneBut
     // Each set: the rectangle (five float32), the descriptor, then the
     // half-size Laplacian patch of 32 x 32 x 3 (or the empty array).
     EXPECT_GT(p.size(), 4u + expected * (20u + 12u));
+}
+
+// The skeleton object field by field, for every person: the set count,
+// then per joint but the first two and per bone but the first the patch
+// rectangle (width, height and angle as float32, then the centre) of the
+// face box's width, centred on the joint or on the bone's middle and not
+// turned, followed by the features of the 64 x 64 patch cut out of the
+// photograph over that rectangle: the descriptor and a 32 x 32 x 3
+// Laplacian patch. Nothing is left after the last person.
+TEST_F(SessionDataPacket, SkeletonPatchesHoldEachJointsAndBonesRectangleAndTheFeaturesCutThere)
+{
+    const auto p = sessiontest::payload_of(packet_of(info(), KYBodySessionInfoWriteRestrictedMarkup, true), 0x1600);
+    ASSERT_FALSE(p.empty());
+    BodySculpting::BodyModelProject* project = s.session()->inq_project();
+    ZMipMap* photo8 = project->inq_image_data()->inq_p_8bit_mipmap();
+    ASSERT_NE(photo8, nullptr);
+    HLXVisionLib::VMipMap pyramid(photo8);
+    Reader r{p};
+    ASSERT_GE(project->inq_no_body_models(), 1u);
+    for (unsigned int person = 0; person < project->inq_no_body_models(); ++person)
+    {
+        SCOPED_TRACE(person);
+        const BodySculpting::Skeleton* skeleton = project->inq_body_model(person)->inq_skeleton();
+        const double side = skeleton->inq_face_rect().width;
+        ASSERT_GT(side, 0.0);
+        std::vector<HLXVisionLib::VPoint2D> centres;
+        for (unsigned int j = 2; j < skeleton->inq_no_vertices(); ++j)
+            centres.push_back(skeleton->inq_vertex_position(static_cast<int>(j)));
+        for (unsigned int e = 1; e < skeleton->inq_no_edges(); ++e)
+        {
+            const HLXVisionLib::VPoint2D a = skeleton->inq_edge(e)->inq_vertex1_position();
+            const HLXVisionLib::VPoint2D b = skeleton->inq_edge(e)->inq_vertex2_position();
+            centres.emplace_back((a.x + b.x) / 2, (a.y + b.y) / 2);
+        }
+        ASSERT_EQ(r.u32(), centres.size());
+        for (size_t k = 0; k < centres.size(); ++k)
+        {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(r.f32(), static_cast<float>(side));
+            EXPECT_EQ(r.f32(), static_cast<float>(side));
+            EXPECT_EQ(r.f32(), 0.0f);
+            const HLXVisionLib::VPoint2D c = r.point();
+            EXPECT_EQ(c.x, static_cast<double>(static_cast<float>(centres[k].x)));
+            EXPECT_EQ(c.y, static_cast<double>(static_cast<float>(centres[k].y)));
+            // The features of the patch under that rectangle.
+            const HLXVisionLib::VImage patch =
+                pyramid.inq_cut_out_rect(HLXVisionLib::VRect(centres[k], side, side, 0.0), 64);
+            ASSERT_EQ(patch.inq_no_rows(), 64u);
+            ASSERT_EQ(patch.inq_no_cols(), 64u);
+            ZData features;
+            {
+                ZWMemory out(&features);
+                KYBodySessionInfo::write_patch_features(out, patch);
+            }
+            const std::vector<unsigned char> want = bytes_of(features);
+            ASSERT_LE(r.at + want.size(), p.size());
+            EXPECT_TRUE(std::equal(want.begin(), want.end(), p.begin() + static_cast<long>(r.at)));
+            r.array();
+            EXPECT_EQ(r.laplacian(), (std::vector<unsigned int>{32u, 32u, 3u}));
+        }
+    }
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.at, p.size());
 }
 
 TEST_F(SessionDataPacket, SkinHistogramOfLikelySkinMatchesNumpy)
