@@ -2,8 +2,7 @@
 
 #include "HLXVisionLib/Base/VWarn.h"
 
-#include <boost/graph/adjacency_list.hpp>
-#include <boost/graph/boykov_kolmogorov_max_flow.hpp>
+#include "HLXVisionLib/Graphs/VBKFlowGraph.h"
 
 #include <algorithm>
 
@@ -13,44 +12,29 @@ constexpr int arc_dx[GridMaxFlow::no_arcs] = {-1, 0, 1, -1, 1, -1, 0, 1};
 constexpr int arc_dy[GridMaxFlow::no_arcs] = {-1, -1, -1, 0, 0, 1, 1, 1};
 constexpr std::int64_t max_nodes = std::int64_t(1) << 24;
 
-using Traits = boost::adjacency_list_traits<boost::vecS, boost::vecS, boost::directedS>;
-using Edge = Traits::edge_descriptor;
-using FlowGraph = boost::adjacency_list<
-    boost::vecS, boost::vecS, boost::directedS,
-    boost::property<boost::vertex_color_t, boost::default_color_type,
-                    boost::property<boost::vertex_distance_t, long,
-                                    boost::property<boost::vertex_predecessor_t, Edge>>>,
-    boost::property<boost::edge_capacity_t, std::int64_t,
-                    boost::property<boost::edge_residual_capacity_t, std::int64_t,
-                                    boost::property<boost::edge_reverse_t, Edge>>>>;
+using FlowCore = HLXVisionLib::VBKFlowGraph<std::int64_t>;
+using Edge = FlowCore::Edge;
 
 }  // namespace
 
 struct GridMaxFlow::Graph
 {
-    FlowGraph g;
+    FlowCore core;
     std::vector<Edge> arc_edges;     // node * 8 + arc; only where the neighbour exists
     std::vector<unsigned char> arc_exists;  // node * 8 + arc
     std::vector<Edge> source_edges;  // source -> node
     std::vector<Edge> sink_edges;    // node -> sink
     int source = 0, sink = 0;
 
-    explicit Graph(int n) : g(static_cast<size_t>(n) + 2), source(n), sink(n + 1) {}
+    explicit Graph(int n) : core(static_cast<size_t>(n) + 2), source(n), sink(n + 1) {}
 
     void add_pair(int from, int to, Edge* forward, Edge* backward)
     {
-        auto rev = boost::get(boost::edge_reverse, g);
-        auto cap = boost::get(boost::edge_capacity, g);
-        const Edge e1 = boost::add_edge(static_cast<size_t>(from), static_cast<size_t>(to), g).first;
-        const Edge e2 = boost::add_edge(static_cast<size_t>(to), static_cast<size_t>(from), g).first;
-        rev[e1] = e2;
-        rev[e2] = e1;
-        cap[e1] = 0;
-        cap[e2] = 0;
+        const std::pair<Edge, Edge> arcs = core.add_pair(static_cast<size_t>(from), static_cast<size_t>(to));
         if (forward)
-            *forward = e1;
+            *forward = arcs.first;
         if (backward)
-            *backward = e2;
+            *backward = arcs.second;
     }
 };
 
@@ -77,10 +61,7 @@ void GridMaxFlow::init(int w, int h)
     }
     const int n = w * h;
     if (graph && w == width && h == height) {
-        auto cap = boost::get(boost::edge_capacity, graph->g);
-        auto edges = boost::edges(graph->g);
-        for (auto it = edges.first; it != edges.second; ++it)
-            cap[*it] = 0;
+        graph->core.zero_capacities();
     } else {
         width = w;
         height = h;
@@ -128,7 +109,7 @@ void GridMaxFlow::set_arc_cap(int node, int arc, int cap)
         VWarn("GridMaxFlow::set_arc_cap -- negative capacity %d taken as 0\n", cap);
         cap = 0;
     }
-    boost::get(boost::edge_capacity, graph->g)[graph->arc_edges[slot]] = cap;
+    graph->core.set_capacity(graph->arc_edges[slot], cap);
     solved = false;
 }
 
@@ -137,9 +118,8 @@ void GridMaxFlow::set_terminal_arc_cap(int node, int source, int sink)
     if (!node_ok(node, "set_terminal_arc_cap"))
         return;
     const std::int64_t s = source, t = sink, base = std::min(s, t);
-    auto cap = boost::get(boost::edge_capacity, graph->g);
-    cap[graph->source_edges[static_cast<size_t>(node)]] = s - base;
-    cap[graph->sink_edges[static_cast<size_t>(node)]] = t - base;
+    graph->core.set_capacity(graph->source_edges[static_cast<size_t>(node)], s - base);
+    graph->core.set_capacity(graph->sink_edges[static_cast<size_t>(node)], t - base);
     terminal_base[static_cast<size_t>(node)] = base;
     solved = false;
 }
@@ -151,12 +131,9 @@ std::int64_t GridMaxFlow::find_max_flow()
     for (std::int64_t b : terminal_base)
         flow += b;
     if (n > 0)
-        flow += boost::boykov_kolmogorov_max_flow(graph->g, static_cast<size_t>(graph->source),
-                                                  static_cast<size_t>(graph->sink));
-    auto colour = boost::get(boost::vertex_color, graph->g);
+        flow += graph->core.max_flow(static_cast<size_t>(graph->source), static_cast<size_t>(graph->sink));
     for (int node = 0; node < n; ++node)
-        origin[static_cast<size_t>(node)] =
-            colour[static_cast<size_t>(node)] == boost::black_color ? 1 : 0;
+        origin[static_cast<size_t>(node)] = graph->core.inq_side(static_cast<size_t>(node)) == 1 ? 1 : 0;
     solved = true;
     return flow;
 }

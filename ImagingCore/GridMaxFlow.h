@@ -1,6 +1,6 @@
 // GridMaxFlow: a minimum s-t cut over a 2-D grid of nodes, each joined to
 // its eight neighbours and to the two terminals, solved with Boost.Graph's
-// Boykov-Kolmogorov max-flow.
+// Boykov-Kolmogorov max-flow (through the shared HLXVisionLib::VBKFlowGraph).
 //
 // Arcs 0..7 of a node lead to the neighbours at the offsets (-1, -1),
 // (0, -1), (1, -1), (-1, 0), (1, 0), (-1, 1), (0, 1), (1, 1); arc 7 - a is
