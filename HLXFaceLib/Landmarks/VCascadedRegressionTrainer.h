@@ -1,0 +1,63 @@
+// VCascadedRegressionTrainer: trains a landmark cascade from harvested
+// faces (targets and detection rectangles). Starts are the mean shape in
+// rectangles perturbed from the detection as inq_initial_parameters
+// perturbs them (0.07, 0.07, 0.1), several per face from a seeded
+// generator. Each iteration describes every start by SIFT descriptors at
+// its current points on the face's crop, reduces them by principal
+// components fitted on a subset of the columns, and fits a ridge
+// regression from the reduced column to the remaining offsets (crop
+// units); the starts then move by the fitted prediction. Refiners repeat
+// this in their region's crop from the main cascade's outputs.
+#pragma once
+
+#include "HLXFaceLib/Landmarks/VCascadedRegressionModelFrontal.h"
+#include "HLXFaceLib/Landmarks/VCascadedRegressionModelRefiner.h"
+#include "HLXFaceLib/Landmarks/VFaceLandmarkHarvest.h"
+
+#include <memory>
+#include <vector>
+
+namespace HLXFaceLib {
+
+class VCascadedRegressionTrainer
+{
+public:
+    struct Settings {
+        unsigned crop_size = 64;
+        double rect_scale = 1.4;
+        // Descriptor sides (crop pixels), one per iteration.
+        std::vector<int> region_sizes{32, 24, 16, 12};
+        int components = 128;
+        double ridge = 1e-3;
+        unsigned starts = 6;
+        int seed = 1;
+        unsigned pca_columns = 800;
+    };
+
+    // One start's points after the main cascade, in picture pixels, and the
+    // index of its sample.
+    struct Output {
+        size_t sample = 0;
+        HLXVisionLib::VPoint2DVec points;
+    };
+
+    // The main cascade; null without samples. outputs, when given, receives
+    // every start's points after the cascade (faces in order, starts of a
+    // face together; faces whose crop failed have none).
+    static std::shared_ptr<VCascadedRegressionModelFrontal>
+    train_frontal(const std::vector<VFaceLandmarkHarvest::Sample>& samples, const Settings& settings,
+                  std::vector<Output>* outputs);
+    // A refiner of the type from the main cascade's outputs on the same
+    // samples; null when no crop could be made.
+    static std::shared_ptr<VCascadedRegressionModelRefiner>
+    train_refiner(const std::vector<VFaceLandmarkHarvest::Sample>& samples, const std::vector<Output>& outputs,
+                  int type, const Settings& settings);
+
+    // The mean distance of the points to the 49 targets over the distance
+    // of the targets' eye centres (the mean of each eye's points); only the
+    // listed indices when given; -1 for sets of other sizes.
+    static double normalised_error(const HLXVisionLib::VPoint2DVec& points, const HLXVisionLib::VPoint2DVec& target,
+                                   const std::vector<int>* indices = nullptr);
+};
+
+}  // namespace HLXFaceLib
