@@ -14,6 +14,8 @@
 #include "HLXVisionLib/Base/VRandom.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "HLXVisionLib/Image/VMipMap.h"
+#include "Source/Application/KYBodyMain.h"
+#include "Source/Application/KYBodySystemInfo.h"
 #include "Source/Session/KYBodySession.h"
 #include "ZLibrary/Core/ZData.h"
 #include "ZLibrary/Core/ZWMemory.h"
@@ -552,6 +554,10 @@ TEST_F(SessionDataPacket, UserIdentifierIsDrawnOnceAndStoredAndTheRunCountWritte
     // The text is NUL-terminated and carries no computer name.
     const std::string text(reinterpret_cast<const char*>(first.data()));
     EXPECT_EQ(text.size() + 1 + 8, first.size());
+    // The text field is the machine's system text with the name cut out.
+    const QString system = s.main()->inq_system_info().inq_system_info();
+    EXPECT_FALSE(system.isEmpty());
+    EXPECT_EQ(text, KYBodySessionInfo::inq_anonymous_system_info(system).toStdString());
     if (text.find("Computer Name:") != std::string::npos) {
         EXPECT_NE(text.find("Computer Name:Processor:"), std::string::npos) << text;
     }
