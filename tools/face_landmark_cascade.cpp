@@ -1,6 +1,9 @@
 // face_landmark_cascade: trains the landmark cascade the face finder runs
 // (a frontal main model and refiners for both eyes, the mouth and the jaw)
-// and writes it as the data folder's cr/cr_refine_mp_jr_mr_er.bin.bin.
+// and writes it as the data folder's cr/cr_refine_mp_jr_mr_er.bin.bin, and
+// the side shape model that completes the 49 points to 51 (the cheeks;
+// VFaceSideShapeModelBuilder, from the meshes of the same training faces)
+// as cr/sm51.bin.
 // Faces and targets: the face networks' meshes of the sample pictures
 // (face_points_turned.txt of the face tests' data, as face_mean_shapes
 // harvested them, each picture also mirrored), each face also turned by
@@ -17,6 +20,7 @@
 #include "HLXFaceLib/Landmarks/VCascadedRegressionSession.h"
 #include "HLXFaceLib/Landmarks/VCascadedRegressionTrainer.h"
 #include "HLXFaceLib/Landmarks/VFaceLandmarkHarvest.h"
+#include "HLXFaceLib/Landmarks/VFaceSideShapeModelBuilder.h"
 #include "HLXFaceLib/Detection/VFaceResult.h"
 #include "HLXFaceLib/Landmarks/VCascadedRegressionResult.h"
 #include "HLXVisionLib/Base/VRandom.h"
@@ -44,23 +48,62 @@ bool held_out(const std::string& name)
     return name.rfind(lfw, 0) == 0 && std::atoi(name.c_str() + lfw.size()) >= 80;
 }
 
-std::vector<Sample> harvest(VFaceLandmarkHarvest* h, const std::string& targets_path,
-                            const VFaceLandmarkHarvest::Folders& folders)
+// A training picture and the targets of its faces.
+struct Picture {
+    std::string name;
+    cv::Mat bgr;
+    std::vector<VPoint2DVec> targets;
+};
+
+// The pictures of the targets file that are not held out.
+std::vector<Picture> training_pictures(const std::string& targets_path, const VFaceLandmarkHarvest::Folders& folders)
 {
-    const std::vector<double> turns = {10.0, -10.0};
+    std::vector<Picture> out;
     for (const auto& entry : VFaceLandmarkHarvest::s_read_targets(targets_path)) {
         if (held_out(entry.first))
             continue;
         const cv::Mat bgr = VFaceLandmarkHarvest::s_picture(entry.first, folders);
         if (bgr.empty())
             std::fprintf(stderr, "face_landmark_cascade: cannot read the picture of %s\n", entry.first.c_str());
-        h->add_picture(bgr, entry.first, entry.second, turns);
+        else
+            out.push_back({entry.first, bgr, entry.second});
     }
+    return out;
+}
+
+std::vector<Sample> harvest(VFaceLandmarkHarvest* h, const std::vector<Picture>& pictures)
+{
+    const std::vector<double> turns = {10.0, -10.0};
+    for (const Picture& p : pictures)
+        h->add_picture(p.bgr, p.name, p.targets, turns);
     return h->inq_samples();
 }
 
-// The picture a sample comes from (its name up to a mirror or turn).
-std::string picture_of(const Sample& s) { return s.name.substr(0, s.name.find(' ')); }
+// The picture a sample comes from (its name up to a mirror or turn), so
+// that a face and its mirror image fall on the same side of a split.
+std::string picture_of(const Sample& s)
+{
+    std::string name = s.name.substr(0, s.name.find(' '));
+    const std::string mirrored = "_mirrored";
+    if (name.size() > mirrored.size() && name.compare(name.size() - mirrored.size(), mirrored.size(), mirrored) == 0)
+        name.resize(name.size() - mirrored.size());
+    return name;
+}
+
+// The side shape model of the training faces' meshes, written tagged to
+// path; false when it cannot be built or written.
+bool write_side_model(const std::string& data, const std::vector<Picture>& pictures, const std::string& path)
+{
+    VFaceSideShapeModelBuilder side(data.c_str());
+    for (const Picture& p : pictures)
+        side.add_picture(p.bgr, p.targets);
+    const auto model = side.build();
+    if (!model)
+        return false;
+    std::printf("face_landmark_cascade: side shape model of %d faces, %d modes\n", side.inq_no_shapes(),
+                model->inq_no_modes());
+    return model->save(path.c_str(), true);
+}
 
 // Mean error on the samples from the mean shape in perturbed rectangles
 // (five seeded starts each), before and after the cascade.
@@ -107,8 +150,9 @@ int main(int argc, char** argv)
                     data.c_str());
         return 0;
     }
+    const std::vector<Picture> pictures = training_pictures(argv[2], {argv[3], argv[4], argv[5]});
     VFaceLandmarkHarvest h(data.c_str());
-    const std::vector<Sample> samples = harvest(&h, argv[2], {argv[3], argv[4], argv[5]});
+    const std::vector<Sample> samples = harvest(&h, pictures);
     std::printf("face_landmark_cascade: %zu training faces in %.0f s\n", samples.size(),
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     if (samples.empty())
@@ -155,7 +199,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "face_landmark_cascade: cannot write %s\n", out.c_str());
         return 1;
     }
+    const std::string side = data + "/cr/sm51.bin";
+    if (!write_side_model(data, pictures, side)) {
+        std::fprintf(stderr, "face_landmark_cascade: cannot write %s\n", side.c_str());
+        return 1;
+    }
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    std::printf("face_landmark_cascade: %zu models written to %s in %.0f s\n", models.size(), out.c_str(), secs);
+    std::printf("face_landmark_cascade: %zu models written to %s and the side shape model to %s in %.0f s\n",
+                models.size(), out.c_str(), side.c_str(), secs);
     return 0;
 }
