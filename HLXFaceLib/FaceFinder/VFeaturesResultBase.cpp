@@ -1,5 +1,6 @@
 #include "HLXFaceLib/FaceFinder/VFeaturesResultBase.h"
 
+#include "HLXFaceLib/Landmarks/VFaceFeatures.h"
 #include "HLXVisionLib/Base/VWarn.h"
 
 namespace HLXFaceLib {
@@ -9,6 +10,16 @@ using HLXVisionLib::VArray;
 VFeaturesResultBase::VFeaturesResultBase() = default;
 
 VFeaturesResultBase::~VFeaturesResultBase() = default;
+
+HLXVisionLib::VPoint2DVec VFeaturesResultBase::inq_features_all() const
+{
+    const unsigned external = unsigned(HLXVisionLib::VFaceFeatures::inq_no_stasm_features_external());
+    if (features.inq_no_points() < external)
+        return HLXVisionLib::VPoint2DVec();
+    const std::vector<HLXVisionLib::VPoint2D>& all = *features.inq_p_points();
+    std::vector<HLXVisionLib::VPoint2D> first(all.begin(), all.begin() + external);
+    return HLXVisionLib::VFaceFeatures::stasm_external_to_internal_features(HLXVisionLib::VPoint2DVec(std::move(first)));
+}
 
 VArray VFeaturesResultBase::extract_ky_features(const std::vector<std::shared_ptr<VFeaturesResultBase>>& results)
 {

@@ -29,6 +29,10 @@ public:
     // 2P x N: column n holds result n's first P points (P those of the
     // first result) as x0, y0, x1, y1, ... A result with fewer than P points
     // (or a null one) warns and gives an empty array.
+    // The first 49 features (the external scheme) in the full 77-point
+    // internal scheme; an empty set when there are fewer than 49.
+    virtual HLXVisionLib::VPoint2DVec inq_features_all() const;
+
     static HLXVisionLib::VArray extract_ky_features(const std::vector<std::shared_ptr<VFeaturesResultBase>>& results);
 
     HLXVisionLib::VPoint2DVec features;

@@ -1,0 +1,7 @@
+#include "HLXFaceLib/FaceFinder/VFaceVerificationPIFBase.h"
+
+namespace HLXFaceLib {
+
+VFaceVerificationPIFBase::~VFaceVerificationPIFBase() = default;
+
+}  // namespace HLXFaceLib
