@@ -191,6 +191,75 @@ public:
     void calc_eye_data(const ZGeneralPixelMap* map, const ZVector& points, const int* const* const* contours,
                        const ZIntRect& area, const ZIntRect& placement, const Iris* irises, EyeWhitenData* data);
 
+    // The eye effects. Maps: zpf_bgra8 or zpf_bgra16 (the eye value passes
+    // an HSV map of either layout); area and placement as for
+    // calc_eye_data; eye 0 first; an eye without contour is skipped, and so
+    // is an eye whose iris is not usable where the effect follows the iris
+    // (red eye, iris colour, lens when irises are given, the pupil and iris
+    // value pass; the whitening then uses the walk's weight alone). Strengths
+    // of catch lights, lenses and the brow pencil's opacity and colour are
+    // held within 0 .. 1.
+    //
+    // whiten_eyes: per eye the whitening towards grey and the gradient
+    // colour with colour_strength[e], whitening_strength[e], edge_depth[e],
+    // tolerance[e], from the eye's finished record data[e]; mask (may be
+    // null, the image's depth) protects.
+    void whiten_eyes(ZGeneralPixelMap* map, const ZGeneralPixelMap* mask, const ZVector& points,
+                     const int* const* const* contours, const ZIntRect& area, const ZIntRect& placement,
+                     const double* colour_strength, const double* whitening_strength, const double* edge_depth,
+                     const double* tolerance, const EyeWhitenData* data, const Iris* irises);
+    // The pupil's red to a dark neutral grey.
+    void remove_red_eye(ZGeneralPixelMap* map, const ZVector& points, const Iris* irises,
+                        const int* const* const* contours, const ZIntRect& area, const ZIntRect& placement);
+    // The catch-light image (8-bit BGRA) added at rects[e] (map pixels)
+    // moved by (width shift_x, height shift_y).
+    void add_catch_light(ZGeneralPixelMap* map, const ZVector& points, const int* const* const* contours,
+                         const ZIntRect& area, const ZIntRect& placement, const ZGeneralPixelMap* light,
+                         const ZIntRect* rects, double strength0, double strength1, double shift_x0, double shift_y0,
+                         double shift_x1, double shift_y1);
+    // lenses[e] (8-bit BGRA with alpha) blended at rects[e] (map pixels).
+    void add_contact_lens(ZGeneralPixelMap* map, const ZVector& points, const int* const* const* contours,
+                          const ZIntRect& area, const ZIntRect& placement, const ZGeneralPixelMap* const* lenses,
+                          const ZIntRect* rects, double strength0, double strength1, const Iris* irises = nullptr);
+    // A colour painted over each brow (contours of six points a run);
+    // opacity, red, green, blue as fractions.
+    void eyebrow_pencil(ZGeneralPixelMap* map, const ZVector& points, const int* const* const* contours,
+                        const ZIntRect& area, const ZIntRect& placement, double opacity0, double red0, double green0,
+                        double blue0, double opacity1, double red1, double green1, double blue1);
+    // The irises recoloured towards the colour of a colour position and
+    // saturation, with the strength (an eye of strength not above 0 is
+    // skipped); mask (may be null) protects.
+    void process_iris_color(ZGeneralPixelMap*& map, const ZGeneralPixelMap* mask, const ZVector& points,
+                            const int* const* const* contours, const ZIntRect& area, const ZIntRect& placement,
+                            double position0, double position1, double saturation0, double saturation1,
+                            double strength0, double strength1, const Iris* irises);
+    // The value passes around the eyes on an HSV map: per eye the
+    // sharpenings along both lid lines (lid_contours[e][0], [e][1], seven
+    // points a run) and inside the eye over sharpen_region e against blur
+    // map e, the extra sharpening over extra_region e along
+    // extra_contours[e] against blur map 2 + e, and the pupil and iris pass
+    // over the area's region. A blur map pixel for map pixel (x, y) is
+    // (x - offset.x, y - offset.y). values: per eye (eye 0, then eye 1)
+    // lid line 0, lid line 1, inside, radius; then the pairs extra sharpen,
+    // pupil darkening, pupil highlight cut, iris brightening, iris value
+    // measure (18 values). The first map is not used.
+    void process_eye_value(const ZGeneralPixelMap* map, ZGeneralPixelMap*& hsv, const ZGeneralPixelMap* mask,
+                           const ZGeneralPixelMap* blur0, const ZGeneralPixelMap* blur1,
+                           const ZGeneralPixelMap* blur2, const ZGeneralPixelMap* blur3, const ZVector& points,
+                           const int* const* const* contours, const int* const* const* const* lid_contours,
+                           const int* const* const* extra_contours, const ZIntRect& area, const ZIntRect& placement,
+                           const ZIntRect& sharpen_region0, const ZIntRect& sharpen_region1,
+                           const ZIntRect& extra_region0, const ZIntRect& extra_region1, const ZIntVector2& offset0,
+                           const ZIntVector2& offset1, const ZIntVector2& offset2, const ZIntVector2& offset3,
+                           const double* values, const Iris* irises, double radius_scale);
+    // The warm eyelid shade: per lid of strength s other than 0, over its
+    // rectangle (map pixels, cut to the map), with a = trunc(255 s) and m the
+    // lid mask (zpf_y8) at (x, y) - offset: h = (m a + (255 - a) 255) >> 8,
+    // B = (B h) >> 8, G = G (2 h + 255) / 768, R = (R (h + 255)) >> 9.
+    void add_eyelid(ZGeneralPixelMap* map, const ZIntRect& area, const ZIntRect& placement, double strength0,
+                    double strength1, const ZGeneralPixelMap* lid0, ZIntRect rect0, ZIntVector2 offset0,
+                    const ZGeneralPixelMap* lid1, ZIntRect rect1, ZIntVector2 offset1);
+
     // State of the tone and hair operations. The hair lookup tables (three
     // of 65536 entries, 0 until the first target colour is set); the cached
     // tone operations, made on first use (slot 0 for calls without a second

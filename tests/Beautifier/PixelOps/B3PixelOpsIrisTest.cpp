@@ -115,8 +115,9 @@ TEST(B3PixelOpsIris, EyeStatisticsEqualPlainLoops)
         for (const Iris& iris : s.irises)
             append_iris(&in, iris);
         append_map(&in, s.map);
-        if (!c.no_eye_0 && !c.cut_area)
+        if (!c.no_eye_0 && !c.cut_area) {
             EXPECT_GT(data[0].white_count, 10) << c.name;
+        }
     }
     std::string error;
     const std::vector<unsigned char> ref =
@@ -174,8 +175,9 @@ TEST(B3PixelOpsIris, EyeStatisticsDefaults)
             EXPECT_EQ(data[0].white_g, 156 * k);
             EXPECT_EQ(data[0].white_r, 178 * k);
         }
-        if (c.iris_kind == 0 || c.iris_kind == 2)
+        if (c.iris_kind == 0 || c.iris_kind == 2) {
             EXPECT_EQ(data[0].iris_value, 64);
+        }
         if (c.iris_kind == 1) {
             // Every pixel is iris: its value is the drawn iris's or pupil's,
             // brighter than neither the white nor 0.
