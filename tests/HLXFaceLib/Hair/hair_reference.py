@@ -10,6 +10,9 @@ scipy.ndimage on two 8-bit PGM pictures: the regions of posterior > 128
 dropped, then holes below MIN_SIZE pixels filled, the posterior kept there;
 prints "rows cols" and then the result's bytes, one row a line.
 
+bytes V...: the loss layer's bytes of the output values,
+trunc(min(255, 255 / (1 + exp(-v)))).
+
 channels ROWS COLS X0 X1 Y0 Y1: the input channels 3 and 4 by their
 formula in single precision; prints "ch3" and "ch4" with the values of row
 0 and column 0.
@@ -78,6 +81,13 @@ def channels(rows, cols, x0, x1, y0, y1):
     print("ch4", *(repr(float(v)) for v in ch4))
 
 
+def probability_bytes(values):
+    v = np.array(values, dtype=np.float32).astype(np.float64)
+    with np.errstate(over="ignore"):
+        p = 255.0 / (1.0 + np.exp(-v))
+    print("bytes", *np.trunc(np.minimum(255.0, p)).astype(np.uint8).tolist())
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "similarity":
         similarity(sys.argv[2], sys.argv[3])
@@ -85,5 +95,7 @@ if __name__ == "__main__":
         postprocess(sys.argv[2], sys.argv[3], int(sys.argv[4]))
     elif sys.argv[1] == "channels":
         channels(*(int(a) for a in sys.argv[2:4]), *(float(a) for a in sys.argv[4:8]))
+    elif sys.argv[1] == "bytes":
+        probability_bytes([float(a) for a in sys.argv[2:]])
     else:
         sys.exit("unknown command")

@@ -1,0 +1,336 @@
+#include "HLXFaceLib/Hair/HairNetInstance.h"
+
+#include "HLXFaceLib/Hair/HairNetStack.h"
+#include "HLXVisionLib/Base/VException.h"
+#include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Image/VRgb.h"
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <new>
+#include <random>
+#include <sstream>
+#include <string>
+
+namespace HLXFaceLib {
+
+using HLXVisionLib::VException;
+using HLXVisionLib::VImage;
+using HLXVisionLib::VRect;
+using HLXVisionLib::VString;
+
+struct HairNetInstance::Network {
+    hairnet::stack_type net;
+    dlib::resizable_tensor input;
+};
+
+namespace {
+
+// Bytes a file may hold beyond the weights: the layers' tags, sizes and
+// flags (about 700 bytes for the stack) with room for the empty tensors.
+constexpr long long header_allowance = 64 * 1024;
+
+// dlib's serialisation of the stack, walked without allocating: each
+// string and tensor must fit in the bytes that follow it. Tags and layer
+// parameters are left to dlib's own checks, which name what differs.
+class StreamWalk
+{
+public:
+    explicit StreamWalk(const std::string& bytes) : b(bytes) {}
+
+    bool stack()
+    {
+        // The loss: its version and tag.
+        if (!version(1) || !text())
+            return false;
+        // Layers 1 to 13 from the top each give their version first.
+        const int layers = 14;
+        for (int i = 0; i + 1 < layers; ++i)
+            if (!version(2))
+                return false;
+        // The bottom layer: version, input tag, details, flags, its three
+        // tensors and the sample expansion factor.
+        if (!version(3) || !text() || !convolution() || !layer_state() || !number())
+            return false;
+        // Then, bottom to top, each layer's details and state.
+        const char kinds[] = {'r', 'p', 'c', 'r', 'p', 'c', 'r', 'p', 'c', 'r', 'c', 'r', 'c'};
+        for (char k : kinds) {
+            const bool details = k == 'c' ? convolution() : k == 'p' ? (text() && numbers(6)) : text();
+            if (!details || !layer_state())
+                return false;
+        }
+        return at == b.size();
+    }
+
+private:
+    // A control byte (length in the low four bits, sign in the top one),
+    // then the magnitude's bytes, least significant first.
+    bool number(long long* value = nullptr)
+    {
+        if (at >= b.size())
+            return false;
+        const unsigned char control = static_cast<unsigned char>(b[at++]);
+        const unsigned int length = control & 0x0F;
+        if (length > 8 || (control & 0x70) != 0 || b.size() - at < length)
+            return false;
+        unsigned long long magnitude = 0;
+        for (unsigned int k = 0; k < length; ++k)
+            magnitude |= static_cast<unsigned long long>(static_cast<unsigned char>(b[at + k])) << (8 * k);
+        at += length;
+        if (magnitude > static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
+            return false;
+        if (value)
+            *value = (control & 0x80) ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
+        return true;
+    }
+    bool numbers(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            if (!number())
+                return false;
+        return true;
+    }
+    bool version(long long expected)
+    {
+        long long v = 0;
+        return number(&v) && v == expected;
+    }
+    bool text()
+    {
+        long long n = 0;
+        if (!number(&n) || n < 0 || static_cast<unsigned long long>(n) > b.size() - at)
+            return false;
+        at += static_cast<std::size_t>(n);
+        return true;
+    }
+    // A bool is one character '0' or '1'.
+    bool truth()
+    {
+        if (at >= b.size() || (b[at] != '0' && b[at] != '1'))
+            return false;
+        ++at;
+        return true;
+    }
+    // Four sizes, then four bytes per element when it holds data.
+    bool shape(long long expected_version, bool data)
+    {
+        if (!version(expected_version))
+            return false;
+        unsigned long long elements = 1;
+        for (int d = 0; d < 4; ++d) {
+            long long v = 0;
+            if (!number(&v) || v < 0 || static_cast<unsigned long long>(v) > b.size())
+                return false;
+            elements *= static_cast<unsigned long long>(v);
+            if (elements > b.size())
+                return false;
+        }
+        if (!data)
+            return true;
+        if (elements * 4 > b.size() - at)
+            return false;
+        at += static_cast<std::size_t>(elements * 4);
+        return true;
+    }
+    bool tensor() { return shape(2, true); }
+    // A convolution: tag, parameters, seven sizes, the filter and bias
+    // views, four multipliers (each a mantissa and an exponent) and the
+    // bias flag.
+    bool convolution()
+    {
+        return text() && tensor() && numbers(7) && shape(1, false) && shape(1, false) && numbers(8) && truth();
+    }
+    // The three flags and three tensors every layer keeps.
+    bool layer_state() { return truth() && truth() && truth() && tensor() && tensor() && tensor(); }
+
+    const std::string& b;
+    std::size_t at = 0;
+};
+
+std::vector<dlib::tensor*> parameter_tensors(hairnet::stack_type& net)
+{
+    return {&dlib::layer<14>(net).layer_details().get_layer_params(),
+            &dlib::layer<11>(net).layer_details().get_layer_params(),
+            &dlib::layer<8>(net).layer_details().get_layer_params(),
+            &dlib::layer<5>(net).layer_details().get_layer_params(),
+            &dlib::layer<3>(net).layer_details().get_layer_params(),
+            &dlib::layer<1>(net).layer_details().get_layer_params()};
+}
+
+std::vector<long> filter_counts(hairnet::stack_type& net)
+{
+    return {dlib::layer<14>(net).layer_details().num_filters(), dlib::layer<11>(net).layer_details().num_filters(),
+            dlib::layer<8>(net).layer_details().num_filters(),  dlib::layer<5>(net).layer_details().num_filters(),
+            dlib::layer<3>(net).layer_details().num_filters(),  dlib::layer<1>(net).layer_details().num_filters()};
+}
+
+struct Shape {
+    long filters, inputs, side, pad;
+};
+constexpr Shape shapes[] = {{6, 5, 5, 2}, {16, 6, 5, 2}, {32, 16, 5, 2}, {120, 32, 7, 3}, {84, 120, 7, 3}, {1, 84, 1, 0}};
+
+}  // namespace
+
+HairNetInstance::HairNetInstance(const VString& path) : network(new Network)
+{
+    const std::string file = path.to_std_string();
+    const VString bad = VString("HairNetInstance -- the hair network cannot be read: ") + path;
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        if (!in)
+            throw VException(bad + VString(" (Unable to open ") + path + VString(" for reading.)"));
+        in.seekg(0, std::ios::end);
+        const std::streamoff size = in.tellg();
+        if (size < 0 || size > inq_max_file_bytes())
+            throw VException(bad + VString(" (larger than the network's weights need)"));
+        in.seekg(0, std::ios::beg);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    if (!StreamWalk(bytes).stack())
+        throw VException(bad + VString(" (not the hair network's layers, or sizes beyond the file)"));
+    try {
+        std::istringstream stream(bytes);
+        dlib::deserialize(network->net, stream);
+        if (stream.peek() != std::char_traits<char>::eof())
+            throw VException(bad + VString(" (bytes after the network)"));
+    } catch (const VException&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw VException(bad + VString(" (it claims more memory than there is)"));
+    } catch (const std::exception& e) {
+        throw VException(bad + VString(" (") + VString(e.what()) + VString(")"));
+    }
+    // dlib checks the kernels, strides and paddings as it reads, but takes
+    // a convolution's number of filters from the file: a count other than
+    // the stack's would only show as a failed assertion in the first run.
+    // A network that was never set up holds no weights at all.
+    const std::vector<long> filters = filter_counts(network->net);
+    const std::vector<dlib::tensor*> params = parameter_tensors(network->net);
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        const Shape& s = shapes[i];
+        if (filters[i] != s.filters)
+            throw VException(bad + VString(" (convolution ") + VString(std::to_string(i + 1)) +
+                             VString(" has ") + VString(std::to_string(filters[i])) + VString(" filters, the stack ") +
+                             VString(std::to_string(s.filters)) + VString(")"));
+        if (params[i]->size() != static_cast<std::size_t>(s.filters * (s.inputs * s.side * s.side + 1)))
+            throw VException(bad + VString(" (convolution ") + VString(std::to_string(i + 1)) +
+                             VString(" holds no weights of the stack's size)"));
+    }
+}
+
+HairNetInstance::~HairNetInstance() = default;
+
+long long HairNetInstance::inq_no_parameters()
+{
+    return hairnet::no_parameters;
+}
+
+long long HairNetInstance::inq_max_file_bytes()
+{
+    return 4 * hairnet::no_parameters + header_allowance;
+}
+
+const VImage& HairNetInstance::run(const VImage& image, const VRect& rect)
+{
+    rgbxy record{image, rect};
+    std::vector<VImage> out;
+    if (run(&record, &record + 1, &out))
+        output = out.front();
+    else
+        output = VImage();
+    return output;
+}
+
+bool HairNetInstance::run(const rgbxy* first, const rgbxy* last, std::vector<VImage>* out)
+{
+    out->clear();
+    if (!first || last <= first) {
+        VWarn("HairNetInstance::run -- no input\n");
+        return false;
+    }
+    for (const rgbxy* r = first; r != last; ++r) {
+        if (r->image.inq_no_layers() != 3 || r->image.inq_no_rows() < 8 || r->image.inq_no_cols() < 8 ||
+            r->image.inq_no_rows() != first->image.inq_no_rows() ||
+            r->image.inq_no_cols() != first->image.inq_no_cols()) {
+            VWarn("HairNetInstance::run -- the inputs are not colour images of one size of at least 8 x 8\n");
+            return false;
+        }
+    }
+    try {
+        hairnet::stack_type& net = network->net;
+        net.to_tensor(first, last, network->input);
+        net.subnet().forward(network->input);
+        out->resize(static_cast<std::size_t>(last - first));
+        net.loss_details().to_label(network->input, net.subnet(), out->begin());
+    } catch (const std::exception& e) {
+        VWarn("HairNetInstance::run -- %s\n", e.what());
+        out->clear();
+        return false;
+    }
+    return true;
+}
+
+std::vector<float> HairNetInstance::inq_output_values() const
+{
+    const dlib::tensor& t = network->net.subnet().get_output();
+    return std::vector<float>(t.host(), t.host() + t.size());
+}
+
+std::vector<HairNetInstance::Convolution> HairNetInstance::inq_convolutions() const
+{
+    std::vector<Convolution> out;
+    const std::vector<dlib::tensor*> params = parameter_tensors(network->net);
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        Convolution c;
+        c.filters = shapes[i].filters;
+        c.inputs = shapes[i].inputs;
+        c.side = shapes[i].side;
+        c.pad = shapes[i].pad;
+        const std::size_t n = static_cast<std::size_t>(c.filters * c.inputs * c.side * c.side);
+        const float* p = params[i]->host();
+        if (params[i]->size() == n + static_cast<std::size_t>(c.filters)) {
+            c.weights.assign(p, p + n);
+            c.biases.assign(p + n, p + n + c.filters);
+        }
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+void HairNetInstance::s_write_random_network(const VString& path, unsigned long seed)
+{
+    std::unique_ptr<hairnet::stack_type> net(new hairnet::stack_type);
+    // One small run sets the layers up, which sizes their weights.
+    rgbxy record{VImage(16, 16, 3), VRect(16, 16)};
+    record.image.set_rgb(HLXVisionLib::VRgb(128, 128, 128));
+    dlib::resizable_tensor input;
+    net->to_tensor(&record, &record + 1, input);
+    net->subnet().forward(input);
+    std::mt19937 generator(static_cast<std::mt19937::result_type>(seed));
+    const std::vector<dlib::tensor*> params = parameter_tensors(*net);
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        const Shape& s = shapes[i];
+        const long n = s.filters * s.inputs * s.side * s.side;
+        const double fan = static_cast<double>(s.inputs * s.side * s.side + s.filters * s.side * s.side);
+        std::uniform_real_distribution<float> weight(-static_cast<float>(std::sqrt(6 / fan)),
+                                                     static_cast<float>(std::sqrt(6 / fan)));
+        std::uniform_real_distribution<float> bias(-0.1f, 0.1f);
+        float* p = params[i]->host();
+        for (long k = 0; k < n; ++k)
+            p[k] = weight(generator);
+        for (long k = 0; k < s.filters; ++k)
+            p[n + k] = bias(generator);
+    }
+    net->clean();
+    std::ofstream out(path.to_std_string(), std::ios::binary);
+    if (!out)
+        throw VException(VString("HairNetInstance::s_write_random_network -- cannot write ") + path);
+    dlib::serialize(*net, out);
+    if (!out)
+        throw VException(VString("HairNetInstance::s_write_random_network -- cannot write ") + path);
+}
+
+}  // namespace HLXFaceLib
