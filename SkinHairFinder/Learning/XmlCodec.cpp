@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <locale>
+#include <locale.h>
 #include <sstream>
 #include <strings.h>
 
@@ -283,16 +284,14 @@ bool XmlCodec::s_parse_double_prefix(const char* text, double& value, size_t& us
     used = 0;
     if (!text)
         return false;
-    // The classic locale whatever the program's: a model file reads the same
-    // under any language setting.
-    std::istringstream in(text);
-    in.imbue(std::locale::classic());
-    double v = 0.0;
-    in >> v;
-    if (in.fail())
+    // The C library's conversion in the "C" locale whatever the program's:
+    // a model file reads the same under any language setting.
+    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    char* end = nullptr;
+    const double v = c_locale ? strtod_l(text, &end, c_locale) : std::strtod(text, &end);
+    if (end == text)
         return false;
-    const std::streampos at = in.eof() ? std::streampos(std::strlen(text)) : in.tellg();
-    used = static_cast<size_t>(at);
+    used = static_cast<size_t>(end - text);
     value = v;
     return true;
 }

@@ -1,0 +1,146 @@
+// CrfSegmentator: the superpixel random field of the third pipeline. Each
+// superpixel's feature row (region features, forest responses or both, by
+// CrfParams::features_mode) is standardised by a FeatureWhitener and turned
+// into class probabilities by a MultiClassLogistic; their negative logs are
+// the unary costs U[i][k] = -ln(p + DBL_MIN). Slots 0, 4, 2, 5 of each
+// superpixel's six sorted neighbours add Potts terms of weight
+// contrast_weight * W[i][.], W falling with the distance between cost rows
+// (slots 2 and 5 scaled by sqrt(1/2)). The labelling of least energy
+//   E = sum_i U[i][l_i] + c sum_i sum_slots W[i][s] [l_i != l_n(i,s)]
+// is approached by alpha-expansion, each move a minimum cut (GraphMaxFlow).
+// A pair met in both superpixels' lists, or twice in one, counts once per
+// occurrence; a superpixel listed as its own neighbour (one superpixel in
+// the picture) costs nothing and takes no edge.
+//
+// K, the number of classes, is the forest's class count plus one: 0
+// background, 1 skin, 2 hair. Every superpixel, 0 included, starts at its
+// least-cost class and takes part in the moves.
+//
+// The model is one XML document (XmlWriteable, type "crf_segmentator"):
+// classTrainingWeights (K doubles, base64, only when not empty),
+// featureWhitener, unaryModel and the attribute contrastWeight (six digits).
+// load checks everything before changing anything and refuses (false, one
+// warning) a malformed vector or property, class weights of another length
+// than K or not finite, a unary model of other than K classes, a whitener of
+// another F than the model's (with whitening on), values that are not
+// finite, or a contrast weight that is negative or not finite. A missing
+// element or attribute warns "XML is missing the ..." and keeps the member.
+//
+// Inference only reads the object: one object may serve several threads.
+// Training (learn_*) changes it and runs on one thread, nothing else using
+// the object meanwhile.
+#pragma once
+
+#include "SkinHairFinder/Learning/FeatureWhitener.h"
+#include "SkinHairFinder/Learning/GraphMaxFlow.h"
+#include "SkinHairFinder/Learning/MultiClassLogistic.h"
+#include "SkinHairFinder/Learning/XmlWriteable.h"
+#include "SkinHairFinder/Segmentation/AllFeaturesExtractor.h"
+#include "SkinHairFinder/Segmentation/CompressedTree.h"
+#include "SkinHairFinder/Segmentation/SegmentationConfig.h"
+
+#include <opencv2/core.hpp>
+
+#include <vector>
+
+namespace SkinHair {
+
+class CrfSegmentator : public XmlWriteable
+{
+public:
+    using Rows = std::vector<std::vector<double>>;
+    using Neighbours = std::vector<std::vector<int>>;
+
+    CrfSegmentator(const FeatureParams& feature_params, const CrfParams& crf_params, const SkinHair::forest& trees,
+                   const SkinHair::forest& joint_trees);
+    CrfSegmentator(const CrfSegmentator&) = default;
+    ~CrfSegmentator() override = default;
+
+    const char* type() const override { return "crf_segmentator"; }
+    bool save(XmlNode& node) const override;
+    bool load(const XmlNode& node) override;
+    // Empties the class weights and both forests; whitener, unary model and
+    // contrast weight stay.
+    void clear();
+
+    int no_classes() const { return static_cast<int>(spx_forest.size()) + 1; }
+    // Whether inference can run: a unary model of K classes.
+    bool inq_loaded() const;
+
+    // Labels per superpixel from the picture's extractor (regions). False
+    // (one warning, labels emptied) when the model is not loaded, features
+    // cannot be made, rows do not fit the model, or the neighbour lists
+    // are not six valid indices each. energy, when not null, gets E.
+    bool infer_spx_labels(std::vector<int>& labels, const AllFeaturesExtractor& extractor,
+                          const cv::Mat_<int>& label_image, const std::vector<cv::Rect>& rboxes,
+                          double* energy = nullptr) const;
+    // The same from an 8-bit colour picture and its reference point.
+    bool infer_spx_labels(std::vector<int>& labels, const cv::Mat& image, const cv::Point& point,
+                          const cv::Mat_<int>& label_image, const std::vector<cv::Rect>& rboxes,
+                          double* energy = nullptr) const;
+    // The same from unary cost rows (K each) and neighbour lists.
+    bool infer_spx_labels(std::vector<int>& labels, const Rows& costs, const Neighbours& sorted_neighbs,
+                          double* energy = nullptr) const;
+
+    // The neighbour lists of a label image (six per superpixel).
+    static void s_sorted_neighbours(Neighbours& sorted_neighbs, const cv::Mat_<int>& label_image, size_t count);
+    // The feature rows by features_mode (false with a warning for another
+    // mode or when the features cannot be made). With an extractor or with
+    // a picture and its point.
+    bool spx_feature_rows(Rows& rows, const AllFeaturesExtractor& extractor, const cv::Mat_<int>& label_image,
+                          const std::vector<cv::Rect>& rboxes, const Neighbours& sorted_neighbs) const;
+    bool spx_feature_rows(Rows& rows, const cv::Mat& image, const cv::Point& point, const cv::Mat_<int>& label_image,
+                          const std::vector<cv::Rect>& rboxes, const Neighbours& sorted_neighbs) const;
+    // Unary costs from feature rows: false (warning, costs untouched)
+    // unless the model is loaded and every row has the model's F finite
+    // values.
+    bool unary_costs(Rows& costs, const Rows& rows) const;
+
+    // Whether every list holds six indices below count.
+    static bool s_neighbours_ok(const Neighbours& sorted_neighbs, size_t count);
+    void calc_contrast_spx_weights(Rows& weights, const Rows& costs, const Neighbours& sorted_neighbs) const;
+    void alpha_expansion(std::vector<int>& labels, const Rows& costs, const Neighbours& sorted_neighbs,
+                         const Rows& weights) const;
+    double energy(const Rows& costs, const std::vector<int>& labels, const Neighbours& sorted_neighbs,
+                  const Rows& weights) const;
+    void add_unary_terms(GraphMaxFlow& graph, const Rows& costs, const std::vector<int>& labels, int alpha) const;
+    void add_pairwise_terms(GraphMaxFlow& graph, const std::vector<int>& labels, const Neighbours& sorted_neighbs,
+                            const Rows& weights, int alpha) const;
+    // Moves solved by the last alpha_expansion on this thread (tests).
+    static int s_inq_last_no_moves();
+
+    // Training. spx_classes: per picture one class per superpixel, -1 for
+    // a superpixel without ground truth (not counted, not sampled).
+    // False (warning) for data that break the stated requirements.
+    bool learn_training_class_weights(const std::vector<std::vector<int>>& spx_classes);
+    bool build_training_set(Rows& features, std::vector<int>& labels, const std::vector<cv::Mat>& images,
+                            const std::vector<cv::Point>& points, const std::vector<cv::Mat_<int>>& label_images,
+                            const std::vector<std::vector<cv::Rect>>& bboxes,
+                            const std::vector<std::vector<int>>& spx_classes, const FeatureParams& params,
+                            int max_samples_per_class, const std::vector<float>& class_skip,
+                            int features_mode) const;
+    bool learn_spx_unary_model(const std::vector<cv::Mat>& images, const std::vector<cv::Point>& points,
+                               const std::vector<cv::Mat_<int>>& label_images,
+                               const std::vector<std::vector<cv::Rect>>& bboxes,
+                               const std::vector<std::vector<int>>& spx_classes);
+    bool learn_spx_contrast_weight(const std::vector<cv::Mat>& images, const std::vector<cv::Point>& points,
+                                   const std::vector<cv::Mat_<int>>& label_images,
+                                   const std::vector<std::vector<cv::Rect>>& bboxes,
+                                   const std::vector<std::vector<int>>& spx_classes);
+
+    FeatureParams feature_params;
+    CrfParams crf_params;
+    std::vector<double> classTrainingWeights;
+    SkinHair::forest spx_forest;
+    SkinHair::forest joint_forest;
+    FeatureWhitener featureWhitener;
+    MultiClassLogistic unaryModel;
+    double contrastWeight = 0.0;
+
+private:
+    bool rows_from_region_rows(Rows& rows, const std::vector<std::vector<float>>& region_rows,
+                               const cv::Mat_<int>& label_image, const std::vector<cv::Rect>& rboxes,
+                               const Neighbours& sorted_neighbs) const;
+};
+
+}  // namespace SkinHair

@@ -1,0 +1,380 @@
+// Superpixel random field: unary costs, pairwise weights (the two-superpixel
+// case worked by hand), alpha-expansion against brute force over every
+// labelling of up to 8 superpixels (the result within twice the optimum, no
+// expansion move lowering it, energy equal to the enumerated sum),
+// superpixel 0 labelled like the others, the move count and equal cuts,
+// one superpixel, refused input; the model document (round trip bit for
+// bit, six-digit contrast weight, xmllint, warnings, malformed models
+// refused before anything changes).
+#include "SkinHairFinder/Segmentation/CrfSegmentator.h"
+
+#include "SkinHairFinder/Learning/XmlCodec.h"
+#include "tests/SkinHairFinder/Learning/LearningTestSupport.h"
+#include "tests/SkinHairFinder/Segmentation/PortraitFixture.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+using namespace SkinHair;
+
+namespace {
+
+CrfSegmentator make_segmentator(double contrast = 1.0)
+{
+    CrfParams crf;
+    crf.features_mode = 1;
+    crf.do_features_whitening = false;
+    CrfSegmentator s(FeatureParams(), crf, forest(2), forest(2));
+    s.contrastWeight = contrast;
+    return s;
+}
+
+// E(l) written out from its definition, independent of the class.
+double brute_energy(const CrfSegmentator::Rows& costs, const std::vector<int>& l,
+                    const CrfSegmentator::Neighbours& nb, const CrfSegmentator::Rows& w, double c)
+{
+    const int pair_slot[4] = {0, 4, 2, 5};
+    double e = 0.0;
+    for (size_t i = 0; i < costs.size(); ++i) {
+        e += costs[i][size_t(l[i])];
+        for (int s = 0; s < 4; ++s)
+            if (l[i] != l[size_t(nb[i][size_t(pair_slot[s])])])
+                e += c * w[i][size_t(s)];
+    }
+    return e;
+}
+
+std::uint64_t bits_of(double v)
+{
+    std::uint64_t b = 0;
+    std::memcpy(&b, &v, 8);
+    return b;
+}
+
+}  // namespace
+
+TEST(CrfSegmentatorCosts, ProbabilitiesToCosts)
+{
+    CrfSegmentator s = make_segmentator();
+    ASSERT_TRUE(s.unaryModel.initialize(1, 3));
+    // Scores (1000 x, 0, 0): x = 1 gives probabilities (1, 0, 0) in doubles.
+    ASSERT_TRUE(s.unaryModel.set_theta({1000.0, 0.0, 0.0, 0.0}));
+    CrfSegmentator::Rows costs;
+    ASSERT_TRUE(s.unary_costs(costs, {{1.0}, {0.0}}));
+    EXPECT_EQ(costs[0][0], 0.0);
+    EXPECT_DOUBLE_EQ(costs[0][1], 708.3964185322641);  // -ln(DBL_MIN)
+    EXPECT_NEAR(costs[1][0], std::log(3.0), 1e-15);
+    learningtest::Warnings warnings;
+    EXPECT_FALSE(s.unary_costs(costs, {{1.0, 2.0}}));            // another F
+    EXPECT_FALSE(s.unary_costs(costs, {{std::nan("")}}));
+    EXPECT_EQ(costs.size(), 2u);
+    CrfSegmentator unloaded = make_segmentator();
+    EXPECT_FALSE(unloaded.unary_costs(costs, {{1.0}}));
+    EXPECT_EQ(warnings.count(), 3);
+}
+
+TEST(CrfSegmentatorWeights, TwoSuperpixelsByHand)
+{
+    const CrfSegmentator s = make_segmentator(2.5);
+    const CrfSegmentator::Rows costs = {{1, 2, 3}, {1, 2, 5}};
+    const CrfSegmentator::Neighbours nb = {{1, 1, 1, 1, 1, 1}, {0, 0, 0, 0, 0, 0}};
+    CrfSegmentator::Rows w;
+    s.calc_contrast_spx_weights(w, costs, nb);
+    ASSERT_EQ(w.size(), 2u);
+    for (const auto& row : w) {
+        EXPECT_NEAR(row[0], 0.01831563888873418, 1e-17);
+        EXPECT_NEAR(row[1], 0.01831563888873418, 1e-17);
+        EXPECT_NEAR(row[2], 0.01295111245998798, 1e-17);
+        EXPECT_NEAR(row[3], 0.01295111245998798, 1e-17);
+    }
+    const double sum4 = 2 * 0.01831563888873418 + 2 * 0.01295111245998798;
+    EXPECT_NEAR(s.energy(costs, {0, 1}, nb, w), 1 + 2 + 2 * 2.5 * sum4, 1e-14);
+    EXPECT_NEAR(s.energy(costs, {2, 2}, nb, w), 3 + 5, 1e-14);
+    EXPECT_EQ(s.energy(costs, {}, nb, w), 0.0);
+    CrfSegmentator::Rows none;
+    s.calc_contrast_spx_weights(none, {}, {});
+    EXPECT_TRUE(none.empty());
+}
+
+TEST(CrfSegmentatorExpansion, AgainstBruteForce)
+{
+    std::mt19937 rng(1066);
+    std::uniform_real_distribution<double> cost(0.0, 4.0), contrast(0.2, 6.0);
+    int checked = 0;
+    for (int trial = 0; trial < 60; ++trial) {
+        const int n = 2 + trial % 7;  // 2 .. 8 superpixels
+        std::uniform_int_distribution<int> other(0, n - 1);
+        CrfSegmentator::Rows costs(size_t(n), std::vector<double>(3));
+        CrfSegmentator::Neighbours nb(size_t(n), std::vector<int>(6));
+        for (int i = 0; i < n; ++i) {
+            for (double& c : costs[size_t(i)])
+                c = cost(rng);
+            for (int& j : nb[size_t(i)]) {
+                do
+                    j = other(rng);
+                while (j == i);
+            }
+        }
+        const CrfSegmentator s = make_segmentator(contrast(rng));
+        std::vector<int> labels;
+        double e = 0.0;
+        ASSERT_TRUE(s.infer_spx_labels(labels, costs, nb, &e));
+        CrfSegmentator::Rows w;
+        s.calc_contrast_spx_weights(w, costs, nb);
+        ASSERT_EQ(labels.size(), size_t(n));
+        EXPECT_NEAR(e, brute_energy(costs, labels, nb, w, s.contrastWeight), 1e-12);
+        EXPECT_NEAR(s.energy(costs, labels, nb, w), e, 0.0);
+        // Every labelling.
+        double optimum = DBL_MAX;
+        std::vector<int> l(size_t(n), 0);
+        for (int code = 0; code < int(std::pow(3, n)); ++code) {
+            int c = code;
+            for (int i = 0; i < n; ++i, c /= 3)
+                l[size_t(i)] = c % 3;
+            optimum = std::min(optimum, brute_energy(costs, l, nb, w, s.contrastWeight));
+        }
+        EXPECT_LE(e, 2.0 * optimum + 1e-12) << "trial " << trial;
+        EXPECT_GE(e, optimum - 1e-12);
+        // No expansion move lowers the result.
+        for (int alpha = 0; alpha < 3; ++alpha)
+            for (int subset = 0; subset < (1 << n); ++subset) {
+                std::vector<int> moved = labels;
+                for (int i = 0; i < n; ++i)
+                    if (subset & (1 << i))
+                        moved[size_t(i)] = alpha;
+                EXPECT_GE(brute_energy(costs, moved, nb, w, s.contrastWeight), e - 1e-9)
+                    << "trial " << trial << " alpha " << alpha;
+            }
+        ++checked;
+    }
+    EXPECT_EQ(checked, 60);
+}
+
+TEST(CrfSegmentatorExpansion, SuperpixelZeroTakesItsClass)
+{
+    // Superpixel 0 prefers hair strongly; its neighbours prefer hair too.
+    const CrfSegmentator::Rows costs = {{9, 9, 0}, {5, 5, 0}, {5, 5, 0}, {0, 5, 5}};
+    const CrfSegmentator::Neighbours nb = {
+        {1, 2, 1, 2, 1, 2}, {0, 2, 0, 2, 0, 2}, {0, 1, 0, 1, 0, 1}, {2, 2, 2, 2, 2, 2}};
+    for (double contrast : {0.0, 0.5}) {
+        const CrfSegmentator s = make_segmentator(contrast);
+        std::vector<int> labels;
+        ASSERT_TRUE(s.infer_spx_labels(labels, costs, nb));
+        EXPECT_EQ(labels, (std::vector<int>{2, 2, 2, 0})) << contrast;
+    }
+    // Contrast 0: least cost, ties to the lower class, no graph.
+    const CrfSegmentator s = make_segmentator(0.0);
+    std::vector<int> labels = {7, 7};
+    s.alpha_expansion(labels, {{1, 1, 2}, {3, 0, 0}}, {{1, 1, 1, 1, 1, 1}, {0, 0, 0, 0, 0, 0}}, {{0, 0, 0, 0}, {0, 0, 0, 0}});
+    EXPECT_EQ(labels, (std::vector<int>{0, 1}));
+    EXPECT_EQ(CrfSegmentator::s_inq_last_no_moves(), 0);
+}
+
+TEST(CrfSegmentatorExpansion, OnlyTheFirstMoveAcceptedThreeSolves)
+{
+    // Every superpixel's least-cost class is 0 and all agree: move 0 keeps
+    // the labelling (accepted against the initial best), moves 1 and 2 cost
+    // more or the same (an equal cut is rejected), and the sweep ends.
+    const CrfSegmentator s = make_segmentator(1.0);
+    const CrfSegmentator::Rows costs = {{0, 1, 1}, {0, 2, 1}, {0, 1, 3}};
+    const CrfSegmentator::Neighbours nb = {{1, 2, 1, 2, 1, 2}, {0, 2, 0, 2, 0, 2}, {0, 1, 0, 1, 0, 1}};
+    std::vector<int> labels;
+    double e = -1;
+    ASSERT_TRUE(s.infer_spx_labels(labels, costs, nb, &e));
+    EXPECT_EQ(labels, (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(CrfSegmentator::s_inq_last_no_moves(), 3);
+    EXPECT_EQ(e, 0.0);
+}
+
+TEST(CrfSegmentatorExpansion, OneSuperpixelItsOwnNeighbour)
+{
+    const CrfSegmentator s = make_segmentator(3.0);
+    std::vector<int> labels;
+    double e = 0;
+    learningtest::Warnings warnings;
+    ASSERT_TRUE(s.infer_spx_labels(labels, {{2.0, 0.5, 1.0}}, {{0, 0, 0, 0, 0, 0}}, &e));
+    EXPECT_EQ(labels, std::vector<int>{1});
+    EXPECT_EQ(e, 0.5);
+    EXPECT_EQ(warnings.count(), 0);
+}
+
+TEST(CrfSegmentatorExpansion, RefusedInput)
+{
+    learningtest::Warnings warnings;
+    const CrfSegmentator s = make_segmentator(1.0);
+    std::vector<int> labels = {5};
+    const CrfSegmentator::Neighbours two = {{1, 1, 1, 1, 1, 1}, {0, 0, 0, 0, 0, 0}};
+    EXPECT_FALSE(s.infer_spx_labels(labels, {}, {}));
+    EXPECT_FALSE(s.infer_spx_labels(labels, {{1, 2}, {1}}, two));                      // ragged
+    EXPECT_FALSE(s.infer_spx_labels(labels, {{1, 2}, {1, std::nan("")}}, two));
+    EXPECT_FALSE(s.infer_spx_labels(labels, {{1, 2}, {1, 2}}, {{1, 1, 1, 1, 1}, {0, 0, 0, 0, 0, 0}}));
+    EXPECT_FALSE(s.infer_spx_labels(labels, {{1, 2}, {1, 2}}, {{2, 1, 1, 1, 1, 1}, {0, 0, 0, 0, 0, 0}}));
+    EXPECT_FALSE(s.infer_spx_labels(labels, {{1, 2}, {1, 2}}, {{-1, 1, 1, 1, 1, 1}, {0, 0, 0, 0, 0, 0}}));
+    CrfSegmentator negative = make_segmentator(-1.0);
+    EXPECT_FALSE(negative.infer_spx_labels(labels, {{1, 2}, {1, 2}}, two));
+    EXPECT_EQ(warnings.count(), 7);
+    EXPECT_TRUE(labels.empty());
+}
+
+// ------------------------------------------------------------ the document
+
+namespace {
+
+CrfSegmentator trained_looking_model()
+{
+    CrfParams crf;
+    crf.features_mode = 2;
+    CrfSegmentator s(FeatureParams(), crf, forest(2), forest(2));
+    s.classTrainingWeights = {0.2, 0.5, 0.3000000000000001};
+    s.featureWhitener.set({0.1, -0.25, 1.0 / 3.0}, {2.0, 1e-300, 7.5});
+    s.unaryModel.initialize(3, 3);
+    s.unaryModel.set_theta({0.5, -1.5, 2.0, 1.0 / 7.0, -0.0, 3.25, 1e10, -2.5});
+    s.contrastWeight = 5.6568542494923815;
+    return s;
+}
+
+std::string with_root(const std::string& inside, const char* contrast = "contrastWeight=\"2\"")
+{
+    return std::string("<crf_segmentator ") + contrast + " drwnVersion=\"1.1\">" + inside + "</crf_segmentator>";
+}
+
+}  // namespace
+
+TEST(CrfSegmentatorModel, RoundTripBitForBitAndSixDigits)
+{
+    const CrfSegmentator s = trained_looking_model();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string file = dir.path().toStdString() + "/crf_model.xml";
+    ASSERT_TRUE(s.write(file));
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("contrastWeight=\"5.65685\""), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("<classTrainingWeights encoder=\"base64\">"), std::string::npos);
+
+    CrfSegmentator back(FeatureParams(), s.crf_params, forest(2), forest(2));
+    learningtest::Warnings warnings;
+    ASSERT_TRUE(back.read(file));
+    EXPECT_EQ(warnings.count(), 0);
+    EXPECT_EQ(back.contrastWeight, 5.65685);
+    ASSERT_EQ(back.classTrainingWeights.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(bits_of(back.classTrainingWeights[i]), bits_of(s.classTrainingWeights[i]));
+    ASSERT_EQ(back.featureWhitener.no_features(), 3);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(bits_of(back.featureWhitener.inq_mu()[i]), bits_of(s.featureWhitener.inq_mu()[i]));
+        EXPECT_EQ(bits_of(back.featureWhitener.inq_beta()[i]), bits_of(s.featureWhitener.inq_beta()[i]));
+    }
+    ASSERT_EQ(back.unaryModel.inq_theta().size(), 8u);
+    for (size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(bits_of(back.unaryModel.inq_theta()[i]), bits_of(s.unaryModel.inq_theta()[i]));
+    EXPECT_TRUE(back.inq_loaded());
+
+    const int rc = std::system(("xmllint --noout '" + file + "' 2>/dev/null").c_str());
+    if (rc != 0 && std::system("xmllint --version >/dev/null 2>&1") != 0) {
+        if (std::getenv("CI"))
+            FAIL() << "xmllint (libxml2-utils) is missing";
+        GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
+    }
+    EXPECT_EQ(rc, 0);
+}
+
+TEST(CrfSegmentatorModel, MissingPartsWarnAndKeepMembers)
+{
+    const CrfSegmentator model = trained_looking_model();
+    struct Case {
+        std::string doc;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {with_root("<unaryModel nFeatures='3' nClasses='3' rows='8' encoder='text'>1 2 3 4 5 6 7 8</unaryModel>"),
+         "XML is missing the featureWhitener"},
+        {with_root("<featureWhitener nFeatures='3'><mu rows='3' encoder='text'>1 2 3</mu><beta rows='3' "
+                   "encoder='text'>1 1 1</beta></featureWhitener>"),
+         "XML is missing the unaryModel"},
+        {with_root("", "a=\"1\""), "XML is missing the featureWhitener"},
+    };
+    for (const Case& c : cases) {
+        CrfSegmentator s = model;
+        learningtest::Warnings warnings;
+        EXPECT_TRUE(s.read_text(c.doc, "m.xml")) << c.doc;
+        EXPECT_EQ(warnings.count(c.warning), 1) << c.doc;
+    }
+    CrfSegmentator s = model;
+    learningtest::Warnings warnings;
+    ASSERT_TRUE(s.read_text(with_root("", "x=\"\""), "m.xml"));
+    EXPECT_EQ(warnings.count(), 3);
+    EXPECT_EQ(warnings.count("XML is missing the contrastWeight"), 1);
+    EXPECT_EQ(s.contrastWeight, model.contrastWeight);
+    EXPECT_EQ(s.unaryModel.inq_theta(), model.unaryModel.inq_theta());
+    // The C library's reading of the attribute: a number's prefix, else 0.
+    ASSERT_TRUE(s.read_text(with_root("", "contrastWeight=\" 3.5abc\""), "m.xml"));
+    EXPECT_EQ(s.contrastWeight, 3.5);
+    ASSERT_TRUE(s.read_text(with_root("", "contrastWeight=\"abc\""), "m.xml"));
+    EXPECT_EQ(s.contrastWeight, 0.0);
+}
+
+TEST(CrfSegmentatorModel, MalformedModelsRefusedUnchanged)
+{
+    const std::string whitener3 = "<featureWhitener nFeatures='3'><mu rows='3' encoder='text'>1 2 3</mu>"
+                                  "<beta rows='3' encoder='text'>1 1 1</beta></featureWhitener>";
+    const std::string model3 = "<unaryModel nFeatures='3' nClasses='3' rows='8' encoder='text'>1 2 3 4 5 6 7 8"
+                               "</unaryModel>";
+    const std::string bad[] = {
+        with_root("<classTrainingWeights>AAAAAAAA8D8AAAAAAAAEwA==</classTrainingWeights>" + whitener3 + model3),
+        with_root("<classTrainingWeights encoder='text'>1 2</classTrainingWeights>" + whitener3 + model3),
+        with_root("<classTrainingWeights encoder='hex'>AAAA</classTrainingWeights>" + whitener3 + model3),
+        with_root("<featureWhitener><mu rows='3' encoder='text'>1 2 3</mu><beta rows='3' encoder='text'>1 1 1</beta>"
+                  "</featureWhitener>" + model3),
+        with_root(whitener3 + "<unaryModel nFeatures='3' rows='8' encoder='text'>1 2 3 4 5 6 7 8</unaryModel>"),
+        with_root(whitener3 + "<unaryModel nFeatures='3' nClasses='4' rows='12' encoder='text'>1 2 3 4 5 6 7 8 9 "
+                              "10 11 12</unaryModel>"),
+        with_root("<featureWhitener nFeatures='2'><mu rows='2' encoder='text'>1 2</mu><beta rows='2' "
+                  "encoder='text'>1 1</beta></featureWhitener>" + model3),
+        with_root(whitener3 + "<unaryModel nFeatures='3' nClasses='3' rows='8' encoder='text'>1 2 3 4 5 6 7 "
+                              "</unaryModel>"),
+        with_root(whitener3 + model3, "contrastWeight=\"-1\""),
+        with_root(whitener3 + model3, "contrastWeight=\"1e999\""),
+        with_root(whitener3 + "<unaryModel nFeatures='3' nClasses='3' rows='8'>AAAA</unaryModel>"),
+        with_root(whitener3 + "<unaryModel nFeatures='3' nClasses='3' rows='8' encoder='text'><property "
+                              "name='regStrength' value='high'/>1 2 3 4 5 6 7 8</unaryModel>"),
+    };
+    learningtest::Warnings warnings;
+    const CrfSegmentator model = trained_looking_model();
+    for (const std::string& doc : bad) {
+        CrfSegmentator s = model;
+        EXPECT_FALSE(s.read_text(doc, "m.xml")) << doc;
+        EXPECT_EQ(s.contrastWeight, model.contrastWeight) << doc;
+        EXPECT_EQ(s.classTrainingWeights, model.classTrainingWeights) << doc;
+        EXPECT_EQ(s.featureWhitener.inq_mu(), model.featureWhitener.inq_mu()) << doc;
+        EXPECT_EQ(s.unaryModel.inq_theta(), model.unaryModel.inq_theta()) << doc;
+    }
+    EXPECT_GE(warnings.count(), int(sizeof bad / sizeof bad[0]));
+    CrfSegmentator good = model;
+    EXPECT_TRUE(good.read_text(with_root(whitener3 + model3), "m.xml"));
+    EXPECT_EQ(good.unaryModel.inq_theta(), (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(good.contrastWeight, 2.0);
+}
+
+TEST(CrfSegmentatorModel, ClearKeepsTheModel)
+{
+    CrfSegmentator s = trained_looking_model();
+    s.clear();
+    EXPECT_TRUE(s.classTrainingWeights.empty());
+    EXPECT_TRUE(s.spx_forest.empty());
+    EXPECT_EQ(s.no_classes(), 1);
+    EXPECT_EQ(s.contrastWeight, 5.6568542494923815);
+    EXPECT_EQ(s.unaryModel.no_classes(), 3);
+    EXPECT_FALSE(s.inq_loaded());  // K is now 1
+    EXPECT_STREQ(s.type(), "crf_segmentator");
+}
