@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iostream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -325,6 +326,379 @@ TEST(B3PixelOpsEyes, EffectsEqualPlainLoops)
         EXPECT_EQ(diffs, 0u) << kOpNames[kRuns[k].op] << (kRuns[k].wide ? ", 16 bits" : ", 8 bits");
     }
     EXPECT_EQ(pos, ref.size());
+}
+
+ZGeneralPixelMap widened(const ZGeneralPixelMap& map)
+{
+    ZGeneralPixelMap out(map.inq_width(), map.inq_height(), zpf_bgra16);
+    for (int y = 0; y < map.inq_height(); ++y)
+        for (int x = 0; x < map.inq_width(); ++x)
+            for (int c = 0; c < 4; ++c)
+                reinterpret_cast<std::uint16_t*>(out.inq_pixel(x, y))[c] = std::uint16_t(map.inq_pixel(x, y)[c] * 257);
+    return out;
+}
+
+// Each effect on the 8-bit eyes widened x 257 gives its 8-bit result x 257
+// within 2 x 257 (the light and lens images stay 8-bit; the whitening's
+// record is the one measured on the 8-bit map, x 257, so that the
+// operation is judged and not the rounding of the record's spread).
+TEST(B3PixelOpsEyes, WidenedImagesGiveWidenedResults)
+{
+    Sharpness sharp(2.0);
+    for (const EffectRun& r8 : kRuns) {
+        if (r8.wide)
+            continue;
+        SCOPED_TRACE(kOpNames[r8.op]);
+        EffectInputs narrow, wide;
+        if (!prepare(r8, &narrow))
+            GTEST_SKIP() << "astronaut.png (python3-skimage) is not installed";
+        EffectRun r16 = r8;
+        r16.wide = true;
+        ASSERT_TRUE(prepare(r16, &wide));
+        wide.scene.map = widened(narrow.scene.map);
+        wide.work = r8.op == eye_value ? hsv_of(wide.scene.map) : ZGeneralPixelMap(wide.scene.map);
+        if (r8.with_mask)
+            wide.mask = mask_of(wide.scene.map);
+        const ZIntRect all(ZIntVector2(0, 0), narrow.work.inq_width(), narrow.work.inq_height());
+        if (r8.op == whitening) {
+            B3PixelOps ops(false);
+            EyeWhitenData fresh8[2];
+            ops.calc_eye_data(&narrow.scene.map, narrow.scene.points, narrow.scene.contours(), all, all,
+                              narrow.scene.irises, fresh8);
+            for (int e = 0; e < 2; ++e) {
+                narrow.data[e] = fresh8[e];
+                wide.data[e] = fresh8[e];
+                wide.data[e].value_sum *= 257;
+                wide.data[e].value_sq_sum *= 257;
+            }
+        }
+        run_effect(r8, &narrow, all, all);
+        run_effect(r16, &wide, all, all);
+        int worst = 0;
+        long changed = 0;
+        for (int y = 0; y < all.inq_height(); ++y)
+            for (int x = 0; x < all.inq_width(); ++x) {
+                const unsigned char* a = narrow.work.inq_pixel(x, y);
+                const unsigned char* b = wide.work.inq_pixel(x, y);
+                if (r8.op == eye_value) {
+                    std::uint16_t v16;
+                    std::memcpy(&v16, b + 2, 2);
+                    worst = std::max(worst, std::abs(int(v16) - 257 * a[2]));
+                } else {
+                    for (int c = 0; c < 3; ++c) {
+                        const int v16 = reinterpret_cast<const std::uint16_t*>(b)[c];
+                        worst = std::max(worst, std::abs(v16 - 257 * a[c]));
+                        changed += a[c] != narrow.scene.map.inq_pixel(x, y)[c];
+                    }
+                }
+            }
+        std::cout << kOpNames[r8.op] << ": worst difference from 257 x the 8-bit result " << worst << "\n";
+        EXPECT_LE(worst, 2 * 257);
+        if (r8.op != eye_value) {
+            EXPECT_GT(changed, 0);
+        }
+    }
+}
+
+struct PixelFixture
+{
+    ZGeneralPixelMap map;
+    explicit PixelFixture(bool wide, int b, int g, int r) : map(11, 11, wide ? zpf_bgra16 : zpf_bgra8)
+    {
+        for (int y = 0; y < 11; ++y)
+            for (int x = 0; x < 11; ++x)
+                set(x, y, b, g, r);
+    }
+    void set(int x, int y, int b, int g, int r)
+    {
+        const int v[4] = {b, g, r, map.inq_pixelformat() == zpf_bgra16 ? 65535 : 255};
+        for (int c = 0; c < 4; ++c) {
+            if (map.inq_pixelformat() == zpf_bgra16)
+                reinterpret_cast<std::uint16_t*>(map.inq_pixel(x, y))[c] = std::uint16_t(v[c]);
+            else
+                map.inq_pixel(x, y)[c] = static_cast<unsigned char>(v[c]);
+        }
+    }
+    int at(int x, int y, int c) const
+    {
+        return map.inq_pixelformat() == zpf_bgra16 ? reinterpret_cast<const std::uint16_t*>(map.inq_pixel(x, y))[c]
+                                                   : map.inq_pixel(x, y)[c];
+    }
+};
+
+// The effects' per-pixel rules at chosen weights.
+TEST(B3PixelOpsEyes, PixelRules)
+{
+    Iris iris;
+    iris.set(ZVector2(5.0, 5.0), 4.0, 1.6, false);
+    {
+        // Whitening: inside the iris nothing changes; a pixel brighter than
+        // T everywhere (D = 0) takes f0 = g = w without an iris.
+        PixelFixture f(false, 50, 60, 70);
+        WhitenEyePixelOperation<unsigned char> op(&iris, nullptr, 1.0, 40, 100, 1.0, 1.0);
+        op.process_pixel(0.9, 1.0, 1.0, 0.3, &f.map, 6, 5, 5, 5, 1, 0, 0, 11, 0, 11);
+        EXPECT_EQ(f.at(6, 5, 0), 50);
+        EXPECT_EQ(f.at(6, 5, 2), 70);
+        PixelFixture g(false, 200, 210, 220);
+        WhitenEyePixelOperation<unsigned char> plain(nullptr, nullptr, 1.0, 40, 100, 1.0, 1.0);
+        plain.process_pixel(0.5, 1.0, 0.0, 0.3, &g.map, 3, 3, 100, 100, 1, 0, 0, 11, 0, 11);
+        EXPECT_EQ(g.at(3, 3, 0), 210);  // trunc(200 / 2 + 220 / 2)
+        EXPECT_EQ(g.at(3, 3, 1), 215);
+        EXPECT_EQ(g.at(3, 3, 2), 220);
+        // The gradient colour only within half the eye's length (20) of
+        // the centre: at 25 pixels the whitening alone acts.
+        PixelFixture h(false, 200, 210, 220);
+        WhitenEyePixelOperation<unsigned char> far(nullptr, nullptr, 0.0, 40, 100, 1.0, 1.0);
+        far.process_pixel(1.0, 1.0, 1.0, 0.3, &h.map, 3, 3, 28, 3, 1, 0, 0, 11, 0, 11);
+        EXPECT_EQ(h.at(3, 3, 0), 200);
+        far.process_pixel(1.0, 1.0, 1.0, 0.3, &h.map, 3, 3, 3, 3, 1, 0, 0, 11, 0, 11);
+        // r = 0 at the centre: the target is Sc times row 0 (blue 253).
+        EXPECT_EQ(h.at(3, 3, 0), 253);
+        EXPECT_EQ(h.at(3, 3, 2), 255);
+    }
+    for (bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "16 bits" : "8 bits");
+        const int k = wide ? 257 : 1;
+        // Red eye at the pupil centre with w = 1: floor(4 min / 5) all round.
+        PixelFixture f(wide, 200 * k, 50 * k, 80 * k);
+        if (wide) {
+            CorrectRedPixelOperation<unsigned short> op(&iris);
+            op.process_pixel(1.0, 1.0, 0, 0, &f.map, 5, 5, 5, 5, 1, 0, 0, 11, 0, 11);
+        } else {
+            CorrectRedPixelOperation<unsigned char> op(&iris);
+            op.process_pixel(1.0, 1.0, 0, 0, &f.map, 5, 5, 5, 5, 1, 0, 0, 11, 0, 11);
+        }
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(f.at(5, 5, c), 4 * 50 * k / 5);
+        // A transparent lens pixel still darkens by the blend's >> 8.
+        ZGeneralPixelMap clear(4, 4, zpf_bgra8);
+        std::memset(clear.inq_pixel(0, 0), 0, 0);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                std::memset(clear.inq_pixel(x, y), 90, 3), clear.inq_pixel(x, y)[3] = 0;
+        PixelFixture l(wide, 200 * k, 100 * k, 51 * k);
+        if (wide) {
+            ContactLensOperation<unsigned short> op(&clear, ZIntRect(ZIntVector2(0, 0), 4, 4), 0);
+            op.process_pixel(1.0, 1.0, 0, 0, &l.map, 2, 2, 5, 5, 1, 0, 0, 11, 0, 11);
+            EXPECT_EQ(l.at(2, 2, 0), (200 * 257 * 255) >> 8);
+        } else {
+            ContactLensOperation<unsigned char> op(&clear, ZIntRect(ZIntVector2(0, 0), 4, 4), 0);
+            op.process_pixel(1.0, 1.0, 0, 0, &l.map, 2, 2, 5, 5, 1, 0, 0, 11, 0, 11);
+            EXPECT_EQ(l.at(2, 2, 0), 199);
+            EXPECT_EQ(l.at(2, 2, 2), 50);
+        }
+        // Outside the lens image nothing happens.
+        PixelFixture o(wide, 200 * k, 100 * k, 51 * k);
+        ContactLensOperation<unsigned char> outside(&clear, ZIntRect(ZIntVector2(0, 0), 4, 4), 255);
+        if (!wide) {
+            outside.process_pixel(1.0, 1.0, 0, 0, &o.map, 7, 7, 5, 5, 1, 0, 0, 11, 0, 11);
+            EXPECT_EQ(o.at(7, 7, 0), 200);
+        }
+    }
+    {
+        // A catch light at full strength and weight adds (light 255) >> 8.
+        ZGeneralPixelMap light(2, 2, zpf_bgra8);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x) {
+                unsigned char* p = light.inq_pixel(x, y);
+                p[0] = 200, p[1] = 100, p[2] = 50, p[3] = 255;
+            }
+        PixelFixture f(false, 10, 20, 230);
+        CatchLightOperation<unsigned char> op(&light, ZIntRect(ZIntVector2(4, 4), 2, 2), 255);
+        op.process_pixel(1.0, 1.0, 0, 0, &f.map, 5, 4, 5, 5, 1, 0, 0, 11, 0, 11);
+        EXPECT_EQ(f.at(5, 4, 0), 10 + (200 * 255 >> 8));
+        EXPECT_EQ(f.at(5, 4, 1), 20 + (100 * 255 >> 8));
+        EXPECT_EQ(f.at(5, 4, 2), 255) << "capped";
+        op.process_pixel(1.0, 1.0, 0, 0, &f.map, 6, 4, 5, 5, 1, 0, 0, 11, 0, 11);
+        EXPECT_EQ(f.at(6, 4, 0), 10) << "beyond the light image";
+    }
+    for (bool wide : {false, true}) {
+        // The brow pencil: weight 0 changes nothing; weight 1 at opacity 1
+        // paints the colour exactly.
+        const int max = wide ? 65535 : 255;
+        const double colour[3] = {0.2, 0.6, 1.0};
+        int paint[3];
+        for (int c = 0; c < 3; ++c)
+            paint[c] = int(colour[c] * 256.0 * max);
+        PixelFixture f(wide, 17, 99, 201);
+        if (wide) {
+            EyebrowPencilOperation<unsigned short> op(paint, 256);
+            op.process_pixel(0.0, 1.0, 0, 0, &f.map, 1, 1, 5, 5, 1, 0, 0, 11, 0, 11);
+            op.process_pixel(1.0, 1.0, 0, 0, &f.map, 2, 2, 5, 5, 1, 0, 0, 11, 0, 11);
+        } else {
+            EyebrowPencilOperation<unsigned char> op(paint, 256);
+            op.process_pixel(0.0, 1.0, 0, 0, &f.map, 1, 1, 5, 5, 1, 0, 0, 11, 0, 11);
+            op.process_pixel(1.0, 1.0, 0, 0, &f.map, 2, 2, 5, 5, 1, 0, 0, 11, 0, 11);
+        }
+        EXPECT_EQ(f.at(1, 1, 0), 17);
+        EXPECT_EQ(f.at(1, 1, 2), 201);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(f.at(2, 2, c), int(colour[c] * max)) << c;
+    }
+    {
+        // Iris colour: position 0 is hue 2/3 (blue) with chroma half the
+        // saturation; at f >= 1 the target is set exactly.
+        int colour[3];
+        IrisColorOperation<unsigned char>::s_target_colour(0.0, 0.6, 255, colour);
+        EXPECT_EQ(colour[0], 255);                   // blue
+        EXPECT_EQ(colour[1], 178);                   // 255 (1 - 0.3), halves down
+        // Hue 0.66667 lies a hair past 2/3 (f = 2e-5): red is
+        // 1 - 0.3 (1 - f) = 0.700006, 178.5015 less a half, up to 179.
+        EXPECT_EQ(colour[2], 179);
+        double h, b;
+        IrisColorOperation<unsigned char>::s_hue_and_chroma(0.0, &h, &b);
+        EXPECT_DOUBLE_EQ(h, 0.66667);
+        EXPECT_DOUBLE_EQ(b, 0.0);
+        PixelFixture f(false, 40, 80, 120);
+        IrisColorOperation<unsigned char> op(&iris, 2.0, colour, nullptr);
+        op.process_pixel(1.0, 1.0, 0, 0, &f.map, 7, 5, 5, 5, 1, 0, 0, 11, 0, 11);  // in the ring
+        EXPECT_EQ(f.at(7, 5, 0), 255 * 120 / 255);
+        EXPECT_EQ(f.at(7, 5, 1), 178 * 120 / 255);
+        EXPECT_EQ(f.at(7, 5, 2), 179 * 120 / 255);
+    }
+    for (bool wide : {false, true}) {
+        // The pupil and iris pass with gain 1, darkening 0, threshold max
+        // leaves every value as it is.
+        ZGeneralPixelMap hsv(11, 11, wide ? zpf_bgrx8 : zpf_bgra8);
+        for (int y = 0; y < 11; ++y)
+            for (int x = 0; x < 11; ++x) {
+                unsigned char* p = hsv.inq_pixel(x, y);
+                p[0] = 7, p[1] = static_cast<unsigned char>(x * 20), p[2] = static_cast<unsigned char>(y * 23 + 1),
+                p[3] = static_cast<unsigned char>(wide ? x * 19 : 0);
+            }
+        const std::vector<unsigned char> before = bytes_of(hsv);
+        for (int y = 0; y < 11; ++y)
+            for (int x = 0; x < 11; ++x) {
+                if (wide) {
+                    IrisValueOperation<Z16_PixelHSV_tag, unsigned short> op(&iris, 0.0, 65535, 1.0, nullptr);
+                    op.process_pixel(0.8, 1.0, 0, 0, &hsv, x, y, 5, 5, 1, 65535, 0, 11, 0, 11);
+                } else {
+                    IrisValueOperation<Z8_PixelHSV_tag, unsigned char> op(&iris, 0.0, 255, 1.0, nullptr);
+                    op.process_pixel(0.8, 1.0, 0, 0, &hsv, x, y, 5, 5, 1, 255, 0, 11, 0, 11);
+                }
+            }
+        EXPECT_EQ(bytes_of(hsv), before);
+        // Darkening lowers the pupil's value, the gain raises the ring's.
+        unsigned char* pupil = hsv.inq_pixel(5, 5);
+        unsigned char* ring = hsv.inq_pixel(8, 5);
+        const int pupil_before = pupil[2], ring_before = ring[2];
+        if (!wide) {
+            IrisValueOperation<Z8_PixelHSV_tag, unsigned char> op(&iris, 1.0, 255, 2.0, nullptr);
+            op.process_pixel(1.0, 1.0, 0, 0, &hsv, 5, 5, 5, 5, 1, 255, 0, 11, 0, 11);
+            op.process_pixel(1.0, 1.0, 0, 0, &hsv, 8, 5, 5, 5, 1, 255, 0, 11, 0, 11);
+            EXPECT_LT(pupil[2], pupil_before);
+            EXPECT_GT(ring[2], ring_before);
+        }
+    }
+}
+
+// The eyelid shade: blue fully, green by two thirds, red by half; a lid
+// mask of 255 still shades slightly (254 / 256, 763 / 768, 509 / 512).
+TEST(B3PixelOpsEyes, EyelidShade)
+{
+    for (bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "16 bits" : "8 bits");
+        const int k = wide ? 257 : 1;
+        PixelFixture f(wide, 200 * k, 200 * k, 200 * k);
+        ZGeneralPixelMap lid(3, 1, zpf_y8);
+        lid.inq_pixel(0, 0)[0] = 255, lid.inq_pixel(1, 0)[0] = 0, lid.inq_pixel(2, 0)[0] = 128;
+        B3PixelOps ops(false);
+        const ZIntRect any;
+        // Lid 0 over columns 2..4 of row 3 (mask offset (2, 3)); lid 1 of
+        // strength 0 is skipped.
+        ops.add_eyelid(&f.map, any, any, 1.0, 0.0, &lid, ZIntRect(ZIntVector2(2, 3), 3, 1), ZIntVector2(2, 3), &lid,
+                       ZIntRect(ZIntVector2(0, 0), 11, 11), ZIntVector2(0, 0));
+        const long long v = 200 * k;
+        EXPECT_EQ(f.at(2, 3, 0), (v * 254) >> 8);
+        EXPECT_EQ(f.at(2, 3, 1), v * 763 / 768);
+        EXPECT_EQ(f.at(2, 3, 2), (v * 509) >> 9);
+        EXPECT_EQ(f.at(3, 3, 0), 0);  // h = 0: blue gone
+        EXPECT_EQ(f.at(3, 3, 1), v * 255 / 768);
+        EXPECT_EQ(f.at(3, 3, 2), (v * 255) >> 9);
+        const long long h = (128 * 255 + 0) >> 8;
+        EXPECT_EQ(f.at(4, 3, 0), (v * h) >> 8);
+        EXPECT_EQ(f.at(5, 3, 0), v) << "outside the rectangle";
+        EXPECT_EQ(f.at(2, 4, 0), v);
+    }
+}
+
+// An iris that is not valid or spans no area is no iris: red eye, iris
+// colour and the pupil pass leave the eye alone, the whitening follows the
+// walk's weight as it does without irises.
+TEST(B3PixelOpsEyes, UnusableIrisesAreNoIrises)
+{
+    Sharpness sharp(2.0);
+    for (const EffectRun& r : kRuns) {
+        if (r.wide || (r.op != red_eye && r.op != iris_colour && r.op != eye_value && r.op != whitening))
+            continue;
+        SCOPED_TRACE(kOpNames[r.op]);
+        EffectInputs e;
+        if (!prepare(r, &e))
+            GTEST_SKIP() << "astronaut.png (python3-skimage) is not installed";
+        e.scene.irises[0].reset();
+        e.scene.irises[1].set(ZVector2(50.0, 50.0), 0.0, 0.0, false);
+        const std::vector<unsigned char> before = bytes_of(e.work);
+        const ZIntRect all(ZIntVector2(0, 0), e.work.inq_width(), e.work.inq_height());
+        run_effect(r, &e, all, all);
+        if (r.op != whitening) {
+            EXPECT_EQ(bytes_of(e.work), before);
+            continue;
+        }
+        EXPECT_NE(bytes_of(e.work), before);
+        EffectInputs none;
+        ASSERT_TRUE(prepare(r, &none));
+        B3PixelOps ops(false);
+        const double cs[2] = {r.params[0][0], r.params[1][0]}, ws[2] = {r.params[0][1], r.params[1][1]},
+                     ed[2] = {r.params[0][2], r.params[1][2]}, tol[2] = {r.params[0][3], r.params[1][3]};
+        ops.whiten_eyes(&none.work, nullptr, none.scene.points, none.scene.contours(), all, all, cs, ws, ed, tol,
+                        none.data, nullptr);
+        EXPECT_EQ(bytes_of(e.work), bytes_of(none.work));
+    }
+}
+
+// Parameters that are not numbers or far out of range give finite pixels
+// and no crash; wrong maps are refused.
+TEST(B3PixelOpsEyes, BadParameters)
+{
+    HLXVisionLib::VQuietWarnings quiet;
+    const double bad[] = {std::nan(""), 1e300, -1e300, std::numeric_limits<double>::infinity()};
+    for (double v : bad) {
+        for (EffectRun r : kRuns) {
+            if (r.wide)
+                continue;
+            for (auto& eye : r.params)
+                for (int k = 0; k < 3; ++k)
+                    eye[k] = v;
+            EffectInputs e;
+            if (!prepare(r, &e))
+                GTEST_SKIP() << "astronaut.png (python3-skimage) is not installed";
+            const ZIntRect all(ZIntVector2(0, 0), e.work.inq_width(), e.work.inq_height());
+            run_effect(r, &e, all, all);
+        }
+        EyeScene s;
+        ASSERT_TRUE(eyetest::astronaut_eyes(2, false, &s));
+        B3PixelOps ops(false);
+        const ZIntRect all(ZIntVector2(0, 0), s.map.inq_width(), s.map.inq_height());
+        ZGeneralPixelMap lid(4, 4, zpf_y8);
+        ops.add_eyelid(&s.map, all, all, v, v, &lid, all, ZIntVector2(0, 0), &lid, all, ZIntVector2(1, 1));
+        ZGeneralPixelMap light(4, 4, zpf_bgra8);
+        const ZIntRect rects[2] = {all, all};
+        ops.add_catch_light(&s.map, s.points, s.contours(), all, all, &light, rects, 0.5, 0.5, v, v, v, v);
+    }
+    EyeScene s;
+    ASSERT_TRUE(eyetest::astronaut_eyes(1, false, &s));
+    ZGeneralPixelMap grey(20, 20, zpf_y8);
+    const std::vector<unsigned char> before = bytes_of(grey);
+    B3PixelOps ops(false);
+    ZGeneralPixelMap* g = &grey;
+    ops.remove_red_eye(&grey, s.points, s.irises, s.contours(), ZIntRect(), ZIntRect());
+    ops.process_iris_color(g, nullptr, s.points, s.contours(), ZIntRect(), ZIntRect(), 0, 0, 0, 0, 1, 1, s.irises);
+    ops.add_eyelid(&grey, ZIntRect(), ZIntRect(), 1.0, 1.0, &grey, ZIntRect(), ZIntVector2(), &grey, ZIntRect(),
+                   ZIntVector2());
+    ops.whiten_eyes(&s.map, nullptr, s.points, s.contours(), ZIntRect(), ZIntRect(), nullptr, nullptr, nullptr, nullptr,
+                    nullptr, s.irises);
+    EXPECT_EQ(bytes_of(grey), before);
+    EXPECT_GT(quiet.inq_count(), 0u);
 }
 
 }  // namespace
