@@ -76,3 +76,61 @@ inline HLXVisionLib::VProbModelMixGauss random_mixture(const HLXVisionLib::VArra
 }
 
 }  // namespace liptest
+
+#include "HLXFaceLib/Lips/VLipFinder.h"
+#include "HLXFaceLib/Lips/VLipFinderFeatureModels.h"
+
+namespace liptest {
+
+// Transition costs c (d^2) for steps of up to K rows, for every column.
+inline HLXVisionLib::VArray quadratic_transitions(int width, int K, double c)
+{
+    HLXVisionLib::VArray a(static_cast<unsigned int>(width - 1), static_cast<unsigned int>(2 * K + 1));
+    for (unsigned int r = 0; r < a.inq_no_rows(); ++r)
+        for (int d = -K; d <= K; ++d)
+            *a.inq_data_ptr(r, static_cast<unsigned int>(d + K)) = c * d * d;
+    return a;
+}
+
+// Shape models centred on the canonical mouth: K_open open components and
+// one closed one, error distributions of zero mean and variance
+// error_variance.
+inline HLXFaceLib::VLipFinderFeatureModels centred_shape_models(int width, int height, unsigned int K_open,
+                                                                double error_variance)
+{
+    using namespace HLXVisionLib;
+    HLXFaceLib::VLipFinderFeatureModels m(width, height);
+    for (const bool open : {true, false}) {
+        const unsigned int D = open ? 36 : 30, K = open ? K_open : 1;
+        const VPoint2DVec mouth = canonical_mouth(open ? 10.0 : 0.0);
+        const VProbModelMixGauss f = random_mixture(HLXFaceLib::VLipFinderFeatureModels::s_feature_vector(mouth, open),
+                                                    K, 1.0, 4.0, 4.0, open ? 21 : 22);
+        VProbModelMixGauss e(D, K, V_GAUSS_FULL);
+        for (unsigned int k = 0; k < K; ++k)
+            e.set_gaussian(k, VProbModelMVarGauss(VArray::zeros_array(D, 1), VArray::eye_array(D, D) * error_variance));
+        e.set_weights(f.inq_weights());
+        m.set_distributions(open, f, e);
+    }
+    return m;
+}
+
+// A complete set of lip finder files for a width x height frame.
+inline bool write_lip_data(const HLXVisionLib::VString& folder, int width, int height, unsigned int K_open = 2)
+{
+    using namespace HLXVisionLib;
+    const VArray t = quadratic_transitions(width, 4, 0.5);
+    const double lab_lip[3] = {45, 50, 20}, lab_mouth[3] = {12, 10, 3}, lab_skin[3] = {65, 12, 18};
+    const std::vector<VProbModelMixGauss> colours = {random_mixture(VArray(lab_lip, 3), 2, 2, 20, 5, 1),
+                                                     random_mixture(VArray(lab_mouth, 3), 2, 2, 20, 5, 2),
+                                                     random_mixture(VArray(lab_skin, 3), 2, 2, 20, 5, 3)};
+    std::vector<std::vector<VArray>> mixture(4);
+    for (unsigned int k = 0; k < K_open; ++k) {
+        mixture[2].push_back(quadratic_transitions(width, 4, 0.4 + 0.2 * k));
+        mixture[3].push_back(quadratic_transitions(width, 4, 0.6 + 0.2 * k));
+    }
+    return HLXFaceLib::VLipFinder::s_write_data_files(folder, width, height,
+                                                      centred_shape_models(width, height, K_open, 4.0), {t, t, t, t},
+                                                      {t, t, t}, colours, mixture);
+}
+
+}  // namespace liptest
