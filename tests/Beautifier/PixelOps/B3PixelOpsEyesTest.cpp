@@ -8,6 +8,8 @@
 #include "Beautifier/PixelOps/IrisColorOperation.h"
 #include "Beautifier/PixelOps/IrisValueOperation.h"
 #include "Beautifier/PixelOps/PixelOperationBase.h"
+#include "Beautifier/PixelOps/SharpenOperation.h"
+#include "Beautifier/PixelOps/SharpenOperation2.h"
 #include "Beautifier/PixelOps/WhitenEyePixelOperation.h"
 #include "HLXVisionLib/Base/VQuietWarnings.h"
 #include "ZLibrary/Geometry/ZIntRect.h"
@@ -699,6 +701,75 @@ TEST(B3PixelOpsEyes, BadParameters)
                     nullptr, s.irises);
     EXPECT_EQ(bytes_of(grey), before);
     EXPECT_GT(quiet.inq_count(), 0u);
+}
+
+// The sharpenings of the eye value passes: along both lid lines and inside
+// the eye with the strength falling off from the mean of the ten contour
+// points (radius ((r + 0.5) scale / 4)), p0 = 4 amount, then the extra pass
+// with 3 amount; the same as the sharpening functors run by hand in that
+// order with those numbers.
+TEST(B3PixelOpsEyes, EyeValueSharpenings)
+{
+    EyeScene s;
+    if (!eyetest::astronaut_eyes(3, false, &s))
+        GTEST_SKIP() << "astronaut.png (python3-skimage) is not installed";
+    ZGeneralPixelMap hsv = hsv_of(s.map);
+    const int w = hsv.inq_width(), h = hsv.inq_height();
+    // Blurred value maps: a smooth ramp, offset by (2, 1) and (0, 3).
+    ZGeneralPixelMap blur(w + 4, h + 4, zpf_y8), blur_extra(w + 4, h + 4, zpf_y8);
+    for (int y = 0; y < h + 4; ++y)
+        for (int x = 0; x < w + 4; ++x) {
+            *blur.inq_pixel(x, y) = static_cast<unsigned char>(60 + (x + y) % 90);
+            *blur_extra.inq_pixel(x, y) = static_cast<unsigned char>(140 - (x + 2 * y) % 70);
+        }
+    // Lid lines of seven points from the eye's runs.
+    int lid_runs[2][2][2][7];
+    const int* lid_run_ptrs[2][2][2];
+    const int* const* lid_ptrs[2][2];
+    const int* const* const* lids[2];
+    const int pick[7] = {0, 1, 1, 2, 3, 3, 4};
+    for (int e = 0; e < 2; ++e) {
+        for (int l = 0; l < 2; ++l) {
+            for (int r = 0; r < 2; ++r) {
+                for (int k = 0; k < 7; ++k)
+                    lid_runs[e][l][r][k] = s.runs[e][l == 0 ? r : 1 - r][pick[k]];
+                lid_run_ptrs[e][l][r] = lid_runs[e][l][r];
+            }
+            lid_ptrs[e][l] = lid_run_ptrs[e][l];
+        }
+        lids[e] = lid_ptrs[e];
+    }
+    double values[18] = {};
+    values[0] = 0.3, values[1] = 0.2, values[2] = 0.5, values[3] = 6.0;  // eye 0
+    values[8] = 0.25;                                                     // extra, eye 0
+    const ZIntRect sr(ZIntVector2(0, 0), w / 2, h), er(ZIntVector2(10, 0), w / 2 - 10, h), none;
+    const ZIntVector2 off(2, 1), off_extra(0, 3), zero(0, 0);
+    ZGeneralPixelMap ours = hsv;
+    ZGeneralPixelMap* ours_ptr = &ours;
+    B3PixelOps ops(false);
+    const double scale = 1.5;
+    const ZIntRect all(ZIntVector2(0, 0), w, h);
+    ops.process_eye_value(&s.map, ours_ptr, nullptr, &blur, &blur, &blur_extra, &blur_extra, s.points, s.contours(),
+                          lids, s.contours(), all, all, sr, none, er, none, off, zero, off_extra, zero, values, s.irises,
+                          scale);
+    EXPECT_NE(bytes_of(ours), bytes_of(hsv));
+
+    ZGeneralPixelMap expected = hsv;
+    long sx = 0, sy = 0;
+    for (int r = 0; r < 2; ++r)
+        for (int k = 0; k < 5; ++k) {
+            sx += long(s.points[2 * s.runs[0][r][k]]);
+            sy += long(s.points[2 * s.runs[0][r][k] + 1]);
+        }
+    const double radius = (6.0 + 0.5) * scale * 0.25;
+    SharpenOperation<Z8_PixelHSV_tag, unsigned char> sharpen(&blur, 2, 1, int(sx / 10), int(sy / 10), radius * radius);
+    const ZVector& pts = s.points;
+    sharpen.apply_region(&expected, sr.x0, sr.y0, sr.x1, sr.y1, 4 * 0.3, 0, pts, lids[0][0], 7, 255, 0);
+    sharpen.apply_region(&expected, sr.x0, sr.y0, sr.x1, sr.y1, 4 * 0.5, 0, pts, s.contours()[0], 5, 255, 0);
+    sharpen.apply_region(&expected, sr.x0, sr.y0, sr.x1, sr.y1, 4 * 0.2, 0, pts, lids[0][1], 7, 255, 0);
+    SharpenOperation2<Z8_PixelHSV_tag, unsigned char> extra(&blur_extra, 0, 3);
+    extra.apply_region(&expected, er.x0, er.y0, er.x1, er.y1, 0.25 * 3.0, 0, pts, s.contours()[0], 5, 255, 0);
+    EXPECT_EQ(bytes_of(ours), bytes_of(expected));
 }
 
 }  // namespace
