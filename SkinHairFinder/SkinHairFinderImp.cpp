@@ -99,6 +99,8 @@ bool SkinHairFinderImp::init(const char* data_folder, SkinHairFinderParams::proc
     processcfg = cfg;
     region_filtering = filtering;
     initialised = false;
+    crf_segmentator.reset();
+    std::shared_ptr<SkinHair::CrfSegmentator> crf_model;
     const std::string folder = data_folder ? data_folder : "";
     const std::string path = SkinHair::data_path(folder, SkinHairFinderParams::inq_config_file_name(cfg));
     int rc = -1;
@@ -121,7 +123,11 @@ bool SkinHairFinderImp::init(const char* data_folder, SkinHairFinderParams::proc
         if (rc < 0)
             return warn("SkinHairFinderImp::init(): Error while parsing CRF options!", 85);
         crf_params.model_file = SkinHair::data_path(folder, crf_params.model_file);
-        return warn("SkinHairFinderImp::init(): The random-field pipeline is not available", 86);
+        auto model = std::make_shared<SkinHair::CrfSegmentator>(feature_params, crf_params, SkinHair::forest(2),
+                                                                SkinHair::forest(2));
+        if (!model->read(crf_params.model_file) || !model->inq_loaded())
+            return warn("SkinHairFinderImp::init(): Error while parsing CRF options!", 85);
+        crf_model = model;
     }
     forest.resize(2);
     joint_forest.resize(2);
@@ -143,6 +149,11 @@ bool SkinHairFinderImp::init(const char* data_folder, SkinHairFinderParams::proc
             return false;
         if (type != SkinHairFinderParams::PROCESS_SPX && !load_class(joint_forest[c], folder, joint_names[c], 7 + length, 116))
             return false;
+    }
+    if (crf_model) {
+        crf_model->spx_forest = forest;
+        crf_model->joint_forest = joint_forest;
+        crf_segmentator = crf_model;
     }
     initialised = true;
     return true;
@@ -216,6 +227,9 @@ bool SkinHairFinderImp::process(const ZGeneralPixelMap* image, const ZVector2* e
     else if (processtype == SkinHairFinderParams::PROCESS_SPX_JOINT)
         ok = SkinHair::segment_image_forest_spx_joint(s, h, img, e1, e2, feature_params, forest, joint_forest,
                                                       feature_params.joint_num_iters, int(region_filtering));
+    else if (crf_segmentator)
+        ok = SkinHair::segment_image_forest_spx_crf(s, h, img, e1, e2, feature_params, *crf_segmentator,
+                                                    int(region_filtering));
     if (!ok)
         return false;
     copy_map(s, skin);

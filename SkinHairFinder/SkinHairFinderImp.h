@@ -20,9 +20,9 @@
 //            window lengths outside 2 .. 4096;
 //   line 85  "SkinHairFinderImp::init(): Error while parsing CRF options!"
 //            when the random field is chosen (type 2 and any other value
-//            but 0 and 1) and its section cannot be read;
-//   line 86  "SkinHairFinderImp::init(): The random-field pipeline is not
-//            available" for the random field otherwise;
+//            but 0 and 1) and its section cannot be read, or its model file
+//            (read once here, not per picture) does not load or holds no
+//            unary model of three classes;
 //   line 105 "SkinHairFinderImp::init(): Failed to load dtree" for a tree of
 //            "tree_models" that cannot be read or splits on an index the
 //            region vector does not have;
@@ -34,11 +34,13 @@
 #pragma once
 
 #include "SkinHairFinder/Segmentation/CompressedTree.h"
+#include "SkinHairFinder/Segmentation/CrfSegmentator.h"
 #include "SkinHairFinder/Segmentation/SegmentationConfig.h"
 #include "SkinHairFinder/SkinHairFinderParams.h"
 
 #include <opencv2/core.hpp>
 
+#include <memory>
 #include <string>
 
 class ZGeneralPixelMap;
@@ -71,4 +73,7 @@ public:
     SkinHair::CrfParams crf_params;
     SkinHair::forest forest;
     SkinHair::forest joint_forest;
+    // The random field's model with both forests, for type 2 (inference
+    // only reads it).
+    std::shared_ptr<const SkinHair::CrfSegmentator> crf_segmentator;
 };

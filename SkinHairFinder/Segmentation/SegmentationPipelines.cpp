@@ -3,6 +3,7 @@
 #include "HLXVisionLib/Base/VThreadPolicy.h"
 #include "SkinHairFinder/Segmentation/AllFeaturesExtractor.h"
 #include "SkinHairFinder/Segmentation/CommonUtils.h"
+#include "SkinHairFinder/Segmentation/CrfSegmentator.h"
 #include "SkinHairFinder/Segmentation/ForestRoutines.h"
 #include "SkinHairFinder/Segmentation/MaskPostprocessing.h"
 #include "SkinHairFinder/Segmentation/Superpixels.h"
@@ -97,6 +98,13 @@ std::unique_ptr<AllFeaturesExtractor> make_extractor(const Front& f, const Featu
     return nullptr;
 }
 
+void filter_regions_of(cv::Mat& map, const AllFeaturesExtractor& extractor, const FeatureParams& params,
+                       const cv::Point& ref_point, bool is_skin)
+{
+    filter_regions(map, map, extractor, params.max_region_color_dist, params.max_region_lbp_dist,
+                   params.min_region_area, ref_point, is_skin);
+}
+
 void run_back(cv::Mat& skin, cv::Mat& hair, const cv::Mat& skin_map, const cv::Mat& hair_map, const Front& f,
               const AllFeaturesExtractor& extractor, const FeatureParams& params, int filter, const cv::Size& size)
 {
@@ -106,10 +114,8 @@ void run_back(cv::Mat& skin, cv::Mat& hair, const cv::Mat& skin_map, const cv::M
     postprocess_mask(s, skin_map, int(params.postprocess_skin_thr), params.postprocess_median_radius,
                      params.postprocess_close_ksize, params.postprocess_skin_close_iters);
     if (filter == 1) {
-        filter_regions(s, s, extractor, params.max_region_color_dist, params.max_region_lbp_dist,
-                       params.min_region_area, f.ref_point, true);
-        filter_regions(h, h, extractor, params.max_region_color_dist, params.max_region_lbp_dist,
-                       params.min_region_area, f.ref_point, false);
+        filter_regions_of(s, extractor, params, f.ref_point, true);
+        filter_regions_of(h, extractor, params, f.ref_point, false);
     }
     cv::resize(s, skin, size, 0, 0, cv::INTER_AREA);
     cv::resize(h, hair, size, 0, 0, cv::INTER_AREA);
@@ -209,6 +215,59 @@ bool segment_image_forest_spx_joint(cv::Mat& skin, cv::Mat& hair, const cv::Mat&
     std::vector<cv::Mat> maps;
     classify_spx_features_joint(maps, features, responses, sorted, f.labels, f.boxes, joint_trees);
     run_back(skin, hair, maps[0], maps[1], f, *extractor, params, filter_regions, image.size());
+    return true;
+}
+
+bool segment_image_forest_spx_crf(cv::Mat& skin, cv::Mat& hair, const cv::Mat& image, const cv::Point& eye1,
+                                  const cv::Point& eye2, const FeatureParams& params, const CrfParams& crf_params,
+                                  const forest& trees, const forest& joint_trees, int filter_regions)
+{
+    CrfSegmentator segmentator(params, crf_params, trees, joint_trees);
+    if (!segmentator.read(crf_params.model_file)) {
+        fail("segment_image_forest_spx_crf -- the random-field model could not be read\n", __LINE__);
+        skin = cv::Mat::zeros(image.size(), CV_8UC1);
+        hair = cv::Mat::zeros(image.size(), CV_8UC1);
+        return false;
+    }
+    return segment_image_forest_spx_crf(skin, hair, image, eye1, eye2, params, segmentator, filter_regions);
+}
+
+bool segment_image_forest_spx_crf(cv::Mat& skin, cv::Mat& hair, const cv::Mat& image, const cv::Point& eye1,
+                                  const cv::Point& eye2, const FeatureParams& params,
+                                  const CrfSegmentator& segmentator, int filter_regions)
+{
+    if (!segmentator.inq_loaded())
+        return fail("segment_image_forest_spx_crf -- the random-field model is not loaded\n", __LINE__);
+    Front f;
+    std::unique_ptr<AllFeaturesExtractor> extractor;
+    if (!prepare(f, extractor, image, eye1, eye2, params, true))
+        return false;
+    const long length = extractor->get_region_features_length();
+    const int mode = segmentator.crf_params.features_mode;
+    if (mode >= 2 && !check_forest(segmentator.spx_forest, length,
+                                   "segment_image_forest_spx_crf -- the forest does not fit the region vector\n",
+                                   __LINE__))
+        return false;
+    if (mode == 4 && !check_forest(segmentator.joint_forest, 7 + length,
+                                   "segment_image_forest_spx_crf -- the joint forest does not fit its vector\n",
+                                   __LINE__))
+        return false;
+    std::vector<int> labels;
+    if (!segmentator.infer_spx_labels(labels, *extractor, f.labels, f.boxes) || labels.size() != f.boxes.size())
+        return fail("segment_image_forest_spx_crf -- the superpixels could not be labelled\n", __LINE__);
+    cv::Mat s = cv::Mat::zeros(f.norm.size(), CV_8UC1), h = cv::Mat::zeros(f.norm.size(), CV_8UC1);
+    for (size_t i = 0; i < labels.size(); ++i) {
+        if (labels[i] == 1)
+            fill_spx_uchar(s, f.labels, f.boxes[i], int(i), 255);
+        else if (labels[i] == 2)
+            fill_spx_uchar(h, f.labels, f.boxes[i], int(i), 255);
+    }
+    if (filter_regions == 1) {
+        filter_regions_of(s, *extractor, params, f.ref_point, true);
+        filter_regions_of(h, *extractor, params, f.ref_point, false);
+    }
+    cv::resize(s, skin, image.size(), 0, 0, cv::INTER_AREA);
+    cv::resize(h, hair, image.size(), 0, 0, cv::INTER_AREA);
     return true;
 }
 

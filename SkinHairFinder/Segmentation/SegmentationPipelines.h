@@ -21,6 +21,16 @@
 // extractor refuses, a forest without exactly two classes or with an empty
 // tree, a tree whose split index passes its vector (the region vector; 7
 // responses plus it for joint trees), or superpixels without pixels.
+//
+// segment_image_forest_spx_crf labels every superpixel with a
+// CrfSegmentator (0 background, 1 skin, 2 hair) and paints the skin and hair
+// maps from the labels, without median or closing; region filtering and the
+// resize back as above. The first form builds the segmentator from the
+// settings and forests and reads crf_params.model_file: when the model does
+// not load it answers false with both outputs zero maps of the input's size.
+// The second form runs a segmentator the caller holds (the finder reads its
+// model once); it refuses, besides the above, a model that is not loaded and
+// trees that do not fit the vectors its features_mode gives them.
 #pragma once
 
 #include "SkinHairFinder/Segmentation/CompressedTree.h"
@@ -29,6 +39,8 @@
 #include <opencv2/core.hpp>
 
 namespace SkinHair {
+
+class CrfSegmentator;
 
 // The largest normalised picture the pipelines take, in pixels.
 constexpr long long k_max_normalised_pixels = 40000000;
@@ -40,5 +52,13 @@ bool segment_image_forest_spx(cv::Mat& skin, cv::Mat& hair, const cv::Mat& image
 bool segment_image_forest_spx_joint(cv::Mat& skin, cv::Mat& hair, const cv::Mat& image, const cv::Point& eye1,
                                     const cv::Point& eye2, const FeatureParams& params, const forest& trees,
                                     const forest& joint_trees, int joint_num_iters, int filter_regions);
+
+bool segment_image_forest_spx_crf(cv::Mat& skin, cv::Mat& hair, const cv::Mat& image, const cv::Point& eye1,
+                                  const cv::Point& eye2, const FeatureParams& params, const CrfParams& crf_params,
+                                  const forest& trees, const forest& joint_trees, int filter_regions);
+
+bool segment_image_forest_spx_crf(cv::Mat& skin, cv::Mat& hair, const cv::Mat& image, const cv::Point& eye1,
+                                  const cv::Point& eye2, const FeatureParams& params,
+                                  const CrfSegmentator& segmentator, int filter_regions);
 
 }  // namespace SkinHair

@@ -3,11 +3,14 @@
 // the region vector; process on the drawn portrait in 8- and 16-bit
 // colour and grey (the pipeline's maps for the eyes truncated), from two
 // threads at once, and every pixel format and odd size answering maps or
-// false.
+// false; the random field reading its model once in init (every
+// configuration), refusing a missing or malformed one, and labelling the
+// portrait.
 #include "SkinHairFinder/SkinHairFinder.h"
 #include "SkinHairFinder/SkinHairFinderImp.h"
 
 #include "SkinHairFinder/Segmentation/SegmentationPipelines.h"
+#include "tests/SkinHairFinder/Segmentation/CrfTrainingFixture.h"
 #include "tests/SkinHairFinder/Segmentation/PortraitFixture.h"
 #include "ZLibrary/Geometry/ZVector2.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
@@ -182,8 +185,6 @@ TEST(SkinHairFinderInit, WarningsSourcesAndLines)
          "SkinHairFinderImp::init(): Error while parsing CRF options!"},
         {"other types run as the random field", "", lists, 7, false, "SkinHairFinderImp:85",
          "Error while parsing CRF options!"},
-        {"random field", "", lists + "<crf><model_file>m.bin</model_file></crf>", 2, false, "SkinHairFinderImp:86",
-         "random-field pipeline is not available"},
         {"unconvertible required key", "<var_num_bins>x</var_num_bins>", lists, 0, false, "SkinHairFinderImp:77",
          features},
         {"eye distance", "<normalization_eyes_dist>0</normalization_eyes_dist>", lists, 0, false,
@@ -249,6 +250,71 @@ TEST(SkinHairFinderInit, ConfigurationChoice)
         SkinHairFinder finder;
         std::string printed;
         EXPECT_TRUE(init_capturing(finder, d.path, 0, cfg, &printed)) << cfg << "\n" << printed;
+    }
+}
+
+TEST(SkinHairFinderInit, RandomFieldReadsItsModelOnce)
+{
+    DataFolder d;
+    d.write_trees();
+    CrfSegmentator trained(portrait_params(), portrait_crf_params(2), portrait_forest(), forest(2));
+    testing::internal::CaptureStdout();
+    const bool trained_ok = train_crf(trained, training_pictures(portrait_params()));
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(trained_ok);
+    ASSERT_TRUE(trained.write(d.path + "/crf_model.xml"));
+    const std::string crf = "<crf><features_mode>2</features_mode><model_file>data/crf_model.xml</model_file></crf>";
+    const char* crf_error = "SkinHairFinderImp::init(): Error while parsing CRF options!";
+    const Portrait p = portrait();
+    const ZVector2 eyes[2] = {ZVector2(62.9, 90.4), ZVector2(98.2, 90.7)};
+    const ZGeneralPixelMap colour = to_map(p.image, zpf_bgra8);
+    for (int cfg : {0, 1, 2}) {
+        for (const char* name : {"cfg_fast.xml", "cfg_best1.xml", "cfg_best2.xml"})
+            d.write_config(name, "<var_num_bins>0</var_num_bins>", k_tree_lists + crf);  // refused
+        d.write_config(SkinHairFinderParams::inq_config_file_name(SkinHairFinderParams::processcfg_t(cfg)), "",
+                       k_tree_lists + crf);
+        SkinHairFinder finder;
+        std::string printed;
+        ASSERT_TRUE(init_capturing(finder, d.path, 2, cfg, &printed)) << cfg << "\n" << printed;
+        EXPECT_EQ(printed.find("Warning"), std::string::npos) << printed;
+        ZGeneralPixelMap skin(3, 3, zpf_bgra16), hair(1, 1, zpf_yf);
+        // The model is held: removing the file changes nothing.
+        ASSERT_EQ(std::rename((d.path + "/crf_model.xml").c_str(), (d.path + "/moved.xml").c_str()), 0);
+        ASSERT_TRUE(finder.process(&colour, eyes, &skin, &hair));
+        ASSERT_EQ(std::rename((d.path + "/moved.xml").c_str(), (d.path + "/crf_model.xml").c_str()), 0);
+        ASSERT_EQ(skin.inq_pixelformat(), zpf_y8);
+        ASSERT_EQ(hair.inq_width(), 160);
+        EXPECT_GE(iou(from_map(skin), p.skin), 0.85) << cfg;
+        EXPECT_GE(iou(from_map(hair), p.hair), 0.7) << cfg;
+    }
+    // A missing model file, a malformed one, one of another class count.
+    struct Case {
+        const char* name;
+        std::string model;  // written as crf_model.xml, empty: none
+    };
+    const Case cases[] = {
+        {"missing model", ""},
+        {"not a model", "<other/>"},
+        {"negative contrast weight", "<crf_segmentator contrastWeight='-2' drwnVersion='1.1'/>"},
+        {"four classes", "<crf_segmentator contrastWeight='2' drwnVersion='1.1'><unaryModel nFeatures='1' "
+                         "nClasses='4' rows='6' encoder='text'>1 2 3 4 5 6</unaryModel></crf_segmentator>"},
+        {"no unary model", "<crf_segmentator contrastWeight='2' drwnVersion='1.1'/>"},
+    };
+    d.write_config("cfg_fast.xml", "", k_tree_lists + crf);
+    for (const Case& c : cases) {
+        std::remove((d.path + "/crf_model.xml").c_str());
+        if (!c.model.empty()) {
+            std::ofstream f(d.path + "/crf_model.xml");
+            f << c.model;
+        }
+        SkinHairFinder finder;
+        std::string printed;
+        const bool ok = init_capturing(finder, d.path, 2, 0, &printed);
+        if (std::string(c.name) == "no unary model")  // loads with a warning, but cannot label
+            EXPECT_NE(printed.find("XML is missing the unaryModel"), std::string::npos) << printed;
+        EXPECT_FALSE(ok) << c.name;
+        EXPECT_NE(printed.find("SkinHairFinderImp:85"), std::string::npos) << c.name << "\n" << printed;
+        EXPECT_NE(printed.find(crf_error), std::string::npos) << c.name << "\n" << printed;
     }
 }
 

@@ -2,11 +2,18 @@
 // a dark textured cap, on a varied background) with hand-built trees on the
 // region vector's colour means and texture bins: overlap with the drawn
 // regions, one thread against all cores, the joint pass count, the output
-// size, and every refusal with its outputs untouched.
+// size, and every refusal with its outputs untouched. The random-field
+// pipeline with a model trained on two other drawn portraits: overlap, the
+// model file read per call giving the same maps, one thread against all
+// cores, maps without post-processing, and its refusals.
 #include "SkinHairFinder/Segmentation/SegmentationPipelines.h"
 
+#include "SkinHairFinder/Segmentation/CrfSegmentator.h"
+#include "tests/SkinHairFinder/Learning/LearningTestSupport.h"
+#include "tests/SkinHairFinder/Segmentation/CrfTrainingFixture.h"
 #include "tests/SkinHairFinder/Segmentation/PortraitFixture.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <omp.h>
 #include <opencv2/imgproc.hpp>
@@ -178,4 +185,116 @@ TEST(ForestPipelines, RefusalsLeaveTheOutputsAlone)
     testing::internal::CaptureStdout();
     EXPECT_FALSE(segment_image_forest_spx(skin, hair, wide, {0, 0}, {10, 0}, huge, trees, 0));
     EXPECT_NE(testing::internal::GetCapturedStdout().find("too large"), std::string::npos);
+}
+
+// ------------------------------------------------------------ random field
+
+namespace {
+
+// A model trained on two drawn portraits (mode: forest responses), once.
+const CrfSegmentator& portrait_model()
+{
+    static const CrfSegmentator model = [] {
+        CrfSegmentator s(portrait_params(), portrait_crf_params(2), portrait_forest(), forest(2));
+        testing::internal::CaptureStdout();
+        const bool ok = train_crf(s, training_pictures(portrait_params()));
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(ok);
+        return s;
+    }();
+    return model;
+}
+
+}  // namespace
+
+TEST(RandomFieldPipeline, HeldOutPortraitAndTheModelFile)
+{
+    const CrfSegmentator& model = portrait_model();
+    ASSERT_TRUE(model.inq_loaded());
+    const Portrait p = portrait(176);  // not among the training pictures
+    const cv::Point e1(68, 99), e2(107, 99);
+    const FeatureParams params = portrait_params();
+    for (int filter : {0, 1}) {
+        cv::Mat skin, hair;
+        ASSERT_TRUE(segment_image_forest_spx_crf(skin, hair, p.image, e1, e2, params, model, filter));
+        ASSERT_EQ(skin.size(), p.image.size());
+        ASSERT_EQ(hair.type(), CV_8UC1);
+        RecordProperty("crf_skin_iou_filter" + std::to_string(filter), std::to_string(iou(skin, p.skin)));
+        RecordProperty("crf_hair_iou_filter" + std::to_string(filter), std::to_string(iou(hair, p.hair)));
+        EXPECT_GE(iou(skin, p.skin), 0.85) << "filter " << filter;
+        EXPECT_GE(iou(hair, p.hair), 0.7) << "filter " << filter;
+        // One class per superpixel: only the resize's blend at a border
+        // gives a pixel something of both, never all of both.
+        EXPECT_EQ(cv::countNonZero((skin == 255) & (hair == 255)), 0);
+    }
+    // The same through the model file, read by the first form.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    CrfParams crf = model.crf_params;
+    crf.model_file = dir.path().toStdString() + "/crf_model.xml";
+    ASSERT_TRUE(model.write(crf.model_file));
+    cv::Mat s1, h1, s2, h2;
+    ASSERT_TRUE(segment_image_forest_spx_crf(s1, h1, p.image, e1, e2, params, model, 0));
+    ASSERT_TRUE(segment_image_forest_spx_crf(s2, h2, p.image, e1, e2, params, crf, portrait_forest(), forest(2), 0));
+    // The file keeps the contrast weight to six digits: the labels may only
+    // differ where that moves a cut, which these weights (powers of sqrt 2)
+    // do not.
+    EXPECT_EQ(cv::norm(s1, s2, cv::NORM_INF), 0.0);
+    EXPECT_EQ(cv::norm(h1, h2, cv::NORM_INF), 0.0);
+}
+
+TEST(RandomFieldPipeline, LabelsDoNotDependOnTheTeam)
+{
+    const CrfSegmentator& model = portrait_model();
+    const Portrait p = portrait(176);
+    const int threads = omp_get_max_threads();
+    cv::Mat s1, h1, s2, h2;
+    omp_set_num_threads(1);
+    ASSERT_TRUE(segment_image_forest_spx_crf(s1, h1, p.image, {68, 99}, {107, 99}, portrait_params(), model, 1));
+    omp_set_num_threads(threads);
+    ASSERT_TRUE(segment_image_forest_spx_crf(s2, h2, p.image, {68, 99}, {107, 99}, portrait_params(), model, 1));
+    EXPECT_EQ(cv::norm(s1, s2, cv::NORM_INF), 0.0);
+    EXPECT_EQ(cv::norm(h1, h2, cv::NORM_INF), 0.0);
+    EXPECT_GT(cv::countNonZero(s1), 0);
+}
+
+TEST(RandomFieldPipeline, NoMedianOrClosingAndRefusals)
+{
+    const CrfSegmentator& model = portrait_model();
+    const Portrait p = portrait(160);
+    // Scale 1 (eyes 36 apart at distance 36): the maps are the painted
+    // labels, nothing but 0 and 255, whatever the post-processing settings.
+    FeatureParams params = portrait_params();
+    cv::Mat s1, h1, s2, h2;
+    ASSERT_TRUE(segment_image_forest_spx_crf(s1, h1, p.image, {62, 90}, {98, 90}, params, model, 0));
+    params.postprocess_median_radius = 31;
+    params.postprocess_close_ksize = 41;
+    ASSERT_TRUE(segment_image_forest_spx_crf(s2, h2, p.image, {62, 90}, {98, 90}, params, model, 0));
+    EXPECT_EQ(cv::norm(s1, s2, cv::NORM_INF), 0.0);
+    EXPECT_EQ(cv::countNonZero((s1 > 0) & (s1 < 255)), 0);
+    EXPECT_EQ(cv::countNonZero((h1 > 0) & (h1 < 255)), 0);
+
+    learningtest::Warnings warnings;
+    cv::Mat skin(3, 3, CV_8UC1, cv::Scalar(9)), hair = skin.clone();
+    // A model file that does not exist: zero maps of the input's size.
+    CrfParams crf = model.crf_params;
+    crf.model_file = "/nonexistent/crf_model.xml";
+    EXPECT_FALSE(segment_image_forest_spx_crf(skin, hair, p.image, {62, 90}, {98, 90}, portrait_params(), crf,
+                                              portrait_forest(), forest(2), 0));
+    ASSERT_EQ(skin.size(), p.image.size());
+    EXPECT_EQ(cv::countNonZero(skin), 0);
+    EXPECT_EQ(cv::countNonZero(hair), 0);
+    // An unloaded segmentator, one whose forest does not fit, a grey picture.
+    cv::Mat keep(2, 2, CV_8UC1, cv::Scalar(5)), keep2 = keep.clone();
+    const CrfSegmentator unloaded(portrait_params(), model.crf_params, portrait_forest(), forest(2));
+    EXPECT_FALSE(segment_image_forest_spx_crf(keep, keep2, p.image, {62, 90}, {98, 90}, portrait_params(), unloaded, 0));
+    CrfSegmentator wide = model;
+    wide.spx_forest[0][0] = node_tree({split(5000, 0.5f, 1), leaf(0.0f), leaf(1.0f)});
+    EXPECT_FALSE(segment_image_forest_spx_crf(keep, keep2, p.image, {62, 90}, {98, 90}, portrait_params(), wide, 0));
+    cv::Mat grey;
+    cv::cvtColor(p.image, grey, cv::COLOR_BGR2GRAY);
+    EXPECT_FALSE(segment_image_forest_spx_crf(keep, keep2, grey, {62, 90}, {98, 90}, portrait_params(), model, 0));
+    EXPECT_EQ(keep.at<uchar>(0, 0), 5);
+    EXPECT_EQ(keep.size(), cv::Size(2, 2));
+    EXPECT_GE(warnings.count(), 5);
 }
