@@ -260,6 +260,39 @@ public:
                     double strength1, const ZGeneralPixelMap* lid0, ZIntRect rect0, ZIntVector2 offset0,
                     const ZGeneralPixelMap* lid1, ZIntRect rect1, ZIntVector2 offset1);
 
+    // The mouth operations (zpf_bgra8 or zpf_bgra16 maps; area and
+    // placement as for the eyes). White-point records are four ints: blue,
+    // green, red and a score (their sum).
+    //
+    // find_lip_white_point: per lip contour (five points a run) the
+    // brightest box mean of the lip (score reset to 0 first), then each
+    // channel v becomes 0.9 v + 24 (6168 in 16 bits) and red the largest of
+    // the three; a lip without a qualifying pixel keeps its colour, lifted
+    // the same way.
+    void find_lip_white_point(ZGeneralPixelMap* map, const ZVector& points, const int* const* const* lip_contours,
+                              const ZIntRect& area, const ZIntRect& placement, int (*white_points)[4]);
+    // The brightest box mean inside the open mouth (inner-lip contour,
+    // seven points a run) into the record as it comes (its score set by the
+    // caller).
+    void find_teeth(ZGeneralPixelMap* map, const ZVector& points, const int* const* contour, const ZIntRect& area,
+                    const ZIntRect& placement, int* white_point);
+    // Per lip (seven points a run) the lip's pixels near its white point
+    // pulled towards grey at their own value with strengths[k].
+    void lip_gloss(ZGeneralPixelMap* map, const ZVector& points, const int* const* const* lip_contours,
+                   const ZIntRect& area, const ZIntRect& placement, const double* strengths,
+                   const int (*white_points)[4]);
+    // The teeth whitened relative to their white point towards a radial
+    // white gradient: colour strength 0.8 colour_strength, tolerance
+    // 0.5 tolerance.
+    void whiten_teeth(ZGeneralPixelMap* map, const ZVector& points, const int* const* contour, const ZIntRect& area,
+                      const ZIntRect& placement, double colour_strength, double strength, double tolerance,
+                      const int* white_point);
+    // Line smoothing along the inner lips: both runs start k =
+    // ceil(3 amount - 0.5) pixels outside and close in one pixel a pass
+    // with a radius shrinking by half a pixel a pass. The int is not used.
+    void smooth_mouth(ZGeneralPixelMap* map, const ZVector& points, const int* const* contour, double amount, int,
+                      const ZIntRect& area, const ZIntRect& placement);
+
     // State of the tone and hair operations. The hair lookup tables (three
     // of 65536 entries, 0 until the first target colour is set); the cached
     // tone operations, made on first use (slot 0 for calls without a second

@@ -1,6 +1,6 @@
-// Eyes for the eye operations' tests: astronaut.png's two eyes with lid
-// contours and irises marked by eye on the picture, a drawn eye of known
-// colours, and a plain lens-shaped contour.
+// Eyes and a mouth for the eye and mouth operations' tests: astronaut.png's
+// two eyes with lid contours and irises, and its lips, marked by eye on the
+// picture; a drawn eye of known colours, and a plain lens-shaped contour.
 //
 // Maps hold the photograph with its rows bottom-up (map row y is picture
 // row height - 1 - y), so a contour's run 0, the upper lid, has the larger
@@ -183,6 +183,103 @@ inline EyeScene drawn_eye(bool wide, int half_length, int cx, int cy, int iris_r
     for (int e = 0; e < 2; ++e)
         s.irises[e].set(ZVector2(cx + 120 * e, cy), double(iris_radius), double(iris_radius), double(pupil_radius));
     return s;
+}
+
+// astronaut.png's mouth (picture pixels, rows down), seven points from
+// corner to corner: the upper lip's outer and inner edges, the lower lip's
+// inner and outer edges.
+const double mouth_x[7] = {203.5, 210, 217, 224, 231, 238, 244.5};
+const double mouth_lines[4][7] = {
+    {139.5, 137.5, 136.8, 137.5, 137.0, 137.5, 140.5},
+    {139.5, 142.0, 142.5, 142.5, 142.5, 142.0, 140.5},
+    {139.5, 143.5, 147.0, 148.0, 147.5, 145.0, 140.5},
+    {139.5, 146.0, 151.0, 152.5, 152.0, 149.0, 140.5},
+};
+constexpr int mouth_crop_x = 195, mouth_crop_y = 128, mouth_crop_w = 60, mouth_crop_h = 30;
+
+// The mouth crop enlarged scale times (bicubic), rows bottom-up, 16-bit
+// maps widened x 257 with low-order noise. Points: line l, point k at index
+// 7 l + k. Contours (run 0 the upper edge): upper lip, lower lip, the open
+// mouth between the inner edges; five-point lips take points 0, 2, 3, 4, 6.
+struct MouthScene
+{
+    ZGeneralPixelMap map;
+    ZVector points;
+    int lips7[2][2][7] = {};
+    int lips5[2][2][5] = {};
+    int inner[2][7] = {};
+
+    const int* const* const* lip_contours7() { return pointers(lips7, p7, pp7); }
+    const int* const* const* lip_contours5() { return pointers(lips5, p5, pp5); }
+    const int* const* inner_contour()
+    {
+        inner_ptrs[0] = inner[0];
+        inner_ptrs[1] = inner[1];
+        return inner_ptrs;
+    }
+
+private:
+    template <int N>
+    static const int* const* const* pointers(int (&runs)[2][2][N], const int* (&p)[2][2], const int* const* (&pp)[2])
+    {
+        for (int c = 0; c < 2; ++c) {
+            p[c][0] = runs[c][0];
+            p[c][1] = runs[c][1];
+            pp[c] = p[c];
+        }
+        return pp;
+    }
+    const int* p7[2][2] = {};
+    const int* const* pp7[2] = {};
+    const int* p5[2][2] = {};
+    const int* const* pp5[2] = {};
+    const int* inner_ptrs[2] = {};
+};
+
+inline bool astronaut_mouth(int scale, bool wide, MouthScene* s)
+{
+    const std::string path = visiontest::skimage_sample("astronaut.png");
+    if (path.empty())
+        return false;
+    const cv::Mat bgr = cv::imread(path, cv::IMREAD_COLOR);
+    if (bgr.empty())
+        return false;
+    cv::Mat crop;
+    cv::resize(bgr(cv::Rect(mouth_crop_x, mouth_crop_y, mouth_crop_w, mouth_crop_h)), crop, cv::Size(), scale, scale,
+               cv::INTER_CUBIC);
+    s->map = ZGeneralPixelMap(crop.cols, crop.rows, wide ? zpf_bgra16 : zpf_bgra8);
+    std::mt19937 rng(unsigned(scale * 11 + (wide ? 1 : 0)));
+    for (int y = 0; y < crop.rows; ++y)
+        for (int x = 0; x < crop.cols; ++x) {
+            const cv::Vec3b p = crop.at<cv::Vec3b>(crop.rows - 1 - y, x);
+            for (int c = 0; c < 4; ++c) {
+                const int v = c < 3 ? p[c] : 255;
+                if (wide)
+                    reinterpret_cast<std::uint16_t*>(s->map.inq_pixel(x, y))[c] =
+                        std::uint16_t(v * 257 + (c < 3 ? int(rng() % 257) : 0));
+                else
+                    s->map.inq_pixel(x, y)[c] = static_cast<unsigned char>(v);
+            }
+        }
+    s->points = ZVector(56);
+    for (int l = 0; l < 4; ++l)
+        for (int k = 0; k < 7; ++k) {
+            const double x = (mouth_x[k] - mouth_crop_x) * scale + (scale - 1) / 2.0;
+            const double y = (mouth_lines[l][k] - mouth_crop_y) * scale + (scale - 1) / 2.0;
+            s->points[2 * (7 * l + k)] = x;
+            s->points[2 * (7 * l + k) + 1] = crop.rows - 1 - y;
+        }
+    const int pick5[5] = {0, 2, 3, 4, 6};
+    for (int k = 0; k < 7; ++k) {
+        s->lips7[0][0][k] = k, s->lips7[0][1][k] = 7 + k;        // upper lip
+        s->lips7[1][0][k] = 14 + k, s->lips7[1][1][k] = 21 + k;  // lower lip
+        s->inner[0][k] = 7 + k, s->inner[1][k] = 14 + k;
+    }
+    for (int c = 0; c < 2; ++c)
+        for (int r = 0; r < 2; ++r)
+            for (int k = 0; k < 5; ++k)
+                s->lips5[c][r][k] = s->lips7[c][r][pick5[k]];
+    return true;
 }
 
 }  // namespace eyetest

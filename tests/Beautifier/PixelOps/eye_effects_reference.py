@@ -74,8 +74,9 @@ class Reader:
         return v
 
 
-def walk(pts, c0, c1, n, rect, width, height, profile, sharp):
-    """Visits of the region walk: (x, y, w, end_weight, d, cx, cy)."""
+def walk(pts, c0, c1, n, rect, width, height, profile, sharp, step_divisor=0):
+    """Visits of the region walk: (x, y, w, end_weight, d, cx, cy,
+    half_height, xa, xb, ya, yb)."""
     if c0[0] == -1:
         return
     A = [[0, 0] for _ in range(21)]
@@ -87,6 +88,7 @@ def walk(pts, c0, c1, n, rect, width, height, profile, sharp):
         sx += A[m][0] + B[m][0]
         sy += A[m][1] + B[m][1]
     cx, cy = cdiv(sx, 2 * n), cdiv(sy, 2 * n)
+    hh = max(1, cdiv(A[n // 2][1] - B[n // 2][1], 2))
     dx = A[n - 1][0] - A[0][0]
     dy = A[n - 1][1] - A[0][1]
     if (abs(dy) < abs(dx) and A[0][0] > A[n - 1][0]) or (abs(dy) >= abs(dx) and A[n - 1][1] < A[0][1]):
@@ -98,6 +100,10 @@ def walk(pts, c0, c1, n, rect, width, height, profile, sharp):
     y0, y1 = sorted((rect[1], rect[3]))
     x0, y0 = max(x0, 0), max(y0, 0)
     x1, y1 = min(x1, width), min(y1, height)
+    if step_divisor == 0:
+        step = 1
+    else:
+        step = max(1, cdiv(int(math.trunc(math.sqrt((ys - ye) ** 2 + (xs - xe) ** 2))), step_divisor))
     horizontal = abs(xe - xs) > abs(ye - ys)
     a_ax = 0 if horizontal else 1
     b_ax = 1 - a_ax
@@ -107,6 +113,10 @@ def walk(pts, c0, c1, n, rect, width, height, profile, sharp):
     s_end = (xe, ye)[a_ax]
     first = max(lim[0], s_start)
     last = min(lim[1], s_end)
+    if horizontal:
+        xa, xb, ya, yb = first, last, y0, y1
+    else:
+        xa, xb, ya, yb = x0, x1, first, last
     i = j = 0
     pos = first
     while pos < last:
@@ -125,13 +135,13 @@ def walk(pts, c0, c1, n, rect, width, height, profile, sharp):
         end_d = min(pos - s_start, s_end - pos) / sharp
         mid = (hi + lo) / 2.0
         span = max(hi - lo, 1)
-        for r in range(r0, r1):
+        for r in range(r0, r1, step):
             v = 2.0 * (r - mid) / span
             w = v if profile == 1 else (1.0 - v * v * v * v) * ew
             edge_d = min(r - lo, hi - r) / sharp
             x, y = (pos, r) if horizontal else (r, pos)
-            yield x, y, w, ew, min(edge_d, end_d), cx, cy
-        pos += 1
+            yield x, y, w, ew, min(edge_d, end_d), cx, cy, hh, xa, xb, ya, yb
+        pos += step
 
 
 def q_of(iris, dx, dy):
@@ -259,7 +269,7 @@ def main():
                 thr = ctrunc(mx - cut * mx)
                 if dark == 0 and thr == mx and gain in (0.0, 1.0):
                     continue
-            for x, y, w, ew, d, cx, cy in walk(pts, c0, c1, n, (x0, y0, x1, y1), width, height, profile, sharp):
+            for x, y, w, ew, d, cx, cy, *_ in walk(pts, c0, c1, n, (x0, y0, x1, y1), width, height, profile, sharp):
                 px = pix[y, x]
                 if op == 6:
                     saved = [int(px[2]) | (int(px[3]) << 8)] if wide else [int(px[2])]
