@@ -2,6 +2,7 @@
 
 #include "HLXFaceLib/Lips/VLipFinderColorModel.h"
 #include "HLXFaceLib/Lips/VLipFinderFeatureFunctions.h"
+#include "HLXFaceLib/Lips/VLipFinderFeatureModels.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Geometry/VRect.h"
 #include "HLXVisionLib/InputOutput/VXmlNode.h"
@@ -20,12 +21,6 @@ constexpr int kWidth = 100;
 constexpr int kHeight = 80;
 constexpr unsigned int kGaps[14][2] = {{66, 71}, {61, 68}, {69, 75}, {67, 70}, {62, 67}, {70, 74}, {68, 69},
                                        {63, 66}, {71, 73}, {60, 76}, {61, 75}, {62, 74}, {63, 73}, {64, 72}};
-
-VString with_slash(const VString& folder)
-{
-    const std::string f = folder.to_std_string();
-    return (f.empty() || f.back() != '/') ? VString(f + "/") : folder;
-}
 
 }  // namespace
 
@@ -54,7 +49,7 @@ bool MouthClosedClassifier::init(const VString& folder)
     init();
     auto bag = std::make_shared<VClassifyLogRegBagging>();
     classifier = bag;
-    loaded = bag->load(with_slash(folder), "mcc_trained", 20);
+    loaded = bag->load(VLipFinderFeatureModels::s_folder_with_slash(folder), "mcc_trained", 20);
     return loaded;
 }
 

@@ -22,12 +22,6 @@ constexpr double kFarCost = 1e10;
 // responsibility are left out of an inner outline's transition costs.
 constexpr double kMixtureMinWeight = 0.001;
 
-VString with_slash(const VString& folder)
-{
-    const std::string f = folder.to_std_string();
-    return (f.empty() || f.back() != '/') ? VString(f + "/") : folder;
-}
-
 bool finite_array(const VArray& a)
 {
     for (unsigned int i = 0; i < a.inq_no_elements(); ++i)
@@ -128,7 +122,7 @@ bool VLipFinder::init(const VString& folder)
         VWarn("VLipFinder::init -- a canonical mouth of %d x %d is too small\n", canonical_width, canonical_height);
         return false;
     }
-    const VString base = with_slash(folder);
+    const VString base = VLipFinderFeatureModels::s_folder_with_slash(folder);
     const std::vector<VString> names = s_transition_file_names(canonical_width, canonical_height);
     if (!feature_models.init(base) || !read_transitions(base + names[0], true) ||
         !read_transitions(base + names[1], false))
@@ -452,7 +446,7 @@ bool VLipFinder::s_write_data_files(const VString& folder, int width, int height
                                     const std::vector<VProbModelMixGauss>& colours,
                                     const std::vector<std::vector<VArray>>& transition_mixture)
 {
-    const VString base = with_slash(folder);
+    const VString base = VLipFinderFeatureModels::s_folder_with_slash(folder);
     if (!models.save(base))
         return false;
     const std::vector<VString> names = s_transition_file_names(width, height);

@@ -19,12 +19,6 @@ std::unique_ptr<VProbModelMixGauss> copy_of(const std::unique_ptr<VProbModelMixG
     return p ? std::make_unique<VProbModelMixGauss>(*p) : nullptr;
 }
 
-VString with_slash(const VString& folder)
-{
-    const std::string f = folder.to_std_string();
-    return (f.empty() || f.back() != '/') ? VString(f + "/") : folder;
-}
-
 std::vector<unsigned int> range(unsigned int first, unsigned int last)
 {
     std::vector<unsigned int> out;
@@ -106,6 +100,12 @@ VLipFinderFeatureModels& VLipFinderFeatureModels::operator=(const VLipFinderFeat
 
 VLipFinderFeatureModels::~VLipFinderFeatureModels() = default;
 
+VString VLipFinderFeatureModels::s_folder_with_slash(const VString& folder)
+{
+    const std::string f = folder.to_std_string();
+    return (f.empty() || f.back() != '/') ? VString(f + "/") : folder;
+}
+
 std::vector<VString> VLipFinderFeatureModels::s_file_names(int width, int height)
 {
     return {VString::format("lip_error_dist_ky_%d_%d.bin", width, height),
@@ -116,7 +116,7 @@ std::vector<VString> VLipFinderFeatureModels::s_file_names(int width, int height
 
 bool VLipFinderFeatureModels::init(const VString& folder)
 {
-    const VString base = with_slash(folder);
+    const VString base = s_folder_with_slash(folder);
     const std::vector<VString> names = s_file_names(width, height);
     if (!load_error_dist_mixture_models(base + names[0], false) ||
         !load_error_dist_mixture_models(base + names[1], true) ||
@@ -145,7 +145,7 @@ bool VLipFinderFeatureModels::load_feature_dist_mixture_models(const VString& pa
 
 bool VLipFinderFeatureModels::save(const VString& folder) const
 {
-    const VString base = with_slash(folder);
+    const VString base = s_folder_with_slash(folder);
     const std::vector<VString> names = s_file_names(width, height);
     const VProbModelMixGauss* order[4] = {closed_error_distribution.get(), open_error_distribution.get(),
                                           closed_feature_distribution.get(), open_feature_distribution.get()};
@@ -187,21 +187,21 @@ VArray VLipFinderFeatureModels::s_feature_vector(const VPoint2DVec& points, bool
         .to_xy_vector();
 }
 
-bool VLipFinderFeatureModels::usable(bool open, const char* who) const
+VArray VLipFinderFeatureModels::features_for_query(const VPoint2DVec& points, bool open, const char* who) const
 {
-    if (inq_layout_ok(open))
-        return true;
-    VWarn("VLipFinderFeatureModels::%s -- the %s-mouth distributions are not loaded\n", who,
-          open ? "open" : "closed");
-    return false;
+    if (!inq_layout_ok(open)) {
+        VWarn("VLipFinderFeatureModels::%s -- the %s-mouth distributions are not loaded\n", who,
+              open ? "open" : "closed");
+        return VArray();
+    }
+    const VArray f = s_feature_vector(points, open);
+    return f.inq_no_elements() == entries_of(open) ? f : VArray();
 }
 
 VArray VLipFinderFeatureModels::inq_feature_distribution_mixture_weights(const VPoint2DVec& points, bool open) const
 {
-    if (!usable(open, "inq_feature_distribution_mixture_weights"))
-        return VArray();
-    const VArray f = s_feature_vector(points, open);
-    if (f.inq_no_elements() != entries_of(open))
+    const VArray f = features_for_query(points, open, "inq_feature_distribution_mixture_weights");
+    if (f.inq_is_empty())
         return VArray();
     return inq_feature_distribution(open)->inq_responsibilities(f);
 }
@@ -210,10 +210,8 @@ VProbModelMixGauss VLipFinderFeatureModels::conditional(const VPoint2DVec& point
                                                         const std::vector<unsigned int>& entries,
                                                         const char* who) const
 {
-    if (!usable(open, who))
-        return VProbModelMixGauss();
-    const VArray f = s_feature_vector(points, open);
-    if (f.inq_no_elements() != entries_of(open))
+    const VArray f = features_for_query(points, open, who);
+    if (f.inq_is_empty())
         return VProbModelMixGauss();
     return inq_feature_distribution(open)->inq_conditional_distribution(
         mask_of(entries_of(open), entries, 0.0, 1.0), f);
@@ -223,10 +221,8 @@ VProbModelMixGauss VLipFinderFeatureModels::error(const VPoint2DVec& points, boo
                                                   const std::vector<unsigned int>& entries, bool shifted,
                                                   const char* who) const
 {
-    if (!usable(open, who))
-        return VProbModelMixGauss();
-    const VArray f = s_feature_vector(points, open);
-    if (f.inq_no_elements() != entries_of(open))
+    const VArray f = features_for_query(points, open, who);
+    if (f.inq_is_empty())
         return VProbModelMixGauss();
     VProbModelMixGauss g = inq_error_distribution(open)->inq_marginal_distribution(
         mask_of(entries_of(open), entries, 1.0, 0.0));

@@ -61,6 +61,9 @@ public:
     bool load_feature_dist_mixture_models(const HLXVisionLib::VString& path, bool open);
     // Writes the four files (all four distributions must be present).
     bool save(const HLXVisionLib::VString& folder) const;
+    // The folder as the data files are looked for in: "/" appended when
+    // missing.
+    static HLXVisionLib::VString s_folder_with_slash(const HLXVisionLib::VString& folder);
     // The file names for a frame size.
     static std::vector<HLXVisionLib::VString> s_file_names(int width, int height);
 
@@ -124,7 +127,10 @@ private:
     HLXVisionLib::VProbModelMixGauss error(const HLXVisionLib::VPoint2DVec& points, bool open,
                                            const std::vector<unsigned int>& entries, bool shifted,
                                            const char* who) const;
-    bool usable(bool open, const char* who) const;
+    // F(P) when the state's distributions are loaded and the points give a
+    // full vector; else empty (a warning for missing distributions).
+    HLXVisionLib::VArray features_for_query(const HLXVisionLib::VPoint2DVec& points, bool open,
+                                            const char* who) const;
 
     std::unique_ptr<HLXVisionLib::VProbModelMixGauss> open_feature_distribution;
     std::unique_ptr<HLXVisionLib::VProbModelMixGauss> closed_feature_distribution;
