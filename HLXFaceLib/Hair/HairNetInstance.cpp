@@ -5,6 +5,7 @@
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Image/VRgb.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -18,6 +19,7 @@ namespace HLXFaceLib {
 
 using HLXVisionLib::VException;
 using HLXVisionLib::VImage;
+using HLXVisionLib::VPoint2D;
 using HLXVisionLib::VRect;
 using HLXVisionLib::VString;
 
@@ -300,7 +302,7 @@ std::vector<HairNetInstance::Convolution> HairNetInstance::inq_convolutions() co
     return out;
 }
 
-void HairNetInstance::s_write_random_network(const VString& path, unsigned long seed)
+void HairNetInstance::s_write_random_network(const VString& path, unsigned long seed, double output_gain)
 {
     std::unique_ptr<hairnet::stack_type> net(new hairnet::stack_type);
     // One small run sets the layers up, which sizes their weights.
@@ -323,6 +325,27 @@ void HairNetInstance::s_write_random_network(const VString& path, unsigned long 
             p[k] = weight(generator);
         for (long k = 0; k < s.filters; ++k)
             p[n + k] = bias(generator);
+    }
+    if (output_gain != 1.0) {
+        // Centred on a colour gradient over the template's frame, then
+        // spread: the output less its mean there, times the gain.
+        rgbxy calibration{VImage(64, 64, 3), VRect(VPoint2D(240, 320), 480, 640, 0)};
+        for (unsigned int r = 0; r < 64; ++r)
+            for (unsigned int c = 0; c < 64; ++c)
+                calibration.image.set_rgb(r, c, HLXVisionLib::VRgb(static_cast<int>(4 * r), static_cast<int>(4 * c),
+                                                                   static_cast<int>(2 * (r + c))));
+        net->to_tensor(&calibration, &calibration + 1, input);
+        net->subnet().forward(input);
+        const dlib::tensor& out = net->subnet().get_output();
+        double mean = 0;
+        for (std::size_t k = 0; k < out.size(); ++k)
+            mean += out.host()[k];
+        mean /= static_cast<double>(std::max<std::size_t>(1, out.size()));
+        dlib::tensor& last = *params.back();
+        float* p = last.host();
+        for (std::size_t k = 0; k < last.size(); ++k)
+            p[k] = static_cast<float>(p[k] * output_gain);
+        p[last.size() - 1] = static_cast<float>(p[last.size() - 1] - output_gain * mean);
     }
     net->clean();
     std::ofstream out(path.to_std_string(), std::ios::binary);

@@ -66,8 +66,13 @@ public:
     // Writes a network of the stack whose weights are drawn from seed
     // (uniform in +-sqrt(6 / (fan in + fan out)), biases in +-0.1): no
     // trained hair network exists, and tests and benchmarks run this one.
-    // Throws VException when the file cannot be written.
-    static void s_write_random_network(const HLXVisionLib::VString& path, unsigned long seed);
+    // With an output_gain other than 1 the last convolution's weights and
+    // bias are multiplied by it, and its bias moved so that the output's
+    // mean over a colour gradient covering the template frame is 0: a gain
+    // well above 1 spreads the probabilities over 0..255. Throws VException
+    // when the file cannot be written.
+    static void s_write_random_network(const HLXVisionLib::VString& path, unsigned long seed,
+                                       double output_gain = 1.0);
 
 private:
     struct Network;
