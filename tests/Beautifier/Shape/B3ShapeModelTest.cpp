@@ -6,6 +6,9 @@
 #include "Beautifier/MarkupData.h"
 #include "HLXVisionLib/Base/VQuietWarnings.h"
 #include "ZLibrary/Geometry/ZShapeAligner.h"
+#include "HLXVisionLib/Geometry/VPoint2D.h"
+#include "HLXVisionLib/Geometry/VPoint2DVec.h"
+#include "ZLibrary/Image/ZGeneralPixelMap.h"
 
 #include <gtest/gtest.h>
 
@@ -579,6 +582,138 @@ TEST(B3ShapeModel, LerpAndMatrixHelpers)
     EXPECT_EQ(back[9], 0.0);
 }
 
+TEST(B3ShapeModel, MouthOpeningIsLimitedToTheSourceOpening)
+{
+    struct Case {
+        double p15;
+        bool free;
+        bool moves;
+    };
+    // D15 (E4) moves the lower inner middle down 6 pixels: the mouth opens.
+    const Case cases[] = {{1.0, false, false}, {1.0, true, true}, {-1.0, false, true}};
+    for (const Case& c : cases) {
+        Loaded l = load();
+        l.model->set_block_teeth_triangulation(true);
+        l.model->set_mouth_free(c.free);
+        run(l, {{15, c.p15}});
+        EXPECT_FALSE(l.model->inq_triangulate_teeth());
+        const int i = idx(l, 360);
+        const double base = l.model->inq_shape_data()[2 * i + 1];
+        const double now = l.model->inq_current_shape()[2 * i + 1];
+        const double d = raw_delta(l, 4)[2 * i + 1] * c.p15;
+        if (c.moves)
+            EXPECT_NEAR(now - base, d, 1e-9) << c.p15 << " " << c.free;
+        else
+            EXPECT_EQ(now, base) << c.p15 << " " << c.free;
+    }
+}
+
+TEST(B3ShapeModel, ShutMouthStaysShutUnderReshaping)
+{
+    Loaded l = load();
+    l.model->set_mouth_shut();
+    run(l, {{15, 1.0}, {2, 1.0}});
+    const ZVector& cur = l.model->inq_current_shape();
+    for (int k = 1; k <= 5; ++k)
+        EXPECT_EQ(at(cur, l.model->inq_inner_lip(1, k)), at(cur, l.model->inq_inner_lip(0, k)));
+    // The warp points collapse the base shape's mouth too.
+    l.model->calc_warp_points();
+    const ZVector& base = l.model->inq_shape_data();
+    EXPECT_EQ(at(base, idx(l, 360)), at(base, idx(l, 387)));
+    EXPECT_FALSE(l.model->inq_mouth_hole_made());
+}
+
+TEST(B3ShapeModel, HeldPointsKeepTheirBasePosition)
+{
+    ModelOptions opt;
+    Loaded l = load(opt);
+    l.data->hold_flags[idx(l, 412)] = 1;
+    l.model->load_shape_data1(*l.data);
+    l.model->set_shape_data(shapetest::to_shape(l.face), true);
+    run(l, {{0, 1.0}}, nullptr, true);
+    const ZVector& base = l.model->inq_shape_data();
+    EXPECT_EQ(at(l.model->inq_current_shape(), idx(l, 412)), at(base, idx(l, 412)));
+    EXPECT_EQ(at(l.model->inq_current_shape(), idx(l, 413)), at(l.model->inq_target_shape(), idx(l, 413)));
+    // Without hold it blends like the others.
+    run(l, {{0, 1.0}}, nullptr, false);
+    EXPECT_EQ(at(l.model->inq_current_shape(), idx(l, 412)), at(l.model->inq_target_shape(), idx(l, 412)));
+}
+
+TEST(B3ShapeModel, LandmarkQueriesReadTheCurrentShape)
+{
+    Loaded l = load();
+    l.model->set_mouth_free(true);
+    run(l, {{19, 1.0}, {17, 1.0}});
+    const ZVector& cur = l.model->inq_current_shape();
+    ZVector2 eye;
+    for (int lid = 0; lid < 2; ++lid)
+        for (int k = 0; k < 5; ++k)
+            eye += at(cur, l.model->inq_eye(1, lid, k));
+    EXPECT_NEAR(l.model->inq_eye_center(1).x, eye.x / 10, 1e-12);
+    EXPECT_EQ(l.model->inq_chin_center(), at(cur, idx(l, 345)));
+    EXPECT_EQ(l.model->inq_forehead_center(), at(cur, idx(l, 496)));
+    EXPECT_EQ(l.model->inq_mouth_center(), (at(cur, idx(l, 387)) + at(cur, idx(l, 360))) / 2.0);
+    EXPECT_EQ(l.model->inq_original_forehead_center(), at(shapetest::to_shape(l.face), idx(l, 496)));
+}
+
+TEST(B3ShapeModel, ShapeFromVisionPoints)
+{
+    Loaded l = load();
+    l.model->reset();
+    HLXVisionLib::VPoint2DVec v(51);
+    // Feature 0 is "##00426", 22 "##00398", 37 "##00345"; y counts down in
+    // an 800-high image.
+    v.set(0, HLXVisionLib::VPoint2D(401.4, 319.6));
+    v.set(22, HLXVisionLib::VPoint2D(502, 452));
+    v.set(37, HLXVisionLib::VPoint2D(499, 703));
+    const ZIntRect r = l.model->set_shape_from_vpoints(v, 1000, 800);
+    EXPECT_EQ(r.x0, 401);
+    EXPECT_EQ(r.x1, 502);
+    EXPECT_EQ(r.y0, 97);
+    EXPECT_EQ(r.y1, 480);
+    const MarkupData& mk = *l.model->inq_markup();
+    EXPECT_EQ(mk.find_point(ZString("##00426"))->position, ZVector2(401.4, 800 - 319.6));
+    EXPECT_EQ(mk.find_point(ZString("##00426"))->inq_is_set(), 2);
+    EXPECT_EQ(mk.find_point(ZString("##00398"))->position, ZVector2(502, 348));
+    EXPECT_EQ(mk.find_point(ZString("##00427"))->inq_is_set(), 0);
+    EXPECT_EQ(l.model->inq_image_height(), 800);
+    // Three usable points: the rest of the markup is completed.
+    EXPECT_NE(mk.find_point(ZString("##00427"))->position, ZVector2(430, 494));
+    for (int k = 0; k < l.model->inq_markup_shape().inq_size(); ++k)
+        ASSERT_TRUE(std::isfinite(l.model->inq_markup_shape()[k]));
+}
+
+TEST(B3ShapeModel, HairPointsJoinTheWarp)
+{
+    Loaded l = load();
+    // Hair above the face: rows 0-139 of an 8-bit mask.
+    ZGeneralPixelMap mask(1000, 800, zpf_y8);
+    for (int y = 0; y < 800; ++y)
+        for (int x = 0; x < 1000; ++x)
+            mask.inq_row_as<uint8_t>(y)[x] = y < 140 ? 255 : 0;
+    run(l, {{24, 2.0}});
+    l.model->calc_warp_points();
+    EXPECT_FALSE(l.model->inq_warp_points_dirty());
+    l.model->set_hair_mask(&mask);
+    EXPECT_TRUE(l.model->inq_warp_points_dirty());
+    const int hair = l.model->inq_hair().inq_points().inq_size();
+    ASSERT_GT(hair, 0);
+    EXPECT_EQ(l.model->inq_hair_amount(), 2.0);
+    l.model->calc_warp_points();
+    const ZVector& s = l.model->inq_source_warp_points();
+    const ZVector& d = l.model->inq_dest_warp_points();
+    const int face = s.inq_size() - hair;
+    ASSERT_EQ(d.inq_size(), s.inq_size());
+    const ZVector moved = l.model->inq_hair().calc_transformed_hair(25.0 * 2.0);
+    for (int k = 0; k < hair; ++k) {
+        EXPECT_EQ(s[face + k], l.model->inq_hair().inq_points()[k]);
+        EXPECT_EQ(d[face + k], moved[k]);
+    }
+    // The face rectangle is the base shape's (non-excluded) bounding box.
+    EXPECT_EQ(l.model->inq_hair().inq_rect().y0, 100);
+    EXPECT_EQ(l.model->inq_hair().inq_rect().y1, 725);
+}
+
 // --- Warp points -----------------------------------------------------------------------
 
 TEST(B3ShapeModel, WarpPointsBorderFacePointsAndExclusion)
@@ -977,6 +1112,8 @@ TEST(B3ShapeModel, DegenerateShapesStayFinite)
         }
         EXPECT_GT(l.model->inq_triangles().inq_size(), 0) << c.what;
         (void)before;
+        if (std::string(c.what) == "all at one place")
+            EXPECT_GT(l.model->inq_no_fallbacks(), 0);
     }
     EXPECT_GT(quiet.inq_count(), 0u);
 }
