@@ -1,7 +1,8 @@
 // Lip colour model on a drawn canonical mouth (skin, red lips, a dark
 // interior): outlines and regions of both mouth states, region areas
 // against the drawn polygons, colour features by region, which regions a
-// tracing model fits, stored mixtures, and bad input.
+// tracing model fits, stored mixtures, and bad input; and the region
+// colours of astronaut.png's mouth, marked by eye.
 #include "HLXFaceLib/Lips/VLipFinderColorModel.h"
 
 #include "HLXFaceLib/Lips/VLipFinderFeatureFunctions.h"
@@ -9,6 +10,8 @@
 #include "HLXVisionLib/Geometry/VContourVec.h"
 #include "HLXVisionLib/Models/VProbModelMixGauss.h"
 #include "tests/HLXFaceLib/Lips/LipModelSupport.h"
+#include "HLXVisionLib/Geometry/VRect.h"
+#include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -199,4 +202,48 @@ TEST(VLipFinderColorModelTest, BadInputGivesAModelWithoutRegions)
         EXPECT_EQ(m.calculate_mouth_open_color_factor(c.image), 0.0);
         EXPECT_TRUE(m.inq_top_lip_color_features().inq_is_empty());
     }
+}
+
+// astronaut.png's open, smiling mouth, its 18 lip points marked by eye on
+// an enlarged crop: corners at (204.5, 141) and (240.5, 141.5), a thin
+// pink top lip, white teeth between the lips, a fuller pink bottom lip.
+// OpenCV's L*a*b* of the marked regions (float image) gives the lips a* of
+// 18 and 16 against 11 and 9 for the skin just above and below, and the
+// teeth an L* of 76 against the top lip's 62. The colour model of the
+// canonical mouth keeps that order.
+TEST(VLipFinderColorModelTest, AstronautMouthRegions)
+{
+    const std::string path = visiontest::skimage_sample("astronaut.png");
+    if (path.empty())
+        GTEST_SKIP() << "python3-skimage's astronaut.png is not installed";
+    const VImage photo{VString(path)};
+    ASSERT_EQ(photo.inq_no_layers(), 3u);
+    VPoint2DVec p = VPoint2DVec::zeros_point_vec(77);
+    const double marks[18][3] = {{59, 204.5, 141},   {60, 210, 140.5}, {61, 216, 139.5}, {62, 222, 139.8},
+                                 {63, 228, 139.5},   {64, 235, 140.5}, {65, 240.5, 141.5}, {66, 233, 143},
+                                 {67, 222, 143},     {68, 212, 143},   {69, 212, 147.5}, {70, 222, 148.5},
+                                 {71, 233, 147},     {72, 236, 150},   {73, 230, 153},   {74, 222, 154.5},
+                                 {75, 214, 153.5},   {76, 208, 150}};
+    for (const auto& m : marks)
+        p[static_cast<unsigned int>(m[0])] = VPoint2D(m[1], m[2]);
+    VPoint2DVec canonical;
+    const VTransform2DAff A =
+        VLipFinderFeatureFunctions::estimate_transformation_to_canonical_image(p, &canonical, 100, 80);
+    ASSERT_EQ(canonical.inq_no_points(), 77u);
+    // The top lip rises little over the corners against the bottom lip's
+    // depth: the corner row lies in the upper half of its range.
+    EXPECT_GT(canonical[59].y, 16.0);
+    EXPECT_LT(canonical[59].y, 40.0);
+    const VImage S = A.apply_to_image(photo, VRect::image_rect(100, 80));
+    ASSERT_EQ(S.inq_no_layers(), 3u);
+    VLipFinderColorModel m(S, VLipFinderFeatureFunctions::open_mouth(canonical, 1), 3, true, LIP_FINDER_LAB, 5, false);
+    ASSERT_NE(m.inq_contour_model(), nullptr);
+    const VContourColorModelBase& c = *m.inq_contour_model();
+    for (int r = 0; r < 5; ++r)
+        ASSERT_TRUE(c.inq_model_valid(r)) << r;
+    auto mean = [&](int region, unsigned int channel) { return c.inq_color_features(region).inq_data_ptr()[channel]; };
+    EXPECT_GT(mean(1, 1), mean(0, 1) + 2.0) << "top lip redder than the skin above";
+    EXPECT_GT(mean(3, 1), mean(4, 1) + 2.0) << "bottom lip redder than the skin below";
+    EXPECT_GT(mean(2, 0), mean(1, 0)) << "teeth lighter than the top lip";
+    EXPECT_GT(m.inq_open_mouth_area(), 0.0);
 }
