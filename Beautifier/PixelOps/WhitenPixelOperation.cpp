@@ -48,18 +48,22 @@ void WhitenPixelOperation<T>::process_pixel(double w, double, double p0, double 
     const double r = (dx * dx + dy * dy) / (double(half) * double(half));
     if (std::isnan(r))
         return;
+    // The two table rows the pixel lies between and its position there.
+    int row = 2;
+    double t = 1.0;
+    if (r < 0.7) {
+        row = 0;
+        t = r / 0.7;
+    } else if (r < 1.0) {
+        row = 1;
+        t = (r - 0.7) / 0.3;
+    }
+    const int next = row == 2 ? 2 : row + 1;
     for (int k = 0; k < 3; ++k) {
         const int column = 2 - k;
-        double v;
-        if (r < 0.7) {
-            const double t = r / 0.7;
-            v = m_table[0][column] * (1.0 - t) + m_table[1][column] * t;
-        } else if (r < 1.0) {
-            const double t = (r - 0.7) / 0.3;
-            v = m_table[1][column] * (1.0 - t) + m_table[2][column] * t;
-        } else {
-            v = m_table[2][column];  // the last row from half the length on
-        }
+        // From half the length on the last row, as it stands.
+        const double v = row == 2 ? double(m_table[2][column])
+                                  : m_table[row][column] * (1.0 - t) + m_table[next][column] * t;
         long long target = PixelOperationBase::s_truncate_sample(v, 255);
         if (sizeof(T) == 2)
             target *= 257;
