@@ -3,7 +3,9 @@
 #include "HLXVisionLib/Arrays/VSvd.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "ZLibrary/Core/ZStatusPanel.h"
+#include "ZLibrary/Core/ZProgramErrorOutput.h"
 #include "ZLibrary/Geometry/ZOrthonormalize.h"
+#include "ZLibrary/Geometry/ZPCA.h"
 #include "ZLibrary/Geometry/ZRunLengthMaskArray.h"
 
 #include <algorithm>
@@ -401,6 +403,65 @@ ZMatrix Extract3DFrom2D::convert_2D_matrix(const ZMatrix& shapes, int no_bases, 
     return result;
 }
 
+bool Extract3DFrom2D::recover_part(const ZMatrix& shapes, int no_bases, const ZRunLengthMask& mask, bool orthonormal,
+                                   ZStatusPanel* panel, PartRecovery& out)
+{
+    const int p = shapes.inq_rows() / 2;
+    const int f = shapes.inq_cols();
+    out.points = mask.inq_inside_length();
+    const int pi = out.points;
+    ZMatrix s(2 * pi, f);
+    for (int j = 0; j < f; ++j) {
+        ZVector packed;
+        mask.pack(shapes.inq_col(j), packed, 2);
+        s.set_col(j, packed);
+    }
+    (void)p;
+    out.shape = convert_2D_matrix(s, no_bases, out.tx, out.ty, out.scale, panel);
+    if (panel != nullptr && panel->inq_abort())
+        return false;
+    out.first_inverse = inverse33(inq_frame_rotation33(0));
+    if (orthonormal)
+        out.first_inverse = ZOrthonormalize::compute(out.first_inverse);
+    if (!all_finite(out.first_inverse))
+        out.first_inverse = ZMatrix(3, ZMatrix::ZMatrix_identity);
+    // Every frame turned into frame 0's orientation; the mean over frames.
+    out.mean = ZVector(3 * pi);
+    for (int j = 0; j < f; ++j) {
+        const ZMatrix mj = inverse33(inq_frame_rotation33(j) * out.first_inverse);
+        for (int i = 0; i < pi; ++i) {
+            const double x = out.shape(3 * i, j), y = out.shape(3 * i + 1, j), z = out.shape(3 * i + 2, j);
+            for (int c = 0; c < 3; ++c) {
+                out.shape(3 * i + c, j) = mj(c, 0) * x + mj(c, 1) * y + mj(c, 2) * z;
+                out.mean[3 * i + c] += out.shape(3 * i + c, j);
+            }
+        }
+    }
+    if (f > 0)
+        out.mean /= f;
+    return true;
+}
+
+bool Extract3DFrom2D::part_fits(const ZRunLengthMask& mask, int part, int p, const char* where)
+{
+    if (mask.inq_total_length() == p)
+        return true;
+    VWarn("Extract3DFrom2D::%s -- part %d covers %d of %d points\n", where, part, mask.inq_total_length(), p);
+    return false;
+}
+
+void Extract3DFrom2D::write_motions(const PartRecovery& r, int part, bool scale_offset, ZMatrix& motions) const
+{
+    for (int j = 0; j < motions.inq_cols(); ++j) {
+        const ZMatrix t = inq_frame_rotation33(j) * r.first_inverse;
+        for (int c = 0; c < 9; ++c)
+            motions(12 * part + c, j) = t.inq_rows() == 3 ? t.inq_data()[c] : (c % 4 == 0 ? 1.0 : 0.0);
+        motions(12 * part + 9, j) = r.tx[j] - r.tx[0];
+        motions(12 * part + 10, j) = r.ty[j] - r.ty[0];
+        motions(12 * part + 11, j) = scale_offset ? r.scale[j] - r.scale[0] : r.scale[j];
+    }
+}
+
 void Extract3DFrom2D::convert_2D_matrix_to_offsets(const ZMatrix& shapes, int no_bases, ZRunLengthMaskArray& parts,
                                                    ZVector& mean, ZMatrix& offsets, ZMatrix& motions,
                                                    ZVector& origins, ZStatusPanel* panel)
@@ -414,59 +475,76 @@ void Extract3DFrom2D::convert_2D_matrix_to_offsets(const ZMatrix& shapes, int no
     origins = ZVector(3 * e);
     for (int part = 0; part < e; ++part) {
         const ZRunLengthMask& mask = parts[part];
-        if (mask.inq_total_length() != p) {
-            VWarn("Extract3DFrom2D::convert_2D_matrix_to_offsets -- part %d covers %d of %d points\n", part,
-                  mask.inq_total_length(), p);
+        if (!part_fits(mask, part, p, "convert_2D_matrix_to_offsets"))
             continue;
-        }
-        const int pi = mask.inq_inside_length();
-        ZMatrix s(2 * pi, f);
-        for (int j = 0; j < f; ++j) {
-            ZVector packed;
-            mask.pack(shapes.inq_col(j), packed, 2);
-            s.set_col(j, packed);
-        }
-        ZVector tx, ty, sc;
-        ZMatrix r = convert_2D_matrix(s, no_bases, tx, ty, sc, panel);
-        if (panel != nullptr && panel->inq_abort())
+        PartRecovery r;
+        if (!recover_part(shapes, no_bases, mask, true, panel, r))
             return;
         if (f < 1)
             continue;
-        ZMatrix a = ZOrthonormalize::compute(inverse33(inq_frame_rotation33(0)));
-        if (!all_finite(a))
-            a = ZMatrix(3, ZMatrix::ZMatrix_identity);
-        ZVector m(3 * pi);
-        for (int j = 0; j < f; ++j) {
-            const ZMatrix mj = inverse33(inq_frame_rotation33(j) * a);
-            for (int i = 0; i < pi; ++i) {
-                const double x = r(3 * i, j), y = r(3 * i + 1, j), z = r(3 * i + 2, j);
-                for (int c = 0; c < 3; ++c) {
-                    r(3 * i + c, j) = mj(c, 0) * x + mj(c, 1) * y + mj(c, 2) * z;
-                    m[3 * i + c] += r(3 * i + c, j);
-                }
-            }
-        }
-        m /= f;
-        mask.unpack(m, mean, 3);
-        origins[3 * part] = tx[0];
-        origins[3 * part + 1] = ty[0];
-        origins[3 * part + 2] = sc[0];
-        const double tx0 = tx[0], ty0 = ty[0];
-        for (int j = 0; j < f; ++j) {
-            tx[j] -= tx0;
-            ty[j] -= ty0;
-        }
+        mask.unpack(r.mean, mean, 3);
+        origins[3 * part] = r.tx[0];
+        origins[3 * part + 1] = r.ty[0];
+        origins[3 * part + 2] = r.scale[0];
         for (int j = 0; j < f; ++j) {
             ZVector col = offsets.inq_col(j);
-            mask.unpack(r.inq_col(j) - m, col, 3);
+            mask.unpack(r.shape.inq_col(j) - r.mean, col, 3);
             offsets.set_col(j, col);
-            const ZMatrix t = inq_frame_rotation33(j) * a;
-            for (int c = 0; c < 9; ++c)
-                motions(12 * part + c, j) = t.inq_data()[c];
-            motions(12 * part + 9, j) = tx[j];
-            motions(12 * part + 10, j) = ty[j];
-            motions(12 * part + 11, j) = sc[j];
         }
+        write_motions(r, part, false, motions);
+    }
+}
+
+void Extract3DFrom2D::convert_2D_matrix_to_blendshapes(const ZMatrix& shapes, int no_bases,
+                                                       ZRunLengthMaskArray& parts, int no_modes, ZVector& mean,
+                                                       ZMatrix& blendshapes, ZMatrix& weights, ZMatrix& motions,
+                                                       ZVector& origins)
+{
+    ZProgramErrorOutput::do_warn("Doesn't have all the functionality of convert to offsets", "Extract3DFrom2D", 109);
+    const int p = shapes.inq_rows() / 2;
+    const int f = shapes.inq_cols();
+    const int e = parts.inq_size();
+    const int m = std::max(0, no_modes);
+    mean = ZVector(3 * p);
+    blendshapes = ZMatrix(3 * p, e * m);
+    weights = ZMatrix(e * m, f);
+    motions = ZMatrix(12 * e, f);
+    origins = ZVector(3 * e);
+    for (int part = 0; part < e; ++part) {
+        const ZRunLengthMask& mask = parts[part];
+        if (!part_fits(mask, part, p, "convert_2D_matrix_to_blendshapes"))
+            continue;
+        PartRecovery r;
+        if (!recover_part(shapes, no_bases, mask, false, nullptr, r) || f < 1)
+            continue;
+        // Principal directions of the aligned shapes about their mean.
+        ZVector pca_mean(r.mean);
+        ZMatrix modes, scores, inverse;
+        if (m > 0 && f > 1) {
+            ZPCA::do_PCA(r.shape, &pca_mean, &modes, &scores, nullptr, nullptr, true);
+            const int k = std::min(m, modes.inq_cols());
+            ZPCA::cut_down_and_invert(modes, k, &inverse);
+            for (int c = 0; c < k; ++c) {
+                ZVector col = blendshapes.inq_col(part * m + c);
+                mask.unpack(modes.inq_col(c), col, 3);
+                blendshapes.set_col(part * m + c, col);
+            }
+            for (int j = 0; j < f && inverse.inq_cols() == r.shape.inq_rows(); ++j) {
+                const ZVector coeff = inverse * (r.shape.inq_col(j) - r.mean);
+                for (int c = 0; c < k && c < coeff.inq_size(); ++c)
+                    weights(part * m + c, j) = coeff[c];
+            }
+        }
+        ZVector part_mean(r.mean);
+        for (int i = 0; i < r.points; ++i) {
+            part_mean[3 * i] += r.tx[0];
+            part_mean[3 * i + 1] += r.ty[0];
+        }
+        mask.unpack(part_mean, mean, 3);
+        origins[3 * part] = r.tx[0];
+        origins[3 * part + 1] = r.ty[0];
+        origins[3 * part + 2] = r.scale[0];
+        write_motions(r, part, true, motions);
     }
 }
 
@@ -477,11 +555,8 @@ ZMatrix Extract3DFrom2D::convert_2D_matrix(const ZMatrix& shapes, int no_bases, 
     ZMatrix result(3 * p, f);
     for (int part = 0; part < parts.inq_size(); ++part) {
         const ZRunLengthMask& mask = parts[part];
-        if (mask.inq_total_length() != p) {
-            VWarn("Extract3DFrom2D::convert_2D_matrix -- part %d covers %d of %d points\n", part,
-                  mask.inq_total_length(), p);
+        if (!part_fits(mask, part, p, "convert_2D_matrix"))
             continue;
-        }
         const int pi = mask.inq_inside_length();
         ZMatrix s(2 * pi, f);
         for (int j = 0; j < f; ++j) {

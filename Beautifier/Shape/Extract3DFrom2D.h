@@ -19,6 +19,7 @@
 
 #include <memory>
 
+class ZRunLengthMask;
 class ZRunLengthMaskArray;
 class ZStatusPanel;
 
@@ -44,6 +45,15 @@ public:
     // scale (relative to frame 0) come back in tx, ty and scale.
     ZMatrix convert_2D_matrix(const ZMatrix& shapes, int no_bases, ZVector& tx, ZVector& ty, ZVector& scale,
                               ZStatusPanel* panel);
+    // As convert_2D_matrix_to_offsets, but each part's frames (turned by
+    // the plain inverse of frame 0's rotation) go through a principal
+    // component analysis: its first no_modes directions become blendshape
+    // columns (3P x E no_modes) and their per-frame coefficients rows of the
+    // weights (E no_modes x F); the mean holds each part's frame-0 centre,
+    // the motions' scale row scale - 1. Reports that it is the lesser entry.
+    void convert_2D_matrix_to_blendshapes(const ZMatrix& shapes, int no_bases, ZRunLengthMaskArray& parts,
+                                          int no_modes, ZVector& mean, ZMatrix& blendshapes, ZMatrix& weights,
+                                          ZMatrix& motions, ZVector& origins);
     // Part by part, each part's centre added back to x, y and its scale to z.
     ZMatrix convert_2D_matrix(const ZMatrix& shapes, int no_bases, ZRunLengthMaskArray& parts);
 
@@ -87,6 +97,20 @@ public:
     void set_frame_rotation(int frame, const ZMatrix& m);
 
 private:
+    // One part's recovery turned into frame 0's orientation.
+    struct PartRecovery {
+        int points = 0;
+        ZMatrix shape;          // 3Pi x F, every frame turned back
+        ZVector mean;           // 3Pi, over the frames
+        ZVector tx, ty, scale;  // per frame, absolute
+        ZMatrix first_inverse;  // inverse of frame 0's rotation
+    };
+    bool recover_part(const ZMatrix& shapes, int no_bases, const ZRunLengthMask& mask, bool orthonormal,
+                      ZStatusPanel* panel, PartRecovery& out);
+    static bool part_fits(const ZRunLengthMask& mask, int part, int p, const char* where);
+    // Rotation relative to frame 0, translation from frame 0, scale (less
+    // frame 0's when scale_offset).
+    void write_motions(const PartRecovery& r, int part, bool scale_offset, ZMatrix& motions) const;
     // G = U W and the K x 6 block matrix of frame j.
     ZMatrix frame_blocks(const ZMatrix& g, int frame) const;
     // Their decomposition, each pair's sign fixed by basis 0.

@@ -3,12 +3,16 @@
 #include "tests/Beautifier/Shape/ShapeTestSupport.h"
 
 #include "HLXVisionLib/Base/VQuietWarnings.h"
+#include "ZLibrary/Core/ZProgramErrorOutput.h"
 #include "ZLibrary/Core/ZStatusPanel.h"
+#include "ZLibrary/Core/ZUString.h"
 #include "ZLibrary/Geometry/ZRunLengthMaskArray.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <string>
 #include <iomanip>
 #include <random>
 #include <sstream>
@@ -272,6 +276,56 @@ TEST(Extract3DFrom2D, OffsetsOfOnePartHoldMeanOffsetsAndMotions)
             }
         }
     EXPECT_LT(worst, 1e-6);
+}
+
+TEST(Extract3DFrom2D, BlendshapesOfARigidSetAndTheirReport)
+{
+    struct Sink : ZProgramErrorOutput {
+        int warnings = 0;
+        int warn_impl(const ZUString&, const char* file, int line) override
+        {
+            if (std::string(file) == "Extract3DFrom2D" && line == 109)
+                ++warnings;
+            return 0;
+        }
+    } sink;
+    ZProgramErrorOutput::set_output(&sink);
+    // As many modes as frames less one: the components span every frame.
+    const int p = 24, f = 20, modes = f - 1;
+    std::vector<std::array<double, 9>> truth;
+    const ZMatrix w = views(whitened_cloud(p, 5), f, &truth, true);
+    ZRunLengthMaskArray parts = one_part(p);
+    Extract3DFrom2D e;
+    ZVector mean, origins, omean, oorigins;
+    ZMatrix blend, weights, motions, offsets, omotions;
+    e.convert_2D_matrix_to_blendshapes(w, 1, parts, modes, mean, blend, weights, motions, origins);
+    ZProgramErrorOutput::set_output(nullptr);
+    EXPECT_EQ(sink.warnings, 1);
+    ASSERT_EQ(blend.inq_rows(), 3 * p);
+    ASSERT_EQ(blend.inq_cols(), modes);
+    ASSERT_EQ(weights.inq_rows(), modes);
+    ASSERT_EQ(weights.inq_cols(), f);
+    ASSERT_EQ(motions.inq_rows(), 12);
+    // Scale relative to frame 0 less one; translations from frame 0.
+    EXPECT_EQ(motions(11, 0), 0.0);
+    EXPECT_NEAR(motions(9, 3), 21.0, 1e-9);
+    // Mean plus blendshapes rebuild each frame turned back, as the offsets
+    // entry gives it (frame 0's rotation is orthonormal, so both turn back
+    // alike); the mean carries frame 0's centre.
+    e.convert_2D_matrix_to_offsets(w, 1, parts, omean, offsets, omotions, oorigins, nullptr);
+    double worst = 0.0, size = 0.0;
+    for (int j = 0; j < f; ++j)
+        for (int r = 0; r < 3 * p; ++r) {
+            double v = mean[r];
+            for (int k = 0; k < modes; ++k)
+                v += blend(r, k) * weights(k, j);
+            const double centre = r % 3 == 0 ? oorigins[0] : (r % 3 == 1 ? oorigins[1] : 0.0);
+            const double expect = omean[r] + offsets(r, j) + centre;
+            worst = std::max(worst, std::fabs(v - expect));
+            size = std::max(size, std::fabs(offsets(r, j)));
+        }
+    EXPECT_LT(worst, 1e-6);
+    EXPECT_GT(size, 1.0);
 }
 
 TEST(Extract3DFrom2D, TwoPartsEachHaveTheirOriginWithScaleOne)
