@@ -39,6 +39,22 @@ inline HLXVisionLib::VPoint2DVec canonical_mouth(double inner_gap = 6.0)
     return p;
 }
 
+// astronaut.png's (python3-skimage) open, smiling mouth: the 18 lip points
+// marked by eye on a crop enlarged 15 times, corners at (204.5, 141) and
+// (240.5, 141.5); the other points unset at (0, 0).
+inline HLXVisionLib::VPoint2DVec astronaut_mouth()
+{
+    HLXVisionLib::VPoint2DVec p = HLXVisionLib::VPoint2DVec::zeros_point_vec(77);
+    const double marks[18][3] = {{59, 204.5, 141}, {60, 210, 140.5}, {61, 216, 139.5},   {62, 222, 139.8},
+                                 {63, 228, 139.5}, {64, 235, 140.5}, {65, 240.5, 141.5}, {66, 233, 143},
+                                 {67, 222, 143},   {68, 212, 143},   {69, 212, 147.5},   {70, 222, 148.5},
+                                 {71, 233, 147},   {72, 236, 150},   {73, 230, 153},     {74, 222, 154.5},
+                                 {75, 214, 153.5}, {76, 208, 150}};
+    for (const auto& m : marks)
+        p[static_cast<unsigned int>(m[0])] = HLXVisionLib::VPoint2D(m[1], m[2]);
+    return p;
+}
+
 // K components over D entries: means mean + N(0, spread^2), covariances
 // B B^T / D + floor I with B standard normal.
 inline HLXVisionLib::VProbModelMixGauss random_mixture(const HLXVisionLib::VArray& mean, unsigned int K, double spread,

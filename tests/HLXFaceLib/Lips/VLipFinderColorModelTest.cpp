@@ -204,8 +204,7 @@ TEST(VLipFinderColorModelTest, BadInputGivesAModelWithoutRegions)
     }
 }
 
-// astronaut.png's open, smiling mouth, its 18 lip points marked by eye on
-// an enlarged crop: corners at (204.5, 141) and (240.5, 141.5), a thin
+// astronaut.png's open, smiling mouth (liptest::astronaut_mouth): a thin
 // pink top lip, white teeth between the lips, a fuller pink bottom lip.
 // OpenCV's L*a*b* of the marked regions (float image) gives the lips a* of
 // 18 and 16 against 11 and 9 for the skin just above and below, and the
@@ -218,14 +217,7 @@ TEST(VLipFinderColorModelTest, AstronautMouthRegions)
         GTEST_SKIP() << "python3-skimage's astronaut.png is not installed";
     const VImage photo{VString(path)};
     ASSERT_EQ(photo.inq_no_layers(), 3u);
-    VPoint2DVec p = VPoint2DVec::zeros_point_vec(77);
-    const double marks[18][3] = {{59, 204.5, 141},   {60, 210, 140.5}, {61, 216, 139.5}, {62, 222, 139.8},
-                                 {63, 228, 139.5},   {64, 235, 140.5}, {65, 240.5, 141.5}, {66, 233, 143},
-                                 {67, 222, 143},     {68, 212, 143},   {69, 212, 147.5}, {70, 222, 148.5},
-                                 {71, 233, 147},     {72, 236, 150},   {73, 230, 153},   {74, 222, 154.5},
-                                 {75, 214, 153.5},   {76, 208, 150}};
-    for (const auto& m : marks)
-        p[static_cast<unsigned int>(m[0])] = VPoint2D(m[1], m[2]);
+    const VPoint2DVec p = liptest::astronaut_mouth();
     VPoint2DVec canonical;
     const VTransform2DAff A =
         VLipFinderFeatureFunctions::estimate_transformation_to_canonical_image(p, &canonical, 100, 80);
