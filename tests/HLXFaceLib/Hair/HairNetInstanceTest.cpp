@@ -7,6 +7,7 @@
 
 #include "HLXFaceLib/Hair/HairNetStack.h"
 #include "HLXVisionLib/Base/VException.h"
+#include "tests/HLXFaceLib/Hair/HairNetOpenCV.h"
 #include "tests/HLXFaceLib/Hair/HairTestSupport.h"
 
 #include <QTemporaryDir>
@@ -226,44 +227,12 @@ TEST_F(HairNetFixture, ForwardPassEqualsOpenCV)
     rgbxy record{picture(cols, rows), rect};
     dlib::resizable_tensor t;
     input_rgbxy().to_tensor(&record, &record + 1, t);
-    const int dims[] = {1, 5, static_cast<int>(rows), static_cast<int>(cols)};
-    const cv::Mat blob = cv::Mat(4, dims, CV_32F, t.host()).clone();
-    cv::dnn::Net reference;
-    int index = 0;
-    auto add = [&](const std::string& type, cv::dnn::LayerParams lp) {
-        lp.type = type;
-        lp.name = type + std::to_string(index++);
-        reference.addLayerToPrev(lp.name, lp.type, lp);
-    };
     const std::vector<HairNetInstance::Convolution> convs = net.inq_convolutions();
     ASSERT_EQ(convs.size(), 6u);
-    for (std::size_t i = 0; i < convs.size(); ++i) {
-        const HairNetInstance::Convolution& c = convs[i];
+    for (const HairNetInstance::Convolution& c : convs)
         ASSERT_EQ(c.weights.size(), static_cast<std::size_t>(c.filters * c.inputs * c.side * c.side));
-        cv::dnn::LayerParams lp;
-        lp.set("kernel_size", static_cast<int>(c.side));
-        lp.set("pad", static_cast<int>(c.pad));
-        lp.set("stride", 1);
-        lp.set("num_output", static_cast<int>(c.filters));
-        lp.set("bias_term", true);
-        const int wdims[] = {static_cast<int>(c.filters), static_cast<int>(c.inputs), static_cast<int>(c.side),
-                             static_cast<int>(c.side)};
-        lp.blobs.push_back(cv::Mat(4, wdims, CV_32F, const_cast<float*>(c.weights.data())).clone());
-        lp.blobs.push_back(cv::Mat(1, static_cast<int>(c.filters), CV_32F, const_cast<float*>(c.biases.data())).clone());
-        add("Convolution", lp);
-        if (i + 1 == convs.size())
-            break;
-        add("ReLU", cv::dnn::LayerParams());
-        if (i < 3) {
-            cv::dnn::LayerParams pool;
-            pool.set("pool", "max");
-            pool.set("kernel_size", 2);
-            pool.set("stride", 2);
-            pool.set("pad", 0);
-            pool.set("ceil_mode", false);
-            add("Pooling", pool);
-        }
-    }
+    const cv::Mat blob = hairtest::input_blob(t);
+    cv::dnn::Net reference = hairtest::opencv_stack(convs);
     reference.setInput(blob);
     const cv::Mat out = reference.forward();
     ASSERT_EQ(out.total(), got.size());
