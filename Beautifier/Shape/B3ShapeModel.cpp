@@ -5,7 +5,6 @@
 #include "Beautifier/MarkupData.h"
 #include "Beautifier/ModelData/ZbData.h"
 #include "Beautifier/Shape/Extract3DFrom2D.h"
-#include "HLXVisionLib/Arrays/VSvd.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Geometry/VLineSegment2D.h"
 #include "HLXVisionLib/Geometry/VPoint2D.h"
@@ -16,6 +15,8 @@
 #include "ZLibrary/Geometry/ZRect.h"
 #include "ZLibrary/Geometry/ZRunLengthMaskArray.h"
 #include "ZLibrary/Geometry/ZShapeAligner.h"
+
+#include <Eigen/Dense>
 
 #include <algorithm>
 #include <cmath>
@@ -106,37 +107,21 @@ ZMatrix33 mul33(const ZMatrix33& a, const ZMatrix33& b)
     return r;
 }
 
-// Moore-Penrose pseudo-inverse through the singular value decomposition
-// (the normal equations would square the training shapes' condition):
-// singular values below 1e-15 of the largest count as zero.
-bool svd_pseudo_inverse(const ZMatrix& a, ZMatrix* out)
+// Moore-Penrose pseudo-inverse by Eigen's complete orthogonal
+// decomposition (rank-revealing QR): the normal equations would square the
+// training shapes' condition.
+bool pseudo_inverse(const ZMatrix& a, ZMatrix* out)
 {
     const int m = a.inq_rows(), n = a.inq_cols();
     if (m == 0 || n == 0 || !finite(a))
         return false;
-    ZMatrix copy(a), u(m, n), w(n, n), v(n, n);
-    HLXVisionLib::compute_svd(&copy, &u, &w, &v);
-    double top = 0.0;
-    for (int k = 0; k < n; ++k)
-        top = std::max(top, w(k, k));
-    const double cut = 1e-15 * top;
-    ZMatrix p(n, m);
-    for (int k = 0; k < n; ++k) {
-        if (!(w(k, k) > cut))
-            continue;
-        const double inv = 1.0 / w(k, k);
-        for (int i = 0; i < n; ++i) {
-            const double vi = v(i, k) * inv;
-            if (vi == 0.0)
-                continue;
-            double* row = p.inq_row_ptr(i);
-            for (int j = 0; j < m; ++j)
-                row[j] += vi * u(j, k);
-        }
-    }
-    if (!finite(p))
+    Eigen::Map<const Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>> e(a.inq_data(), m, n);
+    const Eigen::CompleteOrthogonalDecomposition<Eigen::MatrixXd> cod(e);
+    const Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor> p = cod.pseudoInverse();
+    ZMatrix z(n, m, p.data());
+    if (!finite(z))
         return false;
-    *out = p;
+    *out = z;
     return true;
 }
 
@@ -1297,7 +1282,7 @@ void B3ShapeModel::regularise(int width, int height)
         shape_pseudo_inverse = ZMatrix();
         if (reduced.inq_rows() > 0 && reduced.inq_cols() > 0 && training_shapes.inq_rows() == 2 * n) {
             ZMatrix pinv;
-            if (svd_pseudo_inverse(reduced, &pinv))
+            if (pseudo_inverse(reduced, &pinv))
                 shape_pseudo_inverse = pinv;
         }
         regularise_set_flags = set;
