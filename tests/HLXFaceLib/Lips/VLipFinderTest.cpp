@@ -7,6 +7,7 @@
 
 #include "HLXFaceLib/Lips/VLipFinderFeatureFunctions.h"
 #include "HLXVisionLib/InputOutput/VFile.h"
+#include "HLXVisionLib/Models/VProbModelCat.h"
 #include "tests/HLXFaceLib/Lips/LipModelSupport.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
 
@@ -18,6 +19,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
+#include <thread>
 #include <vector>
 
 using namespace HLXFaceLib;
@@ -415,4 +417,67 @@ TEST(VLipFinderTest, ContoursFromRows)
     EXPECT_EQ(c[0].inq_point(2), VPoint2D(2, 5));
     EXPECT_EQ(c[1].inq_point(1), VPoint2D(1, 7));
     EXPECT_FALSE(c[0].inq_closed());
+}
+
+// Corner error means far above and below the frame put the top lip's
+// endpoint rows outside 0 .. H - 1; they are kept inside, and the search
+// still gives an outline within the frame.
+TEST(VLipFinderTest, TopLipEndpointRowsOutsideTheFrame)
+{
+    for (const double shift : {-500.0, 500.0}) {
+        SCOPED_TRACE(shift);
+        QTemporaryDir dir;
+        VLipFinderFeatureModels models = liptest::centred_shape_models(100, 80, 2, 4.0);
+        for (const bool open : {true, false}) {
+            VProbModelMixGauss e = *models.inq_error_distribution(open);
+            const unsigned int D = e.inq_no_dims();
+            VArray offset = VArray::zeros_array(D, 1);
+            offset.inq_data_ptr()[1] = shift;   // y of 59
+            offset.inq_data_ptr()[13] = shift;  // y of 65
+            e.add_mean_offset(offset);
+            models.set_distributions(open, *models.inq_feature_distribution(open), e);
+        }
+        const VArray t = liptest::quadratic_transitions(100, 4, 0.5);
+        const double lab[3] = {50, 10, 10};
+        const VProbModelMixGauss colour = liptest::random_mixture(VArray(lab, 3), 1, 1, 10, 5, 1);
+        ASSERT_TRUE(VLipFinder::s_write_data_files(path_of(dir), 100, 80, models, {t, t, t, t}, {t, t, t},
+                                                   {colour, colour, colour}, {{}, {}, {t, t}, {t, t}}));
+        VLipFinder f(100, 80);
+        ASSERT_TRUE(f.init(path_of(dir)));
+        const Photo photo = drawn_photo(true, 1.6, 0.0, false);
+        VPoint2DVec P;
+        VTransform2DAff A;
+        const VImage S = f.preprocess_image(photo.image, start_points(photo.truth), &P, &A);
+        const VLipFinderColorModel M = f.create_lip_finder_color_model(S, P, true);
+        for (const bool open : {true, false}) {
+            const VArrayInt top = f.find_top_lip(S, P, M, open);
+            ASSERT_EQ(top.inq_no_elements(), 100u);
+            for (unsigned int x = 0; x < 100; ++x)
+                ASSERT_TRUE(top.inq_data_ptr()[x] >= 0 && top.inq_data_ptr()[x] < 80) << x;
+        }
+        std::vector<VArrayInt> outlines;
+        const VPoint2DVec out = f.find_lip_contours(photo.image, start_points(photo.truth), true, &outlines);
+        EXPECT_EQ(out.inq_no_points(), 77u);
+    }
+}
+
+// Calls on one engine from several threads give what one call gives.
+TEST_F(VLipFinderFilesTest, ConcurrentCallsAgree)
+{
+    VLipFinder f(100, 80);
+    ASSERT_TRUE(f.init(path_of(dir)));
+    const Photo open = drawn_photo(true, 1.6, 0.1, false), closed = drawn_photo(false, 1.5, -0.1, false);
+    const VPoint2DVec a = f.find_lip_contours(open.image, start_points(open.truth), true);
+    const VPoint2DVec b = f.find_lip_contours(closed.image, start_points(closed.truth), false);
+    std::vector<VPoint2DVec> got(4);
+    std::vector<std::thread> threads;
+    for (unsigned int k = 0; k < 4; ++k)
+        threads.emplace_back([&, k] {
+            got[k] = k % 2 ? f.find_lip_contours(closed.image, start_points(closed.truth), false)
+                           : f.find_lip_contours(open.image, start_points(open.truth), true);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (unsigned int k = 0; k < 4; ++k)
+        EXPECT_EQ(got[k], k % 2 ? b : a) << k;
 }
