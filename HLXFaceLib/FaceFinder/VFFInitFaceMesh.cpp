@@ -45,7 +45,7 @@ VFeaturesResultBase VFFInitFaceMesh::init_points(const HLXVisionLib::VImage& ima
     box.height = rect.height;
     box.roll = std::remainder(rect.angle, 2.0 * M_PI);
     FaceMesh mesh;
-    if (estimator->estimate(image, box, mesh))
+    if (estimator->estimate(image, box, mesh) && mesh.face_score >= s_min_face_score)
         result.features = s_external_points(mesh);
     return result;
 }

@@ -5,7 +5,8 @@
 // places the inner lips itself, so the mouth needs no open-or-shut guess).
 //
 // A crop the mesh refuses (degenerate rectangle, empty picture, networks
-// not installed) gives a result without points. init loads the networks
+// not installed) or whose face score is below s_min_face_score (no face
+// there) gives a result without points. init loads the networks
 // (inq_ready tells whether they are); several sessions may share one
 // provider, the estimator takes one caller at a time.
 #pragma once
@@ -23,6 +24,10 @@ class FaceMeshEstimator;
 class VFFInitFaceMesh : public VFFInitBase
 {
 public:
+    // The face mesh's presence probability below which its crop holds no
+    // face (the mesh network's usual cut).
+    static constexpr double s_min_face_score = 0.5;
+
     explicit VFFInitFaceMesh(const HLXVisionLib::VString& data_folder);
     ~VFFInitFaceMesh() override;
 

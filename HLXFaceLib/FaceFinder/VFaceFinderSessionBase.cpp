@@ -32,6 +32,16 @@ bool finite_point(const VPoint2D& p)
     return std::isfinite(p.x) && std::isfinite(p.y);
 }
 
+// The results become that one face; false (results untouched) for none.
+bool set_single_face(FaceFinderResults* results, FaceFinderFace* face)
+{
+    if (!face)
+        return false;
+    results->set_n_faces(1);
+    results->set_face(0, face);
+    return true;
+}
+
 }  // namespace
 
 VFaceFinderSessionBase::VFaceFinderSessionBase(const ZUString& data_folder,
@@ -87,12 +97,7 @@ bool VFaceFinderSessionBase::find_face(FaceFinderResults* results, const ZVector
     }
     if (detection.inq_is_empty())
         return false;
-    FaceFinderFace* face = find_face_from_face_det(detection, false);
-    if (!face)
-        return false;
-    results->set_n_faces(1);
-    results->set_face(0, face);
-    return true;
+    return set_single_face(results, find_face_from_face_det(detection, false));
 }
 
 bool VFaceFinderSessionBase::find_features(FaceFinderResults* results, const VFaceResult& detection, bool accept)
@@ -107,12 +112,7 @@ bool VFaceFinderSessionBase::find_face_from_face_det(const VFaceResult& detectio
 {
     if (!results)
         return false;
-    FaceFinderFace* face = find_face_from_face_det(detection, accept);
-    if (!face)
-        return false;
-    results->set_n_faces(1);
-    results->set_face(0, face);
-    return true;
+    return set_single_face(results, find_face_from_face_det(detection, accept));
 }
 
 bool VFaceFinderSessionBase::find_big_face(FaceFinderResults* results)
@@ -174,13 +174,9 @@ bool VFaceFinderSessionBase::find_features_for_face_from_click(FaceFinderResults
     if (!pending || pending->inq_is_empty() || !results)
         return false;
     ZProgressTracker progress(0.2);
-    FaceFinderFace* face = find_face_from_face_det(*pending, accept);
-    if (face) {
-        results->set_n_faces(1);
-        results->set_face(0, face);
-    }
+    const bool found = set_single_face(results, find_face_from_face_det(*pending, accept));
     progress.update_milestone_nothrow(1.0);
-    return face != nullptr;
+    return found;
 }
 
 ZIntRect VFaceFinderSessionBase::get_face_bounds(const VPoint2DVec& points) const

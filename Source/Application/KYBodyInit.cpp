@@ -1,6 +1,7 @@
 #include "Source/Application/KYBodyInit.h"
 
 #include "Beautifier/B3Config.h"
+#include "Beautifier/FaceEditor/KYFaceFinderEngine.h"
 #include "HLXFaceLib/Detection/VMultiViewFaceDLib.h"
 #include "HLXFaceLib/Networks/FaceNetworkGraph.h"
 #include "HLXVisionLib/Base/VDir.h"
@@ -275,6 +276,9 @@ int KYBodyInit::exec(int argc, char** argv)
     // and so do the installed face networks.
     HLXFaceLib::VMultiViewFaceDLib::preload(VString(inq_data_folder()));
     HLXFaceLib::FaceNetworkGraph::s_preload_installed(VString(inq_data_folder()));
+    // The face editor's face finder (landmark models and the face mesh) is
+    // initialised on a thread of its own; its first search waits for it.
+    KYFaceFinderEngine::start(VString(inq_data_folder()));
 
     int result = 0;
     {

@@ -1,0 +1,79 @@
+// The body editor's face bridge with the face finder on a photograph: a
+// project of astronaut.png with one person whose face the detector found;
+// finding all face points fills the face editor with that face, gives the
+// body model its feature points, and puts the named points near the marks
+// placed by eye.
+#include "BodySculpting/Manipulation/FaceManipulator.h"
+
+#include "Beautifier/FaceEditor/KYFaceFinderEngine.h"
+#include "BodySculpting/Model/BodyModel.h"
+#include "BodySculpting/Model/BodyModelFace.h"
+#include "BodySculpting/Model/BodyModelProject.h"
+#include "HLXFaceLib/Detection/VMultiViewFaceDLib.h"
+#include "HLXFaceLib/FaceFinder/VFaceFinderBase.h"
+#include "HLXVisionLib/Image/VImage.h"
+#include "tests/BodySculpting/Model/BodyModelsTestSupport.h"
+#include "tests/HLXFaceLib/FaceFinder/FaceMarksSupport.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+
+#include <cstdio>
+
+using namespace BodySculpting;
+using HLXVisionLib::VPoint2D;
+
+TEST(FaceManipulatorFinder, AstronautFaceFoundAtItsMarks)
+{
+    REQUIRE_FACE_FINDER();
+    const facemarks::MarkedFace m = facemarks::marked_face("astronaut.png");
+    const cv::Mat bgr = cv::imread(facemarks::picture_path(m.file, m.package), cv::IMREAD_COLOR);
+    ASSERT_FALSE(bgr.empty());
+    const HLXVisionLib::VImage image(bgr, true);
+
+    auto project = std::make_unique<BodyModelProject>(image);
+    auto person = bodytest::standing_model_at(0.0);
+    ASSERT_TRUE(project->add_new_body(person.get()));
+    HLXFaceLib::VMultiViewFaceDLib detector{HLXVisionLib::VString(kytest::data_dir())};
+    const auto faces = detector.find_faces_mview_verify(image, -0.25, 0.0, true);
+    ASSERT_EQ(faces.size(), 1u);
+    project->inq_body_model(0)->inq_face()->set_face(faces[0]);
+
+    KYFaceFinderEngine::start(HLXVisionLib::VString(kytest::data_dir()));
+    ASSERT_EQ(KYFaceFinderEngine::inq_engine()->inq_init_status(), 0);
+    FaceManipulator manipulator(project.get());
+    ASSERT_TRUE(manipulator.init());
+    EXPECT_FALSE(manipulator.inq_ky_face_editor_initialised());
+    manipulator.find_all_face_points();
+    EXPECT_TRUE(manipulator.inq_ky_face_editor_initialised());
+    ASSERT_EQ(manipulator.inq_face_editor()->inq_no_faces(), 1);
+    // The body model's face feature points: the 51 landmarks.
+    EXPECT_EQ(manipulator.inq_original_ky_mesh_points().inq_no_points(), 51u);
+    EXPECT_EQ(project->inq_body_model(0)->inq_face()->inq_feature_points().inq_no_points(), 51u);
+
+    struct Pair
+    {
+        KYSimpleFaceEditor::point_t point;
+        facemarks::Mark mark;
+        bool checked;  // else printed only (see below)
+    };
+    // The eye corners within a tenth of the eye distance; the mouth corners
+    // and the nose (the scheme's nose point is the base of the nose, below
+    // the marked tip) are printed as figures.
+    const double iod = m.iod();
+    for (const Pair& p : {Pair{KYSimpleFaceEditor::outer_corner_right_eye, facemarks::left_eye_outer, true},
+                          Pair{KYSimpleFaceEditor::inner_corner_right_eye, facemarks::left_eye_inner, true},
+                          Pair{KYSimpleFaceEditor::inner_corner_left_eye, facemarks::right_eye_inner, true},
+                          Pair{KYSimpleFaceEditor::outer_corner_left_eye, facemarks::right_eye_outer, true},
+                          Pair{KYSimpleFaceEditor::right_corner_mouth, facemarks::mouth_left, false},
+                          Pair{KYSimpleFaceEditor::left_corner_mouth, facemarks::mouth_right, false},
+                          Pair{KYSimpleFaceEditor::nose_tip, facemarks::nose_tip, false}}) {
+        const VPoint2D at = manipulator.inq_point_position(p.point);
+        const double e = facemarks::distance(at, m.points[size_t(p.mark)]) / iod;
+        std::printf("[ figures  ] astronaut.png through the face bridge, named point %d: %.3f of the eye distance\n",
+                    int(p.point), e);
+        if (p.checked) {
+            EXPECT_LT(e, 0.1) << p.point;
+        }
+    }
+}
