@@ -24,30 +24,21 @@ void warn(const std::string& text)
 
 struct Arc {
     int other;
-    Edge out, in;  // this -> other, other -> this
+    int pair;      // index into the pair lists
+    bool forward;  // this node is the pair's u
 };
 
 }  // namespace
 
+// Capacities accumulate in flat lists (the class's) and reach the Boost
+// graph only in solve: a reset touches no graph storage, and a move rewrites
+// each arc once.
 struct GraphMaxFlow::Core
 {
     FlowCore flow{first_node_vertex};
     std::vector<Edge> source_arcs, sink_arcs;
     std::vector<std::vector<Arc>> arcs;  // per node
-    int no_pairs = 0;
-
-    Arc& arc(int u, int v)
-    {
-        for (Arc& a : arcs[static_cast<size_t>(u)])
-            if (a.other == v)
-                return a;
-        const std::pair<Edge, Edge> e = flow.add_pair(first_node_vertex + static_cast<size_t>(u),
-                                                      first_node_vertex + static_cast<size_t>(v));
-        arcs[static_cast<size_t>(v)].push_back({u, e.second, e.first});
-        arcs[static_cast<size_t>(u)].push_back({v, e.first, e.second});
-        ++no_pairs;
-        return arcs[static_cast<size_t>(u)].back();
-    }
+    std::vector<std::pair<Edge, Edge>> pair_edges;  // u -> v, v -> u
 };
 
 GraphMaxFlow::GraphMaxFlow(int no_nodes) : core(std::make_unique<Core>())
@@ -78,54 +69,37 @@ int GraphMaxFlow::add_nodes(int n)
 
 void GraphMaxFlow::reset()
 {
-    core->flow.zero_capacities();
+    std::fill(pair_uv.begin(), pair_uv.end(), 0.0);
+    std::fill(pair_vu.begin(), pair_vu.end(), 0.0);
     std::fill(source_cap.begin(), source_cap.end(), 0.0);
     std::fill(sink_cap.begin(), sink_cap.end(), 0.0);
     std::fill(marks.begin(), marks.end(), static_cast<unsigned char>(FREE));
     constant = 0.0;
 }
 
-bool GraphMaxFlow::node_ok(int u, const char* method) const
+bool GraphMaxFlow::node_warning(int u, const char* method) const
 {
-    if (u >= 0 && u < no_nodes())
-        return true;
     warn(std::string("GraphMaxFlow::") + method + " -- node " + std::to_string(u) + " is outside the graph of " +
          std::to_string(no_nodes()) + " nodes\n");
     return false;
 }
 
-bool GraphMaxFlow::add_source_capacity(int u, double c)
+bool GraphMaxFlow::finite_warning(const char* method)
 {
-    if (!node_ok(u, "add_source_capacity"))
-        return false;
-    if (!std::isfinite(c)) {
-        warn("GraphMaxFlow::add_source_capacity -- the capacity is not a finite number\n");
-        return false;
-    }
-    if (c >= 0.0) {
-        source_cap[static_cast<size_t>(u)] += c;
-    } else {
-        sink_cap[static_cast<size_t>(u)] -= c;
-        constant += c;
-    }
-    return true;
+    warn(std::string("GraphMaxFlow::") + method + " -- the capacity is not a finite number\n");
+    return false;
 }
 
-bool GraphMaxFlow::add_sink_capacity(int u, double c)
+bool GraphMaxFlow::pair_warning()
 {
-    if (!node_ok(u, "add_sink_capacity"))
-        return false;
-    if (!std::isfinite(c)) {
-        warn("GraphMaxFlow::add_sink_capacity -- the capacity is not a finite number\n");
-        return false;
-    }
-    if (c >= 0.0) {
-        sink_cap[static_cast<size_t>(u)] += c;
-    } else {
-        source_cap[static_cast<size_t>(u)] -= c;
-        constant += c;
-    }
-    return true;
+    warn("GraphMaxFlow::add_edge_pair -- the capacities are not finite or their sum is negative\n");
+    return false;
+}
+
+bool GraphMaxFlow::handle_warning(int handle)
+{
+    warn("GraphMaxFlow::add_edge_pair -- no pair of handle " + std::to_string(handle) + "\n");
+    return false;
 }
 
 bool GraphMaxFlow::add_edge_pair(int u, int v, double c_uv, double c_vu)
@@ -136,25 +110,32 @@ bool GraphMaxFlow::add_edge_pair(int u, int v, double c_uv, double c_vu)
         warn("GraphMaxFlow::add_edge_pair -- an edge from node " + std::to_string(u) + " to itself\n");
         return false;
     }
-    if (!std::isfinite(c_uv) || !std::isfinite(c_vu) || c_uv + c_vu < 0.0) {
-        warn("GraphMaxFlow::add_edge_pair -- the capacities are not finite or their sum is negative\n");
+    if (!pair_ok(c_uv, c_vu))
         return false;
+    int handle = inq_pair_handle(u, v);
+    if (handle < 0) {
+        const size_t index = pair_nodes.size();
+        core->pair_edges.push_back(core->flow.add_pair(first_node_vertex + static_cast<size_t>(u),
+                                                       first_node_vertex + static_cast<size_t>(v)));
+        pair_nodes.emplace_back(u, v);
+        pair_uv.push_back(0.0);
+        pair_vu.push_back(0.0);
+        core->arcs[static_cast<size_t>(u)].push_back({v, int(index), true});
+        core->arcs[static_cast<size_t>(v)].push_back({u, int(index), false});
+        handle = 2 * int(index);
     }
-    if (c_uv < 0.0) {
-        add_sink_capacity(u, c_uv);
-        add_sink_capacity(v, -c_uv);
-        c_vu += c_uv;
-        c_uv = 0.0;
-    } else if (c_vu < 0.0) {
-        add_sink_capacity(v, c_vu);
-        add_sink_capacity(u, -c_vu);
-        c_uv += c_vu;
-        c_vu = 0.0;
-    }
-    Arc& a = core->arc(u, v);
-    core->flow.set_capacity(a.out, core->flow.inq_capacity(a.out) + c_uv);
-    core->flow.set_capacity(a.in, core->flow.inq_capacity(a.in) + c_vu);
+    add_at(static_cast<size_t>(handle >> 1), (handle & 1) == 0, u, v, c_uv, c_vu);
     return true;
+}
+
+int GraphMaxFlow::inq_pair_handle(int u, int v) const
+{
+    if (u < 0 || u >= no_nodes() || v < 0 || v >= no_nodes())
+        return -1;
+    for (const Arc& a : core->arcs[static_cast<size_t>(u)])
+        if (a.other == v)
+            return 2 * a.pair + (a.forward ? 0 : 1);
+    return -1;
 }
 
 double GraphMaxFlow::solve()
@@ -167,6 +148,10 @@ double GraphMaxFlow::solve()
         core->flow.set_capacity(core->source_arcs[static_cast<size_t>(u)], s - base);
         core->flow.set_capacity(core->sink_arcs[static_cast<size_t>(u)], t - base);
         value += base;
+    }
+    for (size_t p = 0; p < pair_nodes.size(); ++p) {
+        core->flow.set_capacity(core->pair_edges[p].first, pair_uv[p]);
+        core->flow.set_capacity(core->pair_edges[p].second, pair_vu[p]);
     }
     value += core->flow.max_flow(source_vertex, sink_vertex);
     for (int u = 0; u < n; ++u) {
@@ -185,7 +170,16 @@ GraphMaxFlow::CutMark GraphMaxFlow::inq_cut_mark(int u) const
 
 int GraphMaxFlow::no_edge_pairs() const
 {
-    return core->no_pairs;
+    return static_cast<int>(pair_nodes.size());
+}
+
+std::vector<GraphMaxFlow::EdgePair> GraphMaxFlow::inq_edge_pairs() const
+{
+    std::vector<EdgePair> out;
+    out.reserve(pair_nodes.size());
+    for (size_t p = 0; p < pair_nodes.size(); ++p)
+        out.push_back({pair_nodes[p].first, pair_nodes[p].second, pair_uv[p], pair_vu[p]});
+    return out;
 }
 
 double GraphMaxFlow::inq_source_capacity(int u) const

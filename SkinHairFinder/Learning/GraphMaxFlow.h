@@ -20,7 +20,10 @@
 // shape builds the arcs once. Not thread-safe; one caller at a time.
 #pragma once
 
+#include <cmath>
+#include <cstddef>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace SkinHair {
@@ -44,11 +47,41 @@ public:
 
     // False (with a warning, nothing changed) for a node outside the graph
     // or a capacity that is not a finite number.
-    bool add_source_capacity(int u, double c);
-    bool add_sink_capacity(int u, double c);
+    bool add_source_capacity(int u, double c)
+    {
+        if (!node_ok(u, "add_source_capacity") || !finite_ok(c, "add_source_capacity"))
+            return false;
+        add_terminal(source_cap, sink_cap, u, c);
+        return true;
+    }
+    bool add_sink_capacity(int u, double c)
+    {
+        if (!node_ok(u, "add_sink_capacity") || !finite_ok(c, "add_sink_capacity"))
+            return false;
+        add_terminal(sink_cap, source_cap, u, c);
+        return true;
+    }
     // False (warning, nothing changed) for u == v, a node outside the
     // graph, a capacity that is not finite, or c_uv + c_vu < 0.
     bool add_edge_pair(int u, int v, double c_uv, double c_vu);
+
+    // A handle of the pair (u, v) laid out before (-1 when there is none),
+    // for callers that add to the same pairs many times: add_edge_pair(
+    // handle, c_uv, c_vu) equals add_edge_pair(u, v, c_uv, c_vu) without the
+    // search.
+    int inq_pair_handle(int u, int v) const;
+    bool add_edge_pair(int handle, double c_uv, double c_vu)
+    {
+        const size_t pair = static_cast<size_t>(handle >> 1);
+        if (handle < 0 || pair >= pair_nodes.size())
+            return handle_warning(handle);
+        if (!pair_ok(c_uv, c_vu))
+            return false;
+        const bool forward = (handle & 1) == 0;
+        const std::pair<int, int>& p = pair_nodes[pair];
+        add_at(pair, forward, forward ? p.first : p.second, forward ? p.second : p.first, c_uv, c_vu);
+        return true;
+    }
 
     // Maximum flow plus the flow constant; sets the cut marks.
     double solve();
@@ -57,6 +90,12 @@ public:
 
     double inq_flow_constant() const { return constant; }
     int no_edge_pairs() const;
+    struct EdgePair {
+        int u, v;
+        double c_uv, c_vu;  // as accumulated (after the moves onto the terminals)
+    };
+    // Every pair of arcs between nodes, each once, in the order laid out.
+    std::vector<EdgePair> inq_edge_pairs() const;
     // The accumulated capacities (tests and benchmarks).
     double inq_source_capacity(int u) const;
     double inq_sink_capacity(int u) const;
@@ -64,10 +103,52 @@ public:
 private:
     struct Core;
 
-    bool node_ok(int u, const char* method) const;
+    bool node_ok(int u, const char* method) const
+    {
+        return (u >= 0 && u < no_nodes()) || node_warning(u, method);
+    }
+    static bool finite_ok(double c, const char* method) { return std::isfinite(c) || finite_warning(method); }
+    static bool pair_ok(double c_uv, double c_vu)
+    {
+        return (std::isfinite(c_uv) && std::isfinite(c_vu) && c_uv + c_vu >= 0.0) || pair_warning();
+    }
+    bool node_warning(int u, const char* method) const;
+    static bool finite_warning(const char* method);
+    static bool pair_warning();
+    static bool handle_warning(int handle);
+
+    // c >= 0 onto `to`; c < 0: -c onto `other` and c into the constant.
+    void add_terminal(std::vector<double>& to, std::vector<double>& other, int u, double c)
+    {
+        if (c >= 0.0) {
+            to[static_cast<size_t>(u)] += c;
+        } else {
+            other[static_cast<size_t>(u)] -= c;
+            constant += c;
+        }
+    }
+    // u, v: the caller's order; forward: whether u is the pair's first node.
+    void add_at(size_t pair, bool forward, int u, int v, double c_uv, double c_vu)
+    {
+        if (c_uv < 0.0) {
+            add_terminal(sink_cap, source_cap, u, c_uv);
+            add_terminal(sink_cap, source_cap, v, -c_uv);
+            c_vu += c_uv;
+            c_uv = 0.0;
+        } else if (c_vu < 0.0) {
+            add_terminal(sink_cap, source_cap, v, c_vu);
+            add_terminal(sink_cap, source_cap, u, -c_vu);
+            c_uv += c_vu;
+            c_vu = 0.0;
+        }
+        pair_uv[pair] += forward ? c_uv : c_vu;
+        pair_vu[pair] += forward ? c_vu : c_uv;
+    }
 
     std::unique_ptr<Core> core;
     std::vector<double> source_cap, sink_cap;
+    std::vector<std::pair<int, int>> pair_nodes;  // (u, v) in the order laid out
+    std::vector<double> pair_uv, pair_vu;         // accumulated capacities
     std::vector<unsigned char> marks;
     double constant = 0.0;
 };

@@ -422,6 +422,71 @@ void CrfSegmentator::add_pairwise_terms(GraphMaxFlow& graph, const std::vector<i
     }
 }
 
+CrfSegmentator::MoveLayout CrfSegmentator::lay_out(GraphMaxFlow& graph, const Rows& costs,
+                                                   const Neighbours& sorted_neighbs, const Rows& weights) const
+{
+    const size_t n = sorted_neighbs.size();
+    MoveLayout layout;
+    layout.no_classes = costs.empty() ? 0 : costs.front().size();
+    layout.costs.reserve(n * layout.no_classes);
+    for (const std::vector<double>& row : costs)
+        layout.costs.insert(layout.costs.end(), row.begin(), row.end());
+    layout.handles.assign(4 * n, -1);
+    layout.neighbours.assign(4 * n, 0);
+    layout.weights.assign(4 * n, 0.0);
+    for (size_t i = 0; i < n; ++i)
+        for (int slot : pair_slots) {
+            const int j = sorted_neighbs[i][static_cast<size_t>(slot)];
+            if (static_cast<size_t>(j) != i)
+                graph.add_edge_pair(int(i), j, 0.0, 0.0);
+        }
+    for (size_t i = 0; i < n; ++i)
+        for (size_t e = 0; e < 4; ++e) {
+            const int j = sorted_neighbs[i][static_cast<size_t>(pair_slots[e])];
+            layout.neighbours[4 * i + e] = j;
+            layout.weights[4 * i + e] = contrastWeight * weights[i][e];
+            if (static_cast<size_t>(j) != i)
+                layout.handles[4 * i + e] = graph.inq_pair_handle(int(i), j);
+        }
+    return layout;
+}
+
+double CrfSegmentator::solve_move(GraphMaxFlow& graph, const MoveLayout& layout, const std::vector<int>& labels,
+                                  int alpha) const
+{
+    graph.reset();
+    // add_unary_terms and add_pairwise_terms' four passes on the laid-out
+    // entries.
+    const size_t n = labels.size(), a = layout.no_classes;
+    for (size_t j = 0; j < n; ++j) {
+        graph.add_source_capacity(int(j), layout.costs[j * a + static_cast<size_t>(labels[j])]);
+        graph.add_sink_capacity(int(j), layout.costs[j * a + static_cast<size_t>(alpha)]);
+    }
+    for (size_t e = 0; e < 4; ++e)
+        for (size_t i = 0; i < n; ++i) {
+            const size_t k = 4 * i + e;
+            const int handle = layout.handles[k];
+            if (handle < 0)
+                continue;  // its own neighbour
+            const int j = layout.neighbours[k];
+            const double w = layout.weights[k];
+            const int li = labels[i], lj = labels[static_cast<size_t>(j)];
+            if (li == alpha && lj == alpha)
+                continue;
+            if (li == alpha) {
+                graph.add_source_capacity(j, w);
+            } else if (lj == alpha) {
+                graph.add_source_capacity(int(i), w);
+            } else if (li == lj) {
+                graph.add_edge_pair(handle, w, w);
+            } else {
+                graph.add_source_capacity(int(i), w);
+                graph.add_edge_pair(handle, w, 0.0);
+            }
+        }
+    return graph.solve();
+}
+
 void CrfSegmentator::alpha_expansion(std::vector<int>& labels, const Rows& costs, const Neighbours& sorted_neighbs,
                                      const Rows& weights) const
 {
@@ -440,21 +505,13 @@ void CrfSegmentator::alpha_expansion(std::vector<int>& labels, const Rows& costs
     // One graph for the whole expansion, every arc laid out once; a move
     // rewrites capacities only.
     GraphMaxFlow graph(static_cast<int>(n));
-    for (size_t i = 0; i < n; ++i)
-        for (int slot : pair_slots) {
-            const int j = sorted_neighbs[i][static_cast<size_t>(slot)];
-            if (static_cast<size_t>(j) != i)
-                graph.add_edge_pair(int(i), j, 0.0, 0.0);
-        }
+    const MoveLayout layout = lay_out(graph, costs, sorted_neighbs, weights);
     double best = DBL_MAX;
     int last = -1;
     while (last != 0) {
         bool changed = false;
         for (int alpha = 0;;) {
-            graph.reset();
-            add_unary_terms(graph, costs, labels, alpha);
-            add_pairwise_terms(graph, labels, sorted_neighbs, weights, alpha);
-            const double e = graph.solve();
+            const double e = solve_move(graph, layout, labels, alpha);
             ++last_no_moves;
             if (e < best) {
                 best = e;

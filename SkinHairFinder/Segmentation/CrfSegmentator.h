@@ -106,6 +106,22 @@ public:
     void add_unary_terms(GraphMaxFlow& graph, const Rows& costs, const std::vector<int>& labels, int alpha) const;
     void add_pairwise_terms(GraphMaxFlow& graph, const std::vector<int>& labels, const Neighbours& sorted_neighbs,
                             const Rows& weights, int alpha) const;
+    // The expansion's graph: every neighbour pair laid out on graph (nodes =
+    // superpixels), the cost rows one after another, and per superpixel its
+    // four entries (slots 0, 4, 2, 5): pair handle (-1 for a
+    // self-neighbour), neighbour, contrast weight x W.
+    struct MoveLayout {
+        size_t no_classes = 0;
+        std::vector<double> costs;
+        std::vector<int> handles, neighbours;
+        std::vector<double> weights;
+    };
+    MoveLayout lay_out(GraphMaxFlow& graph, const Rows& costs, const Neighbours& sorted_neighbs,
+                       const Rows& weights) const;
+    // One move on that graph: capacities rewritten (the terms of
+    // add_unary_terms and add_pairwise_terms), then solved; the cut value.
+    double solve_move(GraphMaxFlow& graph, const MoveLayout& layout, const std::vector<int>& labels,
+                      int alpha) const;
     // Moves solved by the last alpha_expansion on this thread (tests).
     static int s_inq_last_no_moves();
 

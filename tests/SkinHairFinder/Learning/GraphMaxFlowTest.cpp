@@ -103,6 +103,17 @@ TEST(GraphMaxFlowRules, PairsAccumulateAndNegativeSidesMoveToTerminals)
         ASSERT_TRUE(g.add_edge_pair(1, 0, c.b, c.a));
         EXPECT_EQ(g.no_edge_pairs(), 1);
         const double a = 2 * c.a, b = 2 * c.b;
+        const std::vector<GraphMaxFlow::EdgePair> pairs = g.inq_edge_pairs();
+        ASSERT_EQ(pairs.size(), 1u);
+        EXPECT_EQ(pairs[0].u, 0);
+        EXPECT_EQ(pairs[0].v, 1);
+        if (c.a >= 0 && c.b >= 0) {
+            EXPECT_DOUBLE_EQ(pairs[0].c_uv, a);
+            EXPECT_DOUBLE_EQ(pairs[0].c_vu, b);
+        } else {  // the negative side went onto the terminals: the other holds the sum
+            EXPECT_DOUBLE_EQ(std::min(pairs[0].c_uv, pairs[0].c_vu), 0.0);
+            EXPECT_DOUBLE_EQ(pairs[0].c_uv + pairs[0].c_vu, a + b);
+        }
         // (side of 0, side of 1): S = source side
         const double ss = t0 + t1, tt = s0 + s1, st = t0 + s1 + a, ts = s0 + t1 + b;
         const double best = std::min(std::min(ss, tt), std::min(st, ts));

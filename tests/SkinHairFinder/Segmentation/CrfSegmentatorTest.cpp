@@ -378,3 +378,41 @@ TEST(CrfSegmentatorModel, ClearKeepsTheModel)
     EXPECT_FALSE(s.inq_loaded());  // K is now 1
     EXPECT_STREQ(s.type(), "crf_segmentator");
 }
+
+TEST(CrfSegmentatorExpansion, LaidOutMoveEqualsAFreshGraph)
+{
+    std::mt19937 rng(31);
+    std::uniform_real_distribution<double> cost(0.0, 3.0);
+    const int n = 40;
+    std::uniform_int_distribution<int> other(0, n - 1);
+    CrfSegmentator::Rows costs(size_t(n), std::vector<double>(3));
+    CrfSegmentator::Neighbours nb(size_t(n), std::vector<int>(6));
+    std::vector<int> labels(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        for (double& c : costs[size_t(i)])
+            c = cost(rng);
+        for (int& j : nb[size_t(i)])
+            j = other(rng);  // self-neighbours included
+        labels[size_t(i)] = i % 3;
+    }
+    const CrfSegmentator s = make_segmentator(2.0);
+    CrfSegmentator::Rows w;
+    s.calc_contrast_spx_weights(w, costs, nb);
+    GraphMaxFlow laid(n);
+    const CrfSegmentator::MoveLayout layout = s.lay_out(laid, costs, nb, w);
+    for (int alpha = 0; alpha < 3; ++alpha) {
+        GraphMaxFlow fresh(n);
+        s.add_unary_terms(fresh, costs, labels, alpha);
+        s.add_pairwise_terms(fresh, labels, nb, w, alpha);
+        const double expected = fresh.solve();
+        EXPECT_NEAR(s.solve_move(laid, layout, labels, alpha), expected, 1e-9) << alpha;
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(laid.inq_source_side(i), fresh.inq_source_side(i)) << alpha << " " << i;
+        // The cut pays the energy of the labelling it gives.
+        std::vector<int> moved = labels;
+        for (int i = 0; i < n; ++i)
+            if (fresh.inq_source_side(i))
+                moved[size_t(i)] = alpha;
+        EXPECT_NEAR(expected, brute_energy(costs, moved, nb, w, s.contrastWeight), 1e-9) << alpha;
+    }
+}

@@ -1,0 +1,181 @@
+// The superpixel random field on the astronaut (python3-skimage) normalised
+// to an eye distance of 72 and cut into about 3000 superpixels, K = 3, on
+// one thread (threads:1), with a model trained on the drawn test portraits
+// (no installed model exists yet):
+//   BM_CrfMove: one expansion move as alpha_expansion runs it (capacities
+//     rewritten on the laid-out graph, then solved)    against
+//   BM_BoostPlainMove: Boost's boykov_kolmogorov_max_flow alone on the same
+//     move's graph, built beforehand                   (target: within 1.3 x)
+//   BM_CrfExpansion: the pairwise weights and the whole alpha-expansion
+//   BM_CrfInferenceFromRows: unary costs, weights and expansion from the
+//     feature rows; BM_CrfWholeInference: the same from the extractor,
+//     features and forest responses included (target: under 50 ms)
+#include "bench/bench_shf_support.h"
+#include "bench/bench_thread_team.h"
+
+#include "HLXVisionLib/Graphs/VBKFlowGraph.h"
+#include "SkinHairFinder/Segmentation/CommonUtils.h"
+#include "SkinHairFinder/Segmentation/CrfSegmentator.h"
+#include "SkinHairFinder/Segmentation/Superpixels.h"
+#include "tests/SkinHairFinder/Segmentation/CrfTrainingFixture.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+using namespace SkinHair;
+using benchteam::Team;
+
+namespace {
+
+struct Scene {
+    FeatureParams params;
+    cv::Mat norm;
+    cv::Point ref;
+    cv::Mat_<int> labels;
+    std::vector<cv::Rect> boxes;
+    std::unique_ptr<AllFeaturesExtractor> extractor;
+    std::unique_ptr<CrfSegmentator> model;
+    CrfSegmentator::Neighbours neighbours;
+    CrfSegmentator::Rows rows, costs, weights;
+    std::vector<int> initial;  // least-cost labels
+};
+
+const Scene& scene()
+{
+    static const std::unique_ptr<Scene> s = [] {
+        auto sc = std::make_unique<Scene>();
+        sc->params = shftest::portrait_params();
+        sc->params.normalization_eyes_dist = 72;
+        sc->params.spx_cluster_count = 3000;
+        // The astronaut's eyes, read off the picture.
+        normalize_face_resize(sc->norm, sc->ref, shfbench::astronaut(), {203, 101}, {246, 103}, 72);
+        cv::Mat bgra, fimage;
+        cv::cvtColor(sc->norm, bgra, cv::COLOR_BGR2BGRA);
+        bgra.convertTo(fimage, CV_32FC4, 1.0 / 255.0, 0);
+        SpImage view;
+        view.data = fimage.ptr<float>();
+        view.H = uint64_t(fimage.rows);
+        view.W = uint64_t(fimage.cols);
+        view.stride = fimage.step;
+        const double n = double(sc->norm.total());
+        const int r = std::max(1, int(std::sqrt(2.0 * n / (3.0 * 3000 * 1.7320508075688772))));
+        sc->labels.create(sc->norm.rows, sc->norm.cols);
+        uint64_t count = 0;
+        sp_find(view, r, sc->labels.ptr<int>(), &count, sc->params.spx_iters, double(sc->params.spx_compactness));
+        find_superpixels_boxes(sc->labels, int(count), sc->boxes);
+        sc->extractor = std::make_unique<AllFeaturesExtractor>(sc->norm, sc->params, sc->ref, true);
+        sc->model = std::make_unique<CrfSegmentator>(shftest::portrait_params(), shftest::portrait_crf_params(2),
+                                                     shftest::portrait_forest(), forest(2));
+        shftest::train_crf(*sc->model, shftest::training_pictures(shftest::portrait_params()));
+        CrfSegmentator::s_sorted_neighbours(sc->neighbours, sc->labels, sc->boxes.size());
+        sc->model->spx_feature_rows(sc->rows, *sc->extractor, sc->labels, sc->boxes, sc->neighbours);
+        sc->model->unary_costs(sc->costs, sc->rows);
+        sc->model->calc_contrast_spx_weights(sc->weights, sc->costs, sc->neighbours);
+        CrfSegmentator zero = *sc->model;
+        zero.contrastWeight = 0.0;
+        zero.alpha_expansion(sc->initial, sc->costs, sc->neighbours, sc->weights);
+        return sc;
+    }();
+    return *s;
+}
+
+// The move for alpha 1 from the least-cost labels, on a graph laid out like
+// alpha_expansion's.
+void BM_CrfMove(benchmark::State& state)
+{
+    const Team team(state);
+    const Scene& s = scene();
+    GraphMaxFlow g(int(s.costs.size()));
+    const CrfSegmentator::MoveLayout layout = s.model->lay_out(g, s.costs, s.neighbours, s.weights);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s.model->solve_move(g, layout, s.initial, 1));
+    state.counters["superpixels"] = double(s.costs.size());
+}
+
+// The solve alone on the move's capacities (the rewriting left out).
+void BM_CrfMoveSolveOnly(benchmark::State& state)
+{
+    const Team team(state);
+    const Scene& s = scene();
+    GraphMaxFlow g(int(s.costs.size()));
+    s.model->lay_out(g, s.costs, s.neighbours, s.weights);
+    s.model->add_unary_terms(g, s.costs, s.initial, 1);
+    s.model->add_pairwise_terms(g, s.initial, s.neighbours, s.weights, 1);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(g.solve());
+}
+
+void BM_BoostPlainMove(benchmark::State& state)
+{
+    const Team team(state);
+    const Scene& s = scene();
+    GraphMaxFlow g(int(s.costs.size()));
+    s.model->lay_out(g, s.costs, s.neighbours, s.weights);
+    s.model->add_unary_terms(g, s.costs, s.initial, 1);
+    s.model->add_pairwise_terms(g, s.initial, s.neighbours, s.weights, 1);
+    // The same network in a plain Boost graph: source n, sink n + 1.
+    const size_t n = s.costs.size();
+    HLXVisionLib::VBKFlowGraph<double> plain(n + 2);
+    for (size_t u = 0; u < n; ++u) {
+        const double a = g.inq_source_capacity(int(u)), b = g.inq_sink_capacity(int(u));
+        plain.set_capacity(plain.add_pair(n, u).first, a);
+        plain.set_capacity(plain.add_pair(u, n + 1).first, b);
+    }
+    for (const GraphMaxFlow::EdgePair& p : g.inq_edge_pairs()) {
+        const auto arcs = plain.add_pair(size_t(p.u), size_t(p.v));
+        plain.set_capacity(arcs.first, p.c_uv);
+        plain.set_capacity(arcs.second, p.c_vu);
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(boost::boykov_kolmogorov_max_flow(plain.inq_graph(), n, n + 1));
+}
+
+void BM_CrfExpansion(benchmark::State& state)
+{
+    const Team team(state);
+    const Scene& s = scene();
+    for (auto _ : state) {
+        CrfSegmentator::Rows w;
+        std::vector<int> labels;
+        s.model->calc_contrast_spx_weights(w, s.costs, s.neighbours);
+        s.model->alpha_expansion(labels, s.costs, s.neighbours, w);
+        benchmark::DoNotOptimize(labels.data());
+    }
+    state.counters["moves"] = double(CrfSegmentator::s_inq_last_no_moves());
+    state.counters["contrast_weight"] = s.model->contrastWeight;
+}
+
+void BM_CrfInferenceFromRows(benchmark::State& state)
+{
+    const Team team(state);
+    const Scene& s = scene();
+    for (auto _ : state) {
+        CrfSegmentator::Rows costs;
+        std::vector<int> labels;
+        s.model->unary_costs(costs, s.rows);
+        s.model->infer_spx_labels(labels, costs, s.neighbours);
+        benchmark::DoNotOptimize(labels.data());
+    }
+}
+
+void BM_CrfWholeInference(benchmark::State& state)
+{
+    const Team team(state);
+    const Scene& s = scene();
+    for (auto _ : state) {
+        std::vector<int> labels;
+        s.model->infer_spx_labels(labels, *s.extractor, s.labels, s.boxes);
+        benchmark::DoNotOptimize(labels.data());
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_CrfMove)->ArgNames({"threads"})->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CrfMoveSolveOnly)->ArgNames({"threads"})->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BoostPlainMove)->ArgNames({"threads"})->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CrfExpansion)->ArgNames({"threads"})->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrfInferenceFromRows)->ArgNames({"threads"})->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrfWholeInference)->ArgNames({"threads"})->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
