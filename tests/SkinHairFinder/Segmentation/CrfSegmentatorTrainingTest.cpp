@@ -7,6 +7,7 @@
 // trained model labelling a held-out portrait.
 #include "SkinHairFinder/Segmentation/CrfSegmentator.h"
 
+#include "SkinHairFinder/Learning/LearningLog.h"
 #include "tests/SkinHairFinder/Learning/LearningTestSupport.h"
 #include "tests/SkinHairFinder/Segmentation/CrfTrainingFixture.h"
 
@@ -140,6 +141,48 @@ TEST(CrfTrainingSet, RefusedData)
     EXPECT_FALSE(empty.inq_loaded());
 }
 
+TEST(CrfTrainingContrast, EveryStepthPictureEvaluated)
+{
+    // 250 small pictures of four quadrant superpixels: step 2, the pictures
+    // 0, 2, ..., 248; with 50, every one.
+    const FeatureParams params = portrait_params();
+    const Portrait p = portrait(160);
+    const cv::Mat picture = p.image(cv::Rect(48, 20, 64, 64)).clone();
+    cv::Mat_<int> labels(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            labels(y, x) = (y >= 32) * 2 + (x >= 32);
+    const std::vector<cv::Rect> boxes = {{0, 0, 32, 32}, {32, 0, 32, 32}, {0, 32, 32, 32}, {32, 32, 32, 32}};
+    CrfSegmentator s = portrait_segmentator(2);
+    s.unaryModel.initialize(3, 3);
+    s.featureWhitener.set({0, 0, 0}, {1, 1, 1});
+    s.classTrainingWeights = {0.2, 0.3, 0.5};
+    for (int count : {250, 50}) {
+        const std::vector<cv::Mat> images(size_t(count), picture);
+        const std::vector<cv::Point> points(size_t(count), cv::Point(32, 40));
+        const std::vector<cv::Mat_<int>> label_images(size_t(count), labels);
+        const std::vector<std::vector<cv::Rect>> bboxes(size_t(count), boxes);
+        const std::vector<std::vector<int>> classes(size_t(count), std::vector<int>{2, 2, 1, -1});
+        LearningLog::set_verbosity(5);
+        testing::internal::CaptureStdout();
+        const bool ok = s.learn_spx_contrast_weight(images, points, label_images, bboxes, classes);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        LearningLog::set_verbosity(3);
+        ASSERT_TRUE(ok);
+        std::vector<int> seen;
+        for (size_t at = printed.find("evaluating contrast weights on "); at != std::string::npos;
+             at = printed.find("evaluating contrast weights on ", at + 1))
+            seen.push_back(std::atoi(printed.c_str() + at + 31));
+        const int step = count == 250 ? 2 : 1;
+        ASSERT_EQ(int(seen.size()), count / step) << count;
+        for (size_t i = 0; i < seen.size(); ++i)
+            EXPECT_EQ(seen[i], int(i) * step);
+        // A zero model labels all alike: every candidate errs the same, the
+        // smallest wins.
+        EXPECT_EQ(s.contrastWeight, 1.0);
+    }
+}
+
 TEST(CrfTrainingWhole, PortraitsTrainAModelThatLabelsAnother)
 {
     const FeatureParams params = portrait_params();
@@ -179,6 +222,16 @@ TEST(CrfTrainingWhole, PortraitsTrainAModelThatLabelsAnother)
     }
     const int winner = int(std::min_element(errors.begin(), errors.end()) - errors.begin());
     EXPECT_NEAR(s.contrastWeight, std::pow(1.4142135623730951, winner), 1e-9);
+    // Each printed accuracy is 1 - weighted error / known superpixels.
+    int known_total = 0;
+    for (const std::vector<int>& c : t.classes)
+        for (int v : c)
+            known_total += v >= 0;
+    int c = 0;
+    for (size_t p = printed.find(", accuracy = "); p != std::string::npos && c < 17;
+         p = printed.find(", accuracy = ", p + 1), ++c)
+        EXPECT_NEAR(std::atof(printed.c_str() + p + 13), 1.0 - errors[size_t(c)] / known_total, 1e-5) << c;
+    EXPECT_EQ(c, 17);
 
     // A held-out portrait: most superpixels of known class right.
     TrainingPictures held;
