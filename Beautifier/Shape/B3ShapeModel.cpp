@@ -53,6 +53,19 @@ bool finite(const ZMatrix& m)
     return true;
 }
 
+// Every entry of a (nested) index table to -1: absent.
+void clear_table(int& i)
+{
+    i = -1;
+}
+
+template <class T, size_t N>
+void clear_table(std::array<T, N>& a)
+{
+    for (T& e : a)
+        clear_table(e);
+}
+
 template <size_t N>
 void fill_forward(std::array<int, N>& a, bool* incomplete, bool* forward)
 {
@@ -247,37 +260,20 @@ void B3ShapeModel::load_meshdata(const ZbData& data)
 void B3ShapeModel::delete_point_indexes()
 {
     indexes_loaded = false;
-    auto clear = [](auto& a) { std::fill(&a[0], &a[0] + a.size(), -1); };
-    for (auto& t : temple_lines)
-        clear(t);
-    for (auto& t : nose_lines)
-        clear(t);
-    for (auto& t : inner_lips)
-        clear(t);
-    clear(mouth_middle);
-    for (auto& e : eyes)
-        for (auto& l : e)
-            clear(l);
-    for (auto& s : eye_region_lines)
-        for (auto& p : s)
-            for (auto& l : p)
-                clear(l);
-    for (auto& b : brows)
-        for (auto& l : b)
-            clear(l);
-    for (auto& l : lips)
-        for (auto& c : l)
-            clear(c);
-    for (auto& q : under_eye_quads)
-        clear(q);
-    for (auto& q : outer_eye_quads)
-        clear(q);
-    for (auto& c : cheeks)
-        clear(c);
-    for (auto& n : nose_bridge_lines)
-        clear(n);
-    clear(cheek_points);
-    clear(head_loop);
+    clear_table(temple_lines);
+    clear_table(nose_lines);
+    clear_table(inner_lips);
+    clear_table(mouth_middle);
+    clear_table(eyes);
+    clear_table(eye_region_lines);
+    clear_table(brows);
+    clear_table(lips);
+    clear_table(under_eye_quads);
+    clear_table(outer_eye_quads);
+    clear_table(cheeks);
+    clear_table(nose_bridge_lines);
+    clear_table(cheek_points);
+    clear_table(head_loop);
     nose_tip_index = -1;
     nose_base_index = -1;
 }
@@ -1434,26 +1430,11 @@ bool B3ShapeModel::initialise_triangles(bool points_only)
     if (count > n)
         return false;
     std::vector<int> map(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        int found = i;
-        if (count < n)
-            for (int j = 0; j < n; ++j)
-                if (std::fabs(pts[static_cast<unsigned>(i)].x - source_warp_points[2 * j]) < 1e-5
-                    && std::fabs(pts[static_cast<unsigned>(i)].y - source_warp_points[2 * j + 1]) < 1e-5) {
-                    found = j;
-                    break;
-                }
-        map[static_cast<size_t>(i)] = found;
-    }
-    const auto tris = cd.inq_triangles();
-    ZIntVector out(3 * static_cast<int>(tris.size()));
-    int k = 0;
-    auto mapped = [&](int i) { return i >= 0 && i < count ? map[static_cast<size_t>(i)] : i; };
-    for (const auto& t : tris) {
-        out[k++] = mapped(t.i0);
-        out[k++] = mapped(t.i1);
-        out[k++] = mapped(t.i2);
-    }
+    if (count == n)
+        std::iota(map.begin(), map.end(), 0);
+    else
+        map = HairShape::s_match_points(pts, source_warp_points);
+    const ZIntVector out = HairShape::s_mapped_triangles(cd.inq_triangles(), map);
     triangles = out;
     mouth_hole_made = hole;
     return true;

@@ -450,8 +450,12 @@ bool Extract3DFrom2D::part_fits(const ZRunLengthMask& mask, int part, int p, con
     return false;
 }
 
-void Extract3DFrom2D::write_motions(const PartRecovery& r, int part, bool scale_offset, ZMatrix& motions) const
+void Extract3DFrom2D::write_motions(const PartRecovery& r, int part, bool scale_offset, ZMatrix& motions,
+                                    ZVector& origins) const
 {
+    origins[3 * part] = r.tx[0];
+    origins[3 * part + 1] = r.ty[0];
+    origins[3 * part + 2] = r.scale[0];
     for (int j = 0; j < motions.inq_cols(); ++j) {
         const ZMatrix t = inq_frame_rotation33(j) * r.first_inverse;
         for (int c = 0; c < 9; ++c)
@@ -483,15 +487,12 @@ void Extract3DFrom2D::convert_2D_matrix_to_offsets(const ZMatrix& shapes, int no
         if (f < 1)
             continue;
         mask.unpack(r.mean, mean, 3);
-        origins[3 * part] = r.tx[0];
-        origins[3 * part + 1] = r.ty[0];
-        origins[3 * part + 2] = r.scale[0];
         for (int j = 0; j < f; ++j) {
             ZVector col = offsets.inq_col(j);
             mask.unpack(r.shape.inq_col(j) - r.mean, col, 3);
             offsets.set_col(j, col);
         }
-        write_motions(r, part, false, motions);
+        write_motions(r, part, false, motions, origins);
     }
 }
 
@@ -541,10 +542,7 @@ void Extract3DFrom2D::convert_2D_matrix_to_blendshapes(const ZMatrix& shapes, in
             part_mean[3 * i + 1] += r.ty[0];
         }
         mask.unpack(part_mean, mean, 3);
-        origins[3 * part] = r.tx[0];
-        origins[3 * part + 1] = r.ty[0];
-        origins[3 * part + 2] = r.scale[0];
-        write_motions(r, part, true, motions);
+        write_motions(r, part, true, motions, origins);
     }
 }
 

@@ -108,9 +108,11 @@ private:
     bool recover_part(const ZMatrix& shapes, int no_bases, const ZRunLengthMask& mask, bool orthonormal,
                       ZStatusPanel* panel, PartRecovery& out);
     static bool part_fits(const ZRunLengthMask& mask, int part, int p, const char* where);
-    // Rotation relative to frame 0, translation from frame 0, scale (less
-    // frame 0's when scale_offset).
-    void write_motions(const PartRecovery& r, int part, bool scale_offset, ZMatrix& motions) const;
+    // The part's origin (frame 0's centre and scale) and per frame its
+    // rotation relative to frame 0, translation from frame 0 and scale
+    // (less frame 0's when scale_offset).
+    void write_motions(const PartRecovery& r, int part, bool scale_offset, ZMatrix& motions,
+                       ZVector& origins) const;
     // G = U W and the K x 6 block matrix of frame j.
     ZMatrix frame_blocks(const ZMatrix& g, int frame) const;
     // Their decomposition, each pair's sign fixed by basis 0.

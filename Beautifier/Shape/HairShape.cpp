@@ -294,22 +294,37 @@ ZIntVector HairShape::calc_triangles(const ZVector& points, int, int, const ZInt
         for (int i = 0; i < m; ++i)
             map[static_cast<size_t>(i)] = i < 4 ? n - 4 + i : i - 4;
     } else {
-        for (int i = 0; i < m; ++i) {
-            int found = i;
-            for (int j = 0; j < n; ++j)
-                if (std::fabs(tp[static_cast<unsigned>(i)].x - points[2 * j]) < 1e-5
-                    && std::fabs(tp[static_cast<unsigned>(i)].y - points[2 * j + 1]) < 1e-5) {
-                    found = j;
-                    break;
-                }
-            map[static_cast<size_t>(i)] = found;
-        }
+        map = s_match_points(tp, points);
     }
-    const auto tris = cd.inq_triangles();
-    ZIntVector out(3 * static_cast<int>(tris.size()));
+    return s_mapped_triangles(cd.inq_triangles(), map);
+}
+
+std::vector<int> HairShape::s_match_points(const HLXVisionLib::VPoint2DVec& found, const ZVector& points)
+{
+    const int m = static_cast<int>(found.inq_no_points());
+    const int n = points.inq_size() / 2;
+    std::vector<int> map(static_cast<size_t>(m));
+    for (int i = 0; i < m; ++i) {
+        const HLXVisionLib::VPoint2D& q = found[static_cast<unsigned>(i)];
+        int match = i;
+        for (int j = 0; j < n; ++j)
+            if (std::fabs(q.x - points[2 * j]) < 1e-5 && std::fabs(q.y - points[2 * j + 1]) < 1e-5) {
+                match = j;
+                break;
+            }
+        map[static_cast<size_t>(i)] = match;
+    }
+    return map;
+}
+
+ZIntVector HairShape::s_mapped_triangles(const std::vector<HLXVisionLib::VMeshTriangle>& triangles,
+                                         const std::vector<int>& map)
+{
+    const int m = static_cast<int>(map.size());
+    auto mapped = [&](int i) { return i >= 0 && i < m ? map[static_cast<size_t>(i)] : i; };
+    ZIntVector out(3 * static_cast<int>(triangles.size()));
     int k = 0;
-    for (const auto& t : tris) {
-        auto mapped = [&](int i) { return i >= 0 && i < m ? map[static_cast<size_t>(i)] : i; };
+    for (const auto& t : triangles) {
         out[k++] = mapped(t.i0);
         out[k++] = mapped(t.i1);
         out[k++] = mapped(t.i2);

@@ -14,7 +14,14 @@
 
 #include <QList>
 
+#include <vector>
+
 class ZGeneralPixelMap;
+
+namespace HLXVisionLib {
+class VPoint2DVec;
+struct VMeshTriangle;
+}  // namespace HLXVisionLib
 
 class HairShape
 {
@@ -49,6 +56,13 @@ public:
     // points; with constraint_triangles their edges are kept. Index triples
     // into points.
     static ZIntVector calc_triangles(const ZVector& points, int, int, const ZIntVector* constraint_triangles);
+
+    // The triangulation helpers the face triangulation shares: for each
+    // point a triangulation holds, the first of points within 1e-5 in x and
+    // y (its own index when none is); triangles as mapped index triples.
+    static std::vector<int> s_match_points(const HLXVisionLib::VPoint2DVec& found, const ZVector& points);
+    static ZIntVector s_mapped_triangles(const std::vector<HLXVisionLib::VMeshTriangle>& triangles,
+                                         const std::vector<int>& map);
 
     const ZVector& inq_points() const { return points; }
     const ZVector& inq_directions() const { return directions; }
