@@ -66,21 +66,6 @@ std::vector<int> indices_of(const FlagTable& t)
     return out;
 }
 
-// The contour of the set points at the indices; empty, with a warning, when
-// an index lies beyond the set.
-VContour contour_of(const VPoint2DVec& p, std::initializer_list<int> indices, bool closed)
-{
-    std::vector<VPoint2D> points;
-    for (int i : indices) {
-        if (i < 0 || static_cast<unsigned int>(i) >= p.inq_no_points()) {
-            VWarn("VMapFaceToTemplate::contour_of -- the point set has too few points for a mesh line\n");
-            return VContour(closed);
-        }
-        points.push_back(p[static_cast<unsigned int>(i)]);
-    }
-    return VContour(points, closed);
-}
-
 // The inclusive range a..b (descending when b < a) as an index list.
 std::vector<int> range_of(int a, int b)
 {
@@ -94,6 +79,8 @@ std::vector<int> range_of(int a, int b)
     return out;
 }
 
+// The contour of the set points at the indices; empty, with a warning, when
+// an index lies beyond the set.
 VContour contour_of(const VPoint2DVec& p, const std::vector<int>& indices, bool closed)
 {
     std::vector<VPoint2D> points;
