@@ -299,7 +299,7 @@ TEST(B3ShapeModel, CentimetreWithoutItsPoints)
         double cm;
     };
     // Missing points read as the origin; at least one pixel.
-    const Case cases[] = {{{}, 25.0}, {{489}, 100.0 / 25.0 * 5.0 / 5.0 * std::hypot(500.0, 100.0) / 100.0},
+    const Case cases[] = {{{}, 25.0}, {{489}, std::hypot(500.0, 100.0) / 25.0},
                           {{489, 345}, 1.0}};
     for (const Case& c : cases) {
         ModelOptions opt;
@@ -923,6 +923,51 @@ TEST(B3ShapeModel, MergedPointsMapToTheFirstWarpPoint)
         first_used = first_used || t[k] == w[a];
     }
     EXPECT_TRUE(first_used);
+}
+
+TEST(B3ShapeModel, CrossingOutlineKeepsThePreviousTriangles)
+{
+    Loaded l = load();
+    run(l, {{2, 1.0}});
+    l.model->calc_warp_points();
+    const ZIntVector before = l.model->inq_triangles();
+    ASSERT_GT(before.inq_size(), 0);
+    EXPECT_EQ(B3ShapeModel::inq_n_boundry_points_per_side(), 10);
+    // Two outline points swapped across the face: the outline's own edges
+    // cross, the triangulation makes points of its own with either hole.
+    ZVector s = shapetest::to_shape(l.face);
+    const int a = idx(l, 497), b = idx(l, 344);
+    const ZVector2 pa = at(s, a), pb = at(s, b);
+    s.set_point(a, pb);
+    s.set_point(b, pa);
+    l.model->set_shape_data(s, true);
+    EXPECT_FALSE(l.model->initialise_triangles(false));
+    EXPECT_FALSE(l.model->initialise_triangles(true));
+    l.model->calc_warp_points();
+    EXPECT_EQ(l.model->inq_triangles(), before);
+    EXPECT_EQ(at(l.model->inq_source_warp_points(), l.model->inq_point_warp_index()[a]), pb);
+}
+
+TEST(B3ShapeModel, TrainingShapesEqualToTheFaceGiveTheFaceBack)
+{
+    // Every training shape is the mean and the face is the mean scaled by
+    // 300: the errors of the prediction vanish (a zero best error counts as
+    // one), and the prediction is the face itself.
+    Loaded l = load();
+    for (int c = 0; c < l.data->training_shapes.inq_cols(); ++c)
+        l.data->training_shapes.set_col(c, l.data->example_shapes[14]);
+    l.model->load_shape_data1(*l.data);
+    l.model->set_shape_data(shapetest::to_shape(l.face), true);
+    run(l, {{5, 1.0}});
+    const ZVector& t = l.model->inq_target_shape();
+    const ZVector& base = l.model->inq_shape_data();
+    ASSERT_EQ(t.inq_size(), base.inq_size());
+    double worst = 0.0;
+    for (int k = 0; k < t.inq_size(); ++k) {
+        ASSERT_TRUE(std::isfinite(t[k]));
+        worst = std::max(worst, std::fabs(t[k] - base[k]));
+    }
+    EXPECT_LT(worst, 1e-6);
 }
 
 // --- Regularisation ----------------------------------------------------------------------

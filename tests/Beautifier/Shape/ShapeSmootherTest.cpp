@@ -168,6 +168,27 @@ TEST(ShapeSmoother, CandidatePairsShareNoEndPointAndAreCachedPerTemplate)
     EXPECT_EQ(sm.inq_no_cache_builds(), 2);
 }
 
+TEST(ShapeSmoother, CandidatePairsComeFromTheFirstShape)
+{
+    const Grid g = grid();
+    ShapeSmoother sm;
+    ZVector s = placed(g.templ);
+    sm.smooth_shape(&s, g.templ, g.triangles, false, 1.0);
+    // Now fold the far corners onto each other: their edges were far apart
+    // in the first shape, so the same template finds no crossing...
+    ZVector folded = placed(g.templ);
+    const ZVector2 c0 = folded.inq_point(0), c24 = folded.inq_point(24);
+    folded.set_point(0, c24 + ZVector2(5, -5));
+    folded.set_point(24, c0 + ZVector2(-5, 5));
+    ZVector check(folded);
+    ASSERT_GT(crossings(check, g.triangles), 0);
+    ZVector again(folded);
+    EXPECT_FALSE(sm.smooth_shape(&again, g.templ, g.triangles, false, 1.0));
+    // ...while a copy of the template, a new cache, does.
+    const ZIntVector copy(g.templ);
+    EXPECT_TRUE(sm.smooth_shape(&folded, copy, g.triangles, false, 1.0));
+}
+
 TEST(ShapeSmoother, BadInputChangesNothing)
 {
     HLXVisionLib::VQuietWarnings quiet;
