@@ -23,13 +23,18 @@
 #include "HLXFaceLib/Landmarks/VFaceSideShapeModelBuilder.h"
 #include "HLXFaceLib/Detection/VFaceResult.h"
 #include "HLXFaceLib/Landmarks/VCascadedRegressionResult.h"
+#include "HLXFaceLib/Landmarks/VFaceFeatures.h"
+#include "HLXFaceLib/Landmarks/VFaceMeanShapeBuilder.h"
 #include "HLXVisionLib/Base/VRandom.h"
 
 #include <QDir>
 
+#include <opencv2/imgcodecs.hpp>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -105,14 +110,57 @@ bool write_side_model(const std::string& data, const std::vector<Picture>& pictu
     return model->save(path.c_str(), true);
 }
 
-// Mean error on the samples from the mean shape in perturbed rectangles
-// (five seeded starts each), before and after the cascade.
-void measure(const std::shared_ptr<const VCascadedRegressionModelBase>& main,
-             const std::vector<std::shared_ptr<VCascadedRegressionModelBase>>& refiners,
-             const std::vector<Sample>& samples, double* before, double* after)
+// Faces of dlib's example pictures, none of them in its testing.xml (held
+// out): the four pictures of its training.xml and two portraits of the
+// examples. Their targets come from the face networks' meshes checked
+// against dlib's predictor (VFaceMeanShapeBuilder's harvest), each picture
+// also mirrored.
+std::vector<Picture> dlib_example_pictures(const std::string& data, const std::string& folder)
+{
+    std::vector<Picture> out;
+    if (folder.empty())
+        return out;
+    HLXVisionLib::VFaceMeanShapeBuilder meshes(data.c_str());
+    if (!meshes.inq_installed())
+        return out;
+    for (const char* name : {"2007_007763.jpg", "2008_001009.jpg", "2008_001322.jpg", "2008_002079.jpg",
+                             "bald_guys.jpg", "Tom_Cruise_avp_2014_4.jpg"}) {
+        const cv::Mat bgr = cv::imread(folder + "/" + name, cv::IMREAD_COLOR);
+        if (bgr.empty()) {
+            std::fprintf(stderr, "face_landmark_cascade: cannot read %s/%s\n", folder.c_str(), name);
+            continue;
+        }
+        const size_t first = meshes.inq_faces().size();
+        meshes.add_picture(bgr, name);
+        Picture seen{name, bgr, {}}, mirrored{std::string(name) + "_mirrored", cv::Mat(), {}};
+        cv::flip(bgr, mirrored.bgr, 1);
+        for (size_t k = first; k < meshes.inq_faces().size(); ++k) {
+            const auto& f = meshes.inq_faces()[k];
+            const bool flipped = f.name.size() > 9 && f.name.compare(f.name.size() - 9, 9, " mirrored") == 0;
+            (flipped ? mirrored : seen)
+                .targets.push_back(HLXVisionLib::VFaceFeatures::stasm_internal_to_external_features(f.points));
+        }
+        for (Picture* p : {&seen, &mirrored})
+            if (!p->targets.empty())
+                out.push_back(*p);
+    }
+    return out;
+}
+
+// What a cascade does on faces it was not trained on: the error from the
+// mean shape in perturbed rectangles (five seeded starts a face) before and
+// after the cascade and its refiners, and the error after them from the
+// targets themselves.
+struct Validation {
+    double before = -1, after = -1, perfect = -1;
+};
+
+Validation measure(const std::shared_ptr<const VCascadedRegressionModelBase>& main,
+                   const std::vector<std::shared_ptr<VCascadedRegressionModelBase>>& refiners,
+                   const std::vector<Sample>& samples)
 {
     HLXVisionLib::VSRand(7);
-    double b = 0, a = 0;
+    double b = 0, a = 0, p = 0;
     int n = 0;
     for (const Sample& s : samples) {
         VCascadedRegressionSession session(main, s.image, nullptr, refiners);
@@ -126,23 +174,111 @@ void measure(const std::shared_ptr<const VCascadedRegressionModelBase>& main,
             a += VCascadedRegressionTrainer::normalised_error(r->features, s.target);
             ++n;
         }
+        auto perfect = std::make_shared<VCascadedRegressionResult>(s.target);
+        session.update_face_result(perfect, s.detection, 999);
+        p += VCascadedRegressionTrainer::normalised_error(perfect->features, s.target);
     }
-    *before = n ? b / n : -1;
-    *after = n ? a / n : -1;
+    Validation v;
+    if (n) {
+        v.before = b / n;
+        v.after = a / n;
+        v.perfect = p / (n / 5);
+    }
+    return v;
+}
+
+// The main cascade and its refiners (both eyes, the mouth, the jaw); empty
+// when the main cascade cannot be trained.
+std::vector<std::shared_ptr<VCascadedRegressionModelBase>>
+train_models(const std::vector<Sample>& samples, const VCascadedRegressionTrainer::Settings& settings,
+             const VCascadedRegressionTrainer::Settings& refine)
+{
+    std::vector<VCascadedRegressionTrainer::Output> outputs;
+    const auto main_model = VCascadedRegressionTrainer::train_frontal(samples, settings, &outputs);
+    if (!main_model)
+        return {};
+    std::vector<std::shared_ptr<VCascadedRegressionModelBase>> models{main_model};
+    for (int type : {0, 1, 2, 5}) {
+        const auto r = VCascadedRegressionTrainer::train_refiner(samples, outputs, type, refine);
+        if (r)
+            models.push_back(r);
+    }
+    return models;
+}
+
+std::vector<int> int_list(const std::string& text)
+{
+    std::vector<int> out;
+    std::istringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ','))
+        out.push_back(std::atoi(item.c_str()));
+    return out;
+}
+
+// Settings given as --name=value (for --choose runs): crop, scale, its
+// (descriptor sides, comma-separated), comps, ridge, starts, pcacols, and the same
+// with an r prefix for the refiners.
+void read_option(const std::string& arg, VCascadedRegressionTrainer::Settings* main,
+                 VCascadedRegressionTrainer::Settings* refine)
+{
+    const size_t eq = arg.find('=');
+    if (arg.rfind("--", 0) != 0 || eq == std::string::npos)
+        return;
+    std::string key = arg.substr(2, eq - 2);
+    const std::string value = arg.substr(eq + 1);
+    VCascadedRegressionTrainer::Settings* s = main;
+    if (key.size() > 1 && key[0] == 'r' && key != "ridge") {
+        s = refine;
+        key = key.substr(1);
+    }
+    if (key == "crop")
+        s->crop_size = unsigned(std::atoi(value.c_str()));
+    else if (key == "scale")
+        s->rect_scale = std::atof(value.c_str());
+    else if (key == "its")
+        s->region_sizes = int_list(value);
+    else if (key == "comps")
+        s->components = std::atoi(value.c_str());
+    else if (key == "ridge" || key == "ridge_")
+        s->ridge = std::atof(value.c_str());
+    else if (key == "starts")
+        s->starts = unsigned(std::atoi(value.c_str()));
+    else if (key == "pcacols")
+        s->pca_columns = unsigned(std::atoi(value.c_str()));
+    else
+        std::fprintf(stderr, "face_landmark_cascade: unknown setting %s\n", arg.c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 6) {
+    std::vector<std::string> args;
+    bool choose = false;
+    VCascadedRegressionTrainer::Settings settings;
+    // The refiners: small crops about their regions, two iterations.
+    VCascadedRegressionTrainer::Settings refine = settings;
+    refine.crop_size = 32;
+    refine.rect_scale = 1.5;
+    refine.region_sizes = {12, 8};
+    refine.components = 64;
+    for (int k = 1; k < argc; ++k) {
+        const std::string a = argv[k];
+        if (a == "--choose")
+            choose = true;
+        else if (a.rfind("--", 0) == 0)
+            read_option(a, &settings, &refine);
+        else
+            args.push_back(a);
+    }
+    if (args.size() < 5) {
         std::fprintf(stderr, "usage: face_landmark_cascade <data folder> <targets file> <skimage data> "
-                             "<opencv html> <opencv samples> [--choose]\n");
+                             "<opencv html> <opencv samples> [<dlib example faces>] [--choose] [--setting=value]\n");
         return 2;
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const std::string data = argv[1];
-    const bool choose = argc > 6 && std::string(argv[6]) == "--choose";
+    const std::string data = args[0];
     const auto t0 = std::chrono::steady_clock::now();
     if (!VFaceLandmarkHarvest::s_networks_installed(data.c_str())) {
         std::printf("face_landmark_cascade: the face networks are not installed in %s; no landmark cascade "
@@ -150,49 +286,41 @@ int main(int argc, char** argv)
                     data.c_str());
         return 0;
     }
-    const std::vector<Picture> pictures = training_pictures(argv[2], {argv[3], argv[4], argv[5]});
+    std::vector<Picture> pictures = training_pictures(args[1], {args[2], args[3], args[4]});
+    for (Picture& p : dlib_example_pictures(data, args.size() > 5 ? args[5] : std::string()))
+        pictures.push_back(std::move(p));
     VFaceLandmarkHarvest h(data.c_str());
     const std::vector<Sample> samples = harvest(&h, pictures);
-    std::printf("face_landmark_cascade: %zu training faces in %.0f s\n", samples.size(),
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    std::printf("face_landmark_cascade: %zu training faces from %zu pictures in %.0f s\n", samples.size(),
+                pictures.size(), std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     if (samples.empty())
         return 1;
 
-    VCascadedRegressionTrainer::Settings settings;
     if (choose) {
         std::vector<Sample> train, valid;
         for (const Sample& s : samples)
             (std::hash<std::string>()(picture_of(s)) % 5 == 0 ? valid : train).push_back(s);
-        std::vector<VCascadedRegressionTrainer::Settings> tries(3, settings);
-        tries[1].ridge = 1e-1;
-        tries[2].components = 64;
-        for (const auto& t : tries) {
-            std::vector<VCascadedRegressionTrainer::Output> out;
-            const auto m = VCascadedRegressionTrainer::train_frontal(train, t, &out);
-            double b = 0, a = 0;
-            measure(m, {}, valid, &b, &a);
-            std::printf("crop %u scale %.2f its %zu comps %d ridge %g: valid %.4f -> %.4f (%zu train, %zu valid)\n",
-                        t.crop_size, t.rect_scale, t.region_sizes.size(), t.components, t.ridge, b, a, train.size(),
-                        valid.size());
-        }
+        const auto models = train_models(train, settings, refine);
+        if (models.empty())
+            return 1;
+        const auto main_only = measure(models[0], {}, valid);
+        const auto all = measure(models[0], {models.begin() + 1, models.end()}, valid);
+        std::string its;
+        for (int r : settings.region_sizes)
+            its += std::to_string(r) + " ";
+        std::printf("crop %u scale %.2f its %scomps %d ridge %g starts %u: valid %.4f -> %.4f (refined %.4f), "
+                    "from targets %.4f (refined %.4f); %zu train, %zu valid; %.0f s\n",
+                    settings.crop_size, settings.rect_scale, its.c_str(), settings.components, settings.ridge,
+                    settings.starts, main_only.before, main_only.after, all.after, main_only.perfect, all.perfect,
+                    train.size(), valid.size(),
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         return 0;
     }
 
-    std::vector<VCascadedRegressionTrainer::Output> outputs;
-    const auto main_model = VCascadedRegressionTrainer::train_frontal(samples, settings, &outputs);
-    if (!main_model)
+    const auto trained = train_models(samples, settings, refine);
+    if (trained.empty())
         return 1;
-    std::vector<std::shared_ptr<const VCascadedRegressionModelBase>> models{main_model};
-    VCascadedRegressionTrainer::Settings refine = settings;
-    refine.crop_size = 32;
-    refine.rect_scale = 1.5;
-    refine.region_sizes = {12, 8};
-    refine.components = 64;
-    for (int type : {0, 1, 2, 5}) {
-        const auto r = VCascadedRegressionTrainer::train_refiner(samples, outputs, type, refine);
-        if (r)
-            models.push_back(r);
-    }
+    const std::vector<std::shared_ptr<const VCascadedRegressionModelBase>> models(trained.begin(), trained.end());
     QDir().mkpath(QString::fromStdString(data + "/cr"));
     const std::string out = data + "/cr/cr_refine_mp_jr_mr_er.bin.bin";
     if (!VCascadedRegressionModelFile::write_models(out.c_str(), models)) {

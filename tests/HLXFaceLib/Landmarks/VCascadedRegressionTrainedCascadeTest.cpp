@@ -139,54 +139,91 @@ double error_over_set(const VPoint2DVec& p, const VPoint2DVec& target)
     return VCascadedRegressionTrainer::normalised_error(full, target, &idx);
 }
 
+// One face's sums: the ten starts in the rectangles given, then the start on
+// the targets.
+Figures measure_face(const std::shared_ptr<const VCascadedRegressionModelBase>& main,
+                     const std::vector<std::shared_ptr<VCascadedRegressionModelBase>>& refiners, const Sample& s,
+                     const std::vector<HLXVisionLib::VRect>& starts)
+{
+    Figures f;
+    VCascadedRegressionSession whole(main, s.image, nullptr, refiners);
+    for (const HLXVisionLib::VRect& rect : starts) {
+        VFaceResult face;
+        face.rect = rect;
+        const VPoint2DVec start = main->init_average_face_points_from_face_detection(face)->features;
+        auto a = std::make_shared<VCascadedRegressionResult>(start);
+        whole.update_face_result(a, s.detection, main->inq_max_itr());
+        f.start += VCascadedRegressionTrainer::normalised_error(start, s.target);
+        f.main += VCascadedRegressionTrainer::normalised_error(a->features, s.target);
+        // Each refiner in turn from the main cascade's points.
+        VPoint2DVec cur = a->features;
+        for (const auto& r : refiners) {
+            const auto* ref = dynamic_cast<const VCascadedRegressionModelRefiner*>(r.get());
+            const VArrayInt idx = ref->inq_feature_indices();
+            std::vector<int> ids(idx.inq_data_ptr(), idx.inq_data_ptr() + idx.inq_no_elements());
+            VCascadedRegressionSession pass(r, s.image);
+            const auto refined = pass.inq_face_result(cur, 999);
+            f.region[ref->inq_refiner_type()].first += VCascadedRegressionTrainer::normalised_error(cur, s.target, &ids);
+            cur = refined->features;
+            f.region[ref->inq_refiner_type()].second += VCascadedRegressionTrainer::normalised_error(cur, s.target, &ids);
+        }
+        f.all += VCascadedRegressionTrainer::normalised_error(cur, s.target);
+        ++f.runs;
+    }
+    auto perfect = std::make_shared<VCascadedRegressionResult>(s.target);
+    whole.update_face_result(perfect, s.detection, 999);
+    f.perfect_drift += VCascadedRegressionTrainer::normalised_error(perfect->features, s.target);
+    ++f.faces;
+    return f;
+}
+
+// The starts are drawn first, in order, from the seeded generator; the
+// faces then run on a few threads (the models are read-only), dlib after
+// them on this thread.
 Figures measure(const std::shared_ptr<const VCascadedRegressionModelBase>& main,
                 const std::vector<std::shared_ptr<VCascadedRegressionModelBase>>& refiners,
                 const std::vector<Sample>& faces, const std::vector<cv::Mat>& pictures,
                 HLXVisionLib::VDlibFaceLandmarks* dlib)
 {
-    Figures f;
     HLXVisionLib::VSRand(2027);
-    for (size_t k = 0; k < faces.size(); ++k) {
-        const Sample& s = faces[k];
-        const auto t0 = std::chrono::steady_clock::now();
-        VCascadedRegressionSession whole(main, s.image, nullptr, refiners);
-        for (int t = 0; t < 10; ++t) {
-            VFaceResult face;
-            face.rect = s.detection.inq_perturb_rect(0.07, 0.07, 0.1);
-            const VPoint2DVec start = main->init_average_face_points_from_face_detection(face)->features;
-            auto a = std::make_shared<VCascadedRegressionResult>(start);
-            whole.update_face_result(a, s.detection, main->inq_max_itr());
-            f.start += VCascadedRegressionTrainer::normalised_error(start, s.target);
-            f.main += VCascadedRegressionTrainer::normalised_error(a->features, s.target);
-            // Each refiner in turn from the main cascade's points.
-            VPoint2DVec cur = a->features;
-            for (const auto& r : refiners) {
-                const auto* ref = dynamic_cast<const VCascadedRegressionModelRefiner*>(r.get());
-                const VArrayInt idx = ref->inq_feature_indices();
-                std::vector<int> ids(idx.inq_data_ptr(), idx.inq_data_ptr() + idx.inq_no_elements());
-                VCascadedRegressionSession pass(r, s.image);
-                const auto refined = pass.inq_face_result(cur, 999);
-                f.region[ref->inq_refiner_type()].first += VCascadedRegressionTrainer::normalised_error(cur, s.target, &ids);
-                cur = refined->features;
-                f.region[ref->inq_refiner_type()].second +=
-                    VCascadedRegressionTrainer::normalised_error(cur, s.target, &ids);
-            }
-            f.all += VCascadedRegressionTrainer::normalised_error(cur, s.target);
-            ++f.runs;
+    std::vector<std::vector<HLXVisionLib::VRect>> starts(faces.size());
+    for (size_t k = 0; k < faces.size(); ++k)
+        for (int t = 0; t < 10; ++t)
+            starts[k].push_back(faces[k].detection.inq_perturb_rect(0.07, 0.07, 0.1));
+    const auto t0 = std::chrono::steady_clock::now();
+    std::vector<Figures> each(faces.size());
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (size_t k = next++; k < faces.size(); k = next++)
+                each[k] = measure_face(main, refiners, faces[k], starts[k]);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    Figures f;
+    for (const Figures& e : each) {
+        f.start += e.start;
+        f.main += e.main;
+        f.all += e.all;
+        f.perfect_drift += e.perfect_drift;
+        f.runs += e.runs;
+        f.faces += e.faces;
+        for (const auto& r : e.region) {
+            f.region[r.first].first += r.second.first;
+            f.region[r.first].second += r.second.second;
         }
-        auto perfect = std::make_shared<VCascadedRegressionResult>(s.target);
-        whole.update_face_result(perfect, s.detection, 999);
-        f.perfect_drift += VCascadedRegressionTrainer::normalised_error(perfect->features, s.target);
-        ++f.faces;
-        const auto t1 = std::chrono::steady_clock::now();
-        f.cascade_seconds += std::chrono::duration<double>(t1 - t0).count();
-        const VPoint2DVec d = dlib_points(dlib, pictures[k], s.target);
-        f.dlib_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
+    }
+    const auto t1 = std::chrono::steady_clock::now();
+    f.cascade_seconds = std::chrono::duration<double>(t1 - t0).count();
+    for (size_t k = 0; k < faces.size(); ++k) {
+        const VPoint2DVec d = dlib_points(dlib, pictures[k], faces[k].target);
         if (d.inq_no_points() == 49) {
-            f.dlib += error_over_set(d, s.target);
+            f.dlib += error_over_set(d, faces[k].target);
             ++f.dlib_faces;
         }
     }
+    f.dlib_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
     if (f.runs) {
         f.start /= f.runs;
         f.main /= f.runs;
@@ -209,7 +246,8 @@ void report(const char* what, const Figures& f)
                 "(ratio %.3f); from the targets %.4f; dlib %.4f on %d faces\n",
                 what, f.faces, f.runs, f.start, f.main, f.all, f.all / f.start, f.perfect_drift, f.dlib,
                 f.dlib_faces);
-    std::printf("[ trained cascade ]   %.1f s in the cascade, %.1f s in dlib\n", f.cascade_seconds, f.dlib_seconds);
+    std::printf("[ trained cascade ]   %.1f s in the cascade (four threads), %.1f s in dlib\n", f.cascade_seconds,
+                f.dlib_seconds);
     for (const auto& e : f.region)
         std::printf("[ trained cascade ]   refiner %d: region %.4f -> %.4f\n", e.first, e.second.first,
                     e.second.second);
