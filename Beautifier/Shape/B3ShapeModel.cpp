@@ -876,20 +876,22 @@ void B3ShapeModel::set_params(bool fast, const double* params, bool& changed, bo
     add(11, p[22]);
     add(12, p[23]);
 
-    // The mouth interior's displacement.
+    // The mouth interior's displacement, each product truncated (and held
+    // within the int range).
+    auto trunc = [](double v) { return static_cast<int>(std::isfinite(v) ? std::max(-1e9, std::min(1e9, v)) : 0.0); };
     int ox = 0, oy = 0;
     const ZVector& d10 = param_deltas[0];
     if (d10.inq_size() >= 2) {
-        ox += static_cast<int>(d10[0] * p[10]);
-        oy += static_cast<int>(p[10] * d10[1]);
+        ox += trunc(d10[0] * p[10]);
+        oy += trunc(p[10] * d10[1]);
     }
     const int mid = inner_lips[0][3];
     for (int slot : {11, 12}) {
         const ZVector& d = param_deltas[slot];
         const double w = slot == 11 ? p[22] : p[23];
         if (!d.is_empty() && mid >= 0 && 2 * mid + 1 < d.inq_size()) {
-            ox += static_cast<int>(d[2 * mid] * w);
-            oy += static_cast<int>(w * d[2 * mid + 1]);
+            ox += trunc(d[2 * mid] * w);
+            oy += trunc(w * d[2 * mid + 1]);
         }
     }
     special_copy_offset = ZIntVector2(ox, oy);

@@ -858,6 +858,8 @@ TEST(B3ShapeModel, OpenMouthTriangulationLeavesTheMouthOut)
     auto u = [&](int k) { return w[l.model->inq_inner_lip(0, k)]; };
     auto lo = [&](int k) { return w[l.model->inq_inner_lip(1, k)]; };
     const int base = l.model->inq_triangles().inq_size();
+    for (int k = 0; k < base; ++k)
+        ASSERT_EQ(wt[k], l.model->inq_triangles()[k]) << k;
     EXPECT_EQ(wt[base], u(0));
     EXPECT_EQ(wt[base + 1], u(1));
     EXPECT_EQ(wt[base + 2], lo(1));
