@@ -93,15 +93,22 @@ void BM_CrfMove(benchmark::State& state)
     state.counters["superpixels"] = double(s.costs.size());
 }
 
+// The move's graph with its capacities added (laid out like
+// alpha_expansion's).
+void prepared_move(GraphMaxFlow& g, const Scene& s)
+{
+    s.model->lay_out(g, s.costs, s.neighbours, s.weights);
+    s.model->add_unary_terms(g, s.costs, s.initial, 1);
+    s.model->add_pairwise_terms(g, s.initial, s.neighbours, s.weights, 1);
+}
+
 // The solve alone on the move's capacities (the rewriting left out).
 void BM_CrfMoveSolveOnly(benchmark::State& state)
 {
     const Team team(state);
     const Scene& s = scene();
     GraphMaxFlow g(int(s.costs.size()));
-    s.model->lay_out(g, s.costs, s.neighbours, s.weights);
-    s.model->add_unary_terms(g, s.costs, s.initial, 1);
-    s.model->add_pairwise_terms(g, s.initial, s.neighbours, s.weights, 1);
+    prepared_move(g, s);
     for (auto _ : state)
         benchmark::DoNotOptimize(g.solve());
 }
@@ -111,9 +118,7 @@ void BM_BoostPlainMove(benchmark::State& state)
     const Team team(state);
     const Scene& s = scene();
     GraphMaxFlow g(int(s.costs.size()));
-    s.model->lay_out(g, s.costs, s.neighbours, s.weights);
-    s.model->add_unary_terms(g, s.costs, s.initial, 1);
-    s.model->add_pairwise_terms(g, s.initial, s.neighbours, s.weights, 1);
+    prepared_move(g, s);
     // The same network in a plain Boost graph: source n, sink n + 1.
     const size_t n = s.costs.size();
     HLXVisionLib::VBKFlowGraph<double> plain(n + 2);

@@ -16,14 +16,6 @@ void warn(const std::string& text)
     LearningLog::s_message(LearningLog::WARNING, text, "FeatureWhitener");
 }
 
-bool all_finite(const std::vector<double>& v)
-{
-    for (double x : v)
-        if (!std::isfinite(x))
-            return false;
-    return true;
-}
-
 }  // namespace
 
 bool FeatureWhitener::train(const std::vector<std::vector<double>>& rows)
@@ -115,7 +107,7 @@ bool FeatureWhitener::load(const XmlNode& node)
         warn("FeatureWhitener::load -- mu or beta does not hold nFeatures values\n");
         return false;
     }
-    if (!all_finite(new_mu) || !all_finite(new_beta)) {
+    if (!XmlCodec::s_all_finite(new_mu) || !XmlCodec::s_all_finite(new_beta)) {
         warn("FeatureWhitener::load -- mu or beta holds values that are not finite\n");
         return false;
     }

@@ -150,14 +150,6 @@ int lbfgs_progress(void*, const lbfgsfloatval_t*, const lbfgsfloatval_t*, const 
     return 0;
 }
 
-bool all_finite(const std::vector<double>& v)
-{
-    for (double x : v)
-        if (!std::isfinite(x))
-            return false;
-    return true;
-}
-
 }  // namespace
 
 bool MultiClassLogistic::initialize(int no_features, int no_classes)
@@ -225,7 +217,7 @@ bool MultiClassLogistic::train(const std::vector<std::vector<double>>& features,
                  std::to_string(k) + " classes\n");
             return false;
         }
-        if (!all_finite(features[i]) || (!weights.empty() && (!std::isfinite(weights[i]) || weights[i] < 0.0))) {
+        if (!XmlCodec::s_all_finite(features[i]) || (!weights.empty() && (!std::isfinite(weights[i]) || weights[i] < 0.0))) {
             warn("MultiClassLogistic::train -- a feature or weight that is not a finite number, or a negative weight\n");
             return false;
         }
@@ -283,7 +275,7 @@ bool MultiClassLogistic::train(const std::vector<std::vector<double>>& features,
     std::vector<double> result(theta.size());
     to_theta(p, x, result.data());
     lbfgs_free(x);
-    if (!all_finite(result)) {
+    if (!XmlCodec::s_all_finite(result)) {
         warn("MultiClassLogistic::train -- the optimiser left values that are not finite; theta kept\n");
         return false;
     }
@@ -335,7 +327,7 @@ std::vector<int> MultiClassLogistic::classifications(const std::vector<std::vect
 
 bool MultiClassLogistic::set_theta(const std::vector<double>& values)
 {
-    if (!inq_initialised() || values.size() != theta.size() || !all_finite(values))
+    if (!inq_initialised() || values.size() != theta.size() || !XmlCodec::s_all_finite(values))
         return false;
     theta = values;
     return true;
@@ -394,7 +386,7 @@ bool MultiClassLogistic::load(const XmlNode& node)
         warn("MultiClassLogistic::load -- the parameters are missing or malformed\n");
         return false;
     }
-    if (values.size() != static_cast<size_t>(new_f + 1) * static_cast<size_t>(new_k - 1) || !all_finite(values)) {
+    if (values.size() != static_cast<size_t>(new_f + 1) * static_cast<size_t>(new_k - 1) || !XmlCodec::s_all_finite(values)) {
         warn("MultiClassLogistic::load -- the parameters are not (nFeatures + 1)(nClasses - 1) finite values\n");
         return false;
     }

@@ -3,6 +3,7 @@
 #include "SkinHairFinder/Learning/LearningLog.h"
 
 #include <cctype>
+#include <cmath>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -293,6 +294,14 @@ bool XmlCodec::s_parse_double_prefix(const char* text, double& value, size_t& us
         return false;
     used = static_cast<size_t>(end - text);
     value = v;
+    return true;
+}
+
+bool XmlCodec::s_all_finite(const std::vector<double>& values)
+{
+    for (double v : values)
+        if (!std::isfinite(v))
+            return false;
     return true;
 }
 

@@ -46,6 +46,8 @@ public:
     // The number that begins the text (leading white space skipped), used =
     // the characters it took; false when none begins it.
     static bool s_parse_double_prefix(const char* text, double& value, size_t& used);
+    // Whether every value is a finite number (the readers refuse others).
+    static bool s_all_finite(const std::vector<double>& values);
     // Default-formatted (six significant digits), as an ostream writes.
     static std::string s_format_double(double value);
 

@@ -40,12 +40,37 @@ double distance(const std::vector<double>& a, const std::vector<double>& b)
     return std::sqrt(s);
 }
 
-bool all_finite(const std::vector<double>& v)
+// The Potts term of the edge i -> j (weight w) in the move for alpha: a
+// node on the source side takes alpha, and the cut pays
+// w [new label of i != new label of j]. add_pair(c_ij, c_ji) adds the pair.
+template <typename AddPair>
+inline void pair_term(GraphMaxFlow& graph, int i, int j, int li, int lj, int alpha, double w, AddPair add_pair)
 {
-    for (double x : v)
-        if (!std::isfinite(x))
-            return false;
-    return true;
+    if (li == alpha && lj == alpha)
+        return;
+    if (li == alpha) {
+        graph.add_source_capacity(j, w);
+    } else if (lj == alpha) {
+        graph.add_source_capacity(i, w);
+    } else if (li == lj) {
+        add_pair(w, w);
+    } else {
+        graph.add_source_capacity(i, w);
+        add_pair(w, 0.0);
+    }
+}
+
+// A part of the model from its child element: a missing one warns and
+// keeps the part, a malformed one answers false.
+template <typename Part>
+bool load_part(const XmlNode& node, const char* name, Part& part)
+{
+    const XmlNode child = node.child_node(name);
+    if (child.is_empty()) {
+        LearningLog::s_message(LearningLog::WARNING, std::string("XML is missing the ") + name, "CrfSegmentator");
+        return true;
+    }
+    return part.load(child);
 }
 
 }  // namespace
@@ -97,22 +122,14 @@ bool CrfSegmentator::load(const XmlNode& node)
             return false;
         }
         weights = XmlCodec::s_bytes_to_doubles(bytes);
-        if (!all_finite(weights)) {
+        if (!XmlCodec::s_all_finite(weights)) {
             warn("CrfSegmentator::load -- classTrainingWeights holds values that are not finite\n");
             return false;
         }
     }
     FeatureWhitener whitener = featureWhitener;
-    const XmlNode whitener_node = node.child_node("featureWhitener");
-    if (whitener_node.is_empty())
-        LearningLog::s_message(LearningLog::WARNING, "XML is missing the featureWhitener", "CrfSegmentator");
-    else if (!whitener.load(whitener_node))
-        return false;
     MultiClassLogistic model = unaryModel;
-    const XmlNode model_node = node.child_node("unaryModel");
-    if (model_node.is_empty())
-        LearningLog::s_message(LearningLog::WARNING, "XML is missing the unaryModel", "CrfSegmentator");
-    else if (!model.load(model_node))
+    if (!load_part(node, "featureWhitener", whitener) || !load_part(node, "unaryModel", model))
         return false;
     if (model.inq_initialised() && model.no_classes() != k) {
         warn("CrfSegmentator::load -- the unary model has " + std::to_string(model.no_classes()) +
@@ -253,7 +270,7 @@ bool CrfSegmentator::unary_costs(Rows& costs, const Rows& rows) const
     }
     const size_t f = static_cast<size_t>(unaryModel.no_features());
     for (const std::vector<double>& r : rows)
-        if (r.size() != f || !all_finite(r)) {
+        if (r.size() != f || !XmlCodec::s_all_finite(r)) {
             warn("CrfSegmentator -- a feature row of " + std::to_string(r.size()) +
                  " values (or values that are not finite) for a model of " + std::to_string(f) + "\n");
             return false;
@@ -291,9 +308,10 @@ bool CrfSegmentator::s_neighbours_ok(const Neighbours& sorted_neighbs, size_t co
     return true;
 }
 
-bool CrfSegmentator::infer_spx_labels(std::vector<int>& labels, const AllFeaturesExtractor& extractor,
-                                      const cv::Mat_<int>& label_image, const std::vector<cv::Rect>& rboxes,
-                                      double* energy_out) const
+template <typename MakeRows>
+bool CrfSegmentator::infer_from_picture(std::vector<int>& labels, const cv::Mat_<int>& label_image,
+                                        const std::vector<cv::Rect>& rboxes, double* energy_out,
+                                        MakeRows make_rows) const
 {
     labels.clear();
     if (!inq_loaded()) {
@@ -307,30 +325,27 @@ bool CrfSegmentator::infer_spx_labels(std::vector<int>& labels, const AllFeature
     Neighbours sorted_neighbs;
     s_sorted_neighbours(sorted_neighbs, label_image, rboxes.size());
     Rows rows, costs;
-    if (!spx_feature_rows(rows, extractor, label_image, rboxes, sorted_neighbs) || !unary_costs(costs, rows))
+    if (!make_rows(rows, sorted_neighbs) || !unary_costs(costs, rows))
         return false;
     return infer_spx_labels(labels, costs, sorted_neighbs, energy_out);
+}
+
+bool CrfSegmentator::infer_spx_labels(std::vector<int>& labels, const AllFeaturesExtractor& extractor,
+                                      const cv::Mat_<int>& label_image, const std::vector<cv::Rect>& rboxes,
+                                      double* energy_out) const
+{
+    return infer_from_picture(labels, label_image, rboxes, energy_out, [&](Rows& rows, const Neighbours& nb) {
+        return spx_feature_rows(rows, extractor, label_image, rboxes, nb);
+    });
 }
 
 bool CrfSegmentator::infer_spx_labels(std::vector<int>& labels, const cv::Mat& image, const cv::Point& point,
                                       const cv::Mat_<int>& label_image, const std::vector<cv::Rect>& rboxes,
                                       double* energy_out) const
 {
-    labels.clear();
-    if (!inq_loaded()) {
-        warn("CrfSegmentator::infer_spx_labels -- the model is not loaded\n");
-        return false;
-    }
-    if (rboxes.empty()) {
-        warn("CrfSegmentator::infer_spx_labels -- no superpixel\n");
-        return false;
-    }
-    Neighbours sorted_neighbs;
-    s_sorted_neighbours(sorted_neighbs, label_image, rboxes.size());
-    Rows rows, costs;
-    if (!spx_feature_rows(rows, image, point, label_image, rboxes, sorted_neighbs) || !unary_costs(costs, rows))
-        return false;
-    return infer_spx_labels(labels, costs, sorted_neighbs, energy_out);
+    return infer_from_picture(labels, label_image, rboxes, energy_out, [&](Rows& rows, const Neighbours& nb) {
+        return spx_feature_rows(rows, image, point, label_image, rboxes, nb);
+    });
 }
 
 bool CrfSegmentator::infer_spx_labels(std::vector<int>& labels, const Rows& costs, const Neighbours& sorted_neighbs,
@@ -343,7 +358,7 @@ bool CrfSegmentator::infer_spx_labels(std::vector<int>& labels, const Rows& cost
     }
     const size_t a = costs.front().size();
     for (const std::vector<double>& row : costs)
-        if (row.size() != a || a == 0 || !all_finite(row)) {
+        if (row.size() != a || a == 0 || !XmlCodec::s_all_finite(row)) {
             warn("CrfSegmentator::infer_spx_labels -- cost rows of different lengths or not finite\n");
             return false;
         }
@@ -404,20 +419,9 @@ void CrfSegmentator::add_pairwise_terms(GraphMaxFlow& graph, const std::vector<i
             const int j = sorted_neighbs[i][slot];
             if (static_cast<size_t>(j) == i)
                 continue;  // its own neighbour: never a different label
-            const double w = contrastWeight * weights[i][static_cast<size_t>(e)];
-            const int li = labels[i], lj = labels[static_cast<size_t>(j)];
-            if (li == alpha && lj == alpha)
-                continue;
-            if (li == alpha) {
-                graph.add_source_capacity(j, w);
-            } else if (lj == alpha) {
-                graph.add_source_capacity(int(i), w);
-            } else if (li == lj) {
-                graph.add_edge_pair(int(i), j, w, w);
-            } else {
-                graph.add_source_capacity(int(i), w);
-                graph.add_edge_pair(int(i), j, w, 0.0);
-            }
+            pair_term(graph, int(i), j, labels[i], labels[static_cast<size_t>(j)], alpha,
+                      contrastWeight * weights[i][static_cast<size_t>(e)],
+                      [&](double c_ij, double c_ji) { graph.add_edge_pair(int(i), j, c_ij, c_ji); });
         }
     }
 }
@@ -469,20 +473,8 @@ double CrfSegmentator::solve_move(GraphMaxFlow& graph, const MoveLayout& layout,
             if (handle < 0)
                 continue;  // its own neighbour
             const int j = layout.neighbours[k];
-            const double w = layout.weights[k];
-            const int li = labels[i], lj = labels[static_cast<size_t>(j)];
-            if (li == alpha && lj == alpha)
-                continue;
-            if (li == alpha) {
-                graph.add_source_capacity(j, w);
-            } else if (lj == alpha) {
-                graph.add_source_capacity(int(i), w);
-            } else if (li == lj) {
-                graph.add_edge_pair(handle, w, w);
-            } else {
-                graph.add_source_capacity(int(i), w);
-                graph.add_edge_pair(handle, w, 0.0);
-            }
+            pair_term(graph, int(i), j, labels[i], labels[static_cast<size_t>(j)], alpha, layout.weights[k],
+                      [&](double c_ij, double c_ji) { graph.add_edge_pair(handle, c_ij, c_ji); });
         }
     return graph.solve();
 }

@@ -154,6 +154,9 @@ public:
     double contrastWeight = 0.0;
 
 private:
+    template <typename MakeRows>
+    bool infer_from_picture(std::vector<int>& labels, const cv::Mat_<int>& label_image,
+                            const std::vector<cv::Rect>& rboxes, double* energy_out, MakeRows make_rows) const;
     bool rows_from_region_rows(Rows& rows, const std::vector<std::vector<float>>& region_rows,
                                const cv::Mat_<int>& label_image, const std::vector<cv::Rect>& rboxes,
                                const Neighbours& sorted_neighbs) const;
