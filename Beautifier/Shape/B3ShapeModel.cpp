@@ -819,7 +819,7 @@ void B3ShapeModel::set_params(bool fast, const double* params, bool& changed, bo
     const int n = no_points();
     const ZVector& mean = example_shapes[14];
 
-    if (target_shape.is_empty()) {
+    if (rebuild_3d || target_shape.is_empty()) {
         ZVector t;
         double cx = 0, cy = 0;
         std::vector<char> use(static_cast<size_t>(n));
@@ -834,10 +834,11 @@ void B3ShapeModel::set_params(bool fast, const double* params, bool& changed, bo
         } else {
             ZVector a(shape_data);
             ZShapeAligner::apply_transform(a, t, cx, cy);
-            if (rebuild_3d) {
+            // A rebuild empties the prediction, which is then made again.
+            if (rebuild_3d)
                 select_and_rebuild(a, fast, pose_only);
-            }
-            compute_prediction(a, t, cx, cy, p);
+            if (target_shape.is_empty())
+                compute_prediction(a, t, cx, cy, p);
         }
     }
 

@@ -73,6 +73,9 @@ public:
     void markup_shape_changed(bool keep_mouth_state);
     // Values that are not finite are read as 0 (with a warning).
     void set_shape_data(const ZVector& shape, bool flag);
+    // Places the markup points of the feature ids (find_point_name, set 15)
+    // at (x, height - y), set by the model (2); unset vision points are
+    // skipped. Returns their rounded bounding box, then regularises.
     ZIntRect set_shape_from_vpoints(const HLXVisionLib::VPoint2DVec& points, int width, int height);
     void reset();
     static void set_constrain_markup(bool on);

@@ -1072,6 +1072,35 @@ TEST(B3ShapeModel, RegularisationCompletesTheMarkupLikeNumpy)
     EXPECT_LT(far, 0.02 * 200 * sc / 300);
 }
 
+TEST(B3ShapeModel, RegularisationAsksForANewPrediction)
+{
+    Loaded l = load();
+    run(l, {{4, 1.0}});
+    EXPECT_FALSE(l.model->inq_rebuild_3d());
+    const ZVector before = l.model->inq_target_shape();
+    // Half the markup placed, moved 20 pixels up: the completion moves the
+    // rest, and the next reshaping rebuilds from the new base shape.
+    MarkupData& mk = *l.model->inq_markup();
+    ZVector moved = shapetest::to_shape(l.face);
+    for (int i = 1; i < moved.inq_size(); i += 2)
+        moved[i] += 20;
+    mk.set_points(moved);
+    for (size_t i = 0; i < l.face.size(); i += 2)
+        mk.find_point(ZString(pname(l.face[i].name).c_str()))->set_is_set(1);
+    l.model->regularise(1000, 800);
+    EXPECT_TRUE(l.model->inq_rebuild_3d());
+    // The rebuild runs even though a prediction exists.
+    run(l, {{4, 1.0}});
+    EXPECT_FALSE(l.model->inq_rebuild_3d());
+    l.model->set_shape_data(l.model->inq_markup_shape(), true);
+    run(l, {{4, 1.0}});
+    EXPECT_FALSE(l.model->inq_rebuild_3d());
+    const ZVector after = l.model->inq_target_shape();
+    // The prediction follows the face up.
+    const int i = idx(l, 345);
+    EXPECT_NEAR(after[2 * i + 1] - before[2 * i + 1], 20.0, 1.0);
+}
+
 TEST(B3ShapeModel, RegularisationNeedsTwoUsablePointsAndSlidesTheOutline)
 {
     Loaded l = load();
