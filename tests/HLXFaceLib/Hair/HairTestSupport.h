@@ -46,7 +46,7 @@ struct Face {
     VPoint2DVec points;
 };
 
-inline Face face_of(const std::string& path)
+inline Face read_face(const std::string& path)
 {
     Face f;
     const cv::Mat bgr = cv::imread(path, cv::IMREAD_COLOR);
@@ -57,6 +57,16 @@ inline Face face_of(const std::string& path)
     if (mesh.inq_is_valid())
         f.points = HLXVisionLib::VFaceMeshPoints::inq_internal_points(mesh);
     return f;
+}
+
+// The same, read once per picture and kept for the test run.
+inline const Face& face_of(const std::string& path)
+{
+    static std::map<std::string, Face> faces;
+    auto it = faces.find(path);
+    if (it == faces.end())
+        it = faces.emplace(path, read_face(path)).first;
+    return it->second;
 }
 
 inline void write_points(const std::string& path, const VPoint2DVec& p)

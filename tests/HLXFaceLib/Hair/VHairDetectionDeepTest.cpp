@@ -360,20 +360,22 @@ TEST(VHairDetectionDeepTest, PostprocessEqualsScipy)
         const VImage mask(VString(folder().path + "/" + c.mask));
         const std::string mask_file = dir.filePath("mask.pgm").toStdString();
         write_pgm(mask_file, mask);
+        const std::string out_file = dir.filePath("cleaned.pgm").toStdString();
         const hairtest::ScriptOutput ref = hairtest::run_script(
             "hair_reference.py", {"postprocess", QString::fromStdString(posterior_file),
-                                  QString::fromStdString(mask_file), "400"});
+                                  QString::fromStdString(mask_file), "400", QString::fromStdString(out_file)});
         REQUIRE_REFERENCE(ref);
         ASSERT_EQ(ref.at("size"), (std::vector<double>{640, 480}));
         ASSERT_EQ(got.inq_no_rows(), 640u);
         ASSERT_EQ(got.inq_no_cols(), 480u);
+        const cv::Mat want = cv::imread(out_file, cv::IMREAD_UNCHANGED);
+        ASSERT_EQ(want.rows, 640);
+        ASSERT_EQ(want.cols, 480);
+        ASSERT_EQ(want.type(), CV_8U);
         int differing = 0;
-        for (unsigned int r = 0; r < 640; ++r) {
-            const std::vector<double>& row = ref.at("row" + std::to_string(r));
-            ASSERT_EQ(row.size(), 480u) << r;
+        for (unsigned int r = 0; r < 640; ++r)
             for (unsigned int col = 0; col < 480; ++col)
-                differing += got.inq(r, col) != static_cast<int>(row[col]);
-        }
+                differing += got.inq(r, col) != want.at<unsigned char>(static_cast<int>(r), static_cast<int>(col));
         EXPECT_EQ(differing, 0) << c.mask;
         // By what the drawing shows: the far region and the small one are
         // gone; the small hole takes the posterior, the large one stays 0.
@@ -393,53 +395,75 @@ TEST(VHairDetectionDeepTest, PostprocessEqualsScipy)
     EXPECT_EQ(warnings.count_containing("VHairDetectionDeep::postprocess"), 1);
 }
 
-TEST(VHairDetectionDeepTest, MapsOfARealFace)
+namespace {
+
+// The crop's footprint on the photograph: where the frontal map lays the
+// crop rectangle for the face.
+VImage crop_footprint(const hairtest::Face& f)
+{
+    HLXFaceLib::VMapFaceToTemplate map;
+    map.init_frontal_template(0.3, 0.4);
+    EXPECT_TRUE(map.compute_warp_to_image(VRect(f.picture), f.points));
+    VImage full(352, 394, 1);
+    std::fill(full.inq_data_ptr(), full.inq_data_ptr() + full.inq_no_elements(), static_cast<unsigned char>(255));
+    return map.warp_template_to_image(VImage(640, 480, 1).inq_insert_rect(VHairDetectionDeep::inq_crop_rect(), full));
+}
+
+// A map of a real face: one layer of the photograph's size, the frontal
+// view, something set, nothing outside the crop's footprint.
+void check_real_face_map(const VImage& p, const hairtest::Face& f, int view, const char* what)
+{
+    ASSERT_EQ(p.inq_no_rows(), f.picture.inq_no_rows()) << what;
+    ASSERT_EQ(p.inq_no_cols(), f.picture.inq_no_cols()) << what;
+    ASSERT_EQ(p.inq_no_layers(), 1u) << what;
+    EXPECT_EQ(view, 1) << what;
+    const VImage footprint = crop_footprint(f);
+    unsigned int outside = 0, set = 0;
+    for (unsigned int i = 0; i < p.inq_no_elements(); ++i) {
+        outside += p.inq(i) != 0 && footprint.inq(i) == 0;
+        set += p.inq(i) != 0;
+    }
+    EXPECT_EQ(outside, 0u) << what;
+    EXPECT_GT(set, 0u) << what;
+    std::printf("%s: %u pixels of hair probability\n", what, set);
+}
+
+}  // namespace
+
+TEST(VHairDetectionDeepTest, MapOfARealFaceFrom77Points)
 {
     REQUIRE_HAIR_FOLDER();
-    const hairtest::Face f = hairtest::face_of(hairtest::astronaut_path());
+    const hairtest::Face& f = hairtest::face_of(hairtest::astronaut_path());
     ASSERT_EQ(f.points.inq_no_points(), 77u);
     VHairDetectionDeep detector(VString(folder().path), 1);
     EXPECT_EQ(detector.inq_no_network_copies(), 1);
+    const VImage p = detector.compute_posterior(f.picture, f.points, false);
+    check_real_face_map(p, f, detector.inq_last_view(), "77 points, male masks");
+}
 
-    // The crop's footprint on the photograph: where the frontal map lays
-    // the crop rectangle.
-    HLXFaceLib::VMapFaceToTemplate map;
-    map.init_frontal_template(0.3, 0.4);
-    ASSERT_TRUE(map.compute_warp_to_image(VRect(f.picture), f.points));
-    const VImage footprint =
-        map.warp_template_to_image(VImage(640, 480, 1).inq_insert_rect(VHairDetectionDeep::inq_crop_rect(), [] {
-            VImage full(352, 394, 1);
-            std::fill(full.inq_data_ptr(), full.inq_data_ptr() + full.inq_no_elements(), static_cast<unsigned char>(255));
-            return full;
-        }()));
+TEST(VHairDetectionDeepTest, MapOfARealFaceFrom49Points)
+{
+    REQUIRE_HAIR_FOLDER();
+    const hairtest::Face& f = hairtest::face_of(hairtest::astronaut_path());
+    ASSERT_EQ(f.points.inq_no_points(), 77u);
+    VHairDetectionDeep detector(VString(folder().path), 1);
+    // The external scheme lacks 28 points; the shape model fills them.
+    const VPoint2DVec external = VFaceFeatures::stasm_internal_to_external_features(f.points);
+    ASSERT_EQ(external.inq_no_points(), 49u);
+    const VImage p = detector.compute_posterior(f.picture, external, true);
+    check_real_face_map(p, f, detector.inq_last_view(), "49 points, female masks");
+}
 
-    struct Case {
-        const char* name;
-        VPoint2DVec points;
-    };
-    const Case cases[] = {{"77 points", f.points},
-                          {"49 points", VFaceFeatures::stasm_internal_to_external_features(f.points)}};
-    for (const Case& c : cases) {
-        const bool female = c.points.inq_no_points() == 49;
-        {
-            const VImage p = detector.compute_posterior(f.picture, c.points, female);
-            ASSERT_EQ(p.inq_no_rows(), f.picture.inq_no_rows()) << c.name;
-            ASSERT_EQ(p.inq_no_cols(), f.picture.inq_no_cols()) << c.name;
-            ASSERT_EQ(p.inq_no_layers(), 1u) << c.name;
-            EXPECT_EQ(detector.inq_last_view(), 1) << c.name;
-            unsigned int outside = 0, set = 0;
-            for (unsigned int i = 0; i < p.inq_no_elements(); ++i) {
-                outside += p.inq(i) != 0 && footprint.inq(i) == 0;
-                set += p.inq(i) != 0;
-            }
-            EXPECT_EQ(outside, 0u) << c.name;
-            EXPECT_GT(set, 0u) << c.name;
-            std::printf("%s, %s masks: %u pixels of hair probability\n", c.name, female ? "female" : "male", set);
-        }
-    }
-    // Points all missing: the shape model's mean face; a map of the size.
-    const VImage none = detector.compute_posterior(f.picture, VPoint2DVec(77), false);
+TEST(VHairDetectionDeepTest, AllPointsMissingGiveTheModelsMeanFace)
+{
+    REQUIRE_HAIR_FOLDER();
+    const hairtest::Face& f = hairtest::face_of(hairtest::astronaut_path());
+    VHairDetectionDeep detector(VString(folder().path), 1);
+    // (0, 0) counts as missing: nothing is set.
+    const VImage none = detector.compute_posterior(f.picture, VPoint2DVec::zeros_point_vec(77), false);
     EXPECT_EQ(none.inq_no_rows(), f.picture.inq_no_rows());
+    EXPECT_EQ(none.inq_no_cols(), f.picture.inq_no_cols());
+    EXPECT_EQ(none.inq_no_layers(), 1u);
 }
 
 TEST(VHairDetectionDeepTest, MirroredFacesChooseMirroredViews)
@@ -447,7 +471,7 @@ TEST(VHairDetectionDeepTest, MirroredFacesChooseMirroredViews)
     REQUIRE_HAIR_FOLDER();
     VHairDetectionDeep detector(VString(folder().path), 2);
     EXPECT_EQ(detector.inq_no_network_copies(), 2);
-    const hairtest::Face f = hairtest::face_of(hairtest::portrait_path());
+    const hairtest::Face& f = hairtest::face_of(hairtest::portrait_path());
     ASSERT_EQ(f.points.inq_no_points(), 77u);
     // The face and its mirror image (photograph and points mirrored).
     const VImage p = detector.compute_posterior(f.picture, f.points, false);
@@ -467,7 +491,7 @@ TEST(VHairDetectionDeepTest, TurnedFacesChooseTurnedViews)
     VHairDetectionDeep detector(VString(folder().path), 1);
     // The astronaut's face turned by 25 degrees (nose towards +x), as
     // points on her photograph, and the mirror of both.
-    const hairtest::Face f = hairtest::face_of(hairtest::astronaut_path());
+    const hairtest::Face& f = hairtest::face_of(hairtest::astronaut_path());
     const std::vector<VPoint3D> p3 = HLXVisionLib::VFaceMeshPoints::inq_internal_points_3d(facepictures::face_mesh(f.picture));
     ASSERT_EQ(p3.size(), 77u);
     const VImage p = detector.compute_posterior(f.picture, turned(p3, 25), false);
@@ -488,37 +512,43 @@ TEST(VHairDetectionDeepTest, BandsRunOnTheirOwnCopies)
     REQUIRE_HAIR_FOLDER();
     VHairDetectionDeep two(VString(folder().path), 2);
     VHairDetectionDeep three(VString(folder().path), 3);
-    VImage crop(352, 394, 3);
+    // A crop of 200 x 160 keeps the run short: bands 0-95 and 64-159 with
+    // two copies, 0-73, 42-115 and 84-159 with three.
+    const unsigned int w = 200, h = 160;
+    EXPECT_EQ(VHairDetectionDeep::inq_bands(160, 3),
+              (std::vector<std::pair<int, int>>{{0, 73}, {42, 115}, {84, 159}}));
+    VImage crop(h, w, 3);
     for (unsigned int i = 0; i < crop.inq_no_elements(); ++i)
         crop.set(i, static_cast<unsigned char>((i * 37) % 251));
-    const VImage p = three.divide_and_process(crop);
-    EXPECT_EQ(p.inq_no_rows(), 352u);
-    EXPECT_EQ(p.inq_no_cols(), 394u);
-    EXPECT_EQ(p.inq_no_layers(), 1u);
-    // The first band is coded relative to the crop: its map is the
-    // network's on the band at the crop's origin, not at the crop's place.
+    const VImage p3 = three.divide_and_process(crop);
+    EXPECT_EQ(p3.inq_no_rows(), h);
+    EXPECT_EQ(p3.inq_no_cols(), w);
+    EXPECT_EQ(p3.inq_no_layers(), 1u);
+
+    // Each band is coded relative to the crop: the maps are the network's
+    // on the band at its place below the crop's origin, not at the crop's
+    // place in the template, joined without two rows each side of the seam.
     HairNetInstance net(VString(folder().path + "/hair_class_conv_all.net"));
-    const VImage band = crop.inq_sub_image(0, 191, 0, 393);
-    VRect at_origin, at_place;
-    at_origin.set_by_top_left(VPoint2D(0, 0), 394, 192, 0);
-    at_place.set_by_top_left(VPoint2D(44, 30), 394, 192, 0);
-    const VImage relative = net.run(band, at_origin);
-    const VImage placed = net.run(band, at_place);
-    ASSERT_EQ(relative.inq_no_rows(), 24u);
-    std::vector<VImage> parts = {relative, net.run(crop.inq_sub_image(160, 351, 0, 393), [] {
-                                     VRect r;
-                                     r.set_by_top_left(VPoint2D(0, 160), 394, 192, 0);
-                                     return r;
-                                 }())};
-    const VImage want = VHairDetectionDeep::join_band_outputs(parts).inq_fast_resize(394, 352);
+    auto band_rect = [w](double x, double y) {
+        VRect r;
+        r.set_by_top_left(VPoint2D(x, y), w, 96, 0);
+        return r;
+    };
+    const VImage first = crop.inq_sub_image(0, 95, 0, w - 1);
+    const VImage second = crop.inq_sub_image(64, 159, 0, w - 1);
+    const VImage relative = net.run(first, band_rect(0, 0));
+    ASSERT_EQ(relative.inq_no_rows(), 12u);
+    const VImage want = VHairDetectionDeep::join_band_outputs({relative, net.run(second, band_rect(0, 64))})
+                            .inq_fast_resize(w, h);
     const VImage got = two.divide_and_process(crop);
     ASSERT_EQ(want.inq_no_elements(), got.inq_no_elements());
     unsigned int differing = 0, moved = 0;
     for (unsigned int i = 0; i < got.inq_no_elements(); ++i)
         differing += got.inq(i) != want.inq(i);
+    EXPECT_EQ(differing, 0u);
+    const VImage placed = net.run(first, band_rect(44, 30));
     for (unsigned int i = 0; i < relative.inq_no_elements(); ++i)
         moved += relative.inq(i) != placed.inq(i);
-    EXPECT_EQ(differing, 0u);
     EXPECT_GT(moved, 0u);
 }
 
@@ -544,7 +574,7 @@ TEST(VHairDetectionDeepTest, BadInputsGiveEmptyMaps)
 {
     REQUIRE_HAIR_FOLDER();
     VHairDetectionDeep detector(VString(folder().path), 1);
-    const hairtest::Face f = hairtest::face_of(hairtest::astronaut_path());
+    const hairtest::Face& f = hairtest::face_of(hairtest::astronaut_path());
     ASSERT_EQ(f.points.inq_no_points(), 77u);
     struct Case {
         const char* name;

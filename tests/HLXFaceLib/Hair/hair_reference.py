@@ -4,11 +4,11 @@ similarity SRC DST: skimage's least-squares similarity from the points of
 SRC onto those of DST (one "x y" pair a line); prints its scale, rotation
 and translation.
 
-postprocess POSTERIOR MASK MIN_SIZE: the hair map's clean-up in numpy and
-scipy.ndimage on two 8-bit PGM pictures: the regions of posterior > 128
+postprocess POSTERIOR MASK MIN_SIZE OUT: the hair map's clean-up in numpy
+and scipy.ndimage on two 8-bit PGM pictures: the regions of posterior > 128
 (four-connected) that meet mask > 75, regions below MIN_SIZE pixels
 dropped, then holes below MIN_SIZE pixels filled, the posterior kept there;
-prints "rows cols" and then the result's bytes, one row a line.
+writes the result to the PGM picture OUT and prints "size rows cols".
 
 bytes V...: the loss layer's bytes of the output values,
 trunc(min(255, 255 / (1 + exp(-v)))).
@@ -47,7 +47,7 @@ def read_pgm(path):
     return np.frombuffer(parts[4][: rows * cols], dtype=np.uint8).reshape(rows, cols)
 
 
-def postprocess(posterior_path, mask_path, min_size):
+def postprocess(posterior_path, mask_path, min_size, out_path):
     from scipy import ndimage
 
     q = read_pgm(posterior_path)
@@ -67,9 +67,10 @@ def postprocess(posterior_path, mask_path, min_size):
     fill[0] = False
     b = b | fill[holes]
     out = np.where(b, q, 0).astype(np.uint8)
+    with open(out_path, "wb") as f:
+        f.write(b"P5\n%d %d\n255\n" % (out.shape[1], out.shape[0]))
+        f.write(out.tobytes())
     print("size", out.shape[0], out.shape[1])
-    for r in range(out.shape[0]):
-        print("row%d" % r, *out[r].tolist())
 
 
 def channels(rows, cols, x0, x1, y0, y1):
@@ -92,7 +93,7 @@ if __name__ == "__main__":
     if sys.argv[1] == "similarity":
         similarity(sys.argv[2], sys.argv[3])
     elif sys.argv[1] == "postprocess":
-        postprocess(sys.argv[2], sys.argv[3], int(sys.argv[4]))
+        postprocess(sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5])
     elif sys.argv[1] == "channels":
         channels(*(int(a) for a in sys.argv[2:4]), *(float(a) for a in sys.argv[4:8]))
     elif sys.argv[1] == "bytes":
