@@ -158,6 +158,39 @@ TEST(VLipFinderColorModelTest, WhichRegionsAreFitted)
     EXPECT_FALSE(copy.inq_contour_model()->inq_model_valid(2));
 }
 
+// The image's own layers give three feature channels (the drawn top lip's
+// red is 170). The discriminative space: on the drawn mouth, whose regions
+// are flat, no projection can be learned and the layers stay as they are;
+// on astronaut.png's mouth every region still gets its model.
+TEST(VLipFinderColorModelTest, ColourSpaces)
+{
+    const VPoint2DVec p = liptest::canonical_mouth(10.0);
+    const VImage image = drawn_mouth(p, true);
+    const VLipFinderColorModel rgb(image, p, 3, true, LIP_FINDER_RGB, 5, false);
+    ASSERT_NE(rgb.inq_contour_model(), nullptr);
+    EXPECT_EQ(rgb.inq_contour_model()->inq_color_features().inq_no_layers(), 3u);
+    EXPECT_NEAR(rgb.inq_top_lip_color_features().inq_data_ptr()[0], 170.0, 15.0);
+    {
+        visiontest::Messages quiet;
+        const VLipFinderColorModel flat(image, p, 3, true, LIP_FINDER_DISCRIMINATIVE, 5, false);
+        EXPECT_EQ(flat.inq_contour_model()->inq_color_features().inq_no_layers(), 3u);
+    }
+    const std::string path = visiontest::skimage_sample("astronaut.png");
+    if (path.empty())
+        GTEST_SKIP() << "python3-skimage's astronaut.png is not installed";
+    const VImage photo{VString(path)};
+    VPoint2DVec canonical;
+    const VTransform2DAff A = VLipFinderFeatureFunctions::estimate_transformation_to_canonical_image(
+        liptest::astronaut_mouth(), &canonical, 100, 80);
+    const VImage S = A.apply_to_image(photo, VRect::image_rect(100, 80));
+    visiontest::Messages quiet;
+    const VLipFinderColorModel disc(S, VLipFinderFeatureFunctions::open_mouth(canonical, 1), 3, true,
+                                    LIP_FINDER_DISCRIMINATIVE, 5, false);
+    ASSERT_NE(disc.inq_contour_model(), nullptr);
+    for (int r = 0; r < 5; ++r)
+        EXPECT_TRUE(disc.inq_contour_model()->inq_model_valid(r)) << r;
+}
+
 TEST(VLipFinderColorModelTest, StoredMixturesForEveryRegion)
 {
     const VPoint2DVec p = liptest::canonical_mouth(10.0);
