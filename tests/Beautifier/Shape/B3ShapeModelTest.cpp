@@ -405,6 +405,46 @@ TEST(B3ShapeModel, RegionBlendsTowardsThePrediction)
     EXPECT_EQ(at(target, idx(l, 523)), at(base, idx(l, 523)));
 }
 
+TEST(B3ShapeModel, LocalFramesDampTheDepartureAlongTheirDirection)
+{
+    // Direction (0, 1) everywhere: the frame swaps x and y, so the damping
+    // (0.6 along the direction) scales the prediction's y departure by 0.6
+    // and keeps its x departure; the smoothing after it is linear and the
+    // face is the mean scaled without a turn.
+    Loaded plain = load();
+    Loaded framed = load();
+    for (int i = 0; i < framed.data->direction_vectors.inq_size(); i += 2)
+        framed.data->direction_vectors[i + 1] = 1.0;
+    framed.model->load_shape_data1(*framed.data);
+    framed.model->set_shape_data(shapetest::to_shape(framed.face), true);
+    run(plain, {{5, 1.0}});
+    run(framed, {{5, 1.0}});
+    const ZVector& base = plain.model->inq_shape_data();
+    double departure = 0.0;
+    for (int k = 0; k < base.inq_size(); ++k) {
+        const double dp = plain.model->inq_target_shape()[k] - base[k];
+        const double df = framed.model->inq_target_shape()[k] - base[k];
+        EXPECT_NEAR(df, k % 2 ? 0.6 * dp : dp, 1e-9) << k;
+        departure += std::fabs(dp);
+    }
+    EXPECT_GT(departure, 1.0);
+    // Direction (1, 0) gives a frame whose first entry is 1: no damping.
+    Loaded level = load();
+    for (int i = 0; i < level.data->direction_vectors.inq_size(); i += 2)
+        level.data->direction_vectors[i] = 1.0;
+    level.model->load_shape_data1(*level.data);
+    level.model->set_shape_data(shapetest::to_shape(level.face), true);
+    run(level, {{5, 1.0}});
+    for (int k = 0; k < base.inq_size(); ++k)
+        EXPECT_NEAR(level.model->inq_target_shape()[k], plain.model->inq_target_shape()[k], 1e-9);
+    // The markup's box: visible points, rounded outwards.
+    const ZIntRect box = plain.model->inq_markup_bounding_box();
+    EXPECT_EQ(box.y0, 100);
+    EXPECT_EQ(box.y1, 725);
+    EXPECT_EQ(box.x0, 300);
+    EXPECT_EQ(box.x1, 700);
+}
+
 TEST(B3ShapeModel, ExaggerationDoublesTheDeparture)
 {
     Loaded a = load();
