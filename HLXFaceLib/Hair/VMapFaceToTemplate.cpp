@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cmath>
 #include <initializer_list>
 
 namespace HLXFaceLib {
@@ -100,6 +101,14 @@ std::vector<int> joined(std::initializer_list<std::vector<int>> parts)
     for (const std::vector<int>& part : parts)
         out.insert(out.end(), part.begin(), part.end());
     return out;
+}
+
+bool all_finite(const VPoint2DVec& p)
+{
+    for (unsigned int i = 0; i < p.inq_no_points(); ++i)
+        if (!std::isfinite(p[i].x) || !std::isfinite(p[i].y))
+            return false;
+    return true;
 }
 
 void add_contour(VLineSegment2DVec* lines, const VContour& c)
@@ -320,9 +329,9 @@ bool VMapFaceToTemplate::matching_points(const char* caller, const VPoint2DVec& 
         return false;
     }
     *q = inq_image_points_for_warp(image_points);
-    if (q->inq_no_points() != template_points.inq_no_points() || !q->inq_all_points_set()) {
+    if (q->inq_no_points() != template_points.inq_no_points() || !q->inq_all_points_set() || !all_finite(*q)) {
         VWarn("VMapFaceToTemplate::%s -- the face points (%u with their extra points) do not match the "
-              "template's %u set points\n",
+              "template's %u set points, or are not finite\n",
               caller, q->inq_no_points(), template_points.inq_no_points());
         return false;
     }

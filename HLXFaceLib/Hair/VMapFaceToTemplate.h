@@ -104,7 +104,7 @@ public:
     // --- Warps ----------------------------------------------------------------------
     // image_points: the 77 internal points in the photograph, all set. False,
     // with a warning and the after mesh unchanged, before a template or for a
-    // set that does not match the template's points.
+    // set that does not match the template's points or is not finite.
     bool compute_warp_to_template(const VPoint2DVec& image_points);
     // The template-sized image showing the photograph under the after mesh.
     VImage warp_image_to_template(const VImage& image) const;

@@ -474,7 +474,11 @@ TEST(VMapFaceToTemplateTest, BadPointSetsWarnAndLeaveTheMesh)
     gap[3] = VPoint2D();
     VPoint2DVec inner = t;
     inner[40] = VPoint2D();
-    for (const VPoint2DVec& bad : {t.inq(0, 48), gap, inner, VPoint2DVec(), VPoint2DVec(91)}) {
+    VPoint2DVec not_a_number = t;
+    not_a_number[20].x = std::numeric_limits<double>::quiet_NaN();
+    VPoint2DVec infinite = t;
+    infinite[5].y = std::numeric_limits<double>::infinity();
+    for (const VPoint2DVec& bad : {t.inq(0, 48), gap, inner, VPoint2DVec(), VPoint2DVec(91), not_a_number, infinite}) {
         facepictures::WarningTexts warnings;
         EXPECT_FALSE(m.compute_warp_to_template(bad));
         EXPECT_FALSE(m.compute_warp_to_image(VRect(100, 100), bad));
