@@ -293,6 +293,96 @@ public:
     void smooth_mouth(ZGeneralPixelMap* map, const ZVector& points, const int* const* contour, double amount, int,
                       const ZIntRect& area, const ZIntRect& placement);
 
+    // The skin, hair and lip tone passes on the HSV working maps (zpf_bgra8:
+    // 8-bit value; zpf_bgrx8: 16-bit value; others do nothing), over
+    // rect moved by minus the frame's corner; masks and maps at the same
+    // local coordinates. Masks are 8-bit grey maps (a 16-bit mask counts by
+    // its high byte). A feature map comes with its rectangle and offset in
+    // working-map coordinates: it has a pixel for working-map pixel (X, Y)
+    // when the rectangle holds (X, Y) and the map holds (X, Y) - offset,
+    // read there. Parameters keep the engine's numbering.
+    struct FeatureMap
+    {
+        const ZGeneralPixelMap* map = nullptr;
+        ZIntRect rect;
+        ZIntVector2 offset;
+    };
+    // The skin value pass: d[0..24] (d[4], d[13] unused), i1 the target
+    // value (8-bit level), b1 (b2, b3 unused); features M2 .. M10 as
+    // features[0 .. 8] (M2 .. M8 grey, M9 and M10 four bytes a pixel, byte
+    // 2 read); tile a square four-byte texture (byte 2), nothing without.
+    // A: strength mask, B: levels mask, C: the smoothed skin (HSV, dst's
+    // layout), D: the detail value (grey, dst's value depth).
+    struct SkinValueParams
+    {
+        double d[25] = {};
+        int i1 = 0;
+        bool b1 = false, b2 = false, b3 = false;
+    };
+    void process_value(const ZGeneralPixelMap* a, const ZGeneralPixelMap* b, const ZGeneralPixelMap* c,
+                       const ZGeneralPixelMap* d, ZGeneralPixelMap*& dst, const ZIntRect& rect, const ZIntRect& frame,
+                       const SkinValueParams& params, const ZGeneralPixelMap* tile, const FeatureMap features[9]);
+    // The skin saturation pass: d[0..9] (the caller's d1 enters cubed),
+    // i0 the target saturation, b1, b2 (b3 unused); features M1, M2 (four
+    // bytes a pixel, bytes 1 and 2); tile (byte 1). A: strength mask, B: the
+    // smoothed skin (HSV).
+    struct SkinSaturationParams
+    {
+        double d[10] = {};
+        int i0 = 0;
+        bool b1 = false, b2 = false, b3 = false;
+    };
+    void process_saturation(const ZGeneralPixelMap* a, const ZGeneralPixelMap* b, ZGeneralPixelMap*& dst,
+                            const ZIntRect& rect, const ZIntRect& frame, const SkinSaturationParams& params,
+                            const ZGeneralPixelMap* tile, const FeatureMap& m1, const FeatureMap& m2);
+    // The skin hue pass: the hue pulled towards i0 by d1 and mixed towards
+    // B's hue by d0 (period 256), then raised by features M1 (d2) or M2 (d3)
+    // (four bytes a pixel, byte 1). A: strength mask, B and C HSV maps.
+    void process_hue(const ZGeneralPixelMap* a, const ZGeneralPixelMap* b, const ZGeneralPixelMap* c,
+                     ZGeneralPixelMap*& dst, const ZIntRect& rect, const ZIntRect& frame, double d0, int i0,
+                     double d1, const FeatureMap& m1, const FeatureMap& m2, double d2, double d3);
+    // The whole-area exposure, contrast and fill-shadows curve through a
+    // process-wide table, rebuilt only when the three values change.
+    void process_image_value(ZGeneralPixelMap*& dst, const ZIntRect& rect, const ZIntRect& frame, double exposure,
+                             double contrast, double fill_shadows, int);
+    // The hair passes on an HSV map through the hair mask; each returns at
+    // once when all its doubles are 0. The hair value's shine table is
+    // process-wide, rebuilt only when the shine changes; the hue is
+    // clamped, never wrapped.
+    void process_hair_value(ZGeneralPixelMap* dst, const ZGeneralPixelMap* mask, const ZIntRect& rect,
+                            const ZIntRect& frame, double shine, double brightness, int);
+    void process_hair_saturation(ZGeneralPixelMap* dst, const ZGeneralPixelMap* mask, const ZIntRect& rect,
+                                 const ZIntRect& frame, double d0, double d1, double d2, double d3);
+    void process_hair_hue(ZGeneralPixelMap* dst, const ZGeneralPixelMap* mask, const ZIntRect& rect,
+                          const ZIntRect& frame, double amount);
+    // The tan on the colour image (zpf_bgra8 with an 8-bit mask, zpf_bgra16
+    // with a 16-bit one), full from half the mask's range up.
+    void add_tan(ZGeneralPixelMap* image, const ZGeneralPixelMap* mask, const ZIntRect& rect, const ZIntRect& frame,
+                 double tan, double darken, double green_lift);
+    // The lip passes over both lips (curves[k]: a pair of seven-index
+    // curves): saturation scaled by amount 0.2 + 1, hue turned by 20 amount;
+    // the value pass with its sharpenings (d0 offset / 10, d1 gamma, d2 and
+    // d4 sharpening of lip 0 and 1, d3 along curves_b, d5 darkening along
+    // curves_c of five points a curve).
+    void process_lip_saturation(ZGeneralPixelMap*& dst, const ZVector& points, const int* const* const* curves,
+                                const ZIntRect& rect, const ZIntRect& frame, double amount);
+    void process_lip_hue(ZGeneralPixelMap*& dst, const ZVector& points, const int* const* const* curves,
+                         const ZIntRect& rect, const ZIntRect& frame, double amount);
+    void process_lip_value(ZGeneralPixelMap*& dst, const ZGeneralPixelMap* sharpen_ref,
+                           const ZGeneralPixelMap* darken_ref, const ZVector& points, const int* const* const* curves,
+                           const int* const* curves_b, const int* const* curves_c, const ZIntRect& value_rect,
+                           const ZIntRect& value_frame, const ZIntRect& sharpen_rect, const ZIntRect& darken_rect,
+                           const ZIntVector2& sharpen_offset, const ZIntVector2& darken_offset, double d0, double d1,
+                           double d2, double d3, double d4, double d5);
+
+    // The tables behind the image-value curve (exposure, contrast, fill
+    // shadows) and the hair shine, for a depth of max (255 or 65535); how
+    // often the shared table (0 image value, 1 hair value) of a depth was
+    // built.
+    static std::vector<int> s_image_value_table(double exposure, double contrast, double fill_shadows, int max);
+    static std::vector<int> s_hair_value_table(double shine, int max);
+    static long s_no_tone_table_builds(int which, bool wide);
+
     // State of the tone and hair operations. The hair lookup tables (three
     // of 65536 entries, 0 until the first target colour is set); the cached
     // tone operations, made on first use (slot 0 for calls without a second

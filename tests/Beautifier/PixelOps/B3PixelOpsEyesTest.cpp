@@ -315,8 +315,13 @@ TEST(B3PixelOpsEyes, EffectsEqualPlainLoops)
     std::string error;
     const std::vector<unsigned char> ref =
         imagingtest::run_reference("tests/Beautifier/PixelOps/eye_effects_reference.py", in, &error);
-    if (ref.empty())
-        GTEST_SKIP() << error;
+    if (ref.empty()) {
+        // Without Python the check cannot run; a reference that fails is a
+        // fault of the test.
+        if (error == "no Python with numpy")
+            GTEST_SKIP() << error;
+        FAIL() << error;
+    }
     size_t pos = 0;
     for (size_t k = 0; k < ours.size(); ++k) {
         ASSERT_LE(pos + ours[k].size(), ref.size());

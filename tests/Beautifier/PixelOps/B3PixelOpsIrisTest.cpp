@@ -122,8 +122,13 @@ TEST(B3PixelOpsIris, EyeStatisticsEqualPlainLoops)
     std::string error;
     const std::vector<unsigned char> ref =
         imagingtest::run_reference("tests/Beautifier/PixelOps/eye_reference.py", in, &error);
-    if (ref.empty())
-        GTEST_SKIP() << error;
+    if (ref.empty()) {
+        // Without Python the check cannot run; a reference that fails is a
+        // fault of the test.
+        if (error == "no Python with numpy")
+            GTEST_SKIP() << error;
+        FAIL() << error;
+    }
     ASSERT_EQ(ref.size(), ours.size() * 13 * 8);
     for (size_t k = 0; k < ours.size(); ++k) {
         std::vector<std::int64_t> expected(13);
@@ -455,8 +460,13 @@ TEST(B3PixelOpsIris, SearchEqualsPlainLoops)
     std::string error;
     const std::vector<unsigned char> ref =
         imagingtest::run_reference("tests/Beautifier/PixelOps/eye_reference.py", in, &error);
-    if (ref.empty())
-        GTEST_SKIP() << error;
+    if (ref.empty()) {
+        // Without Python the check cannot run; a reference that fails is a
+        // fault of the test.
+        if (error == "no Python with numpy")
+            GTEST_SKIP() << error;
+        FAIL() << error;
+    }
     ASSERT_EQ(ref.size(), ours.size() * 5 * 8);
     for (size_t k = 0; k < ours.size(); ++k) {
         double r[5];

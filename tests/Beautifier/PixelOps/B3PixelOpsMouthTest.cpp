@@ -136,8 +136,13 @@ TEST(B3PixelOpsMouth, OperationsEqualPlainLoops)
     std::string error;
     const std::vector<unsigned char> ref =
         imagingtest::run_reference("tests/Beautifier/PixelOps/mouth_reference.py", in, &error);
-    if (ref.empty())
-        GTEST_SKIP() << error;
+    if (ref.empty()) {
+        // Without Python the check cannot run; a reference that fails is a
+        // fault of the test.
+        if (error == "no Python with numpy")
+            GTEST_SKIP() << error;
+        FAIL() << error;
+    }
     ASSERT_EQ(ref.size(), ours.size());
     EXPECT_TRUE(ref == ours);
     size_t diffs = 0;

@@ -1,0 +1,685 @@
+// B3PixelOps: the skin, hair and lip tone passes.
+#include "Beautifier/PixelOps/B3PixelOps.h"
+#include "Beautifier/PixelOps/DarkenSharpenOperation2.h"
+#include "Beautifier/PixelOps/HueOperation.h"
+#include "Beautifier/PixelOps/SaturationOperation.h"
+#include "Beautifier/PixelOps/SharpenOperation2.h"
+#include "Beautifier/PixelOps/ValueOperation.h"
+#include "Beautifier/PixelOps/Z16_PixelHSV_tag.h"
+#include "Beautifier/PixelOps/Z8_PixelHSV_tag.h"
+#include "HLXVisionLib/Base/VMathFunctions.h"
+#include "HLXVisionLib/Base/VWarn.h"
+#include "ZLibrary/Geometry/ZHermiteSpline.h"
+#include "ZLibrary/Geometry/ZVector.h"
+#include "ZLibrary/Image/ZGeneralPixelMap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+using HLXVisionLib::math_detail::clamp_to_int;
+using HLXVisionLib::math_detail::saturating_trunc;
+
+// Parameter-derived fixed-point numbers: trunc(v scale), held within
+// +-2^20 (beyond it every pass has long reached its limits) so that no
+// product of the passes leaves 64 bits; not a number gives 0.
+long long fixed(double v, double scale)
+{
+    const long long limit = 1 << 20;
+    return std::max(-limit, std::min(limit, (long long)saturating_trunc(v * scale)));
+}
+
+// Intermediate values of the skin value pass held within +-2^26 (far
+// outside every sample range, so the final clamp decides as before).
+long long held(long long v)
+{
+    const long long limit = 1LL << 26;
+    return std::max(-limit, std::min(limit, v));
+}
+
+long long clamp_ll(long long v, long long lo, long long hi) { return std::max(lo, std::min(hi, v)); }
+
+// The working area: rect moved by minus the frame's corner, cut to the map.
+struct Area
+{
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    Area(const ZIntRect& rect, const ZIntRect& frame, const ZGeneralPixelMap* map)
+    {
+        if (rect.inq_is_null() || !map)
+            return;
+        x0 = std::max(0, clamp_to_int((long long)rect.x0 - frame.x0));
+        y0 = std::max(0, clamp_to_int((long long)rect.y0 - frame.y0));
+        x1 = std::min(map->inq_width(), clamp_to_int((long long)rect.x1 - frame.x0));
+        y1 = std::min(map->inq_height(), clamp_to_int((long long)rect.y1 - frame.y0));
+    }
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
+bool inside(const ZGeneralPixelMap* m, long long x, long long y)
+{
+    return m && !m->inq_is_empty() && x >= 0 && y >= 0 && x < m->inq_width() && y < m->inq_height();
+}
+
+// An 8-bit mask sample (a 16-bit mask's high byte, a colour map's sample
+// 0); 0 without a mask or beyond it.
+int mask8(const ZGeneralPixelMap* m, int x, int y)
+{
+    if (!inside(m, x, y))
+        return 0;
+    const unsigned char* p = m->inq_pixel(x, y);
+    if (m->inq_bytes_per_sample() == 2) {
+        std::uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v >> 8;
+    }
+    return p[0];
+}
+
+// A grey level of a value map in the destination's depth: an 8-bit map
+// widened x 257 for a 16-bit destination, a 16-bit one narrowed to its
+// high byte for an 8-bit one.
+long long level(const ZGeneralPixelMap* m, int x, int y, bool wide)
+{
+    if (!inside(m, x, y))
+        return 0;
+    const unsigned char* p = m->inq_pixel(x, y);
+    if (m->inq_bytes_per_sample() == 2) {
+        std::uint16_t v;
+        std::memcpy(&v, p, 2);
+        return wide ? v : v >> 8;
+    }
+    return wide ? p[0] * 257 : p[0];
+}
+
+// The value of an HSV map in its own layout.
+long long hsv_value(const ZGeneralPixelMap* m, int x, int y)
+{
+    if (!inside(m, x, y) || m->inq_bytes_per_pixel() < 4)
+        return 0;
+    const unsigned char* p = m->inq_pixel(x, y);
+    return m->inq_pixelformat() == zpf_bgra8 ? (long long)Z8_PixelHSV_tag::read_value(p)
+                                             : (long long)Z16_PixelHSV_tag::read_value(p);
+}
+
+int hsv_byte(const ZGeneralPixelMap* m, int x, int y, int b)
+{
+    if (!inside(m, x, y) || m->inq_bytes_per_pixel() < 4)
+        return 0;
+    return m->inq_pixel(x, y)[b];
+}
+
+// Byte `b` of a feature map at working-map pixel (X, Y); false when the
+// feature has no pixel there.
+bool feature(const B3PixelOps::FeatureMap& f, int x, int y, int b, int* out)
+{
+    if (!f.map || x < f.rect.x0 || x >= f.rect.x1 || y < f.rect.y0 || y >= f.rect.y1)
+        return false;
+    const long long fx = (long long)x - f.offset.x, fy = (long long)y - f.offset.y;
+    if (!inside(f.map, fx, fy) || b >= f.map->inq_bytes_per_pixel())
+        return false;
+    *out = f.map->inq_pixel(int(fx), int(fy))[b];
+    return true;
+}
+
+// Byte b of a square texture tile at (top + row) mod W, (left + col) mod W.
+int tile_byte(const ZGeneralPixelMap* tile, long long tx, long long ty, int b)
+{
+    const long long w = tile->inq_width();
+    const long long x = ((tx % w) + w) % w, y = ((ty % w) + w) % w;
+    return tile->inq_pixel(int(x), int(y))[b];
+}
+
+bool tile_ok(const ZGeneralPixelMap* tile, const char* name)
+{
+    if (!tile || tile->inq_is_empty())
+        return false;
+    if (tile->inq_width() != tile->inq_height() || tile->inq_bytes_per_pixel() < 4) {
+        VWarn("B3PixelOps::%s -- the texture tile is not a square map of four bytes a pixel\n", name);
+        return false;
+    }
+    return true;
+}
+
+// The HSV destinations: zpf_bgra8 (8-bit value) or zpf_bgrx8 (16-bit).
+bool hsv_ok(const ZGeneralPixelMap* dst)
+{
+    return dst && !dst->inq_is_empty() && (dst->inq_pixelformat() == zpf_bgra8 || dst->inq_pixelformat() == zpf_bgrx8);
+}
+
+void write_value(ZGeneralPixelMap* m, int x, int y, long long v)
+{
+    unsigned char* p = m->inq_pixel(x, y);
+    if (m->inq_pixelformat() == zpf_bgra8)
+        Z8_PixelHSV_tag::write_value(p, unsigned(clamp_ll(v, 0, 255)));
+    else
+        Z16_PixelHSV_tag::write_value(p, unsigned(clamp_ll(v, 0, 65535)));
+}
+
+// A process-wide table with the parameters it was built from. A pass takes
+// the table under the lock (building a new one when its parameters differ
+// from the held table's) and reads it outside: a band never sees a table
+// being built, and a band with other parameters makes its own.
+struct SharedTable
+{
+    std::mutex lock;
+    std::shared_ptr<const std::vector<int>> table;
+    std::vector<double> params;
+    long builds = 0;
+
+    template <class Build>
+    std::shared_ptr<const std::vector<int>> get(const std::vector<double>& p, Build build)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        const bool same = table && p.size() == params.size() &&
+                          std::equal(p.begin(), p.end(), params.begin(),
+                                     [](double a, double b) { return a == b || (a != a && b != b); });
+        if (!same) {
+            table = std::make_shared<const std::vector<int>>(build());
+            params = p;
+            ++builds;
+        }
+        return table;
+    }
+};
+
+SharedTable& image_value_table(bool wide)
+{
+    static SharedTable t8, t16;
+    return wide ? t16 : t8;
+}
+
+SharedTable& hair_value_table(bool wide)
+{
+    static SharedTable t8, t16;
+    return wide ? t16 : t8;
+}
+
+}  // namespace
+
+long B3PixelOps::s_no_tone_table_builds(int which, bool wide)
+{
+    SharedTable& t = which == 0 ? image_value_table(wide) : hair_value_table(wide);
+    std::lock_guard<std::mutex> guard(t.lock);
+    return t.builds;
+}
+
+std::vector<int> B3PixelOps::s_image_value_table(double exposure, double contrast, double fill_shadows, int max)
+{
+    std::vector<int> table(size_t(max) + 1);
+    const float slope = float(1.0 - 2.0 * contrast);
+    const ZHermiteSpline curve(0.0f, 1.0f, 0.0f, 1.0f, slope, slope);
+    for (int i = 0; i <= max; ++i) {
+        const double y = curve.get_value(float(i) / float(max));
+        const double e = y * (exposure + 1.0);
+        const double v = (e * e + (1.0 - e) * std::pow(e, 1.0 - fill_shadows / 2.0)) * max;
+        table[size_t(i)] = std::max(0, std::min(max, saturating_trunc(v)));
+    }
+    return table;
+}
+
+std::vector<int> B3PixelOps::s_hair_value_table(double shine, int max)
+{
+    std::vector<int> table(size_t(max) + 1);
+    for (int i = 0; i <= max; ++i) {
+        const double t = (double(i) / max - (1.0 - 0.8 * shine)) * 3.0;
+        const double u = std::max(0.0, std::min(1.0, t * std::fabs(t)));
+        table[size_t(i)] = std::max(0, std::min(max, saturating_trunc((1.0 - u) * i + u * max)));
+    }
+    return table;
+}
+
+void B3PixelOps::process_value(const ZGeneralPixelMap* a_map, const ZGeneralPixelMap* b_map,
+                               const ZGeneralPixelMap* c_map, const ZGeneralPixelMap* d_map, ZGeneralPixelMap*& dst,
+                               const ZIntRect& rect, const ZIntRect& frame, const SkinValueParams& prm,
+                               const ZGeneralPixelMap* tile, const FeatureMap features[9])
+{
+    if (!tile_ok(tile, "process_value") || !hsv_ok(dst) || !features)
+        return;
+    const Area ar(rect, frame, dst);
+    if (ar.empty())
+        return;
+    const bool wide = dst->inq_pixelformat() != zpf_bgra8;
+    const long long L = wide ? 257 : 1, max = wide ? 65535 : 255;
+    const double* d = prm.d;
+    // Feature order of the strength and their weights: M2, M3, M7, M8, M4,
+    // M5 (>> 8), M6 (>> 7); features[k] is M(k + 2).
+    const int order[7] = {0, 1, 5, 6, 2, 3, 4};
+    const long long weights[7] = {fixed(d[14], 255), fixed(d[15], 255), fixed(d[21], 255), fixed(d[22], 255),
+                                  fixed(d[16], 255), fixed(d[17], 255), fixed(d[18], 255)};
+    const long long w9 = fixed(d[23], 255), w10 = fixed(d[24], 255);
+    const long long m2k = fixed(d[19], 40), m3k = fixed(d[20], 40);
+    const long long d0 = fixed(d[0], 256), d1 = fixed(d[1], 256), d2 = fixed(d[2], 256), d3 = fixed(d[3], 256);
+    const long long d8 = fixed(d[8], 512);
+    const long long d9 = fixed((d[9] + 1.0) * double(d8), 0.5);
+    const long long grain = fixed(d[11] * 256.0 + 256.0, 1.0);
+    const long long pull = fixed(d[12], 255), target = (long long)prm.i1 * L;
+    const long long d5 = fixed(d[5], 128), d6 = fixed(d[6], 128), d7 = fixed(d[7], 128);
+    const long long t = fixed(d[10], 1.0) * L, t2 = (t * 18) / 16;
+    const long long spread = 250 * L * L;
+    for (int y = ar.y0; y < ar.y1; ++y)
+        for (int x = ar.x0; x < ar.x1; ++x) {
+            const long long v = hsv_value(dst, x, y), c = hsv_value(c_map, x, y), dv = level(d_map, x, y, wide);
+            // 1. The strength.
+            long long m = mask8(a_map, x, y);
+            for (int k = 0; k < 7; ++k) {
+                int f;
+                if (weights[k] != 0 && feature(features[order[k]], x, y, 0, &f))
+                    m += (f * weights[k]) >> (k == 6 ? 7 : 8);
+            }
+            m = clamp_ll(m, 0, 255);
+            // 2. Smoothed skin, detail and the target pull, grain.
+            long long r = v;
+            if (m != 0 && prm.b1) {
+                const long long k = 256 - 2 * m;
+                long long a = clamp_ll(k + 256 - (c <= v ? d0 : d1), 0, 256);
+                long long s = clamp_ll(k - (dv < c ? d2 : d3), -a, 0);
+                s -= d9;
+                a += d8;
+                const long long u = 256 - a;
+                r = held(((u - s) * c + s * dv + a * v) >> 8);
+                if (pull != 0 && 2 * m - 256 > 1) {
+                    long long q = (pull * spread) / ((target - c) * (target - c) + spread);
+                    if (q != 0) {
+                        q *= 2 * m - 256;
+                        r = held(((65535 - q) * r + q * target) >> 16);
+                    }
+                }
+                const long long tex = tile_byte(tile, (long long)frame.y0 + y, (long long)frame.x0 + x, 2);
+                r = held(r + ((u * grain * (tex - 128) * L) >> 16));
+                r = std::max(r, 0LL);
+            }
+            // 3. The multiplicative features.
+            int f;
+            if (w9 != 0 && feature(features[7], x, y, 2, &f))
+                r = held((((f - 128) * w9 + 32640) * r) >> 15);
+            else if (w10 != 0 && feature(features[8], x, y, 2, &f))
+                r = held((((f - 128) * w10 + 32640) * r) >> 15);
+            if (feature(features[0], x, y, 0, &f))
+                r = held(((f * m2k + 32768) * r) >> 15);
+            if (feature(features[1], x, y, 0, &f))
+                r = held(((f * m3k + 32768) * r) >> 15);
+            // 4. Levels.
+            const long long bm = mask8(b_map, x, y);
+            if (bm != 0 && prm.b1) {
+                long long z;
+                if (dv > t2)
+                    z = ((d6 * t2) / (dv + L) + 256 - d6) * r;
+                else if (dv < t)
+                    z = std::min((d7 * t) / (c + 8 * L) + 256 - d7, 1024LL) * r;
+                else
+                    z = r * 256;
+                const long long b = std::min(bm, 128LL);
+                r = (b * ((dv - t) * d5 + z) + v * (128 - b) * 256) >> 15;
+            }
+            // 5.
+            write_value(dst, x, y, clamp_ll(r, 0, max));
+        }
+}
+
+void B3PixelOps::process_saturation(const ZGeneralPixelMap* a_map, const ZGeneralPixelMap* b_map,
+                                    ZGeneralPixelMap*& dst, const ZIntRect& rect, const ZIntRect& frame,
+                                    const SkinSaturationParams& prm, const ZGeneralPixelMap* tile,
+                                    const FeatureMap& m1, const FeatureMap& m2)
+{
+    if (!tile_ok(tile, "process_saturation") || !hsv_ok(dst))
+        return;
+    const Area ar(rect, frame, dst);
+    const double* d = prm.d;
+    const long long d0 = fixed(d[0], 256), d1 = fixed(d[1] * d[1] * d[1], 256), d2 = fixed(d[2], 256);
+    const long long d3 = fixed(double(fixed(d[3], 128)) + std::max(0.0, d[3] - 0.8) * 2000.0, 1.0);
+    const long long grain = fixed(d[4] * 256.0 + 256.0, 1.0), pull = fixed(d[5], 255), i0 = prm.i0;
+    const long long wa[2] = {fixed(d[6], 256), fixed(d[7], 256)}, wb[2] = {fixed(d[8], 256), fixed(d[9], 256)};
+    const FeatureMap* fm[2] = {&m1, &m2};
+    for (int y = ar.y0; y < ar.y1; ++y)
+        for (int x = ar.x0; x < ar.x1; ++x) {
+            unsigned char* p = dst->inq_pixel(x, y);
+            const long long s = p[1], sb = hsv_byte(b_map, x, y, 1), m = mask8(a_map, x, y), e = 2 * m - 256;
+            long long r = s;
+            if (prm.b1 && m != 0) {
+                long long f;
+                if (sb < s) {
+                    f = clamp_ll(e + d0, 0, 256);
+                } else {
+                    const long long q = std::min(sb - s, 32LL);
+                    f = clamp_ll((d3 + m - 128) * q / 32, 0, 256);
+                    f = std::min(f, 2 * std::min(m, 128LL));
+                }
+                long long tt = (sb * f + (256 - f) * s) >> 8;
+                if (pull * i0 != 0 && m > 128 && tt > i0)
+                    tt = (tt * (65535 - e * pull) + e * i0 * pull) >> 16;
+                const long long tex = tile_byte(tile, (long long)frame.y0 + y, (long long)frame.x0 + x, 1);
+                r = tt + ((f * grain * (tex - 128)) >> 16);
+            }
+            for (int k = 0; k < 2; ++k) {
+                int f1, f2;
+                if ((wa[k] == 0 && wb[k] == 0) || !feature(*fm[k], x, y, 1, &f1) || !feature(*fm[k], x, y, 2, &f2))
+                    continue;
+                r = (r * (f1 * wa[k] + 65535)) >> 16;
+                if (f2 < 127)
+                    r += ((127 - f2) * wb[k]) >> 8;
+                break;
+            }
+            r = clamp_ll(r, -(1LL << 26), 1LL << 26);
+            if (prm.b2)
+                r = ((r * d2 * r) >> 16) + ((r * (d1 + 256)) >> 8);
+            p[1] = static_cast<unsigned char>(clamp_ll(r, 0, 255));
+        }
+}
+
+void B3PixelOps::process_hue(const ZGeneralPixelMap* a_map, const ZGeneralPixelMap* b_map,
+                             const ZGeneralPixelMap* c_map, ZGeneralPixelMap*& dst, const ZIntRect& rect,
+                             const ZIntRect& frame, double d0, int i0, double d1, const FeatureMap& m1,
+                             const FeatureMap& m2, double d2, double d3)
+{
+    if (!hsv_ok(dst))
+        return;
+    const Area ar(rect, frame, dst);
+    const long long w0 = fixed(d0, 255), w1 = fixed(d1, 255), w2 = fixed(d2, 16), w3 = fixed(d3, 16);
+    for (int y = ar.y0; y < ar.y1; ++y)
+        for (int x = ar.x0; x < ar.x1; ++x) {
+            unsigned char* p = dst->inq_pixel(x, y);
+            const long long m = mask8(a_map, x, y);
+            long long h = p[0];
+            if (m != 0) {
+                const long long e = m - 128, hb = hsv_byte(b_map, x, y, 0);
+                long long hc = hsv_byte(c_map, x, y, 0);
+                if (e >= 0 && i0 * w1 != 0)
+                    hc = ((65535 - e * w1) * hc + e * i0 * w1) >> 16;
+                const long long f = std::min((std::min(m, 128LL) * w0) / 128 + std::max(e, 0LL), 128LL), g = 128 - f;
+                if (std::llabs(hb - hc) < 128)
+                    h = (g * hc + f * hb) >> 7;
+                else if (hb < 127)
+                    h = (g * hc + f * (hb + 256)) >> 7;
+                else
+                    h = (g * (hc + 256) + f * hb) >> 7;
+                h = ((h % 256) + 256) % 256;
+            }
+            int f;
+            if (feature(m1, x, y, 1, &f) && x > m1.rect.x0 && x < m1.rect.x1)
+                h = (((h + ((f * w2) >> 8)) % 256) + 256) % 256;
+            else if (feature(m2, x, y, 1, &f))
+                h = (((h + ((f * w3) >> 8)) % 256) + 256) % 256;
+            p[0] = static_cast<unsigned char>(h);
+        }
+}
+
+void B3PixelOps::process_image_value(ZGeneralPixelMap*& dst, const ZIntRect& rect, const ZIntRect& frame,
+                                     double exposure, double contrast, double fill_shadows, int)
+{
+    if (!hsv_ok(dst) || (exposure == 0.0 && contrast == 0.0 && fill_shadows == 0.0))
+        return;
+    const bool wide = dst->inq_pixelformat() != zpf_bgra8;
+    const int max = wide ? 65535 : 255;
+    std::shared_ptr<const std::vector<int>> table;
+    {
+        // The object's lock keeps its bands in step; the table itself is
+        // shared by every object under its own lock.
+        std::lock_guard<std::mutex> guard(m_image_value_lock);
+        table = image_value_table(wide).get({exposure, contrast, fill_shadows}, [&] {
+            return s_image_value_table(exposure, contrast, fill_shadows, max);
+        });
+    }
+    const Area ar(rect, frame, dst);
+    for (int y = ar.y0; y < ar.y1; ++y)
+        for (int x = ar.x0; x < ar.x1; ++x)
+            write_value(dst, x, y, (*table)[size_t(hsv_value(dst, x, y))]);
+}
+
+void B3PixelOps::process_hair_value(ZGeneralPixelMap* dst, const ZGeneralPixelMap* mask, const ZIntRect& rect,
+                                    const ZIntRect& frame, double shine, double brightness, int)
+{
+    if (!hsv_ok(dst) || (shine == 0.0 && brightness == 0.0))
+        return;
+    const bool wide = dst->inq_pixelformat() != zpf_bgra8;
+    const long long max = wide ? 65535 : 255;
+    std::shared_ptr<const std::vector<int>> table;
+    {
+        std::lock_guard<std::mutex> guard(m_hair_value_lock);
+        table = hair_value_table(wide).get({shine}, [&] { return s_hair_value_table(shine, int(max)); });
+    }
+    const long long lift = fixed(brightness * double(max) * 0.5, 1.0);
+    const Area ar(rect, frame, dst);
+    for (int y = ar.y0; y < ar.y1; ++y)
+        for (int x = ar.x0; x < ar.x1; ++x) {
+            const long long m = mask8(mask, x, y);
+            if (m == 0)
+                continue;
+            const long long v = hsv_value(dst, x, y);
+            const long long q = std::max(v + lift, 0LL);
+            const long long idx = std::min((q * m) >> 8, max);
+            write_value(dst, x, y, std::min(((v * (255 - m)) >> 8) + (*table)[size_t(idx)], max));
+        }
+}
+
+void B3PixelOps::process_hair_saturation(ZGeneralPixelMap* dst, const ZGeneralPixelMap* mask, const ZIntRect& rect,
+                                         const ZIntRect& frame, double d0, double d1, double d2, double d3)
+{
+    if (!hsv_ok(dst) || (d0 == 0.0 && d1 == 0.0 && d2 == 0.0 && d3 == 0.0))
+        return;
+    const bool wide = dst->inq_pixelformat() != zpf_bgra8;
+    const long long k0 = fixed(d0, 256), k3 = fixed(d3, 256), k2 = fixed(d2 - 0.25 * d1, 256);
+    const Area ar(rect, frame, dst);
+    for (int y = ar.y0; y < ar.y1; ++y)
+        for (int x = ar.x0; x < ar.x1; ++x) {
+            const long long m = mask8(mask, x, y);
+            if (m == 0)
+                continue;
+            unsigned char* p = dst->inq_pixel(x, y);
+            const long long s = p[1], v = hsv_value(dst, x, y);
+            // The value squared on the 8-bit scale.
+            const long long vv = wide ? v * v / 66049 : v * v;
+            const long long k = ((s * s * k3) >> 16) + k2 - ((vv * k0) >> 16);
+            p[1] = static_cast<unsigned char>(clamp_ll(((k * m + 65536) * s) >> 16, 0, 255));
+        }
+}
+
+void B3PixelOps::process_hair_hue(ZGeneralPixelMap* dst, const ZGeneralPixelMap* mask, const ZIntRect& rect,
+                                  const ZIntRect& frame, double amount)
+{
+    if (!hsv_ok(dst) || amount == 0.0)
+        return;
+    const long long k = fixed(amount, -10.0);
+    const Area ar(rect, frame, dst);
+    for (int y = ar.y0; y < ar.y1; ++y)
+        for (int x = ar.x0; x < ar.x1; ++x) {
+            const long long m = mask8(mask, x, y);
+            if (m == 0)
+                continue;
+            unsigned char* p = dst->inq_pixel(x, y);
+            p[0] = static_cast<unsigned char>(clamp_ll(p[0] + ((m * k) >> 8), 0, 255));
+        }
+}
+
+namespace {
+
+double clamp_d(double v, double hi)
+{
+    return v > 0.0 ? std::min(v, hi) : 0.0;  // not a number: 0
+}
+
+}  // namespace
+
+void B3PixelOps::add_tan(ZGeneralPixelMap* image, const ZGeneralPixelMap* mask, const ZIntRect& rect,
+                         const ZIntRect& frame, double tan, double darken, double green_lift)
+{
+    if (!image || image->inq_is_empty() || !mask)
+        return;
+    const bool wide = image->inq_pixelformat() == zpf_bgra16;
+    if (!wide && image->inq_pixelformat() != zpf_bgra8) {
+        VWarn("B3PixelOps::add_tan -- the image is not 8-bit or 16-bit BGRA\n");
+        return;
+    }
+    if (mask->inq_bytes_per_pixel() != (wide ? 2 : 1)) {
+        VWarn("B3PixelOps::add_tan -- the mask is not a grey map of the image's depth\n");
+        return;
+    }
+    const double max = wide ? 65535.0 : 255.0, half = wide ? 32767.5 : 127.5;
+    const Area ar(rect, frame, image);
+    for (int y = ar.y0; y < ar.y1; ++y)
+        for (int x = ar.x0; x < ar.x1; ++x) {
+            if (!inside(mask, x, y))
+                continue;
+            const unsigned char* mp = mask->inq_pixel(x, y);
+            double m;
+            if (wide) {
+                std::uint16_t v;
+                std::memcpy(&v, mp, 2);
+                m = v;
+            } else {
+                m = mp[0];
+            }
+            if (m == 0.0)
+                continue;
+            unsigned char* p = image->inq_pixel(x, y);
+            double c[3];
+            for (int k = 0; k < 3; ++k) {
+                if (wide) {
+                    std::uint16_t v;
+                    std::memcpy(&v, p + 2 * k, 2);
+                    c[k] = v;
+                } else {
+                    c[k] = p[k];
+                }
+            }
+            const double B = c[0], G = c[1], R = c[2];
+            const double a = std::min(1.0, m / half);
+            const double q = std::min(1.0, std::max(0.0, G - B) * std::max(0.0, R - G) * 16.0 / max / max);
+            const double g0 = std::min(B, 0.8 * G);
+            const double gt = (G - g0) * (green_lift * 0.25 + 1.0) + g0;
+            double f = 0.5;
+            if (q != 0.0) {
+                const double pr = clamp_d((R - gt) / (R - B), 1.0);
+                f = (1.0 - q) * 0.5 + pr * q;
+            }
+            const double sat = std::max(0.0, (R - B) / (R + 1.0) - 0.2);
+            double amt = (tan * 0.25) / (sat * 1.5 + 1.0);
+            if (sat < 0.1)
+                amt *= (0.1 - sat) * 4.5 + 1.0;
+            const double k = 1.0 - darken * 0.25;
+            const double out[3] = {clamp_d((B - amt * R) * k, max), clamp_d((gt - f * amt * R) * k, max),
+                                   clamp_d(R * k, max)};
+            for (int ch = 0; ch < 3; ++ch) {
+                const double v = clamp_d(out[ch] * a + c[ch] * (1.0 - a), max);
+                if (wide) {
+                    const std::uint16_t w = std::uint16_t(v);
+                    std::memcpy(p + 2 * ch, &w, 2);
+                } else {
+                    p[ch] = static_cast<unsigned char>(v);
+                }
+            }
+        }
+}
+
+namespace {
+
+bool curve_pair_ok(const int* const* pair)
+{
+    return pair && pair[0] && pair[1];
+}
+
+template <class Op>
+void both_lips(Op& op, ZGeneralPixelMap* dst, const Area& ar, double p0, double p1, const ZVector& points,
+               const int* const* const* curves, PixelOperationBase::Extra extra)
+{
+    for (int k = 0; k < 2; ++k)
+        if (curve_pair_ok(curves[k]))
+            op.apply_region(dst, ar.x0, ar.y0, ar.x1, ar.y1, p0, p1, points, curves[k], 7, extra, 0);
+}
+
+}  // namespace
+
+void B3PixelOps::process_lip_saturation(ZGeneralPixelMap*& dst, const ZVector& points,
+                                        const int* const* const* curves, const ZIntRect& rect, const ZIntRect& frame,
+                                        double amount)
+{
+    if (amount == 0.0 || !hsv_ok(dst) || !curves)
+        return;
+    const Area ar(rect, frame, dst);
+    if (dst->inq_pixelformat() == zpf_bgra8) {
+        SaturationOperation<Z8_PixelHSV_tag> op;
+        both_lips(op, dst, ar, amount * 0.2 + 1.0, 0.0, points, curves, 0);
+    } else {
+        SaturationOperation<Z16_PixelHSV_tag> op;
+        both_lips(op, dst, ar, amount * 0.2 + 1.0, 0.0, points, curves, 0);
+    }
+}
+
+void B3PixelOps::process_lip_hue(ZGeneralPixelMap*& dst, const ZVector& points, const int* const* const* curves,
+                                 const ZIntRect& rect, const ZIntRect& frame, double amount)
+{
+    if (amount == 0.0 || !hsv_ok(dst) || !curves)
+        return;
+    const Area ar(rect, frame, dst);
+    if (dst->inq_pixelformat() == zpf_bgra8) {
+        HueOperation<Z8_PixelHSV_tag> op;
+        both_lips(op, dst, ar, 1.0, amount * 20.0, points, curves, 0);
+    } else {
+        HueOperation<Z16_PixelHSV_tag> op;
+        both_lips(op, dst, ar, 1.0, amount * 20.0, points, curves, 0);
+    }
+}
+
+namespace {
+
+template <class Tag, class T>
+void lip_value_typed(ZGeneralPixelMap* dst, const ZGeneralPixelMap* sharpen_ref, const ZGeneralPixelMap* darken_ref,
+                     const ZVector& points, const int* const* const* curves, const int* const* curves_b,
+                     const int* const* curves_c, const ZIntRect& vr, const ZIntRect& sr, const ZIntRect& dr,
+                     const ZIntVector2& so, const ZIntVector2& dko, const double* dd)
+{
+    const PixelOperationBase::Extra extra = PixelOperationBase::Extra(Tag::value_max);
+    const double gamma = dd[1] * 0.5 + 1.0, offset = dd[0] / 10.0;
+    auto sharpen = [](double v) { return v > 0.0 ? 4.0 * v : v; };
+    SharpenOperation2<Tag, T> sharp(sharpen_ref, so.x, so.y);
+    ValueOperation<Tag> value;
+    const double amounts[2] = {sharpen(dd[2]), sharpen(dd[4])};
+    for (int k = 0; k < 2; ++k) {
+        if (!curve_pair_ok(curves[k]))
+            continue;
+        if (amounts[k] != 0.0)
+            sharp.apply_region(dst, sr.x0, sr.y0, sr.x1, sr.y1, amounts[k], 0.0, points, curves[k], 7, extra, 0);
+        if (gamma != 0.0 || offset != 0.0)
+            value.apply_region(dst, vr.x0, vr.y0, vr.x1, vr.y1, gamma, offset, points, curves[k], 7, extra, 0);
+    }
+    if (dd[3] != 0.0 && curve_pair_ok(curves_b))
+        sharp.apply_region(dst, sr.x0, sr.y0, sr.x1, sr.y1, 4.0 * dd[3], 0.0, points, curves_b, 7, extra, 0);
+    if (dd[5] != 0.0 && curve_pair_ok(curves_c)) {
+        DarkenSharpenOperation2<Tag, T> darken(darken_ref, dko.x, dko.y);
+        darken.apply_region(dst, dr.x0, dr.y0, dr.x1, dr.y1, 4.0 * dd[5], 0.0, points, curves_c, 5, extra, 0);
+    }
+}
+
+}  // namespace
+
+void B3PixelOps::process_lip_value(ZGeneralPixelMap*& dst, const ZGeneralPixelMap* sharpen_ref,
+                                   const ZGeneralPixelMap* darken_ref, const ZVector& points,
+                                   const int* const* const* curves, const int* const* curves_b,
+                                   const int* const* curves_c, const ZIntRect& value_rect,
+                                   const ZIntRect& value_frame, const ZIntRect& sharpen_rect,
+                                   const ZIntRect& darken_rect, const ZIntVector2& sharpen_offset,
+                                   const ZIntVector2& darken_offset, double d0, double d1, double d2, double d3,
+                                   double d4, double d5)
+{
+    if (!hsv_ok(dst) || !curves)
+        return;
+    ZIntRect vr = value_rect;
+    vr.x0 = clamp_to_int((long long)value_rect.x0 - value_frame.x0);
+    vr.y0 = clamp_to_int((long long)value_rect.y0 - value_frame.y0);
+    vr.x1 = clamp_to_int((long long)value_rect.x1 - value_frame.x0);
+    vr.y1 = clamp_to_int((long long)value_rect.y1 - value_frame.y0);
+    const double dd[6] = {d0, d1, d2, d3, d4, d5};
+    if (dst->inq_pixelformat() == zpf_bgra8)
+        lip_value_typed<Z8_PixelHSV_tag, unsigned char>(dst, sharpen_ref, darken_ref, points, curves, curves_b,
+                                                        curves_c, vr, sharpen_rect, darken_rect, sharpen_offset,
+                                                        darken_offset, dd);
+    else
+        lip_value_typed<Z16_PixelHSV_tag, unsigned short>(dst, sharpen_ref, darken_ref, points, curves, curves_b,
+                                                          curves_c, vr, sharpen_rect, darken_rect, sharpen_offset,
+                                                          darken_offset, dd);
+}
