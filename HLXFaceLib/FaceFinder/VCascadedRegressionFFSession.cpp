@@ -30,17 +30,18 @@ constexpr unsigned all_iterations = 999;
 // Modes of the side model used to complete the points.
 constexpr int completion_modes = 7;
 
+bool all_finite(const VPoint2DVec& points)
+{
+    for (unsigned i = 0; i < points.inq_no_points(); ++i)
+        if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y))
+            return false;
+    return true;
+}
+
 bool has_external_points(const VCascadedRegressionResult& r)
 {
     const unsigned n = unsigned(HLXVisionLib::VFaceFeatures::inq_no_stasm_features_external());
-    if (r.features.inq_no_points() != n)
-        return false;
-    for (unsigned i = 0; i < n; ++i) {
-        const VPoint2D& p = r.features[i];
-        if (!std::isfinite(p.x) || !std::isfinite(p.y))
-            return false;
-    }
-    return r.features.inq_no_valid_points() > 0;
+    return r.features.inq_no_points() == n && all_finite(r.features) && r.features.inq_no_valid_points() > 0;
 }
 
 }  // namespace
@@ -122,9 +123,9 @@ std::shared_ptr<VCascadedRegressionResult> VCascadedRegressionFFSession::find_fa
     VPoint2DVec points = result->features;
     points.resize(int(VCascadedRegression::s_no_face_points));
     const VPoint2DVec completed = side_shape_model->inq_fill_missing(points, completion_modes);
-    if (completed.inq_no_points() != VCascadedRegression::s_no_face_points) {
-        VWarn("VCascadedRegressionFFSession::find_face -- the side shape model gave %u points, not %u\n",
-              completed.inq_no_points(), VCascadedRegression::s_no_face_points);
+    if (completed.inq_no_points() != VCascadedRegression::s_no_face_points || !all_finite(completed)) {
+        VWarn("VCascadedRegressionFFSession::find_face -- the side shape model gave no %u finite points\n",
+              VCascadedRegression::s_no_face_points);
         return nullptr;
     }
     result->features = completed;

@@ -12,6 +12,8 @@
 #include "tests/HLXFaceLib/FaceFinder/FaceFinderTestSupport.h"
 #include "tests/HLXFaceLib/Networks/FaceNetworkTestSupport.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -252,18 +254,41 @@ TEST(CascadedRegressionSession, AttributesFromTheAttributeModel)
     EXPECT_EQ(face->inq_no_locations(), 51);
 }
 
+TEST(CascadedRegressionSession, WithoutTheDetectorBankTheSearchesFail)
+{
+    // The model folder holds no detector bank ("data/").
+    Rig rig;
+    ASSERT_EQ(rig.status, 0);
+    auto s = rig.engine.new_session(rig.image);
+    ASSERT_TRUE(s);
+    FaceFinderResults results;
+    results.add_face(new FaceFinderFace(ZIntRect()));
+    facepictures::WarningTexts warnings;
+    EXPECT_FALSE(s->find_faces(&results));
+    EXPECT_FALSE(s->find_big_face(&results));
+    EXPECT_FALSE(s->find_face(&results, ZVector2(200, 150)));
+    EXPECT_EQ(warnings.count_containing("the face detector could not be made"), 3);
+    EXPECT_EQ(results.inq_n_faces(), 1);
+    EXPECT_EQ(rig.init->calls.load(), 0);
+}
+
 TEST(CascadedRegressionSession, PlainPictureHoldsNoFace)
 {
     Rig rig;
     ASSERT_EQ(rig.status, 0);
+    // The build's detector bank beside the models.
+    ASSERT_TRUE(QFile::link(QString::fromStdString(kytest::data_dir() + "/data"),
+                            QString::fromStdString(rig.folder.path() + "/data")));
     auto grey = std::make_shared<VImage>(120, 160, 3);
     for (unsigned i = 0; i < grey->inq_no_elements(); ++i)
         grey->set(i, 90);
     auto s = rig.engine.new_session(grey);
     ASSERT_TRUE(s);
     FaceFinderResults results;
-    s->find_faces(&results);
+    facepictures::WarningTexts warnings;
+    EXPECT_FALSE(s->find_faces(&results));
     EXPECT_EQ(results.inq_n_faces(), 0);
     EXPECT_FALSE(s->find_big_face(&results));
+    EXPECT_EQ(warnings.count_containing("the face detector could not be made"), 0);
     EXPECT_EQ(rig.init->calls.load(), 0);
 }

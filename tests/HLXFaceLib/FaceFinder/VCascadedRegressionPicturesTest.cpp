@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 using namespace HLXFaceLib;
 using facemarks::MarkedFace;
@@ -164,26 +165,57 @@ TEST(FaceFinderPicturesEngine, InitialisesOnTheDataFolder)
     EXPECT_EQ(engine()->inq_init_status(), 0);
 }
 
+namespace {
+
+// The marked face of the parameter's picture and the picture; an empty
+// picture when its package is missing.
+cv::Mat marked_picture(const std::string& file, MarkedFace* m)
+{
+    *m = facemarks::marked_face(file);
+    EXPECT_FALSE(m->file.empty()) << file << " is not in face_marks.json";
+    const std::string path = facemarks::picture_path(m->file, m->package);
+    return path.empty() ? cv::Mat() : cv::imread(path, cv::IMREAD_COLOR);
+}
+
+// The search on the picture as it is, made once per picture (the mirrored
+// check compares its yaw).
+const Found& found_unmirrored(const cv::Mat& bgr, const MarkedFace& m)
+{
+    static std::map<std::string, Found> found;
+    auto it = found.find(m.file);
+    if (it == found.end())
+        it = found.emplace(m.file, find(bgr, &m)).first;
+    return it->second;
+}
+
+}  // namespace
+
 TEST_P(FaceFinderPictures, OneFaceWithItsMarkedPoints)
 {
     REQUIRE_FACE_FINDER();
-    const MarkedFace m = facemarks::marked_face(GetParam());
-    ASSERT_FALSE(m.file.empty()) << GetParam() << " is not in face_marks.json";
-    const std::string path = facemarks::picture_path(m.file, m.package);
-    const cv::Mat bgr = path.empty() ? cv::Mat() : cv::imread(path, cv::IMREAD_COLOR);
+    MarkedFace m;
+    const cv::Mat bgr = marked_picture(GetParam(), &m);
     if (bgr.empty())
-        GTEST_SKIP() << m.file << " is not installed (" << m.package << ")";
+        GTEST_SKIP() << GetParam() << " is not installed";
     ASSERT_EQ(engine()->inq_init_status(), 0);
-
-    const Found f = find(bgr, &m);
+    const Found& f = found_unmirrored(bgr, m);
     EXPECT_EQ(f.faces, 1) << m.file;
     ASSERT_TRUE(f.holds_nose) << m.file << ": no face holds the marked nose tip";
     EXPECT_EQ(f.locations, 51);
     print_points(f, m, m.file.c_str());
     print_dlib_reference(bgr, m, m.file.c_str());
+}
 
-    // The mirrored picture: the face again, its marks exchanged, the yaw
-    // turned the other way.
+// The mirrored picture: the face again, its marks exchanged, a turned face's
+// yaw turned the other way.
+TEST_P(FaceFinderPictures, MirroredFace)
+{
+    REQUIRE_FACE_FINDER();
+    MarkedFace m;
+    const cv::Mat bgr = marked_picture(GetParam(), &m);
+    if (bgr.empty())
+        GTEST_SKIP() << GetParam() << " is not installed";
+    ASSERT_EQ(engine()->inq_init_status(), 0);
     cv::Mat flipped;
     cv::flip(bgr, flipped, 1);
     const MarkedFace mm = mirrored(m, bgr.cols);
@@ -198,8 +230,9 @@ TEST_P(FaceFinderPictures, OneFaceWithItsMarkedPoints)
     ASSERT_TRUE(g.holds_nose) << m.file << " mirrored";
     EXPECT_EQ(g.locations, 51);
     print_points(g, mm, (m.file + " mirrored").c_str());
+    const Found& f = found_unmirrored(bgr, m);
     // A face turned clearly to one side turns to the other in the mirror.
-    if (!m.frontal && std::fabs(f.yaw) > 10.0 * pi / 180.0) {
+    if (f.holds_nose && !m.frontal && std::fabs(f.yaw) > 10.0 * pi / 180.0) {
         EXPECT_LT(f.yaw * g.yaw, 0.0) << m.file << ": the mirror should turn the other way";
     }
 }
@@ -215,33 +248,37 @@ INSTANTIATE_TEST_SUITE_P(Marked, FaceFinderPictures,
                              return n;
                          });
 
-TEST(FaceFinderPicturesEngine, AstronautTurned)
+class FaceFinderTurned : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(FaceFinderTurned, AstronautTurned)
 {
     REQUIRE_FACE_FINDER();
     const MarkedFace m = facemarks::marked_face("astronaut.png");
     const cv::Mat bgr = cv::imread(facemarks::picture_path(m.file, m.package), cv::IMREAD_COLOR);
     ASSERT_FALSE(bgr.empty());
     ASSERT_EQ(engine()->inq_init_status(), 0);
-    for (const double degrees : {30.0, 90.0}) {
-        SCOPED_TRACE(degrees);
-        // Turned about the centre (clockwise on screen) onto a canvas that
-        // holds the whole picture.
-        const cv::Point2f centre(0.5f * (bgr.cols - 1), 0.5f * (bgr.rows - 1));
-        cv::Mat a = cv::getRotationMatrix2D(centre, -degrees, 1.0);
-        const double c = std::fabs(std::cos(degrees * pi / 180)), s = std::fabs(std::sin(degrees * pi / 180));
-        const int w = int(std::lround(bgr.cols * c + bgr.rows * s)), h = int(std::lround(bgr.cols * s + bgr.rows * c));
-        a.at<double>(0, 2) += 0.5 * (w - bgr.cols);
-        a.at<double>(1, 2) += 0.5 * (h - bgr.rows);
-        cv::Mat turned;
-        cv::warpAffine(bgr, turned, a, cv::Size(w, h), cv::INTER_LINEAR, cv::BORDER_REFLECT);
-        const MarkedFace mt = transformed(m, a);
-        const Found f = find(turned, &mt);
-        EXPECT_EQ(f.faces, 1);
-        ASSERT_TRUE(f.holds_nose);
-        EXPECT_EQ(f.locations, 51);
-        print_points(f, mt, (std::string("astronaut.png turned ") + std::to_string(int(degrees))).c_str());
-    }
+    const double degrees = GetParam();
+    // Turned about the centre (clockwise on screen) onto a canvas that holds
+    // the whole picture.
+    const cv::Point2f centre(0.5f * (bgr.cols - 1), 0.5f * (bgr.rows - 1));
+    cv::Mat a = cv::getRotationMatrix2D(centre, -degrees, 1.0);
+    const double c = std::fabs(std::cos(degrees * pi / 180)), s = std::fabs(std::sin(degrees * pi / 180));
+    const int w = int(std::lround(bgr.cols * c + bgr.rows * s)), h = int(std::lround(bgr.cols * s + bgr.rows * c));
+    a.at<double>(0, 2) += 0.5 * (w - bgr.cols);
+    a.at<double>(1, 2) += 0.5 * (h - bgr.rows);
+    cv::Mat turned;
+    cv::warpAffine(bgr, turned, a, cv::Size(w, h), cv::INTER_LINEAR, cv::BORDER_REFLECT);
+    const MarkedFace mt = transformed(m, a);
+    const Found f = find(turned, &mt);
+    EXPECT_EQ(f.faces, 1);
+    ASSERT_TRUE(f.holds_nose);
+    EXPECT_EQ(f.locations, 51);
+    print_points(f, mt, (std::string("astronaut.png turned ") + std::to_string(int(degrees))).c_str());
 }
+
+INSTANTIATE_TEST_SUITE_P(Degrees, FaceFinderTurned, ::testing::Values(30, 90));
 
 TEST(FaceFinderPicturesEngine, NoFacesWithoutPeople)
 {
@@ -256,4 +293,91 @@ TEST(FaceFinderPicturesEngine, NoFacesWithoutPeople)
         }
         EXPECT_EQ(find(bgr, nullptr).faces, 0) << picture.first;
     }
+}
+
+namespace {
+
+// The astronaut's session and marks for the guided searches.
+struct AstronautSearch
+{
+    AstronautSearch()
+    {
+        m = facemarks::marked_face("astronaut.png");
+        const cv::Mat bgr = cv::imread(facemarks::picture_path(m.file, m.package), cv::IMREAD_COLOR);
+        if (bgr.empty() || engine()->inq_init_status() != 0)
+            return;
+        H = bgr.rows;
+        image = std::make_shared<const VImage>(VImage(bgr, true));
+        session = engine()->new_session(image);
+        nose = m.points[facemarks::nose_tip];
+    }
+    // The outer corner of the picture-left eye of a found face is within
+    // 0.15 of the eye distance of its mark.
+    bool eye_at_mark(const FaceFinderFace* f) const
+    {
+        const ZVector2 p = f->inq_location(facemarks::landmark_of_mark[facemarks::left_eye_outer]);
+        return facemarks::distance(VPoint2D(p.x, H - p.y), m.points[facemarks::left_eye_outer]) < 0.15 * m.iod();
+    }
+    MarkedFace m;
+    int H = 0;
+    std::shared_ptr<const VImage> image;
+    std::shared_ptr<VFaceFinderSessionBase> session;
+    VPoint2D nose;
+};
+
+}  // namespace
+
+TEST(FaceFinderPicturesEngine, ClickOnTheNose)
+{
+    REQUIRE_FACE_FINDER();
+    AstronautSearch a;
+    ASSERT_TRUE(a.session);
+    FaceFinderResults click;
+    ASSERT_TRUE(a.session->find_face(&click, ZVector2(a.nose.x, a.H - a.nose.y)));
+    ASSERT_EQ(click.inq_n_faces(), 1);
+    EXPECT_EQ(click.inq_face(0)->inq_no_locations(), 51);
+    EXPECT_TRUE(a.eye_at_mark(click.inq_face(0)));
+}
+
+TEST(FaceFinderPicturesEngine, TwoClicksNoseAndChin)
+{
+    REQUIRE_FACE_FINDER();
+    AstronautSearch a;
+    ASSERT_TRUE(a.session);
+    // The nose, then the chin below it (by eye at (222, 177)).
+    ZRect rect;
+    double angle = 5.0;
+    ASSERT_TRUE(a.session->find_face_from_click(ZVector2(a.nose.x, a.H - a.nose.y), rect, angle, false, true,
+                                                ZVector2(222, a.H - 177)));
+    EXPECT_TRUE(rect.x0 < a.nose.x && a.nose.x < rect.x1 && rect.y0 < a.H - a.nose.y && a.H - a.nose.y < rect.y1);
+    EXPECT_LT(std::fabs(angle), 0.5);
+    FaceFinderResults two;
+    ASSERT_TRUE(a.session->find_features_for_face_from_click(&two, false));
+    ASSERT_EQ(two.inq_n_faces(), 1);
+    EXPECT_TRUE(a.eye_at_mark(two.inq_face(0)));
+    EXPECT_FALSE(a.session->find_features_for_face_from_click(&two, false));
+    EXPECT_EQ(two.inq_n_faces(), 1);
+}
+
+TEST(FaceFinderPicturesEngine, BigFacesAndFeaturesOfADetection)
+{
+    REQUIRE_FACE_FINDER();
+    AstronautSearch a;
+    ASSERT_TRUE(a.session);
+    // The big faces, appended to what the results hold.
+    FaceFinderResults results;
+    results.add_face(new FaceFinderFace(ZIntRect()));
+    ASSERT_TRUE(a.session->find_big_face(&results));
+    ASSERT_EQ(results.inq_n_faces(), 2);
+    EXPECT_TRUE(a.eye_at_mark(results.inq_face(1)));
+    // The features of a detection; an empty one is refused.
+    HLXFaceLib::VMultiViewFaceDLib detector{HLXVisionLib::VString(kytest::data_dir())};
+    const auto faces = detector.find_faces_mview_verify(*a.image, -0.25, 0.0, true);
+    ASSERT_EQ(faces.size(), 1u);
+    FaceFinderResults features;
+    ASSERT_TRUE(a.session->find_features(&features, faces[0], false));
+    ASSERT_EQ(features.inq_n_faces(), 1);
+    EXPECT_TRUE(a.eye_at_mark(features.inq_face(0)));
+    EXPECT_FALSE(a.session->find_features(&features, VFaceResult(), false));
+    EXPECT_EQ(features.inq_n_faces(), 1);
 }
