@@ -447,10 +447,10 @@ CrfSegmentator::MoveLayout CrfSegmentator::lay_out(GraphMaxFlow& graph, const Ro
     for (size_t i = 0; i < n; ++i)
         for (size_t e = 0; e < 4; ++e) {
             const int j = sorted_neighbs[i][static_cast<size_t>(pair_slots[e])];
-            layout.neighbours[4 * i + e] = j;
-            layout.weights[4 * i + e] = contrastWeight * weights[i][e];
+            layout.neighbours[e * n + i] = j;
+            layout.weights[e * n + i] = contrastWeight * weights[i][e];
             if (static_cast<size_t>(j) != i)
-                layout.handles[4 * i + e] = graph.inq_pair_handle(int(i), j);
+                layout.handles[e * n + i] = graph.inq_pair_handle(int(i), j);
         }
     return layout;
 }
@@ -468,7 +468,7 @@ double CrfSegmentator::solve_move(GraphMaxFlow& graph, const MoveLayout& layout,
     }
     for (size_t e = 0; e < 4; ++e)
         for (size_t i = 0; i < n; ++i) {
-            const size_t k = 4 * i + e;
+            const size_t k = e * n + i;
             const int handle = layout.handles[k];
             if (handle < 0)
                 continue;  // its own neighbour

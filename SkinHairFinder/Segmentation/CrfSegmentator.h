@@ -108,8 +108,8 @@ public:
                             const Rows& weights, int alpha) const;
     // The expansion's graph: every neighbour pair laid out on graph (nodes =
     // superpixels), the cost rows one after another, and per superpixel its
-    // four entries (slots 0, 4, 2, 5): pair handle (-1 for a
-    // self-neighbour), neighbour, contrast weight x W.
+    // four entries (slots 0, 4, 2, 5; entry e of superpixel i at e n + i):
+    // pair handle (-1 for a self-neighbour), neighbour, contrast weight x W.
     struct MoveLayout {
         size_t no_classes = 0;
         std::vector<double> costs;
