@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <sstream>
 
 using namespace SkinHair;
 
@@ -29,6 +30,13 @@ double worst_probability_gap(const MultiClassLogistic& m, const learningtest::Lo
             worst = std::max(worst, std::fabs(p[size_t(c)] - reference[size_t(i)][size_t(c)]));
     }
     return worst;
+}
+
+std::string figure(double v)
+{
+    std::ostringstream out;
+    out << v;
+    return out.str();
 }
 
 }  // namespace
@@ -82,6 +90,8 @@ TEST(MultiClassLogisticTrain, AgainstScikitLearnAndScipy)
         tight.tolerance = 1e-10;
         ASSERT_TRUE(tight.train(d.x, d.y, weights));
         // scipy's BFGS on the same objective, to a gradient of 1e-13.
+        RecordProperty(std::string(what) + "_gap_scipy", figure(worst_probability_gap(tight, d, d.q[set])));
+        RecordProperty(std::string(what) + "_gap_sklearn", figure(worst_probability_gap(tight, d, d.p[set])));
         EXPECT_LE(worst_probability_gap(tight, d, d.q[set]), 1e-6) << what;
         // scikit-learn leaves its penalty off the bias and stops on the
         // objective's relative change: its parameters cost at least as much
@@ -96,6 +106,8 @@ TEST(MultiClassLogisticTrain, AgainstScikitLearnAndScipy)
         ASSERT_TRUE(loose.initialize(d.f, d.k));
         ASSERT_TRUE(loose.train(d.x, d.y, weights));
         const double objective = loose.objective(d.x, d.y, weights);
+        RecordProperty(std::string(what) + "_objective_gap_at_0.001",
+                       figure((objective - d.loss[set]) / d.loss[set]));
         EXPECT_LE(std::fabs(objective - d.loss[set]), 0.01 * d.loss[set]) << what;
     }
 }
