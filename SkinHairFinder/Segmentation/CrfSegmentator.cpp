@@ -378,12 +378,46 @@ bool CrfSegmentator::infer_spx_labels(std::vector<int>& labels, const Rows& cost
     return true;
 }
 
+bool CrfSegmentator::s_terms_ok(const char* method, size_t n, const Rows* costs, const Neighbours* sorted_neighbs,
+                                const Rows* weights, const std::vector<int>* labels, const int* alpha)
+{
+    bool ok = true;
+    size_t a = 0;
+    if (costs) {
+        ok = costs->size() == n;
+        if (ok && n > 0) {
+            a = costs->front().size();
+            ok = a > 0;
+            for (const std::vector<double>& row : *costs)
+                ok = ok && row.size() == a;
+        }
+    }
+    if (ok && sorted_neighbs)
+        ok = s_neighbours_ok(*sorted_neighbs, n);
+    if (ok && weights) {
+        ok = weights->size() == n;
+        for (const std::vector<double>& row : *weights)
+            ok = ok && row.size() == 4;
+    }
+    if (ok && labels) {
+        ok = labels->size() == n;
+        for (int l : *labels)
+            ok = ok && (!costs || (l >= 0 && static_cast<size_t>(l) < a));
+    }
+    if (ok && alpha && costs)
+        ok = *alpha >= 0 && static_cast<size_t>(*alpha) < a;
+    if (!ok)
+        warn(std::string("CrfSegmentator::") + method +
+             " -- costs, neighbour lists, weights, labels or alpha do not fit together\n");
+    return ok;
+}
+
 void CrfSegmentator::calc_contrast_spx_weights(Rows& weights, const Rows& costs,
                                                const Neighbours& sorted_neighbs) const
 {
     const size_t n = costs.size();
     weights.assign(n, std::vector<double>(4, 0.0));
-    if (n == 0 || sorted_neighbs.size() < n || sorted_neighbs.front().empty())
+    if (n == 0 || !s_terms_ok("calc_contrast_spx_weights", n, &costs, &sorted_neighbs, nullptr, nullptr, nullptr))
         return;
     const size_t m = sorted_neighbs.front().size();
     double sum = 0.0;
@@ -404,7 +438,9 @@ void CrfSegmentator::calc_contrast_spx_weights(Rows& weights, const Rows& costs,
 void CrfSegmentator::add_unary_terms(GraphMaxFlow& graph, const Rows& costs, const std::vector<int>& labels,
                                      int alpha) const
 {
-    for (size_t j = 0; j < labels.size() && j < costs.size(); ++j) {
+    if (!s_terms_ok("add_unary_terms", costs.size(), &costs, nullptr, nullptr, &labels, &alpha))
+        return;
+    for (size_t j = 0; j < labels.size(); ++j) {
         graph.add_source_capacity(int(j), costs[j][static_cast<size_t>(labels[j])]);
         graph.add_sink_capacity(int(j), costs[j][static_cast<size_t>(alpha)]);
     }
@@ -413,6 +449,8 @@ void CrfSegmentator::add_unary_terms(GraphMaxFlow& graph, const Rows& costs, con
 void CrfSegmentator::add_pairwise_terms(GraphMaxFlow& graph, const std::vector<int>& labels,
                                         const Neighbours& sorted_neighbs, const Rows& weights, int alpha) const
 {
+    if (!s_terms_ok("add_pairwise_terms", labels.size(), nullptr, &sorted_neighbs, &weights, &labels, nullptr))
+        return;
     for (int e = 0; e < 4; ++e) {
         const size_t slot = static_cast<size_t>(pair_slots[e]);
         for (size_t i = 0; i < labels.size(); ++i) {
@@ -431,6 +469,8 @@ CrfSegmentator::MoveLayout CrfSegmentator::lay_out(GraphMaxFlow& graph, const Ro
 {
     const size_t n = sorted_neighbs.size();
     MoveLayout layout;
+    if (!s_terms_ok("lay_out", n, &costs, &sorted_neighbs, &weights, nullptr, nullptr))
+        return layout;
     layout.no_classes = costs.empty() ? 0 : costs.front().size();
     layout.costs.reserve(n * layout.no_classes);
     for (const std::vector<double>& row : costs)
@@ -458,10 +498,18 @@ CrfSegmentator::MoveLayout CrfSegmentator::lay_out(GraphMaxFlow& graph, const Ro
 double CrfSegmentator::solve_move(GraphMaxFlow& graph, const MoveLayout& layout, const std::vector<int>& labels,
                                   int alpha) const
 {
+    const size_t n = labels.size(), a = layout.no_classes;
+    bool fits = layout.costs.size() == n * a && layout.handles.size() == 4 * n && n <= size_t(graph.no_nodes()) &&
+                alpha >= 0 && static_cast<size_t>(alpha) < a;
+    for (int l : labels)
+        fits = fits && l >= 0 && static_cast<size_t>(l) < a;
+    if (!fits) {
+        warn("CrfSegmentator::solve_move -- the labels, alpha or graph do not fit the layout\n");
+        return 0.0;
+    }
     graph.reset();
     // add_unary_terms and add_pairwise_terms' four passes on the laid-out
     // entries.
-    const size_t n = labels.size(), a = layout.no_classes;
     for (size_t j = 0; j < n; ++j) {
         graph.add_source_capacity(int(j), layout.costs[j * a + static_cast<size_t>(labels[j])]);
         graph.add_sink_capacity(int(j), layout.costs[j * a + static_cast<size_t>(alpha)]);
@@ -487,6 +535,10 @@ void CrfSegmentator::alpha_expansion(std::vector<int>& labels, const Rows& costs
     labels.resize(n, 0);
     if (n == 0)
         return;
+    if (!s_terms_ok("alpha_expansion", n, &costs, &sorted_neighbs, &weights, nullptr, nullptr)) {
+        std::fill(labels.begin(), labels.end(), 0);
+        return;
+    }
     const int max_alpha = static_cast<int>(costs.front().size());
     for (size_t i = 0; i < n; ++i) {
         const std::vector<double>& row = costs[i];
@@ -530,7 +582,8 @@ int CrfSegmentator::s_inq_last_no_moves()
 double CrfSegmentator::energy(const Rows& costs, const std::vector<int>& labels, const Neighbours& sorted_neighbs,
                               const Rows& weights) const
 {
-    if (labels.empty())
+    if (labels.empty() ||
+        !s_terms_ok("energy", labels.size(), &costs, &sorted_neighbs, &weights, &labels, nullptr))
         return 0.0;
     double e = 0.0;
     for (size_t i = 0; i < labels.size(); ++i)

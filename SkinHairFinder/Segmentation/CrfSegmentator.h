@@ -96,6 +96,8 @@ public:
     // values.
     bool unary_costs(Rows& costs, const Rows& rows) const;
 
+    // The building blocks below refuse (one warning; zero weights, no terms,
+    // labels 0, energy 0, a cut of 0) parts that do not fit together.
     // Whether every list holds six indices below count.
     static bool s_neighbours_ok(const Neighbours& sorted_neighbs, size_t count);
     void calc_contrast_spx_weights(Rows& weights, const Rows& costs, const Neighbours& sorted_neighbs) const;
@@ -154,6 +156,11 @@ public:
     double contrastWeight = 0.0;
 
 private:
+    // Whether the given parts describe n superpixels consistently (cost rows
+    // of one length A >= 1, six valid neighbours, four weights, labels and
+    // alpha below A); warns with the method's name when not.
+    static bool s_terms_ok(const char* method, size_t n, const Rows* costs, const Neighbours* sorted_neighbs,
+                           const Rows* weights, const std::vector<int>* labels, const int* alpha);
     template <typename MakeRows>
     bool infer_from_picture(std::vector<int>& labels, const cv::Mat_<int>& label_image,
                             const std::vector<cv::Rect>& rboxes, double* energy_out, MakeRows make_rows) const;

@@ -416,3 +416,39 @@ TEST(CrfSegmentatorExpansion, LaidOutMoveEqualsAFreshGraph)
         EXPECT_NEAR(expected, brute_energy(costs, moved, nb, w, s.contrastWeight), 1e-9) << alpha;
     }
 }
+
+TEST(CrfSegmentatorExpansion, BuildingBlocksRefuseMisfits)
+{
+    learningtest::Warnings warnings;
+    const CrfSegmentator s = make_segmentator(1.0);
+    const CrfSegmentator::Rows costs = {{1, 2, 3}, {3, 2, 1}};
+    const CrfSegmentator::Neighbours good = {{1, 1, 1, 1, 1, 1}, {0, 0, 0, 0, 0, 0}};
+    const CrfSegmentator::Neighbours bad = {{1, 1, 1, 1, 1, 9}, {0, 0, 0, 0, 0, 0}};
+    const CrfSegmentator::Rows w = {{1, 1, 1, 1}, {1, 1, 1, 1}};
+    CrfSegmentator::Rows weights = {{5}};
+    s.calc_contrast_spx_weights(weights, costs, bad);
+    EXPECT_EQ(weights, (CrfSegmentator::Rows{{0, 0, 0, 0}, {0, 0, 0, 0}}));
+    std::vector<int> labels = {4, 4};
+    s.alpha_expansion(labels, costs, bad, w);
+    EXPECT_EQ(labels, (std::vector<int>{0, 0}));
+    s.alpha_expansion(labels, costs, good, {{1, 1, 1, 1}});  // one weight row for two superpixels
+    EXPECT_EQ(s.energy(costs, {0, 3}, good, w), 0.0);       // label 3 of three classes
+    EXPECT_EQ(s.energy(costs, {0, 1}, bad, w), 0.0);
+    GraphMaxFlow g(2);
+    s.add_unary_terms(g, costs, {0, 1}, 3);
+    s.add_unary_terms(g, costs, {0, -1}, 0);
+    s.add_pairwise_terms(g, {0, 1}, bad, w, 0);
+    EXPECT_EQ(g.inq_source_capacity(0), 0.0);
+    EXPECT_EQ(g.no_edge_pairs(), 0);
+    const CrfSegmentator::MoveLayout none = s.lay_out(g, costs, bad, w);
+    EXPECT_TRUE(none.handles.empty());
+    const CrfSegmentator::MoveLayout layout = s.lay_out(g, costs, good, w);
+    EXPECT_EQ(s.solve_move(g, layout, {0, 5}, 1), 0.0);
+    EXPECT_EQ(s.solve_move(g, layout, {0, 1}, 3), 0.0);
+    EXPECT_EQ(s.solve_move(g, layout, {0}, 1), 0.0);
+    EXPECT_EQ(warnings.count(), 12);
+    // The fitting parts still work after all that: from (0, 0), moving both
+    // to 2 costs 3 + 1, keeping both 1 + 3, moving one alone adds the eight
+    // unit Potts terms.
+    EXPECT_NEAR(s.solve_move(g, layout, {0, 0}, 2), 4.0, 1e-12);
+}
