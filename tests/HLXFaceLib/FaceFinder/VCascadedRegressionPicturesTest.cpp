@@ -337,6 +337,16 @@ TEST(FaceFinderPicturesEngine, ClickOnTheNose)
     ASSERT_EQ(click.inq_n_faces(), 1);
     EXPECT_EQ(click.inq_face(0)->inq_no_locations(), 51);
     EXPECT_TRUE(a.eye_at_mark(click.inq_face(0)));
+    // Clicks outside the picture: false, the results and outputs untouched.
+    for (const ZVector2 outside : {ZVector2(-300, 200), ZVector2(200, 9000), ZVector2(1e12, -1e12)}) {
+        EXPECT_FALSE(a.session->find_face(&click, outside));
+        EXPECT_EQ(click.inq_n_faces(), 1);
+        ZRect rect(ZVector2(1, 1), ZVector2(2, 2));
+        double angle = 0.25;
+        EXPECT_FALSE(a.session->find_face_from_click(outside, rect, angle, false, false, ZVector2()));
+        EXPECT_EQ(rect.x1, 2.0);
+        EXPECT_EQ(angle, 0.25);
+    }
 }
 
 TEST(FaceFinderPicturesEngine, TwoClicksNoseAndChin)
