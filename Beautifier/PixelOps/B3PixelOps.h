@@ -383,6 +383,36 @@ public:
     static std::vector<int> s_hair_value_table(double shine, int max);
     static long s_no_tone_table_builds(int which, bool wide);
 
+    // The whole-picture tone and colour curve on the colour image
+    // (zpf_bgra8 or zpf_bgra16) in place over rect moved by minus the
+    // frame's corner, blended through mask (8-bit grey, its value doubled)
+    // when given. The cached tone operation of the mask's slot is made for
+    // the image's depth (remade when the depth changes) and configured
+    // under the tone lock: a new operation, or with rebuild when the 24
+    // values (d0 .. d13 mapped onto them), the pivots (their low bytes, 8-bit
+    // levels, x 257 for a 16-bit image) or
+    // the mask flag differ from those it holds, so that of the bands of one
+    // render only the first builds; without rebuild an existing operation
+    // keeps its tables. The apply runs outside the lock. The int is not
+    // used.
+    void tone_mapping(ZGeneralPixelMap* image, const ZGeneralPixelMap* mask, const ZIntRect& rect,
+                      const ZIntRect& frame, const double d[14], int pivot_r, int pivot_g, int pivot_b, bool rebuild,
+                      int);
+    // The 24 values of the tone operation for the arguments d0 .. d13.
+    static void s_tone_parameters(const double d[14], double p[24]);
+    // How often this object's tone operations were configured (built).
+    long inq_no_tone_builds() const { return m_tone_builds; }
+    // The typical width in pixels of the sharpest edges of the image (its
+    // green samples, zpf_bgra8 or zpf_bgra16) inside rect (cut to the
+    // image, and kept so): 2 when it cannot be measured.
+    static int inq_sharpness(const ZGeneralPixelMap* image, ZIntRect& rect);
+    // Shiny, unsaturated skin pixels (saturation below threshold amount on
+    // the 8-bit scale) moved towards the skin colour (three ints: blue,
+    // green, red, 8-bit) scaled to the pixel's brightest sample, through the
+    // 8-bit mask, over rect moved by minus the frame's corner.
+    void reduce_grease(ZGeneralPixelMap* image, const ZGeneralPixelMap* mask, double amount, double threshold,
+                       const int* skin_colour, const ZIntRect& rect, const ZIntRect& frame);
+
     // State of the tone and hair operations. The hair lookup tables (three
     // of 65536 entries, 0 until the first target colour is set); the cached
     // tone operations, made on first use (slot 0 for calls without a second
@@ -399,6 +429,16 @@ public:
 private:
     std::vector<unsigned short> m_hair_tables[no_hair_tables];
     std::unique_ptr<PMOInternal> m_tone_operations[2];
+    // What each cached tone operation was configured with.
+    struct ToneConfiguration
+    {
+        bool set = false;
+        double p[24] = {};
+        int pivots[3] = {0, 0, 0};
+        bool masked = false;
+    };
+    ToneConfiguration m_tone_configurations[2];
+    long m_tone_builds = 0;
     std::mutex m_image_value_lock;
     std::mutex m_tone_lock;
     std::mutex m_hair_value_lock;
