@@ -9,14 +9,19 @@
 //   the guided filter at 768 x 384, closed form   (target: its moments and
 //     and SVD only                                   solves cheaper than the
 //                                                    seven-plane blur)
+//   DiffFeatures of the same crop (the          against the same cv::GaussianBlur
+//     orientation settings: 4 levels,              calls alone (target: within
+//     border 32)                                   1.5 times them)
 // OpenCV's own threads follow the same choice (cv::setNumThreads).
 #include "bench/bench_thread_team.h"
 
 #include <benchmark/benchmark.h>
 
+#include "EyeFinder/DiffFeatures/DiffFeatures.h"
 #include "EyeFinder/Support/EdgeFeatures.h"
 #include "EyeFinder/Support/Masks.h"
 #include "EyeFinder/Support/Utils.h"
+#include "EyeFinder/Trees/ParametersAll.h"
 #include "tests/EyeFinder/Support/EyeTestSupport.h"
 
 #include <opencv2/core.hpp>
@@ -180,5 +185,42 @@ BENCHMARK(BM_GuidedFilterMask)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+void BM_DiffFeatures(benchmark::State& state)
+{
+    const Team team(state);
+    const DiffFeatures::Parameters& p = defaultParameters.orientation.diffFeatures;
+    for (auto _ : state) {
+        const DiffFeatures d(eye_crop(), false, p, cv::Rect(), cv::Mat());
+        benchmark::DoNotOptimize(d.pyramidDiff.data);
+    }
+}
+BENCHMARK(BM_DiffFeatures)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The blurs of DiffFeatures alone: the colour picture once, then each level
+// from the one before, on planes of the picture's size.
+void BM_CvDiffFeatureBlurs(benchmark::State& state)
+{
+    const Team team(state);
+    const DiffFeatures::Parameters& p = defaultParameters.orientation.diffFeatures;
+    cv::Mat grey;
+    cv::cvtColor(eye_crop(), grey, cv::COLOR_BGR2GRAY);
+    for (auto _ : state) {
+        cv::Mat colour, level = grey, next;
+        cv::GaussianBlur(eye_crop(), colour, cv::Size(0, 0), p.firstLevelBlur, p.firstLevelBlur, cv::BORDER_REPLICATE);
+        double previous = p.firstLevelBlur;
+        for (int i = 1; i < p.numLevels; ++i) {
+            const double sigma = std::ldexp(p.secondLevelBlur, i - 1);
+            const double step = std::sqrt(sigma * sigma - previous * previous);
+            cv::GaussianBlur(level, next, cv::Size(0, 0), step, step, cv::BORDER_REPLICATE);
+            level = next;
+            next = cv::Mat();
+            previous = sigma;
+        }
+        benchmark::DoNotOptimize(colour.data);
+        benchmark::DoNotOptimize(level.data);
+    }
+}
+BENCHMARK(BM_CvDiffFeatureBlurs)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
