@@ -153,10 +153,6 @@ MarkedFace mirrored(const MarkedFace& m, int width)
     return t;
 }
 
-class FaceFinderPictures : public ::testing::TestWithParam<std::string>
-{
-};
-
 }  // namespace
 
 TEST(FaceFinderPicturesEngine, InitialisesOnTheDataFolder)
@@ -166,16 +162,6 @@ TEST(FaceFinderPicturesEngine, InitialisesOnTheDataFolder)
 }
 
 namespace {
-
-// The marked face of the parameter's picture and the picture; an empty
-// picture when its package is missing.
-cv::Mat marked_picture(const std::string& file, MarkedFace* m)
-{
-    *m = facemarks::marked_face(file);
-    EXPECT_FALSE(m->file.empty()) << file << " is not in face_marks.json";
-    const std::string path = facemarks::picture_path(m->file, m->package);
-    return path.empty() ? cv::Mat() : cv::imread(path, cv::IMREAD_COLOR);
-}
 
 // The search on the picture as it is, made once per picture (the mirrored
 // check compares its yaw).
@@ -188,16 +174,30 @@ const Found& found_unmirrored(const cv::Mat& bgr, const MarkedFace& m)
     return it->second;
 }
 
+// The parameter's marked face and its picture; skips when the picture's
+// package is missing.
+class FaceFinderPictures : public ::testing::TestWithParam<std::string>
+{
+protected:
+    void SetUp() override
+    {
+        REQUIRE_FACE_FINDER();
+        m = facemarks::marked_face(GetParam());
+        ASSERT_FALSE(m.file.empty()) << GetParam() << " is not in face_marks.json";
+        const std::string path = facemarks::picture_path(m.file, m.package);
+        bgr = path.empty() ? cv::Mat() : cv::imread(path, cv::IMREAD_COLOR);
+        if (bgr.empty())
+            GTEST_SKIP() << GetParam() << " is not installed";
+        ASSERT_EQ(engine()->inq_init_status(), 0);
+    }
+    MarkedFace m;
+    cv::Mat bgr;
+};
+
 }  // namespace
 
 TEST_P(FaceFinderPictures, OneFaceWithItsMarkedPoints)
 {
-    REQUIRE_FACE_FINDER();
-    MarkedFace m;
-    const cv::Mat bgr = marked_picture(GetParam(), &m);
-    if (bgr.empty())
-        GTEST_SKIP() << GetParam() << " is not installed";
-    ASSERT_EQ(engine()->inq_init_status(), 0);
     const Found& f = found_unmirrored(bgr, m);
     EXPECT_EQ(f.faces, 1) << m.file;
     ASSERT_TRUE(f.holds_nose) << m.file << ": no face holds the marked nose tip";
@@ -210,12 +210,6 @@ TEST_P(FaceFinderPictures, OneFaceWithItsMarkedPoints)
 // yaw turned the other way.
 TEST_P(FaceFinderPictures, MirroredFace)
 {
-    REQUIRE_FACE_FINDER();
-    MarkedFace m;
-    const cv::Mat bgr = marked_picture(GetParam(), &m);
-    if (bgr.empty())
-        GTEST_SKIP() << GetParam() << " is not installed";
-    ASSERT_EQ(engine()->inq_init_status(), 0);
     cv::Mat flipped;
     cv::flip(bgr, flipped, 1);
     const MarkedFace mm = mirrored(m, bgr.cols);
