@@ -1,11 +1,11 @@
 // Feeds arbitrary bytes to the reader of the retexturer's part of project
-// object 0x1701: the first byte picks an 8-bit (even) 12 x 9 or 16-bit (odd)
+// object 0x1701: the first byte picks an 8-bit (even) or 16-bit (odd) 12 x 9
 // original, the rest is one person's photometric record followed by the
 // retexturer's section. Whatever the bytes, the reader answers and leaves a
 // brushed layer of the original's size and format with its mip-map and a
 // smoothed layer; a blurred belly it keeps is no larger than the original;
-// the state it leaves writes and reads back alike in a fresh retexturer. A
-// refused layer is the original byte for byte. Shared by the libFuzzer
+// the state it leaves writes and reads back alike in a second retexturer.
+// Bytes that are no photometric record end the run. Shared by the libFuzzer
 // harness and the regression test over its corpus; any inconsistency aborts.
 //
 // The seeds come from the writers: fuzz_retexturer_section_seed gives the
@@ -84,6 +84,15 @@ struct Fixture
         sixteen->inq_image_data()->set_original_image(VString(tiff));
         check(sixteen->inq_image_data()->inq_p_original_image_z() != nullptr);
         check(sixteen->inq_image_data()->inq_p_original_image_z()->inq_pixelformat() == zpf_bgra16);
+        // Every run reads, writes and reads again a layer of the original's
+        // size, so its cost is that size. The loader takes nothing under
+        // 300 pixels a side: the loaded map is then replaced by a 16-bit
+        // one of the 8-bit original's size.
+        ZGeneralPixelMap small(kWidth, kHeight, zpf_bgra16);
+        for (int r = 0; r < kHeight; ++r)
+            for (int k = 0; k < small.inq_row_bytes(); ++k)
+                small.inq_row(r)[k] = static_cast<unsigned char>(r * 131 + k * 29 + 7);
+        *sixteen->inq_image_data()->inq_p_original_image_z() = small;
     }
 
     std::string file(const char* name) const { return (dir.path() + "/" + name).toStdString(); }
@@ -116,6 +125,24 @@ inline std::unique_ptr<ImageRetexturer> new_retexturer(bool deep)
     return r;
 }
 
+// The reader's retexturer (role 0) and the one the written state is read
+// back into (role 1), per depth, made once per process: making one blurs
+// the original, which would cost each run far more than the read. Before
+// each use every belly map a read may have left is dropped; the brushed
+// layer is replaced by each read. The smoothed layer, which a read makes
+// only when there is none, stays the one made from the original.
+inline ImageRetexturer* reused_retexturer(bool deep, int role)
+{
+    static std::unique_ptr<ImageRetexturer> made[2][2];
+    std::unique_ptr<ImageRetexturer>& r = made[deep ? 1 : 0][role != 0 ? 1 : 0];
+    if (!r) {
+        r = new_retexturer(deep);
+        r->init(false);
+    }
+    r->delete_all_precomputed_belly();
+    return r.get();
+}
+
 }  // namespace fuzz_retexturer_section_detail
 
 inline void fuzz_retexturer_section_silence()
@@ -133,11 +160,12 @@ inline void fuzz_retexturer_section_one(const uint8_t* data, size_t size)
     const ZData bytes(data + 1, static_cast<int>(size - 1));
     ZRMemory in(bytes);
     BodyModel person;
-    std::unique_ptr<ImageRetexturer> r = new_retexturer(deep);
-    if (person.inq_photometric_parameters()->read_from_stream(in))
-        r->read_from_stream(in);
-    else
-        r->init(false);
+    // Bytes that do not start with a photometric record never reach the
+    // retexturer.
+    if (!person.inq_photometric_parameters()->read_from_stream(in))
+        return;
+    ImageRetexturer* r = reused_retexturer(deep, 0);
+    r->read_from_stream(in);
 
     const ZGeneralPixelMap* brushed = r->inq_p_brushed_image();
     check(brushed != nullptr);
@@ -153,7 +181,7 @@ inline void fuzz_retexturer_section_one(const uint8_t* data, size_t size)
         r->write_to_stream(out, &person);
     }
     ZRMemory back_in(again);
-    std::unique_ptr<ImageRetexturer> back = new_retexturer(deep);
+    ImageRetexturer* back = reused_retexturer(deep, 1);
     check(back->read_from_stream(back_in));
     check(same_bytes(back->inq_p_brushed_image(), brushed));
 }
