@@ -413,6 +413,29 @@ public:
     void reduce_grease(ZGeneralPixelMap* image, const ZGeneralPixelMap* mask, double amount, double threshold,
                        const int* skin_colour, const ZIntRect& rect, const ZIntRect& frame);
 
+    // Hair recolouring. set_target_hair_color builds the three hair tables
+    // (red, green, blue, 16-bit levels, multiples of 256) by matching the
+    // cumulative hair histograms of the image (zpf_bgra16: 65536 bins, else
+    // 256; under the mask of the image's depth, counted from half its range
+    // up; all pixels without a mask) to those of the target sample (8-bit
+    // BGRA, its hair where alpha is 128 or more). recolor_hair maps the hair
+    // pixels (mask not 0) of the area moved by minus the placement's corner
+    // through the tables, the channels kept in their order, blended by
+    // strength (held within 0 .. 1) times the mask. inq_hair_color_difference:
+    // the mean squared difference of the normalised 256-bin hair histograms
+    // of the image and of the target (0 for equal ones). Nothing without an
+    // image; set_target_hair_color must not run during a render.
+    void set_target_hair_color(const ZGeneralPixelMap* image, const ZGeneralPixelMap* mask,
+                               const ZGeneralPixelMap* target);
+    void recolor_hair(ZGeneralPixelMap* map, const ZGeneralPixelMap* mask, const ZIntRect& area,
+                      const ZIntRect& placement, double strength) const;
+    static double inq_hair_color_difference(const ZGeneralPixelMap* image, const ZGeneralPixelMap* mask,
+                                            const ZGeneralPixelMap* target);
+    // The smoothed hair histograms (red, green, blue) of a map as the hair
+    // operations build them: bins 65536 for a zpf_bgra16 map, else 256.
+    static void s_hair_histograms(const ZGeneralPixelMap* map, const ZGeneralPixelMap* mask, bool cumulative,
+                                  std::vector<long long> histograms[3]);
+
     // State of the tone and hair operations. The hair lookup tables (three
     // of 65536 entries, 0 until the first target colour is set); the cached
     // tone operations, made on first use (slot 0 for calls without a second
