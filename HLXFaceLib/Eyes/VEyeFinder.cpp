@@ -87,7 +87,11 @@ VImage colour_layers(const VImage& image)
 }
 
 // The similarity transform of a crop's turn by the rotation code, for a
-// crop of rows x cols before the turn.
+// crop of rows x cols before the turn, on pixel-centre coordinates (pixel
+// (c, r) at (c, r), as the detector reads them): the frame turns of
+// VTransform2DSim map the pixel grid's edges, (x, y) -> (h - y, x) for a
+// right turn, so a pixel centre is moved half a pixel into the edge frame
+// and back, giving (h - 1 - y, x), the index map of cv::rotate.
 VTransform2DSim turn_transform(int code, int rows, int cols)
 {
     VTransform2DSim t;
@@ -100,7 +104,7 @@ VTransform2DSim turn_transform(int code, int rows, int cols)
         t.set_rotate_image_180(frame);
     else
         t.set_rotate_image_left(frame);
-    return t;
+    return VTransform2DSim(0, 1, -0.5, -0.5) * t * VTransform2DSim(0, 1, 0.5, 0.5);
 }
 
 cv::Mat turned(const cv::Mat& crop, int code)

@@ -448,6 +448,28 @@ TEST(VEyeFinder, DefaultSetFromNothing)
     const double half = L * 0.7 * 100 / 170;
     EXPECT_LT(distance(two.points[34], VPoint2D(165 - half, 150)), 1.5);
     EXPECT_LT(distance(two.points[44], VPoint2D(235 + half, 150)), 1.5);
+    // The same on faces turned a quarter, a half and three quarters (the
+    // crop turned back upright): the eyes where the discs are, as upright
+    // (a turn of the pixel grid's edges would put them a pixel off).
+    const struct {
+        const char* what;
+        VPoint2D u;
+    } turns[] = {{"right", {1, 0}}, {"up", {0, -1}}, {"left", {-1, 0}}, {"down", {0, 1}}};
+    for (const auto& t : turns) {
+        SCOPED_TRACE(t.what);
+        const VPoint2D mid(200, 150), a = mid - t.u * 50, b = mid + t.u * 50;
+        const VPoint2D d0 = a + t.u * 15, d1 = a + t.u * 85;
+        const VEyeResults r = finder.find_eyes(
+            picture({cv::Point(static_cast<int>(d0.x), static_cast<int>(d0.y)),
+                     cv::Point(static_cast<int>(d1.x), static_cast<int>(d1.y))}),
+            a, b, unset, unset, false);
+        ASSERT_TRUE(r.inq_status());
+        const VPoint2D m0 = (r.points[34] + r.points[30]) * 0.5, m1 = (r.points[40] + r.points[44]) * 0.5;
+        std::printf("[ figure ] eye line %s: eye centres %.2f and %.2f px from the discs\n", t.what, distance(m0, d0),
+                    distance(m1, d1));
+        EXPECT_LT(distance(m0, d0), 0.6);
+        EXPECT_LT(distance(m1, d1), 0.6);
+    }
     // One disc: the eye stage finds one eye, and the finder reports nothing.
     const VEyeResults one = finder.find_eyes(picture({{165, 150}}), lo, ro, unset, unset, false);
     EXPECT_FALSE(one.inq_status());
@@ -582,4 +604,37 @@ TEST(VEyeFinder, IrisNetworkAsTheIrisSource)
     EXPECT_EQ(with_missing.left_iris.centre.x, without.left_iris.centre.x);
     EXPECT_EQ(with_missing.right_iris.axis_a, without.right_iris.axis_a);
     EXPECT_EQ(with_missing.left_pupil.axis_b, without.left_pupil.axis_b);
+}
+
+TEST(VEyeFinder, CropTurnsAgainstCvRotate)
+{
+    // The array turns the finder's frame turns are made for, against
+    // cv::rotate, and each turn followed by its inverse.
+    VArray crop(7, 5);
+    cv::RNG rng(3);
+    for (unsigned int r = 0; r < 7; ++r)
+        for (unsigned int c = 0; c < 5; ++c)
+            *crop.inq_data_ptr(r, c) = rng.uniform(0, 256);
+    const cv::Mat original = crop.to_cv_mat_uchar();
+    const struct {
+        double degrees;
+        int code;
+    } turns[] = {{90, cv::ROTATE_90_CLOCKWISE}, {180, cv::ROTATE_180}, {270, cv::ROTATE_90_COUNTERCLOCKWISE}};
+    for (const auto& t : turns) {
+        cv::Mat expected;
+        cv::rotate(original, expected, t.code);
+        const cv::Mat turned = crop.inq_rotate_fast(t.degrees).to_cv_mat_uchar();
+        ASSERT_EQ(turned.size(), expected.size()) << t.degrees;
+        EXPECT_EQ(cv::norm(turned, expected, cv::NORM_INF), 0) << t.degrees;
+    }
+    VTransform2DSim right, half, left;
+    right.set_rotate_image_right(crop);
+    half.set_rotate_image_180(crop);
+    left.set_rotate_image_left(crop);
+    for (const VTransform2DSim* t : {&right, &half, &left})
+        for (const VPoint2D& p : {VPoint2D(0, 0), VPoint2D(4.25, -3), VPoint2D(120.5, 77.125)}) {
+            const VPoint2D back = t->inq_inverse().apply(t->apply(p));
+            EXPECT_NEAR(back.x, p.x, 1e-12);
+            EXPECT_NEAR(back.y, p.y, 1e-12);
+        }
 }
