@@ -5,13 +5,27 @@
 // time per eye is half the time shown; the iris search is sampled (its
 // boxes are above 10,000 pixels) with a fixed seed and a size of a fifth of
 // the eye's corner distance. The operations run on the calling thread.
+//
+// Beside OpenCV: the skin value pass over the 2000 x 2000 region (masks,
+// smoothed skin, detail, grain tile, two feature maps) beside
+// cv::addWeighted and cv::multiply of the same maps, and the tone mapping
+// of a 24-megapixel BGRA8 picture beside cv::LUT with the same tables, each
+// on one thread and in row bands on all cores (OpenCV with as many
+// threads); the 16-bit tone tables' build.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
+#include <opencv2/core.hpp>
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
 #include "Beautifier/Engine/Iris.h"
+#include "ImagingCore/BrightenInternal.h"
 #include "Beautifier/PixelOps/B3PixelOps.h"
 #include "Beautifier/PixelOps/EyeWhitenData.h"
 #include "ZLibrary/Geometry/ZIntRect.h"
@@ -338,8 +352,185 @@ void BM_smooth_mouth(benchmark::State& state)
     });
 }
 
+// Row bands of the region on `threads` threads, each running op(band rect).
+template <class F>
+void in_bands(int threads, int width, int height, F op)
+{
+    if (threads <= 1) {
+        op(ZIntRect(ZIntVector2(0, 0), width, height));
+        return;
+    }
+    std::vector<std::thread> pool;
+    for (int b = 0; b < threads; ++b) {
+        const int y0 = height * b / threads, y1 = height * (b + 1) / threads;
+        pool.emplace_back([=] { op(ZIntRect(ZIntVector2(0, y0), width, y1 - y0)); });
+    }
+    for (std::thread& t : pool)
+        t.join();
+}
+
+int all_cores() { return std::max(1, int(std::thread::hardware_concurrency())); }
+
+struct SkinMaps
+{
+    ZGeneralPixelMap a, b, c, d, tile, f2, f3;
+    B3PixelOps::FeatureMap features[9];
+    B3PixelOps::SkinValueParams params;
+    cv::Mat cv_v, cv_c, cv_d, cv_a;
+    SkinMaps()
+        : a(k_face, k_face, zpf_y8), b(k_face, k_face, zpf_y8), c(k_face, k_face, zpf_bgra8),
+          d(k_face, k_face, zpf_y8), tile(64, 64, zpf_bgra8), f2(k_face, k_face, zpf_y8), f3(k_face, k_face, zpf_y8)
+    {
+        for (int y = 0; y < k_face; ++y)
+            for (int x = 0; x < k_face; ++x) {
+                *a.inq_pixel(x, y) = std::uint8_t((x + y) % 256);
+                *b.inq_pixel(x, y) = std::uint8_t((x * 3 + y) % 256);
+                unsigned char* p = c.inq_pixel(x, y);
+                p[0] = std::uint8_t(x % 252), p[1] = std::uint8_t(y % 256), p[2] = std::uint8_t((x ^ y) & 255), p[3] = 0;
+                *d.inq_pixel(x, y) = std::uint8_t((x * y) & 255);
+                *f2.inq_pixel(x, y) = std::uint8_t(x & 255);
+                *f3.inq_pixel(x, y) = std::uint8_t(y & 255);
+            }
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                std::memset(tile.inq_pixel(x, y), (x * 7 + y * 3) % 64 + 96, 4);
+        features[0] = {&f2, k_all, ZIntVector2(0, 0)};
+        features[1] = {&f3, k_all, ZIntVector2(0, 0)};
+        const double d0[25] = {0.3, 0.6, 0.2, 0.5, 0, 0.4, 0.5, 0.3, 0.1, 0.5, 120, 0.2, 0.6, 0, 0.4, 0.3,
+                               0, 0, 0, 0.5, 0.4, 0, 0, 0, 0};
+        std::memcpy(params.d, d0, sizeof d0);
+        params.i1 = 150;
+        params.b1 = true;
+        cv_v = cv::Mat(k_face, k_face, CV_8U);
+        cv_c = cv::Mat(k_face, k_face, CV_8U);
+        cv_d = cv::Mat(k_face, k_face, CV_8U);
+        cv_a = cv::Mat(k_face, k_face, CV_8U);
+        cv::randu(cv_v, 0, 255), cv::randu(cv_c, 0, 255), cv::randu(cv_d, 0, 255), cv::randu(cv_a, 0, 255);
+    }
+};
+
+SkinMaps& skin_maps()
+{
+    static SkinMaps m;
+    return m;
+}
+
+void BM_skin_value(benchmark::State& state)
+{
+    SkinMaps& m = skin_maps();
+    Face& f = face(false);
+    ZGeneralPixelMap work(f.hsv);
+    B3PixelOps ops(false);
+    const int threads = state.range(0) ? all_cores() : 1;
+    for (auto _ : state) {
+        in_bands(threads, k_face, k_face, [&](const ZIntRect& band) {
+            ZGeneralPixelMap* p = &work;
+            ops.process_value(&m.a, &m.b, &m.c, &m.d, p, band, k_all, m.params, &m.tile, m.features);
+        });
+        benchmark::ClobberMemory();
+    }
+    state.counters["threads"] = threads;
+}
+
+void BM_skin_value_cv_addWeighted_multiply(benchmark::State& state)
+{
+    SkinMaps& m = skin_maps();
+    const int threads = state.range(0) ? all_cores() : 1;
+    const int before = cv::getNumThreads();
+    cv::setNumThreads(threads);
+    cv::Mat blend, out;
+    for (auto _ : state) {
+        cv::addWeighted(m.cv_v, 0.6, m.cv_c, 0.4, 0.0, blend);
+        cv::multiply(blend, m.cv_a, out, 1.0 / 255.0);
+        benchmark::DoNotOptimize(out.data);
+    }
+    cv::setNumThreads(before);
+    state.counters["threads"] = threads;
+}
+
+const int k_w = 6000, k_h = 4000;
+
+ZGeneralPixelMap& picture24()
+{
+    static ZGeneralPixelMap p = [] {
+        ZGeneralPixelMap m(k_w, k_h, zpf_bgra8);
+        std::uint32_t seed = 7;
+        for (int y = 0; y < k_h; ++y) {
+            unsigned char* row = m.inq_row(y);
+            for (int i = 0; i < 4 * k_w; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                row[i] = std::uint8_t(seed >> 24);
+            }
+        }
+        return m;
+    }();
+    return p;
+}
+
+const double k_tone[14] = {0.2, 0.3, 0.25, -0.2, 0.3, -0.1, 0.4, 1.05, 0.97, 1.1, 0.2, -0.1, 0.15, 0.1};
+
+void BM_tone_mapping_24mp(benchmark::State& state)
+{
+    ZGeneralPixelMap& pic = picture24();
+    const ZIntRect all(ZIntVector2(0, 0), k_w, k_h);
+    B3PixelOps ops(false);
+    ops.tone_mapping(&pic, nullptr, all, all, k_tone, 179, 128, 102, true, 0);
+    const int threads = state.range(0) ? all_cores() : 1;
+    for (auto _ : state) {
+        in_bands(threads, k_w, k_h, [&](const ZIntRect& band) {
+            ops.tone_mapping(&pic, nullptr, band, all, k_tone, 179, 128, 102, true, 0);
+        });
+        benchmark::ClobberMemory();
+    }
+    state.counters["threads"] = threads;
+}
+
+void BM_tone_mapping_24mp_cv_LUT(benchmark::State& state)
+{
+    ZGeneralPixelMap& pic = picture24();
+    // The map's rows as one OpenCV matrix, whichever way they are stored.
+    const std::ptrdiff_t step = pic.inq_row(1) - pic.inq_row(0);
+    unsigned char* first = step > 0 ? pic.inq_row(0) : pic.inq_row(k_h - 1);
+    cv::Mat src(k_h, k_w, CV_8UC4, first, size_t(step > 0 ? step : -step)), dst;
+    std::unique_ptr<BrightenInternal> op = BrightenInternal::s_create(false, 3);
+    double p[24];
+    B3PixelOps::s_tone_parameters(k_tone, p);
+    op->set_pivots(179, 128, 102);
+    op->set_parameters(p);
+    cv::Mat lut(1, 256, CV_8UC4);
+    for (int i = 0; i < 256; ++i)
+        lut.at<cv::Vec4b>(0, i) = cv::Vec4b(std::uint8_t(op->inq_table_entry(2, i)), std::uint8_t(op->inq_table_entry(1, i)),
+                                             std::uint8_t(op->inq_table_entry(0, i)), std::uint8_t(i));
+    const int threads = state.range(0) ? all_cores() : 1;
+    const int before = cv::getNumThreads();
+    cv::setNumThreads(threads);
+    for (auto _ : state) {
+        cv::LUT(src, lut, dst);
+        benchmark::DoNotOptimize(dst.data);
+    }
+    cv::setNumThreads(before);
+    state.counters["threads"] = threads;
+}
+
+void BM_tone_table_16bit_build(benchmark::State& state)
+{
+    std::unique_ptr<BrightenInternal> op = BrightenInternal::s_create(true, 3);
+    double p[24];
+    B3PixelOps::s_tone_parameters(k_tone, p);
+    op->set_pivots(179 * 257, 128 * 257, 102 * 257);
+    for (auto _ : state) {
+        op->set_parameters(p);
+        benchmark::ClobberMemory();
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_skin_value)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_skin_value_cv_addWeighted_multiply)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_tone_mapping_24mp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_tone_mapping_24mp_cv_LUT)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_tone_table_16bit_build)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_find_iris)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_calc_eye_data)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_whiten_eyes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
