@@ -10,7 +10,6 @@
 #include "HLXFaceLib/Networks/IrisEstimator.h"
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Base/VWarn.h"
-#include "HLXVisionLib/Geometry/VRect.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "HLXVisionLib/Transforms/VTransform2DSimEllipse.h"
 
@@ -179,6 +178,24 @@ int VEyeFinder::find_rotation(const VPoint2D& first, const VPoint2D& second)
     return dy >= 0 ? 3 : 1;
 }
 
+VRect VEyeFinder::s_eye_region(const VPoint2D& left_outer, const VPoint2D& right_outer)
+{
+    const int code = find_rotation(left_outer, right_outer);
+    const double d = left_outer.inq_dist(right_outer);
+    VRect region(left_outer, right_outer);
+    region.width = std::fabs(right_outer.x - left_outer.x) + (code % 2 == 0 ? 0.4 : 0.8) * d;
+    region.height = std::fabs(right_outer.y - left_outer.y) + (code % 2 == 0 ? 0.8 : 0.4) * d;
+    return region;
+}
+
+std::vector<VPoint2D> VEyeFinder::s_eye_centres(const VPoint2D& left_outer, const VPoint2D& right_outer,
+                                                const VPoint2D& left_inner, const VPoint2D& right_inner)
+{
+    if (left_inner.inq_is_set() && right_inner.inq_is_set())
+        return {(left_outer + left_inner) * 0.5, (right_outer + right_inner) * 0.5};
+    return {left_outer + (right_outer - left_outer) * 0.15, left_outer + (right_outer - left_outer) * 0.85};
+}
+
 VEyeResults VEyeFinder::find_eyes(const VArray& image, VPoint2D left_outer, VPoint2D right_outer,
                                   VPoint2D left_inner, VPoint2D right_inner, bool feature_flag)
 {
@@ -238,10 +255,7 @@ VEyeResults VEyeFinder::find_eyes(const VImage& image, VPoint2D left_outer, VPoi
         return VEyeResults();
     try {
         const int code = find_rotation(left_outer, right_outer);
-        const double dx = std::fabs(right_outer.x - left_outer.x), dy = std::fabs(right_outer.y - left_outer.y);
-        VRect region(left_outer, right_outer);
-        region.width = dx + (code % 2 == 0 ? 0.4 : 0.8) * d;
-        region.height = dy + (code % 2 == 0 ? 0.8 : 0.4) * d;
+        VRect region = s_eye_region(left_outer, right_outer);
         region.align_to_pixel_grid();
         region = region.inq_intersection(VRect(image));
         if (region.inq_is_empty())
@@ -260,16 +274,9 @@ VEyeResults VEyeFinder::find_eyes(const VImage& image, VPoint2D left_outer, VPoi
             asian ? IrisDetector::defaultParametersAsian : IrisDetector::defaultParameters;
         std::vector<DetectedEye> eyes;
         if (skip_eye_detection) {
-            VPoint2D c0, c1;
-            if (left_inner.inq_is_set() && right_inner.inq_is_set()) {
-                c0 = (left_outer + left_inner) * 0.5;
-                c1 = (right_outer + right_inner) * 0.5;
-            } else {
-                c0 = left_outer + (right_outer - left_outer) * 0.15;
-                c1 = left_outer + (right_outer - left_outer) * 0.85;
-            }
-            IrisDetector::easyDetectEyesCornersProcessEyes(eyes, source, *trees, to_vec(t.apply(c0)),
-                                                           to_vec(t.apply(c1)), false, true, true, params, nullptr);
+            const std::vector<VPoint2D> c = s_eye_centres(left_outer, right_outer, left_inner, right_inner);
+            IrisDetector::easyDetectEyesCornersProcessEyes(eyes, source, *trees, to_vec(t.apply(c[0])),
+                                                           to_vec(t.apply(c[1])), false, true, true, params, nullptr);
         } else {
             IrisDetector::easyDetectOrientationEyesCornersProcessEyes(eyes, source, *trees, false, true, true, params,
                                                                       nullptr);

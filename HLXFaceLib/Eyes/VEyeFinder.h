@@ -20,6 +20,7 @@
 #include "HLXFaceLib/Eyes/VEyeResults.h"
 #include "HLXVisionLib/Base/VString.h"
 #include "HLXVisionLib/Geometry/VPoint2D.h"
+#include "HLXVisionLib/Geometry/VRect.h"
 #include "HLXVisionLib/Transforms/VTransform2DSim.h"
 
 #include <memory>
@@ -68,6 +69,20 @@ public:
     // 0: second right of first (mostly), 1 above, 2 left, 3 below (and for
     // equal points).
     static int find_rotation(const HLXVisionLib::VPoint2D& first, const HLXVisionLib::VPoint2D& second);
+
+    // The eye region of two outer-corner guesses before it is snapped to
+    // the pixel grid: centred between them, |dx| + 0.4 d wide and |dy| +
+    // 0.8 d high for a mostly horizontal eye line (rotation code 0 or 2),
+    // |dx| + 0.8 d by |dy| + 0.4 d otherwise, d their distance.
+    static HLXVisionLib::VRect s_eye_region(const HLXVisionLib::VPoint2D& left_outer,
+                                            const HLXVisionLib::VPoint2D& right_outer);
+    // The eye centres the chain starts from without eye detection: midway
+    // between each eye's guesses when both inner ones are set, else 0.15
+    // and 0.85 of the way from the first outer guess to the second.
+    static std::vector<HLXVisionLib::VPoint2D> s_eye_centres(const HLXVisionLib::VPoint2D& left_outer,
+                                                             const HLXVisionLib::VPoint2D& right_outer,
+                                                             const HLXVisionLib::VPoint2D& left_inner,
+                                                             const HLXVisionLib::VPoint2D& right_inner);
 
     // The eyes of the face whose outer corners are guessed at left_outer
     // and right_outer (inner guesses optional: unset points); the left eye

@@ -183,6 +183,43 @@ TEST(VEyeFinder, RotationCodes)
             << c.first.x << "," << c.first.y << " -> " << c.second.x << "," << c.second.y;
 }
 
+TEST(VEyeFinder, WorkedEyeRegionAndCentres)
+{
+    struct Case {
+        const char* what;
+        VPoint2D lo, ro;
+        double cx, cy, w, h;
+    };
+    const std::vector<Case> cases = {
+        // d = 60: 60 + 24 wide, 0 + 48 high, centred between the guesses.
+        {"horizontal", {100, 200}, {160, 200}, 130, 200, 84, 48},
+        {"half turn", {160, 200}, {100, 200}, 130, 200, 84, 48},
+        // Mostly vertical: the widening swaps.
+        {"vertical", {100, 200}, {100, 140}, 100, 170, 48, 84},
+        {"slanted", {100, 200}, {130, 240}, 115, 220, 30 + 40, 40 + 20},
+    };
+    for (const Case& c : cases) {
+        const HLXVisionLib::VRect r = VEyeFinder::s_eye_region(c.lo, c.ro);
+        EXPECT_DOUBLE_EQ(r.center.x, c.cx) << c.what;
+        EXPECT_DOUBLE_EQ(r.center.y, c.cy) << c.what;
+        EXPECT_NEAR(r.width, c.w, 1e-12) << c.what;
+        EXPECT_NEAR(r.height, c.h, 1e-12) << c.what;
+        EXPECT_EQ(r.angle, 0) << c.what;
+    }
+    const std::vector<VPoint2D> without = VEyeFinder::s_eye_centres({100, 200}, {160, 200}, unset, unset);
+    EXPECT_NEAR(without[0].x, 109, 1e-12);
+    EXPECT_NEAR(without[1].x, 151, 1e-12);
+    EXPECT_EQ(without[0].y, 200);
+    // One inner guess alone counts as none.
+    const std::vector<VPoint2D> one = VEyeFinder::s_eye_centres({100, 200}, {160, 200}, {120, 202}, unset);
+    EXPECT_NEAR(one[0].x, 109, 1e-12);
+    const std::vector<VPoint2D> both = VEyeFinder::s_eye_centres({100, 200}, {160, 200}, {120, 202}, {140, 204});
+    EXPECT_EQ(both[0].x, 110);
+    EXPECT_EQ(both[0].y, 201);
+    EXPECT_EQ(both[1].x, 150);
+    EXPECT_EQ(both[1].y, 202);
+}
+
 TEST(VEyeResults, RecordStatusAndMoves)
 {
     VEyeResults r;
