@@ -307,13 +307,14 @@ void B3PixelOps::process_value(const ZGeneralPixelMap* a_map, const ZGeneralPixe
             // 4. Levels.
             const long long bm = mask8(b_map, x, y);
             if (bm != 0 && prm.b1) {
-                long long z;
+                // The gain of the levels, held within +-2^24 (its working
+                // range lies within 0 .. 1024) so that z stays in 64 bits.
+                long long gain = 256;
                 if (dv > t2)
-                    z = ((d6 * t2) / (dv + L) + 256 - d6) * r;
+                    gain = (d6 * t2) / (dv + L) + 256 - d6;
                 else if (dv < t)
-                    z = std::min((d7 * t) / (c + 8 * L) + 256 - d7, 1024LL) * r;
-                else
-                    z = r * 256;
+                    gain = std::min((d7 * t) / (c + 8 * L) + 256 - d7, 1024LL);
+                const long long z = clamp_ll(gain, -(1LL << 24), 1LL << 24) * r;
                 const long long b = std::min(bm, 128LL);
                 r = (b * ((dv - t) * d5 + z) + v * (128 - b) * 256) >> 15;
             }
@@ -365,7 +366,9 @@ void B3PixelOps::process_saturation(const ZGeneralPixelMap* a_map, const ZGenera
                     r += ((127 - f2) * wb[k]) >> 8;
                 break;
             }
-            r = clamp_ll(r, -(1LL << 26), 1LL << 26);
+            // Far outside the saturation range, and small enough that the
+            // square below stays within 64 bits.
+            r = clamp_ll(r, -(1LL << 20), 1LL << 20);
             if (prm.b2)
                 r = ((r * d2 * r) >> 16) + ((r * (d1 + 256)) >> 8);
             p[1] = static_cast<unsigned char>(clamp_ll(r, 0, 255));

@@ -247,12 +247,12 @@ def main():
                         def cq(a_, b_):
                             q_ = abs(a_) // abs(b_)
                             return q_ if (a_ >= 0) == (b_ >= 0) else -q_
+                        gain = 256
                         if dv > t2:
-                            z = (cq(d6 * t2, dv + L) + 256 - d6) * r
+                            gain = cq(d6 * t2, dv + L) + 256 - d6
                         elif dv < t:
-                            z = min(cq(d7 * t, c + 8 * L) + 256 - d7, 1024) * r
-                        else:
-                            z = r * 256
+                            gain = min(cq(d7 * t, c + 8 * L) + 256 - d7, 1024)
+                        z = clamp(gain, -(1 << 24), 1 << 24) * r
                         b = min(bm, 128)
                         r = (b * ((dv - t) * d5 + z) + v * (128 - b) * 256) >> 15
                     set_value(dst, x, y, clamp(r, 0, mx), wide)
@@ -296,7 +296,7 @@ def main():
                         if f2 < 127:
                             r += ((127 - f2) * wb[k]) >> 8
                         break
-                    r = clamp(r, -(1 << 26), 1 << 26)
+                    r = clamp(r, -(1 << 20), 1 << 20)
                     if b2:
                         r = ((r * d2 * r) >> 16) + ((r * (d1 + 256)) >> 8)
                     dst[y, x, 1] = clamp(r, 0, 255)
