@@ -547,9 +547,8 @@ double B3ShapeModel::inq_mouth_open_dist_cm() const
     return markup_position("##00387").inq_distance(markup_position("##00360")) / inq_one_cm_in_pixels();
 }
 
-ZVector2 B3ShapeModel::inq_eye_center(int eye) const
+ZVector2 B3ShapeModel::eye_center_of(const ZVector& s, int eye) const
 {
-    const ZVector& s = current_shape.is_empty() ? shape_data : current_shape;
     ZVector2 c;
     if (eye < 0 || eye > 1)
         return c;
@@ -557,30 +556,31 @@ ZVector2 B3ShapeModel::inq_eye_center(int eye) const
         for (int k = 0; k < 5; ++k)
             c += shape_point(s, eyes[eye][lid][k]);
     return c / 10.0;
+}
+
+ZVector2 B3ShapeModel::mouth_center_of(const ZVector& s) const
+{
+    return (shape_point(s, inner_lips[0][3]) + shape_point(s, inner_lips[1][3])) / 2.0;
+}
+
+ZVector2 B3ShapeModel::inq_eye_center(int eye) const
+{
+    return eye_center_of(current_shape.is_empty() ? shape_data : current_shape, eye);
 }
 
 ZVector2 B3ShapeModel::inq_markup_eye_center(int eye) const
 {
-    const ZVector s = markup_points();
-    ZVector2 c;
-    if (eye < 0 || eye > 1)
-        return c;
-    for (int lid = 0; lid < 2; ++lid)
-        for (int k = 0; k < 5; ++k)
-            c += shape_point(s, eyes[eye][lid][k]);
-    return c / 10.0;
+    return eye_center_of(markup_points(), eye);
 }
 
 ZVector2 B3ShapeModel::inq_mouth_center() const
 {
-    const ZVector& s = current_shape.is_empty() ? shape_data : current_shape;
-    return (shape_point(s, inner_lips[0][3]) + shape_point(s, inner_lips[1][3])) / 2.0;
+    return mouth_center_of(current_shape.is_empty() ? shape_data : current_shape);
 }
 
 ZVector2 B3ShapeModel::inq_markup_mouth_center() const
 {
-    const ZVector s = markup_points();
-    return (shape_point(s, inner_lips[0][3]) + shape_point(s, inner_lips[1][3])) / 2.0;
+    return mouth_center_of(markup_points());
 }
 
 ZVector2 B3ShapeModel::inq_chin_center() const

@@ -201,6 +201,9 @@ private:
     bool in_region(int r, int i) const;
     ZVector2 markup_position(const char* name) const;
     ZVector2 shape_point(const ZVector& s, int i) const;
+    // Mean of the eye's ten lid points; midpoint of the inner-lip middles.
+    ZVector2 eye_center_of(const ZVector& s, int eye) const;
+    ZVector2 mouth_center_of(const ZVector& s) const;
     // The markup's own positions.
     ZVector markup_points() const;
     // T maps b onto a (mode 7) on the points where use is true; false when
