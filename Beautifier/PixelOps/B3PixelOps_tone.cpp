@@ -81,22 +81,6 @@ int mask8(const ZGeneralPixelMap* m, int x, int y)
     return p[0];
 }
 
-// A grey level of a value map in the destination's depth: an 8-bit map
-// widened x 257 for a 16-bit destination, a 16-bit one narrowed to its
-// high byte for an 8-bit one.
-long long level(const ZGeneralPixelMap* m, int x, int y, bool wide)
-{
-    if (!inside(m, x, y))
-        return 0;
-    const unsigned char* p = m->inq_pixel(x, y);
-    if (m->inq_bytes_per_sample() == 2) {
-        std::uint16_t v;
-        std::memcpy(&v, p, 2);
-        return wide ? v : v >> 8;
-    }
-    return wide ? p[0] * 257 : p[0];
-}
-
 // The value of an HSV map in its own layout.
 long long hsv_value(const ZGeneralPixelMap* m, int x, int y)
 {
@@ -200,6 +184,87 @@ SharedTable& hair_value_table(bool wide)
     return wide ? t16 : t8;
 }
 
+// One map's row as the skin value pass reads it: a mask's 8-bit sample (a
+// 16-bit mask's high byte), an HSV map's value, or a grey level in the
+// destination's depth; 0 where the map has no pixel (as the readers above).
+struct RowReader
+{
+    enum Kind { mask, hsv, level8, level16 };
+    const ZGeneralPixelMap* map;
+    Kind kind;
+    const unsigned char* row = nullptr;
+    int width = 0, bps = 1;
+    RowReader(const ZGeneralPixelMap* m, Kind k) : map(m && !m->inq_is_empty() ? m : nullptr), kind(k)
+    {
+        if (map) {
+            width = map->inq_width();
+            bps = map->inq_bytes_per_sample();
+        }
+    }
+    void set_row(int y) { row = map && y >= 0 && y < map->inq_height() ? map->inq_pixel(0, y) : nullptr; }
+    long long get(int x) const
+    {
+        if (!row || x < 0 || x >= width)
+            return 0;
+        const int bpp = map->inq_bytes_per_pixel();
+        const unsigned char* p = row + (long long)bpp * x;
+        switch (kind) {
+        case mask: {
+            if (bps == 2) {
+                std::uint16_t v;
+                std::memcpy(&v, p, 2);
+                return v >> 8;
+            }
+            return p[0];
+        }
+        case hsv:
+            if (bpp < 4)
+                return 0;
+            return map->inq_pixelformat() == zpf_bgra8 ? (long long)p[2] : (long long)Z16_PixelHSV_tag::read_value(p);
+        default: {
+            const bool wide = kind == level16;
+            if (bps == 2) {
+                std::uint16_t v;
+                std::memcpy(&v, p, 2);
+                return wide ? v : v >> 8;
+            }
+            return wide ? p[0] * 257 : p[0];
+        }
+        }
+    }
+};
+
+// A feature map's row: the columns where the feature has a pixel in this
+// row and the map row read there, byte b of each pixel.
+struct FeatureRow
+{
+    const unsigned char* row = nullptr;
+    long long x0 = 0, x1 = 0, shift = 0;
+    int bpp = 1, byte = 0;
+    void set_row(const B3PixelOps::FeatureMap& f, int y, int b)
+    {
+        row = nullptr;
+        if (!f.map || f.map->inq_is_empty() || y < f.rect.y0 || y >= f.rect.y1 || b >= f.map->inq_bytes_per_pixel())
+            return;
+        const long long fy = (long long)y - f.offset.y;
+        if (fy < 0 || fy >= f.map->inq_height())
+            return;
+        row = f.map->inq_pixel(0, int(fy));
+        bpp = f.map->inq_bytes_per_pixel();
+        byte = b;
+        shift = f.offset.x;
+        x0 = std::max<long long>(f.rect.x0, shift);
+        x1 = std::min<long long>(f.rect.x1, shift + f.map->inq_width());
+    }
+    bool get(int x, int* out) const
+    {
+        if (!row || x < x0 || x >= x1)
+            return false;
+        *out = row[(x - shift) * bpp + byte];
+        return true;
+    }
+};
+
 }  // namespace
 
 long B3PixelOps::s_no_tone_table_builds(int which, bool wide)
@@ -262,16 +327,44 @@ void B3PixelOps::process_value(const ZGeneralPixelMap* a_map, const ZGeneralPixe
     const long long d5 = fixed(d[5], 128), d6 = fixed(d[6], 128), d7 = fixed(d[7], 128);
     const long long t = fixed(d[10], 1.0) * L, t2 = (t * 18) / 16;
     const long long spread = 250 * L * L;
-    for (int y = ar.y0; y < ar.y1; ++y)
-        for (int x = ar.x0; x < ar.x1; ++x) {
-            const long long v = hsv_value(dst, x, y), c = hsv_value(c_map, x, y), dv = level(d_map, x, y, wide);
+    // Rows are read through pointers: the area's row of every map once a
+    // row, the features' columns known for the row; each pixel then reads
+    // what is present at it, as the per-pixel readers above would.
+    RowReader a_row(a_map, RowReader::mask), b_row(b_map, RowReader::mask), c_row(c_map, RowReader::hsv),
+        d_row(d_map, wide ? RowReader::level16 : RowReader::level8);
+    FeatureRow frow[9];
+    std::vector<const unsigned char*> tile_rows(size_t(tile->inq_width()));
+    const long long tw = tile->inq_width();
+    for (long long k = 0; k < tw; ++k)
+        tile_rows[size_t(k)] = tile->inq_pixel(0, int(k));
+    // The per-level quotients of the target pull (by c) and the levels'
+    // gains (by dv and by c), once a call instead of once a pixel.
+    std::vector<long long> pull_by_c(size_t(max) + 1), bright_by_dv(size_t(max) + 1), dark_by_c(size_t(max) + 1);
+    for (long long lv = 0; lv <= max; ++lv) {
+        pull_by_c[size_t(lv)] = (pull * spread) / ((target - lv) * (target - lv) + spread);
+        bright_by_dv[size_t(lv)] = (d6 * t2) / (lv + L) + 256 - d6;
+        dark_by_c[size_t(lv)] = std::min((d7 * t) / (lv + 8 * L) + 256 - d7, 1024LL);
+    }
+    for (int y = ar.y0; y < ar.y1; ++y) {
+        a_row.set_row(y);
+        b_row.set_row(y);
+        c_row.set_row(y);
+        d_row.set_row(y);
+        for (int k = 0; k < 9; ++k)
+            frow[k].set_row(features[k], y, k >= 7 ? 2 : 0);
+        unsigned char* drow = dst->inq_pixel(0, y);
+        const long long tile_column = (((long long)frame.y0 + y) % tw + tw) % tw;
+        long long tile_row = (((long long)frame.x0 + ar.x0) % tw + tw) % tw;
+        for (int x = ar.x0; x < ar.x1; ++x, tile_row = tile_row + 1 == tw ? 0 : tile_row + 1) {
+            unsigned char* px = drow + 4 * x;
+            const long long v = wide ? (long long)Z16_PixelHSV_tag::read_value(px) : (long long)px[2];
+            const long long c = c_row.get(x), dv = d_row.get(x);
             // 1. The strength.
-            long long m = mask8(a_map, x, y);
-            for (int k = 0; k < 7; ++k) {
-                int f;
-                if (weights[k] != 0 && feature(features[order[k]], x, y, 0, &f))
+            long long m = a_row.get(x);
+            int f;
+            for (int k = 0; k < 7; ++k)
+                if (weights[k] != 0 && frow[order[k]].get(x, &f))
                     m += (f * weights[k]) >> (k == 6 ? 7 : 8);
-            }
             m = clamp_ll(m, 0, 255);
             // 2. Smoothed skin, detail and the target pull, grain.
             long long r = v;
@@ -284,43 +377,47 @@ void B3PixelOps::process_value(const ZGeneralPixelMap* a_map, const ZGeneralPixe
                 const long long u = 256 - a;
                 r = held(((u - s) * c + s * dv + a * v) >> 8);
                 if (pull != 0 && 2 * m - 256 > 1) {
-                    long long q = (pull * spread) / ((target - c) * (target - c) + spread);
+                    long long q = pull_by_c[size_t(c)];
                     if (q != 0) {
                         q *= 2 * m - 256;
                         r = held(((65535 - q) * r + q * target) >> 16);
                     }
                 }
-                const long long tex = tile_byte(tile, (long long)frame.y0 + y, (long long)frame.x0 + x, 2);
+                const long long tex = tile_rows[size_t(tile_row)][4 * tile_column + 2];
                 r = held(r + ((u * grain * (tex - 128) * L) >> 16));
                 r = std::max(r, 0LL);
             }
             // 3. The multiplicative features.
-            int f;
-            if (w9 != 0 && feature(features[7], x, y, 2, &f))
+            if (w9 != 0 && frow[7].get(x, &f))
                 r = held((((f - 128) * w9 + 32640) * r) >> 15);
-            else if (w10 != 0 && feature(features[8], x, y, 2, &f))
+            else if (w10 != 0 && frow[8].get(x, &f))
                 r = held((((f - 128) * w10 + 32640) * r) >> 15);
-            if (feature(features[0], x, y, 0, &f))
+            if (frow[0].get(x, &f))
                 r = held(((f * m2k + 32768) * r) >> 15);
-            if (feature(features[1], x, y, 0, &f))
+            if (frow[1].get(x, &f))
                 r = held(((f * m3k + 32768) * r) >> 15);
             // 4. Levels.
-            const long long bm = mask8(b_map, x, y);
+            const long long bm = b_row.get(x);
             if (bm != 0 && prm.b1) {
                 // The gain of the levels, held within +-2^24 (its working
                 // range lies within 0 .. 1024) so that z stays in 64 bits.
                 long long gain = 256;
                 if (dv > t2)
-                    gain = (d6 * t2) / (dv + L) + 256 - d6;
+                    gain = bright_by_dv[size_t(dv)];
                 else if (dv < t)
-                    gain = std::min((d7 * t) / (c + 8 * L) + 256 - d7, 1024LL);
+                    gain = dark_by_c[size_t(c)];
                 const long long z = clamp_ll(gain, -(1LL << 24), 1LL << 24) * r;
                 const long long b = std::min(bm, 128LL);
                 r = (b * ((dv - t) * d5 + z) + v * (128 - b) * 256) >> 15;
             }
             // 5.
-            write_value(dst, x, y, clamp_ll(r, 0, max));
+            r = clamp_ll(r, 0, max);
+            if (wide)
+                Z16_PixelHSV_tag::write_value(px, unsigned(r));
+            else
+                px[2] = static_cast<unsigned char>(r);
         }
+    }
 }
 
 void B3PixelOps::process_saturation(const ZGeneralPixelMap* a_map, const ZGeneralPixelMap* b_map,
