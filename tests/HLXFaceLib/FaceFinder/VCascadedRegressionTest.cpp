@@ -10,8 +10,10 @@
 #include "HLXFaceLib/Landmarks/VCascadedRegressionModelRefiner.h"
 #include "HLXFaceLib/Landmarks/VFFInitCR.h"
 #include "tests/HLXFaceLib/FaceFinder/FaceFinderTestSupport.h"
+#include "tests/HLXFaceLib/FaceFinder/FaceMarksSupport.h"
 #include "tests/HLXFaceLib/Networks/FaceNetworkTestSupport.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -274,4 +276,49 @@ TEST(CascadedRegressionEngine, DirectLandmarkQueries)
     std::shared_ptr<const VImage> shared = std::make_shared<VImage>(grey);
     engine.img_gray_to_rgb(shared);
     EXPECT_EQ(shared->inq_no_layers(), 3u);
+}
+
+TEST(CascadedRegressionEngine, DamagedMeshNetworksFailTheInit)
+{
+    REQUIRE_FACE_FINDER();
+    struct Case
+    {
+        const char* what;
+        const char* file;  // of the face networks' folder
+        int damage;        // 0 none, 1 missing, 2 cut in half, 3 one byte flipped
+        int status;
+    };
+    const Case cases[] = {
+        {"whole", "facemesh-192.pb", 0, 0},
+        {"lips graph missing", "facemesh-lips.pb", 1, 2},
+        {"main graph cut", "facemesh-192.pb", 2, 2},
+        {"eye graph with a byte flipped", "facemesh-right-eye.pb", 3, 2},
+    };
+    const std::string networks = kytest::data_dir() + "/face_networks/";
+    for (const Case& c : cases) {
+        ModelFolder folder;
+        QDir().mkpath(QString::fromStdString(folder.path() + "/face_networks"));
+        for (const char* f : {"manifest.txt", "facemesh-192.pb", "facemesh-lips.pb", "facemesh-left-eye.pb",
+                              "facemesh-right-eye.pb"})
+            ASSERT_TRUE(QFile::copy(QString::fromStdString(networks + f),
+                                    QString::fromStdString(folder.path() + "/face_networks/" + f)))
+                << f;
+        const std::string path = folder.path() + "/face_networks/" + c.file;
+        QByteArray bytes = read_bytes(path);
+        if (c.damage == 1)
+            QFile::remove(QString::fromStdString(path));
+        else if (c.damage == 2)
+            write_bytes(path, bytes.left(bytes.size() / 2));
+        else if (c.damage == 3) {
+            bytes[bytes.size() / 3] = char(bytes[bytes.size() / 3] ^ 0x40);
+            write_bytes(path, bytes);
+        }
+        VCascadedRegression engine(ZUString(folder.path().c_str()));
+        facepictures::WarningTexts warnings;
+        EXPECT_EQ(engine.init(), c.status) << c.what;
+        EXPECT_EQ(warnings.count_containing("VCascadedRegression::init() - error: the face mesh networks are not installed"),
+                  c.status == 2 ? 1 : 0)
+            << c.what;
+        EXPECT_EQ(engine.new_session(picture()) != nullptr, c.status == 0) << c.what;
+    }
 }
