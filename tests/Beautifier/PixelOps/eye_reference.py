@@ -17,17 +17,14 @@ step by step, with Python integers (which never overflow) for every sum.
   out, kind 1: per eye f64 centre x, y, pupil ratio, A.x, B.y.
 """
 import math
+import os
 import struct
 import sys
 
 import numpy as np
 
-GUARD = 1e-9
-
-
-def trunc_blend(v):
-    return int(math.trunc(v + math.copysign(GUARD, v)))
-
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from eye_effects_reference import walk as effects_walk  # noqa: E402
 
 def cdiv(a, b):
     q = abs(a) // abs(b)
@@ -57,62 +54,8 @@ class Reader:
 
 def walk(pts, c0, c1, n, rect, width, height, step_divisor):
     """The region walk's visits: (x, y, w) with the quartic weight."""
-    if c0[0] == -1:
-        return
-    A = [[0, 0] for _ in range(21)]
-    B = [[0, 0] for _ in range(21)]
-    for m in range(n):
-        A[m] = [int(math.trunc(pts[2 * c0[m]])), int(math.trunc(pts[2 * c0[m] + 1]))]
-        B[m] = [int(math.trunc(pts[2 * c1[m]])), int(math.trunc(pts[2 * c1[m] + 1]))]
-    dx = A[n - 1][0] - A[0][0]
-    dy = A[n - 1][1] - A[0][1]
-    if (abs(dy) < abs(dx) and A[0][0] > A[n - 1][0]) or (abs(dy) >= abs(dx) and A[n - 1][1] < A[0][1]):
-        A[:n] = A[:n][::-1]
-        B[:n] = B[:n][::-1]
-    xs, ys = A[0]
-    xe, ye = A[n - 1]
-    x0, x1 = sorted((rect[0], rect[2]))
-    y0, y1 = sorted((rect[1], rect[3]))
-    x0, y0 = max(x0, 0), max(y0, 0)
-    x1, y1 = min(x1, width), min(y1, height)
-    if step_divisor == 0:
-        step = 1
-    else:
-        step = max(1, cdiv(int(math.trunc(math.sqrt((ys - ye) ** 2 + (xs - xe) ** 2))), step_divisor))
-    horizontal = abs(xe - xs) > abs(ye - ys)
-    a_ax = 0 if horizontal else 1
-    b_ax = 1 - a_ax
-    lim = (x0, x1) if horizontal else (y0, y1)
-    cross = (y0, y1) if horizontal else (x0, x1)
-    s_start = (xs, ys)[a_ax]
-    s_end = (xe, ye)[a_ax]
-    first = max(lim[0], s_start)
-    last = min(lim[1], s_end)
-    i = j = 0
-    pos = first
-    while pos < last:
-        while i < n - 1 and A[i + 1][a_ax] < pos:
-            i += 1
-        while j < n - 1 and B[j + 1][a_ax] < pos:
-            j += 1
-        t = (pos - A[i][a_ax]) / (A[i + 1][a_ax] + 0.001 - A[i][a_ax])
-        ya_ = trunc_blend((1 - t) * A[i][b_ax] + t * A[i + 1][b_ax])
-        t = (pos - B[j][a_ax]) / (B[j + 1][a_ax] + 0.001 - B[j][a_ax])
-        yb_ = trunc_blend((1 - t) * B[j][b_ax] + t * B[j + 1][b_ax])
-        lo, hi = min(ya_, yb_), max(ya_, yb_)
-        r0, r1 = max(cross[0], lo), min(cross[1], hi)
-        u = 2.0 * (pos - cdiv(s_end + s_start, 2)) / (s_end - s_start)
-        ew = 1.0 - u * u * u * u
-        mid = (hi + lo) / 2.0
-        span = max(hi - lo, 1)
-        r = r0
-        while r < r1:
-            v = 2.0 * (r - mid) / span
-            w = (1.0 - v * v * v * v) * ew
-            x, y = (pos, r) if horizontal else (r, pos)
-            yield x, y, w
-            r += step
-        pos += step
+    for x, y, w, *_ in effects_walk(pts, c0, c1, n, rect, width, height, 2, 1.0, step_divisor):
+        yield x, y, w
 
 
 def eye_statistics(pix, wide, iris, pts, runs, rect, width, height):
