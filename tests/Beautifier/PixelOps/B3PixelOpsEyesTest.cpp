@@ -312,16 +312,7 @@ TEST(B3PixelOpsEyes, EffectsEqualPlainLoops)
         EXPECT_NE(ours.back(), before) << kOpNames[r.op] << ": nothing changed";
         append_case(&in, r, e, ZIntRect(ZIntVector2(8, 0), e.work.inq_width() - 8, e.work.inq_height()), before);
     }
-    std::string error;
-    const std::vector<unsigned char> ref =
-        imagingtest::run_reference("tests/Beautifier/PixelOps/eye_effects_reference.py", in, &error);
-    if (ref.empty()) {
-        // Without Python the check cannot run; a reference that fails is a
-        // fault of the test.
-        if (error == "no Python with numpy")
-            GTEST_SKIP() << error;
-        FAIL() << error;
-    }
+    EYETEST_RUN_REFERENCE(ref, "tests/Beautifier/PixelOps/eye_effects_reference.py", in)
     size_t pos = 0;
     for (size_t k = 0; k < ours.size(); ++k) {
         ASSERT_LE(pos + ours[k].size(), ref.size());

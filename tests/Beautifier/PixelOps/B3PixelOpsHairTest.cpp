@@ -3,6 +3,7 @@
 #include "ZLibrary/Geometry/ZIntRect.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
+#include "tests/Beautifier/PixelOps/EyeTestSupport.h"
 #include "tests/ImagingCore/PixelMapTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -127,14 +128,7 @@ TEST(B3PixelOpsHair, RecolouringBesideHistogramMatching)
     imagingtest::append_i32(&in, std::int32_t(original.size() / 3));
     for (const auto* v : {&original, &goal, &ours})
         in.insert(in.end(), v->begin(), v->end());
-    std::string error;
-    const std::vector<unsigned char> ref =
-        imagingtest::run_reference("tests/Beautifier/PixelOps/hair_match_reference.py", in, &error);
-    if (ref.empty()) {
-        if (error == "no Python with numpy")
-            GTEST_SKIP() << error;
-        FAIL() << error;
-    }
+    EYETEST_RUN_REFERENCE(ref, "tests/Beautifier/PixelOps/hair_match_reference.py", in)
     ASSERT_EQ(ref.size(), 48u);
     double d[6];
     std::memcpy(d, ref.data(), 48);

@@ -119,16 +119,7 @@ TEST(B3PixelOpsIris, EyeStatisticsEqualPlainLoops)
             EXPECT_GT(data[0].white_count, 10) << c.name;
         }
     }
-    std::string error;
-    const std::vector<unsigned char> ref =
-        imagingtest::run_reference("tests/Beautifier/PixelOps/eye_reference.py", in, &error);
-    if (ref.empty()) {
-        // Without Python the check cannot run; a reference that fails is a
-        // fault of the test.
-        if (error == "no Python with numpy")
-            GTEST_SKIP() << error;
-        FAIL() << error;
-    }
+    EYETEST_RUN_REFERENCE(ref, "tests/Beautifier/PixelOps/eye_reference.py", in)
     ASSERT_EQ(ref.size(), ours.size() * 13 * 8);
     for (size_t k = 0; k < ours.size(); ++k) {
         std::vector<std::int64_t> expected(13);
@@ -457,16 +448,7 @@ TEST(B3PixelOpsIris, SearchEqualsPlainLoops)
         append_f64(&in, c.size);
         append_map(&in, s.map);
     }
-    std::string error;
-    const std::vector<unsigned char> ref =
-        imagingtest::run_reference("tests/Beautifier/PixelOps/eye_reference.py", in, &error);
-    if (ref.empty()) {
-        // Without Python the check cannot run; a reference that fails is a
-        // fault of the test.
-        if (error == "no Python with numpy")
-            GTEST_SKIP() << error;
-        FAIL() << error;
-    }
+    EYETEST_RUN_REFERENCE(ref, "tests/Beautifier/PixelOps/eye_reference.py", in)
     ASSERT_EQ(ref.size(), ours.size() * 5 * 8);
     for (size_t k = 0; k < ours.size(); ++k) {
         double r[5];

@@ -133,16 +133,7 @@ TEST(B3PixelOpsMouth, OperationsEqualPlainLoops)
             ours.insert(ours.end(), after.begin(), after.end());
         }
     }
-    std::string error;
-    const std::vector<unsigned char> ref =
-        imagingtest::run_reference("tests/Beautifier/PixelOps/mouth_reference.py", in, &error);
-    if (ref.empty()) {
-        // Without Python the check cannot run; a reference that fails is a
-        // fault of the test.
-        if (error == "no Python with numpy")
-            GTEST_SKIP() << error;
-        FAIL() << error;
-    }
+    EYETEST_RUN_REFERENCE(ref, "tests/Beautifier/PixelOps/mouth_reference.py", in)
     ASSERT_EQ(ref.size(), ours.size());
     EXPECT_TRUE(ref == ours);
     size_t diffs = 0;

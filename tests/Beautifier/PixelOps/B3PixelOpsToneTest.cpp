@@ -290,16 +290,7 @@ TEST(B3PixelOpsTone, PassesEqualPlainLoops)
             names.push_back(std::string(r.name) + (wide ? ", 16 bits" : ", 8 bits"));
             EXPECT_NE(ours.back(), before) << names.back() << ": nothing changed";
         }
-    std::string error;
-    const std::vector<unsigned char> ref =
-        imagingtest::run_reference("tests/Beautifier/PixelOps/tone_reference.py", in, &error);
-    if (ref.empty()) {
-        // Without Python the check cannot run; a reference that fails is a
-        // fault of the test.
-        if (error == "no Python with numpy")
-            GTEST_SKIP() << error;
-        FAIL() << error;
-    }
+    EYETEST_RUN_REFERENCE(ref, "tests/Beautifier/PixelOps/tone_reference.py", in)
     size_t pos = 0;
     for (size_t k = 0; k < ours.size(); ++k) {
         ASSERT_LE(pos + ours[k].size(), ref.size());

@@ -11,6 +11,9 @@
 #include "ZLibrary/Geometry/ZVector.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
+#include "tests/ImagingCore/PixelMapTestSupport.h"
+
+#include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -19,6 +22,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace eyetest {
@@ -44,6 +48,45 @@ private:
     const int* run_ptrs[2][2] = {};
     const int* const* eye_ptrs[2] = {};
 };
+
+// A crop of the picture enlarged scale times (bicubic), rows bottom-up, in
+// 8 bits or widened x 257 with low-order noise (from seed) that leaves
+// v / 257 as it was; alpha 255. False when the picture cannot be read.
+inline bool enlarged_crop(const std::string& path, const cv::Rect& box, int scale, bool wide, unsigned seed,
+                          ZGeneralPixelMap* out)
+{
+    const cv::Mat bgr = cv::imread(path, cv::IMREAD_COLOR);
+    if (bgr.empty())
+        return false;
+    cv::Mat crop;
+    cv::resize(bgr(box), crop, cv::Size(), scale, scale, cv::INTER_CUBIC);
+    *out = ZGeneralPixelMap(crop.cols, crop.rows, wide ? zpf_bgra16 : zpf_bgra8);
+    std::mt19937 rng(seed);
+    for (int y = 0; y < crop.rows; ++y)
+        for (int x = 0; x < crop.cols; ++x) {
+            const cv::Vec3b p = crop.at<cv::Vec3b>(crop.rows - 1 - y, x);
+            for (int c = 0; c < 4; ++c) {
+                const int v = c < 3 ? p[c] : 255;
+                if (wide)
+                    reinterpret_cast<std::uint16_t*>(out->inq_pixel(x, y))[c] =
+                        std::uint16_t(v * 257 + (c < 3 ? int(rng() % 257) : 0));
+                else
+                    out->inq_pixel(x, y)[c] = static_cast<unsigned char>(v);
+            }
+        }
+    return true;
+}
+
+// The reference script's answer into `ref`; the test skips without Python
+// and fails when the script fails (a fault of the test).
+#define EYETEST_RUN_REFERENCE(ref, script, input)                                                            \
+    std::string ref##_error;                                                                                \
+    const std::vector<unsigned char> ref = imagingtest::run_reference(script, input, &ref##_error);        \
+    if (ref.empty()) {                                                                                      \
+        if (ref##_error == "no Python with numpy")                                                          \
+            GTEST_SKIP() << ref##_error;                                                                    \
+        FAIL() << ref##_error;                                                                              \
+    }
 
 // The crop of astronaut.png that holds both eyes.
 constexpr int crop_x = 180, crop_y = 85, crop_w = 90, crop_h = 30;
@@ -76,25 +119,9 @@ inline bool astronaut_eyes(int scale, bool wide, EyeScene* s)
     const std::string path = visiontest::skimage_sample("astronaut.png");
     if (path.empty())
         return false;
-    const cv::Mat bgr = cv::imread(path, cv::IMREAD_COLOR);
-    if (bgr.empty())
+    if (!enlarged_crop(path, cv::Rect(crop_x, crop_y, crop_w, crop_h), scale, wide, unsigned(scale * 7 + (wide ? 1 : 0)),
+                       &s->map))
         return false;
-    cv::Mat crop;
-    cv::resize(bgr(cv::Rect(crop_x, crop_y, crop_w, crop_h)), crop, cv::Size(), scale, scale, cv::INTER_CUBIC);
-    s->map = ZGeneralPixelMap(crop.cols, crop.rows, wide ? zpf_bgra16 : zpf_bgra8);
-    std::mt19937 rng(unsigned(scale * 7 + (wide ? 1 : 0)));
-    for (int y = 0; y < crop.rows; ++y)
-        for (int x = 0; x < crop.cols; ++x) {
-            const cv::Vec3b p = crop.at<cv::Vec3b>(crop.rows - 1 - y, x);
-            for (int c = 0; c < 4; ++c) {
-                const int v = c < 3 ? p[c] : 255;
-                if (wide)
-                    reinterpret_cast<std::uint16_t*>(s->map.inq_pixel(x, y))[c] =
-                        std::uint16_t(v * 257 + (c < 3 ? int(rng() % 257) : 0));
-                else
-                    s->map.inq_pixel(x, y)[c] = static_cast<unsigned char>(v);
-            }
-        }
     s->points = ZVector(40);
     for (int e = 0; e < 2; ++e)
         for (int r = 0; r < 2; ++r)
@@ -241,33 +268,16 @@ inline bool astronaut_mouth(int scale, bool wide, MouthScene* s)
     const std::string path = visiontest::skimage_sample("astronaut.png");
     if (path.empty())
         return false;
-    const cv::Mat bgr = cv::imread(path, cv::IMREAD_COLOR);
-    if (bgr.empty())
+    if (!enlarged_crop(path, cv::Rect(mouth_crop_x, mouth_crop_y, mouth_crop_w, mouth_crop_h), scale, wide,
+                       unsigned(scale * 11 + (wide ? 1 : 0)), &s->map))
         return false;
-    cv::Mat crop;
-    cv::resize(bgr(cv::Rect(mouth_crop_x, mouth_crop_y, mouth_crop_w, mouth_crop_h)), crop, cv::Size(), scale, scale,
-               cv::INTER_CUBIC);
-    s->map = ZGeneralPixelMap(crop.cols, crop.rows, wide ? zpf_bgra16 : zpf_bgra8);
-    std::mt19937 rng(unsigned(scale * 11 + (wide ? 1 : 0)));
-    for (int y = 0; y < crop.rows; ++y)
-        for (int x = 0; x < crop.cols; ++x) {
-            const cv::Vec3b p = crop.at<cv::Vec3b>(crop.rows - 1 - y, x);
-            for (int c = 0; c < 4; ++c) {
-                const int v = c < 3 ? p[c] : 255;
-                if (wide)
-                    reinterpret_cast<std::uint16_t*>(s->map.inq_pixel(x, y))[c] =
-                        std::uint16_t(v * 257 + (c < 3 ? int(rng() % 257) : 0));
-                else
-                    s->map.inq_pixel(x, y)[c] = static_cast<unsigned char>(v);
-            }
-        }
     s->points = ZVector(56);
     for (int l = 0; l < 4; ++l)
         for (int k = 0; k < 7; ++k) {
             const double x = (mouth_x[k] - mouth_crop_x) * scale + (scale - 1) / 2.0;
             const double y = (mouth_lines[l][k] - mouth_crop_y) * scale + (scale - 1) / 2.0;
             s->points[2 * (7 * l + k)] = x;
-            s->points[2 * (7 * l + k) + 1] = crop.rows - 1 - y;
+            s->points[2 * (7 * l + k) + 1] = s->map.inq_height() - 1 - y;
         }
     const int pick5[5] = {0, 2, 3, 4, 6};
     for (int k = 0; k < 7; ++k) {

@@ -23,55 +23,21 @@ drivers and of each effect, step by step.
        iris value measure).
 """
 import math
+import os
 import struct
 import sys
 
 import numpy as np
 
-GUARD = 1e-9
-
-
-def trunc_sample(v, vmax):
-    if not (v > 0.0):
-        return 0
-    if v >= vmax:
-        return vmax
-    return int(math.trunc(v + GUARD))
-
-
-def trunc_blend(v):
-    return int(math.trunc(v + math.copysign(GUARD, v)))
-
-
-def cdiv(a, b):
-    q = abs(a) // abs(b)
-    return q if (a >= 0) == (b >= 0) else -q
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+# The sample truncations, C division and the little-endian reader of the
+# region walk's own reference.
+from region_walk_reference import Reader, cdiv, trunc_blend, trunc_sample  # noqa: E402,F401
 
 
 def ctrunc(v):
     """C's (int) of a finite double."""
     return int(math.trunc(v))
-
-
-class Reader:
-    def __init__(self, data):
-        self.d = data
-        self.p = 0
-
-    def i32(self, k):
-        v = struct.unpack_from("<%di" % k, self.d, self.p)
-        self.p += 4 * k
-        return list(v)
-
-    def f64(self, k):
-        v = struct.unpack_from("<%dd" % k, self.d, self.p)
-        self.p += 8 * k
-        return list(v)
-
-    def raw(self, k):
-        v = self.d[self.p:self.p + k]
-        self.p += k
-        return v
 
 
 def walk(pts, c0, c1, n, rect, width, height, profile, sharp, step_divisor=0):

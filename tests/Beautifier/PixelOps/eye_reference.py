@@ -25,31 +25,7 @@ import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from eye_effects_reference import walk as effects_walk  # noqa: E402
-
-def cdiv(a, b):
-    q = abs(a) // abs(b)
-    return q if (a >= 0) == (b >= 0) else -q
-
-
-class Reader:
-    def __init__(self, data):
-        self.d = data
-        self.p = 0
-
-    def i32(self, k):
-        v = struct.unpack_from("<%di" % k, self.d, self.p)
-        self.p += 4 * k
-        return list(v)
-
-    def f64(self, k):
-        v = struct.unpack_from("<%dd" % k, self.d, self.p)
-        self.p += 8 * k
-        return list(v)
-
-    def raw(self, k):
-        v = self.d[self.p:self.p + k]
-        self.p += k
-        return v
+from region_walk_reference import Reader, cdiv  # noqa: E402
 
 
 def walk(pts, c0, c1, n, rect, width, height, step_divisor):

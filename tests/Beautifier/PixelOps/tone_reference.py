@@ -20,10 +20,14 @@ units, as the passes' own notes say.
        mask A of its depth).
 """
 import math
+import os
 import struct
 import sys
 
 import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from region_walk_reference import Reader  # noqa: E402
 
 LIM = 1 << 20
 
@@ -48,27 +52,6 @@ def held(v):
 
 def clamp(v, lo, hi):
     return max(lo, min(hi, v))
-
-
-class Reader:
-    def __init__(self, data):
-        self.d = data
-        self.p = 0
-
-    def i32(self, k):
-        v = struct.unpack_from("<%di" % k, self.d, self.p)
-        self.p += 4 * k
-        return list(v)
-
-    def f64(self, k):
-        v = struct.unpack_from("<%dd" % k, self.d, self.p)
-        self.p += 8 * k
-        return list(v)
-
-    def raw(self, k):
-        v = self.d[self.p:self.p + k]
-        self.p += k
-        return v
 
 
 def read_map(rd, w, h):
