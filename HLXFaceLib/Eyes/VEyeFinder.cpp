@@ -321,6 +321,9 @@ VEyeResults VEyeFinder::find_eyes(const VImage& image, VPoint2D left_outer, VPoi
     } catch (const std::exception& e) {
         VWarn("VEyeFinder::find_eyes -- the detector failed: %s\n", e.what());
         return VEyeResults();
+    } catch (...) {
+        VWarn("VEyeFinder::find_eyes -- the detector failed\n");
+        return VEyeResults();
     }
 }
 
