@@ -87,6 +87,8 @@ void BrightenInternal::s_build_tone_table(T* const tables[3], int maxval, const 
     if (pivots)
         for (int c = 0; c < 3; ++c)
             pivot_t[c] = power(double(pivots[c]) / maxval, p[16]);
+    // Levels are independent: a 16-bit table is built on the OpenMP team.
+#pragma omp parallel for schedule(static) if (maxval > 4095)
     for (int i = 0; i <= maxval; ++i) {
         double x = power(double(i) / maxval, p[16]);
         x = std::max(0.0, x - 0.25 * p[23]);

@@ -29,7 +29,8 @@
 // the pixel for m = 0 and blends (s (255 - m) + table[s] m) >> 8 otherwise.
 //
 // Building is not synchronised: callers build under a lock and then apply
-// from several band threads, which only read the tables.
+// from several band threads, which only read the tables. The levels of a
+// 16-bit table are built on the OpenMP team.
 #pragma once
 
 #include "ImagingCore/PMOInternal.h"

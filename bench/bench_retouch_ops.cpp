@@ -11,7 +11,7 @@
 // cv::addWeighted and cv::multiply of the same maps, and the tone mapping
 // of a 24-megapixel BGRA8 picture beside cv::LUT with the same tables, each
 // on one thread and in row bands on all cores (OpenCV with as many
-// threads); the 16-bit tone tables' build.
+// threads); the 16-bit tone tables' build (on the OpenMP team).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -530,7 +530,7 @@ BENCHMARK(BM_skin_value)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseReal
 BENCHMARK(BM_skin_value_cv_addWeighted_multiply)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_tone_mapping_24mp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_tone_mapping_24mp_cv_LUT)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_tone_table_16bit_build)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_tone_table_16bit_build)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_find_iris)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_calc_eye_data)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_whiten_eyes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -119,8 +119,9 @@ TEST(BrightenInternal, ExposureRollOff)
         int at_max = 0;
         for (int i = 0; i <= max; ++i) {
             at_max += op->inq_table_entry(2, i) == max;
-            if (i < max * 0.9)
+            if (i < max * 0.9) {
                 ASSERT_LT(op->inq_table_entry(2, i), max) << i;
+            }
         }
         EXPECT_LE(at_max, int(0.05 * max) + 1);
         EXPECT_EQ(op->inq_table_entry(2, max), max);
