@@ -17,6 +17,7 @@
 // on four fifths of the faces (by picture) with a few settings and prints
 // the error on the rest, writing nothing; the settings were picked so.
 #include "HLXFaceLib/Landmarks/VCascadedRegressionModelFile.h"
+#include "HLXFaceLib/Landmarks/VCascadedRegressionModelRefiner.h"
 #include "HLXFaceLib/Landmarks/VCascadedRegressionSession.h"
 #include "HLXFaceLib/Landmarks/VCascadedRegressionTrainer.h"
 #include "HLXFaceLib/Landmarks/VFaceLandmarkHarvest.h"
@@ -34,6 +35,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -153,6 +155,9 @@ std::vector<Picture> dlib_example_pictures(const std::string& data, const std::s
 // targets themselves.
 struct Validation {
     double before = -1, after = -1, perfect = -1;
+    // Refiner type: its region's error before and after it, each refiner
+    // run in turn on the main cascade's points.
+    std::map<int, std::pair<double, double>> region;
 };
 
 Validation measure(const std::shared_ptr<const VCascadedRegressionModelBase>& main,
@@ -179,6 +184,29 @@ Validation measure(const std::shared_ptr<const VCascadedRegressionModelBase>& ma
         p += VCascadedRegressionTrainer::normalised_error(perfect->features, s.target);
     }
     Validation v;
+    HLXVisionLib::VSRand(7);
+    for (const Sample& s : samples) {
+        VCascadedRegressionSession session(main, s.image);
+        for (int k = 0; k < 5 && !refiners.empty(); ++k) {
+            VFaceResult face;
+            face.rect = s.detection.inq_perturb_rect(0.07, 0.07, 0.1);
+            auto r = std::make_shared<VCascadedRegressionResult>(
+                main->init_average_face_points_from_face_detection(face)->features);
+            session.update_face_result(r, s.detection, main->inq_max_itr());
+            VPoint2DVec cur = r->features;
+            for (const auto& m : refiners) {
+                const auto* ref = dynamic_cast<const VCascadedRegressionModelRefiner*>(m.get());
+                const auto idx = ref->inq_feature_indices();
+                const std::vector<int> ids(idx.inq_data_ptr(), idx.inq_data_ptr() + idx.inq_no_elements());
+                VCascadedRegressionSession pass(m, s.image);
+                const auto refined = pass.inq_face_result(cur, 999);
+                auto& e = v.region[ref->inq_refiner_type()];
+                e.first += VCascadedRegressionTrainer::normalised_error(cur, s.target, &ids) / (5.0 * samples.size());
+                cur = refined->features;
+                e.second += VCascadedRegressionTrainer::normalised_error(cur, s.target, &ids) / (5.0 * samples.size());
+            }
+        }
+    }
     if (n) {
         v.before = b / n;
         v.after = a / n;
@@ -191,7 +219,7 @@ Validation measure(const std::shared_ptr<const VCascadedRegressionModelBase>& ma
 // when the main cascade cannot be trained.
 std::vector<std::shared_ptr<VCascadedRegressionModelBase>>
 train_models(const std::vector<Sample>& samples, const VCascadedRegressionTrainer::Settings& settings,
-             const VCascadedRegressionTrainer::Settings& refine)
+             const VCascadedRegressionTrainer::Settings& refine, const VCascadedRegressionTrainer::Settings& jaw)
 {
     std::vector<VCascadedRegressionTrainer::Output> outputs;
     const auto main_model = VCascadedRegressionTrainer::train_frontal(samples, settings, &outputs);
@@ -199,7 +227,7 @@ train_models(const std::vector<Sample>& samples, const VCascadedRegressionTraine
         return {};
     std::vector<std::shared_ptr<VCascadedRegressionModelBase>> models{main_model};
     for (int type : {0, 1, 2, 5}) {
-        const auto r = VCascadedRegressionTrainer::train_refiner(samples, outputs, type, refine);
+        const auto r = VCascadedRegressionTrainer::train_refiner(samples, outputs, type, type == 5 ? jaw : refine);
         if (r)
             models.push_back(r);
     }
@@ -218,9 +246,10 @@ std::vector<int> int_list(const std::string& text)
 
 // Settings given as --name=value (for --choose runs): crop, scale, its
 // (descriptor sides, comma-separated), comps, ridge, starts, pcacols, and the same
-// with an r prefix for the refiners.
+// with an r prefix for the eyes' and mouth's refiners and a j prefix for
+// the jaw's.
 void read_option(const std::string& arg, VCascadedRegressionTrainer::Settings* main,
-                 VCascadedRegressionTrainer::Settings* refine)
+                 VCascadedRegressionTrainer::Settings* refine, VCascadedRegressionTrainer::Settings* jaw)
 {
     const size_t eq = arg.find('=');
     if (arg.rfind("--", 0) != 0 || eq == std::string::npos)
@@ -228,8 +257,8 @@ void read_option(const std::string& arg, VCascadedRegressionTrainer::Settings* m
     std::string key = arg.substr(2, eq - 2);
     const std::string value = arg.substr(eq + 1);
     VCascadedRegressionTrainer::Settings* s = main;
-    if (key.size() > 1 && key[0] == 'r' && key != "ridge") {
-        s = refine;
+    if (key.size() > 1 && (key[0] == 'r' || key[0] == 'j') && key != "ridge") {
+        s = key[0] == 'r' ? refine : jaw;
         key = key.substr(1);
     }
     if (key == "crop")
@@ -263,12 +292,16 @@ int main(int argc, char** argv)
     refine.rect_scale = 1.5;
     refine.region_sizes = {12, 8};
     refine.components = 64;
+    // The jaw's refiner alike (its own settings only for --choose runs: on
+    // the validation split none of 8, 16 or 64 components, crop 48 or 64
+    // moved the jaw's error by more than 0.0001).
+    VCascadedRegressionTrainer::Settings jaw = refine;
     for (int k = 1; k < argc; ++k) {
         const std::string a = argv[k];
         if (a == "--choose")
             choose = true;
         else if (a.rfind("--", 0) == 0)
-            read_option(a, &settings, &refine);
+            read_option(a, &settings, &refine, &jaw);
         else
             args.push_back(a);
     }
@@ -300,7 +333,7 @@ int main(int argc, char** argv)
         std::vector<Sample> train, valid;
         for (const Sample& s : samples)
             (std::hash<std::string>()(picture_of(s)) % 5 == 0 ? valid : train).push_back(s);
-        const auto models = train_models(train, settings, refine);
+        const auto models = train_models(train, settings, refine, jaw);
         if (models.empty())
             return 1;
         const auto main_only = measure(models[0], {}, valid);
@@ -314,10 +347,12 @@ int main(int argc, char** argv)
                     settings.starts, main_only.before, main_only.after, all.after, main_only.perfect, all.perfect,
                     train.size(), valid.size(),
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        for (const auto& e : all.region)
+            std::printf("  refiner %d: region %.5f -> %.5f\n", e.first, e.second.first, e.second.second);
         return 0;
     }
 
-    const auto trained = train_models(samples, settings, refine);
+    const auto trained = train_models(samples, settings, refine, jaw);
     if (trained.empty())
         return 1;
     const std::vector<std::shared_ptr<const VCascadedRegressionModelBase>> models(trained.begin(), trained.end());

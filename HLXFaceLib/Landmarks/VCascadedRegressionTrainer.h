@@ -22,6 +22,14 @@ namespace HLXFaceLib {
 class VCascadedRegressionTrainer
 {
 public:
+    // The installed cascade's settings. face_landmark_cascade --choose, on a
+    // fifth of the training faces (by picture) held back, preferred crop 80
+    // with sides 40, 30, 20, 15, 10 and 10 starts (validation error 0.0593
+    // against 0.0639, from the targets 0.0477 against 0.0537; rectangle
+    // scale 1.7, ridge 1e-2, crop 96 and 2000 columns for the components did
+    // no better), but with it the jaw's refiner raised its region's error on
+    // faces it was not trained on (0.0726 to 0.0735 with 16 components,
+    // 0.07258 to 0.07260 with 64), so it is not installed.
     struct Settings {
         unsigned crop_size = 64;
         double rect_scale = 1.4;
