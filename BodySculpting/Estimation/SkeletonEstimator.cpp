@@ -5,12 +5,14 @@
 #include "BodySculpting/Model/Skeleton.h"
 #include "BodySculpting/Model/SkeletonInitialiser.h"
 #include "BodySculpting/Model/SkeletonPositionerMVG.h"
+#include "HLXVisionLib/Base/VDisplay.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 using HLXVisionLib::VArray;
+using HLXVisionLib::VDisplay;
 using HLXVisionLib::VLineSegment2D;
 using HLXVisionLib::VPoint2D;
 using HLXVisionLib::VPoint2DVec;
@@ -456,15 +458,36 @@ void SkeletonEstimator::update_pose_vector(VPoint2DVec& points, const VRect& val
 }
 
 void SkeletonEstimator::draw_part_hypotheses(const std::vector<BodyPartHypothesis>& hypotheses,
-                                             const std::vector<VPoint2DVec>& /*peaks*/, int /*a*/, int /*b*/,
-                                             int /*c*/, int /*d*/, int /*e*/) const
+                                             const std::vector<VPoint2DVec>& peaks_per_channel, int a, int b,
+                                             int c, int d, int e) const
 {
+    // The drawing is made only when the debug display will write it.
+    std::unique_ptr<VDisplay> display;
+    if (VDisplay::inq_debug_on())
+        display = std::make_unique<VDisplay>(image, 2.0);
+    const double s = stride;
     for (size_t i = 0; i < hypotheses.size(); ++i) {
         const BodyPartHypothesis& h = hypotheses[i];
-        if (h.score > 0)
-            std::printf("Hypothesis %d: Dist = %f, LogProb = %f, No Agree = %d\n", static_cast<int>(i), h.cost,
-                        h.score, h.support);
+        if (!(h.score > 0))
+            continue;
+        if (display)
+            display->draw_segment(h.segment.point_1 * s, h.segment.point_2 * s, static_cast<unsigned int>(i + 1));
+        std::printf("Hypothesis %d: Dist = %f, LogProb = %f, No Agree = %d\n", static_cast<int>(i), h.cost, h.score,
+                    h.support);
     }
+    if (!display)
+        return;
+    const int channels[5] = {a, b, c, d, e};
+    for (unsigned int k = 0; k < 5; ++k) {
+        const int channel = channels[k];
+        if (channel < 0 || static_cast<size_t>(channel) >= peaks_per_channel.size())
+            continue;
+        const unsigned int colour = static_cast<unsigned int>(hypotheses.size() + 1 + k);
+        const VPoint2DVec& channel_peaks = peaks_per_channel[static_cast<size_t>(channel)];
+        for (unsigned int j = 0; j < channel_peaks.inq_no_points(); ++j)
+            display->draw_point(channel_peaks[j] * s, colour);
+    }
+    display->show(VString("part_hypotheses"));
 }
 
 }  // namespace BodySculpting

@@ -106,8 +106,11 @@ public:
     // button set before keeps its value; an unset belly button is placed a
     // quarter of the way from the pelvis to the chest, still unset.
     void update_pose_vector(HLXVisionLib::VPoint2DVec& points, const HLXVisionLib::VRect& valid_rect) const;
-    // Prints the hypotheses of positive score (a developer aid; draws
-    // nothing).
+    // A developer aid: prints the hypotheses of positive score and, with
+    // the debug display on (VDisplay), draws the stored image at zoom 2
+    // with each such hypothesis i as its segment times the stride in
+    // palette colour i + 1 and the peaks of channels a..e, times the
+    // stride, in the next five colours, and shows it.
     void draw_part_hypotheses(const std::vector<BodyPartHypothesis>& hypotheses,
                               const std::vector<HLXVisionLib::VPoint2DVec>& peaks, int a, int b, int c, int d,
                               int e) const;

@@ -7,7 +7,12 @@
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelFace.h"
 #include "BodySculpting/Model/Skeleton.h"
+#include "HLXVisionLib/Base/VDisplay.h"
+#include "HLXVisionLib/Features/VPalette.h"
 #include "tests/BodySculpting/Estimation/BodyFitTestSupport.h"
+#include "tests/TestSupport.h"
+
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -17,7 +22,10 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
+
+#include <opencv2/imgcodecs.hpp>
 
 using namespace BodySculpting;
 using HLXVisionLib::VArray;
@@ -497,4 +505,75 @@ TEST(SkeletonEstimatorPeaks, StrongestSixteenPerChannel)
     std::sort(heights.begin(), heights.end(), std::greater<double>());
     for (unsigned i = 0; i < 16; ++i)
         EXPECT_NEAR(values.inq_data_ptr()[i], heights[i] - 1.0, 1e-12) << i;
+}
+
+// The developer display: with the debug display on, the stored network
+// image at zoom 2 gets each hypothesis of positive score as its segment
+// times the stride in palette colour index + 1, then the peaks of the five
+// channels times the stride in the next five colours, written by show into
+// the log folder; the hypotheses are printed either way.
+TEST_F(SkeletonEstimatorTest, PartHypothesesAreDrawnAndPrinted)
+{
+    using HLXVisionLib::VDisplay;
+    const bool was_on = VDisplay::inq_debug_on();
+    const VString was_folder = VDisplay::inq_log_folder();
+    kytest::ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    VDisplay::set_log_folder(VString(dir.path()));
+    const QDir folder(QString::fromStdString(dir.path()));
+
+    estimator.set_image(HLXVisionLib::VImage(40, 50, 3));  // black, 40 x 50 network pixels
+    std::vector<BodyPartHypothesis> hypotheses = {part(2, 1, 2, 4, 1.0, 0, 4), part(4, 1, 4, 4, 0.0, 0, 4),
+                                                  part(1, 0.5, 5, 0.5, 2.0, 0, 4)};
+    hypotheses[0].cost = 0.25;
+    hypotheses[0].support = 3;
+    std::vector<VPoint2DVec> peaks(3);
+    peaks[0].push_back(VPoint2D(1, 3, true));
+    peaks[2].push_back(VPoint2D(5, 4, true));
+
+    // Off: printed, nothing written.
+    VDisplay::set_debug_on(false);
+    ::testing::internal::CaptureStdout();
+    estimator.draw_part_hypotheses(hypotheses, peaks, 0, 1, 2, 3, 4);
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("Hypothesis 0: Dist = 0.250000, LogProb = 1.000000, No Agree = 3\n"), std::string::npos);
+    EXPECT_NE(printed.find("Hypothesis 2: Dist = 0.000000, LogProb = 2.000000, No Agree = 0\n"), std::string::npos);
+    EXPECT_EQ(printed.find("Hypothesis 1:"), std::string::npos);
+    EXPECT_TRUE(folder.entryList(QDir::Files).isEmpty());
+
+    VDisplay::set_debug_on(true);
+    ::testing::internal::CaptureStdout();
+    estimator.draw_part_hypotheses(hypotheses, peaks, 0, 1, 2, 3, 4);
+    ::testing::internal::GetCapturedStdout();
+    const QStringList files = folder.entryList(QDir::Files);
+    VDisplay::set_debug_on(was_on);
+    VDisplay::set_log_folder(was_folder);
+    ASSERT_EQ(files.size(), 1);
+    const cv::Mat shown = cv::imread(dir.file(files[0].toStdString()), cv::IMREAD_COLOR);
+    ASSERT_EQ(shown.rows, 80);
+    ASSERT_EQ(shown.cols, 100);
+
+    const HLXVisionLib::VPalette palette = HLXVisionLib::VPalette::distinguishable_256();
+    auto colour = [&](int index) {
+        const HLXVisionLib::VRgb c = palette[static_cast<unsigned int>(index)];
+        return cv::Vec3b(c.inq_b(), c.inq_g(), c.inq_r());
+    };
+    // Display pixel = cell * stride 8 * zoom 2.
+    struct Case
+    {
+        int row, col, colour;  // colour -1: black
+    };
+    const Case cases[] = {
+        {16, 32, 1}, {40, 32, 1}, {64, 32, 1}, {40, 31, -1}, {40, 33, -1},  // hypothesis 0, colour 1
+        {40, 64, -1}, {20, 64, -1},                                          // hypothesis 1 has no score
+        {8, 16, 3},  {8, 50, 3},  {8, 80, 3},  {7, 50, -1},  {9, 50, -1},    // hypothesis 2, colour 3
+        {48, 16, 4}, {46, 16, 4}, {48, 18, 4}, {48, 19, -1},                 // peak of channel 0: colour 4
+        {64, 80, 6}, {66, 80, 6}, {64, 77, -1},                              // peak of channel 2: colour 6
+        {0, 0, -1},  {79, 99, -1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::Message() << k.row << "," << k.col);
+        const cv::Vec3b got = shown.at<cv::Vec3b>(k.row, k.col);
+        EXPECT_EQ(got, k.colour < 0 ? cv::Vec3b(0, 0, 0) : colour(k.colour));
+    }
 }
