@@ -1,0 +1,303 @@
+// shf_labels: skin and hair labels of real photographs for the skin and hair
+// finder's forests, from the face networks (run by hand; the output is
+// committed under tools/shf_data/).
+//
+//   shf_labels <data folder> <picture list> <corrections> <out folder> [overlay folder] root=folder...
+//
+// The picture list holds lines "<name> <root> <path>": the name is the label
+// file's stem, the path is taken inside the folder given as root=folder
+// (dlib=/usr/share/doc/libdlib19.1/examples,
+// mpl=/usr/share/matplotlib/mpl-data/sample_data). Per picture the tool writes <out>/<name>.png, one byte per pixel:
+// 0 unknown, 1 background, 2 skin, 3 hair; and appends one line per face to
+// <out>/eyes.txt: "<name> <right eye x> <right eye y> <left eye x> <left eye y>"
+// (the subject's right and left, picture pixels, the iris network's centres).
+// With an overlay folder it also writes each picture with its labels tinted
+// (skin green, hair red, background blue) for checking by eye.
+//
+// Rules per face (the face box detector at any roll, then the face mesh):
+// - skin: inside the face outline, less the eye, brow and outer lip
+//   contours, the whole eroded by 2 px (the outline's and the contours' own
+//   edges are the least sure pixels);
+// - hair: person matte >= 0.5 inside a head zone, in the face's own upright
+//   frame: the outline's extent widened by 0.8 eye distances on both sides,
+//   raised by 1.5 eye distances, and cut at the mouth line (below it beards,
+//   collars and shoulders are too alike to tell apart by the matte), less
+//   every face's outline grown by 2 px;
+// - background: person matte < 0.5 with a 3 px margin from any person pixel;
+// - the rest unknown. Skin is written last, so it wins over another face's
+//   hair zone.
+// The corrections file then paints polygons over what the rules get wrong:
+// lines "<name> <label> x0 y0 x1 y1 x2 y2 ..." (bald scalps become skin,
+// hats and hands unknown); '#' starts a comment.
+//
+// A picture that does not load, or a corrections line that does not parse,
+// stops the tool with a message before anything is written.
+#include "HLXFaceLib/Networks/FaceBoxDetector.h"
+#include "HLXFaceLib/Networks/FaceMesh.h"
+#include "HLXFaceLib/Networks/FaceMeshEstimator.h"
+#include "HLXFaceLib/Networks/IrisEstimator.h"
+#include "HLXFaceLib/Networks/PersonMaskEstimator.h"
+#include "HLXVisionLib/Image/VImage.h"
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace HLXVisionLib;
+using HLXFaceLib::FaceMesh;
+
+namespace {
+
+enum Label : unsigned char { unknown = 0, background = 1, skin = 2, hair = 3 };
+
+constexpr double side_margin = 0.8;  // eye distances beside the outline
+constexpr double top_margin = 1.5;   // eye distances above the outline
+constexpr int skin_erosion = 2;
+constexpr int outline_growth = 2;
+constexpr int background_margin = 3;
+
+struct Correction
+{
+    int label = 0;
+    std::vector<cv::Point> polygon;
+};
+
+std::vector<cv::Point> contour(const FaceMesh& mesh, const std::vector<int>& indices)
+{
+    std::vector<cv::Point> out;
+    for (int i : indices) {
+        const cv::Point3f& p = mesh.points[static_cast<size_t>(i)];
+        out.emplace_back(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)));
+    }
+    return out;
+}
+
+cv::Mat disk(int radius) { return cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * radius + 1, 2 * radius + 1)); }
+
+// The head zone of one face as a filled polygon of the picture.
+std::vector<cv::Point> head_zone(const FaceMesh& mesh, const cv::Point2d& right_eye, const cv::Point2d& left_eye)
+{
+    const cv::Point2d mid = 0.5 * (right_eye + left_eye);
+    const double d = std::hypot(left_eye.x - right_eye.x, left_eye.y - right_eye.y);
+    const cv::Point2d u(std::cos(mesh.roll), std::sin(mesh.roll));
+    const cv::Point2d v(-u.y, u.x);
+    double u0 = 1e300, u1 = -1e300, v0 = 1e300;
+    for (int i : FaceMesh::s_face_oval()) {
+        const cv::Point3f& p = mesh.points[static_cast<size_t>(i)];
+        const cv::Point2d q(p.x - mid.x, p.y - mid.y);
+        u0 = std::min(u0, q.dot(u));
+        u1 = std::max(u1, q.dot(u));
+        v0 = std::min(v0, q.dot(v));
+    }
+    double mouth = 0.0;
+    const std::vector<int>& lips = FaceMesh::s_lips_outer();
+    for (int i : lips) {
+        const cv::Point3f& p = mesh.points[static_cast<size_t>(i)];
+        mouth += cv::Point2d(p.x - mid.x, p.y - mid.y).dot(v);
+    }
+    mouth /= static_cast<double>(lips.size());
+    u0 -= side_margin * d;
+    u1 += side_margin * d;
+    v0 -= top_margin * d;
+    std::vector<cv::Point> zone;
+    for (const cv::Point2d& c : {cv::Point2d(u0, v0), cv::Point2d(u1, v0), cv::Point2d(u1, mouth), cv::Point2d(u0, mouth)}) {
+        const cv::Point2d p = mid + c.x * u + c.y * v;
+        zone.emplace_back(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)));
+    }
+    return zone;
+}
+
+bool read_corrections(const std::string& path, std::multimap<std::string, Correction>* out)
+{
+    std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "shf_labels: cannot read the corrections %s\n", path.c_str());
+        return false;
+    }
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos)
+            line.erase(hash);
+        std::istringstream words(line);
+        std::string name;
+        if (!(words >> name))
+            continue;
+        Correction c;
+        if (!(words >> c.label) || c.label < 0 || c.label > 3) {
+            std::fprintf(stderr, "shf_labels: corrections line %d: bad label\n", number);
+            return false;
+        }
+        int x = 0, y = 0;
+        while (words >> x >> y)
+            c.polygon.emplace_back(x, y);
+        if (!words.eof() || c.polygon.size() < 3) {
+            std::fprintf(stderr, "shf_labels: corrections line %d: a polygon needs three or more x y pairs\n", number);
+            return false;
+        }
+        out->emplace(name, c);
+    }
+    return true;
+}
+
+void write_overlay(const std::string& path, const cv::Mat& bgr, const cv::Mat& labels)
+{
+    cv::Mat out = bgr.clone();
+    const cv::Vec3b tint[4] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    for (int r = 0; r < out.rows; ++r)
+        for (int c = 0; c < out.cols; ++c) {
+            const unsigned char l = labels.at<unsigned char>(r, c);
+            if (l == unknown)
+                continue;
+            cv::Vec3b& p = out.at<cv::Vec3b>(r, c);
+            for (int k = 0; k < 3; ++k)
+                p[k] = static_cast<unsigned char>((p[k] + tint[l][k]) / 2);
+        }
+    cv::imwrite(path, out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: shf_labels <data folder> <picture list> <corrections> <out folder> [overlay folder]\n");
+        return 2;
+    }
+    const VString data_folder(argv[1]);
+    const std::string out_folder = argv[4];
+    std::string overlay_folder;
+    std::map<std::string, std::string> roots;
+    for (int i = 5; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const size_t eq = arg.find('=');
+        if (eq == std::string::npos)
+            overlay_folder = arg;
+        else
+            roots[arg.substr(0, eq)] = arg.substr(eq + 1);
+    }
+
+    std::vector<std::pair<std::string, std::string>> pictures;
+    {
+        std::ifstream in(argv[2]);
+        std::string line, name, root, path;
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] == '#')
+                continue;
+            std::istringstream words(line);
+            if (!(words >> name >> root >> path)) {
+                std::fprintf(stderr, "shf_labels: bad picture line: %s\n", line.c_str());
+                return 1;
+            }
+            if (roots.count(root) == 0) {
+                std::fprintf(stderr, "shf_labels: no folder given for %s=\n", root.c_str());
+                return 1;
+            }
+            pictures.emplace_back(name, roots[root] + "/" + path);
+        }
+        if (pictures.empty()) {
+            std::fprintf(stderr, "shf_labels: no pictures in %s\n", argv[2]);
+            return 1;
+        }
+    }
+    std::multimap<std::string, Correction> corrections;
+    if (!read_corrections(argv[3], &corrections))
+        return 1;
+
+    HLXFaceLib::FaceBoxDetector boxes(data_folder);
+    HLXFaceLib::FaceMeshEstimator meshes(data_folder);
+    HLXFaceLib::IrisEstimator irises(data_folder);
+    HLXFaceLib::PersonMaskEstimator mattes(data_folder);
+    boxes.set_any_roll(true);
+    if (!boxes.load() || !meshes.load() || !irises.inq_installed() || !mattes.inq_installed()) {
+        std::fprintf(stderr, "shf_labels: the face networks are not installed in %s\n", argv[1]);
+        return 1;
+    }
+
+    std::vector<cv::Mat> label_maps;
+    std::string eyes_text;
+    for (const auto& [name, path] : pictures) {
+        const cv::Mat bgr = cv::imread(path, cv::IMREAD_COLOR);
+        if (bgr.empty()) {
+            std::fprintf(stderr, "shf_labels: cannot read %s\n", path.c_str());
+            return 1;
+        }
+        const VImage picture(bgr, true);
+        const cv::Mat matte = mattes.estimate(picture);
+        if (matte.size() != bgr.size()) {
+            std::fprintf(stderr, "shf_labels: no person matte for %s\n", path.c_str());
+            return 1;
+        }
+        const cv::Mat person = matte >= 0.5f;
+        cv::Mat labels(bgr.size(), CV_8UC1, cv::Scalar(unknown));
+        cv::Mat near_person;
+        cv::dilate(person, near_person, disk(background_margin));
+        labels.setTo(background, near_person == 0);
+
+        cv::Mat skin_mask = cv::Mat::zeros(bgr.size(), CV_8UC1);
+        cv::Mat hair_mask = cv::Mat::zeros(bgr.size(), CV_8UC1);
+        cv::Mat grown_outlines = cv::Mat::zeros(bgr.size(), CV_8UC1);
+        int faces = 0;
+        for (const HLXFaceLib::FaceBox& box : boxes.detect(picture)) {
+            FaceMesh mesh;
+            if (!meshes.estimate(picture, box, mesh) || !mesh.inq_is_valid())
+                continue;
+            const auto right = irises.estimate(picture, mesh, FaceMesh::right_side);
+            const auto left = irises.estimate(picture, mesh, FaceMesh::left_side);
+            if (right.inq_is_empty() || left.inq_is_empty())
+                continue;
+            const cv::Point2d right_eye(right.centre.x, right.centre.y), left_eye(left.centre.x, left.centre.y);
+
+            cv::Mat face = cv::Mat::zeros(bgr.size(), CV_8UC1);
+            cv::fillPoly(face, std::vector<std::vector<cv::Point>>{contour(mesh, FaceMesh::s_face_oval())}, 255);
+            cv::Mat grown;
+            cv::dilate(face, grown, disk(outline_growth));
+            grown_outlines |= grown;
+            for (FaceMesh::Side side : {FaceMesh::right_side, FaceMesh::left_side}) {
+                cv::fillPoly(face, std::vector<std::vector<cv::Point>>{contour(mesh, FaceMesh::s_eye_contour(side))}, 0);
+                cv::fillPoly(face, std::vector<std::vector<cv::Point>>{contour(mesh, FaceMesh::s_brow(side))}, 0);
+            }
+            cv::fillPoly(face, std::vector<std::vector<cv::Point>>{contour(mesh, FaceMesh::s_lips_outer())}, 0);
+            cv::erode(face, face, disk(skin_erosion));
+            skin_mask |= face;
+
+            cv::Mat zone = cv::Mat::zeros(bgr.size(), CV_8UC1);
+            cv::fillPoly(zone, std::vector<std::vector<cv::Point>>{head_zone(mesh, right_eye, left_eye)}, 255);
+            hair_mask |= zone & person;
+
+            char line[256];
+            std::snprintf(line, sizeof line, "%s %.2f %.2f %.2f %.2f\n", name.c_str(), right_eye.x, right_eye.y, left_eye.x,
+                          left_eye.y);
+            eyes_text += line;
+            ++faces;
+        }
+        hair_mask.setTo(0, grown_outlines);
+        labels.setTo(hair, hair_mask);
+        labels.setTo(skin, skin_mask);
+        const auto range = corrections.equal_range(name);
+        for (auto it = range.first; it != range.second; ++it)
+            cv::fillPoly(labels, std::vector<std::vector<cv::Point>>{it->second.polygon}, it->second.label);
+        std::fprintf(stderr, "shf_labels: %s: %d faces\n", name.c_str(), faces);
+        label_maps.push_back(labels);
+        if (!overlay_folder.empty())
+            write_overlay(overlay_folder + "/" + name + ".jpg", bgr, labels);
+    }
+
+    for (size_t i = 0; i < pictures.size(); ++i)
+        if (!cv::imwrite(out_folder + "/" + pictures[i].first + ".png", label_maps[i])) {
+            std::fprintf(stderr, "shf_labels: cannot write into %s\n", out_folder.c_str());
+            return 1;
+        }
+    std::ofstream eyes(out_folder + "/eyes.txt");
+    eyes << eyes_text;
+    return eyes ? 0 : 1;
+}
