@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 namespace HLXFaceLib {
@@ -85,7 +86,11 @@ cv::Mat VFaceLandmarkHarvest::s_picture(const std::string& name, const Folders& 
     cv::Mat bgr;
     const std::string lfw = "lfw_subset_";
     if (base.compare(0, lfw.size(), lfw) == 0) {
+        // The faces are read once per folder; callers on several threads
+        // share the cache under its lock.
+        static std::mutex cache_mutex;
         static std::map<std::string, std::vector<cv::Mat>> cache;
+        std::lock_guard<std::mutex> lock(cache_mutex);
         auto& faces = cache[folders.skimage_data];
         if (faces.empty())
             faces = HLXVisionLib::VFaceMeanShapeBuilder::s_lfw_faces(folders.skimage_data + "/lfw_subset.npy");

@@ -9,7 +9,8 @@
 // detector misses is dropped. Turned copies rotate the picture, the targets
 // and the rectangle about the picture's centre.
 //
-// Needs the detector bank in the data folder. Not shared between threads.
+// Needs the detector bank in the data folder. An object is not shared
+// between threads; the static functions may run on several at once.
 #pragma once
 
 #include "HLXVisionLib/Base/VString.h"
@@ -52,7 +53,7 @@ public:
     // Picture name (with "_mirrored" when mirrored) to its faces' targets.
     static std::map<std::string, std::vector<HLXVisionLib::VPoint2DVec>> s_read_targets(const std::string& path);
     // The BGR picture of a target name, mirrored for "_mirrored" names;
-    // empty when it cannot be read.
+    // empty when it cannot be read. Any thread.
     static cv::Mat s_picture(const std::string& name, const Folders& folders);
 
     // The faces of the picture with their targets, each also turned by
