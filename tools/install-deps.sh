@@ -18,7 +18,7 @@ PACKAGES=(
   libimage-exiftool-perl imagemagick colord-data icc-profiles-free
   libtiff-tools pngcheck liblcms2-utils libxml2-utils libjpeg-turbo-progs
   python3-numpy python3-protobuf python3-scipy python3-skimage python3-sklearn python3-opencv opencv-doc qt5-image-formats-plugins
-  python3-shapely python3-networkx
+  python3-shapely python3-networkx python-matplotlib-data
   qml-module-qttest qtdeclarative5-dev-tools libgl1-mesa-dri xdotool pigz poppler-utils fonts-dejavu-core
   qttools5-dev-tools
 )
