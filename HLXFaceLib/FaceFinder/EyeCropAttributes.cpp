@@ -1,0 +1,100 @@
+#include "HLXFaceLib/FaceFinder/EyeCropAttributes.h"
+
+#include "HLXVisionLib/Image/VImage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+using HLXVisionLib::VImage;
+using HLXVisionLib::VPoint2D;
+using HLXVisionLib::VRect;
+using HLXVisionLib::VString;
+
+namespace HLXFaceLib {
+
+EyeCropAttributes::EyeCropAttributes(const VString& folder)
+    : data_folder(folder), estimator(std::make_shared<FaceAttributeEstimator>(folder))
+{
+}
+
+bool EyeCropAttributes::inq_gender_installed()
+{
+    return FaceAttributeEstimator::inq_gender_installed(data_folder) && estimator->inq_installed();
+}
+
+bool EyeCropAttributes::inq_age_installed() const
+{
+    return FaceAttributeEstimator::inq_age_installed(data_folder);
+}
+
+VRect EyeCropAttributes::s_eye_square(const VPoint2D& p1, const VPoint2D& p2)
+{
+    const double dx = p2.x - p1.x, dy = p2.y - p1.y;
+    const double d = std::hypot(dx, dy);
+    if (!std::isfinite(p1.x) || !std::isfinite(p1.y) || !std::isfinite(p2.x) || !std::isfinite(p2.y) ||
+        !std::isfinite(d) || !(d > 0.0))
+        return VRect();
+    const double side = crop_eye_distances * d;
+    // Down the face: the eye line turned a quarter clockwise on screen (y
+    // points down).
+    const double nx = -dy / d, ny = dx / d;
+    const VPoint2D centre(0.5 * (p1.x + p2.x) + centre_below * side * nx,
+                          0.5 * (p1.y + p2.y) + centre_below * side * ny);
+    return VRect(centre, side, side, std::atan2(dy, dx));
+}
+
+VString EyeCropAttributes::s_data_folder_of(const VString& model_folder)
+{
+    std::string f = model_folder.to_std_string();
+    while (f.size() > 1 && f.back() == '/')
+        f.pop_back();
+    const size_t slash = f.rfind('/');
+    if (slash == std::string::npos)
+        return VString(std::string("."));
+    return VString(slash == 0 ? std::string("/") : f.substr(0, slash));
+}
+
+double EyeCropAttributes::s_adult_probability(double age)
+{
+    if (!std::isfinite(age))
+        return 0.5;
+    return 1.0 / (1.0 + std::exp(-(age - adult_age_years) / adult_step_years));
+}
+
+FaceAttributes EyeCropAttributes::estimate(const VImage& picture, const VPoint2D& p1, const VPoint2D& p2)
+{
+    const VRect square = s_eye_square(p1, p2);
+    const int W = int(picture.inq_no_cols()), H = int(picture.inq_no_rows());
+    if (square.inq_is_empty() || W == 0 || H == 0)
+        return FaceAttributes();
+    // The square's bounds with a margin of two pixels, inside the picture.
+    const double reach =
+        0.5 * square.width * (std::abs(std::cos(square.angle)) + std::abs(std::sin(square.angle))) + 2.0;
+    const double fx0 = std::floor(square.center.x - reach), fx1 = std::ceil(square.center.x + reach);
+    const double fy0 = std::floor(square.center.y - reach), fy1 = std::ceil(square.center.y + reach);
+    if (!(fx1 >= 0.0 && fy1 >= 0.0 && fx0 <= W - 1.0 && fy0 <= H - 1.0))
+        return FaceAttributes();
+    const int x0 = int(std::max(0.0, fx0)), x1 = int(std::min(W - 1.0, fx1));
+    const int y0 = int(std::max(0.0, fy0)), y1 = int(std::min(H - 1.0, fy1));
+    const VImage region = picture.inq_sub_image(unsigned(y0), unsigned(y1), unsigned(x0), unsigned(x1));
+    if (region.inq_is_empty())
+        return FaceAttributes();
+    // A landmark box whose crop is the square.
+    const double box_side = square.width / FaceAttributeEstimator::crop_scale;
+    const VPoint2D c(square.center.x - x0, square.center.y - y0);
+    const FaceAttributes a = estimator->estimate(region, VRect(c, box_side, box_side, square.angle));
+    const double w = double(x1 - x0);
+    const FaceAttributes b =
+        estimator->estimate(region.inq_flip_x(), VRect(VPoint2D(w - c.x, c.y), box_side, box_side, -square.angle));
+    FaceAttributes out;
+    out.has_gender = a.has_gender && b.has_gender;
+    if (out.has_gender)
+        out.female_probability = 0.5 * (a.female_probability + b.female_probability);
+    out.has_age = a.has_age && b.has_age;
+    if (out.has_age)
+        out.age_years = 0.5 * (a.age_years + b.age_years);
+    return out;
+}
+
+}  // namespace HLXFaceLib
