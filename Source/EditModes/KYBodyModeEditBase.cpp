@@ -13,7 +13,11 @@
 #include "BodySculpting/Model/ImageData.h"
 #include "BodySculpting/Model/Skeleton.h"
 #include "BodySculpting/Model/SkeletonEdge.h"
+#include "HLXVisionLib/Base/VDisplay.h"
+#include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Graphs/VPriority.h"
+#include "ZLibrary/Image/ZGeneralPixelMap.h"
+#include "ZLibrary/Image/ZMipMap.h"
 #include "Source/Application/KYBodyMain.h"
 #include "Source/Application/KYBodySettings.h"
 #include "Source/Application/KYBodySignals.h"
@@ -343,6 +347,40 @@ void KYBodyModeEditBase::draw_mesh()
     mesh_overlay->m_visible = true;
 }
 
+// --- The full-resolution warp --------------------------------------------------------
+
+HLXVisionLib::VImage KYBodyModeEditBase::inq_high_res_warped_image()
+{
+    BodyModelProject* project = inq_project();
+    BodySculpting::ImageData* data = project ? project->inq_image_data() : nullptr;
+    ZMipMap* original = data ? data->inq_p_original_mipmap() : nullptr;
+    const ZGeneralPixelMap* level_0 = original ? original->inq_pixmap(0) : nullptr;
+    if (!level_0 || level_0->inq_width() <= 0 || level_0->inq_height() <= 0) {
+        VWarn("KYBodyModeEditBase::inq_high_res_warped_image -- the project has no picture\n");
+        return HLXVisionLib::VImage();
+    }
+    BodySculpting::ImageManipulator* manipulator =
+        image_manipulator ? image_manipulator : (main ? main->inq_image_manipulator() : nullptr);
+    BodySculpting::ImageWarper* warper = manipulator ? manipulator->inq_image_warper() : nullptr;
+    if (!warper) {
+        VWarn("KYBodyModeEditBase::inq_high_res_warped_image -- there is no image warper\n");
+        return HLXVisionLib::VImage();
+    }
+    ZGeneralPixelMap copy(*level_0);
+    warper->warp_image(original, &copy, VRect::image_rect(copy.inq_width(), copy.inq_height()));
+    return HLXVisionLib::VImage(copy);
+}
+
+void KYBodyModeEditBase::show_high_res_warped_image()
+{
+    if (!HLXVisionLib::VDisplay::inq_debug_on())
+        return;
+    const HLXVisionLib::VImage warped = inq_high_res_warped_image();
+    if (warped.inq_no_elements() == 0)
+        return;
+    HLXVisionLib::VDisplay(warped, 1.0).show(VString("high_res_warped"));
+}
+
 // --- Input ------------------------------------------------------------------------
 
 void KYBodyModeEditBase::key_press(QKeyEvent* event)
@@ -358,6 +396,8 @@ void KYBodyModeEditBase::key_press(QKeyEvent* event)
     } else if (key == Qt::Key_M && main && main->inq_settings() && main->inq_settings()->inq_developer_mode()) {
         show_mesh_flag = !show_mesh_flag;
         toggled = true;
+    } else if (key == Qt::Key_W && main && main->inq_settings() && main->inq_settings()->inq_developer_mode()) {
+        show_high_res_warped_image();
     }
     if (toggled)
         draw();

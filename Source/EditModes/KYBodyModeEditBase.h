@@ -9,7 +9,8 @@
 // The right canvas carries one outline overlay per body curve slot (18),
 // the skeleton joints and the face box, and in developer mode the warp
 // mesh; "S", "C" and "M" toggle them. Return or Enter held shows the
-// unretouched picture.
+// unretouched picture. In developer mode "W" puts the full-resolution
+// warped photograph on the debug display (HLXVisionLib::VDisplay).
 //
 // The before/after animation: start_animation and stop_animation switch it
 // and tell the interface (setAnimating on the signal hub); while it plays
@@ -23,6 +24,7 @@
 // calls arriving while it is set are dropped by the derived modes.
 #pragma once
 
+#include "HLXVisionLib/Image/VImage.h"
 #include "Source/Modes/KYBodyModeBase.h"
 
 #include <vector>
@@ -91,6 +93,16 @@ public:
     void draw_skeleton();
     void draw_face();
     void draw_mesh();
+
+    // The whole photograph through the warp as it stands, at full
+    // resolution: a copy of level 0 of the project's unwarped mip-map with
+    // the original mip-map warped into it over the copy's rectangle (no
+    // whole-picture adjustments or retexturing). Empty, with a warning,
+    // before a picture and a warper exist.
+    HLXVisionLib::VImage inq_high_res_warped_image();
+    // In developer mode, the key "W": the high-resolution warped image on
+    // the debug display (written to the log folder while it is on).
+    void show_high_res_warped_image();
 
     void add_curves(KYBodyCanvasController* controller);
     void add_skeleton(KYBodyCanvasController* controller);

@@ -4,7 +4,20 @@
 // autosave of an entry and the view mode that reacts to nothing.
 #include "Source/EditModes/KYBodyModeEditBase.h"
 
+#include "BodySculpting/Manipulation/ImageManipulator.h"
+#include "BodySculpting/Manipulation/ImageWarper.h"
+#include "BodySculpting/Model/BodyCurveSet.h"
+#include "BodySculpting/Model/BodyCurveSetPositioner.h"
+#include "BodySculpting/Model/BodyModelProject.h"
+#include "BodySculpting/Model/ImageData.h"
+#include "BodySculpting/Model/Skeleton.h"
+#include "HLXVisionLib/Base/VDisplay.h"
 #include "Source/Application/KYBodySignals.h"
+#include "Source/Session/KYBodyImageExporter.h"
+#include "tests/BodySculpting/Manipulation/WarpTestSupport.h"
+#include "tests/BodySculpting/Model/BodyModelsTestSupport.h"
+#include "tests/HLXVisionLib/ExternalTools.h"
+#include "tests/HLXVisionLib/VisionTestSupport.h"
 #include "BodySculpting/Model/BodyCurve.h"
 #include "BodySculpting/Model/BodyModelsBonePriorities.h"
 #include "BodySculpting/Model/SkeletonEdge.h"
@@ -27,7 +40,13 @@
 #include <QKeyEvent>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QDir>
 #include <QUndoStack>
+#include <QUrl>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 using HLXVisionLib::VRect;
 using HLXVisionLib::VString;
@@ -349,4 +368,108 @@ TEST(KYBodyModeEditBaseTest, SectionSwitchTellsTheHeaderWhileBusy)
     EXPECT_TRUE(std::get<1>(seen[1]));
     EXPECT_TRUE(std::get<2>(seen[1]));
     EXPECT_FALSE(mode.inq_busy());
+}
+
+// The full-resolution warped photograph: the pixels the export writes for a
+// person whose arm was widened (no adjustments, so the export renders the
+// same warp of the same picture), different from the photograph near the
+// arm; empty with a warning without a warper; and the developer key that
+// puts it on the debug display.
+TEST(KYBodyModeEditBaseTest, HighResWarpedImageIsThePictureTheExportWrites)
+{
+    const std::string astronaut = visiontest::skimage_sample("astronaut.png");
+    const cv::Mat picture = astronaut.empty() ? cv::Mat() : cv::imread(astronaut, cv::IMREAD_COLOR);
+    if (picture.empty())
+        GTEST_SKIP() << "astronaut.png (python3-skimage) is missing";
+    warptest::WarpDefaultsGuard guard;
+    sessiontest::DataFolder data{VString(kytest::data_dir())};
+    MainFixture f;
+    auto items = f.connect_items();
+    KYBodySession* session = f.main->inq_session();
+    session->set_project(std::make_unique<BodySculpting::BodyModelProject>(HLXVisionLib::VImage(picture, true)));
+    BodySculpting::BodyModelProject* project = session->inq_project();
+
+    // Without a person there is no warper.
+    {
+        f.main->goto_right_mode(QStringLiteral("EDIT_SHAPE"), true);
+        auto* mode = qobject_cast<KYBodyModeEditBase*>(f.main->inq_right_mode());
+        ASSERT_NE(mode, nullptr);
+        visiontest::Messages m;
+        EXPECT_EQ(mode->inq_high_res_warped_image().inq_no_elements(), 0u);
+        EXPECT_TRUE(m.has("KYBodyModeEditBase::inq_high_res_warped_image -- there is no image warper\n"));
+    }
+
+    auto person = bodytest::standing_model_at(60.0, 0.6);
+    for (BodySculpting::BodyCurve* c : person->inq_curves())
+        c->reset_visibility_partition();
+    for (unsigned int e = 0; e < person->inq_skeleton()->inq_no_edges(); ++e)
+        person->inq_skeleton()->inq_edge(e)->valid = true;
+    ASSERT_TRUE(project->add_new_body(person.get()));
+    project->initialise_warped_body_models(false);
+    session->set_current_body_index(0);
+    f.main->goto_right_mode(QStringLiteral("EDIT_SHAPE"), true);
+    f.main->new_canvas_image(items->right, VRect());
+    auto* mode = qobject_cast<KYBodyModeEditBase*>(f.main->inq_right_mode());
+    ASSERT_NE(mode, nullptr);
+    BodySculpting::ImageManipulator* manipulator = f.main->inq_image_manipulator();
+    ASSERT_NE(manipulator, nullptr);
+    ASSERT_NE(manipulator->inq_image_warper(), nullptr);
+
+    // Widen the warped person's arm about its mean.
+    BodySculpting::BodyCurveSet* arm = project->inq_warped_body_model(0)->inq_curve_set(1);
+    HLXVisionLib::VPoint2DVec p = arm->inq_bezier_curve_points();
+    HLXVisionLib::VPoint2D mean(0, 0);
+    for (unsigned int i = 0; i < p.inq_no_points(); ++i)
+        mean += p[i];
+    mean /= p.inq_no_points();
+    for (unsigned int i = 0; i < p.inq_no_points(); ++i)
+        p[i] = HLXVisionLib::VPoint2D(mean.x + 1.6 * (p[i].x - mean.x), p[i].y);
+    ASSERT_TRUE(arm->set_bezier_curve_points(p));
+    arm->update_curves_from_splines();
+    arm->inq_curve_positioner()->update_curve_set();
+    manipulator->inq_image_warper()->set_curves_dirty();
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString exported = dir.filePath("export.png");
+    ASSERT_TRUE(KYBodyImageExporter::export_image(QUrl::fromLocalFile(exported).toString(), project->inq_image_data(),
+                                                  manipulator, 90.0, false));
+    const cv::Mat written = cv::imread(exported.toStdString(), cv::IMREAD_COLOR);
+    ASSERT_FALSE(written.empty());
+
+    const cv::Mat high_res = mode->inq_high_res_warped_image().to_cv_mat_uchar(true);
+    ASSERT_EQ(high_res.size(), picture.size());
+    ASSERT_EQ(high_res.size(), written.size());
+    EXPECT_EQ(cv::norm(high_res, written, cv::NORM_INF), 0.0);
+    // It is a warp: pixels near the arm moved, the far corner did not.
+    cv::Mat d;
+    cv::absdiff(high_res, picture, d);
+    cv::Mat grey;
+    cv::cvtColor(d, grey, cv::COLOR_BGR2GRAY);
+    EXPECT_GT(cv::countNonZero(grey > 8), 200);
+    EXPECT_LE(cv::norm(high_res(cv::Rect(0, 0, 20, 20)), picture(cv::Rect(0, 0, 20, 20)), cv::NORM_INF), 3.0);
+
+    // The developer key shows it on the debug display: the file written
+    // holds the same pixels. Without developer mode the key does nothing.
+    const bool was_on = HLXVisionLib::VDisplay::inq_debug_on();
+    const VString was_folder = HLXVisionLib::VDisplay::inq_log_folder();
+    QTemporaryDir logs;
+    ASSERT_TRUE(logs.isValid());
+    HLXVisionLib::VDisplay::set_log_folder(VString(logs.path()));
+    HLXVisionLib::VDisplay::set_debug_on(true);
+    QKeyEvent w(QEvent::KeyPress, Qt::Key_W, Qt::NoModifier);
+    QSettings().setValue("DeveloperMode", false);
+    mode->key_press(&w);
+    const int before = QDir(logs.path()).entryList(QDir::Files).size();
+    QSettings().setValue("DeveloperMode", true);
+    mode->key_press(&w);
+    const QStringList files = QDir(logs.path()).entryList(QDir::Files);
+    HLXVisionLib::VDisplay::set_debug_on(was_on);
+    HLXVisionLib::VDisplay::set_log_folder(was_folder);
+    QSettings().setValue("DeveloperMode", false);
+    EXPECT_EQ(before, 0);
+    ASSERT_EQ(files.size(), 1);
+    const cv::Mat shown = cv::imread(QDir(logs.path()).filePath(files[0]).toStdString(), cv::IMREAD_COLOR);
+    ASSERT_EQ(shown.size(), written.size());
+    EXPECT_EQ(cv::norm(shown, written, cv::NORM_INF), 0.0);
 }
