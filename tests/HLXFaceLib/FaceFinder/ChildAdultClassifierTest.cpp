@@ -163,6 +163,39 @@ TEST(ChildAdultClassifier, CutOrFlippedModelFilesAreRefused)
     }
 }
 
+// The loaders' harness seeds written from this test's files: past their
+// prefix (the classifier harness's empty document length, the descriptor
+// harness's reader byte) they are model files that load as a classifier
+// for the templates.
+TEST(ChildAdultClassifier, FuzzSeedsAreModelFilesThatLoad)
+{
+    const std::string corpus = kytest::source_dir() + "/fuzz/corpus/";
+    for (const char* model : {"fc1", "fc3"}) {
+        SCOPED_TRACE(model);
+        const QByteArray classifier =
+            visiontest::file_bytes(corpus + "fuzz_classifier_models/face_classifier_" + model + ".bin");
+        const QByteArray descriptor =
+            visiontest::file_bytes(corpus + "fuzz_cross_corr_files/face_classifier_" + model + "_uchar.bin");
+        ASSERT_GT(classifier.size(), 2);
+        ASSERT_GT(descriptor.size(), 1);
+        EXPECT_EQ(classifier.left(2), QByteArray(2, '\0'));
+        EXPECT_EQ(descriptor[0], 1);
+        kytest::ScratchDir dir;
+        const std::string folder = dir.path() + "/";
+        ASSERT_TRUE(visiontest::put_file_bytes(folder + "m.bin", classifier.mid(2)));
+        ASSERT_TRUE(visiontest::put_file_bytes(folder + "m_uchar.bin", descriptor.mid(1)));
+        HLXFaceLib::FaceClassification c;
+        // The frontal gender model cuts its templates to 85 %.
+        c.set_crop_fraction(std::string(model) == "fc1" ? 0.85 : 1.0);
+        EXPECT_TRUE(c.load_model(VString(folder), VString("m.bin"), VString(std::string(model) == "fc1" ? "blur" : "blur_uchar"),
+                                 VString("m_uchar.bin")));
+        // With another crop the descriptor does not fit.
+        HLXFaceLib::FaceClassification other;
+        other.set_crop_fraction(std::string(model) == "fc1" ? 1.0 : 0.85);
+        EXPECT_FALSE(other.load_model(VString(folder), VString("m.bin"), VString("blur_uchar"), VString("m_uchar.bin")));
+    }
+}
+
 TEST(ChildAdultClassifier, TemplatesHaveNoMinimumEyeDistance)
 {
     const VImage picture = test_picture(200, 240);
