@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -57,6 +58,8 @@ TEST(ChildAdultClassifier, TrainedFilesTellHeldOutFacesFromNonFaces)
             &n);
         EXPECT_GE(n, 55);
         EXPECT_GE(accuracy, 0.8);
+        std::printf("%s, pose %u: %.1f %% of %d held-out samples on the right side\n", "child/adult", pose,
+                    100.0 * accuracy, n);
     }
     // The array form is the same classification.
     const classifiertest::LfwSample& s = samples.front();

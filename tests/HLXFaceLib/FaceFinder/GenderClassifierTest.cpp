@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -52,6 +53,8 @@ TEST(GenderClassifier, TrainedFilesTellHeldOutFacesFromNonFacesInEveryPose)
             &n);
         EXPECT_GE(n, 55);
         EXPECT_GE(accuracy, 0.8);
+        std::printf("%s, pose %u: %.1f %% of %d held-out samples on the right side\n", "gender", pose,
+                    100.0 * accuracy, n);
     }
 }
 
