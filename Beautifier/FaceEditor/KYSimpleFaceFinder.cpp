@@ -1,6 +1,7 @@
 #include "Beautifier/FaceEditor/KYSimpleFaceFinder.h"
 
 #include "Beautifier/FaceEditor/AutoMarkupDlgBase.h"
+#include "Beautifier/FaceEditor/KYFaceClassifier.h"
 #include "Beautifier/FaceEditor/KYFaceFinderEngine.h"
 #include "HLXFaceLib/Detection/VFaceResult.h"
 #include "HLXFaceLib/FaceFinder/FaceFinderResults.h"
@@ -132,6 +133,7 @@ bool KYSimpleFaceFinder::find_features(AutoMarkupDlgBase& reporter, const HLXFac
         reporter.report_error(QStringLiteral("No facial features were found for this face"));
         return false;
     }
+    KYFaceClassifier::s_classify(*image, results.inq_face(0), auto_classify, &face);
     reporter.set_progress(100);
     return face_editor->add_face(face);
 }
