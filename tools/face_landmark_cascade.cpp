@@ -245,7 +245,7 @@ std::vector<int> int_list(const std::string& text)
 }
 
 // Settings given as --name=value (for --choose runs): crop, scale, its
-// (descriptor sides, comma-separated), comps, ridge, starts, pcacols, and the same
+// (descriptor sides, comma-separated), comps, ridge, starts, near, nearspread, pcacols, and the same
 // with an r prefix for the eyes' and mouth's refiners and a j prefix for
 // the jaw's.
 void read_option(const std::string& arg, VCascadedRegressionTrainer::Settings* main,
@@ -273,6 +273,10 @@ void read_option(const std::string& arg, VCascadedRegressionTrainer::Settings* m
         s->ridge = std::atof(value.c_str());
     else if (key == "starts")
         s->starts = unsigned(std::atoi(value.c_str()));
+    else if (key == "near")
+        s->near_starts = unsigned(std::atoi(value.c_str()));
+    else if (key == "nearspread")
+        s->near_spread = std::atof(value.c_str());
     else if (key == "pcacols")
         s->pca_columns = unsigned(std::atoi(value.c_str()));
     else
@@ -341,10 +345,10 @@ int main(int argc, char** argv)
         std::string its;
         for (int r : settings.region_sizes)
             its += std::to_string(r) + " ";
-        std::printf("crop %u scale %.2f its %scomps %d ridge %g starts %u: valid %.4f -> %.4f (refined %.4f), "
+        std::printf("crop %u scale %.2f its %scomps %d ridge %g starts %u near %u (%g): valid %.4f -> %.4f (refined %.4f), "
                     "from targets %.4f (refined %.4f); %zu train, %zu valid; %.0f s\n",
                     settings.crop_size, settings.rect_scale, its.c_str(), settings.components, settings.ridge,
-                    settings.starts, main_only.before, main_only.after, all.after, main_only.perfect, all.perfect,
+                    settings.starts, settings.near_starts, settings.near_spread, main_only.before, main_only.after, all.after, main_only.perfect, all.perfect,
                     train.size(), valid.size(),
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         for (const auto& e : all.region)

@@ -159,6 +159,20 @@ VCascadedRegressionTrainer::train_frontal(const std::vector<Sample>& samples, co
         Run still = base;
         still.current = base.target;
         runs.push_back(still);
+        // Starts near the targets: the targets turned, scaled and shifted a
+        // little about their centre.
+        for (unsigned k = 0; k < s.near_starts; ++k) {
+            Run r = base;
+            const VPoint2D c = base.target.inq_mean();
+            const double scale = std::exp(s.near_spread * HLXVisionLib::VRandNormal());
+            const double angle = s.near_spread * HLXVisionLib::VRandNormal();
+            const double dx = s.near_spread * HLXVisionLib::VRandNormal();
+            const double dy = s.near_spread * HLXVisionLib::VRandNormal();
+            const VTransform2DSim about(angle, scale, 0, 0);
+            const VPoint2D shift = c - about.apply(c) + VPoint2D(dx, dy);
+            r.current = VTransform2DSim(angle, scale, shift.x, shift.y).apply(base.target);
+            runs.push_back(r);
+        }
     }
     if (runs.empty())
         return nullptr;

@@ -29,7 +29,11 @@ public:
     // scale 1.7, ridge 1e-2, crop 96 and 2000 columns for the components did
     // no better), but with it the jaw's refiner raised its region's error on
     // faces it was not trained on (0.0726 to 0.0735 with 16 components,
-    // 0.07258 to 0.07260 with 64), so it is not installed.
+    // 0.07258 to 0.07260 with 64), so it is not installed. Three starts near
+    // the targets (spread 0.1) took the validation error to 0.0596 with the
+    // refiners and to 0.0478 from the targets (3 at 0.03: 0.0627 and 0.0487,
+    // 3 at 0.06: 0.0617 and 0.0480, 6 at 0.06: 0.0608 and 0.0467; without
+    // them 0.0630 and 0.0528).
     struct Settings {
         unsigned crop_size = 64;
         double rect_scale = 1.4;
@@ -38,6 +42,10 @@ public:
         int components = 128;
         double ridge = 1e-3;
         unsigned starts = 6;
+        // Further starts at the targets under small similarities: turn, log
+        // scale and shift (unit crop coordinates) drawn with this spread.
+        unsigned near_starts = 3;
+        double near_spread = 0.1;
         int seed = 1;
         unsigned pca_columns = 800;
     };

@@ -323,7 +323,7 @@ TEST(TrainedLandmarkCascade, HeldOutOpenCVFacesMoveFarTowardsTheTargets)
     EXPECT_LE(o.all, 0.6 * o.start);
 }
 
-// Off: the installed cascade reaches 0.108 on these faces (0.117 before the
+// Off: the installed cascade reaches 0.111 on these faces (0.118 before the
 // refiners), short of 0.10.
 TEST(TrainedLandmarkCascade, DISABLED_HeldOutOpenCVFacesFromPerturbedStarts)
 {
@@ -338,7 +338,7 @@ TEST(TrainedLandmarkCascade, HeldOutLfwFacesStayNearPerfectStarts)
 }
 
 // Off: started on the targets, the installed cascade moves these faces' points
-// by 0.081, short of 0.05 (the lfw faces: 0.047).
+// by 0.089, short of 0.05 (the lfw faces: 0.044).
 TEST(TrainedLandmarkCascade, DISABLED_HeldOutOpenCVFacesStayNearPerfectStarts)
 {
     REQUIRE_TRAINED_CASCADE();
