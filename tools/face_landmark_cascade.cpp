@@ -11,11 +11,17 @@
 // (VFaceLandmarkHarvest). Held out, never trained on: face_swapped.jpg,
 // faceDetection.png and lfw faces 80-99.
 //
-//   face_landmark_cascade <data folder> <targets file> <skimage data> <opencv html> <opencv samples> [--choose]
+//   face_landmark_cascade <data folder> <targets file> <skimage data> <opencv html> <opencv samples>
+//       [<dlib example faces>] [--choose] [--setting=value ...]
 //
-// Without the face networks it writes nothing and says so. --choose trains
-// on four fifths of the faces (by picture) with a few settings and prints
-// the error on the rest, writing nothing; the settings were picked so.
+// Without the face networks it writes nothing and says so. The optional
+// folder of dlib's example faces adds their faces (see
+// dlib_example_pictures; the build does not pass it: on the validation
+// split they made the cascade worse, 0.0733 against 0.0639). --choose
+// trains on four fifths of the faces (by picture, a face and its mirror
+// image together) with the settings given and prints the error on the
+// rest, writing nothing; the settings of VCascadedRegressionTrainer were
+// picked so.
 #include "HLXFaceLib/Landmarks/VCascadedRegressionModelFile.h"
 #include "HLXFaceLib/Landmarks/VCascadedRegressionModelRefiner.h"
 #include "HLXFaceLib/Landmarks/VCascadedRegressionSession.h"
