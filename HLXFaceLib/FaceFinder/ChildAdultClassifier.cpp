@@ -6,7 +6,6 @@
 #include "HLXVisionLib/Base/VDir.h"
 #include "HLXVisionLib/Base/VWarn.h"
 
-#include <cstdio>
 
 using HLXVisionLib::VArray;
 using HLXVisionLib::VImage;
@@ -56,24 +55,11 @@ VImage ChildAdultClassifier::align_image(const VImage& image, VPoint2D p1, VPoin
         VWarn("ChildAdultClassifier::align_image -- the eye points are not finite or coincide\n");
         return VImage();
     }
-    const double d = FaceTemplateAlignment::s_frontal_measure(p1, middle, p2);
-    if (d < 0.3 || d > 0.7) {
-        std::printf("Non-frontal face\n");
-        std::fflush(stdout);
-        return VImage();
-    }
-    double x1 = 0.0, x2 = 0.0;
-    FaceTemplateAlignment::s_frontal_columns(d, &x1, &x2);
-    const HLXVisionLib::VTransform2DSim s = FaceTemplateAlignment::s_transform(p1, p2, x1, x2);
-    if (FaceTemplateAlignment::s_clipped(s, image)) {
-        if (skip_if_clipped) {
-            VWarn("ChildAdultClassifier::align_image -- ChildAdult template image clipped. Skipping\n");
-            return VImage();
-        }
-        VWarn("ChildAdultClassifier::align_image -- ChildAdult template image clipped\nProceeding, but results "
-              "may not be reliable\n");
-    }
-    return FaceTemplateAlignment::s_sample(s, image);
+    return FaceTemplateAlignment::s_frontal_template(
+        image, p1, middle, p2, skip_if_clipped,
+        "ChildAdultClassifier::align_image -- ChildAdult template image clipped. Skipping\n",
+        "ChildAdultClassifier::align_image -- ChildAdult template image clipped\nProceeding, but results may not "
+        "be reliable\n");
 }
 
 double ChildAdultClassifier::classify(const VImage& image, unsigned pose, VPoint2D p1, VPoint2D p2)

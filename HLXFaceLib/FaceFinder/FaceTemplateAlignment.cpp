@@ -1,7 +1,10 @@
 #include "HLXFaceLib/FaceFinder/FaceTemplateAlignment.h"
 
+#include "HLXVisionLib/Base/VWarn.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 using HLXVisionLib::VImage;
@@ -69,6 +72,29 @@ bool FaceTemplateAlignment::s_clipped(const VTransform2DSim& s, const VImage& im
 VImage FaceTemplateAlignment::s_sample(const VTransform2DSim& s, const VImage& image)
 {
     return s.apply_to_image(image, s_template_rect());
+}
+
+VImage FaceTemplateAlignment::s_frontal_template(const VImage& image, const VPoint2D& p1, const VPoint2D& middle,
+                                                 const VPoint2D& p2, bool skip_if_clipped, const char* skipping_warning,
+                                                 const char* proceeding_warning)
+{
+    const double d = s_frontal_measure(p1, middle, p2);
+    if (d < 0.3 || d > 0.7) {
+        std::printf("Non-frontal face\n");
+        std::fflush(stdout);
+        return VImage();
+    }
+    double x1 = 0.0, x2 = 0.0;
+    s_frontal_columns(d, &x1, &x2);
+    const VTransform2DSim s = s_transform(p1, p2, x1, x2);
+    if (s_clipped(s, image)) {
+        if (skip_if_clipped) {
+            VWarn(skipping_warning);
+            return VImage();
+        }
+        VWarn(proceeding_warning);
+    }
+    return s_sample(s, image);
 }
 
 }  // namespace HLXFaceLib

@@ -49,6 +49,15 @@ public:
     static bool s_clipped(const HLXVisionLib::VTransform2DSim& s, const HLXVisionLib::VImage& image);
     // The template under s.
     static HLXVisionLib::VImage s_sample(const HLXVisionLib::VTransform2DSim& s, const HLXVisionLib::VImage& image);
+    // The frontal template of usable eye points: empty, with "Non-frontal
+    // face" on the standard output, for a frontal measure outside
+    // 0.3 .. 0.7; when the template leaves the image, empty with the
+    // skipping warning if skip_if_clipped is set, else made after the
+    // proceeding warning.
+    static HLXVisionLib::VImage s_frontal_template(const HLXVisionLib::VImage& image, const HLXVisionLib::VPoint2D& p1,
+                                                   const HLXVisionLib::VPoint2D& middle, const HLXVisionLib::VPoint2D& p2,
+                                                   bool skip_if_clipped, const char* skipping_warning,
+                                                   const char* proceeding_warning);
 };
 
 }  // namespace HLXFaceLib

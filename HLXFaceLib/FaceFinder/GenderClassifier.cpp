@@ -7,7 +7,6 @@
 #include "HLXVisionLib/Base/VWarn.h"
 
 #include <cmath>
-#include <cstdio>
 
 using HLXVisionLib::VArray;
 using HLXVisionLib::VImage;
@@ -67,24 +66,11 @@ VImage GenderClassifier::align_image(const VImage& image, VPoint2D p1, VPoint2D 
 {
     if (!s_eyes_apart(p1, p2))
         return VImage();
-    const double d = FaceTemplateAlignment::s_frontal_measure(p1, middle, p2);
-    if (d < 0.3 || d > 0.7) {
-        std::printf("Non-frontal face\n");
-        std::fflush(stdout);
-        return VImage();
-    }
-    double x1 = 0.0, x2 = 0.0;
-    FaceTemplateAlignment::s_frontal_columns(d, &x1, &x2);
-    const HLXVisionLib::VTransform2DSim s = FaceTemplateAlignment::s_transform(p1, p2, x1, x2);
-    if (FaceTemplateAlignment::s_clipped(s, image)) {
-        if (skip_if_clipped) {
-            VWarn("GenderClassifier::align_image -- gender template image clipped. Skipping\n");
-            return VImage();
-        }
-        VWarn("GenderClassifier::align_image -- gender template image clipped\nProceeding, but results may not be "
-              "reliable\n");
-    }
-    return FaceTemplateAlignment::s_sample(s, image);
+    return FaceTemplateAlignment::s_frontal_template(
+        image, p1, middle, p2, skip_if_clipped,
+        "GenderClassifier::align_image -- gender template image clipped. Skipping\n",
+        "GenderClassifier::align_image -- gender template image clipped\nProceeding, but results may not be "
+        "reliable\n");
 }
 
 VImage GenderClassifier::align_image_three_quarters(const VImage& image, VPoint2D p1, VPoint2D, VPoint2D p2,

@@ -26,12 +26,6 @@ using HLXVisionLib::VString;
 
 namespace {
 
-#define REQUIRE_TRAINED_MODELS(folder)                                                                        \
-    do {                                                                                                      \
-        if ((folder).empty())                                                                                 \
-            GTEST_SKIP() << "scikit-image's lfw_subset.npy or the face points fixture is missing";            \
-    } while (0)
-
 // A grey picture with a gradient and a few bright blocks.
 VImage test_picture(unsigned rows, unsigned cols)
 {

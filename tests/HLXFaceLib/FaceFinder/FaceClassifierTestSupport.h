@@ -26,6 +26,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <gtest/gtest.h>
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -38,6 +40,13 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+// Skips unless the trained model folder could be made.
+#define REQUIRE_TRAINED_MODELS(folder)                                                                        \
+    do {                                                                                                      \
+        if ((folder).empty())                                                                                 \
+            GTEST_SKIP() << "scikit-image's lfw_subset.npy or the face points fixture is missing";            \
+    } while (0)
 
 namespace classifiertest {
 

@@ -28,12 +28,6 @@ using HLXVisionLib::VString;
 
 namespace {
 
-#define REQUIRE_TRAINED_MODELS(folder)                                                                        \
-    do {                                                                                                      \
-        if ((folder).empty())                                                                                 \
-            GTEST_SKIP() << "scikit-image's lfw_subset.npy or the face points fixture is missing";            \
-    } while (0)
-
 VPoint2D midpoint(const VPoint2D& a, const VPoint2D& b) { return VPoint2D(0.5 * (a.x + b.x), 0.5 * (a.y + b.y)); }
 
 TEST(GenderClassifier, TrainedFilesTellHeldOutFacesFromNonFacesInEveryPose)
