@@ -8,6 +8,8 @@
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/InputOutput/VFile.h"
 
+#include <QFileInfo>
+
 #include <cmath>
 #include <limits>
 
@@ -38,6 +40,81 @@ PhotometricTargetMakerPart::PhotometricTargetMakerPart(BodyModelProject* project
     BodyModel* model = (*project->inq_body_models())[0];
     exemplars.push_back(std::make_unique<PhotometricExemplarPart>(project->inq_image_data()->inq_original_image(),
                                                                   model, part, 0.0));
+}
+
+PhotometricTargetMakerPart::PhotometricTargetMakerPart(int part_, const VString& folder) : part(part_)
+{
+    if (part == 2) {
+        init_torso(folder);
+    } else if (part == 3) {
+        init_right_leg(folder);
+    } else if (part == 4) {
+        init_left_leg(folder);
+    } else {
+        VWarn("PhotometricTargetMakerPart::PhotometricTargetMakerPart -- part %d has no exemplar views\n", part);
+    }
+}
+
+VString PhotometricTargetMakerPart::s_view_path(const VString& folder, const std::string& name)
+{
+    return VString(folder.to_std_string() + "/" + name + ".bin");
+}
+
+void PhotometricTargetMakerPart::init_torso(const VString& folder)
+{
+    add_view(folder, "torso_0", false, 0.0);
+    // The 45-degree view is the mirror of the -45 one.
+    if (add_view(folder, "torso_-45", false, -45.0))
+        add_view(folder, "torso_-45", true, 45.0);
+}
+
+void PhotometricTargetMakerPart::init_right_leg(const VString& folder)
+{
+    init_leg(folder);
+}
+
+void PhotometricTargetMakerPart::init_left_leg(const VString& folder)
+{
+    init_leg(folder);
+}
+
+void PhotometricTargetMakerPart::init_leg(const VString& folder)
+{
+    for (const int angle : {-90, -45, 0, 45, 90}) {
+        const std::string own = "legs_" + std::to_string(angle);
+        const std::string mirrored = "legs_" + std::to_string(-angle);
+        if (QFileInfo::exists(QString::fromStdString(s_view_path(folder, own).to_std_string())))
+            add_view(folder, own, false, static_cast<double>(angle));
+        else if (angle != 0 && QFileInfo::exists(QString::fromStdString(s_view_path(folder, mirrored).to_std_string())))
+            add_view(folder, mirrored, true, static_cast<double>(angle));
+        else
+            VWarn(VString("PhotometricTargetMakerPart::init_leg -- no annotated view ") + VString(own) + " in " +
+                  folder + "\n");
+    }
+}
+
+bool PhotometricTargetMakerPart::add_view(const VString& folder, const std::string& name, bool mirror, double angle)
+{
+    const VString path = s_view_path(folder, name);
+    if (!QFileInfo::exists(QString::fromStdString(path.to_std_string()))) {
+        VWarn(VString("PhotometricTargetMakerPart::add_view -- no annotated project ") + path + "\n");
+        return false;
+    }
+    std::unique_ptr<BodyModelProject> project;
+    try {
+        project = std::make_unique<BodyModelProject>(path, false, mirror);
+    } catch (const VException& e) {
+        VWarn(VString("PhotometricTargetMakerPart::add_view -- ") + VString(e.what()) + "\n");
+        return false;
+    }
+    if (project->inq_image_status() != 0 || project->inq_image_data() == nullptr ||
+        project->inq_body_models() == nullptr || project->inq_body_models()->inq_no_body_models() == 0) {
+        VWarn(VString("PhotometricTargetMakerPart::add_view -- no annotated person in ") + path + "\n");
+        return false;
+    }
+    exemplars.push_back(std::make_unique<PhotometricExemplarPart>(
+        project->inq_image_data()->inq_original_image(), (*project->inq_body_models())[0], part, angle));
+    return true;
 }
 
 void PhotometricTargetMakerPart::read_from_file(VFile* file)

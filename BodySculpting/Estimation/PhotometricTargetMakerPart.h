@@ -17,6 +17,7 @@
 #include "HLXVisionLib/Base/VString.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace BodySculpting {
@@ -34,6 +35,17 @@ public:
     // One exemplar at angle 0 from the project's original image and its
     // first body model (none when the project holds no body model).
     PhotometricTargetMakerPart(BodyModelProject* project, int part);
+    // Authoring from the annotated projects in folder (older binary project
+    // files, NAME.bin with its picture NAME_bwp.png beside it; the first
+    // person is the one annotated), one exemplar per view:
+    //   torso (2)   "torso_0" at 0, "torso_-45" at -45 and that project
+    //               mirrored at 45;
+    //   legs (3, 4) at -90, -45, 0, 45 and 90: "legs_A" at A, else "legs_-A"
+    //               mirrored (the mirror turns a view at -A into one at A,
+    //               and the person's left leg into the right one).
+    // A view whose project is missing, unreadable or holds no person is left
+    // out with a warning; another part warns and authors nothing.
+    PhotometricTargetMakerPart(int part, const HLXVisionLib::VString& folder);
 
     void read_from_file(HLXVisionLib::VFile* file);
     bool write_to_file(HLXVisionLib::VFile* file) const;
@@ -54,7 +66,18 @@ public:
     // Smallest bytes an exemplar record can take in a file.
     static constexpr long long s_min_record_bytes = 4 + 8 + 8 + 8 + 4 + 16 + 16 + 4;
 
+    // The annotated project of a view: folder/NAME.bin.
+    static HLXVisionLib::VString s_view_path(const HLXVisionLib::VString& folder, const std::string& name);
+
 private:
+    void init_torso(const HLXVisionLib::VString& folder);
+    void init_right_leg(const HLXVisionLib::VString& folder);
+    void init_left_leg(const HLXVisionLib::VString& folder);
+    void init_leg(const HLXVisionLib::VString& folder);
+    // The exemplar of this part from the view's project at angle; false,
+    // with a warning, when the project is missing or holds no person.
+    bool add_view(const HLXVisionLib::VString& folder, const std::string& name, bool mirror, double angle);
+
     int part = 2;
     std::vector<std::unique_ptr<PhotometricExemplarPart>> exemplars;
 };

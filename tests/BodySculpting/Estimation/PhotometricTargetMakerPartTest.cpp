@@ -6,15 +6,23 @@
 
 #include "BodySculpting/Model/BodyCurveSet.h"
 #include "BodySculpting/Model/BodyModelFace.h"
+#include "BodySculpting/Model/BodyModelProject.h"
+#include "BodySculpting/Model/BodyModels.h"
+#include "BodySculpting/Model/ImageData.h"
 #include "HLXVisionLib/Base/VException.h"
 #include "HLXVisionLib/InputOutput/VFile.h"
 #include "tests/BodySculpting/Estimation/PhotometricExemplarTestSupport.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
+#include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
+
+#include <opencv2/core.hpp>
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -204,5 +212,170 @@ TEST(PhotometricTargetMakerPart, BadFilesThrowWithoutCountSizedAllocations)
         FAIL() << "no exception";
     } catch (const VException& e) {
         EXPECT_NE(std::string(e.what()).find("torso_female.bin"), std::string::npos) << e.what();
+    }
+}
+
+namespace {
+
+// An annotated project on the pattern picture, saved as folder/NAME.bin
+// with its picture.
+void save_view(const kytest::ScratchDir& dir, const std::string& name)
+{
+    BodyModelProject project(pattern(760, 460));
+    auto model = person();
+    ASSERT_TRUE(project.add_new_body(model.get()));
+    ASSERT_TRUE(project.save_binary_xml_old(VString(dir.file(name + ".bin"))));
+}
+
+// The exemplar of the part from the saved view, mirrored (BodyModelProject's
+// own flip) or not, built directly.
+std::unique_ptr<PhotometricExemplarPart> direct(const kytest::ScratchDir& dir, const std::string& name, bool flip,
+                                                int part, double angle)
+{
+    BodyModelProject project(pattern(760, 460));
+    visiontest::Messages quiet;
+    if (!project.load_binary_xml_old(VString(dir.file(name + ".bin")), true, false))
+        return nullptr;
+    if (flip)
+        project.flip_x();
+    return std::make_unique<PhotometricExemplarPart>(project.inq_image_data()->inq_original_image(),
+                                                     (*project.inq_body_models())[0], part, angle);
+}
+
+// The maker's own warnings (the projects also warn about the data files
+// this test does not install).
+size_t own_warnings(const visiontest::Messages& m)
+{
+    size_t n = 0;
+    for (const std::string& t : m.texts())
+        n += t.rfind("PhotometricTargetMakerPart::", 0) == 0 ? 1 : 0;
+    return n;
+}
+
+bool same_image(const VImage& a, const VImage& b)
+{
+    return a.inq_no_rows() == b.inq_no_rows() && a.inq_no_cols() == b.inq_no_cols() &&
+           a.inq_no_layers() == b.inq_no_layers() &&
+           std::equal(a.inq_data_ptr(), a.inq_data_ptr() + count_of(a), b.inq_data_ptr());
+}
+
+}  // namespace
+
+// Authoring from annotated projects: the torso's views at 0 and -45 and the
+// mirror of -45 at 45; a leg's five angles from its own views or the mirrors
+// of the opposite ones; missing views left out with a warning; and the
+// authored maker's file reads back to the same exemplars.
+TEST(PhotometricTargetMakerPart, AuthoredFromAnnotatedProjectsWithMirroredViews)
+{
+    kytest::ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    save_view(dir, "torso_0");
+    save_view(dir, "torso_-45");
+    save_view(dir, "legs_0");
+    save_view(dir, "legs_-45");
+    save_view(dir, "legs_90");
+    const VString folder(dir.path());
+
+    const PhotometricTargetMakerPart torso(2, folder);
+    ASSERT_EQ(torso.inq_no_exemplars(), 3u);
+    EXPECT_EQ(torso.inq_part(), 2);
+    const double torso_angles[] = {0.0, -45.0, 45.0};
+    for (unsigned int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(torso.inq_exemplar(i)->inq_angle(), torso_angles[i]);
+        EXPECT_EQ(torso.inq_exemplar(i)->inq_part(), 2);
+        EXPECT_GT(count_of(torso.inq_exemplar(i)->inq_texture()), 0u);
+    }
+    // 45 is the mirrored project: its exemplar is that of the flipped
+    // project, and its texture is the -45 texture turned left to right.
+    const auto flipped = direct(dir, "torso_-45", true, 2, 45.0);
+    ASSERT_NE(flipped, nullptr);
+    EXPECT_TRUE(same_image(torso.inq_exemplar(2)->inq_texture(), flipped->inq_texture()));
+    EXPECT_TRUE(same_image(torso.inq_exemplar(2)->inq_mask(), flipped->inq_mask()));
+    const cv::Mat minus = torso.inq_exemplar(1)->inq_texture().to_cv_mat_uchar(false);
+    const cv::Mat plus = torso.inq_exemplar(2)->inq_texture().to_cv_mat_uchar(false);
+    ASSERT_EQ(minus.rows, plus.rows);
+    ASSERT_NEAR(minus.cols, plus.cols, 1);
+    cv::Mat turned;
+    cv::flip(minus, turned, 1);
+    // The cut-outs may differ by the pixel-grid alignment: compare the
+    // columns both hold, aligned at either edge, and take the better.
+    const int w = std::min(minus.cols, plus.cols);
+    const double left = cv::norm(turned(cv::Rect(0, 0, w, minus.rows)), plus(cv::Rect(0, 0, w, plus.rows)), cv::NORM_L1);
+    const double right = cv::norm(turned(cv::Rect(turned.cols - w, 0, w, minus.rows)),
+                                  plus(cv::Rect(plus.cols - w, 0, w, plus.rows)), cv::NORM_L1);
+    EXPECT_LE(std::min(left, right) / (w * minus.rows * 3.0), 1.0);
+    EXPECT_GT(cv::norm(minus(cv::Rect(0, 0, w, minus.rows)), plus(cv::Rect(0, 0, w, plus.rows)), cv::NORM_L1) /
+                  (w * minus.rows * 3.0),
+              5.0);
+    // The view at 0 is the unmirrored project's.
+    const auto front = direct(dir, "torso_0", false, 2, 0.0);
+    ASSERT_NE(front, nullptr);
+    EXPECT_TRUE(same_image(torso.inq_exemplar(0)->inq_texture(), front->inq_texture()));
+
+    // Legs: -90 from "legs_90" mirrored, -45 its own, 0 its own, 45 from
+    // "legs_-45" mirrored, 90 its own.
+    for (const int leg : {3, 4}) {
+        SCOPED_TRACE(leg);
+        visiontest::Messages m;
+        const PhotometricTargetMakerPart maker(leg, folder);
+        ASSERT_EQ(maker.inq_no_exemplars(), 5u);
+        EXPECT_EQ(own_warnings(m), 0u);
+        const double angles[] = {-90, -45, 0, 45, 90};
+        const char* sources[] = {"legs_90", "legs_-45", "legs_0", "legs_-45", "legs_90"};
+        const bool mirrored[] = {true, false, false, true, false};
+        for (unsigned int i = 0; i < 5; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(maker.inq_exemplar(i)->inq_angle(), angles[i]);
+            EXPECT_EQ(maker.inq_exemplar(i)->inq_part(), leg);
+            const auto expected = direct(dir, sources[i], mirrored[i], leg, angles[i]);
+            ASSERT_NE(expected, nullptr);
+            EXPECT_TRUE(same_image(maker.inq_exemplar(i)->inq_texture(), expected->inq_texture()));
+        }
+    }
+
+    // Views missing: left out, each with a warning; a part without views
+    // authors nothing.
+    kytest::ScratchDir sparse;
+    ASSERT_TRUE(sparse.ok());
+    save_view(sparse, "torso_0");
+    {
+        visiontest::Messages m;
+        const PhotometricTargetMakerPart only_front(2, VString(sparse.path()));
+        ASSERT_EQ(only_front.inq_no_exemplars(), 1u);
+        EXPECT_EQ(only_front.inq_exemplar(0)->inq_angle(), 0.0);
+        EXPECT_TRUE(m.has("PhotometricTargetMakerPart::add_view -- no annotated project " + sparse.path() +
+                          "/torso_-45.bin\n"));
+        const PhotometricTargetMakerPart no_legs(3, VString(sparse.path()));
+        EXPECT_EQ(no_legs.inq_no_exemplars(), 0u);
+        const PhotometricTargetMakerPart other(7, folder);
+        EXPECT_EQ(other.inq_no_exemplars(), 0u);
+        EXPECT_TRUE(m.has("PhotometricTargetMakerPart::PhotometricTargetMakerPart -- part 7 has no exemplar views\n"));
+    }
+    // A damaged project file is refused with a warning, not thrown.
+    {
+        std::ofstream bad(sparse.file("torso_-45.bin"), std::ios::binary);
+        bad << "not a project";
+    }
+    {
+        visiontest::Messages m;
+        const PhotometricTargetMakerPart refused(2, VString(sparse.path()));
+        EXPECT_EQ(refused.inq_no_exemplars(), 1u);
+        EXPECT_TRUE(m.has("PhotometricTargetMakerPart::add_view -- no annotated person in " + sparse.path() +
+                          "/torso_-45.bin\n"));
+    }
+
+    // Written and read back: the same exemplars in the same order.
+    const std::string file = dir.file("torso_authored.bin");
+    {
+        VFile out(VString(file), VFile::WRITE);
+        ASSERT_TRUE(torso.write_to_file(&out));
+    }
+    const PhotometricTargetMakerPart back{VString(file)};
+    ASSERT_EQ(back.inq_no_exemplars(), 3u);
+    for (unsigned int i = 0; i < 3; ++i) {
+        EXPECT_EQ(back.inq_exemplar(i)->inq_angle(), torso_angles[i]);
+        EXPECT_TRUE(same_image(back.inq_exemplar(i)->inq_texture(), torso.inq_exemplar(i)->inq_texture()));
+        EXPECT_TRUE(same_image(back.inq_exemplar(i)->inq_mask(), torso.inq_exemplar(i)->inq_mask()));
     }
 }
