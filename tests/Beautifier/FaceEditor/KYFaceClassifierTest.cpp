@@ -2,13 +2,21 @@
 // outer eye corners by the step of the data folder (model files trained on
 // lfw_subset, and a folder without any), the editor face's woman and child
 // flags following only with auto-classify on.
+#include "Beautifier/FaceEditor/AutoMarkupDlgNoUi.h"
 #include "Beautifier/FaceEditor/KYFaceClassifier.h"
+#include "Beautifier/FaceEditor/KYFaceFinderEngine.h"
+#include "Beautifier/FaceEditor/KYSimpleFaceFinder.h"
+#include "HLXFaceLib/Detection/VMultiViewFaceDLib.h"
+#include "HLXFaceLib/FaceFinder/VFaceFinderBase.h"
+#include "ZLibrary/Image/ZGeneralPixelMap.h"
+#include "tests/HLXFaceLib/FaceFinder/FaceMarksSupport.h"
 #include "HLXFaceLib/FaceFinder/ChildAdultClassifier.h"
 #include "HLXFaceLib/FaceFinder/FaceFinderFace.h"
 #include "HLXFaceLib/FaceFinder/GenderClassifier.h"
 #include "tests/HLXFaceLib/FaceFinder/FaceClassifierTestSupport.h"
 
 #include <QDir>
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -88,6 +96,46 @@ TEST(KYFaceClassifier, WithoutClassifiersFacesAreMenAndChildrenAndFacesWithoutEy
     EXPECT_FALSE(face.is_female);
     EXPECT_TRUE(face.is_child);
     KYFaceClassifier::s_set_flags(found, nullptr);
+}
+
+// Through the face editor's finder on astronaut.png (the build's data
+// folder, no model files): the face it adds has the woman flag of the
+// gender classifier's score at the face's outer eye corners and, no age
+// network being installed, the child flag of an undecided age; with
+// auto-classify off both flags keep their defaults.
+TEST(KYFaceClassifier, TheFinderClassifiesTheFacesItAdds)
+{
+    REQUIRE_FACE_FINDER();
+    const facemarks::MarkedFace m = facemarks::marked_face("astronaut.png");
+    const QImage picture(QString::fromStdString(facemarks::picture_path(m.file, m.package)));
+    ASSERT_FALSE(picture.isNull());
+    KYFaceFinderEngine::start(VString(kytest::data_dir()));
+    ASSERT_EQ(KYFaceFinderEngine::inq_engine()->inq_init_status(), 0);
+    auto map = std::make_shared<ZGeneralPixelMap>(picture.convertToFormat(QImage::Format_RGB888));
+    const VImage image(*map);
+    HLXFaceLib::VMultiViewFaceDLib detector{VString(kytest::data_dir())};
+    const std::vector<HLXFaceLib::VFaceResult> faces = detector.find_faces_mview_verify(image, -0.25, 0.0, true);
+    ASSERT_EQ(faces.size(), 1u);
+    for (bool automatic : {true, false}) {
+        SCOPED_TRACE(automatic);
+        KYSimpleFaceEditor editor(beautyculture_western);
+        editor.load_image(map);
+        KYSimpleFaceFinder finder(&editor);
+        finder.set_auto_classify_faces(automatic);
+        AutoMarkupDlgNoUi reporter;
+        ASSERT_TRUE(finder.find_features(reporter, faces[0], true)) << reporter.inq_last_error().toStdString();
+        ASSERT_EQ(editor.inq_no_faces(), 1);
+        const KYSimpleFaceEditor::Face* face = editor.inq_face(0);
+        const double H = picture.height();
+        const ZVector2 a = face->points[KYSimpleFaceEditor::outer_corner_right_eye];
+        const ZVector2 b = face->points[KYSimpleFaceEditor::outer_corner_left_eye];
+        HLXFaceLib::GenderClassifier gender(VString(kytest::data_dir() + "/c"), classifiertest::gender_files());
+        const double score = gender.classify_gender(image, 2, HLXVisionLib::VPoint2D(a.x, H - a.y),
+                                                    HLXVisionLib::VPoint2D(b.x, H - b.y));
+        std::printf("[ figures  ] astronaut.png through the finder: woman with probability %.3f\n", score);
+        EXPECT_EQ(face->is_female, automatic && score > 0.5);
+        EXPECT_EQ(face->is_child, automatic);
+    }
 }
 
 }  // namespace
