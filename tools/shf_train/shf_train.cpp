@@ -1,0 +1,562 @@
+// shf_train: trains the skin and hair finder's forests on the labelled
+// training photographs and installs them with their configurations into the
+// data folder's shf/ (run by the build).
+//
+//   shf_train <data folder> <label folder> <picture list> root=folder...
+//
+// The label folder holds one label PNG per picture of the list (0 unknown,
+// 1 background, 2 skin, 3 hair) and eyes.txt (one face a line: name, the
+// subject's right eye x y, the left eye x y), as tools/shf_labels writes
+// them. Per face the finder's own front runs on the face's head region: the
+// face normalised to the configured eye distance, superpixels, boxes and the
+// region-only feature extractor. A superpixel takes the label that covers
+// at least 70 % of its pixels; other superpixels are left out.
+//
+// Forests: per class (skin, hair) each tree is an OpenCV random-forest
+// regression of one tree on 0/1 targets, with the configuration's "tree."
+// settings (fg_skip and bg_skip are the rates at which class and other rows
+// are skipped) and its own seed, converted to the finder's 6-byte
+// breadth-first file (first child OpenCV's left branch, the two swapped
+// for an inversed split). The joint forests learn from the class responses
+// of each superpixel and its six sorted neighbours plus its region vector,
+// the responses coming from forests trained without that picture (folds
+// over pictures).
+//
+// Written: cfg_fast.xml (fewer superpixels and features, fewer trees),
+// cfg_best1.xml and cfg_best2.xml (the full region vector), the trees and
+// manifest.txt (name, size, SHA-256). Everything goes to a scratch folder
+// first, which replaces shf/ last, so a failure installs nothing. Beside it
+// shf_check/ receives, for the checks of the conversion, each best skin
+// tree as OpenCV saved it and 1,000 rows of superpixels that no tree saw
+// (those without a 70 % label).
+//
+// Every draw is seeded per tree, and each tree's training reads only its own
+// rows, so the bytes written do not depend on the number of threads.
+#include "HLXVisionLib/InputOutput/VFileManifest.h"
+#include "SkinHairFinder/Segmentation/AllFeaturesExtractor.h"
+#include "SkinHairFinder/Segmentation/CommonUtils.h"
+#include "SkinHairFinder/Segmentation/CompressedTree.h"
+#include "SkinHairFinder/Segmentation/ForestRoutines.h"
+#include "SkinHairFinder/Segmentation/SegmentationConfig.h"
+#include "SkinHairFinder/Segmentation/Superpixels.h"
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/ml.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace SkinHair;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double majority = 0.7;
+constexpr int no_folds = 4;
+constexpr int no_check_rows = 1000;
+constexpr double eye_distance = 36.0;
+
+// One configuration's settings: the features' XML text and the forests'.
+struct Setting
+{
+    std::string name;        // cfg_<name>.xml, trees <name>_...
+    int clusters = 0;        // superpixels of the normalised picture
+    bool multiorient = true; // the orientation histograms in the region vector
+    int no_trees = 0;        // per class and forest
+    int max_depth = 0;
+    int min_samples = 0;
+    double fg_skip = 0.0, bg_skip = 0.0;
+};
+
+std::string features_xml(const Setting& s)
+{
+    std::ostringstream x;
+    x << "<features>\n"
+      << "  <normalization_eyes_dist>" << eye_distance << "</normalization_eyes_dist>\n"
+      << "  <include_color_rgb>1</include_color_rgb>\n  <include_color_hsv>1</include_color_hsv>\n"
+      << "  <include_color_lab>1</include_color_lab>\n  <include_dist>1</include_dist>\n"
+      << "  <include_spectro>0</include_spectro>\n  <include_lbp>1</include_lbp>\n"
+      << "  <include_multiorient>" << (s.multiorient ? 1 : 0) << "</include_multiorient>\n"
+      << "  <include_orientation>0</include_orientation>\n"
+      << "  <spectro_h_win_len>16</spectro_h_win_len>\n  <spectro_v_win_len>16</spectro_v_win_len>\n"
+      << "  <spectro_h_freq_hi>0.4</spectro_h_freq_hi>\n  <spectro_h_freq_lo>0.1</spectro_h_freq_lo>\n"
+      << "  <spectro_v_freq_hi>0.4</spectro_v_freq_hi>\n  <spectro_v_freq_lo>0.1</spectro_v_freq_lo>\n"
+      << "  <spectro_neighbourhood_file_path>spectro_neighbourhood.txt</spectro_neighbourhood_file_path>\n"
+      << "  <orient_gauss_radius>1</orient_gauss_radius>\n"
+      << "  <lbp_mapping_type>3</lbp_mapping_type>\n  <lbp_sample_num>8</lbp_sample_num>\n"
+      << "  <lbp_sign_threshold>-0.5</lbp_sign_threshold>\n  <lbp_radius>1</lbp_radius>\n"
+      << "  <lbp_multiscale_rad0>1</lbp_multiscale_rad0>\n  <lbp_multiscale_rad_mult>1</lbp_multiscale_rad_mult>\n"
+      << "  <lbp_multiscale_rad_num>1</lbp_multiscale_rad_num>\n"
+      << "  <local_hist_radius>3</local_hist_radius>\n  <local_hist_radius_skin>3</local_hist_radius_skin>\n"
+      << "  <var_num_bins>8</var_num_bins>\n  <lbp_features_type>0</lbp_features_type>\n"
+      << "  <multiorient_first_blur_rad>1</multiorient_first_blur_rad>\n"
+      << "  <multiorient_first_step>1</multiorient_first_step>\n"
+      << "  <multiorient_num_levels>3</multiorient_num_levels>\n"
+      << "  <multiorient_level_blur_rad>1</multiorient_level_blur_rad>\n"
+      << "  <multiorient_window_rad>2</multiorient_window_rad>\n"
+      << "  <multiorient_region_level_bins>8</multiorient_region_level_bins>\n"
+      << "  <spx_cluster_count>" << s.clusters << "</spx_cluster_count>\n"
+      << "  <spx_compactness>0.1</spx_compactness>\n  <spx_iters>5</spx_iters>\n"
+      << "  <joint_num_iters>1</joint_num_iters>\n"
+      << "</features>\n";
+    return x.str();
+}
+
+std::string tree_xml(const Setting& s)
+{
+    std::ostringstream x;
+    x << "<tree>\n  <fg_skip>" << s.fg_skip << "</fg_skip>\n  <bg_skip>" << s.bg_skip << "</bg_skip>\n"
+      << "  <max_depth>" << s.max_depth << "</max_depth>\n  <min_sample_count>" << s.min_samples
+      << "</min_sample_count>\n  <cv_folds>0</cv_folds>\n  <is_regress>1</is_regress>\n</tree>\n";
+    return x.str();
+}
+
+std::string tree_name(const Setting& s, bool joint, int c, int t)
+{
+    return s.name + (joint ? "_joint" : "") + (c == 0 ? "_skin_" : "_hair_") + std::to_string(t) + ".bin";
+}
+
+std::string lists_xml(const Setting& s, bool joint, int no_trees)
+{
+    std::ostringstream x;
+    x << (joint ? "<tree_models_joint>\n" : "<tree_models>\n");
+    for (int c = 0; c < 2; ++c) {
+        x << (c == 0 ? "  <skin>\n" : "  <hair>\n");
+        for (int t = 0; t < no_trees; ++t)
+            x << "    <tree>" << tree_name(s, joint, c, t) << "</tree>\n";
+        x << (c == 0 ? "  </skin>\n" : "  </hair>\n");
+    }
+    x << (joint ? "</tree_models_joint>\n" : "</tree_models>\n");
+    return x.str();
+}
+
+struct Face
+{
+    std::string picture;
+    cv::Point2d right_eye, left_eye;
+};
+
+// The superpixels of one face: region rows, 70 % labels (-1 none) and
+// sorted neighbours.
+struct FaceRows
+{
+    int picture = 0;
+    std::vector<std::vector<float>> rows;
+    std::vector<int> labels;
+    std::vector<std::vector<int>> neighbours;
+    cv::Mat_<int> spx;
+    std::vector<cv::Rect> boxes;
+};
+
+// The head region the finder sees of one face: 4 eye distances either side
+// of the eye midpoint and above it, 5 below.
+cv::Rect head_region(const Face& f, cv::Size size)
+{
+    const cv::Point2d mid = 0.5 * (f.right_eye + f.left_eye);
+    const double d = cv::norm(f.left_eye - f.right_eye);
+    const cv::Rect r(cv::Point(int(std::floor(mid.x - 4 * d)), int(std::floor(mid.y - 4 * d))),
+                     cv::Point(int(std::ceil(mid.x + 4 * d)), int(std::ceil(mid.y + 5 * d))));
+    return r & cv::Rect(cv::Point(0, 0), size);
+}
+
+bool face_rows(FaceRows* out, const cv::Mat& picture, const cv::Mat& labels, const Face& face,
+               const FeatureParams& params)
+{
+    const cv::Rect region = head_region(face, picture.size());
+    const cv::Mat crop = picture(region), crop_labels = labels(region);
+    const cv::Point eye1(int(face.right_eye.x) - region.x, int(face.right_eye.y) - region.y);
+    const cv::Point eye2(int(face.left_eye.x) - region.x, int(face.left_eye.y) - region.y);
+    if (eye1 == eye2)
+        return false;
+    cv::Mat norm, norm_labels;
+    cv::Point ref;
+    normalize_face_resize(norm, ref, crop, eye1, eye2, params.normalization_eyes_dist);
+    cv::resize(crop_labels, norm_labels, norm.size(), 0, 0, cv::INTER_NEAREST);
+    const double n = double(norm.rows) * norm.cols;
+    const int r = std::max(1, int(std::sqrt(2.0 * n / (3.0 * params.spx_cluster_count * 1.7320508075688772))));
+    if (norm.rows <= r || norm.cols <= r)
+        return false;
+    cv::Mat bgra, fimage;
+    cv::cvtColor(norm, bgra, cv::COLOR_BGR2BGRA);
+    bgra.convertTo(fimage, CV_32FC4, 0.00392156862745098, 0);
+    SpImage view;
+    view.data = fimage.ptr<float>();
+    view.H = uint64_t(fimage.rows);
+    view.W = uint64_t(fimage.cols);
+    view.stride = fimage.step;
+    out->spx.create(norm.rows, norm.cols);
+    uint64_t count = 0;
+    sp_find(view, r, out->spx.ptr<int>(), &count, params.spx_iters, double(params.spx_compactness));
+    find_superpixels_boxes(out->spx, int(count), out->boxes);
+    const AllFeaturesExtractor extractor(norm, params, ref, true);
+    if (!extract_spx_features(out->rows, extractor, out->spx, out->boxes))
+        return false;
+    std::vector<std::array<int, 4>> votes(count, std::array<int, 4>{0, 0, 0, 0});
+    for (int y = 0; y < norm.rows; ++y)
+        for (int x = 0; x < norm.cols; ++x)
+            ++votes[size_t(out->spx(y, x))][norm_labels.at<unsigned char>(y, x) & 3];
+    out->labels.assign(count, -1);
+    for (size_t s = 0; s < count; ++s) {
+        const int total = votes[s][0] + votes[s][1] + votes[s][2] + votes[s][3];
+        for (int l = 1; l < 4; ++l)
+            if (total > 0 && votes[s][size_t(l)] >= majority * total)
+                out->labels[s] = l;
+    }
+    std::vector<std::vector<int>> neighbs;
+    std::vector<cv::Point> centres;
+    std::vector<int> sizes;
+    find_spx_neighbs(neighbs, centres, sizes, out->spx, count);
+    sort_spx_neighbs(out->neighbours, neighbs, centres, sizes);
+    return true;
+}
+
+// Training rows of one class: (face, superpixel) pairs and targets.
+struct Sample
+{
+    cv::Mat rows;     // CV_32F
+    cv::Mat targets;  // CV_32F 0/1
+};
+
+cv::Ptr<cv::ml::RTrees> train_tree(const Sample& sample, const Setting& s, uint64_t seed)
+{
+    cv::theRNG().state = seed;
+    auto model = cv::ml::RTrees::create();
+    model->setMaxDepth(s.max_depth);
+    model->setMinSampleCount(s.min_samples);
+    model->setCVFolds(0);
+    model->setUseSurrogates(false);
+    model->setRegressionAccuracy(0.0f);
+    model->setCalculateVarImportance(false);
+    model->setActiveVarCount(std::max(1, int(std::sqrt(double(sample.rows.cols)) * 2)));
+    model->setTermCriteria(cv::TermCriteria(cv::TermCriteria::MAX_ITER, 1, 0.0));
+    model->train(cv::ml::TrainData::create(sample.rows, cv::ml::ROW_SAMPLE, sample.targets));
+    return model;
+}
+
+// The one tree of the model in breadth-first 6-byte records.
+std::string convert_tree(const cv::Ptr<cv::ml::RTrees>& model)
+{
+    const std::vector<cv::ml::DTrees::Node>& nodes = model->getNodes();
+    const std::vector<cv::ml::DTrees::Split>& splits = model->getSplits();
+    std::string bytes;
+    std::deque<int> queue{model->getRoots().at(0)};
+    while (!queue.empty()) {
+        const cv::ml::DTrees::Node& node = nodes.at(size_t(queue.front()));
+        queue.pop_front();
+        int16_t feature = -1;
+        float value = float(node.value);
+        if (node.split >= 0) {
+            const cv::ml::DTrees::Split& split = splits.at(size_t(node.split));
+            feature = int16_t(split.varIdx);
+            value = split.c;
+            // OpenCV goes left for value <= c, to the right for an inversed
+            // split; the file's first child is taken for value <= threshold.
+            if (split.inversed) {
+                queue.push_back(node.right);
+                queue.push_back(node.left);
+            } else {
+                queue.push_back(node.left);
+                queue.push_back(node.right);
+            }
+        }
+        char record[6];
+        std::memcpy(record, &feature, 2);
+        std::memcpy(record + 2, &value, 4);
+        bytes.append(record, 6);
+    }
+    return bytes;
+}
+
+// Rows of class c (skin 2, hair 3 against all other labels), each kept at
+// its rate, for the faces whose picture passes `use`.
+template <typename RowOf>
+Sample class_sample(const std::vector<FaceRows>& faces, int label, const Setting& s, uint64_t seed,
+                    const std::vector<bool>& use, RowOf row_of)
+{
+    std::mt19937_64 draw(seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    Sample out;
+    std::vector<float> targets;
+    for (size_t f = 0; f < faces.size(); ++f) {
+        if (!use[size_t(faces[f].picture)])
+            continue;
+        for (size_t j = 0; j < faces[f].labels.size(); ++j) {
+            const int l = faces[f].labels[j];
+            if (l < 1)
+                continue;
+            const bool positive = l == label;
+            if (unit(draw) < (positive ? s.fg_skip : s.bg_skip))
+                continue;
+            const std::vector<float> row = row_of(f, j);
+            out.rows.push_back(cv::Mat(1, int(row.size()), CV_32F, const_cast<float*>(row.data())).clone());
+            targets.push_back(positive ? 1.0f : 0.0f);
+        }
+    }
+    out.targets = cv::Mat(targets, true);
+    return out;
+}
+
+using Models = std::vector<std::vector<cv::Ptr<cv::ml::RTrees>>>;
+using RowOf = std::function<std::vector<float>(int c, size_t f, size_t j)>;
+
+// Trains s.no_trees trees per class on the faces whose picture passes use.
+Models train_forest(const std::vector<FaceRows>& faces, const Setting& s, uint64_t seed, const std::vector<bool>& use,
+                    const RowOf& row_of)
+{
+    Models out(2, std::vector<cv::Ptr<cv::ml::RTrees>>(size_t(s.no_trees)));
+    const int jobs = 2 * s.no_trees;
+#pragma omp parallel for schedule(dynamic)
+    for (int k = 0; k < jobs; ++k) {
+        const int c = k / s.no_trees, t = k % s.no_trees;
+        const uint64_t tree_seed = seed * 1000003ULL + uint64_t(k) * 7919ULL + 17ULL;
+        const Sample sample = class_sample(faces, c + 2, s, tree_seed, use,
+                                           [&](size_t f, size_t j) { return row_of(c, f, j); });
+        out[size_t(c)][size_t(t)] = train_tree(sample, s, tree_seed);
+    }
+    return out;
+}
+
+forest to_forest(const std::vector<std::vector<cv::Ptr<cv::ml::RTrees>>>& models, const fs::path& scratch)
+{
+    forest out(2);
+    const fs::path file = scratch / "convert.bin";
+    for (size_t c = 0; c < 2; ++c)
+        for (const auto& m : models[c]) {
+            const std::string bytes = convert_tree(m);
+            std::ofstream(file, std::ios::binary) << bytes;
+            SpxTree tree;
+            load_compressed_tree(tree, file.string());
+            out[c].push_back(tree);
+        }
+    fs::remove(file);
+    return out;
+}
+
+bool fail(const std::string& text)
+{
+    std::fprintf(stderr, "shf_train: %s\n", text.c_str());
+    return false;
+}
+
+
+bool write_file(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    return bool(out) || fail("cannot write " + path.string());
+}
+
+std::string read_file(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Picture
+{
+    std::string name;
+    cv::Mat bgr, labels;
+};
+
+bool read_pictures(std::vector<Picture>* out, const std::string& list, const std::string& label_folder,
+                   const std::map<std::string, std::string>& roots)
+{
+    std::ifstream in(list);
+    if (!in)
+        return fail("cannot read the picture list " + list);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream words(line);
+        Picture p;
+        std::string root, path;
+        if (!(words >> p.name >> root >> path) || roots.count(root) == 0)
+            return fail("bad picture line or no folder for its root: " + line);
+        const std::string file = roots.at(root) + "/" + path;
+        p.bgr = cv::imread(file, cv::IMREAD_COLOR);
+        if (p.bgr.empty())
+            return fail("cannot read the picture " + file);
+        const std::string label_file = label_folder + "/" + p.name + ".png";
+        p.labels = cv::imread(label_file, cv::IMREAD_UNCHANGED);
+        if (p.labels.empty() || p.labels.type() != CV_8UC1 || p.labels.size() != p.bgr.size())
+            return fail("the label file " + label_file + " is unreadable or not one byte per pixel of its picture");
+        out->push_back(p);
+    }
+    return !out->empty() || fail("no pictures in " + list);
+}
+
+bool read_faces(std::vector<Face>* out, const std::string& path)
+{
+    std::ifstream in(path);
+    if (!in)
+        return fail("cannot read " + path);
+    Face f;
+    while (in >> f.picture >> f.right_eye.x >> f.right_eye.y >> f.left_eye.x >> f.left_eye.y)
+        out->push_back(f);
+    return (in.eof() && !out->empty()) || fail("bad or no face lines in " + path);
+}
+
+// The joint row of class c: own response, the six neighbours', the region vector.
+std::vector<float> joint_row(const FaceRows& face, const std::vector<std::vector<float>>& responses, int c, size_t j)
+{
+    std::vector<float> row{responses[j][size_t(c)]};
+    for (int n : face.neighbours[j])
+        row.push_back(responses[size_t(n)][size_t(c)]);
+    row.insert(row.end(), face.rows[j].begin(), face.rows[j].end());
+    return row;
+}
+
+bool train_setting(const Setting& s, const std::vector<Picture>& pictures, const std::vector<Face>& faces,
+                   const fs::path& scratch, const fs::path& check)
+{
+    const std::string head = features_xml(s) + tree_xml(s);
+    const fs::path probe = scratch / ("features_" + s.name + ".xml");
+    if (!write_file(probe, head))
+        return false;
+    FeatureParams params;
+    if (parse_feature_params(params, probe.string()) != 0)
+        return fail("the written features of " + s.name + " do not parse");
+    fs::remove(probe);
+
+    std::map<std::string, int> index;
+    for (size_t i = 0; i < pictures.size(); ++i)
+        index[pictures[i].name] = int(i);
+    std::vector<FaceRows> rows;
+    for (const Face& f : faces) {
+        if (index.count(f.picture) == 0)
+            return fail("eyes.txt names a picture not in the list: " + f.picture);
+        FaceRows r;
+        r.picture = index[f.picture];
+        const Picture& p = pictures[size_t(r.picture)];
+        if (face_rows(&r, p.bgr, p.labels, f, params))
+            rows.push_back(std::move(r));
+    }
+    size_t labelled = 0;
+    for (const FaceRows& r : rows)
+        labelled += size_t(std::count_if(r.labels.begin(), r.labels.end(), [](int l) { return l > 0; }));
+    std::fprintf(stderr, "shf_train: %s: %zu faces, %zu labelled superpixels\n", s.name.c_str(), rows.size(), labelled);
+
+    const std::vector<bool> all(pictures.size(), true);
+    const RowOf plain = [&](int, size_t f, size_t j) { return rows[f].rows[j]; };
+    const Models final_models = train_forest(rows, s, 1, all, plain);
+
+    // Responses of every face from the forests of the other folds.
+    std::vector<std::vector<std::vector<float>>> responses(rows.size());
+    for (int k = 0; k < no_folds; ++k) {
+        std::vector<bool> use(pictures.size());
+        for (size_t i = 0; i < pictures.size(); ++i)
+            use[i] = int(i % no_folds) != k;
+        const forest fold = to_forest(train_forest(rows, s, uint64_t(100 + k), use, plain), scratch);
+        for (size_t f = 0; f < rows.size(); ++f)
+            if (!use[size_t(rows[f].picture)])
+                classify_spx_features(responses[f], rows[f].rows, fold, 0);
+    }
+    const RowOf joint = [&](int c, size_t f, size_t j) { return joint_row(rows[f], responses[f], c, j); };
+    const Models joint_models = train_forest(rows, s, 2, all, joint);
+
+    for (int c = 0; c < 2; ++c)
+        for (int t = 0; t < s.no_trees; ++t)
+            if (!write_file(scratch / tree_name(s, false, c, t), convert_tree(final_models[size_t(c)][size_t(t)])) ||
+                !write_file(scratch / tree_name(s, true, c, t), convert_tree(joint_models[size_t(c)][size_t(t)])))
+                return false;
+    const std::string lists = lists_xml(s, false, s.no_trees) + lists_xml(s, true, s.no_trees);
+    const std::vector<std::string> names =
+        s.name == "fast" ? std::vector<std::string>{"cfg_fast.xml"} : std::vector<std::string>{"cfg_best1.xml", "cfg_best2.xml"};
+    for (const std::string& name : names)
+        if (!write_file(scratch / name, head + lists))
+            return false;
+
+    if (s.name != "fast")
+        return true;
+    // The conversion's check data: the skin trees as OpenCV holds them and
+    // rows of superpixels without a label, which no tree saw.
+    for (int t = 0; t < s.no_trees; ++t)
+        final_models[0][size_t(t)]->save((check / ("fast_skin_" + std::to_string(t) + ".yml")).string());
+    std::vector<float> flat;
+    int cols = 0, no_rows = 0;
+    for (size_t f = 0; f < rows.size() && no_rows < no_check_rows; ++f)
+        for (size_t j = 0; j < rows[f].labels.size() && no_rows < no_check_rows; ++j)
+            if (rows[f].labels[j] < 0) {
+                cols = int(rows[f].rows[j].size());
+                flat.insert(flat.end(), rows[f].rows[j].begin(), rows[f].rows[j].end());
+                ++no_rows;
+            }
+    std::string bytes(reinterpret_cast<const char*>(&no_rows), 4);
+    bytes.append(reinterpret_cast<const char*>(&cols), 4);
+    bytes.append(reinterpret_cast<const char*>(flat.data()), flat.size() * sizeof(float));
+    return write_file(check / "unlabelled_rows.bin", bytes);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: shf_train <data folder> <label folder> <picture list> root=folder...\n");
+        return 2;
+    }
+    std::map<std::string, std::string> roots;
+    for (int i = 4; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const size_t eq = arg.find('=');
+        if (eq == std::string::npos) {
+            fail("not a root=folder argument: " + arg);
+            return 2;
+        }
+        roots[arg.substr(0, eq)] = arg.substr(eq + 1);
+    }
+    const fs::path data(argv[1]);
+    std::vector<Picture> pictures;
+    std::vector<Face> faces;
+    if (!read_pictures(&pictures, argv[3], argv[2], roots) || !read_faces(&faces, std::string(argv[2]) + "/eyes.txt"))
+        return 1;
+
+    const fs::path scratch = data / "shf.tmp", check_scratch = data / "shf_check.tmp";
+    std::error_code ec;
+    fs::remove_all(scratch, ec);
+    fs::remove_all(check_scratch, ec);
+    fs::create_directories(scratch);
+    fs::create_directories(check_scratch);
+    // The fast setting: fewer superpixels, no orientation histograms, fewer
+    // and shallower trees; the best: the full region vector.
+    Setting fast{"fast", 600, false, 4, 10, 10, 0.0, 0.5};
+    Setting best{"best", 1200, true, 8, 14, 8, 0.0, 0.3};
+    for (const Setting& s : {fast, best})
+        if (!train_setting(s, pictures, faces, scratch, check_scratch))
+            return 1;
+
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(scratch))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string manifest;
+    for (const std::string& n : names) {
+        const std::string bytes = read_file(scratch / n);
+        manifest += n + " " + std::to_string(bytes.size()) + " " + HLXVisionLib::VFileManifest::s_sha256(bytes) + "\n";
+    }
+    if (!write_file(scratch / HLXVisionLib::VFileManifest::manifest_name, manifest))
+        return 1;
+    fs::remove_all(data / "shf", ec);
+    fs::remove_all(data / "shf_check", ec);
+    fs::rename(scratch, data / "shf");
+    fs::rename(check_scratch, data / "shf_check");
+    std::fprintf(stderr, "shf_train: %zu files installed in %s\n", names.size(), (data / "shf").c_str());
+    return 0;
+}
