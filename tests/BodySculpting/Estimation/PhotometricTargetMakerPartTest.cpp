@@ -20,6 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -378,4 +382,54 @@ TEST(PhotometricTargetMakerPart, AuthoredFromAnnotatedProjectsWithMirroredViews)
         EXPECT_TRUE(same_image(back.inq_exemplar(i)->inq_texture(), torso.inq_exemplar(i)->inq_texture()));
         EXPECT_TRUE(same_image(back.inq_exemplar(i)->inq_mask(), torso.inq_exemplar(i)->inq_mask()));
     }
+}
+
+// The build's exemplar tool: without projects both makers are empty; with
+// a projects folder each sex's views are authored (here only women's: the
+// men's file stays empty), and the files read back as makers.
+TEST(PhotometricTargetMakerPart, ToolAuthorsEachSexFromItsProjectsFolder)
+{
+    const QString tool =
+        QFileInfo(QCoreApplication::applicationDirPath() + "/../tools/photometric_data").absoluteFilePath();
+    if (!QFileInfo(tool).isExecutable())
+        GTEST_SKIP() << "the photometric_data tool is not built";
+    kytest::ScratchDir out, projects;
+    ASSERT_TRUE(out.ok() && projects.ok());
+    ASSERT_TRUE(QDir(QString::fromStdString(projects.path())).mkpath("female"));
+    {
+        // Views written straight into the female folder.
+        BodyModelProject project(pattern(760, 460));
+        auto model = person();
+        ASSERT_TRUE(project.add_new_body(model.get()));
+        ASSERT_TRUE(project.save_binary_xml_old(VString(projects.path() + "/female/torso_0.bin")));
+        ASSERT_TRUE(project.save_binary_xml_old(VString(projects.path() + "/female/torso_-45.bin")));
+    }
+    auto run = [&](const QStringList& args) {
+        QProcess p;
+        p.start(tool, args);
+        EXPECT_TRUE(p.waitForFinished(120000));
+        return p.exitCode();
+    };
+    const QString folder = QString::fromStdString(out.path());
+    ASSERT_EQ(run({folder}), 0);
+    EXPECT_EQ(PhotometricTargetMakerPart(VString(out.file("torso_female.bin"))).inq_no_exemplars(), 0u);
+    EXPECT_EQ(PhotometricTargetMakerPart(VString(out.file("torso_male.bin"))).inq_no_exemplars(), 0u);
+
+    ASSERT_EQ(run({folder, QString::fromStdString(projects.path())}), 0);
+    const PhotometricTargetMakerPart female{VString(out.file("torso_female.bin"))};
+    ASSERT_EQ(female.inq_no_exemplars(), 3u);
+    EXPECT_EQ(female.inq_part(), 2);
+    EXPECT_EQ(female.inq_exemplar(0)->inq_angle(), 0.0);
+    EXPECT_EQ(female.inq_exemplar(1)->inq_angle(), -45.0);
+    EXPECT_EQ(female.inq_exemplar(2)->inq_angle(), 45.0);
+    // The same exemplars as the maker authored here.
+    const PhotometricTargetMakerPart here(2, VString(projects.path() + "/female"));
+    ASSERT_EQ(here.inq_no_exemplars(), 3u);
+    for (unsigned int i = 0; i < 3; ++i)
+        EXPECT_TRUE(same_image(female.inq_exemplar(i)->inq_texture(), here.inq_exemplar(i)->inq_texture()));
+    EXPECT_EQ(PhotometricTargetMakerPart(VString(out.file("torso_male.bin"))).inq_no_exemplars(), 0u);
+    // No partial files are left behind.
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2);
+    // Wrong use: the usage and code 2.
+    EXPECT_EQ(run({}), 2);
 }
