@@ -3,6 +3,8 @@
 #include "HLXVisionLib/Base/VDir.h"
 #include "HLXVisionLib/Base/VWarn.h"
 
+#include <QCoreApplication>
+
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -149,7 +151,7 @@ VString VDisplay::show(const VString& title) const
     }
     const unsigned int number = files_written.fetch_add(1) + 1;
     const std::string path = VDir::add_slash(inq_log_folder()).to_std_string() + "Display_" +
-                             std::to_string(number) + "_" + file_safe(title.to_std_string()) + ".png";
+                             std::to_string(QCoreApplication::applicationPid()) + "_" + std::to_string(number) + "_" + file_safe(title.to_std_string()) + ".png";
     bool written = false;
     try {
         written = cv::imwrite(path, canvas);

@@ -4,8 +4,8 @@
 // and are multiplied by the zoom.
 //
 // In place of a window, show() writes the drawn picture as a PNG file
-// ("Display_<number>_<title>.png", the number counting the files the
-// process wrote) into the log folder, and only while the debug display is
+// ("Display_<process id>_<number>_<title>.png", the number counting the
+// files the process wrote) into the log folder, and only while the debug display is
 // switched on. It is off by default: show() then returns at once and
 // writes nothing, so the diagnostic calls cost nothing in use.
 //
