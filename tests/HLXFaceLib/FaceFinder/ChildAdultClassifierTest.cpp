@@ -43,20 +43,11 @@ TEST(ChildAdultClassifier, TrainedFilesTellHeldOutFacesFromNonFaces)
     ChildAdultClassifier c(VString(folder), classifiertest::age_files());
     ASSERT_TRUE(c.inq_initialised());
     EXPECT_FALSE(c.inq_uses_estimator());
-    const std::vector<classifiertest::LfwSample> samples = classifiertest::lfw_samples();
-    for (unsigned pose : {1u, 2u, 3u}) {
-        SCOPED_TRACE(pose);
-        int n = 0;
-        const double accuracy = classifiertest::held_out_accuracy(
-            samples, [&](const classifiertest::LfwSample& s) { return c.classify(s.canvas, pose, s.left_eye, s.right_eye); },
-            &n);
-        EXPECT_GE(n, 55);
-        EXPECT_GE(accuracy, 0.8);
-        std::printf("%s, pose %u: %.1f %% of %d held-out samples on the right side\n", "child/adult", pose,
-                    100.0 * accuracy, n);
-    }
+    classifiertest::expect_held_out_accuracy_per_pose("child/adult", [&](const classifiertest::LfwSample& s, unsigned pose) {
+        return c.classify(s.canvas, pose, s.left_eye, s.right_eye);
+    });
     // The array form is the same classification.
-    const classifiertest::LfwSample& s = samples.front();
+    const classifiertest::LfwSample s = classifiertest::lfw_samples().front();
     EXPECT_EQ(c.classify(VArray(s.canvas), 2, s.left_eye, s.right_eye), c.classify(s.canvas, 2, s.left_eye, s.right_eye));
 }
 

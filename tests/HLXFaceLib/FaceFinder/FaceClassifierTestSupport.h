@@ -31,6 +31,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -288,6 +289,22 @@ inline QByteArray counts_byte_swapped(QByteArray bytes)
         std::swap(b[k + 1], b[k + 2]);
     }
     return bytes;
+}
+
+// For each pose 1 to 3: at least 55 held-out samples, at least 80 % of
+// them on the right side of 0.5 under score (printed).
+inline void expect_held_out_accuracy_per_pose(const char* what,
+                                              const std::function<double(const LfwSample&, unsigned)>& score)
+{
+    const std::vector<LfwSample> samples = lfw_samples();
+    for (unsigned pose : {1u, 2u, 3u}) {
+        SCOPED_TRACE(pose);
+        int n = 0;
+        const double accuracy = held_out_accuracy(samples, [&](const LfwSample& s) { return score(s, pose); }, &n);
+        EXPECT_GE(n, 55);
+        EXPECT_GE(accuracy, 0.8);
+        std::printf("%s, pose %u: %.1f %% of %d held-out samples on the right side\n", what, pose, 100.0 * accuracy, n);
+    }
 }
 
 struct FaceClass {

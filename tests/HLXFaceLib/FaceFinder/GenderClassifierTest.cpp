@@ -37,19 +37,9 @@ TEST(GenderClassifier, TrainedFilesTellHeldOutFacesFromNonFacesInEveryPose)
     GenderClassifier g(VString(folder), classifiertest::gender_files());
     ASSERT_TRUE(g.inq_initialised());
     EXPECT_FALSE(g.inq_uses_estimator());
-    const std::vector<classifiertest::LfwSample> samples = classifiertest::lfw_samples();
-    for (unsigned pose : {1u, 2u, 3u}) {
-        SCOPED_TRACE(pose);
-        int n = 0;
-        const double accuracy = classifiertest::held_out_accuracy(
-            samples,
-            [&](const classifiertest::LfwSample& s) { return g.classify_gender(s.canvas, pose, s.left_eye, s.right_eye); },
-            &n);
-        EXPECT_GE(n, 55);
-        EXPECT_GE(accuracy, 0.8);
-        std::printf("%s, pose %u: %.1f %% of %d held-out samples on the right side\n", "gender", pose,
-                    100.0 * accuracy, n);
-    }
+    classifiertest::expect_held_out_accuracy_per_pose("gender", [&](const classifiertest::LfwSample& s, unsigned pose) {
+        return g.classify_gender(s.canvas, pose, s.left_eye, s.right_eye);
+    });
 }
 
 // Pose 1 scores the three-quarter template, pose 2 the frontal one and its
