@@ -14,8 +14,11 @@
 //
 // Forests: per class (skin, hair) each tree is an OpenCV random-forest
 // regression of one tree on 0/1 targets, with the configuration's "tree."
-// settings (fg_skip and bg_skip are the rates at which class and other rows
-// are skipped) and its own seed, converted to the finder's 6-byte
+// settings and its own seed; fg_skip and bg_skip, the rates at which class
+// and other rows are skipped, are set per class from the training rows so
+// that the class and the rest come in equal numbers (hair is a small share
+// of the labelled superpixels, skin nearly half). The "tree." section holds
+// the skin forest's rates, a comment beside it the hair forest's. converted to the finder's 6-byte
 // breadth-first file (first child OpenCV's left branch, the two swapped
 // for an inversed split). The joint forests learn from the class responses
 // of each superpixel and its six sorted neighbours plus its region vector,
@@ -116,10 +119,11 @@ std::string features_xml(const Setting& s)
     return x.str();
 }
 
-std::string tree_xml(const Setting& s)
+std::string tree_xml(const Setting& s, const Setting& hair)
 {
     std::ostringstream x;
-    x << "<tree>\n  <fg_skip>" << s.fg_skip << "</fg_skip>\n  <bg_skip>" << s.bg_skip << "</bg_skip>\n"
+    x << "<!-- hair forest: fg_skip " << hair.fg_skip << ", bg_skip " << hair.bg_skip << " -->\n"
+      << "<tree>\n  <fg_skip>" << s.fg_skip << "</fg_skip>\n  <bg_skip>" << s.bg_skip << "</bg_skip>\n"
       << "  <max_depth>" << s.max_depth << "</max_depth>\n  <min_sample_count>" << s.min_samples
       << "</min_sample_count>\n  <cv_folds>0</cv_folds>\n  <is_regress>1</is_regress>\n</tree>\n";
     return x.str();
@@ -313,17 +317,19 @@ Sample class_sample(const std::vector<FaceRows>& faces, int label, const Setting
 using Models = std::vector<std::vector<cv::Ptr<cv::ml::RTrees>>>;
 using RowOf = std::function<std::vector<float>(int c, size_t f, size_t j)>;
 
-// Trains s.no_trees trees per class on the faces whose picture passes use.
-Models train_forest(const std::vector<FaceRows>& faces, const Setting& s, uint64_t seed, const std::vector<bool>& use,
-                    const RowOf& row_of)
+// Trains s.no_trees trees per class (with that class's skip rates) on the
+// faces whose picture passes use.
+Models train_forest(const std::vector<FaceRows>& faces, const std::array<Setting, 2>& classes, uint64_t seed,
+                    const std::vector<bool>& use, const RowOf& row_of)
 {
+    const Setting& s = classes[0];
     Models out(2, std::vector<cv::Ptr<cv::ml::RTrees>>(size_t(s.no_trees)));
     const int jobs = 2 * s.no_trees;
 #pragma omp parallel for schedule(dynamic)
     for (int k = 0; k < jobs; ++k) {
         const int c = k / s.no_trees, t = k % s.no_trees;
         const uint64_t tree_seed = seed * 1000003ULL + uint64_t(k) * 7919ULL + 17ULL;
-        const Sample sample = class_sample(faces, c + 2, s, tree_seed, use,
+        const Sample sample = class_sample(faces, c + 2, classes[size_t(c)], tree_seed, use,
                                            [&](size_t f, size_t j) { return row_of(c, f, j); });
         out[size_t(c)][size_t(t)] = train_tree(sample, s, tree_seed);
     }
@@ -426,9 +432,8 @@ std::vector<float> joint_row(const FaceRows& face, const std::vector<std::vector
 bool train_setting(const Setting& s, const std::vector<Picture>& pictures, const std::vector<Face>& faces,
                    const fs::path& scratch, const fs::path& check)
 {
-    const std::string head = features_xml(s) + tree_xml(s);
     const fs::path probe = scratch / ("features_" + s.name + ".xml");
-    if (!write_file(probe, head))
+    if (!write_file(probe, features_xml(s)))
         return false;
     FeatureParams params;
     if (parse_feature_params(params, probe.string()) != 0)
@@ -453,9 +458,23 @@ bool train_setting(const Setting& s, const std::vector<Picture>& pictures, const
         labelled += size_t(std::count_if(r.labels.begin(), r.labels.end(), [](int l) { return l > 0; }));
     std::fprintf(stderr, "shf_train: %s: %zu faces, %zu labelled superpixels\n", s.name.c_str(), rows.size(), labelled);
 
+    // Skip rates that balance each class against the rest.
+    std::array<Setting, 2> classes{s, s};
+    for (int c = 0; c < 2; ++c) {
+        double positive = 0, negative = 0;
+        for (const FaceRows& r : rows)
+            for (int l : r.labels)
+                if (l > 0)
+                    (l == c + 2 ? positive : negative) += 1;
+        if (positive <= 0 || negative <= 0)
+            return fail("no rows of a class or of the rest for " + s.name);
+        classes[size_t(c)].fg_skip = positive > negative ? 1.0 - negative / positive : 0.0;
+        classes[size_t(c)].bg_skip = negative > positive ? 1.0 - positive / negative : 0.0;
+    }
+    const std::string head = features_xml(s) + tree_xml(classes[0], classes[1]);
     const std::vector<bool> all(pictures.size(), true);
     const RowOf plain = [&](int, size_t f, size_t j) { return rows[f].rows[j]; };
-    const Models final_models = train_forest(rows, s, 1, all, plain);
+    const Models final_models = train_forest(rows, classes, 1, all, plain);
 
     // Responses of every face from the forests of the other folds.
     std::vector<std::vector<std::vector<float>>> responses(rows.size());
@@ -463,13 +482,13 @@ bool train_setting(const Setting& s, const std::vector<Picture>& pictures, const
         std::vector<bool> use(pictures.size());
         for (size_t i = 0; i < pictures.size(); ++i)
             use[i] = int(i % no_folds) != k;
-        const forest fold = to_forest(train_forest(rows, s, uint64_t(100 + k), use, plain), scratch);
+        const forest fold = to_forest(train_forest(rows, classes, uint64_t(100 + k), use, plain), scratch);
         for (size_t f = 0; f < rows.size(); ++f)
             if (!use[size_t(rows[f].picture)])
                 classify_spx_features(responses[f], rows[f].rows, fold, 0);
     }
     const RowOf joint = [&](int c, size_t f, size_t j) { return joint_row(rows[f], responses[f], c, j); };
-    const Models joint_models = train_forest(rows, s, 2, all, joint);
+    const Models joint_models = train_forest(rows, classes, 2, all, joint);
 
     for (int c = 0; c < 2; ++c)
         for (int t = 0; t < s.no_trees; ++t)
@@ -536,8 +555,8 @@ int main(int argc, char** argv)
     fs::create_directories(check_scratch);
     // The fast setting: fewer superpixels, no orientation histograms, fewer
     // and shallower trees; the best: the full region vector.
-    Setting fast{"fast", 600, false, 4, 10, 10, 0.0, 0.5};
-    Setting best{"best", 1200, true, 8, 14, 8, 0.0, 0.3};
+    Setting fast{"fast", 600, false, 4, 10, 10};
+    Setting best{"best", 1200, true, 8, 14, 8};
     for (const Setting& s : {fast, best})
         if (!train_setting(s, pictures, faces, scratch, check_scratch))
             return 1;
