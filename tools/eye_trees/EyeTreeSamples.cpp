@@ -45,11 +45,25 @@ double draw(std::mt19937& rng, double lo, double hi)
     return lo + (hi - lo) * (static_cast<double>(rng()) / 4294967296.0);
 }
 
+// A point of the face's frame at a stage's scale, on pixel centres as the
+// detected eyes' scale transforms put it: (p + 0.5) f - 0.5.
+cv::Point2d stage_point(const cv::Point2d& p, const cv::Vec2d& f)
+{
+    return cv::Point2d((p.x + 0.5) * f[0] - 0.5, (p.y + 0.5) * f[1] - 0.5);
+}
+
+// The same in 1/16 pixels, for the drawing functions' shift of 4.
+cv::Point fixed_point(const cv::Point2d& p, const cv::Vec2d& f)
+{
+    const cv::Point2d q = stage_point(p, f);
+    return cv::Point(static_cast<int>(std::lround(q.x * 16)), static_cast<int>(std::lround(q.y * 16)));
+}
+
 std::vector<cv::Point> scaled_polygon(const std::vector<cv::Point2d>& outline, const cv::Vec2d& f)
 {
     std::vector<cv::Point> poly;
     for (const cv::Point2d& p : outline)
-        poly.emplace_back(static_cast<int>(std::lround(p.x * f[0] * 16)), static_cast<int>(std::lround(p.y * f[1] * 16)));
+        poly.push_back(fixed_point(p, f));
     return poly;
 }
 
@@ -131,9 +145,8 @@ void EyeTreeSamples::s_detection(const UprightFace& face, const IrisDetector::Pa
     // The expected spot: a disc of the spot's expected area.
     const double radius = std::sqrt(p.expectedSpotArea) * p.targetEyeDistance / std::sqrt(kPi);
     std::array<cv::Point2d, 2> centres;
-    for (int k = 0; k < 2; ++k)
-        centres[static_cast<std::size_t>(k)] = cv::Point2d(face.labels.eyes[static_cast<std::size_t>(k)].centre.x * f[0],
-                                                           face.labels.eyes[static_cast<std::size_t>(k)].centre.y * f[1]);
+    for (std::size_t k = 0; k < 2; ++k)
+        centres[k] = stage_point(face.labels.eyes[k].centre, f);
     FeatureVector v(features, kExtraBytes + 1);
     unsigned char* side = v.tail() + kExtraBytes;
     const int half = working.cols / 2;
@@ -166,8 +179,10 @@ std::vector<DetectedEye> EyeTreeSamples::s_centre_eyes(const UprightFace& face,
     const double D = p.targetEyeDistance;
     const double k = D / face.expected_eye_distance;
     std::vector<DetectedEye> eyes(2);
-    for (std::size_t i = 0; i < 2; ++i)
-        eyes[i].boundingEllipse.center = cv::Vec2d(face.labels.eyes[i].centre.x * k, face.labels.eyes[i].centre.y * k);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const cv::Point2d c = stage_point(face.labels.eyes[i].centre, cv::Vec2d(k, k));
+        eyes[i].boundingEllipse.center = cv::Vec2d(c.x, c.y);
+    }
     IrisDetector::calculateBoundingEllipsesByEyesCenters(eyes, p.ellipseAlongFactor, p.ellipseAcrossFactor, D);
     for (DetectedEye& e : eyes)
         e = IrisDetector::unApplyScale(cv::Vec2d(k, k), e);
@@ -210,8 +225,7 @@ void EyeTreeSamples::s_corners(const UprightFace& face, const IrisDetector::Para
         FeatureVector v(features, kExtraBytes + 2);
         unsigned char* position = v.tail() + kExtraBytes;
         const EyeLabel& l = face.labels.eyes[k];
-        const cv::Point2d lc(l.left_corner.x * f[0], l.left_corner.y * f[1]);
-        const cv::Point2d rc(l.right_corner.x * f[0], l.right_corner.y * f[1]);
+        const cv::Point2d lc = stage_point(l.left_corner, f), rc = stage_point(l.right_corner, f);
         const int ex = static_cast<int>(std::rint(el.center[0])), ey = static_cast<int>(std::rint(el.center[1]));
         const bool left_eye = k == 0;
         for (int y = region.y; y < region.y + region.height; y += stride)
@@ -258,8 +272,7 @@ void EyeTreeSamples::s_segmentation(const UprightFace& face, const IrisDetector:
         cv::Mat outline(working.size(), CV_8UC1, cv::Scalar(0)), iris(working.size(), CV_8UC1, cv::Scalar(0));
         const std::vector<std::vector<cv::Point>> poly{scaled_polygon(l.outline, f)};
         cv::fillPoly(outline, poly, cv::Scalar(255), cv::LINE_8, 4);
-        cv::circle(iris, cv::Point(static_cast<int>(std::lround(l.iris_centre.x * f[0] * 16)),
-                                   static_cast<int>(std::lround(l.iris_centre.y * f[1] * 16))),
+        cv::circle(iris, fixed_point(l.iris_centre, f),
                    static_cast<int>(std::lround(l.iris_radius * (f[0] + f[1]) * 8)), cv::Scalar(255), cv::FILLED,
                    cv::LINE_8, 4);
         cv::bitwise_and(iris, outline, iris);

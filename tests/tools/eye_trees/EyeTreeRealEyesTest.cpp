@@ -291,12 +291,12 @@ std::string segmentation_name(const ::testing::TestParamInfo<std::tuple<bool, bo
 
 INSTANTIATE_TEST_SUITE_P(TrainingFaces, EyeTreeRealSegmentationTest,
                          ::testing::Combine(::testing::Bool(), ::testing::Values(true)), segmentation_name);
-// Missed on the test people (the tool's trees as first committed): eye IoU
-// 0.57 - 0.77 (faceDetection.png's eyes 0.569 and 0.595 below 0.6), iris
-// IoU 0.26 - 0.67 (astronaut.png's second eye 0.27, faceDetection.png's
-// first 0.40 below 0.5), lid points up to 0.079 d off (faceDetection.png's
-// first eye 0.073 d, second 0.059 d beyond 0.05 d), default and half sets
-// alike.
+// Missed on the test people (the tool's trees as first committed; default
+// set / half set): eye IoU 0.57 - 0.80, faceDetection.png's first eye 0.570
+// / 0.581 below 0.6 (its second 0.613 / 0.609); iris IoU 0.23 - 0.74,
+// astronaut.png's second eye 0.226 / 0.229 and faceDetection.png's first
+// 0.338 / 0.342 below 0.5; lid points up to 0.076 / 0.071 d off on
+// faceDetection.png's first eye (0.05 d wanted; the others within 0.030 d).
 INSTANTIATE_TEST_SUITE_P(DISABLED_TestPeople, EyeTreeRealSegmentationTest,
                          ::testing::Combine(::testing::Bool(), ::testing::Values(false)), segmentation_name);
 

@@ -1,0 +1,167 @@
+// The tool's training samples on a drawn face whose labels are known: the
+// upright turn, the seeded augmentation, and each stage's samples against
+// counts and offsets worked out from the labels.
+#include "EyeFinder/Trees/ParametersAll.h"
+#include "tools/eye_trees/EyeTreeSamples.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+
+using EyeTrees::EyeTreeLearner;
+using EyeTrees::EyeTreeSamples;
+using EyeTrees::FaceLabels;
+using EyeTrees::UprightFace;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Eyes centred at (100, 120) and (200, 120) (d = 100), outer corners 30
+// pixels from the centre, inner ones 20; a lens-shaped outline, irises of
+// radius 10 at the centres; a noisy 300 x 300 picture.
+UprightFace drawn_face()
+{
+    UprightFace f;
+    cv::Mat rgb(300, 300, CV_8UC3);
+    cv::randu(rgb, cv::Scalar::all(60), cv::Scalar::all(200));
+    cv::Mat planes[4];
+    cv::split(rgb, planes);
+    planes[3] = cv::Mat(300, 300, CV_8UC1, cv::Scalar(255));
+    cv::merge(planes, 4, f.rgba);
+    const double cx[2] = {100, 200}, left[2] = {70, 180}, right[2] = {120, 230};
+    for (int k = 0; k < 2; ++k) {
+        EyeTrees::EyeLabel& e = f.labels.eyes[static_cast<std::size_t>(k)];
+        e.centre = cv::Point2d(cx[k], 120);
+        e.left_corner = cv::Point2d(left[k], 120);
+        e.right_corner = cv::Point2d(right[k], 120);
+        for (int i = 0; i <= 8; ++i)
+            e.outline.emplace_back(left[k] + (right[k] - left[k]) * i / 8.0, 120 - 12 * std::sin(kPi * i / 8.0));
+        for (int i = 7; i >= 1; --i)
+            e.outline.emplace_back(left[k] + (right[k] - left[k]) * i / 8.0, 120 + 10 * std::sin(kPi * i / 8.0));
+        e.other_corner = 8;
+        e.iris_centre = e.centre;
+        e.iris_radius = 10;
+    }
+    f.expected_eye_distance = 100;
+    return f;
+}
+
+TEST(EyeTreeSamplesTest, DetectionSamplesAreTheSpotDiscsAndAGridOfTheRestInBothPasses)
+{
+    const UprightFace face = drawn_face();
+    const IrisDetector::ParametersEyesDetection& p = IrisDetector::defaultParameters.eyesDetection;
+    const int stride = 5;
+    EyeTreeLearner::Samples s;
+    EyeTreeSamples::s_detection(face, p, stride, &s);
+    // The working image: 300 * 84 / 100 = 252 pixels a side; points scale
+    // on pixel centres, as the detected eyes do: (p + 0.5) f - 0.5.
+    const double f = 252.0 / 300.0, r = std::sqrt(p.expectedSpotArea) * p.targetEyeDistance / std::sqrt(kPi);
+    long long inside = 0, grid = 0;
+    for (int y = 0; y < 252; ++y)
+        for (int x = 0; x < 252; ++x) {
+            bool in = false;
+            for (double cx : {100.0, 200.0})
+                in = in || std::hypot(x - ((cx + 0.5) * f - 0.5), y - (120.5 * f - 0.5)) <= r;
+            inside += in;
+            grid += !in && x % stride == 0 && y % stride == 0;
+        }
+    long long positives = 0;
+    for (unsigned char t : s.targets) {
+        EXPECT_TRUE(t == 0 || t == 255);
+        positives += t == 255;
+    }
+    EXPECT_EQ(positives, 2 * inside);
+    EXPECT_EQ(static_cast<long long>(s.no_samples()), 2 * (inside + grid));
+}
+
+TEST(EyeTreeSamplesTest, CornerTargetsAreTheOffsetsToTheirCornersInEveryBank)
+{
+    const UprightFace face = drawn_face();
+    const IrisDetector::ParametersAll& params = IrisDetector::defaultParameters;
+    std::array<EyeTreeLearner::Samples, 4> banks;
+    EyeTreeSamples::s_corners(face, params, 1, &banks);
+    // Target minus position byte: the corner's offset from the eye centre
+    // at the corner stage's scale (1.7): outer corners 30 * 1.7 = 51 pixels
+    // outwards (read as left-eye offsets: -51), inner ones 34 inwards;
+    // vertically 0. The position bytes follow the caller's one extra byte.
+    const std::size_t tail = static_cast<std::size_t>(params.cornersDetection.edgeFeatures.numLevels) * 55 + 1;
+    const int expected[4] = {-51, 0, 34, 0};  // OX, OY, IX, IY
+    for (std::size_t b = 0; b < 4; ++b) {
+        ASSERT_GT(banks[b].no_samples(), 100u) << b;
+        const std::size_t position = tail + (b % 2);
+        for (std::size_t i = 0; i < banks[b].no_samples(); ++i)
+            ASSERT_EQ(int(banks[b].targets[i]) - int(banks[b].vectors[i * 256 + position]), expected[b])
+                << "bank " << b << " sample " << i;
+    }
+    // Both eyes feed every bank: as many outer as inner samples, give or take
+    // the eyes' centre columns.
+    EXPECT_NEAR(double(banks[0].no_samples()), double(banks[2].no_samples()), 0.1 * banks[0].no_samples());
+}
+
+TEST(EyeTreeSamplesTest, IrisSamplesLieInsideTheEyeSamples)
+{
+    const UprightFace face = drawn_face();
+    EyeTreeLearner::Samples eye, iris;
+    EyeTreeSamples::s_segmentation(face, IrisDetector::defaultParameters, 1, &eye, &iris);
+    ASSERT_EQ(eye.no_samples(), iris.no_samples());
+    long long in_eye = 0, in_iris = 0;
+    for (std::size_t i = 0; i < eye.no_samples(); ++i) {
+        ASSERT_TRUE(iris.targets[i] == 0 || eye.targets[i] == 255) << i;
+        EXPECT_EQ(0, std::memcmp(&eye.vectors[i * 256], &iris.vectors[i * 256], 256));
+        in_eye += eye.targets[i] == 255;
+        in_iris += iris.targets[i] == 255;
+    }
+    // At 1.98 times, two eyes, both passes: the lens (two half-sine arcs)
+    // is (2 / pi) 50 x 22 * 1.98^2 pixels an eye; the iris disc of radius
+    // 19.8 within it loses a little at the bottom, and its drawn rim (a
+    // pixel wide) adds at most pi ((r + 1)^2 - r^2).
+    const double lens = 2 * 2 * (2 / kPi) * (50 * 1.98) * (22 * 1.98);
+    const double disc = 2 * 2 * kPi * 19.8 * 19.8, rimmed = 2 * 2 * kPi * 20.8 * 20.8;
+    EXPECT_NEAR(double(in_eye), lens, 0.1 * lens);
+    EXPECT_LT(double(in_iris), rimmed);
+    EXPECT_GT(double(in_iris), 0.8 * disc);
+}
+
+TEST(EyeTreeSamplesTest, UprightTurnLevelsTheEyesAndTheAugmentationRepeatsItself)
+{
+    cv::Mat bgr(400, 400, CV_8UC3);
+    cv::randu(bgr, cv::Scalar::all(0), cv::Scalar::all(255));
+    FaceLabels labels = drawn_face().labels;
+    // Turn the labels by 20 degrees about (150, 120) into the picture's frame.
+    const cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f(150, 120), 20, 1.0);
+    labels = labels.inq_mapped(turn);
+    const UprightFace up = EyeTreeSamples::s_upright(bgr, labels, 0, 1);
+    const int side = up.rgba.cols;
+    EXPECT_EQ(side, 320);
+    EXPECT_NEAR(up.labels.eyes[0].centre.y, up.labels.eyes[1].centre.y, 1e-9);
+    EXPECT_NEAR(up.labels.inq_eye_distance(), 100, 1e-9);
+    EXPECT_NEAR((up.labels.eyes[0].centre.x + up.labels.eyes[1].centre.x) / 2, side * 0.5, 1e-9);
+    EXPECT_NEAR(up.labels.eyes[0].centre.y, side * 0.4, 1e-9);
+    EXPECT_NEAR(up.labels.eyes[0].iris_radius, 10, 1e-9);
+    EXPECT_EQ(up.expected_eye_distance, up.labels.inq_eye_distance());
+
+    const UprightFace a = EyeTreeSamples::s_augmented(bgr, labels, 5, 3), b = EyeTreeSamples::s_augmented(bgr, labels, 5, 3);
+    const UprightFace c = EyeTreeSamples::s_augmented(bgr, labels, 5, 4);
+    const UprightFace plain = EyeTreeSamples::s_augmented(bgr, labels, 5, 0);
+    EXPECT_EQ(cv::norm(a.rgba, b.rgba, cv::NORM_INF), 0);
+    EXPECT_EQ(a.expected_eye_distance, b.expected_eye_distance);
+    EXPECT_EQ(cv::norm(plain.rgba, up.rgba, cv::NORM_INF), 0);
+    EXPECT_TRUE(a.rgba.size() != c.rgba.size() || cv::norm(a.rgba, c.rgba, cv::NORM_INF) > 0);
+    // Augmented copies are turned by at most 8 degrees and told an eye
+    // distance 1 / 1.2 to 1 / 0.85 of the true one.
+    for (int copy = 1; copy < 20; ++copy) {
+        const UprightFace g = EyeTreeSamples::s_augmented(bgr, labels, 9, copy);
+        const cv::Point2d d = g.labels.eyes[1].centre - g.labels.eyes[0].centre;
+        EXPECT_LE(std::abs(std::atan2(d.y, d.x)), 8 * kPi / 180 + 1e-9);
+        const double ratio = g.labels.inq_eye_distance() / g.expected_eye_distance;
+        EXPECT_GE(ratio, 0.85 - 1e-9);
+        EXPECT_LE(ratio, 1.2 + 1e-9);
+    }
+}
+
+}  // namespace
