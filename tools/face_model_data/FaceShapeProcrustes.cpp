@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 using HLXVisionLib::VPoint2D;
 using HLXVisionLib::VPoint2DVec;
@@ -20,8 +21,8 @@ constexpr double kConverged = 1e-13;
 using Flat = std::vector<double>;
 
 // Centred on its centroid and scaled to unit size; false when the points
-// coincide.
-bool normalise(Flat* s)
+// coincide. The centroid and size go to *centre and *size when given.
+bool normalise(Flat* s, std::pair<double, double>* centre = nullptr, double* size = nullptr)
 {
     const std::size_t n = s->size() / 2;
     double cx = 0.0, cy = 0.0;
@@ -42,12 +43,16 @@ bool normalise(Flat* s)
         return false;
     for (double& v : *s)
         v /= norm;
+    if (centre)
+        *centre = {cx, cy};
+    if (size)
+        *size = norm;
     return true;
 }
 
-// s turned about the origin by the rotation that brings it nearest to
+// The rotation (cosine, sine) about the origin that brings s nearest to
 // target (both centred).
-Flat turned_onto(const Flat& s, const Flat& target)
+std::pair<double, double> rotation_onto(const Flat& s, const Flat& target)
 {
     double c = 0.0, d = 0.0;
     for (std::size_t i = 0; i + 1 < s.size(); i += 2) {
@@ -55,8 +60,12 @@ Flat turned_onto(const Flat& s, const Flat& target)
         d += s[i] * target[i + 1] - s[i + 1] * target[i];
     }
     const double r = std::hypot(c, d);
-    const double cos_t = r > 0.0 ? c / r : 1.0;
-    const double sin_t = r > 0.0 ? d / r : 0.0;
+    return r > 0.0 ? std::make_pair(c / r, d / r) : std::make_pair(1.0, 0.0);
+}
+
+Flat rotated(const Flat& s, std::pair<double, double> rotation)
+{
+    const double cos_t = rotation.first, sin_t = rotation.second;
     Flat out(s.size());
     for (std::size_t i = 0; i + 1 < s.size(); i += 2) {
         out[i] = cos_t * s[i] - sin_t * s[i + 1];
@@ -65,12 +74,15 @@ Flat turned_onto(const Flat& s, const Flat& target)
     return out;
 }
 
+Flat turned_onto(const Flat& s, const Flat& target) { return rotated(s, rotation_onto(s, target)); }
+
 }  // namespace
 
 bool FaceShapeProcrustes::align(const std::vector<VPoint2DVec>& shapes, const Frame& frame)
 {
     mean = VPoint2DVec();
     aligned.clear();
+    transforms.clear();
     passes = 0;
     if (!(frame.width > 0.0 && frame.height > 0.0 && frame.fill > 0.0 && frame.fill <= 1.0) ||
         !std::isfinite(frame.width) || !std::isfinite(frame.height)) {
@@ -88,6 +100,8 @@ bool FaceShapeProcrustes::align(const std::vector<VPoint2DVec>& shapes, const Fr
     }
     std::vector<Flat> unit;
     unit.reserve(shapes.size());
+    std::vector<std::pair<double, double>> centres;
+    std::vector<double> sizes;
     for (const VPoint2DVec& shape : shapes) {
         if (shape.inq_no_points() != no_points) {
             VWarn("FaceShapeProcrustes::align -- shapes differ in length\n");
@@ -103,11 +117,15 @@ bool FaceShapeProcrustes::align(const std::vector<VPoint2DVec>& shapes, const Fr
             s[2 * i] = p.x;
             s[2 * i + 1] = p.y;
         }
-        if (!normalise(&s)) {
+        std::pair<double, double> centre;
+        double size = 0.0;
+        if (!normalise(&s, &centre, &size)) {
             VWarn("FaceShapeProcrustes::align -- all points of a shape coincide\n");
             return false;
         }
         unit.push_back(std::move(s));
+        centres.push_back(centre);
+        sizes.push_back(size);
     }
 
     const Flat& reference = unit[0];
@@ -139,8 +157,11 @@ bool FaceShapeProcrustes::align(const std::vector<VPoint2DVec>& shapes, const Fr
     }
     passes = std::min(passes, kMaxPasses);
     // The last turn onto the final mean.
-    for (std::size_t k = 0; k < unit.size(); ++k)
-        turned[k] = turned_onto(unit[k], current);
+    std::vector<std::pair<double, double>> rotations(unit.size());
+    for (std::size_t k = 0; k < unit.size(); ++k) {
+        rotations[k] = rotation_onto(unit[k], current);
+        turned[k] = rotated(unit[k], rotations[k]);
+    }
 
     // Frame map of the mean's bounding box (y flipped).
     double x0 = current[0], x1 = current[0], y0 = -current[1], y1 = -current[1];
@@ -168,6 +189,19 @@ bool FaceShapeProcrustes::align(const std::vector<VPoint2DVec>& shapes, const Fr
     aligned.reserve(turned.size());
     for (const Flat& s : turned)
         aligned.push_back(to_frame(s));
+    // Picture to frame per shape: frame = diag(scale, -scale) R (p - centre) / size + (ox, oy).
+    transforms.reserve(unit.size());
+    for (std::size_t k = 0; k < unit.size(); ++k) {
+        const double c = rotations[k].first, n = rotations[k].second, f = scale / sizes[k];
+        Similarity t;
+        t.a = f * c;
+        t.b = -f * n;
+        t.c = -f * n;
+        t.d = -f * c;
+        t.tx = ox - (t.a * centres[k].first + t.b * centres[k].second);
+        t.ty = oy - (t.c * centres[k].first + t.d * centres[k].second);
+        transforms.push_back(t);
+    }
     return true;
 }
 

@@ -33,6 +33,15 @@ public:
         double fill = 0.8;
     };
 
+    // A map of picture pixels into the frame: (a x + b y + tx, c x + d y + ty).
+    struct Similarity {
+        double a = 1.0, b = 0.0, c = 0.0, d = 1.0, tx = 0.0, ty = 0.0;
+        HLXVisionLib::VPoint2D apply(const HLXVisionLib::VPoint2D& p) const
+        {
+            return HLXVisionLib::VPoint2D(a * p.x + b * p.y + tx, c * p.x + d * p.y + ty);
+        }
+    };
+
     // Aligns the shapes; false with a warning (and nothing kept) when there
     // are none, they differ in length, hold fewer than two points, an unset
     // or non-finite point, all points of a shape coincide, or the frame is
@@ -43,12 +52,17 @@ public:
     const HLXVisionLib::VPoint2DVec& inq_mean() const { return mean; }
     // The aligned shapes in the frame, in input order.
     const std::vector<HLXVisionLib::VPoint2DVec>& inq_aligned() const { return aligned; }
+    // Per shape, in input order, the map of its picture into the frame that
+    // takes it onto its aligned shape (for carrying the face's masks into
+    // the frame): a rotation, a uniform scale and the flip of y.
+    const std::vector<Similarity>& inq_transforms() const { return transforms; }
     // Passes the last align took.
     int inq_no_passes() const { return passes; }
 
 private:
     HLXVisionLib::VPoint2DVec mean;
     std::vector<HLXVisionLib::VPoint2DVec> aligned;
+    std::vector<Similarity> transforms;
     int passes = 0;
 };
 

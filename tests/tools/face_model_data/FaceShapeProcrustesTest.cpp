@@ -127,6 +127,26 @@ TEST(FaceShapeProcrustes, HarvestedFacesMatchNumpy)
     EXPECT_LT(worst, 1e-6) << "aligned faces";
 }
 
+TEST(FaceShapeProcrustes, TransformsTakeEachFaceOntoItsAlignedShape)
+{
+    const std::vector<VPoint2DVec> faces = harvested_faces();
+    ASSERT_GE(faces.size(), 10u);
+    FaceShapeProcrustes gpa;
+    ASSERT_TRUE(gpa.align(faces, FaceShapeProcrustes::Frame()));
+    ASSERT_EQ(gpa.inq_transforms().size(), faces.size());
+    for (std::size_t k = 0; k < faces.size(); ++k) {
+        const FaceShapeProcrustes::Similarity& t = gpa.inq_transforms()[k];
+        // A rotation and uniform scale with y flipped: determinant -s^2.
+        EXPECT_NEAR(t.a, -t.d, 1e-12) << k;
+        EXPECT_NEAR(t.b, t.c, 1e-12) << k;
+        EXPECT_LT(t.a * t.d - t.b * t.c, 0.0) << k;
+        VPoint2DVec mapped;
+        for (unsigned int i = 0; i < faces[k].inq_no_points(); ++i)
+            mapped.push_back(t.apply(faces[k][i]));
+        EXPECT_LT(max_gap(mapped, gpa.inq_aligned()[k]), 1e-9) << "face " << k;
+    }
+}
+
 TEST(FaceShapeProcrustes, MeanFillsTheFrameBottomUp)
 {
     const std::vector<VPoint2DVec> faces = harvested_faces();
@@ -245,5 +265,6 @@ TEST(FaceShapeProcrustes, RefusesBadInput)
         EXPECT_EQ(quiet.inq_count(), 1u) << c.what;
         EXPECT_EQ(gpa.inq_mean().inq_no_points(), 0u) << c.what;
         EXPECT_TRUE(gpa.inq_aligned().empty()) << c.what;
+        EXPECT_TRUE(gpa.inq_transforms().empty()) << c.what;
     }
 }
