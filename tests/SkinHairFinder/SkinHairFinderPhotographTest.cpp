@@ -7,8 +7,8 @@
 // side and above the eye midpoint and 5 below, as it was trained.
 //
 // Disabled while the installed forests miss the marks: the joint pipeline
-// reaches mean skin IoU 0.60 (cfg_best2) and 0.53 (cfg_fast), mean hair IoU
-// 0.31 and 0.25, on the four marked pictures (run with
+// reaches mean skin IoU 0.64 (cfg_best2) and 0.58 (cfg_fast), mean hair IoU
+// 0.26 and 0.24, on the eight marked pictures (run with
 // --gtest_also_run_disabled_tests for the figures per picture).
 #include "SkinHairFinder/SkinHairFinder.h"
 #include "ZLibrary/Geometry/ZVector2.h"
@@ -161,7 +161,7 @@ TEST_P(SkinHairFinderPhotograph, DISABLED_HeldOutRegionsMarkedByEye)
         GTEST_SKIP() << "no skin and hair finder data in " << folder << " (the sample photographs' packages are missing)";
     }
     const std::vector<Marked> marks = read_marks();
-    ASSERT_GE(marks.size(), 4u);
+    ASSERT_EQ(marks.size(), 8u);
     SkinHairFinder finder;
     ASSERT_TRUE(finder.init(folder.c_str(), SkinHairFinderParams::PROCESS_SPX_JOINT,
                             SkinHairFinderParams::processcfg_t(GetParam()), false));
