@@ -1,0 +1,280 @@
+// The area maps: filled polygons against matplotlib's point-in-polygon on
+// the pixel centres, blurred against scipy's Gaussian filter; nothing far
+// outside the polygons; the mean mask of the harvested faces' hulls carried
+// into the frame beside the hull maps of their aligned shapes; bad input.
+#include "tools/face_model_data/FaceAreaMap.h"
+
+#include "HLXFaceLib/Landmarks/VFaceLandmarkHarvest.h"
+#include "HLXVisionLib/Base/VQuietWarnings.h"
+#include "tests/Beautifier/Shape/ShapeTestSupport.h"
+#include "tests/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+#include <limits>
+#include <sstream>
+
+using FaceModelData::FaceAreaMap;
+using FaceModelData::FaceShapeProcrustes;
+using HLXVisionLib::VPoint2D;
+using HLXVisionLib::VPoint2DVec;
+
+namespace {
+
+// A five-pointed star (concave), a slanted quad and a triangle reaching
+// out of a 96 x 120 frame.
+std::vector<VPoint2DVec> test_polygons()
+{
+    VPoint2DVec star;
+    for (int k = 0; k < 10; ++k) {
+        const double t = M_PI / 2 + k * M_PI / 5, r = k % 2 ? 11.3 : 27.1;
+        star.push_back(VPoint2D(40.2 + r * std::cos(t), 70.7 + r * std::sin(t)));
+    }
+    const VPoint2DVec quad(
+        std::vector<VPoint2D>{VPoint2D(60.3, 10.1), VPoint2D(88.6, 18.4), VPoint2D(80.2, 40.9), VPoint2D(55.7, 30.2)});
+    const VPoint2DVec tri(std::vector<VPoint2D>{VPoint2D(-10.4, -5.2), VPoint2D(30.8, 8.3), VPoint2D(5.1, 35.6)});
+    return {star, quad, tri};
+}
+
+const char* const kPolygonReference = R"PY(
+import sys
+import numpy as np
+from matplotlib.path import Path
+from scipy.ndimage import gaussian_filter
+d = sys.stdin.read().split()
+w, h, sigma, npoly = int(d[0]), int(d[1]), float(d[2]), int(d[3])
+pos = 4
+xs, ys = np.meshgrid(np.arange(w) + 0.5, h - (np.arange(h) + 0.5))
+centres = np.stack([xs.ravel(), ys.ravel()], axis=1)
+inside = np.zeros(w * h, dtype=bool)
+for _ in range(npoly):
+    n = int(d[pos]); pos += 1
+    pts = np.array(d[pos:pos + 2 * n], dtype=float).reshape(n, 2); pos += 2 * n
+    inside |= Path(pts).contains_points(centres)
+m = inside.reshape(h, w).astype(float)
+if sigma > 0:
+    radius = int(round(4 * sigma))
+    m = gaussian_filter(m, sigma, mode='constant', cval=0.0, truncate=radius / sigma)
+print(' '.join(str(int(v)) for v in np.clip(np.rint(m * 255), 0, 255).ravel()))
+)PY";
+
+std::vector<double> reference_map(const std::vector<VPoint2DVec>& polys, int w, int h, double sigma, std::string* err)
+{
+    std::ostringstream in;
+    in.precision(17);
+    in << w << ' ' << h << ' ' << sigma << ' ' << polys.size() << '\n';
+    for (const VPoint2DVec& p : polys) {
+        in << p.inq_no_points();
+        for (unsigned int i = 0; i < p.inq_no_points(); ++i)
+            in << ' ' << p[i].x << ' ' << p[i].y;
+        in << '\n';
+    }
+    return shapetest::run_python(kPolygonReference, in.str(), err);
+}
+
+}  // namespace
+
+TEST(FaceAreaMap, PolygonMapsMatchMatplotlibAndScipy)
+{
+    const int w = 96, h = 120;
+    const std::vector<VPoint2DVec> polys = test_polygons();
+    for (double sigma : {0.0, 1.5, 4.0}) {
+        const cv::Mat map = FaceAreaMap::s_polygon_map(polys, w, h, sigma);
+        ASSERT_EQ(map.type(), CV_8UC1);
+        ASSERT_EQ(map.rows, h);
+        ASSERT_EQ(map.cols, w);
+        std::string err;
+        const std::vector<double> ref = reference_map(polys, w, h, sigma, &err);
+        SHAPETEST_REQUIRE(!ref.empty(), err);
+        ASSERT_EQ(ref.size(), static_cast<std::size_t>(w * h));
+        int worst = 0, differing = 0, filled = 0;
+        for (int r = 0; r < h; ++r)
+            for (int c = 0; c < w; ++c) {
+                const int gap = std::abs(map.at<uchar>(r, c) - static_cast<int>(ref[r * w + c]));
+                worst = std::max(worst, gap);
+                differing += gap > 0;
+                filled += map.at<uchar>(r, c) > 0;
+            }
+        EXPECT_GT(filled, 1000) << "sigma " << sigma;
+        if (sigma == 0.0)
+            EXPECT_EQ(differing, 0) << "the filled pixels differ from matplotlib's";
+        else
+            EXPECT_LE(worst, 1) << "sigma " << sigma;
+    }
+}
+
+TEST(FaceAreaMap, NothingFarOutsideThePolygons)
+{
+    const int w = 96, h = 120;
+    const std::vector<VPoint2DVec> polys = test_polygons();
+    for (double sigma : {0.0, 2.0, 5.0}) {
+        const cv::Mat map = FaceAreaMap::s_polygon_map(polys, w, h, sigma);
+        ASSERT_FALSE(map.empty());
+        const double reach = std::lround(4.0 * sigma) + 1.0;
+        for (int r = 0; r < h; ++r)
+            for (int c = 0; c < w; ++c) {
+                const VPoint2D centre(c + 0.5, h - (r + 0.5));
+                // Farther than the blur's reach from every polygon's box.
+                bool far = true;
+                for (const VPoint2DVec& p : polys) {
+                    double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+                    for (unsigned int i = 0; i < p.inq_no_points(); ++i) {
+                        x0 = std::min(x0, p[i].x);
+                        x1 = std::max(x1, p[i].x);
+                        y0 = std::min(y0, p[i].y);
+                        y1 = std::max(y1, p[i].y);
+                    }
+                    far = far && (centre.x < x0 - reach || centre.x > x1 + reach || centre.y < y0 - reach ||
+                                  centre.y > y1 + reach);
+                }
+                if (far) {
+                    ASSERT_EQ(map.at<uchar>(r, c), 0) << "pixel " << c << ", " << r << " sigma " << sigma;
+                }
+            }
+    }
+    // Bottom-up: the quad (low in the frame, about (71, 25)) is in the lower
+    // rows, the upper rows there are empty.
+    const cv::Mat sharp = FaceAreaMap::s_polygon_map(polys, w, h, 0.0);
+    EXPECT_EQ(sharp.at<uchar>(h - 25, 71), 255);
+    EXPECT_EQ(sharp.at<uchar>(25, 71), 0);
+}
+
+TEST(FaceAreaMap, MeanMaskOfHarvestedHulls)
+{
+    const auto targets = HLXFaceLib::VFaceLandmarkHarvest::s_read_targets(
+        kytest::source_dir() + "/tests/HLXFaceLib/data/face_points_turned.txt");
+    std::vector<VPoint2DVec> faces;
+    for (const auto& picture : targets)
+        for (const VPoint2DVec& face : picture.second)
+            if (faces.size() < 24)
+                faces.push_back(face);
+    ASSERT_EQ(faces.size(), 24u);
+    FaceShapeProcrustes::Frame frame;
+    frame.width = 192;
+    frame.height = 240;
+    FaceShapeProcrustes gpa;
+    ASSERT_TRUE(gpa.align(faces, frame));
+    auto hull_of = [](const VPoint2DVec& p) {
+        std::vector<cv::Point2f> pf;
+        for (unsigned int i = 0; i < p.inq_no_points(); ++i)
+            pf.emplace_back(static_cast<float>(p[i].x), static_cast<float>(p[i].y));
+        std::vector<int> idx;
+        cv::convexHull(pf, idx);
+        VPoint2DVec hull;
+        for (int i : idx)
+            hull.push_back(p[i]);
+        return hull;
+    };
+    // Each face's hull as a mask of its picture (rows down: y flipped for
+    // the bottom-up fill), and the hull maps of the aligned shapes.
+    std::vector<cv::Mat> masks;
+    cv::Mat expected(frame.height, frame.width, CV_32F, cv::Scalar(0));
+    for (std::size_t k = 0; k < faces.size(); ++k) {
+        double x1 = 0, y1 = 0;
+        for (unsigned int i = 0; i < faces[k].inq_no_points(); ++i) {
+            x1 = std::max(x1, faces[k][i].x);
+            y1 = std::max(y1, faces[k][i].y);
+        }
+        const int pw = static_cast<int>(x1) + 20, ph = static_cast<int>(y1) + 20;
+        const VPoint2DVec hull = hull_of(faces[k]);
+        VPoint2DVec up;
+        for (unsigned int i = 0; i < hull.inq_no_points(); ++i)
+            up.push_back(VPoint2D(hull[i].x, ph - hull[i].y));
+        masks.push_back(FaceAreaMap::s_polygon_map({up}, pw, ph, 0.0));
+        ASSERT_FALSE(masks.back().empty());
+        cv::Mat f;
+        FaceAreaMap::s_polygon_map({hull_of(gpa.inq_aligned()[k])}, frame.width, frame.height, 0.0)
+            .convertTo(f, CV_32F);
+        expected += f / static_cast<double>(faces.size());
+    }
+    const cv::Mat mean = FaceAreaMap::s_mean_mask(masks, gpa.inq_transforms(), frame.width, frame.height);
+    ASSERT_EQ(mean.type(), CV_8UC1);
+    cv::Mat meanf;
+    mean.convertTo(meanf, CV_32F);
+    const double mean_gap = cv::mean(cv::abs(meanf - expected))[0];
+    double inside = 0, agree = 0;
+    for (int r = 0; r < frame.height; ++r)
+        for (int c = 0; c < frame.width; ++c) {
+            const bool a = meanf.at<float>(r, c) > 127.5f, b = expected.at<float>(r, c) > 127.5f;
+            inside += a || b;
+            agree += a && b;
+        }
+    RecordProperty("mean_mask_gap_levels", std::to_string(mean_gap));
+    RecordProperty("mean_mask_half_iou", std::to_string(agree / inside));
+    EXPECT_LT(mean_gap, 2.0);
+    EXPECT_GT(agree / inside, 0.98);
+}
+
+TEST(FaceAreaMap, MeanMaskOfOneMaskScaledTwiceIsOpenCVsResize)
+{
+    // A picture mask doubled into a frame of twice its size (y flipped by
+    // the similarity and back by the frame's rows) is the picture resized by
+    // OpenCV's bilinear resize, pixel centres on pixel centres (away from
+    // the border, where resize repeats the edge and the frame is zero).
+    const int pw = 40, ph = 30;
+    cv::Mat mask(ph, pw, CV_8UC1);
+    cv::randu(mask, 0, 256);
+    FaceShapeProcrustes::Similarity t;
+    t.a = 2.0;
+    t.d = -2.0;
+    t.ty = 2.0 * ph;
+    const cv::Mat mean = FaceAreaMap::s_mean_mask({mask}, {t}, 2 * pw, 2 * ph);
+    ASSERT_EQ(mean.type(), CV_8UC1);
+    cv::Mat f, resized;
+    mask.convertTo(f, CV_32F, 1.0 / 255.0);
+    cv::resize(f, resized, cv::Size(2 * pw, 2 * ph), 0, 0, cv::INTER_LINEAR);
+    resized.convertTo(resized, CV_8U, 255.0);
+    int worst = 0;
+    for (int r = 2; r < 2 * ph - 2; ++r)
+        for (int c = 2; c < 2 * pw - 2; ++c)
+            worst = std::max(worst, std::abs(mean.at<uchar>(r, c) - resized.at<uchar>(r, c)));
+    EXPECT_LE(worst, 1);
+}
+
+TEST(FaceAreaMap, RefusesBadInput)
+{
+    const std::vector<VPoint2DVec> good = test_polygons();
+    const VPoint2DVec two(std::vector<VPoint2D>{VPoint2D(0, 0), VPoint2D(5, 5)});
+    const VPoint2DVec unset(std::vector<VPoint2D>{VPoint2D(0, 0), VPoint2D(5, 5, false), VPoint2D(0, 5)});
+    const VPoint2DVec inf(std::vector<VPoint2D>{VPoint2D(0, 0), VPoint2D(std::numeric_limits<double>::infinity(), 5),
+                                                VPoint2D(0, 5)});
+    struct PolyCase {
+        const char* what;
+        std::vector<VPoint2DVec> polys;
+        int w, h;
+        double sigma;
+    };
+    const std::vector<PolyCase> poly_cases = {
+        {"zero width", good, 0, 10, 1.0},       {"too tall", good, 10, 4097, 1.0},
+        {"negative sigma", good, 10, 10, -1.0}, {"NaN sigma", good, 10, 10, std::nan("")},
+        {"two points", {two}, 10, 10, 1.0},     {"unset point", {unset}, 10, 10, 1.0},
+        {"infinite point", {inf}, 10, 10, 1.0},
+    };
+    for (const PolyCase& c : poly_cases) {
+        HLXVisionLib::VQuietWarnings quiet;
+        EXPECT_TRUE(FaceAreaMap::s_polygon_map(c.polys, c.w, c.h, c.sigma).empty()) << c.what;
+        EXPECT_EQ(quiet.inq_count(), 1u) << c.what;
+    }
+    const cv::Mat ok(8, 8, CV_8UC1, cv::Scalar(255));
+    const FaceShapeProcrustes::Similarity id;
+    struct MaskCase {
+        const char* what;
+        std::vector<cv::Mat> masks;
+        std::vector<FaceShapeProcrustes::Similarity> transforms;
+        int w, h;
+    };
+    const std::vector<MaskCase> mask_cases = {
+        {"no masks", {}, {}, 8, 8},
+        {"counts differ", {ok, ok}, {id}, 8, 8},
+        {"empty mask", {cv::Mat()}, {id}, 8, 8},
+        {"colour mask", {cv::Mat(8, 8, CV_8UC3, cv::Scalar(0))}, {id}, 8, 8},
+        {"zero height", {ok}, {id}, 8, 0},
+    };
+    for (const MaskCase& c : mask_cases) {
+        HLXVisionLib::VQuietWarnings quiet;
+        EXPECT_TRUE(FaceAreaMap::s_mean_mask(c.masks, c.transforms, c.w, c.h).empty()) << c.what;
+        EXPECT_EQ(quiet.inq_count(), 1u) << c.what;
+    }
+}

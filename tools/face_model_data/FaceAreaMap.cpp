@@ -1,0 +1,109 @@
+#include "tools/face_model_data/FaceAreaMap.h"
+
+#include "HLXVisionLib/Base/VWarn.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+using HLXVisionLib::VPoint2D;
+using HLXVisionLib::VPoint2DVec;
+
+namespace FaceModelData {
+
+namespace {
+
+constexpr int kLargest = 4096;
+
+bool size_fits(int width, int height) { return width >= 1 && height >= 1 && width <= kLargest && height <= kLargest; }
+
+}  // namespace
+
+cv::Mat FaceAreaMap::s_polygon_map(const std::vector<VPoint2DVec>& polygons, int width, int height, double sigma)
+{
+    if (!size_fits(width, height) || !(sigma >= 0.0) || !std::isfinite(sigma)) {
+        VWarn("FaceAreaMap::s_polygon_map -- the size or the blur is out of range\n");
+        return cv::Mat();
+    }
+    for (const VPoint2DVec& poly : polygons) {
+        bool usable = poly.inq_no_points() >= 3;
+        for (unsigned int i = 0; usable && i < poly.inq_no_points(); ++i)
+            usable = poly[i].inq_is_set() && std::isfinite(poly[i].x) && std::isfinite(poly[i].y);
+        if (!usable) {
+            VWarn("FaceAreaMap::s_polygon_map -- a polygon has fewer than three points or a bad one\n");
+            return cv::Mat();
+        }
+    }
+    cv::Mat inside(height, width, CV_32F, cv::Scalar(0));
+    std::vector<double> crossings;
+    for (int r = 0; r < height; ++r) {
+        const double y = height - (r + 0.5);
+        float* row = inside.ptr<float>(r);
+        for (const VPoint2DVec& poly : polygons) {
+            crossings.clear();
+            const unsigned int n = poly.inq_no_points();
+            for (unsigned int i = 0; i < n; ++i) {
+                const VPoint2D& a = poly[i];
+                const VPoint2D& b = poly[(i + 1) % n];
+                // Half-open in y, so that a vertex on the line counts once.
+                if ((a.y <= y) != (b.y <= y))
+                    crossings.push_back(a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y));
+            }
+            std::sort(crossings.begin(), crossings.end());
+            for (std::size_t k = 0; k + 1 < crossings.size(); k += 2) {
+                // Pixel centres c + 0.5 strictly between the two crossings.
+                const double lo = std::max(crossings[k] - 0.5, -1.0);
+                const double hi = std::min(crossings[k + 1] - 0.5, static_cast<double>(width));
+                for (int c = static_cast<int>(std::floor(lo)) + 1; c < hi && c < width; ++c)
+                    if (c >= 0 && c > lo)
+                        row[c] = 1.0f;
+            }
+        }
+    }
+    cv::Mat blurred = inside;
+    if (sigma > 0.0) {
+        const int radius = static_cast<int>(std::lround(4.0 * sigma));
+        if (radius > 0)
+            cv::GaussianBlur(inside, blurred, cv::Size(2 * radius + 1, 2 * radius + 1), sigma, sigma,
+                             cv::BORDER_CONSTANT);
+    }
+    cv::Mat out;
+    blurred.convertTo(out, CV_8U, 255.0);
+    return out;
+}
+
+cv::Mat FaceAreaMap::s_mean_mask(const std::vector<cv::Mat>& masks,
+                                 const std::vector<FaceShapeProcrustes::Similarity>& transforms, int width,
+                                 int height)
+{
+    if (masks.empty() || masks.size() != transforms.size() || !size_fits(width, height)) {
+        VWarn("FaceAreaMap::s_mean_mask -- no masks, a transform count that differs, or a size out of range\n");
+        return cv::Mat();
+    }
+    for (const cv::Mat& m : masks)
+        if (m.empty() || m.type() != CV_8UC1) {
+            VWarn("FaceAreaMap::s_mean_mask -- a mask is empty or not 8-bit grey\n");
+            return cv::Mat();
+        }
+    cv::Mat sum(height, width, CV_32F, cv::Scalar(0));
+    cv::Mat warped;
+    for (std::size_t k = 0; k < masks.size(); ++k) {
+        const FaceShapeProcrustes::Similarity& t = transforms[k];
+        // Picture pixel centres (x + 0.5, y + 0.5) to frame heights, then to
+        // frame picture rows (row = height - frame y - 0.5).
+        const double a = t.a, b = t.b, c = -t.c, d = -t.d;
+        const double tx = t.a * 0.5 + t.b * 0.5 + t.tx - 0.5;
+        const double ty = height - (t.c * 0.5 + t.d * 0.5 + t.ty) - 0.5;
+        const cv::Matx23d m(a, b, tx, c, d, ty);
+        cv::Mat f;
+        masks[k].convertTo(f, CV_32F, 1.0 / 255.0);
+        cv::warpAffine(f, warped, m, cv::Size(width, height), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
+        sum += warped;
+    }
+    cv::Mat out;
+    sum.convertTo(out, CV_8U, 255.0 / static_cast<double>(masks.size()));
+    return out;
+}
+
+}  // namespace FaceModelData

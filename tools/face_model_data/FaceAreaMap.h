@@ -1,0 +1,40 @@
+// FaceAreaMap: the model's area maps and matte priors as 8-bit pictures of
+// the model's frame (width x height, frame y counted up from the bottom, so
+// picture row r holds frame heights from height - r - 1 to height - r).
+//
+// A polygon map is 255 on every pixel whose centre lies inside one of the
+// polygons (each by the even-odd rule, the polygons united), 0 elsewhere,
+// then blurred by a Gaussian of the given sigma cut at radius
+// round(4 sigma) with zero outside the picture, rounded to 0-255. A mean
+// mask is the average of masks of face pictures, each carried into the
+// frame by its face's similarity (bilinear, zero outside the picture).
+//
+// Pure functions: any thread.
+#pragma once
+
+#include "HLXVisionLib/Geometry/VPoint2DVec.h"
+#include "tools/face_model_data/FaceShapeProcrustes.h"
+
+#include <opencv2/core.hpp>
+
+#include <vector>
+
+namespace FaceModelData {
+
+class FaceAreaMap
+{
+public:
+    // An empty picture with a warning for a size outside 1 to 4096, a
+    // negative or non-finite sigma, or a polygon of fewer than three points
+    // or with an unset or non-finite point.
+    static cv::Mat s_polygon_map(const std::vector<HLXVisionLib::VPoint2DVec>& polygons, int width, int height,
+                                 double sigma);
+    // The masks are 8-bit, one channel, 0 to 255, one similarity each. An
+    // empty picture with a warning for no masks, a count that differs from
+    // the transforms', an empty or other mask, or a size outside 1 to 4096.
+    static cv::Mat s_mean_mask(const std::vector<cv::Mat>& masks,
+                               const std::vector<FaceShapeProcrustes::Similarity>& transforms, int width,
+                               int height);
+};
+
+}  // namespace FaceModelData
