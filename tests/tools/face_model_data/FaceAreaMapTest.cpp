@@ -4,10 +4,9 @@
 // into the frame beside the hull maps of their aligned shapes; bad input.
 #include "tools/face_model_data/FaceAreaMap.h"
 
-#include "HLXFaceLib/Landmarks/VFaceLandmarkHarvest.h"
 #include "HLXVisionLib/Base/VQuietWarnings.h"
 #include "tests/Beautifier/Shape/ShapeTestSupport.h"
-#include "tests/TestSupport.h"
+#include "tests/tools/face_model_data/FaceModelDataTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -119,15 +118,9 @@ TEST(FaceAreaMap, NothingFarOutsideThePolygons)
                 // Farther than the blur's reach from every polygon's box.
                 bool far = true;
                 for (const VPoint2DVec& p : polys) {
-                    double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
-                    for (unsigned int i = 0; i < p.inq_no_points(); ++i) {
-                        x0 = std::min(x0, p[i].x);
-                        x1 = std::max(x1, p[i].x);
-                        y0 = std::min(y0, p[i].y);
-                        y1 = std::max(y1, p[i].y);
-                    }
-                    far = far && (centre.x < x0 - reach || centre.x > x1 + reach || centre.y < y0 - reach ||
-                                  centre.y > y1 + reach);
+                    const facemodeltest::Box b = facemodeltest::bounds(p);
+                    far = far && (centre.x < b.x0 - reach || centre.x > b.x1 + reach || centre.y < b.y0 - reach ||
+                                  centre.y > b.y1 + reach);
                 }
                 if (far) {
                     ASSERT_EQ(map.at<uchar>(r, c), 0) << "pixel " << c << ", " << r << " sigma " << sigma;
@@ -143,13 +136,7 @@ TEST(FaceAreaMap, NothingFarOutsideThePolygons)
 
 TEST(FaceAreaMap, MeanMaskOfHarvestedHulls)
 {
-    const auto targets = HLXFaceLib::VFaceLandmarkHarvest::s_read_targets(
-        kytest::source_dir() + "/tests/HLXFaceLib/data/face_points_turned.txt");
-    std::vector<VPoint2DVec> faces;
-    for (const auto& picture : targets)
-        for (const VPoint2DVec& face : picture.second)
-            if (faces.size() < 24)
-                faces.push_back(face);
+    const std::vector<VPoint2DVec> faces = facemodeltest::harvested_faces(24);
     ASSERT_EQ(faces.size(), 24u);
     FaceShapeProcrustes::Frame frame;
     frame.width = 192;
@@ -172,12 +159,8 @@ TEST(FaceAreaMap, MeanMaskOfHarvestedHulls)
     std::vector<cv::Mat> masks;
     cv::Mat expected(frame.height, frame.width, CV_32F, cv::Scalar(0));
     for (std::size_t k = 0; k < faces.size(); ++k) {
-        double x1 = 0, y1 = 0;
-        for (unsigned int i = 0; i < faces[k].inq_no_points(); ++i) {
-            x1 = std::max(x1, faces[k][i].x);
-            y1 = std::max(y1, faces[k][i].y);
-        }
-        const int pw = static_cast<int>(x1) + 20, ph = static_cast<int>(y1) + 20;
+        const facemodeltest::Box box = facemodeltest::bounds(faces[k]);
+        const int pw = static_cast<int>(box.x1) + 20, ph = static_cast<int>(box.y1) + 20;
         const VPoint2DVec hull = hull_of(faces[k]);
         VPoint2DVec up;
         for (unsigned int i = 0; i < hull.inq_no_points(); ++i)

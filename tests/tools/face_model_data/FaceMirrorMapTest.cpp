@@ -8,10 +8,9 @@
 #include "tools/face_model_data/FaceMirrorMap.h"
 
 #include "HLXFaceLib/Landmarks/VFaceFeatures.h"
-#include "HLXFaceLib/Landmarks/VFaceLandmarkHarvest.h"
 #include "HLXVisionLib/Arrays/VArrayInt.h"
 #include "HLXVisionLib/Base/VQuietWarnings.h"
-#include "tests/TestSupport.h"
+#include "tests/tools/face_model_data/FaceModelDataTestSupport.h"
 #include "tools/face_model_data/FaceShapeProcrustes.h"
 
 #include <gtest/gtest.h>
@@ -124,12 +123,7 @@ TEST(FaceMirrorMap, ReflectedSetsHaveNoError)
 
 TEST(FaceMirrorMap, HarvestedMeanIsItsOwnMirrorImage)
 {
-    const auto targets = HLXFaceLib::VFaceLandmarkHarvest::s_read_targets(
-        kytest::source_dir() + "/tests/HLXFaceLib/data/face_points_turned.txt");
-    std::vector<VPoint2DVec> faces;
-    for (const auto& picture : targets)
-        for (const VPoint2DVec& face : picture.second)
-            faces.push_back(face);
+    const std::vector<VPoint2DVec> faces = facemodeltest::harvested_faces();
     ASSERT_GE(faces.size(), 100u);
     FaceModelData::FaceShapeProcrustes gpa;
     ASSERT_TRUE(gpa.align(faces, FaceModelData::FaceShapeProcrustes::Frame()));

@@ -4,10 +4,9 @@
 // one face, and on input it must refuse.
 #include "tools/face_model_data/FaceShapeProcrustes.h"
 
-#include "HLXFaceLib/Landmarks/VFaceLandmarkHarvest.h"
 #include "HLXVisionLib/Base/VQuietWarnings.h"
 #include "tests/Beautifier/Shape/ShapeTestSupport.h"
-#include "tests/TestSupport.h"
+#include "tests/tools/face_model_data/FaceModelDataTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,19 +18,9 @@
 using FaceModelData::FaceShapeProcrustes;
 using HLXVisionLib::VPoint2D;
 using HLXVisionLib::VPoint2DVec;
+using facemodeltest::harvested_faces;
 
 namespace {
-
-std::vector<VPoint2DVec> harvested_faces()
-{
-    const auto targets = HLXFaceLib::VFaceLandmarkHarvest::s_read_targets(
-        kytest::source_dir() + "/tests/HLXFaceLib/data/face_points_turned.txt");
-    std::vector<VPoint2DVec> faces;
-    for (const auto& picture : targets)
-        for (const VPoint2DVec& face : picture.second)
-            faces.push_back(face);
-    return faces;
-}
 
 // The same alignment written with numpy: centre, unit size, rotations by
 // SVD of the cross-covariance with the reflection removed, mean turned onto
@@ -156,13 +145,8 @@ TEST(FaceShapeProcrustes, MeanFillsTheFrameBottomUp)
     FaceShapeProcrustes gpa;
     ASSERT_TRUE(gpa.align(faces, frame));
     const VPoint2DVec& m = gpa.inq_mean();
-    double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
-    for (unsigned int i = 0; i < m.inq_no_points(); ++i) {
-        x0 = std::min(x0, m[i].x);
-        x1 = std::max(x1, m[i].x);
-        y0 = std::min(y0, m[i].y);
-        y1 = std::max(y1, m[i].y);
-    }
+    const facemodeltest::Box box = facemodeltest::bounds(m);
+    const double x0 = box.x0, x1 = box.x1, y0 = box.y0, y1 = box.y1;
     EXPECT_NEAR(0.5 * (x0 + x1), 384.0, 1e-9);
     EXPECT_NEAR(0.5 * (y0 + y1), 480.0, 1e-9);
     // One side fills half the frame, the other at most half.

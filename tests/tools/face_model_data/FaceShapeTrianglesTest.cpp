@@ -4,9 +4,8 @@
 // refused.
 #include "tools/face_model_data/FaceShapeTriangles.h"
 
-#include "HLXFaceLib/Landmarks/VFaceLandmarkHarvest.h"
 #include "HLXVisionLib/Base/VQuietWarnings.h"
-#include "tests/TestSupport.h"
+#include "tests/tools/face_model_data/FaceModelDataTestSupport.h"
 #include "tools/face_model_data/FaceShapeProcrustes.h"
 
 #include <gtest/gtest.h>
@@ -25,14 +24,8 @@ namespace {
 
 VPoint2DVec harvested_mean_shape()
 {
-    const auto targets = HLXFaceLib::VFaceLandmarkHarvest::s_read_targets(
-        kytest::source_dir() + "/tests/HLXFaceLib/data/face_points_turned.txt");
-    std::vector<VPoint2DVec> faces;
-    for (const auto& picture : targets)
-        for (const VPoint2DVec& face : picture.second)
-            faces.push_back(face);
     FaceModelData::FaceShapeProcrustes gpa;
-    if (!gpa.align(faces, FaceModelData::FaceShapeProcrustes::Frame()))
+    if (!gpa.align(facemodeltest::harvested_faces(), FaceModelData::FaceShapeProcrustes::Frame()))
         return VPoint2DVec();
     return gpa.inq_mean();
 }
