@@ -61,7 +61,9 @@ const Forests& forests()
     return f;
 }
 
-void BM_ConvertedForest(benchmark::State& state)
+// Every installed skin tree on every row, through one tree's output.
+template <typename Output>
+void run_forest(benchmark::State& state, Output output)
 {
     const Forests& f = forests();
     if (!f.ok) {
@@ -71,29 +73,22 @@ void BM_ConvertedForest(benchmark::State& state)
     for (auto _ : state) {
         float sum = 0;
         for (int r = 0; r < f.rows.rows; ++r)
-            for (const SkinHair::SpxTree& t : f.trees)
-                sum += t.evaluate(f.rows.ptr<float>(r));
+            for (size_t t = 0; t < f.trees.size(); ++t)
+                sum += output(f, t, r);
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * f.rows.rows);
+}
+
+void BM_ConvertedForest(benchmark::State& state)
+{
+    run_forest(state, [](const Forests& f, size_t t, int r) { return f.trees[t].evaluate(f.rows.ptr<float>(r)); });
 }
 BENCHMARK(BM_ConvertedForest)->Unit(benchmark::kMicrosecond);
 
 void BM_OpenCvForest(benchmark::State& state)
 {
-    const Forests& f = forests();
-    if (!f.ok) {
-        state.SkipWithError("no installed skin and hair finder data");
-        return;
-    }
-    for (auto _ : state) {
-        float sum = 0;
-        for (int r = 0; r < f.rows.rows; ++r)
-            for (const auto& m : f.models)
-                sum += m->predict(f.rows.row(r));
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * f.rows.rows);
+    run_forest(state, [](const Forests& f, size_t t, int r) { return f.models[t]->predict(f.rows.row(r)); });
 }
 BENCHMARK(BM_OpenCvForest)->Unit(benchmark::kMicrosecond);
 
