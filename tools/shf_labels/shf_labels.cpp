@@ -26,9 +26,15 @@
 // - background: person matte < 0.5 with a 3 px margin from any person pixel;
 // - the rest unknown. Skin is written last, so it wins over another face's
 //   hair zone.
-// The corrections file then paints polygons over what the rules get wrong:
-// lines "<name> <label> x0 y0 x1 y1 x2 y2 ..." (bald scalps become skin,
-// hats and hands unknown); '#' starts a comment.
+// A face whose eye midpoint lies inside the outline of a face taken before
+// it (faces in order of falling eye distance) is a second find of a part of
+// that face and is dropped.
+// The corrections file then paints over what the rules get wrong: lines
+// "<name> <label> x0 y0 x1 y1 x2 y2 ..." fill a polygon with the label
+// (bald scalps become skin, hats and hands unknown), lines
+// "<name> <label> from <label>" relabel every pixel of the second label in
+// that picture (the hair zone of a shaven head is skin); '#' starts a
+// comment. Polygons are painted after the relabellings.
 //
 // A picture that does not load, or a corrections line that does not parse,
 // stops the tool with a message before anything is written.
@@ -42,6 +48,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -66,6 +73,7 @@ constexpr int background_margin = 3;
 struct Correction
 {
     int label = 0;
+    int from = -1;  // the label replaced everywhere, or -1 for a polygon
     std::vector<cv::Point> polygon;
 };
 
@@ -137,6 +145,18 @@ bool read_corrections(const std::string& path, std::multimap<std::string, Correc
             std::fprintf(stderr, "shf_labels: corrections line %d: bad label\n", number);
             return false;
         }
+        std::string from;
+        if (words >> from && from == "from") {
+            if (!(words >> c.from) || c.from < 0 || c.from > 3) {
+                std::fprintf(stderr, "shf_labels: corrections line %d: bad label after from\n", number);
+                return false;
+            }
+            out->emplace(name, c);
+            continue;
+        }
+        words.clear();
+        words.str(line);
+        words >> name >> c.label;
         int x = 0, y = 0;
         while (words >> x >> y)
             c.polygon.emplace_back(x, y);
@@ -246,16 +266,40 @@ int main(int argc, char** argv)
         cv::Mat skin_mask = cv::Mat::zeros(bgr.size(), CV_8UC1);
         cv::Mat hair_mask = cv::Mat::zeros(bgr.size(), CV_8UC1);
         cv::Mat grown_outlines = cv::Mat::zeros(bgr.size(), CV_8UC1);
-        int faces = 0;
-        for (const HLXFaceLib::FaceBox& box : boxes.detect(picture)) {
+        struct Found
+        {
             FaceMesh mesh;
-            if (!meshes.estimate(picture, box, mesh) || !mesh.inq_is_valid())
+            cv::Point2d right_eye, left_eye;
+            double distance = 0.0;
+        };
+        std::vector<Found> found;
+        for (const HLXFaceLib::FaceBox& box : boxes.detect(picture)) {
+            Found f;
+            if (!meshes.estimate(picture, box, f.mesh) || !f.mesh.inq_is_valid())
                 continue;
-            const auto right = irises.estimate(picture, mesh, FaceMesh::right_side);
-            const auto left = irises.estimate(picture, mesh, FaceMesh::left_side);
+            const auto right = irises.estimate(picture, f.mesh, FaceMesh::right_side);
+            const auto left = irises.estimate(picture, f.mesh, FaceMesh::left_side);
             if (right.inq_is_empty() || left.inq_is_empty())
                 continue;
-            const cv::Point2d right_eye(right.centre.x, right.centre.y), left_eye(left.centre.x, left.centre.y);
+            f.right_eye = cv::Point2d(right.centre.x, right.centre.y);
+            f.left_eye = cv::Point2d(left.centre.x, left.centre.y);
+            f.distance = cv::norm(f.left_eye - f.right_eye);
+            found.push_back(f);
+        }
+        std::stable_sort(found.begin(), found.end(),
+                         [](const Found& a, const Found& b) { return a.distance > b.distance; });
+        std::vector<std::vector<cv::Point>> outlines;
+        int faces = 0;
+        for (const Found& f : found) {
+            const FaceMesh& mesh = f.mesh;
+            const cv::Point2d &right_eye = f.right_eye, &left_eye = f.left_eye;
+            const cv::Point2f mid(float(0.5 * (right_eye.x + left_eye.x)), float(0.5 * (right_eye.y + left_eye.y)));
+            bool again = false;
+            for (const std::vector<cv::Point>& o : outlines)
+                again = again || cv::pointPolygonTest(o, mid, false) >= 0;
+            if (again)
+                continue;
+            outlines.push_back(contour(mesh, FaceMesh::s_face_oval()));
 
             cv::Mat face = cv::Mat::zeros(bgr.size(), CV_8UC1);
             cv::fillPoly(face, std::vector<std::vector<cv::Point>>{contour(mesh, FaceMesh::s_face_oval())}, 255);
@@ -285,7 +329,11 @@ int main(int argc, char** argv)
         labels.setTo(skin, skin_mask);
         const auto range = corrections.equal_range(name);
         for (auto it = range.first; it != range.second; ++it)
-            cv::fillPoly(labels, std::vector<std::vector<cv::Point>>{it->second.polygon}, it->second.label);
+            if (it->second.from >= 0)
+                labels.setTo(it->second.label, labels == it->second.from);
+        for (auto it = range.first; it != range.second; ++it)
+            if (it->second.from < 0)
+                cv::fillPoly(labels, std::vector<std::vector<cv::Point>>{it->second.polygon}, it->second.label);
         std::fprintf(stderr, "shf_labels: %s: %d faces\n", name.c_str(), faces);
         label_maps.push_back(labels);
         if (!overlay_folder.empty())
