@@ -22,11 +22,23 @@ bool size_fits(int width, int height) { return width >= 1 && height >= 1 && widt
 
 cv::Mat FaceAreaMap::s_polygon_map(const std::vector<VPoint2DVec>& polygons, int width, int height, double sigma)
 {
+    return s_polygon_map(polygons, {}, width, height, sigma);
+}
+
+cv::Mat FaceAreaMap::s_polygon_map(const std::vector<VPoint2DVec>& polygons, const std::vector<VPoint2DVec>& holes,
+                                   int width, int height, double sigma)
+{
     if (!size_fits(width, height) || !(sigma >= 0.0) || !std::isfinite(sigma)) {
         VWarn("FaceAreaMap::s_polygon_map -- the size or the blur is out of range\n");
         return cv::Mat();
     }
-    for (const VPoint2DVec& poly : polygons) {
+    std::vector<const VPoint2DVec*> all;
+    for (const VPoint2DVec& poly : polygons)
+        all.push_back(&poly);
+    for (const VPoint2DVec& poly : holes)
+        all.push_back(&poly);
+    for (const VPoint2DVec* p : all) {
+        const VPoint2DVec& poly = *p;
         bool usable = poly.inq_no_points() >= 3;
         for (unsigned int i = 0; usable && i < poly.inq_no_points(); ++i)
             usable = poly[i].inq_is_set() && std::isfinite(poly[i].x) && std::isfinite(poly[i].y);
@@ -40,7 +52,10 @@ cv::Mat FaceAreaMap::s_polygon_map(const std::vector<VPoint2DVec>& polygons, int
     for (int r = 0; r < height; ++r) {
         const double y = height - (r + 0.5);
         float* row = inside.ptr<float>(r);
-        for (const VPoint2DVec& poly : polygons) {
+        for (std::size_t q = 0; q < all.size(); ++q) {
+            const VPoint2DVec& poly = *all[q];
+            // The holes come after the polygons and clear what they cover.
+            const float value = q < polygons.size() ? 1.0f : 0.0f;
             crossings.clear();
             const unsigned int n = poly.inq_no_points();
             for (unsigned int i = 0; i < n; ++i) {
@@ -57,7 +72,7 @@ cv::Mat FaceAreaMap::s_polygon_map(const std::vector<VPoint2DVec>& polygons, int
                 const double hi = std::min(crossings[k + 1] - 0.5, static_cast<double>(width));
                 for (int c = static_cast<int>(std::floor(lo)) + 1; c < hi && c < width; ++c)
                     if (c >= 0 && c > lo)
-                        row[c] = 1.0f;
+                        row[c] = value;
             }
         }
     }

@@ -3,7 +3,9 @@
 // picture row r holds frame heights from height - r - 1 to height - r).
 //
 // A polygon map is 255 on every pixel whose centre lies inside one of the
-// polygons (each by the even-odd rule, the polygons united), 0 elsewhere,
+// polygons (each by the even-odd rule, the polygons united) and inside none
+// of the holes (the skin prior's face oval without eyes, brows and lips,
+// say), 0 elsewhere,
 // then blurred by a Gaussian of the given sigma cut at radius
 // round(4 sigma) with zero outside the picture, rounded to 0-255. A mean
 // mask is the average of masks of face pictures, each carried into the
@@ -28,6 +30,10 @@ public:
     // negative or non-finite sigma, or a polygon of fewer than three points
     // or with an unset or non-finite point.
     static cv::Mat s_polygon_map(const std::vector<HLXVisionLib::VPoint2DVec>& polygons, int width, int height,
+                                 double sigma);
+    // The same with holes (checked as the polygons are).
+    static cv::Mat s_polygon_map(const std::vector<HLXVisionLib::VPoint2DVec>& polygons,
+                                 const std::vector<HLXVisionLib::VPoint2DVec>& holes, int width, int height,
                                  double sigma);
     // The masks are 8-bit, one channel, 0 to 255, one similarity each. An
     // empty picture with a warning for no masks, a count that differs from

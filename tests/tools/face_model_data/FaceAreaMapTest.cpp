@@ -1,7 +1,9 @@
-// The area maps: filled polygons against matplotlib's point-in-polygon on
-// the pixel centres, blurred against scipy's Gaussian filter; nothing far
-// outside the polygons; the mean mask of the harvested faces' hulls carried
-// into the frame beside the hull maps of their aligned shapes; bad input.
+// The area maps: filled polygons (with and without holes) against
+// matplotlib's point-in-polygon on the pixel centres, blurred against
+// scipy's Gaussian filter; nothing far outside the polygons; the mean
+// mask of the harvested faces' hulls carried into the frame beside the
+// hull maps of their aligned shapes and a doubled mask beside OpenCV's
+// resize; bad input.
 #include "tools/face_model_data/FaceAreaMap.h"
 
 #include "HLXVisionLib/Base/VQuietWarnings.h"
@@ -52,6 +54,11 @@ for _ in range(npoly):
     n = int(d[pos]); pos += 1
     pts = np.array(d[pos:pos + 2 * n], dtype=float).reshape(n, 2); pos += 2 * n
     inside |= Path(pts).contains_points(centres)
+nholes = int(d[pos]); pos += 1
+for _ in range(nholes):
+    n = int(d[pos]); pos += 1
+    pts = np.array(d[pos:pos + 2 * n], dtype=float).reshape(n, 2); pos += 2 * n
+    inside &= ~Path(pts).contains_points(centres)
 m = inside.reshape(h, w).astype(float)
 if sigma > 0:
     radius = int(round(4 * sigma))
@@ -59,16 +66,20 @@ if sigma > 0:
 print(' '.join(str(int(v)) for v in np.clip(np.rint(m * 255), 0, 255).ravel()))
 )PY";
 
-std::vector<double> reference_map(const std::vector<VPoint2DVec>& polys, int w, int h, double sigma, std::string* err)
+std::vector<double> reference_map(const std::vector<VPoint2DVec>& polys, const std::vector<VPoint2DVec>& holes, int w,
+                                  int h, double sigma, std::string* err)
 {
     std::ostringstream in;
     in.precision(17);
-    in << w << ' ' << h << ' ' << sigma << ' ' << polys.size() << '\n';
-    for (const VPoint2DVec& p : polys) {
-        in << p.inq_no_points();
-        for (unsigned int i = 0; i < p.inq_no_points(); ++i)
-            in << ' ' << p[i].x << ' ' << p[i].y;
-        in << '\n';
+    in << w << ' ' << h << ' ' << sigma << ' ';
+    for (const std::vector<VPoint2DVec>* set : {&polys, &holes}) {
+        in << set->size() << '\n';
+        for (const VPoint2DVec& p : *set) {
+            in << p.inq_no_points();
+            for (unsigned int i = 0; i < p.inq_no_points(); ++i)
+                in << ' ' << p[i].x << ' ' << p[i].y;
+            in << '\n';
+        }
     }
     return shapetest::run_python(kPolygonReference, in.str(), err);
 }
@@ -79,28 +90,40 @@ TEST(FaceAreaMap, PolygonMapsMatchMatplotlibAndScipy)
 {
     const int w = 96, h = 120;
     const std::vector<VPoint2DVec> polys = test_polygons();
-    for (double sigma : {0.0, 1.5, 4.0}) {
-        const cv::Mat map = FaceAreaMap::s_polygon_map(polys, w, h, sigma);
-        ASSERT_EQ(map.type(), CV_8UC1);
-        ASSERT_EQ(map.rows, h);
-        ASSERT_EQ(map.cols, w);
-        std::string err;
-        const std::vector<double> ref = reference_map(polys, w, h, sigma, &err);
-        SHAPETEST_REQUIRE(!ref.empty(), err);
-        ASSERT_EQ(ref.size(), static_cast<std::size_t>(w * h));
-        int worst = 0, differing = 0, filled = 0;
-        for (int r = 0; r < h; ++r)
-            for (int c = 0; c < w; ++c) {
-                const int gap = std::abs(map.at<uchar>(r, c) - static_cast<int>(ref[r * w + c]));
-                worst = std::max(worst, gap);
-                differing += gap > 0;
-                filled += map.at<uchar>(r, c) > 0;
+    // Holes: a quad inside the star's middle, a triangle over the quad's
+    // corner and out of the frame (no pixel centre on an edge, where the
+    // inside rules may differ).
+    const std::vector<VPoint2DVec> holes = {
+        VPoint2DVec(std::vector<VPoint2D>{VPoint2D(35.3, 65.2), VPoint2D(46.1, 66.8), VPoint2D(44.7, 77.9),
+                                          VPoint2D(36.6, 75.1)}),
+        VPoint2DVec(std::vector<VPoint2D>{VPoint2D(82.2, 5.3), VPoint2D(101.7, 22.4), VPoint2D(78.9, 30.6)})};
+    for (const std::vector<VPoint2DVec>& cut : {std::vector<VPoint2DVec>(), holes}) {
+        for (double sigma : {0.0, 1.5, 4.0}) {
+            const cv::Mat map = FaceAreaMap::s_polygon_map(polys, cut, w, h, sigma);
+            ASSERT_EQ(map.type(), CV_8UC1);
+            ASSERT_EQ(map.rows, h);
+            ASSERT_EQ(map.cols, w);
+            std::string err;
+            const std::vector<double> ref = reference_map(polys, cut, w, h, sigma, &err);
+            SHAPETEST_REQUIRE(!ref.empty(), err);
+            ASSERT_EQ(ref.size(), static_cast<std::size_t>(w * h));
+            int worst = 0, differing = 0, filled = 0;
+            for (int r = 0; r < h; ++r)
+                for (int c = 0; c < w; ++c) {
+                    const int gap = std::abs(map.at<uchar>(r, c) - static_cast<int>(ref[r * w + c]));
+                    worst = std::max(worst, gap);
+                    differing += gap > 0;
+                    filled += map.at<uchar>(r, c) > 0;
+                }
+            EXPECT_GT(filled, 1000) << "sigma " << sigma;
+            if (sigma == 0.0) {
+                EXPECT_EQ(differing, 0) << "the filled pixels differ from matplotlib's, " << cut.size() << " holes";
+                // The star's middle is filled without holes and empty with them.
+                EXPECT_EQ(map.at<uchar>(h - 71, 40), cut.empty() ? 255 : 0);
+            } else {
+                EXPECT_LE(worst, 1) << "sigma " << sigma << ", " << cut.size() << " holes";
             }
-        EXPECT_GT(filled, 1000) << "sigma " << sigma;
-        if (sigma == 0.0)
-            EXPECT_EQ(differing, 0) << "the filled pixels differ from matplotlib's";
-        else
-            EXPECT_LE(worst, 1) << "sigma " << sigma;
+        }
     }
 }
 
@@ -239,6 +262,12 @@ TEST(FaceAreaMap, RefusesBadInput)
         HLXVisionLib::VQuietWarnings quiet;
         EXPECT_TRUE(FaceAreaMap::s_polygon_map(c.polys, c.w, c.h, c.sigma).empty()) << c.what;
         EXPECT_EQ(quiet.inq_count(), 1u) << c.what;
+    }
+    // Bad holes are refused as bad polygons are.
+    for (const VPoint2DVec& hole : {two, unset, inf}) {
+        HLXVisionLib::VQuietWarnings quiet;
+        EXPECT_TRUE(FaceAreaMap::s_polygon_map(good, {hole}, 10, 10, 1.0).empty());
+        EXPECT_EQ(quiet.inq_count(), 1u);
     }
     const cv::Mat ok(8, 8, CV_8UC1, cv::Scalar(255));
     const FaceShapeProcrustes::Similarity id;
