@@ -92,7 +92,8 @@ bool EyeLabeller::label(const cv::Mat& bgr, const cv::Rect2d& box, FaceLabels* l
     face.height = box.height;
     face.score = 1;
     FaceMesh mesh;
-    if (!mesh_.estimate(picture, face, mesh) || !mesh.inq_is_valid())
+    // A mesh whose face flag is below one half found no face.
+    if (!mesh_.estimate(picture, face, mesh) || !mesh.inq_is_valid() || mesh.face_score < 0.5)
         return false;
     for (const FaceMesh::Side side : {FaceMesh::right_side, FaceMesh::left_side}) {
         const HLXFaceLib::IrisEstimator::Eye iris = iris_.estimate(picture, mesh, side);

@@ -50,7 +50,8 @@ public:
     static bool s_inq_installed(const HLXVisionLib::VString& data_folder);
 
     // The labels of the face in `box` of an 8-bit BGR picture; false (with
-    // a warning from the estimator) when the mesh or an iris is not found.
+    // a warning from the estimator) when the mesh or an iris is not found,
+    // or the mesh's face flag is below one half.
     bool label(const cv::Mat& bgr, const cv::Rect2d& box, FaceLabels* labels);
 
 private:

@@ -9,9 +9,9 @@
 
 namespace EyeTrees {
 
-void EyeTreeTrainer::add_face(const cv::Mat& bgr, const FaceLabels& labels)
+void EyeTreeTrainer::add_face(const cv::Mat& bgr, const FaceLabels& labels, bool detection_only)
 {
-    faces_.push_back({bgr, labels});
+    faces_.push_back({bgr, labels, detection_only});
 }
 
 namespace {
@@ -49,17 +49,26 @@ bool EyeTreeTrainer::train(const IrisDetector::ParametersAll& params, const std:
         return false;
     }
     const auto t0 = std::chrono::steady_clock::now();
-    const int copies = std::max(1, settings_.no_copies);
-    const int n = static_cast<int>(faces_.size()) * copies;
+    // The work items: (face, copy) in face order.
+    std::vector<std::pair<int, int>> items;
+    for (std::size_t i = 0; i < faces_.size(); ++i) {
+        const int copies = std::max(1, faces_[i].detection_only ? settings_.no_detection_copies : settings_.no_copies);
+        for (int c = 0; c < copies; ++c)
+            items.emplace_back(static_cast<int>(i), c);
+    }
+    const int n = static_cast<int>(items.size());
     std::vector<Samples> detection(static_cast<std::size_t>(n)), eye(static_cast<std::size_t>(n)),
         iris(static_cast<std::size_t>(n));
     std::vector<std::array<Samples, 4>> corners(static_cast<std::size_t>(n));
 #pragma omp parallel for schedule(dynamic, 1)
     for (int j = 0; j < n; ++j) {
-        const Face& f = faces_[static_cast<std::size_t>(j / copies)];
         const std::size_t k = static_cast<std::size_t>(j);
-        const UprightFace face = EyeTreeSamples::s_augmented(f.bgr, f.labels, settings_.seed + static_cast<std::uint32_t>(j / copies) * 1009u, j % copies);
+        const Face& f = faces_[static_cast<std::size_t>(items[k].first)];
+        const UprightFace face = EyeTreeSamples::s_augmented(
+            f.bgr, f.labels, settings_.seed + static_cast<std::uint32_t>(items[k].first) * 1009u, items[k].second);
         EyeTreeSamples::s_detection(face, params.eyesDetection, settings_.detection_stride, &detection[k]);
+        if (f.detection_only)
+            continue;
         EyeTreeSamples::s_corners(face, params, settings_.corner_stride, &corners[k]);
         EyeTreeSamples::s_segmentation(face, params, settings_.segmentation_stride, &eye[k], &iris[k]);
     }

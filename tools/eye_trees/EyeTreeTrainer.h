@@ -5,7 +5,7 @@
 // Asian ones.
 //
 // Decided once, for a short build: every face gives the plain upright copy
-// and 11 augmented ones; eye detection reads the spot discs' pixels and
+// and 11 augmented ones (a detection-only face the plain and one augmented); eye detection reads the spot discs' pixels and
 // every 6th pixel (each way) of the rest, the corner stage every pixel of
 // its ellipses, the segmentation every second; trees are 8 levels deep with leaves of at least
 // 16 samples, each on its own 60 % subsample. A run is the same bytes every
@@ -29,6 +29,7 @@ class EyeTreeTrainer
 public:
     struct Settings {
         int no_copies = 12;              // per face, the plain one included
+        int no_detection_copies = 2;     // per eye-detection-only face
         int detection_stride = 6;        // of the pixels outside the spot discs
         int corner_stride = 1;
         int segmentation_stride = 2;
@@ -49,8 +50,10 @@ public:
 
     explicit EyeTreeTrainer(const Settings& settings) : settings_(settings) {}
 
-    // A training face (8-bit BGR picture and its labels).
-    void add_face(const cv::Mat& bgr, const FaceLabels& labels);
+    // A training face (8-bit BGR picture and its labels); a detection-only
+    // face (too small for corners, lids and irises) trains the eye-detection
+    // set alone.
+    void add_face(const cv::Mat& bgr, const FaceLabels& labels, bool detection_only = false);
     int no_faces() const { return static_cast<int>(faces_.size()); }
 
     // The sets of one settings table as named tree files in folder
@@ -62,6 +65,7 @@ private:
     struct Face {
         cv::Mat bgr;
         FaceLabels labels;
+        bool detection_only;
     };
     Settings settings_;
     std::vector<Face> faces_;

@@ -1,6 +1,7 @@
 // eye_trees: trains the eye detector's tree files from the committed real
-// faces (tools/face-data/real_faces.txt, "test" faces left out) with labels
-// from the face networks, and writes them into the data folder's "eif/":
+// faces (tools/face-data/real_faces.txt, "test" faces left out) and, for
+// eye detection, python3-skimage's small lfw faces, with labels from the
+// face networks, and writes them into the data folder's "eif/":
 // the eye-detection, corner and segmentation sets, ".tree" with the default
 // settings and ".asian_tree" with the Asian ones.
 //
@@ -12,10 +13,12 @@
 #include "tools/eye_trees/EyeLabeller.h"
 #include "tools/eye_trees/EyeTreeTrainer.h"
 #include "tools/eye_trees/RealFaceList.h"
+#include "tools/eye_trees/SmallFaceArray.h"
 
 #include "HLXVisionLib/Base/VWarn.h"
 
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <cstdio>
 #include <filesystem>
@@ -48,6 +51,20 @@ int main(int argc, char** argv)
         }
         trainer.add_face(bgr, labels);
     }
+    // python3-skimage's lfw_subset faces 0 - 79 (80 - 99 stay held out, as
+    // for the landmark cascade), enlarged eight times, for the eye-detection
+    // set alone: at 25 x 25 they are too small for corners, lids and irises.
+    // Faces where the networks do not find both eyes are left out.
+    const int small_faces = trainer.no_faces();
+    for (const cv::Mat& grey : EyeTrees::SmallFaceArray::s_read(std::string(argv[3]) + "/lfw_subset.npy", 0, 80)) {
+        cv::Mat big, bgr;
+        cv::resize(grey, big, cv::Size(), 8, 8, cv::INTER_CUBIC);
+        cv::cvtColor(big, bgr, cv::COLOR_GRAY2BGR);
+        EyeTrees::FaceLabels labels;
+        if (labeller.label(bgr, cv::Rect2d(0, 0, bgr.cols, bgr.rows), &labels))
+            trainer.add_face(bgr, labels, true);
+    }
+    std::printf("eye_trees: %d of 80 small faces labelled\n", trainer.no_faces() - small_faces);
     const std::string out = data_folder + "/eif";
     std::error_code error;
     std::filesystem::create_directories(out, error);
