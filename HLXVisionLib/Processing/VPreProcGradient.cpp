@@ -5,8 +5,140 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace HLXVisionLib {
+
+namespace {
+
+const double kPi = 3.141592653589793;
+
+// The plane of one layer, row by row.
+inline const double* plane_of(const VArray& image, unsigned int layer)
+{
+    return image.inq_data_ptr() + static_cast<size_t>(layer) * image.inq_no_rows() * image.inq_no_cols();
+}
+
+// The 3 x 3 Sobel derivatives of one plane, the border replicated.
+void sobel_plane(const double* in, unsigned int rows, unsigned int cols, double* gx, double* gy)
+{
+    const long long R = rows, C = cols;
+    for (long long r = 0; r < R; ++r) {
+        const double* up = in + std::max(r - 1, 0LL) * C;
+        const double* mid = in + r * C;
+        const double* down = in + std::min(r + 1, R - 1) * C;
+        for (long long c = 0; c < C; ++c) {
+            const long long l = std::max(c - 1, 0LL), q = std::min(c + 1, C - 1);
+            gx[r * C + c] = (up[q] - up[l]) + 2.0 * (mid[q] - mid[l]) + (down[q] - down[l]);
+            gy[r * C + c] = (down[l] - up[l]) + 2.0 * (down[c] - up[c]) + (down[q] - up[q]);
+        }
+    }
+}
+
+// atan2(gy, gx) wrapped into [0, range).
+inline double wrapped_angle(double gy, double gx, double range)
+{
+    double a = std::atan2(gy, gx);
+    if (a < 0.0)
+        a += 2.0 * kPi;
+    a = std::fmod(a, range);
+    return a >= range || a < 0.0 ? 0.0 : a;
+}
+
+// Per pixel, the centred differences of the layer with the strongest
+// gradient; each difference zero where a neighbour it needs is outside.
+void strongest_centred(const VArray& image, std::vector<double>* gx, std::vector<double>* gy)
+{
+    const unsigned int rows = image.inq_no_rows(), cols = image.inq_no_cols(), layers = image.inq_no_layers();
+    const size_t n = static_cast<size_t>(rows) * cols;
+    gx->assign(n, 0.0);
+    gy->assign(n, 0.0);
+    std::vector<double> best(n, -1.0);
+    for (unsigned int l = 0; l < layers; ++l) {
+        const double* p = plane_of(image, l);
+        for (unsigned int r = 0; r < rows; ++r)
+            for (unsigned int c = 0; c < cols; ++c) {
+                const size_t i = static_cast<size_t>(r) * cols + c;
+                const double dx = c >= 1 && c + 1 < cols ? p[i + 1] - p[i - 1] : 0.0;
+                const double dy = r >= 1 && r + 1 < rows ? p[i + cols] - p[i - cols] : 0.0;
+                const double m = dx * dx + dy * dy;
+                if (m > best[i]) {
+                    best[i] = m;
+                    (*gx)[i] = dx;
+                    (*gy)[i] = dy;
+                }
+            }
+    }
+}
+
+bool histogram_arguments_ok(const char* who, const VArray& image, int bin_size, int orientations)
+{
+    if (bin_size < 1 || orientations < 1) {
+        VWarn("VPreProcGradient::%s -- bin size %d and %d orientations must be at least 1\n", who, bin_size,
+              orientations);
+        return false;
+    }
+    if (image.inq_is_empty()) {
+        VWarn("VPreProcGradient::%s -- the image is empty\n", who);
+        return false;
+    }
+    return true;
+}
+
+// Cell histograms (cells_rows x cells_cols x orientations, one plane per
+// bin): the mean magnitude per bin over each cell's pixels.
+std::vector<double> cell_histograms(const VArray& image, int bin_size, int orientations, bool soft_bin,
+                                    bool or_in_zero_pi, unsigned int* cells_rows, unsigned int* cells_cols)
+{
+    const unsigned int b = static_cast<unsigned int>(bin_size), cols = image.inq_no_cols();
+    const unsigned int hr = image.inq_no_rows() / b, hc = cols / b;
+    *cells_rows = hr;
+    *cells_cols = hc;
+    const size_t cells = static_cast<size_t>(hr) * hc;
+    std::vector<double> hist(cells * static_cast<size_t>(orientations), 0.0);
+    if (cells == 0)
+        return hist;
+    std::vector<double> gx, gy;
+    strongest_centred(image, &gx, &gy);
+    const double range = or_in_zero_pi ? kPi : 2.0 * kPi;
+    const double per_bin = orientations / range;
+    const double area = static_cast<double>(b) * b;
+    for (unsigned int r = 0; r < hr * b; ++r)
+        for (unsigned int c = 0; c < hc * b; ++c) {
+            const size_t i = static_cast<size_t>(r) * cols + c;
+            const double m = std::sqrt(gx[i] * gx[i] + gy[i] * gy[i]);
+            if (m == 0.0)
+                continue;
+            const double t = wrapped_angle(gy[i], gx[i], range) * per_bin;
+            double* cell = hist.data() + static_cast<size_t>(r / b) * hc + c / b;
+            if (soft_bin) {
+                // Bin centres at k + 0.5 bin widths.
+                const double u = t - 0.5;
+                const double lower = std::floor(u);
+                const double w = u - lower;
+                const int k0 = (static_cast<int>(lower) % orientations + orientations) % orientations;
+                const int k1 = (k0 + 1) % orientations;
+                cell[static_cast<size_t>(k0) * cells] += (1.0 - w) * m / area;
+                cell[static_cast<size_t>(k1) * cells] += w * m / area;
+            } else {
+                const int k = std::min(static_cast<int>(t), orientations - 1);
+                cell[static_cast<size_t>(k) * cells] += m / area;
+            }
+        }
+    return hist;
+}
+
+// The cells of the block that holds cell (r, c) at corner `corner` (0 top
+// left, 1 bottom left, 2 top right, 3 bottom right): its top row and left
+// column.
+inline void block_origin(int corner, long long r, long long c, long long* r0, long long* c0)
+{
+    *r0 = (corner == 1 || corner == 3) ? r - 1 : r;
+    *c0 = (corner == 2 || corner == 3) ? c - 1 : c;
+}
+
+}  // namespace
 
 VArray VPreProcGradient::inq_gradient_mag_or(const VArray& image, VArray* orientation, bool /*full_circle*/)
 {
@@ -20,51 +152,94 @@ VArray VPreProcGradient::inq_gradient_mag_or(const VArray& image, VArray* orient
 
 void VPreProcGradient::inq_gradient_x_y(const VArray& image, VArray* gx, VArray* gy)
 {
-    VWarn("VPreProcGradient::inq_gradient_x_y -- is not defined");
     const unsigned int rows = image.inq_no_rows(), cols = image.inq_no_cols(), layers = image.inq_no_layers();
+    if (image.inq_is_empty()) {
+        if (gx)
+            *gx = VArray();
+        if (gy)
+            *gy = VArray();
+        return;
+    }
+    VArray x = VArray::zeros_array(rows, cols, layers), y = VArray::zeros_array(rows, cols, layers);
+    const size_t plane = static_cast<size_t>(rows) * cols;
+    for (unsigned int l = 0; l < layers; ++l)
+        sobel_plane(plane_of(image, l), rows, cols, x.inq_data_ptr() + l * plane, y.inq_data_ptr() + l * plane);
     if (gx)
-        gx->zeros(rows, cols, layers);
+        *gx = std::move(x);
     if (gy)
-        gy->zeros(rows, cols, layers);
+        *gy = std::move(y);
 }
 
-namespace {
-
-// The zero histogram of floor(rows / bin) x floor(columns / bin) x channels,
-// made transposed and turned back as the kernels lay it out; empty for a
-// bin size or channel count below 1.
-VArray zero_cells(const char* who, const VArray& image, int bin_size, int orientations, int channels)
+VArray VPreProcGradient::inq_gradient_hist(const VArray& image, int bin_size, int orientations, bool soft_bin,
+                                           bool or_in_zero_pi)
 {
-    if (bin_size < 1 || orientations < 1 || channels < 1) {
-        VWarn("VPreProcGradient::%s -- bin size %d and %d orientations must be at least 1\n", who, bin_size,
-              orientations);
+    if (!histogram_arguments_ok("inq_gradient_hist", image, bin_size, orientations))
         return VArray();
-    }
-    const unsigned int b = static_cast<unsigned int>(bin_size);
-    VArray cells = VArray::zeros_array(image.inq_no_cols() / b, image.inq_no_rows() / b,
-                                       static_cast<unsigned int>(channels));
-    cells.transpose();
+    unsigned int hr = 0, hc = 0;
+    const std::vector<double> hist =
+        cell_histograms(image, bin_size, orientations, soft_bin, or_in_zero_pi, &hr, &hc);
+    VArray cells = VArray::zeros_array(hr, hc, static_cast<unsigned int>(orientations));
+    std::copy(hist.begin(), hist.end(), cells.inq_data_ptr());
     return cells;
 }
 
-}  // namespace
-
-VArray VPreProcGradient::inq_gradient_hist(const VArray& image, int bin_size, int orientations, bool, bool)
+VArray VPreProcGradient::inq_hog(const VArray& image, int bin_size, int orientations, bool soft_bin,
+                                 bool or_in_zero_pi, float clip)
 {
-    VWarn("VPreProcGradient::inq_gradient_hist -- is not defined");
-    return zero_cells("inq_gradient_hist", image, bin_size, orientations, orientations);
-}
-
-VArray VPreProcGradient::inq_hog(const VArray& image, int bin_size, int orientations, bool, bool, float)
-{
-    VWarn("VPreProcGradient::inq_hog -- is not defined");
-    return zero_cells("inq_hog", image, bin_size, orientations, 4 * orientations);
+    if (!histogram_arguments_ok("inq_hog", image, bin_size, orientations))
+        return VArray();
+    unsigned int hr = 0, hc = 0;
+    const std::vector<double> hist =
+        cell_histograms(image, bin_size, orientations, soft_bin, or_in_zero_pi, &hr, &hc);
+    const size_t cells = static_cast<size_t>(hr) * hc, no = static_cast<size_t>(orientations);
+    VArray out = VArray::zeros_array(hr, hc, static_cast<unsigned int>(4 * orientations));
+    double* o = out.inq_data_ptr();
+    const double eps2 = 1e-10;
+    std::vector<double> block(4 * no);
+    for (long long r = 0; r < hr; ++r)
+        for (long long c = 0; c < hc; ++c)
+            for (int corner = 0; corner < 4; ++corner) {
+                long long r0 = 0, c0 = 0;
+                block_origin(corner, r, c, &r0, &c0);
+                // The block's values, cells outside the grid empty.
+                std::fill(block.begin(), block.end(), 0.0);
+                for (int k = 0; k < 4; ++k) {
+                    const long long br = r0 + k / 2, bc = c0 + k % 2;
+                    if (br < 0 || bc < 0 || br >= hr || bc >= hc)
+                        continue;
+                    for (size_t b = 0; b < no; ++b)
+                        block[k * no + b] = hist[b * cells + static_cast<size_t>(br) * hc + static_cast<size_t>(bc)];
+                }
+                double sum = 0.0;
+                for (double v : block)
+                    sum += v * v;
+                double scale = 1.0 / std::sqrt(sum + eps2);
+                double sum_clipped = 0.0;
+                for (double& v : block) {
+                    v = std::min(v * scale, static_cast<double>(clip));
+                    sum_clipped += v * v;
+                }
+                scale = 1.0 / std::sqrt(sum_clipped + eps2);
+                // The cell's own place in the block.
+                const int k = static_cast<int>((r - r0) * 2 + (c - c0));
+                for (size_t b = 0; b < no; ++b)
+                    o[(static_cast<size_t>(corner) * no + b) * cells + static_cast<size_t>(r) * hc +
+                      static_cast<size_t>(c)] = block[static_cast<size_t>(k) * no + b] * scale;
+            }
+    return out;
 }
 
 VArray VPreProcGradient::inq_fhog(const VArray& image, int bin_size, int orientations, float)
 {
     VWarn("VPreProcGradient::inq_fhog -- is not defined");
-    return zero_cells("inq_fhog", image, bin_size, orientations, 3 * orientations + 5);
+    if (bin_size < 1 || orientations < 1) {
+        VWarn("VPreProcGradient::inq_fhog -- bin size %d and %d orientations must be at least 1\n", bin_size,
+              orientations);
+        return VArray();
+    }
+    const unsigned int b = static_cast<unsigned int>(bin_size);
+    return VArray::zeros_array(image.inq_no_rows() / b, image.inq_no_cols() / b,
+                               static_cast<unsigned int>(3 * orientations + 5));
 }
 
 float* acosTable()

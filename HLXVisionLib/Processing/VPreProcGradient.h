@@ -1,15 +1,26 @@
-// VPreProcGradient: gradient features of one-layer images. In this system
-// the gradient kernels are not available: every operation answers with
-// zeros of its documented shape and warns that it is not defined. Callers
-// that weigh costs by the gradient therefore get zero costs. Histogram
-// shapes are floor(rows / bin) x floor(columns / bin) x channels; a bin size
-// or an orientation count below 1 warns and gives an empty array.
+// VPreProcGradient: gradient features of images held in VArrays (rows x
+// columns x layers, one plane per layer).
 //
-// acosTable and hogChannels are the two complete kernel helpers of the
-// histogram family, on column-major float buffers (index y + rows x).
+// The derivatives come from the 3 x 3 Sobel kernels ([-1 0 1] across,
+// [1 2 1] along; the border replicated). The magnitude and orientation are
+// not computed here yet: zeros of the image's rows and columns and the
+// warning "VPreProcGradient::inq_gradient_mag_or -- is not defined", so
+// callers that weigh costs by them get zero costs.
 //
-//   VArray orientation;
-//   VArray magnitude = VPreProcGradient::inq_gradient_mag_or(image, &orientation, false);
+// The histogram family (inq_gradient_hist, inq_hog) works on
+// cells of bin_size x bin_size pixels with centred differences ([-1 0 1],
+// each zero where a neighbour it needs is outside the image) as Dalal and
+// Triggs use them. Shapes are floor(rows / bin) x
+// floor(columns / bin) x channels; pixels past the last whole cell are not
+// counted. A bin size or an orientation count below 1 warns and gives an
+// empty array; so does an empty image.
+//
+// acosTable and hogChannels are two kernel helpers on column-major float
+// buffers (index y + rows x).
+//
+//   VArray gx, gy;
+//   VPreProcGradient::inq_gradient_x_y(image, &gx, &gy);
+//   VArray cells = VPreProcGradient::inq_hog(grey, 8, 9, false, true, 0.2f);
 #pragma once
 
 namespace HLXVisionLib {
@@ -23,18 +34,30 @@ public:
 
     // Magnitude: rows x columns zeros (one layer); the orientation, when
     // given, becomes rows x columns x 1 zeros. The flag (orientations over
-    // the full circle) is not used. Warns "VPreProcGradient::
-    // inq_gradient_mag_or -- is not defined" on every call.
+    // the full circle) is not used. Warns on every call.
     static VArray inq_gradient_mag_or(const VArray& image, VArray* orientation, bool full_circle);
-    // gx and gy (when given) become zeros of the image's shape.
+    // The Sobel derivatives of every layer: gx across the columns, gy down
+    // the rows, each of the image's shape.
     static void inq_gradient_x_y(const VArray& image, VArray* gx, VArray* gy);
-    // ... x orientations zeros.
+    // Per cell, the mean gradient magnitude falling into each of the
+    // orientation bins, which split [0, pi) (or_in_zero_pi) or [0, 2 pi)
+    // evenly, bin k starting at k times the bin width, the orientation being
+    // atan2(gy, gx) with rows growing downwards. soft_bin shares a pixel
+    // between its two nearest bin centres linearly. Each pixel uses the
+    // layer whose gradient is strongest there.
     static VArray inq_gradient_hist(const VArray& image, int bin_size, int orientations, bool soft_bin,
                                     bool or_in_zero_pi);
-    // ... x 4 orientations zeros.
+    // Dalal-Triggs HOG: the histograms above normalised in blocks of 2 x 2
+    // cells by L2-Hys (L2 norm with eps 1e-5, values clipped at clip, L2
+    // again). Each cell carries its histogram once per block it belongs to:
+    // channel c * orientations + o, c = 0 the block with the cell at its top
+    // left, 1 at its bottom left, 2 at its top right, 3 at its bottom right.
+    // Cells outside the grid count as empty.
     static VArray inq_hog(const VArray& image, int bin_size, int orientations, bool soft_bin, bool or_in_zero_pi,
                           float clip);
-    // ... x (3 orientations + 5) zeros.
+    // Felzenszwalb's features are not computed here: zeros of
+    // floor(rows / bin) x floor(columns / bin) x (3 orientations + 5) and the
+    // warning "VPreProcGradient::inq_fhog -- is not defined".
     static VArray inq_fhog(const VArray& image, int bin_size, int orientations, float clip);
 };
 

@@ -37,7 +37,7 @@ bool all_zero(const VArray& a)
 }  // namespace
 
 // Bin size 8 over 64 x 48: 6 x 8 cells of 9 orientations, 4 values each.
-TEST(VRegionDescriptorHOG, SessionPatchGivesItsFullLengthOfZerosAndWrongSizesWarn)
+TEST(VRegionDescriptorHOG, SessionPatchGivesItsFullLengthAndWrongSizesWarn)
 {
     const std::shared_ptr<VRegionDescriptorBase> made = VRegionDescriptorBase::new_instance("VRegionDescriptorHOG");
     ASSERT_TRUE(made);
@@ -50,7 +50,10 @@ TEST(VRegionDescriptorHOG, SessionPatchGivesItsFullLengthOfZerosAndWrongSizesWar
         const VArray v = d.compute(VArray(VImage(colour_patch(64, 48))));
         EXPECT_EQ(v.inq_no_rows(), 1728u);
         EXPECT_EQ(v.inq_no_cols(), 1u);
-        EXPECT_TRUE(all_zero(v));
+        // The patch has edges: normalised block values, none beyond 1.
+        EXPECT_FALSE(all_zero(v));
+        EXPECT_GE(v.inq_min_val(), 0.0);
+        EXPECT_LE(v.inq_max_val(), 1.0);
         EXPECT_FALSE(m.has("VRegionDescriptorHOG -- incoming image is incorrect size\n"));
     }
     {
@@ -143,7 +146,9 @@ TEST(VRegionDescriptorGradHist, RowsMustMatchColumnsOnlyWhenFixed)
         Messages m;
         const VArray v = d->compute(colour_patch(40, 10));
         EXPECT_EQ(v.inq_no_rows(), 300u);
-        EXPECT_TRUE(all_zero(v));
+        // Mean magnitudes of a patch with edges.
+        EXPECT_FALSE(all_zero(v));
+        EXPECT_GE(v.inq_min_val(), 0.0);
         EXPECT_FALSE(m.has("VRegionDescriptorGradHist -- incoming image is incorrect size\n"));
     }
     const struct {

@@ -1,7 +1,7 @@
 // Filter-bank map: layers 0-12 against cv2.GaussianBlur (odd kernel from
 // 2.5 sigma, replicated border) and cv2.Laplacian (aperture 1, reflect-101)
-// of cv2's Lab of an astronaut.png crop; the zero derivative rows with
-// their two warnings; queries before compute and outside.
+// of cv2's Lab of an astronaut.png crop, the derivative rows against
+// cv2.Sobel (replicated border); queries before compute and outside.
 #include "HLXVisionLib/Features/VTopoFilterBank.h"
 
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
@@ -56,7 +56,7 @@ TEST(VTopoFilterBank, ResponsesEqualOpenCvFiltersOfOpenCvLab)
     VTopoFilterBank map;
     Messages m;
     ASSERT_TRUE(map.compute(rgb));
-    EXPECT_EQ(count_containing(m, "VPreProcGradient::inq_gradient_x_y"), 2u);
+    EXPECT_EQ(count_containing(m, "VPreProcGradient::inq_gradient_x_y"), 0u);
     const VArray& full = map.inq_descriptor_full();
     ASSERT_EQ(full.inq_no_rows(), 17u);
     ASSERT_EQ(full.inq_no_cols(), 34u * 27u);
@@ -71,19 +71,18 @@ def blur(x, s):
 lap = lambda x: cv2.Laplacian(x, cv2.CV_64F, ksize=1)
 rows = [blur(lab[:, :, c], s) for s in (1, 2, 4) for c in range(3)]
 rows += [lap(rows[0]), lap(rows[3]), lap(rows[6]), lap(blur(lab[:, :, 0], 8))]
+sobel = lambda x, dx, dy: cv2.Sobel(x, cv2.CV_64F, dx, dy, ksize=3, borderType=cv2.BORDER_REPLICATE)
+rows += [sobel(rows[3], 1, 0), sobel(rows[3], 0, 1), sobel(rows[6], 1, 0), sobel(rows[6], 0, 1)]
 for r in rows:
     out(r)
 )",
                                                             {rgb.inq_layer(0), rgb.inq_layer(1), rgb.inq_layer(2)});
     ASSERT_TRUE(ref.ok) << ref.error;
-    ASSERT_EQ(ref.rows.size(), 13u);
-    for (unsigned int l = 0; l < 13; ++l)
+    ASSERT_EQ(ref.rows.size(), 17u);
+    for (unsigned int l = 0; l < 17; ++l)
         for (unsigned int j = 0; j < full.inq_no_cols(); ++j)
             ASSERT_NEAR(*full.inq_data_ptr(l, j), ref.rows[l][j], 1e-9 * std::max(1.0, std::fabs(ref.rows[l][j])))
                 << "row " << l << " column " << j;
-    for (unsigned int l = 13; l < 17; ++l)
-        for (unsigned int j = 0; j < full.inq_no_cols(); ++j)
-            ASSERT_EQ(*full.inq_data_ptr(l, j), 0.0);
     // A pixel's descriptor is its column.
     for (const auto& p : {std::pair<int, int>{0, 0}, {33, 26}, {5, 17}}) {
         const VArray d = map.inq_descriptor(p.first, p.second);

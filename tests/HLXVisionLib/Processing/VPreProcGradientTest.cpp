@@ -1,21 +1,61 @@
-// The gradient magnitude and orientation of this system: zeros of the
-// image's rows and columns, one layer, and the warning on every call.
+// The gradient operations against outside references: OpenCV's Sobel for
+// the derivatives, scikit-image's
+// hog for the cell histograms and Dalal-Triggs blocks, on photographs. The
+// magnitude and orientation, and Felzenszwalb's features, are still zeros
+// with their warnings.
 #include "HLXVisionLib/Processing/VPreProcGradient.h"
 
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
+#include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 using namespace HLXVisionLib;
 using visiontest::Messages;
 
 namespace {
+
+// A crop of a sample picture as doubles 0 ... 255 (grey or three layers),
+// or an empty Mat when the package is missing.
+cv::Mat sample_crop(const std::string& path, int flags, const cv::Rect& box)
+{
+    if (path.empty())
+        return cv::Mat();
+    const cv::Mat picture = cv::imread(path, flags);
+    if (picture.empty())
+        return cv::Mat();
+    cv::Mat out;
+    picture(box & cv::Rect(0, 0, picture.cols, picture.rows)).convertTo(out, CV_64F);
+    return out;
+}
+
+// The Mat's channels as the array's layers.
+VArray to_array(const cv::Mat& m)
+{
+    const unsigned rows = static_cast<unsigned>(m.rows), cols = static_cast<unsigned>(m.cols),
+                   layers = static_cast<unsigned>(m.channels());
+    VArray a(rows, cols, layers);
+    for (unsigned r = 0; r < rows; ++r)
+        for (unsigned c = 0; c < cols; ++c)
+            for (unsigned l = 0; l < layers; ++l)
+                *a.inq_data_ptr(r, c, l) = m.ptr<double>(static_cast<int>(r))[c * layers + l];
+    return a;
+}
+
+double at(const VArray& a, unsigned r, unsigned c, unsigned l = 0)
+{
+    return *a.inq_data_ptr(r, c, l);
+}
 
 const char* const kWarning = "VPreProcGradient::inq_gradient_mag_or -- is not defined";
 
@@ -37,7 +77,49 @@ void expect_zeros(const VArray& a, unsigned rows, unsigned cols)
         ASSERT_EQ(a.inq_data_ptr()[i], 0.0) << i;
 }
 
+#define SKIP_WITHOUT(mat, what)                                                                                    \
+    if ((mat).empty())                                                                                             \
+        GTEST_SKIP() << what << " not installed";
+
 }  // namespace
+
+TEST(VPreProcGradientTest, SobelDerivativesOfEveryLayerMatchOpenCV)
+{
+    const cv::Mat colour = sample_crop(visiontest::opencv_sample("fruits.jpg"), cv::IMREAD_COLOR, {40, 30, 90, 70});
+    SKIP_WITHOUT(colour, "opencv-doc's fruits.jpg");
+    struct Case {
+        const char* name;
+        cv::Mat image;
+    };
+    const cv::Mat grey =
+        sample_crop(visiontest::opencv_sample("fruits.jpg"), cv::IMREAD_GRAYSCALE, {40, 30, 90, 70});
+    const Case cases[] = {{"three layers", colour}, {"grey", grey}, {"one row", grey.row(5).clone()},
+                          {"one column", grey.col(7).clone()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Messages log;
+        VArray gx, gy;
+        VPreProcGradient::inq_gradient_x_y(to_array(c.image), &gx, &gy);
+        EXPECT_EQ(log.count(), 0u);
+        cv::Mat rx, ry;
+        cv::Sobel(c.image, rx, CV_64F, 1, 0, 3, 1.0, 0.0, cv::BORDER_REPLICATE);
+        cv::Sobel(c.image, ry, CV_64F, 0, 1, 3, 1.0, 0.0, cv::BORDER_REPLICATE);
+        const VArray ax = to_array(rx), ay = to_array(ry);
+        ASSERT_EQ(gx.inq_no_rows(), ax.inq_no_rows());
+        ASSERT_EQ(gx.inq_no_cols(), ax.inq_no_cols());
+        ASSERT_EQ(gx.inq_no_layers(), ax.inq_no_layers());
+        ASSERT_EQ(gy.inq_no_elements(), ay.inq_no_elements());
+        double worst = 0.0, largest = 0.0;
+        for (unsigned i = 0; i < gx.inq_no_elements(); ++i) {
+            worst = std::max({worst, std::fabs(gx.inq_data_ptr()[i] - ax.inq_data_ptr()[i]),
+                              std::fabs(gy.inq_data_ptr()[i] - ay.inq_data_ptr()[i])});
+            largest = std::max(largest, std::fabs(ax.inq_data_ptr()[i]));
+        }
+        EXPECT_LE(worst, 1e-9);
+        if (c.image.rows > 1 && c.image.cols > 1)
+            EXPECT_GT(largest, 100.0);  // a picture with edges, not a flat one
+    }
+}
 
 TEST(VPreProcGradientTest, ZerosOfTheImageRowsAndColumnsWithTheWarning)
 {
@@ -72,42 +154,134 @@ TEST(VPreProcGradientTest, WithoutOrientationAndOnAnEmptyImage)
     expect_zeros(image, 3, 5);
 }
 
-TEST(VPreProcGradientTest, HistogramShapesAndComponents)
+TEST(VPreProcGradientTest, BadInputGivesNothing)
 {
-    const VArray image(64, 48);
+    Messages log;
+    VArray gx(1, 1), gy(1, 1);
+    VPreProcGradient::inq_gradient_x_y(VArray(), &gx, &gy);
+    EXPECT_TRUE(gx.inq_is_empty() && gy.inq_is_empty());
+    EXPECT_EQ(log.count(), 0u);
+    // A bin size or orientation count of 0, or an empty image: a warning
+    // and nothing.
+    const VArray some(16, 16);
+    EXPECT_TRUE(VPreProcGradient::inq_hog(some, 0, 9, false, false, 0.2f).inq_is_empty());
+    EXPECT_TRUE(VPreProcGradient::inq_gradient_hist(some, 8, 0, false, false).inq_is_empty());
+    EXPECT_TRUE(VPreProcGradient::inq_gradient_hist(VArray(), 8, 9, false, false).inq_is_empty());
+    EXPECT_EQ(log.count(), 3u);
+    // Smaller than one cell: shapes with no cells, no warning.
+    const VArray tiny = VPreProcGradient::inq_hog(VArray(5, 40), 8, 9, false, true, 0.2f);
+    EXPECT_EQ(tiny.inq_no_rows(), 0u);
+    EXPECT_EQ(log.count(), 3u);
+}
+
+TEST(VPreProcGradientTest, HistogramOfARampFallsInItsBins)
+{
+    // Four bins over [0, pi): 0-45, 45-90, 90-135, 135-180 degrees, centres
+    // at 22.5 + 45 k. Centred differences of slope s give 2 s per pixel.
     struct Case {
-        const char* message;
-        VArray result;
-        unsigned int layers;
+        double degrees;
+        bool soft;
+        double weights[4];
     };
-    visiontest::Messages log;
     const Case cases[] = {
-        {"VPreProcGradient::inq_hog -- is not defined", VPreProcGradient::inq_hog(image, 8, 9, false, false, 0.2f), 36},
-        {"VPreProcGradient::inq_fhog -- is not defined", VPreProcGradient::inq_fhog(image, 8, 9, 0.2f), 32},
-        {"VPreProcGradient::inq_gradient_hist -- is not defined",
-         VPreProcGradient::inq_gradient_hist(image, 8, 9, true, true), 9},
+        {22.5, false, {1, 0, 0, 0}}, {22.5, true, {1, 0, 0, 0}},   {100, false, {0, 0, 1, 0}},
+        {90, true, {0, 0.5, 0.5, 0}}, {0, true, {0.5, 0, 0, 0.5}},  {180 + 67.5, true, {0, 1, 0, 0}},
+        {45 + 11.25, true, {0.25, 0.75, 0, 0}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.message);
-        EXPECT_TRUE(log.has(c.message));
-        EXPECT_EQ(c.result.inq_no_rows(), 8u);
-        EXPECT_EQ(c.result.inq_no_cols(), 6u);
-        EXPECT_EQ(c.result.inq_no_layers(), c.layers);
-        EXPECT_EQ(c.result.inq_max_val(), 0.0);
-        EXPECT_EQ(c.result.inq_min_val(), 0.0);
+        SCOPED_TRACE(testing::Message() << c.degrees << (c.soft ? " soft" : " hard"));
+        const double a = c.degrees * M_PI / 180;
+        VArray ramp(24, 24);
+        for (unsigned r = 0; r < 24; ++r)
+            for (unsigned col = 0; col < 24; ++col)
+                *ramp.inq_data_ptr(r, col) = 2.0 * (std::cos(a) * col + std::sin(a) * r);
+        const VArray h = VPreProcGradient::inq_gradient_hist(ramp, 8, 4, c.soft, true);
+        ASSERT_EQ(h.inq_no_rows(), 3u);
+        ASSERT_EQ(h.inq_no_cols(), 3u);
+        ASSERT_EQ(h.inq_no_layers(), 4u);
+        // The middle cell has no picture border in it.
+        for (unsigned k = 0; k < 4; ++k)
+            EXPECT_NEAR(at(h, 1, 1, k), 4.0 * c.weights[k], 1e-9) << k;
     }
-    VArray gx(1, 1), gy(1, 1);
-    VPreProcGradient::inq_gradient_x_y(VArray(5, 7, 2), &gx, &gy);
-    EXPECT_TRUE(log.has("VPreProcGradient::inq_gradient_x_y -- is not defined"));
-    EXPECT_EQ(gx.inq_no_rows(), 5u);
-    EXPECT_EQ(gy.inq_no_cols(), 7u);
-    EXPECT_EQ(gy.inq_no_layers(), 2u);
-    EXPECT_EQ(gx.inq_max_val(), 0.0);
-    // A bin size of 0 would divide by zero: a warning and nothing.
-    visiontest::Messages more;
-    EXPECT_TRUE(VPreProcGradient::inq_hog(image, 0, 9, false, false, 0.2f).inq_is_empty());
-    EXPECT_TRUE(VPreProcGradient::inq_gradient_hist(image, 8, 0, false, false).inq_is_empty());
-    EXPECT_EQ(more.count(), 4u);
+}
+
+TEST(VPreProcGradientTest, CellHistogramsAndBlocksMatchScikitImageHog)
+{
+    const cv::Mat grey = sample_crop(visiontest::skimage_sample("astronaut.png"), cv::IMREAD_GRAYSCALE,
+                                     {150, 60, 96, 80});
+    SKIP_WITHOUT(grey, "python3-skimage's astronaut.png");
+    if (!arraytest::have_numpy())
+        GTEST_SKIP() << "no Python with numpy";
+    const VArray image = to_array(grey);
+    const arraytest::NumpyResult ref = arraytest::numpy_run(R"(
+from skimage.feature import hog
+blocks = hog(A[0], orientations=9, pixels_per_cell=(8, 8), cells_per_block=(2, 2), block_norm='L2-Hys',
+             feature_vector=False)
+cells = hog(A[0], orientations=9, pixels_per_cell=(8, 8), cells_per_block=(1, 1), block_norm='L1',
+            feature_vector=False)
+out(blocks.shape, blocks, cells.shape, cells)
+)",
+                                                             {image});
+    ASSERT_TRUE(ref.ok) << ref.error;
+    ASSERT_EQ(ref.rows.size(), 4u);
+    ASSERT_EQ(ref.rows[0], (std::vector<double>{9, 11, 2, 2, 9}));
+    ASSERT_EQ(ref.rows[2], (std::vector<double>{10, 12, 1, 1, 9}));
+    const std::vector<double>& blocks = ref.rows[1];
+    const std::vector<double>& cells = ref.rows[3];
+
+    const VArray hist = VPreProcGradient::inq_gradient_hist(image, 8, 9, false, true);
+    ASSERT_EQ(hist.inq_no_rows(), 10u);
+    ASSERT_EQ(hist.inq_no_cols(), 12u);
+    ASSERT_EQ(hist.inq_no_layers(), 9u);
+    double worst = 0.0;
+    for (unsigned r = 0; r < 10; ++r)
+        for (unsigned c = 0; c < 12; ++c) {
+            double sum = 0.0;
+            for (unsigned o = 0; o < 9; ++o)
+                sum += at(hist, r, c, o);
+            for (unsigned o = 0; o < 9; ++o)
+                worst = std::max(worst, std::fabs(at(hist, r, c, o) / (sum + 1e-5) - cells[(r * 12 + c) * 9 + o]));
+        }
+    // scikit-image's normalised cells agree to about 4e-8.
+    EXPECT_LE(worst, 1e-7);
+
+    const VArray hog = VPreProcGradient::inq_hog(image, 8, 9, false, true, 0.2f);
+    ASSERT_EQ(hog.inq_no_rows(), 10u);
+    ASSERT_EQ(hog.inq_no_cols(), 12u);
+    ASSERT_EQ(hog.inq_no_layers(), 36u);
+    // Block (br, bc) holds cells br, br + 1 by bc, bc + 1; the cell's corner
+    // c says where in the block it sits.
+    auto ref_block = [&](unsigned br, unsigned bc, unsigned i, unsigned j, unsigned o) {
+        return blocks[(((br * 11 + bc) * 2 + i) * 2 + j) * 9 + o];
+    };
+    worst = 0.0;
+    double largest = 0.0;
+    for (unsigned r = 1; r + 1 < 10; ++r)
+        for (unsigned c = 1; c + 1 < 12; ++c)
+            for (unsigned o = 0; o < 9; ++o) {
+                const double expected[4] = {ref_block(r, c, 0, 0, o), ref_block(r - 1, c, 1, 0, o),
+                                            ref_block(r, c - 1, 0, 1, o), ref_block(r - 1, c - 1, 1, 1, o)};
+                for (unsigned k = 0; k < 4; ++k) {
+                    // The clip is the float 0.2, scikit-image's the double.
+                    worst = std::max(worst, std::fabs(at(hog, r, c, k * 9 + o) - expected[k]));
+                    largest = std::max(largest, expected[k]);
+                }
+            }
+    EXPECT_LE(worst, 1e-6);
+    EXPECT_GT(largest, 0.19);
+}
+
+TEST(VPreProcGradientTest, FelzenszwalbFeaturesAreStillZerosWithTheWarning)
+{
+    const VArray image(64, 48);
+    Messages log;
+    const VArray f = VPreProcGradient::inq_fhog(image, 8, 9, 0.2f);
+    EXPECT_TRUE(log.has("VPreProcGradient::inq_fhog -- is not defined"));
+    EXPECT_EQ(f.inq_no_rows(), 8u);
+    EXPECT_EQ(f.inq_no_cols(), 6u);
+    EXPECT_EQ(f.inq_no_layers(), 32u);
+    EXPECT_EQ(f.inq_max_val(), 0.0);
+    EXPECT_EQ(f.inq_min_val(), 0.0);
 }
 
 TEST(VPreProcGradientTest, AcosTableAgainstNumpy)
