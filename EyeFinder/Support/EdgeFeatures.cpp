@@ -232,10 +232,16 @@ public:
             total *= sizes[i];
         }
         uchar* data = static_cast<uchar*>(data0);
-        if (!data)
+        if (!data) {
             data = take(total);
-        if (!data)
-            data = static_cast<uchar*>(cv::fastMalloc(total));
+            if (!data)
+                data = static_cast<uchar*>(cv::fastMalloc(total));
+            // Planes built on a region are written inside it only, but the
+            // features' scan lines run along whole lines of the plane: the
+            // rest must read as no edge, never as what an earlier picture
+            // left in a reused plane.
+            std::memset(data, 0, total);
+        }
         cv::UMatData* u = new cv::UMatData(this);
         u->data = u->origdata = data;
         u->size = total;

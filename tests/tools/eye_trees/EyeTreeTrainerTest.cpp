@@ -129,14 +129,11 @@ TEST(EyeTreeTrainerTest, WritesEverySetTheLoadersRead)
             EXPECT_EQ(bytes_of(one.path() + "/" + name), bytes_of(all.path() + "/" + name)) << name;
 }
 
-// Disabled: the corner sets differ between the two runs in one process (7
-// to 10 of their 16 files; the segmentation sets agreed so far, though read
-// the same way): their features are built on the eye's region only, and
-// EdgeFeatures' scan lines (calcFeaturesSingleLevel) run along whole image
-// lines, reading the level's edge plane outside the region, where a plane
-// from the pool of freed planes still holds an earlier picture's values.
-// Built on the whole picture the files agree.
-TEST(EyeTreeTrainerTest, DISABLED_EverySetIsTheSameOnOneThreadAndOnAll)
+// Every set, also those whose features are built on the eye's region only
+// (corners, segmentation): the features' scan lines run along whole lines
+// of a level's planes, so a plane reused from an earlier picture must not
+// carry its values into the next.
+TEST(EyeTreeTrainerTest, EverySetIsTheSameOnOneThreadAndOnAll)
 {
     kytest::ScratchDir one, all;
     train_twice(one, all);
