@@ -25,6 +25,7 @@
 
 #include <QCryptographicHash>
 #include <QSettings>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -554,10 +555,19 @@ TEST_F(SessionDataPacket, UserIdentifierIsDrawnOnceAndStoredAndTheRunCountWritte
     // The text is NUL-terminated and carries no computer name.
     const std::string text(reinterpret_cast<const char*>(first.data()));
     EXPECT_EQ(text.size() + 1 + 8, first.size());
-    // The text field is the machine's system text with the name cut out.
+    // The text field is the machine's system text with the name cut out,
+    // line by line but for the memory free at the time, which moves.
     const QString system = s.main()->inq_system_info().inq_system_info();
     EXPECT_FALSE(system.isEmpty());
-    EXPECT_EQ(text, KYBodySessionInfo::inq_anonymous_system_info(system).toStdString());
+    auto steady_lines = [](const QString& t) {
+        QStringList kept;
+        for (const QString& line : t.split('\n'))
+            if (!line.startsWith(QLatin1String("User Memory:")))
+                kept << line;
+        return kept;
+    };
+    EXPECT_EQ(steady_lines(QString::fromStdString(text)),
+              steady_lines(KYBodySessionInfo::inq_anonymous_system_info(system)));
     if (text.find("Computer Name:") != std::string::npos) {
         EXPECT_NE(text.find("Computer Name:Processor:"), std::string::npos) << text;
     }
