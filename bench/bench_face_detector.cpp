@@ -16,6 +16,8 @@
 #include "HLXVisionLib/Geometry/VPoint2D.h"
 #include "HLXVisionLib/Image/VImage.h"
 
+#include "bench/bench_face_support.h"
+
 #include <benchmark/benchmark.h>
 
 #include <dlib/image_processing/frontal_face_detector.h>
@@ -39,30 +41,6 @@ using HLXVisionLib::VString;
 namespace {
 
 const char* const cascade_path = "/usr/share/opencv4/haarcascades/haarcascade_frontalface_default.xml";
-
-// The frame of range(0) with range(1) faces, BGR; empty without the picture.
-cv::Mat frame(int size, int faces)
-{
-    const std::string folder = KY_SKIMAGE_SAMPLES;
-    const cv::Mat astronaut = folder.empty() ? cv::Mat() : cv::imread(folder + "/astronaut.png");
-    if (astronaut.empty())
-        return cv::Mat();
-    const int w = size == 0 ? 1000 : 6000, h = size == 0 ? 1000 : 4000;
-    cv::Mat out(h, w, CV_8UC3);
-    cv::RNG rng(7);
-    rng.fill(out, cv::RNG::UNIFORM, 60, 190);
-    cv::GaussianBlur(out, out, cv::Size(0, 0), 2.0);
-    // Forehead (225, 81) and chin (222, 177): a square of 160 around them.
-    const cv::Mat face = astronaut(cv::Rect(143, 49, 160, 160));
-    const int side = faces == 1 ? std::min(w, h) / 4 : std::min(w, h) / 10;
-    cv::Mat scaled;
-    cv::resize(face, scaled, cv::Size(side, side), 0, 0, cv::INTER_AREA);
-    for (int i = 0; i < faces; ++i) {
-        const int x = (i + 1) * w / (faces + 1) - side / 2, y = h / 2 - side / 2 + (i % 2) * side;
-        scaled.copyTo(out(cv::Rect(x, y, side, side)));
-    }
-    return out;
-}
 
 bool ready(benchmark::State& state, const cv::Mat& picture)
 {
@@ -96,7 +74,7 @@ void counters(benchmark::State& state, std::size_t found)
 template <typename Search>
 void run_search(benchmark::State& state, Search search, bool grey = false)
 {
-    cv::Mat bgr = frame(int(state.range(0)), int(state.range(1)));
+    cv::Mat bgr = facebench::astronaut_face_frame(int(state.range(0)), int(state.range(1)));
     if (!ready(state, bgr))
         return;
     auto d = detector(state);
@@ -144,7 +122,7 @@ void BM_FindFacesThorough(benchmark::State& state)
 
 void BM_FaceBoxNetwork(benchmark::State& state)
 {
-    const cv::Mat bgr = frame(int(state.range(0)), int(state.range(1)));
+    const cv::Mat bgr = facebench::astronaut_face_frame(int(state.range(0)), int(state.range(1)));
     if (!ready(state, bgr))
         return;
     if (!HLXFaceLib::FaceBoxDetector::s_inq_installed(VString(KY_DATA_DIR))) {
@@ -162,7 +140,7 @@ void BM_FaceBoxNetwork(benchmark::State& state)
 
 void BM_DlibFrontal(benchmark::State& state)
 {
-    const cv::Mat bgr = frame(int(state.range(0)), int(state.range(1)));
+    const cv::Mat bgr = facebench::astronaut_face_frame(int(state.range(0)), int(state.range(1)));
     if (!ready(state, bgr))
         return;
     dlib::frontal_face_detector frontal = dlib::get_frontal_face_detector();
@@ -176,7 +154,7 @@ void BM_DlibFrontal(benchmark::State& state)
 
 void BM_HaarCascade(benchmark::State& state)
 {
-    const cv::Mat bgr = frame(int(state.range(0)), int(state.range(1)));
+    const cv::Mat bgr = facebench::astronaut_face_frame(int(state.range(0)), int(state.range(1)));
     if (!ready(state, bgr))
         return;
     cv::CascadeClassifier cascade;
@@ -209,7 +187,7 @@ void BM_OneFilterScan(benchmark::State& state)
 // dlib's detector of the same filter file on the same picture.
 void BM_OneFilterDlib(benchmark::State& state)
 {
-    const cv::Mat bgr = frame(int(state.range(0)), int(state.range(1)));
+    const cv::Mat bgr = facebench::astronaut_face_frame(int(state.range(0)), int(state.range(1)));
     if (!ready(state, bgr))
         return;
     HLXFaceLib::VFaceDetectorComponent::Detector one;

@@ -24,6 +24,8 @@
 #include "HLXVisionLib/Base/VString.h"
 #include "HLXVisionLib/Image/VImage.h"
 
+#include "bench/bench_face_support.h"
+
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -45,24 +47,10 @@ const VString data_folder(KY_DATA_DIR);
 // The frame of the arguments, BGR; empty without the picture.
 cv::Mat frame(int size, int faces)
 {
+    if (size != 2)
+        return facebench::astronaut_face_frame(size, faces);
     const std::string folder = KY_SKIMAGE_SAMPLES;
-    const cv::Mat astronaut = folder.empty() ? cv::Mat() : cv::imread(folder + "/astronaut.png");
-    if (astronaut.empty() || size == 2)
-        return astronaut;
-    const int w = size == 0 ? 1000 : 6000, h = size == 0 ? 1000 : 4000;
-    cv::Mat out(h, w, CV_8UC3);
-    cv::RNG rng(7);
-    rng.fill(out, cv::RNG::UNIFORM, 60, 190);
-    cv::GaussianBlur(out, out, cv::Size(0, 0), 2.0);
-    const cv::Mat face = astronaut(cv::Rect(143, 49, 160, 160));
-    const int side = faces == 1 ? std::min(w, h) / 4 : std::min(w, h) / 10;
-    cv::Mat scaled;
-    cv::resize(face, scaled, cv::Size(side, side), 0, 0, cv::INTER_AREA);
-    for (int i = 0; i < faces; ++i) {
-        const int x = (i + 1) * w / (faces + 1) - side / 2, y = h / 2 - side / 2 + (i % 2) * side;
-        scaled.copyTo(out(cv::Rect(x, y, side, side)));
-    }
-    return out;
+    return folder.empty() ? cv::Mat() : cv::imread(folder + "/astronaut.png");
 }
 
 // The frames' pictures, made once each.

@@ -9,6 +9,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <string>
 
 namespace facebench {
@@ -54,6 +55,32 @@ inline bool ready(benchmark::State& state, bool installed, const cv::Mat& pictur
         return false;
     }
     return true;
+}
+
+// A frame of astronaut.png's face on blurred noise, BGR: 1000 x 1000 for
+// size 0, 6000 x 4000 otherwise, with one face a quarter of the shorter
+// side or several of a tenth; empty when python3-skimage is missing.
+inline cv::Mat astronaut_face_frame(int size, int faces)
+{
+    const std::string folder = KY_SKIMAGE_SAMPLES;
+    const cv::Mat astronaut = folder.empty() ? cv::Mat() : cv::imread(folder + "/astronaut.png");
+    if (astronaut.empty())
+        return cv::Mat();
+    const int w = size == 0 ? 1000 : 6000, h = size == 0 ? 1000 : 4000;
+    cv::Mat out(h, w, CV_8UC3);
+    cv::RNG rng(7);
+    rng.fill(out, cv::RNG::UNIFORM, 60, 190);
+    cv::GaussianBlur(out, out, cv::Size(0, 0), 2.0);
+    // Forehead (225, 81) and chin (222, 177): a square of 160 around them.
+    const cv::Mat face = astronaut(cv::Rect(143, 49, 160, 160));
+    const int side = faces == 1 ? std::min(w, h) / 4 : std::min(w, h) / 10;
+    cv::Mat scaled;
+    cv::resize(face, scaled, cv::Size(side, side), 0, 0, cv::INTER_AREA);
+    for (int i = 0; i < faces; ++i) {
+        const int x = (i + 1) * w / (faces + 1) - side / 2, y = h / 2 - side / 2 + (i % 2) * side;
+        scaled.copyTo(out(cv::Rect(x, y, side, side)));
+    }
+    return out;
 }
 
 }  // namespace facebench

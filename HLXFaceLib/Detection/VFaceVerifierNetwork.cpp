@@ -1,5 +1,7 @@
 #include "HLXFaceLib/Detection/VFaceVerifierNetwork.h"
 
+#include "HLXFaceLib/Networks/DlibStreamCursor.h"
+
 #include "HLXVisionLib/Base/VException.h"
 
 #include <QFileInfo>
@@ -7,7 +9,6 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
-#include <limits>
 #include <new>
 #include <sstream>
 
@@ -25,7 +26,7 @@ namespace {
 class LayoutCheck
 {
 public:
-    explicit LayoutCheck(const std::string& bytes) : b(bytes) {}
+    explicit LayoutCheck(const std::string& bytes) : c(bytes) {}
 
     // The whole stream: the loss layer over the layers from the top.
     bool network()
@@ -34,19 +35,19 @@ public:
         // max_pool, relu, con 16, max_pool, relu, con 6 over the input.
         const char kinds[] = {'f', 'r', 'f', 'r', 'f', 'm', 'r', 'c', 'm', 'r', 'c'};
         const int n = static_cast<int>(sizeof(kinds));
-        if (!integer_equal(1) || !string_equal("loss_binary_log_"))
+        if (!c.integer_equal(1) || !c.string_equal("loss_binary_log_"))
             return false;
         for (int i = 0; i + 1 < n; ++i)
-            if (!integer_equal(2))
+            if (!c.integer_equal(2))
                 return false;
         // The bottom layer holds the input.
-        if (!integer_equal(3) || !string_equal("input<matrix>") || !details(kinds[n - 1]) || !flags() || !tensor() ||
-            !tensor() || !tensor() || !integer())
+        if (!c.integer_equal(3) || !c.string_equal("input<matrix>") || !details(kinds[n - 1]) || !flags() ||
+            !c.tensor() || !c.tensor() || !c.tensor() || !c.integer())
             return false;
         for (int i = n - 2; i >= 0; --i)
-            if (!details(kinds[i]) || !flags() || !tensor() || !tensor() || !tensor())
+            if (!details(kinds[i]) || !flags() || !c.tensor() || !c.tensor() || !c.tensor())
                 return false;
-        return at == b.size();
+        return c.inq_at_end();
     }
 
 private:
@@ -54,111 +55,24 @@ private:
     {
         switch (kind) {
         case 'c':  // con_
-            return string_equal("con_5") && tensor() && integers(7) && alias() && alias() && reals(4) && flag();
+            return c.string_equal("con_5") && c.tensor() && c.integers(7) && alias() && alias() && c.reals(4) &&
+                   c.flag();
         case 'f':  // fc_
-            return string_equal("fc_3") && integers(2) && tensor() && alias() && alias() && integer() && reals(4) &&
-                   flag();
+            return c.string_equal("fc_3") && c.integers(2) && c.tensor() && alias() && alias() && c.integer() &&
+                   c.reals(4) && c.flag();
         case 'r':
-            return string_equal("relu_");
+            return c.string_equal("relu_");
         case 'm':
-            return string_equal("max_pool_2") && integers(6);
+            return c.string_equal("max_pool_2") && c.integers(6);
         default:
             return false;
         }
     }
-    // dlib's integers: a control byte (size in the low four bits, sign in
-    // the top bit), then that many bytes, least significant first.
-    bool integer(long long* value = nullptr)
-    {
-        if (at >= b.size())
-            return false;
-        const unsigned char c = static_cast<unsigned char>(b[at++]);
-        const unsigned n = c & 0x0F;
-        if (n == 0 || n > 8 || (c & 0x70) != 0 || b.size() - at < n)
-            return false;
-        unsigned long long v = 0;
-        for (unsigned k = 0; k < n; ++k)
-            v |= static_cast<unsigned long long>(static_cast<unsigned char>(b[at + k])) << (8 * k);
-        at += n;
-        if (value) {
-            if (v > static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
-                return false;
-            *value = (c & 0x80) ? -static_cast<long long>(v) : static_cast<long long>(v);
-        }
-        return true;
-    }
-    bool integers(int n)
-    {
-        for (int i = 0; i < n; ++i)
-            if (!integer())
-                return false;
-        return true;
-    }
-    bool integer_equal(long long expected)
-    {
-        long long v = 0;
-        return integer(&v) && v == expected;
-    }
-    // Reals in dlib's binary form: mantissa and exponent as integers.
-    bool reals(int n)
-    {
-        for (int i = 0; i < n; ++i)
-            if (!integer() || !integer())
-                return false;
-        return true;
-    }
-    // A bool: one ASCII '0' or '1'.
-    bool flag()
-    {
-        if (at >= b.size() || (b[at] != '0' && b[at] != '1'))
-            return false;
-        ++at;
-        return true;
-    }
-    bool flags() { return flag() && flag() && flag(); }
-    bool string_equal(const char* expected)
-    {
-        long long n = 0;
-        if (!integer(&n) || n < 0 || static_cast<unsigned long long>(n) > b.size() - at)
-            return false;
-        const bool same = b.compare(at, static_cast<std::size_t>(n), expected) == 0;
-        at += static_cast<std::size_t>(n);
-        return same;
-    }
-    // Version 2, four dimensions, then four bytes per element.
-    bool tensor()
-    {
-        if (!integer_equal(2))
-            return false;
-        unsigned long long elements = 1;
-        for (int d = 0; d < 4; ++d) {
-            long long v = 0;
-            if (!integer(&v) || v < 0 || static_cast<unsigned long long>(v) > b.size())
-                return false;
-            elements *= static_cast<unsigned long long>(v);
-            if (elements > b.size())
-                return false;
-        }
-        if (elements * 4 > b.size() - at)
-            return false;
-        at += static_cast<std::size_t>(elements * 4);
-        return true;
-    }
-    // Version 1 and four dimensions, no data.
-    bool alias()
-    {
-        if (!integer_equal(1))
-            return false;
-        for (int d = 0; d < 4; ++d) {
-            long long v = 0;
-            if (!integer(&v) || v < 0 || static_cast<unsigned long long>(v) > b.size())
-                return false;
-        }
-        return true;
-    }
+    bool flags() { return c.flag() && c.flag() && c.flag(); }
+    // A view of a tensor: version 1 and four dimensions, no data.
+    bool alias() { return c.shape(1, false); }
 
-    const std::string& b;
-    std::size_t at = 0;
+    DlibStreamCursor c;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "HLXFaceLib/Hair/HairNetInstance.h"
 
 #include "HLXFaceLib/Hair/HairNetStack.h"
+#include "HLXFaceLib/Networks/DlibStreamCursor.h"
 #include "HLXVisionLib/Base/VException.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Image/VRgb.h"
@@ -9,7 +10,6 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
-#include <limits>
 #include <new>
 #include <random>
 #include <sstream>
@@ -40,115 +40,45 @@ constexpr long long header_allowance = 64 * 1024;
 class StreamWalk
 {
 public:
-    explicit StreamWalk(const std::string& bytes) : b(bytes) {}
+    explicit StreamWalk(const std::string& bytes) : c(bytes) {}
 
     bool stack()
     {
         // The loss: its version and tag.
-        if (!version(1) || !text())
+        if (!c.integer_equal(1) || !c.string())
             return false;
         // Layers 1 to 13 from the top each give their version first.
         const int layers = 14;
         for (int i = 0; i + 1 < layers; ++i)
-            if (!version(2))
+            if (!c.integer_equal(2))
                 return false;
         // The bottom layer: version, input tag, details, flags, its three
         // tensors and the sample expansion factor.
-        if (!version(3) || !text() || !convolution() || !layer_state() || !number())
+        if (!c.integer_equal(3) || !c.string() || !convolution() || !layer_state() || !c.integer())
             return false;
         // Then, bottom to top, each layer's details and state.
         const char kinds[] = {'r', 'p', 'c', 'r', 'p', 'c', 'r', 'p', 'c', 'r', 'c', 'r', 'c'};
         for (char k : kinds) {
-            const bool details = k == 'c' ? convolution() : k == 'p' ? (text() && numbers(6)) : text();
+            const bool details = k == 'c' ? convolution() : k == 'p' ? (c.string() && c.integers(6)) : c.string();
             if (!details || !layer_state())
                 return false;
         }
-        return at == b.size();
+        return c.inq_at_end();
     }
 
 private:
-    // A control byte (length in the low four bits, sign in the top one),
-    // then the magnitude's bytes, least significant first.
-    bool number(long long* value = nullptr)
-    {
-        if (at >= b.size())
-            return false;
-        const unsigned char control = static_cast<unsigned char>(b[at++]);
-        const unsigned int length = control & 0x0F;
-        if (length > 8 || (control & 0x70) != 0 || b.size() - at < length)
-            return false;
-        unsigned long long magnitude = 0;
-        for (unsigned int k = 0; k < length; ++k)
-            magnitude |= static_cast<unsigned long long>(static_cast<unsigned char>(b[at + k])) << (8 * k);
-        at += length;
-        if (magnitude > static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
-            return false;
-        if (value)
-            *value = (control & 0x80) ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
-        return true;
-    }
-    bool numbers(int n)
-    {
-        for (int i = 0; i < n; ++i)
-            if (!number())
-                return false;
-        return true;
-    }
-    bool version(long long expected)
-    {
-        long long v = 0;
-        return number(&v) && v == expected;
-    }
-    bool text()
-    {
-        long long n = 0;
-        if (!number(&n) || n < 0 || static_cast<unsigned long long>(n) > b.size() - at)
-            return false;
-        at += static_cast<std::size_t>(n);
-        return true;
-    }
-    // A bool is one character '0' or '1'.
-    bool truth()
-    {
-        if (at >= b.size() || (b[at] != '0' && b[at] != '1'))
-            return false;
-        ++at;
-        return true;
-    }
-    // Four sizes, then four bytes per element when it holds data.
-    bool shape(long long expected_version, bool data)
-    {
-        if (!version(expected_version))
-            return false;
-        unsigned long long elements = 1;
-        for (int d = 0; d < 4; ++d) {
-            long long v = 0;
-            if (!number(&v) || v < 0 || static_cast<unsigned long long>(v) > b.size())
-                return false;
-            elements *= static_cast<unsigned long long>(v);
-            if (elements > b.size())
-                return false;
-        }
-        if (!data)
-            return true;
-        if (elements * 4 > b.size() - at)
-            return false;
-        at += static_cast<std::size_t>(elements * 4);
-        return true;
-    }
-    bool tensor() { return shape(2, true); }
     // A convolution: tag, parameters, seven sizes, the filter and bias
     // views, four multipliers (each a mantissa and an exponent) and the
     // bias flag.
     bool convolution()
     {
-        return text() && tensor() && numbers(7) && shape(1, false) && shape(1, false) && numbers(8) && truth();
+        return c.string() && c.tensor() && c.integers(7) && c.shape(1, false) && c.shape(1, false) && c.reals(4) &&
+               c.flag();
     }
     // The three flags and three tensors every layer keeps.
-    bool layer_state() { return truth() && truth() && truth() && tensor() && tensor() && tensor(); }
+    bool layer_state() { return c.flag() && c.flag() && c.flag() && c.tensor() && c.tensor() && c.tensor(); }
 
-    const std::string& b;
-    std::size_t at = 0;
+    DlibStreamCursor c;
 };
 
 std::vector<dlib::tensor*> parameter_tensors(hairnet::stack_type& net)
