@@ -27,11 +27,13 @@ struct Reader {
     {
         const uint8_t b = byte();
         if (b >= 250) {
+            // The next eight bytes, least significant first, as the bits
+            // of a double.
+            uint64_t bits = 0;
+            for (int k = 0; k < 8; ++k)
+                bits |= static_cast<uint64_t>(byte()) << (8 * k);
             double v = 0.0;
-            uint8_t raw[8] = {0};
-            for (uint8_t& r : raw)
-                r = byte();
-            std::memcpy(&v, raw, sizeof v);
+            std::memcpy(&v, &bits, sizeof v);
             return v;
         }
         return b / 8.0;

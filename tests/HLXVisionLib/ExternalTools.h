@@ -72,6 +72,7 @@ inline std::string opencv_sample(const char* name)
     const std::string folder = KY_OPENCV_SAMPLES;
     return folder.empty() ? std::string() : folder + "/" + name;
 #else
+    (void)name;
     return std::string();
 #endif
 }
@@ -82,6 +83,7 @@ inline std::string skimage_sample(const char* name)
     const std::string folder = KY_SKIMAGE_SAMPLES;
     return folder.empty() ? std::string() : folder + "/" + name;
 #else
+    (void)name;
     return std::string();
 #endif
 }

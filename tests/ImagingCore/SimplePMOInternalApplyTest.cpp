@@ -105,8 +105,9 @@ TEST(SimplePMOInternalApply, BandsOfKnownRectangles)
             EXPECT_EQ(band.x1, 8);
             empty += band.y1 == band.y0;
         }
-        if (b.n == 16)
+        if (b.n == 16) {
             EXPECT_EQ(empty, 6);
+        }
     }
 }
 

@@ -267,8 +267,9 @@ TEST(SwatchModel, AlignmentAgainstTheOptimalAssignment)
         EXPECT_GE(cost, optimum);
         // The swap search stops where no exchange of two swatches helps.
         EXPECT_LE(best_gain, 0);
-        if (n <= 6)
+        if (n <= 6) {
             EXPECT_EQ(cost, optimum);
+        }
     }
 }
 

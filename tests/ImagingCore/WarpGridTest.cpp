@@ -235,11 +235,12 @@ TEST(WarpGrid, KernelsMatchTrilinearInterpolation)
                         }
                 EXPECT_EQ(bad, 0);
                 // Outside the source's area the destination is left alone.
-                if (!in_place)
+                if (!in_place) {
                     for (int y = 0; y < dest.inq_height(); ++y)
                         for (int x = picture.inq_width(); x < dest.inq_width(); ++x)
                             ASSERT_EQ(sample(got, wide, y * row + 4 * static_cast<size_t>(x)),
                                       sample(old_dest, wide, y * row + 4 * static_cast<size_t>(x)));
+                }
             }
 }
 

@@ -226,8 +226,9 @@ TEST(ZGeneralPixelMapFiller, BadInputLeavesMapsUntouched)
     for (int y = 0; y < 8; ++y)
         for (int i = 0; i < 8 * 4; ++i) {
             ASSERT_EQ(colour.inq_row(y)[i], 0);
-            if (i < 16)
+            if (i < 16) {
                 ASSERT_EQ(wide.inq_row(y)[i], 0);
+            }
         }
     EXPECT_EQ(ZGeneralPixelMapFiller::guided_fill(&wide, &guide, 0, 0, 1, 255, 1), 0);
     EXPECT_EQ(ZGeneralPixelMapFiller::guided_fill(&map, &small, 0, 0, 1, 255, 1), 0);

@@ -310,8 +310,9 @@ TEST(SkinHairFinderInit, RandomFieldReadsItsModelOnce)
         SkinHairFinder finder;
         std::string printed;
         const bool ok = init_capturing(finder, d.path, 2, 0, &printed);
-        if (std::string(c.name) == "no unary model")  // loads with a warning, but cannot label
+        if (std::string(c.name) == "no unary model") {  // loads with a warning, but cannot label
             EXPECT_NE(printed.find("XML is missing the unaryModel"), std::string::npos) << printed;
+        }
         EXPECT_FALSE(ok) << c.name;
         EXPECT_NE(printed.find("SkinHairFinderImp:85"), std::string::npos) << c.name << "\n" << printed;
         EXPECT_NE(printed.find(crf_error), std::string::npos) << c.name << "\n" << printed;

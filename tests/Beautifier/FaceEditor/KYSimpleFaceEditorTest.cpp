@@ -158,8 +158,9 @@ TEST(KYSimpleFaceEditor, StoredStateRoundTrips)
     for (int i = 0; i < 3; ++i) {
         const Face *a = editor.inq_face(i), *b = copy.inq_face(i);
         EXPECT_EQ(a->rect.inq_is_empty(), b->rect.inq_is_empty());
-        if (!a->rect.inq_is_empty())
+        if (!a->rect.inq_is_empty()) {
             EXPECT_TRUE(a->rect.x0 == b->rect.x0 && a->rect.y1 == b->rect.y1);
+        }
         for (int p = 0; p < KYSimpleFaceEditor::no_points; ++p)
             EXPECT_TRUE(a->points[p].x == b->points[p].x && a->points[p].y == b->points[p].y);
         EXPECT_EQ(a->nonrigid, b->nonrigid);

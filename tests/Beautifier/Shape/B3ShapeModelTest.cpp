@@ -1228,8 +1228,9 @@ TEST(B3ShapeModel, DegenerateShapesStayFinite)
         }
         EXPECT_GT(l.model->inq_triangles().inq_size(), 0) << c.what;
         (void)before;
-        if (std::string(c.what) == "all at one place")
+        if (std::string(c.what) == "all at one place") {
             EXPECT_GT(l.model->inq_no_fallbacks(), 0);
+        }
     }
     EXPECT_GT(quiet.inq_count(), 0u);
 }

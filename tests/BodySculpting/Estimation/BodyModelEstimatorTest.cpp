@@ -137,8 +137,9 @@ TEST(BodyModelEstimator, QuarterTurnsByClockDirection)
         EXPECT_NEAR(std::fabs(a), c.turn, 1e-9);
         if (c.sign == 1)
             ccw_sign = a;
-        if (c.sign == -1)
+        if (c.sign == -1) {
             EXPECT_LT(a * ccw_sign, 0);
+        }
         // The face stands upright in the network image.
         const VRect f = fx.estimator->inq_face_rect();
         const VPoint2D up = f.inq_corner1() - f.inq_corner2();

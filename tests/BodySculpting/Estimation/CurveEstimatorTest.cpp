@@ -96,8 +96,9 @@ TEST(CurveEstimatorDynamicProgram, EqualsTheExhaustiveSearch)
         for (unsigned x = 0; x < X; ++x) {
             ASSERT_GE(rows[x], 0);
             ASSERT_LT(rows[x], int(R));
-            if (x > 0)
+            if (x > 0) {
                 EXPECT_LE(std::abs(rows[x] - rows[x - 1]), 1);
+            }
             EXPECT_EQ(values.inq_data_ptr()[x], *a.inq_data_ptr(unsigned(rows[x]), x));
         }
         EXPECT_DOUBLE_EQ(path_total(a, rows, penalty), brute_force_best(a, penalty)) << "trial " << trial;

@@ -118,8 +118,9 @@ TEST(OcclusionEstimator, SearchAgreesWithTheComparisons)
         EXPECT_TRUE(is_permutation_of_bones(order));
         EXPECT_EQ(wrong_pairs(c.pairs, order), c.least_wrong);
         EXPECT_EQ(OcclusionEstimator::inq_error(D, G, order), c.least_wrong);
-        if (c.pairs.empty())
+        if (c.pairs.empty()) {
             EXPECT_EQ(order.inq_order(), VPriority(15).inq_order());
+        }
         // The same seed gives the same order.
         HLXVisionLib::VSRand(7);
         EXPECT_EQ(OcclusionEstimator::inq_priority_from_comparison_array(D, G).inq_order(), order.inq_order());

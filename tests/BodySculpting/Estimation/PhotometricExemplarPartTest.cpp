@@ -104,8 +104,9 @@ TEST(PhotometricExemplarPart, CutOutAroundTheContoursWithAFeatheredMask)
     for (unsigned int r = 0; r < R; ++r)
         for (unsigned int c = 0; c < mask.inq_no_cols(); ++c) {
             const unsigned char m = *mask.inq_data_ptr(r, c);
-            if (*inside.inq_data_ptr(r + y0, c + x0) == 0.0 || r < R / 3)
+            if (*inside.inq_data_ptr(r + y0, c + x0) == 0.0 || r < R / 3) {
                 ASSERT_EQ(m, 0) << r << " " << c;
+            }
             full += m == 255;
         }
     EXPECT_GT(full, 100);

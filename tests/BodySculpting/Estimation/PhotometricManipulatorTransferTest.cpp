@@ -185,8 +185,9 @@ TEST(PhotometricSmartBlur, PixelMapsOfEightAndSixteenBitsAndOthersCopied)
                     const int b = out16->inq_row_as<unsigned short>(y)[4 * x + c];
                     worst = std::max(worst, std::abs(a - b));
                     changed += c < 3 && b != map16.inq_row_as<unsigned short>(y)[4 * x + c];
-                    if (c == 3)
+                    if (c == 3) {
                         ASSERT_EQ(b, 65535);
+                    }
                 }
         EXPECT_LE(worst, k.levels * 257);
         EXPECT_GT(changed, 100);
@@ -419,8 +420,9 @@ TEST(PhotometricManipulator, RetexturedPartIsALaplacianCopyInsideThePart)
         for (unsigned int c = 0; c < 460; ++c) {
             const double w = *weights.inq_data_ptr(r, c);
             ASSERT_LE(w, *maker_weights.inq_data_ptr(r, c));
-            if (*labels.inq_data_ptr(r, c) != 2)
+            if (*labels.inq_data_ptr(r, c) != 2) {
                 ASSERT_EQ(w, 0.0);
+            }
             changed += *out.inq_data_ptr(r, c, 0) != *image.inq_data_ptr(r, c, 0);
         }
     EXPECT_GT(changed, 500);

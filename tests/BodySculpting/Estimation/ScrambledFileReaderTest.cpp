@@ -179,8 +179,9 @@ TEST_F(ScrambledFileReaderTest, BlocksFoundByAFailedSkipAreReadInOrder)
         SCOPED_TRACE(first_read);
         ZRFile f(ZFileLocation(packed(payload, 16).c_str(), false));
         ScrambledFileReader r(&f);
-        if (first_read)
+        if (first_read) {
             EXPECT_EQ(next_bytes(&r), payload.substr(0, 16));
+        }
         EXPECT_FALSE(r.Skip(500));
         EXPECT_EQ(r.ByteCount(), first_read ? 16 : 0);
         for (int at = first_read ? 16 : 0; at < 80; at += 16) {

@@ -207,8 +207,9 @@ TEST(SkinMapEstimatorGaussian, RestrictedToTheBodyAndClearedOverTheFace)
         for (unsigned int c = 175; c < 225; ++c) {
             box_cut += cut.inq(r, c);
             box_free += free.inq(r, c);
-            if (r >= 95 + 21 && r < 165 - 21 && c >= 175 + 21 && c < 225 - 21)
+            if (r >= 95 + 21 && r < 165 - 21 && c >= 175 + 21 && c < 225 - 21) {
                 ASSERT_EQ(cut.inq(r, c), 0) << r << " " << c;
+            }
         }
     EXPECT_LT(box_cut, 0.25 * box_free);
     EXPECT_GT(free.inq(130u, 200u) + free.inq(120u, 190u) + free.inq(140u, 210u), 0);

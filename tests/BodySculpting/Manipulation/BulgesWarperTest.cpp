@@ -197,8 +197,9 @@ TEST(BulgesWarperTest, CasesThatLeaveTheMeshAlone)
             *persons.inq_body_model(0)->inq_bulges() = bodytest::two_bulges();
         const VPoint2DVec out = BulgesWarper::warp_bulges(VPoint2DVec(), mesh, c.persons < 0 ? nullptr : &persons);
         EXPECT_TRUE(out == mesh);
-        if (c.persons > 0 && !c.bulges)
+        if (c.persons > 0 && !c.bulges) {
             EXPECT_FALSE(persons.inq_body_model(0)->inq_has_bulges()) << "no record is created";
+        }
     }
 }
 

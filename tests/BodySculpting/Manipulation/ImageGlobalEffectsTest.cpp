@@ -231,8 +231,9 @@ TEST(ImageGlobalEffects, DefaultValuesCopyOnlyTheRectangle)
     EXPECT_TRUE(same_pixels(source, target, inside));
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 40; ++x)
-            if (!inside.inq_contains(ZIntVector2(x, y)) || x == 20 || y == 26)
+            if (!inside.inq_contains(ZIntVector2(x, y)) || x == 20 || y == 26) {
                 ASSERT_EQ(std::memcmp(target.inq_pixel(x, y), blank.inq_pixel(x, y), 4), 0) << x << " " << y;
+            }
 
     // The same map: nothing changes.
     const ZGeneralPixelMap untouched(source);

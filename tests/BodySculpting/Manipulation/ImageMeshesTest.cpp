@@ -266,10 +266,12 @@ TEST(ImageMeshesTest, FinalPointsAreTheSumOfTheirParts)
             EXPECT_NEAR(p[k].x, before[k].x + c.t * (final_points[k].x - before[k].x), 1e-9) << c.t;
             EXPECT_NEAR(p[k].y, before[k].y + c.t * (final_points[k].y - before[k].y), 1e-9) << c.t;
         }
-        if (c.t == 0.0)
+        if (c.t == 0.0) {
             EXPECT_TRUE(p == before);
-        if (c.t == 1.0)
+        }
+        if (c.t == 1.0) {
             EXPECT_TRUE(p == final_points);
+        }
     }
 }
 
@@ -459,8 +461,9 @@ print(*[i for i, p in enumerate(grid) if i >= 4 and winding(p) != 0])
     for (unsigned int k = 0; k < face.inq_no_points(); ++k)
         EXPECT_TRUE(is_vertex(v, face[k], 1e-6)) << k;
     for (unsigned int i = 4; i < grid.inq_no_points(); ++i)
-        if (grid[i].inq_dist(VPoint2D(300.5, 600.5)) < 10.0)
+        if (grid[i].inq_dist(VPoint2D(300.5, 600.5)) < 10.0) {
             EXPECT_EQ(meshes.inq_grid_point_mask().inq_data_ptr()[i], 0) << i;
+        }
     // The active bulge outline's points are vertices too.
     for (unsigned int k = 0; k < est[0].inq_no_points(); ++k)
         EXPECT_TRUE(is_vertex(v, est[0].points[k], 1e-6)) << k;

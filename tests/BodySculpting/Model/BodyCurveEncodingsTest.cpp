@@ -131,8 +131,9 @@ TEST_F(BodyCurveEncodings, RoundTripsInAllThreeForms)
         EXPECT_TRUE(dst.visibility.inq(5.0));
         // The frame uses what was read: knot 4 is at U = 4 again (not in the
         // file form, whose table stays the identity).
-        if (f != Form::file)
+        if (f != Form::file) {
             EXPECT_NEAR(dst.inq_bone_coords(dst.spline.inq_position(4u)).x, 4.0, f == Form::stream ? 1e-3 : 1e-6);
+        }
     }
 }
 
@@ -254,8 +255,9 @@ TEST_F(BodyCurveEncodings, RecordsThatDoNotFitTheCurveAreRefused)
             EXPECT_FALSE(read(write(src, f), f, &dst, &good));
             EXPECT_GE(m.count(), 1u);
             EXPECT_EQ(state(dst), before);
-            if (f == Form::stream)
+            if (f == Form::stream) {
                 EXPECT_FALSE(good);
+            }
         }
     }
 }
@@ -293,8 +295,9 @@ TEST_F(BodyCurveEncodings, CutRecordsFailAndChangeNothing)
             bool good = true;
             EXPECT_FALSE(read(bytes.left(n), f, &dst, &good)) << form_name(f) << " " << n;
             EXPECT_EQ(state(dst), before) << form_name(f) << " " << n;
-            if (f == Form::stream)
+            if (f == Form::stream) {
                 EXPECT_FALSE(good) << n;
+            }
         }
     }
 }

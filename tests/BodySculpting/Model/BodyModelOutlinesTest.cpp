@@ -238,8 +238,9 @@ TEST(BodyModelOutlines, FullBodyPolygonOfAConnectedPersonCoversEveryPiece)
     ASSERT_GT(full.inq_no_points(), 0u);
     EXPECT_TRUE(full.inq_closed());
     for (const VContour& p : m->inq_body_polygons())
-        if (p.inq_no_points() > 0)
+        if (p.inq_no_points() > 0) {
             EXPECT_GT(full.inq_intersection_area(p), 0.999 * p.inq_area());
+        }
 }
 
 TEST(BodyModelOutlines, OverlapTestIsStrict)

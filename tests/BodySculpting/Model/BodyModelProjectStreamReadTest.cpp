@@ -298,11 +298,13 @@ TEST_F(BodyModelProjectStreamReadTest, ReadWriteCyclesGiveTheBytesTheyRead)
             SCOPED_TRACE(o1[i].id);
             ASSERT_EQ(o1[i].id, o2[i].id);
             // Hands and feet are not read back: the first cycle writes them empty.
-            if (cycle > 0 || o1[i].id != 0x1500)
+            if (cycle > 0 || o1[i].id != 0x1500) {
                 EXPECT_EQ(o2[i].payload, o1[i].payload);
+            }
         }
-        if (cycle > 0)
+        if (cycle > 0) {
             EXPECT_EQ(again, previous);
+        }
         previous = again;
     }
 }

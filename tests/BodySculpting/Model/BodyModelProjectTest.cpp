@@ -479,8 +479,9 @@ TEST_F(BodyModelProjectTest, AllBonesValidThenPruned)
     const Skeleton* second = project->inq_body_model(1)->inq_skeleton();
     for (unsigned int j = 0; j < 15; ++j) {
         const SkeletonEdge* b = second->inq_edges()[j];
-        if (b->inq_vertex1_position().x > 1000 && b->inq_vertex2_position().x > 1000)
+        if (b->inq_vertex1_position().x > 1000 && b->inq_vertex2_position().x > 1000) {
             EXPECT_FALSE(original[15 + j]) << j;
+        }
     }
     EXPECT_FALSE(original[15 + 6]);
     EXPECT_FALSE(original[15 + 13]);

@@ -389,8 +389,9 @@ TEST(BodyModelVectoriser, CurveMeansAverageEachCurveOnItsOwnRows)
             EXPECT_NEAR(mean.inq_data_ptr()[c.magnitude + k], avg, 1e-12) << c.bone;
     }
     for (int r = 0; r < 648; ++r)
-        if (magnitude.inq_data_ptr()[r] == 0.0)
+        if (magnitude.inq_data_ptr()[r] == 0.0) {
             EXPECT_EQ(mean.inq_data_ptr()[r], 0.0) << r;
+        }
     {
         visiontest::Messages msg;
         EXPECT_TRUE(vz.inq_curve_mean_vector(m.get(), v, VString("neck")).inq_is_empty());
@@ -425,8 +426,9 @@ TEST(BodyModelVectoriser, CurveOpacityScalesEachBlockByItsLargestValue)
     EXPECT_EQ(o[4].inq_data_ptr()[0], 0.5);
     EXPECT_EQ(o[4].inq_sum_all(), 0.5);
     for (size_t c = 0; c < o.size(); ++c)
-        if (c != 4 && c != 9)
+        if (c != 4 && c != 9) {
             EXPECT_EQ(o[c].inq_max_val(), 0.0) << c;
+        }
     auto bare = std::make_unique<BodyModel>(standing_skeleton(), nullptr);
     EXPECT_TRUE(BodyModelVectoriser().inq_curve_opacity(bare.get(), VArray(32u, 1u)).empty());
 }

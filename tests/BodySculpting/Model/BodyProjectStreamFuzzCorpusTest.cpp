@@ -113,8 +113,9 @@ TEST(BodyProjectStreamFuzzCorpus, GoodSeedsAreTheWritersStreamsAndBadSeedsAreRef
             // take the table's sets when read, so the skeleton seeds' first
             // rewrite holds those sets.
             const QByteArray again = stream_of(p, images);
-            if (name.find("one_person") != std::string::npos)
+            if (name.find("one_person") != std::string::npos) {
                 EXPECT_EQ(again, bytes);
+            }
             BodyModelProject q{HLXVisionLib::VImage()};
             const ZData data2(reinterpret_cast<const unsigned char*>(again.constData()), again.size());
             ZRMemory in2(data2);

@@ -165,8 +165,9 @@ TEST(BulgesEstimator, TracedDistancesFollowTheDrawnBulge)
             EXPECT_NEAR(m.x, 300.0, 1e-9);
             EXPECT_NEAR(m.y, 60.0 + 30.0 * pos, 1e-6);
             EXPECT_NEAR(std::fabs(d), m.inq_dist(e), 1e-9);
-            if (k > 0)
+            if (k > 0) {
                 EXPECT_GT(pos, t.positions.inq_data_ptr()[k - 1]);
+            }
         }
         EXPECT_GE(in_stretch, 3) << sign;
         EXPECT_GE(outside, 8) << sign;

@@ -350,8 +350,9 @@ TEST(TrainedLandmarkCascade, NoEyeOrMouthRefinerRaisesItsRegionsError)
     for (const Figures* f : {&evaluation().opencv, &evaluation().lfw}) {
         EXPECT_EQ(f->region.size(), 4u);
         for (const auto& e : f->region)
-            if (e.first != 5)
+            if (e.first != 5) {
                 EXPECT_LE(e.second.second, e.second.first) << "refiner " << e.first;
+            }
     }
 }
 

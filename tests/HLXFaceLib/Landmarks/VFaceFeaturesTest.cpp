@@ -137,8 +137,9 @@ TEST(VFaceFeaturesTest, ExternalTableRowByRow)
         EXPECT_EQ(VFaceFeatures::inq_ky_external_index_flipped(row.e), row.mirror);
         EXPECT_EQ(VFaceFeatures::ibug_to_internal_index(row.e), row.ibug == 0 ? -2 : row.ibug - 1);
         EXPECT_EQ(VFaceFeatures::stasm_external_to_internal_feature_index(row.internal), row.e);
-        if (row.name != nullptr)
+        if (row.name != nullptr) {
             EXPECT_EQ(names[row.e].to_std_string(), row.name);
+        }
     }
     const char* tail[] = {"FID_CHIN",     "FID_LEFT_CHEEK", "FID_RIGHT_CHEEK", "FID_FOREHEAD",
                           "FID_LEFT_EAR", "FID_RIGHT_EAR",  "FID_LEFT_JAW",    "FID_RIGHT_JAW"};

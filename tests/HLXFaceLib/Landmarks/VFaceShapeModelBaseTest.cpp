@@ -283,7 +283,7 @@ TEST_F(FaceShapeModelFileTest, DamagedFilesAreRefused)
     {
         QByteArray bad = linear;
         const double nan = std::nan("");
-        std::memcpy(bad.data() + cov_at + 24 + 8 * 7, &nan, 8);
+        bad.replace(cov_at + 24 + 8 * 7, 8, reinterpret_cast<const char*>(&nan), 8);
         ASSERT_TRUE(visiontest::put_file_bytes(path("bad.bin"), bad));
         visiontest::Messages messages;
         EXPECT_EQ(VFaceShapeModelBase::create_from_file(path("bad.bin")), nullptr);

@@ -195,8 +195,9 @@ TEST(VLipFinderFeatureExtractorTest, TopLipPointsAndTheirNeighbours)
         EXPECT_EQ(p[60], VPoint2D(17, 18));
         EXPECT_EQ(p[64], VPoint2D(82, 18));
         for (unsigned int i = 0; i < 77; ++i)
-            if (i < 60 || i > 64)
+            if (i < 60 || i > 64) {
                 EXPECT_EQ(p[i], before[i]) << i;
+            }
     }
     // Corners far outside: 60 and 64 fall back on the halfway rows.
     VPoint2DVec p = liptest::canonical_mouth(6.0);

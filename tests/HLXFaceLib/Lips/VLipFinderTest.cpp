@@ -324,8 +324,9 @@ TEST_F(VLipFinderFilesTest, RefinesADrawnMouth)
         ASSERT_EQ(out.inq_no_points(), 77u);
         ASSERT_EQ(outlines.size(), open ? 4u : 3u);
         for (unsigned int i = 0; i < 77; ++i)
-            if (i < 59 || i > 76)
+            if (i < 59 || i > 76) {
                 EXPECT_EQ(out[i], start[i]) << i;
+            }
         // The drawn edges in the canonical frame of the start points: the
         // top lip's middle and the bottom lip's middle.
         VPoint2DVec canonical;

@@ -723,8 +723,9 @@ TEST(FaceBoxDetectorTest, HandLabelledFacesOfDlibTrainingSet)
         std::printf("dlib training.xml, tiles %s: %d of %d labelled faces found at overlap 0.4 (%.1f %%), %d other "
                     "boxes\n",
                     tiles ? "on" : "off", found, labelled, 100.0 * found / labelled, extra);
-        if (tiles)
+        if (tiles) {
             EXPECT_GE(found, 0.9 * labelled);
+        }
     }
     detector.set_tiles(false);
 }

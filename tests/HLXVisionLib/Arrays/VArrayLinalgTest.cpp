@@ -46,8 +46,9 @@ void check_svd(const VArray& A, double tol)
     ASSERT_EQ(shape(V), shape(VArray::zeros_array(n, n)));
     for (unsigned int j = 0; j < h; ++j) {
         EXPECT_GE(W.inq_new(j, j), 0);
-        if (j > 0)
+        if (j > 0) {
             EXPECT_LE(W.inq_new(j, j), W.inq_new(j - 1, j - 1));
+        }
     }
     const VArray Uh = U.inq_cols(0, h - 1);
     const VArray Wh = W.inq_sub_array(0, h - 1, 0, h - 1);
@@ -57,8 +58,9 @@ void check_svd(const VArray& A, double tol)
     for (unsigned int j = 0; j < h; ++j)
         if (W.inq_new(j, j) > 1e-10 * W.inq_new(0, 0))
             for (unsigned int k = 0; k < h; ++k)
-                if (W.inq_new(k, k) > 1e-10 * W.inq_new(0, 0))
+                if (W.inq_new(k, k) > 1e-10 * W.inq_new(0, 0)) {
                     EXPECT_NEAR(U.inq_col(j).inq_dot_product(U.inq_col(k)), j == k ? 1 : 0, 1e-10);
+                }
 }
 
 }  // namespace

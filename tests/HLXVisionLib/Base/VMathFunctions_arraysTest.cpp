@@ -101,8 +101,9 @@ TEST(VMathFunctionsArraysTest, SamplesWithoutReplacement)
         for (size_t i = 0; i < s.size(); ++i) {
             ASSERT_GE(s[i], 0);
             ASSERT_LT(s[i], 20);
-            if (i > 0)
+            if (i > 0) {
                 ASSERT_LT(s[i - 1], s[i]);
+            }
             ++hits[static_cast<size_t>(s[i])];
         }
     }

@@ -65,8 +65,9 @@ TEST(VBandedSystem, SolvesAsEigensDenseLUWithAndWithoutBorder)
         VBandedSystem solver;
         ASSERT_TRUE(solver.factorise(48, 4, 5, s.entries, s.band_rows));
         EXPECT_LE(solver.inq_no_border_columns(), border);
-        if (border > 0)
+        if (border > 0) {
             EXPECT_GT(solver.inq_no_border_columns(), 0);
+        }
         EXPECT_TRUE(solver.inq_same_system(s.entries, s.band_rows));
         const Eigen::PartialPivLU<Eigen::MatrixXd> lu(s.dense);
         for (int r = 0; r < 3; ++r) {

@@ -21,17 +21,6 @@ using visiontest::Messages;
 
 namespace {
 
-VArray to_array(const std::vector<VPoint2D>& s)
-{
-    const unsigned int n = static_cast<unsigned int>(s.size());
-    VArray a(2, n);
-    for (unsigned int k = 0; k < n; ++k) {
-        a.inq_data_ptr()[k] = s[k].x;
-        a.inq_data_ptr()[n + k] = s[k].y;
-    }
-    return a;
-}
-
 // Noisy copies of a few base shapes, turned, scaled and moved at random.
 std::vector<VArray> jittered(const std::vector<std::vector<VPoint2D>>& bases, unsigned int per, unsigned seed)
 {

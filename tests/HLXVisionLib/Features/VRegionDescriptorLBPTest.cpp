@@ -89,8 +89,9 @@ out(u, bits)
                 const bool uniform = labels[i] != 58u, sk_uniform = r.rows[0][i] != 58.0;
                 ASSERT_EQ(uniform, sk_uniform) << name << " " << x << ", " << y;
                 seen.insert(static_cast<int>(labels[i]));
-                if (uniform)
+                if (uniform) {
                     ASSERT_EQ(std::bitset<8>(pattern_of[labels[i]]).count(), r.rows[1][i]) << name << " " << x << ", " << y;
+                }
             }
         EXPECT_GT(seen.size(), 40u) << name;
     }

@@ -121,15 +121,17 @@ TEST(VWordsBaseTest, FileChoiceAndQuota)
         EXPECT_EQ(distinct.size(), c.used);
         double grey_sum = 0, x_sum = 0;
         for (size_t k = 0; k < c.used; ++k) {
-            if (c.used == c.files)
+            if (c.used == c.files) {
                 EXPECT_EQ(words.pictures[k], 50.0 + k);
+            }
             const std::vector<std::pair<int, int>>& taken = words.positions[k];
             ASSERT_EQ(taken.size(), c.quota) << k;
             const std::set<std::pair<int, int>> different(taken.begin(), taken.end());
             EXPECT_EQ(different.size(), c.quota);
-            if (c.quota == 1200)
+            if (c.quota == 1200) {
                 for (size_t p = 0; p < taken.size(); ++p)
                     ASSERT_EQ(taken[p], std::make_pair(static_cast<int>(p % 40), static_cast<int>(p / 40))) << p;
+            }
             grey_sum += words.pictures[k] * static_cast<double>(c.quota);
             for (const std::pair<int, int>& xy : taken)
                 x_sum += xy.first;

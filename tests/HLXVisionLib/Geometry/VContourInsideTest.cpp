@@ -582,8 +582,9 @@ TEST(VContourInsideTest, ContourVectorMasks)
     for (const VContour& c : list) {
         const VArray own = VContourVec(c).inq_line_segment_map(16, 18, 2.5);
         for (unsigned int i = 0; i < own.inq_no_elements(); ++i) {
-            if (own.inq_data_ptr()[i] != 0)
+            if (own.inq_data_ptr()[i] != 0) {
                 EXPECT_EQ(lines.inq_data_ptr()[i], 2.5) << i;
+            }
             own_sum.inq_data_ptr()[i] += own.inq_data_ptr()[i];
         }
     }

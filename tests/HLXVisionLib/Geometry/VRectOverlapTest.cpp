@@ -206,10 +206,12 @@ TEST(VRectOverlap, AreasAgreeWithBoostGeometry)
         EXPECT_NEAR(a.inq_intersection_area(b), ref_i, 1e-9 * scale);
         EXPECT_NEAR(a.inq_union_area(b), ref_u, 1e-9 * ref_u);
         EXPECT_NEAR(b.inq_union_area(a), ref_u, 1e-9 * ref_u);
-        if (kind == disjoint || kind == edge_sharing || kind == aligned_edge_sharing)
+        if (kind == disjoint || kind == edge_sharing || kind == aligned_edge_sharing) {
             EXPECT_NEAR(ref_i, 0, 1e-9 * scale);
-        if (kind == nested)
+        }
+        if (kind == nested) {
             EXPECT_NEAR(ref_i, std::min(a.width * a.height, b.width * b.height), 1e-9 * scale);
+        }
     }
 }
 

@@ -140,7 +140,7 @@ void expect_sound(VConstrainedDelaunay& cd, const std::vector<Segment>& constrai
         if (kv.second.size() != 2 || constrained.count(kv.first))
             continue;
         const int u = kv.first.first, v = kv.first.second;
-        int apex[2];
+        int apex[2] = {u, u};
         for (int s = 0; s < 2; ++s) {
             const VMeshTriangle& t = tris[static_cast<size_t>(kv.second[s])];
             for (int i : {t.i0, t.i1, t.i2})
@@ -151,8 +151,9 @@ void expect_sound(VConstrainedDelaunay& cd, const std::vector<Segment>& constrai
             << "edge " << u << "-" << v << " is not locally Delaunay";
         ++checked;
     }
-    if (n > 6)
+    if (n > 6) {
         EXPECT_GT(checked, 0);
+    }
 }
 
 double quad_area(const VPoint2D q[4])

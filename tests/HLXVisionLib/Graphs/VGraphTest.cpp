@@ -234,8 +234,9 @@ TEST(VGraph, ConstWalksFromTwoThreadsAgreeWithBoostGraph)
     }
     for (int k = 0; k < 40; ++k) {
         const unsigned int i = rng() % n, j = rng() % n;
-        if (i != j)
+        if (i != j) {
             ASSERT_TRUE(cyclic.add_edge(i, j, false));
+        }
     }
     const std::vector<unsigned int> starts{0, 1234, 2999};
     std::vector<std::vector<double>> expected;

@@ -189,8 +189,9 @@ TEST(VImageStreamCorpusTest, SeedsAndFindingsReadWithoutHarm)
         Messages quiet;
         const QByteArray bytes = visiontest::file_bytes(f);
         VImage image;
-        if (read_record(bytes, &image))
+        if (read_record(bytes, &image)) {
             EXPECT_LE(image.inq_no_elements(), static_cast<unsigned int>(bytes.size())) << f;
+        }
         VImage jpg(reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned int>(bytes.size()), 1,
                    1);
         image.from_jpg_data(jpg);

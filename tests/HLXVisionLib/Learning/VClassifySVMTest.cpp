@@ -107,8 +107,9 @@ out(pred, [np.mean(sk == yb)])
             EXPECT_EQ(k, static_cast<int>(ref.rows[0][i])) << i;
             right += k == static_cast<int>(yb.inq_data_ptr()[i]);
         }
-        if (c.type == 0 && c.kernel == 2)
+        if (c.type == 0 && c.kernel == 2) {
             EXPECT_NEAR(static_cast<double>(right) / Xb.inq_no_cols(), ref.rows[1][0], 0.03);
+        }
     }
 }
 

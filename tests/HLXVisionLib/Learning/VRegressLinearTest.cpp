@@ -187,8 +187,9 @@ TEST(VRegressLinear, FilesRoundTripAndDamagedSideFilesAreRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string bin = dir.file(std::string(c.name) + ".bin");
-        if (c.write)
+        if (c.write) {
             ASSERT_TRUE(visiontest::put_file_bytes(bin, c.bytes));
+        }
         VXmlDoc d2;
         VXmlNode node(d2, "regressor_params");
         node.add_property("dimensions", "4");

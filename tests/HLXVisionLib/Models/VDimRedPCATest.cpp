@@ -326,8 +326,9 @@ out([inp, outp, single, std_flag, len(b) - p], mdims[:2], cdims[:2], mean, comps
         EXPECT_EQ(layout.rows[2], (std::vector<double>{7, 3}));
         EXPECT_EQ(max_abs_diff(pca->inq_mean(), layout.rows[3]), 0.0);
         EXPECT_EQ(max_abs_diff(pca->inq_components(), layout.rows[4]), 0.0);
-        if (standardise)
+        if (standardise) {
             EXPECT_EQ(max_abs_diff(pca->inq_std(), layout.rows[5]), 0.0);
+        }
 
         VDimRedPCA back;
         EXPECT_TRUE(back.read_config_from_xml(config));

@@ -436,8 +436,9 @@ TEST(VDirModelDiscreteTest, MultiParentObservationsCountTheirFullLikelihood)
     });
     const std::vector<unsigned int> vars = result_variables(model);
     for (size_t i = 0; i < vars.size(); ++i)
-        if (vars[i] == 0)
+        if (vars[i] == 0) {
             EXPECT_NEAR(marginals[i].inq_data_ptr()[0], pa0 / z, 1e-12);
+        }
 }
 
 // Ancestral samples while observations sit on roots only, Gibbs sweeps

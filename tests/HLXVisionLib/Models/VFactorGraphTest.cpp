@@ -114,15 +114,17 @@ TEST(VFactorGraphTest, TreeSchedulesEqualEnumerationOnTreesAndForests)
         EXPECT_EQ(m.count(), 0u);
         ASSERT_EQ(marginals.size(), order.size());
         ASSERT_EQ(map.inq_no_elements(), order.size());
-        if (!order.empty())
+        if (!order.empty()) {
             EXPECT_EQ(map.inq_no_cols(), 1u);
+        }
         for (size_t k = 0; k < order.size(); ++k) {
             const VArray& want = ref.marginals[order[k]];
             ASSERT_EQ(marginals[k].inq_no_elements(), want.inq_no_elements());
             for (unsigned int s = 0; s < want.inq_no_elements(); ++s)
                 EXPECT_NEAR(marginals[k].inq_data_ptr()[s], want.inq_data_ptr()[s], 1e-12);
-            if (ref.best - ref.second > 1e-9)
+            if (ref.best - ref.second > 1e-9) {
                 EXPECT_EQ(map.inq_data_ptr()[k], ref.map[order[k]]);
+            }
             ++compared;
         }
     }
@@ -148,8 +150,9 @@ TEST(VFactorGraphTest, LoopySchedulesOnATreeReachTheExactResult)
         for (size_t k = 0; k < vars.size(); ++k) {
             for (unsigned int s = 0; s < marginals[k].inq_no_elements(); ++s)
                 EXPECT_NEAR(marginals[k].inq_data_ptr()[s], ref.marginals[vars[k]].inq_data_ptr()[s], 1e-9);
-            if (ref.best - ref.second > 1e-9)
+            if (ref.best - ref.second > 1e-9) {
                 EXPECT_EQ(map.inq_data_ptr()[k], ref.map[vars[k]]);
+            }
         }
     }
 }
@@ -322,10 +325,12 @@ TEST(VFactorGraphTest, ForestsAreTreesAndCyclesAreNot)
     ASSERT_EQ(marginals.size(), 3u);
     const std::vector<unsigned int> order = discretetest::reported_variables(f, f.compute_node_order());
     for (size_t k = 0; k < order.size(); ++k) {
-        if (order[k] == 0)
+        if (order[k] == 0) {
             EXPECT_EQ(map.inq_data_ptr()[k], 1.0);
-        if (order[k] == 1)
+        }
+        if (order[k] == 1) {
             EXPECT_EQ(map.inq_data_ptr()[k], 2.0);
+        }
         if (order[k] == 2) {
             EXPECT_EQ(map.inq_data_ptr()[k], 0.0);
             EXPECT_TRUE(marginals[k].inq_is_empty());

@@ -172,8 +172,9 @@ out(y)
         const VArray filled = fa.predict_missing_data(x, missing);
         EXPECT_LT(max_abs_diff(filled, ref.rows[0]), 1e-9);
         for (unsigned int d = 0; d < 7; ++d)
-            if (!p[d])
+            if (!p[d]) {
                 EXPECT_EQ(filled.inq_data_ptr()[d], x.inq_data_ptr()[d]);
+            }
     }
     Messages m;
     EXPECT_TRUE(fa.predict_missing_data(x.inq_transpose(), VArray(7, 1)).inq_is_empty());
@@ -309,8 +310,9 @@ TEST(VProbModelFactorAnalyserEMTest, DamagedFilesLeaveNoModelToIndexPast)
             EXPECT_TRUE(empty || (!fresh && back.inq_phi().inq_no_rows() == 4 &&
                                   back.inq_scaled_loadings().inq_no_rows() == 4));
             const double l = back.inq_one_log_prob(X.inq_col(0));
-            if (empty)
+            if (empty) {
                 EXPECT_EQ(l, -1e30);
+            }
             EXPECT_EQ(back.predict_missing_data(X.inq_col(0), VArray(4, 1)).inq_is_empty(), empty);
         }
     }

@@ -247,8 +247,9 @@ TEST(VShapeFactorTest, TrainingRefusals)
         EXPECT_EQ(m.has("VShapeFactor::train -- the number of factors is too large compared to the data "
                         "dimensions\n"),
                   !c.trains);
-        if (c.trains)
+        if (c.trains) {
             EXPECT_EQ(prior.inq_factor_analyser().inq_phi().inq_no_cols(), static_cast<unsigned int>(c.factors));
+        }
     }
     VShapeFactor prior;
     EXPECT_FALSE(prior.train(VArray()));

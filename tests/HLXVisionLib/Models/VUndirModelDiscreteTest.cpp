@@ -304,10 +304,12 @@ TEST(VUndirModelDiscreteTest, LoopyIsingMapLiesBetweenGraphCutAndUnaryLabelling)
     }
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
-            if (x + 1 < W)
+            if (x + 1 < W) {
                 ASSERT_TRUE(model.add_binary_edge(y * W + x, y * W + x + 1, 0, smooth, smooth, 0));
-            if (y + 1 < H)
+            }
+            if (y + 1 < H) {
                 ASSERT_TRUE(model.add_binary_edge(y * W + x, (y + 1) * W + x, 0, smooth, smooth, 0));
+            }
         }
     VArray map;
     {

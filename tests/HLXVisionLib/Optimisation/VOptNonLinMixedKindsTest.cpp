@@ -365,9 +365,10 @@ TEST(VOptNonLinParamKinds, MixedKindsEndWhereADirectLbfgsCallEnds)
         model.coordinates(mine);
         const VArray ours = model.inq_variable_values();
         ASSERT_EQ(ours.inq_no_elements(), static_cast<unsigned int>(kVariables));
-        if (limit > 0)
+        if (limit > 0) {
             for (int i = 0; i < kVariables; ++i)
                 EXPECT_NEAR(ours.inq_data_ptr()[i], v[i], 1e-10) << "variable " << i;
+        }
         const double tol = limit == 0 ? 1e-4 : 1e-10;
         for (int i = 0; i < kCoords; ++i)
             EXPECT_NEAR(mine[i], theirs[i], tol) << "member coordinate " << i;

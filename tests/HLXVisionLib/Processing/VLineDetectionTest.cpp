@@ -174,8 +174,9 @@ TEST(VLineDetectionTest, DefaultThresholdsFindAStrongEdge)
         ASSERT_GE(lines.inq_size(), 1u) << bins << " bins";
         EXPECT_EQ(lines.inq_size(), unsigned(labels.inq_max_val()));
         for (size_t i = 0; i < labels.inq_no_elements(); ++i)
-            if (labels.inq_data_ptr()[i] != 0)
+            if (labels.inq_data_ptr()[i] != 0) {
                 ASSERT_GT(edges.inq_data_ptr()[i], 0.0) << "pixel " << i << ", " << bins << " bins";
+            }
         for (const VLineSegment2D& l : lines.inq_vec())
             EXPECT_NEAR(l.point_1.y, l.point_2.y, 0.5);
         if (bins == 8)

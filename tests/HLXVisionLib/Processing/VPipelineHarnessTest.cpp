@@ -308,8 +308,9 @@ TEST(VPipelineHarness, ArgumentRules)
         const std::string usage = p->inq_instructions().to_std_string();
         Messages m;
         EXPECT_EQ(p->parse_command_line_arguments(c.arguments), c.result);
-        if (!c.warning.empty())
+        if (!c.warning.empty()) {
             EXPECT_TRUE(m.has(c.warning));
+        }
         EXPECT_EQ(m.has(usage), c.instructions);
         EXPECT_EQ(p->runs + p->trained + p->applied, 0);
     }

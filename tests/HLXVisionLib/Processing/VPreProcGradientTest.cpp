@@ -116,8 +116,9 @@ TEST(VPreProcGradientTest, SobelDerivativesOfEveryLayerMatchOpenCV)
             largest = std::max(largest, std::fabs(ax.inq_data_ptr()[i]));
         }
         EXPECT_LE(worst, 1e-9);
-        if (c.image.rows > 1 && c.image.cols > 1)
-            EXPECT_GT(largest, 100.0);  // a picture with edges, not a flat one
+        if (c.image.rows > 1 && c.image.cols > 1) {
+            EXPECT_GT(largest, 100.0);
+        }  // a picture with edges, not a flat one
     }
 }
 

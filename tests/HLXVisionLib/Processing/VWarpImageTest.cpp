@@ -348,8 +348,9 @@ TEST(VWarpImage, WarpIntoAPixelMapFillsAroundTheContent)
             EXPECT_EQ(shown.inq(24, 50, l), fill);
             EXPECT_EQ(shown.inq(75, 99, l), fill);
         }
-        if (format == zpf_bgra8)
+        if (format == zpf_bgra8) {
             EXPECT_EQ(target.inq_row(0)[3], 255);
+        }
     }
 }
 

@@ -34,15 +34,6 @@ Eigen::MatrixXd eigen(const VArray& a)
     return m;
 }
 
-VArray varray(const Eigen::MatrixXd& m)
-{
-    VArray a(static_cast<unsigned int>(m.rows()), static_cast<unsigned int>(m.cols()));
-    for (int i = 0; i < m.rows(); ++i)
-        for (int j = 0; j < m.cols(); ++j)
-            *a.inq_data_ptr(i, j) = m(i, j);
-    return a;
-}
-
 double det(const VArray& R)
 {
     return eigen(R).determinant();

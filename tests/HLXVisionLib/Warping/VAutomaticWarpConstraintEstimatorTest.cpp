@@ -739,8 +739,9 @@ TEST(VAutomaticWarpConstraintEstimatorTest, RealLinesOfTwoPicturesAtOneThreadAnd
         EXPECT_TRUE(one.groups == many.groups);
         EXPECT_TRUE(one.output == many.output);
         EXPECT_EQ(one.constrained, many.constrained);
-        if (picture.caught_later)
+        if (picture.caught_later) {
             EXPECT_GT(one.constrained_before, one.before);
+        }
         std::printf("%s: %zu lines of 40 px or more, %zu found bent, %zu groups of pieces; largest deviation of all "
                     "lines %.4g before, %.4g after; of the bent lines %.4g before, %.4g after\n",
                     picture.name, one.found, one.constrained, one.groups.size(), one.before, one.after,

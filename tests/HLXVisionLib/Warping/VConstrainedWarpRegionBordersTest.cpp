@@ -85,16 +85,21 @@ TEST(VConstrainedWarpRegionBorders, EdgeVerticesNeverMoveInward)
         const VArray M = region.calculate_local_constrained_transformation(source, w, target, P, &L, &t);
         const double x = *M.inq_data_ptr(0, 0) * P.x + *M.inq_data_ptr(0, 1) * P.y + t.inq_data_ptr()[0];
         const double y = *M.inq_data_ptr(1, 0) * P.x + *M.inq_data_ptr(1, 1) * P.y + t.inq_data_ptr()[1];
-        if (P.x == 0)
+        if (P.x == 0) {
             EXPECT_NEAR(x, 0.0, 1e-9) << i;
-        if (P.x == W)
+        }
+        if (P.x == W) {
             EXPECT_NEAR(x, W, 1e-9) << i;
-        if (P.y == 0)
+        }
+        if (P.y == 0) {
             EXPECT_NEAR(y, 0.0, 1e-9) << i;
-        if (P.y == H)
+        }
+        if (P.y == H) {
             EXPECT_NEAR(y, H, 1e-9) << i;
-        if (P.x == 0.5)
+        }
+        if (P.x == 0.5) {
             EXPECT_GT(x, 0.5) << "a vertex off the edge is not corrected";
+        }
     }
     // Pulled outward instead, the edge vertex follows the fit.
     VPoint2DVec outward;
@@ -110,14 +115,18 @@ TEST(VConstrainedWarpRegionBorders, EdgeVerticesNeverMoveInward)
     const VPoint2DVec moved = region.solve_constrained_mesh_vertices(source, target, mesh, vertex_weights, w);
     for (unsigned int i = 0; i < mesh.inq_no_points(); ++i) {
         const VPoint2D& p = mesh.inq(i);
-        if (p.x == 0)
+        if (p.x == 0) {
             EXPECT_LE(moved.inq(i).x, 1e-9);
-        if (p.x == W)
+        }
+        if (p.x == W) {
             EXPECT_GE(moved.inq(i).x, W - 1e-9);
-        if (p.y == 0)
+        }
+        if (p.y == 0) {
             EXPECT_LE(moved.inq(i).y, 1e-9);
-        if (p.y == H)
+        }
+        if (p.y == H) {
             EXPECT_GE(moved.inq(i).y, H - 1e-9);
+        }
     }
 }
 

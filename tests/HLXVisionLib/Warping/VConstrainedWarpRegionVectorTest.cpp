@@ -206,8 +206,9 @@ TEST(VConstrainedWarpRegionVector, SolvesTranslationsAndStretches)
         const VPoint2DVec moved = region->solve_constrained_mesh_vertices(source, shifted, mesh, vertex_weights,
                                                                           weights);
         ASSERT_EQ(moved.inq_no_points(), 3u);
-        if (region->inq_global_flag())
+        if (region->inq_global_flag()) {
             EXPECT_NEAR(region->inq_stretch_factor(), 1.0, 1e-12);
+        }
         for (unsigned int i = 0; i < 3; ++i) {
             EXPECT_NEAR(moved.inq(i).x, mesh.inq(i).x + 4, 1e-9);
             EXPECT_NEAR(moved.inq(i).y, mesh.inq(i).y - 3, 1e-9);

@@ -331,8 +331,9 @@ TEST(VTransform2DConstrainedMLSAff, FullStrengthKeepsTheSolversPositions)
             continue;
         ++held;
         EXPECT_EQ(out.inq(i), solved.inq(i));
-        if (k == 0)
+        if (k == 0) {
             EXPECT_EQ(out.inq(i), mesh.inq(i));
+        }
     }
     EXPECT_EQ(held, 32);
 }

@@ -112,8 +112,9 @@ TEST(VWarpConstraintManagerContainer, EditsNotifyByKind)
         s.edit();
         EXPECT_EQ(probe.linear_dropped(), s.linear);
         EXPECT_EQ(probe.nonlinear_dropped(), s.nonlinear);
-        if (std::string(s.what) == "second border")
+        if (std::string(s.what) == "second border") {
             EXPECT_EQ(m.inq_no_constraints(), before);
+        }
     }
     EXPECT_EQ(m.inq_no_constraints(), 0);
 }

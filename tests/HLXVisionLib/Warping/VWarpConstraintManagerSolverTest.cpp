@@ -109,12 +109,14 @@ out(W)
             const double ref = r.rows[0][i];
             worst = std::max(worst, std::fabs(W.inq_data_ptr()[i] - ref) / std::max(ref, 1e-300));
             zeros += W.inq_data_ptr()[i] == 0.0;
-            if (ref == 0.0)
+            if (ref == 0.0) {
                 EXPECT_EQ(W.inq_data_ptr()[i], 0.0);
+            }
         }
         EXPECT_LT(worst, 1e-12);
-        if (st.cut_off < 1e6)
+        if (st.cut_off < 1e6) {
             EXPECT_GT(zeros, 1000);
+        }
     }
 }
 

@@ -104,8 +104,9 @@ TEST(EyeTreeLearnerTest, DepthLeafSizeAndFeatureRangeAreKept)
             ++reach[n];
         }
         for (std::size_t n = 0; n < t.nodes.size(); ++n)
-            if (t.nodes[n].child == 0)
+            if (t.nodes[n].child == 0) {
                 EXPECT_GE(reach[n], l.leaf) << "depth " << l.depth << " leaf " << l.leaf;
+            }
     }
 }
 

@@ -125,8 +125,9 @@ TEST(EyeTreeTrainerTest, WritesEverySetTheLoadersRead)
     // The eye-detection sets read features of the whole picture: the same
     // bytes on one thread as on all, after other work.
     for (const std::string& name : set_files())
-        if (name.rfind("eyesDetection", 0) == 0)
+        if (name.rfind("eyesDetection", 0) == 0) {
             EXPECT_EQ(bytes_of(one.path() + "/" + name), bytes_of(all.path() + "/" + name)) << name;
+        }
 }
 
 // Every set, also those whose features are built on the eye's region only
