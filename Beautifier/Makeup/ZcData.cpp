@@ -1,0 +1,1 @@
+#include "Beautifier/Makeup/ZcData.h"
