@@ -1,7 +1,7 @@
 // The skin and hair finder's installed data folder (shf/, trained at build
 // time from the sample photographs): the manifest vouches for every file,
-// every process type the forests serve initialises with every
-// configuration, and each installed tree walks a row exactly as OpenCV's own
+// every process type initialises with every configuration, the random
+// field's models are well formed, and each installed tree walks a row exactly as OpenCV's own
 // walk of the model it was converted from.
 #include "SkinHairFinder/Segmentation/CompressedTree.h"
 #include "SkinHairFinder/SkinHairFinder.h"
@@ -86,16 +86,61 @@ TEST(SkinHairFinderInstalled, ManifestVouchesForEveryFile)
     EXPECT_GE(listed, 3 + 4);
 }
 
-TEST(SkinHairFinderInstalled, ForestTypesInitialiseWithEveryConfiguration)
+TEST(SkinHairFinderInstalled, EveryTypeInitialisesWithEveryConfiguration)
 {
     REQUIRE_SHF_DATA();
-    for (int type : {0, 1})
+    for (int type : {0, 1, 2})
         for (int cfg : {0, 1, 2}) {
             SkinHairFinder finder;
             EXPECT_TRUE(finder.init(shf_folder().c_str(), SkinHairFinderParams::processtype_t(type),
                                     SkinHairFinderParams::processcfg_t(cfg), false))
                 << "type " << type << " configuration " << cfg;
         }
+}
+
+// The random-field models the configurations name: well-formed XML to
+// xmllint, and read by Python's ElementTree, a contrast weight among the
+// training's candidates (powers of sqrt 2 from 1 to 256), three class
+// weights summing to 1 and a unary model of three classes over the three
+// forest responses.
+TEST(SkinHairFinderInstalled, RandomFieldModelsAreWellFormed)
+{
+    REQUIRE_SHF_DATA();
+    const std::string script =
+        "import base64, math, struct, sys, xml.etree.ElementTree as ET\n"
+        "folder = sys.argv[1]\n"
+        "out = []\n"
+        "for cfg in ('cfg_fast.xml', 'cfg_best1.xml', 'cfg_best2.xml'):\n"
+        "    text = open(folder + '/' + cfg).read()\n"
+        "    crf = ET.fromstring('<all>' + text.split('?>')[-1] + '</all>').find('crf')\n"
+        "    mode = int(crf.find('features_mode').text)\n"
+        "    model = ET.parse(folder + '/' + crf.find('model_file').text).getroot()\n"
+        "    node = model if model.tag == 'crf_segmentator' else model.find('.//crf_segmentator')\n"
+        "    w = float(node.get('contrastWeight'))\n"
+        "    k = math.log(w, math.sqrt(2))\n"
+        "    on_grid = abs(k - round(k)) < 1e-4 and 0 <= round(k) <= 16\n"
+        "    cw = struct.unpack('<3d', base64.b64decode(node.find('classTrainingWeights').text))\n"
+        "    unary = node.find('unaryModel')\n"
+        "    shaped = unary.get('nFeatures') == '3' and unary.get('nClasses') == '3'\n"
+        "    weights_ok = abs(sum(cw) - 1) < 1e-12 and min(cw) > 0\n"
+        "    out.append('%s %d %d %d %d' % (cfg, mode, int(on_grid), int(shaped), int(weights_ok)))\n"
+        "print(';'.join(out))\n";
+    const std::string script_file =
+        (fs::temp_directory_path() / ("shf_crf_check_" + std::to_string(getpid()) + ".py")).string();
+    std::ofstream(script_file) << script;
+    const std::string command = std::string(KY_PYTHON) + " " + script_file + " " + shf_folder() + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[4096] = {};
+    const bool got = std::fgets(line, sizeof line, pipe) != nullptr;
+    pclose(pipe);
+    std::remove(script_file.c_str());
+    ASSERT_TRUE(got) << command;
+    EXPECT_STREQ(line, "cfg_fast.xml 2 1 1 1;cfg_best1.xml 2 1 1 1;cfg_best2.xml 2 1 1 1\n");
+    for (const char* model : {"crf_fast.xml", "crf_best.xml"}) {
+        const std::string lint = "xmllint --noout " + shf_folder() + "/" + model + " 2>&1";
+        EXPECT_EQ(std::system(lint.c_str()), 0) << lint;
+    }
 }
 
 // OpenCV's prediction of each saved one-tree model against the installed

@@ -1,14 +1,16 @@
 // The installed finder on held-out photographs (never labelled or trained
-// on) against skin and hair regions marked by eye: the joint pipeline with
-// cfg_best2 (the skin-map estimator's) and with cfg_fast (the matte's), maps
+// on) against skin and hair regions marked by eye: the joint pipeline and
+// the random field, each with cfg_best2 (the skin-map estimator's) and with
+// cfg_fast (the matte's), maps
 // cut at 128, overlap (intersection over union) inside the marked face's
 // head box: 2.5 eye distances either side of the eye midpoint, 3 above and
 // 3.5 below. The finder sees the face's head region, 4 eye distances either
 // side and above the eye midpoint and 5 below, as it was trained.
 //
-// Disabled while the installed forests miss the marks: the joint pipeline
+// Disabled while the installed models miss the marks: the joint pipeline
 // reaches mean skin IoU 0.64 (cfg_best2) and 0.58 (cfg_fast), mean hair IoU
-// 0.26 and 0.24, on the eight marked pictures (run with
+// 0.26 and 0.24; the random field 0.56 and 0.35 for skin, 0.36 and 0.32
+// for hair, on the eight marked pictures (run with
 // --gtest_also_run_disabled_tests for the figures per picture).
 #include "SkinHairFinder/SkinHairFinder.h"
 #include "ZLibrary/Geometry/ZVector2.h"
@@ -29,6 +31,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -147,7 +150,8 @@ Scores score(const SkinHairFinder& finder, const Marked& m, const cv::Mat& pictu
     return s;
 }
 
-class SkinHairFinderPhotograph : public ::testing::TestWithParam<int>
+// (processing type, configuration)
+class SkinHairFinderPhotograph : public ::testing::TestWithParam<std::pair<int, int>>
 {
 };
 
@@ -163,26 +167,33 @@ TEST_P(SkinHairFinderPhotograph, DISABLED_HeldOutRegionsMarkedByEye)
     const std::vector<Marked> marks = read_marks();
     ASSERT_EQ(marks.size(), 8u);
     SkinHairFinder finder;
-    ASSERT_TRUE(finder.init(folder.c_str(), SkinHairFinderParams::PROCESS_SPX_JOINT,
-                            SkinHairFinderParams::processcfg_t(GetParam()), false));
+    const int type = GetParam().first, cfg = GetParam().second;
+    ASSERT_TRUE(finder.init(folder.c_str(), SkinHairFinderParams::processtype_t(type),
+                            SkinHairFinderParams::processcfg_t(cfg), false));
     double skin_sum = 0, hair_sum = 0;
     for (const Marked& m : marks) {
         const cv::Mat picture = cv::imread(root_folder(m.root) + "/" + m.path, cv::IMREAD_COLOR);
         ASSERT_FALSE(picture.empty()) << m.path;
         const Scores s = score(finder, m, picture);
-        std::printf("configuration %d, %s: skin IoU %.3f, hair IoU %.3f\n", GetParam(), m.name.c_str(), s.skin, s.hair);
+        std::printf("type %d, configuration %d, %s: skin IoU %.3f, hair IoU %.3f\n", type, cfg, m.name.c_str(), s.skin,
+                    s.hair);
         EXPECT_GE(s.skin, 0.5) << m.name;
         EXPECT_GE(s.hair, 0.3) << m.name;
         skin_sum += s.skin;
         hair_sum += s.hair;
     }
     const double n = double(marks.size());
-    std::printf("configuration %d: mean skin IoU %.3f, mean hair IoU %.3f\n", GetParam(), skin_sum / n, hair_sum / n);
+    std::printf("type %d, configuration %d: mean skin IoU %.3f, mean hair IoU %.3f\n", type, cfg, skin_sum / n,
+                hair_sum / n);
     EXPECT_GE(skin_sum / n, 0.65);
     EXPECT_GE(hair_sum / n, 0.5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Configurations, SkinHairFinderPhotograph,
-                         ::testing::Values(int(SkinHairFinderParams::CFG_BEST2), int(SkinHairFinderParams::CFG_FAST)));
+INSTANTIATE_TEST_SUITE_P(
+    Configurations, SkinHairFinderPhotograph,
+    ::testing::Values(std::make_pair(int(SkinHairFinderParams::PROCESS_SPX_JOINT), int(SkinHairFinderParams::CFG_BEST2)),
+                      std::make_pair(int(SkinHairFinderParams::PROCESS_SPX_JOINT), int(SkinHairFinderParams::CFG_FAST)),
+                      std::make_pair(int(SkinHairFinderParams::PROCESS_SPX_CRF), int(SkinHairFinderParams::CFG_BEST2)),
+                      std::make_pair(int(SkinHairFinderParams::PROCESS_SPX_CRF), int(SkinHairFinderParams::CFG_FAST))));
 
 }  // namespace

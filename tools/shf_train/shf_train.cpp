@@ -25,9 +25,22 @@
 // the responses coming from forests trained without that picture (folds
 // over pictures).
 //
+// The random field (processing type 2) learns from the same folds: its
+// feature rows are each superpixel's forest responses (background, skin,
+// hair; features mode 2), taken from the forests trained without the face's
+// picture, so the unary model is fitted to responses as the forests give
+// them on a picture they never saw. Class weights come from every labelled
+// superpixel; up to max_samples_per_class rows of each class are drawn
+// with per-class skip rates that spread the draw over all faces; the
+// whitener and the logistic are trained on them; the contrast weight is the
+// candidate (1, sqrt 2, ... 256) of least class-weighted error over every
+// face's labelled superpixels. Superpixels without a 70 % label count
+// nowhere.
+//
 // Written: cfg_fast.xml (fewer superpixels and features, fewer trees),
-// cfg_best1.xml and cfg_best2.xml (the full region vector), the trees and
-// manifest.txt (name, size, SHA-256). Everything goes to a scratch folder
+// cfg_best1.xml and cfg_best2.xml (the full region vector), each with its
+// crf section naming crf_fast.xml or crf_best.xml, the trees, the two
+// random-field models and manifest.txt (name, size, SHA-256). Everything goes to a scratch folder
 // first, which replaces shf/ last, so a failure installs nothing. Beside it
 // shf_check/ receives, for the checks of the conversion, each best skin
 // tree as OpenCV saved it and 1,000 rows of superpixels that no tree saw
@@ -39,6 +52,7 @@
 #include "SkinHairFinder/Segmentation/AllFeaturesExtractor.h"
 #include "SkinHairFinder/Segmentation/CommonUtils.h"
 #include "SkinHairFinder/Segmentation/CompressedTree.h"
+#include "SkinHairFinder/Segmentation/CrfSegmentator.h"
 #include "SkinHairFinder/Segmentation/ForestRoutines.h"
 #include "SkinHairFinder/Segmentation/SegmentationConfig.h"
 #include "SkinHairFinder/Segmentation/Superpixels.h"
@@ -56,6 +70,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <random>
@@ -429,6 +444,105 @@ std::vector<float> joint_row(const FaceRows& face, const std::vector<std::vector
     return row;
 }
 
+constexpr int crf_samples_per_class = 1000;
+constexpr int crf_features_mode = 2;
+
+std::string crf_xml(const Setting& s, const std::array<double, 3>& skip)
+{
+    std::ostringstream x;
+    x << "<crf>\n  <features_mode>" << crf_features_mode << "</features_mode>\n"
+      << "  <bg_skip>" << skip[0] << "</bg_skip>\n  <skin_skip>" << skip[1] << "</skin_skip>\n"
+      << "  <hair_skip>" << skip[2] << "</hair_skip>\n"
+      << "  <max_samples_per_class>" << crf_samples_per_class << "</max_samples_per_class>\n"
+      << "  <model_file>crf_" << s.name << ".xml</model_file>\n"
+      << "  <do_features_whitening>1</do_features_whitening>\n  <inverse_class_weights>1</inverse_class_weights>\n"
+      << "  <cv_weighted_error>1</cv_weighted_error>\n</crf>\n";
+    return x.str();
+}
+
+// The random field of one setting from the faces' out-of-fold response rows
+// (crf_rows[f][j]: background, skin, hair) and classes (0 background, 1
+// skin, 2 hair, -1 none). Writes the model to path; the skip rates used go
+// to skip.
+bool train_crf(const FeatureParams& params, const std::vector<FaceRows>& faces,
+               const std::vector<std::vector<std::vector<double>>>& crf_rows, const fs::path& path,
+               std::array<double, 3>* skip)
+{
+    std::vector<std::vector<int>> classes(faces.size());
+    std::array<double, 3> counts{0, 0, 0};
+    for (size_t f = 0; f < faces.size(); ++f)
+        for (int l : faces[f].labels) {
+            classes[f].push_back(l > 0 ? l - 1 : -1);
+            if (l > 0)
+                counts[size_t(l - 1)] += 1;
+        }
+    CrfParams crf;
+    crf.features_mode = crf_features_mode;
+    crf.max_samples_per_class = crf_samples_per_class;
+    crf.class_skip.assign(3, 0.0f);
+    for (size_t c = 0; c < 3; ++c) {
+        if (counts[c] <= 0)
+            return fail("no labelled superpixels of random-field class " + std::to_string(c));
+        (*skip)[c] = counts[c] > crf_samples_per_class ? std::floor(1e3 * (1.0 - crf_samples_per_class / counts[c])) / 1e3 : 0.0;
+        crf.class_skip[c] = float((*skip)[c]);
+    }
+    CrfSegmentator model(params, crf, forest(2), forest(2));
+    if (!model.learn_training_class_weights(classes))
+        return fail("the random field's class weights");
+
+    // The training draw, as the segmentator's own set builder draws: one
+    // number per superpixel, kept when it exceeds the class's skip rate
+    // and the class is not full.
+    srand48(1);
+    std::vector<std::vector<double>> rows;
+    std::vector<int> targets;
+    std::array<int, 3> taken{0, 0, 0};
+    for (size_t f = 0; f < faces.size(); ++f)
+        for (size_t j = 0; j < classes[f].size(); ++j) {
+            const int c = classes[f][j];
+            if (c < 0)
+                continue;
+            const double r = get_random();
+            if (crf.class_skip[size_t(c)] < r && taken[size_t(c)] < crf_samples_per_class) {
+                ++taken[size_t(c)];
+                rows.push_back(crf_rows[f][j]);
+                targets.push_back(c);
+            }
+        }
+    std::vector<double> weights;
+    for (int t : targets)
+        weights.push_back(model.classTrainingWeights[size_t(t)]);
+    if (!model.featureWhitener.train(rows) || !model.featureWhitener.transform(rows) ||
+        !model.unaryModel.initialize(3, 3) || !model.unaryModel.train(rows, targets, weights))
+        return fail("the random field's unary model");
+
+    // The contrast weight of least class-weighted error.
+    std::vector<std::vector<std::vector<double>>> costs(faces.size());
+    for (size_t f = 0; f < faces.size(); ++f)
+        if (!model.unary_costs(costs[f], crf_rows[f]))
+            return fail("the random field's unary costs");
+    double best = std::numeric_limits<double>::max(), best_w = 1.0;
+    for (double w = 1.0; w < 256.000001; w *= 1.4142135623730951) {
+        model.contrastWeight = w;
+        double error = 0;
+        for (size_t f = 0; f < faces.size(); ++f) {
+            std::vector<int> labels;
+            if (!model.infer_spx_labels(labels, costs[f], faces[f].neighbours))
+                return fail("the random field's inference");
+            for (size_t j = 0; j < labels.size(); ++j)
+                if (classes[f][j] >= 0 && labels[j] != classes[f][j])
+                    error += model.classTrainingWeights[size_t(classes[f][j])];
+        }
+        std::fprintf(stderr, "shf_train: contrast weight %g: weighted error %g\n", w, error);
+        if (error < best) {
+            best = error;
+            best_w = w;
+        }
+    }
+    model.contrastWeight = best_w;
+    return model.write(path.string()) || fail("cannot write " + path.string());
+}
+
 bool train_setting(const Setting& s, const std::vector<Picture>& pictures, const std::vector<Face>& faces,
                    const fs::path& scratch, const fs::path& check)
 {
@@ -478,14 +592,17 @@ bool train_setting(const Setting& s, const std::vector<Picture>& pictures, const
 
     // Responses of every face from the forests of the other folds.
     std::vector<std::vector<std::vector<float>>> responses(rows.size());
+    std::vector<std::vector<std::vector<double>>> crf_rows(rows.size());
     for (int k = 0; k < no_folds; ++k) {
         std::vector<bool> use(pictures.size());
         for (size_t i = 0; i < pictures.size(); ++i)
             use[i] = int(i % no_folds) != k;
         const forest fold = to_forest(train_forest(rows, classes, uint64_t(100 + k), use, plain), scratch);
         for (size_t f = 0; f < rows.size(); ++f)
-            if (!use[size_t(rows[f].picture)])
+            if (!use[size_t(rows[f].picture)]) {
                 classify_spx_features(responses[f], rows[f].rows, fold, 0);
+                classify_spx_features(crf_rows[f], rows[f].rows, fold, 1);
+            }
     }
     const RowOf joint = [&](int c, size_t f, size_t j) { return joint_row(rows[f], responses[f], c, j); };
     const Models joint_models = train_forest(rows, classes, 2, all, joint);
@@ -495,7 +612,10 @@ bool train_setting(const Setting& s, const std::vector<Picture>& pictures, const
             if (!write_file(scratch / tree_name(s, false, c, t), convert_tree(final_models[size_t(c)][size_t(t)])) ||
                 !write_file(scratch / tree_name(s, true, c, t), convert_tree(joint_models[size_t(c)][size_t(t)])))
                 return false;
-    const std::string lists = lists_xml(s, false, s.no_trees) + lists_xml(s, true, s.no_trees);
+    std::array<double, 3> crf_skip{0, 0, 0};
+    if (!train_crf(params, rows, crf_rows, scratch / ("crf_" + s.name + ".xml"), &crf_skip))
+        return false;
+    const std::string lists = crf_xml(s, crf_skip) + lists_xml(s, false, s.no_trees) + lists_xml(s, true, s.no_trees);
     const std::vector<std::string> names =
         s.name == "fast" ? std::vector<std::string>{"cfg_fast.xml"} : std::vector<std::string>{"cfg_best1.xml", "cfg_best2.xml"};
     for (const std::string& name : names)
