@@ -1,0 +1,1 @@
+#include "Beautifier/Engine/BaseB3ModeEditor.h"
