@@ -1,31 +1,246 @@
 #include "Beautifier/FaceEditor/BeautySliders.h"
 
+#include "Beautifier/FaceEditor/ZCheckboxNode.h"
+#include "Beautifier/FaceEditor/ZIntegerComboNode.h"
+#include "Beautifier/FaceEditor/ZSectionNode.h"
+#include "Beautifier/FaceEditor/ZStringComboNode.h"
+#include "ZLibrary/Core/ZRStream.h"
+#include "ZLibrary/Core/ZWStream.h"
+
+#include <cmath>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr unsigned hide_male = 1, hide_child = 2, hide_unprocessed = 4, hide_profile_left = 8,
+                   hide_profile_right = 16;
+
+ZBaseNode* section(ZBaseNode* root, int id, unsigned hide_mask, bool enabled = true)
+{
+    ZBaseNode* s = root->add_child(std::make_unique<ZSectionNode>(id, enabled));
+    s->set_hide_mask(hide_mask);
+    return s;
+}
+
+ZBaseNode* slider(ZBaseNode* parent, int id, int min_value = 0)
+{
+    return parent->add_child(std::make_unique<ZSliderNode>(id, 0, min_value, 100));
+}
+
+void for_each_node(ZBaseNode* n, const std::function<void(ZBaseNode*)>& f)
+{
+    if (!n)
+        return;
+    f(n);
+    for (int i = 0; i < n->inq_no_children(); ++i)
+        for_each_node(n->inq_child(i), f);
+}
+
+void write_shown_sliders(const BeautySliders& tree, ZWStream& out, ZBaseNode* root)
+{
+    for_each_node(root, [&](ZBaseNode* n) {
+        const auto* s = dynamic_cast<const ZSliderNode*>(n);
+        if (s && tree.inq_is_shown(s)) {
+            out.put(s->inq_id());
+            out.put(s->inq_effective_value());
+        }
+    });
+}
+
+// Post order, so that a high-level slider over high-level sliders sees
+// theirs updated first.
+void update_high_level(ZBaseNode* n)
+{
+    for (int i = 0; i < n->inq_no_children(); ++i)
+        update_high_level(n->inq_child(i));
+    auto* s = dynamic_cast<ZSliderNode*>(n);
+    if (!s)
+        return;
+    long long sum = 0;
+    int count = 0;
+    for (int i = 0; i < n->inq_no_children(); ++i)
+        if (const auto* c = dynamic_cast<const ZSliderNode*>(n->inq_child(i))) {
+            sum += c->inq_value();
+            ++count;
+        }
+    if (count > 0)
+        s->set_value(static_cast<int>(std::lround(static_cast<double>(sum) / count)), s->inq_timestamp());
+}
+
+}  // namespace
+
+BeautySliders::BeautySliders() : root1(std::make_unique<ZBaseNode>(0)), root2(std::make_unique<ZBaseNode>(1)) {}
+
+void BeautySliders::init()
+{
+    root1 = std::make_unique<ZBaseNode>(0);
+    root2 = std::make_unique<ZBaseNode>(1);
+    hide_state = 0;
+
+    ZBaseNode* shape = section(root1.get(), 100, hide_profile_left | hide_profile_right);
+    ZBaseNode* high = slider(shape, 1961);
+    slider(high, 1257);
+    slider(high, 1258);
+    shape->add_child(std::make_unique<ZCheckboxNode>(5000));
+
+    ZBaseNode* skin = section(root1.get(), 101, 0);
+    slider(skin, 1001);
+    slider(skin, 1910);
+    skin->add_child(std::make_unique<ZIntegerComboNode>(6000));
+    skin->add_child(std::make_unique<ZStringComboNode>(6001));
+
+    ZBaseNode* eyes = section(root1.get(), 102, 0);
+    slider(eyes, 1259, -100);
+    eyes->add_child(std::make_unique<ZCheckboxNode>(5001));
+    eyes->add_child(std::make_unique<ZStringComboNode>(6002));
+    eyes->add_child(std::make_unique<ZStringComboNode>(6003));
+
+    ZBaseNode* teeth = section(root1.get(), 103, hide_unprocessed);
+    slider(teeth, 1801);
+
+    ZBaseNode* hair = section(root1.get(), 104, 0);
+    hair->add_child(std::make_unique<ZIntegerComboNode>(6004, -1));
+
+    ZBaseNode* lighting = section(root1.get(), 106, 0);
+    slider(lighting, 1967, -100);
+    slider(lighting, 1968);
+    lighting->add_child(std::make_unique<ZStringComboNode>(6005));
+
+    section(root1.get(), 110, 0, false);
+
+    ZBaseNode* makeup = section(root2.get(), 105, hide_male | hide_child);
+    slider(makeup, 1974);
+    for (int id = 6100; id <= 6111; ++id)
+        makeup->add_child(std::make_unique<ZStringComboNode>(id));
+}
+
+ZBaseNode* BeautySliders::find_node_with_id(int id) const
+{
+    if (ZBaseNode* n = root1->find_node_with_id(id))
+        return n;
+    return root2->find_node_with_id(id);
+}
+
+ZSliderNode* BeautySliders::find_slider_with_id(int id) const
+{
+    return dynamic_cast<ZSliderNode*>(find_node_with_id(id));
+}
+
 void BeautySliders::add_node(const ZSliderNode& node)
 {
-    if (ZSliderNode* old = find_node_with_id(node.inq_id()))
-        *old = node;
+    if (ZSliderNode* old = find_slider_with_id(node.inq_id()))
+        old->set_limits(node.inq_default_value(), node.inq_min_value(), node.inq_max_value());
     else
-        nodes.push_back(node);
-}
-
-const ZSliderNode* BeautySliders::find_node_with_id(int id) const
-{
-    for (const ZSliderNode& n : nodes)
-        if (n.inq_id() == id)
-            return &n;
-    return nullptr;
-}
-
-ZSliderNode* BeautySliders::find_node_with_id(int id)
-{
-    for (ZSliderNode& n : nodes)
-        if (n.inq_id() == id)
-            return &n;
-    return nullptr;
+        root1->add_child(std::make_unique<ZSliderNode>(node.inq_id(), node.inq_default_value(),
+                                                       node.inq_min_value(), node.inq_max_value()));
 }
 
 void BeautySliders::reset_values()
 {
-    for (ZSliderNode& n : nodes)
-        n.set_value(n.inq_default_value());
+    root1->reset();
+    root2->reset();
+}
+
+void BeautySliders::assign_values(const BeautySliders& other)
+{
+    if (&other == this)
+        return;
+    for (ZBaseNode* root : {root1.get(), root2.get()})
+        for_each_node(root, [&](ZBaseNode* n) {
+            const ZBaseNode* o = other.find_node_with_id(n->inq_id());
+            if (!o)
+                return;
+            if (auto* s = dynamic_cast<ZSliderNode*>(n)) {
+                if (const auto* os = dynamic_cast<const ZSliderNode*>(o))
+                    s->set_value(os->inq_value(), os->inq_timestamp());
+            } else if (auto* c = dynamic_cast<ZCheckboxNode*>(n)) {
+                if (const auto* oc = dynamic_cast<const ZCheckboxNode*>(o))
+                    c->set_is_checked(oc->inq_is_checked(), oc->inq_timestamp());
+            } else if (auto* ic = dynamic_cast<ZIntegerComboNode*>(n)) {
+                if (const auto* oi = dynamic_cast<const ZIntegerComboNode*>(o))
+                    ic->set_item(oi->inq_item(), oi->inq_timestamp());
+            } else if (auto* sc = dynamic_cast<ZStringComboNode*>(n)) {
+                if (const auto* os2 = dynamic_cast<const ZStringComboNode*>(o))
+                    sc->set_item(os2->inq_string(), os2->inq_timestamp());
+            } else if (auto* sec = dynamic_cast<ZSectionNode*>(n)) {
+                if (const auto* osec = dynamic_cast<const ZSectionNode*>(o))
+                    sec->set_is_enabled(osec->inq_is_enabled());
+            }
+        });
+}
+
+void BeautySliders::update_sliders_shown(bool male, bool child, bool processed, bool, faceprofile_t profile)
+{
+    hide_state = (male ? hide_male : 0u) | (child ? hide_child : 0u) | (processed ? 0u : hide_unprocessed) |
+                 (profile == faceprofile_left ? hide_profile_left : 0u) |
+                 (profile == faceprofile_right ? hide_profile_right : 0u);
+}
+
+void BeautySliders::set_background_is_enabled(bool on)
+{
+    if (auto* s = dynamic_cast<ZSectionNode*>(root1->find_node_with_id(110)))
+        s->set_is_enabled(on);
+}
+
+bool BeautySliders::inq_background_is_enabled() const
+{
+    const auto* s = dynamic_cast<const ZSectionNode*>(root1->find_node_with_id(110));
+    return s && s->inq_is_enabled();
+}
+
+bool BeautySliders::load_sliders(ZRStream& in, bool skip_section_106, bool skip_shape_sections, bool* seen)
+{
+    // Read the whole list before changing anything, so that a list cut
+    // short leaves the controls as they were.
+    std::vector<std::pair<ZSliderNode*, int>> changes;
+    bool shape_seen = false;
+    for (;;) {
+        int id = 0, value = 0;
+        if (!in.get(&id))
+            return false;
+        if (id < 0)
+            break;
+        if (!in.get(&value))
+            return false;
+        ZSliderNode* s = find_slider_with_id(id);
+        if (!s)
+            continue;
+        const int sec = s->inq_section_id();
+        if (skip_shape_sections && (sec == 100 || sec == 102 || sec == 103)) {
+            shape_seen = true;
+            continue;
+        }
+        if (skip_section_106 && sec == 106)
+            continue;
+        changes.emplace_back(s, value);
+    }
+    for (const auto& [s, value] : changes)
+        s->set_value(value, 0);
+    if (shape_seen && seen)
+        *seen = true;
+    return true;
+}
+
+void BeautySliders::save_sliders(ZWStream& out) const
+{
+    write_shown_sliders(*this, out, root1.get());
+    write_shown_sliders(*this, out, root2.get());
+    out.put(-1);
+}
+
+void BeautySliders::update_after_kyx_loaded()
+{
+    update_high_level(root1.get());
+    update_high_level(root2.get());
+    for (ZBaseNode* root : {root1.get(), root2.get()})
+        for_each_node(root, [](ZBaseNode* n) {
+            const auto* s = dynamic_cast<const ZSliderNode*>(n);
+            if (!s || s->inq_value() == s->inq_default_value())
+                return;
+            for (ZBaseNode* p = n->inq_parent(); p; p = p->inq_parent())
+                if (auto* sec = dynamic_cast<ZSectionNode*>(p))
+                    sec->set_is_enabled(true);
+        });
 }

@@ -1,26 +1,83 @@
-// BeautySliders: the face editor's retouch controls, found by identifier.
+// BeautySliders: a face's retouch controls as two trees of control nodes.
 //
-// This is the least control tree: a flat list of slider nodes.
+// Tree 1 (root id 0) holds the sections 100 shape (high-level slider 1961
+// over 1257 and 1258; glasses check box 5000), 101 skin (1001, 1910;
+// spot-threshold integer combo 6000; skin-texture string combo 6001), 102
+// eyes (1259; red-eye check box 5001; catch-light and contact-lens string
+// combos 6002, 6003), 103 teeth (1801), 104 hair (hair-recolour integer combo
+// 6004), 106 lighting (1967, 1968; string combo 6005) and 110 background.
+// Tree 2 (root id 1) holds section 105 makeup (1974; string combos 6100 to
+// 6111). Sliders 1259 and 1967 run from -100 to 100, the others from 0 to
+// 100, all from 0; the hair-recolour combo starts at -1 (no recolour), the
+// background section disabled, every other section enabled.
+//
+// Hide state, from update_sliders_shown(male, child, processed, ...): bit 1
+// male, bit 2 child, bit 4 not processed, bit 8 profile facing left, bit 16
+// profile facing right. Makeup (105) is hidden for men and children, teeth
+// (103) until the face is processed, shape (100) for profiles.
 #pragma once
 
+#include "Beautifier/FaceEditor/KYFaceTypes.h"
+#include "Beautifier/FaceEditor/ZBaseNode.h"
 #include "Beautifier/FaceEditor/ZSliderNode.h"
 
-#include <cstddef>
-#include <vector>
+class ZRStream;
+class ZWStream;
 
 class BeautySliders
 {
 public:
-    // Adds a node, or replaces the one with its identifier.
+    // Two empty trees.
+    BeautySliders();
+    BeautySliders(const BeautySliders&) = delete;
+    BeautySliders& operator=(const BeautySliders&) = delete;
+
+    // Builds the two trees as above (replacing what was there).
+    void init();
+
+    ZBaseNode* inq_root(int tree) const { return tree == 0 ? root1.get() : tree == 1 ? root2.get() : nullptr; }
+
+    // The node with the identifier in the first tree, else in the second;
+    // null when neither has one.
+    ZBaseNode* find_node_with_id(int id) const;
+    // The same, when that node is a slider.
+    ZSliderNode* find_slider_with_id(int id) const;
+    // Gives the slider with the node's identifier the node's default and
+    // range, or adds such a slider to the first tree when there is none.
     void add_node(const ZSliderNode& node);
-    // The node with that identifier, or null.
-    const ZSliderNode* find_node_with_id(int id) const;
-    ZSliderNode* find_node_with_id(int id);
-    int inq_no_nodes() const { return static_cast<int>(nodes.size()); }
-    const ZSliderNode& inq_node(int i) const { return nodes[static_cast<std::size_t>(i)]; }
-    // Every node back to its default.
+
+    // Every control back to its default, the sections to their default
+    // enabled state.
     void reset_values();
+    // Takes every control value and section state of other where a node of
+    // the same identifier and kind exists here.
+    void assign_values(const BeautySliders& other);
+
+    // Hide state (see above); the fourth flag adds no bit.
+    void update_sliders_shown(bool male, bool child, bool processed, bool visible_face, faceprofile_t profile);
+    unsigned inq_hide_state() const { return hide_state; }
+    bool inq_is_shown(const ZBaseNode* node) const { return node && !node->inq_is_hidden(hide_state); }
+
+    void set_background_is_enabled(bool on);
+    bool inq_background_is_enabled() const;
+
+    // Pairs {i32 id, i32 value} up to a negative id. A slider of section
+    // 100, 102 or 103 keeps its value under skip_shape_sections (and *seen
+    // becomes true), one of section 106 under skip_section_106; every other
+    // slider named takes the value. Ids of other nodes are passed over. A
+    // list that does not end (failed read) changes nothing and answers false.
+    bool load_sliders(ZRStream& in, bool skip_section_106, bool skip_shape_sections, bool* seen);
+    // Every shown slider of the first tree, then of the second, depth first:
+    // i32 id, i32 effective value; then i32 -1.
+    void save_sliders(ZWStream& out) const;
+
+    // After a face was read: each high-level slider takes the rounded mean
+    // of the sliders below it, and a disabled section holding a slider away
+    // from its default is enabled.
+    void update_after_kyx_loaded();
 
 private:
-    std::vector<ZSliderNode> nodes;
+    std::unique_ptr<ZBaseNode> root1;
+    std::unique_ptr<ZBaseNode> root2;
+    unsigned hide_state = 0;
 };

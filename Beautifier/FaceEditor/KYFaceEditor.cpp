@@ -2,7 +2,10 @@
 
 #include "Beautifier/FaceEditor/KYSimpleFaceEditor.h"
 
-KYFaceEditor::KYFaceEditor(KYSimpleFaceEditor* face_editor) : owner(face_editor) {}
+KYFaceEditor::KYFaceEditor(KYSimpleFaceEditor* face_editor) : owner(face_editor)
+{
+    sliders.init();
+}
 
 bool KYFaceEditor::select_face(const ZVector2& point)
 {
@@ -45,6 +48,25 @@ void KYFaceEditor::refresh()
     for (int p = 0; p < KYSimpleFaceEditor::no_points; ++p)
         markup.set_point(p, f->points[p]);
     for (const auto& [id, value] : f->slider_values)
-        if (ZSliderNode* node = sliders.find_node_with_id(id))
+        if (ZSliderNode* node = sliders.find_slider_with_id(id))
             node->set_value(value);
+}
+
+void KYFaceEditor::reset_sliders()
+{
+    sliders.reset_values();
+    if (KYSimpleFaceEditor::Face* f = owner->current_face())
+        f->slider_values.clear();
+    update_background_section_enabled_state();
+}
+
+void KYFaceEditor::set_background_enabled(bool on)
+{
+    background_enabled = on;
+    update_background_section_enabled_state();
+}
+
+void KYFaceEditor::update_background_section_enabled_state()
+{
+    sliders.set_background_is_enabled(background_enabled);
 }

@@ -37,6 +37,17 @@ public:
     BeautySliders* inq_beauty_sliders() { return &sliders; }
     const BeautySliders* inq_beauty_sliders() const { return &sliders; }
 
+    // Every retouch control of the session and of the current face back to
+    // its default ("Reset to Original").
+    void reset_sliders();
+    // Whether the photograph has a background to edit; the background
+    // section of the controls follows it.
+    void set_background_enabled(bool on);
+    bool inq_background_enabled() const { return background_enabled; }
+    // The background section's enabled state brought back to the session's
+    // (a preset or a reset may have changed it).
+    void update_background_section_enabled_state();
+
     void set_fix_glasses(bool on) { fix_glasses = on; }
     bool inq_fix_glasses() const { return fix_glasses; }
     // Notes that the markup changed; counts the notes.
@@ -54,5 +65,6 @@ private:
     BeautySliders sliders;
     std::shared_ptr<const ZICC> working_icc;
     bool fix_glasses = false;
+    bool background_enabled = false;
     int markup_changes = 0;
 };

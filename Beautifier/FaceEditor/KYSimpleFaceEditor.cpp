@@ -152,7 +152,7 @@ int KYSimpleFaceEditor::inq_slider_value(int id) const
         if (it != f->slider_values.end())
             return it->second;
     }
-    const ZSliderNode* node = session.inq_beauty_sliders()->find_node_with_id(id);
+    const ZSliderNode* node = session.inq_beauty_sliders()->find_slider_with_id(id);
     return node ? node->inq_default_value() : 0;
 }
 
@@ -162,7 +162,7 @@ bool KYSimpleFaceEditor::set_slider_value(int id, int value, unsigned flags)
     Face* f = current_face();
     if (!f)
         return false;
-    if (ZSliderNode* node = session.inq_beauty_sliders()->find_node_with_id(id)) {
+    if (ZSliderNode* node = session.inq_beauty_sliders()->find_slider_with_id(id)) {
         node->set_value(value);
         value = node->inq_value();
     }

@@ -1,24 +1,41 @@
-// ZSliderNode: one retouch control of the face editor: its identifier, its
-// value, default and range.
+// ZSliderNode: one retouch slider of the face editor: its identifier, its
+// value, default and range, and the time stamp of the last change.
+//
+// A slider may hold sliders below it (a high-level slider such as 1961 over
+// 1257 and 1258); BeautySliders::update_after_kyx_loaded brings such a
+// slider to the rounded mean of the sliders below it after a face is read.
 #pragma once
 
-class ZSliderNode
+#include "Beautifier/FaceEditor/ZBaseNode.h"
+
+class ZSliderNode : public ZBaseNode
 {
 public:
+    // The range is put in order and the default limited to it.
     ZSliderNode(int id, int default_value, int min_value, int max_value);
 
-    int inq_id() const { return id; }
     int inq_value() const { return value; }
     int inq_default_value() const { return default_value; }
     int inq_max_value() const { return max_value; }
     int inq_min_value() const { return min_value; }
+    unsigned inq_timestamp() const { return timestamp; }
     // Limited to the range.
-    void set_value(int v);
+    void set_value(int v, unsigned stamp = 0);
+    // New default and range (as the constructor), the value back to the
+    // default.
+    void set_limits(int default_value, int min_value, int max_value);
+
+    // The value while every section above the slider is enabled, else the
+    // default (a disabled section has no effect).
+    int inq_effective_value() const;
+
+protected:
+    void reset_value() override { value = default_value; }
 
 private:
-    int id;
-    int value;
-    int default_value;
-    int min_value;
-    int max_value;
+    int value = 0;
+    int default_value = 0;
+    int min_value = 0;
+    int max_value = 0;
+    unsigned timestamp = 0;
 };

@@ -250,21 +250,21 @@ int FaceManipulator::inq_slider_value(int id) const
 int FaceManipulator::inq_default_slider_value(int id) const
 {
     QMutexLocker lock(&mutex);
-    const ZSliderNode* node = face_editor ? face_editor->inq_session().inq_beauty_sliders()->find_node_with_id(id) : nullptr;
+    const ZSliderNode* node = face_editor ? face_editor->inq_session().inq_beauty_sliders()->find_slider_with_id(id) : nullptr;
     return node ? node->inq_default_value() : 0;
 }
 
 int FaceManipulator::inq_slider_max(int id) const
 {
     QMutexLocker lock(&mutex);
-    const ZSliderNode* node = face_editor ? face_editor->inq_session().inq_beauty_sliders()->find_node_with_id(id) : nullptr;
+    const ZSliderNode* node = face_editor ? face_editor->inq_session().inq_beauty_sliders()->find_slider_with_id(id) : nullptr;
     return node ? node->inq_max_value() : 100;
 }
 
 int FaceManipulator::inq_slider_min(int id) const
 {
     QMutexLocker lock(&mutex);
-    const ZSliderNode* node = face_editor ? face_editor->inq_session().inq_beauty_sliders()->find_node_with_id(id) : nullptr;
+    const ZSliderNode* node = face_editor ? face_editor->inq_session().inq_beauty_sliders()->find_slider_with_id(id) : nullptr;
     return node ? node->inq_min_value() : 0;
 }
 

@@ -69,7 +69,7 @@ TEST(KYSimpleFaceEditor, FacesPointsAndSliders)
     EXPECT_EQ(editor.inq_current_face(), 0);
 
     EXPECT_EQ(editor.inq_slider_value(1254), 31);
-    EXPECT_EQ(session.inq_beauty_sliders()->find_node_with_id(1254)->inq_value(), 31);
+    EXPECT_EQ(session.inq_beauty_sliders()->find_slider_with_id(1254)->inq_value(), 31);
     EXPECT_EQ(editor.inq_slider_value(777), 0) << "no value and no node";
     EXPECT_TRUE(editor.set_slider_value(1254, 250, 0));
     EXPECT_EQ(editor.inq_slider_value(1254), 100) << "limited to the node's range";
