@@ -247,6 +247,17 @@ void KYProject::set_contact_lens_name(const ZUString& name)
     set_name(contact_lens_control, name);
 }
 
+ZUString KYProject::inq_list_value(B3ListParamType type) const
+{
+    return B3ListParams::s_inq_valid(type) ? string_of(list_controls[type]) : ZUString("");
+}
+
+void KYProject::set_list_value(B3ListParamType type, const ZUString& value)
+{
+    if (B3ListParams::s_inq_valid(type) && list_controls[type])
+        list_controls[type]->set_item(ZStringQt(value), 0);
+}
+
 void KYProject::update_sliders_shown()
 {
     controls.update_sliders_shown(gender == gender_male, is_child, is_processed, is_visible_face, faceprofile);

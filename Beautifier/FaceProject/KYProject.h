@@ -14,6 +14,7 @@
 // - The gender codes are the opposite of FaceInfo's; inq_face_info converts.
 #pragma once
 
+#include "Beautifier/B3ListParamType.h"
 #include "Beautifier/Engine/Iris.h"
 #include "Beautifier/FaceEditor/BeautySliders.h"
 #include "Beautifier/FaceEditor/KYFaceTypes.h"
@@ -131,6 +132,12 @@ public:
     void set_skin_texture_name(const ZUString& name);
     void set_catch_light_name(const ZUString& name);
     void set_contact_lens_name(const ZUString& name);
+    // The current string of the type's control; empty for a type without
+    // one (14) and outside 0-14. Types 3 and 5 share control 6104, 4 and 6
+    // share 6103.
+    ZUString inq_list_value(B3ListParamType type) const;
+    // Nothing for a type without a control (and outside 0-14).
+    void set_list_value(B3ListParamType type, const ZUString& value);
     void set_background_is_enabled(bool on) { controls.set_background_is_enabled(on); }
     // Hides the controls that do not apply to this face (see above).
     void update_sliders_shown();

@@ -2,6 +2,7 @@
 
 #include "Beautifier/FaceProject/KYProjectException.h"
 #include "Beautifier/FaceEditor/ZIntegerComboNode.h"
+#include "Beautifier/FaceEditor/ZStringComboNode.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "tests/Beautifier/Shape/ShapeTestSupport.h"
 
@@ -194,6 +195,33 @@ TEST(KYProject, ValuesLiveInTheControls)
     EXPECT_FALSE(p.inq_controls()->inq_is_shown(teeth));
     EXPECT_FALSE(p.inq_controls()->inq_is_shown(shape));
     EXPECT_EQ(p.inq_controls()->inq_hide_state(), 2u | 4u | 8u);
+}
+
+TEST(KYProject, ListValuesGoThroughTheirControls)
+{
+    // Type -> control id of the makeup and lighting trees.
+    const int ids[15] = {6005, 6101, 6110, 6104, 6103, 6104, 6103, 6105, 6106, 6102, 6100, 6111, 6107, 6108, 0};
+    for (int t = 0; t < 15; ++t) {
+        KYProject p;
+        const ZUString value = ZUString(L"value") << t;
+        p.set_list_value(static_cast<B3ListParamType>(t), value);
+        if (ids[t] == 0) {
+            EXPECT_TRUE(p.inq_list_value(static_cast<B3ListParamType>(t)) == ZUString("")) << t;
+            continue;
+        }
+        EXPECT_TRUE(p.inq_list_value(static_cast<B3ListParamType>(t)) == value) << t;
+        const auto* node = dynamic_cast<const ZStringComboNode*>(p.inq_controls()->find_node_with_id(ids[t]));
+        ASSERT_NE(node, nullptr) << t;
+        EXPECT_EQ(node->inq_string(), QString::fromWCharArray(static_cast<const wchar_t*>(value))) << t;
+    }
+    KYProject p;
+    p.set_list_value(static_cast<B3ListParamType>(3), ZUString(L"upper.png"));
+    EXPECT_TRUE(p.inq_list_value(static_cast<B3ListParamType>(5)) == ZUString(L"upper.png")) << "3 and 5 share";
+    p.set_list_value(static_cast<B3ListParamType>(6), ZUString(L"lower.png"));
+    EXPECT_TRUE(p.inq_list_value(static_cast<B3ListParamType>(4)) == ZUString(L"lower.png")) << "4 and 6 share";
+    p.set_list_value(static_cast<B3ListParamType>(99), ZUString(L"x.png"));
+    EXPECT_TRUE(p.inq_list_value(static_cast<B3ListParamType>(99)) == ZUString(""));
+    EXPECT_TRUE(p.inq_list_value(static_cast<B3ListParamType>(-1)) == ZUString(""));
 }
 
 TEST(KYProject, ForcedMouthIsShutOnceMarkedUp)
