@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <type_traits>
 #include <vector>
 
 namespace HLXVisionLib {
@@ -176,10 +179,173 @@ void convolve_typed(const In* in, Out* out, const K* rot, int W, int H, int L, i
     }
 }
 
+// Byte pictures under kernels whose weights are whole multiples of 2^-s
+// (s at most 8) with small sums: every term and every partial sum of the
+// general loop is then an integer times 2^-s, held exactly in double (and,
+// below 2^24, in float) whatever the order of the terms. The same sums in
+// 32-bit integers therefore store exactly what the general loop stores, at
+// a fraction of its cost.
+struct ExactKernel
+{
+    std::vector<int> weights;
+    int shift = 0;
+    bool usable = false;
+    bool narrow = false;  // every partial sum within a 16-bit integer
+};
+
+template <typename K>
+ExactKernel exact_kernel(const K* rot, size_t n)
+{
+    ExactKernel e;
+    for (int s = 0; s <= 8; ++s) {
+        const double scale = std::ldexp(1.0, s);
+        std::vector<int> w(n);
+        long long magnitude = 0;
+        bool whole = true;
+        for (size_t t = 0; t < n && whole; ++t) {
+            const double v = static_cast<double>(rot[t]) * scale;
+            whole = std::fabs(v) <= 32767.0 && v == std::floor(v);
+            if (whole) {
+                w[t] = static_cast<int>(v);
+                magnitude += std::abs(w[t]);
+            }
+        }
+        if (!whole)
+            continue;
+        // Every partial sum lies within 255 times the weights' magnitudes.
+        if (255 * magnitude >= (1LL << 24))
+            return e;
+        e.weights = std::move(w);
+        e.shift = s;
+        e.usable = true;
+        e.narrow = 255 * magnitude <= 32767;
+        return e;
+    }
+    return e;
+}
+
+// The general loop's stores of the sum S * 2^-shift.
+inline void store_exact(double* out, int sum, int, double unit)
+{
+    *out = static_cast<double>(sum) * unit;
+}
+inline void store_exact(float* out, int sum, int, double unit)
+{
+    *out = static_cast<float>(static_cast<double>(sum) * unit);
+}
+inline void store_exact(int* out, int sum, int, double unit)
+{
+    *out = static_cast<int>(static_cast<double>(sum) * unit);
+}
+inline void store_exact(unsigned char* out, int sum, int shift, double)
+{
+    *out = static_cast<unsigned char>(sum <= 0 ? 0 : std::min(255, sum >> shift));
+}
+
+template <typename Out, int KW, int KH>
+void convolve_bytes_exact(const unsigned char* in, Out* out, const ExactKernel& kernel, int W, int H, int L)
+{
+    constexpr int ah = KH / 2, aw = KW / 2;
+    int w[KW * KH];
+    for (int t = 0; t < KW * KH; ++t)
+        w[t] = kernel.weights[static_cast<size_t>(t)];
+    const int shift = kernel.shift;
+    const double unit = std::ldexp(1.0, -shift);
+    std::vector<int> acc(static_cast<size_t>(W));
+    std::vector<short> narrow_acc(kernel.narrow ? static_cast<size_t>(W) : 0);
+    for (int l = 0; l < L; ++l) {
+        const unsigned char* plane = in + static_cast<size_t>(W) * H * l;
+        Out* oplane = out + static_cast<size_t>(W) * H * l;
+        for (int i = 0; i < H; ++i) {
+            Out* orow = oplane + static_cast<size_t>(W) * i;
+            int* a = acc.data();
+            if (i < ah || i + ah >= H || W < KW) {
+                // Rows the kernel overhangs: terms outside the plane left out.
+                std::fill(acc.begin(), acc.end(), 0);
+                for (int k = std::max(0, ah - i); k < std::min(KH, H + ah - i); ++k) {
+                    const unsigned char* row = plane + static_cast<size_t>(W) * (i + k - ah);
+                    for (int m = 0; m < KW; ++m) {
+                        const int wt = w[k * KW + m];
+                        for (int j = std::max(0, aw - m); j < std::min(W, W + aw - m); ++j)
+                            a[j] += wt * static_cast<int>(row[j + m - aw]);
+                    }
+                }
+            } else {
+                const unsigned char* first = plane + static_cast<size_t>(W) * (i - ah);
+                auto border_pixel = [&](int j) {
+                    int sum = 0;
+                    for (int k = 0; k < KH; ++k)
+                        for (int m = 0; m < KW; ++m) {
+                            const int col = j + m - aw;
+                            if (col >= 0 && col < W)
+                                sum += w[k * KW + m] * static_cast<int>(first[static_cast<size_t>(W) * k + col]);
+                        }
+                    a[j] = sum;
+                };
+                for (int j = 0; j < aw; ++j)
+                    border_pixel(j);
+                for (int j = W - aw; j < W; ++j)
+                    border_pixel(j);
+                const unsigned char* rows[KH];
+                for (int k = 0; k < KH; ++k)
+                    rows[k] = first + static_cast<size_t>(W) * k - aw;
+                if (kernel.narrow) {
+                    // Sums within 16 bits: twice the lanes per vector.
+                    short w16[KW * KH];
+                    for (int t = 0; t < KW * KH; ++t)
+                        w16[t] = static_cast<short>(w[t]);
+                    short* a16 = narrow_acc.data();
+#pragma omp simd
+                    for (int j = aw; j < W - aw; ++j) {
+                        short sum = 0;
+                        for (int k = 0; k < KH; ++k)
+                            for (int m = 0; m < KW; ++m)
+                                sum = static_cast<short>(sum + w16[k * KW + m] * static_cast<short>(rows[k][j + m]));
+                        a16[j] = sum;
+                    }
+                    for (int j = aw; j < W - aw; ++j)
+                        a[j] = a16[j];
+                } else {
+                    // One term at a time along the row: contiguous loads
+                    // into the accumulator (integer sums in any order).
+                    for (int j = aw; j < W - aw; ++j)
+                        a[j] = 0;
+                    for (int k = 0; k < KH; ++k)
+                        for (int m = 0; m < KW; ++m) {
+                            // Weights lie within 16 bits: 16 x 16 -> 32-bit
+                            // products, which plain SSE2 multiplies in vectors.
+                            const short wt = static_cast<short>(w[k * KW + m]);
+                            if (wt == 0)
+                                continue;
+                            const unsigned char* src = rows[k] + m;
+#pragma omp simd
+                            for (int j = aw; j < W - aw; ++j)
+                                a[j] += static_cast<int>(wt) * static_cast<int>(static_cast<short>(src[j]));
+                        }
+                }
+            }
+            for (int j = 0; j < W; ++j)
+                store_exact(orow + j, a[j], shift, unit);
+        }
+    }
+}
+
 // The 3 x 3 and 5 x 5 kernels through their unrolled forms.
 template <typename In, typename Out, typename K>
 void convolve_sized(const In* in, Out* out, const K* rot, int W, int H, int L, int kw, int kh)
 {
+    if constexpr (std::is_same<In, unsigned char>::value) {
+        if ((kw == 3 && kh == 3) || (kw == 5 && kh == 5)) {
+            const ExactKernel exact = exact_kernel(rot, static_cast<size_t>(kw) * kh);
+            if (exact.usable) {
+                if (kw == 3)
+                    convolve_bytes_exact<Out, 3, 3>(in, out, exact, W, H, L);
+                else
+                    convolve_bytes_exact<Out, 5, 5>(in, out, exact, W, H, L);
+                return;
+            }
+        }
+    }
     if (kw == 3 && kh == 3)
         convolve_typed<In, Out, K, 3, 3>(in, out, rot, W, H, L, kw, kh);
     else if (kw == 5 && kh == 5)

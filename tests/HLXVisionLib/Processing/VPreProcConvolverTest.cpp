@@ -536,3 +536,77 @@ TEST(VPreProcConvolver, NamedKernelsOnCamera)
         EXPECT_LE(worst, 1e-9);
     }
 }
+
+// Byte pictures under kernels of whole (or 1/2^s) weights take 32-bit
+// integer sums; these must store exactly what OpenCV's double sums give
+// under the table's stores, for every named kernel of that kind, both
+// kernel types, every output type, two layers, on camera.png and on a
+// 0/255 checkerboard that drives the byte store into both clips. Kernels
+// beyond the integer range (weights of 30000, 1/512) take the general loop
+// and agree as well.
+TEST(VPreProcConvolver, WholeWeightKernelsOnBytesStoreExactly)
+{
+    const std::string path = visiontest::skimage_sample("camera.png");
+    const cv::Mat full = path.empty() ? cv::Mat() : cv::imread(path, cv::IMREAD_GRAYSCALE);
+    if (full.empty())
+        GTEST_SKIP() << "python3-skimage's camera.png is not installed";
+    const int H = 61, W = 83;
+    cv::Mat layers[2];
+    layers[0] = full(cv::Rect(210, 95, W, H)).clone();
+    layers[1] = cv::Mat(H, W, CV_8U);
+    for (int r = 0; r < H; ++r)
+        for (int c = 0; c < W; ++c)
+            layers[1].at<unsigned char>(r, c) = ((r / 2 + c / 3) % 2) ? 255 : 0;
+
+    struct Named {
+        const char* name;
+        std::vector<double> values;
+        int size;
+    };
+    auto table = [](const double* t, int size) { return std::vector<double>(t, t + size * size); };
+    std::vector<Named> kernels = {
+        {"defocus 3x3", table(VPreProcConvolver::FILTER_DEFOCUS_3x3, 3), 3},
+        {"impulse 3x3", table(VPreProcConvolver::FILTER_IMPULSE_3x3, 3), 3},
+        {"edge enhance 3x3", table(VPreProcConvolver::FILTER_EDGE_ENHANCE_3x3, 3), 3},
+        {"sharpen 3x3", table(VPreProcConvolver::FILTER_SHARPEN_3x3, 3), 3},
+        {"sobel x 3x3", table(VPreProcConvolver::FILTER_SOBELX_3x3, 3), 3},
+        {"sobel y 3x3", table(VPreProcConvolver::FILTER_SOBELY_3x3, 3), 3},
+        {"gaussian 5x5", table(VPreProcConvolver::FILTER_GAUSSIAN_5x5, 5), 5},
+        {"smooth 5x5", table(VPreProcConvolver::FILTER_SMOOTH_5x5, 5), 5},
+        {"blur 5x5", table(VPreProcConvolver::FILTER_BLUR_5x5, 5), 5},
+        {"defocus 5x5", table(VPreProcConvolver::FILTER_DEFOCUS_5x5, 5), 5},
+        {"quarters 3x3", {0.25, -0.75, 0.5, 1.25, 2.0, -0.25, 0.0, 0.75, -1.5}, 3},
+        {"large weights 3x3", {30000, 0, -30000, 0, 1, 0, 0, 0, 0}, 3},
+        {"1/512 weights 3x3", {1.0 / 512, 0, 0, 0, 1, 0, 0, 0, 3.0 / 512}, 3},
+    };
+    for (const Named& k : kernels) {
+        std::unique_ptr<VArrayBase> in = make_array('c', H, W, 2);
+        for (int l = 0; l < 2; ++l)
+            for (int r = 0; r < H; ++r)
+                for (int c = 0; c < W; ++c)
+                    put(in.get(), static_cast<size_t>(c + W * (r + H * l)), layers[l].at<unsigned char>(r, c));
+        for (char k_type : {'d', 'f'}) {
+            if (k_type == 'f' && std::string(k.name) == "large weights 3x3")
+                continue;  // float sums of that size round
+            std::unique_ptr<VArrayMatrixBase> kernel = make_kernel(k_type, k.size, k.size, k.values);
+            for (char out_type : kTypes) {
+                SCOPED_TRACE(std::string(k.name) + " kernel " + k_type + " out " + out_type);
+                std::unique_ptr<VArrayBase> out = make_array(out_type, H, W, 2);
+                VPreProcConvolver::convolve(*in, out.get(), *kernel);
+                int misses = 0;
+                for (unsigned int l = 0; l < 2; ++l) {
+                    const cv::Mat ref = opencv_convolution(plane_of(*in, l), k.values, k.size, k.size);
+                    for (int r = 0; r < H; ++r)
+                        for (int c = 0; c < W; ++c) {
+                            const double want = stored(out_type, ref.at<double>(r, c));
+                            const double got = get(*out, static_cast<size_t>(c + W * (r + H * static_cast<int>(l))));
+                            if (got != want && ++misses <= 3)
+                                ADD_FAILURE() << "layer " << l << " row " << r << " col " << c << ": " << got
+                                              << " against " << want;
+                        }
+                }
+                EXPECT_EQ(misses, 0);
+            }
+        }
+    }
+}
