@@ -4,6 +4,7 @@
 #include "BodySculpting/Estimation/HeatMapComputer.h"
 #include "BodySculpting/Estimation/KeypointHeatmapComputer.h"
 #include "BodySculpting/Estimation/OcclusionEstimator.h"
+#include "BodySculpting/Estimation/PoseJointExtrapolator.h"
 #include "BodySculpting/Estimation/SkeletonEstimator.h"
 #include "BodySculpting/Estimation/VHeadDetect.h"
 #include "BodySculpting/Model/BodyCurveEstimator.h"
@@ -138,10 +139,11 @@ BodyModelEstimator::BodyModelEstimator(const VString& data_folder, const VString
     const VString path = join(data_folder, network_file);
     if (HLXVisionLib::VFile::exists(path))
         heat_map_computer = std::make_shared<HeatMapComputer>(path);
-    else if (KeypointHeatmapComputer::inq_installed(data_folder))
-        heat_map_computer =
-            std::make_shared<HeatMapComputer>(std::make_unique<KeypointHeatmapComputer>(data_folder));
-    else
+    else if (KeypointHeatmapComputer::inq_installed(data_folder)) {
+        auto networks = std::make_unique<KeypointHeatmapComputer>(data_folder);
+        keypoints = networks.get();
+        heat_map_computer = std::make_shared<HeatMapComputer>(std::move(networks));
+    } else
         throw std::runtime_error("Failed to load compute graph at " + path.to_std_string());
     build(data_folder);
 }
@@ -259,10 +261,133 @@ void BodyModelEstimator::transform_image(const VRect& face, const VImage& image,
     network_to_image = to_image;
     valid_rect = rect_from_origin(new_w, std::trunc(crop_h));
     face_rect = network_to_image.inq_inverse() * (face * scale);
+    choose_person(image, face, scale);
+}
+
+namespace {
+
+// A key of the photograph's pixels and size (FNV-1a over its bytes).
+std::uint64_t picture_key(const VImage& image)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    const auto mix = [&h](std::uint64_t v) {
+        h ^= v;
+        h *= 1099511628211ull;
+    };
+    mix(image.inq_no_rows());
+    mix(image.inq_no_cols());
+    mix(image.inq_no_layers());
+    const unsigned char* p = image.inq_data_ptr();
+    const size_t n = size_t(image.inq_no_rows()) * image.inq_no_cols() * image.inq_no_layers();
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, p + i, 8);
+        mix(v);
+    }
+    for (; i < n; ++i)
+        mix(p[i]);
+    return h;
+}
+
+VPoint2D face_centre(const PersonPose& person)
+{
+    return (person.joints[PersonPose::forehead] + person.joints[PersonPose::chin]) * 0.5;
+}
+
+}  // namespace
+
+int BodyModelEstimator::s_choose_person(const std::vector<PersonPose>& people, const VRect& face)
+{
+    const VPoint2D centre = face.center;
+    int best = -1;
+    double nearest = face.height;
+    for (size_t i = 0; i < people.size(); ++i) {
+        const PersonPose& p = people[i];
+        if (!(p.confidence[PersonPose::forehead] > 0 && p.confidence[PersonPose::chin] > 0))
+            continue;
+        const double d = face_centre(p).inq_dist(centre);
+        if (d <= nearest) {
+            nearest = d;
+            best = int(i);
+        }
+    }
+    if (best >= 0)
+        return best;
+    double smallest = 0;
+    for (size_t i = 0; i < people.size(); ++i) {
+        const PersonPose& p = people[i];
+        if (!(centre.x >= p.box_min.x && centre.x <= p.box_max.x && centre.y >= p.box_min.y &&
+              centre.y <= p.box_max.y))
+            continue;
+        const double area = (p.box_max.x - p.box_min.x) * (p.box_max.y - p.box_min.y);
+        if (best < 0 || area < smallest) {
+            smallest = area;
+            best = int(i);
+        }
+    }
+    return best;
+}
+
+void BodyModelEstimator::forget_person()
+{
+    has_chosen_person = false;
+    chosen_person = PersonPose();
+    if (keypoints)
+        keypoints->clear_given_people();
+}
+
+void BodyModelEstimator::choose_person(const VImage& image, const VRect& face, double scale)
+{
+    forget_person();
+    if (!keypoints)
+        return;
+    const std::uint64_t key = picture_key(image);
+    if (!photograph_seen || key != photograph_key) {
+        photograph_people.clear();
+        photograph_seen = false;
+        if (!keypoints->inq_estimator().estimate(image, true, nullptr, &photograph_people))
+            return;
+        for (PersonPose& p : photograph_people)
+            PoseJointExtrapolator::s_extrapolate(&p, image.inq_no_cols(), image.inq_no_rows());
+        photograph_key = key;
+        photograph_seen = true;
+    }
+    const int chosen = s_choose_person(photograph_people, face);
+    if (chosen < 0)
+        return;
+    // Photograph pixels to the network image's.
+    const VTransform2DSim to_network = network_to_image.inq_inverse();
+    PersonPose mapped = photograph_people[size_t(chosen)];
+    for (int j = 0; j < PersonPose::no_joints; ++j)
+        if (mapped.confidence[size_t(j)] > 0)
+            mapped.joints[size_t(j)] = to_network * (mapped.joints[size_t(j)] * scale);
+    mapped.box_min = to_network * (mapped.box_min * scale);
+    mapped.box_max = to_network * (mapped.box_max * scale);
+    chosen_person = mapped;
+    has_chosen_person = true;
+    keypoints->set_given_people({mapped});
+}
+
+void BodyModelEstimator::keep_chosen_joints()
+{
+    if (!has_chosen_person)
+        return;
+    Skeleton* skeleton = body_model->inq_skeleton();
+    if (!skeleton || skeleton->inq_no_vertices() != unsigned(PersonPose::no_joints))
+        return;
+    const double s = static_cast<double>(stride);
+    // The head stays the face rectangle's.
+    for (int j = PersonPose::chest; j < PersonPose::no_joints; ++j) {
+        const VPoint2D& q = chosen_person.joints[size_t(j)];
+        if (chosen_person.confidence[size_t(j)] > 0 && std::isfinite(q.x) && std::isfinite(q.y))
+            skeleton->set_vertex_position_pinned(j, VPoint2D(q.x / s, q.y / s, true));
+    }
 }
 
 void BodyModelEstimator::transform_image(const VImage& image)
 {
+    forget_person();
     network_to_image = VTransform2DSim();
     const unsigned int W = image.inq_no_cols(), H = image.inq_no_rows();
     const unsigned int new_w = W / static_cast<unsigned int>(stride) * static_cast<unsigned int>(stride);
@@ -331,6 +456,8 @@ std::shared_ptr<BodyModel> BodyModelEstimator::find_body_internal(bool is_female
                                  " x " + std::to_string(rows) + " x 25 or 41");
     skeleton_estimator->set_image(network_image);
     skeleton_estimator->estimate_pose(parts, valid_rect, face_rect, body_model);
+    keep_chosen_joints();
+    has_chosen_person = false;
     if (body_model->inq_face())
         body_model->inq_face()->set_female(is_female);
     curve_estimator->set_curve_flag(curve_flag);

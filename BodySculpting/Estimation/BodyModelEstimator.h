@@ -11,6 +11,15 @@
 // part maps only. Which of the curve, polygon and priority outputs are asked
 // for follows what the network computes.
 //
+// With the keypoint networks the network image is only the fit's frame: the
+// networks see the photograph itself, at the size given (their 640-pixel
+// windows cover large pictures), once per photograph. The person whose face
+// lies nearest the face rectangle is chosen, its joints cut off by the
+// picture placed outside it (PoseJointExtrapolator), and the fit draws that
+// person's joints alone, carried into the network image, and keeps each
+// joint the networks gave (or placed) where they put it. Without such a
+// person the networks run on the network image.
+//
 // Only the window of the photograph that the network image covers is
 // resampled, so a small face in a large photograph costs no more than a
 // large one. A face rectangle that is empty, not finite or under one pixel
@@ -23,6 +32,7 @@
 // the head detector shares the heat-map computer; no locks.
 #pragma once
 
+#include "BodySculpting/Estimation/PersonPose.h"
 #include "HLXFaceLib/Detection/VFaceResult.h"
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Base/VString.h"
@@ -31,7 +41,9 @@
 #include "HLXVisionLib/Image/VImage.h"
 #include "HLXVisionLib/Transforms/VTransform2DSim.h"
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace BodySculpting {
 
@@ -39,6 +51,7 @@ class BodyModel;
 class BodyModelProject;
 class CurveEstimator;
 class HeatMapComputer;
+class KeypointHeatmapComputer;
 class OcclusionEstimator;
 class SkeletonEstimator;
 class VHeadDetect;
@@ -134,8 +147,27 @@ public:
     // can be fitted on.
     static void check_face(const HLXVisionLib::VRect& face, double scale);
 
+    // The person of the face (picture pixels): the one whose face centre
+    // (forehead and chin midway) lies nearest the face's centre, within one
+    // face height; else the smallest box holding the face's centre; -1 when
+    // none does.
+    static int s_choose_person(const std::vector<PersonPose>& people, const HLXVisionLib::VRect& face);
+    // The people the keypoint networks found on the last photograph (its
+    // pixels), and the chosen one in network-image pixels (confidence 0
+    // throughout when none was chosen).
+    const std::vector<PersonPose>& inq_photograph_people() const { return photograph_people; }
+    const PersonPose& inq_chosen_person() const { return chosen_person; }
+    bool inq_has_chosen_person() const { return has_chosen_person; }
+
 private:
     void build(const HLXVisionLib::VString& data_folder);
+    // The keypoint networks' people of the photograph (run once per
+    // photograph) and the chosen person handed to the next fit.
+    void choose_person(const HLXVisionLib::VImage& image, const HLXVisionLib::VRect& face, double scale);
+    void forget_person();
+    // The chosen person's joints (and those placed outside the picture)
+    // written into the fitted skeleton (heat-map cells).
+    void keep_chosen_joints();
 
     std::shared_ptr<BodyModel> body_model;
     HLXVisionLib::VTransform2DSim network_to_image;
@@ -143,6 +175,13 @@ private:
     HLXVisionLib::VRect face_rect;
     HLXVisionLib::VRect valid_rect;
     std::shared_ptr<HeatMapComputer> heat_map_computer;
+    // The keypoint networks when the computer runs them (owned by it).
+    KeypointHeatmapComputer* keypoints = nullptr;
+    std::vector<PersonPose> photograph_people;
+    std::uint64_t photograph_key = 0;
+    bool photograph_seen = false;
+    PersonPose chosen_person;
+    bool has_chosen_person = false;
     std::shared_ptr<VHeadDetect> head_detect;
     std::shared_ptr<SkeletonEstimator> skeleton_estimator;
     std::shared_ptr<CurveEstimator> curve_estimator;

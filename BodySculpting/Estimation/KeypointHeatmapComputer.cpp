@@ -83,8 +83,15 @@ void KeypointHeatmapComputer::preprocess_image_and_run(const VArrayF& image,
             }
         }
         VArrayF probability;
-        if (!estimator->estimate(picture, want_parts, want_mask ? &probability : nullptr, &found))
+        const bool given = want_parts && has_given;
+        if ((!given || want_mask) &&
+            !estimator->estimate(picture, want_parts && !given, want_mask ? &probability : nullptr, &found))
             fail("KeypointHeatmapComputer::preprocess_image_and_run -- the people could not be found");
+        if (given) {
+            found = std::move(given_people);
+            given_people.clear();
+            has_given = false;
+        }
         const VArray parts = want_parts ? PoseHeatmapRenderer::s_render_parts(found, cols, rows) : VArray();
         const VArray mask = want_mask ? PoseHeatmapRenderer::s_render_mask(probability) : VArray();
         for (const std::string& name : output_names)
@@ -93,6 +100,18 @@ void KeypointHeatmapComputer::preprocess_image_and_run(const VArrayF& image,
     outputs = std::move(results);
     if (want_parts)
         people = std::move(found);
+}
+
+void KeypointHeatmapComputer::set_given_people(std::vector<PersonPose> given)
+{
+    given_people = std::move(given);
+    has_given = true;
+}
+
+void KeypointHeatmapComputer::clear_given_people()
+{
+    given_people.clear();
+    has_given = false;
 }
 
 void KeypointHeatmapComputer::warm_up()

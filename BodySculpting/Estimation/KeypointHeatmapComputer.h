@@ -43,6 +43,14 @@ public:
     // reaches MoveNet alone).
     void warm_up() override;
 
+    // People already found, in the coming picture's pixels: the next run
+    // that draws part maps draws them in place of running the networks on
+    // that picture (a mask asked for with them still comes from the
+    // networks), and uses them up.
+    void set_given_people(std::vector<PersonPose> given);
+    bool inq_has_given_people() const { return has_given; }
+    void clear_given_people();
+
     // The people of the last run that drew part maps.
     const std::vector<PersonPose>& inq_people() const { return people; }
     const PersonPoseEstimator& inq_estimator() const { return *estimator; }
@@ -51,6 +59,8 @@ private:
     std::unique_ptr<PersonPoseEstimator> estimator;
     std::vector<HLXVisionLib::VArray> outputs;
     std::vector<PersonPose> people;
+    std::vector<PersonPose> given_people;
+    bool has_given = false;
 };
 
 }  // namespace BodySculpting

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace BodySculpting {
 
@@ -44,6 +45,65 @@ constexpr JointSource limb_sources[] = {
 VPoint2D midpoint(const VPoint2D& a, const VPoint2D& b)
 {
     return VPoint2D(0.5 * (a.x + b.x), 0.5 * (a.y + b.y));
+}
+
+// The limb joints with all three networks' names, joints above before the
+// joints below them.
+struct VoteSource
+{
+    PersonPose::Joint joint;
+    BP::Landmark landmark;
+    EP::Joint efficient;
+    MP::Keypoint movenet;
+};
+constexpr VoteSource vote_order[] = {
+    {PersonPose::left_shoulder, BP::left_shoulder, EP::left_shoulder, MP::left_shoulder},
+    {PersonPose::right_shoulder, BP::right_shoulder, EP::right_shoulder, MP::right_shoulder},
+    {PersonPose::left_elbow, BP::left_elbow, EP::left_elbow, MP::left_elbow},
+    {PersonPose::right_elbow, BP::right_elbow, EP::right_elbow, MP::right_elbow},
+    {PersonPose::left_wrist, BP::left_wrist, EP::left_wrist, MP::left_wrist},
+    {PersonPose::right_wrist, BP::right_wrist, EP::right_wrist, MP::right_wrist},
+    {PersonPose::left_hip, BP::left_hip, EP::left_hip, MP::left_hip},
+    {PersonPose::right_hip, BP::right_hip, EP::right_hip, MP::right_hip},
+    {PersonPose::left_knee, BP::left_knee, EP::left_knee, MP::left_knee},
+    {PersonPose::right_knee, BP::right_knee, EP::right_knee, MP::right_knee},
+    {PersonPose::left_ankle, BP::left_ankle, EP::left_ankle, MP::left_ankle},
+    {PersonPose::right_ankle, BP::right_ankle, EP::right_ankle, MP::right_ankle}};
+
+// The joint above a limb joint; -1 for shoulders and hips.
+int parent_of(PersonPose::Joint j)
+{
+    switch (j) {
+    case PersonPose::left_elbow: return PersonPose::left_shoulder;
+    case PersonPose::left_wrist: return PersonPose::left_elbow;
+    case PersonPose::right_elbow: return PersonPose::right_shoulder;
+    case PersonPose::right_wrist: return PersonPose::right_elbow;
+    case PersonPose::left_knee: return PersonPose::left_hip;
+    case PersonPose::left_ankle: return PersonPose::left_knee;
+    case PersonPose::right_knee: return PersonPose::right_hip;
+    case PersonPose::right_ankle: return PersonPose::right_knee;
+    default: return -1;
+    }
+}
+
+// Chest and pelvis on the line from the shoulders' midpoint to the hips';
+// every joint of no confidence unset.
+void set_torso_points(PersonPose* out)
+{
+    const double torso = std::min({out->confidence[PersonPose::left_shoulder], out->confidence[PersonPose::right_shoulder],
+                                   out->confidence[PersonPose::left_hip], out->confidence[PersonPose::right_hip]});
+    if (torso > 0) {
+        const VPoint2D s = midpoint(out->joints[PersonPose::left_shoulder], out->joints[PersonPose::right_shoulder]);
+        const VPoint2D p = midpoint(out->joints[PersonPose::left_hip], out->joints[PersonPose::right_hip]);
+        out->joints[PersonPose::chest] = VPoint2D(s.x + 0.1 * (p.x - s.x), s.y + 0.1 * (p.y - s.y));
+        out->joints[PersonPose::pelvis] = VPoint2D(s.x + 0.9 * (p.x - s.x), s.y + 0.9 * (p.y - s.y));
+        out->confidence[PersonPose::chest] = out->confidence[PersonPose::pelvis] = torso;
+    } else {
+        out->confidence[PersonPose::chest] = out->confidence[PersonPose::pelvis] = 0;
+    }
+    for (int j = 0; j < PersonPose::no_joints; ++j)
+        if (out->confidence[size_t(j)] <= 0)
+            out->joints[size_t(j)] = VPoint2D();
 }
 
 bool finite(const VPoint2D& p)
@@ -184,20 +244,83 @@ PersonPose PersonPoseEstimator::s_fuse(const BP::Pose* bp, const std::array<EP::
             out.confidence[PersonPose::forehead] = out.confidence[PersonPose::chin] = std::min(1.0, seen);
         }
     }
-    // Chest and pelvis on the line from the shoulders' midpoint to the hips'.
-    const double torso = std::min({out.confidence[PersonPose::left_shoulder], out.confidence[PersonPose::right_shoulder],
-                                   out.confidence[PersonPose::left_hip], out.confidence[PersonPose::right_hip]});
-    if (torso > 0) {
-        const VPoint2D s = midpoint(out.joints[PersonPose::left_shoulder], out.joints[PersonPose::right_shoulder]);
-        const VPoint2D p = midpoint(out.joints[PersonPose::left_hip], out.joints[PersonPose::right_hip]);
-        out.joints[PersonPose::chest] = VPoint2D(s.x + 0.1 * (p.x - s.x), s.y + 0.1 * (p.y - s.y));
-        out.joints[PersonPose::pelvis] = VPoint2D(s.x + 0.9 * (p.x - s.x), s.y + 0.9 * (p.y - s.y));
-        out.confidence[PersonPose::chest] = out.confidence[PersonPose::pelvis] = torso;
-    }
-    for (int j = 0; j < PersonPose::no_joints; ++j)
-        if (out.confidence[size_t(j)] <= 0)
-            out.joints[size_t(j)] = VPoint2D();
+    set_torso_points(&out);
     return out;
+}
+
+void PersonPoseEstimator::s_vote(const BP::Pose* bp, const std::array<EP::Joint2D, EP::no_joints>* ep,
+                                 const MP::Person* mp, double height, PersonPose* person)
+{
+    if (!person)
+        return;
+    struct Vote
+    {
+        VPoint2D position;
+        double confidence;
+    };
+    const double near = agreement * height;
+    const auto dist = [](const VPoint2D& a, const VPoint2D& b) { return std::hypot(a.x - b.x, a.y - b.y); };
+    for (const VoteSource& s : vote_order) {
+        const size_t j = size_t(s.joint);
+        double& c = person->confidence[j];
+        if (c >= lone_trust)
+            continue;
+        const int above = parent_of(s.joint);
+        if (above >= 0 && !(person->confidence[size_t(above)] > 0)) {
+            c = 0;
+            person->joints[j] = VPoint2D();
+            continue;
+        }
+        std::vector<Vote> votes;
+        if (bp) {
+            const BP::Landmark3D& b = bp->landmarks[size_t(s.landmark)];
+            if (b.visibility >= vote_floor && finite(b.position))
+                votes.push_back({b.position, std::min(1.0, b.visibility)});
+        }
+        if (ep) {
+            const EP::Joint2D& e = (*ep)[size_t(s.efficient)];
+            if (e.confidence >= vote_floor && finite(e.position))
+                votes.push_back({e.position, std::min(1.0, e.confidence)});
+        }
+        if (mp) {
+            const MP::Keypoint2D& k = mp->keypoints[size_t(s.movenet)];
+            if (k.score > MP::keypoint_threshold && finite(k.position))
+                votes.push_back({k.position, std::min(1.0, k.score)});
+        }
+        // The agreeing group of the largest confidence sum.
+        double best_sum = 0, best_miss = 1;
+        VPoint2D best_mean;
+        for (size_t a = 0; a < votes.size(); ++a)
+            for (size_t b = a + 1; b < votes.size(); ++b) {
+                if (dist(votes[a].position, votes[b].position) > near)
+                    continue;
+                VPoint2D mean = midpoint(votes[a].position, votes[b].position);
+                double sum = votes[a].confidence + votes[b].confidence;
+                double miss = (1 - votes[a].confidence) * (1 - votes[b].confidence);
+                for (size_t t = 0; t < votes.size(); ++t)
+                    if (t != a && t != b && dist(votes[t].position, mean) <= near) {
+                        mean = VPoint2D((2 * mean.x + votes[t].position.x) / 3, (2 * mean.y + votes[t].position.y) / 3);
+                        sum += votes[t].confidence;
+                        miss *= 1 - votes[t].confidence;
+                    }
+                if (sum > best_sum) {
+                    best_sum = sum;
+                    best_mean = mean;
+                    best_miss = miss;
+                }
+            }
+        const bool group = best_sum > 0;
+        if (c > 0 && group && dist(person->joints[j], best_mean) <= near)
+            continue;
+        if (group) {
+            person->joints[j] = best_mean;
+            c = std::max(min_visibility, std::min(1.0, 1 - best_miss));
+        } else {
+            person->joints[j] = VPoint2D();
+            c = 0;
+        }
+    }
+    set_torso_points(person);
 }
 
 std::vector<MP::Person> PersonPoseEstimator::find_people(const VImage& picture) const
@@ -284,6 +407,7 @@ bool PersonPoseEstimator::estimate(const VImage& picture, bool joints, VArrayF* 
                 const bool have_ep = efficientpose->estimate(picture, s_efficientpose_crop(found), &ep_joints);
                 const double height = std::max(found.box_max.x - found.box_min.x, found.box_max.y - found.box_min.y);
                 person = s_fuse(have_pose ? &pose : nullptr, have_ep ? &ep_joints : nullptr, height);
+                s_vote(have_pose ? &pose : nullptr, have_ep ? &ep_joints : nullptr, &found, height, &person);
             }
         }
         person.score = found.score;

@@ -10,6 +10,8 @@
 //   BlazePose's eyes and mouth;
 // - shoulders to ankles: BlazePose's where it sees them, EfficientPose's
 //   filling the gaps, the two averaged where both see a joint and agree;
+//   then, for the joints neither sees clearly, the vote of all three
+//   networks (MoveNet's keypoints too, s_vote);
 // - chest and pelvis at a tenth and nine tenths of the way from the
 //   shoulders' midpoint to the hips' midpoint.
 // No belly button. One caller at a time.
@@ -85,6 +87,27 @@ public:
     static PersonPose s_fuse(const BlazePoseFull::Pose* blazepose,
                              const std::array<EfficientPose::Joint2D, EfficientPose::no_joints>* efficientpose,
                              double height);
+
+    // The three networks' vote on the limb joints of a fused person, in
+    // the order shoulders, elbows, wrists, hips, knees, ankles. A joint the
+    // fusion holds at lone_trust or more stays. Otherwise the candidates are
+    // BlazePose's landmark and EfficientPose's joint from vote_floor and
+    // MoveNet's keypoint above its keypoint threshold; two or three of them
+    // within `agreement` of the person's height of each other (of their
+    // mean, for the third) agree, and of such groups the one of the largest
+    // confidence sum counts. A weak fused joint stays when it lies within
+    // the agreement of that group's mean; else the group's mean takes its
+    // place, or, without a group, it goes (a lone weak joint). A missing
+    // joint takes the group's mean. An agreed joint's confidence is that of
+    // independent evidence, 1 - prod(1 - c), and at least min_visibility.
+    // Elbows, wrists, knees and ankles are only kept where the joint above
+    // them is. Chest and pelvis are then set again from the shoulders and
+    // hips.
+    static constexpr double lone_trust = 0.7;
+    static constexpr double vote_floor = 0.3;
+    static void s_vote(const BlazePoseFull::Pose* blazepose,
+                       const std::array<EfficientPose::Joint2D, EfficientPose::no_joints>* efficientpose,
+                       const MoveNetMultiPose::Person* multipose, double height, PersonPose* person);
 
     // Each of the three networks does its first run now (on a black input).
     void warm_up() const;

@@ -283,16 +283,10 @@ TEST(BodyFitPictures, BasketballLeftMan)
 }
 
 // The man on the right, seen from behind his left shoulder, blurred and cut
-// by the frame. On the network image of his face window (408 x 440, the man
-// at 0.81 of his size, the other man cut away) the networks give no elbow or
-// wrist peak for him and a weak left-knee peak (0.38) on the forearm he
-// holds out, at (456, 242); the legs are joined to it, so his left leg folds
-// up onto the arm, the positioner places the arm's joints (the left elbow
-// 0.31 and the wrist 0.17 of his height from their marks) and the body
-// polygon is a fragment (IoU 0.03). The whole picture does not serve the
-// networks better (the keypoint networks' check of this man). A limit of the
-// networks, not of the fit.
-TEST(BodyFitPictures, DISABLED_BasketballRightMan)
+// by the frame: the forearm he holds out is seen only by the networks'
+// agreement (EfficientPose and MoveNet on the elbow, EfficientPose and
+// BlazePose on the wrist), his knees and ankles lie below the picture.
+TEST(BodyFitPictures, BasketballRightMan)
 {
     REQUIRE_POSE_NETWORKS();
     check_person("basketball1.png", 1);
@@ -310,17 +304,8 @@ TEST(BodyFitPictures, DISABLED_BasketballHeadFromClick)
     check_head("basketball1.png");
 }
 
-// Cut below the waist. The fit sees her as specified, her face brought to
-// 48 pixels: the picture halved to 256 x 256 with 48 black rows below it.
-// There the networks put her hips inside the picture at y = 451 and 460
-// (peaks of 3.8) and her knees level with or above them, at (375, 398) and
-// (112, 459); the fit takes those peaks, so the joints marked cut lie in
-// the picture and the body polygon is a fragment (IoU 0.01); her right
-// elbow's peak, at (86, 350), lies 0.097 of her height from its mark. At
-// full size the same networks put the hips just below the picture
-// (y = 516 and 518) and the elbow 0.042 from its mark. A limit of the
-// networks at the fit's scale, not of the fit.
-TEST(BodyFitPictures, DISABLED_Astronaut)
+// Cut below the waist: her hips, knees and ankles lie below the picture.
+TEST(BodyFitPictures, Astronaut)
 {
     REQUIRE_POSE_NETWORKS();
     check_person("astronaut.png", 0);

@@ -589,3 +589,38 @@ TEST(BodyModelEstimator, CurvesRefittedAfterTheJointsMoved)
     // No person to refit: a warning, nothing else.
     EXPECT_EQ(fx.estimator->update_curve_estimation(nullptr).get(), model.get());
 }
+
+// The person a face belongs to: the nearest face centre within one face
+// height, else the smallest box holding the face's centre.
+TEST(BodyModelEstimator, ChoosesThePersonOfTheFace)
+{
+    const auto person = [](double fx, double fy, double face, VPoint2D box_min, VPoint2D box_max) {
+        PersonPose p;
+        if (face > 0) {
+            p.joints[PersonPose::forehead] = VPoint2D(fx, fy - face / 2);
+            p.joints[PersonPose::chin] = VPoint2D(fx, fy + face / 2);
+            p.confidence[PersonPose::forehead] = p.confidence[PersonPose::chin] = 0.9;
+        }
+        p.box_min = box_min;
+        p.box_max = box_max;
+        return p;
+    };
+    const std::vector<PersonPose> people = {person(100, 100, 40, VPoint2D(0, 50), VPoint2D(300, 600)),
+                                            person(160, 100, 40, VPoint2D(120, 60), VPoint2D(220, 500)),
+                                            person(0, 0, 0, VPoint2D(400, 0), VPoint2D(500, 400)),
+                                            person(0, 0, 0, VPoint2D(380, 0), VPoint2D(600, 400))};
+    const auto face_at = [](double x, double y) { return VRect(VPoint2D(x, y, true), 40, 40, 0); };
+    struct Case
+    {
+        double x, y;
+        int want;
+    };
+    const Case cases[] = {{104, 96, 0}, {150, 110, 1}, {131, 100, 1}, {129, 100, 0},
+                          // No face within 40 pixels: the smallest box.
+                          {450, 100, 2}, {550, 100, 3}, {250, 560, 0},
+                          // Nobody.
+                          {900, 900, -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(BodyModelEstimator::s_choose_person(people, face_at(c.x, c.y)), c.want) << c.x << ", " << c.y;
+    EXPECT_EQ(BodyModelEstimator::s_choose_person({}, face_at(100, 100)), -1);
+}

@@ -191,3 +191,123 @@ TEST(PersonPoseEstimator, FusesTheTwoNetworksJoints)
     for (double c : none.confidence)
         EXPECT_EQ(c, 0.0);
 }
+
+// The vote of the three networks on joints the fusion holds weakly or not
+// at all, for a person 100 pixels high (agreement within 10 pixels). Each
+// case sets the fused joint and the three networks' findings of one joint;
+// the shoulders and hips stand firm (0.95) so that every limb joint has the
+// joint above it.
+TEST(PersonPoseEstimator, VotesOnTheJointsNoNetworkSeesClearly)
+{
+    struct Finding
+    {
+        double x, y, c;
+    };
+    struct Case
+    {
+        const char* what;
+        Finding fused, blazepose, efficientpose, movenet;
+        bool kept;
+        double x, y, c;
+    };
+    const Case cases[] = {
+        // A firm fused joint stays, whatever the others agree on.
+        {"firm", {50, 60, 0.9}, {50, 60, 0.9}, {80, 80, 0.5}, {81, 80, 0.4}, true, 50, 60, 0.9},
+        // A weak one the two others contradict together: their mean, as
+        // independent evidence 1 - 0.58 x 0.85, at least 0.5.
+        {"contradicted", {20, 30, 0.55}, {20, 30, 0.55}, {50, 60, 0.42}, {54, 62, 0.15}, true, 52, 61, 0.507},
+        // A weak one inside the agreement of its group: as it was.
+        {"confirmed", {20, 30, 0.6}, {20, 30, 0.6}, {24, 30, 0.4}, {70, 70, 0.2}, true, 20, 30, 0.6},
+        // A weak one nobody shares: gone.
+        {"lone", {20, 30, 0.62}, {20, 30, 0.62}, {40, 30, 0.1}, {60, 30, 0.1}, false, 0, 0, 0},
+        // A missing one two networks agree on: their mean, 1 - 0.67 x 0.42.
+        {"filled", {0, 0, 0}, {40, 50, 0.33}, {46, 54, 0.58}, {90, 90, 0.6}, true, 43, 52, 0.7186},
+        // Three agreeing: the mean of all three.
+        {"three", {0, 0, 0}, {40, 50, 0.4}, {46, 50, 0.4}, {43, 56, 0.4}, true, 43, 52, 1 - 0.6 * 0.6 * 0.6},
+        // Below every network's floor: nothing.
+        {"unseen", {0, 0, 0}, {40, 50, 0.2}, {41, 50, 0.2}, {42, 50, 0.1}, false, 0, 0, 0},
+    };
+    for (const Case& k : cases) {
+        BlazePoseFull::Pose bp;
+        std::array<EfficientPose::Joint2D, EfficientPose::no_joints> ep{};
+        MoveNetMultiPose::Person mp;
+        PersonPose person;
+        const auto firm = [&](PersonPose::Joint j, BlazePoseFull::Landmark l, double x, double y) {
+            person.joints[size_t(j)] = VPoint2D(x, y);
+            person.confidence[size_t(j)] = 0.95;
+            bp.landmarks[size_t(l)].position = VPoint2D(x, y);
+            bp.landmarks[size_t(l)].visibility = 0.95;
+        };
+        firm(PersonPose::left_shoulder, BlazePoseFull::left_shoulder, 60, 20);
+        firm(PersonPose::right_shoulder, BlazePoseFull::right_shoulder, 40, 20);
+        firm(PersonPose::left_hip, BlazePoseFull::left_hip, 56, 50);
+        firm(PersonPose::right_hip, BlazePoseFull::right_hip, 44, 50);
+        // The joint voted on: the left elbow.
+        if (k.fused.c > 0) {
+            person.joints[PersonPose::left_elbow] = VPoint2D(k.fused.x, k.fused.y);
+            person.confidence[PersonPose::left_elbow] = k.fused.c;
+        }
+        bp.landmarks[BlazePoseFull::left_elbow].position = VPoint2D(k.blazepose.x, k.blazepose.y);
+        bp.landmarks[BlazePoseFull::left_elbow].visibility = k.blazepose.c;
+        ep[EfficientPose::left_elbow].position = VPoint2D(k.efficientpose.x, k.efficientpose.y);
+        ep[EfficientPose::left_elbow].confidence = k.efficientpose.c;
+        mp.keypoints[MoveNetMultiPose::left_elbow].position = VPoint2D(k.movenet.x, k.movenet.y);
+        mp.keypoints[MoveNetMultiPose::left_elbow].score = k.movenet.c;
+        PersonPoseEstimator::s_vote(&bp, &ep, &mp, 100, &person);
+        const VPoint2D& got = person.joints[PersonPose::left_elbow];
+        const double c = person.confidence[PersonPose::left_elbow];
+        if (!k.kept) {
+            EXPECT_EQ(c, 0.0) << k.what;
+            EXPECT_FALSE(got.inq_is_set()) << k.what;
+            continue;
+        }
+        EXPECT_NEAR(got.x, k.x, 1e-9) << k.what;
+        EXPECT_NEAR(got.y, k.y, 1e-9) << k.what;
+        EXPECT_NEAR(c, k.c, 1e-9) << k.what;
+        // The firm joints never move; chest and pelvis follow them.
+        EXPECT_EQ(person.joints[PersonPose::left_shoulder].x, 60) << k.what;
+        EXPECT_NEAR(person.joints[PersonPose::chest].y, 20 + 0.1 * 30, 1e-12) << k.what;
+        EXPECT_NEAR(person.joints[PersonPose::pelvis].y, 20 + 0.9 * 30, 1e-12) << k.what;
+    }
+}
+
+// A joint is only voted in below a joint that is there: a wrist the networks
+// agree on under a missing elbow goes, and the wrist under an elbow that
+// the vote fills stays.
+TEST(PersonPoseEstimator, VotesOnlyBelowAJointThatIsThere)
+{
+    BlazePoseFull::Pose bp;
+    std::array<EfficientPose::Joint2D, EfficientPose::no_joints> ep{};
+    MoveNetMultiPose::Person mp;
+    PersonPose person;
+    person.joints[PersonPose::left_shoulder] = VPoint2D(60, 20);
+    person.confidence[PersonPose::left_shoulder] = 0.95;
+    // A wrist the fusion holds weakly and two networks agree on.
+    person.joints[PersonPose::left_wrist] = VPoint2D(70, 70);
+    person.confidence[PersonPose::left_wrist] = 0.6;
+    bp.landmarks[BlazePoseFull::left_wrist].position = VPoint2D(70, 70);
+    bp.landmarks[BlazePoseFull::left_wrist].visibility = 0.6;
+    ep[EfficientPose::left_wrist].position = VPoint2D(72, 70);
+    ep[EfficientPose::left_wrist].confidence = 0.5;
+    PersonPose without = person;
+    PersonPoseEstimator::s_vote(&bp, &ep, &mp, 100, &without);
+    EXPECT_EQ(without.confidence[PersonPose::left_elbow], 0.0);
+    EXPECT_EQ(without.confidence[PersonPose::left_wrist], 0.0);
+    EXPECT_FALSE(without.joints[PersonPose::left_wrist].inq_is_set());
+    // The elbow agreed on by EfficientPose and MoveNet: the wrist stays.
+    ep[EfficientPose::left_elbow].position = VPoint2D(66, 45);
+    ep[EfficientPose::left_elbow].confidence = 0.4;
+    mp.keypoints[MoveNetMultiPose::left_elbow].position = VPoint2D(68, 45);
+    mp.keypoints[MoveNetMultiPose::left_elbow].score = 0.3;
+    PersonPoseEstimator::s_vote(&bp, &ep, &mp, 100, &person);
+    EXPECT_NEAR(person.joints[PersonPose::left_elbow].x, 67, 1e-12);
+    EXPECT_NEAR(person.confidence[PersonPose::left_elbow], 0.58, 1e-12);
+    EXPECT_NEAR(person.joints[PersonPose::left_wrist].x, 70, 1e-12);
+    EXPECT_NEAR(person.confidence[PersonPose::left_wrist], 0.6, 1e-12);
+    // No networks at all: weak joints go, firm ones stay.
+    PersonPose alone = person;
+    PersonPoseEstimator::s_vote(nullptr, nullptr, nullptr, 100, &alone);
+    EXPECT_EQ(alone.confidence[PersonPose::left_elbow], 0.0);
+    EXPECT_EQ(alone.confidence[PersonPose::left_shoulder], 0.95);
+    PersonPoseEstimator::s_vote(&bp, &ep, &mp, 100, nullptr);
+}

@@ -202,15 +202,11 @@ TEST(PoseNetworkPictures, Basketball)
 }
 
 // The man on the right, seen from behind his left shoulder, blurred and cut
-// by the frame: the networks find his head, shoulders and hips, but not the
-// forearm he holds out. BlazePose, on the square about his hips, puts his
-// left elbow at (473, 291) and a left knee at (469, 288) on that forearm and
-// sees no left wrist (its visibility stays under 0.5); EfficientPose finds
-// elbow and wrist near their marks ((514, 314) and (471, 264)) but only at
-// confidence 0.42 and 0.58, under the 0.6 it is trusted from. So there is
-// no left-wrist peak near the mark, the left elbow is 52 pixels off and a
-// left-knee peak lies on the arm.
-TEST(PoseNetworkPictures, DISABLED_BasketballManSeenFromBehind)
+// by the frame. No network alone sees the forearm he holds out clearly
+// (BlazePose puts his left elbow on it at visibility 0.56, EfficientPose
+// finds elbow and wrist at 0.42 and 0.58 only); the networks' vote gives
+// both, and drops BlazePose's lone knees on the arm.
+TEST(PoseNetworkPictures, BasketballManSeenFromBehind)
 {
     REQUIRE_POSE_NETWORKS();
     check_picture("basketball1.png", {1});
