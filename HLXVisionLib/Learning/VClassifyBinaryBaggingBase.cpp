@@ -87,10 +87,8 @@ VArray VClassifyBinaryBaggingBase::classify_one(const VArray& x)
         VWarn("VClassifyBinaryBaggingBase::classify_one -- the ensemble holds no members\n");
     } else {
         double sum = 0.0;
-        for (const std::shared_ptr<VClassifyBinaryBase>& m : members) {
-            const VArray q = m->classify_one(x);
-            sum += q.inq_no_elements() >= 2 ? q.inq_data_ptr()[1] : 0.5;
-        }
+        for (const std::shared_ptr<VClassifyBinaryBase>& m : members)
+            sum += m->inq_probability(x);
         p = sum / members.size();
     }
     const double v[] = {1.0 - p, p};

@@ -75,4 +75,10 @@ bool VClassifyBinaryBase::train_classifier(const VArray& data, const VArray& lab
     return train_classifier(data, labels, no_labels);
 }
 
+double VClassifyBinaryBase::inq_probability(const VArray& x)
+{
+    const VArray q = classify_one(x);
+    return q.inq_no_elements() >= 2 ? q.inq_data_ptr()[1] : 0.5;
+}
+
 }  // namespace HLXVisionLib

@@ -29,6 +29,10 @@ public:
                                   const VArray& valid_labels, unsigned int no_labels);
     using VClassifyBase::train_classifier;
 
+    // p of classify_one(x) (0.5 when it gives fewer than two values), for
+    // callers that need only p; kinds may answer without building the pair.
+    virtual double inq_probability(const VArray& x);
+
     double inq_frr(double far) { return roc.inq_frr(far); }
     double inq_eer() { return roc.inq_eer(); }
     double inq_eer_threshold() { return roc.inq_eer_threshold(); }

@@ -230,15 +230,35 @@ double VClassifyLogReg::classify_one_from_params(const double* x) const
 
 VArray VClassifyLogReg::classify_one(const VArray& x)
 {
+    return two_rows(inq_probability(x));
+}
+
+double VClassifyLogReg::inq_probability(const VArray& x)
+{
     if (x.inq_is_empty() && dimensions > 0) {
         VWarn("VClassifyLogReg::compute_activation - data pointer is not set");
-        return two_rows(0.5);
+        return 0.5;
     }
     if (x.inq_no_elements() < dimensions) {
         VWarn("VClassifyLogReg::classify_one -- the sample holds fewer values than the classifier's features\n");
-        return two_rows(0.5);
+        return 0.5;
     }
-    return two_rows(logistic(compute_activation(bias, weights.data(), x.inq_data_ptr())));
+    // Four running sums, so that the additions do not wait on one another
+    // (training keeps the one sum in feature order).
+    const double* w = weights.data();
+    const double* s = scales.data();
+    const double* v = x.inq_data_ptr();
+    double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
+    unsigned int i = 0;
+    for (; i + 4 <= dimensions; i += 4) {
+        a0 += w[i] * s[i] * v[i];
+        a1 += w[i + 1] * s[i + 1] * v[i + 1];
+        a2 += w[i + 2] * s[i + 2] * v[i + 2];
+        a3 += w[i + 3] * s[i + 3] * v[i + 3];
+    }
+    for (; i < dimensions; ++i)
+        a0 += w[i] * s[i] * v[i];
+    return logistic(bias + ((a0 + a1) + (a2 + a3)));
 }
 
 double VClassifyLogReg::compute_cost_function()

@@ -49,6 +49,7 @@ public:
     // [1 - p, p]; an input shorter than the features warns and gives
     // [0.5, 0.5].
     VArray classify_one(const VArray& x) override;
+    double inq_probability(const VArray& x) override;
     std::shared_ptr<VClassifyBase> clone() const override;
 
     double compute_cost_function() override;
