@@ -1,5 +1,6 @@
 #include "BodySculpting/Manipulation/ImageWarpConstraintManagerInterface.h"
 
+#include "BodySculpting/Manipulation/AutomaticConstraintWorker.h"
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelFace.h"
 #include "BodySculpting/Model/BodyModels.h"
@@ -38,7 +39,8 @@ ImageWarpConstraintManagerInterface::ImageWarpConstraintManagerInterface(const V
     : limb_constraint_indices(empty_limb_row()),
       constraints(std::make_shared<VWarpConstraintManager>()),
       null_constraints(std::make_shared<VWarpConstraintManager>()),
-      estimator(std::make_unique<VAutomaticWarpConstraintEstimator>())
+      estimator(std::make_unique<VAutomaticWarpConstraintEstimator>()),
+      worker(std::make_unique<AutomaticConstraintWorker>(this))
 {
     image_rect = rect;
 }
@@ -247,6 +249,11 @@ void ImageWarpConstraintManagerInterface::detect_lines(const VImage& image, doub
 {
     if (detected_lines.inq_size() != 0)
         return;
+    install_detected_lines(s_find_lines(image, scale));
+}
+
+VLineSegment2DVec ImageWarpConstraintManagerInterface::s_find_lines(const VImage& image, double scale)
+{
     VLineDetection detector;
     detector.set_application_settings();
     VLineSegment2DVec lines;
@@ -254,7 +261,14 @@ void ImageWarpConstraintManagerInterface::detect_lines(const VImage& image, doub
     VLineSegment2DVec joined = VLineDetection::join_similar_detected_lines(lines, kJoinDistance, kJoinAngle);
     for (VLineSegment2D& s : joined.inq_vec())
         s *= scale;
-    detected_lines = joined;
+    return joined;
+}
+
+void ImageWarpConstraintManagerInterface::install_detected_lines(const VLineSegment2DVec& lines)
+{
+    if (detected_lines.inq_size() != 0)
+        return;
+    detected_lines = lines;
     estimator->set_detected_lines(detected_lines);
 }
 
@@ -298,7 +312,9 @@ double ImageWarpConstraintManagerInterface::inq_automatic_constraint_threshold()
 
 void ImageWarpConstraintManagerInterface::set_exclusion_mask(const VArray& mask)
 {
+    worker->cancel_estimate();
     estimator->set_exclusion_mask(mask);
+    has_exclusion_mask = mask.inq_no_elements() != 0;
 }
 
 void ImageWarpConstraintManagerInterface::set_transformation_pointer(
@@ -379,8 +395,10 @@ void ImageWarpConstraintManagerInterface::set_default_constraint_parameters_unle
 
 void ImageWarpConstraintManagerInterface::reset()
 {
+    worker->cancel_estimate();
     inq_warp_constraint_manager()->remove_all_constraints();
     limb_constraint_indices = empty_limb_row();
+    has_exclusion_mask = false;
     auto fresh = std::make_unique<VAutomaticWarpConstraintEstimator>();
     fresh->set_transform(estimator->inq_transformation_pointer());
     estimator = std::move(fresh);
@@ -440,7 +458,9 @@ bool ImageWarpConstraintManagerInterface::read_from_stream(ZRStream& stream, con
         VWarn("%s::read_from_stream -- the image rectangle does not read\n", kClass);
         return false;
     }
-    // The set read replaces the one in use.
+    // The set read replaces the one in use; estimates of the old one are
+    // not taken.
+    worker->cancel_estimate();
     if (use_null)
         null_constraints = manager;
     else
@@ -507,7 +527,9 @@ bool ImageWarpConstraintManagerInterface::read_from_xml(const VXmlNode& node)
     bool border = false;
     node.inq_prop_val("border_constraint", &border);
 
+    worker->cancel_estimate();
     fresh->set_transform(estimator->inq_transformation_pointer());
+    has_exclusion_mask = fresh->inq_exclusion_mask().inq_no_elements() != 0;
     if (use_null)
         null_constraints = manager;
     else

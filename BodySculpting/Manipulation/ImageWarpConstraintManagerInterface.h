@@ -60,6 +60,7 @@ class VXmlNode;
 
 namespace BodySculpting {
 
+class AutomaticConstraintWorker;
 class BodyModelFace;
 class BodyModels;
 
@@ -99,6 +100,13 @@ public:
     // Only the first call detects: the lines of the image, joined, times
     // scale (the image may be a reduced copy of the photograph).
     void detect_lines(const HLXVisionLib::VImage& image, double scale);
+    // The detection itself, on any thread: the lines of the image, joined,
+    // times scale.
+    static HLXVisionLib::VLineSegment2DVec s_find_lines(const HLXVisionLib::VImage& image, double scale);
+    // Lines found elsewhere become the detected lines unless some are known.
+    void install_detected_lines(const HLXVisionLib::VLineSegment2DVec& lines);
+    // Detection and estimates on threads of their own.
+    AutomaticConstraintWorker& inq_automatic_worker() { return *worker; }
     const HLXVisionLib::VLineSegment2DVec& inq_detected_lines() const { return detected_lines; }
     // The indices of the regions added (a column); a raised threshold first
     // removes the automatic regions and reports their indices in removed.
@@ -107,6 +115,7 @@ public:
     double inq_automatic_constraint_threshold() const;
     // Height rows by width columns, pixel (x, y) at y * width + x.
     void set_exclusion_mask(const HLXVisionLib::VArray& mask);
+    bool inq_has_exclusion_mask() const { return has_exclusion_mask; }
     void set_transformation_pointer(std::shared_ptr<HLXVisionLib::VTransform2DConstrainedMLSBase> transform);
     void add_lines(const HLXVisionLib::VLineSegment2DVec& lines);
     void remove_lines(const HLXVisionLib::VLineSegment2DVec& lines);
@@ -161,6 +170,11 @@ private:
     std::shared_ptr<HLXVisionLib::VWarpConstraintManager> null_constraints;
     HLXVisionLib::VLineSegment2DVec detected_lines;
     std::unique_ptr<HLXVisionLib::VAutomaticWarpConstraintEstimator> estimator;
+    bool has_exclusion_mask = false;
+    // Last, so that it ends (and waits for its threads) first.
+    std::unique_ptr<AutomaticConstraintWorker> worker;
+
+    friend class AutomaticConstraintWorker;
 };
 
 }  // namespace BodySculpting

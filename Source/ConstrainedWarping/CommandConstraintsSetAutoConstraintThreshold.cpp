@@ -11,8 +11,10 @@ CommandConstraintsSetAutoConstraintThreshold::CommandConstraintsSetAutoConstrain
 {
     BodySculpting::ImageWarpConstraintManagerInterface* constraints =
         mode ? mode->inq_warp_constraint_manager_interface() : nullptr;
-    if (constraints)
+    if (constraints) {
         old_value = constraints->inq_automatic_constraint_threshold();
+        before = mode->inq_constraint_state();
+    }
     if (mode && mode->inq_session())
         mode->inq_session()->set_modified(true);
 }
@@ -25,7 +27,11 @@ void CommandConstraintsSetAutoConstraintThreshold::redo()
 
 void CommandConstraintsSetAutoConstraintThreshold::undo()
 {
-    if (mode)
+    if (!mode)
+        return;
+    if (before.valid)
+        mode->restore_constraint_state(before);
+    else
         mode->apply_command(old_value);
 }
 

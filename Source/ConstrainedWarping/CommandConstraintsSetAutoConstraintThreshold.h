@@ -1,7 +1,11 @@
 // CommandConstraintsSetAutoConstraintThreshold: one change of the automatic
 // constraint threshold as an undo step; consecutive changes merge into one
-// step that keeps the first old value.
+// step that keeps the first old value. Redo gives the mode the new value,
+// which estimates the automatic regions afresh; undo puts the regions and
+// the estimator back as they were before the step, byte for byte.
 #pragma once
+
+#include "BodySculpting/Manipulation/AutomaticConstraintWorker.h"
 
 #include <QUndoCommand>
 
@@ -24,4 +28,6 @@ private:
     KYBodyModeEditConstraintsMarkup* mode;
     double old_value;
     double new_value;
+    // The regions and the estimator before the step.
+    BodySculpting::AutomaticConstraintWorker::State before;
 };

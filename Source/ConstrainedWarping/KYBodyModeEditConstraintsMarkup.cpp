@@ -1,5 +1,6 @@
 #include "Source/ConstrainedWarping/KYBodyModeEditConstraintsMarkup.h"
 
+#include "BodySculpting/Manipulation/AutomaticConstraintWorker.h"
 #include "BodySculpting/Manipulation/ImageManipulator.h"
 #include "BodySculpting/Manipulation/ImageWarpConstraintManagerInterface.h"
 #include "BodySculpting/Manipulation/ImageWarper.h"
@@ -16,10 +17,14 @@
 #include "Source/Canvas/VQCanvasController.h"
 #include "Source/ConstrainedWarping/CommandConstraintsSetAutoConstraintThreshold.h"
 #include "Source/ConstrainedWarping/KYBodyConstrainedWarpingInterface.h"
+#include "Source/EditModes/KYBodyEditCommandIds.h"
 #include "Source/Session/KYBodySession.h"
 
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QUndoStack>
 
 #include <algorithm>
@@ -39,6 +44,15 @@ KYBodyModeEditConstraintsMarkup::KYBodyModeEditConstraintsMarkup(KYBodyMain* mai
     }
     background_analysed_flag = false;
     greyscale = true;
+    if (main && main->inq_undo_stack())
+        connect(main->inq_undo_stack(), &QUndoStack::indexChanged, this,
+                &KYBodyModeEditConstraintsMarkup::undo_index_changed);
+}
+
+KYBodyModeEditConstraintsMarkup::~KYBodyModeEditConstraintsMarkup()
+{
+    if (watching_release && QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(this);
 }
 
 BodySculpting::ImageWarper* KYBodyModeEditConstraintsMarkup::inq_image_warper() const
@@ -58,6 +72,11 @@ void KYBodyModeEditConstraintsMarkup::connect_manager(BodySculpting::ImageWarpCo
 {
     connect(constraints, &BodySculpting::ImageWarpConstraintManagerInterface::auto_contraint_threshold_changed, this,
             &KYBodyModeEditConstraintsMarkup::auto_constraint_threshold_changed_slot, Qt::UniqueConnection);
+    BodySculpting::AutomaticConstraintWorker* worker = &constraints->inq_automatic_worker();
+    connect(worker, &BodySculpting::AutomaticConstraintWorker::automatic_constraints_changed, this,
+            &KYBodyModeEditConstraintsMarkup::show_automatic_constraints, Qt::UniqueConnection);
+    connect(worker, &BodySculpting::AutomaticConstraintWorker::lines_detected, this,
+            &KYBodyModeEditConstraintsMarkup::lines_detected, Qt::UniqueConnection);
 }
 
 // --- Entering, analysis and reset ------------------------------------------------------
@@ -99,11 +118,14 @@ bool KYBodyModeEditConstraintsMarkup::init()
         connect_manager(constraints);
         const BodySculpting::ImageData* data = project->inq_image_data();
         const double scale = static_cast<double>(data->inq_scale_factor_vision_to_original());
-        constraints->detect_lines(data->inq_image_for_vision(), scale);
+        // On a thread of its own: the markup's acceptance does not wait.
+        constraints->inq_automatic_worker().start_line_detection(data->inq_image_for_vision(), scale);
         if (BodySculpting::BodyModels* models = project->inq_body_models())
             models->calculate_hand_and_feet_contours();
         warper->add_body_constraints();
         warper->set_mesh_dirty();
+        // The estimates' exclusion mask is ready before the first edit.
+        calculate_inside_body_polygon_map();
         background_analysed_flag = true;
     }
     previous_view_rect = VRect();
@@ -114,6 +136,8 @@ void KYBodyModeEditConstraintsMarkup::reset()
 {
     KYBodyModeBase::reset();
     background_analysed_flag = false;
+    shape_edited = false;
+    estimate_due = false;
 }
 
 bool KYBodyModeEditConstraintsMarkup::reinitialise_if_necessary(bool face_changed, bool, bool skeleton_changed,
@@ -176,6 +200,16 @@ void KYBodyModeEditConstraintsMarkup::calculate_inside_body_polygon_map()
     for (unsigned int r = 0; r <= r_last; ++r) {
         *inside_body_map.inq_data_ptr(r, 0u) = 1;
         *inside_body_map.inq_data_ptr(r, c_last) = 1;
+    }
+    // Lines on the body (and on the frame) are never held.
+    if (BodySculpting::ImageWarpConstraintManagerInterface* constraints = inq_warp_constraint_manager_interface()) {
+        HLXVisionLib::VArray mask(static_cast<unsigned int>(rows), static_cast<unsigned int>(cols));
+        const unsigned char* from = inside_body_map.inq_data_ptr();
+        double* to = mask.inq_data_ptr();
+        const size_t n = static_cast<size_t>(rows) * static_cast<size_t>(cols);
+        for (size_t i = 0; i < n; ++i)
+            to[i] = from[i];
+        constraints->set_exclusion_mask(mask);
     }
 }
 
@@ -312,8 +346,131 @@ void KYBodyModeEditConstraintsMarkup::set_auto_constraint_threshold(double slide
 
 void KYBodyModeEditConstraintsMarkup::apply_command(double threshold)
 {
+    BodySculpting::ImageWarpConstraintManagerInterface* constraints = inq_warp_constraint_manager_interface();
+    if (!constraints)
+        return;
+    if (!constraints->inq_has_exclusion_mask())
+        calculate_inside_body_polygon_map();
+    // The new threshold examines every line again (automatic regions the
+    // user removed come back), on the estimate's thread.
+    constraints->inq_automatic_worker().restart_estimate(threshold);
+}
+
+void KYBodyModeEditConstraintsMarkup::restore_constraint_state(const BodySculpting::AutomaticConstraintWorker::State& state)
+{
     if (BodySculpting::ImageWarpConstraintManagerInterface* constraints = inq_warp_constraint_manager_interface())
-        constraints->set_automatic_constraint_threshold(threshold);
+        constraints->inq_automatic_worker().restore(state);
+}
+
+BodySculpting::AutomaticConstraintWorker::State KYBodyModeEditConstraintsMarkup::inq_constraint_state() const
+{
+    BodySculpting::ImageWarpConstraintManagerInterface* constraints = inq_warp_constraint_manager_interface();
+    return constraints ? constraints->inq_automatic_worker().inq_state() : BodySculpting::AutomaticConstraintWorker::State();
+}
+
+// --- Automatic constraints after shape edits ---------------------------------------------
+
+bool KYBodyModeEditConstraintsMarkup::s_is_shape_edit(int command_id)
+{
+    switch (command_id) {
+    case kCommandShapeMoveSkeleton:
+    case kCommandShapeMoveCurve:
+    case kCommandShapeConstrainCurve:
+    case kCommandShapeMoveSlider:
+    case kCommandShapeResetMaskSliders:
+    case kCommandToolsWarp:
+    case kCommandToolsApplyBulgeBuster:
+    case kCommandWarpingModesSectionOnOff:
+    case kCommandToolsMoveSkeleton:
+    case kCommandToolsMoveCurve:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void KYBodyModeEditConstraintsMarkup::undo_index_changed(int index)
+{
+    QUndoStack* stack = main ? main->inq_undo_stack() : nullptr;
+    if (!stack)
+        return;
+    // The step done last, or the one just undone.
+    const QUndoCommand* step = index > 0 ? stack->command(index - 1) : nullptr;
+    const QUndoCommand* undone = index < stack->count() ? stack->command(index) : nullptr;
+    if ((step && s_is_shape_edit(step->id())) || (undone && s_is_shape_edit(undone->id())))
+        shape_edit_made();
+}
+
+void KYBodyModeEditConstraintsMarkup::shape_edit_made()
+{
+    shape_edited = true;
+    estimate_due = true;
+    // A drag keeps going: the estimate waits for its release.
+    const bool held = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr &&
+                      QGuiApplication::mouseButtons() != Qt::NoButton;
+    if (held) {
+        if (!watching_release && QCoreApplication::instance()) {
+            QCoreApplication::instance()->installEventFilter(this);
+            watching_release = true;
+        }
+        return;
+    }
+    if (!estimate_scheduled) {
+        estimate_scheduled = true;
+        QTimer::singleShot(0, this, &KYBodyModeEditConstraintsMarkup::request_automatic_constraints);
+    }
+}
+
+bool KYBodyModeEditConstraintsMarkup::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && estimate_due && !estimate_scheduled) {
+        estimate_scheduled = true;
+        QTimer::singleShot(0, this, &KYBodyModeEditConstraintsMarkup::request_automatic_constraints);
+    }
+    return KYBodyModeBase::eventFilter(watched, event);
+}
+
+void KYBodyModeEditConstraintsMarkup::request_automatic_constraints()
+{
+    estimate_scheduled = false;
+    if (QGuiApplication::mouseButtons() != Qt::NoButton &&
+        qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
+        return;  // still dragging: the release asks again
+    if (watching_release && QCoreApplication::instance()) {
+        QCoreApplication::instance()->removeEventFilter(this);
+        watching_release = false;
+    }
+    estimate_due = false;
+    BodySculpting::ImageWarpConstraintManagerInterface* constraints = inq_warp_constraint_manager_interface();
+    if (!constraints)
+        return;
+    if (!constraints->inq_has_exclusion_mask())
+        calculate_inside_body_polygon_map();
+    connect_manager(constraints);
+    constraints->inq_automatic_worker().request_estimate();
+}
+
+void KYBodyModeEditConstraintsMarkup::lines_detected()
+{
+    // An edit made while the lines were being found is measured now.
+    if (shape_edited)
+        request_automatic_constraints();
+}
+
+void KYBodyModeEditConstraintsMarkup::show_automatic_constraints()
+{
+    if (!main)
+        return;
+    KYBodyModeBase* right = main->inq_right_mode();
+    // The warp fixer shows the regions the estimate added as the user's.
+    if (right && right->inq_handle() == QLatin1String("EDIT_CONSTRAINTS") && constrained_warping_interface &&
+        constrained_warping_interface->inq_warp_constraint_manager_interface())
+        constrained_warping_interface->resync();
+    if (right) {
+        right->update_canvas_image();
+        right->draw();
+    }
+    draw();
 }
 
 void KYBodyModeEditConstraintsMarkup::auto_constraint_threshold_changed_slot(double threshold)

@@ -19,6 +19,7 @@
 // precision as the stored value is.
 #pragma once
 
+#include "BodySculpting/Manipulation/AutomaticConstraintWorker.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "Source/Modes/KYBodyModeBase.h"
 
@@ -37,6 +38,7 @@ public:
     static constexpr double DEFAULT_AUTO_CONSTRAINT_THRESHOLD = 10000.0;
 
     KYBodyModeEditConstraintsMarkup(KYBodyMain* main, KYBodyConstrainedWarpingInterface* interface = nullptr);
+    ~KYBodyModeEditConstraintsMarkup() override;
 
     QString inq_handle() const override { return QStringLiteral("EDIT_CONSTRAINTS_MARKUP"); }
     bool end_mode(const HLXVisionLib::VString& next_mode) override;
@@ -76,8 +78,17 @@ public:
     static double inq_normalised_constraint_threshold_value(double threshold);
     // An undoable threshold change when it differs from the manager's.
     Q_INVOKABLE void set_auto_constraint_threshold(double slider_value);
-    // Gives the manager interface the threshold (the undo command's step).
+    // The threshold's undo step: the manager takes it and estimates the
+    // automatic regions afresh (on the estimate's thread).
     void apply_command(double threshold);
+    // The regions and the estimator as an undo step keeps and restores them.
+    BodySculpting::AutomaticConstraintWorker::State inq_constraint_state() const;
+    void restore_constraint_state(const BodySculpting::AutomaticConstraintWorker::State& state);
+    // Steps that reshape the body: their end asks for an estimate.
+    static bool s_is_shape_edit(int command_id);
+    // An estimate once no pointer button is held (the next event-loop turn
+    // or the release).
+    void shape_edit_made();
     // Only redraws the left canvas.
     void set_tool_radius(const QString& tool_name, double radius);
     void set_current_tool(const QString& tool_name);
@@ -90,6 +101,15 @@ signals:
 protected slots:
     void auto_constraint_threshold_changed_slot(double threshold);
     void update_markup_canvas();
+    void undo_index_changed(int index);
+    void request_automatic_constraints();
+    void lines_detected();
+    // The regions of an estimate or a restore: the warp fixer's drawings
+    // and the right canvas follow.
+    void show_automatic_constraints();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     BodySculpting::ImageWarper* inq_image_warper() const;
@@ -99,4 +119,9 @@ private:
     HLXVisionLib::VImage inside_body_map;
     KYBodyConstrainedWarpingInterface* constrained_warping_interface;
     bool background_analysed_flag = false;
+    // A shape edit was made since the last reset; one awaits its estimate.
+    bool shape_edited = false;
+    bool estimate_due = false;
+    bool estimate_scheduled = false;
+    bool watching_release = false;
 };

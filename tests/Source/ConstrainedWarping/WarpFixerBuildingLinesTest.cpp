@@ -7,6 +7,7 @@
 #include "Source/ConstrainedWarping/KYBodyModeEditConstraintsMarkup.h"
 
 #include "BodySculpting/Manipulation/ImageManipulator.h"
+#include "BodySculpting/Manipulation/AutomaticConstraintWorker.h"
 #include "BodySculpting/Manipulation/ImageWarpConstraintManagerInterface.h"
 #include "BodySculpting/Manipulation/ImageWarper.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
@@ -88,6 +89,8 @@ TEST(WarpFixerBuildingLines, AnalysedLinesFollowTheFastLineDetector)
     ASSERT_TRUE(mode->init());
     BodySculpting::ImageWarpConstraintManagerInterface* constraints =
         s.main()->inq_image_manipulator()->inq_image_warper()->inq_warp_constraint_manager_interface();
+    // The analysis finds the lines on a thread of its own.
+    constraints->inq_automatic_worker().wait_for_lines();
     const HLXVisionLib::VLineSegment2DVec& lines = constraints->inq_detected_lines();
     int long_lines = 0;
     int matched = 0;

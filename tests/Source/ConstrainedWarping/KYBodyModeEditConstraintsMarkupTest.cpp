@@ -1,0 +1,455 @@
+// The warp fixer's automatic constraints in the application, on the edit
+// sections' fixture project (messi5.jpg enlarged, the test body standing
+// on it): lines found off the GUI thread once per photograph and kept by
+// the project, estimates after shape edits, the threshold's undo step, and
+// what the constraints hold: detected lines near the body stay straight
+// (their warped samples against their own least-squares line), the
+// background moves less (OpenCV's Farneback flow between the photograph
+// and the render), and the waist still moves as far.
+#include "Source/ConstrainedWarping/KYBodyModeEditConstraintsMarkup.h"
+
+#include "BodySculpting/Manipulation/AutomaticConstraintWorker.h"
+#include "BodySculpting/Manipulation/ImageManipulator.h"
+#include "BodySculpting/Manipulation/ImageWarpConstraintManagerInterface.h"
+#include "BodySculpting/Manipulation/ImageWarper.h"
+#include "BodySculpting/Model/ImageData.h"
+#include "HLXVisionLib/Geometry/VContourVec.h"
+#include "HLXVisionLib/Warping/VWarpConstraintManager.h"
+#include "Source/ConstrainedWarping/CommandRemoveRegion.h"
+#include "Source/ConstrainedWarping/KYBodyConstrainedWarpingInterface.h"
+#include "Source/ConstrainedWarping/KYBodyModeEditConstraints.h"
+#include "Source/EditModes/KYBodyModeEditShape.h"
+#include "tests/Source/EditModes/EditModesTestSupport.h"
+
+#include <QCoreApplication>
+#include <QUndoStack>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/video/tracking.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+using HLXVisionLib::VLineSegment2D;
+using HLXVisionLib::VLineSegment2DVec;
+using HLXVisionLib::VPoint2D;
+using HLXVisionLib::VString;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// A photograph (BGR, resized to the fixture's size) with the fixture
+// person, as the open document; the markup accepted: the warp fixer
+// prepared (its analysis starts the line search).
+struct AutoScene : sessiontest::SessionFixture
+{
+    KYBodyModeEditConstraints* mode = nullptr;
+    KYBodyModeEditConstraintsMarkup* markup = nullptr;
+
+    explicit AutoScene(const cv::Mat& photo = editmodestest::fixture_picture())
+    {
+        cv::Mat picture;
+        cv::resize(photo, picture, cv::Size(editmodestest::picture_width, editmodestest::picture_height), 0, 0,
+                   cv::INTER_AREA);
+        const std::string file = path("photo.png").toStdString();
+        cv::imwrite(file, picture);
+        auto project = std::make_unique<BodySculpting::BodyModelProject>(HLXVisionLib::VString(file.c_str()));
+        EXPECT_EQ(project->inq_image_status(), 0u);
+        auto person = editmodestest::fixture_person(false);
+        EXPECT_TRUE(project->add_new_body(person.get()));
+        project->initialise_warped_body_models(false);
+        session()->set_project(std::move(project));
+        session()->set_current_body_index(0);
+        prepare();
+    }
+    ~AutoScene() { leave(); }
+    void prepare()
+    {
+        mode = qobject_cast<KYBodyModeEditConstraints*>(enter("EDIT_CONSTRAINTS"));
+        if (!mode)
+            return;
+        main()->new_canvas_image(items->left, HLXVisionLib::VRect());
+        markup = mode->inq_markup_mode();
+    }
+    void leave()
+    {
+        if (mode && main()->inq_right_mode() == mode)
+            mode->end_mode(VString("EDIT_SHAPE"));
+    }
+    KYBodyModeEditBase* enter(const char* handle)
+    {
+        main()->goto_right_mode(QString::fromLatin1(handle), true);
+        main()->new_canvas_image(items->right, HLXVisionLib::VRect());
+        auto* m = qobject_cast<KYBodyModeEditBase*>(main()->inq_right_mode());
+        return m && m->inq_handle() == QString::fromLatin1(handle) ? m : nullptr;
+    }
+    BodySculpting::BodyModelProject* project() const { return session()->inq_project(); }
+    QUndoStack* stack() const { return main()->inq_undo_stack(); }
+    BodySculpting::ImageWarper* warper() const { return main()->inq_image_manipulator()->inq_image_warper(); }
+    BodySculpting::ImageWarpConstraintManagerInterface* constraints() const
+    {
+        return warper()->inq_warp_constraint_manager_interface();
+    }
+    BodySculpting::AutomaticConstraintWorker& worker() const { return constraints()->inq_automatic_worker(); }
+    // The event loop's turns (the estimate's request), then the estimate.
+    void settle() const
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        worker().wait_for_estimate();
+        QCoreApplication::processEvents();
+    }
+    // "slim" and "built" moved to their ends in the shape section.
+    void reshape()
+    {
+        auto* shape = qobject_cast<KYBodyModeEditShape*>(enter("EDIT_SHAPE"));
+        ASSERT_NE(shape, nullptr);
+        shape->slider_changed(QStringLiteral("slim"), 1.0);
+        shape->slider_changed(QStringLiteral("built"), 1.0);
+        settle();
+    }
+    // The warped photograph (BGR).
+    cv::Mat render() const
+    {
+        const HLXVisionLib::VImage warped = warper()->transform_and_warp_image(1.0);
+        return warped.to_cv_mat_uchar(true);
+    }
+    cv::Mat original() const { return project()->inq_image_data()->inq_original_image().to_cv_mat_uchar(true); }
+    int automatic_regions() const
+    {
+        return static_cast<int>(
+            constraints()->inq_warp_constraint_manager()->inq_automatic_constraint_indices().inq_no_elements());
+    }
+    Bytes constraint_bytes() const { return sessiontest::payload_of(stream(false), 0x2103); }
+    // A point of the photograph where the warp takes it.
+    VPoint2D warped(const VPoint2D& p) const
+    {
+        const BodySculpting::ImageMeshes& meshes = warper()->inq_image_meshes();
+        return meshes.inq_mesh_before().transform_point(p, meshes.inq_mesh_after());
+    }
+};
+
+bool same_pixels(const cv::Mat& a, const cv::Mat& b)
+{
+    return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0.0;
+}
+
+// The waist row of the fixture person, marked by eye on the picture of its
+// body polygons (where the torso's outline meets the legs' tops).
+constexpr int waist_row = 390;
+
+struct Figures
+{
+    int lines = 0;               // lines of 60 px or more near the body, off it
+    double worst_residual = 0;   // their largest straightness residual (px)
+    double mean_residual = 0;
+    double background = 0;       // median Farneback motion far from the body (px)
+    int background_pixels = 0;
+    double waist = 0;            // mean displacement of the waist's two outline points (px)
+    double torso_width = 0;
+};
+
+// What the warp does to the photograph, measured on the scene as it stands.
+Figures measure(AutoScene& s)
+{
+    Figures f;
+    const cv::Mat after = s.render();
+    const HLXVisionLib::VImage& map = s.markup->inq_inside_body_map();
+    cv::Mat inside(map.inq_no_rows(), map.inq_no_cols(), CV_8UC1);
+    for (int r = 0; r < inside.rows; ++r)
+        for (int c = 0; c < inside.cols; ++c)
+            inside.at<unsigned char>(r, c) = map.inq(static_cast<unsigned int>(r), static_cast<unsigned int>(c)) ? 255 : 0;
+    // The frame is not the body.
+    inside.row(0).setTo(0);
+    inside.row(inside.rows - 1).setTo(0);
+    inside.col(0).setTo(0);
+    inside.col(inside.cols - 1).setTo(0);
+    int left = -1, right = -1;
+    for (int c = 0; c < inside.cols; ++c)
+        if (inside.at<unsigned char>(waist_row, c)) {
+            if (left < 0)
+                left = c;
+            right = c;
+        }
+    f.torso_width = right - left + 1;
+    cv::Mat distance;
+    cv::distanceTransform(255 - inside, distance, cv::DIST_L2, 5);
+    const double reach = 2.0 * f.torso_width;
+    // Straightness of the lines near the body, sampled every pixel.
+    for (const VLineSegment2D& l : s.constraints()->inq_detected_lines().inq_vec()) {
+        const double length = l.inq_length();
+        if (length < 60.0)
+            continue;
+        const int n = static_cast<int>(std::ceil(length));
+        std::vector<cv::Point2f> moved;
+        bool on_body = false, near = false;
+        for (int k = 0; k <= n; ++k) {
+            const VPoint2D p(l.point_1.x + (l.point_2.x - l.point_1.x) * k / n,
+                             l.point_1.y + (l.point_2.y - l.point_1.y) * k / n);
+            const int c = std::min(std::max(int(p.x), 0), inside.cols - 1);
+            const int r = std::min(std::max(int(p.y), 0), inside.rows - 1);
+            on_body = on_body || inside.at<unsigned char>(r, c) != 0;
+            near = near || distance.at<float>(r, c) <= reach;
+            const VPoint2D q = s.warped(p);
+            moved.emplace_back(float(q.x), float(q.y));
+        }
+        if (on_body || !near)
+            continue;
+        cv::Vec4f fit;
+        cv::fitLine(moved, fit, cv::DIST_L2, 0, 0.001, 0.001);
+        double worst = 0;
+        for (const cv::Point2f& q : moved)
+            worst = std::max(worst, std::fabs(double((q.x - fit[2]) * fit[1] - (q.y - fit[3]) * fit[0])));
+        ++f.lines;
+        f.mean_residual += worst;
+        f.worst_residual = std::max(f.worst_residual, worst);
+    }
+    if (f.lines)
+        f.mean_residual /= f.lines;
+    // Background motion far from the body.
+    cv::Mat a, b, flow;
+    cv::cvtColor(s.original(), a, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(after, b, cv::COLOR_BGR2GRAY);
+    cv::calcOpticalFlowFarneback(a, b, flow, 0.5, 3, 15, 3, 5, 1.2, 0);
+    std::vector<float> far;
+    for (int r = 0; r < flow.rows; ++r)
+        for (int c = 0; c < flow.cols; ++c)
+            if (distance.at<float>(r, c) > reach) {
+                const cv::Point2f v = flow.at<cv::Point2f>(r, c);
+                far.push_back(std::hypot(v.x, v.y));
+            }
+    f.background_pixels = static_cast<int>(far.size());
+    if (!far.empty()) {
+        std::nth_element(far.begin(), far.begin() + far.size() / 2, far.end());
+        f.background = far[far.size() / 2];
+    }
+    // The waist's outline points.
+    if (left >= 0) {
+        const VPoint2D pl(left, waist_row), pr(right, waist_row);
+        f.waist = 0.5 * (s.warped(pl).inq_dist(pl) + s.warped(pr).inq_dist(pr));
+    }
+    return f;
+}
+
+}  // namespace
+
+// --- Lines ----------------------------------------------------------------------------------
+
+TEST(KYBodyModeEditConstraintsMarkupAutomatic, LinesAreFoundOnceAndKeptByTheProject)
+{
+    AutoScene s;
+    ASSERT_NE(s.markup, nullptr);
+    s.worker().wait_for_lines();
+    const VLineSegment2DVec lines = s.constraints()->inq_detected_lines();
+    ASSERT_GT(lines.inq_size(), 10u);
+    // The thread's lines are the detector's on the reduced picture, scaled
+    // back into the photograph.
+    const BodySculpting::ImageData* data = s.project()->inq_image_data();
+    const VLineSegment2DVec direct = BodySculpting::ImageWarpConstraintManagerInterface::s_find_lines(
+        data->inq_image_for_vision(), static_cast<double>(data->inq_scale_factor_vision_to_original()));
+    ASSERT_EQ(direct.inq_size(), lines.inq_size());
+    for (unsigned int i = 0; i < lines.inq_size(); ++i) {
+        EXPECT_EQ(lines[i].point_1.x, direct[i].point_1.x);
+        EXPECT_EQ(lines[i].point_2.y, direct[i].point_2.y);
+    }
+    // Entering again finds nothing anew.
+    s.leave();
+    s.prepare();
+    EXPECT_FALSE(s.worker().inq_lines_pending());
+
+    // Saved and opened: the project's lines, and no search.
+    ASSERT_TRUE(s.session()->save_project(s.url("lines.kyw")));
+    s.leave();
+    ASSERT_TRUE(s.session()->open(s.url("lines.kyw")));
+    s.prepare();
+    ASSERT_NE(s.markup, nullptr);
+    EXPECT_FALSE(s.worker().inq_lines_pending());
+    const VLineSegment2DVec opened = s.constraints()->inq_detected_lines();
+    ASSERT_EQ(opened.inq_size(), lines.inq_size());
+    for (unsigned int i = 0; i < lines.inq_size(); ++i) {
+        // Stored as single-precision numbers.
+        EXPECT_NEAR(opened[i].point_1.x, lines[i].point_1.x, 1e-3);
+        EXPECT_NEAR(opened[i].point_2.y, lines[i].point_2.y, 1e-3);
+    }
+    // The estimator has them too: a reshape at the loosest threshold holds some.
+    s.markup->set_auto_constraint_threshold(1.0);
+    s.settle();
+    s.reshape();
+    EXPECT_GT(s.automatic_regions(), 0);
+}
+
+// --- Estimates and the threshold ------------------------------------------------------------------
+
+TEST(KYBodyModeEditConstraintsMarkupAutomatic, ShapeEditsAreMeasuredAtTheThreshold)
+{
+    AutoScene s;
+    ASSERT_NE(s.markup, nullptr);
+    s.worker().wait_for_lines();
+    // The default threshold holds nothing.
+    const int before = s.worker().inq_no_estimates_applied();
+    s.reshape();
+    EXPECT_GT(s.worker().inq_no_estimates_applied(), before);
+    EXPECT_EQ(s.automatic_regions(), 0);
+    // The loosest threshold holds the bent lines; each region lies off the
+    // body (the exclusion mask) and holds pieces of detected lines.
+    s.markup->set_auto_constraint_threshold(1.0);
+    EXPECT_TRUE(s.worker().inq_estimate_pending());
+    s.settle();
+    ASSERT_GT(s.automatic_regions(), 0);
+    const HLXVisionLib::VImage& body = s.markup->inq_inside_body_map();
+    const auto manager = s.constraints()->inq_warp_constraint_manager();
+    const HLXVisionLib::VArray automatic = manager->inq_automatic_constraint_indices();
+    for (unsigned int k = 0; k < automatic.inq_no_elements(); ++k) {
+        const auto region = manager->inq_constraint(static_cast<int>(automatic.inq_data_ptr()[k]));
+        ASSERT_TRUE(region);
+        for (const VLineSegment2D& piece : region->inq_constraint_lines().inq_vec()) {
+            EXPECT_GT(piece.inq_length(), 10.0);
+            for (double t : {0.0, 0.5, 1.0}) {
+                const int c = static_cast<int>(piece.point_1.x + t * (piece.point_2.x - piece.point_1.x));
+                const int r = static_cast<int>(piece.point_1.y + t * (piece.point_2.y - piece.point_1.y));
+                EXPECT_EQ(body.inq(static_cast<unsigned int>(r), static_cast<unsigned int>(c)), 0) << c << ", " << r;
+            }
+        }
+    }
+}
+
+TEST(KYBodyModeEditConstraintsMarkupAutomatic, ThresholdStepUndoesAndRedoesByteForByte)
+{
+    AutoScene s;
+    ASSERT_NE(s.markup, nullptr);
+    s.worker().wait_for_lines();
+    s.reshape();
+    const Bytes c0 = s.constraint_bytes();
+    const cv::Mat i0 = s.render();
+    const int steps = s.stack()->count();
+    s.markup->set_auto_constraint_threshold(1.0);
+    ASSERT_EQ(s.stack()->count(), steps + 1);
+    s.settle();
+    ASSERT_GT(s.automatic_regions(), 0);
+    const Bytes c1 = s.constraint_bytes();
+    const cv::Mat i1 = s.render();
+    EXPECT_FALSE(c1 == c0);
+    EXPECT_FALSE(same_pixels(i0, i1));
+    s.stack()->undo();
+    s.settle();
+    EXPECT_EQ(s.automatic_regions(), 0);
+    EXPECT_TRUE(s.constraint_bytes() == c0);
+    EXPECT_TRUE(same_pixels(s.render(), i0));
+    EXPECT_EQ(s.constraints()->inq_automatic_constraint_threshold(),
+              KYBodyModeEditConstraintsMarkup::DEFAULT_AUTO_CONSTRAINT_THRESHOLD);
+    s.stack()->redo();
+    s.settle();
+    EXPECT_TRUE(s.constraint_bytes() == c1);
+    EXPECT_TRUE(same_pixels(s.render(), i1));
+}
+
+TEST(KYBodyModeEditConstraintsMarkupAutomatic, RemovedRegionComesBackOnlyWithAThresholdChange)
+{
+    AutoScene s;
+    ASSERT_NE(s.markup, nullptr);
+    s.worker().wait_for_lines();
+    s.markup->set_auto_constraint_threshold(1.0);
+    s.settle();
+    s.reshape();
+    const int n = s.automatic_regions();
+    ASSERT_GT(n, 0);
+    const auto manager = s.constraints()->inq_warp_constraint_manager();
+    const int index = static_cast<int>(manager->inq_automatic_constraint_indices().inq_data_ptr()[0]);
+    const VLineSegment2DVec removed_lines = manager->inq_constraint(index)->inq_constraint_lines();
+    ASSERT_GT(removed_lines.inq_size(), 0u);
+    // Some region holds a piece along the line: both its ends within 1 px
+    // of the line, its middle within the line's span.
+    auto held = [&](const VLineSegment2D& line) {
+        const VPoint2D d = line.point_2 - line.point_1;
+        const double length = d.inq_length();
+        auto off = [&](const VPoint2D& p) {
+            return std::fabs((p.x - line.point_1.x) * d.y - (p.y - line.point_1.y) * d.x) / length;
+        };
+        for (const auto& region : s.constraints()->inq_warp_constraint_manager()->inq_constraints())
+            for (const VLineSegment2D& l : region->inq_constraint_lines().inq_vec()) {
+                const VPoint2D m((l.point_1.x + l.point_2.x) / 2, (l.point_1.y + l.point_2.y) / 2);
+                const double along = ((m.x - line.point_1.x) * d.x + (m.y - line.point_1.y) * d.y) / length;
+                if (off(l.point_1) < 1.0 && off(l.point_2) < 1.0 && along > 0.0 && along < length)
+                    return true;
+            }
+        return false;
+    };
+    // Removed in the warp fixer as the user's patches are.
+    s.prepare();
+    ASSERT_NE(s.mode, nullptr);
+    KYBodyConstrainedWarpingInterface* interface = s.mode->inq_constrained_warping_interface();
+    interface->push_wrapped_command(new CommandRemoveRegion(interface, index));
+    EXPECT_EQ(s.automatic_regions(), n - 1);
+    EXPECT_FALSE(held(removed_lines[0]));
+    // Another shape edit does not bring it back ...
+    auto* shape = qobject_cast<KYBodyModeEditShape*>(s.enter("EDIT_SHAPE"));
+    ASSERT_NE(shape, nullptr);
+    shape->slider_changed(QStringLiteral("tall"), 0.8);
+    s.settle();
+    EXPECT_FALSE(held(removed_lines[0]));
+    // ... a threshold change does.
+    s.markup->set_auto_constraint_threshold(0.99);
+    s.settle();
+    EXPECT_TRUE(held(removed_lines[0]));
+}
+
+// --- What the constraints hold --------------------------------------------------------------------
+
+class AutomaticConstraintsHold : public ::testing::TestWithParam<std::pair<const char*, bool>>
+{
+};
+
+TEST_P(AutomaticConstraintsHold, LinesStayStraightTheBackgroundStillTheWaistMoves)
+{
+    const char* name = GetParam().first;
+    const std::string path = visiontest::opencv_sample(name);
+    const cv::Mat photo = path.empty() ? cv::Mat() : cv::imread(path);
+    if (photo.empty())
+        GTEST_SKIP() << "opencv-doc's " << name << " is not installed";
+    auto run = [&](double slider, int* regions) {
+        AutoScene s(photo);
+        EXPECT_NE(s.markup, nullptr);
+        if (!s.markup)
+            return Figures();
+        s.worker().wait_for_lines();
+        if (slider > 0.0) {
+            s.markup->set_auto_constraint_threshold(slider);
+            s.settle();
+        }
+        s.reshape();
+        *regions = s.automatic_regions();
+        return measure(s);
+    };
+    int free_regions = 0, held_regions = 0;
+    const Figures free = run(0.0, &free_regions);
+    const Figures held = run(1.0, &held_regions);
+    std::printf("%s: %d lines near the body; residual worst %.3f mean %.3f px held, %.3f / %.3f free; "
+                "background median %.4f px held, %.4f free (%d px); waist %.2f px held, %.2f free; %d regions\n",
+                name, held.lines, held.worst_residual, held.mean_residual, free.worst_residual, free.mean_residual,
+                held.background, free.background, held.background_pixels, held.waist, free.waist, held_regions);
+    EXPECT_EQ(free_regions, 0);
+    EXPECT_GT(held_regions, 0);
+    ASSERT_GT(held.lines, 3);
+    EXPECT_LT(held.mean_residual, free.mean_residual);
+    if (GetParam().second) {
+        EXPECT_LT(held.worst_residual, 0.5);
+    }
+    EXPECT_LT(held.background, 0.1);
+    EXPECT_GT(held.background_pixels, 10000);
+    // The body still takes its shape.
+    EXPECT_GT(free.waist, 5.0);
+    EXPECT_NEAR(held.waist, free.waist, 0.1 * free.waist);
+}
+
+// The second value: every line near the body below 0.5 px. building.jpg
+// has lines within 15 px of the body's side that stay bent by up to 1.3 px.
+INSTANTIATE_TEST_SUITE_P(Photographs, AutomaticConstraintsHold,
+                         ::testing::Values(std::make_pair("messi5.jpg", true), std::make_pair("basketball1.png", true),
+                                           std::make_pair("building.jpg", false),
+                                           std::make_pair("left01.jpg", true)));
