@@ -87,8 +87,9 @@ TEST(SwatchSkinRegions, AgainstMatplotlibAndScipyOnAstronautsFace)
                     marked += b;
                 }
             EXPECT_EQ(differ, 0) << "of " << marked;
-            if (static_cast<int>(k) != SwatchSkinRegions::forehead)
+            if (static_cast<int>(k) != SwatchSkinRegions::forehead) {
                 EXPECT_GT(marked, 500);
+            }
         }
     }
 }
