@@ -1,14 +1,705 @@
 #include "Beautifier/Beautifier3.h"
 
+#include "Beautifier/B3Config.h"
+#include "Beautifier/Engine/BeautifyThread.h"
+#include "Beautifier/Engine/FastRelight.h"
+#include "Beautifier/Engine/HairPaletteList.h"
+#include "Beautifier/Engine/VignetteRenderer.h"
+#include "Beautifier/HairComb/B3HairTexture.h"
+#include "Beautifier/Makeup/B4ShadingModel.h"
+#include "Beautifier/Makeup/MakeupFaceGroup.h"
+#include "Beautifier/Makeup/ZcDataCache.h"
+#include "Beautifier/MarkupData.h"
+#include "Beautifier/ModelData/ZbData.h"
+#include "Beautifier/ModelData/ZbDataCache.h"
 #include "Beautifier/SkinHairFinderBase.h"
+#include "Beautifier/Skin/BrushController.h"
+#include "ZLibrary/Core/ZCpu.h"
+#include "ZLibrary/Core/ZFileSystem.h"
+#include "ZLibrary/Core/ZLoadBalancer.h"
+#include "ZLibrary/Image/ZGeneralPixelMap.h"
+#include "ZLibrary/Image/ZJpgImageReader.h"
+#include "ZLibrary/Image/ZMipMap.h"
+#include "ZLibrary/Image/ZTiffImageReader.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
+bool Beautifier3::s_fast_mode = false;
+bool Beautifier3::s_fast_relight_mode = false;
 std::function<std::unique_ptr<SkinHairFinderBase>(Beautifier3*)> Beautifier3::s_skin_hair_mask_creator;
 
-void Beautifier3::set_image_to_process(std::shared_ptr<const ZGeneralPixelMap> new_image,
+namespace {
+
+// A list value that can name nothing outside its list's folder.
+bool safe_value(const QString& value)
+{
+    return !value.isEmpty() && !value.contains('/') && !value.contains('\\') && !value.contains(QLatin1String(".."));
+}
+
+// The point of the segment from a to b nearest p (a for a segment of
+// length 0).
+ZVector2 closest_on_segment(const ZVector2& a, const ZVector2& b, const ZVector2& p)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double len2 = dx * dx + dy * dy;
+    if (!(len2 > 0.0))
+        return a;
+    const double s = std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0);
+    return ZVector2(a.x + s * dx, a.y + s * dy);
+}
+
+}  // namespace
+
+Beautifier3::Beautifier3(bool use_all_cores, bool enable_brushing)
+    : brushing_enabled(enable_brushing), pixel_ops(s_fast_mode)
+{
+    if (enable_brushing)
+        brush_controller = std::make_unique<BrushController>();
+    if (use_all_cores)
+        no_threads = std::max(1, ZCpu::inq_n_physical_cores());
+    if (no_threads >= 2) {
+        for (int i = 0; i < no_threads; ++i)
+            threads.push_back(std::make_unique<BeautifyThread>());
+        for (auto& balancer : balancers)
+            balancer = std::make_unique<ZLoadBalancer>(no_threads, 64);
+    }
+    clear_params();
+    sections.fill(true);
+    sections[4] = B3Config::inq_hair_processing_enabled();
+    sections[5] = false;
+    mode_editors[EDIT_HAIR_COMB] = std::make_unique<B3HairTexture>();
+    for (int t = 0; t < no_masks; ++t)
+        mask_colours[t] = 0u;  // transparent black
+    if (s_fast_relight_mode)
+        fast_relight = std::make_unique<FastRelight>();
+    vignette_renderer = std::make_unique<VignetteRenderer>();
+    reset(true);
+}
+
+Beautifier3::~Beautifier3()
+{
+    balancers[0].reset();
+    balancers[1].reset();
+    threads.clear();
+    free_masks(7);
+    for (auto& m : warped_masks)
+        m.reset();
+    catch_light.reset();
+    contact_lens.reset();
+    clear_caches();
+    mode_editors.clear();
+}
+
+void Beautifier3::free_masks(int bits)
+{
+    for (int t = 0; t < no_masks; ++t) {
+        if (!(bits & (1 << t)) || !masks[std::size_t(t)])
+            continue;
+        if (brush_controller && brush_controller->inq_mask() == masks[std::size_t(t)].get())
+            brush_controller->set_mask(nullptr);
+        masks[std::size_t(t)].reset();
+        mask_loaded[std::size_t(t)] = false;
+    }
+}
+
+void Beautifier3::reset_image_values()
+{
+    eye_white = {};
+    for (int i = 0; i < 3; ++i)
+        image_values[i] = -1;
+    image_value_pointer = nullptr;
+    colour_match.clear_calculated();
+}
+
+void Beautifier3::reset(bool all)
+{
+    mask_source_marker = nullptr;
+    reset_image_values();
+    image_values[2] = -1;
+    for (int i = 0; i < 2; ++i) {
+        irises[std::size_t(i)].set_axes(ZVector2(-1, -1), ZVector2(-1, -1));
+        irises[std::size_t(i)].set_pupil_ratio(-1);
+    }
+    if (all) {
+        image_values[3] = -1;
+        image_values[4] = -1;
+    }
+    skin_paints[PAINT_FACE_SHAPE].set_name(B3ListParams::s_inq_default_value(LIST_FACE_SHAPE));
+    skin_paints[PAINT_HIGHLIGHTER].set_name(B3ListParams::s_inq_highlighter_name());
+    skin_paints[PAINT_DIMENSION].set_name(B3ListParams::s_inq_default_value(LIST_DIMENSION_STYLE));
+    skin_paints[PAINT_GREASE].set_name(B3ListParams::s_inq_default_value(LIST_GREASE));
+    for (SkinPaint& paint : skin_paints)
+        paint.set_reload(true);
+}
+
+void Beautifier3::clear_caches()
+{
+    scaled_catch_light.reset();
+    for (auto& lens : scaled_contact_lens)
+        lens.reset();
+    edit_base_image.reset();
+    skin_texture.clear_caches();
+    shading_restart = true;
+}
+
+void Beautifier3::setup_cache(ZGeneralPixelMap*& slot, bool wanted, const ZGeneralPixelMap* like)
+{
+    if (!wanted || !like) {
+        delete slot;
+        slot = nullptr;
+        return;
+    }
+    if (slot)
+        slot->quick_reformat(like->inq_width(), like->inq_height(), like->inq_pixelformat());
+    else
+        slot = new ZGeneralPixelMap(like->inq_width(), like->inq_height(), like->inq_pixelformat());
+}
+
+// --- Set-up ----------------------------------------------------------------
+
+void Beautifier3::init(const ZFileLocation& data_folder)
+{
+    catch_light_location = data_folder;
+    catch_light_location.append_directory(ZUString("CatchLights"));
+    catch_light_location.set_filename(ZUString(""));
+    contact_lens_location = data_folder;
+    contact_lens_location.append_directory(ZUString("ContactLens"));
+    contact_lens_location.set_filename(ZUString(""));
+    ZFileLocation texture = data_folder;
+    texture.append_directory(ZUString("SkinTextures"));
+    texture.set_filename(B3SkinTexture::inq_default_skin_texture_filename());
+    skin_texture_folder = texture;
+    skin_texture_folder.set_filename(ZUString(""));
+    skin_texture.set_skin_texture_path(texture);
+    ZFileLocation hair = data_folder;
+    hair.append_directory(ZUString("HairTextures"));
+    HairPaletteList::s_hair_palette_list.load_if_needed(hair);
+    ZFileLocation shading = data_folder;
+    shading.append_directory(ZUString("data"));
+    shading_model = std::make_unique<B4ShadingModel>(shading, s_fast_mode);
+    shading_model->load_zd_data(std::shared_ptr<const ZICC>());
+}
+
+void Beautifier3::load_models(const FaceInfo& info, const ZICC* icc)
+{
+    face_info = info;
+    ZbDataCache& cache = model_cache ? *model_cache : ZbDataCache::inq_global();
+    const std::shared_ptr<ZbData> data = cache.load_zb(info);
+    shape_model.load_shape_data1(*data);
+    shape_model.load_meshdata(*data);
+    area_maps = {{data->cheeks.get(), data->eyelids.get(), data->crowsfeet.get(), data->eyebags.get(),
+                  data->around_eyebrows.get(), data->around_mouth.get()}};
+    model_vector = &data->engine_vector;
+    has_extra_areas = data->has_extra_areas;
+    // The cache keeps the data alive; holding it here as well keeps the
+    // borrowed maps valid should the cache be cleared.
+    model_data = data;
+    if (data->cheeks)
+        shape_model.set_face_places_size(data->cheeks->inq_width(), data->cheeks->inq_height());
+    clear_params();
+    if (shape_model.inq_markup())
+        shape_model.inq_markup()->set_points_visible(data->visible_points);
+    const std::shared_ptr<const ZcData> shading = ZcDataCache::inq_global().load_zc(info, icc);
+    if (shading_model)
+        shading_model->set_data(shading);
+    shading_restart = true;
+    mirrored = info.inq_is_right_facing();
+    set_mirrored(mirrored, mirrored ? data->mirror_map : ZShortVectorN());
+}
+
+void Beautifier3::set_makeup_dir(const ZFileLocation& folder, bool flag)
+{
+    makeup_folder = folder;
+    if (makeup_set)
+        makeup_set->setup(folder, flag);
+    else
+        makeup_set = std::make_unique<MakeupFaceGroup>(folder, flag);
+    if (source_mip)
+        makeup_set->set_initial_image(source_mip.get());
+}
+
+void Beautifier3::set_mirrored(bool on, const ZShortVectorN& mirror_map)
+{
+    mirrored = on;
+    if (shading_model)
+        shading_model->set_mirrored(on, mirror_map);
+}
+
+void Beautifier3::set_auto_colour_ratios(double a, double b, double c)
+{
+    if (shading_model)
+        shading_model->set_auto_colour_ratios(a, b, c);
+}
+
+int Beautifier3::inq_mean_brightness(int channel) const
+{
+    if (!shading_model)
+        return 127;
+    const double v = shading_model->inq_mean_brightness(channel);
+    return std::isfinite(v) ? int(std::clamp(v, -2147483648.0, 2147483647.0)) : 127;
+}
+
+// --- Image and shape input ---------------------------------------------------
+
+void Beautifier3::set_image_to_process(std::shared_ptr<const ZGeneralPixelMap> image,
                                        const std::shared_ptr<const ZICC>& new_profile)
 {
-    image = std::move(new_image);
+    image_processed = false;
     profile = new_profile;
+    source_image = std::move(image);
+    source_mip.reset();
+    if (!source_image || source_image->inq_is_empty()) {
+        // No picture: nothing to retouch until one comes.
+        working_image.reset();
+        if (makeup_set)
+            makeup_set->set_initial_image(nullptr);
+        reset_image_values();
+        invalidate_update_image();
+        return;
+    }
+    source_mip = std::make_unique<ZMipMap>(source_image, true, false);
+    if (shading_model)
+        shading_model->load_zd_data(new_profile);
+    if (makeup_set)
+        makeup_set->set_initial_image(source_mip.get());
+    bool format_changed = false;
+    if (working_image) {
+        format_changed = working_image->inq_pixelformat() != source_image->inq_pixelformat();
+        working_image.reset();
+    }
+    working_image = std::make_unique<ZGeneralPixelMap>(*source_image);
+    if (brush_controller)
+        brush_controller->set_wrt(source_image.get());
+    shape_model.set_image_size(source_image->inq_width(), source_image->inq_height());
+    if (sections[5])
+        mode_editors[EDIT_HAIR_COMB]->set_has_changes(true);
+    reset_image_values();
+    if (format_changed) {
+        const bool wide = source_image->inq_bytes_per_sample() == 2;
+        for (int t = 0; t < no_masks; ++t) {
+            ZGeneralPixelMap* mask = masks[std::size_t(t)].get();
+            if (!mask)
+                continue;
+            if (wide)
+                mask->convert_to_16bps();
+            else
+                mask->convert_to_8bps();
+            mask_changed[std::size_t(t)] = true;
+        }
+        clear_caches();
+    }
+    invalidate_update_image();
+}
+
+void Beautifier3::invalidate_update_image()
+{
+    lower_render_level(0);
+}
+
+void Beautifier3::set_markup_shape(const ZVector& points, bool flag)
+{
+    shape_model.set_markup_shape(points, flag);
+}
+
+void Beautifier3::markup_shape_changed(bool flag)
+{
+    shape_model.markup_shape_changed(flag);
+}
+
+void Beautifier3::markup_changed(bool keep)
+{
+    lower_render_level(0);
+    mask_changed.fill(true);
+    if (!keep)
+        markup_features_dirty = true;
+    image_values[0] = -1;
+    image_values[1] = -1;
+}
+
+int Beautifier3::s_orientation_class(double o, bool allow_profile)
+{
+    if (std::isnan(o) || std::fabs(o) < 0.4)
+        return 0;
+    int k = o > 0 ? 1 : -1;
+    if (std::fabs(o) >= 1.35)
+        k *= 2;
+    return allow_profile ? k : std::clamp(k, -1, 1);
+}
+
+int Beautifier3::calc_model_orientation(const ZVector2& a, const ZVector2& b, const ZVector2& c, const ZVector2& d,
+                                        const ZVector2& e, bool allow_profile) const
+{
+    const ZVector2 p = closest_on_segment(a, d, c);
+    const ZVector2 q = closest_on_segment(b, e, c);
+    const double qx = q.x - p.x, qy = q.y - p.y;
+    // 0 / 0 when p = q: NaN, class 0.
+    const double t = ((c.x - p.x) * qx + (c.y - p.y) * qy) / (qx * qx + qy * qy);
+    return s_orientation_class((t - 0.5) * 2.0, allow_profile);
+}
+
+void Beautifier3::set_shape_from_markup()
+{
+    shape_model.set_shape_data(shape_model.inq_markup_shape(), true);
+}
+
+void Beautifier3::set_data_from_server()
+{
+    render_level = 0;
+    server_data = true;
+}
+
+void Beautifier3::update_hair_shape()
+{
+    shape_model.set_hair_mask(masks[MASK_HAIR].get());
+}
+
+void Beautifier3::initialise_hair_colour()
+{
+    const HairPaletteList& palette = HairPaletteList::s_hair_palette_list;
+    if (!B3Config::inq_hair_processing_enabled() || palette.no_entries() <= 0)
+        return;
+    int best = -1;
+    double smallest = 1e10;
+    for (int i = 0; i < palette.no_entries(); ++i) {
+        const double d = B3PixelOps::inq_hair_color_difference(working_image.get(), masks[MASK_HAIR].get(),
+                                                               palette.inq_swatches()[std::size_t(i)].get());
+        if (d < smallest) {
+            smallest = d;
+            best = i;
+        }
+    }
+    if (best >= 0)
+        set_target_hair_color(best);
+}
+
+Iris& Beautifier3::update_iris(int index)
+{
+    eye_white = {};
+    if (scaled_contact_lens[0]) {
+        delete_scaled_contact_lens_images();
+        lower_render_level(4);
+    }
+    return irises[std::size_t(index & 1)];
+}
+
+// --- Parameters, sections and lists ----------------------------------------
+
+void Beautifier3::lower_render_level(int level, int stage)
+{
+    render_level = std::min(render_level, level);
+    if (stage >= 0 && stage < no_stages)
+        stage_changed[std::size_t(stage)] = true;
+}
+
+void Beautifier3::clear_params()
+{
+    last_params.fill(-999.0);
+    params.fill(0.0);
+}
+
+void Beautifier3::set_params(const double* values)
+{
+    if (!values)
+        return;
+    std::copy(values, values + no_params, params.begin());
+    mode_editors[EDIT_HAIR_COMB]->set_params(params.data(), sections[5]);
+    update_dirty_level();
+}
+
+void Beautifier3::update_dirty_level()
+{
+    const auto differs = [this](int i) { return params[std::size_t(i)] != last_params[std::size_t(i)]; };
+    const auto any = [&](int from, int to) {
+        for (int i = from; i <= to; ++i)
+            if (differs(i))
+                return true;
+        return false;
+    };
+    if (differs(151) || differs(152))
+        delete_scaled_contact_lens_images();
+    if (any(0, 24)) {
+        lower_render_level(0);
+        mask_changed.fill(true);
+    }
+    if (any(25, 104))
+        lower_render_level(3);
+    if (differs(105))
+        lower_render_level(2);
+    for (int i = 106; i <= 196; ++i) {
+        if (!differs(i))
+            continue;
+        if (i >= 125 && i <= 127 && fast_relight) {
+            lower_render_level(5);
+            continue;
+        }
+        // Index 155 always counts.
+        lower_render_level(4);
+        break;
+    }
+    if (any(197, 202))
+        lower_render_level(2);
+    if (any(203, 359))
+        lower_render_level(5);
+}
+
+void Beautifier3::commit_render_state(int reached)
+{
+    last_params = params;
+    last_sections = sections;
+    last_vignette_active = vignette_active;
+    mask_update_area.set_null();
+    mask_changed.fill(false);
+    stage_changed.fill(false);
+    reached_level = std::clamp(reached, 0, no_stages - 1);
+    render_level = reached_level;
+}
+
+void Beautifier3::force_rerender()
+{
+    render_level = std::min(render_level, 4);
+}
+
+bool Beautifier3::inq_section_enabled(ParamSectionType section) const
+{
+    return section >= 0 && section < no_section_flags && sections[std::size_t(section)];
+}
+
+void Beautifier3::set_section_enabled(ParamSectionType section, bool enabled, bool force)
+{
+    if (section < 0 || section >= no_section_flags)
+        return;
+    if ((section == 4 || section == 5) && !B3Config::inq_hair_processing_enabled())
+        return;
+    if (sections[std::size_t(section)] == enabled && !force)
+        return;
+    sections[std::size_t(section)] = enabled;
+    switch (section) {
+    case 0:
+        lower_render_level(0);
+        mask_changed.fill(true);
+        break;
+    case 1: case 2: case 3: case 4: case 6: case 7:
+        lower_render_level(3);
+        break;
+    case 5:
+        section_switch_state = 0;
+        break;
+    case 8:
+        lower_render_level(4);
+        section_switch_state = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+void Beautifier3::set_remove_red_eye(bool on)
+{
+    remove_red_eye = on;
+    lower_render_level(4);
+}
+
+void Beautifier3::set_fix_glasses(bool on)
+{
+    fix_glasses = on;
+    lower_render_level(0);
+}
+
+void Beautifier3::set_target_hair_color(int index)
+{
+    const HairPaletteList& palette = HairPaletteList::s_hair_palette_list;
+    const int n = palette.no_entries();
+    if (n <= 0)
+        return;
+    target_hair_colour = std::clamp(index, 0, n - 1);
+    pixel_ops.set_target_hair_color(working_image.get(), masks[MASK_HAIR].get(),
+                                    palette.inq_swatches()[std::size_t(target_hair_colour)].get());
+    lower_render_level(4);
+}
+
+SkinPaint* Beautifier3::paint_of_list(B3ListParamType type)
+{
+    return const_cast<SkinPaint*>(static_cast<const Beautifier3*>(this)->paint_of_list(type));
+}
+
+const SkinPaint* Beautifier3::paint_of_list(B3ListParamType type) const
+{
+    switch (type) {
+    case LIST_FACE_SHAPE:
+        return &skin_paints[PAINT_FACE_SHAPE];
+    case LIST_DIMENSION_STYLE:
+        return &skin_paints[PAINT_DIMENSION];
+    case LIST_GREASE:
+        return &skin_paints[PAINT_GREASE];
+    default:
+        return nullptr;
+    }
+}
+
+QStringList Beautifier3::inq_list(B3ListParamType type) const
+{
+    if (!B3ListParams::s_inq_valid(type))
+        return {};
+    if (type == LIST_RECOLOUR_STYLE)
+        return shading_model ? shading_model->inq_recolour_styles() : QStringList();
+    const int group = B3ListParams::s_inq_makeup_group(type);
+    if (group >= 0)
+        return makeup_set ? makeup_set->inq_textures(group) : QStringList();
+    if (type == LIST_UPPER_EYESHADOW_MASK || type == LIST_LOWER_EYESHADOW_MASK)
+        return makeup_set ? makeup_set->inq_eyeshadow_masks(type == LIST_UPPER_EYESHADOW_MASK) : QStringList();
+    return B3ListParams::s_inq_fixed_list(type);
+}
+
+QString Beautifier3::inq_list_value(B3ListParamType type) const
+{
+    if (!B3ListParams::s_inq_valid(type))
+        return {};
+    if (type == LIST_RECOLOUR_STYLE)
+        return shading_model ? shading_model->inq_cur_recolour_style() : QString();
+    const int group = B3ListParams::s_inq_makeup_group(type);
+    if (group >= 0)
+        return makeup_set ? makeup_set->inq_cur_texture(group) : QString();
+    if (type == LIST_UPPER_EYESHADOW_MASK || type == LIST_LOWER_EYESHADOW_MASK)
+        return makeup_set ? makeup_set->inq_cur_eyeshadow_mask(type == LIST_UPPER_EYESHADOW_MASK) : QString();
+    const SkinPaint* paint = paint_of_list(type);
+    return paint ? paint->inq_name() : QString();
+}
+
+void Beautifier3::set_list_value(B3ListParamType type, const QString& value)
+{
+    // Values come from stored presets and projects too: only a listed one
+    // is passed on, so no list names a file of its own choosing.
+    if (!B3ListParams::s_inq_valid(type) || !safe_value(value) ||
+        !inq_list(type).contains(value, Qt::CaseSensitive))
+        return;
+    if (type == LIST_RECOLOUR_STYLE) {
+        shading_model->set_recolour_style(value);
+        lower_render_level(4);
+        return;
+    }
+    const int group = B3ListParams::s_inq_makeup_group(type);
+    if (group >= 0) {
+        makeup_set->set_texture(group, value);
+        lower_render_level(5);
+        return;
+    }
+    if (type == LIST_UPPER_EYESHADOW_MASK || type == LIST_LOWER_EYESHADOW_MASK) {
+        makeup_set->set_eyeshadow_mask(type == LIST_UPPER_EYESHADOW_MASK, value);
+        lower_render_level(5);
+        return;
+    }
+    SkinPaint* paint = paint_of_list(type);
+    paint->set_name(value);
+    paint->set_reload(true);
+    lower_render_level(4);
+}
+
+void Beautifier3::set_catch_light_path(const ZFileLocation& path)
+{
+    catch_light_location = path;
+    catch_light.reset();
+    scaled_catch_light.reset();
+    if (path.inq_filename().inq_nchars() != 0 && ZFileSystem::inq_exists(path)) {
+        ZJpgImageReader reader(path);
+        catch_light.reset(reader.read_image_general(0, 0));
+    }
+    lower_render_level(4);
+}
+
+void Beautifier3::set_contact_lens_path(const ZFileLocation& path)
+{
+    contact_lens_location = path;
+    contact_lens.reset();
+    delete_scaled_contact_lens_images();
+    if (path.inq_filename().inq_nchars() != 0 && ZFileSystem::inq_exists(path)) {
+        ZTiffImageReader reader(path);
+        contact_lens.reset(reader.read_image_general(0, 0));
+    }
+    lower_render_level(4);
+}
+
+void Beautifier3::delete_scaled_contact_lens_images()
+{
+    for (auto& lens : scaled_contact_lens)
+        lens.reset();
+}
+
+void Beautifier3::set_skin_texture_default()
+{
+    set_skin_texture_filename(B3SkinTexture::inq_default_skin_texture_filename());
+}
+
+bool Beautifier3::set_skin_texture_filename(const ZUString& name)
+{
+    const QString q = QString::fromWCharArray(static_cast<const wchar_t*>(name));
+    if (!safe_value(q))
+        return false;
+    ZFileLocation location = skin_texture_folder;
+    location.set_filename(name);
+    if (skin_texture_folder.inq_is_empty() || !ZFileSystem::inq_exists(location))
+        return false;
+    skin_texture.set_skin_texture_path(location);
+    lower_render_level(3);
+    return true;
+}
+
+// --- Masks ----------------------------------------------------------------------
+
+ZGeneralPixelMap* Beautifier3::inq_mask(MaskType type) const
+{
+    return valid_mask(type) ? masks[std::size_t(type)].get() : nullptr;
+}
+
+void Beautifier3::clear_masks()
+{
+    free_masks(7);
+    if (!source_image || source_image->inq_is_empty())
+        return;
+    const zpixelformat_t format = ZGeneralPixelMap::y_pixelformat(source_image->inq_bytes_per_sample() == 2 ? 2 : 1);
+    for (int t : {MASK_SKIN, MASK_HAIR}) {
+        auto mask = std::make_unique<ZGeneralPixelMap>(source_image->inq_width(), source_image->inq_height(), format);
+        mask->clear();
+        masks[std::size_t(t)] = std::move(mask);
+        mask_changed[std::size_t(t)] = true;
+        mask_loaded[std::size_t(t)] = false;
+        mask_empty[std::size_t(t)] = true;
+    }
+}
+
+void Beautifier3::invalidate_masks()
+{
+    mask_changed.fill(true);
+}
+
+void Beautifier3::set_mask_loaded(MaskType type, bool loaded)
+{
+    if (!valid_mask(type))
+        return;
+    mask_loaded[std::size_t(type)] = loaded;
+    const ZGeneralPixelMap* mask = masks[std::size_t(type)].get();
+    bool black = true;
+    if (mask)
+        for (int y = 0; y < mask->inq_height() && black; ++y) {
+            const unsigned char* row = mask->inq_row(y);
+            for (int i = 0; i < mask->inq_row_bytes(); ++i)
+                if (row[i] != 0) {
+                    black = false;
+                    break;
+                }
+        }
+    mask_empty[std::size_t(type)] = black;
+}
+
+unsigned int Beautifier3::inq_mask_colour(MaskType type) const
+{
+    const auto it = mask_colours.find(type);
+    return it == mask_colours.end() ? 0u : it->second;
+}
+
+B3ModeEditor* Beautifier3::inq_mode_editor(EditMode mode) const
+{
+    const auto it = mode_editors.find(mode);
+    return it == mode_editors.end() ? nullptr : it->second.get();
 }

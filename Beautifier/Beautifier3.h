@@ -1,29 +1,326 @@
-// Beautifier3: the face-retouch engine's hold on the picture it retouches.
+// Beautifier3: the face-retouch engine. One engine holds everything needed
+// to retouch one face of a photograph: the source image and its colour
+// profile, the face class and its model data, the landmark shape, the 360
+// retouch parameters in their sections, the fifteen list parameters, the
+// masks and the collaborators (shading model, makeup set, skin texture and
+// paints, brush, hair-comb editor, colour effects, render threads).
 //
-// This is the least engine: it keeps the image to process and its working
-// colour profile, which the body editor hands over; the retouching itself is
-// to come.
+// The face editor drives it in this order: construct, init with the data
+// folder, load_models and set_makeup_dir for the face class,
+// set_image_to_process, reset and set_markup_shape, set_shape_from_markup
+// and set_data_from_server; then any number of parameter, section, list and
+// toggle changes. Every setter lowers the render level (the first render
+// stage that must run again) and marks that stage changed instead of
+// rendering at once.
+//
+// The engine is large: create it on the heap. It is not locked: one
+// controlling thread calls it at a time.
 #pragma once
 
+#include "Beautifier/B3ListParamType.h"
+#include "Beautifier/Engine/ColorMatch.h"
+#include "Beautifier/Engine/Iris.h"
+#include "Beautifier/ModelData/FaceInfo.h"
+#include "Beautifier/PixelOps/B3PixelOps.h"
+#include "Beautifier/PixelOps/EyeWhitenData.h"
+#include "Beautifier/Shape/B3ShapeModel.h"
+#include "Beautifier/Skin/B3SkinTexture.h"
+#include "Beautifier/Skin/SkinPaint.h"
+#include "Beautifier/Engine/SyncThreads.h"
+#include "ZLibrary/Core/ZFileLocation.h"
+#include "ZLibrary/Geometry/ZIntRect.h"
+#include "ZLibrary/Geometry/ZVector.h"
+#include "ZLibrary/Geometry/ZVector2.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
 #include <functional>
+#include <map>
 #include <memory>
 
+class B3ModeEditor;
+class B4ShadingModel;
+class BeautifyThread;
+class BrushController;
+class FastRelight;
+class MakeupFaceGroup;
 class SkinHairFinderBase;
+class VignetteRenderer;
+class ZbDataCache;
 class ZGeneralPixelMap;
 class ZICC;
+class ZLoadBalancer;
+class ZMipMap;
 
 class Beautifier3
 {
 public:
+    enum MaskType : int { MASK_SKIN = 0, MASK_HAIR = 1, MASK_RESTORE = 2 };
+    enum EditMode : int { EDIT_NORMAL = 0, EDIT_HAIR_COMB = 1 };
+    // The nine switchable parameter sections are 0-8; 9-11 are stored
+    // flags without further effect. Sections 4 and 5 are the hair sections.
+    typedef int ParamSectionType;
+
+    enum { no_params = 360, no_section_flags = 12, no_masks = 3, no_stages = 8 };
+
+    // Passed to the pixel operations, the shading model and the render
+    // stages; nothing in the application sets it.
+    static bool s_fast_mode;
+    // When set, each new engine makes its fast relight.
+    static bool s_fast_relight_mode;
     // Makes the skin and hair finder of an engine; empty until the
     // application installs its own (SkinHairFinderThirdParty::install).
     static std::function<std::unique_ptr<SkinHairFinderBase>(Beautifier3*)> s_skin_hair_mask_creator;
 
+    // One render thread, or one per processor with use_all_cores (two or
+    // more threads also make the band balancers); a brush controller only
+    // with brushing.
+    explicit Beautifier3(bool use_all_cores = false, bool enable_brushing = false);
+    ~Beautifier3();
+    Beautifier3(const Beautifier3&) = delete;
+    Beautifier3& operator=(const Beautifier3&) = delete;
+
+    // --- Teardown helpers and image-derived state ------------------------
+    // Deletes the masks whose bit (1 << type) is set (bits beyond 2
+    // ignored), detaching the brush from a mask it is painting first.
+    void free_masks(int bits);
+    // Forgets what was derived from the image (eye-white data, colour match,
+    // irises' axes and pupil ratio) and names the skin paints ("Oval",
+    // "Highlighter", "Dimension", "Grease"), each to be reloaded.
+    void reset(bool all);
+    void reset_image_values();
+    // Drops the render caches the stages rebuild (not the warped masks, the
+    // catch-light and contact-lens images), the scaled skin textures, and
+    // sets the shading restart.
+    void clear_caches();
+    // Makes slot a map of like's size and format when wanted (reformatting
+    // an existing map), else deletes it.
+    static void setup_cache(ZGeneralPixelMap*& slot, bool wanted, const ZGeneralPixelMap* like);
+
+    // --- Set-up ----------------------------------------------------------------
+    // Catch-light and contact-lens folders, the skin texture, the hair
+    // palette and the shading model of the data folder.
+    void init(const ZFileLocation& data_folder);
+    // The face class's model data (from the model cache, the process-wide
+    // one unless another is set) and shading data; parameters cleared.
+    // The cache's exceptions reach the caller.
+    void load_models(const FaceInfo& info, const ZICC* icc);
+    void set_model_cache(ZbDataCache* cache) { model_cache = cache; }
+    void set_makeup_dir(const ZFileLocation& folder, bool flag);
+    void set_mirrored(bool mirrored, const ZShortVectorN& mirror_map);
+    void set_auto_colour_ratios(double a, double b, double c);
+    // 127 without a shading model, else its mean brightness truncated.
+    int inq_mean_brightness(int channel) const;
+
+    // --- Image and shape input ---------------------------------------------
+    // Same pixel format as before: the masks are kept. Another one: every
+    // mask is converted to the new sample width and marked changed, and the
+    // caches are cleared.
     void set_image_to_process(std::shared_ptr<const ZGeneralPixelMap> image, const std::shared_ptr<const ZICC>& profile);
-    std::shared_ptr<const ZGeneralPixelMap> inq_image_to_process() const { return image; }
+    std::shared_ptr<const ZGeneralPixelMap> inq_image_to_process() const { return source_image; }
     std::shared_ptr<const ZICC> inq_profile() const { return profile; }
+    void invalidate_update_image();
+    void set_markup_shape(const ZVector& points, bool flag);
+    void markup_shape_changed(bool flag);
+    void markup_changed(bool keep);
+    // The head-turn class (-2 .. 2) of five landmark points: a and d span the
+    // first line, b and e the second, c is the centre.
+    int calc_model_orientation(const ZVector2& a, const ZVector2& b, const ZVector2& c, const ZVector2& d,
+                               const ZVector2& e, bool allow_profile) const;
+    // The class of o = 2 (t - 0.5): 0 below 0.4 in size (and for NaN), else
+    // its sign, doubled from 1.35 on; held to -1 .. 1 without profiles.
+    static int s_orientation_class(double o, bool allow_profile);
+    void set_shape_from_markup();
+    void set_data_from_server();
+    void update_hair_shape();
+    void set_is_visible_face(bool visible) { face_visible = visible; }
+    // The palette entry nearest the hair (nothing with hair processing off
+    // or an empty palette).
+    void initialise_hair_colour();
+    // Clears the eye-white data; with scaled contact lenses, drops them and
+    // lowers the render level to 4. The caller fills the record (0 or 1).
+    Iris& update_iris(int index);
+
+    // --- Parameters, sections and lists --------------------------------------
+    void clear_params();
+    // Copies no_params values (null: nothing) and passes them, with section
+    // 5's flag, to the hair-comb editor; then update_dirty_level.
+    void set_params(const double* values);
+    void update_dirty_level();
+    void force_rerender();
+    bool inq_shape_update_needed() const { return render_level == 0; }
+    // Sections 4 and 5 only with hair processing on; sections outside
+    // 0 .. 11 are refused.
+    void set_section_enabled(ParamSectionType section, bool enabled, bool force);
+    bool inq_section_enabled(ParamSectionType section) const;
+    void set_remove_red_eye(bool on);
+    void set_fix_glasses(bool on);
+    void set_target_hair_color(int index);
+    int inq_target_hair_color() const { return target_hair_colour; }
+    QStringList inq_list(B3ListParamType type) const;
+    QString inq_list_value(B3ListParamType type) const;
+    // Only a value of inq_list(type) is taken (case counts); empty values
+    // and values with '/' or '..' never are.
+    void set_list_value(B3ListParamType type, const QString& value);
+    void set_catch_light_path(const ZFileLocation& path);
+    void set_contact_lens_path(const ZFileLocation& path);
+    void delete_scaled_contact_lens_images();
+    void set_skin_texture_default();
+    bool set_skin_texture_filename(const ZUString& name);
+
+    // The commit of a finished render: the current parameters, section
+    // flags and vignette flag become the last-rendered ones, the mask update
+    // area and the mask-changed flags are cleared, the stage marks too, and
+    // the render level rises to the level the bands reached.
+    void commit_render_state(int reached);
+
+    // --- Masks (the part the set-up needs) ---------------------------------
+    ZGeneralPixelMap* inq_mask(MaskType type) const;
+    // New skin and hair masks of the source's size (zero, changed, not
+    // loaded); the restore mask stays absent.
+    void clear_masks();
+    void invalidate_masks();
+    void set_mask_loaded(MaskType type, bool loaded);
+    bool inq_mask_changed(MaskType type) const { return valid_mask(type) && mask_changed[std::size_t(type)]; }
+    bool inq_mask_loaded(MaskType type) const { return valid_mask(type) && mask_loaded[std::size_t(type)]; }
+    bool inq_mask_empty(MaskType type) const { return !valid_mask(type) || mask_empty[std::size_t(type)]; }
+    unsigned int inq_mask_colour(MaskType type) const;
+
+    // --- State queries --------------------------------------------------------
+    int inq_render_level() const { return render_level; }
+    bool inq_stage_changed(int stage) const { return stage >= 0 && stage < no_stages && stage_changed[std::size_t(stage)]; }
+    void clear_stage_changes() { stage_changed.fill(false); }
+    double inq_param(int i) const { return i >= 0 && i < no_params ? params[std::size_t(i)] : 0.0; }
+    double inq_last_param(int i) const { return i >= 0 && i < no_params ? last_params[std::size_t(i)] : 0.0; }
+    bool inq_remove_red_eye() const { return remove_red_eye; }
+    bool inq_fix_glasses() const { return fix_glasses; }
+    bool inq_brushing_enabled() const { return brushing_enabled; }
+    bool inq_face_visible() const { return face_visible; }
+    bool inq_server_data() const { return server_data; }
+    bool inq_mirrored() const { return mirrored; }
+    bool inq_has_extra_areas() const { return has_extra_areas; }
+    bool inq_shading_restart() const { return shading_restart; }
+    int inq_section_switch_state() const { return section_switch_state; }
+    int inq_no_threads() const { return no_threads; }
+    int inq_no_render_threads() const { return int(threads.size()); }
+    bool inq_has_load_balancers() const { return balancers[0] != nullptr && balancers[1] != nullptr; }
+    const FaceInfo& inq_face_info() const { return face_info; }
+    const ZGeneralPixelMap* inq_face_area_map(int k) const { return k >= 0 && k < 6 ? area_maps[std::size_t(k)] : nullptr; }
+    const ZVector* inq_model_vector() const { return model_vector; }
+    const ZGeneralPixelMap* inq_working_image() const { return working_image.get(); }
+    ZMipMap* inq_source_mip_map() const { return source_mip.get(); }
+    const ZFileLocation& inq_catch_light_location() const { return catch_light_location; }
+    const ZFileLocation& inq_contact_lens_location() const { return contact_lens_location; }
+    const ZFileLocation& inq_skin_texture_folder() const { return skin_texture_folder; }
+    const ZFileLocation& inq_makeup_folder() const { return makeup_folder; }
+    const ZGeneralPixelMap* inq_catch_light_image() const { return catch_light.get(); }
+    const ZGeneralPixelMap* inq_contact_lens_image() const { return contact_lens.get(); }
+    // The render's scaled copies (made by the render preparation).
+    std::unique_ptr<ZGeneralPixelMap>& inq_scaled_catch_light() { return scaled_catch_light; }
+    std::unique_ptr<ZGeneralPixelMap>& inq_scaled_contact_lens(int k) { return scaled_contact_lens[std::size_t(k & 1)]; }
+    const Iris& inq_iris(int index) const { return irises[std::size_t(index & 3)]; }
+    const EyeWhitenData& inq_eye_white_data(int eye) const { return eye_white[std::size_t(eye & 1)]; }
+    const ColorMatch& inq_colour_match() const { return colour_match; }
+    const SkinPaint& inq_skin_paint(int k) const { return skin_paints[std::size_t(k & 3)]; }
+    const B3SkinTexture& inq_skin_texture() const { return skin_texture; }
+    B3ShapeModel& inq_shape_model() { return shape_model; }
+    B4ShadingModel* inq_shading_model() const { return shading_model.get(); }
+    MakeupFaceGroup* inq_makeup_set() const { return makeup_set.get(); }
+    FastRelight* inq_fast_relight() const { return fast_relight.get(); }
+    BrushController* inq_brush_controller() const { return brush_controller.get(); }
+    VignetteRenderer* inq_vignette_renderer() const { return vignette_renderer.get(); }
+    B3ModeEditor* inq_mode_editor(EditMode mode) const;
+    int inq_edit_mode() const { return edit_mode; }
+    B3PixelOps& inq_pixel_ops() { return pixel_ops; }
+    SyncThreads& inq_barrier() { return barrier; }
+
+    // The skin paints in their order.
+    enum { PAINT_DIMENSION = 0, PAINT_FACE_SHAPE = 1, PAINT_HIGHLIGHTER = 2, PAINT_GREASE = 3 };
 
 private:
-    std::shared_ptr<const ZGeneralPixelMap> image;
+    static bool valid_mask(MaskType type) { return int(type) >= 0 && int(type) < int(no_masks); }
+    void lower_render_level(int level, int stage);
+    void lower_render_level(int level) { lower_render_level(level, level); }
+    SkinPaint* paint_of_list(B3ListParamType type);
+    const SkinPaint* paint_of_list(B3ListParamType type) const;
+
+    bool brushing_enabled;
+    bool remove_red_eye = false;
+    bool fix_glasses = false;
+    int mask_height_extension = 0;
+    std::array<double, no_params> last_params{};
+    std::array<double, no_params> params{};
+    std::array<bool, no_section_flags> sections{};
+    std::array<bool, no_section_flags> last_sections{};
+    bool vignette_active = false, last_vignette_active = false;
+    FaceInfo face_info;
+    std::array<const ZGeneralPixelMap*, 6> area_maps{};  // borrowed from the model data
+    const ZVector* model_vector = nullptr;               // borrowed
+    std::shared_ptr<const void> model_data;              // keeps the borrowed data alive
+    std::unique_ptr<ZGeneralPixelMap> working_image;
+    std::shared_ptr<const ZGeneralPixelMap> source_image;
     std::shared_ptr<const ZICC> profile;
+    std::unique_ptr<ZMipMap> source_mip;
+    std::unique_ptr<ZGeneralPixelMap> edit_base_image;
+    std::array<std::unique_ptr<ZGeneralPixelMap>, no_masks> masks;
+    std::array<bool, no_masks> mask_changed{{true, true, true}};
+    std::array<bool, no_masks> mask_loaded{};
+    std::array<bool, no_masks> mask_empty{{true, true, true}};
+    ZIntRect mask_update_area;
+    int current_mask_type = 0;
+    std::map<int, unsigned int> mask_colours;
+    bool brushed = false;
+    bool mask_shown = false;
+    bool face_visible = true;
+    ZVector last_warped_shape;
+    int render_level = 0;
+    std::array<bool, no_stages> stage_changed{};
+    bool full_render_request = false;
+    bool shape_warped = false;
+    bool last_render_16bit = false, geometry_changed = false;
+    std::unique_ptr<ZGeneralPixelMap> catch_light, scaled_catch_light;
+    std::unique_ptr<ZGeneralPixelMap> contact_lens;
+    std::array<std::unique_ptr<ZGeneralPixelMap>, 2> scaled_contact_lens;
+    std::array<std::unique_ptr<ZGeneralPixelMap>, no_masks> warped_masks;
+    ZFileLocation catch_light_location, contact_lens_location;
+    ZFileLocation skin_texture_folder;
+    int last_mip_level = -1;
+    ZIntRect last_dest_rect;
+    int spot_threshold = -1;
+    std::array<Iris, 4> irises;
+    std::array<EyeWhitenData, 2> eye_white{};
+    const void* mask_source_marker = nullptr;
+    int image_values[5] = {-1, -1, -1, -1, -1};
+    const void* image_value_pointer = nullptr;
+    B3SkinTexture skin_texture;
+    B3ShapeModel shape_model;
+    std::unique_ptr<B4ShadingModel> shading_model;
+    bool shading_restart = true;
+    std::unique_ptr<MakeupFaceGroup> makeup_set;
+    std::unique_ptr<FastRelight> fast_relight;
+    B3PixelOps pixel_ops;
+    std::unique_ptr<BrushController> brush_controller;
+    ColorMatch colour_match;
+    std::array<SkinPaint, 4> skin_paints;
+    std::unique_ptr<VignetteRenderer> vignette_renderer;
+    bool tool_flag = false;
+    std::map<int, std::unique_ptr<B3ModeEditor>> mode_editors;
+    int edit_mode = EDIT_NORMAL;
+    ZFileLocation makeup_folder;
+    int no_threads = 1;
+    std::vector<std::unique_ptr<BeautifyThread>> threads;
+    std::array<std::unique_ptr<ZLoadBalancer>, 2> balancers;
+    int reached_level = 6;
+    SyncThreads barrier;
+
+    ZbDataCache* model_cache = nullptr;
+    bool image_processed = false;
+    bool server_data = false;
+    bool markup_features_dirty = false;
+    bool mirrored = false;
+    bool has_extra_areas = false;
+    int target_hair_colour = -1;
+    int section_switch_state = 0;
 };

@@ -24,6 +24,8 @@
 
 #include <array>
 
+class ZMipMap;
+
 class MakeupFaceGroup
 {
 public:
@@ -50,6 +52,10 @@ public:
     void set_eyeshadow_mask(bool upper, const QString& name);
     ZFileLocation inq_cur_eyeshadow_mask_file(bool upper) const;
 
+    // The face image the makeup is laid on (not owned; null: none).
+    void set_initial_image(ZMipMap* image) { m_initial_image = image; }
+    ZMipMap* inq_initial_image() const { return m_initial_image; }
+
 private:
     struct Listing
     {
@@ -64,4 +70,5 @@ private:
 
     std::array<Listing, no_groups> m_groups;
     std::array<Listing, 2> m_masks;  // lower, upper
+    ZMipMap* m_initial_image = nullptr;
 };
