@@ -51,6 +51,8 @@ AutomaticConstraintWorker::~AutomaticConstraintWorker()
         lines_job.wait();
     if (estimate_job.valid())
         estimate_job.wait();
+    for (std::future<std::unique_ptr<Result>>& f : abandoned)
+        f.wait();
 }
 
 bool AutomaticConstraintWorker::s_pointer_held()
@@ -156,6 +158,7 @@ void AutomaticConstraintWorker::start_estimate()
 
 void AutomaticConstraintWorker::estimate_ready()
 {
+    reap_abandoned();
     if (!estimate_job.valid() || estimate_job.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return;
     finished = estimate_job.get();
@@ -232,10 +235,20 @@ void AutomaticConstraintWorker::cancel_estimate()
     result_waiting = false;
     finished.reset();
     watch_release(false);
-    // The running rounds finish on their copies; nothing of them is taken.
+    // The running rounds finish on their copies, without holding up this
+    // thread; nothing of them is taken.
     if (estimate_job.valid())
-        estimate_job.wait();
-    estimate_job = std::future<std::unique_ptr<Result>>();
+        abandoned.push_back(std::move(estimate_job));
+    reap_abandoned();
+}
+
+void AutomaticConstraintWorker::reap_abandoned()
+{
+    abandoned.erase(std::remove_if(abandoned.begin(), abandoned.end(),
+                                   [](const std::future<std::unique_ptr<Result>>& f) {
+                                       return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+                                   }),
+                    abandoned.end());
 }
 
 void AutomaticConstraintWorker::restart_estimate(double threshold)

@@ -84,7 +84,8 @@ public:
     // Waits for running and queued estimates and takes them over (a held
     // button does not defer them here).
     void wait_for_estimate();
-    // Drops running and queued estimates: their results are not taken.
+    // Drops running and queued estimates without waiting for them: their
+    // results are not taken.
     void cancel_estimate();
     // How many estimates were taken over.
     int inq_no_estimates_applied() const { return estimates_applied; }
@@ -112,12 +113,15 @@ private:
     void take_result();
     void apply(Result& result);
     void watch_release(bool on);
+    void reap_abandoned();
     static bool s_pointer_held();
 
     ImageWarpConstraintManagerInterface* constraints;
     std::future<HLXVisionLib::VLineSegment2DVec> lines_job;
     std::future<std::unique_ptr<Result>> estimate_job;
     std::unique_ptr<Result> finished;
+    // Cancelled estimates still running on their copies.
+    std::vector<std::future<std::unique_ptr<Result>>> abandoned;
     // Bumped whenever results of running work must not be taken.
     unsigned int generation = 0;
     bool estimate_again = false;

@@ -5,8 +5,9 @@ import "../../JavaScript/ImageUtils.js" as ImageUtils
 // The warp fixer's section: the patch tools (line, brush, eraser) with
 // their size, the type choice and direction row (hidden with the
 // application's single type), the select, delete, group and ungroup
-// buttons, the selected patch's properties and the borders' strength and
-// stickiness. Its header's switch does not toggle the section.
+// buttons, the selected patch's properties, the threshold of the automatic
+// patches along straight lines, and the borders' strength and stickiness.
+// Its header's switch does not toggle the section.
 EditingSection {
     id: section
 
@@ -104,6 +105,9 @@ EditingSection {
         target: section.core_mode_object
         ignoreUnknownSignals: true
         function onSetCurrentToolRadius(value_from_core) { brush_group.component_map.SliderSize.slider_value = value_from_core }
+        function onSetAutoConstraintThreshold(slider_value_from_core) {
+            straight_lines.slider_value = slider_value_from_core
+        }
         function onSetControlValue(control_name, value_from_core) {
             if (control_name === border_strength.unique_slider_name)
                 border_strength.slider_value = value_from_core
@@ -281,6 +285,36 @@ EditingSection {
             function onHelpStarted() { patch_properties.open_for_help = true }
             function onHelpEnded() { patch_properties.open_for_help = false }
         }
+    }
+
+    Item { width: 1; height: 2 * dpi.scaled_property("VSPACE_AFTER_CONTROLS") }
+    Text {
+        x: dpi.scaled_property("HSPACE_BEFORE_SLIDER_TEXT")
+        text: qsTr("straight lines")
+        font.bold: true
+        color: properties.get("SLIDER_TEXT_COLOR")
+        font.family: properties.font_family
+        font.letterSpacing: 0.5
+        font.pixelSize: Math.max(1, dpi.scaled_property("SLIDER_TEXT_HEIGHT") * 1.2)
+    }
+
+    // 0 holds no line; further right holds lines the reshaping bends less.
+    // Each change is one undo step of the mode (equal values push none).
+    KYBodySlider {
+        id: straight_lines
+        objectName: "auto_constraint_threshold_slider"
+        width: parent.width
+        slider_text: qsTr("hold lines")
+        unique_slider_name: "auto_constraint_threshold_slider"
+        slides_from_center: false
+        slider_value: 0
+        slider_color: properties.get("CONSTRAINTS_SECTION_IDENTIFIER_COLOR")
+        sliderValueBG_source: "Slider value bgs/sliderValueBG_face.svg"
+        slider_tooltip: "<center>" + qsTr("Keep the straight lines of the background straight:")
+                        + "<br/>" + qsTr("further right holds lines that bend less")
+                        + "<br/>" + qsTr("double-click to hold none") + "</center>"
+        onValueChanged: if (section.core_mode_object) section.core_mode_object.set_auto_constraint_threshold(slider_value)
+        onDoubleClick: slider_value = 0
     }
 
     Item { width: 1; height: 2 * dpi.scaled_property("VSPACE_AFTER_CONTROLS") }

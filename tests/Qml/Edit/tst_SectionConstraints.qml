@@ -6,8 +6,8 @@ import "../../../Qml/Edit"
 // The warp fixer's section against a recording mode and controller: the
 // tools and their radius through the size slider (and back), the size
 // slider's visibility per tool, Tab's next tool, the patch buttons'
-// enabling and calls, the one-type dropdown hidden, the rotation row, and
-// the border sliders by name.
+// enabling and calls, the one-type dropdown hidden, the rotation row, the
+// straight lines' threshold slider, and the border sliders by name.
 Item {
     id: top
     width: 400
@@ -76,6 +76,8 @@ Item {
         property var values: ({ "borders_constraint_strength_slider": 0.3, "borders_constraint_stickiness_slider": 0.6 })
         signal setControlValue(string control_name, real value_from_core)
         signal setCurrentToolRadius(real value_from_core)
+        signal setAutoConstraintThreshold(real slider_value_from_core)
+        function set_auto_constraint_threshold(v) { calls.push(["set_auto_constraint_threshold", v]) }
         function set_section_on_from_qml(on) { calls.push(["set_section_on_from_qml", on]) }
         function set_control_value(name, v) { calls.push(["set_control_value", name, v]) }
         function inq_control_value(name) { return values[name] !== undefined ? values[name] : 0 }
@@ -207,6 +209,40 @@ Item {
             strength.visible = false
             strength.visible = true
             fuzzyCompare(strength.slider_value, 0.3, 1e-9)
+        }
+
+        function test_straight_lines_threshold_slider() {
+            var lines = child("auto_constraint_threshold_slider")
+            verify(lines !== null)
+            verify(lines.visible)
+            compare(lines.slider_text, "hold lines")
+            verify(lines.slider_tooltip.indexOf("straight lines") >= 0)
+            compare(lines.slides_from_center, false)
+            // The section's own order: the threshold above the borders.
+            var border = child("borders_constraint_strength_slider")
+            verify(lines.mapToItem(section, 0, 0).y < border.mapToItem(section, 0, 0).y)
+            // Moved by the user: one call with the value.
+            lines.slider_value = 0.7
+            var sent = calls_named(constraints_mode.calls, "set_auto_constraint_threshold")
+            compare(sent.length, 1)
+            fuzzyCompare(sent[0][1], 0.7, 1e-9)
+            // The mode's value (an undo step) moves it; the echo carries the same value.
+            constraints_mode.calls = []
+            constraints_mode.setAutoConstraintThreshold(0.25)
+            fuzzyCompare(lines.slider_value, 0.25, 1e-9)
+            sent = calls_named(constraints_mode.calls, "set_auto_constraint_threshold")
+            verify(sent.length <= 1)
+            if (sent.length === 1)
+                fuzzyCompare(sent[0][1], 0.25, 1e-9)
+            // A double click holds no line.
+            constraints_mode.calls = []
+            lines.doubleClick()
+            compare(lines.slider_value, 0)
+            sent = calls_named(constraints_mode.calls, "set_auto_constraint_threshold")
+            compare(sent.length, 1)
+            compare(sent[0][1], 0)
+            // Nothing else of the mode was called.
+            compare(calls_named(constraints_mode.calls, "set_control_value").length, 0)
         }
 
         function test_patch_properties_open_for_one_region() {

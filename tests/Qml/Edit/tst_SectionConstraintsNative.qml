@@ -7,7 +7,8 @@ import "../../../Qml/Edit"
 // The warp fixer's section on the program's own mode and controller
 // (a controller without a picture): the single type hides the dropdown,
 // the size slider sets the controller's clamped radii, the region lookups
-// answer without a selection, and the controls by name answer 0.
+// answer without a selection, the controls by name answer 0, and the
+// straight lines' threshold slider reaches the mode and follows it.
 Item {
     id: top
     width: 400
@@ -66,6 +67,17 @@ Item {
             constrained_warping_interface.set_selection_constraint_type("Rigid")
             constraints_mode.set_control_value("borders_constraint_strength_slider", 0.2)
             compare(child("delete_button").disabled, true)
+        }
+
+        function test_threshold_slider_without_a_picture() {
+            var lines = child("auto_constraint_threshold_slider")
+            verify(lines !== null)
+            // No picture: no manager, nothing happens, nothing breaks.
+            lines.slider_value = 0.6
+            fuzzyCompare(lines.slider_value, 0.6, 1e-9)
+            // The mode's announcement moves the slider.
+            constraints_mode.setAutoConstraintThreshold(0.2)
+            fuzzyCompare(lines.slider_value, 0.2, 1e-9)
         }
     }
 }
