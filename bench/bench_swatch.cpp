@@ -3,7 +3,10 @@
 // masked) on one thread and on all cores, beside LittleCMS carrying the same
 // buffer through a device link of one 17-node CLUT stage on one thread (not
 // optimised, so the lattice itself is interpolated); the lattice made from
-// 128 swatch pairs; and sampling 2048 swatches with the alignment of 128.
+// 128 swatch pairs; sampling 2048 swatches with the alignment of 128; and
+// the whole recolouring of a face's skin (apply_modes_and_sliders) with the
+// build's skin model ("data/col.zd") on astronaut.png enlarged to 24
+// megapixels.
 #include <benchmark/benchmark.h>
 
 #include <lcms2.h>
@@ -14,9 +17,16 @@
 #include <cstdint>
 #include <vector>
 
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <string>
+
 #include "ImagingCore/SwatchModel.h"
 #include "ImagingCore/WarpGrid.h"
+#include "ZLibrary/Core/ZFileLocation.h"
 #include "ZLibrary/Geometry/ZShortVectorN.h"
+#include "ZLibrary/Geometry/ZVector.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "bench/bench_pixel_pattern.h"
 
@@ -193,6 +203,75 @@ void BM_Extract2048Align128(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Extract2048Align128)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// astronaut.png enlarged to 4899 x 4899 (24 megapixels) as zpf_bgra8, and a
+// mask of her face: an ellipse about the cheeks and chin placed by eye on
+// the picture (centre 224, 135; half axes 38 and 48 pixels), enlarged alike.
+// Empty maps without python3-skimage.
+struct SkinPicture {
+    ZGeneralPixelMap picture, mask;
+};
+
+const SkinPicture& astronaut_24mp()
+{
+    static const SkinPicture skin = [] {
+        SkinPicture out;
+        const std::string folder = KY_SKIMAGE_SAMPLES;
+        const cv::Mat small = folder.empty() ? cv::Mat() : cv::imread(folder + "/astronaut.png", cv::IMREAD_COLOR);
+        if (small.empty())
+            return out;
+        const int side = 4899;
+        const double f = side / 512.0;
+        cv::Mat big, bgra;
+        cv::resize(small, big, cv::Size(side, side), 0, 0, cv::INTER_LINEAR);
+        cv::cvtColor(big, bgra, cv::COLOR_BGR2BGRA);
+        cv::Mat face(side, side, CV_8UC1, cv::Scalar(0));
+        cv::ellipse(face, cv::Point(int(224 * f), int(135 * f)), cv::Size(int(38 * f), int(48 * f)), 0.0, 0.0, 360.0,
+                    cv::Scalar(255), cv::FILLED);
+        out.picture = ZGeneralPixelMap(side, side, zpf_bgra8);
+        out.mask = ZGeneralPixelMap(side, side, zpf_y8);
+        for (int y = 0; y < side; ++y) {
+            std::copy(bgra.ptr<unsigned char>(y), bgra.ptr<unsigned char>(y) + 4 * side, out.picture.inq_row(y));
+            std::copy(face.ptr<unsigned char>(y), face.ptr<unsigned char>(y) + side, out.mask.inq_row(y));
+        }
+        return out;
+    }();
+    return skin;
+}
+
+// Tan at full strength on the face, with the rest of the picture following
+// by rest_strength (the argument, in tenths), on all cores. The picture is
+// copied back between runs, outside the timing.
+void BM_ModesAndSlidersAstronaut24MP(benchmark::State& state)
+{
+    SwatchModel model;
+    const std::string file = std::string(KY_DATA_DIR) + "/data/col.zd";
+    if (!model.load_zd(ZFileLocation(file.c_str(), false), nullptr) || model.inq_n_sliders() < 3) {
+        state.SkipWithError("data/col.zd (the build writes it) is missing");
+        return;
+    }
+    const SkinPicture& skin = astronaut_24mp();
+    if (skin.picture.inq_width() == 0) {
+        state.SkipWithError("astronaut.png (python3-skimage) is missing");
+        return;
+    }
+    const double rest = state.range(0) / 10.0;
+    ZGeneralPixelMap work(skin.picture);
+    for (auto _ : state) {
+        state.PauseTiming();
+        work = skin.picture;
+        state.ResumeTiming();
+        model.apply_modes_and_sliders(0, &work, &skin.mask, ZVector{0.0, 0.0, 1.0}, ZVector(), rest, 0.0, nullptr);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(skin.picture.inq_width()) * skin.picture.inq_height());
+}
+BENCHMARK(BM_ModesAndSlidersAstronaut24MP)
+    ->ArgNames({"rest_tenths"})
+    ->Arg(0)
+    ->Arg(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

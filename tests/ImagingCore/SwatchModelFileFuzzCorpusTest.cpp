@@ -1,8 +1,9 @@
 // The seeds of the swatch model file harness, and every finding kept so
 // far, go through SwatchModel::load_zd on every test run; an inconsistency
 // aborts. good_two_sub_models.zd is the file tests/ImagingCore/
-// swatch_model_reference.py writes for the seed 7; the other seeds are cut
-// or damaged from it by hand (bad_ ones are refused).
+// swatch_model_reference.py writes for the seed 7, good_skin_model.zd the
+// skin model tools/swatch_model writes; the other seeds are cut or damaged
+// from the first by hand (bad_ ones are refused).
 #include "fuzz/fuzz_swatch_model_file.h"
 
 #include "tests/HLXVisionLib/FuzzCorpusReplay.h"
@@ -37,6 +38,6 @@ TEST(SwatchModelFileFuzzCorpus, GoodSeedsLoadAndBadSeedsAreRefused)
             ++bad;
         }
     }
-    EXPECT_EQ(good, 2);
+    EXPECT_EQ(good, 3);
     EXPECT_GE(bad, 4);
 }
