@@ -495,7 +495,25 @@ bool BodyModelEstimator::fit_curves_to_photograph(BodyModelProject* project) con
             classical.estimate_curve_set(set);
             set->update_curve_validity();
         }
+        warn_of_crossing_curves(*person, i);
     }
+    return true;
+}
+
+bool BodyModelEstimator::warn_of_crossing_curves(const BodyModel& person, unsigned int index)
+{
+    bool crossing = false;
+    for (HLXVisionLib::VContour polygon : person.inq_body_polygons()) {
+        polygon.dilate(1.0);
+        crossing = crossing || BodyModel::s_edges_cross(polygon);
+    }
+    if (!crossing)
+        return false;
+    const Skeleton* s = person.inq_skeleton();
+    const VPoint2D head = s && s->inq_no_vertices() > 0 ? s->inq_vertex_position(0) : VPoint2D();
+    VWarn("BodyModelEstimator::fit_curves_to_photograph -- the outline curves of person %u (forehead at %.0f, "
+          "%.0f) cross; the body polygon leaves the crossing loops out\n",
+          index, head.x, head.y);
     return true;
 }
 

@@ -106,6 +106,12 @@ public:
     // curve maps the fit has done so already and nothing happens. False
     // without a project.
     bool fit_curves_to_photograph(BodyModelProject* project) const;
+    // After the fit: whether two edges of one of the person's body polygons
+    // (dilated by a pixel, as the full body polygon takes them) cross, the
+    // curves crossing each other; if so one warning names the person by its
+    // index and forehead (BodyModel::inq_full_body_polygon cuts such loops
+    // out).
+    static bool warn_of_crossing_curves(const BodyModel& person, unsigned int index);
 
     // After the target's joints were moved (target and the fitted model in
     // photograph coordinates): with curve maps, the fitted model takes the
@@ -156,6 +162,9 @@ public:
     // pixels), and the chosen one in network-image pixels (confidence 0
     // throughout when none was chosen).
     const std::vector<PersonPose>& inq_photograph_people() const { return photograph_people; }
+    // The next preprocess runs the networks on its photograph again, even
+    // on the same pixels.
+    void forget_photograph() { photograph_seen = false; }
     const PersonPose& inq_chosen_person() const { return chosen_person; }
     bool inq_has_chosen_person() const { return has_chosen_person; }
 

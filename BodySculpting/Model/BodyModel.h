@@ -176,8 +176,19 @@ public:
     // The body polygons, dilated by a pixel, merged group by group: each
     // polygon absorbs the later ones it overlaps itself, and the union is
     // handed on to the first of them. The result is the group built last; a
-    // group that overlaps nothing later is left out of it.
+    // group that overlaps nothing later is left out of it. A polygon whose
+    // edges cross (curves that cross each other after a fit), before the
+    // merge and after it, has its crossing loops cut out
+    // (s_cut_crossing_loops), so the result is always a simple polygon.
     HLXVisionLib::VContour inq_full_body_polygon() const;
+    // Whether two edges of the closed polygon (not neighbours) meet.
+    static bool s_edges_cross(const HLXVisionLib::VContour& polygon);
+    // The polygon with its crossing loops cut out: at the first crossing of
+    // two edges the ring splits into two loops through the crossing point,
+    // the one of larger area is kept, until no edges cross. Repeated points
+    // in a row count once. Fewer than three points left give an empty
+    // contour.
+    static HLXVisionLib::VContour s_cut_crossing_loops(const HLXVisionLib::VContour& polygon);
     // Whether the bone polygons of bones a and b overlap by more than
     // min_proportion of either's area with at least min_points contour
     // points of one bone's curve inside the other's polygon. Prints one

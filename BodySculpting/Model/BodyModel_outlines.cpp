@@ -12,8 +12,10 @@
 #include "HLXVisionLib/Geometry/VRect.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <utility>
+#include <vector>
 
 using namespace HLXVisionLib;
 
@@ -37,7 +39,123 @@ void add_curve_start(const BodyCurveSet* set, unsigned int n, bool need_valid, s
         points->push_back(contour.inq_point(0));
 }
 
+// The sign of the turn a -> b -> c: 1 left, -1 right, 0 in line.
+int turn(const VPoint2D& a, const VPoint2D& b, const VPoint2D& c)
+{
+    const double v = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    return v > 0 ? 1 : (v < 0 ? -1 : 0);
+}
+
+// Whether q, in line with a and b, lies within their box.
+bool within(const VPoint2D& a, const VPoint2D& b, const VPoint2D& q)
+{
+    return std::min(a.x, b.x) <= q.x && q.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= q.y &&
+           q.y <= std::max(a.y, b.y);
+}
+
+// Whether the closed segments ab and cd meet (touching included).
+bool segments_meet(const VPoint2D& a, const VPoint2D& b, const VPoint2D& c, const VPoint2D& d)
+{
+    const int t1 = turn(a, b, c), t2 = turn(a, b, d), t3 = turn(c, d, a), t4 = turn(c, d, b);
+    if (t1 != t2 && t3 != t4)
+        return true;
+    return (t1 == 0 && within(a, b, c)) || (t2 == 0 && within(a, b, d)) || (t3 == 0 && within(c, d, a)) ||
+           (t4 == 0 && within(c, d, b));
+}
+
+// Where ab and cd (which meet) meet: their lines' crossing, or for segments
+// in line the first end of one lying on the other.
+VPoint2D meeting_point(const VPoint2D& a, const VPoint2D& b, const VPoint2D& c, const VPoint2D& d)
+{
+    const double rx = b.x - a.x, ry = b.y - a.y, sx = d.x - c.x, sy = d.y - c.y;
+    const double den = rx * sy - ry * sx;
+    if (den != 0) {
+        const double t = std::min(1.0, std::max(0.0, ((c.x - a.x) * sy - (c.y - a.y) * sx) / den));
+        return VPoint2D(a.x + t * rx, a.y + t * ry);
+    }
+    for (const VPoint2D* q : {&c, &d})
+        if (within(a, b, *q))
+            return *q;
+    return within(c, d, a) ? a : b;
+}
+
+// The ring's points, repeated points in a row (and the closing repeat) once.
+std::vector<VPoint2D> ring_of(const VContour& polygon)
+{
+    std::vector<VPoint2D> ring;
+    for (unsigned int i = 0; i < polygon.inq_no_points(); ++i) {
+        const VPoint2D& p = polygon.inq_point(i);
+        if (ring.empty() || p.x != ring.back().x || p.y != ring.back().y)
+            ring.push_back(VPoint2D(p.x, p.y));
+    }
+    while (ring.size() > 1 && ring.front().x == ring.back().x && ring.front().y == ring.back().y)
+        ring.pop_back();
+    return ring;
+}
+
+// The first pair of edges i < j (edge k from point k to k + 1, the last
+// closing the ring) that are not neighbours and meet; false when none.
+bool first_crossing(const std::vector<VPoint2D>& ring, size_t* ei, size_t* ej)
+{
+    const size_t n = ring.size();
+    if (n < 4)
+        return false;
+    for (size_t i = 0; i + 2 < n; ++i)
+        for (size_t j = i + 2; j < n; ++j) {
+            if (i == 0 && j == n - 1)
+                continue;
+            if (segments_meet(ring[i], ring[i + 1], ring[j], ring[(j + 1) % n])) {
+                *ei = i;
+                *ej = j;
+                return true;
+            }
+        }
+    return false;
+}
+
+double ring_area(const std::vector<VPoint2D>& ring)
+{
+    double a = 0;
+    for (size_t i = 0, n = ring.size(); i < n; ++i) {
+        const VPoint2D& p = ring[i];
+        const VPoint2D& q = ring[(i + 1) % n];
+        a += p.x * q.y - q.x * p.y;
+    }
+    return 0.5 * std::fabs(a);
+}
+
 }  // namespace
+
+bool BodyModel::s_edges_cross(const VContour& polygon)
+{
+    size_t i = 0, j = 0;
+    return first_crossing(ring_of(polygon), &i, &j);
+}
+
+VContour BodyModel::s_cut_crossing_loops(const VContour& polygon)
+{
+    std::vector<VPoint2D> ring = ring_of(polygon);
+    size_t i = 0, j = 0;
+    // Every cut leaves fewer points, so this ends.
+    while (ring.size() >= 3 && first_crossing(ring, &i, &j)) {
+        const size_t n = ring.size();
+        const VPoint2D x = meeting_point(ring[i], ring[i + 1], ring[j], ring[(j + 1) % n]);
+        std::vector<VPoint2D> inner{x}, outer;
+        for (size_t k = i + 1; k <= j; ++k)
+            inner.push_back(ring[k]);
+        for (size_t k = j + 1; k < n; ++k)
+            outer.push_back(ring[k]);
+        for (size_t k = 0; k <= i; ++k)
+            outer.push_back(ring[k]);
+        outer.push_back(x);
+        ring = ring_area(inner) > ring_area(outer) ? inner : outer;
+        // The crossing point may repeat a neighbour.
+        ring = ring_of(VContour(ring, true));
+    }
+    if (ring.size() < 3)
+        return VContour();
+    return VContour(ring, true);
+}
 
 bool BodyModel::inq_has_all_curve_sets() const
 {
@@ -140,8 +258,11 @@ VContourVec BodyModel::inq_body_polygons() const
 VContour BodyModel::inq_full_body_polygon() const
 {
     VContourVec p = inq_body_polygons();
-    for (VContour& c : p)
+    for (VContour& c : p) {
         c.dilate(1.0);
+        if (s_edges_cross(c))
+            c = s_cut_crossing_loops(c);
+    }
     VContour result;
     const unsigned int n = p.size();
     for (unsigned int j = 0; j < n; ++j) {
@@ -168,6 +289,8 @@ VContour BodyModel::inq_full_body_polygon() const
     }
     // The group built last; earlier groups that met nothing later are left
     // out.
+    if (s_edges_cross(result))
+        result = s_cut_crossing_loops(result);
     return result;
 }
 

@@ -13,7 +13,10 @@
 // - the body polygon, clipped to the picture, over the marked outline with
 //   IoU >= 0.5;
 // - the head found from a click with its top and bottom edge centres within
-//   0.25 face lengths of a marked forehead and chin.
+//   0.25 face lengths of a marked forehead and chin;
+// - the full body polygon, by Shapely: its ring simple (no two edges cross),
+//   at least 0.02 of the height squared in area, holding every fitted
+//   shoulder and hip.
 //
 // The pictures come from opencv-doc and python3-skimage, the networks from
 // the build; without them the tests skip, saying so (under CI=true the
@@ -27,6 +30,9 @@
 #include "HLXVisionLib/Geometry/VContour.h"
 #include "tests/BodySculpting/Estimation/BodyFitTestSupport.h"
 #include "tests/BodySculpting/Estimation/PosePicturesSupport.h"
+#include "tests/HLXVisionLib/ExternalTools.h"
+#include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +40,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,7 +126,14 @@ struct Photograph
         const std::shared_ptr<BodyModel> model = estimator.find_body(female, false);
         if (!project.initialize_body_model(model.get()))
             return nullptr;
+        const visiontest::Messages messages;
         EXPECT_TRUE(estimator.fit_curves_to_photograph(&project));
+        // Crossing curves are named once, if at all.
+        size_t crossing = 0;
+        for (const std::string& t : messages.texts())
+            crossing += t.find("the outline curves of person 0") != std::string::npos;
+        std::printf("%zu warnings of crossing curves\n", crossing);
+        EXPECT_LE(crossing, 1u);
         return project.inq_body_model(0);
     }
 
@@ -171,6 +186,61 @@ double outline_iou(const BodyModel& person, const MarkedPerson& marked, unsigned
     cv::fillPoly(outline, std::vector<std::vector<cv::Point>>{marked.outline}, cv::Scalar(255));
     const double both = cv::countNonZero(fitted & outline), either = cv::countNonZero(fitted | outline);
     return either > 0 ? both / either : 0.0;
+}
+
+// The full body polygon judged by Shapely: simple, of some area, holding
+// the fitted shoulders and hips.
+void check_polygon_by_shapely(const std::string& what, const BodyModel& person, const std::vector<VPoint2D>& got,
+                              double height)
+{
+    const QString python = visiontest::python_with_numpy();
+    if (python.isEmpty()) {
+        std::printf("%s: no Python, the polygon is not judged\n", what.c_str());
+        return;
+    }
+    const HLXVisionLib::VContour body = person.inq_full_body_polygon();
+    ASSERT_GE(body.inq_no_points(), 3u) << what;
+    kytest::ScratchDir dir;
+    const std::string path = dir.path() + "/polygon.txt";
+    {
+        std::ofstream out(path);
+        out.precision(17);
+        out << "F POLYGON ((";
+        for (unsigned i = 0; i <= body.inq_no_points(); ++i) {
+            const VPoint2D& p = body.inq_point(i % body.inq_no_points());
+            out << (i ? ", " : "") << p.x << " " << p.y;
+        }
+        out << "))\n";
+        for (const char* name : {"left_shoulder", "right_shoulder", "left_hip", "right_hip"}) {
+            const VPoint2D& p = got[size_t(joint_layers().at(name))];
+            out << "J " << name << " " << p.x << " " << p.y << "\n";
+        }
+    }
+    const std::string script = kytest::source_dir() + "/tests/BodySculpting/Estimation/body_fit_polygon_shapely.py";
+    const visiontest::ProcessResult r =
+        visiontest::run_process(python, {QString::fromStdString(script), QString::fromStdString(path)});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::istringstream in(r.out);
+    std::string kind;
+    int simple = -1, held = 0;
+    double area = -1;
+    while (in >> kind) {
+        if (kind == "S") {
+            in >> simple;
+        } else if (kind == "A") {
+            in >> area;
+        } else if (kind == "J") {
+            std::string name;
+            int inside = 0;
+            in >> name >> inside;
+            EXPECT_EQ(inside, 1) << what << ": the body polygon leaves out the " << name;
+            held += inside;
+        }
+    }
+    std::printf("%s: body polygon of %u points, simple %d, area %.4f height^2, holds %d of 4 shoulders and hips\n",
+                what.c_str(), body.inq_no_points(), simple, area / (height * height), held);
+    EXPECT_EQ(simple, 1) << what << ": two edges of the body polygon cross";
+    EXPECT_GE(area, 0.02 * height * height) << what;
 }
 
 // The head found from a click at the middle of the face: its top and bottom
@@ -247,6 +317,7 @@ void check_person(const std::string& file, size_t i)
             EXPECT_LT(p.inq_dist(own), p.inq_dist(other->second)) << what << " " << name << " nearer person " << k;
         }
     }
+    check_polygon_by_shapely(what, *fitted, got, pic.persons[i].height);
     const double iou = outline_iou(*fitted, pic.persons[i], rows, cols);
     std::printf("%s: body polygon IoU %.3f with the marked outline\n", what.c_str(), iou);
     EXPECT_GE(iou, 0.5) << what;

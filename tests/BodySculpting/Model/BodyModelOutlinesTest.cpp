@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -449,4 +450,117 @@ TEST(BodyModelOutlines, FullBodyPolygonLeavesOutAGroupThatMeetsNothingLater)
     const VContour alone = m->inq_full_body_polygon();
     EXPECT_TRUE(alone.inq_contains_point(forearm));
     EXPECT_NEAR(alone.inq_area(), body[4].inq_dilate(1.0).inq_area(), 1e-9 * alone.inq_area());
+}
+
+// Crossing edges and their loops cut out. A bow tie crosses at its middle
+// and keeps one of its two equal triangles; a square whose top edge a small
+// twist crosses keeps the square less the twist's triangle (by hand: the
+// twist (40, 100), (50, 110) crosses back at (53 1/3, 100)); a simple
+// polygon is left as it is.
+TEST(BodyModelOutlines, CrossingLoopsAreCutOut)
+{
+    const VContour bow(std::vector<VPoint2D>{{0, 0}, {10, 10}, {10, 0}, {0, 10}}, true);
+    EXPECT_TRUE(BodyModel::s_edges_cross(bow));
+    const VContour tie = BodyModel::s_cut_crossing_loops(bow);
+    EXPECT_FALSE(BodyModel::s_edges_cross(tie));
+    EXPECT_EQ(tie.inq_no_points(), 3u);
+    EXPECT_NEAR(std::fabs(tie.inq_area()), 25.0, 1e-9);
+
+    const VContour twisted(
+        std::vector<VPoint2D>{{0, 0}, {100, 0}, {100, 100}, {40, 100}, {50, 110}, {55, 95}, {0, 100}}, true);
+    EXPECT_TRUE(BodyModel::s_edges_cross(twisted));
+    const VContour cut = BodyModel::s_cut_crossing_loops(twisted);
+    EXPECT_FALSE(BodyModel::s_edges_cross(cut));
+    // The kept ring: (55, 95), (0, 100), (0, 0), (100, 0), (100, 100),
+    // (53 1/3, 100); its area by the shoelace sum.
+    const std::vector<VPoint2D> want{{55, 95}, {0, 100}, {0, 0}, {100, 0}, {100, 100}, {160.0 / 3.0, 100}};
+    double twice = 0;
+    for (size_t i = 0; i < want.size(); ++i) {
+        const VPoint2D& p = want[i];
+        const VPoint2D& q = want[(i + 1) % want.size()];
+        twice += p.x * q.y - q.x * p.y;
+    }
+    ASSERT_EQ(cut.inq_no_points(), want.size());
+    EXPECT_NEAR(std::fabs(cut.inq_area()), std::fabs(twice) / 2, 1e-9);
+    for (const VPoint2D& w : want) {
+        bool found = false;
+        for (unsigned i = 0; i < cut.inq_no_points(); ++i)
+            found = found || cut.inq_point(i).inq_dist(w) < 1e-9;
+        EXPECT_TRUE(found) << w.x << ", " << w.y;
+    }
+
+    const VContour square(std::vector<VPoint2D>{{0, 0}, {4, 0}, {4, 4}, {0, 4}}, true);
+    EXPECT_FALSE(BodyModel::s_edges_cross(square));
+    EXPECT_EQ(BodyModel::s_cut_crossing_loops(square).inq_no_points(), 4u);
+    // A vertex touching a far edge counts as a crossing; repeated points do
+    // not; too few points give nothing.
+    EXPECT_TRUE(BodyModel::s_edges_cross(
+        VContour(std::vector<VPoint2D>{{0, 0}, {4, 0}, {2, 4}, {2, 0}, {1, 5}}, true)));
+    EXPECT_FALSE(BodyModel::s_edges_cross(
+        VContour(std::vector<VPoint2D>{{0, 0}, {4, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}}, true)));
+    EXPECT_EQ(BodyModel::s_cut_crossing_loops(VContour(std::vector<VPoint2D>{{0, 0}, {1, 1}}, true)).inq_no_points(),
+              0u);
+}
+
+// Random rings of eight corners, most of them crossing: the crossing test
+// agrees with Shapely's is_simple ring by ring, and every ring with its
+// loops cut out is simple by Shapely, of Shapely's area.
+TEST(BodyModelOutlines, CrossingTestAgreesWithShapely)
+{
+    const QString python = visiontest::python_with_numpy();
+    if (python.isEmpty())
+        GTEST_SKIP() << "no Python";
+    std::mt19937 random(116);
+    std::uniform_real_distribution<double> coordinate(0.0, 100.0);
+    std::vector<VContour> rings, cut;
+    for (int k = 0; k < 60; ++k) {
+        std::vector<VPoint2D> points;
+        for (int i = 0; i < 8; ++i)
+            points.emplace_back(coordinate(random), coordinate(random));
+        rings.emplace_back(points, true);
+        cut.push_back(BodyModel::s_cut_crossing_loops(rings.back()));
+    }
+    kytest::ScratchDir dir;
+    const std::string path = dir.path() + "/rings.txt";
+    {
+        std::ofstream out(path);
+        out.precision(17);
+        const auto write = [&out](size_t index, const VContour& c) {
+            out << "R " << index;
+            for (unsigned i = 0; i < c.inq_no_points(); ++i)
+                out << " " << c.inq_point(i).x << " " << c.inq_point(i).y;
+            out << "\n";
+        };
+        for (size_t k = 0; k < rings.size(); ++k) {
+            write(k, rings[k]);
+            ASSERT_GE(cut[k].inq_no_points(), 3u) << k;
+            write(rings.size() + k, cut[k]);
+        }
+    }
+    const std::string script = kytest::source_dir() + "/tests/BodySculpting/Model/simple_rings_shapely.py";
+    const visiontest::ProcessResult r =
+        visiontest::run_process(python, {QString::fromStdString(script), QString::fromStdString(path)});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::istringstream in(r.out);
+    std::string kind;
+    size_t index = 0, answers = 0, crossing = 0;
+    int simple = 0;
+    double area = 0;
+    while (in >> kind >> index >> simple >> area) {
+        ASSERT_EQ(kind, "S");
+        ++answers;
+        if (index < rings.size()) {
+            EXPECT_EQ(BodyModel::s_edges_cross(rings[index]), simple == 0) << "ring " << index;
+            crossing += simple == 0;
+        } else {
+            const size_t k = index - rings.size();
+            EXPECT_EQ(simple, 1) << "ring " << k << " with its loops cut out";
+            EXPECT_NEAR(std::fabs(cut[k].inq_area()), area, 1e-6 * std::max(1.0, area)) << k;
+            EXPECT_GT(area, 0.0) << k;
+        }
+    }
+    EXPECT_EQ(answers, 2 * rings.size());
+    // The set holds both kinds.
+    EXPECT_GT(crossing, 10u);
+    EXPECT_LT(crossing, rings.size());
 }

@@ -1,0 +1,35 @@
+"""The fitted full body polygon through Shapely (GEOS).
+
+Reads the file named on the command line:
+  F <WKT POLYGON>     the polygon
+  J <name> <x> <y>    a joint to test against it
+and prints:
+  S 0|1               whether the polygon's ring is simple (no two edges cross)
+  A area              its area
+  J name 0|1          whether the polygon contains the joint
+"""
+import sys
+
+from shapely import wkt
+from shapely.geometry import LinearRing, Point
+
+
+def main():
+    polygon, joints = None, []
+    with open(sys.argv[1]) as f:
+        for line in f:
+            kind, rest = line.split(" ", 1)
+            if kind == "F":
+                polygon = wkt.loads(rest)
+            elif kind == "J":
+                name, x, y = rest.split()
+                joints.append((name, float(x), float(y)))
+    ring = LinearRing(polygon.exterior.coords)
+    print("S %d" % (1 if ring.is_simple else 0))
+    print("A %.17g" % polygon.area)
+    for name, x, y in joints:
+        print("J %s %d" % (name, 1 if polygon.contains(Point(x, y)) else 0))
+
+
+if __name__ == "__main__":
+    main()
