@@ -4,6 +4,9 @@
 #include "Beautifier/FaceEditor/ZIntegerComboNode.h"
 #include "Beautifier/FaceEditor/ZSectionNode.h"
 #include "Beautifier/FaceEditor/ZStringComboNode.h"
+#include "Beautifier/FaceProject/KYProject.h"
+#include "Beautifier/FaceProject/KYWriter.h"
+#include "ZLibrary/Core/ZWMemory.h"
 #include "ZLibrary/Core/ZRStream.h"
 #include "ZLibrary/Core/ZWStream.h"
 
@@ -230,10 +233,30 @@ void BeautySliders::save_sliders(ZWStream& out) const
     out.put(-1);
 }
 
-void BeautySliders::update_after_kyx_loaded()
+void BeautySliders::save_list_params(KYWriter* writer, const KYProject* face, int section) const
+{
+    if (!writer || !face)
+        return;
+    for (int t = 0; t < B3ListParams::no_list_types; ++t) {
+        const int id = KYProject::s_inq_list_control_id(t);
+        const ZBaseNode* node = id != 0 ? find_node_with_id(id) : nullptr;
+        if (!node || !inq_is_shown(node) || (section != 0 && node->inq_section_id() != section))
+            continue;
+        const auto type = static_cast<B3ListParamType>(t);
+        const ZUString value = face->inq_list_value(type);
+        if (value.is_null() || value.inq_nchars() == 0)
+            continue;
+        writer->begin_object(list_param_type_to_objid(type)).put(value);
+        writer->end_object(false, false);
+    }
+}
+
+void BeautySliders::update_after_kyx_loaded(bool sections_stored)
 {
     update_high_level(root1.get());
     update_high_level(root2.get());
+    if (sections_stored)
+        return;
     for (ZBaseNode* root : {root1.get(), root2.get()})
         for_each_node(root, [](ZBaseNode* n) {
             const auto* s = dynamic_cast<const ZSliderNode*>(n);

@@ -21,6 +21,8 @@
 #include "Beautifier/FaceEditor/ZBaseNode.h"
 #include "Beautifier/FaceEditor/ZSliderNode.h"
 
+class KYProject;
+class KYWriter;
 class ZRStream;
 class ZWStream;
 
@@ -71,10 +73,17 @@ public:
     // i32 id, i32 effective value; then i32 -1.
     void save_sliders(ZWStream& out) const;
 
+    // For each list-parameter type 0-14 with a control that is shown, whose
+    // section is the given one (any for 0) and whose value on the face is
+    // not empty: one object of the type's id holding the value as a wide
+    // string. Types sharing a control write it under each id.
+    void save_list_params(KYWriter* writer, const KYProject* face, int section) const;
+
     // After a face was read: each high-level slider takes the rounded mean
-    // of the sliders below it, and a disabled section holding a slider away
-    // from its default is enabled.
-    void update_after_kyx_loaded();
+    // of the sliders below it, and, unless the stream stored the sections'
+    // states, a disabled section holding a slider away from its default is
+    // enabled (older files stored no states).
+    void update_after_kyx_loaded(bool sections_stored = false);
 
 private:
     std::unique_ptr<ZBaseNode> root1;

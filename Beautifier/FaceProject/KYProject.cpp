@@ -247,6 +247,11 @@ void KYProject::set_contact_lens_name(const ZUString& name)
     set_name(contact_lens_control, name);
 }
 
+int KYProject::s_inq_list_control_id(int type)
+{
+    return B3ListParams::s_inq_valid(type) ? list_control_ids[type] : 0;
+}
+
 ZUString KYProject::inq_list_value(B3ListParamType type) const
 {
     return B3ListParams::s_inq_valid(type) ? string_of(list_controls[type]) : ZUString("");

@@ -136,6 +136,8 @@ public:
     // one (14) and outside 0-14. Types 3 and 5 share control 6104, 4 and 6
     // share 6103.
     ZUString inq_list_value(B3ListParamType type) const;
+    // The id of the type's control; 0 for none (14) and outside 0-14.
+    static int s_inq_list_control_id(int type);
     // Nothing for a type without a control (and outside 0-14).
     void set_list_value(B3ListParamType type, const ZUString& value);
     void set_background_is_enabled(bool on) { controls.set_background_is_enabled(on); }

@@ -270,6 +270,11 @@ TEST(BeautySliders, AfterLoadHighLevelSlidersAndSectionsCatchUp)
     EXPECT_TRUE(skin->inq_is_enabled()) << "holds a slider away from its default";
     EXPECT_FALSE(teeth->inq_is_enabled()) << "every slider at its default";
     EXPECT_FALSE(t.inq_background_is_enabled());
+
+    // Stored section states stand.
+    skin->set_is_enabled(false);
+    t.update_after_kyx_loaded(true);
+    EXPECT_FALSE(skin->inq_is_enabled());
 }
 
 TEST(BeautySliders, ResetAndAssign)

@@ -1,0 +1,97 @@
+// KYReader: reads a face stream (magic "!#KY  \n") into a face: the current
+// objects and those of older face files. In preset mode only the retouch
+// settings are taken (sliders, extra parameters, catch light, contact lens,
+// list parameters); markup, masks, irides and images are skipped.
+//
+// Every object is read from its own bytes: the reader takes the object's
+// length from the stream (never more than the stream still holds, and
+// without allocating more than arrived) and decodes from that copy, so an
+// object reader never runs into the next object and whatever it leaves is
+// skipped. Counts and sizes inside an object are bounded by the bytes left
+// in it; a count beyond them makes the object malformed (5).
+//
+// Objects that need the multi-face project (0x1100 original image, 0x1102
+// rotation, 0x1600 crop rectangle) answer 4 here (not this reader's): the
+// multi-face project's reader decodes them. read_orig_image_data_obj with a
+// photograph decodes the original image object's content for it.
+//
+// Constructing a reader sets the face's skin-mask-user-touched flag: files
+// without the "SM" key count as touched.
+#pragma once
+
+#include "Beautifier/B3ListParamType.h"
+#include "ZLibrary/Core/ZBOFStreamReader.h"
+
+class KYProject;
+class PhotoImage;
+class ZGeneralPixelMap;
+
+class KYReader : public ZBOFStreamReader
+{
+public:
+    explicit KYReader(KYProject* face);
+    void init(KYProject* face);
+
+    void set_preset_mode(bool on) { preset_mode = on; }
+    bool inq_preset_mode() const { return preset_mode; }
+    // Sliders of section 106 keep their values.
+    void set_skip_section_106(bool on) { skip_section_106 = on; }
+    // Sliders of sections 100, 102 and 103 keep their values; the seen flag
+    // tells whether the stream held any.
+    void set_skip_shape_sections(bool on) { skip_shape_sections = on; }
+    bool inq_shape_sections_seen() const { return shape_sections_seen; }
+
+    ZData inq_magic() const override;
+    int decode_object(ZRStream& in, unsigned short id, int length) override;
+    // The face's controls brought up to date, then the shown controls.
+    void read_stream_complete() override;
+
+    int read_version_obj(ZRStream& in, int length);
+    int read_orig_image_data_obj(ZRStream& in, int length, PhotoImage* photo);
+    int read_shape_data_obj(ZRStream& in, int length);
+    int read_points_set_state_obj(ZRStream& in, int length);
+    int read_selection_data_obj(ZRStream& in, int length);
+    int read_face_mask_data_obj(ZRStream& in, int length);
+    int read_face_sliders_obj(ZRStream& in, int length);
+    int read_color_match_data_obj(ZRStream& in, int length);
+    int read_sections_enabled_obj(ZRStream& in, int length);
+    int read_spot_removal_obj(ZRStream& in, int length);
+    int read_extra_parameters_obj(ZRStream& in, int length);
+    int read_kyx_extra_parameters_obj(ZRStream& in, int length);
+    int read_irides_obj(ZRStream& in, int length);
+    int read_irides2_obj(ZRStream& in, int length);
+    int read_irides3_obj(ZRStream& in, int length);
+    int read_catch_lights_obj(ZRStream& in, int length);
+    int read_catch_lights2_obj(ZRStream& in, int length);
+    int read_contact_lens_obj(ZRStream& in, int length);
+    int read_skin_texture_obj(ZRStream& in, int length);
+    int read_skin_texture2_obj(ZRStream& in, int length);
+    int read_list_obj(B3ListParamType type, ZRStream& in, int length);
+    int read_hair_recolor_obj(ZRStream& in, int length);
+    int read_markup_state_obj(ZRStream& in, int length);
+    int read_child_mode_flag_obj(ZRStream& in, int length);
+    int read_skin_enhancement_mode_flag_obj(ZRStream& in, int length);
+    int read_processor_settings_obj(ZRStream& in, int length);
+
+    // An image block: i32 width, height, bytes per pixel b, then the rows
+    // (row 0 first). b: 1 grey 8, 2 grey 16, 3 and 4 BGRA8, 6 and 8 BGRA16
+    // (3 and 6 widened with full alpha). Null, for another b, a side that is
+    // not positive or rows that do not fit in remaining (counted in 64
+    // bits). Subtracts what it reads from remaining; the caller owns the
+    // map.
+    static ZGeneralPixelMap* read_image_uncompressed(ZRStream& in, int& remaining);
+
+private:
+    int dispatch(ZRStream& in, unsigned short id, int length);
+    // Reads n 32-bit little-endian characters after an i32 count; 5 when
+    // the count does not fit in the object.
+    static int read_wide_chars(ZRStream& in, int length, class ZUString* out);
+
+    KYProject* face = nullptr;
+    bool preset_mode = false;
+    bool skip_section_106 = false;
+    bool skip_shape_sections = false;
+    bool shape_sections_seen = false;
+    // A sections-enabled object was decoded: its states stand.
+    bool sections_read = false;
+};
