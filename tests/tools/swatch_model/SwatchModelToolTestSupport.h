@@ -48,6 +48,14 @@ inline bool file_exists(const std::string& path)
     return std::ifstream(path).good();
 }
 
+// One sampler over the build's data folder for all the tests of a run (the
+// shape predictor is read once).
+inline SwatchModelTool::SwatchSkinSampler& sampler()
+{
+    static SwatchModelTool::SwatchSkinSampler shared(HLXVisionLib::VString(kytest::data_dir().c_str()));
+    return shared;
+}
+
 // The face points of astronaut.png (the picture given) by the tool's
 // sampler, found once; empty when the picture or the shape predictor is
 // missing or the sampler finds other than one face.
@@ -56,8 +64,7 @@ inline std::vector<HLXVisionLib::VPoint2D> astronaut_points(const cv::Mat& pictu
     static const std::vector<HLXVisionLib::VPoint2D> points = [&picture]() {
         if (picture.empty())
             return std::vector<HLXVisionLib::VPoint2D>();
-        SwatchModelTool::SwatchSkinSampler sampler(HLXVisionLib::VString(kytest::data_dir().c_str()));
-        const std::vector<std::vector<HLXVisionLib::VPoint2D>> faces = sampler.find_faces(picture);
+        const std::vector<std::vector<HLXVisionLib::VPoint2D>> faces = sampler().find_faces(picture);
         return faces.size() == 1 ? faces[0] : std::vector<HLXVisionLib::VPoint2D>();
     }();
     return points;

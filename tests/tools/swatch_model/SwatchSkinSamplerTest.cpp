@@ -84,7 +84,7 @@ TEST(SwatchSkinSampler, FindsAstronautsFaceWhereMarked)
 TEST(SwatchSkinSampler, SamplesSkinColouredSwatches)
 {
     const cv::Mat picture = swatchtooltest::astronaut();
-    SwatchSkinSampler sampler(HLXVisionLib::VString(kytest::data_dir().c_str()));
+    SwatchSkinSampler& sampler = swatchtooltest::sampler();
     REQUIRE_SWATCH_INPUT(!picture.empty() && sampler.inq_installed(), "astronaut.png or dlib's shape predictor");
     int faces = 0;
     const std::vector<ZShortVectorN> regions = sampler.sample_regions(picture, &faces);
@@ -117,7 +117,7 @@ TEST(SwatchSkinSampler, SamplesSkinColouredSwatches)
 
 TEST(SwatchSkinSampler, PicturesWithoutFacesGiveNothing)
 {
-    SwatchSkinSampler sampler(HLXVisionLib::VString(kytest::data_dir().c_str()));
+    SwatchSkinSampler& sampler = swatchtooltest::sampler();
     REQUIRE_SWATCH_INPUT(sampler.inq_installed(), "dlib's shape predictor");
     const cv::Mat flat(120, 160, CV_8UC3, cv::Scalar(90, 120, 160)), grey(120, 160, CV_8UC1, cv::Scalar(100));
     for (const cv::Mat* m : {&flat, &grey}) {
