@@ -19,6 +19,7 @@
 #include "ZLibrary/Image/ZImageRWError.h"
 #include "ZLibrary/Image/ZMipMap.h"
 #include "tests/Beautifier/ModelData/ZbFixtureScript.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -588,4 +589,34 @@ TEST(Beautifier3Test, ListValuesOnlyFromTheirLists)
     // Only the listed file is ever named.
     EXPECT_EQ(QDir(dir.path()).absoluteFilePath("Lipstick/Rose.png"),
               QString::fromWCharArray(engine->inq_makeup_set()->inq_cur_texture_file(0).inq_path()));
+}
+
+TEST(Beautifier3Test, InitOnTheBuiltDataFolder)
+{
+    const QString data = QString::fromStdString(kytest::data_dir());
+    if (!QFile::exists(QDir(data).filePath("SkinTextures/Img0087.jpg")))
+        GTEST_SKIP() << "the build's retouch pictures are missing (target face_retouch_data_files)";
+    auto engine = std::make_unique<Beautifier3>();
+    engine->init(folder_location(data));
+    EXPECT_TRUE(engine->set_skin_texture_filename(ZUString("Img0087.jpg")));
+    ZFileLocation light = engine->inq_catch_light_location();
+    light.set_filename(ZUString("Spot.jpg"));
+    engine->set_catch_light_path(light);
+    ASSERT_NE(nullptr, engine->inq_catch_light_image());
+    EXPECT_EQ(64, engine->inq_catch_light_image()->inq_width());
+    ZFileLocation lens = engine->inq_contact_lens_location();
+    lens.set_filename(ZUString("Blue.tif"));
+    engine->set_contact_lens_path(lens);
+    const ZGeneralPixelMap* image = engine->inq_contact_lens_image();
+    ASSERT_NE(nullptr, image);
+    ASSERT_EQ(zpf_bgra8, image->inq_pixelformat());
+    EXPECT_EQ(0, image->inq_pixel(64, 64)[3]);    // clear pupil
+    EXPECT_EQ(255, image->inq_pixel(104, 64)[3]);  // solid ring
+    // The texture the skin stages lay on: 6 cm at 20 pixels a centimetre.
+    B3SkinTexture texture;
+    texture.set_skin_texture_path(engine->inq_skin_texture().inq_skin_texture_path());
+    const ZGeneralPixelMap like(4, 4, zpf_bgra8);
+    texture.make_scaled_skin_texture(0, 20.0, &like, nullptr, false);
+    ASSERT_NE(nullptr, texture.inq_scaled_skin_texture(0));
+    EXPECT_EQ(120, texture.inq_scaled_skin_texture(0)->inq_width());
 }
