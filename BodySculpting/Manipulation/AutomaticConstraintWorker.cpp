@@ -31,7 +31,8 @@ struct AutomaticConstraintWorker::Job
 
 struct AutomaticConstraintWorker::Result
 {
-    // The estimator after the rounds, without mask and transform.
+    // The estimator after the rounds (with its copy of the live mask,
+    // unchanged while the generation is), without transform.
     VAutomaticWarpConstraintEstimator estimator;
     // The groups of pieces constrained, in order.
     std::vector<VLineSegment2DVec> groups;
@@ -148,7 +149,7 @@ void AutomaticConstraintWorker::start_estimate()
         if (groups.size() > job->groups_before)
             result->groups.assign(groups.begin() + static_cast<std::ptrdiff_t>(job->groups_before), groups.end());
         job->estimator.set_transform(nullptr);
-        job->estimator.set_exclusion_mask(VArray());
+        // The mask goes back with it, moved: it is the live one's.
         result->estimator = std::move(job->estimator);
         result->generation = job->generation;
         QMetaObject::invokeMethod(this, [this] { estimate_ready(); }, Qt::QueuedConnection);
@@ -195,9 +196,7 @@ void AutomaticConstraintWorker::apply(Result& result)
     // estimator then takes the copy's lists.
     for (const VLineSegment2DVec& group : result.groups)
         live->add_constrained_line_segments(group);
-    VArray mask = live->inq_exclusion_mask();
     *live = std::move(result.estimator);
-    live->set_exclusion_mask(mask);
     live->set_transform(transform);
     if (!result.groups.empty()) {
         manager->merge_overlapping_constraints();
