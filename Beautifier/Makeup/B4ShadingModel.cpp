@@ -1,6 +1,10 @@
 #include "Beautifier/Makeup/B4ShadingModel.h"
 
 #include "Beautifier/PixelOps/B3PixelOps.h"
+#include "Beautifier/Shape/B3ShapeModel.h"
+#include "ZLibrary/Geometry/ZIntVector.h"
+#include "ZLibrary/Geometry/ZVector.h"
+#include "ZLibrary/Image/Z8_Pixel_tag.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "ZLibrary/Image/ZMipMap.h"
@@ -168,7 +172,8 @@ const ZGeneralPixelMap* B4ShadingModel::inq_modeled(int level)
     smooth->clear();
     const ZGeneralPixelMap mask_crop(*mask, rect);
     const ZIntRect local(ZIntVector2(0, 0), w, h);
-    const double radius = modeled_radius_cm * one_cm / double(1 << level);
+    // Held to the box's size: a larger radius smooths no further.
+    const double radius = std::min(modeled_radius_cm * one_cm / double(1 << level), double(std::max(w, h)));
     if (radius > 0.0 && std::isfinite(radius))
         ops->blur(v, smooth, false, &mask_crop, radius, local, local);
     else
@@ -196,3 +201,63 @@ void B4ShadingModel::prepare_for_render(B3PixelOps*, ZGeneralPixelMap*, ZIntRect
         white_point[std::size_t(c)] = mean_eye_white ? std::clamp(mean_eye_white[c], 0, 255) : 255;
     inq_modeled(level);
 }
+
+void B4ShadingModel::make_warped_modeled(B3ShapeModel* shape, B3PixelOps* pixel_ops, ZIntRect& dest, ZIntRect& band,
+                                         int level, bool shape_flag, ZGeneralPixelMap* modeled_out, ZGeneralPixelMap*)
+{
+    if (!pixel_ops || !modeled_out || modeled_out->inq_is_empty() || dest.inq_is_null() || band.inq_is_empty())
+        return;
+    // The band inside dest and the output map, in output pixels.
+    const int x0 = std::max(band.x0, dest.x0) - dest.x0, y0 = std::max(band.y0, dest.y0) - dest.y0;
+    const int x1 = std::min(band.x1 - dest.x0, modeled_out->inq_width());
+    const int y1 = std::min(band.y1 - dest.y0, modeled_out->inq_height());
+    if (x1 <= x0 || y1 <= y0)
+        return;
+    const std::size_t bpp = std::size_t(modeled_out->inq_bytes_per_pixel());
+    for (int y = y0; y < y1; ++y)
+        std::memset(modeled_out->inq_pixel(x0, y), 0, std::size_t(x1 - x0) * bpp);
+    const ZGeneralPixelMap* map = inq_modeled(level);
+    if (!map || map->inq_pixelformat() != modeled_out->inq_pixelformat())
+        return;
+    const ZIntRect rect = inq_modeled_rect(level);
+    if (!shape_flag || !shape) {
+        // In place: the modeled pixels at the same level positions.
+        const int cx0 = std::max(x0, rect.x0 - dest.x0), cx1 = std::min(x1, rect.x1 - dest.x0);
+        if (cx1 <= cx0)
+            return;
+        for (int y = y0; y < y1; ++y) {
+            const int sy = y + dest.y0 - rect.y0;
+            if (sy < 0 || sy >= map->inq_height())
+                continue;
+            std::memcpy(modeled_out->inq_pixel(cx0, y), map->inq_pixel(cx0 + dest.x0 - rect.x0, sy),
+                        std::size_t(cx1 - cx0) * bpp);
+        }
+        return;
+    }
+    const ZVector& from = shape->inq_source_warp_points();
+    const ZVector& to = shape->inq_dest_warp_points();
+    const ZIntVector& triangles = shape->inq_warp_triangles();
+    if (from.inq_size() != to.inq_size() || from.inq_size() == 0 || triangles.inq_size() % 3 != 0)
+        return;
+    // The source points in the modeled map's own frame (full resolution,
+    // as the warp carries them to the level).
+    ZVector local(from.inq_size());
+    const double sx = double(rect.x0) * double(1 << level), sy = double(rect.y0) * double(1 << level);
+    for (int i = 0; i + 1 < from.inq_size(); i += 2) {
+        local[i] = from[i] - sx;
+        local[i + 1] = from[i + 1] - sy;
+    }
+    const ZIntRect area(ZIntVector2(x0 + dest.x0, y0 + dest.y0), ZIntVector2(x1 + dest.x0, y1 + dest.y0));
+    ZGeneralPixelMap* out = modeled_out;
+    // A 16-bit value spans two bytes of a pixel: sampled, not blended.
+    const bool point_sample = map->inq_pixelformat() == zpf_bgrx8;
+    pixel_ops->warp(map, local, out, to, true, triangles, area, dest, level, level, true, false, point_sample, nullptr,
+                    ZIntVector2(0, 0), ZIntRect(), 0, Z8_Pixel_tag());
+}
+
+void B4ShadingModel::relight(ZGeneralPixelMap*, ZGeneralPixelMap*, ZGeneralPixelMap*, B3ShapeModel*, int, ZIntRect,
+                             ZIntRect)
+{
+}
+
+void B4ShadingModel::make_quick_relight_image(ZIntRect, int, ZGeneralPixelMap*, B3ShapeModel*) {}

@@ -86,6 +86,20 @@ public:
     void prepare_for_render(B3PixelOps* ops, ZGeneralPixelMap* dst, ZIntRect dest, int level, B3ShapeModel* shape,
                             int* mean_eye_white);
 
+    // The level's modeled face carried into modeled_out over band: through
+    // the face warp (the shape model's source to destination warp points
+    // over its warp triangles, bilinear) when shape_flag is set, else
+    // copied in place. Rectangles are in the level's pixels; modeled_out
+    // covers dest and has the modeled face's format; what no modeled pixel
+    // reaches is 0. The warped source is not read.
+    void make_warped_modeled(B3ShapeModel* shape, B3PixelOps* ops, ZIntRect& dest, ZIntRect& band, int level,
+                             bool shape_flag, ZGeneralPixelMap* modeled_out, ZGeneralPixelMap* warped_source);
+    // Relighting is left to the full shading model: the least one leaves the
+    // picture and the normal image as they are.
+    void relight(ZGeneralPixelMap* modeled, ZGeneralPixelMap* skin_mask, ZGeneralPixelMap* rgb, B3ShapeModel* shape,
+                 int level, ZIntRect dest, ZIntRect band);
+    void make_quick_relight_image(ZIntRect dst_rect, int mip, ZGeneralPixelMap* normal_image, B3ShapeModel* shape);
+
     double inq_mean_brightness(int channel) const;
     // Blue, green, red.
     const std::array<double, 3>& inq_skin_colour() const { return skin_colour; }

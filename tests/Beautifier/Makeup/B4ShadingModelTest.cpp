@@ -8,7 +8,9 @@
 #include "HLXVisionLib/Base/VQuietWarnings.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "ZLibrary/Image/ZMipMap.h"
+#include "Beautifier/Shape/B3ShapeModel.h"
 #include "tests/Beautifier/Engine/FaceCropTestSupport.h"
+#include "tests/Beautifier/Shape/ShapeModelFixture.h"
 #include "tests/ImagingCore/PixelMapTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -212,4 +214,88 @@ TEST(B4ShadingModelTest, RefusedInput)
     ASSERT_NE(nullptr, modeled);
     EXPECT_EQ(90, modeled->inq_pixel(5, 5)[2]);
     EXPECT_EQ(90.0, model.inq_mean_brightness(0));
+}
+
+TEST(B4ShadingModelTest, WarpedModeledFaceFollowsTheShape)
+{
+    // The drawn face of the shape tests, in a 1000 x 800 picture.
+    auto data = shapetest::make_model();
+    B3ShapeModel shape;
+    shape.load_shape_data1(*data);
+    shape.load_meshdata(*data);
+    shape.set_face_places_size(768, 960);
+    shape.set_image_size(1000, 800);
+    const ZVector face = shapetest::to_shape(shapetest::face_points());
+    shape.set_markup_shape(face, false);
+    shape.set_shape_data(face, true);
+    shape.calc_warp_points();
+    ASSERT_GT(shape.inq_warp_triangles().inq_size(), 0);
+
+    ZGeneralPixelMap picture(1000, 800, zpf_bgra8);
+    for (int y = 0; y < 800; ++y)
+        for (int x = 0; x < 1000; ++x) {
+            unsigned char* p = picture.inq_pixel(x, y);
+            p[0] = static_cast<unsigned char>(60 + (x / 7) % 90);
+            p[1] = static_cast<unsigned char>(80 + (y / 5) % 100);
+            p[2] = static_cast<unsigned char>(150 + ((x + y) / 9) % 100);
+            p[3] = 255;
+        }
+    ZGeneralPixelMap mask(1000, 800, zpf_y8);
+    facecroptest::fill_bytes(&mask, 0);
+    for (int y = 100; y < 725; ++y)
+        std::memset(mask.inq_row(y) + 300, 255, 400);
+    B3PixelOps ops(false);
+    ZMipMap mip(&picture, true, false);
+    B4ShadingModel model(ZFileLocation(), false);
+    model.begin_processing(&ops, &shape, &mip, &mask, true, 25.0, nullptr, 0, false);
+    const int level = 1;
+    const ZGeneralPixelMap* modeled = model.inq_modeled(level);
+    ASSERT_NE(nullptr, modeled);
+    const ZIntRect rect = model.inq_modeled_rect(level);
+    EXPECT_EQ(ZIntRect(ZIntVector2(150, 50), ZIntVector2(350, 363)), rect);
+
+    // The destination: (120, 40)-(380, 380) at level 1, in two bands.
+    ZIntRect dest(ZIntVector2(120, 40), ZIntVector2(380, 380));
+    ZIntRect lower(ZIntVector2(120, 40), ZIntVector2(380, 200)), upper(ZIntVector2(120, 200), ZIntVector2(380, 380));
+    const auto modeled_at = [&](int x, int y) { return modeled->inq_pixel(x - rect.x0, y - rect.y0); };
+    const auto inside = [&](int x, int y) { return x >= rect.x0 && x < rect.x1 && y >= rect.y0 && y < rect.y1; };
+
+    // In place: the modeled pixels where they are, 0 elsewhere.
+    ZGeneralPixelMap* out = new ZGeneralPixelMap(dest.inq_width(), dest.inq_height(), zpf_bgra8);
+    std::unique_ptr<ZGeneralPixelMap> owner(out);
+    facecroptest::fill_bytes(out, 77);
+    model.make_warped_modeled(&shape, &ops, dest, lower, level, false, out, nullptr);
+    model.make_warped_modeled(&shape, &ops, dest, upper, level, false, out, nullptr);
+    int wrong = 0;
+    for (int y = dest.y0; y < dest.y1; ++y)
+        for (int x = dest.x0; x < dest.x1; ++x)
+            for (int c = 0; c < 4; ++c) {
+                const int v = out->inq_pixel(x - dest.x0, y - dest.y0)[c];
+                wrong += v != (inside(x, y) ? modeled_at(x, y)[c] : 0);
+            }
+    EXPECT_EQ(0, wrong);
+
+    // Through the warp of an unchanged face (the destination points are the
+    // source points): the same pixels wherever a triangle reaches, within
+    // the blend's rounding.
+    ASSERT_EQ(shape.inq_source_warp_points().inq_size(), shape.inq_dest_warp_points().inq_size());
+    facecroptest::fill_bytes(out, 0);
+    model.make_warped_modeled(&shape, &ops, dest, lower, level, true, out, nullptr);
+    model.make_warped_modeled(&shape, &ops, dest, upper, level, true, out, nullptr);
+    int reached = 0, far = 0;
+    for (int y = rect.y0 + 2; y < rect.y1 - 2; ++y)
+        for (int x = rect.x0 + 2; x < rect.x1 - 2; ++x) {
+            const unsigned char* p = out->inq_pixel(x - dest.x0, y - dest.y0);
+            if (p[0] == 0 && p[1] == 0 && p[2] == 0)
+                continue;
+            ++reached;
+            for (int c = 0; c < 3; ++c)
+                far += std::abs(int(p[c]) - int(modeled_at(x, y)[c])) > 1;
+        }
+    EXPECT_GT(reached, rect.inq_width() * rect.inq_height() / 2);
+    EXPECT_EQ(0, far);
+    // Relighting is the full model's: the least one leaves the picture.
+    const std::vector<unsigned char> before = bytes_of(picture);
+    model.relight(nullptr, &mask, &picture, &shape, 0, picture.inq_irect(), picture.inq_irect());
+    EXPECT_EQ(before, bytes_of(picture));
 }
