@@ -50,6 +50,16 @@ ZVector2 closest_on_segment(const ZVector2& a, const ZVector2& b, const ZVector2
     return ZVector2(a.x + s * dx, a.y + s * dy);
 }
 
+// The picture of a named, existing file; none for an empty name or a
+// missing file. A file that cannot be read raises the reader's error.
+template <class Reader> std::unique_ptr<ZGeneralPixelMap> read_if_present(const ZFileLocation& path)
+{
+    if (path.inq_filename().inq_nchars() == 0 || !ZFileSystem::inq_exists(path))
+        return nullptr;
+    Reader reader(path);
+    return std::unique_ptr<ZGeneralPixelMap>(reader.read_image_general(0, 0));
+}
+
 }  // namespace
 
 Beautifier3::Beautifier3(bool use_all_cores, bool enable_brushing)
@@ -601,10 +611,7 @@ void Beautifier3::set_catch_light_path(const ZFileLocation& path)
     catch_light_location = path;
     catch_light.reset();
     scaled_catch_light.reset();
-    if (path.inq_filename().inq_nchars() != 0 && ZFileSystem::inq_exists(path)) {
-        ZJpgImageReader reader(path);
-        catch_light.reset(reader.read_image_general(0, 0));
-    }
+    catch_light = read_if_present<ZJpgImageReader>(path);
     lower_render_level(4);
 }
 
@@ -613,10 +620,7 @@ void Beautifier3::set_contact_lens_path(const ZFileLocation& path)
     contact_lens_location = path;
     contact_lens.reset();
     delete_scaled_contact_lens_images();
-    if (path.inq_filename().inq_nchars() != 0 && ZFileSystem::inq_exists(path)) {
-        ZTiffImageReader reader(path);
-        contact_lens.reset(reader.read_image_general(0, 0));
-    }
+    contact_lens = read_if_present<ZTiffImageReader>(path);
     lower_render_level(4);
 }
 

@@ -82,6 +82,16 @@ ZFileLocation location_of(const std::string& file)
     return ZFileLocation(QString::fromStdString(file), false);
 }
 
+// The tile written into dir and chosen as texture's file; empty when the
+// picture is not installed.
+std::string texture_on_tile(const QTemporaryDir& dir, B3SkinTexture* texture)
+{
+    const std::string file = write_tile(dir);
+    if (!file.empty())
+        texture->set_skin_texture_path(location_of(file));
+    return file;
+}
+
 }  // namespace
 
 TEST(B3SkinTextureTest, DefaultFileAndSides)
@@ -97,11 +107,10 @@ TEST(B3SkinTextureTest, DefaultFileAndSides)
 TEST(B3SkinTextureTest, ScaledTilesBesideOpenCV)
 {
     QTemporaryDir dir;
-    const std::string file = write_tile(dir);
+    B3SkinTexture texture;
+    const std::string file = texture_on_tile(dir, &texture);
     if (file.empty())
         GTEST_SKIP() << "astronaut.png is not installed";
-    B3SkinTexture texture;
-    texture.set_skin_texture_path(location_of(file));
     const ZGeneralPixelMap narrow(40, 30, zpf_bgra8), wide(40, 30, zpf_bgra16);
     const struct { int level; double scale; const ZGeneralPixelMap* source; int unit; } cases[] = {
         {0, 10.0, &narrow, 1},    // 60: shrunk
@@ -128,11 +137,10 @@ TEST(B3SkinTextureTest, ScaledTilesBesideOpenCV)
 TEST(B3SkinTextureTest, CacheKeptUntilScaleWidthPathOrClear)
 {
     QTemporaryDir dir;
-    const std::string file = write_tile(dir);
+    B3SkinTexture texture;
+    const std::string file = texture_on_tile(dir, &texture);
     if (file.empty())
         GTEST_SKIP() << "astronaut.png is not installed";
-    B3SkinTexture texture;
-    texture.set_skin_texture_path(location_of(file));
     const ZGeneralPixelMap narrow(8, 8, zpf_bgra8), wide(8, 8, zpf_bgra16);
     texture.make_scaled_skin_texture(0, 4.0, &narrow, nullptr, false);
     const ZGeneralPixelMap* first = texture.inq_scaled_skin_texture(0);
