@@ -9,11 +9,14 @@
 #include "Beautifier/MarkupData.h"
 #include "ZLibrary/Geometry/ZVector2.h"
 
+#include <map>
 #include <memory>
 
 class KYSimpleFaceEditor;
 class ZGeneralPixelMap;
+class ZFileLocation;
 class ZICC;
+class ZRStream;
 
 class KYFaceEditor
 {
@@ -48,6 +51,16 @@ public:
     // (a preset or a reset may have changed it).
     void update_background_section_enabled_state();
 
+    // Reads a face stream in preset mode into the current face's project
+    // (from the stream, or from the preset file) and, on success, puts the
+    // face's controls into the session's. Without apply_shape_sections the
+    // shape sections' sliders (100, 102, 103) keep their values, and
+    // *shape_sections_seen (when given) tells whether the preset held any.
+    // A preset that fails midway leaves the face as it was: false, with a
+    // warning. Other faces are never touched.
+    bool load_preset(ZRStream& in, bool apply_shape_sections, bool* shape_sections_seen);
+    bool load_preset(const ZFileLocation& location, bool apply_shape_sections, bool* shape_sections_seen);
+
     void set_fix_glasses(bool on) { fix_glasses = on; }
     bool inq_fix_glasses() const { return fix_glasses; }
     // Notes that the markup changed; counts the notes.
@@ -58,6 +71,9 @@ private:
     friend class KYSimpleFaceEditor;
     // Markup and slider values from the current face.
     void refresh();
+    // The sliders below node that are away from their defaults or already
+    // named in values, into values.
+    static void store_slider_values(const ZBaseNode* node, std::map<int, int>* values);
 
     KYSimpleFaceEditor* owner;
     Beautifier3 beautifier;

@@ -78,6 +78,15 @@ private:
     ZRMemory in;
 };
 
+// A fresh face project holding the face's slider values.
+void give_project(KYSimpleFaceEditor::Face* f)
+{
+    f->project = std::make_shared<KYProject>();
+    for (const auto& [id, value] : f->slider_values)
+        if (ZSliderNode* node = f->project->inq_controls()->find_slider_with_id(id))
+            node->set_value(value);
+}
+
 bool face_is_consistent(const KYSimpleFaceEditor::Face& f)
 {
     const int n = static_cast<int>(f.mesh_points.size());
@@ -141,6 +150,7 @@ bool KYSimpleFaceEditor::add_face(const Face& face)
         return false;
     }
     faces.push_back(face);
+    give_project(&faces.back());
     select(inq_no_faces() - 1);
     return true;
 }
@@ -166,6 +176,8 @@ bool KYSimpleFaceEditor::set_slider_value(int id, int value, unsigned flags)
         node->set_value(value);
         value = node->inq_value();
     }
+    if (ZSliderNode* own = f->project ? f->project->inq_controls()->find_slider_with_id(id) : nullptr)
+        own->set_value(value);
     f->slider_values[id] = value;
     return true;
 }
@@ -360,6 +372,8 @@ bool KYSimpleFaceEditor::load(const ZData& data)
         return false;
     }
     culture = static_cast<beautyculture_t>(stored_culture);
+    for (Face& f : stored)
+        give_project(&f);
     faces = std::move(stored);
     session.set_fix_glasses(stored_glasses);
     select(stored_current);

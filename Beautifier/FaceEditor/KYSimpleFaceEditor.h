@@ -9,6 +9,7 @@
 #pragma once
 
 #include "Beautifier/FaceEditor/KYFaceEditor.h"
+#include "Beautifier/FaceProject/KYProject.h"
 #include "ZLibrary/Geometry/ZIntRect.h"
 #include "ZLibrary/Geometry/ZVector2.h"
 
@@ -54,7 +55,11 @@ public:
 
     // One face: its rectangle, the named points, the mesh points (with their
     // non-rigid flags), the mouth indices into the mesh, the retouch values
-    // and the person's classification.
+    // and the person's classification. The face editor gives every face it
+    // holds a face project of its own (add_face and load make a fresh one),
+    // whose control tree holds the face's retouch values; slider_values
+    // keeps the values set or loaded by id (also of sliders the tree does
+    // not hold), which the stored state carries.
     struct Face
     {
         ZIntRect rect;
@@ -67,6 +72,7 @@ public:
         bool is_female = false;
         bool is_child = false;
         bool mouth_shut = true;
+        std::shared_ptr<KYProject> project;
     };
 
     // Magic and version of the stored state.
