@@ -394,6 +394,30 @@ Iris& Beautifier3::update_iris(int index)
     return irises[std::size_t(index & 1)];
 }
 
+void Beautifier3::calc_eye_white_data(EyeWhitenData* out)
+{
+    if (!out || !source_mip)
+        return;
+    const ZGeneralPixelMap* level0 = source_mip->inq_pixmap(0);
+    // The shape model's eye table as the pixel operations take it: per eye
+    // two runs of five point indices, the upper lid first.
+    std::array<std::array<std::array<int, 5>, 2>, 2> table;
+    const int* runs[2][2];
+    const int* const* eyes[2];
+    for (int e = 0; e < 2; ++e) {
+        for (int lid = 0; lid < 2; ++lid) {
+            for (int k = 0; k < 5; ++k)
+                table[std::size_t(e)][std::size_t(lid)][std::size_t(k)] = shape_model.inq_eye(e, lid, k);
+            runs[e][lid] = table[std::size_t(e)][std::size_t(lid)].data();
+        }
+        eyes[e] = runs[e];
+    }
+    const ZVector& points =
+        shape_model.inq_current_shape().inq_size() > 0 ? shape_model.inq_current_shape() : shape_model.inq_shape_data();
+    const ZIntRect all = level0->inq_irect();
+    pixel_ops.calc_eye_data(level0, points, eyes, all, all, irises.data(), out);
+}
+
 // --- Parameters, sections and lists ----------------------------------------
 
 void Beautifier3::lower_render_level(int level, int stage)

@@ -142,6 +142,11 @@ public:
     // Clears the eye-white data; with scaled contact lenses, drops them and
     // lowers the render level to 4. The caller fills the record (0 or 1).
     Iris& update_iris(int index);
+    // The two eyes' white and iris statistics of level 0 of the source,
+    // over the whole picture, from the shape's points (the current shape,
+    // or the base shape before any reshaping), its eye contours and the
+    // photograph's irises. Nothing without an image.
+    void calc_eye_white_data(EyeWhitenData* out);
 
     // --- Parameters, sections and lists --------------------------------------
     void clear_params();

@@ -19,6 +19,7 @@
 #include "ZLibrary/Image/ZImageRWError.h"
 #include "ZLibrary/Image/ZMipMap.h"
 #include "tests/Beautifier/ModelData/ZbFixtureScript.h"
+#include "tests/Beautifier/Shape/ShapeModelFixture.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -619,4 +620,67 @@ TEST(Beautifier3Test, InitOnTheBuiltDataFolder)
     texture.make_scaled_skin_texture(0, 20.0, &like, nullptr, false);
     ASSERT_NE(nullptr, texture.inq_scaled_skin_texture(0));
     EXPECT_EQ(120, texture.inq_scaled_skin_texture(0)->inq_width());
+}
+
+TEST(Beautifier3Test, EyeWhiteDataOfThePhotograph)
+{
+    // The shape tests' drawn face (eyes about (430, 480) and (570, 480)) on
+    // a 1000 x 800 picture: skin, white eyes, dark irises.
+    auto engine = std::make_unique<Beautifier3>();
+    auto data = shapetest::make_model();
+    B3ShapeModel& shape = engine->inq_shape_model();
+    shape.load_shape_data1(*data);
+    shape.load_meshdata(*data);
+    const ZVector face = shapetest::to_shape(shapetest::face_points());
+    shape.set_markup_shape(face, false);
+    auto photo = std::make_shared<ZGeneralPixelMap>(1000, 800, zpf_bgra8);
+    for (int y = 0; y < 800; ++y)
+        for (int x = 0; x < 1000; ++x) {
+            unsigned char* p = photo->inq_pixel(x, y);
+            p[0] = 120, p[1] = 150, p[2] = 200, p[3] = 255;
+            for (int cx : {430, 570}) {
+                const double dx = (x - cx) / 30.0, dy = (y - 480) / 12.0;
+                if (dx * dx + dy * dy < 1)
+                    p[0] = p[1] = p[2] = 235;
+                if ((x - cx) * (x - cx) + (y - 480) * (y - 480) < 64)
+                    p[0] = 90, p[1] = 60, p[2] = 40;
+            }
+        }
+    engine->set_image_to_process(photo, nullptr);
+    engine->set_shape_from_markup();
+    for (int e = 0; e < 2; ++e)
+        engine->update_iris(e).set(ZVector2(e == 0 ? 430 : 570, 480), 8.0, 3.0, false);
+    EyeWhitenData ours[2];
+    engine->calc_eye_white_data(ours);
+    // The pixel operation itself, given the same picture, points, eye runs
+    // and irises.
+    int table[2][2][5];
+    const int* runs[2][2];
+    const int* const* eyes[2];
+    for (int e = 0; e < 2; ++e) {
+        for (int lid = 0; lid < 2; ++lid) {
+            for (int k = 0; k < 5; ++k)
+                table[e][lid][k] = shape.inq_eye(e, lid, k);
+            runs[e][lid] = table[e][lid];
+        }
+        eyes[e] = runs[e];
+        ASSERT_GE(table[e][0][0], 0) << "the drawn face has eye " << e;
+    }
+    Iris irises[2] = {engine->inq_iris(0), engine->inq_iris(1)};
+    EyeWhitenData direct[2];
+    B3PixelOps ops(false);
+    ops.calc_eye_data(photo.get(), shape.inq_shape_data(), eyes, photo->inq_irect(), photo->inq_irect(), irises, direct);
+    for (int e = 0; e < 2; ++e) {
+        SCOPED_TRACE(e);
+        EXPECT_GT(ours[e].white_count, 0);
+        EXPECT_EQ(direct[e].white_count, ours[e].white_count);
+        EXPECT_EQ(direct[e].white_b, ours[e].white_b);
+        EXPECT_EQ(direct[e].iris_r, ours[e].iris_r);
+        EXPECT_EQ(direct[e].value_sum, ours[e].value_sum);
+    }
+    // Without a picture nothing is measured.
+    auto empty = std::make_unique<Beautifier3>();
+    EyeWhitenData none[2];
+    empty->calc_eye_white_data(none);
+    EXPECT_EQ(0, none[0].white_count);
 }
