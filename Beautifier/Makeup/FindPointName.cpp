@@ -13,28 +13,31 @@ struct FeatureName
 // inner end, top, bottom), nose (20-22) and the lip points with names (23-28);
 // 29-36 the outer lip line between them, 37 the chin, 38-39 the cheeks, 40
 // the forehead, 41-42 the ears, 43-44 the jaw, 45-48 the inner lip line and
-// 49-50 the two points below the cheeks.
+// 49-50 the two points below the cheeks. The lid, brow and lip-line points
+// carry the names of the shape model's lid, brow and lip lists at the
+// places the scheme's points take along them (the upper lid's 429, 427,
+// 430 from the outer corner, say), so that every name stays one point.
 const FeatureName s_names[no_feature_ids] = {
     {"##00426", 0},                    // 0  image-left eye, outer corner
     {"##00423", FEATURE_SET_EYES},     // 1  inner corner
-    {"##00427", FEATURE_SET_EYES},     // 2  upper lid, left
-    {"##00428", FEATURE_SET_EYES},     // 3  upper lid, right
-    {"##00429", FEATURE_SET_EYES},     // 4  lower lid, left
-    {"##00430", FEATURE_SET_EYES},     // 5  lower lid, right
+    {"##00429", FEATURE_SET_EYES},     // 2  upper lid, left
+    {"##00430", FEATURE_SET_EYES},     // 3  upper lid, right
+    {"##00428", FEATURE_SET_EYES},     // 4  lower lid, left
+    {"##00431", FEATURE_SET_EYES},     // 5  lower lid, right
     {"##00438", 0},                    // 6  image-right eye, outer corner
     {"##00424", FEATURE_SET_EYES},     // 7  inner corner
-    {"##00431", FEATURE_SET_EYES},     // 8  upper lid, left
-    {"##00432", FEATURE_SET_EYES},     // 9  upper lid, right
-    {"##00433", FEATURE_SET_EYES},     // 10 lower lid, left
-    {"##00434", FEATURE_SET_EYES},     // 11 lower lid, right
-    {"##00440", FEATURE_SET_BROWS},    // 12 image-left brow, outer end
-    {"##00441", FEATURE_SET_BROWS},    // 13 inner end
-    {"##00442", 0},                    // 14 top
-    {"##00443", FEATURE_SET_BROWS},    // 15 bottom
-    {"##00444", FEATURE_SET_BROWS},    // 16 image-right brow, outer end
-    {"##00445", FEATURE_SET_BROWS},    // 17 inner end
-    {"##00446", 0},                    // 18 top
-    {"##00447", FEATURE_SET_BROWS},    // 19 bottom
+    {"##00433", FEATURE_SET_EYES},     // 8  upper lid, left
+    {"##00437", FEATURE_SET_EYES},     // 9  upper lid, right
+    {"##00432", FEATURE_SET_EYES},     // 10 lower lid, left
+    {"##00436", FEATURE_SET_EYES},     // 11 lower lid, right
+    {"##00465", FEATURE_SET_BROWS},    // 12 image-left brow, outer end
+    {"##00464", FEATURE_SET_BROWS},    // 13 inner end
+    {"##00450", 0},                    // 14 top
+    {"##00446", FEATURE_SET_BROWS},    // 15 bottom
+    {"##00455", FEATURE_SET_BROWS},    // 16 image-right brow, outer end
+    {"##00459", FEATURE_SET_BROWS},    // 17 inner end
+    {"##00461", 0},                    // 18 top
+    {"##00458", FEATURE_SET_BROWS},    // 19 bottom
     {"##00412", 0},                    // 20 nose, image-left wing
     {"##00413", 0},                    // 21 image-right wing
     {"##00398", 0},                    // 22 nose tip
@@ -44,14 +47,14 @@ const FeatureName s_names[no_feature_ids] = {
     {"##00387", 0},                    // 26 upper lip, inner middle
     {"##00360", 0},                    // 27 lower lip, inner middle
     {"##00364", 0},                    // 28 lower lip, outer middle
-    {"##00374", FEATURE_SET_LIPS},     // 29 upper outer lip, left of the middle
-    {"##00375", FEATURE_SET_LIPS},     // 30
-    {"##00376", FEATURE_SET_LIPS},     // 31 right of the middle
-    {"##00377", FEATURE_SET_LIPS},     // 32
-    {"##00378", FEATURE_SET_LIPS},     // 33 lower outer lip, from the left
-    {"##00379", FEATURE_SET_LIPS},     // 34
-    {"##00380", FEATURE_SET_LIPS},     // 35
-    {"##00381", FEATURE_SET_LIPS},     // 36
+    {"##00396", FEATURE_SET_LIPS},     // 29 upper outer lip, left of the middle
+    {"##00395", FEATURE_SET_LIPS},     // 30
+    {"##00393", FEATURE_SET_LIPS},     // 31 right of the middle
+    {"##00392", FEATURE_SET_LIPS},     // 32
+    {"##00367", FEATURE_SET_LIPS},     // 33 lower outer lip, from the left
+    {"##00363", FEATURE_SET_LIPS},     // 34
+    {"##00365", FEATURE_SET_LIPS},     // 35
+    {"##00366", FEATURE_SET_LIPS},     // 36
     {"##00345", 0},                    // 37 chin
     {"##00372", 0},                    // 38 image-left cheek
     {"##00371", 0},                    // 39 image-right cheek
@@ -61,11 +64,11 @@ const FeatureName s_names[no_feature_ids] = {
     {"##00343", FEATURE_SET_OUTLINE},  // 43 image-left jaw
     {"##00347", FEATURE_SET_OUTLINE},  // 44 image-right jaw
     {"##00388", FEATURE_SET_LIPS},     // 45 upper inner lip, left
-    {"##00389", FEATURE_SET_LIPS},     // 46 upper inner lip, right
-    {"##00361", FEATURE_SET_LIPS},     // 47 lower inner lip, left
-    {"##00362", FEATURE_SET_LIPS},     // 48 lower inner lip, right
+    {"##00390", FEATURE_SET_LIPS},     // 46 upper inner lip, right
+    {"##00362", FEATURE_SET_LIPS},     // 47 lower inner lip, left
+    {"##00361", FEATURE_SET_LIPS},     // 48 lower inner lip, right
     {"##00368", 0},                    // 49 below the image-left cheek
-    {"##00367", 0},                    // 50 below the image-right cheek
+    {"##00370", 0},                    // 50 below the image-right cheek
 };
 
 }  // namespace

@@ -234,6 +234,7 @@ TEST(Beautifier3Test, InitFindsTheDataFolder)
 
 TEST(Beautifier3Test, LoadModelsBorrowsAndMirrors)
 {
+    palette();  // before any init reads the process's palette
     QTemporaryDir dir;
     if (!zbtest::run_fixture_script(dir.path()))
         GTEST_SKIP() << "no Python to write the model data";
@@ -529,6 +530,7 @@ TEST(Beautifier3Test, TargetHairColourFromThePalette)
 
 TEST(Beautifier3Test, ListValuesOnlyFromTheirLists)
 {
+    palette();  // before any init reads the process's palette
     QTemporaryDir dir;
     QDir root(dir.path());
     root.mkpath("Lipstick");
@@ -594,6 +596,7 @@ TEST(Beautifier3Test, ListValuesOnlyFromTheirLists)
 
 TEST(Beautifier3Test, InitOnTheBuiltDataFolder)
 {
+    palette();  // before any init reads the process's palette
     const QString data = QString::fromStdString(kytest::data_dir());
     if (!QFile::exists(QDir(data).filePath("SkinTextures/Img0087.jpg")))
         GTEST_SKIP() << "the build's retouch pictures are missing (target face_retouch_data_files)";

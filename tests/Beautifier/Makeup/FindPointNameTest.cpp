@@ -5,6 +5,8 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -82,3 +84,51 @@ TEST(FindPointName, IdsOutsideTheTableHaveNoName)
 }
 
 }  // namespace
+
+// The detail ids' names are entries of the shape model's lid, brow and lip
+// lists (digits after "##00"), at the places the 68-point scheme's points
+// take: lid points beside the corners, brow ends, the lip-line points
+// beside the corners and the middles. A name from some other list would
+// make one point answer two roles.
+TEST(FindPointName, DetailNamesFollowTheShapeModelsLists)
+{
+    struct Case {
+        int id;
+        std::vector<int> list;  // the shape model's list the name belongs to
+        int place;              // its place in that list
+    };
+    const std::vector<int> upper_lid_0 = {426, 429, 427, 430, 423}, lower_lid_0 = {426, 428, 425, 431, 423};
+    const std::vector<int> upper_lid_1 = {424, 433, 434, 437, 438}, lower_lid_1 = {424, 432, 435, 436, 438};
+    const std::vector<int> brow_upper_0 = {465, 466, 449, 450, 451, 464}, brow_lower_0 = {465, 448, 447, 446, 464};
+    const std::vector<int> brow_upper_1 = {459, 460, 461, 462, 463, 455}, brow_lower_1 = {459, 458, 457, 456, 455};
+    const std::vector<int> upper_outer = {356, 396, 395, 394, 393, 392, 359};
+    const std::vector<int> lower_outer = {356, 367, 363, 364, 365, 366, 359};
+    const std::vector<int> upper_inner = {356, 389, 388, 387, 390, 391, 359};
+    const std::vector<int> lower_inner = {356, 357, 362, 360, 361, 358, 359};
+    const Case cases[] = {
+        // image-left eye from its outer corner; image-right eye from its inner corner
+        {2, upper_lid_0, 1}, {3, upper_lid_0, 3}, {4, lower_lid_0, 1}, {5, lower_lid_0, 3},
+        {8, upper_lid_1, 1}, {9, upper_lid_1, 3}, {10, lower_lid_1, 1}, {11, lower_lid_1, 3},
+        // brow ends: outer end first on the image-left brow, inner end on the other
+        {12, brow_upper_0, 0}, {13, brow_upper_0, 5}, {16, brow_upper_1, 5}, {17, brow_upper_1, 0},
+        {15, brow_lower_0, 3}, {19, brow_lower_1, 1},
+        // outer lip line beside the corners and the middles
+        {29, upper_outer, 1}, {30, upper_outer, 2}, {31, upper_outer, 4}, {32, upper_outer, 5},
+        {33, lower_outer, 1}, {34, lower_outer, 2}, {35, lower_outer, 4}, {36, lower_outer, 5},
+        // inner lip line next to the middles
+        {45, upper_inner, 2}, {46, upper_inner, 4}, {47, lower_inner, 2}, {48, lower_inner, 4},
+    };
+    for (const Case& c : cases) {
+        const char* got = find_point_name(c.id, 255);
+        ASSERT_NE(got, nullptr) << "id " << c.id;
+        EXPECT_EQ(std::string(got), "##00" + std::to_string(c.list[static_cast<size_t>(c.place)])) << "id " << c.id;
+    }
+    // The two brow tops lie on the upper edges, between the ends.
+    for (const auto& top : {std::make_pair(14, brow_upper_0), std::make_pair(18, brow_upper_1)}) {
+        const std::string got = find_point_name(top.first, 255);
+        bool inside = false;
+        for (size_t k = 1; k + 1 < top.second.size(); ++k)
+            inside = inside || got == "##00" + std::to_string(top.second[k]);
+        EXPECT_TRUE(inside) << "id " << top.first << " " << got;
+    }
+}

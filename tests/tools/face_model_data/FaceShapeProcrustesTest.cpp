@@ -22,46 +22,6 @@ using facemodeltest::harvested_faces;
 
 namespace {
 
-// The same alignment written with numpy: centre, unit size, rotations by
-// SVD of the cross-covariance with the reflection removed, mean turned onto
-// the first shape; then the frame map of the mean's bounding box.
-const char* const kNumpyProcrustes = R"PY(
-import sys
-import numpy as np
-d = np.array(sys.stdin.read().split(), dtype=float)
-W, H, fill, n, p = d[0], d[1], d[2], int(d[3]), int(d[4])
-X = d[5:].reshape(n, p, 2)
-X = X - X.mean(axis=1, keepdims=True)
-X = X / np.sqrt((X ** 2).sum(axis=(1, 2), keepdims=True))
-def rotation(a, b):
-    u, s, vt = np.linalg.svd(a.T @ b)
-    r = u @ vt
-    if np.linalg.det(r) < 0:
-        u[:, -1] = -u[:, -1]
-        r = u @ vt
-    return r
-ref = X[0]
-m = ref.copy()
-for _ in range(200):
-    new = np.mean([x @ rotation(x, m) for x in X], axis=0)
-    new = new / np.linalg.norm(new)
-    new = new @ rotation(new, ref)
-    moved = np.abs(new - m).max()
-    m = new
-    if moved < 1e-13:
-        break
-Y = np.array([x @ rotation(x, m) for x in X])
-fx, fy = m[:, 0], -m[:, 1]
-bw, bh = np.ptp(fx), np.ptp(fy)
-scale = min(fill * W / bw, fill * H / bh)
-ox = W / 2 - scale * (fx.min() + fx.max()) / 2
-oy = H / 2 - scale * (fy.min() + fy.max()) / 2
-def frame(s):
-    return np.stack([ox + scale * s[:, 0], oy - scale * s[:, 1]], axis=1)
-out = [frame(m)] + [frame(y) for y in Y]
-print(' '.join('%.17g' % v for v in np.concatenate([o.ravel() for o in out])))
-)PY";
-
 // The largest coordinate gap between two shapes of one length.
 double max_gap(const VPoint2DVec& a, const VPoint2DVec& b)
 {
@@ -98,7 +58,7 @@ TEST(FaceShapeProcrustes, HarvestedFacesMatchNumpy)
         for (unsigned int i = 0; i < f.inq_no_points(); ++i)
             in << f[i].x << ' ' << f[i].y << '\n';
     std::string err;
-    const std::vector<double> ref = shapetest::run_python(kNumpyProcrustes, in.str(), &err);
+    const std::vector<double> ref = shapetest::run_python(facemodeltest::kNumpyProcrustes, in.str(), &err);
     SHAPETEST_REQUIRE(!ref.empty(), err);
     ASSERT_EQ(ref.size(), (faces.size() + 1) * 98u);
 
