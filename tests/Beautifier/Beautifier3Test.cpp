@@ -687,3 +687,29 @@ TEST(Beautifier3Test, EyeWhiteDataOfThePhotograph)
     empty->calc_eye_white_data(none);
     EXPECT_EQ(0, none[0].white_count);
 }
+
+TEST(Beautifier3Test, LoadModelsFromTheGeneratedModel)
+{
+    const QString folder = QDir(QString::fromStdString(kytest::data_dir())).filePath("data");
+    if (!QFile::exists(QDir(folder).filePath("female.zb")))
+        GTEST_SKIP() << "the build's face model data is missing (target face_model_data_files)";
+    palette();
+    ZbDataCache cache(folder_location(folder));
+    auto engine = std::make_unique<Beautifier3>();
+    QTemporaryDir data;
+    engine->init(folder_location(data.path()));
+    engine->set_model_cache(&cache);
+    using F = FaceInfo;
+    for (F::orientation_t o : {F::ORIENT_FRONT, F::ORIENT_RIGHT}) {
+        const F info(F::GENDER_FEMALE, F::AGE_ADULT, o);
+        engine->load_models(info, nullptr);
+        const std::shared_ptr<ZbData> model = cache.load_zb(info);
+        ASSERT_NE(nullptr, model->cheeks);
+        EXPECT_EQ(model->cheeks.get(), engine->inq_face_area_map(0));
+        EXPECT_EQ(model->eyelids.get(), engine->inq_face_area_map(1));
+        EXPECT_EQ(&model->engine_vector, engine->inq_model_vector());
+        EXPECT_EQ(o == F::ORIENT_RIGHT, engine->inq_mirrored());
+        ASSERT_TRUE(engine->inq_shape_model().inq_markup());
+        EXPECT_EQ(model->inq_no_points(), engine->inq_shape_model().inq_markup()->inq_no_points());
+    }
+}
