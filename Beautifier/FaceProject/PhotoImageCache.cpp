@@ -11,6 +11,73 @@
 #include "ZLibrary/Image/ZImageMetaData.h"
 #include "ZLibrary/Image/ZImageReader.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// out(x, y) = in(sx, sy) in top-down coordinates, with
+// sx = ax x + bx y + cx and sy = ay x + by y + cy.
+template <class Pixel>
+void remap(const ZGeneralPixelMap& in, ZGeneralPixelMap& out, int ax, int bx, int cx, int ay, int by, int cy)
+{
+    const int ow = out.inq_width(), oh = out.inq_height(), ih = in.inq_height();
+    const std::ptrdiff_t in_row = in.inq_bytes_per_row();
+    // One step of x moves the source by ax pixels and ay rows down the
+    // picture (row 0 is the bottom one).
+    const std::ptrdiff_t step = ax * static_cast<std::ptrdiff_t>(sizeof(Pixel)) - ay * in_row;
+    constexpr int tile = 64;
+    for (int ty = 0; ty < oh; ty += tile)
+        for (int tx = 0; tx < ow; tx += tile) {
+            const int yend = std::min(oh, ty + tile), xend = std::min(ow, tx + tile);
+            for (int y = ty; y < yend; ++y) {
+                Pixel* dst = reinterpret_cast<Pixel*>(out.inq_row(oh - 1 - y));
+                const int sx = ax * tx + bx * y + cx, sy = ay * tx + by * y + cy;
+                const unsigned char* src = in.inq_row(ih - 1 - sy) + static_cast<std::ptrdiff_t>(sx) * sizeof(Pixel);
+                for (int x = tx; x < xend; ++x, src += step)
+                    std::memcpy(&dst[x], src, sizeof(Pixel));
+            }
+        }
+}
+
+// Stands a picture stored with the EXIF orientation upright, as
+// ZGeneralPixelMap::fix_orientation does, in cache-sized tiles.
+void stand_upright(std::shared_ptr<ZGeneralPixelMap>& map, unsigned short o)
+{
+    if (!map || o < 2 || o > 8)
+        return;
+    const int w = map->inq_width(), h = map->inq_height(), bpp = map->inq_bytes_per_pixel();
+    if (w <= 0 || h <= 0 || (bpp != 1 && bpp != 2 && bpp != 4 && bpp != 8)) {
+        map->fix_orientation(o);
+        return;
+    }
+    const bool turn = o >= 5;
+    auto out = std::make_shared<ZGeneralPixelMap>(turn ? h : w, turn ? w : h, map->inq_pixelformat());
+    // Coefficients of (sx, sy) for each orientation.
+    int c[6] = {1, 0, 0, 0, 1, 0};
+    switch (o) {
+    case 2: { const int v[6] = {-1, 0, w - 1, 0, 1, 0}; std::copy(v, v + 6, c); break; }
+    case 3: { const int v[6] = {-1, 0, w - 1, 0, -1, h - 1}; std::copy(v, v + 6, c); break; }
+    case 4: { const int v[6] = {1, 0, 0, 0, -1, h - 1}; std::copy(v, v + 6, c); break; }
+    case 5: { const int v[6] = {0, 1, 0, 1, 0, 0}; std::copy(v, v + 6, c); break; }
+    case 6: { const int v[6] = {0, 1, 0, -1, 0, h - 1}; std::copy(v, v + 6, c); break; }
+    case 7: { const int v[6] = {0, -1, w - 1, -1, 0, h - 1}; std::copy(v, v + 6, c); break; }
+    case 8: { const int v[6] = {0, -1, w - 1, 1, 0, 0}; std::copy(v, v + 6, c); break; }
+    default: break;
+    }
+    switch (bpp) {
+    case 1: remap<std::uint8_t>(*map, *out, c[0], c[1], c[2], c[3], c[4], c[5]); break;
+    case 2: remap<std::uint16_t>(*map, *out, c[0], c[1], c[2], c[3], c[4], c[5]); break;
+    case 4: remap<std::uint32_t>(*map, *out, c[0], c[1], c[2], c[3], c[4], c[5]); break;
+    default: remap<std::uint64_t>(*map, *out, c[0], c[1], c[2], c[3], c[4], c[5]); break;
+    }
+    out->set_flags(map->inq_flags());
+    map = std::move(out);
+}
+
+}  // namespace
+
 PhotoImageCache::~PhotoImageCache()
 {
     unload();
@@ -76,13 +143,17 @@ void PhotoImageCache::load_image(const ZFileLocation& location, bool apply_orien
     std::shared_ptr<ZGeneralPixelMap> map(reader.read_image_general(0, 0));
     if (!map)
         throw ZException("PhotoImageCache", 1);
-    if (apply_orientation) {
-        const std::shared_ptr<ZImageAttrs>& attrs = reader.get_image_attrs();
-        if (attrs && attrs->inq_orientation() > 0)
-            map->fix_orientation(static_cast<unsigned short>(attrs->inq_orientation()));
-    }
+    const std::shared_ptr<ZImageAttrs>& attrs = reader.get_image_attrs();
+    if (apply_orientation && attrs && attrs->inq_orientation() > 0)
+        stand_upright(map, static_cast<unsigned short>(attrs->inq_orientation()));
     image = map;
-    update_image_alpha();
+    // A file without an alpha sample decodes opaque: no scan for one.
+    const int samples = attrs ? attrs->inq_samples_per_pixel() : 0;
+    if (samples == 1 || samples == 3) {
+        alpha.reset();
+    } else {
+        update_image_alpha();
+    }
     image->convert_y_to_rgba();
     if (photograph)
         photograph->set_original_image_bitdepth(image->inq_bytes_per_sample());
@@ -143,9 +214,8 @@ void PhotoImageCache::set_image_from_file(bitdepth_t depth, const std::shared_pt
             update_exif(exif);
         }
         const unsigned short turn = rotate_orientation(o, photograph->inq_rotate());
-        image->fix_orientation(turn);
-        if (alpha)
-            alpha->fix_orientation(turn);
+        stand_upright(image, turn);
+        stand_upright(alpha, turn);
         if (depth == bitdepth_16 && photograph->inq_original_image_bitdepth() != 2)
             convert_to_16bps();
         if (profile) {
