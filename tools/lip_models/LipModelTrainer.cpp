@@ -65,24 +65,6 @@ std::vector<std::vector<int>> outlines_of(const std::vector<const MouthSample*>&
     return out;
 }
 
-// The row of a canonical polyline at x, linear, the nearer end's beyond it.
-double line_row(const VPoint2DVec& line, double x)
-{
-    std::vector<VPoint2D> p;
-    for (unsigned int i = 0; i < line.inq_no_points(); ++i)
-        p.push_back(line[i]);
-    if (p.front().x > p.back().x)
-        std::reverse(p.begin(), p.end());
-    if (x <= p.front().x)
-        return p.front().y;
-    for (size_t i = 0; i + 1 < p.size(); ++i)
-        if (x <= p[i + 1].x) {
-            const double dx = p[i + 1].x - p[i].x;
-            return dx > 1e-12 ? p[i].y + (x - p[i].x) / dx * (p[i + 1].y - p[i].y) : p[i].y;
-        }
-    return p.back().y;
-}
-
 }  // namespace
 
 bool LipModelSettings::set(const std::string& assignment)
@@ -227,7 +209,7 @@ double LipModelTrainer::s_row_distance(const MouthSample& sample, const VPoint2D
         if (i == 59 || i == 65)
             row = sample.truth[i].y;
         else
-            row = line_row(sample.lines[i <= 64 ? 0 : i <= 68 ? 1 : i <= 71 ? 2 : 3], p.x);
+            row = LipMouthSamples::s_line_row(sample.lines[i <= 64 ? 0 : i <= 68 ? 1 : i <= 71 ? 2 : 3], p.x);
         sum += std::fabs(p.y - row);
     }
     return sum / 18.0;

@@ -63,28 +63,29 @@ bool LipMouthSamples::s_read_list(const std::string& path, std::vector<ListedMou
     return true;
 }
 
-int LipMouthSamples::s_row_at(const VPoint2DVec& line, double x, int height)
+double LipMouthSamples::s_line_row(const VPoint2DVec& line, double x)
 {
-    const unsigned int n = line.inq_no_points();
-    if (n == 0 || height < 1)
-        return 0;
     std::vector<VPoint2D> p;
-    for (unsigned int i = 0; i < n; ++i)
+    for (unsigned int i = 0; i < line.inq_no_points(); ++i)
         p.push_back(line[i]);
+    if (p.empty())
+        return 0.0;
     if (p.front().x > p.back().x)
         std::reverse(p.begin(), p.end());
-    double y = p.front().y;
-    if (x >= p.back().x) {
-        y = p.back().y;
-    } else if (x > p.front().x) {
-        for (size_t i = 0; i + 1 < p.size(); ++i)
-            if (x >= p[i].x && x <= p[i + 1].x) {
-                const double dx = p[i + 1].x - p[i].x;
-                y = dx > 1e-12 ? p[i].y + (x - p[i].x) / dx * (p[i + 1].y - p[i].y) : p[i].y;
-                break;
-            }
-    }
-    if (!std::isfinite(y))
+    if (x <= p.front().x)
+        return p.front().y;
+    for (size_t i = 0; i + 1 < p.size(); ++i)
+        if (x <= p[i + 1].x) {
+            const double dx = p[i + 1].x - p[i].x;
+            return dx > 1e-12 ? p[i].y + (x - p[i].x) / dx * (p[i + 1].y - p[i].y) : p[i].y;
+        }
+    return p.back().y;
+}
+
+int LipMouthSamples::s_row_at(const VPoint2DVec& line, double x, int height)
+{
+    const double y = s_line_row(line, x);
+    if (!std::isfinite(y) || height < 1)
         return 0;
     return std::min(height - 1, std::max(0, static_cast<int>(std::lround(y))));
 }

@@ -77,8 +77,10 @@ public:
     // polylines, each given left to right or right to left.
     static std::array<std::vector<int>, 4> s_outlines(const std::array<HLXVisionLib::VPoint2DVec, 4>& lines, int width,
                                                        int height);
-    // The row of a polyline at column x: linear between its points, the
-    // nearer end's row beyond them, rounded and clamped to 0 .. height - 1.
+    // The row of a polyline (given either way round) at column x: linear
+    // between its points, the nearer end's row beyond them; 0 without points.
+    static double s_line_row(const HLXVisionLib::VPoint2DVec& line, double x);
+    // The same rounded and clamped to 0 .. height - 1 (0 when not finite).
     static int s_row_at(const HLXVisionLib::VPoint2DVec& line, double x, int height);
 
     // The mouth's copies; false (with a message) when the picture cannot be

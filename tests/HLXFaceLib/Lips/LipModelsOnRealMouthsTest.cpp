@@ -16,7 +16,6 @@
 // - A face-finder session with both published moves only the mouth's points
 //   and answers the mouth as seen.
 #include "HLXFaceLib/FaceFinder/MouthClosedClassifierBase.h"
-#include "HLXFaceLib/FaceFinder/VFaceFinderSessionBase.h"
 #include "HLXFaceLib/FaceFinder/VFeaturesResultBase.h"
 #include "HLXFaceLib/FaceFinder/VLipFinderBase.h"
 #include "HLXFaceLib/Landmarks/VFaceFeatures.h"
@@ -25,6 +24,7 @@
 #include "HLXFaceLib/Lips/VLipFinder.h"
 #include "HLXFaceLib/Lips/VLipFinderFeatureFunctions.h"
 #include "HLXVisionLib/Transforms/VTransform2DAff.h"
+#include "tests/HLXFaceLib/Lips/LipSessionSupport.h"
 #include "tests/HLXFaceLib/Networks/FaceNetworkPicturesSupport.h"
 
 #include <gtest/gtest.h>
@@ -172,17 +172,16 @@ protected:
     }
 };
 
-class PlainSession : public VFaceFinderSessionBase
+// A test person's picture and face mesh; false when the picture is not
+// installed (the mesh is then not looked for).
+bool load_person(const TestPerson& person, facepictures::Picture* picture, FaceMesh* mesh)
 {
-public:
-    explicit PlainSession(std::shared_ptr<const VImage> image)
-        : VFaceFinderSessionBase(ZUString(kytest::data_dir().c_str()), std::move(image))
-    {
-    }
-    bool find_faces(FaceFinderResults*) override { return false; }
-    using VFaceFinderSessionBase::find_face_from_face_det;
-    FaceFinderFace* find_face_from_face_det(const VFaceResult&, bool) override { return nullptr; }
-};
+    *picture = facepictures::read_picture(facepictures::picture_path(person.file, person.package));
+    if (picture->bgr.empty())
+        return false;
+    *mesh = facepictures::face_mesh(picture->image);
+    return true;
+}
 
 }  // namespace
 
@@ -192,11 +191,10 @@ TEST_F(LipModelsOnRealMouths, DISABLED_RefinedLipsLieOnTheMeshLines)
     ASSERT_TRUE(finder.init(VString(kytest::data_dir() + "/lf")));
     for (const TestPerson& person : kPeople) {
         SCOPED_TRACE(person.file);
-        const facepictures::Picture picture =
-            facepictures::read_picture(facepictures::picture_path(person.file, person.package));
-        if (picture.bgr.empty())
+        facepictures::Picture picture;
+        FaceMesh mesh;
+        if (!load_person(person, &picture, &mesh))
             GTEST_SKIP() << person.file << " is not installed";
-        const FaceMesh mesh = facepictures::face_mesh(picture.image);
         ASSERT_TRUE(mesh.inq_is_valid());
         const std::vector<VPoint2D> ibug = facepictures::dlib_landmarks(picture.bgr);
         ASSERT_EQ(ibug.size(), 68u) << "dlib finds no face";
@@ -229,11 +227,10 @@ TEST_F(LipModelsOnRealMouths, MouthClosedAsSeenAlsoTurnedAndMirrored)
     ASSERT_TRUE(classifier.init(VString(kytest::data_dir() + "/mcc")));
     for (const TestPerson& person : kPeople) {
         SCOPED_TRACE(person.file);
-        const facepictures::Picture picture =
-            facepictures::read_picture(facepictures::picture_path(person.file, person.package));
-        if (picture.bgr.empty())
+        facepictures::Picture picture;
+        FaceMesh mesh;
+        if (!load_person(person, &picture, &mesh))
             GTEST_SKIP() << person.file << " is not installed";
-        const FaceMesh mesh = facepictures::face_mesh(picture.image);
         ASSERT_TRUE(mesh.inq_is_valid());
         const VPoint2DVec points = VFaceMeshPoints::inq_internal_points(mesh);
         const VPoint2D mouth = (points[59] + points[65]) * 0.5;
@@ -265,16 +262,15 @@ TEST_F(LipModelsOnRealMouths, SessionMovesOnlyTheMouthAndAnswersIt)
 {
     for (const TestPerson& person : kPeople) {
         SCOPED_TRACE(person.file);
-        const facepictures::Picture picture =
-            facepictures::read_picture(facepictures::picture_path(person.file, person.package));
-        if (picture.bgr.empty())
+        facepictures::Picture picture;
+        FaceMesh mesh;
+        if (!load_person(person, &picture, &mesh))
             GTEST_SKIP() << person.file << " is not installed";
-        const FaceMesh mesh = facepictures::face_mesh(picture.image);
         ASSERT_TRUE(mesh.inq_is_valid());
         VFeaturesResultBase start;
         start.features = VFaceFeatures::stasm_internal_to_external_features(VFaceMeshPoints::inq_internal_points(mesh));
         ASSERT_EQ(start.features.inq_no_points(), 49u);
-        PlainSession session(std::make_shared<VImage>(picture.image));
+        liptest::PlainSession session(std::make_shared<VImage>(picture.image));
 
         // Neither published: nothing moves, the mouth is open.
         VFeaturesResultBase untouched = start;

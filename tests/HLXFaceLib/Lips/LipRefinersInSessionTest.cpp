@@ -12,6 +12,7 @@
 #include "HLXFaceLib/Lips/VLipFinder.h"
 #include "HLXVisionLib/InputOutput/VFile.h"
 #include "tests/HLXFaceLib/Lips/LipModelSupport.h"
+#include "tests/HLXFaceLib/Lips/LipSessionSupport.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/TestSupport.h"
 
@@ -26,18 +27,6 @@ using namespace HLXFaceLib;
 using namespace HLXVisionLib;
 
 namespace {
-
-class PlainSession : public VFaceFinderSessionBase
-{
-public:
-    explicit PlainSession(std::shared_ptr<const VImage> image)
-        : VFaceFinderSessionBase(ZUString(kytest::data_dir().c_str()), std::move(image))
-    {
-    }
-    bool find_faces(FaceFinderResults*) override { return false; }
-    using VFaceFinderSessionBase::find_face_from_face_det;
-    FaceFinderFace* find_face_from_face_det(const VFaceResult&, bool) override { return nullptr; }
-};
 
 // The marked mouth with every other internal point at a distinct place
 // around it, as the 49 external points a landmark result holds.
@@ -71,7 +60,7 @@ TEST_F(LipRefinersInSession, PublishedRefinersMoveOnlyTheMouth)
     if (path.empty())
         GTEST_SKIP() << "python3-skimage's astronaut.png is not installed";
     auto photo = std::make_shared<VImage>(VString(path));
-    PlainSession session(photo);
+    liptest::PlainSession session(photo);
     const VFeaturesResultBase start = astronaut_result();
     ASSERT_EQ(start.features.inq_no_points(), 49u);
 
