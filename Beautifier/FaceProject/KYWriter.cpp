@@ -40,6 +40,22 @@ bool inq_is_list_param_objid(unsigned short id)
 
 KYWriter::KYWriter(const KYProject* f) : face(f) {}
 
+int KYWriter::s_control_section_of_preset(int preset_section)
+{
+    switch (preset_section) {
+    case 0:
+    case 1: return 0;
+    case 2: return 100;
+    case 3: return 101;
+    case 4: return 102;
+    case 5: return 103;
+    case 6: return 106;
+    case 7: return 104;
+    case 9: return 105;
+    default: return -1;
+    }
+}
+
 ZData KYWriter::inq_magic() const
 {
     static const unsigned char magic[8] = {'!', '#', 'K', 'Y', ' ', ' ', '\n', 0};

@@ -35,6 +35,13 @@ public:
 
     explicit KYWriter(const KYProject* face);
 
+    // The control section a preset of the presets' section value (0 session,
+    // 1 GLOBAL, 2 SHAPE, 3 SKIN, 4 EYE, 5 TEETH, 6 LIGHTING, 7 HAIR,
+    // 8 PICTURE, 9 MAKEUP) writes: 0 (all) for GLOBAL and session presets,
+    // 100 shape, 101 skin, 102 eyes, 103 teeth, 104 hair, 105 makeup, 106
+    // lighting; -1, which no control lies in, for PICTURE and any other
+    // value (a picture preset holds no face controls).
+    static int s_control_section_of_preset(int preset_section);
     void set_section_to_write(int section) { section_to_write = section; }
     int inq_section_to_write() const { return section_to_write; }
 

@@ -109,6 +109,28 @@ TEST(KYWriter, StreamsEqualPythonStructBytes)
     }
 }
 
+TEST(KYWriter, PresetSectionsChooseControlSections)
+{
+    // Preset sections as the index files number them: session, GLOBAL,
+    // SHAPE, SKIN, EYE, TEETH, LIGHTING, HAIR, PICTURE, MAKEUP.
+    const int want[10] = {0, 0, 100, 101, 102, 103, 106, 104, -1, 105};
+    for (int p = 0; p < 10; ++p)
+        EXPECT_EQ(KYWriter::s_control_section_of_preset(p), want[p]) << p;
+    EXPECT_EQ(KYWriter::s_control_section_of_preset(10), -1);
+    EXPECT_EQ(KYWriter::s_control_section_of_preset(-3), -1);
+
+    // A picture preset carries no face controls: only the sliders' end.
+    KYProject face;
+    fill(&face);
+    const ZData d = write(face, KYWriter::s_control_section_of_preset(8));
+    KYProject back;
+    KYReader r(&back);
+    ZRMemory in(d);
+    ASSERT_EQ(r.read_stream(&in), 0);
+    EXPECT_EQ(d.inq_nbytes(), 10 + 7 + 3) << "head, the sliders' end marker, the end object";
+    EXPECT_EQ(back.inq_controls()->find_slider_with_id(1001)->inq_value(), 0);
+}
+
 // A disabled section writes its sliders' defaults; a hidden list control
 // writes nothing.
 TEST(KYWriter, EffectiveValuesAndShownLists)
