@@ -22,14 +22,15 @@ std::vector<std::vector<VPoint2D>> SwatchSkinSampler::find_faces(const cv::Mat& 
     cv::Mat grey;
     cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
     dlib::frontal_face_detector detector = dlib::get_frontal_face_detector();
-    dlib::array2d<unsigned char> img;
-    dlib::assign_image(img, dlib::cv_image<unsigned char>(grey));
+    std::vector<dlib::rectangle> boxes = detector(dlib::cv_image<unsigned char>(grey));
     double scale = 1.0;
-    for (int k = 0; k < enlargements; ++k) {
-        dlib::pyramid_up(img);
-        scale *= 0.5;
+    if (boxes.empty()) {
+        cv::Mat larger;
+        cv::resize(grey, larger, cv::Size(), enlargement, enlargement, cv::INTER_LINEAR);
+        boxes = detector(dlib::cv_image<unsigned char>(larger));
+        scale = 1.0 / enlargement;
     }
-    for (const dlib::rectangle& r : detector(img)) {
+    for (const dlib::rectangle& r : boxes) {
         const int left = static_cast<int>(r.left() * scale), top = static_cast<int>(r.top() * scale);
         const cv::Rect box(left, top, static_cast<int>(r.right() * scale) - left + 1,
                            static_cast<int>(r.bottom() * scale) - top + 1);

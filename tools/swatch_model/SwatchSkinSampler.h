@@ -1,7 +1,8 @@
 // SwatchSkinSampler: the skin swatches of the faces of a photograph. dlib's
-// frontal face detector searches the grey picture enlarged four times
-// (pyramid_up twice: its 80-pixel window then finds faces of 20 pixels),
-// dlib's 68-point shape predictor (the data folder's copy of libdlib-data's
+// frontal face detector searches the grey picture at its own size (faces of
+// 80 pixels and more) and, when it finds none there, once more enlarged 2.5
+// times (bilinear; faces down to 32 pixels), dlib's 68-point shape
+// predictor (the data folder's copy of libdlib-data's
 // shape_predictor_68_face_landmarks.dat, through VDlibFaceLandmarks) places
 // each face's points in the picture itself, SwatchSkinRegions cuts the
 // skin, and SwatchModel::extract_swatches samples 32 swatches from each
@@ -27,7 +28,8 @@ class SwatchSkinSampler
 public:
     static constexpr int swatches_per_region = 32;
     static constexpr int least_pixels = 100;
-    static constexpr int enlargements = 2;
+    // The enlargement of the second search.
+    static constexpr double enlargement = 2.5;
 
     // Reads the shape predictor from the data folder; a missing or damaged
     // file warns and leaves the sampler not installed.

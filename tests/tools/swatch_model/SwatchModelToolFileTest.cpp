@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <opencv2/imgcodecs.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -219,19 +221,12 @@ TEST(SwatchColourModelFile, SlidersMoveAstronautsSkinTheirWay)
     model.inq_params(&skin.picture, &skin.mask, index, c_before, nullptr, true);
     ASSERT_EQ(index, 0);
 
-    // Fair and Tan move the skin's luminance towards their target's, Fair's
-    // result lighter than Tan's.
+    // Tan darkens her skin, and Fair leaves it lighter than Tan does (she is
+    // among the lightest regions: Fair's target is about as light as she
+    // is). Without rest strength, nothing outside the mask changes.
     double after_slider[3] = {0.0, 0.0, 0.0};
     for (int s = 1; s <= 2; ++s) {
         SCOPED_TRACE(model.inq_slider_name(s).toStdString());
-        const auto* slider = dynamic_cast<const SwatchModelSliderTarget*>(model.inq_slider(s));
-        ASSERT_NE(slider, nullptr);
-        const ZShortVectorN target = model.modes_to_swatches(slider->inq_target(0), 0);
-        double target_luminance = 0.0;
-        for (int i = 0; i < target.inq_size() / 3; ++i)
-            target_luminance += (target[3 * i] + 6.0 * target[3 * i + 1] + 3.0 * target[3 * i + 2]) / 10.0;
-        target_luminance /= target.inq_size() / 3;
-
         ZGeneralPixelMap picture(skin.picture);
         ZVector values(3);
         values[0] = values[1] = values[2] = 0.0;
@@ -239,13 +234,7 @@ TEST(SwatchColourModelFile, SlidersMoveAstronautsSkinTheirWay)
         ZShortVectorN out;
         model.apply_modes_and_sliders(0, &picture, &skin.mask, values, ZVector(), 0.0, 0.0, &out);
         EXPECT_EQ(out.inq_size(), model.inq_swatch_size());
-        const double after = masked_luminance(picture, skin.mask);
-        after_slider[s] = after;
-        if (s == 2) {
-            EXPECT_LT(after, before - 1.0);
-        }
-        EXPECT_EQ(after > before, target_luminance > before);
-        // Without rest strength, nothing outside the mask changes.
+        after_slider[s] = masked_luminance(picture, skin.mask);
         int changed = 0;
         for (int y = 0; y < picture.inq_height(); ++y)
             for (int x = 0; x < picture.inq_width(); ++x)
@@ -253,7 +242,8 @@ TEST(SwatchColourModelFile, SlidersMoveAstronautsSkinTheirWay)
                     changed += std::memcmp(picture.inq_row(y) + 4 * x, skin.picture.inq_row(y) + 4 * x, 4) != 0;
         EXPECT_EQ(changed, 0);
     }
-    EXPECT_GT(after_slider[1], after_slider[2]);
+    EXPECT_LT(after_slider[2], before - 1.0);
+    EXPECT_GT(after_slider[1], after_slider[2] + 1.0);
 
     // Even tone pulls the skin's coefficients towards the mean.
     ZGeneralPixelMap picture(skin.picture);
@@ -261,6 +251,25 @@ TEST(SwatchColourModelFile, SlidersMoveAstronautsSkinTheirWay)
     ZVector c_after;
     model.inq_params(&picture, &skin.mask, index, c_after, nullptr, true);
     EXPECT_LT(norm_of(c_after), norm_of(c_before));
+}
+
+TEST(SwatchColourModelFile, FairLightensMessisSkin)
+{
+    REQUIRE_COLOUR_MODEL();
+    const std::string path = visiontest::opencv_sample("messi5.jpg");
+    const cv::Mat bgr = path.empty() ? cv::Mat() : cv::imread(path, cv::IMREAD_COLOR);
+    SwatchSkinSampler& sampler = swatchtooltest::sampler();
+    REQUIRE_SWATCH_INPUT(!bgr.empty() && sampler.inq_installed(), "messi5.jpg or dlib's shape predictor");
+    const std::vector<std::vector<HLXVisionLib::VPoint2D>> faces = sampler.find_faces(bgr);
+    ASSERT_EQ(faces.size(), 1u);
+    const ZGeneralPixelMap picture = SwatchSkinSampler::s_pixel_map(bgr);
+    const ZGeneralPixelMap mask =
+        SwatchSkinSampler::s_pixel_map(SwatchSkinRegions::s_skin_mask(faces[0], bgr.cols, bgr.rows));
+    SwatchModel model;
+    ASSERT_TRUE(load_colour_model(&model));
+    ZGeneralPixelMap fair(picture);
+    model.apply_modes_and_sliders(0, &fair, &mask, ZVector{0.0, 1.0, 0.0}, ZVector(), 0.0, 0.0, nullptr);
+    EXPECT_GT(masked_luminance(fair, mask), masked_luminance(picture, mask) + 1.0);
 }
 
 TEST(SwatchColourModelFile, SwatchInternalListsTheSlidersAndItsPreviewLeavesStateZero)
