@@ -7,8 +7,8 @@
 //
 // --check writes nothing: it trains the lip finder once per listed mouth
 // without that mouth and prints how far the refined points of the mouth's
-// first copy lie from its mesh lines, started from dlib's mouth and from the
-// mesh's mouth moved 4 rows up and down; settings (LipModelSettings' field
+// first copy lie from its mesh lines, started from dlib's mouth, from the
+// mesh's mouth moved 4 rows up and down and from the mesh's mouth itself; settings (LipModelSettings' field
 // names) may be changed for it with name=value.
 //
 // Decided once (the floors and the prior's spread by --check on the
@@ -77,8 +77,9 @@ int check(const LipMouthSamples& gathered, int no_mouths, const std::string& fol
 {
     settings.verbose = false;
     const LipModelTrainer trainer(settings);
-    double before_sum[3] = {0, 0, 0}, after_sum[3] = {0, 0, 0};
-    int counted[3] = {0, 0, 0};
+    const char* names[4] = {"dlib's mouth", "4 rows up", "4 rows down", "the mesh's mouth"};
+    double before_sum[4] = {0, 0, 0, 0}, after_sum[4] = {0, 0, 0, 0};
+    int counted[4] = {0, 0, 0, 0};
     for (int m = 0; m < no_mouths; ++m) {
         std::vector<const MouthSample*> rest;
         const MouthSample* held = nullptr;
@@ -92,25 +93,23 @@ int check(const LipMouthSamples& gathered, int no_mouths, const std::string& fol
         if (!held || !fresh_folder(folder) || !trainer.train_lip_finder(rest, folder) ||
             !finder.init(VString(folder.c_str())))
             return 1;
-        const VPoint2DVec starts[3] = {held->image_start, LipModelTrainer::s_moved_mouth(*held, -4),
-                                       LipModelTrainer::s_moved_mouth(*held, 4)};
-        for (int k = 0; k < 3; ++k) {
+        const VPoint2DVec starts[4] = {held->image_start, LipModelTrainer::s_moved_mouth(*held, -4),
+                                       LipModelTrainer::s_moved_mouth(*held, 4), held->image_points};
+        for (int k = 0; k < 4; ++k) {
             if (k == 0 && !held->has_start)
                 continue;
             const VPoint2DVec refined = finder.find_lip_contours(held->image, starts[k], held->open);
             const double before = LipModelTrainer::s_row_distance(*held, starts[k]);
             const double after = LipModelTrainer::s_row_distance(*held, refined);
-            std::printf("lip_models: check %s, %s: %.2f -> %.2f rows\n", held->name.c_str(),
-                        k == 0 ? "dlib's mouth" : k == 1 ? "4 rows up" : "4 rows down", before, after);
+            std::printf("lip_models: check %s, %s: %.2f -> %.2f rows\n", held->name.c_str(), names[k], before, after);
             before_sum[k] += before;
             after_sum[k] += after;
             ++counted[k];
         }
     }
-    for (int k = 0; k < 3; ++k)
+    for (int k = 0; k < 4; ++k)
         if (counted[k] > 0)
-            std::printf("lip_models: check mean, %s: %.2f -> %.2f rows\n",
-                        k == 0 ? "dlib's mouth" : k == 1 ? "4 rows up" : "4 rows down", before_sum[k] / counted[k],
+            std::printf("lip_models: check mean, %s: %.2f -> %.2f rows\n", names[k], before_sum[k] / counted[k],
                         after_sum[k] / counted[k]);
     std::error_code error;
     std::filesystem::remove_all(folder, error);
