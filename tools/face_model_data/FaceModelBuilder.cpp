@@ -4,6 +4,10 @@
 #include "Beautifier/MarkupData.h"
 #include "Beautifier/ModelData/ZbData.h"
 #include "HLXVisionLib/Base/VWarn.h"
+#include "ZLibrary/Core/ZData.h"
+#include "ZLibrary/Core/ZFileLocation.h"
+#include "ZLibrary/Core/ZRMemory.h"
+#include "ZLibrary/Core/ZWMemory.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "tools/face_model_data/FaceAreaMap.h"
 #include "tools/face_model_data/FaceMirrorMap.h"
@@ -448,6 +452,47 @@ bool FaceModelBuilder::build(const std::vector<Face>& faces)
     m->optional_items = 5;
     model = std::move(m);
     return true;
+}
+
+bool FaceModelBuilder::s_store_seed(const ZbData& model, ZWStream& out)
+{
+    ZData bytes;
+    {
+        ZWMemory full(&bytes);
+        if (!model.store(full, true))
+            return false;
+    }
+    ZbData seed;
+    try {
+        ZRMemory in(bytes);
+        seed.load(in, ZFileLocation("seed", false), 0);
+    } catch (...) {
+        return false;
+    }
+    const int c = std::min(4, seed.training_shapes.inq_cols());
+    ZMatrix columns(seed.training_shapes.inq_rows(), c);
+    for (int r = 0; r < columns.inq_rows(); ++r)
+        for (int k = 0; k < c; ++k)
+            columns(r, k) = seed.training_shapes(r, k);
+    seed.training_shapes = columns;
+    seed.column_flags_open = ZShortVectorN(seed.column_flags_open, 0, c);
+    seed.column_flags_shut = ZShortVectorN(seed.column_flags_shut, 0, c);
+    for (std::unique_ptr<ZGeneralPixelMap>* map : {&seed.cheeks, &seed.crowsfeet, &seed.eyebags, &seed.first_prior,
+                                                   &seed.second_prior, &seed.around_eyebrows, &seed.around_mouth,
+                                                   &seed.eyelids}) {
+        if (!*map)
+            continue;
+        const ZGeneralPixelMap& m = **map;
+        const int w = std::max(1, m.inq_width() / 32), h = std::max(1, m.inq_height() / 32);
+        const int bpp = m.inq_row_bytes() / std::max(1, m.inq_width());
+        std::unique_ptr<ZGeneralPixelMap> small(new ZGeneralPixelMap(w, h, m.inq_pixelformat()));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int b = 0; b < bpp; ++b)
+                    small->inq_row(y)[x * bpp + b] = m.inq_row(y * 32)[x * 32 * bpp + b];
+        *map = std::move(small);
+    }
+    return seed.store(out, true);
 }
 
 bool FaceModelBuilder::s_write_faces(const std::string& path, const std::vector<Face>& faces)

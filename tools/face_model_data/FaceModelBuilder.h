@@ -45,6 +45,7 @@
 #include <vector>
 
 class ZbData;
+class ZWStream;
 
 namespace FaceModelData {
 
@@ -84,6 +85,13 @@ public:
     static std::vector<HLXVisionLib::VPoint2DVec> s_example_shapes(const HLXVisionLib::VPoint2DVec& mean, double d);
     // The shape model's mouth-shut test on a shape of the frame.
     static bool s_mouth_shut(const HLXVisionLib::VPoint2DVec& shape);
+
+    // A small copy of a model for the file harness's seeds: the same items
+    // with the maps cut to every thirty-second pixel of every
+    // thirty-second row and the
+    // first four training columns; false when the model cannot be written
+    // or read back.
+    static bool s_store_seed(const ZbData& model, ZWStream& out);
 
     // The faces' table (name and alignment shape per line, picture pixels)
     // and its reader; an empty list when the file cannot be read.

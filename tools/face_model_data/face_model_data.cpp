@@ -4,7 +4,11 @@
 // (face_model_faces.txt beside them).
 //
 //   face_model_data <data folder> <harvested faces> <scikit-image data>
-//                   <OpenCV HTML pictures> <OpenCV examples/data>
+//                   <OpenCV HTML pictures> <OpenCV examples/data> [<seed>]
+//
+// With a sixth argument it also writes a small copy of the model there (the
+// file harness's seed fuzz/corpus/fuzz_face_model_data/generated_model.zb
+// was made so, by hand).
 //
 // The faces are those of the landmark harvest (the face tests' data,
 // face_points_turned.txt: the faces the face networks and dlib's predictor
@@ -73,9 +77,9 @@ double mean_gap(const VPoint2DVec& a, const VPoint2DVec& b)
 
 int main(int argc, char** argv)
 {
-    if (argc != 6) {
+    if (argc != 6 && argc != 7) {
         std::fprintf(stderr, "usage: face_model_data <data folder> <harvested faces> <skimage data> <opencv html> "
-                             "<opencv examples data>\n");
+                             "<opencv examples data> [<seed>]\n");
         return 2;
     }
     const HLXVisionLib::VString data_folder(argv[1]);
@@ -175,6 +179,16 @@ int main(int argc, char** argv)
     if (!FaceModelBuilder::s_write_faces(folder + "face_model_faces.txt", faces)) {
         VWarn("face_model_data -- cannot write the faces' table\n");
         return 1;
+    }
+    if (argc == 7) {
+        ZData seed;
+        {
+            ZWMemory out(&seed);
+            if (!FaceModelBuilder::s_store_seed(*builder.inq_model(), out) || !write_file(argv[6], seed)) {
+                VWarn("face_model_data -- cannot write the seed %s\n", argv[6]);
+                return 1;
+            }
+        }
     }
     std::printf("face_model_data: %d faces, %d template points, %d files\n", static_cast<int>(faces.size()),
                 FaceModelTemplate::s_no_points(), written);

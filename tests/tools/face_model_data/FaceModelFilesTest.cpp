@@ -14,6 +14,7 @@
 #include "tests/tools/face_model_data/FaceModelDataTestSupport.h"
 #include "tools/face_model_data/FaceMirrorMap.h"
 #include "tools/face_model_data/FaceModelBuilder.h"
+#include "tools/face_model_data/FaceModelTemplate.h"
 #include "tools/face_model_data/FaceShapeProcrustes.h"
 #include "tools/face_model_data/FaceTemplatePoints.h"
 
@@ -439,4 +440,23 @@ TEST(FaceModelFiles, ExampleShapesMoveTheControlsFeatures)
         if (c.dy != 0)
             EXPECT_GT(c.dy * (s[2 * first + 1] - e14[2 * first + 1]), 0.0);
     }
+}
+
+// The file harness's seed made from the generated model (face_model_data's
+// sixth argument) reads as a whole model of the same template.
+TEST(FaceModelFiles, HarnessSeedIsASmallCopyOfTheModel)
+{
+    const std::string path = kytest::source_dir() + "/fuzz/corpus/fuzz_face_model_data/generated_model.zb";
+    ZbData seed;
+    ASSERT_NO_THROW(seed.load(ZFileLocation(path.c_str(), false), 0));
+    EXPECT_TRUE(seed.has_extra_areas);
+    EXPECT_EQ(seed.optional_items, 5);
+    EXPECT_EQ(seed.inq_no_points(), FaceModelData::FaceModelTemplate::s_no_points());
+    EXPECT_EQ(seed.training_shapes.inq_cols(), 4);
+    ASSERT_TRUE(seed.cheeks && seed.eyelids && seed.first_prior);
+    EXPECT_EQ(seed.cheeks->inq_width(), 24);
+    EXPECT_EQ(seed.cheeks->inq_height(), 30);
+    ASSERT_TRUE(seed.markup);
+    EXPECT_EQ(seed.markup->get_point_index(ZString("##00356")), 0);
+    EXPECT_GE(seed.markup->get_point_index(ZString("##00489")), 0);
 }
