@@ -109,8 +109,12 @@ void AutomaticConstraintWorker::wait_for_lines()
 
 void AutomaticConstraintWorker::request_estimate()
 {
-    if (estimate_job.valid() || result_waiting) {
+    // Running, waiting, or a drag in progress (a threshold slider held):
+    // served once that ends.
+    if (estimate_job.valid() || result_waiting || s_pointer_held()) {
         estimate_again = true;
+        if (s_pointer_held())
+            watch_release(true);
         return;
     }
     start_estimate();
@@ -119,6 +123,7 @@ void AutomaticConstraintWorker::request_estimate()
 void AutomaticConstraintWorker::start_estimate()
 {
     estimate_again = false;
+    watch_release(false);
     VAutomaticWarpConstraintEstimator* live = constraints->estimator.get();
     const std::shared_ptr<VTransform2DConstrainedMLSBase> transform = live->inq_transformation_pointer();
     const std::shared_ptr<VWarpConstraintManager> manager = transform ? transform->inq_constraint_manager() : nullptr;
@@ -332,11 +337,15 @@ void AutomaticConstraintWorker::watch_release(bool on)
 
 bool AutomaticConstraintWorker::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonRelease && result_waiting) {
+    if (event->type() == QEvent::MouseButtonRelease && (result_waiting || estimate_again)) {
         // The button state follows the release once it is delivered.
         QTimer::singleShot(0, this, [this] {
-            if (result_waiting && !s_pointer_held())
+            if (s_pointer_held())
+                return;
+            if (result_waiting)
                 take_result();
+            else if (estimate_again && !estimate_job.valid())
+                start_estimate();
         });
     }
     return QObject::eventFilter(watched, event);

@@ -18,8 +18,9 @@
 // several near ones merge, else a new automatic region), so that the live
 // set ends as the copy did when nothing changed in between, and edits the
 // user made in the meantime are kept. While a pointer button is held (a
-// drag) a finished estimate waits for the release; a request made while
-// one runs is served once that one ends, with the warp as it is then.
+// drag) no estimate starts and a finished one waits for the release; a
+// request made while one runs is served once that one ends, with the warp
+// as it is then.
 //
 // A threshold change starts afresh (restart_estimate): the pieces the
 // estimator constrained leave every region, its automatic regions go, and

@@ -384,7 +384,11 @@ TEST(KYBodyModeEditConstraintsMarkupAutomatic, RemovedRegionComesBackOnlyWithATh
     s.prepare();
     ASSERT_NE(s.mode, nullptr);
     KYBodyConstrainedWarpingInterface* interface = s.mode->inq_constrained_warping_interface();
+    // The warp fixer counts (and draws) the automatic regions with the user's.
+    const int shown = interface->inq_constraint_count();
+    EXPECT_GE(shown, n);
     interface->push_wrapped_command(new CommandRemoveRegion(interface, index));
+    EXPECT_EQ(interface->inq_constraint_count(), shown - 1);
     EXPECT_EQ(s.automatic_regions(), n - 1);
     EXPECT_FALSE(held(removed_lines[0]));
     // Another shape edit does not bring it back ...
