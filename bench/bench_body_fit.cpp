@@ -9,12 +9,23 @@
 // network image, the fit alone on the maps they recorded, and the classical
 // curve fit on the photograph that the markup runs after it.
 //
+// The markup as it runs now: the keypoint networks see the photograph (its
+// image for vision) once, the fit draws the chosen person in its own frame.
+// On the three photographs and on messi5.jpg enlarged to 4000 x 3000
+// (12 MP), each on one core and on all: the whole automatic markup
+// (preprocess, find_body, the project's person, the classical curves), the
+// networks alone on the photograph, the fit's own work with the networks'
+// people kept, and each network alone (MoveNet over the photograph and its
+// windows, BlazePose and EfficientPose on the person).
+//
 //   ./bench.sh bench_body_fit
 #include "BodySculpting/Estimation/BodyModelEstimator.h"
 #include "BodySculpting/Estimation/HeatMapComputer.h"
 #include "BodySculpting/Estimation/HeatMapNetworkInterface.h"
 #include "BodySculpting/Estimation/KeypointHeatmapComputer.h"
 #include "BodySculpting/Estimation/PersonPose.h"
+#include "BodySculpting/Estimation/PersonPoseEstimator.h"
+#include "BodySculpting/Estimation/PoseNetworkFiles.h"
 #include "BodySculpting/Estimation/PoseHeatmapRenderer.h"
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelProject.h"
@@ -26,6 +37,10 @@
 #include "ZLibrary/Core/ZFileLocation.h"
 
 #include <benchmark/benchmark.h>
+
+#include <omp.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <QFile>
 #include <QString>
@@ -302,6 +317,135 @@ void BM_ClassicalCurvesOnPhotograph(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ClassicalCurvesOnPhotograph)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// The photographs of the markup benchmarks: the three, then messi5.jpg
+// enlarged to 12 MP with its marks.
+bool prepare_markup(int index, Prepared* out, benchmark::State& state)
+{
+    if (index < 3)
+        return prepare(index, out, state);
+    if (!prepare(0, out, state))
+        return false;
+    state.SetLabel("messi5 at 4000 x 3000");
+    cv::Mat big;
+    cv::resize(out->picture.to_cv_mat_uchar(false), big, cv::Size(4000, 3000), 0, 0, cv::INTER_CUBIC);
+    const double sx = 4000.0 / out->picture.inq_no_cols(), sy = 3000.0 / out->picture.inq_no_rows();
+    out->picture = VImage(big, false);
+    out->project = std::make_unique<BodyModelProject>(out->picture);
+    out->vision = out->project->inq_image_data()->inq_image_for_vision();
+    out->factor = out->project->inq_image_data()->inq_scale_factor_vision_to_original();
+    const Photo& photo = photos()[0];
+    const VPoint2D f = VPoint2D(photo.forehead.x * sx, photo.forehead.y * sy) / out->factor;
+    const VPoint2D c = VPoint2D(photo.chin.x * sx, photo.chin.y * sy) / out->factor;
+    out->face.set_by_top_bottom_centers(f, c, f.inq_dist(c));
+    return true;
+}
+
+// One core (range 1 = 1) or all (0) for OpenCV and OpenMP, restored after.
+struct Cores {
+    explicit Cores(int64_t one) : cv_threads(cv::getNumThreads()), omp_threads(omp_get_max_threads())
+    {
+        cv::setNumThreads(one ? 1 : cv::getNumberOfCPUs());
+        omp_set_num_threads(one ? 1 : omp_get_num_procs());
+    }
+    ~Cores()
+    {
+        cv::setNumThreads(cv_threads);
+        omp_set_num_threads(omp_threads);
+    }
+    int cv_threads, omp_threads;
+};
+
+std::unique_ptr<BodyModelEstimator> markup_estimator()
+{
+    return std::make_unique<BodyModelEstimator>(VString(data_folder().c_str()), VString("pe.zsd"), true, 8, 48.0);
+}
+
+// One markup of the photograph's person on the estimator.
+void markup_once(BodyModelEstimator& estimator, Prepared& p)
+{
+    estimator.preprocess(p.vision, p.face, p.factor);
+    const std::shared_ptr<BodyModel> model = estimator.find_body(false, false);
+    p.project->initialize_body_model(model.get());
+    benchmark::DoNotOptimize(estimator.fit_curves_to_photograph(p.project.get()));
+}
+
+// The whole automatic markup of the photograph's person.
+void BM_MarkupOnPhotograph(benchmark::State& state)
+{
+    Prepared p;
+    if (!prepare_markup(int(state.range(0)), &p, state))
+        return;
+    const Cores cores(state.range(1));
+    const std::unique_ptr<BodyModelEstimator> estimator = markup_estimator();
+    estimator->run_on_blank_image();
+    for (auto _ : state) {
+        estimator->forget_photograph();
+        markup_once(*estimator, p);
+    }
+}
+BENCHMARK(BM_MarkupOnPhotograph)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// The networks alone on the photograph, as the markup runs them.
+void BM_NetworksOnPhotograph(benchmark::State& state)
+{
+    Prepared p;
+    if (!prepare_markup(int(state.range(0)), &p, state))
+        return;
+    const Cores cores(state.range(1));
+    const PersonPoseEstimator networks(PoseNetworkFiles::s_folder(VString(data_folder().c_str())));
+    networks.warm_up();
+    std::vector<PersonPose> people;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(networks.estimate(p.vision, true, nullptr, &people));
+}
+BENCHMARK(BM_NetworksOnPhotograph)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// The markup's own work: the networks' people of the photograph kept.
+void BM_MarkupFitAlone(benchmark::State& state)
+{
+    Prepared p;
+    if (!prepare_markup(int(state.range(0)), &p, state))
+        return;
+    const Cores cores(state.range(1));
+    const std::unique_ptr<BodyModelEstimator> estimator = markup_estimator();
+    markup_once(*estimator, p);
+    for (auto _ : state)
+        markup_once(*estimator, p);
+}
+BENCHMARK(BM_MarkupFitAlone)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// Each network alone on messi5.jpg: 0 MoveNet over the photograph, 1
+// BlazePose on the person's square, 2 EfficientPose on its box.
+void BM_EachNetwork(benchmark::State& state)
+{
+    Prepared p;
+    if (!prepare(0, &p, state))
+        return;
+    const Cores cores(state.range(1));
+    const PersonPoseEstimator networks(PoseNetworkFiles::s_folder(VString(data_folder().c_str())));
+    networks.warm_up();
+    const std::vector<MoveNetMultiPose::Person> found = networks.inq_multipose().detect(p.vision);
+    if (found.empty()) {
+        state.SkipWithError("no person found");
+        return;
+    }
+    const int which = int(state.range(0));
+    state.SetLabel(which == 0 ? "MoveNet" : (which == 1 ? "BlazePose full" : "EfficientPose"));
+    BlazePoseFull::Pose pose;
+    std::array<EfficientPose::Joint2D, EfficientPose::no_joints> joints;
+    for (auto _ : state) {
+        if (which == 0)
+            benchmark::DoNotOptimize(networks.inq_multipose().detect(p.vision));
+        else if (which == 1)
+            benchmark::DoNotOptimize(networks.inq_blazepose().estimate(
+                p.vision, PersonPoseEstimator::s_blazepose_crop(found[0]), false, &pose));
+        else
+            benchmark::DoNotOptimize(networks.inq_efficientpose().estimate(
+                p.vision, PersonPoseEstimator::s_efficientpose_crop(found[0]), &joints));
+    }
+}
+BENCHMARK(BM_EachNetwork)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

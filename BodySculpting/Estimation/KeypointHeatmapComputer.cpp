@@ -3,6 +3,7 @@
 #include "BodySculpting/Estimation/HeatMapComputer.h"
 #include "BodySculpting/Estimation/PoseHeatmapRenderer.h"
 #include "BodySculpting/Estimation/PoseNetworkFiles.h"
+#include "HLXFaceLib/Networks/FaceMeshEstimator.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Image/VImage.h"
 
@@ -37,6 +38,11 @@ constexpr unsigned max_side = 1u << 14;
 KeypointHeatmapComputer::KeypointHeatmapComputer(const VString& data_folder)
     : estimator(std::make_unique<PersonPoseEstimator>(PoseNetworkFiles::s_folder(data_folder)))
 {
+    if (HLXFaceLib::FaceMeshEstimator::s_inq_installed(data_folder)) {
+        auto mesh = std::make_shared<HLXFaceLib::FaceMeshEstimator>(data_folder);
+        if (mesh->load())
+            estimator->set_face_mesh(std::move(mesh));
+    }
 }
 
 KeypointHeatmapComputer::~KeypointHeatmapComputer() = default;

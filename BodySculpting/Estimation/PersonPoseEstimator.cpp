@@ -1,6 +1,9 @@
 #include "BodySculpting/Estimation/PersonPoseEstimator.h"
 
 #include "BodySculpting/Estimation/PoseNetworkFiles.h"
+#include "HLXFaceLib/Networks/FaceBox.h"
+#include "HLXFaceLib/Networks/FaceMesh.h"
+#include "HLXFaceLib/Networks/FaceMeshEstimator.h"
 #include "HLXVisionLib/Base/VWarn.h"
 
 #include <algorithm>
@@ -323,6 +326,19 @@ void PersonPoseEstimator::s_vote(const BP::Pose* bp, const std::array<EP::Joint2
     set_torso_points(person);
 }
 
+bool PersonPoseEstimator::s_mesh_forehead_and_chin(const HLXFaceLib::FaceMesh& mesh, VPoint2D* forehead,
+                                                   VPoint2D* chin)
+{
+    if (!mesh.inq_is_valid() || !(mesh.face_score >= min_face_score))
+        return false;
+    const VPoint2D f = mesh.inq_point(mesh_forehead), c = mesh.inq_point(mesh_chin);
+    if (!finite(f) || !finite(c) || (f.x == c.x && f.y == c.y))
+        return false;
+    *forehead = VPoint2D(f.x, f.y);
+    *chin = VPoint2D(c.x, c.y);
+    return true;
+}
+
 std::vector<MP::Person> PersonPoseEstimator::find_people(const VImage& picture) const
 {
     const int W = int(picture.inq_no_cols()), H = int(picture.inq_no_rows());
@@ -408,6 +424,22 @@ bool PersonPoseEstimator::estimate(const VImage& picture, bool joints, VArrayF* 
                 const double height = std::max(found.box_max.x - found.box_min.x, found.box_max.y - found.box_min.y);
                 person = s_fuse(have_pose ? &pose : nullptr, have_ep ? &ep_joints : nullptr, height);
                 s_vote(have_pose ? &pose : nullptr, have_ep ? &ep_joints : nullptr, &found, height, &person);
+                if (face_mesh && person.confidence[PersonPose::forehead] > 0 &&
+                    person.confidence[PersonPose::chin] > 0) {
+                    const VPoint2D& top = person.joints[PersonPose::forehead];
+                    const VPoint2D& bottom = person.joints[PersonPose::chin];
+                    HLXFaceLib::FaceBox box;
+                    box.centre_x = 0.5 * (top.x + bottom.x);
+                    box.centre_y = 0.5 * (top.y + bottom.y);
+                    box.width = box.height = std::hypot(bottom.x - top.x, bottom.y - top.y);
+                    box.roll = std::atan2(bottom.y - top.y, bottom.x - top.x) - 0.5 * M_PI;
+                    HLXFaceLib::FaceMesh mesh;
+                    VPoint2D forehead, chin;
+                    if (face_mesh->estimate(picture, box, mesh) && s_mesh_forehead_and_chin(mesh, &forehead, &chin)) {
+                        person.joints[PersonPose::forehead] = forehead;
+                        person.joints[PersonPose::chin] = chin;
+                    }
+                }
             }
         }
         person.score = found.score;

@@ -7,7 +7,9 @@
 // BlazePose on a square about its hips turned torso-up, and EfficientPose
 // on its box squared and enlarged 1.2 times. Joints:
 // - forehead and chin: the top and bottom centres of a face box laid on
-//   BlazePose's eyes and mouth;
+//   BlazePose's eyes and mouth; with a face mesh given (set_face_mesh) the
+//   mesh's forehead and chin points (10 and 152) where it finds the face in
+//   that box;
 // - shoulders to ankles: BlazePose's where it sees them, EfficientPose's
 //   filling the gaps, the two averaged where both see a joint and agree;
 //   then, for the joints neither sees clearly, the vote of all three
@@ -26,6 +28,11 @@
 
 #include <memory>
 #include <vector>
+
+namespace HLXFaceLib {
+class FaceMesh;
+class FaceMeshEstimator;
+}  // namespace HLXFaceLib
 
 namespace BodySculpting {
 
@@ -109,6 +116,17 @@ public:
                        const std::array<EfficientPose::Joint2D, EfficientPose::no_joints>* efficientpose,
                        const MoveNetMultiPose::Person* multipose, double height, PersonPose* person);
 
+    // The face mesh that places forehead and chin (none: the face box's).
+    void set_face_mesh(std::shared_ptr<HLXFaceLib::FaceMeshEstimator> mesh) { face_mesh = std::move(mesh); }
+    bool inq_has_face_mesh() const { return face_mesh != nullptr; }
+    // The mesh's forehead and chin points, and whether the mesh is a face
+    // (valid, its face score at least min_face_score).
+    static constexpr double min_face_score = 0.5;
+    static constexpr int mesh_forehead = 10;
+    static constexpr int mesh_chin = 152;
+    static bool s_mesh_forehead_and_chin(const HLXFaceLib::FaceMesh& mesh, HLXVisionLib::VPoint2D* forehead,
+                                         HLXVisionLib::VPoint2D* chin);
+
     // Each of the three networks does its first run now (on a black input).
     void warm_up() const;
 
@@ -122,6 +140,7 @@ private:
     std::unique_ptr<MoveNetMultiPose> multipose;
     std::unique_ptr<BlazePoseFull> blazepose;
     std::unique_ptr<EfficientPose> efficientpose;
+    std::shared_ptr<HLXFaceLib::FaceMeshEstimator> face_mesh;
 };
 
 }  // namespace BodySculpting

@@ -363,12 +363,13 @@ TEST(BodyFitPictures, BasketballRightMan)
     check_person("basketball1.png", 1);
 }
 
-// The head from a click is the networks' face box: its top 0.95
-// eye-to-mouth distances above BlazePose's eyes, its bottom 1.55 below them.
-// On this man, seen in profile from behind, the marked hairline lies only
-// about 0.6 of those distances above the eyes, so the top edge comes 16
-// pixels (0.27 face lengths) above it; the bottom edge lies 0.06 face
-// lengths from the marked chin. A limit of the fixed face-box ratio.
+// The head from a click, on this man seen in profile from behind: the face
+// mesh does not take his face, so the head is the networks' face box, its
+// top 0.95 eye-to-mouth distances above BlazePose's eyes, its bottom 1.55
+// below them. The marked hairline lies only about 0.6 of those distances
+// above the eyes, so the top edge comes 16 pixels (0.27 face lengths) above
+// it; the bottom edge lies 0.06 face lengths from the marked chin. A limit
+// of the fixed face-box ratio where the mesh sees no face.
 TEST(BodyFitPictures, DISABLED_BasketballHeadFromClick)
 {
     REQUIRE_POSE_NETWORKS();
@@ -382,13 +383,9 @@ TEST(BodyFitPictures, Astronaut)
     check_person("astronaut.png", 0);
 }
 
-// Her fringe covers the forehead down to where her hairline is marked. The
-// networks' face box (its top 0.95 eye-to-mouth distances above the eyes)
-// puts its top edge 29 pixels (0.30 face lengths) above the fringe's edge,
-// about where a hairline under the fringe would lie; its bottom edge lies
-// 0.10 face lengths from the marked chin. A limit of the fixed face-box
-// ratio.
-TEST(BodyFitPictures, DISABLED_AstronautHeadFromClick)
+// Her fringe covers the forehead down to where her hairline is marked: the
+// face mesh's forehead point, not a fixed ratio above the eyes, finds it.
+TEST(BodyFitPictures, AstronautHeadFromClick)
 {
     REQUIRE_POSE_NETWORKS();
     check_head("astronaut.png");

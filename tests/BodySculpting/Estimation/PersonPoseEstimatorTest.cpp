@@ -4,9 +4,13 @@
 // fusion, face box, chest and pelvis, no belly button).
 #include "BodySculpting/Estimation/PersonPoseEstimator.h"
 
+#include "HLXFaceLib/Networks/FaceMesh.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace BodySculpting;
 using HLXVisionLib::VPoint2D;
@@ -310,4 +314,37 @@ TEST(PersonPoseEstimator, VotesOnlyBelowAJointThatIsThere)
     EXPECT_EQ(alone.confidence[PersonPose::left_elbow], 0.0);
     EXPECT_EQ(alone.confidence[PersonPose::left_shoulder], 0.95);
     PersonPoseEstimator::s_vote(&bp, &ep, &mp, 100, nullptr);
+}
+
+// The face mesh's forehead and chin: the top of its face oval (the face
+// library's list begins at the forehead's middle) and point 152, on the
+// oval too; only a valid mesh that is a face is taken.
+TEST(PersonPoseEstimator, ForeheadAndChinFromTheFaceMesh)
+{
+    const std::vector<int>& oval = HLXFaceLib::FaceMesh::s_face_oval();
+    ASSERT_FALSE(oval.empty());
+    EXPECT_EQ(PersonPoseEstimator::mesh_forehead, oval.front());
+    EXPECT_NE(std::find(oval.begin(), oval.end(), PersonPoseEstimator::mesh_chin), oval.end());
+
+    HLXFaceLib::FaceMesh mesh;
+    for (int i = 0; i < HLXFaceLib::FaceMesh::no_points; ++i)
+        mesh.points.emplace_back(float(i), float(2 * i), 0.0f);
+    mesh.face_score = 0.9;
+    VPoint2D forehead, chin;
+    ASSERT_TRUE(PersonPoseEstimator::s_mesh_forehead_and_chin(mesh, &forehead, &chin));
+    EXPECT_EQ(forehead.x, 10.0);
+    EXPECT_EQ(forehead.y, 20.0);
+    EXPECT_EQ(chin.x, 152.0);
+    EXPECT_EQ(chin.y, 304.0);
+    // Not a face, not whole, not finite: nothing taken.
+    HLXFaceLib::FaceMesh doubtful = mesh;
+    doubtful.face_score = 0.4;
+    EXPECT_FALSE(PersonPoseEstimator::s_mesh_forehead_and_chin(doubtful, &forehead, &chin));
+    HLXFaceLib::FaceMesh short_mesh = mesh;
+    short_mesh.points.pop_back();
+    EXPECT_FALSE(PersonPoseEstimator::s_mesh_forehead_and_chin(short_mesh, &forehead, &chin));
+    HLXFaceLib::FaceMesh broken = mesh;
+    broken.points[10].x = std::nanf("");
+    EXPECT_FALSE(PersonPoseEstimator::s_mesh_forehead_and_chin(broken, &forehead, &chin));
+    EXPECT_FALSE(PersonPoseEstimator::s_mesh_forehead_and_chin(HLXFaceLib::FaceMesh(), &forehead, &chin));
 }
