@@ -7,9 +7,10 @@
 //
 //   swatch_model DATA_FOLDER OUTPUT PICTURE...
 //
-// Without the shape predictor in DATA_FOLDER nothing is written (a message
-// says so); a picture that cannot be read, or fewer than two regions in
-// all, fail.
+// A picture that cannot be read fails before anything else is done;
+// without the shape predictor in DATA_FOLDER nothing is written (a message
+// says so); fewer than two regions in all fail. A failure leaves OUTPUT as
+// it was.
 #include "ImagingCore/SwatchModel.h"
 #include "ZLibrary/Core/ZFileLocation.h"
 #include "tools/swatch_model/SwatchModelBuilder.h"
@@ -27,6 +28,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: swatch_model DATA_FOLDER OUTPUT PICTURE...\n");
         return 2;
     }
+    std::vector<cv::Mat> pictures;
+    for (int a = 3; a < argc; ++a) {
+        pictures.push_back(cv::imread(argv[a], cv::IMREAD_COLOR));
+        if (pictures.back().empty()) {
+            std::fprintf(stderr, "swatch_model: cannot read %s\n", argv[a]);
+            return 1;
+        }
+    }
     const HLXVisionLib::VString data_folder(argv[1]);
     SwatchModelTool::SwatchSkinSampler sampler(data_folder);
     if (!sampler.inq_installed()) {
@@ -34,16 +43,11 @@ int main(int argc, char** argv)
         return 0;
     }
     SwatchModelTool::SwatchModelBuilder builder;
-    for (int a = 3; a < argc; ++a) {
-        const cv::Mat bgr = cv::imread(argv[a], cv::IMREAD_COLOR);
-        if (bgr.empty()) {
-            std::fprintf(stderr, "swatch_model: cannot read %s\n", argv[a]);
-            return 1;
-        }
+    for (size_t k = 0; k < pictures.size(); ++k) {
         int faces = 0, used = 0;
-        for (const ZShortVectorN& swatches : sampler.sample_regions(bgr, &faces))
+        for (const ZShortVectorN& swatches : sampler.sample_regions(pictures[k], &faces))
             used += builder.add_region(swatches) ? 1 : 0;
-        std::printf("swatch_model: %s: %d faces, %d regions\n", argv[a], faces, used);
+        std::printf("swatch_model: %s: %d faces, %d regions\n", argv[k + 3], faces, used);
     }
     SwatchModel model;
     if (!builder.build(&model)) {
