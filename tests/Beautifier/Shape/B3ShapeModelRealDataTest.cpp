@@ -4,7 +4,8 @@
 // the facial point scheme) to the whole markup, and the completed points lie
 // near the mesh's own points for those names: within 6 % of the iris
 // distance on average, and nearer than the model's mean shape put onto the
-// 51 points by a least-squares similarity.
+// 51 points by a least-squares similarity. On the completed face the face
+// section's controls move the features they name.
 #include "Beautifier/Shape/B3ShapeModel.h"
 
 #include "Beautifier/Makeup/FindPointName.h"
@@ -80,6 +81,7 @@ TEST(B3ShapeModelRealData, ModelWithoutTheAstronautCompletesHerMarkup)
     shape.set_shape_from_vpoints(features, width, height);
     const ZVector completed = shape.inq_markup_shape();
     ASSERT_EQ(completed.inq_size(), 2 * FaceModelTemplate::s_no_points());
+    const ZVector placed = completed;
 
     // The mean shape put onto the 51 points (least-squares similarity, y up).
     const ZVector& mean = model.inq_mean_shape();
@@ -126,10 +128,50 @@ TEST(B3ShapeModelRealData, ModelWithoutTheAstronautCompletesHerMarkup)
                 others_count, completed_error, mean_error);
     EXPECT_LT(completed_error, 0.06);
     EXPECT_LT(completed_error, mean_error);
+    // The face section's controls through their parameters move their
+    // features on her face: widen eyes (p11, p12) the upper lids up, jaw
+    // (p17) the jaw points outwards, forehead (p19) the brows and the
+    // forehead up, smile (p20) the outer lip line beside the corners up.
+    shape.set_shape_data(completed, true);
+    auto moved = [&](int parameter) {
+        double p[25] = {};
+        p[parameter] = 1.0;
+        bool changed = false;
+        shape.set_params(false, p, changed, true, false, false);
+        EXPECT_TRUE(changed);
+        return shape.inq_current_shape() - completed;
+    };
+    auto index = [](int number) { return FaceModelTemplate::s_index("##00" + std::to_string(number)); };
+    struct Control {
+        const char* what;
+        int parameter;
+        std::vector<int> numbers;
+        double dx, dy;  // the direction the points go (y up)
+    };
+    const Control controls[] = {
+        {"widen eyes, first eye", 11, {429, 427, 430}, 0, 1},
+        {"widen eyes, second eye", 12, {433, 434, 437}, 0, 1},
+        {"jaw, image-left side", 17, {343}, -1, 0},
+        {"jaw, image-right side", 17, {347}, 1, 0},
+        {"forehead", 19, {450, 461, 496}, 0, 1},
+        {"smile", 20, {396, 392, 367, 366}, 0, 1},
+    };
+    for (const Control& c : controls) {
+        SCOPED_TRACE(c.what);
+        const ZVector d = moved(c.parameter);
+        ASSERT_EQ(d.inq_size(), completed.inq_size());
+        for (int n : c.numbers) {
+            const int i = index(n);
+            const double along = c.dx * d[2 * i] + c.dy * d[2 * i + 1];
+            std::printf("[ figures  ] %s: ##00%d moves %.4f of the iris distance\n", c.what, n, along / iris);
+            EXPECT_GT(along, 0.01 * iris) << n;
+        }
+    }
+
     // The placed points stay where they were put.
     for (int id = 0; id < no_feature_ids; ++id) {
         const int i = FaceModelTemplate::s_index(find_point_name(id, FEATURE_SET_ALL));
-        EXPECT_NEAR(completed[2 * i], her.points[static_cast<unsigned int>(i)].x, 1e-9) << id;
-        EXPECT_NEAR(completed[2 * i + 1], height - her.points[static_cast<unsigned int>(i)].y, 1e-9) << id;
+        EXPECT_NEAR(placed[2 * i], her.points[static_cast<unsigned int>(i)].x, 1e-9) << id;
+        EXPECT_NEAR(placed[2 * i + 1], height - her.points[static_cast<unsigned int>(i)].y, 1e-9) << id;
     }
 }
