@@ -33,7 +33,7 @@ namespace LipModels {
 
 struct LipModelSettings {
     double shape_floor = 4.0;
-    double colour_floor = 1.0;
+    double colour_floor = 100.0;
     int max_step = 8;
     int step_window = 2;
     double step_prior = 1.0;

@@ -22,7 +22,11 @@
 //   climb that steeply in the 100 x 80 frame), counts pooled over 5 columns
 //   with one prior count per column step spread over the steps as a
 //   Gaussian of 1 row (1.5 did worse);
-// - colours: two components per L*a*b* mixture, floor 1;
+// - colours: two components per L*a*b* mixture (OpenCV's 8-bit L*a*b*),
+//   floor 100 (10 units a channel: lips and skin differ by about that much
+//   in a*; with floors of 1 to 50 the colour term, once the gradient
+//   magnitude it takes is there, pulls the outlines onto the teeth and the
+//   mouth's line instead; 200 and 400 did as well as 100);
 // - mouth-closed: members trained on 0 (open) / 1 (closed), seed 102;
 //   the mixtures' k-means starts seeded with 131.
 //
