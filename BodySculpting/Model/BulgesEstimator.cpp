@@ -177,6 +177,42 @@ BulgesEstimator::SegmentCrop BulgesEstimator::make_crop(const VLineSegment2D& se
 
 // --- Colour cost ------------------------------------------------------------------------------
 
+namespace {
+
+// The narrowest colour spread a side's model may have, in levels of the
+// 8-bit features, along every axis of its covariance.
+constexpr double k_min_colour_spread = 0.5;
+
+// Whether both sides' Gaussians are wider than the features resolve. The
+// features are whole levels: a side that never changes along some colour
+// direction (a flat fill, a clipped highlight, two flat colours side by
+// side) has a covariance that only its regulariser keeps from collapsing;
+// under it the other side's log-likelihoods reach -1e8, and their gradient
+// over the mere texture of that side outweighs every other cost of the
+// trace, a million times the edges. The peak density of a Gaussian grows as
+// its covariance narrows in any direction, so a side whose log-likelihood
+// anywhere in its band beats the peak of a Gaussian of spread 0.5 along
+// every axis is too narrow.
+bool colour_models_resolved(const VContourColorModelGlobal& model)
+{
+    const unsigned int dims = model.inq_color_features().inq_no_layers();
+    const double limit = dims * (-0.5 * std::log(2.0 * M_PI) - std::log(k_min_colour_spread));
+    for (int i = 0; i < 2; ++i) {
+        if (!model.inq_model_valid(i))
+            continue;  // an unfitted side gives the zero cost by itself
+        const VArray& ll = model.inq_log_likelihoods()[static_cast<size_t>(i)];
+        const VArray& band = model.inq_classification_regions()[static_cast<size_t>(i)];
+        if (ll.inq_no_elements() != band.inq_no_elements())
+            return false;
+        for (size_t k = 0; k < ll.inq_no_elements(); ++k)
+            if (band.inq_data_ptr()[k] > 0.0 && !(ll.inq_data_ptr()[k] <= limit))
+                return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 VArray BulgesEstimator::colour_cost_of_window(const std::vector<VImage>& crops, const std::vector<VContour>& contours,
                                               unsigned int index) const
 {
@@ -184,6 +220,9 @@ VArray BulgesEstimator::colour_cost_of_window(const std::vector<VImage>& crops, 
     VContourColorModelGlobal model(crops, contours, k_colour_band * h, HLXVisionLib::V_COLOR_CONVERT_RGB2LAB);
     model.estimate_color_models();
     model.calculate_log_likelihoods_for_contour_tracing();
+    // A window with a side too narrow in colour traces without colour.
+    if (!colour_models_resolved(model))
+        return VArray::zeros_array(h, w, 1);
     const VArray all = model.inq_cost_function(0, 1, false);
     if (all.inq_no_rows() != h || all.inq_no_cols() < (index + 1) * w)
         return VArray::zeros_array(h, w, 1);

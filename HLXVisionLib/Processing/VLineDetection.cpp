@@ -124,7 +124,10 @@ VArrayInt VLineDetection::detect_lines(const VArray& image, VLineSegment2DVec* l
         // A one-layer array is its own grey form.
         const bool grey = image.inq_no_layers() == 1 && !image.inq_is_rgb();
         const VArray blurred = grey ? blur.apply(image) : blur.apply(image.inq_rgb_to_gray());
-        VPreProcGradient::inq_gradient_mag_or(blurred, &orientation, false);
+        // The bins split the full circle: orientations folded into [0, pi)
+        // would fill only half of them, and an edge near the fold would fall
+        // into bins that are no neighbours of each other.
+        VPreProcGradient::inq_gradient_mag_or(blurred, &orientation, true);
         // The high threshold is the low one times the ratio.
         if (!VPreProcCanny::run_canny_bytes(blurred, canny_low_threshold, canny_ratio, 3, &bytes) ||
             !bytes.isContinuous() || bytes.type() != CV_8UC1 || static_cast<long long>(bytes.total()) < count)
@@ -132,7 +135,7 @@ VArrayInt VLineDetection::detect_lines(const VArray& image, VLineSegment2DVec* l
         edge_plane = bytes.ptr<unsigned char>(0);
     } else {
         const VArray blurred = blur.apply(image);
-        const VArray magnitude = VPreProcGradient::inq_gradient_mag_or(blurred, &orientation, false);
+        const VArray magnitude = VPreProcGradient::inq_gradient_mag_or(blurred, &orientation, true);
         if (static_cast<long long>(magnitude.inq_no_elements()) < count)
             return label_image;
         const double* m = magnitude.inq_data_ptr();

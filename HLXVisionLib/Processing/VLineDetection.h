@@ -11,10 +11,11 @@
 //   VArrayInt labels = d.detect_lines(photo, &lines, nullptr);
 //   VLineSegment2DVec joined = VLineDetection::join_similar_detected_lines(lines, 40.0, 0.17452);
 //
-// The gradient operation of this system answers zero orientation, so every
-// edge pixel falls into bin 1 and the result is the set of elongated
-// 8-connected edge components. A detector must not be used from two
-// threads at once: the first call may store the derived min_line_pixels.
+// The orientation is that of the Sobel gradient of the blurred grey image
+// over the full circle, so the two sides of a thin bright line, whose
+// gradients point apart, fall into opposite bins and become two segments.
+// A detector must not be used from two threads at once: the first call may
+// store the derived min_line_pixels.
 #pragma once
 
 #include "HLXVisionLib/Arrays/VArrayInt.h"

@@ -47,8 +47,10 @@ inline double wrapped_angle(double gy, double gx, double range)
 }
 
 // Per pixel, the centred differences of the layer with the strongest
-// gradient; each difference zero where a neighbour it needs is outside.
-void strongest_centred(const VArray& image, std::vector<double>* gx, std::vector<double>* gy)
+// gradient (on a tie the first, or with later_on_tie the last); each
+// difference zero where a neighbour it needs is outside.
+void strongest_centred(const VArray& image, std::vector<double>* gx, std::vector<double>* gy,
+                       bool later_on_tie = false)
 {
     const unsigned int rows = image.inq_no_rows(), cols = image.inq_no_cols(), layers = image.inq_no_layers();
     const size_t n = static_cast<size_t>(rows) * cols;
@@ -63,7 +65,7 @@ void strongest_centred(const VArray& image, std::vector<double>* gx, std::vector
                 const double dx = c >= 1 && c + 1 < cols ? p[i + 1] - p[i - 1] : 0.0;
                 const double dy = r >= 1 && r + 1 < rows ? p[i + cols] - p[i - cols] : 0.0;
                 const double m = dx * dx + dy * dy;
-                if (m > best[i]) {
+                if (m > best[i] || (later_on_tie && m == best[i])) {
                     best[i] = m;
                     (*gx)[i] = dx;
                     (*gy)[i] = dy;
@@ -140,14 +142,46 @@ inline void block_origin(int corner, long long r, long long c, long long* r0, lo
 
 }  // namespace
 
-VArray VPreProcGradient::inq_gradient_mag_or(const VArray& image, VArray* orientation, bool /*full_circle*/)
+VArray VPreProcGradient::inq_gradient_mag_or(const VArray& image, VArray* orientation, bool full_circle)
 {
-    const unsigned int rows = image.inq_no_rows();
-    const unsigned int cols = image.inq_no_cols();
-    VWarn("VPreProcGradient::inq_gradient_mag_or -- is not defined");
-    if (orientation)
-        orientation->zeros(rows, cols, 1);
-    return VArray::zeros_array(rows, cols, 1);
+    const unsigned int rows = image.inq_no_rows(), cols = image.inq_no_cols(), layers = image.inq_no_layers();
+    if (image.inq_is_empty()) {
+        if (orientation)
+            *orientation = VArray();
+        return VArray();
+    }
+    // Per pixel the derivatives of the layer whose gradient is strongest
+    // there (the first layer on a tie).
+    const size_t plane = static_cast<size_t>(rows) * cols;
+    std::vector<double> gx(plane), gy(plane), lx(layers > 1 ? plane : 0), ly(layers > 1 ? plane : 0);
+    VArray mag = VArray::zeros_array(rows, cols, 1);
+    double* m = mag.inq_data_ptr();
+    sobel_plane(plane_of(image, 0), rows, cols, gx.data(), gy.data());
+    for (size_t i = 0; i < plane; ++i)
+        m[i] = gx[i] * gx[i] + gy[i] * gy[i];
+    for (unsigned int l = 1; l < layers; ++l) {
+        sobel_plane(plane_of(image, l), rows, cols, lx.data(), ly.data());
+        for (size_t i = 0; i < plane; ++i) {
+            const double s = lx[i] * lx[i] + ly[i] * ly[i];
+            if (s > m[i]) {
+                m[i] = s;
+                gx[i] = lx[i];
+                gy[i] = ly[i];
+            }
+        }
+    }
+    for (size_t i = 0; i < plane; ++i)
+        m[i] = std::sqrt(m[i]);
+    if (orientation) {
+        // Written last: the orientation may be the image itself.
+        VArray o = VArray::zeros_array(rows, cols, 1);
+        double* po = o.inq_data_ptr();
+        const double range = full_circle ? 2.0 * kPi : kPi;
+        for (size_t i = 0; i < plane; ++i)
+            po[i] = m[i] > 0.0 ? wrapped_angle(gy[i], gx[i], range) : 0.0;
+        *orientation = std::move(o);
+    }
+    return mag;
 }
 
 void VPreProcGradient::inq_gradient_x_y(const VArray& image, VArray* gx, VArray* gy)
@@ -229,17 +263,120 @@ VArray VPreProcGradient::inq_hog(const VArray& image, int bin_size, int orientat
     return out;
 }
 
-VArray VPreProcGradient::inq_fhog(const VArray& image, int bin_size, int orientations, float)
+VArray VPreProcGradient::inq_fhog(const VArray& image, int bin_size, int orientations, float clip)
 {
-    VWarn("VPreProcGradient::inq_fhog -- is not defined");
-    if (bin_size < 1 || orientations < 1) {
-        VWarn("VPreProcGradient::inq_fhog -- bin size %d and %d orientations must be at least 1\n", bin_size,
-              orientations);
+    if (!histogram_arguments_ok("inq_fhog", image, bin_size, orientations))
         return VArray();
+    const unsigned int b = static_cast<unsigned int>(bin_size), cols = image.inq_no_cols();
+    const long long hr = image.inq_no_rows() / b, hc = cols / b, n = orientations, n2 = 2 * n;
+    VArray out = VArray::zeros_array(static_cast<unsigned int>(hr), static_cast<unsigned int>(hc),
+                                     static_cast<unsigned int>(3 * orientations + 5));
+    const size_t cells = static_cast<size_t>(hr) * static_cast<size_t>(hc);
+    if (cells == 0)
+        return out;
+    // Contrast-sensitive histograms (2 n bins, bin j centred on the direction
+    // j pi / n, rows growing downwards), each pixel's magnitude shared
+    // bilinearly between the four cells whose centres surround it. The
+    // pixels of the outermost rows and columns of the whole cells do not vote.
+    std::vector<double> gx, gy;
+    strongest_centred(image, &gx, &gy, true);
+    // The unit directions of the insensitive bins, mirrored exactly about
+    // the vertical so that a vertical gradient ties between its two
+    // neighbours and goes to the first.
+    std::vector<double> ux(static_cast<size_t>(n)), uy(static_cast<size_t>(n));
+    for (long long k = 0; k < n; ++k) {
+        const long long m = 2 * k > n ? n - k : k;
+        const double a = kPi * static_cast<double>(m) / static_cast<double>(n);
+        ux[static_cast<size_t>(k)] = m == k ? std::cos(a) : -std::cos(a);
+        uy[static_cast<size_t>(k)] = std::sin(a);
     }
-    const unsigned int b = static_cast<unsigned int>(bin_size);
-    return VArray::zeros_array(image.inq_no_rows() / b, image.inq_no_cols() / b,
-                               static_cast<unsigned int>(3 * orientations + 5));
+    std::vector<double> hist(cells * static_cast<size_t>(n2), 0.0);
+    auto vote = [&](long long r, long long c, long long o, double v) {
+        if (r >= 0 && c >= 0 && r < hr && c < hc)
+            hist[(static_cast<size_t>(r) * static_cast<size_t>(hc) + static_cast<size_t>(c)) * static_cast<size_t>(n2) +
+                 static_cast<size_t>(o)] += v;
+    };
+    const long long last_row = hr * b - 1, last_col = hc * b - 1;
+    for (long long y = 1; y < last_row; ++y) {
+        const double yp = (y + 0.5) / b - 0.5;
+        const long long iy = static_cast<long long>(std::floor(yp));
+        const double wy0 = yp - static_cast<double>(iy), wy1 = 1.0 - wy0;
+        for (long long x = 1; x < last_col; ++x) {
+            const size_t i = static_cast<size_t>(y) * cols + static_cast<size_t>(x);
+            const double v = std::sqrt(gx[i] * gx[i] + gy[i] * gy[i]);
+            if (v == 0.0)
+                continue;
+            // The nearest of the 2 n directions, the first on a tie.
+            long long o = 0;
+            double best = 0.0;
+            for (long long k = 0; k < n; ++k) {
+                const double dot = gx[i] * ux[static_cast<size_t>(k)] + gy[i] * uy[static_cast<size_t>(k)];
+                if (dot > best) {
+                    best = dot;
+                    o = k;
+                } else if (-dot > best) {
+                    best = -dot;
+                    o = k + n;
+                }
+            }
+            const double xp = (x + 0.5) / b - 0.5;
+            const long long ix = static_cast<long long>(std::floor(xp));
+            const double wx0 = xp - static_cast<double>(ix), wx1 = 1.0 - wx0;
+            vote(iy, ix, o, wy1 * wx1 * v);
+            vote(iy + 1, ix, o, wy0 * wx1 * v);
+            vote(iy, ix + 1, o, wy1 * wx0 * v);
+            vote(iy + 1, ix + 1, o, wy0 * wx0 * v);
+        }
+    }
+    // Each cell's energy: the squared contrast-insensitive histogram.
+    std::vector<double> energy(cells, 0.0);
+    for (size_t k = 0; k < cells; ++k)
+        for (long long o = 0; o < n; ++o) {
+            const double h = hist[k * static_cast<size_t>(n2) + static_cast<size_t>(o)] +
+                             hist[k * static_cast<size_t>(n2) + static_cast<size_t>(o + n)];
+            energy[k] += h * h;
+        }
+    auto energy_at = [&](long long r, long long c) {
+        return r >= 0 && c >= 0 && r < hr && c < hc ? energy[static_cast<size_t>(r * hc + c)] : 0.0;
+    };
+    // Per cell, four normalisations by the 2 x 2 blocks holding it (below
+    // right, above right, below left, above left; cells outside the grid
+    // empty), each value truncated at clip: the sensitive and insensitive
+    // features are half the sum of the four, the four texture features
+    // 0.2357 times the sum over the sensitive bins of one each.
+    double* p = out.inq_data_ptr();
+    const double eps = 1e-4, cut = clip;
+    const long long dr[4] = {0, -1, 0, -1}, dc[4] = {0, 0, -1, -1};
+    for (long long r = 0; r < hr; ++r)
+        for (long long c = 0; c < hc; ++c) {
+            const size_t k = static_cast<size_t>(r * hc + c);
+            const double* h = hist.data() + k * static_cast<size_t>(n2);
+            double scale[4];
+            for (int q = 0; q < 4; ++q) {
+                const long long r0 = r + dr[q], c0 = c + dc[q];
+                scale[q] = 1.0 / std::sqrt(energy_at(r0, c0) + energy_at(r0, c0 + 1) + energy_at(r0 + 1, c0) +
+                                           energy_at(r0 + 1, c0 + 1) + eps);
+            }
+            double texture[4] = {0.0, 0.0, 0.0, 0.0};
+            for (long long o = 0; o < n2; ++o) {
+                double sum = 0.0;
+                for (int q = 0; q < 4; ++q) {
+                    const double t = std::min(h[o] * scale[q], cut);
+                    sum += t;
+                    texture[q] += t;
+                }
+                p[static_cast<size_t>(o) * cells + k] = 0.5 * sum;
+            }
+            for (long long o = 0; o < n; ++o) {
+                double sum = 0.0;
+                for (int q = 0; q < 4; ++q)
+                    sum += std::min((h[o] + h[o + n]) * scale[q], cut);
+                p[static_cast<size_t>(n2 + o) * cells + k] = 0.5 * sum;
+            }
+            for (int q = 0; q < 4; ++q)
+                p[static_cast<size_t>(3 * n + q) * cells + k] = 0.2357 * texture[q];
+        }
+    return out;
 }
 
 float* acosTable()

@@ -2,10 +2,8 @@
 // columns x layers, one plane per layer).
 //
 // The derivatives come from the 3 x 3 Sobel kernels ([-1 0 1] across,
-// [1 2 1] along; the border replicated). The magnitude and orientation are
-// not computed here yet: zeros of the image's rows and columns and the
-// warning "VPreProcGradient::inq_gradient_mag_or -- is not defined", so
-// callers that weigh costs by them get zero costs.
+// [1 2 1] along; the border replicated), unscaled: a ramp rising by 1 per
+// pixel has the magnitude 8.
 //
 // The histogram family (inq_gradient_hist, inq_hog) works on
 // cells of bin_size x bin_size pixels with centred differences ([-1 0 1],
@@ -32,9 +30,12 @@ class VPreProcGradient
 public:
     VPreProcGradient() = default;
 
-    // Magnitude: rows x columns zeros (one layer); the orientation, when
-    // given, becomes rows x columns x 1 zeros. The flag (orientations over
-    // the full circle) is not used. Warns on every call.
+    // Magnitude sqrt(gx^2 + gy^2) of the Sobel derivatives, rows x columns
+    // (one layer), each pixel taking the layer whose gradient is strongest
+    // there. The orientation, when given, becomes rows x columns x 1:
+    // atan2(gy, gx) (rows growing downwards) in [0, 2 pi) with full_circle,
+    // else folded into [0, pi); 0 where the magnitude is 0. It may be the
+    // image itself. An empty image gives empty arrays.
     static VArray inq_gradient_mag_or(const VArray& image, VArray* orientation, bool full_circle);
     // The Sobel derivatives of every layer: gx across the columns, gy down
     // the rows, each of the image's shape.
@@ -55,9 +56,18 @@ public:
     // Cells outside the grid count as empty.
     static VArray inq_hog(const VArray& image, int bin_size, int orientations, bool soft_bin, bool or_in_zero_pi,
                           float clip);
-    // Felzenszwalb's features are not computed here: zeros of
-    // floor(rows / bin) x floor(columns / bin) x (3 orientations + 5) and the
-    // warning "VPreProcGradient::inq_fhog -- is not defined".
+    // Felzenszwalb's features, floor(rows / bin) x floor(columns / bin) x
+    // (3 orientations + 5): per cell 2 orientations contrast-sensitive bins
+    // (bin j about the direction j pi / orientations), orientations
+    // contrast-insensitive ones, four texture features and a zero layer.
+    // Centred differences of the strongest layer (the last of equally strong
+    // ones, as dlib's vectorised loop takes them); each pixel's magnitude is
+    // shared bilinearly between the four nearest cell centres (the outermost
+    // pixel rows and columns of the whole cells do not vote); every value is
+    // normalised by the four 2 x 2 blocks holding its cell (their summed
+    // squared insensitive histograms plus 1e-4, cells outside the grid
+    // empty) and truncated at clip. For 9 orientations and clip 0.2 the
+    // cells away from the border are dlib's extract_fhog_features.
     static VArray inq_fhog(const VArray& image, int bin_size, int orientations, float clip);
 };
 

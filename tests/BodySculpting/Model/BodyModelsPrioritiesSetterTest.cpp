@@ -575,16 +575,16 @@ TEST(BodyModelsPrioritiesSetter, AnOverlapEqualToTheThresholdGoesToTheUserABelow
     EXPECT_EQ(asked.size(), 5u);
     EXPECT_EQ(asked.back(), legs);
 
-    // Just above the overlap: the image test settles the legs. Both legs
-    // have outline points inside the other; the zero gradient ties and the
-    // first bone goes in front.
+    // Just above the overlap: the image test settles the legs (both have
+    // outline points inside the other), without a warning; the first bone
+    // goes in front.
     s.set_current_intersection_index(legs);
     s.set_small_intersections_th(std::nextafter(overlap, 1.0));
     EXPECT_EQ(s.inq_current_intersection_priority(), 0);
     visiontest::Messages log;
     EXPECT_TRUE(s.resolve_automatically());
     EXPECT_EQ(s.inq_current_intersection_priority(), -1);
-    EXPECT_EQ(count_containing(log, kGradientWarning), 1u);
+    EXPECT_EQ(count_containing(log, kGradientWarning), 0u);
     EXPECT_FALSE(s.increment_occlusion());
     expect_invariants(s);
 }

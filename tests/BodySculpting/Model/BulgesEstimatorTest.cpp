@@ -293,28 +293,83 @@ TEST(BulgesEstimator, SegmentTraceFindsTheEdgeAndHonoursTheStartRow)
     EXPECT_TRUE(variance.inq_is_empty());
 }
 
-TEST(BulgesEstimator, TheColourCostIsZeroThroughTheGradient)
+// A crop dark above row `edge` and light below it; each side with seeded
+// Gaussian noise of the given spread (0: a flat fill).
+VImage noisy_edge_crop(int edge, double top_noise, double bottom_noise, int seed)
+{
+    cv::Mat m(87, 30, CV_8UC3, cv::Scalar(220, 220, 220));
+    m.rowRange(0, edge).setTo(cv::Scalar(30, 30, 30));
+    cv::Mat noise(87, 30, CV_64FC3);
+    cv::RNG rng(static_cast<uint64_t>(seed));
+    rng.fill(noise, cv::RNG::NORMAL, 0.0, 1.0);
+    noise.rowRange(0, edge) *= top_noise;
+    noise.rowRange(edge, 87) *= bottom_noise;
+    cv::Mat sum;
+    m.convertTo(sum, CV_64FC3);
+    sum += noise;
+    sum.convertTo(m, CV_8UC3);
+    return VImage(m, true);
+}
+
+TEST(BulgesEstimator, ColourCostOfTexturedSidesIsLowestAtTheEdge)
 {
     BulgesEstimator estimator(static_cast<BodySculpting::BodyModelProject*>(nullptr));
-    // Four crops with their edges at different rows: the colour models of
-    // the two sides differ, yet the cost rests on the gradient of their
-    // likelihood ratio, which this system does not compute.
-    std::vector<VImage> crops;
-    std::vector<VContour> contours;
-    for (int edge : {30, 40, 50, 60}) {
-        crops.push_back(edge_crop(edge));
-        contours.push_back(VContour(VPoint2D(0.0, edge), VPoint2D(30.0, edge), false));
+    struct Case {
+        const char* what;
+        double top_noise, bottom_noise;
+        int edges[4];
+        bool traced_with_colour;
+    };
+    // Sides that never change colour have models as narrow as their
+    // regulariser: such windows trace without colour (a zero cost). A side
+    // holding a few rows of the other, textured side is not flat.
+    const Case cases[] = {{"both sides textured", 6.0, 6.0, {38, 41, 45, 48}, true},
+                          {"a flat top", 0.0, 6.0, {44, 46, 47, 49}, false},
+                          {"a flat bottom", 6.0, 0.0, {37, 39, 40, 42}, false},
+                          {"both sides flat", 0.0, 0.0, {38, 41, 45, 48}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int* edges = c.edges;
+        std::vector<VImage> crops;
+        std::vector<VContour> contours;
+        for (int k = 0; k < 4; ++k) {
+            crops.push_back(noisy_edge_crop(edges[k], c.top_noise, c.bottom_noise, 11 + k));
+            // The body contour runs along the crop's middle row, a few rows
+            // off the drawn edge, as a first guess does.
+            contours.push_back(VContour(VPoint2D(0.0, 43.0), VPoint2D(30.0, 43.0), false));
+        }
+        for (unsigned int s = 0; s < 4; ++s) {
+            const VArray cost = estimator.inq_color_cost_function_segment(crops, contours, s);
+            ASSERT_EQ(cost.inq_no_rows(), 87u) << s;
+            ASSERT_EQ(cost.inq_no_cols(), 30u) << s;
+            ASSERT_TRUE(cost.inq_is_finite()) << s;
+            if (!c.traced_with_colour) {
+                EXPECT_EQ(cost.inq_fabs().inq_max_val(), 0.0) << s;
+                continue;
+            }
+            EXPECT_GE(cost.inq_min_val(), 0.0) << s;
+            // Commensurate with the edge costs (at most 10 times the edge
+            // weight of 2000 after the colour weight of 2), not swamping them.
+            EXPECT_GT(cost.inq_max_val(), 100.0) << s;
+            EXPECT_LT(2.0 * cost.inq_max_val(), 1e6) << s;
+            // Per column, the cheapest row is where the colour changes: the
+            // drawn edge between rows edge - 1 and edge.
+            int at_edge = 0;
+            for (unsigned int col = 0; col < 30; ++col) {
+                unsigned int best = 0;
+                for (unsigned int r = 1; r < 87; ++r)
+                    if (*cost.inq_data_ptr(r, col) < *cost.inq_data_ptr(best, col))
+                        best = r;
+                at_edge += std::abs(static_cast<int>(best) - edges[s]) <= 1 ||
+                           std::abs(static_cast<int>(best) - (edges[s] - 1)) <= 1;
+            }
+            EXPECT_GE(at_edge, 27) << s;
+        }
     }
-    visiontest::Messages log;
-    for (unsigned int s = 0; s < 4; ++s) {
-        const VArray cost = estimator.inq_color_cost_function_segment(crops, contours, s);
-        ASSERT_EQ(cost.inq_no_rows(), 87u) << s;
-        ASSERT_EQ(cost.inq_no_cols(), 30u) << s;
-        EXPECT_EQ(cost.inq_fabs().inq_max_val(), 0.0) << s;
-    }
-    EXPECT_TRUE(log.has("VPreProcGradient::inq_gradient_mag_or -- is not defined"));
     // A segment beyond the crops, or lists of different lengths, give nothing.
-    EXPECT_TRUE(estimator.inq_color_cost_function_segment(crops, contours, 4).inq_is_empty());
+    std::vector<VImage> crops(2, edge_crop(40));
+    std::vector<VContour> contours(2, VContour(VPoint2D(0.0, 40.0), VPoint2D(30.0, 40.0), false));
+    EXPECT_TRUE(estimator.inq_color_cost_function_segment(crops, contours, 2).inq_is_empty());
     contours.pop_back();
     EXPECT_TRUE(estimator.inq_color_cost_function_segment(crops, contours, 0).inq_is_empty());
 }

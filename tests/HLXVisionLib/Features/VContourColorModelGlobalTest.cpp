@@ -2,8 +2,8 @@
 // from the signed distances, the region Gaussians and their band
 // log-likelihoods against numpy and scipy.stats (weighted mean and
 // covariance, multivariate normal log density), the Lab features against
-// OpenCV, and the cost map, which the zero gradient of this system makes all
-// zeros.
+// OpenCV, and the cost map against scipy's Sobel magnitude of the banded
+// log-likelihood ratio.
 #include "HLXVisionLib/Features/VContourColorModelGlobal.h"
 #include "HLXVisionLib/Features/VColorModelMVG.h"
 
@@ -34,7 +34,6 @@ using visiontest::Messages;
 
 namespace {
 
-const char* const kGradientWarning = "VPreProcGradient::inq_gradient_mag_or -- is not defined";
 
 // Noisy reddish pixels above a wave and bluish ones below it.
 VImage two_tone(unsigned rows, unsigned cols, const VContour& contour, unsigned seed)
@@ -194,11 +193,19 @@ for m in (side(d), side(-d)):
     ll = np.zeros(d.shape)
     ll[band] = multivariate_normal(mu, cov).logpdf(X[band])
     res += [mu, cov, ll]
+# The cost: the Sobel magnitude of the banded log-likelihood ratio, banded
+# again, weighted by the summed likelihoods or not, taken from its maximum.
+from scipy import ndimage
+B = band.astype(float)
+Q = (res[2] - res[5]) * B
+G = np.hypot(ndimage.sobel(Q, axis=1, mode='nearest'), ndimage.sobel(Q, axis=0, mode='nearest')) * B
+for K in (100000.0 * G * (np.exp(res[2]) + np.exp(res[5])), 10.0 * G):
+    res.append(K.max() - K)
 out(*res)
 )";
     const arraytest::NumpyResult ref = arraytest::numpy_run(script, {layers, d});
     ASSERT_TRUE(ref.ok) << ref.error;
-    ASSERT_EQ(ref.rows.size(), 6u);
+    ASSERT_EQ(ref.rows.size(), 8u);
     for (int region = 0; region < 2; ++region) {
         SCOPED_TRACE(region);
         const auto* mvg = dynamic_cast<const VColorModelMVG*>(&model.inq_color_model(region));
@@ -230,16 +237,32 @@ out(*res)
     EXPECT_GT(model.inq_log_likelihoods()[0].inq_new(20, 10), model.inq_log_likelihoods()[1].inq_new(20, 10));
     EXPECT_GT(model.inq_log_likelihoods()[1].inq_new(60, 10), model.inq_log_likelihoods()[0].inq_new(60, 10));
 
-    // The cost: zeros of the image's size with the gradient's warning on
-    // each call, weighted or not.
+    // The cost, weighted or not, against scipy's.
     for (bool weighted : {true, false}) {
+        SCOPED_TRACE(weighted ? "weighted" : "not weighted");
         Messages log;
         const VArray cost = model.inq_cost_function(0, 1, weighted);
-        EXPECT_EQ(cost.inq_no_rows(), rows);
-        EXPECT_EQ(cost.inq_no_cols(), cols);
-        EXPECT_TRUE(cost.inq_is_zeros());
-        EXPECT_EQ(log.count(), 1u);
-        EXPECT_TRUE(log.has(kGradientWarning));
+        EXPECT_EQ(log.count(), 0u);
+        ASSERT_EQ(cost.inq_no_rows(), rows);
+        ASSERT_EQ(cost.inq_no_cols(), cols);
+        const std::vector<double>& expected = ref.rows[weighted ? 6 : 7];
+        ASSERT_EQ(expected.size(), size_t(rows) * cols);
+        const double top = *std::max_element(expected.begin(), expected.end());
+        ASSERT_GT(top, 0.0);
+        double worst = 0.0;
+        for (unsigned i = 0; i < rows * cols; ++i)
+            worst = std::max(worst, std::fabs(cost.inq_data_ptr()[i] - expected[i]));
+        EXPECT_LE(worst, 1e-9 * top);
+        // Cheapest next to where the drawn contour crosses column 10 (row
+        // 35 + 8 sin 1.5 = 42.98, the colours changing between rows 42 and
+        // 43), the whole cost outside the band.
+        unsigned cheapest = 0;
+        for (unsigned r = 1; r < rows; ++r)
+            if (cost.inq_new(r, 10) < cost.inq_new(cheapest, 10))
+                cheapest = r;
+        EXPECT_GE(cheapest, 41u);
+        EXPECT_LE(cheapest, 44u);
+        EXPECT_NEAR(cost.inq_new(2, 10), top, 1e-9 * top);
     }
 }
 
@@ -356,8 +379,17 @@ TEST(VContourColorModelGlobalTest, LabFeaturesOfARowOfStrips)
     model.calculate_log_likelihoods_for_contour_tracing();
     EXPECT_TRUE(model.inq_model_valid(0) && model.inq_model_valid(1));
     Messages log;
-    EXPECT_TRUE(model.inq_cost_function(0, 1, false).inq_is_zeros());
-    EXPECT_TRUE(log.has(kGradientWarning));
+    const VArray cost = model.inq_cost_function(0, 1, false);
+    EXPECT_EQ(log.count(), 0u);
+    ASSERT_EQ(cost.inq_no_rows(), 50u);
+    ASSERT_EQ(cost.inq_no_cols(), 70u);
+    ASSERT_TRUE(cost.inq_is_finite());
+    // Cheap where the first strip's contour crosses its column 10 (row
+    // 20 + 4 sin 1.5), the whole cost outside the band of 20 rows.
+    const double top = cost.inq_max_val();
+    EXPECT_GT(top, 0.0);
+    EXPECT_LT(cost.inq_new(24, 10), 0.5 * top);
+    EXPECT_EQ(cost.inq_new(1, 10), top);
 }
 
 // The features are converted on their first use. A model asked only for the
@@ -536,11 +568,10 @@ TEST(VContourColorModelGlobalTest, RegionsOfEightyPixelsAreFittedSeventyNineAreN
             EXPECT_TRUE(model.inq_log_likelihoods()[1].inq_is_zeros());
         else
             EXPECT_FALSE(model.inq_log_likelihoods()[1].inq_is_zeros());
-        // With a region invalid the cost is zero without consulting the
-        // gradient.
+        // With a region invalid the cost is zero; with both fitted it is not.
         Messages log;
-        EXPECT_TRUE(model.inq_cost_function(0, 1, true).inq_is_zeros());
-        EXPECT_EQ(log.has(kGradientWarning), cols == 80);
+        EXPECT_EQ(model.inq_cost_function(0, 1, true).inq_is_zeros(), cols == 79);
+        EXPECT_EQ(log.count(), 0u);
         // Lowering the minimum fits the smaller region too.
         model.min_region_pixels = 79;
         model.estimate_color_model(1);

@@ -1,10 +1,11 @@
 // FHOG region descriptor: lengths from the cell grid, the size checks with
 // and without the fixed-size flag, training of the region, and the bin
-// sizes a configuration may not give. The gradient kernel is empty in this
-// library, so the columns are zeros of the full length.
+// sizes a configuration may not give. A picture of the region's size gives
+// its Felzenszwalb features as one column; a refused one zeros.
 #include "HLXVisionLib/Features/VRegionDescriptorFHOG.h"
 
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
+#include "HLXVisionLib/Processing/VPreProcGradient.h"
 #include "HLXVisionLib/InputOutput/VXmlNode.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
 
@@ -47,8 +48,19 @@ TEST(VRegionDescriptorFHOG, LengthsAndSizeChecks)
         EXPECT_EQ(m.has(kSizeWarning), !c.accepted) << c.cols << " x " << c.rows;
         ASSERT_EQ(column.inq_no_rows(), c.length);
         ASSERT_EQ(column.inq_no_cols(), 1u);
-        for (unsigned int i = 0; i < column.inq_no_elements(); ++i)
-            ASSERT_EQ(column.inq_data_ptr()[i], 0.0);
+        if (!c.accepted) {
+            // A refused picture gives zeros of the full length.
+            for (unsigned int i = 0; i < column.inq_no_elements(); ++i)
+                ASSERT_EQ(column.inq_data_ptr()[i], 0.0);
+            continue;
+        }
+        ASSERT_TRUE(column.inq_is_finite());
+        EXPECT_GT(column.inq_max_val(), 0.0) << c.cols << " x " << c.rows;
+        if (c.cols == unsigned(c.w) && c.rows == unsigned(c.h)) {
+            // A picture of the region's size: its features, as one column.
+            const VArray expected = VPreProcGradient::inq_fhog(image, 8, 9, 0.2f).inq_reshape_to_column_vector();
+            EXPECT_TRUE(column == expected) << c.cols << " x " << c.rows;
+        }
     }
 }
 

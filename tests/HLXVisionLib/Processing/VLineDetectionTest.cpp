@@ -1,7 +1,8 @@
 // Line detection: the settings, the derived smallest component, the
 // gradient-threshold form on arrays whose every pixel is an edge, the Canny
 // form on real pictures (opencv-doc's building.jpg and sudoku.png) against
-// the same grouping and principal axes computed by scipy and numpy;
+// the same orientation bins, grouping and principal axes computed by scipy
+// and numpy;
 // joining by a table of hand-drawn segments.
 #include "HLXVisionLib/Processing/VLineDetection.h"
 
@@ -96,8 +97,9 @@ TEST(VLineDetectionTest, SmallestComponentDerivedOnceFromTheFirstImage)
     EXPECT_EQ(d.inq_min_line_pixels(), 10);
 }
 
-// The gradient form with the zero magnitude: a negative threshold makes
-// every pixel an edge, so the whole array is one component.
+// The gradient form on a flat array: zero magnitude and orientation, so a
+// negative threshold makes every pixel an edge of one bin and the whole
+// array is one component.
 TEST(VLineDetectionTest, WholeArrayAsOneComponent)
 {
     struct Case {
@@ -126,7 +128,7 @@ TEST(VLineDetectionTest, WholeArrayAsOneComponent)
         std::vector<VProjLineSegment2D> proj;
         Messages m;
         const VArrayInt labels = d.detect_lines(VArray(c.rows, c.cols), &lines, &proj);
-        EXPECT_TRUE(m.has("VPreProcGradient::inq_gradient_mag_or -- is not defined"));
+        EXPECT_EQ(m.count(), 0u);
         ASSERT_EQ(labels.inq_no_rows(), c.rows);
         ASSERT_EQ(labels.inq_no_cols(), c.cols);
         const int expected_label = c.accepted ? 1 : 0;
@@ -156,8 +158,10 @@ TEST(VLineDetectionTest, WholeArrayAsOneComponent)
 
 // The Canny thresholds are the low one and the low one times the ratio: with
 // the defaults (30 and 90) the outline of a long bar of contrast 180 is found
-// as a horizontal line, every labelled pixel one of Canny's at those
-// thresholds; the number of bins changes nothing (every edge pixel has bin 1).
+// as horizontal lines, every labelled pixel one of Canny's at those
+// thresholds. The bar's top and bottom outlines (drawn between rows 97 and
+// 98 and between 104 and 105) have opposite gradients: from four bins on,
+// where opposite bins are no neighbours, they are two lines.
 TEST(VLineDetectionTest, DefaultThresholdsFindAStrongEdge)
 {
     cv::Mat grey(200, 300, CV_8U, cv::Scalar(200));
@@ -165,24 +169,28 @@ TEST(VLineDetectionTest, DefaultThresholdsFindAStrongEdge)
     const VArray image = to_array(grey);
     const VArray edges = VPreProcCanny::run_canny(VGaussianBlur(1.5, 7).apply(image), 30, 3, 3);
     ASSERT_EQ(edges.inq_no_elements(), image.inq_no_elements());
-    VArrayInt first;
-    for (int bins : {8, 1, 2, 3, 13}) {
+    for (int bins : {8, 1, 2, 3, 4, 13}) {
+        SCOPED_TRACE(testing::Message() << bins << " bins");
         VLineDetection d;
         d.set_n_orientation_bins(bins);
         VLineSegment2DVec lines;
         const VArrayInt labels = d.detect_lines(image, &lines, nullptr);
-        ASSERT_GE(lines.inq_size(), 1u) << bins << " bins";
+        ASSERT_GE(lines.inq_size(), 1u);
         EXPECT_EQ(lines.inq_size(), unsigned(labels.inq_max_val()));
         for (size_t i = 0; i < labels.inq_no_elements(); ++i)
             if (labels.inq_data_ptr()[i] != 0) {
-                ASSERT_GT(edges.inq_data_ptr()[i], 0.0) << "pixel " << i << ", " << bins << " bins";
+                ASSERT_GT(edges.inq_data_ptr()[i], 0.0) << "pixel " << i;
             }
-        for (const VLineSegment2D& l : lines.inq_vec())
+        bool top = false, bottom = false;
+        for (const VLineSegment2D& l : lines.inq_vec()) {
             EXPECT_NEAR(l.point_1.y, l.point_2.y, 0.5);
-        if (bins == 8)
-            first = labels;
-        else
-            EXPECT_TRUE(same_labels(first, labels)) << bins << " bins";
+            const double y = 0.5 * (l.point_1.y + l.point_2.y);
+            top = top || (std::fabs(y - 97.5) <= 1.0 && l.inq_length() > 200.0);
+            bottom = bottom || (std::fabs(y - 104.5) <= 1.0 && l.inq_length() > 200.0);
+        }
+        if (bins >= 4) {
+            EXPECT_TRUE(top && bottom);
+        }
     }
 }
 
@@ -232,11 +240,12 @@ TEST(VLineDetectionTest, NoOrientationBinsWarnsAndFindsNothing)
     }
 }
 
-// With zero orientation every edge pixel is in bin 1, so the labels are the
-// elongated 8-connected components of the Canny edges, numbered in raster
-// order of their first pixel. scipy labels the same edge map and numpy's
-// eigenvalues decide elongation.
-TEST(VLineDetectionTest, ZeroOrientationGivesTheElongatedEdgeComponents)
+// The labels are the elongated 8-connected components of the Canny edges of
+// each orientation bin with its two neighbours, bin by bin, each numbered in
+// raster order of its first pixel within its pass: scipy labels the same
+// edge map, numpy bins scipy's Sobel orientation of the same blurred image
+// over the full circle, and numpy's eigenvalues decide elongation.
+TEST(VLineDetectionTest, ElongatedEdgeComponentsOfEachOrientationBin)
 {
     if (!arraytest::have_numpy())
         GTEST_SKIP() << "no Python with numpy";
@@ -253,43 +262,49 @@ TEST(VLineDetectionTest, ZeroOrientationGivesTheElongatedEdgeComponents)
         ASSERT_GT(labels.inq_max_val(), 3) << name;
         EXPECT_EQ(lines.inq_size(), unsigned(labels.inq_max_val()));
 
-        // The same edge map the detector starts from.
-        const VArray edges = VPreProcCanny::run_canny(VGaussianBlur(0.75, 7).apply(image), 3, 2, 3);
+        // The same edge map and blurred image the detector starts from.
+        const VArray blurred = VGaussianBlur(0.75, 7).apply(image);
+        const VArray edges = VPreProcCanny::run_canny(blurred, 3, 2, 3);
         const arraytest::NumpyResult r = arraytest::numpy_run(R"(
 import scipy.ndimage as ndi
 e = A[0] > 0
-lab, n = ndi.label(e, structure=np.ones((3, 3)))
-flat = lab.ravel()
-# renumber by the raster position of each component's first pixel
-first = np.full(n + 1, flat.size)
-np.minimum.at(first, flat, np.arange(flat.size))
-order = np.argsort(first[1:], kind='stable') + 1
-out_lab = np.zeros_like(flat)
+g = A[1]
+gx = ndi.sobel(g, axis=1, mode='nearest')
+gy = ndi.sobel(g, axis=0, mode='nearest')
+theta = np.mod(np.arctan2(gy, gx), 2 * np.pi)
+theta[np.hypot(gx, gy) == 0] = 0.0
+n = 8
+bins = np.mod(np.ceil(n * theta / (2 * np.pi) + 0.5).astype(int), n)
+rows, cols = e.shape
+out_lab = np.zeros(rows * cols, dtype=int)
 segs = []
 k = 0
-rows, cols = e.shape
-for l in order:
-    idx = np.nonzero(flat == l)[0]
-    if idx.size < 40:
-        continue
-    x = (idx % cols).astype(float); y = (idx // cols).astype(float)
-    x -= x.mean(); y -= y.mean()
-    S = np.array([[np.sum(x * x), np.sum(x * y)], [np.sum(x * y), np.sum(y * y)]])
-    w = np.sort(np.linalg.eigvalsh(S))[::-1]
-    ratio = 1000000.0 if w[1] == 0 else w[0] / w[1]
-    if ratio < 70.0:
-        continue
-    k += 1
-    out_lab[idx] = k
-    w, v = np.linalg.eigh(S)
-    d = v[:, 1]
-    length = np.hypot(np.ptp(idx % cols), np.ptp(idx // cols))
-    c = np.array([np.mean(idx % cols), np.mean(idx // cols)])
-    segs.extend(list(c - d * length / 2) + list(c + d * length / 2))
+for b in range(n):
+    sel = e & np.isin(bins, [(b - 1) % n, b, (b + 1) % n]) & (out_lab.reshape(rows, cols) == 0)
+    lab, m = ndi.label(sel, structure=np.ones((3, 3)))
+    flat = lab.ravel()
+    for l in range(1, m + 1):
+        idx = np.nonzero(flat == l)[0]
+        if idx.size < 40:
+            continue
+        x = (idx % cols).astype(float); y = (idx // cols).astype(float)
+        x -= x.mean(); y -= y.mean()
+        S = np.array([[np.sum(x * x), np.sum(x * y)], [np.sum(x * y), np.sum(y * y)]])
+        w = np.sort(np.linalg.eigvalsh(S))[::-1]
+        ratio = 1000000.0 if w[1] == 0 else w[0] / w[1]
+        if ratio < 70.0:
+            continue
+        k += 1
+        out_lab[idx] = k
+        w, v = np.linalg.eigh(S)
+        dv = v[:, 1]
+        length = np.hypot(np.ptp(idx % cols), np.ptp(idx // cols))
+        c = np.array([np.mean(idx % cols), np.mean(idx // cols)])
+        segs.extend(list(c - dv * length / 2) + list(c + dv * length / 2))
 out(out_lab)
 out(segs)
 )",
-                                                              {edges});
+                                                              {edges, blurred});
         ASSERT_TRUE(r.ok) << r.error;
         ASSERT_EQ(r.rows.size(), 2u);
         ASSERT_EQ(r.rows[0].size(), labels.inq_no_elements());

@@ -1,8 +1,8 @@
 // The gradient operations against outside references: OpenCV's Sobel for
 // the derivatives, scikit-image's
-// hog for the cell histograms and Dalal-Triggs blocks, on photographs. The
-// magnitude and orientation, and Felzenszwalb's features, are still zeros
-// with their warnings.
+// hog for the cell histograms and Dalal-Triggs blocks, OpenCV's Sobel and
+// cartToPolar for the magnitude and orientation, on photographs and drawn
+// steps, and dlib's extract_fhog_features for Felzenszwalb's features.
 #include "HLXVisionLib/Processing/VPreProcGradient.h"
 
 #include "HLXVisionLib/Arrays/VArray.h"
@@ -10,6 +10,8 @@
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
 
+#include <dlib/array2d.h>
+#include <dlib/image_transforms/fhog.h>
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -56,8 +59,6 @@ double at(const VArray& a, unsigned r, unsigned c, unsigned l = 0)
 {
     return *a.inq_data_ptr(r, c, l);
 }
-
-const char* const kWarning = "VPreProcGradient::inq_gradient_mag_or -- is not defined";
 
 VArray ramp(unsigned rows, unsigned cols, unsigned layers)
 {
@@ -122,37 +123,138 @@ TEST(VPreProcGradientTest, SobelDerivativesOfEveryLayerMatchOpenCV)
     }
 }
 
-TEST(VPreProcGradientTest, ZerosOfTheImageRowsAndColumnsWithTheWarning)
+// OpenCV's Sobel per layer, the strongest layer per pixel, and cartToPolar
+// for the magnitude and the angle in [0, 2 pi), folded into [0, pi) for the
+// half circle.
+TEST(VPreProcGradientTest, MagnitudeAndOrientationMatchOpenCV)
+{
+    const std::string path = visiontest::opencv_sample("fruits.jpg");
+    const cv::Mat colour = sample_crop(path, cv::IMREAD_COLOR, {40, 30, 90, 70});
+    SKIP_WITHOUT(colour, "opencv-doc's fruits.jpg");
+    const cv::Mat grey = sample_crop(path, cv::IMREAD_GRAYSCALE, {40, 30, 90, 70});
+    struct Case {
+        const char* name;
+        cv::Mat image;
+        bool full_circle;
+    };
+    const Case cases[] = {{"three layers, full circle", colour, true}, {"three layers, half circle", colour, false},
+                          {"grey, full circle", grey, true},           {"grey, half circle", grey, false},
+                          {"one row", grey.row(5).clone(), true},      {"one column", grey.col(7).clone(), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<cv::Mat> layers;
+        cv::split(c.image, layers);
+        cv::Mat best_mag, best_angle;
+        for (const cv::Mat& layer : layers) {
+            cv::Mat dx, dy, mag, angle;
+            cv::Sobel(layer, dx, CV_64F, 1, 0, 3, 1.0, 0.0, cv::BORDER_REPLICATE);
+            cv::Sobel(layer, dy, CV_64F, 0, 1, 3, 1.0, 0.0, cv::BORDER_REPLICATE);
+            cv::cartToPolar(dx, dy, mag, angle);
+            if (best_mag.empty()) {
+                best_mag = mag;
+                best_angle = angle;
+                continue;
+            }
+            const cv::Mat stronger = mag > best_mag;
+            mag.copyTo(best_mag, stronger);
+            angle.copyTo(best_angle, stronger);
+        }
+        Messages log;
+        VArray orientation;
+        const VArray mag = VPreProcGradient::inq_gradient_mag_or(to_array(c.image), &orientation, c.full_circle);
+        EXPECT_EQ(log.count(), 0u);
+        ASSERT_EQ(mag.inq_no_rows(), unsigned(c.image.rows));
+        ASSERT_EQ(mag.inq_no_cols(), unsigned(c.image.cols));
+        ASSERT_EQ(mag.inq_no_layers(), 1u);
+        ASSERT_EQ(orientation.inq_no_rows(), mag.inq_no_rows());
+        ASSERT_EQ(orientation.inq_no_cols(), mag.inq_no_cols());
+        ASSERT_EQ(orientation.inq_no_layers(), 1u);
+        const double range = c.full_circle ? 2 * M_PI : M_PI;
+        double worst_mag = 0.0, worst_angle = 0.0, largest = 0.0, lowest = range, highest = 0.0;
+        for (int r = 0; r < c.image.rows; ++r)
+            for (int col = 0; col < c.image.cols; ++col) {
+                const double m = best_mag.at<double>(r, col);
+                largest = std::max(largest, m);
+                worst_mag = std::max(worst_mag, std::fabs(at(mag, unsigned(r), unsigned(col)) - m));
+                const double o = at(orientation, unsigned(r), unsigned(col));
+                ASSERT_TRUE(o >= 0.0 && o < range) << o << " at " << r << ", " << col;
+                lowest = std::min(lowest, o);
+                highest = std::max(highest, o);
+                if (m < 1.0)
+                    continue;  // the angle of a vanishing gradient is noise
+                const double e = std::fmod(best_angle.at<double>(r, col), range);
+                const double d = std::fabs(o - e);
+                worst_angle = std::max(worst_angle, std::min(d, range - d));
+            }
+        EXPECT_LE(worst_mag, 1e-9);
+        // cartToPolar's angle is good to about 1e-4 rad.
+        EXPECT_LE(worst_angle, 1e-3);
+        EXPECT_GT(largest, 50.0);  // a crop with edges, not a flat one
+        if (c.image.rows > 1 && c.image.cols > 1) {
+            // The orientations spread over the range, not into its one half.
+            EXPECT_LT(lowest, 0.1 * range);
+            EXPECT_GT(highest, 0.9 * range);
+        }
+    }
+}
+
+// Hand-made steps: the four directions of a step edge on the full circle,
+// and their folds.
+TEST(VPreProcGradientTest, OrientationOfDrawnSteps)
 {
     struct Case {
-        unsigned rows, cols, layers;
+        const char* what;
+        int dr, dc;  // the direction the image grows towards
+        double full, half;
     };
-    for (const Case& c : {Case{5, 7, 1}, Case{4, 6, 3}, Case{1, 9, 1}, Case{12, 1, 2}}) {
-        SCOPED_TRACE(testing::Message() << c.rows << " x " << c.cols << " x " << c.layers);
-        // The orientation starts with another shape and non-zero values.
-        VArray orientation = ramp(2, 3, 2);
-        Messages log;
-        const VArray mag = VPreProcGradient::inq_gradient_mag_or(ramp(c.rows, c.cols, c.layers), &orientation, true);
-        expect_zeros(mag, c.rows, c.cols);
-        expect_zeros(orientation, c.rows, c.cols);
-        ASSERT_EQ(log.count(), 1u);
-        EXPECT_TRUE(log.has(kWarning));
+    const Case cases[] = {{"growing rightwards", 0, 1, 0.0, 0.0},
+                          {"growing downwards", 1, 0, M_PI / 2, M_PI / 2},
+                          {"growing leftwards", 0, -1, M_PI, 0.0},
+                          {"growing upwards", -1, 0, 3 * M_PI / 2, M_PI / 2},
+                          {"growing down and right", 1, 1, M_PI / 4, M_PI / 4},
+                          {"growing up and right", -1, 1, 7 * M_PI / 4, 3 * M_PI / 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VArray step(9, 9);
+        for (int r = 0; r < 9; ++r)
+            for (int col = 0; col < 9; ++col)
+                *step.inq_data_ptr(unsigned(r), unsigned(col)) = (r - 4) * c.dr + (col - 4) * c.dc > 0 ? 10.0 : 0.0;
+        VArray full, half;
+        const VArray mag = VPreProcGradient::inq_gradient_mag_or(step, &full, true);
+        VPreProcGradient::inq_gradient_mag_or(step, &half, false);
+        // Sobel's weights 1 2 1 on a step of 10: 40 along an axis.
+        if (c.dr == 0 || c.dc == 0) {
+            EXPECT_NEAR(at(mag, 4, 4) + at(mag, unsigned(4 + c.dr), unsigned(4 + c.dc)), 80.0, 1e-9);
+            // Flat corners: no gradient, orientation 0.
+            EXPECT_EQ(at(mag, 0, 0) + at(mag, 8, 8), 0.0);
+            EXPECT_EQ(at(full, 0, 0), 0.0);
+            EXPECT_EQ(at(half, 8, 8), 0.0);
+        }
+        EXPECT_GT(at(mag, 4, 4), 0.0);
+        EXPECT_NEAR(at(full, 4, 4), c.full, 1e-12);
+        EXPECT_NEAR(at(half, 4, 4), c.half, 1e-12);
     }
 }
 
 TEST(VPreProcGradientTest, WithoutOrientationAndOnAnEmptyImage)
 {
     Messages log;
-    expect_zeros(VPreProcGradient::inq_gradient_mag_or(ramp(3, 4, 1), nullptr, false), 3, 4);
+    const VArray flat = VPreProcGradient::inq_gradient_mag_or(VArray::ones_array(3, 4, 1), nullptr, false);
+    expect_zeros(flat, 3, 4);
     VArray orientation = ramp(2, 2, 1);
     const VArray mag = VPreProcGradient::inq_gradient_mag_or(VArray(), &orientation, false);
     EXPECT_TRUE(mag.inq_is_empty());
     EXPECT_TRUE(orientation.inq_is_empty());
-    EXPECT_EQ(log.count(), 2u);
-    // The orientation may be the image itself.
+    EXPECT_EQ(log.count(), 0u);
+    // The orientation may be the image itself: the magnitude still comes
+    // from the image as it was.
     VArray image = ramp(3, 5, 1);
-    expect_zeros(VPreProcGradient().inq_gradient_mag_or(image, &image, false), 3, 5);
-    expect_zeros(image, 3, 5);
+    const VArray m = VPreProcGradient().inq_gradient_mag_or(image, &image, true);
+    EXPECT_EQ(m.inq_no_rows(), 3u);
+    EXPECT_EQ(m.inq_no_cols(), 5u);
+    // Interior: a ramp of 3 along the columns and 15 along the rows.
+    EXPECT_NEAR(at(m, 1, 2), 8.0 * std::hypot(3.0, 15.0), 1e-9);
+    EXPECT_NEAR(at(image, 1, 2), std::atan2(15.0, 3.0), 1e-12);
 }
 
 TEST(VPreProcGradientTest, BadInputGivesNothing)
@@ -272,17 +374,105 @@ out(blocks.shape, blocks, cells.shape, cells)
     EXPECT_GT(largest, 0.19);
 }
 
-TEST(VPreProcGradientTest, FelzenszwalbFeaturesAreStillZerosWithTheWarning)
+// dlib's extract_fhog_features (header-only, called here) on photographs,
+// grey and colour: dlib leaves out the outermost ring of cells, so its cell
+// (r, c) is ours (r + 1, c + 1); our 32nd layer is zeros.
+TEST(VPreProcGradientTest, FelzenszwalbFeaturesMatchDlib)
 {
-    const VArray image(64, 48);
+    const cv::Mat grey = sample_crop(visiontest::skimage_sample("astronaut.png"), cv::IMREAD_GRAYSCALE,
+                                     {150, 60, 96, 80});
+    SKIP_WITHOUT(grey, "python3-skimage's astronaut.png");
+    cv::Mat colour = sample_crop(visiontest::opencv_sample("fruits.jpg"), cv::IMREAD_COLOR, {40, 30, 120, 72});
+    SKIP_WITHOUT(colour, "opencv-doc's fruits.jpg");
+    // dlib's colour pixels are red, green, blue; so are the layers here.
+    {
+        std::vector<cv::Mat> planes;
+        cv::split(colour, planes);
+        std::swap(planes[0], planes[2]);
+        cv::merge(planes, colour);
+    }
+    struct Case {
+        const char* name;
+        cv::Mat image;
+    };
+    for (const Case& c : {Case{"astronaut, grey", grey}, Case{"fruits, colour", colour}}) {
+        SCOPED_TRACE(c.name);
+        dlib::array2d<dlib::matrix<float, 31, 1>> expected;
+        if (c.image.channels() == 1) {
+            dlib::array2d<unsigned char> img(c.image.rows, c.image.cols);
+            for (int r = 0; r < c.image.rows; ++r)
+                for (int col = 0; col < c.image.cols; ++col)
+                    img[r][col] = static_cast<unsigned char>(c.image.at<double>(r, col));
+            dlib::extract_fhog_features(img, expected, 8);
+        } else {
+            dlib::array2d<dlib::rgb_pixel> img(c.image.rows, c.image.cols);
+            for (int r = 0; r < c.image.rows; ++r)
+                for (int col = 0; col < c.image.cols; ++col) {
+                    const cv::Vec3d& v = c.image.at<cv::Vec3d>(r, col);
+                    img[r][col] = dlib::rgb_pixel(static_cast<unsigned char>(v[0]), static_cast<unsigned char>(v[1]),
+                                                  static_cast<unsigned char>(v[2]));
+                }
+            dlib::extract_fhog_features(img, expected, 8);
+        }
+        Messages log;
+        const VArray f = VPreProcGradient::inq_fhog(to_array(c.image), 8, 9, 0.2f);
+        EXPECT_EQ(log.count(), 0u);
+        const unsigned hr = unsigned(c.image.rows / 8), hc = unsigned(c.image.cols / 8);
+        ASSERT_EQ(f.inq_no_rows(), hr);
+        ASSERT_EQ(f.inq_no_cols(), hc);
+        ASSERT_EQ(f.inq_no_layers(), 32u);
+        ASSERT_EQ(expected.nr(), long(hr) - 2);
+        ASSERT_EQ(expected.nc(), long(hc) - 2);
+        double worst = 0.0, largest = 0.0;
+        std::vector<double> errors;
+        // dlib's loop over the last six voting columns of pixels takes the
+        // first of equally strong colour channels, its vectorised loop over
+        // the others the last: in colour the last interior column of cells,
+        // and the one before it, which shares its blocks, are left out.
+        const unsigned last_col = c.image.channels() == 1 ? hc - 1 : hc - 3;
+        for (unsigned r = 1; r + 1 < hr; ++r)
+            for (unsigned col = 1; col < last_col; ++col) {
+                for (unsigned o = 0; o < 31; ++o) {
+                    const double e = expected[long(r) - 1][long(col) - 1](long(o));
+                    const double d = std::fabs(at(f, r, col, o) - e);
+                    errors.push_back(d);
+                    worst = std::max(worst, d);
+                    largest = std::max(largest, e);
+                }
+                EXPECT_EQ(at(f, r, col, 31), 0.0);
+            }
+        std::sort(errors.begin(), errors.end());
+        std::printf("%s: FHOG against dlib: largest difference %.3g, 99th percentile %.3g, largest feature %.3g\n",
+                    c.name, worst, errors[errors.size() * 99 / 100], largest);
+        EXPECT_GT(largest, 0.2);
+        // dlib sums in float.
+        EXPECT_LE(worst, 1e-6);
+    }
+}
+
+// The shapes of the features and the arguments refused.
+TEST(VPreProcGradientTest, FelzenszwalbShapesAndBadArguments)
+{
     Messages log;
-    const VArray f = VPreProcGradient::inq_fhog(image, 8, 9, 0.2f);
-    EXPECT_TRUE(log.has("VPreProcGradient::inq_fhog -- is not defined"));
+    const VArray f = VPreProcGradient::inq_fhog(ramp(64, 48, 1), 8, 9, 0.2f);
     EXPECT_EQ(f.inq_no_rows(), 8u);
     EXPECT_EQ(f.inq_no_cols(), 6u);
     EXPECT_EQ(f.inq_no_layers(), 32u);
-    EXPECT_EQ(f.inq_max_val(), 0.0);
-    EXPECT_EQ(f.inq_min_val(), 0.0);
+    EXPECT_EQ(log.count(), 0u);
+    // A flat picture has no gradient: every feature is 0.
+    const VArray flat = VPreProcGradient::inq_fhog(VArray::ones_array(40, 40, 1), 8, 9, 0.2f);
+    EXPECT_EQ(flat.inq_no_layers(), 32u);
+    EXPECT_EQ(flat.inq_max_val(), 0.0);
+    EXPECT_EQ(flat.inq_min_val(), 0.0);
+    // Other orientation counts: 3 n + 5 layers.
+    EXPECT_EQ(VPreProcGradient::inq_fhog(ramp(16, 16, 1), 4, 6, 0.2f).inq_no_layers(), 23u);
+    // Smaller than one cell: no cells, no warning.
+    EXPECT_EQ(VPreProcGradient::inq_fhog(VArray(5, 40), 8, 9, 0.2f).inq_no_rows(), 0u);
+    EXPECT_EQ(log.count(), 0u);
+    EXPECT_TRUE(VPreProcGradient::inq_fhog(f, 0, 9, 0.2f).inq_is_empty());
+    EXPECT_TRUE(VPreProcGradient::inq_fhog(f, 8, 0, 0.2f).inq_is_empty());
+    EXPECT_TRUE(VPreProcGradient::inq_fhog(VArray(), 8, 9, 0.2f).inq_is_empty());
+    EXPECT_EQ(log.count(), 3u);
 }
 
 TEST(VPreProcGradientTest, AcosTableAgainstNumpy)
