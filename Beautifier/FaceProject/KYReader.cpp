@@ -415,49 +415,38 @@ int KYReader::read_wide_chars(ZRStream& in, int length, ZUString* out)
     return rc_ok;
 }
 
-int KYReader::read_catch_lights_obj(ZRStream& in, int length)
+int KYReader::read_name_obj(ZRStream& in, int length, bool old_form, void (KYProject::*set)(const ZUString&))
 {
     ZUString name;
-    const int rc = read_wide_chars(in, length, &name);
+    const int rc = old_form ? read_wide_chars(in, length, &name) : in.get(&name, false) ? rc_ok : rc_read;
     if (rc == rc_ok)
-        face->set_catch_light_name(name);
+        (face->*set)(name);
     return rc;
 }
 
-int KYReader::read_catch_lights2_obj(ZRStream& in, int)
+int KYReader::read_catch_lights_obj(ZRStream& in, int length)
 {
-    ZUString name;
-    if (!in.get(&name, false))
-        return rc_read;
-    face->set_catch_light_name(name);
-    return rc_ok;
+    return read_name_obj(in, length, true, &KYProject::set_catch_light_name);
 }
 
-int KYReader::read_contact_lens_obj(ZRStream& in, int)
+int KYReader::read_catch_lights2_obj(ZRStream& in, int length)
 {
-    ZUString name;
-    if (!in.get(&name, false))
-        return rc_read;
-    face->set_contact_lens_name(name);
-    return rc_ok;
+    return read_name_obj(in, length, false, &KYProject::set_catch_light_name);
+}
+
+int KYReader::read_contact_lens_obj(ZRStream& in, int length)
+{
+    return read_name_obj(in, length, false, &KYProject::set_contact_lens_name);
 }
 
 int KYReader::read_skin_texture_obj(ZRStream& in, int length)
 {
-    ZUString name;
-    const int rc = read_wide_chars(in, length, &name);
-    if (rc == rc_ok)
-        face->set_skin_texture_name(name);
-    return rc;
+    return read_name_obj(in, length, true, &KYProject::set_skin_texture_name);
 }
 
-int KYReader::read_skin_texture2_obj(ZRStream& in, int)
+int KYReader::read_skin_texture2_obj(ZRStream& in, int length)
 {
-    ZUString name;
-    if (!in.get(&name, false))
-        return rc_read;
-    face->set_skin_texture_name(name);
-    return rc_ok;
+    return read_name_obj(in, length, false, &KYProject::set_skin_texture_name);
 }
 
 int KYReader::read_list_obj(B3ListParamType type, ZRStream& in, int)
@@ -540,8 +529,9 @@ ZGeneralPixelMap* KYReader::read_image_uncompressed(ZRStream& in, int& remaining
     }
     if (w <= 0 || h <= 0)
         return nullptr;
+    // Counted in 64 bits, row by row, so that no product wraps.
     const long long row_bytes = static_cast<long long>(w) * stored;
-    if (row_bytes * h > remaining)
+    if (row_bytes > remaining || h > remaining / row_bytes)
         return nullptr;
     auto map = std::make_unique<ZGeneralPixelMap>(w, h, format);
     for (int y = 0; y < h; ++y) {

@@ -25,6 +25,7 @@
 class KYProject;
 class PhotoImage;
 class ZGeneralPixelMap;
+class ZUString;
 
 class KYReader : public ZBOFStreamReader
 {
@@ -85,7 +86,10 @@ private:
     int dispatch(ZRStream& in, unsigned short id, int length);
     // Reads n 32-bit little-endian characters after an i32 count; 5 when
     // the count does not fit in the object.
-    static int read_wide_chars(ZRStream& in, int length, class ZUString* out);
+    static int read_wide_chars(ZRStream& in, int length, ZUString* out);
+    // A name, in the older form (counted 32-bit characters) or as a wide
+    // string, handed to the face's setter.
+    int read_name_obj(ZRStream& in, int length, bool old_form, void (KYProject::*set)(const ZUString&));
 
     KYProject* face = nullptr;
     bool preset_mode = false;

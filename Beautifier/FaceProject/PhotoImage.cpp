@@ -206,8 +206,11 @@ void PhotoImage::resize_if_needed()
         std::unique_ptr<ZGeneralPixelMap> result;
         if (s > 0.0) {
             // Halves round down.
+            // s >= 1 here, so the target is no larger than the picture.
             const int tw = std::max(1, static_cast<int>(std::ceil(w / s - 0.5)));
             const int th = std::max(1, static_cast<int>(std::ceil(h / s - 0.5)));
+            if (tw > (1 << 29) || th > (1 << 29))
+                return;
             if (!decoded)
                 decoded.reset(reader.read_image_general(2 * tw, 2 * th));
             if (!decoded)

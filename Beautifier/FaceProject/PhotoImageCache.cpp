@@ -35,8 +35,12 @@ void remap(const ZGeneralPixelMap& in, ZGeneralPixelMap& out, int ax, int bx, in
                 Pixel* dst = reinterpret_cast<Pixel*>(out.inq_row(oh - 1 - y));
                 const int sx = ax * tx + bx * y + cx, sy = ay * tx + by * y + cy;
                 const unsigned char* src = in.inq_row(ih - 1 - sy) + static_cast<std::ptrdiff_t>(sx) * sizeof(Pixel);
-                for (int x = tx; x < xend; ++x, src += step)
+                for (int x = tx;;) {
                     std::memcpy(&dst[x], src, sizeof(Pixel));
+                    if (++x == xend)
+                        break;
+                    src += step;
+                }
             }
         }
 }

@@ -262,7 +262,8 @@ TEST_F(KYReaderTest, ImageBlocks)
     };
     const Case cases[] = {{2, 3, 1, 6, true},   {2, 3, 2, 12, true}, {2, 1, 4, 8, true}, {1, 1, 8, 8, true},
                           {2, 3, 1, 5, false},  {0, 3, 1, 0, false}, {2, -1, 1, 0, false},
-                          {1, 1, 5, 5, false},  {1, 1, 0, 0, false}, {0x7fffffff, 2, 4, 8, false}};
+                          {1, 1, 5, 5, false},  {1, 1, 0, 0, false}, {0x7fffffff, 2, 4, 8, false},
+                          {0x7fffffff, 0x7fffffff, 8, 8, false}, {65536, 65536, 1, 4, false}};
     for (const Case& c : cases) {
         ZData d;
         ZWMemory w(&d);
