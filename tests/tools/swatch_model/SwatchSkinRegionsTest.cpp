@@ -60,15 +60,21 @@ TEST(SwatchSkinRegions, AgainstMatplotlibAndScipyOnAstronautsFace)
     REQUIRE_SWATCH_INPUT(found.size() == 68, "astronaut.png or dlib's shape predictor");
     // dlib's points are whole pixels: moved off the grid, no pixel centre
     // lies on an edge, where the two fills may choose differently. The
-    // turned face has its eye line and cuts at 30 degrees.
+    // turned face has its eye line and cuts at 30 degrees; the moved one
+    // crosses the picture's left edge (outside counts as skin to the
+    // shrinking in both).
     const double turn = 30.0 * 3.14159265358979323846 / 180.0;
-    for (const double angle : {0.0, turn}) {
-        SCOPED_TRACE(angle);
+    struct Pose {
+        double angle, shift;
+    };
+    for (const Pose pose : {Pose{0.0, 0.0}, Pose{turn, 0.0}, Pose{0.0, -200.0}}) {
+        SCOPED_TRACE(pose.angle);
+        SCOPED_TRACE(pose.shift);
         std::vector<VPoint2D> points;
         for (const VPoint2D& p : found) {
             const double dx = p.x - 224.0, dy = p.y - 130.0;
-            points.emplace_back(224.31 + dx * std::cos(angle) - dy * std::sin(angle),
-                                130.17 + dx * std::sin(angle) + dy * std::cos(angle));
+            points.emplace_back(224.31 + pose.shift + dx * std::cos(pose.angle) - dy * std::sin(pose.angle),
+                                130.17 + dx * std::sin(pose.angle) + dy * std::cos(pose.angle));
         }
         std::string error;
         const std::vector<cv::Mat> reference = reference_masks(points, picture.cols, picture.rows, &error);
@@ -87,8 +93,10 @@ TEST(SwatchSkinRegions, AgainstMatplotlibAndScipyOnAstronautsFace)
                     marked += b;
                 }
             EXPECT_EQ(differ, 0) << "of " << marked;
+            // Not empty (about half the face is cut off by the picture's
+            // edge in the moved pose).
             if (static_cast<int>(k) != SwatchSkinRegions::forehead) {
-                EXPECT_GT(marked, 500);
+                EXPECT_GT(marked, pose.shift == 0.0 ? 500 : 100);
             }
         }
     }
