@@ -155,20 +155,14 @@ VPoint2DVec moved_mouth(VPoint2DVec points, const Reference& r, double rows)
     return points;
 }
 
-class LipModelsOnRealMouths : public testing::Test
+class LipModelsOnRealMouths : public liptest::UnpublishedRefiners
 {
 protected:
     void SetUp() override
     {
-        VLipFinderBase::set_global(nullptr);
-        MouthClosedClassifierBase::set_global(nullptr);
+        liptest::UnpublishedRefiners::SetUp();
         REQUIRE_FACE_NETWORK(facepictures::face_mesh_installed(), "The face mesh network");
         REQUIRE_FACE_NETWORK(lip_files_installed(), "The lip finder's and the mouth-closed classifier's files");
-    }
-    void TearDown() override
-    {
-        VLipFinderBase::set_global(nullptr);
-        MouthClosedClassifierBase::set_global(nullptr);
     }
 };
 
@@ -210,9 +204,11 @@ TEST_F(LipModelsOnRealMouths, DISABLED_RefinedLipsLieOnTheMeshLines)
             SCOPED_TRACE(s.name);
             const VPoint2DVec refined = finder.find_lip_contours(picture.image, s.start, person.open);
             ASSERT_EQ(refined.inq_no_points(), 77u);
-            for (unsigned int i = 0; i < 77; ++i)
-                if (i < 59 || i > 76)
+            for (unsigned int i = 0; i < 77; ++i) {
+                if (i < 59 || i > 76) {
                     EXPECT_EQ(refined[i], s.start[i]) << i;
+                }
+            }
             const double before = mean_row_distance(ref, s.start), after = mean_row_distance(ref, refined);
             std::printf("%s, %s: %.2f -> %.2f rows\n", person.file, s.name, before, after);
             EXPECT_LE(after, 3.0) << "from " << before;
@@ -291,10 +287,11 @@ TEST_F(LipModelsOnRealMouths, SessionMovesOnlyTheMouthAndAnswersIt)
         unsigned int moved = 0;
         for (unsigned int e = 0; e < 49; ++e) {
             const int i = VFaceFeatures::ky_to_stasm_feature_index(static_cast<int>(e));
-            if (i < 59 || i > 76)
+            if (i < 59 || i > 76) {
                 EXPECT_EQ(refined.features[e], start.features[e]) << "external " << e << " (internal " << i << ")";
-            else
+            } else {
                 moved += refined.features[e] != start.features[e];
+            }
         }
         EXPECT_GT(moved, 0u);
         VLipFinderBase::set_global(nullptr);

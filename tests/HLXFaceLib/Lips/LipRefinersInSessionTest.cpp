@@ -41,15 +41,8 @@ VFeaturesResultBase astronaut_result()
     return r;
 }
 
-class LipRefinersInSession : public testing::Test
+class LipRefinersInSession : public liptest::UnpublishedRefiners
 {
-protected:
-    void SetUp() override
-    {
-        VLipFinderBase::set_global(nullptr);
-        MouthClosedClassifierBase::set_global(nullptr);
-    }
-    void TearDown() override { SetUp(); }
 };
 
 }  // namespace

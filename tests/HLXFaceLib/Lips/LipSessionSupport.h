@@ -1,9 +1,15 @@
 // A face-finder session over one photograph that finds nothing itself: the
-// lip refiners' tests call its lip update and mouth-closed test directly.
+// lip refiners' tests call its lip update and mouth-closed test directly;
+// and a fixture that leaves no process-wide lip finder or mouth-closed
+// classifier published before or after a test.
 #pragma once
 
+#include "HLXFaceLib/FaceFinder/MouthClosedClassifierBase.h"
 #include "HLXFaceLib/FaceFinder/VFaceFinderSessionBase.h"
+#include "HLXFaceLib/FaceFinder/VLipFinderBase.h"
 #include "tests/TestSupport.h"
+
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <utility>
@@ -22,6 +28,18 @@ public:
     HLXFaceLib::FaceFinderFace* find_face_from_face_det(const HLXFaceLib::VFaceResult&, bool) override
     {
         return nullptr;
+    }
+};
+
+class UnpublishedRefiners : public testing::Test
+{
+protected:
+    void SetUp() override { clear(); }
+    void TearDown() override { clear(); }
+    static void clear()
+    {
+        HLXFaceLib::VLipFinderBase::set_global(nullptr);
+        HLXFaceLib::MouthClosedClassifierBase::set_global(nullptr);
     }
 };
 
