@@ -255,9 +255,44 @@ void B4ShadingModel::make_warped_modeled(B3ShapeModel* shape, B3PixelOps* pixel_
                     ZIntVector2(0, 0), ZIntRect(), 0, Z8_Pixel_tag());
 }
 
-void B4ShadingModel::relight(ZGeneralPixelMap*, ZGeneralPixelMap*, ZGeneralPixelMap*, B3ShapeModel*, int, ZIntRect,
-                             ZIntRect)
+void B4ShadingModel::relight(ZGeneralPixelMap* modeled_map, ZGeneralPixelMap* skin_mask, ZGeneralPixelMap* rgb,
+                             B3ShapeModel*, int, ZIntRect dest, ZIntRect band)
 {
+    const double strength = params[127];
+    if (!begun || strength == 0.0 || !std::isfinite(strength) || !modeled_map || !skin_mask || !rgb ||
+        dest.inq_is_null() || band.inq_is_empty())
+        return;
+    const zpixelformat_t f = rgb->inq_pixelformat(), mf = skin_mask->inq_pixelformat(),
+                         vf = modeled_map->inq_pixelformat();
+    if ((f != zpf_bgra8 && f != zpf_bgra16) || (mf != zpf_y8 && mf != zpf_y16) || (vf != zpf_bgra8 && vf != zpf_bgrx8))
+        return;
+    const int x0 = std::max(band.x0, dest.x0) - dest.x0, y0 = std::max(band.y0, dest.y0) - dest.y0;
+    const int x1 = std::min({band.x1 - dest.x0, rgb->inq_width(), skin_mask->inq_width(), modeled_map->inq_width()});
+    const int y1 = std::min({band.y1 - dest.y0, rgb->inq_height(), skin_mask->inq_height(), modeled_map->inq_height()});
+    const bool wide = f == zpf_bgra16, wide_mask = mf == zpf_y16, wide_value = vf == zpf_bgrx8;
+    const double full = wide ? 65535.0 : 255.0;
+    const double base = std::max({skin_colour[0], skin_colour[1], skin_colour[2]});
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const unsigned char* mp = skin_mask->inq_pixel(x, y);
+            const double m = wide_mask ? sample(mp, 0, 1, 0, true) / 65535.0 : mp[0] / 255.0;
+            if (m == 0.0)
+                continue;
+            const unsigned char* vp = modeled_map->inq_pixel(x, y);
+            const double v = wide_value ? (vp[2] | (vp[3] << 8)) / 257.0 : vp[2];
+            const double gain = 1.0 + strength * m * (v - base) / 255.0;
+            unsigned char* p = rgb->inq_pixel(x, y);
+            for (int c = 0; c < 3; ++c) {
+                const double in = wide ? sample(p, 0, 4, c, true) : p[c];
+                const double out = std::clamp(std::floor(in * gain + 0.5), 0.0, full);
+                if (wide) {
+                    const std::uint16_t o = std::uint16_t(out);
+                    std::memcpy(p + 2 * c, &o, 2);
+                } else {
+                    p[c] = static_cast<unsigned char>(out);
+                }
+            }
+        }
 }
 
 void B4ShadingModel::make_quick_relight_image(ZIntRect, int, ZGeneralPixelMap*, B3ShapeModel*) {}

@@ -94,8 +94,15 @@ public:
     // reaches is 0. The warped source is not read.
     void make_warped_modeled(B3ShapeModel* shape, B3PixelOps* ops, ZIntRect& dest, ZIntRect& band, int level,
                              bool shape_flag, ZGeneralPixelMap* modeled_out, ZGeneralPixelMap* warped_source);
-    // Relighting is left to the full shading model: the least one leaves the
-    // picture and the normal image as they are.
+    // The modeling light: parameter 127 (of set_params) deepens the face's
+    // broad light and shade. Over band inside dest (the level's pixels; the
+    // three maps cover dest), each colour channel of a skin pixel is scaled
+    // by 1 + s m (v - b) / 255: s the parameter, m the skin mask (0 to 1), v
+    // the modeled value (8-bit units; a 16-bit value / 257), b the skin's
+    // brightness (the largest channel of the skin colour); rounded to
+    // nearest (halves up) and held to the sample range. Strength 0, no
+    // processing begun, or maps of other formats or sizes change nothing.
+    // The quick relight image is left to the full model.
     void relight(ZGeneralPixelMap* modeled, ZGeneralPixelMap* skin_mask, ZGeneralPixelMap* rgb, B3ShapeModel* shape,
                  int level, ZIntRect dest, ZIntRect band);
     void make_quick_relight_image(ZIntRect dst_rect, int mip, ZGeneralPixelMap* normal_image, B3ShapeModel* shape);

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -294,8 +295,60 @@ TEST(B4ShadingModelTest, WarpedModeledFaceFollowsTheShape)
         }
     EXPECT_GT(reached, rect.inq_width() * rect.inq_height() / 2);
     EXPECT_EQ(0, far);
-    // Relighting is the full model's: the least one leaves the picture.
+    // Without the modeling light the picture stays as it is.
     const std::vector<unsigned char> before = bytes_of(picture);
     model.relight(nullptr, &mask, &picture, &shape, 0, picture.inq_irect(), picture.inq_irect());
     EXPECT_EQ(before, bytes_of(picture));
+}
+
+TEST(B4ShadingModelTest, ModelingLightBesideNumpy)
+{
+    for (bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "16-bit" : "8-bit");
+        ZGeneralPixelMap face;
+        if (!facecroptest::face_crop(wide, &face))
+            GTEST_SKIP() << "astronaut.png is not installed";
+        ZGeneralPixelMap mask = facecroptest::face_mask(wide);
+        B3PixelOps ops(false);
+        ZMipMap mip(&face, true, false);
+        B4ShadingModel model(ZFileLocation(), false);
+        model.begin_processing(&ops, nullptr, &mip, &mask, true, 14.0, nullptr, 0, false);
+        // The modeled face over the whole crop, as the band warps it.
+        ZIntRect dest = face.inq_irect(), band(ZIntVector2(0, 30), ZIntVector2(face.inq_width(), 120));
+        ZGeneralPixelMap modeled(face.inq_width(), face.inq_height(), wide ? zpf_bgrx8 : zpf_bgra8);
+        model.make_warped_modeled(nullptr, &ops, dest, dest, 0, false, &modeled, nullptr);
+        std::vector<double> params(360, 0.0);
+        ZGeneralPixelMap rgb = face;
+        const std::vector<unsigned char> before = bytes_of(rgb);
+        // Strength 0: nothing.
+        model.set_params(params.data(), false, false, true);
+        model.relight(&modeled, &mask, &rgb, nullptr, 0, dest, band);
+        EXPECT_EQ(before, bytes_of(rgb));
+        for (double strength : {1.5, -0.8}) {
+            SCOPED_TRACE(strength);
+            rgb = face;
+            params[127] = strength;
+            model.set_params(params.data(), false, false, true);
+            std::vector<unsigned char> in;
+            for (int v : {rgb.inq_width(), rgb.inq_height(), wide ? 2 : 1, wide ? 2 : 1, wide ? 2 : 1, band.x0, band.y0,
+                          band.x1, band.y1})
+                append_i32(&in, v);
+            const auto& skin = model.inq_skin_colour();
+            append_f64(&in, strength);
+            append_f64(&in, std::max({skin[0], skin[1], skin[2]}));
+            for (const ZGeneralPixelMap* m : {&rgb, &modeled, &mask}) {
+                const std::vector<unsigned char> b = bytes_of(*m);
+                in.insert(in.end(), b.begin(), b.end());
+            }
+            model.relight(&modeled, &mask, &rgb, nullptr, 0, dest, band);
+            EYETEST_RUN_REFERENCE(ref, "tests/Beautifier/Makeup/modeling_light_reference.py", in);
+            EXPECT_EQ(ref, bytes_of(rgb));
+            // Visibly: many skin pixels change.
+            const std::vector<unsigned char> after = bytes_of(rgb);
+            std::size_t changed = 0;
+            for (std::size_t i = 0; i < after.size(); ++i)
+                changed += after[i] != before[i];
+            EXPECT_GT(changed, after.size() / 20);
+        }
+    }
 }
