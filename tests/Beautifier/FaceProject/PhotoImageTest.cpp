@@ -442,6 +442,30 @@ TEST_F(PhotoImageTest, AlphaKeptApartAndPixmapsShared)
     EXPECT_EQ(from_map.inq_image()->inq_bytes_per_sample(), 2);
 }
 
+TEST_F(PhotoImageTest, ReloadsOnlyForAnotherDepthOrProfile)
+{
+    const std::string path = file("plain.png");
+    ASSERT_TRUE(cv::imwrite(path, cv::Mat(4, 6, CV_8UC3, cv::Scalar(1, 2, 3))));
+    auto photo = std::make_shared<PhotoImage>(loc(path));
+    PhotoImageCache cache;
+    cache.init(photo);
+    const std::shared_ptr<const ZICC> srgb = ZICC::get_srgb();
+    ASSERT_TRUE(cache.load(bitdepth_original, srgb));
+    EXPECT_EQ(cache.inq_converted_icc(), srgb);
+    EXPECT_TRUE(cache.check_loaded_image(bitdepth_original, srgb));
+    EXPECT_TRUE(cache.check_loaded_image(bitdepth_8, srgb)) << "the original has 8 bits";
+    EXPECT_FALSE(cache.check_loaded_image(bitdepth_original, nullptr)) << "converted, and asked for none";
+    const ZGeneralPixelMap* first = cache.inq_image().get();
+    ASSERT_TRUE(cache.load(bitdepth_8, srgb));
+    EXPECT_EQ(cache.inq_image().get(), first) << "nothing reloaded";
+    ASSERT_TRUE(cache.load(bitdepth_8, nullptr));
+    EXPECT_EQ(cache.inq_converted_icc(), nullptr);
+    EXPECT_TRUE(cache.check_loaded_image(bitdepth_8, nullptr));
+    cache.unload();
+    EXPECT_FALSE(cache.check_loaded_image(bitdepth_8, nullptr));
+    EXPECT_EQ(cache.inq_photograph(), photo) << "unloading keeps the photograph";
+}
+
 // A camera RAW file kept in a project: converted by ZRawLoader into a 16-bit
 // upright picture, sized by its conversion (so the limits apply), and no
 // "KY-" file left once the photograph is gone.
