@@ -279,6 +279,17 @@ TEST(Beautifier3Test, LoadModelsBorrowsAndMirrors)
         ASSERT_NE(nullptr, engine->inq_shading_model()->inq_data());
         EXPECT_EQ(info.inq_shading_model_name(), engine->inq_shading_model()->inq_data()->inq_name());
         EXPECT_TRUE(engine->inq_shading_restart());
+        // The face places' frame is the cheek map's: the warp's border points
+        // in that frame run to its width and height.
+        B3ShapeModel& shape = engine->inq_shape_model();
+        shape.set_image_size(400, 300);
+        ZVector markup;
+        shape.inq_markup()->get_points(&markup);
+        shape.set_shape_data(markup, true);
+        shape.calc_warp_points();
+        ASSERT_GE(shape.inq_places_warp_points().inq_size(), 8);
+        EXPECT_EQ(double(model->cheeks->inq_width()), shape.inq_places_warp_points()[2]);
+        EXPECT_EQ(double(model->cheeks->inq_height()), shape.inq_places_warp_points()[5]);
     }
     ASSERT_TRUE(engine->inq_shape_model().inq_markup());
     const std::shared_ptr<ZbData> front = cache.load_zb(F(F::GENDER_FEMALE, F::AGE_ADULT, F::ORIENT_FRONT));
