@@ -7,10 +7,12 @@
 // - Started from dlib's 68-point predictor's mouth and from the mesh's mouth
 //   moved 4 rows up or down, the refined points 59-76 should lie at most 3
 //   rows (mean) from those lines and at least a third nearer than the start.
-//   Not reached (disabled): with the colour term still zero (the gradient
-//   magnitude is not there yet) the refinement moves the points away,
-//   astronaut 2.32 -> 3.58 (dlib), 4.00 -> 5.09 (up), 4.00 -> 4.68 (down);
-//   faceDetection 2.45 -> 2.24, 4.00 -> 4.11, 4.00 -> 4.37 rows.
+//   Not reached (disabled): the refinement moves the points away,
+//   astronaut 2.32 -> 2.84 (dlib), 4.00 -> 4.41 (up), 4.00 -> 4.45 (down);
+//   faceDetection 2.45 -> 2.81, 4.00 -> 4.81, 4.00 -> 3.86 rows. Started on
+//   the mesh's own mouth the training mouths (each left out in turn) end
+//   2.35 rows from their lines: the costs' least path lies that far from
+//   the lips, so a third nearer from 4 rows (2.67) is out of reach.
 // - The classifier answers the mouth as seen, also on the picture turned 10
 //   degrees either way and mirrored.
 // - A face-finder session with both published moves only the mouth's points
