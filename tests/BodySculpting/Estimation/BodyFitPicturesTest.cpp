@@ -323,6 +323,26 @@ void check_person(const std::string& file, size_t i)
     EXPECT_GE(iou, 0.5) << what;
 }
 
+// A held-out photograph, marked for checking only: the joints and the body
+// polygon as for the others (its outline is not marked).
+void check_held_out_person(const std::string& file, size_t i)
+{
+    Picture pic;
+    std::string why;
+    if (!load_picture(file, &pic, &why))
+        GTEST_SKIP() << why;
+    ASSERT_TRUE(pic.marks.value("held_out").toBool(false)) << file;
+    ASSERT_LT(i, pic.persons.size());
+    Photograph photo(pic.marks);
+    const std::string what = file + " person " + std::to_string(i);
+    const BodyModel* fitted = photo.fit(pic.persons[i], pic.marks.value("female").toBool(false));
+    ASSERT_NE(fitted, nullptr) << what;
+    const std::vector<VPoint2D> got = joints_of(*fitted);
+    ASSERT_EQ(got.size(), 16u) << what;
+    check_joints(what, pic.persons[i], got, photo.picture.inq_no_rows());
+    check_polygon_by_shapely(what, *fitted, got, pic.persons[i].height);
+}
+
 void check_head(const std::string& file)
 {
     Picture pic;
@@ -389,4 +409,12 @@ TEST(BodyFitPictures, AstronautHeadFromClick)
 {
     REQUIRE_POSE_NETWORKS();
     check_head("astronaut.png");
+}
+
+// The same two players a moment later: held out, marked by eye before the
+// fit first ran on it.
+TEST(BodyFitPictures, HeldOutBasketballLeftMan)
+{
+    REQUIRE_POSE_NETWORKS();
+    check_held_out_person("basketball2.png", 0);
 }
