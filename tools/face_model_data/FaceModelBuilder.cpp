@@ -150,6 +150,10 @@ std::vector<int> alignment_mirror_map()
 
 }  // namespace
 
+FaceModelBuilder::FaceModelBuilder() = default;
+
+FaceModelBuilder::~FaceModelBuilder() = default;
+
 VPoint2DVec FaceModelBuilder::s_alignment_shape(const Face& face)
 {
     VPoint2DVec out;

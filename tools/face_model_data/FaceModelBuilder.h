@@ -56,6 +56,11 @@ public:
     static constexpr int frame_height = 960;
     static constexpr double frame_fill = 0.6;
 
+    FaceModelBuilder();
+    ~FaceModelBuilder();
+    FaceModelBuilder(const FaceModelBuilder&) = delete;
+    FaceModelBuilder& operator=(const FaceModelBuilder&) = delete;
+
     struct Face {
         std::string name;
         // Template order; the head top unset.
