@@ -168,14 +168,23 @@ protected:
     }
 };
 
-// A test person's picture and face mesh; false when the picture is not
-// installed (the mesh is then not looked for).
-bool load_person(const TestPerson& person, facepictures::Picture* picture, FaceMesh* mesh)
+// Calls body(person, picture, mesh) for each test person whose face the
+// mesh finds (a failure for one it does not); false, with nothing more
+// called, when a picture is not installed.
+template <typename Body>
+bool for_each_person(Body body)
 {
-    *picture = facepictures::read_picture(facepictures::picture_path(person.file, person.package));
-    if (picture->bgr.empty())
-        return false;
-    *mesh = facepictures::face_mesh(picture->image);
+    for (const TestPerson& person : kPeople) {
+        SCOPED_TRACE(person.file);
+        const facepictures::Picture picture =
+            facepictures::read_picture(facepictures::picture_path(person.file, person.package));
+        if (picture.bgr.empty())
+            return false;
+        const FaceMesh mesh = facepictures::face_mesh(picture.image);
+        EXPECT_TRUE(mesh.inq_is_valid());
+        if (mesh.inq_is_valid())
+            body(person, picture, mesh);
+    }
     return true;
 }
 
@@ -185,13 +194,8 @@ TEST_F(LipModelsOnRealMouths, DISABLED_RefinedLipsLieOnTheMeshLines)
 {
     VLipFinder finder(100, 80);
     ASSERT_TRUE(finder.init(VString(kytest::data_dir() + "/lf")));
-    for (const TestPerson& person : kPeople) {
-        SCOPED_TRACE(person.file);
-        facepictures::Picture picture;
-        FaceMesh mesh;
-        if (!load_person(person, &picture, &mesh))
-            GTEST_SKIP() << person.file << " is not installed";
-        ASSERT_TRUE(mesh.inq_is_valid());
+    const bool installed = for_each_person([&](const TestPerson& person, const facepictures::Picture& picture,
+                                               const FaceMesh& mesh) {
         const std::vector<VPoint2D> ibug = facepictures::dlib_landmarks(picture.bgr);
         ASSERT_EQ(ibug.size(), 68u) << "dlib finds no face";
         const Reference ref = reference(mesh);
@@ -216,20 +220,17 @@ TEST_F(LipModelsOnRealMouths, DISABLED_RefinedLipsLieOnTheMeshLines)
             EXPECT_LE(after, 3.0) << "from " << before;
             EXPECT_LE(after, before * 2.0 / 3.0);
         }
-    }
+    });
+    if (!installed)
+        GTEST_SKIP() << "a test person's picture is not installed";
 }
 
 TEST_F(LipModelsOnRealMouths, MouthClosedAsSeenAlsoTurnedAndMirrored)
 {
     MouthClosedClassifier classifier;
     ASSERT_TRUE(classifier.init(VString(kytest::data_dir() + "/mcc")));
-    for (const TestPerson& person : kPeople) {
-        SCOPED_TRACE(person.file);
-        facepictures::Picture picture;
-        FaceMesh mesh;
-        if (!load_person(person, &picture, &mesh))
-            GTEST_SKIP() << person.file << " is not installed";
-        ASSERT_TRUE(mesh.inq_is_valid());
+    const bool installed = for_each_person([&](const TestPerson& person, const facepictures::Picture& picture,
+                                               const FaceMesh& mesh) {
         const VPoint2DVec points = VFaceMeshPoints::inq_internal_points(mesh);
         const VPoint2D mouth = (points[59] + points[65]) * 0.5;
         for (const double degrees : {0.0, 10.0, -10.0}) {
@@ -253,18 +254,15 @@ TEST_F(LipModelsOnRealMouths, MouthClosedAsSeenAlsoTurnedAndMirrored)
                 EXPECT_EQ(classifier.inq_mouth_closed(p, VImage(bgr, true)), !person.open);
             }
         }
-    }
+    });
+    if (!installed)
+        GTEST_SKIP() << "a test person's picture is not installed";
 }
 
 TEST_F(LipModelsOnRealMouths, SessionMovesOnlyTheMouthAndAnswersIt)
 {
-    for (const TestPerson& person : kPeople) {
-        SCOPED_TRACE(person.file);
-        facepictures::Picture picture;
-        FaceMesh mesh;
-        if (!load_person(person, &picture, &mesh))
-            GTEST_SKIP() << person.file << " is not installed";
-        ASSERT_TRUE(mesh.inq_is_valid());
+    const bool installed = for_each_person([&](const TestPerson& person, const facepictures::Picture& picture,
+                                               const FaceMesh& mesh) {
         VFeaturesResultBase start;
         start.features = VFaceFeatures::stasm_internal_to_external_features(VFaceMeshPoints::inq_internal_points(mesh));
         ASSERT_EQ(start.features.inq_no_points(), 49u);
@@ -286,17 +284,10 @@ TEST_F(LipModelsOnRealMouths, SessionMovesOnlyTheMouthAndAnswersIt)
         VFeaturesResultBase refined = start;
         session.update_lip_positions(refined);
         ASSERT_EQ(refined.features.inq_no_points(), 49u);
-        unsigned int moved = 0;
-        for (unsigned int e = 0; e < 49; ++e) {
-            const int i = VFaceFeatures::ky_to_stasm_feature_index(static_cast<int>(e));
-            if (i < 59 || i > 76) {
-                EXPECT_EQ(refined.features[e], start.features[e]) << "external " << e << " (internal " << i << ")";
-            } else {
-                moved += refined.features[e] != start.features[e];
-            }
-        }
-        EXPECT_GT(moved, 0u);
+        EXPECT_GT(liptest::moved_mouth_points(start, refined), 0u);
         VLipFinderBase::set_global(nullptr);
         MouthClosedClassifierBase::set_global(nullptr);
-    }
+    });
+    if (!installed)
+        GTEST_SKIP() << "a test person's picture is not installed";
 }

@@ -85,15 +85,7 @@ TEST_F(LipRefinersInSession, PublishedRefinersMoveOnlyTheMouth)
     VFeaturesResultBase refined = start;
     session.update_lip_positions(refined);
     ASSERT_EQ(refined.features.inq_no_points(), 49u);
-    unsigned int moved = 0;
-    for (unsigned int e = 0; e < 49; ++e) {
-        const int i = VFaceFeatures::ky_to_stasm_feature_index(static_cast<int>(e));
-        const bool mouth = i >= 59 && i <= 76;
-        if (!mouth)
-            EXPECT_EQ(refined.features[e], start.features[e]) << "external " << e << " (internal " << i << ")";
-        else if (refined.features[e] != start.features[e])
-            ++moved;
-    }
+    const unsigned int moved = liptest::moved_mouth_points(start, refined);
     EXPECT_GT(moved, 0u);
     // The refinement the session used is the closed-mouth one, as the
     // classifier answered.

@@ -6,7 +6,9 @@
 
 #include "HLXFaceLib/FaceFinder/MouthClosedClassifierBase.h"
 #include "HLXFaceLib/FaceFinder/VFaceFinderSessionBase.h"
+#include "HLXFaceLib/FaceFinder/VFeaturesResultBase.h"
 #include "HLXFaceLib/FaceFinder/VLipFinderBase.h"
+#include "HLXFaceLib/Landmarks/VFaceFeatures.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +32,23 @@ public:
         return nullptr;
     }
 };
+
+// How many of the mouth's external points (internal 59-76) moved from
+// start to refined; a failure for every other point that moved.
+inline unsigned int moved_mouth_points(const HLXFaceLib::VFeaturesResultBase& start,
+                                       const HLXFaceLib::VFeaturesResultBase& refined)
+{
+    unsigned int moved = 0;
+    for (unsigned int e = 0; e < start.features.inq_no_points() && e < refined.features.inq_no_points(); ++e) {
+        const int i = HLXVisionLib::VFaceFeatures::ky_to_stasm_feature_index(static_cast<int>(e));
+        if (i < 59 || i > 76) {
+            EXPECT_EQ(refined.features[e], start.features[e]) << "external " << e << " (internal " << i << ")";
+        } else {
+            moved += refined.features[e] != start.features[e];
+        }
+    }
+    return moved;
+}
 
 class UnpublishedRefiners : public testing::Test
 {
