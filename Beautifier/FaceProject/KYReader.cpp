@@ -409,6 +409,12 @@ int KYReader::read_wide_chars(ZRStream& in, int length, ZUString* out)
         const unsigned code = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<unsigned>(b[3]) << 24);
         if (code == 0)
             break;
+        // The current form stores 16-bit units: a name it cannot hold is
+        // no name (the setters ignore an empty one).
+        if (code > 0xFFFF) {
+            *out = ZUString("");
+            return rc_ok;
+        }
         text.push_back(static_cast<wchar_t>(code));
     }
     *out = ZUString(text.c_str());

@@ -84,8 +84,9 @@ public:
 
 private:
     int dispatch(ZRStream& in, unsigned short id, int length);
-    // Reads n 32-bit little-endian characters after an i32 count; 5 when
-    // the count does not fit in the object.
+    // Reads n 32-bit little-endian characters after an i32 count (a 0 ends
+    // the name; one above 0xFFFF, which the current 16-bit form cannot
+    // hold, leaves no name); 5 when the count does not fit in the object.
     static int read_wide_chars(ZRStream& in, int length, ZUString* out);
     // A name, in the older form (counted 32-bit characters) or as a wide
     // string, handed to the face's setter.

@@ -13,7 +13,7 @@ TEST(FaceStreamFuzzCorpus, SeedsAndFindingsReadSafely)
     const int files = visiontest::replay_fuzz_inputs("fuzz_face_stream", [](const QByteArray& bytes) {
         fuzz_face_stream_one(visiontest::fuzz_bytes(bytes), static_cast<size_t>(bytes.size()));
     });
-    EXPECT_GE(files, 11);
+    EXPECT_GE(files, 12);
 }
 
 // Every seed cut at every length and with each byte flipped in turn: the

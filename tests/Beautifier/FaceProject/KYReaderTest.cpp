@@ -17,6 +17,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -358,6 +359,34 @@ TEST(KYReader, OriginalImageObjectChecksItsExtension)
     else
         unsetenv("TMPDIR");
     EXPECT_TRUE(QDir(dir.path()).entryList({"KY-*"}, QDir::Files).isEmpty());
+}
+
+// Older names hold 32-bit characters; one the current 16-bit form cannot
+// hold leaves no name, so that what is read can be written as it was.
+TEST(KYReader, OlderNamesBeyondSixteenBits)
+{
+    struct Case
+    {
+        std::vector<unsigned> codes;
+        const wchar_t* name;
+    };
+    const Case cases[] = {{{'a', '.', 'p', 'n', 'g'}, L"a.png"},
+                          {{'a', '.', 'p', 0, 'x'}, L"a.p"},
+                          {{'a', '.', 0x1F600u, 'g'}, L""},
+                          {{'b', '.', 0x10000u}, L""}};
+    for (const Case& c : cases) {
+        ZData d;
+        ZWMemory w(&d);
+        w.put(static_cast<int>(c.codes.size()));
+        for (const unsigned code : c.codes)
+            for (int k = 0; k < 4; ++k)
+                w.put(static_cast<unsigned char>(code >> (8 * k)));
+        KYProject face;
+        KYReader r(&face);
+        ZRMemory in(d);
+        EXPECT_EQ(r.read_catch_lights_obj(in, d.inq_nbytes()), 0);
+        EXPECT_TRUE(face.inq_catch_light_name() == ZUString(c.name)) << c.codes.size();
+    }
 }
 
 TEST(KYReader, ProjectObjectsWithoutAProjectAreNotThisReaders)
