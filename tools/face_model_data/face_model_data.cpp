@@ -1,7 +1,7 @@
 // face_model_data: writes the face model data files of the data folder's
 // "data/" (one ".zb" per face class; the one model made here serves all
-// fifteen classes) and the table of the faces it was made from
-// (face_model_faces.txt beside them).
+// fifteen classes: one file and hard links to it) and the table of the
+// faces it was made from (face_model_faces.txt beside them).
 //
 //   face_model_data <data folder> <harvested faces> <scikit-image data>
 //                   <OpenCV HTML pictures> <OpenCV examples/data> [<seed>]
@@ -34,6 +34,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -55,6 +57,24 @@ bool write_file(const std::string& path, const ZData& bytes)
             return false;
     }
     return std::rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+// A hard link to source under path's name (made beside it, then renamed
+// over it); false when the file system refuses.
+bool link_file(const std::string& source, const std::string& path)
+{
+    const std::string tmp = path + ".tmp";
+    std::error_code error;
+    std::filesystem::remove(tmp, error);
+    std::filesystem::create_hard_link(source, tmp, error);
+    if (error)
+        return false;
+    std::filesystem::rename(tmp, path, error);
+    if (error) {
+        std::filesystem::remove(tmp, error);
+        return false;
+    }
+    return true;
 }
 
 std::string narrow(const ZUString& w)
@@ -162,6 +182,9 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    // The classes share one file's bytes: the first is written, the others
+    // are hard links to it where the file system allows (else copies).
+    std::string first;
     int written = 0;
     for (FaceInfo::gender_t g : {FaceInfo::GENDER_FEMALE, FaceInfo::GENDER_MALE})
         for (FaceInfo::age_t a : {FaceInfo::AGE_ADULT, FaceInfo::AGE_CHILD})
@@ -170,7 +193,14 @@ int main(int argc, char** argv)
                 if (a == FaceInfo::AGE_CHILD && g == FaceInfo::GENDER_MALE)
                     continue;
                 const FaceInfo info(g, a, static_cast<FaceInfo::orientation_t>(o));
-                if (!write_file(folder + narrow(info.inq_model_name()) + ".zb", bytes)) {
+                const std::string path = folder + narrow(info.inq_model_name()) + ".zb";
+                if (!first.empty() && link_file(first, path)) {
+                    ++written;
+                    continue;
+                }
+                if (first.empty())
+                    first = path;
+                if (!write_file(path, bytes)) {
                     VWarn("face_model_data -- cannot write into %s\n", folder.c_str());
                     return 1;
                 }
