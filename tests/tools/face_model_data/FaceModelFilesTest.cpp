@@ -429,16 +429,19 @@ TEST(FaceModelFiles, ExampleShapesMoveTheControlsFeatures)
             moved.insert(index_of(n));
         for (int i = 0; i < m.inq_no_points(); ++i) {
             const double gap = point(s, i).inq_dist(point(e14, i));
-            if (moved.count(i))
+            if (moved.count(i)) {
                 EXPECT_GE(gap, 0.01 * d) << i;
-            else
+            } else {
                 EXPECT_LE(gap, 1.0 / 16.0) << i;
+            }
         }
         const int first = index_of(c.moved[0]);
-        if (c.dx != 0)
+        if (c.dx != 0) {
             EXPECT_GT(c.dx * (s[2 * first] - e14[2 * first]), 0.0);
-        if (c.dy != 0)
+        }
+        if (c.dy != 0) {
             EXPECT_GT(c.dy * (s[2 * first + 1] - e14[2 * first + 1]), 0.0);
+        }
     }
 }
 
