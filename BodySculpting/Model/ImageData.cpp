@@ -503,6 +503,9 @@ VImage ImageData::inq_cropped_region(const VQuad& quad, const VRect& size) const
         return VImage();
     ZGeneralPixelMap target(static_cast<int>(size.width), static_cast<int>(size.height),
                             original_image->inq_pixelformat());
+    // The quad may reach beyond the picture (a limb the picture cuts off):
+    // there the region is black, not what the new map's memory held.
+    target.set_all_samples_to(0.0);
     VWarpImage::render_image(original_mipmap.get(), &target, quad);
     return VImage(target);
 }

@@ -155,8 +155,9 @@ public:
     ZGeneralPixelMap* inq_p_navigator_image() const { return navigator_image.get(); }
 
     // The region of the original under quad, straightened into an image of
-    // size's width x height (corner 1 at the top left); empty without an
-    // original or with a size below one pixel.
+    // size's width x height (corner 1 at the top left), black where the quad
+    // leaves the original; empty without an original or with a size below
+    // one pixel.
     HLXVisionLib::VImage inq_cropped_region(const HLXVisionLib::VQuad& quad, const HLXVisionLib::VRect& size) const;
 
     // --- Thumbnails -----------------------------------------------------------------

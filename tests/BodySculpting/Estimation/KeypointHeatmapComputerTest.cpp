@@ -7,6 +7,7 @@
 #include "BodySculpting/Estimation/KeypointHeatmapComputer.h"
 #include "BodySculpting/Estimation/PoseHeatmapRenderer.h"
 #include "BodySculpting/Estimation/PoseNetworkFiles.h"
+#include "HLXVisionLib/Geometry/VPoint2DVec.h"
 #include "HLXVisionLib/Image/VImage.h"
 
 #include "tests/BodySculpting/Estimation/PosePicturesSupport.h"
@@ -28,6 +29,7 @@ using namespace BodySculpting;
 using HLXVisionLib::VArray;
 using HLXVisionLib::VArrayF;
 using HLXVisionLib::VImage;
+using HLXVisionLib::VPoint2D;
 using HLXVisionLib::VString;
 
 namespace {
@@ -169,4 +171,45 @@ TEST(KeypointHeatmapComputer, RefusesPicturesItCannotTake)
     // No outputs asked: no run, nothing kept.
     network.preprocess_image_and_run(VArrayF(64, 48, 3), {});
     EXPECT_EQ(network.inq_output(0).inq_no_elements(), 0u);
+}
+
+// People handed in are drawn in place of a network run, once: a grey picture
+// gets the given joint's peak at its cell (pixel (100, 60) is cell
+// (12, 7) less half a cell), the run after finds no one again; a mask asked
+// for with them still comes from the networks; cleared people are not drawn.
+TEST(KeypointHeatmapComputer, DrawsGivenPeopleOnce)
+{
+    REQUIRE_POSE_NETWORKS();
+    KeypointHeatmapComputer network{VString(kytest::data_dir())};
+    PersonPose given;
+    given.joints[PersonPose::left_elbow] = VPoint2D(100, 60);
+    given.confidence[PersonPose::left_elbow] = 1.0;
+    const std::vector<std::string> parts = {HeatMapComputer::k_parts_output};
+    network.set_given_people({given});
+    EXPECT_TRUE(network.inq_has_given_people());
+    network.preprocess_image_and_run(VArrayF(128, 160, 3), parts);
+    EXPECT_FALSE(network.inq_has_given_people());
+    ASSERT_EQ(network.inq_people().size(), 1u);
+    const VArray drawn = network.inq_output(0);
+    ASSERT_EQ(drawn.inq_no_cols(), 20u);
+    EXPECT_DOUBLE_EQ(drawn.inq_layer(PersonPose::left_elbow).inq_max_val(), PoseHeatmapRenderer::s_peak_height(1.0));
+    const HLXVisionLib::VPoint2DVec peak = drawn.inq_layer(PersonPose::left_elbow).inq_maxima(-2.0);
+    ASSERT_EQ(peak.inq_no_points(), 1u);
+    EXPECT_NEAR(peak[0].x, 100 / 8.0 - 0.5, 0.05);
+    EXPECT_NEAR(peak[0].y, 60 / 8.0 - 0.5, 0.05);
+    network.preprocess_image_and_run(VArrayF(128, 160, 3), parts);
+    EXPECT_EQ(network.inq_people().size(), 0u);
+    EXPECT_DOUBLE_EQ(network.inq_output(0).inq_max_val(), PoseHeatmapRenderer::floor_score);
+
+    network.set_given_people({given});
+    network.preprocess_image_and_run(VArrayF(128, 160, 3),
+                                     {HeatMapComputer::k_parts_output, HeatMapComputer::k_mask_output});
+    EXPECT_DOUBLE_EQ(network.inq_output(0).inq_max_val(), PoseHeatmapRenderer::s_peak_height(1.0));
+    EXPECT_EQ(network.inq_output(1).inq_no_rows(), 128u);
+    EXPECT_LE(network.inq_output(1).inq_max_val(), 0.0);
+
+    network.set_given_people({given});
+    network.clear_given_people();
+    network.preprocess_image_and_run(VArrayF(128, 160, 3), parts);
+    EXPECT_DOUBLE_EQ(network.inq_output(0).inq_max_val(), PoseHeatmapRenderer::floor_score);
 }

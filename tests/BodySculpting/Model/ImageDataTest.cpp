@@ -467,6 +467,15 @@ TEST_F(ImageDataTest, CopiesCropsAndMirroring)
     ASSERT_EQ(crop.inq_no_rows(), 100u);
     EXPECT_LE(max_abs_difference(crop.to_cv_mat_uchar(true), original(cv::Rect(100, 50, 200, 100))), 2);
     EXPECT_TRUE(data.inq_cropped_region(quad, VRect(0, 10)).inq_is_empty());
+    // A quad half beyond the right edge: the picture's columns from 540,
+    // black beyond its 640, every time.
+    const VQuad beyond(VPoint2D(540, 50), VPoint2D(740, 50), VPoint2D(740, 150), VPoint2D(540, 150));
+    for (int run = 0; run < 2; ++run) {
+        const cv::Mat part = data.inq_cropped_region(beyond, VRect(200, 100)).to_cv_mat_uchar(true);
+        ASSERT_EQ(part.cols, 200);
+        EXPECT_LE(max_abs_difference(part(cv::Rect(0, 0, 96, 100)), original(cv::Rect(540, 50, 96, 100))), 2);
+        EXPECT_EQ(cv::countNonZero(part(cv::Rect(104, 0, 96, 100)).clone().reshape(1)), 0) << run;
+    }
 
     // Mirroring: OpenCV's flip; the original becomes a plain picture.
     data.flip_x();
