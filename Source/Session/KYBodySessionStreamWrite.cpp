@@ -2,6 +2,7 @@
 
 #include "BodySculpting/Estimation/PhotometricParameters.h"
 #include "BodySculpting/Estimation/SkinMap.h"
+#include "BodySculpting/Manipulation/AutomaticConstraintWorker.h"
 #include "BodySculpting/Manipulation/FaceManipulator.h"
 #include "BodySculpting/Manipulation/ImageGlobalEffects.h"
 #include "BodySculpting/Manipulation/ImageGlobalEffectsParameters.h"
@@ -233,6 +234,10 @@ void KYBodySessionStreamWrite::write_objects()
     put_object(warp_constraints_object, [&](ZWStream& out) {
         ImageWarpConstraintManagerInterface* constraints =
             warper ? warper->inq_warp_constraint_manager_interface() : nullptr;
+        // Lines still being found are waited for, so that the file keeps
+        // them and the opened project does not look for them again.
+        if (constraints)
+            constraints->inq_automatic_worker().wait_for_lines();
         if (constraints)
             constraints->write_to_stream(out);
         else

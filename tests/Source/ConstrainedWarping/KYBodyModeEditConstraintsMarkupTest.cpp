@@ -52,7 +52,7 @@ struct AutoScene : sessiontest::SessionFixture
     KYBodyModeEditConstraints* mode = nullptr;
     KYBodyModeEditConstraintsMarkup* markup = nullptr;
 
-    explicit AutoScene(const cv::Mat& photo = editmodestest::fixture_picture())
+    explicit AutoScene(const cv::Mat& photo = editmodestest::fixture_picture(), bool prepared = true)
     {
         cv::Mat picture;
         cv::resize(photo, picture, cv::Size(editmodestest::picture_width, editmodestest::picture_height), 0, 0,
@@ -66,7 +66,8 @@ struct AutoScene : sessiontest::SessionFixture
         project->initialise_warped_body_models(false);
         session()->set_project(std::move(project));
         session()->set_current_body_index(0);
-        prepare();
+        if (prepared)
+            prepare();
     }
     ~AutoScene() { leave(); }
     void prepare()
@@ -282,6 +283,26 @@ TEST(KYBodyModeEditConstraintsMarkupAutomatic, LinesAreFoundOnceAndKeptByTheProj
     s.settle();
     s.reshape();
     EXPECT_GT(s.automatic_regions(), 0);
+}
+
+TEST(KYBodyModeEditConstraintsMarkupAutomatic, ASaveWaitsForTheLinesBeingFound)
+{
+    AutoScene s(editmodestest::fixture_picture(), false);
+    const BodySculpting::ImageData* data = s.project()->inq_image_data();
+    const double scale = static_cast<double>(data->inq_scale_factor_vision_to_original());
+    // The search started as the analysis starts it, its lines not yet taken.
+    s.worker().start_line_detection(data->inq_image_for_vision(), scale);
+    ASSERT_TRUE(s.worker().inq_lines_pending());
+    ASSERT_EQ(s.constraints()->inq_detected_lines().inq_size(), 0u);
+    const VLineSegment2DVec direct =
+        BodySculpting::ImageWarpConstraintManagerInterface::s_find_lines(data->inq_image_for_vision(), scale);
+    ASSERT_GT(direct.inq_size(), 10u);
+    ASSERT_TRUE(s.session()->save_project(s.url("early.kyw")));
+    // The project opened replaces the picture's data.
+    ASSERT_TRUE(s.session()->open(s.url("early.kyw")));
+    EXPECT_EQ(s.constraints()->inq_detected_lines().inq_size(), direct.inq_size());
+    s.prepare();
+    EXPECT_FALSE(s.worker().inq_lines_pending());
 }
 
 // --- Estimates and the threshold ------------------------------------------------------------------
