@@ -313,6 +313,15 @@ public:
     // 2 read); tile a square four-byte texture (byte 2), nothing without.
     // A: strength mask, B: levels mask, C: the smoothed skin (HSV, dst's
     // layout), D: the detail value (grey, dst's value depth).
+    // In 16 bits the sample levels scale by 257: the target i1, the levels'
+    // threshold d[10] (both truncated to 8-bit levels first), the +1 and +8
+    // of the levels' divisors, the texture's grain (T - 128) and the spread
+    // 250 of the target pull (250 x 257^2, it divides a squared level).
+    // The fixed-point units (the 256, 128, 512, 40 and 255 of the weights
+    // and mixes, the 65535 of the pull, the cap 1024 of the dark gain) and
+    // the masks (8-bit) stay as they are. The 16-bit form of a widened map
+    // then differs from the 8-bit result x 257 only by what the 8-bit form
+    // floors at each shift of a level, which the gains that follow multiply.
     struct SkinValueParams
     {
         double d[25] = {};
@@ -348,7 +357,10 @@ public:
     // The hair passes on an HSV map through the hair mask; each returns at
     // once when all its doubles are 0. The hair value's shine table is
     // process-wide, rebuilt only when the shine changes; the hue is
-    // clamped, never wrapped.
+    // clamped, never wrapped. In 16 bits the brightness lift is its 8-bit
+    // level times 257 and the shine table has 65536 entries; the mask stays
+    // 8-bit and the saturation and hue bytes are 8-bit in both layouts (the
+    // value squared of the hair saturation is taken on the 8-bit scale).
     void process_hair_value(ZGeneralPixelMap* dst, const ZGeneralPixelMap* mask, const ZIntRect& rect,
                             const ZIntRect& frame, double shine, double brightness, int);
     void process_hair_saturation(ZGeneralPixelMap* dst, const ZGeneralPixelMap* mask, const ZIntRect& rect,

@@ -543,7 +543,9 @@ void B3PixelOps::process_hair_value(ZGeneralPixelMap* dst, const ZGeneralPixelMa
         std::lock_guard<std::mutex> guard(m_hair_value_lock);
         table = hair_value_table(wide).get({shine}, [&] { return s_hair_value_table(shine, int(max)); });
     }
-    const long long lift = fixed(brightness * double(max) * 0.5, 1.0);
+    // The lift is a sample level: the 8-bit level, times 257 in 16 bits, so
+    // that a widened map is lifted by exactly its 8-bit lift widened.
+    const long long lift = fixed(brightness * 255.0 * 0.5, 1.0) * (wide ? 257 : 1);
     const Area ar(rect, frame, dst);
     for (int y = ar.y0; y < ar.y1; ++y)
         for (int x = ar.x0; x < ar.x1; ++x) {

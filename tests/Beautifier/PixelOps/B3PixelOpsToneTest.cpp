@@ -310,7 +310,8 @@ TEST(B3PixelOpsTone, PassesEqualPlainLoops)
 // fixed-point step (up to a level each) and the feature gains, the levels
 // step and the shine table's slope (up to four levels a level) multiply
 // what was lost, so the 8-bit result itself lies several levels from the
-// exact one; the 16-bit forms keep the lost fractions.
+// exact one; the 16-bit forms keep the lost fractions (the next test
+// judges them against the exact arithmetic).
 TEST(B3PixelOpsTone, WidenedMapsGiveWidenedResults)
 {
     for (const ToneRun& r : kToneRuns) {
@@ -344,6 +345,53 @@ TEST(B3PixelOpsTone, WidenedMapsGiveWidenedResults)
         if (r.op != 0 && r.op != 4) {
             EXPECT_LE(worst, 2 * 257);
         }
+    }
+}
+
+// The skin value and hair value passes against the same passes in real
+// arithmetic (tone_exact_reference.py: every shift of a level a true
+// division, what does not depend on the depth the same integers). The
+// 16-bit pass on the widened cheek floors at up to six shifts, each by
+// less than a unit, and the features and the levels' gain that follow
+// multiply a loss by at most about 9: it stays within a quarter level (64)
+// of 257 x the exact values. The 8-bit pass floors by up to a level at the
+// same steps; its distance is printed: it is what keeps the 8-bit result
+// x 257 from the widened one.
+TEST(B3PixelOpsTone, WidenedValuePassesFollowExactArithmetic)
+{
+    std::vector<unsigned char> in;
+    std::vector<const ToneRun*> runs;
+    for (const ToneRun& r : kToneRuns)
+        if (r.op == 0 || r.op == 4) {
+            ToneScene s;
+            if (!make_scene(false, &s))
+                GTEST_SKIP() << "astronaut.png (python3-skimage) is not installed";
+            append_case(&in, r, s, false);
+            runs.push_back(&r);
+        }
+    ASSERT_EQ(runs.size(), 3u);
+    EYETEST_RUN_REFERENCE(ref, "tests/Beautifier/PixelOps/tone_exact_reference.py", in)
+    ASSERT_EQ(ref.size(), runs.size() * size_t(kW * kH) * sizeof(double));
+    for (size_t k = 0; k < runs.size(); ++k) {
+        SCOPED_TRACE(runs[k]->name);
+        ToneScene narrow, wide;
+        ASSERT_TRUE(make_scene(false, &narrow) && make_scene(true, &wide));
+        run_tone(*runs[k], narrow);
+        run_tone(*runs[k], wide);
+        double worst16 = 0, worst8 = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                double exact;
+                std::memcpy(&exact, ref.data() + ((k * kH + size_t(y)) * kW + size_t(x)) * sizeof(double),
+                            sizeof exact);
+                std::uint16_t v16;
+                std::memcpy(&v16, wide.dst.inq_pixel(x, y) + 2, 2);
+                worst16 = std::max(worst16, std::fabs(v16 - 257.0 * exact));
+                worst8 = std::max(worst8, std::fabs(narrow.dst.inq_pixel(x, y)[2] - exact));
+            }
+        std::cout << runs[k]->name << ": 16 bits within " << worst16 << " of 257 x the exact values, 8 bits within "
+                  << worst8 << " levels of them\n";
+        EXPECT_LE(worst16, 64.0);
     }
 }
 

@@ -331,7 +331,7 @@ def main():
                     tt = (i / mx - (1.0 - 0.8 * shine)) * 3.0
                     u = max(0.0, min(1.0, tt * abs(tt)))
                     table.append(clamp(ctrunc((1.0 - u) * i + u * mx), 0, mx))
-                lift = fixed(bright * mx * 0.5, 1.0)
+                lift = fixed(bright * 255 * 0.5, 1.0) * L
                 for y in range(y0, y1):
                     for x in range(x0, x1):
                         m = mask8(A, x, y)
