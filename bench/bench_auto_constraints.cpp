@@ -8,7 +8,7 @@
 //   - the estimate after a slider move through the worker: the copies of the
 //     regions, estimator and warp, the three rounds on the worker's thread
 //     and the take-over, under the constrained warp's benchmark mesh (15 000
-//     vertices, 300 control points on a body outline slimmed at the waist),
+//     vertices, 300 control points on a body outline drawn in at the waist),
 //     the body's inside excluded, at the threshold a slider value of 0.5
 //     gives (0.05), on all cores. Each run starts from no regions.
 #include <benchmark/benchmark.h>
@@ -128,16 +128,17 @@ void BM_OpenCvLines(benchmark::State& state)
 }
 BENCHMARK(BM_OpenCvLines)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The outline slimmed at the waist, less towards the head and the feet.
-VPoint2DVec slimmed(const VPoint2DVec& p, double factor)
+// The outline drawn in towards the body's middle by up to 15 % at the
+// waist, a bell over the height (a warp that no single affine map gives).
+VPoint2DVec drawn_in(const VPoint2DVec& outline)
 {
-    VPoint2DVec q;
-    for (unsigned int k = 0; k < p.inq_no_points(); ++k) {
-        const double u = (p.inq(k).y - 2000.0) / 1800.0;
-        const double f = factor + (1.0 - factor) * std::min(1.0, u * u);
-        q.push_back(VPoint2D(3000.0 + (p.inq(k).x - 3000.0) * f, p.inq(k).y));
+    VPoint2DVec moved;
+    for (unsigned int k = 0; k < outline.inq_no_points(); ++k) {
+        const VPoint2D& p = outline[k];
+        const double bell = std::exp(-std::pow((p.y - 2000.0) / 900.0, 2.0));
+        moved.push_back(VPoint2D(3000.0 + (p.x - 3000.0) * (1.0 - 0.15 * bell), p.y));
     }
-    return q;
+    return moved;
 }
 
 void BM_EstimateAfterSliderMove(benchmark::State& state)
@@ -167,7 +168,7 @@ void BM_EstimateAfterSliderMove(benchmark::State& state)
     mls->set_input_control_points(cps);
     mls->set_input_mesh_points(mesh_points());
     mls->preprocess();
-    mls->set_output_control_points(slimmed(cps, 0.8));
+    mls->set_output_control_points(drawn_in(cps));
     mls->inq_output_mesh_points();
     constraints.set_transformation_pointer(mls);
     constraints.set_automatic_constraint_threshold(static_cast<double>(0.05f));
