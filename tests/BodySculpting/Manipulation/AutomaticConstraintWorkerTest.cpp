@@ -18,6 +18,7 @@
 #include "tests/HLXVisionLib/ExternalTools.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -267,4 +268,25 @@ TEST(AutomaticConstraintWorker, NothingToMeasureChangesNothing)
         EXPECT_FALSE(s.worker().inq_estimate_pending());
         EXPECT_EQ(s.constraints.inq_warp_constraint_manager()->inq_no_constraints(), 0);
     }
+}
+
+TEST(AutomaticConstraintWorker, ResultsArriveThroughTheEventLoopAndRequestsQueue)
+{
+    Scene s;
+    if (s.grey.empty())
+        GTEST_SKIP() << "opencv-doc's building.jpg is not installed";
+    s.constraints.set_automatic_constraint_threshold(static_cast<double>(0.02f));
+    // A second request while the first runs is served after it, once.
+    s.worker().request_estimate();
+    s.worker().request_estimate();
+    s.worker().request_estimate();
+    EXPECT_TRUE(s.worker().inq_estimate_pending());
+    // Only the owner's event loop takes them over.
+    QElapsedTimer clock;
+    clock.start();
+    while (s.worker().inq_estimate_pending() && clock.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(s.worker().inq_estimate_pending());
+    EXPECT_EQ(s.worker().inq_no_estimates_applied(), 2);
+    EXPECT_GT(s.constraints.inq_warp_constraint_manager()->inq_no_constraints(), 0);
 }
