@@ -108,6 +108,7 @@ public:
     // The cache's exceptions reach the caller.
     void load_models(const FaceInfo& info, const ZICC* icc);
     void set_model_cache(ZbDataCache* cache) { model_cache = cache; }
+    ZbDataCache* inq_model_cache() const { return model_cache; }
     void set_makeup_dir(const ZFileLocation& folder, bool flag);
     void set_mirrored(bool mirrored, const ZShortVectorN& mirror_map);
     void set_auto_colour_ratios(double a, double b, double c);

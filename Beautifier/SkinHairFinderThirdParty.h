@@ -1,11 +1,9 @@
 // SkinHairFinderThirdParty: the application's skin and hair finder for the
 // face-retouch engine, installed once at process start (install()) before
-// any engine exists.
-//
-// The finder answers both requests from the face model data of the engine's
-// face. This engine keeps no face of its own (it holds the picture and its
-// profile only), so there is never face model data to answer from, and both
-// masks come back cleared: the answer for a face that is not visible.
+// any engine exists. It answers both requests with the face matte (B3Matte)
+// of the engine's face, fed with the three priors of the face class's model
+// data; for a face that is not visible it has no model data and clears the
+// mask.
 //
 //   SkinHairFinderThirdParty::install();
 //   auto finder = Beautifier3::s_skin_hair_mask_creator(&engine);
@@ -14,7 +12,10 @@
 
 #include "Beautifier/SkinHairFinderBase.h"
 
+#include <memory>
+
 class Beautifier3;
+class ZbData;
 
 class SkinHairFinderThirdParty : public SkinHairFinderBase
 {
@@ -24,17 +25,24 @@ public:
     // factory held before is dropped.
     static void install();
 
-    // The engine is not owned.
+    // The engine is not owned. With its face visible, the model data of its
+    // face class from the engine's model cache (the process-wide one unless
+    // the engine has another); the cache's exceptions reach the caller.
     explicit SkinHairFinderThirdParty(Beautifier3* engine);
+    ~SkinHairFinderThirdParty() override;
 
     void get_skin_mask(ZGeneralPixelMap* mask) override;
     void get_hair_mask(ZGeneralPixelMap* mask) override;
 
     Beautifier3* inq_engine() const { return engine; }
+    bool inq_has_model_data() const { return model_data != nullptr; }
 
 private:
-    // Without face model data the mask is cleared.
+    // Without model data the mask is cleared; otherwise the matte of the
+    // engine's source, shape and face class (Beautifier3::s_fast_mode as
+    // the quick rule).
     void get_mask(ZGeneralPixelMap* mask, bool skin) const;
 
     Beautifier3* engine;
+    std::shared_ptr<ZbData> model_data;
 };
