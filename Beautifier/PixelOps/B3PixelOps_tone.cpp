@@ -187,48 +187,65 @@ SharedTable& hair_value_table(bool wide)
 // One map's row as the skin value pass reads it: a mask's 8-bit sample (a
 // 16-bit mask's high byte), an HSV map's value, or a grey level in the
 // destination's depth; 0 where the map has no pixel (as the readers above).
+// A row segment is read at once, the kind decided outside the loop.
 struct RowReader
 {
     enum Kind { mask, hsv, level8, level16 };
     const ZGeneralPixelMap* map;
     Kind kind;
-    const unsigned char* row = nullptr;
-    int width = 0, bps = 1;
-    RowReader(const ZGeneralPixelMap* m, Kind k) : map(m && !m->inq_is_empty() ? m : nullptr), kind(k)
+    RowReader(const ZGeneralPixelMap* m, Kind k) : map(m && !m->inq_is_empty() ? m : nullptr), kind(k) {}
+    // out[i] = the sample at (x0 + i, y), i < n.
+    void fill(int y, int x0, int n, int* out) const
     {
-        if (map) {
-            width = map->inq_width();
-            bps = map->inq_bytes_per_sample();
-        }
-    }
-    void set_row(int y) { row = map && y >= 0 && y < map->inq_height() ? map->inq_pixel(0, y) : nullptr; }
-    long long get(int x) const
-    {
-        if (!row || x < 0 || x >= width)
-            return 0;
-        const int bpp = map->inq_bytes_per_pixel();
-        const unsigned char* p = row + (long long)bpp * x;
+        std::fill(out, out + n, 0);
+        if (!map || y < 0 || y >= map->inq_height())
+            return;
+        const int bpp = map->inq_bytes_per_pixel(), bps = map->inq_bytes_per_sample();
+        if (kind == hsv && bpp < 4)
+            return;
+        const int lo = std::max(x0, 0), hi = std::min(x0 + n, map->inq_width());
+        if (lo >= hi)
+            return;
+        const unsigned char* p = map->inq_pixel(lo, y);
+        int* o = out + (lo - x0);
+        const int count = hi - lo;
+        auto u16 = [](const unsigned char* q) {
+            std::uint16_t v;
+            std::memcpy(&v, q, 2);
+            return int(v);
+        };
         switch (kind) {
-        case mask: {
-            if (bps == 2) {
-                std::uint16_t v;
-                std::memcpy(&v, p, 2);
-                return v >> 8;
-            }
-            return p[0];
-        }
+        case mask:
+            if (bps == 2)
+                for (int i = 0; i < count; ++i)
+                    o[i] = u16(p + (long long)bpp * i) >> 8;
+            else if (bpp == 1)
+                for (int i = 0; i < count; ++i)
+                    o[i] = p[i];
+            else
+                for (int i = 0; i < count; ++i)
+                    o[i] = p[(long long)bpp * i];
+            break;
         case hsv:
-            if (bpp < 4)
-                return 0;
-            return map->inq_pixelformat() == zpf_bgra8 ? (long long)p[2] : (long long)Z16_PixelHSV_tag::read_value(p);
+            if (map->inq_pixelformat() == zpf_bgra8)
+                for (int i = 0; i < count; ++i)
+                    o[i] = p[(long long)bpp * i + 2];
+            else
+                for (int i = 0; i < count; ++i)
+                    o[i] = u16(p + (long long)bpp * i + 2);
+            break;
         default: {
             const bool wide = kind == level16;
-            if (bps == 2) {
-                std::uint16_t v;
-                std::memcpy(&v, p, 2);
-                return wide ? v : v >> 8;
-            }
-            return wide ? p[0] * 257 : p[0];
+            if (bps == 2)
+                for (int i = 0; i < count; ++i)
+                    o[i] = wide ? u16(p + (long long)bpp * i) : u16(p + (long long)bpp * i) >> 8;
+            else if (bpp == 1 && !wide)
+                for (int i = 0; i < count; ++i)
+                    o[i] = p[i];
+            else
+                for (int i = 0; i < count; ++i)
+                    o[i] = wide ? p[(long long)bpp * i] * 257 : p[(long long)bpp * i];
+            break;
         }
         }
     }
@@ -299,6 +316,89 @@ std::vector<int> B3PixelOps::s_hair_value_table(double shine, int max)
     return table;
 }
 
+namespace {
+
+// The skin value pass's numbers for one call and one row's gathered
+// samples (process_value below).
+struct SkinValueConstants
+{
+    bool b1;
+    long long d0, d1, d2, d3, d5, d8, d9, grain, pull, target, t, t2;
+    const long long *pull_by_c, *bright_by_dv, *dark_by_c;
+};
+
+struct SkinValueRow
+{
+    const int *m, *bm, *c, *dv, *tex;
+    // Null when the row has no pixel of that feature (every factor 32768).
+    const long long *f9, *f2, *f3;
+};
+
+// Steps 2 to 5 of the skin value pass over n pixels of a destination row.
+// Everything is copied into locals first: the stores through the row's
+// bytes could otherwise alias every number the loop reads.
+template <bool Wide>
+void skin_value_row(const SkinValueConstants kc, const SkinValueRow rw, unsigned char* const drow, const int n)
+{
+    constexpr long long L = Wide ? 257 : 1, max = Wide ? 65535 : 255;
+    const bool b1 = kc.b1;
+    const long long d0 = kc.d0, d1 = kc.d1, d2 = kc.d2, d3 = kc.d3, d5 = kc.d5, d8 = kc.d8, d9 = kc.d9;
+    const long long grain = kc.grain, pull = kc.pull, target = kc.target, t = kc.t, t2 = kc.t2;
+    const long long *const pull_by_c = kc.pull_by_c, *const bright_by_dv = kc.bright_by_dv,
+                    *const dark_by_c = kc.dark_by_c;
+    const int *const rm = rw.m, *const rbm = rw.bm, *const rc = rw.c, *const rdv = rw.dv, *const rtex = rw.tex;
+    const long long *const rf9 = rw.f9, *const rf2 = rw.f2, *const rf3 = rw.f3;
+    for (int i = 0; i < n; ++i) {
+        unsigned char* px = drow + 4 * i;
+        const long long v = Wide ? (long long)Z16_PixelHSV_tag::read_value(px) : (long long)px[2];
+        const long long c = rc[i], dv = rdv[i];
+        const long long m = clamp_ll(rm[i], 0, 255);
+        // 2. Smoothed skin, detail and the target pull, grain.
+        long long r = v;
+        if (m != 0 && b1) {
+            const long long k = 256 - 2 * m;
+            long long a = clamp_ll(k + 256 - (c <= v ? d0 : d1), 0, 256);
+            long long s = clamp_ll(k - (dv < c ? d2 : d3), -a, 0);
+            s -= d9;
+            a += d8;
+            const long long u = 256 - a;
+            r = held(((u - s) * c + s * dv + a * v) >> 8);
+            if (pull != 0 && 2 * m - 256 > 1) {
+                const long long q = pull_by_c[c] * (2 * m - 256);
+                const long long pulled = held(((65535 - q) * r + q * target) >> 16);
+                r = q != 0 ? pulled : r;
+            }
+            r = held(r + ((u * grain * (rtex[i] - 128) * L) >> 16));
+            r = std::max(r, 0LL);
+        }
+        // 3. The multiplicative features (a row without one skips it).
+        if (rf9)
+            r = held((rf9[i] * r) >> 15);
+        if (rf2)
+            r = held((rf2[i] * r) >> 15);
+        if (rf3)
+            r = held((rf3[i] * r) >> 15);
+        // 4. Levels.
+        const long long bm = rbm[i];
+        if (bm != 0 && b1) {
+            // The gain of the levels, held within +-2^24 (its working range
+            // lies within 0 .. 1024) so that z stays in 64 bits.
+            const long long gain = dv > t2 ? bright_by_dv[dv] : dv < t ? dark_by_c[c] : 256;
+            const long long z = clamp_ll(gain, -(1LL << 24), 1LL << 24) * r;
+            const long long b = std::min(bm, 128LL);
+            r = (b * ((dv - t) * d5 + z) + v * (128 - b) * 256) >> 15;
+        }
+        // 5.
+        r = clamp_ll(r, 0, max);
+        if (Wide)
+            Z16_PixelHSV_tag::write_value(px, unsigned(r));
+        else
+            px[2] = static_cast<unsigned char>(r);
+    }
+}
+
+}  // namespace
+
 void B3PixelOps::process_value(const ZGeneralPixelMap* a_map, const ZGeneralPixelMap* b_map,
                                const ZGeneralPixelMap* c_map, const ZGeneralPixelMap* d_map, ZGeneralPixelMap*& dst,
                                const ZIntRect& rect, const ZIntRect& frame, const SkinValueParams& prm,
@@ -310,6 +410,13 @@ void B3PixelOps::process_value(const ZGeneralPixelMap* a_map, const ZGeneralPixe
     if (ar.empty())
         return;
     const bool wide = dst->inq_pixelformat() != zpf_bgra8;
+    // The smoothed skin's value indexes tables of the destination's depth:
+    // a 16-bit C under an 8-bit destination would read past them.
+    if (!wide && c_map && !c_map->inq_is_empty() && c_map->inq_bytes_per_pixel() >= 4 &&
+        c_map->inq_pixelformat() != zpf_bgra8) {
+        VWarn("B3PixelOps::process_value -- the smoothed skin map is 16-bit under an 8-bit destination\n");
+        return;
+    }
     const long long L = wide ? 257 : 1, max = wide ? 65535 : 255;
     const double* d = prm.d;
     // Feature order of the strength and their weights: M2, M3, M7, M8, M4,
@@ -327,16 +434,6 @@ void B3PixelOps::process_value(const ZGeneralPixelMap* a_map, const ZGeneralPixe
     const long long d5 = fixed(d[5], 128), d6 = fixed(d[6], 128), d7 = fixed(d[7], 128);
     const long long t = fixed(d[10], 1.0) * L, t2 = (t * 18) / 16;
     const long long spread = 250 * L * L;
-    // Rows are read through pointers: the area's row of every map once a
-    // row, the features' columns known for the row; each pixel then reads
-    // what is present at it, as the per-pixel readers above would.
-    RowReader a_row(a_map, RowReader::mask), b_row(b_map, RowReader::mask), c_row(c_map, RowReader::hsv),
-        d_row(d_map, wide ? RowReader::level16 : RowReader::level8);
-    FeatureRow frow[9];
-    std::vector<const unsigned char*> tile_rows(size_t(tile->inq_width()));
-    const long long tw = tile->inq_width();
-    for (long long k = 0; k < tw; ++k)
-        tile_rows[size_t(k)] = tile->inq_pixel(0, int(k));
     // The per-level quotients of the target pull (by c) and the levels'
     // gains (by dv and by c), once a call instead of once a pixel.
     std::vector<long long> pull_by_c(size_t(max) + 1), bright_by_dv(size_t(max) + 1), dark_by_c(size_t(max) + 1);
@@ -345,78 +442,91 @@ void B3PixelOps::process_value(const ZGeneralPixelMap* a_map, const ZGeneralPixe
         bright_by_dv[size_t(lv)] = (d6 * t2) / (lv + L) + 256 - d6;
         dark_by_c[size_t(lv)] = std::min((d7 * t) / (lv + 8 * L) + 256 - d7, 1024LL);
     }
+    // A row at a time: the maps' samples, the strength with its features,
+    // the texture and the multiplicative features' factors are gathered into
+    // row buffers first (a factor of 32768 under >> 15 leaves r as it is, for
+    // a pixel without that feature), then every pixel is worked from them.
+    const RowReader a_row(a_map, RowReader::mask), b_row(b_map, RowReader::mask), c_row(c_map, RowReader::hsv),
+        d_row(d_map, wide ? RowReader::level16 : RowReader::level8);
+    const int n = ar.x1 - ar.x0;
+    const size_t un = static_cast<size_t>(n);
+    std::vector<int> row_m(un), row_bm(un), row_c(un), row_dv(un), row_tex(un);
+    std::vector<long long> row_f9(un), row_f2(un), row_f3(un);
+    std::vector<const unsigned char*> tile_rows(size_t(tile->inq_width()));
+    const long long tw = tile->inq_width();
+    for (long long k = 0; k < tw; ++k)
+        tile_rows[size_t(k)] = tile->inq_pixel(0, int(k));
+    const bool any_m9 = w9 != 0 || w10 != 0;
+    const SkinValueConstants kc{prm.b1, d0, d1, d2, d3, d5, d8, d9, grain, pull, target, t, t2,
+                                pull_by_c.data(), bright_by_dv.data(), dark_by_c.data()};
     for (int y = ar.y0; y < ar.y1; ++y) {
-        a_row.set_row(y);
-        b_row.set_row(y);
-        c_row.set_row(y);
-        d_row.set_row(y);
-        for (int k = 0; k < 9; ++k)
-            frow[k].set_row(features[k], y, k >= 7 ? 2 : 0);
-        unsigned char* drow = dst->inq_pixel(0, y);
+        a_row.fill(y, ar.x0, n, row_m.data());
+        b_row.fill(y, ar.x0, n, row_bm.data());
+        c_row.fill(y, ar.x0, n, row_c.data());
+        d_row.fill(y, ar.x0, n, row_dv.data());
+        // 1. The strength: the features present at each pixel added.
+        for (int k = 0; k < 7; ++k) {
+            if (weights[k] == 0)
+                continue;
+            FeatureRow fr;
+            fr.set_row(features[order[k]], y, 0);
+            if (!fr.row)
+                continue;
+            // In 32 bits: a weight lies within +-2^20, a byte times it
+            // within 2^28.
+            const int shift = k == 6 ? 7 : 8;
+            const int w = int(weights[k]);
+            const long long lo = std::max<long long>(fr.x0, ar.x0), hi = std::min<long long>(fr.x1, ar.x1);
+            int* const out = row_m.data() + (lo - ar.x0);
+            const unsigned char* const in = fr.row + (lo - fr.shift) * fr.bpp;
+            const int count = int(std::max(0LL, hi - lo));
+            if (fr.bpp == 1)
+                for (int i = 0; i < count; ++i)
+                    out[i] += (in[i] * w) >> shift;
+            else
+                for (int i = 0; i < count; ++i)
+                    out[i] += (in[(long long)i * fr.bpp] * w) >> shift;
+        }
+        // 3.'s factors: M9, else M10; then M2 and M3.
+        std::fill(row_f9.begin(), row_f9.end(), 32768LL);
+        bool has[3] = {false, false, false};
+        if (any_m9) {
+            FeatureRow f9, f10;
+            f9.set_row(features[7], y, 2);
+            f10.set_row(features[8], y, 2);
+            for (int i = 0; i < n; ++i) {
+                int f;
+                if (w9 != 0 && f9.get(ar.x0 + i, &f))
+                    row_f9[size_t(i)] = (f - 128) * w9 + 32640, has[0] = true;
+                else if (w10 != 0 && f10.get(ar.x0 + i, &f))
+                    row_f9[size_t(i)] = (f - 128) * w10 + 32640, has[0] = true;
+            }
+        }
+        for (int k = 0; k < 2; ++k) {
+            std::vector<long long>& fac = k == 0 ? row_f2 : row_f3;
+            const long long mk = k == 0 ? m2k : m3k;
+            std::fill(fac.begin(), fac.end(), 32768LL);
+            FeatureRow fr;
+            fr.set_row(features[k], y, 0);
+            if (!fr.row)
+                continue;
+            const long long lo = std::max<long long>(fr.x0, ar.x0), hi = std::min<long long>(fr.x1, ar.x1);
+            for (long long x = lo; x < hi; ++x)
+                fac[size_t(x - ar.x0)] = fr.row[(x - fr.shift) * fr.bpp] * mk + 32768;
+            has[1 + k] = lo < hi;
+        }
+        // The texture's byte 2 at (frame.x0 + x, frame.y0 + y) of the tile.
         const long long tile_column = (((long long)frame.y0 + y) % tw + tw) % tw;
         long long tile_row = (((long long)frame.x0 + ar.x0) % tw + tw) % tw;
-        for (int x = ar.x0; x < ar.x1; ++x, tile_row = tile_row + 1 == tw ? 0 : tile_row + 1) {
-            unsigned char* px = drow + 4 * x;
-            const long long v = wide ? (long long)Z16_PixelHSV_tag::read_value(px) : (long long)px[2];
-            const long long c = c_row.get(x), dv = d_row.get(x);
-            // 1. The strength.
-            long long m = a_row.get(x);
-            int f;
-            for (int k = 0; k < 7; ++k)
-                if (weights[k] != 0 && frow[order[k]].get(x, &f))
-                    m += (f * weights[k]) >> (k == 6 ? 7 : 8);
-            m = clamp_ll(m, 0, 255);
-            // 2. Smoothed skin, detail and the target pull, grain.
-            long long r = v;
-            if (m != 0 && prm.b1) {
-                const long long k = 256 - 2 * m;
-                long long a = clamp_ll(k + 256 - (c <= v ? d0 : d1), 0, 256);
-                long long s = clamp_ll(k - (dv < c ? d2 : d3), -a, 0);
-                s -= d9;
-                a += d8;
-                const long long u = 256 - a;
-                r = held(((u - s) * c + s * dv + a * v) >> 8);
-                if (pull != 0 && 2 * m - 256 > 1) {
-                    long long q = pull_by_c[size_t(c)];
-                    if (q != 0) {
-                        q *= 2 * m - 256;
-                        r = held(((65535 - q) * r + q * target) >> 16);
-                    }
-                }
-                const long long tex = tile_rows[size_t(tile_row)][4 * tile_column + 2];
-                r = held(r + ((u * grain * (tex - 128) * L) >> 16));
-                r = std::max(r, 0LL);
-            }
-            // 3. The multiplicative features.
-            if (w9 != 0 && frow[7].get(x, &f))
-                r = held((((f - 128) * w9 + 32640) * r) >> 15);
-            else if (w10 != 0 && frow[8].get(x, &f))
-                r = held((((f - 128) * w10 + 32640) * r) >> 15);
-            if (frow[0].get(x, &f))
-                r = held(((f * m2k + 32768) * r) >> 15);
-            if (frow[1].get(x, &f))
-                r = held(((f * m3k + 32768) * r) >> 15);
-            // 4. Levels.
-            const long long bm = b_row.get(x);
-            if (bm != 0 && prm.b1) {
-                // The gain of the levels, held within +-2^24 (its working
-                // range lies within 0 .. 1024) so that z stays in 64 bits.
-                long long gain = 256;
-                if (dv > t2)
-                    gain = bright_by_dv[size_t(dv)];
-                else if (dv < t)
-                    gain = dark_by_c[size_t(c)];
-                const long long z = clamp_ll(gain, -(1LL << 24), 1LL << 24) * r;
-                const long long b = std::min(bm, 128LL);
-                r = (b * ((dv - t) * d5 + z) + v * (128 - b) * 256) >> 15;
-            }
-            // 5.
-            r = clamp_ll(r, 0, max);
-            if (wide)
-                Z16_PixelHSV_tag::write_value(px, unsigned(r));
-            else
-                px[2] = static_cast<unsigned char>(r);
-        }
+        for (int i = 0; i < n; ++i, tile_row = tile_row + 1 == tw ? 0 : tile_row + 1)
+            row_tex[size_t(i)] = tile_rows[size_t(tile_row)][4 * tile_column + 2];
+        SkinValueRow row{row_m.data(), row_bm.data(), row_c.data(), row_dv.data(), row_tex.data(),
+                         has[0] ? row_f9.data() : nullptr, has[1] ? row_f2.data() : nullptr,
+                         has[2] ? row_f3.data() : nullptr};
+        if (wide)
+            skin_value_row<true>(kc, row, dst->inq_pixel(ar.x0, y), n);
+        else
+            skin_value_row<false>(kc, row, dst->inq_pixel(ar.x0, y), n);
     }
 }
 

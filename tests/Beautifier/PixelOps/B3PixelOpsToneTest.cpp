@@ -624,3 +624,29 @@ TEST(B3PixelOpsTone, BadParameters)
 }
 
 }  // namespace
+
+// The smoothed skin's value indexes tables of the destination's depth: a
+// 16-bit smoothed skin under an 8-bit destination is refused with one
+// warning and the destination kept, where it would read past the tables.
+TEST(B3PixelOpsTone, SkinValueRefusesAWiderSmoothedSkin)
+{
+    ToneScene narrow, wide;
+    if (!make_scene(false, &narrow) || !make_scene(true, &wide))
+        GTEST_SKIP() << "astronaut.png (python3-skimage) is not installed";
+    B3PixelOps ops(false);
+    B3PixelOps::SkinValueParams p;
+    std::memcpy(p.d, kToneRuns[0].d, sizeof p.d);
+    p.i1 = kToneRuns[0].i;
+    p.b1 = true;
+    const ZIntRect all(ZIntVector2(0, 0), kW, kH);
+    const std::vector<unsigned char> before = bytes_of(narrow.dst);
+    ZGeneralPixelMap* dst = &narrow.dst;
+    HLXVisionLib::VQuietWarnings quiet;
+    ops.process_value(&narrow.a, &narrow.b, &wide.c, &narrow.d, dst, all, all, p, &narrow.tile, narrow.fm);
+    EXPECT_EQ(quiet.inq_count(), 1u);
+    EXPECT_EQ(bytes_of(narrow.dst), before);
+    // The same call with the 8-bit smoothed skin changes the cheek.
+    ops.process_value(&narrow.a, &narrow.b, &narrow.c, &narrow.d, dst, all, all, p, &narrow.tile, narrow.fm);
+    EXPECT_EQ(quiet.inq_count(), 1u);
+    EXPECT_NE(bytes_of(narrow.dst), before);
+}
