@@ -219,6 +219,30 @@ TEST(B3ShapeModel, MouthShutTests)
     EXPECT_FALSE(l.model->find_if_mouth_shut(true));
 }
 
+// The lenient limit is the double one step below 0.45: with the scale at
+// 7 / 9 the limit's product is exactly the 0.35 cm opening (not shut), where
+// 0.45 times the scale would lie above it (shut).
+TEST(B3ShapeModel, LenientMouthLimitIsOneStepBelowPointFourFive)
+{
+    Loaded l = load();
+    ZVector s = shapetest::to_shape(l.face);
+    s[2 * idx(l, 387) + 1] = 254.375;
+    s[2 * idx(l, 360) + 1] = 245.625;
+    l.model->set_markup_shape(s, true);
+    ASSERT_EQ(l.model->inq_mouth_open_dist_cm(), 0.35);
+    const double scale = 7.0 / 9.0;
+    ASSERT_EQ(std::nextafter(0.45, 0.0) * scale, 0.35);
+    ASSERT_GT(0.45 * scale, 0.35);
+    const double kept = B3ShapeModel::s_mouth_shut_scale;
+    B3ShapeModel::s_mouth_shut_scale = scale;
+    const bool at_limit = l.model->find_if_mouth_shut(true);
+    B3ShapeModel::s_mouth_shut_scale = std::nextafter(scale, 1.0);
+    const bool above_limit = l.model->find_if_mouth_shut(true);
+    B3ShapeModel::s_mouth_shut_scale = kept;
+    EXPECT_FALSE(at_limit);
+    EXPECT_TRUE(above_limit);
+}
+
 TEST(B3ShapeModel, ShuttingTheMouthCollapsesTheInnerLipsOntoTheUpperOne)
 {
     Loaded l = load();
@@ -349,6 +373,20 @@ ZVector raw_delta(const Loaded& l, int e)
         out[i + 1] = -t[3] * d[i] + t[2] * d[i + 1];
     }
     return out;
+}
+
+// mouth_free has its setter only: loading, placing, reshaping, completing
+// and warping leave it false.
+TEST(B3ShapeModel, MouthFreeStaysFalseUnlessSet)
+{
+    Loaded l = load();
+    EXPECT_FALSE(l.model->inq_mouth_free());
+    run(l, {{0, 1.0}, {10, 0.5}, {15, 1.0}, {21, 1.0}});
+    l.model->regularise(1000, 800);
+    l.model->calc_warp_points();
+    EXPECT_FALSE(l.model->inq_mouth_free());
+    l.model->set_mouth_free(true);
+    EXPECT_TRUE(l.model->inq_mouth_free());
 }
 
 TEST(B3ShapeModel, AllParametersZeroKeepTheBaseShape)
@@ -1158,13 +1196,15 @@ TEST(B3ShapeModel, RegularisationNeedsTwoUsablePointsAndSlidesTheOutline)
     for (int i = 0; i < n; i += 2)
         mk.find_point(ZString(pname(l.face[static_cast<size_t>(i)].name).c_str()))->set_is_set(1);
     mk.find_point(ZString("##00416"))->set_is_set(1);
+    mk.find_point(ZString("##00422"))->set_is_set(1);
     l.model->regularise(1000, 800);
     const ZVector settled = l.model->inq_markup_shape();
     ZVector2 centre;
     for (int i = 0; i < n; ++i)
         centre += at(settled, i);
     B3ShapeModel::set_constrain_markup(true);
-    for (int name : {496, 416}) {
+    // The second ear is on the sliding list, the first ear is not.
+    for (int name : {496, 422, 416}) {
         const int i = idx(l, name);
         ZVector moved = l.model->inq_markup_shape();
         const ZVector2 last = at(moved, i);
@@ -1177,7 +1217,7 @@ TEST(B3ShapeModel, RegularisationNeedsTwoUsablePointsAndSlidesTheOutline)
         l.model->regularise(1000, 800);
         const ZVector2 now = at(l.model->inq_markup_shape(), i);
         const ZVector2 u = (last - m) / (last - m).inq_length();
-        if (name == 496) {
+        if (name != 416) {
             EXPECT_NEAR((now - m).inq_cross_product(u), 0.0, 1e-9);
             EXPECT_NEAR((now - m).inq_dot_product(u), std::fabs((last + ZVector2(30, 0) - m).inq_dot_product(u)), 1e-9);
         } else {
