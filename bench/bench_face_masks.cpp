@@ -1,0 +1,240 @@
+// The face matte and its guided smoothing at photograph size, one thread and
+// all cores (argument 1: one, 0: all).
+//
+//   BM_SkinMatte: the skin matte of astronaut.png (python3-skimage) enlarged
+//     to 4000 x 4000 in a 6000 x 4000 frame, with the drawn face of the shape
+//     tests laid over her face (about 800 pixels high) and a prior of 200,
+//     hair processing off (the program's case: the warped prior alone).
+//   BM_GuidedSmooth: the matte's edge-aware smoothing of the face mask at
+//     the smoothing level (4000 >> 2 = 1000 pixels wide), radius one
+//     centimetre there, beside OpenCV's cv::ximgproc::guidedFilter and
+//     jointBilateralFilter of the same mask, guide and radius.
+#include <benchmark/benchmark.h>
+
+#include <omp.h>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/ximgproc.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Beautifier/B3Config.h"
+#include "Beautifier/Engine/B3Matte.h"
+#include "Beautifier/Engine/GuidedSmoothParams.h"
+#include "Beautifier/ModelData/FaceInfo.h"
+#include "Beautifier/Shape/B3ShapeModel.h"
+#include "ZLibrary/Geometry/ZIntVector.h"
+#include "ZLibrary/Image/ZGeneralPixelMap.h"
+#include "ZLibrary/Image/ZMipMap.h"
+#include "tests/Beautifier/Shape/ShapeModelFixture.h"
+
+namespace {
+
+const int k_w = 6000, k_h = 4000;
+
+std::string astronaut()
+{
+#ifdef KY_SKIMAGE_SAMPLES
+    const std::string folder = KY_SKIMAGE_SAMPLES;
+    return folder.empty() ? std::string() : folder + "/astronaut.png";
+#else
+    return std::string();
+#endif
+}
+
+struct Scene
+{
+    ZGeneralPixelMap photo;
+    std::unique_ptr<ZbData> data;
+    B3ShapeModel shape;
+    ZVector prior_points;
+    ZGeneralPixelMap prior;
+    bool ok = false;
+
+    Scene()
+    {
+        const cv::Mat bgr = cv::imread(astronaut(), cv::IMREAD_COLOR);
+        if (bgr.empty())
+            return;
+        cv::Mat big;
+        cv::resize(bgr, big, cv::Size(4000, 4000), 0, 0, cv::INTER_CUBIC);
+        photo = ZGeneralPixelMap(k_w, k_h, zpf_bgra8);
+        photo.fill(static_cast<unsigned char>(128));
+        for (int y = 0; y < 4000; ++y)
+            for (int x = 0; x < 4000; ++x) {
+                const cv::Vec3b p = big.at<cv::Vec3b>(4000 - 1 - y, x);
+                unsigned char* q = photo.inq_pixel(x + 1000, y);
+                q[0] = p[0], q[1] = p[1], q[2] = p[2], q[3] = 255;
+            }
+        // The drawn face, 1.3 times, centred on hers (225, 130 of 512, rows down).
+        data = shapetest::make_model();
+        std::vector<shapetest::FacePoint> f = shapetest::face_points();
+        const double cx = 1000 + 225 * 4000.0 / 512, cy = 4000 - 130 * 4000.0 / 512;
+        for (auto& p : f)
+            p.x = cx + (p.x - 500) * 1.3, p.y = cy + (p.y - 400) * 1.3;
+        cv::Subdiv2D subdiv(cv::Rect(0, 0, k_w, k_h));
+        for (const auto& p : f)
+            subdiv.insert(cv::Point2f(float(p.x), float(p.y)));
+        std::vector<cv::Vec6f> tris;
+        subdiv.getTriangleList(tris);
+        std::vector<int> idx;
+        auto find = [&](float x, float y) {
+            for (std::size_t i = 0; i < f.size(); ++i)
+                if (std::abs(f[i].x - x) < 0.05 && std::abs(f[i].y - y) < 0.05)
+                    return int(i);
+            return -1;
+        };
+        for (const cv::Vec6f& t : tris) {
+            const int a = find(t[0], t[1]), b = find(t[2], t[3]), c = find(t[4], t[5]);
+            if (a >= 0 && b >= 0 && c >= 0)
+                idx.insert(idx.end(), {a, b, c});
+        }
+        data->template_triangles = ZIntVector(int(idx.size()), idx.data());
+        shape.load_shape_data1(*data);
+        shape.load_meshdata(*data);
+        shape.set_image_size(k_w, k_h);
+        const ZVector face = shapetest::to_shape(f);
+        shape.set_markup_shape(face, false);
+        shape.set_shape_data(face, true);
+        prior_points = ZVector(face.inq_size());
+        for (int i = 0; i < face.inq_size(); ++i)
+            prior_points[i] = (face[i] - (i % 2 ? cy : cx)) / 5.2 + 128.0;
+        prior = ZGeneralPixelMap(256, 256, zpf_y8);
+        prior.fill(static_cast<unsigned char>(200));
+        ok = true;
+    }
+};
+
+Scene& scene()
+{
+    static Scene s;
+    return s;
+}
+
+void threads(benchmark::State& state)
+{
+    omp_set_num_threads(state.range(0) ? 1 : omp_get_num_procs());
+    cv::setNumThreads(state.range(0) ? 1 : omp_get_num_procs());
+}
+
+void BM_SkinMatte(benchmark::State& state)
+{
+    Scene& s = scene();
+    if (!s.ok) {
+        state.SkipWithError("astronaut.png is not installed");
+        return;
+    }
+    threads(state);
+    B3Config::set_hair_processing_enabled(false);
+    ZMipMap mip(&s.photo, true, false);
+    ZGeneralPixelMap out(k_w, k_h, zpf_y8);
+    for (auto _ : state) {
+        B3Matte m;
+        m.set_priors(&s.prior, &s.prior_points, nullptr, nullptr, nullptr, nullptr);
+        m.calc_mask_from(&mip, s.shape, FaceInfo(), &out, true, false);
+        benchmark::DoNotOptimize(out.inq_data());
+    }
+}
+
+// The matte of the scene at the smoothing level (width <= 1024) and the
+// photograph there.
+struct Level
+{
+    ZGeneralPixelMap guide, mask;
+    int radius = 0;
+};
+
+Level& level()
+{
+    static Level l;
+    if (l.radius == 0 && scene().ok) {
+        Scene& s = scene();
+        ZMipMap mip(&s.photo, true, false);
+        ZGeneralPixelMap out(k_w, k_h, zpf_y8);
+        B3Matte m;
+        m.set_priors(&s.prior, &s.prior_points, nullptr, nullptr, nullptr, nullptr);
+        B3Config::set_hair_processing_enabled(false);
+        m.calc_mask_from(&mip, s.shape, FaceInfo(), &out, true, false);
+        ZMipMap masks(&out, true, false);
+        int k = 0;
+        while ((k_w >> k) > 1024)
+            ++k;
+        l.guide = ZGeneralPixelMap(*mip.inq_pixmap(k));
+        l.mask = ZGeneralPixelMap(*masks.inq_pixmap(k));
+        l.radius = std::max(1, int(s.shape.inq_one_cm_in_pixels()) >> k);
+    }
+    return l;
+}
+
+cv::Mat wrap(ZGeneralPixelMap& m, int type)
+{
+    return cv::Mat(m.inq_height(), m.inq_width(), type, m.inq_data(), std::size_t(m.inq_bytes_per_row()));
+}
+
+void BM_GuidedSmooth(benchmark::State& state)
+{
+    Level& l = level();
+    if (l.radius == 0) {
+        state.SkipWithError("astronaut.png is not installed");
+        return;
+    }
+    threads(state);
+    ZGeneralPixelMap out(l.mask.inq_width(), l.mask.inq_height(), zpf_y8);
+    const ZIntRect all = l.mask.inq_irect();
+    for (auto _ : state) {
+        GuidedSmoothParams p;
+        p.sampling_factor = -2;
+        guided_smooth(p, &l.guide, all, &l.mask, all, &out, l.radius, ZIntVector2(0, 0), 2500);
+        benchmark::DoNotOptimize(out.inq_data());
+    }
+    state.counters["radius"] = l.radius;
+}
+
+void BM_OpenCvGuidedFilter(benchmark::State& state)
+{
+    Level& l = level();
+    if (l.radius == 0) {
+        state.SkipWithError("astronaut.png is not installed");
+        return;
+    }
+    threads(state);
+    cv::Mat guide;
+    cv::cvtColor(wrap(l.guide, CV_8UC4), guide, cv::COLOR_BGRA2BGR);
+    const cv::Mat mask = wrap(l.mask, CV_8UC1);
+    cv::Mat out;
+    for (auto _ : state) {
+        cv::ximgproc::guidedFilter(guide, mask, out, l.radius, 2500.0);
+        benchmark::DoNotOptimize(out.data);
+    }
+}
+
+void BM_OpenCvJointBilateral(benchmark::State& state)
+{
+    Level& l = level();
+    if (l.radius == 0) {
+        state.SkipWithError("astronaut.png is not installed");
+        return;
+    }
+    threads(state);
+    cv::Mat guide;
+    cv::cvtColor(wrap(l.guide, CV_8UC4), guide, cv::COLOR_BGRA2BGR);
+    const cv::Mat mask = wrap(l.mask, CV_8UC1);
+    cv::Mat out;
+    for (auto _ : state) {
+        cv::ximgproc::jointBilateralFilter(guide, mask, out, 2 * l.radius + 1, 50.0, l.radius);
+        benchmark::DoNotOptimize(out.data);
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_SkinMatte)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GuidedSmooth)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenCvGuidedFilter)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenCvJointBilateral)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_MAIN();
