@@ -16,6 +16,7 @@
 #include "ZLibrary/Image/ZICCColorConvert.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -150,11 +151,15 @@ void sample_masked(const ZGeneralPixelMap* image, const ZGeneralPixelMap* mask, 
 }
 
 // Red-mean weighted colour distance of reference swatch i and candidate j.
+// The terms fit 32 bits for 8-bit levels; swatches of wider levels (up to
+// 32767) would overflow them, so they are summed in 64 bits and the cost
+// held to the table's 32-bit range.
 int swatch_cost(const short* a, const short* b)
 {
-    const int d0 = a[0] - b[0], d1 = a[1] - b[1], d2 = a[2] - b[2];
-    const int m = (a[2] + b[2]) / 2;
-    return ((d2 * d2 * (m + 512)) >> 8) + 4 * d1 * d1 + ((d0 * d0 * (767 - m)) >> 8);
+    const long long d0 = a[0] - b[0], d1 = a[1] - b[1], d2 = a[2] - b[2];
+    const long long m = (a[2] + b[2]) / 2;
+    const long long cost = ((d2 * d2 * (m + 512)) >> 8) + 4 * d1 * d1 + ((d0 * d0 * (767 - m)) >> 8);
+    return static_cast<int>(std::min<long long>(std::max<long long>(cost, INT_MIN), INT_MAX));
 }
 
 // One pixel through the lattice: the interpolated offsets o of its level.

@@ -273,6 +273,27 @@ TEST(SwatchModel, AlignmentAgainstTheOptimalAssignment)
     }
 }
 
+// Levels far beyond 8 bits (a builder's extreme regions): the cost terms
+// pass 32 bits before their shift, and the alignment must stay defined (the
+// sanitizer build traps an overflow) and only reorder the swatches.
+TEST(SwatchModel, AlignmentOfVeryWideLevelsOnlyReorders)
+{
+    const int n = 8;
+    ZShortVectorN swatches(3 * n), reference(3 * n);
+    for (int s = 0; s < n; ++s)
+        for (int h = 0; h < 3; ++h) {
+            swatches[3 * s + h] = static_cast<short>(s % 2 ? 32000 : 0);
+            reference[3 * s + h] = static_cast<short>(s % 3 ? 0 : 32000);
+        }
+    const ZShortVectorN before(swatches);
+    SwatchModel::align(swatches, reference, 3, 3);
+    std::vector<short> a(swatches.inq_data(), swatches.inq_data() + 3 * n),
+        b(before.inq_data(), before.inq_data() + 3 * n);
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    EXPECT_EQ(a, b);
+}
+
 TEST(SwatchModel, AlignmentWithTooShortAReferenceKeepsTheOrder)
 {
     ZShortVectorN swatches(12), reference(6);
