@@ -5,15 +5,6 @@
 
 double PixelOperationBase::s_sharpness = 1.0;
 
-int PixelOperationBase::s_truncate_sample(double value, int max)
-{
-    if (!(value > 0.0))  // negative, zero or not a number
-        return 0;
-    if (value >= double(max))
-        return max;
-    return int(std::trunc(value + s_truncation_guard));
-}
-
 double PixelOperationBase::s_truncate_blend(double value)
 {
     return std::trunc(value + std::copysign(s_truncation_guard, value));

@@ -35,7 +35,17 @@ public:
     // of a blend in the walk and in the functors goes through here. The value
     // is clamped to 0 .. max first; a value that is not a number gives 0.
     static constexpr double s_truncation_guard = 1e-9;
-    static int s_truncate_sample(double value, int max);
+    // Inline: the functors call it for every sample. Between 0 and max the
+    // guarded value is positive and below 2^31, where the conversion to int
+    // truncates exactly as std::trunc would.
+    static int s_truncate_sample(double value, int max)
+    {
+        if (!(value > 0.0))  // negative, zero or not a number
+            return 0;
+        if (value >= double(max))
+            return max;
+        return int(value + s_truncation_guard);
+    }
     // The same guard for a blend of any sign (a row interpolated between
     // two curve points, a hue shift): truncation toward zero of the value
     // moved 1e-9 away from zero. The caller keeps the value in range.
