@@ -181,6 +181,8 @@ void PixelOperation<T, N, M>::apply_region(ZGeneralPixelMap* map, int x0, int y0
     const int mid_along = (along_end + along_start) / 2;
 
     const bool wide = Channels<T, N, M>::wide_value(*map);
+    // The profile belongs to the functor's kind: read once a walk.
+    const int profile = inq_weight_profile();
     int i = 0, j = 0;
     for (std::int64_t s = first; s < last; s += step) {
         const int pos = int(s);
@@ -220,7 +222,6 @@ void PixelOperation<T, N, M>::apply_region(ZGeneralPixelMap* map, int x0, int y0
         for (std::int64_t r = row_start; r < row_end; r += step) {
             const int across = int(r);
             const double v = 2.0 * (across - mid) / span;
-            const int profile = inq_weight_profile();
             double w = 0.0;
             if (profile == 1)
                 w = v;

@@ -80,7 +80,8 @@ public:
     // those between the curves.
     virtual bool inq_no_clip() const { return false; }
     // 2: the quartic bump (1 - v^4) end_weight; 1: the signed position v
-    // across the region; any other value: weight 0.
+    // across the region; any other value: weight 0. A constant of the
+    // functor's kind: the walk reads it once.
     virtual int inq_weight_profile() const { return 2; }
     // The work on pixel (x, y) (column, row in either walk). w, end_weight:
     // step 8; cx, cy, half_height: steps 2 and 3; xa, xb, ya, yb: the walk's

@@ -6,8 +6,10 @@
 
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 class PixelOperationBase
 {
@@ -54,11 +56,20 @@ public:
     // s_sharpness as the walk uses it: d / s, where a sharpness that is not
     // a positive finite number turns any positive distance into one beyond
     // the feather (and keeps 0 and negative distances as they are).
-    static double s_feather_distance(double distance);
+    static double s_feather_distance(double distance)
+    {
+        const double s = s_sharpness;
+        if (s > 0.0 && std::isfinite(s))
+            return distance / s;
+        return distance > 0.0 ? std::numeric_limits<double>::infinity() : distance;
+    }
 
     // The channel maximum a value functor reads from extra: extra itself
     // when it lies in 1 .. tag_max (255 or 65535), else tag_max.
-    static int s_value_max(Extra extra, int tag_max);
+    static int s_value_max(Extra extra, int tag_max)
+    {
+        return extra >= 1 && extra <= Extra(tag_max) ? int(extra) : tag_max;
+    }
 
     // Sample 0 of pixel (x, y) of a reference map, read as T (one byte, or
     // one native 16-bit number); false, with nothing read, when there is no
