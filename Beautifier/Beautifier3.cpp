@@ -13,7 +13,13 @@
 #include "Beautifier/ModelData/ZbData.h"
 #include "Beautifier/ModelData/ZbDataCache.h"
 #include "Beautifier/SkinHairFinderBase.h"
+#include "Beautifier/Skin/B3SpotDetector.h"
 #include "Beautifier/Skin/BrushController.h"
+#include "Beautifier/Engine/B3ModeEditor.h"
+#include "HLXVisionLib/Base/VException.h"
+#include "ZLibrary/Core/ZProgramErrorException.h"
+#include "ZLibrary/Core/ZProgressTracker.h"
+#include "ZLibrary/Geometry/ZWarpGeometry.h"
 #include "ZLibrary/Core/ZCpu.h"
 #include "ZLibrary/Core/ZFileSystem.h"
 #include "ZLibrary/Core/ZLoadBalancer.h"
@@ -24,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 bool Beautifier3::s_fast_mode = false;
@@ -730,4 +737,371 @@ B3ModeEditor* Beautifier3::inq_mode_editor(EditMode mode) const
 {
     const auto it = mode_editors.find(mode);
     return it == mode_editors.end() ? nullptr : it->second.get();
+}
+
+// --- Masks: rebuilding, display updates, spots -------------------------------
+
+namespace {
+
+bool finite(const ZVector2& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
+}  // namespace
+
+bool Beautifier3::inq_is_mask_empty(MaskType type) const
+{
+    const ZGeneralPixelMap* mask = inq_mask(type);
+    return !mask || mask->inq_is_black();
+}
+
+void Beautifier3::set_mask_color(MaskType type, unsigned int rgba)
+{
+    if (valid_mask(type))
+        mask_colours[type] = rgba;
+}
+
+void Beautifier3::set_masks_loaded()
+{
+    mask_source_marker = source_mip ? static_cast<const void*>(source_mip->inq_pixmap(0)) : nullptr;
+}
+
+ZVector2 Beautifier3::to_photograph(const ZVector2& display) const
+{
+    const ZIntVector2 offset = shape_model.inq_special_copy_offset();
+    const ZIntRect rect = shape_model.inq_special_copy_rect().get_translated(offset);
+    return ZWarpGeometry::warp_point(display, shape_model.inq_dest_warp_points(), shape_model.inq_source_warp_points(),
+                                     shape_model.inq_warp_triangles(), ZIntVector2(-offset.x, -offset.y), rect);
+}
+
+ZIntRect Beautifier3::to_display(const ZIntRect& photograph) const
+{
+    if (photograph.inq_is_null())
+        return photograph;
+    return ZWarpGeometry::warp_rect(photograph, shape_model.inq_source_warp_points(), shape_model.inq_dest_warp_points(),
+                                    shape_model.inq_warp_triangles(), shape_model.inq_special_copy_offset(),
+                                    shape_model.inq_special_copy_rect());
+}
+
+void Beautifier3::reset_mask(bool force, int bits)
+{
+    if (!source_mip)
+        return;
+    ZGeneralPixelMap* level0 = source_mip->inq_pixmap_non_const(0);
+    if (!level0 || level0->inq_is_empty())
+        return;
+    if (level0 != mask_source_marker || force) {
+        ZProgressTracker progress(0.8);
+        if (brush_controller)
+            for (int t = 0; t < no_masks; ++t)
+                if ((bits & (1 << t)) && masks[std::size_t(t)])
+                    brush_controller->save_whole_mask_for_undo(masks[std::size_t(t)].get());
+        free_masks(bits);
+        std::unique_ptr<SkinHairFinderBase> finder;
+        try {
+            finder = s_skin_hair_mask_creator(this);
+        } catch (const HLXVisionLib::VException& e) {
+            throw ZProgramErrorException(ZUString(e.what()));
+        }
+        const int w = level0->inq_width(), h = level0->inq_height();
+        const zpixelformat_t format = level0->inq_pixelformat() == zpf_bgra8 ? zpf_y8 : zpf_y16;
+        auto new_mask = [&](MaskType t) {
+            masks[std::size_t(t)] = std::make_unique<ZGeneralPixelMap>(w, h, format);
+            masks[std::size_t(t)]->clear();
+            mask_changed[std::size_t(t)] = true;
+            mask_loaded[std::size_t(t)] = true;
+            return masks[std::size_t(t)].get();
+        };
+        if (bits & 1) {
+            ZGeneralPixelMap* skin = new_mask(MASK_SKIN);
+            if (finder)
+                finder->get_skin_mask(skin);
+            mask_empty[MASK_SKIN] = skin->inq_is_black();
+            current_mask_type = MASK_SKIN;
+            if (brush_controller)
+                brush_controller->set_mask(skin);
+            if (spot_threshold != -1)
+                detect_spots(spot_threshold);
+        }
+        if ((bits & 2) && B3Config::inq_hair_processing_enabled()) {
+            progress.update_milestone_nothrow(0.9);
+            ZGeneralPixelMap* hair = new_mask(MASK_HAIR);
+            if (face_visible && finder) {
+                finder->get_hair_mask(hair);
+                mask_empty[MASK_HAIR] = false;
+                initialise_hair_colour();
+            } else {
+                mask_empty[MASK_HAIR] = true;
+                set_target_hair_color(0);
+            }
+            current_mask_type = MASK_HAIR;
+            if (brush_controller)
+                brush_controller->set_mask(hair);
+        }
+        if (bits & 4) {
+            ZGeneralPixelMap* restore = new_mask(MASK_RESTORE);
+            for (int y = 0; y < h; ++y)
+                std::memset(restore->inq_row(y), 0xff, std::size_t(restore->inq_row_bytes()));
+            mask_empty[MASK_RESTORE] = false;
+        }
+        progress.update_milestone_nothrow(1);
+        lower_render_level(1);
+        mask_source_marker = level0;
+    }
+    brushed = false;
+}
+
+void Beautifier3::reset_shading()
+{
+    if (inq_is_mask_empty(MASK_SKIN))
+        return;
+    shading_restart = true;
+    lower_render_level(1);
+}
+
+void Beautifier3::mask_editing_finished(MaskType type)
+{
+    if (!valid_mask(type))
+        return;
+    ZGeneralPixelMap* mask = masks[std::size_t(type)].get();
+    if (mask) {
+        mask_empty[std::size_t(type)] = mask->inq_is_black();
+        if (type == MASK_SKIN && !mask_empty[MASK_SKIN]) {
+            reset_shading();
+            lower_render_level(0);
+            return;
+        }
+    } else {
+        mask_empty[std::size_t(type)] = true;
+    }
+    if (type == MASK_HAIR && mask && !mask_empty[MASK_HAIR]) {
+        shape_model.set_hair_mask(mask);
+        lower_render_level(0);
+    }
+}
+
+void Beautifier3::set_display_to_upate_mask(MaskType type, ZIntRect& area)
+{
+    if (area.inq_is_null() || !valid_mask(type))
+        return;
+    B3ModeEditor* comb = inq_mode_editor(EDIT_HAIR_COMB);
+    if (type == MASK_HAIR && edit_mode == EDIT_HAIR_COMB && comb)
+        comb->selection_changed(area, masks[MASK_HAIR].get());
+    else
+        mask_update_area.set_union(area);
+    mask_changed[std::size_t(type)] = true;
+    full_render_request = true;
+}
+
+void Beautifier3::invalidate_cur_mask()
+{
+    const MaskType type = MaskType(current_mask_type);
+    if (!masks[std::size_t(type)])
+        return;
+    ZIntRect area = to_display(masks[std::size_t(type)]->inq_irect());
+    set_display_to_upate_mask(type, area);
+}
+
+bool Beautifier3::show_mask(MaskType type)
+{
+    if (!valid_mask(type))
+        return false;
+    if (!masks[std::size_t(type)])
+        reset_mask(false, 1 << type);
+    if (!masks[std::size_t(type)])
+        return false;
+    if (mask_shown && current_mask_type == type)
+        return false;
+    if (brush_controller) {
+        brush_controller->reset_original_mask();
+        brush_controller->init_brush(masks[std::size_t(type)].get(), shape_model.inq_one_cm_in_pixels());
+    }
+    mask_shown = true;
+    current_mask_type = type;
+    full_render_request = true;
+    return true;
+}
+
+bool Beautifier3::hide_mask()
+{
+    if (!mask_shown)
+        return false;
+    ZGeneralPixelMap* mask = masks[std::size_t(current_mask_type)].get();
+    if (brush_controller && mask) {
+        ZIntRect full = mask->inq_irect();
+        brush_controller->remove_last_brush_stroke(mask, full);
+        ZIntRect area = to_display(full);
+        set_display_to_upate_mask(MaskType(current_mask_type), area);
+    }
+    mask_shown = false;
+    full_render_request = true;
+    return true;
+}
+
+void Beautifier3::detect_spots(int threshold)
+{
+    ZGeneralPixelMap* skin = masks[MASK_SKIN].get();
+    if (!skin)
+        return;
+    if (brush_controller)
+        brush_controller->save_whole_mask_for_undo(skin);
+    current_mask_type = MASK_SKIN;
+    if (!spot_detector)
+        spot_detector = std::make_unique<B3SpotDetector>();
+    if (spot_threshold >= 0 && (threshold < 0 || spot_threshold < threshold))
+        spot_detector->undetect_spots(skin);
+    if (threshold >= 0 && source_mip)
+        spot_detector->detect_spots(skin, source_mip.get(), shape_model.inq_one_cm_in_pixels(), threshold);
+    lower_render_level(1);
+    mask_changed[MASK_SKIN] = true;
+    full_render_request = true;
+    spot_threshold = threshold;
+}
+
+// --- Brushing and undo --------------------------------------------------------
+
+bool Beautifier3::start_brushing(MaskType type, const ZVector2& pos, double radius, double softness, double opacity,
+                                 double value, bool graph_cut, double smartness)
+{
+    ZGeneralPixelMap* mask = inq_mask(type);
+    if (!mask || !brush_controller || !finite(pos) || !std::isfinite(radius) || !std::isfinite(softness) ||
+        !std::isfinite(opacity) || !std::isfinite(value) || !std::isfinite(smartness))
+        return false;
+    const ZVector2 p = to_photograph(pos);
+    if (type != current_mask_type)
+        brush_controller->reset_original_mask();
+    ZIntRect changed;
+    brush_controller->start_brushing(mask, p, radius, softness, opacity, value, changed, !tool_flag, graph_cut,
+                                     smartness, true);
+    current_mask_type = type;
+    if (changed.inq_is_empty())
+        return false;
+    ZIntRect area = to_display(changed);
+    set_display_to_upate_mask(type, area);
+    return true;
+}
+
+bool Beautifier3::drag_mouse(const ZVector2& pos, double opacity, bool graph_cut, ZIntRect& changed, double smartness)
+{
+    changed.set_null();
+    if (!brush_controller || !finite(pos) || !std::isfinite(opacity) || !std::isfinite(smartness))
+        return false;
+    const ZVector2 p = to_photograph(pos);
+    brush_controller->drag_mouse(p, opacity, changed, !tool_flag, graph_cut, smartness);
+    bool result = false;
+    if (!changed.inq_is_empty()) {
+        changed = to_display(changed);
+        set_display_to_upate_mask(MaskType(current_mask_type), changed);
+        result = true;
+    }
+    if (!mask_shown)
+        apply_brush_strokes();
+    return result;
+}
+
+void Beautifier3::apply_brush_strokes()
+{
+    if (!brush_controller)
+        return;
+    ZIntRect area;
+    brush_controller->inq_total_area_changed_and_reset(area);
+    if (area.inq_is_null())
+        return;
+    full_render_request = true;
+    area.add_border(int(std::ceil(shape_model.inq_one_cm_in_pixels() * 0.8 * 0.5)));
+    B3ModeEditor* comb = inq_mode_editor(EDIT_HAIR_COMB);
+    if (edit_mode == EDIT_HAIR_COMB && comb) {
+        comb->force_update();
+        if (current_mask_type == MASK_HAIR)
+            comb->selection_changed(area, masks[MASK_HAIR].get());
+    } else {
+        lower_render_level(1);
+        mask_update_area.set_union(to_display(area));
+    }
+}
+
+bool Beautifier3::hover_mouse(MaskType type, const ZVector2& pos, double radius, double softness, double opacity,
+                              double value, ZIntRect& changed, bool graph_cut, double smartness)
+{
+    ZGeneralPixelMap* mask = inq_mask(type);
+    if (!mask || !brush_controller || !finite(pos) || !std::isfinite(radius) || !std::isfinite(softness) ||
+        !std::isfinite(opacity) || !std::isfinite(value) || !std::isfinite(smartness))
+        return false;
+    const ZVector2 p = to_photograph(pos);
+    brush_controller->hover_mouse(mask, p, radius, softness, opacity, value, changed, !tool_flag, graph_cut, smartness);
+    if (changed.inq_is_empty())
+        return false;
+    changed = to_display(changed);
+    set_display_to_upate_mask(MaskType(current_mask_type), changed);
+    return true;
+}
+
+bool Beautifier3::hover_leave(MaskType type, ZIntRect& changed)
+{
+    ZGeneralPixelMap* mask = inq_mask(type);
+    if (!mask || !brush_controller)
+        return false;
+    brush_controller->remove_last_brush_stroke(mask, changed);
+    if (changed.inq_is_empty())
+        return false;
+    changed = to_display(changed);
+    set_display_to_upate_mask(MaskType(current_mask_type), changed);
+    return true;
+}
+
+void Beautifier3::finish_brushing()
+{
+    if (brush_controller)
+        brush_controller->finish_brushing();
+    brushed = true;
+    if (current_mask_type == MASK_HAIR && params[81] == 0)
+        initialise_hair_colour();
+    if (current_mask_type == MASK_SKIN)
+        colour_match.clear_calculated();
+}
+
+void Beautifier3::mask_tool_changed(MaskType type)
+{
+    ZGeneralPixelMap* mask = masks[std::size_t(current_mask_type)].get();
+    if (brush_controller && mask) {
+        ZIntRect full = mask->inq_irect();
+        brush_controller->remove_last_brush_stroke(mask, full);
+    }
+    if (brush_controller && type != current_mask_type)
+        brush_controller->reset_original_mask();
+}
+
+void Beautifier3::clear_mask_cache()
+{
+    if (brush_controller)
+        brush_controller->clear_cache();
+}
+
+void Beautifier3::get_undo_data(ZGeneralPixelMap** saved, ZIntRect* area, MaskType* type)
+{
+    if (saved)
+        *saved = nullptr;
+    if (area)
+        area->set_null();
+    if (brush_controller && saved && area)
+        brush_controller->get_undo_data(saved, area);
+    if (type)
+        *type = MaskType(current_mask_type);
+}
+
+void Beautifier3::perform_undo(ZGeneralPixelMap* saved, ZIntRect& area, MaskType type)
+{
+    ZGeneralPixelMap* mask = inq_mask(type);
+    if (!saved || !mask || area.inq_is_null())
+        return;
+    BrushController::perform_undo(saved, mask, area);
+    ZIntRect shown = to_display(area);
+    set_display_to_upate_mask(type, shown);
+    B3ModeEditor* comb = inq_mode_editor(EDIT_HAIR_COMB);
+    if (edit_mode == EDIT_HAIR_COMB && comb)
+        comb->force_update();
+    else
+        lower_render_level(1);
+    full_render_request = true;
 }

@@ -41,6 +41,7 @@
 #include <memory>
 
 class B3ModeEditor;
+class B3SpotDetector;
 class B4ShadingModel;
 class BeautifyThread;
 class BrushController;
@@ -194,6 +195,66 @@ public:
     bool inq_mask_empty(MaskType type) const { return !valid_mask(type) || mask_empty[std::size_t(type)]; }
     unsigned int inq_mask_colour(MaskType type) const;
 
+    // --- Masks: rebuilding, display updates, spots -------------------------
+    // Display areas are in the reshaped face's geometry, masks in the
+    // photograph's; the two are mapped through the shape's warp points.
+    bool inq_is_mask_empty(MaskType type) const;
+    void set_mask_color(MaskType type, unsigned int rgba);
+    // The current level 0 becomes the masks' source: reset_mask(false, ..)
+    // keeps masks the face editor has just loaded.
+    void set_masks_loaded();
+    void set_mask_height_extension(int extension) { mask_height_extension = extension; }
+    int inq_mask_height_extension() const { return mask_height_extension; }
+    // Rebuilds the masks of bits (1 skin, 2 hair, 4 restore) through the
+    // installed finder factory (empty: std::bad_function_call; a VException
+    // while the finder is made: ZProgramErrorException with its text),
+    // unless level 0 is still the masks' source and force is false. The
+    // hair mask only with hair processing on; the restore mask all full.
+    void reset_mask(bool force, int bits);
+    // With a skin mask that is not empty: the shading restarts, render level
+    // at most 1.
+    void reset_shading();
+    void mask_editing_finished(MaskType type);
+    // Joins a display area (null: nothing at all) to the mask update area,
+    // or hands it to the hair-comb editor while it edits the hair mask.
+    void set_display_to_upate_mask(MaskType type, ZIntRect& area);
+    void invalidate_cur_mask();
+    bool show_mask(MaskType type);
+    bool hide_mask();
+    // Marks the skin's spots at threshold (-1: none), taking back earlier
+    // marks first when the threshold falls to none or rises.
+    void detect_spots(int threshold);
+    static MaskType inq_mask_type_for_editor(EditMode mode) { return mode == EDIT_HAIR_COMB ? MASK_HAIR : MASK_SKIN; }
+    const ZIntRect& inq_mask_update_area() const { return mask_update_area; }
+    bool inq_full_render_request() const { return full_render_request; }
+    MaskType inq_current_mask_type() const { return MaskType(current_mask_type); }
+    bool inq_mask_shown() const { return mask_shown; }
+    bool inq_brushed() const { return brushed; }
+    int inq_spot_threshold() const { return spot_threshold; }
+    // A display position in the photograph, a photograph area on display.
+    ZVector2 to_photograph(const ZVector2& display) const;
+    ZIntRect to_display(const ZIntRect& photograph) const;
+
+    // --- Brushing and undo (positions on display; brushing needs the brush
+    // controller, positions or radii that are not finite do nothing) ------
+    void cur_tool_changed(bool flag) { tool_flag = flag; }
+    bool start_brushing(MaskType mask, const ZVector2& pos, double radius, double softness, double opacity,
+                        double value, bool graph_cut, double smartness);
+    bool drag_mouse(const ZVector2& pos, double opacity, bool graph_cut, ZIntRect& changed, double smartness);
+    void apply_brush_strokes();
+    bool hover_mouse(MaskType mask, const ZVector2& pos, double radius, double softness, double opacity, double value,
+                     ZIntRect& changed, bool graph_cut, double smartness);
+    bool hover_leave(MaskType mask, ZIntRect& changed);
+    void finish_brushing();
+    void mask_tool_changed(MaskType mask);
+    void clear_mask_cache();
+    // The part of the mask before the last stroke (photograph geometry) and
+    // the current mask type; the caller owns *saved.
+    void get_undo_data(ZGeneralPixelMap** saved, ZIntRect* area, MaskType* type);
+    // Swaps the saved pixels back; the display update covers the area on
+    // display.
+    void perform_undo(ZGeneralPixelMap* saved, ZIntRect& area, MaskType type);
+
     // --- State queries --------------------------------------------------------
     int inq_render_level() const { return render_level; }
     bool inq_stage_changed(int stage) const { return stage >= 0 && stage < no_stages && stage_changed[std::size_t(stage)]; }
@@ -295,6 +356,7 @@ private:
     int last_mip_level = -1;
     ZIntRect last_dest_rect;
     int spot_threshold = -1;
+    std::unique_ptr<B3SpotDetector> spot_detector;
     std::array<Iris, 4> irises;
     std::array<EyeWhitenData, 2> eye_white{};
     const void* mask_source_marker = nullptr;
