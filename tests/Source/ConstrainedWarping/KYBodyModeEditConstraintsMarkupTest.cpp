@@ -10,10 +10,12 @@
 
 #include "BodySculpting/Manipulation/AutomaticConstraintWorker.h"
 #include "BodySculpting/Manipulation/ImageManipulator.h"
+#include "BodySculpting/Manipulation/ImageMeshes.h"
 #include "BodySculpting/Manipulation/ImageWarpConstraintManagerInterface.h"
 #include "BodySculpting/Manipulation/ImageWarper.h"
 #include "BodySculpting/Model/ImageData.h"
 #include "HLXVisionLib/Geometry/VContourVec.h"
+#include "HLXVisionLib/Geometry/VMesh.h"
 #include "HLXVisionLib/Warping/VWarpConstraintManager.h"
 #include "Source/ConstrainedWarping/CommandRemoveRegion.h"
 #include "Source/ConstrainedWarping/KYBodyConstrainedWarpingInterface.h"
@@ -128,11 +130,52 @@ struct AutoScene : sessiontest::SessionFixture
             constraints()->inq_warp_constraint_manager()->inq_automatic_constraint_indices().inq_no_elements());
     }
     Bytes constraint_bytes() const { return sessiontest::payload_of(stream(false), 0x2103); }
-    // A point of the photograph where the warp takes it.
-    VPoint2D warped(const VPoint2D& p) const
+};
+
+// Where the warp takes points of the photograph: the triangle under a
+// point found in a map of triangle indices (filled once), its barycentric
+// coordinates carried onto the warped triangle; a point the map places
+// in no triangle, or outside the one it names (pixels on shared edges),
+// asks the mesh's own search.
+struct MeshMap
+{
+    const HLXVisionLib::VMesh& before;
+    const HLXVisionLib::VMesh& after;
+    cv::Mat index;
+
+    MeshMap(const HLXVisionLib::VMesh& before, const HLXVisionLib::VMesh& after, cv::Size size)
+        : before(before), after(after), index(size, CV_32SC1, cv::Scalar(-1))
     {
-        const BodySculpting::ImageMeshes& meshes = warper()->inq_image_meshes();
-        return meshes.inq_mesh_before().transform_point(p, meshes.inq_mesh_after());
+        const HLXVisionLib::VPoint2DVec& p = before.inq_point_vec();
+        for (unsigned int t = 0; t < before.inq_no_triangles(); ++t) {
+            const HLXVisionLib::VMeshTriangle& tri = before.inq_mesh_triangle(t);
+            const cv::Point corners[3] = {
+                cv::Point(int(std::lround(p[unsigned(tri.i0)].x)), int(std::lround(p[unsigned(tri.i0)].y))),
+                cv::Point(int(std::lround(p[unsigned(tri.i1)].x)), int(std::lround(p[unsigned(tri.i1)].y))),
+                cv::Point(int(std::lround(p[unsigned(tri.i2)].x)), int(std::lround(p[unsigned(tri.i2)].y)))};
+            cv::fillConvexPoly(index, corners, 3, cv::Scalar(static_cast<int>(t)));
+        }
+    }
+    VPoint2D operator()(const VPoint2D& q) const
+    {
+        const int c = int(q.x), r = int(q.y);
+        const int t = c >= 0 && r >= 0 && c < index.cols && r < index.rows ? index.at<int>(r, c) : -1;
+        if (t >= 0) {
+            const HLXVisionLib::VMeshTriangle& tri = before.inq_mesh_triangle(unsigned(t));
+            const HLXVisionLib::VPoint2DVec& p = before.inq_point_vec();
+            const HLXVisionLib::VPoint2DVec& w = after.inq_point_vec();
+            const VPoint2D a = p[unsigned(tri.i0)], b = p[unsigned(tri.i1)], d = p[unsigned(tri.i2)];
+            const double det = (b.x - a.x) * (d.y - a.y) - (d.x - a.x) * (b.y - a.y);
+            if (det != 0.0) {
+                const double u = ((q.x - a.x) * (d.y - a.y) - (d.x - a.x) * (q.y - a.y)) / det;
+                const double v = ((b.x - a.x) * (q.y - a.y) - (q.x - a.x) * (b.y - a.y)) / det;
+                if (u >= -1e-9 && v >= -1e-9 && u + v <= 1.0 + 1e-9) {
+                    const VPoint2D A = w[unsigned(tri.i0)], B = w[unsigned(tri.i1)], D = w[unsigned(tri.i2)];
+                    return VPoint2D(A.x + u * (B.x - A.x) + v * (D.x - A.x), A.y + u * (B.y - A.y) + v * (D.y - A.y));
+                }
+            }
+        }
+        return before.transform_point(q, after);
     }
 };
 
@@ -181,6 +224,8 @@ Figures measure(AutoScene& s)
     f.torso_width = right - left + 1;
     cv::Mat distance;
     cv::distanceTransform(255 - inside, distance, cv::DIST_L2, 5);
+    const BodySculpting::ImageMeshes& meshes = s.warper()->inq_image_meshes();
+    const MeshMap warped(meshes.inq_mesh_before(), meshes.inq_mesh_after(), inside.size());
     const double reach = 2.0 * f.torso_width;
     // Straightness of the lines near the body, sampled every pixel.
     for (const VLineSegment2D& l : s.constraints()->inq_detected_lines().inq_vec()) {
@@ -197,7 +242,7 @@ Figures measure(AutoScene& s)
             const int r = std::min(std::max(int(p.y), 0), inside.rows - 1);
             on_body = on_body || inside.at<unsigned char>(r, c) != 0;
             near = near || distance.at<float>(r, c) <= reach;
-            const VPoint2D q = s.warped(p);
+            const VPoint2D q = warped(p);
             moved.emplace_back(float(q.x), float(q.y));
         }
         if (on_body || !near)
@@ -233,7 +278,7 @@ Figures measure(AutoScene& s)
     // The waist's outline points.
     if (left >= 0) {
         const VPoint2D pl(left, waist_row), pr(right, waist_row);
-        f.waist = 0.5 * (s.warped(pl).inq_dist(pl) + s.warped(pr).inq_dist(pr));
+        f.waist = 0.5 * (warped(pl).inq_dist(pl) + warped(pr).inq_dist(pr));
     }
     return f;
 }
