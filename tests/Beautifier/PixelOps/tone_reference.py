@@ -141,6 +141,127 @@ def hermite_table(c, e_, fs, mx):
     return out
 
 
+def level_shift(exact):
+    """A shift of a product with a sample level: >> n, or in real
+    arithmetic (exact) a true division by 2^n."""
+    if exact:
+        return lambda a, n: a / float(1 << n)
+    return lambda a, n: a >> n
+
+
+def cdiv(a, b):
+    q = abs(a) // abs(b)
+    return q if (a >= 0) == (b >= 0) else -q
+
+
+def skin_value(d, ival, b1, dst, A, B, C, D, tile, feats, area, frame, wide, put, exact=False):
+    """The skin value pass over area; put(x, y, r) takes each pixel's result
+    before its clamp. exact: every shift of a level a true division; the
+    strength, the pull's quotient, the levels' threshold and gains stay
+    integers (they do not depend on the depth)."""
+    sh = level_shift(exact)
+    L = 257 if wide else 1
+    x0, y0, x1, y1 = area
+    fx0, fy0 = frame
+    order = [0, 1, 5, 6, 2, 3, 4]
+    weights = [fixed(d[k], 255) for k in (14, 15, 21, 22, 16, 17, 18)]
+    w9, w10 = fixed(d[23], 255), fixed(d[24], 255)
+    m2k, m3k = fixed(d[19], 40), fixed(d[20], 40)
+    d0, d1, d2, d3 = (fixed(d[k], 256) for k in range(4))
+    d8 = fixed(d[8], 512)
+    d9 = fixed((d[9] + 1.0) * d8, 0.5)
+    grain = fixed(d[11] * 256.0 + 256.0, 1.0)
+    pull, target = fixed(d[12], 255), ival * L
+    d5, d6, d7 = fixed(d[5], 128), fixed(d[6], 128), fixed(d[7], 128)
+    t = fixed(d[10], 1.0) * L
+    t2 = cdiv(t * 18, 16)
+    spread = 250 * L * L
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            v = value_of(dst, x, y, wide)
+            c = value_of(C, x, y, wide)
+            dv = level(D, x, y, wide)
+            m = mask8(A, x, y)
+            for k in range(7):
+                if weights[k] != 0:
+                    f = feature(feats[order[k]], x, y, 0)
+                    if f is not None:
+                        m += (f * weights[k]) >> (7 if k == 6 else 8)
+            m = clamp(m, 0, 255)
+            r = v
+            if m != 0 and b1:
+                k_ = 256 - 2 * m
+                a = clamp(k_ + 256 - (d0 if c <= v else d1), 0, 256)
+                s = clamp(k_ - (d2 if dv < c else d3), -a, 0)
+                s -= d9
+                a += d8
+                u = 256 - a
+                r = held(sh((u - s) * c + s * dv + a * v, 8))
+                if pull != 0 and 2 * m - 256 > 1:
+                    q = cdiv(pull * spread, (target - c) ** 2 + spread)
+                    if q != 0:
+                        q *= 2 * m - 256
+                        r = held(sh((65535 - q) * r + q * target, 16))
+                tex = tile_byte(tile, fy0 + y, fx0 + x, 2)
+                r = held(r + sh(u * grain * (tex - 128) * L, 16))
+                r = max(r, 0)
+            f = feature(feats[7], x, y, 2) if w9 != 0 else None
+            if f is not None:
+                r = held(sh(((f - 128) * w9 + 32640) * r, 15))
+            else:
+                f = feature(feats[8], x, y, 2) if w10 != 0 else None
+                if f is not None:
+                    r = held(sh(((f - 128) * w10 + 32640) * r, 15))
+            f = feature(feats[0], x, y, 0)
+            if f is not None:
+                r = held(sh((f * m2k + 32768) * r, 15))
+            f = feature(feats[1], x, y, 0)
+            if f is not None:
+                r = held(sh((f * m3k + 32768) * r, 15))
+            bm = mask8(B, x, y)
+            if bm != 0 and b1:
+                gain = 256
+                if dv > t2:
+                    gain = cdiv(d6 * t2, dv + L) + 256 - d6
+                elif dv < t:
+                    gain = min(cdiv(d7 * t, c + 8 * L) + 256 - d7, 1024)
+                z = clamp(gain, -(1 << 24), 1 << 24) * r
+                b = min(bm, 128)
+                r = sh(b * ((dv - t) * d5 + z) + v * (128 - b) * 256, 15)
+            put(x, y, r)
+
+
+def hair_value(d, dst, A, area, wide, put, exact=False):
+    """The hair value pass over area; put(x, y, v) takes each masked pixel's
+    value. exact: the shifts true divisions and the shine table read
+    untruncated at the real index."""
+    sh = level_shift(exact)
+    L = 257 if wide else 1
+    mx = 65535 if wide else 255
+    x0, y0, x1, y1 = area
+    shine, bright = d[0], d[1]
+    if shine == 0 and bright == 0:
+        return
+
+    def curve(i):
+        tt = (i / mx - (1.0 - 0.8 * shine)) * 3.0
+        u = max(0.0, min(1.0, tt * abs(tt)))
+        return (1.0 - u) * i + u * mx
+
+    table = None if exact else [clamp(ctrunc(curve(i)), 0, mx) for i in range(mx + 1)]
+    lift = fixed(bright * 255 * 0.5, 1.0) * L
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            m = mask8(A, x, y)
+            if m == 0:
+                continue
+            v = value_of(dst, x, y, wide)
+            q = max(v + lift, 0)
+            idx = min(sh(q * m, 8), mx)
+            shone = clamp(curve(idx), 0.0, float(mx)) if exact else table[idx]
+            put(x, y, min(sh(v * (255 - m), 8) + shone, mx))
+
+
 def main():
     rd = Reader(open(sys.argv[1], "rb").read())
     out = bytearray()
@@ -169,86 +290,14 @@ def main():
         x0, y0 = max(0, rx0 - fx0), max(0, ry0 - fy0)
         x1, y1 = min(W, rx1 - fx0), min(H, ry1 - fy0)
         if op == 0:
-            order = [0, 1, 5, 6, 2, 3, 4]
-            weights = [fixed(d[k], 255) for k in (14, 15, 21, 22, 16, 17, 18)]
-            w9, w10 = fixed(d[23], 255), fixed(d[24], 255)
-            m2k, m3k = fixed(d[19], 40), fixed(d[20], 40)
-            d0, d1, d2, d3 = (fixed(d[k], 256) for k in range(4))
-            d8 = fixed(d[8], 512)
-            d9 = fixed((d[9] + 1.0) * d8, 0.5)
-            grain = fixed(d[11] * 256.0 + 256.0, 1.0)
-            pull, target = fixed(d[12], 255), ival * L
-            d5, d6, d7 = fixed(d[5], 128), fixed(d[6], 128), fixed(d[7], 128)
-            t = fixed(d[10], 1.0) * L
-            t2 = (t * 18) // 16 if t >= 0 else -((-t * 18) // 16)
-            spread = 250 * L * L
-            for y in range(y0, y1):
-                for x in range(x0, x1):
-                    v = value_of(dst, x, y, wide)
-                    c = value_of(C, x, y, wide)
-                    dv = level(D, x, y, wide)
-                    m = mask8(A, x, y)
-                    for k in range(7):
-                        if weights[k] != 0:
-                            f = feature(feats[order[k]], x, y, 0)
-                            if f is not None:
-                                m += (f * weights[k]) >> (7 if k == 6 else 8)
-                    m = clamp(m, 0, 255)
-                    r = v
-                    if m != 0 and b1:
-                        k_ = 256 - 2 * m
-                        a = clamp(k_ + 256 - (d0 if c <= v else d1), 0, 256)
-                        s = clamp(k_ - (d2 if dv < c else d3), -a, 0)
-                        s -= d9
-                        a += d8
-                        u = 256 - a
-                        r = held(((u - s) * c + s * dv + a * v) >> 8)
-                        if pull != 0 and 2 * m - 256 > 1:
-                            q = (pull * spread) // ((target - c) ** 2 + spread) if pull >= 0 else \
-                                -((-pull * spread) // ((target - c) ** 2 + spread))
-                            if q != 0:
-                                q *= 2 * m - 256
-                                r = held(((65535 - q) * r + q * target) >> 16)
-                        tex = tile_byte(tile, fy0 + y, fx0 + x, 2)
-                        r = held(r + ((u * grain * (tex - 128) * L) >> 16))
-                        r = max(r, 0)
-                    f = feature(feats[7], x, y, 2) if w9 != 0 else None
-                    if f is not None:
-                        r = held((((f - 128) * w9 + 32640) * r) >> 15)
-                    else:
-                        f = feature(feats[8], x, y, 2) if w10 != 0 else None
-                        if f is not None:
-                            r = held((((f - 128) * w10 + 32640) * r) >> 15)
-                    f = feature(feats[0], x, y, 0)
-                    if f is not None:
-                        r = held(((f * m2k + 32768) * r) >> 15)
-                    f = feature(feats[1], x, y, 0)
-                    if f is not None:
-                        r = held(((f * m3k + 32768) * r) >> 15)
-                    bm = mask8(B, x, y)
-                    if bm != 0 and b1:
-                        def cq(a_, b_):
-                            q_ = abs(a_) // abs(b_)
-                            return q_ if (a_ >= 0) == (b_ >= 0) else -q_
-                        gain = 256
-                        if dv > t2:
-                            gain = cq(d6 * t2, dv + L) + 256 - d6
-                        elif dv < t:
-                            gain = min(cq(d7 * t, c + 8 * L) + 256 - d7, 1024)
-                        z = clamp(gain, -(1 << 24), 1 << 24) * r
-                        b = min(bm, 128)
-                        r = (b * ((dv - t) * d5 + z) + v * (128 - b) * 256) >> 15
-                    set_value(dst, x, y, clamp(r, 0, mx), wide)
+            skin_value(d, ival, b1, dst, A, B, C, D, tile, feats, (x0, y0, x1, y1), (fx0, fy0), wide,
+                       lambda x, y, r: set_value(dst, x, y, clamp(r, 0, mx), wide))
         elif op == 1:
             d0, d1, d2 = fixed(d[0], 256), fixed(d[1] ** 3, 256), fixed(d[2], 256)
             d3 = fixed(float(fixed(d[3], 128)) + max(0.0, d[3] - 0.8) * 2000.0, 1.0)
             grain, pull, i0 = fixed(d[4] * 256.0 + 256.0, 1.0), fixed(d[5], 255), ival
             wa = [fixed(d[6], 256), fixed(d[7], 256)]
             wb = [fixed(d[8], 256), fixed(d[9], 256)]
-
-            def cdiv(a_, b_):
-                q_ = abs(a_) // abs(b_)
-                return q_ if (a_ >= 0) == (b_ >= 0) else -q_
             for y in range(y0, y1):
                 for x in range(x0, x1):
                     s = int(dst[y, x, 1])
@@ -324,23 +373,7 @@ def main():
                     for x in range(x0, x1):
                         set_value(dst, x, y, table[value_of(dst, x, y, wide)], wide)
         elif op == 4:
-            shine, bright = d[0], d[1]
-            if not (shine == 0 and bright == 0):
-                table = []
-                for i in range(mx + 1):
-                    tt = (i / mx - (1.0 - 0.8 * shine)) * 3.0
-                    u = max(0.0, min(1.0, tt * abs(tt)))
-                    table.append(clamp(ctrunc((1.0 - u) * i + u * mx), 0, mx))
-                lift = fixed(bright * 255 * 0.5, 1.0) * L
-                for y in range(y0, y1):
-                    for x in range(x0, x1):
-                        m = mask8(A, x, y)
-                        if m == 0:
-                            continue
-                        v = value_of(dst, x, y, wide)
-                        q = max(v + lift, 0)
-                        idx = min((q * m) >> 8, mx)
-                        set_value(dst, x, y, min(((v * (255 - m)) >> 8) + table[idx], mx), wide)
+            hair_value(d, dst, A, (x0, y0, x1, y1), wide, lambda x, y, r: set_value(dst, x, y, r, wide))
         elif op == 5:
             if not all(v == 0 for v in d[:4]):
                 k0, k3, k2 = fixed(d[0], 256), fixed(d[3], 256), fixed(d[2] - 0.25 * d[1], 256)
