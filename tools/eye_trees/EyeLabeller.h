@@ -26,6 +26,7 @@ struct EyeLabel {
     std::size_t other_corner = 0;      // the outline index of the second corner
     cv::Point2d iris_centre;
     double iris_radius = 0;
+    double pupil_ratio = -1;  // pupil over iris radius where measured (PupilMeasure), else -1
 
     // The upper lid (the outline from corner to corner over the top) and the lower one.
     std::vector<cv::Point2d> upper_lid() const;

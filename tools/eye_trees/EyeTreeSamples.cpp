@@ -253,7 +253,8 @@ void EyeTreeSamples::s_corners(const UprightFace& face, const IrisDetector::Para
 }
 
 void EyeTreeSamples::s_segmentation(const UprightFace& face, const IrisDetector::ParametersAll& params, int stride,
-                                    EyeTreeLearner::Samples* eye_samples, EyeTreeLearner::Samples* iris_samples)
+                                    EyeTreeLearner::Samples* eye_samples, EyeTreeLearner::Samples* iris_samples,
+                                    IrisSamples* iris_sets)
 {
     const IrisDetector::ParametersEyeProcessing& p = params.eyeProcessing;
     const double d = face.expected_eye_distance;
@@ -280,27 +281,53 @@ void EyeTreeSamples::s_segmentation(const UprightFace& face, const IrisDetector:
         const int side = IrisDetector::eyeSideCode(eyes, k);
         const int lx = static_cast<int>(std::rint(e.leftCorner[0])), ly = static_cast<int>(std::rint(e.leftCorner[1]));
         const int rx = static_cast<int>(std::rint(e.rightCorner[0])), ry = static_cast<int>(std::rint(e.rightCorner[1]));
-        FeatureVector v(features, kExtraBytes + 5);
+        // The iris in the working frame; the quadrant bytes are told about
+        // its rounded centre, as the radius step tells them about the found one.
+        const cv::Point2d ic = stage_point(l.iris_centre, f);
+        const double R = l.iris_radius * (f[0] + f[1]) / 2;
+        const int icx = static_cast<int>(std::rint(ic.x)), icy = static_cast<int>(std::rint(ic.y));
+        const int pupil = l.pupil_ratio >= 0 ? clamp_byte(255 * l.pupil_ratio) : -1;
+        FeatureVector v(features, kExtraBytes + 7);
         unsigned char* t = v.tail() + kExtraBytes;
         for (int y = region.y; y < region.y + region.height; y += stride)
             for (int x = region.x; x < region.x + region.width; x += stride) {
                 if (!IrisDetector::insideEllipse(e.boundingEllipse, x, y))
                     continue;
                 const unsigned char in_eye = outline.at<uchar>(y, x), in_iris = iris.at<uchar>(y, x);
+                const double ox = ic.x - x, oy = ic.y - y;
+                const double r = std::sqrt(ox * ox + oy * oy);
+                const bool centre_votes = iris_sets && in_eye && R > 0 && r <= 1.25 * R;
+                const bool radius_votes = iris_sets && in_iris && R > 0;
                 v.setPixel(x, y);
                 t[0] = static_cast<unsigned char>(side);
                 t[1] = clamp_byte(lx - x + 127);
                 t[2] = clamp_byte(ly - y + 127);
                 t[3] = clamp_byte(rx - x + 127);
                 t[4] = clamp_byte(ry - y + 127);
-                eye_samples->add(v.data(), in_eye);
-                iris_samples->add(v.data(), in_iris);
-                v.mirror();
-                t[0] = static_cast<unsigned char>(2 - side);
-                t[1] = clamp_byte(x - lx + 127);
-                t[3] = clamp_byte(x - rx + 127);
-                eye_samples->add(v.data(), in_eye);
-                iris_samples->add(v.data(), in_iris);
+                for (int pass = 0; pass < 2; ++pass) {
+                    if (pass == 1) {
+                        v.mirror();
+                        t[0] = static_cast<unsigned char>(2 - side);
+                        t[1] = clamp_byte(x - lx + 127);
+                        t[3] = clamp_byte(x - rx + 127);
+                    }
+                    eye_samples->add(v.data(), in_eye);
+                    iris_samples->add(v.data(), in_iris);
+                    if (centre_votes) {
+                        iris_sets->dx.add(v.data(), clamp_byte(127 + (pass == 0 ? 3 : -3) * ox));
+                        iris_sets->dy.add(v.data(), clamp_byte(127 + 3 * oy));
+                    }
+                    if (radius_votes) {
+                        // The radius step's two quadrant bytes, then cleared
+                        // again for the five-byte stages.
+                        t[5] = (pass == 0 ? x < icx : x >= icx) ? 1 : 0;
+                        t[6] = y < icy ? 1 : 0;
+                        iris_sets->radius.add(v.data(), clamp_byte(127 * r / R));
+                        if (pupil >= 0)
+                            iris_sets->pupil.add(v.data(), static_cast<unsigned char>(pupil));
+                        t[5] = t[6] = 0;
+                    }
+                }
             }
     }
 }

@@ -8,7 +8,15 @@
 // - corners: 127 + the offset from the pixel to its corner, clamped, one
 //   sample list per bank (OX, OY, IX, IY; tail: the position bytes);
 // - segmentation: 255 inside the eye outline, and 255 inside the iris disc
-//   within it (tail: side code and corner offsets).
+//   within it (tail: side code and corner offsets);
+// - iris centre (with the segmentation, pixels of the outline within 1.25
+//   iris radii of the centre): 127 + the offset to the iris centre in thirds
+//   of a working pixel, negated across for the mirrored pass (tail as the
+//   segmentation's);
+// - iris radius and pupil (pixels of the iris disc within the outline):
+//   127 times the distance from the centre in iris radii, and 255 times the
+//   eye's measured pupil ratio where there is one (tail: the segmentation's
+//   and the quadrant bytes).
 // The seeded augmentation turns (+-8 degrees) and scales (0.85 - 1.2) the
 // stages' view of it and varies contrast, gamma, JPEG quality and blur.
 #pragma once
@@ -33,6 +41,11 @@ struct UprightFace {
     double expected_eye_distance = 0;  // what the stages are told (the labels' one, or off by the augmentation)
 };
 
+// The iris stage's sample lists.
+struct IrisSamples {
+    EyeTreeLearner::Samples dx, dy, radius, pupil;
+};
+
 class EyeTreeSamples
 {
 public:
@@ -55,7 +68,8 @@ public:
     static void s_corners(const UprightFace& face, const IrisDetector::ParametersAll& params, int stride,
                           std::array<EyeTreeLearner::Samples, 4>* banks);
     static void s_segmentation(const UprightFace& face, const IrisDetector::ParametersAll& params, int stride,
-                               EyeTreeLearner::Samples* eye, EyeTreeLearner::Samples* iris);
+                               EyeTreeLearner::Samples* eye, EyeTreeLearner::Samples* iris,
+                               IrisSamples* iris_sets = nullptr);
 
     // The detection ellipses of the labels' centres as the eye-centre stage
     // makes them (at its scale), in the face's frame, left eye first.

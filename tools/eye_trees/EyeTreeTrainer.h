@@ -1,14 +1,16 @@
-// EyeTreeTrainer: trains the eye detector's eye-detection, corner and
-// segmentation tree sets on labelled real faces and writes them as the
-// data folder's tree files ("eif/"): the ".tree" set with the default
-// settings and the ".asian_tree" set, trained on the same faces, with the
-// Asian ones.
+// EyeTreeTrainer: trains every tree set of the eye detector on labelled
+// real faces and writes them as the data folder's tree files ("eif/"):
+// orientation, eye detection, corners, segmentation, iris centre, iris
+// radius and pupil; the ".tree" set with the default settings and the
+// ".asian_tree" set, trained on the same faces, with the Asian ones.
 //
 // Decided once, for a short build: every face gives the plain upright copy
 // and 11 augmented ones (a detection-only face the plain and one augmented); eye detection reads the spot discs' pixels and
 // every 6th pixel (each way) of the rest, the corner stage every pixel of
-// its ellipses, the segmentation every second; trees are 8 levels deep with leaves of at least
-// 16 samples, each on its own 60 % subsample. A run is the same bytes every
+// its ellipses, the segmentation and iris sets every second; trees are 8 levels deep with leaves of at least
+// 16 samples, each on its own 60 % subsample. The orientation set reads 8
+// turned crops of every face (1 of a detection-only face) at every 6th
+// pixel, and its 16-bit trees are grown the same way on all the features. A run is the same bytes every
 // time: seeded draws, samples gathered in face and copy order, each tree
 // grown alone.
 #pragma once
@@ -33,6 +35,9 @@ public:
         int detection_stride = 6;        // of the pixels outside the spot discs
         int corner_stride = 1;
         int segmentation_stride = 2;
+        int no_orientation_copies = 8;            // turned crops per face
+        int no_orientation_detection_copies = 1;  // per eye-detection-only face (turned)
+        int orientation_stride = 6;
         EyeTreeLearner::Settings trees;  // depth 8, leaves of 16, 60 % subsamples
         std::uint32_t seed = 20240601u;
         Settings()
@@ -47,6 +52,9 @@ public:
     static constexpr int s_no_detection_trees = 4;
     static constexpr int s_no_corner_trees = 2;
     static constexpr int s_no_segmentation_trees = 3;
+    static constexpr int s_no_iris_trees = 2;  // centre (per axis), radius, pupil
+    static constexpr int s_no_orientation_trees = 2;
+    static constexpr int s_no_orientation_trees_asian = 3;
 
     explicit EyeTreeTrainer(const Settings& settings) : settings_(settings) {}
 

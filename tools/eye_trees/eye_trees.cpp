@@ -1,8 +1,9 @@
 // eye_trees: trains the eye detector's tree files from the committed real
 // faces (tools/face-data/real_faces.txt, "test" faces left out) and, for
-// eye detection, python3-skimage's small lfw faces, with labels from the
+// eye detection and the face roll, python3-skimage's small lfw faces, with labels from the
 // face networks, and writes them into the data folder's "eif/":
-// the eye-detection, corner and segmentation sets, ".tree" with the default
+// every set of the eye detector (orientation, eye detection, corners,
+// segmentation, iris centre, iris radius, pupil), ".tree" with the default
 // settings and ".asian_tree" with the Asian ones.
 //
 //   eye_trees <data folder> <face list> <skimage data folder> <opencv html folder>
@@ -53,7 +54,8 @@ int main(int argc, char** argv)
     }
     // python3-skimage's lfw_subset faces 0 - 79 (80 - 99 stay held out, as
     // for the landmark cascade), enlarged eight times, for the eye-detection
-    // set alone: at 25 x 25 they are too small for corners, lids and irises.
+    // and face-roll sets alone: at 25 x 25 they are too small for corners,
+    // lids and irises.
     // Faces where the networks do not find both eyes are left out.
     const int small_faces = trainer.no_faces();
     for (const cv::Mat& grey : EyeTrees::SmallFaceArray::s_read(std::string(argv[3]) + "/lfw_subset.npy", 0, 80)) {

@@ -36,6 +36,32 @@ int depth_of(const TreeClassifier<unsigned char>& t, std::size_t node = 0)
     return 1 + std::max(depth_of(t, n.child), depth_of(t, n.child + 1));
 }
 
+// Random wide samples: `width`-byte vectors, targets from `add`.
+EyeTreeLearner::Samples wide_samples(std::size_t width, std::uint32_t seed, int n,
+                                     const std::function<void(EyeTreeLearner::Samples&, const unsigned char*)>& add)
+{
+    EyeTreeLearner::Samples s;
+    s.width = width;
+    std::mt19937 rng(seed);
+    std::vector<unsigned char> v(width);
+    for (int i = 0; i < n; ++i) {
+        for (unsigned char& b : v)
+            b = static_cast<unsigned char>(rng() & 255u);
+        add(s, v.data());
+    }
+    return s;
+}
+
+EyeTreeLearner::Settings wide_settings(int depth)
+{
+    EyeTreeLearner::Settings settings;
+    settings.max_depth = depth;
+    settings.min_leaf = 5;
+    settings.subsample = 1.0;
+    settings.no_features = 65535;
+    return settings;
+}
+
 struct RuleCase {
     const char* name;
     std::function<int(const unsigned char*)> rule;
@@ -139,3 +165,70 @@ TEST(EyeTreeLearnerTest, MismatchedSamplesGiveAnEmptyTree)
 }
 
 }  // namespace
+
+TEST(EyeTreeLearnerTest, WideTreesTestFeaturesPastTheByteRange)
+{
+    // 600-byte vectors; the rule on feature 517. The 16-bit file read back
+    // by the detector's reader answers alike.
+    const std::size_t W = 600;
+    const auto rule = [](const unsigned char* x) { return x[517] > 90 ? 230 : 20; };
+    const EyeTreeLearner::Samples s = wide_samples(W, 11, 4000, [&](EyeTreeLearner::Samples& to, const unsigned char* v) {
+        to.add(v, static_cast<unsigned char>(rule(v)));
+    });
+    const EyeTreeLearner::Settings settings = wide_settings(3);
+    std::mt19937 rng(13);
+    std::vector<unsigned char> v(W);
+    const TreeClassifier<unsigned short> tree = EyeTreeLearner(settings).grow_wide(s, 1);
+    ASSERT_GE(tree.nodes.size(), 3u);
+    EXPECT_EQ(tree.nodes[0].feature, 517);
+    EXPECT_EQ(tree.nodes[0].value, 90);
+    const std::vector<unsigned char> bytes = EyeTreeLearner::s_file_bytes(tree);
+    ASSERT_EQ(bytes.size(), 3 * tree.nodes.size());
+    EXPECT_EQ(bytes[0] + 256 * bytes[1], 518);  // code = feature + 1, little-endian
+    TreeClassifier<unsigned short> read;
+    ASSERT_TRUE(IrisDetector::readTree(read, bytes.data(), bytes.size()));
+    for (int i = 0; i < 500; ++i) {
+        for (unsigned char& b : v)
+            b = static_cast<unsigned char>(rng() & 255u);
+        const auto feature = [&](unsigned short f) { return v[f]; };
+        ASSERT_EQ(read.evaluate(feature), rule(v.data()));
+    }
+    // Byte trees refuse vectors of another width.
+    EXPECT_TRUE(EyeTreeLearner(settings).grow(s, 1).empty());
+}
+
+TEST(EyeTreeLearnerTest, PairsShareOneShapeAndSplitOnBothTargets)
+{
+    // Target 1 depends on feature 5 alone, target 2 on feature 300 alone:
+    // a depth-2 pair must split on both, and each tree's leaves give its
+    // own target.
+    const std::size_t W = 400;
+    const EyeTreeLearner::Samples s = wide_samples(W, 12, 6000, [](EyeTreeLearner::Samples& to, const unsigned char* v) {
+        to.add_pair(v, v[5] > 128 ? 200 : 50, v[300] > 64 ? 180 : 70);
+    });
+    const EyeTreeLearner::Settings settings = wide_settings(2);
+    std::mt19937 rng(14);
+    std::vector<unsigned char> v(W);
+    TreeClassifier<unsigned short> second;
+    const TreeClassifier<unsigned short> first = EyeTreeLearner(settings).grow_wide_pair(s, 1, &second);
+    ASSERT_EQ(first.nodes.size(), second.nodes.size());
+    ASSERT_EQ(first.nodes.size(), 7u);
+    for (std::size_t k = 0; k < first.nodes.size(); ++k) {
+        EXPECT_EQ(first.nodes[k].child, second.nodes[k].child);
+        if (first.nodes[k].child != 0) {
+            EXPECT_EQ(first.nodes[k].feature, second.nodes[k].feature);
+        }
+    }
+    for (int i = 0; i < 500; ++i) {
+        for (unsigned char& b : v)
+            b = static_cast<unsigned char>(rng() & 255u);
+        const auto feature = [&](unsigned short f) { return v[f]; };
+        EXPECT_EQ(first.evaluate(feature), v[5] > 128 ? 200 : 50);
+        EXPECT_EQ(second.evaluate(feature), v[300] > 64 ? 180 : 70);
+    }
+    // Without second targets a pair is refused.
+    EyeTreeLearner::Samples single;
+    single.width = W;
+    single.add(v.data(), 3);
+    EXPECT_TRUE(EyeTreeLearner(settings).grow_wide_pair(single, 1, &second).empty());
+}

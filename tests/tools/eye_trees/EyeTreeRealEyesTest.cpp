@@ -9,6 +9,7 @@
 #include "EyeFinder/Support/EdgeFeatures.h"
 #include "EyeFinder/Trees/Trees.h"
 #include "tests/TestSupport.h"
+#include "tests/tools/eye_trees/EyeTreeTestSupport.h"
 #include "tools/eye_trees/EyeLabeller.h"
 #include "tools/eye_trees/EyeTreeSamples.h"
 #include "tools/eye_trees/RealFaceList.h"
@@ -36,17 +37,6 @@ struct TestPerson {
     std::string name;
     UprightFace face;
 };
-
-// Skips (fails under CI=true) when the networks or the tree files are missing.
-#define REQUIRE_EYE_TREES(ok, what)                                                                     \
-    do {                                                                                              \
-        if (!(ok)) {                                                                                  \
-            const char* ci = std::getenv("CI");                                                       \
-            if (ci && std::string(ci) == "true")                                                      \
-                FAIL() << (what);                                                                     \
-            GTEST_SKIP() << (what);                                                                   \
-        }                                                                                             \
-    } while (0)
 
 class EyeTreeRealEyesTest : public ::testing::TestWithParam<std::tuple<bool, bool>>
 {
