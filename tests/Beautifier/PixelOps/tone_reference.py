@@ -262,33 +262,41 @@ def hair_value(d, dst, A, area, wide, put, exact=False):
             put(x, y, min(sh(v * (255 - m), 8) + shone, mx))
 
 
-def main():
-    rd = Reader(open(sys.argv[1], "rb").read())
-    out = bytearray()
-    while rd.p < len(rd.d):
-        op, W, H, wide, rx0, ry0, rx1, ry1, fx0, fy0 = rd.i32(10)
-        d = rd.f64(25)
-        ival = rd.i32(1)[0]
-        b1, b2 = rd.i32(2)
-        dst = read_map(rd, W, H)
-        A = read_map(rd, W, H)
-        B = read_map(rd, W, H)
-        C = read_map(rd, W, H)
-        D = read_map(rd, W, H)
+class Case:
+    """One case of the input, read from rd: op, W, H, wide, d, ival, b1, b2,
+    the maps dst, A, B, C, D, tile, feats, the area (x0, y0, x1, y1) in map
+    pixels and the frame's corner (fx0, fy0)."""
+
+    def __init__(self, rd):
+        self.op, self.W, self.H, self.wide, rx0, ry0, rx1, ry1, self.fx0, self.fy0 = rd.i32(10)
+        self.d = rd.f64(25)
+        self.ival = rd.i32(1)[0]
+        self.b1, self.b2 = rd.i32(2)
+        self.dst, self.A, self.B, self.C, self.D = (read_map(rd, self.W, self.H) for _ in range(5))
         ts = rd.i32(1)[0]
-        tile = np.frombuffer(rd.raw(ts * ts * 4), dtype=np.uint8).reshape(ts, ts, 4) if ts else None
-        feats = []
+        self.tile = np.frombuffer(rd.raw(ts * ts * 4), dtype=np.uint8).reshape(ts, ts, 4) if ts else None
+        self.feats = []
         for _ in range(9):
             present, fw, fh, bpp, a0, a1, a2, a3, ox, oy = rd.i32(10)
             if present:
                 m = np.frombuffer(rd.raw(fw * fh * bpp), dtype=np.uint8).reshape(fh, fw, bpp)
-                feats.append((m, (a0, a1, a2, a3), (ox, oy)))
+                self.feats.append((m, (a0, a1, a2, a3), (ox, oy)))
             else:
-                feats.append(None)
-        L = 257 if wide else 1
+                self.feats.append(None)
+        self.area = (max(0, rx0 - self.fx0), max(0, ry0 - self.fy0), min(self.W, rx1 - self.fx0),
+                     min(self.H, ry1 - self.fy0))
+
+
+def main():
+    rd = Reader(open(sys.argv[1], "rb").read())
+    out = bytearray()
+    while rd.p < len(rd.d):
+        cs = Case(rd)
+        op, wide, d, ival, b1, b2 = cs.op, cs.wide, cs.d, cs.ival, cs.b1, cs.b2
+        dst, A, B, C, D, tile, feats = cs.dst, cs.A, cs.B, cs.C, cs.D, cs.tile, cs.feats
+        fx0, fy0 = cs.fx0, cs.fy0
+        x0, y0, x1, y1 = cs.area
         mx = 65535 if wide else 255
-        x0, y0 = max(0, rx0 - fx0), max(0, ry0 - fy0)
-        x1, y1 = min(W, rx1 - fx0), min(H, ry1 - fy0)
         if op == 0:
             skin_value(d, ival, b1, dst, A, B, C, D, tile, feats, (x0, y0, x1, y1), (fx0, fy0), wide,
                        lambda x, y, r: set_value(dst, x, y, clamp(r, 0, mx), wide))
