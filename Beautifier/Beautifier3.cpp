@@ -17,6 +17,7 @@
 #include "Beautifier/Skin/BrushController.h"
 #include "Beautifier/Engine/B3ModeEditor.h"
 #include "HLXVisionLib/Base/VException.h"
+#include "HLXVisionLib/Base/VWarn.h"
 #include "ZLibrary/Core/ZProgramErrorException.h"
 #include "ZLibrary/Core/ZProgressTracker.h"
 #include "ZLibrary/Geometry/ZWarpGeometry.h"
@@ -32,6 +33,7 @@
 #include <cmath>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 bool Beautifier3::s_fast_mode = false;
 bool Beautifier3::s_fast_relight_mode = false;
@@ -1104,4 +1106,189 @@ void Beautifier3::perform_undo(ZGeneralPixelMap* saved, ZIntRect& area, MaskType
     else
         lower_render_level(1);
     full_render_request = true;
+}
+
+// --- Mask smoothing ------------------------------------------------------------
+
+namespace {
+
+struct MaskSmoothRun
+{
+    std::vector<std::uint64_t> weights;
+    int n = 0;
+    int stride = 1;
+    std::uint64_t threshold = 0;
+};
+
+// Tap weights of a radius: n = ceil(x), (int)(exp(-1.5 (i - n)^2 / x^2)
+// (100000 / n / 256)).
+void mask_smooth_weights(MaskSmoothRun& run, float x)
+{
+    x = std::max(x, 0.001f);
+    run.n = int(std::ceil(x));
+    const float x2 = x * x;
+    run.weights.assign(std::size_t(2 * run.n + 1), 0);
+    for (int i = 0; i <= 2 * run.n; ++i) {
+        const double k = double(i - run.n);
+        run.weights[std::size_t(i)] =
+            std::uint64_t(std::exp(-1.5 * k * k / double(x2)) * (100000.0 / run.n / 256.0));
+    }
+}
+
+template <class T>
+inline std::uint64_t mask_tap_weight(std::uint64_t w, std::uint64_t t, const T* a, const T* b)
+{
+    const std::int64_t db = std::int64_t(a[0]) - b[0], dg = std::int64_t(a[1]) - b[1], dr = std::int64_t(a[2]) - b[2];
+    return w * t / (std::uint64_t(db * db + dg * dg + dr * dr) + t);
+}
+
+// One separable run over rows y0 .. y1 (all columns) of the maps, reading
+// in and writing out (distinct maps of one size).
+template <class T>
+void mask_smooth_band(const MaskSmoothRun& run, const ZGeneralPixelMap* guide, const ZGeneralPixelMap* in,
+                      ZGeneralPixelMap* out, int y0, int y1)
+{
+    const int w = guide->inq_width(), h = guide->inq_height(), n = run.n, step = std::max(1, run.stride);
+    const int gy0 = std::max(0, y0 - n), gy1 = std::min(h, y1 + n);
+    if (gy0 >= gy1 || w <= 0)
+        return;
+    const std::size_t rows = std::size_t(gy1 - gy0);
+    std::vector<T> colours(rows * std::size_t(w) * 3), values(rows * std::size_t(w));
+    const std::uint64_t* wt = run.weights.data();
+    for (int y = gy0; y < gy1; ++y) {
+        const T* g = guide->inq_row_as<T>(y);
+        const T* m = in->inq_row_as<T>(y);
+        for (int x = 0; x < w; ++x) {
+            const T* c = g + 4 * x;
+            std::uint64_t s = 0, sb = 0, sg = 0, sr = 0, sv = 0;
+            const int last = std::min(w - 1, x + n);
+            for (int t = std::max(0, x - n); t <= last; t += step) {
+                const T* p = g + 4 * t;
+                const std::uint64_t k = mask_tap_weight<T>(wt[t - x + n], run.threshold, c, p);
+                s += k, sb += k * p[0], sg += k * p[1], sr += k * p[2], sv += k * m[t];
+            }
+            const std::size_t at = std::size_t(y - gy0) * std::size_t(w) + std::size_t(x);
+            T* q = &colours[3 * at];
+            if (s == 0) {
+                q[0] = c[0], q[1] = c[1], q[2] = c[2];
+                values[at] = m[x];
+            } else {
+                q[0] = T(sb / s), q[1] = T(sg / s), q[2] = T(sr / s);
+                values[at] = T(sv / s);
+            }
+        }
+    }
+    for (int y = y0; y < y1; ++y) {
+        T* o = out->inq_row_as<T>(y);
+        for (int x = 0; x < w; ++x) {
+            const std::size_t col = std::size_t(x);
+            const T* c = &colours[3 * (std::size_t(y - gy0) * std::size_t(w) + col)];
+            std::uint64_t s = 0, sv = 0;
+            const int last = std::min(h - 1, y + n);
+            for (int q = std::max(0, y - n); q <= last; q += step) {
+                const std::size_t at = std::size_t(q - gy0) * std::size_t(w) + col;
+                const std::uint64_t k = mask_tap_weight<T>(wt[q - y + n], run.threshold, c, &colours[3 * at]);
+                s += k, sv += k * values[at];
+            }
+            o[x] = s == 0 ? values[std::size_t(y - gy0) * std::size_t(w) + col] : T(sv / s);
+        }
+    }
+}
+
+// A run over rows y0 .. y1: serially when narrower than 17 pixels or
+// shorter than 257 rows, else in eight bands.
+template <class T>
+void mask_smooth_run(const MaskSmoothRun& run, const ZGeneralPixelMap* guide, const ZGeneralPixelMap* in,
+                     ZGeneralPixelMap* out, int y0, int y1)
+{
+    const int h = y1 - y0;
+    if (guide->inq_width() < 17 || h < 257) {
+        mask_smooth_band<T>(run, guide, in, out, y0, y1);
+        return;
+    }
+#pragma omp parallel for schedule(static, 1)
+    for (int k = 0; k < 8; ++k)
+        mask_smooth_band<T>(run, guide, in, out, y0 + int(std::int64_t(h) * k / 8), y0 + int(std::int64_t(h) * (k + 1) / 8));
+}
+
+template <class T>
+void mask_smooth(ZGeneralPixelMap* mask, const ZGeneralPixelMap* guide, double radius, std::uint64_t threshold)
+{
+    const double b = -1.0;
+    const double spacing = (1 - b) * 0.3 + 0.2 * b;
+    const double x = std::max(radius, 0.001);
+    const int stride = int(std::max(1.0, std::ceil(x) * spacing));
+    MaskSmoothRun run;
+    run.threshold = threshold;
+    const int h = mask->inq_height();
+    // Every run reads a copy, so that no band reads rows another has written.
+    ZGeneralPixelMap source(*mask);
+    if (stride == 1) {
+        mask_smooth_weights(run, float(x));
+        run.stride = 1;
+        mask_smooth_run<T>(run, guide, &source, mask, 0, h);
+        return;
+    }
+    ZGeneralPixelMap temp(mask->inq_width(), mask->inq_height(), mask->inq_pixelformat());
+    temp.clear();
+    mask_smooth_weights(run, std::max(float(x - 0.3 * stride), 0.001f));
+    run.stride = stride;
+    mask_smooth_run<T>(run, guide, &source, &temp, 0, h);
+    mask_smooth_weights(run, std::max(float(stride), 0.001f));
+    run.stride = std::max(1, int(0.4 * stride));
+    mask_smooth_run<T>(run, guide, &temp, mask, 0, h);
+}
+
+}  // namespace
+
+int Beautifier3::s_mask_smoothing_level(int width)
+{
+    int s = 0;
+    while (s < 30 && (width >> s) > 1024)
+        ++s;
+    return s;
+}
+
+void Beautifier3::s_smooth_mask_level(ZGeneralPixelMap* mask, const ZGeneralPixelMap* guide, double radius,
+                                      std::uint64_t threshold)
+{
+    if (!mask || !guide || mask->inq_is_empty() || guide->inq_width() != mask->inq_width() ||
+        guide->inq_height() != mask->inq_height() || !std::isfinite(radius)) {
+        VWarn("Beautifier3::smooth_mask -- the guide is not the mask's size or the radius is not finite\n");
+        return;
+    }
+    const bool wide = mask->inq_pixelformat() == zpf_y16;
+    if ((wide && guide->inq_pixelformat() != zpf_bgra16) || (!wide && (mask->inq_pixelformat() != zpf_y8 ||
+                                                                      guide->inq_pixelformat() != zpf_bgra8))) {
+        VWarn("Beautifier3::smooth_mask -- mask and guide of other depths\n");
+        return;
+    }
+    radius = std::min(radius, 4096.0);
+    if (wide)
+        mask_smooth<std::uint16_t>(mask, guide, radius, threshold);
+    else
+        mask_smooth<unsigned char>(mask, guide, radius, threshold);
+}
+
+void Beautifier3::smooth_mask(MaskType type)
+{
+    ZGeneralPixelMap* mask = inq_mask(type);
+    if (!mask || !source_mip || !working_image)
+        return;
+    if (brush_controller)
+        brush_controller->save_whole_mask_for_undo(mask);
+    const int s = std::min(s_mask_smoothing_level(working_image->inq_width()), source_mip->inq_no_levels() - 1);
+    const double radius = double(int(shape_model.inq_one_cm_in_pixels()) >> s);
+    const std::uint64_t threshold = mask->inq_pixelformat() == zpf_y16 ? 272483534u : 4000u;
+    const ZGeneralPixelMap* guide = source_mip->inq_pixmap(s);
+    if (s == 0) {
+        s_smooth_mask_level(mask, guide, radius, threshold);
+    } else {
+        ZMipMap levels(mask, true, false);
+        ZGeneralPixelMap level(*levels.inq_pixmap(s));
+        s_smooth_mask_level(&level, guide, radius, threshold);
+        mask->stretch_copy_rect(&level, level.inq_irect(), mask->inq_irect());
+    }
+    mask_changed[std::size_t(type)] = true;
+    lower_render_level(1);
 }

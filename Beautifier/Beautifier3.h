@@ -36,6 +36,7 @@
 #include <QStringList>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -224,6 +225,17 @@ public:
     // Marks the skin's spots at threshold (-1: none), taking back earlier
     // marks first when the threshold falls to none or rises.
     void detect_spots(int threshold);
+    // Edge-aware smoothing of one mask, guided by the photograph, at the
+    // level no wider than 1024 pixels and stretched back (undo saved
+    // first). Nothing for an absent mask.
+    void smooth_mask(MaskType type);
+    // The level smooth_mask works at: the smallest s with width >> s <= 1024.
+    static int s_mask_smoothing_level(int width);
+    // The smoothing itself on one level, in place: guide a colour map of the
+    // mask's size and depth, radius in pixels, threshold T (4000 at 8 bits,
+    // 272483534 at 16).
+    static void s_smooth_mask_level(ZGeneralPixelMap* mask, const ZGeneralPixelMap* guide, double radius,
+                                    std::uint64_t threshold);
     static MaskType inq_mask_type_for_editor(EditMode mode) { return mode == EDIT_HAIR_COMB ? MASK_HAIR : MASK_SKIN; }
     const ZIntRect& inq_mask_update_area() const { return mask_update_area; }
     bool inq_full_render_request() const { return full_render_request; }

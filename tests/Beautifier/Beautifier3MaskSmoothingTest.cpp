@@ -1,0 +1,163 @@
+// The engine's mask smoothing: its working level, and astronaut.png's face
+// outline smoothed along the photograph (8 and 16 bits, one and two runs,
+// serial and in bands) against numpy loops, bit for bit.
+#include "Beautifier/Beautifier3.h"
+
+#include "HLXVisionLib/Base/VQuietWarnings.h"
+#include "ZLibrary/Image/ZGeneralPixelMap.h"
+#include "tests/Beautifier/PixelOps/EyeTestSupport.h"
+#include "tests/Beautifier/Shape/ShapeModelFixture.h"
+#include "tests/ImagingCore/PixelMapTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using imagingtest::append_f64;
+using imagingtest::append_i32;
+using imagingtest::bytes_of;
+
+const char* const k_script = "tests/Beautifier/mask_smooth_reference.py";
+
+// The face outline of astronaut.png (picture pixels, rows down) filled at
+// 230 (x 257 when wide) over the crop, rows bottom-up.
+ZGeneralPixelMap outline_mask(const cv::Rect& box, int scale_down, bool wide)
+{
+    const int pts[10][2] = {{185, 82}, {225, 78}, {265, 82}, {272, 110}, {267, 143},
+                            {253, 170}, {220, 181}, {200, 170}, {187, 147}, {180, 110}};
+    cv::Mat m = cv::Mat::zeros(box.height, box.width, CV_8U);
+    std::vector<cv::Point> poly;
+    for (const auto& p : pts)
+        poly.emplace_back(p[0] / scale_down - box.x, p[1] / scale_down - box.y);
+    cv::fillPoly(m, std::vector<std::vector<cv::Point>>{poly}, cv::Scalar(230));
+    ZGeneralPixelMap out(box.width, box.height, wide ? zpf_y16 : zpf_y8);
+    for (int y = 0; y < box.height; ++y)
+        for (int x = 0; x < box.width; ++x) {
+            const int v = m.at<unsigned char>(box.height - 1 - y, x);
+            if (wide)
+                out.inq_row_as<std::uint16_t>(y)[x] = std::uint16_t(v * 257);
+            else
+                out.inq_row(y)[x] = static_cast<unsigned char>(v);
+        }
+    return out;
+}
+
+}  // namespace
+
+TEST(Beautifier3MaskSmoothingTest, WorkingLevel)
+{
+    struct Case
+    {
+        int width, level;
+    };
+    const Case cases[] = {{4000, 2}, {1024, 0}, {1025, 1}, {2048, 1}, {2049, 1}, {2050, 2}, {6000, 3}, {300, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Beautifier3::s_mask_smoothing_level(c.width), c.level) << c.width;
+}
+
+TEST(Beautifier3MaskSmoothingTest, AstronautFaceMatchesNumpy)
+{
+    struct Case
+    {
+        bool wide, engine;  // through smooth_mask (one centimetre 25), or one level
+        int scale_down;
+        cv::Rect box;
+        double radius;
+    };
+    const cv::Rect half(70, 20, 110, 90), band(150, 50, 140, 280);
+    const Case cases[] = {
+        {false, true, 2, half, 25},  {true, true, 2, half, 25}, {false, false, 2, half, 2},
+        {true, false, 2, half, 2.5}, {false, false, 1, band, 9}, {true, true, 1, band, 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "wide " << c.wide << " engine " << c.engine << " 1/" << c.scale_down);
+        const std::string path = visiontest::skimage_sample("astronaut.png");
+        if (path.empty())
+            GTEST_SKIP() << "astronaut.png is not installed";
+        // The picture scaled down, then cropped (rows bottom-up, 16 bits with
+        // low-order noise).
+        ZGeneralPixelMap guide;
+        {
+            cv::Mat bgr = cv::imread(path, cv::IMREAD_COLOR);
+            ASSERT_FALSE(bgr.empty());
+            if (c.scale_down > 1)
+                cv::resize(bgr, bgr, cv::Size(bgr.cols / c.scale_down, bgr.rows / c.scale_down), 0, 0,
+                           cv::INTER_AREA);
+            const std::string tmp = std::string(testing::TempDir()) + "/mask_smooth_source.png";
+            cv::imwrite(tmp, bgr);
+            ASSERT_TRUE(eyetest::enlarged_crop(tmp, c.box, 1, c.wide, 3u, &guide));
+        }
+        ZGeneralPixelMap mask = outline_mask(c.box, c.scale_down, c.wide);
+        const int w = guide.inq_width(), h = guide.inq_height();
+        std::vector<unsigned char> in;
+        append_i32(&in, w), append_i32(&in, h), append_i32(&in, c.wide ? 2 : 1);
+        for (const ZGeneralPixelMap* m : {&guide, &mask}) {
+            const std::vector<unsigned char> b = bytes_of(*m);
+            in.insert(in.end(), b.begin(), b.end());
+        }
+        append_f64(&in, c.radius);
+        const std::uint64_t t = c.wide ? 272483534u : 4000u;
+        for (int k = 0; k < 8; ++k)
+            in.push_back(static_cast<unsigned char>(t >> (8 * k)));
+        const std::vector<unsigned char> before = bytes_of(mask);
+        std::vector<unsigned char> got;
+        if (c.engine) {
+            auto engine = std::make_unique<Beautifier3>();
+            auto data = shapetest::make_model();
+            B3ShapeModel& shape = engine->inq_shape_model();
+            shape.load_shape_data1(*data);
+            shape.load_meshdata(*data);
+            shape.set_image_size(1000, 800);
+            const ZVector face = shapetest::to_shape(shapetest::face_points());
+            shape.set_markup_shape(face, false);
+            shape.set_shape_data(face, true);
+            ASSERT_EQ(int(shape.inq_one_cm_in_pixels()), 25);
+            engine->set_image_to_process(std::make_shared<ZGeneralPixelMap>(guide), nullptr);
+            engine->clear_masks();
+            ZGeneralPixelMap* skin = engine->inq_mask(Beautifier3::MASK_SKIN);
+            ASSERT_NE(skin, nullptr);
+            std::memcpy(skin->inq_data(), before.data(), before.size());
+            engine->commit_render_state(6);
+            engine->smooth_mask(Beautifier3::MASK_SKIN);
+            EXPECT_TRUE(engine->inq_mask_changed(Beautifier3::MASK_SKIN));
+            EXPECT_LE(engine->inq_render_level(), 1);
+            got = bytes_of(*skin);
+        } else {
+            Beautifier3::s_smooth_mask_level(&mask, &guide, c.radius, t);
+            got = bytes_of(mask);
+        }
+        EYETEST_RUN_REFERENCE(ref, k_script, in);
+        ASSERT_EQ(ref.size(), got.size());
+        int differ = 0, changed = 0;
+        for (std::size_t i = 0; i < got.size(); ++i)
+            differ += got[i] != ref[i], changed += got[i] != before[i];
+        EXPECT_EQ(differ, 0);
+        EXPECT_GT(changed, 100) << "the outline is smoothed";
+    }
+}
+
+TEST(Beautifier3MaskSmoothingTest, RefusedInput)
+{
+    ZGeneralPixelMap mask(20, 10, zpf_y8), guide(20, 10, zpf_bgra16), small(10, 10, zpf_bgra8);
+    mask.fill(static_cast<unsigned char>(7));
+    {
+        HLXVisionLib::VQuietWarnings quiet;
+        Beautifier3::s_smooth_mask_level(&mask, &guide, 3, 4000);
+        Beautifier3::s_smooth_mask_level(&mask, &small, 3, 4000);
+        Beautifier3::s_smooth_mask_level(&mask, &small, std::numeric_limits<double>::quiet_NaN(), 4000);
+        EXPECT_EQ(quiet.inq_count(), 3u);
+    }
+    EXPECT_EQ(mask.inq_pixel(5, 5)[0], 7);
+    // An engine without masks: nothing.
+    Beautifier3 engine;
+    engine.smooth_mask(Beautifier3::MASK_SKIN);
+    EXPECT_EQ(engine.inq_mask(Beautifier3::MASK_SKIN), nullptr);
+}
