@@ -9,6 +9,10 @@
 //     the smoothing level (4000 >> 2 = 1000 pixels wide), radius one
 //     centimetre there, beside OpenCV's cv::ximgproc::guidedFilter and
 //     jointBilateralFilter of the same mask, guide and radius.
+//   BM_SmoothMask: the engine's smooth_mask of that skin mask (at the level
+//     no wider than 1024 pixels, stretched back to 6000 x 4000).
+//   BM_BrushDab: one 40-pixel dab on the skin mask through the engine, to
+//     its mask update area.
 #include <benchmark/benchmark.h>
 
 #include <omp.h>
@@ -19,11 +23,14 @@
 #include <opencv2/ximgproc.hpp>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Beautifier/B3Config.h"
+#include "Beautifier/Beautifier3.h"
+#include "Beautifier/SkinHairFinderBase.h"
 #include "Beautifier/Engine/B3Matte.h"
 #include "Beautifier/Engine/GuidedSmoothParams.h"
 #include "Beautifier/ModelData/FaceInfo.h"
@@ -231,8 +238,91 @@ void BM_OpenCvJointBilateral(benchmark::State& state)
     }
 }
 
+// An engine on the scene's photograph with the shape's face and the skin
+// matte as its skin mask.
+class MatteFinder : public SkinHairFinderBase
+{
+public:
+    explicit MatteFinder(Beautifier3* e) : engine(e) {}
+    void get_skin_mask(ZGeneralPixelMap* mask) override
+    {
+        Scene& s = scene();
+        B3Matte m;
+        m.set_priors(&s.prior, &s.prior_points, nullptr, nullptr, nullptr, nullptr);
+        m.calc_mask_from(engine->inq_source_mip_map(), s.shape, FaceInfo(), mask, true, false);
+    }
+    void get_hair_mask(ZGeneralPixelMap* mask) override { mask->clear(); }
+
+private:
+    Beautifier3* engine;
+};
+
+std::unique_ptr<Beautifier3> engine_on_scene()
+{
+    Scene& s = scene();
+    B3Config::set_hair_processing_enabled(false);
+    Beautifier3::s_skin_hair_mask_creator = [](Beautifier3* e) -> std::unique_ptr<SkinHairFinderBase> {
+        return std::make_unique<MatteFinder>(e);
+    };
+    auto engine = std::make_unique<Beautifier3>(true, true);
+    B3ShapeModel& shape = engine->inq_shape_model();
+    shape.load_shape_data1(*s.data);
+    shape.load_meshdata(*s.data);
+    shape.set_image_size(k_w, k_h);
+    shape.set_markup_shape(s.shape.inq_shape_data(), false);
+    shape.set_shape_data(s.shape.inq_shape_data(), true);
+    engine->set_image_to_process(std::make_shared<ZGeneralPixelMap>(s.photo), nullptr);
+    engine->reset_mask(true, 1);
+    return engine;
+}
+
+void BM_SmoothMask(benchmark::State& state)
+{
+    if (!scene().ok) {
+        state.SkipWithError("astronaut.png is not installed");
+        return;
+    }
+    threads(state);
+    auto engine = engine_on_scene();
+    const ZGeneralPixelMap kept(*engine->inq_mask(Beautifier3::MASK_SKIN));
+    for (auto _ : state) {
+        state.PauseTiming();
+        ZGeneralPixelMap* mask = engine->inq_mask(Beautifier3::MASK_SKIN);
+        std::memcpy(mask->inq_data(), kept.inq_data(), std::size_t(kept.inq_bytes_per_row()) * k_h);
+        state.ResumeTiming();
+        engine->smooth_mask(Beautifier3::MASK_SKIN);
+        benchmark::DoNotOptimize(mask->inq_data());
+    }
+}
+
+void BM_BrushDab(benchmark::State& state)
+{
+    if (!scene().ok) {
+        state.SkipWithError("astronaut.png is not installed");
+        return;
+    }
+    threads(state);
+    auto engine = engine_on_scene();
+    engine->cur_tool_changed(true);
+    const ZVector2 centre = scene().shape.inq_eye_center(0);
+    // The first dab makes the brush's tables; not timed.
+    engine->start_brushing(Beautifier3::MASK_SKIN, centre, 40, 0.5, 1, 1, false, 0);
+    engine->finish_brushing();
+    double value = 0;
+    for (auto _ : state) {
+        value = 1 - value;
+        engine->commit_render_state(6);
+        engine->start_brushing(Beautifier3::MASK_SKIN, centre, 40, 0.5, 1, value, false, 0);
+        engine->apply_brush_strokes();
+        engine->finish_brushing();
+        benchmark::DoNotOptimize(engine->inq_mask_update_area());
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_SmoothMask)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BrushDab)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SkinMatte)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GuidedSmooth)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenCvGuidedFilter)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
