@@ -2,6 +2,7 @@
 #include "ImagingCore/GridMaxFlow.h"
 #include "tests/ImagingCore/PixelMapTestSupport.h"
 #include "tests/ImagingCore/RecordingGridMaxFlow.h"
+#include "tests/ImagingCore/TwoColourPicture.h"
 
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "ZLibrary/Image/ZMipMap.h"
@@ -48,31 +49,12 @@ struct CutFixture
     }
 };
 
-// Colour A over colour B with noise of sigma 6: a disc of A, and an island
-// of A beyond a gap of B.
-const unsigned char colour_a[3] = {190, 70, 60};
-const unsigned char colour_b[3] = {70, 150, 80};
-const int disc_x = 70, disc_y = 70, disc_r = 25, island_x = 112, island_y = 70, island_r = 8;
+using Picture = imagingtest::TwoColourPicture;
+constexpr int disc_x = Picture::disc_x, disc_y = Picture::disc_y, disc_r = Picture::disc_r;
 
-bool in_disc(int x, int y) { return (x - disc_x) * (x - disc_x) + (y - disc_y) * (y - disc_y) < disc_r * disc_r; }
-bool in_island(int x, int y)
-{
-    return (x - island_x) * (x - island_x) + (y - island_y) * (y - island_y) < island_r * island_r;
-}
-
-void draw_two_colours(ZGeneralPixelMap* map)
-{
-    std::mt19937 rng(61);
-    std::normal_distribution<double> noise(0.0, 6.0);
-    for (int y = 0; y < map->inq_height(); ++y)
-        for (int x = 0; x < map->inq_width(); ++x) {
-            const unsigned char* c = in_disc(x, y) || in_island(x, y) ? colour_a : colour_b;
-            unsigned char* p = map->inq_pixel(x, y);
-            for (int s = 0; s < 3; ++s)
-                p[s] = static_cast<unsigned char>(std::clamp(static_cast<int>(c[s] + noise(rng)), 0, 255));
-            p[3] = 255;
-        }
-}
+bool in_disc(int x, int y) { return Picture::in_disc(x, y); }
+bool in_island(int x, int y) { return Picture::in_island(x, y); }
+void draw_two_colours(ZGeneralPixelMap* map) { Picture::draw(map); }
 
 TEST(BrushMethodRendererGraphCut, RenewingDabSelectsTheDiscAndNotTheIsland)
 {
