@@ -17,24 +17,26 @@ using Edge = FlowCore::Edge;
 
 }  // namespace
 
+// The capacities are kept in a flat table, in the order the arcs were laid
+// out, and written into Boost's graph (whose edge properties live on the
+// heap in that order) in one pass before each solve: setting and zeroing
+// them stays within contiguous memory. The reverse arcs of the terminal
+// pairs never carry capacity and are left at 0.
 struct GridMaxFlow::Graph
 {
     FlowCore core;
-    std::vector<Edge> arc_edges;     // node * 8 + arc; only where the neighbour exists
-    std::vector<unsigned char> arc_exists;  // node * 8 + arc
-    std::vector<Edge> source_edges;  // source -> node
-    std::vector<Edge> sink_edges;    // node -> sink
+    std::vector<std::int64_t*> slots;   // capacity of each settable arc, in layout order
+    std::vector<std::int64_t> values;   // the capacities to write, same order
+    std::vector<std::int32_t> arc_slot; // node * 8 + arc -> index in slots; -1 where the arc leaves the grid
+    std::vector<std::int32_t> terminal_slot;  // node -> index of its source arc; its sink arc follows
     int source = 0, sink = 0;
 
     explicit Graph(int n) : core(static_cast<size_t>(n) + 2), source(n), sink(n + 1) {}
 
-    void add_pair(int from, int to, Edge* forward, Edge* backward)
+    std::int32_t add_slot(const Edge& e)
     {
-        const std::pair<Edge, Edge> arcs = core.add_pair(static_cast<size_t>(from), static_cast<size_t>(to));
-        if (forward)
-            *forward = arcs.first;
-        if (backward)
-            *backward = arcs.second;
+        slots.push_back(&boost::get(boost::edge_capacity, core.inq_graph())[e]);
+        return static_cast<std::int32_t>(slots.size() - 1);
     }
 };
 
@@ -61,26 +63,30 @@ void GridMaxFlow::init(int w, int h)
     }
     const int n = w * h;
     if (graph && w == width && h == height) {
-        graph->core.zero_capacities();
+        std::fill(graph->values.begin(), graph->values.end(), 0);
     } else {
         width = w;
         height = h;
         graph = std::make_unique<Graph>(n);
-        graph->arc_edges.assign(static_cast<size_t>(n) * no_arcs, Edge());
-        graph->arc_exists.assign(static_cast<size_t>(n) * no_arcs, 0);
-        graph->source_edges.resize(static_cast<size_t>(n));
-        graph->sink_edges.resize(static_cast<size_t>(n));
+        graph->arc_slot.assign(static_cast<size_t>(n) * no_arcs, -1);
+        graph->terminal_slot.resize(static_cast<size_t>(n));
+        graph->slots.reserve(static_cast<size_t>(n) * 2 + static_cast<size_t>(n) * no_arcs);
         for (int node = 0; node < n; ++node) {
-            graph->add_pair(graph->source, node, &graph->source_edges[static_cast<size_t>(node)], nullptr);
-            graph->add_pair(node, graph->sink, &graph->sink_edges[static_cast<size_t>(node)], nullptr);
+            const size_t v = static_cast<size_t>(node);
+            const Edge to_node = graph->core.add_pair(static_cast<size_t>(graph->source), v).first;
+            const Edge to_sink = graph->core.add_pair(v, static_cast<size_t>(graph->sink)).first;
+            graph->terminal_slot[static_cast<size_t>(node)] = graph->add_slot(to_node);
+            graph->add_slot(to_sink);
             for (int arc = 0; arc < no_arcs; ++arc) {
                 const int nb = inq_neighbour(node, arc);
-                graph->arc_exists[static_cast<size_t>(node) * no_arcs + arc] = nb >= 0;
-                if (nb > node)
-                    graph->add_pair(node, nb, &graph->arc_edges[static_cast<size_t>(node) * no_arcs + arc],
-                                    &graph->arc_edges[static_cast<size_t>(nb) * no_arcs + (no_arcs - 1 - arc)]);
+                if (nb <= node)
+                    continue;
+                const std::pair<Edge, Edge> pair = graph->core.add_pair(v, static_cast<size_t>(nb));
+                graph->arc_slot[static_cast<size_t>(node) * no_arcs + arc] = graph->add_slot(pair.first);
+                graph->arc_slot[static_cast<size_t>(nb) * no_arcs + (no_arcs - 1 - arc)] = graph->add_slot(pair.second);
             }
         }
+        graph->values.assign(graph->slots.size(), 0);
     }
     terminal_base.assign(static_cast<size_t>(n), 0);
     origin.assign(static_cast<size_t>(n), 0);
@@ -102,14 +108,14 @@ void GridMaxFlow::set_arc_cap(int node, int arc, int cap)
         VWarn("GridMaxFlow::set_arc_cap -- arc %d is not one of 0..7\n", arc);
         return;
     }
-    const size_t slot = static_cast<size_t>(node) * no_arcs + arc;
-    if (!graph->arc_exists[slot])
+    const std::int32_t slot = graph->arc_slot[static_cast<size_t>(node) * no_arcs + arc];
+    if (slot < 0)
         return;  // the arc leaves the grid
     if (cap < 0) {
         VWarn("GridMaxFlow::set_arc_cap -- negative capacity %d taken as 0\n", cap);
         cap = 0;
     }
-    graph->core.set_capacity(graph->arc_edges[slot], cap);
+    graph->values[static_cast<size_t>(slot)] = cap;
     solved = false;
 }
 
@@ -118,8 +124,9 @@ void GridMaxFlow::set_terminal_arc_cap(int node, int source, int sink)
     if (!node_ok(node, "set_terminal_arc_cap"))
         return;
     const std::int64_t s = source, t = sink, base = std::min(s, t);
-    graph->core.set_capacity(graph->source_edges[static_cast<size_t>(node)], s - base);
-    graph->core.set_capacity(graph->sink_edges[static_cast<size_t>(node)], t - base);
+    const size_t slot = static_cast<size_t>(graph->terminal_slot[static_cast<size_t>(node)]);
+    graph->values[slot] = s - base;
+    graph->values[slot + 1] = t - base;
     terminal_base[static_cast<size_t>(node)] = base;
     solved = false;
 }
@@ -130,8 +137,12 @@ std::int64_t GridMaxFlow::find_max_flow()
     std::int64_t flow = 0;
     for (std::int64_t b : terminal_base)
         flow += b;
-    if (n > 0)
+    if (n > 0) {
+        const size_t no_slots = graph->slots.size();
+        for (size_t i = 0; i < no_slots; ++i)
+            *graph->slots[i] = graph->values[i];
         flow += graph->core.max_flow(static_cast<size_t>(graph->source), static_cast<size_t>(graph->sink));
+    }
     for (int node = 0; node < n; ++node)
         origin[static_cast<size_t>(node)] = graph->core.inq_side(static_cast<size_t>(node)) == 1 ? 1 : 0;
     solved = true;

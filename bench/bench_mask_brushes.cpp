@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -94,6 +95,37 @@ Scene& scene()
     return s;
 }
 
+// The cut's graph of a first dab of the given radius on the clear mask,
+// kept per radius, so that both solvers are timed on one and the same graph
+// (a later dab sees the mask and stroke history the earlier ones left).
+const KeepingFlow& cut_graph(int radius)
+{
+    static std::map<int, std::unique_ptr<KeepingFlow>> graphs;
+    std::unique_ptr<KeepingFlow>& kept = graphs[radius];
+    if (!kept) {
+        Scene& s = scene();
+        s.mask.clear();
+        s.original.clear();
+        BrushMethodRenderer renderer(&s.mask, &s.original, s.mip.get());
+        auto keeping = std::make_unique<KeepingFlow>();
+        KeepingFlow* flow = keeping.get();
+        renderer.set_graph(std::move(keeping));
+        ZIntRect unused, dirty;
+        renderer.set_params(radius / 1.2, 0.3, 1.0, true, true, unused);
+        renderer.set_value(1);
+        renderer.draw_brush_stroke(3000, 2000, dirty, true, nullptr);
+        kept = std::make_unique<KeepingFlow>();
+        kept->w = flow->w;
+        kept->h = flow->h;
+        kept->arcs = flow->arcs;
+        kept->source = flow->source;
+        kept->sink = flow->sink;
+        s.mask.clear();
+        s.original.clear();
+    }
+    return *kept;
+}
+
 void BM_SmartDab(benchmark::State& state)
 {
     Scene& s = scene();
@@ -110,10 +142,9 @@ BENCHMARK(BM_SmartDab)->ArgsProduct({{20, 100, 400}, {0, 1}})->Unit(benchmark::k
 // beside the same graph laid out once in Boost and solved there directly.
 void BM_CutMaxFlow(benchmark::State& state)
 {
-    Scene& s = scene();
-    s.dab(static_cast<int>(state.range(0)), true);
-    KeepingFlow& k = *s.flow;
+    const KeepingFlow& k = cut_graph(static_cast<int>(state.range(0)));
     GridMaxFlow flow;
+    std::int64_t value = 0;
     for (auto _ : state) {
         flow.init(k.w, k.h);
         for (int n = 0; n < k.w * k.h; ++n) {
@@ -123,18 +154,18 @@ void BM_CutMaxFlow(benchmark::State& state)
                     flow.set_arc_cap(n, a, k.arcs[static_cast<size_t>(n * 8 + a)]);
         }
         if (state.range(1))
-            benchmark::DoNotOptimize(flow.find_max_flow());
+            benchmark::DoNotOptimize(value = flow.find_max_flow());
     }
     state.counters["nodes"] = k.w * k.h;
+    if (state.range(1))
+        state.counters["flow"] = static_cast<double>(value);
 }
 // Second argument 0: the capacities only, without solving.
 BENCHMARK(BM_CutMaxFlow)->ArgsProduct({{20, 100, 400}, {1, 0}})->Unit(benchmark::kMillisecond);
 
 void BM_CutBoostDirect(benchmark::State& state)
 {
-    Scene& s = scene();
-    s.dab(static_cast<int>(state.range(0)), true);
-    KeepingFlow& k = *s.flow;
+    const KeepingFlow& k = cut_graph(static_cast<int>(state.range(0)));
     using Traits = boost::adjacency_list_traits<boost::vecS, boost::vecS, boost::directedS>;
     using G = boost::adjacency_list<
         boost::vecS, boost::vecS, boost::directedS,
@@ -173,11 +204,16 @@ void BM_CutBoostDirect(benchmark::State& state)
             add(i, nb, std::max(0, k.arcs[static_cast<size_t>(i * 8 + a)]), std::max(0, k.arcs[static_cast<size_t>(nb * 8 + 7 - a)]));
         }
     }
+    std::int64_t value = 0;
     for (auto _ : state) {
         for (const Slot& sl : slots)
             cap[sl.e] = sl.c;
-        benchmark::DoNotOptimize(boost::boykov_kolmogorov_max_flow(g, static_cast<size_t>(n), static_cast<size_t>(n + 1)));
+        benchmark::DoNotOptimize(value = boost::boykov_kolmogorov_max_flow(g, static_cast<size_t>(n), static_cast<size_t>(n + 1)));
     }
+    // The same value as the grid's: the terminal pairs' common part added back.
+    for (int i = 0; i < n; ++i)
+        value += std::min<std::int64_t>(k.source[static_cast<size_t>(i)], k.sink[static_cast<size_t>(i)]);
+    state.counters["flow"] = static_cast<double>(value);
 }
 BENCHMARK(BM_CutBoostDirect)->Arg(20)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
 

@@ -206,6 +206,32 @@ TEST(GridMaxFlow, SecondInitOfTheSameSizeStartsFromZeroCapacities)
     EXPECT_EQ(solve(q, &flow), brute_force_min_cut(q));
 }
 
+TEST(GridMaxFlow, CapacitiesChangedBetweenSolvesTakeEffect)
+{
+    // Solved again without init: the changed arcs and terminals count, the
+    // unchanged ones keep their values.
+    std::mt19937 rng(31);
+    GridMaxFlow flow;
+    Problem p = random_problem(3, 4, Kind::small, &rng);
+    ASSERT_EQ(solve(p, &flow), brute_force_min_cut(p));
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        const int node = static_cast<int>(rng() % 12u), arc = static_cast<int>(rng() % 8u);
+        const int source = static_cast<int>(rng() % 50u), sink = static_cast<int>(rng() % 50u);
+        const int cap = static_cast<int>(rng() % 60u);
+        p.source[static_cast<size_t>(node)] = source;
+        p.sink[static_cast<size_t>(node)] = sink;
+        flow.set_terminal_arc_cap(node, source, sink);
+        if (p.neighbour(node, arc) >= 0) {
+            p.arcs[static_cast<size_t>(node * 8 + arc)] = cap;
+            flow.set_arc_cap(node, arc, cap);
+        }
+        const std::int64_t got = flow.find_max_flow();
+        EXPECT_EQ(got, brute_force_min_cut(p));
+        EXPECT_EQ(p.cut_capacity(source_side(flow)), got);
+    }
+}
+
 TEST(GridMaxFlow, LargeGridsEqualNetworkxAndPushRelabel)
 {
     std::mt19937 rng(2027);
