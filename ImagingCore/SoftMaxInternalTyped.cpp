@@ -7,6 +7,65 @@
 #include <cstdint>
 #include <vector>
 
+namespace {
+
+// a / d rounded down by a multiply and a shift, exact for every a < 2^28
+// (a pass's products are at most 255 times a weight of at most 900000):
+// with l = ceil(log2 d), s = 28 + l and m = ceil(2^s / d), the error
+// m d - 2^s is below d, so a m / 2^s stays below floor(a / d) + 1.
+struct ExactDivider
+{
+    std::uint32_t m = 1;
+    int s = 0;
+
+    explicit ExactDivider(std::uint32_t d)
+    {
+        int l = 0;
+        while ((std::uint64_t(1) << l) < d)
+            ++l;
+        s = 28 + l;
+        m = static_cast<std::uint32_t>(((std::uint64_t(1) << s) + d - 1) / d);
+    }
+    std::uint32_t operator()(std::uint32_t a) const
+    {
+        return static_cast<std::uint32_t>((std::uint64_t(a) * m) >> s);
+    }
+};
+
+// acc[i] = max(acc[i], w * (src[i] ^ flip)) for i < n: the passes' inner
+// loop, also compiled for AVX2 (eight lanes with a 32-bit multiply and
+// maximum) and picked at load time where the processor has it (not in
+// the sanitizer builds, which check the results, not the speed).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void max_of_products(std::uint32_t* acc, const unsigned char* src, int n, std::uint32_t w, std::uint32_t flip)
+{
+    for (int i = 0; i < n; ++i)
+        acc[i] = std::max(acc[i], w * (src[i] ^ flip));
+}
+
+// out[i] = div(a[i]) ^ flip over n bytes of one- or four-byte pixels; of a
+// four-byte pixel only bytes 0..2, byte 3 copied from keep (when not null).
+void write_scaled(unsigned char* out, const std::uint32_t* a, int n, int bpp, const ExactDivider div,
+                  const std::uint32_t flip, const unsigned char* keep)
+{
+    if (bpp == 1) {
+        for (int i = 0; i < n; ++i)
+            out[i] = static_cast<unsigned char>(div(a[i]) ^ flip);
+        return;
+    }
+    for (int i = 0; i < n; i += 4) {
+        out[i] = static_cast<unsigned char>(div(a[i]) ^ flip);
+        out[i + 1] = static_cast<unsigned char>(div(a[i + 1]) ^ flip);
+        out[i + 2] = static_cast<unsigned char>(div(a[i + 2]) ^ flip);
+        if (keep)
+            out[i + 3] = keep[i + 3];
+    }
+}
+
+}  // namespace
+
 template <class T>
 void SoftMaxInternalTyped<T>::soft_max(const ZGeneralPixelMap* source, const ZIntRect& rect,
                                        ZGeneralPixelMap* destination, const ZIntVector2& offset, int) const
@@ -79,7 +138,7 @@ void SoftMaxInternalTyped<T>::run(const ZGeneralPixelMap* source, const ZIntRect
     const int tw = cx1 - cx0, th = py1 - py0;
     const int spp = channel_count;
     const std::int32_t* const k = kernel.get();
-    const std::uint32_t nrm = static_cast<std::uint32_t>(norm);
+    const ExactDivider nrm(static_cast<std::uint32_t>(norm));
 
     auto mask_at = [&](int x, int y) -> std::uint32_t {
         const int mx = x + mask_rect->x0 - left, my = y + mask_rect->y0 - top;
@@ -96,6 +155,7 @@ void SoftMaxInternalTyped<T>::run(const ZGeneralPixelMap* source, const ZIntRect
         return static_cast<unsigned char>((m * soft + (255 - m) * input) >> 8);
     };
     const std::uint32_t flip = minimum ? 255u : 0u;
+    const int st = step;  // a local: the loops' stores cannot alias it
 
     // Vertical pass into the scratch map, over the widened columns.
     std::vector<unsigned char> scratch(static_cast<size_t>(tw) * th * bpp);
@@ -107,14 +167,20 @@ void SoftMaxInternalTyped<T>::run(const ZGeneralPixelMap* source, const ZIntRect
         const int lo = std::max(y - h, 0), hi = std::min(y + h, H - 1);
         const unsigned char* centre = source->inq_row(y) + static_cast<std::ptrdiff_t>(cx0) * bpp;
         unsigned char* out = scratch.data() + static_cast<size_t>(y - py0) * tw * bpp;
-        std::fill(acc.begin(), acc.end(), 0u);
+        std::uint32_t* const a = acc.data();
+        const int n = tw * bpp;
+        std::fill(a, a + n, 0u);
         std::int64_t sum = 0;
-        for (int r = lo; r <= hi; r += step) {
+        for (int r = lo; r <= hi; r += st) {
             const std::uint32_t w = static_cast<std::uint32_t>(k[r - y + h]);
             sum += w;
             const unsigned char* row = source->inq_row(r) + static_cast<std::ptrdiff_t>(cx0) * bpp;
-            for (int i = 0; i < tw * bpp; ++i)
-                acc[i] = std::max(acc[i], w * (row[i] ^ flip));
+            max_of_products(a, row, n, w, flip);
+        }
+        if (!mask && sum != 0) {
+            // Unmasked: the scaled maximum itself.
+            write_scaled(out, a, n, bpp, nrm, flip, centre);
+            continue;
         }
         for (int i = 0; i < tw; ++i) {
             const std::uint32_t m = mask ? mask_at(cx0 + i, y) : 255;
@@ -123,7 +189,7 @@ void SoftMaxInternalTyped<T>::run(const ZGeneralPixelMap* source, const ZIntRect
                 if (c >= spp || sum == 0)
                     out[j] = centre[j];
                 else
-                    out[j] = blend((acc[j] / nrm) ^ flip, centre[j], m);
+                    out[j] = blend(nrm(a[j]) ^ flip, centre[j], m);
             }
         }
     }
@@ -133,7 +199,7 @@ void SoftMaxInternalTyped<T>::run(const ZGeneralPixelMap* source, const ZIntRect
     // accumulated tap by tap over the row; the others one by one.
     const int ix0 = std::max(px0, h), ix1 = std::min(px1, W - h);  // unclipped columns [ix0, ix1)
     std::int64_t inner_sum = 0;
-    for (int j = -h; j <= h; j += step)
+    for (int j = -h; j <= h; j += st)
         inner_sum += k[j + h];
 #pragma omp parallel for schedule(static) if (parallel)
     for (int y = py0; y < py1; ++y) {
@@ -141,36 +207,48 @@ void SoftMaxInternalTyped<T>::run(const ZGeneralPixelMap* source, const ZIntRect
         row_acc.resize(static_cast<size_t>(std::max(0, ix1 - ix0)) * bpp);
         const unsigned char* trow = scratch.data() + static_cast<size_t>(y - py0) * tw * bpp;
         unsigned char* drow = destination->inq_row(y - top + offset.y);
+        std::uint32_t* const racc = row_acc.data();
         if (ix0 < ix1) {
-            std::fill(row_acc.begin(), row_acc.end(), 0u);
             const int n = (ix1 - ix0) * bpp;
-            for (int j = -h; j <= h; j += step) {
+            std::fill(racc, racc + n, 0u);
+            for (int j = -h; j <= h; j += st) {
                 const std::uint32_t w = static_cast<std::uint32_t>(k[j + h]);
                 const unsigned char* src = trow + static_cast<std::ptrdiff_t>(ix0 + j - cx0) * bpp;
-                for (int i = 0; i < n; ++i)
-                    row_acc[static_cast<size_t>(i)] = std::max(row_acc[static_cast<size_t>(i)], w * (src[i] ^ flip));
+                max_of_products(racc, src, n, w, flip);
             }
         }
+        // Unmasked unclipped columns: the scaled maximum (byte 3 left as it
+        // was); the general loop below skips them.
+        const int fx0 = std::max(px0, ix0), fx1 = std::min(px1, ix1);
+        const bool fast = !mask && inner_sum != 0 && fx0 < fx1;
+        if (fast)
+            write_scaled(drow + static_cast<std::ptrdiff_t>(fx0 - left + offset.x) * bpp,
+                         racc + static_cast<std::ptrdiff_t>(fx0 - ix0) * bpp, (fx1 - fx0) * bpp, bpp, nrm, flip,
+                         nullptr);
         for (int x = px0; x < px1; ++x) {
+            if (fast && x == fx0) {
+                x = fx1 - 1;
+                continue;
+            }
             unsigned char* d = drow + static_cast<std::ptrdiff_t>(x - left + offset.x) * bpp;
             const unsigned char* t = trow + static_cast<std::ptrdiff_t>(x - cx0) * bpp;
             const std::uint32_t m = mask ? mask_at(x, y) : 255;
             if (x >= ix0 && x < ix1) {
-                const std::uint32_t* a = row_acc.data() + static_cast<size_t>(x - ix0) * bpp;
+                const std::uint32_t* a = racc + static_cast<size_t>(x - ix0) * bpp;
                 for (int c = 0; c < spp; ++c)
-                    d[c] = inner_sum == 0 ? t[c] : blend((a[c] / nrm) ^ flip, t[c], m);
+                    d[c] = inner_sum == 0 ? t[c] : blend(nrm(a[c]) ^ flip, t[c], m);
                 continue;
             }
             const int lo = std::max(x - h, 0), hi = std::min(x + h, W - 1);
             for (int c = 0; c < spp; ++c) {
                 std::uint32_t a = 0;
                 std::int64_t sum = 0;
-                for (int col = lo; col <= hi; col += step) {
+                for (int col = lo; col <= hi; col += st) {
                     const std::uint32_t w = static_cast<std::uint32_t>(k[col - x + h]);
                     sum += w;
                     a = std::max(a, w * (trow[static_cast<std::ptrdiff_t>(col - cx0) * bpp + c] ^ flip));
                 }
-                d[c] = sum == 0 ? t[c] : blend((a / nrm) ^ flip, t[c], m);
+                d[c] = sum == 0 ? t[c] : blend(nrm(a) ^ flip, t[c], m);
             }
         }
     }
