@@ -12,6 +12,8 @@
 #include "Beautifier/PixelOps/Z16_PixelHSV_tag.h"
 #include "Beautifier/PixelOps/Z8_PixelHSV_tag.h"
 
+#include <cmath>
+
 template <class Tag, class T>
 class ReferenceValueOperation : public PixelOperation<unsigned char, 1, 2>
 {
@@ -23,8 +25,22 @@ protected:
     ~ReferenceValueOperation() = default;
 
     // The sharpening of pixel (x, y) with strength k; with darken_only only
-    // where the value lies below the reference.
-    void sharpen_pixel(ZGeneralPixelMap* map, int x, int y, double k, Extra extra, bool darken_only) const;
+    // where the value lies below the reference. In the header: every pixel
+    // of the sharpening functors comes through here.
+    void sharpen_pixel(ZGeneralPixelMap* map, int x, int y, double k, Extra extra, bool darken_only) const
+    {
+        unsigned r = 0;
+        if (!s_reference_sample<T>(m_reference, x - m_offset_x, y - m_offset_y, &r))
+            return;
+        unsigned char* p = map->inq_pixel(x, y);
+        const unsigned v = Tag::read_value(p);
+        if (darken_only && !(v < r))
+            return;
+        const double result = (k + 1.0) * v - k * r;
+        if (!std::isfinite(result))
+            return;
+        Tag::write_value(p, unsigned(s_truncate_sample(result, s_value_max(extra, Tag::value_max))));
+    }
 
 private:
     const ZGeneralPixelMap* m_reference;
