@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -157,8 +158,9 @@ void SoftMaxInternalTyped<T>::run(const ZGeneralPixelMap* source, const ZIntRect
     const std::uint32_t flip = minimum ? 255u : 0u;
     const int st = step;  // a local: the loops' stores cannot alias it
 
-    // Vertical pass into the scratch map, over the widened columns.
-    std::vector<unsigned char> scratch(static_cast<size_t>(tw) * th * bpp);
+    // Vertical pass into the scratch map, over the widened columns (every
+    // byte of it is written, so it starts uninitialised).
+    const std::unique_ptr<unsigned char[]> scratch(new unsigned char[static_cast<size_t>(tw) * th * bpp]);
     const bool parallel = static_cast<long>(px1 - px0) * th > 16384;
 #pragma omp parallel for schedule(static) if (parallel)
     for (int y = py0; y < py1; ++y) {
@@ -166,7 +168,7 @@ void SoftMaxInternalTyped<T>::run(const ZGeneralPixelMap* source, const ZIntRect
         acc.resize(static_cast<size_t>(tw) * bpp);
         const int lo = std::max(y - h, 0), hi = std::min(y + h, H - 1);
         const unsigned char* centre = source->inq_row(y) + static_cast<std::ptrdiff_t>(cx0) * bpp;
-        unsigned char* out = scratch.data() + static_cast<size_t>(y - py0) * tw * bpp;
+        unsigned char* out = scratch.get() + static_cast<size_t>(y - py0) * tw * bpp;
         std::uint32_t* const a = acc.data();
         const int n = tw * bpp;
         std::fill(a, a + n, 0u);
@@ -205,7 +207,7 @@ void SoftMaxInternalTyped<T>::run(const ZGeneralPixelMap* source, const ZIntRect
     for (int y = py0; y < py1; ++y) {
         thread_local std::vector<std::uint32_t> row_acc;
         row_acc.resize(static_cast<size_t>(std::max(0, ix1 - ix0)) * bpp);
-        const unsigned char* trow = scratch.data() + static_cast<size_t>(y - py0) * tw * bpp;
+        const unsigned char* trow = scratch.get() + static_cast<size_t>(y - py0) * tw * bpp;
         unsigned char* drow = destination->inq_row(y - top + offset.y);
         std::uint32_t* const racc = row_acc.data();
         if (ix0 < ix1) {
