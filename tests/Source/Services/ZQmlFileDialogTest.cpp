@@ -132,7 +132,7 @@ TEST(ZQmlFileDialogTest, CancelEmitsRejectedAndKeepsTheLastFile)
     touch(file);
     ZQmlFileDialog element;
     answer_when_shown(element, [&](QFileDialog* box) {
-        box->selectFile(file);
+        type_name(box, file);
         static_cast<QDialog*>(box)->accept();
     });
     element.open();
