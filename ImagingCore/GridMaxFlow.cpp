@@ -92,12 +92,9 @@ void GridMaxFlow::init(int w, int h)
     origin.assign(static_cast<size_t>(n), 0);
 }
 
-bool GridMaxFlow::node_ok(int node, const char* method) const
+void GridMaxFlow::warn_bad_node(int node, const char* method) const
 {
-    if (node >= 0 && node < no_nodes())
-        return true;
     VWarn("GridMaxFlow::%s -- node %d is outside the grid of %d nodes\n", method, node, no_nodes());
-    return false;
 }
 
 void GridMaxFlow::set_arc_cap(int node, int arc, int cap)

@@ -61,7 +61,15 @@ public:
 private:
     struct Graph;
 
-    bool node_ok(int node, const char* method) const;
+    // In the header: the setters call it once per arc.
+    bool node_ok(int node, const char* method) const
+    {
+        if (node >= 0 && node < width * height)
+            return true;
+        warn_bad_node(node, method);
+        return false;
+    }
+    void warn_bad_node(int node, const char* method) const;
 
     int width = 0, height = 0;
     std::unique_ptr<Graph> graph;
