@@ -1,7 +1,8 @@
 // How many stripes of one OpenCV parallel loop the calling thread's loops
 // run at once: a loop of `stripes` stripes whose every stripe waits (up to
-// two seconds) until all of them have started. A loop on a team of at least
-// `stripes` threads runs them all at once; a loop OpenCV runs on its
+// six seconds) until all of them have started. A loop on a team of at least
+// `stripes` threads runs them all at once (the wait is long enough for a
+// loaded machine to wake every thread of the team); a loop OpenCV runs on its
 // caller's thread hands its body the whole range in one call, which sees
 // every stripe started and does not wait: that gives 1.
 #pragma once
@@ -24,7 +25,7 @@ inline int stripes_at_once(int stripes)
         while (now > seen && !most.compare_exchange_weak(seen, now)) {
         }
         started += r.end - r.start;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(6);
         while (started.load() < stripes && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::microseconds(50));
         --running;
