@@ -336,8 +336,10 @@ struct SkinValueRow
 
 // Steps 2 to 5 of the skin value pass over n pixels of a destination row.
 // Everything is copied into locals first: the stores through the row's
-// bytes could otherwise alias every number the loop reads.
-template <bool Wide>
+// bytes could otherwise alias every number the loop reads. Held false: the
+// caller has shown that no intermediate can leave +-2^26 (skin_value_held
+// below), so that holding them would change nothing.
+template <bool Wide, bool Held>
 void skin_value_row(const SkinValueConstants kc, const SkinValueRow rw, unsigned char* const drow, const int n)
 {
     constexpr long long L = Wide ? 257 : 1, max = Wide ? 65535 : 255;
@@ -348,6 +350,7 @@ void skin_value_row(const SkinValueConstants kc, const SkinValueRow rw, unsigned
                     *const dark_by_c = kc.dark_by_c;
     const int *const rm = rw.m, *const rbm = rw.bm, *const rc = rw.c, *const rdv = rw.dv, *const rtex = rw.tex;
     const long long *const rf9 = rw.f9, *const rf2 = rw.f2, *const rf3 = rw.f3;
+    auto hold = [](long long v) { return Held ? held(v) : v; };
     for (int i = 0; i < n; ++i) {
         unsigned char* px = drow + 4 * i;
         const long long v = Wide ? (long long)Z16_PixelHSV_tag::read_value(px) : (long long)px[2];
@@ -362,22 +365,22 @@ void skin_value_row(const SkinValueConstants kc, const SkinValueRow rw, unsigned
             s -= d9;
             a += d8;
             const long long u = 256 - a;
-            r = held(((u - s) * c + s * dv + a * v) >> 8);
+            r = hold(((u - s) * c + s * dv + a * v) >> 8);
             if (pull != 0 && 2 * m - 256 > 1) {
                 const long long q = pull_by_c[c] * (2 * m - 256);
-                const long long pulled = held(((65535 - q) * r + q * target) >> 16);
+                const long long pulled = hold(((65535 - q) * r + q * target) >> 16);
                 r = q != 0 ? pulled : r;
             }
-            r = held(r + ((u * grain * (rtex[i] - 128) * L) >> 16));
+            r = hold(r + ((u * grain * (rtex[i] - 128) * L) >> 16));
             r = std::max(r, 0LL);
         }
         // 3. The multiplicative features (a row without one skips it).
         if (rf9)
-            r = held((rf9[i] * r) >> 15);
+            r = hold((rf9[i] * r) >> 15);
         if (rf2)
-            r = held((rf2[i] * r) >> 15);
+            r = hold((rf2[i] * r) >> 15);
         if (rf3)
-            r = held((rf3[i] * r) >> 15);
+            r = hold((rf3[i] * r) >> 15);
         // 4. Levels.
         const long long bm = rbm[i];
         if (bm != 0 && b1) {
@@ -395,6 +398,32 @@ void skin_value_row(const SkinValueConstants kc, const SkinValueRow rw, unsigned
         else
             px[2] = static_cast<unsigned char>(r);
     }
+}
+
+// Whether an intermediate of the skin value pass can leave +-2^26, from
+// bounds of the magnitudes at each held step (in doubles, judged against
+// 2^25 to leave room for their rounding): samples within 0 .. max, bytes
+// within 0 .. 255, the pull's quotient within |pull|.
+bool skin_value_held(const SkinValueConstants& kc, long long w9, long long w10, long long m2k, long long m3k,
+                     long long max, long long L)
+{
+    auto mag = [](long long v) { return std::fabs(double(v)); };
+    const double V = double(max), T = std::max(V, mag(kc.target)), limit = double(1 << 25);
+    const double a = 256 + mag(kc.d8), s = 256 + mag(kc.d9), u = 256 + mag(kc.d8);
+    double r = ((u + s) * V + s * V + a * V) / 256 + 1;
+    bool ok = r <= limit;
+    const double q = mag(kc.pull) * 254;
+    r = std::max(r, ((65535 + q) * r + q * T) / 65536 + 1);
+    ok = ok && r <= limit;
+    r = std::max(V, r + u * mag(kc.grain) * 128 * double(L) / 65536 + 1);
+    ok = ok && r <= limit;
+    const double factors[3] = {128 * std::max(mag(w9), mag(w10)) + 32640, 255 * mag(m2k) + 32768,
+                               255 * mag(m3k) + 32768};
+    for (double f : factors) {
+        r = f * r / 32768 + 1;
+        ok = ok && r <= limit;
+    }
+    return !ok;
 }
 
 }  // namespace
@@ -430,7 +459,9 @@ void B3PixelOps::process_value(const ZGeneralPixelMap* a_map, const ZGeneralPixe
     const long long d8 = fixed(d[8], 512);
     const long long d9 = fixed((d[9] + 1.0) * double(d8), 0.5);
     const long long grain = fixed(d[11] * 256.0 + 256.0, 1.0);
-    const long long pull = fixed(d[12], 255), target = (long long)prm.i1 * L;
+    // The target held within +-2^20 levels, as the parameters' numbers,
+    // so that its square in the pull's table stays within 64 bits.
+    const long long pull = fixed(d[12], 255), target = clamp_ll(prm.i1, -(1LL << 20), 1LL << 20) * L;
     const long long d5 = fixed(d[5], 128), d6 = fixed(d[6], 128), d7 = fixed(d[7], 128);
     const long long t = fixed(d[10], 1.0) * L, t2 = (t * 18) / 16;
     const long long spread = 250 * L * L;
@@ -459,6 +490,7 @@ void B3PixelOps::process_value(const ZGeneralPixelMap* a_map, const ZGeneralPixe
     const bool any_m9 = w9 != 0 || w10 != 0;
     const SkinValueConstants kc{prm.b1, d0, d1, d2, d3, d5, d8, d9, grain, pull, target, t, t2,
                                 pull_by_c.data(), bright_by_dv.data(), dark_by_c.data()};
+    const bool hold = skin_value_held(kc, w9, w10, m2k, m3k, max, L);
     for (int y = ar.y0; y < ar.y1; ++y) {
         a_row.fill(y, ar.x0, n, row_m.data());
         b_row.fill(y, ar.x0, n, row_bm.data());
@@ -523,10 +555,11 @@ void B3PixelOps::process_value(const ZGeneralPixelMap* a_map, const ZGeneralPixe
         SkinValueRow row{row_m.data(), row_bm.data(), row_c.data(), row_dv.data(), row_tex.data(),
                          has[0] ? row_f9.data() : nullptr, has[1] ? row_f2.data() : nullptr,
                          has[2] ? row_f3.data() : nullptr};
+        unsigned char* const drow = dst->inq_pixel(ar.x0, y);
         if (wide)
-            skin_value_row<true>(kc, row, dst->inq_pixel(ar.x0, y), n);
+            hold ? skin_value_row<true, true>(kc, row, drow, n) : skin_value_row<true, false>(kc, row, drow, n);
         else
-            skin_value_row<false>(kc, row, dst->inq_pixel(ar.x0, y), n);
+            hold ? skin_value_row<false, true>(kc, row, drow, n) : skin_value_row<false, false>(kc, row, drow, n);
     }
 }
 

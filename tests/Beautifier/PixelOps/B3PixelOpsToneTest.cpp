@@ -17,6 +17,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -649,4 +650,32 @@ TEST(B3PixelOpsTone, SkinValueRefusesAWiderSmoothedSkin)
     ops.process_value(&narrow.a, &narrow.b, &narrow.c, &narrow.d, dst, all, all, p, &narrow.tile, narrow.fm);
     EXPECT_EQ(quiet.inq_count(), 1u);
     EXPECT_NE(bytes_of(narrow.dst), before);
+}
+
+// The skin value pass with weights at the limit of the parameters' numbers
+// (2^20), where the intermediates reach the +-2^26 they are held within,
+// and a target far outside the levels: 8 and 16 bits against the plain
+// loops, byte for byte.
+TEST(B3PixelOpsTone, SkinValueAtTheParameterLimits)
+{
+    ToneRun r = kToneRuns[0];
+    r.d[8] = 4000;   // the detail weight, 2^20 once fixed
+    r.d[23] = 5000;  // M9's factor weight, 2^20 once fixed
+    r.d[11] = -3000; // the grain
+    r.i = 400;
+    std::vector<unsigned char> in;
+    std::vector<std::vector<unsigned char>> ours;
+    for (bool wide : {false, true}) {
+        ToneScene s;
+        if (!make_scene(wide, &s))
+            GTEST_SKIP() << "astronaut.png (python3-skimage) is not installed";
+        append_case(&in, r, s, wide);
+        run_tone(r, s);
+        ours.push_back(bytes_of(s.dst));
+    }
+    EYETEST_RUN_REFERENCE(ref, "tests/Beautifier/PixelOps/tone_reference.py", in)
+    ASSERT_EQ(ref.size(), ours[0].size() + ours[1].size());
+    EXPECT_TRUE(std::equal(ours[0].begin(), ours[0].end(), ref.begin())) << "8 bits";
+    EXPECT_TRUE(std::equal(ours[1].begin(), ours[1].end(), ref.begin() + std::ptrdiff_t(ours[0].size())))
+        << "16 bits";
 }
