@@ -1098,6 +1098,11 @@ void Beautifier3::perform_undo(ZGeneralPixelMap* saved, ZIntRect& area, MaskType
     if (!saved || !mask || area.inq_is_null())
         return;
     BrushController::perform_undo(saved, mask, area);
+    // The brush paints from the mask's state before a stroke: after the swap
+    // that state is stale, and the next stroke or preview would bring the
+    // undone pixels back.
+    if (brush_controller)
+        brush_controller->reset_original_mask();
     ZIntRect shown = to_display(area);
     set_display_to_upate_mask(type, shown);
     B3ModeEditor* comb = inq_mode_editor(EDIT_HAIR_COMB);

@@ -10,6 +10,7 @@
 #include "Beautifier/Skin/BrushController.h"
 #include "HLXVisionLib/Base/VException.h"
 #include "ZLibrary/Core/ZProgramErrorException.h"
+#include "ZLibrary/Geometry/ZWarpGeometry.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "ZLibrary/Image/ZMipMap.h"
 #include "tests/Beautifier/Shape/ShapeModelFixture.h"
@@ -382,4 +383,82 @@ TEST(Beautifier3MasksTest, BrushedStrokeAndUndo)
     engine->perform_undo(saved, area, type);
     EXPECT_EQ(bytes_of(*mask), after) << "and again redoes";
     delete saved;
+}
+
+TEST(Beautifier3MasksTest, ReshapedFaceUpdatesCoverTheChangedPixelsOnDisplay)
+{
+    Factory factory([](Beautifier3*) -> std::unique_ptr<SkinHairFinderBase> {
+        class Clear : public SkinHairFinderBase
+        {
+            void get_skin_mask(ZGeneralPixelMap* m) override { m->clear(); }
+            void get_hair_mask(ZGeneralPixelMap* m) override { m->clear(); }
+        };
+        return std::make_unique<Clear>();
+    });
+    Hair hair(false);
+    auto engine = std::make_unique<Beautifier3>(false, true);
+    auto data = shapetest::make_model();
+    place_drawn_face(engine.get(), *data);
+    engine->set_image_to_process(photo(1000, 800, zpf_bgra8), nullptr);
+    engine->reset_mask(true, 1);
+    // Reshape the face: the chin lower, the jaw wider, the mouth corner up.
+    B3ShapeModel& shape = engine->inq_shape_model();
+    double p[25] = {};
+    for (int k = 10; k <= 20; ++k)
+        p[k] = 3.0;
+    bool changed = false;
+    shape.set_params(false, p, changed, true, false, false);
+    shape.calc_warp_points();
+    ASSERT_FALSE(shape.inq_source_warp_points() == shape.inq_dest_warp_points()) << "the face is reshaped";
+    ZGeneralPixelMap* mask = engine->inq_mask(Beautifier3::MASK_SKIN);
+    // Every photograph pixel whose value differs, on display, inside the
+    // engine's update area.
+    auto covered = [&](const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+        const ZIntRect u = engine->inq_mask_update_area();
+        int n = 0, outside = 0;
+        for (int y = 0; y < 800; ++y)
+            for (int x = 0; x < 1000; ++x) {
+                const std::size_t i = std::size_t(y) * 1000 + std::size_t(x);
+                if (a[i] == b[i])
+                    continue;
+                ++n;
+                const ZVector2 q = ZWarpGeometry::warp_point(ZVector2(x + 0.5, y + 0.5), shape.inq_source_warp_points(),
+                                                             shape.inq_dest_warp_points(), shape.inq_warp_triangles(),
+                                                             shape.inq_special_copy_offset(),
+                                                             shape.inq_special_copy_rect());
+                outside += !(q.x >= u.x0 - 1 && q.x <= u.x1 + 1 && q.y >= u.y0 - 1 && q.y <= u.y1 + 1);
+            }
+        EXPECT_GT(n, 30);
+        return outside;
+    };
+    engine->cur_tool_changed(true);
+    const std::vector<unsigned char> before = bytes_of(*mask);
+    // Two small dabs at the lowered chin, on display (the reshaping moves
+    // the photograph's pixels there by tens of pixels).
+    ASSERT_TRUE(engine->start_brushing(Beautifier3::MASK_SKIN, ZVector2(500, 110), 8, 0.5, 1, 1, false, 0));
+    ZIntRect area;
+    engine->drag_mouse(ZVector2(505, 112), 1, false, area, 0);
+    engine->finish_brushing();
+    const std::vector<unsigned char> after = bytes_of(*mask);
+    EXPECT_EQ(covered(before, after), 0) << "the stroke";
+    ZGeneralPixelMap* saved = nullptr;
+    ZIntRect undo_area;
+    Beautifier3::MaskType type;
+    engine->get_undo_data(&saved, &undo_area, &type);
+    ASSERT_NE(saved, nullptr);
+    engine->commit_render_state(6);
+    engine->perform_undo(saved, undo_area, type);
+    EXPECT_EQ(bytes_of(*mask), before);
+    EXPECT_EQ(covered(after, before), 0) << "the undo";
+    delete saved;
+    // A preview after the undo, taken back: the brush paints from the
+    // undone mask, not from its state before the undo.
+    ZIntRect preview;
+    engine->hover_mouse(Beautifier3::MASK_SKIN, ZVector2(500, 105), 8, 0.5, 1, 1, preview, false, 0);
+    const std::vector<unsigned char> hovered = bytes_of(*mask);
+    engine->commit_render_state(6);
+    ZIntRect left;
+    engine->hover_leave(Beautifier3::MASK_SKIN, left);
+    EXPECT_EQ(bytes_of(*mask), before);
+    EXPECT_EQ(covered(hovered, before), 0) << "the preview's removal";
 }
