@@ -24,6 +24,7 @@
 #include <cstdint>
 
 bool B3Matte::s_extra_around_mouth_smoothing = false;
+std::function<void(const ZGeneralPixelMap&, bool, ZGeneralPixelMap*, ZGeneralPixelMap*)> B3Matte::s_finder_stand_in;
 
 namespace {
 
@@ -234,7 +235,9 @@ void B3Matte::calc_mask_from(ZMipMap* source, const B3ShapeModel& shape, const F
                 }
                 eyes[e] = ZVector2(c.x - crop.x0, k.inq_height() - (c.y - crop.y0));
             }
-            if (skin) {
+            if (s_finder_stand_in && hair_on) {
+                s_finder_stand_in(k, skin, &skin_map, &hair_map);
+            } else if (skin) {
                 // process runs without the lock; the finder lives until exit.
                 SkinHairFinder* finder = nullptr;
                 {

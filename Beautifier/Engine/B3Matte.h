@@ -23,6 +23,7 @@
 #include "ZLibrary/Geometry/ZVector.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 
+#include <functional>
 #include <memory>
 
 class B3ShapeModel;
@@ -35,6 +36,13 @@ public:
     // When set, the around-mouth prior raises the matte near the mouth. Set
     // by the face editor and never cleared.
     static bool s_extra_around_mouth_smoothing;
+
+    // When set (tests), it answers in place of both finders while hair
+    // processing is on: given the crop and the request, it fills the skin
+    // map (skin) or the hair map with one 8-bit sample per crop pixel.
+    static std::function<void(const ZGeneralPixelMap& crop, bool skin, ZGeneralPixelMap* skin_map,
+                              ZGeneralPixelMap* hair_map)>
+        s_finder_stand_in;
 
     B3Matte();
     ~B3Matte();

@@ -299,3 +299,65 @@ TEST(B3MatteTest, HairFinderFailsCleanlyWithoutItsFolder)
     EXPECT_EQ(hair.inq_pixel(3, 3)[0], 9) << "left as it was";
     ZDataPath::set_app_folder_path(before);
 }
+
+TEST(B3MatteTest, FindersCombinedWithThePrior)
+{
+    // Hair processing on with stand-in finders answering uniform maps: the
+    // smoothing keeps them uniform away from the prior's edges, so deep in
+    // the face and far outside it the combination can be worked by hand.
+    const bool hair_was = B3Config::inq_hair_processing_enabled();
+    B3Config::set_hair_processing_enabled(true);
+    QTemporaryDir dir;
+    const ZFileLocation app_before = ZDataPath::inq_app_folder_path();
+    ZDataPath::set_app_folder_path(ZFileLocation(dir.path(), true));
+    DrawnFace face;
+    ZGeneralPixelMap src = picture(false);
+    ZMipMap mip(&src, true, false);
+    ZGeneralPixelMap skin_prior = uniform(256, 256, zpf_y8, 255), hair_prior = uniform(256, 256, zpf_y8, 255);
+    int found = 200;
+    B3Matte::s_finder_stand_in = [&](const ZGeneralPixelMap& crop, bool skin, ZGeneralPixelMap* s, ZGeneralPixelMap* h) {
+        ZGeneralPixelMap* m = skin ? s : h;
+        m->quick_reformat(crop.inq_width(), crop.inq_height(), zpf_y8);
+        facecroptest::fill_bytes(m, static_cast<unsigned char>(skin ? found : 150));
+    };
+    {
+        B3Matte m;
+        m.set_priors(&skin_prior, &face.prior_points, &hair_prior, &face.prior_points, nullptr, nullptr);
+        ZGeneralPixelMap out(1000, 800, zpf_y8);
+        m.calc_mask_from(&mip, face.shape, FaceInfo(), &out, true, false);
+        EXPECT_FALSE(m.inq_few_skin_found());
+        // Inside: a = 200, b = 255 give 255; halved 127, stretched 127.
+        EXPECT_EQ(out.inq_pixel(500, 400)[0], 127);
+        // In the crop, away from the prior: b = 102 gives 255 200 102 /
+        // (200 102 + 55 153) = 180; halved 90; stretched 127 - 55 = 72.
+        EXPECT_EQ(180, 255 * 200 * 102 / (200 * 102 + 55 * 153));
+        EXPECT_EQ(out.inq_pixel(220, 300)[0], stretched8(90));
+        EXPECT_EQ(out.inq_pixel(960, 300)[0], 0) << "outside the crop";
+
+        // The hair matte: a = 150; inside b = 255 gives 255, outside the
+        // prior b = 1 gives 1 (below 7: 0); limited by 4 t, not halved.
+        ZGeneralPixelMap hair(1000, 800, zpf_y8);
+        m.calc_mask_from(&mip, face.shape, FaceInfo(), &hair, false, false);
+        EXPECT_EQ(hair.inq_pixel(500, 400)[0], 255);
+        EXPECT_EQ(hair.inq_pixel(220, 300)[0], 0);
+    }
+    {
+        // Almost no skin in the face's middle: the prior alone.
+        found = 5;
+        B3Matte m;
+        m.set_priors(&skin_prior, &face.prior_points, &hair_prior, &face.prior_points, nullptr, nullptr);
+        ZGeneralPixelMap out(1000, 800, zpf_y8);
+        m.calc_mask_from(&mip, face.shape, FaceInfo(), &out, true, false);
+        EXPECT_TRUE(m.inq_few_skin_found());
+        // The warped prior, smoothed wide (sigma 128) and halved: at most
+        // the full 127 inside; 0 where the prior is 0 (limited by 4 t).
+        const int inside_value = out.inq_pixel(500, 400)[0];
+        EXPECT_GT(inside_value, 64);
+        EXPECT_LE(inside_value, 127);
+        EXPECT_EQ(out.inq_pixel(220, 300)[0], 0) << "the prior is 0 there";
+    }
+    B3Matte::s_finder_stand_in = nullptr;
+    B3Matte::s_free_finders();
+    ZDataPath::set_app_folder_path(app_before);
+    B3Config::set_hair_processing_enabled(hair_was);
+}
