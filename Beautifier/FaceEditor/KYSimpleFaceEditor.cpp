@@ -1,5 +1,6 @@
 #include "Beautifier/FaceEditor/KYSimpleFaceEditor.h"
 
+#include "Beautifier/Presets/KYPresetsManager.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "ZLibrary/Core/ZData.h"
 #include "ZLibrary/Core/ZRMemory.h"
@@ -107,7 +108,17 @@ bool KYSimpleFaceEditor::init(ZUString* error)
 {
     if (error)
         *error = ZUString("");
+    presets = std::make_shared<KYPresetsManager>();
+    presets->init(presets_folders_set ? presets_builtin_folder : KYPresetsManager::s_builtin_folder(),
+                  presets_folders_set ? presets_user_folder : KYPresetsManager::s_user_folder(), culture);
     return true;
+}
+
+void KYSimpleFaceEditor::set_presets_folders(const ZFileLocation& builtin, const ZFileLocation& user)
+{
+    presets_folders_set = true;
+    presets_builtin_folder = builtin;
+    presets_user_folder = user;
 }
 
 void KYSimpleFaceEditor::load_image(std::shared_ptr<ZGeneralPixelMap> image)

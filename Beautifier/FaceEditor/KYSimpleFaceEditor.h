@@ -10,6 +10,7 @@
 
 #include "Beautifier/FaceEditor/KYFaceEditor.h"
 #include "Beautifier/FaceProject/KYProject.h"
+#include "ZLibrary/Core/ZFileLocation.h"
 #include "ZLibrary/Geometry/ZIntRect.h"
 #include "ZLibrary/Geometry/ZVector2.h"
 
@@ -17,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+class KYPresetsManager;
 class ZData;
 class ZGeneralPixelMap;
 class ZUString;
@@ -84,7 +86,13 @@ public:
     KYSimpleFaceEditor& operator=(const KYSimpleFaceEditor&) = delete;
 
     // Ready for use; error gets nothing. Always true.
+    // Also makes the presets manager over the presets folders (by default
+    // KYPresetsManager's built-in and user folders; set_presets_folders
+    // before init chooses others).
     bool init(ZUString* error);
+    void set_presets_folders(const ZFileLocation& builtin, const ZFileLocation& user);
+    // Null before init.
+    KYPresetsManager* inq_presets_manager() { return presets.get(); }
     beautyculture_t inq_culture() const { return culture; }
 
     // The photograph, shared; the faces stay.
@@ -154,4 +162,8 @@ private:
     std::vector<Face> faces;
     int current = -1;
     KYFaceEditor session;
+    std::shared_ptr<KYPresetsManager> presets;
+    bool presets_folders_set = false;
+    ZFileLocation presets_builtin_folder;
+    ZFileLocation presets_user_folder;
 };
