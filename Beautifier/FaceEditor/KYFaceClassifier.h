@@ -1,8 +1,9 @@
 // KYFaceClassifier: the face editor's face classifier. One gender and
 // child/adult classification step per process (HLXFaceLib's
-// FaceClassifierStep), made on its first use from the face finder's data
-// folder ("c" model folder, else the face attribute estimator) and made
-// anew for another folder; each face the finder adds is classified from
+// FaceClassifierStep): the face finder's own, made on the engine's loader
+// thread from its data folder ("c" model folder, else the face attribute
+// estimator); for another folder one made here on first use (and made anew
+// for the next other folder). Each face the finder adds is classified from
 // its outer eye corners. With the finder's auto-classify switch on, the
 // editor face's woman and child flags follow the found face's gender (2, a
 // woman) and age (2, a child); the body editor turns the switch off and
@@ -42,4 +43,7 @@ public:
     // The editor face's flags from a classified found face: woman for
     // gender 2, child for age 2.
     static void s_set_flags(const HLXFaceLib::FaceFinderFace& found, KYSimpleFaceEditor::Face* face);
+    // How many steps were made here, on a caller's thread (for folders
+    // other than the engine's).
+    static int inq_no_steps_made();
 };

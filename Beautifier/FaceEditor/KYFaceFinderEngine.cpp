@@ -1,5 +1,6 @@
 #include "Beautifier/FaceEditor/KYFaceFinderEngine.h"
 
+#include "HLXFaceLib/FaceFinder/FaceClassifierStep.h"
 #include "HLXFaceLib/FaceFinder/VFaceFinderBase.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "ZLibrary/Core/ZDataPath.h"
@@ -11,10 +12,18 @@
 
 namespace {
 
+// What the loader thread makes.
+struct Loaded
+{
+    std::shared_ptr<HLXFaceLib::VFaceFinderBase> engine;
+    std::shared_ptr<HLXFaceLib::FaceClassifierStep> classifier;
+    std::thread::id classifier_thread;
+};
+
 struct EngineState
 {
     std::mutex mutex;
-    std::shared_future<std::shared_ptr<HLXFaceLib::VFaceFinderBase>> engine;
+    std::shared_future<Loaded> loaded;
     HLXVisionLib::VString folder;
 };
 
@@ -24,19 +33,38 @@ EngineState& state()
     return s;
 }
 
-std::shared_future<std::shared_ptr<HLXFaceLib::VFaceFinderBase>> launch(const HLXVisionLib::VString& folder)
+std::shared_future<Loaded> launch(const HLXVisionLib::VString& folder)
 {
     return std::async(std::launch::async, [folder] {
-               std::shared_ptr<HLXFaceLib::VFaceFinderBase> engine;
+               Loaded out;
                try {
-                   engine = HLXFaceLib::VFaceFinderBase::create_face_finder(folder.to_z_u_string());
-                   engine->init();
+                   out.engine = HLXFaceLib::VFaceFinderBase::create_face_finder(folder.to_z_u_string());
+                   out.engine->init();
                } catch (const std::exception& e) {
                    VWarn("KYFaceFinderEngine::start -- the face finder could not be made: %s\n", e.what());
                }
-               return engine;
+               try {
+                   out.classifier = std::make_shared<HLXFaceLib::FaceClassifierStep>(folder);
+                   out.classifier_thread = std::this_thread::get_id();
+               } catch (const std::exception& e) {
+                   VWarn("KYFaceFinderEngine::start -- the face classifiers could not be made: %s\n", e.what());
+               }
+               return out;
            })
         .share();
+}
+
+// The loader's result, starting it on the application folder when nothing
+// was started.
+std::shared_future<Loaded> current()
+{
+    EngineState& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!s.loaded.valid()) {
+        s.folder = HLXVisionLib::VString(ZDataPath::inq_app_folder_path().inq_path());
+        s.loaded = launch(s.folder);
+    }
+    return s.loaded;
 }
 
 }  // namespace
@@ -46,25 +74,25 @@ void KYFaceFinderEngine::start(const HLXVisionLib::VString& data_folder)
     EngineState& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     // A run still going finishes first (its thread must not outlive it).
-    if (s.engine.valid())
-        s.engine.wait();
+    if (s.loaded.valid())
+        s.loaded.wait();
     s.folder = data_folder;
-    s.engine = launch(data_folder);
+    s.loaded = launch(data_folder);
 }
 
 std::shared_ptr<HLXFaceLib::VFaceFinderBase> KYFaceFinderEngine::inq_engine()
 {
-    std::shared_future<std::shared_ptr<HLXFaceLib::VFaceFinderBase>> engine;
-    {
-        EngineState& s = state();
-        std::lock_guard<std::mutex> lock(s.mutex);
-        if (!s.engine.valid()) {
-            s.folder = HLXVisionLib::VString(ZDataPath::inq_app_folder_path().inq_path());
-            s.engine = launch(s.folder);
-        }
-        engine = s.engine;
-    }
-    return engine.get();
+    return current().get().engine;
+}
+
+std::shared_ptr<HLXFaceLib::FaceClassifierStep> KYFaceFinderEngine::inq_classifier_step()
+{
+    return current().get().classifier;
+}
+
+std::thread::id KYFaceFinderEngine::inq_classifier_thread()
+{
+    return current().get().classifier_thread;
 }
 
 HLXVisionLib::VString KYFaceFinderEngine::inq_data_folder()

@@ -14,12 +14,14 @@
 #include "HLXFaceLib/FaceFinder/FaceFinderFace.h"
 #include "HLXFaceLib/FaceFinder/GenderClassifier.h"
 #include "tests/HLXFaceLib/FaceFinder/FaceClassifierTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <QDir>
 #include <QImage>
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 using HLXFaceLib::FaceFinderFace;
 using HLXVisionLib::VImage;
@@ -96,6 +98,38 @@ TEST(KYFaceClassifier, WithoutClassifiersFacesAreMenAndChildrenAndFacesWithoutEy
     EXPECT_FALSE(face.is_female);
     EXPECT_TRUE(face.is_child);
     KYFaceClassifier::s_set_flags(found, nullptr);
+}
+
+// The finder's step is made on the engine's loader thread: classifying on
+// this thread (as the GUI does) with the engine's folder, by default or by
+// name, makes no step here and uses the loader's.
+TEST(KYFaceClassifier, TheEnginesStepIsMadeOnItsLoaderThread)
+{
+    kytest::ScratchDir folder;
+    KYFaceFinderEngine::start(VString(folder.path()));
+    const int made_here = KYFaceClassifier::inq_no_steps_made();
+    const VImage picture(100, 100, 3);
+    FaceFinderFace found(ZIntRect(ZIntVector2(0, 0), 100, 100));
+    found.set_location(0, ZVector2(30, 60));
+    found.set_location(6, ZVector2(70, 60));
+    KYSimpleFaceEditor::Face face;
+    face.is_female = true;
+    EXPECT_TRUE(KYFaceClassifier::s_classify(picture, &found, true, &face));
+    EXPECT_TRUE(KYFaceClassifier::s_classify(VString(folder.path()), picture, &found, true, &face));
+    EXPECT_EQ(KYFaceClassifier::inq_no_steps_made(), made_here);
+    ASSERT_TRUE(KYFaceFinderEngine::inq_classifier_step());
+    EXPECT_NE(KYFaceFinderEngine::inq_classifier_thread(), std::thread::id());
+    EXPECT_NE(KYFaceFinderEngine::inq_classifier_thread(), std::this_thread::get_id());
+    // Without classifiers in the folder: undecided, a man and a child.
+    EXPECT_EQ(found.inq_gender(), 1);
+    EXPECT_FALSE(face.is_female);
+    EXPECT_TRUE(face.is_child);
+    // Another folder gets a step of its own, made here once.
+    const VString other("/nonexistent-kelvary-data-2");
+    EXPECT_TRUE(KYFaceClassifier::s_classify(other, picture, &found, true, &face));
+    EXPECT_TRUE(KYFaceClassifier::s_classify(other, picture, &found, true, &face));
+    EXPECT_EQ(KYFaceClassifier::inq_no_steps_made(), made_here + 1);
+    KYFaceFinderEngine::start(VString(kytest::data_dir()));
 }
 
 // Through the face editor's finder on astronaut.png (the build's data
