@@ -257,7 +257,12 @@ TEST(GenderClassifier, WithoutModelFilesTheAttributeEstimatorAnswersAlikeOnMirro
 // Each woman (by eye) above 0.5. Reached: faceDetection.png 0.986,
 // astronaut.png 0.473 (the square 0.210, its mirror 0.735),
 // julia_facedetect_sample.jpg 0.263: two of three women; the one man
-// judged, face_swapped.jpg, 0.015.
+// judged, face_swapped.jpg, 0.015. An outside crop of the same square
+// (OpenCV area shrink, then cv2.warpAffine, grey from RGB, x / 127.5 - 1,
+// the graph through cv2.dnn) answers alike: astronaut.png 0.150 and 0.741
+// (mean 0.446), julia 0.114 and 0.095; grey from BGR moves them by under
+// 0.04. The two are the network's answers on this framing, not a fault of
+// the cut.
 TEST(GenderClassifier, DISABLED_WithoutModelFilesTheAttributeEstimatorFindsEveryWoman)
 {
     const VString data = facepictures::data_folder();
