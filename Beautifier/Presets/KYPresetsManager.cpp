@@ -364,6 +364,21 @@ KYPresetsManager::preset_ptr KYPresetsManager::save_new_preset(const KYProject& 
         VWarn("KYPresetsManager::save_new_preset -- every file name for the preset is taken; not saved\n");
         return nullptr;
     }
+    ZFileLocation path(user_folder);
+    path.set_filename(filename);
+    ZFileSystem::make_dir_path(user_folder);
+    if (!s_write_preset_file(face, section, path)) {
+        VWarn("KYPresetsManager::save_new_preset -- the preset file could not be written; not saved\n");
+        return nullptr;
+    }
+    const auto preset = std::make_shared<KYPreset>(filename, name, section, KYPreset::type_user);
+    add_preset(preset);
+    return preset;
+}
+
+bool KYPresetsManager::s_write_preset_file(const KYProject& face, KYPreset::section_t section,
+                                           const ZFileLocation& path)
+{
     ZData bytes;
     {
         KYWriter writer(&face);
@@ -371,10 +386,7 @@ KYPresetsManager::preset_ptr KYPresetsManager::save_new_preset(const KYProject& 
         ZWMemory out(&bytes);
         writer.write_stream(&out);
     }
-    ZFileLocation path(user_folder);
-    path.set_filename(filename);
     try {
-        ZFileSystem::make_dir_path(user_folder);
         ZSafeFileWriter file(path);
         file.open();
         FILE* f = file.inq_stream();
@@ -384,12 +396,9 @@ KYPresetsManager::preset_ptr KYPresetsManager::save_new_preset(const KYProject& 
         file.commit();
     } catch (const ZException& e) {
         report("Error writing preset file: ", e);
-        VWarn("KYPresetsManager::save_new_preset -- the preset file could not be written; not saved\n");
-        return nullptr;
+        return false;
     }
-    const auto preset = std::make_shared<KYPreset>(filename, name, section, KYPreset::type_user);
-    add_preset(preset);
-    return preset;
+    return true;
 }
 
 ZFileLocation KYPresetsManager::get_preset_path(const KYPreset& preset) const

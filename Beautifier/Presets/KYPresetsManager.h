@@ -85,6 +85,11 @@ public:
     // or the file cannot be written.
     preset_ptr save_new_preset(const KYProject& face, const QString& name, KYPreset::section_t section);
 
+    // Writes the face's settings of a preset section (KYWriter's section
+    // filter) to path, a temporary file renamed over it; false, reported,
+    // when it cannot be written.
+    static bool s_write_preset_file(const KYProject& face, KYPreset::section_t section, const ZFileLocation& path);
+
     ZFileLocation get_preset_path(const KYPreset& preset) const;
     ZFileLocation get_builtin_presets_index_path() const;
     ZFileLocation get_user_presets_index_path() const;

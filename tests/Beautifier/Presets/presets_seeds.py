@@ -2,9 +2,12 @@
 """Writes the seeds of the presets harnesses: index texts
 (fuzz/corpus/fuzz_presets_index) in the forms the writer and people write
 them, and session preset streams (fuzz/corpus/fuzz_session_presets) made
-with struct and zlib. Run from the repository root."""
+with struct and zlib; given a build's data folder, also its built-in index
+and a session stream holding one of its preset files. Run from the
+repository root: presets_seeds.py [DATA_FOLDER]."""
 import os
 import struct
+import sys
 import zlib
 
 
@@ -68,3 +71,10 @@ write(session, 'name_past_object.kypr', kypr([obj(0x1000, b'AB'), obj(0x1000, b'
 write(session, 'object_past_end.kypr', b'!#KYPR\n\0' + struct.pack('>H', 0) + struct.pack('>H', 0x1000)
       + packed(5000) + b'A\0xx')
 write(session, 'empty.kypr', kypr([]))
+
+if len(sys.argv) > 1:
+    presets = os.path.join(sys.argv[1], 'Presets')
+    with open(os.path.join(presets, 'index.txt'), 'rb') as f:
+        write(index, 'builtin_index.txt', f.read())
+    with open(os.path.join(presets, 'makeup_Evening.kyr'), 'rb') as f:
+        write(session, 'builtin_preset.kypr', kypr([obj(0x1000, b'Evening\0' + f.read())]))
