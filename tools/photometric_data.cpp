@@ -6,10 +6,12 @@
 //                                        of PROJECTS/female and PROJECTS/male
 //
 // Authoring takes each sex's views as the target maker finds them
-// ("torso_0.bin", "torso_-45.bin" with their pictures; the 45 view is the
-// mirror of -45); a view that is missing is left out, and a sex without a
-// folder gets a maker without exemplars. The build passes no projects: no
-// annotated photographs ship yet, so the tuck adds nothing until they do.
+// ("torso_0", "torso_-45" as .xml or .bin with their pictures; the 45 view
+// is the mirror of -45); a view that is missing is left out, and a sex
+// without a folder gets a maker without exemplars. The build passes the
+// projects of tools/photometric_data_projects (made by
+// photometric_data_markup): front views only, as no photograph at hand shows
+// a torso turned by 45 degrees.
 #include "BodySculpting/Estimation/PhotometricManipulator.h"
 #include "BodySculpting/Estimation/PhotometricTargetMakerPart.h"
 #include "HLXVisionLib/Base/VDir.h"

@@ -57,7 +57,10 @@ PhotometricTargetMakerPart::PhotometricTargetMakerPart(int part_, const VString&
 
 VString PhotometricTargetMakerPart::s_view_path(const VString& folder, const std::string& name)
 {
-    return VString(folder.to_std_string() + "/" + name + ".bin");
+    const std::string stem = folder.to_std_string() + "/" + name;
+    if (QFileInfo::exists(QString::fromStdString(stem + ".xml")))
+        return VString(stem + ".xml");
+    return VString(stem + ".bin");
 }
 
 void PhotometricTargetMakerPart::init_torso(const VString& folder)

@@ -35,9 +35,10 @@ public:
     // One exemplar at angle 0 from the project's original image and its
     // first body model (none when the project holds no body model).
     PhotometricTargetMakerPart(BodyModelProject* project, int part);
-    // Authoring from the annotated projects in folder (older binary project
-    // files, NAME.bin with its picture NAME_bwp.png beside it; the first
-    // person is the one annotated), one exemplar per view:
+    // Authoring from the annotated projects in folder (older project files,
+    // NAME.xml or NAME.bin with its picture NAME_bwp.png beside it, see
+    // s_view_path; the first person is the one annotated), one exemplar per
+    // view:
     //   torso (2)   "torso_0" at 0, "torso_-45" at -45 and that project
     //               mirrored at 45;
     //   legs (3, 4) at -90, -45, 0, 45 and 90: "legs_A" at A, else "legs_-A"
@@ -66,7 +67,9 @@ public:
     // Smallest bytes an exemplar record can take in a file.
     static constexpr long long s_min_record_bytes = 4 + 8 + 8 + 8 + 4 + 16 + 16 + 4;
 
-    // The annotated project of a view: folder/NAME.bin.
+    // The annotated project of a view: folder/NAME.xml when it exists (the
+    // XML form keeps the person's sex, which the binary form does not hold,
+    // and with it the sex's mask bands), else folder/NAME.bin.
     static HLXVisionLib::VString s_view_path(const HLXVisionLib::VString& folder, const std::string& name);
 
 private:

@@ -3,7 +3,7 @@
 // smart blur, banded against serial; the Laplacian copy (no weight, full
 // weight, an offset reaching past the output, sizes that differ); the belly
 // weights against OpenCV's distance transform, the retextured and blurred
-// belly, and the installed torso files, which change nothing.
+// belly, and the installed torso files, which hold the authored views.
 #include "BodySculpting/Estimation/PhotometricManipulator.h"
 
 #include "BodySculpting/Model/BodyCurveSet.h"
@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -262,27 +263,56 @@ TEST(PhotometricLaplacianCopy, WeightsDecideWhereAndHowMuch)
     EXPECT_TRUE(messages.has("PhotometricManipulator::copy_laplacian -- input images should have the same size\n"));
 }
 
-TEST(PhotometricManipulator, InstalledTorsoFilesChangeNothing)
+// The installed torso files hold the views of the annotated projects the
+// build authors them from (tools/photometric_data_projects): the front view
+// at 0 degrees, the -45 view and its mirror at 45 where that project exists.
+// Each exemplar is a three-layer cut-out whose mask keeps the bands of its
+// sex: a woman's top third is 0, a man's top fifth and bottom tenth.
+TEST(PhotometricManipulator, InstalledTorsoFilesHoldTheAuthoredViews)
 {
     for (const bool female : {true, false}) {
         SCOPED_TRACE(female);
+        const std::string projects =
+            kytest::source_dir() + "/tools/photometric_data_projects/" + (female ? "female" : "male");
+        auto exists = [&](const std::string& view) {
+            return QFile::exists(QString::fromStdString(projects + "/" + view + ".xml")) ||
+                   QFile::exists(QString::fromStdString(projects + "/" + view + ".bin"));
+        };
+        const bool front = exists("torso_0"), turned = exists("torso_-45");
+        ASSERT_TRUE(front || turned) << "no annotated torso project in " << projects;
         PhotometricManipulator m(female, VString(kytest::data_dir()));
-        ASSERT_NE(m.inq_torso_maker(), nullptr);
-        EXPECT_EQ(m.inq_torso_maker()->inq_no_exemplars(), 0u);
-        auto model = person();
-        const VRect rect(VPoint2D(100, 200), VPoint2D(180, 260));
-        VImage priority(60, 80, 1);
-        for (unsigned int r = 10; r < 50; ++r)
-            for (unsigned int c = 10; c < 70; ++c)
-                *priority.inq_data_ptr(r, c) = 2;
-        m.precompute_retextured_belly(model.get(), priority, rect, 3.0);
-        ASSERT_EQ(m.inq_belly_weights().inq_no_rows(), 60u);
-        const VImage region = noisy(60, 80, 3, 9);
-        EXPECT_TRUE(same(m.compute_retextured_belly(region), region));
-        EXPECT_TRUE(same(m.inq_blurred_belly(region, 3.0), region));
-        VImage out = region;
-        m.copy_laplacian(noisy(60, 80, 3, 10), 5.0, &out, 1.0);
-        EXPECT_TRUE(same(out, region));
+        const PhotometricTargetMakerPart* maker = m.inq_torso_maker();
+        ASSERT_NE(maker, nullptr);
+        ASSERT_EQ(maker->inq_no_exemplars(), (front ? 1u : 0u) + (turned ? 2u : 0u));
+        std::vector<double> angles;
+        for (unsigned int i = 0; i < maker->inq_no_exemplars(); ++i) {
+            const PhotometricExemplarPart* e = maker->inq_exemplar(i);
+            angles.push_back(e->inq_angle());
+            EXPECT_EQ(e->inq_part(), 2);
+            const VImage& texture = e->inq_texture();
+            const VImage& mask = e->inq_mask();
+            ASSERT_EQ(texture.inq_no_layers(), 3u);
+            ASSERT_GT(texture.inq_no_rows(), 40u);
+            ASSERT_EQ(mask.inq_no_rows(), texture.inq_no_rows());
+            ASSERT_EQ(mask.inq_no_cols(), texture.inq_no_cols());
+            const unsigned int R = mask.inq_no_rows();
+            unsigned int full = 0, banded = 0;
+            for (unsigned int r = 0; r < R; ++r)
+                for (unsigned int c = 0; c < mask.inq_no_cols(); ++c) {
+                    const unsigned char v = *mask.inq_data_ptr(r, c);
+                    full += v == 255;
+                    const bool zero_band = female ? r < R / 3 : (r < R / 5 || r >= (9 * R) / 10);
+                    banded += zero_band && v != 0;
+                }
+            EXPECT_GT(full, 100u) << "exemplar " << i;
+            EXPECT_EQ(banded, 0u) << "exemplar " << i;
+        }
+        if (front)
+            EXPECT_EQ(angles.front(), 0.0);
+        if (turned) {
+            EXPECT_EQ(angles[angles.size() - 2], -45.0);
+            EXPECT_EQ(angles.back(), 45.0);
+        }
     }
     QTemporaryDir empty;
     EXPECT_THROW(PhotometricManipulator(true, VString(empty.path().toStdString())), VException);

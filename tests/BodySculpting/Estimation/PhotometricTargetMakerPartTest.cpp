@@ -433,3 +433,65 @@ TEST(PhotometricTargetMakerPart, ToolAuthorsEachSexFromItsProjectsFolder)
     // Wrong use: the usage and code 2.
     EXPECT_EQ(run({}), 2);
 }
+
+// The binary project form holds no face, so a view stored that way comes
+// back as a woman whatever the person was; the XML form keeps the sex, and a
+// view's XML file is taken before its binary one. A man's torso mask zeroes
+// its top fifth and bottom tenth and keeps the rows between a fifth and a
+// third, which a woman's zeroes.
+TEST(PhotometricTargetMakerPart, AnXmlViewKeepsTheSexOfItsPerson)
+{
+    kytest::ScratchDir both, binary_only;
+    ASSERT_TRUE(both.ok() && binary_only.ok());
+    {
+        BodyModelProject project(pattern(760, 460));
+        auto model = person();
+        ASSERT_TRUE(project.add_new_body(model.get()));
+        BodyModel* stored = project.inq_body_model(0);
+        ASSERT_NE(stored->inq_face(), nullptr);
+        stored->inq_face()->set_female(false);
+        ASSERT_TRUE(project.save_binary_xml_old(VString(both.path() + "/torso_0.xml")));
+        ASSERT_TRUE(project.save_binary_xml_old(VString(both.path() + "/torso_0.bin")));
+        ASSERT_TRUE(project.save_binary_xml_old(VString(binary_only.path() + "/torso_0.bin")));
+    }
+    EXPECT_EQ(PhotometricTargetMakerPart::s_view_path(VString(both.path()), "torso_0").to_std_string(),
+              both.path() + "/torso_0.xml");
+    EXPECT_EQ(PhotometricTargetMakerPart::s_view_path(VString(binary_only.path()), "torso_0").to_std_string(),
+              binary_only.path() + "/torso_0.bin");
+    // Rows of the mask holding any value above 0.
+    auto rows_kept = [](const PhotometricTargetMakerPart& maker) {
+        std::vector<bool> kept;
+        const VImage& mask = maker.inq_exemplar(0)->inq_mask();
+        for (unsigned int r = 0; r < mask.inq_no_rows(); ++r) {
+            bool any = false;
+            for (unsigned int c = 0; c < mask.inq_no_cols(); ++c)
+                any = any || *mask.inq_data_ptr(r, c) != 0;
+            kept.push_back(any);
+        }
+        return kept;
+    };
+    visiontest::Messages quiet;
+    const PhotometricTargetMakerPart man(2, VString(both.path()));
+    const PhotometricTargetMakerPart woman(2, VString(binary_only.path()));
+    ASSERT_EQ(man.inq_no_exemplars(), 1u);
+    ASSERT_EQ(woman.inq_no_exemplars(), 1u);
+    const std::vector<bool> m = rows_kept(man), w = rows_kept(woman);
+    ASSERT_EQ(m.size(), w.size());
+    const size_t R = m.size();
+    ASSERT_GT(R, 20u);
+    size_t man_between = 0, woman_between = 0;
+    for (size_t r = 0; r < R; ++r) {
+        if (r < R / 5 || r >= (9 * R) / 10) {
+            EXPECT_FALSE(m[r]) << "row " << r;
+        }
+        if (r < R / 3) {
+            EXPECT_FALSE(w[r]) << "row " << r;
+        }
+        if (r >= R / 5 && r < R / 3) {
+            man_between += m[r];
+            woman_between += w[r];
+        }
+    }
+    EXPECT_GT(man_between, 0u);
+    EXPECT_EQ(woman_between, 0u);
+}
