@@ -1,7 +1,10 @@
 // The superpixel random field on the astronaut (python3-skimage) normalised
 // to an eye distance of 72 and cut into about 3000 superpixels, K = 3, on
-// one thread (threads:1), with a model trained on the drawn test portraits
-// (no installed model exists yet):
+// one thread (threads:1), with the installed model of a configuration
+// (cfg:0 cfg_fast.xml with crf_fast.xml, cfg:1 cfg_best1.xml with
+// crf_best.xml; their feature settings and forests, the superpixel count and
+// eye distance set as above). Without the installed folder (KY_DATA_DIR/shf)
+// every benchmark is skipped with the reason.
 //   BM_CrfMove: one expansion move as alpha_expansion runs it (capacities
 //     rewritten on the laid-out graph, then solved)    against
 //   BM_BoostPlainMove: Boost's boykov_kolmogorov_max_flow alone on the same
@@ -17,10 +20,11 @@
 #include "SkinHairFinder/Segmentation/CommonUtils.h"
 #include "SkinHairFinder/Segmentation/CrfSegmentator.h"
 #include "SkinHairFinder/Segmentation/Superpixels.h"
-#include "tests/SkinHairFinder/Segmentation/CrfTrainingFixture.h"
+#include "SkinHairFinder/SkinHairFinderImp.h"
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <memory>
 
 using namespace SkinHair;
@@ -29,55 +33,73 @@ using benchteam::Team;
 namespace {
 
 struct Scene {
+    bool ok = false;
     FeatureParams params;
     cv::Mat norm;
     cv::Point ref;
     cv::Mat_<int> labels;
     std::vector<cv::Rect> boxes;
     std::unique_ptr<AllFeaturesExtractor> extractor;
-    std::unique_ptr<CrfSegmentator> model;
+    std::shared_ptr<const CrfSegmentator> model;
     CrfSegmentator::Neighbours neighbours;
     CrfSegmentator::Rows rows, costs, weights;
     std::vector<int> initial;  // least-cost labels
 };
 
-const Scene& scene()
+std::unique_ptr<Scene> make_scene(SkinHairFinderParams::processcfg_t cfg)
 {
-    static const std::unique_ptr<Scene> s = [] {
-        auto sc = std::make_unique<Scene>();
-        sc->params = shftest::portrait_params();
-        sc->params.normalization_eyes_dist = 72;
-        sc->params.spx_cluster_count = 3000;
-        // The astronaut's eyes, read off the picture.
-        normalize_face_resize(sc->norm, sc->ref, shfbench::astronaut(), {203, 101}, {246, 103}, 72);
-        cv::Mat bgra, fimage;
-        cv::cvtColor(sc->norm, bgra, cv::COLOR_BGR2BGRA);
-        bgra.convertTo(fimage, CV_32FC4, 1.0 / 255.0, 0);
-        SpImage view;
-        view.data = fimage.ptr<float>();
-        view.H = uint64_t(fimage.rows);
-        view.W = uint64_t(fimage.cols);
-        view.stride = fimage.step;
-        const double n = double(sc->norm.total());
-        const int r = std::max(1, int(std::sqrt(2.0 * n / (3.0 * 3000 * 1.7320508075688772))));
-        sc->labels.create(sc->norm.rows, sc->norm.cols);
-        uint64_t count = 0;
-        sp_find(view, r, sc->labels.ptr<int>(), &count, sc->params.spx_iters, double(sc->params.spx_compactness));
-        find_superpixels_boxes(sc->labels, int(count), sc->boxes);
-        sc->extractor = std::make_unique<AllFeaturesExtractor>(sc->norm, sc->params, sc->ref, true);
-        sc->model = std::make_unique<CrfSegmentator>(shftest::portrait_params(), shftest::portrait_crf_params(2),
-                                                     shftest::portrait_forest(), forest(2));
-        shftest::train_crf(*sc->model, shftest::training_pictures(shftest::portrait_params()));
-        CrfSegmentator::s_sorted_neighbours(sc->neighbours, sc->labels, sc->boxes.size());
-        sc->model->spx_feature_rows(sc->rows, *sc->extractor, sc->labels, sc->boxes, sc->neighbours);
-        sc->model->unary_costs(sc->costs, sc->rows);
-        sc->model->calc_contrast_spx_weights(sc->weights, sc->costs, sc->neighbours);
-        CrfSegmentator zero = *sc->model;
-        zero.contrastWeight = 0.0;
-        zero.alpha_expansion(sc->initial, sc->costs, sc->neighbours, sc->weights);
+    auto sc = std::make_unique<Scene>();
+    SkinHairFinderImp installed;
+    if (!installed.init(KY_DATA_DIR "/shf", SkinHairFinderParams::PROCESS_SPX_CRF, cfg, true) || !installed.crf_segmentator)
         return sc;
-    }();
-    return *s;
+    sc->params = installed.feature_params;
+    sc->params.normalization_eyes_dist = 72;
+    sc->params.spx_cluster_count = 3000;
+    // The installed model with the scene's settings (its F, whitener,
+    // logistic and forests unchanged).
+    auto model = std::make_shared<CrfSegmentator>(*installed.crf_segmentator);
+    model->feature_params = sc->params;
+    sc->model = model;
+    // The astronaut's eyes, read off the picture.
+    normalize_face_resize(sc->norm, sc->ref, shfbench::astronaut(), {203, 101}, {246, 103}, 72);
+    cv::Mat bgra, fimage;
+    cv::cvtColor(sc->norm, bgra, cv::COLOR_BGR2BGRA);
+    bgra.convertTo(fimage, CV_32FC4, 1.0 / 255.0, 0);
+    SpImage view;
+    view.data = fimage.ptr<float>();
+    view.H = uint64_t(fimage.rows);
+    view.W = uint64_t(fimage.cols);
+    view.stride = fimage.step;
+    const double n = double(sc->norm.total());
+    const int r = std::max(1, int(std::sqrt(2.0 * n / (3.0 * 3000 * 1.7320508075688772))));
+    sc->labels.create(sc->norm.rows, sc->norm.cols);
+    uint64_t count = 0;
+    sp_find(view, r, sc->labels.ptr<int>(), &count, sc->params.spx_iters, double(sc->params.spx_compactness));
+    find_superpixels_boxes(sc->labels, int(count), sc->boxes);
+    sc->extractor = std::make_unique<AllFeaturesExtractor>(sc->norm, sc->params, sc->ref, true);
+    CrfSegmentator::s_sorted_neighbours(sc->neighbours, sc->labels, sc->boxes.size());
+    if (!sc->model->spx_feature_rows(sc->rows, *sc->extractor, sc->labels, sc->boxes, sc->neighbours) ||
+        !sc->model->unary_costs(sc->costs, sc->rows))
+        return sc;
+    sc->model->calc_contrast_spx_weights(sc->weights, sc->costs, sc->neighbours);
+    CrfSegmentator zero = *sc->model;
+    zero.contrastWeight = 0.0;
+    zero.alpha_expansion(sc->initial, sc->costs, sc->neighbours, sc->weights);
+    sc->ok = true;
+    return sc;
+}
+
+// The scene of the benchmark's configuration (its second argument); null,
+// with the benchmark skipped, without the installed model.
+const Scene* scene(benchmark::State& state)
+{
+    static const std::array<std::unique_ptr<Scene>, 2> scenes = {make_scene(SkinHairFinderParams::CFG_FAST),
+                                                                 make_scene(SkinHairFinderParams::CFG_BEST1)};
+    const Scene* s = scenes[state.range(1) == 0 ? 0 : 1].get();
+    if (s->ok)
+        return s;
+    state.SkipWithError("the installed random-field model (KY_DATA_DIR/shf, target shf_data) is missing");
+    return nullptr;
 }
 
 // The move for alpha 1 from the least-cost labels, on a graph laid out like
@@ -85,7 +107,10 @@ const Scene& scene()
 void BM_CrfMove(benchmark::State& state)
 {
     const Team team(state);
-    const Scene& s = scene();
+    const Scene* found = scene(state);
+    if (!found)
+        return;
+    const Scene& s = *found;
     GraphMaxFlow g(int(s.costs.size()));
     const CrfSegmentator::MoveLayout layout = s.model->lay_out(g, s.costs, s.neighbours, s.weights);
     for (auto _ : state)
@@ -106,7 +131,10 @@ void prepared_move(GraphMaxFlow& g, const Scene& s)
 void BM_CrfMoveSolveOnly(benchmark::State& state)
 {
     const Team team(state);
-    const Scene& s = scene();
+    const Scene* found = scene(state);
+    if (!found)
+        return;
+    const Scene& s = *found;
     GraphMaxFlow g(int(s.costs.size()));
     prepared_move(g, s);
     for (auto _ : state)
@@ -116,7 +144,10 @@ void BM_CrfMoveSolveOnly(benchmark::State& state)
 void BM_BoostPlainMove(benchmark::State& state)
 {
     const Team team(state);
-    const Scene& s = scene();
+    const Scene* found = scene(state);
+    if (!found)
+        return;
+    const Scene& s = *found;
     GraphMaxFlow g(int(s.costs.size()));
     prepared_move(g, s);
     // The same network in a plain Boost graph: source n, sink n + 1.
@@ -139,7 +170,10 @@ void BM_BoostPlainMove(benchmark::State& state)
 void BM_CrfExpansion(benchmark::State& state)
 {
     const Team team(state);
-    const Scene& s = scene();
+    const Scene* found = scene(state);
+    if (!found)
+        return;
+    const Scene& s = *found;
     for (auto _ : state) {
         CrfSegmentator::Rows w;
         std::vector<int> labels;
@@ -154,7 +188,10 @@ void BM_CrfExpansion(benchmark::State& state)
 void BM_CrfInferenceFromRows(benchmark::State& state)
 {
     const Team team(state);
-    const Scene& s = scene();
+    const Scene* found = scene(state);
+    if (!found)
+        return;
+    const Scene& s = *found;
     for (auto _ : state) {
         CrfSegmentator::Rows costs;
         std::vector<int> labels;
@@ -167,7 +204,10 @@ void BM_CrfInferenceFromRows(benchmark::State& state)
 void BM_CrfWholeInference(benchmark::State& state)
 {
     const Team team(state);
-    const Scene& s = scene();
+    const Scene* found = scene(state);
+    if (!found)
+        return;
+    const Scene& s = *found;
     for (auto _ : state) {
         std::vector<int> labels;
         s.model->infer_spx_labels(labels, *s.extractor, s.labels, s.boxes);
@@ -177,10 +217,10 @@ void BM_CrfWholeInference(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_CrfMove)->ArgNames({"threads"})->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CrfMoveSolveOnly)->ArgNames({"threads"})->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BoostPlainMove)->ArgNames({"threads"})->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CrfExpansion)->ArgNames({"threads"})->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CrfInferenceFromRows)->ArgNames({"threads"})->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CrfWholeInference)->ArgNames({"threads"})->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrfMove)->ArgNames({"threads", "cfg"})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CrfMoveSolveOnly)->ArgNames({"threads", "cfg"})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BoostPlainMove)->ArgNames({"threads", "cfg"})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CrfExpansion)->ArgNames({"threads", "cfg"})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrfInferenceFromRows)->ArgNames({"threads", "cfg"})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrfWholeInference)->ArgNames({"threads", "cfg"})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
