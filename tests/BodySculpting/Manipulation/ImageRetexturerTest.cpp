@@ -5,6 +5,8 @@
 // at any thread count, the refusal of sections whose sizes
 // or planes do not fit, the brushed rectangle, the reach of a smoothing
 // update and the features a missing exemplar file turns off.
+#include "BodySculpting/Estimation/PhotometricManipulator.h"
+#include "BodySculpting/Estimation/PhotometricTargetMakerPart.h"
 #include "BodySculpting/Estimation/SkinMap.h"
 #include "BodySculpting/Manipulation/ImageRetexturer.h"
 #include "BodySculpting/Model/BodyModel.h"
@@ -603,13 +605,22 @@ TEST_F(ImageRetexturerTest, MissingExemplarFilesCostOnlyTheirFeature)
         EXPECT_EQ(torso_only->inq_belly_button_replacer()->inq_no_exemplars(), 0);
     }
 
-    // The installed data folder is complete: its belly-button file holds
-    // no exemplars.
+    // The installed data folder is complete: its torso files hold the
+    // authored exemplars, so the tuck is on for both genders, and its
+    // belly-button file holds none (no photograph it is authored from shows
+    // a belly button).
     std::unique_ptr<ImageRetexturer> installed(
         ImageRetexturer::create(project.get(), 4.0, true, VString(kytest::data_dir())));
     ASSERT_NE(installed, nullptr);
     EXPECT_TRUE(installed->inq_has_torso_exemplars());
     EXPECT_EQ(installed->inq_belly_button_replacer()->inq_no_exemplars(), 0);
+    installed->set_gender(false);
+    EXPECT_TRUE(installed->inq_has_torso_exemplars());
+    for (const bool female : {true, false}) {
+        const PhotometricTargetMakerPart maker(
+            VString(kytest::data_dir() + "/" + PhotometricManipulator::inq_torso_file_name(female)));
+        EXPECT_GT(maker.inq_no_exemplars(), 0u) << (female ? "female" : "male");
+    }
 }
 
 }  // namespace
