@@ -1,7 +1,8 @@
 // belly_button_data: writes the belly-button exemplar file of the belly
-// tuck, "bb_female.bin", into a folder. No photographed belly buttons ship
-// yet, so the file holds no exemplars: the choices of a stored belly button
-// keep the person's own until real exemplars replace it.
+// tuck, "bb_female.bin", into a folder. None of the photographs the torso
+// exemplars are authored from (tools/photometric_data_projects) shows a
+// belly button, so the file holds no exemplars: the choices of a stored
+// belly button keep the person's own until real exemplars replace it.
 //
 //   belly_button_data FOLDER
 #include "BodySculpting/Manipulation/BellyButtonReplacer.h"

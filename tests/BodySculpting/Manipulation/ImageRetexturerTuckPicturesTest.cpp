@@ -68,10 +68,37 @@ std::vector<unsigned char> pixels_of(const ZGeneralPixelMap* layer)
     return out;
 }
 
+// The tuck at full opacity with the person's own belly button on a
+// retexturer made on `threads` threads.
+bool tuck_person(BodyModelProject* project, BodyModel* model, bool female, int threads, Tucked* out,
+                 std::string* why)
+{
+    const int before_threads = HLXVisionLib::VInqMaxThreads();
+    HLXVisionLib::VSetThreadNumber(static_cast<unsigned>(threads));
+    ImageRetexturer retexturer(project, BodyModelInfo::inq_cm_to_pixels(model), female, VString(kytest::data_dir()));
+    retexturer.init(true);
+    const ZGeneralPixelMap* layer = retexturer.inq_p_brushed_image();
+    out->width = layer->inq_width();
+    out->height = layer->inq_height();
+    out->pixel = layer->inq_bytes_per_pixel();
+    out->before = pixels_of(layer);
+    out->torso = retexturer.inq_part_rectangle(model, 2).to_z_int_rect(out->height);
+    model->inq_photometric_parameters()->set_replace_belly_opacity(1.0);
+    model->inq_photometric_parameters()->belly_button_choice = 0;
+    retexturer.precompute_tuck_belly_exemplar(model);
+    retexturer.update_tuck_belly(model);
+    layer = retexturer.inq_p_brushed_image();
+    out->after = pixels_of(layer);
+    HLXVisionLib::VSetThreadNumber(static_cast<unsigned>(before_threads));
+    const bool has_torso = retexturer.inq_has_torso_exemplars();
+    if (!has_torso)
+        *why = "the torso exemplars are not installed";
+    return has_torso;
+}
+
 // The person of the photograph's first marked face found as the markup finds
-// it, then the tuck at full opacity with the person's own belly button, on
-// `threads` threads.
-bool tuck_photograph(const TuckCase& c, int threads, Tucked* out, std::string* why)
+// it, then the tuck on one thread (`one`) and on several (`many`).
+bool tuck_photograph(const TuckCase& c, Tucked* one, Tucked* many, std::string* why)
 {
     const QJsonObject marks = posepictures::marks_of(c.file);
     if (marks.isEmpty() || !posepictures::picture_installed(marks)) {
@@ -100,29 +127,8 @@ bool tuck_photograph(const TuckCase& c, int threads, Tucked* out, std::string* w
     // The sex as the markup's male/female question gives it.
     if (model->inq_face() != nullptr)
         model->inq_face()->set_female(c.female);
-
-    const int before_threads = HLXVisionLib::VInqMaxThreads();
-    HLXVisionLib::VSetThreadNumber(static_cast<unsigned>(threads));
-    ImageRetexturer retexturer(&project, BodyModelInfo::inq_cm_to_pixels(model), c.female,
-                               VString(kytest::data_dir()));
-    retexturer.init(true);
-    const ZGeneralPixelMap* layer = retexturer.inq_p_brushed_image();
-    out->width = layer->inq_width();
-    out->height = layer->inq_height();
-    out->pixel = layer->inq_bytes_per_pixel();
-    out->before = pixels_of(layer);
-    out->torso = retexturer.inq_part_rectangle(model, 2).to_z_int_rect(out->height);
-    model->inq_photometric_parameters()->set_replace_belly_opacity(1.0);
-    model->inq_photometric_parameters()->belly_button_choice = 0;
-    retexturer.precompute_tuck_belly_exemplar(model);
-    retexturer.update_tuck_belly(model);
-    layer = retexturer.inq_p_brushed_image();
-    out->after = pixels_of(layer);
-    HLXVisionLib::VSetThreadNumber(static_cast<unsigned>(before_threads));
-    const bool has_torso = retexturer.inq_has_torso_exemplars();
-    if (!has_torso)
-        *why = "the torso exemplars are not installed";
-    return has_torso;
+    return tuck_person(&project, model, c.female, 1, one, why) &&
+           tuck_person(&project, model, c.female, std::max(4, HLXVisionLib::VInqMaxThreads()), many, why);
 }
 
 class ImageRetexturerTuckPictures : public ::testing::TestWithParam<TuckCase>
@@ -133,9 +139,9 @@ TEST_P(ImageRetexturerTuckPictures, TheTuckChangesTheBellyAndNothingOutsideTheTo
 {
     REQUIRE_POSE_NETWORKS();
     const TuckCase& c = GetParam();
-    Tucked one;
+    Tucked one, many;
     std::string why;
-    if (!tuck_photograph(c, 1, &one, &why)) {
+    if (!tuck_photograph(c, &one, &many, &why)) {
         if (why.find("not installed") != std::string::npos && why.find("picture") != std::string::npos)
             GTEST_SKIP() << why;
         FAIL() << why;
@@ -162,8 +168,7 @@ TEST_P(ImageRetexturerTuckPictures, TheTuckChangesTheBellyAndNothingOutsideTheTo
     EXPECT_GT(near_belly, 31 * 31 / 4);
     EXPECT_EQ(outside, 0);
 
-    Tucked many;
-    ASSERT_TRUE(tuck_photograph(c, std::max(4, HLXVisionLib::VInqMaxThreads()), &many, &why)) << why;
+    EXPECT_TRUE(one.before == many.before);
     EXPECT_TRUE(one.after == many.after);
 }
 
