@@ -4,6 +4,7 @@
 #include "tests/LeakSuppressions.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <clocale>
 #include <cstdlib>
@@ -22,6 +23,12 @@ int main(int argc, char** argv)
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::testing::InitGoogleTest(&argc, argv);
+    // What the program keeps for its user (the face editor's user presets
+    // and their index) goes to a folder of this process: never into the
+    // real home, and never shared by the test processes ctest runs at once.
+    QTemporaryDir user_data;
+    if (user_data.isValid())
+        setenv("XDG_DATA_HOME", user_data.path().toLocal8Bit().constData(), 1);
     QApplication app(argc, argv);
     // QApplication sets the C locale from the environment; the library must
     // not depend on it, but the test run starts from the neutral state.
