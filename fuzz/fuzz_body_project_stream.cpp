@@ -4,15 +4,34 @@
 #include "fuzz/fuzz_body_project_stream.h"
 
 #include <QByteArray>
+#include <QDir>
+
+#include <omp.h>
 
 #include <cstdlib>
 #include <string>
 
 #include <unistd.h>
 
+namespace {
+
+QString* made_folder = nullptr;
+
+// The run's folder goes with the process.
+void remove_made_folder()
+{
+    if (made_folder)
+        QDir(*made_folder).removeRecursively();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool silenced = (fuzz_body_project_stream_silence(), true);
+    // One OpenMP thread: older skin maps are re-estimated by blurs whose
+    // loops cover a few hundred rows, where waking and parking a whole team
+    // under the fuzzer's instrumentation costs five times the work.
+    static const bool silenced = (fuzz_body_project_stream_silence(), omp_set_num_threads(1), true);
     (void)silenced;
     static const QString folder = [] {
         const char* tmp = std::getenv("TMPDIR");
@@ -22,6 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzz_support::check(mkdtemp(buffer.data()) != nullptr);
         const QString made = QString::fromLocal8Bit(buffer.data());
         qputenv("TMPDIR", made.toLocal8Bit());
+        made_folder = new QString(made);
+        std::atexit(remove_made_folder);
         return made;
     }();
     static const std::string path = folder.toStdString() + "/input.kyw";
