@@ -503,6 +503,9 @@ double CrfSegmentator::solve_move(GraphMaxFlow& graph, const MoveLayout& layout,
                 alpha >= 0 && static_cast<size_t>(alpha) < a;
     for (int l : labels)
         fits = fits && l >= 0 && static_cast<size_t>(l) < a;
+    fits = fits && layout.neighbours.size() == 4 * n && layout.weights.size() == 4 * n;
+    for (size_t k = 0; fits && k < layout.handles.size(); ++k)
+        fits = layout.handles[k] < 0 || (layout.neighbours[k] >= 0 && static_cast<size_t>(layout.neighbours[k]) < n);
     if (!fits) {
         warn("CrfSegmentator::solve_move -- the labels, alpha or graph do not fit the layout\n");
         return 0.0;

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -379,22 +380,49 @@ TEST(CrfSegmentatorModel, ClearKeepsTheModel)
     EXPECT_STREQ(s.type(), "crf_segmentator");
 }
 
+// n superpixels of random costs in [0, 3) and random neighbours
+// (self-neighbours included), superpixel i labelled (i * label_step) % 3.
+struct RandomScene {
+    CrfSegmentator::Rows costs;
+    CrfSegmentator::Neighbours nb;
+    std::vector<int> labels;
+};
+
+RandomScene random_scene(unsigned seed, int n, int label_step)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> cost(0.0, 3.0);
+    std::uniform_int_distribution<int> other(0, n - 1);
+    RandomScene r{CrfSegmentator::Rows(size_t(n), std::vector<double>(3)),
+                  CrfSegmentator::Neighbours(size_t(n), std::vector<int>(6)), std::vector<int>(size_t(n))};
+    for (int i = 0; i < n; ++i) {
+        for (double& c : r.costs[size_t(i)])
+            c = cost(rng);
+        for (int& j : r.nb[size_t(i)])
+            j = other(rng);
+        r.labels[size_t(i)] = (i * label_step) % 3;
+    }
+    return r;
+}
+
+// The move for alpha built on a fresh graph by the two building blocks;
+// its cut value.
+double fresh_move(GraphMaxFlow& fresh, const CrfSegmentator& s, const CrfSegmentator::Rows& costs,
+                  const CrfSegmentator::Neighbours& nb, const CrfSegmentator::Rows& w, const std::vector<int>& labels,
+                  int alpha)
+{
+    s.add_unary_terms(fresh, costs, labels, alpha);
+    s.add_pairwise_terms(fresh, labels, nb, w, alpha);
+    return fresh.solve();
+}
+
 TEST(CrfSegmentatorExpansion, LaidOutMoveEqualsAFreshGraph)
 {
-    std::mt19937 rng(31);
-    std::uniform_real_distribution<double> cost(0.0, 3.0);
     const int n = 40;
-    std::uniform_int_distribution<int> other(0, n - 1);
-    CrfSegmentator::Rows costs(size_t(n), std::vector<double>(3));
-    CrfSegmentator::Neighbours nb(size_t(n), std::vector<int>(6));
-    std::vector<int> labels(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        for (double& c : costs[size_t(i)])
-            c = cost(rng);
-        for (int& j : nb[size_t(i)])
-            j = other(rng);  // self-neighbours included
-        labels[size_t(i)] = i % 3;
-    }
+    const RandomScene scene = random_scene(31, n, 1);
+    const CrfSegmentator::Rows& costs = scene.costs;
+    const CrfSegmentator::Neighbours& nb = scene.nb;
+    const std::vector<int>& labels = scene.labels;
     const CrfSegmentator s = make_segmentator(2.0);
     CrfSegmentator::Rows w;
     s.calc_contrast_spx_weights(w, costs, nb);
@@ -402,9 +430,7 @@ TEST(CrfSegmentatorExpansion, LaidOutMoveEqualsAFreshGraph)
     const CrfSegmentator::MoveLayout layout = s.lay_out(laid, costs, nb, w);
     for (int alpha = 0; alpha < 3; ++alpha) {
         GraphMaxFlow fresh(n);
-        s.add_unary_terms(fresh, costs, labels, alpha);
-        s.add_pairwise_terms(fresh, labels, nb, w, alpha);
-        const double expected = fresh.solve();
+        const double expected = fresh_move(fresh, s, costs, nb, w, labels, alpha);
         EXPECT_NEAR(s.solve_move(laid, layout, labels, alpha), expected, 1e-9) << alpha;
         for (int i = 0; i < n; ++i)
             EXPECT_EQ(laid.inq_source_side(i), fresh.inq_source_side(i)) << alpha << " " << i;
@@ -415,6 +441,77 @@ TEST(CrfSegmentatorExpansion, LaidOutMoveEqualsAFreshGraph)
                 moved[size_t(i)] = alpha;
         EXPECT_NEAR(expected, brute_energy(costs, moved, nb, w, s.contrastWeight), 1e-9) << alpha;
     }
+}
+
+// The capacities a laid-out move accumulates are the fresh graph's to the
+// bit, for layouts of plain costs and weights and for one with a negative
+// weight (whose negative sides move onto the terminals).
+TEST(CrfSegmentatorExpansion, LaidOutMoveAccumulatesTheFreshGraphsCapacities)
+{
+    const int n = 30;
+    RandomScene scene = random_scene(47, n, 7);
+    scene.nb[3][0] = 5;  // a true neighbour for the negative weight below
+    const CrfSegmentator::Rows& costs = scene.costs;
+    const CrfSegmentator::Neighbours& nb = scene.nb;
+    const std::vector<int>& labels = scene.labels;
+    const CrfSegmentator s = make_segmentator(1.7);
+    CrfSegmentator::Rows w;
+    s.calc_contrast_spx_weights(w, costs, nb);
+    for (bool negative : {false, true}) {
+        CrfSegmentator::Rows weights = w;
+        if (negative)
+            weights[3][0] = -0.25;  // slot 0 of superpixel 3
+        GraphMaxFlow laid(n);
+        const CrfSegmentator::MoveLayout layout = s.lay_out(laid, costs, nb, weights);
+        for (int alpha = 0; alpha < 3; ++alpha) {
+            GraphMaxFlow fresh(n);
+            const double expected = fresh_move(fresh, s, costs, nb, weights, labels, alpha);
+            EXPECT_EQ(s.solve_move(laid, layout, labels, alpha), expected) << negative << alpha;
+            EXPECT_EQ(laid.inq_flow_constant(), fresh.inq_flow_constant()) << negative << alpha;
+            for (int i = 0; i < n; ++i) {
+                EXPECT_EQ(laid.inq_source_capacity(i), fresh.inq_source_capacity(i)) << negative << alpha << " " << i;
+                EXPECT_EQ(laid.inq_sink_capacity(i), fresh.inq_sink_capacity(i)) << negative << alpha << " " << i;
+            }
+            // Pairs by their nodes, capacities in the order of the smaller
+            // node first.
+            auto by_nodes = [](const GraphMaxFlow& g) {
+                std::map<std::pair<int, int>, std::pair<double, double>> m;
+                for (const GraphMaxFlow::EdgePair& p : g.inq_edge_pairs())
+                    m[{std::min(p.u, p.v), std::max(p.u, p.v)}] =
+                        p.u < p.v ? std::make_pair(p.c_uv, p.c_vu) : std::make_pair(p.c_vu, p.c_uv);
+                return m;
+            };
+            const auto laid_pairs = by_nodes(laid), fresh_pairs = by_nodes(fresh);
+            for (const auto& p : fresh_pairs) {
+                const auto it = laid_pairs.find(p.first);
+                ASSERT_NE(it, laid_pairs.end());
+                EXPECT_EQ(it->second, p.second) << negative << alpha << " " << p.first.first << "-" << p.first.second;
+            }
+            for (const auto& p : laid_pairs)  // pairs the move left at zero
+                if (!fresh_pairs.count(p.first))
+                    EXPECT_EQ(p.second, std::make_pair(0.0, 0.0));
+        }
+    }
+}
+
+// A layout whose neighbour entry lies outside the superpixels is refused.
+TEST(CrfSegmentatorExpansion, LayoutNeighbourOutsideRefused)
+{
+    learningtest::Warnings warnings;
+    const CrfSegmentator s = make_segmentator(1.0);
+    const CrfSegmentator::Rows costs = {{1, 2, 3}, {3, 2, 1}};
+    const CrfSegmentator::Neighbours nb = {{1, 1, 1, 1, 1, 1}, {0, 0, 0, 0, 0, 0}};
+    const CrfSegmentator::Rows w = {{1, 1, 1, 1}, {1, 1, 1, 1}};
+    GraphMaxFlow g(2);
+    CrfSegmentator::MoveLayout layout = s.lay_out(g, costs, nb, w);
+    ASSERT_EQ(layout.neighbours.size(), 8u);
+    EXPECT_GT(s.solve_move(g, layout, {0, 2}, 1), 0.0);
+    EXPECT_EQ(warnings.count(), 0);
+    for (int bad : {2, -1, 1000000}) {
+        layout.neighbours[0] = bad;
+        EXPECT_EQ(s.solve_move(g, layout, {0, 2}, 1), 0.0) << bad;
+    }
+    EXPECT_EQ(warnings.count("CrfSegmentator::solve_move -- the labels, alpha or graph do not fit the layout"), 3);
 }
 
 TEST(CrfSegmentatorExpansion, BuildingBlocksRefuseMisfits)
