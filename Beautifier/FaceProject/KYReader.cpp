@@ -35,26 +35,6 @@ bool is_preset_object(unsigned short id)
     }
 }
 
-// The object's bytes, read in pieces so that a stated length the stream
-// does not hold allocates no more than what arrived.
-bool read_object_bytes(ZRStream& in, int length, ZData* out)
-{
-    const long long known = in.inq_known_nbytes_left();
-    if (known >= 0 && known < length)
-        return false;
-    constexpr int piece = 1 << 16;
-    ZData buffer;
-    unsigned char chunk[piece];
-    for (int done = 0; done < length;) {
-        const int n = std::min(piece, length - done);
-        if (!in.get(chunk, n, false, nullptr) || !buffer.append(chunk, n))
-            return false;
-        done += n;
-    }
-    *out = std::move(buffer);
-    return true;
-}
-
 Iris make_iris(const ZVector2& centre, const ZVector2& a, const ZVector2& b, const ZVector2& third, double ratio)
 {
     Iris iris;
@@ -77,6 +57,26 @@ bool get_point(ZRStream& in, ZVector2* p)
 }
 
 }  // namespace
+
+bool KYReader::s_read_object_bytes(ZRStream& in, int length, ZData* out)
+{
+    if (length < 0)
+        return false;
+    const long long known = in.inq_known_nbytes_left();
+    if (known >= 0 && known < length)
+        return false;
+    constexpr int piece = 1 << 16;
+    ZData buffer;
+    unsigned char chunk[piece];
+    for (int done = 0; done < length;) {
+        const int n = std::min(piece, length - done);
+        if (!in.get(chunk, n, false, nullptr) || !buffer.append(chunk, n))
+            return false;
+        done += n;
+    }
+    *out = std::move(buffer);
+    return true;
+}
 
 KYReader::KYReader(KYProject* f)
 {
@@ -115,7 +115,7 @@ int KYReader::decode_object(ZRStream& in, unsigned short id, int length)
             return rc_skip;
     }
     ZData bytes;
-    if (!read_object_bytes(in, length, &bytes))
+    if (!s_read_object_bytes(in, length, &bytes))
         return rc_read;
     ZRMemory object(bytes);
     return dispatch(object, id, length);
@@ -183,7 +183,7 @@ int KYReader::read_orig_image_data_obj(ZRStream& in, int length, PhotoImage* pho
     if (n <= 0)
         return rc_malformed;
     ZData bytes;
-    if (!read_object_bytes(in, n, &bytes))
+    if (!KYReader::s_read_object_bytes(in, n, &bytes))
         return rc_read;
     ZUString ext(static_cast<const char*>(ext8));
     if (ext.inq_nchars() == 0 || ext.inq_char_at(0) != L'.')
@@ -510,7 +510,7 @@ int KYReader::read_processor_settings_obj(ZRStream& in, int length)
     if (n < 0)
         return rc_malformed;
     auto block = std::make_shared<ZData>();
-    if (n > 0 && !read_object_bytes(in, n, block.get()))
+    if (n > 0 && !KYReader::s_read_object_bytes(in, n, block.get()))
         return rc_read;
     face->set_settings(std::string(static_cast<const char*>(name)), block);
     return rc_ok;

@@ -81,6 +81,10 @@ public:
     // bits). Subtracts what it reads from remaining; the caller owns the
     // map.
     static ZGeneralPixelMap* read_image_uncompressed(ZRStream& in, int& remaining);
+    // An object's length bytes, read in pieces so that a stated length the
+    // stream does not hold allocates no more than what arrived; false for a
+    // negative length or a stream that ends first.
+    static bool s_read_object_bytes(ZRStream& in, int length, ZData* out);
 
 private:
     int dispatch(ZRStream& in, unsigned short id, int length);

@@ -1,38 +1,11 @@
 #include "Beautifier/Presets/KYSessionPresetsReader.h"
 
+#include "Beautifier/FaceProject/KYReader.h"
 #include "Beautifier/Presets/KYPresetsManager.h"
 #include "Beautifier/Presets/KYSessionPresetsWriter.h"
 #include "ZLibrary/Core/ZRMemory.h"
 
 #include <QString>
-
-#include <algorithm>
-
-namespace {
-
-// The object's bytes, taken in pieces so that a stated length the stream
-// does not hold allocates no more than arrived.
-bool copy_object(ZRStream& in, int length, ZData* out)
-{
-    if (length < 0)
-        return false;
-    const long long known = in.inq_known_nbytes_left();
-    if (known >= 0 && known < length)
-        return false;
-    constexpr int piece = 1 << 16;
-    unsigned char chunk[piece];
-    ZData buffer;
-    for (int done = 0; done < length;) {
-        const int n = std::min(piece, length - done);
-        if (!in.get(chunk, n, false, nullptr) || !buffer.append(chunk, n))
-            return false;
-        done += n;
-    }
-    *out = std::move(buffer);
-    return true;
-}
-
-}  // namespace
 
 KYSessionPresetsReader::KYSessionPresetsReader(KYPresetsManager* m) : manager(m) {}
 
@@ -51,7 +24,7 @@ int KYSessionPresetsReader::decode_object(ZRStream& in, unsigned short id, int l
 int KYSessionPresetsReader::read_preset(ZRStream& in, int length)
 {
     ZData bytes;
-    if (!copy_object(in, length, &bytes))
+    if (!KYReader::s_read_object_bytes(in, length, &bytes))
         return zbof_eos;
     ZRMemory object(bytes);
     QString name;
