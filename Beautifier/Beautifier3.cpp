@@ -369,6 +369,16 @@ void Beautifier3::set_data_from_server()
     server_data = true;
 }
 
+void Beautifier3::process_client_data()
+{
+    ZProgressTracker progress(0.9);
+    reset_mask(false, 3);
+    progress.update_milestone_nothrow(1);
+    reset_shading();
+    shape_model.set_hair_mask(masks[MASK_HAIR].get());
+    progress.update_milestone_nothrow(1);
+}
+
 void Beautifier3::update_hair_shape()
 {
     shape_model.set_hair_mask(masks[MASK_HAIR].get());
@@ -485,6 +495,17 @@ void Beautifier3::update_dirty_level()
         lower_render_level(2);
     if (any(203, 359))
         lower_render_level(5);
+}
+
+void Beautifier3::recalc_from_params()
+{
+    update_dirty_level();
+    if (!masks[MASK_SKIN] || !mask_loaded[MASK_SKIN])
+        reset_mask(true, 1);
+    if (!masks[MASK_HAIR] || !mask_loaded[MASK_HAIR])
+        reset_mask(true, 2);
+    if (!masks[MASK_RESTORE])
+        reset_mask(true, 4);
 }
 
 void Beautifier3::commit_render_state(int reached)

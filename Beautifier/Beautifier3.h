@@ -137,6 +137,10 @@ public:
     static int s_orientation_class(double o, bool allow_profile);
     void set_shape_from_markup();
     void set_data_from_server();
+    // The skin and hair masks of the processed face (kept when the face
+    // editor has just loaded them), the shading restarted for them and the
+    // hair mask handed to the shape model.
+    void process_client_data();
     void update_hair_shape();
     void set_is_visible_face(bool visible) { face_visible = visible; }
     // The palette entry nearest the hair (nothing with hair processing off
@@ -157,6 +161,9 @@ public:
     // 5's flag, to the hair-comb editor; then update_dirty_level.
     void set_params(const double* values);
     void update_dirty_level();
+    // update_dirty_level, then rebuilds the masks that are missing: skin and
+    // hair also when not loaded, the restore mask only when absent.
+    void recalc_from_params();
     void force_rerender();
     bool inq_shape_update_needed() const { return render_level == 0; }
     // Sections 4 and 5 only with hair processing on; sections outside
