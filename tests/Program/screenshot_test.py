@@ -138,6 +138,8 @@ def scratch_home(extra="", stored_window=True):
     return home
 
 
+# The waits are upper bounds, generous because the sanitizer build of the
+# program starts slowly while the rest of the suite loads every core.
 def wait_for(condition, seconds):
     end = time.time() + seconds
     while time.time() < end:
@@ -170,7 +172,7 @@ def check_quadrants(program):
             if all(b is not None and (b[2] - b[0]) > 20 and (b[3] - b[1]) > 20 for b in boxes.values()):
                 return image, boxes
             return None
-        found = wait_for(shown, 45)
+        found = wait_for(shown, 90)
         if not found:
             return ["the four quadrants never showed (program %s)" % ("ended" if run.process.poll() is not None
                                                                       else "running")]
@@ -211,7 +213,7 @@ def check_open_dialog(program, messi):
     run = Program(program, [], home)
     failures = []
     try:
-        if wait_for(lambda: window_geometry(), 30) is None:
+        if wait_for(lambda: window_geometry(), 90) is None:
             return ["the main window never showed"]
         time.sleep(1.5)
         focus_main_window()
@@ -277,7 +279,7 @@ def check_exit(program):
     home = scratch_home()
     run = Program(program, [], home)
     try:
-        if wait_for(lambda: window_geometry(), 30) is None:
+        if wait_for(lambda: window_geometry(), 90) is None:
             return ["the main window never showed"]
         time.sleep(1.5)
         focus_main_window()
@@ -310,7 +312,7 @@ def check_maximized_without_window_manager(program):
             image = screenshot(home)
             boxes = [box_of(colour_mask(image, c)) for c in QUADRANTS.values()]
             return boxes if all(b is not None and b[2] - b[0] > 20 and b[3] - b[1] > 20 for b in boxes) else None
-        boxes = wait_for(shown, 45)
+        boxes = wait_for(shown, 90)
         if not boxes:
             return ["maximised: the four quadrants never showed"]
         time.sleep(1.0)
@@ -340,7 +342,7 @@ def check_bad_scale(program, stored):
     home = scratch_home("qmlScaling=%s\n" % stored)
     run = Program(program, [write_quadrants(home)], home)
     try:
-        if wait_for(lambda: window_geometry(), 30) is None:
+        if wait_for(lambda: window_geometry(), 90) is None:
             return ["scale %s: the main window never showed" % stored]
 
         def drawn():
