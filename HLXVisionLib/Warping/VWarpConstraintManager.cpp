@@ -316,6 +316,11 @@ const VArray& VWarpConstraintManager::inq_constraint_index_map()
     return solver->inq_constraint_index_map();
 }
 
+std::shared_ptr<const VArray> VWarpConstraintManager::inq_shared_constraint_index_map()
+{
+    return solver->inq_shared_constraint_index_map();
+}
+
 VArray VWarpConstraintManager::calculate_weight(const VArray& distances) const
 {
     return solver->calculate_weight(distances);

@@ -121,6 +121,8 @@ public:
     double inq_constraint_strength_at_vertex(int vertex) const;
     int inq_constraint_index_at_vertex(int vertex) const;
     const VArray& inq_constraint_index_map();
+    // The map above shared with the caller, null for the shared empty array.
+    std::shared_ptr<const VArray> inq_shared_constraint_index_map();
     VArray calculate_weight(const VArray& distances) const;
     // The same in place over n distances (no allocation).
     void calculate_weight(double* distances, long long n) const;

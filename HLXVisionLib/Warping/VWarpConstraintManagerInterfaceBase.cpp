@@ -178,6 +178,12 @@ VArray VWarpConstraintManagerInterfaceBase::inq_constraint_index_map() const
     return manager ? manager->inq_constraint_index_map() : VArray();
 }
 
+std::shared_ptr<const VArray> VWarpConstraintManagerInterfaceBase::inq_shared_constraint_index_map() const
+{
+    const std::shared_ptr<VWarpConstraintManager> manager = manager_for("inq_constraint_index_map");
+    return manager ? manager->inq_shared_constraint_index_map() : nullptr;
+}
+
 VArray VWarpConstraintManagerInterfaceBase::inq_unmergable_indices() const
 {
     const std::shared_ptr<VWarpConstraintManager> manager = manager_for("inq_unmergable_indices");

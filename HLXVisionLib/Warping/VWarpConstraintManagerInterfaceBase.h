@@ -93,6 +93,8 @@ public:
     VLineSegment2DVec inq_constraint_lines(int index) const;
     bool inq_constraint_mergable(int index) const;
     VArray inq_constraint_index_map() const;
+    // The manager's map without a copy; null without a manager or regions.
+    std::shared_ptr<const VArray> inq_shared_constraint_index_map() const;
     VArray inq_unmergable_indices() const;
     VArray inq_automatic_indices() const;
     // Whether the manager holds a border region.

@@ -309,6 +309,12 @@ const VArray& VWarpConstraintManagerSolver::inq_constraint_index_map()
     return *pixel_index_map;
 }
 
+std::shared_ptr<const VArray> VWarpConstraintManagerSolver::inq_shared_constraint_index_map()
+{
+    inq_constraint_index_map();
+    return pixel_index_map;
+}
+
 // --- Region tables -----------------------------------------------------------------
 
 const VArray& VWarpConstraintManagerSolver::inq_control_point_to_linear_region_distance_matrix(const VPoint2DVec& cps)

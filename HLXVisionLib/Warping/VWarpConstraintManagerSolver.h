@@ -49,6 +49,10 @@ public:
     // Per pixel of region 0's image the first region covering it, -1 for
     // none; a shared empty array without regions.
     const VArray& inq_constraint_index_map();
+    // The same map shared: a holder keeps the map it was given (the solver
+    // builds a new one after a region change and never writes into one it
+    // handed out); null where the map above is the shared empty array.
+    std::shared_ptr<const VArray> inq_shared_constraint_index_map();
     const VArray& inq_control_point_to_linear_region_distance_matrix(const VPoint2DVec& cps);
     const VArray& inq_control_point_to_nonlinear_region_weight_matrix(const VPoint2DVec& cps);
     const VArray& inq_inter_linear_region_distance_matrix();
@@ -87,7 +91,7 @@ private:
     void apply_weight(double* values, long long n) const;
 
     VWarpConstraintManager* manager;
-    std::unique_ptr<VArray> pixel_index_map;
+    std::shared_ptr<const VArray> pixel_index_map;
     std::unique_ptr<VArray> inter_linear_region_distances;
     std::unique_ptr<VArray> cp_to_linear_region_distances;
     std::unique_ptr<VArray> cp_to_nonlinear_region_weights;

@@ -269,7 +269,13 @@ DrawConstraintRegion* ConstrainedWarpingInterface::create_draw_region(int index)
 void ConstrainedWarpingInterface::update_constraint_index_map()
 {
     if (warp_constraint_manager_interface)
-        constraint_index_map = warp_constraint_manager_interface->inq_constraint_index_map();
+        constraint_index_map = warp_constraint_manager_interface->inq_shared_constraint_index_map();
+}
+
+const HLXVisionLib::VArray& ConstrainedWarpingInterface::inq_constraint_index_map() const
+{
+    static const HLXVisionLib::VArray empty;
+    return constraint_index_map ? *constraint_index_map : empty;
 }
 
 // --- Lifecycle ------------------------------------------------------------------------------------------

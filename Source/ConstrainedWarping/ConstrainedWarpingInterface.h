@@ -36,6 +36,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 class ConstrainedRegionsModel;
@@ -122,7 +123,9 @@ public:
         canvas_given_flag = canvas_given_flag || value;
     }
     VQCanvas* inq_canvas() const { return canvas; }
-    const HLXVisionLib::VArray& inq_constraint_index_map() const { return constraint_index_map; }
+    // The map as of the last refresh (shared with the manager, never copied:
+    // the manager makes a new map after a change); empty before one.
+    const HLXVisionLib::VArray& inq_constraint_index_map() const;
     // Height rows by width columns; brush strokes leave its set pixels alone
     // when it has the photograph's size.
     void set_exclusion_mask(const HLXVisionLib::VImage& mask) { exclusion_mask = mask; }
@@ -214,7 +217,7 @@ private:
     void create_regions_view();
     void delete_regions_view(bool zero_first);
 
-    HLXVisionLib::VArray constraint_index_map;
+    std::shared_ptr<const HLXVisionLib::VArray> constraint_index_map;
     // The canvas owns the drawings the tools, the view and the label hand it;
     // when it goes first they are only forgotten.
     QPointer<VQCanvas> canvas;

@@ -219,3 +219,66 @@ TEST(ConstrainedWarpingInterface, AnEditedLineOntoTwoRegionsIsOneStepThatUpdates
     EXPECT_EQ(model->inq_region_count(), 4);
     EXPECT_EQ(model->inq_composite_patch(2)->inq_line_patch(0)->inq_end().x, 190.0);
 }
+
+namespace {
+
+// Counts of the index map's values -1, 0, 1, 2 (anything else in the last).
+std::vector<long long> index_counts(const HLXVisionLib::VArray& map)
+{
+    std::vector<long long> counts(5, 0);
+    const double* m = map.inq_data_ptr();
+    const size_t n = static_cast<size_t>(map.inq_no_rows()) * map.inq_no_cols();
+    for (size_t i = 0; i < n; ++i) {
+        const double v = m[i];
+        const int k = v == -1.0 ? 0 : v == 0.0 ? 1 : v == 1.0 ? 2 : v == 2.0 ? 3 : 4;
+        ++counts[static_cast<size_t>(k)];
+    }
+    return counts;
+}
+
+}  // namespace
+
+TEST(ConstrainedWarpingInterface, TheIndexMapIsSharedAndHeldUntilTheNextRefresh)
+{
+    // Region 0 a box, region 1 a box overlapping it by 10 x 10 pixels.
+    const cv::Rect a(10, 10, 40, 30), b(40, 30, 50, 20), c(120, 80, 20, 25);
+    auto manager = make_manager();
+    manager->add_constraint(brush_region(a));
+    manager->add_constraint(brush_region(b));
+    TestInterface interface;
+    EXPECT_TRUE(interface.inq_constraint_index_map().inq_is_empty()) << "no refresh yet";
+    interface.set_warp_constraint_manager_interface(manager.get());
+    interface.initialise_interface();
+    interface.reset_exclusion_mask();
+
+    const HLXVisionLib::VArray& held = interface.inq_constraint_index_map();
+    ASSERT_EQ(held.inq_no_rows(), static_cast<unsigned int>(kH));
+    ASSERT_EQ(held.inq_no_cols(), static_cast<unsigned int>(kW));
+    const long long overlap = (a & b).area();
+    const std::vector<long long> two = {kW * kH - a.area() - b.area() + overlap, a.area(), b.area() - overlap, 0, 0};
+    EXPECT_EQ(index_counts(held), two);
+    EXPECT_EQ(held.inq_data_ptr(), manager->manager->inq_constraint_index_map().inq_data_ptr())
+        << "the manager's map itself, not a copy";
+
+    // A third region: the manager makes a new map, the interface keeps its
+    // own until it is refreshed.
+    manager->add_constraint(brush_region(c));
+    const std::vector<long long> three = {two[0] - c.area(), a.area(), b.area() - overlap, c.area(), 0};
+    EXPECT_EQ(index_counts(manager->manager->inq_constraint_index_map()), three);
+    EXPECT_EQ(index_counts(interface.inq_constraint_index_map()), two);
+    interface.reset_exclusion_mask();
+    EXPECT_EQ(index_counts(interface.inq_constraint_index_map()), three);
+    EXPECT_EQ(interface.inq_constraint_index_map().inq_data_ptr(),
+              manager->manager->inq_constraint_index_map().inq_data_ptr());
+
+    // Refreshing twice without a change shares the same map again.
+    const double* before = interface.inq_constraint_index_map().inq_data_ptr();
+    interface.reset_exclusion_mask();
+    EXPECT_EQ(interface.inq_constraint_index_map().inq_data_ptr(), before);
+
+    // Without a manager the map is empty, the held one released.
+    manager->drop_manager();
+    interface.reset_exclusion_mask();
+    EXPECT_TRUE(interface.inq_constraint_index_map().inq_is_empty());
+    interface.finalise_interface();
+}
