@@ -9,6 +9,13 @@
 //   BM_PatchCommandRecalculation  one brush patch pushed with 20 regions in
 //                                 place: the model update, the warp solved
 //                                 again and the right canvas rendered
+//   BM_BrushReset                 the controller's reset after a brush
+//                                 command with 20 regions in place (the
+//                                 index map refreshed, the body's mask
+//                                 set); "copied_MB" counts the index map
+//                                 bytes copied per reset
+//   BM_BrushResetIndexMapCopy     a plain copy of the same index map (what
+//                                 each reset paid when it copied the map)
 //   BM_RegionContourTrace         a region drawing retracing its contours
 //                                 (two blobs, one with a hole)
 //   BM_RegionContourFindContoursOpenCV cv::findContours (RETR_CCOMP,
@@ -25,6 +32,7 @@
 #include "HLXVisionLib/Geometry/VContourVec.h"
 #include "HLXVisionLib/Image/VCharCompressedArray.h"
 #include "HLXVisionLib/Warping/VConstrainedWarpRegionBase.h"
+#include "HLXVisionLib/Warping/VWarpConstraintManager.h"
 #include "HLXVisionLib/Warping/VWarpConstraintManagerInterfaceBase.h"
 #include "bench/bench_edit_scene.h"
 #include "bench/bench_qt_main.h"
@@ -35,6 +43,7 @@
 #include <omp.h>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -171,6 +180,66 @@ void BM_PatchCommandRecalculation(benchmark::State& state)
     state.counters["regions"] = interface->inq_constraint_count();
 }
 BENCHMARK(BM_PatchCommandRecalculation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The scene's controller with 20 regions, null when the warp fixer did
+// not start.
+KYBodyConstrainedWarpingInterface* interface_with_regions()
+{
+    KYBodyModeEditConstraints* mode = scene().enter();
+    if (!mode)
+        return nullptr;
+    KYBodyConstrainedWarpingInterface* interface = mode->inq_constrained_warping_interface();
+    HLXVisionLib::VWarpConstraintManagerInterfaceBase* constraints = interface->inq_warp_constraint_manager_interface();
+    while (interface->inq_constraint_count() < 20) {
+        const int k = interface->inq_constraint_count();
+        constraints->add_constraint(mask_of(box(cv::Rect(100 + (k % 10) * 560, 100 + (k / 10) * 400, 300, 250))));
+    }
+    interface->update_model();
+    return interface;
+}
+
+void BM_BrushReset(benchmark::State& state)
+{
+    use_threads(state);
+    KYBodyConstrainedWarpingInterface* interface = interface_with_regions();
+    if (!interface) {
+        state.SkipWithError("the warp fixer did not start");
+        return;
+    }
+    const std::shared_ptr<HLXVisionLib::VWarpConstraintManager> manager =
+        interface->inq_warp_constraint_manager_interface()->inq_warp_constraint_manager();
+    double copied = 0.0, map_bytes = 0.0;
+    for (auto _ : state) {
+        interface->reset_exclusion_mask();
+        const HLXVisionLib::VArray& held = interface->inq_constraint_index_map();
+        const HLXVisionLib::VArray& live = manager->inq_constraint_index_map();
+        map_bytes = static_cast<double>(live.inq_no_rows()) * live.inq_no_cols() * sizeof(double);
+        if (held.inq_data_ptr() != live.inq_data_ptr())
+            copied += static_cast<double>(held.inq_no_rows()) * held.inq_no_cols() * sizeof(double);
+        benchmark::DoNotOptimize(held.inq_data_ptr());
+    }
+    state.counters["copied_MB"] = copied / 1e6 / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["map_MB"] = map_bytes / 1e6;
+}
+BENCHMARK(BM_BrushReset)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_BrushResetIndexMapCopy(benchmark::State& state)
+{
+    use_threads(state);
+    KYBodyConstrainedWarpingInterface* interface = interface_with_regions();
+    if (!interface) {
+        state.SkipWithError("the warp fixer did not start");
+        return;
+    }
+    const HLXVisionLib::VArray& live =
+        interface->inq_warp_constraint_manager_interface()->inq_warp_constraint_manager()->inq_constraint_index_map();
+    for (auto _ : state) {
+        HLXVisionLib::VArray copy = live;
+        benchmark::DoNotOptimize(copy.inq_data_ptr());
+    }
+    state.counters["map_MB"] = static_cast<double>(live.inq_no_rows()) * live.inq_no_cols() * sizeof(double) / 1e6;
+}
+BENCHMARK(BM_BrushResetIndexMapCopy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Two blobs, the larger with a hole.
 cv::Mat region_mask()
