@@ -6,6 +6,10 @@
 
 #include <opencv2/core/hal/intrin.hpp>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include <QPaintDevice>
 #include <QPainter>
 
@@ -46,8 +50,9 @@ constexpr long long hard_pixel_units = 1;
 // 4 MB.
 constexpr double largest_stamp_radius = 1024.0;
 
-// line[i] = out[i] = min(255, line[i] + bump[i]) for i in [0, n).
-void add_saturated(unsigned char* line, const unsigned char* bump, unsigned char* out, int n)
+// line[i] = out[i] = min(255, line[i] + bump[i]) for i in [0, n), on the
+// build's baseline vectors.
+void add_saturated_baseline(unsigned char* line, const unsigned char* bump, unsigned char* out, int n)
 {
     int i = 0;
 #if CV_SIMD
@@ -63,6 +68,41 @@ void add_saturated(unsigned char* line, const unsigned char* bump, unsigned char
         line[i] = static_cast<unsigned char>(v);
         out[i] = static_cast<unsigned char>(v);
     }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define KY_BRUSH_AVX2 1
+// The same sums 32 bytes at a time where the processor has AVX2: a
+// saturating byte add is exact, so the bytes are the same.
+__attribute__((target("avx2"))) void add_saturated_avx2(unsigned char* line, const unsigned char* bump,
+                                                         unsigned char* out, int n)
+{
+    int i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i sum = _mm256_adds_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + i)),
+                                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bump + i)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + i), sum);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), sum);
+    }
+    add_saturated_baseline(line + i, bump + i, out + i, n - i);
+}
+
+bool has_avx2()
+{
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+#endif
+
+void add_saturated(unsigned char* line, const unsigned char* bump, unsigned char* out, int n)
+{
+#if KY_BRUSH_AVX2
+    if (has_avx2()) {
+        add_saturated_avx2(line, bump, out, n);
+        return;
+    }
+#endif
+    add_saturated_baseline(line, bump, out, n);
 }
 
 // The soft dab's bump at squared distance d2: 255 at the centre.
@@ -160,6 +200,13 @@ bool VQBrushDraw::prepare_stamp(double radius, double softness)
         for (int dx = -half; dx <= half; ++dx)
             stamp[static_cast<size_t>(dy + half) * side + (dx + half)] =
                 static_cast<unsigned char>(soft_bump(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy, k));
+    stamp_chords.assign(static_cast<size_t>(side), -1.0);
+    for (int dy = -half; dy <= half; ++dy) {
+        const double d = dy;
+        const double chord2 = 4.0 * (radius * radius - d * d);
+        if (chord2 > 0.0)
+            stamp_chords[static_cast<size_t>(dy + half)] = std::sqrt(chord2);
+    }
     stamp_half = half;
     stamp_radius = radius;
     stamp_softness = softness;
@@ -193,23 +240,29 @@ VCharCompressedArray VQBrushDraw::draw_at_point(const QPointF& point)
     const qsizetype stride = image.bytesPerLine();
     const long long units = hard ? hard_pixel_units : tabulated ? stamp_pixel_units : exp_pixel_units;
     const int team = VParallelTeam(static_cast<long long>(rows) * cols * units);
-#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
-    for (int y = y0; y < y1; ++y) {
+    const auto paint_row = [&](int y) {
         const double dy = y - cy;
-        const double chord2 = 4.0 * (r * r - dy * dy);
-        if (!(chord2 > 0.0))
-            continue;
-        const double m = std::sqrt(chord2);
+        double m = -1.0;
+        if (tabulated) {
+            // Rows of the box lie within the table's offsets.
+            m = stamp_chords[static_cast<size_t>(static_cast<int>(dy) + half)];
+        } else {
+            const double chord2 = 4.0 * (r * r - dy * dy);
+            if (chord2 > 0.0)
+                m = std::sqrt(chord2);
+        }
+        if (!(m > 0.0))
+            return;
         const int xa = std::max(clamp_index(std::trunc((2.0 * cx - m) / 2.0), W), x0);
         const int xb = std::min(clamp_index(std::trunc((2.0 * cx + m) / 2.0), W), x1);
         if (xa >= xb)
-            continue;
+            return;
         uchar* line = bits + y * stride;
         unsigned char* out = foot + static_cast<size_t>(y - y0) * cols - x0;
         if (!mask && hard) {
             std::memset(line + xa, 255, static_cast<size_t>(xb - xa));
             std::memset(out + xa, 255, static_cast<size_t>(xb - xa));
-            continue;
+            return;
         }
         // The table's entry for (0, dy): a written pixel's offset x - cx lies
         // within the disc, inside the table.
@@ -218,7 +271,7 @@ VCharCompressedArray VQBrushDraw::draw_at_point(const QPointF& point)
             tabulated ? stamp.data() + static_cast<size_t>(static_cast<int>(dy) + half) * side + half : nullptr;
         if (!mask && tabulated) {
             add_saturated(line + xa, bump_row + (xa - icx), out + xa, xb - xa);
-            continue;
+            return;
         }
         for (int x = xa; x < xb; ++x) {
             if (mask && inq_protected(y, x))
@@ -232,6 +285,15 @@ VCharCompressedArray VQBrushDraw::draw_at_point(const QPointF& point)
             line[x] = value;
             out[x] = value;
         }
+    };
+    // A dab for one thread stays out of the parallel runtime altogether.
+    if (team > 1) {
+#pragma omp parallel for schedule(static) num_threads(team)
+        for (int y = y0; y < y1; ++y)
+            paint_row(y);
+    } else {
+        for (int y = y0; y < y1; ++y)
+            paint_row(y);
     }
 
     brushed_min_x = std::min(brushed_min_x, x0);

@@ -105,6 +105,9 @@ private:
     bool prepare_stamp(double radius, double softness);
 
     std::vector<unsigned char> stamp;
+    // The disc's chord length on every row offset dy of the table, -1 on
+    // rows the disc misses (the same arithmetic as the untabulated dab).
+    std::vector<double> stamp_chords;
     int stamp_half = -1;
     double stamp_radius = -1.0;
     double stamp_softness = -1.0;

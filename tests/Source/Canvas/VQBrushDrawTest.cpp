@@ -259,6 +259,49 @@ TEST(VQBrushDrawTest, RepeatedSoftDabsAddUpAndSaturate)
     EXPECT_EQ(byte_at(b, 22, 32), 20);
 }
 
+// Rows of every length the vector sums split into (whole 32- and 16-byte
+// blocks and a tail): each painted byte is the saturated sum of what was
+// there and 255 exp(-d^2 k) truncated, the footprint holds the new byte, and
+// the disc's inside is all painted.
+TEST(VQBrushDrawTest, SoftDabBytesFollowTheRuleOnEveryRowLength)
+{
+    for (const double radius : {5.0, 17.0, 37.5, 70.0}) {
+        SCOPED_TRACE(radius);
+        const double softness = 0.3;
+        VQBrushDraw b(200, 180, Qt::red, nullptr);
+        b.set_brush_radius(radius);
+        b.set_brush_softness(softness);
+        // Earlier dabs beside the centre, so sums start from many values and
+        // some saturate.
+        for (int i = 0; i < 6; ++i)
+            b.draw_at_point(QPointF(95 + 3 * i, 86 + 2 * i));
+        const QImage before = b.image.copy();
+        const int cx = 101, cy = 93;
+        const VCharCompressedArray foot = b.draw_at_point(QPointF(cx + 0.7, cy + 0.2));
+        const double k = 4.0 * (1.0 - softness) / (radius * radius);
+        int painted = 0;
+        for (int y = 0; y < b.image.height(); ++y)
+            for (int x = 0; x < b.image.width(); ++x) {
+                const double d2 = static_cast<double>(x - cx) * (x - cx) + static_cast<double>(y - cy) * (y - cy);
+                const int old = before.constScanLine(y)[x];
+                const int now = byte_at(b, x, y);
+                const bool inside = d2 < (radius - 1.0) * (radius - 1.0);
+                const bool touched = foot_at(foot, x, y) != 0 || now != old;
+                if (d2 > (radius + 1.0) * (radius + 1.0)) {
+                    ASSERT_EQ(now, old) << x << "," << y;
+                    continue;
+                }
+                if (!inside && !touched)
+                    continue;
+                const int bump = static_cast<int>(255.0 * std::exp(-d2 * k));
+                ASSERT_EQ(now, std::min(255, old + bump)) << x << "," << y;
+                ASSERT_EQ(foot_at(foot, x, y), now) << x << "," << y;
+                ++painted;
+            }
+        EXPECT_GT(painted, 3.0 * (radius - 1.0) * (radius - 1.0));
+    }
+}
+
 TEST(VQBrushDrawTest, ProtectedPixelsAreLeftAndZeroInTheFootprint)
 {
     VImage protect(64u, 64u);
