@@ -91,8 +91,14 @@ void AutomaticConstraintWorker::start_line_detection(const VImage& image, double
 void AutomaticConstraintWorker::lines_ready()
 {
     // wait_for_lines may have taken them already.
-    if (!lines_job.valid() || lines_job.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    if (!lines_job.valid())
         return;
+    // The thread posts this call just before its lines are stored: on a busy
+    // machine the call can come first, so it looks again shortly.
+    if (lines_job.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        QTimer::singleShot(5, this, [this] { lines_ready(); });
+        return;
+    }
     constraints->install_detected_lines(lines_job.get());
     emit lines_detected();
 }
@@ -165,8 +171,15 @@ void AutomaticConstraintWorker::start_estimate()
 void AutomaticConstraintWorker::estimate_ready()
 {
     reap_abandoned();
-    if (!estimate_job.valid() || estimate_job.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    if (!estimate_job.valid())
         return;
+    // As for the lines: the result may not be stored yet when this runs (or
+    // the call is an abandoned job's and the current one still runs), so it
+    // looks again shortly rather than leave the result untaken.
+    if (estimate_job.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        QTimer::singleShot(5, this, [this] { estimate_ready(); });
+        return;
+    }
     finished = estimate_job.get();
     result_waiting = true;
     // A drag in progress keeps its frames: the result waits for the release.
