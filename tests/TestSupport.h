@@ -9,6 +9,19 @@
 #include <string>
 #include <vector>
 
+// Skips the test with the reason when what it needs is missing (a package's
+// pictures, the networks, or data the build makes from them), but fails it
+// under CI=true, where everything is installed.
+#define KYTEST_REQUIRE(present, what)                                      \
+    do {                                                                  \
+        if (!(present)) {                                                 \
+            const char* ky_ci = std::getenv("CI");                        \
+            if (ky_ci && std::string(ky_ci) == "true")                    \
+                FAIL() << what;                                           \
+            GTEST_SKIP() << what;                                         \
+        }                                                                 \
+    } while (0)
+
 namespace kytest {
 
 // The tree the test executable was built from, and the data folder of its

@@ -317,22 +317,33 @@ TEST(Beautifier3MasksTest, DisplayUpdatesShowAndHide)
     EXPECT_EQ(Beautifier3::inq_mask_type_for_editor(Beautifier3::EDIT_NORMAL), Beautifier3::MASK_SKIN);
 }
 
-TEST(Beautifier3MasksTest, BrushedStrokeAndUndo)
+// A brushing engine on the drawn face over a photo of w x h, hair off, its
+// masks reset by a finder that clears them.
+struct ClearedMasksScene
 {
-    Factory factory([](Beautifier3*) -> std::unique_ptr<SkinHairFinderBase> {
+    Factory factory{[](Beautifier3*) -> std::unique_ptr<SkinHairFinderBase> {
         class Clear : public SkinHairFinderBase
         {
             void get_skin_mask(ZGeneralPixelMap* m) override { m->clear(); }
             void get_hair_mask(ZGeneralPixelMap* m) override { m->clear(); }
         };
         return std::make_unique<Clear>();
-    });
-    Hair hair(false);
-    auto engine = std::make_unique<Beautifier3>(false, true);
-    auto data = shapetest::make_model();
-    place_drawn_face(engine.get(), *data);
-    engine->set_image_to_process(photo(120, 90, zpf_bgra8), nullptr);
-    engine->reset_mask(true, 1);
+    }};
+    Hair hair{false};
+    std::unique_ptr<Beautifier3> engine = std::make_unique<Beautifier3>(false, true);
+    std::unique_ptr<ZbData> data = shapetest::make_model();
+    ClearedMasksScene(int w, int h)
+    {
+        place_drawn_face(engine.get(), *data);
+        engine->set_image_to_process(photo(w, h, zpf_bgra8), nullptr);
+        engine->reset_mask(true, 1);
+    }
+};
+
+TEST(Beautifier3MasksTest, BrushedStrokeAndUndo)
+{
+    ClearedMasksScene scene(120, 90);
+    Beautifier3* engine = scene.engine.get();
     engine->commit_render_state(6);
     ZGeneralPixelMap* mask = engine->inq_mask(Beautifier3::MASK_SKIN);
     const std::vector<unsigned char> before = bytes_of(*mask);
@@ -387,20 +398,8 @@ TEST(Beautifier3MasksTest, BrushedStrokeAndUndo)
 
 TEST(Beautifier3MasksTest, ReshapedFaceUpdatesCoverTheChangedPixelsOnDisplay)
 {
-    Factory factory([](Beautifier3*) -> std::unique_ptr<SkinHairFinderBase> {
-        class Clear : public SkinHairFinderBase
-        {
-            void get_skin_mask(ZGeneralPixelMap* m) override { m->clear(); }
-            void get_hair_mask(ZGeneralPixelMap* m) override { m->clear(); }
-        };
-        return std::make_unique<Clear>();
-    });
-    Hair hair(false);
-    auto engine = std::make_unique<Beautifier3>(false, true);
-    auto data = shapetest::make_model();
-    place_drawn_face(engine.get(), *data);
-    engine->set_image_to_process(photo(1000, 800, zpf_bgra8), nullptr);
-    engine->reset_mask(true, 1);
+    ClearedMasksScene scene(1000, 800);
+    Beautifier3* engine = scene.engine.get();
     // Reshape the face: the chin lower, the jaw wider, the mouth corner up.
     B3ShapeModel& shape = engine->inq_shape_model();
     double p[25] = {};

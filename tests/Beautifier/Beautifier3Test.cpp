@@ -609,8 +609,8 @@ TEST(Beautifier3Test, InitOnTheBuiltDataFolder)
 {
     palette();  // before any init reads the process's palette
     const QString data = QString::fromStdString(kytest::data_dir());
-    if (!QFile::exists(QDir(data).filePath("SkinTextures/Img0087.jpg")))
-        GTEST_SKIP() << "the build's retouch pictures are missing (target face_retouch_data_files)";
+    KYTEST_REQUIRE(QFile::exists(QDir(data).filePath("SkinTextures/Img0087.jpg")),
+                   "the build's retouch pictures are missing (target face_retouch_data_files)");
     auto engine = std::make_unique<Beautifier3>();
     engine->init(folder_location(data));
     EXPECT_TRUE(engine->set_skin_texture_filename(ZUString("Img0087.jpg")));
@@ -702,8 +702,8 @@ TEST(Beautifier3Test, EyeWhiteDataOfThePhotograph)
 TEST(Beautifier3Test, LoadModelsFromTheGeneratedModel)
 {
     const QString folder = QDir(QString::fromStdString(kytest::data_dir())).filePath("data");
-    if (!QFile::exists(QDir(folder).filePath("female.zb")))
-        GTEST_SKIP() << "the build's face model data is missing (target face_model_data_files)";
+    KYTEST_REQUIRE(QFile::exists(QDir(folder).filePath("female.zb")),
+                   "the build's face model data is missing (target face_model_data_files, which needs the face networks)");
     palette();
     ZbDataCache cache(folder_location(folder));
     auto engine = std::make_unique<Beautifier3>();

@@ -78,8 +78,8 @@ TEST(SkinHairFinderThirdPartyTest, InstallGivesEachEngineItsOwnFinderThatClearsB
 TEST(SkinHairFinderThirdPartyTest, VisibleFaceGetsTheWarpedPriorOfItsModel)
 {
     const QString folder = QDir(QString::fromStdString(kytest::data_dir())).filePath("data");
-    if (!QFile::exists(QDir(folder).filePath("female.zb")))
-        GTEST_SKIP() << "the build's face model data is missing (target face_model_data_files)";
+    KYTEST_REQUIRE(QFile::exists(QDir(folder).filePath("female.zb")),
+                   "the build's face model data is missing (target face_model_data_files, which needs the face networks)");
     const bool hair = B3Config::inq_hair_processing_enabled();
     B3Config::set_hair_processing_enabled(false);
     ZbDataCache cache(ZFileLocation(folder, true));

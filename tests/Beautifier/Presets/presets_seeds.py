@@ -8,24 +8,11 @@ repository root: presets_seeds.py [DATA_FOLDER]."""
 import os
 import struct
 import sys
-import zlib
 
-
-def packed(v):
-    if v <= 127:
-        return bytes([v])
-    if v <= 16383:
-        return bytes([0x80 | (v >> 8), v & 255])
-    return bytes([0xC0 | ((v >> 24) & 0x3F), (v >> 16) & 255, (v >> 8) & 255, v & 255])
-
-
-def obj(t, payload):
-    return struct.pack('>H', t) + packed(len(payload)) + payload
-
-
-def zobj(t, payload):
-    z = zlib.compress(payload)
-    return struct.pack('>H', 0x8000 | t) + packed(len(packed(len(payload))) + len(z)) + packed(len(payload)) + z
+# The face stream's object encoding (packed lengths, plain and compressed
+# objects), shared with its seed script.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'FaceProject'))
+from face_stream_seeds import obj, packed, zobj  # noqa: E402
 
 
 def kypr(objs):

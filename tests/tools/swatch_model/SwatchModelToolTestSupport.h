@@ -18,15 +18,7 @@
 #include <vector>
 
 // Skips (or fails, under CI=true) when what the test needs is missing.
-#define REQUIRE_SWATCH_INPUT(present, what)                                                        \
-    do {                                                                                           \
-        if (!(present)) {                                                                          \
-            const char* ci = std::getenv("CI");                                                    \
-            if (ci && std::string(ci) == "true")                                                   \
-                FAIL() << (what) << " is missing";                                                 \
-            GTEST_SKIP() << (what) << " is missing";                                               \
-        }                                                                                          \
-    } while (0)
+#define REQUIRE_SWATCH_INPUT(present, what) KYTEST_REQUIRE(present, (what) << " is missing")
 
 namespace swatchtooltest {
 
