@@ -11,19 +11,49 @@
 // outline, which runs from the left ear through the right cheek to the
 // chin (the left ear is on the picture's left).
 //
+// The face's project then gets what the markup found:
+// - gender and child from the editor face's flags (female when the face is
+//   a woman's, else male, or unknown when the classifier could not tell),
+//   the yaw and yaw model of the found face;
+// - the head turn from five landmarks, Beautifier3::calc_model_orientation
+//   with a = the picture-left outer eye corner (landmark 0), d = the
+//   picture-left mouth corner (23), b = the picture-right outer eye corner
+//   (6), e = the picture-right mouth corner (24), c = the nose tip (22),
+//   profiles allowed; set_model with the model table's row of gender,
+//   child and turn (s_model);
+// - the markup shape: the landmarks placed on the markup of the face
+//   class's model data (B3ShapeModel::set_shape_from_vpoints) in markup
+//   order, y upwards; left empty, with a warning, when the data folder
+//   holds no model data for the class;
+// - the irides: the eye finder's iris and pupil ellipses (s_iris), iris 0
+//   the picture-left eye (the person's right, like the named points), iris
+//   1 the picture-right one; an eye without an iris keeps a reset record.
+//   The eye finder starts from the four eye-corner landmarks, with the
+//   face editor's set-up (half trees, no eye detection, interpolated
+//   feature maps) and the iris network where it is installed.
+//
 // An engine that did not initialise, a photograph missing or a face
 // without landmarks is told to the reporter and gives false.
 #pragma once
 
+#include "Beautifier/Engine/Iris.h"
 #include "Beautifier/FaceEditor/KYSimpleFaceEditor.h"
+#include "Beautifier/ModelData/FaceInfo.h"
 
 #include <vector>
 
 class AutoMarkupDlgBase;
+class Beautifier3;
 
 namespace HLXFaceLib {
 class FaceFinderFace;
 class VFaceResult;
+}
+
+namespace HLXVisionLib {
+class VEllipse;
+class VImage;
+class VString;
 }
 
 class KYSimpleFaceFinder
@@ -46,6 +76,21 @@ public:
     static bool s_editor_face(const HLXFaceLib::FaceFinderFace& found, KYSimpleFaceEditor::Face* face);
     // The landmark ids averaged for each named point, in point order.
     static const std::vector<std::vector<int>>& s_named_point_landmarks();
+
+    // The row (1-15) of KYProject's model table for the class: an unknown
+    // gender counts as female (FaceInfo names it so), a child has no gender.
+    static model_t s_model(gender_t gender, bool child, FaceInfo::orientation_t orientation);
+    // An iris record from the eye finder's ellipses (picture pixels, y
+    // down) in a picture of the height: the centre and axes turned to y up,
+    // the pupil ratio the pupil's mean axis over the iris's (0 without a
+    // pupil). A reset record for an iris without area or not finite.
+    static Iris s_iris(const HLXVisionLib::VEllipse& iris, const HLXVisionLib::VEllipse& pupil, int height);
+    // Fills the face project from the found face as above; engine gives
+    // the head turn, data_folder the model data ("data") and the eye
+    // finder's trees ("eif") and iris network.
+    static void s_fill_project(const HLXVisionLib::VString& data_folder, const HLXVisionLib::VImage& picture,
+                               const HLXFaceLib::FaceFinderFace& found, const KYSimpleFaceEditor::Face& face,
+                               const Beautifier3& engine, KYProject* project);
 
 private:
     KYSimpleFaceEditor* face_editor;

@@ -1,8 +1,11 @@
 // The face editor's finder over the face-finder engine: the face record it
 // makes of a found face (named points from the landmarks, mesh points,
-// mouth index lists), its refusals, and on astronaut.png the named points
+// mouth index lists), its refusals, on astronaut.png the named points
 // against the marks placed by eye (the person's right eye and mouth corner
-// on the picture's left).
+// on the picture's left), and on astronaut.png and messi5.jpg all 21 named
+// points against a table marked by eye and the face project the finder
+// fills (class, markup shape, irides).
+#include "Beautifier/Beautifier3.h"
 #include "Beautifier/FaceEditor/AutoMarkupDlgNoUi.h"
 #include "Beautifier/FaceEditor/KYFaceFinderEngine.h"
 #include "Beautifier/FaceEditor/KYSimpleFaceEditor.h"
@@ -14,11 +17,17 @@
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "tests/HLXFaceLib/FaceFinder/FaceMarksSupport.h"
 
+#include "HLXVisionLib/Geometry/VEllipse.h"
+
 #include <QImage>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <fstream>
+#include <map>
 #include <set>
+#include <sstream>
 
 using HLXFaceLib::FaceFinderFace;
 using HLXVisionLib::VPoint2D;
@@ -34,7 +43,198 @@ FaceFinderFace found_face(int locations)
     return f;
 }
 
+// The table of named points marked by eye: per picture, its package and
+// the 21 points (top-down).
+struct MarkedNamedPoints
+{
+    std::string package;
+    VPoint2D points[KYSimpleFaceEditor::no_points];
+    int no_marked = 0;
+};
+
+std::map<std::string, MarkedNamedPoints> named_point_marks()
+{
+    std::map<std::string, MarkedNamedPoints> out;
+    std::ifstream in(kytest::source_dir() + "/tests/Beautifier/FaceEditor/data/named_face_points.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        std::string file, package;
+        int point = -1;
+        double x = 0, y = 0;
+        if (!(fields >> file >> package >> point >> x >> y) || point < 0 || point >= KYSimpleFaceEditor::no_points)
+            continue;
+        MarkedNamedPoints& m = out[file];
+        m.package = package;
+        m.points[point] = VPoint2D(x, y);
+        ++m.no_marked;
+    }
+    return out;
+}
+
+// The photograph's one face found into the editor (false when the picture
+// is missing, no single face is detected or the finder refuses).
+bool find_the_face(const std::string& file, const std::string& package, KYSimpleFaceEditor* editor, int* height)
+{
+    const QImage picture(QString::fromStdString(facemarks::picture_path(file, package)));
+    if (picture.isNull())
+        return false;
+    *height = picture.height();
+    auto map = std::make_shared<ZGeneralPixelMap>(picture.convertToFormat(QImage::Format_RGB888));
+    editor->load_image(map);
+    const HLXVisionLib::VImage image(*map);
+    HLXFaceLib::VMultiViewFaceDLib detector{HLXVisionLib::VString(kytest::data_dir())};
+    const std::vector<HLXFaceLib::VFaceResult> faces = detector.find_faces_mview_verify(image, -0.25, 0.0, true);
+    if (faces.size() != 1u)
+        return false;
+    KYSimpleFaceFinder finder(editor);
+    AutoMarkupDlgNoUi reporter;
+    return finder.find_features(reporter, faces[0], true);
+}
+
 }  // namespace
+
+TEST(KYSimpleFaceFinder, ModelRowOfTheClass)
+{
+    using F = FaceInfo;
+    struct Case
+    {
+        gender_t gender;
+        bool child;
+        F::orientation_t turn;
+        model_t model;
+    };
+    // The rows of the model table: women 1-3 and 7-8, men 4-6 and 9-10,
+    // children 11-15; an unknown gender is a woman's row.
+    const Case cases[] = {
+        {gender_female, false, F::ORIENT_FRONT, 1},        {gender_female, false, F::ORIENT_LEFT, 2},
+        {gender_female, false, F::ORIENT_RIGHT, 3},        {gender_male, false, F::ORIENT_FRONT, 4},
+        {gender_male, false, F::ORIENT_LEFT, 5},           {gender_male, false, F::ORIENT_RIGHT, 6},
+        {gender_female, false, F::ORIENT_PROFILE_LEFT, 7}, {gender_female, false, F::ORIENT_PROFILE_RIGHT, 8},
+        {gender_male, false, F::ORIENT_PROFILE_LEFT, 9},   {gender_male, false, F::ORIENT_PROFILE_RIGHT, 10},
+        {gender_male, true, F::ORIENT_FRONT, 11},          {gender_female, true, F::ORIENT_LEFT, 12},
+        {gender_unknown, true, F::ORIENT_RIGHT, 13},       {gender_male, true, F::ORIENT_PROFILE_LEFT, 14},
+        {gender_female, true, F::ORIENT_PROFILE_RIGHT, 15}, {gender_unknown, false, F::ORIENT_FRONT, 1},
+        {gender_male, false, static_cast<F::orientation_t>(7), 4},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KYSimpleFaceFinder::s_model(c.gender, c.child, c.turn), c.model)
+            << c.gender << " " << c.child << " " << c.turn;
+}
+
+TEST(KYSimpleFaceFinder, IrisFromTheEllipses)
+{
+    // An iris 20 x 10 pixels turned by 30 degrees at (50, 30) of a picture
+    // 100 high, its pupil 8 x 4: centre (50, 70) upwards, the pupil ratio
+    // 0.4, the first axis (10 cos 30, -10 sin 30) with y turned.
+    const double t = M_PI / 6;
+    const HLXVisionLib::VEllipse iris(VPoint2D(50, 30), 20, 10, t), pupil(VPoint2D(50, 30), 8, 4, t);
+    const Iris r = KYSimpleFaceFinder::s_iris(iris, pupil, 100);
+    ASSERT_TRUE(r.inq_usable());
+    EXPECT_DOUBLE_EQ(r.inq_centre().x, 50);
+    EXPECT_DOUBLE_EQ(r.inq_centre().y, 70);
+    EXPECT_NEAR(r.inq_pupil_ratio(), 0.4, 1e-12);
+    EXPECT_NEAR(r.inq_axis_a().x, 10 * std::cos(t), 1e-12);
+    EXPECT_NEAR(r.inq_axis_a().y, -10 * std::sin(t), 1e-12);
+    EXPECT_NEAR(r.inq_determinant(), 50.0, 1e-9);
+    // A pixel on the first axis's end (picture (50 + 10 cos t, 30 + 10 sin
+    // t), upwards y 70 - 10 sin t) lies on the iris edge.
+    EXPECT_NEAR(r.inq_ellipse_radius2(10 * std::cos(t), -10 * std::sin(t)), 1.0, 1e-12);
+    EXPECT_NEAR(r.inq_ellipse_radius2(-5 * std::sin(t), -5 * std::cos(t)), 1.0, 1e-12);
+    // No area, or not finite: no iris.
+    EXPECT_FALSE(KYSimpleFaceFinder::s_iris(HLXVisionLib::VEllipse(), pupil, 100).inq_usable());
+    EXPECT_FALSE(KYSimpleFaceFinder::s_iris(HLXVisionLib::VEllipse(VPoint2D(NAN, 3), 4, 4, 0), pupil, 100).inq_usable());
+    // Without a pupil the ratio is 0.
+    EXPECT_EQ(KYSimpleFaceFinder::s_iris(iris, HLXVisionLib::VEllipse(), 100).inq_pupil_ratio(), 0.0);
+}
+
+TEST(KYSimpleFaceFinder, NamedPointsAndProjectOnPhotographs)
+{
+    REQUIRE_FACE_FINDER();
+    const std::map<std::string, MarkedNamedPoints> marks = named_point_marks();
+    ASSERT_EQ(marks.size(), 2u);
+    KYFaceFinderEngine::start(HLXVisionLib::VString(kytest::data_dir()));
+    ASSERT_EQ(KYFaceFinderEngine::inq_engine()->inq_init_status(), 0);
+    for (const auto& [file, m] : marks) {
+        SCOPED_TRACE(file);
+        ASSERT_EQ(m.no_marked, KYSimpleFaceEditor::no_points);
+        KYTEST_REQUIRE(QFileInfo::exists(QString::fromStdString(facemarks::picture_path(file, m.package))),
+                       file + " is not installed");
+        KYSimpleFaceEditor editor(beautyculture_western);
+        int H = 0;
+        ASSERT_TRUE(find_the_face(file, m.package, &editor, &H));
+        ASSERT_EQ(editor.inq_no_faces(), 1);
+        // The face width: between the marked ears. Each point lies on its
+        // part of the face (within a quarter of the face width of its
+        // mark); the distances are printed.
+        const double width = facemarks::distance(m.points[KYSimpleFaceEditor::left_ear],
+                                                 m.points[KYSimpleFaceEditor::right_ear]);
+        double worst = 0, sum = 0;
+        for (int p = 0; p < KYSimpleFaceEditor::no_points; ++p) {
+            const ZVector2 v = editor.inq_point_position(KYSimpleFaceEditor::point_t(p));
+            const double e = facemarks::distance(VPoint2D(v.x, H - v.y), m.points[p]) / width;
+            std::printf("[ figures  ] %s named point %d: %.3f of the face width from its mark\n", file.c_str(), p, e);
+            EXPECT_LT(e, 0.25) << "point " << p;
+            worst = std::max(worst, e);
+            sum += e;
+        }
+        std::printf("[ figures  ] %s named points: mean %.3f, worst %.3f of the face width\n", file.c_str(),
+                    sum / KYSimpleFaceEditor::no_points, worst);
+        // The project follows the editor face's flags and the head turn.
+        const KYSimpleFaceEditor::Face& face = *editor.inq_face(0);
+        const KYProject* project = face.project.get();
+        ASSERT_NE(project, nullptr);
+        if (face.is_female)
+            EXPECT_EQ(project->inq_gender(), gender_female);
+        else
+            EXPECT_NE(project->inq_gender(), gender_female);
+        EXPECT_EQ(project->inq_is_child(), face.is_child);
+        const FaceInfo info = project->inq_face_info();
+        EXPECT_EQ(project->inq_model(),
+                  KYSimpleFaceFinder::s_model(project->inq_gender(), face.is_child, info.inq_orientation()));
+        // By eye astronaut.png's face looks straight at the camera.
+        if (file == "astronaut.png")
+            EXPECT_EQ(info.inq_orientation(), FaceInfo::ORIENT_FRONT);
+        // The markup shape: every markup point of the class, finite, a
+        // markup point at the nose tip found.
+        EXPECT_TRUE(project->inq_markup_set());
+        const ZVector& shape = project->inq_markup_shape();
+        ASSERT_GT(shape.inq_size(), 0);
+        for (int i = 0; i < shape.inq_size(); ++i)
+            EXPECT_TRUE(std::isfinite(shape[i])) << i;
+        const ZVector2 nose = editor.inq_point_position(KYSimpleFaceEditor::nose_tip);
+        double nearest = 1e9;
+        for (int i = 0; i + 1 < shape.inq_size(); i += 2)
+            nearest = std::min(nearest, std::hypot(shape[i] - nose.x, shape[i + 1] - nose.y));
+        EXPECT_LT(nearest, 0.5);
+        // Irides where they can be seen (messi5.jpg's eyes are slits two
+        // pixels high): each between its eye's marked corners, its radius
+        // between a sixth and a half of the marked eye width.
+        if (file != "astronaut.png")
+            continue;
+        // The iris centres placed by eye on the enlarged eyes (top-down).
+        const VPoint2D iris_marks[2] = {VPoint2D(203.0, 101.0), VPoint2D(246.5, 102.0)};
+        const int corners[2][2] = {{KYSimpleFaceEditor::outer_corner_right_eye, KYSimpleFaceEditor::inner_corner_right_eye},
+                                   {KYSimpleFaceEditor::inner_corner_left_eye, KYSimpleFaceEditor::outer_corner_left_eye}};
+        for (int eye = 0; eye < 2; ++eye) {
+            const Iris& iris = project->inq_iris(eye);
+            ASSERT_TRUE(iris.inq_usable()) << eye;
+            const VPoint2D a = m.points[corners[eye][0]], b = m.points[corners[eye][1]];
+            const double eye_width = facemarks::distance(a, b);
+            const VPoint2D c(iris.inq_centre().x, H - iris.inq_centre().y);
+            const double radius = std::hypot(iris.inq_axis_a().x, iris.inq_axis_a().y);
+            std::printf("[ figures  ] %s iris %d at (%.1f, %.1f), radius %.2f\n", file.c_str(), eye, c.x, c.y, radius);
+            EXPECT_GT(c.x, a.x);
+            EXPECT_LT(c.x, b.x);
+            EXPECT_LT(std::fabs(c.y - 0.5 * (a.y + b.y)), 0.25 * eye_width);
+            EXPECT_LT(facemarks::distance(c, iris_marks[eye]), 0.1 * eye_width);
+            EXPECT_GT(radius, eye_width / 6);
+            EXPECT_LT(radius, eye_width / 2);
+        }
+    }
+}
 
 TEST(KYSimpleFaceFinder, EditorFaceFromTheLandmarks)
 {
