@@ -86,6 +86,8 @@ void VFaceShapeModelLinear::clear_model()
     eigenvectors.clear();
     eigenvalues.clear();
     sample_counts.clear();
+    exact_sums.clear();
+    exact_products.clear();
 }
 
 void VFaceShapeModelLinear::set_no_modes(int k)
@@ -114,6 +116,8 @@ bool VFaceShapeModelLinear::write(VFile* file) const
 bool VFaceShapeModelLinear::read(VFile* file)
 {
     sample_counts.clear();
+    exact_sums.clear();
+    exact_products.clear();
     const bool ok = file->read(&mean) && file->read(&covariance) && file->read(&eigenvectors) &&
                     file->read(&eigenvalues) && file->read(&extra_value) && file->read(&external_points_flag);
     if (!ok) {
@@ -156,6 +160,8 @@ void VFaceShapeModelLinear::add_sample(const VPoint2DVec& points)
         mean = VArray(2 * n, 1);
         covariance = VArray(2 * n, 2 * n);
         sample_counts = VArray(2 * n, 1);
+        exact_sums.assign(2 * n, 0.0L);
+        exact_products.assign(static_cast<size_t>(2 * n) * (2 * n), 0.0L);
     } else if (mean.inq_no_elements() != 2 * n || sample_counts.inq_no_elements() != 2 * n) {
         VWarn("VFaceShapeModelLinear::add_sample -- %d points given to a model of %d points\n", static_cast<int>(n),
               inq_no_points());
@@ -176,12 +182,19 @@ void VFaceShapeModelLinear::add_sample(const VPoint2DVec& points)
     const unsigned int m = 2 * n;
     double* md = mean.inq_data_ptr();
     double* cd = covariance.inq_data_ptr();
+    const bool exact = exact_sums.size() == m && exact_products.size() == static_cast<size_t>(m) * m;
     for (unsigned int r = 0; r < m; ++r) {
         md[r] += xd[r];
+        if (exact)
+            exact_sums[r] += xd[r];
         if (xd[r] == 0.0)
             continue;
-        for (unsigned int c = 0; c < m; ++c)
+        for (unsigned int c = 0; c < m; ++c) {
             cd[static_cast<size_t>(r) * m + c] += xd[r] * xd[c];
+            if (exact)
+                exact_products[static_cast<size_t>(r) * m + c] +=
+                    static_cast<long double>(xd[r]) * static_cast<long double>(xd[c]);
+        }
     }
 }
 
@@ -194,18 +207,25 @@ void VFaceShapeModelLinear::finalise_cov()
     }
     double* md = mean.inq_data_ptr();
     double* q = sample_counts.inq_data_ptr();
+    double* cd = covariance.inq_data_ptr();
+    const bool exact = exact_sums.size() == m && exact_products.size() == static_cast<size_t>(m) * m;
     // A coordinate no shape sets keeps a mean and covariance of 0.
+    std::vector<long double> means(m), roots(m);
     for (unsigned int r = 0; r < m; ++r) {
         const double count = q[r] > 0.0 ? q[r] : 1.0;
-        md[r] /= count;
+        means[r] = (exact ? exact_sums[r] : static_cast<long double>(md[r])) / count;
+        roots[r] = std::sqrt(static_cast<long double>(count));
+        md[r] = static_cast<double>(means[r]);
         q[r] = std::sqrt(count);
     }
-    double* cd = covariance.inq_data_ptr();
     for (unsigned int r = 0; r < m; ++r)
         for (unsigned int c = 0; c < m; ++c) {
-            double& v = cd[static_cast<size_t>(r) * m + c];
-            v = v / (q[r] * q[c]) - md[r] * md[c];
+            const size_t i = static_cast<size_t>(r) * m + c;
+            const long double sum = exact ? exact_products[i] : static_cast<long double>(cd[i]);
+            cd[i] = static_cast<double>(sum / (roots[r] * roots[c]) - means[r] * means[c]);
         }
+    exact_sums.clear();
+    exact_products.clear();
     // The decomposition in double precision: the modes must reproduce the
     // shapes to rounding.
     cv::Mat cov(static_cast<int>(m), static_cast<int>(m), CV_64F, cd);

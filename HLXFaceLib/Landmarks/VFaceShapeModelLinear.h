@@ -19,6 +19,8 @@
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Transforms/VTransform2DSim.h"
 
+#include <vector>
+
 namespace HLXFaceLib {
 
 using HLXVisionLib::VArray;
@@ -113,6 +115,12 @@ private:
     int extra_value = 0;
     int external_points_flag = 0;
     VArray sample_counts;
+    // The building sums again in extended precision. The covariance is the
+    // mean of products less the product of means, and on face shapes (a
+    // spread of 7e4 down to 3e-5 square pixels) double sums lose the smallest
+    // modes' last digits; these sums keep them.
+    std::vector<long double> exact_sums;
+    std::vector<long double> exact_products;
 };
 
 }  // namespace HLXFaceLib

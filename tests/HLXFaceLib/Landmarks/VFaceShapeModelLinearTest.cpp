@@ -82,9 +82,10 @@ TEST_F(FaceShapeModelLinearTest, ModesMatchNumpyEigh)
     ASSERT_EQ(model->inq_no_modes(), 98);
     for (int k = 0; k < 98; ++k)
         EXPECT_NEAR(model->inq_eigenval(k), w[k], 1e-9 * std::fabs(w[0])) << "mode " << k;
-    // The leading modes; the last (smallest, least separated) mode reaches
-    // about 2e-7 and is left to the reproduction test.
-    for (int k : {0, 1, 2, 3, 4, 5}) {
+    // The leading modes and the last, smallest one, whose eigenvalue is 2e9
+    // times below the first: its vector needs the covariance's sums kept in
+    // extended precision (double sums leave it 1.8e-7 from numpy's).
+    for (int k : {0, 1, 2, 3, 4, 5, 97}) {
         const std::vector<double>& v = reference->at("evec " + std::to_string(k));
         ASSERT_EQ(v.size(), 98u);
         const double* e = model->inq_eigenvectors().inq_data_ptr() + 98 * k;
