@@ -10,6 +10,7 @@
 #include "ZLibrary/Core/ZRStream.h"
 #include "ZLibrary/Core/ZWStream.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <utility>
@@ -27,9 +28,28 @@ ZBaseNode* section(ZBaseNode* root, int id, unsigned hide_mask, bool enabled = t
     return s;
 }
 
-ZBaseNode* slider(ZBaseNode* parent, int id, int min_value = 0)
+using EngineParams = std::vector<ZSliderNode::EngineParam>;
+
+ZBaseNode* slider(ZBaseNode* parent, int id, int min_value, EngineParams params)
 {
-    return parent->add_child(std::make_unique<ZSliderNode>(id, 0, min_value, 100));
+    auto node = std::make_unique<ZSliderNode>(id, 0, min_value, 100);
+    node->set_engine_params(std::move(params));
+    return parent->add_child(std::move(node));
+}
+
+// The same scale for each index.
+EngineParams scaled(std::initializer_list<int> indices, double scale)
+{
+    EngineParams out;
+    for (int i : indices)
+        out.push_back({i, scale});
+    return out;
+}
+
+EngineParams joined(EngineParams a, const EngineParams& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
 }
 
 void for_each_node(ZBaseNode* n, const std::function<void(ZBaseNode*)>& f)
@@ -83,40 +103,71 @@ void BeautySliders::init()
     hide_state = 0;
 
     ZBaseNode* shape = section(root1.get(), 100, hide_profile_left | hide_profile_right);
-    ZBaseNode* high = slider(shape, 1961);
-    slider(high, 1257);
-    slider(high, 1258);
+    ZBaseNode* high = slider(shape, 1961, 0, scaled({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 1.0));
+    slider(high, 1257, 0, scaled({17}, 1.0));
+    slider(high, 1258, 0, scaled({19}, 1.0));
     shape->add_child(std::make_unique<ZCheckboxNode>(5000));
 
     ZBaseNode* skin = section(root1.get(), 101, 0);
-    slider(skin, 1001);
-    slider(skin, 1910);
+    slider(skin, 1001, 0, joined(scaled({25, 32}, 1.0), scaled({26, 27}, 0.5)));
+    slider(skin, 1910, 0, joined(scaled({57, 58, 59, 61, 62, 63}, 0.5), scaled({60, 64}, 4.0)));
     skin->add_child(std::make_unique<ZIntegerComboNode>(6000));
     skin->add_child(std::make_unique<ZStringComboNode>(6001));
 
     ZBaseNode* eyes = section(root1.get(), 102, 0);
-    slider(eyes, 1259, -100);
+    slider(eyes, 1259, -100, scaled({11, 12}, 1.0));
     eyes->add_child(std::make_unique<ZCheckboxNode>(5001));
     eyes->add_child(std::make_unique<ZStringComboNode>(6002));
     eyes->add_child(std::make_unique<ZStringComboNode>(6003));
 
     ZBaseNode* teeth = section(root1.get(), 103, hide_unprocessed);
-    slider(teeth, 1801);
+    slider(teeth, 1801, 0, scaled({20}, 1.0));
 
     ZBaseNode* hair = section(root1.get(), 104, 0);
     hair->add_child(std::make_unique<ZIntegerComboNode>(6004, -1));
 
     ZBaseNode* lighting = section(root1.get(), 106, 0);
-    slider(lighting, 1967, -100);
-    slider(lighting, 1968);
+    slider(lighting, 1967, -100, scaled({164}, 5.0));
+    slider(lighting, 1968, 0, scaled({127}, 1.0));
     lighting->add_child(std::make_unique<ZStringComboNode>(6005));
 
     section(root1.get(), 110, 0, false);
 
     ZBaseNode* makeup = section(root2.get(), 105, hide_male | hide_child);
-    slider(makeup, 1974);
+    slider(makeup, 1974, 0, scaled({153, 154}, 0.6));
     for (int id = 6100; id <= 6111; ++id)
         makeup->add_child(std::make_unique<ZStringComboNode>(id));
+}
+
+int BeautySliders::s_engine_section(int control_section)
+{
+    switch (control_section) {
+    case 100: return 0;
+    case 101: return 1;
+    case 102: return 2;
+    case 103: return 3;
+    case 104: return 4;
+    case 105: return 8;
+    case 106: return 6;
+    default: return -1;
+    }
+}
+
+void BeautySliders::fill_engine_params(double* params) const
+{
+    if (!params)
+        return;
+    std::fill(params, params + no_engine_params, 0.0);
+    for (ZBaseNode* root : {root1.get(), root2.get()})
+        for_each_node(root, [&](ZBaseNode* n) {
+            const auto* s = dynamic_cast<const ZSliderNode*>(n);
+            if (!s)
+                return;
+            const double v = s->inq_effective_value() / 100.0;
+            for (const ZSliderNode::EngineParam& p : s->inq_engine_params())
+                if (p.index >= 0 && p.index < no_engine_params)
+                    params[p.index] += p.scale * v;
+        });
 }
 
 ZBaseNode* BeautySliders::find_node_with_id(int id) const

@@ -11,6 +11,30 @@
 // 100, all from 0; the hair-recolour combo starts at -1 (no recolour), the
 // background section disabled, every other section enabled.
 //
+// The control table (the engine parameters each slider drives, as index
+// and scale; an engine parameter gets scale * effective value / 100 from
+// each slider naming it, so a slider at its end gives the scale, a centred
+// slider -scale to scale, and a slider of a disabled section nothing):
+//   1961 shape            P[0]-P[9] x 1 (the shape model's region weights
+//                         of the predicted face)
+//   1257 jaw              P[17] x 1 (the jaw example shape's delta)
+//   1258 forehead         P[19] x 1 (brows and forehead up)
+//   1259 widen eyes       P[11], P[12] x 1 (the two eye example shapes)
+//   1801 smile            P[20] x 1 (the smile example shape)
+//   1001 smooth skin      P[25], P[32] x 1 (the skin value pass's smoothing
+//                         of darker and lighter pixels), P[26], P[27] x 0.5
+//                         (its detail kept)
+//   1910 around eyes      P[57]-P[59], P[61]-P[63] x 0.5 (the eye value
+//                         pass's sharpening along the lids and inside each
+//                         eye), P[60], P[64] x 4 (its radius)
+//   1967 lighting contrast P[164] x 5 (centred: the face's tone mapping)
+//   1968 modeling light   P[127] x 1 (the relighting strength)
+//   1974 smokey eyes      P[153], P[154] x 0.6 (the eyelid shade of both
+//                         eyes: the stand-in for the makeup set's eye
+//                         shadow, which draws nothing yet)
+// Control sections switch the engine's (s_engine_section): 100 -> 0,
+// 101 -> 1, 102 -> 2, 103 -> 3, 104 -> 4, 105 -> 8, 106 -> 6.
+//
 // Hide state, from update_sliders_shown(male, child, processed, ...): bit 1
 // male, bit 2 child, bit 4 not processed, bit 8 profile facing left, bit 16
 // profile facing right. Makeup (105) is hidden for men and children, teeth
@@ -36,6 +60,14 @@ public:
 
     // Builds the two trees as above (replacing what was there).
     void init();
+
+    static constexpr int no_engine_params = 360;
+    // The engine section of a control section; -1 for one that has none.
+    static int s_engine_section(int control_section);
+    // The engine's parameter vector (no_engine_params values) from the
+    // sliders of both trees through the control table; every entry no
+    // slider names is 0.
+    void fill_engine_params(double* params) const;
 
     ZBaseNode* inq_root(int tree) const { return tree == 0 ? root1.get() : tree == 1 ? root2.get() : nullptr; }
 

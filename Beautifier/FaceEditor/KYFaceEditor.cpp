@@ -1,10 +1,13 @@
 #include "Beautifier/FaceEditor/KYFaceEditor.h"
 
 #include "Beautifier/FaceEditor/KYSimpleFaceEditor.h"
+#include "Beautifier/FaceEditor/ZSectionNode.h"
 #include "Beautifier/FaceProject/KYReader.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "ZLibrary/Core/ZException.h"
 #include "ZLibrary/Core/ZRFile.h"
+
+#include <vector>
 
 KYFaceEditor::KYFaceEditor(KYSimpleFaceEditor* face_editor) : owner(face_editor)
 {
@@ -47,8 +50,10 @@ void KYFaceEditor::refresh()
     markup.clear();
     sliders.reset_values();
     const KYSimpleFaceEditor::Face* f = owner->current_face();
-    if (!f)
+    if (!f) {
+        update_engine_params();
         return;
+    }
     for (int p = 0; p < KYSimpleFaceEditor::no_points; ++p)
         markup.set_point(p, f->points[p]);
     if (f->project)
@@ -57,6 +62,20 @@ void KYFaceEditor::refresh()
     for (const auto& [id, value] : f->slider_values)
         if (ZSliderNode* node = sliders.find_slider_with_id(id))
             node->set_value(value);
+    update_engine_params();
+}
+
+void KYFaceEditor::update_engine_params()
+{
+    std::vector<double> params(BeautySliders::no_engine_params, 0.0);
+    sliders.fill_engine_params(params.data());
+    beautifier.set_params(params.data());
+    for (int id = 100; id <= 106; ++id) {
+        const auto* s = dynamic_cast<const ZSectionNode*>(sliders.find_node_with_id(id));
+        const int engine_section = BeautySliders::s_engine_section(id);
+        if (s && engine_section >= 0)
+            beautifier.set_section_enabled(engine_section, s->inq_is_enabled(), false);
+    }
 }
 
 void KYFaceEditor::reset_sliders()
@@ -68,6 +87,7 @@ void KYFaceEditor::reset_sliders()
             f->project->inq_controls()->reset_values();
     }
     update_background_section_enabled_state();
+    update_engine_params();
 }
 
 void KYFaceEditor::set_background_enabled(bool on)
@@ -115,6 +135,7 @@ bool KYFaceEditor::load_preset(ZRStream& in, bool apply_shape_sections, bool* sh
         store_slider_values(root, &f->slider_values);
     sliders.assign_values(*face.inq_controls());
     update_background_section_enabled_state();
+    update_engine_params();
     return true;
 }
 

@@ -63,6 +63,12 @@ public:
 
     void set_fix_glasses(bool on) { fix_glasses = on; }
     bool inq_fix_glasses() const { return fix_glasses; }
+    // The engine's parameters and section switches from the session's
+    // controls through the control table (BeautySliders); run after every
+    // change of the controls (a slider, a face selected, a reset, a
+    // preset).
+    void update_engine_params();
+
     // Notes that the markup changed; counts the notes.
     void markup_changed(bool final);
     int inq_markup_changes() const { return markup_changes; }

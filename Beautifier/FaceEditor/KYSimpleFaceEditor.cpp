@@ -190,6 +190,7 @@ bool KYSimpleFaceEditor::set_slider_value(int id, int value, unsigned flags)
     if (ZSliderNode* own = f->project ? f->project->inq_controls()->find_slider_with_id(id) : nullptr)
         own->set_value(value);
     f->slider_values[id] = value;
+    session.update_engine_params();
     return true;
 }
 

@@ -4,13 +4,25 @@
 // A slider may hold sliders below it (a high-level slider such as 1961 over
 // 1257 and 1258); BeautySliders::update_after_kyx_loaded brings such a
 // slider to the rounded mean of the sliders below it after a face is read.
+//
+// A slider also carries the engine parameters it drives (the control table
+// BeautySliders::init fills): each an index into the engine's parameter
+// vector and a scale; the slider adds scale * effective value / 100 to it.
 #pragma once
 
 #include "Beautifier/FaceEditor/ZBaseNode.h"
 
+#include <vector>
+
 class ZSliderNode : public ZBaseNode
 {
 public:
+    struct EngineParam
+    {
+        int index;
+        double scale;
+    };
+
     // The range is put in order and the default limited to it.
     ZSliderNode(int id, int default_value, int min_value, int max_value);
 
@@ -29,6 +41,9 @@ public:
     // default (a disabled section has no effect).
     int inq_effective_value() const;
 
+    void set_engine_params(std::vector<EngineParam> params) { engine_params = std::move(params); }
+    const std::vector<EngineParam>& inq_engine_params() const { return engine_params; }
+
 protected:
     void reset_value() override { value = default_value; }
 
@@ -38,4 +53,5 @@ private:
     int min_value = 0;
     int max_value = 0;
     unsigned timestamp = 0;
+    std::vector<EngineParam> engine_params;
 };

@@ -323,3 +323,80 @@ TEST(BeautySliders, AddNodeKeepsOneSliderPerId)
 }
 
 }  // namespace
+
+// The control table: each slider at a value gives exactly its engine
+// parameters scale * value / 100, every other entry 0.
+TEST(BeautySliders, ControlTableFillsTheEngineVector)
+{
+    struct Entry
+    {
+        int index;
+        double scale;
+    };
+    struct Case
+    {
+        int id;
+        int value;
+        std::vector<Entry> params;
+    };
+    std::vector<Entry> shape;
+    for (int i = 0; i <= 9; ++i)
+        shape.push_back({i, 1.0});
+    const Case cases[] = {
+        {1961, 100, shape},
+        {1961, 40, shape},
+        {1257, 100, {{17, 1.0}}},
+        {1258, 70, {{19, 1.0}}},
+        {1259, 100, {{11, 1.0}, {12, 1.0}}},
+        {1259, -100, {{11, 1.0}, {12, 1.0}}},
+        {1801, 100, {{20, 1.0}}},
+        {1001, 100, {{25, 1.0}, {26, 0.5}, {27, 0.5}, {32, 1.0}}},
+        {1910, 100, {{57, 0.5}, {58, 0.5}, {59, 0.5}, {60, 4.0}, {61, 0.5}, {62, 0.5}, {63, 0.5}, {64, 4.0}}},
+        {1967, -50, {{164, 5.0}}},
+        {1967, 100, {{164, 5.0}}},
+        {1968, 100, {{127, 1.0}}},
+        {1974, 100, {{153, 0.6}, {154, 0.6}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        SCOPED_TRACE(c.value);
+        BeautySliders tree;
+        tree.init();
+        ASSERT_NE(tree.find_slider_with_id(c.id), nullptr);
+        tree.find_slider_with_id(c.id)->set_value(c.value);
+        std::vector<double> p(BeautySliders::no_engine_params, -1.0);
+        tree.fill_engine_params(p.data());
+        std::vector<double> expected(BeautySliders::no_engine_params, 0.0);
+        for (const Entry& e : c.params)
+            expected[size_t(e.index)] = e.scale * c.value / 100.0;
+        for (int i = 0; i < BeautySliders::no_engine_params; ++i)
+            EXPECT_DOUBLE_EQ(p[size_t(i)], expected[size_t(i)]) << "P[" << i << "]";
+    }
+    // At their defaults the vector is all 0; a slider of a disabled section
+    // gives nothing; two sliders add their parts.
+    BeautySliders tree;
+    tree.init();
+    std::vector<double> p(BeautySliders::no_engine_params, -1.0);
+    tree.fill_engine_params(p.data());
+    for (double v : p)
+        EXPECT_EQ(v, 0.0);
+    tree.find_slider_with_id(1001)->set_value(100);
+    tree.find_slider_with_id(1968)->set_value(50);
+    dynamic_cast<ZSectionNode*>(tree.find_node_with_id(101))->set_is_enabled(false);
+    tree.fill_engine_params(p.data());
+    EXPECT_EQ(p[25], 0.0);
+    EXPECT_EQ(p[127], 0.5);
+    dynamic_cast<ZSectionNode*>(tree.find_node_with_id(101))->set_is_enabled(true);
+    tree.fill_engine_params(p.data());
+    EXPECT_EQ(p[25], 1.0);
+    EXPECT_EQ(p[127], 0.5);
+    tree.fill_engine_params(nullptr);
+}
+
+TEST(BeautySliders, ControlSectionsSwitchTheEnginesSections)
+{
+    const std::pair<int, int> table[] = {{100, 0}, {101, 1}, {102, 2}, {103, 3}, {104, 4},
+                                         {105, 8}, {106, 6}, {110, -1}, {0, -1},  {107, -1}};
+    for (const auto& [control, engine] : table)
+        EXPECT_EQ(BeautySliders::s_engine_section(control), engine) << control;
+}

@@ -1,6 +1,7 @@
 #include "Beautifier/FaceEditor/AutoMarkupDlgNoUi.h"
 #include "Beautifier/FaceEditor/KYSimpleFaceEditor.h"
 #include "Beautifier/FaceEditor/KYSimpleFaceFinder.h"
+#include "Beautifier/FaceEditor/ZSectionNode.h"
 
 #include "HLXFaceLib/Detection/VFaceResult.h"
 #include "ZLibrary/Core/ZData.h"
@@ -103,6 +104,46 @@ TEST(KYSimpleFaceEditor, FacesPointsAndSliders)
     broken.nonrigid.pop_back();
     EXPECT_FALSE(editor.add_face(broken));
     EXPECT_EQ(editor.inq_no_faces(), 1);
+}
+
+// The engine follows the current face's controls through the control
+// table: a slider set, the other face selected, a reset.
+TEST(KYSimpleFaceEditor, ControlsReachTheEngine)
+{
+    KYSimpleFaceEditor editor(beautyculture_western);
+    ASSERT_TRUE(editor.add_face(make_face(10, 10, 1)));
+    ASSERT_TRUE(editor.add_face(make_face(100, 10, 2)));
+    const Beautifier3& engine = *editor.inq_session().inq_beautifier();
+    // Smooth skin at its end on the second face: P[25] and P[32] 1,
+    // P[26] and P[27] 0.5.
+    ASSERT_TRUE(editor.set_slider_value(1001, 100, 0));
+    EXPECT_EQ(engine.inq_param(25), 1.0);
+    EXPECT_EQ(engine.inq_param(32), 1.0);
+    EXPECT_EQ(engine.inq_param(26), 0.5);
+    EXPECT_EQ(engine.inq_param(27), 0.5);
+    // Lighting contrast at -40: P[164] -2.
+    ASSERT_TRUE(editor.set_slider_value(1967, -40, 0));
+    EXPECT_DOUBLE_EQ(engine.inq_param(164), -2.0);
+    // The first face holds none of it.
+    ASSERT_TRUE(editor.inq_session().select_face(ZVector2(20, 20)));
+    EXPECT_EQ(engine.inq_param(25), 0.0);
+    EXPECT_EQ(engine.inq_param(164), 0.0);
+    // Back to the second: its values again; a reset clears them.
+    ASSERT_TRUE(editor.inq_session().select_face(ZVector2(110, 20)));
+    EXPECT_EQ(engine.inq_param(25), 1.0);
+    EXPECT_DOUBLE_EQ(engine.inq_param(164), -2.0);
+    editor.inq_session().reset_sliders();
+    EXPECT_EQ(engine.inq_param(25), 0.0);
+    EXPECT_EQ(engine.inq_param(164), 0.0);
+    // A disabled control section switches the engine's off.
+    auto* skin = dynamic_cast<ZSectionNode*>(editor.inq_session().inq_beauty_sliders()->find_node_with_id(101));
+    ASSERT_NE(skin, nullptr);
+    skin->set_is_enabled(false);
+    editor.inq_session().update_engine_params();
+    EXPECT_FALSE(engine.inq_section_enabled(1));
+    skin->set_is_enabled(true);
+    editor.inq_session().update_engine_params();
+    EXPECT_TRUE(engine.inq_section_enabled(1));
 }
 
 TEST(KYSimpleFaceEditor, RenderAndSkinMask)
