@@ -1,6 +1,7 @@
 #include "Beautifier/FaceEditor/KYSimpleFaceEditor.h"
 
 #include "Beautifier/Presets/KYPresetsManager.h"
+#include "ZLibrary/Core/ZStringQt.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "ZLibrary/Core/ZData.h"
 #include "ZLibrary/Core/ZRMemory.h"
@@ -283,6 +284,69 @@ std::shared_ptr<ZGeneralPixelMap> KYSimpleFaceEditor::inq_skin_mask() const
         skin_mask->fill(static_cast<unsigned char>(255));
     }
     return skin_mask;
+}
+
+std::vector<std::shared_ptr<KYPreset>> KYSimpleFaceEditor::inq_face_section_presets() const
+{
+    std::vector<std::shared_ptr<KYPreset>> out;
+    const Face* f = current_face();
+    if (!presets || !f)
+        return out;
+    const gender_t gender = f->is_female ? gender_female : gender_male;
+    KYPresetsManager::presets_list_t global;
+    presets->get_presets_list(KYPreset::section_global, &global);
+    for (const auto& p : global)
+        if (p && p->inq_type() != KYPreset::type_builtin_deleted && p->inq_show_preset(gender, f->is_child))
+            out.push_back(p);
+    return out;
+}
+
+bool KYSimpleFaceEditor::apply_face_section_preset(const QString& name)
+{
+    std::shared_ptr<KYPreset> chosen;
+    for (const auto& p : inq_face_section_presets())
+        if (p->inq_name() == name) {
+            chosen = p;
+            break;
+        }
+    if (!chosen) {
+        VWarn("KYSimpleFaceEditor::apply_face_section_preset -- \"%s\" is not among the face's presets\n",
+              name.toUtf8().constData());
+        return false;
+    }
+    const ControlsSnapshot before = inq_controls_snapshot();
+    if (!presets->load_preset(&session, chosen, nullptr)) {
+        // The face editor puts the face back itself; the session too.
+        restore_controls(before);
+        VWarn("KYSimpleFaceEditor::apply_face_section_preset -- the preset \"%s\" could not be applied\n",
+              name.toUtf8().constData());
+        return false;
+    }
+    return true;
+}
+
+KYSimpleFaceEditor::ControlsSnapshot KYSimpleFaceEditor::inq_controls_snapshot() const
+{
+    ControlsSnapshot s;
+    const Face* f = current_face();
+    if (!f || !f->project)
+        return s;
+    s.slider_values = f->slider_values;
+    s.controls = std::make_shared<BeautySliders>();
+    s.controls->init();
+    s.controls->assign_values(*f->project->inq_controls());
+    return s;
+}
+
+bool KYSimpleFaceEditor::restore_controls(const ControlsSnapshot& snapshot)
+{
+    Face* f = current_face();
+    if (!f || !f->project || !snapshot.controls)
+        return false;
+    f->slider_values = snapshot.slider_values;
+    f->project->inq_controls()->assign_values(*snapshot.controls);
+    session.refresh();
+    return true;
 }
 
 void KYSimpleFaceEditor::store(ZData* out) const

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "Beautifier/FaceEditor/KYFaceEditor.h"
+#include "Beautifier/Presets/KYPreset.h"
 #include "Beautifier/FaceProject/KYProject.h"
 #include "ZLibrary/Core/ZFileLocation.h"
 #include "ZLibrary/Geometry/ZIntRect.h"
@@ -19,6 +20,7 @@
 #include <vector>
 
 class KYPresetsManager;
+class QString;
 class ZData;
 class ZGeneralPixelMap;
 class ZUString;
@@ -145,6 +147,33 @@ public:
     // the face editor keeps it, so changes made to it stay until another
     // photograph comes. Null without a photograph.
     std::shared_ptr<ZGeneralPixelMap> inq_skin_mask() const;
+
+    // --- Presets of the face section ------------------------------------
+    // The list under the face section's sliders: the global presets shown
+    // for the current face (KYPreset::inq_show_preset, a woman when the
+    // face's woman flag is set, else a man, and its child flag), in the
+    // manager's order, which puts
+    // "Reset to Original" first; deleted built-in presets are left out.
+    // Empty without a presets manager or a current face.
+    std::vector<std::shared_ptr<KYPreset>> inq_face_section_presets() const;
+    // Applies the preset of that display name from the list through the
+    // presets manager. A name not in the list, or a preset that fails to
+    // read, applies nothing: false, with a warning.
+    bool apply_face_section_preset(const QString& name);
+
+    // Every control of the current face (its control tree and its values
+    // by id), to be put back exactly by restore_controls.
+    struct ControlsSnapshot
+    {
+        std::map<int, int> slider_values;
+        std::shared_ptr<BeautySliders> controls;
+    };
+    // Null controls without a current face.
+    ControlsSnapshot inq_controls_snapshot() const;
+    // The current face's controls as in the snapshot; the session's
+    // controls and the engine follow. False (nothing changed) without a
+    // current face or with an empty snapshot.
+    bool restore_controls(const ControlsSnapshot& snapshot);
 
     KYFaceEditor& inq_session() { return session; }
     const KYFaceEditor& inq_session() const { return session; }

@@ -2,16 +2,25 @@
 #include "Beautifier/FaceEditor/KYSimpleFaceEditor.h"
 #include "Beautifier/FaceEditor/KYSimpleFaceFinder.h"
 #include "Beautifier/FaceEditor/ZSectionNode.h"
+#include "Beautifier/Presets/KYPresetsManager.h"
 
 #include "HLXFaceLib/Detection/VFaceResult.h"
 #include "ZLibrary/Core/ZData.h"
 #include "ZLibrary/Core/ZUString.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
+#include "tests/Beautifier/Shape/ShapeTestSupport.h"
+#include "tests/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <list>
+#include <map>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -295,3 +304,125 @@ TEST(KYSimpleFaceFinder, FindsNoFeaturesWithoutAModel)
 }
 
 }  // namespace
+
+// The face section's presets with the built-in presets: the list for a
+// woman, a man and a child, a preset applied giving the controls Python
+// reads from its file, its snapshot put back exactly, and bad input.
+TEST(KYSimpleFaceEditor, FaceSectionPresets)
+{
+    const QString builtin = QString::fromUtf8(KY_FACE_PRESETS);
+    KYTEST_REQUIRE(QFile::exists(builtin + "/index.txt"), "the built-in presets are not built (target face_presets_data)");
+    QTemporaryDir user;
+    KYSimpleFaceEditor editor(beautyculture_western);
+    editor.set_presets_folders(ZFileLocation(builtin, true), ZFileLocation(user.path(), true));
+    ASSERT_TRUE(editor.init(nullptr));
+    EXPECT_TRUE(editor.inq_face_section_presets().empty()) << "no face";
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (const auto& p : editor.inq_face_section_presets())
+            out.push_back(p->inq_name().toStdString());
+        return out;
+    };
+    // The lists the index's filters give (tools/face_presets.txt).
+    Face woman = make_face(10, 10, 2), man = make_face(100, 10, 1), child = make_face(200, 10, 3);
+    child.is_child = true;
+    ASSERT_TRUE(editor.add_face(child));
+    EXPECT_EQ(names(), (std::vector<std::string>{"Reset to Original", "Gentle"}));
+    ASSERT_TRUE(editor.add_face(man));
+    EXPECT_EQ(names(), (std::vector<std::string>{"Reset to Original", "Groomed"}));
+    ASSERT_TRUE(editor.add_face(woman));
+    EXPECT_EQ(names(), (std::vector<std::string>{"Reset to Original", "Natural"}));
+
+    // Python's reading of the preset file's slider object (0x1401).
+    const char* script = R"PY(
+import struct, sys
+def packed(b, pos):
+    v = b[pos]
+    if v < 0x80: return v, pos + 1
+    if v < 0xC0: return ((v & 0x3F) << 8) | b[pos + 1], pos + 2
+    return ((v & 0x3F) << 24) | (b[pos + 1] << 16) | (b[pos + 2] << 8) | b[pos + 3], pos + 4
+b = open(sys.stdin.read().strip(), 'rb').read()
+pos, out = 10, []
+while True:
+    t = struct.unpack('>H', b[pos:pos + 2])[0]
+    n, pos = packed(b, pos + 2)
+    payload, pos = b[pos:pos + n], pos + n
+    if t == 0: break
+    if t == 0x1401:
+        for k in range(0, len(payload) - 4, 8):
+            i = struct.unpack('>i', payload[k:k + 4])[0]
+            if i == -1: break
+            out += [i, struct.unpack('>i', payload[k + 4:k + 8])[0]]
+print(' '.join(str(x) for x in out))
+)PY";
+    std::string err;
+    const std::vector<double> decoded =
+        shapetest::run_python(script, (builtin + "/global_Natural.kyr").toStdString(), &err);
+    SHAPETEST_REQUIRE(!decoded.empty(), err);
+    std::map<int, int> stored;
+    for (size_t i = 0; i + 1 < decoded.size(); i += 2)
+        stored[int(decoded[i])] = int(decoded[i + 1]);
+    const int ids[] = {1961, 1257, 1258, 1259, 1801, 1001, 1910, 1967, 1968, 1974};
+
+    const KYSimpleFaceEditor::ControlsSnapshot before = editor.inq_controls_snapshot();
+    std::map<int, int> before_values;
+    for (int id : ids)
+        before_values[id] = editor.inq_slider_value(id);
+    ASSERT_TRUE(editor.apply_face_section_preset(QStringLiteral("Natural")));
+    for (int id : ids) {
+        const int expected = stored.count(id) ? stored[id] : 0;
+        EXPECT_EQ(editor.inq_slider_value(id), expected) << id;
+        EXPECT_EQ(editor.inq_session().inq_beauty_sliders()->find_slider_with_id(id)->inq_value(), expected) << id;
+    }
+    // The engine follows (smooth skin at 25: P[25] 0.25).
+    EXPECT_DOUBLE_EQ(editor.inq_session().inq_beautifier()->inq_param(25), stored[1001] / 100.0);
+    // Put back: every control as before, the face's own tree included.
+    ASSERT_TRUE(editor.restore_controls(before));
+    for (int id : ids) {
+        EXPECT_EQ(editor.inq_slider_value(id), before_values[id]) << id;
+        EXPECT_EQ(editor.inq_face(editor.inq_current_face())->project->inq_controls()->find_slider_with_id(id)->inq_value(),
+                  editor.inq_session().inq_beauty_sliders()->find_slider_with_id(id)->inq_value())
+            << id;
+    }
+    EXPECT_EQ(editor.inq_face(editor.inq_current_face())->slider_values, before.slider_values);
+    EXPECT_DOUBLE_EQ(editor.inq_session().inq_beautifier()->inq_param(25), before_values[1001] / 100.0);
+
+    // "Reset to Original" takes every control to its default.
+    ASSERT_TRUE(editor.apply_face_section_preset(QStringLiteral("Reset to Original")));
+    for (int id : ids)
+        EXPECT_EQ(editor.inq_slider_value(id), 0) << id;
+    ASSERT_TRUE(editor.restore_controls(before));
+
+    // A name not in the list (a man's preset for a woman, an unknown one):
+    // nothing applied.
+    for (const char* name : {"Groomed", "No such preset", ""}) {
+        EXPECT_FALSE(editor.apply_face_section_preset(QString::fromUtf8(name))) << name;
+        for (int id : ids)
+            EXPECT_EQ(editor.inq_slider_value(id), before_values[id]) << name << " " << id;
+    }
+    // A preset file that fails to read: nothing applied.
+    QTemporaryDir broken;
+    for (const QString& f : QDir(builtin).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(builtin + "/" + f, broken.path() + "/" + f));
+    {
+        QFile damaged(broken.path() + "/global_Natural.kyr");
+        ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+        const QByteArray head = damaged.read(40);
+        damaged.resize(0);
+        damaged.write(head);
+    }
+    KYSimpleFaceEditor other(beautyculture_western);
+    other.set_presets_folders(ZFileLocation(broken.path(), true), ZFileLocation(user.path(), true));
+    ASSERT_TRUE(other.init(nullptr));
+    ASSERT_TRUE(other.add_face(woman));
+    std::map<int, int> other_values;
+    for (int id : ids)
+        other_values[id] = other.inq_slider_value(id);
+    EXPECT_FALSE(other.apply_face_section_preset(QStringLiteral("Natural")));
+    for (int id : ids)
+        EXPECT_EQ(other.inq_slider_value(id), other_values[id]) << id;
+    // Without a current face nothing is restored.
+    KYSimpleFaceEditor empty(beautyculture_western);
+    EXPECT_FALSE(empty.restore_controls(before));
+    EXPECT_FALSE(empty.inq_controls_snapshot().controls);
+}
