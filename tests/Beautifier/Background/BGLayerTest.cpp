@@ -1,0 +1,517 @@
+#include "Beautifier/Background/BGFlatColorLayer.h"
+#include "Beautifier/Background/BGGradientColorLayer.h"
+#include "Beautifier/Background/BGImageLayer.h"
+#include "Beautifier/Background/BGLayerFactory.h"
+#include "Beautifier/Background/BGOriginalImageLayer.h"
+#include "Beautifier/Background/KYBackground.h"
+#include "Beautifier/Background/MultiTypeKeyVals.h"
+
+#include "tests/Beautifier/Background/BackgroundTestSupport.h"
+
+#include "ZLibrary/Core/ZFileLocation.h"
+#include "ZLibrary/Geometry/ZRect.h"
+#include "ZLibrary/Image/ZColorConvertor.h"
+#include "ZLibrary/Image/ZColorConvertorEngineLCMS.h"
+#include "ZLibrary/Image/ZGeneralPixelMap.h"
+#include "ZLibrary/Image/ZICC.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+std::shared_ptr<const ZICC> no_icc() { return nullptr; }
+
+ZRect canvas(double x0, double y0, double w, double h) { return ZRect(ZVector2(x0, y0), w, h); }
+
+// A map whose samples follow a fixed pattern, alpha included.
+ZGeneralPixelMap patterned(int w, int h, int bytes)
+{
+    ZGeneralPixelMap m(w, h, ZGeneralPixelMap::rgba_pixelformat(bytes));
+    uint32_t x = 12345;
+    for (int y = 0; y < h; ++y)
+        for (int i = 0; i < w * 4; ++i) {
+            x = x * 1103515245u + 12345u;
+            if (bytes == 2)
+                m.inq_row_as<uint16_t>(y)[i] = uint16_t(x >> 9);
+            else
+                m.inq_row_as<uint8_t>(y)[i] = uint8_t(x >> 16);
+        }
+    return m;
+}
+
+std::string hex_of(const ZGeneralPixelMap& m)
+{
+    std::string s;
+    char b[3];
+    for (int y = 0; y < m.inq_height(); ++y) {
+        const unsigned char* r = m.inq_row(y);
+        for (int i = 0; i < m.inq_row_bytes(); ++i) {
+            std::snprintf(b, sizeof b, "%02x", r[i]);
+            s += b;
+        }
+    }
+    return s;
+}
+
+std::vector<int> pixel(const ZGeneralPixelMap& m, int x, int y)
+{
+    std::vector<int> v(4);
+    for (int c = 0; c < 4; ++c)
+        v[std::size_t(c)] = m.inq_bytes_per_sample() == 2 ? m.inq_row_as<uint16_t>(y)[4 * x + c]
+                                                          : m.inq_row_as<uint8_t>(y)[4 * x + c];
+    return v;
+}
+
+std::vector<unsigned char> record_bytes(const BGLayer& layer)
+{
+    ZData d;
+    ZWMemory out(&d);
+    layer.write(out);
+    return bgtest::bytes_of(d);
+}
+
+std::shared_ptr<BGLayer> read_back(const std::vector<unsigned char>& b, KYBackground* owner)
+{
+    const ZData d = bgtest::data_of(b);
+    ZRMemory in(d);
+    return BGLayer::read(in, static_cast<int>(b.size()), owner);
+}
+
+// Installs the LittleCMS engine for one test and puts the previous one back.
+class LcmsEngine
+{
+public:
+    LcmsEngine() { ZColorConvertor::set_engine(std::make_unique<ZColorConvertorEngineLCMS>()); }
+    ~LcmsEngine() { ZColorConvertor::set_engine(nullptr); }
+};
+
+}  // namespace
+
+TEST(BGLayer, OpacityThresholds)
+{
+    const struct {
+        double opacity;
+        bool opaque;
+        bool transparent;
+    } table[] = {{1.0, true, false}, {0.999, true, false}, {511.0 / 512.0, true, false}, {0.9979, false, false},
+                 {0.5, false, false}, {0.001, false, true}, {1.0 / 512.0, false, true}, {0.0, false, true}};
+    for (const auto& c : table) {
+        BGFlatColorLayer layer(nullptr);
+        layer.set_opacity(c.opacity);
+        EXPECT_EQ(layer.is_opacity_opaque(), c.opaque) << c.opacity;
+        EXPECT_EQ(layer.is_opacity_transparent(), c.transparent) << c.opacity;
+        EXPECT_EQ(layer.find_if_opaque(canvas(0, 0, 10, 10)), c.opaque) << c.opacity;
+    }
+}
+
+TEST(BGLayer, FactoryMakesTheThreeUserKinds)
+{
+    KYBackground owner;
+    const struct {
+        BGLayer::type_t type;
+        bool made;
+    } table[] = {{BGLayer::type_none, false}, {BGLayer::type_flat_color, true}, {BGLayer::type_gradient_color, true},
+                 {BGLayer::type_image, true}, {BGLayer::type_original_image, false},
+                 {static_cast<BGLayer::type_t>(9), false}};
+    for (const auto& c : table) {
+        const std::shared_ptr<BGLayer> layer = BGLayerFactory::make_bglayer(c.type, &owner);
+        ASSERT_EQ(layer != nullptr, c.made) << c.type;
+        if (layer) {
+            EXPECT_EQ(layer->inq_type(), c.type);
+            EXPECT_EQ(layer->inq_owner(), &owner);
+            EXPECT_EQ(layer->inq_opacity(), 1.0);
+        }
+    }
+}
+
+TEST(BGLayer, SettersMarkTheOwnerChanged)
+{
+    KYBackground owner;
+    BGGradientColorLayer g(&owner);
+    BGImageLayer im(&owner);
+    BGFlatColorLayer f(&owner);
+    const std::vector<std::pair<const char*, std::function<void()>>> marking = {
+        {"opacity", [&] { f.set_opacity(0.5); }},
+        {"flat colour", [&] { f.set_color(ZRGBColour(1.0)); }},
+        {"gradient colour", [&] { g.set_color(1, ZRGBColour(0.5)); }},
+        {"gradient position", [&] { g.set_position(0, ZVector2(0.1, 0.2)); }},
+        {"image path", [&] { im.set_image_path(ZUString(L"x.png")); }},
+        {"image centre", [&] { im.set_image_center(ZVector2(1, 2)); }},
+        {"image height", [&] { im.set_image_height(3.0); }},
+        {"image rotation", [&] { im.set_image_rotation(0.5); }},
+    };
+    for (const auto& m : marking) {
+        owner.clear_any_changes();
+        m.second();
+        EXPECT_TRUE(owner.inq_any_changes_set()) << m.first;
+    }
+    // Indices other than 0 and 1 change nothing and mark nothing.
+    owner.clear_any_changes();
+    const ZRGBColour before0 = g.inq_color(0);
+    g.set_color(2, ZRGBColour(0.25));
+    g.set_position(-1, ZVector2(9, 9));
+    EXPECT_FALSE(owner.inq_any_changes_set());
+    EXPECT_EQ(g.inq_color(0), before0);
+    EXPECT_EQ(g.inq_color(5), before0);
+    EXPECT_EQ(g.inq_color(1), ZRGBColour(0.5));
+    EXPECT_EQ(g.inq_position(7), ZVector2(0.1, 0.2));
+    // set_part only stores.
+    BGOriginalImageLayer o(&owner, ZSize(4, 4), BGOriginalImageLayer::part_background);
+    o.set_part(BGOriginalImageLayer::part_foreground);
+    EXPECT_FALSE(owner.inq_any_changes_set());
+    EXPECT_EQ(o.inq_part(), BGOriginalImageLayer::part_foreground);
+}
+
+// The default gradient: black at the top of the photograph, white at the
+// bottom; rows are counted from the bottom.
+TEST(BGGradientColorLayer, DefaultIsBlackAtTopWhiteAtBottom)
+{
+    KYBackground owner;
+    owner.set_original_image_size(ZSize(8, 100));
+    BGGradientColorLayer g(&owner);
+    const std::shared_ptr<ZGeneralPixelMap> m = g.make_image(8, 100, 1, no_icc(), canvas(0, 0, 8, 100));
+    ASSERT_TRUE(m);
+    // Row j's centre lies at height (j + 0.5) / 100; its parameter is 1 minus that.
+    EXPECT_EQ(pixel(*m, 3, 99), (std::vector<int>{1, 1, 1, 255}));    // q(0.005)
+    EXPECT_EQ(pixel(*m, 3, 0), (std::vector<int>{254, 254, 254, 255}));  // q(0.995)
+    EXPECT_EQ(pixel(*m, 0, 49), (std::vector<int>{129, 129, 129, 255}));  // ceil(0.505 * 255 - 0.5)
+}
+
+// Positions closer than 0.001: a hard edge at the height of position 0.
+TEST(BGGradientColorLayer, ClosePositionsGiveAHardEdge)
+{
+    KYBackground owner;
+    owner.set_original_image_size(ZSize(10, 40));
+    BGGradientColorLayer g(&owner);
+    g.set_color(0, ZRGBColour(1.0, 0.0, 0.0));
+    g.set_color(1, ZRGBColour(0.0, 0.0, 1.0));
+    g.set_position(0, ZVector2(0.3, 0.25));
+    g.set_position(1, ZVector2(0.3005, 0.2504));
+    const std::shared_ptr<ZGeneralPixelMap> m = g.make_image(10, 40, 1, no_icc(), canvas(0, 0, 10, 40));
+    ASSERT_TRUE(m);
+    for (int j = 0; j < 40; ++j) {
+        // t = ceil(40 * 0.25 - 0.5) = 10: colour 0 (red) from row 10 up.
+        const std::vector<int> want = j >= 10 ? std::vector<int>{0, 0, 255, 255} : std::vector<int>{255, 0, 0, 255};
+        EXPECT_EQ(pixel(*m, 4, j), want) << j;
+    }
+}
+
+TEST(BGGradientColorLayer, HalfOpaqueWhiteOverTransparent)
+{
+    KYBackground owner;
+    owner.set_original_image_size(ZSize(4, 4));
+    BGGradientColorLayer g(&owner);
+    g.set_color(0, ZRGBColour(1.0));
+    g.set_color(1, ZRGBColour(1.0));
+    g.set_opacity(0.5);
+    ZGeneralPixelMap m(4, 4, zpf_bgra8);
+    m.clear();
+    g.composite(&m, no_icc(), canvas(0, 0, 4, 4));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(pixel(m, x, y), (std::vector<int>{126, 126, 126, 127}));
+}
+
+// 64 x 48 pictures against the rule written out in numpy, 8 and 16 bits,
+// over a patterned destination: every sample exact.
+TEST(BGGradientColorLayer, MatchesNumpyRule)
+{
+    const struct {
+        const char* what;
+        double opacity;
+        ZRGBColour c0, c1;
+        ZVector2 p0, p1;
+        ZRect rect;
+        ZSize original;
+    } table[] = {
+        {"diagonal, opaque", 1.0, ZRGBColour(0.9, 0.2, 0.1, 0.3), ZRGBColour(0.05, 0.6, 1.0, 0.0), ZVector2(0.1, 0.9),
+         ZVector2(0.8, 0.2), canvas(0, 0, 64, 48), ZSize(64, 48)},
+        {"crop of a larger photograph, 0.7", 0.7, ZRGBColour(0.3, 0.35, 0.4), ZRGBColour(0.95, 0.1, 0.5),
+         ZVector2(0.2, 0.1), ZVector2(0.6, 0.8), canvas(130, 50, 160, 120), ZSize(640, 480)},
+        {"beyond both ends, 0.25", 0.25, ZRGBColour(0.0), ZRGBColour(1.0), ZVector2(0.45, 0.5),
+         ZVector2(0.55, 0.5), canvas(0, 0, 64, 48), ZSize(64, 48)},
+        {"hard edge, 0.9", 0.9, ZRGBColour(0.2, 0.8, 0.4), ZRGBColour(0.7, 0.1, 0.9), ZVector2(0.4, 0.37),
+         ZVector2(0.4002, 0.3701), canvas(0, 0, 64, 48), ZSize(64, 48)},
+        {"no photograph size", 0.6, ZRGBColour(0.1, 0.2, 0.3), ZRGBColour(0.9, 0.8, 0.7), ZVector2(0.0, 0.0),
+         ZVector2(1.0, 1.0), canvas(10, 10, 30, 20), ZSize(0, 0)},
+    };
+    for (int bytes : {1, 2})
+        for (const auto& c : table) {
+            KYBackground owner;
+            owner.set_original_image_size(c.original);
+            BGGradientColorLayer g(&owner);
+            g.set_color(0, c.c0);
+            g.set_color(1, c.c1);
+            g.set_position(0, c.p0);
+            g.set_position(1, c.p1);
+            g.set_opacity(c.opacity);
+            ZGeneralPixelMap m = patterned(64, 48, bytes);
+            const std::string before = hex_of(m);
+            g.composite(&m, no_icc(), c.rect);
+            char args[512];
+            std::snprintf(args, sizeof args,
+                          "64 48 %d %.17g %.9g %.9g %.9g %.9g %.9g %.9g %.17g %.17g %.17g %.17g %.17g %.17g %.17g "
+                          "%.17g %d %d",
+                          bytes, c.opacity, c.c0.red, c.c0.green, c.c0.blue, c.c1.red, c.c1.green, c.c1.blue, c.p0.x,
+                          c.p0.y, c.p1.x, c.p1.y, c.rect.x0, c.rect.y0, c.rect.x1, c.rect.y1, c.original.width,
+                          c.original.height);
+            std::string why;
+            const std::string want = bgtest::run_script(
+                "gradient_reference.py", QString(args).split(' '), &why, QByteArray::fromStdString(before));
+            KYTEST_REQUIRE(!want.empty(), why);
+            EXPECT_EQ(hex_of(m), want) << c.what << ", " << bytes << " byte(s) per sample";
+        }
+}
+
+// The flat colour, converted from sRGB to Adobe RGB by LittleCMS, against
+// transicc with colord's profile.
+TEST(BGFlatColorLayer, AdobeRgbAgainstTransicc)
+{
+    const QString transicc = visiontest::find_tool("transicc");
+    const std::string icc_file = KY_ADOBE_RGB_ICC;
+    KYTEST_REQUIRE(!transicc.isEmpty() && !icc_file.empty(), "transicc or the AdobeRGB1998 profile is not installed");
+    auto profile = std::make_shared<ZICC>();
+    ASSERT_TRUE(profile->read(ZFileLocation(icc_file.c_str(), false)));
+    LcmsEngine engine;
+    const ZRGBColour colours[] = {ZRGBColour(0.8, 0.3, 0.1), ZRGBColour(0.1, 0.7, 0.35), ZRGBColour(0.5),
+                                  ZRGBColour(0.0, 0.2, 0.9)};
+    for (int bytes : {1, 2})
+        for (const ZRGBColour& c : colours) {
+            BGFlatColorLayer layer(nullptr);
+            layer.set_color(c);
+            const std::shared_ptr<ZGeneralPixelMap> m = layer.make_image(3, 2, bytes, profile, canvas(0, 0, 3, 2));
+            ASSERT_TRUE(m);
+            const QByteArray input = QByteArray::number(c.red * 255.0, 'f', 6) + " " +
+                                     QByteArray::number(c.green * 255.0, 'f', 6) + " " +
+                                     QByteArray::number(c.blue * 255.0, 'f', 6) + "\n";
+            const visiontest::ProcessResult r = visiontest::run_process(
+                transicc, QStringList{"-i", "*sRGB", "-o", QString::fromStdString(icc_file), "-n"}, input);
+            ASSERT_EQ(r.code, 0) << r.err;
+            std::vector<double> want;
+            for (const QByteArray& w : QByteArray::fromStdString(r.out).simplified().split(' ')) {
+                bool ok = false;
+                const double v = w.toDouble(&ok);
+                if (ok)
+                    want.push_back(v);
+            }
+            ASSERT_EQ(want.size(), 3u) << r.out;
+            const double scale = bytes == 2 ? 257.0 : 1.0;
+            const std::vector<int> got = pixel(*m, 1, 1);
+            // Stored blue, green, red; transicc answers red, green, blue in 0..255.
+            for (int ch = 0; ch < 3; ++ch)
+                EXPECT_NEAR(got[std::size_t(ch)] / scale, want[std::size_t(2 - ch)], 1.0)
+                    << "channel " << ch << ", " << bytes << " byte(s)";
+            EXPECT_EQ(got[3], bytes == 2 ? 65535 : 255);
+            // The conversion moved the colour: the test sees the profile.
+            if (c.red != c.green) {
+                EXPECT_GT(std::fabs(got[2] / scale - c.red * 255.0) + std::fabs(got[1] / scale - c.green * 255.0), 2.0);
+            }
+        }
+}
+
+TEST(BGImageLayer, UnreadablePictureDrawsNothing)
+{
+    kytest::ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string bad = dir.file("broken.png");
+    FILE* f = std::fopen(bad.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("\x89PNG not really", f);
+    std::fclose(f);
+    for (const std::string& path : {bad, dir.file("missing.png"), dir.file("text.txt"), std::string()}) {
+        BGImageLayer layer(nullptr);
+        layer.set_image_path(ZUString(path.c_str()));
+        layer.set_image_height(10.0);
+        layer.set_image_center(ZVector2(5, 5));
+        ZGeneralPixelMap m(6, 6, zpf_bgra8);
+        m.fill(ZRGBColour(0.2, 0.4, 0.6));
+        const std::string before = hex_of(m);
+        layer.composite(&m, no_icc(), canvas(0, 0, 10, 10));
+        EXPECT_EQ(hex_of(m), before) << path;
+        EXPECT_FALSE(layer.find_if_opaque(canvas(0, 0, 10, 10))) << path;
+        EXPECT_FALSE(layer.make_image(6, 6, 1, no_icc(), canvas(0, 0, 10, 10))) << path;
+    }
+}
+
+// A picture written by Qt, placed over the canvas: it is drawn where it
+// lies, opaque where it covers the rectangle, and cached per profile.
+TEST(BGImageLayer, PicturePlacedOnTheCanvas)
+{
+    kytest::ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    QImage q(20, 10, QImage::Format_RGB32);
+    q.fill(QColor(200, 100, 50));
+    const std::string file = dir.file("orange.png");
+    ASSERT_TRUE(q.save(QString::fromStdString(file)));
+    BGImageLayer layer(nullptr);
+    layer.set_image_path(ZUString(file.c_str()));
+    // 40 x 20 canvas units centred at (50, 30).
+    layer.set_image_center(ZVector2(50, 30));
+    layer.set_image_height(20.0);
+    EXPECT_FALSE(layer.find_if_opaque(canvas(40, 25, 10, 10)));  // not loaded yet
+    const std::shared_ptr<ZGeneralPixelMap> m = layer.make_image(100, 60, 1, no_icc(), canvas(0, 0, 100, 60));
+    ASSERT_TRUE(m);
+    EXPECT_EQ(layer.inq_image_size(), ZSize(20, 10));
+    EXPECT_DOUBLE_EQ(layer.inq_image_aspect_ratio(), 2.0);
+    EXPECT_EQ(pixel(*m, 50, 30), (std::vector<int>{50, 100, 200, 255}));
+    EXPECT_EQ(pixel(*m, 31, 21), (std::vector<int>{50, 100, 200, 255}));
+    EXPECT_EQ(pixel(*m, 10, 10), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(pixel(*m, 50, 45), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_TRUE(layer.find_if_opaque(canvas(40, 25, 10, 10)));
+    EXPECT_FALSE(layer.find_if_opaque(canvas(0, 0, 100, 60)));
+    const ZRect b = layer.inq_canvas_bounds();
+    EXPECT_DOUBLE_EQ(b.x0, 30.0);
+    EXPECT_DOUBLE_EQ(b.x1, 70.0);
+    EXPECT_DOUBLE_EQ(b.y0, 20.0);
+    EXPECT_DOUBLE_EQ(b.y1, 40.0);
+    // A quarter turn: 20 wide and 40 high.
+    layer.set_image_rotation(M_PI / 2);
+    const ZRect t = layer.inq_canvas_bounds();
+    EXPECT_NEAR(t.x1 - t.x0, 20.0, 1e-9);
+    EXPECT_NEAR(t.y1 - t.y0, 40.0, 1e-9);
+    // The clone shares the loaded picture, so it is opaque at once.
+    layer.set_image_rotation(0.0);
+    const std::shared_ptr<BGLayer> copy = layer.clone();
+    EXPECT_TRUE(copy->find_if_opaque(canvas(40, 25, 10, 10)));
+    // A new path drops the picture.
+    layer.set_image_path(ZUString(file.c_str()));
+    EXPECT_FALSE(layer.find_if_opaque(canvas(40, 25, 10, 10)));
+}
+
+TEST(BGLayer, RecordsRoundTripPerKind)
+{
+    KYBackground owner;
+    BGFlatColorLayer f(&owner);
+    f.set_color(ZRGBColour(0.25, 0.5, 0.75, 0.5));
+    f.set_opacity(0.75);
+    BGGradientColorLayer g(&owner);
+    g.set_color(0, ZRGBColour(0.125, 0.25, 0.375));
+    g.set_position(1, ZVector2(0.25, 0.75));
+    BGImageLayer im(&owner);
+    im.set_image_path(ZUString(L"/pictures/sky.jpg"));
+    im.set_image_center(ZVector2(120.5, -3.25));
+    im.set_image_height(480.0);
+    im.set_image_rotation(0.5);
+    for (const BGLayer* layer : std::vector<const BGLayer*>{&f, &g, &im}) {
+        const std::vector<unsigned char> b = record_bytes(*layer);
+        KYBackground other;
+        other.clear_any_changes();
+        const std::shared_ptr<BGLayer> back = read_back(b, &other);
+        ASSERT_TRUE(back) << layer->inq_type();
+        EXPECT_EQ(back->inq_type(), layer->inq_type());
+        EXPECT_EQ(back->inq_owner(), &other);
+        EXPECT_TRUE(other.inq_any_changes_set());
+        EXPECT_EQ(record_bytes(*back), b) << layer->inq_type();
+    }
+    // The record's first keys: "TC" then "OP".
+    const std::vector<unsigned char> b = record_bytes(f);
+    ASSERT_GE(b.size(), 11u);
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 3), std::string("TC\x01", 3));
+    EXPECT_EQ(b[3], 'F');
+    EXPECT_EQ(std::string(b.begin() + 4, b.begin() + 7), std::string("OP\x03", 3));
+}
+
+TEST(BGLayer, RecordsThatGiveNoLayer)
+{
+    KYBackground owner;
+    // An original-photograph layer is written with code 0.
+    BGOriginalImageLayer o(&owner, ZSize(8, 8), BGOriginalImageLayer::part_background);
+    const std::vector<unsigned char> ob = record_bytes(o);
+    ASSERT_EQ(ob.size(), 4u + 7u);
+    EXPECT_EQ(ob[3], 0);
+    EXPECT_FALSE(read_back(ob, &owner));
+    auto record = [](std::function<void(MultiTypeKeyVals&)> fill) {
+        MultiTypeKeyVals r;
+        fill(r);
+        ZData d;
+        ZWMemory out(&d);
+        r.write(out);
+        return bgtest::bytes_of(d);
+    };
+    const struct {
+        const char* what;
+        std::vector<unsigned char> bytes;
+    } table[] = {
+        {"no type", record([](MultiTypeKeyVals& r) { r.add("OP", 1.0); })},
+        {"type code 'X'", record([](MultiTypeKeyVals& r) { r.add("TC", static_cast<unsigned char>('X')); })},
+        {"type as a u16", record([](MultiTypeKeyVals& r) { r.add("TC", static_cast<unsigned short>('F')); })},
+        {"flat colour without its colour",
+         record([](MultiTypeKeyVals& r) { r.add("TC", static_cast<unsigned char>('F')); })},
+        {"gradient missing G3", record([](MultiTypeKeyVals& r) {
+             r.add("TC", static_cast<unsigned char>('G'));
+             r.add("G0", ZRGBColour(0.0));
+             r.add("G1", ZRGBColour(1.0));
+             r.add("G2", ZVector2(0.5, 1.0));
+         })},
+        {"picture missing RR", record([](MultiTypeKeyVals& r) {
+             r.add("TC", static_cast<unsigned char>('I'));
+             r.add("RP", ZUString(L"a.png"));
+             r.add("RH", 2.0);
+             r.add("RC", ZVector2(1, 1));
+         })},
+        {"damaged record", {'T', 'C', 9, 'F'}},
+    };
+    for (const auto& c : table)
+        EXPECT_FALSE(read_back(c.bytes, &owner)) << c.what;
+}
+
+TEST(BGLayer, OlderProjectsSingleLayer)
+{
+    KYBackground owner;
+    const struct {
+        int rt;
+        BGLayer::type_t type;
+    } table[] = {{1, BGLayer::type_image}, {2, BGLayer::type_flat_color}, {3, BGLayer::type_gradient_color},
+                 {0, BGLayer::type_none}, {4, BGLayer::type_none}, {-1, BGLayer::type_none}};
+    for (const auto& c : table) {
+        MultiTypeKeyVals r;
+        if (c.rt >= 0)
+            r.add("RT", static_cast<unsigned char>(c.rt));
+        r.add("RP", ZUString(L"old.jpg"));
+        r.add("RH", 100.0);
+        r.add("RC", ZVector2(50, 50));
+        r.add("RR", 0.0);
+        r.add("BC", ZRGBColour(1.0, 0.0, 0.0, 1.0));
+        r.add("G0", ZRGBColour(0.0));
+        r.add("G1", ZRGBColour(1.0));
+        r.add("G2", ZVector2(0.5, 1.0));
+        r.add("G3", ZVector2(0.5, 0.0));
+        const std::shared_ptr<BGLayer> layer = BGLayer::read_v17_bglayer(r, &owner);
+        ASSERT_EQ(layer != nullptr, c.type != BGLayer::type_none) << c.rt;
+        if (layer) {
+            EXPECT_EQ(layer->inq_type(), c.type);
+        }
+    }
+}
+
+TEST(BGLayer, CanvasTransformAndCoverage)
+{
+    const ZTransform2 t = BGLayer::get_canvas_to_dest_image_transform(canvas(100, 50, 200, 100), 400, 200);
+    const ZVector2 a = t * ZVector2(100, 50);
+    const ZVector2 b = t * ZVector2(300, 150);
+    EXPECT_NEAR(a.x, 0.0, 1e-9);
+    EXPECT_NEAR(a.y, 0.0, 1e-9);
+    EXPECT_NEAR(b.x, 400.0, 1e-9);
+    EXPECT_NEAR(b.y, 200.0, 1e-9);
+    const struct {
+        ZRect rect;
+        bool covered;
+    } table[] = {{canvas(0, 0, 64, 48), true}, {canvas(10, 10, 20, 20), true}, {canvas(-5, 0, 64, 48), false},
+                 {canvas(0, 0, 64, 49), false}, {canvas(0.3, 0.3, 63.5, 47.5), true}};
+    for (const auto& c : table)
+        EXPECT_EQ(BGLayer::inq_image_covers_bounds(ZSize(64, 48), ZTransform2(), c.rect), c.covered)
+            << c.rect.x0 << " " << c.rect.x1 << " " << c.rect.y1;
+    // A picture shown at half size covers half the canvas.
+    ZTransform2 half;
+    half.scale(0.5);
+    EXPECT_TRUE(BGLayer::inq_image_covers_bounds(ZSize(64, 48), half, canvas(0, 0, 32, 24)));
+    EXPECT_FALSE(BGLayer::inq_image_covers_bounds(ZSize(64, 48), half, canvas(0, 0, 33, 24)));
+}
