@@ -3,6 +3,7 @@
 #include "Beautifier/FaceEditor/ZSectionNode.h"
 #include "Beautifier/FaceProject/KYProject.h"
 #include "Beautifier/FaceProject/KYReaderKeyVals.h"
+#include "Beautifier/FaceProject/KYSuperProject.h"
 #include "Beautifier/FaceProject/KYWriter.h"
 #include "Beautifier/FaceProject/PhotoImage.h"
 #include "HLXVisionLib/Base/VWarn.h"
@@ -10,8 +11,10 @@
 #include "ZLibrary/Core/ZRMemory.h"
 #include "ZLibrary/Core/ZString.h"
 #include "ZLibrary/Core/ZUString.h"
+#include "ZLibrary/Geometry/ZIntRect.h"
 #include "ZLibrary/Geometry/ZShortVectorN.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
+#include "ZLibrary/Image/ZImageReader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -80,12 +83,23 @@ bool KYReader::s_read_object_bytes(ZRStream& in, int length, ZData* out)
 
 KYReader::KYReader(KYProject* f)
 {
-    init(f);
+    init(f, nullptr);
+}
+
+KYReader::KYReader(KYProject* f, KYSuperProject* p)
+{
+    init(f, p);
 }
 
 void KYReader::init(KYProject* f)
 {
+    init(f, nullptr);
+}
+
+void KYReader::init(KYProject* f, KYSuperProject* p)
+{
     face = f;
+    project = p;
     if (face)
         face->set_skin_mask_user_touched(true);
 }
@@ -110,6 +124,10 @@ int KYReader::decode_object(ZRStream& in, unsigned short id, int length)
     case 0x1511: case 0x1512: case 0x1518: case 0x1520: case 0x1700: case 0x1900: case 0x1A00:
     case 0x1B00: case 0x2000: case 0x2200:
         break;
+    case 0x1100: case 0x1102: case 0x1600:
+        if (!project)
+            return rc_skip;
+        break;
     default:
         if (!inq_is_list_param_objid(id))
             return rc_skip;
@@ -127,6 +145,9 @@ int KYReader::dispatch(ZRStream& in, unsigned short id, int length)
         return read_list_obj(objid_to_list_param_type(id), in, length);
     switch (id) {
     case 0x1000: return read_version_obj(in, length);
+    case 0x1100: return read_orig_image_data_obj(in, length, project);
+    case 0x1102: return read_rotate_image_obj(in, project);
+    case 0x1600: return read_crop_data_obj(in, project);
     case 0x1200: return read_shape_data_obj(in, length);
     case 0x1300: return read_selection_data_obj(in, length);
     case 0x1301: return read_face_mask_data_obj(in, length);
@@ -160,6 +181,33 @@ void KYReader::read_stream_complete()
         return;
     face->inq_controls()->update_after_kyx_loaded(sections_read);
     face->update_sliders_shown();
+}
+
+void KYReader::complete_ky_read()
+{
+    if (!face || !project) {
+        VWarn("KYReader::complete_ky_read -- the reader has no face or no project\n");
+        return;
+    }
+    int width = 1, height = 1;
+    bool sixteen = false;
+    if (PhotoImage* photo = project->inq_original_image().get()) {
+        try {
+            photo->convert_raw_if_needed();
+            ZImageReader reader(photo->inq_current_image_location());
+            const auto& attrs = reader.get_image_attrs();
+            if (attrs && attrs->inq_width() > 0 && attrs->inq_height() > 0) {
+                width = attrs->inq_width();
+                height = attrs->inq_height();
+                sixteen = attrs->inq_bits_per_sample() > 8;
+            }
+        } catch (const ZException&) {
+            VWarn("KYReader::complete_ky_read -- the photograph cannot be read; masks sized 1 x 1\n");
+        }
+    }
+    face->update_masks(width, height, sixteen);
+    face->set_is_processed(true);
+    face->set_markup_checked(true);
 }
 
 int KYReader::read_version_obj(ZRStream& in, int)
@@ -196,6 +244,45 @@ int KYReader::read_orig_image_data_obj(ZRStream& in, int length, PhotoImage* pho
         VWarn("KYReader::read_orig_image_data_obj -- the stored photograph could not be written back\n");
         return rc_malformed;
     }
+    return rc_ok;
+}
+
+int KYReader::read_orig_image_data_obj(ZRStream& in, int length, KYSuperProject* p)
+{
+    if (!p)
+        return rc_skip;
+    auto photo = std::make_shared<PhotoImage>(p->inq_project_path());
+    const int rc = read_orig_image_data_obj(in, length, photo.get());
+    if (rc == rc_ok)
+        p->set_original_image(photo);
+    return rc;
+}
+
+int KYReader::read_rotate_image_obj(ZRStream& in, KYSuperProject* p)
+{
+    int r = 0;
+    if (!in.get(&r))
+        return rc_read;
+    if (r < 0 || r > 3)
+        return rc_malformed;
+    if (p && p->inq_original_image()) {
+        p->inq_original_image()->rotate_image(r);
+        p->set_cropped_bounds_to_full_image();
+    }
+    return rc_ok;
+}
+
+int KYReader::read_crop_data_obj(ZRStream& in, KYSuperProject* p)
+{
+    ZIntRect r;
+    if (!r.load(in))
+        return rc_read;
+    // The null rectangle is stored without its flag, as four zeros; no
+    // crop has an empty area.
+    if (r.inq_is_empty())
+        r = ZIntRect();
+    if (p)
+        p->set_cropped_image_bounds(r);
     return rc_ok;
 }
 

@@ -11,9 +11,12 @@
 // in it; a count beyond them makes the object malformed (5).
 //
 // Objects that need the multi-face project (0x1100 original image, 0x1102
-// rotation, 0x1600 crop rectangle) answer 4 here (not this reader's): the
-// multi-face project's reader decodes them. read_orig_image_data_obj with a
-// photograph decodes the original image object's content for it.
+// rotation, 0x1600 crop rectangle) are decoded into the project the reader
+// was given; a reader without one answers 4 for them (not this reader's).
+// read_orig_image_data_obj with a photograph decodes the original image
+// object's content for it. A stored rotation outside 0-3 is malformed (5).
+// A crop rectangle without area, which is how the null rectangle (the whole
+// photograph) is stored, reads back as the null rectangle.
 //
 // Constructing a reader sets the face's skin-mask-user-touched flag: files
 // without the "SM" key count as touched.
@@ -23,6 +26,7 @@
 #include "ZLibrary/Core/ZBOFStreamReader.h"
 
 class KYProject;
+class KYSuperProject;
 class PhotoImage;
 class ZGeneralPixelMap;
 class ZUString;
@@ -31,7 +35,9 @@ class KYReader : public ZBOFStreamReader
 {
 public:
     explicit KYReader(KYProject* face);
+    KYReader(KYProject* face, KYSuperProject* project);
     void init(KYProject* face);
+    void init(KYProject* face, KYSuperProject* project);
 
     void set_preset_mode(bool on) { preset_mode = on; }
     bool inq_preset_mode() const { return preset_mode; }
@@ -46,9 +52,22 @@ public:
     int decode_object(ZRStream& in, unsigned short id, int length) override;
     // The face's controls brought up to date, then the shown controls.
     void read_stream_complete() override;
+    // After a lone face file was read with its project: a camera RAW
+    // photograph converted, the pending masks made at the size and depth of
+    // the photograph's current file (1 x 1, 8 bits when it cannot be read),
+    // and the face marked processed and its markup checked. Without a
+    // project or face it warns and does nothing.
+    void complete_ky_read();
 
     int read_version_obj(ZRStream& in, int length);
-    int read_orig_image_data_obj(ZRStream& in, int length, PhotoImage* photo);
+    static int read_orig_image_data_obj(ZRStream& in, int length, PhotoImage* photo);
+    // A new photograph (made with the project's path) from the object's
+    // file bytes, which replaces the project's on success.
+    static int read_orig_image_data_obj(ZRStream& in, int length, KYSuperProject* project);
+    // i32 quarter turns 0-3 (else 5): with a photograph, it is turned and
+    // the crop becomes the whole photograph.
+    static int read_rotate_image_obj(ZRStream& in, KYSuperProject* project);
+    static int read_crop_data_obj(ZRStream& in, KYSuperProject* project);
     int read_shape_data_obj(ZRStream& in, int length);
     int read_points_set_state_obj(ZRStream& in, int length);
     int read_selection_data_obj(ZRStream& in, int length);
@@ -97,6 +116,7 @@ private:
     int read_name_obj(ZRStream& in, int length, bool old_form, void (KYProject::*set)(const ZUString&));
 
     KYProject* face = nullptr;
+    KYSuperProject* project = nullptr;
     bool preset_mode = false;
     bool skip_section_106 = false;
     bool skip_shape_sections = false;

@@ -3,12 +3,21 @@
 #include "Beautifier/FaceEditor/ZSectionNode.h"
 #include "Beautifier/FaceProject/KYProject.h"
 #include "Beautifier/FaceProject/KYReaderKeyVals.h"
+#include "Beautifier/FaceProject/KYSuperProject.h"
 #include "Beautifier/FaceProject/PhotoImage.h"
 #include "ZLibrary/Core/ZFileException.h"
 #include "ZLibrary/Core/ZRMemory.h"
 #include "ZLibrary/Core/ZWMemory.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "tests/Beautifier/FaceProject/FaceStreamFixtures.h"
+#include "tests/TestSupport.h"
+#include "tests/ZLibrary/Core/QtLogCapture.h"
+#include "ZLibrary/Core/ZString.h"
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -403,6 +412,143 @@ TEST(KYReader, ProjectObjectsWithoutAProjectAreNotThisReaders)
     ZRMemory in(d);
     EXPECT_EQ(r.decode_object(in, 0x1200, 4), 0) << "skipped by the preset reader itself";
     EXPECT_EQ(in.inq_nbytes_left(), 0);
+}
+
+ZData file_bytes_of(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return ZData();
+    return ZData(f.readAll());
+}
+
+// 0x1100: u8 0, the extension as a ZString, the file's bytes.
+ZData orig_image_payload(const char* ext, const ZData& file)
+{
+    ZData d;
+    ZWMemory out(&d);
+    out.put(static_cast<unsigned char>(0));
+    out.put(ZString(ext));
+    out.put(file);
+    return d;
+}
+
+ZData ints_payload(std::initializer_list<int> values)
+{
+    ZData d;
+    ZWMemory out(&d);
+    for (int v : values)
+        out.put(v);
+    return d;
+}
+
+TEST(KYReader, ProjectObjectsWithAProject)
+{
+    const QString path = QString(KY_OPENCV_SAMPLES) + "/messi5.jpg";
+    KYTEST_REQUIRE(QFileInfo::exists(path), "opencv-doc's messi5.jpg is missing");
+    const ZData file = file_bytes_of(path);
+    KYSuperProject project;
+    project.set_project_path(ZFileLocation(QDir::tempPath() + "/project.kyx", false));
+    KYProject face;
+    KYReader r(&face, &project);
+    for (const char* ext : {"jpg", ".jpg"}) {
+        const ZData d = orig_image_payload(ext, file);
+        ZRMemory in(d);
+        ASSERT_EQ(r.decode_object(in, 0x1100, d.inq_nbytes()), 0) << ext;
+        ASSERT_NE(project.inq_original_image(), nullptr);
+        ZData back;
+        ZUString back_ext;
+        project.inq_original_image()->get_original_image_data(&back, &back_ext);
+        EXPECT_EQ(back.inq_nbytes(), file.inq_nbytes());
+        EXPECT_EQ(std::memcmp(back.inq_data(), file.inq_data(), static_cast<size_t>(file.inq_nbytes())), 0);
+        EXPECT_TRUE(back_ext == ZUString(L".jpg")) << ext;
+    }
+    // A refused extension leaves the photograph as it was.
+    const auto kept = project.inq_original_image();
+    const ZData bad = orig_image_payload("../x", file);
+    ZRMemory bad_in(bad);
+    EXPECT_EQ(r.decode_object(bad_in, 0x1100, bad.inq_nbytes()), 5);
+    EXPECT_EQ(project.inq_original_image(), kept);
+
+    // Crops: a rectangle, and the four zeros of the null rectangle.
+    struct Crop { std::initializer_list<int> stored; bool null; };
+    for (const Crop& c : {Crop{{3, 4, 50, 60}, false}, Crop{{0, 0, 0, 0}, true}, Crop{{7, 2, 7, 40}, true}}) {
+        const ZData d = ints_payload(c.stored);
+        ZRMemory in(d);
+        ASSERT_EQ(r.decode_object(in, 0x1600, d.inq_nbytes()), 0);
+        EXPECT_EQ(project.inq_cropped_image_bounds().inq_is_null(), c.null);
+    }
+    EXPECT_EQ(project.inq_cropped_image_bounds().x0, 0) << "the null rectangle's zeros";
+    const ZData crop = ints_payload({3, 4, 50, 60});
+    ZRMemory crop_in(crop);
+    ASSERT_EQ(r.decode_object(crop_in, 0x1600, crop.inq_nbytes()), 0);
+    EXPECT_TRUE(project.inq_cropped_image_bounds() == ZIntRect(ZIntVector2(3, 4), ZIntVector2(50, 60)));
+    const ZData short_crop = ints_payload({1, 2, 3});
+    ZRMemory short_in(short_crop);
+    EXPECT_EQ(r.decode_object(short_in, 0x1600, short_crop.inq_nbytes()), 1);
+
+    // Turns: 0-3 add up and make the crop the whole photograph; any other
+    // stored value is malformed and changes nothing.
+    struct Turn { int r, rc, rotation; };
+    const Turn turns[] = {{1, 0, 1}, {2, 0, 3}, {4, 5, 3}, {-1, 5, 3}, {7, 5, 3}, {-2147483647 - 1, 5, 3}, {3, 0, 2}, {0, 0, 2}};
+    for (const Turn& t : turns) {
+        project.set_cropped_image_bounds(ZIntRect(ZIntVector2(1, 1), ZIntVector2(9, 9)));
+        const ZData d = ints_payload({t.r});
+        ZRMemory in(d);
+        EXPECT_EQ(r.decode_object(in, 0x1102, d.inq_nbytes()), t.rc) << t.r;
+        EXPECT_EQ(project.inq_image_rotate(), t.rotation) << t.r;
+        EXPECT_EQ(project.inq_cropped_image_bounds().inq_is_null(), t.rc == 0) << t.r;
+    }
+    // Without a photograph a turn changes nothing.
+    KYSuperProject bare;
+    KYReader r2(&face, &bare);
+    bare.set_cropped_image_bounds(ZIntRect(ZIntVector2(1, 1), ZIntVector2(9, 9)));
+    const ZData two = ints_payload({2});
+    ZRMemory two_in(two);
+    EXPECT_EQ(r2.decode_object(two_in, 0x1102, two.inq_nbytes()), 0);
+    EXPECT_EQ(bare.inq_image_rotate(), 0);
+    EXPECT_FALSE(bare.inq_cropped_image_bounds().inq_is_null());
+}
+
+TEST(KYReader, CompleteKyReadSizesMasksFromThePhotograph)
+{
+    QTemporaryDir tmp;
+    const std::string wide = (tmp.path() + "/wide.png").toStdString();
+    cv::Mat sixteen(3, 5, CV_16UC3, cv::Scalar(1000, 2000, 3000));
+    ASSERT_TRUE(cv::imwrite(wide, sixteen));
+    const QString messi = QString(KY_OPENCV_SAMPLES) + "/messi5.jpg";
+    KYTEST_REQUIRE(QFileInfo::exists(messi), "opencv-doc's messi5.jpg is missing");
+    const cv::Mat m = cv::imread(messi.toStdString());
+    ASSERT_FALSE(m.empty());
+    // {photograph, width, height, bytes per mask sample}
+    struct Case { QString path; int w, h, bytes; };
+    const Case cases[] = {{QString::fromStdString(wide), 5, 3, 2}, {messi, m.cols, m.rows, 1}, {QString(), 1, 1, 1},
+                          {tmp.path() + "/missing.png", 1, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        KYSuperProject project;
+        if (!c.path.isEmpty())
+            project.set_original_image(std::make_shared<PhotoImage>(ZFileLocation(c.path, false)));
+        KYProject face;
+        KYReader r(&face, &project);
+        const int n = c.w * c.h * c.bytes;
+        *face.inq_selection_mask_data(0) = ZData(n);
+        std::memset(face.inq_selection_mask_data(0)->inq_data(), 7, static_cast<size_t>(n));
+        r.complete_ky_read();
+        ASSERT_NE(face.inq_selection_mask(0), nullptr);
+        EXPECT_EQ(face.inq_selection_mask(0)->inq_width(), c.w);
+        EXPECT_EQ(face.inq_selection_mask(0)->inq_height(), c.h);
+        EXPECT_EQ(face.inq_selection_mask(0)->inq_bytes_per_pixel(), c.bytes);
+        EXPECT_TRUE(face.inq_is_processed());
+        EXPECT_TRUE(face.inq_markup_checked());
+    }
+    KYProject face;
+    KYReader lone(&face);
+    spinetest::QtLogCapture log;
+    lone.complete_ky_read();
+    EXPECT_FALSE(face.inq_is_processed()) << "no project: nothing done";
+    ASSERT_EQ(log.messages().size(), 1u);
+    EXPECT_NE(log.messages()[0].text.find("KYReader::complete_ky_read"), std::string::npos);
 }
 
 }  // namespace
