@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -26,6 +27,9 @@ struct WeightTables
     std::uint32_t fine_ramped[3][k_r_cap + 1];
     // ceil(2^20 / k) for k = 1 .. 64: w / k = (w m) >> 20 for every w < 1024.
     std::uint32_t reciprocal[65];
+    // 1 / n for the total weights n = 1 .. k_max_total (0 for 0).
+    static const int k_max_total = 6400;
+    double inverse[k_max_total + 1];
 
     WeightTables()
     {
@@ -44,6 +48,9 @@ struct WeightTables
         reciprocal[0] = 0;
         for (std::uint32_t k = 1; k <= 64; ++k)
             reciprocal[k] = ((1u << 20) + k - 1) / k;
+        inverse[0] = 0.0;
+        for (int n = 1; n <= k_max_total; ++n)
+            inverse[n] = 1.0 / double(n);
     }
 };
 
@@ -53,8 +60,27 @@ const WeightTables& tables()
     return t;
 }
 
+// The coarse weights of the colour form for f = 0 .. 63: entry * f / 63.
+struct CoarseTables
+{
+    std::uint32_t ramped[64][DepthOfFieldInternal::s_no_upsample_weights];
+
+    explicit CoarseTables(const std::int32_t* upsample)
+    {
+        for (std::uint32_t f = 0; f < 64; ++f)
+            for (int i = 0; i < DepthOfFieldInternal::s_no_upsample_weights; ++i)
+                ramped[f][i] = static_cast<std::uint32_t>(upsample[i]) * f / 63u;
+    }
+};
+
 // One pass over R at one level. C colour samples of S per pixel; Q the
 // depth step, D the sample scale.
+//
+// Where no neighbour of a neighbourhood lies q or more below the centre's
+// blur sample, no weight is cut and the sums take a shorter form: the fine
+// neighbourhood from the column sums of the rows above and below, the
+// coarse one without the per-neighbour checks. Both forms give the same
+// integers.
 template <class T, int C, int S>
 struct Pass
 {
@@ -77,28 +103,95 @@ struct Pass
         return level_strength * static_cast<std::int64_t>(d) / static_cast<std::int64_t>(D);
     }
 
-    // Adds the 3 x 3 neighbourhood of (x, y) of img (rows clamped, columns
-    // inside) with weights w[dist2] and depth cut against blur.
-    static void add_neighbourhood(const Pass& p, const T* const img_rows[3], const T* const blur_rows[3], int x,
-                                  int width, std::uint32_t d, const std::uint32_t w[3], std::uint32_t* acc,
-                                  std::uint32_t* total)
+    // Row state of the fine neighbourhoods: the rows (clamped), the blur
+    // map's minimum over the three rows and the sum of the rows above and
+    // below, per column.
+    struct FineRow
     {
+        const T* img[3];
+        const T* blur[3];
+        const T* vmin;
+        const std::uint32_t* vsum;
+        int width;
+    };
+
+    __attribute__((always_inline)) void add_fine(const FineRow& row, int x, std::uint32_t d, const std::uint32_t w[3], std::uint32_t* acc,
+                  std::uint32_t* total) const
+    {
+        if (x >= 1 && x + 1 < row.width &&
+            std::uint32_t(std::min({row.vmin[x - 1], row.vmin[x], row.vmin[x + 1]})) + Q > d) {
+            const T* centre = row.img[1] + static_cast<std::ptrdiff_t>(x) * S;
+            const std::uint32_t* v = row.vsum + static_cast<std::ptrdiff_t>(x) * C;
+            for (int c = 0; c < C; ++c) {
+                const std::uint32_t cross = std::uint32_t(centre[c - S]) + centre[c + S] + v[c];
+                const std::uint32_t diagonal = v[c - C] + v[c + C];
+                acc[c] += w[0] * centre[c] + w[1] * cross + w[2] * diagonal;
+            }
+            *total += w[0] + 4u * w[1] + 4u * w[2];
+            return;
+        }
         for (int j = 0; j < 3; ++j)
             for (int i = -1; i <= 1; ++i) {
                 const int xx = x + i;
-                if (xx < 0 || xx >= width)
+                if (xx < 0 || xx >= row.width)
                     continue;
-                const bool centre = j == 1 && i == 0;
                 std::uint32_t wt = w[(j != 1) + (i != 0)];
-                if (!centre)
-                    wt = p.attenuate(wt, d, blur_rows[j][xx]);
+                if (j != 1 || i != 0)
+                    wt = attenuate(wt, d, row.blur[j][xx]);
                 if (wt == 0)
                     continue;
-                const T* px = img_rows[j] + static_cast<std::ptrdiff_t>(xx) * S;
+                const T* px = row.img[j] + static_cast<std::ptrdiff_t>(xx) * S;
                 for (int c = 0; c < C; ++c)
                     acc[c] += wt * px[c];
                 *total += wt;
             }
+    }
+
+    // The same for the coarse neighbourhood in the previous result.
+    struct CoarseRow
+    {
+        const T* prev[3];
+        const T* blur[3];
+        const T* vmin;
+        int width;
+        int parity_y;
+    };
+
+    __attribute__((always_inline)) void add_coarse(const CoarseRow& row, int x, std::uint32_t d, const std::uint32_t* weights, std::uint32_t* acc,
+                    std::uint32_t* total) const
+    {
+        const int cx = std::min(x / 2, row.width - 1);
+        const std::uint32_t* block = weights + 9 * (2 * (x & 1) + row.parity_y);
+        if (cx >= 1 && cx + 1 < row.width &&
+            std::uint32_t(std::min({row.vmin[cx - 1], row.vmin[cx], row.vmin[cx + 1]})) + Q > d) {
+            for (int dc = -1; dc <= 1; ++dc) {
+                const std::uint32_t* wc = block + 3 * (dc + 1);
+                const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(cx + dc) * S;
+                const T* p0 = row.prev[0] + at;
+                const T* p1 = row.prev[1] + at;
+                const T* p2 = row.prev[2] + at;
+                for (int c = 0; c < C; ++c)
+                    acc[c] += wc[0] * p0[c] + wc[1] * p1[c] + wc[2] * p2[c];
+                *total += wc[0] + wc[1] + wc[2];
+            }
+            return;
+        }
+        for (int dc = -1; dc <= 1; ++dc) {
+            const int xx = cx + dc;
+            if (xx < 0 || xx >= row.width)
+                continue;
+            for (int dr = -1; dr <= 1; ++dr) {
+                std::uint32_t wt = block[3 * (dc + 1) + (dr + 1)];
+                if (dc != 0 || dr != 0)
+                    wt = attenuate(wt, d, row.blur[dr + 1][xx]);
+                if (wt == 0)
+                    continue;
+                const T* px = row.prev[dr + 1] + static_cast<std::ptrdiff_t>(xx) * S;
+                for (int c = 0; c < C; ++c)
+                    acc[c] += wt * px[c];
+                *total += wt;
+            }
+        }
     }
 
     void run(const ZGeneralPixelMap& img, const ZGeneralPixelMap& blur, const ZGeneralPixelMap* prev,
@@ -108,29 +201,62 @@ struct Pass
         const int width = img.inq_width(), height = img.inq_height();
         const bool coarse = prev != nullptr;
         const int pw = coarse ? prev->inq_width() : 0, ph = coarse ? prev->inq_height() : 0;
+        // Coarse weights by f (the colour form) or bare (the grey form).
+        std::unique_ptr<CoarseTables> ramped;
+        std::uint32_t bare[DepthOfFieldInternal::s_no_upsample_weights];
+        for (int i = 0; i < DepthOfFieldInternal::s_no_upsample_weights; ++i)
+            bare[i] = static_cast<std::uint32_t>(upsample[i]);
+        if (coarse && C == 3)
+            ramped.reset(new CoarseTables(upsample));
+        std::vector<T> vmin(static_cast<size_t>(width));
+        std::vector<std::uint32_t> vsum(static_cast<size_t>(width) * C);
+        std::vector<T> coarse_vmin(static_cast<size_t>(std::max(pw, 1)));
+        // min(r, k_r_cap) by blur sample: every rule reads r only up to there.
+        std::vector<std::uint16_t> r_capped(D + 1);
+        for (std::uint32_t d = 0; d <= D; ++d)
+            r_capped[d] = static_cast<std::uint16_t>(std::min<std::int64_t>(r_of(level_strength, d), k_r_cap));
+        // Columns whose sums a pixel of [x0, x1) may read.
+        const int lo = std::max(x0 - 1, 0), hi = std::min(x1 + 1, width);
+        const int clo = std::max(x0 / 2 - 1, 0), chi = std::min((x1 - 1) / 2 + 2, pw);
+
         for (int y = y0; y < y1; ++y) {
             const int rows[3] = {std::max(y - 1, 0), y, std::min(y + 1, height - 1)};
-            const T* img_rows[3];
-            const T* blur_rows[3];
+            FineRow fine;
             for (int j = 0; j < 3; ++j) {
-                img_rows[j] = img.inq_row_as<T>(rows[j]);
-                blur_rows[j] = blur.inq_row_as<T>(rows[j]);
+                fine.img[j] = img.inq_row_as<T>(rows[j]);
+                fine.blur[j] = blur.inq_row_as<T>(rows[j]);
             }
-            const T* prev_rows[3] = {nullptr, nullptr, nullptr};
-            const T* prev_blur_rows[3] = {nullptr, nullptr, nullptr};
+            fine.width = width;
+            for (int x = lo; x < hi; ++x) {
+                vmin[static_cast<size_t>(x)] = std::min({fine.blur[0][x], fine.blur[1][x], fine.blur[2][x]});
+                const T* a = fine.img[0] + static_cast<std::ptrdiff_t>(x) * S;
+                const T* b = fine.img[2] + static_cast<std::ptrdiff_t>(x) * S;
+                for (int c = 0; c < C; ++c)
+                    vsum[static_cast<size_t>(x) * C + c] = std::uint32_t(a[c]) + b[c];
+            }
+            fine.vmin = vmin.data();
+            fine.vsum = vsum.data();
+
+            CoarseRow crow;
             if (coarse) {
                 const int cy = std::min(y / 2, ph - 1);
                 const int crows[3] = {std::max(cy - 1, 0), cy, std::min(cy + 1, ph - 1)};
                 for (int j = 0; j < 3; ++j) {
-                    prev_rows[j] = prev->inq_row_as<T>(crows[j]);
-                    prev_blur_rows[j] = prev_blur->inq_row_as<T>(crows[j]);
+                    crow.prev[j] = prev->inq_row_as<T>(crows[j]);
+                    crow.blur[j] = prev_blur->inq_row_as<T>(crows[j]);
                 }
+                for (int cx = clo; cx < chi; ++cx)
+                    coarse_vmin[static_cast<size_t>(cx)] =
+                        std::min({crow.blur[0][cx], crow.blur[1][cx], crow.blur[2][cx]});
+                crow.vmin = coarse_vmin.data();
+                crow.width = pw;
+                crow.parity_y = y & 1;
             }
+
             T* out_row = out.inq_row_as<T>(y + shift_y);
             for (int x = x0; x < x1; ++x) {
-                const std::uint32_t d = blur_rows[1][x];
-                const std::int64_t r = r_of(level_strength, d);
-                const int ri = static_cast<int>(std::min<std::int64_t>(r, k_r_cap));
+                const std::uint32_t d = fine.blur[1][x];
+                const int ri = r_capped[d];
                 std::uint32_t acc[C];
                 for (int c = 0; c < C; ++c)
                     acc[c] = 0;
@@ -138,45 +264,31 @@ struct Pass
                 if (!coarse) {
                     const std::uint32_t w[3] = {255u, t.first_direct[ri], t.first_diagonal[ri]};
                     if (w[1] != 0 || w[2] != 0)
-                        add_neighbourhood(*this, img_rows, blur_rows, x, width, d, w, acc, &total);
+                        add_fine(fine, x, d, w, acc, &total);
                 } else {
-                    if (r >= 766) {
-                        const std::uint32_t f = static_cast<std::uint32_t>(std::min<std::int64_t>(r, 828) - 765);
-                        const int cx = std::min(x / 2, pw - 1);
-                        const std::int32_t* block = upsample + 9 * (2 * (x & 1) + (y & 1));
-                        for (int dc = -1; dc <= 1; ++dc) {
-                            const int xx = cx + dc;
-                            if (xx < 0 || xx >= pw)
-                                continue;
-                            for (int dr = -1; dr <= 1; ++dr) {
-                                std::uint32_t wt = static_cast<std::uint32_t>(block[3 * (dc + 1) + (dr + 1)]);
-                                if (C == 3)
-                                    wt = wt * f / 63u;
-                                if (dc != 0 || dr != 0)
-                                    wt = attenuate(wt, d, prev_blur_rows[dr + 1][xx]);
-                                if (wt == 0)
-                                    continue;
-                                const T* px = prev_rows[dr + 1] + static_cast<std::ptrdiff_t>(xx) * S;
-                                for (int c = 0; c < C; ++c)
-                                    acc[c] += wt * px[c];
-                                total += wt;
-                            }
-                        }
+                    if (ri >= 766) {
+                        const int f = std::min(ri, 828) - 765;
+                        add_coarse(crow, x, d, C == 3 ? ramped->ramped[f] : bare, acc, &total);
                     }
-                    if (r >= 64 && r <= 1019) {
+                    if (ri >= 64 && ri <= 1019) {
                         const auto& fw = C == 3 ? t.fine_ramped : t.fine;
                         const std::uint32_t w[3] = {fw[0][ri], fw[1][ri], fw[2][ri]};
-                        add_neighbourhood(*this, img_rows, blur_rows, x, width, d, w, acc, &total);
+                        add_fine(fine, x, d, w, acc, &total);
                     }
                 }
                 T* o = out_row + static_cast<std::ptrdiff_t>(x + shift_x) * S;
                 if (total == 0) {
-                    const T* px = img_rows[1] + static_cast<std::ptrdiff_t>(x) * S;
+                    const T* px = fine.img[1] + static_cast<std::ptrdiff_t>(x) * S;
                     for (int c = 0; c < C; ++c)
                         o[c] = px[c];
                 } else {
+                    // The truncated quotients: sums stay below 2^32 and totals
+                    // at most 4090 + 9 * 255 < 6400, so a quotient's fraction
+                    // is 0 or at least 1 / 6400, far above the product's
+                    // rounding.
+                    const double inverse = t.inverse[std::min<std::uint32_t>(total, WeightTables::k_max_total)];
                     for (int c = 0; c < C; ++c)
-                        o[c] = static_cast<T>(acc[c] / total);
+                        o[c] = static_cast<T>(static_cast<std::uint32_t>(double(acc[c]) * inverse + 1e-7));
                 }
             }
         }

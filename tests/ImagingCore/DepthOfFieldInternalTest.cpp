@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -80,6 +82,7 @@ struct RefCase
     int channels;
     double strength;
     bool sub_rect;
+    bool row_map = false;  // a blur map that only grows away from a focus row
 };
 
 // The blur over the whole picture (and over a rectangle) against the numpy
@@ -94,6 +97,7 @@ TEST(DepthOfFieldInternal, EqualsNumpyReference)
         {2, 3, 0.7, false}, {2, 3, 3, false},   {2, 3, 20, false},  {2, 3, 150, false},
         {1, 1, 3, false},   {1, 1, 150, false}, {2, 1, 20, false},  {2, 1, 150, false},
         {1, 3, 20, true},   {2, 3, 3, true},    {2, 3, 300, false}, {1, 1, 0.4, true},
+        {1, 3, 20, false, true}, {2, 3, 150, false, true}, {1, 1, 8, false, true}, {2, 3, 8, true, true},
     };
     const int w = 64, h = 48;
     const ZIntRect sub(ZIntVector2(9, 7), 33, 25);
@@ -102,6 +106,12 @@ TEST(DepthOfFieldInternal, EqualsNumpyReference)
     unsigned seed = 3;
     for (const RefCase& c : cases) {
         Maps m = make_maps(c.bytes, c.channels, w, h, seed);
+        if (c.row_map) {
+            const unsigned D = c.bytes == 1 ? 255u : 65535u;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    set_sample(&m.blur, x, y, 0, std::min(D, D * static_cast<unsigned>(std::abs(y - 20)) / 24u));
+        }
         const ZIntRect r = c.sub_rect ? sub : ZIntRect();
         using imagingtest::append_f64;
         using imagingtest::append_i32;
@@ -129,7 +139,8 @@ TEST(DepthOfFieldInternal, EqualsNumpyReference)
         const std::vector<unsigned char> expected(ref.begin() + static_cast<long>(pos),
                                                   ref.begin() + static_cast<long>(pos + ours[i].size()));
         EXPECT_EQ(ours[i], expected) << "bytes " << c.bytes << " channels " << c.channels << " strength "
-                                     << c.strength << (c.sub_rect ? " (rectangle)" : "");
+                                     << c.strength << (c.sub_rect ? " (rectangle)" : "")
+                                     << (c.row_map ? " (row map)" : "");
         pos += ours[i].size();
     }
     EXPECT_EQ(pos, ref.size());
