@@ -6,6 +6,12 @@ import "../Controls"
 // "forehead" below it. Every slider talks to the face mode by its
 // untranslated name and follows the mode's setSlider announcements; the
 // mode drops the echoes of those while it sets them.
+//
+// Under the sliders a box lists the person's presets ("Reset to Original"
+// and the global presets the face editor shows for the face), one button
+// each; a click asks the mode for the preset (one undo step). The list is
+// asked for again after each round of the mode's slider announcements,
+// which follow a change of person, a preset and an undo.
 EditingSection {
     id: section
 
@@ -42,6 +48,14 @@ EditingSection {
         return "<center>" + (text !== "" ? text + "<br/>" : "") + qsTr("double-click to reset") + "</center>"
     }
 
+    // The person's preset names, as the mode gives them.
+    property var preset_names: []
+    function refresh_presets() {
+        var mode = section.core_mode_object
+        section.preset_names = mode && typeof mode.inq_preset_names === "function" ? mode.inq_preset_names() : []
+    }
+    Component.onCompleted: refresh_presets()
+
     Connections {
         target: section.core_mode_object
         ignoreUnknownSignals: true
@@ -49,6 +63,7 @@ EditingSection {
             for (var i = 0; i < section.sliders.length; ++i)
                 if (section.sliders[i].unique_slider_name === slider_name_from_core)
                     section.sliders[i].slider_value = slider_value_from_core
+            Qt.callLater(section.refresh_presets)
         }
     }
 
@@ -180,6 +195,37 @@ EditingSection {
             slider_text: qsTr("smokey eyes")
             unique_slider_name: "smokey eyes"
             tooltip_text: qsTr("smokey eyes")
+        }
+    }
+
+    SliderBox {
+        objectName: "box_presets"
+        visible: section.preset_names.length > 0
+        Text {
+            objectName: "presets_title"
+            x: dpi.scaled_value(2)
+            text: qsTr("presets")
+            color: section.face_color
+            font.family: properties.font_family
+            font.pixelSize: Math.max(1, dpi.scaled_property("SLIDER_TEXT_HEIGHT"))
+        }
+        Flow {
+            objectName: "presets_flow"
+            x: dpi.scaled_value(2)
+            width: parent.width - 2 * x
+            spacing: dpi.scaled_value(1)
+            Repeater {
+                model: section.preset_names
+                KYBodyTextButton {
+                    objectName: "preset " + modelData
+                    text: modelData
+                    color: section.face_color
+                    onClicked: {
+                        if (section.core_mode_object && typeof section.core_mode_object.preset_chosen === "function")
+                            section.core_mode_object.preset_chosen(modelData)
+                    }
+                }
+            }
         }
     }
 }

@@ -15,6 +15,7 @@
 #include "Source/Canvas/KYBodyDrawSkeletonEdit.h"
 #include "Source/Canvas/VQCanvas.h"
 #include "Source/EditModes/CommandFaceMoveSlider.h"
+#include "Source/EditModes/CommandFacePreset.h"
 #include "Source/EditModes/CommandFaceSectionOnOff.h"
 #include "Source/EditModes/KYBodyModeEditFaceMarkup.h"
 #include "Source/Session/KYBodySession.h"
@@ -225,6 +226,61 @@ void KYBodyModeEditFace::set_saved_control_values(int subject, const VArrayInt& 
 }
 
 // --- QML calls --------------------------------------------------------------------------
+
+KYSimpleFaceEditor* KYBodyModeEditFace::subject_face_editor()
+{
+    FaceManipulator* face = inq_face_manipulator();
+    if (!face || !face->inq_face_editor() || !subject_is_person("subject_face_editor"))
+        return nullptr;
+    face->set_current_subject(inq_subject(), true);
+    return face->inq_face_editor();
+}
+
+QStringList KYBodyModeEditFace::inq_preset_names()
+{
+    QStringList names;
+    if (KYSimpleFaceEditor* editor = subject_face_editor())
+        for (const auto& p : editor->inq_face_section_presets())
+            names.push_back(p->inq_name());
+    return names;
+}
+
+void KYBodyModeEditFace::preset_chosen(QString preset_name)
+{
+    if (inq_busy())
+        return;
+    BusyGuard busy(this);
+    if (!session || !session->inq_file_is_open() || !main || !main->inq_undo_stack())
+        return;
+    if (!inq_preset_names().contains(preset_name)) {
+        VWarn("KYBodyModeEditFace::preset_chosen -- \"%s\" is not among the subject's presets\n",
+              preset_name.toUtf8().constData());
+        return;
+    }
+    main->inq_undo_stack()->push(new CommandFacePreset(this, preset_name));
+}
+
+KYSimpleFaceEditor::ControlsSnapshot KYBodyModeEditFace::inq_face_controls_snapshot()
+{
+    KYSimpleFaceEditor* editor = subject_face_editor();
+    return editor ? editor->inq_controls_snapshot() : KYSimpleFaceEditor::ControlsSnapshot();
+}
+
+bool KYBodyModeEditFace::apply_face_preset(const QString& name)
+{
+    KYSimpleFaceEditor* editor = subject_face_editor();
+    const bool ok = editor && editor->apply_face_section_preset(name);
+    update_control_values();
+    return ok;
+}
+
+bool KYBodyModeEditFace::restore_face_controls(const KYSimpleFaceEditor::ControlsSnapshot& snapshot)
+{
+    KYSimpleFaceEditor* editor = subject_face_editor();
+    const bool ok = editor && editor->restore_controls(snapshot);
+    update_control_values();
+    return ok;
+}
 
 void KYBodyModeEditFace::slider_changed(QString slider_name, double value)
 {

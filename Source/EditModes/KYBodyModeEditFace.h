@@ -11,15 +11,23 @@
 // order of the control names (QString's <), then one entry (1 or 0) per
 // check box; the system has no face check boxes.
 //
+// Presets: a list under the sliders (SectionFace.qml) of "Reset to
+// Original" and the global presets the face editor shows for the subject's
+// face (KYSimpleFaceEditor::inq_face_section_presets); choosing one pushes
+// one CommandFacePreset, whose undo puts every control of the subject back
+// exactly.
+//
 // QML calls arriving while the mode is busy are dropped: a change being
 // processed, or the native side itself setting the QML sliders (their
 // echoes). GUI thread only.
 #pragma once
 
+#include "Beautifier/FaceEditor/KYSimpleFaceEditor.h"
 #include "HLXVisionLib/Arrays/VArrayInt.h"
 #include "Source/EditModes/KYBodyModeEditBase.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <vector>
@@ -105,6 +113,22 @@ public:
     BodySculpting::FaceManipulator* inq_face_manipulator() const;
     const std::map<QString, int>& inq_controls_name_id_map() const { return controls_name_id_map; }
 
+    // --- Presets --------------------------------------------------------------
+    // The names of the subject's preset list; empty without a face.
+    Q_INVOKABLE QStringList inq_preset_names();
+    // One CommandFacePreset for a name of the list while a file is open
+    // and the mode is not busy; a name not in the list pushes nothing
+    // (with a warning).
+    Q_INVOKABLE void preset_chosen(QString preset_name);
+    // Every control of the subject's face; null controls without one.
+    KYSimpleFaceEditor::ControlsSnapshot inq_face_controls_snapshot();
+    // The named preset applied to the subject's face; false (nothing
+    // applied, with a warning) for a name not in its list or a preset that
+    // fails to read. The QML sliders follow; no rendering.
+    bool apply_face_preset(const QString& name);
+    // The subject's controls back to the snapshot; the QML sliders follow.
+    bool restore_face_controls(const KYSimpleFaceEditor::ControlsSnapshot& snapshot);
+
     Q_INVOKABLE void slider_changed(QString slider_name, double value);
     Q_INVOKABLE void checkbox_changed(QString checkbox_name, bool checked);
     // The header's on/off button and the "Face not frontal" box: one
@@ -125,6 +149,9 @@ private slots:
 private:
     friend class CommandFaceMoveSlider;
     friend class CommandFaceSectionOnOff;
+    friend class CommandFacePreset;
+    // The face editor with the subject's face selected; null without one.
+    KYSimpleFaceEditor* subject_face_editor();
 
     void init_controls_name_id_map();
     // Whether the subject is one of the photograph's persons; else warns

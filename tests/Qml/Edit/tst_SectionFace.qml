@@ -7,7 +7,7 @@ import "../../../Qml/Edit"
 // against a recording face mode: what the sliders send, the shown values,
 // the double-click resets, the mode's announcements, "jaw" and "forehead"
 // under "shape", the box as the negation of the section state, and the
-// message's text kept or replaced.
+// message's text kept or replaced, and the preset buttons.
 Item {
     id: top
     width: 400
@@ -37,6 +37,9 @@ Item {
         signal setSlider(string slider_name_from_core, real slider_value_from_core)
         function slider_changed(name, value) { if (!busy) calls.push(["slider_changed", name, value]) }
         function set_section_on_from_qml(on) { calls.push(["set_section_on_from_qml", on]) }
+        property var presets: ["Reset to Original", "Natural"]
+        function inq_preset_names() { return presets }
+        function preset_chosen(name) { calls.push(["preset_chosen", name]) }
     }
 
     SectionFace {
@@ -185,6 +188,33 @@ Item {
             verify(not_frontal.checked)
             ky_signals.showFaceNotFrontalCheckbox(false)
             verify(!not_frontal.visible)
+        }
+
+        function test_presets_list_and_choice() {
+            // One button per name of the mode's list; a click asks for it.
+            section.refresh_presets()
+            wait(50)
+            var natural = findChild(section, "preset Natural")
+            verify(natural !== null)
+            verify(findChild(section, "preset Reset to Original") !== null)
+            natural.clicked()
+            compare(face_mode.calls.length, 1)
+            compare(face_mode.calls[0][0], "preset_chosen")
+            compare(face_mode.calls[0][1], "Natural")
+            // The list follows the mode after its announcements.
+            face_mode.presets = ["Reset to Original", "Groomed"]
+            face_mode.busy = true
+            face_mode.setSlider("smooth skin", 0.2)
+            face_mode.busy = false
+            wait(50)
+            verify(findChild(section, "preset Groomed") !== null)
+            tryVerify(function() { return findChild(section, "preset Natural") === null })
+            // No list: no box.
+            face_mode.presets = []
+            section.refresh_presets()
+            verify(!findChild(section, "box_presets").visible)
+            face_mode.presets = ["Reset to Original", "Natural"]
+            section.refresh_presets()
         }
 
         function test_message_box_keeps_its_text_for_an_empty_one() {

@@ -3,12 +3,16 @@
 // one merged command per drag of one control, the section switch keeping
 // and bringing back the subject's values, a photograph without a usable
 // face, the canvas visibility in a tutorial, the "R" key, the face markup's
-// drags, and push, undo and redo of the three face commands giving the
-// project streams before and after byte for byte.
+// drags, push, undo and redo of the three face commands giving the project
+// streams before and after byte for byte, and the section's presets.
 #include "Source/EditModes/KYBodyModeEditFace.h"
 
 #include "Beautifier/FaceEditor/KYSimpleFaceEditor.h"
+#include "Beautifier/FaceEditor/ZCheckboxNode.h"
+#include "Beautifier/FaceEditor/ZIntegerComboNode.h"
+#include "Beautifier/FaceEditor/ZSectionNode.h"
 #include "Beautifier/FaceEditor/ZSliderNode.h"
+#include "Beautifier/FaceEditor/ZStringComboNode.h"
 #include "BodySculpting/Manipulation/FaceManipulator.h"
 #include "BodySculpting/Manipulation/ImageManipulator.h"
 #include "BodySculpting/Manipulation/ImageWarpConstraintManagerInterface.h"
@@ -24,11 +28,14 @@
 #include "Source/Session/KYBodySessionInfo.h"
 #include "Source/Session/KYBodySessionInfoCommand.h"
 #include "tests/Source/EditModes/EditModesTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QUndoStack>
 
 #include <cmath>
@@ -569,4 +576,95 @@ TEST(KYBodyModeEditFaceTest, BadInputWarnsOrChangesNothing)
     const VPoint2D back = s.manipulator->inq_point_position(KYSimpleFaceEditor::forehead);
     EXPECT_NEAR(back.x, start.x, 1e-6);
     EXPECT_NEAR(back.y, start.y, 1e-6);
+}
+
+// Presets in the section with the built-in presets of the build's data
+// folder: the subject's list (the fixture's face is a man's), one command
+// per choice that never merges, its undo giving every control and the
+// project stream back exactly, its redo the preset again, the QML sliders
+// following; names not in the list push nothing.
+TEST(KYBodyModeEditFaceTest, PresetsApplyAndUndoExactly)
+{
+    const QString builtin = QString::fromStdString(kytest::data_dir()) + "/Presets";
+    KYTEST_REQUIRE(QFile::exists(builtin + "/index.txt"), "the built-in presets are not built (target face_presets_data)");
+    FaceScene s;
+    ASSERT_NE(s.mode, nullptr);
+    KYSimpleFaceEditor* editor = s.manipulator->inq_face_editor();
+    QTemporaryDir user;
+    editor->set_presets_folders(ZFileLocation(builtin, true), ZFileLocation(user.path(), true));
+    ASSERT_TRUE(editor->init(nullptr));
+    EXPECT_EQ(s.mode->inq_preset_names(), (QStringList{QStringLiteral("Reset to Original"), QStringLiteral("Groomed")}));
+
+    // Every control of the face's own tree: sliders, check boxes, combos
+    // and section states, as text.
+    auto tree_bytes = [&] {
+        std::string out;
+        const BeautySliders* tree = editor->inq_face(editor->inq_current_face())->project->inq_controls();
+        std::vector<int> ids = {100, 101, 102, 103, 104, 105, 106, 110, 5000, 5001};
+        for (const Control& c : controls)
+            ids.push_back(c.id);
+        for (int id = 6000; id <= 6005; ++id)
+            ids.push_back(id);
+        for (int id = 6100; id <= 6111; ++id)
+            ids.push_back(id);
+        for (int id : ids) {
+            const ZBaseNode* n = tree->find_node_with_id(id);
+            out += std::to_string(id) + "=";
+            if (const auto* v = dynamic_cast<const ZSliderNode*>(n))
+                out += std::to_string(v->inq_value());
+            else if (const auto* c = dynamic_cast<const ZCheckboxNode*>(n))
+                out += c->inq_is_checked() ? "on" : "off";
+            else if (const auto* i = dynamic_cast<const ZIntegerComboNode*>(n))
+                out += std::to_string(i->inq_item());
+            else if (const auto* t = dynamic_cast<const ZStringComboNode*>(n))
+                out += t->inq_string().toStdString();
+            else if (const auto* e = dynamic_cast<const ZSectionNode*>(n))
+                out += e->inq_is_enabled() ? "enabled" : "disabled";
+            out += " ";
+        }
+        return out;
+    };
+    const std::vector<unsigned char> stream_before = s.stream(false);
+    const std::string tree_before = tree_bytes();
+    auto sliders = modetest::spy(s.mode, &KYBodyModeEditFace::setSlider);
+    s.mode->preset_chosen(QStringLiteral("Groomed"));
+    ASSERT_EQ(s.stack()->count(), 1);
+    // "Groomed" of tools/face_presets.txt: smooth skin 15, around eyes 5,
+    // modeling light 10, every other control 0 (in array positions).
+    const std::vector<int> groomed = {5, 0, 0, 0, 10, 0, 0, 0, 15, 0};
+    EXPECT_EQ(elements(s.mode->inq_all_ky_control_values(false)), groomed);
+    EXPECT_GE(sliders->count(), 10);
+    EXPECT_TRUE(s.mode->inq_section_on());
+    EXPECT_TRUE(s.session()->inq_modified());
+    const std::vector<unsigned char> stream_after = s.stream(false);
+    EXPECT_NE(stream_after, stream_before);
+
+    s.stack()->undo();
+    EXPECT_EQ(elements(s.mode->inq_all_ky_control_values(false)), start_values());
+    EXPECT_EQ(s.stream(false), stream_before);
+    EXPECT_EQ(tree_bytes(), tree_before);
+    s.stack()->redo();
+    EXPECT_EQ(elements(s.mode->inq_all_ky_control_values(false)), groomed);
+    EXPECT_EQ(s.stream(false), stream_after);
+
+    // A second choice is a command of its own; "Reset to Original" takes
+    // every control to its default.
+    s.mode->preset_chosen(QStringLiteral("Reset to Original"));
+    ASSERT_EQ(s.stack()->count(), 2);
+    EXPECT_EQ(elements(s.mode->inq_all_ky_control_values(false)), default_values());
+    s.stack()->undo();
+    EXPECT_EQ(elements(s.mode->inq_all_ky_control_values(false)), groomed);
+
+    // Names not in the subject's list, and a choice while busy, push
+    // nothing.
+    modetest::WarningRecorder warnings;
+    for (const char* name : {"Natural", "No such preset", ""})
+        s.mode->preset_chosen(QString::fromUtf8(name));
+    EXPECT_EQ(warnings.count("is not among the subject's presets"), 3);
+    {
+        KYBodyModeEditBase::BusyGuard busy(s.mode);
+        s.mode->preset_chosen(QStringLiteral("Groomed"));
+    }
+    EXPECT_EQ(s.stack()->count(), 2);
+    EXPECT_EQ(s.stack()->index(), 1);
 }
