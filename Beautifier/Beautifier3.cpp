@@ -1,6 +1,9 @@
 #include "Beautifier/Beautifier3.h"
 
 #include "Beautifier/B3Config.h"
+#include "Beautifier/Engine/B3BandRenderer.h"
+#include "Beautifier/Engine/B3RenderCaches.h"
+#include "Beautifier/Engine/B3RenderJobs.h"
 #include "Beautifier/Engine/BeautifyThread.h"
 #include "Beautifier/Engine/FastRelight.h"
 #include "Beautifier/Engine/HairPaletteList.h"
@@ -20,6 +23,8 @@
 #include "HLXVisionLib/Base/VWarn.h"
 #include "ZLibrary/Core/ZProgramErrorException.h"
 #include "ZLibrary/Core/ZProgressTracker.h"
+#include "ZLibrary/Core/ZProgressTrackerStepper.h"
+#include "Beautifier/PixelOps/PixelOperationBase.h"
 #include "ZLibrary/Geometry/ZWarpGeometry.h"
 #include "ZLibrary/Core/ZCpu.h"
 #include "ZLibrary/Core/ZFileSystem.h"
@@ -94,6 +99,7 @@ Beautifier3::Beautifier3(bool use_all_cores, bool enable_brushing)
     if (s_fast_relight_mode)
         fast_relight = std::make_unique<FastRelight>();
     vignette_renderer = std::make_unique<VignetteRenderer>();
+    render_caches = std::make_unique<B3RenderCaches>();
     reset(true);
 }
 
@@ -130,6 +136,10 @@ void Beautifier3::reset_image_values()
         image_values[i] = -1;
     image_value_pointer = nullptr;
     colour_match.clear_calculated();
+    for (auto& lip : lip_white_point)
+        std::fill(std::begin(lip), std::end(lip), -1);
+    std::fill(std::begin(teeth_data), std::end(teeth_data), -1);
+    render_sharpness = -1;
 }
 
 void Beautifier3::reset(bool all)
@@ -161,6 +171,10 @@ void Beautifier3::clear_caches()
     edit_base_image.reset();
     skin_texture.clear_caches();
     shading_restart = true;
+    // Without its caches the next render starts from the first stage.
+    if (render_caches)
+        render_caches->release();
+    render_level = 0;
 }
 
 void Beautifier3::setup_cache(ZGeneralPixelMap*& slot, bool wanted, const ZGeneralPixelMap* like)
@@ -1317,4 +1331,460 @@ void Beautifier3::smooth_mask(MaskType type)
     }
     mask_changed[std::size_t(type)] = true;
     lower_render_level(1);
+}
+
+// --- Rendering ----------------------------------------------------------------
+
+bool Beautifier3::s_colour_correct_makeup = false;
+
+bool Beautifier3::inq_full_update_required(B3RenderHints hints)
+{
+    return B3RenderJobs::s_full_update_required(hints);
+}
+
+bool Beautifier3::set_no_render_threads(int n)
+{
+    if (barrier.inq_no_participants() != 0) {
+        VWarn("Beautifier3::set_no_render_threads -- a render has fixed the band count\n");
+        return false;
+    }
+    n = std::clamp(n, 1, int(B3RenderCaches::max_bands));
+    balancers[0].reset();
+    balancers[1].reset();
+    threads.clear();
+    no_threads = n;
+    if (n >= 2) {
+        for (int i = 0; i < n; ++i)
+            threads.push_back(std::make_unique<BeautifyThread>());
+        for (auto& balancer : balancers)
+            balancer = std::make_unique<ZLoadBalancer>(n, 64);
+    }
+    return true;
+}
+
+void Beautifier3::update_area(ZGeneralPixelMap* dst, ZIntRect rect, int level, bool clear_caches_after,
+                              B3RenderHints hints, bool allow_jobs, double margin_factor, int job_pixel_limit)
+{
+    if (!source_mip)
+        return;
+    if (!dst || dst->inq_is_empty()) {
+        VWarn("Beautifier3::update_area -- no destination\n");
+        return;
+    }
+    if (level < 0 || level > 8 || level >= source_mip->inq_no_levels()) {
+        VWarn("Beautifier3::update_area -- mip level outside the picture's levels\n");
+        return;
+    }
+    ZProgressTracker progress(0.3);
+    const ZGeneralPixelMap* level0 = source_mip->inq_pixmap(0);
+    const ZIntRect area = B3RenderJobs::s_clamp_area(rect, level0->inq_width(), level0->inq_height(),
+                                                     dst->inq_width(), dst->inq_height(), level);
+    // The hair-comb editor keeps its changes in its own copy; the normal
+    // mode renders from the engine's source.
+    progress.alter_current_milestone(1.0);
+    if (area.inq_is_null())
+        return;
+    const ZIntRect src_rect = mask_update_area.inq_is_null() ? area : mask_update_area;
+    update_area_split_into_jobs(EditMode(edit_mode), dst, src_rect, area, level, clear_caches_after, hints,
+                                allow_jobs, margin_factor, job_pixel_limit);
+}
+
+void Beautifier3::update_area_split_into_jobs(EditMode mode, ZGeneralPixelMap* dst, ZIntRect src_rect,
+                                              ZIntRect dst_rect, int level, bool clear_caches_after,
+                                              B3RenderHints hints, bool allow_jobs, double margin_factor,
+                                              int job_pixel_limit)
+{
+    BaseB3ModeEditor* editor = mode == EDIT_NORMAL ? static_cast<BaseB3ModeEditor*>(this) : inq_mode_editor(mode);
+    if (!editor || !dst)
+        return;
+    const long long limit = B3RenderJobs::s_job_limit(job_pixel_limit);
+    const int count = B3RenderJobs::s_no_jobs(B3RenderJobs::s_job_size(src_rect, level), limit, allow_jobs);
+    last_jobs.clear();
+    if (count > 1) {
+        ZProgressTrackerStepper stepper(count);
+        const int shift = std::clamp(level, 0, 30);
+        ZIntRect dest_at_level = dst_rect;
+        dest_at_level.scale_down_by_power_of_two(shift);
+        for (int k = 0; k < count; ++k) {
+            stepper.step();
+            const ZIntRect job = B3RenderJobs::s_job_rect(dst_rect, k, count);
+            last_jobs.push_back(job);
+            // The job's rows of dst, at the level.
+            ZIntRect view = job;
+            view.scale_down_by_power_of_two(shift);
+            view.translate(ZIntVector2(-dest_at_level.x0, -dest_at_level.y0));
+            view.set_intersection(dst->inq_irect());
+            if (view.inq_is_null())
+                continue;
+            ZGeneralPixelMap sub(dst, view);
+            update_area_multi_thread(mode, &sub, job, job, level, hints, margin_factor);
+        }
+        stepper.update_milestone_nothrow(1.0);
+    } else {
+        last_jobs.push_back(dst_rect);
+        update_area_multi_thread(mode, dst, src_rect, dst_rect, level, hints, margin_factor);
+    }
+    editor->rendering_finished(dst, src_rect, dst_rect, level, hints);
+    if (clear_caches_after)
+        editor->clear_caches();
+    if (count > 1)
+        render_level = 0;
+}
+
+void Beautifier3::update_area_multi_thread(EditMode mode, ZGeneralPixelMap* dst, ZIntRect src_rect, ZIntRect dst_rect,
+                                           int level, B3RenderHints hints, double margin_factor)
+{
+    BaseB3ModeEditor* editor = mode == EDIT_NORMAL ? static_cast<BaseB3ModeEditor*>(this) : inq_mode_editor(mode);
+    if (!editor)
+        return;
+    ZProgressTracker progress(0.8);
+    bool flag = false;
+    const int n = int(threads.size());
+    editor->prepare_for_render(src_rect, dst, dst_rect, level, hints, margin_factor, flag, std::max(1, n));
+    progress.update_milestone_nothrow(1.0);
+    last_bands.clear();
+    ZLoadBalancer* balancer = balancers[std::size_t(mode & 1)].get();
+    if (n < 2 || !balancer) {
+        last_bands.push_back(src_rect);
+        editor->render_reentrant(src_rect, dst, dst_rect, level, hints, margin_factor, flag, 0, 1);
+        return;
+    }
+    const int height = src_rect.inq_is_null() ? 0 : std::max(0, src_rect.y1 - src_rect.y0);
+    if (balancer->inq_total() != height)
+        balancer->reset(height);
+    std::vector<QThread*> list;
+    for (int i = 0; i < n; ++i) {
+        ZIntRect band = src_rect;
+        if (!band.inq_is_null()) {
+            band.y0 = src_rect.y0 + balancer->inq_part(i);
+            band.y1 = src_rect.y0 + balancer->inq_part(i + 1);
+        }
+        last_bands.push_back(band);
+        threads[std::size_t(i)]->setup(editor, band, dst, dst_rect, level, hints, margin_factor, flag, i, n);
+        list.push_back(threads[std::size_t(i)].get());
+    }
+    balancer->run_threads(list.data());
+}
+
+B3RenderRects::Warp Beautifier3::render_warp() const
+{
+    B3RenderRects::Warp warp;
+    warp.warped_points = &shape_model.inq_dest_warp_points();
+    warp.source_points = &shape_model.inq_source_warp_points();
+    warp.triangles = &shape_model.inq_warp_triangles();
+    warp.special_offset = shape_model.inq_special_copy_offset();
+    warp.special_rect = shape_model.inq_special_copy_rect();
+    return warp;
+}
+
+const ZVector& Beautifier3::render_points() const
+{
+    return shape_model.inq_current_shape().inq_size() > 0 ? shape_model.inq_current_shape()
+                                                            : shape_model.inq_shape_data();
+}
+
+double Beautifier3::s_skin_texture_scale(double p104)
+{
+    return p104 > 0.0 ? 1.0 + 0.5 * p104 : 1.0 / (1.0 - 0.5 * p104);
+}
+
+double Beautifier3::s_makeup_sharpness(double sharpness, double p204, double one_cm, int level)
+{
+    double s = sharpness * (1.0 + p204) * (1.0 + p204) * 0.35;
+    if (p204 > 0.0)
+        s = std::max(s, p204 * one_cm / 30.0);
+    return std::ldexp(s, -std::clamp(level, 0, 30));
+}
+
+void Beautifier3::s_picture_tone_values(const double* P, double d[14])
+{
+    const double w0 = 1.0 + 0.1 * P[165], w1 = 1.0 + 0.1 * P[166];
+    const double v[14] = {P[168], P[170], P[167], P[171], 0.0,    P[176], P[169],
+                          w0 / w1, w1,    1.0 / (w0 * w1), P[172], P[173], P[174], P[175]};
+    std::copy(v, v + 14, d);
+}
+
+void Beautifier3::s_lighting_tone_values(double p162, double p163, double p164, double d[14])
+{
+    const double e0 = 1.0 + 0.1 * p162, e1 = 1.0 + 0.1 * p163;
+    const double v[14] = {0.0, 0.0, 0.1 * p164, 0.0, 0.0, 0.0, 0.0, e0 / e1, e1, 1.0 / (e0 * e1), 0.0, 0.0, 0.0, 0.0};
+    std::copy(v, v + 14, d);
+}
+
+void Beautifier3::apply_picture_controls(ZGeneralPixelMap* map, ZIntRect band, ZIntRect dest, int band_index)
+{
+    if (!map || !sections[7])
+        return;
+    bool changed = false, any = false;
+    for (int i = 165; i <= 176; ++i) {
+        changed = changed || std::memcmp(&params[std::size_t(i)], &last_params[std::size_t(i)], sizeof(double)) != 0;
+        any = any || params[std::size_t(i)] != 0.0;
+    }
+    if (!any)
+        return;
+    double d[14];
+    s_picture_tone_values(params.data(), d);
+    pixel_ops.tone_mapping(map, nullptr, band, dest, d, 179, 128, 102, changed, band_index);
+}
+
+void Beautifier3::copy_result_band(const ZGeneralPixelMap* dst, const ZIntRect& band, const ZIntRect& dest)
+{
+    ZGeneralPixelMap* copy = render_caches->result_copy;
+    if (!copy || !dst || band.inq_is_null() || dest.inq_is_null())
+        return;
+    const ZIntRect local = band.get_translated(ZIntVector2(-dest.x0, -dest.y0));
+    copy->copy_rect(dst, local, local.inq_bottom_left());
+}
+
+void Beautifier3::size_render_caches(const ZGeneralPixelMap* dst, const ZIntRect& dst_rect, int level)
+{
+    B3RenderCaches& c = *render_caches;
+    const ZGeneralPixelMap* source = source_mip->inq_pixmap(level);
+    const ZGeneralPixelMap* level0 = source_mip->inq_pixmap(0);
+    const B3RenderRects rects =
+        B3RenderRects::s_calc(dst_rect, ZIntRect(), 2.0 * shape_model.inq_one_cm_in_pixels() * std::ldexp(1.0, -level),
+                              prepared_margin_factor, render_warp(), level0->inq_width(), level0->inq_height(), level,
+                              0, 1);
+    const ZIntRect& padded = rects.padded_dest;
+    const ZIntRect& dest = rects.dest;
+    const bool wide = source->inq_pixelformat() == zpf_bgra16;
+    const zpixelformat_t hsv = wide ? zpf_bgrx8 : zpf_bgra8;
+    const zpixelformat_t grey = wide ? zpf_y16 : zpf_y8;
+    const bool hair_on = sections[4] && B3Config::inq_hair_processing_enabled();
+    for (int k = 0; k < no_masks; ++k) {
+        const ZGeneralPixelMap* mask = masks[std::size_t(k)].get();
+        if (!mask || (k == MASK_HAIR && !hair_on) || padded.inq_is_null()) {
+            warped_masks[std::size_t(k)].reset();
+            continue;
+        }
+        ZGeneralPixelMap* slot = warped_masks[std::size_t(k)].release();
+        if (B3PixelOps::ensure_compatible(mask, slot, true, padded))
+            mask_changed[std::size_t(k)] = true;
+        warped_masks[std::size_t(k)].reset(slot);
+    }
+    if (padded.inq_is_null() || dest.inq_is_null())
+        return;
+    B3PixelOps::ensure_compatible(source, c.warped_source, true, padded);
+    B3PixelOps::ensure_compatible(source, c.warped_hsv, true, dest, hsv);
+    B3PixelOps::ensure_compatible(source, c.warped_value, true, padded, grey);
+    B3PixelOps::ensure_compatible(source, c.smoothed_value, true, dest, grey);
+    ZIntRect band_areas[17], dest_areas[17], eyes_at_level[2], eyes_full[2];
+    ZIntVector2 origins[17];
+    B3BandRenderer::s_feature_areas(shape_model, render_points(), level, dest, dest, band_areas, dest_areas, origins,
+                                    eyes_at_level, eyes_full);
+    for (int j = 0; j < B3RenderCaches::no_feature_values; ++j) {
+        if (dest_areas[j].inq_is_null()) {
+            delete c.feature_values[std::size_t(j)];
+            c.feature_values[std::size_t(j)] = nullptr;
+            continue;
+        }
+        B3PixelOps::ensure_compatible(source, c.feature_values[std::size_t(j)], true, dest_areas[j], grey);
+    }
+    static const int map_of_area[11] = {0, 0, 1, 1, 2, 2, 3, 4, 4, 5, 5};
+    for (int a = 6; a <= 16; ++a) {
+        const ZGeneralPixelMap* area_map = area_maps[std::size_t(map_of_area[a - 6])];
+        ZGeneralPixelMap*& slot = c.feature_masks[std::size_t(a - 6)];
+        if (!area_map || dest_areas[a].inq_is_null()) {
+            delete slot;
+            slot = nullptr;
+            continue;
+        }
+        B3PixelOps::ensure_compatible(area_map, slot, true, dest_areas[a]);
+    }
+    const ZGeneralPixelMap* modeled_like = shading_model ? shading_model->inq_modeled(level) : nullptr;
+    B3PixelOps::ensure_compatible(modeled_like ? modeled_like : source, c.modeled, true, dest);
+    B3PixelOps::ensure_compatible(modeled_like ? modeled_like : c.warped_hsv, c.modeled_hsv, true, dest);
+    B3PixelOps::ensure_compatible(source, c.work_hsv, true, dest, hsv);
+    if (mask_shown)
+        B3PixelOps::ensure_compatible(dst, c.result_copy, true, dest);
+}
+
+void Beautifier3::prepare_for_render(ZIntRect src_rect, ZGeneralPixelMap* dst, ZIntRect dst_rect, int level,
+                                     B3RenderHints hints, double margin_factor, bool& flag, int thread_count)
+{
+    flag = false;
+    quick_render = false;
+    band_reached.store(6);
+    render_caches->reset_barrier_counts();
+    if (!source_mip || !dst)
+        return;
+    prepared_margin_factor = margin_factor;
+    const double* P = params.data();
+    const ZGeneralPixelMap* level0 = source_mip->inq_pixmap(0);
+    // The level the bands read is built here, before they start.
+    source_mip->inq_pixmap(level);
+    const int shift = std::clamp(level, 0, 30);
+    auto changed = [&](int i) {
+        return std::memcmp(&params[std::size_t(i)], &last_params[std::size_t(i)], sizeof(double)) != 0;
+    };
+
+    shape_model.set_params(s_fast_mode, P, shape_warped, sections[0], fix_glasses, hints != 0);
+    shape_model.calc_warp_points();
+    const bool dst16 = dst->inq_pixelformat() == zpf_bgra16;
+    geometry_changed = !(dst_rect == last_dest_rect && level == last_mip_level) || dst16 != last_render_16bit;
+    irises[0].update_iris_determinant();
+    irises[1].update_iris_determinant();
+    ZGeneralPixelMap* skin_mask = masks[MASK_SKIN].get();
+    if (shading_restart && shading_model)
+        shading_model->begin_processing(&pixel_ops, &shape_model, source_mip.get(), skin_mask, face_visible,
+                                        shape_model.inq_one_cm_in_pixels(), masks[MASK_HAIR].get(), P[105], false);
+    if (fast_relight) {
+        if ((shading_restart || geometry_changed) && shading_model)
+            shading_model->make_quick_relight_image(dst_rect, level + 1,
+                                                    fast_relight->inq_fast_relight_x_image(dst_rect, level),
+                                                    &shape_model);
+        fast_relight->set_relighting_params(P[125], P[126], P[127]);
+    }
+    shading_restart = false;
+    if (shading_model)
+        shading_model->set_params(P, sections[6], sections[6], !fast_relight);
+    barrier.begin(thread_count);
+
+    ZIntRect dest_at_level = dst_rect;
+    if (!dest_at_level.inq_is_null())
+        dest_at_level.scale_down_by_power_of_two(shift);
+    if (geometry_changed) {
+        render_level = 0;
+        full_render_request = true;
+        mask_changed.fill(true);
+    } else if (hints == RENDER_QUICK && !full_render_request && render_level == 0) {
+        quick_render = true;
+        B3PixelOps::ensure_compatible(dst, render_caches->result_copy, true, dest_at_level);
+        const ZGeneralPixelMap* mask = masks[std::size_t(current_mask_type)].get();
+        if (mask) {
+            ZGeneralPixelMap* slot = warped_masks[std::size_t(current_mask_type)].release();
+            B3PixelOps::ensure_compatible(mask, slot, true, dest_at_level);
+            warped_masks[std::size_t(current_mask_type)].reset(slot);
+        }
+        return;
+    }
+    if (render_level == 0) {
+        scaled_catch_light.reset();
+        for (auto& lens : scaled_contact_lens)
+            lens.reset();
+    }
+    const double cm = shape_model.inq_one_cm_in_pixels();
+    if (!inq_is_mask_empty(MASK_SKIN) && skin_mask &&
+        (level != last_mip_level || !skin_texture.inq_scaled_skin_texture(level) || changed(104))) {
+        skin_texture.make_scaled_skin_texture(level, cm * s_skin_texture_scale(P[104]), level0, skin_mask,
+                                              s_fast_mode);
+        // Without a texture file nothing was made, and nothing changed.
+        flag = skin_texture.inq_scaled_skin_texture(level) != nullptr;
+    }
+    if (changed(44) || changed(45) || changed(46) || changed(48))
+        reset_image_values();
+    // The skin paints in their parameter order; the grease follows P[29]
+    // (applied with -P[29] when it is negative).
+    if (sections[8] || P[29] < 0.0) {
+        static const int paint_of[4] = {PAINT_FACE_SHAPE, PAINT_HIGHLIGHTER, PAINT_DIMENSION, PAINT_GREASE};
+        for (int k = 0; k < 4; ++k) {
+            SkinPaint& paint = skin_paints[std::size_t(paint_of[k])];
+            const double strength = k == 3 ? (P[29] < 0.0 ? -P[29] : 0.0) : P[185 + k];
+            const bool kept = strength == 0.0 || (render_level != 0 && !paint.inq_reload() && paint.inq_has_paint() &&
+                                                  paint.inq_warped_width() == dst->inq_width() &&
+                                                  paint.inq_warped_height() == dst->inq_height());
+            if (kept) {
+                if (render_level == 0)
+                    paint.set_reload(true);
+            } else {
+                paint.load_paint(dst->inq_width(), dst->inq_height(), makeup_folder);
+            }
+        }
+    }
+    const B3RenderRects rects = B3RenderRects::s_calc(dst_rect, src_rect, 2.0 * cm * std::ldexp(1.0, -level),
+                                                      margin_factor, render_warp(), level0->inq_width(),
+                                                      level0->inq_height(), level, 0, 0);
+    ZIntRect band_areas[17], dest_areas[17], eyes_at_level[2], eyes_full[2];
+    ZIntVector2 origins[17];
+    B3BandRenderer::s_feature_areas(shape_model, render_points(), level, rects.dest, rects.band, band_areas, dest_areas,
+                                    origins, eyes_at_level, eyes_full);
+    if (face_visible) {
+        calc_eye_white_data(eye_white.data());
+        if (shading_model) {
+            int mean_white[3];
+            mean_white[0] = int((eye_white[0].white_b + eye_white[1].white_b) / 2);
+            mean_white[1] = int((eye_white[0].white_g + eye_white[1].white_g) / 2);
+            mean_white[2] = int((eye_white[0].white_r + eye_white[1].white_r) / 2);
+            shading_model->prepare_for_render(&pixel_ops, dst, rects.dest, level, &shape_model, mean_white);
+        }
+    }
+    if (render_sharpness == -1) {
+        ZIntRect eyes = eyes_full[0];
+        if (eyes.inq_is_null())
+            eyes = eyes_full[1];
+        else if (!eyes_full[1].inq_is_null())
+            eyes.set_union(eyes_full[1]);
+        if (!eyes.inq_is_null())
+            eyes.add_border(eyes.inq_width() / 10);
+        render_sharpness = B3PixelOps::inq_sharpness(level0, eyes);
+    }
+    PixelOperationBase::s_sharpness = render_sharpness * 3.0 / std::ldexp(1.0, shift);
+
+    vignette_active = sections[7] && P[351] != 0.0;
+    setup_cache(render_caches->rgb_result, true, dst);
+    const ZIntRect frame = vignette_frame.inq_is_null() ? level0->inq_irect() : vignette_frame;
+    if (vignette_renderer)
+        vignette_renderer->prepare(P[351], P[357], P[352], ZF_Pixel(P[353], P[354], P[355], 1.0),
+                                   (frame.inq_width() >> shift) + 1, (frame.inq_height() >> shift) + 1,
+                                   frame.x0 >> shift, frame.y0 >> shift, P[358], P[359]);
+    size_render_caches(dst, dst_rect, level);
+    // A changed mask is warped again at the bands' entry; the stages from
+    // the skin blur on read it.
+    if (render_level > 1 && (mask_changed[0] || mask_changed[1] || mask_changed[2]))
+        render_level = 1;
+    pixel_ops.prepare_to_render();
+    irises[0].update_iris_determinant();
+    irises[1].update_iris_determinant();
+    // Render irises only from a measured iris; an unset one (axes (-1, -1),
+    // determinant 0) leaves its render iris unusable, and the eye
+    // operations skip it.
+    for (int k = 0; k < 2; ++k) {
+        Iris& render_iris = irises[std::size_t(2 + k)];
+        const Iris& source_iris = irises[std::size_t(k)];
+        if (face_visible && source_iris.inq_usable())
+            render_iris.init_from(source_iris, ZVector2(P[73 + k] * cm, P[75 + k] * cm), level,
+                                  rects.dest.inq_is_null() ? ZVector2(0, 0)
+                                                           : ZVector2(rects.dest.x0, rects.dest.y0),
+                                  P[77 + k], P[79 + k], shape_model.inq_dest_warp_points(),
+                                  shape_model.inq_source_warp_points(), shape_model.inq_warp_triangles());
+        else
+            render_iris.reset();
+    }
+}
+
+void Beautifier3::render_reentrant(ZIntRect band, ZGeneralPixelMap* dst, ZIntRect dst_rect, int level,
+                                   B3RenderHints hints, double margin_factor, bool flag, int band_index, int no_bands)
+{
+    if (!source_mip || !dst)
+        return;
+    B3BandRenderer renderer(*this, band, dst, dst_rect, level, hints, margin_factor, flag, band_index, no_bands);
+    const int reached = renderer.run();
+    if (reached >= 0 && band_index == 0)
+        band_reached.store(reached);
+}
+
+void Beautifier3::rendering_finished(ZGeneralPixelMap* dst, ZIntRect, ZIntRect dst_rect, int level,
+                                     B3RenderHints hints)
+{
+    if (hints != RENDER_QUICK || full_render_request || render_level != 0 || !quick_render) {
+        commit_render_state(band_reached.load());
+        last_warped_shape = shape_model.inq_dest_warp_points();
+        last_dest_rect = dst_rect;
+        last_mip_level = level;
+        full_render_request = false;
+        last_render_16bit = dst && dst->inq_pixelformat() == zpf_bgra16;
+        if (mask_shown)
+            result_provisional = true;
+        if (sections[6] && shading_model)
+            shading_model->force_reshading = false;
+    } else {
+        // A quick render only reshaped the last result; the next full render
+        // runs the whole pipeline (render level 0).
+        result_provisional = true;
+        if (mask_shown)
+            mask_changed[std::size_t(current_mask_type)] = false;
+    }
+    quick_render = false;
+    for (SkinPaint& paint : skin_paints)
+        paint.unload_paint();
 }

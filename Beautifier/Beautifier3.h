@@ -26,6 +26,8 @@
 #include "Beautifier/Shape/B3ShapeModel.h"
 #include "Beautifier/Skin/B3SkinTexture.h"
 #include "Beautifier/Skin/SkinPaint.h"
+#include "Beautifier/Engine/B3RenderRects.h"
+#include "Beautifier/Engine/BaseB3ModeEditor.h"
 #include "Beautifier/Engine/SyncThreads.h"
 #include "ZLibrary/Core/ZFileLocation.h"
 #include "ZLibrary/Geometry/ZIntRect.h"
@@ -36,12 +38,16 @@
 #include <QStringList>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
+class B3BandRenderer;
 class B3ModeEditor;
+struct B3RenderCaches;
 class B3SpotDetector;
 class B4ShadingModel;
 class BeautifyThread;
@@ -56,7 +62,7 @@ class ZICC;
 class ZLoadBalancer;
 class ZMipMap;
 
-class Beautifier3
+class Beautifier3 final : public BaseB3ModeEditor
 {
 public:
     enum MaskType : int { MASK_SKIN = 0, MASK_HAIR = 1, MASK_RESTORE = 2 };
@@ -96,7 +102,7 @@ public:
     // Drops the render caches the stages rebuild (not the warped masks, the
     // catch-light and contact-lens images), the scaled skin textures, and
     // sets the shading restart.
-    void clear_caches();
+    void clear_caches() override;
     // Makes slot a map of like's size and format when wanted (reformatting
     // an existing map), else deletes it.
     static void setup_cache(ZGeneralPixelMap*& slot, bool wanted, const ZGeneralPixelMap* like);
@@ -190,6 +196,75 @@ public:
     // area and the mask-changed flags are cleared, the stage marks too, and
     // the render level rises to the level the bands reached.
     void commit_render_state(int reached);
+
+    // --- Rendering ---------------------------------------------------------
+    // Fills dst with the retouched pixels of rect (full-resolution pixels of
+    // the photograph) at 1 / 2^level scale. rect is cut to the photograph
+    // and to what dst holds at the level; a pending mask update area is the
+    // area the bands render. Areas of more pixels at the level than the job
+    // limit (-1: 20,000,000) render in successive jobs when allow_jobs is
+    // set. margin_factor scales the render margin (1 final, 0.5
+    // interactive). Nothing without a source image, a destination or with a
+    // level outside 0 .. 8.
+    void update_area(ZGeneralPixelMap* dst, ZIntRect rect, int level, bool clear_caches_after, B3RenderHints hints,
+                     bool allow_jobs, double margin_factor, int job_pixel_limit = -1);
+    void update_area_split_into_jobs(EditMode mode, ZGeneralPixelMap* dst, ZIntRect src_rect, ZIntRect dst_rect,
+                                     int level, bool clear_caches_after, B3RenderHints hints, bool allow_jobs,
+                                     double margin_factor, int job_pixel_limit);
+    void update_area_multi_thread(EditMode mode, ZGeneralPixelMap* dst, ZIntRect src_rect, ZIntRect dst_rect,
+                                  int level, B3RenderHints hints, double margin_factor);
+    static bool inq_full_update_required(B3RenderHints hints);
+    void prepare_for_render(ZIntRect src_rect, ZGeneralPixelMap* dst, ZIntRect dst_rect, int level,
+                            B3RenderHints hints, double margin_factor, bool& flag, int no_threads) override;
+    void render_reentrant(ZIntRect band, ZGeneralPixelMap* dst, ZIntRect dst_rect, int level, B3RenderHints hints,
+                          double margin_factor, bool flag, int band_index, int no_bands) override;
+    void rendering_finished(ZGeneralPixelMap* dst, ZIntRect src_rect, ZIntRect dst_rect, int level,
+                            B3RenderHints hints) override;
+    // Replaces the render threads and balancers with n (at least 1) before
+    // the first render; refused (warned) once a render has fixed the
+    // barrier's participant count.
+    bool set_no_render_threads(int n);
+    // True while the picture on screen came from a quick or mask-overlay
+    // render.
+    bool inq_result_provisional() const { return result_provisional; }
+    int inq_reached_level() const { return reached_level; }
+    const ZIntRect& inq_last_dest_rect() const { return last_dest_rect; }
+    int inq_last_mip_level() const { return last_mip_level; }
+    bool inq_last_render_16bit() const { return last_render_16bit; }
+    // How many jobs the last update_area rendered in, and their rectangles.
+    int inq_no_last_jobs() const { return int(last_jobs.size()); }
+    const std::vector<ZIntRect>& inq_last_jobs() const { return last_jobs; }
+    // The bands the last job ran (one per render thread).
+    const std::vector<ZIntRect>& inq_last_bands() const { return last_bands; }
+    ZLoadBalancer* inq_balancer(EditMode mode) const { return balancers[std::size_t(mode & 1)].get(); }
+    // The render caches and the run counters of the band stages.
+    const B3RenderCaches& inq_render_caches() const { return *render_caches; }
+
+    // The picture controls (section 7) on map over band inside dest (both
+    // at the render level, map covering dest): nothing when every picture
+    // parameter (165 .. 176) is 0.
+    void apply_picture_controls(ZGeneralPixelMap* map, ZIntRect band, ZIntRect dest, int band_index);
+    // The tone values of the picture controls from parameters 165 .. 176 of
+    // params, and of the lighting exposure from P[162], P[163], P[164].
+    static void s_picture_tone_values(const double* params, double d[14]);
+    static void s_lighting_tone_values(double p162, double p163, double p164, double d[14]);
+    // The skin texture's scale for P[104]: 1 + 0.5 p above 0, else
+    // 1 / (1 - 0.5 p).
+    static double s_skin_texture_scale(double p104);
+    // The makeup's sharpness at the level: s = sharpness (1 + p204)^2 0.35,
+    // at least p204 cm / 30 when p204 > 0, divided by 2^level.
+    static double s_makeup_sharpness(double sharpness, double p204, double one_cm, int level);
+    // The vignette's frame (full resolution; null: the whole picture).
+    void set_vignette_frame(const ZIntRect& frame) { vignette_frame = frame; }
+    // The image values the bands search once per picture: the lips' white
+    // points (two records of blue, green, red, score) and the teeth's; -1
+    // in the first entry while unset.
+    const int* inq_lip_white_point(int lip) const { return lip_white_point[lip & 1]; }
+    const int* inq_teeth_data() const { return teeth_data; }
+    int inq_render_sharpness() const { return render_sharpness; }
+    // Makeup colours corrected by the shading model's white point; nothing
+    // in the application sets it.
+    static bool s_colour_correct_makeup;
 
     // --- Masks (the part the set-up needs) ---------------------------------
     ZGeneralPixelMap* inq_mask(MaskType type) const;
@@ -326,6 +401,7 @@ public:
     enum { PAINT_DIMENSION = 0, PAINT_FACE_SHAPE = 1, PAINT_HIGHLIGHTER = 2, PAINT_GREASE = 3 };
 
 private:
+    friend class B3BandRenderer;
     static bool valid_mask(MaskType type) { return int(type) >= 0 && int(type) < int(no_masks); }
     void lower_render_level(int level, int stage);
     void lower_render_level(int level) { lower_render_level(level, level); }
@@ -401,6 +477,23 @@ private:
     std::array<std::unique_ptr<ZLoadBalancer>, 2> balancers;
     int reached_level = 6;
     SyncThreads barrier;
+    bool result_provisional = false;
+    bool quick_render = false;
+    std::atomic<int> band_reached{6};
+    int lip_white_point[2][4] = {{-1, -1, -1, -1}, {-1, -1, -1, -1}};
+    int teeth_data[4] = {-1, -1, -1, -1};
+    int render_sharpness = -1;
+    double prepared_margin_factor = 1.0;
+    ZIntRect vignette_frame;
+    // The face warp as the render rectangles follow it, and the shape's
+    // current points (the base shape before any reshaping).
+    B3RenderRects::Warp render_warp() const;
+    const ZVector& render_points() const;
+    // Keeps dst's band (at the level, relative to dest) in the result copy.
+    void copy_result_band(const ZGeneralPixelMap* dst, const ZIntRect& band, const ZIntRect& dest);
+    void size_render_caches(const ZGeneralPixelMap* dst, const ZIntRect& dst_rect, int level);
+    std::vector<ZIntRect> last_jobs, last_bands;
+    std::unique_ptr<B3RenderCaches> render_caches;
 
     ZbDataCache* model_cache = nullptr;
     bool image_processed = false;

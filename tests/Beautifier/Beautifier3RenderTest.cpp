@@ -1,0 +1,474 @@
+// The engine's render: update_area's jobs, bands and bookkeeping, the
+// cached stages rerun from the stage a change invalidates, and bad input.
+//
+// The pictures are small and synthetic (smooth colour ramps with a little
+// texture), with a disc of skin in the skin mask; no face model is loaded,
+// so the face warp is the identity and the face operations find no points.
+#include "Beautifier/Beautifier3.h"
+#include "Beautifier/Engine/B3BandRenderer.h"
+#include "Beautifier/Engine/B3RenderCaches.h"
+#include "Beautifier/PixelOps/B3PixelOps.h"
+#include "ZLibrary/Core/ZLoadBalancer.h"
+#include "ZLibrary/Image/ZGeneralPixelMap.h"
+
+#include <gtest/gtest.h>
+
+#include <QThread>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int W = 72, H = 60;
+
+ZIntRect rect(int x0, int y0, int x1, int y1)
+{
+    return ZIntRect(ZIntVector2(x0, y0), ZIntVector2(x1, y1));
+}
+
+// Colour ramps with a fine texture, opaque.
+std::shared_ptr<const ZGeneralPixelMap> ramp_picture(bool wide)
+{
+    auto map = std::make_shared<ZGeneralPixelMap>(W, H, wide ? zpf_bgra16 : zpf_bgra8);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const int v[4] = {60 + x + (x * y) % 7, 90 + y + (x + 2 * y) % 5, 120 + (x + y) / 2, 255};
+            for (int k = 0; k < 4; ++k) {
+                if (wide)
+                    map->inq_row_as<std::uint16_t>(y)[4 * x + k] = std::uint16_t(v[k] * 257 + (k < 3 ? (x + y) % 13 : 0));
+                else
+                    map->inq_row(y)[4 * x + k] = static_cast<unsigned char>(v[k]);
+            }
+        }
+    return map;
+}
+
+// Full skin in a disc about (36, 30) of radius 18, falling off over 4.
+void paint_skin(ZGeneralPixelMap* mask)
+{
+    ASSERT_NE(nullptr, mask);
+    for (int y = 0; y < mask->inq_height(); ++y)
+        for (int x = 0; x < mask->inq_width(); ++x) {
+            const double d = std::hypot(x - 36.0, y - 30.0);
+            const double a = std::clamp((22.0 - d) / 4.0, 0.0, 1.0);
+            if (mask->inq_pixelformat() == zpf_y16)
+                mask->inq_row_as<std::uint16_t>(y)[x] = std::uint16_t(std::lround(a * 65535));
+            else
+                mask->inq_row(y)[x] = static_cast<unsigned char>(std::lround(a * 255));
+        }
+}
+
+struct Scene
+{
+    std::unique_ptr<Beautifier3> engine;
+    std::vector<double> params = std::vector<double>(Beautifier3::no_params, 0.0);
+};
+
+Scene make_scene(int threads, bool wide = false, bool skin = true)
+{
+    Scene s;
+    s.engine = std::make_unique<Beautifier3>(false, false);
+    EXPECT_TRUE(s.engine->set_no_render_threads(threads));
+    s.engine->set_image_to_process(ramp_picture(wide), nullptr);
+    if (skin) {
+        s.engine->clear_masks();
+        paint_skin(s.engine->inq_mask(Beautifier3::MASK_SKIN));
+    }
+    s.engine->set_params(s.params.data());
+    return s;
+}
+
+// A map for rect at the level, in the picture's format, filled with 77.
+ZGeneralPixelMap destination(const ZIntRect& r, int level, bool wide)
+{
+    ZGeneralPixelMap map((r.x1 - r.x0) >> level, (r.y1 - r.y0) >> level, wide ? zpf_bgra16 : zpf_bgra8);
+    for (int y = 0; y < map.inq_height(); ++y)
+        std::memset(map.inq_row(y), 77, std::size_t(map.inq_row_bytes()));
+    return map;
+}
+
+ZGeneralPixelMap render(Scene& s, const ZIntRect& r, int level = 0, B3RenderHints hints = RENDER_FULL,
+                        bool allow_jobs = true, int limit = -1, bool wide = false)
+{
+    ZGeneralPixelMap dst = destination(r, level, wide);
+    s.engine->update_area(&dst, r, level, false, hints, allow_jobs, 1.0, limit);
+    return dst;
+}
+
+::testing::AssertionResult same_pixels(const ZGeneralPixelMap& a, const ZGeneralPixelMap& b)
+{
+    if (a.inq_width() != b.inq_width() || a.inq_height() != b.inq_height() ||
+        a.inq_pixelformat() != b.inq_pixelformat())
+        return ::testing::AssertionFailure() << "sizes or formats differ";
+    for (int y = 0; y < a.inq_height(); ++y)
+        for (int x = 0; x < a.inq_row_bytes(); ++x)
+            if (a.inq_row(y)[x] != b.inq_row(y)[x])
+                return ::testing::AssertionFailure()
+                       << "byte " << x << " of row " << y << ": " << int(a.inq_row(y)[x]) << " against "
+                       << int(b.inq_row(y)[x]);
+    return ::testing::AssertionSuccess();
+}
+
+void set(Scene& s, int i, double v)
+{
+    s.params[std::size_t(i)] = v;
+    s.engine->set_params(s.params.data());
+}
+
+// Settings that make the skin, picture and lighting passes change pixels.
+void retouch(Scene& s)
+{
+    s.params[31] = 0.4;   // skin colour
+    s.params[32] = -0.5;
+    s.params[44] = 0.3;   // exposure
+    s.params[45] = 0.2;   // contrast
+    s.params[100] = 0.2;  // hue
+    s.params[101] = 0.3;
+    s.engine->set_params(s.params.data());
+}
+
+long runs(const Scene& s, B3RenderCaches::Counter c)
+{
+    return s.engine->inq_render_caches().inq_runs(c);
+}
+
+// The picture's own HSV round trip over r (the converter's rounding errors
+// run from r's first row), the fourth sample kept.
+ZGeneralPixelMap round_trip(const ZGeneralPixelMap& picture, const ZIntRect& r)
+{
+    const bool wide = picture.inq_pixelformat() == zpf_bgra16;
+    ZGeneralPixelMap part(picture, r);
+    B3PixelOps ops(false);
+    ZGeneralPixelMap* hsv = nullptr;
+    const ZIntRect all = part.inq_irect();
+    B3PixelOps::ensure_compatible(&part, hsv, true, all, wide ? zpf_bgrx8 : zpf_bgra8);
+    ops.to_hsv(&part, hsv, true, all, all);
+    ZGeneralPixelMap* back = new ZGeneralPixelMap(part);
+    ops.to_rgb(hsv, back, false, all, all);
+    ZGeneralPixelMap out(*back);
+    delete hsv;
+    delete back;
+    return out;
+}
+
+}  // namespace
+
+TEST(Beautifier3RenderTest, NeutralRenderIsTheHsvRoundTrip)
+{
+    // No masks, every parameter 0: the result is the picture through the
+    // HSV converter and back, whatever the thread layout.
+    for (const bool wide : {false, true}) {
+        const auto picture = ramp_picture(wide);
+        const ZIntRect r = rect(8, 6, 64, 54);
+        const ZGeneralPixelMap expected = round_trip(*picture, r);
+        for (const int threads : {1, 3}) {
+            Scene s = make_scene(threads, wide, false);
+            const ZGeneralPixelMap got = render(s, r, 0, RENDER_FULL, true, -1, wide);
+            EXPECT_EQ(6, s.engine->inq_render_level());
+            EXPECT_TRUE(same_pixels(expected, got)) << "wide " << wide << " threads " << threads;
+        }
+    }
+}
+
+TEST(Beautifier3RenderTest, JobsSplitTheRows)
+{
+    Scene s = make_scene(1);
+    retouch(s);
+    const ZIntRect r = rect(10, 20, 50, 30);  // 400 pixels
+    const ZGeneralPixelMap whole = render(s, r, 0, RENDER_FULL, false, 150);
+    EXPECT_EQ(1, s.engine->inq_no_last_jobs());
+    EXPECT_EQ(6, s.engine->inq_render_level());
+    Scene t = make_scene(1);
+    retouch(t);
+    const ZGeneralPixelMap jobs = render(t, r, 0, RENDER_FULL, true, 150);
+    ASSERT_EQ(3, t.engine->inq_no_last_jobs());
+    const int rows[3][2] = {{0, 3}, {3, 6}, {6, 10}};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(20 + rows[k][0], t.engine->inq_last_jobs()[std::size_t(k)].y0);
+        EXPECT_EQ(20 + rows[k][1], t.engine->inq_last_jobs()[std::size_t(k)].y1);
+    }
+    // The caches hold the last job only: the next render starts at stage 0.
+    EXPECT_EQ(0, t.engine->inq_render_level());
+    // Each job's rows are that job rendered alone.
+    for (int k = 0; k < 3; ++k) {
+        const ZIntRect job = t.engine->inq_last_jobs()[std::size_t(k)];
+        Scene alone = make_scene(1);
+        retouch(alone);
+        const ZGeneralPixelMap part = render(alone, job);
+        const ZGeneralPixelMap rows(jobs, rect(0, job.y0 - r.y0, r.x1 - r.x0, job.y1 - r.y0));
+        EXPECT_TRUE(same_pixels(part, rows)) << "job " << k;
+    }
+    EXPECT_EQ(whole.inq_width(), jobs.inq_width());
+}
+
+TEST(Beautifier3RenderTest, ThreadCountsGiveTheSamePixels)
+{
+    const ZIntRect r = rect(4, 2, 70, 58);
+    Scene one = make_scene(1);
+    retouch(one);
+    const ZGeneralPixelMap reference = render(one, r);
+    const int n = std::max(4, QThread::idealThreadCount());
+    for (const int threads : {2, 3, n}) {
+        Scene s = make_scene(threads);
+        retouch(s);
+        const ZGeneralPixelMap first = render(s, r);
+        EXPECT_TRUE(same_pixels(reference, first)) << threads;
+        ASSERT_EQ(std::size_t(threads), s.engine->inq_last_bands().size());
+        // Every band took part in the same barrier cycles.
+        const int cycles = s.engine->inq_render_caches().inq_barriers(0);
+        EXPECT_GT(cycles, 0);
+        for (int b = 1; b < threads; ++b)
+            EXPECT_EQ(cycles, s.engine->inq_render_caches().inq_barriers(b)) << threads << " band " << b;
+        // Skewed times move the boundaries; a render from stage 0 again
+        // gives the same pixels.
+        ZLoadBalancer* balancer = s.engine->inq_balancer(Beautifier3::EDIT_NORMAL);
+        ASSERT_NE(nullptr, balancer);
+        std::vector<int> times(std::size_t(threads), 1);
+        times[0] = 40;
+        const int boundary = balancer->inq_part(1);
+        balancer->update_from_times(times.data());
+        EXPECT_NE(boundary, balancer->inq_part(1));
+        s.engine->force_rerender();
+        set(s, 1, 0.0);
+        s.engine->clear_caches();
+        const ZGeneralPixelMap second = render(s, r);
+        EXPECT_TRUE(same_pixels(reference, second)) << threads;
+    }
+}
+
+TEST(Beautifier3RenderTest, RerenderEqualsAFreshRender)
+{
+    // A change at each of the levels 3 (HSV), 4 (RGB) and 5 (composite):
+    // the cached rerender equals a fresh engine's full render.
+    const struct
+    {
+        int param;
+        double value;
+        int level;
+    } changes[] = {{100, -0.3, 3}, {31, 0.1, 3}, {44, -0.2, 3}, {73, 0.05, 3}, {38, 0.5, 3},
+                   {162, 0.4, 4},  {165, 3.0, 4}, {351, 0.6, 5}, {358, 0.3, 5}};
+    const ZIntRect r = rect(0, 0, W, H);
+    for (const int threads : {1, 3}) {
+        Scene s = make_scene(threads);
+        retouch(s);
+        render(s, r);
+        for (const auto& c : changes) {
+            set(s, c.param, c.value);
+            EXPECT_EQ(c.level, s.engine->inq_render_level()) << c.param;
+            const ZGeneralPixelMap cached = render(s, r);
+            EXPECT_EQ(0, runs(s, B3RenderCaches::RUN_WARP) - threads) << "no warp rerun for " << c.param;
+            Scene fresh = make_scene(threads);
+            fresh.params = s.params;
+            fresh.engine->set_params(fresh.params.data());
+            const ZGeneralPixelMap full = render(fresh, r);
+            EXPECT_TRUE(same_pixels(full, cached)) << "param " << c.param << " threads " << threads;
+        }
+    }
+}
+
+TEST(Beautifier3RenderTest, OnlyTheChangedSubStageReruns)
+{
+    Scene s = make_scene(2);
+    retouch(s);
+    const ZIntRect r = rect(0, 0, W, H);
+    render(s, r);
+    const long value = runs(s, B3RenderCaches::RUN_VALUE), saturation = runs(s, B3RenderCaches::RUN_SATURATION),
+               hue = runs(s, B3RenderCaches::RUN_HUE), warp = runs(s, B3RenderCaches::RUN_WARP);
+    EXPECT_EQ(2, value);
+    // The same state again: nothing reruns.
+    render(s, r);
+    EXPECT_EQ(value, runs(s, B3RenderCaches::RUN_VALUE));
+    EXPECT_EQ(hue, runs(s, B3RenderCaches::RUN_HUE));
+    // A hue parameter: the hue sub-stage alone (one run per band).
+    set(s, 100, 0.5);
+    render(s, r);
+    EXPECT_EQ(value, runs(s, B3RenderCaches::RUN_VALUE));
+    EXPECT_EQ(saturation, runs(s, B3RenderCaches::RUN_SATURATION));
+    EXPECT_EQ(hue + 2, runs(s, B3RenderCaches::RUN_HUE));
+    EXPECT_EQ(warp, runs(s, B3RenderCaches::RUN_WARP));
+    // An iris parameter reruns the whole HSV stage.
+    set(s, 76, 0.1);
+    render(s, r);
+    EXPECT_EQ(value + 2, runs(s, B3RenderCaches::RUN_VALUE));
+    EXPECT_EQ(saturation + 2, runs(s, B3RenderCaches::RUN_SATURATION));
+    EXPECT_EQ(hue + 4, runs(s, B3RenderCaches::RUN_HUE));
+    for (int i : {25, 29, 44, 103})
+        EXPECT_TRUE(B3BandRenderer::s_value_param(i)) << i;
+    for (int i : {24, 31, 35, 104})
+        EXPECT_FALSE(B3BandRenderer::s_value_param(i)) << i;
+    for (int i : {28, 31, 49, 98})
+        EXPECT_TRUE(B3BandRenderer::s_saturation_param(i)) << i;
+    for (int i : {31, 52, 83, 99, 102})
+        EXPECT_TRUE(B3BandRenderer::s_hue_param(i)) << i;
+    for (int i : {30, 84, 103})
+        EXPECT_FALSE(B3BandRenderer::s_hue_param(i)) << i;
+}
+
+TEST(Beautifier3RenderTest, GeometryDecidesTheFirstStage)
+{
+    Scene s = make_scene(1);
+    retouch(s);
+    const ZIntRect r = rect(0, 0, 64, 48);
+    render(s, r);
+    EXPECT_EQ(1, runs(s, B3RenderCaches::RUN_WARP));
+    EXPECT_EQ(r, s.engine->inq_last_dest_rect());
+    EXPECT_EQ(0, s.engine->inq_last_mip_level());
+    render(s, r);  // the same rectangle, level and depth
+    EXPECT_EQ(1, runs(s, B3RenderCaches::RUN_WARP));
+    render(s, rect(0, 0, 60, 48));  // another rectangle
+    EXPECT_EQ(2, runs(s, B3RenderCaches::RUN_WARP));
+    render(s, rect(0, 0, 60, 48), 1);  // another level
+    EXPECT_EQ(3, runs(s, B3RenderCaches::RUN_WARP));
+    EXPECT_EQ(1, s.engine->inq_last_mip_level());
+    render(s, rect(0, 0, 60, 48), 1, RENDER_FULL, true, -1, true);  // a 16-bit destination
+    EXPECT_EQ(4, runs(s, B3RenderCaches::RUN_WARP));
+    EXPECT_TRUE(s.engine->inq_last_render_16bit());
+    EXPECT_EQ(6, s.engine->inq_reached_level());
+}
+
+TEST(Beautifier3RenderTest, MaskUpdateAreaIsTheSourceRectangle)
+{
+    Scene s = make_scene(1);
+    render(s, rect(0, 0, W, H));
+    ZIntRect area = rect(20, 10, 40, 30);
+    s.engine->set_display_to_upate_mask(Beautifier3::MASK_SKIN, area);
+    const ZGeneralPixelMap dst = render(s, rect(0, 0, W, H));
+    ASSERT_EQ(1u, s.engine->inq_last_bands().size());
+    EXPECT_EQ(area, s.engine->inq_last_bands()[0]);
+    EXPECT_EQ(rect(0, 0, W, H), s.engine->inq_last_dest_rect());
+    EXPECT_TRUE(s.engine->inq_mask_update_area().inq_is_null());
+    // Outside the area the destination keeps what it held.
+    EXPECT_EQ(77, dst.inq_pixel(5, 5)[0]);
+    EXPECT_NE(77, dst.inq_pixel(30, 20)[3]);
+}
+
+TEST(Beautifier3RenderTest, QuickRenderKeepsTheLastRenderedState)
+{
+    Scene s = make_scene(1);
+    const ZIntRect r = rect(0, 0, W, H);
+    render(s, r);
+    EXPECT_FALSE(s.engine->inq_result_provisional());
+    set(s, 3, 0.5);  // a shape parameter: level 0
+    ASSERT_EQ(0, s.engine->inq_render_level());
+    ASSERT_FALSE(s.engine->inq_full_render_request());
+    render(s, r, 0, RENDER_QUICK);
+    EXPECT_EQ(1, runs(s, B3RenderCaches::RUN_QUICK_SHAPE));
+    EXPECT_TRUE(s.engine->inq_result_provisional());
+    EXPECT_EQ(0.0, s.engine->inq_last_param(3));
+    EXPECT_EQ(0, s.engine->inq_render_level());
+    // The next full render runs the whole pipeline and commits.
+    render(s, r);
+    EXPECT_EQ(2, runs(s, B3RenderCaches::RUN_WARP));
+    EXPECT_EQ(0.5, s.engine->inq_last_param(3));
+    EXPECT_FALSE(s.engine->inq_result_provisional());
+}
+
+TEST(Beautifier3RenderTest, RenderIrisesOnlyFromMeasuredIrises)
+{
+    Scene s = make_scene(1);
+    render(s, rect(0, 0, W, H));
+    EXPECT_FALSE(s.engine->inq_iris(2).inq_valid());  // source irises unset
+    EXPECT_FALSE(s.engine->inq_iris(3).inq_valid());
+    s.engine->update_iris(0).set(ZVector2(40.0, 30.0), 6.0, 6.0, 2.4);
+    render(s, rect(8, 4, 72, 60), 1);
+    const Iris& iris = s.engine->inq_iris(2);
+    ASSERT_TRUE(iris.inq_valid());
+    EXPECT_TRUE(iris.inq_usable());
+    EXPECT_NEAR(40.0 / 2 - 4, iris.inq_centre().x, 1e-9);
+    EXPECT_NEAR(30.0 / 2 - 2, iris.inq_centre().y, 1e-9);
+    EXPECT_NEAR(3.0, iris.inq_axis_a().x, 1e-9);
+    EXPECT_FALSE(s.engine->inq_iris(3).inq_valid());
+}
+
+TEST(Beautifier3RenderTest, ParameterFormulas)
+{
+    EXPECT_DOUBLE_EQ(1.5, Beautifier3::s_skin_texture_scale(1.0));
+    EXPECT_DOUBLE_EQ(1.0 / 1.5, Beautifier3::s_skin_texture_scale(-1.0));
+    EXPECT_DOUBLE_EQ(1.0, Beautifier3::s_skin_texture_scale(0.0));
+    EXPECT_DOUBLE_EQ(7.875, Beautifier3::s_makeup_sharpness(10.0, 0.5, 30.0, 0));
+    EXPECT_DOUBLE_EQ(7.875 / 4, Beautifier3::s_makeup_sharpness(10.0, 0.5, 30.0, 2));
+    EXPECT_DOUBLE_EQ(0.5 * 600.0 / 30.0, Beautifier3::s_makeup_sharpness(10.0, 0.5, 600.0, 0));
+    EXPECT_DOUBLE_EQ(10.0 * 0.25 * 0.35, Beautifier3::s_makeup_sharpness(10.0, -0.5, 600.0, 0));
+    const struct
+    {
+        double open_cm, d;
+    } mouth[] = {{0.0, 0.0}, {0.3, 0.0}, {0.8, 0.5}, {1.3, 1.0}, {2.5, 1.0}, {std::nan(""), 0.0}};
+    for (const auto& m : mouth)
+        EXPECT_DOUBLE_EQ(m.d, B3BandRenderer::s_mouth_factor(m.open_cm)) << m.open_cm;
+    std::vector<double> p(Beautifier3::no_params, 0.0);
+    p[165] = 10.0;
+    double d[14];
+    Beautifier3::s_picture_tone_values(p.data(), d);
+    EXPECT_DOUBLE_EQ(2.0, d[7]);
+    EXPECT_DOUBLE_EQ(1.0, d[8]);
+    EXPECT_DOUBLE_EQ(0.5, d[9]);
+    p[167] = 0.1;
+    p[168] = 0.2;
+    p[176] = 0.3;
+    Beautifier3::s_picture_tone_values(p.data(), d);
+    EXPECT_DOUBLE_EQ(0.2, d[0]);
+    EXPECT_DOUBLE_EQ(0.1, d[2]);
+    EXPECT_DOUBLE_EQ(0.0, d[4]);
+    EXPECT_DOUBLE_EQ(0.3, d[5]);
+    Beautifier3::s_lighting_tone_values(10.0, 0.0, 2.0, d);
+    EXPECT_DOUBLE_EQ(0.2, d[2]);
+    EXPECT_DOUBLE_EQ(2.0, d[7]);
+    EXPECT_DOUBLE_EQ(1.0, d[8]);
+    EXPECT_DOUBLE_EQ(0.5, d[9]);
+}
+
+TEST(Beautifier3RenderTest, NoToneMappingWithAllPictureControlsZero)
+{
+    Scene s = make_scene(1);
+    render(s, rect(0, 0, W, H));  // every parameter changed since the start
+    EXPECT_EQ(0, s.engine->inq_pixel_ops().inq_no_tone_builds());
+    set(s, 166, 2.0);
+    render(s, rect(0, 0, W, H));
+    EXPECT_EQ(1, s.engine->inq_pixel_ops().inq_no_tone_builds());
+}
+
+TEST(Beautifier3RenderTest, BadInputRendersNothingOrFinitePixels)
+{
+    {
+        Beautifier3 engine(false, false);  // no picture
+        ZGeneralPixelMap dst = destination(rect(0, 0, 16, 16), 0, false);
+        engine.update_area(&dst, rect(0, 0, 16, 16), 0, false, RENDER_FULL, true, 1.0, -1);
+        EXPECT_EQ(77, dst.inq_pixel(3, 3)[1]);
+        engine.update_area(nullptr, rect(0, 0, 16, 16), 0, false, RENDER_FULL, true, 1.0, -1);
+    }
+    Scene s = make_scene(3);
+    // Outside the picture: nothing written.
+    ZGeneralPixelMap dst = destination(rect(100, 100, 120, 120), 0, false);
+    s.engine->update_area(&dst, rect(100, 100, 120, 120), 0, false, RENDER_FULL, true, 1.0, -1);
+    EXPECT_EQ(77, dst.inq_pixel(3, 3)[1]);
+    // Levels outside the picture's pyramid or 0 .. 8.
+    for (const int level : {-1, 9, 30}) {
+        ZGeneralPixelMap small = destination(rect(0, 0, 8, 8), 0, false);
+        s.engine->update_area(&small, rect(0, 0, W, H), level, false, RENDER_FULL, true, 1.0, -1);
+        EXPECT_EQ(77, small.inq_pixel(1, 1)[0]) << level;
+    }
+    // Every level the pyramid has, and a rectangle larger than the map.
+    for (int level = 0; level <= 5; ++level) {
+        ZGeneralPixelMap out = destination(rect(0, 0, W, H), level, false);
+        s.engine->update_area(&out, rect(-50, -50, 500, 500), level, false, RENDER_FULL, true, 0.5, -1);
+        EXPECT_NE(77, out.inq_pixel(0, 0)[3]) << level;
+    }
+    ZGeneralPixelMap tiny(5, 4, zpf_bgra8);
+    s.engine->update_area(&tiny, rect(0, 0, W, H), 0, false, RENDER_FULL, true, 1.0, -1);
+    // Parameters that are not numbers or out of range.
+    for (const double bad : {std::numeric_limits<double>::quiet_NaN(), 1e300, -1e300}) {
+        Scene b = make_scene(2, true);
+        for (int i = 0; i < Beautifier3::no_params; ++i)
+            b.params[std::size_t(i)] = (i % 3 == 0) ? bad : 0.0;
+        b.engine->set_params(b.params.data());
+        const ZGeneralPixelMap out = render(b, rect(0, 0, W, H), 0, RENDER_FULL, true, -1, true);
+        EXPECT_EQ(W, out.inq_width());
+        const ZGeneralPixelMap again = render(b, rect(0, 0, W, H), 0, RENDER_FULL_FAST, true, -1, true);
+        EXPECT_EQ(H, again.inq_height());
+    }
+}
