@@ -2,12 +2,19 @@
 // of a 24-megapixel photograph (6000 x 4000, three layers) through the image
 // mesh pair (a 40-point grid along the shorter side, its inner vertices
 // pushed along a smooth field), beside cv::remap of the equivalent dense
-// map on the same picture held interleaved. The mesh build and vertex-data
-// sampling have their own benchmarks in bench_vmesh.
+// map on the same picture held interleaved, and beside the colour-map warp
+// of VWarpImage (the picture and result copied to and from interleaved
+// pixel maps around the rasteriser) that the pair's warp drew through
+// before it went from plane to plane. Argument 1: one thread (OpenMP and
+// OpenCV), 0: all cores. The mesh build and vertex-data sampling have
+// their own benchmarks in bench_vmesh.
 #include "HLXVisionLib/Geometry/VImageMeshes.h"
 #include "HLXVisionLib/Geometry/VMesh.h"
 #include "HLXVisionLib/Geometry/VRect.h"
 #include "HLXVisionLib/Image/VImage.h"
+#include "HLXVisionLib/Processing/VWarpImage.h"
+
+#include "bench_thread_team.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -95,13 +102,28 @@ void BM_VImageMeshesWarpImage(benchmark::State& state)
 {
     const VImage photo(picture(), true);
     const VImageMeshes m = moved_meshes();
+    const benchteam::Team team(state);
     for (auto _ : state) {
         const VImage out = m.warp_image(photo);
         benchmark::DoNotOptimize(out.inq_data_ptr());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(frame_w) * frame_h);
 }
-BENCHMARK(BM_VImageMeshesWarpImage)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VImageMeshesWarpImage)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ColourMapMeshWarp(benchmark::State& state)
+{
+    const VImage photo(picture(), true);
+    const VImageMeshes m = moved_meshes();
+    const benchteam::Team team(state);
+    for (auto _ : state) {
+        const VImage out =
+            VWarpImage::non_linear_warp(photo, m.inq_mesh_before(), m.inq_mesh_points_final(), photo.inq_rect());
+        benchmark::DoNotOptimize(out.inq_data_ptr());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(frame_w) * frame_h);
+}
+BENCHMARK(BM_ColourMapMeshWarp)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CvRemapDenseMap(benchmark::State& state)
 {
@@ -109,6 +131,7 @@ void BM_CvRemapDenseMap(benchmark::State& state)
     const VImageMeshes m = moved_meshes();
     cv::Mat mapx, mapy;
     dense_inverse_map(m, frame_h, frame_w, &mapx, &mapy);
+    const benchteam::Team team(state);
     cv::Mat out;
     for (auto _ : state) {
         cv::remap(bgr, out, mapx, mapy, cv::INTER_LINEAR, cv::BORDER_CONSTANT);
@@ -116,7 +139,7 @@ void BM_CvRemapDenseMap(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(frame_w) * frame_h);
 }
-BENCHMARK(BM_CvRemapDenseMap)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CvRemapDenseMap)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include "HLXVisionLib/Geometry/VLineSegment2DVec.h"
 #include "HLXVisionLib/Geometry/VRect.h"
 #include "HLXVisionLib/Geometry/VTriangle.h"
+#include "HLXVisionLib/Processing/VPlanarMeshWarp.h"
 #include "HLXVisionLib/Processing/VWarpImage.h"
 
 namespace HLXVisionLib {
@@ -68,12 +69,12 @@ VPoint2D VImageMeshes::calculate_inverse_transformed_point(const VPoint2D& p) co
 
 VImage VImageMeshes::warp_image(const VImage& image) const
 {
-    return VWarpImage::non_linear_warp(image, mesh_before, mesh_after.inq_point_vec(), image.inq_rect());
+    return VPlanarMeshWarp::warp(image, mesh_before, mesh_after.inq_point_vec(), image.inq_rect());
 }
 
 VImage VImageMeshes::warp_image_inverse(const VImage& image) const
 {
-    return VWarpImage::non_linear_warp(image, mesh_after, mesh_before.inq_point_vec(), image.inq_rect());
+    return VPlanarMeshWarp::warp(image, mesh_after, mesh_before.inq_point_vec(), image.inq_rect());
 }
 
 void VImageMeshes::warp_image(ZMipMap* source, ZGeneralPixelMap* target, const VRect& r) const

@@ -1,0 +1,435 @@
+#include "HLXVisionLib/Processing/VPlanarMeshWarp.h"
+
+#include "HLXVisionLib/Arrays/VArrayBase_internal.h"
+#include "HLXVisionLib/Base/VProcessUtilities.h"
+#include "HLXVisionLib/Base/VThreadPolicy.h"
+#include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Geometry/VMesh.h"
+#include "HLXVisionLib/Processing/VWarpImage.h"
+
+#include "ZLibrary/Geometry/ZIntVector.h"
+#include "ZLibrary/Image/ZGeneralPixelMap.h"
+#include "ZLibrary/Image/ZGeneralPixelMap_warp.h"
+#include "ZLibrary/Image/ZMipMap.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define KY_PLANAR_WARP_AVX2 1
+#endif
+
+namespace HLXVisionLib {
+
+namespace {
+
+typedef ZGeneralPixelMap::WEdge Edge;
+
+const int layers = 3;
+// The rasteriser draws nothing beyond this many pixels from the origin.
+const int max_side = 131071;
+
+// The planes as the rasteriser's rows see them: row 0 is the picture's
+// bottom row (the colour maps' order), so one row down the map is one row
+// up the image. Byte offsets from the bottom row's first pixel of plane 0.
+struct Planes
+{
+    const unsigned char* source;
+    std::ptrdiff_t source_stride;  // minus the source's columns
+    std::ptrdiff_t source_plane;   // rows x columns of the source
+    unsigned char* target;
+    std::ptrdiff_t target_stride;
+    std::ptrdiff_t target_plane;
+};
+
+// Bilinear weights of a position p = (u - 8192, v - 8192) in 1/16384
+// pixel, as the rasteriser's rules make them (sum 16384).
+struct Weights
+{
+    uint32_t w[4];
+    Weights(int32_t px, int32_t py)
+    {
+        const uint32_t fx = uint32_t(px) & 16383u, fy = uint32_t(py) & 16383u;
+        w[0] = ((16384u - fy) * (16384u - fx)) >> 14;
+        w[1] = ((16384u - fy) * fx) >> 14;
+        w[2] = ((16384u - fx) * fy) >> 14;
+        w[3] = 16384u - w[0] - w[1] - w[2];
+    }
+    // (I + 8192) >> 14 of the interpolated sum of one plane's neighbours
+    // a, a + 1 (row y0) and b, b + 1 (row y0 + 1).
+    unsigned char sample(const unsigned char* a, std::ptrdiff_t da, const unsigned char* b,
+                         std::ptrdiff_t db) const
+    {
+        return static_cast<unsigned char>((w[0] * a[0] + w[1] * a[da] + w[2] * b[0] + w[3] * b[db] + 8192u) >> 14);
+    }
+};
+
+#ifdef KY_PLANAR_WARP_AVX2
+bool have_avx2()
+{
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+
+// Eight sums of one plane from its neighbours' words (x0 and x0 + 1 of row
+// y0 in the low bytes, of row y0 + 1 in the high bytes) against the
+// weights wa = w00 | w10 << 16 and wb = w01 | w11 << 16.
+__attribute__((target("avx2"))) inline __m256i plane_sums(const uint32_t* words, __m256i top_pairs,
+                                                          __m256i bottom_pairs, __m256i wa, __m256i wb)
+{
+    const __m256i w = _mm256_load_si256(reinterpret_cast<const __m256i*>(words));
+    const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(w, top_pairs), wa),
+                                         _mm256_madd_epi16(_mm256_shuffle_epi8(w, bottom_pairs), wb));
+    return _mm256_srli_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(8192)), 14);
+}
+
+// The eight bytes of eight sums below 256.
+__attribute__((target("avx2"))) inline void store8(unsigned char* out, __m256i sums)
+{
+    const __m256i words = _mm256_packus_epi32(sums, sums);
+    const __m256i bytes = _mm256_packus_epi16(words, words);
+    const uint32_t lo = uint32_t(_mm256_cvtsi256_si32(bytes));
+    const uint32_t hi = uint32_t(_mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1)));
+    const uint64_t both = uint64_t(lo) | (uint64_t(hi) << 32);
+    std::memcpy(out, &both, 8);
+}
+
+// Eight pixels at a time whose neighbours all lie inside the source; the
+// arithmetic is the scalar rule's, lane for lane (positions and weights in
+// vector lanes, each pixel's neighbours read as two 16-bit words per
+// plane). Returns the pixels drawn (a multiple of 8), with out, u and v
+// moved past them.
+__attribute__((target("avx2"))) int span_avx2(const Planes& planes, std::ptrdiff_t& out, int n, uint32_t& u,
+                                              uint32_t& v, uint32_t du, uint32_t dv)
+{
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i half = _mm256_set1_epi32(8192);
+    const __m256i frac = _mm256_set1_epi32(16383);
+    const __m256i unit = _mm256_set1_epi32(16384);
+    const __m256i stride = _mm256_set1_epi32(int32_t(planes.source_stride));
+    const __m256i step_u = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int32_t(du)));
+    const __m256i step_v = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int32_t(dv)));
+    // Bytes 0, 1 (or 2, 3) of each word to the low bytes of two 16-bit lanes.
+    const __m256i top_pairs = _mm256_setr_epi8(0, -1, 1, -1, 4, -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1, 0, -1, 1,
+                                               -1, 4, -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1);
+    const __m256i bottom_pairs = _mm256_setr_epi8(2, -1, 3, -1, 6, -1, 7, -1, 10, -1, 11, -1, 14, -1, 15, -1, 2,
+                                                  -1, 3, -1, 6, -1, 7, -1, 10, -1, 11, -1, 14, -1, 15, -1);
+    const unsigned char* const source = planes.source;
+    unsigned char* const target = planes.target;
+    const std::ptrdiff_t source_plane = planes.source_plane, target_plane = planes.target_plane;
+    const std::ptrdiff_t row = planes.source_stride;
+    int done = 0;
+    for (; n - done >= 8; done += 8, out += 8) {
+        const __m256i p = _mm256_sub_epi32(_mm256_add_epi32(_mm256_set1_epi32(int32_t(u)), step_u), half);
+        const __m256i q = _mm256_sub_epi32(_mm256_add_epi32(_mm256_set1_epi32(int32_t(v)), step_v), half);
+        u += 8 * du;
+        v += 8 * dv;
+        const __m256i fx = _mm256_and_si256(p, frac);
+        const __m256i fy = _mm256_and_si256(q, frac);
+        const __m256i gx = _mm256_sub_epi32(unit, fx);
+        const __m256i gy = _mm256_sub_epi32(unit, fy);
+        const __m256i w00 = _mm256_srli_epi32(_mm256_mullo_epi32(gy, gx), 14);
+        const __m256i w10 = _mm256_srli_epi32(_mm256_mullo_epi32(gy, fx), 14);
+        const __m256i w01 = _mm256_srli_epi32(_mm256_mullo_epi32(gx, fy), 14);
+        const __m256i w11 = _mm256_sub_epi32(_mm256_sub_epi32(_mm256_sub_epi32(unit, w00), w10), w01);
+        const __m256i wa = _mm256_or_si256(w00, _mm256_slli_epi32(w10, 16));
+        const __m256i wb = _mm256_or_si256(w01, _mm256_slli_epi32(w11, 16));
+        // Offsets fit in 32 bits: an image holds fewer than 2^31 bytes.
+        alignas(32) int32_t off[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(off),
+                           _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(q, 14), stride),
+                                            _mm256_srai_epi32(p, 14)));
+        alignas(32) uint32_t words[layers][8];
+        for (int i = 0; i < 8; ++i) {
+            const unsigned char* a = source + off[i];
+            for (int l = 0; l < layers; ++l, a += source_plane) {
+                uint16_t top, bottom;
+                std::memcpy(&top, a, 2);
+                std::memcpy(&bottom, a + row, 2);
+                words[l][i] = uint32_t(top) | (uint32_t(bottom) << 16);
+            }
+        }
+        for (int l = 0; l < layers; ++l)
+            store8(target + l * target_plane + out, plane_sums(words[l], top_pairs, bottom_pairs, wa, wb));
+    }
+    return done;
+}
+#endif
+
+// The rasteriser's triangles drawn into the planes: the edges and spans
+// are the core renderer's, the samples those of its opaque colour rule.
+class PlanarRenderer final : public ZGeneralPixelMap::WRenderTriangle
+{
+public:
+    PlanarRenderer(ZGeneralPixelMap* dest, ZMipMap* source, const int* source_points, const int* dest_points,
+                   const Planes& p)
+        : WRenderTriangle(dest, source, source_points, dest_points, ZGeneralPixelMap::zwinding_all), planes(p)
+    {
+    }
+
+    void render_segment(int first_row, int row_count, Edge* left, Edge* right,
+                        const ZGeneralPixelMap* source) override
+    {
+        rows<false>(first_row, row_count, left, right, source);
+    }
+    void render_segment_clip(int first_row, int row_count, Edge* left, Edge* right,
+                             const ZGeneralPixelMap* source) override
+    {
+        rows<true>(first_row, row_count, left, right, source);
+    }
+
+private:
+    template <bool Clip>
+    void rows(int first_row, int row_count, Edge* left, Edge* right, const ZGeneralPixelMap* source);
+    void span(std::ptrdiff_t out, int n, uint32_t u, uint32_t v, uint32_t du, uint32_t dv) const;
+    void span_clip(std::ptrdiff_t out, int n, uint32_t u, uint32_t v, uint32_t du, uint32_t dv, int w,
+                   int h) const;
+
+    Planes planes;
+};
+
+// Row by row as the core renderers step them: the span of pixel centres
+// between the edges, its first position and step rounded the same way, and
+// in the clipped form the whole span drawn without tests when its first and
+// last samples (and so all between) lie inside the source.
+template <bool Clip>
+void PlanarRenderer::rows(int first_row, int row_count, Edge* left, Edge* right, const ZGeneralPixelMap* source)
+{
+    // Without a source level the colour rule draws nothing.
+    if (row_count <= 0 || !source)
+        return;
+    const int64_t clip_l = clip_left >> 14, clip_r = clip_right >> 14;
+    const int sw = source->width, sh = source->height;
+    for (int i = 0; i < row_count; ++i, left->step(), right->step()) {
+        const int64_t xl = left->x, xr = right->x;
+        const int64_t m = std::max((xl + 8192) >> 14, clip_l);
+        const int64_t end = std::min((xr + 8192) >> 14, clip_r);
+        if (m >= end)
+            continue;
+        const double k = 16384.0 / double(xr - xl);
+        const int64_t du = zwarp::rnd(double(right->u - left->u) * k);
+        const int64_t dv = zwarp::rnd(double(right->v - left->v) * k);
+        const double w = double(m * 16384 + 8192 - xl) / 16384.0;
+        const int64_t u = left->u + zwarp::rnd(double(du) * w);
+        const int64_t v = left->v + zwarp::rnd(double(dv) * w);
+        const std::ptrdiff_t out = std::ptrdiff_t(first_row + i) * planes.target_stride + std::ptrdiff_t(m);
+        const int n = int(end - m);
+        if (Clip) {
+            const int64_t ul = u + int64_t(n - 1) * du, vl = v + int64_t(n - 1) * dv;
+            if (!(std::min(u, ul) >= 8192 && std::min(v, vl) >= 8192 &&
+                  std::max(u, ul) < int64_t(sw) * 16384 - 8192 && std::max(v, vl) < int64_t(sh) * 16384 - 8192)) {
+                span_clip(out, n, uint32_t(u), uint32_t(v), uint32_t(du), uint32_t(dv), sw, sh);
+                continue;
+            }
+        }
+        span(out, n, uint32_t(u), uint32_t(v), uint32_t(du), uint32_t(dv));
+    }
+}
+
+void PlanarRenderer::span(std::ptrdiff_t out, int n, uint32_t u, uint32_t v, uint32_t du, uint32_t dv) const
+{
+#ifdef KY_PLANAR_WARP_AVX2
+    if (n >= 8 && have_avx2())
+        n -= span_avx2(planes, out, n, u, v, du, dv);
+#endif
+    const std::ptrdiff_t stride = planes.source_stride;
+    for (; n > 0; --n, ++out, u += du, v += dv) {
+        const int32_t px = int32_t(u - 8192u), py = int32_t(v - 8192u);
+        const Weights wt(px, py);
+        const unsigned char* a = planes.source + (py >> 14) * stride + (px >> 14);
+        for (int l = 0; l < layers; ++l, a += planes.source_plane)
+            planes.target[l * planes.target_plane + out] = wt.sample(a, 1, a + stride, 1);
+    }
+}
+
+// Samples outside the bilinear rectangle leave their pixels as they are;
+// neighbours beyond the source are held to its border pixels.
+void PlanarRenderer::span_clip(std::ptrdiff_t out, int n, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
+                               int w, int h) const
+{
+    const std::ptrdiff_t stride = planes.source_stride;
+    for (; n > 0; --n, ++out, u += du, v += dv) {
+        const int32_t px = int32_t(u - 8192u), py = int32_t(v - 8192u);
+        if (px < bilinear_rect.x0 || px >= bilinear_rect.x1 || py < bilinear_rect.y0 || py >= bilinear_rect.y1)
+            continue;
+        const Weights wt(px, py);
+        const int x0 = px >> 14, y0 = py >> 14;
+        const int xa = std::min(std::max(x0, 0), w - 1), ya = std::min(std::max(y0, 0), h - 1);
+        const std::ptrdiff_t dx = (x0 >= 0 && x0 < w - 1) ? 1 : 0;
+        const std::ptrdiff_t dy = (y0 >= 0 && y0 < h - 1) ? stride : 0;
+        const unsigned char* a = planes.source + ya * stride + xa;
+        for (int l = 0; l < layers; ++l, a += planes.source_plane)
+            planes.target[l * planes.target_plane + out] = wt.sample(a, dx, a + dy, dx);
+    }
+}
+
+// A triangle of the list with its point numbers ordered by destination y
+// (a, b, c) and as the list gives them (i0, i1, i2).
+struct OrderedTriangle
+{
+    int a, b, c, i0, i1, i2;
+};
+
+bool position_ok(const int* p, int i)
+{
+    const int lim = max_side * 256;
+    return p[2 * i] >= -lim && p[2 * i] <= lim && p[2 * i + 1] >= -lim && p[2 * i + 1] <= lim;
+}
+
+// The triangles the rasteriser draws, ordered as it orders them; those
+// with a point number beyond either list or a point beyond its range are
+// left out with one warning each.
+std::vector<OrderedTriangle> ordered_triangles(const ZIntVector& tris, const ZIntVector& sv, const ZIntVector& tv)
+{
+    const int no_points = std::min(sv.inq_size(), tv.inq_size()) / 2;
+    const int* sp = sv.inq_data();
+    const int* dp = tv.inq_data();
+    std::vector<OrderedTriangle> out;
+    out.reserve(static_cast<size_t>(tris.inq_size() / 3));
+    bool bad_index = false, bad_position = false;
+    for (int k = 0; k + 2 < tris.inq_size(); k += 3) {
+        const int i0 = tris[k], i1 = tris[k + 1], i2 = tris[k + 2];
+        if (i0 < 0 || i0 >= no_points || i1 < 0 || i1 >= no_points || i2 < 0 || i2 >= no_points) {
+            bad_index = true;
+            continue;
+        }
+        if (!position_ok(dp, i0) || !position_ok(dp, i1) || !position_ok(dp, i2) || !position_ok(sp, i0) ||
+            !position_ok(sp, i1) || !position_ok(sp, i2)) {
+            bad_position = true;
+            continue;
+        }
+        const int y0 = dp[2 * i0 + 1], y1 = dp[2 * i1 + 1], y2 = dp[2 * i2 + 1];
+        OrderedTriangle t{0, 0, 0, i0, i1, i2};
+        if (y0 < y1) {
+            if (y2 <= y0)
+                t.a = i2, t.b = i0, t.c = i1;
+            else if (y1 < y2)
+                t.a = i0, t.b = i1, t.c = i2;
+            else
+                t.a = i0, t.b = i2, t.c = i1;
+        } else {
+            if (y2 <= y1)
+                t.a = i2, t.b = i1, t.c = i0;
+            else if (y0 < y2)
+                t.a = i1, t.b = i0, t.c = i2;
+            else
+                t.a = i1, t.b = i2, t.c = i0;
+        }
+        out.push_back(t);
+    }
+    if (bad_index)
+        VWarn("VPlanarMeshWarp::warp -- a triangle refers to a point that does not exist\n");
+    if (bad_position)
+        VWarn("VPlanarMeshWarp::warp -- a point lies beyond 131071 pixels\n");
+    return out;
+}
+
+// Rows of one band of the result.
+const int band_rows = 32;
+
+// For each of n bands of band_rows rows, the triangles (numbers into tris,
+// in its order) whose destination rows may reach it: every row from a
+// pixel above the topmost point to one below the lowest.
+std::vector<std::vector<int>> triangles_by_band(const std::vector<OrderedTriangle>& tris, const int* dp, int n)
+{
+    std::vector<std::vector<int>> out(static_cast<size_t>(n));
+    for (size_t k = 0; k < tris.size(); ++k) {
+        const OrderedTriangle& t = tris[k];
+        // a is the topmost point and c the lowest; positions are within
+        // +-131071 pixels.
+        const int top = (dp[2 * t.a + 1] >> 8) - 1, bottom = (dp[2 * t.c + 1] >> 8) + 1;
+        const int first = std::max(0, top / band_rows), last = std::min(n - 1, bottom / band_rows);
+        if (bottom < 0)
+            continue;
+        for (int b = first; b <= last; ++b)
+            out[static_cast<size_t>(b)].push_back(static_cast<int>(k));
+    }
+    return out;
+}
+
+// (x, h - y) of every point, moved by -origin first, in 1/256 pixel.
+ZIntVector flipped_fixed_point(const std::vector<VPoint2D>& points, const VPoint2D& origin, double h)
+{
+    std::vector<VPoint2D> p = points;
+    for (VPoint2D& q : p) {
+        q.x -= origin.x;
+        q.y -= origin.y;
+        q.y = h - q.y;
+    }
+    return VPoint2D::to_z_int_vector(p);
+}
+
+}  // namespace
+
+VImage VPlanarMeshWarp::warp(const VImage& source, const VMesh& mesh, const VPoint2DVec& target_points, VRect rect)
+{
+    const double tw = std::trunc(rect.width), th = std::trunc(rect.height);
+    const bool drawable = tw >= 1 && th >= 1 && tw <= max_side && th <= max_side;
+    if (!source.inq_is_rgb() || !drawable || source.inq_no_cols() > unsigned(max_side) ||
+        source.inq_no_rows() > unsigned(max_side))
+        return VWarpImage::non_linear_warp(source, mesh, target_points, rect);
+    const int cols = static_cast<int>(tw), rows = static_cast<int>(th);
+    const int scols = static_cast<int>(source.inq_no_cols()), srows = static_cast<int>(source.inq_no_rows());
+
+    VImage result;
+    if (!result.create(static_cast<unsigned int>(rows), static_cast<unsigned int>(cols), layers))
+        return VImage();
+    const size_t plane = static_cast<size_t>(cols) * static_cast<size_t>(rows);
+    // Fresh memory costs a page fault per 4 KB on its first touch: huge
+    // pages asked for instead.
+    array_detail::advise_large_buffer(result.inq_data_ptr(), layers * plane);
+
+    const ZIntVector sv = flipped_fixed_point(*mesh.inq_point_vec().inq_p_points(), VPoint2D(0, 0), srows);
+    const ZIntVector tv = flipped_fixed_point(*target_points.inq_p_points(), rect.inq_corner1(), rows);
+    const std::vector<OrderedTriangle> tris = ordered_triangles(mesh.inq_z_tris_int_internal(), sv, tv);
+
+    Planes planes;
+    planes.source = source.inq_data_ptr() + static_cast<std::ptrdiff_t>(srows - 1) * scols;
+    planes.source_stride = -static_cast<std::ptrdiff_t>(scols);
+    planes.source_plane = static_cast<std::ptrdiff_t>(scols) * srows;
+    planes.target = result.inq_data_ptr() + static_cast<std::ptrdiff_t>(rows - 1) * cols;
+    planes.target_stride = -static_cast<std::ptrdiff_t>(cols);
+    planes.target_plane = static_cast<std::ptrdiff_t>(plane);
+
+    // The rasteriser sees plane 0 of both as bottom-up grey maps; the
+    // renderer reaches the other planes through the offsets above.
+    ZGeneralPixelMap source_map, target_map;
+    source_map.wrap(scols, srows, const_cast<unsigned char*>(planes.source), -scols, zpf_y8, false);
+    target_map.wrap(cols, rows, planes.target, -cols, zpf_y8, false);
+
+    // Bands of band_rows rows handed out as threads come free; each band
+    // clears its rows and draws, in the list's order, the triangles that
+    // reach it, clipped to it, so every pixel is drawn as by one pass over
+    // the whole list whatever the split. Short bands keep a band's source
+    // and result rows in the cache while its triangles are drawn.
+    const int n = (rows + band_rows - 1) / band_rows;
+    const std::vector<std::vector<int>> reaching = triangles_by_band(tris, tv.inq_data(), n);
+    const int team = VParallelTeam(4LL * cols * rows);
+    const int* sp = sv.inq_data();
+    const int* dp = tv.inq_data();
+#pragma omp parallel for schedule(dynamic) num_threads(team) if (team > 1)
+    for (int i = 0; i < n; ++i) {
+        const int y0 = i * band_rows, y1 = std::min(rows, y0 + band_rows);
+        for (int l = 0; l < layers; ++l)
+            std::memset(result.inq_data_ptr() + l * plane + static_cast<size_t>(rows - y1) * cols, 0,
+                        static_cast<size_t>(y1 - y0) * cols);
+        if (reaching[static_cast<size_t>(i)].empty())
+            continue;
+        ZMipMap pyramid(&source_map, false, false);
+        PlanarRenderer renderer(&target_map, &pyramid, sp, dp, planes);
+        renderer.set_clip(&source_map);
+        renderer.set_dest_clip(ZIntRect(ZIntVector2(0, y0), ZIntVector2(cols, y1)));
+        for (int k : reaching[static_cast<size_t>(i)]) {
+            const OrderedTriangle& t = tris[static_cast<size_t>(k)];
+            renderer.render_triangle(t.a, t.b, t.c, t.i0, t.i1, t.i2);
+        }
+    }
+    return result;
+}
+
+}  // namespace HLXVisionLib
