@@ -1,5 +1,7 @@
 #include "Beautifier/FaceProject/KYSuperProject.h"
 
+#include "Beautifier/Background/KYBackground.h"
+
 #include "Beautifier/FaceProject/KYProject.h"
 #include "Beautifier/FaceProject/PhotoImage.h"
 #include "Beautifier/Presets/KYPresetsManager.h"
@@ -15,9 +17,12 @@
 #include <algorithm>
 #include <exception>
 
-KYSuperProject::KYSuperProject() = default;
+KYSuperProject::KYSuperProject() : background(std::make_shared<KYBackground>()) {}
 
-KYSuperProject::KYSuperProject(const std::shared_ptr<PhotoImage>& photo) : original_image(photo) {}
+KYSuperProject::KYSuperProject(const std::shared_ptr<PhotoImage>& photo)
+    : original_image(photo), background(std::make_shared<KYBackground>())
+{
+}
 
 KYSuperProject::~KYSuperProject()
 {

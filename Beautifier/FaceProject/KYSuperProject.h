@@ -3,6 +3,9 @@
 // added) and the thumbnail; the photograph, the background model, the
 // session presets block and the restore mask are shared.
 //
+// A new project has a new default background model (KYBackground); the
+// stream writes none when it is replaced by none.
+//
 // The crop rectangle is the edited region of the photograph; the null
 // rectangle means the whole photograph. The current face index is -1 for
 // none. The face mode is the editor's mode word ("PHOTO" and the empty word

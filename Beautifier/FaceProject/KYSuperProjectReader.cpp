@@ -1,5 +1,7 @@
 #include "Beautifier/FaceProject/KYSuperProjectReader.h"
 
+#include "Beautifier/Background/KYBackground.h"
+#include "Beautifier/Background/MultiTypeKeyVals.h"
 #include "Beautifier/FaceProject/KYProject.h"
 #include "Beautifier/FaceProject/KYReader.h"
 #include "Beautifier/FaceProject/KYReaderKeyVals.h"
@@ -112,6 +114,10 @@ int KYSuperProjectReader::decode_object(ZRStream& in, unsigned short id, int len
         return rc_skip;
     switch (id) {
     case W::obj_restore_mask: return read_restore_mask_obj(in, length);
+    case W::obj_bg_alpha_mask:
+    case W::obj_bg_alpha_mask_without_global:
+    case W::obj_bg_unmixed_background:
+    case W::obj_bg_unmixed_foreground: return read_background_image_obj(in, id, length);
     case W::obj_thumbnail:
     case W::obj_orig_image:
         if (!read_images)
@@ -123,6 +129,10 @@ int KYSuperProjectReader::decode_object(ZRStream& in, unsigned short id, int len
     case W::obj_face_mode:
     case W::obj_crop_bounds:
     case W::obj_session_presets:
+    case W::obj_bg_settings:
+    case W::obj_bg_layers_0:
+    case W::obj_bg_layers_1:
+    case W::obj_bg_layers_2:
         break;
     default:
         return face_reader ? face_reader->decode_object(in, id, length) : rc_skip;
@@ -140,6 +150,10 @@ int KYSuperProjectReader::decode_object(ZRStream& in, unsigned short id, int len
     case W::obj_face_mode: return read_face_mode_obj(object, length);
     case W::obj_crop_bounds: return KYReader::read_crop_data_obj(object, project);
     case W::obj_session_presets: return read_session_presets_obj(object, length);
+    case W::obj_bg_settings: return read_background_settings_obj(object, length);
+    case W::obj_bg_layers_0:
+    case W::obj_bg_layers_1:
+    case W::obj_bg_layers_2: return read_layer_obj(object, id, length);
     default: return rc_skip;
     }
 }
@@ -233,5 +247,79 @@ int KYSuperProjectReader::read_restore_mask_obj(ZRStream& in, int length)
         return rc_ok;
     }
     project->set_restore_mask(mask);
+    return rc_ok;
+}
+
+int KYSuperProjectReader::read_background_image_obj(ZRStream& in, unsigned short id, int length)
+{
+    bool skipped = false;
+    std::shared_ptr<ZGeneralPixelMap> map(read_image_obj(in, length, &skipped));
+    KYBackground* bg = project->inq_background().get();
+    if (!map || !bg) {
+        if (skipped && !bg)
+            return rc_ok;
+        VWarn("KYSuperProjectReader::read_background_image_obj -- a background image does not decode\n");
+        return rc_read;
+    }
+    switch (id) {
+    case W::obj_bg_alpha_mask: bg->set_alpha_mask(map); break;
+    case W::obj_bg_alpha_mask_without_global: bg->set_alpha_mask_without_global_sliders(map); break;
+    case W::obj_bg_unmixed_background:
+        bg->set_unmixed_background_image(map);
+        bg->set_unmixed_images_partial(true);
+        break;
+    default:
+        bg->set_unmixed_foreground_image(map);
+        bg->set_unmixed_images_partial(true);
+        break;
+    }
+    return rc_ok;
+}
+
+int KYSuperProjectReader::read_background_settings_obj(ZRStream& in, int length)
+{
+    MultiTypeKeyVals record;
+    const int rc = record.read(in, length);
+    KYBackground* bg = project->inq_background().get();
+    if (rc != 0 || !bg)
+        return rc;
+    for (int i = 0; i < KYBackground::no_global_sliders; ++i) {
+        const auto g = static_cast<KYBackground::background_global_slider_t>(i);
+        double v = 0;
+        // Rounded to nearest, halves down.
+        if (record.find_keyval(KYBackground::get_slider_key(g), &v))
+            bg->set_global_slider_value(g, W::s_round_half_down(v));
+    }
+    for (int i = 0; i < KYBackground::no_sliders; ++i) {
+        const auto slider = static_cast<KYBackground::slider_t>(i);
+        double v = 0;
+        if (record.find_keyval(KYBackground::get_slider_key(slider), &v))
+            bg->set_slider_value(slider, v);
+    }
+    bool enabled = true, transparent = false;
+    record.find_keyval(KYBackground::get_bg_enabled_key(), &enabled);
+    record.find_keyval(KYBackground::get_bg_transparent_key(), &transparent);
+    bg->set_is_enabled(enabled);
+    bg->set_make_background_transparent(transparent);
+    if (std::shared_ptr<BGLayer> layer = BGLayer::read_v17_bglayer(record, bg)) {
+        bg->insert_layer(layer, KYBackground::section_background, -1);
+        double factor = 0;
+        if (record.find_keyval(KYBackground::get_replace_factor_key(), &factor))
+            layer->set_opacity(factor);
+    }
+    return rc_ok;
+}
+
+int KYSuperProjectReader::read_layer_obj(ZRStream& in, unsigned short id, int length)
+{
+    KYBackground* bg = project->inq_background().get();
+    if (!bg)
+        return rc_ok;
+    std::shared_ptr<BGLayer> layer = BGLayer::read(in, length, bg);
+    if (!layer) {
+        VWarn("KYSuperProjectReader::read_layer_obj -- a background layer record gives no layer; passed over\n");
+        return rc_ok;
+    }
+    bg->insert_layer(layer, static_cast<KYBackground::layer_section_t>(id - W::obj_bg_layers_0), -1);
     return rc_ok;
 }

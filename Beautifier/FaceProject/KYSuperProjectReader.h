@@ -47,6 +47,15 @@ public:
     int read_curr_face_index_obj(ZRStream& in, int length);
     int read_face_mode_obj(ZRStream& in, int length);
     int read_session_presets_obj(ZRStream& in, int length);
+    // A background map (0x1C00, 0x1C01, 0x1C10, 0x1C11); 1 when the block
+    // does not decode.
+    int read_background_image_obj(ZRStream& in, unsigned short id, int length);
+    // The background's settings record (and an older project's single
+    // layer); the record's read status.
+    int read_background_settings_obj(ZRStream& in, int length);
+    // A layer of section id - 0x1C21, appended; a record that gives no
+    // layer is passed over with a warning.
+    int read_layer_obj(ZRStream& in, unsigned short id, int length);
     // The restore mask; a block that does not decode leaves it unchanged
     // (with a warning) and the read goes on.
     int read_restore_mask_obj(ZRStream& in, int length);

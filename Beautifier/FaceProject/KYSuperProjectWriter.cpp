@@ -1,5 +1,7 @@
 #include "Beautifier/FaceProject/KYSuperProjectWriter.h"
 
+#include "Beautifier/Background/KYBackground.h"
+#include "Beautifier/Background/MultiTypeKeyVals.h"
 #include "Beautifier/FaceEditor/ZSectionNode.h"
 #include "Beautifier/FaceProject/KYExts.h"
 #include "Beautifier/FaceProject/KYProject.h"
@@ -116,6 +118,7 @@ void KYSuperProjectWriter::write_objects()
     write_face_mode();
     write_crop_bounds_obj();
     write_session_presets_obj();
+    write_background_objs();
     write_restore_mask_obj();
     for (int i = 0; i < project->inq_no_faces(); ++i)
         write_face(project->inq_face(i));
@@ -230,6 +233,52 @@ void KYSuperProjectWriter::write_session_presets_obj()
     if (data->inq_nbytes() > 0)
         out.put(*data);
     end_object(false, false);
+}
+
+void KYSuperProjectWriter::write_background_objs()
+{
+    const KYBackground* bg = project->inq_background().get();
+    if (!bg)
+        return;
+    if (bg->inq_mask_set()) {
+        write_image_obj(obj_bg_alpha_mask, bg->inq_alpha_mask().get());
+        write_image_obj(obj_bg_unmixed_background, bg->inq_unmixed_background_image().get());
+        write_image_obj(obj_bg_unmixed_foreground, bg->inq_unmixed_foreground_image().get());
+        write_image_obj(obj_bg_alpha_mask_without_global, bg->inq_alpha_mask_without_global_sliders().get());
+        write_background_settings_obj(bg);
+    }
+    write_layers_obj(KYBackground::section_background, obj_bg_layers_0);
+    write_layers_obj(KYBackground::section_foreground, obj_bg_layers_1);
+    write_layers_obj(KYBackground::section_overlays, obj_bg_layers_2);
+}
+
+void KYSuperProjectWriter::write_layers_obj(int section, unsigned short id)
+{
+    const KYBackground* bg = project->inq_background().get();
+    if (!bg || section < 0 || section >= KYBackground::k_no_sections)
+        return;
+    for (const auto& layer : bg->inq_layers(static_cast<KYBackground::layer_section_t>(section))) {
+        if (!layer || layer->inq_type() == BGLayer::type_original_image)
+            continue;
+        layer->write(begin_object(id));
+        end_object(true, false);
+    }
+}
+
+void KYSuperProjectWriter::write_background_settings_obj(const KYBackground* bg)
+{
+    MultiTypeKeyVals record;
+    for (int i = 0; i < KYBackground::no_global_sliders; ++i) {
+        const auto g = static_cast<KYBackground::background_global_slider_t>(i);
+        record.add(KYBackground::get_slider_key(g), static_cast<double>(bg->inq_global_slider_value(g)));
+    }
+    record.add(KYBackground::get_bg_enabled_key(), bg->inq_is_enabled());
+    for (const auto& entry : bg->inq_sliders())
+        if (const char* key = KYBackground::get_slider_key(entry.first))
+            record.add(key, entry.second);
+    record.add(KYBackground::get_bg_transparent_key(), bg->inq_make_background_transparent());
+    record.write(begin_object(obj_bg_settings));
+    end_object(true, false);
 }
 
 void KYSuperProjectWriter::write_restore_mask_obj()

@@ -21,6 +21,7 @@
 #include "Beautifier/B3ListParamType.h"
 #include "ZLibrary/Core/ZBOFStreamWriter.h"
 
+class KYBackground;
 class KYProject;
 class KYSuperProject;
 class ZBaseNode;
@@ -84,6 +85,12 @@ public:
     void write_face_mode();
     void write_crop_bounds_obj();
     void write_session_presets_obj();
+    // With a mask set: the mask, the unmixed images, the mask without the
+    // global sliders and the settings record; then, mask or not, every
+    // layer but the original-photograph ones, per section.
+    void write_background_objs();
+    void write_layers_obj(int section, unsigned short id);
+    void write_background_settings_obj(const KYBackground* background);
     void write_restore_mask_obj();
 
     void write_new_face_obj(const KYProject* face);

@@ -152,8 +152,56 @@ void expect_processed_face(const KYProject* f, int seed)
     EXPECT_EQ(f->get_settings("beta")->inq_nbytes(), 0);
 }
 
-void expect_project_state(const KYSuperProject& back)
+void expect_background(const KYBackground* bg, const KYBackground* original)
 {
+    using BG = KYBackground;
+    ASSERT_NE(bg, nullptr);
+    EXPECT_TRUE(same_pixels(bg->inq_alpha_mask().get(), pattern_map(40, 30, zpf_y8, 11).get()));
+    EXPECT_TRUE(same_pixels(bg->inq_unmixed_background_image().get(), pattern_map(40, 30, zpf_bgra8, 12).get()));
+    EXPECT_TRUE(same_pixels(bg->inq_unmixed_foreground_image().get(), pattern_map(40, 30, zpf_bgra16, 13).get()));
+    EXPECT_TRUE(same_pixels(bg->inq_alpha_mask_without_global_sliders().get(), pattern_map(40, 30, zpf_y16, 14).get()));
+    EXPECT_TRUE(bg->inq_unmixed_images_partial());
+    EXPECT_EQ(bg->inq_global_slider_value(BG::global_slider_b), 3);
+    EXPECT_EQ(bg->inq_global_slider_value(BG::global_slider_e), -2);
+    EXPECT_EQ(bg->inq_global_slider_value(BG::global_slider_s), 7);
+    EXPECT_EQ(bg->inq_slider_value(static_cast<BG::slider_t>(0)), 12.5);
+    EXPECT_EQ(bg->inq_slider_value(BG::slider_blur_strength), 3.0);
+    EXPECT_EQ(bg->inq_slider_value(BG::slider_fg_first), -7.25);
+    EXPECT_EQ(bg->inq_slider_value(BG::slider_auto_b), 0.5);
+    EXPECT_EQ(bg->inq_sliders().size(), 4u);
+    EXPECT_TRUE(bg->inq_is_enabled());
+    EXPECT_TRUE(bg->inq_make_background_transparent());
+    // Sections: the original-photograph layer of a new model, then those
+    // read, in order; each record as the original's.
+    const int want_types[3][3] = {{BGLayer::type_original_image, BGLayer::type_flat_color, BGLayer::type_gradient_color},
+                                  {BGLayer::type_original_image, BGLayer::type_image, -1},
+                                  {BGLayer::type_flat_color, -1, -1}};
+    for (int s = 0; s < 3; ++s) {
+        const auto& layers = bg->inq_layers(static_cast<BG::layer_section_t>(s));
+        const auto& was = original->inq_layers(static_cast<BG::layer_section_t>(s));
+        ASSERT_EQ(layers.size(), was.size()) << "section " << s;
+        for (size_t i = 0; i < layers.size(); ++i) {
+            EXPECT_EQ(layers[i]->inq_type(), want_types[s][i]) << s << " " << i;
+            EXPECT_EQ(layers[i]->inq_owner(), bg) << "owned by the model read into";
+            EXPECT_TRUE(same_bytes(layer_record(*layers[i]), layer_record(*was[i]))) << s << " " << i;
+        }
+    }
+    EXPECT_EQ(bg->inq_layers(BG::section_background)[1]->inq_opacity(), 0.5);
+    EXPECT_EQ(bg->inq_layers(BG::section_overlays)[0]->inq_opacity(), 0.75);
+    const auto* gradient = dynamic_cast<const BGGradientColorLayer*>(bg->inq_layers(BG::section_background)[2].get());
+    ASSERT_NE(gradient, nullptr);
+    EXPECT_EQ(gradient->inq_position(1).y, 27.5);
+    EXPECT_EQ(gradient->inq_color(0).blue, 0.5f);
+    const auto* image = dynamic_cast<const BGImageLayer*>(bg->inq_layers(BG::section_foreground)[1].get());
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(image->inq_image_path() == ZUString(L"/nonexistent/backdrop.png"));
+    EXPECT_EQ(image->inq_image_height(), 30.0);
+    EXPECT_EQ(image->inq_image_rotation(), 0.25);
+}
+
+void expect_project_state(const KYSuperProject& back, const KYSuperProject& original)
+{
+    expect_background(back.inq_background().get(), original.inq_background().get());
     EXPECT_EQ(back.inq_current_face_index(), 1);
     EXPECT_TRUE(back.inq_face_mode() == ZString("BODY"));
     EXPECT_TRUE(back.inq_cropped_image_bounds() == ZIntRect(ZIntVector2(4, 6), ZIntVector2(90, 70)));
@@ -215,7 +263,7 @@ TEST(KYSuperProjectStream, ProjectWithImagesReadsBackEqual)
                 err += std::abs(a[c] - b[c]);
             }
     EXPECT_LT(err / (16 * 12 * 3), 3.0) << "JPEG of quality 90";
-    expect_project_state(back);
+    expect_project_state(back, p);
 
     // Written again, every object but the re-encoded thumbnail is the same.
     std::vector<Object> first = objects_of(bytes), second = objects_of(write_project(back, true));
@@ -245,7 +293,7 @@ TEST(KYSuperProjectStream, ProjectWithoutImagesLacksPhotographAndThumbnail)
     EXPECT_EQ(back.inq_original_image(), nullptr);
     EXPECT_EQ(back.inq_thumbnail_image(), nullptr);
     EXPECT_EQ(back.inq_image_rotate(), 0) << "no photograph to turn";
-    expect_project_state(back);
+    expect_project_state(back, p);
     // Written again it lacks only the turn, which went with the photograph.
     std::vector<Object> first = objects_of(bytes), second = objects_of(write_project(back, false));
     ASSERT_EQ(first.size(), second.size() + 1);
@@ -270,7 +318,7 @@ TEST(KYSuperProjectStream, ReaderWithoutImagesSkipsThem)
     ASSERT_EQ(KYSuperProjectReader::s_read_without_images(bytes, &back), 0);
     EXPECT_EQ(back.inq_original_image(), nullptr);
     EXPECT_EQ(back.inq_thumbnail_image(), nullptr);
-    expect_project_state(back);
+    expect_project_state(back, p);
 }
 
 TEST(KYSuperProjectStream, ObjectOrder)
@@ -282,7 +330,8 @@ TEST(KYSuperProjectStream, ObjectOrder)
                                         0x3001, 0x3002, 0x3003, 0x3004, 0x3005, 0x3006, 0x3007, 0x3008, 0x3009,
                                         0x300A, 0x300B, 0x300D, 0x300E, 0x1301, 0x1301, 0x1518, 0x1504, 0x1507,
                                         0x1511, 0x1520, 0x2200, 0x2200};
-    std::vector<unsigned> want = {0x1102, 0x1103, 0x1104, 0x1600, 0x2100, 0x2300};
+    std::vector<unsigned> want = {0x1102, 0x1103, 0x1104, 0x1600, 0x2100, 0x1C00, 0x1C10, 0x1C11,
+                                  0x1C01, 0x1C20, 0x1C21, 0x1C21, 0x1C22, 0x1C23, 0x2300};
     want.insert(want.end(), face.begin(), face.end());
     want.insert(want.end(), face.begin(), face.end());
     for (unsigned id : {0x1010, 0x1200, 0x1B00, 0x1506})
@@ -292,6 +341,8 @@ TEST(KYSuperProjectStream, ObjectOrder)
     // Which objects the container compresses (those that shrink).
     for (const Object& o : objects_of(write_project(p, false))) {
         const unsigned id = o.type & 0x3FFF;
+        if (id == 0x1C00 || id == 0x1C10 || id == 0x1C11 || id == 0x1C01 || id == 0x1301 || id == 0x2300)
+            EXPECT_NE(o.type & 0x8000, 0) << std::hex << id << " shrinks";
         if (id == 0x1401 || id == 0x1A00 || id == 0x1505 || id == 0x1506 || id == 0x1010 || id == 0x1600 ||
             (id >= 0x3000 && id <= 0x300E) || id == 0x1519)
             EXPECT_EQ(o.type & 0x8000, 0) << std::hex << id << " is never compressed";
@@ -565,7 +616,7 @@ while True:
         assert len(payload) == plain
     id = t & 0x3FFF
     out += [id, 1 if t & 0x8000 else 0]
-    if id in (0x2300, 0x1301):
+    if id in (0x2300, 0x1301, 0x1C00, 0x1C01, 0x1C10, 0x1C11):
         at = 1 if id == 0x1301 else 0
         w, h, bpp = struct.unpack('>iii', payload[at:at + 12])
         rows = payload[at + 12:]
@@ -589,14 +640,22 @@ print(' '.join(str(x) for x in out))
         return static_cast<double>(c ^ 0xFFFFFFFFu);
     };
     std::vector<double> want = {0x1103, 0, 0x1104, 0, 0x1600, 0, 0x2100, 0};
-    want.push_back(0x2300);
-    want.push_back(1);
-    for (double x : {30.0, 20.0, 1.0, crc(*pattern_map(30, 20, zpf_y8, 9))})
+    // {id, format, seed} of the background maps, in the order written.
+    struct Map { unsigned id; zpixelformat_t format; int seed; double bpp; };
+    for (const Map& m : {Map{0x1C00, zpf_y8, 11, 1}, Map{0x1C10, zpf_bgra8, 12, 4}, Map{0x1C11, zpf_bgra16, 13, 8},
+                         Map{0x1C01, zpf_y16, 14, 2}})
+        for (double x : {static_cast<double>(m.id), 1.0, 40.0, 30.0, m.bpp, crc(*pattern_map(40, 30, m.format, m.seed))})
+            want.push_back(x);
+    // Small records: whether they shrink is the container's business (-1).
+    for (double x : {0x1C20 * 1.0, -1.0, 0x1C21 * 1.0, -1.0, 0x1C21 * 1.0, -1.0, 0x1C22 * 1.0, -1.0, 0x1C23 * 1.0, -1.0})
+        want.push_back(x);
+    for (double x : {0x2300 * 1.0, 1.0, 30.0, 20.0, 1.0, crc(*pattern_map(30, 20, zpf_y8, 9))})
         want.push_back(x);
     size_t at = 0;
     for (size_t i = 0; i < want.size(); ++i, ++at) {
         ASSERT_LT(at, v.size());
-        EXPECT_EQ(v[at], want[i]) << "entry " << i;
+        if (want[i] != -1)
+            EXPECT_EQ(v[at], want[i]) << "entry " << i;
     }
     // Then the faces: the masks of 8 and 16 bits, compressed.
     std::vector<std::vector<double>> masks;
@@ -685,6 +744,95 @@ TEST(KYSuperProjectStream, ByteBufferApiRefusesNoProject)
     EXPECT_NE(KYSuperProjectReader::s_read_without_images(ZData(), &p), 0) << "no bytes";
     EXPECT_NE(KYSuperProjectReader::s_read_without_images(ZData("!#KY  \n\0\0\0"), &p), 0) << "a face stream's magic";
     EXPECT_EQ(log.messages().size(), 2u);
+}
+
+// The background settings record as older projects and Python write it:
+// global sliders rounded to nearest with halves down, the enabled flag
+// true and the transparent flag false when absent, and the single layer
+// of older projects ("RT") with its replace factor as opacity. A mask
+// block that does not decode ends the read with 1.
+TEST(KYSuperProjectStream, BackgroundSettingsRecord)
+{
+    const std::string body = R"PY(
+def xstream(objs): return b'!#KYX \n\0' + struct.pack('>H', 0) + b''.join(objs) + obj(0, b'')
+def fx(v): return struct.pack('>i', math.ceil(v * 65536 - 0.5))
+def dbl(k, v): return k.encode() + b'\3' + fx(v)
+def u8(k, v): return k.encode() + b'\1' + bytes([v])
+def bl(k, v): return k.encode() + b'\0' + bytes([v])
+def vec(k, vs): return k.encode() + b'\5' + struct.pack('>H', len(vs)) + b''.join(fx(v) for v in vs)
+import math
+old = dbl('GB', 2.5) + dbl('GE', -1.5) + dbl('GS', 0.49) + dbl('IB', 0.75) + dbl('AB', -3) + \
+      u8('RT', 2) + vec('BC', [0.5, 0.25, 1.0, 1.0]) + dbl('BG', 0.625)
+emit(xstream([zobj(0x1C20, old)]))
+emit(xstream([zobj(0x1C20, u8('RT', 9) + bl('EN', 0) + bl('BT', 1))]))
+emit(xstream([zobj(0x1C00, struct.pack('>iii', 0, 5, 1)), obj(0x1103, struct.pack('>i', 0))]))
+emit(xstream([zobj(0x1C20, dbl('GB', 1.0)[:5])]))
+)PY";
+    std::string err;
+    const std::vector<ZData> streams = facestream::python_streams(body, &err);
+    SHAPETEST_REQUIRE(streams.size() == 4, err);
+    using BG = KYBackground;
+    {
+        KYSuperProject back;
+        ASSERT_EQ(read_project(streams[0], &back), 0);
+        const BG* bg = back.inq_background().get();
+        EXPECT_EQ(bg->inq_global_slider_value(BG::global_slider_b), 2) << "2.5 rounds down";
+        EXPECT_EQ(bg->inq_global_slider_value(BG::global_slider_e), -2) << "-1.5 rounds down";
+        EXPECT_EQ(bg->inq_global_slider_value(BG::global_slider_s), 0);
+        EXPECT_EQ(bg->inq_slider_value(static_cast<BG::slider_t>(0)), 0.75);
+        EXPECT_EQ(bg->inq_slider_value(BG::slider_auto_a), 0.0);
+        EXPECT_EQ(bg->inq_slider_value(BG::slider_auto_b), -3.0);
+        EXPECT_TRUE(bg->inq_is_enabled()) << "absent: enabled";
+        EXPECT_FALSE(bg->inq_make_background_transparent()) << "absent: not transparent";
+        const auto& layers = bg->inq_layers(BG::section_background);
+        ASSERT_EQ(layers.size(), 2u) << "the original photograph, then the older layer";
+        const auto* flat = dynamic_cast<const BGFlatColorLayer*>(layers[1].get());
+        ASSERT_NE(flat, nullptr);
+        EXPECT_EQ(flat->inq_color().green, 0.25f);
+        EXPECT_EQ(flat->inq_opacity(), 0.625);
+        EXPECT_EQ(flat->inq_owner(), bg);
+    }
+    {
+        KYSuperProject back;
+        ASSERT_EQ(read_project(streams[1], &back), 0);
+        const BG* bg = back.inq_background().get();
+        EXPECT_FALSE(bg->inq_is_enabled());
+        EXPECT_TRUE(bg->inq_make_background_transparent());
+        EXPECT_EQ(bg->inq_layers(BG::section_background).size(), 1u) << "no older layer of kind 9";
+    }
+    {
+        KYSuperProject back;
+        EXPECT_EQ(read_project(streams[2], &back), 1) << "a mask that does not decode ends the read";
+        EXPECT_FALSE(back.inq_background()->inq_mask_set());
+        EXPECT_EQ(back.inq_current_face_index(), -1) << "nothing after it was read";
+    }
+    {
+        KYSuperProject back;
+        EXPECT_EQ(read_project(streams[3], &back), 1) << "an entry crossing the record's end";
+    }
+}
+
+// Without a mask only the layers are written; the layers of a project read
+// back behind the original-photograph layers in every section.
+TEST(KYSuperProjectStream, LayersWithoutAMask)
+{
+    KYSuperProject p;
+    auto flat = p.inq_background()->add_new_layer(KYBackground::section_overlays, BGLayer::type_flat_color);
+    std::static_pointer_cast<BGFlatColorLayer>(flat)->set_color(ZRGBColour(0.5, 0.5, 0.5, 1.0));
+    const ZData bytes = write_project(p, false);
+    EXPECT_EQ(ids_of(bytes), (std::vector<unsigned>{0x1600, 0x1C23}));
+    KYSuperProject back;
+    ASSERT_EQ(read_project(bytes, &back), 0);
+    ASSERT_EQ(back.inq_background()->inq_layers(KYBackground::section_overlays).size(), 1u);
+    EXPECT_TRUE(same_bytes(layer_record(*back.inq_background()->inq_layers(KYBackground::section_overlays)[0]),
+                           layer_record(*flat)));
+    EXPECT_EQ(back.inq_background()->inq_layers(KYBackground::section_background).size(), 1u);
+    EXPECT_EQ(back.inq_background()->inq_layers(KYBackground::section_foreground).size(), 1u);
+
+    // A project whose background was taken away writes none.
+    KYSuperProject none;
+    none.set_background(nullptr);
+    EXPECT_EQ(ids_of(write_project(none, false)), (std::vector<unsigned>{0x1600}));
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 // stream tests.
 #pragma once
 
+#include "Beautifier/Background/BGFlatColorLayer.h"
+#include "Beautifier/Background/BGGradientColorLayer.h"
+#include "Beautifier/Background/BGImageLayer.h"
+#include "Beautifier/Background/KYBackground.h"
 #include "Beautifier/FaceEditor/ZSectionNode.h"
 #include "Beautifier/FaceEditor/ZSliderNode.h"
 #include "Beautifier/FaceProject/KYProject.h"
@@ -126,9 +130,56 @@ inline KYProject* processed_face(int seed)
     return face;
 }
 
+// The background's mask, unmixed images, sliders, flags and a layer of
+// each kind in every section (after the original-photograph layers, which
+// the stream does not store). Values are exact in 16.16.
+inline void fill_background(KYBackground* bg)
+{
+    using BG = KYBackground;
+    bg->set_alpha_mask(std::shared_ptr<ZGeneralPixelMap>(pattern_map(40, 30, zpf_y8, 11).release()));
+    bg->set_unmixed_background_image(std::shared_ptr<ZGeneralPixelMap>(pattern_map(40, 30, zpf_bgra8, 12).release()));
+    bg->set_unmixed_foreground_image(std::shared_ptr<ZGeneralPixelMap>(pattern_map(40, 30, zpf_bgra16, 13).release()));
+    bg->set_alpha_mask_without_global_sliders(std::shared_ptr<ZGeneralPixelMap>(pattern_map(40, 30, zpf_y16, 14).release()));
+    bg->set_global_slider_value(BG::global_slider_b, 3);
+    bg->set_global_slider_value(BG::global_slider_e, -2);
+    bg->set_global_slider_value(BG::global_slider_s, 7);
+    bg->set_slider_value(static_cast<BG::slider_t>(0), 12.5);
+    bg->set_slider_value(BG::slider_blur_strength, 3.0);
+    bg->set_slider_value(BG::slider_fg_first, -7.25);
+    bg->set_slider_value(BG::slider_auto_b, 0.5);
+    bg->set_is_enabled(true);
+    bg->set_make_background_transparent(true);
+    auto flat = bg->add_new_layer(BG::section_background, BGLayer::type_flat_color);
+    std::static_pointer_cast<BGFlatColorLayer>(flat)->set_color(ZRGBColour(0.25, 0.5, 0.75, 1.0));
+    flat->set_opacity(0.5);
+    auto gradient = std::static_pointer_cast<BGGradientColorLayer>(
+        bg->add_new_layer(BG::section_background, BGLayer::type_gradient_color));
+    gradient->set_color(0, ZRGBColour(1.0, 0.0, 0.5, 1.0));
+    gradient->set_color(1, ZRGBColour(0.0, 0.25, 1.0, 1.0));
+    gradient->set_position(0, ZVector2(2.0, 3.0));
+    gradient->set_position(1, ZVector2(38.0, 27.5));
+    auto image = std::static_pointer_cast<BGImageLayer>(bg->add_new_layer(BG::section_foreground, BGLayer::type_image));
+    image->set_image_path(ZUString(L"/nonexistent/backdrop.png"));
+    image->set_image_center(ZVector2(20.0, 15.0));
+    image->set_image_height(30.0);
+    image->set_image_rotation(0.25);
+    auto overlay = bg->add_new_layer(BG::section_overlays, BGLayer::type_flat_color);
+    std::static_pointer_cast<BGFlatColorLayer>(overlay)->set_color(ZRGBColour(0.0, 0.0, 0.0, 1.0));
+    overlay->set_opacity(0.75);
+}
+
+// A layer's stream record.
+inline ZData layer_record(const BGLayer& layer)
+{
+    ZData out;
+    ZWMemory m(&out);
+    layer.write(m);
+    return out;
+}
+
 // Two processed faces and a face never processed, the photograph (when
 // given), a thumbnail, a turn, a current face, a face mode, a crop, session
-// presets and a restore mask.
+// presets, the background and a restore mask.
 inline void fill_project(KYSuperProject* p, const std::shared_ptr<PhotoImage>& photo)
 {
     if (photo)
@@ -142,6 +193,7 @@ inline void fill_project(KYSuperProject* p, const std::shared_ptr<PhotoImage>& p
     p->set_session_presets_data(std::make_shared<ZData>("!#KYPR\n"));
     auto restore = std::shared_ptr<ZGeneralPixelMap>(pattern_map(30, 20, zpf_y8, 9).release());
     p->set_restore_mask(restore);
+    fill_background(p->inq_background().get());
     p->add_face(processed_face(0));
     p->add_face(processed_face(1));
     auto* plain = new KYProject;
