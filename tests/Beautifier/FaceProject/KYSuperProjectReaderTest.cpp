@@ -5,9 +5,7 @@
 #include "tests/Beautifier/FaceProject/SuperProjectFixtures.h"
 #include "tests/TestSupport.h"
 #include "tests/ZLibrary/Core/QtLogCapture.h"
-#include "ZLibrary/Core/ZLibCompress.h"
 #include "ZLibrary/Core/ZRFile.h"
-#include "ZLibrary/Core/zpackedint.h"
 
 #include <QFileInfo>
 
@@ -22,41 +20,6 @@
 using namespace superproject;
 
 namespace {
-
-// The objects of a stream as the container frames them, compressed ones
-// inflated: {type word, payload}. Independent of the readers under test.
-struct Object
-{
-    unsigned short type;
-    ZData payload;
-};
-
-std::vector<Object> objects_of(const ZData& s)
-{
-    std::vector<Object> out;
-    const unsigned char* b = s.inq_data();
-    const int n = s.inq_nbytes();
-    int pos = 10;
-    while (pos + 2 <= n) {
-        const unsigned short type = static_cast<unsigned short>((b[pos] << 8) | b[pos + 1]);
-        pos += 2;
-        unsigned len = 0;
-        pos += decode_packedint(b + pos, n - pos, &len);
-        if (type == 0)
-            break;
-        Object o{type, ZData(b + pos, static_cast<int>(len))};
-        if (type & 0x8000) {
-            unsigned plain = 0;
-            const int k = decode_packedint(b + pos, static_cast<int>(len), &plain);
-            ZData packed(b + pos + k, static_cast<int>(len) - k);
-            o.payload = ZData(static_cast<int>(plain));
-            EXPECT_TRUE(ZLibCompress::uncompress(packed, &o.payload));
-        }
-        out.push_back(o);
-        pos += static_cast<int>(len);
-    }
-    return out;
-}
 
 std::vector<unsigned> ids_of(const ZData& s)
 {

@@ -15,9 +15,11 @@
 #include "Beautifier/FaceProject/KYSuperProjectWriter.h"
 #include "Beautifier/FaceProject/PhotoImage.h"
 #include "ZLibrary/Core/ZData.h"
+#include "ZLibrary/Core/ZLibCompress.h"
 #include "ZLibrary/Core/ZRMemory.h"
 #include "ZLibrary/Core/ZWMemory.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
+#include "ZLibrary/Core/zpackedint.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace superproject {
 
@@ -219,6 +222,41 @@ inline int read_project(const ZData& bytes, KYSuperProject* p, bool images = tru
     const int rc = r.read_stream(&in);
     r.close_face_reader();
     return rc;
+}
+
+// The objects of a stream as the container frames them, compressed ones
+// inflated: {type word, payload}. Independent of the readers under test.
+struct Object
+{
+    unsigned short type;
+    ZData payload;
+};
+
+inline std::vector<Object> objects_of(const ZData& s)
+{
+    std::vector<Object> out;
+    const unsigned char* b = s.inq_data();
+    const int n = s.inq_nbytes();
+    int pos = 10;
+    while (pos + 2 <= n) {
+        const unsigned short type = static_cast<unsigned short>((b[pos] << 8) | b[pos + 1]);
+        pos += 2;
+        unsigned len = 0;
+        pos += decode_packedint(b + pos, n - pos, &len);
+        if (type == 0)
+            break;
+        Object o{type, ZData(b + pos, static_cast<int>(len))};
+        if (type & 0x8000) {
+            unsigned plain = 0;
+            const int k = decode_packedint(b + pos, static_cast<int>(len), &plain);
+            ZData packed(b + pos + k, static_cast<int>(len) - k);
+            o.payload = ZData(static_cast<int>(plain));
+            EXPECT_TRUE(ZLibCompress::uncompress(packed, &o.payload));
+        }
+        out.push_back(o);
+        pos += static_cast<int>(len);
+    }
+    return out;
 }
 
 }  // namespace superproject
