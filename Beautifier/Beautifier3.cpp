@@ -1605,6 +1605,7 @@ void Beautifier3::prepare_for_render(ZIntRect src_rect, ZGeneralPixelMap* dst, Z
     flag = false;
     quick_render = false;
     band_reached.store(6);
+    band_rgb_ran.store(false);
     render_caches->reset_barrier_counts();
     if (!source_mip || !dst)
         return;
@@ -1732,6 +1733,9 @@ void Beautifier3::prepare_for_render(ZIntRect src_rect, ZGeneralPixelMap* dst, Z
     // the skin blur on read it.
     if (render_level > 1 && (mask_changed[0] || mask_changed[1] || mask_changed[2]))
         render_level = 1;
+    // The warp stage makes a new source for the shading.
+    if (render_level == 0 && shading_model)
+        shading_model->force_reshading = true;
     pixel_ops.prepare_to_render();
     irises[0].update_iris_determinant();
     irises[1].update_iris_determinant();
@@ -1766,6 +1770,9 @@ void Beautifier3::render_reentrant(ZIntRect band, ZGeneralPixelMap* dst, ZIntRec
 void Beautifier3::rendering_finished(ZGeneralPixelMap* dst, ZIntRect, ZIntRect dst_rect, int level,
                                      B3RenderHints hints)
 {
+    // A render whose RGB stage ran shows a final result.
+    if (band_rgb_ran.load())
+        result_provisional = false;
     if (hints != RENDER_QUICK || full_render_request || render_level != 0 || !quick_render) {
         commit_render_state(band_reached.load());
         last_warped_shape = shape_model.inq_dest_warp_points();

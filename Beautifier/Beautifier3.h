@@ -480,6 +480,7 @@ private:
     bool result_provisional = false;
     bool quick_render = false;
     std::atomic<int> band_reached{6};
+    std::atomic<bool> band_rgb_ran{false};
     int lip_white_point[2][4] = {{-1, -1, -1, -1}, {-1, -1, -1, -1}};
     int teeth_data[4] = {-1, -1, -1, -1};
     int render_sharpness = -1;

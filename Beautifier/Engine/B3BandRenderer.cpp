@@ -365,6 +365,8 @@ int B3BandRenderer::run()
     if (level_now == 5)
         composite(from_level);
     const int reached = overlay(from_level, level_now);
+    if (band_index == 0 && rgb_ran)
+        e.band_rgb_ran.store(true);
 
     // Exit: the searches' values of this render only, after their barrier.
     if (band_index == 0) {
@@ -655,9 +657,10 @@ void B3BandRenderer::stage_rgb()
         e.pixel_ops.reduce_grease(c.rgb_result, skin, p(29), double(skin_s), skin_rgb, r.band, r.dest);
     if (e.remove_red_eye && section(2) && visible)
         e.pixel_ops.remove_red_eye(c.rgb_result, landmarks, render_irises, t->eye_list, r.band, r.dest);
-    // Every band decides from the engine's own records, which no band
-    // writes before the searches' closing barrier.
-    const bool lip_unset = e.lip_white_point[0][0] == -1, teeth_unset = e.teeth_data[0] == -1;
+    // Every band decides from its copy of the engine's records, taken at its
+    // entry; band 0 writes the records only after the searches' closing
+    // meeting, which every band reaches after its entry.
+    const bool lip_unset = lip_white[0][0] == -1, teeth_unset = teeth[0] == -1;
     if (lip_unset || teeth_unset) {
         barrier();
         if (visible) {
@@ -693,14 +696,16 @@ void B3BandRenderer::stage_rgb()
     if (section(3) && visible) {
         const double d = s_mouth_factor(e.shape_model.inq_mouth_open_dist_cm());
         e.pixel_ops.whiten_teeth(c.rgb_result, landmarks, t->inner_runs, r.band, r.dest, d * p(132), d * p(133),
-                                 p(134), e.teeth_data[0] == -1 ? teeth : e.teeth_data);
+                                 p(134), teeth);
         const double gloss[2] = {3.0 * p(131), 3.0 * p(131)};
-        e.pixel_ops.lip_gloss(c.rgb_result, landmarks, t->lip_list, r.band, r.dest, gloss,
-                              e.lip_white_point[0][0] == -1 ? lip_white : e.lip_white_point);
+        e.pixel_ops.lip_gloss(c.rgb_result, landmarks, t->lip_list, r.band, r.dest, gloss, lip_white);
     }
     if (section(0) && !full_fast) {
         barrier();
         e.pixel_ops.smooth_mouth(c.rgb_result, landmarks, t->inner_runs, p(155), level, r.band, r.dest);
+        // The smoothing reads rows around the mouth that other bands write
+        // in the operations after it.
+        barrier();
     }
     if (section(4))
         e.pixel_ops.recolor_hair(c.rgb_result, hair, r.band, r.dest, 0.6 * p(81));
@@ -738,7 +743,7 @@ void B3BandRenderer::stage_rgb()
     }
     if (visible && e.shading_model && c.modeled && skin)
         e.shading_model->relight(c.modeled, skin, c.rgb_result, &e.shape_model, level, r.dest, r.band);
-    e.result_provisional = false;
+    rgb_ran = true;
 }
 
 void B3BandRenderer::composite(int)
@@ -747,6 +752,7 @@ void B3BandRenderer::composite(int)
     if (!c.rgb_result || r.band.inq_is_null() || r.dest.inq_is_null())
         return;
     c.count(B3RenderCaches::RUN_COMPOSITE);
+    composite_ran = true;
     ZIntRect band = r.band, dest = r.dest;
     if (e.fast_relight && c.rgb_result->inq_pixelformat() == zpf_bgra8 && dst->inq_pixelformat() == zpf_bgra8)
         e.fast_relight->apply_relighting(c.rgb_result, dst, dest, band);
@@ -772,7 +778,10 @@ int B3BandRenderer::overlay(int from_level, int level_now)
     ZGeneralPixelMap* view = mask_views[std::size_t(type)].get();
     if (e.mask_shown && c.result_copy && view) {
         c.count(B3RenderCaches::RUN_MASK_OVERLAY);
-        e.copy_result_band(dst, r.band, r.dest);
+        // dst holds a clean result unless the last render drew the overlay
+        // and no stage redrew it since; then the copy is the clean one.
+        if (from_level != 7 || composite_ran)
+            e.copy_result_band(dst, r.band, r.dest);
         const unsigned int argb = e.inq_mask_colour(Beautifier3::MaskType(type));
         const ZRGBColour colour(((argb >> 16) & 255) / 255.0, ((argb >> 8) & 255) / 255.0, (argb & 255) / 255.0,
                                 ((argb >> 24) & 255) / 255.0);

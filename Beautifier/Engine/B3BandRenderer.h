@@ -108,6 +108,7 @@ private:
     int lip_white[2][4];
     int teeth[4];
     bool lip_found = false, teeth_found = false;
+    bool rgb_ran = false, composite_ran = false;
     // The shading model's skin colour: HSV and its channels (blue, green,
     // red), and the red channel as the value pass's level threshold.
     int skin_h = 0, skin_s = 0, skin_v = 0;

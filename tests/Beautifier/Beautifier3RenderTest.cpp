@@ -13,7 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <QThread>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
 
 #include <cmath>
 #include <cstdint>
@@ -63,6 +68,34 @@ void paint_skin(ZGeneralPixelMap* mask)
         }
 }
 
+// A data folder with a skin texture of grey noise (the skin passes need a
+// texture tile) and the shading model's folder; made once.
+const QString& data_folder()
+{
+    static QTemporaryDir dir;
+    static bool made = false;
+    if (!made) {
+        QDir root(dir.path());
+        root.mkpath("SkinTextures");
+        root.mkpath("data");
+        cv::Mat noise(64, 64, CV_8UC3);
+        cv::RNG rng(7);
+        rng.fill(noise, cv::RNG::UNIFORM, cv::Scalar::all(96), cv::Scalar::all(160));
+        made = cv::imwrite(root.filePath("SkinTextures/Img0087.jpg").toStdString(), noise);
+        // The hair palette is loaded once per process, from the first data
+        // folder an engine is given: the same five solid swatches as the
+        // engine's other tests lay out, whichever runs first.
+        root.mkpath("HairTextures");
+        for (int i = 0; i < 5; ++i) {
+            const cv::Mat solid(8, 8, CV_8UC3, cv::Scalar(20 + 40 * i, 30 + 30 * i, 40 + 20 * i));
+            made = cv::imwrite(root.filePath(QString("HairTextures/hair%1_swatch.jpg").arg(i)).toStdString(), solid) &&
+                   cv::imwrite(root.filePath(QString("HairTextures/hair%1.tif").arg(i)).toStdString(), solid) && made;
+        }
+    }
+    static const QString path = dir.path();
+    return path;
+}
+
 struct Scene
 {
     std::unique_ptr<Beautifier3> engine;
@@ -74,6 +107,7 @@ Scene make_scene(int threads, bool wide = false, bool skin = true)
     Scene s;
     s.engine = std::make_unique<Beautifier3>(false, false);
     EXPECT_TRUE(s.engine->set_no_render_threads(threads));
+    s.engine->init(ZFileLocation(data_folder(), true));
     s.engine->set_image_to_process(ramp_picture(wide), nullptr);
     if (skin) {
         s.engine->clear_masks();
@@ -125,6 +159,8 @@ void retouch(Scene& s)
 {
     s.params[31] = 0.4;   // skin colour
     s.params[32] = -0.5;
+    s.params[36] = 0.5;   // saturation pull to the skin colour
+    s.params[37] = 0.5;   // value pull to the skin colour
     s.params[44] = 0.3;   // exposure
     s.params[45] = 0.2;   // contrast
     s.params[100] = 0.2;  // hue
@@ -471,4 +507,84 @@ TEST(Beautifier3RenderTest, BadInputRendersNothingOrFinitePixels)
         const ZGeneralPixelMap again = render(b, rect(0, 0, W, H), 0, RENDER_FULL_FAST, true, -1, true);
         EXPECT_EQ(H, again.inq_height());
     }
+}
+
+TEST(Beautifier3RenderTest, MaskOverlayAndTheCleanResult)
+{
+    Scene s = make_scene(2);
+    retouch(s);
+    const ZIntRect r = rect(0, 0, W, H);
+    ZGeneralPixelMap dst = destination(r, 0, false);
+    s.engine->update_area(&dst, r, 0, false, RENDER_FULL, true, 1.0, -1);
+    const ZGeneralPixelMap clean(dst);
+    s.engine->set_mask_color(Beautifier3::MASK_SKIN, 0x80FF0000u);  // half-transparent red
+    ASSERT_TRUE(s.engine->show_mask(Beautifier3::MASK_SKIN));
+    s.engine->update_area(&dst, r, 0, false, RENDER_FULL, true, 1.0, -1);
+    EXPECT_EQ(7, s.engine->inq_render_level());
+    EXPECT_TRUE(s.engine->inq_result_provisional());
+    // Inside the skin disc the overlay pulls towards red; where the mask is
+    // 0 the clean result stays.
+    const unsigned char* in = dst.inq_pixel(36, 30);
+    const unsigned char* was = clean.inq_pixel(36, 30);
+    EXPECT_GT(in[2], was[2]);
+    EXPECT_LT(in[0], was[0]);
+    EXPECT_EQ(0, std::memcmp(dst.inq_pixel(2, 2), clean.inq_pixel(2, 2), 4));
+    // A second render with the overlay shown keeps the clean copy.
+    s.engine->update_area(&dst, r, 0, false, RENDER_FULL, true, 1.0, -1);
+    EXPECT_EQ(in[2], dst.inq_pixel(36, 30)[2]);
+    s.engine->hide_mask();
+    s.engine->update_area(&dst, r, 0, false, RENDER_FULL, true, 1.0, -1);
+    EXPECT_EQ(6, s.engine->inq_render_level());
+    EXPECT_TRUE(same_pixels(clean, dst));
+}
+
+TEST(Beautifier3RenderTest, FullFastLeavesOutTheSkinPasses)
+{
+    const ZIntRect r = rect(0, 0, W, H);
+    for (const int threads : {1, 3}) {
+        Scene neutral = make_scene(threads);
+        const ZGeneralPixelMap plain = render(neutral, r, 0, RENDER_FULL_FAST);
+        Scene skin = make_scene(threads);
+        retouch(skin);
+        skin.params[44] = skin.params[45] = 0.0;
+        skin.engine->set_params(skin.params.data());
+        const ZGeneralPixelMap fast = render(skin, r, 0, RENDER_FULL_FAST);
+        EXPECT_TRUE(same_pixels(plain, fast)) << threads;
+        const int fast_cycles = skin.engine->inq_render_caches().inq_barriers(0);
+        Scene full = make_scene(threads);
+        full.params = skin.params;
+        full.engine->set_params(full.params.data());
+        const ZGeneralPixelMap slow = render(full, r, 0, RENDER_FULL);
+        EXPECT_FALSE(same_pixels(plain, slow)) << "the skin passes change the skin";
+        EXPECT_LT(fast_cycles, full.engine->inq_render_caches().inq_barriers(0));
+        for (int b = 1; b < threads; ++b) {
+            EXPECT_EQ(fast_cycles, skin.engine->inq_render_caches().inq_barriers(b));
+            EXPECT_EQ(full.engine->inq_render_caches().inq_barriers(0),
+                      full.engine->inq_render_caches().inq_barriers(b));
+        }
+        // The picture pass still runs under the fast hints.
+        set(neutral, 44, 0.5);
+        neutral.engine->clear_caches();
+        const ZGeneralPixelMap exposed = render(neutral, r, 0, RENDER_FULL_FAST);
+        EXPECT_FALSE(same_pixels(plain, exposed));
+    }
+}
+
+TEST(Beautifier3RenderTest, FeatureAreasOfAMissingFace)
+{
+    B3ShapeModel shape;  // no model: every index table entry absent
+    ZIntRect band_areas[17], dest_areas[17], eyes_at_level[2], eyes_full[2];
+    ZIntVector2 origins[17];
+    for (int i = 0; i < 17; ++i)
+        origins[i] = ZIntVector2(5, 5);
+    B3BandRenderer::s_feature_areas(shape, ZVector(), 1, rect(0, 0, 40, 30), rect(0, 10, 40, 20), band_areas,
+                                    dest_areas, origins, eyes_at_level, eyes_full);
+    for (int i = 0; i < 17; ++i) {
+        EXPECT_TRUE(band_areas[i].inq_is_null()) << i;
+        EXPECT_TRUE(dest_areas[i].inq_is_null()) << i;
+        EXPECT_EQ(0, origins[i].x) << i;
+        EXPECT_EQ(0, origins[i].y) << i;
+    }
+    EXPECT_TRUE(eyes_at_level[0].inq_is_null());
+    EXPECT_TRUE(eyes_full[1].inq_is_null());
 }
