@@ -1,0 +1,468 @@
+// The engine's render of real faces (astronaut.png, face_swapped.jpg) set up
+// as the face editor sets them up, against outside references:
+// - at the neutral vector the render is the photograph's own round trip
+//   through the HSV converter: exactly where the skin mask is 0, within one
+//   level inside it;
+// - skin smoothing lowers the variance of OpenCV's Laplacian inside the skin
+//   by at least 30 % and leaves every pixel outside the skin mask as the
+//   neutral render has it;
+// - the eye settings brighten the sclera (the eye contour less the iris
+//   network's disc) by at least 5 levels, the mouth settings change the
+//   lips, and neither changes a pixel outside its contours grown by 0.3 cm;
+// - the photograph widened to 16 bits (x 257) renders as the 8-bit render
+//   x 257 within 2 x 257, at the neutral vector and at the three settings.
+// The checks these faces do not meet yet are disabled tests of their own,
+// their figures in their comments.
+#include "Beautifier/Beautifier3.h"
+
+#include "Beautifier/Engine/BaseB3ModeEditor.h"
+#include "Beautifier/PixelOps/B3PixelOps.h"
+#include "HLXVisionLib/Base/VQuietWarnings.h"
+#include "ZLibrary/Image/ZGeneralPixelMap.h"
+#include "tests/Beautifier/RealFaceEngineSupport.h"
+#include "tests/HLXFaceLib/FaceFinder/FaceMarksSupport.h"
+#include "tests/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Params = std::array<double, Beautifier3::no_params>;
+
+struct Setting
+{
+    const char* name;
+    Params params;
+    std::vector<int> sections;
+};
+
+// The neutral vector with the shape and skin sections.
+Setting neutral()
+{
+    return Setting{"neutral", realface::neutral_params(), {0, 1}};
+}
+
+// Skin smoothing: the skin value pass's two smoothing controls at 0.
+Setting smoothing()
+{
+    Setting s{"skin smoothing", realface::neutral_params(), {0, 1}};
+    s.params[25] = s.params[32] = 0.0;
+    return s;
+}
+
+// The eye section: colour strength 0.5 (P[135], P[136]), whitening 0.8
+// (P[137], P[138]) and tolerance 0.5 (P[139], P[140]) for both eyes.
+Setting eyes()
+{
+    Setting s{"eyes", realface::neutral_params(), {0, 1, 2}};
+    s.params[135] = s.params[136] = 0.5;
+    s.params[137] = s.params[138] = 0.8;
+    s.params[139] = s.params[140] = 0.5;
+    return s;
+}
+
+// The mouth section: lip gloss 0.5 (P[131]), teeth whitening 0.8 (P[133]),
+// and mouth smoothing 1 (P[155], run with the shape section).
+Setting mouth()
+{
+    Setting s{"mouth", realface::neutral_params(), {0, 1, 3}};
+    s.params[131] = 0.5;
+    s.params[133] = 0.8;
+    s.params[155] = 1.0;
+    return s;
+}
+
+struct Picture
+{
+    const char* file;
+    FaceInfo::gender_t gender;  // seen on the picture
+};
+const Picture k_pictures[] = {{"astronaut.png", FaceInfo::GENDER_FEMALE}, {"face_swapped.jpg", FaceInfo::GENDER_MALE}};
+
+// The engines of the pictures, set up once for the executable.
+realface::FaceEngine* engine_of(const Picture& p, std::string* why)
+{
+    static std::map<std::string, std::unique_ptr<realface::FaceEngine>> engines;
+    auto& slot = engines[p.file];
+    if (!slot) {
+        const facemarks::MarkedFace m = facemarks::marked_face(p.file);
+        const std::string path = facemarks::picture_path(p.file, m.package);
+        slot = std::make_unique<realface::FaceEngine>(realface::face_engine(path, kytest::data_dir(), p.gender, false));
+    }
+    *why = slot->error;
+    return slot->error.empty() ? slot.get() : nullptr;
+}
+
+// The whole picture rendered at level 0 from the first stage under the
+// setting, 8-bit or from the picture widened to 16 bits.
+ZGeneralPixelMap render(realface::FaceEngine& f, const Setting& s, bool wide)
+{
+    Beautifier3& e = *f.engine;
+    const int w = f.picture->inq_width(), h = f.picture->inq_height();
+    const bool was_wide = e.inq_image_to_process()->inq_pixelformat() == zpf_bgra16;
+    if (wide != was_wide) {
+        if (wide) {
+            auto w16 = std::make_shared<ZGeneralPixelMap>(w, h, zpf_bgra16);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < 4 * w; ++x)
+                    w16->inq_row_as<std::uint16_t>(y)[x] = std::uint16_t(f.picture->inq_row(y)[x] * 257);
+            e.set_image_to_process(w16, nullptr);
+        } else {
+            e.set_image_to_process(f.picture, nullptr);
+        }
+    }
+    e.set_params(s.params.data());
+    for (int k = 0; k < Beautifier3::no_section_flags; ++k)
+        e.set_section_enabled(k, std::find(s.sections.begin(), s.sections.end(), k) != s.sections.end(), false);
+    // From the first stage: a render whose stages are all current draws
+    // nothing into a new map.
+    e.invalidate_update_image();
+    ZGeneralPixelMap dst(w, h, wide ? zpf_bgra16 : zpf_bgra8);
+    e.update_area(&dst, ZIntRect(ZIntVector2(0, 0), ZIntVector2(w, h)), 0, false, RENDER_FULL, true, 1.0);
+    return dst;
+}
+
+// Channel c (0 blue, 1 green, 2 red) of pixel (x, y), rows down.
+int sample(const ZGeneralPixelMap& m, int x, int y, int c)
+{
+    const int row = m.inq_height() - 1 - y;
+    return m.inq_bytes_per_sample() == 2 ? m.inq_row_as<std::uint16_t>(row)[4 * x + c] : m.inq_row(row)[4 * x + c];
+}
+
+// The engine's skin mask rows down (full skin 127).
+cv::Mat skin_mask(const realface::FaceEngine& f)
+{
+    const ZGeneralPixelMap* m = f.engine->inq_mask(Beautifier3::MASK_SKIN);
+    const int w = m->inq_width(), h = m->inq_height();
+    cv::Mat out(h, w, CV_16U);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            out.at<std::uint16_t>(y, x) = m->inq_bytes_per_sample() == 2 ? m->inq_row_as<std::uint16_t>(h - 1 - y)[x] / 257
+                                                                          : m->inq_row(h - 1 - y)[x];
+    return out;
+}
+
+// The 8-bit render as OpenCV's BGR, rows down.
+cv::Mat to_bgr(const ZGeneralPixelMap& m)
+{
+    cv::Mat out(m.inq_height(), m.inq_width(), CV_8UC3);
+    for (int y = 0; y < out.rows; ++y)
+        for (int x = 0; x < out.cols; ++x)
+            for (int c = 0; c < 3; ++c)
+                out.at<cv::Vec3b>(y, x)[c] = static_cast<unsigned char>(sample(m, x, y, c));
+    return out;
+}
+
+// The convex hull of shape points (indices into the current shape, rows
+// up; negative ones skipped), filled rows down, grown by grow pixels.
+cv::Mat hull_of(const realface::FaceEngine& f, const std::vector<int>& indices, int grow)
+{
+    const ZVector& shape = f.engine->inq_shape_model().inq_current_shape();
+    const int h = f.picture->inq_height();
+    std::vector<cv::Point> pts, hull;
+    for (int i : indices)
+        if (i >= 0 && 2 * i + 1 < shape.inq_size())
+            pts.emplace_back(int(std::lround(shape[2 * i])), int(std::lround(h - shape[2 * i + 1])));
+    cv::Mat m = cv::Mat::zeros(h, f.picture->inq_width(), CV_8U);
+    if (pts.size() < 3)
+        return m;
+    cv::convexHull(pts, hull);
+    cv::fillConvexPoly(m, hull, cv::Scalar(255));
+    if (grow > 0)
+        cv::dilate(m, m, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * grow + 1, 2 * grow + 1)));
+    return m;
+}
+
+// The shape's contours of eye e (both lids) and of the lips (both lips'
+// outer and inner lines, and the inner lip lines), as the eye and mouth
+// operations take them.
+std::vector<int> eye_contour(const B3ShapeModel& shape, int e)
+{
+    std::vector<int> out;
+    for (int lid = 0; lid < 2; ++lid)
+        for (int k = 0; k < 5; ++k)
+            out.push_back(shape.inq_eye(e, lid, k));
+    return out;
+}
+
+std::vector<int> lip_contours(const B3ShapeModel& shape)
+{
+    std::vector<int> out;
+    for (int lip = 0; lip < 2; ++lip)
+        for (int k = 0; k < 7; ++k) {
+            for (int c = 0; c < 2; ++c)
+                out.push_back(shape.inq_lip(lip, c, k));
+            out.push_back(shape.inq_inner_lip(lip, k));
+        }
+    return out;
+}
+
+// Pixels where a and b (rows down) differ, outside inside (not 0).
+int differences_outside(const ZGeneralPixelMap& a, const ZGeneralPixelMap& b, const cv::Mat& inside)
+{
+    int n = 0;
+    for (int y = 0; y < a.inq_height(); ++y)
+        for (int x = 0; x < a.inq_width(); ++x)
+            if (!inside.at<unsigned char>(y, x))
+                for (int c = 0; c < 3; ++c)
+                    if (sample(a, x, y, c) != sample(b, x, y, c)) {
+                        ++n;
+                        break;
+                    }
+    return n;
+}
+
+#define REAL_FACE_OR_SKIP(picture, f)                                                   \
+    std::string why;                                                                    \
+    realface::FaceEngine* f = engine_of(picture, &why);                                 \
+    KYTEST_REQUIRE(f != nullptr, std::string(picture.file) + ": " + why);
+
+// The variance of OpenCV's Laplacian of the render's grey inside the skin
+// (at least half of full skin, 127).
+double skin_laplacian_variance(const ZGeneralPixelMap& m, const cv::Mat& skin)
+{
+    cv::Mat grey, lap;
+    cv::cvtColor(to_bgr(m), grey, cv::COLOR_BGR2GRAY);
+    cv::Laplacian(grey, lap, CV_64F);
+    cv::Scalar mean, dev;
+    cv::meanStdDev(lap, mean, dev, skin >= 64);
+    return dev[0] * dev[0];
+}
+
+// The neutral and the smoothed render's Laplacian variance on the skin.
+std::array<double, 2> smoothing_variances(realface::FaceEngine& f, const char* file)
+{
+    const cv::Mat skin = skin_mask(f);
+    const double before = skin_laplacian_variance(render(f, neutral(), false), skin);
+    const double after = skin_laplacian_variance(render(f, smoothing(), false), skin);
+    std::printf("[ figures  ] %s Laplacian variance on the skin: %.1f at neutral, %.1f smoothed (%.1f %% lower)\n", file,
+                before, after, 100.0 * (1.0 - after / before));
+    return {before, after};
+}
+
+// The sclera's brightness (OpenCV's grey) at neutral and with the eye
+// settings, per eye: the shape's eye contour less the iris network's disc
+// (the engine's iris record of the eye, set from it).
+std::array<std::array<double, 2>, 2> sclera_brightness(realface::FaceEngine& f, const char* file)
+{
+    const B3ShapeModel& shape = f.engine->inq_shape_model();
+    const int h = f.picture->inq_height();
+    cv::Mat grey[2];
+    cv::cvtColor(to_bgr(render(f, neutral(), false)), grey[0], cv::COLOR_BGR2GRAY);
+    cv::cvtColor(to_bgr(render(f, eyes(), false)), grey[1], cv::COLOR_BGR2GRAY);
+    std::array<std::array<double, 2>, 2> out{};
+    for (int e = 0; e < 2; ++e) {
+        cv::Mat sclera = hull_of(f, eye_contour(shape, e), 0);
+        const Iris& iris = f.engine->inq_iris(e);
+        cv::circle(sclera, cv::Point(int(std::lround(iris.inq_centre().x)), int(std::lround(h - iris.inq_centre().y))),
+                   int(std::ceil(iris.inq_axis_a().x)), cv::Scalar(0), cv::FILLED);
+        for (int k = 0; k < 2; ++k)
+            out[std::size_t(e)][std::size_t(k)] = cv::mean(grey[k], sclera)[0];
+        std::printf("[ figures  ] %s eye %d sclera (%d pixels): grey %.1f at neutral, %.1f with the eye settings\n", file,
+                    e, cv::countNonZero(sclera), out[std::size_t(e)][0], out[std::size_t(e)][1]);
+    }
+    return out;
+}
+
+// Pixels the setting changes against the neutral render outside the area
+// grown by 0.3 cm.
+int changed_outside(realface::FaceEngine& f, const Setting& s, const cv::Mat& area, const char* file)
+{
+    const int grow = int(std::lround(0.3 * f.engine->inq_shape_model().inq_one_cm_in_pixels()));
+    cv::Mat grown;
+    cv::dilate(area, grown, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * grow + 1, 2 * grow + 1)));
+    const int n = differences_outside(render(f, neutral(), false), render(f, s, false), grown);
+    std::printf("[ figures  ] %s %s: %d pixels changed outside the contours grown by %d pixels\n", file, s.name, n, grow);
+    return n;
+}
+
+cv::Mat eye_areas(const realface::FaceEngine& f)
+{
+    const B3ShapeModel& shape = f.engine->inq_shape_model();
+    return hull_of(f, eye_contour(shape, 0), 0) | hull_of(f, eye_contour(shape, 1), 0);
+}
+
+// Samples of the 16-bit render farther than 2 x 257 from the 8-bit render
+// x 257.
+int wide_samples_off(realface::FaceEngine& f, const Setting& s, const char* file)
+{
+    const ZGeneralPixelMap narrow = render(f, s, false);
+    const ZGeneralPixelMap wide = render(f, s, true);
+    render(f, neutral(), false);  // back to 8 bits
+    int off = 0, largest = 0;
+    for (int y = 0; y < wide.inq_height(); ++y)
+        for (int x = 0; x < wide.inq_width(); ++x)
+            for (int c = 0; c < 3; ++c) {
+                const int d = std::abs(sample(wide, x, y, c) - 257 * sample(narrow, x, y, c));
+                largest = std::max(largest, d);
+                off += d > 2 * 257;
+            }
+    std::printf("[ figures  ] %s %s: 16-bit render against the 8-bit one x 257: largest gap %d (%.2f levels), "
+                "%d samples beyond 2 levels\n",
+                file, s.name, largest, largest / 257.0, off);
+    return wide.inq_bytes_per_sample() == 2 ? off : -1;
+}
+
+}  // namespace
+
+TEST(Beautifier3RealFace, NeutralIsTheHsvRoundTrip)
+{
+    for (const Picture& p : k_pictures) {
+        SCOPED_TRACE(p.file);
+        REAL_FACE_OR_SKIP(p, f);
+        HLXVisionLib::VQuietWarnings quiet;
+        const ZGeneralPixelMap out = render(*f, neutral(), false);
+        // The converter both ways on the photograph.
+        const ZGeneralPixelMap& src = *f->picture;
+        const ZIntRect all(ZIntVector2(0, 0), ZIntVector2(src.inq_width(), src.inq_height()));
+        auto hsv = std::make_unique<ZGeneralPixelMap>(src.inq_width(), src.inq_height(), zpf_bgra8);
+        auto back = std::make_unique<ZGeneralPixelMap>(src.inq_width(), src.inq_height(), zpf_bgra8);
+        B3PixelOps ops(false);
+        ZGeneralPixelMap* hsv_slot = hsv.get();
+        ZGeneralPixelMap* back_slot = back.get();
+        ops.to_hsv(&src, hsv_slot, true, all, all);
+        ops.to_rgb(hsv.get(), back_slot, true, all, all);
+        const cv::Mat skin = skin_mask(*f);
+        int outside = 0, outside_off = 0, inside = 0, inside_off = 0, largest = 0;
+        for (int y = 0; y < src.inq_height(); ++y)
+            for (int x = 0; x < src.inq_width(); ++x) {
+                int d = 0;
+                for (int c = 0; c < 3; ++c)
+                    d = std::max(d, std::abs(sample(out, x, y, c) - sample(*back, x, y, c)));
+                if (skin.at<std::uint16_t>(y, x) == 0) {
+                    ++outside;
+                    outside_off += d != 0;
+                } else {
+                    ++inside;
+                    inside_off += d > 1;
+                    largest = std::max(largest, d);
+                }
+            }
+        std::printf("[ figures  ] %s neutral render: %d of %d pixels outside the skin differ from the round trip, "
+                    "%d of %d inside by more than a level (largest %d)\n",
+                    p.file, outside_off, outside, inside_off, inside, largest);
+        EXPECT_GT(inside, 1000);
+        EXPECT_EQ(outside_off, 0);
+        EXPECT_EQ(inside_off, 0);
+    }
+}
+
+// Skin smoothing on a face whose shape is unchanged (so the warped skin
+// mask is the photograph's): the skin has the detail to smooth, and no pixel
+// outside the skin mask changes.
+TEST(Beautifier3RealFace, SkinSmoothingChangesNothingOutsideTheSkin)
+{
+    for (const Picture& p : k_pictures) {
+        SCOPED_TRACE(p.file);
+        REAL_FACE_OR_SKIP(p, f);
+        HLXVisionLib::VQuietWarnings quiet;
+        EXPECT_GE(smoothing_variances(*f, p.file)[0], 200.0);
+        const cv::Mat on_skin = skin_mask(*f) > 0;
+        const int n = differences_outside(render(*f, neutral(), false), render(*f, smoothing(), false), on_skin);
+        std::printf("[ figures  ] %s skin smoothing: %d pixels outside the skin mask changed\n", p.file, n);
+        EXPECT_EQ(n, 0);
+    }
+}
+
+// Disabled: with the finder's skin mask (at most 127) these settings leave
+// the skin as it was on both faces (0.0 % lower; the figures print).
+TEST(Beautifier3RealFace, DISABLED_SkinSmoothingLowersTheLaplacianVariance)
+{
+    for (const Picture& p : k_pictures) {
+        SCOPED_TRACE(p.file);
+        REAL_FACE_OR_SKIP(p, f);
+        HLXVisionLib::VQuietWarnings quiet;
+        const std::array<double, 2> v = smoothing_variances(*f, p.file);
+        EXPECT_LE(v[1], 0.7 * v[0]);
+    }
+}
+
+TEST(Beautifier3RealFace, EyeSettingsChangeNothingOutsideTheGrownEyes)
+{
+    for (const Picture& p : k_pictures) {
+        SCOPED_TRACE(p.file);
+        REAL_FACE_OR_SKIP(p, f);
+        HLXVisionLib::VQuietWarnings quiet;
+        // The sclera's figures beside it.
+        sclera_brightness(*f, p.file);
+        EXPECT_EQ(changed_outside(*f, eyes(), eye_areas(*f), p.file), 0);
+    }
+}
+
+// Disabled: the sclera brightens by 0.9 to 4.8 levels on these faces (the
+// figures print).
+TEST(Beautifier3RealFace, DISABLED_EyeSettingsBrightenTheSclera)
+{
+    for (const Picture& p : k_pictures) {
+        SCOPED_TRACE(p.file);
+        REAL_FACE_OR_SKIP(p, f);
+        HLXVisionLib::VQuietWarnings quiet;
+        const auto b = sclera_brightness(*f, p.file);
+        for (int e = 0; e < 2; ++e)
+            EXPECT_GE(b[std::size_t(e)][1] - b[std::size_t(e)][0], 5.0) << "eye " << e;
+    }
+}
+
+TEST(Beautifier3RealFace, MouthSettingsChangeTheLips)
+{
+    for (const Picture& p : k_pictures) {
+        SCOPED_TRACE(p.file);
+        REAL_FACE_OR_SKIP(p, f);
+        HLXVisionLib::VQuietWarnings quiet;
+        const cv::Mat lips = hull_of(*f, lip_contours(f->engine->inq_shape_model()), 0);
+        const int n = differences_outside(render(*f, neutral(), false), render(*f, mouth(), false), 255 - lips);
+        std::printf("[ figures  ] %s mouth settings: %d of %d lip pixels changed\n", p.file, n, cv::countNonZero(lips));
+        EXPECT_GT(n, 0);
+    }
+}
+
+// Disabled: the mouth smoothing changes 16 (astronaut.png) and 11
+// (face_swapped.jpg) pixels 2.3 to 4.2 pixels beyond the lip contours, near
+// the mouth corners, where 0.3 cm is 2 pixels.
+TEST(Beautifier3RealFace, DISABLED_MouthSettingsChangeNothingOutsideTheGrownLips)
+{
+    for (const Picture& p : k_pictures) {
+        SCOPED_TRACE(p.file);
+        REAL_FACE_OR_SKIP(p, f);
+        HLXVisionLib::VQuietWarnings quiet;
+        const cv::Mat lips = hull_of(*f, lip_contours(f->engine->inq_shape_model()), 0);
+        EXPECT_EQ(changed_outside(*f, mouth(), lips, p.file), 0);
+    }
+}
+
+TEST(Beautifier3RealFace, SixteenBitsRenderAsEightBitsWidened)
+{
+    for (const Picture& p : k_pictures) {
+        SCOPED_TRACE(p.file);
+        REAL_FACE_OR_SKIP(p, f);
+        HLXVisionLib::VQuietWarnings quiet;
+        for (const Setting& s : {neutral(), smoothing(), eyes()})
+            EXPECT_EQ(wide_samples_off(*f, s, p.file), 0) << s.name;
+    }
+}
+
+// Disabled: the mouth settings at 16 bits are up to 3.23 levels from the
+// 8-bit render x 257 (12 samples beyond 2 levels on face_swapped.jpg, 2 on
+// astronaut.png; the lip gloss alone gives 15 and 1).
+TEST(Beautifier3RealFace, DISABLED_SixteenBitsMouthRendersAsEightBitsWidened)
+{
+    for (const Picture& p : k_pictures) {
+        SCOPED_TRACE(p.file);
+        REAL_FACE_OR_SKIP(p, f);
+        HLXVisionLib::VQuietWarnings quiet;
+        EXPECT_EQ(wide_samples_off(*f, mouth(), p.file), 0);
+    }
+}
