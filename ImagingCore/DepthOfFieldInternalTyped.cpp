@@ -5,8 +5,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -30,6 +35,10 @@ struct WeightTables
     // 1 / n for the total weights n = 1 .. k_max_total (0 for 0).
     static const int k_max_total = 6400;
     double inverse[k_max_total + 1];
+    // ceil(2^34 / n): a / n = (a m) >> 34 for every a < 2^21 and n < 8192
+    // (the error a (m n - 2^34) / (n 2^34) stays below 1 / n), which holds
+    // all 8-bit sums (below 6400 * 255).
+    std::uint64_t inverse_34[k_max_total + 1];
 
     WeightTables()
     {
@@ -49,8 +58,11 @@ struct WeightTables
         for (std::uint32_t k = 1; k <= 64; ++k)
             reciprocal[k] = ((1u << 20) + k - 1) / k;
         inverse[0] = 0.0;
-        for (int n = 1; n <= k_max_total; ++n)
+        inverse_34[0] = 0;
+        for (int n = 1; n <= k_max_total; ++n) {
             inverse[n] = 1.0 / double(n);
+            inverse_34[n] = ((std::uint64_t(1) << 34) + std::uint64_t(n) - 1) / std::uint64_t(n);
+        }
     }
 };
 
@@ -59,6 +71,38 @@ const WeightTables& tables()
     static const WeightTables t;
     return t;
 }
+
+#if defined(__SSE2__)
+// The coarse sums of an 8-bit colour pixel without cut weights: per row of
+// the previous result, the pixels at cx - 1 and cx paired channel by channel
+// and the pixel at cx + 1 alone, multiplied and added in 16-bit pairs
+// (weights below 1024, samples below 256: every pair sum fits 32 bits).
+// block holds the nine weights, column offset slowest.
+inline void add_coarse_bgra8(const unsigned char* const prev[3], int cx, const std::uint32_t* block,
+                             std::uint32_t* acc)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i sum = zero;
+    for (int dr = 0; dr < 3; ++dr) {
+        const unsigned char* p = prev[dr] + static_cast<std::ptrdiff_t>(cx - 1) * 4;
+        const __m128i two = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+        int third_bytes;
+        std::memcpy(&third_bytes, p + 8, 4);
+        const __m128i third = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(third_bytes), zero), zero);
+        const __m128i paired = _mm_unpacklo_epi16(two, _mm_srli_si128(two, 8));
+        const short w_left = static_cast<short>(block[dr]), w_mid = static_cast<short>(block[3 + dr]);
+        const short w_right = static_cast<short>(block[6 + dr]);
+        const __m128i w_pair = _mm_set_epi16(w_mid, w_left, w_mid, w_left, w_mid, w_left, w_mid, w_left);
+        const __m128i w_third = _mm_set_epi16(0, w_right, 0, w_right, 0, w_right, 0, w_right);
+        sum = _mm_add_epi32(sum, _mm_add_epi32(_mm_madd_epi16(paired, w_pair), _mm_madd_epi16(third, w_third)));
+    }
+    std::uint32_t lanes[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), sum);
+    acc[0] += lanes[0];
+    acc[1] += lanes[1];
+    acc[2] += lanes[2];
+}
+#endif
 
 // The coarse weights of the colour form for f = 0 .. 63: entry * f / 63.
 struct CoarseTables
@@ -164,6 +208,14 @@ struct Pass
         const std::uint32_t* block = weights + 9 * (2 * (x & 1) + row.parity_y);
         if (cx >= 1 && cx + 1 < row.width &&
             std::uint32_t(std::min({row.vmin[cx - 1], row.vmin[cx], row.vmin[cx + 1]})) + Q > d) {
+#if defined(__SSE2__)
+            if constexpr (sizeof(T) == 1 && C == 3 && S == 4) {
+                add_coarse_bgra8(row.prev, cx, block, acc);
+                for (int i = 0; i < 9; ++i)
+                    *total += block[i];
+                return;
+            }
+#endif
             for (int dc = -1; dc <= 1; ++dc) {
                 const std::uint32_t* wc = block + 3 * (dc + 1);
                 const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(cx + dc) * S;
@@ -281,6 +333,10 @@ struct Pass
                     const T* px = fine.img[1] + static_cast<std::ptrdiff_t>(x) * S;
                     for (int c = 0; c < C; ++c)
                         o[c] = px[c];
+                } else if (sizeof(T) == 1) {
+                    const std::uint64_t m = t.inverse_34[std::min<std::uint32_t>(total, WeightTables::k_max_total)];
+                    for (int c = 0; c < C; ++c)
+                        o[c] = static_cast<T>((acc[c] * m) >> 34);
                 } else {
                     // The truncated quotients: sums stay below 2^32 and totals
                     // at most 4090 + 9 * 255 < 6400, so a quotient's fraction
