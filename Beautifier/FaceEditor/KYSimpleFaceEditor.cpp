@@ -1,5 +1,6 @@
 #include "Beautifier/FaceEditor/KYSimpleFaceEditor.h"
 
+#include "Beautifier/FaceEditor/KYSimpleFaceFinder.h"
 #include "Beautifier/Presets/KYPresetsManager.h"
 #include "ZLibrary/Core/ZStringQt.h"
 #include "HLXVisionLib/Base/VWarn.h"
@@ -210,16 +211,36 @@ std::shared_ptr<ZGeneralPixelMap> KYSimpleFaceEditor::render(ZIntRect& rect, int
     return std::make_shared<ZGeneralPixelMap>(*original, rect);
 }
 
+namespace {
+
+// The project's class after the person's gender or age changed: the gender
+// confirmed, the model row of the class at the turn the model had.
+void update_class(KYSimpleFaceEditor::Face* f)
+{
+    if (!f->project)
+        return;
+    const FaceInfo::orientation_t turn = f->project->inq_face_info().inq_orientation();
+    f->project->set_gender(f->is_female ? gender_female : gender_male, true);
+    f->project->set_is_child(f->is_child);
+    f->project->set_model(KYSimpleFaceFinder::s_model(f->project->inq_gender(), f->is_child, turn));
+}
+
+}  // namespace
+
 void KYSimpleFaceEditor::set_is_female(bool on)
 {
-    if (Face* f = current_face())
+    if (Face* f = current_face()) {
         f->is_female = on;
+        update_class(f);
+    }
 }
 
 void KYSimpleFaceEditor::set_is_child(bool on)
 {
-    if (Face* f = current_face())
+    if (Face* f = current_face()) {
         f->is_child = on;
+        update_class(f);
+    }
 }
 
 bool KYSimpleFaceEditor::inq_mouth_is_shut(bool) const

@@ -128,6 +128,9 @@ public:
     // the cut), or null when nothing is left.
     std::shared_ptr<ZGeneralPixelMap> render(ZIntRect& rect, int level, bool effects, bool fast, int face);
 
+    // The person's gender and age for the current face: its flags, and its
+    // project's gender (confirmed), child flag and model row (the class at
+    // the head turn the model had).
     void set_is_female(bool on);
     void set_is_child(bool on);
     bool inq_mouth_is_shut(bool warped) const;

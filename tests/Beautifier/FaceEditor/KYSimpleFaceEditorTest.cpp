@@ -155,6 +155,35 @@ TEST(KYSimpleFaceEditor, ControlsReachTheEngine)
     EXPECT_TRUE(engine.inq_section_enabled(1));
 }
 
+// The person's gender and age set by the body editor reach the face's
+// project: gender confirmed, child flag, and the model row of the class at
+// the head turn it had (KYProject's model table).
+TEST(KYSimpleFaceEditor, PersonsClassReachesTheProject)
+{
+    KYSimpleFaceEditor editor(beautyculture_western);
+    editor.set_is_female(true);  // no face: nothing
+    ASSERT_TRUE(editor.add_face(make_face(10, 10, 1)));
+    KYProject* project = editor.inq_face(0)->project.get();
+    project->set_model(6);  // a man's face turned right
+    editor.set_is_female(true);
+    EXPECT_TRUE(editor.inq_face(0)->is_female);
+    EXPECT_EQ(project->inq_gender(), gender_female);
+    EXPECT_TRUE(project->inq_gender_confirmed());
+    EXPECT_EQ(project->inq_model(), 3);
+    editor.set_is_child(true);
+    EXPECT_TRUE(project->inq_is_child());
+    EXPECT_EQ(project->inq_model(), 13);
+    editor.set_is_child(false);
+    editor.set_is_female(false);
+    EXPECT_EQ(project->inq_gender(), gender_male);
+    EXPECT_EQ(project->inq_model(), 6);
+    // A profile keeps its side.
+    project->set_model(8);
+    editor.set_is_female(false);
+    EXPECT_EQ(project->inq_model(), 10);
+    EXPECT_EQ(project->inq_faceprofile(), faceprofile_right);
+}
+
 TEST(KYSimpleFaceEditor, RenderAndSkinMask)
 {
     KYSimpleFaceEditor editor(beautyculture_default);
