@@ -1,7 +1,9 @@
 #include "Beautifier/Background/BGGradientColorLayer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "Beautifier/Background/MultiTypeKeyVals.h"
 #include "HLXVisionLib/Base/VWarn.h"
@@ -10,14 +12,18 @@
 
 namespace {
 
-// A unit value on the sample scale 0..M, halves down.
-uint32_t quantise(double v, uint32_t M)
+// A unit value on the sample scale 0..M, halves down: ceil(v M - 0.5),
+// taken as the truncation plus one where it fell short (the same integer,
+// without a call for the rounding).
+inline uint32_t quantise(double v, uint32_t M)
 {
     if (!(v > 0.0))
         return 0;
     if (v >= 1.0)
         return M;
-    return static_cast<uint32_t>(std::ceil(v * double(M) - 0.5));
+    const double x = v * double(M) - 0.5;
+    const int t = static_cast<int>(x);
+    return static_cast<uint32_t>(t + (double(t) < x ? 1 : 0));
 }
 
 }  // namespace
@@ -134,20 +140,118 @@ template <class T> void BGGradientColorLayer::composite_typed(ZGeneralPixelMap* 
     const double dr = (s01 - s00) / H;
     const double c0[3] = {colour[0].blue, colour[0].green, colour[0].red};
     const double c1[3] = {colour[1].blue, colour[1].green, colour[1].red};
+    if (!std::isfinite(s00) || !std::isfinite(dc) || !std::isfinite(dr)) {
+        VWarn("BGGradientColorLayer::composite -- the gradient's positions are not numbers; nothing drawn\n");
+        return;
+    }
+    const double dcol[3] = {c1[0] - c0[0], c1[1] - c0[1], c1[2] - c0[2]};
+    const double Mf = double(M);
+    // s = s00 + (i + 0.5) dc + (j + 0.5) dr, summed in that order: the
+    // column part once per column, the row part once per row. s is held to
+    // 0..1, where c0 + (c1 - c0) s gives the two end colours exactly (the
+    // difference of two floats is exact in double), and each channel is
+    // q(v) = ceil(v M - 0.5) held to 0..M, v first held to -1..2 (which
+    // keeps q and the integer conversion in range).
+    std::vector<double> column(static_cast<std::size_t>(W));
+    for (int i = 0; i < W; ++i)
+        column[std::size_t(i)] = s00 + (i + 0.5) * dc;
+    auto q_row = [&](double sv, int ch) {
+        double v = c0[ch] + dcol[ch] * sv;
+        v = v < -1.0 ? -1.0 : v;
+        v = v > 2.0 ? 2.0 : v;
+        const double x = v * Mf - 0.5;
+        int t = static_cast<int>(x);
+        t += double(t) < x ? 1 : 0;
+        t = t < 0 ? 0 : t;
+        return T(t > int(M) ? int(M) : t);
+    };
+    std::vector<T> line(static_cast<std::size_t>(W) * 4);
     for (int j = 0; j < H; ++j) {
+        const double rj = (j + 0.5) * dr;
         T* row = dest->inq_row_as<T>(j);
-        for (int i = 0; i < W; ++i) {
-            const double s = s00 + (i + 0.5) * dc + (j + 0.5) * dr;
-            if (s <= 0.0) {
-                put(row + 4 * i, c[0]);
-            } else if (s >= 1.0) {
-                put(row + 4 * i, c[1]);
-            } else {
-                uint32_t bgr[3];
-                for (int ch = 0; ch < 3; ++ch)
-                    bgr[ch] = quantise(c0[ch] + (c1[ch] - c0[ch]) * s, M);
-                put(row + 4 * i, bgr);
+        // The row's colours, opaque.
+        T* out = o == M ? row : line.data();
+        if (dc == 0.0) {
+            double sv = column[0] + rj;
+            sv = sv < 0.0 ? 0.0 : (sv > 1.0 ? 1.0 : sv);
+            const T b = q_row(sv, 0), g = q_row(sv, 1), r = q_row(sv, 2);
+            for (int i = 0; i < W; ++i) {
+                out[4 * i] = b;
+                out[4 * i + 1] = g;
+                out[4 * i + 2] = r;
+                out[4 * i + 3] = T(M);
             }
+        } else {
+            for (int ch = 0; ch < 3; ++ch) {
+                auto qv = [&](int i) {
+                    double sv = column[std::size_t(i)] + rj;
+                    sv = sv < 0.0 ? 0.0 : (sv > 1.0 ? 1.0 : sv);
+                    return q_row(sv, ch);
+                };
+                // Levels changing less than once in four pixels: the runs of
+                // equal levels are found by probing. Every step of the value
+                // is monotonic in the column, so a level seen at both ends of
+                // a stretch holds all along it.
+                if (std::fabs(dcol[ch] * dc) * Mf >= 0.25) {
+                    for (int i = 0; i < W; ++i)
+                        out[4 * i + ch] = qv(i);
+                    continue;
+                }
+                int i = 0, guess = 1;
+                T val = qv(0);
+                while (i < W) {
+                    int lo = i, hi = -1;
+                    T next = val;
+                    const int probe = std::min(W - 1, i + guess - 1);
+                    if (probe > lo) {
+                        const T pv = qv(probe);
+                        if (pv == val)
+                            lo = probe;
+                        else
+                            hi = probe, next = pv;
+                    }
+                    for (int step = 1; hi < 0; step *= 2) {
+                        if (lo + step >= W) {
+                            hi = W;
+                            break;
+                        }
+                        const T pv = qv(lo + step);
+                        if (pv == val) {
+                            lo += step;
+                        } else {
+                            hi = lo + step;
+                            next = pv;
+                        }
+                    }
+                    while (hi - lo > 1) {
+                        const int mid = lo + (hi - lo) / 2;
+                        const T pv = qv(mid);
+                        if (pv == val) {
+                            lo = mid;
+                        } else {
+                            hi = mid;
+                            next = pv;
+                        }
+                    }
+                    for (int n = i; n <= lo; ++n)
+                        out[4 * n + ch] = val;
+                    guess = lo - i + 1;
+                    i = lo + 1;
+                    // The level at hi is known only when hi was probed last
+                    // as the first different one.
+                    val = i < W ? (hi == i ? next : qv(i)) : val;
+                }
+            }
+            for (int i = 0; i < W; ++i)
+                out[4 * i + 3] = T(M);
+        }
+        if (o == M)
+            continue;
+        const uint32_t keep = M - o;
+        for (int i = 0; i < 4 * W; i += 4) {
+            for (int ch = 0; ch < 3; ++ch)
+                row[i + ch] = T((uint64_t(row[i + ch]) * keep + uint64_t(line[std::size_t(i + ch)]) * o) >> k);
+            row[i + 3] = T(M - (uint64_t(M - row[i + 3]) * keep) / M);
         }
     }
 }

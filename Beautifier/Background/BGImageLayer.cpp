@@ -10,6 +10,7 @@
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "ZLibrary/Image/ZICC.h"
 #include "ZLibrary/Image/ZImageReader.h"
+#include "ZLibrary/Geometry/ZQuad.h"
 #include "ZLibrary/Image/ZMipMap.h"
 
 std::shared_ptr<BGLayer> BGImageLayer::clone() const { return std::make_shared<BGImageLayer>(*this); }
@@ -110,9 +111,8 @@ bool BGImageLayer::find_if_opaque(const ZRect& rect)
            inq_image_covers_bounds(image_size, inq_image_to_canvas_transform(), rect);
 }
 
-std::shared_ptr<ZGeneralPixelMap> BGImageLayer::make_image(int w, int h, int bytes_per_sample,
-                                                           std::shared_ptr<const ZICC> icc,
-                                                           const ZRect& rect) const
+std::shared_ptr<ZMipMap> BGImageLayer::load_for_drawing(int w, int h, int bytes_per_sample,
+                                                        const std::shared_ptr<const ZICC>& icc) const
 {
     if (image_path.inq_nchars() == 0)
         return nullptr;
@@ -131,6 +131,16 @@ std::shared_ptr<ZGeneralPixelMap> BGImageLayer::make_image(int w, int h, int byt
     }
     if (!mip || mip->inq_width() <= 0 || mip->inq_height() <= 0)
         return nullptr;
+    return mip;
+}
+
+std::shared_ptr<ZGeneralPixelMap> BGImageLayer::make_image(int w, int h, int bytes_per_sample,
+                                                           std::shared_ptr<const ZICC> icc,
+                                                           const ZRect& rect) const
+{
+    const std::shared_ptr<ZMipMap> mip = load_for_drawing(w, h, bytes_per_sample, icc);
+    if (!mip)
+        return nullptr;
     auto map = std::make_shared<ZGeneralPixelMap>(w, h, ZGeneralPixelMap::rgba_pixelformat(bytes_per_sample));
     map->clear();
     map->copy(mip.get(), get_canvas_to_dest_image_transform(rect, w, h) * inq_image_to_canvas_transform());
@@ -141,10 +151,28 @@ void BGImageLayer::composite(ZGeneralPixelMap* dest, std::shared_ptr<const ZICC>
 {
     if (dest == nullptr || dest->inq_is_empty())
         return;
-    std::shared_ptr<ZGeneralPixelMap> map =
-        make_image(dest->inq_width(), dest->inq_height(), dest->inq_bytes_per_sample(), icc, rect);
-    if (map)
-        dest->composite(map.get(), opacity);
+    const int w = dest->inq_width(), h = dest->inq_height();
+    const std::shared_ptr<ZMipMap> mip = load_for_drawing(w, h, dest->inq_bytes_per_sample(), icc);
+    if (!mip)
+        return;
+    // make_image's map is transparent outside the picture: only the part of
+    // dest that the picture reaches (a pixel wider) is drawn and composited.
+    const ZTransform2 to_dest = get_canvas_to_dest_image_transform(rect, w, h) * inq_image_to_canvas_transform();
+    const ZRect reach = (to_dest * ZRect(ZVector2(0.0, 0.0), mip->inq_width(), mip->inq_height())).inq_bounds();
+    if (!(std::fabs(reach.x0) < 1e9 && std::fabs(reach.x1) < 1e9 && std::fabs(reach.y0) < 1e9 &&
+          std::fabs(reach.y1) < 1e9))
+        return;
+    ZIntRect box = ZIntRect::roundout(reach);
+    box.add_border(1);
+    box.set_intersection(dest->inq_irect());
+    if (box.inq_is_empty())
+        return;
+    ZGeneralPixelMap map(box.inq_width(), box.inq_height(), ZGeneralPixelMap::rgba_pixelformat(dest->inq_bytes_per_sample()));
+    map.clear();
+    ZTransform2 shift;
+    shift.translate(ZVector2(-box.x0, -box.y0));
+    map.copy(mip.get(), shift * to_dest);
+    dest->composite_offset(&map, ZIntVector2(box.x0, box.y0), opacity);
 }
 
 bool BGImageLayer::read_attributes(const MultiTypeKeyVals& record)

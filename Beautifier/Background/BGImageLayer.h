@@ -63,6 +63,10 @@ public:
 
 private:
     void drop_cache() const;
+    // load_image for a w x h map of the depth; empty (with a warning for a
+    // bad size or a picture that cannot be read) when there is nothing to draw.
+    std::shared_ptr<ZMipMap> load_for_drawing(int w, int h, int bytes_per_sample,
+                                              const std::shared_ptr<const ZICC>& icc) const;
 
     ZUString image_path;
     ZVector2 image_center;

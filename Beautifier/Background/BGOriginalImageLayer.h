@@ -44,6 +44,13 @@ public:
     static std::shared_ptr<const ZGeneralPixelMap> s_prepared_source(
         const std::shared_ptr<ZGeneralPixelMap>& stored, const std::shared_ptr<const ZICC>& icc,
         zpixelformat_t format, const ZGeneralPixelMap* mask);
+    // The picture into dest through to_dest (picture pixels to dest
+    // pixels): composited over dest (over) or copied into it, warped with
+    // the bilinear sampler (sampling flags 9).
+    static void s_draw(ZGeneralPixelMap* dest, const std::shared_ptr<const ZGeneralPixelMap>& source,
+                       const ZTransform2& to_dest, bool over);
+    // The transform is a shift by whole pixels (tx, ty) and nothing else.
+    static bool s_whole_pixel_shift(const ZTransform2& t, int* tx, int* ty);
 
 private:
     part_t part;

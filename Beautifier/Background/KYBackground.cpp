@@ -12,7 +12,6 @@
 #include "ZLibrary/Core/ZUString.h"
 #include "ZLibrary/Image/ZColorConvertor.h"
 #include "ZLibrary/Image/ZICC.h"
-#include "ZLibrary/Image/ZMipMap.h"
 #include "ZLibrary/Image/ZQImageFuncs.h"
 #include "ZLibrary/Image/ZRGBColour.h"
 
@@ -442,6 +441,15 @@ void KYBackground::set_auto_color_balance(std::unique_ptr<AutoColorBalance> bala
 void KYBackground::set_changed()
 {
     any_changes = true;
+    drop_source_image();
+}
+
+void KYBackground::drop_source_image()
+{
+    // A dropped source image nobody else holds keeps its buffer for the
+    // next one of its size.
+    if (source_image && source_image.use_count() == 1)
+        spare_source_image = std::move(source_image);
     source_image.reset();
     source_icc.reset();
     source_rect = ZIntRect();
@@ -471,6 +479,18 @@ zpixelformat_t KYBackground::source_pixelformat(const std::shared_ptr<const ZGen
     return ZGeneralPixelMap::rgba_pixelformat(bps == 2 ? 2 : 1);
 }
 
+std::shared_ptr<ZGeneralPixelMap> KYBackground::new_source_map(int w, int h, zpixelformat_t format)
+{
+    std::shared_ptr<ZGeneralPixelMap> map = std::move(spare_source_image);
+    spare_source_image.reset();
+    if (map && map.use_count() == 1 && map->inq_width() == w && map->inq_height() == h &&
+        map->inq_pixelformat() == format && map->inq_owns_data()) {
+        map->set_flags(1);
+        return map;
+    }
+    return std::make_shared<ZGeneralPixelMap>(w, h, format);
+}
+
 std::shared_ptr<const ZGeneralPixelMap> KYBackground::get_beautifier_source_image(
     std::shared_ptr<const ZGeneralPixelMap> image, std::shared_ptr<const ZICC> icc, const ZIntRect& rect,
     bool skip_foreground)
@@ -493,8 +513,7 @@ void KYBackground::make_beautifier_source_image(std::shared_ptr<const ZGeneralPi
                                                 std::shared_ptr<const ZICC> icc, const ZIntRect& rect,
                                                 bool skip_foreground)
 {
-    source_image.reset();
-    source_icc.reset();
+    drop_source_image();
     if (rect.inq_is_empty() || rect.inq_width() <= 0 || rect.inq_height() <= 0) {
         VWarn("KYBackground::make_beautifier_source_image -- an empty rectangle; no source image\n");
         return;
@@ -516,7 +535,8 @@ void KYBackground::make_beautifier_source_image(std::shared_ptr<const ZGeneralPi
         !inq_any_sliders_to_apply() && rect == ZIntRect(ZIntVector2(0, 0), whole.width, whole.height))
         return;
 
-    auto made = std::make_shared<ZGeneralPixelMap>(rect.inq_width(), rect.inq_height(), source_pixelformat(image));
+    const std::shared_ptr<ZGeneralPixelMap> made =
+        new_source_map(rect.inq_width(), rect.inq_height(), source_pixelformat(image));
     // Opaque black under layers that may let it show; otherwise cleared, so
     // that an opaque layer never blends over undefined samples.
     if (!opaque_found)
@@ -555,25 +575,24 @@ void KYBackground::make_beautifier_source_image(std::shared_ptr<const ZGeneralPi
 void KYBackground::make_beautifier_source_from_unmixed_foreground(std::shared_ptr<const ZICC> icc,
                                                                   const ZIntRect& rect)
 {
-    source_image.reset();
-    source_icc.reset();
+    drop_source_image();
     if (rect.inq_is_empty() || rect.inq_width() <= 0 || rect.inq_height() <= 0 || !unmixed_foreground ||
         unmixed_foreground->inq_is_empty()) {
         VWarn("KYBackground::make_beautifier_source_from_unmixed_foreground -- an empty rectangle or no "
               "unmixed foreground; no source image\n");
         return;
     }
-    auto made = std::make_shared<ZGeneralPixelMap>(rect.inq_width(), rect.inq_height(),
-                                                   source_pixelformat(unmixed_foreground));
+    const std::shared_ptr<ZGeneralPixelMap> made =
+        new_source_map(rect.inq_width(), rect.inq_height(), source_pixelformat(unmixed_foreground));
     // What the picture does not reach stays transparent black.
     made->clear();
     const std::shared_ptr<const ZGeneralPixelMap> source =
         BGOriginalImageLayer::s_prepared_source(unmixed_foreground, icc, made->inq_pixelformat(), nullptr);
-    ZMipMap mip(source, true, false);
-    made->set_flags(9);
-    made->copy(&mip, BGLayer::get_canvas_to_dest_image_transform(ZRect(rect), made->inq_width(),
-                                                                 made->inq_height()) *
-                         original_to_canvas);
+    BGOriginalImageLayer::s_draw(made.get(), source,
+                                 BGLayer::get_canvas_to_dest_image_transform(ZRect(rect), made->inq_width(),
+                                                                             made->inq_height()) *
+                                     original_to_canvas,
+                                 false);
     source_image = made;
     source_icc = icc;
     source_rect = rect;

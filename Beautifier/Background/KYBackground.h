@@ -223,12 +223,17 @@ public:
 
 private:
     void set_default_flags();
+    // Empties the cached source image and what it was made for.
+    void drop_source_image();
     void feed_auto_color() const;
     layer_list_t& section_list(layer_section_t section);
     // The unmixed picture converted to the partial or the full form.
     static void convert_unmixed_image(std::shared_ptr<ZGeneralPixelMap>& unmixed, bool partial,
                                       const std::shared_ptr<ZGeneralPixelMap>& image,
                                       const ZGeneralPixelMap& image_srgb);
+    // A w x h map of the format for a new source image (the spare one when
+    // it fits; contents undefined).
+    std::shared_ptr<ZGeneralPixelMap> new_source_map(int w, int h, zpixelformat_t format);
     // The pixel format of new source images.
     zpixelformat_t source_pixelformat(const std::shared_ptr<const ZGeneralPixelMap>& image) const;
 
@@ -243,6 +248,8 @@ private:
     std::shared_ptr<const ZICC> source_icc;
     ZIntRect source_rect;
     bool source_skip_foreground = false;
+    // The buffer of the last source image dropped while nobody held it.
+    std::shared_ptr<ZGeneralPixelMap> spare_source_image;
     layer_list_t sections[k_no_sections];
     ZTransform2 original_to_canvas;
     slider_map_t sliders;

@@ -14,6 +14,7 @@
 #include "ZLibrary/Image/ZColorConvertorEngineLCMS.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "ZLibrary/Image/ZICC.h"
+#include "ZLibrary/Image/ZMipMap.h"
 
 #include <QImage>
 
@@ -59,6 +60,25 @@ std::string hex_of(const ZGeneralPixelMap& m)
         }
     }
     return s;
+}
+
+// The samples with the colour of fully transparent pixels taken as 0: the
+// map composites give such a pixel the colour of a transparent source
+// pixel over it (8 bits) or leave it (16 bits), and it shows nothing.
+std::string visible_hex(const ZGeneralPixelMap& m)
+{
+    ZGeneralPixelMap v(m);
+    for (int y = 0; y < v.inq_height(); ++y)
+        for (int x = 0; x < v.inq_width(); ++x) {
+            unsigned char* p = v.inq_pixel(x, y);
+            const int bytes = v.inq_bytes_per_pixel();
+            bool transparent = true;
+            for (int b = bytes * 3 / 4; b < bytes; ++b)
+                transparent = transparent && p[b] == 0;
+            if (transparent)
+                std::memset(p, 0, std::size_t(bytes));
+        }
+    return hex_of(v);
 }
 
 std::vector<int> pixel(const ZGeneralPixelMap& m, int x, int y)
@@ -220,8 +240,8 @@ TEST(BGGradientColorLayer, HalfOpaqueWhiteOverTransparent)
             EXPECT_EQ(pixel(m, x, y), (std::vector<int>{126, 126, 126, 127}));
 }
 
-// 64 x 48 pictures against the rule written out in numpy, 8 and 16 bits,
-// over a patterned destination: every sample exact.
+// 64 x 48 pictures (and rows of 2000) against the rule written out in
+// numpy, 8 and 16 bits, over a patterned destination: every sample exact.
 TEST(BGGradientColorLayer, MatchesNumpyRule)
 {
     const struct {
@@ -231,6 +251,7 @@ TEST(BGGradientColorLayer, MatchesNumpyRule)
         ZVector2 p0, p1;
         ZRect rect;
         ZSize original;
+        int w = 64, h = 48;
     } table[] = {
         {"diagonal, opaque", 1.0, ZRGBColour(0.9, 0.2, 0.1, 0.3), ZRGBColour(0.05, 0.6, 1.0, 0.0), ZVector2(0.1, 0.9),
          ZVector2(0.8, 0.2), canvas(0, 0, 64, 48), ZSize(64, 48)},
@@ -242,6 +263,12 @@ TEST(BGGradientColorLayer, MatchesNumpyRule)
          ZVector2(0.4002, 0.3701), canvas(0, 0, 64, 48), ZSize(64, 48)},
         {"no photograph size", 0.6, ZRGBColour(0.1, 0.2, 0.3), ZRGBColour(0.9, 0.8, 0.7), ZVector2(0.0, 0.0),
          ZVector2(1.0, 1.0), canvas(10, 10, 30, 20), ZSize(0, 0)},
+        // Rows of 2000 pixels whose levels change every few pixels or less
+        // often: the long runs of one level.
+        {"wide and shallow", 1.0, ZRGBColour(0.2, 0.5, 0.9), ZRGBColour(0.6, 0.45, 0.1), ZVector2(0.05, 0.4),
+         ZVector2(0.97, 0.6), canvas(0, 0, 2000, 3), ZSize(2000, 3), 2000, 3},
+        {"wide, nearly flat, 0.8", 0.8, ZRGBColour(0.5, 0.5, 0.5), ZRGBColour(0.5005, 0.5, 0.4993),
+         ZVector2(0.0, 0.5), ZVector2(1.0, 0.45), canvas(0, 0, 2000, 3), ZSize(2000, 3), 2000, 3},
     };
     for (int bytes : {1, 2})
         for (const auto& c : table) {
@@ -253,14 +280,14 @@ TEST(BGGradientColorLayer, MatchesNumpyRule)
             g.set_position(0, c.p0);
             g.set_position(1, c.p1);
             g.set_opacity(c.opacity);
-            ZGeneralPixelMap m = patterned(64, 48, bytes);
+            ZGeneralPixelMap m = patterned(c.w, c.h, bytes);
             const std::string before = hex_of(m);
             g.composite(&m, no_icc(), c.rect);
             char args[512];
             std::snprintf(args, sizeof args,
-                          "64 48 %d %.17g %.9g %.9g %.9g %.9g %.9g %.9g %.17g %.17g %.17g %.17g %.17g %.17g %.17g "
+                          "%d %d %d %.17g %.9g %.9g %.9g %.9g %.9g %.9g %.17g %.17g %.17g %.17g %.17g %.17g %.17g "
                           "%.17g %d %d",
-                          bytes, c.opacity, c.c0.red, c.c0.green, c.c0.blue, c.c1.red, c.c1.green, c.c1.blue, c.p0.x,
+                          c.w, c.h, bytes, c.opacity, c.c0.red, c.c0.green, c.c0.blue, c.c1.red, c.c1.green, c.c1.blue, c.p0.x,
                           c.p0.y, c.p1.x, c.p1.y, c.rect.x0, c.rect.y0, c.rect.x1, c.rect.y1, c.original.width,
                           c.original.height);
             std::string why;
@@ -514,4 +541,81 @@ TEST(BGLayer, CanvasTransformAndCoverage)
     half.scale(0.5);
     EXPECT_TRUE(BGLayer::inq_image_covers_bounds(ZSize(64, 48), half, canvas(0, 0, 32, 24)));
     EXPECT_FALSE(BGLayer::inq_image_covers_bounds(ZSize(64, 48), half, canvas(0, 0, 33, 24)));
+}
+
+// Drawing only where the picture reaches gives the pixels of compositing
+// the layer's whole image (make_image), turned, cut by the map's edges, at
+// either depth (over a destination with transparent pixels, whose colour
+// is not compared).
+TEST(BGImageLayer, CompositeEqualsItsWholeImage)
+{
+    kytest::ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    QImage q(23, 17, QImage::Format_ARGB32);
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 23; ++x)
+            q.setPixel(x, y, qRgba(10 * x, 15 * y, (x * y) % 256, 128 + 7 * x));
+    const std::string file = dir.file("pattern.png");
+    ASSERT_TRUE(q.save(QString::fromStdString(file)));
+    const struct {
+        ZVector2 centre;
+        double height, rotation, opacity;
+        ZRect rect;
+    } table[] = {{ZVector2(40, 30), 34.0, 0.0, 1.0, canvas(0, 0, 80, 60)},
+                 {ZVector2(3, 55), 40.0, 0.3, 0.6, canvas(0, 0, 80, 60)},
+                 {ZVector2(70, 10), 25.5, -1.1, 0.9, canvas(20, 5, 50, 40)},
+                 {ZVector2(500, 500), 10.0, 0.0, 1.0, canvas(0, 0, 80, 60)}};
+    for (int bytes : {1, 2})
+        for (const auto& c : table) {
+            BGImageLayer layer(nullptr);
+            layer.set_image_path(ZUString(file.c_str()));
+            layer.set_image_center(c.centre);
+            layer.set_image_height(c.height);
+            layer.set_image_rotation(c.rotation);
+            layer.set_opacity(c.opacity);
+            ZGeneralPixelMap drawn = patterned(80, 60, bytes);
+            ZGeneralPixelMap want = drawn;
+            layer.composite(&drawn, no_icc(), c.rect);
+            const std::shared_ptr<ZGeneralPixelMap> whole = layer.make_image(80, 60, bytes, no_icc(), c.rect);
+            ASSERT_TRUE(whole);
+            want.composite(whole.get(), c.opacity);
+            EXPECT_EQ(visible_hex(drawn), visible_hex(want)) << c.centre.x << ", " << bytes << " byte(s)";
+        }
+}
+
+// The original photograph at a whole-pixel shift gives the pixels of the
+// bilinear warp it stands for.
+TEST(BGOriginalImageLayer, ShiftEqualsTheWarp)
+{
+    for (int bytes : {1, 2})
+        for (int part : {0, 1}) {
+            KYBackground owner;
+            auto picture = std::make_shared<ZGeneralPixelMap>(patterned(30, 20, bytes));
+            picture->set_opaque();
+            auto mask = std::make_shared<ZGeneralPixelMap>(30, 20, zpf_y8);
+            for (int y = 0; y < 20; ++y)
+                for (int x = 0; x < 30; ++x)
+                    *mask->inq_pixel(x, y) = uint8_t((x * 37 + y * 11) % 256);
+            owner.set_alpha_mask(mask);
+            owner.set_unmixed_background_image(picture);
+            owner.set_unmixed_foreground_image(picture);
+            BGOriginalImageLayer layer(&owner, ZSize(30, 20), static_cast<BGOriginalImageLayer::part_t>(part));
+            for (const ZRect& rect : {canvas(0, 0, 30, 20), canvas(5, 3, 16, 12), canvas(-4, -2, 40, 25)}) {
+                const int w = int(rect.inq_width()), h = int(rect.inq_height());
+                ZGeneralPixelMap drawn = patterned(w, h, bytes);
+                ZGeneralPixelMap want = drawn;
+                layer.composite(&drawn, no_icc(), rect);
+                // The warp of the photograph (with the mask as alpha for the person).
+                auto source = std::make_shared<ZGeneralPixelMap>(*picture);
+                if (part == 1)
+                    source->set_alpha_channel(mask.get());
+                ZMipMap mip(std::shared_ptr<const ZGeneralPixelMap>(source), true, false);
+                ZGeneralPixelMap temp(w, h, picture->inq_pixelformat());
+                temp.clear();
+                temp.set_flags(9);
+                temp.copy(&mip, BGLayer::get_canvas_to_dest_image_transform(rect, w, h));
+                want.composite(&temp, 1.0);
+                EXPECT_EQ(visible_hex(drawn), visible_hex(want)) << "part " << part << ", " << bytes << " byte(s), x0 " << rect.x0;
+            }
+        }
 }

@@ -371,6 +371,35 @@ TEST(KYBackground, SourceImageCacheKeyedByRectangleAndProfile)
     EXPECT_NE(model.get_beautifier_source_image(picture, nullptr, b, false), with_fg);
 }
 
+// A source image nobody holds any more lends its buffer to the next one:
+// what is made in it is what a fresh model makes.
+TEST(KYBackground, RebuiltSourceImageIsMadeAfresh)
+{
+    const std::shared_ptr<ZGeneralPixelMap> picture = photo(32, 24);
+    const std::shared_ptr<ZGeneralPixelMap> mask = ellipse_mask(32, 24, 9, 7);
+    const ZIntRect crop(ZIntVector2(4, 4), 20, 16);
+    KYBackground model;
+    set_up(&model, picture, mask);
+    const std::shared_ptr<BGFlatColorLayer> layer = flat(&model, k_bg, ZRGBColour(1.0, 0.0, 0.0, 1.0), 1.0);
+    model.get_beautifier_source_image(picture, nullptr, crop, false);
+    // A layer that lets the black fill show where the red one covered all.
+    layer->set_opacity(0.5);
+    const auto again = model.get_beautifier_source_image(picture, nullptr, crop, false);
+    KYBackground fresh;
+    set_up(&fresh, picture, mask);
+    flat(&fresh, k_bg, ZRGBColour(1.0, 0.0, 0.0, 1.0), 0.5);
+    const auto want = fresh.get_beautifier_source_image(picture, nullptr, crop, false);
+    ASSERT_TRUE(again && want);
+    EXPECT_TRUE(same_pixels(*again, *want));
+    // The other way round: from half red to opaque red.
+    layer->set_opacity(1.0);
+    const auto opaque = model.get_beautifier_source_image(picture, nullptr, crop, true);
+    ASSERT_TRUE(opaque);
+    EXPECT_EQ(opaque->inq_pixel(0, 0)[2], 255);
+    EXPECT_EQ(opaque->inq_pixel(0, 0)[0], 0);
+    EXPECT_EQ(opaque->inq_pixel(0, 0)[3], 255);
+}
+
 // An opaque flat layer placed last in section 0 hides the photograph below
 // it and is drawn without the black fill; a layer just below the opaque
 // threshold is drawn over the fill.
