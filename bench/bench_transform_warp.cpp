@@ -5,7 +5,10 @@
 // transform's beside one cv::warpPerspective, both with bilinear sampling,
 // a constant zero border and the output the input's size. Ours warps each
 // layer through OpenCV (affine) or the whole picture as floats
-// (projective); the peers warp the interleaved bytes once.
+// (projective); the peers warp the interleaved bytes once, into a new
+// matrix each time (as ours makes a new image) and, beside them, into one
+// made before the loop (the warp's arithmetic alone, no fresh pages).
+// Argument 1: one thread (OpenMP and OpenCV), 0: all cores.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
@@ -18,6 +21,8 @@
 #include "HLXVisionLib/Image/VImage.h"
 #include "HLXVisionLib/Transforms/VTransform2DAff.h"
 #include "HLXVisionLib/Transforms/VTransform2DProj.h"
+
+#include "bench_thread_team.h"
 
 using namespace HLXVisionLib;
 
@@ -69,17 +74,19 @@ cv::Mat cv_matrix(const VArray& m, int rows)
 void BM_Affine_Ours(benchmark::State& state)
 {
     const Scene& s = Scene::get();
+    const benchteam::Team team(state);
     const VRect box(k_cols, k_rows);
     for (auto _ : state) {
         VImage out = s.affine.apply_to_image(s.image, box);
         benchmark::DoNotOptimize(out.inq_data_ptr());
     }
 }
-BENCHMARK(BM_Affine_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Affine_Ours)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Affine_CvWarpAffine(benchmark::State& state)
 {
     const Scene& s = Scene::get();
+    const benchteam::Team team(state);
     const cv::Mat m = cv_matrix(s.affine.inq_2x3_linear_matrix(VPoint2D(0, 0)), 2);
     for (auto _ : state) {
         cv::Mat out;
@@ -87,22 +94,24 @@ void BM_Affine_CvWarpAffine(benchmark::State& state)
         benchmark::DoNotOptimize(out.data);
     }
 }
-BENCHMARK(BM_Affine_CvWarpAffine)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Affine_CvWarpAffine)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Projective_Ours(benchmark::State& state)
 {
     const Scene& s = Scene::get();
+    const benchteam::Team team(state);
     const VRect box(k_cols, k_rows);
     for (auto _ : state) {
         VImage out = s.projective.apply_to_image(s.image, box);
         benchmark::DoNotOptimize(out.inq_data_ptr());
     }
 }
-BENCHMARK(BM_Projective_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Projective_Ours)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Projective_CvWarpPerspective(benchmark::State& state)
 {
     const Scene& s = Scene::get();
+    const benchteam::Team team(state);
     const cv::Mat m = cv_matrix(s.projective.inq_homography_matrix(), 3);
     for (auto _ : state) {
         cv::Mat out;
@@ -110,7 +119,33 @@ void BM_Projective_CvWarpPerspective(benchmark::State& state)
         benchmark::DoNotOptimize(out.data);
     }
 }
-BENCHMARK(BM_Projective_CvWarpPerspective)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Projective_CvWarpPerspective)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Affine_CvWarpAffineReusedOutput(benchmark::State& state)
+{
+    const Scene& s = Scene::get();
+    const benchteam::Team team(state);
+    const cv::Mat m = cv_matrix(s.affine.inq_2x3_linear_matrix(VPoint2D(0, 0)), 2);
+    cv::Mat out(k_rows, k_cols, s.bgr.type());
+    for (auto _ : state) {
+        cv::warpAffine(s.bgr, out, m, cv::Size(k_cols, k_rows), 9, cv::BORDER_CONSTANT, cv::Scalar::all(0));
+        benchmark::DoNotOptimize(out.data);
+    }
+}
+BENCHMARK(BM_Affine_CvWarpAffineReusedOutput)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Projective_CvWarpPerspectiveReusedOutput(benchmark::State& state)
+{
+    const Scene& s = Scene::get();
+    const benchteam::Team team(state);
+    const cv::Mat m = cv_matrix(s.projective.inq_homography_matrix(), 3);
+    cv::Mat out(k_rows, k_cols, s.bgr.type());
+    for (auto _ : state) {
+        cv::warpPerspective(s.bgr, out, m, cv::Size(k_cols, k_rows), 9, cv::BORDER_CONSTANT, cv::Scalar::all(0));
+        benchmark::DoNotOptimize(out.data);
+    }
+}
+BENCHMARK(BM_Projective_CvWarpPerspectiveReusedOutput)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

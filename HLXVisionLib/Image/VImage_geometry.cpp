@@ -64,7 +64,13 @@ VImage VImage::inq_fast_resize(double w, double h) const
     unsigned int rows = 0, cols = 0;
     if (!checked_size(h, w, inq_no_layers(), "VImage::inq_fast_resize", &rows, &cols) || inq_no_layers() == 0)
         return VImage();
-    VImage out(rows, cols, inq_no_layers());
+    if (inq_no_elements() == 0)
+        return VImage(rows, cols, inq_no_layers());
+    // cv::resize writes every pixel: the planes are not cleared first.
+    VImage out;
+    if (!out.create(rows, cols, inq_no_layers()))
+        return VImage();
+    out.set_color_type(out.color_type_by_layers());
     resize_layers(*this, &out, cv::INTER_LINEAR);
     return out;
 }

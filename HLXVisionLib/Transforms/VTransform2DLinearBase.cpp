@@ -1,5 +1,6 @@
 #include "HLXVisionLib/Transforms/VTransform2DLinearBase.h"
 
+#include "HLXVisionLib/Arrays/VArrayBase_internal.h"
 #include "HLXVisionLib/Base/VMathFunctions.h"
 #include "HLXVisionLib/Base/VOpenCVThreadBackend.h"
 #include "HLXVisionLib/Base/VWarn.h"
@@ -128,7 +129,9 @@ VImage VTransform2DLinearBase::apply_to_image_cv_opts(const VImage& image, VRect
     // would give it, with the coordinates found once. Interleaving and
     // separating run in row bands on OpenCV's threads. A border that
     // leaves pixels alone finds zeros, as in the planes of a new image.
+    // Picture-sized buffers get huge pages before their first touch.
     cv::Mat merged(image.inq_no_rows(), image.inq_no_cols(), CV_8UC(layers));
+    array_detail::advise_large_buffer(merged.data, merged.total() * merged.elemSize());
     VOpenCVThreadBackend::s_parallel_for(cv::Range(0, merged.rows), [&](const cv::Range& r) {
         std::vector<cv::Mat> band;
         for (const cv::Mat& l : in_layers)
@@ -136,13 +139,15 @@ VImage VTransform2DLinearBase::apply_to_image_cv_opts(const VImage& image, VRect
         cv::Mat dst = merged.rowRange(r.start, r.end);
         cv::merge(band, dst);
     });
-    cv::Mat warped;
+    cv::Mat warped(rows, cols, merged.type());
+    array_detail::advise_large_buffer(warped.data, warped.total() * warped.elemSize());
     if (border == cv::BORDER_TRANSPARENT)
-        warped = cv::Mat::zeros(rows, cols, merged.type());
+        warped.setTo(cv::Scalar::all(0));
     cv::warpAffine(merged, warped, m, cv::Size(cols, rows), flags, border, cv::Scalar::all(0));
     merged.release();
     VImage out;
     out.create(static_cast<unsigned int>(rows), static_cast<unsigned int>(cols), layers);
+    array_detail::advise_large_buffer(out.inq_data_ptr(), out.inq_no_elements());
     out.set_color_type(layers == 3 ? VImage::COLOR_RGB : VImage::COLOR_NOT_SET);
     const std::vector<cv::Mat> out_layers = out.to_cv_mat_uchar_vec();
     VOpenCVThreadBackend::s_parallel_for(cv::Range(0, rows), [&](const cv::Range& r) {

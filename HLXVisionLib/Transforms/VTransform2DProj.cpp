@@ -12,6 +12,11 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace HLXVisionLib {
 
@@ -47,6 +52,36 @@ VArray normalised(const VArray& h)
     for (unsigned int i = 0; i < 9; ++i)
         s += h.inq_data_ptr()[i] * h.inq_data_ptr()[i];
     return h / std::sqrt(s);
+}
+
+// The bytes of n float samples as the array conversion stores them (the
+// low eight bits of the truncated integer): sixteen at a time where all
+// lie in [0, 256), whose truncations the saturating packs keep as they
+// are, one by one through the conversion otherwise.
+void truncated_bytes(const float* in, unsigned char* out, int n)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 low = _mm_setzero_ps(), high = _mm_set1_ps(256.0f);
+    for (; i + 16 <= n; i += 16) {
+        __m128i t[4];
+        int inside = 0xFFFF;
+        for (int k = 0; k < 4; ++k) {
+            const __m128 v = _mm_loadu_ps(in + i + 4 * k);
+            inside &= _mm_movemask_ps(_mm_and_ps(_mm_cmpge_ps(v, low), _mm_cmplt_ps(v, high))) << (4 * k) | ~(0xF << (4 * k));
+            t[k] = _mm_cvttps_epi32(v);
+        }
+        if (inside != 0xFFFF) {
+            for (int k = 0; k < 16; ++k)
+                out[i + k] = array_detail::convert_element<unsigned char>(static_cast<double>(in[i + k]));
+            continue;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_packus_epi16(_mm_packs_epi32(t[0], t[1]), _mm_packs_epi32(t[2], t[3])));
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = array_detail::convert_element<unsigned char>(static_cast<double>(in[i]));
 }
 
 }  // namespace
@@ -327,19 +362,21 @@ VImage VTransform2DProj::apply_to_image(const VImage& image, VRect box) const
         return VImage();
     // The float picture of the layers and the bytes of the warp's
     // truncated samples, as the array conversions give them, in row bands
-    // on OpenCV's threads.
+    // on OpenCV's threads. The buffers are asked for huge pages before
+    // their first touch (a 12-megapixel picture is 144 MB of floats).
     const int in_rows = static_cast<int>(image.inq_no_rows()), in_cols = static_cast<int>(image.inq_no_cols());
     const int layers = static_cast<int>(image.inq_no_layers());
     const std::vector<cv::Mat> in_planes = image.to_cv_mat_uchar_vec();
     cv::Mat src(in_rows, in_cols, CV_32FC(layers));
+    array_detail::advise_large_buffer(src.data, src.total() * src.elemSize());
     VOpenCVThreadBackend::s_parallel_for(cv::Range(0, in_rows), [&](const cv::Range& band) {
+        cv::Mat row(1, in_cols, CV_8UC(layers));
+        std::vector<cv::Mat> planes(static_cast<size_t>(layers));
         for (int y = band.start; y < band.end; ++y) {
-            float* out = src.ptr<float>(y);
-            for (int l = 0; l < layers; ++l) {
-                const unsigned char* in = in_planes[static_cast<size_t>(l)].ptr<unsigned char>(y);
-                for (int x = 0; x < in_cols; ++x)
-                    out[x * layers + l] = in[x];
-            }
+            for (int l = 0; l < layers; ++l)
+                planes[static_cast<size_t>(l)] = in_planes[static_cast<size_t>(l)].row(y);
+            cv::merge(planes, row);
+            row.convertTo(src.row(y), CV_32F);
         }
     });
     const cv::Mat dst = apply_to_image(src, box);
@@ -348,16 +385,17 @@ VImage VTransform2DProj::apply_to_image(const VImage& image, VRect box) const
         return VImage();
     VImage out;
     out.create(static_cast<unsigned int>(rows), static_cast<unsigned int>(cols), static_cast<unsigned int>(layers));
+    array_detail::advise_large_buffer(out.inq_data_ptr(), out.inq_no_elements());
     out.set_color_type(layers == 1 ? VImage::COLOR_GRAY : VImage::COLOR_RGB);
     const std::vector<cv::Mat> out_planes = out.to_cv_mat_uchar_vec();
     VOpenCVThreadBackend::s_parallel_for(cv::Range(0, rows), [&](const cv::Range& band) {
+        cv::Mat row(1, cols, CV_8UC(layers));
+        std::vector<cv::Mat> planes(static_cast<size_t>(layers));
         for (int y = band.start; y < band.end; ++y) {
-            const float* in = dst.ptr<float>(y);
-            for (int l = 0; l < layers; ++l) {
-                unsigned char* o = const_cast<cv::Mat&>(out_planes[static_cast<size_t>(l)]).ptr<unsigned char>(y);
-                for (int x = 0; x < cols; ++x)
-                    o[x] = array_detail::convert_element<unsigned char>(static_cast<double>(in[x * layers + l]));
-            }
+            truncated_bytes(dst.ptr<float>(y), row.ptr<unsigned char>(), cols * layers);
+            for (int l = 0; l < layers; ++l)
+                planes[static_cast<size_t>(l)] = out_planes[static_cast<size_t>(l)].row(y);
+            cv::split(row, planes);
         }
     });
     return out;
@@ -383,7 +421,9 @@ cv::Mat VTransform2DProj::apply_to_image(const cv::Mat& image, const VRect& box)
     cv::Mat src = image;
     if (image.depth() != CV_32F)
         image.convertTo(src, CV_MAKETYPE(CV_32F, image.channels()));
-    cv::Mat dst;
+    // Made here so that a picture-sized result gets huge pages.
+    cv::Mat dst(rows, cols, src.type());
+    array_detail::advise_large_buffer(dst.data, dst.total() * dst.elemSize());
     cv::warpPerspective(src, dst, m32, cv::Size(cols, rows), 9, cv::BORDER_CONSTANT, cv::Scalar::all(0));
     return dst;
 }

@@ -362,3 +362,54 @@ TEST(VTransform2DProj, ImageWarpTruncatesTheFloatWarp)
     EXPECT_TRUE(h.apply_to_image(VImage(4, 4, 2), box).inq_is_empty());
     EXPECT_TRUE(messages.has("VTransform2DProj::apply -- size of the image is not appropriate"));
 }
+
+// A colour photograph through graf's homography into a box that reaches
+// past the picture: every byte of every layer is the truncation of
+// OpenCV's float warp of the interleaved picture, on one thread and on
+// several (row bands of both conversions).
+TEST(VTransform2DProj, PhotographWarpIsTheTruncatedFloatWarpOfEveryLayer)
+{
+    cv::Mat truth = h1to3p();
+    const std::string path = sample("messi5.jpg");
+    KYTEST_REQUIRE(!truth.empty() && !path.empty(), "opencv-doc's sample data are not installed");
+    const cv::Mat bgr = cv::imread(path, cv::IMREAD_COLOR);
+    ASSERT_FALSE(bgr.empty());
+    const VImage photo(bgr, true);
+    // The homography shrunk to the photograph's scale (graf is 800 x 640).
+    const cv::Mat scale = (cv::Mat_<double>(3, 3) << 0.6, 0, 0, 0, 0.6, 0, 0, 0, 1);
+    const cv::Mat h = scale * truth * scale.inv();
+    const VTransform2DProj t{from_cv(h)};
+    VRect box;
+    box.set_by_top_left(VPoint2D(-31.5, 17.25), 577, 351.5, 0);
+
+    const cv::Mat shift = (cv::Mat_<double>(3, 3) << 1, 0, 31.5, 0, 1, -17.25, 0, 0, 1);
+    cv::Mat m = shift * h;
+    m.convertTo(m, CV_32F);
+    cv::Mat rgb_float, expect;
+    cv::cvtColor(bgr, rgb_float, cv::COLOR_BGR2RGB);
+    rgb_float.convertTo(rgb_float, CV_32F);
+    cv::warpPerspective(rgb_float, expect, m, cv::Size(577, 352), 9, cv::BORDER_CONSTANT, cv::Scalar::all(0));
+
+    for (int threads : {1, 4}) {
+        const int before = cv::getNumThreads();
+        cv::setNumThreads(threads);
+        const VImage warped = t.apply_to_image(photo, box);
+        cv::setNumThreads(before);
+        ASSERT_EQ(warped.inq_no_cols(), 577u);
+        ASSERT_EQ(warped.inq_no_rows(), 352u);
+        ASSERT_EQ(warped.inq_no_layers(), 3u);
+        int differ = 0, drawn = 0;
+        for (int r = 0; r < expect.rows; ++r)
+            for (int c = 0; c < expect.cols; ++c)
+                for (int l = 0; l < 3; ++l) {
+                    const float v = expect.at<cv::Vec3f>(r, c)[l];
+                    differ += warped.inq(static_cast<unsigned>(r), static_cast<unsigned>(c), static_cast<unsigned>(l)) !=
+                              static_cast<unsigned char>(static_cast<int>(v));
+                    drawn += v > 0;
+                }
+        EXPECT_EQ(differ, 0) << threads << " threads";
+        // A good part of the box shows the picture, the rest the zero border.
+        EXPECT_GT(drawn, 577 * 352 * 3 / 4);
+        EXPECT_LT(drawn, 577 * 352 * 3);
+    }
+}
