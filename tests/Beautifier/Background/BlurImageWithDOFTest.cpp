@@ -2,6 +2,7 @@
 #include "ImagingCore/DepthOfFieldInternalTyped.h"
 #include "ZLibrary/Geometry/ZRect.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
+#include "tests/ImagingCore/PixelMapTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +12,7 @@
 
 namespace {
 
-std::vector<unsigned char> bytes_of(const ZGeneralPixelMap& map)
-{
-    std::vector<unsigned char> out;
-    const int n = map.inq_width() * map.inq_bytes_per_pixel();
-    for (int y = 0; y < map.inq_height(); ++y)
-        out.insert(out.end(), map.inq_row(y), map.inq_row(y) + n);
-    return out;
-}
+using imagingtest::bytes_of;
 
 // Noise over stripes, every sample of the map (alpha too).
 void draw(ZGeneralPixelMap* m, unsigned seed)

@@ -4,6 +4,7 @@
 #include "Beautifier/Background/KYBackgroundSliders.h"
 #include "ZLibrary/Geometry/ZRect.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
+#include "tests/ImagingCore/PixelMapTestSupport.h"
 #include "ZLibrary/Image/ZRGBColour.h"
 
 #include <gtest/gtest.h>
@@ -18,14 +19,7 @@ namespace {
 
 typedef KYBackground::slider_t slider_t;
 
-std::vector<unsigned char> bytes_of(const ZGeneralPixelMap& map)
-{
-    std::vector<unsigned char> out;
-    const int n = map.inq_width() * map.inq_bytes_per_pixel();
-    for (int y = 0; y < map.inq_height(); ++y)
-        out.insert(out.end(), map.inq_row(y), map.inq_row(y) + n);
-    return out;
-}
+using imagingtest::bytes_of;
 
 unsigned sample(const ZGeneralPixelMap& m, int x, int y, int s)
 {
