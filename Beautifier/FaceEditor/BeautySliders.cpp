@@ -153,11 +153,20 @@ int BeautySliders::s_engine_section(int control_section)
     }
 }
 
-void BeautySliders::fill_engine_params(double* params) const
+void BeautySliders::s_neutral_engine_params(double* params)
 {
     if (!params)
         return;
     std::fill(params, params + no_engine_params, 0.0);
+    for (int i : {25, 26, 27, 32})
+        params[i] = -1.0;
+}
+
+void BeautySliders::fill_engine_params(double* params) const
+{
+    if (!params)
+        return;
+    s_neutral_engine_params(params);
     for (ZBaseNode* root : {root1.get(), root2.get()})
         for_each_node(root, [&](ZBaseNode* n) {
             const auto* s = dynamic_cast<const ZSliderNode*>(n);

@@ -12,9 +12,13 @@
 // background section disabled, every other section enabled.
 //
 // The control table (the engine parameters each slider drives, as index
-// and scale; an engine parameter gets scale * effective value / 100 from
-// each slider naming it, so a slider at its end gives the scale, a centred
-// slider -scale to scale, and a slider of a disabled section nothing):
+// and scale). The engine's vector starts from its neutral vector, under
+// which a render gives the photograph back (every entry 0 but the skin
+// value pass's P[25], P[26], P[27] and P[32] at -1: no smoothing, no pull
+// towards the smoothed skin); each slider naming an entry adds scale *
+// effective value / 100 to it, so a slider at its end adds the scale, a
+// centred slider -scale to scale, and a slider of a disabled section
+// nothing:
 //   1961 shape            P[0]-P[9] x 1 (the shape model's region weights
 //                         of the predicted face)
 //   1257 jaw              P[17] x 1 (the jaw example shape's delta)
@@ -22,8 +26,9 @@
 //   1259 widen eyes       P[11], P[12] x 1 (the two eye example shapes)
 //   1801 smile            P[20] x 1 (the smile example shape)
 //   1001 smooth skin      P[25], P[32] x 1 (the skin value pass's smoothing
-//                         of darker and lighter pixels), P[26], P[27] x 0.5
-//                         (its detail kept)
+//                         of lighter and darker pixels, -1 to 0), P[26],
+//                         P[27] x 0.5 (its pull towards the smoothed skin,
+//                         -1 to -0.5)
 //   1910 around eyes      P[57]-P[59], P[61]-P[63] x 0.5 (the eye value
 //                         pass's sharpening along the lids and inside each
 //                         eye), P[60], P[64] x 4 (its radius)
@@ -64,9 +69,10 @@ public:
     static constexpr int no_engine_params = 360;
     // The engine section of a control section; -1 for one that has none.
     static int s_engine_section(int control_section);
-    // The engine's parameter vector (no_engine_params values) from the
-    // sliders of both trees through the control table; every entry no
-    // slider names is 0.
+    // The engine's neutral vector (no_engine_params values, see above).
+    static void s_neutral_engine_params(double* params);
+    // The engine's parameter vector (no_engine_params values): the neutral
+    // vector plus the sliders of both trees through the control table.
     void fill_engine_params(double* params) const;
 
     ZBaseNode* inq_root(int tree) const { return tree == 0 ? root1.get() : tree == 1 ? root2.get() : nullptr; }

@@ -1,5 +1,7 @@
 #include "Beautifier/FaceEditor/BeautySliders.h"
 
+#include "Beautifier/Beautifier3.h"
+
 #include "Beautifier/FaceEditor/ZCheckboxNode.h"
 #include "Beautifier/FaceEditor/ZIntegerComboNode.h"
 #include "Beautifier/FaceEditor/ZSectionNode.h"
@@ -7,9 +9,11 @@
 #include "ZLibrary/Core/ZData.h"
 #include "ZLibrary/Core/ZRMemory.h"
 #include "ZLibrary/Core/ZWMemory.h"
+#include "tests/Beautifier/RealFaceEngineSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -324,8 +328,10 @@ TEST(BeautySliders, AddNodeKeepsOneSliderPerId)
 
 }  // namespace
 
-// The control table: each slider at a value gives exactly its engine
-// parameters scale * value / 100, every other entry 0.
+// The control table: each slider at a value adds exactly scale * value /
+// 100 to its engine parameters over the engine's neutral vector (the one
+// the engine's render tests keep the photograph under), every other entry
+// neutral.
 TEST(BeautySliders, ControlTableFillsTheEngineVector)
 {
     struct Entry
@@ -366,29 +372,36 @@ TEST(BeautySliders, ControlTableFillsTheEngineVector)
         tree.find_slider_with_id(c.id)->set_value(c.value);
         std::vector<double> p(BeautySliders::no_engine_params, -1.0);
         tree.fill_engine_params(p.data());
-        std::vector<double> expected(BeautySliders::no_engine_params, 0.0);
+        const std::array<double, Beautifier3::no_params> neutral = realface::neutral_params();
+        std::vector<double> expected(neutral.begin(), neutral.end());
         for (const Entry& e : c.params)
-            expected[size_t(e.index)] = e.scale * c.value / 100.0;
+            expected[size_t(e.index)] += e.scale * c.value / 100.0;
         for (int i = 0; i < BeautySliders::no_engine_params; ++i)
             EXPECT_DOUBLE_EQ(p[size_t(i)], expected[size_t(i)]) << "P[" << i << "]";
     }
-    // At their defaults the vector is all 0; a slider of a disabled section
-    // gives nothing; two sliders add their parts.
+    // At their defaults the vector is the neutral one; a slider of a
+    // disabled section gives nothing; two sliders add their parts.
     BeautySliders tree;
     tree.init();
-    std::vector<double> p(BeautySliders::no_engine_params, -1.0);
+    std::vector<double> p(BeautySliders::no_engine_params, 7.0);
     tree.fill_engine_params(p.data());
-    for (double v : p)
-        EXPECT_EQ(v, 0.0);
+    const std::array<double, Beautifier3::no_params> neutral = realface::neutral_params();
+    ASSERT_EQ(size_t(BeautySliders::no_engine_params), neutral.size());
+    for (int i = 0; i < BeautySliders::no_engine_params; ++i)
+        EXPECT_EQ(p[size_t(i)], neutral[size_t(i)]) << i;
+    std::vector<double> q(BeautySliders::no_engine_params, 7.0);
+    BeautySliders::s_neutral_engine_params(q.data());
+    EXPECT_EQ(p, q);
     tree.find_slider_with_id(1001)->set_value(100);
     tree.find_slider_with_id(1968)->set_value(50);
     dynamic_cast<ZSectionNode*>(tree.find_node_with_id(101))->set_is_enabled(false);
     tree.fill_engine_params(p.data());
-    EXPECT_EQ(p[25], 0.0);
+    EXPECT_EQ(p[25], -1.0);
     EXPECT_EQ(p[127], 0.5);
     dynamic_cast<ZSectionNode*>(tree.find_node_with_id(101))->set_is_enabled(true);
     tree.fill_engine_params(p.data());
-    EXPECT_EQ(p[25], 1.0);
+    EXPECT_EQ(p[25], 0.0);
+    EXPECT_EQ(p[26], -0.5);
     EXPECT_EQ(p[127], 0.5);
     tree.fill_engine_params(nullptr);
 }

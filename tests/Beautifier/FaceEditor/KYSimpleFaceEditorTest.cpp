@@ -123,26 +123,26 @@ TEST(KYSimpleFaceEditor, ControlsReachTheEngine)
     ASSERT_TRUE(editor.add_face(make_face(10, 10, 1)));
     ASSERT_TRUE(editor.add_face(make_face(100, 10, 2)));
     const Beautifier3& engine = *editor.inq_session().inq_beautifier();
-    // Smooth skin at its end on the second face: P[25] and P[32] 1,
-    // P[26] and P[27] 0.5.
+    // Smooth skin at its end on the second face: P[25] and P[32] from the
+    // neutral -1 to 0, P[26] and P[27] to -0.5.
     ASSERT_TRUE(editor.set_slider_value(1001, 100, 0));
-    EXPECT_EQ(engine.inq_param(25), 1.0);
-    EXPECT_EQ(engine.inq_param(32), 1.0);
-    EXPECT_EQ(engine.inq_param(26), 0.5);
-    EXPECT_EQ(engine.inq_param(27), 0.5);
+    EXPECT_EQ(engine.inq_param(25), 0.0);
+    EXPECT_EQ(engine.inq_param(32), 0.0);
+    EXPECT_EQ(engine.inq_param(26), -0.5);
+    EXPECT_EQ(engine.inq_param(27), -0.5);
     // Lighting contrast at -40: P[164] -2.
     ASSERT_TRUE(editor.set_slider_value(1967, -40, 0));
     EXPECT_DOUBLE_EQ(engine.inq_param(164), -2.0);
     // The first face holds none of it.
     ASSERT_TRUE(editor.inq_session().select_face(ZVector2(20, 20)));
-    EXPECT_EQ(engine.inq_param(25), 0.0);
+    EXPECT_EQ(engine.inq_param(25), -1.0);
     EXPECT_EQ(engine.inq_param(164), 0.0);
     // Back to the second: its values again; a reset clears them.
     ASSERT_TRUE(editor.inq_session().select_face(ZVector2(110, 20)));
-    EXPECT_EQ(engine.inq_param(25), 1.0);
+    EXPECT_EQ(engine.inq_param(25), 0.0);
     EXPECT_DOUBLE_EQ(engine.inq_param(164), -2.0);
     editor.inq_session().reset_sliders();
-    EXPECT_EQ(engine.inq_param(25), 0.0);
+    EXPECT_EQ(engine.inq_param(25), -1.0);
     EXPECT_EQ(engine.inq_param(164), 0.0);
     // A disabled control section switches the engine's off.
     auto* skin = dynamic_cast<ZSectionNode*>(editor.inq_session().inq_beauty_sliders()->find_node_with_id(101));
@@ -403,8 +403,8 @@ print(' '.join(str(x) for x in out))
         EXPECT_EQ(editor.inq_slider_value(id), expected) << id;
         EXPECT_EQ(editor.inq_session().inq_beauty_sliders()->find_slider_with_id(id)->inq_value(), expected) << id;
     }
-    // The engine follows (smooth skin at 25: P[25] 0.25).
-    EXPECT_DOUBLE_EQ(editor.inq_session().inq_beautifier()->inq_param(25), stored[1001] / 100.0);
+    // The engine follows (smooth skin at 25: P[25] -1 + 0.25).
+    EXPECT_DOUBLE_EQ(editor.inq_session().inq_beautifier()->inq_param(25), -1.0 + stored[1001] / 100.0);
     // Put back: every control as before, the face's own tree included.
     ASSERT_TRUE(editor.restore_controls(before));
     for (int id : ids) {
@@ -414,7 +414,7 @@ print(' '.join(str(x) for x in out))
             << id;
     }
     EXPECT_EQ(editor.inq_face(editor.inq_current_face())->slider_values, before.slider_values);
-    EXPECT_DOUBLE_EQ(editor.inq_session().inq_beautifier()->inq_param(25), before_values[1001] / 100.0);
+    EXPECT_DOUBLE_EQ(editor.inq_session().inq_beautifier()->inq_param(25), -1.0 + before_values[1001] / 100.0);
 
     // "Reset to Original" takes every control to its default.
     ASSERT_TRUE(editor.apply_face_section_preset(QStringLiteral("Reset to Original")));
