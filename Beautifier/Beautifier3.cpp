@@ -1754,6 +1754,73 @@ void Beautifier3::prepare_for_render(ZIntRect src_rect, ZGeneralPixelMap* dst, Z
         else
             render_iris.reset();
     }
+    if (catch_light && !scaled_catch_light)
+        make_scaled_catch_light_image(0, eyes_at_level);
+    if (contact_lens && !scaled_contact_lens[0])
+        make_scaled_contact_lens_image(0, eyes_at_level, P[151], P[152]);
+}
+
+void Beautifier3::make_scaled_catch_light_image(int, const ZIntRect* eyes)
+{
+    scaled_catch_light.reset();
+    if (!catch_light || catch_light->inq_is_empty() || !eyes)
+        return;
+    int box_w = 0, box_h = 0;
+    for (int e = 0; e < 2; ++e)
+        if (!eyes[e].inq_is_null()) {
+            box_w = std::max(box_w, eyes[e].inq_width());
+            box_h = std::max(box_h, eyes[e].inq_height());
+        }
+    if (box_w <= 0 || box_h <= 0 || box_w > 1 << 16 || box_h > 1 << 16)
+        return;
+    auto scaled = std::make_unique<ZGeneralPixelMap>(box_w, box_h, zpf_bgra8);
+    scaled->clear();
+    const ZGeneralPixelMap light(*catch_light, zpf_bgra8);
+    scaled->stretch_copy_rect(&light, light.inq_irect(), ZIntRect(ZIntVector2((box_w - box_h) / 2, 0), box_h, box_h));
+    scaled_catch_light = std::move(scaled);
+}
+
+void Beautifier3::make_scaled_contact_lens_image(int, const ZIntRect* eyes, double size_0, double size_1)
+{
+    delete_scaled_contact_lens_images();
+    if (!contact_lens || contact_lens->inq_is_empty() || !eyes)
+        return;
+    const ZGeneralPixelMap lens(*contact_lens, zpf_bgra8);
+    const double lens_w = lens.inq_width(), lens_h = lens.inq_height();
+    ZIntVector triangles(6);
+    const int t[6] = {0, 1, 2, 2, 3, 0};
+    for (int i = 0; i < 6; ++i)
+        triangles[i] = t[i];
+    for (int k = 0; k < 2; ++k) {
+        const Iris& iris = irises[std::size_t(2 + k)];
+        const ZIntRect& box = eyes[k];
+        if (!iris.inq_usable() || box.inq_is_null() || box.inq_width() <= 0 || box.inq_height() <= 0 ||
+            box.inq_width() > 1 << 16 || box.inq_height() > 1 << 16)
+            continue;
+        const double s = 1.1 + 0.2 * (k == 0 ? size_0 : size_1);
+        const ZVector2 c = iris.inq_centre(), a = iris.inq_axis_a() * s, b = iris.inq_axis_b() * s;
+        const ZVector2 corner(box.x0, box.y0);
+        const ZVector2 to[4] = {c + a + b - corner, c + a - b - corner, c - a - b - corner, c - a + b - corner};
+        const double from[8] = {0, 0, 0, lens_w, lens_h, lens_w, lens_h, 0};
+        ZIntVector src_points(8), dst_points(8);
+        bool finite = true;
+        for (int i = 0; i < 4; ++i) {
+            src_points[2 * i] = int(from[2 * i] * 256);
+            src_points[2 * i + 1] = int(from[2 * i + 1] * 256);
+            finite = finite && std::fabs(to[i].x) < 1e6 && std::fabs(to[i].y) < 1e6;
+            if (finite) {
+                dst_points[2 * i] = int(std::lround(to[i].x * 256));
+                dst_points[2 * i + 1] = int(std::lround(to[i].y * 256));
+            }
+        }
+        if (!finite)
+            continue;
+        auto scaled = std::make_unique<ZGeneralPixelMap>(box.inq_width(), box.inq_height(), zpf_bgra8);
+        scaled->clear();
+        ZMipMap mip(&lens, true, false);
+        scaled->warp(&mip, src_points, dst_points, triangles, scaled->inq_irect());
+        scaled_contact_lens[std::size_t(k)] = std::move(scaled);
+    }
 }
 
 void Beautifier3::render_reentrant(ZIntRect band, ZGeneralPixelMap* dst, ZIntRect dst_rect, int level,

@@ -254,6 +254,16 @@ public:
     // The makeup's sharpness at the level: s = sharpness (1 + p204)^2 0.35,
     // at least p204 cm / 30 when p204 > 0, divided by 2^level.
     static double s_makeup_sharpness(double sharpness, double p204, double one_cm, int level);
+    // The catch-light image fitted to the eyes: a cleared 8-bit map as wide
+    // as the wider eye rectangle and as high as the higher one, with the
+    // whole image stretched into the square of the box's height centred
+    // across it. Nothing without an image or with empty eye rectangles.
+    void make_scaled_catch_light_image(int, const ZIntRect* eyes_at_level);
+    // The contact-lens image fitted to each render iris: per eye a cleared
+    // 8-bit map of the eye rectangle's size, the lens warped onto the
+    // iris's axes grown by 1.1 + 0.2 size_k. An eye without a usable render
+    // iris or rectangle gets no lens.
+    void make_scaled_contact_lens_image(int, const ZIntRect* eyes_at_level, double size_0, double size_1);
     // The vignette's frame (full resolution; null: the whole picture).
     void set_vignette_frame(const ZIntRect& frame) { vignette_frame = frame; }
     // The image values the bands search once per picture: the lips' white

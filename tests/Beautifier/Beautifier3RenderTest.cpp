@@ -36,13 +36,16 @@ ZIntRect rect(int x0, int y0, int x1, int y1)
     return ZIntRect(ZIntVector2(x0, y0), ZIntVector2(x1, y1));
 }
 
-// Colour ramps with a fine texture, opaque.
-std::shared_ptr<const ZGeneralPixelMap> ramp_picture(bool wide)
+// Colour ramps with a fine texture, opaque; with shine, a bright, nearly
+// grey patch inside the skin disc.
+std::shared_ptr<const ZGeneralPixelMap> ramp_picture(bool wide, bool shine = false)
 {
     auto map = std::make_shared<ZGeneralPixelMap>(W, H, wide ? zpf_bgra16 : zpf_bgra8);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
-            const int v[4] = {60 + x + (x * y) % 7, 90 + y + (x + 2 * y) % 5, 120 + (x + y) / 2, 255};
+            const bool patch = shine && x >= 32 && x < 40 && y >= 26 && y < 34;
+            const int v[4] = {patch ? 236 : 60 + x + (x * y) % 7, patch ? 238 : 90 + y + (x + 2 * y) % 5,
+                              patch ? 240 : 120 + (x + y) / 2, 255};
             for (int k = 0; k < 4; ++k) {
                 if (wide)
                     map->inq_row_as<std::uint16_t>(y)[4 * x + k] = std::uint16_t(v[k] * 257 + (k < 3 ? (x + y) % 13 : 0));
@@ -102,13 +105,13 @@ struct Scene
     std::vector<double> params = std::vector<double>(Beautifier3::no_params, 0.0);
 };
 
-Scene make_scene(int threads, bool wide = false, bool skin = true)
+Scene make_scene(int threads, bool wide = false, bool skin = true, bool shine = false)
 {
     Scene s;
     s.engine = std::make_unique<Beautifier3>(false, false);
     EXPECT_TRUE(s.engine->set_no_render_threads(threads));
     s.engine->init(ZFileLocation(data_folder(), true));
-    s.engine->set_image_to_process(ramp_picture(wide), nullptr);
+    s.engine->set_image_to_process(ramp_picture(wide, shine), nullptr);
     if (skin) {
         s.engine->clear_masks();
         paint_skin(s.engine->inq_mask(Beautifier3::MASK_SKIN));
@@ -587,4 +590,74 @@ TEST(Beautifier3RenderTest, FeatureAreasOfAMissingFace)
     }
     EXPECT_TRUE(eyes_at_level[0].inq_is_null());
     EXPECT_TRUE(eyes_full[1].inq_is_null());
+}
+
+TEST(Beautifier3RenderTest, ScaledCatchLightAndContactLens)
+{
+    QTemporaryDir dir;
+    const QString light_file = QDir(dir.path()).filePath("light.jpg");
+    ASSERT_TRUE(cv::imwrite(light_file.toStdString(), cv::Mat(16, 16, CV_8UC3, cv::Scalar(250, 250, 250))));
+    Scene s = make_scene(1);
+    s.engine->set_catch_light_path(ZFileLocation(light_file, false));
+    ASSERT_NE(nullptr, s.engine->inq_catch_light_image());
+    // Eyes of 30 x 10 and 20 x 12: a box of 30 x 12 with the light in the
+    // 12 x 12 square from x = 9.
+    const ZIntRect eyes[2] = {rect(5, 5, 35, 15), rect(50, 4, 70, 16)};
+    s.engine->make_scaled_catch_light_image(0, eyes);
+    const ZGeneralPixelMap* scaled = s.engine->inq_scaled_catch_light().get();
+    ASSERT_NE(nullptr, scaled);
+    EXPECT_EQ(30, scaled->inq_width());
+    EXPECT_EQ(12, scaled->inq_height());
+    for (int y = 1; y < 11; ++y) {
+        EXPECT_EQ(0, scaled->inq_pixel(2, y)[1]) << y;    // left of the square: cleared
+        EXPECT_GT(scaled->inq_pixel(15, y)[1], 200) << y;  // inside it
+        EXPECT_EQ(0, scaled->inq_pixel(27, y)[1]) << y;   // right of it
+    }
+    const ZIntRect none[2] = {ZIntRect(), ZIntRect()};
+    s.engine->make_scaled_catch_light_image(0, none);
+    EXPECT_EQ(nullptr, s.engine->inq_scaled_catch_light().get());
+
+    // The lens follows the render iris: none without a measured iris.
+    const QString lens_file = QDir(dir.path()).filePath("lens.tif");
+    ASSERT_TRUE(cv::imwrite(lens_file.toStdString(), cv::Mat(16, 16, CV_8UC3, cv::Scalar(40, 100, 200))));
+    s.engine->set_contact_lens_path(ZFileLocation(lens_file, false));
+    ASSERT_NE(nullptr, s.engine->inq_contact_lens_image());
+    s.engine->make_scaled_contact_lens_image(0, eyes, 0.0, 0.0);
+    EXPECT_EQ(nullptr, s.engine->inq_scaled_contact_lens(0).get());
+    s.engine->update_iris(0).set(ZVector2(20.0, 10.0), 4.0, 4.0, 1.0);
+    render(s, rect(0, 0, W, H));
+    ASSERT_TRUE(s.engine->inq_iris(2).inq_usable());
+    s.engine->make_scaled_contact_lens_image(0, eyes, 0.0, 0.0);
+    const ZGeneralPixelMap* lens = s.engine->inq_scaled_contact_lens(0).get();
+    ASSERT_NE(nullptr, lens);
+    EXPECT_EQ(30, lens->inq_width());
+    EXPECT_EQ(10, lens->inq_height());
+    // The iris (centre 15, 5 in the box, axes 4 x 1.1) is covered, the
+    // box's far corner is not.
+    EXPECT_GT(lens->inq_pixel(15, 5)[2], 150);
+    EXPECT_EQ(0, lens->inq_pixel(1, 1)[2]);
+    EXPECT_EQ(nullptr, s.engine->inq_scaled_contact_lens(1).get());
+}
+
+TEST(Beautifier3RenderTest, GreaseReductionStaysOnTheSkin)
+{
+    // P[29] = 0.4 reduces shine in the RGB stage through the skin mask:
+    // where the mask is 0 the picture is the render without it.
+    const ZIntRect r = rect(0, 0, W, H);
+    Scene plain = make_scene(2, false, true, true);
+    const ZGeneralPixelMap without = render(plain, r);
+    Scene greased = make_scene(2, false, true, true);
+    set(greased, 29, 0.4);
+    const ZGeneralPixelMap with = render(greased, r);
+    int changed_inside = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const bool off_skin = std::hypot(x - 36.0, y - 30.0) >= 22.0;
+            const bool same = std::memcmp(without.inq_pixel(x, y), with.inq_pixel(x, y), 4) == 0;
+            if (off_skin)
+                EXPECT_TRUE(same) << x << " " << y;
+            else if (!same)
+                ++changed_inside;
+        }
+    EXPECT_GT(changed_inside, 0);
 }
