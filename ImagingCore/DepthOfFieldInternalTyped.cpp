@@ -141,16 +141,30 @@ inline void add_coarse_bgra16(const unsigned short* const prev[3], int cx, const
 }
 #endif
 
+// Coarse weights: the 36 of the table, then the sums of its four blocks.
+const int k_coarse_weights = DepthOfFieldInternal::s_no_upsample_weights + 4;
+
+void add_block_sums(std::uint32_t* w)
+{
+    for (int b = 0; b < 4; ++b) {
+        w[36 + b] = 0;
+        for (int i = 0; i < 9; ++i)
+            w[36 + b] += w[9 * b + i];
+    }
+}
+
 // The coarse weights of the colour form for f = 0 .. 63: entry * f / 63.
 struct CoarseTables
 {
-    std::uint32_t ramped[64][DepthOfFieldInternal::s_no_upsample_weights];
+    std::uint32_t ramped[64][k_coarse_weights];
 
     explicit CoarseTables(const std::int32_t* upsample)
     {
-        for (std::uint32_t f = 0; f < 64; ++f)
+        for (std::uint32_t f = 0; f < 64; ++f) {
             for (int i = 0; i < DepthOfFieldInternal::s_no_upsample_weights; ++i)
                 ramped[f][i] = static_cast<std::uint32_t>(upsample[i]) * f / 63u;
+            add_block_sums(ramped[f]);
+        }
     }
 };
 
@@ -196,8 +210,8 @@ struct Pass
         int width;
     };
 
-    __attribute__((always_inline)) void add_fine(const FineRow& row, int x, std::uint32_t d, const std::uint32_t w[3], std::uint32_t* acc,
-                  std::uint32_t* total) const
+    __attribute__((always_inline)) void add_fine(const FineRow& row, int x, std::uint32_t d, const std::uint32_t w[3],
+                                                 std::uint32_t* acc, std::uint32_t* total) const
     {
         if (x >= 1 && x + 1 < row.width &&
             std::uint32_t(std::min({row.vmin[x - 1], row.vmin[x], row.vmin[x + 1]})) + Q > d) {
@@ -238,11 +252,13 @@ struct Pass
         int parity_y;
     };
 
-    __attribute__((always_inline)) void add_coarse(const CoarseRow& row, int x, std::uint32_t d, const std::uint32_t* weights, std::uint32_t* acc,
-                    std::uint32_t* total) const
+    __attribute__((always_inline)) void add_coarse(const CoarseRow& row, int x, std::uint32_t d,
+                                                   const std::uint32_t* weights, std::uint32_t* acc,
+                                                   std::uint32_t* total) const
     {
         const int cx = std::min(x / 2, row.width - 1);
-        const std::uint32_t* block = weights + 9 * (2 * (x & 1) + row.parity_y);
+        const int block_index = 2 * (x & 1) + row.parity_y;
+        const std::uint32_t* block = weights + 9 * block_index;
         if (cx >= 1 && cx + 1 < row.width &&
             std::uint32_t(std::min({row.vmin[cx - 1], row.vmin[cx], row.vmin[cx + 1]})) + Q > d) {
 #if defined(__SSE2__)
@@ -251,8 +267,7 @@ struct Pass
                     add_coarse_bgra8(row.prev, cx, block, acc);
                 else
                     add_coarse_bgra16(row.prev, cx, block, acc);
-                for (int i = 0; i < 9; ++i)
-                    *total += block[i];
+                *total += weights[36 + block_index];
                 return;
             }
 #endif
@@ -295,9 +310,10 @@ struct Pass
         const int pw = coarse ? prev->inq_width() : 0, ph = coarse ? prev->inq_height() : 0;
         // Coarse weights by f (the colour form) or bare (the grey form).
         std::unique_ptr<CoarseTables> ramped;
-        std::uint32_t bare[DepthOfFieldInternal::s_no_upsample_weights];
+        std::uint32_t bare[k_coarse_weights];
         for (int i = 0; i < DepthOfFieldInternal::s_no_upsample_weights; ++i)
             bare[i] = static_cast<std::uint32_t>(upsample[i]);
+        add_block_sums(bare);
         if (coarse && C == 3)
             ramped.reset(new CoarseTables(upsample));
         std::vector<T> vmin(static_cast<size_t>(width));

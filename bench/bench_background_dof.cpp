@@ -155,12 +155,13 @@ void BM_CvPyramid(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * int64_t(k_w) * k_h);
 }
 
-BENCHMARK_TEMPLATE(BM_DepthOfField, unsigned char)->Arg(2)->Arg(8)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_TEMPLATE(BM_CvGaussianBlur, unsigned char)->Arg(2)->Arg(8)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_TEMPLATE(BM_CvPyramid, unsigned char)->Arg(2)->Arg(8)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_TEMPLATE(BM_DepthOfField, unsigned short)->Arg(2)->Arg(8)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_TEMPLATE(BM_CvGaussianBlur, unsigned short)->Arg(2)->Arg(8)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_TEMPLATE(BM_CvPyramid, unsigned short)->Arg(2)->Arg(8)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
+#define KY_DOF_STRENGTHS ->Arg(2)->Arg(8)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime()
+BENCHMARK_TEMPLATE(BM_DepthOfField, unsigned char) KY_DOF_STRENGTHS;
+BENCHMARK_TEMPLATE(BM_CvGaussianBlur, unsigned char) KY_DOF_STRENGTHS;
+BENCHMARK_TEMPLATE(BM_CvPyramid, unsigned char) KY_DOF_STRENGTHS;
+BENCHMARK_TEMPLATE(BM_DepthOfField, unsigned short) KY_DOF_STRENGTHS;
+BENCHMARK_TEMPLATE(BM_CvGaussianBlur, unsigned short) KY_DOF_STRENGTHS;
+BENCHMARK_TEMPLATE(BM_CvPyramid, unsigned short) KY_DOF_STRENGTHS;
 
 // An operation that does nothing with its band.
 class NothingInternal : public PMOInternal
