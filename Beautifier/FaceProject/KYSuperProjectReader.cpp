@@ -164,6 +164,14 @@ int KYSuperProjectReader::read_thumbnail_obj(ZRStream& in, int length)
     if (!KYReader::s_read_object_bytes(in, length, &jpeg))
         return rc_read;
     ZJpgDataReader decoder(jpeg);
+    // JPEG needs well over 1/32 bit a pixel (a flat picture about 1/5): a
+    // header stating more pixels than 256 a byte is damaged, and decoding
+    // it would allocate far beyond what arrived.
+    const long long pixels = static_cast<long long>(decoder.inq_width()) * decoder.inq_height();
+    if (pixels > 256LL * jpeg.inq_nbytes()) {
+        VWarn("KYSuperProjectReader::read_thumbnail_obj -- the thumbnail states more pixels than its bytes can hold; the project has none\n");
+        return rc_ok;
+    }
     std::unique_ptr<ZPixelMap> decoded(decoder.inq_width() > 0 ? decoder.decompress() : nullptr);
     if (!decoded) {
         VWarn("KYSuperProjectReader::read_thumbnail_obj -- the thumbnail does not decode; the project has none\n");

@@ -42,6 +42,8 @@ public:
     // The same, for a read that stopped early.
     void close_face_reader();
 
+    // A JPEG thumbnail; one that does not decode, or whose header states
+    // more than 256 pixels a byte, leaves the project without (warned).
     int read_thumbnail_obj(ZRStream& in, int length);
     int read_new_face_obj(ZRStream& in, int length);
     int read_curr_face_index_obj(ZRStream& in, int length);

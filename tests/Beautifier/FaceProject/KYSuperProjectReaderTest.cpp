@@ -798,4 +798,58 @@ TEST(KYSuperProjectStream, LayersWithoutAMask)
     EXPECT_EQ(ids_of(write_project(none, false)), (std::vector<unsigned>{0x1600}));
 }
 
+// A thumbnail whose JPEG header states far more pixels than its bytes can
+// hold (a damaged or hostile file) is refused before decoding, which would
+// allocate the stated size; the stated size of a real one is kept.
+TEST(KYSuperProjectStream, ThumbnailHeaderBeyondItsBytes)
+{
+    KYSuperProject p;
+    p.set_thumbnail_image(pattern_map(16, 12, zpf_bgra8, 4).release());
+    const ZData bytes = write_project(p, true);
+    std::vector<Object> objs = objects_of(bytes);
+    ASSERT_EQ(objs.at(0).type, 0x1001);
+    ZData jpeg = objs[0].payload;
+    // The frame header: FF C0, length, precision, height, width.
+    int sof = -1;
+    for (int i = 0; i + 8 < jpeg.inq_nbytes(); ++i)
+        if (jpeg.inq_data()[i] == 0xFF && jpeg.inq_data()[i + 1] == 0xC0) {
+            sof = i;
+            break;
+        }
+    ASSERT_GE(sof, 0);
+    struct Case { int w, h; bool kept; };
+    for (const Case& c : {Case{16, 12, true}, Case{4000, 3000, false}, Case{16000, 16000, false}}) {
+        unsigned char* q = jpeg.inq_data() + sof + 5;
+        q[0] = static_cast<unsigned char>(c.h >> 8);
+        q[1] = static_cast<unsigned char>(c.h);
+        q[2] = static_cast<unsigned char>(c.w >> 8);
+        q[3] = static_cast<unsigned char>(c.w);
+        // The stream again with the patched thumbnail.
+        ZData s;
+        ZWMemory out(&s);
+        struct One : ZBOFStreamWriter
+        {
+            const ZData* payload;
+            ZData inq_magic() const override { return KYSuperProjectWriter::s_magic(); }
+            void write_objects() override
+            {
+                begin_object(0x1001).put(*payload);
+                end_object(false, false);
+            }
+        } one;
+        one.payload = &jpeg;
+        one.write_stream(&out);
+        spinetest::QtLogCapture log;
+        KYSuperProject back;
+        ASSERT_EQ(read_project(s, &back), 0);
+        EXPECT_EQ(back.inq_thumbnail_image() != nullptr, c.kept) << c.w;
+        if (c.kept)
+            EXPECT_EQ(back.inq_thumbnail_image()->inq_width(), 16);
+        int warned = 0;
+        for (const auto& m : log.messages())
+            warned += m.text.find("more pixels than its bytes") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(warned, c.kept ? 0 : 1) << c.w;
+    }
+}
+
 }  // namespace
