@@ -1477,6 +1477,11 @@ B3RenderRects::Warp Beautifier3::render_warp() const
     return warp;
 }
 
+const ZGeneralPixelMap* Beautifier3::render_texture(int level) const
+{
+    return narrow_texture ? narrow_texture.get() : skin_texture.inq_scaled_skin_texture(level);
+}
+
 const ZVector& Beautifier3::render_points() const
 {
     return shape_model.inq_current_shape().inq_size() > 0 ? shape_model.inq_current_shape()
@@ -1671,6 +1676,13 @@ void Beautifier3::prepare_for_render(ZIntRect src_rect, ZGeneralPixelMap* dst, Z
                                               s_fast_mode);
         // Without a texture file nothing was made, and nothing changed.
         flag = skin_texture.inq_scaled_skin_texture(level) != nullptr;
+    }
+    const ZGeneralPixelMap* texture = skin_texture.inq_scaled_skin_texture(level);
+    if (texture && texture->inq_pixelformat() == zpf_bgra16) {
+        if (flag || !narrow_texture || narrow_texture->inq_width() != texture->inq_width())
+            narrow_texture = std::make_unique<ZGeneralPixelMap>(*texture, zpf_bgra8);
+    } else {
+        narrow_texture.reset();
     }
     if (changed(44) || changed(45) || changed(46) || changed(48))
         reset_image_values();

@@ -495,6 +495,10 @@ private:
     int teeth_data[4] = {-1, -1, -1, -1};
     int render_sharpness = -1;
     double prepared_margin_factor = 1.0;
+    // The skin passes read an 8-bit texture tile; a 16-bit picture's scaled
+    // texture is handed to them through this 8-bit copy.
+    std::unique_ptr<ZGeneralPixelMap> narrow_texture;
+    const ZGeneralPixelMap* render_texture(int level) const;
     ZIntRect vignette_frame;
     // The face warp as the render rectangles follow it, and the shape's
     // current points (the base shape before any reshaping).

@@ -574,7 +574,7 @@ void B3BandRenderer::value_substage()
             features[k].offset = origins[std::size_t(order[k])];
         }
         e.pixel_ops.process_value(skin, skin, c.modeled_hsv, c.smoothed_value, c.work_hsv, r.band, r.dest, v,
-                                  e.skin_texture.inq_scaled_skin_texture(level), features);
+                                  e.render_texture(level), features);
     }
     ZIntRect band = r.band, dest = r.dest;
     if (section(1) && p(29) < 0.0 && skin)
@@ -608,7 +608,7 @@ void B3BandRenderer::saturation_substage()
         B3PixelOps::FeatureMap m1{c.feature_masks[7], band_areas[13], origins[13]};
         B3PixelOps::FeatureMap m2{c.feature_masks[8], band_areas[14], origins[14]};
         e.pixel_ops.process_saturation(skin, c.modeled_hsv, c.work_hsv, r.band, r.dest, s,
-                                       e.skin_texture.inq_scaled_skin_texture(level), m1, m2);
+                                       e.render_texture(level), m1, m2);
     }
     ZIntRect band = r.band, dest = r.dest;
     if (section(1) && p(29) < 0.0 && skin)
@@ -811,6 +811,8 @@ void B3BandRenderer::quick_shape_update()
     if (!band.inq_is_null())
         band.scale_down_by_power_of_two(shift);
     e.copy_result_band(dst, band, dest);
+    // The warp reads the copy's rows of every band.
+    barrier();
     if (c.result_copy && e.last_warped_shape.inq_size() == shape.inq_dest_warp_points().inq_size()) {
         const ZIntVector2 offset = shape.inq_special_copy_offset();
         const ZIntRect refresh = (offset.x != 0 || offset.y != 0) ? shape.inq_special_copy_rect() : ZIntRect();

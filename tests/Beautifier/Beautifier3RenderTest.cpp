@@ -661,3 +661,63 @@ TEST(Beautifier3RenderTest, GreaseReductionStaysOnTheSkin)
         }
     EXPECT_GT(changed_inside, 0);
 }
+
+TEST(Beautifier3RenderTest, QuickShapePathWithTheMaskShown)
+{
+    for (const int threads : {1, 3}) {
+        Scene s = make_scene(threads);
+        const ZIntRect r = rect(0, 0, W, H);
+        ZGeneralPixelMap dst = destination(r, 0, false);
+        s.engine->update_area(&dst, r, 0, false, RENDER_FULL, true, 1.0, -1);
+        const ZGeneralPixelMap clean(dst);
+        s.engine->set_mask_color(Beautifier3::MASK_SKIN, 0xFF0000FFu);  // opaque blue
+        ASSERT_TRUE(s.engine->show_mask(Beautifier3::MASK_SKIN));
+        s.engine->update_area(&dst, r, 0, false, RENDER_FULL, true, 1.0, -1);
+        set(s, 3, 0.5);
+        ASSERT_EQ(0, s.engine->inq_render_level());
+        s.engine->update_area(&dst, r, 0, false, RENDER_QUICK, true, 1.0, -1);
+        EXPECT_EQ(long(threads), runs(s, B3RenderCaches::RUN_QUICK_SHAPE));
+        EXPECT_TRUE(s.engine->inq_result_provisional());
+        for (int b = 0; b < threads; ++b)
+            EXPECT_EQ(1, s.engine->inq_render_caches().inq_barriers(b)) << threads << " band " << b;
+        // Without a face the shape does not move: the overlay is drawn over
+        // the clean result again, blue on the skin, nothing off it.
+        EXPECT_GT(dst.inq_pixel(36, 30)[0], clean.inq_pixel(36, 30)[0]) << threads;
+        EXPECT_EQ(0, std::memcmp(dst.inq_pixel(1, 1), clean.inq_pixel(1, 1), 4)) << threads;
+    }
+}
+
+TEST(Beautifier3RenderTest, SixteenBitsFollowEightBits)
+{
+    // The same picture widened x 257 renders as the 8-bit render x 257,
+    // within two 8-bit levels: at zero parameters (the skin value pass at
+    // work) and with the skin's hue settings.
+    auto narrow = ramp_picture(false);
+    auto wide = std::make_shared<ZGeneralPixelMap>(W, H, zpf_bgra16);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < 4 * W; ++x)
+            wide->inq_row_as<std::uint16_t>(y)[x] = std::uint16_t(narrow->inq_row(y)[x] * 257);
+    const ZIntRect r = rect(0, 0, W, H);
+    const struct
+    {
+        int param;
+        double value;
+    } settings[] = {{0, 0.0}, {31, 0.4}, {100, 0.2}, {101, 0.3}};
+    for (const auto& setting : settings) {
+        Scene a = make_scene(2, false);
+        Scene b = make_scene(2, true);
+        b.engine->set_image_to_process(wide, nullptr);
+        b.engine->clear_masks();
+        paint_skin(b.engine->inq_mask(Beautifier3::MASK_SKIN));
+        set(a, setting.param, setting.value);
+        set(b, setting.param, setting.value);
+        const ZGeneralPixelMap eight = render(a, r);
+        const ZGeneralPixelMap sixteen = render(b, r, 0, RENDER_FULL, true, -1, true);
+        int worst = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < 4 * W; ++x)
+                worst = std::max(worst, std::abs(int(sixteen.inq_row_as<std::uint16_t>(y)[x]) -
+                                                 int(eight.inq_row(y)[x]) * 257));
+        EXPECT_LE(worst, 2 * 257) << "P[" << setting.param << "] = " << setting.value;
+    }
+}
