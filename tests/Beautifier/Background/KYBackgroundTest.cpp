@@ -436,42 +436,50 @@ TEST(KYBackground, OpaqueLayerHidesWhatLiesBelow)
 
 // messi5.jpg with an ellipse as the person's mask: an opaque black flat
 // layer in section 0 leaves black outside the mask and the photograph
-// inside.
+// inside, at 8 and at 16 bits.
 TEST(KYBackground, BlackBackgroundBehindThePerson)
 {
     const std::string file = visiontest::opencv_sample("messi5.jpg");
     KYTEST_REQUIRE(!file.empty() && QFileInfo::exists(QString::fromStdString(file)), "opencv-doc's messi5.jpg");
-    ZImageReader reader(ZFileLocation(file.c_str(), false));
-    std::shared_ptr<ZGeneralPixelMap> picture(reader.read_image_general(0, 0));
-    ASSERT_TRUE(picture);
-    picture->convert_y_to_rgba();
-    ASSERT_EQ(picture->inq_pixelformat(), zpf_bgra8);
-    const int w = picture->inq_width(), h = picture->inq_height();
-    const std::shared_ptr<ZGeneralPixelMap> mask = ellipse_mask(w, h, w / 5.0, h / 3.0);
-    KYBackground model;
-    set_up(&model, picture, mask);
-    flat(&model, k_bg, ZRGBColour(0.0, 0.0, 0.0, 1.0), 1.0);
-    const auto out = model.get_beautifier_source_image(picture, nullptr, whole(*picture), false);
-    ASSERT_TRUE(out);
-    ASSERT_EQ(out->inq_width(), w);
-    ASSERT_EQ(out->inq_height(), h);
-    int worst_inside = 0, worst_outside = 0, inside = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const uint8_t* o = out->inq_pixel(x, y);
-            const uint8_t* p = picture->inq_pixel(x, y);
-            if (*mask->inq_pixel(x, y) != 0) {
-                ++inside;
-                for (int c = 0; c < 3; ++c)
-                    worst_inside = std::max(worst_inside, std::abs(int(o[c]) - int(p[c])));
-            } else {
-                for (int c = 0; c < 3; ++c)
-                    worst_outside = std::max(worst_outside, int(o[c]));
+    for (int bytes : {1, 2}) {
+        ZImageReader reader(ZFileLocation(file.c_str(), false));
+        std::shared_ptr<ZGeneralPixelMap> picture(reader.read_image_general(0, 0));
+        ASSERT_TRUE(picture);
+        picture->convert_y_to_rgba();
+        ASSERT_EQ(picture->inq_pixelformat(), zpf_bgra8);
+        if (bytes == 2)
+            picture->convert_to_16bps();
+        const int w = picture->inq_width(), h = picture->inq_height();
+        const std::shared_ptr<ZGeneralPixelMap> mask = ellipse_mask(w, h, w / 5.0, h / 3.0);
+        KYBackground model;
+        set_up(&model, picture, mask);
+        flat(&model, k_bg, ZRGBColour(0.0, 0.0, 0.0, 1.0), 1.0);
+        const auto out = model.get_beautifier_source_image(picture, nullptr, whole(*picture), false);
+        ASSERT_TRUE(out);
+        ASSERT_EQ(out->inq_width(), w);
+        ASSERT_EQ(out->inq_height(), h);
+        ASSERT_EQ(out->inq_pixelformat(), picture->inq_pixelformat());
+        // In 8-bit levels.
+        auto sample = [bytes](const ZGeneralPixelMap& m, int x, int y, int c) {
+            return bytes == 2 ? m.inq_row_as<uint16_t>(y)[4 * x + c] / 257.0 : double(m.inq_row_as<uint8_t>(y)[4 * x + c]);
+        };
+        double worst_inside = 0, worst_outside = 0;
+        int inside = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const bool in = *mask->inq_pixel(x, y) != 0;
+                inside += in ? 1 : 0;
+                for (int c = 0; c < 3; ++c) {
+                    if (in)
+                        worst_inside = std::max(worst_inside, std::fabs(sample(*out, x, y, c) - sample(*picture, x, y, c)));
+                    else
+                        worst_outside = std::max(worst_outside, sample(*out, x, y, c));
+                }
             }
-        }
-    EXPECT_GT(inside, w * h / 10);
-    EXPECT_LE(worst_inside, 1);
-    EXPECT_LE(worst_outside, 1);
+        EXPECT_GT(inside, w * h / 10);
+        EXPECT_LE(worst_inside, 1.0) << bytes << " byte(s)";
+        EXPECT_LE(worst_outside, 1.0) << bytes << " byte(s)";
+    }
 }
 
 TEST(KYBackground, UnmixedForegroundAlone)
