@@ -8,10 +8,14 @@
 //   inq_fast_resize to 1024 px   against cv::resize (INTER_LINEAR)
 //   inq_resize to 1024 px        against cv::warpAffine with the same matrix
 //   inq_resize_mip_map to 1024   against cv::resize (INTER_AREA)
+// The two bilinear resizes and their peers run at one thread (argument 1,
+// OpenMP and OpenCV) and on all cores (argument 0).
 #include <benchmark/benchmark.h>
 
 #include "HLXVisionLib/Image/VImage.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
+
+#include "bench_thread_team.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -151,6 +155,7 @@ const double k_small_h = 1024.0 * k_h / k_w;
 
 void BM_VImage_inq_fast_resize(benchmark::State& state)
 {
+    const benchteam::Team team(state);
     const VImage image(photograph(), true);
     for (auto _ : state) {
         VImage small = image.inq_fast_resize(k_small_w, k_small_h);
@@ -158,10 +163,11 @@ void BM_VImage_inq_fast_resize(benchmark::State& state)
     }
     set_counters(state);
 }
-BENCHMARK(BM_VImage_inq_fast_resize)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VImage_inq_fast_resize)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_OpenCV_resize_linear(benchmark::State& state)
 {
+    const benchteam::Team team(state);
     const cv::Mat& bgr = photograph();
     for (auto _ : state) {
         cv::Mat small;
@@ -170,7 +176,7 @@ void BM_OpenCV_resize_linear(benchmark::State& state)
     }
     set_counters(state);
 }
-BENCHMARK(BM_OpenCV_resize_linear)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCV_resize_linear)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_VImage_inq_resize_mip_map(benchmark::State& state)
 {
@@ -233,6 +239,7 @@ BENCHMARK(BM_OpenCV_rotate_90)->Unit(benchmark::kMillisecond);
 
 void BM_VImage_inq_resize(benchmark::State& state)
 {
+    const benchteam::Team team(state);
     const VImage image(photograph(), true);
     for (auto _ : state) {
         VImage small = image.inq_resize(k_small_w, k_small_h);
@@ -240,10 +247,11 @@ void BM_VImage_inq_resize(benchmark::State& state)
     }
     set_counters(state);
 }
-BENCHMARK(BM_VImage_inq_resize)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VImage_inq_resize)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_OpenCV_warpAffine(benchmark::State& state)
 {
+    const benchteam::Team team(state);
     const cv::Mat& bgr = photograph();
     const cv::Mat m = (cv::Mat_<double>(2, 3) << k_small_w / k_w, 0, 0, 0, k_small_h / k_h, 0);
     const cv::Size size(int(std::ceil(k_small_w)), int(std::ceil(k_small_h)));
@@ -254,7 +262,7 @@ void BM_OpenCV_warpAffine(benchmark::State& state)
     }
     set_counters(state);
 }
-BENCHMARK(BM_OpenCV_warpAffine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCV_warpAffine)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

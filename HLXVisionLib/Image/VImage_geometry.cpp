@@ -45,7 +45,9 @@ bool VImage::checked_size(double rows, double cols, unsigned int layers, const c
 namespace {
 
 // Every layer of src resized by cv::resize into the same layer of dst, at
-// dst's size; both sides are headers over the images' own planes.
+// dst's size; both sides are headers over the images' own planes. Layers
+// worth a team go to one thread each in one region (OpenCV's loops inside
+// run on their thread), instead of one short region per layer.
 void resize_layers(const VImage& src, VImage* dst, int interpolation)
 {
     if (src.inq_no_elements() == 0 || dst->inq_no_elements() == 0)
@@ -53,8 +55,12 @@ void resize_layers(const VImage& src, VImage* dst, int interpolation)
     const std::vector<cv::Mat> in = src.to_cv_mat_uchar_vec();
     std::vector<cv::Mat> out = dst->to_cv_mat_uchar_vec();
     const cv::Size size(static_cast<int>(dst->inq_no_cols()), static_cast<int>(dst->inq_no_rows()));
-    for (size_t l = 0; l < in.size() && l < out.size(); ++l)
-        cv::resize(in[l], out[l], size, 0, 0, interpolation);
+    const int n = static_cast<int>(std::min(in.size(), out.size()));
+    // A resized sample with its share of the row passes is about four units.
+    const int team = n > 1 ? VParallelTeam(4LL * static_cast<long long>(dst->inq_no_elements())) : 1;
+#pragma omp parallel for schedule(static, 1) num_threads(team) if (team > 1)
+    for (int l = 0; l < n; ++l)
+        cv::resize(in[static_cast<size_t>(l)], out[static_cast<size_t>(l)], size, 0, 0, interpolation);
 }
 
 }  // namespace

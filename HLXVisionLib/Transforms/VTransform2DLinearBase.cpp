@@ -1,8 +1,10 @@
 #include "HLXVisionLib/Transforms/VTransform2DLinearBase.h"
 
 #include "HLXVisionLib/Arrays/VArrayBase_internal.h"
+#include "HLXVisionLib/Base/VCallingThreadOnly.h"
 #include "HLXVisionLib/Base/VMathFunctions.h"
 #include "HLXVisionLib/Base/VOpenCVThreadBackend.h"
+#include "HLXVisionLib/Base/VThreadPolicy.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Transforms/VTransform2DAff.h"
 #include "HLXVisionLib/Transforms/VTransform2DEuc.h"
@@ -12,9 +14,11 @@
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace HLXVisionLib {
 
@@ -56,6 +60,93 @@ bool VTransform2DLinearBase::output_size(const VRect& box, unsigned int layers, 
 {
     return transform_detail::warp_output_size(box, layers, "VTransform2DAff::apply", rows, cols);
 }
+
+namespace {
+
+// The sample positions OpenCV's bilinear affine warp finds for the output
+// rows y0 .. y1 - 1 (all columns), as the fixed-point maps it hands to its
+// remap: whole source pixels (x, y) and the 1/32-pixel fractions
+// y_frac * 32 + x_frac. m is the 2 x 3 inverse map in floats, taken in
+// double; adelta and bdelta are its column terms. The arithmetic is the
+// warp's own (32-bit sums that wrap as the warp's do), so a layer remapped
+// through these maps is that layer's cv::warpAffine byte for byte.
+void affine_maps(const double* m, const std::vector<int>& adelta, const std::vector<int>& bdelta, int y0, int y1,
+                 cv::Mat* xy, cv::Mat* fractions)
+{
+    const int ab_bits = 10, ab_scale = 1 << ab_bits, inter_bits = 5, tab = 1 << inter_bits;
+    const int round_delta = ab_scale / tab / 2;
+    const int cols = static_cast<int>(adelta.size());
+    xy->create(y1 - y0, cols, CV_16SC2);
+    fractions->create(y1 - y0, cols, CV_16UC1);
+    for (int y = y0; y < y1; ++y) {
+        const uint32_t x0 = static_cast<uint32_t>(cv::saturate_cast<int>((m[1] * y + m[2]) * ab_scale) + round_delta);
+        const uint32_t v0 = static_cast<uint32_t>(cv::saturate_cast<int>((m[4] * y + m[5]) * ab_scale) + round_delta);
+        short* p = xy->ptr<short>(y - y0);
+        unsigned short* f = fractions->ptr<unsigned short>(y - y0);
+        for (int x = 0; x < cols; ++x) {
+            const int sx = static_cast<int>(x0 + static_cast<uint32_t>(adelta[static_cast<size_t>(x)])) >>
+                           (ab_bits - inter_bits);
+            const int sy = static_cast<int>(v0 + static_cast<uint32_t>(bdelta[static_cast<size_t>(x)])) >>
+                           (ab_bits - inter_bits);
+            p[2 * x] = cv::saturate_cast<short>(sx >> inter_bits);
+            p[2 * x + 1] = cv::saturate_cast<short>(sy >> inter_bits);
+            f[x] = static_cast<unsigned short>((sy & (tab - 1)) * tab + (sx & (tab - 1)));
+        }
+    }
+}
+
+// Each layer's bilinear cv::warpAffine by m (the forward map unless
+// inverse, a constant 0 or the given border) into the same layer of out,
+// with the positions found once for all layers: bands of rows, each band's
+// maps made and every layer remapped through them, in parallel bands when
+// worth a team. A forward map is inverted in double as the warp inverts it.
+void remap_layers(const std::vector<cv::Mat>& in, std::vector<cv::Mat>* out, const cv::Mat& m32, bool inverse,
+                  int border)
+{
+    const size_t n = std::min(in.size(), out->size());
+    if (n == 0)
+        return;
+    const int rows = (*out)[0].rows, cols = (*out)[0].cols;
+    double m[6];
+    for (int i = 0; i < 6; ++i)
+        m[i] = static_cast<double>(m32.at<float>(i / 3, i % 3));
+    if (!inverse) {
+        double d = m[0] * m[4] - m[1] * m[3];
+        d = d != 0 ? 1. / d : 0;
+        const double a11 = m[4] * d, a22 = m[0] * d;
+        m[0] = a11;
+        m[1] *= -d;
+        m[3] *= -d;
+        m[4] = a22;
+        const double b1 = -m[0] * m[2] - m[1] * m[5];
+        const double b2 = -m[3] * m[2] - m[4] * m[5];
+        m[2] = b1;
+        m[5] = b2;
+    }
+    const int ab_scale = 1 << 10;
+    std::vector<int> adelta(static_cast<size_t>(cols)), bdelta(static_cast<size_t>(cols));
+    for (int x = 0; x < cols; ++x) {
+        adelta[static_cast<size_t>(x)] = cv::saturate_cast<int>(m[0] * x * ab_scale);
+        bdelta[static_cast<size_t>(x)] = cv::saturate_cast<int>(m[3] * x * ab_scale);
+    }
+    const int band_rows = 32;
+    const int bands = (rows + band_rows - 1) / band_rows;
+    // A bilinear sample of one layer is about two units, its position one.
+    const int team = VParallelTeam(static_cast<long long>(rows) * cols * (1 + 2 * static_cast<long long>(n)));
+    VCallingThreadOnly alone_inside;
+#pragma omp parallel for schedule(dynamic) num_threads(team) if (team > 1)
+    for (int b = 0; b < bands; ++b) {
+        const int y0 = b * band_rows, y1 = std::min(rows, y0 + band_rows);
+        cv::Mat xy, fractions;
+        affine_maps(m, adelta, bdelta, y0, y1, &xy, &fractions);
+        for (size_t l = 0; l < n; ++l) {
+            cv::Mat dst = (*out)[l].rowRange(y0, y1);
+            cv::remap(in[l], dst, xy, fractions, cv::INTER_LINEAR, border, cv::Scalar::all(0));
+        }
+    }
+}
+
+}  // namespace
 
 cv::Mat VTransform2DLinearBase::warp_matrix(const VRect& box) const
 {
@@ -119,6 +210,10 @@ VImage VTransform2DLinearBase::apply_to_image_cv_opts(const VImage& image, VRect
     if (!interleave) {
         VImage out(static_cast<unsigned int>(rows), static_cast<unsigned int>(cols), layers);
         std::vector<cv::Mat> out_layers = out.to_cv_mat_uchar_vec();
+        if ((flags & ~(cv::WARP_FILL_OUTLIERS | cv::WARP_INVERSE_MAP)) == cv::INTER_LINEAR) {
+            remap_layers(in_layers, &out_layers, m, (flags & cv::WARP_INVERSE_MAP) != 0, border);
+            return out;
+        }
         for (size_t l = 0; l < in_layers.size() && l < out_layers.size(); ++l)
             cv::warpAffine(in_layers[l], out_layers[l], m, cv::Size(cols, rows), flags, border, cv::Scalar::all(0));
         return out;

@@ -9,6 +9,7 @@
 #include "tests/HLXVisionLib/VisionTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <Eigen/Geometry>
 #include <opencv2/imgcodecs.hpp>
@@ -491,5 +492,54 @@ TEST(VTransform2DLinear, LayersWarpAsEachOnItsOwn)
                         EXPECT_EQ(cv::norm(out[l], expect, cv::NORM_INF), 0.0) << "layer " << l;
                     }
                 }
+    }
+}
+
+// Downscales of a photograph (the layer-by-layer route, its sample
+// positions found once for all layers in bands of rows) come out as
+// OpenCV's warp of each layer on its own: a plain resize, a turned and
+// sheared one reaching past the picture, each border, on one thread and
+// several.
+TEST(VTransform2DLinear, PhotographDownscalesWarpEachLayerAsOpenCVDoes)
+{
+    const std::string path = std::string(KY_OPENCV_SAMPLES) + "/messi5.jpg";
+    KYTEST_REQUIRE(!std::string(KY_OPENCV_SAMPLES).empty() && QFileInfo::exists(QString::fromStdString(path)),
+                   "opencv-doc's sample pictures are not installed");
+    const cv::Mat bgr = cv::imread(path, cv::IMREAD_COLOR);
+    ASSERT_FALSE(bgr.empty());
+    const VImage photo(bgr, true);
+    const std::vector<cv::Mat> in = photo.to_cv_mat_uchar_vec();
+
+    VTransform2DAff resize;
+    resize.compute(VRect(photo), VRect(193.7, 121.3));
+    const VTransform2DAff turn(0.31, -0.12, 0.09, 0.27, 11.75, -8.5);
+    VRect resize_box(193.7, 121.3), turn_box;
+    turn_box.set_by_top_left(VPoint2D(-20.25, 7.5), 230.5, 171, 0);
+    const struct {
+        const VTransform2DAff& t;
+        const VRect& box;
+    } cases[] = {{resize, resize_box}, {turn, turn_box}};
+    for (const auto& c : cases) {
+        const VArray a = c.t.inq_2x3_linear_matrix(c.box.inq_corner1());
+        cv::Mat m(2, 3, CV_32F);
+        for (int i = 0; i < 6; ++i)
+            m.at<float>(i / 3, i % 3) = static_cast<float>(a.inq_data_ptr()[i]);
+        for (int border : {cv::BORDER_CONSTANT, cv::BORDER_REPLICATE, cv::BORDER_TRANSPARENT})
+            for (int threads : {1, 4}) {
+                SCOPED_TRACE(testing::Message() << "border " << border << ", " << threads << " threads");
+                const int before = omp_get_max_threads();
+                omp_set_num_threads(threads);
+                const VImage warped = c.t.apply_to_image_cv_opts(photo, c.box, 9, border);
+                omp_set_num_threads(before);
+                ASSERT_EQ(warped.inq_no_layers(), 3u);
+                ASSERT_LT(2 * warped.inq_no_rows() * warped.inq_no_cols(), photo.inq_no_rows() * photo.inq_no_cols());
+                const std::vector<cv::Mat> out = warped.to_cv_mat_uchar_vec();
+                for (unsigned int l = 0; l < 3; ++l) {
+                    cv::Mat expect = cv::Mat::zeros(out[l].rows, out[l].cols, CV_8U);
+                    cv::warpAffine(in[l], expect, m, expect.size(), 9, border, cv::Scalar::all(0));
+                    EXPECT_EQ(cv::norm(out[l], expect, cv::NORM_INF), 0.0) << "layer " << l;
+                    EXPECT_GT(cv::countNonZero(expect), expect.rows * expect.cols / 4) << "layer " << l;
+                }
+            }
     }
 }
