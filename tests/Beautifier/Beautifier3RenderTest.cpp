@@ -4,6 +4,7 @@
 // The pictures are small and synthetic (smooth colour ramps with a little
 // texture), with a disc of skin in the skin mask; no face model is loaded,
 // so the face warp is the identity and the face operations find no points.
+#include "Beautifier/B3Config.h"
 #include "Beautifier/Beautifier3.h"
 #include "Beautifier/Engine/B3BandRenderer.h"
 #include "Beautifier/Engine/B3RenderCaches.h"
@@ -719,5 +720,53 @@ TEST(Beautifier3RenderTest, SixteenBitsFollowEightBits)
                 worst = std::max(worst, std::abs(int(sixteen.inq_row_as<std::uint16_t>(y)[x]) -
                                                  int(eight.inq_row(y)[x]) * 257));
         EXPECT_LE(worst, 2 * 257) << "P[" << setting.param << "] = " << setting.value;
+    }
+}
+
+TEST(Beautifier3RenderTest, HairPassesStayInTheHairAndAgreeAcrossThreads)
+{
+    struct HairOn
+    {
+        bool was = B3Config::inq_hair_processing_enabled();
+        HairOn() { B3Config::set_hair_processing_enabled(true); }
+        ~HairOn() { B3Config::set_hair_processing_enabled(was); }
+    } hair_on;
+    const ZIntRect r = rect(0, 0, W, H);
+    // Hair in the top twelve rows.
+    const auto with_hair = [](Scene& s) {
+        s.engine->set_section_enabled(4, true, true);
+        ZGeneralPixelMap* hair = s.engine->inq_mask(Beautifier3::MASK_HAIR);
+        ASSERT_NE(nullptr, hair);
+        for (int y = H - 12; y < H; ++y)
+            std::memset(hair->inq_row(y), 255, std::size_t(hair->inq_row_bytes()));
+    };
+    Scene bare = make_scene(1);
+    with_hair(bare);
+    const ZGeneralPixelMap untouched = render(bare, r);
+    ZGeneralPixelMap reference;
+    for (const int threads : {1, 2, 3}) {
+        Scene s = make_scene(threads);
+        with_hair(s);
+        s.params[82] = 0.6;  // shine
+        s.params[83] = 0.4;  // brightness
+        s.params[84] = 0.5;
+        s.params[85] = 0.3;
+        s.engine->set_params(s.params.data());
+        const ZGeneralPixelMap got = render(s, r);
+        if (threads == 1) {
+            reference = got;
+            int changed = 0;
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) {
+                    const bool same = std::memcmp(untouched.inq_pixel(x, y), got.inq_pixel(x, y), 4) == 0;
+                    if (y < H - 12)
+                        EXPECT_TRUE(same) << x << " " << y;
+                    else
+                        changed += same ? 0 : 1;
+                }
+            EXPECT_GT(changed, 0);
+        } else {
+            EXPECT_TRUE(same_pixels(reference, got)) << threads;
+        }
     }
 }
