@@ -139,6 +139,38 @@ inline void add_coarse_bgra16(const unsigned short* const prev[3], int cx, const
     acc[1] += lanes[1];
     acc[2] += lanes[2];
 }
+
+// The fine sums of an 8-bit colour pixel without cut weights, straight from
+// the three rows: the centre, the four direct neighbours and the four
+// diagonal ones added per channel in 16 bits (at most 4 * 255), then
+// weighed in 16-bit pairs.
+inline void add_fine_bgra8(const unsigned char* const rows[3], int x, const std::uint32_t w[3], std::uint32_t* acc)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i left_mid[3], right[3];
+    for (int j = 0; j < 3; ++j) {
+        const unsigned char* p = rows[j] + static_cast<std::ptrdiff_t>(x - 1) * 4;
+        left_mid[j] = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+        int r;
+        std::memcpy(&r, p + 8, 4);
+        right[j] = _mm_unpacklo_epi8(_mm_cvtsi32_si128(r), zero);
+    }
+    // Low halves: the left pixels; high halves: the middle ones.
+    const __m128i mid_row_mid = _mm_srli_si128(left_mid[1], 8);
+    const __m128i vertical = _mm_add_epi16(left_mid[0], left_mid[2]);  // left | middle of rows 0 and 2
+    const __m128i cross = _mm_add_epi16(_mm_add_epi16(left_mid[1], right[1]), _mm_srli_si128(vertical, 8));
+    const __m128i diagonal = _mm_add_epi16(vertical, _mm_add_epi16(right[0], right[2]));
+    const __m128i paired = _mm_unpacklo_epi16(mid_row_mid, cross);
+    const __m128i alone = _mm_unpacklo_epi16(diagonal, zero);
+    const short w0 = static_cast<short>(w[0]), w1 = static_cast<short>(w[1]), w2 = static_cast<short>(w[2]);
+    const __m128i sum = _mm_add_epi32(_mm_madd_epi16(paired, _mm_set_epi16(w1, w0, w1, w0, w1, w0, w1, w0)),
+                                      _mm_madd_epi16(alone, _mm_set_epi16(0, w2, 0, w2, 0, w2, 0, w2)));
+    std::uint32_t lanes[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), sum);
+    acc[0] += lanes[0];
+    acc[1] += lanes[1];
+    acc[2] += lanes[2];
+}
 #endif
 
 // Coarse weights: the 36 of the table, then the sums of its four blocks.
@@ -181,6 +213,12 @@ struct Pass
 {
     static constexpr std::uint32_t D = sizeof(T) == 1 ? 255u : 65535u;
     static constexpr std::uint32_t Q = sizeof(T) == 1 ? 4u : 1024u;
+#if defined(__SSE2__)
+    // The 8-bit colour fine sums read the rows themselves.
+    static constexpr bool k_uses_vsum = !(sizeof(T) == 1 && C == 3 && S == 4);
+#else
+    static constexpr bool k_uses_vsum = true;
+#endif
 
     const WeightTables& t = tables();
 
@@ -215,6 +253,13 @@ struct Pass
     {
         if (x >= 1 && x + 1 < row.width &&
             std::uint32_t(std::min({row.vmin[x - 1], row.vmin[x], row.vmin[x + 1]})) + Q > d) {
+#if defined(__SSE2__)
+            if constexpr (sizeof(T) == 1 && C == 3 && S == 4) {
+                add_fine_bgra8(row.img, x, w, acc);
+                *total += w[0] + 4u * w[1] + 4u * w[2];
+                return;
+            }
+#endif
             const T* centre = row.img[1] + static_cast<std::ptrdiff_t>(x) * S;
             const std::uint32_t* v = row.vsum + static_cast<std::ptrdiff_t>(x) * C;
             for (int c = 0; c < C; ++c) {
@@ -337,10 +382,12 @@ struct Pass
             fine.width = width;
             for (int x = lo; x < hi; ++x) {
                 vmin[static_cast<size_t>(x)] = std::min({fine.blur[0][x], fine.blur[1][x], fine.blur[2][x]});
-                const T* a = fine.img[0] + static_cast<std::ptrdiff_t>(x) * S;
-                const T* b = fine.img[2] + static_cast<std::ptrdiff_t>(x) * S;
-                for (int c = 0; c < C; ++c)
-                    vsum[static_cast<size_t>(x) * C + c] = std::uint32_t(a[c]) + b[c];
+                if (k_uses_vsum) {
+                    const T* a = fine.img[0] + static_cast<std::ptrdiff_t>(x) * S;
+                    const T* b = fine.img[2] + static_cast<std::ptrdiff_t>(x) * S;
+                    for (int c = 0; c < C; ++c)
+                        vsum[static_cast<size_t>(x) * C + c] = std::uint32_t(a[c]) + b[c];
+                }
             }
             fine.vmin = vmin.data();
             fine.vsum = vsum.data();
