@@ -60,6 +60,13 @@ ZIntRect grown(const ZIntRect& r, int gx, int gy)
     return g;
 }
 
+// The mask colour 0xAARRGGBB as red, green, blue and alpha fractions.
+ZRGBColour overlay_colour(unsigned int argb)
+{
+    return ZRGBColour(((argb >> 16) & 255) / 255.0, ((argb >> 8) & 255) / 255.0, (argb & 255) / 255.0,
+                      ((argb >> 24) & 255) / 255.0);
+}
+
 ZIntRect local(const ZIntRect& r, const ZIntRect& to)
 {
     return r.inq_is_null() || to.inq_is_null() ? ZIntRect() : r.get_translated(ZIntVector2(-to.x0, -to.y0));
@@ -782,9 +789,7 @@ int B3BandRenderer::overlay(int from_level, int level_now)
         // and no stage redrew it since; then the copy is the clean one.
         if (from_level != 7 || composite_ran)
             e.copy_result_band(dst, r.band, r.dest);
-        const unsigned int argb = e.inq_mask_colour(Beautifier3::MaskType(type));
-        const ZRGBColour colour(((argb >> 16) & 255) / 255.0, ((argb >> 8) & 255) / 255.0, (argb & 255) / 255.0,
-                                ((argb >> 24) & 255) / 255.0);
+        const ZRGBColour colour = overlay_colour(e.inq_mask_colour(Beautifier3::MaskType(type)));
         e.pixel_ops.show_mask(c.result_copy, dst, view, colour, type == Beautifier3::MASK_SKIN, r.dest, r.band);
         return 7;
     }
@@ -827,9 +832,7 @@ void B3BandRenderer::quick_shape_update()
         e.pixel_ops.warp(mask, shape.inq_source_warp_points(), cache, shape.inq_dest_warp_points(), true,
                          shape.inq_warp_triangles(), band, dest, 0, level, e.shape_warped && section(0), true, true,
                          nullptr, ZIntVector2(0, 0), ZIntRect(), 127, Z8_Pixel_tag(0, 0, 0, 0));
-        const unsigned int argb = e.inq_mask_colour(Beautifier3::MaskType(type));
-        const ZRGBColour colour(((argb >> 16) & 255) / 255.0, ((argb >> 8) & 255) / 255.0, (argb & 255) / 255.0,
-                                ((argb >> 24) & 255) / 255.0);
+        const ZRGBColour colour = overlay_colour(e.inq_mask_colour(Beautifier3::MaskType(type)));
         e.pixel_ops.show_mask(dst, dst, cache, colour, type == Beautifier3::MASK_SKIN, dest, band);
     }
 }

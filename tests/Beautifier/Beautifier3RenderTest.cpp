@@ -500,6 +500,9 @@ TEST(Beautifier3RenderTest, BadInputRendersNothingOrFinitePixels)
     }
     ZGeneralPixelMap tiny(5, 4, zpf_bgra8);
     s.engine->update_area(&tiny, rect(0, 0, W, H), 0, false, RENDER_FULL, true, 1.0, -1);
+    // The first render fixed the band count.
+    EXPECT_FALSE(s.engine->set_no_render_threads(2));
+    EXPECT_EQ(3, s.engine->inq_no_render_threads());
     // Parameters that are not numbers or out of range.
     for (const double bad : {std::numeric_limits<double>::quiet_NaN(), 1e300, -1e300}) {
         Scene b = make_scene(2, true);
