@@ -109,19 +109,19 @@ void BeautySliders::init()
     shape->add_child(std::make_unique<ZCheckboxNode>(5000));
 
     ZBaseNode* skin = section(root1.get(), 101, 0);
-    slider(skin, 1001, 0, joined(scaled({25, 32}, 1.0), scaled({26, 27}, 0.5)));
-    slider(skin, 1910, 0, joined(scaled({57, 58, 59, 61, 62, 63}, 0.5), scaled({60, 64}, 4.0)));
+    slider(skin, 1001, 0, joined(scaled({25, 32}, 2.0), scaled({26, 27}, 1.0)));
+    slider(skin, 1910, 0, joined(scaled({57, 58, 59, 61, 62, 63}, 1.0), scaled({60, 64}, 4.0)));
     skin->add_child(std::make_unique<ZIntegerComboNode>(6000));
     skin->add_child(std::make_unique<ZStringComboNode>(6001));
 
     ZBaseNode* eyes = section(root1.get(), 102, 0);
-    slider(eyes, 1259, -100, scaled({11, 12}, 1.0));
+    slider(eyes, 1259, -100, scaled({11, 12}, 2.0));
     eyes->add_child(std::make_unique<ZCheckboxNode>(5001));
     eyes->add_child(std::make_unique<ZStringComboNode>(6002));
     eyes->add_child(std::make_unique<ZStringComboNode>(6003));
 
     ZBaseNode* teeth = section(root1.get(), 103, hide_unprocessed);
-    slider(teeth, 1801, 0, scaled({20}, 1.0));
+    slider(teeth, 1801, 0, scaled({20}, 3.0));
 
     ZBaseNode* hair = section(root1.get(), 104, 0);
     hair->add_child(std::make_unique<ZIntegerComboNode>(6004, -1));
@@ -134,7 +134,7 @@ void BeautySliders::init()
     section(root1.get(), 110, 0, false);
 
     ZBaseNode* makeup = section(root2.get(), 105, hide_male | hide_child);
-    slider(makeup, 1974, 0, scaled({153, 154}, 0.6));
+    slider(makeup, 1974, 0, scaled({153, 154}, 1.0));
     for (int id = 6100; id <= 6111; ++id)
         makeup->add_child(std::make_unique<ZStringComboNode>(id));
 }

@@ -23,18 +23,18 @@
 //                         of the predicted face)
 //   1257 jaw              P[17] x 1 (the jaw example shape's delta)
 //   1258 forehead         P[19] x 1 (brows and forehead up)
-//   1259 widen eyes       P[11], P[12] x 1 (the two eye example shapes)
-//   1801 smile            P[20] x 1 (the smile example shape)
-//   1001 smooth skin      P[25], P[32] x 1 (the skin value pass's smoothing
-//                         of lighter and darker pixels, -1 to 0), P[26],
-//                         P[27] x 0.5 (its pull towards the smoothed skin,
-//                         -1 to -0.5)
-//   1910 around eyes      P[57]-P[59], P[61]-P[63] x 0.5 (the eye value
+//   1259 widen eyes       P[11], P[12] x 2 (the two eye example shapes)
+//   1801 smile            P[20] x 3 (the smile example shape)
+//   1001 smooth skin      P[25], P[32] x 2 (the skin value pass's smoothing
+//                         of lighter and darker pixels, -1 none to 1 full),
+//                         P[26], P[27] x 1 (its pull towards the smoothed
+//                         skin, -1 none to 0)
+//   1910 around eyes      P[57]-P[59], P[61]-P[63] x 1 (the eye value
 //                         pass's sharpening along the lids and inside each
 //                         eye), P[60], P[64] x 4 (its radius)
 //   1967 lighting contrast P[164] x 5 (centred: the face's tone mapping)
 //   1968 modeling light   P[127] x 1 (the relighting strength)
-//   1974 smokey eyes      P[153], P[154] x 0.6 (the eyelid shade of both
+//   1974 smokey eyes      P[153], P[154] x 1 (the eyelid shade of both
 //                         eyes: the stand-in for the makeup set's eye
 //                         shadow, which draws nothing yet)
 // Control sections switch the engine's (s_engine_section): 100 -> 0,

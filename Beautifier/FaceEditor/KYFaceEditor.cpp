@@ -32,6 +32,7 @@ void KYFaceEditor::delete_curr_face()
     if (i < 0 || i >= owner->inq_no_faces())
         return;
     owner->faces.erase(owner->faces.begin() + i);
+    owner->forget_engine_face();
     owner->select(owner->inq_no_faces() > 0 ? 0 : -1);
 }
 

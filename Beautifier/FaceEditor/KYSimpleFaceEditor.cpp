@@ -1,17 +1,25 @@
 #include "Beautifier/FaceEditor/KYSimpleFaceEditor.h"
 
 #include "Beautifier/FaceEditor/KYSimpleFaceFinder.h"
+#include "Beautifier/ModelData/ZbDataCache.h"
+#include "Beautifier/SkinHairFinderThirdParty.h"
 #include "Beautifier/Presets/KYPresetsManager.h"
-#include "ZLibrary/Core/ZStringQt.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "ZLibrary/Core/ZData.h"
+#include "ZLibrary/Core/ZDataPath.h"
+#include "ZLibrary/Core/ZException.h"
 #include "ZLibrary/Core/ZRMemory.h"
+#include "ZLibrary/Core/ZStringQt.h"
 #include "ZLibrary/Core/ZUString.h"
 #include "ZLibrary/Core/ZWMemory.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+
+#include <QDir>
 
 namespace {
 
@@ -106,6 +114,8 @@ bool face_is_consistent(const KYSimpleFaceEditor::Face& f)
 
 KYSimpleFaceEditor::KYSimpleFaceEditor(beautyculture_t c) : culture(c), session(this) {}
 
+KYSimpleFaceEditor::~KYSimpleFaceEditor() = default;
+
 bool KYSimpleFaceEditor::init(ZUString* error)
 {
     if (error)
@@ -127,12 +137,21 @@ void KYSimpleFaceEditor::load_image(std::shared_ptr<ZGeneralPixelMap> image)
 {
     original = std::move(image);
     skin_mask.reset();
+    forget_engine_face();
 }
 
 void KYSimpleFaceEditor::set_original_image_after_load(std::shared_ptr<ZGeneralPixelMap> image)
 {
     original = std::move(image);
     skin_mask.reset();
+    forget_engine_face();
+}
+
+void KYSimpleFaceEditor::forget_engine_face()
+{
+    engine_face = -1;
+    engine_image = nullptr;
+    engine_refused_face = -1;
 }
 
 const KYSimpleFaceEditor::Face* KYSimpleFaceEditor::inq_face(int i) const
@@ -196,19 +215,99 @@ bool KYSimpleFaceEditor::set_slider_value(int id, int value, unsigned flags)
     return true;
 }
 
+void KYSimpleFaceEditor::set_data_folder(const ZFileLocation& folder)
+{
+    data_folder = folder;
+    data_folder_set = true;
+}
+
+bool KYSimpleFaceEditor::prepare_engine()
+{
+    Face* f = current_face();
+    if (!f || !f->project || !original || f->project->inq_markup_shape().inq_size() < 2)
+        return false;
+    if (engine_face == current && engine_image == original.get())
+        return true;
+    if (engine_refused_face == current)
+        return false;
+    Beautifier3& engine = *session.inq_beautifier();
+    const ZFileLocation folder = data_folder_set ? data_folder : ZDataPath::inq_app_folder_path();
+    const QString base = ZStringQt(folder.inq_path());
+    try {
+        if (!engine_initialised) {
+            SkinHairFinderThirdParty::install();
+            model_cache = std::make_unique<ZbDataCache>(ZFileLocation(QDir(base).filePath("data"), true));
+            engine.init(folder);
+            engine.set_model_cache(model_cache.get());
+            engine.set_makeup_dir(ZFileLocation(QDir(base).filePath("Makeup"), true), false);
+            engine_initialised = true;
+        }
+        engine_face = -1;
+        engine.load_models(f->project->inq_face_info(), nullptr);
+        engine.set_image_to_process(original, nullptr);
+        engine.reset(true);
+        engine.set_markup_shape(f->project->inq_markup_shape(), false);
+        engine.set_shape_from_markup();
+        engine.set_data_from_server();
+        engine.process_client_data();
+        // Each of the engine's eyes takes the project's iris nearer to it.
+        B3ShapeModel& shape = engine.inq_shape_model();
+        for (int k = 0; k < 2; ++k) {
+            const ZVector2 c = shape.inq_eye_center(k);
+            int best = -1;
+            double nearest = 0.0;
+            for (int e = 0; e < 2; ++e) {
+                const Iris& iris = f->project->inq_iris(e);
+                if (!iris.inq_usable())
+                    continue;
+                const double d = std::hypot(iris.inq_centre().x - c.x, iris.inq_centre().y - c.y);
+                if (best < 0 || d < nearest)
+                    best = e, nearest = d;
+            }
+            if (best >= 0)
+                engine.update_iris(k) = f->project->inq_iris(best);
+        }
+    } catch (const std::exception& e) {
+        VWarn("KYSimpleFaceEditor::render -- the face cannot be retouched: %s\n", e.what());
+        engine_refused_face = current;
+        return false;
+    } catch (const ZException&) {
+        VWarn("KYSimpleFaceEditor::render -- the face cannot be retouched: its model data does not read\n");
+        engine_refused_face = current;
+        return false;
+    }
+    f->project->set_is_processed(true);
+    engine_face = current;
+    engine_image = original.get();
+    engine_refused_face = -1;
+    session.update_engine_params();
+    return true;
+}
+
 std::shared_ptr<ZGeneralPixelMap> KYSimpleFaceEditor::render(ZIntRect& rect, int level, bool effects, bool fast,
                                                              int face)
 {
     (void)level;
-    (void)effects;
-    (void)fast;
-    (void)face;
     if (!original || rect.inq_is_empty())
         return nullptr;
     rect.set_intersection(ZIntRect(ZIntVector2(0, 0), original->inq_width(), original->inq_height()));
     if (rect.inq_is_empty() || rect.inq_width() < 1 || rect.inq_height() < 1)
         return nullptr;
-    return std::make_shared<ZGeneralPixelMap>(*original, rect);
+    if (face >= 0 && face < inq_no_faces() && face != current)
+        select(face);
+    if (!prepare_engine())
+        return std::make_shared<ZGeneralPixelMap>(*original, rect);
+    // The engine fills a map of the rectangle's size (its pixel (0, 0) at
+    // the rectangle's corner).
+    auto out = std::make_shared<ZGeneralPixelMap>(*original, rect);
+    Beautifier3& engine = *session.inq_beautifier();
+    if (!effects)
+        for (int k = 1; k < Beautifier3::no_section_flags; ++k)
+            engine.set_section_enabled(k, false, false);
+    engine.update_area(out.get(), rect, 0, false, fast ? RENDER_FULL_FAST : RENDER_FULL, true, 1.0);
+    if (!effects)
+        session.update_engine_params();
+    return out;
 }
 
 namespace {
@@ -471,6 +570,7 @@ bool KYSimpleFaceEditor::load(const ZData& data)
     culture = static_cast<beautyculture_t>(stored_culture);
     for (Face& f : stored)
         give_project(&f);
+    forget_engine_face();
     faces = std::move(stored);
     session.set_fix_glasses(stored_glasses);
     select(stored_current);

@@ -2,10 +2,17 @@
 // editor calls: the faces of one photograph, their named points, mesh
 // points, mouth indices and retouch values, rendering and the stored state.
 //
-// This is the least face editor. A face is a plain record added by add_face
-// (no landmark model finds faces yet); rendering gives the image over the
-// rectangle, and the skin mask is full everywhere. Points are in the face
-// editor's coordinates: y grows upwards from the bottom of the photograph.
+// A face is a record added by add_face (the face finder adds the faces it
+// finds, with their projects filled). The current face renders through the
+// session's retouch engine once its project holds a markup shape (a face
+// the finder found): the engine is set up on the face the first time it
+// renders (the data folder's model data of the face's class, the
+// photograph, the markup shape as the shape, the masks through the
+// application's finder hook, the project's irides, then the controls'
+// parameters), and the face's project counts as processed from then on.
+// Other faces, or every face when the engine cannot be set up, render as
+// the photograph. Points are in the face editor's coordinates: y grows
+// upwards from the bottom of the photograph.
 #pragma once
 
 #include "Beautifier/FaceEditor/KYFaceEditor.h"
@@ -21,6 +28,7 @@
 
 class KYPresetsManager;
 class QString;
+class ZbDataCache;
 class ZData;
 class ZGeneralPixelMap;
 class ZUString;
@@ -84,6 +92,7 @@ public:
     static constexpr int store_version = 1;
 
     explicit KYSimpleFaceEditor(beautyculture_t culture);
+    ~KYSimpleFaceEditor();
     KYSimpleFaceEditor(const KYSimpleFaceEditor&) = delete;
     KYSimpleFaceEditor& operator=(const KYSimpleFaceEditor&) = delete;
 
@@ -124,9 +133,19 @@ public:
     int inq_slider_value(int id) const;
     bool set_slider_value(int id, int value, unsigned flags);
 
-    // A copy of the photograph over rect (cut to the photograph; rect gets
-    // the cut), or null when nothing is left.
+    // The retouched photograph over rect (cut to the photograph; rect gets
+    // the cut) at full resolution, or null when nothing is left: the engine's
+    // render of the face (face, or the current one for -1; another face
+    // becomes current) through update_area, with the full-fast hints when
+    // fast, and the shape alone (every section but the shape's off for
+    // this render) without effects; the photograph where the face does not
+    // render through the engine. level is not used.
     std::shared_ptr<ZGeneralPixelMap> render(ZIntRect& rect, int level, bool effects, bool fast, int face);
+    // The folder of the engine's data (model data in "data", the skin and
+    // hair finder's, textures, makeup); the application folder unless set.
+    void set_data_folder(const ZFileLocation& folder);
+    // Whether the engine holds the current face, set up (see the top).
+    bool inq_engine_holds_current_face() const { return engine_face >= 0 && engine_face == current; }
 
     // The person's gender and age for the current face: its flags, and its
     // project's gender (confirmed), child flag and model row (the class at
@@ -148,7 +167,8 @@ public:
     std::vector<bool> inq_nonrigid_points() const;
     // An 8-bit mask of the photograph's size, full when first asked for;
     // the face editor keeps it, so changes made to it stay until another
-    // photograph comes. Null without a photograph.
+    // photograph comes. Null without a photograph. (The engine's own skin
+    // mask stays the engine's.)
     std::shared_ptr<ZGeneralPixelMap> inq_skin_mask() const;
 
     // --- Presets of the face section ------------------------------------
@@ -184,6 +204,12 @@ public:
 private:
     friend class KYFaceEditor;
     void select(int i);
+    // Sets the engine up on the current face unless it holds it; false
+    // (warned once per face) when the face cannot render through it.
+    bool prepare_engine();
+    // The engine holds no face of this editor any more (faces or the
+    // photograph changed).
+    void forget_engine_face();
     Face* current_face();
     const Face* current_face() const;
 
@@ -195,6 +221,13 @@ private:
     int current = -1;
     KYFaceEditor session;
     std::shared_ptr<KYPresetsManager> presets;
+    ZFileLocation data_folder;
+    bool data_folder_set = false;
+    std::unique_ptr<ZbDataCache> model_cache;
+    bool engine_initialised = false;
+    int engine_face = -1;
+    const ZGeneralPixelMap* engine_image = nullptr;
+    int engine_refused_face = -1;
     bool presets_folders_set = false;
     ZFileLocation presets_builtin_folder;
     ZFileLocation presets_user_folder;

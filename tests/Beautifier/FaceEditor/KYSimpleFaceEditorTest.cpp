@@ -2,13 +2,17 @@
 #include "Beautifier/FaceEditor/KYSimpleFaceEditor.h"
 #include "Beautifier/FaceEditor/KYSimpleFaceFinder.h"
 #include "Beautifier/FaceEditor/ZSectionNode.h"
+#include "Beautifier/FaceEditor/KYFaceFinderEngine.h"
 #include "Beautifier/Presets/KYPresetsManager.h"
+#include "HLXFaceLib/Detection/VMultiViewFaceDLib.h"
 
 #include "HLXFaceLib/Detection/VFaceResult.h"
 #include "ZLibrary/Core/ZData.h"
 #include "ZLibrary/Core/ZUString.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
+#include "tests/Beautifier/RealFaceEngineSupport.h"
 #include "tests/Beautifier/Shape/ShapeTestSupport.h"
+#include "tests/HLXFaceLib/FaceFinder/FaceMarksSupport.h"
 #include "tests/TestSupport.h"
 
 #include <QDir>
@@ -17,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <list>
 #include <map>
@@ -124,12 +130,12 @@ TEST(KYSimpleFaceEditor, ControlsReachTheEngine)
     ASSERT_TRUE(editor.add_face(make_face(100, 10, 2)));
     const Beautifier3& engine = *editor.inq_session().inq_beautifier();
     // Smooth skin at its end on the second face: P[25] and P[32] from the
-    // neutral -1 to 0, P[26] and P[27] to -0.5.
+    // neutral -1 to 1, P[26] and P[27] to 0.
     ASSERT_TRUE(editor.set_slider_value(1001, 100, 0));
-    EXPECT_EQ(engine.inq_param(25), 0.0);
-    EXPECT_EQ(engine.inq_param(32), 0.0);
-    EXPECT_EQ(engine.inq_param(26), -0.5);
-    EXPECT_EQ(engine.inq_param(27), -0.5);
+    EXPECT_EQ(engine.inq_param(25), 1.0);
+    EXPECT_EQ(engine.inq_param(32), 1.0);
+    EXPECT_EQ(engine.inq_param(26), 0.0);
+    EXPECT_EQ(engine.inq_param(27), 0.0);
     // Lighting contrast at -40: P[164] -2.
     ASSERT_TRUE(editor.set_slider_value(1967, -40, 0));
     EXPECT_DOUBLE_EQ(engine.inq_param(164), -2.0);
@@ -139,7 +145,7 @@ TEST(KYSimpleFaceEditor, ControlsReachTheEngine)
     EXPECT_EQ(engine.inq_param(164), 0.0);
     // Back to the second: its values again; a reset clears them.
     ASSERT_TRUE(editor.inq_session().select_face(ZVector2(110, 20)));
-    EXPECT_EQ(engine.inq_param(25), 0.0);
+    EXPECT_EQ(engine.inq_param(25), 1.0);
     EXPECT_DOUBLE_EQ(engine.inq_param(164), -2.0);
     editor.inq_session().reset_sliders();
     EXPECT_EQ(engine.inq_param(25), -1.0);
@@ -403,8 +409,8 @@ print(' '.join(str(x) for x in out))
         EXPECT_EQ(editor.inq_slider_value(id), expected) << id;
         EXPECT_EQ(editor.inq_session().inq_beauty_sliders()->find_slider_with_id(id)->inq_value(), expected) << id;
     }
-    // The engine follows (smooth skin at 25: P[25] -1 + 0.25).
-    EXPECT_DOUBLE_EQ(editor.inq_session().inq_beautifier()->inq_param(25), -1.0 + stored[1001] / 100.0);
+    // The engine follows (smooth skin at 25: P[25] -1 + 2 x 0.25).
+    EXPECT_DOUBLE_EQ(editor.inq_session().inq_beautifier()->inq_param(25), -1.0 + 2.0 * stored[1001] / 100.0);
     // Put back: every control as before, the face's own tree included.
     ASSERT_TRUE(editor.restore_controls(before));
     for (int id : ids) {
@@ -414,7 +420,7 @@ print(' '.join(str(x) for x in out))
             << id;
     }
     EXPECT_EQ(editor.inq_face(editor.inq_current_face())->slider_values, before.slider_values);
-    EXPECT_DOUBLE_EQ(editor.inq_session().inq_beautifier()->inq_param(25), -1.0 + before_values[1001] / 100.0);
+    EXPECT_DOUBLE_EQ(editor.inq_session().inq_beautifier()->inq_param(25), -1.0 + 2.0 * before_values[1001] / 100.0);
 
     // "Reset to Original" takes every control to its default.
     ASSERT_TRUE(editor.apply_face_section_preset(QStringLiteral("Reset to Original")));
@@ -454,4 +460,104 @@ print(' '.join(str(x) for x in out))
     KYSimpleFaceEditor empty(beautyculture_western);
     EXPECT_FALSE(empty.restore_controls(before));
     EXPECT_FALSE(empty.inq_controls_snapshot().controls);
+}
+
+// astronaut.png's face found by the finder renders through the engine:
+// with every control at its default the photograph back within one level
+// on the mean over the face box (the engine's HSV round trip; the largest
+// difference is printed); each control at its end changes the face box
+// against that render (the mean change is printed beside the two levels
+// aimed at); without effects the skin smoothing stays off; a face the
+// finder did not find renders as the photograph.
+TEST(KYSimpleFaceEditor, RendersTheFoundFaceThroughTheEngine)
+{
+    const std::string data = kytest::data_dir();
+    const std::string missing = realface::missing_data(data);
+    KYTEST_REQUIRE(missing.empty(), missing);
+    const std::string path = facemarks::picture_path("astronaut.png", "skimage");
+    const std::shared_ptr<ZGeneralPixelMap> picture = realface::read_picture(path);
+    KYTEST_REQUIRE(picture != nullptr, "astronaut.png is not installed");
+    realface::AppFolder app(data);
+    KYFaceFinderEngine::start(HLXVisionLib::VString(data));
+    KYSimpleFaceEditor editor(beautyculture_western);
+    editor.set_data_folder(ZFileLocation(QString::fromStdString(data), true));
+    editor.load_image(picture);
+    const HLXVisionLib::VImage image(*picture);
+    HLXFaceLib::VMultiViewFaceDLib detector{HLXVisionLib::VString(data)};
+    const std::vector<HLXFaceLib::VFaceResult> found = detector.find_faces_mview_verify(image, -0.25, 0.0, true);
+    ASSERT_EQ(found.size(), 1u);
+    KYSimpleFaceFinder finder(&editor);
+    AutoMarkupDlgNoUi reporter;
+    ASSERT_TRUE(finder.find_features(reporter, found[0], true));
+    editor.set_is_female(true);  // as seen on the picture
+
+    const ZIntRect box = editor.inq_face(0)->rect;
+    // The mean and largest absolute difference of a render of the face box
+    // from a reference map of the photograph's size (or of the box's).
+    auto differences = [&](const ZGeneralPixelMap& out, const ZGeneralPixelMap& ref, int ref_x0, int ref_y0,
+                           double* mean, int* largest) {
+        long long sum = 0, n = 0;
+        *largest = 0;
+        for (int y = 0; y < box.inq_height(); ++y)
+            for (int x = 0; x < box.inq_width(); ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const int d = std::abs(int(out.inq_row(y)[4 * x + c]) -
+                                           int(ref.inq_row(y + box.y0 - ref_y0)[4 * (x + box.x0 - ref_x0) + c]));
+                    sum += d;
+                    ++n;
+                    *largest = std::max(*largest, d);
+                }
+        *mean = n ? double(sum) / double(n) : 0.0;
+    };
+    ZIntRect rect = box;
+    const std::shared_ptr<ZGeneralPixelMap> neutral = editor.render(rect, 0, true, false, -1);
+    ASSERT_NE(neutral, nullptr);
+    ASSERT_TRUE(editor.inq_engine_holds_current_face());
+    EXPECT_TRUE(editor.inq_face(0)->project->inq_is_processed());
+    ASSERT_EQ(neutral->inq_width(), box.inq_width());
+    ASSERT_EQ(neutral->inq_height(), box.inq_height());
+    double mean = 0;
+    int largest = 0;
+    differences(*neutral, *picture, 0, 0, &mean, &largest);
+    std::printf("[ figures  ] astronaut.png controls at their defaults: mean %.3f, largest %d levels from the photograph\n",
+                mean, largest);
+    EXPECT_LT(mean, 1.0);
+
+    struct Control
+    {
+        int id;
+        int value;
+    };
+    const Control ends[] = {{1961, 100}, {1257, 100}, {1258, 100}, {1259, 100}, {1259, -100}, {1801, 100},
+                            {1001, 100}, {1910, 100}, {1967, 100}, {1967, -100}, {1968, 100}};
+    for (const Control& c : ends) {
+        ASSERT_TRUE(editor.set_slider_value(c.id, c.value, 0));
+        rect = box;
+        const std::shared_ptr<ZGeneralPixelMap> out = editor.render(rect, 0, true, false, -1);
+        ASSERT_NE(out, nullptr);
+        differences(*out, *neutral, box.x0, box.y0, &mean, &largest);
+        std::printf("[ figures  ] astronaut.png control %d at %d: mean %.3f (aim 2), largest %d levels over the face box\n",
+                    c.id, c.value, mean, largest);
+        EXPECT_GT(largest, 2) << c.id << " at " << c.value;
+        ASSERT_TRUE(editor.set_slider_value(c.id, 0, 0));
+    }
+    // Without effects the skin smoothing stays off.
+    ASSERT_TRUE(editor.set_slider_value(1001, 100, 0));
+    rect = box;
+    std::shared_ptr<ZGeneralPixelMap> out = editor.render(rect, 0, false, false, -1);
+    differences(*out, *picture, 0, 0, &mean, &largest);
+    std::printf("[ figures  ] astronaut.png smooth skin at 100 without effects: mean %.3f, largest %d levels\n", mean,
+                largest);
+    EXPECT_LT(mean, 1.0);
+    EXPECT_TRUE(editor.inq_session().inq_beautifier()->inq_section_enabled(1)) << "the sections come back";
+    ASSERT_TRUE(editor.set_slider_value(1001, 0, 0));
+
+    // A face without a markup shape renders as the photograph.
+    ASSERT_TRUE(editor.add_face(make_face(10, 10, 1)));
+    rect = ZIntRect(ZIntVector2(10, 10), 40, 50);
+    out = editor.render(rect, 0, true, false, -1);
+    ASSERT_NE(out, nullptr);
+    EXPECT_FALSE(editor.inq_engine_holds_current_face());
+    for (int y = 0; y < rect.inq_height(); ++y)
+        EXPECT_EQ(std::memcmp(out->inq_row(y), picture->inq_row(y + rect.y0) + 4 * rect.x0, size_t(4 * rect.inq_width())), 0);
 }
