@@ -2,7 +2,8 @@
 // Eigen or OpenCV route over the same data:
 // - log likelihood of a 512 x 512 Lab crop under a 3-component mixture and
 //   under one Gaussian, beside per-component Eigen LLT log densities (and
-//   their log-sum-exp), both over the same column chunks on OpenMP threads;
+//   their log-sum-exp), both over the same column chunks on OpenMP threads
+//   (the mixture at one thread, argument 1, and on all cores, 0);
 // - a 24-megapixel layer-planar array to YCrCb and back, as the unsharp
 //   mask does, beside convertTo, cv::cvtColor and convertTo on an
 //   interleaved cv::Mat;
@@ -28,6 +29,8 @@
 #include "HLXVisionLib/Base/VRandom.h"
 #include "HLXVisionLib/Features/VColorModelGMM.h"
 #include "HLXVisionLib/Features/VColorModelMVG.h"
+
+#include "bench_thread_team.h"
 #include "HLXVisionLib/Features/VColorRepresentation.h"
 #include "HLXVisionLib/Features/VColourConvert.h"
 #include "HLXVisionLib/Image/VImage.h"
@@ -139,15 +142,17 @@ void eigen_log_density(const std::vector<EigenComponent>& comps, const VArray& i
 
 void BM_MixtureLogLikelihood(benchmark::State& state)
 {
+    const benchteam::Team team(state);
     const LabCrop& c = crop();
     for (auto _ : state)
         benchmark::DoNotOptimize(c.gmm.inq_log_probability(c.image));
     state.SetItemsProcessed(state.iterations() * 512 * 512);
 }
-BENCHMARK(BM_MixtureLogLikelihood)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MixtureLogLikelihood)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MixtureLogLikelihoodEigenLLT(benchmark::State& state)
 {
+    const benchteam::Team team(state);
     const LabCrop& c = crop();
     std::vector<VProbModelMVarGauss> g;
     std::vector<double> w;
@@ -163,7 +168,7 @@ void BM_MixtureLogLikelihoodEigenLLT(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * 512 * 512);
 }
-BENCHMARK(BM_MixtureLogLikelihoodEigenLLT)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MixtureLogLikelihoodEigenLLT)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_GaussianLogLikelihood(benchmark::State& state)
 {

@@ -28,6 +28,8 @@ public:
     // The mixture's log density, leaving out components of weight below
     // 1e-10.
     double inq_one_log_prob(const VArray& x) const override;
+    // As the base's, an image of no_dims layers evaluated in place.
+    VArray inq_log_probability(const VArray& input) const override;
     std::unique_ptr<VColorModelBase> clone() const override;
     // The components' means one after the other, component 0 first.
     VArray inq_model_parameters() const override;
@@ -40,6 +42,11 @@ protected:
     VArray inq_log_prob_columns(const VArray& data) const override;
 
 private:
+    // The log likelihood of the N columns of the D x N row-major matrix
+    // data into out; false (out untouched) when a component is not one the
+    // bulk form takes.
+    bool log_prob_columns(const double* data, unsigned int D, unsigned int N, double* out) const;
+
     VProbModelMixGauss mixture;
     unsigned int no_components = 2;
 };

@@ -12,6 +12,7 @@
 #include "tests/HLXVisionLib/VisionTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -431,4 +432,48 @@ TEST(VColorModelTest, ConcurrentEvaluation)
         EXPECT_TRUE(m[t] == m_ref);
         EXPECT_NEAR(one[t], g_ref.inq_data_ptr()[33], 1e-12 * std::fabs(one[t]));
     }
+}
+
+// A three-component mixture over an image of several column chunks (the
+// last one short) and large enough for a team: every pixel's
+// log-likelihood is scipy's logsumexp over the components, and the bulk
+// evaluation gives the same bits on one thread and on several.
+TEST(VColorModelTest, MixtureOverSeveralChunksEvaluatesAsScipyOnAnyTeam)
+{
+    VArray image, mask;
+    fixture(160, 170, 13, &image, &mask);
+    VSRand(321);
+    VColorModelGMM model;
+    model.set_no_components(3);
+    model.train_model(image, VArray::ones_array(160, 170, 1), false);
+    const VProbModelMixGauss& mix = model.inq_mixture();
+    ASSERT_EQ(mix.inq_no_gaussians(), 3u);
+    std::vector<VArray> inputs{as_data(image)};
+    VArray weights(1, 3);
+    for (unsigned int k = 0; k < 3; ++k) {
+        inputs.push_back(mix.inq_gaussian(k).inq_mean());
+        inputs.push_back(mix.inq_gaussian(k).inq_covariance());
+        weights.inq_data_ptr()[k] = mix.inq_weights().inq_prob(k);
+    }
+    inputs.push_back(weights);
+    const arraytest::NumpyResult ref = arraytest::numpy_run(R"(
+from scipy.stats import multivariate_normal
+from scipy.special import logsumexp
+X = A[0]
+w = A[7].ravel()
+terms = [np.log(w[k]) + multivariate_normal(A[1 + 2 * k].ravel(), A[2 + 2 * k]).logpdf(X.T) for k in range(3) if w[k] >= 1e-10]
+out(logsumexp(np.array(terms), axis=0))
+)",
+                                                            inputs);
+    ASSERT_TRUE(ref.ok) << ref.error;
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(1);
+    const VArray alone = model.inq_log_probability(image);
+    omp_set_num_threads(4);
+    const VArray team = model.inq_log_probability(image);
+    omp_set_num_threads(before);
+    ASSERT_EQ(alone.inq_no_rows(), 160u);
+    ASSERT_EQ(alone.inq_no_cols(), 170u);
+    EXPECT_LT(max_diff(alone, ref.rows[0]), 1e-9);
+    EXPECT_TRUE(team == alone);
 }
