@@ -110,19 +110,8 @@ void remap_layers(const std::vector<cv::Mat>& in, std::vector<cv::Mat>* out, con
     double m[6];
     for (int i = 0; i < 6; ++i)
         m[i] = static_cast<double>(m32.at<float>(i / 3, i % 3));
-    if (!inverse) {
-        double d = m[0] * m[4] - m[1] * m[3];
-        d = d != 0 ? 1. / d : 0;
-        const double a11 = m[4] * d, a22 = m[0] * d;
-        m[0] = a11;
-        m[1] *= -d;
-        m[3] *= -d;
-        m[4] = a22;
-        const double b1 = -m[0] * m[2] - m[1] * m[5];
-        const double b2 = -m[3] * m[2] - m[4] * m[5];
-        m[2] = b1;
-        m[5] = b2;
-    }
+    if (!inverse)
+        transform_detail::invert_affine_as_opencv(m);
     const int ab_scale = 1 << 10;
     std::vector<int> adelta(static_cast<size_t>(cols)), bdelta(static_cast<size_t>(cols));
     for (int x = 0; x < cols; ++x) {

@@ -47,6 +47,11 @@ bool warp_output_size(const VRect& box, unsigned int layers, const char* who, in
 // OpenCV's threads.
 VArray warp_affine_float(const VArray& image, const float m[6], int rows, int cols);
 
+// The inverse of the forward affine map m (2 x 3, row by row) in place, in
+// double, in OpenCV's order of operations, as its affine warps invert it
+// (a singular map gives zeros in the linear part).
+void invert_affine_as_opencv(double m[6]);
+
 // A double property in its shortest exact text, and back: a missing,
 // empty or non-numeric property leaves the value as it was.
 void add_double(VXmlNode& node, const VString& name, double value);

@@ -231,6 +231,21 @@ void warp_rows(const WarpJob& job, int y_begin, int y_end)
 
 }  // namespace
 
+void invert_affine_as_opencv(double M[6])
+{
+    double D = M[0] * M[4] - M[1] * M[3];
+    D = D != 0 ? 1. / D : 0;
+    const double A11 = M[4] * D, A22 = M[0] * D;
+    M[0] = A11;
+    M[1] *= -D;
+    M[3] *= -D;
+    M[4] = A22;
+    const double b1 = -M[0] * M[2] - M[1] * M[5];
+    const double b2 = -M[3] * M[2] - M[4] * M[5];
+    M[2] = b1;
+    M[5] = b2;
+}
+
 VArray warp_affine_float(const VArray& image, const float m[6], int rows, int cols)
 {
     VArray out;
@@ -252,20 +267,9 @@ VArray warp_affine_float(const VArray& image, const float m[6], int rows, int co
 
     // The inverse of the forward map, in double from its single-precision
     // entries, in OpenCV's order of operations.
-    double* M = job.M;
     for (int i = 0; i < 6; ++i)
-        M[i] = static_cast<double>(m[i]);
-    double D = M[0] * M[4] - M[1] * M[3];
-    D = D != 0 ? 1. / D : 0;
-    const double A11 = M[4] * D, A22 = M[0] * D;
-    M[0] = A11;
-    M[1] *= -D;
-    M[3] *= -D;
-    M[4] = A22;
-    const double b1 = -M[0] * M[2] - M[1] * M[5];
-    const double b2 = -M[3] * M[2] - M[4] * M[5];
-    M[2] = b1;
-    M[5] = b2;
+        job.M[i] = static_cast<double>(m[i]);
+    invert_affine_as_opencv(job.M);
 
     const int bands = (rows + k_tile_rows - 1) / k_tile_rows;
     VOpenCVThreadBackend::s_parallel_for(cv::Range(0, bands), [&](const cv::Range& r) {

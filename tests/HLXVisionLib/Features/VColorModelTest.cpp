@@ -59,6 +59,30 @@ VArray as_data(const VArray& image)
     return VArray(image.inq_data_ptr(), image.inq_no_layers(), image.inq_no_rows() * image.inq_no_cols());
 }
 
+// scipy's log-likelihoods of the image's pixels under the mixture: the
+// logsumexp over its components of weight at least 1e-10.
+arraytest::NumpyResult scipy_mixture(const VArray& image, const VProbModelMixGauss& mix)
+{
+    const unsigned int K = mix.inq_no_gaussians();
+    std::vector<VArray> inputs{as_data(image)};
+    VArray weights(1, K);
+    for (unsigned int k = 0; k < K; ++k) {
+        inputs.push_back(mix.inq_gaussian(k).inq_mean());
+        inputs.push_back(mix.inq_gaussian(k).inq_covariance());
+        weights.inq_data_ptr()[k] = mix.inq_weights().inq_prob(k);
+    }
+    inputs.push_back(weights);
+    return arraytest::numpy_run(R"(
+from scipy.stats import multivariate_normal
+from scipy.special import logsumexp
+X = A[0]
+w = A[-1].ravel()
+terms = [np.log(w[k]) + multivariate_normal(A[1 + 2 * k].ravel(), A[2 + 2 * k]).logpdf(X.T) for k in range(len(w)) if w[k] >= 1e-10]
+out(logsumexp(np.array(terms), axis=0))
+)",
+                                inputs);
+}
+
 double max_diff(const VArray& a, const std::vector<double>& b)
 {
     EXPECT_EQ(a.inq_no_elements(), b.size());
@@ -181,23 +205,7 @@ TEST(VColorModelTest, MixtureEvaluatesAsLogSumExpOverComponents)
     const VProbModelMixGauss& mix = model.inq_mixture();
     ASSERT_EQ(mix.inq_no_gaussians(), 2u);
 
-    std::vector<VArray> inputs{as_data(image)};
-    VArray weights(1, 2);
-    for (unsigned int k = 0; k < 2; ++k) {
-        inputs.push_back(mix.inq_gaussian(k).inq_mean());
-        inputs.push_back(mix.inq_gaussian(k).inq_covariance());
-        weights.inq_data_ptr()[k] = mix.inq_weights().inq_prob(k);
-    }
-    inputs.push_back(weights);
-    const arraytest::NumpyResult ref = arraytest::numpy_run(R"(
-from scipy.stats import multivariate_normal
-from scipy.special import logsumexp
-X = A[0]
-w = A[5].ravel()
-terms = [np.log(w[k]) + multivariate_normal(A[1 + 2 * k].ravel(), A[2 + 2 * k]).logpdf(X.T) for k in range(2) if w[k] >= 1e-10]
-out(logsumexp(np.array(terms), axis=0))
-)",
-                                                            inputs);
+    const arraytest::NumpyResult ref = scipy_mixture(image, mix);
     ASSERT_TRUE(ref.ok) << ref.error;
     const VArray lp = model.inq_log_probability(image);
     ASSERT_EQ(lp.inq_no_rows(), 12u);
@@ -448,23 +456,7 @@ TEST(VColorModelTest, MixtureOverSeveralChunksEvaluatesAsScipyOnAnyTeam)
     model.train_model(image, VArray::ones_array(160, 170, 1), false);
     const VProbModelMixGauss& mix = model.inq_mixture();
     ASSERT_EQ(mix.inq_no_gaussians(), 3u);
-    std::vector<VArray> inputs{as_data(image)};
-    VArray weights(1, 3);
-    for (unsigned int k = 0; k < 3; ++k) {
-        inputs.push_back(mix.inq_gaussian(k).inq_mean());
-        inputs.push_back(mix.inq_gaussian(k).inq_covariance());
-        weights.inq_data_ptr()[k] = mix.inq_weights().inq_prob(k);
-    }
-    inputs.push_back(weights);
-    const arraytest::NumpyResult ref = arraytest::numpy_run(R"(
-from scipy.stats import multivariate_normal
-from scipy.special import logsumexp
-X = A[0]
-w = A[7].ravel()
-terms = [np.log(w[k]) + multivariate_normal(A[1 + 2 * k].ravel(), A[2 + 2 * k]).logpdf(X.T) for k in range(3) if w[k] >= 1e-10]
-out(logsumexp(np.array(terms), axis=0))
-)",
-                                                            inputs);
+    const arraytest::NumpyResult ref = scipy_mixture(image, mix);
     ASSERT_TRUE(ref.ok) << ref.error;
     const int before = omp_get_max_threads();
     omp_set_num_threads(1);
