@@ -1,5 +1,7 @@
 #include "Beautifier/FaceProject/KYSuperProject.h"
 
+#include "Beautifier/Background/KYBackground.h"
+
 #include "Beautifier/FaceProject/KYProject.h"
 #include "Beautifier/FaceProject/PhotoImage.h"
 #include "Beautifier/Presets/KYPreset.h"
@@ -311,6 +313,73 @@ TEST(KYSuperProject, SessionPresetsWriteFailureKeepsThePreviousBlock)
         EXPECT_FALSE(fresh.copy_session_presets_from(&failing));
         EXPECT_EQ(fresh.inq_session_presets_data(), nullptr);
     }
+}
+
+// The multi-face project's edge cases, one row each.
+TEST(KYSuperProject, EdgeCases)
+{
+    struct Case
+    {
+        const char* what;
+        bool (*holds)();
+    };
+    const Case cases[] = {
+        {"the turn of a project without a photograph is 0", [] { return KYSuperProject().inq_image_rotate() == 0; }},
+        {"a turn leaves a null crop null",
+         [] {
+             KYSuperProject p(photo_of(20, 10));
+             p.rotate_image(1, 20, 10);
+             return p.inq_cropped_image_bounds().inq_is_null() && p.inq_image_rotate() == 1;
+         }},
+        {"the unlocated visible face goes; a located one and an invisible one stay",
+         [] {
+             KYSuperProject p;
+             auto* located = new KYProject;
+             located->set_markup_set(true);
+             auto* invisible = new KYProject;
+             invisible->set_is_visible_face(false);
+             p.add_face(new KYProject);
+             p.add_face(located);
+             p.add_face(invisible);
+             p.remove_non_located_faces();
+             return p.inq_no_faces() == 2 && p.inq_face(0) == located && p.inq_face(1) == invisible;
+         }},
+        {"after removing all faces: index -1, no processed face",
+         [] {
+             KYSuperProject p;
+             auto* f = new KYProject;
+             f->set_is_processed(true);
+             p.add_face(f);
+             p.set_current_face_index(0);
+             p.remove_all_faces();
+             return p.inq_current_face_index() == -1 && p.inq_n_processed_faces() == 0 && p.inq_no_faces() == 0;
+         }},
+        {"copying session presets without a block leaves the manager as it was",
+         [] {
+             Manager m;
+             m.add_session("stays", "S");
+             KYSuperProject().copy_session_presets_to(&m.m);
+             return m.session() == "stays=S;";
+         }},
+        {"removing a face that is not there does nothing",
+         [] {
+             KYSuperProject p;
+             p.add_face(new KYProject);
+             KYProject other;
+             p.remove_face(&other);
+             return p.inq_no_faces() == 1;
+         }},
+        {"a new project has a default background (one original-photograph layer below and above)",
+         [] {
+             KYSuperProject p;
+             return p.inq_background() &&
+                    p.inq_background()->inq_layers(KYBackground::section_background).size() == 1 &&
+                    p.inq_background()->inq_layers(KYBackground::section_foreground).size() == 1 &&
+                    p.inq_background()->inq_layers(KYBackground::section_overlays).empty();
+         }},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(c.holds()) << c.what;
 }
 
 }  // namespace
