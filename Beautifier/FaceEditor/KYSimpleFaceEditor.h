@@ -144,6 +144,9 @@ public:
     // The folder of the engine's data (model data in "data", the skin and
     // hair finder's, textures, makeup); the application folder unless set.
     void set_data_folder(const ZFileLocation& folder);
+    // The engine's render threads (one unless set), before its first
+    // render; false once it has rendered.
+    bool set_no_render_threads(int n) { return session.inq_beautifier()->set_no_render_threads(n); }
     // Whether the engine holds the current face, set up (see the top).
     bool inq_engine_holds_current_face() const { return engine_face >= 0 && engine_face == current; }
 
