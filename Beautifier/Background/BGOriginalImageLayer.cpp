@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "Beautifier/Background/KYBackground.h"
 #include "ZLibrary/Image/ZColorConvertor.h"
@@ -12,52 +15,142 @@
 
 namespace {
 
-// The picture with the mask as its alpha composited over dest at a
-// whole-pixel shift, a band of rows at a time (the pixels of compositing
-// the picture copied whole with that alpha). False, with nothing drawn, for
-// formats it does not serve.
-bool composite_through_alpha_by_bands(ZGeneralPixelMap* dest, const ZGeneralPixelMap& picture,
-                                      const ZGeneralPixelMap& mask, int tx, int ty)
+// One row of the picture composited over dest with the mask's levels as its
+// alpha, as composite_rect at opacity 1 composites such a picture: a level
+// of M takes the picture's colours at full alpha; a level of 0 leaves dest,
+// except that a transparent pixel of a destination not marked opaque takes
+// the picture's colours at alpha 0; the runs of levels between go through
+// composite_rect itself from a row of scratch. The picture's own alpha is
+// never read.
+// The end of the run of level v that starts at i (whole words at a time).
+template <class T> int run_end(const T* level, int i, int width, T v)
+{
+    const int per_word = int(sizeof(uint64_t) / sizeof(T));
+    uint64_t pattern = 0;
+    for (int k = 0; k < per_word; ++k)
+        pattern = (pattern << (8 * sizeof(T))) | uint64_t(v);
+    while (i + per_word <= width) {
+        uint64_t word;
+        std::memcpy(&word, level + i, sizeof word);
+        if (word != pattern)
+            break;
+        i += per_word;
+    }
+    while (i < width && level[i] == v)
+        ++i;
+    return i;
+}
+
+// One row of the picture composited over dest with the mask's levels as its
+// alpha, as composite_rect at opacity 1 composites such a picture: a level
+// of M takes the picture's colours at full alpha; a level of 0 leaves dest,
+// except that a transparent pixel of a destination not marked opaque takes
+// the picture's colours at alpha 0; the runs of levels between go through
+// composite_rect itself from a row of scratch. The picture's own alpha is
+// never read.
+template <class T>
+void composite_row_through_levels(ZGeneralPixelMap* dest, const T* s, const T* level, int width, int dx, int dy,
+                                  bool opaque_dst, ZGeneralPixelMap* scratch)
+{
+    const T M = T(sizeof(T) == 2 ? 65535u : 255u);
+    T* d = dest->inq_row_as<T>(dy) + 4 * std::ptrdiff_t(dx);
+    int i = 0;
+    while (i < width) {
+        const T a = level[i];
+        if (a == M) {
+            const int n = run_end(level, i, width, M);
+            for (int k = i; k < n; ++k) {
+                d[4 * k] = s[4 * k];
+                d[4 * k + 1] = s[4 * k + 1];
+                d[4 * k + 2] = s[4 * k + 2];
+                d[4 * k + 3] = M;
+            }
+            i = n;
+            continue;
+        }
+        if (a == 0) {
+            const int n = run_end(level, i, width, T(0));
+            if (!opaque_dst) {
+                bool any_clear = false;
+                for (int k = i; k < n; ++k)
+                    any_clear |= d[4 * k + 3] == 0;
+                if (any_clear)
+                    for (int k = i; k < n; ++k)
+                        if (d[4 * k + 3] == 0) {
+                            d[4 * k] = s[4 * k];
+                            d[4 * k + 1] = s[4 * k + 1];
+                            d[4 * k + 2] = s[4 * k + 2];
+                        }
+            }
+            i = n;
+            continue;
+        }
+        int n = i + 1;
+        while (n < width && level[n] != 0 && level[n] != M)
+            ++n;
+        T* row = scratch->inq_row_as<T>(0);
+        for (int k = i; k < n; ++k) {
+            row[4 * (k - i)] = s[4 * k];
+            row[4 * (k - i) + 1] = s[4 * k + 1];
+            row[4 * (k - i) + 2] = s[4 * k + 2];
+            row[4 * (k - i) + 3] = level[k];
+        }
+        dest->composite_rect(scratch, ZIntRect(ZIntVector2(0, 0), n - i, 1), ZIntVector2(dx + i, dy), 1.0);
+        i = n;
+    }
+}
+
+// The picture with the mask as its alpha (a mask sample at the picture's
+// depth; 0 where the mask does not reach) composited over dest at a
+// whole-pixel shift, as composite_rect at opacity 1 composites that picture,
+// without making it. False, with nothing drawn, for formats it does not
+// serve.
+template <class T>
+void composite_through_levels(ZGeneralPixelMap* dest, const ZGeneralPixelMap& picture, const ZGeneralPixelMap& mask,
+                              const ZIntRect& r, int tx, int ty)
+{
+    const bool mask16 = mask.inq_pixelformat() == zpf_y16;
+    const int mw = mask.inq_width(), mh = mask.inq_height();
+    const int width = r.inq_width();
+    const bool opaque_dst = (dest->inq_flags() & ZGeneralPixelMap::flag_colour_only) != 0;
+    ZGeneralPixelMap scratch(width, 1, picture.inq_pixelformat());
+    std::vector<T> level(static_cast<std::size_t>(width));
+    for (int y = r.y0; y < r.y1; ++y) {
+        // Columns of the row the mask covers.
+        const int covered = y < mh ? std::max(0, std::min(width, mw - r.x0)) : 0;
+        const unsigned char* m = covered > 0 ? mask.inq_pixel(r.x0, y) : nullptr;
+        const uint16_t* m16 = reinterpret_cast<const uint16_t*>(m);
+        if (sizeof(T) == 1 && !mask16 && covered > 0)
+            std::memcpy(level.data(), m, std::size_t(covered));
+        else
+            for (int i = 0; i < covered; ++i) {
+                if (sizeof(T) == 1)
+                    level[std::size_t(i)] = T(mask16 ? m16[i] >> 8 : m[i]);
+                else
+                    level[std::size_t(i)] = T(mask16 ? m16[i] : m[i] * 257u);
+            }
+        std::fill(level.begin() + covered, level.end(), T(0));
+        composite_row_through_levels<T>(dest, reinterpret_cast<const T*>(picture.inq_pixel(r.x0, y)), level.data(),
+                                        width, r.x0 + tx, y + ty, opaque_dst, &scratch);
+    }
+}
+
+bool composite_through_alpha(ZGeneralPixelMap* dest, const ZGeneralPixelMap& picture, const ZGeneralPixelMap& mask,
+                             int tx, int ty)
 {
     const zpixelformat_t f = picture.inq_pixelformat();
-    if ((f != zpf_bgra8 && f != zpf_bgra16) || (mask.inq_pixelformat() != zpf_y8 && mask.inq_pixelformat() != zpf_y16) ||
-        mask.inq_data() == nullptr)
+    if ((f != zpf_bgra8 && f != zpf_bgra16) || dest->inq_pixelformat() != f ||
+        (mask.inq_pixelformat() != zpf_y8 && mask.inq_pixelformat() != zpf_y16) || mask.inq_data() == nullptr ||
+        picture.inq_data() == nullptr || dest->inq_data() == nullptr)
         return false;
     ZIntRect r(ZIntVector2(-tx, -ty), dest->inq_width(), dest->inq_height());
     r.set_intersection(picture.inq_irect());
     if (r.inq_is_empty())
         return true;
-    const int band_rows = 64;
-    const bool mask16 = mask.inq_pixelformat() == zpf_y16;
-    const int mw = mask.inq_width(), mh = mask.inq_height();
-    const int width = r.inq_width();
-    ZGeneralPixelMap band(width, std::min(band_rows, r.inq_height()), f);
-    for (int y0 = r.y0; y0 < r.y1; y0 += band_rows) {
-        const int n = std::min(band_rows, r.y1 - y0);
-        if (n != band.inq_height())
-            band.quick_reformat(r.inq_width(), n, f);
-        band.copy_rect(&picture, ZIntRect(ZIntVector2(r.x0, y0), r.inq_width(), n), ZIntVector2(0, 0));
-        for (int j = 0; j < n; ++j) {
-            const int my = y0 + j;
-            // Columns of the band the mask covers in this row.
-            const int covered = my < mh ? std::max(0, std::min(width, mw - r.x0)) : 0;
-            const unsigned char* m = covered > 0 ? mask.inq_pixel(r.x0, my) : nullptr;
-            if (f == zpf_bgra8) {
-                uint8_t* p = band.inq_row_as<uint8_t>(j) + 3;
-                for (int i = 0; i < covered; ++i)
-                    p[4 * i] = mask16 ? uint8_t(reinterpret_cast<const uint16_t*>(m)[i] >> 8) : m[i];
-                for (int i = covered; i < width; ++i)
-                    p[4 * i] = 0;
-            } else {
-                uint16_t* p = band.inq_row_as<uint16_t>(j) + 3;
-                for (int i = 0; i < covered; ++i)
-                    p[4 * i] = mask16 ? reinterpret_cast<const uint16_t*>(m)[i] : uint16_t(m[i] * 257u);
-                for (int i = covered; i < width; ++i)
-                    p[4 * i] = 0;
-            }
-        }
-        dest->composite_rect(&band, band.inq_irect(), ZIntVector2(r.x0 + tx, y0 + ty), 1.0);
-    }
+    if (f == zpf_bgra8)
+        composite_through_levels<uint8_t>(dest, picture, mask, r, tx, ty);
+    else
+        composite_through_levels<uint16_t>(dest, picture, mask, r, tx, ty);
     return true;
 }
 
@@ -112,7 +205,7 @@ void BGOriginalImageLayer::composite(ZGeneralPixelMap* dest, std::shared_ptr<con
     int tx = 0, ty = 0;
     if (part == part_foreground && s_whole_pixel_shift(to_dest, &tx, &ty) &&
         s_prepared_source(stored, icc, dest->inq_pixelformat(), nullptr) == stored &&
-        composite_through_alpha_by_bands(dest, *stored, *mask, tx, ty))
+        composite_through_alpha(dest, *stored, *mask, tx, ty))
         return;
     const std::shared_ptr<const ZGeneralPixelMap> source =
         s_prepared_source(stored, icc, dest->inq_pixelformat(), part == part_foreground ? mask.get() : nullptr);

@@ -619,3 +619,88 @@ TEST(BGOriginalImageLayer, ShiftEqualsTheWarp)
             }
         }
 }
+
+// The person at a whole-pixel shift composites exactly as the picture with
+// the mask written into its alpha would (a 16-bit mask's high byte on 8
+// bits, an 8-bit level times 257 on 16, alpha 0 past the mask), byte for
+// byte, transparent pixels included: over a destination with transparent,
+// opaque and partial pixels, also marked opaque (colour only), with masks
+// the size of the picture and smaller.
+TEST(BGOriginalImageLayer, PersonEqualsTheMaskedPictureComposited)
+{
+    const int pw = 30, ph = 20;
+    for (int bytes : {1, 2})
+        for (int mask_bytes : {1, 2})
+            for (const ZSize& msize : {ZSize(pw, ph), ZSize(22, 13)})
+                for (bool colour_only : {false, true}) {
+                    KYBackground owner;
+                    auto picture = std::make_shared<ZGeneralPixelMap>(patterned(pw, ph, bytes));
+                    auto mask = std::make_shared<ZGeneralPixelMap>(msize.width, msize.height,
+                                                                   mask_bytes == 2 ? zpf_y16 : zpf_y8);
+                    const uint32_t mask_max = mask_bytes == 2 ? 65535u : 255u;
+                    // Runs of 0 and of full level, and levels between.
+                    auto mask_level = [&](int x, int y) -> uint32_t {
+                        if ((x + y) % 9 < 3)
+                            return 0;
+                        if ((x + y) % 9 < 6)
+                            return mask_max;
+                        return (uint32_t(x * 37 + y * 11) * (mask_bytes == 2 ? 251u : 1u)) % (mask_max + 1);
+                    };
+                    for (int y = 0; y < msize.height; ++y)
+                        for (int x = 0; x < msize.width; ++x) {
+                            if (mask_bytes == 2)
+                                mask->inq_row_as<uint16_t>(y)[x] = uint16_t(mask_level(x, y));
+                            else
+                                mask->inq_row_as<uint8_t>(y)[x] = uint8_t(mask_level(x, y));
+                        }
+                    owner.set_alpha_mask(mask);
+                    owner.set_unmixed_foreground_image(picture);
+                    BGOriginalImageLayer layer(&owner, ZSize(pw, ph), BGOriginalImageLayer::part_foreground);
+                    // The picture with the mask's levels as alpha.
+                    ZGeneralPixelMap masked(*picture);
+                    const uint32_t M = bytes == 2 ? 65535u : 255u;
+                    for (int y = 0; y < ph; ++y)
+                        for (int x = 0; x < pw; ++x) {
+                            uint32_t a = 0;
+                            if (x < msize.width && y < msize.height) {
+                                a = mask_level(x, y);
+                                if (bytes == 1 && mask_bytes == 2)
+                                    a >>= 8;
+                                if (bytes == 2 && mask_bytes == 1)
+                                    a *= 257u;
+                            }
+                            if (bytes == 2)
+                                masked.inq_row_as<uint16_t>(y)[4 * x + 3] = uint16_t(a);
+                            else
+                                masked.inq_row_as<uint8_t>(y)[4 * x + 3] = uint8_t(a);
+                        }
+                    for (const ZRect& rect : {canvas(0, 0, 30, 20), canvas(5, 3, 16, 12), canvas(-4, -2, 40, 25)}) {
+                        const int w = int(rect.inq_width()), h = int(rect.inq_height());
+                        ZGeneralPixelMap drawn = patterned(w, h, bytes);
+                        // Transparent and opaque destination pixels among the partial ones.
+                        for (int y = 0; y < h; ++y)
+                            for (int x = 0; x < w; ++x) {
+                                const uint32_t a = (x * 3 + y) % 5 == 0 ? 0u : (x * 3 + y) % 5 == 1 ? M : 1000000u;
+                                if (a > M)
+                                    continue;
+                                if (bytes == 2)
+                                    drawn.inq_row_as<uint16_t>(y)[4 * x + 3] = uint16_t(a);
+                                else
+                                    drawn.inq_row_as<uint8_t>(y)[4 * x + 3] = uint8_t(a);
+                            }
+                        ZGeneralPixelMap want = drawn;
+                        if (colour_only) {
+                            drawn.set_flags(drawn.inq_flags() | ZGeneralPixelMap::flag_colour_only);
+                            want.set_flags(drawn.inq_flags());
+                        }
+                        layer.composite(&drawn, no_icc(), rect);
+                        int tx = 0, ty = 0;
+                        ASSERT_TRUE(BGOriginalImageLayer::s_whole_pixel_shift(
+                            BGLayer::get_canvas_to_dest_image_transform(rect, w, h), &tx, &ty));
+                        want.composite_offset(&masked, ZIntVector2(tx, ty), 1.0);
+                        EXPECT_EQ(hex_of(drawn), hex_of(want))
+                            << bytes << " byte(s), mask " << mask_bytes << " byte(s) " << msize.width << " x "
+                            << msize.height << (colour_only ? ", colour only" : "") << ", x0 " << rect.x0;
+                    }
+                }
+}
