@@ -18,21 +18,26 @@ namespace {
 // that lies about the data never causes a large allocation up front.
 bool read_block(ZRStream& in, int n, ZData* out)
 {
+    // 64 KiB steps into room that at most doubles what has arrived: a long
+    // block is copied a few times, not once per step.
     out->empty_data();
     const int block = 1 << 16;
     int done = 0;
     while (done < n) {
         const int want = std::min(block, n - done);
-        out->resize(done + want);
-        int got = 0;
-        bool ok = in.get(out->inq_data() + done, want, false, &got);
-        done += std::max(got, 0);
-        if (!ok || got != want) {
+        if (out->inq_capacity() - done < want) {
+            const long long room = std::max(2LL * out->inq_capacity(), static_cast<long long>(done) + want);
+            out->resize(static_cast<int>(std::min(room, static_cast<long long>(n))));
             out->truncate(done);
-            return false;
         }
+        int got = 0;
+        const bool ok = in.get(out->inq_data() + done, want, false, &got);
+        got = std::min(std::max(got, 0), want);
+        out->increment_nbytes(got);
+        done += got;
+        if (!ok || got != want)
+            return false;
     }
-    out->truncate(done);
     return true;
 }
 

@@ -339,6 +339,33 @@ TEST(ZBOFStream, CorruptCompressedPacketsAreRefused)
     EXPECT_EQ(read_all(ZData(garbage.data(), static_cast<int>(garbage.size())), r3), 5);
 }
 
+TEST(ZBOFStream, LongCompressedPacketsReadWholeAndCutOnesFail)
+{
+    // A body of many 64 KiB read steps (sixteen levels of noise: about half
+    // packs away), read back exactly; the same stream cut inside the body,
+    // at a step's edge and one byte short, fails as a short stream.
+    std::vector<unsigned char> p(3 << 20);
+    unsigned x = 777;
+    for (unsigned char& c : p) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<unsigned char>(x >> 28);
+    }
+    ZData good = write_with([&](TestWriter& w) { put_payload(w, 0x1100, p, true); });
+    ASSERT_GT(good.inq_nbytes(), 4 << 16);
+    ASSERT_LT(good.inq_nbytes(), static_cast<int>(p.size()));
+    TestReader r;
+    ASSERT_EQ(read_all(good, r), 0);
+    ASSERT_EQ(r.packets.size(), 1u);
+    EXPECT_TRUE(r.packets[0].bytes == p);
+
+    const std::vector<unsigned char> b = bytes_of(good);
+    for (size_t cut : {b.size() / 2, static_cast<size_t>(20 + (1 << 16)), b.size() - 4}) {
+        TestReader shortened;
+        EXPECT_NE(read_all(ZData(b.data(), static_cast<int>(cut)), shortened), 0) << "cut at " << cut;
+        EXPECT_TRUE(shortened.packets.empty()) << "cut at " << cut;
+    }
+}
+
 TEST(ZBOFStream, StreamInAcceptsAnySplit)
 {
     auto a = payload(300, false);
