@@ -2,12 +2,22 @@
 
 #include "HLXVisionLib/Base/VWarn.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
-#include "ZLibrary/Image/ZMipMap.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <memory>
+#include <new>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -24,6 +34,213 @@ bool is_blurrable_format(zpixelformat_t f)
 {
     return f == zpf_y8 || f == zpf_y16 || f == zpf_bgra8 || f == zpf_bgra16;
 }
+
+// Level k + 1 of a pyramid from level k: every pixel the rounded-up mean of
+// its 2 x 2 block, the block cut to the source (a mean of 2 or 1 pixels at
+// the odd last column and row). S samples of T per pixel.
+template <class T, int S>
+void halve_scalar_columns(const T* a, const T* b, bool two_rows, int x_begin, int source_width, int width, T* out)
+{
+    for (int x = x_begin; x < width; ++x) {
+        const int c0 = 2 * x;
+        const bool two_cols = c0 + 1 < source_width;
+        const T* pa = a + static_cast<std::ptrdiff_t>(c0) * S;
+        const T* pb = b + static_cast<std::ptrdiff_t>(c0) * S;
+        T* o = out + static_cast<std::ptrdiff_t>(x) * S;
+        for (int c = 0; c < S; ++c) {
+            std::uint32_t v;
+            if (two_rows && two_cols)
+                v = (std::uint32_t(pa[c]) + pa[c + S] + pb[c] + pb[c + S] + 3u) >> 2;
+            else if (two_rows)
+                v = (std::uint32_t(pa[c]) + pb[c] + 1u) >> 1;
+            else if (two_cols)
+                v = (std::uint32_t(pa[c]) + pa[c + S] + 1u) >> 1;
+            else
+                v = pa[c];
+            o[c] = static_cast<T>(v);
+        }
+    }
+}
+
+#if defined(__SSE2__)
+// Whole 2 x 2 blocks of two rows, 16 bytes of output at a time; returns the
+// first column left to do.
+int halve_blocks_sse2(const unsigned char* a, const unsigned char* b, int blocks, unsigned char* out)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i three = _mm_set1_epi16(3);
+    // Four output pixels (32 source bytes per row) per step.
+    int x = 0;
+    for (; x + 4 <= blocks; x += 4) {
+        __m128i half[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m128i ra = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 8 * static_cast<std::ptrdiff_t>(x) + 16 * h));
+            const __m128i rb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 8 * static_cast<std::ptrdiff_t>(x) + 16 * h));
+            const __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(ra, zero), _mm_unpacklo_epi8(rb, zero));
+            const __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(ra, zero), _mm_unpackhi_epi8(rb, zero));
+            const __m128i pairs = _mm_unpacklo_epi64(_mm_add_epi16(lo, _mm_srli_si128(lo, 8)),
+                                                     _mm_add_epi16(hi, _mm_srli_si128(hi, 8)));
+            half[h] = _mm_srli_epi16(_mm_add_epi16(pairs, three), 2);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * static_cast<std::ptrdiff_t>(x)), _mm_packus_epi16(half[0], half[1]));
+    }
+    return x;
+}
+#endif
+
+template <class T, int S>
+void halve(const ZGeneralPixelMap& src, ZGeneralPixelMap& dst)
+{
+    const int sw = src.inq_width(), sh = src.inq_height();
+    const int dw = dst.inq_width(), dh = dst.inq_height();
+    for (int y = 0; y < dh; ++y) {
+        const int r0 = 2 * y;
+        const bool two_rows = r0 + 1 < sh;
+        const T* a = src.inq_row_as<T>(r0);
+        const T* b = two_rows ? src.inq_row_as<T>(r0 + 1) : a;
+        T* out = dst.inq_row_as<T>(y);
+        int x = 0;
+        const int blocks = std::min(dw, sw / 2);
+        if (two_rows) {
+#if defined(__SSE2__)
+            if constexpr (sizeof(T) == 1 && S == 4)
+                x = halve_blocks_sse2(a, b, blocks, out);
+            if constexpr (sizeof(T) == 2 && S == 4) {
+                // Two output pixels per step, in 32-bit lanes; the means
+                // (at most 65535) packed through the signed range.
+                const __m128i zero = _mm_setzero_si128();
+                const __m128i three = _mm_set1_epi32(3);
+                const __m128i offset32 = _mm_set1_epi32(32768);
+                const __m128i offset16 = _mm_set1_epi16(static_cast<short>(0x8000));
+                for (; x + 2 <= blocks; x += 2) {
+                    __m128i mean[2];
+                    for (int h = 0; h < 2; ++h) {
+                        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(2 * x + 2 * h) * 4;
+                        const __m128i ra = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at));
+                        const __m128i rb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
+                        const __m128i sum = _mm_add_epi32(
+                            _mm_add_epi32(_mm_unpacklo_epi16(ra, zero), _mm_unpackhi_epi16(ra, zero)),
+                            _mm_add_epi32(_mm_unpacklo_epi16(rb, zero), _mm_unpackhi_epi16(rb, zero)));
+                        mean[h] = _mm_sub_epi32(_mm_srli_epi32(_mm_add_epi32(sum, three), 2), offset32);
+                    }
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + static_cast<std::ptrdiff_t>(x) * 4),
+                                     _mm_xor_si128(_mm_packs_epi32(mean[0], mean[1]), offset16));
+                }
+            }
+#endif
+            for (; x < blocks; ++x) {
+                const T* pa = a + static_cast<std::ptrdiff_t>(2 * x) * S;
+                const T* pb = b + static_cast<std::ptrdiff_t>(2 * x) * S;
+                T* o = out + static_cast<std::ptrdiff_t>(x) * S;
+                for (int c = 0; c < S; ++c)
+                    o[c] = static_cast<T>((std::uint32_t(pa[c]) + pa[c + S] + pb[c] + pb[c + S] + 3u) >> 2);
+            }
+        }
+        halve_scalar_columns<T, S>(a, b, two_rows, x, sw, dw, out);
+    }
+}
+
+void halve_level(const ZGeneralPixelMap& src, ZGeneralPixelMap& dst)
+{
+    switch (src.inq_pixelformat()) {
+    case zpf_y8:
+        halve<unsigned char, 1>(src, dst);
+        break;
+    case zpf_bgra8:
+        halve<unsigned char, 4>(src, dst);
+        break;
+    case zpf_y16:
+        halve<unsigned short, 1>(src, dst);
+        break;
+    case zpf_bgra16:
+        halve<unsigned short, 4>(src, dst);
+        break;
+    default:
+        break;
+    }
+}
+
+// The image, blur-map and result pyramids of one call. Level 0 of each is
+// the caller's map; levels 1 .. used share one block of memory, taken once
+// per call (in 2 MB pages where the system offers them, so that the first
+// touch of the block costs few page faults), its pixels left undefined
+// until a level is built or a pass writes it.
+class Pyramids
+{
+public:
+    enum Kind
+    {
+        image_kind,
+        blur_kind,
+        result_kind
+    };
+
+    Pyramids(const ZGeneralPixelMap* image, const ZGeneralPixelMap* blur, ZGeneralPixelMap* result, int used)
+        : used(used)
+    {
+        const ZGeneralPixelMap* firsts[3] = {image, blur, result};
+        std::size_t total = 0;
+        std::vector<std::size_t> offsets;
+        int w = image->inq_width(), h = image->inq_height();
+        for (int k = 1; k <= used; ++k) {
+            w = (w + 1) / 2;
+            h = (h + 1) / 2;
+            for (int kind = 0; kind < 3; ++kind) {
+                const std::size_t row = std::size_t(w) * std::size_t(firsts[kind]->inq_bytes_per_pixel());
+                offsets.push_back(total);
+                total += (row * std::size_t(h) + 63u) & ~std::size_t(63);
+            }
+        }
+        if (total > 0) {
+            const std::size_t huge = std::size_t(2) << 20;
+            const std::size_t alignment = total >= 2 * huge ? huge : 64;
+            void* p = nullptr;
+            if (posix_memalign(&p, alignment, total) != 0 || !p)
+                throw std::bad_alloc();
+            block.reset(static_cast<unsigned char*>(p));
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+            if (alignment == huge)
+                madvise(p, (total + huge - 1) & ~(huge - 1), MADV_HUGEPAGE);
+#endif
+        }
+        maps.resize(std::size_t(3) * std::size_t(used + 1));
+        w = image->inq_width();
+        h = image->inq_height();
+        for (int kind = 0; kind < 3; ++kind)
+            maps[std::size_t(kind)].wrap(firsts[kind]);
+        std::size_t i = 0;
+        for (int k = 1; k <= used; ++k) {
+            w = (w + 1) / 2;
+            h = (h + 1) / 2;
+            for (int kind = 0; kind < 3; ++kind, ++i) {
+                const zpixelformat_t f = firsts[kind]->inq_pixelformat();
+                maps[std::size_t(3 * k + kind)].wrap(w, h, block.get() + offsets[i],
+                                                     w * firsts[kind]->inq_bytes_per_pixel(), f, false);
+            }
+        }
+    }
+
+    ZGeneralPixelMap* inq_level(Kind kind, int k) { return &maps[std::size_t(3 * k + kind)]; }
+
+    // Image and blur-map levels 1 .. used, each from the one finer than it.
+    void build()
+    {
+        for (int k = 1; k <= used; ++k) {
+            halve_level(*inq_level(image_kind, k - 1), *inq_level(image_kind, k));
+            halve_level(*inq_level(blur_kind, k - 1), *inq_level(blur_kind, k));
+        }
+    }
+
+private:
+    struct Free
+    {
+        void operator()(unsigned char* p) const { std::free(p); }
+    };
+
+    int used;
+    std::unique_ptr<unsigned char, Free> block;
+    std::vector<ZGeneralPixelMap> maps;
+};
 
 }  // namespace
 
@@ -120,30 +337,30 @@ void DepthOfFieldInternal::simple_apply(const ZGeneralPixelMap& image, const ZGe
         blur = blur_copy.get();
     }
 
-    ZMipMap images(source, true, false);
-    ZMipMap blurs(blur, true, false);
-    ZMipMap results(&destination, true, true);
-    const int last = images.inq_no_levels() - 1;
+    // The levels a pyramid has: the last one is the first whose width or
+    // height is 1.
+    int last = 0;
+    for (int w = whole.inq_width(), h = whole.inq_height(); w >= 2 && h >= 2; ++last) {
+        w = (w + 1) / 2;
+        h = (h + 1) / 2;
+    }
     if (last == 0)
         n = 0;
-    // Each level from the one just finer than it.
-    for (int k = 1; k <= std::min(n, last); ++k) {
-        images.inq_pixmap(k);
-        blurs.inq_pixmap(k);
-    }
+    Pyramids pyramids(source, blur, &destination, std::min(n, last));
+    pyramids.build();
 
     for (int k = n; k >= 0; --k) {
         const int level = std::min(k, last);
-        ZGeneralPixelMap* level_image = const_cast<ZGeneralPixelMap*>(images.inq_pixmap(level));
-        ZGeneralPixelMap* level_blur = const_cast<ZGeneralPixelMap*>(blurs.inq_pixmap(level));
+        ZGeneralPixelMap* level_image = pyramids.inq_level(Pyramids::image_kind, level);
+        ZGeneralPixelMap* level_blur = pyramids.inq_level(Pyramids::blur_kind, level);
         const bool coarse = k != n;
         ZGeneralPixelMap* previous = nullptr;
         ZGeneralPixelMap* previous_blur = nullptr;
         if (coarse) {
-            previous = results.inq_pixmap_non_const(std::min(k + 1, last));
-            previous_blur = const_cast<ZGeneralPixelMap*>(blurs.inq_pixmap(std::min(k + 1, last)));
+            previous = pyramids.inq_level(Pyramids::result_kind, std::min(k + 1, last));
+            previous_blur = pyramids.inq_level(Pyramids::blur_kind, std::min(k + 1, last));
         }
-        ZGeneralPixelMap* result = results.inq_pixmap_non_const(level);
+        ZGeneralPixelMap* result = pyramids.inq_level(Pyramids::result_kind, level);
         set_pass(coarse, s_level_strength(strength, k));
 
         const ZIntRect level_rect = level_image->inq_irect();

@@ -103,36 +103,28 @@ inline void add_coarse_bgra8(const unsigned char* const prev[3], int cx, const s
     acc[2] += lanes[2];
 }
 
-// The same for 16-bit colour: each sample split into its low and high byte,
-// both summed as above, the high sums weighing 256 (the full sums stay
-// below 4090 * 65535 < 2^31).
+// The same for 16-bit colour: each sample taken as the signed s - 32768, so
+// that it fits one 16-bit lane of the products, and 32768 times the block's
+// weight total added back at the end (the signed lane sums stay within
+// 9 * 1023 * 32768 < 2^29, the full sums below 4090 * 65535 < 2^31).
 inline void add_coarse_bgra16(const unsigned short* const prev[3], int cx, const std::uint32_t* block,
-                              std::uint32_t* acc)
+                              std::uint32_t block_total, std::uint32_t* acc)
 {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i low_byte = _mm_set1_epi16(0x00FF);
-    __m128i sum_low = zero, sum_high = zero;
+    const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
+    __m128i sum = _mm_set1_epi32(static_cast<int>(32768u * block_total));
     for (int dr = 0; dr < 3; ++dr) {
         const unsigned short* p = prev[dr] + static_cast<std::ptrdiff_t>(cx - 1) * 4;
-        const __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i third = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 8));
+        const __m128i two = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), bias);
+        const __m128i third = _mm_xor_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 8)), bias);
         const short w_left = static_cast<short>(block[dr]), w_mid = static_cast<short>(block[3 + dr]);
         const short w_right = static_cast<short>(block[6 + dr]);
         const __m128i w_pair = _mm_set_epi16(w_mid, w_left, w_mid, w_left, w_mid, w_left, w_mid, w_left);
         const __m128i w_third = _mm_set_epi16(0, w_right, 0, w_right, 0, w_right, 0, w_right);
-        const __m128i parts[2][2] = {{_mm_and_si128(two, low_byte), _mm_and_si128(third, low_byte)},
-                                     {_mm_srli_epi16(two, 8), _mm_srli_epi16(third, 8)}};
-        for (int h = 0; h < 2; ++h) {
-            const __m128i paired = _mm_unpacklo_epi16(parts[h][0], _mm_srli_si128(parts[h][0], 8));
-            const __m128i alone = _mm_unpacklo_epi16(parts[h][1], zero);
-            const __m128i s = _mm_add_epi32(_mm_madd_epi16(paired, w_pair), _mm_madd_epi16(alone, w_third));
-            if (h == 0)
-                sum_low = _mm_add_epi32(sum_low, s);
-            else
-                sum_high = _mm_add_epi32(sum_high, s);
-        }
+        const __m128i paired = _mm_unpacklo_epi16(two, _mm_srli_si128(two, 8));
+        const __m128i alone = _mm_unpacklo_epi16(third, zero);
+        sum = _mm_add_epi32(sum, _mm_add_epi32(_mm_madd_epi16(paired, w_pair), _mm_madd_epi16(alone, w_third)));
     }
-    const __m128i sum = _mm_add_epi32(sum_low, _mm_slli_epi32(sum_high, 8));
     std::uint32_t lanes[4];
     _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), sum);
     acc[0] += lanes[0];
@@ -311,7 +303,7 @@ struct Pass
                 if constexpr (sizeof(T) == 1)
                     add_coarse_bgra8(row.prev, cx, block, acc);
                 else
-                    add_coarse_bgra16(row.prev, cx, block, acc);
+                    add_coarse_bgra16(row.prev, cx, block, weights[36 + block_index], acc);
                 *total += weights[36 + block_index];
                 return;
             }
@@ -392,7 +384,7 @@ struct Pass
             fine.vmin = vmin.data();
             fine.vsum = vsum.data();
 
-            CoarseRow crow;
+            CoarseRow crow{};
             if (coarse) {
                 const int cy = std::min(y / 2, ph - 1);
                 const int crows[3] = {std::max(cy - 1, 0), cy, std::min(cy + 1, ph - 1)};
