@@ -1,6 +1,8 @@
 #include "Beautifier/FaceEditor/KYSimpleFaceEditor.h"
 
 #include "Beautifier/FaceEditor/KYSimpleFaceFinder.h"
+#include "Beautifier/Makeup/FindPointName.h"
+#include "Beautifier/MarkupData.h"
 #include "Beautifier/ModelData/ZbDataCache.h"
 #include "Beautifier/SkinHairFinderThirdParty.h"
 #include "Beautifier/Presets/KYPresetsManager.h"
@@ -109,6 +111,9 @@ bool face_is_consistent(const KYSimpleFaceEditor::Face& f)
                 return false;
     return true;
 }
+
+// The feature ids' markup points, as the finder places them on the markup.
+constexpr featurepointset_t markup_point_set = FEATURE_SET_LIPS | FEATURE_SET_EYES | FEATURE_SET_BROWS | FEATURE_SET_OUTLINE;
 
 }  // namespace
 
@@ -356,12 +361,38 @@ ZVector2 KYSimpleFaceEditor::inq_point_position(point_t p) const
     return f->points[p];
 }
 
-void KYSimpleFaceEditor::set_point_position(point_t p, const ZVector2& position, bool)
+void KYSimpleFaceEditor::set_point_position(point_t p, const ZVector2& position, bool final)
 {
     Face* f = current_face();
     if (!f || p < 0 || p >= no_points)
         return;
+    const ZVector2 old = f->points[p];
     f->points[p] = position;
+    if (prepare_engine()) {
+        Beautifier3& engine = *session.inq_beautifier();
+        B3ShapeModel& shape = engine.inq_shape_model();
+        ZVector markup = shape.inq_markup_shape();
+        const std::shared_ptr<MarkupData>& points = shape.inq_markup();
+        const double dx = position.x - old.x, dy = position.y - old.y;
+        for (int id : KYSimpleFaceFinder::s_named_point_landmarks()[size_t(p)]) {
+            const char* name = find_point_name(featureid_t(id), markup_point_set);
+            const int i = name && points ? points->get_point_index(ZString(name)) : -1;
+            if (i < 0 || 2 * i + 1 >= markup.inq_size())
+                continue;
+            markup[2 * i] += dx;
+            markup[2 * i + 1] += dy;
+        }
+        engine.set_markup_shape(markup, false);
+        for (int id : KYSimpleFaceFinder::s_named_point_landmarks()[size_t(p)])
+            if (const char* name = find_point_name(featureid_t(id), markup_point_set))
+                if (MarkupPoint* m = points ? points->find_point(ZString(name)) : nullptr)
+                    m->set_is_set(1);
+        shape.regularise(original->inq_width(), original->inq_height());
+        engine.set_shape_from_markup();
+        engine.markup_changed(!final);
+        f->project->set_markup_shape(shape.inq_markup_shape());
+    }
+    session.markup_changed(final);
     session.refresh();
 }
 

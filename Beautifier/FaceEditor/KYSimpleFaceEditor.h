@@ -159,6 +159,12 @@ public:
 
     // Named points of the current face; (0, 0) without one.
     ZVector2 inq_point_position(point_t p) const;
+    // Moves a named point. On a face the finder found, the markup points of
+    // the landmarks the named point stands for (KYSimpleFaceFinder's table)
+    // move with it, set by hand; the engine (set up on the face first)
+    // takes the markup, regularises it and makes it the shape, and the
+    // face's project keeps the regularised markup; the session notes the
+    // change (markup_changed, final or not).
     void set_point_position(point_t p, const ZVector2& position, bool final);
 
     // Mesh points of the current face; empty without a face. The warped points equal the original ones

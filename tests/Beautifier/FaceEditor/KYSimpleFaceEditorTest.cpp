@@ -3,6 +3,8 @@
 #include "Beautifier/FaceEditor/KYSimpleFaceFinder.h"
 #include "Beautifier/FaceEditor/ZSectionNode.h"
 #include "Beautifier/FaceEditor/KYFaceFinderEngine.h"
+#include "Beautifier/Makeup/FindPointName.h"
+#include "Beautifier/MarkupData.h"
 #include "Beautifier/Presets/KYPresetsManager.h"
 #include "HLXFaceLib/Detection/VMultiViewFaceDLib.h"
 
@@ -560,4 +562,61 @@ TEST(KYSimpleFaceEditor, RendersTheFoundFaceThroughTheEngine)
     EXPECT_FALSE(editor.inq_engine_holds_current_face());
     for (int y = 0; y < rect.inq_height(); ++y)
         EXPECT_EQ(std::memcmp(out->inq_row(y), picture->inq_row(y + rect.y0) + 4 * rect.x0, size_t(4 * rect.inq_width())), 0);
+}
+
+// A named point moved on astronaut.png's found face moves the markup point
+// of its landmark (the chin's, landmark 37) by the same amount in the
+// engine and the project, and the render of the reshaped jaw follows.
+TEST(KYSimpleFaceEditor, MovingANamedPointMovesTheMarkup)
+{
+    const std::string data = kytest::data_dir();
+    const std::string missing = realface::missing_data(data);
+    KYTEST_REQUIRE(missing.empty(), missing);
+    const std::shared_ptr<ZGeneralPixelMap> picture =
+        realface::read_picture(facemarks::picture_path("astronaut.png", "skimage"));
+    KYTEST_REQUIRE(picture != nullptr, "astronaut.png is not installed");
+    realface::AppFolder app(data);
+    KYFaceFinderEngine::start(HLXVisionLib::VString(data));
+    KYSimpleFaceEditor editor(beautyculture_western);
+    editor.set_data_folder(ZFileLocation(QString::fromStdString(data), true));
+    editor.load_image(picture);
+    HLXFaceLib::VMultiViewFaceDLib detector{HLXVisionLib::VString(data)};
+    const std::vector<HLXFaceLib::VFaceResult> found =
+        detector.find_faces_mview_verify(HLXVisionLib::VImage(*picture), -0.25, 0.0, true);
+    ASSERT_EQ(found.size(), 1u);
+    KYSimpleFaceFinder finder(&editor);
+    AutoMarkupDlgNoUi reporter;
+    ASSERT_TRUE(finder.find_features(reporter, found[0], true));
+    // The jaw reshaped, so that the render depends on where the chin is
+    // (at the neutral vector it is the photograph wherever the markup).
+    ASSERT_TRUE(editor.set_slider_value(1257, 100, 0));
+    ZIntRect rect = editor.inq_face(0)->rect;
+    const std::shared_ptr<ZGeneralPixelMap> before = editor.render(rect, 0, true, false, -1);
+    ASSERT_TRUE(editor.inq_engine_holds_current_face());
+
+    const B3ShapeModel& shape = editor.inq_session().inq_beautifier()->inq_shape_model();
+    const int chin = shape.inq_markup()->get_point_index(ZString(find_point_name(37, 15)));
+    ASSERT_GE(chin, 0);
+    const ZVector2 was(shape.inq_markup_shape()[2 * chin], shape.inq_markup_shape()[2 * chin + 1]);
+    const ZVector2 named = editor.inq_point_position(KYSimpleFaceEditor::chin);
+    const int changes = editor.inq_session().inq_markup_changes();
+    // Six pixels down (rows count upwards) and two to the right.
+    editor.set_point_position(KYSimpleFaceEditor::chin, ZVector2(named.x + 2, named.y - 6), true);
+    EXPECT_EQ(editor.inq_session().inq_markup_changes(), changes + 1);
+    EXPECT_DOUBLE_EQ(editor.inq_point_position(KYSimpleFaceEditor::chin).y, named.y - 6);
+    const ZVector& now = shape.inq_markup_shape();
+    EXPECT_NEAR(now[2 * chin], was.x + 2, 1e-9);
+    EXPECT_NEAR(now[2 * chin + 1], was.y - 6, 1e-9);
+    const ZVector& kept = editor.inq_face(0)->project->inq_markup_shape();
+    ASSERT_EQ(kept.inq_size(), now.inq_size());
+    EXPECT_NEAR(kept[2 * chin + 1], was.y - 6, 1e-9);
+    // The render follows the moved chin.
+    ZIntRect again = editor.inq_face(0)->rect;
+    const std::shared_ptr<ZGeneralPixelMap> after = editor.render(again, 0, true, false, -1);
+    ASSERT_TRUE(before && after);
+    ASSERT_EQ(before->inq_height(), after->inq_height());
+    bool differs = false;
+    for (int y = 0; y < before->inq_height() && !differs; ++y)
+        differs = std::memcmp(before->inq_row(y), after->inq_row(y), size_t(4 * before->inq_width())) != 0;
+    EXPECT_TRUE(differs);
 }
