@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "Beautifier/Background/MultiTypeKeyVals.h"
@@ -166,6 +168,11 @@ template <class T> void BGGradientColorLayer::composite_typed(ZGeneralPixelMap* 
         return T(t > int(M) ? int(M) : t);
     };
     std::vector<T> line(static_cast<std::size_t>(W) * 4);
+    // Each channel's runs of one level along a row: the column after the
+    // run's last, and the level.
+    typedef typename std::conditional<sizeof(T) == 2, uint64_t, uint32_t>::type pixel_t;
+    std::vector<int> run_ends[3];
+    std::vector<T> run_levels[3];
     for (int j = 0; j < H; ++j) {
         const double rj = (j + 0.5) * dr;
         T* row = dest->inq_row_as<T>(j);
@@ -182,7 +189,13 @@ template <class T> void BGGradientColorLayer::composite_typed(ZGeneralPixelMap* 
                 out[4 * i + 3] = T(M);
             }
         } else {
+            // Each channel's runs, then the row in the stretches where no
+            // channel changes.
             for (int ch = 0; ch < 3; ++ch) {
+                std::vector<int>& ends = run_ends[ch];
+                std::vector<T>& levels = run_levels[ch];
+                ends.clear();
+                levels.clear();
                 auto qv = [&](int i) {
                     double sv = column[std::size_t(i)] + rj;
                     sv = sv < 0.0 ? 0.0 : (sv > 1.0 ? 1.0 : sv);
@@ -193,8 +206,10 @@ template <class T> void BGGradientColorLayer::composite_typed(ZGeneralPixelMap* 
                 // is monotonic in the column, so a level seen at both ends of
                 // a stretch holds all along it.
                 if (std::fabs(dcol[ch] * dc) * Mf >= 0.25) {
-                    for (int i = 0; i < W; ++i)
-                        out[4 * i + ch] = qv(i);
+                    for (int i = 0; i < W; ++i) {
+                        ends.push_back(i + 1);
+                        levels.push_back(qv(i));
+                    }
                     continue;
                 }
                 int i = 0, guess = 1;
@@ -233,8 +248,8 @@ template <class T> void BGGradientColorLayer::composite_typed(ZGeneralPixelMap* 
                             next = pv;
                         }
                     }
-                    for (int n = i; n <= lo; ++n)
-                        out[4 * n + ch] = val;
+                    ends.push_back(lo + 1);
+                    levels.push_back(val);
                     guess = lo - i + 1;
                     i = lo + 1;
                     // The level at hi is known only when hi was probed last
@@ -242,8 +257,18 @@ template <class T> void BGGradientColorLayer::composite_typed(ZGeneralPixelMap* 
                     val = i < W ? (hi == i ? next : qv(i)) : val;
                 }
             }
-            for (int i = 0; i < W; ++i)
-                out[4 * i + 3] = T(M);
+            std::size_t k[3] = {0, 0, 0};
+            for (int i = 0; i < W;) {
+                const int e = std::min(run_ends[0][k[0]], std::min(run_ends[1][k[1]], run_ends[2][k[2]]));
+                const T px[4] = {run_levels[0][k[0]], run_levels[1][k[1]], run_levels[2][k[2]], T(M)};
+                pixel_t word;
+                std::memcpy(&word, px, sizeof word);
+                for (int n = i; n < e; ++n)
+                    std::memcpy(out + 4 * n, &word, sizeof word);
+                for (int ch = 0; ch < 3; ++ch)
+                    k[ch] += run_ends[ch][k[ch]] == e ? 1 : 0;
+                i = e;
+            }
         }
         if (o == M)
             continue;

@@ -269,6 +269,17 @@ TEST(BGGradientColorLayer, MatchesNumpyRule)
          ZVector2(0.97, 0.6), canvas(0, 0, 2000, 3), ZSize(2000, 3), 2000, 3},
         {"wide, nearly flat, 0.8", 0.8, ZRGBColour(0.5, 0.5, 0.5), ZRGBColour(0.5005, 0.5, 0.4993),
          ZVector2(0.0, 0.5), ZVector2(1.0, 0.45), canvas(0, 0, 2000, 3), ZSize(2000, 3), 2000, 3},
+        // A diagonal across wide rows, one row crossing into the next's
+        // levels; and rows where one channel changes every few pixels, one
+        // slowly and one not at all.
+        {"wide diagonal", 1.0, ZRGBColour(0.2, 0.3, 0.8), ZRGBColour(0.9, 0.8, 0.3), ZVector2(0.1, 0.9),
+         ZVector2(0.8, 0.1), canvas(0, 0, 3000, 4), ZSize(3000, 4), 3000, 4},
+        {"wide, steep, slow and flat channels, 0.5", 0.5, ZRGBColour(0.0, 0.4, 0.4),
+         ZRGBColour(1.0, 0.4, 0.45), ZVector2(0.3, 0.5), ZVector2(0.7, 0.5), canvas(0, 0, 2000, 2),
+         ZSize(2000, 2), 2000, 2},
+        {"wide, steep, slow and flat channels, opaque", 1.0, ZRGBColour(0.0, 0.4, 0.4),
+         ZRGBColour(1.0, 0.4, 0.45), ZVector2(0.3, 0.5), ZVector2(0.7, 0.5), canvas(0, 0, 2000, 2),
+         ZSize(2000, 2), 2000, 2},
     };
     for (int bytes : {1, 2})
         for (const auto& c : table) {
