@@ -4,8 +4,8 @@
 // ends joined to their neighbours (a true projective quad) and a knot table
 // taken from an unevenly spaced spline, so the inverse table lookup is
 // exercised too.
-#include "BodySculpting/Model/BodyCurve.h"
-#include "BodySculpting/Model/Skeleton.h"
+#include "BodySculpting/Curves/BodyCurve.h"
+#include "BodySculpting/Skeleton/Skeleton.h"
 #include "HLXVisionLib/Curves/VCubicSplineCurve2D.h"
 #include "HLXVisionLib/Transforms/VTransform2DProj.h"
 

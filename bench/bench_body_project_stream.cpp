@@ -8,17 +8,17 @@
 // reader does before decoding) is measured beside the same copy.
 #include "BodySculpting/Estimation/SkinMap.h"
 #include "BodySculpting/Model/BodyModel.h"
-#include "BodySculpting/Model/BodyModelProject.h"
-#include "BodySculpting/Model/BodyModelProjectStreamRead.h"
-#include "BodySculpting/Model/BodyModelStreamRead.h"
 #include "BodySculpting/Model/BodyModels.h"
 #include "BodySculpting/Model/BodyModelsBonePriorities.h"
-#include "BodySculpting/Model/ImageData.h"
+#include "BodySculpting/Project/BodyModelProject.h"
+#include "BodySculpting/Project/BodyModelProjectStreamRead.h"
+#include "BodySculpting/Project/BodyModelStreamRead.h"
+#include "BodySculpting/Project/ImageData.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "ZLibrary/Core/ZData.h"
 #include "ZLibrary/Core/ZRMemory.h"
 #include "tests/BodySculpting/Model/BodyModelsTestSupport.h"
-#include "tests/BodySculpting/Model/BodyProjectStreamTestWriter.h"
+#include "tests/BodySculpting/Project/BodyProjectStreamTestWriter.h"
 
 #include "bench/bench_photo.h"
 

@@ -14,13 +14,13 @@
 // bent (the nine bones with curves are warped). Beside it
 // BM_EigenAffineMLSPerBone, the nine plain Eigen affine MLS warps of the
 // same control points and meshes.
-#include "BodySculpting/Model/BodyCurve.h"
-#include "BodySculpting/Model/BodyCurveSet.h"
-#include "BodySculpting/Model/BodyCurveSetPositioner.h"
+#include "BodySculpting/Curves/BodyCurve.h"
+#include "BodySculpting/Curves/BodyCurveSet.h"
+#include "BodySculpting/Curves/BodyCurveSetPositioner.h"
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelWarper.h"
 #include "BodySculpting/Model/BodyModelWarperByPriority.h"
-#include "BodySculpting/Model/Skeleton.h"
+#include "BodySculpting/Skeleton/Skeleton.h"
 #include "HLXVisionLib/Geometry/VPoint2DVec.h"
 #include "HLXVisionLib/Geometry/VRect.h"
 #include "HLXVisionLib/Transforms/VTransform2DMLSAff.h"

@@ -9,8 +9,8 @@
 #include "Source/Canvas/VQBrushDraw.h"
 
 #include "BodySculpting/Manipulation/ImageManipulator.h"
-#include "BodySculpting/Model/BodyModelProject.h"
-#include "BodySculpting/Model/ImageData.h"
+#include "BodySculpting/Project/BodyModelProject.h"
+#include "BodySculpting/Project/ImageData.h"
 #include "HLXFaceLib/Detection/VFaceResult.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "bench/bench_qt_main.h"

@@ -12,10 +12,10 @@
 //   BM_RemapPeer      cv::remap of a 600 x 600 map through a map made once.
 // Each on 1 thread and on all cores.
 #include "BodySculpting/Model/BodyModel.h"
-#include "BodySculpting/Model/BodyModelProject.h"
 #include "BodySculpting/Model/BulgeInfo.h"
 #include "BodySculpting/Model/Bulges.h"
 #include "BodySculpting/Model/BulgesEstimator.h"
+#include "BodySculpting/Project/BodyModelProject.h"
 #include "HLXVisionLib/Geometry/VContourVec.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "HLXVisionLib/Warping/VTransform2DConstrainedMLSAff.h"

@@ -11,14 +11,14 @@
 // pass.
 #include <benchmark/benchmark.h>
 
-#include "BodySculpting/Model/BodyCurve.h"
+#include "BodySculpting/Curves/BodyCurve.h"
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModels.h"
 #include "BodySculpting/Model/BulgesEstimator.h"
 #include "BodySculpting/Model/Bulges.h"
-#include "BodySculpting/Model/ImageData.h"
-#include "BodySculpting/Model/Skeleton.h"
-#include "BodySculpting/Model/SkeletonInitialiser.h"
+#include "BodySculpting/Project/ImageData.h"
+#include "BodySculpting/Skeleton/Skeleton.h"
+#include "BodySculpting/Skeleton/SkeletonInitialiser.h"
 #include "HLXVisionLib/Base/VProcessUtilities.h"
 #include "HLXVisionLib/Geometry/VContour.h"
 #include "HLXVisionLib/Geometry/VContourVec.h"

@@ -8,8 +8,8 @@
 // are measured alone as well. Run with OMP_NUM_THREADS=1 for the one-core
 // figures.
 #include "BodySculpting/Manipulation/ImageManipulator.h"
-#include "BodySculpting/Model/BodyModelProject.h"
-#include "BodySculpting/Model/ImageData.h"
+#include "BodySculpting/Project/BodyModelProject.h"
+#include "BodySculpting/Project/ImageData.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "Source/Canvas/KYBodyImageCanvas.h"
 #include "Source/Modes/KYBodyModeBase.h"

@@ -7,12 +7,12 @@
 // (BodyCurveSetPositioner::update_curve_set) and the bare redraw and paint.
 // And the refit on releasing a joint: the set refitted to the bones, the
 // 58 handles' regions recomputed and the spine refitted after the limb.
-#include "BodySculpting/Model/BodyCurveSet.h"
-#include "BodySculpting/Model/BodyCurveSetPositioner.h"
+#include "BodySculpting/Curves/BodyCurveSet.h"
+#include "BodySculpting/Curves/BodyCurveSetPositioner.h"
 #include "BodySculpting/Model/BodyModel.h"
-#include "BodySculpting/Model/BodyModelProject.h"
 #include "BodySculpting/Model/BodyModels.h"
-#include "BodySculpting/Model/SkeletonInitialiser.h"
+#include "BodySculpting/Project/BodyModelProject.h"
+#include "BodySculpting/Skeleton/SkeletonInitialiser.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "Source/Application/KYBodyMain.h"
 #include "Source/Application/KYBodySettings.h"

@@ -10,13 +10,13 @@
 // A shape-slider move: set_model_curves of a vector that widens the legs by
 // a slider amount, alternating between two amounts (joints, priors, knot
 // tables and the five sets' splines rebuilt); the target is under 5 ms.
-#include "BodySculpting/Model/BodyCurveSet.h"
-#include "BodySculpting/Model/BodyCurveSetComputeStats.h"
+#include "BodySculpting/Curves/BodyCurveSet.h"
+#include "BodySculpting/Curves/BodyCurveSetComputeStats.h"
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelVectoriser.h"
-#include "BodySculpting/Model/SkeletonInitialiser.h"
-#include "BodySculpting/Model/SyntheticCurveTrainingGenerator.h"
-#include "BodySculpting/Model/SyntheticPoseGenerator.h"
+#include "BodySculpting/Skeleton/SkeletonInitialiser.h"
+#include "BodySculpting/Training/SyntheticCurveTrainingGenerator.h"
+#include "BodySculpting/Training/SyntheticPoseGenerator.h"
 #include "HLXVisionLib/Base/VStringVector.h"
 
 #include <Eigen/Dense>

@@ -4,7 +4,7 @@
 // body's standing figure six times its size as its one person.
 #pragma once
 
-#include "BodySculpting/Model/BodyModelProject.h"
+#include "BodySculpting/Project/BodyModelProject.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "Source/Application/KYBodyMain.h"
 #include "Source/Application/KYBodySettings.h"

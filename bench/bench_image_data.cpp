@@ -3,8 +3,8 @@
 // level for vision chosen, beside OpenCV reading the same file with
 // cv::imread and halving it with cv::pyrDown down to one pixel. The
 // pyramid steps alone are measured the same way on the decoded picture.
-#include "BodySculpting/Model/ImageData.h"
-#include "BodySculpting/Model/ImageLoader.h"
+#include "BodySculpting/Project/ImageData.h"
+#include "BodySculpting/Project/ImageLoader.h"
 #include "HLXVisionLib/Base/VString.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "ZLibrary/Image/ZMipMap.h"

@@ -12,17 +12,17 @@
 // and the colour fit run on the caller).
 // BM_ConditionedSamples: the prior samples of the same search alone (on one
 // thread), for the share of the search that does not run in parallel.
-#include "BodySculpting/Model/Skeleton.h"
-#include "BodySculpting/Model/SkeletonEdge.h"
-#include "BodySculpting/Model/SkeletonImageFeatureCostBase.h"
-#include "BodySculpting/Model/SkeletonInitialiser.h"
-#include "BodySculpting/Model/SkeletonPositionerMoG.h"
-#include "BodySculpting/Model/SyntheticPoseGenerator.h"
+#include "BodySculpting/Skeleton/Skeleton.h"
+#include "BodySculpting/Skeleton/SkeletonEdge.h"
+#include "BodySculpting/Skeleton/SkeletonImageFeatureCostBase.h"
+#include "BodySculpting/Skeleton/SkeletonInitialiser.h"
+#include "BodySculpting/Skeleton/SkeletonPositionerMoG.h"
+#include "BodySculpting/Training/SyntheticPoseGenerator.h"
 #include "HLXVisionLib/Base/VRandom.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "ZLibrary/Core/ZDataPath.h"
 #include "ZLibrary/Core/ZFileLocation.h"
-#include "tests/BodySculpting/Model/SkeletonImageFeatureCostTestSupport.h"
+#include "tests/BodySculpting/Skeleton/SkeletonImageFeatureCostTestSupport.h"
 
 #include <QString>
 #include <QTemporaryDir>

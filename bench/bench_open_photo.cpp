@@ -6,7 +6,7 @@
 // the "vs_imread" counter of the open, measured against the imread run
 // before it; the program's first open, which also makes the face detector
 // from the models read since the start, is the "first_open_ms" counter.
-#include "BodySculpting/Model/BodyModelProject.h"
+#include "BodySculpting/Project/BodyModelProject.h"
 #include "HLXFaceLib/Detection/VMultiViewFaceDLib.h"
 #include "Source/Application/KYBodyMain.h"
 #include "Source/Application/KYBodySettings.h"

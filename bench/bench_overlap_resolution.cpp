@@ -4,15 +4,15 @@
 // rule). Beside it, Boost.Geometry's intersection and area of the same
 // polygon pairs: every pair of valid bone polygons of one person, the pairs
 // the setter examines, with the polygons built beforehand.
-#include "BodySculpting/Model/BodyCurve.h"
+#include "BodySculpting/Curves/BodyCurve.h"
 #include "BodySculpting/Model/BodyModel.h"
-#include "BodySculpting/Model/BodyModelProject.h"
 #include "BodySculpting/Model/BodyModels.h"
 #include "BodySculpting/Model/BodyModelsPrioritiesSetter.h"
-#include "BodySculpting/Model/ImageData.h"
-#include "BodySculpting/Model/Skeleton.h"
-#include "BodySculpting/Model/SkeletonEdge.h"
-#include "BodySculpting/Model/SkeletonInitialiser.h"
+#include "BodySculpting/Project/BodyModelProject.h"
+#include "BodySculpting/Project/ImageData.h"
+#include "BodySculpting/Skeleton/Skeleton.h"
+#include "BodySculpting/Skeleton/SkeletonEdge.h"
+#include "BodySculpting/Skeleton/SkeletonInitialiser.h"
 #include "HLXVisionLib/Geometry/VContour.h"
 #include "HLXVisionLib/Geometry/VPoint2DVec.h"
 #include "HLXVisionLib/Image/VImage.h"

@@ -6,8 +6,8 @@
 // colour matrix and a cv::LUT over a picture of the same size.
 #include "BodySculpting/Manipulation/ImageGlobalEffects.h"
 #include "BodySculpting/Manipulation/ImageManipulator.h"
-#include "BodySculpting/Model/BodyModelProject.h"
-#include "BodySculpting/Model/ImageData.h"
+#include "BodySculpting/Project/BodyModelProject.h"
+#include "BodySculpting/Project/ImageData.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "Source/Canvas/KYBodyCanvasViewManager.h"
 #include "Source/EditModes/KYBodyModeEditPicture.h"

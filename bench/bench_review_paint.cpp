@@ -4,10 +4,10 @@
 // photograph in a 2560 x 1440 picture, with the hit search of the move.
 // Peer in the same run: the same curves as QPainterPath strokes of
 // polylines flattened and mapped beforehand, and the joints as discs.
-#include "BodySculpting/Model/BodyCurve.h"
+#include "BodySculpting/Curves/BodyCurve.h"
 #include "BodySculpting/Model/BodyModel.h"
-#include "BodySculpting/Model/Skeleton.h"
-#include "BodySculpting/Model/SkeletonInitialiser.h"
+#include "BodySculpting/Skeleton/Skeleton.h"
+#include "BodySculpting/Skeleton/SkeletonInitialiser.h"
 #include "Source/Canvas/KYBodyColorDefs.h"
 #include "Source/Canvas/KYBodyDrawCurveSpline.h"
 #include "Source/Canvas/KYBodyDrawSkeletonEdit.h"

@@ -9,10 +9,10 @@
 // it), so that every candidate size is tried, against dlib's detector run
 // bare on the same 133 x 133 crops.
 #include "BodySculpting/Model/BodyModel.h"
-#include "BodySculpting/Model/BodyModelProject.h"
-#include "BodySculpting/Model/ImageData.h"
-#include "BodySculpting/Model/Skeleton.h"
-#include "BodySculpting/Model/SkeletonPositionerBase.h"
+#include "BodySculpting/Project/BodyModelProject.h"
+#include "BodySculpting/Project/ImageData.h"
+#include "BodySculpting/Skeleton/Skeleton.h"
+#include "BodySculpting/Skeleton/SkeletonPositionerBase.h"
 #include "HLXFaceLib/Detection/VFaceResult.h"
 #include "HLXFaceLib/Detection/VMultiViewFaceDLib.h"
 #include "HLXVisionLib/Image/VImage.h"

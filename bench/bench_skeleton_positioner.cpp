@@ -10,10 +10,10 @@
 //
 // The mixture is the build's data file ("skeleton_positioner.bin" in the
 // data folder beside the folder of this program).
-#include "BodySculpting/Model/Skeleton.h"
-#include "BodySculpting/Model/SkeletonInitialiser.h"
-#include "BodySculpting/Model/SkeletonPositionerMoG.h"
-#include "BodySculpting/Model/SyntheticPoseGenerator.h"
+#include "BodySculpting/Skeleton/Skeleton.h"
+#include "BodySculpting/Skeleton/SkeletonInitialiser.h"
+#include "BodySculpting/Skeleton/SkeletonPositionerMoG.h"
+#include "BodySculpting/Training/SyntheticPoseGenerator.h"
 #include "HLXVisionLib/Base/VString.h"
 
 #include <Eigen/Dense>

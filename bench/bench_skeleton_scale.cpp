@@ -4,9 +4,9 @@
 // for an upright, an arms-forward and a leaning pose. The analytic gradient
 // rests on ln f_j = ln len_j - ln len_k - z_j + z_k for the bone k that fixes
 // the scale (z the bone logits), so the softmax normaliser drops out.
-#include "BodySculpting/Model/Skeleton.h"
-#include "BodySculpting/Model/SkeletonInitialiser.h"
-#include "BodySculpting/Model/SkeletonScaleEstimator.h"
+#include "BodySculpting/Skeleton/Skeleton.h"
+#include "BodySculpting/Skeleton/SkeletonInitialiser.h"
+#include "BodySculpting/Skeleton/SkeletonScaleEstimator.h"
 #include "HLXVisionLib/Geometry/VPoint2DVec.h"
 
 #include <benchmark/benchmark.h>

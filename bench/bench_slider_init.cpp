@@ -6,7 +6,7 @@
 // person's warp contour points as control points, evaluated at every
 // vertex of a 150 x 100 mesh over the picture.
 #include "BodySculpting/Manipulation/ImageWarper.h"
-#include "BodySculpting/Model/BodyModelProject.h"
+#include "BodySculpting/Project/BodyModelProject.h"
 #include "HLXVisionLib/Base/VQuietWarnings.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "Source/Sliders/KYBodySliderControlBase.h"

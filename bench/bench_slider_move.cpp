@@ -15,13 +15,13 @@
 // view through a dense map of the same final mesh's source point per view
 // pixel, precomputed.
 // Each runs on one thread and on all cores (threads 0).
+#include "BodySculpting/Curves/BodyCurve.h"
 #include "BodySculpting/Manipulation/ImageMeshes.h"
 #include "BodySculpting/Manipulation/ImageWarpConstraintManagerInterface.h"
 #include "BodySculpting/Manipulation/ImageWarper.h"
-#include "BodySculpting/Model/BodyCurve.h"
 #include "BodySculpting/Model/BodyModel.h"
-#include "BodySculpting/Model/BodyModelProject.h"
-#include "BodySculpting/Model/ImageData.h"
+#include "BodySculpting/Project/BodyModelProject.h"
+#include "BodySculpting/Project/ImageData.h"
 #include "HLXVisionLib/Base/VQuietWarnings.h"
 #include "HLXVisionLib/Geometry/VContour.h"
 #include "HLXVisionLib/Geometry/VMesh.h"

@@ -27,8 +27,8 @@
 #include "Source/ConstrainedWarping/KYBodyModeEditConstraintsMarkup.h"
 #include "Source/Session/KYBodySession.h"
 
-#include "BodySculpting/Model/BodyModelProject.h"
 #include "BodySculpting/Model/BodyModels.h"
+#include "BodySculpting/Project/BodyModelProject.h"
 #include "HLXVisionLib/Geometry/VContourVec.h"
 #include "HLXVisionLib/Image/VCharCompressedArray.h"
 #include "HLXVisionLib/Warping/VConstrainedWarpRegionBase.h"

@@ -10,12 +10,12 @@
 // regression test over its corpus; any inconsistency aborts.
 #pragma once
 
-#include "BodySculpting/Model/BodyCurve.h"
-#include "BodySculpting/Model/BodyCurveSet.h"
+#include "BodySculpting/Curves/BodyCurve.h"
+#include "BodySculpting/Curves/BodyCurveSet.h"
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelFace.h"
-#include "BodySculpting/Model/Skeleton.h"
-#include "BodySculpting/Model/SkeletonEdge.h"
+#include "BodySculpting/Skeleton/Skeleton.h"
+#include "BodySculpting/Skeleton/SkeletonEdge.h"
 #include "HLXVisionLib/Base/VString.h"
 #include "HLXVisionLib/Base/VStringVector.h"
 #include "HLXVisionLib/Geometry/VContourVec.h"

@@ -11,16 +11,16 @@
 // regression test over its corpus; any inconsistency aborts.
 #pragma once
 
-#include "BodySculpting/Model/BodyCurve.h"
+#include "BodySculpting/Curves/BodyCurve.h"
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelFace.h"
-#include "BodySculpting/Model/BodyModelProject.h"
-#include "BodySculpting/Model/BodyModelProjectStreamRead.h"
 #include "BodySculpting/Model/BodyModels.h"
 #include "BodySculpting/Model/BodyModelsBonePriorities.h"
-#include "BodySculpting/Model/ImageData.h"
-#include "BodySculpting/Model/Skeleton.h"
-#include "BodySculpting/Model/SkeletonInitialiser.h"
+#include "BodySculpting/Project/BodyModelProject.h"
+#include "BodySculpting/Project/BodyModelProjectStreamRead.h"
+#include "BodySculpting/Project/ImageData.h"
+#include "BodySculpting/Skeleton/Skeleton.h"
+#include "BodySculpting/Skeleton/SkeletonInitialiser.h"
 #include "HLXVisionLib/Base/VString.h"
 #include "HLXVisionLib/Geometry/VPoint2D.h"
 #include "HLXVisionLib/Geometry/VPoint2DVec.h"

@@ -14,14 +14,14 @@
 
 #include "fuzz/fuzz_support.h"
 
-#include "BodySculpting/Model/Skeleton.h"
-#include "BodySculpting/Model/SkeletonImageFeatureCostBase.h"
+#include "BodySculpting/Skeleton/Skeleton.h"
+#include "BodySculpting/Skeleton/SkeletonImageFeatureCostBase.h"
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Base/VException.h"
 #include "HLXVisionLib/Base/VRandom.h"
 #include "HLXVisionLib/Base/VString.h"
 #include "HLXVisionLib/Image/VImage.h"
-#include "tests/BodySculpting/Model/SkeletonImageFeatureCostTestSupport.h"
+#include "tests/BodySculpting/Skeleton/SkeletonImageFeatureCostTestSupport.h"
 
 #include <QDir>
 #include <QString>

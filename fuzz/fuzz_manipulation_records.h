@@ -15,7 +15,7 @@
 #include "BodySculpting/Manipulation/BellyButtonReplacer.h"
 #include "BodySculpting/Manipulation/FaceManipulator.h"
 #include "BodySculpting/Manipulation/ImageGlobalEffects.h"
-#include "BodySculpting/Model/BodyModelProject.h"
+#include "BodySculpting/Project/BodyModelProject.h"
 #include "HLXVisionLib/Base/VException.h"
 #include "HLXVisionLib/InputOutput/VFile.h"
 #include "ZLibrary/Core/ZData.h"

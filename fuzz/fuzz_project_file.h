@@ -9,9 +9,9 @@
 #pragma once
 
 #include "BodySculpting/Manipulation/ImageManipulator.h"
-#include "BodySculpting/Model/BodyModelProject.h"
 #include "BodySculpting/Model/BodyModels.h"
-#include "BodySculpting/Model/ImageData.h"
+#include "BodySculpting/Project/BodyModelProject.h"
+#include "BodySculpting/Project/ImageData.h"
 #include "Source/Application/KYBodyMain.h"
 #include "Source/Application/KYBodySettings.h"
 #include "Source/Session/KYBodySession.h"

@@ -8,13 +8,13 @@
 // inconsistency aborts.
 #pragma once
 
-#include "BodySculpting/Model/BodyCurve.h"
-#include "BodySculpting/Model/BodyCurveSet.h"
+#include "BodySculpting/Curves/BodyCurve.h"
+#include "BodySculpting/Curves/BodyCurveSet.h"
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelFace.h"
-#include "BodySculpting/Model/BodyModelWrite.h"
-#include "BodySculpting/Model/Skeleton.h"
-#include "BodySculpting/Model/SkeletonInitialiser.h"
+#include "BodySculpting/Project/BodyModelWrite.h"
+#include "BodySculpting/Skeleton/Skeleton.h"
+#include "BodySculpting/Skeleton/SkeletonInitialiser.h"
 #include "HLXVisionLib/Geometry/VPoint2D.h"
 #include "HLXVisionLib/Geometry/VPoint2DVec.h"
 #include "ZLibrary/Core/ZData.h"

@@ -8,8 +8,8 @@
 // regression test over its corpus; any inconsistency aborts.
 #pragma once
 
-#include "BodySculpting/Model/Skeleton.h"
-#include "BodySculpting/Model/SkeletonInitialiser.h"
+#include "BodySculpting/Skeleton/Skeleton.h"
+#include "BodySculpting/Skeleton/SkeletonInitialiser.h"
 #include "HLXVisionLib/InputOutput/VFile.h"
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
 #include "HLXVisionLib/InputOutput/VXmlNode.h"

@@ -17,10 +17,10 @@
 
 #include "fuzz/fuzz_support.h"
 
-#include "BodySculpting/Model/Skeleton.h"
-#include "BodySculpting/Model/SkeletonInitialiser.h"
-#include "BodySculpting/Model/SkeletonPositionerMoG.h"
-#include "BodySculpting/Model/SkeletonScaleEstimator.h"
+#include "BodySculpting/Skeleton/Skeleton.h"
+#include "BodySculpting/Skeleton/SkeletonInitialiser.h"
+#include "BodySculpting/Skeleton/SkeletonPositionerMoG.h"
+#include "BodySculpting/Skeleton/SkeletonScaleEstimator.h"
 #include "HLXVisionLib/Base/VException.h"
 #include "HLXVisionLib/Base/VString.h"
 #include "HLXVisionLib/Geometry/VPoint2DVec.h"

@@ -12,12 +12,12 @@
 // DATA is the application's data folder (networks, statistics); FX FY and
 // CX CY the forehead and chin in picture pixels; BX BY a belly button marked
 // by eye, stored with the person when given.
+#include "BodySculpting/Curves/BodyCurveSet.h"
 #include "BodySculpting/Estimation/BodyModelEstimator.h"
-#include "BodySculpting/Model/BodyCurveSet.h"
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelFace.h"
-#include "BodySculpting/Model/BodyModelProject.h"
-#include "BodySculpting/Model/ImageData.h"
+#include "BodySculpting/Project/BodyModelProject.h"
+#include "BodySculpting/Project/ImageData.h"
 #include "HLXVisionLib/Base/VException.h"
 #include "HLXVisionLib/Geometry/VContourVec.h"
 #include "HLXVisionLib/Geometry/VRect.h"

@@ -10,9 +10,9 @@
 // (SyntheticCurveTrainingGenerator), in the float file form.
 //
 //   skeleton_data FOLDER [BODIES [SEED]]
-#include "BodySculpting/Model/SkeletonPositionerMoG.h"
-#include "BodySculpting/Model/SyntheticCurveTrainingGenerator.h"
-#include "BodySculpting/Model/SyntheticPoseGenerator.h"
+#include "BodySculpting/Skeleton/SkeletonPositionerMoG.h"
+#include "BodySculpting/Training/SyntheticCurveTrainingGenerator.h"
+#include "BodySculpting/Training/SyntheticPoseGenerator.h"
 #include "HLXVisionLib/Base/VException.h"
 #include "HLXVisionLib/Base/VRandom.h"
 #include "HLXVisionLib/Base/VString.h"

@@ -1,10 +1,10 @@
 #include "BodySculpting/Estimation/PhotometricExemplarPart.h"
 
-#include "BodySculpting/Model/BodyCurveSet.h"
+#include "BodySculpting/Curves/BodyCurveSet.h"
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelFace.h"
 #include "BodySculpting/Model/BodyModelInfo.h"
-#include "BodySculpting/Model/Skeleton.h"
+#include "BodySculpting/Skeleton/Skeleton.h"
 #include "HLXVisionLib/Image/VCharCompressedArray.h"
 #include "HLXVisionLib/Base/VException.h"
 #include "HLXVisionLib/Base/VWarn.h"

@@ -1,6 +1,6 @@
 #include "BodySculpting/Estimation/PoseJointExtrapolator.h"
 
-#include "BodySculpting/Model/SkeletonScaleEstimator.h"
+#include "BodySculpting/Skeleton/SkeletonScaleEstimator.h"
 
 #include <cmath>
 

@@ -2,9 +2,9 @@
 // and the completion of the pose by the positioner.
 #include "BodySculpting/Estimation/SkeletonEstimator.h"
 
-#include "BodySculpting/Model/Skeleton.h"
-#include "BodySculpting/Model/SkeletonInitialiser.h"
-#include "BodySculpting/Model/SkeletonPositionerMVG.h"
+#include "BodySculpting/Skeleton/Skeleton.h"
+#include "BodySculpting/Skeleton/SkeletonInitialiser.h"
+#include "BodySculpting/Skeleton/SkeletonPositionerMVG.h"
 #include "HLXVisionLib/Base/VDisplay.h"
 
 #include <algorithm>

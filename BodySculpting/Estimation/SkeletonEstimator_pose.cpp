@@ -5,9 +5,9 @@
 
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelFace.h"
-#include "BodySculpting/Model/Skeleton.h"
-#include "BodySculpting/Model/SkeletonInitialiser.h"
-#include "BodySculpting/Model/SkeletonPositionerMVG.h"
+#include "BodySculpting/Skeleton/Skeleton.h"
+#include "BodySculpting/Skeleton/SkeletonInitialiser.h"
+#include "BodySculpting/Skeleton/SkeletonPositionerMVG.h"
 #include "HLXVisionLib/Processing/VPreProcConvolver.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "BodySculpting/Manipulation/ImageAnimation.h"
 
-#include "BodySculpting/Model/ImageData.h"
+#include "BodySculpting/Project/ImageData.h"
 
 #include <algorithm>
 

@@ -31,7 +31,7 @@
 #pragma once
 
 #include "BodySculpting/Estimation/PhotometricParameters.h"
-#include "BodySculpting/Model/Skeleton.h"
+#include "BodySculpting/Skeleton/Skeleton.h"
 #include "HLXVisionLib/Base/VString.h"
 #include "HLXVisionLib/Base/VStringVector.h"
 #include "HLXVisionLib/Geometry/VContourVec.h"

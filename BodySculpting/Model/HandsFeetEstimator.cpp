@@ -1,9 +1,9 @@
 #include "BodySculpting/Model/HandsFeetEstimator.h"
 
-#include "BodySculpting/Model/BodyCurve.h"
-#include "BodySculpting/Model/BodyCurveSet.h"
+#include "BodySculpting/Curves/BodyCurve.h"
+#include "BodySculpting/Curves/BodyCurveSet.h"
 #include "BodySculpting/Model/BodyModel.h"
-#include "BodySculpting/Model/SkeletonEdge.h"
+#include "BodySculpting/Skeleton/SkeletonEdge.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Graphs/VPriority.h"
 #include "HLXVisionLib/Image/VImage.h"

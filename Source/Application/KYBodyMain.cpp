@@ -2,9 +2,9 @@
 
 #include "BodySculpting/Manipulation/ImageAnimation.h"
 #include "BodySculpting/Manipulation/ImageManipulator.h"
-#include "BodySculpting/Model/BodyModelProject.h"
 #include "BodySculpting/Model/BodyModelWarper.h"
-#include "BodySculpting/Model/ImageData.h"
+#include "BodySculpting/Project/BodyModelProject.h"
+#include "BodySculpting/Project/ImageData.h"
 #include "HLXVisionLib/Base/VTimer.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/InputOutput/VFile.h"

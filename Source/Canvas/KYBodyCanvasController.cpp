@@ -1,7 +1,7 @@
 #include "Source/Canvas/KYBodyCanvasController.h"
 
-#include "BodySculpting/Model/BodyModelProject.h"
-#include "BodySculpting/Model/ImageData.h"
+#include "BodySculpting/Project/BodyModelProject.h"
+#include "BodySculpting/Project/ImageData.h"
 #include "Source/Application/KYBodyMain.h"
 #include "Source/Canvas/KYBodyCanvasViewManager.h"
 #include "Source/Canvas/KYBodyCursor.h"

@@ -1,9 +1,9 @@
 #include "Source/Canvas/KYBodyCanvasViewManager.h"
 
 #include "BodySculpting/Model/BodyModelFace.h"
-#include "BodySculpting/Model/BodyModelProject.h"
-#include "BodySculpting/Model/ImageData.h"
-#include "BodySculpting/Model/Skeleton.h"
+#include "BodySculpting/Project/BodyModelProject.h"
+#include "BodySculpting/Project/ImageData.h"
+#include "BodySculpting/Skeleton/Skeleton.h"
 #include "Source/Application/KYBodyMain.h"
 #include "Source/Canvas/KYBodyCanvas.h"
 #include "Source/Canvas/VQCanvas.h"

@@ -1,6 +1,6 @@
 #include "Source/Canvas/KYBodyDrawAdjustCurveBone.h"
 
-#include "BodySculpting/Model/SkeletonEdge.h"
+#include "BodySculpting/Skeleton/SkeletonEdge.h"
 #include "Source/Canvas/KYBodyColorDefs.h"
 #include "Source/Canvas/KYBodyDrawSkeleton.h"
 

@@ -2,7 +2,7 @@
 
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelFace.h"
-#include "BodySculpting/Model/BodyModelProject.h"
+#include "BodySculpting/Project/BodyModelProject.h"
 #include "Source/Canvas/VQCanvas.h"
 #include "Source/Canvas/VQCursorDraw.h"
 #include "Source/Modes/KYBodyModeBase.h"

@@ -25,7 +25,7 @@
 
 #include "Source/Canvas/VQDraw.h"
 
-#include "BodySculpting/Model/Skeleton.h"
+#include "BodySculpting/Skeleton/Skeleton.h"
 #include "HLXVisionLib/Geometry/VLineSegment2D.h"
 #include "HLXVisionLib/Geometry/VPoint2D.h"
 #include "HLXVisionLib/Geometry/VRect.h"

@@ -13,7 +13,7 @@
 
 #include "Source/Canvas/VQDraw.h"
 
-#include "BodySculpting/Model/Skeleton.h"
+#include "BodySculpting/Skeleton/Skeleton.h"
 
 #include <QPen>
 #include <QRect>

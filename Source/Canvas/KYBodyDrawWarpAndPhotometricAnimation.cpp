@@ -1,8 +1,8 @@
 #include "Source/Canvas/KYBodyDrawWarpAndPhotometricAnimation.h"
 
 #include "BodySculpting/Manipulation/ImageManipulator.h"
-#include "BodySculpting/Model/BodyModelProject.h"
-#include "BodySculpting/Model/ImageData.h"
+#include "BodySculpting/Project/BodyModelProject.h"
+#include "BodySculpting/Project/ImageData.h"
 #include "Source/Application/KYBodyMain.h"
 #include "Source/Canvas/KYBodyCanvas.h"
 #include "Source/Canvas/VQCanvas.h"

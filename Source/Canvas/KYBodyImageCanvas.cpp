@@ -1,7 +1,7 @@
 #include "Source/Canvas/KYBodyImageCanvas.h"
 
-#include "BodySculpting/Model/BodyModelProject.h"
-#include "BodySculpting/Model/ImageData.h"
+#include "BodySculpting/Project/BodyModelProject.h"
+#include "BodySculpting/Project/ImageData.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "Source/Application/KYBColorConvertor.h"
 #include "Source/Application/KYBodyMain.h"

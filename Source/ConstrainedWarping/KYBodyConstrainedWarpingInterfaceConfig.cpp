@@ -2,8 +2,8 @@
 
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelFace.h"
-#include "BodySculpting/Model/BodyModelProject.h"
 #include "BodySculpting/Model/BodyModels.h"
+#include "BodySculpting/Project/BodyModelProject.h"
 #include "Source/Application/KYBodyMain.h"
 #include "Source/Canvas/KYBodyColorDefs.h"
 #include "Source/Session/KYBodySession.h"

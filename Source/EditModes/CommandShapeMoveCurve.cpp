@@ -1,7 +1,7 @@
 #include "Source/EditModes/CommandShapeMoveCurve.h"
 
-#include "BodySculpting/Model/BodyModelProject.h"
 #include "BodySculpting/Model/BodyModels.h"
+#include "BodySculpting/Project/BodyModelProject.h"
 #include "Source/EditModes/KYBodyEditCommandIds.h"
 #include "Source/EditModes/KYBodyModeEditShape.h"
 #include "Source/Sliders/KYBodySliderControl.h"

@@ -3,10 +3,10 @@
 #include "BodySculpting/Manipulation/ImageMeshes.h"
 #include "BodySculpting/Manipulation/ImageWarper.h"
 #include "BodySculpting/Model/BodyModel.h"
-#include "BodySculpting/Model/BodyModelProject.h"
 #include "BodySculpting/Model/BulgeInfo.h"
 #include "BodySculpting/Model/Bulges.h"
 #include "BodySculpting/Model/BulgesEstimator.h"
+#include "BodySculpting/Project/BodyModelProject.h"
 #include "Source/EditModes/KYBodyEditCommandIds.h"
 #include "Source/EditModes/KYBodyModeEditTools.h"
 

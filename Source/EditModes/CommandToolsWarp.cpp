@@ -9,10 +9,10 @@
 #include "BodySculpting/Manipulation/MeshBrushWarpMove.h"
 #include "BodySculpting/Manipulation/MeshBrushWarpMoveRigid.h"
 #include "BodySculpting/Model/BodyModel.h"
-#include "BodySculpting/Model/BodyModelProject.h"
 #include "BodySculpting/Model/BodyModels.h"
 #include "BodySculpting/Model/Bulges.h"
-#include "BodySculpting/Model/ImageData.h"
+#include "BodySculpting/Project/BodyModelProject.h"
+#include "BodySculpting/Project/ImageData.h"
 #include "Source/EditModes/KYBodyEditCommandIds.h"
 #include "Source/EditModes/KYBodyModeEditTools.h"
 

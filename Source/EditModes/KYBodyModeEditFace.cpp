@@ -2,8 +2,8 @@
 
 #include "BodySculpting/Manipulation/FaceManipulator.h"
 #include "BodySculpting/Manipulation/ImageManipulator.h"
-#include "BodySculpting/Model/BodyModelProject.h"
-#include "BodySculpting/Model/ImageData.h"
+#include "BodySculpting/Project/BodyModelProject.h"
+#include "BodySculpting/Project/ImageData.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "Source/Application/KYBodyMain.h"
 #include "Source/Application/KYBodyModalDlg.h"

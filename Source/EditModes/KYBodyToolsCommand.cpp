@@ -2,8 +2,8 @@
 
 #include "BodySculpting/Manipulation/ImageManipulator.h"
 #include "BodySculpting/Manipulation/ImageWarper.h"
-#include "BodySculpting/Model/BodyModelProject.h"
 #include "BodySculpting/Model/BodyModels.h"
+#include "BodySculpting/Project/BodyModelProject.h"
 #include "Source/Application/KYBodyMain.h"
 #include "Source/Canvas/KYBodyDrawCurveSpline.h"
 #include "Source/EditModes/KYBodyModeEditShape.h"

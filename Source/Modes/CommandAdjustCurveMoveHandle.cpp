@@ -1,7 +1,7 @@
 #include "Source/Modes/CommandAdjustCurveMoveHandle.h"
 
-#include "BodySculpting/Model/BodyCurveSet.h"
-#include "BodySculpting/Model/BodyCurveSetPositioner.h"
+#include "BodySculpting/Curves/BodyCurveSet.h"
+#include "BodySculpting/Curves/BodyCurveSetPositioner.h"
 #include "Source/Application/KYBodyMain.h"
 #include "Source/Canvas/KYBodyCanvasViewManager.h"
 #include "Source/Modes/KYBodyModeMarkupAdjustCurve.h"

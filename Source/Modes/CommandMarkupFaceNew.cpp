@@ -1,7 +1,7 @@
 #include "Source/Modes/CommandMarkupFaceNew.h"
 
-#include "BodySculpting/Model/BodyModelProject.h"
 #include "BodySculpting/Model/BodyModels.h"
+#include "BodySculpting/Project/BodyModelProject.h"
 #include "Source/Application/KYBodyMain.h"
 #include "Source/Application/KYBodySignals.h"
 #include "Source/Canvas/KYBodyCanvas.h"

@@ -1,8 +1,8 @@
 #include "Source/Modes/KYBodyModeBase.h"
 
 #include "BodySculpting/Manipulation/ImageManipulator.h"
-#include "BodySculpting/Model/BodyModelProject.h"
-#include "BodySculpting/Model/ImageData.h"
+#include "BodySculpting/Project/BodyModelProject.h"
+#include "BodySculpting/Project/ImageData.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Processing/VWarpImage.h"
 #include "Source/Application/KYBodyMain.h"

@@ -2,11 +2,11 @@
 
 #include "BodySculpting/Manipulation/ImageManipulator.h"
 #include "BodySculpting/Manipulation/ImageWarper.h"
-#include "BodySculpting/Model/BodyModelProject.h"
 #include "BodySculpting/Model/BodyModelsBonePriorities.h"
 #include "BodySculpting/Model/BodyModelsPrioritiesSetter.h"
-#include "BodySculpting/Model/ImageData.h"
 #include "BodySculpting/Model/PairwiseIntersection.h"
+#include "BodySculpting/Project/BodyModelProject.h"
+#include "BodySculpting/Project/ImageData.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Geometry/VRect.h"
 #include "HLXVisionLib/Graphs/VPriority.h"

@@ -1,8 +1,8 @@
 #include "Source/Session/KYBodyCommandLineImageExporter.h"
 
 #include "BodySculpting/Manipulation/ImageManipulator.h"
-#include "BodySculpting/Model/BodyModelProject.h"
 #include "BodySculpting/Model/BodyModelsBonePriorities.h"
+#include "BodySculpting/Project/BodyModelProject.h"
 #include "Source/Session/KYBodySessionStreamRead.h"
 #include "ZLibrary/Core/ZException.h"
 #include "ZLibrary/Core/ZFileLocation.h"

@@ -1,7 +1,7 @@
 #include "Source/Session/KYBodyImageExporter.h"
 
 #include "BodySculpting/Manipulation/ImageManipulator.h"
-#include "BodySculpting/Model/ImageData.h"
+#include "BodySculpting/Project/ImageData.h"
 #include "HLXVisionLib/Base/VMessageBox.h"
 #include "HLXVisionLib/Base/VString.h"
 #include "ZLibrary/Core/ZData.h"

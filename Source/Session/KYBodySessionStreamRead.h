@@ -24,7 +24,7 @@
 // GUI thread.
 #pragma once
 
-#include "BodySculpting/Model/BodyModelProjectStreamRead.h"
+#include "BodySculpting/Project/BodyModelProjectStreamRead.h"
 #include "HLXVisionLib/Geometry/VPoint2DVec.h"
 #include "HLXVisionLib/Geometry/VRect.h"
 

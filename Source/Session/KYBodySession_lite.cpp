@@ -1,13 +1,13 @@
 // The session's lite mode and tutorials.
 #include "Source/Session/KYBodySession.h"
 
-#include "BodySculpting/Model/BodyCurveEstimator.h"
+#include "BodySculpting/Curves/BodyCurveEstimator.h"
 #include "BodySculpting/Model/BodyModel.h"
-#include "BodySculpting/Model/BodyModelProject.h"
 #include "BodySculpting/Model/BodyModels.h"
 #include "BodySculpting/Model/BodyModelsBonePriorities.h"
 #include "BodySculpting/Model/BodyModelsPrioritiesSetter.h"
-#include "BodySculpting/Model/ImageData.h"
+#include "BodySculpting/Project/BodyModelProject.h"
+#include "BodySculpting/Project/ImageData.h"
 #include "HLXFaceLib/Detection/VFaceResult.h"
 #include "HLXVisionLib/Geometry/VPoint2D.h"
 #include "Source/Application/KYBodyAnalytics.h"

@@ -7,9 +7,9 @@
 #include "Source/Sliders/KYBodySliderSkeleton.h"
 #include "Source/Sliders/KYBodySliderTargets.h"
 
-#include "BodySculpting/Model/BodyCurve.h"
-#include "BodySculpting/Model/BodyCurveSet.h"
-#include "BodySculpting/Model/BodyCurveSetPositioner.h"
+#include "BodySculpting/Curves/BodyCurve.h"
+#include "BodySculpting/Curves/BodyCurveSet.h"
+#include "BodySculpting/Curves/BodyCurveSetPositioner.h"
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelFace.h"
 #include "BodySculpting/Model/BodyModelInfo.h"
@@ -17,8 +17,8 @@
 #include "BodySculpting/Model/BodyModelWarperByPriority.h"
 #include "BodySculpting/Model/BodyModelsCurveVisibilitySetter.h"
 #include "BodySculpting/Model/BodyModelWarper.h"
-#include "BodySculpting/Model/Skeleton.h"
-#include "BodySculpting/Model/SkeletonManipulator.h"
+#include "BodySculpting/Skeleton/Skeleton.h"
+#include "BodySculpting/Skeleton/SkeletonManipulator.h"
 #include "HLXVisionLib/Base/VWarn.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "Source/Sliders/KYBodySliderSkeleton.h"
 
-#include "BodySculpting/Model/SkeletonEdge.h"
-#include "BodySculpting/Model/SkeletonVertex.h"
+#include "BodySculpting/Skeleton/SkeletonEdge.h"
+#include "BodySculpting/Skeleton/SkeletonVertex.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Geometry/VPoint2DVec.h"
 #include "ZLibrary/Core/ZRStream.h"

@@ -18,7 +18,7 @@
 // max_no_unit_vectors (float32 each).
 #pragma once
 
-#include "BodySculpting/Model/Skeleton.h"
+#include "BodySculpting/Skeleton/Skeleton.h"
 #include "Source/Sliders/KYBodySliderBase.h"
 
 #include <utility>

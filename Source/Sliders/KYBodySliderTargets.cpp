@@ -1,10 +1,10 @@
 #include "Source/Sliders/KYBodySliderTargets.h"
 
-#include "BodySculpting/Model/BodyCurve.h"
+#include "BodySculpting/Curves/BodyCurve.h"
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelInfo.h"
 #include "BodySculpting/Model/BodyModelVectoriser.h"
-#include "BodySculpting/Model/SkeletonEdge.h"
+#include "BodySculpting/Skeleton/SkeletonEdge.h"
 #include "HLXVisionLib/Base/VWarn.h"
 
 #include <algorithm>

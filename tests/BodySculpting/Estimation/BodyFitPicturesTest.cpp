@@ -24,9 +24,9 @@
 #include "BodySculpting/Estimation/BodyModelEstimator.h"
 
 #include "BodySculpting/Model/BodyModel.h"
-#include "BodySculpting/Model/BodyModelProject.h"
-#include "BodySculpting/Model/ImageData.h"
-#include "BodySculpting/Model/Skeleton.h"
+#include "BodySculpting/Project/BodyModelProject.h"
+#include "BodySculpting/Project/ImageData.h"
+#include "BodySculpting/Skeleton/Skeleton.h"
 #include "HLXVisionLib/Geometry/VContour.h"
 #include "tests/BodySculpting/Estimation/BodyFitTestSupport.h"
 #include "tests/BodySculpting/Estimation/PosePicturesSupport.h"

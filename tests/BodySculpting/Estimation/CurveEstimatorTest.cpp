@@ -4,11 +4,11 @@
 // ridges lie at known offsets from the bones.
 #include "BodySculpting/Estimation/CurveEstimator.h"
 
-#include "BodySculpting/Model/BodyCurve.h"
-#include "BodySculpting/Model/BodyCurveSet.h"
+#include "BodySculpting/Curves/BodyCurve.h"
+#include "BodySculpting/Curves/BodyCurveSet.h"
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelFace.h"
-#include "BodySculpting/Model/SkeletonInitialiser.h"
+#include "BodySculpting/Skeleton/SkeletonInitialiser.h"
 #include "tests/BodySculpting/Estimation/BodyFitTestSupport.h"
 
 #include <gtest/gtest.h>

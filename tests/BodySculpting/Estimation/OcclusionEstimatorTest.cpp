@@ -4,9 +4,9 @@
 // model whose priority maps favour a known order.
 #include "BodySculpting/Estimation/OcclusionEstimator.h"
 
-#include "BodySculpting/Model/BodyCurveSetComputeStats.h"
+#include "BodySculpting/Curves/BodyCurveSetComputeStats.h"
 #include "BodySculpting/Model/BodyModel.h"
-#include "BodySculpting/Model/SkeletonInitialiser.h"
+#include "BodySculpting/Skeleton/SkeletonInitialiser.h"
 #include "HLXVisionLib/Base/VRandom.h"
 #include "HLXVisionLib/Geometry/VContour.h"
 #include "HLXVisionLib/Geometry/VContourVec.h"

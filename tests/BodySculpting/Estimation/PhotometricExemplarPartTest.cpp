@@ -5,7 +5,7 @@
 // against Python's struct with its bad forms.
 #include "BodySculpting/Estimation/PhotometricExemplarPart.h"
 
-#include "BodySculpting/Model/BodyCurveSet.h"
+#include "BodySculpting/Curves/BodyCurveSet.h"
 #include "HLXVisionLib/Base/VException.h"
 #include "HLXVisionLib/Geometry/VMesh.h"
 #include "HLXVisionLib/InputOutput/VFile.h"

@@ -6,7 +6,7 @@
 // belly, and the installed torso files, which hold the authored views.
 #include "BodySculpting/Estimation/PhotometricManipulator.h"
 
-#include "BodySculpting/Model/BodyCurveSet.h"
+#include "BodySculpting/Curves/BodyCurveSet.h"
 #include "BodySculpting/Model/BodyModelInfo.h"
 #include "HLXVisionLib/Base/VException.h"
 #include "HLXVisionLib/InputOutput/VFile.h"

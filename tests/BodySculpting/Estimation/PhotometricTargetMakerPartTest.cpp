@@ -4,11 +4,11 @@
 // its head against Python's struct and its bad forms.
 #include "BodySculpting/Estimation/PhotometricTargetMakerPart.h"
 
-#include "BodySculpting/Model/BodyCurveSet.h"
+#include "BodySculpting/Curves/BodyCurveSet.h"
 #include "BodySculpting/Model/BodyModelFace.h"
-#include "BodySculpting/Model/BodyModelProject.h"
 #include "BodySculpting/Model/BodyModels.h"
-#include "BodySculpting/Model/ImageData.h"
+#include "BodySculpting/Project/BodyModelProject.h"
+#include "BodySculpting/Project/ImageData.h"
 #include "HLXVisionLib/Base/VException.h"
 #include "HLXVisionLib/InputOutput/VFile.h"
 #include "tests/BodySculpting/Estimation/PhotometricExemplarTestSupport.h"

@@ -4,7 +4,7 @@
 // scale estimate defines it) and the person's geometry.
 #include "BodySculpting/Estimation/PoseJointExtrapolator.h"
 
-#include "BodySculpting/Model/SkeletonScaleEstimator.h"
+#include "BodySculpting/Skeleton/SkeletonScaleEstimator.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "BodySculpting/Estimation/PoseHeatmapRenderer.h"
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelFace.h"
-#include "BodySculpting/Model/Skeleton.h"
+#include "BodySculpting/Skeleton/Skeleton.h"
 #include "HLXVisionLib/Base/VDisplay.h"
 #include "HLXVisionLib/Features/VPalette.h"
 #include "tests/BodySculpting/Estimation/BodyFitTestSupport.h"

@@ -5,11 +5,11 @@
 // back-projection, and the finder estimator without installed forests.
 #include "BodySculpting/Estimation/SkinMapEstimator.h"
 
+#include "BodySculpting/Curves/BodyCurveSet.h"
 #include "BodySculpting/Estimation/PhotometricManipulator.h"
-#include "BodySculpting/Model/BodyCurveSet.h"
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelFace.h"
-#include "BodySculpting/Model/Skeleton.h"
+#include "BodySculpting/Skeleton/Skeleton.h"
 #include "HLXVisionLib/Graphs/VPriority.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "tests/BodySculpting/Estimation/SkinMapTestSupport.h"

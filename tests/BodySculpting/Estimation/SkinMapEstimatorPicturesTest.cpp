@@ -10,7 +10,7 @@
 
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelFace.h"
-#include "BodySculpting/Model/SkeletonInitialiser.h"
+#include "BodySculpting/Skeleton/SkeletonInitialiser.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "HLXVisionLib/Models/VProbModelMVarGauss.h"
 #include "tests/BodySculpting/Estimation/PosePicturesSupport.h"

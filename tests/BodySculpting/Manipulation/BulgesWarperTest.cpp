@@ -6,7 +6,7 @@
 // a numpy projection onto the segments.
 #include "BodySculpting/Manipulation/BulgesWarper.h"
 
-#include "BodySculpting/Model/BodyCurve.h"
+#include "BodySculpting/Curves/BodyCurve.h"
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModels.h"
 #include "BodySculpting/Model/Bulges.h"

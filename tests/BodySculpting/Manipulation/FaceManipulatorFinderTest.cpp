@@ -8,7 +8,7 @@
 #include "Beautifier/FaceEditor/KYFaceFinderEngine.h"
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelFace.h"
-#include "BodySculpting/Model/BodyModelProject.h"
+#include "BodySculpting/Project/BodyModelProject.h"
 #include "HLXFaceLib/Detection/VMultiViewFaceDLib.h"
 #include "HLXFaceLib/FaceFinder/VFaceFinderBase.h"
 #include "HLXVisionLib/Image/VImage.h"

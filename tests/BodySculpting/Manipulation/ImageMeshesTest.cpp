@@ -4,14 +4,14 @@
 // meshes against an affine map, and the folded area against shapely.
 #include "BodySculpting/Manipulation/ImageMeshes.h"
 
+#include "BodySculpting/Curves/BodyCurve.h"
 #include "BodySculpting/Manipulation/BulgesWarper.h"
 #include "BodySculpting/Manipulation/ImageWarperFace.h"
-#include "BodySculpting/Model/BodyCurve.h"
 #include "BodySculpting/Model/BodyModel.h"
-#include "BodySculpting/Model/BodyModelProject.h"
 #include "BodySculpting/Model/BodyModels.h"
 #include "BodySculpting/Model/Bulges.h"
-#include "BodySculpting/Model/ImageData.h"
+#include "BodySculpting/Project/BodyModelProject.h"
+#include "BodySculpting/Project/ImageData.h"
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Geometry/VLineSegment2D.h"
 #include "HLXVisionLib/Geometry/VRect.h"

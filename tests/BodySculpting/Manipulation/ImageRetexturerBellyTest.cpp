@@ -7,7 +7,7 @@
 #include "BodySculpting/Estimation/PhotometricParameters.h"
 #include "BodySculpting/Manipulation/ImageRetexturer.h"
 #include "BodySculpting/Model/BodyModel.h"
-#include "BodySculpting/Model/BodyModelProject.h"
+#include "BodySculpting/Project/BodyModelProject.h"
 #include "tests/BodySculpting/Estimation/PhotometricExemplarTestSupport.h"
 #include "tests/BodySculpting/Manipulation/RetexturerTestSupport.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"

@@ -3,13 +3,13 @@
 // photograph, the defaults they set, and the cases without contours.
 #include "BodySculpting/Manipulation/WarpParameterInterface.h"
 
+#include "BodySculpting/Curves/BodyCurve.h"
 #include "BodySculpting/Manipulation/ImageWarpConstraintManagerInterface.h"
 #include "BodySculpting/Manipulation/ImageWarper.h"
-#include "BodySculpting/Model/BodyCurve.h"
 #include "BodySculpting/Model/BodyModel.h"
-#include "BodySculpting/Model/BodyModelProject.h"
 #include "BodySculpting/Model/BodyModels.h"
-#include "BodySculpting/Model/ImageData.h"
+#include "BodySculpting/Project/BodyModelProject.h"
+#include "BodySculpting/Project/ImageData.h"
 #include "HLXVisionLib/Geometry/VContourVec.h"
 #include "HLXVisionLib/Geometry/VLineSegment2DVec.h"
 #include "HLXVisionLib/Warping/VConstrainedWarpRegionBase.h"

@@ -2,13 +2,13 @@
 // training statistics or the unit placeholder, the choice of the female or
 // male statistics, and curve sets made with their priors.
 
-#include "BodySculpting/Model/BodyCurveSet.h"
-#include "BodySculpting/Model/BodyCurveSetComputeStats.h"
-#include "BodySculpting/Model/BodyCurveSetPositioner.h"
+#include "BodySculpting/Curves/BodyCurveSet.h"
+#include "BodySculpting/Curves/BodyCurveSetComputeStats.h"
+#include "BodySculpting/Curves/BodyCurveSetPositioner.h"
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelFace.h"
 #include "BodySculpting/Model/BodyModels.h"
-#include "tests/BodySculpting/Model/TrainingArrayTestSupport.h"
+#include "tests/BodySculpting/Curves/TrainingArrayTestSupport.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
 
 #include <gtest/gtest.h>

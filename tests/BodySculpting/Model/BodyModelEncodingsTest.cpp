@@ -5,9 +5,9 @@
 // the curve-statistics stream.
 #include "BodySculpting/Model/BodyModel.h"
 
-#include "BodySculpting/Model/BodyCurve.h"
-#include "BodySculpting/Model/BodyCurveSet.h"
-#include "BodySculpting/Model/BodyCurveSetPositioner.h"
+#include "BodySculpting/Curves/BodyCurve.h"
+#include "BodySculpting/Curves/BodyCurveSet.h"
+#include "BodySculpting/Curves/BodyCurveSetPositioner.h"
 #include "BodySculpting/Model/BodyModelFace.h"
 #include "BodySculpting/Model/Bulges.h"
 #include "BodySculpting/Model/HandsFeet.h"
@@ -17,7 +17,7 @@
 #include "ZLibrary/Core/ZData.h"
 #include "ZLibrary/Core/ZRMemory.h"
 #include "ZLibrary/Core/ZWMemory.h"
-#include "tests/BodySculpting/Model/BodyCurveSetTestSupport.h"
+#include "tests/BodySculpting/Curves/BodyCurveSetTestSupport.h"
 #include "tests/BodySculpting/Model/BodyModelTestSupport.h"
 #include "tests/BodySculpting/Model/BulgesTestSupport.h"
 #include "tests/TestSupport.h"

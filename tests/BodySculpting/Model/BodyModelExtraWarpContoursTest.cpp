@@ -2,9 +2,9 @@
 // their validity against arms in front of the torso.
 #include "BodySculpting/Model/BodyModelExtraWarpContours.h"
 
-#include "BodySculpting/Model/BodyCurve.h"
-#include "BodySculpting/Model/BodyCurveSet.h"
-#include "BodySculpting/Model/SkeletonEdge.h"
+#include "BodySculpting/Curves/BodyCurve.h"
+#include "BodySculpting/Curves/BodyCurveSet.h"
+#include "BodySculpting/Skeleton/SkeletonEdge.h"
 #include "HLXVisionLib/Geometry/VLineSegment2D.h"
 #include "tests/BodySculpting/Model/BodyModelTestSupport.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"

@@ -3,10 +3,10 @@
 // and the unit prior of a model without statistics.
 #include "BodySculpting/Model/BodyModel.h"
 
+#include "BodySculpting/Curves/BodyCurve.h"
+#include "BodySculpting/Curves/BodyCurveSet.h"
+#include "BodySculpting/Curves/BodyCurveSetPositioner.h"
 #include "BodySculpting/Estimation/SkinMap.h"
-#include "BodySculpting/Model/BodyCurve.h"
-#include "BodySculpting/Model/BodyCurveSet.h"
-#include "BodySculpting/Model/BodyCurveSetPositioner.h"
 #include "BodySculpting/Model/BodyModelFace.h"
 #include "BodySculpting/Model/Bulges.h"
 #include "BodySculpting/Model/HandsFeet.h"

@@ -2,19 +2,19 @@
 // curve table's five sets, optionally laid out under the unit prior.
 #pragma once
 
-#include "BodySculpting/Model/BodyCurve.h"
-#include "BodySculpting/Model/BodyCurveSet.h"
-#include "BodySculpting/Model/BodyCurveSetPositioner.h"
+#include "BodySculpting/Curves/BodyCurve.h"
+#include "BodySculpting/Curves/BodyCurveSet.h"
+#include "BodySculpting/Curves/BodyCurveSetPositioner.h"
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelFace.h"
 #include "BodySculpting/Model/Bulges.h"
 #include "BodySculpting/Model/HandsFeet.h"
-#include "BodySculpting/Model/Skeleton.h"
-#include "BodySculpting/Model/SkeletonScaleEstimate.h"
+#include "BodySculpting/Skeleton/Skeleton.h"
+#include "BodySculpting/Skeleton/SkeletonScaleEstimate.h"
 #include "HLXVisionLib/Arrays/VArray.h"
-#include "tests/BodySculpting/Model/BodyCurveSetTestSupport.h"
+#include "tests/BodySculpting/Curves/BodyCurveSetTestSupport.h"
 #include "tests/BodySculpting/Model/BulgesTestSupport.h"
-#include "tests/BodySculpting/Model/SkeletonTestSupport.h"
+#include "tests/BodySculpting/Skeleton/SkeletonTestSupport.h"
 
 #include <gtest/gtest.h>
 

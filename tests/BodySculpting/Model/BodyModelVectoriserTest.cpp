@@ -4,13 +4,13 @@
 
 #include "BodySculpting/Model/BodyModelVectoriser.h"
 
-#include "BodySculpting/Model/BodyCurve.h"
-#include "BodySculpting/Model/BodyCurveSet.h"
-#include "BodySculpting/Model/BodyCurveSetPositioner.h"
+#include "BodySculpting/Curves/BodyCurve.h"
+#include "BodySculpting/Curves/BodyCurveSet.h"
+#include "BodySculpting/Curves/BodyCurveSetPositioner.h"
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelFace.h"
 #include "BodySculpting/Model/BodyModels.h"
-#include "BodySculpting/Model/SkeletonEdge.h"
+#include "BodySculpting/Skeleton/SkeletonEdge.h"
 #include "tests/BodySculpting/Model/BodyModelTestSupport.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
 

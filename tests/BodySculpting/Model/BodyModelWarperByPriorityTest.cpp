@@ -5,8 +5,8 @@
 // offset bound.
 #include "BodySculpting/Model/BodyModelWarperByPriority.h"
 
-#include "BodySculpting/Model/BodyCurveSetPositioner.h"
-#include "BodySculpting/Model/SkeletonEdge.h"
+#include "BodySculpting/Curves/BodyCurveSetPositioner.h"
+#include "BodySculpting/Skeleton/SkeletonEdge.h"
 #include "HLXVisionLib/Transforms/VTransform2DMLSAff.h"
 #include "tests/BodySculpting/Model/BodyModelWarperSupport.h"
 #include "tests/BodySculpting/Model/BodyModelTestSupport.h"

@@ -4,8 +4,8 @@
 // helpers that read a model's warp mesh the way the warpers lay it out.
 #pragma once
 
-#include "BodySculpting/Model/BodyCurve.h"
-#include "BodySculpting/Model/BodyCurveSet.h"
+#include "BodySculpting/Curves/BodyCurve.h"
+#include "BodySculpting/Curves/BodyCurveSet.h"
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelFace.h"
 #include "HLXVisionLib/Geometry/VPoint2D.h"

@@ -5,7 +5,7 @@
 // Eigen reference of BodyModelWarperSupport.h.
 #include "BodySculpting/Model/BodyModelWarper.h"
 
-#include "BodySculpting/Model/BodyCurveSetPositioner.h"
+#include "BodySculpting/Curves/BodyCurveSetPositioner.h"
 #include "BodySculpting/Model/BodyModels.h"
 #include "HLXVisionLib/Transforms/VTransform2DMLSAff.h"
 #include "tests/BodySculpting/Model/BodyModelWarperSupport.h"

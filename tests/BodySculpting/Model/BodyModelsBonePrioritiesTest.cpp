@@ -1,9 +1,9 @@
 #include "BodySculpting/Model/BodyModelsBonePriorities.h"
 
 #include "BodySculpting/Model/BodyModel.h"
-#include "BodySculpting/Model/BodyModelProject.h"
 #include "BodySculpting/Model/BodyModels.h"
-#include "BodySculpting/Model/SkeletonEdge.h"
+#include "BodySculpting/Project/BodyModelProject.h"
+#include "BodySculpting/Skeleton/SkeletonEdge.h"
 #include "HLXFaceLib/Detection/VFaceResult.h"
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Image/VImage.h"

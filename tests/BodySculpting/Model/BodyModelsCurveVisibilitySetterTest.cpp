@@ -7,12 +7,12 @@
 // per curve within 0.02 n.
 #include "BodySculpting/Model/BodyModelsCurveVisibilitySetter.h"
 
-#include "BodySculpting/Model/BodyCurve.h"
-#include "BodySculpting/Model/BodyCurveSet.h"
+#include "BodySculpting/Curves/BodyCurve.h"
+#include "BodySculpting/Curves/BodyCurveSet.h"
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelFace.h"
 #include "BodySculpting/Model/BodyModels.h"
-#include "BodySculpting/Model/SkeletonEdge.h"
+#include "BodySculpting/Skeleton/SkeletonEdge.h"
 #include "HLXVisionLib/Geometry/VContourVec.h"
 #include "tests/BodySculpting/Model/BodyModelTestSupport.h"
 #include "tests/HLXVisionLib/ExternalTools.h"

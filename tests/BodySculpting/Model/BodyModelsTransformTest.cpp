@@ -4,9 +4,9 @@
 // that are not finite positive numbers change nothing.
 #include "BodySculpting/Model/BodyModelsTransform.h"
 
+#include "BodySculpting/Curves/BodyCurve.h"
+#include "BodySculpting/Curves/BodyCurveSet.h"
 #include "BodySculpting/Estimation/SkinMap.h"
-#include "BodySculpting/Model/BodyCurve.h"
-#include "BodySculpting/Model/BodyCurveSet.h"
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelFace.h"
 #include "BodySculpting/Model/BodyModels.h"

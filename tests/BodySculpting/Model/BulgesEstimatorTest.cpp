@@ -8,12 +8,12 @@
 // test written here.
 #include "BodySculpting/Model/BulgesEstimator.h"
 
-#include "BodySculpting/Model/BodyCurve.h"
+#include "BodySculpting/Curves/BodyCurve.h"
 #include "BodySculpting/Model/BodyModel.h"
-#include "BodySculpting/Model/BodyModelProject.h"
 #include "BodySculpting/Model/BodyModels.h"
 #include "BodySculpting/Model/Bulges.h"
-#include "BodySculpting/Model/ImageData.h"
+#include "BodySculpting/Project/BodyModelProject.h"
+#include "BodySculpting/Project/ImageData.h"
 #include "HLXVisionLib/Base/VProcessUtilities.h"
 #include "HLXVisionLib/Curves/VCubicSplineCurve2D.h"
 #include "HLXVisionLib/Geometry/VLineSegment2DVec.h"

@@ -7,7 +7,7 @@
 #include "BodySculpting/Model/BodyModel.h"
 #include "HLXVisionLib/Graphs/VPriority.h"
 #include "HLXVisionLib/Image/VImage.h"
-#include "tests/BodySculpting/Model/BodyCurveSetTestSupport.h"
+#include "tests/BodySculpting/Curves/BodyCurveSetTestSupport.h"
 #include "tests/BodySculpting/Model/BodyModelTestSupport.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
 

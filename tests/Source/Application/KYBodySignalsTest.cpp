@@ -5,7 +5,7 @@
 
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelFace.h"
-#include "BodySculpting/Model/BodyModelProject.h"
+#include "BodySculpting/Project/BodyModelProject.h"
 #include "Source/Application/KYBodyMain.h"
 #include "Source/Session/KYBodySession.h"
 #include "tests/ZLibrary/Core/QtLogCapture.h"

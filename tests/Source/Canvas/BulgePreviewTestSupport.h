@@ -12,7 +12,7 @@
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/Bulges.h"
 #include "BodySculpting/Model/BulgesEstimator.h"
-#include "BodySculpting/Model/ImageData.h"
+#include "BodySculpting/Project/ImageData.h"
 #include "HLXVisionLib/Geometry/VContourVec.h"
 #include "Source/Canvas/KYBodyDrawBulgeBusterPreview.h"
 #include "Source/Canvas/VQCanvas.h"

@@ -7,7 +7,7 @@
 
 #include "tests/Source/Application/SettingsTestSupport.h"
 
-#include "BodySculpting/Model/BodyModelProject.h"
+#include "BodySculpting/Project/BodyModelProject.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "Source/Application/KYBodyMain.h"
 #include "Source/Application/KYBodySettings.h"

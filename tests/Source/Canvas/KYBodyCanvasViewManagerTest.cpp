@@ -6,8 +6,8 @@
 #include "tests/Source/Canvas/CanvasItemsTestSupport.h"
 
 #include "BodySculpting/Model/BodyModel.h"
-#include "BodySculpting/Model/Skeleton.h"
-#include "BodySculpting/Model/SkeletonInitialiser.h"
+#include "BodySculpting/Skeleton/Skeleton.h"
+#include "BodySculpting/Skeleton/SkeletonInitialiser.h"
 #include "HLXVisionLib/Geometry/VPoint2DVec.h"
 
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 // chest and pelvis, coincident joints, and the sizes at 72 dots per inch.
 #include "Source/Canvas/KYBodyDrawAdjustCurveBone.h"
 
-#include "BodySculpting/Model/SkeletonEdge.h"
+#include "BodySculpting/Skeleton/SkeletonEdge.h"
 #include "Source/Canvas/KYBodyColorDefs.h"
-#include "tests/BodySculpting/Model/SkeletonTestSupport.h"
+#include "tests/BodySculpting/Skeleton/SkeletonTestSupport.h"
 #include "tests/Source/Canvas/CanvasTestSupport.h"
 
 #include <gtest/gtest.h>

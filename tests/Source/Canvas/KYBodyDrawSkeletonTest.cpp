@@ -7,7 +7,7 @@
 
 #include "Source/Canvas/KYBodyColorDefs.h"
 
-#include "BodySculpting/Model/SkeletonInitialiser.h"
+#include "BodySculpting/Skeleton/SkeletonInitialiser.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/Source/Application/PropertiesTestSupport.h"
 #include "tests/Source/Canvas/CanvasTestSupport.h"

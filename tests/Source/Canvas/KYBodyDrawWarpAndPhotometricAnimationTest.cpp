@@ -12,7 +12,7 @@
 #include "tests/HLXVisionLib/ExternalTools.h"
 
 #include "BodySculpting/Manipulation/ImageManipulator.h"
-#include "BodySculpting/Model/ImageData.h"
+#include "BodySculpting/Project/ImageData.h"
 #include "HLXFaceLib/Detection/VFaceResult.h"
 #include "Source/Canvas/KYBodyImageCanvas.h"
 

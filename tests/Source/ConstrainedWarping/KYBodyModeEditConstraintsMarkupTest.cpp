@@ -13,7 +13,7 @@
 #include "BodySculpting/Manipulation/ImageMeshes.h"
 #include "BodySculpting/Manipulation/ImageWarpConstraintManagerInterface.h"
 #include "BodySculpting/Manipulation/ImageWarper.h"
-#include "BodySculpting/Model/ImageData.h"
+#include "BodySculpting/Project/ImageData.h"
 #include "HLXVisionLib/Geometry/VContourVec.h"
 #include "HLXVisionLib/Geometry/VMesh.h"
 #include "HLXVisionLib/Warping/VWarpConstraintManager.h"

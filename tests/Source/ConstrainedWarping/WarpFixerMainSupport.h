@@ -3,10 +3,10 @@
 // constraint manager interface exist.
 #pragma once
 
-#include "BodySculpting/Model/BodyCurve.h"
+#include "BodySculpting/Curves/BodyCurve.h"
 #include "BodySculpting/Model/BodyModel.h"
-#include "BodySculpting/Model/BodyModelProject.h"
-#include "BodySculpting/Model/Skeleton.h"
+#include "BodySculpting/Project/BodyModelProject.h"
+#include "BodySculpting/Skeleton/Skeleton.h"
 #include "tests/BodySculpting/Model/BodyModelsTestSupport.h"
 #include "tests/Source/Modes/ModeTestSupport.h"
 

@@ -9,12 +9,12 @@
 // joint drags.
 #pragma once
 
-#include "BodySculpting/Model/BodyCurve.h"
+#include "BodySculpting/Curves/BodyCurve.h"
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelFace.h"
-#include "BodySculpting/Model/BodyModelProject.h"
-#include "BodySculpting/Model/Skeleton.h"
-#include "BodySculpting/Model/SkeletonEdge.h"
+#include "BodySculpting/Project/BodyModelProject.h"
+#include "BodySculpting/Skeleton/Skeleton.h"
+#include "BodySculpting/Skeleton/SkeletonEdge.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "Source/Canvas/KYBodyDrawCurveSpline.h"
 #include "Source/Canvas/KYBodyDrawSkeletonEdit.h"

@@ -10,8 +10,8 @@
 
 #include "BodySculpting/Manipulation/ImageGlobalEffects.h"
 #include "BodySculpting/Manipulation/ImageManipulator.h"
-#include "BodySculpting/Model/BodyModelProject.h"
-#include "BodySculpting/Model/ImageData.h"
+#include "BodySculpting/Project/BodyModelProject.h"
+#include "BodySculpting/Project/ImageData.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "Source/Application/KYBodySignals.h"
 #include "Source/Canvas/KYBodyCanvasViewManager.h"

@@ -6,7 +6,7 @@
 // hands its view and canvas layout on.
 #include "Source/EditModes/KYBodyModeEditShape.h"
 
-#include "BodySculpting/Model/BodyCurve.h"
+#include "BodySculpting/Curves/BodyCurve.h"
 #include "BodySculpting/Model/BodyModel.h"
 #include "Source/Canvas/KYBodyCanvasViewManager.h"
 #include "Source/EditModes/CommandShapeConstrainCurve.h"

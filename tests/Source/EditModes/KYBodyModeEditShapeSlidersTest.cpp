@@ -5,11 +5,11 @@
 // double-click resets and the stack's limit of ten.
 #include "Source/EditModes/KYBodyModeEditShape.h"
 
-#include "BodySculpting/Model/BodyCurve.h"
+#include "BodySculpting/Curves/BodyCurve.h"
 #include "BodySculpting/Model/BodyModel.h"
-#include "BodySculpting/Model/BodyModelProject.h"
-#include "BodySculpting/Model/Skeleton.h"
-#include "BodySculpting/Model/SkeletonEdge.h"
+#include "BodySculpting/Project/BodyModelProject.h"
+#include "BodySculpting/Skeleton/Skeleton.h"
+#include "BodySculpting/Skeleton/SkeletonEdge.h"
 #include "Source/Application/KYBodySignals.h"
 #include "Source/EditModes/KYBodyEditCommandIds.h"
 #include "Source/Sliders/KYBodySliderBase.h"

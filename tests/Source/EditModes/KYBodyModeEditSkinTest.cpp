@@ -7,7 +7,7 @@
 // of random strokes, moves, switches, undo and redo.
 #include "BodySculpting/Estimation/PhotometricParameters.h"
 #include "BodySculpting/Model/BodyModelFace.h"
-#include "BodySculpting/Model/ImageData.h"
+#include "BodySculpting/Project/ImageData.h"
 #include "Source/Application/KYBodySignals.h"
 #include "Source/Canvas/KYBodyCanvas.h"
 #include "Source/Canvas/KYBodyCanvasViewManager.h"

@@ -9,7 +9,7 @@
 #include "Source/EditModes/KYBodyModeEditSkin.h"
 
 #include "BodySculpting/Estimation/PhotometricParameters.h"
-#include "BodySculpting/Model/BodyModelProject.h"
+#include "BodySculpting/Project/BodyModelProject.h"
 #include "Source/Application/KYBodyMain.h"
 #include "Source/Application/KYBodySignals.h"
 #include "Source/Canvas/VQCanvas.h"

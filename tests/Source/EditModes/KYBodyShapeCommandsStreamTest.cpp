@@ -7,10 +7,10 @@
 // while the overlay still drags.
 #include "Source/EditModes/KYBodyModeEditShape.h"
 
-#include "BodySculpting/Model/BodyCurve.h"
+#include "BodySculpting/Curves/BodyCurve.h"
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModels.h"
-#include "BodySculpting/Model/Skeleton.h"
+#include "BodySculpting/Skeleton/Skeleton.h"
 #include "Source/Canvas/KYBodyDrawCurveSpline.h"
 #include "Source/Canvas/KYBodyDrawSkeletonEdit.h"
 #include "Source/EditModes/CommandShapeConstrainCurve.h"

@@ -7,7 +7,7 @@
 // pointer, key and undo events.
 #include "Source/EditModes/KYBodyModeEditTools.h"
 
-#include "BodySculpting/Model/BodyCurve.h"
+#include "BodySculpting/Curves/BodyCurve.h"
 #include "BodySculpting/Model/BodyModelVectoriser.h"
 #include "BodySculpting/Model/BodyModels.h"
 #include "BodySculpting/Model/BulgeInfo.h"

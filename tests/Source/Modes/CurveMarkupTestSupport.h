@@ -4,9 +4,9 @@
 #pragma once
 
 #include "BodySculpting/Model/BodyModel.h"
-#include "BodySculpting/Model/BodyModelProject.h"
+#include "BodySculpting/Project/BodyModelProject.h"
 #include "BodySculpting/Model/BodyModels.h"
-#include "BodySculpting/Model/SkeletonInitialiser.h"
+#include "BodySculpting/Skeleton/SkeletonInitialiser.h"
 #include "HLXVisionLib/Geometry/VContour.h"
 #include "Source/Session/KYBodySession.h"
 #include "tests/BodySculpting/Model/BodyModelTestSupport.h"

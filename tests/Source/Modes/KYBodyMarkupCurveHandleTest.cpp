@@ -5,10 +5,10 @@
 // bone, with degenerate curve priors ending their loops.
 #include "Source/Modes/KYBodyMarkupCurveHandle.h"
 
-#include "BodySculpting/Model/BodyCurve.h"
-#include "BodySculpting/Model/BodyCurveSet.h"
-#include "BodySculpting/Model/BodyCurveSetPositioner.h"
-#include "BodySculpting/Model/SyntheticPoseGenerator.h"
+#include "BodySculpting/Curves/BodyCurve.h"
+#include "BodySculpting/Curves/BodyCurveSet.h"
+#include "BodySculpting/Curves/BodyCurveSetPositioner.h"
+#include "BodySculpting/Training/SyntheticPoseGenerator.h"
 #include "tests/Source/Modes/CurveMarkupTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "Source/Canvas/KYBodyDrawTutorialInstructions.h"
 #include "Source/Canvas/VQCanvas.h"
-#include "BodySculpting/Model/ImageData.h"
+#include "BodySculpting/Project/ImageData.h"
 #include "Source/Services/LanguageManager.h"
 #include "Source/Services/LanguageSpec.h"
 #include "tests/Source/Modes/ModeTestSupport.h"

@@ -9,7 +9,7 @@
 
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelFace.h"
-#include "BodySculpting/Model/BodyModelProject.h"
+#include "BodySculpting/Project/BodyModelProject.h"
 #include "Source/Application/KYBodySignals.h"
 #include "Source/Canvas/KYBodyDrawFace.h"
 #include "Source/Canvas/VQCanvas.h"

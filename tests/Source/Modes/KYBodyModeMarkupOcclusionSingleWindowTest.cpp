@@ -9,7 +9,7 @@
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModels.h"
 #include "BodySculpting/Model/BodyModelsPrioritiesSetter.h"
-#include "BodySculpting/Model/SkeletonInitialiser.h"
+#include "BodySculpting/Skeleton/SkeletonInitialiser.h"
 #include "HLXVisionLib/Geometry/VContour.h"
 #include "Source/Modes/KYBodyModeMarkupOcclusionSingle.h"
 #include "ZLibrary/Core/ZDataPath.h"

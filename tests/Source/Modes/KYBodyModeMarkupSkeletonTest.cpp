@@ -6,7 +6,7 @@
 #include "Source/Modes/KYBodyModeMarkupSkeleton.h"
 
 #include "BodySculpting/Model/BodyModel.h"
-#include "BodySculpting/Model/BodyModelProject.h"
+#include "BodySculpting/Project/BodyModelProject.h"
 #include "Source/Canvas/KYBodyCanvas.h"
 #include "Source/Canvas/KYBodyColorDefs.h"
 #include "Source/Canvas/KYBodyDrawSkeleton.h"

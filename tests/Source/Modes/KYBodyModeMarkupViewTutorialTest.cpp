@@ -5,8 +5,8 @@
 #include "Source/Modes/KYBodyModeMarkupViewMaybeAdjust.h"
 
 #include "BodySculpting/Model/BodyModel.h"
-#include "BodySculpting/Model/BodyModelWrite.h"
-#include "BodySculpting/Model/Skeleton.h"
+#include "BodySculpting/Project/BodyModelWrite.h"
+#include "BodySculpting/Skeleton/Skeleton.h"
 #include "Source/Session/KYBodySession.h"
 #include "ZLibrary/Core/ZDataPath.h"
 #include "ZLibrary/Core/ZFileLocation.h"

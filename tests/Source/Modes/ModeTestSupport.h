@@ -4,7 +4,7 @@
 // picture, and a recorder of the warnings the library prints.
 #pragma once
 
-#include "BodySculpting/Model/BodyModelProject.h"
+#include "BodySculpting/Project/BodyModelProject.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "Source/Application/KYBodyMain.h"
 #include "Source/Application/KYBodySettings.h"

@@ -6,7 +6,7 @@
 
 #include "BodySculpting/Model/BodyModelsPrioritiesSetter.h"
 #include "BodySculpting/Model/PairwiseIntersection.h"
-#include "BodySculpting/Model/SkeletonInitialiser.h"
+#include "BodySculpting/Skeleton/SkeletonInitialiser.h"
 #include "HLXVisionLib/Geometry/VContour.h"
 #include "Source/Application/KYBodySignals.h"
 #include "Source/Canvas/KYBodyCanvas.h"

@@ -5,9 +5,9 @@
 #include "Source/Session/KYBodyImageExporter.h"
 
 #include "BodySculpting/Manipulation/ImageManipulator.h"
-#include "BodySculpting/Model/BodyModelProject.h"
-#include "BodySculpting/Model/ImageData.h"
-#include "BodySculpting/Model/ImageLoader.h"
+#include "BodySculpting/Project/BodyModelProject.h"
+#include "BodySculpting/Project/ImageData.h"
+#include "BodySculpting/Project/ImageLoader.h"
 #include "HLXVisionLib/Base/VMessageBox.h"
 #include "HLXVisionLib/Base/VString.h"
 #include "ZLibrary/Core/ZData.h"

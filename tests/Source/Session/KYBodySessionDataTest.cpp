@@ -4,13 +4,13 @@
 // the compressed packet checked by Python's zlib and struct.
 #include "Source/Session/KYBodySessionInfo.h"
 
-#include "BodySculpting/Model/BodyCurve.h"
-#include "BodySculpting/Model/BodyModelProject.h"
+#include "BodySculpting/Curves/BodyCurve.h"
+#include "BodySculpting/Project/BodyModelProject.h"
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModels.h"
-#include "BodySculpting/Model/ImageData.h"
-#include "BodySculpting/Model/Skeleton.h"
-#include "BodySculpting/Model/SkeletonEdge.h"
+#include "BodySculpting/Project/ImageData.h"
+#include "BodySculpting/Skeleton/Skeleton.h"
+#include "BodySculpting/Skeleton/SkeletonEdge.h"
 #include "HLXVisionLib/Base/VRandom.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "HLXVisionLib/Image/VMipMap.h"

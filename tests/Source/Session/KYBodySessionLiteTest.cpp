@@ -5,8 +5,8 @@
 
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelFace.h"
-#include "BodySculpting/Model/BodyModelProject.h"
-#include "BodySculpting/Model/ImageData.h"
+#include "BodySculpting/Project/BodyModelProject.h"
+#include "BodySculpting/Project/ImageData.h"
 #include "Source/Application/KYBodySignals.h"
 #include "Source/Modes/KYBodyModeBase.h"
 #include "Source/Tutorial/KYBodyTutorial.h"

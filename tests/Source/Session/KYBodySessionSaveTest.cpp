@@ -7,7 +7,7 @@
 #include "BodySculpting/Manipulation/ImageManipulator.h"
 #include "BodySculpting/Manipulation/ImageRetexturer.h"
 #include "BodySculpting/Model/BodyModel.h"
-#include "BodySculpting/Model/BodyModelProject.h"
+#include "BodySculpting/Project/BodyModelProject.h"
 #include "Source/Session/KYBodySessionStreamWrite.h"
 #include "Source/Session/KYBodySessionWrite.h"
 #include "ZLibrary/Geometry/ZIntRect.h"

@@ -6,8 +6,8 @@
 
 #include "BodySculpting/Estimation/BodyModelEstimator.h"
 #include "BodySculpting/Model/BodyModel.h"
-#include "BodySculpting/Model/BodyModelProject.h"
 #include "BodySculpting/Model/BodyModels.h"
+#include "BodySculpting/Project/BodyModelProject.h"
 #include "Source/Application/KYBodySignals.h"
 #include "Source/Modes/KYBodyModeProgress.h"
 #include "ZLibrary/Core/ZDataPath.h"

@@ -7,6 +7,7 @@
 // for a full disk.
 #pragma once
 
+#include "BodySculpting/Curves/BodyCurve.h"
 #include "BodySculpting/Estimation/PhotometricParameters.h"
 #include "BodySculpting/Estimation/SkinMap.h"
 #include "BodySculpting/Manipulation/ImageGlobalEffects.h"
@@ -14,13 +15,12 @@
 #include "BodySculpting/Manipulation/ImageMeshes.h"
 #include "BodySculpting/Manipulation/ImageRetexturer.h"
 #include "BodySculpting/Manipulation/ImageWarper.h"
-#include "BodySculpting/Model/BodyCurve.h"
 #include "BodySculpting/Model/BodyModel.h"
-#include "BodySculpting/Model/BodyModelProject.h"
 #include "BodySculpting/Model/BodyModelsBonePriorities.h"
 #include "BodySculpting/Model/Bulges.h"
-#include "BodySculpting/Model/ImageData.h"
-#include "BodySculpting/Model/Skeleton.h"
+#include "BodySculpting/Project/BodyModelProject.h"
+#include "BodySculpting/Project/ImageData.h"
+#include "BodySculpting/Skeleton/Skeleton.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "Source/EditModes/KYBodyModeEditShape.h"
 #include "Source/Session/KYBodySessionWrite.h"

@@ -6,7 +6,7 @@
 #include "Source/Sliders/KYBodySliderCurve.h"
 #include "Source/Sliders/KYBodySliderRoot.h"
 #include "Source/Sliders/KYBodySliderSkeleton.h"
-#include "tests/BodySculpting/Model/SkeletonTestSupport.h"
+#include "tests/BodySculpting/Skeleton/SkeletonTestSupport.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
 #include "tests/Source/Sliders/SliderTestSupport.h"
 

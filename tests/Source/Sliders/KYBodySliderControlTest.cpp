@@ -5,8 +5,8 @@
 #include "Source/Sliders/KYBodySliderControl.h"
 
 #include "BodySculpting/Manipulation/ImageWarper.h"
-#include "BodySculpting/Model/BodyModelProject.h"
 #include "BodySculpting/Model/BodyModelVectoriser.h"
+#include "BodySculpting/Project/BodyModelProject.h"
 #include "HLXVisionLib/Base/VRandom.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "Source/Application/KYBodyMain.h"

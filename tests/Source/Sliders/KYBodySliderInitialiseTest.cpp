@@ -6,7 +6,7 @@
 #include "Source/Sliders/KYBodySliderInit.h"
 
 #include "BodySculpting/Model/BodyModelVectoriser.h"
-#include "BodySculpting/Model/SkeletonManipulator.h"
+#include "BodySculpting/Skeleton/SkeletonManipulator.h"
 #include "Source/Sliders/KYBodySliderCompound.h"
 #include "Source/Sliders/KYBodySliderCurve.h"
 #include "Source/Sliders/KYBodySliderSkeleton.h"

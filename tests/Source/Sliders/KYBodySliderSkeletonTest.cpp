@@ -3,9 +3,9 @@
 // its clipping, and the degenerate sliders (equal skeletons, a bad anchor,
 // short shapes).
 #include "Source/Sliders/KYBodySliderSkeleton.h"
-#include "BodySculpting/Model/SkeletonEdge.h"
-#include "BodySculpting/Model/SkeletonVertex.h"
-#include "tests/BodySculpting/Model/SkeletonTestSupport.h"
+#include "BodySculpting/Skeleton/SkeletonEdge.h"
+#include "BodySculpting/Skeleton/SkeletonVertex.h"
+#include "tests/BodySculpting/Skeleton/SkeletonTestSupport.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
 #include "tests/Source/Sliders/SliderTestSupport.h"
 

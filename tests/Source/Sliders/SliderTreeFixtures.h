@@ -3,9 +3,9 @@
 // hand for damaged input.
 #pragma once
 
-#include "BodySculpting/Model/Skeleton.h"
-#include "BodySculpting/Model/SkeletonEdge.h"
-#include "BodySculpting/Model/SkeletonVertex.h"
+#include "BodySculpting/Skeleton/Skeleton.h"
+#include "BodySculpting/Skeleton/SkeletonEdge.h"
+#include "BodySculpting/Skeleton/SkeletonVertex.h"
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Base/VString.h"
 #include "Source/Sliders/KYBodySliderCompound.h"
@@ -13,7 +13,7 @@
 #include "Source/Sliders/KYBodySliderInit.h"
 #include "Source/Sliders/KYBodySliderRoot.h"
 #include "Source/Sliders/KYBodySliderSkeleton.h"
-#include "tests/BodySculpting/Model/SkeletonTestSupport.h"
+#include "tests/BodySculpting/Skeleton/SkeletonTestSupport.h"
 #include "tests/Source/Sliders/SliderTrees.h"
 #include "ZLibrary/Core/ZData.h"
 #include "ZLibrary/Core/ZWMemory.h"

@@ -5,7 +5,7 @@
 // skeletons come from seeded generators.
 #pragma once
 
-#include "BodySculpting/Model/Skeleton.h"
+#include "BodySculpting/Skeleton/Skeleton.h"
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Base/VString.h"
 #include "Source/Sliders/KYBodySliderCompound.h"
@@ -13,7 +13,7 @@
 #include "Source/Sliders/KYBodySliderInit.h"
 #include "Source/Sliders/KYBodySliderRoot.h"
 #include "Source/Sliders/KYBodySliderSkeleton.h"
-#include "tests/BodySculpting/Model/SkeletonTestSupport.h"
+#include "tests/BodySculpting/Skeleton/SkeletonTestSupport.h"
 
 #include <cmath>
 #include <memory>
