@@ -221,29 +221,34 @@ void B3BandRenderer::s_copy_alpha(const ZGeneralPixelMap* from, const ZIntVector
     if (!from || !to || area.inq_is_null() || from->inq_bytes_per_pixel() < 4 || to->inq_bytes_per_pixel() < 4)
         return;
     const bool from16 = from->inq_pixelformat() == zpf_bgra16, to16 = to->inq_pixelformat() == zpf_bgra16;
+    if ((!from16 && from->inq_bytes_per_pixel() != 4) || (!to16 && to->inq_bytes_per_pixel() != 4))
+        return;
     ZIntRect q = area.get_intersection(to->inq_irect());
     q.set_intersection(from->inq_irect().get_translated(ZIntVector2(-at.x, -at.y)));
     if (q.inq_is_null())
         return;
-    for (int y = q.y0; y < q.y1; ++y)
-        for (int x = q.x0; x < q.x1; ++x) {
-            const unsigned char* s = from->inq_pixel(x + at.x, y + at.y);
-            unsigned a16;
-            if (from16) {
-                std::uint16_t v;
-                std::memcpy(&v, s + 6, 2);
-                a16 = v;
-            } else {
-                a16 = s[3] * 257u;
-            }
-            unsigned char* d = to->inq_pixel(x, y);
-            if (to16) {
-                const std::uint16_t v = std::uint16_t(a16);
-                std::memcpy(d + 6, &v, 2);
-            } else {
-                d[3] = static_cast<unsigned char>(a16 >> 8);
-            }
+    const int n = q.x1 - q.x0;
+    for (int y = q.y0; y < q.y1; ++y) {
+        const unsigned char* s = from->inq_pixel(q.x0 + at.x, y + at.y);
+        unsigned char* d = to->inq_pixel(q.x0, y);
+        if (!from16 && !to16) {
+            for (int i = 0; i < n; ++i)
+                d[4 * i + 3] = s[4 * i + 3];
+        } else if (from16 && to16) {
+            const std::uint16_t* s16 = reinterpret_cast<const std::uint16_t*>(s);
+            std::uint16_t* d16 = reinterpret_cast<std::uint16_t*>(d);
+            for (int i = 0; i < n; ++i)
+                d16[4 * i + 3] = s16[4 * i + 3];
+        } else if (from16) {
+            const std::uint16_t* s16 = reinterpret_cast<const std::uint16_t*>(s);
+            for (int i = 0; i < n; ++i)
+                d[4 * i + 3] = static_cast<unsigned char>(s16[4 * i + 3] >> 8);
+        } else {
+            std::uint16_t* d16 = reinterpret_cast<std::uint16_t*>(d);
+            for (int i = 0; i < n; ++i)
+                d16[4 * i + 3] = std::uint16_t(s[4 * i + 3] * 257u);
         }
+    }
 }
 
 B3BandRenderer::B3BandRenderer(Beautifier3& engine, const ZIntRect& band, ZGeneralPixelMap* dst_map,
