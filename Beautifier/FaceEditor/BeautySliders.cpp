@@ -109,7 +109,7 @@ void BeautySliders::init()
     shape->add_child(std::make_unique<ZCheckboxNode>(5000));
 
     ZBaseNode* skin = section(root1.get(), 101, 0);
-    slider(skin, 1001, 0, joined(scaled({25, 32}, 2.0), scaled({26, 27}, 1.0)));
+    slider(skin, 1001, 0, joined(scaled({25, 32}, 2.0), scaled({26, 27}, 2.0)));
     slider(skin, 1910, 0, joined(scaled({57, 58, 59, 61, 62, 63}, 1.0), scaled({60, 64}, 4.0)));
     skin->add_child(std::make_unique<ZIntegerComboNode>(6000));
     skin->add_child(std::make_unique<ZStringComboNode>(6001));

@@ -27,8 +27,8 @@
 //   1801 smile            P[20] x 3 (the smile example shape)
 //   1001 smooth skin      P[25], P[32] x 2 (the skin value pass's smoothing
 //                         of lighter and darker pixels, -1 none to 1 full),
-//                         P[26], P[27] x 1 (its pull towards the smoothed
-//                         skin, -1 none to 0)
+//                         P[26], P[27] x 2 (its pull towards the smoothed
+//                         skin, -1 none to 1)
 //   1910 around eyes      P[57]-P[59], P[61]-P[63] x 1 (the eye value
 //                         pass's sharpening along the lids and inside each
 //                         eye), P[60], P[64] x 4 (its radius)

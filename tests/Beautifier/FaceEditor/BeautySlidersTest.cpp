@@ -356,8 +356,8 @@ TEST(BeautySliders, ControlTableFillsTheEngineVector)
         {1259, 100, {{11, 2.0}, {12, 2.0}}},
         {1259, -100, {{11, 2.0}, {12, 2.0}}},
         {1801, 100, {{20, 3.0}}},
-        {1001, 100, {{25, 2.0}, {26, 1.0}, {27, 1.0}, {32, 2.0}}},
-        {1001, 30, {{25, 2.0}, {26, 1.0}, {27, 1.0}, {32, 2.0}}},
+        {1001, 100, {{25, 2.0}, {26, 2.0}, {27, 2.0}, {32, 2.0}}},
+        {1001, 30, {{25, 2.0}, {26, 2.0}, {27, 2.0}, {32, 2.0}}},
         {1910, 100, {{57, 1.0}, {58, 1.0}, {59, 1.0}, {60, 4.0}, {61, 1.0}, {62, 1.0}, {63, 1.0}, {64, 4.0}}},
         {1967, -50, {{164, 5.0}}},
         {1967, 100, {{164, 5.0}}},
@@ -402,7 +402,7 @@ TEST(BeautySliders, ControlTableFillsTheEngineVector)
     dynamic_cast<ZSectionNode*>(tree.find_node_with_id(101))->set_is_enabled(true);
     tree.fill_engine_params(p.data());
     EXPECT_EQ(p[25], 1.0);
-    EXPECT_EQ(p[26], 0.0);
+    EXPECT_EQ(p[26], 1.0);
     EXPECT_EQ(p[127], 0.5);
     tree.fill_engine_params(nullptr);
 }
