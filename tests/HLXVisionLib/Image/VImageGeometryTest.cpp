@@ -12,6 +12,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <fstream>
@@ -75,6 +76,36 @@ TEST(VImageGeometryTest, FastResizeMatchesOpenCvBilinearAndTruncatesItsSize)
     EXPECT_FALSE(image.inq_fast_resize(&grey));
     EXPECT_TRUE(grey == VImage(5, 5, 1));
     EXPECT_TRUE(messages.has("VImage::inq_fast_resize -- the target has fewer layers than the image\n"));
+}
+
+// Each layer of a fast resize is cv::resize of that layer alone, byte for
+// byte, whether the layers go one after another or one per thread: a
+// downscale large enough for a team, an enlargement and a small one.
+TEST(VImageGeometryTest, FastResizeLayersAreEachLayersOwnResizeOnAnyTeam)
+{
+    const cv::Mat bgr = photograph();
+    cv::Mat big;
+    cv::resize(bgr, big, cv::Size(bgr.cols * 4, bgr.rows * 4), 0, 0, cv::INTER_CUBIC);
+    const VImage image(big, true);
+    const std::vector<cv::Mat> planes = image.to_cv_mat_uchar_vec();
+    for (const cv::Size size : {cv::Size(1031, 707), cv::Size(big.cols + 37, big.rows + 11), cv::Size(61, 45)})
+        for (int threads : {1, 4}) {
+            SCOPED_TRACE(testing::Message() << size.width << " x " << size.height << ", " << threads << " threads");
+            const int before = omp_get_max_threads();
+            omp_set_num_threads(threads);
+            const VImage small = image.inq_fast_resize(size.width, size.height);
+            omp_set_num_threads(before);
+            ASSERT_EQ(small.inq_no_cols(), static_cast<unsigned int>(size.width));
+            ASSERT_EQ(small.inq_no_rows(), static_cast<unsigned int>(size.height));
+            ASSERT_EQ(small.inq_no_layers(), 3u);
+            EXPECT_EQ(small.inq_color_type(), 2u);
+            const std::vector<cv::Mat> out = small.to_cv_mat_uchar_vec();
+            for (int l = 0; l < 3; ++l) {
+                cv::Mat expected;
+                cv::resize(planes[static_cast<size_t>(l)], expected, size, 0, 0, cv::INTER_LINEAR);
+                EXPECT_EQ(cv::norm(out[static_cast<size_t>(l)], expected, cv::NORM_INF), 0.0) << "layer " << l;
+            }
+        }
 }
 
 TEST(VImageGeometryTest, NearestNeighbourAndMipMapResizesMatchOpenCv)
