@@ -73,58 +73,64 @@ const WeightTables& tables()
 }
 
 #if defined(__SSE2__)
-// The coarse sums of an 8-bit colour pixel without cut weights: per row of
-// the previous result, the pixels at cx - 1 and cx paired channel by channel
-// and the pixel at cx + 1 alone, multiplied and added in 16-bit pairs
-// (weights below 1024, samples below 256: every pair sum fits 32 bits).
-// block holds the nine weights, column offset slowest.
-inline void add_coarse_bgra8(const unsigned char* const prev[3], int cx, const std::uint32_t* block,
-                             std::uint32_t* acc)
+// The coarse sums of a colour pixel without cut weights are multiplied and
+// added in 16-bit pairs: per row of the previous result, the pixels at
+// cx - 1 and cx paired channel by channel and the pixel at cx + 1 beside 0.
+// The two fine pixels of one coarse column read the same lanes with other
+// weights, so the lanes of the last column are kept (cx -1: none yet).
+struct CoarseLanes
+{
+    int cx = -1;
+    __m128i paired[3];
+    __m128i alone[3];
+};
+
+// 8 bits: weights below 1024, samples below 256, every pair sum fits 32
+// bits.
+inline void load_coarse_bgra8(const unsigned char* const prev[3], int cx, CoarseLanes* l)
 {
     const __m128i zero = _mm_setzero_si128();
-    __m128i sum = zero;
     for (int dr = 0; dr < 3; ++dr) {
         const unsigned char* p = prev[dr] + static_cast<std::ptrdiff_t>(cx - 1) * 4;
         const __m128i two = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
         int third_bytes;
         std::memcpy(&third_bytes, p + 8, 4);
-        const __m128i third = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(third_bytes), zero), zero);
-        const __m128i paired = _mm_unpacklo_epi16(two, _mm_srli_si128(two, 8));
-        const short w_left = static_cast<short>(block[dr]), w_mid = static_cast<short>(block[3 + dr]);
-        const short w_right = static_cast<short>(block[6 + dr]);
-        const __m128i w_pair = _mm_set_epi16(w_mid, w_left, w_mid, w_left, w_mid, w_left, w_mid, w_left);
-        const __m128i w_third = _mm_set_epi16(0, w_right, 0, w_right, 0, w_right, 0, w_right);
-        sum = _mm_add_epi32(sum, _mm_add_epi32(_mm_madd_epi16(paired, w_pair), _mm_madd_epi16(third, w_third)));
+        l->alone[dr] = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(third_bytes), zero), zero);
+        l->paired[dr] = _mm_unpacklo_epi16(two, _mm_srli_si128(two, 8));
     }
-    std::uint32_t lanes[4];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), sum);
-    acc[0] += lanes[0];
-    acc[1] += lanes[1];
-    acc[2] += lanes[2];
+    l->cx = cx;
 }
 
-// The same for 16-bit colour: each sample taken as the signed s - 32768, so
-// that it fits one 16-bit lane of the products, and 32768 times the block's
-// weight total added back at the end (the signed lane sums stay within
-// 9 * 1023 * 32768 < 2^29, the full sums below 4090 * 65535 < 2^31).
-inline void add_coarse_bgra16(const unsigned short* const prev[3], int cx, const std::uint32_t* block,
-                              std::uint32_t block_total, std::uint32_t* acc)
+// 16 bits: each sample taken as the signed s - 32768, so that it fits one
+// 16-bit lane; the sums then start from 32768 times the block's weight
+// total (the signed lane sums stay within 9 * 1023 * 32768 < 2^29, the full
+// sums below 4090 * 65535 < 2^31).
+inline void load_coarse_bgra16(const unsigned short* const prev[3], int cx, CoarseLanes* l)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
-    __m128i sum = _mm_set1_epi32(static_cast<int>(32768u * block_total));
     for (int dr = 0; dr < 3; ++dr) {
         const unsigned short* p = prev[dr] + static_cast<std::ptrdiff_t>(cx - 1) * 4;
         const __m128i two = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), bias);
         const __m128i third = _mm_xor_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 8)), bias);
-        const short w_left = static_cast<short>(block[dr]), w_mid = static_cast<short>(block[3 + dr]);
-        const short w_right = static_cast<short>(block[6 + dr]);
-        const __m128i w_pair = _mm_set_epi16(w_mid, w_left, w_mid, w_left, w_mid, w_left, w_mid, w_left);
-        const __m128i w_third = _mm_set_epi16(0, w_right, 0, w_right, 0, w_right, 0, w_right);
-        const __m128i paired = _mm_unpacklo_epi16(two, _mm_srli_si128(two, 8));
-        const __m128i alone = _mm_unpacklo_epi16(third, zero);
-        sum = _mm_add_epi32(sum, _mm_add_epi32(_mm_madd_epi16(paired, w_pair), _mm_madd_epi16(alone, w_third)));
+        l->paired[dr] = _mm_unpacklo_epi16(two, _mm_srli_si128(two, 8));
+        l->alone[dr] = _mm_unpacklo_epi16(third, zero);
     }
+    l->cx = cx;
+}
+
+// The sums from start; weight_lanes holds the block's weights as
+// CoarseTables lays them out.
+inline void add_coarse_lanes(const CoarseLanes& l, const std::int16_t* weight_lanes, __m128i sum, std::uint32_t* acc)
+{
+    const __m128i* w = reinterpret_cast<const __m128i*>(weight_lanes);
+    const __m128i s0 = _mm_add_epi32(_mm_madd_epi16(l.paired[0], _mm_loadu_si128(w)),
+                                     _mm_madd_epi16(l.alone[0], _mm_loadu_si128(w + 1)));
+    const __m128i s1 = _mm_add_epi32(_mm_madd_epi16(l.paired[1], _mm_loadu_si128(w + 2)),
+                                     _mm_madd_epi16(l.alone[1], _mm_loadu_si128(w + 3)));
+    const __m128i s2 = _mm_add_epi32(_mm_madd_epi16(l.paired[2], _mm_loadu_si128(w + 4)),
+                                     _mm_madd_epi16(l.alone[2], _mm_loadu_si128(w + 5)));
+    sum = _mm_add_epi32(_mm_add_epi32(sum, s0), _mm_add_epi32(s1, s2));
     std::uint32_t lanes[4];
     _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), sum);
     acc[0] += lanes[0];
@@ -181,6 +187,10 @@ void add_block_sums(std::uint32_t* w)
 struct CoarseTables
 {
     std::uint32_t ramped[64][k_coarse_weights];
+    // The same as 16-bit product lanes, per f, block and row offset: the
+    // left and middle weights alternating, then the right one and 0
+    // alternating (the pairs the colour sums multiply).
+    std::int16_t lanes[64][4][3][16];
 
     explicit CoarseTables(const std::int32_t* upsample)
     {
@@ -188,6 +198,17 @@ struct CoarseTables
             for (int i = 0; i < DepthOfFieldInternal::s_no_upsample_weights; ++i)
                 ramped[f][i] = static_cast<std::uint32_t>(upsample[i]) * f / 63u;
             add_block_sums(ramped[f]);
+            for (int b = 0; b < 4; ++b)
+                for (int dr = 0; dr < 3; ++dr) {
+                    const std::uint32_t* block = ramped[f] + 9 * b;
+                    std::int16_t* l = lanes[f][b][dr];
+                    for (int i = 0; i < 4; ++i) {
+                        l[2 * i] = static_cast<std::int16_t>(block[dr]);
+                        l[2 * i + 1] = static_cast<std::int16_t>(block[3 + dr]);
+                        l[8 + 2 * i] = static_cast<std::int16_t>(block[6 + dr]);
+                        l[8 + 2 * i + 1] = 0;
+                    }
+                }
         }
     }
 };
@@ -287,10 +308,14 @@ struct Pass
         const T* vmin;
         int width;
         int parity_y;
+#if defined(__SSE2__)
+        mutable CoarseLanes lanes;
+#endif
     };
 
     __attribute__((always_inline)) void add_coarse(const CoarseRow& row, int x, std::uint32_t d,
-                                                   const std::uint32_t* weights, std::uint32_t* acc,
+                                                   const std::uint32_t* weights, const std::int16_t* lanes,
+                                                   std::uint32_t* acc,
                                                    std::uint32_t* total) const
     {
         const int cx = std::min(x / 2, row.width - 1);
@@ -300,10 +325,17 @@ struct Pass
             std::uint32_t(std::min({row.vmin[cx - 1], row.vmin[cx], row.vmin[cx + 1]})) + Q > d) {
 #if defined(__SSE2__)
             if constexpr (C == 3 && S == 4) {
-                if constexpr (sizeof(T) == 1)
-                    add_coarse_bgra8(row.prev, cx, block, acc);
-                else
-                    add_coarse_bgra16(row.prev, cx, block, weights[36 + block_index], acc);
+                CoarseLanes& l = row.lanes;
+                if constexpr (sizeof(T) == 1) {
+                    if (l.cx != cx)
+                        load_coarse_bgra8(row.prev, cx, &l);
+                    add_coarse_lanes(l, lanes + 48 * block_index, _mm_setzero_si128(), acc);
+                } else {
+                    if (l.cx != cx)
+                        load_coarse_bgra16(row.prev, cx, &l);
+                    const int start = static_cast<int>(32768u * weights[36 + block_index]);
+                    add_coarse_lanes(l, lanes + 48 * block_index, _mm_set1_epi32(start), acc);
+                }
                 *total += weights[36 + block_index];
                 return;
             }
@@ -415,7 +447,10 @@ struct Pass
                 } else {
                     if (ri >= 766) {
                         const int f = std::min(ri, 828) - 765;
-                        add_coarse(crow, x, d, C == 3 ? ramped->ramped[f] : bare, acc, &total);
+                        if (C == 3)
+                            add_coarse(crow, x, d, ramped->ramped[f], ramped->lanes[f][0][0], acc, &total);
+                        else
+                            add_coarse(crow, x, d, bare, nullptr, acc, &total);
                     }
                     if (ri >= 64 && ri <= 1019) {
                         const auto& fw = C == 3 ? t.fine_ramped : t.fine;
