@@ -85,22 +85,10 @@ struct RefCase
     bool row_map = false;  // a blur map that only grows away from a focus row
 };
 
-// The blur over the whole picture (and over a rectangle) against the numpy
-// reference of the written rules, byte for byte: 8 and 16 bits, the first
-// form alone (0.7), one, four and seven coarser levels (3, 20, 150; 150 also
-// runs past the 1 x 1 level), grey and colour, and a 16-bit strength whose
-// level-strength products leave the 32-bit range (150, 300).
-TEST(DepthOfFieldInternal, EqualsNumpyReference)
+// Runs the cases on w x h pictures (sub the rectangle of the cases that
+// take one) and compares the destinations with the numpy reference.
+void expect_reference_bytes(const std::vector<RefCase>& cases, int w, int h, const ZIntRect& sub)
 {
-    const RefCase cases[] = {
-        {1, 3, 0.7, false}, {1, 3, 3, false},   {1, 3, 20, false},  {1, 3, 150, false},
-        {2, 3, 0.7, false}, {2, 3, 3, false},   {2, 3, 20, false},  {2, 3, 150, false},
-        {1, 1, 3, false},   {1, 1, 150, false}, {2, 1, 20, false},  {2, 1, 150, false},
-        {1, 3, 20, true},   {2, 3, 3, true},    {2, 3, 300, false}, {1, 1, 0.4, true},
-        {1, 3, 20, false, true}, {2, 3, 150, false, true}, {1, 1, 8, false, true}, {2, 3, 8, true, true},
-    };
-    const int w = 64, h = 48;
-    const ZIntRect sub(ZIntVector2(9, 7), 33, 25);
     std::vector<unsigned char> input;
     std::vector<std::vector<unsigned char>> ours;
     unsigned seed = 3;
@@ -138,12 +126,43 @@ TEST(DepthOfFieldInternal, EqualsNumpyReference)
         ASSERT_LE(pos + ours[i].size(), ref.size());
         const std::vector<unsigned char> expected(ref.begin() + static_cast<long>(pos),
                                                   ref.begin() + static_cast<long>(pos + ours[i].size()));
-        EXPECT_EQ(ours[i], expected) << "bytes " << c.bytes << " channels " << c.channels << " strength "
-                                     << c.strength << (c.sub_rect ? " (rectangle)" : "")
+        EXPECT_EQ(ours[i], expected) << w << " x " << h << " bytes " << c.bytes << " channels " << c.channels
+                                     << " strength " << c.strength << (c.sub_rect ? " (rectangle)" : "")
                                      << (c.row_map ? " (row map)" : "");
         pos += ours[i].size();
     }
     EXPECT_EQ(pos, ref.size());
+}
+
+// The blur over the whole picture (and over a rectangle) against the numpy
+// reference of the written rules, byte for byte: 8 and 16 bits, the first
+// form alone (0.7), one, four and seven coarser levels (3, 20, 150; 150 also
+// runs past the 1 x 1 level), grey and colour, and a 16-bit strength whose
+// level-strength products leave the 32-bit range (150, 300).
+TEST(DepthOfFieldInternal, EqualsNumpyReference)
+{
+    const std::vector<RefCase> cases = {
+        {1, 3, 0.7, false}, {1, 3, 3, false},   {1, 3, 20, false},  {1, 3, 150, false},
+        {2, 3, 0.7, false}, {2, 3, 3, false},   {2, 3, 20, false},  {2, 3, 150, false},
+        {1, 1, 3, false},   {1, 1, 150, false}, {2, 1, 20, false},  {2, 1, 150, false},
+        {1, 3, 20, true},   {2, 3, 3, true},    {2, 3, 300, false}, {1, 1, 0.4, true},
+        {1, 3, 20, false, true}, {2, 3, 150, false, true}, {1, 1, 8, false, true}, {2, 3, 8, true, true},
+    };
+    expect_reference_bytes(cases, 64, 48, ZIntRect(ZIntVector2(9, 7), 33, 25));
+}
+
+// Odd widths and heights: pyramid levels whose last column or row halves a
+// block of one pixel, at every level down to the coarsest, and rectangles
+// at odd offsets.
+TEST(DepthOfFieldInternal, EqualsNumpyReferenceOnOddSizes)
+{
+    const std::vector<RefCase> cases = {
+        {1, 3, 3, false},  {1, 3, 20, false}, {1, 3, 150, false}, {2, 3, 3, false},
+        {2, 3, 20, false}, {2, 3, 150, false}, {1, 1, 20, false}, {2, 1, 20, false},
+        {1, 3, 8, true},   {2, 3, 8, true},    {1, 3, 20, false, true}, {2, 3, 20, false, true},
+    };
+    expect_reference_bytes(cases, 67, 45, ZIntRect(ZIntVector2(11, 5), 31, 27));
+    expect_reference_bytes(cases, 37, 50, ZIntRect(ZIntVector2(3, 13), 29, 21));
 }
 
 TEST(DepthOfFieldInternal, PassCountAndLevelStrength)
