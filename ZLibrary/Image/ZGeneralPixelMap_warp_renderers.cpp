@@ -589,6 +589,31 @@ template <int Bytes, bool Composite> struct AlphaRule
 
 namespace {
 
+// floor(a / b) for b != 0.
+inline int64_t floor_div(int64_t a, int64_t b)
+{
+    const int64_t q = a / b;
+    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+// Narrows [*k0, *k1) to the steps k with lo <= p + k d < end.
+inline void steps_inside(int64_t p, int64_t d, int64_t lo, int64_t end, int64_t* k0, int64_t* k1)
+{
+    int64_t a, b;
+    if (d == 0) {
+        a = 0;
+        b = p >= lo && p < end ? *k1 : 0;
+    } else if (d > 0) {
+        a = -floor_div(p - lo, d);
+        b = floor_div(end - 1 - p, d) + 1;
+    } else {
+        a = -floor_div(p - (end - 1), d);
+        b = floor_div(lo - p, d) + 1;
+    }
+    *k0 = std::max(*k0, a);
+    *k1 = std::min(*k1, b);
+}
+
 template <class Rule, bool Clip>
 void render_rows(const ZGeneralPixelMap::WRenderTriangle& rt, int first_row, int row_count,
                  ZGeneralPixelMap::WEdge* left, ZGeneralPixelMap::WEdge* right,
@@ -635,12 +660,34 @@ void render_rows(const ZGeneralPixelMap::WRenderTriangle& rt, int first_row, int
             const int64_t vl = v + int64_t(n - 1) * dv;
             const int64_t lo = Rule::bilinear ? 8192 : 0;
             const int64_t hi = Rule::bilinear ? 8192 - 16384 : 0;
-            if (std::min(u, ul) >= lo && std::min(v, vl) >= lo &&
-                std::max(u, ul) < int64_t(s.w) * 16384 + hi &&
-                std::max(v, vl) < int64_t(s.h) * 16384 + hi) {
+            const int64_t u_end = int64_t(s.w) * 16384 + hi;
+            const int64_t v_end = int64_t(s.h) * 16384 + hi;
+            if (std::min(u, ul) >= lo && std::min(v, vl) >= lo && std::max(u, ul) < u_end &&
+                std::max(v, vl) < v_end) {
                 Rule::template span<false>(s, out, n, uint32_t(u), uint32_t(v), uint32_t(du),
                                            uint32_t(dv));
                 continue;
+            }
+            // A span crossing the level's border: the stretch of it whose
+            // samples all lie inside (an interval, the positions being
+            // linear) is drawn by the unclipped form, the ends by the
+            // clipped one.
+            int64_t a = 0, b = n;
+            steps_inside(u, du, lo, u_end, &a, &b);
+            steps_inside(v, dv, lo, v_end, &a, &b);
+            if (b - a >= 16) {
+                const int64_t ua = u + a * du, va = v + a * dv;
+                const int64_t ub = u + (b - 1) * du, vb = v + (b - 1) * dv;
+                if (std::min(ua, ub) >= lo && std::min(va, vb) >= lo && std::max(ua, ub) < u_end &&
+                    std::max(va, vb) < v_end) {
+                    Rule::template span<true>(s, out, int(a), uint32_t(u), uint32_t(v), uint32_t(du),
+                                              uint32_t(dv));
+                    Rule::template span<false>(s, out + a * bpp, int(b - a), uint32_t(ua), uint32_t(va),
+                                               uint32_t(du), uint32_t(dv));
+                    Rule::template span<true>(s, out + b * bpp, int(n - b), uint32_t(u + b * du),
+                                              uint32_t(v + b * dv), uint32_t(du), uint32_t(dv));
+                    continue;
+                }
             }
         }
         Rule::template span<Clip>(s, out, n, uint32_t(u), uint32_t(v), uint32_t(du), uint32_t(dv));

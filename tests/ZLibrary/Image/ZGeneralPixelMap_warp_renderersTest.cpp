@@ -535,11 +535,14 @@ std::vector<uint64_t> reference_pixel(RuleKind k, const ZGeneralPixelMap& s, uin
             d[size_t(c)] = (I[c] + 8192) >> 14;
         return d;
     }
+    // Full scale and the shift of the alpha-weighted blend at the depth.
+    const uint64_t M = s.pixelformat == zpf_bgra16 ? 65535 : 255;
+    const int S = s.pixelformat == zpf_bgra16 ? 30 : 22;
     const uint64_t P = I[3], U = (P + 8192) >> 14;
-    if (U == 255) {
+    if (U == M) {
         for (int c = 0; c < 3; ++c)
             d[size_t(c)] = (I[c] + 8192) >> 14;
-        d[3] = 255;
+        d[3] = M;
         return d;
     }
     if (U == 0)
@@ -549,7 +552,7 @@ std::vector<uint64_t> reference_pixel(RuleKind k, const ZGeneralPixelMap& s, uin
         uint64_t sum = 0;
         for (int i = 0; i < 4; ++i)
             sum += w[i] * sample(s, xs[i], ys[i], 3) * sample(s, xs[i], ys[i], c);
-        d[size_t(c)] = d[3] == 0 ? sum / P : (d[size_t(c)] * (255 - U) * 16384 + sum + (1u << 21)) >> 22;
+        d[size_t(c)] = d[3] == 0 ? sum / P : (d[size_t(c)] * (M - U) * 16384 + sum + (uint64_t(1) << (S - 1))) >> S;
     }
     d[3] = (k == alpha_keep_larger && d[3] > U) ? d[3] : U;
     return d;
@@ -609,4 +612,80 @@ TEST(WarpRenderers, LongSpansMatchThePlainRules)
     check_long_spans<WRenderTriangleBilinSampleBGRA8>(alpha_replace, true);
     check_long_spans<WRenderTriangleBilinSampleBGRA8>(alpha_replace, false);
     check_long_spans<WRenderTriangleBilinSampleBGRAComp8>(alpha_keep_larger, false);
+}
+
+namespace {
+
+// Spans that start, end or run beyond the level, drawn with clipping:
+// samples more than half a pixel outside leave the destination, the others
+// take the rules with the neighbours held to the level's border (the rules
+// on the level with its border rows and columns repeated twice).
+template <class R>
+void check_crossing_spans(RuleKind kind, bool opaque_source, zpixelformat_t f)
+{
+    const int SW = 64, SH = 40, pad = 2;
+    const uint64_t M = f == zpf_bgra16 ? 65535 : 255;
+    ZGeneralPixelMap src(SW, SH, f);
+    std::mt19937 rng(opaque_source ? 7 : 8);
+    for (int y = 0; y < SH; ++y)
+        for (int x = 0; x < SW; ++x)
+            for (int i = 0; i < 4; ++i) {
+                uint64_t value = rng() & M;
+                if (i == 3 && (opaque_source || (x / 8 + y) % 3 == 0))
+                    value = M;
+                set_sample(src, x, y, i, value);
+            }
+    ZGeneralPixelMap padded(SW + 2 * pad, SH + 2 * pad, f);
+    for (int y = 0; y < SH + 2 * pad; ++y)
+        for (int x = 0; x < SW + 2 * pad; ++x)
+            for (int i = 0; i < 4; ++i)
+                set_sample(padded, x, y, i,
+                           sample(src, std::min(SW - 1, std::max(0, x - pad)), std::min(SH - 1, std::max(0, y - pad)), i));
+    struct { double u, v, du, dv; int n; } spans[] = {
+        {-3.0, 5.2, 1.0, 0.0, 80},    {-0.6, 10.3, 0.93, 0.11, 75}, {66.0, 3.1, -0.87, 0.4, 80},
+        {20.5, -2.0, 0.3, 0.55, 85},  {0.2, 39.8, 1.1, 0.0, 60},    {-5.0, -5.0, 0.9, 0.8, 90},
+        {63.9, 0.1, -0.5, 0.0, 140},  {10.25, 20.5, 0.5, 0.0, 130},
+    };
+    for (auto const& sp : spans) {
+        ZGeneralPixelMap d(sp.n, 1, f);
+        for (int x = 0; x < sp.n; ++x)
+            for (int i = 0; i < 4; ++i)
+                set_sample(d, x, 0, i, (i == 3 && x % 5 == 0) ? 0 : rng() & M);
+        ZGeneralPixelMap before(d);
+        render_row<R>(d, &src, sp.u, sp.v, 0, sp.n, sp.du, sp.dv, nullptr, true);
+        const int64_t lu = std::llround((sp.u - 0.5 * sp.du) * 16384.0);
+        const int64_t lv = std::llround((sp.v - 0.5 * sp.dv) * 16384.0);
+        const int64_t ru = lu + std::llround(sp.du * sp.n * 16384.0);
+        const int64_t rv = lv + std::llround(sp.dv * sp.n * 16384.0);
+        const double k = 16384.0 / double(int64_t(sp.n) * 16384);
+        const int64_t du = zwarp::rnd(double(ru - lu) * k), dv = zwarp::rnd(double(rv - lv) * k);
+        const int64_t u0 = lu + zwarp::rnd(double(du) * 0.5);
+        const int64_t v0 = lv + zwarp::rnd(double(dv) * 0.5);
+        for (int x = 0; x < sp.n; ++x) {
+            const int64_t u = u0 + x * du, v = v0 + x * dv;
+            const bool inside = u >= 0 && u < int64_t(SW) * 16384 && v >= 0 && v < int64_t(SH) * 16384;
+            const std::vector<uint64_t> want =
+                inside ? reference_pixel(kind, padded, uint32_t(u + pad * 16384), uint32_t(v + pad * 16384),
+                                         pixel(before, x, 0))
+                       : pixel(before, x, 0);
+            ASSERT_EQ(pixel(d, x, 0), want) << "span from " << sp.u << "," << sp.v << " column " << x
+                                            << (f == zpf_bgra16 ? ", 16 bits" : ", 8 bits");
+        }
+    }
+}
+
+}  // namespace
+
+TEST(WarpRenderers, SpansCrossingTheLevelMatchThePlainRules)
+{
+    check_crossing_spans<WRenderTriangleBilinSampleBGRZ8>(straight, false, zpf_bgra8);
+    check_crossing_spans<WRenderTriangleBilinSampleBGRX8>(colour_only, false, zpf_bgra8);
+    check_crossing_spans<WRenderTriangleBilinSampleBGRA8>(alpha_replace, true, zpf_bgra8);
+    check_crossing_spans<WRenderTriangleBilinSampleBGRA8>(alpha_replace, false, zpf_bgra8);
+    check_crossing_spans<WRenderTriangleBilinSampleBGRAComp8>(alpha_keep_larger, false, zpf_bgra8);
+    check_crossing_spans<WRenderTriangleBilinSampleBGRZ16>(straight, false, zpf_bgra16);
+    check_crossing_spans<WRenderTriangleBilinSampleBGRX16>(colour_only, false, zpf_bgra16);
+    check_crossing_spans<WRenderTriangleBilinSampleBGRA16>(alpha_replace, true, zpf_bgra16);
+    check_crossing_spans<WRenderTriangleBilinSampleBGRA16>(alpha_replace, false, zpf_bgra16);
+    check_crossing_spans<WRenderTriangleBilinSampleBGRAComp16>(alpha_keep_larger, false, zpf_bgra16);
 }
