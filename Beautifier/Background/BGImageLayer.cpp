@@ -20,6 +20,7 @@ void BGImageLayer::drop_cache() const
     cached_image.reset();
     cached_icc.reset();
     cached_opaque = false;
+    draw_buffer.map.reset();
 }
 
 void BGImageLayer::set_image_path(const ZUString& path)
@@ -167,12 +168,18 @@ void BGImageLayer::composite(ZGeneralPixelMap* dest, std::shared_ptr<const ZICC>
     box.set_intersection(dest->inq_irect());
     if (box.inq_is_empty())
         return;
-    ZGeneralPixelMap map(box.inq_width(), box.inq_height(), ZGeneralPixelMap::rgba_pixelformat(dest->inq_bytes_per_sample()));
-    map.clear();
+    const zpixelformat_t format = ZGeneralPixelMap::rgba_pixelformat(dest->inq_bytes_per_sample());
+    std::shared_ptr<ZGeneralPixelMap>& map = draw_buffer.map;
+    if (map && map->inq_width() == box.inq_width() && map->inq_height() == box.inq_height() &&
+        map->inq_pixelformat() == format && map->inq_owns_data())
+        map->set_flags(1);
+    else
+        map = std::make_shared<ZGeneralPixelMap>(box.inq_width(), box.inq_height(), format);
+    map->clear();
     ZTransform2 shift;
     shift.translate(ZVector2(-box.x0, -box.y0));
-    map.copy(mip.get(), shift * to_dest);
-    dest->composite_offset(&map, ZIntVector2(box.x0, box.y0), opacity);
+    map->copy(mip.get(), shift * to_dest);
+    dest->composite_offset(map.get(), ZIntVector2(box.x0, box.y0), opacity);
 }
 
 bool BGImageLayer::read_attributes(const MultiTypeKeyVals& record)

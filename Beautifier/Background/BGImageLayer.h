@@ -76,4 +76,14 @@ private:
     mutable std::shared_ptr<ZMipMap> cached_image;
     mutable std::shared_ptr<const ZICC> cached_icc;
     mutable bool cached_opaque = false;
+    // The map composite draws the picture into, kept from call to call while
+    // its size and format hold (a copied layer starts without one).
+    struct DrawBuffer
+    {
+        std::shared_ptr<ZGeneralPixelMap> map;
+        DrawBuffer() = default;
+        DrawBuffer(const DrawBuffer&) {}
+        DrawBuffer& operator=(const DrawBuffer&) { return *this; }
+    };
+    mutable DrawBuffer draw_buffer;
 };
