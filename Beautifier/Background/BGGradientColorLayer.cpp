@@ -217,13 +217,23 @@ template <class T> void BGGradientColorLayer::composite_typed(ZGeneralPixelMap* 
                 while (i < W) {
                     int lo = i, hi = -1;
                     T next = val;
+                    // The run as long as the last one, or one shorter (a
+                    // steady slope gives runs of two neighbouring lengths).
                     const int probe = std::min(W - 1, i + guess - 1);
                     if (probe > lo) {
                         const T pv = qv(probe);
-                        if (pv == val)
+                        if (pv == val) {
                             lo = probe;
-                        else
+                        } else {
                             hi = probe, next = pv;
+                            if (probe - 1 > lo) {
+                                const T before = qv(probe - 1);
+                                if (before == val)
+                                    lo = probe - 1;
+                                else
+                                    hi = probe - 1, next = before;
+                            }
+                        }
                     }
                     for (int step = 1; hi < 0; step *= 2) {
                         if (lo + step >= W) {
