@@ -1,7 +1,9 @@
 // KYFaceEditor: the session of a face editor: which face is selected, the
-// engine with its markup and retouch controls, and the session switches.
-//
-// This is the least session, over the least engine.
+// retouch engine (one render thread unless the face editor sets more) with
+// its markup and retouch controls, and the session switches. The controls
+// reach the engine through the control table (BeautySliders) after every
+// change; the face editor sets the engine up on a face when it first
+// renders it.
 #pragma once
 
 #include "Beautifier/Beautifier3.h"
