@@ -14,10 +14,6 @@
 #include <cmath>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace HLXVisionLib {
 
 using namespace transform_detail;
@@ -52,36 +48,6 @@ VArray normalised(const VArray& h)
     for (unsigned int i = 0; i < 9; ++i)
         s += h.inq_data_ptr()[i] * h.inq_data_ptr()[i];
     return h / std::sqrt(s);
-}
-
-// The bytes of n float samples as the array conversion stores them (the
-// low eight bits of the truncated integer): sixteen at a time where all
-// lie in [0, 256), whose truncations the saturating packs keep as they
-// are, one by one through the conversion otherwise.
-void truncated_bytes(const float* in, unsigned char* out, int n)
-{
-    int i = 0;
-#if defined(__SSE2__)
-    const __m128 low = _mm_setzero_ps(), high = _mm_set1_ps(256.0f);
-    for (; i + 16 <= n; i += 16) {
-        __m128i t[4];
-        int inside = 0xFFFF;
-        for (int k = 0; k < 4; ++k) {
-            const __m128 v = _mm_loadu_ps(in + i + 4 * k);
-            inside &= _mm_movemask_ps(_mm_and_ps(_mm_cmpge_ps(v, low), _mm_cmplt_ps(v, high))) << (4 * k) | ~(0xF << (4 * k));
-            t[k] = _mm_cvttps_epi32(v);
-        }
-        if (inside != 0xFFFF) {
-            for (int k = 0; k < 16; ++k)
-                out[i + k] = array_detail::convert_element<unsigned char>(static_cast<double>(in[i + k]));
-            continue;
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                         _mm_packus_epi16(_mm_packs_epi32(t[0], t[1]), _mm_packs_epi32(t[2], t[3])));
-    }
-#endif
-    for (; i < n; ++i)
-        out[i] = array_detail::convert_element<unsigned char>(static_cast<double>(in[i]));
 }
 
 }  // namespace
@@ -360,45 +326,29 @@ VImage VTransform2DProj::apply_to_image(const VImage& image, VRect box) const
     int rows = 0, cols = 0;
     if (!warp_output_size(box, image.inq_no_layers(), "VTransform2DProj::apply", &rows, &cols))
         return VImage();
-    // The float picture of the layers and the bytes of the warp's
-    // truncated samples, as the array conversions give them, in row bands
-    // on OpenCV's threads. The buffers are asked for huge pages before
-    // their first touch (a 12-megapixel picture is 144 MB of floats).
-    const int in_rows = static_cast<int>(image.inq_no_rows()), in_cols = static_cast<int>(image.inq_no_cols());
-    const int layers = static_cast<int>(image.inq_no_layers());
-    const std::vector<cv::Mat> in_planes = image.to_cv_mat_uchar_vec();
-    cv::Mat src(in_rows, in_cols, CV_32FC(layers));
-    array_detail::advise_large_buffer(src.data, src.total() * src.elemSize());
-    VOpenCVThreadBackend::s_parallel_for(cv::Range(0, in_rows), [&](const cv::Range& band) {
-        cv::Mat row(1, in_cols, CV_8UC(layers));
-        std::vector<cv::Mat> planes(static_cast<size_t>(layers));
-        for (int y = band.start; y < band.end; ++y) {
-            for (int l = 0; l < layers; ++l)
-                planes[static_cast<size_t>(l)] = in_planes[static_cast<size_t>(l)].row(y);
-            cv::merge(planes, row);
-            row.convertTo(src.row(y), CV_32F);
-        }
-    });
-    const cv::Mat dst = apply_to_image(src, box);
-    src.release();
-    if (dst.empty())
-        return VImage();
+    // The warp of the layers' float copy, truncated to bytes, made
+    // straight from the bytes: OpenCV's inverse of the single-precision
+    // matrix, its positions and its float samples.
+    double inverse[9];
+    cv::Mat m64(3, 3, CV_64F, inverse);
+    warp_matrix(box).convertTo(m64, CV_64F);
+    cv::invert(m64, m64);
     VImage out;
-    out.create(static_cast<unsigned int>(rows), static_cast<unsigned int>(cols), static_cast<unsigned int>(layers));
-    array_detail::advise_large_buffer(out.inq_data_ptr(), out.inq_no_elements());
-    out.set_color_type(layers == 1 ? VImage::COLOR_GRAY : VImage::COLOR_RGB);
-    const std::vector<cv::Mat> out_planes = out.to_cv_mat_uchar_vec();
-    VOpenCVThreadBackend::s_parallel_for(cv::Range(0, rows), [&](const cv::Range& band) {
-        cv::Mat row(1, cols, CV_8UC(layers));
-        std::vector<cv::Mat> planes(static_cast<size_t>(layers));
-        for (int y = band.start; y < band.end; ++y) {
-            truncated_bytes(dst.ptr<float>(y), row.ptr<unsigned char>(), cols * layers);
-            for (int l = 0; l < layers; ++l)
-                planes[static_cast<size_t>(l)] = out_planes[static_cast<size_t>(l)].row(y);
-            cv::split(row, planes);
-        }
-    });
+    if (!warp_perspective_bytes(image, inverse, rows, cols, &out))
+        return VImage();
+    out.set_color_type(image.inq_no_layers() == 1 ? VImage::COLOR_GRAY : VImage::COLOR_RGB);
     return out;
+}
+
+cv::Mat VTransform2DProj::warp_matrix(const VRect& box) const
+{
+    const VPoint2D corner = box.inq_corner1();
+    const VTransform2DProj m = VTransform2DEuc(0, -corner.x, -corner.y) * *this;
+    cv::Mat m32(3, 3, CV_32F);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            m32.at<float>(r, c) = static_cast<float>(m.h(static_cast<unsigned int>(r), static_cast<unsigned int>(c)));
+    return m32;
 }
 
 cv::Mat VTransform2DProj::apply_to_image(const cv::Mat& image, const VRect& box) const
@@ -412,12 +362,7 @@ cv::Mat VTransform2DProj::apply_to_image(const cv::Mat& image, const VRect& box)
         !warp_output_size(box, static_cast<unsigned int>(image.channels()), "VTransform2DProj::apply", &rows,
                           &cols))
         return cv::Mat();
-    const VPoint2D corner = box.inq_corner1();
-    const VTransform2DProj m = VTransform2DEuc(0, -corner.x, -corner.y) * *this;
-    cv::Mat m32(3, 3, CV_32F);
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            m32.at<float>(r, c) = static_cast<float>(m.h(static_cast<unsigned int>(r), static_cast<unsigned int>(c)));
+    const cv::Mat m32 = warp_matrix(box);
     cv::Mat src = image;
     if (image.depth() != CV_32F)
         image.convertTo(src, CV_MAKETYPE(CV_32F, image.channels()));

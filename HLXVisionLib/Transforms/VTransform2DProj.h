@@ -113,6 +113,9 @@ public:
 
 private:
     double h(unsigned int r, unsigned int c) const { return homography_matrix.inq_new(r, c); }
+    // The map of the warps into box (the box's corner 1 to the origin), in
+    // single precision as OpenCV takes it.
+    cv::Mat warp_matrix(const VRect& box) const;
 };
 
 }  // namespace HLXVisionLib

@@ -10,6 +10,8 @@
 #include <vector>
 
 namespace HLXVisionLib {
+
+class VImage;
 namespace transform_detail {
 
 // The points whose mask element (any count, read by flat index) is above
@@ -46,6 +48,16 @@ bool warp_output_size(const VRect& box, unsigned int layers, const char* who, in
 // single precision, row by row. The layers are warped in row bands on
 // OpenCV's threads.
 VArray warp_affine_float(const VArray& image, const float m[6], int rows, int cols);
+
+// OpenCV's bilinear perspective warp (cv::warpPerspective, flags 9, a
+// constant border of 0) of the image's layers as single-precision values,
+// each sample truncated to a byte as the element conversion stores it:
+// every byte equals, bit for bit, that conversion of the warp of the
+// image's float copy, without making the copy. inverse is the inverse map
+// as the warp inverts the forward one (cv::invert of it in double); out
+// becomes rows x cols with the image's layers (colour type not set). False,
+// out untouched, for an empty image or size.
+bool warp_perspective_bytes(const VImage& image, const double inverse[9], int rows, int cols, VImage* out);
 
 // The inverse of the forward affine map m (2 x 3, row by row) in place, in
 // double, in OpenCV's order of operations, as its affine warps invert it

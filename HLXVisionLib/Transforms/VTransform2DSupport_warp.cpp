@@ -17,7 +17,9 @@
 //    the two fractions, in single precision, and summed left to right;
 //  - a position whose 2 x 2 neighbourhood lies wholly outside the source
 //    gives 0; one partly outside reads 0 for the missing neighbours.
+#include "HLXVisionLib/Arrays/VArrayBase_internal.h"
 #include "HLXVisionLib/Base/VOpenCVThreadBackend.h"
+#include "HLXVisionLib/Image/VImage.h"
 #include "HLXVisionLib/Transforms/VTransform2DSupport.h"
 
 #include <opencv2/core/utility.hpp>
@@ -27,6 +29,7 @@
 #include <cstddef>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -119,7 +122,8 @@ struct WarpJob
 
 // A sample whose neighbourhood reaches past the source: missing
 // neighbours read 0.
-inline float border_sample(const double* S, int W, int H, int sx, int sy, const float* w)
+template <typename T>
+inline float border_sample(const T* S, int W, int H, int sx, int sy, const float* w)
 {
     const bool x0 = sx >= 0 && sx < W, x1 = sx + 1 >= 0 && sx + 1 < W;
     const bool y0 = sy >= 0 && sy < H, y1 = sy + 1 >= 0 && sy + 1 < H;
@@ -229,6 +233,108 @@ void warp_rows(const WarpJob& job, int y_begin, int y_end)
     }
 }
 
+// OpenCV's bilinear perspective warp of byte layers into bytes: its
+// positions (found block by block from each block's first column, in
+// double, the 1/32-pixel fractions as for the affine warp) and its float
+// samples, truncated as the element conversion truncates.
+struct PerspectiveJob
+{
+    const unsigned char* src;
+    int src_rows, src_cols;
+    size_t src_plane;
+    unsigned char* dst;
+    int rows, cols;
+    size_t dst_plane;
+    unsigned int layers;
+    int block_cols;  // the width of OpenCV's blocks
+    double M[9];     // the inverse map
+};
+
+// Column c of a block: the fixed-point position (X, Y) split into the whole
+// pixel, the inner neighbourhood's offset (-1 past the source) and the
+// fraction index.
+inline void position(int X, int Y, int W, unsigned int inner_w, unsigned int inner_h, int c, short* sx, short* sy,
+                     int* off, unsigned short* frac)
+{
+    const short px = saturate_short(X >> k_inter_bits), py = saturate_short(Y >> k_inter_bits);
+    sx[c] = px;
+    sy[c] = py;
+    off[c] = static_cast<unsigned int>(px) < inner_w && static_cast<unsigned int>(py) < inner_h ? py * W + px : -1;
+    frac[c] = static_cast<unsigned short>((Y & (k_tab_size - 1)) * k_tab_size + (X & (k_tab_size - 1)));
+}
+
+void perspective_rows(const PerspectiveJob& job, int y_begin, int y_end)
+{
+    const float(*tab)[4] = bilinear_table().w;
+    // Bytes as floats by table (exact), cheaper than converting each.
+    float to_float[256];
+    for (int i = 0; i < 256; ++i)
+        to_float[i] = static_cast<float>(i);
+    const double* M = job.M;
+    const int W = job.src_cols, H = job.src_rows;
+    const unsigned int inner_w = static_cast<unsigned int>(W - 1), inner_h = static_cast<unsigned int>(H - 1);
+    const size_t n = static_cast<size_t>(job.block_cols);
+    std::vector<short> sx(n), sy(n);
+    std::vector<int> off(n);
+    std::vector<unsigned short> frac(n);
+    for (int y = y_begin; y < y_end; ++y)
+        for (int x0 = 0; x0 < job.cols; x0 += job.block_cols) {
+            const int bw = std::min(job.block_cols, job.cols - x0);
+            const double X0 = M[0] * x0 + M[1] * y + M[2];
+            const double Y0 = M[3] * x0 + M[4] * y + M[5];
+            const double W0 = M[6] * x0 + M[7] * y + M[8];
+            int c = 0;
+            int Xs[2], Ys[2];
+#if defined(__SSE2__)
+            // Two columns at a time in double lanes, the same operations.
+            const __m128d lo = _mm_set1_pd(static_cast<double>(INT_MIN)), hi = _mm_set1_pd(static_cast<double>(INT_MAX));
+            const __m128d tab_size = _mm_set1_pd(k_tab_size), zero = _mm_setzero_pd();
+            const __m128d m0 = _mm_set1_pd(M[0]), m3 = _mm_set1_pd(M[3]), m6 = _mm_set1_pd(M[6]);
+            const __m128d x_0 = _mm_set1_pd(X0), y_0 = _mm_set1_pd(Y0), w_0 = _mm_set1_pd(W0);
+            for (; c + 2 <= bw; c += 2) {
+                const __m128d cc = _mm_set_pd(c + 1, c);
+                __m128d w = _mm_add_pd(w_0, _mm_mul_pd(m6, cc));
+                w = _mm_andnot_pd(_mm_cmpeq_pd(w, zero), _mm_div_pd(tab_size, w));
+                const __m128d fx = _mm_max_pd(lo, _mm_min_pd(hi, _mm_mul_pd(_mm_add_pd(x_0, _mm_mul_pd(m0, cc)), w)));
+                const __m128d fy = _mm_max_pd(lo, _mm_min_pd(hi, _mm_mul_pd(_mm_add_pd(y_0, _mm_mul_pd(m3, cc)), w)));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(Xs), _mm_cvtpd_epi32(fx));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(Ys), _mm_cvtpd_epi32(fy));
+                for (int i = 0; i < 2; ++i)
+                    position(Xs[i], Ys[i], W, inner_w, inner_h, c + i, sx.data(), sy.data(), off.data(), frac.data());
+            }
+#endif
+            for (; c < bw; ++c) {
+                double w = W0 + M[6] * c;
+                w = w != 0 ? k_tab_size / w : 0;
+                const double fx = std::max(static_cast<double>(INT_MIN), std::min(static_cast<double>(INT_MAX), (X0 + M[0] * c) * w));
+                const double fy = std::max(static_cast<double>(INT_MIN), std::min(static_cast<double>(INT_MAX), (Y0 + M[3] * c) * w));
+                position(round_to_int(fx), round_to_int(fy), W, inner_w, inner_h, c, sx.data(), sy.data(), off.data(),
+                         frac.data());
+            }
+            for (unsigned int l = 0; l < job.layers; ++l) {
+                const unsigned char* S = job.src + l * job.src_plane;
+                unsigned char* D = job.dst + l * job.dst_plane + static_cast<size_t>(y) * job.cols + x0;
+                for (size_t k = 0; k < static_cast<size_t>(bw); ++k) {
+                    const int px = sx[k], py = sy[k];
+                    const float* w = tab[frac[k]];
+                    float v;
+                    if (off[k] >= 0) {
+                        const unsigned char* p = S + off[k];
+                        v = to_float[p[0]] * w[0] + to_float[p[1]] * w[1] + to_float[p[W]] * w[2] +
+                            to_float[p[W + 1]] * w[3];
+                    } else if (px >= W || px + 1 < 0 || py >= H || py + 1 < 0) {
+                        v = 0.f;
+                    } else {
+                        v = border_sample(S, W, H, px, py, w);
+                    }
+                    // Samples of bytes lie in [0, 256): truncated straight.
+                    D[k] = v >= 0.f && v < 256.f ? static_cast<unsigned char>(static_cast<int>(v))
+                                                 : array_detail::convert_element<unsigned char>(static_cast<double>(v));
+                }
+            }
+        }
+}
+
 }  // namespace
 
 void invert_affine_as_opencv(double M[6])
@@ -276,6 +382,36 @@ VArray warp_affine_float(const VArray& image, const float m[6], int rows, int co
         warp_rows(job, r.start * k_tile_rows, std::min(rows, r.end * k_tile_rows));
     });
     return out;
+}
+
+bool warp_perspective_bytes(const VImage& image, const double inverse[9], int rows, int cols, VImage* out)
+{
+    if (rows <= 0 || cols <= 0 || image.inq_is_empty() || out == nullptr)
+        return false;
+    const unsigned int layers = image.inq_no_layers();
+    if (!out->create(static_cast<unsigned int>(rows), static_cast<unsigned int>(cols), layers))
+        return false;
+    array_detail::advise_large_buffer(out->inq_data_ptr(), out->inq_no_elements());
+    PerspectiveJob job;
+    job.src = image.inq_data_ptr();
+    job.src_rows = static_cast<int>(image.inq_no_rows());
+    job.src_cols = static_cast<int>(image.inq_no_cols());
+    job.src_plane = static_cast<size_t>(job.src_rows) * job.src_cols;
+    job.dst = out->inq_data_ptr();
+    job.rows = rows;
+    job.cols = cols;
+    job.dst_plane = static_cast<size_t>(rows) * cols;
+    job.layers = layers;
+    // OpenCV's blocks: 16 rows (fewer in a shorter output) and as many
+    // columns as make 1024 pixels, no more than the output's width.
+    job.block_cols = std::min(1024 / std::min(16, rows), cols);
+    for (int i = 0; i < 9; ++i)
+        job.M[i] = inverse[i];
+    const int bands = (rows + k_tile_rows - 1) / k_tile_rows;
+    VOpenCVThreadBackend::s_parallel_for(cv::Range(0, bands), [&](const cv::Range& r) {
+        perspective_rows(job, r.start * k_tile_rows, std::min(rows, r.end * k_tile_rows));
+    });
+    return true;
 }
 
 }  // namespace transform_detail

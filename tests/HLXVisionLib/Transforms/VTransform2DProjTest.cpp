@@ -363,10 +363,11 @@ TEST(VTransform2DProj, ImageWarpTruncatesTheFloatWarp)
     EXPECT_TRUE(messages.has("VTransform2DProj::apply -- size of the image is not appropriate"));
 }
 
-// A colour photograph through graf's homography into a box that reaches
-// past the picture: every byte of every layer is the truncation of
-// OpenCV's float warp of the interleaved picture, on one thread and on
-// several (row bands of both conversions).
+// A colour photograph through homographies into boxes that reach past the
+// picture (graf's, scaled to it; a strong tilt; boxes narrower than 64
+// columns and shorter than 16 rows, which change OpenCV's blocks): every
+// byte of every layer is the truncation of OpenCV's float warp of the
+// interleaved picture, on one thread and on several.
 TEST(VTransform2DProj, PhotographWarpIsTheTruncatedFloatWarpOfEveryLayer)
 {
     cv::Mat truth = h1to3p();
@@ -375,41 +376,53 @@ TEST(VTransform2DProj, PhotographWarpIsTheTruncatedFloatWarpOfEveryLayer)
     const cv::Mat bgr = cv::imread(path, cv::IMREAD_COLOR);
     ASSERT_FALSE(bgr.empty());
     const VImage photo(bgr, true);
-    // The homography shrunk to the photograph's scale (graf is 800 x 640).
-    const cv::Mat scale = (cv::Mat_<double>(3, 3) << 0.6, 0, 0, 0, 0.6, 0, 0, 0, 1);
-    const cv::Mat h = scale * truth * scale.inv();
-    const VTransform2DProj t{from_cv(h)};
-    VRect box;
-    box.set_by_top_left(VPoint2D(-31.5, 17.25), 577, 351.5, 0);
-
-    const cv::Mat shift = (cv::Mat_<double>(3, 3) << 1, 0, 31.5, 0, 1, -17.25, 0, 0, 1);
-    cv::Mat m = shift * h;
-    m.convertTo(m, CV_32F);
-    cv::Mat rgb_float, expect;
+    cv::Mat rgb_float;
     cv::cvtColor(bgr, rgb_float, cv::COLOR_BGR2RGB);
     rgb_float.convertTo(rgb_float, CV_32F);
-    cv::warpPerspective(rgb_float, expect, m, cv::Size(577, 352), 9, cv::BORDER_CONSTANT, cv::Scalar::all(0));
-
-    for (int threads : {1, 4}) {
-        const int before = cv::getNumThreads();
-        cv::setNumThreads(threads);
-        const VImage warped = t.apply_to_image(photo, box);
-        cv::setNumThreads(before);
-        ASSERT_EQ(warped.inq_no_cols(), 577u);
-        ASSERT_EQ(warped.inq_no_rows(), 352u);
-        ASSERT_EQ(warped.inq_no_layers(), 3u);
-        int differ = 0, drawn = 0;
-        for (int r = 0; r < expect.rows; ++r)
-            for (int c = 0; c < expect.cols; ++c)
-                for (int l = 0; l < 3; ++l) {
-                    const float v = expect.at<cv::Vec3f>(r, c)[l];
-                    differ += warped.inq(static_cast<unsigned>(r), static_cast<unsigned>(c), static_cast<unsigned>(l)) !=
-                              static_cast<unsigned char>(static_cast<int>(v));
-                    drawn += v > 0;
-                }
-        EXPECT_EQ(differ, 0) << threads << " threads";
-        // A good part of the box shows the picture, the rest the zero border.
-        EXPECT_GT(drawn, 577 * 352 * 3 / 4);
-        EXPECT_LT(drawn, 577 * 352 * 3);
+    // graf is 800 x 640: its homography shrunk to the photograph's scale.
+    const cv::Mat scale = (cv::Mat_<double>(3, 3) << 0.6, 0, 0, 0, 0.6, 0, 0, 0, 1);
+    const cv::Mat graf = scale * truth * scale.inv();
+    const cv::Mat tilt = (cv::Mat_<double>(3, 3) << 1.2, 0.3, -40, 0.1, 0.9, 20, 0.0015, -0.001, 1);
+    const struct {
+        const cv::Mat& h;
+        double x, y, w, h_;
+    } cases[] = {{graf, -31.5, 17.25, 577, 351.5}, {tilt, -10, 5.5, 600, 330}, {graf, 100.25, 60, 50, 10},
+                 {tilt, 20, 40.5, 700, 5}};
+    for (const auto& c : cases) {
+        const VTransform2DProj t{from_cv(c.h)};
+        VRect box;
+        box.set_by_top_left(VPoint2D(c.x, c.y), c.w, c.h_, 0);
+        const int cols = static_cast<int>(std::ceil(c.w)), rows = static_cast<int>(std::ceil(c.h_));
+        const cv::Mat shift = (cv::Mat_<double>(3, 3) << 1, 0, -c.x, 0, 1, -c.y, 0, 0, 1);
+        cv::Mat m = shift * c.h;
+        m.convertTo(m, CV_32F);
+        cv::Mat expect;
+        cv::warpPerspective(rgb_float, expect, m, cv::Size(cols, rows), 9, cv::BORDER_CONSTANT, cv::Scalar::all(0));
+        for (int threads : {1, 4}) {
+            SCOPED_TRACE(testing::Message() << cols << " x " << rows << ", " << threads << " threads");
+            const int before = cv::getNumThreads();
+            cv::setNumThreads(threads);
+            const VImage warped = t.apply_to_image(photo, box);
+            cv::setNumThreads(before);
+            ASSERT_EQ(warped.inq_no_cols(), static_cast<unsigned>(cols));
+            ASSERT_EQ(warped.inq_no_rows(), static_cast<unsigned>(rows));
+            ASSERT_EQ(warped.inq_no_layers(), 3u);
+            EXPECT_EQ(warped.inq_color_type(), VImage::COLOR_RGB);
+            int differ = 0, drawn = 0;
+            for (int r = 0; r < expect.rows; ++r)
+                for (int x = 0; x < expect.cols; ++x)
+                    for (int l = 0; l < 3; ++l) {
+                        const float v = expect.at<cv::Vec3f>(r, x)[l];
+                        differ += warped.inq(static_cast<unsigned>(r), static_cast<unsigned>(x),
+                                             static_cast<unsigned>(l)) != static_cast<unsigned char>(static_cast<int>(v));
+                        drawn += v > 0;
+                    }
+            EXPECT_EQ(differ, 0);
+            // A good part of the box shows the picture, and the first box
+            // also part of the zero border.
+            EXPECT_GT(drawn, cols * rows * 3 / 4);
+            if (&c == &cases[0])
+                EXPECT_LT(drawn, cols * rows * 3);
+        }
     }
 }
