@@ -250,8 +250,8 @@ struct Pass
     }
 
     // Row state of the fine neighbourhoods: the rows (clamped), the blur
-    // map's minimum over the three rows and the sum of the rows above and
-    // below, per column.
+    // map's minimum over the three rows per column and the sum of the rows
+    // above and below per sample (S per column).
     struct FineRow
     {
         const T* img[3];
@@ -274,10 +274,10 @@ struct Pass
             }
 #endif
             const T* centre = row.img[1] + static_cast<std::ptrdiff_t>(x) * S;
-            const std::uint32_t* v = row.vsum + static_cast<std::ptrdiff_t>(x) * C;
+            const std::uint32_t* v = row.vsum + static_cast<std::ptrdiff_t>(x) * S;
             for (int c = 0; c < C; ++c) {
                 const std::uint32_t cross = std::uint32_t(centre[c - S]) + centre[c + S] + v[c];
-                const std::uint32_t diagonal = v[c - C] + v[c + C];
+                const std::uint32_t diagonal = v[c - S] + v[c + S];
                 acc[c] += w[0] * centre[c] + w[1] * cross + w[2] * diagonal;
             }
             *total += w[0] + 4u * w[1] + 4u * w[2];
@@ -386,12 +386,24 @@ struct Pass
         if (coarse && C == 3)
             ramped.reset(new CoarseTables(upsample));
         std::vector<T> vmin(static_cast<size_t>(width));
-        std::vector<std::uint32_t> vsum(static_cast<size_t>(width) * C);
+        std::vector<std::uint32_t> vsum(k_uses_vsum ? static_cast<size_t>(width) * S : 0);
         std::vector<T> coarse_vmin(static_cast<size_t>(std::max(pw, 1)));
         // min(r, k_r_cap) by blur sample: every rule reads r only up to there.
         std::vector<std::uint16_t> r_capped(D + 1);
         for (std::uint32_t d = 0; d <= D; ++d)
             r_capped[d] = static_cast<std::uint16_t>(std::min<std::int64_t>(r_of(level_strength, d), k_r_cap));
+        // The blur samples whose pixels read the fine neighbourhood lie in
+        // [fine_lo, fine_hi]: a row whose samples all lie outside needs no
+        // row state for it.
+        std::uint32_t fine_lo = D + 1, fine_hi = 0;
+        for (std::uint32_t d = 0; d <= D; ++d) {
+            const int ri = r_capped[d];
+            const bool uses = coarse ? ri >= 64 && ri <= 1019 : t.first_direct[ri] != 0 || t.first_diagonal[ri] != 0;
+            if (uses) {
+                fine_lo = std::min(fine_lo, d);
+                fine_hi = d;
+            }
+        }
         // Columns whose sums a pixel of [x0, x1) may read.
         const int lo = std::max(x0 - 1, 0), hi = std::min(x1 + 1, width);
         const int clo = std::max(x0 / 2 - 1, 0), chi = std::min((x1 - 1) / 2 + 2, pw);
@@ -404,13 +416,20 @@ struct Pass
                 fine.blur[j] = blur.inq_row_as<T>(rows[j]);
             }
             fine.width = width;
-            for (int x = lo; x < hi; ++x) {
-                vmin[static_cast<size_t>(x)] = std::min({fine.blur[0][x], fine.blur[1][x], fine.blur[2][x]});
+            T d_min = static_cast<T>(D), d_max = 0;
+            for (int x = x0; x < x1; ++x) {
+                d_min = std::min(d_min, fine.blur[1][x]);
+                d_max = std::max(d_max, fine.blur[1][x]);
+            }
+            const bool row_uses_fine = d_max >= fine_lo && d_min <= fine_hi;
+            if (row_uses_fine) {
+                for (int x = lo; x < hi; ++x)
+                    vmin[static_cast<size_t>(x)] = std::min({fine.blur[0][x], fine.blur[1][x], fine.blur[2][x]});
                 if (k_uses_vsum) {
-                    const T* a = fine.img[0] + static_cast<std::ptrdiff_t>(x) * S;
-                    const T* b = fine.img[2] + static_cast<std::ptrdiff_t>(x) * S;
-                    for (int c = 0; c < C; ++c)
-                        vsum[static_cast<size_t>(x) * C + c] = std::uint32_t(a[c]) + b[c];
+                    const T* a = fine.img[0];
+                    const T* b = fine.img[2];
+                    for (std::ptrdiff_t i = std::ptrdiff_t(lo) * S; i < std::ptrdiff_t(hi) * S; ++i)
+                        vsum[static_cast<size_t>(i)] = std::uint32_t(a[i]) + b[i];
                 }
             }
             fine.vmin = vmin.data();
@@ -473,6 +492,23 @@ struct Pass
                     // is 0 or at least 1 / 6400, far above the product's
                     // rounding.
                     const double inverse = t.inverse[std::min<std::uint32_t>(total, WeightTables::k_max_total)];
+#if defined(__SSE2__)
+                    if constexpr (C == 3) {
+                        // The same products and sums two lanes at a time (the
+                        // sums, below 6400 * 65535 < 2^31, convert as signed).
+                        const __m128d inv = _mm_set1_pd(inverse);
+                        const __m128d eps = _mm_set1_pd(1e-7);
+                        const __m128i a = _mm_setr_epi32(static_cast<int>(acc[0]), static_cast<int>(acc[1]),
+                                                         static_cast<int>(acc[2]), 0);
+                        const __m128i q01 = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(a), inv), eps));
+                        const __m128i q2 = _mm_cvttpd_epi32(
+                            _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(a, 8)), inv), eps));
+                        o[0] = static_cast<T>(_mm_cvtsi128_si32(q01));
+                        o[1] = static_cast<T>(_mm_cvtsi128_si32(_mm_srli_si128(q01, 4)));
+                        o[2] = static_cast<T>(_mm_cvtsi128_si32(q2));
+                        continue;
+                    }
+#endif
                     for (int c = 0; c < C; ++c)
                         o[c] = static_cast<T>(static_cast<std::uint32_t>(double(acc[c]) * inverse + 1e-7));
                 }
