@@ -3,9 +3,10 @@
 // apply_to_image(VImage, VRect) beside one cv::warpAffine of the same
 // picture as an interleaved 3-channel cv::Mat, and the projective
 // transform's beside one cv::warpPerspective, both with bilinear sampling,
-// a constant zero border and the output the input's size. Ours warps each
-// layer through OpenCV (affine) or the whole picture as floats
-// (projective); the peers warp the interleaved bytes once, into a new
+// a constant zero border and the output the input's size. Ours warps the
+// interleaved layers through OpenCV (affine) or each layer's bytes with
+// OpenCV's positions and float samples (projective, whose bytes are the
+// truncated float warp); the peers warp the interleaved bytes once, into a new
 // matrix each time (as ours makes a new image) and, beside them, into one
 // made before the loop (the warp's arithmetic alone, no fresh pages).
 // Argument 1: one thread (OpenMP and OpenCV), 0: all cores.

@@ -17,6 +17,12 @@
 //    the two fractions, in single precision, and summed left to right;
 //  - a position whose 2 x 2 neighbourhood lies wholly outside the source
 //    gives 0; one partly outside reads 0 for the missing neighbours.
+//
+// The perspective warp of byte layers (warp_perspective_bytes) shares the
+// fractions, weights and border rule; its positions are those of
+// cv::warpPerspective: per block of OpenCV's (16 rows, 1024 pixels), from
+// the block's first column in double, W = 32 / (w0 + m6 c) (0 for w = 0),
+// X = round(max(INT_MIN, min(INT_MAX, (x0 + m0 c) W))), likewise Y.
 #include "HLXVisionLib/Arrays/VArrayBase_internal.h"
 #include "HLXVisionLib/Base/VOpenCVThreadBackend.h"
 #include "HLXVisionLib/Image/VImage.h"
