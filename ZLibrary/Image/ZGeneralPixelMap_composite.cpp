@@ -87,6 +87,18 @@ void composite_same(ZGeneralPixelMap& dst, const ZGeneralPixelMap& src, const ZI
         unsigned char* d = dst.inq_pixel(o.x, o.y + j);
         for (int i = 0; i < cols; ++i, s += T::bpp, d += T::bpp) {
             const uint32_t sA = T::ld(s, 3);
+            if (full && sA == M) {
+                // An opaque source pixel is copied whatever lies under it:
+                // the run of them at once.
+                int n = 1;
+                while (i + n < cols && T::ld(s + n * T::bpp, 3) == M)
+                    ++n;
+                std::memcpy(d, s, std::size_t(n) * T::bpp);
+                i += n - 1;
+                s += (n - 1) * T::bpp;
+                d += (n - 1) * T::bpp;
+                continue;
+            }
             const uint32_t dA = T::ld(d, 3);
             uint32_t x;
             bool lerp;

@@ -306,6 +306,52 @@ TEST(CompositeTest, SweepOfAlphasStaysInRange)
     }
 }
 
+// Rows with runs of opaque source pixels of every length among transparent
+// and partial ones, composited at once, equal the pixels composited one by
+// one (each pixel's result depends on that pixel alone), 8 and 16 bits, onto
+// destinations with transparent, opaque and partial pixels, marked opaque
+// or not, at full and partial opacity, cut at both ends by the rectangle.
+TEST(CompositeTest, RunsOfOpaquePixelsEqualPixelByPixel)
+{
+    const int w = 61, h = 4;
+    for (zpixelformat_t f : {zpf_bgra8, zpf_bgra16})
+        for (int flags : {1, 1 | k_opaque_bit})
+            for (double opacity : {1.0, 0.6}) {
+                const uint32_t M = f == zpf_bgra16 ? 65535u : 255u;
+                ZGeneralPixelMap src(w, h, f), dst(w, h, f);
+                uint32_t r = 99;
+                auto next = [&] { return r = r * 1103515245u + 12345u, (r >> 8) & M; };
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        // Runs of opaque pixels 1, 2, 3 ... long between
+                        // single other pixels.
+                        int k = x, len = 1;
+                        while (k >= len + 1)
+                            k -= len + 1, ++len;
+                        const uint32_t sa = k < len ? M : (x + y) % 3 == 0 ? 0 : next();
+                        const uint32_t da = (x + 2 * y) % 4 == 0 ? 0 : (x + 2 * y) % 4 == 1 ? M : next();
+                        for (int c = 0; c < 4; ++c) {
+                            imgtest::set_sample(src, x, y, c, c == 3 ? sa : next());
+                            imgtest::set_sample(dst, x, y, c, c == 3 ? da : next());
+                        }
+                    }
+                const ZIntRect rect(ZIntVector2(2, 0), w - 5, h);
+                ZGeneralPixelMap whole(dst), single(dst);
+                whole.set_flags(flags);
+                single.set_flags(flags);
+                whole.composite_rect(&src, rect, ZIntVector2(2, 0), opacity);
+                for (int y = 0; y < h; ++y)
+                    for (int x = rect.x0; x < rect.x1; ++x)
+                        single.composite_rect(&src, ZIntRect(ZIntVector2(x, y), 1, 1), ZIntVector2(x, y), opacity);
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        for (int c = 0; c < 4; ++c)
+                            ASSERT_EQ(imgtest::sample(whole, x, y, c), imgtest::sample(single, x, y, c))
+                                << (f == zpf_bgra16 ? "16" : "8") << " bits, flags " << flags << ", opacity "
+                                << opacity << ", pixel " << x << "," << y << " sample " << c;
+            }
+}
+
 // ---- Colour over a rectangle ---------------------------------------------------------
 
 struct ColourCase
