@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "Beautifier/Background/KYBackground.h"
@@ -54,16 +55,21 @@ void composite_row_through_levels(ZGeneralPixelMap* dest, const T* s, const T* l
 {
     const T M = T(sizeof(T) == 2 ? 65535u : 255u);
     T* d = dest->inq_row_as<T>(dy) + 4 * std::ptrdiff_t(dx);
+    // Whole pixels as words: the bits of the alpha sample.
+    typedef typename std::conditional<sizeof(T) == 2, uint64_t, uint32_t>::type pixel_t;
+    const T alpha_only[4] = {0, 0, 0, M};
+    pixel_t alpha_bits;
+    std::memcpy(&alpha_bits, alpha_only, sizeof alpha_bits);
     int i = 0;
     while (i < width) {
         const T a = level[i];
         if (a == M) {
             const int n = run_end(level, i, width, M);
             for (int k = i; k < n; ++k) {
-                d[4 * k] = s[4 * k];
-                d[4 * k + 1] = s[4 * k + 1];
-                d[4 * k + 2] = s[4 * k + 2];
-                d[4 * k + 3] = M;
+                pixel_t px;
+                std::memcpy(&px, s + 4 * k, sizeof px);
+                px |= alpha_bits;
+                std::memcpy(d + 4 * k, &px, sizeof px);
             }
             i = n;
             continue;
@@ -72,8 +78,11 @@ void composite_row_through_levels(ZGeneralPixelMap* dest, const T* s, const T* l
             const int n = run_end(level, i, width, T(0));
             if (!opaque_dst) {
                 bool any_clear = false;
-                for (int k = i; k < n; ++k)
-                    any_clear |= d[4 * k + 3] == 0;
+                for (int k = i; k < n; ++k) {
+                    pixel_t px;
+                    std::memcpy(&px, d + 4 * k, sizeof px);
+                    any_clear |= (px & alpha_bits) == 0;
+                }
                 if (any_clear)
                     for (int k = i; k < n; ++k)
                         if (d[4 * k + 3] == 0) {
