@@ -558,6 +558,23 @@ std::vector<uint64_t> reference_pixel(RuleKind k, const ZGeneralPixelMap& s, uin
     return d;
 }
 
+// The sample positions render_row's span set-up gives a span from (u, v)
+// with steps (du, dv) over n columns, in 1/16384 pixel: the first column's
+// (*u0, *v0), then exact steps (*step_u, *step_v).
+void span_positions(double u, double v, double du, double dv, int n, int64_t* u0, int64_t* v0, int64_t* step_u,
+                    int64_t* step_v)
+{
+    const int64_t lu = std::llround((u - 0.5 * du) * 16384.0);
+    const int64_t lv = std::llround((v - 0.5 * dv) * 16384.0);
+    const int64_t ru = lu + std::llround(du * n * 16384.0);
+    const int64_t rv = lv + std::llround(dv * n * 16384.0);
+    const double k = 16384.0 / double(int64_t(n) * 16384);
+    *step_u = zwarp::rnd(double(ru - lu) * k);
+    *step_v = zwarp::rnd(double(rv - lv) * k);
+    *u0 = lu + zwarp::rnd(double(*step_u) * 0.5);
+    *v0 = lv + zwarp::rnd(double(*step_v) * 0.5);
+}
+
 template <class R>
 void check_long_spans(RuleKind kind, bool opaque_source)
 {
@@ -585,16 +602,9 @@ void check_long_spans(RuleKind kind, bool opaque_source)
                 set_sample(d, x, 0, i, (i == 3 && x % 5 == 0) ? 0 : rng() & 0xFF);
         ZGeneralPixelMap before(d);
         render_row<R>(d, &src, sp.u, sp.v, 0, sp.n, sp.du, sp.dv, nullptr, false);
-        // The positions the span set-up gives: the first column's, then
-        // exact steps.
-        const int64_t lu = std::llround((sp.u - 0.5 * sp.du) * 16384.0);
-        const int64_t lv = std::llround((sp.v - 0.5 * sp.dv) * 16384.0);
-        const int64_t ru = lu + std::llround(sp.du * sp.n * 16384.0);
-        const int64_t rv = lv + std::llround(sp.dv * sp.n * 16384.0);
-        const double k = 16384.0 / double(int64_t(sp.n) * 16384);
-        const int64_t du = zwarp::rnd(double(ru - lu) * k), dv = zwarp::rnd(double(rv - lv) * k);
-        const uint32_t u0 = uint32_t(lu + zwarp::rnd(double(du) * 0.5));
-        const uint32_t v0 = uint32_t(lv + zwarp::rnd(double(dv) * 0.5));
+        int64_t pu, pv, du, dv;
+        span_positions(sp.u, sp.v, sp.du, sp.dv, sp.n, &pu, &pv, &du, &dv);
+        const uint32_t u0 = uint32_t(pu), v0 = uint32_t(pv);
         for (int x = 0; x < sp.n; ++x) {
             const uint32_t u = u0 + uint32_t(x) * uint32_t(du), v = v0 + uint32_t(x) * uint32_t(dv);
             ASSERT_EQ(pixel(d, x, 0), reference_pixel(kind, src, u, v, pixel(before, x, 0)))
@@ -653,14 +663,8 @@ void check_crossing_spans(RuleKind kind, bool opaque_source, zpixelformat_t f)
                 set_sample(d, x, 0, i, (i == 3 && x % 5 == 0) ? 0 : rng() & M);
         ZGeneralPixelMap before(d);
         render_row<R>(d, &src, sp.u, sp.v, 0, sp.n, sp.du, sp.dv, nullptr, true);
-        const int64_t lu = std::llround((sp.u - 0.5 * sp.du) * 16384.0);
-        const int64_t lv = std::llround((sp.v - 0.5 * sp.dv) * 16384.0);
-        const int64_t ru = lu + std::llround(sp.du * sp.n * 16384.0);
-        const int64_t rv = lv + std::llround(sp.dv * sp.n * 16384.0);
-        const double k = 16384.0 / double(int64_t(sp.n) * 16384);
-        const int64_t du = zwarp::rnd(double(ru - lu) * k), dv = zwarp::rnd(double(rv - lv) * k);
-        const int64_t u0 = lu + zwarp::rnd(double(du) * 0.5);
-        const int64_t v0 = lv + zwarp::rnd(double(dv) * 0.5);
+        int64_t u0, v0, du, dv;
+        span_positions(sp.u, sp.v, sp.du, sp.dv, sp.n, &u0, &v0, &du, &dv);
         for (int x = 0; x < sp.n; ++x) {
             const int64_t u = u0 + x * du, v = v0 + x * dv;
             const bool inside = u >= 0 && u < int64_t(SW) * 16384 && v >= 0 && v < int64_t(SH) * 16384;
