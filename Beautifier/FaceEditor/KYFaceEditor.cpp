@@ -9,7 +9,7 @@
 
 #include <vector>
 
-KYFaceEditor::KYFaceEditor(KYSimpleFaceEditor* face_editor) : owner(face_editor)
+KYFaceEditor::KYFaceEditor(KYSimpleFaceEditor* face_editor) : owner(face_editor), beautifier(true)
 {
     sliders.init();
 }

@@ -1,5 +1,7 @@
 // KYFaceEditor: the session of a face editor: which face is selected, the
-// retouch engine (one render thread unless the face editor sets more) with
+// retouch engine (a render thread per processor core, as the engine's
+// all-cores construction gives, unless the face editor sets another count
+// before the first render) with
 // its markup and retouch controls, and the session switches. The controls
 // reach the engine through the control table (BeautySliders) after every
 // change; the face editor sets the engine up on a face when it first

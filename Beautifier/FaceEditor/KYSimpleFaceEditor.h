@@ -144,7 +144,8 @@ public:
     // The folder of the engine's data (model data in "data", the skin and
     // hair finder's, textures, makeup); the application folder unless set.
     void set_data_folder(const ZFileLocation& folder);
-    // The engine's render threads (one unless set), before its first
+    // The engine's render threads (one per processor core unless set; the
+    // pixels do not depend on the count), before its first
     // render; false once it has rendered.
     bool set_no_render_threads(int n) { return session.inq_beautifier()->set_no_render_threads(n); }
     // Whether the engine holds the current face, set up (see the top).

@@ -9,6 +9,7 @@
 #include "HLXFaceLib/Detection/VMultiViewFaceDLib.h"
 
 #include "HLXFaceLib/Detection/VFaceResult.h"
+#include "ZLibrary/Core/ZCpu.h"
 #include "ZLibrary/Core/ZData.h"
 #include "ZLibrary/Core/ZUString.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
@@ -164,6 +165,20 @@ TEST(KYSimpleFaceEditor, ControlsReachTheEngine)
     skin->set_is_enabled(true);
     editor.inq_session().update_engine_params();
     EXPECT_TRUE(engine.inq_section_enabled(1));
+}
+
+// A new face editor's engine renders on every processor core (a single
+// core keeps the engine's one-thread path, without render threads); the
+// count can be set before the first render.
+TEST(KYSimpleFaceEditor, EngineRendersOnEveryCore)
+{
+    const int cores = ZCpu::inq_n_physical_cores();
+    KYSimpleFaceEditor editor(beautyculture_western);
+    EXPECT_EQ(editor.inq_session().inq_beautifier()->inq_no_render_threads(), cores >= 2 ? cores : 0);
+    ASSERT_TRUE(editor.set_no_render_threads(3));
+    EXPECT_EQ(editor.inq_session().inq_beautifier()->inq_no_render_threads(), 3);
+    ASSERT_TRUE(editor.set_no_render_threads(1));
+    EXPECT_EQ(editor.inq_session().inq_beautifier()->inq_no_render_threads(), 0);
 }
 
 // The person's gender and age set by the body editor reach the face's
