@@ -16,13 +16,14 @@
 #include "bench/bench_shf_support.h"
 #include "bench/bench_thread_team.h"
 
-#include "HLXVisionLib/Graphs/VBKFlowGraph.h"
 #include "SkinHairFinder/Segmentation/CommonUtils.h"
 #include "SkinHairFinder/Segmentation/CrfSegmentator.h"
 #include "SkinHairFinder/Segmentation/Superpixels.h"
 #include "SkinHairFinder/SkinHairFinderImp.h"
 
 #include <benchmark/benchmark.h>
+#include <boost/graph/adjacency_list.hpp>
+#include <boost/graph/boykov_kolmogorov_max_flow.hpp>
 
 #include <array>
 #include <memory>
@@ -150,21 +151,33 @@ void BM_BoostPlainMove(benchmark::State& state)
     const Scene& s = *found;
     GraphMaxFlow g(int(s.costs.size()));
     prepared_move(g, s);
-    // The same network in a plain Boost graph: source n, sink n + 1.
+    // The same network in a plain Boost graph, the capacities in Boost's own
+    // edge properties: source n, sink n + 1.
     const size_t n = s.costs.size();
-    HLXVisionLib::VBKFlowGraph<double> plain(n + 2);
+    using Traits = boost::adjacency_list_traits<boost::vecS, boost::vecS, boost::directedS>;
+    using Edge = Traits::edge_descriptor;
+    using Plain = boost::adjacency_list<
+        boost::vecS, boost::vecS, boost::directedS,
+        boost::property<boost::vertex_color_t, boost::default_color_type,
+                        boost::property<boost::vertex_distance_t, long, boost::property<boost::vertex_predecessor_t, Edge>>>,
+        boost::property<boost::edge_capacity_t, double,
+                        boost::property<boost::edge_residual_capacity_t, double, boost::property<boost::edge_reverse_t, Edge>>>>;
+    Plain plain(n + 2);
+    auto add = [&plain](size_t u, size_t v, double c_uv, double c_vu) {
+        const Edge e1 = boost::add_edge(u, v, plain).first, e2 = boost::add_edge(v, u, plain).first;
+        boost::get(boost::edge_reverse, plain)[e1] = e2;
+        boost::get(boost::edge_reverse, plain)[e2] = e1;
+        boost::get(boost::edge_capacity, plain)[e1] = c_uv;
+        boost::get(boost::edge_capacity, plain)[e2] = c_vu;
+    };
     for (size_t u = 0; u < n; ++u) {
-        const double a = g.inq_source_capacity(int(u)), b = g.inq_sink_capacity(int(u));
-        plain.set_capacity(plain.add_pair(n, u).first, a);
-        plain.set_capacity(plain.add_pair(u, n + 1).first, b);
+        add(n, u, g.inq_source_capacity(int(u)), 0.0);
+        add(u, n + 1, g.inq_sink_capacity(int(u)), 0.0);
     }
-    for (const GraphMaxFlow::EdgePair& p : g.inq_edge_pairs()) {
-        const auto arcs = plain.add_pair(size_t(p.u), size_t(p.v));
-        plain.set_capacity(arcs.first, p.c_uv);
-        plain.set_capacity(arcs.second, p.c_vu);
-    }
+    for (const GraphMaxFlow::EdgePair& p : g.inq_edge_pairs())
+        add(size_t(p.u), size_t(p.v), p.c_uv, p.c_vu);
     for (auto _ : state)
-        benchmark::DoNotOptimize(boost::boykov_kolmogorov_max_flow(plain.inq_graph(), n, n + 1));
+        benchmark::DoNotOptimize(boost::boykov_kolmogorov_max_flow(plain, n, n + 1));
 }
 
 void BM_CrfExpansion(benchmark::State& state)

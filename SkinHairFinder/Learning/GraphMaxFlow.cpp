@@ -13,7 +13,6 @@ namespace SkinHair {
 namespace {
 
 using FlowCore = HLXVisionLib::VBKFlowGraph<double>;
-using Edge = FlowCore::Edge;
 
 constexpr size_t source_vertex = 0, sink_vertex = 1, first_node_vertex = 2;
 
@@ -30,15 +29,14 @@ struct Arc {
 
 }  // namespace
 
-// Capacities accumulate in flat lists (the class's) and reach the Boost
-// graph only in solve: a reset touches no graph storage, and a move rewrites
-// each arc once.
+// The pairs' capacities accumulate in the flow graph's own table, which the
+// solver reads; only the terminal arcs are written in solve (each node's
+// source and sink capacities less their common part).
 struct GraphMaxFlow::Core
 {
     FlowCore flow{first_node_vertex};
-    std::vector<Edge> source_arcs, sink_arcs;
+    std::vector<size_t> source_arcs, sink_arcs;  // arc numbers
     std::vector<std::vector<Arc>> arcs;  // per node
-    std::vector<std::pair<Edge, Edge>> pair_edges;  // u -> v, v -> u
 };
 
 GraphMaxFlow::GraphMaxFlow(int no_nodes) : core(std::make_unique<Core>())
@@ -56,9 +54,10 @@ int GraphMaxFlow::add_nodes(int n)
     core->flow.add_vertices(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         const size_t v = first_node_vertex + static_cast<size_t>(first + i);
-        core->source_arcs.push_back(core->flow.add_pair(source_vertex, v).first);
-        core->sink_arcs.push_back(core->flow.add_pair(v, sink_vertex).first);
+        core->source_arcs.push_back(core->flow.add_pair(source_vertex, v));
+        core->sink_arcs.push_back(core->flow.add_pair(v, sink_vertex));
     }
+    caps = core->flow.inq_capacity_table();
     const size_t total = static_cast<size_t>(first) + static_cast<size_t>(n);
     core->arcs.resize(total);
     source_cap.resize(total, 0.0);
@@ -69,8 +68,7 @@ int GraphMaxFlow::add_nodes(int n)
 
 void GraphMaxFlow::reset()
 {
-    std::fill(pair_uv.begin(), pair_uv.end(), 0.0);
-    std::fill(pair_vu.begin(), pair_vu.end(), 0.0);
+    core->flow.zero_capacities();
     std::fill(source_cap.begin(), source_cap.end(), 0.0);
     std::fill(sink_cap.begin(), sink_cap.end(), 0.0);
     std::fill(marks.begin(), marks.end(), static_cast<unsigned char>(FREE));
@@ -115,11 +113,10 @@ bool GraphMaxFlow::add_edge_pair(int u, int v, double c_uv, double c_vu)
     int handle = inq_pair_handle(u, v);
     if (handle < 0) {
         const size_t index = pair_nodes.size();
-        core->pair_edges.push_back(core->flow.add_pair(first_node_vertex + static_cast<size_t>(u),
-                                                       first_node_vertex + static_cast<size_t>(v)));
+        pair_arc.push_back(core->flow.add_pair(first_node_vertex + static_cast<size_t>(u),
+                                               first_node_vertex + static_cast<size_t>(v)));
+        caps = core->flow.inq_capacity_table();
         pair_nodes.emplace_back(u, v);
-        pair_uv.push_back(0.0);
-        pair_vu.push_back(0.0);
         core->arcs[static_cast<size_t>(u)].push_back({v, int(index), true});
         core->arcs[static_cast<size_t>(v)].push_back({u, int(index), false});
         handle = 2 * int(index);
@@ -145,13 +142,9 @@ double GraphMaxFlow::solve()
     for (int u = 0; u < n; ++u) {
         const double s = source_cap[static_cast<size_t>(u)], t = sink_cap[static_cast<size_t>(u)];
         const double base = std::min(s, t);
-        core->flow.set_capacity(core->source_arcs[static_cast<size_t>(u)], s - base);
-        core->flow.set_capacity(core->sink_arcs[static_cast<size_t>(u)], t - base);
+        caps[core->source_arcs[static_cast<size_t>(u)]] = s - base;
+        caps[core->sink_arcs[static_cast<size_t>(u)]] = t - base;
         value += base;
-    }
-    for (size_t p = 0; p < pair_nodes.size(); ++p) {
-        core->flow.set_capacity(core->pair_edges[p].first, pair_uv[p]);
-        core->flow.set_capacity(core->pair_edges[p].second, pair_vu[p]);
     }
     value += core->flow.max_flow(source_vertex, sink_vertex);
     for (int u = 0; u < n; ++u) {
@@ -178,7 +171,7 @@ std::vector<GraphMaxFlow::EdgePair> GraphMaxFlow::inq_edge_pairs() const
     std::vector<EdgePair> out;
     out.reserve(pair_nodes.size());
     for (size_t p = 0; p < pair_nodes.size(); ++p)
-        out.push_back({pair_nodes[p].first, pair_nodes[p].second, pair_uv[p], pair_vu[p]});
+        out.push_back({pair_nodes[p].first, pair_nodes[p].second, caps[pair_arc[p]], caps[pair_arc[p] + 1]});
     return out;
 }
 

@@ -7,8 +7,9 @@
 // terminal: add_source_capacity(u, c < 0) adds -c to u's sink capacity and
 // c to the flow constant (and alike for the sink), so both stay
 // non-negative and the cut costs the same. add_edge_pair accumulates onto
-// one arc per direction; a negative side of a pair whose sum is not
-// negative is moved onto the terminals:
+// one arc per direction, in place in the flow graph's own capacity table
+// (which the solver reads as it is); a negative side of a pair whose sum is
+// not negative is moved onto the terminals:
 //   c_uv [u source, v sink] = (c_uv + c_vu) [v source, u sink]
 //                             + c_uv [u source] - c_uv [v source]   (c_uv < 0)
 // solve returns the maximum flow plus the constant: the cost of a minimum
@@ -141,14 +142,16 @@ private:
             c_uv += c_vu;
             c_vu = 0.0;
         }
-        pair_uv[pair] += forward ? c_uv : c_vu;
-        pair_vu[pair] += forward ? c_vu : c_uv;
+        double* arcs = caps + pair_arc[pair];  // u -> v of the pair, then v -> u
+        arcs[0] += forward ? c_uv : c_vu;
+        arcs[1] += forward ? c_vu : c_uv;
     }
 
     std::unique_ptr<Core> core;
     std::vector<double> source_cap, sink_cap;
     std::vector<std::pair<int, int>> pair_nodes;  // (u, v) in the order laid out
-    std::vector<double> pair_uv, pair_vu;         // accumulated capacities
+    std::vector<std::size_t> pair_arc;            // number of the pair's first arc in the flow graph
+    double* caps = nullptr;                       // the flow graph's capacity table (pairs accumulate in place)
     std::vector<unsigned char> marks;
     double constant = 0.0;
 };

@@ -5,9 +5,9 @@
 // graph, and refused input.
 #include "SkinHairFinder/Learning/GraphMaxFlow.h"
 
-#include "HLXVisionLib/Graphs/VBKFlowGraph.h"
 #include "tests/SkinHairFinder/Learning/LearningTestSupport.h"
 
+#include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/edmonds_karp_max_flow.hpp>
 #include <boost/graph/push_relabel_max_flow.hpp>
 #include <gtest/gtest.h>
@@ -20,6 +20,32 @@ using namespace SkinHair;
 using learningtest::FlowGraphCase;
 
 namespace {
+
+// A plain Boost graph with its capacities in Boost's own edge properties,
+// for the other algorithms.
+struct PlainFlowGraph {
+    using Traits = boost::adjacency_list_traits<boost::vecS, boost::vecS, boost::directedS>;
+    using Edge = Traits::edge_descriptor;
+    using Graph = boost::adjacency_list<
+        boost::vecS, boost::vecS, boost::directedS,
+        boost::property<boost::vertex_color_t, boost::default_color_type,
+                        boost::property<boost::vertex_distance_t, long,
+                                        boost::property<boost::vertex_predecessor_t, Edge>>>,
+        boost::property<boost::edge_capacity_t, double,
+                        boost::property<boost::edge_residual_capacity_t, double,
+                                        boost::property<boost::edge_reverse_t, Edge>>>>;
+    Graph g;
+
+    explicit PlainFlowGraph(size_t no_vertices) : g(no_vertices) {}
+    void add_pair(size_t u, size_t v, double c_uv, double c_vu)
+    {
+        const Edge e1 = boost::add_edge(u, v, g).first, e2 = boost::add_edge(v, u, g).first;
+        boost::get(boost::edge_reverse, g)[e1] = e2;
+        boost::get(boost::edge_reverse, g)[e2] = e1;
+        boost::get(boost::edge_capacity, g)[e1] = c_uv;
+        boost::get(boost::edge_capacity, g)[e2] = c_vu;
+    }
+};
 
 // The cost of a labelling: a source-side node pays its sink capacity, a
 // sink-side node its source capacity, an arc u -> v is paid from the source
@@ -170,19 +196,15 @@ TEST(GraphMaxFlowReference, BoostPushRelabelAndEdmondsKarp)
 
         // The same network for the two other algorithms: source n, sink n + 1.
         for (int algorithm = 0; algorithm < 2; ++algorithm) {
-            HLXVisionLib::VBKFlowGraph<double> ref(size_t(n) + 2);
+            PlainFlowGraph ref(size_t(n) + 2);
             for (int u = 0; u < n; ++u) {
-                ref.set_capacity(ref.add_pair(size_t(n), size_t(u)).first, c.source[size_t(u)]);
-                ref.set_capacity(ref.add_pair(size_t(u), size_t(n) + 1).first, c.sink[size_t(u)]);
+                ref.add_pair(size_t(n), size_t(u), c.source[size_t(u)], 0.0);
+                ref.add_pair(size_t(u), size_t(n) + 1, c.sink[size_t(u)], 0.0);
             }
-            for (const FlowGraphCase::Pair& p : c.pairs) {
-                const auto arcs = ref.add_pair(size_t(p.u), size_t(p.v));
-                ref.set_capacity(arcs.first, p.c_uv);
-                ref.set_capacity(arcs.second, p.c_vu);
-            }
-            const double other = algorithm == 0
-                                     ? boost::push_relabel_max_flow(ref.inq_graph(), size_t(n), size_t(n) + 1)
-                                     : boost::edmonds_karp_max_flow(ref.inq_graph(), size_t(n), size_t(n) + 1);
+            for (const FlowGraphCase::Pair& p : c.pairs)
+                ref.add_pair(size_t(p.u), size_t(p.v), p.c_uv, p.c_vu);
+            const double other = algorithm == 0 ? boost::push_relabel_max_flow(ref.g, size_t(n), size_t(n) + 1)
+                                                : boost::edmonds_karp_max_flow(ref.g, size_t(n), size_t(n) + 1);
             EXPECT_LE(relative_gap(value, other), 1e-9) << n << " nodes, algorithm " << algorithm;
         }
         EXPECT_LE(relative_gap(cut_cost(c, source_side_of(g)), value), 1e-9) << n << " nodes";
