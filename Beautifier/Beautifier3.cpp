@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -94,6 +95,7 @@ Beautifier3::Beautifier3(bool use_all_cores, bool enable_brushing)
     sections[4] = B3Config::inq_hair_processing_enabled();
     sections[5] = false;
     mode_editors[EDIT_HAIR_COMB] = std::make_unique<B3HairTexture>();
+    editor_table = {this, mode_editors[EDIT_HAIR_COMB].get()};
     for (int t = 0; t < no_masks; ++t)
         mask_colours[t] = 0u;  // transparent black
     if (s_fast_relight_mode)
@@ -114,6 +116,7 @@ Beautifier3::~Beautifier3()
     catch_light.reset();
     contact_lens.reset();
     clear_caches();
+    editor_table.fill(nullptr);
     mode_editors.clear();
 }
 
@@ -168,7 +171,6 @@ void Beautifier3::clear_caches()
     scaled_catch_light.reset();
     for (auto& lens : scaled_contact_lens)
         lens.reset();
-    edit_base_image.reset();
     skin_texture.clear_caches();
     shading_restart = true;
     // Without its caches the next render starts from the first stage.
@@ -283,6 +285,7 @@ void Beautifier3::set_image_to_process(std::shared_ptr<const ZGeneralPixelMap> i
     profile = new_profile;
     source_image = std::move(image);
     source_mip.reset();
+    own_level0.reset();
     if (!source_image || source_image->inq_is_empty()) {
         // No picture: nothing to retouch until one comes.
         working_image.reset();
@@ -1148,6 +1151,231 @@ void Beautifier3::perform_undo(ZGeneralPixelMap* saved, ZIntRect& area, MaskType
     full_render_request = true;
 }
 
+// --- Edit modes ------------------------------------------------------------------
+
+BaseB3ModeEditor* Beautifier3::inq_editor(EditMode mode) const
+{
+    return int(mode) >= 0 && int(mode) < int(editor_table.size()) ? editor_table[std::size_t(mode)] : nullptr;
+}
+
+std::unique_ptr<B3ModeEditor> Beautifier3::replace_mode_editor(EditMode mode, std::unique_ptr<B3ModeEditor> editor)
+{
+    if (mode != EDIT_HAIR_COMB || !editor || edit_mode != EDIT_NORMAL) {
+        VWarn("Beautifier3::replace_mode_editor -- only the hair-comb editor, by another, in the normal mode\n");
+        return editor;
+    }
+    std::unique_ptr<B3ModeEditor> old = std::move(mode_editors[mode]);
+    mode_editors[mode] = std::move(editor);
+    editor_table[std::size_t(mode)] = mode_editors[mode].get();
+    return old;
+}
+
+ZGeneralPixelMap* Beautifier3::writable_level0()
+{
+    if (!source_mip)
+        return nullptr;
+    const ZGeneralPixelMap* level0 = source_mip->inq_pixmap(0);
+    if (own_level0 && own_level0.get() == level0)
+        return own_level0.get();
+    // The caller's picture stays as it is: level 0 becomes the engine's copy
+    // (and everything that held the pyramid takes the new one).
+    own_level0 = std::make_shared<ZGeneralPixelMap>(*level0);
+    const bool was_source = mask_source_marker == static_cast<const void*>(level0);
+    source_mip = std::make_unique<ZMipMap>(std::shared_ptr<const ZGeneralPixelMap>(own_level0), true, false);
+    if (was_source)
+        mask_source_marker = own_level0.get();
+    if (makeup_set)
+        makeup_set->set_initial_image(source_mip.get());
+    shading_restart = true;
+    lower_render_level(0);
+    return own_level0.get();
+}
+
+bool Beautifier3::inq_mode_editors_need_update() const
+{
+    for (const auto& entry : mode_editors)
+        if (entry.second && entry.second->inq_has_changes())
+            return true;
+    return false;
+}
+
+void Beautifier3::enter_edit_mode(EditMode mode, MaskType mask)
+{
+    if (mode == edit_mode)
+        return;
+    B3ModeEditor* editor = inq_mode_editor(mode);
+    if (!editor || !source_mip || !working_image) {
+        VWarn("Beautifier3::enter_edit_mode -- no editor for the mode or no picture\n");
+        return;
+    }
+    ZProgressTracker progress(0.3);
+    clear_caches();
+    // The baked results of every mode are taken out: level 0 is the
+    // untouched picture again.
+    const ZIntRect full = working_image->inq_irect();
+    ZGeneralPixelMap* level0 = writable_level0();
+    level0->copy(working_image.get());
+    level0->fill_opaque();
+    source_mip->invalidate();
+    lower_render_level(0);
+    mask_shown = false;
+    ZGeneralPixelMap* warped = nullptr;
+    const std::size_t slot = valid_mask(mask) ? std::size_t(mask) : std::size_t(MASK_SKIN);
+    try {
+        edit_base_image.reset();
+        edit_base_image = std::make_unique<ZGeneralPixelMap>(full.inq_width(), full.inq_height(),
+                                                             working_image->inq_pixelformat());
+        update_area_split_into_jobs(EDIT_NORMAL, edit_base_image.get(), full, full, 0, true, RENDER_FULL, true, 0.5,
+                                    -1);
+        clear_caches();
+        // The mask as the display shows it, for the editor.
+        warped_masks[MASK_SKIN].reset();
+        const ZGeneralPixelMap* source_mask = valid_mask(mask) ? masks[slot].get() : nullptr;
+        if (source_mask) {
+            ZGeneralPixelMap* map = warped_masks[slot].release();
+            B3PixelOps::ensure_compatible(source_mask, map, true, full);
+            warped_masks[slot].reset(map);
+            map = warped_masks[slot].release();
+            pixel_ops.warp(source_mask, shape_model.inq_source_warp_points(), map, shape_model.inq_dest_warp_points(),
+                           true, shape_model.inq_warp_triangles(), full, full, 0, 0, shape_warped && sections[0], true,
+                           true, nullptr, ZIntVector2(0, 0), ZIntRect(), 127, Z8_Pixel_tag(0, 0, 0, 0));
+            warped_masks[slot].reset(map);
+            warped = map;
+        } else {
+            warped_masks[slot].reset();
+        }
+        progress.update_milestone_nothrow(0.5);
+        for (auto& entry : mode_editors)
+            if (entry.first != mode && entry.second && entry.second->inq_params_have_effect())
+                entry.second->set_has_changes(true);
+        ZIntRect area = full;
+        if (apply_all_editor_changes_except(mode, area, edit_base_image.get(), edit_base_image.get()))
+            progress.update_milestone_nothrow(1.0);
+        else
+            progress.alter_current_milestone(1.0);
+        editor->intialise(edit_base_image.get(), warped, shape_model.inq_one_cm_in_pixels());
+    } catch (const std::bad_alloc&) {
+        warped_masks[slot].reset();
+        edit_base_image.reset();
+        editor->clear_caches();
+        throw;
+    }
+    warped_masks[slot].reset();
+    edit_mode = mode;
+}
+
+void Beautifier3::exit_edit_mode(MaskType mask)
+{
+    if (edit_mode == EDIT_NORMAL)
+        return;
+    ZProgressTracker progress(0.3);
+    const EditMode mode = EditMode(edit_mode);
+    B3ModeEditor* editor = inq_mode_editor(mode);
+    const ZIntRect full = working_image ? working_image->inq_irect() : ZIntRect();
+    ZGeneralPixelMap* mask_map = valid_mask(mask) ? masks[std::size_t(mask)].get() : nullptr;
+    if (editor && working_image && source_mip && (editor->inq_params_have_effect() || editor->inq_has_changes())) {
+        // The editor's result is baked into level 0, from the untouched
+        // picture.
+        if (!shape_warped && editor->inq_is_initialised()) {
+            editor->set_original_image(working_image.get(), mask_map);
+        } else {
+            editor->clear_caches();
+            editor->intialise(working_image.get(), mask_map, shape_model.inq_one_cm_in_pixels());
+        }
+        progress.update_milestone_nothrow(0.5);
+        update_area_split_into_jobs(mode, writable_level0(), full, full, 0, true, RENDER_FULL, true, 0.5, -1);
+        editor->set_has_changes(false);
+    }
+    progress.update_milestone_nothrow(1.0);
+    for (auto& entry : mode_editors)
+        if (entry.first != mode && entry.second && entry.second->inq_params_have_effect())
+            entry.second->set_has_changes(true);
+    if (source_mip && working_image) {
+        bool others = false;
+        for (const auto& entry : mode_editors)
+            others = others || (entry.first != mode && entry.second && entry.second->inq_has_changes());
+        if (others) {
+            ZIntRect area = full;
+            ZGeneralPixelMap* level0 = writable_level0();
+            apply_all_editor_changes_except(mode, area, level0, level0);
+        }
+        source_mip->invalidate();
+    }
+    if (editor)
+        editor->clear_caches();
+    invalidate_update_image();
+    edit_base_image.reset();
+    edit_mode = EDIT_NORMAL;
+}
+
+void Beautifier3::set_normal_edit_mode()
+{
+    if (edit_mode == EDIT_HAIR_COMB)
+        exit_edit_mode(MASK_HAIR);
+}
+
+void Beautifier3::set_hair_comb_mode(bool on)
+{
+    if (on)
+        enter_edit_mode(EDIT_HAIR_COMB, MASK_HAIR);
+    else
+        exit_edit_mode(MASK_HAIR);
+}
+
+bool Beautifier3::apply_all_editor_changes_except(EditMode mode, ZIntRect& area, ZGeneralPixelMap* src,
+                                                  ZGeneralPixelMap* dst)
+{
+    std::vector<int> keys;
+    for (const auto& entry : mode_editors)
+        if (entry.first != mode && entry.second && entry.second->inq_has_changes())
+            keys.push_back(entry.first);
+    if (keys.empty() || !dst)
+        return false;
+    const double n = double(keys.size());
+    ZProgressTracker progress(1.0 / n);
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        progress.update_milestone_nothrow(double(k + 1) / n);
+        const EditMode key = EditMode(keys[k]);
+        pre_apply_editor_changes(inq_mask_type_for_editor(key), area, key, src, dst);
+        // Applied: the next render needs it no more.
+        mode_editors[key]->set_has_changes(false);
+        src = dst;
+    }
+    if (source_mip)
+        source_mip->invalidate();
+    return true;
+}
+
+void Beautifier3::pre_apply_editor_changes(MaskType mask, ZIntRect& area, EditMode mode, ZGeneralPixelMap* src,
+                                           ZGeneralPixelMap* dst)
+{
+    B3ModeEditor* editor = inq_mode_editor(mode);
+    if (!editor)
+        return;
+    ZProgressTracker progress(1.0);
+    if (!editor->inq_is_initialised()) {
+        progress.alter_current_milestone(0.5);
+        editor->intialise(src, valid_mask(mask) ? masks[std::size_t(mask)].get() : nullptr,
+                          shape_model.inq_one_cm_in_pixels());
+        progress.update_milestone_nothrow(1.0);
+    }
+    apply_editor_changes(mode, area, area, 0, dst);
+    editor->clear_caches();
+}
+
+void Beautifier3::apply_editor_changes(EditMode mode, ZIntRect src_area, ZIntRect dst_area, int level,
+                                       ZGeneralPixelMap* dst)
+{
+    B3ModeEditor* editor = inq_mode_editor(mode);
+    if (!editor || !dst)
+        return;
+    if (full_render_request || mask_shown)
+        editor->force_update();
+    if (!mask_shown)
+        editor->set_mask_display(false);
+    update_area_split_into_jobs(mode, dst, src_area, dst_area, level, true, RENDER_FULL, true, 0.5, -1);
+}
+
 // --- Mask smoothing ------------------------------------------------------------
 
 namespace {
@@ -1379,11 +1607,21 @@ void Beautifier3::update_area(ZGeneralPixelMap* dst, ZIntRect rect, int level, b
     const ZGeneralPixelMap* level0 = source_mip->inq_pixmap(0);
     const ZIntRect area = B3RenderJobs::s_clamp_area(rect, level0->inq_width(), level0->inq_height(),
                                                      dst->inq_width(), dst->inq_height(), level);
-    // The hair-comb editor keeps its changes in its own copy; the normal
-    // mode renders from the engine's source.
-    progress.alter_current_milestone(1.0);
     if (area.inq_is_null())
         return;
+    // The normal mode renders from level 0, which carries the other modes'
+    // changes: those not applied yet are baked into it first.
+    bool applied = false;
+    if (edit_mode == EDIT_NORMAL && working_image && inq_mode_editors_need_update()) {
+        ZIntRect whole = working_image->inq_irect();
+        applied = apply_all_editor_changes_except(EDIT_NORMAL, whole, working_image.get(), writable_level0());
+    }
+    if (applied) {
+        // The source the stages cached has changed.
+        invalidate_update_image();
+        progress.update_milestone_nothrow(1.0);
+    } else
+        progress.alter_current_milestone(1.0);
     const ZIntRect src_rect = mask_update_area.inq_is_null() ? area : mask_update_area;
     update_area_split_into_jobs(EditMode(edit_mode), dst, src_rect, area, level, clear_caches_after, hints,
                                 allow_jobs, margin_factor, job_pixel_limit);
@@ -1394,7 +1632,7 @@ void Beautifier3::update_area_split_into_jobs(EditMode mode, ZGeneralPixelMap* d
                                               B3RenderHints hints, bool allow_jobs, double margin_factor,
                                               int job_pixel_limit)
 {
-    BaseB3ModeEditor* editor = mode == EDIT_NORMAL ? static_cast<BaseB3ModeEditor*>(this) : inq_mode_editor(mode);
+    BaseB3ModeEditor* editor = inq_editor(mode);
     if (!editor || !dst)
         return;
     const long long limit = B3RenderJobs::s_job_limit(job_pixel_limit);
@@ -1434,7 +1672,7 @@ void Beautifier3::update_area_split_into_jobs(EditMode mode, ZGeneralPixelMap* d
 void Beautifier3::update_area_multi_thread(EditMode mode, ZGeneralPixelMap* dst, ZIntRect src_rect, ZIntRect dst_rect,
                                            int level, B3RenderHints hints, double margin_factor)
 {
-    BaseB3ModeEditor* editor = mode == EDIT_NORMAL ? static_cast<BaseB3ModeEditor*>(this) : inq_mode_editor(mode);
+    BaseB3ModeEditor* editor = inq_editor(mode);
     if (!editor)
         return;
     ZProgressTracker progress(0.8);

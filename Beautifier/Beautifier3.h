@@ -359,6 +359,42 @@ public:
     // display.
     void perform_undo(ZGeneralPixelMap* saved, ZIntRect& area, MaskType type);
 
+    // --- Edit modes ------------------------------------------------------------
+    // Entering a mode other than the normal one: level 0 of the source goes
+    // back to the untouched working image, the normal result is rendered
+    // into the edit base image, and the mode's editor starts from it with
+    // the mask warped to the display. Out of memory while the editor starts:
+    // the edit base and the warped mask are dropped, the editor's caches
+    // cleared, the mode stays and the exception is passed on.
+    void enter_edit_mode(EditMode mode, MaskType mask);
+    // Leaving it bakes the editor's result (when it has effect or changes)
+    // into level 0 of the source, applies the other editors, and renders
+    // the normal result afresh. Nothing in the normal mode.
+    void exit_edit_mode(MaskType mask);
+    void set_normal_edit_mode();
+    void set_hair_comb_mode(bool on);
+    bool inq_mode_editors_need_update() const;
+    // Renders, in key order, the changes of every editor but mode's that
+    // has changes, each from the previous one's output; false when none had
+    // any.
+    bool apply_all_editor_changes_except(EditMode mode, ZIntRect& area, ZGeneralPixelMap* src,
+                                         ZGeneralPixelMap* dst);
+    void pre_apply_editor_changes(MaskType mask, ZIntRect& area, EditMode mode, ZGeneralPixelMap* src,
+                                  ZGeneralPixelMap* dst);
+    void apply_editor_changes(EditMode mode, ZIntRect src_area, ZIntRect dst_area, int level,
+                              ZGeneralPixelMap* dst);
+    // The render interface of each edit mode: the engine for the normal
+    // mode, the mode's editor otherwise (null outside the modes).
+    BaseB3ModeEditor* inq_editor(EditMode mode) const;
+    // Replaces a mode's editor (tests give their own); the old one is
+    // handed back. Only in the normal mode; a null editor is refused.
+    std::unique_ptr<B3ModeEditor> replace_mode_editor(EditMode mode, std::unique_ptr<B3ModeEditor> editor);
+    const ZGeneralPixelMap* inq_edit_base_image() const { return edit_base_image.get(); }
+    const ZGeneralPixelMap* inq_warped_mask(MaskType type) const
+    {
+        return valid_mask(type) ? warped_masks[std::size_t(type)].get() : nullptr;
+    }
+
     // --- State queries --------------------------------------------------------
     int inq_render_level() const { return render_level; }
     bool inq_stage_changed(int stage) const { return stage >= 0 && stage < no_stages && stage_changed[std::size_t(stage)]; }
@@ -480,7 +516,12 @@ private:
     std::unique_ptr<VignetteRenderer> vignette_renderer;
     bool tool_flag = false;
     std::map<int, std::unique_ptr<B3ModeEditor>> mode_editors;
+    std::array<BaseB3ModeEditor*, 2> editor_table{};  // the engine, the hair-comb editor
     int edit_mode = EDIT_NORMAL;
+    // Level 0 of the source once the edit modes have written it: the
+    // engine's own copy, the caller's picture is never written.
+    std::shared_ptr<ZGeneralPixelMap> own_level0;
+    ZGeneralPixelMap* writable_level0();
     ZFileLocation makeup_folder;
     int no_threads = 1;
     std::vector<std::unique_ptr<BeautifyThread>> threads;
