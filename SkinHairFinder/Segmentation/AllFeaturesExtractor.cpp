@@ -347,40 +347,51 @@ void AllFeaturesExtractor::get_region_feature_vec(std::vector<float>& out, const
 {
     out.assign(size_t(get_region_features_length()), 0.0f);
     const int n = check_region(labels, label, box);
+    // The region's pixels listed once (raster order); every histogram below
+    // walks the list instead of testing the whole box again.
+    std::vector<cv::Point> pixels;
+    pixels.reserve(size_t(n));
+    for_region(labels, label, box, [&](int x, int y) { pixels.emplace_back(x, y); });
     const size_t scales = lbp_code_mats_exp.size();
     const float var_bin_width = var_max_val / float(var_num_bins);
     const int R = lbp_lhist_radius;
     for (size_t s = 0; s < scales; ++s) {
         float* codes = out.data() + s * size_t(num_lbp_codes);
         float* devs = out.data() + scales * size_t(num_lbp_codes) + s * size_t(var_num_bins);
-        for_region(labels, label, box, [&](int x, int y) {
-            const int c = code_at(s, x, y);
+        const cv::Mat& code_map = lbp_code_mats_exp[s];
+        const cv::Mat_<float>& var_map = var_mats_exp[s];
+        const bool byte_codes = code_map.depth() == CV_8U;
+        for (const cv::Point& p : pixels) {
+            const int c = byte_codes ? int(code_map.ptr<uchar>(p.y + R)[p.x + R])
+                                     : int(code_map.ptr<float>(p.y + R)[p.x + R]);
             if (c >= 0 && c < num_lbp_codes)
                 codes[c] += 1.0f;
-            const float v = var_mats_exp[s](y + R, x + R);
+            const float v = var_map(p.y + R, p.x + R);
             const float bin = v / var_bin_width;
             if (bin >= 0.0f && bin < float(var_num_bins))
                 devs[int(bin)] += 1.0f;
-        });
+        }
     }
     size_t pos = size_t(num_lbp_var_features);
     if (num_multiorient_features > 0) {
         const int levels = orient_pyramid->get_num_levels(), height = orient_pyramid->get_height();
         float* hist = out.data() + pos;
-        for_region(labels, label, box, [&](int x, int y) {
-            for (int l = 0; l < levels; ++l) {
+        for (int l = 0; l < levels; ++l) {
+            float* level_hist = hist + l * multiorient_region_level_bins;
+            for (const cv::Point& p : pixels) {
                 const cv::Vec<schar, 2> v =
-                    orient_levels_copy.at<cv::Vec<schar, 2>>(y + pyramid_border + l * height, x + pyramid_border);
-                const cv::Vec2b e = orient_lut.at<cv::Vec2b>(v[1] + 128, v[0] + 128);
-                hist[l * multiorient_region_level_bins + e[0]] += float(e[1]);
+                    orient_levels_copy.ptr<cv::Vec<schar, 2>>(p.y + pyramid_border + l * height)[p.x + pyramid_border];
+                const cv::Vec2b e = orient_lut.ptr<cv::Vec2b>(v[1] + 128)[v[0] + 128];
+                level_hist[e[0]] += float(e[1]);
             }
-        });
+        }
         pos += size_t(levels * multiorient_region_level_bins);
     }
     double bgr[3] = {0, 0, 0}, hsv[3] = {0, 0, 0};
     const float square_width = 256.0f / float(color_square_bins);
     float* square = out.data() + pos;
-    for_region(labels, label, box, [&](int x, int y) {
+    for (const cv::Point& px : pixels) {
+        const int x = px.x, y = px.y;
         if (use_lab) {
             const cv::Vec3b lab = im_lab.at<cv::Vec3b>(y, x);
             const int ia = int(float(lab[1]) / square_width), ib = int(float(lab[2]) / square_width);
@@ -392,11 +403,11 @@ void AllFeaturesExtractor::get_region_feature_vec(std::vector<float>& out, const
                 bgr[c] += p[c];
         }
         if (!im_hsv.empty()) {
-            const cv::Vec3b p = im_hsv.at<cv::Vec3b>(y, x);
+            const cv::Vec3b q = im_hsv.at<cv::Vec3b>(y, x);
             for (int c = 0; c < 3; ++c)
-                hsv[c] += p[c];
+                hsv[c] += q[c];
         }
-    });
+    }
     if (use_lab)
         pos += size_t(color_square_bins * color_square_bins);
     if (!im_bgr.empty())

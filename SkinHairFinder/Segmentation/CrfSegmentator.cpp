@@ -171,7 +171,7 @@ void CrfSegmentator::s_sorted_neighbours(Neighbours& sorted_neighbs, const cv::M
     Neighbours neighbs;
     std::vector<cv::Point> centres;
     std::vector<int> sizes;
-    find_spx_neighbs(neighbs, centres, sizes, label_image.clone(), count);
+    find_spx_neighbs(neighbs, centres, sizes, label_image, count);
     sort_spx_neighbs(sorted_neighbs, neighbs, centres, sizes);
 }
 
