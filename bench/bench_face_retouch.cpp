@@ -10,9 +10,9 @@
 // - a face slider step as the program makes it: one skin value, then the
 //   face in a 2560 x 1440 view at level 1 with margin 0.5; and the quick
 //   shape path (a shape value with the quick hint);
-// - ten full renders on all cores after the others, with the rows of the
-//   last render's bands (counters; the balancer's measured times are the
-//   engine's own).
+// - ten full renders on all cores after the others (and after level-1
+//   renders of the view), with the rows and work times of the last render's
+//   bands (counters).
 #include "Beautifier/Beautifier3.h"
 #include "Beautifier/Engine/BaseB3ModeEditor.h"
 #include "Beautifier/Shape/B3ShapeModel.h"
@@ -321,7 +321,10 @@ void BM_QuickShapeStep(benchmark::State& state)
     slider_step(state, {{17, 1.0}});
 }
 
-// Ten full renders on all cores, then the rows of the last one's bands.
+// Ten full renders on all cores (after five renders of the view at level 1
+// with Arg 1, as slider steps leave the engine), then the rows and work
+// times of the last one's bands: time_spread is the slowest band's time over
+// the fastest's, less 1.
 void BM_BandTimes(benchmark::State& state)
 {
     if (!ready(state))
@@ -329,11 +332,19 @@ void BM_BandTimes(benchmark::State& state)
     Scene& s = scene();
     Beautifier3& engine = *s.engines[1].engine;
     ZGeneralPixelMap dst(s.region.x1 - s.region.x0, s.region.y1 - s.region.y0, zpf_bgra8);
-    for (auto _ : state)
+    ZGeneralPixelMap view(kViewW, kViewH, zpf_bgra8);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; state.range(0) == 1 && i < 5; ++i) {
+            engine.invalidate_update_image();
+            engine.update_area(&view, view_rect(), 1, false, RENDER_FULL, true, 0.5);
+        }
+        state.ResumeTiming();
         for (int i = 0; i < 10; ++i) {
             engine.invalidate_update_image();
             engine.update_area(&dst, s.region, 0, false, RENDER_FULL, true, 1.0);
         }
+    }
     const std::vector<ZIntRect>& bands = engine.inq_last_bands();
     int lowest = 1 << 30, highest = 0;
     for (const ZIntRect& b : bands) {
@@ -343,6 +354,14 @@ void BM_BandTimes(benchmark::State& state)
     state.counters["bands"] = double(bands.size());
     state.counters["rows_min"] = lowest;
     state.counters["rows_max"] = highest;
+    const ZLoadBalancer* balancer = engine.inq_balancer(Beautifier3::EDIT_NORMAL);
+    if (balancer && !balancer->inq_band_times().empty()) {
+        const std::vector<double>& t = balancer->inq_band_times();
+        const double t_min = *std::min_element(t.begin(), t.end()), t_max = *std::max_element(t.begin(), t.end());
+        state.counters["time_min_ms"] = t_min;
+        state.counters["time_max_ms"] = t_max;
+        state.counters["time_spread"] = t_min > 0.0 ? t_max / t_min - 1.0 : -1.0;
+    }
 }
 
 }  // namespace
@@ -355,6 +374,6 @@ BENCHMARK(BM_Rerender)
     ->UseRealTime();
 BENCHMARK(BM_SkinSliderStep)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QuickShapeStep)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BandTimes)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BandTimes)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -1,5 +1,9 @@
 #include "Beautifier/Engine/BeautifyThread.h"
 
+#include "Beautifier/Engine/SyncThreads.h"
+
+#include <QElapsedTimer>
+
 BeautifyThread::~BeautifyThread()
 {
     wait();
@@ -23,6 +27,11 @@ void BeautifyThread::setup(BaseB3ModeEditor* new_editor, const ZIntRect& new_ban
 
 void BeautifyThread::run()
 {
+    QElapsedTimer clock;
+    clock.start();
+    SyncThreads::s_restart_thread_wait();
     if (editor)
         editor->render_reentrant(band, dst, dst_rect, level, hints, margin_factor, flag, band_index, no_bands);
+    const double ms = double(clock.nsecsElapsed()) * 1e-6 - SyncThreads::s_inq_thread_wait_ms();
+    work_ms = ms > 0.0 ? ms : 0.0;
 }

@@ -1,13 +1,16 @@
 // BeautifyThread: one render thread of the engine. setup() stores one band
 // job; run() (the thread's body, started by the load balancer) hands it to
-// the editor's render_reentrant.
+// the editor's render_reentrant. It measures its band's work (its running
+// time less its waits at the engine's barrier) for the load balancer, which
+// keeps the split of each render level and hint apart.
 #pragma once
 
 #include "Beautifier/Engine/BaseB3ModeEditor.h"
+#include "ZLibrary/Core/ZLoadBalancer.h"
 
 #include <QThread>
 
-class BeautifyThread : public QThread
+class BeautifyThread : public QThread, public ZLoadBalancer::TimedWork
 {
 public:
     BeautifyThread() = default;
@@ -16,6 +19,14 @@ public:
 
     void setup(BaseB3ModeEditor* editor, const ZIntRect& band, ZGeneralPixelMap* dst, const ZIntRect& dst_rect,
                int level, B3RenderHints hints, double margin_factor, bool flag, int band_index, int no_bands);
+
+    // The last run's work in ms (0 before one); read after the thread ended.
+    double inq_work_ms() const override { return work_ms; }
+    // The band set up's s_balance_key.
+    int inq_balance_key() const override { return s_balance_key(level, hints); }
+    // Renders at one level with the same hints share a split: the balancer's
+    // key for them (a caller selects it before reading the bands).
+    static int s_balance_key(int level, B3RenderHints hints) { return 4 * level + int(hints); }
 
 protected:
     // Nothing without an editor.
@@ -32,4 +43,5 @@ private:
     bool flag = false;
     int band_index = 0;
     int no_bands = 1;
+    double work_ms = 0.0;
 };

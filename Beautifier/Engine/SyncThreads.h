@@ -6,8 +6,8 @@
 // leaves a cycle before the last one has arrived.
 #pragma once
 
-#include <QMutex>
-#include <QWaitCondition>
+#include <condition_variable>
+#include <mutex>
 
 class SyncThreads
 {
@@ -26,10 +26,21 @@ public:
     int inq_no_participants() const;
     int inq_no_remaining() const;
 
+    // The calling thread's waiting time in ms since its last
+    // s_restart_thread_wait(): its waits here plus what it added itself (a
+    // section one band runs while the others wait), so that a band's work is
+    // its running time less this.
+    static double s_inq_thread_wait_ms();
+    static void s_restart_thread_wait();
+    static void s_add_thread_wait_ms(double ms);
+
 private:
     int no_participants = 0;
     int no_remaining = 0;
     unsigned long cycle = 0;
-    mutable QMutex mutex;
-    QWaitCondition condition;
+    // Standard (pthread) primitives, which ThreadSanitizer follows: what a
+    // band wrote before a meeting is seen ordered before what the others do
+    // after it.
+    mutable std::mutex mutex;
+    std::condition_variable condition;
 };

@@ -3,7 +3,6 @@
 #include "ZLibrary/Core/ZProgramErrorOutput.h"
 #include "ZLibrary/Core/ZUString.h"
 
-#include <QMutexLocker>
 #include <QThread>
 
 #include <cmath>
@@ -42,6 +41,7 @@ void ZLoadBalancer::reset(int new_total)
     }
     total = new_total;
     weights.fill(1.0 / n_bins);
+    key_weights.clear();
     for (int i = 0; i <= n_threads; ++i)
         parts[i] = static_cast<int>((static_cast<long long>(total) * i) / n_threads);
 }
@@ -69,10 +69,11 @@ void ZLoadBalancer::run_threads(QThread** threads)
     }
 
     thread_times.clear();
-    if (!lock.tryLock()) {
+    if (!lock.try_lock()) {
         ZProgramErrorOutput::do_warn(ZUString("balancer already running"), "ZLoadBalancer", 85);
         lock.lock();
     }
+    no_finished = 0;
     clock.start();
     for (int i = 0; i < n_threads; ++i) {
         connect(threads[i], &QThread::finished, this, &ZLoadBalancer::thread_finished,
@@ -80,23 +81,40 @@ void ZLoadBalancer::run_threads(QThread** threads)
         threads[i]->start(QThread::InheritPriority);
     }
     lock.unlock();
-    done_count.acquire(n_threads);
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        all_finished.wait(guard, [this] { return no_finished >= n_threads; });
+    }
 
-    std::vector<int> times(static_cast<size_t>(n_threads), 0);
+    std::vector<double> finish(static_cast<size_t>(n_threads), 0.0), work(finish);
+    bool timed = true;
+    int run_key = 0;
     for (int i = 0; i < n_threads; ++i) {
         disconnect(threads[i], &QThread::finished, this, &ZLoadBalancer::thread_finished);
         // The finished signal comes just before the thread ends; wait for the
         // end so that the caller may delete its threads at once.
         threads[i]->wait();
-        times[static_cast<size_t>(i)] = thread_times.value(threads[i], 0);
+        finish[static_cast<size_t>(i)] = thread_times.value(threads[i], 0);
+        const TimedWork* own = dynamic_cast<const TimedWork*>(threads[i]);
+        timed = timed && own != nullptr;
+        if (own) {
+            work[static_cast<size_t>(i)] = own->inq_work_ms();
+            if (i == 0)
+                run_key = own->inq_balance_key();
+        }
     }
-    update_from_times(times.data());
+    if (timed)
+        update_from_times(work.data(), run_key);
+    else
+        update_from_times(finish.data(), 0);
 }
 
 void ZLoadBalancer::thread_finished()
 {
+    // Notified under the lock: once it is released the caller may go on and
+    // delete the balancer.
+    std::lock_guard<std::mutex> guard(lock);
     {
-        QMutexLocker guard(&lock);
         long long ms = clock.elapsed();
         if (ms < 1)
             ms = 1;
@@ -104,27 +122,63 @@ void ZLoadBalancer::thread_finished()
             ms = INT_MAX;
         thread_times.insert(QThread::currentThread(), static_cast<int>(ms));
     }
-    done_count.release(1);
+    ++no_finished;
+    all_finished.notify_all();
 }
 
-void ZLoadBalancer::update_from_times(const int* times_ms)
+void ZLoadBalancer::update_from_times(const int* times_ms, int new_key)
 {
-    if (!times_ms || total <= 0)
+    if (!times_ms) {
+        update_from_times(static_cast<const double*>(nullptr), new_key);
         return;
+    }
+    std::vector<double> t(times_ms, times_ms + n_threads);
+    update_from_times(t.data(), new_key);
+}
 
+void ZLoadBalancer::update_from_times(const double* times_ms, int new_key)
+{
+    // The measurement belongs to the bands that ran, whatever key they had.
+    ZVector d(n_bins);
+    const bool measured = times_ms && measure_density(times_ms, &d);
+    if (times_ms)
+        band_times.assign(times_ms, times_ms + n_threads);
+    const bool switched = new_key != key;
+    if (switched) {
+        // The split of this kind of job comes from its own histogram.
+        key_weights.insert(key, weights);
+        ZVector uniform(n_bins);
+        uniform.fill(1.0 / n_bins);
+        weights = key_weights.value(new_key, uniform);
+        key_weights.remove(new_key);
+        key = new_key;
+    }
+    if (measured) {
+        for (int m = 0; m < n_bins; ++m)
+            weights[m] = 0.5 * d[m] + 0.5 * weights[m];
+    }
+    if (measured || switched)
+        parts_from_weights();
+}
+
+bool ZLoadBalancer::measure_density(const double* times_ms, ZVector* density) const
+{
+    if (total <= 0)
+        return false;
+    ZVector& d = *density;
     // Cost per index of each band. A band without width has no measurable
     // cost; the run then teaches nothing and the old weights stay.
     std::vector<double> c(static_cast<size_t>(n_threads), 0.0);
     for (int i = 0; i < n_threads; ++i) {
         const int width = parts[i + 1] - parts[i];
         if (width <= 0)
-            return;
-        const int t = times_ms[i] > 0 ? times_ms[i] : 0;
-        c[static_cast<size_t>(i)] = static_cast<double>(t) / static_cast<double>(width);
+            return false;
+        const double t = times_ms[i] > 0.0 && std::isfinite(times_ms[i]) ? times_ms[i] : 0.0;
+        c[static_cast<size_t>(i)] = t / static_cast<double>(width);
     }
 
     // Measured density over the bins.
-    ZVector d(n_bins);
+    d.fill(0.0);
     int j = 0;
     for (int i = 0; i < n_threads; ++i) {
         const double e = static_cast<double>(static_cast<long long>(parts[i + 1]) * n_bins) /
@@ -149,10 +203,16 @@ void ZLoadBalancer::update_from_times(const int* times_ms)
     for (int m = 0; m < n_bins; ++m)
         sum += d[m];
     if (!(sum > 0.0) || !std::isfinite(sum))
-        return;
+        return false;
     for (int m = 0; m < n_bins; ++m)
-        weights[m] = 0.5 * (d[m] / sum) + 0.5 * weights[m];
+        d[m] /= sum;
+    return true;
+}
 
+void ZLoadBalancer::parts_from_weights()
+{
+    if (total <= 0)
+        return;
     // New boundaries where the cumulative weight crosses k / n_threads.
     double s = 0.0;
     double s0 = 0.0;
@@ -167,5 +227,13 @@ void ZLoadBalancer::update_from_times(const int* times_ms)
             ++k;
         }
         s0 = s;
+    }
+    // Every band keeps a row while there are rows enough: a band without
+    // rows is never measured again, so its boundaries could never move back.
+    if (total >= n_threads) {
+        for (int i = 1; i < n_threads; ++i) {
+            const int lo = parts[i - 1] + 1, hi = total - (n_threads - i);
+            parts[i] = parts[i] < lo ? lo : (parts[i] > hi ? hi : parts[i]);
+        }
     }
 }

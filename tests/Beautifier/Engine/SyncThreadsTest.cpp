@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -111,4 +112,87 @@ TEST(BeautifyThreadTest, RunsTheStoredJob)
     EXPECT_TRUE(editor.flag);
     EXPECT_EQ(3, editor.index);
     EXPECT_EQ(4, editor.count);
+}
+
+TEST(SyncThreadsTest, WaitingTimeIsCountedPerThread)
+{
+    // Added time: kept per thread, negative amounts ignored, restart clears.
+    SyncThreads::s_restart_thread_wait();
+    SyncThreads::s_add_thread_wait_ms(2.5);
+    SyncThreads::s_add_thread_wait_ms(-7.0);
+    EXPECT_DOUBLE_EQ(2.5, SyncThreads::s_inq_thread_wait_ms());
+    double other = -1.0;
+    std::thread([&] { other = SyncThreads::s_inq_thread_wait_ms(); }).join();
+    EXPECT_DOUBLE_EQ(0.0, other);
+    SyncThreads::s_restart_thread_wait();
+    EXPECT_DOUBLE_EQ(0.0, SyncThreads::s_inq_thread_wait_ms());
+
+    // A band that arrives first waits for one that works 300 ms first.
+    SyncThreads barrier;
+    barrier.begin(2);
+    double waited[2] = {-1.0, -1.0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([&, t] {
+            barrier.wait_for_all_threads();
+            SyncThreads::s_restart_thread_wait();
+            if (t == 1)
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            barrier.wait_for_all_threads();
+            waited[t] = SyncThreads::s_inq_thread_wait_ms();
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_GT(waited[0], 100.0);
+    EXPECT_LT(waited[1], waited[0]);
+}
+
+namespace {
+
+// Works `sleep_ms`, then reports `extra_wait_ms` as waiting.
+struct SleepingEditor : BaseB3ModeEditor
+{
+    void prepare_for_render(ZIntRect, ZGeneralPixelMap*, ZIntRect, int, B3RenderHints, double, bool&, int) override {}
+    void render_reentrant(ZIntRect, ZGeneralPixelMap*, ZIntRect, int, B3RenderHints, double, bool, int,
+                          int) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(sleep_ms));
+        SyncThreads::s_add_thread_wait_ms(extra_wait_ms);
+    }
+    void rendering_finished(ZGeneralPixelMap*, ZIntRect, ZIntRect, int, B3RenderHints) override {}
+    void clear_caches() override {}
+
+    int sleep_ms = 0;
+    double extra_wait_ms = 0.0;
+};
+
+}  // namespace
+
+TEST(BeautifyThreadTest, ReportsItsWorkAndKeyToTheBalancer)
+{
+    SleepingEditor editor;
+    const ZIntRect band(ZIntVector2(0, 0), 8, 8);
+    BeautifyThread thread;
+    EXPECT_EQ(0.0, thread.inq_work_ms());
+    // Work without waits counts in full.
+    editor.sleep_ms = 40;
+    thread.setup(&editor, band, nullptr, band, 2, RENDER_QUICK, 0.0, false, 0, 1);
+    EXPECT_EQ(4 * 2 + 1, thread.inq_balance_key());
+    thread.start();
+    thread.wait();
+    EXPECT_GE(thread.inq_work_ms(), 40.0);
+    // Waiting is left out, never below zero.
+    editor.sleep_ms = 0;
+    editor.extra_wait_ms = 1e6;
+    thread.setup(&editor, band, nullptr, band, 0, RENDER_FULL, 0.0, false, 0, 1);
+    EXPECT_EQ(0, thread.inq_balance_key());
+    thread.start();
+    thread.wait();
+    EXPECT_EQ(0.0, thread.inq_work_ms());
+    // Different levels and hints give different keys.
+    thread.setup(&editor, band, nullptr, band, 1, RENDER_FULL, 0.0, false, 0, 1);
+    const int level1 = thread.inq_balance_key();
+    thread.setup(&editor, band, nullptr, band, 0, RENDER_FULL_FAST, 0.0, false, 0, 1);
+    EXPECT_NE(level1, thread.inq_balance_key());
+    EXPECT_NE(0, level1);
 }

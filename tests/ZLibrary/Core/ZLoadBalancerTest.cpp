@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -296,4 +297,150 @@ TEST(ZLoadBalancer, RunBeforeResetRunsEmptyBands)
     ZLoadBalancer lb(2, 8);
     EXPECT_EQ(run_once(lb, {0, 0}), 0);
     EXPECT_EQ(parts_of(lb), (std::vector<int>{0, 0, 0}));
+}
+
+namespace {
+
+// A thread that reports a work time of cost_ms per index of its band and the
+// given key, whatever its real running time.
+class ReportingThread : public QThread, public ZLoadBalancer::TimedWork
+{
+public:
+    ReportingThread(int width, double cost_ms, int key) : width(width), cost_ms(cost_ms), key(key) {}
+    double inq_work_ms() const override { return width * cost_ms; }
+    int inq_balance_key() const override { return key; }
+
+protected:
+    void run() override {}
+
+private:
+    int width;
+    double cost_ms;
+    int key;
+};
+
+// The band times of the present bands for a cost per index of cost[i] on
+// [i * total / n, (i + 1) * total / n) of the range (n pieces).
+std::vector<double> times_for(const ZLoadBalancer& lb, const std::vector<double>& cost)
+{
+    const int n = static_cast<int>(cost.size());
+    std::vector<double> t;
+    for (int b = 0; b < lb.inq_n_threads(); ++b) {
+        double s = 0.0;
+        for (int x = lb.inq_part(b); x < lb.inq_part(b + 1); ++x)
+            s += cost[static_cast<size_t>((static_cast<long long>(x) * n) / lb.inq_total())];
+        t.push_back(s);
+    }
+    return t;
+}
+
+bool near_equal_bands(const ZLoadBalancer& lb, int slack)
+{
+    for (int i = 0; i <= lb.inq_n_threads(); ++i) {
+        const int ideal = static_cast<int>((static_cast<long long>(lb.inq_total()) * i) / lb.inq_n_threads());
+        if (std::abs(lb.inq_part(i) - ideal) > slack)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(ZLoadBalancer, EachKeyKeepsItsOwnSplit)
+{
+    ZLoadBalancer lb(4, 32);
+    lb.reset(128);
+    const std::vector<double> flat{1.0, 1.0, 1.0, 1.0}, steep{6.0, 1.0, 1.0, 1.0};
+    for (int r = 0; r < 3; ++r)
+        lb.update_from_times(times_for(lb, flat).data(), 0);
+    EXPECT_TRUE(near_equal_bands(lb, 1));
+    // Ten runs of a job whose first quarter costs six times as much (288 in
+    // all, 72 per band): the first band shrinks towards its fair 12 rows.
+    for (int r = 0; r < 10; ++r)
+        lb.update_from_times(times_for(lb, steep).data(), 1);
+    EXPECT_EQ(1, lb.inq_key());
+    EXPECT_LT(lb.inq_part(1), 26);
+    // One run of the flat job again: its own uniform history and a uniform
+    // measurement give equal bands, not the steep job's split.
+    lb.update_from_times(times_for(lb, flat).data(), 0);
+    EXPECT_EQ(0, lb.inq_key());
+    EXPECT_TRUE(near_equal_bands(lb, 1)) << lb.inq_part(1) << " " << lb.inq_part(2) << " " << lb.inq_part(3);
+    // The steep job's history is kept: its first run is split as it left it.
+    lb.select_key(1);
+    EXPECT_LT(lb.inq_part(1), 26);
+    // A reset forgets every key.
+    lb.reset(128);
+    lb.select_key(0);
+    lb.select_key(1);
+    EXPECT_TRUE(near_equal_bands(lb, 1));
+}
+
+TEST(ZLoadBalancer, RepeatedRunsOfOneKeyFindTheFairSplit)
+{
+    // Cost 3 per index on the first quarter of 200 rows, 1 elsewhere: 300 in
+    // all, 75 per band. Band 0 takes 25 rows of cost 3, band 1 the other 25,
+    // bands 2 and 3 75 rows of cost 1 each: boundaries 25, 50, 125.
+    ZLoadBalancer lb(4, 64);
+    lb.reset(200);
+    const std::vector<double> cost{3.0, 1.0, 1.0, 1.0};
+    for (int r = 0; r < 20; ++r)
+        lb.update_from_times(times_for(lb, cost).data(), 5);
+    const std::vector<double> t = times_for(lb, cost);
+    const int fair[5] = {0, 25, 50, 125, 200};
+    for (int i = 0; i <= 4; ++i)
+        EXPECT_NEAR(fair[i], lb.inq_part(i), 4) << i;
+    ASSERT_EQ(4u, lb.inq_band_times().size());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(75.0, t[static_cast<size_t>(i)], 75.0 * 0.2) << i;
+}
+
+TEST(ZLoadBalancer, TimedThreadsAreBalancedOnTheirWork)
+{
+    ZLoadBalancer lb(3, 24);
+    lb.reset(90);
+    // Each thread finishes at once, but reports band 0 as three times as
+    // costly per row: the work times steer the bands and the key is kept.
+    std::vector<std::unique_ptr<ReportingThread>> threads;
+    std::vector<QThread*> raw;
+    const double cost[3] = {3.0, 1.0, 1.0};
+    for (int i = 0; i < 3; ++i) {
+        threads.emplace_back(new ReportingThread(lb.inq_part(i + 1) - lb.inq_part(i), cost[i], 7));
+        raw.push_back(threads.back().get());
+    }
+    lb.run_threads(raw.data());
+    EXPECT_EQ(7, lb.inq_key());
+    ASSERT_EQ(3u, lb.inq_band_times().size());
+    EXPECT_DOUBLE_EQ(90.0, lb.inq_band_times()[0]);
+    EXPECT_DOUBLE_EQ(30.0, lb.inq_band_times()[1]);
+    EXPECT_DOUBLE_EQ(30.0, lb.inq_band_times()[2]);
+    EXPECT_LT(lb.inq_part(1), 25);
+    EXPECT_EQ(90, lb.inq_part(3));
+
+    // One thread that does not report: the finishing times under key 0.
+    std::atomic<int> visited{0};
+    BandThread plain(lb.inq_part(2), lb.inq_part(3), 0, &visited);
+    raw[2] = &plain;
+    lb.run_threads(raw.data());
+    EXPECT_EQ(0, lb.inq_key());
+    for (const double t : lb.inq_band_times())
+        EXPECT_GE(t, 1.0);
+}
+
+TEST(ZLoadBalancer, EveryBandKeepsARow)
+{
+    // A band measured as hugely costly shrinks, but never to nothing while
+    // there are as many rows as bands (an empty band would never be measured
+    // again); the bands stay in order and cover the range.
+    for (const int total : {4, 5, 40, 1000}) {
+        ZLoadBalancer lb(4, 32);
+        lb.reset(total);
+        for (int r = 0; r < 30; ++r) {
+            const double times[4] = {1e9, 1.0, 1.0, 1e-3};
+            lb.update_from_times(times, 2);
+        }
+        EXPECT_EQ(0, lb.inq_part(0));
+        EXPECT_EQ(total, lb.inq_part(4));
+        for (int i = 0; i < 4; ++i)
+            EXPECT_LT(lb.inq_part(i), lb.inq_part(i + 1)) << "total " << total << " band " << i;
+    }
 }
