@@ -15,14 +15,9 @@
 #include "Beautifier/SkinHairFinderBase.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "ZLibrary/Image/ZMipMap.h"
+#include "tests/Beautifier/EngineTestDataFolder.h"
 
 #include <gtest/gtest.h>
-
-#include <QDir>
-#include <QTemporaryDir>
-
-#include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 
 #include <cstdint>
 #include <cstdlib>
@@ -60,31 +55,7 @@ std::vector<unsigned char> bytes(const ZGeneralPixelMap& m)
     return out;
 }
 
-// A data folder with a skin texture tile and the five solid hair swatches
-// the engine's other tests lay out (the process loads its palette once,
-// from the first data folder an engine is given).
-const QString& data_folder()
-{
-    static QTemporaryDir dir;
-    static bool made = false;
-    if (!made) {
-        QDir root(dir.path());
-        root.mkpath("SkinTextures");
-        root.mkpath("data");
-        root.mkpath("HairTextures");
-        cv::Mat noise(64, 64, CV_8UC3);
-        cv::RNG rng(11);
-        rng.fill(noise, cv::RNG::UNIFORM, cv::Scalar::all(96), cv::Scalar::all(160));
-        made = cv::imwrite(root.filePath("SkinTextures/Img0087.jpg").toStdString(), noise);
-        for (int i = 0; i < 5; ++i) {
-            const cv::Mat solid(8, 8, CV_8UC3, cv::Scalar(20 + 40 * i, 30 + 30 * i, 40 + 20 * i));
-            made = cv::imwrite(root.filePath(QString("HairTextures/hair%1_swatch.jpg").arg(i)).toStdString(), solid) &&
-                   cv::imwrite(root.filePath(QString("HairTextures/hair%1.tif").arg(i)).toStdString(), solid) && made;
-        }
-    }
-    static const QString path = dir.path();
-    return path;
-}
+using enginetest::data_folder;
 
 // What the engine asked of its editor.
 struct Calls

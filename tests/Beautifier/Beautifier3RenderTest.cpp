@@ -11,6 +11,7 @@
 #include "Beautifier/PixelOps/B3PixelOps.h"
 #include "ZLibrary/Core/ZLoadBalancer.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
+#include "tests/Beautifier/EngineTestDataFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -72,33 +73,7 @@ void paint_skin(ZGeneralPixelMap* mask)
         }
 }
 
-// A data folder with a skin texture of grey noise (the skin passes need a
-// texture tile) and the shading model's folder; made once.
-const QString& data_folder()
-{
-    static QTemporaryDir dir;
-    static bool made = false;
-    if (!made) {
-        QDir root(dir.path());
-        root.mkpath("SkinTextures");
-        root.mkpath("data");
-        cv::Mat noise(64, 64, CV_8UC3);
-        cv::RNG rng(7);
-        rng.fill(noise, cv::RNG::UNIFORM, cv::Scalar::all(96), cv::Scalar::all(160));
-        made = cv::imwrite(root.filePath("SkinTextures/Img0087.jpg").toStdString(), noise);
-        // The hair palette is loaded once per process, from the first data
-        // folder an engine is given: the same five solid swatches as the
-        // engine's other tests lay out, whichever runs first.
-        root.mkpath("HairTextures");
-        for (int i = 0; i < 5; ++i) {
-            const cv::Mat solid(8, 8, CV_8UC3, cv::Scalar(20 + 40 * i, 30 + 30 * i, 40 + 20 * i));
-            made = cv::imwrite(root.filePath(QString("HairTextures/hair%1_swatch.jpg").arg(i)).toStdString(), solid) &&
-                   cv::imwrite(root.filePath(QString("HairTextures/hair%1.tif").arg(i)).toStdString(), solid) && made;
-        }
-    }
-    static const QString path = dir.path();
-    return path;
-}
+using enginetest::data_folder;
 
 struct Scene
 {
