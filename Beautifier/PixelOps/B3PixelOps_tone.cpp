@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -331,7 +332,8 @@ struct SkinValueRow
 {
     const int *m, *bm, *c, *dv, *tex;
     // Null when the row has no pixel of that feature (every factor 32768).
-    const long long *f9, *f2, *f3;
+    // A factor lies within +-2^28 (a weight within +-2^20 times a byte).
+    const int *f9, *f2, *f3;
 };
 
 // Steps 2 to 5 of the skin value pass over n pixels of a destination row.
@@ -349,7 +351,7 @@ void skin_value_row(const SkinValueConstants kc, const SkinValueRow rw, unsigned
     const long long *const pull_by_c = kc.pull_by_c, *const bright_by_dv = kc.bright_by_dv,
                     *const dark_by_c = kc.dark_by_c;
     const int *const rm = rw.m, *const rbm = rw.bm, *const rc = rw.c, *const rdv = rw.dv, *const rtex = rw.tex;
-    const long long *const rf9 = rw.f9, *const rf2 = rw.f2, *const rf3 = rw.f3;
+    const int *const rf9 = rw.f9, *const rf2 = rw.f2, *const rf3 = rw.f3;
     auto hold = [](long long v) { return Held ? held(v) : v; };
     for (int i = 0; i < n; ++i) {
         unsigned char* px = drow + 4 * i;
@@ -376,11 +378,11 @@ void skin_value_row(const SkinValueConstants kc, const SkinValueRow rw, unsigned
         }
         // 3. The multiplicative features (a row without one skips it).
         if (rf9)
-            r = hold((rf9[i] * r) >> 15);
+            r = hold(((long long)rf9[i] * r) >> 15);
         if (rf2)
-            r = hold((rf2[i] * r) >> 15);
+            r = hold(((long long)rf2[i] * r) >> 15);
         if (rf3)
-            r = hold((rf3[i] * r) >> 15);
+            r = hold(((long long)rf3[i] * r) >> 15);
         // 4. Levels.
         const long long bm = rbm[i];
         if (bm != 0 && b1) {
@@ -424,6 +426,101 @@ bool skin_value_held(const SkinValueConstants& kc, long long w9, long long w10, 
         ok = ok && r <= limit;
     }
     return !ok;
+}
+
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define SKIN_VALUE_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define SKIN_VALUE_CLONES
+#endif
+
+// Steps 2 to 5 of the 8-bit skin value pass in 32-bit lanes, for calls
+// whose numbers keep every product within 32 bits (skin_value_narrow
+// below): the same integers as skin_value_row<false, false>, so the same
+// bytes. Every pixel computes each branch and selects (the results of
+// untaken branches are bounded too), so that the loop runs in vector
+// lanes: v holds the row's values, out the results; the tables of the
+// target pull's quotients (by c) and the levels' gains (by dv above t2, by c
+// below t; held as in the wide kernel) have 256 entries.
+struct SkinValueNarrow
+{
+    int b1, d0, d1, d2, d3, d5, d8, d9, grain, target, t, t2;
+};
+
+SKIN_VALUE_CLONES void skin_value_row_narrow(const SkinValueNarrow kc, const int* __restrict rm,
+                                             const int* __restrict rbm, const int* __restrict rc,
+                                             const int* __restrict rdv, const int* __restrict rtex,
+                                             const int* __restrict rf9, const int* __restrict rf2,
+                                             const int* __restrict rf3, const int* __restrict rv,
+                                             const int* __restrict pull_by_c, const int* __restrict bright_by_dv,
+                                             const int* __restrict dark_by_c, int* __restrict out, const int n)
+{
+    const int b1 = kc.b1, d0 = kc.d0, d1 = kc.d1, d2 = kc.d2, d3 = kc.d3, d5 = kc.d5, d8 = kc.d8, d9 = kc.d9;
+    const int grain = kc.grain, target = kc.target, t = kc.t, t2 = kc.t2;
+    // Without b1 neither the smoothing nor the levels run: both masks read
+    // as 0. (A zero pull tables every quotient as 0, which the pull skips.)
+    const int gate = b1 ? 255 : 0;
+    for (int i = 0; i < n; ++i) {
+        const int v = rv[i], c = rc[i], dv = rdv[i];
+        const int m = std::min(gate, std::max(0, std::min(255, rm[i])));
+        const int k = 256 - 2 * m;
+        int a = std::max(0, std::min(256, k + 256 - (c <= v ? d0 : d1)));
+        int s = std::max(-a, std::min(0, k - (dv < c ? d2 : d3)));
+        s -= d9;
+        a += d8;
+        const int u = 256 - a;
+        int r = ((u - s) * c + s * dv + a * v) >> 8;
+        const int e = 2 * m - 256;
+        const int q = pull_by_c[c] * e;
+        const int pulled = ((65535 - q) * r + q * target) >> 16;
+        r = e > 1 ? (q != 0 ? pulled : r) : r;
+        r = r + ((u * grain * (rtex[i] - 128)) >> 16);
+        r = std::max(r, 0);
+        r = m != 0 ? r : v;
+        r = (rf9[i] * r) >> 15;
+        r = (rf2[i] * r) >> 15;
+        r = (rf3[i] * r) >> 15;
+        const int bm = std::min(gate, rbm[i]);
+        const int b = std::min(bm, 128);
+        const int bright = bright_by_dv[dv], dark = dark_by_c[c];
+        const int gain = dv > t2 ? bright : dv < t ? dark : 256;
+        const int levels = (b * ((dv - t) * d5 + gain * r) + v * (128 - b) * 256) >> 15;
+        r = bm != 0 ? levels : r;
+        out[i] = std::max(0, std::min(255, r));
+    }
+}
+
+// Whether every product of skin_value_row_narrow stays within 32 bits for
+// any samples (values, c and dv within 0 .. 255, masks within 0 .. 255 once
+// clamped, the texture's byte within 0 .. 255) and any branch: bounds of
+// the magnitudes in doubles, judged against 2^30.
+bool skin_value_narrow(const SkinValueConstants& kc, long long w9, long long w10, long long m2k, long long m3k,
+                       long long pull_max, long long gain_max)
+{
+    auto mag = [](long long v) { return std::fabs(double(v)); };
+    const double V = 255, T = std::max(V, mag(kc.target)), limit = double(1 << 30);
+    bool ok = true;
+    auto within = [&](double p) { ok = ok && p <= limit; };
+    const double a = 256 + mag(kc.d8), s = 256 + mag(kc.d9), u = 256 + mag(kc.d8);
+    for (long long d : {kc.d0, kc.d1, kc.d2, kc.d3})
+        within(mag(d) + 1024);
+    within((u + s) * V + s * V + a * V);
+    double r = ((u + s) * V + s * V + a * V) / 256 + 1;
+    const double q = mag(pull_max) * 256;
+    within(q);
+    within((65535 + q) * r + q * T);
+    r = std::max(r, ((65535 + q) * r + q * T) / 65536 + 1);
+    within(u * mag(kc.grain) * 128);
+    r = std::max(V, r + u * mag(kc.grain) * 128 / 65536 + 1);
+    const double factors[3] = {128 * std::max(mag(w9), mag(w10)) + 32768, 255 * mag(m2k) + 32768,
+                               255 * mag(m3k) + 32768};
+    for (double f : factors) {
+        within(f * r);
+        r = f * r / 32768 + 1;
+    }
+    const double levels = (V + mag(kc.t)) * mag(kc.d5) + std::max(256.0, mag(gain_max)) * r;
+    within(128 * levels + V * 128 * 256);
+    return ok;
 }
 
 }  // namespace
@@ -482,7 +579,7 @@ void B3PixelOps::process_value(const ZGeneralPixelMap* a_map, const ZGeneralPixe
     const int n = ar.x1 - ar.x0;
     const size_t un = static_cast<size_t>(n);
     std::vector<int> row_m(un), row_bm(un), row_c(un), row_dv(un), row_tex(un);
-    std::vector<long long> row_f9(un), row_f2(un), row_f3(un);
+    std::vector<int> row_f9(un), row_f2(un), row_f3(un);
     std::vector<const unsigned char*> tile_rows(size_t(tile->inq_width()));
     const long long tw = tile->inq_width();
     for (long long k = 0; k < tw; ++k)
@@ -491,6 +588,30 @@ void B3PixelOps::process_value(const ZGeneralPixelMap* a_map, const ZGeneralPixe
     const SkinValueConstants kc{prm.b1, d0, d1, d2, d3, d5, d8, d9, grain, pull, target, t, t2,
                                 pull_by_c.data(), bright_by_dv.data(), dark_by_c.data()};
     const bool hold = skin_value_held(kc, w9, w10, m2k, m3k, max, L);
+    // 8 bits with every product within 32 bits (the usual parameters): the
+    // vector kernel, from the levels' gains (held as below) and the pull's
+    // quotients gathered per row.
+    long long pull_max = 0, gain_max = 256;
+    auto held_gain = [](long long g) { return clamp_ll(g, -(1LL << 24), 1LL << 24); };
+    for (long long lv = 0; lv <= max; ++lv) {
+        pull_max = std::max(pull_max, std::llabs(pull_by_c[size_t(lv)]));
+        // The brightening gain is taken only above t2, at dv = lv.
+        if (lv > t2)
+            gain_max = std::max(gain_max, std::llabs(held_gain(bright_by_dv[size_t(lv)])));
+        gain_max = std::max(gain_max, std::llabs(held_gain(dark_by_c[size_t(lv)])));
+    }
+    const bool narrow = !wide && !hold && skin_value_narrow(kc, w9, w10, m2k, m3k, pull_max, gain_max);
+    std::vector<int> row_v, row_out, pull_narrow, bright_narrow, dark_narrow;
+    const SkinValueNarrow nk{prm.b1 ? 1 : 0, int(d0), int(d1), int(d2), int(d3), int(d5), int(d8), int(d9),
+                             int(grain), int(target), int(t), int(clamp_ll(t2, -(1LL << 30), 1LL << 30))};
+    if (narrow) {
+        row_v.resize(un), row_out.resize(un);
+        for (size_t lv = 0; lv < pull_by_c.size(); ++lv) {
+            pull_narrow.push_back(int(pull_by_c[lv]));
+            bright_narrow.push_back(int(held_gain(bright_by_dv[lv])));
+            dark_narrow.push_back(int(held_gain(dark_by_c[lv])));
+        }
+    }
     for (int y = ar.y0; y < ar.y1; ++y) {
         a_row.fill(y, ar.x0, n, row_m.data());
         b_row.fill(y, ar.x0, n, row_bm.data());
@@ -520,7 +641,7 @@ void B3PixelOps::process_value(const ZGeneralPixelMap* a_map, const ZGeneralPixe
                     out[i] += (in[(long long)i * fr.bpp] * w) >> shift;
         }
         // 3.'s factors: M9, else M10; then M2 and M3.
-        std::fill(row_f9.begin(), row_f9.end(), 32768LL);
+        std::fill(row_f9.begin(), row_f9.end(), 32768);
         bool has[3] = {false, false, false};
         if (any_m9) {
             FeatureRow f9, f10;
@@ -529,33 +650,54 @@ void B3PixelOps::process_value(const ZGeneralPixelMap* a_map, const ZGeneralPixe
             for (int i = 0; i < n; ++i) {
                 int f;
                 if (w9 != 0 && f9.get(ar.x0 + i, &f))
-                    row_f9[size_t(i)] = (f - 128) * w9 + 32640, has[0] = true;
+                    row_f9[size_t(i)] = int((f - 128) * w9 + 32640), has[0] = true;
                 else if (w10 != 0 && f10.get(ar.x0 + i, &f))
-                    row_f9[size_t(i)] = (f - 128) * w10 + 32640, has[0] = true;
+                    row_f9[size_t(i)] = int((f - 128) * w10 + 32640), has[0] = true;
             }
         }
         for (int k = 0; k < 2; ++k) {
-            std::vector<long long>& fac = k == 0 ? row_f2 : row_f3;
-            const long long mk = k == 0 ? m2k : m3k;
-            std::fill(fac.begin(), fac.end(), 32768LL);
+            std::vector<int>& fac = k == 0 ? row_f2 : row_f3;
+            const int mk = int(k == 0 ? m2k : m3k);
+            std::fill(fac.begin(), fac.end(), 32768);
             FeatureRow fr;
             fr.set_row(features[k], y, 0);
             if (!fr.row)
                 continue;
             const long long lo = std::max<long long>(fr.x0, ar.x0), hi = std::min<long long>(fr.x1, ar.x1);
-            for (long long x = lo; x < hi; ++x)
-                fac[size_t(x - ar.x0)] = fr.row[(x - fr.shift) * fr.bpp] * mk + 32768;
+            int* const out = fac.data() + (lo - ar.x0);
+            const unsigned char* const in = fr.row + (lo - fr.shift) * fr.bpp;
+            const int count = int(std::max(0LL, hi - lo));
+            if (fr.bpp == 1)
+                for (int i = 0; i < count; ++i)
+                    out[i] = in[i] * mk + 32768;
+            else
+                for (int i = 0; i < count; ++i)
+                    out[i] = in[(long long)i * fr.bpp] * mk + 32768;
             has[1 + k] = lo < hi;
         }
         // The texture's byte 2 at (frame.x0 + x, frame.y0 + y) of the tile.
         const long long tile_column = (((long long)frame.y0 + y) % tw + tw) % tw;
         long long tile_row = (((long long)frame.x0 + ar.x0) % tw + tw) % tw;
-        for (int i = 0; i < n; ++i, tile_row = tile_row + 1 == tw ? 0 : tile_row + 1)
+        // One period of the tile, then copies of it.
+        const int period = int(std::min<long long>(n, tw));
+        for (int i = 0; i < period; ++i, tile_row = tile_row + 1 == tw ? 0 : tile_row + 1)
             row_tex[size_t(i)] = tile_rows[size_t(tile_row)][4 * tile_column + 2];
+        for (int i = period; i < n; i += period)
+            std::memcpy(row_tex.data() + i, row_tex.data(), sizeof(int) * size_t(std::min(period, n - i)));
         SkinValueRow row{row_m.data(), row_bm.data(), row_c.data(), row_dv.data(), row_tex.data(),
                          has[0] ? row_f9.data() : nullptr, has[1] ? row_f2.data() : nullptr,
                          has[2] ? row_f3.data() : nullptr};
         unsigned char* const drow = dst->inq_pixel(ar.x0, y);
+        if (narrow) {
+            for (int i = 0; i < n; ++i)
+                row_v[size_t(i)] = drow[4 * i + 2];
+            skin_value_row_narrow(nk, row_m.data(), row_bm.data(), row_c.data(), row_dv.data(), row_tex.data(),
+                                  row_f9.data(), row_f2.data(), row_f3.data(), row_v.data(), pull_narrow.data(),
+                                  bright_narrow.data(), dark_narrow.data(), row_out.data(), n);
+            for (int i = 0; i < n; ++i)
+                drow[4 * i + 2] = static_cast<unsigned char>(row_out[size_t(i)]);
+            continue;
+        }
         if (wide)
             hold ? skin_value_row<true, true>(kc, row, drow, n) : skin_value_row<true, false>(kc, row, drow, n);
         else

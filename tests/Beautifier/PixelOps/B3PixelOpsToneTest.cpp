@@ -679,3 +679,52 @@ TEST(B3PixelOpsTone, SkinValueAtTheParameterLimits)
     EXPECT_TRUE(std::equal(ours[1].begin(), ours[1].end(), ref.begin() + std::ptrdiff_t(ours[0].size())))
         << "16 bits";
 }
+
+// The skin value pass's kernels: the usual parameters (32-bit lanes in 8
+// bits), no smoothing (b1 off), a pull strong enough that its products
+// leave 32 bits in 8 bits (and its intermediates reach the holds in 16
+// bits) and a stronger pull that stays within 32 bits, M10 standing in for
+// a missing M9 weight, a brightening levels step, a negative M9 factor and
+// strong M2 and M3 gains of both signs; 8 and 16 bits against the plain
+// loops of tone_reference.py, byte for byte.
+TEST(B3PixelOpsTone, SkinValueKernelsEqualPlainLoops)
+{
+    struct Case
+    {
+        const char* name;
+        int index;
+        double value;
+        bool b1;
+    };
+    const Case cases[] = {
+        {"usual", 0, 0.3, true},           {"no smoothing", 0, 0.3, false},
+        {"strong pull", 12, 50.0, true},   {"a stronger pull in 32 bits", 12, 2.0, true},
+        {"M10 without M9", 23, 0.0, true}, {"brightening levels", 6, 3.5, true},
+        {"negative M9 factor", 23, -0.9, true}, {"strong M2 and M3 gains", 19, 30.0, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ToneRun r = kToneRuns[0];
+        r.d[k.index] = k.value;
+        r.b1 = k.b1;
+        if (k.index == 19)
+            r.d[20] = -20.0;
+        std::vector<unsigned char> in;
+        std::vector<std::vector<unsigned char>> ours;
+        for (bool wide : {false, true}) {
+            ToneScene s;
+            if (!make_scene(wide, &s))
+                GTEST_SKIP() << "astronaut.png (python3-skimage) is not installed";
+            append_case(&in, r, s, wide);
+            const std::vector<unsigned char> before = bytes_of(s.dst);
+            run_tone(r, s);
+            ours.push_back(bytes_of(s.dst));
+            EXPECT_NE(ours.back(), before) << (wide ? "16 bits" : "8 bits");
+        }
+        EYETEST_RUN_REFERENCE(ref, "tests/Beautifier/PixelOps/tone_reference.py", in)
+        ASSERT_EQ(ref.size(), ours[0].size() + ours[1].size());
+        EXPECT_TRUE(std::equal(ours[0].begin(), ours[0].end(), ref.begin())) << "8 bits";
+        EXPECT_TRUE(std::equal(ours[1].begin(), ours[1].end(), ref.begin() + std::ptrdiff_t(ours[0].size())))
+            << "16 bits";
+    }
+}
