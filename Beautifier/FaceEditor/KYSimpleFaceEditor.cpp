@@ -6,6 +6,9 @@
 #include "Beautifier/ModelData/ZbDataCache.h"
 #include "Beautifier/SkinHairFinderThirdParty.h"
 #include "Beautifier/Presets/KYPresetsManager.h"
+#include "Beautifier/FaceProject/KYSuperProject.h"
+#include "Beautifier/FaceProject/KYSuperProjectReader.h"
+#include "Beautifier/FaceProject/KYSuperProjectWriter.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "ZLibrary/Core/ZData.h"
 #include "ZLibrary/Core/ZDataPath.h"
@@ -16,6 +19,7 @@
 #include "ZLibrary/Core/ZWMemory.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -95,6 +99,7 @@ private:
 void give_project(KYSimpleFaceEditor::Face* f)
 {
     f->project = std::make_shared<KYProject>();
+    f->project->set_is_processed(true);
     for (const auto& [id, value] : f->slider_values)
         if (ZSliderNode* node = f->project->inq_controls()->find_slider_with_id(id))
             node->set_value(value);
@@ -111,6 +116,117 @@ bool face_is_consistent(const KYSimpleFaceEditor::Face& f)
                 return false;
     return true;
 }
+
+// The face's record: rectangle, named points, mesh points with their
+// flags, mouth indices, values by id and the person's flags.
+void put_face(ZWStream& w, const KYSimpleFaceEditor::Face& f)
+{
+    put_int(w, f.rect.x0);
+    put_int(w, f.rect.y0);
+    put_int(w, f.rect.x1);
+    put_int(w, f.rect.y1);
+    w.put(f.rect.inq_is_empty());
+    for (const ZVector2& p : f.points) {
+        put_double(w, p.x);
+        put_double(w, p.y);
+    }
+    put_int(w, static_cast<int>(f.mesh_points.size()));
+    for (size_t i = 0; i < f.mesh_points.size(); ++i) {
+        put_double(w, f.mesh_points[i].x);
+        put_double(w, f.mesh_points[i].y);
+        w.put(static_cast<bool>(f.nonrigid[i]));
+    }
+    for (const std::vector<int>* indices : {&f.inner_mouth, &f.outer_mouth}) {
+        put_int(w, static_cast<int>(indices->size()));
+        for (int i : *indices)
+            put_int(w, i);
+    }
+    put_int(w, static_cast<int>(f.slider_values.size()));
+    for (const auto& [id, value] : f.slider_values) {
+        put_int(w, id);
+        put_int(w, value);
+    }
+    w.put(f.is_female);
+    w.put(f.is_child);
+    w.put(f.mouth_shut);
+}
+
+// The smallest record put_face writes.
+constexpr int min_face_bytes = 4 * 4 + 1 + KYSimpleFaceEditor::no_points * 16 + 4 * 4 + 3;
+
+// Reads put_face's record; r.ok false when it is damaged.
+void read_face(Reader& r, KYSimpleFaceEditor::Face* f)
+{
+    const int x0 = r.get_int(), y0 = r.get_int(), x1 = r.get_int(), y1 = r.get_int();
+    const bool empty = r.get_bool();
+    if (!empty) {
+        f->rect = ZIntRect(ZIntVector2(x0, y0), ZIntVector2(x1, y1));
+        // A rectangle stored as set has an area; one without is not a
+        // record this editor wrote.
+        if (f->rect.inq_is_empty())
+            r.ok = false;
+    }
+    for (ZVector2& p : f->points)
+        p = r.get_point();
+    const int m = r.get_count(max_mesh_points, 17);
+    for (int i = 0; i < m && r.ok; ++i) {
+        f->mesh_points.push_back(r.get_point());
+        f->nonrigid.push_back(r.get_bool());
+    }
+    for (std::vector<int>* indices : {&f->inner_mouth, &f->outer_mouth}) {
+        const int k = r.get_count(max_mesh_points, 4);
+        for (int i = 0; i < k && r.ok; ++i)
+            indices->push_back(r.get_int());
+    }
+    const int s = r.get_count(max_sliders, 8);
+    for (int i = 0; i < s && r.ok; ++i) {
+        const int id = r.get_int();
+        f->slider_values[id] = r.get_int();
+    }
+    f->is_female = r.get_bool();
+    f->is_child = r.get_bool();
+    f->mouth_shut = r.get_bool();
+    if (r.ok && !face_is_consistent(*f))
+        r.ok = false;
+}
+
+void put_iris(ZWStream& w, const Iris& iris)
+{
+    for (const ZVector2& p : {iris.inq_centre(), iris.inq_spare(), iris.inq_axis_a(), iris.inq_axis_b()}) {
+        put_double(w, p.x);
+        put_double(w, p.y);
+    }
+    put_double(w, iris.inq_pupil_ratio());
+    put_double(w, iris.inq_pupil_ratio2());
+    w.put(iris.inq_valid());
+}
+
+Iris read_iris(Reader& r)
+{
+    Iris iris;
+    iris.set_centre(r.get_point());
+    iris.set_spare(r.get_point());
+    const ZVector2 a = r.get_point(), b = r.get_point();
+    iris.set_axes(a, b);
+    iris.update_iris_determinant();
+    iris.set_pupil_ratio(r.get_double());
+    iris.set_pupil_ratio2(r.get_double());
+    iris.set_valid(r.get_bool());
+    return iris;
+}
+
+// The faces' projects lent to a document for one write, taken back
+// whatever happens (the document would delete them otherwise).
+struct LentFaces
+{
+    KYSuperProject& doc;
+    std::vector<KYProject*> lent;
+    ~LentFaces()
+    {
+        for (KYProject* p : lent)
+            doc.remove_face(p);
+    }
+};
 
 // The feature ids' markup points, as the finder places them on the markup.
 constexpr featurepointset_t markup_point_set = FEATURE_SET_LIPS | FEATURE_SET_EYES | FEATURE_SET_BROWS | FEATURE_SET_OUTLINE;
@@ -504,94 +620,120 @@ void KYSimpleFaceEditor::store(ZData* out) const
 {
     if (!out)
         return;
-    *out = ZData();
-    ZWMemory w(out);
-    w.put(store_magic);
-    put_int(w, store_version);
-    put_int(w, static_cast<int>(culture));
-    put_int(w, current);
-    w.put(session.inq_fix_glasses());
-    put_int(w, inq_no_faces());
+    KYSuperProject doc;
+    doc.set_current_face_index(current);
+    LentFaces lend{doc, {}};
     for (const Face& f : faces) {
-        put_int(w, f.rect.x0);
-        put_int(w, f.rect.y0);
-        put_int(w, f.rect.x1);
-        put_int(w, f.rect.y1);
-        w.put(f.rect.inq_is_empty());
-        for (const ZVector2& p : f.points) {
-            put_double(w, p.x);
-            put_double(w, p.y);
+        auto block = std::make_shared<ZData>();
+        {
+            ZWMemory w(block.get());
+            put_int(w, settings_version);
+            put_int(w, static_cast<int>(culture));
+            w.put(session.inq_fix_glasses());
+            put_face(w, f);
+            const ZVector& shape = f.project->inq_markup_shape();
+            put_int(w, shape.inq_size());
+            for (int i = 0; i < shape.inq_size(); ++i)
+                put_double(w, shape[i]);
+            put_iris(w, f.project->inq_iris(0));
+            put_iris(w, f.project->inq_iris(1));
         }
-        put_int(w, static_cast<int>(f.mesh_points.size()));
-        for (size_t i = 0; i < f.mesh_points.size(); ++i) {
-            put_double(w, f.mesh_points[i].x);
-            put_double(w, f.mesh_points[i].y);
-            w.put(static_cast<bool>(f.nonrigid[i]));
-        }
-        for (const std::vector<int>* indices : {&f.inner_mouth, &f.outer_mouth}) {
-            put_int(w, static_cast<int>(indices->size()));
-            for (int i : *indices)
-                put_int(w, i);
-        }
-        put_int(w, static_cast<int>(f.slider_values.size()));
-        for (const auto& [id, value] : f.slider_values) {
-            put_int(w, id);
-            put_int(w, value);
-        }
-        w.put(f.is_female);
-        w.put(f.is_child);
-        w.put(f.mouth_shut);
+        f.project->set_settings(settings_name, block);
+        doc.add_face(f.project.get());
+        lend.lent.push_back(f.project.get());
     }
+    KYSuperProjectWriter::s_write_without_images(&doc, out);
 }
 
 bool KYSimpleFaceEditor::load(const ZData& data)
+{
+    const ZData magic = KYSuperProjectWriter::s_magic();
+    if (data.inq_nbytes() >= magic.inq_nbytes() &&
+        std::memcmp(data.inq_data(), magic.inq_data(), size_t(magic.inq_nbytes())) == 0)
+        return load_project(data);
+    return load_old_block(data);
+}
+
+bool KYSimpleFaceEditor::load_project(const ZData& data)
+{
+    KYSuperProject doc;
+    const int rc = KYSuperProjectReader::s_read_without_images(data, &doc);
+    if (rc != 0) {
+        VWarn("KYSimpleFaceEditor::load -- the face project does not read (%d); nothing loaded\n", rc);
+        return false;
+    }
+    const int n = doc.inq_no_faces();
+    std::vector<Face> stored(static_cast<size_t>(n));
+    int stored_culture = static_cast<int>(culture);
+    bool stored_glasses = session.inq_fix_glasses();
+    std::vector<ZVector> shapes(static_cast<size_t>(n));
+    std::vector<std::array<Iris, 2>> irides(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) {
+        const std::shared_ptr<ZData> block = doc.inq_face(k)->get_settings(settings_name);
+        if (!block) {
+            VWarn("KYSimpleFaceEditor::load -- face %d holds no face editor settings; nothing loaded\n", k);
+            return false;
+        }
+        Reader r(*block);
+        const int version = r.get_int();
+        const int face_culture = r.get_int();
+        const bool face_glasses = r.get_bool();
+        read_face(r, &stored[size_t(k)]);
+        const int m = r.get_count(2 * max_mesh_points, 8);
+        ZVector& shape = shapes[size_t(k)];
+        shape.set_size(m, true);
+        for (int i = 0; i < m && r.ok; ++i)
+            shape[i] = r.get_double();
+        for (Iris& iris : irides[size_t(k)])
+            iris = read_iris(r);
+        if (!r.ok || !r.at_end() || version != settings_version || face_culture < 0 || face_culture > 2) {
+            VWarn("KYSimpleFaceEditor::load -- the face editor settings of face %d are damaged; nothing loaded\n", k);
+            return false;
+        }
+        if (k == 0) {
+            stored_culture = face_culture;
+            stored_glasses = face_glasses;
+        }
+    }
+    // The faces' projects leave the document for the faces.
+    std::vector<KYProject*> projects;
+    for (int k = 0; k < n; ++k)
+        projects.push_back(doc.inq_face(k));
+    for (int k = 0; k < n; ++k) {
+        doc.remove_face(projects[size_t(k)]);
+        Face& f = stored[size_t(k)];
+        f.project.reset(projects[size_t(k)]);
+        f.project->set_markup_shape(shapes[size_t(k)]);
+        f.project->set_irides(irides[size_t(k)].data());
+        f.project->set_is_processed(true);
+    }
+    culture = static_cast<beautyculture_t>(stored_culture);
+    forget_engine_face();
+    faces = std::move(stored);
+    session.set_fix_glasses(stored_glasses);
+    select(doc.inq_current_face_index());
+    return true;
+}
+
+bool KYSimpleFaceEditor::load_old_block(const ZData& data)
 {
     Reader r(data);
     const unsigned int magic = static_cast<unsigned int>(r.get_int());
     const int version = r.get_int();
     if (!r.ok || magic != store_magic || version != store_version) {
-        VWarn("KYSimpleFaceEditor::load -- not a face editor block of version %d\n", store_version);
+        VWarn("KYSimpleFaceEditor::load -- neither a face project nor a face editor block of version %d\n",
+              store_version);
         return false;
     }
     const int stored_culture = r.get_int();
     const int stored_current = r.get_int();
     const bool stored_glasses = r.get_bool();
-    const int n = r.get_count(max_faces, 4 * 4 + 1 + no_points * 16 + 4 * 4 + 3);
+    const int n = r.get_count(max_faces, min_face_bytes);
     std::vector<Face> stored(static_cast<size_t>(n));
     for (Face& f : stored) {
         if (!r.ok)
             break;
-        const int x0 = r.get_int(), y0 = r.get_int(), x1 = r.get_int(), y1 = r.get_int();
-        const bool empty = r.get_bool();
-        if (!empty) {
-            f.rect = ZIntRect(ZIntVector2(x0, y0), ZIntVector2(x1, y1));
-            // A rectangle stored as set has an area; one without is not a
-            // block this editor wrote.
-            if (f.rect.inq_is_empty())
-                r.ok = false;
-        }
-        for (ZVector2& p : f.points)
-            p = r.get_point();
-        const int m = r.get_count(max_mesh_points, 17);
-        for (int i = 0; i < m && r.ok; ++i) {
-            f.mesh_points.push_back(r.get_point());
-            f.nonrigid.push_back(r.get_bool());
-        }
-        for (std::vector<int>* indices : {&f.inner_mouth, &f.outer_mouth}) {
-            const int k = r.get_count(max_mesh_points, 4);
-            for (int i = 0; i < k && r.ok; ++i)
-                indices->push_back(r.get_int());
-        }
-        const int s = r.get_count(max_sliders, 8);
-        for (int i = 0; i < s && r.ok; ++i) {
-            const int id = r.get_int();
-            f.slider_values[id] = r.get_int();
-        }
-        f.is_female = r.get_bool();
-        f.is_child = r.get_bool();
-        f.mouth_shut = r.get_bool();
-        if (r.ok && !face_is_consistent(f))
-            r.ok = false;
+        read_face(r, &f);
     }
     if (!r.ok || !r.at_end() || stored_culture < 0 || stored_culture > 2 || stored_current < -1 ||
         stored_current >= n) {

@@ -9,10 +9,27 @@
 // renders (the data folder's model data of the face's class, the
 // photograph, the markup shape as the shape, the masks through the
 // application's finder hook, the project's irides, then the controls'
-// parameters), and the face's project counts as processed from then on.
+// parameters).
 // Other faces, or every face when the engine cannot be set up, render as
 // the photograph. Points are in the face editor's coordinates: y grows
 // upwards from the bottom of the photograph.
+//
+// Stored state: store writes the faces as a multi-face project stream
+// without images (KYSuperProjectWriter::s_write_without_images), the form
+// the body project keeps. Every face of the editor counts as processed
+// (add_face and load mark its project so), so the stream carries each
+// face's whole project (markup shape, point states, irides, controls,
+// sections, masks) and one processor-settings block named settings_name
+// with what the project does not hold: the rectangle, the named points, the
+// mesh points with their non-rigid flags, the mouth indices, the values by
+// id, the person's and mouth flags, the markup shape and irides at full
+// precision (the stream keeps the shape to 1/16 and the irides to 1/4 of a
+// pixel), and the editor's culture and glasses switch (read from the first
+// face; without faces the editor keeps its own). None of these can be
+// recomputed from a face's markup: the mesh points and the named points are
+// the face finder's landmarks (the named points their means), not the
+// shape model's warp points, and the rectangle is the detection's. load
+// reads this stream, or the older block starting with store_magic ("KYFE").
 #pragma once
 
 #include "Beautifier/FaceEditor/KYFaceEditor.h"
@@ -87,9 +104,12 @@ public:
         std::shared_ptr<KYProject> project;
     };
 
-    // Magic and version of the stored state.
+    // Magic and version of the older stored state (read only).
     static constexpr unsigned int store_magic = 0x4b594645;  // "KYFE"
     static constexpr int store_version = 1;
+    // Name and version of each face's processor-settings block.
+    static constexpr const char* settings_name = "KYSimpleFaceEditor";
+    static constexpr int settings_version = 1;
 
     explicit KYSimpleFaceEditor(beautyculture_t culture);
     ~KYSimpleFaceEditor();
@@ -114,9 +134,10 @@ public:
     void set_no_warp_render_mode(bool on) { no_warp_render = on; }
     bool inq_no_warp_render_mode() const { return no_warp_render; }
 
-    // The state: faces, current face, session switches. load replaces the
-    // whole state only when the block reads in full; otherwise it warns,
-    // answers false and changes nothing.
+    // The state: faces, current face, session switches (see the top).
+    // load replaces the whole state only when the stream (or older block)
+    // reads in full and every face has a sound settings block; otherwise it
+    // warns, answers false and changes nothing.
     void store(ZData* out) const;
     bool load(const ZData& data);
 
@@ -214,6 +235,8 @@ public:
 private:
     friend class KYFaceEditor;
     void select(int i);
+    bool load_project(const ZData& data);
+    bool load_old_block(const ZData& data);
     // Sets the engine up on the current face unless it holds it; false
     // (warned once per face) when the face cannot render through it.
     bool prepare_engine();

@@ -6,12 +6,16 @@
 #include "Beautifier/Makeup/FindPointName.h"
 #include "Beautifier/MarkupData.h"
 #include "Beautifier/Presets/KYPresetsManager.h"
+#include "Beautifier/FaceProject/KYSuperProject.h"
+#include "Beautifier/FaceProject/KYSuperProjectReader.h"
+#include "Beautifier/FaceProject/KYSuperProjectWriter.h"
 #include "HLXFaceLib/Detection/VMultiViewFaceDLib.h"
 
 #include "HLXFaceLib/Detection/VFaceResult.h"
 #include "ZLibrary/Core/ZCpu.h"
 #include "ZLibrary/Core/ZData.h"
 #include "ZLibrary/Core/ZUString.h"
+#include "ZLibrary/Core/ZWMemory.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "tests/Beautifier/RealFaceEngineSupport.h"
 #include "tests/Beautifier/Shape/ShapeTestSupport.h"
@@ -28,6 +32,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <list>
@@ -66,6 +72,77 @@ std::shared_ptr<ZGeneralPixelMap> picture(int w, int h)
         for (int x = 0; x < 4 * w; ++x)
             map->inq_row(y)[x] = static_cast<unsigned char>((x * 7 + y * 13) % 256);
     return map;
+}
+
+// The older face editor block ("KYFE", version 1) of the faces, laid out
+// field by field as projects saved before the multi-face stream hold it.
+ZData old_block(const std::vector<Face>& faces, int culture, int current, bool glasses)
+{
+    ZData out;
+    ZWMemory w(&out);
+    auto put_double = [&w](double v) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, 8);
+        w.put(static_cast<unsigned int>(bits >> 32));
+        w.put(static_cast<unsigned int>(bits & 0xffffffffu));
+    };
+    w.put(0x4b594645u);
+    w.put(1);
+    w.put(culture);
+    w.put(current);
+    w.put(glasses);
+    w.put(static_cast<int>(faces.size()));
+    for (const Face& f : faces) {
+        for (int v : {f.rect.x0, f.rect.y0, f.rect.x1, f.rect.y1})
+            w.put(v);
+        w.put(f.rect.inq_is_empty());
+        for (const ZVector2& p : f.points) {
+            put_double(p.x);
+            put_double(p.y);
+        }
+        w.put(static_cast<int>(f.mesh_points.size()));
+        for (size_t i = 0; i < f.mesh_points.size(); ++i) {
+            put_double(f.mesh_points[i].x);
+            put_double(f.mesh_points[i].y);
+            w.put(static_cast<bool>(f.nonrigid[i]));
+        }
+        for (const std::vector<int>* indices : {&f.inner_mouth, &f.outer_mouth}) {
+            w.put(static_cast<int>(indices->size()));
+            for (int i : *indices)
+                w.put(i);
+        }
+        w.put(static_cast<int>(f.slider_values.size()));
+        for (const auto& [id, value] : f.slider_values) {
+            w.put(id);
+            w.put(value);
+        }
+        w.put(f.is_female);
+        w.put(f.is_child);
+        w.put(f.mouth_shut);
+    }
+    return out;
+}
+
+// Everything of a face the stored state keeps, compared field by field.
+void expect_same_face(const Face& a, const Face& b)
+{
+    EXPECT_EQ(a.rect.inq_is_empty(), b.rect.inq_is_empty());
+    if (!a.rect.inq_is_empty()) {
+        EXPECT_TRUE(a.rect.x0 == b.rect.x0 && a.rect.y0 == b.rect.y0 && a.rect.x1 == b.rect.x1 &&
+                    a.rect.y1 == b.rect.y1);
+    }
+    for (int p = 0; p < KYSimpleFaceEditor::no_points; ++p)
+        EXPECT_TRUE(a.points[p].x == b.points[p].x && a.points[p].y == b.points[p].y) << p;
+    ASSERT_EQ(a.mesh_points.size(), b.mesh_points.size());
+    for (size_t i = 0; i < a.mesh_points.size(); ++i)
+        EXPECT_TRUE(a.mesh_points[i].x == b.mesh_points[i].x && a.mesh_points[i].y == b.mesh_points[i].y) << i;
+    EXPECT_EQ(a.nonrigid, b.nonrigid);
+    EXPECT_EQ(a.inner_mouth, b.inner_mouth);
+    EXPECT_EQ(a.outer_mouth, b.outer_mouth);
+    EXPECT_EQ(a.slider_values, b.slider_values);
+    EXPECT_EQ(a.is_female, b.is_female);
+    EXPECT_EQ(a.is_child, b.is_child);
+    EXPECT_EQ(a.mouth_shut, b.mouth_shut);
 }
 
 TEST(KYSimpleFaceEditor, FacesPointsAndSliders)
@@ -281,20 +358,39 @@ TEST(KYSimpleFaceEditor, StoredStateRoundTrips)
     EXPECT_EQ(std::memcmp(again.inq_data(), block.inq_data(), static_cast<size_t>(block.inq_nbytes())), 0);
 }
 
-TEST(KYSimpleFaceEditor, DamagedBlocksLoadNothing)
+// The block cut after every third byte.
+std::vector<ZData> cuts(const ZData& block)
 {
-    KYSimpleFaceEditor editor(beautyculture_default);
-    ASSERT_TRUE(editor.add_face(make_face(10, 10, 1)));
-    ZData block;
-    editor.store(&block);
+    std::vector<ZData> out;
+    for (int n = 0; n < block.inq_nbytes(); n += 3)
+        out.emplace_back(block.inq_data(), n);
+    return out;
+}
 
+// Each block refused by an editor holding a face: false, the face kept.
+void expect_none_loads(const std::vector<ZData>& bad)
+{
     KYSimpleFaceEditor target(beautyculture_default);
     ASSERT_TRUE(target.add_face(make_face(50, 50, 7)));
+    for (const ZData& d : bad) {
+        EXPECT_FALSE(target.load(d)) << d.inq_nbytes();
+        ASSERT_EQ(target.inq_no_faces(), 1);
+        EXPECT_EQ(target.inq_face(0)->rect.x0, 50);
+    }
+}
+
+TEST(KYSimpleFaceEditor, DamagedBlocksLoadNothing)
+{
+    const ZData block = old_block({make_face(10, 10, 1)}, 0, 0, false);
+    {
+        KYSimpleFaceEditor check(beautyculture_default);
+        ASSERT_TRUE(check.load(block)) << "the older block itself loads";
+        ASSERT_EQ(check.inq_no_faces(), 1);
+    }
+
     // Every truncation, a wrong magic, a wrong version, a huge count and a
     // trailing byte: false, the state as it was.
-    std::vector<ZData> bad;
-    for (int n = 0; n < block.inq_nbytes(); n += 3)
-        bad.emplace_back(block.inq_data(), n);
+    std::vector<ZData> bad = cuts(block);
     for (const int at : {0, 5, 17}) {  // magic, version, face count
         ZData d(block);
         d.inq_data()[at] ^= 0x40;
@@ -304,43 +400,117 @@ TEST(KYSimpleFaceEditor, DamagedBlocksLoadNothing)
     std::memcpy(longer.inq_data(), block.inq_data(), static_cast<size_t>(block.inq_nbytes()));
     longer.inq_data()[block.inq_nbytes()] = 0;
     bad.push_back(longer);
-    for (const ZData& d : bad) {
-        EXPECT_FALSE(target.load(d)) << d.inq_nbytes();
-        ASSERT_EQ(target.inq_no_faces(), 1);
-        EXPECT_EQ(target.inq_face(0)->rect.x0, 50);
-    }
+    expect_none_loads(bad);
 }
 
-// Random bytes changed in a good block: a block either loads whole, and then
-// stores and loads again, or loads nothing; never a read past its end.
+// The stored stream cut anywhere, with a changed magic, or with a face's
+// settings block missing or changed: false, the state as it was.
+TEST(KYSimpleFaceEditor, DamagedStreamsLoadNothing)
+{
+    KYSimpleFaceEditor editor(beautyculture_default);
+    ASSERT_TRUE(editor.add_face(make_face(10, 10, 1)));
+    ZData block;
+    editor.store(&block);
+    std::vector<ZData> bad = cuts(block);
+    ZData magic(block);
+    magic.inq_data()[2] ^= 0x40;
+    bad.push_back(magic);
+    // A face without the editor's settings, one with a settings block of
+    // another version, one with a block cut short.
+    for (int variant = 0; variant < 3; ++variant) {
+        KYSimpleFaceEditor source(beautyculture_default);
+        ASSERT_TRUE(source.add_face(make_face(10, 10, 1)));
+        KYSuperProject doc;
+        KYSuperProjectReader::s_read_without_images(block, &doc);
+        ASSERT_EQ(doc.inq_no_faces(), 1);
+        KYProject* face = doc.inq_face(0);
+        const std::shared_ptr<ZData> settings = face->get_settings(KYSimpleFaceEditor::settings_name);
+        ASSERT_TRUE(settings && settings->inq_nbytes() > 8);
+        std::shared_ptr<ZData> changed;
+        if (variant == 1) {
+            changed = std::make_shared<ZData>(*settings);
+            changed->inq_data()[3] ^= 0x02;
+        } else if (variant == 2) {
+            changed = std::make_shared<ZData>(settings->inq_data(), settings->inq_nbytes() - 1);
+        }
+        face->set_settings(variant == 0 ? "another" : KYSimpleFaceEditor::settings_name, changed);
+        if (variant == 0)
+            face->set_settings(KYSimpleFaceEditor::settings_name, nullptr);
+        ZData d;
+        ASSERT_TRUE(KYSuperProjectWriter::s_write_without_images(&doc, &d));
+        bad.push_back(d);
+    }
+    expect_none_loads(bad);
+}
+
+// Random bytes changed in a good block (the older block and the stream): a
+// block either loads whole, and then stores and loads again, or loads
+// nothing; never a read past its end.
 TEST(KYSimpleFaceEditor, ChangedBlocksLoadWholeOrNothing)
 {
     KYSimpleFaceEditor editor(beautyculture_default);
     ASSERT_TRUE(editor.add_face(make_face(10, 10, 1)));
     ASSERT_TRUE(editor.add_face(make_face(60, 70, 2)));
-    ZData block;
-    editor.store(&block);
-    std::mt19937 rng(21);
-    int loaded = 0;
-    for (int round = 0; round < 2000; ++round) {
-        ZData d(block);
-        const int changes = 1 + static_cast<int>(rng() % 4);
-        for (int c = 0; c < changes; ++c)
-            d.inq_data()[rng() % static_cast<unsigned>(d.inq_nbytes())] = static_cast<unsigned char>(rng());
-        KYSimpleFaceEditor target(beautyculture_default);
-        if (!target.load(d)) {
-            ASSERT_EQ(target.inq_no_faces(), 0);
-            continue;
+    ZData stream;
+    editor.store(&stream);
+    for (const ZData& block : {old_block({make_face(10, 10, 1), make_face(60, 70, 2)}, 0, 1, false), stream}) {
+        std::mt19937 rng(21);
+        int loaded = 0;
+        for (int round = 0; round < 2000; ++round) {
+            ZData d(block);
+            const int changes = 1 + static_cast<int>(rng() % 4);
+            for (int c = 0; c < changes; ++c)
+                d.inq_data()[rng() % static_cast<unsigned>(d.inq_nbytes())] = static_cast<unsigned char>(rng());
+            KYSimpleFaceEditor target(beautyculture_default);
+            if (!target.load(d)) {
+                ASSERT_EQ(target.inq_no_faces(), 0);
+                continue;
+            }
+            ++loaded;
+            ZData again;
+            target.store(&again);
+            KYSimpleFaceEditor third(beautyculture_default);
+            ASSERT_TRUE(third.load(again));
+            ASSERT_EQ(third.inq_no_faces(), target.inq_no_faces());
         }
-        ++loaded;
-        ZData again;
-        target.store(&again);
-        KYSimpleFaceEditor third(beautyculture_default);
-        ASSERT_TRUE(third.load(again));
-        ASSERT_EQ(third.inq_no_faces(), target.inq_no_faces());
+        // Most changes of the older block hit coordinates and values, which
+        // load; in the stream, changes inside the compressed objects do not.
+        if (block.inq_nbytes() != stream.inq_nbytes()) {
+            EXPECT_GT(loaded, 0);
+        }
     }
-    // Most changes hit coordinates and values, which load.
-    EXPECT_GT(loaded, 0);
+}
+
+// A project saved with the older block opens: faces, current face, culture,
+// glasses switch; each face gets a project of its own holding its values,
+// and the state then stores as the stream and opens again the same.
+TEST(KYSimpleFaceEditor, OlderBlocksStillOpen)
+{
+    Face no_rect = make_face(0, 0, 4);
+    no_rect.rect = ZIntRect();
+    const std::vector<Face> faces = {make_face(10, 10, 1), make_face(100, 20, 2), no_rect};
+    KYSimpleFaceEditor editor(beautyculture_default);
+    ASSERT_TRUE(editor.load(old_block(faces, 2, 1, true)));
+    EXPECT_EQ(editor.inq_culture(), beautyculture_eastern);
+    ASSERT_EQ(editor.inq_no_faces(), 3);
+    EXPECT_EQ(editor.inq_current_face(), 1);
+    EXPECT_TRUE(editor.inq_session().inq_fix_glasses());
+    EXPECT_EQ(editor.inq_slider_value(1254), faces[1].slider_values.at(1254));
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        expect_same_face(faces[size_t(i)], *editor.inq_face(i));
+        ASSERT_NE(editor.inq_face(i)->project, nullptr);
+    }
+    ZData stream;
+    editor.store(&stream);
+    ASSERT_GE(stream.inq_nbytes(), 8);
+    EXPECT_EQ(std::memcmp(stream.inq_data(), "!#KYX \n", 8), 0);
+    KYSimpleFaceEditor reopened(beautyculture_default);
+    ASSERT_TRUE(reopened.load(stream));
+    EXPECT_EQ(reopened.inq_culture(), beautyculture_eastern);
+    EXPECT_EQ(reopened.inq_current_face(), 1);
+    for (int i = 0; i < 3; ++i)
+        expect_same_face(faces[size_t(i)], *reopened.inq_face(i));
 }
 
 TEST(KYSimpleFaceFinder, FindsNoFeaturesWithoutAModel)
@@ -637,6 +807,114 @@ TEST(KYSimpleFaceEditor, MovingANamedPointMovesTheMarkup)
     for (int y = 0; y < before->inq_height() && !differs; ++y)
         differs = std::memcmp(before->inq_row(y), after->inq_row(y), size_t(4 * before->inq_width())) != 0;
     EXPECT_TRUE(differs);
+}
+
+// Two faces found on astronaut.png (the same detection twice), the first
+// edited (smooth skin, a moved chin) and rendered, the second only found:
+// stored, opened in another editor with the photograph given after the
+// load: the faces' points, mesh, mouth indices and controls equal, the
+// markup shapes and irides equal, and each face renders as it did before
+// the save (the second one too, set up from what was stored).
+TEST(KYSimpleFaceEditor, FoundFacesSaveAndReopenTheSame)
+{
+    const std::string data = kytest::data_dir();
+    const std::string missing = realface::missing_data(data);
+    KYTEST_REQUIRE(missing.empty(), missing);
+    const std::shared_ptr<ZGeneralPixelMap> picture =
+        realface::read_picture(facemarks::picture_path("astronaut.png", "skimage"));
+    KYTEST_REQUIRE(picture != nullptr, "astronaut.png is not installed");
+    realface::AppFolder app(data);
+    KYFaceFinderEngine::start(HLXVisionLib::VString(data));
+    HLXFaceLib::VMultiViewFaceDLib detector{HLXVisionLib::VString(data)};
+    const std::vector<HLXFaceLib::VFaceResult> found =
+        detector.find_faces_mview_verify(HLXVisionLib::VImage(*picture), -0.25, 0.0, true);
+    ASSERT_EQ(found.size(), 1u);
+    const ZFileLocation folder(QString::fromStdString(data), true);
+    KYSimpleFaceEditor editor(beautyculture_western);
+    editor.set_data_folder(folder);
+    editor.load_image(picture);
+    KYSimpleFaceFinder finder(&editor);
+    AutoMarkupDlgNoUi reporter;
+    ASSERT_TRUE(finder.find_features(reporter, found[0], true));
+    ASSERT_TRUE(finder.find_features(reporter, found[0], true));
+    ASSERT_EQ(editor.inq_no_faces(), 2);
+    editor.inq_session().select_face(ZVector2(editor.inq_face(0)->rect.x0 + 1, editor.inq_face(0)->rect.y0 + 1));
+    ASSERT_EQ(editor.inq_current_face(), 0);
+    editor.set_is_female(true);
+    ASSERT_TRUE(editor.set_slider_value(1001, 100, 0));
+    const ZVector2 chin = editor.inq_point_position(KYSimpleFaceEditor::chin);
+    editor.set_point_position(KYSimpleFaceEditor::chin, ZVector2(chin.x + 2, chin.y - 5), true);
+    const ZIntRect box = editor.inq_face(0)->rect;
+    std::shared_ptr<ZGeneralPixelMap> before[2];
+    for (int k = 0; k < 2; ++k) {
+        ZIntRect rect = box;
+        before[k] = editor.render(rect, 0, true, false, k);
+        ASSERT_TRUE(before[k] && editor.inq_engine_holds_current_face()) << k;
+    }
+    // The edited face current again when saved: the engine set up on it
+    // afresh from its project, as an opened project sets it up. (The render
+    // right after the chin moved, with the engine's own markup flags, is
+    // not pinned: the difference is printed.)
+    ZIntRect first = box;
+    const std::shared_ptr<ZGeneralPixelMap> again = editor.render(first, 0, true, false, 0);
+    ASSERT_NE(again, nullptr);
+    int moved_vs_again = 0;
+    for (int y = 0; y < again->inq_height(); ++y)
+        for (int x = 0; x < 4 * again->inq_width(); ++x)
+            moved_vs_again = std::max(moved_vs_again, std::abs(int(again->inq_row(y)[x]) - int(before[0]->inq_row(y)[x])));
+    std::printf("render after the move vs set up afresh: largest difference %d levels\n", moved_vs_again);
+    before[0] = again;
+    ZData stream;
+    editor.store(&stream);
+
+    KYSimpleFaceEditor reopened(beautyculture_default);
+    reopened.set_data_folder(folder);
+    ASSERT_TRUE(reopened.load(stream));
+    reopened.set_original_image_after_load(picture);
+    ASSERT_EQ(reopened.inq_no_faces(), 2);
+    EXPECT_EQ(reopened.inq_current_face(), 0);
+    EXPECT_EQ(reopened.inq_culture(), beautyculture_western);
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        const Face &a = *editor.inq_face(k), &b = *reopened.inq_face(k);
+        expect_same_face(a, b);
+        const ZVector &sa = a.project->inq_markup_shape(), &sb = b.project->inq_markup_shape();
+        ASSERT_EQ(sa.inq_size(), sb.inq_size());
+        for (int i = 0; i < sa.inq_size(); ++i)
+            ASSERT_EQ(sa[i], sb[i]) << i;
+        for (int e = 0; e < 2; ++e) {
+            EXPECT_EQ(a.project->inq_iris(e).inq_centre().x, b.project->inq_iris(e).inq_centre().x);
+            EXPECT_EQ(a.project->inq_iris(e).inq_axis_a().x, b.project->inq_iris(e).inq_axis_a().x);
+            EXPECT_EQ(a.project->inq_iris(e).inq_usable(), b.project->inq_iris(e).inq_usable());
+        }
+        EXPECT_EQ(a.project->inq_gender(), b.project->inq_gender());
+        EXPECT_EQ(a.project->inq_model(), b.project->inq_model());
+        // Each face rendered makes it current in both editors.
+        ZIntRect rect = box;
+        const std::shared_ptr<ZGeneralPixelMap> after = reopened.render(rect, 0, true, false, k);
+        ASSERT_TRUE(after && reopened.inq_engine_holds_current_face());
+        ZIntRect same = box;
+        ASSERT_NE(editor.render(same, 0, true, false, k), nullptr);
+        ASSERT_EQ(reopened.inq_current_face(), k);
+        ASSERT_EQ(editor.inq_current_face(), k);
+        for (int id : {1001, 1254, 1967, 1300})
+            EXPECT_EQ(editor.inq_slider_value(id), reopened.inq_slider_value(id)) << id;
+        const KYSimpleFaceEditor::ControlsSnapshot sa_c = editor.inq_controls_snapshot(),
+                                                   sb_c = reopened.inq_controls_snapshot();
+        EXPECT_EQ(sa_c.slider_values, sb_c.slider_values);
+        ASSERT_EQ(after->inq_width(), before[k]->inq_width());
+        ASSERT_EQ(after->inq_height(), before[k]->inq_height());
+        int largest = 0;
+        long long differing = 0;
+        for (int y = 0; y < after->inq_height(); ++y)
+            for (int x = 0; x < 4 * after->inq_width(); ++x) {
+                const int d = std::abs(int(after->inq_row(y)[x]) - int(before[k]->inq_row(y)[x]));
+                largest = std::max(largest, d);
+                differing += d != 0;
+            }
+        EXPECT_EQ(largest, 0) << differing << " channel values differ";
+    }
+    EXPECT_EQ(editor.inq_slider_value(1001), reopened.inq_slider_value(1001));
 }
 
 // "smooth skin" at its end on astronaut.png's found face, checked with
