@@ -4,15 +4,13 @@
 #include "Beautifier/Beautifier3.h"
 #include "Beautifier/Engine/B3RenderCaches.h"
 #include "Beautifier/Engine/FastRelight.h"
-#include "Beautifier/Engine/SyncThreads.h"
+#include "Beautifier/Engine/BeautifyThread.h"
 #include "Beautifier/Engine/VignetteRenderer.h"
 #include "Beautifier/Makeup/B4ShadingModel.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "ZLibrary/Image/ZMipMap.h"
 #include "ZLibrary/Image/ZPixelMapHSVConverter.h"
 #include "ZLibrary/Image/ZRGBColour.h"
-
-#include <QElapsedTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -476,8 +474,7 @@ void B3BandRenderer::stage_warp()
     barrier();
     if (band_index == 0) {
         // The other bands wait meanwhile: no band's share of the rows.
-        QElapsedTimer serial;
-        serial.start();
+        const double serial_start = BeautifyThread::s_thread_cpu_ms();
         if (c.warped_source && c.warped_hsv)
             e.pixel_ops.to_hsv(c.warped_source, c.warped_hsv, true, r.dest_in_padded, r.dest_in_padded);
         if (!full_fast) {
@@ -486,7 +483,7 @@ void B3BandRenderer::stage_warp()
                 if (c.feature_values[std::size_t(j)] && !c.feature_values[std::size_t(j)]->inq_is_empty())
                     e.pixel_ops.blurmask(c.feature_values[std::size_t(j)], (j == 4 ? 0.8 : 0.2) * cm, 0);
         }
-        SyncThreads::s_add_thread_wait_ms(double(serial.nsecsElapsed()) * 1e-6);
+        BeautifyThread::s_leave_out_of_work(BeautifyThread::s_thread_cpu_ms() - serial_start);
     }
     barrier();
 }

@@ -1,8 +1,12 @@
 #include "Beautifier/Engine/BeautifyThread.h"
 
-#include "Beautifier/Engine/SyncThreads.h"
+#include <ctime>
 
-#include <QElapsedTimer>
+namespace {
+
+thread_local double left_out_ms = 0.0;
+
+}  // namespace
 
 BeautifyThread::~BeautifyThread()
 {
@@ -27,11 +31,24 @@ void BeautifyThread::setup(BaseB3ModeEditor* new_editor, const ZIntRect& new_ban
 
 void BeautifyThread::run()
 {
-    QElapsedTimer clock;
-    clock.start();
-    SyncThreads::s_restart_thread_wait();
+    const double start = s_thread_cpu_ms();
+    left_out_ms = 0.0;
     if (editor)
         editor->render_reentrant(band, dst, dst_rect, level, hints, margin_factor, flag, band_index, no_bands);
-    const double ms = double(clock.nsecsElapsed()) * 1e-6 - SyncThreads::s_inq_thread_wait_ms();
+    const double ms = s_thread_cpu_ms() - start - left_out_ms;
     work_ms = ms > 0.0 ? ms : 0.0;
+}
+
+double BeautifyThread::s_thread_cpu_ms()
+{
+    timespec t{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0)
+        return 0.0;
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+void BeautifyThread::s_leave_out_of_work(double ms)
+{
+    if (ms > 0.0)
+        left_out_ms += ms;
 }

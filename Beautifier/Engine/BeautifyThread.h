@@ -1,8 +1,9 @@
 // BeautifyThread: one render thread of the engine. setup() stores one band
 // job; run() (the thread's body, started by the load balancer) hands it to
-// the editor's render_reentrant. It measures its band's work (its running
-// time less its waits at the engine's barrier) for the load balancer, which
-// keeps the split of each render level and hint apart.
+// the editor's render_reentrant. It measures its band's work for the load
+// balancer, which keeps the split of each render level and hint apart: the
+// thread's CPU time (waits at the bands' meetings take none, and other
+// processes' load does not count), less the sections it left out.
 #pragma once
 
 #include "Beautifier/Engine/BaseB3ModeEditor.h"
@@ -27,6 +28,13 @@ public:
     // Renders at one level with the same hints share a split: the balancer's
     // key for them (a caller selects it before reading the bands).
     static int s_balance_key(int level, B3RenderHints hints) { return 4 * level + int(hints); }
+
+    // The calling thread's CPU time in ms.
+    static double s_thread_cpu_ms();
+    // Leaves ms of the calling band's CPU time out of its work: a section it
+    // runs alone while the other bands wait, which no split of the rows
+    // moves.
+    static void s_leave_out_of_work(double ms);
 
 protected:
     // Nothing without an editor.

@@ -26,14 +26,6 @@ public:
     int inq_no_participants() const;
     int inq_no_remaining() const;
 
-    // The calling thread's waiting time in ms since its last
-    // s_restart_thread_wait(): its waits here plus what it added itself (a
-    // section one band runs while the others wait), so that a band's work is
-    // its running time less this.
-    static double s_inq_thread_wait_ms();
-    static void s_restart_thread_wait();
-    static void s_add_thread_wait_ms(double ms);
-
 private:
     int no_participants = 0;
     int no_remaining = 0;

@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <ctime>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -114,85 +116,98 @@ TEST(BeautifyThreadTest, RunsTheStoredJob)
     EXPECT_EQ(4, editor.count);
 }
 
-TEST(SyncThreadsTest, WaitingTimeIsCountedPerThread)
-{
-    // Added time: kept per thread, negative amounts ignored, restart clears.
-    SyncThreads::s_restart_thread_wait();
-    SyncThreads::s_add_thread_wait_ms(2.5);
-    SyncThreads::s_add_thread_wait_ms(-7.0);
-    EXPECT_DOUBLE_EQ(2.5, SyncThreads::s_inq_thread_wait_ms());
-    double other = -1.0;
-    std::thread([&] { other = SyncThreads::s_inq_thread_wait_ms(); }).join();
-    EXPECT_DOUBLE_EQ(0.0, other);
-    SyncThreads::s_restart_thread_wait();
-    EXPECT_DOUBLE_EQ(0.0, SyncThreads::s_inq_thread_wait_ms());
-
-    // A band that arrives first waits for one that works 300 ms first.
-    SyncThreads barrier;
-    barrier.begin(2);
-    double waited[2] = {-1.0, -1.0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 2; ++t)
-        threads.emplace_back([&, t] {
-            barrier.wait_for_all_threads();
-            SyncThreads::s_restart_thread_wait();
-            if (t == 1)
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            barrier.wait_for_all_threads();
-            waited[t] = SyncThreads::s_inq_thread_wait_ms();
-        });
-    for (auto& t : threads)
-        t.join();
-    EXPECT_GT(waited[0], 100.0);
-    EXPECT_LT(waited[1], waited[0]);
-}
-
 namespace {
 
-// Works `sleep_ms`, then reports `extra_wait_ms` as waiting.
-struct SleepingEditor : BaseB3ModeEditor
+// The calling thread's CPU time, read here apart from the code under test.
+double cpu_ms()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+// Computes for busy_ms of CPU time, sleeps sleep_ms, then leaves
+// left_out_ms out of its work.
+struct TimedEditor : BaseB3ModeEditor
 {
     void prepare_for_render(ZIntRect, ZGeneralPixelMap*, ZIntRect, int, B3RenderHints, double, bool&, int) override {}
     void render_reentrant(ZIntRect, ZGeneralPixelMap*, ZIntRect, int, B3RenderHints, double, bool, int,
                           int) override
     {
+        const double start = cpu_ms();
+        volatile double sink = 0.0;
+        while (cpu_ms() - start < busy_ms)
+            for (int i = 0; i < 1000; ++i)
+                sink = sink + std::sqrt(double(i));
         std::this_thread::sleep_for(std::chrono::milliseconds(sleep_ms));
-        SyncThreads::s_add_thread_wait_ms(extra_wait_ms);
+        BeautifyThread::s_leave_out_of_work(left_out_ms);
     }
     void rendering_finished(ZGeneralPixelMap*, ZIntRect, ZIntRect, int, B3RenderHints) override {}
     void clear_caches() override {}
 
+    double busy_ms = 0.0;
     int sleep_ms = 0;
-    double extra_wait_ms = 0.0;
+    double left_out_ms = 0.0;
 };
 
 }  // namespace
 
 TEST(BeautifyThreadTest, ReportsItsWorkAndKeyToTheBalancer)
 {
-    SleepingEditor editor;
+    TimedEditor editor;
     const ZIntRect band(ZIntVector2(0, 0), 8, 8);
     BeautifyThread thread;
     EXPECT_EQ(0.0, thread.inq_work_ms());
-    // Work without waits counts in full.
-    editor.sleep_ms = 40;
+    const struct
+    {
+        double busy_ms;
+        int sleep_ms;
+        double left_out_ms;
+        double at_least, below;  // the work reported
+    } cases[] = {
+        {60.0, 0, 0.0, 60.0, 1e9},     // computing counts in full
+        {0.0, 200, 0.0, 0.0, 50.0},    // waiting takes no CPU time
+        {0.0, 0, 1e6, 0.0, 1e-9},      // never below zero
+    };
+    for (const auto& c : cases) {
+        editor.busy_ms = c.busy_ms;
+        editor.sleep_ms = c.sleep_ms;
+        editor.left_out_ms = c.left_out_ms;
+        thread.setup(&editor, band, nullptr, band, 0, RENDER_FULL, 0.0, false, 0, 1);
+        thread.start();
+        thread.wait();
+        EXPECT_GE(thread.inq_work_ms(), c.at_least) << c.busy_ms << " " << c.sleep_ms << " " << c.left_out_ms;
+        EXPECT_LT(thread.inq_work_ms(), c.below) << c.busy_ms << " " << c.sleep_ms << " " << c.left_out_ms;
+    }
+    // 60 ms of computing with 40 left out: 40 less than the same computing
+    // counted in full, measured now (the spin's overshoot varies little).
+    editor.busy_ms = 60.0;
+    editor.sleep_ms = 0;
+    editor.left_out_ms = 0.0;
+    thread.start();
+    thread.wait();
+    const double full = thread.inq_work_ms();
+    editor.left_out_ms = 40.0;
+    thread.start();
+    thread.wait();
+    EXPECT_NEAR(full - 40.0, thread.inq_work_ms(), 15.0);
+    // The calling thread's own CPU clock runs with its computing.
+    const double before = BeautifyThread::s_thread_cpu_ms();
+    const double start = cpu_ms();
+    volatile double sink = 0.0;
+    while (cpu_ms() - start < 20.0)
+        sink = sink + 1.0;
+    EXPECT_GE(BeautifyThread::s_thread_cpu_ms() - before, 20.0);
+
+    // Renders at one level with the same hints share a key; levels and hints
+    // differ.
     thread.setup(&editor, band, nullptr, band, 2, RENDER_QUICK, 0.0, false, 0, 1);
     EXPECT_EQ(4 * 2 + 1, thread.inq_balance_key());
-    thread.start();
-    thread.wait();
-    EXPECT_GE(thread.inq_work_ms(), 40.0);
-    // Waiting is left out, never below zero.
-    editor.sleep_ms = 0;
-    editor.extra_wait_ms = 1e6;
-    thread.setup(&editor, band, nullptr, band, 0, RENDER_FULL, 0.0, false, 0, 1);
-    EXPECT_EQ(0, thread.inq_balance_key());
-    thread.start();
-    thread.wait();
-    EXPECT_EQ(0.0, thread.inq_work_ms());
-    // Different levels and hints give different keys.
-    thread.setup(&editor, band, nullptr, band, 1, RENDER_FULL, 0.0, false, 0, 1);
-    const int level1 = thread.inq_balance_key();
-    thread.setup(&editor, band, nullptr, band, 0, RENDER_FULL_FAST, 0.0, false, 0, 1);
-    EXPECT_NE(level1, thread.inq_balance_key());
-    EXPECT_NE(0, level1);
+    EXPECT_EQ(BeautifyThread::s_balance_key(2, RENDER_QUICK), thread.inq_balance_key());
+    const int keys[] = {BeautifyThread::s_balance_key(0, RENDER_FULL), BeautifyThread::s_balance_key(1, RENDER_FULL),
+                        BeautifyThread::s_balance_key(0, RENDER_FULL_FAST), BeautifyThread::s_balance_key(0, RENDER_QUICK),
+                        BeautifyThread::s_balance_key(1, RENDER_QUICK)};
+    for (std::size_t i = 0; i < 5; ++i)
+        for (std::size_t j = i + 1; j < 5; ++j)
+            EXPECT_NE(keys[i], keys[j]) << i << " " << j;
 }
