@@ -228,7 +228,10 @@ struct RowReader
                     o[i] = p[(long long)bpp * i];
             break;
         case hsv:
-            if (map->inq_pixelformat() == zpf_bgra8)
+            if (map->inq_pixelformat() == zpf_bgra8 && bpp == 4)
+                for (int i = 0; i < count; ++i)
+                    o[i] = p[4 * i + 2];
+            else if (map->inq_pixelformat() == zpf_bgra8)
                 for (int i = 0; i < count; ++i)
                     o[i] = p[(long long)bpp * i + 2];
             else
@@ -451,9 +454,9 @@ SKIN_VALUE_CLONES void skin_value_row_narrow(const SkinValueNarrow kc, const int
                                              const int* __restrict rbm, const int* __restrict rc,
                                              const int* __restrict rdv, const int* __restrict rtex,
                                              const int* __restrict rf9, const int* __restrict rf2,
-                                             const int* __restrict rf3, const int* __restrict rv,
+                                             const int* __restrict rf3, unsigned char* __restrict drow,
                                              const int* __restrict pull_by_c, const int* __restrict bright_by_dv,
-                                             const int* __restrict dark_by_c, int* __restrict out, const int n)
+                                             const int* __restrict dark_by_c, const int n)
 {
     const int b1 = kc.b1, d0 = kc.d0, d1 = kc.d1, d2 = kc.d2, d3 = kc.d3, d5 = kc.d5, d8 = kc.d8, d9 = kc.d9;
     const int grain = kc.grain, target = kc.target, t = kc.t, t2 = kc.t2;
@@ -461,7 +464,11 @@ SKIN_VALUE_CLONES void skin_value_row_narrow(const SkinValueNarrow kc, const int
     // as 0. (A zero pull tables every quotient as 0, which the pull skips.)
     const int gate = b1 ? 255 : 0;
     for (int i = 0; i < n; ++i) {
-        const int v = rv[i], c = rc[i], dv = rdv[i];
+        // The whole pixel is read and written back with its value replaced
+        // (a store without gaps runs in vector lanes).
+        std::uint32_t px;
+        std::memcpy(&px, drow + 4 * i, 4);
+        const int v = int((px >> 16) & 255u), c = rc[i], dv = rdv[i];
         const int m = std::min(gate, std::max(0, std::min(255, rm[i])));
         const int k = 256 - 2 * m;
         int a = std::max(0, std::min(256, k + 256 - (c <= v ? d0 : d1)));
@@ -486,7 +493,8 @@ SKIN_VALUE_CLONES void skin_value_row_narrow(const SkinValueNarrow kc, const int
         const int gain = dv > t2 ? bright : dv < t ? dark : 256;
         const int levels = (b * ((dv - t) * d5 + gain * r) + v * (128 - b) * 256) >> 15;
         r = bm != 0 ? levels : r;
-        out[i] = std::max(0, std::min(255, r));
+        px = (px & 0xff00ffffu) | (std::uint32_t(std::max(0, std::min(255, r))) << 16);
+        std::memcpy(drow + 4 * i, &px, 4);
     }
 }
 
@@ -579,7 +587,7 @@ void B3PixelOps::process_value(const ZGeneralPixelMap* a_map, const ZGeneralPixe
     const int n = ar.x1 - ar.x0;
     const size_t un = static_cast<size_t>(n);
     std::vector<int> row_m(un), row_bm(un), row_c(un), row_dv(un), row_tex(un);
-    std::vector<int> row_f9(un), row_f2(un), row_f3(un);
+    std::vector<int> row_f9(un, 32768), row_f2(un), row_f3(un);
     std::vector<const unsigned char*> tile_rows(size_t(tile->inq_width()));
     const long long tw = tile->inq_width();
     for (long long k = 0; k < tw; ++k)
@@ -601,11 +609,10 @@ void B3PixelOps::process_value(const ZGeneralPixelMap* a_map, const ZGeneralPixe
         gain_max = std::max(gain_max, std::llabs(held_gain(dark_by_c[size_t(lv)])));
     }
     const bool narrow = !wide && !hold && skin_value_narrow(kc, w9, w10, m2k, m3k, pull_max, gain_max);
-    std::vector<int> row_v, row_out, pull_narrow, bright_narrow, dark_narrow;
+    std::vector<int> pull_narrow, bright_narrow, dark_narrow;
     const SkinValueNarrow nk{prm.b1 ? 1 : 0, int(d0), int(d1), int(d2), int(d3), int(d5), int(d8), int(d9),
                              int(grain), int(target), int(t), int(clamp_ll(t2, -(1LL << 30), 1LL << 30))};
     if (narrow) {
-        row_v.resize(un), row_out.resize(un);
         for (size_t lv = 0; lv < pull_by_c.size(); ++lv) {
             pull_narrow.push_back(int(pull_by_c[lv]));
             bright_narrow.push_back(int(held_gain(bright_by_dv[lv])));
@@ -641,9 +648,9 @@ void B3PixelOps::process_value(const ZGeneralPixelMap* a_map, const ZGeneralPixe
                     out[i] += (in[(long long)i * fr.bpp] * w) >> shift;
         }
         // 3.'s factors: M9, else M10; then M2 and M3.
-        std::fill(row_f9.begin(), row_f9.end(), 32768);
         bool has[3] = {false, false, false};
         if (any_m9) {
+            std::fill(row_f9.begin(), row_f9.end(), 32768);
             FeatureRow f9, f10;
             f9.set_row(features[7], y, 2);
             f10.set_row(features[8], y, 2);
@@ -658,22 +665,29 @@ void B3PixelOps::process_value(const ZGeneralPixelMap* a_map, const ZGeneralPixe
         for (int k = 0; k < 2; ++k) {
             std::vector<int>& fac = k == 0 ? row_f2 : row_f3;
             const int mk = int(k == 0 ? m2k : m3k);
-            std::fill(fac.begin(), fac.end(), 32768);
             FeatureRow fr;
             fr.set_row(features[k], y, 0);
-            if (!fr.row)
+            if (!fr.row) {
+                std::fill(fac.begin(), fac.end(), 32768);
                 continue;
-            const long long lo = std::max<long long>(fr.x0, ar.x0), hi = std::min<long long>(fr.x1, ar.x1);
+            }
+            // 32768 (no change) outside the feature's columns.
+            const long long lo = std::min<long long>(std::max<long long>(fr.x0, ar.x0), ar.x1),
+                            hi = std::max(lo, std::min<long long>(fr.x1, ar.x1));
+            std::fill(fac.begin(), fac.begin() + (lo - ar.x0), 32768);
+            std::fill(fac.begin() + (hi - ar.x0), fac.end(), 32768);
+            has[1 + k] = lo < hi;
+            if (lo >= hi)
+                continue;
             int* const out = fac.data() + (lo - ar.x0);
             const unsigned char* const in = fr.row + (lo - fr.shift) * fr.bpp;
-            const int count = int(std::max(0LL, hi - lo));
+            const int count = int(hi - lo);
             if (fr.bpp == 1)
                 for (int i = 0; i < count; ++i)
                     out[i] = in[i] * mk + 32768;
             else
                 for (int i = 0; i < count; ++i)
                     out[i] = in[(long long)i * fr.bpp] * mk + 32768;
-            has[1 + k] = lo < hi;
         }
         // The texture's byte 2 at (frame.x0 + x, frame.y0 + y) of the tile.
         const long long tile_column = (((long long)frame.y0 + y) % tw + tw) % tw;
@@ -689,13 +703,9 @@ void B3PixelOps::process_value(const ZGeneralPixelMap* a_map, const ZGeneralPixe
                          has[2] ? row_f3.data() : nullptr};
         unsigned char* const drow = dst->inq_pixel(ar.x0, y);
         if (narrow) {
-            for (int i = 0; i < n; ++i)
-                row_v[size_t(i)] = drow[4 * i + 2];
             skin_value_row_narrow(nk, row_m.data(), row_bm.data(), row_c.data(), row_dv.data(), row_tex.data(),
-                                  row_f9.data(), row_f2.data(), row_f3.data(), row_v.data(), pull_narrow.data(),
-                                  bright_narrow.data(), dark_narrow.data(), row_out.data(), n);
-            for (int i = 0; i < n; ++i)
-                drow[4 * i + 2] = static_cast<unsigned char>(row_out[size_t(i)]);
+                                  row_f9.data(), row_f2.data(), row_f3.data(), drow, pull_narrow.data(),
+                                  bright_narrow.data(), dark_narrow.data(), n);
             continue;
         }
         if (wide)
