@@ -84,6 +84,19 @@ public:
         return true;
     }
 
+    // The same as the calls above for a caller that has checked its input
+    // itself: u a node of the graph, c finite; a handle of this graph, both
+    // capacities finite and not negative.
+    void add_source_capacity_checked(int u, double c) { add_terminal(source_cap, sink_cap, u, c); }
+    void add_sink_capacity_checked(int u, double c) { add_terminal(sink_cap, source_cap, u, c); }
+    void add_edge_pair_checked(int handle, double c_uv, double c_vu)
+    {
+        double* arcs = caps + pair_arc[static_cast<size_t>(handle >> 1)];
+        const bool forward = (handle & 1) == 0;
+        arcs[0] += forward ? c_uv : c_vu;
+        arcs[1] += forward ? c_vu : c_uv;
+    }
+
     // Maximum flow plus the flow constant; sets the cut marks.
     double solve();
     CutMark inq_cut_mark(int u) const;

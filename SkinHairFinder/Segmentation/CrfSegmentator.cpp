@@ -43,21 +43,60 @@ double distance(const std::vector<double>& a, const std::vector<double>& b)
 // The Potts term of the edge i -> j (weight w) in the move for alpha: a
 // node on the source side takes alpha, and the cut pays
 // w [new label of i != new label of j]. add_pair(c_ij, c_ji) adds the pair.
-template <typename AddPair>
-inline void pair_term(GraphMaxFlow& graph, int i, int j, int li, int lj, int alpha, double w, AddPair add_pair)
+// add_source(u, c) adds a source capacity.
+template <typename AddSource, typename AddPair>
+inline void pair_term(int i, int j, int li, int lj, int alpha, double w, AddSource add_source, AddPair add_pair)
 {
     if (li == alpha && lj == alpha)
         return;
     if (li == alpha) {
-        graph.add_source_capacity(j, w);
+        add_source(j, w);
     } else if (lj == alpha) {
-        graph.add_source_capacity(i, w);
+        add_source(i, w);
     } else if (li == lj) {
         add_pair(w, w);
     } else {
-        graph.add_source_capacity(i, w);
+        add_source(i, w);
         add_pair(w, 0.0);
     }
+}
+
+// The terms of a move on a laid-out graph (checked_input: every handle the
+// graph's, every cost finite, every weight finite and not negative, so the
+// graph's own checks are left out; otherwise they run and warn).
+template <bool checked_input>
+void add_move_terms(GraphMaxFlow& graph, const CrfSegmentator::MoveLayout& layout, const std::vector<int>& labels,
+                    int alpha)
+{
+    const size_t n = labels.size(), a = layout.no_classes;
+    const auto add_source = [&graph](int u, double c) {
+        if constexpr (checked_input)
+            graph.add_source_capacity_checked(u, c);
+        else
+            graph.add_source_capacity(u, c);
+    };
+    for (size_t j = 0; j < n; ++j) {
+        add_source(int(j), layout.costs[j * a + static_cast<size_t>(labels[j])]);
+        if constexpr (checked_input)
+            graph.add_sink_capacity_checked(int(j), layout.costs[j * a + static_cast<size_t>(alpha)]);
+        else
+            graph.add_sink_capacity(int(j), layout.costs[j * a + static_cast<size_t>(alpha)]);
+    }
+    for (size_t e = 0; e < 4; ++e)
+        for (size_t i = 0; i < n; ++i) {
+            const size_t k = e * n + i;
+            const int handle = layout.handles[k];
+            if (handle < 0)
+                continue;  // its own neighbour
+            const int j = layout.neighbours[k];
+            pair_term(int(i), j, labels[i], labels[static_cast<size_t>(j)], alpha, layout.weights[k], add_source,
+                      [&](double c_ij, double c_ji) {
+                          if constexpr (checked_input)
+                              graph.add_edge_pair_checked(handle, c_ij, c_ji);
+                          else
+                              graph.add_edge_pair(handle, c_ij, c_ji);
+                      });
+        }
 }
 
 // A part of the model from its child element: a missing one warns and
@@ -457,8 +496,9 @@ void CrfSegmentator::add_pairwise_terms(GraphMaxFlow& graph, const std::vector<i
             const int j = sorted_neighbs[i][slot];
             if (static_cast<size_t>(j) == i)
                 continue;  // its own neighbour: never a different label
-            pair_term(graph, int(i), j, labels[i], labels[static_cast<size_t>(j)], alpha,
+            pair_term(int(i), j, labels[i], labels[static_cast<size_t>(j)], alpha,
                       contrastWeight * weights[i][static_cast<size_t>(e)],
+                      [&graph](int u, double c) { graph.add_source_capacity(u, c); },
                       [&](double c_ij, double c_ji) { graph.add_edge_pair(int(i), j, c_ij, c_ji); });
         }
     }
@@ -500,33 +540,40 @@ double CrfSegmentator::solve_move(GraphMaxFlow& graph, const MoveLayout& layout,
 {
     const size_t n = labels.size(), a = layout.no_classes;
     bool fits = layout.costs.size() == n * a && layout.handles.size() == 4 * n && n <= size_t(graph.no_nodes()) &&
-                alpha >= 0 && static_cast<size_t>(alpha) < a;
-    for (int l : labels)
-        fits = fits && l >= 0 && static_cast<size_t>(l) < a;
-    fits = fits && layout.neighbours.size() == 4 * n && layout.weights.size() == 4 * n;
-    for (size_t k = 0; fits && k < layout.handles.size(); ++k)
-        fits = layout.handles[k] < 0 || (layout.neighbours[k] >= 0 && static_cast<size_t>(layout.neighbours[k]) < n);
-    if (!fits) {
+                alpha >= 0 && static_cast<size_t>(alpha) < a && layout.neighbours.size() == 4 * n &&
+                layout.weights.size() == 4 * n;
+    // Whole passes without early exits (they vectorise).
+    unsigned bad = 0, foreign_handles = 0;
+    if (fits) {
+        for (int l : labels)
+            bad |= static_cast<unsigned>(l < 0) | static_cast<unsigned>(static_cast<size_t>(l) >= a);
+        const size_t no_pairs = size_t(graph.no_edge_pairs());
+        for (size_t k = 0; k < 4 * n; ++k) {
+            const int h = layout.handles[k], j = layout.neighbours[k];
+            bad |= static_cast<unsigned>(h >= 0) &
+                   (static_cast<unsigned>(j < 0) | static_cast<unsigned>(static_cast<size_t>(j) >= n));
+            foreign_handles |= static_cast<unsigned>(h >= 0) & static_cast<unsigned>(static_cast<size_t>(h >> 1) >= no_pairs);
+        }
+    }
+    if (!fits || bad != 0) {
         warn("CrfSegmentator::solve_move -- the labels, alpha or graph do not fit the layout\n");
         return 0.0;
     }
+    // The graph's own checks (and warnings) only where an entry could fail
+    // them: a handle it does not know, a cost that is not finite, a weight
+    // that is not finite or negative.
+    unsigned checked = foreign_handles == 0;
+    for (double c : layout.costs)
+        checked &= static_cast<unsigned>(std::isfinite(c));
+    for (double w : layout.weights)
+        checked &= static_cast<unsigned>(std::isfinite(w)) & static_cast<unsigned>(w >= 0.0);
     graph.reset();
     // add_unary_terms and add_pairwise_terms' four passes on the laid-out
     // entries.
-    for (size_t j = 0; j < n; ++j) {
-        graph.add_source_capacity(int(j), layout.costs[j * a + static_cast<size_t>(labels[j])]);
-        graph.add_sink_capacity(int(j), layout.costs[j * a + static_cast<size_t>(alpha)]);
-    }
-    for (size_t e = 0; e < 4; ++e)
-        for (size_t i = 0; i < n; ++i) {
-            const size_t k = e * n + i;
-            const int handle = layout.handles[k];
-            if (handle < 0)
-                continue;  // its own neighbour
-            const int j = layout.neighbours[k];
-            pair_term(graph, int(i), j, labels[i], labels[static_cast<size_t>(j)], alpha, layout.weights[k],
-                      [&](double c_ij, double c_ji) { graph.add_edge_pair(handle, c_ij, c_ji); });
-        }
+    if (checked != 0)
+        add_move_terms<true>(graph, layout, labels, alpha);
+    else
+        add_move_terms<false>(graph, layout, labels, alpha);
     return graph.solve();
 }
 

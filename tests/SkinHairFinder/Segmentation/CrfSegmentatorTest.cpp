@@ -514,6 +514,34 @@ TEST(CrfSegmentatorExpansion, LayoutNeighbourOutsideRefused)
     EXPECT_EQ(warnings.count("CrfSegmentator::solve_move -- the labels, alpha or graph do not fit the layout"), 3);
 }
 
+// A layout solved on a graph that did not lay it out (its handles unknown
+// there): the graph refuses every pair with its warning and takes the
+// terminal terms as the laying graph does; nothing is read outside it.
+TEST(CrfSegmentatorExpansion, LayoutOnAnotherGraphRefusesItsPairs)
+{
+    learningtest::Warnings warnings;
+    const CrfSegmentator s = make_segmentator(1.0);
+    const CrfSegmentator::Rows costs = {{1, 2, 3}, {3, 2, 1}};
+    const CrfSegmentator::Neighbours nb = {{1, 1, 1, 1, 1, 1}, {0, 0, 0, 0, 0, 0}};
+    const CrfSegmentator::Rows w = {{1, 1, 1, 1}, {1, 1, 1, 1}};
+    GraphMaxFlow laid(2), other(2);
+    const CrfSegmentator::MoveLayout layout = s.lay_out(laid, costs, nb, w);
+    ASSERT_EQ(laid.no_edge_pairs(), 1);
+    s.solve_move(laid, layout, {0, 2}, 1);
+    EXPECT_EQ(warnings.count(), 0);
+    // Labels 0 and 2, alpha 1: each of the 8 entries adds w to its first
+    // superpixel's source capacity and asks for the pair (w, 0).
+    s.solve_move(other, layout, {0, 2}, 1);
+    EXPECT_EQ(warnings.count("GraphMaxFlow::add_edge_pair -- no pair of handle"), 8);
+    EXPECT_EQ(other.no_edge_pairs(), 0);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(other.inq_source_capacity(i), laid.inq_source_capacity(i)) << i;
+        EXPECT_EQ(other.inq_sink_capacity(i), laid.inq_sink_capacity(i)) << i;
+    }
+    EXPECT_EQ(other.inq_source_capacity(0), 1.0 + 4.0);  // cost of label 0 plus four weights
+    EXPECT_EQ(other.inq_source_capacity(1), 1.0 + 4.0);  // cost of label 2 plus four weights
+}
+
 TEST(CrfSegmentatorExpansion, BuildingBlocksRefuseMisfits)
 {
     learningtest::Warnings warnings;
