@@ -198,13 +198,15 @@ struct RowReader
     // out[i] = the sample at (x0 + i, y), i < n.
     void fill(int y, int x0, int n, int* out) const
     {
-        std::fill(out, out + n, 0);
-        if (!map || y < 0 || y >= map->inq_height())
+        const int bpp = map ? map->inq_bytes_per_pixel() : 0, bps = map ? map->inq_bytes_per_sample() : 0;
+        if (!map || y < 0 || y >= map->inq_height() || (kind == hsv && bpp < 4)) {
+            std::fill(out, out + n, 0);
             return;
-        const int bpp = map->inq_bytes_per_pixel(), bps = map->inq_bytes_per_sample();
-        if (kind == hsv && bpp < 4)
-            return;
-        const int lo = std::max(x0, 0), hi = std::min(x0 + n, map->inq_width());
+        }
+        const int lo = std::min(std::max(x0, 0), x0 + n), hi = std::max(lo, std::min(x0 + n, map->inq_width()));
+        // Zeros only where the map has no pixel.
+        std::fill(out, out + (lo - x0), 0);
+        std::fill(out + (hi - x0), out + n, 0);
         if (lo >= hi)
             return;
         const unsigned char* p = map->inq_pixel(lo, y);
