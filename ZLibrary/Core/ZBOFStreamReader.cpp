@@ -9,6 +9,8 @@
 #include "ZLibrary/Core/ZString.h"
 #include "ZLibrary/Core/zpackedint.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -49,6 +51,138 @@ bool plausible_uncompressed_size(long long stated, long long compressed)
         return false;
     return stated <= compressed * 1040 + 64;
 }
+
+// Packets stating at least this many bytes are inflated as their decoder
+// reads them (image blocks, mostly); smaller ones are inflated whole first.
+constexpr int streamed_packet_bytes = 1 << 20;
+
+// A compressed packet's body inflated as its decoder reads it: the packed
+// bytes come from the source a piece at a time and the inflated ones go out
+// through one small buffer, both staying in cache, so a large block moves
+// from the source into its destination without whole packed and inflated
+// copies. The packet is only known sound once finish() says so.
+class InflatingStream : public ZRStream
+{
+public:
+    InflatingStream(ZRStream& src, int packed, int stated)
+        : source(src), packed_left(std::max(packed, 0)), left(std::max(stated, 0)),
+          input(std::min(packed_left, input_bytes)), piece(std::min(left, piece_bytes))
+    {
+        initialised = inflateInit(&zs) == Z_OK;
+        failed = !initialised;
+    }
+    ~InflatingStream() override
+    {
+        if (initialised)
+            inflateEnd(&zs);
+    }
+
+    long long inq_known_nbytes_left() override { return static_cast<long long>(left) + (chunk_len - index); }
+    ZUString inq_location_desc(bool offset_form) override
+    {
+        return ZUString("inflated packet") + inq_offset_desc(offset_form);
+    }
+
+    // Inflates what the decoder left unread and consumes the rest of the
+    // packed bytes. zbof_eos when the source ends before them, zbof_corrupt
+    // unless exactly the stated size came out and the zlib stream ends there
+    // with its check value; zbof_ok otherwise.
+    int finish()
+    {
+        while (!failed && left > 0) {
+            const int n = std::min(left, piece.inq_nbytes());
+            if (!inflate_exactly(piece.inq_data(), n))
+                break;
+            left -= n;
+        }
+        if (!failed && !ended) {
+            // One byte of room: the stream must end without using it.
+            unsigned char spare = 0;
+            if (!inflate_some(&spare, 1) || zs.avail_out != 1)
+                failed = true;
+        }
+        if (packed_left > 0 && !source_ended && !source.skip_nbytes(packed_left))
+            source_ended = true;
+        packed_left = 0;
+        if (source_ended)
+            return ZBOFStreamReader::zbof_eos;
+        return failed || !ended ? ZBOFStreamReader::zbof_corrupt : ZBOFStreamReader::zbof_ok;
+    }
+
+protected:
+    bool read_data(const unsigned char** c, int* length) override
+    {
+        *c = nullptr;
+        *length = 0;
+        if (left <= 0 || failed)
+            return false;
+        const int n = std::min(left, piece.inq_nbytes());
+        if (!inflate_exactly(piece.inq_data(), n))
+            return false;
+        left -= n;
+        *c = piece.inq_data();
+        *length = n;
+        return true;
+    }
+
+private:
+    static constexpr int input_bytes = 64 << 10;
+    static constexpr int piece_bytes = 256 << 10;
+
+    // The next piece of packed bytes; false when none are left or the
+    // source ends first.
+    bool refill()
+    {
+        if (packed_left <= 0 || source_ended)
+            return false;
+        const int n = std::min(packed_left, input.inq_nbytes());
+        int got = 0;
+        if (!source.get(input.inq_data(), n, false, &got) || got != n) {
+            source_ended = true;
+            return false;
+        }
+        packed_left -= n;
+        zs.next_in = input.inq_data();
+        zs.avail_in = static_cast<uInt>(n);
+        return true;
+    }
+
+    // Inflates into out until n bytes came out or the zlib stream ended;
+    // false on a zlib error or packed bytes running out first.
+    bool inflate_some(unsigned char* out, int n)
+    {
+        zs.next_out = out;
+        zs.avail_out = static_cast<uInt>(n);
+        while (zs.avail_out > 0 && !ended) {
+            if (zs.avail_in == 0 && !refill())
+                return false;
+            const int rc = inflate(&zs, Z_NO_FLUSH);
+            if (rc == Z_STREAM_END)
+                ended = true;
+            else if (rc != Z_OK)
+                return false;
+        }
+        return true;
+    }
+
+    bool inflate_exactly(unsigned char* out, int n)
+    {
+        if (failed || !inflate_some(out, n) || zs.avail_out != 0)
+            failed = true;
+        return !failed;
+    }
+
+    ZRStream& source;
+    int packed_left = 0;
+    int left = 0;
+    ZData input;
+    ZData piece;
+    z_stream zs{};
+    bool initialised = false;
+    bool failed = false;
+    bool ended = false;
+    bool source_ended = false;
+};
 
 }  // namespace
 
@@ -115,6 +249,18 @@ int ZBOFStreamReader::decode_packet(ZRStream& in, unsigned short type_word, int 
         const int body = length - inq_packedint_size(stated);
         if (body <= 0)
             return zbof_corrupt;
+        if (!scrambled && stated >= static_cast<unsigned>(streamed_packet_bytes)
+            && plausible_uncompressed_size(stated, body) && in.inq_known_nbytes_left() >= body) {
+            // The result is that of the packet as a whole: a cut one is
+            // zbof_eos and one that does not inflate to exactly its stated
+            // size zbof_corrupt, whatever its decoder made of the bytes
+            // that came out. Only a packet whose bytes are all present goes
+            // this way, so the stated size is bounded by them as below.
+            InflatingStream inflated(in, body, static_cast<int>(stated));
+            const int rc = decode_type(inflated, type, static_cast<int>(stated));
+            const int status = inflated.finish();
+            return status != zbof_ok ? status : rc;
+        }
         ZData packed;
         if (!read_block(in, body, &packed))
             return zbof_eos;

@@ -7,6 +7,7 @@
 #include "ZLibrary/Core/ZString.h"
 #include "ZLibrary/Core/ZUString.h"
 #include "ZLibrary/Core/ZWMemory.h"
+#include "ZLibrary/Core/zpackedint.h"
 
 #include "fuzz/fuzz_object_stream.h"
 #include "tests/TestSupport.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -67,6 +69,8 @@ public:
     int completes = 0;
     int decode_result = 0;
     bool consume_all = true;
+    // Packets of this type are recorded without reading their bytes.
+    unsigned short unread_type = 0;
     const char* magic = kMagic;
 
     ZData inq_magic() const override { return magic_data(magic); }
@@ -75,7 +79,7 @@ public:
         if (type == 300)
             return 4;
         Packet p{type, {}};
-        if (consume_all) {
+        if (consume_all && type != unread_type) {
             p.bytes.resize(static_cast<size_t>(length));
             if (length > 0 && !in.get(p.bytes.data(), length, false, nullptr))
                 return 1;
@@ -364,6 +368,104 @@ TEST(ZBOFStream, LongCompressedPacketsReadWholeAndCutOnesFail)
         EXPECT_NE(read_all(ZData(b.data(), static_cast<int>(cut)), shortened), 0) << "cut at " << cut;
         EXPECT_TRUE(shortened.packets.empty()) << "cut at " << cut;
     }
+}
+
+// A stream of one hand-made compressed packet of type 0x1100 (stated size
+// and body as given) followed by a plain packet 0x500 of ten bytes.
+ZData stream_with_compressed_body(unsigned stated, const std::vector<unsigned char>& body)
+{
+    std::vector<unsigned char> raw(kMagic, kMagic + 8);
+    raw.insert(raw.end(), {0, 0, 0x91, 0x00});
+    unsigned char packed[4];
+    const unsigned length = static_cast<unsigned>(inq_packedint_size(stated) + body.size());
+    raw.insert(raw.end(), packed, packed + encode_packedint(length, packed));
+    raw.insert(raw.end(), packed, packed + encode_packedint(stated, packed));
+    raw.insert(raw.end(), body.begin(), body.end());
+    raw.insert(raw.end(), {0x05, 0x00, 10, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    raw.insert(raw.end(), {0, 0, 0});
+    return ZData(raw.data(), static_cast<int>(raw.size()));
+}
+
+TEST(ZBOFStream, LargeCompressedPacketsAsTheirDecoderReadsThem)
+{
+    // Three megabytes of sixteen-level noise, deflated by zlib itself; the
+    // packet is judged as a whole whether its decoder reads all of it or
+    // none, and the packet behind it is framed right after it.
+    std::vector<unsigned char> p(3 << 20);
+    unsigned x = 4242;
+    for (unsigned char& c : p) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<unsigned char>(x >> 28);
+    }
+    uLongf zn = compressBound(static_cast<uLong>(p.size()));
+    std::vector<unsigned char> z(zn);
+    ASSERT_EQ(compress2(z.data(), &zn, p.data(), static_cast<uLong>(p.size()), 7), Z_OK);
+    z.resize(zn);
+    const unsigned n = static_cast<unsigned>(p.size());
+    std::vector<unsigned char> trailing = z;
+    trailing.insert(trailing.end(), {1, 2, 3});
+    std::vector<unsigned char> long_trailing = z;
+    long_trailing.resize(z.size() + 200000, 0x77);
+    std::vector<unsigned char> garbage = z;
+    for (size_t i = z.size() / 2; i < z.size() / 2 + 16; ++i)
+        garbage[i] ^= 0x5A;
+    std::vector<unsigned char> bad_check = z;
+    bad_check.back() ^= 1;
+    const std::vector<unsigned char> cut(z.begin(), z.begin() + static_cast<long>(z.size() / 2));
+
+    struct Case
+    {
+        const char* name;
+        unsigned stated;
+        const std::vector<unsigned char>* body;
+        bool consume_all;
+        int expected;
+    };
+    const Case cases[] = {
+        {"read whole", n, &z, true, 0},
+        {"decoder reads nothing", n, &z, false, 0},
+        {"bytes after the zlib stream ignored", n, &trailing, true, 0},
+        {"many bytes after the zlib stream ignored", n, &long_trailing, true, 0},
+        {"stated one short", n - 1, &z, true, 5},
+        {"stated one more", n + 1, &z, true, 5},
+        {"stated one more, decoder reads nothing", n + 1, &z, false, 5},
+        {"damaged inside", n, &garbage, true, 5},
+        {"wrong check value", n, &bad_check, true, 5},
+        {"zlib stream cut inside the packet", n, &cut, false, 5},
+    };
+    for (const Case& c : cases) {
+        TestReader r;
+        if (!c.consume_all)
+            r.unread_type = 0x1100;
+        const ZData d = stream_with_compressed_body(c.stated, *c.body);
+        EXPECT_EQ(read_all(d, r), c.expected) << c.name;
+        if (c.expected != 0)
+            continue;
+        ASSERT_EQ(r.packets.size(), 2u) << c.name;
+        EXPECT_EQ(r.packets[0].type, 0x1100) << c.name;
+        if (c.consume_all)
+            EXPECT_TRUE(r.packets[0].bytes == p) << c.name;
+        EXPECT_EQ(r.packets[1].type, 0x500) << c.name;
+        EXPECT_EQ(r.packets[1].bytes, std::vector<unsigned char>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9})) << c.name;
+        EXPECT_TRUE(r.inq_end_seen()) << c.name;
+    }
+
+    // Handed over in pieces, the packet is decoded once all of it arrived.
+    const ZData whole = stream_with_compressed_body(n, z);
+    {
+        // Cut inside the packet: its decoder, which would be told of bytes
+        // the stream does not hold, is never called.
+        TestReader shortened;
+        shortened.unread_type = 0x1100;
+        EXPECT_EQ(read_all(ZData(whole, 0, whole.inq_nbytes() / 2), shortened), 1);
+        EXPECT_TRUE(shortened.packets.empty());
+    }
+    TestReader r;
+    for (int pos = 0; pos < whole.inq_nbytes(); pos += 1 << 20)
+        ASSERT_EQ(r.stream_in(ZData(whole, pos, 1 << 20)), 0) << pos;
+    EXPECT_TRUE(r.inq_end_seen());
+    ASSERT_EQ(r.packets.size(), 2u);
+    EXPECT_TRUE(r.packets[0].bytes == p);
 }
 
 TEST(ZBOFStream, StreamInAcceptsAnySplit)
