@@ -24,8 +24,6 @@ using FlowCore = HLXVisionLib::VBKFlowGraph<std::int64_t>;
 struct GridMaxFlow::Graph
 {
     FlowCore core;
-    std::vector<std::int32_t> arc_slot;       // node * 8 + arc -> its arc number; -1 where the arc leaves the grid
-    std::vector<std::int32_t> terminal_slot;  // node -> number of its source arc; its sink arc is 2 further
     int source = 0, sink = 0;
 
     explicit Graph(int n) : core(static_cast<size_t>(n) + 2), source(n), sink(n + 1) {}
@@ -59,23 +57,24 @@ void GridMaxFlow::init(int w, int h)
         width = w;
         height = h;
         graph = std::make_unique<Graph>(n);
-        graph->arc_slot.assign(static_cast<size_t>(n) * no_arcs, -1);
-        graph->terminal_slot.resize(static_cast<size_t>(n));
+        arc_slot.assign(static_cast<size_t>(n) * no_arcs, -1);
+        terminal_slot.resize(static_cast<size_t>(n));
         for (int node = 0; node < n; ++node) {
             const size_t v = static_cast<size_t>(node);
             const size_t to_node = graph->core.add_pair(static_cast<size_t>(graph->source), v);
             graph->core.add_pair(v, static_cast<size_t>(graph->sink));
-            graph->terminal_slot[static_cast<size_t>(node)] = static_cast<std::int32_t>(to_node);
+            terminal_slot[static_cast<size_t>(node)] = static_cast<std::int32_t>(to_node);
             for (int arc = 0; arc < no_arcs; ++arc) {
                 const int nb = inq_neighbour(node, arc);
                 if (nb <= node)
                     continue;
                 const auto forward = static_cast<std::int32_t>(graph->core.add_pair(v, static_cast<size_t>(nb)));
-                graph->arc_slot[static_cast<size_t>(node) * no_arcs + arc] = forward;
-                graph->arc_slot[static_cast<size_t>(nb) * no_arcs + (no_arcs - 1 - arc)] = forward + 1;
+                arc_slot[static_cast<size_t>(node) * no_arcs + arc] = forward;
+                arc_slot[static_cast<size_t>(nb) * no_arcs + (no_arcs - 1 - arc)] = forward + 1;
             }
         }
     }
+    caps = graph->core.inq_capacity_table();
     terminal_base.assign(static_cast<size_t>(n), 0);
     origin.assign(static_cast<size_t>(n), 0);
 }
@@ -85,35 +84,15 @@ void GridMaxFlow::warn_bad_node(int node, const char* method) const
     VWarn("GridMaxFlow::%s -- node %d is outside the grid of %d nodes\n", method, node, no_nodes());
 }
 
-void GridMaxFlow::set_arc_cap(int node, int arc, int cap)
+void GridMaxFlow::warn_bad_arc(int arc)
 {
-    if (!node_ok(node, "set_arc_cap"))
-        return;
-    if (arc < 0 || arc >= no_arcs) {
-        VWarn("GridMaxFlow::set_arc_cap -- arc %d is not one of 0..7\n", arc);
-        return;
-    }
-    const std::int32_t slot = graph->arc_slot[static_cast<size_t>(node) * no_arcs + arc];
-    if (slot < 0)
-        return;  // the arc leaves the grid
-    if (cap < 0) {
-        VWarn("GridMaxFlow::set_arc_cap -- negative capacity %d taken as 0\n", cap);
-        cap = 0;
-    }
-    graph->core.set_capacity(static_cast<size_t>(slot), cap);
-    solved = false;
+    VWarn("GridMaxFlow::set_arc_cap -- arc %d is not one of 0..7\n", arc);
 }
 
-void GridMaxFlow::set_terminal_arc_cap(int node, int source, int sink)
+int GridMaxFlow::negative_cap(int cap)
 {
-    if (!node_ok(node, "set_terminal_arc_cap"))
-        return;
-    const std::int64_t s = source, t = sink, base = std::min(s, t);
-    const size_t slot = static_cast<size_t>(graph->terminal_slot[static_cast<size_t>(node)]);
-    graph->core.set_capacity(slot, s - base);
-    graph->core.set_capacity(slot + 2, t - base);
-    terminal_base[static_cast<size_t>(node)] = base;
-    solved = false;
+    VWarn("GridMaxFlow::set_arc_cap -- negative capacity %d taken as 0\n", cap);
+    return 0;
 }
 
 std::int64_t GridMaxFlow::find_max_flow()

@@ -26,6 +26,7 @@
 // free nodes included.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -43,8 +44,33 @@ public:
     // Lays out a w x h grid (w, h >= 0; w * h at most 2^24 nodes) and sets
     // every capacity to 0. A bad size makes an empty grid.
     virtual void init(int w, int h);
-    virtual void set_arc_cap(int node, int arc, int cap);
-    virtual void set_terminal_arc_cap(int node, int source, int sink);
+    // In the header, writing the flow graph's capacity table in place: a
+    // caller that holds the solver itself gets them inlined.
+    virtual void set_arc_cap(int node, int arc, int cap)
+    {
+        if (!node_ok(node, "set_arc_cap"))
+            return;
+        if (arc < 0 || arc >= no_arcs) {
+            warn_bad_arc(arc);
+            return;
+        }
+        const std::int32_t slot = arc_slot[static_cast<size_t>(node) * no_arcs + static_cast<size_t>(arc)];
+        if (slot < 0)
+            return;  // the arc leaves the grid
+        caps[slot] = cap >= 0 ? cap : negative_cap(cap);
+        solved = false;
+    }
+    virtual void set_terminal_arc_cap(int node, int source, int sink)
+    {
+        if (!node_ok(node, "set_terminal_arc_cap"))
+            return;
+        const std::int64_t s = source, t = sink, base = s < t ? s : t;
+        std::int64_t* arcs = caps + terminal_slot[static_cast<size_t>(node)];
+        arcs[0] = s - base;  // source -> node
+        arcs[2] = t - base;  // node -> sink (after the source arc's reverse)
+        terminal_base[static_cast<size_t>(node)] = base;
+        solved = false;
+    }
     // The value of the minimum cut (the maximum flow).
     virtual std::int64_t find_max_flow();
     // 1: source side of the last find_max_flow's cut; 0 otherwise (and for a
@@ -70,9 +96,14 @@ private:
         return false;
     }
     void warn_bad_node(int node, const char* method) const;
+    static void warn_bad_arc(int arc);
+    static int negative_cap(int cap);  // warns; 0
 
     int width = 0, height = 0;
     std::unique_ptr<Graph> graph;
+    std::int64_t* caps = nullptr;             // the flow graph's capacity table, per arc number
+    std::vector<std::int32_t> arc_slot;       // node * 8 + arc -> its arc number; -1 where the arc leaves the grid
+    std::vector<std::int32_t> terminal_slot;  // node -> number of its source arc
     std::vector<std::int64_t> terminal_base;  // min(source, sink) per node
     std::vector<unsigned char> origin;
     bool solved = false;
