@@ -58,9 +58,11 @@ constexpr int streamed_packet_bytes = 1 << 20;
 
 // A compressed packet's body inflated as its decoder reads it: the packed
 // bytes come from the source a piece at a time and the inflated ones go out
-// through one small buffer, both staying in cache, so a large block moves
-// from the source into its destination without whole packed and inflated
-// copies. The packet is only known sound once finish() says so.
+// through one buffer of a megabyte (large enough that zlib's copies into its
+// window, one per call, stay small beside the output; small enough to stay
+// in cache), so a large block moves from the source into its destination
+// without whole packed and inflated copies. The packet is only known sound
+// once finish() says so.
 class InflatingStream : public ZRStream
 {
 public:
@@ -127,7 +129,7 @@ protected:
 
 private:
     static constexpr int input_bytes = 64 << 10;
-    static constexpr int piece_bytes = 256 << 10;
+    static constexpr int piece_bytes = 1 << 20;
 
     // The next piece of packed bytes; false when none are left or the
     // source ends first.
