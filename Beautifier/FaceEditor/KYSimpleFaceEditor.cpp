@@ -602,6 +602,8 @@ KYSimpleFaceEditor::ControlsSnapshot KYSimpleFaceEditor::inq_controls_snapshot()
     s.controls = std::make_shared<BeautySliders>();
     s.controls->init();
     s.controls->assign_values(*f->project->inq_controls());
+    s.mask_height_extension = f->project->inq_mask_height_extension();
+    s.skin_mask_user_touched = f->project->inq_skin_mask_user_touched();
     return s;
 }
 
@@ -612,6 +614,8 @@ bool KYSimpleFaceEditor::restore_controls(const ControlsSnapshot& snapshot)
         return false;
     f->slider_values = snapshot.slider_values;
     f->project->inq_controls()->assign_values(*snapshot.controls);
+    f->project->set_mask_height_extension(snapshot.mask_height_extension);
+    f->project->set_skin_mask_user_touched(snapshot.skin_mask_user_touched);
     session.refresh();
     return true;
 }

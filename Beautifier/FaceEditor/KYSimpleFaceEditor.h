@@ -216,11 +216,15 @@ public:
     bool apply_face_section_preset(const QString& name);
 
     // Every control of the current face (its control tree and its values
-    // by id), to be put back exactly by restore_controls.
+    // by id, and the two project values a preset sets beside the tree: the
+    // mask height extension and the skin mask's touched flag), to be put
+    // back exactly by restore_controls.
     struct ControlsSnapshot
     {
         std::map<int, int> slider_values;
         std::shared_ptr<BeautySliders> controls;
+        int mask_height_extension = 0;
+        bool skin_mask_user_touched = false;
     };
     // Null controls without a current face.
     ControlsSnapshot inq_controls_snapshot() const;

@@ -533,6 +533,23 @@ TEST(KYSimpleFaceFinder, FindsNoFeaturesWithoutAModel)
 // The face section's presets with the built-in presets: the list for a
 // woman, a man and a child, a preset applied giving the controls Python
 // reads from its file, its snapshot put back exactly, and bad input.
+// A snapshot of the controls also holds the project values a preset sets
+// beside the control tree; restoring puts them back.
+TEST(KYSimpleFaceEditor, SnapshotKeepsTheMaskValuesOfTheProject)
+{
+    KYSimpleFaceEditor editor(beautyculture_western);
+    ASSERT_TRUE(editor.add_face(make_face(10, 10, 1)));
+    KYProject& project = *editor.inq_face(0)->project;
+    project.set_mask_height_extension(7);
+    project.set_skin_mask_user_touched(false);
+    const KYSimpleFaceEditor::ControlsSnapshot kept = editor.inq_controls_snapshot();
+    project.set_mask_height_extension(30);
+    project.set_skin_mask_user_touched(true);
+    ASSERT_TRUE(editor.restore_controls(kept));
+    EXPECT_EQ(project.inq_mask_height_extension(), 7);
+    EXPECT_FALSE(project.inq_skin_mask_user_touched());
+}
+
 TEST(KYSimpleFaceEditor, FaceSectionPresets)
 {
     const QString builtin = QString::fromUtf8(KY_FACE_PRESETS);
