@@ -92,15 +92,41 @@ struct Picture
 };
 const Picture k_pictures[] = {{"astronaut.png", FaceInfo::GENDER_FEMALE}, {"face_swapped.jpg", FaceInfo::GENDER_MALE}};
 
-// The engines of the pictures, set up once for the executable.
+// The engines of the pictures, set up once for the suite and released when
+// it ends (not at exit, after the process-wide folders they put back).
+std::map<std::string, std::unique_ptr<realface::FaceEngine>>& engines()
+{
+    static std::map<std::string, std::unique_ptr<realface::FaceEngine>> set_up;
+    return set_up;
+}
+
+class Beautifier3RealFace : public ::testing::Test
+{
+protected:
+    static void TearDownTestSuite()
+    {
+        // Newest first, so that each engine's folder setting is put back in
+        // the order it was made.
+        auto& all = engines();
+        while (!all.empty()) {
+            auto newest = all.begin();
+            for (auto it = all.begin(); it != all.end(); ++it)
+                if (it->second && newest->second && it->second->order > newest->second->order)
+                    newest = it;
+            all.erase(newest);
+        }
+    }
+};
+
 realface::FaceEngine* engine_of(const Picture& p, std::string* why)
 {
-    static std::map<std::string, std::unique_ptr<realface::FaceEngine>> engines;
-    auto& slot = engines[p.file];
+    static int made = 0;
+    auto& slot = engines()[p.file];
     if (!slot) {
         const facemarks::MarkedFace m = facemarks::marked_face(p.file);
         const std::string path = facemarks::picture_path(p.file, m.package);
         slot = std::make_unique<realface::FaceEngine>(realface::face_engine(path, kytest::data_dir(), p.gender, false));
+        slot->order = ++made;
     }
     *why = slot->error;
     return slot->error.empty() ? slot.get() : nullptr;
@@ -318,7 +344,7 @@ int wide_samples_off(realface::FaceEngine& f, const Setting& s, const char* file
 
 }  // namespace
 
-TEST(Beautifier3RealFace, NeutralIsTheHsvRoundTrip)
+TEST_F(Beautifier3RealFace, NeutralIsTheHsvRoundTrip)
 {
     for (const Picture& p : k_pictures) {
         SCOPED_TRACE(p.file);
@@ -363,7 +389,7 @@ TEST(Beautifier3RealFace, NeutralIsTheHsvRoundTrip)
 // Skin smoothing on a face whose shape is unchanged (so the warped skin
 // mask is the photograph's): the skin has the detail to smooth, and no pixel
 // outside the skin mask changes.
-TEST(Beautifier3RealFace, SkinSmoothingChangesNothingOutsideTheSkin)
+TEST_F(Beautifier3RealFace, SkinSmoothingChangesNothingOutsideTheSkin)
 {
     for (const Picture& p : k_pictures) {
         SCOPED_TRACE(p.file);
@@ -379,7 +405,7 @@ TEST(Beautifier3RealFace, SkinSmoothingChangesNothingOutsideTheSkin)
 
 // Disabled: with the finder's skin mask (at most 127) these settings leave
 // the skin as it was on both faces (0.0 % lower; the figures print).
-TEST(Beautifier3RealFace, DISABLED_SkinSmoothingLowersTheLaplacianVariance)
+TEST_F(Beautifier3RealFace, DISABLED_SkinSmoothingLowersTheLaplacianVariance)
 {
     for (const Picture& p : k_pictures) {
         SCOPED_TRACE(p.file);
@@ -390,7 +416,7 @@ TEST(Beautifier3RealFace, DISABLED_SkinSmoothingLowersTheLaplacianVariance)
     }
 }
 
-TEST(Beautifier3RealFace, EyeSettingsChangeNothingOutsideTheGrownEyes)
+TEST_F(Beautifier3RealFace, EyeSettingsChangeNothingOutsideTheGrownEyes)
 {
     for (const Picture& p : k_pictures) {
         SCOPED_TRACE(p.file);
@@ -404,7 +430,7 @@ TEST(Beautifier3RealFace, EyeSettingsChangeNothingOutsideTheGrownEyes)
 
 // Disabled: the sclera brightens by 0.9 to 4.8 levels on these faces (the
 // figures print).
-TEST(Beautifier3RealFace, DISABLED_EyeSettingsBrightenTheSclera)
+TEST_F(Beautifier3RealFace, DISABLED_EyeSettingsBrightenTheSclera)
 {
     for (const Picture& p : k_pictures) {
         SCOPED_TRACE(p.file);
@@ -416,7 +442,7 @@ TEST(Beautifier3RealFace, DISABLED_EyeSettingsBrightenTheSclera)
     }
 }
 
-TEST(Beautifier3RealFace, MouthSettingsChangeTheLips)
+TEST_F(Beautifier3RealFace, MouthSettingsChangeTheLips)
 {
     for (const Picture& p : k_pictures) {
         SCOPED_TRACE(p.file);
@@ -432,7 +458,7 @@ TEST(Beautifier3RealFace, MouthSettingsChangeTheLips)
 // Disabled: the mouth smoothing changes 16 (astronaut.png) and 11
 // (face_swapped.jpg) pixels 2.3 to 4.2 pixels beyond the lip contours, near
 // the mouth corners, where 0.3 cm is 2 pixels.
-TEST(Beautifier3RealFace, DISABLED_MouthSettingsChangeNothingOutsideTheGrownLips)
+TEST_F(Beautifier3RealFace, DISABLED_MouthSettingsChangeNothingOutsideTheGrownLips)
 {
     for (const Picture& p : k_pictures) {
         SCOPED_TRACE(p.file);
@@ -443,7 +469,7 @@ TEST(Beautifier3RealFace, DISABLED_MouthSettingsChangeNothingOutsideTheGrownLips
     }
 }
 
-TEST(Beautifier3RealFace, SixteenBitsRenderAsEightBitsWidened)
+TEST_F(Beautifier3RealFace, SixteenBitsRenderAsEightBitsWidened)
 {
     for (const Picture& p : k_pictures) {
         SCOPED_TRACE(p.file);
@@ -457,7 +483,7 @@ TEST(Beautifier3RealFace, SixteenBitsRenderAsEightBitsWidened)
 // Disabled: the mouth settings at 16 bits are up to 3.23 levels from the
 // 8-bit render x 257 (12 samples beyond 2 levels on face_swapped.jpg, 2 on
 // astronaut.png; the lip gloss alone gives 15 and 1).
-TEST(Beautifier3RealFace, DISABLED_SixteenBitsMouthRendersAsEightBitsWidened)
+TEST_F(Beautifier3RealFace, DISABLED_SixteenBitsMouthRendersAsEightBitsWidened)
 {
     for (const Picture& p : k_pictures) {
         SCOPED_TRACE(p.file);

@@ -205,6 +205,7 @@ struct FaceEngine
     std::shared_ptr<const ZGeneralPixelMap> picture;
     FoundFace face;
     std::string error;  // empty when set up
+    int order = 0;      // for callers keeping several: the order they were made
 };
 
 // Sets the engine up on the face: model data of its class, the picture,
