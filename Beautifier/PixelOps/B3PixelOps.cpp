@@ -347,7 +347,12 @@ void B3PixelOps::warp(const ZGeneralPixelMap* src, const ZVector& src_points, ZG
         VWarn("B3PixelOps::warp -- points that are not finite map positions\n");
         return;
     }
-    dst->set_flags(ZGeneralPixelMap::flag_colour_only | (point_sample ? 0 : ZGeneralPixelMap::flag_bilinear));
+    // Bands warp into one map at once, each with the same flags: only a map
+    // that does not have them yet is written, so renders after the first
+    // leave the shared flags alone while other bands read them.
+    const int flags = ZGeneralPixelMap::flag_colour_only | (point_sample ? 0 : ZGeneralPixelMap::flag_bilinear);
+    if (dst->inq_flags() != flags)
+        dst->set_flags(flags);
     dst->warp(src, src_ints, dst_ints, triangles, dst_area);
 }
 
