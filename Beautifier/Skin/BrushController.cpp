@@ -37,6 +37,7 @@ void BrushController::set_mask(ZGeneralPixelMap* new_mask)
     mask = new_mask;
     original.reset();
     has_preview = false;
+    has_fill_preview = false;
     brushing = false;
     if (renderer) {
         renderer->set_mask(mask);
@@ -71,6 +72,7 @@ void BrushController::clear_cache()
     undo_saved.reset();
     undo_area.set_null();
     has_preview = false;
+    has_fill_preview = false;
 }
 
 void BrushController::reset_original_mask()
@@ -79,6 +81,7 @@ void BrushController::reset_original_mask()
     if (renderer)
         renderer->set_original_mask(nullptr);
     has_preview = false;
+    has_fill_preview = false;
 }
 
 bool BrushController::ensure_original()
@@ -132,6 +135,7 @@ void BrushController::start_brushing(ZGeneralPixelMap* new_mask, const ZVector2&
         remove_last_brush_stroke(mask, taken_back);
         changed.set_union(taken_back);
     }
+    remove_last_fill(changed);
     brushing = true;
     renderer->set_total_dirty_area(ZIntRect());
     set_brush(new_radius, new_softness, opacity, new_value, smart, graph_cut, smartness);
@@ -253,4 +257,55 @@ void BrushController::perform_undo(ZGeneralPixelMap* saved, ZGeneralPixelMap* ta
         std::memcpy(t, s, bytes);
         std::memcpy(s, row.get(), bytes);
     }
+}
+
+int BrushController::find_fill_regions(ZGeneralPixelMap* new_mask, double fill_value)
+{
+    set_mask(new_mask);
+    if (!ensure_original())
+        return 0;
+    ZIntRect taken_back;
+    remove_last_fill(taken_back);
+    renderer->set_value(fill_value > 0.5 ? 255 : 0);
+    renderer->calc_partitions();
+    return renderer->inq_no_partitions();
+}
+
+bool BrushController::inq_fill_point(int index, ZVector2* point) const
+{
+    int x = 0, y = 0;
+    if (!renderer || !point || !renderer->inq_nice_fill_point(index, x, y))
+        return false;
+    *point = ZVector2(x, y);
+    return true;
+}
+
+void BrushController::fill_region(ZGeneralPixelMap* new_mask, int index, bool commit, ZIntRect& changed)
+{
+    // Another map forgets the regions found on the previous one.
+    if (new_mask != mask || !renderer || index < 0 || index >= renderer->inq_no_partitions()) {
+        VWarn("BrushController::fill_region -- no fill region %d on this mask\n", index);
+        return;
+    }
+    if (!ensure_original())
+        return;
+    remove_last_fill(changed);
+    if (commit)
+        save_whole_mask_for_undo(mask);
+    renderer->fill_region(index, commit);
+    has_fill_preview = !commit;
+    changed.set_union(mask->inq_irect());
+    total_changed.set_union(mask->inq_irect());
+}
+
+void BrushController::remove_last_fill(ZIntRect& changed)
+{
+    if (!has_fill_preview)
+        return;
+    has_fill_preview = false;
+    if (!renderer || !ensure_original())
+        return;
+    renderer->remove_last_fill();
+    changed.set_union(mask->inq_irect());
+    total_changed.set_union(mask->inq_irect());
 }

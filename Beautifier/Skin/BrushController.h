@@ -67,6 +67,20 @@ public:
     // The union of the dab squares since the last call; then null.
     void inq_total_area_changed_and_reset(ZIntRect& area);
 
+    // Region fills. find_fill_regions looks for up to four large regions of
+    // the mask (its state before the next stroke) that a fill of value would
+    // change, unselected ones for a value above 0.5, selected ones (to clear)
+    // otherwise, and answers how many it found; inq_fill_point gives a place
+    // inside region index to offer its fill (false for an index that names
+    // none). fill_region fills one with the value of the search: a preview
+    // (taken back by remove_last_fill or by the next stroke, fill or search)
+    // or, with commit, into the mask's state too, the whole mask before it
+    // kept as the undo data. changed is joined with the area that changed.
+    int find_fill_regions(ZGeneralPixelMap* mask, double value);
+    bool inq_fill_point(int index, ZVector2* point) const;
+    void fill_region(ZGeneralPixelMap* mask, int index, bool commit, ZIntRect& changed);
+    void remove_last_fill(ZIntRect& changed);
+
     // Keeps a copy of the whole mask as the undo data.
     void save_whole_mask_for_undo(ZGeneralPixelMap* mask);
     // Hands over the undo data (the caller owns *saved, whose pixel (0, 0)
@@ -96,5 +110,6 @@ private:
     double radius = 0.0, softness = 0.0, value = 1.0;
     bool brushing = false;
     bool has_preview = false;
+    bool has_fill_preview = false;
     int preview_x = 0, preview_y = 0;
 };
