@@ -1690,6 +1690,9 @@ void Beautifier3::update_area_multi_thread(EditMode mode, ZGeneralPixelMap* dst,
     const int height = src_rect.inq_is_null() ? 0 : std::max(0, src_rect.y1 - src_rect.y0);
     if (balancer->inq_total() != height)
         balancer->reset(height);
+    // The split this level and these hints measured last time, from the
+    // first render after a change of level.
+    balancer->select_key(BeautifyThread::s_balance_key(level, hints));
     std::vector<QThread*> list;
     for (int i = 0; i < n; ++i) {
         ZIntRect band = src_rect;
