@@ -421,8 +421,9 @@ TEST(VTransform2DProj, PhotographWarpIsTheTruncatedFloatWarpOfEveryLayer)
             // A good part of the box shows the picture, and the first box
             // also part of the zero border.
             EXPECT_GT(drawn, cols * rows * 3 / 4);
-            if (&c == &cases[0])
+            if (&c == &cases[0]) {
                 EXPECT_LT(drawn, cols * rows * 3);
+            }
         }
     }
 }

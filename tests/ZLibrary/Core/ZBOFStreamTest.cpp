@@ -443,8 +443,9 @@ TEST(ZBOFStream, LargeCompressedPacketsAsTheirDecoderReadsThem)
             continue;
         ASSERT_EQ(r.packets.size(), 2u) << c.name;
         EXPECT_EQ(r.packets[0].type, 0x1100) << c.name;
-        if (c.consume_all)
+        if (c.consume_all) {
             EXPECT_TRUE(r.packets[0].bytes == p) << c.name;
+        }
         EXPECT_EQ(r.packets[1].type, 0x500) << c.name;
         EXPECT_EQ(r.packets[1].bytes, std::vector<unsigned char>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9})) << c.name;
         EXPECT_TRUE(r.inq_end_seen()) << c.name;
