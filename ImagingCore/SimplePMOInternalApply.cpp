@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <omp.h>
 
 namespace {
 
@@ -67,7 +68,8 @@ void SimplePMOInternalApply::apply(PMOInternal* operation, ZGeneralPixelMap* fir
         ZIntVector2 second_offset(band.x0, band.y0);
         operation->apply(maps_in, rects, maps_out, offset, second_offset, i);
     };
-    if (area > s_serial_area) {
+    // A team of one would only pay for opening the region.
+    if (area > s_serial_area && omp_get_max_threads() > 1) {
 #pragma omp parallel for schedule(static)
         for (int i = 0; i < n; ++i)
             run_band(i);

@@ -23,7 +23,8 @@ class ZGeneralPixelMap;
 class SimplePMOInternalApply
 {
 public:
-    // Areas of at most this many pixels run on the calling thread.
+    // Areas of at most this many pixels, and any area when OpenMP has one
+    // thread to give, run on the calling thread.
     static constexpr int s_serial_area = 16384;
 
     static void apply(PMOInternal* operation, ZGeneralPixelMap* first, ZGeneralPixelMap* second, ZIntRect rect);

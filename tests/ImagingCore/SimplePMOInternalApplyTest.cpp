@@ -145,20 +145,28 @@ TEST(SimplePMOInternalApply, SmallAreasStayOnTheCallingThread)
         int w, h;
         bool parallel;
     };
-    for (const A& a : {A{128, 128, false}, A{16384, 1, false}, A{16385, 1, true}, A{129, 128, true}}) {
-        ZGeneralPixelMap first(a.w, a.h, zpf_y8);
-        RecordingOp op;
-        SimplePMOInternalApply::apply(&op, &first, nullptr, ZIntRect());
-        ASSERT_EQ(static_cast<int>(op.calls.size()), n_threads());
-        if (!a.parallel) {
-            // In order, outside any parallel region.
-            for (size_t i = 0; i < op.calls.size(); ++i) {
-                EXPECT_EQ(op.calls[i].band, static_cast<int>(i));
-                EXPECT_FALSE(op.calls[i].in_parallel);
+    // With one OpenMP thread to give, large areas stay on the calling thread
+    // too (a team of one only costs the region's opening).
+    const int threads = omp_get_max_threads();
+    for (int team : {threads, 1}) {
+        for (const A& a : {A{128, 128, false}, A{16384, 1, false}, A{16385, 1, true}, A{129, 128, true}}) {
+            SCOPED_TRACE(team);
+            omp_set_num_threads(team);
+            ZGeneralPixelMap first(a.w, a.h, zpf_y8);
+            RecordingOp op;
+            SimplePMOInternalApply::apply(&op, &first, nullptr, ZIntRect());
+            omp_set_num_threads(threads);
+            ASSERT_EQ(static_cast<int>(op.calls.size()), n_threads());
+            if (!a.parallel || team == 1) {
+                // In order, outside any parallel region.
+                for (size_t i = 0; i < op.calls.size(); ++i) {
+                    EXPECT_EQ(op.calls[i].band, static_cast<int>(i));
+                    EXPECT_FALSE(op.calls[i].in_parallel);
+                }
+            } else {
+                for (const Call& c : op.calls)
+                    EXPECT_TRUE(c.in_parallel) << a.w << " x " << a.h;
             }
-        } else {
-            for (const Call& c : op.calls)
-                EXPECT_TRUE(c.in_parallel) << a.w << " x " << a.h;
         }
     }
 }
