@@ -422,12 +422,21 @@ std::shared_ptr<ZGeneralPixelMap> KYSimpleFaceEditor::render(ZIntRect& rect, int
     // the rectangle's corner).
     auto out = std::make_shared<ZGeneralPixelMap>(*original, rect);
     Beautifier3& engine = *session.inq_beautifier();
+    // A shape-only render switches the sections off for itself and puts
+    // every one back as it was: the controls set only some of them, so the
+    // others (the engine's own) would otherwise stay off for later renders.
+    std::array<bool, Beautifier3::no_section_flags> was{};
     if (!effects)
-        for (int k = 1; k < Beautifier3::no_section_flags; ++k)
+        for (int k = 1; k < Beautifier3::no_section_flags; ++k) {
+            was[size_t(k)] = engine.inq_section_enabled(k);
             engine.set_section_enabled(k, false, false);
+        }
     engine.update_area(out.get(), rect, 0, false, fast ? RENDER_FULL_FAST : RENDER_FULL, true, 1.0);
-    if (!effects)
+    if (!effects) {
+        for (int k = 1; k < Beautifier3::no_section_flags; ++k)
+            engine.set_section_enabled(k, was[size_t(k)], false);
         session.update_engine_params();
+    }
     return out;
 }
 

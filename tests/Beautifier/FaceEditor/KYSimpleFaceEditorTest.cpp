@@ -1,5 +1,6 @@
 #include "Beautifier/FaceEditor/AutoMarkupDlgNoUi.h"
 #include "Beautifier/FaceEditor/KYSimpleFaceEditor.h"
+#include "Beautifier/Beautifier3.h"
 #include "Beautifier/FaceEditor/KYSimpleFaceFinder.h"
 #include "Beautifier/FaceEditor/ZSectionNode.h"
 #include "Beautifier/FaceEditor/KYFaceFinderEngine.h"
@@ -528,6 +529,22 @@ TEST(KYSimpleFaceFinder, FindsNoFeaturesWithoutAModel)
     EXPECT_EQ(editor.inq_no_faces(), 0);
 }
 
+// astronaut.png and the detector's faces on it (one, checked), with the face
+// finder started on the build's data; a skip with the reason when the data
+// or the picture is missing.
+void astronaut_detected(const std::string& data, std::shared_ptr<ZGeneralPixelMap>* picture,
+                        std::vector<HLXFaceLib::VFaceResult>* found)
+{
+    const std::string missing = realface::missing_data(data);
+    KYTEST_REQUIRE(missing.empty(), missing);
+    *picture = realface::read_picture(facemarks::picture_path("astronaut.png", "skimage"));
+    KYTEST_REQUIRE(*picture != nullptr, "astronaut.png is not installed");
+    KYFaceFinderEngine::start(HLXVisionLib::VString(data));
+    HLXFaceLib::VMultiViewFaceDLib detector{HLXVisionLib::VString(data)};
+    *found = detector.find_faces_mview_verify(HLXVisionLib::VImage(**picture), -0.25, 0.0, true);
+    ASSERT_EQ(found->size(), 1u);
+}
+
 }  // namespace
 
 // The face section's presets with the built-in presets: the list for a
@@ -835,17 +852,12 @@ TEST(KYSimpleFaceEditor, MovingANamedPointMovesTheMarkup)
 TEST(KYSimpleFaceEditor, FoundFacesSaveAndReopenTheSame)
 {
     const std::string data = kytest::data_dir();
-    const std::string missing = realface::missing_data(data);
-    KYTEST_REQUIRE(missing.empty(), missing);
-    const std::shared_ptr<ZGeneralPixelMap> picture =
-        realface::read_picture(facemarks::picture_path("astronaut.png", "skimage"));
-    KYTEST_REQUIRE(picture != nullptr, "astronaut.png is not installed");
     realface::AppFolder app(data);
-    KYFaceFinderEngine::start(HLXVisionLib::VString(data));
-    HLXFaceLib::VMultiViewFaceDLib detector{HLXVisionLib::VString(data)};
-    const std::vector<HLXFaceLib::VFaceResult> found =
-        detector.find_faces_mview_verify(HLXVisionLib::VImage(*picture), -0.25, 0.0, true);
-    ASSERT_EQ(found.size(), 1u);
+    std::shared_ptr<ZGeneralPixelMap> picture;
+    std::vector<HLXFaceLib::VFaceResult> found;
+    astronaut_detected(data, &picture, &found);
+    if (IsSkipped() || HasFatalFailure())
+        return;
     const ZFileLocation folder(QString::fromStdString(data), true);
     KYSimpleFaceEditor editor(beautyculture_western);
     editor.set_data_folder(folder);
@@ -932,6 +944,51 @@ TEST(KYSimpleFaceEditor, FoundFacesSaveAndReopenTheSame)
         EXPECT_EQ(largest, 0) << differing << " channel values differ";
     }
     EXPECT_EQ(editor.inq_slider_value(1001), reopened.inq_slider_value(1001));
+}
+
+// A shape-only render (effects off) on astronaut.png's found face puts every
+// engine section back as it was, the sections no control sets too, so the
+// full render after it gives the same pixels as the full render before.
+TEST(KYSimpleFaceEditor, ShapeOnlyRenderLeavesTheSectionsAsTheyWere)
+{
+    const std::string data = kytest::data_dir();
+    realface::AppFolder app(data);
+    std::shared_ptr<ZGeneralPixelMap> picture;
+    std::vector<HLXFaceLib::VFaceResult> found;
+    astronaut_detected(data, &picture, &found);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    KYSimpleFaceEditor editor(beautyculture_western);
+    editor.set_data_folder(ZFileLocation(QString::fromStdString(data), true));
+    editor.load_image(picture);
+    KYSimpleFaceFinder finder(&editor);
+    AutoMarkupDlgNoUi reporter;
+    ASSERT_TRUE(finder.find_features(reporter, found[0], true));
+    editor.set_is_female(true);
+    ASSERT_TRUE(editor.set_slider_value(1001, 100, 0));
+    const ZIntRect box = editor.inq_face(0)->rect;
+    ZIntRect rect = box;
+    const std::shared_ptr<ZGeneralPixelMap> full = editor.render(rect, 0, true, false, -1);
+    ASSERT_TRUE(full && editor.inq_engine_holds_current_face());
+    const Beautifier3& engine = *editor.inq_session().inq_beautifier();
+    bool was[Beautifier3::no_section_flags];
+    for (int k = 0; k < Beautifier3::no_section_flags; ++k)
+        was[k] = engine.inq_section_enabled(k);
+
+    ZIntRect shape_rect = box;
+    ASSERT_NE(editor.render(shape_rect, 0, false, false, -1), nullptr);
+    for (int k = 0; k < Beautifier3::no_section_flags; ++k)
+        EXPECT_EQ(engine.inq_section_enabled(k), was[k]) << "section " << k;
+    ZIntRect again_rect = box;
+    const std::shared_ptr<ZGeneralPixelMap> again = editor.render(again_rect, 0, true, false, -1);
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->inq_height(), full->inq_height());
+    ASSERT_EQ(again->inq_width(), full->inq_width());
+    int largest = 0;
+    for (int y = 0; y < again->inq_height(); ++y)
+        for (int x = 0; x < 4 * again->inq_width(); ++x)
+            largest = std::max(largest, std::abs(int(again->inq_row(y)[x]) - int(full->inq_row(y)[x])));
+    EXPECT_EQ(largest, 0);
 }
 
 // "smooth skin" at its end on astronaut.png's found face, checked with
