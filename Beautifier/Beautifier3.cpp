@@ -283,6 +283,10 @@ void Beautifier3::set_image_to_process(std::shared_ptr<const ZGeneralPixelMap> i
 {
     image_processed = false;
     profile = new_profile;
+    // The shading model measured the face on the pyramid that goes now.
+    if (shading_model)
+        shading_model->end_processing();
+    shading_restart = true;
     source_image = std::move(image);
     source_mip.reset();
     own_level0.reset();

@@ -147,6 +147,16 @@ ZIntRect B4ShadingModel::inq_modeled_rect(int level) const
     return ZIntRect(ZIntVector2(x0, y0), ZIntVector2(x1, y1));
 }
 
+void B4ShadingModel::end_processing()
+{
+    begun = false;
+    source = nullptr;
+    mask_pyramid.reset();
+    mask_copy.reset();
+    skin_box.set_null();
+    modeled.clear();
+}
+
 const ZGeneralPixelMap* B4ShadingModel::inq_modeled(int level)
 {
     const ZIntRect rect = inq_modeled_rect(level);

@@ -72,6 +72,10 @@ public:
                           bool visible, double one_cm_in_pixels, ZGeneralPixelMap* hair_mask, double hair_amount,
                           bool fast_mode);
     bool inq_processing_begun() const { return begun; }
+    // Forgets the measured face and the source it was measured on (the
+    // engine's picture is about to go): no modeled face until the next
+    // begin_processing.
+    void end_processing();
     // The modeled face at a mip level (made on the first request); null
     // before begin_processing or when the mask holds no skin.
     const ZGeneralPixelMap* inq_modeled(int level);

@@ -286,6 +286,27 @@ TEST(Beautifier3RenderTest, RerenderEqualsAFreshRender)
     }
 }
 
+TEST(Beautifier3RenderTest, NewPictureAfterARenderRendersAsAFreshEngine)
+{
+    // The shading model measured the face on the first picture's pyramid;
+    // a picture set after a render (the face section entered again) must
+    // not leave it reading the pyramid that went.
+    const ZIntRect r = rect(0, 0, W, H);
+    for (const int threads : {1, 3}) {
+        Scene s = make_scene(threads);
+        retouch(s);
+        render(s, r);
+        s.engine->set_image_to_process(ramp_picture(false, true), nullptr);
+        s.engine->clear_masks();
+        paint_skin(s.engine->inq_mask(Beautifier3::MASK_SKIN));
+        const ZGeneralPixelMap again = render(s, r);
+        Scene fresh = make_scene(threads, false, true, true);
+        fresh.params = s.params;
+        fresh.engine->set_params(fresh.params.data());
+        EXPECT_TRUE(same_pixels(render(fresh, r), again)) << "threads " << threads;
+    }
+}
+
 TEST(Beautifier3RenderTest, OnlyTheChangedSubStageReruns)
 {
     Scene s = make_scene(2);
