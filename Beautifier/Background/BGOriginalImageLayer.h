@@ -22,7 +22,8 @@ public:
 
     type_t inq_type() const override { return type_original_image; }
     std::shared_ptr<BGLayer> clone() const override;
-    // Part 1: false. Part 0: the photograph covers rect.
+    // The person part: false. The background part: whether the photograph
+    // covers rect.
     bool find_if_opaque(const ZRect& rect) override;
     void composite(ZGeneralPixelMap* dest, std::shared_ptr<const ZICC> icc,
                    const ZRect& rect) const override;
