@@ -15,6 +15,7 @@
 #include "ZLibrary/Geometry/ZIntRect.h"
 #include "ZLibrary/Geometry/ZVector.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
+#include "tests/TestSupport.h"
 #include "tests/Beautifier/PixelOps/EyeTestSupport.h"
 #include "tests/ImagingCore/PixelMapTestSupport.h"
 
@@ -300,8 +301,7 @@ TEST(B3PixelOpsEyes, EffectsEqualPlainLoops)
     std::vector<std::vector<unsigned char>> ours;
     for (const EffectRun& r : kRuns) {
         EffectInputs e;
-        if (!prepare(r, &e))
-            GTEST_SKIP() << "astronaut.png (python3-skimage) is not installed";
+        KYTEST_REQUIRE(prepare(r, &e), "astronaut.png (python3-skimage) is not installed");
         const std::vector<unsigned char> before = bytes_of(e.work);
         // The map lies at (100, 200) of the photograph; the area leaves out
         // its first eight columns.
@@ -631,8 +631,7 @@ TEST(B3PixelOpsEyes, UnusableIrisesAreNoIrises)
             continue;
         SCOPED_TRACE(kOpNames[r.op]);
         EffectInputs e;
-        if (!prepare(r, &e))
-            GTEST_SKIP() << "astronaut.png (python3-skimage) is not installed";
+        KYTEST_REQUIRE(prepare(r, &e), "astronaut.png (python3-skimage) is not installed");
         e.scene.irises[0].reset();
         e.scene.irises[1].set(ZVector2(50.0, 50.0), 0.0, 0.0, false);
         const std::vector<unsigned char> before = bytes_of(e.work);
@@ -668,8 +667,7 @@ TEST(B3PixelOpsEyes, BadParameters)
                 for (int k = 0; k < 3; ++k)
                     eye[k] = v;
             EffectInputs e;
-            if (!prepare(r, &e))
-                GTEST_SKIP() << "astronaut.png (python3-skimage) is not installed";
+            KYTEST_REQUIRE(prepare(r, &e), "astronaut.png (python3-skimage) is not installed");
             const ZIntRect all(ZIntVector2(0, 0), e.work.inq_width(), e.work.inq_height());
             run_effect(r, &e, all, all);
         }

@@ -8,6 +8,7 @@
 #include "ZLibrary/Geometry/ZIntRect.h"
 #include "ZLibrary/Geometry/ZVector.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
+#include "tests/TestSupport.h"
 #include "tests/Beautifier/PixelOps/EyeTestSupport.h"
 #include "tests/ImagingCore/PixelMapTestSupport.h"
 
@@ -282,8 +283,7 @@ TEST(B3PixelOpsTone, PassesEqualPlainLoops)
     for (bool wide : {false, true})
         for (const ToneRun& r : kToneRuns) {
             ToneScene s;
-            if (!make_scene(wide, &s))
-                GTEST_SKIP() << "astronaut.png (python3-skimage) is not installed";
+            KYTEST_REQUIRE(make_scene(wide, &s), "astronaut.png (python3-skimage) is not installed");
             append_case(&in, r, s, wide);
             const std::vector<unsigned char> before = bytes_of(r.op == 7 ? s.colour : s.dst);
             run_tone(r, s);
@@ -365,8 +365,7 @@ TEST(B3PixelOpsTone, WidenedValuePassesFollowExactArithmetic)
     for (const ToneRun& r : kToneRuns)
         if (r.op == 0 || r.op == 4) {
             ToneScene s;
-            if (!make_scene(false, &s))
-                GTEST_SKIP() << "astronaut.png (python3-skimage) is not installed";
+            KYTEST_REQUIRE(make_scene(false, &s), "astronaut.png (python3-skimage) is not installed");
             append_case(&in, r, s, false);
             runs.push_back(&r);
         }
@@ -603,8 +602,7 @@ TEST(B3PixelOpsTone, BadParameters)
                 for (double& d : r.d)
                     d = d == 0.0 ? 0.0 : v;
                 ToneScene s;
-                if (!make_scene(wide, &s))
-                    GTEST_SKIP() << "astronaut.png (python3-skimage) is not installed";
+                KYTEST_REQUIRE(make_scene(wide, &s), "astronaut.png (python3-skimage) is not installed");
                 run_tone(r, s);
             }
     B3PixelOps ops(false);
@@ -667,8 +665,7 @@ TEST(B3PixelOpsTone, SkinValueAtTheParameterLimits)
     std::vector<std::vector<unsigned char>> ours;
     for (bool wide : {false, true}) {
         ToneScene s;
-        if (!make_scene(wide, &s))
-            GTEST_SKIP() << "astronaut.png (python3-skimage) is not installed";
+        KYTEST_REQUIRE(make_scene(wide, &s), "astronaut.png (python3-skimage) is not installed");
         append_case(&in, r, s, wide);
         run_tone(r, s);
         ours.push_back(bytes_of(s.dst));
@@ -713,8 +710,7 @@ TEST(B3PixelOpsTone, SkinValueKernelsEqualPlainLoops)
         std::vector<std::vector<unsigned char>> ours;
         for (bool wide : {false, true}) {
             ToneScene s;
-            if (!make_scene(wide, &s))
-                GTEST_SKIP() << "astronaut.png (python3-skimage) is not installed";
+            KYTEST_REQUIRE(make_scene(wide, &s), "astronaut.png (python3-skimage) is not installed");
             append_case(&in, r, s, wide);
             const std::vector<unsigned char> before = bytes_of(s.dst);
             run_tone(r, s);
