@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -15,20 +17,23 @@ public:
     bool empty() const { return head == tail; }
     void push(int x, int y)
     {
-        if ((tail + 2) % ZGeneralPixelMapFiller::queue_size == head)
+        if (wrap(tail + 2) == head)
             return;  // full: the seed is dropped
         xs[tail] = x;
         ys[tail] = y;
-        tail = (tail + 1) % ZGeneralPixelMapFiller::queue_size;
+        tail = wrap(tail + 1);
     }
     void pop(int* x, int* y)
     {
         *x = xs[head];
         *y = ys[head];
-        head = (head + 1) % ZGeneralPixelMapFiller::queue_size;
+        head = wrap(head + 1);
     }
 
 private:
+    // Positions stay below queue_size, so one subtraction wraps them.
+    static int wrap(int i) { return i >= ZGeneralPixelMapFiller::queue_size ? i - ZGeneralPixelMapFiller::queue_size : i; }
+
     int xs[ZGeneralPixelMapFiller::queue_size];
     int ys[ZGeneralPixelMapFiller::queue_size];
     int head = 0, tail = 0;
@@ -65,6 +70,57 @@ struct RunFlag
     }
 };
 
+// Queues, for a filled run [s, e) of row y, the first pixel holding `value` of
+// each stretch of such pixels in the row above and in the row below, in the
+// order a pixel-by-pixel walk finds them: by column, the row above first at
+// the same column. The order matters once the queue is full. Stretches of
+// eight pixels in which neither row changes between holding and not holding
+// the value are passed over a word at a time.
+void queue_run_starts(const unsigned char* above, const unsigned char* below, int s, int e, int y,
+                      unsigned char value, SeedQueue* queue)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    const std::uint64_t pattern = ones * value;
+    // For a word of eight pixels: all hold the value, or none does.
+    auto all_hold = [&](const unsigned char* p) {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        return v == pattern;
+    };
+    auto none_holds = [&](const unsigned char* p) {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        v ^= pattern;
+        return ((v - ones) & ~v & highs) == 0;
+    };
+    auto unchanged = [&](const unsigned char* r, bool on, int px) {
+        return !r || (on ? all_hold(r + px) : none_holds(r + px));
+    };
+    bool above_on = false, below_on = false;
+    int px = s;
+    while (px < e) {
+        if (px + 8 <= e && unchanged(above, above_on, px) && unchanged(below, below_on, px)) {
+            px += 8;
+            continue;
+        }
+        const int end = std::min(e, px + 8);
+        for (; px < end; ++px) {
+            if (above) {
+                const bool q = above[px] == value;
+                if (q && !above_on)
+                    queue->push(px, y - 1);
+                above_on = q;
+            }
+            if (below) {
+                const bool q = below[px] == value;
+                if (q && !below_on)
+                    queue->push(px, y + 1);
+                below_on = q;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 void ZGeneralPixelMapFiller::fill(ZGeneralPixelMap* map, int x, int y, unsigned char new_value,
@@ -75,28 +131,25 @@ void ZGeneralPixelMapFiller::fill(ZGeneralPixelMap* map, int x, int y, unsigned 
     const int w = map->inq_width(), h = map->inq_height();
     const std::ptrdiff_t stride = map->inq_bytes_per_row();
     unsigned char* const data = map->inq_data();
-    auto at = [&](int px, int py) -> unsigned char& { return data[py * stride + px]; };
-    auto holds_old = [&](int px, int py) { return at(px, py) == old_value; };
 
     SeedQueue queue;
     queue.push(std::clamp(x, 0, w - 1), std::clamp(y, 0, h - 1));
     while (!queue.empty()) {
         int sx, sy;
         queue.pop(&sx, &sy);
+        unsigned char* const row = data + sy * stride;
         int s = sx;
-        while (s >= 0 && holds_old(s, sy))
+        while (s >= 0 && row[s] == old_value)
             --s;
         ++s;
-        if (s >= w || !holds_old(s, sy))
+        if (s >= w || row[s] != old_value)
             continue;
-        RunFlag above, below;
-        for (int px = s; px < w && holds_old(px, sy); ++px) {
-            at(px, sy) = new_value;
-            if (sy >= 1)
-                above.look(holds_old, &queue, px, sy - 1);
-            if (sy < h - 1)
-                below.look(holds_old, &queue, px, sy + 1);
-        }
+        int e = s + 1;
+        while (e < w && row[e] == old_value)
+            ++e;
+        std::memset(row + s, new_value, size_t(e - s));
+        queue_run_starts(sy >= 1 ? row - stride : nullptr, sy < h - 1 ? row + stride : nullptr, s, e, sy,
+                         old_value, &queue);
     }
 }
 

@@ -190,6 +190,32 @@ TEST(ZGeneralPixelMapFiller, AnOutlineNeedingMoreSeedsThanTheQueueHoldsIsFilledI
     EXPECT_LT(teeth, w / 2);
 }
 
+TEST(ZGeneralPixelMapFiller, AFullQueueKeepsTheSeedsOfBothNeighbourRowsInColumnOrder)
+{
+    // Row 1 open, rows 0 and 2 open at every second column (teeth), rows
+    // beyond none: the run of row 1 meets its seeds column by column, the
+    // tooth above before the one below, so a queue that holds 9998 takes the
+    // first 4999 teeth of each row, not all of one row's.
+    const int w = 30000;
+    ZGeneralPixelMap map(w, 3, zpf_y8);
+    map.clear();
+    for (int x = 0; x < w; ++x) {
+        map.inq_row(0)[x] = x % 2 ? 1 : 0;
+        map.inq_row(2)[x] = x % 2 ? 1 : 0;
+    }
+    ZGeneralPixelMapFiller::fill(&map, 5, 1, 255, 0);
+    const cv::Mat m = to_mat(map);
+    EXPECT_EQ(count_value(m.row(1), 255), w);
+    const int half = (ZGeneralPixelMapFiller::queue_size - 2) / 2;
+    EXPECT_EQ(count_value(m.row(0), 255), half);
+    EXPECT_EQ(count_value(m.row(2), 255), half);
+    // The teeth taken are the leftmost ones.
+    EXPECT_EQ(m.at<unsigned char>(0, 2 * (half - 1)), 255);
+    EXPECT_EQ(m.at<unsigned char>(2, 2 * (half - 1)), 255);
+    EXPECT_EQ(m.at<unsigned char>(0, 2 * half), 0);
+    EXPECT_EQ(m.at<unsigned char>(2, 2 * half), 0);
+}
+
 TEST(ZGeneralPixelMapFiller, SeedThatDoesNotQualifyLooksOneStepRight)
 {
     ZGeneralPixelMap map(6, 1, zpf_y8);
