@@ -9,7 +9,9 @@
 // top-left corner as both offsets and i as the band index, so the output
 // lands where the input lies. Bands without rows are passed all the same.
 // Areas above 16384 pixels run the bands in an OpenMP loop (static
-// schedule); smaller ones run them in order on the calling thread.
+// schedule); smaller ones run them in order on the calling thread. The band
+// tops are worked out once per call, before any band runs, without a
+// division per band, and nothing is allocated for up to s_max_bands bands.
 //
 // The runner keeps no copy of the maps: an operation that works in place and
 // reads rows outside its band must provide for that itself.
@@ -26,6 +28,9 @@ public:
     // Areas of at most this many pixels, and any area when OpenMP has one
     // thread to give, run on the calling thread.
     static constexpr int s_serial_area = 16384;
+    // Band counts up to this (the imaging settings' limit) keep their band
+    // tops on the stack.
+    static constexpr int s_max_bands = 64;
 
     static void apply(PMOInternal* operation, ZGeneralPixelMap* first, ZGeneralPixelMap* second, ZIntRect rect);
 
@@ -37,4 +42,9 @@ public:
     // Band i of n over rect: the full width, rows y0 + h * i / n to
     // y0 + h * (i + 1) / n.
     static ZIntRect inq_band(const ZIntRect& rect, int i, int n);
+
+    // The n + 1 band edges over rect into tops: tops[i] = y0 + h * i / n
+    // for i = 0 .. n (band i covers rows tops[i] to tops[i + 1]), the same
+    // rows as inq_band. Nothing is written when n <= 0.
+    static void inq_band_tops(const ZIntRect& rect, int n, int* tops);
 };

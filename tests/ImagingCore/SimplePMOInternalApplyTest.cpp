@@ -111,6 +111,74 @@ TEST(SimplePMOInternalApply, BandsOfKnownRectangles)
     }
 }
 
+// The edges worked out in one go match band by band division in 64 bits,
+// up to the tallest rectangle a map can have and for band counts past the
+// settings' limit.
+TEST(SimplePMOInternalApply, BandTopsMatchDivisionBandByBand)
+{
+    struct T
+    {
+        int y0, h;
+    };
+    const int big = 2147483647;
+    for (const T& t : {T{0, 0}, T{0, 1}, T{0, 10}, T{7, 13}, T{-5, 37}, T{0, 4000}, T{3, 4001}, T{0, 65535},
+                       T{0, big}, T{1000, big - 1000}, T{-1000, 999}}) {
+        for (int n : {1, 2, 3, 4, 7, 15, 16, 63, 64, 65, 100}) {
+            const ZIntRect r(ZIntVector2(2, t.y0), 9, t.h);
+            std::vector<int> tops(static_cast<size_t>(n) + 2, -12345);
+            SimplePMOInternalApply::inq_band_tops(r, n, tops.data());
+            for (int i = 0; i <= n; ++i) {
+                const long long expected = t.y0 + static_cast<long long>(t.h) * i / n;
+                ASSERT_EQ(tops[static_cast<size_t>(i)], expected)
+                    << t.y0 << " + " << t.h << ", n " << n << ", edge " << i;
+            }
+            EXPECT_EQ(tops[static_cast<size_t>(n) + 1], -12345) << "written past the last edge";
+            for (int i = 0; i < n; ++i) {
+                const ZIntRect band = SimplePMOInternalApply::inq_band(r, i, n);
+                ASSERT_EQ(band.y0, tops[static_cast<size_t>(i)]);
+                ASSERT_EQ(band.y1, tops[static_cast<size_t>(i) + 1]);
+            }
+        }
+    }
+    // A rectangle given upside down keeps the truncating division.
+    const ZIntRect down(ZIntVector2(0, 10), ZIntVector2(4, 0));
+    int tops[5];
+    SimplePMOInternalApply::inq_band_tops(down, 4, tops);
+    const int expected[5] = {10, 8, 5, 3, 0};
+    for (int i = 0; i <= 4; ++i)
+        EXPECT_EQ(tops[i], expected[i]) << i;
+    // No bands: nothing written.
+    int untouched = 77;
+    SimplePMOInternalApply::inq_band_tops(down, 0, &untouched);
+    EXPECT_EQ(untouched, 77);
+}
+
+// An operation that changes the arrays and vectors it is handed, as the
+// interface allows, leaves the next band's arguments as they should be.
+class ScribblingOp : public RecordingOp
+{
+public:
+    void apply(ZGeneralPixelMap** inputs, ZIntRect* rects, ZGeneralPixelMap** outputs, ZIntVector2& offset,
+               ZIntVector2& second_offset, int band) override
+    {
+        RecordingOp::apply(inputs, rects, outputs, offset, second_offset, band);
+        inputs[0] = inputs[1] = outputs[0] = outputs[1] = nullptr;
+        rects[0] = rects[1] = ZIntRect(ZIntVector2(-1, -1), 1000, 1000);
+        offset = second_offset = ZIntVector2(-7, -9);
+    }
+};
+
+TEST(SimplePMOInternalApply, AnOperationChangingItsArgumentsLeavesTheOtherBands)
+{
+    ZGeneralPixelMap first(200, 100, zpf_y8), second(200, 100, zpf_y8);
+    // Both sides of the serial limit.
+    for (const ZIntRect& r : {ZIntRect(ZIntVector2(3, 4), 100, 50), ZIntRect(ZIntVector2(3, 4), 10, 20)}) {
+        ScribblingOp op;
+        SimplePMOInternalApply::apply(&op, &first, &second, r);
+        expect_tiling(op, r, &first, &second);
+    }
+}
+
 TEST(SimplePMOInternalApply, CallsEveryBandOverTheRectangle)
 {
     ZGeneralPixelMap first(50, 40, zpf_y8), second(50, 40, zpf_y8);
