@@ -36,6 +36,15 @@ constexpr beautyculture_t s_culture = static_cast<beautyculture_t>(1);
 // Pictures of at most this many pixels either way are not rendered.
 constexpr int s_min_render_size = 50;
 
+// Whether the person's skin map holds an extended face ellipse.
+bool has_face_ellipse(BodyModel* model)
+{
+    if (!model->inq_has_skin_map())
+        return false;
+    const VEllipse& e = model->inq_skin_map()->inq_extended_face_ellipse();
+    return e.axis_a > 0.0 && e.axis_b > 0.0;
+}
+
 }  // namespace
 
 FaceManipulator::FaceManipulator(BodyModelProject* p) : project(p) {}
@@ -180,6 +189,12 @@ void FaceManipulator::find_all_face_points()
         if (!model || !model->inq_face() || !model->inq_face()->inq_face_rect().inq_intersects(picture))
             continue;
         set_current_subject(static_cast<int>(p), true);
+        // A face the editor already knew (its points came with an opened
+        // project) was selected, not found, so its skin map may lack the
+        // face ellipse a find sets: without it the face would never
+        // render. It is made from the face's points as a find makes it.
+        if (!has_face_ellipse(model) && set_current_face(static_cast<int>(p)))
+            restrict_skin_mask_to_face(static_cast<int>(p));
         model->set_face_feature_points(inq_original_ky_mesh_points());
     }
     {

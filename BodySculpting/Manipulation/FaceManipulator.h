@@ -64,7 +64,9 @@ public:
     // Finds the person's face when the face editor does not know it yet.
     void set_current_subject(int person, bool quiet);
     // Every person whose face rectangle meets the picture: found, and the
-    // body model gets the face mesh points as its face feature points.
+    // body model gets the face mesh points as its face feature points. A
+    // face the editor already knows whose skin map has no face ellipse
+    // gets the ellipse (and skin mask) a find gives it.
     void find_all_face_points();
     // Deletes the person's face; nothing when no face is at its rectangle.
     void delete_face(int person);

@@ -378,6 +378,65 @@ TEST(FaceManipulator, SkinMaskKeptToTheFaceEllipse)
     }
 }
 
+// A face that came with stored state (an opened project) is known to the
+// editor and selected, not found again; its skin map came without a face
+// ellipse. Finding all faces gives it the ellipse, face region and skin
+// mask a find gave it, so it renders; a second pass leaves the mask as it
+// is. A skin map that holds an ellipse keeps it.
+TEST(FaceManipulator, KnownFaceOfAnOpenedProjectGetsTheFaceRegionOfAFind)
+{
+    auto live_project = one_person_project();
+    ZData block;
+    std::vector<unsigned char> live_mask;
+    VRect live_region;
+    {
+        FaceManipulator live(live_project.get());
+        live.init();
+        ASSERT_TRUE(live.inq_face_editor()->add_face(editor_face()));
+        live.restrict_skin_mask_to_face(0);
+        live_region = live.inq_face_region(0);
+        const std::shared_ptr<ZGeneralPixelMap> mask = live.inq_skin_mask();
+        ASSERT_NE(mask, nullptr);
+        live_mask.assign(mask->inq_data(), mask->inq_data() + mask->inq_bytes_per_row() * mask->inq_height());
+        ASSERT_TRUE(live.get_ky_face_editor_data(&block));
+    }
+    // Every face point lies inside 0.75 x the 80 x 100 face rectangle: the
+    // ellipse is 60 x 100 grown by 1.2 twice about (200, 100), its box on
+    // the pixel grid.
+    ASSERT_NEAR(live_region.center.x, 200, 1.0);
+    ASSERT_NEAR(live_region.center.y, 100, 1.0);
+    ASSERT_NEAR(live_region.width, 60 * 1.44, 2.0);
+    ASSERT_NEAR(live_region.height, 100 * 1.44, 2.0);
+
+    auto project = one_person_project();
+    project->inq_body_model(0)->inq_skin_map()->set_extended_face_ellipse(VEllipse());
+    FaceManipulator m(project.get());
+    ASSERT_TRUE(m.set_ky_face_editor_data(&block));
+    ASSERT_TRUE(m.inq_face_region(0).inq_is_empty());
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        m.find_all_face_points();
+        const VRect region = m.inq_face_region(0);
+        EXPECT_NEAR(region.center.x, live_region.center.x, 1e-9);
+        EXPECT_NEAR(region.center.y, live_region.center.y, 1e-9);
+        EXPECT_NEAR(region.width, live_region.width, 1e-9);
+        EXPECT_NEAR(region.height, live_region.height, 1e-9);
+        const std::shared_ptr<ZGeneralPixelMap> mask = m.inq_skin_mask();
+        ASSERT_NE(mask, nullptr);
+        ASSERT_EQ(static_cast<size_t>(mask->inq_bytes_per_row() * mask->inq_height()), live_mask.size());
+        EXPECT_EQ(std::memcmp(mask->inq_data(), live_mask.data(), live_mask.size()), 0);
+    }
+
+    // An ellipse already held stays.
+    auto kept = one_person_project();
+    FaceManipulator k(kept.get());
+    ASSERT_TRUE(k.set_ky_face_editor_data(&block));
+    k.find_all_face_points();
+    const VEllipse e = kept->inq_body_model(0)->inq_skin_map()->inq_extended_face_ellipse();
+    EXPECT_NEAR(e.axis_a, 96, 1e-9);
+    EXPECT_NEAR(e.axis_b, 130, 1e-9);
+}
+
 TEST(FaceManipulator, RenderPastesTheFaceRegionOpaque)
 {
     for (int size : {kHeight, 50}) {
