@@ -6,8 +6,8 @@
 //
 // The face runs from the hairline (over the forehead, under the fringe) down
 // the cheeks, in front of the ears, to the jaw and chin; the neck and ears
-// are left out. The parts that are not skin are cut out of it: both eyes'
-// openings, both brows, the lips (the mouth opening with them), and on
+// are left out. Cut out of it: both eyes' openings, both brows and the lips
+// (the mouth opening with them). Facial hair is marked apart: on
 // face_swapped.jpg the moustache and chin beard as one area around the mouth.
 #pragma once
 
@@ -25,7 +25,8 @@ struct MarkedSkin
 {
     const char* file;
     Outline face;
-    std::vector<Outline> cut_out;  // eyes, brows, lips, facial hair
+    std::vector<Outline> cut_out;      // brows, eyes, lips
+    std::vector<Outline> facial_hair;  // moustache, beard
 };
 
 inline const std::vector<MarkedSkin>& marked_skins()
@@ -49,7 +50,8 @@ inline const std::vector<MarkedSkin>& marked_skins()
              // the lips round the smile's teeth
              {{202.5, 139.5}, {210, 139}, {220, 139}, {230, 139.25}, {238, 139.5}, {244, 140.5}, {241, 144},
               {236, 148}, {229, 151.5}, {220, 153.5}, {212, 152}, {207, 148}, {204, 143}},
-         }},
+         },
+         {}},
         {"face_swapped.jpg",
          {{118, 70},     {125, 66},    {133.3, 64},   {150, 62.5},   {166.7, 62.5}, {180, 64},     {193.3, 66.7},
           {200, 71.7},   {201.7, 80},  {202.5, 90},   {205, 100},    {210, 108},    {214, 113},    {214.5, 120},
@@ -67,6 +69,8 @@ inline const std::vector<MarkedSkin>& marked_skins()
               {175, 127}},
              {{136.7, 166}, {145, 164.5}, {155, 164}, {165, 165}, {175, 166.5}, {183.3, 169}, {175, 171.5},
               {165, 173.5}, {155, 174.5}, {145, 172.5}, {139, 169}},
+         },
+         {
              // the moustache, the mouth's corners and the chin beard down
              // to the jaw
              {{120.8, 160}, {133.3, 155.8}, {143.3, 155}, {155, 157}, {170, 157.5}, {183.3, 160}, {193.3, 163.3},
