@@ -8,6 +8,10 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Beautifier/Background/KYBackground.h"
 #include "ZLibrary/Image/ZColorConvertor.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
@@ -16,13 +20,6 @@
 
 namespace {
 
-// One row of the picture composited over dest with the mask's levels as its
-// alpha, as composite_rect at opacity 1 composites such a picture: a level
-// of M takes the picture's colours at full alpha; a level of 0 leaves dest,
-// except that a transparent pixel of a destination not marked opaque takes
-// the picture's colours at alpha 0; the runs of levels between go through
-// composite_rect itself from a row of scratch. The picture's own alpha is
-// never read.
 // The end of the run of level v that starts at i (whole words at a time).
 template <class T> int run_end(const T* level, int i, int width, T v)
 {
@@ -42,6 +39,74 @@ template <class T> int run_end(const T* level, int i, int width, T v)
     return i;
 }
 
+// Whole pixels as words: the bits of the alpha sample.
+template <class T> using pixel_word_t = typename std::conditional<sizeof(T) == 2, uint64_t, uint32_t>::type;
+
+template <class T> pixel_word_t<T> alpha_bits_of()
+{
+    const T alpha_only[4] = {0, 0, 0, T(sizeof(T) == 2 ? 65535u : 255u)};
+    pixel_word_t<T> bits;
+    std::memcpy(&bits, alpha_only, sizeof bits);
+    return bits;
+}
+
+#if defined(__SSE2__)
+// The alpha samples' bits in every pixel of a vector.
+template <class T> __m128i alpha_lanes()
+{
+    return sizeof(T) == 2 ? _mm_set1_epi64x(static_cast<long long>(0xFFFF000000000000ull))
+                          : _mm_set1_epi32(static_cast<int>(0xFF000000u));
+}
+#endif
+
+// Pixels k0 .. n - 1 of s into d, their alpha samples set to M.
+template <class T> void copy_opaque(T* d, const T* s, int k0, int n)
+{
+    const pixel_word_t<T> alpha_bits = alpha_bits_of<T>();
+    int k = k0;
+#if defined(__SSE2__)
+    const int per_vector = int(16 / (4 * sizeof(T)));
+    const __m128i a = alpha_lanes<T>();
+    for (; k + per_vector <= n; k += per_vector) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * k), _mm_or_si128(v, a));
+    }
+#endif
+    for (; k < n; ++k) {
+        pixel_word_t<T> px;
+        std::memcpy(&px, s + 4 * k, sizeof px);
+        px |= alpha_bits;
+        std::memcpy(d + 4 * k, &px, sizeof px);
+    }
+}
+
+// Whether any of pixels k0 .. n - 1 of d has an alpha sample of 0.
+template <class T> bool any_transparent(const T* d, int k0, int n)
+{
+    const pixel_word_t<T> alpha_bits = alpha_bits_of<T>();
+    int k = k0;
+    bool any = false;
+#if defined(__SSE2__)
+    const int per_vector = int(16 / (4 * sizeof(T)));
+    const __m128i a = alpha_lanes<T>();
+    const __m128i zero = _mm_setzero_si128();
+    __m128i found = zero;
+    // A 32-bit lane of zeros in the alpha bits marks the pixel (the other
+    // lanes of a 16-bit pixel are masked off by the alpha bits again).
+    for (; k + per_vector <= n; k += per_vector) {
+        const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * k)), a);
+        found = _mm_or_si128(found, _mm_and_si128(_mm_cmpeq_epi32(v, zero), a));
+    }
+    any = _mm_movemask_epi8(found) != 0;
+#endif
+    for (; k < n; ++k) {
+        pixel_word_t<T> px;
+        std::memcpy(&px, d + 4 * k, sizeof px);
+        any |= (px & alpha_bits) == 0;
+    }
+    return any;
+}
+
 // One row of the picture composited over dest with the mask's levels as its
 // alpha, as composite_rect at opacity 1 composites such a picture: a level
 // of M takes the picture's colours at full alpha; a level of 0 leaves dest,
@@ -55,35 +120,19 @@ void composite_row_through_levels(ZGeneralPixelMap* dest, const T* s, const T* l
 {
     const T M = T(sizeof(T) == 2 ? 65535u : 255u);
     T* d = dest->inq_row_as<T>(dy) + 4 * std::ptrdiff_t(dx);
-    // Whole pixels as words: the bits of the alpha sample.
-    typedef typename std::conditional<sizeof(T) == 2, uint64_t, uint32_t>::type pixel_t;
-    const T alpha_only[4] = {0, 0, 0, M};
-    pixel_t alpha_bits;
-    std::memcpy(&alpha_bits, alpha_only, sizeof alpha_bits);
     int i = 0;
     while (i < width) {
         const T a = level[i];
         if (a == M) {
             const int n = run_end(level, i, width, M);
-            for (int k = i; k < n; ++k) {
-                pixel_t px;
-                std::memcpy(&px, s + 4 * k, sizeof px);
-                px |= alpha_bits;
-                std::memcpy(d + 4 * k, &px, sizeof px);
-            }
+            copy_opaque(d, s, i, n);
             i = n;
             continue;
         }
         if (a == 0) {
             const int n = run_end(level, i, width, T(0));
             if (!opaque_dst) {
-                bool any_clear = false;
-                for (int k = i; k < n; ++k) {
-                    pixel_t px;
-                    std::memcpy(&px, d + 4 * k, sizeof px);
-                    any_clear |= (px & alpha_bits) == 0;
-                }
-                if (any_clear)
+                if (any_transparent(d, i, n))
                     for (int k = i; k < n; ++k)
                         if (d[4 * k + 3] == 0) {
                             d[4 * k] = s[4 * k];

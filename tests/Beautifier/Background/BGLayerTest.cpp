@@ -637,6 +637,69 @@ TEST(BGOriginalImageLayer, ShiftEqualsTheWarp)
 // byte, transparent pixels included: over a destination with transparent,
 // opaque and partial pixels, also marked opaque (colour only), with masks
 // the size of the picture and smaller.
+// Long runs of mask level 0 and of the full level, of every length up to
+// 19, over destination rows that are opaque but for one transparent pixel
+// (at every column in turn), wholly opaque, wholly transparent or mixed: the
+// runs are taken several pixels at a time, and a single transparent pixel
+// anywhere in a run must still take the picture's colours.
+TEST(BGOriginalImageLayer, PersonOverLongRunsEqualsTheMaskedPictureComposited)
+{
+    const int w = 67, h = w + 3;
+    for (int bytes : {1, 2}) {
+        const uint32_t M = bytes == 2 ? 65535u : 255u;
+        KYBackground owner;
+        auto picture = std::make_shared<ZGeneralPixelMap>(patterned(w, h, bytes));
+        auto mask = std::make_shared<ZGeneralPixelMap>(w, h, zpf_y8);
+        ZGeneralPixelMap masked(*picture);
+        for (int y = 0; y < h; ++y) {
+            int x = 0, run = y % 19, level = y % 2 == 0 ? 0 : 255;
+            while (x < w) {
+                for (int k = 0; k <= run && x < w; ++k, ++x) {
+                    // Now and then a level between, ending a run early.
+                    const int v = (x * 7 + y) % 23 == 0 ? 1 + (x + y) % 254 : level;
+                    mask->inq_row_as<uint8_t>(y)[x] = uint8_t(v);
+                    if (bytes == 2)
+                        masked.inq_row_as<uint16_t>(y)[4 * x + 3] = uint16_t(v * 257);
+                    else
+                        masked.inq_row_as<uint8_t>(y)[4 * x + 3] = uint8_t(v);
+                }
+                run = (run + 5) % 19;
+                level = 255 - level;
+            }
+        }
+        owner.set_alpha_mask(mask);
+        owner.set_unmixed_foreground_image(picture);
+        BGOriginalImageLayer layer(&owner, ZSize(w, h), BGOriginalImageLayer::part_foreground);
+        // Colours other than the picture's (the same pattern, inverted).
+        ZGeneralPixelMap drawn = patterned(w, h, bytes);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    const bool alpha = c == 3 && y < w + 2;
+                    const uint32_t a = y == w + 1 || x == y ? 0u : M;
+                    if (bytes == 2) {
+                        uint16_t& v = drawn.inq_row_as<uint16_t>(y)[4 * x + c];
+                        v = uint16_t(alpha ? a : M - v);
+                    } else {
+                        uint8_t& v = drawn.inq_row_as<uint8_t>(y)[4 * x + c];
+                        v = uint8_t(alpha ? a : M - v);
+                    }
+                }
+        ZGeneralPixelMap want = drawn;
+        layer.composite(&drawn, no_icc(), canvas(0, 0, w, h));
+        want.composite_offset(&masked, ZIntVector2(0, 0), 1.0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    const uint32_t got = bytes == 2 ? drawn.inq_row_as<uint16_t>(y)[4 * x + c]
+                                                    : drawn.inq_row_as<uint8_t>(y)[4 * x + c];
+                    const uint32_t expected = bytes == 2 ? want.inq_row_as<uint16_t>(y)[4 * x + c]
+                                                         : want.inq_row_as<uint8_t>(y)[4 * x + c];
+                    ASSERT_EQ(got, expected) << bytes << " byte(s), pixel " << x << ", " << y << " sample " << c;
+                }
+    }
+}
+
 TEST(BGOriginalImageLayer, PersonEqualsTheMaskedPictureComposited)
 {
     const int pw = 30, ph = 20;
