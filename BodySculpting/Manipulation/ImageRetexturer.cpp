@@ -125,13 +125,12 @@ void smart_blur_bands(const ZGeneralPixelMap* source, ZGeneralPixelMap* destinat
 }
 
 // What the blend needs of one pixel's two skin bytes, worked out once per
-// call: the skin value of every (probability, brushed) pair, alpha and
-// 1 - alpha of every skin value, and the smoothing weight w and 1 - w of
-// every brushed byte.
+// call: the skin value of every (probability, brushed) pair, alpha of every
+// skin value, and the smoothing weight w and 1 - w of every brushed byte.
 struct BlendTables
 {
     unsigned char skin[256 * 256];
-    double alpha[256], rest[256];
+    double alpha[256];
     double weight[256], keep[256];
 };
 
@@ -144,7 +143,6 @@ void fill_blend_tables(const SkinMap& skin, double global_weight, BlendTables* t
                 skin.inq_skin_value(static_cast<unsigned char>(p), static_cast<unsigned char>(b)) & 0xff);
     for (int v = 0; v < 256; ++v) {
         t->alpha[v] = v / 255.0;
-        t->rest[v] = 1.0 - t->alpha[v];
         t->weight[v] = std::max(global_weight, SkinMap::inq_smooth_weight(static_cast<unsigned char>(v)));
         t->keep[v] = 1.0 - t->weight[v];
     }
@@ -152,6 +150,13 @@ void fill_blend_tables(const SkinMap& skin, double global_weight, BlendTables* t
 
 // One row's pixels x0 to x1 (exclusive), four samples each; p and b are the
 // row's probability and brushed-skin bytes, stride bytes apart.
+//
+// A sample becomes trunc(d + ((br - d) (1 - w) + (sm - d) w) alpha): the
+// layers' mix moved towards from the destination, so that where the layers
+// hold the destination's sample (a layer without edits over the picture)
+// the sample stays exactly. (The same mix written as
+// (br (1 - w) + sm w) alpha + d (1 - alpha) comes out a hair under an
+// integer for some samples and alphas, and truncating it took one level.)
 struct BlendRow
 {
     const unsigned char* p;
@@ -168,10 +173,12 @@ void blend_pixels(const BlendTables& t, const BlendRow& row, const Sample* br, c
         const unsigned char value = t.skin[row.p[x * row.stride] * 256 + bv];
         if (value == 0)
             continue;
-        const double alpha = t.alpha[value], rest = t.rest[value];
+        const double alpha = t.alpha[value];
         const double weight = t.weight[bv], keep = t.keep[bv];
-        for (int k = 4 * x; k < 4 * x + 4; ++k)
-            d[k] = static_cast<Sample>((br[k] * keep + sm[k] * weight) * alpha + d[k] * rest);
+        for (int k = 4 * x; k < 4 * x + 4; ++k) {
+            const double dk = d[k];
+            d[k] = static_cast<Sample>(dk + ((br[k] - dk) * keep + (sm[k] - dk) * weight) * alpha);
+        }
     }
 }
 
@@ -204,16 +211,17 @@ KY_RETEXTURE_AVX2 inline void store_two(unsigned short* d, __m128i first, __m128
 KY_RETEXTURE_AVX2 inline __m128i blend_four(const BlendTables& t, unsigned char value, unsigned char bv, __m128i br,
                                             __m128i sm, __m128i d)
 {
-    const __m256d mixed = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(br), _mm256_set1_pd(t.keep[bv])),
-                                        _mm256_mul_pd(_mm256_cvtepi32_pd(sm), _mm256_set1_pd(t.weight[bv])));
-    const __m256d out = _mm256_add_pd(_mm256_mul_pd(mixed, _mm256_set1_pd(t.alpha[value])),
-                                      _mm256_mul_pd(_mm256_cvtepi32_pd(d), _mm256_set1_pd(t.rest[value])));
+    const __m256d dd = _mm256_cvtepi32_pd(d);
+    const __m256d mixed =
+        _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(_mm256_cvtepi32_pd(br), dd), _mm256_set1_pd(t.keep[bv])),
+                      _mm256_mul_pd(_mm256_sub_pd(_mm256_cvtepi32_pd(sm), dd), _mm256_set1_pd(t.weight[bv])));
+    const __m256d out = _mm256_add_pd(dd, _mm256_mul_pd(mixed, _mm256_set1_pd(t.alpha[value])));
     return _mm256_cvttpd_epi32(out);
 }
 
 // Groups of eight pixels, a group of skin value 0 throughout left alone;
 // inside a group a pixel of skin value 0 is blended with alpha 0, which
-// gives back its samples exactly (x 0 + d 1 = d for finite x). The rest of
+// gives back its samples exactly (d + x 0 = d for finite x). The rest of
 // the row goes through the plain loop.
 template <typename Sample>
 KY_RETEXTURE_AVX2 void blend_pixels_avx2(const BlendTables& t, const BlendRow& row, const Sample* br, const Sample* sm,

@@ -184,8 +184,10 @@ void plain_blend(const SkinMap& skin, double global_weight, const ZGeneralPixelM
             const auto* br = reinterpret_cast<const Sample*>(brushed.inq_pixel(x, y));
             const auto* sm = reinterpret_cast<const Sample*>(smoothed.inq_pixel(x, y));
             auto* d = reinterpret_cast<Sample*>(dst->inq_pixel(x, y));
-            for (int s = 0; s < 4; ++s)
-                d[s] = static_cast<Sample>((br[s] * (1.0 - w) + sm[s] * w) * alpha + d[s] * (1.0 - alpha));
+            for (int s = 0; s < 4; ++s) {
+                const double target = d[s];
+                d[s] = static_cast<Sample>(target + ((br[s] - target) * (1.0 - w) + (sm[s] - target) * w) * alpha);
+            }
         }
 }
 
@@ -303,6 +305,53 @@ TEST(ImageRetexturerBlendTest, WeightsOutsideTheUnitRangeAreHeldToIt)
             }
         EXPECT_GT(full_skin, 20);
         EXPECT_GT(no_skin, 20);
+    }
+}
+
+// Layers that hold the destination's samples (a retexturer without edits
+// over the picture it shows) give the destination back exactly, at every
+// skin value, smoothing weight and sample; a sample a hair under an integer
+// would lose a level to the truncation.
+TEST(ImageRetexturerBlendTest, LayersHoldingTheDestinationGiveItBackExactly)
+{
+    for (const zpixelformat_t format : {zpf_bgra8, zpf_bgra16}) {
+        for (const double g : {0.0, 0.3, 1.0}) {
+            SCOPED_TRACE(testing::Message() << format << " weight " << g);
+            // Every (probability, brushed) pair of a 256 x 256 map, over
+            // samples that run through every 8-bit value and, at 16 bits,
+            // through values up to 65535.
+            const int w = 256, h = 256;
+            auto probability = std::make_unique<ZGeneralPixelMap>(w, h, zpf_y8);
+            auto brushed_skin = std::make_unique<ZGeneralPixelMap>(w, h, zpf_y8);
+            auto picture = std::make_unique<ZGeneralPixelMap>(w, h, format);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    probability->inq_pixel(x, y)[0] = static_cast<unsigned char>(x);
+                    brushed_skin->inq_pixel(x, y)[0] = static_cast<unsigned char>(y);
+                    for (int c = 0; c < 4; ++c) {
+                        const int v = (x * 7 + y * 3 + c * 61) % 256;
+                        if (format == zpf_bgra16)
+                            reinterpret_cast<unsigned short*>(picture->inq_pixel(x, y))[c] =
+                                static_cast<unsigned short>(v * 257 - (x + c) % 3);
+                        else
+                            picture->inq_pixel(x, y)[c] = static_cast<unsigned char>(v);
+                    }
+                }
+            auto model = bodytest::standing_model();
+            SkinMap skin;
+            skin.threshold = 128;
+            model->set_skin_map(&skin);
+            model->inq_photometric_parameters()->skin_smooth_weight = g;
+            int blended_pixels = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    blended_pixels += skin.inq_skin_value(static_cast<unsigned char>(x), static_cast<unsigned char>(y)) > 0;
+            ASSERT_GT(blended_pixels, w * h / 2);
+            ZGeneralPixelMap dst(*picture);
+            ImageRetexturer::update_retextured(model.get(), probability.get(), brushed_skin.get(), picture.get(),
+                                               picture.get(), picture.get(), &dst);
+            EXPECT_EQ(packed(&dst), packed(picture.get()));
+        }
     }
 }
 

@@ -4,8 +4,8 @@ blend: stdin holds, little-endian, int32 width, height and bytes per sample
 (1 or 2), float64 global weight, then the skin values and the brushed skin
 bytes (height x width each), then the brushed, smoothed and destination
 samples (height x width x 4 each). stdout gets the blended destination
-samples: trunc((brushed (1 - w) + smoothed w) alpha + dst (1 - alpha)) with
-alpha = skin / 255 and w = max(global, (b - 128) / 127 for b >= 128 else 0);
+samples: trunc(dst + ((brushed - dst) (1 - w) + (smoothed - dst) w) alpha)
+with alpha = skin / 255 and w = max(global, (b - 128) / 127 for b >= 128 else 0);
 pixels of skin 0 keep their samples.
 
 planes: stdin holds int32 width, height and bytes per pixel (little-endian),
@@ -40,7 +40,7 @@ def blend(data):
     d = np.frombuffer(data, dt, m, off).astype(np.float64).reshape(n, 4)
     alpha = (skin / 255.0)[:, None]
     weight = np.maximum(g, np.where(bskin >= 128, (bskin - 128) / 127.0, 0.0))[:, None]
-    mixed = np.trunc((br * (1.0 - weight) + sm * weight) * alpha + d * (1.0 - alpha))
+    mixed = np.trunc(d + ((br - d) * (1.0 - weight) + (sm - d) * weight) * alpha)
     out = np.where(alpha == 0.0, d, mixed)
     sys.stdout.buffer.write(out.astype(dt).tobytes())
 
