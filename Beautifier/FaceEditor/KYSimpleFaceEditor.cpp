@@ -256,16 +256,25 @@ void KYSimpleFaceEditor::set_presets_folders(const ZFileLocation& builtin, const
 
 void KYSimpleFaceEditor::load_image(std::shared_ptr<ZGeneralPixelMap> image)
 {
-    original = std::move(image);
-    skin_mask.reset();
-    forget_engine_face();
+    set_original_image_after_load(std::move(image));
 }
 
 void KYSimpleFaceEditor::set_original_image_after_load(std::shared_ptr<ZGeneralPixelMap> image)
 {
     original = std::move(image);
     skin_mask.reset();
+    for (Face& f : faces)
+        f.skin_mask.reset();
     forget_engine_face();
+    engine_mask_made_for = nullptr;
+}
+
+void KYSimpleFaceEditor::keep_engine_skin_mask()
+{
+    if (engine_face < 0 || engine_face >= inq_no_faces() || engine_image != original.get() || engine_mask_outdated)
+        return;
+    const ZGeneralPixelMap* mask = session.inq_beautifier()->inq_mask(Beautifier3::MASK_SKIN);
+    faces[size_t(engine_face)].skin_mask = mask ? std::make_shared<ZGeneralPixelMap>(*mask) : nullptr;
 }
 
 void KYSimpleFaceEditor::forget_engine_face()
@@ -273,6 +282,54 @@ void KYSimpleFaceEditor::forget_engine_face()
     engine_face = -1;
     engine_image = nullptr;
     engine_refused_face = -1;
+    engine_warped.clear();
+}
+
+void KYSimpleFaceEditor::take_engine_mesh()
+{
+    Face* f = current_face();
+    if (!f || !inq_engine_holds_current_face())
+        return;
+    B3ShapeModel& shape = session.inq_beautifier()->inq_shape_model();
+    shape.calc_warp_points();
+    const ZVector& source = shape.inq_source_warp_points();
+    const ZVector& dest = shape.inq_dest_warp_points();
+    const int n = source.inq_size() / 2;
+    if (n <= B3ShapeModel::no_border_points)
+        return;
+    const ZShortVectorN& warp_index = shape.inq_point_warp_index();
+    // The warp point of a markup point, or -1 where the model keeps none.
+    auto warp_point = [&](int markup_index) {
+        if (markup_index < 0 || markup_index >= warp_index.inq_size())
+            return -1;
+        const int w = warp_index[markup_index];
+        return w >= 0 && w < n ? w : -1;
+    };
+    // Both lips' seven warp points, corner to corner, or nothing when one
+    // lacks a point.
+    auto lips = [&](auto point_of) {
+        std::vector<int> out;
+        for (int lip = 0; lip < 2; ++lip)
+            for (int k = 0; k < 7; ++k) {
+                const int w = warp_point(point_of(lip, k));
+                if (w < 0)
+                    return std::vector<int>();
+                out.push_back(w);
+            }
+        return out;
+    };
+    f->mesh_points.resize(size_t(n));
+    f->nonrigid.resize(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        f->mesh_points[size_t(i)] = ZVector2(source[2 * i], source[2 * i + 1]);
+        f->nonrigid[size_t(i)] = i >= B3ShapeModel::no_border_points;
+    }
+    f->inner_mouth = lips([&](int lip, int k) { return shape.inq_inner_lip(lip, k); });
+    f->outer_mouth = lips([&](int lip, int k) { return shape.inq_lip(lip, lip, k); });
+    engine_warped.clear();
+    if (dest.inq_size() == source.inq_size())
+        for (int i = 0; i < n; ++i)
+            engine_warped.emplace_back(dest[2 * i], dest[2 * i + 1]);
 }
 
 const KYSimpleFaceEditor::Face* KYSimpleFaceEditor::inq_face(int i) const
@@ -363,6 +420,10 @@ bool KYSimpleFaceEditor::prepare_engine()
             engine.set_makeup_dir(ZFileLocation(QDir(base).filePath("Makeup"), true), false);
             engine_initialised = true;
         }
+        keep_engine_skin_mask();
+        // The engine's mask is another face's once a face of this
+        // photograph was set up.
+        const bool mask_of_another = engine_mask_made_for == original.get();
         engine_face = -1;
         engine.load_models(f->project->inq_face_info(), nullptr);
         engine.set_image_to_process(original, nullptr);
@@ -371,6 +432,18 @@ bool KYSimpleFaceEditor::prepare_engine()
         engine.set_shape_from_markup();
         engine.set_data_from_server();
         engine.process_client_data();
+        // The face's own mask again, when it had one here; otherwise a new
+        // one made for it.
+        ZGeneralPixelMap* mask = engine.inq_mask(Beautifier3::MASK_SKIN);
+        const ZGeneralPixelMap* kept = f->skin_mask.get();
+        if (mask && kept && kept->inq_width() == mask->inq_width() && kept->inq_height() == mask->inq_height() &&
+            kept->inq_pixelformat() == mask->inq_pixelformat())
+            mask->copy(kept);
+        else if (mask && mask_of_another)
+            engine.reset_mask(true, 1);
+        engine.invalidate_masks();
+        engine_mask_made_for = original.get();
+        engine_mask_outdated = false;
         // Each of the engine's eyes takes the project's iris nearer to it.
         B3ShapeModel& shape = engine.inq_shape_model();
         for (int k = 0; k < 2; ++k) {
@@ -402,6 +475,7 @@ bool KYSimpleFaceEditor::prepare_engine()
     engine_image = original.get();
     engine_refused_face = -1;
     session.update_engine_params();
+    take_engine_mesh();
     return true;
 }
 
@@ -432,6 +506,7 @@ std::shared_ptr<ZGeneralPixelMap> KYSimpleFaceEditor::render(ZIntRect& rect, int
             engine.set_section_enabled(k, false, false);
         }
     engine.update_area(out.get(), rect, 0, false, fast ? RENDER_FULL_FAST : RENDER_FULL, true, 1.0);
+    take_engine_mesh();
     if (!effects) {
         for (int k = 1; k < Beautifier3::no_section_flags; ++k)
             engine.set_section_enabled(k, was[size_t(k)], false);
@@ -516,13 +591,22 @@ void KYSimpleFaceEditor::set_point_position(point_t p, const ZVector2& position,
         engine.set_shape_from_markup();
         engine.markup_changed(!final);
         f->project->set_markup_shape(shape.inq_markup_shape());
+        take_engine_mesh();
     }
+    // The next set-up on the face makes its mask for the moved markup, as
+    // a project opened with it does.
+    f->skin_mask.reset();
+    if (inq_engine_holds_current_face())
+        engine_mask_outdated = true;
     session.markup_changed(final);
     session.refresh();
 }
 
 std::vector<ZVector2> KYSimpleFaceEditor::inq_warped_points(bool) const
 {
+    const Face* f = current_face();
+    if (f && inq_engine_holds_current_face() && engine_warped.size() == f->mesh_points.size())
+        return engine_warped;
     return inq_original_points();
 }
 
@@ -550,10 +634,19 @@ std::vector<bool> KYSimpleFaceEditor::inq_nonrigid_points() const
     return f ? f->nonrigid : std::vector<bool>();
 }
 
-std::shared_ptr<ZGeneralPixelMap> KYSimpleFaceEditor::inq_skin_mask() const
+std::shared_ptr<ZGeneralPixelMap> KYSimpleFaceEditor::inq_skin_mask()
 {
     if (!original || original->inq_width() < 1 || original->inq_height() < 1)
         return nullptr;
+    if (prepare_engine()) {
+        Beautifier3& engine = *session.inq_beautifier();
+        if (ZGeneralPixelMap* mask = engine.inq_mask(Beautifier3::MASK_SKIN)) {
+            // The caller may change it: the next render warps it again.
+            engine.invalidate_masks();
+            // Not owned: the engine keeps it.
+            return std::shared_ptr<ZGeneralPixelMap>(std::shared_ptr<ZGeneralPixelMap>(), mask);
+        }
+    }
     if (!skin_mask || skin_mask->inq_width() != original->inq_width() ||
         skin_mask->inq_height() != original->inq_height()) {
         skin_mask = std::make_shared<ZGeneralPixelMap>(original->inq_width(), original->inq_height(), zpf_y8);

@@ -25,11 +25,36 @@
 // id, the person's and mouth flags, the markup shape and irides at full
 // precision (the stream keeps the shape to 1/16 and the irides to 1/4 of a
 // pixel), and the editor's culture and glasses switch (read from the first
-// face; without faces the editor keeps its own). None of these can be
-// recomputed from a face's markup: the mesh points and the named points are
-// the face finder's landmarks (the named points their means), not the
-// shape model's warp points, and the rectangle is the detection's. load
-// reads this stream, or the older block starting with store_magic ("KYFE").
+// face; without faces the editor keeps its own). The named points (the
+// finder's landmark means) and the rectangle (the detection's) cannot be
+// recomputed from a face's markup; the mesh points, their flags and the
+// mouth indices are kept as the face had them when stored, so a face that
+// is not set up in the engine again (or a project of an older form) keeps
+// its mesh. load reads this stream, or the older block starting with
+// store_magic ("KYFE").
+//
+// Mesh: once the engine is set up on a face (its first render, its skin
+// mask asked for, a named point moved), the face's mesh points, non-rigid
+// flags and mouth indices are the engine's shape model's: the mesh points
+// its source warp points (the 40 points of the photograph's border, the
+// markup points the model keeps, the hair points), the border points the
+// rigid ones; the inner mouth indices the warp points of the upper inner
+// lip then the lower inner lip, the outer ones those of the upper outer lip
+// then the lower outer lip (corner to corner, seven each; a lip with a
+// point the model does not keep is left out of both lists). The face keeps
+// that mesh; each render of it takes it again. Before that, and for faces
+// the engine cannot hold, the mesh is the one the face came with (the
+// finder's landmarks).
+//
+// Skin mask and face region: the skin mask of a face the engine holds is
+// the engine's own (the mask its skin smoothing reads), so a caller that
+// clears it outside the face region (FaceManipulator keeps it to an
+// ellipse round the face, whose bounding box is the region it renders)
+// keeps the smoothing inside that region. Each face keeps its own: the
+// engine's mask of a face is kept when another face takes the engine and
+// given back when it is set up on the face again (unless a named point of
+// the face moved since: then the engine makes one for the new markup, as
+// for a project opened with it).
 #pragma once
 
 #include "Beautifier/FaceEditor/KYFaceEditor.h"
@@ -102,6 +127,11 @@ public:
         bool is_child = false;
         bool mouth_shut = true;
         std::shared_ptr<KYProject> project;
+        // The engine's skin mask of the face as it was when another face
+        // took the engine, given back when the face takes it again (not
+        // stored; dropped with the photograph and when a named point
+        // moves: the face then gets a mask made for its new markup).
+        std::shared_ptr<ZGeneralPixelMap> skin_mask;
     };
 
     // Magic and version of the older stored state (read only).
@@ -189,18 +219,25 @@ public:
     // change (markup_changed, final or not).
     void set_point_position(point_t p, const ZVector2& position, bool final);
 
-    // Mesh points of the current face; empty without a face. The warped points equal the original ones
-    // while nothing warps the face.
+    // Mesh points of the current face (see the top); empty without a face.
+    // The warped points are the shape model's destination warp points of
+    // the engine's last render while the engine holds the face, else the
+    // original ones.
     std::vector<ZVector2> inq_warped_points(bool final) const;
     std::vector<ZVector2> inq_original_points() const;
     std::vector<int> inq_inner_mouth_indices() const;
     std::vector<int> inq_outer_mouth_indices() const;
     std::vector<bool> inq_nonrigid_points() const;
-    // An 8-bit mask of the photograph's size, full when first asked for;
-    // the face editor keeps it, so changes made to it stay until another
-    // photograph comes. Null without a photograph. (The engine's own skin
-    // mask stays the engine's.)
-    std::shared_ptr<ZGeneralPixelMap> inq_skin_mask() const;
+    // The skin mask, of the photograph's size (8 bits for an 8-bit
+    // photograph). For a current face the engine can be set up on (set up
+    // first when it is not): the engine's skin mask, which the engine
+    // owns: valid until the photograph, the current face or the engine's
+    // masks change, so ask again rather than keep it; changes made to it
+    // before the next render are rendered (it is marked changed for the
+    // engine). Otherwise a mask the face editor keeps, full when first
+    // asked for, whose changes stay until another photograph comes. Null
+    // without a photograph.
+    std::shared_ptr<ZGeneralPixelMap> inq_skin_mask();
 
     // --- Presets of the face section ------------------------------------
     // The list under the face section's sliders: the global presets shown
@@ -247,6 +284,12 @@ private:
     // The engine holds no face of this editor any more (faces or the
     // photograph changed).
     void forget_engine_face();
+    // The current face takes the mesh of the engine's shape model (see the
+    // top); the engine holds it.
+    void take_engine_mesh();
+    // The engine's skin mask kept with the face it was made for (before
+    // the engine takes another face).
+    void keep_engine_skin_mask();
     Face* current_face();
     const Face* current_face() const;
 
@@ -265,6 +308,15 @@ private:
     int engine_face = -1;
     const ZGeneralPixelMap* engine_image = nullptr;
     int engine_refused_face = -1;
+    // The shape model's destination warp points after the engine's last
+    // render of engine_face (bottom-up), one per mesh point.
+    std::vector<ZVector2> engine_warped;
+    // The photograph the engine's skin mask was last made or given back for
+    // a face of (null: none since the photograph came).
+    const ZGeneralPixelMap* engine_mask_made_for = nullptr;
+    // A named point of engine_face moved after its mask was made: the mask
+    // is not kept for it.
+    bool engine_mask_outdated = false;
     bool presets_folders_set = false;
     ZFileLocation presets_builtin_folder;
     ZFileLocation presets_user_folder;

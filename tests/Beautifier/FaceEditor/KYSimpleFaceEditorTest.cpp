@@ -1093,3 +1093,283 @@ TEST(KYSimpleFaceEditor, DISABLED_SmoothSkinLowersTheCheeksLaplacian)
 {
     smooth_skin_on_astronaut(true);
 }
+
+namespace {
+
+// astronaut.png's face found by the finder in an editor over the build's
+// data (the program's folder meanwhile), a woman as seen on the picture.
+struct FoundAstronaut
+{
+    const std::string data = kytest::data_dir();
+    realface::AppFolder app{data};
+    std::shared_ptr<ZGeneralPixelMap> picture;
+    std::unique_ptr<KYSimpleFaceEditor> editor;
+    ZIntRect box;
+
+    void find()
+    {
+        std::vector<HLXFaceLib::VFaceResult> found;
+        astronaut_detected(data, &picture, &found);
+        if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure())
+            return;
+        editor = std::make_unique<KYSimpleFaceEditor>(beautyculture_western);
+        editor->set_data_folder(ZFileLocation(QString::fromStdString(data), true));
+        editor->load_image(picture);
+        KYSimpleFaceFinder finder(editor.get());
+        AutoMarkupDlgNoUi reporter;
+        ASSERT_TRUE(finder.find_features(reporter, found[0], true));
+        editor->set_is_female(true);
+        box = editor->inq_face(0)->rect;
+    }
+    // The render of rect (cut to the picture).
+    std::shared_ptr<ZGeneralPixelMap> render(ZIntRect rect) { return editor->render(rect, 0, true, false, -1); }
+};
+
+}  // namespace
+
+// On astronaut.png's found face the mesh becomes the shape model's once the
+// engine holds the face: the photograph's 40 border points first and rigid,
+// every other point non-rigid and the box of those holding the marked eye
+// corners, nose tip and mouth corners (marked by eye); the outer mouth
+// lists the upper lip then the lower lip, seven points each from the
+// same corner to the same corner, those corners within 0.15 of the eye
+// distance of the marked mouth corners, the upper lip above the lower; the
+// inner mouth likewise, inside the outer mouth's box. The warped points
+// are the original ones on the border, and "jaw" at its end moves others.
+TEST(KYSimpleFaceEditor, FoundFaceMeshIsTheShapeModels)
+{
+    FoundAstronaut a;
+    a.find();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    KYSimpleFaceEditor& editor = *a.editor;
+    ASSERT_EQ(editor.inq_original_points().size(), 51u) << "the finder's landmarks until the engine holds the face";
+    ASSERT_NE(a.render(a.box), nullptr);
+    ASSERT_TRUE(editor.inq_engine_holds_current_face());
+
+    const std::vector<ZVector2> mesh = editor.inq_original_points();
+    const std::vector<bool> nonrigid = editor.inq_nonrigid_points();
+    ASSERT_GT(mesh.size(), 100u);
+    ASSERT_EQ(nonrigid.size(), mesh.size());
+    const double W = a.picture->inq_width(), H = a.picture->inq_height();
+    double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+    for (size_t i = 0; i < mesh.size(); ++i) {
+        const ZVector2& p = mesh[i];
+        if (i < 40) {
+            EXPECT_FALSE(nonrigid[i]) << i;
+            EXPECT_TRUE(p.x == 0 || p.x == W || p.y == 0 || p.y == H) << i << ": " << p.x << ", " << p.y;
+            continue;
+        }
+        EXPECT_TRUE(nonrigid[i]) << i;
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+        y0 = std::min(y0, H - p.y), y1 = std::max(y1, H - p.y);
+    }
+    const facemarks::MarkedFace m = facemarks::marked_face("astronaut.png");
+    for (const HLXVisionLib::VPoint2D& p : m.points) {
+        EXPECT_TRUE(p.x > x0 && p.x < x1 && p.y > y0 && p.y < y1) << p.x << ", " << p.y;
+    }
+
+    const std::vector<int> outer = editor.inq_outer_mouth_indices(), inner = editor.inq_inner_mouth_indices();
+    ASSERT_EQ(outer.size(), 14u);
+    ASSERT_EQ(inner.size(), 14u);
+    for (const std::vector<int>* list : {&outer, &inner})
+        for (int i : *list) {
+            ASSERT_GE(i, 40);
+            ASSERT_LT(i, int(mesh.size()));
+        }
+    auto at = [&](int i) { return HLXVisionLib::VPoint2D(mesh[size_t(i)].x, H - mesh[size_t(i)].y); };
+    for (const std::vector<int>* list : {&outer, &inner}) {
+        const std::vector<int>& l = *list;
+        EXPECT_EQ(facemarks::distance(at(l[0]), at(l[7])), 0.0);
+        EXPECT_EQ(facemarks::distance(at(l[6]), at(l[13])), 0.0);
+        EXPECT_LT(at(l[3]).y, at(l[10]).y) << "the upper lip's middle above the lower's (rows down)";
+    }
+    const double iod = m.iod();
+    // The picture's left mouth corner is the lists' first or last point.
+    const HLXVisionLib::VPoint2D first = at(outer[0]), last = at(outer[6]);
+    const HLXVisionLib::VPoint2D left = first.x < last.x ? first : last, right = first.x < last.x ? last : first;
+    const double el = facemarks::distance(left, m.points[facemarks::mouth_left]) / iod,
+                 er = facemarks::distance(right, m.points[facemarks::mouth_right]) / iod;
+    std::printf("[ figures  ] astronaut.png shape model's mouth corners: %.3f and %.3f of the eye distance from the marks\n",
+                el, er);
+    EXPECT_LT(el, 0.15);
+    EXPECT_LT(er, 0.15);
+    double ox0 = 1e9, ox1 = -1e9, oy0 = 1e9, oy1 = -1e9;
+    for (int i : outer) {
+        ox0 = std::min(ox0, at(i).x), ox1 = std::max(ox1, at(i).x);
+        oy0 = std::min(oy0, at(i).y), oy1 = std::max(oy1, at(i).y);
+    }
+    for (int i : inner)
+        EXPECT_TRUE(at(i).x >= ox0 - 1 && at(i).x <= ox1 + 1 && at(i).y >= oy0 - 1 && at(i).y <= oy1 + 1) << i;
+
+    // Warped points: the border stays; "jaw" at its end moves the face.
+    std::vector<ZVector2> warped = editor.inq_warped_points(true);
+    ASSERT_EQ(warped.size(), mesh.size());
+    for (size_t i = 0; i < 40; ++i)
+        EXPECT_TRUE(warped[i].x == mesh[i].x && warped[i].y == mesh[i].y) << i;
+    ASSERT_TRUE(editor.set_slider_value(1257, 100, 0));
+    ASSERT_NE(a.render(a.box), nullptr);
+    warped = editor.inq_warped_points(true);
+    ASSERT_EQ(warped.size(), mesh.size());
+    double moved = 0;
+    for (size_t i = 0; i < mesh.size(); ++i) {
+        const double d = std::hypot(warped[i].x - mesh[i].x, warped[i].y - mesh[i].y);
+        if (i < 40) {
+            EXPECT_EQ(d, 0.0) << i;
+        }
+        moved = std::max(moved, d);
+    }
+    std::printf("[ figures  ] astronaut.png jaw at its end moves a mesh point %.2f pixels\n", moved);
+    EXPECT_GT(moved, 1.0);
+    // The original mesh is the shape model's source and stays.
+    const std::vector<ZVector2> again = editor.inq_original_points();
+    ASSERT_EQ(again.size(), mesh.size());
+    for (size_t i = 0; i < mesh.size(); ++i)
+        EXPECT_TRUE(again[i].x == mesh[i].x && again[i].y == mesh[i].y) << i;
+}
+
+// The skin mask of astronaut.png's found face is the engine's: clear in the
+// picture's corner, set on the marked nose tip. The caller that clears it
+// outside a face region keeps "smooth skin" at its end inside that region:
+// with the mask cleared outside the detector's box (the tightest region a
+// caller gives), a render of a rectangle half a box larger on every side
+// differs from the render at the defaults (with the same mask) nowhere
+// outside the box, and still changes the box. Without the clearing the
+// pixels changed outside the box are printed.
+TEST(KYSimpleFaceEditor, SkinMaskIsTheEnginesAndKeepsTheSmoothingInside)
+{
+    FoundAstronaut a;
+    a.find();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    KYSimpleFaceEditor& editor = *a.editor;
+    const ZIntRect box = a.box;
+    const int W = a.picture->inq_width(), H = a.picture->inq_height();
+    std::shared_ptr<ZGeneralPixelMap> mask = editor.inq_skin_mask();
+    ASSERT_NE(mask, nullptr);
+    ASSERT_TRUE(editor.inq_engine_holds_current_face());
+    EXPECT_EQ(mask.get(), editor.inq_session().inq_beautifier()->inq_mask(Beautifier3::MASK_SKIN));
+    ASSERT_EQ(mask->inq_pixelformat(), zpf_y8);
+    ASSERT_EQ(mask->inq_width(), W);
+    ASSERT_EQ(mask->inq_height(), H);
+    const facemarks::MarkedFace m = facemarks::marked_face("astronaut.png");
+    const HLXVisionLib::VPoint2D nose = m.points[facemarks::nose_tip];
+    EXPECT_GT(mask->inq_row(H - 1 - int(nose.y))[int(nose.x)], 0) << "the nose tip is skin";
+    EXPECT_EQ(mask->inq_row(0)[0], 0);
+    EXPECT_EQ(mask->inq_row(H - 1)[W - 1], 0);
+
+    ZIntRect wide(ZIntVector2(box.x0 - box.inq_width() / 2, box.y0 - box.inq_height() / 2),
+                  ZIntVector2(box.x1 + box.inq_width() / 2, box.y1 + box.inq_height() / 2));
+    wide.set_intersection(ZIntRect(ZIntVector2(0, 0), W, H));
+    // Pixels of the wide render whose channels differ by more than two
+    // levels, outside and inside the box, and the largest difference
+    // outside it.
+    struct Changes
+    {
+        long long outside = 0, inside = 0;
+        int largest_outside = 0;
+    };
+    auto changes = [&](const ZGeneralPixelMap& p, const ZGeneralPixelMap& q) {
+        Changes c;
+        for (int y = 0; y < wide.inq_height(); ++y)
+            for (int x = 0; x < wide.inq_width(); ++x) {
+                int d = 0;
+                for (int k = 0; k < 3; ++k)
+                    d = std::max(d, std::abs(int(p.inq_row(y)[4 * x + k]) - int(q.inq_row(y)[4 * x + k])));
+                const bool in = box.inq_contains(ZIntVector2(x + wide.x0, y + wide.y0));
+                if (!in)
+                    c.largest_outside = std::max(c.largest_outside, d);
+                if (d > 2)
+                    ++(in ? c.inside : c.outside);
+            }
+        return c;
+    };
+    const std::shared_ptr<ZGeneralPixelMap> neutral = a.render(wide);
+    ASSERT_TRUE(neutral && neutral->inq_width() == wide.inq_width() && neutral->inq_height() == wide.inq_height());
+    ASSERT_TRUE(editor.set_slider_value(1001, 100, 0));
+    const std::shared_ptr<ZGeneralPixelMap> smooth = a.render(wide);
+    ASSERT_NE(smooth, nullptr);
+    const Changes free = changes(*neutral, *smooth);
+    std::printf("[ figures  ] astronaut.png smooth skin with the engine's whole mask: %lld pixels changed outside the "
+                "detector's box (largest %d levels), %lld inside\n",
+                free.outside, free.largest_outside, free.inside);
+
+    // Cleared outside the box: asked for again after the render, as a
+    // caller does before changing it.
+    mask = editor.inq_skin_mask();
+    ASSERT_NE(mask, nullptr);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            if (!box.inq_contains(ZIntVector2(x, y)))
+                mask->inq_row(y)[x] = 0;
+    ASSERT_TRUE(editor.set_slider_value(1001, 0, 0));
+    const std::shared_ptr<ZGeneralPixelMap> kept_neutral = a.render(wide);
+    ASSERT_TRUE(editor.set_slider_value(1001, 100, 0));
+    const std::shared_ptr<ZGeneralPixelMap> kept = a.render(wide);
+    ASSERT_TRUE(kept_neutral && kept);
+    const Changes inside_only = changes(*kept_neutral, *kept);
+    std::printf("[ figures  ] astronaut.png smooth skin with the mask kept to the box: %lld pixels changed outside "
+                "(largest %d levels), %lld inside\n",
+                inside_only.outside, inside_only.largest_outside, inside_only.inside);
+    EXPECT_EQ(inside_only.largest_outside, 0);
+    EXPECT_GT(inside_only.inside, (long long)box.inq_width() * box.inq_height() / 20);
+}
+
+// Each face keeps its own skin mask: on astronaut.png found twice, the
+// first face's mask cleared whole leaves the second face's (set up after
+// it) set on the marked nose tip, and the first face's comes back cleared
+// when it is current again ("smooth skin" at its end then changes nothing
+// of the first face), the second's set again after that.
+TEST(KYSimpleFaceEditor, EachFaceKeepsItsSkinMask)
+{
+    FoundAstronaut a;
+    a.find();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    KYSimpleFaceEditor& editor = *a.editor;
+    {
+        std::vector<HLXFaceLib::VFaceResult> found;
+        std::shared_ptr<ZGeneralPixelMap> again;
+        astronaut_detected(a.data, &again, &found);
+        KYSimpleFaceFinder finder(&editor);
+        AutoMarkupDlgNoUi reporter;
+        ASSERT_TRUE(finder.find_features(reporter, found[0], true));
+    }
+    ASSERT_EQ(editor.inq_no_faces(), 2);
+    const int H = a.picture->inq_height();
+    const facemarks::MarkedFace m = facemarks::marked_face("astronaut.png");
+    const HLXVisionLib::VPoint2D nose = m.points[facemarks::nose_tip];
+    auto nose_value = [&]() {
+        const std::shared_ptr<ZGeneralPixelMap> mask = editor.inq_skin_mask();
+        return mask ? int(mask->inq_row(H - 1 - int(nose.y))[int(nose.x)]) : -1;
+    };
+    // Face 0 current, its mask cleared.
+    ZIntRect rect = a.box;
+    ASSERT_NE(editor.render(rect, 0, true, false, 0), nullptr);
+    ASSERT_EQ(editor.inq_current_face(), 0);
+    ASSERT_GT(nose_value(), 0);
+    editor.inq_skin_mask()->clear();
+    ASSERT_EQ(nose_value(), 0);
+    // Face 1 gets a mask of its own.
+    rect = a.box;
+    ASSERT_NE(editor.render(rect, 0, true, false, 1), nullptr);
+    ASSERT_EQ(editor.inq_current_face(), 1);
+    EXPECT_GT(nose_value(), 0);
+    // Face 0's cleared mask comes back: smoothing changes nothing.
+    rect = a.box;
+    const std::shared_ptr<ZGeneralPixelMap> plain = editor.render(rect, 0, true, false, 0);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(nose_value(), 0);
+    ASSERT_TRUE(editor.set_slider_value(1001, 100, 0));
+    rect = a.box;
+    const std::shared_ptr<ZGeneralPixelMap> smooth = editor.render(rect, 0, true, false, 0);
+    ASSERT_NE(smooth, nullptr);
+    int largest = 0;
+    for (int y = 0; y < smooth->inq_height(); ++y)
+        for (int x = 0; x < 4 * smooth->inq_width(); ++x)
+            largest = std::max(largest, std::abs(int(smooth->inq_row(y)[x]) - int(plain->inq_row(y)[x])));
+    EXPECT_EQ(largest, 0) << "smoothing without skin";
+    rect = a.box;
+    ASSERT_NE(editor.render(rect, 0, true, false, 1), nullptr);
+    EXPECT_GT(nose_value(), 0);
+}
