@@ -74,31 +74,64 @@ void BGGradientColorLayer::composite(ZGeneralPixelMap* dest, std::shared_ptr<con
               "nothing drawn\n");
         return;
     }
+    Frame frame;
+    if (const char* fault = inq_frame(dest->inq_width(), dest->inq_height(), rect, &frame)) {
+        VWarn("BGGradientColorLayer::composite -- %s; nothing drawn\n", fault);
+        return;
+    }
     if (dest->inq_pixelformat() == zpf_bgra16)
-        composite_typed<uint16_t>(dest, rect);
+        composite_typed<uint16_t>(dest, frame);
     else
-        composite_typed<uint8_t>(dest, rect);
+        composite_typed<uint8_t>(dest, frame);
 }
 
-template <class T> void BGGradientColorLayer::composite_typed(ZGeneralPixelMap* dest, const ZRect& rect) const
+bool BGGradientColorLayer::inq_writes_every_sample(const ZGeneralPixelMap& dest, const ZRect& rect) const
+{
+    if (dest.inq_is_empty() || (dest.inq_pixelformat() != zpf_bgra8 && dest.inq_pixelformat() != zpf_bgra16))
+        return false;
+    const uint32_t M = dest.inq_pixelformat() == zpf_bgra16 ? 65535u : 255u;
+    Frame frame;
+    return quantise(opacity, M) == M && inq_frame(dest.inq_width(), dest.inq_height(), rect, &frame) == nullptr;
+}
+
+const char* BGGradientColorLayer::inq_frame(int W, int H, const ZRect& rect, Frame* frame) const
+{
+    Frame& f = *frame;
+    const ZSize S = inq_original_image_size();
+    if (S.width != 0 && S.height != 0) {
+        f.u_min = rect.x0 / S.width;
+        f.du = (rect.x1 - rect.x0) / S.width;
+        f.v_min = rect.y0 / S.height;
+        f.dv = (rect.y1 - rect.y0) / S.height;
+    }
+    if (!std::isfinite(f.u_min) || !std::isfinite(f.du) || !std::isfinite(f.v_min) || !std::isfinite(f.dv) ||
+        f.dv == 0.0)
+        return "the canvas rectangle has no height";
+    const ZVector2 d = position[1] - position[0];
+    const double d2 = d.x * d.x + d.y * d.y;
+    if (d2 < 1e-6) {
+        f.hard_edge = true;
+        return nullptr;
+    }
+    auto s_of = [&](double u, double v) {
+        return ((u - position[0].x) * d.x + (v - position[0].y) * d.y) / d2;
+    };
+    f.s00 = s_of(f.u_min, f.v_min);
+    const double s10 = s_of(f.u_min + f.du, f.v_min);
+    const double s01 = s_of(f.u_min, f.v_min + f.dv);
+    f.dc = (s10 - f.s00) / W;
+    f.dr = (s01 - f.s00) / H;
+    if (!std::isfinite(f.s00) || !std::isfinite(f.dc) || !std::isfinite(f.dr))
+        return "the gradient's positions are not numbers";
+    return nullptr;
+}
+
+template <class T> void BGGradientColorLayer::composite_typed(ZGeneralPixelMap* dest, const Frame& frame) const
 {
     const int W = dest->inq_width();
     const int H = dest->inq_height();
     const uint32_t M = sizeof(T) == 2 ? 65535u : 255u;
     const int k = sizeof(T) == 2 ? 16 : 8;
-    const ZSize S = inq_original_image_size();
-    double u_min = 0.0, du = 1.0, v_min = 0.0, dv = 1.0;
-    if (S.width != 0 && S.height != 0) {
-        u_min = rect.x0 / S.width;
-        du = (rect.x1 - rect.x0) / S.width;
-        v_min = rect.y0 / S.height;
-        dv = (rect.y1 - rect.y0) / S.height;
-    }
-    if (!std::isfinite(u_min) || !std::isfinite(du) || !std::isfinite(v_min) || !std::isfinite(dv) ||
-        dv == 0.0) {
-        VWarn("BGGradientColorLayer::composite -- the canvas rectangle has no height; nothing drawn\n");
-        return;
-    }
     const uint32_t o = quantise(opacity, M);
     uint32_t c[2][3];
     for (int n = 0; n < 2; ++n) {
@@ -106,8 +139,6 @@ template <class T> void BGGradientColorLayer::composite_typed(ZGeneralPixelMap* 
         c[n][1] = quantise(colour[n].green, M);
         c[n][2] = quantise(colour[n].red, M);
     }
-    const ZVector2 d = position[1] - position[0];
-    const double d2 = d.x * d.x + d.y * d.y;
     auto put = [&](T* px, const uint32_t* bgr) {
         if (o == M) {
             px[0] = T(bgr[0]);
@@ -120,9 +151,9 @@ template <class T> void BGGradientColorLayer::composite_typed(ZGeneralPixelMap* 
             px[ch] = T((uint64_t(px[ch]) * (M - o) + uint64_t(bgr[ch]) * o) >> k);
         px[3] = T(M - (uint64_t(M - px[3]) * (M - o)) / M);
     };
-    if (d2 < 1e-6) {
+    if (frame.hard_edge) {
         // A hard edge: rows from t up take colour 0, the rows below colour 1.
-        const double tv = std::ceil(double(H) * (position[0].y - v_min) / dv - 0.5);
+        const double tv = std::ceil(double(H) * (position[0].y - frame.v_min) / frame.dv - 0.5);
         const int t = !(tv > 0.0) ? 0 : (tv > double(H) ? H : int(tv));
         for (int j = 0; j < H; ++j) {
             T* row = dest->inq_row_as<T>(j);
@@ -132,20 +163,9 @@ template <class T> void BGGradientColorLayer::composite_typed(ZGeneralPixelMap* 
         }
         return;
     }
-    auto s_of = [&](double u, double v) {
-        return ((u - position[0].x) * d.x + (v - position[0].y) * d.y) / d2;
-    };
-    const double s00 = s_of(u_min, v_min);
-    const double s10 = s_of(u_min + du, v_min);
-    const double s01 = s_of(u_min, v_min + dv);
-    const double dc = (s10 - s00) / W;
-    const double dr = (s01 - s00) / H;
+    const double s00 = frame.s00, dc = frame.dc, dr = frame.dr;
     const double c0[3] = {colour[0].blue, colour[0].green, colour[0].red};
     const double c1[3] = {colour[1].blue, colour[1].green, colour[1].red};
-    if (!std::isfinite(s00) || !std::isfinite(dc) || !std::isfinite(dr)) {
-        VWarn("BGGradientColorLayer::composite -- the gradient's positions are not numbers; nothing drawn\n");
-        return;
-    }
     const double dcol[3] = {c1[0] - c0[0], c1[1] - c0[1], c1[2] - c0[2]};
     const double Mf = double(M);
     // s = s00 + (i + 0.5) dc + (j + 0.5) dr, summed in that order: the

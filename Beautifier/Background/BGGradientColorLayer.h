@@ -32,6 +32,9 @@ public:
     bool find_if_opaque(const ZRect& rect) override;
     void composite(ZGeneralPixelMap* dest, std::shared_ptr<const ZICC> icc,
                    const ZRect& rect) const override;
+    // True where composite draws at all on an 8 or 16-bit colour map and
+    // the opacity is M at its depth: every pixel is then written opaque.
+    bool inq_writes_every_sample(const ZGeneralPixelMap& dest, const ZRect& rect) const override;
     std::shared_ptr<ZGeneralPixelMap> make_image(int w, int h, int bytes_per_sample,
                                                  std::shared_ptr<const ZICC> icc,
                                                  const ZRect& rect) const override;
@@ -47,7 +50,18 @@ public:
     void set_position(int i, const ZVector2& p);
 
 private:
-    template <class T> void composite_typed(ZGeneralPixelMap* dest, const ZRect& rect) const;
+    // The gradient parameter over a W x H map showing rect: its value at
+    // the map's corner and its steps per column and per row, or a hard edge.
+    struct Frame
+    {
+        double u_min = 0.0, du = 1.0, v_min = 0.0, dv = 1.0;
+        bool hard_edge = false;
+        double s00 = 0.0, dc = 0.0, dr = 0.0;
+    };
+    // Null when the gradient can be drawn over rect on a W x H map, else
+    // why not (the warning's text).
+    const char* inq_frame(int W, int H, const ZRect& rect, Frame* frame) const;
+    template <class T> void composite_typed(ZGeneralPixelMap* dest, const Frame& frame) const;
 
     ZRGBColour colour[2];
     ZVector2 position[2];

@@ -17,6 +17,8 @@ void BGLayer::set_opacity(double value)
     mark_changed();
 }
 
+bool BGLayer::inq_writes_every_sample(const ZGeneralPixelMap&, const ZRect&) const { return false; }
+
 bool BGLayer::is_opacity_opaque() const { return opacity >= 511.0 / 512.0; }
 
 bool BGLayer::is_opacity_transparent() const { return opacity <= 1.0 / 512.0; }

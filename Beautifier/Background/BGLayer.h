@@ -53,6 +53,10 @@ public:
     // Paints the layer over dest; icc is dest's colour profile.
     virtual void composite(ZGeneralPixelMap* dest, std::shared_ptr<const ZICC> icc,
                            const ZRect& rect) const = 0;
+    // Whether composite on dest over rect writes every sample of dest
+    // without reading one, so that what dest held before cannot show. The
+    // base answers false.
+    virtual bool inq_writes_every_sample(const ZGeneralPixelMap& dest, const ZRect& rect) const;
     // The layer alone as a new w x h map (zpf_bgra8 for 1 byte per sample,
     // zpf_bgra16 for 2); empty when there is nothing to draw.
     virtual std::shared_ptr<ZGeneralPixelMap> make_image(int w, int h, int bytes_per_sample,

@@ -538,10 +538,11 @@ void KYBackground::make_beautifier_source_image(std::shared_ptr<const ZGeneralPi
     const std::shared_ptr<ZGeneralPixelMap> made =
         new_source_map(rect.inq_width(), rect.inq_height(), source_pixelformat(image));
     // Opaque black under layers that may let it show; otherwise cleared, so
-    // that an opaque layer never blends over undefined samples.
+    // that an opaque layer never blends over undefined samples, unless the
+    // first layer drawn writes every sample itself.
     if (!opaque_found)
         made->fill(ZRGBColour(0.0, 0.0, 0.0, 1.0));
-    else
+    else if (!visible.front()->inq_writes_every_sample(*made, canvas_rect))
         made->clear();
     for (const std::shared_ptr<BGLayer>& layer : visible)
         layer->composite(made.get(), icc, canvas_rect);

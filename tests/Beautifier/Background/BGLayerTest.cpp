@@ -224,6 +224,72 @@ TEST(BGGradientColorLayer, ClosePositionsGiveAHardEdge)
     }
 }
 
+// The gradient answers that it writes every sample exactly where its
+// opacity is the full level at the map's depth and it draws at all; where
+// it says so, what the map held before makes no difference and every pixel
+// comes out opaque.
+TEST(BGGradientColorLayer, WritesEverySampleOnlyWhereItSaysSo)
+{
+    const double nan = std::nan("");
+    const struct
+    {
+        const char* name;
+        zpixelformat_t format;
+        double opacity;
+        ZVector2 p0, p1;
+        ZRect rect;
+        bool every;
+    } table[] = {
+        {"opaque, 8 bits", zpf_bgra8, 1.0, ZVector2(0.1, 0.9), ZVector2(0.8, 0.1), canvas(0, 0, 12, 9), true},
+        {"opaque, 16 bits", zpf_bgra16, 1.0, ZVector2(0.1, 0.9), ZVector2(0.8, 0.1), canvas(0, 0, 12, 9), true},
+        // 0.999 x 255 - 0.5 rounds up to 255, 0.999 x 65535 - 0.5 to 65470.
+        {"0.999, 8 bits", zpf_bgra8, 0.999, ZVector2(0.1, 0.9), ZVector2(0.8, 0.1), canvas(2, 1, 12, 9), true},
+        {"0.999, 16 bits", zpf_bgra16, 0.999, ZVector2(0.1, 0.9), ZVector2(0.8, 0.1), canvas(2, 1, 12, 9), false},
+        {"0.99, 8 bits", zpf_bgra8, 0.99, ZVector2(0.1, 0.9), ZVector2(0.8, 0.1), canvas(0, 0, 12, 9), false},
+        {"half", zpf_bgra8, 0.5, ZVector2(0.1, 0.9), ZVector2(0.8, 0.1), canvas(0, 0, 12, 9), false},
+        {"hard edge", zpf_bgra8, 1.0, ZVector2(0.3, 0.5), ZVector2(0.3, 0.5), canvas(0, 0, 12, 9), true},
+        {"no height", zpf_bgra8, 1.0, ZVector2(0.1, 0.9), ZVector2(0.8, 0.1), canvas(0, 4, 12, 0), false},
+        {"position not a number", zpf_bgra8, 1.0, ZVector2(nan, 0.9), ZVector2(0.8, 0.1), canvas(0, 0, 12, 9),
+         false},
+        {"grey map", zpf_y8, 1.0, ZVector2(0.1, 0.9), ZVector2(0.8, 0.1), canvas(0, 0, 12, 9), false},
+    };
+    for (const auto& c : table) {
+        KYBackground owner;
+        owner.set_original_image_size(ZSize(12, 9));
+        BGGradientColorLayer g(&owner);
+        g.set_color(0, ZRGBColour(0.2, 0.3, 0.8));
+        g.set_color(1, ZRGBColour(0.9, 0.8, 0.3));
+        g.set_position(0, c.p0);
+        g.set_position(1, c.p1);
+        g.set_opacity(c.opacity);
+        const int bytes = ZGeneralPixelMap::inq_bytes_per_sample(c.format);
+        ZGeneralPixelMap a(12, 9, c.format), b(12, 9, c.format);
+        if (c.format == zpf_y8) {
+            a.fill(static_cast<unsigned char>(3));
+            b.fill(static_cast<unsigned char>(250));
+        } else {
+            a = patterned(12, 9, bytes);
+            b.clear();
+        }
+        EXPECT_EQ(g.inq_writes_every_sample(a, c.rect), c.every) << c.name;
+        if (!c.every)
+            continue;
+        g.composite(&a, no_icc(), c.rect);
+        g.composite(&b, no_icc(), c.rect);
+        EXPECT_EQ(hex_of(a), hex_of(b)) << c.name;
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 12; ++x)
+                ASSERT_EQ(pixel(a, x, y)[3], bytes == 2 ? 65535 : 255) << c.name << " " << x << ", " << y;
+    }
+    // An empty map, and the other kinds of layer, never.
+    KYBackground owner;
+    owner.set_original_image_size(ZSize(12, 9));
+    BGGradientColorLayer g(&owner);
+    EXPECT_FALSE(g.inq_writes_every_sample(ZGeneralPixelMap(), canvas(0, 0, 12, 9)));
+    BGFlatColorLayer f(&owner);
+    EXPECT_FALSE(f.inq_writes_every_sample(ZGeneralPixelMap(12, 9, zpf_bgra8), canvas(0, 0, 12, 9)));
+}
+
 TEST(BGGradientColorLayer, HalfOpaqueWhiteOverTransparent)
 {
     KYBackground owner;

@@ -1,6 +1,7 @@
 #include "Beautifier/Background/KYBackground.h"
 
 #include "Beautifier/Background/BGFlatColorLayer.h"
+#include "Beautifier/Background/BGGradientColorLayer.h"
 #include "Beautifier/Background/BGImageLayer.h"
 #include "Beautifier/Background/BGOriginalImageLayer.h"
 #include "Beautifier/FaceEditor/AutoColorBalance.h"
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -398,6 +400,45 @@ TEST(KYBackground, RebuiltSourceImageIsMadeAfresh)
     EXPECT_EQ(opaque->inq_pixel(0, 0)[2], 255);
     EXPECT_EQ(opaque->inq_pixel(0, 0)[0], 0);
     EXPECT_EQ(opaque->inq_pixel(0, 0)[3], 255);
+}
+
+// A gradient hiding everything below it, drawn into the buffer of an opaque
+// red source image, gives what it gives over a cleared map: left uncleared
+// only where it writes every sample (0.999 is the full level at 8 bits but
+// not at 16, where the red would show through).
+TEST(KYBackground, SourceImageOverAnOpaqueGradientIsThatOverAClearedMap)
+{
+    const ZIntRect crop(ZIntVector2(3, 2), 24, 18);
+    for (int bytes : {1, 2})
+        for (double opacity : {1.0, 0.999}) {
+            SCOPED_TRACE(std::to_string(bytes) + " byte(s), opacity " + std::to_string(opacity));
+            std::shared_ptr<ZGeneralPixelMap> picture = photo(32, 24);
+            if (bytes == 2)
+                picture->convert_to_16bps();
+            KYBackground model;
+            set_up(&model, picture, ellipse_mask(32, 24, 9, 7));
+            const std::shared_ptr<BGFlatColorLayer> red = flat(&model, k_bg, ZRGBColour(1.0, 0.0, 0.0, 1.0), 1.0);
+            {
+                const auto first = model.get_beautifier_source_image(picture, nullptr, crop, true);
+                ASSERT_TRUE(first);
+                ASSERT_EQ(first->inq_bytes_per_sample(), bytes);
+            }
+            model.remove_layer(red, k_bg);
+            auto g = std::static_pointer_cast<BGGradientColorLayer>(
+                model.add_new_layer(k_bg, BGLayer::type_gradient_color));
+            g->set_color(0, ZRGBColour(0.2, 0.3, 0.8));
+            g->set_color(1, ZRGBColour(0.9, 0.8, 0.3));
+            g->set_position(0, ZVector2(0.1, 0.9));
+            g->set_position(1, ZVector2(0.8, 0.1));
+            g->set_opacity(opacity);
+            ASSERT_TRUE(model.find_if_layer_section_opaque(k_bg, ZRect(crop)));
+            const auto out = model.get_beautifier_source_image(picture, nullptr, crop, true);
+            ASSERT_TRUE(out);
+            ZGeneralPixelMap want(crop.inq_width(), crop.inq_height(), out->inq_pixelformat());
+            want.clear();
+            g->composite(&want, nullptr, ZRect(crop));
+            EXPECT_TRUE(same_pixels(*out, want));
+        }
 }
 
 // An opaque flat layer placed last in section 0 hides the photograph below
