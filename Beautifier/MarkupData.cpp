@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <string>
 
@@ -32,6 +33,13 @@ const ZKV* find_entry(const ZKVD& kvd, const char* key, zkv_t type, int n)
     if (kv->inq_no_elems() != n)
         throw ZKVDException(ZString(key), ZUString("Wrong number of elements"));
     return kv;
+}
+
+// The binary form keeps positions as 32-bit floats: a position beyond their
+// range would be written as an infinity that no reader takes back.
+bool storable_position(double v)
+{
+    return std::isfinite(v) && std::fabs(v) <= static_cast<double>(std::numeric_limits<float>::max());
 }
 
 }  // namespace
@@ -56,8 +64,8 @@ MarkupData::MarkupData(const ZKVD& kvd, ZObjectReader* reader, int id) : ZObject
         MarkupPoint p;
         p.name = name;
         p.position = ZVector2(xy->inq_raw(2 * i), xy->inq_raw(2 * i + 1));
-        if (!std::isfinite(p.position.x) || !std::isfinite(p.position.y))
-            throw ZKVDException(ZString("points"), ZUString("Position not finite"));
+        if (!storable_position(p.position.x) || !storable_position(p.position.y))
+            throw ZKVDException(ZString("points"), ZUString("Position not finite or beyond 32-bit floats"));
         p.set_is_set(set->inq_raw(i));
         p.visible = visible->inq_raw(i) != 0;
         points.push_back(p);

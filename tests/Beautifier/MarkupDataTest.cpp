@@ -224,6 +224,11 @@ TEST(MarkupData, BadDocumentsThrow)
             d.delete_kv(ZString("points"));
             d.add_kv(new ZKVFloat(ZString("points"), std::vector<double>{1, 2, 3, nan, 5, 6}));
         },
+        // Finite, but beyond what the binary form's 32-bit floats hold.
+        [](ZKVD& d) {
+            d.delete_kv(ZString("points"));
+            d.add_kv(new ZKVFloat(ZString("points"), std::vector<double>{1, 2, 3, -3.5e38, 5, 6}));
+        },
         [](ZKVD& d) {
             d.delete_kv(ZString("names"));
             d.add_kv(new ZKVString(ZString("names"), {ZString("##00001"), ZString("##00002"), ZString("##00001")}));
