@@ -39,5 +39,25 @@ void ZStringQt::convert(const ZUString& w, QString* out)
         *out = QString();
         return;
     }
-    *out = QString::fromUcs4(reinterpret_cast<const uint*>(static_cast<const wchar_t*>(w)), w.strlen());
+    // Code by code rather than through QString::fromUcs4, whose decoder
+    // takes a leading U+FEFF for a byte order mark and drops it (and a
+    // leading 0xFFFE0000 for a swapped one, turning the rest): text that
+    // starts with either would not come back as it went. Codes beyond
+    // Unicode become the replacement character.
+    const int n = w.strlen();
+    const wchar_t* codes = w;
+    QString q;
+    q.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const uint code = static_cast<uint>(codes[i]);
+        if (code > 0x10FFFFu) {
+            q.append(QChar(QChar::ReplacementCharacter));
+        } else if (QChar::requiresSurrogates(code)) {
+            q.append(QChar(QChar::highSurrogate(code)));
+            q.append(QChar(QChar::lowSurrogate(code)));
+        } else {
+            q.append(QChar(static_cast<ushort>(code)));
+        }
+    }
+    *out = q;
 }

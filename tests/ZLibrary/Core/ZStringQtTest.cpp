@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <vector>
+
 TEST(ZStringQt, QStringToCodePointsAndBack)
 {
     // U+1F600 needs a surrogate pair in UTF-16.
@@ -20,6 +22,41 @@ TEST(ZStringQt, QStringToCodePointsAndBack)
     EXPECT_EQ(back, q);
     EXPECT_EQ(static_cast<QString>(ZStringQt(u)), q);
     EXPECT_TRUE(static_cast<ZUString>(ZStringQt(q)) == u);
+}
+
+// Wide text to QString keeps every code where it stands: a leading U+FEFF
+// or U+FFFE is text here, not a byte order mark to drop or obey.
+TEST(ZStringQt, LeadingMarksAndCodesBeyondUnicode)
+{
+    struct Case {
+        std::vector<wchar_t> codes;
+        std::vector<ushort> utf16;
+    };
+    const std::vector<Case> cases = {
+        {{0xFEFF, 0x20, 0x6E}, {0xFEFF, 0x20, 0x6E}},
+        {{0x41, 0xFEFF}, {0x41, 0xFEFF}},
+        {{0xFFFE, 0x41}, {0xFFFE, 0x41}},
+        {{static_cast<wchar_t>(0xFFFE0000u), 0x41}, {0xFFFD, 0x41}},
+        {{0x110000, 0x41}, {0xFFFD, 0x41}},
+        {{0x10FFFF}, {0xDBFF, 0xDFFF}},
+        {{0xFEFF, 0x1F600}, {0xFEFF, 0xD83D, 0xDE00}},
+    };
+    for (const Case& c : cases) {
+        std::vector<wchar_t> z = c.codes;
+        z.push_back(0);
+        QString q;
+        ZStringQt::convert(ZUString(z.data()), &q);
+        ASSERT_EQ(q.size(), static_cast<int>(c.utf16.size())) << std::hex << static_cast<unsigned>(c.codes[0]);
+        for (int i = 0; i < q.size(); ++i)
+            EXPECT_EQ(q[i].unicode(), c.utf16[static_cast<size_t>(i)]) << std::hex << static_cast<unsigned>(c.codes[0]) << " at " << i;
+    }
+    // A name starting with U+FEFF goes to Qt and back unchanged.
+    const QString marked = QString(QChar(0xFEFF)) + QStringLiteral(" n");
+    ZUString u;
+    ZStringQt::convert(marked, &u);
+    QString back;
+    ZStringQt::convert(u, &back);
+    EXPECT_EQ(back, marked);
 }
 
 TEST(ZStringQt, EmptyAndNullForms)
