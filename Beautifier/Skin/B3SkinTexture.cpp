@@ -91,17 +91,24 @@ void B3SkinTexture::make_scaled_skin_texture(int level, double scale, const ZGen
         std::memcpy(in.ptr(y), tile->inq_row(y), std::size_t(n) * 4);
     cv::Mat out;
     cv::resize(in, out, cv::Size(side, side), 0, 0, side < n ? cv::INTER_AREA : cv::INTER_LINEAR);
+    // The skin passes add a sample's difference from 128 as grain: each
+    // colour channel is moved so that its mean over the scaled tile is 128,
+    // so that the grain carries the tile's detail and not its colour.
+    const cv::Scalar mean = cv::mean(out);
+    int shift[3];
+    for (int c = 0; c < 3; ++c)
+        shift[c] = 128 - int(std::lround(mean[c]));
     auto map = std::make_unique<ZGeneralPixelMap>(side, side, bytes == 2 ? zpf_bgra16 : zpf_bgra8);
     for (int y = 0; y < side; ++y) {
         const unsigned char* s = out.ptr(y);
-        if (bytes == 1) {
-            unsigned char* d = map->inq_row(y);
-            for (int i = 0; i < side * 4; ++i)
-                d[i] = (i % 4 == 3) ? 255 : s[i];
-        } else {
-            std::uint16_t* d = map->inq_row_as<std::uint16_t>(y);
-            for (int i = 0; i < side * 4; ++i)
-                d[i] = std::uint16_t((i % 4 == 3) ? 65535 : s[i] * 257);
+        unsigned char* d8 = map->inq_row(y);
+        std::uint16_t* d16 = map->inq_row_as<std::uint16_t>(y);
+        for (int i = 0; i < side * 4; ++i) {
+            const int v = i % 4 == 3 ? 255 : std::clamp(s[i] + shift[i % 4], 0, 255);
+            if (bytes == 1)
+                d8[i] = static_cast<unsigned char>(v);
+            else
+                d16[i] = std::uint16_t(v * 257);
         }
     }
     slot.map = std::move(map);

@@ -8,8 +8,11 @@
 // raises the reader's ZImageRWError. A tile that is not square is cut to its
 // central square. The scaled tile has the source's sample width (8 or 16
 // bits, blue, green, red, alpha, opaque); it is shrunk by area averaging and
-// enlarged bilinearly. Only the controlling thread makes textures; bands
-// only read them.
+// enlarged bilinearly, then each colour channel is moved by a whole number
+// of levels so that its mean is 128 (the level the skin passes take as no
+// grain; samples held to 0 .. 255, times 257 in 16 bits): a tile of skin
+// gives grain, not its own colour. Only the controlling thread makes
+// textures; bands only read them.
 #pragma once
 
 #include "ZLibrary/Core/ZFileLocation.h"

@@ -5,7 +5,8 @@
 //   level inside it;
 // - skin smoothing lowers the variance of OpenCV's Laplacian inside the skin
 //   by at least 30 % and leaves every pixel outside the skin mask as the
-//   neutral render has it;
+//   neutral render has it; full smoothing lowers the variance and keeps the
+//   skin's mean brightness;
 // - the eye settings brighten the sclera (the eye contour less the iris
 //   network's disc) by at least 5 levels, the mouth settings change the
 //   lips, and neither changes a pixel outside its contours grown by 0.3 cm;
@@ -60,6 +61,15 @@ Setting smoothing()
 {
     Setting s{"skin smoothing", realface::neutral_params(), {0, 1}};
     s.params[25] = s.params[32] = 0.0;
+    return s;
+}
+
+// Full skin smoothing: the two smoothing controls at 1, the pass's weight of
+// the unmodified value a = 256 - 2m at skin mask m.
+Setting full_smoothing()
+{
+    Setting s{"full skin smoothing", realface::neutral_params(), {0, 1}};
+    s.params[25] = s.params[32] = 1.0;
     return s;
 }
 
@@ -118,6 +128,11 @@ protected:
     }
 };
 
+ZGeneralPixelMap render(realface::FaceEngine& f, const Setting& s, bool wide);
+
+// The picture's engine, rendered once at the neutral vector when it is made
+// so that its shape model holds the face's current shape (the contours the
+// checks draw come from it, whichever check runs first).
 realface::FaceEngine* engine_of(const Picture& p, std::string* why)
 {
     static int made = 0;
@@ -127,6 +142,8 @@ realface::FaceEngine* engine_of(const Picture& p, std::string* why)
         const std::string path = facemarks::picture_path(p.file, m.package);
         slot = std::make_unique<realface::FaceEngine>(realface::face_engine(path, kytest::data_dir(), p.gender, false));
         slot->order = ++made;
+        if (slot->error.empty())
+            render(*slot, neutral(), false);
     }
     *why = slot->error;
     return slot->error.empty() ? slot.get() : nullptr;
@@ -268,6 +285,14 @@ double skin_laplacian_variance(const ZGeneralPixelMap& m, const cv::Mat& skin)
     return dev[0] * dev[0];
 }
 
+// The mean of the render's grey inside the skin (as above).
+double skin_mean_grey(const ZGeneralPixelMap& m, const cv::Mat& skin)
+{
+    cv::Mat grey;
+    cv::cvtColor(to_bgr(m), grey, cv::COLOR_BGR2GRAY);
+    return cv::mean(grey, skin >= 64)[0];
+}
+
 // The neutral and the smoothed render's Laplacian variance on the skin.
 std::array<double, 2> smoothing_variances(realface::FaceEngine& f, const char* file)
 {
@@ -403,8 +428,13 @@ TEST_F(Beautifier3RealFace, SkinSmoothingChangesNothingOutsideTheSkin)
     }
 }
 
-// Disabled: with the finder's skin mask (at most 127) these settings leave
-// the skin as it was on both faces (0.0 % lower; the figures print).
+// Disabled: 0.0 % lower on both faces (the figures print). The skin value
+// pass weighs the unmodified value by a = clamp(256 - 2m + 256 (1 - P), 0,
+// 256) at skin mask m, so P[25] = P[32] = 0 keeps it wherever m <= 128; the
+// finder's skin is at most 127 (its full value, as the face matte makes
+// it), so these settings smooth only the skin marked above that (spots and
+// brushed skin, at 255). Full smoothing (P = 1) lowers the variance by 22 %
+// on both faces (the next test).
 TEST_F(Beautifier3RealFace, DISABLED_SkinSmoothingLowersTheLaplacianVariance)
 {
     for (const Picture& p : k_pictures) {
@@ -413,6 +443,28 @@ TEST_F(Beautifier3RealFace, DISABLED_SkinSmoothingLowersTheLaplacianVariance)
         HLXVisionLib::VQuietWarnings quiet;
         const std::array<double, 2> v = smoothing_variances(*f, p.file);
         EXPECT_LE(v[1], 0.7 * v[0]);
+    }
+}
+
+// Full smoothing on the finder's skin: the skin takes the smoothed face
+// (the grain texture adds detail around no change), so the Laplacian's
+// variance falls and the skin's mean brightness stays within 3 levels
+// (figures: 22 % lower on both faces).
+TEST_F(Beautifier3RealFace, FullSkinSmoothingLowersTheVarianceAndKeepsTheBrightness)
+{
+    for (const Picture& p : k_pictures) {
+        SCOPED_TRACE(p.file);
+        REAL_FACE_OR_SKIP(p, f);
+        HLXVisionLib::VQuietWarnings quiet;
+        const cv::Mat skin = skin_mask(*f);
+        const ZGeneralPixelMap before = render(*f, neutral(), false), after = render(*f, full_smoothing(), false);
+        const double v0 = skin_laplacian_variance(before, skin), v1 = skin_laplacian_variance(after, skin);
+        const double g0 = skin_mean_grey(before, skin), g1 = skin_mean_grey(after, skin);
+        std::printf("[ figures  ] %s full smoothing: Laplacian variance on the skin %.1f -> %.1f (%.1f %% lower), "
+                    "mean grey %.2f -> %.2f\n",
+                    p.file, v0, v1, 100.0 * (1.0 - v1 / v0), g0, g1);
+        EXPECT_LT(v1, v0);
+        EXPECT_NEAR(g1, g0, 3.0);
     }
 }
 
@@ -428,8 +480,14 @@ TEST_F(Beautifier3RealFace, EyeSettingsChangeNothingOutsideTheGrownEyes)
     }
 }
 
-// Disabled: the sclera brightens by 0.9 to 4.8 levels on these faces (the
-// figures print).
+// Disabled: the sclera brightens by 2.6 and 4.8 levels (astronaut.png) and
+// 1.9 and 0.9 (face_swapped.jpg; the figures print). These eyes are 15 to
+// 20 pixels long (a centimetre is 6 and 7.6 pixels), and every contour
+// operation feathers its result over three times the photograph's measured
+// edge width (3 and 6 pixels here), most of an eye's half height: with the
+// feather narrowed to 0.05 pixel the figures are 5.8, 8.8, 9.4 and 4.8. The
+// whitening pulls a pixel to grey at its own largest channel, as the eye
+// effects define it; the brightening comes from the gradient colour.
 TEST_F(Beautifier3RealFace, DISABLED_EyeSettingsBrightenTheSclera)
 {
     for (const Picture& p : k_pictures) {
@@ -456,8 +514,11 @@ TEST_F(Beautifier3RealFace, MouthSettingsChangeTheLips)
 }
 
 // Disabled: the mouth smoothing changes 16 (astronaut.png) and 11
-// (face_swapped.jpg) pixels 2.3 to 4.2 pixels beyond the lip contours, near
-// the mouth corners, where 0.3 cm is 2 pixels.
+// (face_swapped.jpg) pixels 2.2 to 4.2 pixels beyond the lip contours, where
+// 0.3 cm is 2 pixels: its lines start k = 3 pixels (amount 1) outside the
+// inner lips and close in by a pixel a pass, and at the mouth corners,
+// where the inner and outer lip lines meet, the first lines lie outside the
+// lips.
 TEST_F(Beautifier3RealFace, DISABLED_MouthSettingsChangeNothingOutsideTheGrownLips)
 {
     for (const Picture& p : k_pictures) {
@@ -482,7 +543,14 @@ TEST_F(Beautifier3RealFace, SixteenBitsRenderAsEightBitsWidened)
 
 // Disabled: the mouth settings at 16 bits are up to 3.23 levels from the
 // 8-bit render x 257 (12 samples beyond 2 levels on face_swapped.jpg, 2 on
-// astronaut.png; the lip gloss alone gives 15 and 1).
+// astronaut.png, largest 2.11; the lip gloss alone gives 15 and 1). The lip
+// gloss (strength 3 P[131] = 1.5, tolerance 0.05) turns each level of
+// difference in a lip pixel's colour sum into up to about two levels of
+// result; before it the 16-bit render's colours lie up to half a level from
+// the 8-bit ones x 257 (its hue and saturation are dithered) and its white
+// points up to 1.7 levels (0.9 v + 24 truncated at 8 bits). On a mouth
+// widened exactly each mouth operation stays within 2 levels (the pixel
+// operations' own test).
 TEST_F(Beautifier3RealFace, DISABLED_SixteenBitsMouthRendersAsEightBitsWidened)
 {
     for (const Picture& p : k_pictures) {

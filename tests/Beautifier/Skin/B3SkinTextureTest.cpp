@@ -41,7 +41,9 @@ std::string write_tile(const QTemporaryDir& dir)
 }
 
 // OpenCV's texture: the file read, its central square, resized by area
-// when shrinking and bilinearly when enlarging, rows turned bottom-up.
+// when shrinking and bilinearly when enlarging, each channel moved by the
+// whole number of levels that brings its mean nearest 128 (held to
+// 0 .. 255), rows turned bottom-up.
 cv::Mat reference_texture(const std::string& file, int side)
 {
     const cv::Mat picture = cv::imread(file, cv::IMREAD_COLOR);
@@ -49,6 +51,11 @@ cv::Mat reference_texture(const std::string& file, int side)
     const cv::Mat square = picture(cv::Rect((picture.cols - n) / 2, (picture.rows - n) / 2, n, n));
     cv::Mat out;
     cv::resize(square, out, cv::Size(side, side), 0, 0, side < n ? cv::INTER_AREA : cv::INTER_LINEAR);
+    const cv::Scalar mean = cv::mean(out);
+    const cv::Scalar shift(128 - std::round(mean[0]), 128 - std::round(mean[1]), 128 - std::round(mean[2]));
+    out.convertTo(out, CV_16S);
+    out += shift;
+    out.convertTo(out, CV_8U);
     cv::flip(out, out, 0);
     return out;
 }
