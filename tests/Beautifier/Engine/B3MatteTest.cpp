@@ -46,10 +46,17 @@ public:
     std::vector<std::string> texts;
 };
 
+// Hair processing off as the application runs it, and so no finder: one
+// that an earlier test of the process made (with hair processing on) lives
+// until exit and would answer the skin request.
 class HairOff
 {
 public:
-    HairOff() : was(B3Config::inq_hair_processing_enabled()) { B3Config::set_hair_processing_enabled(false); }
+    HairOff() : was(B3Config::inq_hair_processing_enabled())
+    {
+        B3Config::set_hair_processing_enabled(false);
+        B3Matte::s_free_finders();
+    }
     ~HairOff() { B3Config::set_hair_processing_enabled(was); }
 
 private:
