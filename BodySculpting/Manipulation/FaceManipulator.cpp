@@ -413,6 +413,10 @@ void FaceManipulator::set_source_image(const ZGeneralPixelMap* image)
     }
     KYFaceEditor& session = face_editor->inq_session();
     session.inq_beautifier()->set_image_to_process(original, session.inq_working_icc());
+    // The retextured image the faces were rendered into is made again from
+    // this picture: the next render redoes the effects, even after a
+    // shape-only change.
+    render_flag = true;
 }
 
 VRect FaceManipulator::inq_face_region(int person) const

@@ -102,7 +102,8 @@ public:
 
     // --- Rendering --------------------------------------------------------
     // The face editor's original image becomes a copy of image, which the
-    // retouch engine then processes in the session's working profile.
+    // retouch engine then processes in the session's working profile; the
+    // next render redoes the effects (sets the render flag).
     void set_source_image(const ZGeneralPixelMap* image);
     // Every person's face with full effects into the retextured image.
     void render_full();

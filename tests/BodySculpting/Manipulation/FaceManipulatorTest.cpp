@@ -176,6 +176,30 @@ TEST(FaceManipulator, SlidersSetTheRenderFlagUnlessShapeOnly)
     EXPECT_EQ(c.original, 0);
 }
 
+// A new source picture (the retextured image made again from the
+// original, as entering the face section does) asks the next render for
+// the effects, which the image no longer holds; a shape-only slider after
+// it leaves that so.
+TEST(FaceManipulator, ANewSourcePictureSetsTheRenderFlag)
+{
+    auto project = one_person_project();
+    FaceManipulator m(project.get());
+    m.init();
+    ASSERT_TRUE(m.inq_face_editor()->add_face(editor_face()));
+    m.render(VRect(), 0);
+    ASSERT_FALSE(m.inq_render_flag());
+    const ZGeneralPixelMap* picture = project->inq_image_data()->inq_p_original_image_z();
+    m.set_source_image(picture);
+    EXPECT_TRUE(m.inq_render_flag());
+    m.set_slider_value(0, 1254, 30);
+    EXPECT_TRUE(m.inq_render_flag());
+    m.render(VRect(), 0);
+    EXPECT_FALSE(m.inq_render_flag());
+    // No picture: nothing changes.
+    m.set_source_image(nullptr);
+    EXPECT_FALSE(m.inq_render_flag());
+}
+
 TEST(FaceManipulator, OnlyTheFixGlassesBox)
 {
     auto project = one_person_project();
