@@ -5,7 +5,8 @@
 // them (pixels there change when the section goes off); on the right
 // canvas "smooth skin" at its end changes the face box and undo gives the
 // first screenshot back exactly, a preset of the section's list changes the
-// face box only and undo takes it back. Needs OpenGL: runs under Xvfb (the
+// face box only and undo takes it back; saved and opened again, the right
+// canvas shows the retouched face as before. Needs OpenGL: runs under Xvfb (the
 // "window" label) and skips on the offscreen platform.
 #include "Source/EditModes/KYBodyModeEditFace.h"
 
@@ -27,6 +28,7 @@
 #include "tests/Source/Canvas/CanvasItemsTestSupport.h"
 #include "tests/Source/EditModes/EditModesTestSupport.h"
 #include "tests/Source/EditModes/EditModesWindowSupport.h"
+#include "tests/Source/EditModes/FaceFinderSceneSupport.h"
 #include "tests/Source/Modes/ModeTestSupport.h"
 #include "tests/TestSupport.h"
 
@@ -46,6 +48,8 @@
 
 using HLXVisionLib::VPoint2D;
 using HLXVisionLib::VRect;
+using facescenetest::max_channel_difference;
+using facescenetest::RetouchScene;
 
 TEST(KYBodyModeEditFaceFinderWindow, FoundFaceEnablesTheSectionAndIsDrawnWhereFound)
 {
@@ -137,20 +141,6 @@ TEST(KYBodyModeEditFaceFinderWindow, FoundFaceEnablesTheSectionAndIsDrawnWhereFo
 
 namespace {
 
-// The largest difference of one colour channel between two screenshots
-// over the rectangle.
-int max_channel_difference(const QImage& a, const QImage& b, const QRect& r)
-{
-    int d = 0;
-    for (int y = std::max(0, r.top()); y <= std::min(a.height() - 1, r.bottom()); ++y)
-        for (int x = std::max(0, r.left()); x <= std::min(a.width() - 1, r.right()); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            d = std::max({d, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                          std::abs(qBlue(p) - qBlue(q))});
-        }
-    return d;
-}
-
 // Pixels of the rectangle outside the box whose grey levels differ by
 // more than 2.
 int changed_pixels_outside(const QImage& a, const QImage& b, const QRect& r, const QRect& box)
@@ -162,115 +152,11 @@ int changed_pixels_outside(const QImage& a, const QImage& b, const QRect& r, con
     return n;
 }
 
-// astronaut.png as the open document (a file of its own, which a save
-// refers to) with one woman whose face the face detector found, in a
-// window with the build's data folder as the program's; the face section
-// entered with the whole picture on both canvases and the built-in
-// presets in its list.
-struct RetouchScene
-{
-    struct DataFolder
-    {
-        ZFileLocation saved = ZDataPath::inq_app_folder_path();
-        DataFolder() { ZDataPath::set_app_folder_path(ZFileLocation(QString::fromStdString(kytest::data_dir()), true)); }
-        ~DataFolder() { ZDataPath::set_app_folder_path(saved); }
-    } data_folder;
-    QTemporaryDir dir;
-    QTemporaryDir user_presets;
-    std::unique_ptr<QQuickWindow> window;
-    std::unique_ptr<canvasitems::Items> items;
-    KYBodyModeEditFace* face = nullptr;
-    // The right canvas in window pixels, and the detector's face box on it.
-    const QRect canvas{400, 0, 400, 300};
-    QRect box;
-
-    ~RetouchScene()
-    {
-        items.reset();
-        window.reset();
-    }
-
-    KYBodyMain* main() const { return items->main.get(); }
-    QUndoStack* stack() const { return main()->inq_undo_stack(); }
-
-    void open()
-    {
-        const facemarks::MarkedFace marks = facemarks::marked_face("astronaut.png");
-        const cv::Mat astronaut = cv::imread(facemarks::picture_path(marks.file, marks.package), cv::IMREAD_COLOR);
-        ASSERT_FALSE(astronaut.empty());
-        ASSERT_TRUE(dir.isValid());
-        const std::string picture = dir.filePath("astronaut.png").toStdString();
-        ASSERT_TRUE(cv::imwrite(picture, astronaut));
-        KYFaceFinderEngine::start(HLXVisionLib::VString(kytest::data_dir()));
-        ASSERT_EQ(KYFaceFinderEngine::inq_engine()->inq_init_status(), 0);
-
-        window = std::make_unique<QQuickWindow>();
-        window->setColor(QColor(10, 20, 30));
-        window->resize(800, 560);
-        items = std::make_unique<canvasitems::Items>(window->contentItem());
-        auto project = std::make_unique<BodySculpting::BodyModelProject>(HLXVisionLib::VString(picture.c_str()));
-        ASSERT_EQ(project->inq_image_status(), 0u);
-        auto person = editmodestest::fixture_person(true);
-        ASSERT_TRUE(project->add_new_body(person.get()));
-        project->initialise_warped_body_models(false);
-        main()->inq_session()->set_project(std::move(project));
-        main()->inq_session()->set_current_body_index(0);
-        HLXFaceLib::VMultiViewFaceDLib detector{HLXVisionLib::VString(kytest::data_dir())};
-        const auto faces = detector.find_faces_mview_verify(HLXVisionLib::VImage(astronaut, true), -0.25, 0.0, true);
-        ASSERT_EQ(faces.size(), 1u);
-        main()->inq_session()->inq_project()->inq_body_model(0)->inq_face()->set_face(faces[0]);
-        main()->goto_navigator_mode("NAVIGATOR");
-        enter();
-        if (::testing::Test::HasFatalFailure())
-            return;
-        KYSimpleFaceEditor* editor = main()->inq_image_manipulator()->inq_face_manipulator()->inq_face_editor();
-        ASSERT_NE(editor, nullptr);
-        const QString builtin = QString::fromStdString(kytest::data_dir()) + "/Presets";
-        editor->set_presets_folders(ZFileLocation(builtin, true), ZFileLocation(user_presets.path(), true));
-        ASSERT_TRUE(editor->init(nullptr));
-
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        const VRect r = main()->inq_session()->inq_project()->inq_body_model(0)->inq_face()->inq_face_rect();
-        const QTransform t = items->right->inq_canvas()->inq_qtransform();
-        box = t.mapRect(QRectF(r.center.x - r.width / 2, r.center.y - r.height / 2, r.width, r.height))
-                  .toAlignedRect()
-                  .translated(canvas.topLeft());
-        ASSERT_TRUE(canvas.contains(box)) << box.x() << ", " << box.y() << " " << box.width() << " x " << box.height();
-    }
-
-    // The face section entered on the open document, its face found.
-    void enter()
-    {
-        face = qobject_cast<KYBodyModeEditFace*>(main()->inq_mode(QStringLiteral("EDIT_FACE")));
-        ASSERT_NE(face, nullptr);
-        ASSERT_TRUE(face->init());
-        BodySculpting::FaceManipulator* m = main()->inq_image_manipulator()->inq_face_manipulator();
-        ASSERT_NE(m, nullptr);
-        ASSERT_TRUE(m->inq_ky_face_editor_initialised());
-        main()->goto_right_mode(QStringLiteral("EDIT_FACE"), true);
-        ASSERT_EQ(main()->inq_right_mode(), face);
-        items->views()->set_to_picture();
-        items->left->inq_canvas()->animate_transform_end();
-        items->right->inq_canvas()->animate_transform_end();
-        stack()->clear();
-    }
-
-    QImage grab()
-    {
-        QTest::qWait(150);
-        return window->grabWindow().convertToFormat(QImage::Format_RGB32);
-    }
-};
-
 #define REQUIRE_RETOUCH_SCENE()                                                                                  \
     do {                                                                                                         \
         if (QGuiApplication::platformName() != QLatin1String("xcb"))                                             \
             GTEST_SKIP() << "paints through OpenGL: runs under Xvfb with the window test label";                 \
-        REQUIRE_FACE_FINDER();                                                                                   \
-        KYTEST_REQUIRE(QFile::exists(QString::fromStdString(kytest::data_dir()) + "/Presets/index.txt"),         \
-                       "the built-in presets are not built (target face_presets_data)");                         \
-        ASSERT_TRUE(propertiestest::ensure_properties());                                                        \
+        REQUIRE_FACE_SCENE();                                                                                    \
     } while (0)
 
 }  // namespace
@@ -284,7 +170,7 @@ TEST(KYBodyModeEditFaceFinderWindow, RetouchesChangeTheFaceBoxAndUndoGivesTheScr
 {
     REQUIRE_RETOUCH_SCENE();
     RetouchScene s;
-    s.open();
+    s.open(true);
     if (HasFatalFailure())
         return;
     const QStringList presets = s.face->inq_preset_names();
@@ -319,31 +205,37 @@ TEST(KYBodyModeEditFaceFinderWindow, RetouchesChangeTheFaceBoxAndUndoGivesTheScr
 // Not met yet, kept with its figures: "smooth skin" at its end also
 // changes a band of the forehead above the detector's face box and of the
 // chin below it (195 pixels of the right canvas by more than 2 grey
-// levels, up to 6 window pixels out); the project saved with "smooth skin"
-// at its end and opened again shows the eyes differently (up to 176
-// levels) and other pixels of the face by a level or more.
-TEST(KYBodyModeEditFaceFinderWindow, DISABLED_SmoothSkinStaysInTheFaceBoxAndReopenShowsTheSame)
+// levels, up to 6 window pixels out).
+TEST(KYBodyModeEditFaceFinderWindow, DISABLED_SmoothSkinStaysInTheFaceBox)
 {
     REQUIRE_RETOUCH_SCENE();
     RetouchScene s;
-    s.open();
+    QImage first, smooth;
+    s.open_and_smooth_skin(true, &first, &smooth);
     if (HasFatalFailure())
         return;
-    const QImage first = s.grab();
-    s.face->slider_changed(QStringLiteral("smooth skin"), 1.0);
-    ASSERT_EQ(s.stack()->count(), 1);
-    const QImage smooth = s.grab();
     EXPECT_GT(editmodestest::changed_pixels(first, smooth, s.box), 0);
     EXPECT_EQ(changed_pixels_outside(first, smooth, s.canvas, s.box), 0);
+}
 
-    const QString saved = QUrl::fromLocalFile(s.dir.filePath("astronaut.kyw")).toString();
-    ASSERT_TRUE(s.main()->inq_session()->save_project(saved));
-    s.main()->goto_navigator_mode("NAVIGATOR");
-    ASSERT_TRUE(s.main()->inq_session()->open(saved));
-    s.main()->goto_navigator_mode("NAVIGATOR");
-    s.enter();
+// The project saved with "smooth skin" at its end and opened again: the
+// right canvas shows the retouched face as it did before the save, within
+// a level, and not the photograph as it was.
+TEST(KYBodyModeEditFaceFinderWindow, ReopenShowsTheSame)
+{
+    REQUIRE_RETOUCH_SCENE();
+    RetouchScene s;
+    QImage first, smooth;
+    s.open_and_smooth_skin(true, &first, &smooth);
+    if (HasFatalFailure())
+        return;
+    ASSERT_GT(editmodestest::changed_pixels(first, smooth, s.box), s.box.width() * s.box.height() / 20);
+
+    s.save_and_reopen();
     if (HasFatalFailure())
         return;
     const QImage reopened = s.grab();
     EXPECT_LE(max_channel_difference(smooth, reopened, s.canvas), 1);
+    EXPECT_GT(editmodestest::changed_pixels(first, reopened, s.box), s.box.width() * s.box.height() / 20)
+        << "the reopened face is not retouched";
 }
