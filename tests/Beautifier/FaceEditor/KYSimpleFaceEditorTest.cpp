@@ -926,6 +926,9 @@ TEST(KYSimpleFaceEditor, FoundFacesSaveAndReopenTheSame)
         ASSERT_NE(editor.render(same, 0, true, false, k), nullptr);
         ASSERT_EQ(reopened.inq_current_face(), k);
         ASSERT_EQ(editor.inq_current_face(), k);
+        // The engine's mesh made again from the stored markup is the one
+        // stored.
+        expect_same_face(a, b);
         for (int id : {1001, 1254, 1967, 1300})
             EXPECT_EQ(editor.inq_slider_value(id), reopened.inq_slider_value(id)) << id;
         const KYSimpleFaceEditor::ControlsSnapshot sa_c = editor.inq_controls_snapshot(),
