@@ -67,7 +67,11 @@ void SimplePMOInternalApply::inq_band_tops(const ZIntRect& rect, int n, int* top
     }
     // h * i = q * n + r with 0 <= r < n, stepped from i to i + 1 by adding
     // h / n to q and h % n to r, carrying one when r reaches n.
-    const std::int64_t y0 = rect.y0, step = h / n, spare = h % n;
+    // One division, unsigned 32-bit (0 <= h < 2^32 for any two rows): a
+    // 64-bit one takes longer.
+    const std::uint32_t h32 = static_cast<std::uint32_t>(h), n32 = static_cast<std::uint32_t>(n);
+    const std::int64_t step = h32 / n32, spare = h32 % n32;
+    const std::int64_t y0 = rect.y0;
     std::int64_t q = 0, r = 0;
     for (int i = 0; i <= n; ++i) {
         tops[i] = static_cast<int>(y0 + q);

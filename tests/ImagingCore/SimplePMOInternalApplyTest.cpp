@@ -140,6 +140,18 @@ TEST(SimplePMOInternalApply, BandTopsMatchDivisionBandByBand)
             }
         }
     }
+    // Taller than a signed 32-bit height, up to the tallest of all (from
+    // the lowest row to the highest).
+    for (const ZIntRect& tall : {ZIntRect(ZIntVector2(0, -1000), ZIntVector2(9, 2147483647)),
+                                 ZIntRect(ZIntVector2(0, -2147483647 - 1), ZIntVector2(9, 2147483647))})
+        for (int n : {1, 3, 15, 64, 100}) {
+            std::vector<int> tops(static_cast<size_t>(n) + 1);
+            SimplePMOInternalApply::inq_band_tops(tall, n, tops.data());
+            const long long y0 = tall.y0, h = static_cast<long long>(tall.y1) - tall.y0;
+            for (int i = 0; i <= n; ++i)
+                ASSERT_EQ(tops[static_cast<size_t>(i)], y0 + h * i / n)
+                    << y0 << " + " << h << ", n " << n << ", edge " << i;
+        }
     // A rectangle given upside down keeps the truncating division.
     const ZIntRect down(ZIntVector2(0, 10), ZIntVector2(4, 0));
     int tops[5];
