@@ -112,8 +112,24 @@ double VShapeIndependent::compute_cost_function()
     return -total;
 }
 
+VPoint2DVec VShapeIndependent::optimise_from(const VPoint2DVec& start, double* cost)
+{
+    initialise(500, -1);
+    fd_step = 1e-10;
+    VTransform2DSim T = similarity;
+    VPoint2DVec current = start;
+    add_parameter(&T);
+    add_parameter(&current);
+    compute_cost_function();
+    optimise();
+    *cost = compute_cost_function();
+    return current;
+}
+
 VPoint2DVec VShapeIndependent::fit(std::vector<VConfidenceMapBase*> list)
 {
+    fit_cost = 1e20;
+    maps.clear();
     if (list.size() < 2) {
         VWarn("VShapeIndependent::fit -- need at least two confidence maps to fit\n");
         return VPoint2DVec();
@@ -131,27 +147,48 @@ VPoint2DVec VShapeIndependent::fit(std::vector<VConfidenceMapBase*> list)
     const auto run = [&](const VPoint2DVec& start) {
         if (static_cast<int>(start.inq_no_points()) != n)
             return;
-        initialise(500, -1);
-        fd_step = 1e-10;
-        VTransform2DSim T = similarity;
-        VPoint2DVec current = start;
-        add_parameter(&T);
-        add_parameter(&current);
-        compute_cost_function();
-        optimise();
-        const double c = compute_cost_function();
+        double c = 0.0;
+        VPoint2DVec current = optimise_from(start, &c);
         if (c < best_cost) {
             best_cost = c;
-            best = current;
+            best = std::move(current);
         }
     };
     run(predict(initial));
     for (int i = 0; i < n; ++i)
         for (int j = i + 1; j < n; ++j)
             run(predict(initial, i, j));
+    // All maxima but one, for each map in turn: starts that one wrong
+    // maximum does not pull (with three maps these are the pair starts).
+    if (n > 3)
+        for (unsigned int k = 0; k < static_cast<unsigned int>(n); ++k) {
+            VPoint2DVec partial = initial;
+            partial[k].set_flag = false;
+            run(predict(partial));
+        }
     for (unsigned int k = 0; k < best.inq_no_points(); ++k)
         best[k] = VPoint2D(best[k].x, best[k].y, true);
+    fit_cost = best_cost;
     return best;
+}
+
+VPoint2DVec VShapeIndependent::fit_from(const VPoint2DVec& start, double* cost)
+{
+    const unsigned int n = inq_mean_positions().inq_no_points();
+    if (n == 0 || maps.size() != n) {
+        VWarn("VShapeIndependent::fit_from -- there are no maps of a fit to optimise on\n");
+        return VPoint2DVec();
+    }
+    const VPoint2DVec completed = predict(start);
+    if (completed.inq_no_points() != n)
+        return VPoint2DVec();
+    double c = 0.0;
+    VPoint2DVec out = optimise_from(completed, &c);
+    for (unsigned int k = 0; k < out.inq_no_points(); ++k)
+        out[k] = VPoint2D(out[k].x, out[k].y, true);
+    if (cost)
+        *cost = c;
+    return out;
 }
 
 void VShapeIndependent::copy_config(VShapeBase* other)

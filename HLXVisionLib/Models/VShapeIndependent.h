@@ -4,10 +4,20 @@
 // the similarity fitted to the set points; fit places the N points on N
 // confidence maps (one per point, in point order) by L-BFGS with numerical
 // gradients over a similarity from the image into the model frame and the
-// point positions, from the prediction of all map maxima and from the mean
-// shape placed on every pair of maxima; the lowest cost wins. The cost is
-// minus the summed log confidences minus shape_data_ratio times the points'
-// log densities in the model frame.
+// point positions, from the prediction of all map maxima, from the mean
+// shape placed on every pair of maxima and, with four maps or more, from
+// the prediction of all maxima but one for every map in turn; the lowest
+// final cost wins. The cost is minus the summed log confidences minus
+// shape_data_ratio times the points' log densities in the model frame.
+//
+// The local optimisations stop in the bump of a map they start in: a start
+// whose similarity is pulled by one wrong maximum (an empty map, a decoy
+// outranking the point) drags the other points off their bumps, and the
+// pair starts put most points off theirs, so none of those reaches the
+// minimum a start at the true shape finds. The starts that leave one
+// maximum out take the similarity from the others and place the left-out
+// point by the model; with up to three maps they are the pair starts again
+// and are not run.
 //
 // Map lists and partial shapes of another length than the model warn and
 // give an empty list. Training replaces the point models.
@@ -49,6 +59,15 @@ public:
     // partial[j] onto their mean points; i and j keep their values.
     VPoint2DVec predict(VPoint2DVec partial, int i, int j);
     VPoint2DVec fit(std::vector<VConfidenceMapBase*> maps) override;
+    // One local optimisation over the maps of the last fit (which must
+    // still exist), from start (its unset points completed by predict,
+    // whose similarity it starts from): the optimised points, and their cost
+    // when cost is given. Before a fit, after a refused one or with a start
+    // of another length: a warning and an empty list.
+    VPoint2DVec fit_from(const VPoint2DVec& start, double* cost);
+    // The cost of the shape the last fit returned; 1e20 when no start gave
+    // a cost below it (the maps' maxima were returned) or before any fit.
+    double inq_fit_cost() const { return fit_cost; }
     // From another VShapeIndependent; anything else warns.
     void copy_config(VShapeBase* other) override;
 
@@ -67,6 +86,11 @@ private:
     VProcrustes aligner;
     std::vector<VConfidenceMapBase*> maps;
     VTransform2DSim similarity;
+    double fit_cost = 1e20;
+
+    // The points after one local optimisation of the point positions
+    // and of a copy of the similarity field, and their cost.
+    VPoint2DVec optimise_from(const VPoint2DVec& start, double* cost);
 };
 
 }  // namespace HLXVisionLib

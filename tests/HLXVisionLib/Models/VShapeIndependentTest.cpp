@@ -254,6 +254,72 @@ TEST(VShapeIndependentTest, OtherLengthsAndTooFewMapsAreRefused)
     EXPECT_EQ(m.count(), 2u);
 }
 
+// One local optimisation over the last fit's maps: from a shape near the
+// truth on clean maps it ends within a pixel of the truth (the bumps'
+// centres), gives the same answer twice, and a second run from its end
+// finds no higher cost; a left-out point is completed first. Before a fit,
+// after a refused one or from a start of another length it warns and gives
+// an empty list; the fit's cost is 1e20 until a fit has run.
+TEST(VShapeIndependentTest, LocalFitFromAStartAndTheFitCost)
+{
+    std::unique_ptr<VShapeIndependent> prior = visiontest::trained_on_zeros<VShapeIndependent>(100, 5);
+    if (!prior)
+        GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
+    const VPoint2DVec truth = visiontest::scaled_digit_shapes(0, 420, 1, 5)[0];
+    VPseudoRandGen gen(5);
+    const visiontest::BumpMaps maps = visiontest::decoy_maps(truth, 3.0, false, 0, &gen);
+    const std::string no_maps = "VShapeIndependent::fit_from -- there are no maps of a fit to optimise on\n";
+    {
+        Messages m;
+        double cost = 7;
+        EXPECT_EQ(prior->fit_from(truth, &cost).inq_no_points(), 0u);
+        EXPECT_EQ(cost, 7);
+        EXPECT_EQ(prior->inq_fit_cost(), 1e20);
+        EXPECT_EQ(m.texts(), std::vector<std::string>{no_maps});
+    }
+    const VPoint2DVec fitted = prior->fit(visiontest::raw_maps(maps));
+    ASSERT_EQ(fitted.inq_no_points(), 5u);
+    EXPECT_LT(prior->inq_fit_cost(), 1e20);
+    VPoint2DVec moved = truth;
+    for (unsigned int i = 0; i < 5; ++i)
+        moved[i] = VPoint2D(truth[i].x + 0.8, truth[i].y - 0.6, true);
+    double start_cost = 0, cost = 0;
+    ASSERT_EQ(prior->fit_from(moved, &start_cost).inq_no_points(), 5u);
+    const VPoint2DVec local = prior->fit_from(moved, &cost);
+    ASSERT_EQ(local.inq_no_points(), 5u);
+    EXPECT_EQ(cost, start_cost);
+    for (unsigned int i = 0; i < 5; ++i) {
+        EXPECT_TRUE(local[i].inq_is_set());
+        EXPECT_LT(std::hypot(local[i].x - truth[i].x, local[i].y - truth[i].y), 1.0) << i;
+    }
+    double again = 0;
+    prior->fit_from(local, &again);
+    EXPECT_LE(again, cost + 1e-9);
+    // A start with a point left out: that point is completed by the model.
+    VPoint2DVec partial = moved;
+    partial[2].set_flag = false;
+    const VPoint2DVec completed = prior->fit_from(partial, nullptr);
+    ASSERT_EQ(completed.inq_no_points(), 5u);
+    EXPECT_TRUE(completed[2].inq_is_set());
+    {
+        Messages m;
+        VPoint2DVec four;
+        for (unsigned int i = 0; i < 4; ++i)
+            four.push_back(truth[i]);
+        EXPECT_EQ(prior->fit_from(four, nullptr).inq_no_points(), 0u);
+        EXPECT_EQ(m.texts(),
+                  std::vector<std::string>{"VShapeIndependent::predict -- the partial shape must hold one point per model point\n"});
+    }
+    {
+        Messages m;
+        EXPECT_EQ(prior->fit(std::vector<VConfidenceMapBase*>{maps[0].get()}).inq_no_points(), 0u);
+        EXPECT_EQ(prior->inq_fit_cost(), 1e20);
+        EXPECT_EQ(prior->fit_from(truth, nullptr).inq_no_points(), 0u);
+        ASSERT_EQ(m.count(), 2u);
+        EXPECT_EQ(m.texts()[1], no_maps);
+    }
+}
+
 // Held-out shapes on maps with decoys and an empty map (point 3): the
 // points with evidence land within 1.5 px of the truth on average, and the
 // point without comes out where the model's own completion of the other
@@ -261,7 +327,10 @@ TEST(VShapeIndependentTest, OtherLengthsAndTooFewMapsAreRefused)
 // maxima alone (the empty prior) are far off. The fixed 500 iterations of
 // numerical-gradient L-BFGS per start do not carry the unsupported point
 // all the way: the similarity's scale and the point positions differ in
-// scale by orders of magnitude.
+// scale by orders of magnitude. The multi-start fit ends no worse than one
+// local optimisation started at the true shape (its cost at most 0.05
+// above; the minima the starts from all maxima and from pairs of them stop
+// in lie 0.7 to 8 above it on these shapes).
 TEST(VShapeIndependentTest, FitsHeldOutShapesWhereTheEmptyPriorDoesNot)
 {
     const std::unique_ptr<VShapeIndependent> prior = visiontest::trained_on_zeros<VShapeIndependent>(300, 8);
@@ -277,6 +346,10 @@ TEST(VShapeIndependentTest, FitsHeldOutShapesWhereTheEmptyPriorDoesNot)
         Messages m;
         const VPoint2DVec fitted = prior->fit(visiontest::raw_maps(maps));
         ASSERT_EQ(fitted.inq_no_points(), 8u);
+        const double found = prior->inq_fit_cost();
+        double from_truth = 0;
+        ASSERT_EQ(prior->fit_from(truth, &from_truth).inq_no_points(), 8u);
+        EXPECT_LE(found, from_truth + 0.05);
         double e = 0;
         for (unsigned int i = 0; i < 8; ++i) {
             EXPECT_TRUE(fitted[i].inq_is_set());
