@@ -141,6 +141,38 @@ TEST(B3SkinTextureTest, ScaledTilesBesideOpenCV)
     EXPECT_EQ(100, texture.inq_tile()->inq_height());
 }
 
+// A tile of one skin colour is no grain: every colour sample of its scaled
+// texture is 128 (128 x 257 in 16 bits), whatever the colour.
+TEST(B3SkinTextureTest, OneColourTileIsNoGrain)
+{
+    QTemporaryDir dir;
+    const struct { int b, g, r; } colours[] = {{150, 174, 220}, {30, 40, 60}, {250, 250, 250}};
+    for (const auto& c : colours) {
+        SCOPED_TRACE(testing::Message() << c.b << " " << c.g << " " << c.r);
+        const std::string file = QDir(dir.path()).filePath("plain.jpg").toStdString();
+        ASSERT_TRUE(cv::imwrite(file, cv::Mat(64, 64, CV_8UC3, cv::Scalar(c.b, c.g, c.r)),
+                                std::vector<int>{cv::IMWRITE_JPEG_QUALITY, 100}));
+        B3SkinTexture texture;
+        texture.set_skin_texture_path(location_of(file));
+        const ZGeneralPixelMap narrow(8, 8, zpf_bgra8), wide(8, 8, zpf_bgra16);
+        for (int level : {0, 1}) {
+            texture.make_scaled_skin_texture(level, level == 0 ? 3.0 : 20.0, level == 0 ? &narrow : &wide, nullptr,
+                                             false);
+            const ZGeneralPixelMap* made = texture.inq_scaled_skin_texture(level);
+            ASSERT_NE(nullptr, made);
+            const int unit = level == 0 ? 1 : 257;
+            int off = 0;
+            for (int y = 0; y < made->inq_height(); ++y)
+                for (int x = 0; x < made->inq_width(); ++x)
+                    for (int k = 0; k < 4; ++k) {
+                        const int v = unit == 1 ? made->inq_row(y)[4 * x + k] : made->inq_row_as<std::uint16_t>(y)[4 * x + k];
+                        off += v != (k == 3 ? 255 : 128) * unit;
+                    }
+            EXPECT_EQ(off, 0) << "level " << level;
+        }
+    }
+}
+
 TEST(B3SkinTextureTest, CacheKeptUntilScaleWidthPathOrClear)
 {
     QTemporaryDir dir;
