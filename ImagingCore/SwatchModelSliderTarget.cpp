@@ -29,6 +29,15 @@ ZVector times(const ZMatrix& m, const ZVector& v)
     return out;
 }
 
+// Forward m x K and back K x m for a target of K >= 1 coefficients. An
+// empty target is refused: its transforms' inner size m would cost no
+// bytes in a file, so one of millions of rows and no columns would cost
+// time and memory the file does not hold.
+bool shapes_fit(int k, int back_rows, int back_cols, int forward_rows, int forward_cols)
+{
+    return k >= 1 && forward_cols == k && back_rows == k && back_cols == forward_rows;
+}
+
 }  // namespace
 
 SwatchModelSliderTarget::SwatchModelSliderTarget(const ZUString& name_, SwatchModel* model_)
@@ -40,8 +49,7 @@ SwatchModelSliderTarget::~SwatchModelSliderTarget() = default;
 
 bool SwatchModelSliderTarget::add_target(const ZVector& target, const ZMatrix& back, const ZMatrix& forward)
 {
-    const int k = target.inq_size();
-    if (forward.inq_cols() != k || back.inq_rows() != k || back.inq_cols() != forward.inq_rows())
+    if (!shapes_fit(target.inq_size(), back.inq_rows(), back.inq_cols(), forward.inq_rows(), forward.inq_cols()))
         return false;
     targets.push_back(target);
     back_transforms.push_back(back);
@@ -121,6 +129,11 @@ bool SwatchModelSliderTarget::load(ZRStream& s)
         ZShortMatrixMN sb, sf;
         if (!sv.load(s) || !sb.load(s) || !sf.load(s))
             return false;
+        // Shapes first, before anything is converted.
+        if (!shapes_fit(sv.inq_size(), sb.no_rows(), sb.no_cols(), sf.no_rows(), sf.no_cols())) {
+            VWarn("SwatchModelSliderTarget::load -- target %d does not fit its transforms\n", t);
+            return false;
+        }
         ZVector target;
         sv.get_vector(&target, target_bits);
         ZMatrix back, forward;

@@ -38,7 +38,7 @@ public:
     void set_limit(double v) { limit = v; }
     void set_after_correction(bool v) { after_correction = v; }
     // Adds a target; false (nothing added) when the shapes do not fit:
-    // forward is m x K, back K x m for a target of K coefficients.
+    // forward is m x K, back K x m for a target of K >= 1 coefficients.
     bool add_target(const ZVector& target, const ZMatrix& back, const ZMatrix& forward);
 
 private:

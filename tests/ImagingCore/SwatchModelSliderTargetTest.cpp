@@ -1,11 +1,16 @@
 #include "ImagingCore/SwatchModelSliderTarget.h"
 
 #include "ImagingCore/SwatchModel.h"
+#include "ZLibrary/Core/ZData.h"
+#include "ZLibrary/Core/ZRMemory.h"
+#include "ZLibrary/Core/ZWMemory.h"
 #include "ZLibrary/Geometry/ZMatrix.h"
 #include "ZLibrary/Geometry/ZShortVectorN.h"
 #include "ZLibrary/Geometry/ZVector.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace {
 
@@ -76,8 +81,50 @@ TEST(SwatchModelSliderTarget, TransformShapesAreChecked)
     EXPECT_FALSE(s.add_target(ZVector{1.0, 2.0}, ZMatrix(2, 3), ZMatrix(2, 2)));
     EXPECT_FALSE(s.add_target(ZVector{1.0, 2.0}, ZMatrix(3, 2), ZMatrix(2, 2)));
     EXPECT_FALSE(s.add_target(ZVector{1.0, 2.0}, ZMatrix(2, 2), ZMatrix(2, 3)));
+    // An empty target, whatever its transforms' inner size.
+    EXPECT_FALSE(s.add_target(ZVector(), ZMatrix(0, 5), ZMatrix(5, 0)));
+    EXPECT_FALSE(s.add_target(ZVector(), ZMatrix(0, 0), ZMatrix(0, 0)));
     EXPECT_TRUE(s.add_target(ZVector{1.0, 2.0}, ZMatrix(2, 1), ZMatrix(1, 2)));
     EXPECT_EQ(s.inq_no_targets(), 1);
+}
+
+// A stored target whose transforms do not fit it is refused before they are
+// converted: an empty target with transforms of 99,999,999 rows and no
+// columns (no bytes in the file) is refused at once; the same record with
+// a target of one coefficient and 1 x 1 transforms reads.
+TEST(SwatchModelSliderTarget, StoredShapesCheckedBeforeConverting)
+{
+    struct Case {
+        int k, back_rows, back_cols, forward_rows, forward_cols;
+        bool reads;
+    };
+    const Case cases[] = {{1, 1, 1, 1, 1, true},
+                          {0, 0, 99999999, 99999999, 0, false},
+                          {0, 0, 0, 0, 0, false},
+                          {1, 1, 2, 1, 1, false},
+                          {2, 2, 1, 1, 1, false}};
+    for (const Case& c : cases) {
+        ZData bytes;
+        {
+            ZWMemory out(&bytes);
+            out.put(1);                                  // one target
+            out.put(256);                                // limit 1.0
+            out.put(static_cast<unsigned char>(0));      // before correction
+            out.put(c.k);
+            for (int i = 0; i < c.k; ++i)
+                out.put(static_cast<short>(512));
+            for (const auto& rc : {std::make_pair(c.back_rows, c.back_cols), std::make_pair(c.forward_rows, c.forward_cols)}) {
+                out.put(rc.first);
+                out.put(rc.second);
+                for (long long e = 0; e < static_cast<long long>(rc.first) * rc.second; ++e)
+                    out.put(static_cast<short>(1024));
+            }
+        }
+        SwatchModelSliderTarget s(ZUString(L"Tan"), nullptr);
+        ZRMemory in(bytes);
+        EXPECT_EQ(s.load(in), c.reads) << c.k << " " << c.back_cols;
+        EXPECT_EQ(s.inq_no_targets(), c.reads ? 1 : 0) << c.k << " " << c.back_cols;
+    }
 }
 
 }  // namespace
