@@ -83,11 +83,16 @@ long claimed_vector_length(std::istream& in)
     dlib::deserialize(rows, in);
     dlib::deserialize(cols, in);
     in.seekg(at);
-    if (cols < 0)
-        cols = -cols;
-    if (rows < 0)
+    // dlib negates both when either is negative (the newer form stores
+    // both negated), so a positive row count with -1 columns is read as a
+    // negative row count: follow the same rule.
+    if (rows == std::numeric_limits<long>::min() || cols == std::numeric_limits<long>::min())
+        return -1;
+    if (rows < 0 || cols < 0) {
         rows = -rows;
-    return cols == 1 ? rows : -1;
+        cols = -cols;
+    }
+    return cols == 1 && rows >= 0 ? rows : -1;
 }
 
 // A object_detector in dlib's serialisation (version 2), read piece by
@@ -102,7 +107,9 @@ Detector read_detector(const std::string& bytes)
     if (version != 2)
         fail("not a HOG detector of version 2");
     // The scanner's feature pyramid must be empty: its array sizes follow
-    // the scanner's own version number.
+    // the scanner's own version number. Its cell size and window follow,
+    // checked here too: dlib's reader divides by the cell size (kept as an
+    // int) and lays out the window before it returns.
     {
         const std::streampos at = in.tellg();
         int scanner_version = 0;
@@ -112,6 +119,14 @@ Detector read_detector(const std::string& bytes)
         dlib::deserialize(size, in);
         if (scanner_version != 1 || max_size != 0 || size != 0)
             fail("the scanner holds a feature pyramid or is of another version");
+        unsigned long cell_size = 0, padding = 0, window_width = 0, window_height = 0;
+        dlib::deserialize(cell_size, in);
+        dlib::deserialize(padding, in);
+        dlib::deserialize(window_width, in);
+        dlib::deserialize(window_height, in);
+        if (cell_size < 1 || cell_size > max_cell_size || padding > max_padding || window_width < 1 ||
+            window_width > max_window_side || window_height < 1 || window_height > max_window_side)
+            fail("the scanner's sizes are out of range");
         in.seekg(at);
     }
     Scanner scanner;

@@ -15,7 +15,10 @@
 
 #include <QTemporaryDir>
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
+#include <utility>
 
 TEST(FaceDetectorFilesFuzzCorpus, SeedsAndFindingsReadSafely)
 {
@@ -39,6 +42,88 @@ TEST(FaceDetectorFilesFuzzCorpus, GoodSeedsAreDlibsFiltersAndTheCutOneIsRefused)
     }
     EXPECT_THROW(HLXFaceLib::VMultiViewFaceDLib::s_read_detector_file(HLXVisionLib::VString(folder + "bad_cut.dat")),
                  HLXVisionLib::VException);
+}
+
+// A bank file whose scanner claims a cell size or window that dlib's own
+// reader would divide by or lay out (a cell of 0, or of 2^32, which dlib
+// keeps as an int of 0) is refused naming the file, and the same header
+// with sane sizes gets past those checks to the next one.
+TEST(FaceDetectorFilesFuzzCorpus, ScannerSizesCheckedBeforeDlibReadsThem)
+{
+    struct Sizes {
+        unsigned long cell, padding, width, height;
+        bool sane;
+    };
+    const Sizes cases[] = {{8, 1, 80, 80, true},        {0, 1, 80, 80, false},
+                           {1ul << 32, 1, 80, 80, false}, {8, 1, 0, 80, false},
+                           {8, 1, 80, 1ul << 40, false}, {8, 1ul << 40, 80, 80, false}};
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = dir.path().toStdString() + "/bank.dat";
+    for (const Sizes& c : cases) {
+        std::ostringstream out;
+        dlib::serialize(2, out);   // detector version
+        dlib::serialize(1, out);   // scanner version
+        dlib::serialize(0ul, out); // empty feature pyramid
+        dlib::serialize(0ul, out);
+        for (unsigned long v : {c.cell, c.padding, c.width, c.height})
+            dlib::serialize(v, out);
+        // The rest of the scanner: one pyramid level with layers of at
+        // least 1 x 1, no regularisation, and a wrong dimension count.
+        for (unsigned long v : {1ul, 1ul, 1ul})
+            dlib::serialize(v, out);
+        dlib::serialize(0.0, out);
+        dlib::serialize(1L, out);
+        const std::string bytes = out.str();
+        fuzz_support::write_file(path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        std::string what;
+        try {
+            HLXFaceLib::VMultiViewFaceDLib::s_read_detector_file(HLXVisionLib::VString(path));
+        } catch (const HLXVisionLib::VException& e) {
+            what = e.what();
+        }
+        EXPECT_NE(what.find(path), std::string::npos) << c.cell << " " << c.width;
+        EXPECT_EQ(what.find("sizes are out of range") == std::string::npos, c.sane) << c.cell << " " << c.width << ": " << what;
+    }
+}
+
+// A filter whose stored length has one sign negated: dlib then negates both
+// and would size the filter by a negative row count, so the reader refuses
+// it by its length before dlib reads it.
+TEST(FaceDetectorFilesFuzzCorpus, FilterLengthReadWithDlibsSignRule)
+{
+    const std::string folder = kytest::source_dir() + "/fuzz/corpus/fuzz_face_detector_files/";
+    std::ifstream in(folder + "good_586x.dat", std::ios::binary);
+    const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto d = HLXFaceLib::VMultiViewFaceDLib::s_read_detector_file(HLXVisionLib::VString(folder + "good_586x.dat"));
+    ASSERT_EQ(d.num_detectors(), 1u);
+    const long rows = d.get_w(0).size();
+    std::ostringstream w, header;
+    dlib::serialize(d.get_w(0), w);
+    dlib::serialize(-rows, header);
+    dlib::serialize(-1L, header);
+    const std::size_t at = good.size() - w.str().size();
+    ASSERT_EQ(good.substr(at, header.str().size()), header.str());
+    const std::string values = good.substr(at + header.str().size());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = dir.path().toStdString() + "/bank.dat";
+    for (const auto& rc : {std::make_pair(rows, -1L), std::make_pair(-rows, 1L)}) {
+        std::ostringstream damaged;
+        damaged << good.substr(0, at);
+        dlib::serialize(rc.first, damaged);
+        dlib::serialize(rc.second, damaged);
+        damaged << values;
+        const std::string bytes = damaged.str();
+        fuzz_support::write_file(path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        std::string what;
+        try {
+            HLXFaceLib::VMultiViewFaceDLib::s_read_detector_file(HLXVisionLib::VString(path));
+        } catch (const HLXVisionLib::VException& e) {
+            what = e.what();
+        }
+        EXPECT_NE(what.find("a filter's length does not fit the scanner"), std::string::npos) << rc.first << ": " << what;
+    }
 }
 
 // A verifier network of random weights, and copies of it cut, byte-flipped
