@@ -54,6 +54,16 @@ int saturated_trunc(double v)
     return static_cast<int>(v);
 }
 
+// A bound within this many pixels of a whole pixel is on that pixel's edge.
+constexpr double s_pixel_edge_tolerance = 1e-3;
+
+// v moved onto the nearest pixel edge when it is within the tolerance of it.
+double on_pixel_edge(double v)
+{
+    const double edge = std::round(v);
+    return std::fabs(v - edge) <= s_pixel_edge_tolerance ? edge : v;
+}
+
 // The size of a warp result: rect's width and height truncated. Sizes that
 // are not numbers or beyond what the rasteriser draws warn and give false.
 bool result_size(const VRect& rect, const char* where, int* cols, int* rows)
@@ -591,8 +601,12 @@ std::vector<ZIntRect> VWarpImage::calculate_clipping_rects(VRect& area, const VR
     out.reserve(static_cast<size_t>(n));
     area = area.inq_intersection(target);
     const int x0 = saturated_trunc(area.inq_min_x()), x1 = saturated_trunc(area.inq_max_x()) + 1;
-    const int top = saturated_trunc(target.height) - saturated_trunc(area.inq_max_y());
-    const int rows = saturated_trunc(area.height) + 1;
+    // The bottom edge and the height are truncated: one a hair under a
+    // pixel edge (a view whose scale came out 1e-7 off) would lose the
+    // picture's last row, so a value that close to a whole pixel is taken
+    // as that pixel edge.
+    const int top = saturated_trunc(target.height) - saturated_trunc(on_pixel_edge(area.inq_max_y()));
+    const int rows = saturated_trunc(on_pixel_edge(area.height)) + 1;
     for (int t = 0; t < n; ++t)
         out.push_back(band(x0, x1, top, top + rows, t, n));
     return out;

@@ -114,6 +114,8 @@ public:
                                                             const VRect& content, bool round);
     // area becomes its overlap with target; the result cuts it into one
     // band of rows per thread (VInqMaxThreads), in the maps' bottom-up rows.
+    // An area edge or height within 1e-3 pixels of a whole pixel counts as
+    // on it, so a view a hair off keeps the picture's edge row.
     static std::vector<ZIntRect> calculate_clipping_rects(VRect& area, const VRect& target);
 };
 

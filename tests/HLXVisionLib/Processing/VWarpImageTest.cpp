@@ -152,6 +152,49 @@ TEST(VWarpImage, ClippingBandsSplitTheRowsAmongTheThreads)
     EXPECT_EQ(cut.back().y1, 21);
 }
 
+TEST(VWarpImage, ClippingBandsKeepTheEdgeRowOfAnAreaAHairShortOfAPixel)
+{
+    const Threads two(2);
+    const VRect target(30, 20);
+    // The area's bottom edge (image rows downwards) and the first
+    // bottom-up row the bands must start at: a bottom a hair short of or
+    // past row 20's edge is on it; one clearly inside row 12 keeps the
+    // truncation (its row starts at 20 - 12).
+    const struct
+    {
+        double bottom;
+        int first_row, rows;
+    } cases[] = {{20.0, 0, 21}, {20.0 - 4e-6, 0, 21}, {13.0 - 5e-7, 7, 14}, {13.0 + 5e-7, 7, 14}, {12.9, 8, 13}};
+    for (const auto& c : cases) {
+        VRect area(VPoint2D(0, 0), VPoint2D(30, c.bottom));
+        const std::vector<ZIntRect> bands = VWarpImage::calculate_clipping_rects(area, target);
+        ASSERT_EQ(bands.size(), 2u);
+        EXPECT_EQ(bands.front().y0, c.first_row) << c.bottom;
+        EXPECT_EQ(bands.back().y1 - bands.front().y0, c.rows) << c.bottom;
+        EXPECT_EQ(bands.front().y1, bands.back().y0) << c.bottom;
+    }
+}
+
+TEST(VWarpImage, RenderingAViewAHairLargerThanThePictureKeepsItsEdgeRows)
+{
+    const VImage image = smooth_image(40, 80, 3);
+    ZGeneralPixelMap source = image.to_z_general_pixel_map(false, true);
+    ZMipMap pyramid(&source, true, false);
+    const Z8_Pixel_tag fill(45, 45, 45, 255);
+    // The view's content a hair larger than the picture either way, as a
+    // view animation that ends at 40.000004 instead of 40 leaves it: the
+    // picture fills the target to its last row and column.
+    for (const double hair : {0.0, 4e-6, 1e-7}) {
+        ZGeneralPixelMap target(80, 40, zpf_bgra8);
+        const VRect content(VPoint2D(0, 0), VPoint2D(80 * (1 + hair), 40 * (1 + hair)));
+        VWarpImage::render_image(&pyramid, &target, content, fill);
+        VImage shown;
+        ASSERT_TRUE(shown.from_z_general_pixel_map(target, true));
+        EXPECT_LE(max_difference(shown, image, 0, 40, 0, 80), 1) << hair;
+        EXPECT_LE(max_difference(shown, image, 39, 40, 0, 80), 1) << "the bottom row, " << hair;
+    }
+}
+
 TEST(VWarpImage, MeshWarpOfTheIdentityCutsTheRectangleOut)
 {
     for (unsigned layers : {1u, 3u}) {
