@@ -1,15 +1,17 @@
-// The eye finder front end per face on the astronaut (python3-skimage),
-// guesses from the committed eye marks, one thread (threads:1) and all
-// cores (threads:0):
+// The eye finder front end per face on the two test people (face:0
+// astronaut.png from python3-skimage, face:1 faceDetection.png from
+// opencv-doc's HTML pictures), guesses from the committed eye marks, one
+// thread (threads:1) and all cores (threads:0):
 //   find_eyes, the face editor's set-up (half    beside OpenCV's eye cascade
 //     set, no eye detection, sparse maps;          (opencv-data) on the same
 //     set:0) and the default chain from            eye region, and the iris
 //     nothing (set:1)                              network alone on both eyes
 //                                                  (time only)
-// (target: the set-up under 40 ms per face on 8 cores). No trained tree
-// files exist: the finder runs on small hand-made trees (stumps and leaves
-// written to a temporary folder), so the tree walks cost less than trained
-// trees would; the feature pyramids, maps, votes and fits are the real work.
+// (target: the set-up under 40 ms per face on 8 cores). trees:1 runs the
+// tree files the build trains (the data folder's eif/); trees:0 small
+// hand-made trees (stumps and leaves written to a temporary folder), whose
+// walks cost less than trained trees: there the feature pyramids, maps,
+// votes and fits are the work.
 #include "bench/bench_thread_team.h"
 
 #include <benchmark/benchmark.h>
@@ -40,21 +42,49 @@ using benchteam::Team;
 
 namespace {
 
-// The astronaut's eye corners as marked (tests/HLXFaceLib/Eyes/data).
-const VPoint2D kLeftOuter(192.5, 100.0), kLeftInner(212.0, 101.0), kRightInner(235.5, 103.0),
-    kRightOuter(258.0, 103.5);
+// A test person's picture and eye corners as marked
+// (tests/HLXFaceLib/Eyes/data/eye_marks.json).
+struct Person {
+    const char* file;
+    VPoint2D left_outer, left_inner, right_inner, right_outer;
+};
 
-const cv::Mat& astronaut()
+const Person kPeople[2] = {
+    {"astronaut.png", {192.5, 100.0}, {212.0, 101.0}, {235.5, 103.0}, {258.0, 103.5}},
+    {"faceDetection.png", {249.5, 271.5}, {285.0, 277.5}, {320.5, 276.5}, {350.5, 271.0}},
+};
+
+// The person's picture, empty without its package.
+const cv::Mat& picture_of(int face)
 {
-    static const cv::Mat picture = [] {
+    static const cv::Mat pictures[2] = {
+        [] {
 #ifdef KY_SKIMAGE_SAMPLES
-        const std::string folder = KY_SKIMAGE_SAMPLES;
-        if (!folder.empty())
-            return cv::imread(folder + "/astronaut.png", cv::IMREAD_COLOR);
+            const std::string folder = KY_SKIMAGE_SAMPLES;
+            if (!folder.empty())
+                return cv::imread(folder + "/" + kPeople[0].file, cv::IMREAD_COLOR);
 #endif
-        return cv::Mat();
-    }();
-    return picture;
+            return cv::Mat();
+        }(),
+        [] {
+#ifdef KY_OPENCV_HTML
+            const std::string folder = KY_OPENCV_HTML;
+            if (!folder.empty())
+                return cv::imread(folder + "/" + kPeople[1].file, cv::IMREAD_COLOR);
+#endif
+            return cv::Mat();
+        }(),
+    };
+    return pictures[face == 1 ? 1 : 0];
+}
+
+std::string data_folder()
+{
+#ifdef KY_DATA_DIR
+    return KY_DATA_DIR;
+#else
+    return "";
+#endif
 }
 
 void write_file(const std::string& path, const std::vector<unsigned char>& bytes)
@@ -105,43 +135,57 @@ const std::string& tree_folder()
 void BM_FindEyes(benchmark::State& state)
 {
     const Team team(state);
-    if (astronaut().empty()) {
-        state.SkipWithError("no astronaut.png (python3-skimage)");
+    const int face = static_cast<int>(state.range(3));
+    const Person& p = kPeople[face];
+    if (picture_of(face).empty()) {
+        state.SkipWithError((std::string("no ") + p.file).c_str());
         return;
     }
     const bool editor = state.range(1) == 0;
+    const bool installed = state.range(2) != 0;
     VEyeFinder finder;
     finder.interpolate_feature_maps = editor;
     finder.set_use_half_trees(editor);
     finder.set_skip_eye_detection(editor);
-    if (!finder.load_trees(tree_folder(), false)) {
-        state.SkipWithError("the hand-made trees did not load");
+    if (!finder.load_trees(installed ? data_folder() + "/eif" : tree_folder(), false)) {
+        state.SkipWithError(installed ? "the tree files are not installed (target eye_tree_files)"
+                                      : "the hand-made trees did not load");
         return;
     }
-    const VImage picture(astronaut(), true);
+    const VImage picture(picture_of(face), true);
+    // One call first: buffers and pools are made on the first one.
+    bool found = finder.find_eyes(picture, p.left_outer, p.right_outer, p.left_inner, p.right_inner, false).inq_status();
     for (auto _ : state) {
         const HLXVisionApps::VEyeResults r =
-            finder.find_eyes(picture, kLeftOuter, kRightOuter, kLeftInner, kRightInner, false);
+            finder.find_eyes(picture, p.left_outer, p.right_outer, p.left_inner, p.right_inner, false);
+        found = r.inq_status();
         benchmark::DoNotOptimize(r.points.data());
     }
+    // Whether both eyes were found (a chain that gives up early is cheaper).
+    state.counters["found"] = found ? 1 : 0;
 }
-BENCHMARK(BM_FindEyes)->ArgNames({"threads", "set"})->Args({1, 0})->Args({0, 0})->Args({1, 1})->Args({0, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindEyes)
+    ->ArgNames({"threads", "set", "trees", "face"})
+    ->ArgsProduct({{1, 0}, {0, 1}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 // The eye region find_eyes cuts out for these guesses (widened by 0.4 and
 // 0.8 of the guess distance), in grey.
-cv::Mat eye_region_grey()
+cv::Mat eye_region_grey(int face)
 {
-    const double d = kLeftOuter.inq_dist(kRightOuter);
-    HLXVisionLib::VRect region(kLeftOuter, kRightOuter);
+    const Person& p = kPeople[face];
+    const cv::Mat& picture = picture_of(face);
+    const double d = p.left_outer.inq_dist(p.right_outer);
+    HLXVisionLib::VRect region(p.left_outer, p.right_outer);
     region.width += 0.4 * d;
     region.height += 0.8 * d;
     region.align_to_pixel_grid();
     const VPoint2D c = region.inq_corner1();
     const cv::Rect r = cv::Rect(static_cast<int>(c.x), static_cast<int>(c.y), static_cast<int>(region.width),
                                 static_cast<int>(region.height)) &
-                       cv::Rect(0, 0, astronaut().cols, astronaut().rows);
+                       cv::Rect(0, 0, picture.cols, picture.rows);
     cv::Mat grey;
-    cv::cvtColor(astronaut()(r), grey, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(picture(r), grey, cv::COLOR_BGR2GRAY);
     return grey;
 }
 
@@ -154,40 +198,47 @@ void BM_CvEyeCascadeRegion(benchmark::State& state)
 #else
     static const bool loaded = false;
 #endif
-    if (!loaded || astronaut().empty()) {
-        state.SkipWithError("no haarcascade_eye.xml (opencv-data) or no astronaut.png");
+    const int face = static_cast<int>(state.range(1));
+    if (!loaded || picture_of(face).empty()) {
+        state.SkipWithError("no haarcascade_eye.xml (opencv-data) or no picture");
         return;
     }
-    const cv::Mat grey = eye_region_grey();
+    const cv::Mat grey = eye_region_grey(face);
     for (auto _ : state) {
         std::vector<cv::Rect> found;
         cascade.detectMultiScale(grey, found);
         benchmark::DoNotOptimize(found.data());
     }
 }
-BENCHMARK(BM_CvEyeCascadeRegion)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CvEyeCascadeRegion)
+    ->ArgNames({"threads", "face"})
+    ->ArgsProduct({{1, 0}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_IrisNetworkBothEyes(benchmark::State& state)
 {
     const Team team(state);
-#ifdef KY_DATA_DIR
-    const std::string data = KY_DATA_DIR;
-#else
-    const std::string data;
-#endif
-    if (astronaut().empty() || data.empty() || !HLXFaceLib::IrisEstimator::inq_installed(data)) {
-        state.SkipWithError("no iris network in the data folder or no astronaut.png");
+    const int face = static_cast<int>(state.range(1));
+    const Person& p = kPeople[face];
+    const std::string data = data_folder();
+    if (picture_of(face).empty() || data.empty() || !HLXFaceLib::IrisEstimator::inq_installed(data)) {
+        state.SkipWithError("no iris network in the data folder or no picture");
         return;
     }
     HLXFaceLib::IrisEstimator estimator(data);
-    const VImage picture(astronaut(), true);
+    const VImage picture(picture_of(face), true);
+    // The network loads on the first call.
+    benchmark::DoNotOptimize(estimator.estimate(picture, p.left_outer, p.left_inner, HLXFaceLib::FaceMesh::right_side).radius);
     for (auto _ : state) {
-        const auto a = estimator.estimate(picture, kLeftOuter, kLeftInner, HLXFaceLib::FaceMesh::right_side);
-        const auto b = estimator.estimate(picture, kRightOuter, kRightInner, HLXFaceLib::FaceMesh::left_side);
+        const auto a = estimator.estimate(picture, p.left_outer, p.left_inner, HLXFaceLib::FaceMesh::right_side);
+        const auto b = estimator.estimate(picture, p.right_outer, p.right_inner, HLXFaceLib::FaceMesh::left_side);
         benchmark::DoNotOptimize(a.radius + b.radius);
     }
 }
-BENCHMARK(BM_IrisNetworkBothEyes)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IrisNetworkBothEyes)
+    ->ArgNames({"threads", "face"})
+    ->ArgsProduct({{1, 0}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
