@@ -1830,9 +1830,8 @@ void Beautifier3::size_render_caches(const ZGeneralPixelMap* dst, const ZIntRect
         }
         B3PixelOps::ensure_compatible(source, c.feature_values[std::size_t(j)], true, dest_areas[j], grey);
     }
-    static const int map_of_area[11] = {0, 0, 1, 1, 2, 2, 3, 4, 4, 5, 5};
     for (int a = 6; a <= 16; ++a) {
-        const ZGeneralPixelMap* area_map = area_maps[std::size_t(map_of_area[a - 6])];
+        const ZGeneralPixelMap* area_map = area_maps[std::size_t(s_face_area_map_of(a))];
         ZGeneralPixelMap*& slot = c.feature_masks[std::size_t(a - 6)];
         if (!area_map || dest_areas[a].inq_is_null()) {
             delete slot;
@@ -1977,6 +1976,8 @@ void Beautifier3::prepare_for_render(ZIntRect src_rect, ZGeneralPixelMap* dst, Z
         render_sharpness = B3PixelOps::inq_sharpness(level0, eyes);
     }
     PixelOperationBase::s_sharpness = render_sharpness * 3.0 / std::ldexp(1.0, shift);
+    if (sections[8] && makeup_set)
+        prepare_makeup(dst_rect, level, hints);
 
     vignette_active = sections[7] && P[351] != 0.0;
     setup_cache(render_caches->rgb_result, true, dst);
@@ -2015,6 +2016,49 @@ void Beautifier3::prepare_for_render(ZIntRect src_rect, ZGeneralPixelMap* dst, Z
         make_scaled_catch_light_image(0, eyes_at_level);
     if (contact_lens && !scaled_contact_lens[0])
         make_scaled_contact_lens_image(0, eyes_at_level, P[151], P[152]);
+}
+
+int Beautifier3::s_face_area_map_of(int area)
+{
+    // The face area maps are held in the order cheeks, eyelids, crow's
+    // feet, eye bags, around the brows, around the mouth.
+    static const int map_of_area[11] = {3, 3, 2, 2, 4, 4, 5, 0, 0, 1, 1};
+    return area >= 6 && area <= 16 ? map_of_area[area - 6] : -1;
+}
+
+// The makeup colours end before the vignette's parameters (P[351] on).
+static_assert(Beautifier3::makeup_colour_params + MakeupFaceGroup::no_colour_params <= 351,
+              "the makeup colour parameters overlap the vignette's");
+
+void Beautifier3::prepare_makeup(const ZIntRect& dst_rect, int level, B3RenderHints hints)
+{
+    const double* P = params.data();
+    const double cm = shape_model.inq_one_cm_in_pixels();
+    makeup_set->set_lighting(0.68 * P[125], 0.68 * P[126],
+                             (P[127] + 1.0) * 0.5 * (fast_relight ? 5.0 : 1.0) * (sections[6] ? 1.0 : 0.0));
+    makeup_set->set_markup_points(shape_model, hints == RENDER_FULL_FAST);
+    makeup_set->set_markup(render_points(), shape_model.inq_warp_triangles(), shape_model.inq_mouth_shut(), dst_rect,
+                           level);
+    const std::array<int, 3> white =
+        shading_model ? shading_model->inq_white_point() : std::array<int, 3>{{255, 255, 255}};
+    double gains[3];
+    s_makeup_colour_gains(P, gains);
+    makeup_set->set_colours(P + makeup_colour_params, white.data(), gains[0], gains[1], gains[2]);
+    makeup_set->set_lipstick_coverage(P[203]);
+    makeup_set->set_sharpness(s_makeup_sharpness(render_sharpness, P[204], cm, level));
+    const ZVector2 axis = shape_model.inq_forehead_center() - shape_model.inq_chin_center();
+    const bool changed = std::memcmp(&params[205], &last_params[205], 2 * sizeof(double)) != 0;
+    makeup_set->prepare_images(P[205], P[206], ZVector2(axis.x / 100.0, axis.y / 100.0), changed);
+}
+
+void Beautifier3::s_makeup_colour_gains(const double* P, double gains[3])
+{
+    const double v = (P[167] + 1.0) * (1.0 + 0.5 * P[168]) * (1.0 + 0.5 * P[173]) * (1.0 + 0.25 * P[172]) *
+                     (1.0 + 0.25 * P[174]);
+    const double w0 = 1.0 + 0.1 * P[165], w1 = 1.0 + 0.1 * P[166];
+    gains[0] = v / (w0 * w1);
+    gains[1] = v * w1;
+    gains[2] = v * w0 / w1;
 }
 
 void Beautifier3::make_scaled_catch_light_image(int, const ZIntRect* eyes)

@@ -254,6 +254,18 @@ public:
     // The makeup's sharpness at the level: s = sharpness (1 + p204)^2 0.35,
     // at least p204 cm / 30 when p204 > 0, divided by 2^level.
     static double s_makeup_sharpness(double sharpness, double p204, double one_cm, int level);
+    // The makeup's channel gains from the picture controls: with
+    // V = (P[167] + 1)(1 + 0.5 P[168])(1 + 0.5 P[173])(1 + 0.25 P[172])
+    // (1 + 0.25 P[174]), W0 = 1 + 0.1 P[165], W1 = 1 + 0.1 P[166]:
+    // V / (W0 W1), V W1, V W0 / W1.
+    static void s_makeup_colour_gains(const double* params, double gains[3]);
+    // The makeup set's colour parameters start here (MakeupFaceGroup's
+    // no_colour_params values, layer by layer).
+    static constexpr int makeup_colour_params = 207;
+    // The makeup set's share of the preparation (section 8 with a makeup
+    // set): its light, the shape's tables and points, colours, lipstick
+    // coverage, sharpness and shading amounts for this render.
+    void prepare_makeup(const ZIntRect& dst_rect, int level, B3RenderHints hints);
     // The catch-light image fitted to the eyes: a cleared 8-bit map as wide
     // as the wider eye rectangle and as high as the higher one, with the
     // whole image stretched into the square of the box's height centred
@@ -415,6 +427,11 @@ public:
     bool inq_has_load_balancers() const { return balancers[0] != nullptr && balancers[1] != nullptr; }
     const FaceInfo& inq_face_info() const { return face_info; }
     const ZGeneralPixelMap* inq_face_area_map(int k) const { return k >= 0 && k < 6 ? area_maps[std::size_t(k)] : nullptr; }
+    // The face area map (the index of inq_face_area_map) of feature area
+    // 6 to 16: eye bags for 6 and 7, crow's feet for 8 and 9, around the
+    // brows for 10 and 11, around the mouth for 12, cheeks for 13 and 14,
+    // eyelids for 15 and 16; -1 for other areas.
+    static int s_face_area_map_of(int area);
     const ZVector* inq_model_vector() const { return model_vector; }
     const ZGeneralPixelMap* inq_working_image() const { return working_image.get(); }
     ZMipMap* inq_source_mip_map() const { return source_mip.get(); }

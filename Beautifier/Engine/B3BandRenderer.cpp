@@ -7,6 +7,7 @@
 #include "Beautifier/Engine/BeautifyThread.h"
 #include "Beautifier/Engine/VignetteRenderer.h"
 #include "Beautifier/Makeup/B4ShadingModel.h"
+#include "Beautifier/Makeup/MakeupFaceGroup.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "ZLibrary/Image/ZMipMap.h"
 #include "ZLibrary/Image/ZPixelMapHSVConverter.h"
@@ -455,9 +456,8 @@ void B3BandRenderer::stage_warp()
     // Feature masks of the face area maps (eye bags, crow's feet, around
     // the brows and the mouth, cheeks); the eyelids' map has its own
     // template points, which the shape does not carry.
-    static const int map_of_area[11] = {0, 0, 1, 1, 2, 2, 3, 4, 4, 5, 5};
     for (int a = 6; a <= 14; ++a) {
-        const ZGeneralPixelMap* area_map = e.area_maps[std::size_t(map_of_area[a - 6])];
+        const ZGeneralPixelMap* area_map = e.area_maps[std::size_t(Beautifier3::s_face_area_map_of(a))];
         ZGeneralPixelMap*& fm = c.feature_masks[std::size_t(a - 6)];
         if (!area_map || !fm || dest_areas[std::size_t(a)].inq_is_null())
             continue;
@@ -765,15 +765,32 @@ void B3BandRenderer::stage_rgb()
 void B3BandRenderer::composite(int)
 {
     B3RenderCaches& c = *e.render_caches;
-    if (!c.rgb_result || r.band.inq_is_null() || r.dest.inq_is_null())
+    if (!c.rgb_result || r.dest.inq_is_null())
         return;
-    c.count(B3RenderCaches::RUN_COMPOSITE);
-    composite_ran = true;
+    // The makeup set's meetings are reached by every band, one without rows
+    // too (the conditions are the engine's, the same for all).
+    const bool rows = !r.band.inq_is_null();
     ZIntRect band = r.band, dest = r.dest;
-    if (e.fast_relight && c.rgb_result->inq_pixelformat() == zpf_bgra8 && dst->inq_pixelformat() == zpf_bgra8)
-        e.fast_relight->apply_relighting(c.rgb_result, dst, dest, band);
-    else
-        dst->copy_rect(c.rgb_result, local(r.band, r.dest), local(r.band, r.dest).inq_bottom_left());
+    if (rows) {
+        c.count(B3RenderCaches::RUN_COMPOSITE);
+        composite_ran = true;
+        if (e.fast_relight && c.rgb_result->inq_pixelformat() == zpf_bgra8 && dst->inq_pixelformat() == zpf_bgra8)
+            e.fast_relight->apply_relighting(c.rgb_result, dst, dest, band);
+        else
+            dst->copy_rect(c.rgb_result, local(r.band, r.dest), local(r.band, r.dest).inq_bottom_left());
+    }
+    if (section(8) && e.makeup_set) {
+        barrier();
+        if (band_index == 0) {
+            ZIntRect padded = r.padded_dest;
+            e.makeup_set->recover_shading(c.warped_source, padded);
+        }
+        barrier();
+        if (rows)
+            e.makeup_set->apply_makeup(dst, mask_views[Beautifier3::MASK_HAIR].get(), band, dest);
+    }
+    if (!rows)
+        return;
     ZGeneralPixelMap* restore = mask_views[Beautifier3::MASK_RESTORE].get();
     if (restore && c.warped_source && !r.dest_in_padded.inq_is_null()) {
         const ZIntRect view = r.dest_in_padded.get_intersection(c.warped_source->inq_irect());

@@ -110,7 +110,9 @@ void BeautySliders::init()
 
     ZBaseNode* skin = section(root1.get(), 101, 0);
     slider(skin, 1001, 0, joined(scaled({25, 32}, 2.0), scaled({26, 27}, 2.0)));
-    slider(skin, 1910, 0, joined(scaled({57, 58, 59, 61, 62, 63}, 1.0), scaled({60, 64}, 4.0)));
+    slider(skin, 1910, 0,
+           joined(joined(scaled({57, 58, 59, 61, 62, 63}, 2.0), scaled({60, 64}, 4.0)),
+                  joined(scaled({65, 66, 67, 68, 71, 72}, 1.0), scaled({86, 87}, 3.0))));
     skin->add_child(std::make_unique<ZIntegerComboNode>(6000));
     skin->add_child(std::make_unique<ZStringComboNode>(6001));
 
@@ -121,7 +123,7 @@ void BeautySliders::init()
     eyes->add_child(std::make_unique<ZStringComboNode>(6003));
 
     ZBaseNode* teeth = section(root1.get(), 103, hide_unprocessed);
-    slider(teeth, 1801, 0, scaled({20}, 3.0));
+    slider(teeth, 1801, 0, joined(scaled({20}, 3.0), scaled({10}, 1.0)));
 
     ZBaseNode* hair = section(root1.get(), 104, 0);
     hair->add_child(std::make_unique<ZIntegerComboNode>(6004, -1));
@@ -134,7 +136,7 @@ void BeautySliders::init()
     section(root1.get(), 110, 0, false);
 
     ZBaseNode* makeup = section(root2.get(), 105, hide_male | hide_child);
-    slider(makeup, 1974, 0, scaled({153, 154}, 1.0));
+    slider(makeup, 1974, 0, joined(scaled({153, 154}, 1.0), scaled({243, 247}, 1.0)));
     for (int id = 6100; id <= 6111; ++id)
         makeup->add_child(std::make_unique<ZStringComboNode>(id));
 }

@@ -24,19 +24,27 @@
 //   1257 jaw              P[17] x 1 (the jaw example shape's delta)
 //   1258 forehead         P[19] x 1 (brows and forehead up)
 //   1259 widen eyes       P[11], P[12] x 2 (the two eye example shapes)
-//   1801 smile            P[20] x 3 (the smile example shape)
+//   1801 smile            P[20] x 3 (the smile example shape), P[10] x 1
+//                         (the mouth raised: the smile alone moves only
+//                         the lines beside the corners, which the shape
+//                         model keeps from widening the mouth)
 //   1001 smooth skin      P[25], P[32] x 2 (the skin value pass's smoothing
 //                         of lighter and darker pixels, -1 none to 1 full),
 //                         P[26], P[27] x 2 (its pull towards the smoothed
 //                         skin, -1 none to 1)
-//   1910 around eyes      P[57]-P[59], P[61]-P[63] x 1 (the eye value
+//   1910 around eyes      P[57]-P[59], P[61]-P[63] x 2 (the eye value
 //                         pass's sharpening along the lids and inside each
-//                         eye), P[60], P[64] x 4 (its radius)
+//                         eye), P[60], P[64] x 4 (its radius), P[65]-P[68],
+//                         P[71], P[72] x 1 (its brow sharpening, pupil
+//                         darkening and iris brightening), P[86], P[87] x 3
+//                         (the skin value pass's brightening of the crow's
+//                         feet)
 //   1967 lighting contrast P[164] x 5 (centred: the face's tone mapping)
 //   1968 modeling light   P[127] x 1 (the relighting strength)
-//   1974 smokey eyes      P[153], P[154] x 1 (the eyelid shade of both
-//                         eyes: the stand-in for the makeup set's eye
-//                         shadow, which draws nothing yet)
+//   1974 smokey eyes      P[243], P[247] x 1 (the makeup set's upper and
+//                         lower eye shadow amounts, in its colour
+//                         parameters from P[207]: black, layers 9 and 10),
+//                         P[153], P[154] x 1 (the engine's eyelid shade)
 // Control sections switch the engine's (s_engine_section): 100 -> 0,
 // 101 -> 1, 102 -> 2, 103 -> 3, 104 -> 4, 105 -> 8, 106 -> 6.
 //

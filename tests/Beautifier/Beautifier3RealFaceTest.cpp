@@ -17,6 +17,7 @@
 #include "Beautifier/Beautifier3.h"
 
 #include "Beautifier/Engine/BaseB3ModeEditor.h"
+#include "Beautifier/Makeup/MakeupFaceGroup.h"
 #include "Beautifier/PixelOps/B3PixelOps.h"
 #include "HLXVisionLib/Base/VQuietWarnings.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
@@ -81,6 +82,26 @@ Setting eyes()
     s.params[135] = s.params[136] = 0.5;
     s.params[137] = s.params[138] = 0.8;
     s.params[139] = s.params[140] = 0.5;
+    return s;
+}
+
+// The makeup section's two eye shadows at full amount, their colour 0
+// (black): the makeup set's colour parameters, four a layer from
+// Beautifier3::makeup_colour_params, amount first.
+Setting eye_shadows()
+{
+    Setting s{"eye shadows", realface::neutral_params(), {0, 1, 8}};
+    for (int layer : {int(MakeupFaceGroup::layer_upper_eyeshadow), int(MakeupFaceGroup::layer_lower_eyeshadow)})
+        s.params[std::size_t(Beautifier3::makeup_colour_params + layer * MakeupFaceGroup::no_layer_values)] = 1.0;
+    return s;
+}
+
+// The skin value pass's brightening of the crow's feet (P[86], P[87]: the
+// face area map of feature areas 8 and 9 times 0.3 P x 40 / 32768).
+Setting crows_feet()
+{
+    Setting s{"crow's feet", realface::neutral_params(), {0, 1}};
+    s.params[86] = s.params[87] = 3.0;
     return s;
 }
 
@@ -340,6 +361,13 @@ int changed_outside(realface::FaceEngine& f, const Setting& s, const cv::Mat& ar
     return n;
 }
 
+// OpenCV's grey of the neutral render and of the setting's, rows down.
+void neutral_and_grey(realface::FaceEngine& f, const Setting& s, cv::Mat grey[2])
+{
+    cv::cvtColor(to_bgr(render(f, neutral(), false)), grey[0], cv::COLOR_BGR2GRAY);
+    cv::cvtColor(to_bgr(render(f, s, false)), grey[1], cv::COLOR_BGR2GRAY);
+}
+
 cv::Mat eye_areas(const realface::FaceEngine& f)
 {
     const B3ShapeModel& shape = f.engine->inq_shape_model();
@@ -477,6 +505,73 @@ TEST_F(Beautifier3RealFace, EyeSettingsChangeNothingOutsideTheGrownEyes)
         // The sclera's figures beside it.
         sclera_brightness(*f, p.file);
         EXPECT_EQ(changed_outside(*f, eyes(), eye_areas(*f), p.file), 0);
+    }
+}
+
+// The eye shadows darken each upper lid (the shape's upper lid line and
+// the brow's underside, the eye contour left out: OpenCV's grey mean) and
+// change nothing outside the eye regions (brow underside to cheek line)
+// grown by 0.3 cm; the 16-bit render follows the 8-bit one.
+TEST_F(Beautifier3RealFace, EyeShadowsShadeTheLidsOnly)
+{
+    for (const Picture& p : k_pictures) {
+        SCOPED_TRACE(p.file);
+        REAL_FACE_OR_SKIP(p, f);
+        HLXVisionLib::VQuietWarnings quiet;
+        const B3ShapeModel& shape = f->engine->inq_shape_model();
+        cv::Mat regions = cv::Mat::zeros(f->picture->inq_height(), f->picture->inq_width(), CV_8U);
+        cv::Mat grey[2];
+        neutral_and_grey(*f, eye_shadows(), grey);
+        for (int e = 0; e < 2; ++e) {
+            std::vector<int> lid_to_brow, whole;
+            for (int line = 0; line < 2; ++line)
+                for (int k = 0; k < 7; ++k) {
+                    lid_to_brow.push_back(shape.inq_eye_region_line(e, 0, line, k));
+                    for (int pair = 0; pair < 2; ++pair)
+                        whole.push_back(shape.inq_eye_region_line(e, pair, line, k));
+                }
+            regions |= hull_of(*f, whole, 0);
+            const cv::Mat lid = hull_of(*f, lid_to_brow, 0) & ~hull_of(*f, eye_contour(shape, e), 1);
+            const double before = cv::mean(grey[0], lid)[0], after = cv::mean(grey[1], lid)[0];
+            std::printf("[ figures  ] %s eye %d upper lid (%d pixels): grey %.1f at neutral, %.1f with the eye "
+                        "shadows\n",
+                        p.file, e, cv::countNonZero(lid), before, after);
+            EXPECT_LE(after, before - 10.0) << "eye " << e;
+        }
+        EXPECT_EQ(changed_outside(*f, eye_shadows(), regions, p.file), 0);
+        EXPECT_EQ(wide_samples_off(*f, eye_shadows(), p.file), 0);
+    }
+}
+
+// The crow's-feet brightening reads the crow's-feet map (the outer eye
+// quads of the model's mean face, blurred): it brightens the pixels beside
+// the eyes' outer corners (the shape's outer eye quads; about 1 level of
+// grey on the mean here) and changes nothing outside them grown by 1 cm
+// (the blur's reach, and the 0.3 cm the other checks allow).
+TEST_F(Beautifier3RealFace, CrowsFeetBrightenBesideTheEyesOnly)
+{
+    for (const Picture& p : k_pictures) {
+        SCOPED_TRACE(p.file);
+        REAL_FACE_OR_SKIP(p, f);
+        HLXVisionLib::VQuietWarnings quiet;
+        const B3ShapeModel& shape = f->engine->inq_shape_model();
+        cv::Mat quads = cv::Mat::zeros(f->picture->inq_height(), f->picture->inq_width(), CV_8U);
+        for (int side = 0; side < 2; ++side) {
+            std::vector<int> q;
+            for (int k = 0; k < 4; ++k)
+                q.push_back(shape.inq_outer_eye_quad(side, k));
+            quads |= hull_of(*f, q, 0);
+        }
+        cv::Mat grey[2];
+        neutral_and_grey(*f, crows_feet(), grey);
+        const double before = cv::mean(grey[0], quads)[0], after = cv::mean(grey[1], quads)[0];
+        std::printf("[ figures  ] %s outer eye quads (%d pixels): grey %.1f at neutral, %.1f brightened\n", p.file,
+                    cv::countNonZero(quads), before, after);
+        EXPECT_GE(after, before + 0.5);
+        const int reach = int(std::lround(0.7 * shape.inq_one_cm_in_pixels()));
+        cv::Mat grown;
+        cv::dilate(quads, grown, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * reach + 1, 2 * reach + 1)));
+        EXPECT_EQ(changed_outside(*f, crows_feet(), grown, p.file), 0);
     }
 }
 

@@ -753,7 +753,7 @@ TEST(KYSimpleFaceEditor, RendersTheFoundFaceThroughTheEngine)
         int value;
     };
     const Control ends[] = {{1961, 100}, {1257, 100}, {1258, 100}, {1259, 100}, {1259, -100}, {1801, 100},
-                            {1001, 100}, {1910, 100}, {1967, 100}, {1967, -100}, {1968, 100}};
+                            {1001, 100}, {1910, 100}, {1967, 100}, {1967, -100}, {1968, 100}, {1974, 100}};
     for (const Control& c : ends) {
         ASSERT_TRUE(editor.set_slider_value(c.id, c.value, 0));
         rect = box;
@@ -763,7 +763,38 @@ TEST(KYSimpleFaceEditor, RendersTheFoundFaceThroughTheEngine)
         std::printf("[ figures  ] astronaut.png control %d at %d: mean %.3f (aim 2), largest %d levels over the face box\n",
                     c.id, c.value, mean, largest);
         EXPECT_GT(largest, 2) << c.id << " at " << c.value;
+        // Two levels on the mean for smile (the mouth raised with it) and
+        // smokey eyes (the makeup set's eye shadows); the others' means are
+        // printed ("around eyes" about 0.9: its passes work on the eyes and
+        // the crow's feet, a few hundred pixels of this face).
+        if (c.id == 1801 || c.id == 1974)
+            EXPECT_GE(mean, 2.0) << c.id << " at " << c.value;
         ASSERT_TRUE(editor.set_slider_value(c.id, 0, 0));
+    }
+    // Smokey eyes change nothing outside the face box: a render of the box
+    // grown by half its size on every side against the same at the default.
+    {
+        ZIntRect grown = box;
+        grown.add_border(ZIntVector2(box.inq_width() / 2, box.inq_height() / 2));
+        grown.set_intersection(picture->inq_irect());
+        rect = grown;
+        const std::shared_ptr<ZGeneralPixelMap> plain = editor.render(rect, 0, true, false, -1);
+        ASSERT_TRUE(editor.set_slider_value(1974, 100, 0));
+        rect = grown;
+        const std::shared_ptr<ZGeneralPixelMap> shaded = editor.render(rect, 0, true, false, -1);
+        ASSERT_TRUE(editor.set_slider_value(1974, 0, 0));
+        ASSERT_NE(plain, nullptr);
+        ASSERT_NE(shaded, nullptr);
+        int outside = 0, inside = 0;
+        for (int y = 0; y < plain->inq_height(); ++y)
+            for (int x = 0; x < plain->inq_width(); ++x) {
+                const int bx = x + grown.x0, by = y + grown.y0;
+                const bool in_box = bx >= box.x0 && bx < box.x1 && by >= box.y0 && by < box.y1;
+                const bool differs = std::memcmp(plain->inq_pixel(x, y), shaded->inq_pixel(x, y), 3) != 0;
+                (in_box ? inside : outside) += differs;
+            }
+        EXPECT_EQ(outside, 0);
+        EXPECT_GT(inside, 100);
     }
     // Without effects the skin smoothing stays off.
     ASSERT_TRUE(editor.set_slider_value(1001, 100, 0));
