@@ -57,24 +57,20 @@ const Person kPeople[2] = {
 // The person's picture, empty without its package.
 const cv::Mat& picture_of(int face)
 {
-    static const cv::Mat pictures[2] = {
-        [] {
 #ifdef KY_SKIMAGE_SAMPLES
-            const std::string folder = KY_SKIMAGE_SAMPLES;
-            if (!folder.empty())
-                return cv::imread(folder + "/" + kPeople[0].file, cv::IMREAD_COLOR);
+    const std::string skimage = KY_SKIMAGE_SAMPLES;
+#else
+    const std::string skimage;
 #endif
-            return cv::Mat();
-        }(),
-        [] {
 #ifdef KY_OPENCV_HTML
-            const std::string folder = KY_OPENCV_HTML;
-            if (!folder.empty())
-                return cv::imread(folder + "/" + kPeople[1].file, cv::IMREAD_COLOR);
+    const std::string html = KY_OPENCV_HTML;
+#else
+    const std::string html;
 #endif
-            return cv::Mat();
-        }(),
+    const auto read = [](const std::string& folder, const char* file) {
+        return folder.empty() ? cv::Mat() : cv::imread(folder + "/" + file, cv::IMREAD_COLOR);
     };
+    static const cv::Mat pictures[2] = {read(skimage, kPeople[0].file), read(html, kPeople[1].file)};
     return pictures[face == 1 ? 1 : 0];
 }
 
