@@ -772,29 +772,36 @@ TEST(KYSimpleFaceEditor, RendersTheFoundFaceThroughTheEngine)
         ASSERT_TRUE(editor.set_slider_value(c.id, 0, 0));
     }
     // Smokey eyes change nothing outside the face box: a render of the box
-    // grown by half its size on every side against the same at the default.
-    {
-        ZIntRect grown = box;
-        grown.add_border(ZIntVector2(box.inq_width() / 2, box.inq_height() / 2));
-        grown.set_intersection(picture->inq_irect());
+    // grown by half its size on every side against the same at the
+    // defaults. The pixels smile and around eyes change there are printed
+    // (the shape warp of the smile reaches the head's top and the side of
+    // the face past the box; the eye passes' feather reaches a column left
+    // of it).
+    ZIntRect grown = box;
+    grown.add_border(ZIntVector2(box.inq_width() / 2, box.inq_height() / 2));
+    grown.set_intersection(picture->inq_irect());
+    rect = grown;
+    const std::shared_ptr<ZGeneralPixelMap> plain = editor.render(rect, 0, true, false, -1);
+    ASSERT_NE(plain, nullptr);
+    for (int id : {1801, 1910, 1974}) {
+        ASSERT_TRUE(editor.set_slider_value(id, 100, 0));
         rect = grown;
-        const std::shared_ptr<ZGeneralPixelMap> plain = editor.render(rect, 0, true, false, -1);
-        ASSERT_TRUE(editor.set_slider_value(1974, 100, 0));
-        rect = grown;
-        const std::shared_ptr<ZGeneralPixelMap> shaded = editor.render(rect, 0, true, false, -1);
-        ASSERT_TRUE(editor.set_slider_value(1974, 0, 0));
-        ASSERT_NE(plain, nullptr);
-        ASSERT_NE(shaded, nullptr);
+        const std::shared_ptr<ZGeneralPixelMap> changed = editor.render(rect, 0, true, false, -1);
+        ASSERT_TRUE(editor.set_slider_value(id, 0, 0));
+        ASSERT_NE(changed, nullptr);
         int outside = 0, inside = 0;
         for (int y = 0; y < plain->inq_height(); ++y)
             for (int x = 0; x < plain->inq_width(); ++x) {
                 const int bx = x + grown.x0, by = y + grown.y0;
                 const bool in_box = bx >= box.x0 && bx < box.x1 && by >= box.y0 && by < box.y1;
-                const bool differs = std::memcmp(plain->inq_pixel(x, y), shaded->inq_pixel(x, y), 3) != 0;
+                const bool differs = std::memcmp(plain->inq_pixel(x, y), changed->inq_pixel(x, y), 3) != 0;
                 (in_box ? inside : outside) += differs;
             }
-        EXPECT_EQ(outside, 0);
-        EXPECT_GT(inside, 100);
+        std::printf("[ figures  ] astronaut.png control %d at 100: %d pixels changed in the face box, %d outside it\n",
+                    id, inside, outside);
+        if (id == 1974)
+            EXPECT_EQ(outside, 0) << id;
+        EXPECT_GT(inside, 100) << id;
     }
     // Without effects the skin smoothing stays off.
     ASSERT_TRUE(editor.set_slider_value(1001, 100, 0));
