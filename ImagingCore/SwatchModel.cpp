@@ -517,8 +517,12 @@ bool SwatchModel::read_sub_models(ZRStream& s, const ZICC* profile)
         ZVector mean;
         stored_mean.get_vector(&mean, mean_bits);
         colour_correct(&mean, profile);
+        // Rows before converting: a matrix of no columns costs no bytes
+        // whatever its row count. Modes left unconverted hold no rows,
+        // which add_sub_model refuses.
         ZMatrix modes;
-        modes.init_from(stored_modes, mode_bits);
+        if (stored_modes.no_rows() == mean.inq_size())
+            modes.init_from(stored_modes, mode_bits);
         if (!add_sub_model(align, mean, modes)) {
             VWarn("SwatchModel::load_zd -- sub-model %d: align vector %d, mean %d and %d mode rows disagree\n", i,
                   align.inq_size(), stored_mean.inq_size(), stored_modes.no_rows());

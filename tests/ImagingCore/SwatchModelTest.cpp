@@ -4,7 +4,10 @@
 #include "ImagingCore/ImageSeparator.h"
 #include "ImagingCore/SwatchModelSliderAverage.h"
 #include "ImagingCore/SwatchModelSliderTarget.h"
+#include "ZLibrary/Core/ZData.h"
 #include "ZLibrary/Core/ZFileLocation.h"
+#include "ZLibrary/Core/ZRMemory.h"
+#include "ZLibrary/Core/ZWMemory.h"
 #include "ZLibrary/Geometry/ZShortVectorN.h"
 #include "ZLibrary/Image/ZICC.h"
 
@@ -983,6 +986,36 @@ TEST(SwatchModel, FitAtStrengthZeroKeepsThePicture)
         worst = std::max(worst, std::abs(int(after[k]) - int(before[k])));
     // Old and new swatches are equal: only the lattice's rounding remains.
     EXPECT_LE(worst, 1);
+}
+
+// A sub-model whose modes' row count disagrees with its mean is refused
+// before the modes are converted: 99,999,999 rows of no columns (no bytes
+// in the file) are refused at once; three rows of one mode load.
+TEST(SwatchModel, SubModelModesCheckedBeforeConverting)
+{
+    for (const int rows : {3, 99999999, 4}) {
+        ZData bytes;
+        {
+            ZWMemory out(&bytes);
+            out.put(1);  // one sub-model
+            for (int v = 0; v < 2; ++v) {  // align vector, then mean
+                out.put(3);
+                for (int i = 0; i < 3; ++i)
+                    out.put(static_cast<short>(100 * (i + 1)));
+            }
+            const int cols = rows == 3 ? 1 : 0;
+            out.put(rows);
+            out.put(cols);
+            for (int e = 0; e < (cols > 0 ? rows * cols : 0); ++e)
+                out.put(static_cast<short>(1 << 12));
+            out.put(static_cast<unsigned char>(1));  // luminance correction
+            out.put(0);                              // no sliders
+        }
+        SwatchModel model;
+        ZRMemory in(bytes);
+        EXPECT_EQ(model.load_zd(in, nullptr), rows == 3) << rows;
+        EXPECT_EQ(model.inq_no_models(), rows == 3 ? 1 : 0) << rows;
+    }
 }
 
 }  // namespace
