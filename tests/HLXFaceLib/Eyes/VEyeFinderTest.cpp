@@ -547,6 +547,10 @@ std::vector<FaceMarks> read_marks()
         if (o.value("package").toString() == "skimage")
             folder = KY_SKIMAGE_SAMPLES;
 #endif
+#ifdef KY_OPENCV_HTML
+        if (o.value("package").toString() == "opencv-html")
+            folder = KY_OPENCV_HTML;
+#endif
         if (folder.empty())
             continue;
         FaceMarks f;
@@ -614,7 +618,9 @@ TEST(VEyeFinder, IrisNetworkAsTheIrisSource)
             EXPECT_NEAR(eye.pupil.axis_a, eye.iris.axis_a * ratio, 1e-9);
             // Against the marks: the radius within 20 %; the centre's
             // distance is reported (the target of 0.3 R is not reached on
-            // every eye: 0.37 R on the astronaut's left one).
+            // every eye: 0.37 R on the astronaut's left one, 0.51 R on
+            // faceDetection.png's left one, whose corners from the
+            // hand-made trees are 4 px off).
             const double R = eye.marks.iris_radius;
             const double off = distance(eye.iris.centre, eye.marks.iris);
             const double radius = eye.iris.axis_a / 2;
