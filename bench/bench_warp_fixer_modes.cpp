@@ -3,7 +3,8 @@
 // cores:
 //   BM_InsideBodyMap              the inside-body map (the persons' body
 //                                 polygons grown by 1.2 pixels, filled, the
-//                                 one-pixel frame set)
+//                                 one-pixel frame set) handed to the line
+//                                 estimator as its exclusion mask
 //   BM_InsideBodyMapFillPolyOpenCV cv::fillPoly of the same grown polygons
 //                                 and the frame, the floor for that work
 //   BM_PatchCommandRecalculation  one brush patch pushed with 20 regions in

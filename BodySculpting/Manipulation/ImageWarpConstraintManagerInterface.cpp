@@ -317,6 +317,13 @@ void ImageWarpConstraintManagerInterface::set_exclusion_mask(const VArray& mask)
     has_exclusion_mask = mask.inq_no_elements() != 0;
 }
 
+void ImageWarpConstraintManagerInterface::set_exclusion_map(std::shared_ptr<const VImage> map)
+{
+    worker->cancel_estimate();
+    estimator->set_exclusion_map(std::move(map));
+    has_exclusion_mask = estimator->inq_has_exclusion_mask();
+}
+
 void ImageWarpConstraintManagerInterface::set_transformation_pointer(
     std::shared_ptr<VTransform2DConstrainedMLSBase> transform)
 {
@@ -529,7 +536,7 @@ bool ImageWarpConstraintManagerInterface::read_from_xml(const VXmlNode& node)
 
     worker->cancel_estimate();
     fresh->set_transform(estimator->inq_transformation_pointer());
-    has_exclusion_mask = fresh->inq_exclusion_mask().inq_no_elements() != 0;
+    has_exclusion_mask = fresh->inq_has_exclusion_mask();
     if (use_null)
         null_constraints = manager;
     else

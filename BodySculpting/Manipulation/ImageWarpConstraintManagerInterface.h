@@ -115,6 +115,9 @@ public:
     double inq_automatic_constraint_threshold() const;
     // Height rows by width columns, pixel (x, y) at y * width + x.
     void set_exclusion_mask(const HLXVisionLib::VArray& mask);
+    // The same mask as a one-layer byte map (non-zero excludes) that its
+    // maker never writes again: the estimator and its copies share it.
+    void set_exclusion_map(std::shared_ptr<const HLXVisionLib::VImage> map);
     bool inq_has_exclusion_mask() const { return has_exclusion_mask; }
     void set_transformation_pointer(std::shared_ptr<HLXVisionLib::VTransform2DConstrainedMLSBase> transform);
     void add_lines(const HLXVisionLib::VLineSegment2DVec& lines);

@@ -9,7 +9,10 @@
 // files the ring's segments by the columns they span and hands the strategy
 // only the segments of the point's column: the same answer as the full test,
 // without walking the whole ring for every pixel. The rasteriser tests one
-// pixel per run between crossings and each pixel that lies on a crossing.
+// pixel per run between crossings and each pixel that lies on a crossing;
+// the runs before a row's first and after its last crossing are outside
+// unless crossings beyond the window (a contour past the image's edge)
+// were left out on their side.
 #include "HLXVisionLib/Geometry/VContour.h"
 
 #include "HLXVisionLib/Arrays/VArray.h"
@@ -205,14 +208,22 @@ struct RowPainter {
     long long col_lo, col_hi, cols;
     unsigned char value;
 
-    void crossings(long long y, std::vector<double>& xs) const
+    // The crossings of row y within the window's columns (half a pixel
+    // more on either side); *cut_left and *cut_right tell whether some
+    // crossing lay beyond them.
+    void crossings(long long y, std::vector<double>& xs, bool* cut_left, bool* cut_right) const
     {
         xs.clear();
+        *cut_left = *cut_right = false;
         const double yd = static_cast<double>(y), m = 1e-9 * (1.0 + std::fabs(yd));
         const double keep_lo = static_cast<double>(col_lo) - 0.5, keep_hi = static_cast<double>(col_hi) + 0.5;
         auto keep = [&](double x) {
             if (x >= keep_lo && x <= keep_hi)
                 xs.push_back(x);
+            else if (x < keep_lo)
+                *cut_left = true;
+            else
+                *cut_right = true;
         };
         auto take = [&](const Segment& s) {
             const double lo = std::min(s.y1, s.y2), hi = std::max(s.y1, s.y2);
@@ -248,7 +259,8 @@ struct RowPainter {
 
     void paint(long long y, unsigned char* row, std::vector<double>& xs) const
     {
-        crossings(y, xs);
+        bool cut_left = false, cut_right = false;
+        crossings(y, xs, &cut_left, &cut_right);
         const double yd = static_cast<double>(y);
         // The run of whole columns strictly between the crossings lo and hi.
         auto run = [&](double lo, double hi) {
@@ -260,15 +272,23 @@ struct RowPainter {
             if (cover.covered(static_cast<double>(mid), yd))
                 std::memset(row + first, value, static_cast<size_t>(last - first + 1));
         };
+        // The runs before the first crossing and after the last one need no
+        // test when no crossing lies beyond the window on their side: the
+        // row from them to the far side meets no boundary, so they lie
+        // outside (the test answers so for a point off the boundary).
+        const size_t n = xs.size();
         double prev = static_cast<double>(col_lo) - 1;
-        for (const double x : xs) {
-            run(prev, x);
+        for (size_t k = 0; k < n; ++k) {
+            const double x = xs[k];
+            if (k > 0 || cut_left)
+                run(prev, x);
             if (x == std::floor(x) && x >= static_cast<double>(col_lo) && x <= static_cast<double>(col_hi) &&
                 cover.covered(x, yd))
                 row[static_cast<long long>(x)] = value;
             prev = x;
         }
-        run(prev, static_cast<double>(col_hi) + 1);
+        if ((n > 0 && cut_right) || (n == 0 && (cut_left || cut_right)))
+            run(prev, static_cast<double>(col_hi) + 1);
     }
 };
 

@@ -120,6 +120,56 @@ VAutomaticWarpConstraintEstimator::VAutomaticWarpConstraintEstimator(
 {
 }
 
+// --- Exclusion mask ------------------------------------------------------------------------
+
+VArray VAutomaticWarpConstraintEstimator::inq_exclusion_mask() const
+{
+    if (!exclusion_map)
+        return exclusion_mask;
+    VArray out(exclusion_map->inq_no_rows(), exclusion_map->inq_no_cols());
+    const unsigned char* from = exclusion_map->inq_data_ptr();
+    double* to = out.inq_data_ptr();
+    const size_t n = out.inq_no_elements();
+    if (from && to)
+        for (size_t i = 0; i < n; ++i)
+            to[i] = from[i];
+    return out;
+}
+
+unsigned int VAutomaticWarpConstraintEstimator::inq_exclusion_mask_rows() const
+{
+    return exclusion_map ? exclusion_map->inq_no_rows() : exclusion_mask.inq_no_rows();
+}
+
+unsigned int VAutomaticWarpConstraintEstimator::inq_exclusion_mask_cols() const
+{
+    return exclusion_map ? exclusion_map->inq_no_cols() : exclusion_mask.inq_no_cols();
+}
+
+void VAutomaticWarpConstraintEstimator::set_exclusion_mask(const VArray& mask)
+{
+    exclusion_map.reset();
+    exclusion_mask = mask;
+}
+
+void VAutomaticWarpConstraintEstimator::set_exclusion_mask(VArray&& mask)
+{
+    exclusion_map.reset();
+    exclusion_mask = std::move(mask);
+}
+
+void VAutomaticWarpConstraintEstimator::set_exclusion_map(std::shared_ptr<const VImage> map)
+{
+    exclusion_mask = VArray();
+    exclusion_map.reset();
+    if (map && map->inq_no_elements() != 0 && (map->inq_no_layers() != 1 || map->inq_data_ptr() == nullptr)) {
+        VWarn("VAutomaticWarpConstraintEstimator::set_exclusion_map -- the map has %u layers, not one; no mask\n",
+              map->inq_no_layers());
+        return;
+    }
+    exclusion_map = std::move(map);
+}
+
 // --- Lines ------------------------------------------------------------------------------
 
 void VAutomaticWarpConstraintEstimator::set_detected_lines(VLineSegment2DVec lines)
@@ -285,7 +335,7 @@ VArray VAutomaticWarpConstraintEstimator::interpolate_transformation_across_imag
     if (!field(&f, "interpolate_transformation_across_image"))
         return VArray();
     pack(&f);
-    const unsigned int rows = exclusion_mask.inq_no_rows(), cols = exclusion_mask.inq_no_cols();
+    const unsigned int rows = inq_exclusion_mask_rows(), cols = inq_exclusion_mask_cols();
     if (rows == 0 || cols == 0)
         return VArray();
     if (static_cast<unsigned long long>(rows) * cols > MAX_INTERPOLATED_PIXELS) {
@@ -348,7 +398,7 @@ double VAutomaticWarpConstraintEstimator::calculate_transformation_distance(cons
 
 double VAutomaticWarpConstraintEstimator::deviation(const Field& f, const VLineSegment2D& line) const
 {
-    const double w = exclusion_mask.inq_no_cols(), h = exclusion_mask.inq_no_rows();
+    const double w = inq_exclusion_mask_cols(), h = inq_exclusion_mask_rows();
     if (!(w > 0 && h > 0))
         return 0.0;
     const Samples s = samples_in_box(line, 5, 0.0, w, 0.0, h);
@@ -390,19 +440,21 @@ double VAutomaticWarpConstraintEstimator::calculate_maximum_transformation_devia
 
 bool VAutomaticWarpConstraintEstimator::mask_allows(double x, double y, bool* inside) const
 {
-    const unsigned int cols = exclusion_mask.inq_no_cols(), rows = exclusion_mask.inq_no_rows();
+    const unsigned int cols = inq_exclusion_mask_cols(), rows = inq_exclusion_mask_rows();
     // The far edges (x = width, y = height) hold no pixel.
     *inside = x >= 0.0 && y >= 0.0 && x < cols && y < rows;
     if (!*inside)
         return false;
     const size_t i = static_cast<size_t>(static_cast<unsigned int>(y)) * cols + static_cast<unsigned int>(x);
+    if (exclusion_map)
+        return exclusion_map->inq_data_ptr()[i] == 0;
     return exclusion_mask.inq_data_ptr()[i] == 0.0;
 }
 
 VLineSegment2DVec VAutomaticWarpConstraintEstimator::pieces_outside_mask(const VLineSegment2D& line) const
 {
     VLineSegment2DVec pieces;
-    const double w = exclusion_mask.inq_no_cols(), h = exclusion_mask.inq_no_rows();
+    const double w = inq_exclusion_mask_cols(), h = inq_exclusion_mask_rows();
     if (!(w > 0 && h > 0))
         return pieces;
     const Samples s = samples_in_box(line, 1, 0.0, w, 0.0, h);
@@ -537,8 +589,8 @@ void VAutomaticWarpConstraintEstimator::add_constrained_line_segments(const VLin
             manager->remove_constraint(*k);
         manager->add_new_constraint(merged);
     } else {
-        auto region = std::make_shared<VConstrainedWarpRegionLinear>(static_cast<int>(exclusion_mask.inq_no_cols()),
-                                                                     static_cast<int>(exclusion_mask.inq_no_rows()),
+        auto region = std::make_shared<VConstrainedWarpRegionLinear>(static_cast<int>(inq_exclusion_mask_cols()),
+                                                                     static_cast<int>(inq_exclusion_mask_rows()),
                                                                      CONSTRAINT_LINEAR_TRANSLATION);
         region->set_constraint_lines(pieces);
         region->set_manual_constraint_flag(false);
@@ -650,7 +702,9 @@ bool VAutomaticWarpConstraintEstimator::write(VFile* file) const
         VWarn("VAutomaticWarpConstraintEstimator::write -- no file\n");
         return false;
     }
-    return file->write(exclusion_mask) && file->write(constrained_lines) && file->write(detected_lines) &&
+    // A byte map is written as the array of its values, as it was set.
+    const bool mask_written = exclusion_map ? file->write(inq_exclusion_mask()) : file->write(exclusion_mask);
+    return mask_written && file->write(constrained_lines) && file->write(detected_lines) &&
            file->write(deviation_threshold);
 }
 
@@ -668,7 +722,7 @@ bool VAutomaticWarpConstraintEstimator::read(VFile* file)
               mask.inq_no_dims());
         return false;
     }
-    exclusion_mask = std::move(mask);
+    set_exclusion_mask(std::move(mask));
     std::vector<VLineSegment2DVec> groups;
     if (!file->read(&groups))
         return false;

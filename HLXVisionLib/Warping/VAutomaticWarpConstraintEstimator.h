@@ -21,7 +21,13 @@
 // (as reconstruct_array and the pixel index maps lie); "mask width" is its
 // column count. Non-zero pixels take no constraint line. The mask also
 // gives the image size: samples outside [0, width) x [0, height) are
-// skipped, so an empty mask constrains nothing.
+// skipped, so an empty mask constrains nothing. The mask is held either
+// as that array or as a one-layer byte map of the same layout shared with
+// its maker (set_exclusion_map): the maker never writes a map once it is
+// handed over, so copies of the estimator (an estimate's thread, an undo
+// step) share it instead of copying a photograph of doubles. A byte map
+// reads, writes and compares as the array of its bytes' values; the
+// array is made from it only when written to a file or asked for.
 //
 // Stored form (VFile, little-endian): the mask (VArray), the constrained
 // line groups (int count, then each group as an int count of segments of
@@ -40,6 +46,7 @@
 #include "HLXVisionLib/Geometry/VLineSegment2DVec.h"
 #include "HLXVisionLib/Geometry/VPoint2D.h"
 #include "HLXVisionLib/Geometry/VPoint2DVec.h"
+#include "HLXVisionLib/Image/VImage.h"
 
 #include <memory>
 #include <utility>
@@ -65,8 +72,22 @@ public:
     VAutomaticWarpConstraintEstimator(VLineSegment2DVec lines, const VArray& exclusion_mask,
                                       std::shared_ptr<VTransform2DConstrainedMLSBase> transform);
 
-    VArray inq_exclusion_mask() const { return exclusion_mask; }
-    void set_exclusion_mask(const VArray& mask) { exclusion_mask = mask; }
+    // The mask as an array (made from the byte map when one is held).
+    VArray inq_exclusion_mask() const;
+    // The mask's pixels (rows x columns), without making the array.
+    unsigned int inq_exclusion_mask_rows() const;
+    unsigned int inq_exclusion_mask_cols() const;
+    bool inq_has_exclusion_mask() const
+    {
+        return exclusion_map ? exclusion_map->inq_no_elements() != 0 : exclusion_mask.inq_no_elements() != 0;
+    }
+    // The shared byte map; null when the mask is held as an array.
+    const std::shared_ptr<const VImage>& inq_exclusion_map() const { return exclusion_map; }
+    void set_exclusion_mask(const VArray& mask);
+    void set_exclusion_mask(VArray&& mask);
+    // A one-layer byte map, not written by anyone once handed over; a map
+    // of more layers warns and leaves no mask, null leaves no mask.
+    void set_exclusion_map(std::shared_ptr<const VImage> map);
     void set_transform(std::shared_ptr<VTransform2DConstrainedMLSBase> t) { transform = std::move(t); }
     std::shared_ptr<VTransform2DConstrainedMLSBase> inq_transformation_pointer() const { return transform; }
     // Replaces the detected lines and forgets the constrained ones.
@@ -136,7 +157,10 @@ private:
 
     VLineSegment2DVec detected_lines;
     std::vector<VLineSegment2DVec> constrained_lines;
+    // One of the two is the mask: the byte map when it is set, else the
+    // array.
     VArray exclusion_mask;
+    std::shared_ptr<const VImage> exclusion_map;
     std::shared_ptr<VTransform2DConstrainedMLSBase> transform;
     double angle_penalty = 10000.0;
     double line_merge_distance = 25.0;

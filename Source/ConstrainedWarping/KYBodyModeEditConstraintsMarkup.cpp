@@ -161,12 +161,20 @@ bool KYBodyModeEditConstraintsMarkup::reinitialise_if_necessary(bool face_change
     return true;
 }
 
+const HLXVisionLib::VImage& KYBodyModeEditConstraintsMarkup::inq_inside_body_map() const
+{
+    static const HLXVisionLib::VImage empty;
+    return inside_body.map ? *inside_body.map : empty;
+}
+
 void KYBodyModeEditConstraintsMarkup::calculate_inside_body_polygon_map()
 {
     BodySculpting::BodyModelProject* project = inq_project();
     const BodySculpting::ImageData* data = project ? project->inq_image_data() : nullptr;
-    if (!data) {
-        inside_body_map = HLXVisionLib::VImage();
+    const int rows = data ? data->inq_original_image_height() : 0;
+    const int cols = data ? data->inq_original_image_width() : 0;
+    if (rows <= 0 || cols <= 0) {
+        inside_body = PaintedMap();
         return;
     }
     HLXVisionLib::VContourVec contours;
@@ -174,43 +182,74 @@ void KYBodyModeEditConstraintsMarkup::calculate_inside_body_polygon_map()
         for (const HLXVisionLib::VContourVec& person : models->inq_body_polygons())
             for (const HLXVisionLib::VContour& c : person)
                 contours.push_back(c);
-    const int rows = data->inq_original_image_height();
-    const int cols = data->inq_original_image_width();
-    if (rows <= 0 || cols <= 0) {
-        inside_body_map = HLXVisionLib::VImage();
-        return;
+    const HLXVisionLib::VContourVec grown = contours.inq_dilate_contours(1.2);
+    // The map handed to the line estimator is shared with it (and with its
+    // copies on an estimate's thread), which only read it: a map is painted
+    // again only when nothing else holds it. The one in use and the one
+    // before it (let go by the estimator when it took the one in use) take
+    // turns, so that a fresh photograph-sized image, a page-faulting
+    // allocation, is made only when neither is free. A map painted before
+    // is zero outside the frame and the rows and columns its contours
+    // reached, so only those are cleared.
+    auto free_of_size = [&](const PaintedMap& m) {
+        return m.map && m.map.use_count() == 1 && static_cast<int>(m.map->inq_no_rows()) == rows &&
+               static_cast<int>(m.map->inq_no_cols()) == cols && m.map->inq_no_layers() == 1 &&
+               m.map->inq_data_ptr();
+    };
+    PaintedMap painted;
+    if (free_of_size(inside_body)) {
+        painted = std::move(inside_body);
+    } else {
+        if (free_of_size(spare_body))
+            painted = std::move(spare_body);
+        spare_body = std::move(inside_body);
     }
-    // The map of the last computation is cleared and painted again when it
-    // has the size: a fresh photograph-sized image is a page-faulting
-    // allocation each time.
-    if (static_cast<int>(inside_body_map.inq_no_rows()) != rows ||
-        static_cast<int>(inside_body_map.inq_no_cols()) != cols || inside_body_map.inq_no_layers() != 1)
-        inside_body_map = HLXVisionLib::VImage(static_cast<unsigned int>(rows), static_cast<unsigned int>(cols));
-    else
-        std::fill_n(inside_body_map.inq_data_ptr(), static_cast<size_t>(rows) * static_cast<size_t>(cols),
-                    static_cast<unsigned char>(0));
-    if (!inside_body_map.inq_data_ptr())
+    if (painted.map) {
+        for (int r = painted.row_lo; r < painted.row_hi; ++r)
+            std::fill_n(painted.map->inq_data_ptr(static_cast<unsigned int>(r), static_cast<unsigned int>(painted.col_lo)),
+                        painted.col_hi - painted.col_lo, static_cast<unsigned char>(0));
+    } else {
+        painted.map =
+            std::make_shared<HLXVisionLib::VImage>(static_cast<unsigned int>(rows), static_cast<unsigned int>(cols));
+    }
+    painted.row_lo = painted.row_hi = painted.col_lo = painted.col_hi = 0;
+    const std::shared_ptr<HLXVisionLib::VImage> map = painted.map;
+    inside_body = std::move(painted);
+    if (!map->inq_data_ptr())
         return;
-    contours.inq_dilate_contours(1.2).update_inside_map(&inside_body_map, 1);
+    // A contour paints within its points' box grown by one pixel and
+    // rounded out; two pixels hold that.
+    double x_lo = HUGE_VAL, x_hi = -HUGE_VAL, y_lo = HUGE_VAL, y_hi = -HUGE_VAL;
+    for (const HLXVisionLib::VContour& c : grown)
+        for (unsigned int i = 0; i < c.inq_no_points(); ++i) {
+            const HLXVisionLib::VPoint2D& p = c.inq_point(i);
+            if (!std::isfinite(p.x) || !std::isfinite(p.y))
+                continue;
+            x_lo = std::min(x_lo, p.x);
+            x_hi = std::max(x_hi, p.x);
+            y_lo = std::min(y_lo, p.y);
+            y_hi = std::max(y_hi, p.y);
+        }
+    if (x_lo <= x_hi && y_lo <= y_hi) {
+        auto cut = [](double v, int n) { return static_cast<int>(std::min(std::max(v, 0.0), static_cast<double>(n))); };
+        inside_body.row_lo = cut(std::floor(y_lo) - 2.0, rows);
+        inside_body.row_hi = cut(std::ceil(y_hi) + 3.0, rows);
+        inside_body.col_lo = cut(std::floor(x_lo) - 2.0, cols);
+        inside_body.col_hi = cut(std::ceil(x_hi) + 3.0, cols);
+    }
+    grown.update_inside_map(map.get(), 1);
     // The frame in place: the map is the photograph's size, a copy is not.
     const unsigned int r_last = static_cast<unsigned int>(rows - 1);
     const unsigned int c_last = static_cast<unsigned int>(cols - 1);
-    std::fill_n(inside_body_map.inq_data_ptr(0u, 0u), cols, static_cast<unsigned char>(1));
-    std::fill_n(inside_body_map.inq_data_ptr(r_last, 0u), cols, static_cast<unsigned char>(1));
+    std::fill_n(map->inq_data_ptr(0u, 0u), cols, static_cast<unsigned char>(1));
+    std::fill_n(map->inq_data_ptr(r_last, 0u), cols, static_cast<unsigned char>(1));
     for (unsigned int r = 0; r <= r_last; ++r) {
-        *inside_body_map.inq_data_ptr(r, 0u) = 1;
-        *inside_body_map.inq_data_ptr(r, c_last) = 1;
+        *map->inq_data_ptr(r, 0u) = 1;
+        *map->inq_data_ptr(r, c_last) = 1;
     }
     // Lines on the body (and on the frame) are never held.
-    if (BodySculpting::ImageWarpConstraintManagerInterface* constraints = inq_warp_constraint_manager_interface()) {
-        HLXVisionLib::VArray mask(static_cast<unsigned int>(rows), static_cast<unsigned int>(cols));
-        const unsigned char* from = inside_body_map.inq_data_ptr();
-        double* to = mask.inq_data_ptr();
-        const size_t n = static_cast<size_t>(rows) * static_cast<size_t>(cols);
-        for (size_t i = 0; i < n; ++i)
-            to[i] = from[i];
-        constraints->set_exclusion_mask(mask);
-    }
+    if (BodySculpting::ImageWarpConstraintManagerInterface* constraints = inq_warp_constraint_manager_interface())
+        constraints->set_exclusion_map(map);
 }
 
 // --- Display -------------------------------------------------------------------------

@@ -11,7 +11,8 @@
 // inside every person's body polygons grown by 1.2 pixels and on the
 // one-pixel frame of the image, 0 elsewhere. It is made again on every
 // entry and whenever the skeleton, curves or occlusions change; the
-// controller uses it as its brush exclusion mask.
+// controller uses it as its brush exclusion mask, and the line estimator
+// (sharing it, never copying it) as its exclusion mask.
 //
 // The automatic-constraint threshold: the QML slider value s in [0, 1]
 // maps to the manager's threshold t = (1 - s) / 10, with s = 0 meaning the
@@ -22,6 +23,8 @@
 #include "BodySculpting/Manipulation/AutomaticConstraintWorker.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "Source/Modes/KYBodyModeBase.h"
+
+#include <memory>
 
 namespace BodySculpting {
 class ImageWarpConstraintManagerInterface;
@@ -67,7 +70,8 @@ public:
     BodySculpting::ImageWarpConstraintManagerInterface* inq_warp_constraint_manager_interface() const;
 
     void calculate_inside_body_polygon_map();
-    const HLXVisionLib::VImage& inq_inside_body_map() const { return inside_body_map; }
+    // An empty image before the first computation or without a picture.
+    const HLXVisionLib::VImage& inq_inside_body_map() const;
     bool inq_background_analysed() const { return background_analysed_flag; }
     KYBodyConstrainedWarpingInterface* inq_constrained_warping_interface() const
     {
@@ -116,7 +120,14 @@ private:
     // The manager's threshold signal to this mode, once per manager.
     void connect_manager(BodySculpting::ImageWarpConstraintManagerInterface* constraints);
 
-    HLXVisionLib::VImage inside_body_map;
+    // A map with the rows [row_lo, row_hi) and columns [col_lo, col_hi)
+    // its contours may have painted (zero elsewhere but the frame).
+    struct PaintedMap {
+        std::shared_ptr<HLXVisionLib::VImage> map;
+        int row_lo = 0, row_hi = 0, col_lo = 0, col_hi = 0;
+    };
+    // The map in use (shared with the line estimator) and the one before.
+    PaintedMap inside_body, spare_body;
     KYBodyConstrainedWarpingInterface* constrained_warping_interface;
     bool background_analysed_flag = false;
     // A shape edit was made since the last reset; one awaits its estimate.

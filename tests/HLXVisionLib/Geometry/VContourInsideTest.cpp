@@ -1,7 +1,8 @@
 // Inside maps of contours: the rasteriser and the array mask against a
 // brute-force boost::geometry::covered_by of every pixel (scikit-image's horse
 // and coins outlines, seeded stars, polygons on whole and half coordinates,
-// shapes across every image border), cv::fillPoly's pixel count within the
+// shapes across every image border, self-crossing, grown and cut outlines),
+// cv::fillPoly's pixel count within the
 // perimeter, region-cropped masks against the full image, the vertical
 // distance map, and contours with points that are not finite.
 #include "HLXVisionLib/Geometry/VContour.h"
@@ -295,6 +296,66 @@ TEST(VContourInsideTest, ShapesAcrossTheImageBorders)
     // Covering the whole image: everything.
     const VImage all = square(-5, -5, 30, 30).inq_inside_map_image(20, 20, 3);
     EXPECT_EQ(count_set(all), 400);
+}
+
+namespace {
+
+// n vertices drawn anywhere in [-margin, w + margin] x [-margin, h + margin]
+// in draw order (self-crossing in most draws), on multiples of grid when
+// grid > 0.
+VContour scribble(unsigned int seed, int n, double w, double h, double margin, double grid)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> ux(-margin, w + margin), uy(-margin, h + margin);
+    std::vector<VPoint2D> p;
+    for (int k = 0; k < n; ++k) {
+        double x = ux(rng), y = uy(rng);
+        if (grid > 0) {
+            x = std::round(x / grid) * grid;
+            y = std::round(y / grid) * grid;
+        }
+        p.push_back(VPoint2D(x, y));
+    }
+    return VContour(p, true);
+}
+
+}  // namespace
+
+TEST(VContourInsideTest, SelfCrossingGrownAndCutPolygonsMatchCoveredBy)
+{
+    const unsigned int rows = 60, cols = 80;
+    for (unsigned int seed = 1; seed <= 16; ++seed) {
+        const std::string tag = std::to_string(seed);
+        // Self-crossing outlines inside the image and past its edges, on
+        // whole, half and arbitrary coordinates (boundary points on pixels).
+        for (double grid : {0.0, 1.0, 0.5}) {
+            const VContour inside = scribble(seed, 5 + static_cast<int>(seed % 9), cols - 1, rows - 1, 0, grid);
+            const VContour across = scribble(seed + 40, 4 + static_cast<int>(seed % 7), cols, rows, 25, grid);
+            expect_rasterised_exactly(inside, rows, cols, "scribble " + tag + " grid " + std::to_string(grid));
+            expect_rasterised_exactly(across, rows, cols, "across " + tag + " grid " + std::to_string(grid));
+            expect_rasterised_exactly(across.inq_reverse(), rows, cols, "reversed across " + tag);
+        }
+        // Outlines grown by 1.2 pixels as the body map grows them, one
+        // centred near a corner or an edge in turn.
+        const double cx = (seed % 3) * 0.5 * (cols - 1) + 0.3, cy = ((seed / 3) % 3) * 0.5 * (rows - 1) - 0.2;
+        expect_rasterised_exactly(star(seed + 700, cx, cy, 0.6).inq_dilate(1.2), rows, cols, "grown star " + tag);
+        expect_rasterised_exactly(grid_polygon(seed + 800, 12, cols - 4, rows - 4, 1.0).inq_dilate(1.2), rows, cols,
+                                  "grown polygon " + tag);
+    }
+    // Edges along rows and columns, the window's first and last columns
+    // inside, and a sliver reaching past the left and right edges on a row.
+    const std::vector<VContour> shapes = {
+        square(0, 0, cols - 1, rows - 1),
+        square(-3, 5, cols + 3, 9),
+        VContour(VPoint2D(-10, 20), VPoint2D(cols + 10, 20), VPoint2D(cols + 10, 20.4), VPoint2D(-10, 20.4), true),
+        VContour(VPoint2D(-10, 30), VPoint2D(40, 30), VPoint2D(-10, 31), true),
+        VContour(VPoint2D(cols + 10, 40), VPoint2D(40, 40), VPoint2D(cols + 10, 41), true),
+        VContour(VPoint2D(5, 5), VPoint2D(30, 5), VPoint2D(5, 25), VPoint2D(30, 25), true),
+    };
+    for (size_t k = 0; k < shapes.size(); ++k) {
+        expect_rasterised_exactly(shapes[k], rows, cols, "edge shape " + std::to_string(k));
+        expect_rasterised_exactly(shapes[k].inq_reverse(), rows, cols, "reversed edge shape " + std::to_string(k));
+    }
 }
 
 TEST(VContourInsideTest, FillPolyCountsDifferByLessThanThePerimeter)

@@ -759,3 +759,131 @@ TEST(VAutomaticWarpConstraintEstimatorCorpusTest, SeedsAndFindingsReadWithoutHar
     });
     EXPECT_GT(files, 0);
 }
+
+// --- The mask as a shared byte map ----------------------------------------------------------------
+
+namespace {
+
+// A 150 x 200 byte map: columns 55 to 84 excluded with 1, a block of 7s at
+// rows 100-109, columns 130-139, and the array of the same values.
+std::shared_ptr<VImage> band_map(VArray* values)
+{
+    auto map = std::make_shared<VImage>(150u, 200u);
+    *values = zero_mask(200, 150);
+    for (unsigned int r = 0; r < 150; ++r)
+        for (unsigned int c = 0; c < 200; ++c) {
+            const unsigned char v = (c >= 55 && c < 85) ? 1 : (r >= 100 && r < 110 && c >= 130 && c < 140) ? 7 : 0;
+            *map->inq_data_ptr(r, c) = v;
+            *values->inq_data_ptr(r, c) = v;
+        }
+    return map;
+}
+
+QByteArray written(const VAutomaticWarpConstraintEstimator& e, const std::string& path)
+{
+    {
+        VFile f(VString(path.c_str()), VFile::WRITE);
+        if (!e.write(&f))
+            return QByteArray();
+    }
+    return visiontest::file_bytes(path);
+}
+
+}  // namespace
+
+TEST(VAutomaticWarpConstraintEstimatorTest, AByteMapCutsWritesAndReadsAsTheArrayOfItsValues)
+{
+    VArray values;
+    const std::shared_ptr<VImage> map = band_map(&values);
+    const std::vector<VLineSegment2D> lines{seg(20, 50, 120, 50), seg(50, 30, 120, 30), seg(-20, 70, 30, 70),
+                                            seg(100, 105, 170, 105), seg(180, 60, 200, 60), seg(60, 20, 80, 20)};
+    // Two scenes, the same lines: one estimator on the array, one on the map.
+    BodyScene sa(200, 150, 10.0, 0.3), sb(200, 150, 10.0, 0.3);
+    sa.mls->inq_output_mesh_points();
+    sb.mls->inq_output_mesh_points();
+    VAutomaticWarpConstraintEstimator by_array = cutting(sa, values, segs({}));
+    VAutomaticWarpConstraintEstimator by_map = cutting(sb, VArray(), segs({}));
+    by_map.set_exclusion_map(map);
+    VLineSegment2DVec all;
+    for (const VLineSegment2D& l : lines)
+        all.add(l);
+    by_array.set_detected_lines(all);
+    by_map.set_detected_lines(all);
+    EXPECT_EQ(by_map.inq_exclusion_mask_rows(), 150u);
+    EXPECT_EQ(by_map.inq_exclusion_mask_cols(), 200u);
+    EXPECT_TRUE(by_map.inq_has_exclusion_mask());
+    by_array.constrain_distorted_lines();
+    by_map.constrain_distorted_lines();
+    const std::vector<VLineSegment2DVec> ga = by_array.inq_constrained_lines(), gb = by_map.inq_constrained_lines();
+    // The band and the block of 7s cut the lines: pieces on both sides.
+    ASSERT_GE(ga.size(), 4u);
+    ASSERT_EQ(gb.size(), ga.size());
+    for (size_t k = 0; k < ga.size(); ++k)
+        EXPECT_TRUE(gb[k] == ga[k]) << k;
+    EXPECT_EQ(sb.manager->inq_no_constraints(), sa.manager->inq_no_constraints());
+    // The array it gives, and its file form, are the array estimator's.
+    const VArray given = by_map.inq_exclusion_mask();
+    ASSERT_EQ(given.inq_no_rows(), 150u);
+    ASSERT_EQ(given.inq_no_cols(), 200u);
+    ASSERT_EQ(given.inq_no_elements(), values.inq_no_elements());
+    EXPECT_EQ(given.inq_sum_all(), 30.0 * 150.0 + 7.0 * 100.0);
+    for (unsigned int i = 0; i < values.inq_no_elements(); ++i)
+        ASSERT_EQ(given.inq_data_ptr()[i], values.inq_data_ptr()[i]) << i;
+    kytest::ScratchDir dir;
+    const QByteArray from_array = written(by_array, dir.file("array.bin"));
+    ASSERT_EQ(from_array.size(), 4 + 20 + 8 * 150 * 200 + 4 + [&] {
+        int n = 0;
+        for (const VLineSegment2DVec& g : ga)
+            n += 4 + 40 * static_cast<int>(g.inq_size());
+        return n;
+    }() + 4 + 40 * static_cast<int>(by_array.inq_detected_lines().inq_size()) + 8);
+    EXPECT_TRUE(written(by_map, dir.file("map.bin")) == from_array);
+    // Read back, the mask is an array again with the same values.
+    VAutomaticWarpConstraintEstimator back;
+    {
+        VFile f(VString(dir.file("map.bin").c_str()), VFile::READ);
+        ASSERT_TRUE(back.read(&f));
+    }
+    EXPECT_EQ(back.inq_exclusion_map(), nullptr);
+    EXPECT_EQ(back.inq_exclusion_mask().inq_sum_all(), values.inq_sum_all());
+    EXPECT_TRUE(written(back, dir.file("back.bin")) == from_array);
+}
+
+TEST(VAutomaticWarpConstraintEstimatorTest, CopiesShareTheByteMapAndAnArrayReplacesIt)
+{
+    VArray values;
+    const std::shared_ptr<VImage> map = band_map(&values);
+    VAutomaticWarpConstraintEstimator e;
+    EXPECT_FALSE(e.inq_has_exclusion_mask());
+    e.set_exclusion_map(map);
+    ASSERT_EQ(e.inq_exclusion_map().get(), map.get());
+    const VAutomaticWarpConstraintEstimator copy(e);
+    EXPECT_EQ(copy.inq_exclusion_map().get(), map.get());
+    VAutomaticWarpConstraintEstimator assigned;
+    assigned = copy;
+    EXPECT_EQ(assigned.inq_exclusion_map().get(), map.get());
+    EXPECT_EQ(map.use_count(), 4);
+    // An array in its place lets the map go.
+    e.set_exclusion_mask(zero_mask(3, 2));
+    EXPECT_EQ(e.inq_exclusion_map(), nullptr);
+    EXPECT_EQ(e.inq_exclusion_mask_rows(), 2u);
+    EXPECT_EQ(e.inq_exclusion_mask_cols(), 3u);
+    EXPECT_EQ(map.use_count(), 3);
+    VArray moved = zero_mask(5, 4);
+    assigned.set_exclusion_mask(std::move(moved));
+    EXPECT_EQ(assigned.inq_exclusion_map(), nullptr);
+    EXPECT_EQ(assigned.inq_exclusion_mask_rows(), 4u);
+    EXPECT_EQ(map.use_count(), 2);
+    // No map, and a map of three layers, leave no mask; the latter warns.
+    VAutomaticWarpConstraintEstimator none(copy);
+    none.set_exclusion_map(nullptr);
+    EXPECT_FALSE(none.inq_has_exclusion_mask());
+    EXPECT_EQ(none.inq_exclusion_mask_cols(), 0u);
+    EXPECT_EQ(none.inq_exclusion_mask().inq_no_elements(), 0u);
+    visiontest::Messages messages;
+    none.set_exclusion_map(std::make_shared<VImage>(4u, 5u, 3u));
+    EXPECT_EQ(messages.count(), 1u);
+    EXPECT_FALSE(none.inq_has_exclusion_mask());
+    EXPECT_EQ(none.inq_exclusion_map(), nullptr);
+    EXPECT_EQ(none.inq_exclusion_mask().inq_no_elements(), 0u);
+}

@@ -5,7 +5,8 @@
 // what the constraints hold: detected lines near the body stay straight
 // (their warped samples against their own least-squares line), the
 // background moves less (OpenCV's Farneback flow between the photograph
-// and the render), and the waist still moves as far.
+// and the render), and the waist still moves as far; the inside-body map
+// against boost::geometry::covered_by and shared with the estimator.
 #include "Source/ConstrainedWarping/KYBodyModeEditConstraintsMarkup.h"
 
 #include "BodySculpting/Manipulation/AutomaticConstraintWorker.h"
@@ -15,7 +16,9 @@
 #include "BodySculpting/Manipulation/ImageWarper.h"
 #include "BodySculpting/Project/ImageData.h"
 #include "HLXVisionLib/Geometry/VContourVec.h"
+#include "HLXVisionLib/Geometry/VRect.h"
 #include "HLXVisionLib/Geometry/VMesh.h"
+#include "HLXVisionLib/Warping/VAutomaticWarpConstraintEstimator.h"
 #include "HLXVisionLib/Warping/VWarpConstraintManager.h"
 #include "Source/ConstrainedWarping/CommandRemoveRegion.h"
 #include "Source/ConstrainedWarping/KYBodyConstrainedWarpingInterface.h"
@@ -25,6 +28,8 @@
 
 #include <QCoreApplication>
 #include <QUndoStack>
+
+#include <boost/geometry.hpp>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -286,6 +291,100 @@ Figures measure(AutoScene& s)
 }  // namespace
 
 // --- Lines ----------------------------------------------------------------------------------
+
+namespace {
+
+// The body's polygons as the project gives them, one list.
+HLXVisionLib::VContourVec body_polygons(const AutoScene& s)
+{
+    HLXVisionLib::VContourVec all;
+    for (const HLXVisionLib::VContourVec& person : s.project()->inq_body_models()->inq_body_polygons())
+        for (const HLXVisionLib::VContour& c : person)
+            all.push_back(c);
+    return all;
+}
+
+// Every pixel of the map against boost::geometry::covered_by of its
+// position by one of the polygons grown by 1.2 pixels, or the frame.
+int wrong_inside_pixels(const HLXVisionLib::VImage& map, const HLXVisionLib::VContourVec& polygons)
+{
+    using BoostPoint = boost::geometry::model::d2::point_xy<double>;
+    const int rows = static_cast<int>(map.inq_no_rows()), cols = static_cast<int>(map.inq_no_cols());
+    std::vector<HLXVisionLib::VContour::boost_polygon> grown;
+    std::vector<HLXVisionLib::VRect> boxes;
+    for (const HLXVisionLib::VContour& c : polygons) {
+        const HLXVisionLib::VContour g = c.inq_dilate(1.2);
+        grown.push_back(g.to_boost_polygon());
+        boxes.emplace_back(g.inq_points(), true);
+    }
+    int wrong = 0;
+#pragma omp parallel for reduction(+ : wrong) schedule(dynamic, 8)
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            bool in = r == 0 || c == 0 || r == rows - 1 || c == cols - 1;
+            for (size_t k = 0; k < grown.size() && !in; ++k)
+                in = r + 2 >= boxes[k].inq_min_y() && r <= boxes[k].inq_max_y() + 2 && c + 2 >= boxes[k].inq_min_x() &&
+                     c <= boxes[k].inq_max_x() + 2 && grown[k].outer().size() >= 4 &&
+                     boost::geometry::covered_by(BoostPoint(c, r), grown[k]);
+            wrong += (map.inq(static_cast<unsigned int>(r), static_cast<unsigned int>(c)) != 0) != in ||
+                     map.inq(static_cast<unsigned int>(r), static_cast<unsigned int>(c)) > 1;
+        }
+    return wrong;
+}
+
+}  // namespace
+
+TEST(KYBodyModeEditConstraintsMarkupAutomatic, InsideMapIsTheGrownBodyAndTheEstimatorsSharedMask)
+{
+    AutoScene s;
+    ASSERT_NE(s.markup, nullptr);
+    s.worker().wait_for_lines();
+    const HLXVisionLib::VContourVec before = body_polygons(s);
+    ASSERT_GT(before.inq_size(), 0u);
+    s.markup->calculate_inside_body_polygon_map();
+    const HLXVisionLib::VImage& first = s.markup->inq_inside_body_map();
+    ASSERT_EQ(first.inq_no_rows(), static_cast<unsigned int>(editmodestest::picture_height));
+    ASSERT_EQ(first.inq_no_cols(), static_cast<unsigned int>(editmodestest::picture_width));
+    EXPECT_EQ(wrong_inside_pixels(first, before), 0);
+    // The estimator reads the markup's map itself, not a copy.
+    std::shared_ptr<const HLXVisionLib::VImage> held = s.constraints()->inq_estimator()->inq_exclusion_map();
+    ASSERT_EQ(held.get(), &first);
+    EXPECT_TRUE(s.constraints()->inq_has_exclusion_mask());
+    const HLXVisionLib::VImage held_bytes = *held;
+    // The person taken away and put back in turn: each map is exactly the
+    // body or the frame alone. The maps take turns once the first is free,
+    // a map that held the body painted again with the frame alone among
+    // them; a map held elsewhere (an estimate's copy) keeps its bytes.
+    const HLXVisionLib::VContourVec none;
+    const std::vector<bool> with_person{false, true, true, false, true};
+    std::vector<const HLXVisionLib::VImage*> addresses;
+    for (size_t round = 0; round < with_person.size(); ++round) {
+        SCOPED_TRACE(round);
+        const bool had_person = round == 0 || with_person[round - 1];
+        if (with_person[round] && !had_person) {
+            auto person = editmodestest::fixture_person(false);
+            ASSERT_TRUE(s.project()->add_new_body(person.get()));
+            s.project()->initialise_warped_body_models(false);
+        } else if (!with_person[round] && had_person) {
+            s.project()->inq_body_models()->delete_body_model(0);
+        }
+        ASSERT_EQ(body_polygons(s).inq_size(), with_person[round] ? before.inq_size() : 0u);
+        s.markup->calculate_inside_body_polygon_map();
+        const HLXVisionLib::VImage& map = s.markup->inq_inside_body_map();
+        EXPECT_EQ(wrong_inside_pixels(map, with_person[round] ? before : none), 0);
+        EXPECT_EQ(s.constraints()->inq_estimator()->inq_exclusion_map().get(), &map);
+        if (held) {
+            EXPECT_NE(&map, held.get());
+            EXPECT_TRUE(*held == held_bytes);
+        }
+        if (round == 0)
+            held.reset();
+        // Once the first map is free no map is made afresh: the two take turns.
+        addresses.push_back(&map);
+        if (round >= 1)
+            EXPECT_EQ(addresses[round], round == 1 ? &first : addresses[round - 2]);
+    }
+}
 
 TEST(KYBodyModeEditConstraintsMarkupAutomatic, LinesAreFoundOnceAndKeptByTheProject)
 {
