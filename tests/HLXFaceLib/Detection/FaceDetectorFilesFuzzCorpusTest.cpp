@@ -20,6 +20,23 @@
 #include <sstream>
 #include <utility>
 
+namespace {
+
+// The bytes written to path and read as a bank file: the refusal's message,
+// or nothing when the file reads.
+std::string bank_file_refusal(const std::string& path, const std::string& bytes)
+{
+    fuzz_support::write_file(path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    try {
+        HLXFaceLib::VMultiViewFaceDLib::s_read_detector_file(HLXVisionLib::VString(path));
+    } catch (const HLXVisionLib::VException& e) {
+        return e.what();
+    }
+    return std::string();
+}
+
+}  // namespace
+
 TEST(FaceDetectorFilesFuzzCorpus, SeedsAndFindingsReadSafely)
 {
     const int files =
@@ -74,14 +91,7 @@ TEST(FaceDetectorFilesFuzzCorpus, ScannerSizesCheckedBeforeDlibReadsThem)
             dlib::serialize(v, out);
         dlib::serialize(0.0, out);
         dlib::serialize(1L, out);
-        const std::string bytes = out.str();
-        fuzz_support::write_file(path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-        std::string what;
-        try {
-            HLXFaceLib::VMultiViewFaceDLib::s_read_detector_file(HLXVisionLib::VString(path));
-        } catch (const HLXVisionLib::VException& e) {
-            what = e.what();
-        }
+        const std::string what = bank_file_refusal(path, out.str());
         EXPECT_NE(what.find(path), std::string::npos) << c.cell << " " << c.width;
         EXPECT_EQ(what.find("sizes are out of range") == std::string::npos, c.sane) << c.cell << " " << c.width << ": " << what;
     }
@@ -114,14 +124,7 @@ TEST(FaceDetectorFilesFuzzCorpus, FilterLengthReadWithDlibsSignRule)
         dlib::serialize(rc.first, damaged);
         dlib::serialize(rc.second, damaged);
         damaged << values;
-        const std::string bytes = damaged.str();
-        fuzz_support::write_file(path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-        std::string what;
-        try {
-            HLXFaceLib::VMultiViewFaceDLib::s_read_detector_file(HLXVisionLib::VString(path));
-        } catch (const HLXVisionLib::VException& e) {
-            what = e.what();
-        }
+        const std::string what = bank_file_refusal(path, damaged.str());
         EXPECT_NE(what.find("a filter's length does not fit the scanner"), std::string::npos) << rc.first << ": " << what;
     }
 }
