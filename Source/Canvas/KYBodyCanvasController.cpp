@@ -125,6 +125,12 @@ void KYBodyCanvasController::viewBoundsChange()
         mode->update_canvas_image();
 }
 
+void KYBodyCanvasController::end_shared_view_animation()
+{
+    if (KYBodyCanvasViewManager* manager = main ? main->inq_view_manager() : nullptr)
+        manager->end_animation();
+}
+
 void KYBodyCanvasController::resizeEvent(QResizeEvent*)
 {
     if (m_canvas)

@@ -68,6 +68,8 @@ public:
     void panEvent(HLXVisionLib::VPoint2D delta) override;
     void pinchZoomEvent(HLXVisionLib::VPoint2D centre, double factor) override;
     void viewBoundsChange() override;
+    // The view manager's running animation ends at its target.
+    void end_shared_view_animation() override;
 
 private:
     // Widget pixels per canvas unit, 0 when the canvas has no usable view.

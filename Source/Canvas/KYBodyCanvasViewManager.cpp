@@ -277,6 +277,17 @@ void KYBodyCanvasViewManager::trigger_animation()
     visibility_changed = false;
 }
 
+void KYBodyCanvasViewManager::end_animation()
+{
+    if (time_line.state() == QTimeLine::NotRunning)
+        return;
+    // Stopping a time line does not emit finished(): its slots run here.
+    time_line.stop();
+    animate_view_tick(1.0);
+    change_canvas_visibility_after_view_change();
+    move_mouse_after_view_change_internal();
+}
+
 void KYBodyCanvasViewManager::animate_view_tick(qreal t)
 {
     const VRect& a = animation_start;

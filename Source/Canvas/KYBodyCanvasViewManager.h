@@ -88,6 +88,10 @@ public:
     void animate_to_canvas_view(const HLXVisionLib::VRect& rect, bool defer, int duration);
     void update_animation_target(const HLXVisionLib::VRect& rect) { animation_target = rect; }
     bool inq_view_rect_changing() const { return time_line.state() == QTimeLine::Running; }
+    // A running animation ends now: the view takes its target and what
+    // waits for the end (visibility, pointer move) is applied. A deferred
+    // one that has not started stays pending.
+    void end_animation();
     // From the modes: applied at once, or at the end of a running animation.
     void change_canvas_visibility(const HLXVisionLib::VString& visibility);
     // Puts the pointer over a picture point of the main mode's canvas, now

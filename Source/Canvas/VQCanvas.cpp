@@ -306,8 +306,18 @@ void VQCanvas::animate_transform(const VQViewTransform& target)
 
 void VQCanvas::animate_transform_end()
 {
-    if (m_time_line.state() != QTimeLine::NotRunning)
-        m_time_line.stop();
+    // The shared animation first: its last step may start one of the
+    // canvas's own towards the shared view, which then ends too.
+    if (m_controller)
+        m_controller->end_shared_view_animation();
+    if (m_time_line.state() == QTimeLine::NotRunning)
+        return;
+    // Stopping a time line does not emit finished().
+    m_time_line.stop();
+    m_transform = m_animation_target;
+    notify_view_change();
+    update();
+    animate_view_end();
 }
 
 bool VQCanvas::inq_animate_transform_in_progress() const

@@ -76,6 +76,9 @@ public:
     const VQViewTransform& inq_transform() const { return m_transform; }
     void set_transform(const VQViewTransform& t);
     void animate_transform(const VQViewTransform& target);
+    // Ends the animations of the view now: the controller's shared one,
+    // then the canvas's own, which leaves the transform at its target and
+    // tells the controller as a finished animation does.
     void animate_transform_end();
     bool inq_animate_transform_in_progress() const;
     QTimeLine& inq_time_line() { return m_time_line; }

@@ -49,6 +49,9 @@ public:
     virtual void pinchZoomEvent(HLXVisionLib::VPoint2D, double) {}
     virtual void viewBoundsChange() {}
     virtual void animate_view_end() {}
+    // Ends at once an animation of the view that the canvas shares with
+    // others (one run by a view manager above the canvas), at its target.
+    virtual void end_shared_view_animation() {}
     virtual void hit_draw_changed(VQDraw*) {}
 
     void attach(VQCanvas* canvas);

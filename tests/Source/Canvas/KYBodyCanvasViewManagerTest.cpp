@@ -234,6 +234,38 @@ TEST(KYBodyCanvasViewManager, DeferredAnimationWaitsForTheTrigger)
     EXPECT_NEAR(mid.height, (target.height + start.height) / 2.0, 1e-6);
 }
 
+// Ending a canvas's animation ends the view manager's running one too: the
+// view is at its target at once, stays there, and what waited for the end
+// (a visibility) is applied.
+TEST(KYBodyCanvasViewManager, EndingACanvasAnimationEndsTheSharedOneAtItsTarget)
+{
+    Items items;
+    items.open(canvasitems::ramp_picture(pic_w, pic_h));
+    KYBodyCanvasViewManager* views = items.views();
+    QSignalSpy changes(views, &KYBodyCanvasViewManager::changeCanvasVisibility);
+    const VRect target(VPoint2D(300, 300), 200, 150, 0.0);
+
+    views->animate_to_canvas_view(target, false, 5000);
+    ASSERT_TRUE(views->inq_view_rect_changing());
+    views->change_canvas_visibility(VString("BOTH_CANVASES"));
+    QTest::qWait(60);
+    ASSERT_FALSE(same(views->inq_view_bounds(), target));
+
+    items.right->inq_canvas()->animate_transform_end();
+    EXPECT_FALSE(views->inq_view_rect_changing());
+    EXPECT_TRUE(same(views->inq_view_bounds(), target)) << describe(views->inq_view_bounds());
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes.takeFirst().at(0).toString(), QString("BOTH_CANVASES"));
+    QTest::qWait(120);
+    EXPECT_TRUE(same(views->inq_view_bounds(), target)) << describe(views->inq_view_bounds());
+    EXPECT_FALSE(items.right->inq_canvas()->inq_animate_transform_in_progress());
+
+    // At rest it changes nothing.
+    views->end_animation();
+    EXPECT_TRUE(same(views->inq_view_bounds(), target));
+    EXPECT_EQ(changes.count(), 0);
+}
+
 // A visibility asked for during an animation is held back and applied,
 // the last one only, when the animation ends.
 TEST(KYBodyCanvasViewManager, VisibilityDuringAnimationAppliesAtItsEnd)

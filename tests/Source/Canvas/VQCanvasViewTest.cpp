@@ -169,6 +169,56 @@ TEST(VQCanvasView, AnimationRunsToItsTargetOnTheTimeLine)
     EXPECT_EQ(controller.animation_ends, 1);
 }
 
+namespace {
+
+// Counts the requests to end the shared animation as well.
+class SharedAnimationController : public RecordingController
+{
+public:
+    void end_shared_view_animation() override { ++shared_ends; }
+    int shared_ends = 0;
+};
+
+}  // namespace
+
+TEST(VQCanvasView, EndingAnAnimationLeavesTheViewAtItsTarget)
+{
+    auto canvas = make_canvas(300, 200);
+    SharedAnimationController controller;
+    controller.attach(canvas.get());
+    canvas->set_view_bounds(QRectF(0, 0, 300, 200));
+    canvas->fit_bounds_to_view();
+    // The fit of (100, 50) 60 x 40 into 300 x 200: scale 5 about x = 130.
+    canvas->animate_to_view_bounds(QRectF(100, 50, 60, 40));
+    ASSERT_TRUE(canvas->inq_animate_transform_in_progress());
+    canvas->animate_view_tick(0.3);
+    ASSERT_LT(canvas->inq_transform().scale, 4.0);
+    controller.view_changes = 0;
+
+    canvas->animate_transform_end();
+    EXPECT_FALSE(canvas->inq_animate_transform_in_progress());
+    EXPECT_NEAR(canvas->inq_transform().scale, 5.0, 1e-9);
+    EXPECT_NEAR(canvas->inq_transform().centre.x(), 130.0, 1e-9);
+    EXPECT_EQ(controller.view_changes, 1);
+    EXPECT_EQ(controller.animation_ends, 1);
+    EXPECT_EQ(controller.shared_ends, 1);
+    // Nothing moves it afterwards.
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_NEAR(canvas->inq_transform().scale, 5.0, 1e-9);
+    EXPECT_EQ(controller.view_changes, 1);
+
+    // With nothing running the view and the controller are left alone, the
+    // shared animation is still asked to end.
+    canvas->animate_transform_end();
+    EXPECT_NEAR(canvas->inq_transform().scale, 5.0, 1e-9);
+    EXPECT_EQ(controller.view_changes, 1);
+    EXPECT_EQ(controller.animation_ends, 1);
+    EXPECT_EQ(controller.shared_ends, 2);
+}
+
 TEST(VQCanvasView, EnsureVisibleContainsTheRectangle)
 {
     std::mt19937 rng(7);
