@@ -283,6 +283,7 @@ void KYSimpleFaceEditor::forget_engine_face()
     engine_image = nullptr;
     engine_refused_face = -1;
     engine_warped.clear();
+    engine_target.reset();
 }
 
 void KYSimpleFaceEditor::take_engine_mesh()
@@ -425,6 +426,7 @@ bool KYSimpleFaceEditor::prepare_engine()
         // photograph was set up.
         const bool mask_of_another = engine_mask_made_for == original.get();
         engine_face = -1;
+        engine_target.reset();
         engine.load_models(f->project->inq_face_info(), nullptr);
         engine.set_image_to_process(original, nullptr);
         engine.reset(true);
@@ -492,10 +494,16 @@ std::shared_ptr<ZGeneralPixelMap> KYSimpleFaceEditor::render(ZIntRect& rect, int
         select(face);
     if (!prepare_engine())
         return std::make_shared<ZGeneralPixelMap>(*original, rect);
-    // The engine fills a map of the rectangle's size (its pixel (0, 0) at
-    // the rectangle's corner).
-    auto out = std::make_shared<ZGeneralPixelMap>(*original, rect);
     Beautifier3& engine = *session.inq_beautifier();
+    // The engine fills a map of the rectangle's size (its pixel (0, 0) at
+    // the rectangle's corner), writing only what changed since its last
+    // render: the map it rendered into last, or the photograph rendered in
+    // full.
+    if (!engine_target || !(engine_target_rect == rect)) {
+        engine_target = std::make_unique<ZGeneralPixelMap>(*original, rect);
+        engine_target_rect = rect;
+        engine.force_rerender();
+    }
     // A shape-only render switches the sections off for itself and puts
     // every one back as it was: the controls set only some of them, so the
     // others (the engine's own) would otherwise stay off for later renders.
@@ -505,14 +513,14 @@ std::shared_ptr<ZGeneralPixelMap> KYSimpleFaceEditor::render(ZIntRect& rect, int
             was[size_t(k)] = engine.inq_section_enabled(k);
             engine.set_section_enabled(k, false, false);
         }
-    engine.update_area(out.get(), rect, 0, false, fast ? RENDER_FULL_FAST : RENDER_FULL, true, 1.0);
+    engine.update_area(engine_target.get(), rect, 0, false, fast ? RENDER_FULL_FAST : RENDER_FULL, true, 1.0);
     take_engine_mesh();
     if (!effects) {
         for (int k = 1; k < Beautifier3::no_section_flags; ++k)
             engine.set_section_enabled(k, was[size_t(k)], false);
         session.update_engine_params();
     }
-    return out;
+    return std::make_shared<ZGeneralPixelMap>(*engine_target);
 }
 
 namespace {

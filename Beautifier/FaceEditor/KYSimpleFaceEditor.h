@@ -191,6 +191,11 @@ public:
     // fast, and the shape alone (every section but the shape's off for
     // this render) without effects; the photograph where the face does not
     // render through the engine. level is not used.
+    // The engine renders only what changed since its last render, into the
+    // map it rendered into then: the editor keeps that map for the
+    // rectangle (a new rectangle, photograph or face starts from the
+    // photograph and renders in full), so asking again without a change
+    // gives the same picture.
     std::shared_ptr<ZGeneralPixelMap> render(ZIntRect& rect, int level, bool effects, bool fast, int face);
     // The folder of the engine's data (model data in "data", the skin and
     // hair finder's, textures, makeup); the application folder unless set.
@@ -311,6 +316,10 @@ private:
     // The shape model's destination warp points after the engine's last
     // render of engine_face (bottom-up), one per mesh point.
     std::vector<ZVector2> engine_warped;
+    // The map the engine last rendered into (engine_face's render of
+    // engine_target_rect, the photograph where it did not write), or null.
+    std::unique_ptr<ZGeneralPixelMap> engine_target;
+    ZIntRect engine_target_rect;
     // The photograph the engine's skin mask was last made or given back for
     // a face of (null: none since the photograph came).
     const ZGeneralPixelMap* engine_mask_made_for = nullptr;

@@ -1414,3 +1414,59 @@ TEST(KYSimpleFaceEditor, EachFaceKeepsItsSkinMask)
     ASSERT_NE(editor.render(rect, 0, true, false, 1), nullptr);
     EXPECT_GT(nose_value(), 0);
 }
+
+// The engine renders only what changed since its last render, into the map
+// of its last render: on astronaut.png's found face a render asked for
+// again without a change is the one before byte for byte ("smooth skin"
+// and "jaw" at their ends, each differing from the photograph over the
+// face box), also after renders of another rectangle and of the shape
+// alone in between; a control set back to its default and asked for twice
+// gives the default render twice.
+TEST(KYSimpleFaceEditor, RenderAskedAgainIsTheSame)
+{
+    FoundAstronaut a;
+    a.find();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    KYSimpleFaceEditor& editor = *a.editor;
+    const ZIntRect box = a.box;
+    // Channel values of the face box differing between two renders of it.
+    auto differing = [&](const ZGeneralPixelMap& p, const ZGeneralPixelMap& q) {
+        long long n = 0;
+        for (int y = 0; y < box.inq_height(); ++y)
+            for (int x = 0; x < box.inq_width(); ++x)
+                for (int c = 0; c < 3; ++c)
+                    n += p.inq_row(y)[4 * x + c] != q.inq_row(y)[4 * x + c];
+        return n;
+    };
+    const ZGeneralPixelMap photo(*a.picture, box);
+    const std::shared_ptr<ZGeneralPixelMap> plain = a.render(box);
+    ASSERT_NE(plain, nullptr);
+    ZIntRect other(ZIntVector2(box.x0 - 20, box.y0 - 10), box.inq_width() + 30, box.inq_height() + 40);
+    other.set_intersection(a.picture->inq_irect());
+    for (const int id : {1001, 1257}) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(editor.set_slider_value(id, 100, 0));
+        const std::shared_ptr<ZGeneralPixelMap> first = a.render(box);
+        ASSERT_NE(first, nullptr);
+        EXPECT_GT(differing(*first, photo), 1000) << "the control retouches the face";
+        const std::shared_ptr<ZGeneralPixelMap> again = a.render(box);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(differing(*again, *first), 0);
+        ASSERT_NE(a.render(other), nullptr);
+        const std::shared_ptr<ZGeneralPixelMap> after_other = a.render(box);
+        ASSERT_NE(after_other, nullptr);
+        EXPECT_EQ(differing(*after_other, *first), 0) << "after another rectangle";
+        ZIntRect rect = box;
+        ASSERT_NE(editor.render(rect, 0, false, false, -1), nullptr);
+        const std::shared_ptr<ZGeneralPixelMap> after_shape = a.render(box);
+        ASSERT_NE(after_shape, nullptr);
+        EXPECT_EQ(differing(*after_shape, *first), 0) << "after a render of the shape alone";
+        ASSERT_TRUE(editor.set_slider_value(id, 0, 0));
+        for (int k = 0; k < 2; ++k) {
+            const std::shared_ptr<ZGeneralPixelMap> back = a.render(box);
+            ASSERT_NE(back, nullptr);
+            EXPECT_EQ(differing(*back, *plain), 0) << "at the default, render " << k;
+        }
+    }
+}
