@@ -393,7 +393,10 @@ std::vector<int> FaceManipulator::inq_outer_mouth_indices() const
 std::shared_ptr<ZGeneralPixelMap> FaceManipulator::inq_skin_mask() const
 {
     QMutexLocker lock(&mutex);
-    return face_editor ? face_editor->inq_skin_mask() : nullptr;
+    // The editor's pointer does not own the engine's mask and is valid only
+    // while nothing else runs: the caller gets a copy.
+    const std::shared_ptr<ZGeneralPixelMap> mask = face_editor ? face_editor->inq_skin_mask() : nullptr;
+    return mask ? std::make_shared<ZGeneralPixelMap>(*mask) : nullptr;
 }
 
 void FaceManipulator::set_source_image(const ZGeneralPixelMap* image)
@@ -502,20 +505,19 @@ void FaceManipulator::restrict_skin_mask_to_face(int person)
     if (!model || !model->inq_face())
         return;
     const int h = image_height();
-    std::shared_ptr<ZGeneralPixelMap> mask;
+    // The mask is the engine's, which a render on another thread reads: it
+    // is written before the lock goes, and the pointer goes with it.
+    QMutexLocker lock(&mutex);
+    if (!face_editor)
+        return;
+    const std::shared_ptr<ZGeneralPixelMap> mask = face_editor->inq_skin_mask();
     std::vector<VPoint2D> points;
-    {
-        QMutexLocker lock(&mutex);
-        if (!face_editor)
-            return;
-        mask = face_editor->inq_skin_mask();
-        for (KYSimpleFaceEditor::point_t p :
-             {KYSimpleFaceEditor::outer_corner_right_eye, KYSimpleFaceEditor::outer_corner_left_eye,
-              KYSimpleFaceEditor::chin, KYSimpleFaceEditor::left_ear, KYSimpleFaceEditor::right_ear,
-              KYSimpleFaceEditor::right_cheek, KYSimpleFaceEditor::left_cheek, KYSimpleFaceEditor::forehead}) {
-            const ZVector2 v = face_editor->inq_point_position(p);
-            points.emplace_back(v.x, h - v.y);
-        }
+    for (KYSimpleFaceEditor::point_t p :
+         {KYSimpleFaceEditor::outer_corner_right_eye, KYSimpleFaceEditor::outer_corner_left_eye,
+          KYSimpleFaceEditor::chin, KYSimpleFaceEditor::left_ear, KYSimpleFaceEditor::right_ear,
+          KYSimpleFaceEditor::right_cheek, KYSimpleFaceEditor::left_cheek, KYSimpleFaceEditor::forehead}) {
+        const ZVector2 v = face_editor->inq_point_position(p);
+        points.emplace_back(v.x, h - v.y);
     }
     VRect r = model->inq_face()->inq_face_rect();
     r.width *= 0.75;
@@ -561,7 +563,9 @@ void FaceManipulator::restrict_skin_mask_to_face(int person)
                     row[x] = static_cast<unsigned char>(row[x] * (1.0 - 10.0 * (rho - 0.5)));
             }
         }
+        skin_mask_written();
     }
+    lock.unlock();
     model->inq_skin_map()->set_extended_face_ellipse(VEllipse(outer));
 }
 

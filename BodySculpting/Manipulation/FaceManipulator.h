@@ -13,7 +13,10 @@
 // call into the face editor and finder holds the mutex, which is not
 // recursive: it is released before a signal is emitted and before another
 // locking operation of this class is called, since the signals' slots call
-// back into this class.
+// back into this class. The face editor's skin mask is the retouch engine's
+// own for a face the engine holds, which a render reads on another thread:
+// it is read and written only under the mutex, and no pointer to it leaves
+// this class (inq_skin_mask hands out a copy).
 #pragma once
 
 #include "Beautifier/FaceEditor/KYSimpleFaceEditor.h"
@@ -98,6 +101,8 @@ public:
     // Mouth indices renumbered over the non-rigid points only.
     std::vector<int> inq_inner_mouth_indices() const;
     std::vector<int> inq_outer_mouth_indices() const;
+    // A copy of the current face's skin mask, taken under the mutex; null
+    // without a face editor or a mask.
     std::shared_ptr<ZGeneralPixelMap> inq_skin_mask() const;
 
     // --- Rendering --------------------------------------------------------
@@ -116,7 +121,8 @@ public:
     HLXVisionLib::VRect inq_face_region(int person) const;
 
     // Keeps the skin mask to an ellipse around the person's face points,
-    // which also becomes the skin map's extended face ellipse.
+    // which also becomes the skin map's extended face ellipse. The mask is
+    // written under the mutex.
     void restrict_skin_mask_to_face(int person);
 
     bool inq_render_flag() const;
@@ -129,6 +135,11 @@ public:
 signals:
     void warped_ky_points_changed();
     void original_ky_points_changed();
+
+protected:
+    // Called by restrict_skin_mask_to_face right after it wrote the skin
+    // mask, with the mutex still held; nothing here (a subclass may look).
+    virtual void skin_mask_written() {}
 
 private:
     // The set-up shared by init() and set_ky_face_editor_data(), under the

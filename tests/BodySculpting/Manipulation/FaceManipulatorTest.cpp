@@ -557,3 +557,84 @@ TEST(FaceManipulator, FaceCallsFromTwoThreadsWithCallingBackSlotsEnd)
     EXPECT_GE(callbacks.load(), 600 + 49);
     EXPECT_EQ(m.inq_face_editor()->inq_no_faces(), 1);
 }
+
+namespace {
+
+// Looks, each time the skin mask has been written, whether a call from
+// another thread has to wait for the manipulator's mutex meanwhile.
+class MaskWatchingManipulator : public FaceManipulator
+{
+public:
+    using FaceManipulator::FaceManipulator;
+    ~MaskWatchingManipulator() override { join(); }
+
+    void join()
+    {
+        for (std::thread& t : others)
+            t.join();
+        others.clear();
+    }
+
+    int writes = 0;
+    int writes_seen_by_others = 0;
+
+protected:
+    void skin_mask_written() override
+    {
+        ++writes;
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        others.emplace_back([this, done] {
+            (void)inq_render_flag();
+            *done = true;
+        });
+        // The other call ends at once unless the mutex is held here.
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        if (*done)
+            ++writes_seen_by_others;
+    }
+
+private:
+    std::vector<std::thread> others;
+};
+
+}  // namespace
+
+// The skin mask is the retouch engine's for a found face, which a render on
+// another thread reads: it is written with the manipulator's mutex held, so
+// another thread's call waits for the write to end.
+TEST(FaceManipulator, SkinMaskIsWrittenUnderTheMutex)
+{
+    auto project = one_person_project();
+    MaskWatchingManipulator m(project.get());
+    m.init();
+    ASSERT_TRUE(m.inq_face_editor()->add_face(editor_face()));
+    m.restrict_skin_mask_to_face(0);
+    m.join();
+    EXPECT_EQ(m.writes, 1);
+    EXPECT_EQ(m.writes_seen_by_others, 0);
+}
+
+// inq_skin_mask hands out a copy taken under the mutex: changing it leaves
+// the editor's mask as it was.
+TEST(FaceManipulator, SkinMaskIsHandedOutAsACopy)
+{
+    auto project = one_person_project();
+    FaceManipulator m(project.get());
+    EXPECT_EQ(m.inq_skin_mask(), nullptr);
+    m.init();
+    ASSERT_TRUE(m.inq_face_editor()->add_face(editor_face()));
+    m.restrict_skin_mask_to_face(0);
+    const std::shared_ptr<ZGeneralPixelMap> copy = m.inq_skin_mask();
+    ASSERT_NE(copy, nullptr);
+    const std::shared_ptr<ZGeneralPixelMap> held = m.inq_face_editor()->inq_skin_mask();
+    ASSERT_NE(held, nullptr);
+    EXPECT_NE(copy.get(), held.get());
+    ASSERT_EQ(copy->inq_width(), held->inq_width());
+    ASSERT_EQ(copy->inq_height(), held->inq_height());
+    const size_t bytes = static_cast<size_t>(held->inq_bytes_per_row() * held->inq_height());
+    const std::vector<unsigned char> before(held->inq_data(), held->inq_data() + bytes);
+    // The centre of the face is skin.
+    ASSERT_GT(before[static_cast<size_t>((kHeight - 100) * held->inq_bytes_per_row() + 200)], 0);
+    std::memset(copy->inq_data(), 0, bytes);
+    EXPECT_EQ(std::memcmp(held->inq_data(), before.data(), bytes), 0);
+}
