@@ -25,7 +25,7 @@ using HLXVisionLib::VPoint2D;
 
 TEST(FaceManipulatorFinder, AstronautFaceFoundAtItsMarks)
 {
-    REQUIRE_FACE_FINDER();
+    REQUIRE_FACE_CLASS_MODELS();
     const facemarks::MarkedFace m = facemarks::marked_face("astronaut.png");
     const cv::Mat bgr = cv::imread(facemarks::picture_path(m.file, m.package), cv::IMREAD_COLOR);
     ASSERT_FALSE(bgr.empty());

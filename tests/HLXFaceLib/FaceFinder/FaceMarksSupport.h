@@ -28,14 +28,20 @@
 // finder's files.
 #define REQUIRE_FACE_FINDER()                                                                                   \
     do {                                                                                                        \
-        const std::string missing = facemarks::missing_face_finder_file();                                      \
-        if (!missing.empty()) {                                                                                 \
-            const char* ci = std::getenv("CI");                                                                 \
-            if (ci && std::string(ci) == "true")                                                                \
-                FAIL() << missing << " is not installed in " << kytest::data_dir();                             \
-            GTEST_SKIP() << missing << " is not installed in " << kytest::data_dir()                            \
-                         << " (the build makes it from the face networks it fetches)";                          \
-        }                                                                                                       \
+        const std::string missing = facemarks::missing_face_finder_file(kytest::data_dir());                    \
+        KYTEST_REQUIRE(missing.empty(), missing << " is not installed in " << kytest::data_dir()                \
+                                                << " (the build makes it from the face networks it fetches)");  \
+    } while (0)
+
+// The same for what a face found on a photograph needs beyond the finder:
+// the shape model data of every face class (gender and turn), which the
+// finder fits to the found points.
+#define REQUIRE_FACE_CLASS_MODELS()                                                                             \
+    do {                                                                                                        \
+        REQUIRE_FACE_FINDER();                                                                                  \
+        const std::string missing_model = facemarks::missing_face_class_model_file(kytest::data_dir());         \
+        KYTEST_REQUIRE(missing_model.empty(), missing_model << " is not installed in " << kytest::data_dir()    \
+                                                            << " (target face_model_data_files makes it)");     \
     } while (0)
 
 namespace facemarks {
@@ -106,14 +112,26 @@ using facepictures::picture_path;
 
 // The first face-finder file missing from the data folder; empty when all
 // are there.
-inline std::string missing_face_finder_file()
+inline std::string missing_face_finder_file(const std::string& data)
 {
-    const std::string data = kytest::data_dir();
     for (const char* f : {"face_networks/facemesh-192.pb", "face_networks/facemesh-lips.pb",
                           "face_networks/facemesh-left-eye.pb", "face_networks/facemesh-right-eye.pb",
                           "cr/cr_refine_mp_jr_mr_er.bin.bin", "cr/sm51.bin", "data"})
         if (!QFileInfo::exists(QString::fromStdString(data + "/" + f)))
             return f;
+    return std::string();
+}
+
+// The first face class's shape model file (data/<gender><turn>.zb)
+// missing from the data folder; empty when all are there.
+inline std::string missing_face_class_model_file(const std::string& data)
+{
+    for (const char* gender : {"female", "male", "child"})
+        for (const char* turn : {"profileleft", "left", "", "right", "profileright"}) {
+            const std::string f = std::string("data/") + gender + turn + ".zb";
+            if (!QFileInfo(QString::fromStdString(data + "/" + f)).isFile())
+                return f;
+        }
     return std::string();
 }
 
