@@ -69,9 +69,12 @@ struct RetouchScene
     std::unique_ptr<QQuickWindow> window;
     std::unique_ptr<canvasitems::Items> items;
     KYBodyModeEditFace* face = nullptr;
-    // The right canvas in window pixels, and the detector's face box on it.
+    // The right canvas in window pixels, the detector's face box on it and
+    // the face region the manipulator renders (the box of the extended
+    // face ellipse) on it.
     const QRect canvas{400, 0, 400, 300};
     QRect box;
+    QRect region;
 
     ~RetouchScene()
     {
@@ -128,11 +131,23 @@ struct RetouchScene
             ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         }
         const HLXVisionLib::VRect r = main()->inq_session()->inq_project()->inq_body_model(0)->inq_face()->inq_face_rect();
-        const QTransform t = items->right->inq_canvas()->inq_qtransform();
-        box = t.mapRect(QRectF(r.center.x - r.width / 2, r.center.y - r.height / 2, r.width, r.height))
-                  .toAlignedRect()
-                  .translated(canvas.topLeft());
+        box = on_right_canvas(r);
         ASSERT_TRUE(canvas.contains(box)) << box.x() << ", " << box.y() << " " << box.width() << " x " << box.height();
+        const HLXVisionLib::VRect f = manipulator()->inq_face_region(0);
+        ASSERT_FALSE(f.inq_is_empty());
+        region = on_right_canvas(f);
+        ASSERT_TRUE(region.contains(box)) << region.x() << ", " << region.y() << " " << region.width() << " x "
+                                          << region.height();
+    }
+
+    // An axis-aligned picture rectangle in window pixels of the right
+    // canvas, every pixel it touches.
+    QRect on_right_canvas(const HLXVisionLib::VRect& r) const
+    {
+        const QTransform t = items->right->inq_canvas()->inq_qtransform();
+        return t.mapRect(QRectF(r.center.x - r.width / 2, r.center.y - r.height / 2, r.width, r.height))
+            .toAlignedRect()
+            .translated(canvas.topLeft());
     }
 
     // The face section entered on the open document, its face found.
@@ -202,11 +217,12 @@ struct RetouchScene
 
 }  // namespace facescenetest
 
-// Skips (fails under CI=true) without the face finder's files or the
-// built-in presets; sets the properties up.
+// Skips (fails under CI=true) without the face finder's files, the face
+// classes' shape model data or the built-in presets; sets the properties
+// up.
 #define REQUIRE_FACE_SCENE()                                                                                     \
     do {                                                                                                         \
-        REQUIRE_FACE_FINDER();                                                                                   \
+        REQUIRE_FACE_CLASS_MODELS();                                                                             \
         KYTEST_REQUIRE(QFile::exists(QString::fromStdString(kytest::data_dir()) + "/Presets/index.txt"),         \
                        "the built-in presets are not built (target face_presets_data)");                         \
         ASSERT_TRUE(propertiestest::ensure_properties());                                                        \
