@@ -26,8 +26,8 @@
 // its maker (set_exclusion_map): the maker never writes a map once it is
 // handed over, so copies of the estimator (an estimate's thread, an undo
 // step) share it instead of copying a photograph of doubles. A byte map
-// reads, writes and compares as the array of its bytes' values; the
-// array is made from it only when written to a file or asked for.
+// cuts lines and is written as the array of its bytes' values would be;
+// that array is made from it only when written to a file or asked for.
 //
 // Stored form (VFile, little-endian): the mask (VArray), the constrained
 // line groups (int count, then each group as an int count of segments of
