@@ -1,16 +1,21 @@
 // The difference features: disc sizes and pair counts, the border and the
 // stack, uniform pictures, the mirror identity, indices past the feature
-// space, the preconditions, and the planes, the offset order and single
+// space, the preconditions, the contrast-stretched colour picture and grey
+// level against the support layer's stretch and grey conversion, and the planes, the offset order and single
 // features against a numpy / cv2 recomputation (cv2.GaussianBlur with
 // replicated borders on each level, numpy edge padding, a Python
 // enumeration of the disc and its pairs, numpy gathers).
 #include "EyeFinder/DiffFeatures/DiffFeatures.h"
 
+#include "EyeFinder/Support/Utils.h"
 #include "EyeFinder/Trees/ParametersAll.h"
 #include "tests/EyeFinder/Support/EyeTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <string>
 
 using namespace IrisDetector;
 
@@ -306,5 +311,70 @@ out('features', np.array(res, dtype=np.float64))
             ASSERT_EQ(d.featureValue(q[0], q[1], q[2], q[3], extra), features.at<double>(i))
                 << c.what << " pixel " << q[0] << " " << q[1] << " feature " << q[2] << " variant " << q[3];
         }
+    }
+}
+
+// The constructor's own contrast stretch gives the bytes of normalizeImage
+// (with contrast weighting) followed by convertToGrayscale, on pictures and
+// rectangles of every shape the stretch treats apart: rows of blocks shorter
+// and longer than a vector, odd widths, rectangles at the picture's edges,
+// one pixel wide or high (no block), flat (no weight), negative and
+// one-sided clips, every channel count, and a photograph.
+TEST(DiffFeatures, StretchedPictureAsTheSupportStretch)
+{
+    struct Case {
+        const char* what;
+        cv::Mat image;
+        bool isRGB;
+        cv::Rect roi;
+        double black, white;
+    };
+    cv::Mat flat = noise(cv::Size(37, 23), CV_8UC3, 21);
+    flat(cv::Rect(4, 5, 20, 12)).setTo(cv::Scalar(90, 140, 20));
+    cv::Mat photo = eyetest::astronaut();
+    if (photo.empty()) {
+        photo = noise(cv::Size(512, 512), CV_8UC3, 22);
+        cv::GaussianBlur(photo, photo, cv::Size(0, 0), 3.0);
+    }
+    const std::vector<Case> cases = {
+        {"noise, whole", noise(cv::Size(40, 30), CV_8UC3, 23), false, cv::Rect(), 0.05, 0.1},
+        {"noise, R, G, B order", noise(cv::Size(40, 30), CV_8UC3, 24), true, cv::Rect(), 0.02, 0.3},
+        {"odd width, inner rectangle", noise(cv::Size(61, 17), CV_8UC3, 25), false, cv::Rect(3, 2, 51, 13), 0.1,
+         0.05},
+        {"rectangle at the right and bottom edges", noise(cv::Size(33, 19), CV_8UC3, 26), false,
+         cv::Rect(14, 6, 19, 13), 0.2, 0.2},
+        {"two by two", noise(cv::Size(2, 2), CV_8UC3, 27), false, cv::Rect(), 0.1, 0.1},
+        {"two blocks in a row", noise(cv::Size(3, 9), CV_8UC3, 28), false, cv::Rect(), 0.1, 0.1},
+        {"one pixel wide", noise(cv::Size(30, 20), CV_8UC3, 29), false, cv::Rect(7, 2, 1, 15), 0.1, 0.1},
+        {"one pixel high", noise(cv::Size(30, 20), CV_8UC3, 30), false, cv::Rect(2, 7, 25, 1), 0.1, 0.1},
+        {"flat rectangle", flat, false, cv::Rect(4, 5, 20, 12), 0.1, 0.1},
+        {"negative black clip", noise(cv::Size(25, 25), CV_8UC3, 31), false, cv::Rect(), -0.2, 0.1},
+        {"white clip only", noise(cv::Size(25, 25), CV_8UC3, 32), false, cv::Rect(), 0.0, 0.25},
+        {"grey", noise(cv::Size(29, 21), CV_8UC1, 33), false, cv::Rect(), 0.1, 0.1},
+        {"grey and alpha", noise(cv::Size(29, 21), CV_8UC2, 34), false, cv::Rect(), 0.1, 0.1},
+        {"colour and alpha, R, G, B order", noise(cv::Size(29, 21), CV_8UC4, 35), true, cv::Rect(1, 1, 27, 19),
+         0.1, 0.1},
+        {"photograph", photo, false, cv::Rect(), 0.018, 0.027},
+        {"photograph, built-in blur", photo(cv::Rect(150, 80, 300, 150)), false, cv::Rect(), 0.018, 0.027},
+    };
+    for (const Case& c : cases) {
+        DiffFeatures::Parameters p = parameters(1, 2, 1, 0.0, 1.5);
+        p.blueWeight = 0.01;
+        p.redWeight = 0.96;
+        p.clipBlack = c.black;
+        p.clipWhite = c.white;
+        if (std::string(c.what).find("blur") != std::string::npos)
+            p.firstLevelBlur = 0.86;
+        const DiffFeatures d(c.image, c.isRGB, p, c.roi, cv::Mat());
+        cv::Mat colour, grey;
+        convertToBGRAlpha(c.image, c.isRGB, colour, nullptr, false);
+        normalizeImage(colour, c.roi, true, c.black, c.white);
+        if (p.firstLevelBlur > 0)
+            cv::GaussianBlur(colour, colour, cv::Size(0, 0), p.firstLevelBlur, p.firstLevelBlur, cv::BORDER_REPLICATE);
+        convertToGrayscale(colour, grey, p.blueWeight, p.redWeight, true);
+        ASSERT_EQ(d.colorImage.size(), colour.size()) << c.what;
+        EXPECT_EQ(cv::norm(d.colorImage, colour, cv::NORM_INF), 0) << c.what;
+        const cv::Mat level0 = d.pyramidDiff(cv::Rect(d.border, d.border, grey.cols, grey.rows));
+        EXPECT_EQ(cv::norm(level0, grey, cv::NORM_INF), 0) << c.what;
     }
 }
