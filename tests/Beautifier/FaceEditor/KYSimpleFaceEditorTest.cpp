@@ -1470,3 +1470,35 @@ TEST(KYSimpleFaceEditor, RenderAskedAgainIsTheSame)
         }
     }
 }
+
+// Smokey eyes at their end (the makeup set's eye shadows: band 0 draws the
+// weights between two meetings of the bands, every band lays them on its
+// rows) give the same pixels on one render thread and on four, and change
+// the face box.
+TEST(KYSimpleFaceEditor, SmokeyEyesGiveTheSamePixelsOnAnyThreads)
+{
+    std::shared_ptr<ZGeneralPixelMap> renders[2], plain;
+    for (int k = 0; k < 2; ++k) {
+        FoundAstronaut a;
+        a.find();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(a.editor->set_no_render_threads(k == 0 ? 1 : 4));
+        if (k == 0)
+            plain = a.render(a.box);
+        ASSERT_TRUE(a.editor->set_slider_value(1974, 100, 0));
+        renders[k] = a.render(a.box);
+        ASSERT_NE(renders[k], nullptr);
+    }
+    ASSERT_NE(plain, nullptr);
+    ASSERT_EQ(renders[0]->inq_height(), renders[1]->inq_height());
+    ASSERT_EQ(renders[0]->inq_width(), renders[1]->inq_width());
+    int changed = 0;
+    for (int y = 0; y < renders[0]->inq_height(); ++y) {
+        ASSERT_EQ(std::memcmp(renders[0]->inq_row(y), renders[1]->inq_row(y), size_t(4 * renders[0]->inq_width())), 0)
+            << "row " << y;
+        for (int x = 0; x < renders[0]->inq_width(); ++x)
+            changed += std::memcmp(renders[0]->inq_pixel(x, y), plain->inq_pixel(x, y), 3) != 0;
+    }
+    EXPECT_GT(changed, 100);
+}
