@@ -111,6 +111,32 @@ std::vector<cv::Point> sampleDisc(int windowRad)
     return disc;
 }
 
+// The grey value of each pixel of a BGR picture, rint((w0 B + w1 G) + w2 R)
+// with w1 = (1 - w0) - w2, clamped to 0 .. 255: the products as tables of
+// the 256 values of each channel (the same doubles, added in the same order,
+// so the same bytes as convertToGrayscale).
+void greyInto(const cv::Mat& colour, cv::Mat& dest, double weight0, double weight2)
+{
+    CV_Assert(colour.type() == CV_8UC3 && dest.type() == CV_8UC1 && dest.size() == colour.size());
+    const double weight1 = (1.0 - weight0) - weight2;
+    double products[3][256];
+    for (int v = 0; v < 256; ++v) {
+        products[0][v] = v * weight0;
+        products[1][v] = v * weight1;
+        products[2][v] = v * weight2;
+    }
+    const int team = VParallelTeam(static_cast<long long>(colour.rows) * colour.cols * 4);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+    for (int r = 0; r < colour.rows; ++r) {
+        const std::uint8_t* in = colour.ptr<std::uint8_t>(r);
+        std::uint8_t* out = dest.ptr<std::uint8_t>(r);
+        for (int c = 0; c < colour.cols; ++c) {
+            const double g = (products[0][in[3 * c]] + products[1][in[3 * c + 1]]) + products[2][in[3 * c + 2]];
+            out[c] = cv::saturate_cast<std::uint8_t>(cvRound(std::min(std::max(g, -1.0), 256.0)));
+        }
+    }
+}
+
 // A view is blurred as a picture of its own: its border replicated, never
 // the pixels of the plane around it.
 void blurInto(const cv::Mat& source, cv::Mat& dest, double sigma)
@@ -167,7 +193,7 @@ DiffFeatures::DiffFeatures(const cv::Mat& sourceImage, bool isRGB, const Paramet
     const cv::Rect block0(0, 0, blockCols, blockRows);
     {
         cv::Mat inner = pyramidDiff(interior0);
-        convertToGrayscale(colorImage, inner, parameters.blueWeight, parameters.redWeight, true);
+        greyInto(colorImage, inner, parameters.blueWeight, parameters.redWeight);
         cv::Mat block = pyramidDiff(block0);
         extrapolateBorder(block, border);
     }

@@ -319,7 +319,8 @@ out('features', np.array(res, dtype=np.float64))
 // rectangles of every shape the stretch treats apart: rows of blocks shorter
 // and longer than a vector, odd widths, rectangles at the picture's edges,
 // one pixel wide or high (no block), flat (no weight), negative and
-// one-sided clips, every channel count, and a photograph.
+// one-sided clips, every channel count, and a photograph; grey values
+// clamped at both ends.
 TEST(DiffFeatures, StretchedPictureAsTheSupportStretch)
 {
     struct Case {
@@ -357,24 +358,30 @@ TEST(DiffFeatures, StretchedPictureAsTheSupportStretch)
         {"photograph", photo, false, cv::Rect(), 0.018, 0.027},
         {"photograph, built-in blur", photo(cv::Rect(150, 80, 300, 150)), false, cv::Rect(), 0.018, 0.027},
     };
-    for (const Case& c : cases) {
-        DiffFeatures::Parameters p = parameters(1, 2, 1, 0.0, 1.5);
-        p.blueWeight = 0.01;
-        p.redWeight = 0.96;
-        p.clipBlack = c.black;
-        p.clipWhite = c.white;
-        if (std::string(c.what).find("blur") != std::string::npos)
-            p.firstLevelBlur = 0.86;
-        const DiffFeatures d(c.image, c.isRGB, p, c.roi, cv::Mat());
-        cv::Mat colour, grey;
-        convertToBGRAlpha(c.image, c.isRGB, colour, nullptr, false);
-        normalizeImage(colour, c.roi, true, c.black, c.white);
-        if (p.firstLevelBlur > 0)
-            cv::GaussianBlur(colour, colour, cv::Size(0, 0), p.firstLevelBlur, p.firstLevelBlur, cv::BORDER_REPLICATE);
-        convertToGrayscale(colour, grey, p.blueWeight, p.redWeight, true);
-        ASSERT_EQ(d.colorImage.size(), colour.size()) << c.what;
-        EXPECT_EQ(cv::norm(d.colorImage, colour, cv::NORM_INF), 0) << c.what;
-        const cv::Mat level0 = d.pyramidDiff(cv::Rect(d.border, d.border, grey.cols, grey.rows));
-        EXPECT_EQ(cv::norm(level0, grey, cv::NORM_INF), 0) << c.what;
-    }
+    // The built-in weights, and weights that take the grey value past both
+    // ends of the byte range.
+    const std::vector<std::pair<double, double>> weights = {{0.01, 0.96}, {0.9, 0.7}};
+    for (const Case& c : cases)
+        for (const std::pair<double, double>& w : weights) {
+            DiffFeatures::Parameters p = parameters(1, 2, 1, 0.0, 1.5);
+            p.blueWeight = w.first;
+            p.redWeight = w.second;
+            p.clipBlack = c.black;
+            p.clipWhite = c.white;
+            if (std::string(c.what).find("blur") != std::string::npos)
+                p.firstLevelBlur = 0.86;
+            const DiffFeatures d(c.image, c.isRGB, p, c.roi, cv::Mat());
+            cv::Mat colour, grey;
+            convertToBGRAlpha(c.image, c.isRGB, colour, nullptr, false);
+            normalizeImage(colour, c.roi, true, c.black, c.white);
+            if (p.firstLevelBlur > 0)
+                cv::GaussianBlur(colour, colour, cv::Size(0, 0), p.firstLevelBlur, p.firstLevelBlur,
+                                 cv::BORDER_REPLICATE);
+            convertToGrayscale(colour, grey, p.blueWeight, p.redWeight, true);
+            ASSERT_EQ(d.colorImage.size(), colour.size()) << c.what;
+            EXPECT_EQ(cv::norm(d.colorImage, colour, cv::NORM_INF), 0) << c.what;
+            const cv::Mat level0 = d.pyramidDiff(cv::Rect(d.border, d.border, grey.cols, grey.rows));
+            EXPECT_EQ(cv::norm(level0, grey, cv::NORM_INF), 0)
+                << c.what << " weights " << w.first << " " << w.second;
+        }
 }
