@@ -176,6 +176,7 @@ void Beautifier3::clear_caches()
     // Without its caches the next render starts from the first stage.
     if (render_caches)
         render_caches->release();
+    result_copy_rows.clear();
     render_level = 0;
 }
 
@@ -1777,13 +1778,72 @@ void Beautifier3::apply_picture_controls(ZGeneralPixelMap* map, ZIntRect band, Z
     pixel_ops.tone_mapping(map, nullptr, band, dest, d, 179, 128, 102, changed, band_index);
 }
 
-void Beautifier3::copy_result_band(const ZGeneralPixelMap* dst, const ZIntRect& band, const ZIntRect& dest)
+std::vector<ZIntRect> Beautifier3::result_copy_runs(const ZIntRect& band, const ZIntRect& dest, bool held) const
+{
+    std::vector<ZIntRect> runs;
+    const ZGeneralPixelMap* copy = render_caches->result_copy;
+    if (!copy || band.inq_is_null() || dest.inq_is_null() || int(result_copy_rows.size()) != copy->inq_height())
+        return runs;
+    ZIntRect local = band.get_translated(ZIntVector2(-dest.x0, -dest.y0));
+    local.set_intersection(copy->inq_irect());
+    if (local.inq_is_null() || local.x1 <= local.x0)
+        return runs;
+    for (int y = local.y0; y < local.y1;) {
+        if ((result_copy_rows[std::size_t(y)] != 0) != held) {
+            ++y;
+            continue;
+        }
+        int end = y + 1;
+        while (end < local.y1 && (result_copy_rows[std::size_t(end)] != 0) == held)
+            ++end;
+        runs.emplace_back(ZIntVector2(local.x0, y), ZIntVector2(local.x1, end));
+        y = end;
+    }
+    return runs;
+}
+
+void Beautifier3::ensure_copy_of_result(ZGeneralPixelMap* map, ZIntRect& src, ZIntRect& dst)
+{
+    ZGeneralPixelMap*& copy = render_caches->result_copy;
+    if (!copy || !map)
+        return;
+    const std::vector<ZIntRect> runs = result_copy_runs(src, dst, false);
+    for (const ZIntRect& run : runs) {
+        pixel_ops.copy(map, copy, false, run.get_translated(ZIntVector2(dst.x0, dst.y0)), dst);
+        for (int y = run.y0; y < run.y1; ++y)
+            result_copy_rows[std::size_t(y)] = 1;
+    }
+    // The copy is not made opaque: the result carries the picture's alpha,
+    // and both the overlay's restore (the copy back into the destination)
+    // and the quick shape path (the copy warped into it) put the copy's
+    // alpha on screen; an opaque copy would lose the picture's transparency
+    // there.
+    if (!runs.empty())
+        result_copies.fetch_add(1, std::memory_order_relaxed);
+}
+
+void Beautifier3::drop_result_copy_rows(const ZIntRect& band, const ZIntRect& dest)
+{
+    for (const ZIntRect& run : result_copy_runs(band, dest, true))
+        for (int y = run.y0; y < run.y1; ++y)
+            result_copy_rows[std::size_t(y)] = 0;
+}
+
+void Beautifier3::restore_result_copy(ZGeneralPixelMap* dst, const ZIntRect& band, const ZIntRect& dest)
 {
     ZGeneralPixelMap* copy = render_caches->result_copy;
-    if (!copy || !dst || band.inq_is_null() || dest.inq_is_null())
+    if (!copy || !dst)
         return;
-    const ZIntRect local = band.get_translated(ZIntVector2(-dest.x0, -dest.y0));
-    copy->copy_rect(dst, local, local.inq_bottom_left());
+    for (const ZIntRect& run : result_copy_runs(band, dest, true))
+        pixel_ops.copy(copy, dst, false, run.get_translated(ZIntVector2(dest.x0, dest.y0)), dest);
+}
+
+void Beautifier3::size_result_copy(const ZGeneralPixelMap* dst, const ZIntRect& dest)
+{
+    ZGeneralPixelMap*& copy = render_caches->result_copy;
+    if (B3PixelOps::ensure_compatible(dst, copy, true, dest) || !copy ||
+        int(result_copy_rows.size()) != copy->inq_height())
+        result_copy_rows.assign(copy ? std::size_t(std::max(0, copy->inq_height())) : 0u, 0);
 }
 
 void Beautifier3::size_render_caches(const ZGeneralPixelMap* dst, const ZIntRect& dst_rect, int level)
@@ -1845,7 +1905,7 @@ void Beautifier3::size_render_caches(const ZGeneralPixelMap* dst, const ZIntRect
     B3PixelOps::ensure_compatible(modeled_like ? modeled_like : c.warped_hsv, c.modeled_hsv, true, dest);
     B3PixelOps::ensure_compatible(source, c.work_hsv, true, dest, hsv);
     if (mask_shown)
-        B3PixelOps::ensure_compatible(dst, c.result_copy, true, dest);
+        size_result_copy(dst, dest);
 }
 
 void Beautifier3::prepare_for_render(ZIntRect src_rect, ZGeneralPixelMap* dst, ZIntRect dst_rect, int level,
@@ -1897,9 +1957,11 @@ void Beautifier3::prepare_for_render(ZIntRect src_rect, ZGeneralPixelMap* dst, Z
         render_level = 0;
         full_render_request = true;
         mask_changed.fill(true);
+        // The result copy's rows belong to another frame.
+        std::fill(result_copy_rows.begin(), result_copy_rows.end(), 0);
     } else if (hints == RENDER_QUICK && !full_render_request && render_level == 0) {
         quick_render = true;
-        B3PixelOps::ensure_compatible(dst, render_caches->result_copy, true, dest_at_level);
+        size_result_copy(dst, dest_at_level);
         const ZGeneralPixelMap* mask = masks[std::size_t(current_mask_type)].get();
         if (mask) {
             ZGeneralPixelMap* slot = warped_masks[std::size_t(current_mask_type)].release();

@@ -106,6 +106,18 @@ public:
     // Makes slot a map of like's size and format when wanted (reformatting
     // an existing map), else deletes it.
     static void setup_cache(ZGeneralPixelMap*& slot, bool wanted, const ZGeneralPixelMap* like);
+    // Keeps map's rows of src (at the render level; dst is the frame the
+    // result copy covers) in the result copy, unless the copy already holds
+    // them: a row stays held from the band that copied it until a band
+    // redraws the clean result there (the composite), the copy is remade or
+    // the caches are cleared. So the overlay of a second render, and every
+    // quick shape render after the first, start from the clean result of the
+    // last full render, not from what is on screen. The picture's alpha is
+    // kept (see the definition).
+    void ensure_copy_of_result(ZGeneralPixelMap* map, ZIntRect& src, ZIntRect& dst);
+    // How many band copies ensure_copy_of_result made since the engine was
+    // built (one per band that copied rows).
+    long inq_no_result_copies() const { return result_copies.load(std::memory_order_relaxed); }
 
     // --- Set-up ----------------------------------------------------------------
     // Catch-light and contact-lens folders, the skin texture, the hair
@@ -562,8 +574,23 @@ private:
     // current points (the base shape before any reshaping).
     B3RenderRects::Warp render_warp() const;
     const ZVector& render_points() const;
-    // Keeps dst's band (at the level, relative to dest) in the result copy.
-    void copy_result_band(const ZGeneralPixelMap* dst, const ZIntRect& band, const ZIntRect& dest);
+    // The result copy's rows that hold the clean result under what dst shows
+    // there, one flag per row of the copy; sized with the copy in the
+    // preparation, and each band writes only its own rows' flags.
+    std::vector<unsigned char> result_copy_rows;
+    std::atomic<long> result_copies{0};
+    // Makes the result copy a map of dest's size in dst's format; a copy
+    // remade or reformatted holds no rows.
+    void size_result_copy(const ZGeneralPixelMap* dst, const ZIntRect& dest);
+    // The rows of band (relative to dest, at the level) no longer hold the
+    // clean result: a band drew it anew.
+    void drop_result_copy_rows(const ZIntRect& band, const ZIntRect& dest);
+    // Copies the held rows of band back into dst (the overlay hidden again);
+    // rows the copy does not hold carry no overlay and are left.
+    void restore_result_copy(ZGeneralPixelMap* dst, const ZIntRect& band, const ZIntRect& dest);
+    // The runs of rows of band (cut to the copy, relative to dest) whose
+    // flag is `held`, as rectangles relative to dest.
+    std::vector<ZIntRect> result_copy_runs(const ZIntRect& band, const ZIntRect& dest, bool held) const;
     void size_render_caches(const ZGeneralPixelMap* dst, const ZIntRect& dst_rect, int level);
     std::vector<ZIntRect> last_jobs, last_bands;
     std::unique_ptr<B3RenderCaches> render_caches;

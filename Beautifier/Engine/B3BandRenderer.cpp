@@ -809,21 +809,21 @@ int B3BandRenderer::overlay(int from_level, int level_now)
     B3RenderCaches& c = *e.render_caches;
     const int type = e.current_mask_type;
     ZGeneralPixelMap* view = mask_views[std::size_t(type)].get();
+    // The composite drew the clean result anew: the copy no longer holds it.
+    if (composite_ran)
+        e.drop_result_copy_rows(r.band, r.dest);
     if (e.mask_shown && c.result_copy && view) {
         c.count(B3RenderCaches::RUN_MASK_OVERLAY);
-        // dst holds a clean result unless the last render drew the overlay
-        // and no stage redrew it since; then the copy is the clean one.
-        if (from_level != 7 || composite_ran)
-            e.copy_result_band(dst, r.band, r.dest);
+        // dst holds a clean result where the copy does not hold one; where
+        // it does, dst shows the last overlay.
+        e.ensure_copy_of_result(dst, r.band, r.dest);
         const ZRGBColour colour = overlay_colour(e.inq_mask_colour(Beautifier3::MaskType(type)));
         e.pixel_ops.show_mask(c.result_copy, dst, view, colour, type == Beautifier3::MASK_SKIN, r.dest, r.band);
         return 7;
     }
     if (from_level == 7 && c.result_copy) {
         c.count(B3RenderCaches::RUN_RESTORE_CLEAN);
-        const ZIntRect band_local = local(r.band, r.dest);
-        if (!band_local.inq_is_null())
-            dst->copy_rect(c.result_copy, band_local, band_local.inq_bottom_left());
+        e.restore_result_copy(dst, r.band, r.dest);
         return 6;
     }
     return std::max(6, std::min(level_now, 6));
@@ -841,7 +841,9 @@ void B3BandRenderer::quick_shape_update()
         dest.scale_down_by_power_of_two(shift);
     if (!band.inq_is_null())
         band.scale_down_by_power_of_two(shift);
-    e.copy_result_band(dst, band, dest);
+    // The copy keeps the last full render's result: every quick render
+    // warps that one, not the picture a quick render left on screen.
+    e.ensure_copy_of_result(dst, band, dest);
     // The warp reads the copy's rows of every band.
     barrier();
     if (c.result_copy && e.last_warped_shape.inq_size() == shape.inq_dest_warp_points().inq_size()) {
