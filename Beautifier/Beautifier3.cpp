@@ -1512,6 +1512,175 @@ void mask_smooth(ZGeneralPixelMap* mask, const ZGeneralPixelMap* guide, double r
     mask_smooth_run<T>(run, guide, &temp, mask, 0, h);
 }
 
+// The stretch of a smoothed level back over the whole mask, drawn as the
+// bilinear two-triangle warp of ZGeneralPixelMap::stretch_copy_rect draws
+// it (the same fixed-point edges, spans, clipping and rounding, so the same
+// bytes), with the rows shared out between threads: every row's edge
+// positions are its first row's plus whole steps.
+
+// ceil(t - 0.5), halves rounded down; 0 beyond the positions' range.
+inline std::int64_t stretch_round(double t)
+{
+    const double a = t - 0.5;
+    if (!(a > -4.0e18 && a < 4.0e18))
+        return 0;
+    std::int64_t i = std::int64_t(a);
+    if (double(i) < a)
+        ++i;
+    return i;
+}
+
+// A triangle edge in 1/16384 pixel from the upper point p to the lower q
+// (destination), s to t in the source, over the rows [0, rows).
+struct StretchEdge
+{
+    std::int64_t x = 0, x_step = 0, u = 0, u_step = 0, v = 0, v_step = 0;
+    int first = 0, count = 0;
+
+    StretchEdge(std::int64_t px, std::int64_t py, std::int64_t qx, std::int64_t qy, std::int64_t sx,
+                std::int64_t sy, std::int64_t tx, std::int64_t ty, int rows)
+    {
+        const std::int64_t f = std::max<std::int64_t>((py + 8192) >> 14, 0);
+        const std::int64_t end = std::min<std::int64_t>((qy + 8192) >> 14, rows);
+        if (end - f <= 0)
+            return;
+        const double k = 16384.0 / double(qy - py);
+        x_step = stretch_round(double(qx - px) * k);
+        u_step = stretch_round(double(tx - sx) * k);
+        v_step = stretch_round(double(ty - sy) * k);
+        const double d = double(f * 16384 + 8192 - py) / 16384.0;
+        x = px + stretch_round(double(x_step) * d);
+        u = sx + stretch_round(double(u_step) * d);
+        v = sy + stretch_round(double(v_step) * d);
+        first = int(f);
+        count = int(end - f);
+    }
+};
+
+// One span of a row between the left and right edges, i rows after the
+// segment's first.
+template <class T>
+void stretch_span(const ZGeneralPixelMap& src, T* out, const StretchEdge& left, const StretchEdge& right,
+                  std::int64_t i, int width)
+{
+    const std::int64_t xl = left.x + i * left.x_step, xr = right.x + i * right.x_step;
+    const std::int64_t m = std::max<std::int64_t>((xl + 8192) >> 14, 0);
+    const std::int64_t end = std::min<std::int64_t>((xr + 8192) >> 14, width);
+    if (m >= end)
+        return;
+    const std::int64_t lu = left.u + i * left.u_step, lv = left.v + i * left.v_step;
+    const std::int64_t ru = right.u + i * right.u_step, rv = right.v + i * right.v_step;
+    const double k = 16384.0 / double(xr - xl);
+    const std::int64_t du = stretch_round(double(ru - lu) * k), dv = stretch_round(double(rv - lv) * k);
+    const double w = double(m * 16384 + 8192 - xl) / 16384.0;
+    std::uint32_t u = std::uint32_t(lu + stretch_round(double(du) * w));
+    std::uint32_t v = std::uint32_t(lv + stretch_round(double(dv) * w));
+    // Locals, so that the stores (possibly of bytes) need not reload them.
+    const unsigned char* const data = src.inq_row(0);
+    const std::ptrdiff_t stride = src.inq_bytes_per_row();
+    const int sw = src.inq_width(), sh = src.inq_height();
+    const std::int32_t bx1 = sw * 16384 - 8192, by1 = sh * 16384 - 8192;
+    // Positions whose four neighbours all lie inside need no clamping.
+    const std::uint32_t inner_x = std::uint32_t(sw - 1) * 16384u, inner_y = std::uint32_t(sh - 1) * 16384u;
+    const std::uint32_t step_u = std::uint32_t(du), step_v = std::uint32_t(dv);
+    T* const o = out;
+    // With one pair of source rows for the whole span (no vertical step,
+    // inside the level) the inner pixels need neither row nor bounds work.
+    const std::int32_t row_py = std::int32_t(v - 8192u);
+    const bool one_row = step_v == 0 && std::uint32_t(row_py) < inner_y;
+    const std::uint32_t row_fy = std::uint32_t(row_py) & 16383u, row_gy = 16384u - row_fy;
+    const T* row_a = reinterpret_cast<const T*>(data + std::ptrdiff_t(one_row ? row_py >> 14 : 0) * stride);
+    const T* row_b = one_row ? reinterpret_cast<const T*>(data + std::ptrdiff_t((row_py >> 14) + 1) * stride)
+                             : row_a;
+    for (std::int64_t x = m; x < end; ++x, u += step_u, v += step_v) {
+        if (one_row) {
+            for (; x < end; ++x, u += step_u) {
+                const std::int32_t px = std::int32_t(u - 8192u);
+                if (std::uint32_t(px) >= inner_x)
+                    break;
+                const std::uint32_t fx = std::uint32_t(px) & 16383u, gx = 16384u - fx;
+                const std::uint32_t w0 = (row_gy * gx) >> 14, w1 = (row_gy * fx) >> 14, w2 = (gx * row_fy) >> 14;
+                const std::uint32_t w3 = 16384u - w0 - w1 - w2;
+                const int x0 = px >> 14;
+                const std::uint32_t sum = w0 * row_a[x0] + w1 * row_a[x0 + 1] + w2 * row_b[x0] + w3 * row_b[x0 + 1];
+                o[x] = T((sum + 8192u) >> 14);
+            }
+            if (x == end)
+                break;
+        }
+        const std::int32_t px = std::int32_t(u - 8192u), py = std::int32_t(v - 8192u);
+        const std::uint32_t fx = std::uint32_t(px) & 16383u, fy = std::uint32_t(py) & 16383u;
+        const std::uint32_t w0 = ((16384u - fy) * (16384u - fx)) >> 14;
+        const std::uint32_t w1 = ((16384u - fy) * fx) >> 14;
+        const std::uint32_t w2 = ((16384u - fx) * fy) >> 14;
+        const std::uint32_t w3 = 16384u - w0 - w1 - w2;
+        const int x0 = px >> 14, y0 = py >> 14;
+        if (std::uint32_t(px) < inner_x && std::uint32_t(py) < inner_y) {
+            const T* ra = reinterpret_cast<const T*>(data + std::ptrdiff_t(y0) * stride) + x0;
+            const T* rb = reinterpret_cast<const T*>(data + std::ptrdiff_t(y0 + 1) * stride) + x0;
+            const std::uint32_t sum = w0 * ra[0] + w1 * ra[1] + w2 * rb[0] + w3 * rb[1];
+            o[x] = T((sum + 8192u) >> 14);
+            continue;
+        }
+        if (px < -8192 || px >= bx1 || py < -8192 || py >= by1)
+            continue;
+        int xa = x0, xb = x0 + 1, ya = y0, yb = y0 + 1;
+        if (x0 < 0)
+            xa = xb = 0;
+        if (y0 < 0)
+            ya = yb = 0;
+        if (x0 >= sw - 1)
+            xa = xb = sw - 1;
+        if (y0 >= sh - 1)
+            ya = yb = sh - 1;
+        const T* ra = reinterpret_cast<const T*>(data + std::ptrdiff_t(ya) * stride);
+        const T* rb = reinterpret_cast<const T*>(data + std::ptrdiff_t(yb) * stride);
+        const std::uint32_t sum = w0 * ra[xa] + w1 * ra[xb] + w2 * rb[xa] + w3 * rb[xb];
+        o[x] = T((sum + 8192u) >> 14);
+    }
+}
+
+template <class T>
+void stretch_level_rows(const ZGeneralPixelMap& src, ZGeneralPixelMap* dst)
+{
+    const std::int64_t W = std::int64_t(dst->inq_width()) * 16384, H = std::int64_t(dst->inq_height()) * 16384;
+    const std::int64_t w = std::int64_t(src.inq_width()) * 16384, h = std::int64_t(src.inq_height()) * 16384;
+    const int rows = dst->inq_height(), width = dst->inq_width();
+    // Upper right triangle: from the diagonal to the right side; lower left:
+    // from the left side to the diagonal.
+    const StretchEdge diagonal(0, 0, W, H, 0, 0, w, h, rows);
+    const StretchEdge right(W, 0, W, H, w, 0, w, h, rows);
+    const StretchEdge left(0, 0, 0, H, 0, 0, 0, h, rows);
+    const int y_end = std::max(diagonal.first + diagonal.count, left.first + left.count);
+#pragma omp parallel for schedule(static) if (rows >= 64)
+    for (int y = std::min(diagonal.first, left.first); y < y_end; ++y) {
+        T* out = dst->inq_row_as<T>(y);
+        if (y >= diagonal.first && y < diagonal.first + diagonal.count)
+            stretch_span<T>(src, out, diagonal, right, y - diagonal.first, width);
+        if (y >= left.first && y < left.first + left.count)
+            stretch_span<T>(src, out, left, diagonal, y - left.first, width);
+    }
+}
+
+// The level stretched over the whole mask as stretch_copy_rect does it.
+void stretch_level_back(const ZGeneralPixelMap& level, ZGeneralPixelMap* mask)
+{
+    const int limit = 131071;
+    const bool same = level.inq_pixelformat() == mask->inq_pixelformat();
+    if (!same || !(mask->inq_flags() & ZGeneralPixelMap::flag_bilinear) || mask->inq_width() > limit ||
+        mask->inq_height() > limit || level.inq_width() > limit || level.inq_height() > limit ||
+        level.inq_is_empty() || mask->inq_is_empty()) {
+        mask->stretch_copy_rect(&level, level.inq_irect(), mask->inq_irect());
+        return;
+    }
+    if (mask->inq_pixelformat() == zpf_y16)
+        stretch_level_rows<std::uint16_t>(level, mask);
+    else if (mask->inq_pixelformat() == zpf_y8)
+        stretch_level_rows<unsigned char>(level, mask);
+    else
+        mask->stretch_copy_rect(&level, level.inq_irect(), mask->inq_irect());
+}
+
 }  // namespace
 
 int Beautifier3::s_mask_smoothing_level(int width)
@@ -1560,7 +1729,7 @@ void Beautifier3::smooth_mask(MaskType type)
         ZMipMap levels(mask, true, false);
         ZGeneralPixelMap level(*levels.inq_pixmap(s));
         s_smooth_mask_level(&level, guide, radius, threshold);
-        mask->stretch_copy_rect(&level, level.inq_irect(), mask->inq_irect());
+        stretch_level_back(level, mask);
     }
     mask_changed[std::size_t(type)] = true;
     lower_render_level(1);

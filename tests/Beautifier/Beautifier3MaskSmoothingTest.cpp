@@ -5,6 +5,7 @@
 
 #include "HLXVisionLib/Base/VQuietWarnings.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
+#include "ZLibrary/Image/ZMipMap.h"
 #include "tests/Beautifier/PixelOps/EyeTestSupport.h"
 #include "tests/Beautifier/Shape/ShapeModelFixture.h"
 #include "tests/ImagingCore/PixelMapTestSupport.h"
@@ -13,6 +14,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -160,4 +163,84 @@ TEST(Beautifier3MaskSmoothingTest, RefusedInput)
     Beautifier3 engine;
     engine.smooth_mask(Beautifier3::MASK_SKIN);
     EXPECT_EQ(engine.inq_mask(Beautifier3::MASK_SKIN), nullptr);
+}
+
+// Above 1024 pixels smooth_mask works on a reduced level and stretches it
+// back: the whole call gives the bytes of the library's own steps (the
+// mask's pyramid level, smoothed, then ZGeneralPixelMap::stretch_copy_rect),
+// at 8 and 16 bits, on sizes that do not halve evenly.
+TEST(Beautifier3MaskSmoothingTest, ReducedLevelMatchesLibraryStretch)
+{
+    struct Case
+    {
+        int width, height;
+        bool wide;
+    };
+    const Case cases[] = {{1100, 301, false}, {1031, 97, true}, {2100, 777, false}, {2051, 130, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " wide " << c.wide);
+        const zpixelformat_t gf = c.wide ? zpf_bgra16 : zpf_bgra8;
+        auto guide = std::make_shared<ZGeneralPixelMap>(c.width, c.height, gf);
+        cv::RNG rng(unsigned(c.width * 7 + c.height));
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                // Two colour regions split by a wavy line, with noise.
+                const bool inside = x < c.width / 2 + int(40 * std::sin(y * 0.05));
+                const int base[3] = {inside ? 60 : 200, inside ? 120 : 90, inside ? 180 : 40};
+                for (int k = 0; k < 4; ++k) {
+                    const int v = k == 3 ? 255 : std::clamp(base[k] + int(rng.uniform(-12, 13)), 0, 255);
+                    if (c.wide)
+                        guide->inq_row_as<std::uint16_t>(y)[4 * x + k] =
+                            std::uint16_t(v * 257 + (k == 3 ? 0 : int(rng.uniform(0, 200))));
+                    else
+                        guide->inq_row(y)[4 * x + k] = static_cast<unsigned char>(v);
+                }
+            }
+        auto engine = std::make_unique<Beautifier3>();
+        auto data = shapetest::make_model();
+        B3ShapeModel& shape = engine->inq_shape_model();
+        shape.load_shape_data1(*data);
+        shape.load_meshdata(*data);
+        shape.set_image_size(1000, 800);
+        const ZVector face = shapetest::to_shape(shapetest::face_points());
+        shape.set_markup_shape(face, false);
+        shape.set_shape_data(face, true);
+        engine->set_image_to_process(guide, nullptr);
+        engine->clear_masks();
+        ZGeneralPixelMap* skin = engine->inq_mask(Beautifier3::MASK_SKIN);
+        ASSERT_NE(skin, nullptr);
+        ASSERT_EQ(skin->inq_pixelformat(), c.wide ? zpf_y16 : zpf_y8);
+        // A disc of 230 (x 257) with a ragged rim over the middle.
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const double dx = x - c.width * 0.45, dy = y - c.height * 0.5;
+                const double r = std::min(c.width, c.height) * 0.4 + rng.uniform(-3.0, 3.0);
+                const int v = dx * dx + dy * dy < r * r ? 230 : 0;
+                if (c.wide)
+                    skin->inq_row_as<std::uint16_t>(y)[x] = std::uint16_t(v * 257);
+                else
+                    skin->inq_row(y)[x] = static_cast<unsigned char>(v);
+            }
+        ZGeneralPixelMap expected(*skin);
+        const int s = Beautifier3::s_mask_smoothing_level(c.width);
+        ASSERT_GE(s, 1);
+        {
+            ZMipMap levels(&expected, true, false);
+            ZGeneralPixelMap level(*levels.inq_pixmap(s));
+            Beautifier3::s_smooth_mask_level(&level, engine->inq_source_mip_map()->inq_pixmap(s),
+                                             double(int(shape.inq_one_cm_in_pixels()) >> s),
+                                             c.wide ? 272483534u : 4000u);
+            expected.stretch_copy_rect(&level, level.inq_irect(), expected.inq_irect());
+        }
+        const std::vector<unsigned char> before = bytes_of(*skin);
+        engine->commit_render_state(6);
+        engine->smooth_mask(Beautifier3::MASK_SKIN);
+        const std::vector<unsigned char> got = bytes_of(*skin), want = bytes_of(expected);
+        ASSERT_EQ(got.size(), want.size());
+        int differ = 0, changed = 0;
+        for (std::size_t i = 0; i < got.size(); ++i)
+            differ += got[i] != want[i], changed += got[i] != before[i];
+        EXPECT_EQ(differ, 0);
+        EXPECT_GT(changed, 1000) << "the rim is smoothed";
+    }
 }
