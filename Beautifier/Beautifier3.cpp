@@ -1598,12 +1598,17 @@ void stretch_span(const ZGeneralPixelMap& src, T* out, const StretchEdge& left, 
                 const std::int32_t px = std::int32_t(u - 8192u);
                 if (std::uint32_t(px) >= inner_x)
                     break;
+                const int x0 = px >> 14;
+                const T a = row_a[x0], b = row_a[x0 + 1], c = row_b[x0], d = row_b[x0 + 1];
+                // The weights add up to 16384: four equal neighbours give their value.
+                if (a == b && a == c && a == d) {
+                    o[x] = a;
+                    continue;
+                }
                 const std::uint32_t fx = std::uint32_t(px) & 16383u, gx = 16384u - fx;
                 const std::uint32_t w0 = (row_gy * gx) >> 14, w1 = (row_gy * fx) >> 14, w2 = (gx * row_fy) >> 14;
                 const std::uint32_t w3 = 16384u - w0 - w1 - w2;
-                const int x0 = px >> 14;
-                const std::uint32_t sum = w0 * row_a[x0] + w1 * row_a[x0 + 1] + w2 * row_b[x0] + w3 * row_b[x0 + 1];
-                o[x] = T((sum + 8192u) >> 14);
+                o[x] = T((w0 * a + w1 * b + w2 * c + w3 * d + 8192u) >> 14);
             }
             if (x == end)
                 break;
