@@ -1667,6 +1667,60 @@ void stretch_level_rows(const ZGeneralPixelMap& src, ZGeneralPixelMap* dst)
     }
 }
 
+// Level s of the mask's pyramid as ZMipMap builds it straight from level 0:
+// each pixel the rounded-up mean of its 2^s block cut to the mask, every
+// step-th row and column of it (step ceil(2^s / 8)). Column sums of each
+// block row are made once and shared by the row's pixels.
+template <class T>
+void reduce_mask_rows(const ZGeneralPixelMap& mask, ZGeneralPixelMap* level, int s)
+{
+    const int b = 1 << s, step = std::max(1, (b + 7) / 8);
+    const int sw = mask.inq_width(), sh = mask.inq_height(), lw = level->inq_width(), lh = level->inq_height();
+#pragma omp parallel if (lh >= 64)
+    {
+        std::vector<std::uint32_t> sums(std::size_t(sw), 0);
+#pragma omp for schedule(static)
+        for (int y = 0; y < lh; ++y) {
+            std::fill(sums.begin(), sums.end(), 0u);
+            const std::int64_t r0 = std::int64_t(y) * b, r1 = std::min<std::int64_t>(r0 + b, sh);
+            std::uint32_t rows = 0;
+            for (std::int64_t r = r0; r < r1 && rows < 64; r += step, ++rows) {
+                const T* m = mask.inq_row_as<T>(int(r));
+                for (int x = 0; x < sw; ++x)
+                    sums[std::size_t(x)] += m[x];
+            }
+            T* out = level->inq_row_as<T>(y);
+            for (int x = 0; x < lw; ++x) {
+                const std::int64_t c0 = std::int64_t(x) * b, c1 = std::min<std::int64_t>(c0 + b, sw);
+                std::uint32_t acc = 0, count = 0;
+                for (std::int64_t c = c0; c < c1; c += step, count += rows)
+                    acc += sums[std::size_t(c)];
+                out[x] = count ? T((acc + count - 1) / count) : T(0);
+            }
+        }
+    }
+}
+
+// The smoothing level of the mask; the pyramid's own for other formats.
+ZGeneralPixelMap reduce_mask_level(ZGeneralPixelMap* mask, int s)
+{
+    const zpixelformat_t f = mask->inq_pixelformat();
+    const int w = mask->inq_width(), h = mask->inq_height();
+    int levels = 1;
+    for (int lw = w, lh = h; lw >= 2 && lh >= 2; lw = (lw + 1) / 2, lh = (lh + 1) / 2)
+        ++levels;
+    if ((f != zpf_y8 && f != zpf_y16) || s < 1 || s >= levels || s > 6) {
+        ZMipMap pyramid(mask, true, false);
+        return ZGeneralPixelMap(*pyramid.inq_pixmap(s));
+    }
+    ZGeneralPixelMap level(int((std::int64_t(w) + (1 << s) - 1) >> s), int((std::int64_t(h) + (1 << s) - 1) >> s), f);
+    if (f == zpf_y16)
+        reduce_mask_rows<std::uint16_t>(*mask, &level, s);
+    else
+        reduce_mask_rows<unsigned char>(*mask, &level, s);
+    return level;
+}
+
 // The level stretched over the whole mask as stretch_copy_rect does it.
 void stretch_level_back(const ZGeneralPixelMap& level, ZGeneralPixelMap* mask)
 {
@@ -1731,8 +1785,7 @@ void Beautifier3::smooth_mask(MaskType type)
     if (s == 0) {
         s_smooth_mask_level(mask, guide, radius, threshold);
     } else {
-        ZMipMap levels(mask, true, false);
-        ZGeneralPixelMap level(*levels.inq_pixmap(s));
+        ZGeneralPixelMap level = reduce_mask_level(mask, s);
         s_smooth_mask_level(&level, guide, radius, threshold);
         stretch_level_back(level, mask);
     }

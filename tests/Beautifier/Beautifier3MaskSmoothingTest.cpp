@@ -176,7 +176,7 @@ TEST(Beautifier3MaskSmoothingTest, ReducedLevelMatchesLibraryStretch)
         int width, height;
         bool wide;
     };
-    const Case cases[] = {{1100, 301, false}, {1031, 97, true}, {2100, 777, false}, {2051, 130, true}};
+    const Case cases[] = {{1100, 301, false}, {1031, 97, true}, {2100, 777, false}, {2051, 130, true}, {4100, 43, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " wide " << c.wide);
         const zpixelformat_t gf = c.wide ? zpf_bgra16 : zpf_bgra8;
