@@ -1602,7 +1602,19 @@ void stretch_span(const ZGeneralPixelMap& src, T* out, const StretchEdge& left, 
                 const T a = row_a[x0], b = row_a[x0 + 1], c = row_b[x0], d = row_b[x0 + 1];
                 // The weights add up to 16384: four equal neighbours give their value.
                 if (a == b && a == c && a == d) {
-                    o[x] = a;
+                    if (du <= 0) {
+                        o[x] = a;
+                        continue;
+                    }
+                    // Columns x0 .. j hold a in both rows: every position
+                    // before column j gives a.
+                    int j = x0 + 1;
+                    while (j + 1 < sw && row_a[j + 1] == a && row_b[j + 1] == a)
+                        ++j;
+                    const std::int64_t n = std::min<std::int64_t>(end - x, (std::int64_t(j) * 16384 - 1 - px) / du + 1);
+                    std::fill(o + x, o + x + n, a);
+                    x += n - 1;
+                    u += std::uint32_t(n - 1) * step_u;
                     continue;
                 }
                 const std::uint32_t fx = std::uint32_t(px) & 16383u, gx = 16384u - fx;
