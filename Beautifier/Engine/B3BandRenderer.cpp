@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -251,6 +252,58 @@ void B3BandRenderer::s_copy_alpha(const ZGeneralPixelMap* from, const ZIntVector
                 d16[4 * i + 3] = std::uint16_t(s[4 * i + 3] * 257u);
         }
     }
+}
+
+namespace {
+
+// s_keep_unchanged_colour's rows over q (inside every map), with the bytes
+// compared of each HSV pixel and the bytes of each colour pixel fixed.
+template <int Compared, int ColourBytes>
+void s_keep_unchanged_rows(const ZGeneralPixelMap* unchanged_hsv, const ZGeneralPixelMap* hsv, int hsv_bytes,
+                           const ZGeneralPixelMap* from, const ZIntVector2& at, ZGeneralPixelMap* to, const ZIntRect& q)
+{
+    for (int y = q.y0; y < q.y1; ++y) {
+        const unsigned char* u = unchanged_hsv->inq_pixel(q.x0, y);
+        const unsigned char* h = hsv->inq_pixel(q.x0, y);
+        const unsigned char* s = from->inq_pixel(q.x0 + at.x, y + at.y);
+        unsigned char* d = to->inq_pixel(q.x0, y);
+        for (int i = 0, n = q.x1 - q.x0; i < n; ++i)
+            if (std::memcmp(u + std::ptrdiff_t(i) * hsv_bytes, h + std::ptrdiff_t(i) * hsv_bytes, Compared) == 0)
+                std::memcpy(d + std::ptrdiff_t(i) * ColourBytes, s + std::ptrdiff_t(i) * ColourBytes,
+                            3 * (ColourBytes / 4));
+    }
+}
+
+}  // namespace
+
+void B3BandRenderer::s_keep_unchanged_colour(const ZGeneralPixelMap* unchanged_hsv, const ZGeneralPixelMap* hsv,
+                                             const ZGeneralPixelMap* from, const ZIntVector2& at, ZGeneralPixelMap* to,
+                                             const ZIntRect& area)
+{
+    if (!unchanged_hsv || !hsv || !from || !to || area.inq_is_null())
+        return;
+    const zpixelformat_t f = to->inq_pixelformat();
+    if (from->inq_pixelformat() != f || (f != zpf_bgra8 && f != zpf_bgra16) ||
+        unchanged_hsv->inq_pixelformat() != hsv->inq_pixelformat() || hsv->inq_bytes_per_pixel() < 3)
+        return;
+    ZIntRect q = area.get_intersection(to->inq_irect());
+    q.set_intersection(hsv->inq_irect());
+    q.set_intersection(unchanged_hsv->inq_irect());
+    q.set_intersection(from->inq_irect().get_translated(ZIntVector2(-at.x, -at.y)));
+    if (q.inq_is_null())
+        return;
+    const int hsv_bytes = hsv->inq_bytes_per_pixel();
+    // The first three samples of an HSV pixel: a quarter of a four-sample
+    // pixel each, or a byte each for three-byte pixels.
+    const int hsv_compared = hsv_bytes >= 4 ? 3 * (hsv_bytes / 4) : 3;
+    if (hsv_compared == 3 && f == zpf_bgra8)
+        s_keep_unchanged_rows<3, 4>(unchanged_hsv, hsv, hsv_bytes, from, at, to, q);
+    else if (hsv_compared == 3)
+        s_keep_unchanged_rows<3, 8>(unchanged_hsv, hsv, hsv_bytes, from, at, to, q);
+    else if (hsv_compared == 6 && f == zpf_bgra8)
+        s_keep_unchanged_rows<6, 4>(unchanged_hsv, hsv, hsv_bytes, from, at, to, q);
+    else if (hsv_compared == 6)
+        s_keep_unchanged_rows<6, 8>(unchanged_hsv, hsv, hsv_bytes, from, at, to, q);
 }
 
 B3BandRenderer::B3BandRenderer(Beautifier3& engine, const ZIntRect& band, ZGeneralPixelMap* dst_map,
@@ -666,9 +719,13 @@ void B3BandRenderer::stage_rgb()
     ZGeneralPixelMap* skin = mask_views[Beautifier3::MASK_SKIN].get();
     const Iris* render_irises = &e.irises[2];
     e.pixel_ops.to_rgb(c.work_hsv, c.rgb_result, false, r.band, r.dest);
-    // The conversion leaves the fourth sample alone: the picture's alpha.
-    if (c.warped_source && !r.band.inq_is_null() && !r.dest_in_padded.inq_is_null())
+    // The conversion leaves the fourth sample alone: the picture's alpha;
+    // pixels no HSV pass changed keep their warped colour.
+    if (c.warped_source && !r.band.inq_is_null() && !r.dest_in_padded.inq_is_null()) {
         s_copy_alpha(c.warped_source, r.dest_in_padded.inq_bottom_left(), c.rgb_result, local(r.band, r.dest));
+        s_keep_unchanged_colour(c.warped_hsv, c.work_hsv, c.warped_source, r.dest_in_padded.inq_bottom_left(),
+                                c.rgb_result, local(r.band, r.dest));
+    }
     if (p(29) > 0.0 && skin)
         e.pixel_ops.reduce_grease(c.rgb_result, skin, p(29), double(skin_s), skin_rgb, r.band, r.dest);
     if (e.remove_red_eye && section(2) && visible)

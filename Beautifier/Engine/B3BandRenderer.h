@@ -57,6 +57,15 @@ public:
     // (the HSV conversion back to colour leaves it alone).
     static void s_copy_alpha(const ZGeneralPixelMap* from, const ZIntVector2& at, ZGeneralPixelMap* to,
                              const ZIntRect& area);
+    // Over area: where no HSV pass changed a pixel (its first three samples
+    // in hsv equal those in unchanged_hsv), to's pixel (x, y) takes the
+    // colour of from's (x + at.x, y + at.y) back, so that the conversion
+    // there and back (its rounding reaches 2 levels) leaves the picture's
+    // pixel as it was. hsv and unchanged_hsv of one format, from and to of
+    // one colour format of 8 or 16 bits; anything else is left alone.
+    static void s_keep_unchanged_colour(const ZGeneralPixelMap* unchanged_hsv, const ZGeneralPixelMap* hsv,
+                                        const ZGeneralPixelMap* from, const ZIntVector2& at, ZGeneralPixelMap* to,
+                                        const ZIntRect& area);
 
     B3BandRenderer(Beautifier3& engine, const ZIntRect& band, ZGeneralPixelMap* dst, const ZIntRect& dst_rect,
                    int level, B3RenderHints hints, double margin_factor, bool force, int band_index, int no_bands);

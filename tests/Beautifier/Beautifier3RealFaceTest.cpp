@@ -1,8 +1,8 @@
 // The engine's render of real faces (astronaut.png, face_swapped.jpg) set up
 // as the face editor sets them up, against outside references:
-// - at the neutral vector the render is the photograph's own round trip
-//   through the HSV converter: exactly where the skin mask is 0, within one
-//   level inside it;
+// - at the neutral vector the render is the photograph itself, inside the
+//   skin mask and outside it (not its round trip through the HSV converter,
+//   which differs from it);
 // - skin smoothing lowers the variance of OpenCV's Laplacian inside the skin
 //   by at least 30 % and leaves every pixel outside the skin mask as the
 //   neutral render has it; full smoothing lowers the variance and keeps the
@@ -397,14 +397,14 @@ int wide_samples_off(realface::FaceEngine& f, const Setting& s, const char* file
 
 }  // namespace
 
-TEST_F(Beautifier3RealFace, NeutralIsTheHsvRoundTrip)
+TEST_F(Beautifier3RealFace, NeutralIsThePhotograph)
 {
     for (const Picture& p : k_pictures) {
         SCOPED_TRACE(p.file);
         REAL_FACE_OR_SKIP(p, f);
         HLXVisionLib::VQuietWarnings quiet;
         const ZGeneralPixelMap out = render(*f, neutral(), false);
-        // The converter both ways on the photograph.
+        // The converter both ways on the photograph: it changes some pixels.
         const ZGeneralPixelMap& src = *f->picture;
         const ZIntRect all(ZIntVector2(0, 0), ZIntVector2(src.inq_width(), src.inq_height()));
         auto hsv = std::make_unique<ZGeneralPixelMap>(src.inq_width(), src.inq_height(), zpf_bgra8);
@@ -415,25 +415,29 @@ TEST_F(Beautifier3RealFace, NeutralIsTheHsvRoundTrip)
         ops.to_hsv(&src, hsv_slot, true, all, all);
         ops.to_rgb(hsv.get(), back_slot, true, all, all);
         const cv::Mat skin = skin_mask(*f);
-        int outside = 0, outside_off = 0, inside = 0, inside_off = 0, largest = 0;
+        int outside = 0, outside_off = 0, inside = 0, inside_off = 0, largest = 0, trip_off = 0;
         for (int y = 0; y < src.inq_height(); ++y)
             for (int x = 0; x < src.inq_width(); ++x) {
-                int d = 0;
-                for (int c = 0; c < 3; ++c)
-                    d = std::max(d, std::abs(sample(out, x, y, c) - sample(*back, x, y, c)));
+                int d = 0, t = 0;
+                for (int c = 0; c < 3; ++c) {
+                    d = std::max(d, std::abs(sample(out, x, y, c) - sample(src, x, y, c)));
+                    t = std::max(t, std::abs(sample(*back, x, y, c) - sample(src, x, y, c)));
+                }
+                trip_off += t != 0;
                 if (skin.at<std::uint16_t>(y, x) == 0) {
                     ++outside;
                     outside_off += d != 0;
                 } else {
                     ++inside;
-                    inside_off += d > 1;
+                    inside_off += d != 0;
                     largest = std::max(largest, d);
                 }
             }
-        std::printf("[ figures  ] %s neutral render: %d of %d pixels outside the skin differ from the round trip, "
-                    "%d of %d inside by more than a level (largest %d)\n",
-                    p.file, outside_off, outside, inside_off, inside, largest);
+        std::printf("[ figures  ] %s neutral render: %d of %d pixels outside the skin and %d of %d inside differ "
+                    "from the photograph (largest %d); its round trip changes %d\n",
+                    p.file, outside_off, outside, inside_off, inside, largest, trip_off);
         EXPECT_GT(inside, 1000);
+        EXPECT_GT(trip_off, 0);
         EXPECT_EQ(outside_off, 0);
         EXPECT_EQ(inside_off, 0);
     }

@@ -173,14 +173,16 @@ ZGeneralPixelMap round_trip(const ZGeneralPixelMap& picture, const ZIntRect& r)
 
 }  // namespace
 
-TEST(Beautifier3RenderTest, NeutralRenderIsTheHsvRoundTrip)
+TEST(Beautifier3RenderTest, NeutralRenderIsThePicture)
 {
-    // No masks, every parameter 0: the result is the picture through the
-    // HSV converter and back, whatever the thread layout.
+    // No masks, every parameter 0: no pass changes a pixel, so the result
+    // is the picture itself, not its trip through the HSV converter and
+    // back (whose rounding changes this ramp), whatever the thread layout.
     for (const bool wide : {false, true}) {
         const auto picture = ramp_picture(wide);
         const ZIntRect r = rect(8, 6, 64, 54);
-        const ZGeneralPixelMap expected = round_trip(*picture, r);
+        const ZGeneralPixelMap expected(*picture, r);
+        EXPECT_FALSE(same_pixels(round_trip(*picture, r), expected)) << "wide " << wide;
         for (const int threads : {1, 3}) {
             Scene s = make_scene(threads, wide, false);
             const ZGeneralPixelMap got = render(s, r, 0, RENDER_FULL, true, -1, wide);
@@ -767,5 +769,66 @@ TEST(Beautifier3RenderTest, HairPassesStayInTheHairAndAgreeAcrossThreads)
         } else {
             EXPECT_TRUE(same_pixels(reference, got)) << threads;
         }
+    }
+}
+
+// Pixels no HSV pass changed take the warped colour back: on 4 x 3 maps
+// whose HSV differs from the unchanged HSV at three pixels (one sample
+// each: hue, saturation, value), every other pixel of the area gets the
+// colour of the source 2 right and 1 up, its alpha left; the three, and
+// pixels outside the area, keep the converted colour; at 16 bits the same;
+// maps of other formats change nothing.
+TEST(Beautifier3RenderTest, UnchangedHsvKeepsTheWarpedColour)
+{
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide);
+        const zpixelformat_t colour = wide ? zpf_bgra16 : zpf_bgra8;
+        const int k = wide ? 2 : 1;  // bytes per sample
+        ZGeneralPixelMap unchanged(4, 3, zpf_bgra8), hsv(4, 3, zpf_bgra8);
+        ZGeneralPixelMap from(7, 5, colour), to(4, 3, colour);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    unchanged.inq_pixel(x, y)[c] = static_cast<unsigned char>(10 * x + y + 40 * c);
+                    hsv.inq_pixel(x, y)[c] = unchanged.inq_pixel(x, y)[c];
+                    for (int b = 0; b < k; ++b)
+                        to.inq_pixel(x, y)[k * c + b] = static_cast<unsigned char>(200 + c);
+                }
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x)
+                for (int i = 0; i < 4 * k; ++i)
+                    from.inq_pixel(x, y)[i] = static_cast<unsigned char>(16 * x + 3 * y + i);
+        // Changed: (1, 0) in hue, (2, 1) in saturation, (0, 2) in value;
+        // the fourth sample differs at (3, 1) and counts for nothing.
+        hsv.inq_pixel(1, 0)[0] ^= 1;
+        hsv.inq_pixel(2, 1)[1] ^= 4;
+        hsv.inq_pixel(0, 2)[2] ^= 2;
+        hsv.inq_pixel(3, 1)[3] ^= 8;
+        const ZIntRect area(ZIntVector2(0, 0), 3, 3);  // column 3 left out
+        const ZGeneralPixelMap before(to);
+        B3BandRenderer::s_keep_unchanged_colour(&unchanged, &hsv, &from, ZIntVector2(2, 1), &to, area);
+        const bool kept_converted[3][4] = {{false, true, false, true}, {false, false, true, true},
+                                           {true, false, false, true}};
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x)
+                for (int i = 0; i < 4 * k; ++i) {
+                    const bool colour_sample = i < 3 * k;
+                    const int expected = kept_converted[y][x] || !colour_sample ? before.inq_pixel(x, y)[i]
+                                                                                 : 16 * (x + 2) + 3 * (y + 1) + i;
+                    EXPECT_EQ(int(to.inq_pixel(x, y)[i]), expected) << x << ", " << y << " byte " << i;
+                }
+        // Other formats: nothing.
+        ZGeneralPixelMap other_from(7, 5, wide ? zpf_bgra8 : zpf_bgra16);
+        ZGeneralPixelMap again(before);
+        B3BandRenderer::s_keep_unchanged_colour(&unchanged, &hsv, &other_from, ZIntVector2(2, 1), &again, area);
+        EXPECT_EQ(std::memcmp(again.inq_row(0), before.inq_row(0), size_t(4 * 4 * k)), 0);
+        ZGeneralPixelMap grey(4, 3, zpf_y8);
+        B3BandRenderer::s_keep_unchanged_colour(&unchanged, &grey, &from, ZIntVector2(2, 1), &again, area);
+        for (int y = 0; y < 3; ++y)
+            EXPECT_EQ(std::memcmp(again.inq_row(y), before.inq_row(y), size_t(4 * 4 * k)), 0) << y;
+        B3BandRenderer::s_keep_unchanged_colour(nullptr, &hsv, &from, ZIntVector2(2, 1), &again, area);
+        B3BandRenderer::s_keep_unchanged_colour(&unchanged, &hsv, &from, ZIntVector2(2, 1), &again, ZIntRect());
+        for (int y = 0; y < 3; ++y)
+            EXPECT_EQ(std::memcmp(again.inq_row(y), before.inq_row(y), size_t(4 * 4 * k)), 0) << y;
     }
 }

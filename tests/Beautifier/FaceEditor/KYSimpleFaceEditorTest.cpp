@@ -688,11 +688,13 @@ print(' '.join(str(x) for x in out))
 
 // astronaut.png's face found by the finder renders through the engine:
 // with every control at its default the photograph back within one level
-// on the mean over the face box (the engine's HSV round trip; the largest
-// difference is printed); each control at its end changes the face box
+// in every channel value of the face box (no pass changes a pixel there:
+// the engine's HSV conversion there and back, which changes some by 2
+// levels, is not handed on); each control at its end changes the face box
 // against that render (the mean change is printed beside the two levels
-// aimed at); without effects the skin smoothing stays off; a face the
-// finder did not find renders as the photograph.
+// aimed at); without effects the skin smoothing stays off, the photograph
+// back within one level as well; a face the finder did not find renders as
+// the photograph.
 TEST(KYSimpleFaceEditor, RendersTheFoundFaceThroughTheEngine)
 {
     const std::string data = kytest::data_dir();
@@ -746,6 +748,7 @@ TEST(KYSimpleFaceEditor, RendersTheFoundFaceThroughTheEngine)
     std::printf("[ figures  ] astronaut.png controls at their defaults: mean %.3f, largest %d levels from the photograph\n",
                 mean, largest);
     EXPECT_LT(mean, 1.0);
+    EXPECT_LE(largest, 1);
 
     struct Control
     {
@@ -767,8 +770,9 @@ TEST(KYSimpleFaceEditor, RendersTheFoundFaceThroughTheEngine)
         // smokey eyes (the makeup set's eye shadows); the others' means are
         // printed ("around eyes" about 0.9: its passes work on the eyes and
         // the crow's feet, a few hundred pixels of this face).
-        if (c.id == 1801 || c.id == 1974)
+        if (c.id == 1801 || c.id == 1974) {
             EXPECT_GE(mean, 2.0) << c.id << " at " << c.value;
+        }
         ASSERT_TRUE(editor.set_slider_value(c.id, 0, 0));
     }
     // Smokey eyes change nothing outside the face box: a render of the box
@@ -811,6 +815,7 @@ TEST(KYSimpleFaceEditor, RendersTheFoundFaceThroughTheEngine)
     std::printf("[ figures  ] astronaut.png smooth skin at 100 without effects: mean %.3f, largest %d levels\n", mean,
                 largest);
     EXPECT_LT(mean, 1.0);
+    EXPECT_LE(largest, 1);
     EXPECT_TRUE(editor.inq_session().inq_beautifier()->inq_section_enabled(1)) << "the sections come back";
     ASSERT_TRUE(editor.set_slider_value(1001, 0, 0));
 
