@@ -15,89 +15,6 @@ using HLXVisionLib::VParallelTeam;
 
 namespace {
 
-// The contrast stretch of a BGR picture, in place: the histograms of the 2 x 2
-// block sums of each channel, each block weighted by its distance to the
-// rectangle's edge and its contrast, clipped at both ends and mapped through a
-// table of the 256 values (the same bins, points and tables as normalizeImage
-// with contrast weighting). The sums and contrasts of a row of blocks are
-// computed first, as whole rows the compiler vectorises; only the bin
-// increments stay one at a time.
-void stretchContrast(cv::Mat& image, cv::Rect rect, double clipBlack, double clipWhite)
-{
-    CV_Assert(image.type() == CV_8UC3);
-    CV_Assert(clipBlack < 0.5 && clipWhite < 0.5);
-    CV_Assert(rect.x >= 0 && rect.y >= 0 && rect.width >= 0 && rect.height >= 0 &&
-              rect.x + rect.width <= image.cols && rect.y + rect.height <= image.rows);
-    std::vector<std::int64_t> hist(3 * kHistogramBins, 0);
-    const int r0 = rect.y, r1 = rect.y + rect.height - 2;
-    const int c0 = rect.x, c1 = rect.x + rect.width - 2;
-    if (r1 >= r0 && c1 >= c0) {
-        const int blocks = c1 - c0 + 1, len = 3 * blocks;
-        const int team = VParallelTeam(static_cast<long long>(r1 - r0 + 1) * blocks * 12);
-#pragma omp parallel num_threads(team) if (team > 1)
-        {
-            // Two copies, for even and odd columns: neighbouring blocks of a
-            // smooth picture fall into the same bin.
-            std::vector<std::int64_t> local(2 * 3 * kHistogramBins, 0);
-            std::vector<std::uint16_t> sums(static_cast<std::size_t>(len));
-            std::vector<std::uint8_t> spreads(static_cast<std::size_t>(len));
-#pragma omp for schedule(static)
-            for (int r = r0; r <= r1; ++r) {
-                const std::uint8_t* a = image.ptr<std::uint8_t>(r) + 3 * c0;
-                const std::uint8_t* b = image.ptr<std::uint8_t>(r + 1) + 3 * c0;
-                std::uint16_t* s = sums.data();
-                std::uint8_t* d = spreads.data();
-                for (int j = 0; j < len; ++j) {
-                    const std::uint8_t p00 = a[j], p01 = a[j + 3], p10 = b[j], p11 = b[j + 3];
-                    s[j] = static_cast<std::uint16_t>(p00 + p01 + p10 + p11);
-                    const std::uint8_t hi = std::max(std::max(p00, p01), std::max(p10, p11));
-                    const std::uint8_t lo = std::min(std::min(p00, p01), std::min(p10, p11));
-                    d[j] = static_cast<std::uint8_t>(hi - lo);
-                }
-                const int ring = std::min(r - r0, r1 - r);
-                for (int c = 0; c < blocks; ++c) {
-                    const std::int64_t w = 1 + std::min(std::min(c, blocks - 1 - c), ring);
-                    std::int64_t* h = local.data() + (c & 1) * 3 * kHistogramBins;
-                    h[s[3 * c]] += w * d[3 * c];
-                    h[kHistogramBins + s[3 * c + 1]] += w * d[3 * c + 1];
-                    h[2 * kHistogramBins + s[3 * c + 2]] += w * d[3 * c + 2];
-                }
-            }
-#pragma omp critical(IrisDetectorDiffFeaturesHistogram)
-            for (std::size_t i = 0; i < hist.size(); ++i)
-                hist[i] += local[i] + local[hist.size() + i];
-        }
-    }
-
-    std::uint8_t table[3][256];
-    for (int k = 0; k < 3; ++k) {
-        const std::int64_t* h = hist.data() + k * kHistogramBins;
-        std::int64_t total = 0;
-        for (int i = 0; i < kHistogramBins; ++i)
-            total += h[i];
-        int black = findBlackPoint(h, 0, static_cast<double>(total) * clipBlack);
-        int white = findWhitePoint(h, kHistogramBins - 1, static_cast<double>(total) * clipWhite);
-        if (black == white) {
-            --black;
-            ++white;
-        }
-        white = std::max(white, black + 1);
-        const int range = white - black, half = range / 2;
-        for (int v = 0; v < 256; ++v)
-            table[k][v] = static_cast<std::uint8_t>(std::min(std::max((255 * (4 * v - black) + half) / range, 0), 255));
-    }
-    const int team = VParallelTeam(static_cast<long long>(image.rows) * image.cols * 2);
-#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
-    for (int r = 0; r < image.rows; ++r) {
-        std::uint8_t* p = image.ptr<std::uint8_t>(r);
-        for (int c = 0; c < image.cols; ++c) {
-            p[3 * c] = table[0][p[3 * c]];
-            p[3 * c + 1] = table[1][p[3 * c + 1]];
-            p[3 * c + 2] = table[2][p[3 * c + 2]];
-        }
-    }
-}
-
 // The sample disc: grid points within windowRad (windowRad + 1), by rows
 // then columns.
 std::vector<cv::Point> sampleDisc(int windowRad)
@@ -183,7 +100,7 @@ DiffFeatures::DiffFeatures(const cv::Mat& sourceImage, bool isRGB, const Paramet
 
     convertToBGRAlpha(sourceImage, isRGB, colorImage, &alpha, false);
     if (parameters.clipBlack != 0 || parameters.clipWhite != 0)
-        stretchContrast(colorImage, roi, parameters.clipBlack, parameters.clipWhite);
+        normalizeImage(colorImage, roi, true, parameters.clipBlack, parameters.clipWhite);
     if (parameters.firstLevelBlur > 0)
         blurInto(colorImage, colorImage, parameters.firstLevelBlur);
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace IrisDetector {
@@ -102,27 +103,33 @@ void normalizeImage(cv::Mat& image, cv::Rect rect, bool weightByContrast, double
         {
             // Two copies, for even and odd columns: neighbouring blocks of a
             // smooth picture fall into the same bin, and alternating copies
-            // keeps one increment from waiting on the one before.
+            // keeps one increment from waiting on the one before. The sums
+            // and contrasts of a row of blocks are worked out as whole rows
+            // first (loops the compiler vectorises); only the bin increments
+            // go one at a time.
             std::vector<std::int64_t> local(2 * 3 * kHistogramBins, 0);
+            const int width = c1 - c0 + 1, len = 3 * width;
+            std::vector<std::uint16_t> sums(static_cast<std::size_t>(len));
+            std::vector<std::uint8_t> spreads(static_cast<std::size_t>(len));
 #pragma omp for schedule(static)
             for (int r = r0; r <= r1; ++r) {
-                const uchar* a = image.ptr<uchar>(r);
-                const uchar* b = image.ptr<uchar>(r + 1);
+                const uchar* a = image.ptr<uchar>(r) + 3 * c0;
+                const uchar* b = image.ptr<uchar>(r + 1) + 3 * c0;
+                std::uint16_t* sum = sums.data();
+                std::uint8_t* spread = spreads.data();
+                for (int j = 0; j < len; ++j) {
+                    const uchar p00 = a[j], p01 = a[j + 3], p10 = b[j], p11 = b[j + 3];
+                    sum[j] = static_cast<std::uint16_t>(p00 + p01 + p10 + p11);
+                    const uchar hi = std::max(std::max(p00, p01), std::max(p10, p11));
+                    const uchar lo = std::min(std::min(p00, p01), std::min(p10, p11));
+                    spread[j] = static_cast<std::uint8_t>(hi - lo);
+                }
                 const int ring_r = std::min(r - r0, r1 - r);
-                for (int c = c0; c <= c1; ++c) {
-                    const std::int64_t w = 1 + std::min(std::min(c - c0, c1 - c), ring_r);
-                    for (int k = 0; k < 3; ++k) {
-                        const int p00 = a[3 * c + k], p01 = a[3 * c + 3 + k];
-                        const int p10 = b[3 * c + k], p11 = b[3 * c + 3 + k];
-                        const int s = p00 + p01 + p10 + p11;
-                        std::int64_t weight = w;
-                        if (weightByContrast) {
-                            const int hi = std::max(std::max(p00, p01), std::max(p10, p11));
-                            const int lo = std::min(std::min(p00, p01), std::min(p10, p11));
-                            weight *= hi - lo;
-                        }
-                        local[((c & 1) * 3 + k) * kHistogramBins + s] += weight;
-                    }
+                for (int c = 0; c < width; ++c) {
+                    const std::int64_t w = 1 + std::min(std::min(c, width - 1 - c), ring_r);
+                    std::int64_t* h = local.data() + ((c0 + c) & 1) * 3 * kHistogramBins;
+                    for (int k = 0; k < 3; ++k)
+                        h[k * kHistogramBins + sum[3 * c + k]] += weightByContrast ? w * spread[3 * c + k] : w;
                 }
             }
 #pragma omp critical(IrisDetectorNormalizeHistogram)

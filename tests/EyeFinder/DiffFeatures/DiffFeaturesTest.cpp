@@ -314,9 +314,10 @@ out('features', np.array(res, dtype=np.float64))
     }
 }
 
-// The constructor's own contrast stretch gives the bytes of normalizeImage
-// (with contrast weighting) followed by convertToGrayscale, on pictures and
-// rectangles of every shape the stretch treats apart: rows of blocks shorter
+// The constructor's picture (the contrast stretch, then its own grey level)
+// gives the bytes of normalizeImage (with contrast weighting) followed by
+// convertToGrayscale, on pictures and rectangles of every shape the stretch
+// treats apart: rows of blocks shorter
 // and longer than a vector, odd widths, rectangles at the picture's edges,
 // one pixel wide or high (no block), flat (no weight), negative and
 // one-sided clips, every channel count, and a photograph; grey values
