@@ -1412,7 +1412,13 @@ template <class T>
 inline std::uint64_t mask_tap_weight(std::uint64_t w, std::uint64_t t, const T* a, const T* b)
 {
     const std::int64_t db = std::int64_t(a[0]) - b[0], dg = std::int64_t(a[1]) - b[1], dr = std::int64_t(a[2]) - b[2];
-    return w * t / (std::uint64_t(db * db + dg * dg + dr * dr) + t);
+    const std::uint64_t d = std::uint64_t(db * db + dg * dg + dr * dr), divisor = d + t;
+    // Equal colours weigh w t / t = w, without the division, while w t does
+    // not wrap (t below 2^32; the weights are far below it). Threshold 0
+    // gives equal colours no weight, and a divisor wrapped to 0 none either.
+    if (d == 0 && t - 1 < 0xffffffffu)
+        return w;
+    return divisor == 0 ? 0 : w * t / divisor;
 }
 
 // One separable run over rows y0 .. y1 (all columns) of the maps, reading

@@ -165,6 +165,43 @@ TEST(Beautifier3MaskSmoothingTest, RefusedInput)
     EXPECT_EQ(engine.inq_mask(Beautifier3::MASK_SKIN), nullptr);
 }
 
+// Threshold 0 gives every tap the weight w 0 / (d + 0) = 0, including taps
+// of equal colour (d = 0, no division): the mask keeps its values, at 8 and
+// 16 bits, serially and in bands.
+TEST(Beautifier3MaskSmoothingTest, ZeroThresholdKeepsTheMask)
+{
+    struct Case
+    {
+        int width, height;
+        bool wide;
+    };
+    const Case cases[] = {{20, 10, false}, {20, 10, true}, {300, 260, false}, {300, 260, true}};
+    for (const Case& c : cases) {
+        ZGeneralPixelMap mask(c.width, c.height, c.wide ? zpf_y16 : zpf_y8);
+        ZGeneralPixelMap guide(c.width, c.height, c.wide ? zpf_bgra16 : zpf_bgra8);
+        guide.clear();
+        std::vector<unsigned> expected;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const unsigned v = unsigned((x * 37 + y * 11) % 251) * (c.wide ? 257u : 1u);
+                expected.push_back(v);
+                if (c.wide)
+                    mask.inq_row_as<std::uint16_t>(y)[x] = std::uint16_t(v);
+                else
+                    mask.inq_row_as<unsigned char>(y)[x] = static_cast<unsigned char>(v);
+            }
+        Beautifier3::s_smooth_mask_level(&mask, &guide, 6, 0);
+        std::size_t differ = 0, at = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x, ++at) {
+                const unsigned v = c.wide ? unsigned(mask.inq_row_as<std::uint16_t>(y)[x])
+                                          : unsigned(mask.inq_row_as<unsigned char>(y)[x]);
+                differ += v != expected[at];
+            }
+        EXPECT_EQ(differ, 0u) << c.width << " x " << c.height << (c.wide ? " 16 bits" : " 8 bits");
+    }
+}
+
 // Above 1024 pixels smooth_mask works on a reduced level and stretches it
 // back: the whole call gives the bytes of the library's own steps (the
 // mask's pyramid level, smoothed, then ZGeneralPixelMap::stretch_copy_rect),
