@@ -16,6 +16,7 @@
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "tests/Beautifier/EngineTestDataFolder.h"
 #include "tests/ImagingCore/PixelMapTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -148,8 +149,7 @@ TEST(Beautifier3MakeupTest, PreparationHandsTheMakeupSetItsValues)
     std::string error;
     const std::vector<unsigned char> ref = imagingtest::run_reference("tests/Beautifier/makeup_prepare_reference.py", in, &error);
     if (ref.empty()) {
-        if (error == "no Python with numpy")
-            GTEST_SKIP() << error;
+        KYTEST_REQUIRE(error != "no Python with numpy", error);
         FAIL() << error;
     }
     ASSERT_EQ(seen.size() * 10 * sizeof(double), ref.size());
