@@ -9,6 +9,7 @@
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/Models/ShapePriorTestSupport.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -48,8 +49,7 @@ std::string gaussian_text(const VProbModelMVarGauss& g)
 TEST(VShapeChainTest, PairModelsAgreeWithScipy)
 {
     const std::vector<VPoint2DVec> shapes = visiontest::scaled_digit_shapes(0, 0, 150, 6);
-    if (shapes.size() < 100u)
-        GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
+    KYTEST_REQUIRE(shapes.size() >= 100u, "digits.png (opencv-doc) is not installed");
     const VArray X = visiontest::shape_matrix(shapes);
     VShapeChain prior;
     ASSERT_TRUE(prior.train(X));
@@ -117,8 +117,7 @@ print(' '.join('%.17g' % v for v in A.mean(1)))
 TEST(VShapeChainTest, MapEqualsBruteForce)
 {
     std::unique_ptr<VShapeChain> prior = visiontest::trained_on_zeros<VShapeChain>(150, 5);
-    if (!prior)
-        GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
+    KYTEST_REQUIRE(prior, "digits.png (opencv-doc) is not installed");
     prior->no_shape_fit_iterations = 1;
     prior->shape_data_ratio = 0.8;
     const VPoint2DVec truth = visiontest::scaled_digit_shapes(0, 420, 1, 5)[0];
@@ -203,8 +202,7 @@ print(' '.join(str(a) for a in arg))
 TEST(VShapeChainTest, FitsHeldOutShapesWhereTheEmptyPriorDoesNot)
 {
     const std::unique_ptr<VShapeChain> prior = visiontest::trained_on_zeros<VShapeChain>(300, 16);
-    if (!prior)
-        GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
+    KYTEST_REQUIRE(prior, "digits.png (opencv-doc) is not installed");
     const std::vector<VPoint2DVec> held = visiontest::scaled_digit_shapes(0, 400, 6);
     ASSERT_EQ(held.size(), 6u);
     VPseudoRandGen gen(17);
@@ -230,8 +228,7 @@ TEST(VShapeChainTest, FitsHeldOutShapesWhereTheEmptyPriorDoesNot)
 TEST(VShapeChainTest, OneEstimateMapsAndRefusedMaps)
 {
     std::unique_ptr<VShapeChain> prior = visiontest::trained_on_zeros<VShapeChain>(100, 5);
-    if (!prior)
-        GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
+    KYTEST_REQUIRE(prior, "digits.png (opencv-doc) is not installed");
     const VPoint2DVec truth = visiontest::scaled_digit_shapes(0, 400, 1, 5)[0];
     VPseudoRandGen gen(4);
     visiontest::BumpMaps maps = visiontest::decoy_maps(truth, 2.0, true, 30.0, &gen);
@@ -288,8 +285,7 @@ TEST(VShapeChainTest, OneEstimateMapsAndRefusedMaps)
 TEST(VShapeChainTest, UnderflowingDensitiesStayFinite)
 {
     std::unique_ptr<VShapeChain> prior = visiontest::trained_on_zeros<VShapeChain>(100, 12);
-    if (!prior)
-        GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
+    KYTEST_REQUIRE(prior, "digits.png (opencv-doc) is not installed");
     const VPoint2DVec truth = visiontest::scaled_digit_shapes(0, 400, 1, 12)[0];
     visiontest::BumpMaps maps;
     for (unsigned int i = 0; i < 12; ++i) {
@@ -330,8 +326,7 @@ TEST(VShapeChainTest, UnderflowingDensitiesStayFinite)
 TEST(VShapeChainTest, PredictionMapsTheMeanShape)
 {
     std::unique_ptr<VShapeChain> prior = visiontest::trained_on_zeros<VShapeChain>(100, 6);
-    if (!prior)
-        GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
+    KYTEST_REQUIRE(prior, "digits.png (opencv-doc) is not installed");
     const VPoint2DVec truth = visiontest::scaled_digit_shapes(0, 400, 1, 6)[0];
     const VPoint2DVec same = prior->predict(truth);
     ASSERT_EQ(same.inq_no_points(), 6u);
@@ -383,8 +378,7 @@ print('%.17g %.17g' % (q[0], q[1]))
 TEST(VShapeChainTest, OnePointShapes)
 {
     std::unique_ptr<VShapeChain> prior = visiontest::trained_on_zeros<VShapeChain>(40, 1);
-    if (!prior)
-        GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
+    KYTEST_REQUIRE(prior, "digits.png (opencv-doc) is not installed");
     EXPECT_TRUE(prior->inq_pair_models().empty());
     ASSERT_EQ(prior->inq_mean_shape().inq_no_points(), 1u);
     visiontest::GaussianBumpConfidenceMap map;
@@ -405,8 +399,7 @@ TEST(VShapeChainTest, OnePointShapes)
 TEST(VShapeChainTest, ComponentElementRoundTripsAndBadModels)
 {
     std::unique_ptr<VShapeChain> prior = visiontest::trained_on_zeros<VShapeChain>(100, 5);
-    if (!prior)
-        GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
+    KYTEST_REQUIRE(prior, "digits.png (opencv-doc) is not installed");
     prior->shape_data_ratio = 0.6;
     prior->no_shape_fit_iterations = 5;
     QTemporaryDir dir;
@@ -516,8 +509,7 @@ TEST(VShapeChainTest, ZeroConfidenceGivesAnEmptyFit)
     };
     std::unique_ptr<VShapeChain> chain = visiontest::trained_on_zeros<VShapeChain>(60, 4);
     std::unique_ptr<VShapeTriangulate> triangulate = visiontest::trained_on_zeros<VShapeTriangulate>(60, 4);
-    if (!chain || !triangulate)
-        GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
+    KYTEST_REQUIRE(chain && triangulate, "digits.png (opencv-doc) is not installed");
     const VPoint2DVec truth = visiontest::scaled_digit_shapes(0, 400, 1, 4)[0];
     VPseudoRandGen gen(2);
     visiontest::BumpMaps maps = visiontest::decoy_maps(truth, 2.0, true, 20.0, &gen);
@@ -538,8 +530,7 @@ TEST(VShapeChainTest, ZeroConfidenceGivesAnEmptyFit)
 TEST(VShapeChainTest, EachIterationPrintsItsLine)
 {
     std::unique_ptr<VShapeChain> prior = visiontest::trained_on_zeros<VShapeChain>(60, 4);
-    if (!prior)
-        GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
+    KYTEST_REQUIRE(prior, "digits.png (opencv-doc) is not installed");
     prior->no_shape_fit_iterations = 1;
     const VPoint2DVec truth = visiontest::scaled_digit_shapes(0, 400, 1, 4)[0];
     VPseudoRandGen gen(12);
@@ -599,8 +590,7 @@ TEST(VShapeChainTest, EachIterationPrintsItsLine)
 TEST(VShapeChainTest, AnIterationWithoutGainEndsTheFit)
 {
     std::unique_ptr<VShapeChain> prior = visiontest::trained_on_zeros<VShapeChain>(60, 4);
-    if (!prior)
-        GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
+    KYTEST_REQUIRE(prior, "digits.png (opencv-doc) is not installed");
     const VPoint2DVec truth = visiontest::scaled_digit_shapes(0, 400, 1, 4)[0];
     VPseudoRandGen gen(12);
     const visiontest::BumpMaps maps = visiontest::decoy_maps(truth, 2.0, true, 15.0, &gen);
