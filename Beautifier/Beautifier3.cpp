@@ -1421,6 +1421,31 @@ inline std::uint64_t mask_tap_weight(std::uint64_t w, std::uint64_t t, const T* 
     return divisor == 0 ? 0 : w * t / divisor;
 }
 
+// The horizontal pass at column x of a guide row g and mask row m, its taps
+// cut to the row: the weighted colour (b, g, r) and value, or the pixel's
+// own where no tap weighs anything.
+template <class T>
+inline void mask_smooth_pixel(const MaskSmoothRun& run, const T* g, const T* m, int x, int w, T* colour, T* value)
+{
+    const int n = run.n, step = std::max(1, run.stride);
+    const std::uint64_t* wt = run.weights.data();
+    const T* c = g + 4 * x;
+    std::uint64_t s = 0, sb = 0, sg = 0, sr = 0, sv = 0;
+    const int last = std::min(w - 1, x + n);
+    for (int t = std::max(0, x - n); t <= last; t += step) {
+        const T* p = g + 4 * t;
+        const std::uint64_t k = mask_tap_weight<T>(wt[t - x + n], run.threshold, c, p);
+        s += k, sb += k * p[0], sg += k * p[1], sr += k * p[2], sv += k * m[t];
+    }
+    if (s == 0) {
+        colour[0] = c[0], colour[1] = c[1], colour[2] = c[2];
+        *value = m[x];
+    } else {
+        colour[0] = T(sb / s), colour[1] = T(sg / s), colour[2] = T(sr / s);
+        *value = T(sv / s);
+    }
+}
+
 // One separable run over rows y0 .. y1 (all columns) of the maps, reading
 // in and writing out (distinct maps of one size).
 template <class T>
@@ -1437,25 +1462,9 @@ void mask_smooth_band(const MaskSmoothRun& run, const ZGeneralPixelMap* guide, c
     for (int y = gy0; y < gy1; ++y) {
         const T* g = guide->inq_row_as<T>(y);
         const T* m = in->inq_row_as<T>(y);
-        for (int x = 0; x < w; ++x) {
-            const T* c = g + 4 * x;
-            std::uint64_t s = 0, sb = 0, sg = 0, sr = 0, sv = 0;
-            const int last = std::min(w - 1, x + n);
-            for (int t = std::max(0, x - n); t <= last; t += step) {
-                const T* p = g + 4 * t;
-                const std::uint64_t k = mask_tap_weight<T>(wt[t - x + n], run.threshold, c, p);
-                s += k, sb += k * p[0], sg += k * p[1], sr += k * p[2], sv += k * m[t];
-            }
-            const std::size_t at = std::size_t(y - gy0) * std::size_t(w) + std::size_t(x);
-            T* q = &colours[3 * at];
-            if (s == 0) {
-                q[0] = c[0], q[1] = c[1], q[2] = c[2];
-                values[at] = m[x];
-            } else {
-                q[0] = T(sb / s), q[1] = T(sg / s), q[2] = T(sr / s);
-                values[at] = T(sv / s);
-            }
-        }
+        const std::size_t at = std::size_t(y - gy0) * std::size_t(w);
+        for (int x = 0; x < w; ++x)
+            mask_smooth_pixel<T>(run, g, m, x, w, &colours[3 * (at + std::size_t(x))], &values[at + std::size_t(x)]);
     }
     for (int y = y0; y < y1; ++y) {
         T* o = out->inq_row_as<T>(y);
@@ -1474,6 +1483,167 @@ void mask_smooth_band(const MaskSmoothRun& run, const ZGeneralPixelMap* guide, c
     }
 }
 
+// The 8-bit run in single precision, when its numbers allow it: with every
+// weight w t, divisor d + t, weighted sum and their sums below 2^24 each is
+// an exact float, and the truncated float quotient a / b of two of them
+// with a + b below 2^24 is the integer quotient (a / b is then at least
+// 1 / b below the next integer, more than half a float step). So the same
+// integers as mask_smooth_band, computed for many neighbouring pixels at
+// once.
+bool mask_smooth_in_floats(const MaskSmoothRun& run)
+{
+    const std::uint64_t limit = std::uint64_t(1) << 24, largest_d = 3 * 255 * 255;
+    const std::uint64_t t = run.threshold;
+    if (t == 0 || t >= limit)
+        return false;
+    std::uint64_t top = 0, total = 0;
+    for (std::uint64_t w : run.weights) {
+        if (w >= limit)
+            return false;
+        top = std::max(top, w);
+        total += w;
+    }
+    // Every tap weight k is at most its w; the sums add at most 2n + 1 taps
+    // of values up to 255 (plus the weights themselves beside them).
+    return top * t + t + largest_d < limit && total * 256 < limit;
+}
+
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define MASK_SMOOTH_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define MASK_SMOOTH_CLONES
+#endif
+
+// The taps of one pass at one offset for a run of count neighbouring
+// pixels: centre colours cb, cg, cr, the tap's colours and values tb, tg,
+// tr, tv, its weight w t in a, threshold tf; adds the tap weights to s and
+// the weighted values to sv, and with colours the weighted colours to sb,
+// sg, sr.
+template <bool colours, class C>
+inline void mask_add_taps(const float* __restrict cb, const float* __restrict cg, const float* __restrict cr,
+                          const C* __restrict tb, const C* __restrict tg, const C* __restrict tr,
+                          const C* __restrict tv, float a, float tf, float* __restrict s, float* __restrict sb,
+                          float* __restrict sg, float* __restrict sr, float* __restrict sv, int count)
+{
+    for (int x = 0; x < count; ++x) {
+        const float pb = float(tb[x]), pg = float(tg[x]), pr = float(tr[x]);
+        const float db = cb[x] - pb, dg = cg[x] - pg, dr = cr[x] - pr;
+        const float k = float(int(a / (db * db + dg * dg + dr * dr + tf)));
+        s[x] += k;
+        sv[x] += k * float(tv[x]);
+        if (colours) {
+            sb[x] += k * pb;
+            sg[x] += k * pg;
+            sr[x] += k * pr;
+        }
+    }
+}
+
+// The weighted means sum / s truncated, or the pixel's own value where no
+// tap weighed anything (s 0).
+inline void mask_means(const float* __restrict sum, const float* __restrict s, const float* __restrict own,
+                       unsigned char* __restrict out, int count)
+{
+    // Both sides computed for every pixel (s is a whole number, so at
+    // least 1 where it is not 0), for lanes without branches.
+    for (int x = 0; x < count; ++x) {
+        const int mean = int(sum[x] / std::max(s[x], 1.0f)), kept = int(own[x]);
+        out[x] = static_cast<unsigned char>(s[x] == 0.0f ? kept : mean);
+    }
+}
+
+// Bytes to floats, every step-th from the first.
+template <int step>
+inline void mask_floats(const unsigned char* __restrict in, float* __restrict out, int count)
+{
+    for (int x = 0; x < count; ++x)
+        out[x] = float(in[step * x]);
+}
+
+// mask_smooth_band for 8 bits in floats (mask_smooth_in_floats holds):
+// the inner pixels of each row (all taps inside) many at a time, the
+// columns near the sides as mask_smooth_pixel does them; the vertical pass
+// has the same taps for a whole row.
+MASK_SMOOTH_CLONES
+void mask_smooth_band_floats(const MaskSmoothRun& run, const ZGeneralPixelMap* guide, const ZGeneralPixelMap* in,
+                             ZGeneralPixelMap* out, int y0, int y1)
+{
+    const int w = guide->inq_width(), h = guide->inq_height(), n = run.n, step = std::max(1, run.stride);
+    const int gy0 = std::max(0, y0 - n), gy1 = std::min(h, y1 + n);
+    if (gy0 >= gy1 || w <= 0)
+        return;
+    const std::size_t rows = std::size_t(gy1 - gy0), uw = std::size_t(w);
+    const float tf = float(run.threshold);
+    std::vector<float> a(run.weights.size());
+    for (std::size_t i = 0; i < a.size(); ++i)
+        a[i] = float(run.weights[i] * run.threshold);
+    // The horizontal pass's colours and values, one plane each.
+    std::vector<unsigned char> planes(rows * uw * 4);
+    unsigned char* const pb = planes.data();
+    unsigned char* const pg = pb + rows * uw;
+    unsigned char* const pr = pg + rows * uw;
+    unsigned char* const pv = pr + rows * uw;
+    // Sums and one row's colours and values in floats.
+    std::vector<float> floats(uw * 9);
+    float* const s = floats.data();
+    float* const sb = s + uw;
+    float* const sg = sb + uw;
+    float* const sr = sg + uw;
+    float* const sv = sr + uw;
+    float* const fb = sv + uw;
+    float* const fg = fb + uw;
+    float* const fr = fg + uw;
+    float* const fv = fr + uw;
+    // Inner columns [n, w - n).
+    const int x0 = std::min(n, w), x1 = std::max(x0, w - n), inner = x1 - x0;
+    for (int y = gy0; y < gy1; ++y) {
+        const unsigned char* g = guide->inq_row(y);
+        const unsigned char* m = in->inq_row(y);
+        const std::size_t at = std::size_t(y - gy0) * uw;
+        mask_floats<4>(g, fb, w);
+        mask_floats<4>(g + 1, fg, w);
+        mask_floats<4>(g + 2, fr, w);
+        mask_floats<1>(m, fv, w);
+        if (inner > 0) {
+            std::fill(s, s + 5 * uw, 0.0f);
+            for (int i = 0; i <= 2 * n; i += step) {
+                const int j = x0 + i - n;
+                mask_add_taps<true, float>(fb + x0, fg + x0, fr + x0, fb + j, fg + j, fr + j, fv + j,
+                                           a[std::size_t(i)], tf, s, sb, sg, sr, sv, inner);
+            }
+            mask_means(sb, s, fb + x0, pb + at + x0, inner);
+            mask_means(sg, s, fg + x0, pg + at + x0, inner);
+            mask_means(sr, s, fr + x0, pr + at + x0, inner);
+            mask_means(sv, s, fv + x0, pv + at + x0, inner);
+        }
+        for (int x = 0; x < w; x = x + 1 == x0 ? x1 : x + 1) {
+            if (x >= x0 && x < x1)
+                continue;
+            unsigned char colour[3];
+            const std::size_t o = at + std::size_t(x);
+            mask_smooth_pixel<unsigned char>(run, g, m, x, w, colour, &pv[o]);
+            pb[o] = colour[0], pg[o] = colour[1], pr[o] = colour[2];
+        }
+    }
+    for (int y = y0; y < y1; ++y) {
+        const std::size_t at = std::size_t(y - gy0) * uw;
+        mask_floats<1>(pb + at, fb, w);
+        mask_floats<1>(pg + at, fg, w);
+        mask_floats<1>(pr + at, fr, w);
+        mask_floats<1>(pv + at, fv, w);
+        std::fill(s, s + uw, 0.0f);
+        std::fill(sv, sv + uw, 0.0f);
+        const int first = std::max(0, y - n), last = std::min(h - 1, y + n);
+        for (int q = first; q <= last; q += step) {
+            const std::size_t tap = std::size_t(q - gy0) * uw;
+            mask_add_taps<false, unsigned char>(fb, fg, fr, pb + tap, pg + tap, pr + tap, pv + tap,
+                                                a[std::size_t(q - y + n)], tf, s, nullptr, nullptr, nullptr, sv,
+                                                w);
+        }
+        mask_means(sv, s, fv, out->inq_row(y), w);
+    }
+}
+
 // A run over rows y0 .. y1: serially when narrower than 17 pixels or
 // shorter than 257 rows, else in eight bands.
 template <class T>
@@ -1481,13 +1651,20 @@ void mask_smooth_run(const MaskSmoothRun& run, const ZGeneralPixelMap* guide, co
                      ZGeneralPixelMap* out, int y0, int y1)
 {
     const int h = y1 - y0;
+    const bool floats = sizeof(T) == 1 && mask_smooth_in_floats(run);
+    auto band = [&](int b0, int b1) {
+        if (floats)
+            mask_smooth_band_floats(run, guide, in, out, b0, b1);
+        else
+            mask_smooth_band<T>(run, guide, in, out, b0, b1);
+    };
     if (guide->inq_width() < 17 || h < 257) {
-        mask_smooth_band<T>(run, guide, in, out, y0, y1);
+        band(y0, y1);
         return;
     }
 #pragma omp parallel for schedule(static, 1)
     for (int k = 0; k < 8; ++k)
-        mask_smooth_band<T>(run, guide, in, out, y0 + int(std::int64_t(h) * k / 8), y0 + int(std::int64_t(h) * (k + 1) / 8));
+        band(y0 + int(std::int64_t(h) * k / 8), y0 + int(std::int64_t(h) * (k + 1) / 8));
 }
 
 template <class T>

@@ -74,14 +74,20 @@ TEST(Beautifier3MaskSmoothingTest, AstronautFaceMatchesNumpy)
         int scale_down;
         cv::Rect box;
         double radius;
+        std::uint64_t threshold;  // of the single-level calls; 0: the engine's
     };
-    const cv::Rect half(70, 20, 110, 90), band(150, 50, 140, 280);
+    const cv::Rect half(70, 20, 110, 90), band(150, 50, 140, 280), narrow(80, 30, 20, 60);
+    // Beside the engine's thresholds: one whose weights w t reach 2^24 at 8
+    // bits, one just below (the largest quotients), and a crop narrower than
+    // the first run's taps.
     const Case cases[] = {
-        {false, true, 2, half, 25},  {true, true, 2, half, 25}, {false, false, 2, half, 2},
-        {true, false, 2, half, 2.5}, {false, false, 1, band, 9}, {true, true, 1, band, 25},
+        {false, true, 2, half, 25, 0},       {true, true, 2, half, 25, 0},   {false, false, 2, half, 2, 0},
+        {true, false, 2, half, 2.5, 0},      {false, false, 1, band, 9, 0},  {true, true, 1, band, 25, 0},
+        {false, false, 2, half, 2, 1u << 26}, {false, false, 2, half, 2, 84000}, {false, false, 2, narrow, 12, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "wide " << c.wide << " engine " << c.engine << " 1/" << c.scale_down);
+        SCOPED_TRACE(testing::Message() << "wide " << c.wide << " engine " << c.engine << " 1/" << c.scale_down
+                                        << " radius " << c.radius << " threshold " << c.threshold);
         const std::string path = visiontest::skimage_sample("astronaut.png");
         if (path.empty())
             GTEST_SKIP() << "astronaut.png is not installed";
@@ -107,7 +113,7 @@ TEST(Beautifier3MaskSmoothingTest, AstronautFaceMatchesNumpy)
             in.insert(in.end(), b.begin(), b.end());
         }
         append_f64(&in, c.radius);
-        const std::uint64_t t = c.wide ? 272483534u : 4000u;
+        const std::uint64_t t = c.threshold ? c.threshold : c.wide ? 272483534u : 4000u;
         for (int k = 0; k < 8; ++k)
             in.push_back(static_cast<unsigned char>(t >> (8 * k)));
         const std::vector<unsigned char> before = bytes_of(mask);
