@@ -5,9 +5,15 @@
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <omp.h>
-#include <vector>
+
+#if defined(__SSE2__) && defined(__x86_64__)
+#define KY_BAND_BLOCK_SSE2 1
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -31,6 +37,149 @@ ZIntRect clipped_rect(const ZGeneralPixelMap* first, const ZGeneralPixelMap* sec
     if (second)
         rect = clipped_to(rect, std::max(0, second->inq_width()), std::max(0, second->inq_height()));
     return rect;
+}
+
+// The edges y0 + h * i / n for i = 0, 1, ... (0 <= h < 2^32, n > 0) with
+// one division: h * i = q * n + r with 0 <= r < n, stepped from i to i + 1
+// by adding h / n to q and h % n to r, carrying one when r reaches n. The
+// division is unsigned 32-bit (any height between two int rows fits): a
+// 64-bit one takes longer.
+class BandEdges
+{
+public:
+    BandEdges(int y0, std::int64_t h, int n)
+        : step(static_cast<std::uint32_t>(h) / static_cast<std::uint32_t>(n)),
+          spare(static_cast<std::uint32_t>(h) % static_cast<std::uint32_t>(n)), n(n), edge(y0), r(0)
+    {
+    }
+
+    // The current edge, y0 + h * i / n.
+    int inq_edge() const { return static_cast<int>(edge); }
+
+    void next()
+    {
+        edge += step;
+        r += spare;
+        if (r >= n) {
+            r -= n;
+            ++edge;
+        }
+    }
+
+private:
+    std::int64_t step, spare, n;
+    std::int64_t edge, r;
+};
+
+// The body of inq_band_tops (n > 0).
+void band_tops(const ZIntRect& rect, int n, int* tops)
+{
+    const std::int64_t h = static_cast<std::int64_t>(rect.y1) - rect.y0;
+    if (h < 0) {
+        // Only a rectangle given upside down: divide band by band (the
+        // division truncates towards zero).
+        for (int i = 0; i <= n; ++i)
+            tops[i] = static_cast<int>(rect.y0 + h * i / n);
+        return;
+    }
+    BandEdges edges(rect.y0, h, n);
+    for (int i = 0; i < n; ++i, edges.next())
+        tops[i] = edges.inq_edge();
+    tops[n] = edges.inq_edge();
+}
+
+// Everything the operation is handed for one band, rebuilt for every band
+// (the arrays and vectors are the operation's to change).
+struct alignas(16) BandArguments
+{
+    ZGeneralPixelMap* maps_in[2];
+    ZGeneralPixelMap* maps_out[2];
+    ZIntRect rects[2];
+    ZIntVector2 offset;
+    ZIntVector2 second_offset;
+};
+
+// What stays the same from band to band: the maps and the columns.
+struct BandColumns
+{
+    ZGeneralPixelMap* first;
+    ZGeneralPixelMap* second;
+    int x0, x1;
+};
+
+#if defined(KY_BAND_BLOCK_SSE2)
+// Six vector stores write the whole block; field by field it takes
+// fourteen, and with nothing else to do per band the stores are what a
+// band costs. The block's layout is checked here.
+static_assert(sizeof(ZGeneralPixelMap*) == 8 && sizeof(ZIntRect) == 20 && sizeof(ZIntVector2) == 8 &&
+                  sizeof(bool) == 1,
+              "the band block's layout");
+static_assert(offsetof(ZIntRect, empty_flag) == 0 && offsetof(ZIntRect, x0) == 4 && offsetof(ZIntRect, y0) == 8 &&
+                  offsetof(ZIntRect, x1) == 12 && offsetof(ZIntRect, y1) == 16,
+              "the band block's layout");
+static_assert(offsetof(ZIntVector2, x) == 0 && offsetof(ZIntVector2, y) == 4, "the band block's layout");
+static_assert(offsetof(BandArguments, maps_out) == 16 && offsetof(BandArguments, rects) == 32 &&
+                  offsetof(BandArguments, offset) == 72 && offsetof(BandArguments, second_offset) == 80,
+              "the band block's layout");
+
+inline void fill_band(BandArguments* a, const BandColumns& c, int top, int bottom)
+{
+    unsigned char* block = reinterpret_cast<unsigned char*>(a);
+    const __m128i maps = _mm_set_epi64x(static_cast<long long>(reinterpret_cast<std::uintptr_t>(c.second)),
+                                        static_cast<long long>(reinterpret_cast<std::uintptr_t>(c.first)));
+    // {x0, top, x1, bottom}
+    const __m128i rows = _mm_unpacklo_epi32(_mm_cvtsi32_si128(top), _mm_cvtsi32_si128(bottom));
+    const __m128i band = _mm_unpacklo_epi32(_mm_unpacklo_epi32(_mm_cvtsi32_si128(c.x0), _mm_cvtsi32_si128(c.x1)), rows);
+    _mm_store_si128(reinterpret_cast<__m128i*>(block), maps);
+    _mm_store_si128(reinterpret_cast<__m128i*>(block + 16), maps);
+    // rects[0]: the flag's word 0 (false), x0, y0, x1.
+    _mm_store_si128(reinterpret_cast<__m128i*>(block + 32), _mm_slli_si128(band, 4));
+    // rects[0].y1, then rects[1]: the flag's word 0, x0, y0.
+    _mm_store_si128(reinterpret_cast<__m128i*>(block + 48),
+                    _mm_or_si128(_mm_srli_si128(band, 12), _mm_slli_si128(band, 8)));
+    // rects[1].x1, y1, then offset {x0, top}.
+    _mm_store_si128(reinterpret_cast<__m128i*>(block + 64), _mm_shuffle_epi32(band, _MM_SHUFFLE(1, 0, 3, 2)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(block + 80), band);
+}
+#else
+inline void fill_band(BandArguments* a, const BandColumns& c, int top, int bottom)
+{
+    a->maps_in[0] = a->maps_out[0] = c.first;
+    a->maps_in[1] = a->maps_out[1] = c.second;
+    for (ZIntRect& r : a->rects) {
+        r.empty_flag = false;
+        r.x0 = c.x0;
+        r.y0 = top;
+        r.x1 = c.x1;
+        r.y1 = bottom;
+    }
+    a->offset = a->second_offset = ZIntVector2(c.x0, top);
+}
+#endif
+
+// Band i, rows top to bottom. The serial and the parallel loop both call
+// this, so a band's call is the same on either path.
+inline void run_band(PMOInternal* operation, const BandColumns& columns, int top, int bottom, int i)
+{
+    BandArguments a;
+    fill_band(&a, columns, top, bottom);
+    operation->apply(a.maps_in, a.rects, a.maps_out, a.offset, a.second_offset, i);
+}
+
+// Bands 0 to n - 1 over rows y0 to y0 + h, in order on the calling thread,
+// the edges stepped as the loop goes. A function of its own: with only the
+// loop's values live across the calls, they stay in registers. The edges
+// are made here, not handed over in a block (reading back a block just
+// written field by field stalls).
+__attribute__((noinline)) void run_in_order(PMOInternal* operation, const BandColumns& columns, int y0, std::int64_t h,
+                                            int n)
+{
+    BandEdges edges(y0, h, n);
+    for (int i = 0; i < n; ++i) {
+        const int top = edges.inq_edge();
+        edges.next();
+        run_band(operation, columns, top, edges.inq_edge(), i);
+    }
 }
 
 }  // namespace
@@ -57,31 +206,7 @@ void SimplePMOInternalApply::inq_band_tops(const ZIntRect& rect, int n, int* top
 {
     if (n <= 0 || !tops)
         return;
-    const std::int64_t h = static_cast<std::int64_t>(rect.y1) - rect.y0;
-    if (h < 0) {
-        // Only a rectangle given upside down: divide band by band (the
-        // division truncates towards zero).
-        for (int i = 0; i <= n; ++i)
-            tops[i] = static_cast<int>(rect.y0 + h * i / n);
-        return;
-    }
-    // h * i = q * n + r with 0 <= r < n, stepped from i to i + 1 by adding
-    // h / n to q and h % n to r, carrying one when r reaches n.
-    // One division, unsigned 32-bit (0 <= h < 2^32 for any two rows): a
-    // 64-bit one takes longer.
-    const std::uint32_t h32 = static_cast<std::uint32_t>(h), n32 = static_cast<std::uint32_t>(n);
-    const std::int64_t step = h32 / n32, spare = h32 % n32;
-    const std::int64_t y0 = rect.y0;
-    std::int64_t q = 0, r = 0;
-    for (int i = 0; i <= n; ++i) {
-        tops[i] = static_cast<int>(y0 + q);
-        q += step;
-        r += spare;
-        if (r >= n) {
-            r -= n;
-            ++q;
-        }
-    }
+    band_tops(rect, n, tops);
 }
 
 void SimplePMOInternalApply::apply(PMOInternal* operation, ZGeneralPixelMap* first, ZGeneralPixelMap* second,
@@ -93,40 +218,25 @@ void SimplePMOInternalApply::apply(PMOInternal* operation, ZGeneralPixelMap* fir
     const int n = HLXVisionLib::ImagingCoreSettings::s_settings.inq_n_threads();
     if (n <= 0)
         return;
+    const BandColumns columns{first, second, rect.x0, rect.x1};
+    // Clipped, the rectangle is upright and inside the maps: its height and
+    // area fit in 64 bits whatever the sizes.
+    const std::int64_t h = static_cast<std::int64_t>(rect.y1) - rect.y0;
+    const std::int64_t area = static_cast<std::int64_t>(rect.x1 - rect.x0) * h;
+    // A team of one would only pay for opening the region.
+    if (area <= s_serial_area || omp_get_max_threads() <= 1) {
+        run_in_order(operation, columns, rect.y0, h, n);
+        return;
+    }
     int stack_tops[s_max_bands + 1];
-    std::vector<int> heap_tops;
+    std::unique_ptr<int[]> heap_tops;
     int* tops = stack_tops;
     if (n > s_max_bands) {
-        heap_tops.resize(static_cast<std::size_t>(n) + 1);
-        tops = heap_tops.data();
+        heap_tops.reset(new int[static_cast<std::size_t>(n) + 1]);
+        tops = heap_tops.get();
     }
-    inq_band_tops(rect, n, tops);
-    // Clipped to the maps, the area fits in 64 bits whatever the sizes.
-    const std::int64_t area = static_cast<std::int64_t>(rect.x1 - rect.x0) * (rect.y1 - rect.y0);
-    const int x0 = rect.x0, x1 = rect.x1;
-    // Everything handed to the operation is made afresh for each band: the
-    // arrays and vectors are the operation's to change.
-    auto run_band = [=](int i) {
-        ZGeneralPixelMap* maps_in[2] = {first, second};
-        ZGeneralPixelMap* maps_out[2] = {first, second};
-        ZIntRect band;
-        band.empty_flag = false;
-        band.x0 = x0;
-        band.x1 = x1;
-        band.y0 = tops[i];
-        band.y1 = tops[i + 1];
-        ZIntRect rects[2] = {band, band};
-        ZIntVector2 offset(x0, band.y0);
-        ZIntVector2 second_offset(x0, band.y0);
-        operation->apply(maps_in, rects, maps_out, offset, second_offset, i);
-    };
-    // A team of one would only pay for opening the region.
-    if (area > s_serial_area && omp_get_max_threads() > 1) {
+    band_tops(rect, n, tops);
 #pragma omp parallel for schedule(static)
-        for (int i = 0; i < n; ++i)
-            run_band(i);
-    } else {
-        for (int i = 0; i < n; ++i)
-            run_band(i);
-    }
+    for (int i = 0; i < n; ++i)
+        run_band(operation, columns, tops[i], tops[i + 1], i);
 }

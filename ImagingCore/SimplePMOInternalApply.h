@@ -8,10 +8,12 @@
 // to the operation as {first, second} for both inputs and outputs, with its
 // top-left corner as both offsets and i as the band index, so the output
 // lands where the input lies. Bands without rows are passed all the same.
-// Areas above 16384 pixels run the bands in an OpenMP loop (static
-// schedule); smaller ones run them in order on the calling thread. The band
-// tops are worked out once per call, before any band runs, without a
-// division per band, and nothing is allocated for up to s_max_bands bands.
+// Areas above 16384 pixels, when OpenMP has more than one thread to give,
+// run the bands in an OpenMP loop (static schedule) over band tops worked
+// out once per call before any band runs; otherwise the bands run in order
+// on the calling thread, each edge stepped from the last as the loop goes.
+// Both paths hand a band the same call. The edges take one division per
+// call, none per band, and nothing is allocated for up to s_max_bands bands.
 //
 // The runner keeps no copy of the maps: an operation that works in place and
 // reads rows outside its band must provide for that itself.

@@ -251,6 +251,86 @@ TEST(SimplePMOInternalApply, SmallAreasStayOnTheCallingThread)
     }
 }
 
+// With one thread to give, a rectangle above the serial limit runs on the
+// calling thread: the same calls, band for band, as the team makes, in band
+// order, and the same pixels. The bands are checked against the rows worked
+// out here by 64-bit division, whatever the path.
+TEST(SimplePMOInternalApply, OneThreadMakesTheTeamsCallsInOrder)
+{
+    const int threads = omp_get_max_threads();
+    // A team even where the machine offers one thread.
+    const int team = std::max(threads, 4);
+    struct R
+    {
+        int w, h;  // the map
+        ZIntRect rect;
+    };
+    for (const R& r : {R{300, 200, ZIntRect()}, R{300, 200, ZIntRect(ZIntVector2(7, 11), 290, 150)},
+                       // Fewer rows than bands: some bands are empty.
+                       R{20000, 9, ZIntRect(ZIntVector2(0, 1), 20000, 5)},
+                       // Rows that do not divide by the band count.
+                       R{129, 331, ZIntRect(ZIntVector2(1, 2), 128, 327)}}) {
+        SCOPED_TRACE(r.w);
+        SCOPED_TRACE(r.h);
+        ZGeneralPixelMap one(r.w, r.h, zpf_y8), second(r.w, r.h, zpf_y8);
+        for (int y = 0; y < r.h; ++y)
+            for (int x = 0; x < r.w; ++x)
+                one.inq_row(y)[x] = static_cast<unsigned char>((x * 7 + y * 3) & 0xFF);
+        ZGeneralPixelMap many(one);
+        const ZIntRect rect = r.rect.inq_is_null() ? ZIntRect(ZIntVector2(0, 0), r.w, r.h) : r.rect;
+        ASSERT_GT(static_cast<long long>(rect.x1 - rect.x0) * (rect.y1 - rect.y0), SimplePMOInternalApply::s_serial_area);
+
+        RecordingOp alone(true), together(true);
+        omp_set_num_threads(1);
+        SimplePMOInternalApply::apply(&alone, &one, &second, r.rect);
+        omp_set_num_threads(team);
+        SimplePMOInternalApply::apply(&together, &many, &second, r.rect);
+        omp_set_num_threads(threads);
+
+        expect_tiling(alone, rect, &one, &second);
+        const std::vector<Call> team_calls = together.sorted();
+        ASSERT_EQ(alone.calls.size(), team_calls.size());
+        for (size_t i = 0; i < alone.calls.size(); ++i) {
+            const Call &a = alone.calls[i], &t = team_calls[i];
+            EXPECT_EQ(a.band, static_cast<int>(i)) << "out of order";
+            EXPECT_FALSE(a.in_parallel);
+            EXPECT_FALSE(a.rect0.inq_is_null()) << i;
+            EXPECT_FALSE(a.rect1.inq_is_null()) << i;
+            EXPECT_EQ(a.band, t.band);
+            EXPECT_EQ(a.rect0, t.rect0) << i;
+            EXPECT_EQ(a.rect1, t.rect1) << i;
+            EXPECT_EQ(a.offset, t.offset) << i;
+            EXPECT_EQ(a.second_offset, t.second_offset) << i;
+            EXPECT_EQ(a.in0, t.in0 == &many ? &one : t.in0) << i;
+            EXPECT_EQ(a.out0, t.out0 == &many ? &one : t.out0) << i;
+            EXPECT_EQ(a.in1, t.in1) << i;
+            EXPECT_EQ(a.out1, t.out1) << i;
+        }
+        if (n_threads() > 1) {
+            bool any_parallel = false;
+            for (const Call& c : together.calls)
+                any_parallel = any_parallel || c.in_parallel;
+            EXPECT_TRUE(any_parallel) << "the team path was not taken";
+        }
+        // The same pixels: inverted inside the rectangle, untouched outside.
+        for (int y = 0; y < r.h; ++y)
+            for (int x = 0; x < r.w; ++x) {
+                const int before = (x * 7 + y * 3) & 0xFF;
+                const bool inside = x >= rect.x0 && x < rect.x1 && y >= rect.y0 && y < rect.y1;
+                ASSERT_EQ(one.inq_row(y)[x], inside ? 255 - before : before) << x << "," << y;
+                ASSERT_EQ(many.inq_row(y)[x], one.inq_row(y)[x]) << x << "," << y;
+            }
+
+        // An operation changing its arguments leaves the next band's intact
+        // on the one-thread path too.
+        ScribblingOp scribbler;
+        omp_set_num_threads(1);
+        SimplePMOInternalApply::apply(&scribbler, &one, &second, r.rect);
+        omp_set_num_threads(threads);
+        expect_tiling(scribbler, rect, &one, &second);
+    }
+}
+
 // An operation that reads inputs[0] and writes outputs[0] works in place on
 // the first map, inside the rectangle only.
 TEST(SimplePMOInternalApply, InPlaceOperationChangesOnlyTheRectangle)
