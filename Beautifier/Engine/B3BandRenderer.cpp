@@ -8,6 +8,7 @@
 #include "Beautifier/Engine/VignetteRenderer.h"
 #include "Beautifier/Makeup/B4ShadingModel.h"
 #include "Beautifier/Makeup/MakeupFaceGroup.h"
+#include "HLXVisionLib/Base/VWarn.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "ZLibrary/Image/ZMipMap.h"
 #include "ZLibrary/Image/ZPixelMapHSVConverter.h"
@@ -507,17 +508,35 @@ void B3BandRenderer::stage_warp()
                          dest_areas[std::size_t(j)].get_translated(to_padded));
     }
     // Feature masks of the face area maps (eye bags, crow's feet, around
-    // the brows and the mouth, cheeks); the eyelids' map has its own
-    // template points, which the shape does not carry.
-    for (int a = 6; a <= 14; ++a) {
+    // the brows and the mouth, cheeks) from the model's points onto the
+    // warped points; the eyelids' map (areas 15 and 16) from its own
+    // template points (the model data's vector, in the map's frame) onto the
+    // current landmarks through the template triangles, 255 (no shade)
+    // beyond them.
+    const ZVector* lid_points = e.model_vector;
+    const bool lids_fit = lid_points && lid_points->inq_size() == shape.inq_current_shape().inq_size() &&
+                          lid_points->inq_size() > 0;
+    for (int a = 6; a <= 16; ++a) {
         const ZGeneralPixelMap* area_map = e.area_maps[std::size_t(Beautifier3::s_face_area_map_of(a))];
         ZGeneralPixelMap*& fm = c.feature_masks[std::size_t(a - 6)];
         if (!area_map || !fm || dest_areas[std::size_t(a)].inq_is_null())
             continue;
         const ZIntRect frame = dest_areas[std::size_t(a)].get_translated(r.dest.inq_bottom_left());
-        e.pixel_ops.warp(area_map, shape.inq_places_warp_points(), fm, shape.inq_dest_warp_points(), true,
-                         shape.inq_warp_triangles(), r.padded_band, frame, 0, level, true, false, false, nullptr,
-                         ZIntVector2(0, 0), ZIntRect(), 0, Z8_Pixel_tag(128, 0, 128, 255));
+        if (a < 15) {
+            e.pixel_ops.warp(area_map, shape.inq_places_warp_points(), fm, shape.inq_dest_warp_points(), true,
+                             shape.inq_warp_triangles(), r.padded_band, frame, 0, level, true, false, false, nullptr,
+                             ZIntVector2(0, 0), ZIntRect(), 0, Z8_Pixel_tag(128, 0, 128, 255));
+            continue;
+        }
+        if (!lids_fit && a == 15 && band_index == 0)
+            VWarn("B3BandRenderer::stage_warp -- the eyelid map's %d template values do not fit the %d of the "
+                  "landmarks: the lids are left unshaded\n",
+                  lid_points ? lid_points->inq_size() : 0, shape.inq_current_shape().inq_size());
+        // Without usable template points the mask is only filled with 255.
+        e.pixel_ops.warp(area_map, lids_fit ? *lid_points : shape.inq_current_shape(), fm,
+                         shape.inq_current_shape(), true, shape.inq_template_triangles(), r.padded_band, frame, 0,
+                         level, lids_fit, false, false, nullptr, ZIntVector2(0, 0), ZIntRect(), 255,
+                         Z8_Pixel_tag(128, 0, 128, 255));
     }
     // The HSV conversion carries its rounding errors from row to row, so it
     // runs once over the whole destination (by band 0, after every band has
@@ -765,6 +784,11 @@ void B3BandRenderer::stage_rgb()
             e.pixel_ops.add_catch_light(c.rgb_result, landmarks, t->eye_list, r.band, r.dest,
                                         e.scaled_catch_light.get(), eyes_at_level.data(), p(147), p(148),
                                         0.5 * p(143), 0.5 * p(144), 0.5 * p(145), 0.5 * p(146));
+        // The warm lid shade over each lid's area (band rows), its mask the
+        // eyelid map warped at stage 0 (255 leaves a pixel alone).
+        if (e.area_maps[std::size_t(Beautifier3::s_face_area_map_of(15))])
+            e.pixel_ops.add_eyelid(c.rgb_result, r.band, r.dest, p(153), p(154), c.feature_masks[9], band_areas[15],
+                                   origins[15], c.feature_masks[10], band_areas[16], origins[16]);
     }
     if (section(3) && visible) {
         const double d = s_mouth_factor(e.shape_model.inq_mouth_open_dist_cm());

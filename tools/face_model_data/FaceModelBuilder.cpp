@@ -402,9 +402,15 @@ bool FaceModelBuilder::build(const std::vector<Face>& faces)
     m->eyebags = to_map(map_of({at({476, 423, 403, 471}), at({424, 473, 468, 408})}, 8.0));
     m->around_eyebrows = to_map(map_of(brow_polygons(), 4.0));
     m->around_mouth = to_map(map_of(lip_polygons(), 8.0));
-    m->eyelids = to_map(map_of({at({426, 429, 427, 430, 423, 464, 446, 447, 448, 465}),
-                                at({424, 433, 434, 437, 438, 455, 456, 457, 458, 459})},
-                               4.0));
+    // The eyelid map is the lid shade's mask, which leaves 255 alone and
+    // shades fully at 0: the lids (upper lid line to the brow's underside)
+    // are drawn dark on white.
+    cv::Mat lids = map_of({at({426, 429, 427, 430, 423, 464, 446, 447, 448, 465}),
+                           at({424, 433, 434, 437, 438, 455, 456, 457, 458, 459})},
+                          4.0);
+    if (lids.empty())
+        return false;
+    m->eyelids = to_map(255 - lids);
 
     // Skin prior: the mean over the aligned faces of the oval without the
     // features.

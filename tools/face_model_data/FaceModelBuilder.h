@@ -19,7 +19,9 @@
 // - example shapes E0-E13: fixed edits of E14, in units of the mean iris
 //   distance d (u = d / 100), each moving one feature (see
 //   s_example_shapes);
-// - area maps: polygons of E14 filled and blurred; the skin prior is the
+// - area maps: polygons of E14 filled and blurred (the eyelid map the other
+//   way round: 0 on the lids, 255 elsewhere, as the lid shade reads it,
+//   255 leaving a pixel alone); the skin prior is the
 //   mean of the faces' face ovals without eyes, brows, lips and nostrils,
 //   the hair prior the mean person mask outside E14's oval (over the
 //   faces in whole pictures, not lfw's cut-out faces). Every point

@@ -316,7 +316,8 @@ int value_at(const ZGeneralPixelMap& map, double x, double y, int byte = 0)
 
 // Each area map is nothing but zero beyond the reach of its blur (50 px)
 // from the box of its polygons' points (taken from the Parts' lists), and
-// reaches full strength inside.
+// reaches full strength inside. The eyelid map, the lid shade's mask, is
+// the other way round: 255 (no shade) beyond the reach, down to 0 inside.
 TEST(FaceModelFiles, AreaMapsLieOnTheirPolygons)
 {
     REQUIRE_MODEL();
@@ -327,6 +328,7 @@ TEST(FaceModelFiles, AreaMapsLieOnTheirPolygons)
         const ZGeneralPixelMap* map;
         int byte;
         std::vector<int> numbers;
+        bool inverted = false;
     };
     const Case cases[] = {
         {"cheeks (first)", m.cheeks.get(), 1, {416, 476, 405, 363, 372, 343}},
@@ -335,7 +337,8 @@ TEST(FaceModelFiles, AreaMapsLieOnTheirPolygons)
         {"eye bags", m.eyebags.get(), 0, {476, 423, 403, 471, 424, 473, 468, 408}},
         {"brows", m.around_eyebrows.get(), 0, {465, 466, 449, 450, 451, 464, 446, 447, 448, 459, 460, 461, 462, 463, 455}},
         {"mouth", m.around_mouth.get(), 0, {356, 396, 395, 394, 393, 392, 359, 366, 365, 364, 363, 367}},
-        {"eyelids", m.eyelids.get(), 0, {426, 429, 427, 430, 423, 464, 446, 447, 448, 465, 424, 433, 438, 455, 459}},
+        {"eyelids", m.eyelids.get(), 0, {426, 429, 427, 430, 423, 464, 446, 447, 448, 465, 424, 433, 438, 455, 459},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -350,7 +353,8 @@ TEST(FaceModelFiles, AreaMapsLieOnTheirPolygons)
         int outside = 0, peak = 0;
         for (int y = 0; y < c.map->inq_height(); ++y)
             for (int x = 0; x < c.map->inq_width(); ++x) {
-                const int v = value_at(*c.map, x + 0.5, y + 0.5, c.byte);
+                const int stored = value_at(*c.map, x + 0.5, y + 0.5, c.byte);
+                const int v = c.inverted ? 255 - stored : stored;
                 const bool far = x + 0.5 < x0 - 50 || x + 0.5 > x1 + 50 || y + 0.5 < y0 - 50 || y + 0.5 > y1 + 50;
                 if (far)
                     outside = std::max(outside, v);
