@@ -40,9 +40,9 @@ ZIntRect clipped_rect(const ZGeneralPixelMap* first, const ZGeneralPixelMap* sec
 }
 
 // The edges y0 + h * i / n for i = 0, 1, ... (0 <= h < 2^32, n > 0) with
-// one division: h * i = q * n + r with 0 <= r < n, stepped from i to i + 1
-// by adding h / n to q and h % n to r, carrying one when r reaches n. The
-// division is unsigned 32-bit (any height between two int rows fits): a
+// one division: with h * i = q * n + r and 0 <= r < n, the edge y0 + q and
+// r step from i to i + 1 by h / n and h % n, carrying one when r reaches n.
+// The division is unsigned 32-bit (any height between two int rows fits): a
 // 64-bit one takes longer.
 class BandEdges
 {
@@ -166,20 +166,53 @@ inline void run_band(PMOInternal* operation, const BandColumns& columns, int top
     operation->apply(a.maps_in, a.rects, a.maps_out, a.offset, a.second_offset, i);
 }
 
-// Bands 0 to n - 1 over rows y0 to y0 + h, in order on the calling thread,
-// the edges stepped as the loop goes. A function of its own: with only the
-// loop's values live across the calls, they stay in registers. The edges
-// are made here, not handed over in a block (reading back a block just
-// written field by field stalls).
-__attribute__((noinline)) void run_in_order(PMOInternal* operation, const BandColumns& columns, int y0, std::int64_t h,
-                                            int n)
+// The clipped rectangle's columns and rows: two words, handed over in
+// registers.
+struct BandSpan
 {
-    BandEdges edges(y0, h, n);
+    int x0, x1, y0, y1;
+};
+
+// Bands 0 to n - 1 in order on the calling thread, the edges stepped as the
+// loop goes. Functions of their own, this and the team's: with only the
+// loop's values live across the calls they stay in registers, and apply
+// ends in a jump to one of them. The edges are made here, not handed over
+// in a block (reading back a block just written field by field stalls).
+__attribute__((noinline)) void run_in_order(PMOInternal* operation, ZGeneralPixelMap* first, ZGeneralPixelMap* second,
+                                            BandSpan span, int n)
+{
+    const BandColumns columns{first, second, span.x0, span.x1};
+    // Clipped, the rectangle is upright: 0 <= h < 2^31.
+    BandEdges edges(span.y0, static_cast<std::int64_t>(span.y1) - span.y0, n);
     for (int i = 0; i < n; ++i) {
         const int top = edges.inq_edge();
         edges.next();
         run_band(operation, columns, top, edges.inq_edge(), i);
     }
+}
+
+// The bands in an OpenMP loop, over edges worked out before any band runs.
+__attribute__((noinline)) void run_in_team(PMOInternal* operation, ZGeneralPixelMap* first, ZGeneralPixelMap* second,
+                                           BandSpan span, int n)
+{
+    const BandColumns columns{first, second, span.x0, span.x1};
+    int stack_tops[SimplePMOInternalApply::s_max_bands + 1];
+    std::unique_ptr<int[]> heap_tops;
+    int* tops = stack_tops;
+    if (n > SimplePMOInternalApply::s_max_bands) {
+        heap_tops.reset(new int[static_cast<std::size_t>(n) + 1]);
+        tops = heap_tops.get();
+    }
+    ZIntRect rect;
+    rect.empty_flag = false;
+    rect.x0 = span.x0;
+    rect.x1 = span.x1;
+    rect.y0 = span.y0;
+    rect.y1 = span.y1;
+    band_tops(rect, n, tops);
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < n; ++i)
+        run_band(operation, columns, tops[i], tops[i + 1], i);
 }
 
 }  // namespace
@@ -218,25 +251,12 @@ void SimplePMOInternalApply::apply(PMOInternal* operation, ZGeneralPixelMap* fir
     const int n = HLXVisionLib::ImagingCoreSettings::s_settings.inq_n_threads();
     if (n <= 0)
         return;
-    const BandColumns columns{first, second, rect.x0, rect.x1};
-    // Clipped, the rectangle is upright and inside the maps: its height and
-    // area fit in 64 bits whatever the sizes.
-    const std::int64_t h = static_cast<std::int64_t>(rect.y1) - rect.y0;
-    const std::int64_t area = static_cast<std::int64_t>(rect.x1 - rect.x0) * h;
+    const BandSpan span{rect.x0, rect.x1, rect.y0, rect.y1};
+    // Clipped to the maps, the area fits in 64 bits whatever the sizes.
+    const std::int64_t area = static_cast<std::int64_t>(rect.x1 - rect.x0) * (rect.y1 - rect.y0);
     // A team of one would only pay for opening the region.
-    if (area <= s_serial_area || omp_get_max_threads() <= 1) {
-        run_in_order(operation, columns, rect.y0, h, n);
-        return;
-    }
-    int stack_tops[s_max_bands + 1];
-    std::unique_ptr<int[]> heap_tops;
-    int* tops = stack_tops;
-    if (n > s_max_bands) {
-        heap_tops.reset(new int[static_cast<std::size_t>(n) + 1]);
-        tops = heap_tops.get();
-    }
-    band_tops(rect, n, tops);
-#pragma omp parallel for schedule(static)
-    for (int i = 0; i < n; ++i)
-        run_band(operation, columns, tops[i], tops[i + 1], i);
+    if (area <= s_serial_area || omp_get_max_threads() <= 1)
+        run_in_order(operation, first, second, span, n);
+    else
+        run_in_team(operation, first, second, span, n);
 }
