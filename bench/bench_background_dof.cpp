@@ -6,7 +6,10 @@
 // pyramid of log2(strength) levels on the same pixels, also on one thread.
 // Then the band runner with an operation that does nothing beside
 // cv::parallel_for_ over as many stripes with an empty body, 1 to 15
-// threads: the cost of waking the team and handing out the bands.
+// threads: the cost of waking the team and handing out the bands. On one
+// thread the runner still calls the operation once per band (the settings'
+// count, bands without rows too) where cv::parallel_for_ calls its body
+// once, so that row weighs n virtual calls with fresh arguments against one.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
