@@ -38,7 +38,21 @@
 //                         P[71], P[72] x 1 (its brow sharpening, pupil
 //                         darkening and iris brightening), P[86], P[87] x 3
 //                         (the skin value pass's brightening of the crow's
-//                         feet)
+//                         feet), P[93], P[94] and P[88], P[89] x 1 (the
+//                         weights of the eye bags' and the crow's feet's own
+//                         masks in that pass: the map's full 255 gives the
+//                         pass a full 255 there, above the skin mask's full
+//                         127), P[37] x 1 (the pass's pull towards the face's
+//                         skin value, which acts only where its mask passes
+//                         128: with the skin mask's full value 127 that is
+//                         under and beside the eyes, where it lifts the dark
+//                         skin; 1 is its full pull). The skin value pass's
+//                         levels step blends its result back into the
+//                         photograph by the skin mask, which the engine holds
+//                         at 1 inside the eye-bag and crow's-feet areas, so
+//                         on skin there these five amounts and the crow's-feet
+//                         brightening change a pixel by at most 1/128 of
+//                         their effect
 //   1967 lighting contrast P[164] x 5 (centred: the face's tone mapping)
 //   1968 modeling light   P[127] x 1 (the relighting strength)
 //   1974 smokey eyes      P[243], P[247] x 1 (the makeup set's upper and

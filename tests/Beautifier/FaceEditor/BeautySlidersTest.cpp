@@ -348,6 +348,12 @@ TEST(BeautySliders, ControlTableFillsTheEngineVector)
     std::vector<Entry> shape;
     for (int i = 0; i <= 9; ++i)
         shape.push_back({i, 1.0});
+    // The eye value pass's amounts, the crow's-feet brightening, and the
+    // eye bags' and crow's feet's mask weights with the skin value pull.
+    const std::vector<Entry> around_eyes = {
+        {57, 2.0}, {58, 2.0}, {59, 2.0}, {60, 4.0}, {61, 2.0}, {62, 2.0}, {63, 2.0}, {64, 4.0}, {65, 1.0}, {66, 1.0},
+        {67, 1.0}, {68, 1.0}, {71, 1.0}, {72, 1.0}, {86, 3.0}, {87, 3.0}, {37, 1.0}, {88, 1.0}, {89, 1.0}, {93, 1.0},
+        {94, 1.0}};
     const Case cases[] = {
         {1961, 100, shape},
         {1961, 40, shape},
@@ -358,8 +364,8 @@ TEST(BeautySliders, ControlTableFillsTheEngineVector)
         {1801, 100, {{20, 3.0}, {10, 1.0}}},
         {1001, 100, {{25, 2.0}, {26, 2.0}, {27, 2.0}, {32, 2.0}}},
         {1001, 30, {{25, 2.0}, {26, 2.0}, {27, 2.0}, {32, 2.0}}},
-        {1910, 100, {{57, 2.0}, {58, 2.0}, {59, 2.0}, {60, 4.0}, {61, 2.0}, {62, 2.0}, {63, 2.0}, {64, 4.0},
-                     {65, 1.0}, {66, 1.0}, {67, 1.0}, {68, 1.0}, {71, 1.0}, {72, 1.0}, {86, 3.0}, {87, 3.0}}},
+        {1910, 100, around_eyes},
+        {1910, 40, around_eyes},
         {1967, -50, {{164, 5.0}}},
         {1967, 100, {{164, 5.0}}},
         {1968, 100, {{127, 1.0}}},

@@ -769,7 +769,10 @@ TEST(KYSimpleFaceEditor, RendersTheFoundFaceThroughTheEngine)
         // Two levels on the mean for smile (the mouth raised with it) and
         // smokey eyes (the makeup set's eye shadows); the others' means are
         // printed ("around eyes" about 0.9: its passes work on the eyes and
-        // the crow's feet, a few hundred pixels of this face).
+        // the crow's feet, a few hundred pixels of this face; on the skin
+        // under and beside the eyes the skin value pass's levels step
+        // blends its eye-bag and crow's-feet amounts back to 1/128, the
+        // engine holding the skin mask at 1 there).
         if (c.id == 1801 || c.id == 1974) {
             EXPECT_GE(mean, 2.0) << c.id << " at " << c.value;
         }
@@ -1042,9 +1045,12 @@ TEST(KYSimpleFaceEditor, ShapeOnlyRenderLeavesTheSectionsAsTheyWere)
 // least 0.9 with the photograph's; one render thread and four give the
 // same pixels. With cheeks: on both cheeks (squares of a sixth of the face
 // width midway between the cheek point and the nose tip) the variance of
-// cv::Laplacian falls by at least 30 % (not met yet: 1301 -> 1023 and
-// 1384 -> 1111, 21 % and 20 %, so that part runs as the disabled test
-// below).
+// cv::Laplacian falls by at least 30 % (not met yet: 1301 -> 929 and
+// 1384 -> 951, 29 % and 31 %, so that part runs as the disabled test
+// below). On this smiling face each square holds a mouth corner and the
+// fold beside it; the lips are not skin (the skin prior's hole, mask 0),
+// and here, with hair processing on, the skin finder's matte gives the
+// squares mostly 32 to 95 of the mask's full 127 (means 58 and 64).
 void smooth_skin_on_astronaut(bool cheeks)
 {
     const std::string data = kytest::data_dir();
