@@ -1,4 +1,5 @@
 #include "Beautifier/PixelOps/IrisValueOperation.h"
+#include "Beautifier/PixelOps/PixelOperation_walk.h"
 
 #include "Beautifier/Engine/Iris.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
@@ -47,6 +48,14 @@ void IrisValueOperation<Tag, T>::process_pixel(double w, double, double, double,
         v = s_truncate_sample((1.0 - mk) * v + vb * mk, max);
     }
     Tag::write_value(p, unsigned(v));
+}
+
+template <class Tag, class T>
+void IrisValueOperation<Tag, T>::apply_region(ZGeneralPixelMap* map, int x0, int y0, int x1, int y1,
+                                              double p0, double p1, const ZVector& points,
+                                              const int* const curves[2], int n, Extra extra, int step_divisor)
+{
+    this->s_walk(*this, map, x0, y0, x1, y1, p0, p1, points, curves, n, extra, step_divisor);
 }
 
 template class IrisValueOperation<Z8_PixelHSV_tag, unsigned char>;

@@ -93,6 +93,15 @@ public:
 protected:
     PixelOperation() = default;
     ~PixelOperation() = default;
+
+    // The walk of apply_region with the functor's own type: op's
+    // process_pixel, inq_no_clip and inq_weight_profile are called as Op's
+    // (directly for a final Op). Defined in PixelOperation_walk.h, which a
+    // final functor's source includes to walk itself with its own
+    // process_pixel inlined; apply_region is s_walk over the base.
+    template <class Op>
+    static void s_walk(Op& op, ZGeneralPixelMap* map, int x0, int y0, int x1, int y1, double p0, double p1,
+                       const ZVector& points, const int* const curves[2], int n, Extra extra, int step_divisor);
 };
 
 extern template class PixelOperation<unsigned char, 0, 0>;

@@ -1,10 +1,19 @@
 #include "Beautifier/PixelOps/SharpenOperation2.h"
+#include "Beautifier/PixelOps/PixelOperation_walk.h"
 
 template <class Tag, class T>
 void SharpenOperation2<Tag, T>::process_pixel(double w, double, double p0, double, ZGeneralPixelMap* map, int x,
                                               int y, int, int, int, Extra extra, int, int, int, int)
 {
     this->sharpen_pixel(map, x, y, p0 * w * w, extra, false);
+}
+
+template <class Tag, class T>
+void SharpenOperation2<Tag, T>::apply_region(ZGeneralPixelMap* map, int x0, int y0, int x1, int y1,
+                                             double p0, double p1, const ZVector& points,
+                                             const int* const curves[2], int n, Extra extra, int step_divisor)
+{
+    this->s_walk(*this, map, x0, y0, x1, y1, p0, p1, points, curves, n, extra, step_divisor);
 }
 
 template class SharpenOperation2<Z8_PixelHSV_tag, unsigned char>;

@@ -6,7 +6,7 @@
 #include "Beautifier/PixelOps/ReferenceValueOperation.h"
 
 template <class Tag, class T>
-class SharpenOperation2 : public ReferenceValueOperation<Tag, T>
+class SharpenOperation2 final : public ReferenceValueOperation<Tag, T>
 {
 public:
     typedef PixelOperationBase::Extra Extra;
@@ -16,6 +16,11 @@ public:
     {
     }
 
+    // The region walk with this functor's process_pixel inlined (the same
+    // pixels as the walk through the base).
+    void apply_region(ZGeneralPixelMap* map, int x0, int y0, int x1, int y1, double p0, double p1,
+                      const ZVector& points, const int* const curves[2], int n, Extra extra,
+                      int step_divisor) override;
     void process_pixel(double w, double end_weight, double p0, double p1, ZGeneralPixelMap* map, int x, int y,
                        int cx, int cy, int half_height, Extra extra, int xa, int xb, int ya, int yb) override;
 };

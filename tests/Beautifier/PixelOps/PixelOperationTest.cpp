@@ -1,5 +1,7 @@
+#include "Beautifier/Engine/Iris.h"
 #include "Beautifier/PixelOps/DarkenSharpenOperation2.h"
 #include "Beautifier/PixelOps/HueOperation.h"
+#include "Beautifier/PixelOps/IrisValueOperation.h"
 #include "Beautifier/PixelOps/PixelOperation.h"
 #include "Beautifier/PixelOps/SaturationOperation.h"
 #include "Beautifier/PixelOps/SharpenOperation.h"
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -599,6 +602,71 @@ TEST(PixelOperation, ValueSharpeningsOnSinglePixels)
     ref.inq_pixel(1, 0)[0] = 10;
     SharpenOperation<Z8_PixelHSV_tag, unsigned char>(&ref, 0, 0, 1, 0, 0.0).process_pixel(1, 1, 1, 0, &map, 1, 0, 0, 0, 1, 255, 0, 2, 0, 1);
     EXPECT_EQ(map.inq_pixel(1, 0)[2], 90);
+}
+
+// The eye value pass's functors walk themselves with their process_pixel
+// inlined: the same pixels as the walk through the base (the plain loops
+// of the eye tests judge the pixels themselves), for both axes, a sparse
+// walk, feather widths below, at and above a pixel, none (0) and not a
+// number, 8 and 16 bits.
+TEST(PixelOperation, FinalFunctorsWalkAsThroughTheBase)
+{
+    const struct
+    {
+        const char* name;
+        bool vertical;
+        int step_divisor;
+        double sharpness;
+    } cases[] = {{"across", false, 0, 1.0},        {"up and down", true, 0, 1.0},
+                 {"sparse", false, 9, 1.0},        {"narrow feather", false, 0, 0.4},
+                 {"wide feather", true, 0, 3.7},   {"no feather", false, 0, 0.0},
+                 {"feather not a number", false, 0, std::numeric_limits<double>::quiet_NaN()}};
+    for (const auto& c : cases)
+        for (bool wide : {false, true})
+            for (int functor = 0; functor < 3; ++functor) {
+                SCOPED_TRACE(std::string(c.name) + (wide ? ", 16 bits" : ", 8 bits") + ", functor " +
+                             std::to_string(functor));
+                const Curves cv = lip(false, c.vertical);
+                const int w = c.vertical ? 60 : 120, h = c.vertical ? 120 : 60;
+                // The iris and the sharpening's centre in the middle of the lip.
+                const int mx = c.vertical ? 30 : 70, my = c.vertical ? 70 : 30;
+                Iris iris;
+                iris.set(ZVector2(mx, my), 11.0, 9.0, 4.0);
+                ASSERT_TRUE(iris.inq_usable());
+                const ZGeneralPixelMap start = map_for(wide ? 2 : 1, w, h, 17u + unsigned(functor));
+                const ZGeneralPixelMap ref = map_for(0, w, h, 29u);
+                ZGeneralPixelMap ref16(w, h, zpf_y16);
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        const std::uint16_t v = std::uint16_t(*ref.inq_pixel(x, y) * 257 + x);
+                        std::memcpy(ref16.inq_pixel(x, y), &v, 2);
+                    }
+                const ZGeneralPixelMap* reference = wide ? &ref16 : &ref;
+                const int* curves[2] = {cv.first.data(), cv.second.data()};
+                const ZVector pts = cv.points();
+                const auto extra = PixelOperationBase::Extra(wide ? 65535 : 255);
+                Sharpness sharp(c.sharpness);
+                ZGeneralPixelMap direct(start), based(start);
+                auto both = [&](auto& op, double p0) {
+                    typedef PixelOperation<unsigned char, 1, 2> Base;
+                    op.apply_region(&direct, 0, 0, w, h, p0, 0.0, pts, curves, 7, extra, c.step_divisor);
+                    static_cast<Base&>(op).Base::apply_region(&based, 0, 0, w, h, p0, 0.0, pts, curves, 7, extra,
+                                                              c.step_divisor);
+                };
+                if (wide) {
+                    SharpenOperation<Z16_PixelHSV_tag, unsigned short> s1(reference, 2, 1, mx, my, 90.0);
+                    SharpenOperation2<Z16_PixelHSV_tag, unsigned short> s2(reference, 1, 2);
+                    IrisValueOperation<Z16_PixelHSV_tag, unsigned short> iv(&iris, 0.7, 50000, 1.4, nullptr);
+                    functor == 0 ? both(s1, 1.6) : functor == 1 ? both(s2, 2.2) : both(iv, 0.0);
+                } else {
+                    SharpenOperation<Z8_PixelHSV_tag, unsigned char> s1(reference, 2, 1, mx, my, 90.0);
+                    SharpenOperation2<Z8_PixelHSV_tag, unsigned char> s2(reference, 1, 2);
+                    IrisValueOperation<Z8_PixelHSV_tag, unsigned char> iv(&iris, 0.7, 200, 1.4, nullptr);
+                    functor == 0 ? both(s1, 1.6) : functor == 1 ? both(s2, 2.2) : both(iv, 0.0);
+                }
+                EXPECT_NE(bytes_of(direct), bytes_of(start)) << "nothing changed";
+                EXPECT_EQ(bytes_of(direct), bytes_of(based));
+            }
 }
 
 // Bad input: the map is left alone (with a warning where the input is
