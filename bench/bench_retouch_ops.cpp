@@ -7,7 +7,8 @@
 // the eye's corner distance. The operations run on the calling thread.
 //
 // Beside OpenCV: the skin value pass over the 2000 x 2000 region (masks,
-// smoothed skin, detail, grain tile, two feature maps) beside
+// smoothed skin, detail, grain tile, two feature maps; 8 bits, and 16 bits
+// on its own) beside
 // cv::addWeighted and cv::multiply of the same maps, and the tone mapping
 // of a 24-megapixel BGRA8 picture beside cv::LUT with the same tables, each
 // on one thread and in row bands on all cores (OpenCV with as many
@@ -373,13 +374,14 @@ int all_cores() { return std::max(1, int(std::thread::hardware_concurrency())); 
 
 struct SkinMaps
 {
-    ZGeneralPixelMap a, b, c, d, tile, f2, f3;
+    ZGeneralPixelMap a, b, c, c16, d, tile, f2, f3;
     B3PixelOps::FeatureMap features[9];
     B3PixelOps::SkinValueParams params;
     cv::Mat cv_v, cv_c, cv_d, cv_a;
     SkinMaps()
         : a(k_face, k_face, zpf_y8), b(k_face, k_face, zpf_y8), c(k_face, k_face, zpf_bgra8),
-          d(k_face, k_face, zpf_y8), tile(64, 64, zpf_bgra8), f2(k_face, k_face, zpf_y8), f3(k_face, k_face, zpf_y8)
+          c16(k_face, k_face, zpf_bgrx8), d(k_face, k_face, zpf_y8), tile(64, 64, zpf_bgra8),
+          f2(k_face, k_face, zpf_y8), f3(k_face, k_face, zpf_y8)
     {
         for (int y = 0; y < k_face; ++y)
             for (int x = 0; x < k_face; ++x) {
@@ -387,6 +389,10 @@ struct SkinMaps
                 *b.inq_pixel(x, y) = std::uint8_t((x * 3 + y) % 256);
                 unsigned char* p = c.inq_pixel(x, y);
                 p[0] = std::uint8_t(x % 252), p[1] = std::uint8_t(y % 256), p[2] = std::uint8_t((x ^ y) & 255), p[3] = 0;
+                unsigned char* q = c16.inq_pixel(x, y);
+                const std::uint16_t v16 = std::uint16_t(p[2] * 257);
+                q[0] = p[0], q[1] = p[1];
+                std::memcpy(q + 2, &v16, 2);
                 *d.inq_pixel(x, y) = std::uint8_t((x * y) & 255);
                 *f2.inq_pixel(x, y) = std::uint8_t(x & 255);
                 *f3.inq_pixel(x, y) = std::uint8_t(y & 255);
@@ -415,17 +421,20 @@ SkinMaps& skin_maps()
     return m;
 }
 
+// Second argument 1: the 16-bit pass (the face's 16-bit HSV map, the
+// smoothed skin widened x 257), whose per-level tables have 65,536 entries.
 void BM_skin_value(benchmark::State& state)
 {
     SkinMaps& m = skin_maps();
-    Face& f = face(false);
+    const bool wide = state.range(1) != 0;
+    Face& f = face(wide);
     ZGeneralPixelMap work(f.hsv);
     B3PixelOps ops(false);
     const int threads = state.range(0) ? all_cores() : 1;
     for (auto _ : state) {
         in_bands(threads, k_face, k_face, [&](const ZIntRect& band) {
             ZGeneralPixelMap* p = &work;
-            ops.process_value(&m.a, &m.b, &m.c, &m.d, p, band, k_all, m.params, &m.tile, m.features);
+            ops.process_value(&m.a, &m.b, wide ? &m.c16 : &m.c, &m.d, p, band, k_all, m.params, &m.tile, m.features);
         });
         benchmark::ClobberMemory();
     }
@@ -526,7 +535,13 @@ void BM_tone_table_16bit_build(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_skin_value)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_skin_value)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_skin_value_cv_addWeighted_multiply)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_tone_mapping_24mp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_tone_mapping_24mp_cv_LUT)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -389,8 +389,8 @@ public:
 
     // The tables behind the image-value curve (exposure, contrast, fill
     // shadows) and the hair shine, for a depth of max (255 or 65535); how
-    // often the shared table (0 image value, 1 hair value) of a depth was
-    // built.
+    // often the shared table (0 image value, 1 hair value, 2 the skin value
+    // pass's per-level tables) of a depth was built.
     static std::vector<int> s_image_value_table(double exposure, double contrast, double fill_shadows, int max);
     static std::vector<int> s_hair_value_table(double shine, int max);
     static long s_no_tone_table_builds(int which, bool wide);

@@ -14,6 +14,7 @@
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -146,42 +147,120 @@ void write_value(ZGeneralPixelMap* m, int x, int y, long long v)
         Z16_PixelHSV_tag::write_value(p, unsigned(clamp_ll(v, 0, 65535)));
 }
 
+// Whether a table's numbers are those asked for (numbers that are not a
+// number count as equal).
+bool same_numbers(const std::vector<double>& a, const std::vector<double>& b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](double x, double y) { return x == y || (x != x && y != y); });
+}
+
+bool same_numbers(const std::array<long long, 6>& a, const std::array<long long, 6>& b) { return a == b; }
+
 // A process-wide table with the parameters it was built from. A pass takes
 // the table under the lock (building a new one when its parameters differ
 // from the held table's) and reads it outside: a band never sees a table
 // being built, and a band with other parameters makes its own.
+template <class Table, class Params>
 struct SharedTable
 {
     std::mutex lock;
-    std::shared_ptr<const std::vector<int>> table;
-    std::vector<double> params;
+    std::shared_ptr<const Table> table;
+    Params params{};
     long builds = 0;
 
     template <class Build>
-    std::shared_ptr<const std::vector<int>> get(const std::vector<double>& p, Build build)
+    std::shared_ptr<const Table> get(const Params& p, Build build)
     {
         std::lock_guard<std::mutex> guard(lock);
-        const bool same = table && p.size() == params.size() &&
-                          std::equal(p.begin(), p.end(), params.begin(),
-                                     [](double a, double b) { return a == b || (a != a && b != b); });
-        if (!same) {
-            table = std::make_shared<const std::vector<int>>(build());
+        if (!table || !same_numbers(p, params)) {
+            table = std::make_shared<const Table>(build());
             params = p;
             ++builds;
         }
         return table;
     }
+
+    long inq_builds()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return builds;
+    }
 };
 
-SharedTable& image_value_table(bool wide)
+typedef SharedTable<std::vector<int>, std::vector<double>> CurveTable;
+
+CurveTable& image_value_table(bool wide)
 {
-    static SharedTable t8, t16;
+    static CurveTable t8, t16;
     return wide ? t16 : t8;
 }
 
-SharedTable& hair_value_table(bool wide)
+CurveTable& hair_value_table(bool wide)
 {
-    static SharedTable t8, t16;
+    static CurveTable t8, t16;
+    return wide ? t16 : t8;
+}
+
+// The skin value pass's per-level tables for one set of the numbers they
+// are made of (the pull, its target, d6, d7, the threshold t and the level
+// unit L): the target pull's quotients by the smoothed value c, the levels'
+// brightening gains by the detail dv and darkening gains by c; the largest
+// magnitudes the narrow kernel's check needs; in 8 bits the same tables in
+// 32 bits for that kernel (gains held within +-2^24; the levels' gains in
+// one table: by dv, then by c, then the gain of 256 between the two
+// thresholds).
+struct SkinValueTables
+{
+    std::vector<long long> pull_by_c, bright_by_dv, dark_by_c;
+    long long pull_max = 0, gain_max = 256;
+    std::vector<int> pull_narrow, gains_narrow;
+
+    static SkinValueTables s_build(long long pull, long long target, long long d6, long long d7, long long t,
+                                   long long L, long long max)
+    {
+        SkinValueTables tb;
+        const size_t size = size_t(max) + 1;
+        const long long t2 = (t * 18) / 16, spread = 250 * L * L;
+        tb.pull_by_c.resize(size);
+        tb.bright_by_dv.resize(size);
+        tb.dark_by_c.resize(size);
+        auto held_gain = [](long long g) { return clamp_ll(g, -(1LL << 24), 1LL << 24); };
+        for (long long lv = 0; lv <= max; ++lv) {
+            const long long p = (pull * spread) / ((target - lv) * (target - lv) + spread);
+            const long long bright = (d6 * t2) / (lv + L) + 256 - d6;
+            const long long dark = std::min((d7 * t) / (lv + 8 * L) + 256 - d7, 1024LL);
+            tb.pull_by_c[size_t(lv)] = p;
+            tb.bright_by_dv[size_t(lv)] = bright;
+            tb.dark_by_c[size_t(lv)] = dark;
+            tb.pull_max = std::max(tb.pull_max, std::llabs(p));
+            // The brightening gain is taken only above t2, at dv = lv.
+            if (lv > t2)
+                tb.gain_max = std::max(tb.gain_max, std::llabs(held_gain(bright)));
+            tb.gain_max = std::max(tb.gain_max, std::llabs(held_gain(dark)));
+        }
+        if (max == 255) {
+            // Used only when the check shows they lie within 32 bits; held
+            // there all the same.
+            auto narrow = [](long long v) { return int(clamp_ll(v, -(1LL << 30), 1LL << 30)); };
+            tb.gains_narrow.assign(2 * size + 1, 256);
+            for (size_t lv = 0; lv < size; ++lv) {
+                tb.pull_narrow.push_back(narrow(tb.pull_by_c[lv]));
+                tb.gains_narrow[lv] = narrow(held_gain(tb.bright_by_dv[lv]));
+                tb.gains_narrow[size + lv] = narrow(held_gain(tb.dark_by_c[lv]));
+            }
+        }
+        return tb;
+    }
+};
+
+// The tables of the last numbers asked for, per depth (shared as the curve
+// tables above: the bands after the first apply).
+typedef SharedTable<SkinValueTables, std::array<long long, 6>> SkinValueTableCache;
+
+SkinValueTableCache& skin_value_tables(bool wide)
+{
+    static SkinValueTableCache t8, t16;
     return wide ? t16 : t8;
 }
 
@@ -195,6 +274,10 @@ struct RowReader
     const ZGeneralPixelMap* map;
     Kind kind;
     RowReader(const ZGeneralPixelMap* m, Kind k) : map(m && !m->inq_is_empty() ? m : nullptr), kind(k) {}
+    // The same samples as bytes (8-bit kinds only), read in place where
+    // the map holds them so; below.
+    const unsigned char* bytes(int y, int x0, int n, int stride, unsigned char* buf, int* scratch,
+                               bool copied = false) const;
     // out[i] = the sample at (x0 + i, y), i < n.
     void fill(int y, int x0, int n, int* out) const
     {
@@ -257,6 +340,27 @@ struct RowReader
     }
 };
 
+// The 8-bit samples of fill (a mask's, an 8-bit HSV map's value, an 8-bit
+// grey level) as bytes `stride` apart: the map's own bytes where the segment
+// lies inside a map that holds them so (one byte a pixel; an 8-bit HSV map
+// of four, its value byte), else fill's samples written to buf (scratch: n
+// ints) and buf returned; copied asks for the written form in any case.
+const unsigned char* RowReader::bytes(int y, int x0, int n, int stride, unsigned char* buf, int* scratch,
+                                      bool copied) const
+{
+    const bool inside_map = map && y >= 0 && y < map->inq_height() && x0 >= 0 && n <= map->inq_width() - x0;
+    if (!copied && inside_map) {
+        if (kind == hsv && stride == 4 && map->inq_pixelformat() == zpf_bgra8 && map->inq_bytes_per_pixel() == 4)
+            return map->inq_pixel(x0, y) + 2;
+        if ((kind == mask || kind == level8) && stride == 1 && map->inq_bytes_per_pixel() == 1)
+            return map->inq_pixel(x0, y);
+    }
+    fill(y, x0, n, scratch);
+    for (int i = 0; i < n; ++i)
+        buf[(long long)stride * i] = static_cast<unsigned char>(scratch[i]);
+    return buf;
+}
+
 // A feature map's row: the columns where the feature has a pixel in this
 // row and the map row read there, byte b of each pixel.
 struct FeatureRow
@@ -292,9 +396,9 @@ struct FeatureRow
 
 long B3PixelOps::s_no_tone_table_builds(int which, bool wide)
 {
-    SharedTable& t = which == 0 ? image_value_table(wide) : hair_value_table(wide);
-    std::lock_guard<std::mutex> guard(t.lock);
-    return t.builds;
+    if (which == 2)
+        return skin_value_tables(wide).inq_builds();
+    return (which == 0 ? image_value_table(wide) : hair_value_table(wide)).inq_builds();
 }
 
 std::vector<int> B3PixelOps::s_image_value_table(double exposure, double contrast, double fill_shadows, int max)
@@ -444,24 +548,24 @@ bool skin_value_held(const SkinValueConstants& kc, long long w9, long long w10, 
 // below): the same integers as skin_value_row<false, false>, so the same
 // bytes. Every pixel computes each branch and selects (the results of
 // untaken branches are bounded too), so that the loop runs in vector
-// lanes: v holds the row's values, out the results; the tables of the
-// target pull's quotients (by c) and the levels' gains (by dv above t2, by c
-// below t; held as in the wide kernel) have 256 entries.
+// lanes. The table of the target pull's quotients (by c) has 256 entries;
+// that of the levels' gains (held as in the wide kernel) 513: by dv (taken
+// above t2), by c (taken below t), and 256 between the two.
 struct SkinValueNarrow
 {
-    int b1, d0, d1, d2, d3, d5, d8, d9, grain, target, t, t2;
+    int b1, d0, d1, d2, d3, d5, d8, d9, target, t, t2;
 };
 
-SKIN_VALUE_CLONES void skin_value_row_narrow(const SkinValueNarrow kc, const int* __restrict rm,
-                                             const int* __restrict rbm, const int* __restrict rc,
-                                             const int* __restrict rdv, const int* __restrict rtex,
-                                             const int* __restrict rf9, const int* __restrict rf2,
-                                             const int* __restrict rf3, unsigned char* __restrict drow,
-                                             const int* __restrict pull_by_c, const int* __restrict bright_by_dv,
-                                             const int* __restrict dark_by_c, const int n)
+SKIN_VALUE_CLONES void skin_value_row_narrow(const SkinValueNarrow kc, const unsigned char* __restrict ra,
+                                             const int* __restrict rms, const unsigned char* __restrict rbm,
+                                             const unsigned char* __restrict rc, const unsigned char* __restrict rdv,
+                                             const int* __restrict rgt, const int* __restrict rf9,
+                                             const int* __restrict rf2, const int* __restrict rf3,
+                                             unsigned char* __restrict drow, const int* __restrict pull_by_c,
+                                             const int* __restrict gains, const int n)
 {
     const int b1 = kc.b1, d0 = kc.d0, d1 = kc.d1, d2 = kc.d2, d3 = kc.d3, d5 = kc.d5, d8 = kc.d8, d9 = kc.d9;
-    const int grain = kc.grain, target = kc.target, t = kc.t, t2 = kc.t2;
+    const int target = kc.target, t = kc.t, t2 = kc.t2;
     // Without b1 neither the smoothing nor the levels run: both masks read
     // as 0. (A zero pull tables every quotient as 0, which the pull skips.)
     const int gate = b1 ? 255 : 0;
@@ -470,8 +574,8 @@ SKIN_VALUE_CLONES void skin_value_row_narrow(const SkinValueNarrow kc, const int
         // (a store without gaps runs in vector lanes).
         std::uint32_t px;
         std::memcpy(&px, drow + 4 * i, 4);
-        const int v = int((px >> 16) & 255u), c = rc[i], dv = rdv[i];
-        const int m = std::min(gate, std::max(0, std::min(255, rm[i])));
+        const int v = int((px >> 16) & 255u), c = rc[4 * i], dv = rdv[i];
+        const int m = std::min(gate, std::max(0, std::min(255, ra[i] + rms[i])));
         const int k = 256 - 2 * m;
         int a = std::max(0, std::min(256, k + 256 - (c <= v ? d0 : d1)));
         int s = std::max(-a, std::min(0, k - (dv < c ? d2 : d3)));
@@ -483,21 +587,48 @@ SKIN_VALUE_CLONES void skin_value_row_narrow(const SkinValueNarrow kc, const int
         const int q = pull_by_c[c] * e;
         const int pulled = ((65535 - q) * r + q * target) >> 16;
         r = e > 1 ? (q != 0 ? pulled : r) : r;
-        r = r + ((u * grain * (rtex[i] - 128)) >> 16);
+        r = r + ((u * rgt[i]) >> 16);
         r = std::max(r, 0);
         r = m != 0 ? r : v;
         r = (rf9[i] * r) >> 15;
         r = (rf2[i] * r) >> 15;
         r = (rf3[i] * r) >> 15;
-        const int bm = std::min(gate, rbm[i]);
+        const int bm = std::min(gate, int(rbm[i]));
         const int b = std::min(bm, 128);
-        const int bright = bright_by_dv[dv], dark = dark_by_c[c];
-        const int gain = dv > t2 ? bright : dv < t ? dark : 256;
+        int at = dv < t ? 256 + c : 512;
+        at = dv > t2 ? dv : at;
+        const int gain = gains[at];
         const int levels = (b * ((dv - t) * d5 + gain * r) + v * (128 - b) * 256) >> 15;
         r = bm != 0 ? levels : r;
         px = (px & 0xff00ffffu) | (std::uint32_t(std::max(0, std::min(255, r))) << 16);
         std::memcpy(drow + 4 * i, &px, 4);
     }
+}
+
+// A feature's share of the strength, out[i] += (byte i of the feature
+// times w) >> shift, and a multiplicative feature's factors, out[i] = byte
+// i times mk + 32768, from bytes bpp apart; in 32 bits (a weight lies
+// within +-2^20, a byte times it within 2^28).
+SKIN_VALUE_CLONES void add_feature_strength(int* __restrict out, const unsigned char* __restrict in, int bpp,
+                                            int count, int w, int shift)
+{
+    if (bpp == 1)
+        for (int i = 0; i < count; ++i)
+            out[i] += (in[i] * w) >> shift;
+    else
+        for (int i = 0; i < count; ++i)
+            out[i] += (in[(long long)i * bpp] * w) >> shift;
+}
+
+SKIN_VALUE_CLONES void feature_factors(int* __restrict out, const unsigned char* __restrict in, int bpp, int count,
+                                       int mk)
+{
+    if (bpp == 1)
+        for (int i = 0; i < count; ++i)
+            out[i] = in[i] * mk + 32768;
+    else
+        for (int i = 0; i < count; ++i)
+            out[i] = in[(long long)i * bpp] * mk + 32768;
 }
 
 // Whether every product of skin_value_row_narrow stays within 32 bits for
@@ -571,150 +702,144 @@ void B3PixelOps::process_value(const ZGeneralPixelMap* a_map, const ZGeneralPixe
     const long long pull = fixed(d[12], 255), target = clamp_ll(prm.i1, -(1LL << 20), 1LL << 20) * L;
     const long long d5 = fixed(d[5], 128), d6 = fixed(d[6], 128), d7 = fixed(d[7], 128);
     const long long t = fixed(d[10], 1.0) * L, t2 = (t * 18) / 16;
-    const long long spread = 250 * L * L;
     // The per-level quotients of the target pull (by c) and the levels'
-    // gains (by dv and by c), once a call instead of once a pixel.
-    std::vector<long long> pull_by_c(size_t(max) + 1), bright_by_dv(size_t(max) + 1), dark_by_c(size_t(max) + 1);
-    for (long long lv = 0; lv <= max; ++lv) {
-        pull_by_c[size_t(lv)] = (pull * spread) / ((target - lv) * (target - lv) + spread);
-        bright_by_dv[size_t(lv)] = (d6 * t2) / (lv + L) + 256 - d6;
-        dark_by_c[size_t(lv)] = std::min((d7 * t) / (lv + 8 * L) + 256 - d7, 1024LL);
-    }
-    // A row at a time: the maps' samples, the strength with its features,
-    // the texture and the multiplicative features' factors are gathered into
-    // row buffers first (a factor of 32768 under >> 15 leaves r as it is, for
-    // a pixel without that feature), then every pixel is worked from them.
+    // gains (by dv and by c), shared by the calls (bands) with the same
+    // numbers.
+    const std::shared_ptr<const SkinValueTables> tables =
+        skin_value_tables(wide).get({pull, target, d6, d7, t, L}, [&] {
+            return SkinValueTables::s_build(pull, target, d6, d7, t, L, max);
+        });
+    const long long* const pull_by_c = tables->pull_by_c.data();
+    // A row at a time, in chunks of columns whose buffers stay in the first
+    // level cache: the maps' samples, the strength with its features, the
+    // texture and the multiplicative features' factors are gathered into
+    // buffers first (a factor of 32768 under >> 15 leaves r as it is, for a
+    // pixel without that feature), then every pixel is worked from them.
     const RowReader a_row(a_map, RowReader::mask), b_row(b_map, RowReader::mask), c_row(c_map, RowReader::hsv),
         d_row(d_map, wide ? RowReader::level16 : RowReader::level8);
     const int n = ar.x1 - ar.x0;
-    const size_t un = static_cast<size_t>(n);
+    const int chunk = std::min(n, 512);
+    const size_t un = static_cast<size_t>(chunk);
     std::vector<int> row_m(un), row_bm(un), row_c(un), row_dv(un), row_tex(un);
     std::vector<int> row_f9(un, 32768), row_f2(un), row_f3(un);
+    std::vector<unsigned char> bytes_a(un), bytes_b(un), bytes_d(un), bytes_c(4 * un);
     std::vector<const unsigned char*> tile_rows(size_t(tile->inq_width()));
     const long long tw = tile->inq_width();
     for (long long k = 0; k < tw; ++k)
         tile_rows[size_t(k)] = tile->inq_pixel(0, int(k));
     const bool any_m9 = w9 != 0 || w10 != 0;
     const SkinValueConstants kc{prm.b1, d0, d1, d2, d3, d5, d8, d9, grain, pull, target, t, t2,
-                                pull_by_c.data(), bright_by_dv.data(), dark_by_c.data()};
+                                pull_by_c, tables->bright_by_dv.data(), tables->dark_by_c.data()};
     const bool hold = skin_value_held(kc, w9, w10, m2k, m3k, max, L);
     // 8 bits with every product within 32 bits (the usual parameters): the
-    // vector kernel, from the levels' gains (held as below) and the pull's
-    // quotients gathered per row.
-    long long pull_max = 0, gain_max = 256;
-    auto held_gain = [](long long g) { return clamp_ll(g, -(1LL << 24), 1LL << 24); };
-    for (long long lv = 0; lv <= max; ++lv) {
-        pull_max = std::max(pull_max, std::llabs(pull_by_c[size_t(lv)]));
-        // The brightening gain is taken only above t2, at dv = lv.
-        if (lv > t2)
-            gain_max = std::max(gain_max, std::llabs(held_gain(bright_by_dv[size_t(lv)])));
-        gain_max = std::max(gain_max, std::llabs(held_gain(dark_by_c[size_t(lv)])));
-    }
-    const bool narrow = !wide && !hold && skin_value_narrow(kc, w9, w10, m2k, m3k, pull_max, gain_max);
-    std::vector<int> pull_narrow, bright_narrow, dark_narrow;
+    // vector kernel, from the tables in 32 bits.
+    const bool narrow =
+        !wide && !hold && skin_value_narrow(kc, w9, w10, m2k, m3k, tables->pull_max, tables->gain_max);
     const SkinValueNarrow nk{prm.b1 ? 1 : 0, int(d0), int(d1), int(d2), int(d3), int(d5), int(d8), int(d9),
-                             int(grain), int(target), int(t), int(clamp_ll(t2, -(1LL << 30), 1LL << 30))};
-    if (narrow) {
-        for (size_t lv = 0; lv < pull_by_c.size(); ++lv) {
-            pull_narrow.push_back(int(pull_by_c[lv]));
-            bright_narrow.push_back(int(held_gain(bright_by_dv[lv])));
-            dark_narrow.push_back(int(held_gain(dark_by_c[lv])));
-        }
-    }
-    for (int y = ar.y0; y < ar.y1; ++y) {
-        a_row.fill(y, ar.x0, n, row_m.data());
-        b_row.fill(y, ar.x0, n, row_bm.data());
-        c_row.fill(y, ar.x0, n, row_c.data());
-        d_row.fill(y, ar.x0, n, row_dv.data());
-        // 1. The strength: the features present at each pixel added.
-        for (int k = 0; k < 7; ++k) {
-            if (weights[k] == 0)
-                continue;
-            FeatureRow fr;
-            fr.set_row(features[order[k]], y, 0);
-            if (!fr.row)
-                continue;
-            // In 32 bits: a weight lies within +-2^20, a byte times it
-            // within 2^28.
-            const int shift = k == 6 ? 7 : 8;
-            const int w = int(weights[k]);
-            const long long lo = std::max<long long>(fr.x0, ar.x0), hi = std::min<long long>(fr.x1, ar.x1);
-            int* const out = row_m.data() + (lo - ar.x0);
-            const unsigned char* const in = fr.row + (lo - fr.shift) * fr.bpp;
-            const int count = int(std::max(0LL, hi - lo));
-            if (fr.bpp == 1)
-                for (int i = 0; i < count; ++i)
-                    out[i] += (in[i] * w) >> shift;
-            else
-                for (int i = 0; i < count; ++i)
-                    out[i] += (in[(long long)i * fr.bpp] * w) >> shift;
-        }
-        // 3.'s factors: M9, else M10; then M2 and M3.
-        bool has[3] = {false, false, false};
-        if (any_m9) {
-            std::fill(row_f9.begin(), row_f9.end(), 32768);
-            FeatureRow f9, f10;
-            f9.set_row(features[7], y, 2);
-            f10.set_row(features[8], y, 2);
-            for (int i = 0; i < n; ++i) {
-                int f;
-                if (w9 != 0 && f9.get(ar.x0 + i, &f))
-                    row_f9[size_t(i)] = int((f - 128) * w9 + 32640), has[0] = true;
-                else if (w10 != 0 && f10.get(ar.x0 + i, &f))
-                    row_f9[size_t(i)] = int((f - 128) * w10 + 32640), has[0] = true;
+                             int(target), int(t), int(clamp_ll(t2, -(1LL << 30), 1LL << 30))};
+    for (int y = ar.y0; y < ar.y1; ++y)
+        for (int x0 = ar.x0; x0 < ar.x1; x0 += chunk) {
+            const int cn = std::min(chunk, ar.x1 - x0), x1 = x0 + cn;
+            unsigned char* const drow = dst->inq_pixel(x0, y);
+            // The narrow kernel reads the maps' bytes itself and adds the
+            // mask to the features' sum (the same integers in another order).
+            if (narrow) {
+                std::fill(row_m.begin(), row_m.begin() + cn, 0);
+            } else {
+                a_row.fill(y, x0, cn, row_m.data());
+                b_row.fill(y, x0, cn, row_bm.data());
+                c_row.fill(y, x0, cn, row_c.data());
+                d_row.fill(y, x0, cn, row_dv.data());
             }
-        }
-        for (int k = 0; k < 2; ++k) {
-            std::vector<int>& fac = k == 0 ? row_f2 : row_f3;
-            const int mk = int(k == 0 ? m2k : m3k);
-            FeatureRow fr;
-            fr.set_row(features[k], y, 0);
-            if (!fr.row) {
-                std::fill(fac.begin(), fac.end(), 32768);
+            // 1. The strength: the features present at each pixel added.
+            for (int k = 0; k < 7; ++k) {
+                if (weights[k] == 0)
+                    continue;
+                FeatureRow fr;
+                fr.set_row(features[order[k]], y, 0);
+                if (!fr.row)
+                    continue;
+                const int shift = k == 6 ? 7 : 8;
+                const int w = int(weights[k]);
+                const long long lo = std::max<long long>(fr.x0, x0), hi = std::min<long long>(fr.x1, x1);
+                if (lo >= hi)
+                    continue;
+                add_feature_strength(row_m.data() + (lo - x0), fr.row + (lo - fr.shift) * fr.bpp, fr.bpp,
+                                     int(hi - lo), w, shift);
+            }
+            // 3.'s factors: M9, else M10; then M2 and M3.
+            bool has[3] = {false, false, false};
+            if (any_m9) {
+                std::fill(row_f9.begin(), row_f9.begin() + cn, 32768);
+                FeatureRow f9, f10;
+                f9.set_row(features[7], y, 2);
+                f10.set_row(features[8], y, 2);
+                for (int i = 0; i < cn; ++i) {
+                    int f;
+                    if (w9 != 0 && f9.get(x0 + i, &f))
+                        row_f9[size_t(i)] = int((f - 128) * w9 + 32640), has[0] = true;
+                    else if (w10 != 0 && f10.get(x0 + i, &f))
+                        row_f9[size_t(i)] = int((f - 128) * w10 + 32640), has[0] = true;
+                }
+            }
+            for (int k = 0; k < 2; ++k) {
+                std::vector<int>& fac = k == 0 ? row_f2 : row_f3;
+                const int mk = int(k == 0 ? m2k : m3k);
+                FeatureRow fr;
+                fr.set_row(features[k], y, 0);
+                if (!fr.row) {
+                    std::fill(fac.begin(), fac.begin() + cn, 32768);
+                    continue;
+                }
+                // 32768 (no change) outside the feature's columns.
+                const long long lo = std::min<long long>(std::max<long long>(fr.x0, x0), x1),
+                                hi = std::max(lo, std::min<long long>(fr.x1, x1));
+                std::fill(fac.begin(), fac.begin() + (lo - x0), 32768);
+                std::fill(fac.begin() + (hi - x0), fac.begin() + cn, 32768);
+                has[1 + k] = lo < hi;
+                if (lo >= hi)
+                    continue;
+                feature_factors(fac.data() + (lo - x0), fr.row + (lo - fr.shift) * fr.bpp, fr.bpp, int(hi - lo), mk);
+            }
+            // The texture's byte 2 at (frame.x0 + x, frame.y0 + y) of the tile.
+            const long long tile_column = (((long long)frame.y0 + y) % tw + tw) % tw;
+            long long tile_row = (((long long)frame.x0 + x0) % tw + tw) % tw;
+            // One period of the tile, then copies of it.
+            const int period = int(std::min<long long>(cn, tw));
+            for (int i = 0; i < period; ++i, tile_row = tile_row + 1 == tw ? 0 : tile_row + 1)
+                row_tex[size_t(i)] = tile_rows[size_t(tile_row)][4 * tile_column + 2];
+            // The narrow kernel takes the grain's product with the texture
+            // (u grain (tex - 128) is u times it: no product leaves 32 bits).
+            if (narrow)
+                for (int i = 0; i < period; ++i)
+                    row_tex[size_t(i)] = int(grain) * (row_tex[size_t(i)] - 128);
+            for (int i = period; i < cn; i += period)
+                std::memcpy(row_tex.data() + i, row_tex.data(), sizeof(int) * size_t(std::min(period, cn - i)));
+            if (narrow) {
+                const unsigned char* const ra = a_row.bytes(y, x0, cn, 1, bytes_a.data(), row_c.data());
+                const unsigned char* const rb = b_row.bytes(y, x0, cn, 1, bytes_b.data(), row_c.data());
+                const unsigned char* const rd = d_row.bytes(y, x0, cn, 1, bytes_d.data(), row_c.data());
+                const unsigned char* rc = c_row.bytes(y, x0, cn, 4, bytes_c.data(), row_c.data());
+                // The smoothed skin read in place only when it is not the
+                // destination's own row.
+                const std::uintptr_t c_at = reinterpret_cast<std::uintptr_t>(rc) - 2,
+                                     d_at = reinterpret_cast<std::uintptr_t>(drow), span = 4 * std::uintptr_t(cn);
+                if (rc != bytes_c.data() && c_at < d_at + span && d_at < c_at + span)
+                    rc = c_row.bytes(y, x0, cn, 4, bytes_c.data(), row_c.data(), true);
+                skin_value_row_narrow(nk, ra, row_m.data(), rb, rc, rd, row_tex.data(), row_f9.data(), row_f2.data(),
+                                      row_f3.data(), drow, tables->pull_narrow.data(), tables->gains_narrow.data(),
+                                      cn);
                 continue;
             }
-            // 32768 (no change) outside the feature's columns.
-            const long long lo = std::min<long long>(std::max<long long>(fr.x0, ar.x0), ar.x1),
-                            hi = std::max(lo, std::min<long long>(fr.x1, ar.x1));
-            std::fill(fac.begin(), fac.begin() + (lo - ar.x0), 32768);
-            std::fill(fac.begin() + (hi - ar.x0), fac.end(), 32768);
-            has[1 + k] = lo < hi;
-            if (lo >= hi)
-                continue;
-            int* const out = fac.data() + (lo - ar.x0);
-            const unsigned char* const in = fr.row + (lo - fr.shift) * fr.bpp;
-            const int count = int(hi - lo);
-            if (fr.bpp == 1)
-                for (int i = 0; i < count; ++i)
-                    out[i] = in[i] * mk + 32768;
+            SkinValueRow row{row_m.data(), row_bm.data(), row_c.data(), row_dv.data(), row_tex.data(),
+                             has[0] ? row_f9.data() : nullptr, has[1] ? row_f2.data() : nullptr,
+                             has[2] ? row_f3.data() : nullptr};
+            if (wide)
+                hold ? skin_value_row<true, true>(kc, row, drow, cn) : skin_value_row<true, false>(kc, row, drow, cn);
             else
-                for (int i = 0; i < count; ++i)
-                    out[i] = in[(long long)i * fr.bpp] * mk + 32768;
+                hold ? skin_value_row<false, true>(kc, row, drow, cn)
+                     : skin_value_row<false, false>(kc, row, drow, cn);
         }
-        // The texture's byte 2 at (frame.x0 + x, frame.y0 + y) of the tile.
-        const long long tile_column = (((long long)frame.y0 + y) % tw + tw) % tw;
-        long long tile_row = (((long long)frame.x0 + ar.x0) % tw + tw) % tw;
-        // One period of the tile, then copies of it.
-        const int period = int(std::min<long long>(n, tw));
-        for (int i = 0; i < period; ++i, tile_row = tile_row + 1 == tw ? 0 : tile_row + 1)
-            row_tex[size_t(i)] = tile_rows[size_t(tile_row)][4 * tile_column + 2];
-        for (int i = period; i < n; i += period)
-            std::memcpy(row_tex.data() + i, row_tex.data(), sizeof(int) * size_t(std::min(period, n - i)));
-        SkinValueRow row{row_m.data(), row_bm.data(), row_c.data(), row_dv.data(), row_tex.data(),
-                         has[0] ? row_f9.data() : nullptr, has[1] ? row_f2.data() : nullptr,
-                         has[2] ? row_f3.data() : nullptr};
-        unsigned char* const drow = dst->inq_pixel(ar.x0, y);
-        if (narrow) {
-            skin_value_row_narrow(nk, row_m.data(), row_bm.data(), row_c.data(), row_dv.data(), row_tex.data(),
-                                  row_f9.data(), row_f2.data(), row_f3.data(), drow, pull_narrow.data(),
-                                  bright_narrow.data(), dark_narrow.data(), n);
-            continue;
-        }
-        if (wide)
-            hold ? skin_value_row<true, true>(kc, row, drow, n) : skin_value_row<true, false>(kc, row, drow, n);
-        else
-            hold ? skin_value_row<false, true>(kc, row, drow, n) : skin_value_row<false, false>(kc, row, drow, n);
-    }
 }
 
 void B3PixelOps::process_saturation(const ZGeneralPixelMap* a_map, const ZGeneralPixelMap* b_map,

@@ -26,6 +26,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -107,12 +108,16 @@ struct ToneScene
     B3PixelOps::FeatureMap fm[9];
 };
 
-bool make_scene(bool wide, ToneScene* s)
+// astronaut.png (empty when it is not installed).
+cv::Mat astronaut()
 {
     const std::string path = visiontest::skimage_sample("astronaut.png");
-    if (path.empty())
-        return false;
-    const cv::Mat pic = cv::imread(path, cv::IMREAD_COLOR);
+    return path.empty() ? cv::Mat() : cv::imread(path, cv::IMREAD_COLOR);
+}
+
+bool make_scene(bool wide, ToneScene* s)
+{
+    const cv::Mat pic = astronaut();
     if (pic.empty())
         return false;
     const cv::Mat crop = pic(cv::Rect(200, 110, kW, kH)).clone();
@@ -236,9 +241,20 @@ void append_map(std::vector<unsigned char>* in, const ZGeneralPixelMap* m)
     in->insert(in->end(), b.begin(), b.end());
 }
 
-void append_case(std::vector<unsigned char>* in, const ToneRun& r, const ToneScene& s, bool wide)
+// The maps' size, the rectangle and the frame of a case (map coordinates of
+// the rectangle are rect - frame): run_tone's unless told.
+struct CaseGeometry
 {
-    for (int v : {r.op, kW, kH, wide ? 1 : 0, 53, 72, 53 + kW - 3, 72 + kH - 2, 50, 70})
+    int w, h;
+    ZIntRect rect, frame;
+};
+
+const CaseGeometry kCheek{kW, kH, ZIntRect(ZIntVector2(53, 72), kW - 3, kH - 2), ZIntRect(ZIntVector2(50, 70), kW, kH)};
+
+void append_case(std::vector<unsigned char>* in, const ToneRun& r, const ToneScene& s, bool wide,
+                 const CaseGeometry& g = kCheek)
+{
+    for (int v : {r.op, g.w, g.h, wide ? 1 : 0, g.rect.x0, g.rect.y0, g.rect.x1, g.rect.y1, g.frame.x0, g.frame.y0})
         append_i32(in, v);
     for (double v : r.d)
         append_f64(in, v);
@@ -249,10 +265,10 @@ void append_case(std::vector<unsigned char>* in, const ToneRun& r, const ToneSce
     append_map(in, tan ? &s.colour : &s.dst);
     append_map(in, tan ? &s.colour_mask : &s.a);
     // The saturation and hue passes take the smoothed skin as B.
-    append_map(in, (r.op == 1 || r.op == 2) ? &s.c : &s.b);
+    append_map(in, (r.op == 1 || r.op == 2) ? &s.c : (s.b.inq_is_empty() ? nullptr : &s.b));
     append_map(in, &s.c);
     append_map(in, &s.d);
-    append_i32(in, 16);
+    append_i32(in, s.tile.inq_width());
     const std::vector<unsigned char> t = bytes_of(s.tile);
     in->insert(in->end(), t.begin(), t.end());
     // Features: for the saturation and hue passes M1, M2 are the scene's
@@ -271,6 +287,17 @@ void append_case(std::vector<unsigned char>* in, const ToneRun& r, const ToneSce
         const std::vector<unsigned char> b = bytes_of(*f.map);
         in->insert(in->end(), b.begin(), b.end());
     }
+}
+
+// The reference's output for the 8-bit and then the 16-bit run of a case
+// against ours, byte for byte.
+void expect_both_depths(const std::vector<unsigned char>& ref, const std::vector<std::vector<unsigned char>>& ours)
+{
+    ASSERT_EQ(ours.size(), 2u);
+    ASSERT_EQ(ref.size(), ours[0].size() + ours[1].size());
+    EXPECT_TRUE(std::equal(ours[0].begin(), ours[0].end(), ref.begin())) << "8 bits";
+    EXPECT_TRUE(std::equal(ours[1].begin(), ours[1].end(), ref.begin() + std::ptrdiff_t(ours[0].size())))
+        << "16 bits";
 }
 
 // Every skin, hair and tone pass and the tan on astronaut's cheek, 8 and 16
@@ -671,10 +698,7 @@ TEST(B3PixelOpsTone, SkinValueAtTheParameterLimits)
         ours.push_back(bytes_of(s.dst));
     }
     EYETEST_RUN_REFERENCE(ref, "tests/Beautifier/PixelOps/tone_reference.py", in)
-    ASSERT_EQ(ref.size(), ours[0].size() + ours[1].size());
-    EXPECT_TRUE(std::equal(ours[0].begin(), ours[0].end(), ref.begin())) << "8 bits";
-    EXPECT_TRUE(std::equal(ours[1].begin(), ours[1].end(), ref.begin() + std::ptrdiff_t(ours[0].size())))
-        << "16 bits";
+    expect_both_depths(ref, ours);
 }
 
 // The skin value pass's kernels: the usual parameters (32-bit lanes in 8
@@ -718,9 +742,195 @@ TEST(B3PixelOpsTone, SkinValueKernelsEqualPlainLoops)
             EXPECT_NE(ours.back(), before) << (wide ? "16 bits" : "8 bits");
         }
         EYETEST_RUN_REFERENCE(ref, "tests/Beautifier/PixelOps/tone_reference.py", in)
-        ASSERT_EQ(ref.size(), ours[0].size() + ours[1].size());
-        EXPECT_TRUE(std::equal(ours[0].begin(), ours[0].end(), ref.begin())) << "8 bits";
-        EXPECT_TRUE(std::equal(ours[1].begin(), ours[1].end(), ref.begin() + std::ptrdiff_t(ours[0].size())))
-            << "16 bits";
+        expect_both_depths(ref, ours);
+    }
+}
+
+// A long strip of astronaut (rows 200 to 211 widened to 1100 x 5) for the
+// skin value pass, worked a chunk of columns at a time: bump masks across
+// the strip, features whose columns start and end inside chunks, a frame
+// that starts the texture's period inside one, a period of 24 columns.
+const int kStripW = 1100, kStripH = 5;
+const CaseGeometry kStrip{kStripW, kStripH, ZIntRect(ZIntVector2(40, 12), kStripW - 5, kStripH - 1),
+                          ZIntRect(ZIntVector2(37, 11), kStripW, kStripH)};
+
+bool make_strip(bool wide, ToneScene* s)
+{
+    const cv::Mat pic = astronaut();
+    if (pic.empty())
+        return false;
+    cv::Mat strip, blurred, grey;
+    cv::resize(pic(cv::Rect(0, 200, 512, 12)), strip, cv::Size(kStripW, kStripH), 0, 0, cv::INTER_AREA);
+    cv::GaussianBlur(strip, blurred, cv::Size(0, 0), 2.5);
+    cv::cvtColor(blurred, grey, cv::COLOR_BGR2GRAY);
+    s->dst = hsv_map(strip, wide);
+    s->c = hsv_map(blurred, wide);
+    s->d = grey_map(grey, wide);
+    s->a = bump_mask(kStripW, kStripH, 500, 2, 560);
+    s->b = bump_mask(kStripW, kStripH, 640, 3, 470);
+    // A period that does not divide the chunks' width.
+    s->tile = pattern(24, 24, zpf_bgra8, 5, 90, 166);
+    for (int k = 0; k < 9; ++k) {
+        s->features[k] = pattern(700, kStripH, k >= 7 ? zpf_bgra8 : zpf_y8, unsigned(31 + k), 0, 255);
+        s->fm[k].map = &s->features[k];
+        s->fm[k].rect = ZIntRect(ZIntVector2(180 + 97 * k, 0), 640, kStripH);
+        s->fm[k].offset = ZIntVector2(230 + 61 * k, k % 2);
+    }
+    return true;
+}
+
+// The skin value pass over the strip, 8 and 16 bits, against the plain
+// loops of tone_reference.py, byte for byte: with the maps of the usual
+// kinds (the 8-bit kernel reads them in place), a 16-bit mask A and a
+// four-byte grey level D (read through copies), no levels mask, and the
+// destination as its own smoothed skin (its values as they were before the
+// pass).
+TEST(B3PixelOpsTone, SkinValueAcrossColumnChunks)
+{
+    enum Variant { usual, wide_mask_and_grey, no_levels_mask, own_smoothed_skin };
+    const struct
+    {
+        const char* name;
+        Variant variant;
+    } cases[] = {{"maps of the usual kinds", usual},
+                 {"a 16-bit mask and a four-byte grey level", wide_mask_and_grey},
+                 {"no levels mask", no_levels_mask},
+                 {"the destination as the smoothed skin", own_smoothed_skin}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<unsigned char> in;
+        std::vector<std::vector<unsigned char>> ours;
+        for (bool wide : {false, true}) {
+            ToneScene s;
+            KYTEST_REQUIRE(make_strip(wide, &s), "astronaut.png (python3-skimage) is not installed");
+            ZGeneralPixelMap* b = &s.b;
+            if (k.variant == wide_mask_and_grey) {
+                ZGeneralPixelMap a16(kStripW, kStripH, zpf_y16), d4(kStripW, kStripH, zpf_bgra8);
+                for (int y = 0; y < kStripH; ++y)
+                    for (int x = 0; x < kStripW; ++x) {
+                        const std::uint16_t v = std::uint16_t(*s.a.inq_pixel(x, y) * 257 + (x * 7) % 251);
+                        std::memcpy(a16.inq_pixel(x, y), &v, 2);
+                        const unsigned char* g = s.d.inq_pixel(x, y);
+                        const int level = wide ? g[1] : g[0];  // the high byte of a 16-bit level
+                        std::memset(d4.inq_pixel(x, y), level, 4);
+                    }
+                s.a = a16;
+                s.d = d4;
+            } else if (k.variant == no_levels_mask) {
+                s.b = ZGeneralPixelMap();
+                b = nullptr;
+            } else if (k.variant == own_smoothed_skin) {
+                s.c = s.dst;
+            }
+            const ToneRun& r = kToneRuns[0];
+            append_case(&in, r, s, wide, kStrip);
+            B3PixelOps::SkinValueParams p;
+            std::memcpy(p.d, r.d, sizeof p.d);
+            p.i1 = r.i;
+            p.b1 = r.b1;
+            B3PixelOps ops(false);
+            ZGeneralPixelMap* dst = &s.dst;
+            const std::vector<unsigned char> before = bytes_of(s.dst);
+            ops.process_value(&s.a, b, k.variant == own_smoothed_skin ? &s.dst : &s.c, &s.d, dst, kStrip.rect,
+                              kStrip.frame, p, &s.tile, s.fm);
+            ours.push_back(bytes_of(s.dst));
+            EXPECT_NE(ours.back(), before) << (wide ? "16 bits" : "8 bits");
+        }
+        EYETEST_RUN_REFERENCE(ref, "tests/Beautifier/PixelOps/tone_reference.py", in)
+        expect_both_depths(ref, ours);
+    }
+}
+
+// The skin value pass's per-level tables are kept for the next call with
+// the same numbers: a second call builds nothing, and a call that changes
+// any number they are made of (the levels' gains d6 and d7, the threshold
+// d10, the pull d12, its target) builds them again and gives the plain
+// loops' bytes, 8 and 16 bits; bands on four threads at once build them
+// once.
+TEST(B3PixelOpsTone, SkinValueTablesFollowTheirNumbers)
+{
+    const struct
+    {
+        const char* name;
+        int index;  // into d, or -1 for the target
+        double value;
+    } cases[] = {{"d6", 6, 1.5}, {"d7", 7, 0.9}, {"d10", 10, 90}, {"d12", 12, 1.1}, {"target", -1, 110}};
+    for (bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "16 bits" : "8 bits");
+        B3PixelOps ops(false);
+        const CaseGeometry& g = kCheek;
+        auto run = [&](const ToneRun& r, ToneScene& s) {
+            B3PixelOps::SkinValueParams p;
+            std::memcpy(p.d, r.d, sizeof p.d);
+            p.i1 = r.i;
+            p.b1 = r.b1;
+            ZGeneralPixelMap* dst = &s.dst;
+            ops.process_value(&s.a, &s.b, &s.c, &s.d, dst, g.rect, g.frame, p, &s.tile, s.fm);
+        };
+        std::vector<unsigned char> in;
+        std::vector<std::vector<unsigned char>> ours;
+        {
+            ToneScene s;
+            KYTEST_REQUIRE(make_scene(wide, &s), "astronaut.png (python3-skimage) is not installed");
+            run(kToneRuns[0], s);
+            const long built = B3PixelOps::s_no_tone_table_builds(2, wide);
+            run(kToneRuns[0], s);
+            EXPECT_EQ(B3PixelOps::s_no_tone_table_builds(2, wide), built) << "the same numbers again";
+        }
+        for (const auto& k : cases) {
+            ToneRun r = kToneRuns[0];
+            if (k.index >= 0)
+                r.d[k.index] = k.value;
+            else
+                r.i = int(k.value);
+            ToneScene s;
+            ASSERT_TRUE(make_scene(wide, &s));
+            append_case(&in, r, s, wide, g);
+            const long built = B3PixelOps::s_no_tone_table_builds(2, wide);
+            run(r, s);
+            EXPECT_EQ(B3PixelOps::s_no_tone_table_builds(2, wide), built + 1) << k.name;
+            ours.push_back(bytes_of(s.dst));
+            // Back to the first numbers for the next case.
+            ToneScene other;
+            ASSERT_TRUE(make_scene(wide, &other));
+            run(kToneRuns[0], other);
+        }
+        {
+            // Row bands of the first case's numbers with d6 moved again, on
+            // four threads at once.
+            ToneRun r = kToneRuns[0];
+            r.d[6] = 2.5;
+            ToneScene s;
+            ASSERT_TRUE(make_scene(wide, &s));
+            append_case(&in, r, s, wide, g);
+            B3PixelOps::SkinValueParams p;
+            std::memcpy(p.d, r.d, sizeof p.d);
+            p.i1 = r.i;
+            p.b1 = r.b1;
+            const long built = B3PixelOps::s_no_tone_table_builds(2, wide);
+            std::vector<std::thread> bands;
+            for (int b = 0; b < 4; ++b)
+                bands.emplace_back([&, b] {
+                    const int y0 = g.rect.y0 + (g.rect.y1 - g.rect.y0) * b / 4;
+                    const int y1 = g.rect.y0 + (g.rect.y1 - g.rect.y0) * (b + 1) / 4;
+                    ZGeneralPixelMap* dst = &s.dst;
+                    ops.process_value(&s.a, &s.b, &s.c, &s.d, dst,
+                                      ZIntRect(ZIntVector2(g.rect.x0, y0), g.rect.x1 - g.rect.x0, y1 - y0), g.frame,
+                                      p, &s.tile, s.fm);
+                });
+            for (std::thread& t : bands)
+                t.join();
+            EXPECT_EQ(B3PixelOps::s_no_tone_table_builds(2, wide), built + 1) << "bands";
+            ours.push_back(bytes_of(s.dst));
+        }
+        EYETEST_RUN_REFERENCE(ref, "tests/Beautifier/PixelOps/tone_reference.py", in)
+        size_t pos = 0;
+        for (size_t k = 0; k < ours.size(); ++k) {
+            ASSERT_LE(pos + ours[k].size(), ref.size());
+            EXPECT_TRUE(std::equal(ours[k].begin(), ours[k].end(), ref.begin() + std::ptrdiff_t(pos)))
+                << (k < std::size(cases) ? cases[k].name : "bands");
+            pos += ours[k].size();
+        }
+        EXPECT_EQ(pos, ref.size());
     }
 }
