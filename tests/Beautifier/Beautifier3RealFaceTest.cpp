@@ -891,6 +891,42 @@ TEST_F(Beautifier3RealFace, EyelidShadeGivesTheSameBytesOnAnyThreads)
     }
 }
 
+// Model data whose eyelid template points do not fit the landmarks (a
+// shortened vector): one warning a render, both lid masks 255 all over, so
+// that the shade only takes its 254/256 of every pixel of the rectangles.
+TEST_F(Beautifier3RealFace, EyelidShadeWithUnfitTemplatePointsShadesNoLid)
+{
+    for (const Picture& p : k_pictures) {
+        SCOPED_TRACE(p.file);
+        REAL_FACE_OR_SKIP(p, f);
+        realface::FaceEngine g;
+        g.face = f->face;
+        g.picture = f->picture;
+        g.engine = std::make_unique<Beautifier3>(false);
+        realface::set_up(&g, kytest::data_dir());
+        unsigned long warned[2] = {0, 0};
+        for (int k = 0; k < 2; ++k) {
+            if (k == 1)
+                g.cache->load_zb(g.face.info)->engine_vector = ZVector(6);
+            HLXVisionLib::VQuietWarnings quiet;
+            render(g, eyelid_shade(), false);
+            warned[k] = quiet.inq_count();
+        }
+        EXPECT_EQ(warned[1], warned[0] + 1);
+        const LidAreas areas = lid_areas(g);
+        const B3RenderCaches& c = g.engine->inq_render_caches();
+        for (int k = 0; k < 2; ++k) {
+            const ZGeneralPixelMap* m = c.feature_masks[std::size_t(9 + k)];
+            ASSERT_TRUE(m != nullptr) << "lid mask " << k;
+            int below = 0;
+            for (int y = 0; y < m->inq_height(); ++y)
+                for (int x = 0; x < m->inq_width(); ++x)
+                    below += m->inq_row(y)[x] != 255;
+            EXPECT_EQ(below, 0) << "lid mask " << k;
+        }
+    }
+}
+
 // A change of the shade's controls alone reruns the render from the colour
 // stage: the picture equals the render of the same state from the first
 // stage.
