@@ -3,7 +3,10 @@
 // through the session's project file, beside pigz at level 9 (zlib form,
 // all cores) compressing and inflating the same planes' bytes in the same
 // run. The save writes the whole file through its temporary; the load
-// reads it into a fresh project and image manipulator with the session.
+// reads it into a fresh project and image manipulator with the session:
+// the file carries the retexturer's smoothing record, and the older form
+// without it smooths the layer again (beside pigz inflating the planes and
+// the record's level in one zlib stream).
 // The autosave of the same project: the GUI thread's copy alone, and the
 // longest gap of a 10 ms GUI-thread timer while the whole autosave runs
 // (target: 50 ms).
@@ -58,8 +61,11 @@ struct Scene {
     retexturetest::ExemplarFolder exemplars;
     std::unique_ptr<KYBodyMain> main;
     QString project_path;
+    QString older_path;
     QString planes_path;
     QString packed_path;
+    QString level_path;
+    QString packed_level_path;
 
     Scene()
     {
@@ -95,6 +101,10 @@ struct Scene {
             for (int b = 0; b < patch.inq_row_bytes(); ++b)
                 patch.inq_row(y)[b] = static_cast<unsigned char>((y * 7 + b) % 253);
         r->set_brushed_rect(&patch, ZIntRect(ZIntVector2(2000, 1500), 800, 600));
+        // Before the first smoothing there is no record: the older form.
+        older_path = dir.filePath("older.kyw");
+        session->save_project(QUrl::fromLocalFile(older_path).toString());
+        r->initialise_smoothed_image(true);
         project_path = dir.filePath("big.kyw");
         session->save_project(QUrl::fromLocalFile(project_path).toString());
 
@@ -120,6 +130,20 @@ struct Scene {
         planes_path = planes.fileName();
         packed_path = dir.filePath("planes.zz");
         run_pigz({"-9", "-z", "-k", "-c", planes_path}, packed_path);
+        // The same planes and then the record's half-size level.
+        QFile level(dir.filePath("planes_level.raw"));
+        level.open(QIODevice::WriteOnly);
+        level.write(plus);
+        level.write(minus);
+        const auto record = r->inq_smoothing_record();
+        if (record && record->blurred)
+            for (int y = 0; y < record->blurred->inq_height(); ++y)
+                level.write(reinterpret_cast<const char*>(record->blurred->inq_row(y)),
+                            record->blurred->inq_row_bytes());
+        level.close();
+        level_path = level.fileName();
+        packed_level_path = dir.filePath("planes_level.zz");
+        run_pigz({"-9", "-z", "-k", "-c", level_path}, packed_level_path);
     }
 
     static double run_pigz(const QStringList& arguments, const QString& out)
@@ -151,16 +175,29 @@ void BM_SaveProject(benchmark::State& state)
     state.counters["MB"] = QFile(s.project_path).size() / 1e6;
 }
 
-void BM_LoadProject(benchmark::State& state)
+void load_project(benchmark::State& state, const QString& path)
 {
     Scene& s = scene();
     KYBodySession* session = s.main->inq_session();
     for (auto _ : state) {
         session->set_project(std::make_unique<BodySculpting::BodyModelProject>());
         KYBodySessionStreamRead reader(session->inq_project(), session->inq_image_manipulator(), session);
-        ZRFile file(ZFileLocation(s.project_path, false));
+        ZRFile file(ZFileLocation(path, false));
         benchmark::DoNotOptimize(reader.read_stream(&file, true));
     }
+    state.counters["MB"] = QFile(path).size() / 1e6;
+}
+
+void BM_LoadProject(benchmark::State& state)
+{
+    load_project(state, scene().project_path);
+}
+
+// The file as written before the smoothing record: the layer is smoothed
+// again.
+void BM_LoadProjectWithoutSmoothingRecord(benchmark::State& state)
+{
+    load_project(state, scene().older_path);
 }
 
 void BM_PigzCompressPlanes(benchmark::State& state)
@@ -175,6 +212,13 @@ void BM_PigzInflatePlanes(benchmark::State& state)
     Scene& s = scene();
     for (auto _ : state)
         state.SetIterationTime(Scene::run_pigz({"-d", "-z", "-k", "-c", s.packed_path}, "/dev/null"));
+}
+
+void BM_PigzInflatePlanesAndLevel(benchmark::State& state)
+{
+    Scene& s = scene();
+    for (auto _ : state)
+        state.SetIterationTime(Scene::run_pigz({"-d", "-z", "-k", "-c", s.packed_level_path}, "/dev/null"));
 }
 
 // The usage packet of the same 24-megapixel project, written into memory
@@ -247,8 +291,10 @@ BENCHMARK(BM_AutosaveTimerGap)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WriteSessionDataPacket)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SaveProject)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadProject)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadProjectWithoutSmoothingRecord)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PigzCompressPlanes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_PigzInflatePlanes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_PigzInflatePlanesAndLevel)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 int main(int argc, char** argv)
 {

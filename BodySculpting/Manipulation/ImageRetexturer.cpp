@@ -26,6 +26,8 @@
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "ZLibrary/Image/ZMipMap.h"
 
+#include <zlib.h>
+
 #include <QReadLocker>
 #include <QWriteLocker>
 
@@ -470,6 +472,7 @@ void ImageRetexturer::delete_layers()
     brushed_image = nullptr;
     smoothed_mipmap = nullptr;
     smoothed_image = nullptr;
+    smoothing_record.reset();
 }
 
 const ZGeneralPixelMap* ImageRetexturer::original() const
@@ -510,6 +513,7 @@ void ImageRetexturer::init(bool parallel)
     delete smoothed_image;
     smoothed_mipmap = nullptr;
     smoothed_image = nullptr;
+    smoothing_record.reset();
     initialise_smoothed_image(parallel);
 }
 
@@ -528,17 +532,256 @@ void ImageRetexturer::initialise_smoothed_image(bool parallel)
         return;
     const auto start = std::chrono::steady_clock::now();
     const ZGeneralPixelMap* half = brushed_mipmap->inq_pixmap(1);
-    std::unique_ptr<ZGeneralPixelMap> blurred(
-        PhotometricManipulator::smart_blur_filter(half, blur_radius_in_cm * cm_to_pixels * 0.5, parallel));
+    std::shared_ptr<const ZGeneralPixelMap> blurred(
+        PhotometricManipulator::smart_blur_filter(half, inq_half_blur_radius(), parallel));
+    smoothing_record.reset();
+    if (blurred && half && same_size(blurred.get(), half) && blurred->inq_pixelformat() == half->inq_pixelformat()) {
+        auto record = std::make_shared<SmoothingRecord>();
+        record->width = brushed_image->inq_width();
+        record->height = brushed_image->inq_height();
+        record->format = brushed_image->inq_pixelformat();
+        record->radius = inq_half_blur_radius();
+        record->source_check = s_layer_check(half);
+        record->blurred = blurred;
+        smoothing_record = std::move(record);
+    }
+    build_smoothed_image(blurred.get());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    VPrint("Smart blur filter: %.3f s\n", seconds);
+}
+
+void ImageRetexturer::build_smoothed_image(const ZGeneralPixelMap* blurred)
+{
     smoothed_image = new ZGeneralPixelMap(brushed_image->inq_width(), brushed_image->inq_height(),
                                           brushed_image->inq_pixelformat());
     smoothed_image->fill_opaque();
     if (blurred)
-        smoothed_image->stretch_copy_mip(blurred.get(), false);
+        smoothed_image->stretch_copy_mip(blurred, false);
     skin_fine_detail->add_skin_detail(smoothed_image);
     smoothed_mipmap = new_full_mip_map(smoothed_image);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    VPrint("Smart blur filter: %.3f s\n", seconds);
+}
+
+// --- Smoothing record ----------------------------------------------------------------
+
+namespace {
+
+// Bands of a stored record: about 2 MiB of level bytes each, at most 64 and
+// never more than the level's rows.
+constexpr long long kRecordBandBytes = 2LL << 20;
+constexpr int kMaxRecordBands = 64;
+
+int record_band_count(long long row_bytes, int rows)
+{
+    const long long bytes = row_bytes * rows;
+    const long long n = std::max(1LL, (bytes + kRecordBandBytes - 1) / kRecordBandBytes);
+    return static_cast<int>(std::min<long long>({n, static_cast<long long>(kMaxRecordBands), std::max(rows, 1)}));
+}
+
+// The rows [r0, r1) of the map packed: where they are when the map packs its
+// rows, else copied into keep.
+const unsigned char* packed_rows(const ZGeneralPixelMap* map, int r0, int r1, std::vector<unsigned char>* keep)
+{
+    const size_t row = static_cast<size_t>(map->inq_row_bytes());
+    if (map->inq_rows_contiguous())
+        return map->inq_row(r0);
+    keep->resize(row * static_cast<size_t>(r1 - r0));
+    for (int r = r0; r < r1; ++r)
+        std::memcpy(keep->data() + row * static_cast<size_t>(r - r0), map->inq_row(r), row);
+    return keep->data();
+}
+
+unsigned int bits_of(zpixelformat_t format)
+{
+    return format == zpf_bgra16 ? 16u : 8u;
+}
+
+}  // namespace
+
+unsigned int ImageRetexturer::s_layer_check(const ZGeneralPixelMap* map)
+{
+    if (!map || map->inq_is_empty())
+        return static_cast<unsigned int>(::crc32(0L, Z_NULL, 0));
+    const int h = map->inq_height();
+    const long long row = map->inq_row_bytes();
+    const int n = std::min(h, kMaxRecordBands);
+    std::vector<uLong> crcs(static_cast<size_t>(n), 0);
+    const int team = VParallelTeam(row * h / 8);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+    for (int i = 0; i < n; ++i) {
+        const int r0 = static_cast<int>(static_cast<long long>(h) * i / n);
+        const int r1 = static_cast<int>(static_cast<long long>(h) * (i + 1) / n);
+        uLong c = ::crc32(0L, Z_NULL, 0);
+        for (int r = r0; r < r1; ++r)
+            c = ::crc32(c, map->inq_row(r), static_cast<uInt>(row));
+        crcs[static_cast<size_t>(i)] = c;
+    }
+    uLong all = ::crc32(0L, Z_NULL, 0);
+    for (int i = 0; i < n; ++i) {
+        const long long rows = static_cast<long long>(h) * (i + 1) / n - static_cast<long long>(h) * i / n;
+        all = ::crc32_combine(all, crcs[static_cast<size_t>(i)], static_cast<z_off_t>(rows * row));
+    }
+    return static_cast<unsigned int>(all);
+}
+
+void ImageRetexturer::write_smoothing_record(ZWStream& stream, const SmoothingRecord& record)
+{
+    const ZGeneralPixelMap* level = record.blurred.get();
+    const bool have = level && !level->inq_is_empty();
+    std::uint64_t radius_bits = 0;
+    std::memcpy(&radius_bits, &record.radius, sizeof radius_bits);
+    stream.put(record.width);
+    stream.put(record.height);
+    stream.put(static_cast<unsigned char>(bits_of(record.format)));
+    stream.put(static_cast<unsigned int>(radius_bits >> 32));
+    stream.put(static_cast<unsigned int>(radius_bits & 0xffffffffu));
+    stream.put(have ? level->inq_width() : 0);
+    stream.put(have ? level->inq_height() : 0);
+    stream.put(record.source_check);
+    if (!have) {
+        stream.put(0);
+        return;
+    }
+    const int h = level->inq_height();
+    const long long row = level->inq_row_bytes();
+    const int n = record_band_count(row, h);
+    std::vector<ZData> packed(static_cast<size_t>(n));
+    std::vector<int> produced(static_cast<size_t>(n), -1);
+    const int team = std::min(n, VParallelTeam(row * h * 8));
+#pragma omp parallel for schedule(dynamic) num_threads(team) if (team > 1)
+    for (int i = 0; i < n; ++i) {
+        const int r0 = static_cast<int>(static_cast<long long>(h) * i / n);
+        const int r1 = static_cast<int>(static_cast<long long>(h) * (i + 1) / n);
+        std::vector<unsigned char> keep;
+        const unsigned char* bytes = packed_rows(level, r0, r1, &keep);
+        const int nin = static_cast<int>(row * (r1 - r0));
+        ZData& out = packed[static_cast<size_t>(i)];
+        out.resize(ZLibCompress::inq_safe_compressed_buffer_size(nin));
+        produced[static_cast<size_t>(i)] =
+            ZLibCompress::compress(bytes, nin, out.inq_data(), out.inq_nbytes(), ZLibCompress::zlc_best);
+    }
+    stream.put(n);
+    for (int i = 0; i < n; ++i) {
+        const int rows = static_cast<int>(static_cast<long long>(h) * (i + 1) / n - static_cast<long long>(h) * i / n);
+        int length = produced[static_cast<size_t>(i)];
+        if (length < 0) {
+            VWarn("ImageRetexturer::write_smoothing_record -- a band did not compress\n");
+            length = 0;
+        }
+        stream.put(rows);
+        stream.put(length);
+        stream.put(packed[static_cast<size_t>(i)].inq_data(), length);
+    }
+}
+
+std::shared_ptr<const ImageRetexturer::SmoothingRecord> ImageRetexturer::parse_smoothing_record(ZRStream& stream,
+                                                                                                const char** why)
+{
+    auto fail = [why](const char* reason) {
+        *why = reason;
+        return std::shared_ptr<const SmoothingRecord>();
+    };
+    int w = 0, h = 0, lw = 0, lh = 0, n = 0;
+    unsigned char bits = 0;
+    unsigned int radius_hi = 0, radius_lo = 0, check = 0;
+    if (!stream.get(&w) || !stream.get(&h) || !stream.get(&bits) || !stream.get(&radius_hi) ||
+        !stream.get(&radius_lo) || !stream.get(&lw) || !stream.get(&lh) || !stream.get(&check) || !stream.get(&n))
+        return fail("the record ends inside its header");
+    const ZGeneralPixelMap* half = brushed_mipmap ? brushed_mipmap->inq_pixmap(1) : nullptr;
+    if (!brushed_image || !half || half->inq_is_empty())
+        return fail("there is no brushed layer to take it");
+    const zpixelformat_t format = brushed_image->inq_pixelformat();
+    if (w != brushed_image->inq_width() || h != brushed_image->inq_height())
+        return fail("the record is of another size than the layer");
+    if (bits != bits_of(format) || half->inq_pixelformat() != format)
+        return fail("the record is of another depth than the layer");
+    const std::uint64_t radius_bits = (static_cast<std::uint64_t>(radius_hi) << 32) | radius_lo;
+    double radius = 0.0;
+    std::memcpy(&radius, &radius_bits, sizeof radius);
+    if (!(radius == inq_half_blur_radius()))
+        return fail("the record was smoothed with another radius");
+    if (lw != half->inq_width() || lh != half->inq_height())
+        return fail("the record's level is of another size than the layer's half-size level");
+    if (n < 1 || n > kMaxRecordBands || n > lh)
+        return fail("the record's band count is out of range");
+    const long long row = static_cast<long long>(lw) * ZGeneralPixelMap::inq_bytes_per_pixel(format);
+    std::vector<ZData> packed(static_cast<size_t>(n));
+    std::vector<int> first_row(static_cast<size_t>(n) + 1, 0);
+    for (int i = 0; i < n; ++i) {
+        int rows = 0, length = 0;
+        if (!stream.get(&rows) || !stream.get(&length))
+            return fail("the record ends before a band");
+        if (rows < 1 || rows > lh - first_row[static_cast<size_t>(i)])
+            return fail("a band's row count is beyond the level");
+        first_row[static_cast<size_t>(i) + 1] = first_row[static_cast<size_t>(i)] + rows;
+        const long long raw = row * rows;
+        const long long left = stream.inq_known_nbytes_left();
+        if (length <= 0)
+            return fail("a band's byte count is not positive");
+        if ((left >= 0 && length > left))
+            return fail("a band's byte count is beyond the bytes left");
+        if (raw > INT_MAX || raw > kMaxInflation * length ||
+            length > static_cast<long long>(ZLibCompress::inq_safe_compressed_buffer_size(static_cast<int>(raw))) + 1024)
+            return fail("a band's rows cannot come from its byte count");
+        packed[static_cast<size_t>(i)].resize(length);
+        if (!stream.get(&packed[static_cast<size_t>(i)]))
+            return fail("the record ends inside a band");
+    }
+    if (first_row[static_cast<size_t>(n)] != lh)
+        return fail("the bands do not cover the level");
+    if (s_layer_check(half) != check)
+        return fail("the record was made from another brushed layer");
+    auto level = std::make_shared<ZGeneralPixelMap>(lw, lh, format);
+    if (level->inq_is_empty() || level->inq_row_bytes() != row)
+        return fail("there is no memory for the record's level");
+    std::vector<unsigned char> inflated(static_cast<size_t>(n), 0);
+    const int team = std::min(n, VParallelTeam(row * lh * 4));
+#pragma omp parallel for schedule(dynamic) num_threads(team) if (team > 1)
+    for (int i = 0; i < n; ++i) {
+        const int r0 = first_row[static_cast<size_t>(i)], r1 = first_row[static_cast<size_t>(i) + 1];
+        const ZData& bytes = packed[static_cast<size_t>(i)];
+        const int raw = static_cast<int>(row * (r1 - r0));
+        ZLibCompress::Inflater inflater(bytes.inq_data(), bytes.inq_nbytes());
+        bool ok = false;
+        if (level->inq_rows_contiguous()) {
+            ok = inflater.fill(level->inq_row(r0), raw) && inflater.finish();
+        } else {
+            std::vector<unsigned char> rows(static_cast<size_t>(raw));
+            ok = inflater.fill(rows.data(), raw) && inflater.finish();
+            for (int r = r0; ok && r < r1; ++r)
+                std::memcpy(level->inq_row(r), rows.data() + static_cast<size_t>(row) * (r - r0),
+                            static_cast<size_t>(row));
+        }
+        inflated[static_cast<size_t>(i)] = ok ? 1 : 0;
+    }
+    if (std::find(inflated.begin(), inflated.end(), 0) != inflated.end())
+        return fail("a band does not inflate to exactly its rows");
+    auto record = std::make_shared<SmoothingRecord>();
+    record->width = w;
+    record->height = h;
+    record->format = format;
+    record->radius = radius;
+    record->source_check = check;
+    record->blurred = std::move(level);
+    return record;
+}
+
+bool ImageRetexturer::read_smoothed_from_stream(ZRStream& stream)
+{
+    if (smoothed_image || !brushed_image) {
+        VWarn("ImageRetexturer::read_smoothed_from_stream -- %s; the record is not taken\n",
+              smoothed_image ? "the smoothed layer is already made" : "there is no brushed layer");
+        return false;
+    }
+    const char* why = "the record cannot be read";
+    std::shared_ptr<const SmoothingRecord> record = parse_smoothing_record(stream, &why);
+    if (!record) {
+        VWarn("ImageRetexturer::read_smoothed_from_stream -- %s; the layer is smoothed anew\n", why);
+        initialise_smoothed_image(true);
+        return false;
+    }
+    smoothing_record = record;
+    build_smoothed_image(record->blurred.get());
+    return true;
 }
 
 void ImageRetexturer::set_gender(bool female)
@@ -714,6 +957,17 @@ ImageRetexturer::StreamSection ImageRetexturer::inq_stream_section(BodyModel* mo
                 std::memcpy(section.brushed_rows.get() + i * row, brushed_image->inq_row(r), row);
             }
         }
+    }
+    // The record goes with the layer while the untucked layer's half-size
+    // level is still the one it was made from; a stale record is dropped.
+    if (smoothing_record && section.has_layer) {
+        const ZGeneralPixelMap* half = brushed_mipmap ? brushed_mipmap->inq_pixmap(1) : nullptr;
+        const SmoothingRecord& r = *smoothing_record;
+        if (half && r.width == section.width && r.height == section.height && r.format == section.format &&
+            r.blurred && same_size(r.blurred.get(), half) && s_layer_check(half) == r.source_check)
+            section.smoothing = smoothing_record;
+        else
+            smoothing_record.reset();
     }
     const PhotometricParameters* parameters = model ? model->inq_photometric_parameters() : nullptr;
     if (parameters && parameters->replace_belly_opacity > 0.0 && blurred_belly)
@@ -957,7 +1211,7 @@ bool ImageRetexturer::read_difference_from_stream(ZRStream& stream, const ZGener
     return false;
 }
 
-bool ImageRetexturer::read_from_stream(ZRStream& stream)
+bool ImageRetexturer::read_from_stream(ZRStream& stream, bool smooth)
 {
     int w = 0, h = 0;
     const bool have_size = stream.get(&w) && stream.get(&h);
@@ -990,7 +1244,8 @@ bool ImageRetexturer::read_from_stream(ZRStream& stream)
         if (brushed_image)
             brushed_mipmap = new_full_mip_map(brushed_image);
     }
-    initialise_smoothed_image(true);
+    if (smooth)
+        initialise_smoothed_image(true);
     if (!ok)
         return false;
 

@@ -44,6 +44,23 @@
 // made smaller or bigger. create() still catches any exception of the
 // construction, warns and gives null.
 //
+// The smoothing record: the half-size smart blur the smoothed layer was
+// last made from (initialise_smoothed_image, or a record read back), with
+// what it was made from: the layer's size and depth, the blur radius at
+// the half-size level and the CRC-32 of that level of the brushed mip-map
+// (rows packed, bottom row first). The record is immutable and shared, so a
+// deferred write holds it without a copy. It belongs to the brushed layer
+// as long as that level's check is unchanged: a save stores it only then,
+// and an opener takes it only when its own level gives the same check, so
+// the opened layer is the one the opener would have smoothed itself.
+//
+// Record's stream form (big-endian): layer width, height (int32), bits per
+// sample (uint8: 8 or 16), radius (IEEE double), level width, height
+// (int32), check (uint32), band count n (int32, 1 to 64), then n bands of
+// consecutive level rows from the bottom, each its row count (int32) and a
+// compressed plane of those rows' bytes (int32 byte count, zlib data). The
+// bands are made by the level's size alone and inflate on separate threads.
+//
 // The lock guards the brushed layer: init, set_brushed_rect, reset_brushed,
 // reset_tuck_belly and update_tuck_belly write it, update_retextured,
 // find_brushed_rect, write_to_stream and the copies of the tuck read it.
@@ -104,6 +121,34 @@ public:
     // has an original).
     void initialise_brushed_image();
     void initialise_smoothed_image(bool parallel);
+
+    // --- Smoothing record -------------------------------------------------------
+    struct SmoothingRecord
+    {
+        int width = 0;
+        int height = 0;
+        zpixelformat_t format = zpf_bgra8;
+        double radius = 0.0;
+        unsigned int source_check = 0;
+        // half size, in the layer's format
+        std::shared_ptr<const ZGeneralPixelMap> blurred;
+    };
+    // The record of the current smoothed layer; null before the first
+    // smoothing or once a save has found the brushed layer changed since.
+    std::shared_ptr<const SmoothingRecord> inq_smoothing_record() const { return smoothing_record; }
+    // The blur radius at the half-size level.
+    double inq_half_blur_radius() const { return blur_radius_in_cm * cm_to_pixels * 0.5; }
+    // CRC-32 of the map's rows packed in storage order, worked out in bands
+    // on the threads (the same value on any number of them).
+    static unsigned int s_layer_check(const ZGeneralPixelMap* map);
+    static void write_smoothing_record(ZWStream& stream, const SmoothingRecord& record);
+    // Builds the smoothed layer (when there is none yet) from a stored
+    // record that belongs to the brushed layer; anything else (a record cut
+    // short, a byte count beyond the bytes left, a plane that does not
+    // inflate to exactly its rows, another size, depth, radius or check)
+    // gives one warning and the layer smoothed anew. True when the record
+    // was taken.
+    bool read_smoothed_from_stream(ZRStream& stream);
     // A new photometric manipulator for the gender, and every belly map
     // dropped. When the torso file of that gender cannot be read the old
     // manipulator (or none) stays, with a warning.
@@ -167,6 +212,8 @@ public:
         std::unique_ptr<unsigned char[]> original_rows;
         std::unique_ptr<unsigned char[]> brushed_rows;
         std::unique_ptr<ZGeneralPixelMap> belly;
+        // The smoothing record when it still belongs to the stored layer.
+        std::shared_ptr<const SmoothingRecord> smoothing;
     };
     StreamSection inq_stream_section(BodyModel* model);
     // The section's stored form; needs nothing of a retexturer, so the
@@ -186,8 +233,11 @@ public:
     static void difference_row(const unsigned char* original, const unsigned char* brushed, unsigned char* plus,
                                unsigned char* minus, int n);
     static void compress_and_write_to_stream(ZWStream& stream, const ZGeneralPixelMap* pixels);
-    // True when the whole section was read and taken.
-    bool read_from_stream(ZRStream& stream);
+    // True when the whole section was read and taken. With smooth false the
+    // smoothed layer is left to the caller (read_smoothed_from_stream or
+    // initialise_smoothed_image), which must follow before the layers are
+    // used.
+    bool read_from_stream(ZRStream& stream, bool smooth = true);
     // Both planes added and subtracted byte by byte as they inflate, a piece
     // at a time on two threads; when either does not inflate whole, what
     // was applied is taken off again and brushed is as it was.
@@ -246,10 +296,17 @@ private:
     // A vision image as a pixel map in the brushed layer's format.
     ZGeneralPixelMap* to_layer_format(const HLXVisionLib::VImage& image) const;
     void delete_layers();
+    // The smoothed layer and its mip-map from the half-size blur (null: an
+    // opaque layer without blur), with the skin detail added.
+    void build_smoothed_image(const ZGeneralPixelMap* blurred);
+    // The record parsed and checked against the brushed layer; false with
+    // the reason.
+    std::shared_ptr<const SmoothingRecord> parse_smoothing_record(ZRStream& stream, const char** why);
 
     ImageData* image_data;
     ZGeneralPixelMap* smoothed_image = nullptr;
     ZMipMap* smoothed_mipmap = nullptr;
+    std::shared_ptr<const SmoothingRecord> smoothing_record;
     ZGeneralPixelMap* brushed_image = nullptr;
     ZMipMap* brushed_mipmap = nullptr;
     PhotometricManipulator* photometric_manipulator = nullptr;

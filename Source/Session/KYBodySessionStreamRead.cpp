@@ -25,6 +25,8 @@
 
 #include <QElapsedTimer>
 
+#include <exception>
+
 using namespace BodySculpting;
 using HLXVisionLib::VPoint2DVec;
 using HLXVisionLib::VString;
@@ -48,7 +50,16 @@ KYBodySessionStreamRead::KYBodySessionStreamRead(BodyModelProject* project, Imag
 {
 }
 
-KYBodySessionStreamRead::~KYBodySessionStreamRead() = default;
+KYBodySessionStreamRead::~KYBodySessionStreamRead()
+{
+    // A stream that stopped after the retexturer's section.
+    try {
+        finish_smoothed_layer();
+    } catch (const std::exception& e) {
+        VWarn("KYBodySessionStreamRead::~KYBodySessionStreamRead -- the smoothed layer could not be made (%s)\n",
+              e.what());
+    }
+}
 
 int KYBodySessionStreamRead::decode_object(ZRStream& stream, unsigned short type, int length)
 {
@@ -63,6 +74,7 @@ int KYBodySessionStreamRead::decode_object(ZRStream& stream, unsigned short type
             return zbof_skip;
         break;
     case photometric_object:
+    case smoothed_layer_object:
     case face_editor_object:
     case global_effects_object:
     case 0x2100:
@@ -83,6 +95,12 @@ int KYBodySessionStreamRead::decode_object(ZRStream& stream, unsigned short type
     }
     if (!inq_project())
         return zbof_ok;
+    if (type == smoothed_layer_object) {
+        // Taken once the section it belongs to has been read.
+        smoothing_record = std::move(bytes);
+        has_smoothing_record = true;
+        return zbof_ok;
+    }
     ZRMemory payload(bytes);
     bool ok = false;
     switch (type) {
@@ -145,7 +163,10 @@ bool KYBodySessionStreamRead::read_photometric(ZRMemory& payload)
     if (manipulator && manipulator->init_image_retexturer(0, true))
         retexturer = manipulator->inq_image_retexturer();
     if (retexturer) {
-        if (!retexturer->read_from_stream(payload))
+        // The smoothed layer is made after the last object (see
+        // finish_smoothed_layer), also when the section fails.
+        smoothing_pending = retexturer;
+        if (!retexturer->read_from_stream(payload, false))
             return false;
     } else {
         // Without a retexturer only a section without edits can be taken:
@@ -203,8 +224,25 @@ bool KYBodySessionStreamRead::read_warp_offsets(ZRMemory& payload)
     return true;
 }
 
+void KYBodySessionStreamRead::finish_smoothed_layer()
+{
+    ImageRetexturer* retexturer = smoothing_pending;
+    smoothing_pending = nullptr;
+    if (!retexturer)
+        return;
+    if (has_smoothing_record) {
+        ZRMemory record(smoothing_record);
+        retexturer->read_smoothed_from_stream(record);
+    } else {
+        retexturer->initialise_smoothed_image(true);
+    }
+    smoothing_record = ZData();
+    has_smoothing_record = false;
+}
+
 void KYBodySessionStreamRead::end_of_stream()
 {
+    finish_smoothed_layer();
     BodyModelProjectStreamRead::end_of_stream();
     if (has_warp_offsets && inq_project())
         apply_warp_offsets();

@@ -5,6 +5,12 @@
 // constraints 0x2100 to 0x2102 by the constraint set in that version.
 // Thumbnails (0x1001) and hands and feet (0x1500) are skipped.
 //
+// The retexturer's smoothed layer is made once every object is read: from
+// the smoothing record (0x1750) when the file has one that belongs to the
+// brushed layer read from 0x1701, otherwise (an older file, or a record
+// that is damaged or made from another layer: one warning) by smoothing
+// the layer anew. A stream that stops early still leaves the layer made.
+//
 // Without a session (the command-line export) the session state, the shape
 // sliders and the lite-mode flag are skipped and no loading time is sent.
 //
@@ -27,6 +33,7 @@
 #include "BodySculpting/Project/BodyModelProjectStreamRead.h"
 #include "HLXVisionLib/Geometry/VPoint2DVec.h"
 #include "HLXVisionLib/Geometry/VRect.h"
+#include "ZLibrary/Core/ZData.h"
 
 #include <QString>
 
@@ -36,6 +43,7 @@ class ZRMemory;
 namespace BodySculpting {
 class BodyModelProject;
 class ImageManipulator;
+class ImageRetexturer;
 }  // namespace BodySculpting
 
 class KYBodySessionStreamRead : public BodySculpting::BodyModelProjectStreamRead
@@ -45,6 +53,7 @@ public:
     {
         session_state_object = 0x1200,
         photometric_object = 0x1701,
+        smoothed_layer_object = 0x1750,
         face_editor_object = 0x1900,
         global_effects_object = 0x2000,
         warp_constraints_v0_object = 0x2100,
@@ -80,6 +89,9 @@ private:
     void apply_warp_offsets();
     bool read_mode_zoom(ZRMemory& payload);
     bool read_lite_mode(ZRMemory& payload);
+    // The retexturer's smoothed layer from the record kept, or smoothed
+    // anew; nothing when no section was read.
+    void finish_smoothed_layer();
 
     BodySculpting::ImageManipulator* manipulator;
     KYBodySession* session;
@@ -87,4 +99,7 @@ private:
     QString mode_name;
     HLXVisionLib::VPoint2DVec warp_offsets;
     bool has_warp_offsets = false;
+    BodySculpting::ImageRetexturer* smoothing_pending = nullptr;
+    ZData smoothing_record;
+    bool has_smoothing_record = false;
 };

@@ -211,6 +211,12 @@ void KYBodySessionStreamWrite::write_objects()
             out.put(parameters->inq_data(), parameters->inq_nbytes());
             ImageRetexturer::write_stream_section(out, *section);
         });
+        // The smoothing the layer was made from, while it still belongs to
+        // the stored layer: an opener takes it instead of smoothing again.
+        if (std::shared_ptr<const ImageRetexturer::SmoothingRecord> smoothing = section->smoothing)
+            put_or_defer(smoothed_layer_object, [smoothing](ZWStream& out) {
+                ImageRetexturer::write_smoothing_record(out, *smoothing);
+            });
     }
     put_object(bulges_object, [&](ZWStream& out) {
         for (BodyModel* m : persons_of(warped)) {

@@ -12,6 +12,9 @@
 //   0x1603  skin maps of the original persons
 //   0x1701  photometric parameters of every original person, then the
 //           retexturer's section for the current person
+//   0x1750  the retexturer's smoothing record       only while it belongs
+//           to the stored layer (see ImageRetexturer); readers without it
+//           skip it and smooth the layer themselves
 //   0x1802  bulges of the warped persons
 //   0x1900  face editor data                     only when there is some
 //   0x2000  whole-picture adjustments
@@ -31,7 +34,8 @@
 //
 // GUI thread. An autosave takes the deferred form: the skin maps and the
 // retexturer's section (the objects that compress whole pictures) are only
-// copied out while the objects are written, and finish() encodes them and
+// copied out while the objects are written (the smoothing record is shared,
+// being immutable), and finish() encodes them and
 // assembles the same stream on any thread.
 #pragma once
 
@@ -58,6 +62,7 @@ public:
         hands_feet_object = 0x1500,
         skin_maps_object = 0x1603,
         photometric_object = 0x1701,
+        smoothed_layer_object = 0x1750,
         bulges_object = 0x1802,
         face_editor_object = 0x1900,
         global_effects_object = 0x2000,

@@ -14,6 +14,7 @@
 #include "HLXVisionLib/Base/VProcessUtilities.h"
 #include "ZLibrary/Core/ZLibCompress.h"
 #include "ZLibrary/Core/ZRMemory.h"
+#include "ZLibrary/Core/ZWMemory.h"
 #include "ZLibrary/Image/ZMipMap.h"
 #include "tests/BodySculpting/Manipulation/RetexturerTestSupport.h"
 #include "tests/BodySculpting/Model/BodyModelTestSupport.h"
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 #include <omp.h>
+#include <zlib.h>
 
 #include <QFile>
 
@@ -593,6 +595,84 @@ TEST_F(ImageRetexturerTest, SmoothingUpdatesStayWithinTheBlurReach)
     // The mip-map follows the layer: its half level is a fresh pyramid's.
     ZMipMap fresh(after, true, false);
     EXPECT_TRUE(same_bytes(r->inq_p_smoothed_mipmap()->inq_pixmap(1), fresh.inq_pixmap(1)));
+}
+
+// The layer check is zlib's CRC-32 of the packed rows in one pass, for
+// maps of more rows than the bands it is worked out in and of fewer, at
+// any thread count; one changed byte changes it.
+TEST(ImageRetexturerLayerCheckTest, IsTheCrc32OfThePackedRows)
+{
+    std::mt19937 rng(5);
+    for (const auto& size : std::vector<std::pair<int, int>>{{1, 1}, {37, 3}, {65, 130}, {300, 201}}) {
+        for (const zpixelformat_t format : {zpf_bgra8, zpf_bgra16}) {
+            SCOPED_TRACE(::testing::Message() << size.first << " x " << size.second << " " << format);
+            auto map = noise_map(size.first, size.second, format, &rng);
+            std::vector<unsigned char> packed;
+            for (int r = 0; r < map->inq_height(); ++r)
+                packed.insert(packed.end(), map->inq_row(r), map->inq_row(r) + map->inq_row_bytes());
+            const uLong expected = crc32(crc32(0L, Z_NULL, 0), packed.data(), static_cast<uInt>(packed.size()));
+            const int previous = omp_get_max_threads();
+            for (const int threads : {1, 3, 8}) {
+                omp_set_num_threads(threads);
+                EXPECT_EQ(ImageRetexturer::s_layer_check(map.get()), static_cast<unsigned int>(expected)) << threads;
+            }
+            omp_set_num_threads(previous);
+            map->inq_row(map->inq_height() / 2)[map->inq_row_bytes() - 1] ^= 1;
+            EXPECT_NE(ImageRetexturer::s_layer_check(map.get()), static_cast<unsigned int>(expected));
+        }
+    }
+    EXPECT_EQ(ImageRetexturer::s_layer_check(nullptr), 0u);
+}
+
+// A retexturer's record: made by the smoothing from the brushed layer's
+// half-size level, its stored form read back by another retexturer over
+// the same photograph gives the same smoothed layer, and a record of one
+// photograph is refused by a retexturer over another.
+TEST_F(ImageRetexturerTest, SmoothingRecordsComeBackAsTheSameLayer)
+{
+    for (const bool deep : {false, true}) {
+        SCOPED_TRACE(deep);
+        auto project = noise_project(120, 90, deep, 17, dir);
+        auto r = retexturer(project.get());
+        const auto record = r->inq_smoothing_record();
+        ASSERT_NE(record, nullptr);
+        const ZGeneralPixelMap* half = r->inq_p_brushed_mipmap()->inq_pixmap(1);
+        // A 16-bit picture is at least 300 pixels a side.
+        EXPECT_EQ(record->width, deep ? 300 : 120);
+        EXPECT_EQ(record->height, deep ? 300 : 90);
+        EXPECT_EQ(record->format, deep ? zpf_bgra16 : zpf_bgra8);
+        EXPECT_EQ(record->radius, 4.0);
+        EXPECT_EQ(record->blurred->inq_width(), half->inq_width());
+        EXPECT_EQ(record->blurred->inq_height(), half->inq_height());
+        EXPECT_EQ(record->source_check, ImageRetexturer::s_layer_check(half));
+        ZData bytes;
+        {
+            ZWMemory out(&bytes);
+            ImageRetexturer::write_smoothing_record(out, *record);
+        }
+        auto other = std::make_unique<ImageRetexturer>(project.get(), 4.0, true, folder.path());
+        other->initialise_brushed_image();
+        ZRMemory in(bytes);
+        EXPECT_TRUE(other->read_smoothed_from_stream(in));
+        EXPECT_TRUE(same_bytes(other->inq_p_smoothed_image(), r->inq_p_smoothed_image()));
+        EXPECT_TRUE(same_bytes(other->inq_p_smoothed_mipmap()->inq_pixmap(2), r->inq_p_smoothed_mipmap()->inq_pixmap(2)));
+        // A second record is not taken over a layer already made.
+        ZRMemory again(bytes);
+        EXPECT_FALSE(other->read_smoothed_from_stream(again));
+
+        auto elsewhere = noise_project(120, 90, deep, 18, dir);
+        auto foreign = std::make_unique<ImageRetexturer>(elsewhere.get(), 4.0, true, folder.path());
+        foreign->initialise_brushed_image();
+        ZRMemory foreign_in(bytes);
+        visiontest::Messages warnings;
+        EXPECT_FALSE(foreign->read_smoothed_from_stream(foreign_in));
+        const std::vector<std::string> texts = warnings.texts();
+        EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                                [](const std::string& t) { return t.find("another brushed layer") != std::string::npos; }),
+                  1);
+        auto own = retexturer(elsewhere.get());
+        EXPECT_TRUE(same_bytes(foreign->inq_p_smoothed_image(), own->inq_p_smoothed_image()));
+    }
 }
 
 // Each exemplar file serves one feature: a missing or damaged one costs that
