@@ -124,16 +124,17 @@ double VTransform2DEuc::fit_angle(const VArray& in, const VArray& out, VArray* u
         g21 += by * ax;
         g22 += by * ay;
     }
-    const double theta1 = std::atan2(g21 - g12, g11 + g22);
-    const double rho1 = std::sqrt(std::pow((g21 - g12) / 2, 2) + std::pow((g11 + g22) / 2, 2));
-    const double rho2 = std::sqrt(std::pow((g21 + g12) / 2, 2) + std::pow((g11 - g22) / 2, 2));
     if (used_in)
         *used_in = p;
     if (used_out)
         *used_out = q;
-    if (rho1 - rho2 > 0)
-        return theta1;
-    return -(M_PI + std::atan2(g12 + g21, g11 - g22));
+    // Over rotations R(t) the squared error is a constant minus
+    // 2 (cos t (g11 + g22) + sin t (g21 - g12)), so the angle of the
+    // rotation part of G is the least-squares rotation whatever the sign of
+    // det G: where a reflection would fit better the answer is still the
+    // best proper rotation, never the reflection's axis. Coincident points
+    // give 0.
+    return std::atan2(g21 - g12, g11 + g22);
 }
 
 bool VTransform2DEuc::compute(const VArray& in, const VArray& out)

@@ -77,8 +77,10 @@ public:
     VTransform2DEuc inq_fractional_transform(double f) const;
     VArray inq_rot_matrix() const;
 
-    // The rotation of the least-squares fit of out onto in, and the point
-    // sets it was formed on (three points when two are given).
+    // The rotation of the least-squares fit of in onto out (the proper
+    // rotation of least squared error, also when a reflection would fit
+    // better), and the point sets it was formed on (three points when two
+    // are given).
     static double fit_angle(const VArray& in, const VArray& out, VArray* used_in, VArray* used_out);
 
     double angle = 0.0;

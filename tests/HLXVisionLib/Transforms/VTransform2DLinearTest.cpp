@@ -12,6 +12,7 @@
 #include <omp.h>
 
 #include <Eigen/Geometry>
+#include <opencv2/calib3d.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -60,30 +61,114 @@ TEST(VTransform2DEuc, EstimatesFromTwoPairsAndMapsPoints)
     EXPECT_EQ(same, unset);
 }
 
-TEST(VTransform2DEuc, MirroredSetTakesTheReflectionAngle)
+// Sets that a reflection fits better than any rotation (the centred
+// cross-covariance has a determinant of 0 or below): the Euclidean fit is
+// the proper rotation of least squared error and the similarity its scaled
+// form. References: Eigen's Umeyama fit (sign-corrected SVD) with and
+// without scaling, and OpenCV's partial affine fit (every point an inlier
+// under its huge threshold, refined by Levenberg-Marquardt over all of
+// them), whose angle is that of the best similarity.
+TEST(VTransform2DLinear, MirroredSetsTakeTheRotationOfLeastSquaredError)
 {
-    const std::vector<VPoint2D> p{{0, 0}, {2, 0}, {0, 1}, {3, 2}};
-    std::vector<VPoint2D> q;
-    for (const VPoint2D& x : p)
-        q.emplace_back(x.x, -x.y);
+    VSRand(23);
+    std::vector<std::vector<VPoint2D>> ps, qs;
+    // A set and its mirror image in the x axis, as given.
+    ps.push_back({{0, 0}, {2, 0}, {0, 1}, {3, 2}});
+    qs.push_back({{0, 0}, {2, 0}, {0, -1}, {3, -2}});
+    // Mirrored in either axis, then turned, scaled, moved and disturbed.
+    for (int trial = 0; trial < 8; ++trial) {
+        const std::vector<VPoint2D> p = random_points(3 + 2 * trial, -40, 40);
+        std::vector<VPoint2D> mirrored;
+        for (const VPoint2D& x : p)
+            mirrored.emplace_back(trial % 2 ? -x.x : x.x, trial % 2 ? x.y : -x.y);
+        const VTransform2DSim pose(VRandUniform(-3.1, 3.1), VRandUniform(0.5, 2.0), VRandUniform(-20, 20),
+                                   VRandUniform(-20, 20));
+        ps.push_back(p);
+        qs.push_back(with_noise(mapped(pose, mirrored), 0.2 * trial));
+    }
+
+    for (size_t k = 0; k < ps.size(); ++k) {
+        SCOPED_TRACE(k);
+        const std::vector<VPoint2D>& p = ps[k];
+        const std::vector<VPoint2D>& q = qs[k];
+        const Eigen::Matrix2Xd ep = eigen_points(p), eq = eigen_points(q);
+        const Eigen::Matrix2Xd a = ep.colwise() - ep.rowwise().mean(), b = eq.colwise() - eq.rowwise().mean();
+        ASSERT_LT((b * a.transpose()).determinant(), 0.0);
+
+        VTransform2DEuc e;
+        ASSERT_TRUE(e.compute(p, q));
+        const Eigen::Matrix3d u = Eigen::umeyama(ep, eq, false);
+        ASSERT_GT((u.topLeftCorner<2, 2>().determinant()), 0.0);
+        EXPECT_NEAR(std::remainder(e.angle - std::atan2(u(1, 0), u(0, 0)), 2 * M_PI), 0.0, 1e-9);
+        EXPECT_NEAR(e.x_offset, u(0, 2), 1e-8);
+        EXPECT_NEAR(e.y_offset, u(1, 2), 1e-8);
+
+        const VTransform2DSim sim(p, q);
+        const Eigen::Matrix3d us = Eigen::umeyama(ep, eq, true);
+        const VArray sa = sim.inq_a();
+        EXPECT_GT(sim.scale, 0.0);
+        EXPECT_NEAR(sa.inq_new(0, 0), us(0, 0), 1e-9);
+        EXPECT_NEAR(sa.inq_new(0, 1), us(0, 1), 1e-9);
+        EXPECT_NEAR(sa.inq_new(1, 0), us(1, 0), 1e-9);
+        EXPECT_NEAR(sa.inq_new(1, 1), us(1, 1), 1e-9);
+        EXPECT_NEAR(sim.x_offset, us(0, 2), 1e-8);
+        EXPECT_NEAR(sim.y_offset, us(1, 2), 1e-8);
+
+        const cv::Mat m = cv::estimateAffinePartial2D(to_cv(p), to_cv(q), cv::noArray(), cv::RANSAC, 1e9, 2000,
+                                                      0.99, 200);
+        ASSERT_FALSE(m.empty());
+        const double cv_angle = std::atan2(m.at<double>(1, 0), m.at<double>(0, 0));
+        EXPECT_NEAR(std::remainder(e.angle - cv_angle, 2 * M_PI), 0.0, 1e-6);
+        EXPECT_NEAR(std::remainder(sim.angle - cv_angle, 2 * M_PI), 0.0, 1e-6);
+    }
+}
+
+// Points on the line y = x mirrored onto y = -x: the rotation and
+// reflection parts of the cross-covariance have equal magnitudes, and the
+// turn by -pi/2 lays every point exactly on its image (the squared error
+// over turns t is a constant plus 4 S sin t, S the points' spread).
+TEST(VTransform2DEuc, TiedReflectionTakesTheRotationThatFitsExactly)
+{
+    const std::vector<VPoint2D> p{{0, 0}, {1, 1}, {3, 3}};
+    const std::vector<VPoint2D> q{{0, 0}, {1, -1}, {3, -3}};
     VTransform2DEuc e;
     ASSERT_TRUE(e.compute(p, q));
-    // The reflection part dominates: -(pi + atan2(G12 + G21, G11 - G22)).
-    double g11 = 0, g12 = 0, g21 = 0, g22 = 0, px = 0, py = 0, qx = 0, qy = 0;
-    for (size_t i = 0; i < p.size(); ++i) {
-        px += p[i].x / 4;
-        py += p[i].y / 4;
-        qx += q[i].x / 4;
-        qy += q[i].y / 4;
+    EXPECT_NEAR(e.angle, -M_PI / 2, 1e-12);
+    for (size_t i = 0; i < p.size(); ++i)
+        expect_point_near(e.apply(p[i]), q[i], 1e-9);
+}
+
+// Three joints of a nearly straight limb (shoulder, elbow, wrist) fitted
+// onto the same limb turned, moved and bent the other way: the bend makes
+// a reflection fit better than any rotation, yet the fit is the turn. The
+// angle of least squared error comes from Eigen's Umeyama fit; every joint
+// then lands within the bend of its image, where a flipped fit would swap
+// the shoulder and the wrist.
+TEST(VTransform2DLinear, NearlyStraightLimbsTakeTheirTurnWhenTheBendIsMirrored)
+{
+    const std::vector<VPoint2D> limb{{0, 0}, {10, 0.3}, {20, 0}};
+    const std::vector<VPoint2D> bent_back{{0, 0}, {10, -0.3}, {20, 0}};
+    for (const double turn : {0.0, 0.5, 2.0, -1.2, 3.0, -2.6}) {
+        SCOPED_TRACE(turn);
+        const VTransform2DSim pose(turn, 1.3, 40.0, -15.0);
+        const std::vector<VPoint2D> q = mapped(pose, bent_back);
+        const Eigen::Matrix2Xd ep = eigen_points(limb), eq = eigen_points(q);
+        const Eigen::Matrix2Xd a = ep.colwise() - ep.rowwise().mean(), b = eq.colwise() - eq.rowwise().mean();
+        ASSERT_LT((b * a.transpose()).determinant(), 0.0);
+        const Eigen::Matrix3d u = Eigen::umeyama(ep, eq, false);
+
+        VTransform2DEuc e;
+        ASSERT_TRUE(e.compute(limb, q));
+        EXPECT_NEAR(std::remainder(e.angle - std::atan2(u(1, 0), u(0, 0)), 2 * M_PI), 0.0, 1e-9);
+        EXPECT_NEAR(std::remainder(e.angle - turn, 2 * M_PI), 0.0, 1e-3);
+
+        const VTransform2DSim sim(limb, q);
+        EXPECT_NEAR(std::remainder(sim.angle - turn, 2 * M_PI), 0.0, 1e-3);
+        EXPECT_NEAR(sim.scale, 1.3, 1e-3);
+        for (size_t i = 0; i < limb.size(); ++i)
+            EXPECT_LT(std::hypot(sim.apply(limb[i]).x - q[i].x, sim.apply(limb[i]).y - q[i].y), 2 * 1.3 * 0.3)
+                << "joint " << i;
     }
-    for (size_t i = 0; i < p.size(); ++i) {
-        g11 += (q[i].x - qx) * (p[i].x - px);
-        g12 += (q[i].x - qx) * (p[i].y - py);
-        g21 += (q[i].y - qy) * (p[i].x - px);
-        g22 += (q[i].y - qy) * (p[i].y - py);
-    }
-    EXPECT_DOUBLE_EQ(e.angle, -(M_PI + std::atan2(g12 + g21, g11 - g22)));
-    EXPECT_DOUBLE_EQ(e.angle, -M_PI);
 }
 
 TEST(VTransform2DSim, EstimatesScaleAndAngle)
