@@ -14,10 +14,13 @@ Reads cases from argv[1] (little-endian), writes to argv[2]:
   first); then the map's pixels, blue-green-red-alpha, row 0 first.
   out: each case's map after the shade, in the same layout.
 """
-import struct
+import os
 import sys
 
 import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from blur_reference import CaseReader  # noqa: E402
 
 
 def shade(pix, strength, mask, rect, offset):
@@ -40,39 +43,22 @@ def shade(pix, strength, mask, rect, offset):
 
 
 def main():
-    data = open(sys.argv[1], "rb").read()
-    pos = 0
-
-    def ints(n):
-        nonlocal pos
-        v = struct.unpack_from("<%di" % n, data, pos)
-        pos += 4 * n
-        return v
-
-    def doubles(n):
-        nonlocal pos
-        v = struct.unpack_from("<%dd" % n, data, pos)
-        pos += 8 * n
-        return v
-
+    r = CaseReader(open(sys.argv[1], "rb").read())
     out = bytearray()
-    (count,) = ints(1)
+    (count,) = r.ints(1)
     for _ in range(count):
-        wide, width, height = ints(3)
-        strengths = doubles(2)
+        wide, width, height = r.ints(3)
+        strengths = (r.f64(), r.f64())
         lids = []
         for _lid in range(2):
-            mw, mh, rx0, ry0, rx1, ry1, ox, oy = ints(8)
-            mask = np.frombuffer(data, np.uint8, mw * mh, pos).reshape(mh, mw)
-            pos += mw * mh
+            mw, mh, rx0, ry0, rx1, ry1, ox, oy = r.ints(8)
+            mask = np.frombuffer(r.raw(mw * mh), np.uint8).reshape(mh, mw)
             lids.append((mask, (rx0, ry0, rx1, ry1), (ox, oy)))
         dtype = np.dtype("<u2") if wide else np.dtype(np.uint8)
-        n = width * height * 4
-        pix = np.frombuffer(data, dtype, n, pos).reshape(height, width, 4).copy()
-        pos += n * dtype.itemsize
+        pix = np.frombuffer(r.raw(width * height * 4 * dtype.itemsize), dtype).reshape(height, width, 4).copy()
         for k in range(2):
             shade(pix, strengths[k], *lids[k])
-        out += pix.astype(dtype).tobytes()
+        out += pix.tobytes()
     open(sys.argv[2], "wb").write(bytes(out))
 
 
