@@ -340,24 +340,25 @@ struct RowReader
     }
 };
 
-// The 8-bit samples of fill (a mask's, an 8-bit HSV map's value, an 8-bit
-// grey level) as bytes `stride` apart: the map's own bytes where the segment
-// lies inside a map that holds them so (one byte a pixel; an 8-bit HSV map
-// of four, its value byte), else fill's samples written to buf (scratch: n
-// ints) and buf returned; copied asks for the written form in any case.
+// The 8-bit samples of fill (a mask's, an 8-bit grey level: stride 1; an
+// 8-bit HSV map's value: stride 4, the value in byte 2 of each four) as
+// bytes: the map's own bytes where the segment lies inside a map that holds
+// them so (one byte a pixel; an 8-bit HSV map of four), else fill's samples
+// written to buf (scratch: n ints) and buf returned; copied asks for the
+// written form in any case. The pointer is that of the first pixel.
 const unsigned char* RowReader::bytes(int y, int x0, int n, int stride, unsigned char* buf, int* scratch,
                                       bool copied) const
 {
     const bool inside_map = map && y >= 0 && y < map->inq_height() && x0 >= 0 && n <= map->inq_width() - x0;
     if (!copied && inside_map) {
         if (kind == hsv && stride == 4 && map->inq_pixelformat() == zpf_bgra8 && map->inq_bytes_per_pixel() == 4)
-            return map->inq_pixel(x0, y) + 2;
+            return map->inq_pixel(x0, y);
         if ((kind == mask || kind == level8) && stride == 1 && map->inq_bytes_per_pixel() == 1)
             return map->inq_pixel(x0, y);
     }
     fill(y, x0, n, scratch);
     for (int i = 0; i < n; ++i)
-        buf[(long long)stride * i] = static_cast<unsigned char>(scratch[i]);
+        buf[(long long)stride * i + (stride == 4 ? 2 : 0)] = static_cast<unsigned char>(scratch[i]);
     return buf;
 }
 
@@ -574,7 +575,10 @@ SKIN_VALUE_CLONES void skin_value_row_narrow(const SkinValueNarrow kc, const uns
         // (a store without gaps runs in vector lanes).
         std::uint32_t px;
         std::memcpy(&px, drow + 4 * i, 4);
-        const int v = int((px >> 16) & 255u), c = rc[4 * i], dv = rdv[i];
+        // The smoothed skin's value read as its whole pixel too.
+        std::uint32_t cpx;
+        std::memcpy(&cpx, rc + 4 * i, 4);
+        const int v = int((px >> 16) & 255u), c = int((cpx >> 16) & 255u), dv = rdv[i];
         const int m = std::min(gate, std::max(0, std::min(255, ra[i] + rms[i])));
         const int k = 256 - 2 * m;
         int a = std::max(0, std::min(256, k + 256 - (c <= v ? d0 : d1)));
@@ -822,7 +826,7 @@ void B3PixelOps::process_value(const ZGeneralPixelMap* a_map, const ZGeneralPixe
                 const unsigned char* rc = c_row.bytes(y, x0, cn, 4, bytes_c.data(), row_c.data());
                 // The smoothed skin read in place only when it is not the
                 // destination's own row.
-                const std::uintptr_t c_at = reinterpret_cast<std::uintptr_t>(rc) - 2,
+                const std::uintptr_t c_at = reinterpret_cast<std::uintptr_t>(rc),
                                      d_at = reinterpret_cast<std::uintptr_t>(drow), span = 4 * std::uintptr_t(cn);
                 if (rc != bytes_c.data() && c_at < d_at + span && d_at < c_at + span)
                     rc = c_row.bytes(y, x0, cn, 4, bytes_c.data(), row_c.data(), true);
