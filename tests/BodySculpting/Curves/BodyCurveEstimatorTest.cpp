@@ -461,9 +461,10 @@ TEST(BodyCurveEstimator, FitsTheDrawnArmFromTheTrainedPriorsOfTheProject)
 // The body at 0.99 of the order: 0.859 of its knots within 3 px, against
 // the bar of 0.9. Its knot values lie about 2.4 deviations above the
 // prior mean, and the prior's two leading components hold it (the truth
-// projected onto them lies within 2 px everywhere), but the trace of the
-// third curve follows another edge, about 20 strip rows off, over its last
-// five knots, near the prior mean. The prior comes from the training
+// projected onto them lies within 2 px everywhere), but over the last five
+// knots of the third curve the trace gives the prior mean (within a strip
+// row), 20 rows short of the drawn edge, and the projection leaves that
+// curve's knots 3-4 px inside the outline. The prior comes from the training
 // bodies nearest in skeleton pose by the matcher's similarity fit of the
 // arm's joints; with the fit's proper least-squares rotation those nearly
 // straight limbs are matched correctly, the prior mean moves by about 0.3%
