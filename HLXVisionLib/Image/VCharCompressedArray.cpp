@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace HLXVisionLib {
@@ -187,11 +188,22 @@ VCharCompressedArray::VCharCompressedArray(const VArray& array, const VRect& roi
 VCharCompressedArray::VCharCompressedArray(const VImage& cropped, const VRect& roi, const VRect& original)
     : original_box(original), roi_box(roi), crop(cropped)
 {
-    if (!roi.inq_is_inside(original))
+    check_adopted_boxes();
+}
+
+VCharCompressedArray::VCharCompressedArray(VImage&& cropped, const VRect& roi, const VRect& original)
+    : original_box(original), roi_box(roi), crop(std::move(cropped))
+{
+    check_adopted_boxes();
+}
+
+void VCharCompressedArray::check_adopted_boxes() const
+{
+    if (!roi_box.inq_is_inside(original_box))
         VWarn("VCharCompressedArray::VCharCompressedArray: roi bounding box not included by original box\n");
-    if (roi.angle != 0 || original.angle != 0)
+    if (roi_box.angle != 0 || original_box.angle != 0)
         VWarn("VCharCompressedArray::VCharCompressedArray: bounding box has a non-zero angle\n");
-    if (roi.width != cropped.inq_no_cols() || roi.height != cropped.inq_no_rows())
+    if (roi_box.width != crop.inq_no_cols() || roi_box.height != crop.inq_no_rows())
         VWarn("VCharCompressedArray::VCharCompressedArray: bounding box dimensions from cropped_data dimensions\n");
 }
 

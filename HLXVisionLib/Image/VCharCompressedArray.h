@@ -48,6 +48,8 @@ public:
     // original box, a rotated box or an ROI of other size than the crop warn
     // and are adopted all the same.
     VCharCompressedArray(const VImage& cropped, const VRect& roi, const VRect& original);
+    // The same, taking cropped's pixels over (cropped is left empty).
+    VCharCompressedArray(VImage&& cropped, const VRect& roi, const VRect& original);
 
     // The source's rectangle as the original box, roi as the ROI (a rotated
     // one warns) and the source's pixels under it as the crop; array values
@@ -140,6 +142,8 @@ private:
     // rectangles; false, and nothing changed, for any other boxes.
     bool add_on_grid(const VCharCompressedArray& other, const VRect& r, unsigned int rows, unsigned int cols,
                      unsigned int layers);
+    // The warnings of the adopting constructors.
+    void check_adopted_boxes() const;
     // Whether a record just read can be adopted.
     bool records_sound(const VRect& original, const VRect& roi, const VImage& image) const;
 

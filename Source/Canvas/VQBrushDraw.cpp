@@ -10,12 +10,15 @@
 #include <immintrin.h>
 #endif
 
+#include <omp.h>
+
 #include <QPaintDevice>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 using HLXVisionLib::VArray;
 using HLXVisionLib::VCharCompressedArray;
@@ -27,7 +30,8 @@ using HLXVisionLib::VRect;
 
 namespace {
 
-// A whole number (already truncated) clamped to [0, hi].
+// v truncated toward zero and clamped to [0, hi] (hi a whole number, so
+// truncating first gives the same).
 int clamp_index(double v, int hi)
 {
     if (!(v > 0.0))
@@ -70,21 +74,87 @@ void add_saturated_baseline(unsigned char* line, const unsigned char* bump, unsi
     }
 }
 
+// One row of a tabulated soft dab: foot[0, a) and foot[b, cols) become 0
+// and, over the chord, line[i] = foot[a + i] = min(255, line[i] + bump[i])
+// for i in [0, b - a).
+using StampRow = void (*)(unsigned char* foot, int cols, int a, int b, unsigned char* line,
+                          const unsigned char* bump);
+
+void stamp_row_baseline(unsigned char* foot, int cols, int a, int b, unsigned char* line, const unsigned char* bump)
+{
+    std::memset(foot, 0, static_cast<size_t>(a));
+    std::memset(foot + b, 0, static_cast<size_t>(cols - b));
+    add_saturated_baseline(line, bump, foot + a, b - a);
+}
+
 #if defined(__x86_64__) || defined(__i386__)
 #define KY_BRUSH_AVX2 1
 // The same sums 32 bytes at a time where the processor has AVX2: a
-// saturating byte add is exact, so the bytes are the same.
-__attribute__((target("avx2"))) void add_saturated_avx2(unsigned char* line, const unsigned char* bump,
-                                                         unsigned char* out, int n)
+// saturating byte add is exact, so the bytes are the same. A row's last
+// (partial) block is summed ahead of the loop from the bytes as they were
+// and stored after it, over bytes the loop gave the same sums; shorter
+// rows take one block from each end the same way.
+__attribute__((target("avx2"))) inline __m256i sum32(const unsigned char* p, const unsigned char* q)
 {
-    int i = 0;
-    for (; i + 32 <= n; i += 32) {
-        const __m256i sum = _mm256_adds_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + i)),
-                                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bump + i)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + i), sum);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), sum);
+    return _mm256_adds_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)));
+}
+
+__attribute__((target("avx2"))) inline void add_saturated_avx2(unsigned char* line, const unsigned char* bump,
+                                                                unsigned char* out, int n)
+{
+    if (n >= 32) {
+        const __m256i last = sum32(line + n - 32, bump + n - 32);
+        for (int i = 0; i + 32 <= n; i += 32) {
+            const __m256i sum = sum32(line + i, bump + i);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + i), sum);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), sum);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + n - 32), last);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + n - 32), last);
+        return;
     }
-    add_saturated_baseline(line + i, bump + i, out + i, n - i);
+    if (n >= 16) {
+        const __m128i first = _mm_adds_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line)),
+                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(bump)));
+        const __m128i last = _mm_adds_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + n - 16)),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(bump + n - 16)));
+        for (unsigned char* p : {line, out}) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), first);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 16), last);
+        }
+        return;
+    }
+    if (n >= 8) {
+        const __m128i first = _mm_adds_epu8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(line)),
+                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bump)));
+        const __m128i last = _mm_adds_epu8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + n - 8)),
+                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bump + n - 8)));
+        for (unsigned char* p : {line, out}) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p), first);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p + n - 8), last);
+        }
+        return;
+    }
+    add_saturated_baseline(line, bump, out, n);
+}
+
+// The row with AVX2: the zero blocks go first and may reach into the
+// chord, which the sums then write.
+__attribute__((target("avx2"))) void stamp_row_avx2(unsigned char* foot, int cols, int a, int b, unsigned char* line,
+                                                     const unsigned char* bump)
+{
+    if (cols >= 32) {
+        const __m256i zero = _mm256_setzero_si256();
+        for (int i = 0; i < a; i += 32)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(foot + std::min(i, cols - 32)), zero);
+        for (int i = b; i < cols; i += 32)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(foot + std::min(i, cols - 32)), zero);
+    } else {
+        std::memset(foot, 0, static_cast<size_t>(a));
+        std::memset(foot + b, 0, static_cast<size_t>(cols - b));
+    }
+    add_saturated_avx2(line, bump, foot + a, b - a);
 }
 
 bool has_avx2()
@@ -94,15 +164,39 @@ bool has_avx2()
 }
 #endif
 
-void add_saturated(unsigned char* line, const unsigned char* bump, unsigned char* out, int n)
+StampRow stamp_row_for_processor()
 {
 #if KY_BRUSH_AVX2
-    if (has_avx2()) {
-        add_saturated_avx2(line, bump, out, n);
-        return;
-    }
+    if (has_avx2())
+        return stamp_row_avx2;
 #endif
-    add_saturated_baseline(line, bump, out, n);
+    return stamp_row_baseline;
+}
+
+// The rows [ya, yb) of a tabulated soft dab over a map without protected
+// pixels, each row of the footprint written whole: 0 outside the disc's
+// chord, the new map bytes on it. The arithmetic is the general row's
+// (VQBrushDraw::draw_at_point); everything arrives by value, so that the
+// byte stores cannot make the loop fetch its parameters again.
+void stamp_rows(unsigned char* bits, qsizetype stride, unsigned char* foot, int cols, int x0, int x1, int y0, int W,
+                double cx, double cy, const unsigned char* stamp, int side, int half, const double* chords, int ya,
+                int yb)
+{
+    const StampRow row = stamp_row_for_processor();
+    const long long icx = static_cast<long long>(cx);
+    for (int y = ya; y < yb; ++y) {
+        unsigned char* foot_row = foot + static_cast<size_t>(y - y0) * cols;
+        const int offset = static_cast<int>(y - cy) + half;
+        const double m = chords[offset];
+        const int xa = m > 0.0 ? std::max(clamp_index((2.0 * cx - m) / 2.0, W), x0) : x1;
+        const int xb = m > 0.0 ? std::min(clamp_index((2.0 * cx + m) / 2.0, W), x1) : x1;
+        if (xa >= xb) {
+            std::memset(foot_row, 0, static_cast<size_t>(cols));
+            continue;
+        }
+        row(foot_row, cols, xa - x0, xb - x0, bits + y * stride + xa,
+            stamp + static_cast<size_t>(offset) * side + half + (xa - icx));
+    }
 }
 
 // The soft dab's bump at squared distance d2: 255 at the centre.
@@ -222,13 +316,17 @@ VCharCompressedArray VQBrushDraw::draw_at_point(const QPointF& point)
         return VCharCompressedArray(VRect::image_rect(W, H));
 
     const double cx = std::trunc(point.x()), cy = std::trunc(point.y());
-    const int x0 = clamp_index(std::trunc(cx - r), W), x1 = clamp_index(std::trunc(cx + r), W);
-    const int y0 = clamp_index(std::trunc(cy - r), H), y1 = clamp_index(std::trunc(cy + r), H);
+    const int x0 = clamp_index(cx - r, W), x1 = clamp_index(cx + r, W);
+    const int y0 = clamp_index(cy - r, H), y1 = clamp_index(cy + r, H);
     const int cols = x1 - x0, rows = y1 - y0;
     // A box without pixels gives a footprint without pixels at its corner.
+    // The crop is not cleared: every row writes all of its bytes.
     VImage crop;
-    if (rows > 0 && cols > 0)
-        crop = VImage(static_cast<unsigned int>(rows), static_cast<unsigned int>(cols));
+    if (rows > 0 && cols > 0) {
+        if (!crop.create(static_cast<unsigned int>(rows), static_cast<unsigned int>(cols), 1u))
+            return VCharCompressedArray(VRect::image_rect(W, H));
+        crop.set_color_type(VImage::COLOR_GRAY);
+    }
     unsigned char* foot = crop.inq_data_ptr();
 
     const double softness = brush_softness;
@@ -241,6 +339,7 @@ VCharCompressedArray VQBrushDraw::draw_at_point(const QPointF& point)
     const long long units = hard ? hard_pixel_units : tabulated ? stamp_pixel_units : exp_pixel_units;
     const int team = VParallelTeam(static_cast<long long>(rows) * cols * units);
     const auto paint_row = [&](int y) {
+        unsigned char* foot_row = foot + static_cast<size_t>(y - y0) * cols;
         const double dy = y - cy;
         double m = -1.0;
         if (tabulated) {
@@ -251,14 +350,21 @@ VCharCompressedArray VQBrushDraw::draw_at_point(const QPointF& point)
             if (chord2 > 0.0)
                 m = std::sqrt(chord2);
         }
-        if (!(m > 0.0))
+        if (!(m > 0.0)) {
+            std::memset(foot_row, 0, static_cast<size_t>(cols));
             return;
-        const int xa = std::max(clamp_index(std::trunc((2.0 * cx - m) / 2.0), W), x0);
-        const int xb = std::min(clamp_index(std::trunc((2.0 * cx + m) / 2.0), W), x1);
-        if (xa >= xb)
+        }
+        const int xa = std::max(clamp_index((2.0 * cx - m) / 2.0, W), x0);
+        const int xb = std::min(clamp_index((2.0 * cx + m) / 2.0, W), x1);
+        if (xa >= xb) {
+            std::memset(foot_row, 0, static_cast<size_t>(cols));
             return;
+        }
+        // The box outside the chord reads 0; the chord is written below.
+        std::memset(foot_row, 0, static_cast<size_t>(xa - x0));
+        std::memset(foot_row + (xb - x0), 0, static_cast<size_t>(x1 - xb));
         uchar* line = bits + y * stride;
-        unsigned char* out = foot + static_cast<size_t>(y - y0) * cols - x0;
+        unsigned char* out = foot_row - x0;
         if (!mask && hard) {
             std::memset(line + xa, 255, static_cast<size_t>(xb - xa));
             std::memset(out + xa, 255, static_cast<size_t>(xb - xa));
@@ -269,13 +375,11 @@ VCharCompressedArray VQBrushDraw::draw_at_point(const QPointF& point)
         const long long icx = static_cast<long long>(cx);
         const unsigned char* bump_row =
             tabulated ? stamp.data() + static_cast<size_t>(static_cast<int>(dy) + half) * side + half : nullptr;
-        if (!mask && tabulated) {
-            add_saturated(line + xa, bump_row + (xa - icx), out + xa, xb - xa);
-            return;
-        }
         for (int x = xa; x < xb; ++x) {
-            if (mask && inq_protected(y, x))
+            if (mask && inq_protected(y, x)) {
+                out[x] = 0;
                 continue;
+            }
             unsigned char value = 255;
             if (!hard) {
                 const double dx = x - cx;
@@ -287,7 +391,22 @@ VCharCompressedArray VQBrushDraw::draw_at_point(const QPointF& point)
         }
     };
     // A dab for one thread stays out of the parallel runtime altogether.
-    if (team > 1) {
+    if (!mask && tabulated && rows > 0 && cols > 0) {
+        // Rows of the box lie within the table's offsets.
+        const unsigned char* table = stamp.data();
+        const double* chords = stamp_chords.data();
+        if (team > 1) {
+#pragma omp parallel num_threads(team)
+            {
+                const int n = omp_get_num_threads(), i = omp_get_thread_num();
+                stamp_rows(bits, stride, foot, cols, x0, x1, y0, W, cx, cy, table, side, half, chords,
+                           y0 + static_cast<int>(static_cast<long long>(rows) * i / n),
+                           y0 + static_cast<int>(static_cast<long long>(rows) * (i + 1) / n));
+            }
+        } else {
+            stamp_rows(bits, stride, foot, cols, x0, x1, y0, W, cx, cy, table, side, half, chords, y0, y1);
+        }
+    } else if (team > 1) {
 #pragma omp parallel for schedule(static) num_threads(team)
         for (int y = y0; y < y1; ++y)
             paint_row(y);
@@ -301,7 +420,7 @@ VCharCompressedArray VQBrushDraw::draw_at_point(const QPointF& point)
     brushed_max_x = std::max(brushed_max_x, x1 - 1);
     brushed_max_y = std::max(brushed_max_y, y1 - 1);
     const VRect box = rows > 0 && cols > 0 ? corner_rect(x0, y0, x1, y1) : corner_rect(x0, y0, x0, y0);
-    return VCharCompressedArray(crop, box, VRect::image_rect(W, H));
+    return VCharCompressedArray(std::move(crop), box, VRect::image_rect(W, H));
 }
 
 VRect VQBrushDraw::inq_painted_region() const

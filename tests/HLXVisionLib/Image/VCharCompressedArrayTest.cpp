@@ -543,6 +543,25 @@ TEST(VCharCompressedArrayTest, ConstructorWarningsAndEquality)
     EXPECT_EQ(a.inq_offset(), VPoint2D(0, 0));
 }
 
+// A crop handed over takes its pixels as they are (the same buffer) and
+// leaves the image empty; a crop passed as it is gets copied and stays.
+TEST(VCharCompressedArrayTest, CropsHandedOverAreTakenWithoutACopy)
+{
+    VImage crop = image_of(2, 3, 1, {1, 2, 3, 4, 5, 6});
+    const unsigned char* pixels = crop.inq_data_ptr();
+    const VCharCompressedArray copied(crop, box(1, 2, 3, 2), VRect(8, 8));
+    EXPECT_NE(copied.inq_data_ptr(), pixels);
+    EXPECT_EQ(crop.inq_data_ptr(), pixels);
+    Messages messages;
+    const VCharCompressedArray taken(std::move(crop), box(1, 2, 3, 2), VRect(8, 8));
+    EXPECT_EQ(messages.count(), 0u);
+    EXPECT_EQ(taken.inq_data_ptr(), pixels);
+    EXPECT_EQ(crop.inq_no_elements(), 0u);
+    EXPECT_TRUE(taken == copied);
+    EXPECT_EQ(taken.inq(2, 1, 0), 1);
+    EXPECT_EQ(taken.inq(3, 3, 0), 6);
+}
+
 TEST(VCompressedArrayTest, DoublesByTheSamePositionRule)
 {
     VArray values(4, 5);

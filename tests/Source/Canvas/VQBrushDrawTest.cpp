@@ -16,6 +16,7 @@
 #include <omp.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using HLXVisionLib::VArray;
@@ -299,6 +300,65 @@ TEST(VQBrushDrawTest, SoftDabBytesFollowTheRuleOnEveryRowLength)
                 ++painted;
             }
         EXPECT_GT(painted, 3.0 * (radius - 1.0) * (radius - 1.0));
+    }
+}
+
+// Every byte of a footprint's box: 0 beyond the disc and on protected
+// pixels, the new map byte where the dab changed the map, and otherwise
+// either of the two. Each dab follows the release of a box of the same
+// size full of other bytes, so a footprint that kept memory it did not
+// write would show them.
+TEST(VQBrushDrawTest, FootprintBoxesHoldOnlyTheDabsBytesAndZero)
+{
+    VImage protect(200u, 300u);
+    for (unsigned int y = 0; y < 200; ++y)
+        for (unsigned int x = 140; x < 150; ++x)
+            *protect.inq_data_ptr(y, x) = 1;
+    struct Dab
+    {
+        QPointF at;
+        double radius, softness;
+        bool masked;
+    };
+    const std::vector<Dab> dabs = {
+        {{150.4, 100.7}, 37.2, 1.0, false}, {{110.4, 80.7}, 37.2, 0.4, false}, {{20, 30}, 10, 0.4, false},
+        {{150, 100}, 60, 0.0, true},        {{3.5, 190.2}, 25.5, 1.0, true},   {{290, 5}, 100, 0.6, false},
+        {{150, 100}, 100, 0.6, false},      {{77, 50}, 3.5, 0.2, true},        {{150, 100}, 61, 0.7, true},
+    };
+    VQBrushDraw b(300, 200, Qt::red, nullptr);
+    VQBrushDraw m(300, 200, Qt::red, &protect);
+    for (const Dab& d : dabs) {
+        VQBrushDraw& brush = d.masked ? m : b;
+        SCOPED_TRACE(::testing::Message() << d.at.x() << "," << d.at.y() << " r " << d.radius << " s " << d.softness
+                                          << (d.masked ? " masked" : ""));
+        brush.set_brush_radius(d.radius);
+        brush.set_brush_softness(d.softness);
+        const QImage before = brush.image.copy();
+        const int cx = static_cast<int>(d.at.x()), cy = static_cast<int>(d.at.y());
+        const int side = static_cast<int>(2 * d.radius);
+        {
+            VImage dirty(static_cast<unsigned int>(side), static_cast<unsigned int>(side));
+            std::memset(dirty.inq_data_ptr(), 0xAB, static_cast<size_t>(side) * side);
+        }
+        const VCharCompressedArray foot = brush.draw_at_point(d.at);
+        const VRect roi = foot.inq_roi_bounding_box();
+        ASSERT_GT(roi.width, 0.0);
+        int changed = 0;
+        for (int y = static_cast<int>(roi.inq_min_y()); y < static_cast<int>(roi.inq_max_y()); ++y)
+            for (int x = static_cast<int>(roi.inq_min_x()); x < static_cast<int>(roi.inq_max_x()); ++x) {
+                const int f = foot_at(foot, x, y), now = byte_at(brush, x, y), old = before.constScanLine(y)[x];
+                const double d2 = static_cast<double>(x - cx) * (x - cx) + static_cast<double>(y - cy) * (y - cy);
+                if (d2 > (d.radius + 1.0) * (d.radius + 1.0) || (d.masked && *protect.inq_data_ptr(y, x) != 0)) {
+                    ASSERT_EQ(f, 0) << x << "," << y;
+                    ASSERT_EQ(now, old) << x << "," << y;
+                } else if (now != old) {
+                    ASSERT_EQ(f, now) << x << "," << y;
+                    ++changed;
+                } else {
+                    ASSERT_TRUE(f == 0 || f == now) << x << "," << y << ": " << f;
+                }
+            }
+        EXPECT_GT(changed, 0);
     }
 }
 
