@@ -8,6 +8,7 @@
 #include "Beautifier/Engine/VignetteRenderer.h"
 #include "Beautifier/Makeup/B4ShadingModel.h"
 #include "Beautifier/Makeup/MakeupFaceGroup.h"
+#include "Beautifier/Skin/SkinPaint.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "ZLibrary/Image/ZMipMap.h"
@@ -377,6 +378,7 @@ int B3BandRenderer::run()
         landmarks[i + 1] = pts[i + 1] * scale - r.dest.y0;
     }
     warp_masks();
+    warp_paints();
     if (e.shading_model) {
         const auto& colour = e.shading_model->inq_skin_colour();
         const auto& white = e.shading_model->inq_white_point();
@@ -482,6 +484,35 @@ void B3BandRenderer::warp_masks()
                         skin->inq_row(y)[x] = std::min<unsigned char>(skin->inq_row(y)[x], 1);
                 }
         }
+    }
+}
+
+void B3BandRenderer::warp_paints()
+{
+    if (!section(8) && !(p(29) < 0.0))
+        return;
+    const B3ShapeModel& shape = e.shape_model;
+    const ZVector& to = shape.inq_current_shape();
+    const ZVector* from = e.model_vector;
+    const bool fit = from && from->inq_size() > 0 && from->inq_size() == to.inq_size();
+    // In the order of their strengths P[185], P[186], P[187]; the grease's
+    // is -P[29] when that is below 0, as the preparation loads them.
+    static const int paint_of[4] = {Beautifier3::PAINT_FACE_SHAPE, Beautifier3::PAINT_HIGHLIGHTER,
+                                    Beautifier3::PAINT_DIMENSION, Beautifier3::PAINT_GREASE};
+    ZIntRect band = r.band, dest = r.dest;
+    for (int k = 0; k < 4; ++k) {
+        const double strength = k == 3 ? (p(29) < 0.0 ? -p(29) : 0.0) : p(185 + k);
+        SkinPaint& paint = e.skin_paints[std::size_t(paint_of[k])];
+        if (strength == 0.0 || !(strength == strength) || !paint.inq_has_paint())
+            continue;
+        if (!fit) {
+            if (band_index == 0)
+                VWarn("B3BandRenderer::warp_paints -- the paints' %d template values do not fit the %d of the "
+                      "landmarks: the paints are not warped\n",
+                      from ? from->inq_size() : 0, to.inq_size());
+            return;
+        }
+        paint.warp_paint(&e.pixel_ops, *from, to, shape.inq_template_triangles(), band, dest, level);
     }
 }
 

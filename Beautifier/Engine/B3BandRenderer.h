@@ -84,6 +84,14 @@ private:
     bool last_section(int k) const;
     double p(int i) const;
     void warp_masks();
+    // The skin paints of non-zero strength (makeup section on, or the grease
+    // below 0) carried over the band's rows from their template points onto
+    // the face's current points through the template triangles, on every
+    // render (loading a paint clears its reload flag, so a flag could not
+    // tell the bands a fresh paint from a warped one). A paint is drawn in
+    // the face model's map frame: its template points are the model data's
+    // vector (the mean shape there), as the eyelid map's.
+    void warp_paints();
     void stage_warp();
     void stage_blur(int& level_now);
     void stage_modeled(int& level_now);

@@ -16,7 +16,9 @@
 //   channel means), changes nothing outside the eye regions grown by
 //   0.3 cm, follows at 16 bits and gives the same bytes on 1 and 4 render
 //   threads; the eyelid map warped onto the face lies on the lid polygons
-//   of the model drawn with cv::fillPoly on the face's points.
+//   of the model drawn with cv::fillPoly on the face's points;
+// - a skin paint drawn in the face model's map frame (a cheek polygon of
+//   the mean shape) is warped onto the face's own cheek polygon.
 // The checks these faces do not meet yet are disabled tests of their own,
 // their figures in their comments.
 #include "Beautifier/Beautifier3.h"
@@ -33,6 +35,9 @@
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTemporaryDir>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -703,7 +708,11 @@ struct LidAreas
     cv::Mat inside;
 };
 
-LidAreas lid_areas(const realface::FaceEngine& f)
+// The feature areas first to last of a render at level 0 over the whole
+// picture: their rectangles filled (rows down), their rectangles and
+// origins (rows up).
+cv::Mat feature_areas(const realface::FaceEngine& f, int first, int last, ZIntRect* areas = nullptr,
+                      ZIntVector2* area_origins = nullptr)
 {
     const B3ShapeModel& shape = f.engine->inq_shape_model();
     const int w = f.picture->inq_width(), h = f.picture->inq_height();
@@ -712,15 +721,23 @@ LidAreas lid_areas(const realface::FaceEngine& f)
     ZIntVector2 origins[17];
     B3BandRenderer::s_feature_areas(shape, shape.inq_current_shape(), 0, dest, dest, band_areas, dest_areas, origins,
                                     eyes_at_level, eyes_full);
-    LidAreas out;
-    out.inside = cv::Mat::zeros(h, w, CV_8U);
-    for (int k = 0; k < 2; ++k) {
-        out.areas[k] = dest_areas[15 + k];
-        out.origins[k] = origins[15 + k];
-        const ZIntRect& a = out.areas[k];
+    cv::Mat inside = cv::Mat::zeros(h, w, CV_8U);
+    for (int k = first; k <= last; ++k) {
+        if (areas)
+            areas[k - first] = dest_areas[k];
+        if (area_origins)
+            area_origins[k - first] = origins[k];
+        const ZIntRect& a = dest_areas[k];
         if (!a.inq_is_null() && a.x1 > a.x0 && a.y1 > a.y0)
-            out.inside(cv::Rect(a.x0, h - a.y1, a.x1 - a.x0, a.y1 - a.y0)) = 255;
+            inside(cv::Rect(a.x0, h - a.y1, a.x1 - a.x0, a.y1 - a.y0)) = 255;
     }
+    return inside;
+}
+
+LidAreas lid_areas(const realface::FaceEngine& f)
+{
+    LidAreas out;
+    out.inside = feature_areas(f, 15, 16, out.areas, out.origins);
     return out;
 }
 
@@ -986,5 +1003,109 @@ TEST_F(Beautifier3RealFace, EyelidMapLiesOnTheFacesLids)
                     p.file, cv::countNonZero(shaded), cv::countNonZero(polygons), iou, largest);
         EXPECT_GE(iou, 0.8);
         EXPECT_EQ(largest, 0.0);
+    }
+}
+
+// OpenCV's piecewise-affine warp of a picture of the model's map frame
+// (rows down) onto the face: per template triangle, cv::warpAffine by the
+// triangle's affine map (cv::getAffineTransform from the mean shape's
+// corners to the current shape's), kept inside the face's triangle
+// (cv::fillConvexPoly); 0 elsewhere. Points rows up, OpenCV's pixel centres
+// at whole coordinates.
+cv::Mat opencv_warp_onto_face(const realface::FaceEngine& f, const cv::Mat& in_frame)
+{
+    const B3ShapeModel& shape = f.engine->inq_shape_model();
+    const ZVector& from = *f.engine->inq_model_vector();
+    const ZVector& to = shape.inq_current_shape();
+    const ZIntVector& t = shape.inq_template_triangles();
+    const int w = f.picture->inq_width(), h = f.picture->inq_height();
+    cv::Mat out = cv::Mat::zeros(h, w, CV_8U);
+    for (int k = 0; k + 2 < t.inq_size(); k += 3) {
+        cv::Point2f a[3], b[3];
+        std::vector<cv::Point> corners;
+        for (int j = 0; j < 3; ++j) {
+            const int i = t[k + j];
+            a[j] = cv::Point2f(float(from[2 * i] - 0.5), float(in_frame.rows - from[2 * i + 1] - 0.5));
+            b[j] = cv::Point2f(float(to[2 * i] - 0.5), float(h - to[2 * i + 1] - 0.5));
+            corners.emplace_back(int(std::lround(b[j].x * 256.0)), int(std::lround(b[j].y * 256.0)));
+        }
+        const double area = (b[1].x - b[0].x) * (b[2].y - b[0].y) - (b[2].x - b[0].x) * (b[1].y - b[0].y);
+        if (std::fabs(area) < 1e-9)
+            continue;
+        cv::Mat moved, inside = cv::Mat::zeros(h, w, CV_8U);
+        cv::warpAffine(in_frame, moved, cv::getAffineTransform(a, b), cv::Size(w, h), cv::INTER_LINEAR,
+                       cv::BORDER_CONSTANT, cv::Scalar(0));
+        cv::fillConvexPoly(inside, corners, cv::Scalar(255), cv::LINE_8, 8);
+        moved.copyTo(out, inside);
+    }
+    return out;
+}
+
+// A face-shape paint drawn here in the face model's map frame (the frame of
+// the eyelid map, rows up): the mean shape's first cheek polygon, 255 on 0.
+// With the paint at strength 1 (its colour grey 0.5) against the same
+// render without it, the pixels that change lie where OpenCV's
+// piecewise-affine warp of the paint onto the face is not 0, grown by a
+// pixel (the bilinear edges), and cover at least 90 % of the pixels where
+// that warp reaches 128 and the skin mask half of full skin (the paint's
+// weight follows the skin mask, which the render holds at 1 in the eye-bag
+// and crow's-feet areas).
+TEST_F(Beautifier3RealFace, SkinPaintIsWarpedOntoTheFace)
+{
+    static const int cheek[6] = {416, 476, 405, 363, 372, 343};
+    for (const Picture& p : k_pictures) {
+        SCOPED_TRACE(p.file);
+        REAL_FACE_OR_SKIP(p, f);
+        HLXVisionLib::VQuietWarnings quiet;
+        realface::FaceEngine g;
+        g.face = f->face;
+        g.picture = f->picture;
+        g.engine = std::make_unique<Beautifier3>(false);
+        realface::set_up(&g, kytest::data_dir());
+        const ZGeneralPixelMap* frame = g.engine->inq_face_area_map(1);
+        const ZVector* mean = g.engine->inq_model_vector();
+        ASSERT_TRUE(frame != nullptr && mean != nullptr);
+        const B3ShapeModel& shape = g.engine->inq_shape_model();
+        const int fw = frame->inq_width(), fh = frame->inq_height();
+        std::vector<cv::Point> in_frame;
+        for (int n : cheek) {
+            const int i = shape.inq_point_index(("##00" + std::to_string(n)).c_str());
+            ASSERT_TRUE(i >= 0 && 2 * i + 1 < mean->inq_size()) << n;
+            in_frame.emplace_back(int(std::lround(((*mean)[2 * i] - 0.5) * 256.0)),
+                                  int(std::lround((fh - (*mean)[2 * i + 1] - 0.5) * 256.0)));
+        }
+        cv::Mat drawn = cv::Mat::zeros(fh, fw, CV_8U);
+        cv::fillPoly(drawn, std::vector<std::vector<cv::Point>>{in_frame}, cv::Scalar(255), cv::LINE_8, 8);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        QImage paint(fw, fh, QImage::Format_Grayscale8);
+        for (int y = 0; y < fh; ++y)
+            std::copy(drawn.ptr<unsigned char>(y), drawn.ptr<unsigned char>(y) + fw, paint.scanLine(y));
+        ASSERT_TRUE(paint.save(folder.filePath("Oval.png")));
+        g.engine->set_makeup_dir(ZFileLocation(folder.path(), true), false);
+        Setting without{"makeup without the paint", realface::neutral_params(), {0, 1, 8}};
+        without.params[188] = without.params[189] = without.params[190] = 0.5;
+        Setting with = without;
+        with.name = "face-shape paint";
+        with.params[185] = 1.0;
+        const ZGeneralPixelMap before = render(g, without, false), after = render(g, with, false);
+        const int w = g.picture->inq_width(), h = g.picture->inq_height();
+        cv::Mat changed = cv::Mat::zeros(h, w, CV_8U);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 3; ++c)
+                    if (sample(before, x, y, c) != sample(after, x, y, c))
+                        changed.at<unsigned char>(y, x) = 255;
+        const cv::Mat reference = opencv_warp_onto_face(g, drawn);
+        cv::Mat reach;
+        cv::dilate(reference > 0, reach, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
+        const cv::Mat painted_skin = (reference >= 128) & (skin_mask(g) >= 64) & ~feature_areas(g, 6, 9);
+        const int outside = cv::countNonZero(changed & ~reach), on_skin = cv::countNonZero(painted_skin);
+        const double covered = on_skin ? double(cv::countNonZero(changed & painted_skin)) / on_skin : 0.0;
+        std::printf("[ figures  ] %s face-shape paint: %d pixels changed, %d beyond OpenCV's warp of the paint "
+                    "grown by a pixel; %.3f of its %d pixels at 128 and above on the skin changed\n",
+                    p.file, cv::countNonZero(changed), outside, covered, on_skin);
+        EXPECT_EQ(outside, 0);
+        EXPECT_GE(covered, 0.9);
     }
 }
