@@ -1,7 +1,8 @@
 // Resampling of ZGeneralPixelMap onto maps of any size: the nearest-pixel
 // stretch, the stretch through a mip-map level (or the triangle warp when
 // enlarging), rectangle-to-rectangle stretches, the aspect-keeping
-// variants, and the box-filter reductions by an integer factor.
+// variants, and the box-filter reductions by an integer factor. Whole grey
+// maps enlarged bilinearly take a dedicated form of the warp's drawing.
 //
 // The reductions read only source pixels: block positions at or past the
 // source's right or bottom edge are read one block back, and every block
@@ -17,6 +18,7 @@
 
 #include "ZLibrary/Core/ZProgramErrorOutput.h"
 #include "ZLibrary/Image/ZGeneralPixelMap_internal.h"
+#include "ZLibrary/Image/ZGeneralPixelMap_warp.h"
 #include "ZLibrary/Geometry/ZIntVector.h"
 #include "ZLibrary/Image/ZMipMap.h"
 
@@ -298,6 +300,160 @@ bool setup_reduction(const ZGeneralPixelMap* src, ZGeneralPixelMap* dst, const Z
     return true;
 }
 
+// ---- Whole grey enlargements -------------------------------------------------------
+
+// The stretch of a whole grey map onto the whole of a larger one, drawn as
+// the bilinear two-triangle warp of stretch_copy_rect draws it (its edges,
+// spans, clipping and rounding, so the same bytes), with the rows shared
+// out between threads: every row's edge positions are its first row's plus
+// whole steps.
+
+// One span of a row between the left and right edges, i rows after the
+// segment's first.
+template <class T>
+void stretch_span(const ZGeneralPixelMap& src, T* out, const ZGeneralPixelMap::WEdge& left,
+                  const ZGeneralPixelMap::WEdge& right, std::int64_t i, int width)
+{
+    const std::int64_t xl = left.x + i * left.x_step, xr = right.x + i * right.x_step;
+    const std::int64_t m = std::max<std::int64_t>((xl + 8192) >> 14, 0);
+    const std::int64_t end = std::min<std::int64_t>((xr + 8192) >> 14, width);
+    if (m >= end)
+        return;
+    const std::int64_t lu = left.u + i * left.u_step, lv = left.v + i * left.v_step;
+    const std::int64_t ru = right.u + i * right.u_step, rv = right.v + i * right.v_step;
+    const double k = 16384.0 / double(xr - xl);
+    const std::int64_t du = zwarp::rnd(double(ru - lu) * k), dv = zwarp::rnd(double(rv - lv) * k);
+    const double w = double(m * 16384 + 8192 - xl) / 16384.0;
+    std::uint32_t u = std::uint32_t(lu + zwarp::rnd(double(du) * w));
+    std::uint32_t v = std::uint32_t(lv + zwarp::rnd(double(dv) * w));
+    // Locals, so that the stores (possibly of bytes) need not reload them.
+    const unsigned char* const data = src.inq_row(0);
+    const std::ptrdiff_t stride = src.inq_bytes_per_row();
+    const int sw = src.inq_width(), sh = src.inq_height();
+    const std::int32_t bx1 = sw * 16384 - 8192, by1 = sh * 16384 - 8192;
+    // Positions whose four neighbours all lie inside need no clamping.
+    const std::uint32_t inner_x = std::uint32_t(sw - 1) * 16384u, inner_y = std::uint32_t(sh - 1) * 16384u;
+    const std::uint32_t step_u = std::uint32_t(du), step_v = std::uint32_t(dv);
+    T* const o = out;
+    // With one pair of source rows for the whole span (no vertical step,
+    // inside the level) the inner pixels need neither row nor bounds work.
+    const std::int32_t row_py = std::int32_t(v - 8192u);
+    const bool one_row = step_v == 0 && std::uint32_t(row_py) < inner_y;
+    const std::uint32_t row_fy = std::uint32_t(row_py) & 16383u, row_gy = 16384u - row_fy;
+    const T* row_a = reinterpret_cast<const T*>(data + std::ptrdiff_t(one_row ? row_py >> 14 : 0) * stride);
+    const T* row_b = one_row ? reinterpret_cast<const T*>(data + std::ptrdiff_t((row_py >> 14) + 1) * stride)
+                             : row_a;
+    for (std::int64_t x = m; x < end; ++x, u += step_u, v += step_v) {
+        if (one_row) {
+            for (; x < end; ++x, u += step_u) {
+                const std::int32_t px = std::int32_t(u - 8192u);
+                if (std::uint32_t(px) >= inner_x)
+                    break;
+                const int x0 = px >> 14;
+                const T a = row_a[x0], b = row_a[x0 + 1], c = row_b[x0], d = row_b[x0 + 1];
+                // The weights add up to 16384: four equal neighbours give their value.
+                if (a == b && a == c && a == d) {
+                    if (du <= 0) {
+                        o[x] = a;
+                        continue;
+                    }
+                    // Columns x0 .. j hold a in both rows: every position
+                    // before column j gives a.
+                    int j = x0 + 1;
+                    while (j + 1 < sw && row_a[j + 1] == a && row_b[j + 1] == a)
+                        ++j;
+                    const std::int64_t n = std::min<std::int64_t>(end - x, (std::int64_t(j) * 16384 - 1 - px) / du + 1);
+                    std::fill(o + x, o + x + n, a);
+                    x += n - 1;
+                    u += std::uint32_t(n - 1) * step_u;
+                    continue;
+                }
+                const std::uint32_t fx = std::uint32_t(px) & 16383u, gx = 16384u - fx;
+                const std::uint32_t w0 = (row_gy * gx) >> 14, w1 = (row_gy * fx) >> 14, w2 = (gx * row_fy) >> 14;
+                const std::uint32_t w3 = 16384u - w0 - w1 - w2;
+                o[x] = T((w0 * a + w1 * b + w2 * c + w3 * d + 8192u) >> 14);
+            }
+            if (x == end)
+                break;
+        }
+        const std::int32_t px = std::int32_t(u - 8192u), py = std::int32_t(v - 8192u);
+        const std::uint32_t fx = std::uint32_t(px) & 16383u, fy = std::uint32_t(py) & 16383u;
+        const std::uint32_t w0 = ((16384u - fy) * (16384u - fx)) >> 14;
+        const std::uint32_t w1 = ((16384u - fy) * fx) >> 14;
+        const std::uint32_t w2 = ((16384u - fx) * fy) >> 14;
+        const std::uint32_t w3 = 16384u - w0 - w1 - w2;
+        const int x0 = px >> 14, y0 = py >> 14;
+        if (std::uint32_t(px) < inner_x && std::uint32_t(py) < inner_y) {
+            const T* ra = reinterpret_cast<const T*>(data + std::ptrdiff_t(y0) * stride) + x0;
+            const T* rb = reinterpret_cast<const T*>(data + std::ptrdiff_t(y0 + 1) * stride) + x0;
+            const std::uint32_t sum = w0 * ra[0] + w1 * ra[1] + w2 * rb[0] + w3 * rb[1];
+            o[x] = T((sum + 8192u) >> 14);
+            continue;
+        }
+        if (px < -8192 || px >= bx1 || py < -8192 || py >= by1)
+            continue;
+        int xa = x0, xb = x0 + 1, ya = y0, yb = y0 + 1;
+        if (x0 < 0)
+            xa = xb = 0;
+        if (y0 < 0)
+            ya = yb = 0;
+        if (x0 >= sw - 1)
+            xa = xb = sw - 1;
+        if (y0 >= sh - 1)
+            ya = yb = sh - 1;
+        const T* ra = reinterpret_cast<const T*>(data + std::ptrdiff_t(ya) * stride);
+        const T* rb = reinterpret_cast<const T*>(data + std::ptrdiff_t(yb) * stride);
+        const std::uint32_t sum = w0 * ra[xa] + w1 * ra[xb] + w2 * rb[xa] + w3 * rb[xb];
+        o[x] = T((sum + 8192u) >> 14);
+    }
+}
+
+template <class T>
+void stretch_whole_rows(const ZGeneralPixelMap& src, ZGeneralPixelMap* dst)
+{
+    typedef ZGeneralPixelMap::WPt WPt;
+    typedef ZGeneralPixelMap::WEdge WEdge;
+    const int W = dst->inq_width() * 16384, H = dst->inq_height() * 16384;
+    const int w = src.inq_width() * 16384, h = src.inq_height() * 16384;
+    const int rows = dst->inq_height(), width = dst->inq_width();
+    // The triangles (0, 0) (W, 0) (W, H) and (W, H) (0, H) (0, 0), rows
+    // down: the upper right one spans from the diagonal to the right side,
+    // the lower left one from the left side to the diagonal.
+    const WEdge diagonal(WPt(0, 0), WPt(W, H), WPt(0, 0), WPt(w, h), 0, rows);
+    const WEdge right(WPt(W, 0), WPt(W, H), WPt(w, 0), WPt(w, h), 0, rows);
+    const WEdge left(WPt(0, 0), WPt(0, H), WPt(0, 0), WPt(0, h), 0, rows);
+    const int y_end = std::max(diagonal.first_row + diagonal.row_count, left.first_row + left.row_count);
+#pragma omp parallel for schedule(static) if (rows >= 64)
+    for (int y = std::min(diagonal.first_row, left.first_row); y < y_end; ++y) {
+        T* out = dst->inq_row_as<T>(y);
+        if (y >= diagonal.first_row && y < diagonal.first_row + diagonal.row_count)
+            stretch_span<T>(src, out, diagonal, right, y - diagonal.first_row, width);
+        if (y >= left.first_row && y < left.first_row + left.row_count)
+            stretch_span<T>(src, out, left, diagonal, y - left.first_row, width);
+    }
+}
+
+// Whether stretch_whole_rows draws this stretch: the whole of a grey source
+// onto the whole of a map of its format with bilinear sampling, enlarging
+// (so that the warp samples level 0), within the warp's sizes, samples
+// aligned.
+bool stretch_is_whole_grey(const ZGeneralPixelMap& src, const ZGeneralPixelMap& dst, const ZIntRect& source_rect,
+                           const ZIntRect& dest_rect)
+{
+    const zpixelformat_t f = dst.inq_pixelformat();
+    if ((f != zpf_y8 && f != zpf_y16) || src.inq_pixelformat() != f ||
+        !(dst.inq_flags() & ZGeneralPixelMap::flag_bilinear) || !(source_rect == src.inq_irect()) ||
+        !(dest_rect == dst.inq_irect()) || src.inq_is_empty() || dst.inq_is_empty())
+        return false;
+    if (src.inq_width() > dst.inq_width() || src.inq_height() > dst.inq_height() ||
+        dst.inq_width() > zwarp::k_max_position || dst.inq_height() > zwarp::k_max_position)
+        return false;
+    const std::uintptr_t align = f == zpf_y16 ? 1 : 0;
+    return ((reinterpret_cast<std::uintptr_t>(src.inq_row(0)) | std::uintptr_t(src.inq_bytes_per_row()) |
+             reinterpret_cast<std::uintptr_t>(dst.inq_row(0)) | std::uintptr_t(dst.inq_bytes_per_row())) &
+            align) == 0;
+}
+
 }  // namespace
 
 // ---- Nearest pixel ----------------------------------------------------------------------
@@ -379,6 +535,13 @@ void ZGeneralPixelMap::stretch_copy_rect(const ZGeneralPixelMap* source, const Z
         return ZIntVector{r.x0 * 256, r.y0 * 256, r.x1 * 256, r.y0 * 256,
                           r.x1 * 256, r.y1 * 256, r.x0 * 256, r.y1 * 256};
     };
+    if (stretch_is_whole_grey(*source, *this, source_rect, dest_rect)) {
+        if (pixelformat == zpf_y16)
+            stretch_whole_rows<uint16_t>(*source, this);
+        else
+            stretch_whole_rows<uint8_t>(*source, this);
+        return;
+    }
     const ZIntVector sp = corners(source_rect);
     const ZIntVector dp = corners(dest_rect);
     const ZIntVector triangles{0, 1, 2, 2, 3, 0};

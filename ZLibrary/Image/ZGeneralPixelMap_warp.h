@@ -1,7 +1,8 @@
 // Internals of the triangle-mesh warp of ZGeneralPixelMap: fixed-point
 // points, the row-stepped triangle edges and the abstract triangle renderer
 // that the per-format rasterisers (ZGeneralPixelMap_warp_renderers.h)
-// implement. Only the warp, its rasterisers and their tests include this.
+// implement. Only the warp, its rasterisers, the whole grey stretch of
+// ZGeneralPixelMap_stretch.cpp and their tests include this.
 //
 // Fixed point: every coordinate inside the warp is in 1/16384 pixel (the
 // 1/256-pixel inputs shifted left by 6). rnd(t) is ceil(t - 0.5) in double

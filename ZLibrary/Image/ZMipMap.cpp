@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include <omp.h>
 
@@ -19,14 +20,20 @@ namespace {
 // update after a brush stroke are done before threads would have started.
 const int k_parallel_rows = 65;
 
+// Threads for rows output rows of items units of work in all, at least 64
+// rows and 131072 units each.
+int reduce_threads(int64_t rows, int64_t items)
+{
+    if (rows < k_parallel_rows)
+        return 1;
+    const int64_t n = std::min<int64_t>({int64_t(omp_get_max_threads()), rows / 64, items / 131072});
+    return int(std::max<int64_t>(1, n));
+}
+
 int reduce_threads(const ZIntRect& rect)
 {
     const int64_t rows = rect.y1 - rect.y0;
-    if (rows < k_parallel_rows)
-        return 1;
-    const int64_t pixels = rows * int64_t(rect.x1 - rect.x0);
-    const int64_t n = std::min<int64_t>({int64_t(omp_get_max_threads()), rows / 64, pixels / 131072});
-    return int(std::max<int64_t>(1, n));
+    return reduce_threads(rows, rows * int64_t(rect.x1 - rect.x0));
 }
 
 // ---------------------------------------------------------------------------
@@ -160,6 +167,69 @@ void reduce_rect(const ZGeneralPixelMap& src, ZGeneralPixelMap& dst, const ZIntR
     } else {
         for (int y = y_begin; y < y_end; ++y)
             do_row(y);
+    }
+}
+
+// Dedicated form of the single-channel integer formats: the sampled rows of
+// an output row are added column by column first (one pass along each row),
+// then every output pixel adds the sums of its block's sampled columns. The
+// same rounded-up means as reduce_rect with IntRule<T, 1>. Threads here
+// take at least 64 rows and 131072 samples read.
+template <class T>
+void reduce_rect_grey(const ZGeneralPixelMap& src, ZGeneralPixelMap& dst, const ZIntRect& rect, const Blocks& b)
+{
+    const int sw = src.width;
+    const int sh = src.height;
+    if (rect.y1 <= rect.y0 || rect.x1 <= rect.x0)
+        return;
+    // The source columns of the rectangle's blocks.
+    const long long c_begin = std::min<long long>((long long)rect.x0 * b.bx, sw);
+    const long long c_end = std::min<long long>((long long)rect.x1 * b.bx, sw);
+    const std::size_t columns = std::size_t(c_end - c_begin);
+    const int64_t rows_read = std::min(64, (b.by + b.step_y - 1) / b.step_y);
+    const int64_t columns_read = (b.bx + b.step_x - 1) / b.step_x;
+    const int64_t rows = rect.y1 - rect.y0;
+    const int threads = reduce_threads(rows, rows * int64_t(rect.x1 - rect.x0) * rows_read * columns_read);
+
+    auto do_rows = [&](std::vector<uint32_t>& sums, int y) {
+        std::fill(sums.begin(), sums.end(), 0u);
+        const long long r0 = (long long)y * b.by;
+        const long long r1 = std::min<long long>(r0 + b.by, sh);
+        uint32_t nrows = 0;
+        for (long long r = r0; r < r1 && nrows < 64; r += b.step_y, ++nrows) {
+            // Through memcpy: the rows of a wrapped level 0 need not be aligned.
+            const unsigned char* row = src.inq_row(int(r)) + std::ptrdiff_t(c_begin) * std::ptrdiff_t(sizeof(T));
+            uint32_t* const out = sums.data();
+            for (std::size_t c = 0; c < columns; ++c) {
+                T v;
+                std::memcpy(&v, row + c * sizeof(T), sizeof(T));
+                out[c] += v;
+            }
+        }
+        unsigned char* out = dst.inq_row(y) + std::ptrdiff_t(rect.x0) * std::ptrdiff_t(sizeof(T));
+        for (int x = rect.x0; x < rect.x1; ++x, out += sizeof(T)) {
+            const long long c0 = (long long)x * b.bx;
+            const long long c1 = std::min<long long>(c0 + b.bx, sw);
+            uint32_t acc = 0, count = 0;
+            for (long long c = c0; c < c1; c += b.step_x, count += nrows)
+                acc += sums[std::size_t(c - c_begin)];
+            const T o = count ? T((acc + count - 1) / count) : T(0);
+            std::memcpy(out, &o, sizeof o);
+        }
+    };
+
+    if (threads > 1) {
+#pragma omp parallel num_threads(threads)
+        {
+            std::vector<uint32_t> sums(columns);
+#pragma omp for schedule(static)
+            for (int y = rect.y0; y < rect.y1; ++y)
+                do_rows(sums, y);
+        }
+    } else {
+        std::vector<uint32_t> sums(columns);
+        for (int y = rect.y0; y < rect.y1; ++y)
+            do_rows(sums, y);
     }
 }
 
@@ -422,10 +492,10 @@ void ZMipMap::make_image(int level, int source_level, ZIntRect rect)
 
     switch (src->pixelformat) {
     case zpf_y8:
-        reduce_rect<IntRule<uint8_t, 1>>(*src, *dst, rect, b);
+        reduce_rect_grey<uint8_t>(*src, *dst, rect, b);
         break;
     case zpf_y16:
-        reduce_rect<IntRule<uint16_t, 1>>(*src, *dst, rect, b);
+        reduce_rect_grey<uint16_t>(*src, *dst, rect, b);
         break;
     case zpf_bgra8:
     case zpf_bgrx8:

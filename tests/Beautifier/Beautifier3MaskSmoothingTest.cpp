@@ -4,6 +4,7 @@
 #include "Beautifier/Beautifier3.h"
 
 #include "HLXVisionLib/Base/VQuietWarnings.h"
+#include "ZLibrary/Geometry/ZIntVector.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "ZLibrary/Image/ZMipMap.h"
 #include "tests/Beautifier/PixelOps/EyeTestSupport.h"
@@ -211,7 +212,8 @@ TEST(Beautifier3MaskSmoothingTest, ZeroThresholdKeepsTheMask)
 // Above 1024 pixels smooth_mask works on a reduced level and stretches it
 // back: the whole call gives the bytes of the library's own steps (the
 // mask's pyramid level, smoothed, then ZGeneralPixelMap::stretch_copy_rect),
-// at 8 and 16 bits, on sizes that do not halve evenly.
+// and of the same steps through the library's general paths (a colour
+// pyramid, the warp), at 8 and 16 bits, on sizes that do not halve evenly.
 TEST(Beautifier3MaskSmoothingTest, ReducedLevelMatchesLibraryStretch)
 {
     struct Case
@@ -275,15 +277,50 @@ TEST(Beautifier3MaskSmoothingTest, ReducedLevelMatchesLibraryStretch)
                                              c.wide ? 272483534u : 4000u);
             expected.stretch_copy_rect(&level, level.inq_irect(), expected.inq_irect());
         }
+        // The same steps through the library's general paths: the level
+        // reduced as a colour map holding the mask's samples, stretched back
+        // by the warp's triangle drawing.
+        ZGeneralPixelMap general(*skin);
+        {
+            ZGeneralPixelMap colour(c.width, c.height, c.wide ? zpf_bgra16 : zpf_bgra8);
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x)
+                    for (int k = 0; k < 4; ++k) {
+                        if (c.wide)
+                            colour.inq_row_as<std::uint16_t>(y)[4 * x + k] = skin->inq_row_as<std::uint16_t>(y)[x];
+                        else
+                            colour.inq_row(y)[4 * x + k] = skin->inq_row(y)[x];
+                    }
+            ZMipMap colours(&colour, true, false);
+            const ZGeneralPixelMap* reduced = colours.inq_pixmap(s);
+            ZGeneralPixelMap level(reduced->inq_width(), reduced->inq_height(), skin->inq_pixelformat());
+            for (int y = 0; y < level.inq_height(); ++y)
+                for (int x = 0; x < level.inq_width(); ++x) {
+                    if (c.wide)
+                        level.inq_row_as<std::uint16_t>(y)[x] = reduced->inq_row_as<std::uint16_t>(y)[4 * x];
+                    else
+                        level.inq_row(y)[x] = reduced->inq_row(y)[4 * x];
+                }
+            Beautifier3::s_smooth_mask_level(&level, engine->inq_source_mip_map()->inq_pixmap(s),
+                                             double(int(shape.inq_one_cm_in_pixels()) >> s),
+                                             c.wide ? 272483534u : 4000u);
+            const int lw = level.inq_width() * 256, lh = level.inq_height() * 256;
+            const int mw = c.width * 256, mh = c.height * 256;
+            general.warp(&level, ZIntVector{0, 0, lw, 0, lw, lh, 0, lh}, ZIntVector{0, 0, mw, 0, mw, mh, 0, mh},
+                         ZIntVector{0, 1, 2, 2, 3, 0}, ZGeneralPixelMap::zwinding_all);
+        }
         const std::vector<unsigned char> before = bytes_of(*skin);
         engine->commit_render_state(6);
         engine->smooth_mask(Beautifier3::MASK_SKIN);
         const std::vector<unsigned char> got = bytes_of(*skin), want = bytes_of(expected);
+        const std::vector<unsigned char> general_bytes = bytes_of(general);
         ASSERT_EQ(got.size(), want.size());
-        int differ = 0, changed = 0;
+        ASSERT_EQ(got.size(), general_bytes.size());
+        int differ = 0, changed = 0, differ_general = 0;
         for (std::size_t i = 0; i < got.size(); ++i)
-            differ += got[i] != want[i], changed += got[i] != before[i];
+            differ += got[i] != want[i], changed += got[i] != before[i], differ_general += got[i] != general_bytes[i];
         EXPECT_EQ(differ, 0);
+        EXPECT_EQ(differ_general, 0);
         EXPECT_GT(changed, 1000) << "the rim is smoothed";
     }
 }

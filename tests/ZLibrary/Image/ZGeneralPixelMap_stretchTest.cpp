@@ -1,6 +1,7 @@
 // Stretch copies and mean reductions of the general pixel map.
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <ostream>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include "ZLibrary/Geometry/ZIntVector.h"
 #include "ZLibrary/Image/ZMipMap.h"
 #include "tests/ZLibrary/Image/ImageTestSupport.h"
 
@@ -281,6 +283,97 @@ TEST(ZGeneralPixelMapStretch, StretchRectMapsOneRectangleOntoAnother)
             const bool inside = x >= 1 && x < 9 && y >= 3 && y < 7;
             EXPECT_EQ(inside ? 90 : 5, dst.inq_pixel(x, y)[0]) << x << "," << y;
         }
+}
+
+// Whole grey maps stretched onto whole maps of their format have a drawing
+// of their own when enlarging with bilinear sampling: every case gives the
+// bytes of the warp's general triangle path for the same corners and
+// triangles (sampling the level the warp picks), for both depths, even and
+// uneven ratios, one-pixel rows and columns, sources with long runs of one
+// value (drawn as runs), nearest sampling, and shrinking.
+TEST(ZGeneralPixelMapStretch, WholeGreyStretchMatchesTheWarp)
+{
+    struct Case
+    {
+        zpixelformat_t f;
+        int sw, sh, dw, dh;
+        bool runs;
+        int flags;
+    };
+    const Case cases[] = {
+        {zpf_y8, 7, 5, 7, 5, false, 1},         {zpf_y8, 13, 9, 100, 71, false, 1},
+        {zpf_y8, 125, 84, 1000, 667, true, 1},  {zpf_y16, 33, 20, 257, 161, true, 1},
+        {zpf_y16, 1, 9, 40, 30, false, 1},      {zpf_y8, 9, 1, 30, 40, false, 1},
+        {zpf_y8, 1, 1, 5, 6, false, 1},         {zpf_y8, 64, 64, 300, 64, true, 1},
+        {zpf_y16, 50, 3, 51, 700, true, 1},     {zpf_y8, 40, 30, 97, 61, true, 0},
+        {zpf_y8, 300, 200, 70, 41, true, 1},    {zpf_y16, 90, 80, 91, 20, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sw << " x " << c.sh << " onto " << c.dw << " x " << c.dh << " format "
+                                        << int(c.f) << " flags " << c.flags);
+        ZGeneralPixelMap src = random_map(c.f, c.sw, c.sh, unsigned(c.sw * 17 + c.dw));
+        if (c.runs) {
+            // Squares of one value, about a third of them holding random
+            // samples.
+            std::mt19937 rng(unsigned(c.dh));
+            const uint64_t top = c.f == zpf_y8 ? 255 : 65535;
+            for (int by = 0; by < c.sh; by += 8)
+                for (int bx = 0; bx < c.sw; bx += 8) {
+                    if (rng() % 3 == 0)
+                        continue;
+                    const uint64_t v = rng() % 2 ? top : rng() % (top + 1);
+                    for (int y = by; y < std::min(by + 8, c.sh); ++y)
+                        for (int x = bx; x < std::min(bx + 8, c.sw); ++x)
+                            set_sample(src, x, y, 0, v);
+                }
+        }
+        ZGeneralPixelMap got = random_map(c.f, c.dw, c.dh, 5u);
+        got.set_flags(c.flags);
+        ZGeneralPixelMap want(got);
+        want.set_flags(c.flags);  // a copy starts with flags 1
+        const ZGeneralPixelMap before(got);
+        got.stretch_copy_rect(&src, src.inq_irect(), got.inq_irect());
+        const ZIntVector sp{0, 0, c.sw * 256, 0, c.sw * 256, c.sh * 256, 0, c.sh * 256};
+        const ZIntVector dp{0, 0, c.dw * 256, 0, c.dw * 256, c.dh * 256, 0, c.dh * 256};
+        ZMipMap levels(&src, true, false);
+        want.warp(&levels, sp, dp, ZIntVector{0, 1, 2, 2, 3, 0}, ZGeneralPixelMap::zwinding_all);
+        EXPECT_TRUE(same_pixels(got, want));
+        EXPECT_FALSE(same_pixels(got, before));
+    }
+}
+
+// The same with rows that are not packed: padding of an even and an odd
+// number of bytes after each row of source and destination (16-bit samples
+// then lie unaligned, and the warp draws them). The padding is never
+// written.
+TEST(ZGeneralPixelMapStretch, WholeGreyStretchOfPaddedRowsMatchesTheWarp)
+{
+    struct Case
+    {
+        zpixelformat_t f;
+        int extra;
+    };
+    const Case cases[] = {{zpf_y8, 3}, {zpf_y16, 6}, {zpf_y16, 7}, {zpf_y8, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "format " << int(c.f) << " padding " << c.extra);
+        std::vector<unsigned char> src_bytes, got_bytes, want_bytes;
+        ZGeneralPixelMap src = make_strided(c.f, picture(random_map(c.f, 23, 17, 3u)), src_bytes, c.extra);
+        const Pic start = picture(random_map(c.f, 150, 90, 4u));
+        ZGeneralPixelMap got = make_strided(c.f, start, got_bytes, c.extra);
+        ZGeneralPixelMap want = make_strided(c.f, start, want_bytes, c.extra);
+        got.stretch_copy_rect(&src, src.inq_irect(), got.inq_irect());
+        const ZIntVector sp{0, 0, 23 * 256, 0, 23 * 256, 17 * 256, 0, 17 * 256};
+        const ZIntVector dp{0, 0, 150 * 256, 0, 150 * 256, 90 * 256, 0, 90 * 256};
+        want.warp(&src, sp, dp, ZIntVector{0, 1, 2, 2, 3, 0}, ZGeneralPixelMap::zwinding_all);
+        EXPECT_EQ(picture(got), picture(want));
+        EXPECT_NE(picture(got), start);
+        const int row = 150 * imgtest::sample_bytes(c.f);
+        int written = 0;
+        for (int y = 0; y < 90; ++y)
+            for (int k = 0; k < c.extra; ++k)
+                written += got_bytes[std::size_t(y) * std::size_t(row + c.extra) + std::size_t(row + k)] != 0xEE;
+        EXPECT_EQ(written, 0);
+    }
 }
 
 // ---- Aspect-keeping variants ---------------------------------------------------------

@@ -562,3 +562,73 @@ TEST(MipMap, OtherFormatsAreReducedToo)
     ZMipMap m3(&rgb, true, false);
     EXPECT_EQ(reinterpret_cast<const uint16_t*>(m3.inq_pixmap(2)->inq_row(0))[0], word);
 }
+
+// Grey levels have a reduction of their own (the sampled rows of a block row
+// added column by column first): the reference's rounded-up means for
+// blocks of 2 to 128 (every step-th sample past 8), built from level 0 or
+// from a level between, on sizes that do not halve evenly, serially and on
+// threads, and the same as the colour reduction of the same samples.
+TEST(MipMap, GreyLevelsMatchTheReferenceAndTheColourReduction)
+{
+    struct Case
+    {
+        zpixelformat_t f;
+        int w, h, from, level;
+    };
+    const Case cases[] = {
+        {zpf_y8, 203, 157, 0, 1},  {zpf_y8, 203, 157, 0, 3},  {zpf_y16, 203, 157, 0, 4}, {zpf_y8, 1000, 130, 0, 7},
+        {zpf_y16, 517, 300, 2, 6}, {zpf_y8, 77, 1201, 1, 5},  {zpf_y16, 3, 200, 0, 1},   {zpf_y8, 1500, 1100, 0, 3},
+        {zpf_y16, 1030, 700, 0, 2}, {zpf_y8, 2, 2, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " format " << int(c.f) << " level " << c.level
+                                        << " from " << c.from);
+        ZGeneralPixelMap src(c.w, c.h, c.f);
+        fill_random(src, unsigned(c.w * 31 + c.h));
+        ZMipMap mip(&src, true, false);
+        ASSERT_LT(c.level, mip.inq_no_levels());
+        const ZGeneralPixelMap* from = mip.inq_pixmap(c.from);
+        const ZGeneralPixelMap* level = mip.inq_pixmap(c.level);
+        EXPECT_TRUE(same_pixels(*level, reference_reduce(*from, 1 << (c.level - c.from), level->width,
+                                                         level->height)));
+        // The grey samples in all four channels of a colour map.
+        const zpixelformat_t colour = c.f == zpf_y8 ? zpf_bgra8 : zpf_bgra16;
+        ZGeneralPixelMap wide(c.w, c.h, colour);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                for (int i = 0; i < 4; ++i)
+                    set_sample(wide, x, y, i, sample(src, x, y, 0));
+        ZMipMap colours(&wide, true, false);
+        colours.inq_pixmap(c.from);
+        const ZGeneralPixelMap* other = colours.inq_pixmap(c.level);
+        int differ = 0;
+        for (int y = 0; y < level->height; ++y)
+            for (int x = 0; x < level->width; ++x)
+                differ += sample(*level, x, y, 0) != sample(*other, x, y, 2);
+        EXPECT_EQ(differ, 0);
+    }
+}
+
+// A rectangle update of a grey pyramid refreshes the blocks it touches as a
+// rebuild makes them, also where the rectangle starts inside a block.
+TEST(MipMap, GreyRectangleUpdateMatchesRebuild)
+{
+    for (zpixelformat_t f : {zpf_y8, zpf_y16}) {
+        ZGeneralPixelMap src(300, 700, f);
+        fill_random(src, 43);
+        ZMipMap mip(&src, true, false);
+        mip.inq_pixmap(2);
+        mip.inq_pixmap(6);
+        const ZIntRect edit(ZIntVector2(37, 91), 201, 377);
+        std::mt19937 rng(19);
+        for (int y = edit.y0; y < edit.y1; ++y)
+            for (int x = edit.x0; x < edit.x1; ++x)
+                set_sample(src, x, y, 0, rng() & (f == zpf_y8 ? 0xFFu : 0xFFFFu));
+        mip.update(edit);
+        ZMipMap fresh(&src, true, false);
+        for (int i : {2, 6}) {
+            fresh.inq_pixmap(i == 6 ? 2 : 0);
+            EXPECT_TRUE(same_pixels(*mip.inq_pixmap(i), *fresh.inq_pixmap(i))) << "format " << int(f) << " level " << i;
+        }
+    }
+}
