@@ -968,44 +968,6 @@ TEST_F(Beautifier3RealFace, EyelidShadeRerenderEqualsAFullRender)
     }
 }
 
-// The eyelid map carried onto the face from its template points (the
-// model's mean shape, in the map's own frame): where it falls below 128
-// against the lid polygons filled by cv::fillPoly on the face's points,
-// their intersection over their union; the render's two lid masks are
-// that warp's pixels over their rectangles.
-TEST_F(Beautifier3RealFace, EyelidMapLiesOnTheFacesLids)
-{
-    for (const Picture& p : k_pictures) {
-        SCOPED_TRACE(p.file);
-        REAL_FACE_OR_SKIP(p, f);
-        HLXVisionLib::VQuietWarnings quiet;
-        render(*f, eyelid_shade(), false);
-        const cv::Mat polygons = lid_polygons(*f);
-        ASSERT_FALSE(polygons.empty()) << "the shape lacks a lid point";
-        const cv::Mat warped = eyelid_map_on_face(*f);
-        const cv::Mat shaded = warped < 128;
-        const int both = cv::countNonZero(shaded & polygons), either = cv::countNonZero(shaded | polygons);
-        const double iou = either ? double(both) / either : 0.0;
-        const LidAreas areas = lid_areas(*f);
-        cv::Mat masks(warped.size(), CV_8U, cv::Scalar(255));
-        const B3RenderCaches& c = f->engine->inq_render_caches();
-        for (int k = 0; k < 2; ++k) {
-            ASSERT_TRUE(c.feature_masks[std::size_t(9 + k)] != nullptr) << "lid mask " << k;
-            place(*c.feature_masks[std::size_t(9 + k)], areas.origins[k], &masks);
-        }
-        cv::Mat gap;
-        cv::absdiff(masks, warped, gap);
-        gap &= areas.inside;
-        double largest = 0.0;
-        cv::minMaxLoc(gap, nullptr, &largest);
-        std::printf("[ figures  ] %s eyelid map: %d pixels below 128, %d in the lid polygons, intersection over "
-                    "union %.3f; the render's lid masks %.0f levels at most from the warp\n",
-                    p.file, cv::countNonZero(shaded), cv::countNonZero(polygons), iou, largest);
-        EXPECT_GE(iou, 0.8);
-        EXPECT_EQ(largest, 0.0);
-    }
-}
-
 // OpenCV's piecewise-affine warp of a picture of the model's map frame
 // (rows down) onto the face: per template triangle, cv::warpAffine by the
 // triangle's affine map (cv::getAffineTransform from the mean shape's
@@ -1039,6 +1001,57 @@ cv::Mat opencv_warp_onto_face(const realface::FaceEngine& f, const cv::Mat& in_f
         moved.copyTo(out, inside);
     }
     return out;
+}
+
+// The eyelid map carried onto the face from its template points (the
+// model's mean shape, in the map's own frame): where it falls below 128
+// against the lid polygons filled by cv::fillPoly on the face's points,
+// their intersection over their union; the same against OpenCV's
+// piecewise-affine warp of the map (its lids, 255 less the map, at 128 and
+// above); the render's two lid masks are the warp's pixels over their
+// rectangles.
+TEST_F(Beautifier3RealFace, EyelidMapLiesOnTheFacesLids)
+{
+    for (const Picture& p : k_pictures) {
+        SCOPED_TRACE(p.file);
+        REAL_FACE_OR_SKIP(p, f);
+        HLXVisionLib::VQuietWarnings quiet;
+        render(*f, eyelid_shade(), false);
+        const cv::Mat polygons = lid_polygons(*f);
+        ASSERT_FALSE(polygons.empty()) << "the shape lacks a lid point";
+        const cv::Mat warped = eyelid_map_on_face(*f);
+        const cv::Mat shaded = warped < 128;
+        const int both = cv::countNonZero(shaded & polygons), either = cv::countNonZero(shaded | polygons);
+        const double iou = either ? double(both) / either : 0.0;
+        const ZGeneralPixelMap* map = f->engine->inq_face_area_map(1);
+        ASSERT_TRUE(map != nullptr);
+        cv::Mat lids_in_frame(map->inq_height(), map->inq_width(), CV_8U);
+        for (int y = 0; y < map->inq_height(); ++y)
+            for (int x = 0; x < map->inq_width(); ++x)
+                lids_in_frame.at<unsigned char>(map->inq_height() - 1 - y, x) =
+                    static_cast<unsigned char>(255 - map->inq_row(y)[x]);
+        const cv::Mat by_opencv = opencv_warp_onto_face(*f, lids_in_frame) >= 128;
+        const int agree = cv::countNonZero(shaded & by_opencv), any = cv::countNonZero(shaded | by_opencv);
+        const double iou_opencv = any ? double(agree) / any : 0.0;
+        const LidAreas areas = lid_areas(*f);
+        cv::Mat masks(warped.size(), CV_8U, cv::Scalar(255));
+        const B3RenderCaches& c = f->engine->inq_render_caches();
+        for (int k = 0; k < 2; ++k) {
+            ASSERT_TRUE(c.feature_masks[std::size_t(9 + k)] != nullptr) << "lid mask " << k;
+            place(*c.feature_masks[std::size_t(9 + k)], areas.origins[k], &masks);
+        }
+        cv::Mat gap;
+        cv::absdiff(masks, warped, gap);
+        gap &= areas.inside;
+        double largest = 0.0;
+        cv::minMaxLoc(gap, nullptr, &largest);
+        std::printf("[ figures  ] %s eyelid map: %d pixels below 128, %d in the lid polygons, intersection over "
+                    "union %.3f, %.3f with OpenCV's warp; the render's lid masks %.0f levels at most from the warp\n",
+                    p.file, cv::countNonZero(shaded), cv::countNonZero(polygons), iou, iou_opencv, largest);
+        EXPECT_GE(iou, 0.8);
+        EXPECT_GE(iou_opencv, 0.95);
+        EXPECT_EQ(largest, 0.0);
+    }
 }
 
 // A face-shape paint drawn here in the face model's map frame (the frame of
