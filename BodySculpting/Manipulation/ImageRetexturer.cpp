@@ -554,7 +554,18 @@ void ImageRetexturer::build_smoothed_image(const ZGeneralPixelMap* blurred)
 {
     smoothed_image = new ZGeneralPixelMap(brushed_image->inq_width(), brushed_image->inq_height(),
                                           brushed_image->inq_pixelformat());
-    smoothed_image->fill_opaque();
+    // Opaque in row bands on the threads: the first touch of the new
+    // layer's pages is most of the work.
+    const int w = smoothed_image->inq_width(), h = smoothed_image->inq_height();
+    const int team = VParallelTeam(static_cast<long long>(w) * h);
+    const int bands = std::max(1, std::min(h, 4 * team));
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+    for (int i = 0; i < bands; ++i) {
+        const int y0 = static_cast<int>(static_cast<long long>(h) * i / bands);
+        const int y1 = static_cast<int>(static_cast<long long>(h) * (i + 1) / bands);
+        if (y1 > y0)
+            smoothed_image->fill_opaque(ZIntRect(ZIntVector2(0, y0), w, y1 - y0));
+    }
     if (blurred)
         smoothed_image->stretch_copy_mip(blurred, false);
     skin_fine_detail->add_skin_detail(smoothed_image);
