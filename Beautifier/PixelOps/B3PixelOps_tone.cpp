@@ -13,6 +13,10 @@
 #include "ZLibrary/Geometry/ZVector.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -206,15 +210,16 @@ CurveTable& hair_value_table(bool wide)
 // are made of (the pull, its target, d6, d7, the threshold t and the level
 // unit L): the target pull's quotients by the smoothed value c, the levels'
 // brightening gains by the detail dv and darkening gains by c; the largest
-// magnitudes the narrow kernel's check needs; in 8 bits the same tables in
-// 32 bits for that kernel (gains held within +-2^24; the levels' gains in
-// one table: by dv, then by c, then the gain of 256 between the two
-// thresholds).
+// magnitudes the kernels' checks need; in 8 bits the same tables in 32 bits
+// for the narrow kernel, in 16 bits in doubles for the double kernel (gains
+// held within +-2^24; the levels' gains in one table: by dv, then by c,
+// then the gain of 256 between the two thresholds).
 struct SkinValueTables
 {
     std::vector<long long> pull_by_c, bright_by_dv, dark_by_c;
     long long pull_max = 0, gain_max = 256;
     std::vector<int> pull_narrow, gains_narrow;
+    std::vector<double> pull_wide, gains_wide;
 
     static SkinValueTables s_build(long long pull, long long target, long long d6, long long d7, long long t,
                                    long long L, long long max)
@@ -248,6 +253,14 @@ struct SkinValueTables
                 tb.pull_narrow.push_back(narrow(tb.pull_by_c[lv]));
                 tb.gains_narrow[lv] = narrow(held_gain(tb.bright_by_dv[lv]));
                 tb.gains_narrow[size + lv] = narrow(held_gain(tb.dark_by_c[lv]));
+            }
+        }
+        if (max == 65535) {
+            tb.pull_wide.assign(tb.pull_by_c.begin(), tb.pull_by_c.end());
+            tb.gains_wide.assign(2 * size + 1, 256.0);
+            for (size_t lv = 0; lv < size; ++lv) {
+                tb.gains_wide[lv] = double(held_gain(tb.bright_by_dv[lv]));
+                tb.gains_wide[size + lv] = double(held_gain(tb.dark_by_c[lv]));
             }
         }
         return tb;
@@ -609,6 +622,111 @@ SKIN_VALUE_CLONES void skin_value_row_narrow(const SkinValueNarrow kc, const uns
     }
 }
 
+// Steps 2 to 5 of the 16-bit skin value pass in double lanes (AVX2, four
+// pixels at once), for calls whose products all stay exact there
+// (skin_value_bounded below): every integer of skin_value_row<true, false>
+// is held exactly (below 2^52) and a shift right by k is the floor of the
+// product with 2^-k, so the same integers and bytes. As in the narrow
+// kernel every pixel computes each branch and selects. The tables: the
+// pull's quotients by c (65,536), the levels' gains by dv, by c and 256
+// (2 x 65,536 + 1, held as in the wide kernel); the factors' rows hold
+// 32768 where a factor is absent. Returns how many pixels it did (a
+// multiple of four; none without AVX2).
+struct SkinValueDouble
+{
+    double gate, d0, d1, d2, d3, d5, d8, d9, grain_l, target, t;
+    int t_int, t2_int;  // the thresholds t and t2, held within +-2^30
+};
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define SKIN_VALUE_DOUBLE_LANES 1
+#define SKIN_VALUE_AVX2 __attribute__((target("avx2")))
+SKIN_VALUE_AVX2 inline __m256d set(double v) { return _mm256_set1_pd(v); }
+SKIN_VALUE_AVX2 inline __m256d load(const int* p)
+{
+    return _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+SKIN_VALUE_AVX2 inline __m256d pick(__m256d no, __m256d yes, __m256d mask) { return _mm256_blendv_pd(no, yes, mask); }
+// Four entries of a table (every lane taken).
+SKIN_VALUE_AVX2 inline __m256d gather(const double* table, __m128i at)
+{
+    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, at, all, 8);
+}
+SKIN_VALUE_AVX2 inline __m256d floor_by(__m256d x, double by)
+{
+    return _mm256_floor_pd(_mm256_mul_pd(x, _mm256_set1_pd(by)));
+}
+
+SKIN_VALUE_AVX2 int skin_value_row_double_avx2(const SkinValueDouble& kc, const int* rm, const int* rbm,
+                                               const int* rc, const int* rdv, const int* rtex, const int* rf9,
+                                               const int* rf2, const int* rf3, unsigned char* drow,
+                                               const double* pulls, const double* gains, int n)
+{
+    const __m256d gate = set(kc.gate), d0 = set(kc.d0), d1 = set(kc.d1), d2 = set(kc.d2), d3 = set(kc.d3);
+    const __m256d d5 = set(kc.d5), d8 = set(kc.d8), d9 = set(kc.d9), grain_l = set(kc.grain_l);
+    const __m256d target = set(kc.target), t = set(kc.t), zero = _mm256_setzero_pd(), one = set(1.0);
+    const __m128i t_int = _mm_set1_epi32(kc.t_int), t2_int = _mm_set1_epi32(kc.t2_int);
+    const __m128i dark_base = _mm_set1_epi32(65536), middle = _mm_set1_epi32(131072);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(drow + 4 * i));
+        const __m128i ci = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rc + i));
+        const __m128i dvi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rdv + i));
+        const __m256d v = _mm256_cvtepi32_pd(_mm_srli_epi32(px, 16)), c = _mm256_cvtepi32_pd(ci);
+        const __m256d dv = _mm256_cvtepi32_pd(dvi);
+        const __m256d m = _mm256_min_pd(gate, _mm256_max_pd(zero, _mm256_min_pd(set(255.0), load(rm + i))));
+        const __m256d k = _mm256_sub_pd(set(256.0), _mm256_add_pd(m, m));
+        __m256d a = _mm256_sub_pd(_mm256_add_pd(k, set(256.0)), pick(d1, d0, _mm256_cmp_pd(c, v, _CMP_LE_OQ)));
+        a = _mm256_max_pd(zero, _mm256_min_pd(set(256.0), a));
+        __m256d s = _mm256_sub_pd(k, pick(d3, d2, _mm256_cmp_pd(dv, c, _CMP_LT_OQ)));
+        s = _mm256_max_pd(_mm256_sub_pd(zero, a), _mm256_min_pd(zero, s));
+        s = _mm256_sub_pd(s, d9);
+        a = _mm256_add_pd(a, d8);
+        const __m256d u = _mm256_sub_pd(set(256.0), a);
+        __m256d r = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(u, s), c), _mm256_mul_pd(s, dv)),
+                                  _mm256_mul_pd(a, v));
+        r = floor_by(r, 1.0 / 256);
+        const __m256d e = _mm256_sub_pd(_mm256_add_pd(m, m), set(256.0));
+        const __m256d q = _mm256_mul_pd(gather(pulls, ci), e);
+        const __m256d pulled = floor_by(
+            _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(set(65535.0), q), r), _mm256_mul_pd(q, target)), 1.0 / 65536);
+        r = pick(r, pulled,
+                 _mm256_and_pd(_mm256_cmp_pd(e, one, _CMP_GT_OQ), _mm256_cmp_pd(q, zero, _CMP_NEQ_OQ)));
+        const __m256d tex = _mm256_sub_pd(load(rtex + i), set(128.0));
+        r = _mm256_add_pd(r, floor_by(_mm256_mul_pd(_mm256_mul_pd(u, grain_l), tex), 1.0 / 65536));
+        r = _mm256_max_pd(r, zero);
+        r = pick(v, r, _mm256_cmp_pd(m, zero, _CMP_NEQ_OQ));
+        r = floor_by(_mm256_mul_pd(load(rf9 + i), r), 1.0 / 32768);
+        r = floor_by(_mm256_mul_pd(load(rf2 + i), r), 1.0 / 32768);
+        r = floor_by(_mm256_mul_pd(load(rf3 + i), r), 1.0 / 32768);
+        const __m256d bm = _mm256_min_pd(gate, load(rbm + i));
+        const __m256d b = _mm256_min_pd(bm, set(128.0));
+        // The gain's entry: by dv above t2, by c below t, else 256.
+        __m128i at = _mm_blendv_epi8(middle, _mm_add_epi32(dark_base, ci), _mm_cmpgt_epi32(t_int, dvi));
+        at = _mm_blendv_epi8(at, dvi, _mm_cmpgt_epi32(dvi, t2_int));
+        const __m256d gain = gather(gains, at);
+        const __m256d level_sum = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(dv, t), d5), _mm256_mul_pd(gain, r));
+        const __m256d levels =
+            floor_by(_mm256_add_pd(_mm256_mul_pd(b, level_sum),
+                                   _mm256_mul_pd(_mm256_mul_pd(v, _mm256_sub_pd(set(128.0), b)), set(256.0))),
+                     1.0 / 32768);
+        r = pick(r, levels, _mm256_cmp_pd(bm, zero, _CMP_NEQ_OQ));
+        r = _mm256_max_pd(zero, _mm256_min_pd(set(65535.0), r));
+        const __m128i out = _mm_slli_epi32(_mm256_cvttpd_epi32(r), 16);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(drow + 4 * i),
+                         _mm_or_si128(_mm_and_si128(px, _mm_set1_epi32(0xffff)), out));
+    }
+    return i;
+}
+
+bool skin_value_double_lanes()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 // A feature's share of the strength, out[i] += (byte i of the feature
 // times w) >> shift, and a multiplicative feature's factors, out[i] = byte
 // i times mk + 32768, from bytes bpp apart; in 32 bits (a weight lies
@@ -635,15 +753,16 @@ SKIN_VALUE_CLONES void feature_factors(int* __restrict out, const unsigned char*
             out[i] = in[(long long)i * bpp] * mk + 32768;
 }
 
-// Whether every product of skin_value_row_narrow stays within 32 bits for
-// any samples (values, c and dv within 0 .. 255, masks within 0 .. 255 once
-// clamped, the texture's byte within 0 .. 255) and any branch: bounds of
-// the magnitudes in doubles, judged against 2^30.
-bool skin_value_narrow(const SkinValueConstants& kc, long long w9, long long w10, long long m2k, long long m3k,
-                       long long pull_max, long long gain_max)
+// Whether every product of skin_value_row_narrow (V 255, L 1, limit 2^30:
+// 32 bits) or skin_value_row_double (V 65535, L 257, limit 2^52: exact in
+// doubles) stays within the limit for any samples (values, c and dv within
+// 0 .. V, masks within 0 .. 255 once clamped, the texture's byte within
+// 0 .. 255) and any branch: bounds of the magnitudes in doubles.
+bool skin_value_bounded(const SkinValueConstants& kc, long long w9, long long w10, long long m2k, long long m3k,
+                        long long pull_max, long long gain_max, double V, double L, double limit)
 {
     auto mag = [](long long v) { return std::fabs(double(v)); };
-    const double V = 255, T = std::max(V, mag(kc.target)), limit = double(1 << 30);
+    const double T = std::max(V, mag(kc.target));
     bool ok = true;
     auto within = [&](double p) { ok = ok && p <= limit; };
     const double a = 256 + mag(kc.d8), s = 256 + mag(kc.d9), u = 256 + mag(kc.d8);
@@ -655,8 +774,8 @@ bool skin_value_narrow(const SkinValueConstants& kc, long long w9, long long w10
     within(q);
     within((65535 + q) * r + q * T);
     r = std::max(r, ((65535 + q) * r + q * T) / 65536 + 1);
-    within(u * mag(kc.grain) * 128);
-    r = std::max(V, r + u * mag(kc.grain) * 128 / 65536 + 1);
+    within(u * mag(kc.grain) * 128 * L);
+    r = std::max(V, r + u * mag(kc.grain) * 128 * L / 65536 + 1);
     const double factors[3] = {128 * std::max(mag(w9), mag(w10)) + 32768, 255 * mag(m2k) + 32768,
                                255 * mag(m3k) + 32768};
     for (double f : factors) {
@@ -737,8 +856,18 @@ void B3PixelOps::process_value(const ZGeneralPixelMap* a_map, const ZGeneralPixe
     const bool hold = skin_value_held(kc, w9, w10, m2k, m3k, max, L);
     // 8 bits with every product within 32 bits (the usual parameters): the
     // vector kernel, from the tables in 32 bits.
-    const bool narrow =
-        !wide && !hold && skin_value_narrow(kc, w9, w10, m2k, m3k, tables->pull_max, tables->gain_max);
+    const bool narrow = !wide && !hold &&
+                        skin_value_bounded(kc, w9, w10, m2k, m3k, tables->pull_max, tables->gain_max, 255, 1,
+                                           double(1 << 30));
+    // 16 bits with every product exact in doubles: the kernel in double
+    // lanes.
+    const bool exact_double = wide && !hold &&
+                              skin_value_bounded(kc, w9, w10, m2k, m3k, tables->pull_max, tables->gain_max, 65535,
+                                                 257, std::ldexp(1.0, 52));
+    const SkinValueDouble dk{prm.b1 ? 255.0 : 0.0, double(d0), double(d1), double(d2), double(d3),
+                             double(d5), double(d8), double(d9), double(grain * L), double(target),
+                             double(t), int(clamp_ll(t, -(1LL << 30), 1LL << 30)),
+                             int(clamp_ll(t2, -(1LL << 30), 1LL << 30))};
     const SkinValueNarrow nk{prm.b1 ? 1 : 0, int(d0), int(d1), int(d2), int(d3), int(d5), int(d8), int(d9),
                              int(target), int(t), int(clamp_ll(t2, -(1LL << 30), 1LL << 30))};
     for (int y = ar.y0; y < ar.y1; ++y)
@@ -838,8 +967,22 @@ void B3PixelOps::process_value(const ZGeneralPixelMap* a_map, const ZGeneralPixe
             SkinValueRow row{row_m.data(), row_bm.data(), row_c.data(), row_dv.data(), row_tex.data(),
                              has[0] ? row_f9.data() : nullptr, has[1] ? row_f2.data() : nullptr,
                              has[2] ? row_f3.data() : nullptr};
-            if (wide)
+            int done = 0;
+#ifdef SKIN_VALUE_DOUBLE_LANES
+            if (exact_double && skin_value_double_lanes())
+                done = skin_value_row_double_avx2(dk, row_m.data(), row_bm.data(), row_c.data(), row_dv.data(),
+                                                  row_tex.data(), row_f9.data(), row_f2.data(), row_f3.data(), drow,
+                                                  tables->pull_wide.data(), tables->gains_wide.data(), cn);
+#endif
+            if (done > 0) {
+                // The last few pixels through the plain kernel.
+                const SkinValueRow rest{row.m + done,  row.bm + done, row.c + done,
+                                        row.dv + done, row.tex + done, row_f9.data() + done,
+                                        row_f2.data() + done, row_f3.data() + done};
+                skin_value_row<true, false>(kc, rest, drow + 4 * done, cn - done);
+            } else if (wide) {
                 hold ? skin_value_row<true, true>(kc, row, drow, cn) : skin_value_row<true, false>(kc, row, drow, cn);
+            }
             else
                 hold ? skin_value_row<false, true>(kc, row, drow, cn)
                      : skin_value_row<false, false>(kc, row, drow, cn);
