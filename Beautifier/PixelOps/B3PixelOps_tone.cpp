@@ -639,7 +639,7 @@ struct SkinValueDouble
 };
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define SKIN_VALUE_DOUBLE_LANES 1
+#define SKIN_VALUE_AVX2_LANES 1
 #define SKIN_VALUE_AVX2 __attribute__((target("avx2")))
 SKIN_VALUE_AVX2 inline __m256d set(double v) { return _mm256_set1_pd(v); }
 SKIN_VALUE_AVX2 inline __m256d load(const int* p)
@@ -720,10 +720,83 @@ SKIN_VALUE_AVX2 int skin_value_row_double_avx2(const SkinValueDouble& kc, const 
     return i;
 }
 
-bool skin_value_double_lanes()
+bool skin_value_has_avx2()
 {
     static const bool has = __builtin_cpu_supports("avx2");
     return has;
+}
+
+// skin_value_row_narrow eight pixels at once in 32-bit lanes written out
+// (the same integers, wrapping nowhere by the call's bounds); returns how
+// many pixels it did (a multiple of eight).
+SKIN_VALUE_AVX2 inline __m256i set8(int v) { return _mm256_set1_epi32(v); }
+SKIN_VALUE_AVX2 inline __m256i bytes8(const unsigned char* p)
+{
+    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+SKIN_VALUE_AVX2 inline __m256i ints8(const int* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+SKIN_VALUE_AVX2 inline __m256i gather8(const int* table, __m256i at)
+{
+    return _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), table, at, _mm256_set1_epi32(-1), 4);
+}
+SKIN_VALUE_AVX2 inline __m256i mul8(__m256i a, __m256i b) { return _mm256_mullo_epi32(a, b); }
+
+SKIN_VALUE_AVX2 int skin_value_row_narrow_avx2(const SkinValueNarrow& kc, const unsigned char* ra, const int* rms,
+                                               const unsigned char* rbm, const unsigned char* rc,
+                                               const unsigned char* rdv, const int* rgt, const int* rf9,
+                                               const int* rf2, const int* rf3, unsigned char* drow,
+                                               const int* pulls, const int* gains, int n)
+{
+    const __m256i gate = set8(kc.b1 ? 255 : 0), d0 = set8(kc.d0), d1 = set8(kc.d1), d2 = set8(kc.d2);
+    const __m256i d3 = set8(kc.d3), d5 = set8(kc.d5), d8 = set8(kc.d8), d9 = set8(kc.d9);
+    const __m256i target = set8(kc.target), t = set8(kc.t), t2 = set8(kc.t2), zero = _mm256_setzero_si256();
+    const __m256i c255 = set8(255), c256 = set8(256), c128 = set8(128), one = set8(1);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i px = ints8(reinterpret_cast<const int*>(drow + 4 * i));
+        const __m256i cpx = ints8(reinterpret_cast<const int*>(rc + 4 * i));
+        const __m256i v = _mm256_and_si256(_mm256_srli_epi32(px, 16), c255);
+        const __m256i c = _mm256_and_si256(_mm256_srli_epi32(cpx, 16), c255);
+        const __m256i dv = bytes8(rdv + i);
+        const __m256i m = _mm256_min_epi32(
+            gate, _mm256_max_epi32(zero, _mm256_min_epi32(c255, _mm256_add_epi32(bytes8(ra + i), ints8(rms + i)))));
+        const __m256i k = _mm256_sub_epi32(c256, _mm256_add_epi32(m, m));
+        __m256i a = _mm256_sub_epi32(_mm256_add_epi32(k, c256),
+                                     _mm256_blendv_epi8(d0, d1, _mm256_cmpgt_epi32(c, v)));
+        a = _mm256_max_epi32(zero, _mm256_min_epi32(c256, a));
+        __m256i s = _mm256_sub_epi32(k, _mm256_blendv_epi8(d3, d2, _mm256_cmpgt_epi32(c, dv)));
+        s = _mm256_max_epi32(_mm256_sub_epi32(zero, a), _mm256_min_epi32(zero, s));
+        s = _mm256_sub_epi32(s, d9);
+        a = _mm256_add_epi32(a, d8);
+        const __m256i u = _mm256_sub_epi32(c256, a);
+        __m256i r = _mm256_srai_epi32(
+            _mm256_add_epi32(_mm256_add_epi32(mul8(_mm256_sub_epi32(u, s), c), mul8(s, dv)), mul8(a, v)), 8);
+        const __m256i e = _mm256_sub_epi32(_mm256_add_epi32(m, m), c256);
+        const __m256i q = mul8(gather8(pulls, c), e);
+        const __m256i pulled =
+            _mm256_srai_epi32(_mm256_add_epi32(mul8(_mm256_sub_epi32(set8(65535), q), r), mul8(q, target)), 16);
+        const __m256i take = _mm256_andnot_si256(_mm256_cmpeq_epi32(q, zero), _mm256_cmpgt_epi32(e, one));
+        r = _mm256_blendv_epi8(r, pulled, take);
+        r = _mm256_add_epi32(r, _mm256_srai_epi32(mul8(u, ints8(rgt + i)), 16));
+        r = _mm256_max_epi32(r, zero);
+        r = _mm256_blendv_epi8(r, v, _mm256_cmpeq_epi32(m, zero));
+        r = _mm256_srai_epi32(mul8(ints8(rf9 + i), r), 15);
+        r = _mm256_srai_epi32(mul8(ints8(rf2 + i), r), 15);
+        r = _mm256_srai_epi32(mul8(ints8(rf3 + i), r), 15);
+        const __m256i bm = _mm256_min_epi32(gate, bytes8(rbm + i));
+        const __m256i b = _mm256_min_epi32(bm, c128);
+        // The gain's entry: by dv above t2, by c below t, else 256.
+        __m256i at = _mm256_blendv_epi8(set8(512), _mm256_add_epi32(c256, c), _mm256_cmpgt_epi32(t, dv));
+        at = _mm256_blendv_epi8(at, dv, _mm256_cmpgt_epi32(dv, t2));
+        const __m256i level_sum = _mm256_add_epi32(mul8(_mm256_sub_epi32(dv, t), d5), mul8(gather8(gains, at), r));
+        const __m256i levels = _mm256_srai_epi32(
+            _mm256_add_epi32(mul8(b, level_sum), _mm256_slli_epi32(mul8(v, _mm256_sub_epi32(c128, b)), 8)), 15);
+        r = _mm256_blendv_epi8(levels, r, _mm256_cmpeq_epi32(bm, zero));
+        r = _mm256_max_epi32(zero, _mm256_min_epi32(c255, r));
+        const __m256i out = _mm256_or_si256(_mm256_and_si256(px, set8(int(0xff00ffffu))), _mm256_slli_epi32(r, 16));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(drow + 4 * i), out);
+    }
+    return i;
 }
 #endif
 
@@ -959,17 +1032,25 @@ void B3PixelOps::process_value(const ZGeneralPixelMap* a_map, const ZGeneralPixe
                                      d_at = reinterpret_cast<std::uintptr_t>(drow), span = 4 * std::uintptr_t(cn);
                 if (rc != bytes_c.data() && c_at < d_at + span && d_at < c_at + span)
                     rc = c_row.bytes(y, x0, cn, 4, bytes_c.data(), row_c.data(), true);
-                skin_value_row_narrow(nk, ra, row_m.data(), rb, rc, rd, row_tex.data(), row_f9.data(), row_f2.data(),
-                                      row_f3.data(), drow, tables->pull_narrow.data(), tables->gains_narrow.data(),
-                                      cn);
+                int done = 0;
+#ifdef SKIN_VALUE_AVX2_LANES
+                if (skin_value_has_avx2())
+                    done = skin_value_row_narrow_avx2(nk, ra, row_m.data(), rb, rc, rd, row_tex.data(), row_f9.data(),
+                                                      row_f2.data(), row_f3.data(), drow, tables->pull_narrow.data(),
+                                                      tables->gains_narrow.data(), cn);
+#endif
+                skin_value_row_narrow(nk, ra + done, row_m.data() + done, rb + done, rc + 4 * done, rd + done,
+                                      row_tex.data() + done, row_f9.data() + done, row_f2.data() + done,
+                                      row_f3.data() + done, drow + 4 * done, tables->pull_narrow.data(),
+                                      tables->gains_narrow.data(), cn - done);
                 continue;
             }
             SkinValueRow row{row_m.data(), row_bm.data(), row_c.data(), row_dv.data(), row_tex.data(),
                              has[0] ? row_f9.data() : nullptr, has[1] ? row_f2.data() : nullptr,
                              has[2] ? row_f3.data() : nullptr};
             int done = 0;
-#ifdef SKIN_VALUE_DOUBLE_LANES
-            if (exact_double && skin_value_double_lanes())
+#ifdef SKIN_VALUE_AVX2_LANES
+            if (exact_double && skin_value_has_avx2())
                 done = skin_value_row_double_avx2(dk, row_m.data(), row_bm.data(), row_c.data(), row_dv.data(),
                                                   row_tex.data(), row_f9.data(), row_f2.data(), row_f3.data(), drow,
                                                   tables->pull_wide.data(), tables->gains_wide.data(), cn);
