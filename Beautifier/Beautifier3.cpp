@@ -1483,54 +1483,59 @@ void mask_smooth_band(const MaskSmoothRun& run, const ZGeneralPixelMap* guide, c
     }
 }
 
-// The 8-bit run in single precision, when its numbers allow it: with every
-// weight w t, divisor d + t, weighted sum and their sums below 2^24 each is
-// an exact float, and the truncated float quotient a / b of two of them
-// with a + b below 2^24 is the integer quotient (a / b is then at least
-// 1 / b below the next integer, more than half a float step). So the same
-// integers as mask_smooth_band, computed for many neighbouring pixels at
-// once.
-bool mask_smooth_in_floats(const MaskSmoothRun& run)
+// The run in floating point, when its numbers allow it: with every weight
+// w t, divisor d + t, weighted sum and their sums whole numbers below 2^p
+// (p the precision: 24 bits of float for 8-bit samples, 53 of double for
+// 16-bit ones) each is exact, and the truncated quotient a / b of two of
+// them with a + b below 2^p is the integer quotient (a / b is then at least
+// 1 / b below the next integer, more than half a step of the precision).
+// So the same integers as mask_smooth_band, computed for many neighbouring
+// pixels at once.
+template <class T>
+bool mask_smooth_in_lanes(const MaskSmoothRun& run)
 {
-    const std::uint64_t limit = std::uint64_t(1) << 24, largest_d = 3 * 255 * 255;
-    const std::uint64_t t = run.threshold;
+    const int bits = sizeof(T) == 1 ? 24 : 53;
+    const std::uint64_t limit = std::uint64_t(1) << bits, top_sample = sizeof(T) == 1 ? 255 : 65535;
+    const std::uint64_t largest_d = 3 * top_sample * top_sample, t = run.threshold;
     if (t == 0 || t >= limit)
         return false;
     std::uint64_t top = 0, total = 0;
     for (std::uint64_t w : run.weights) {
-        if (w >= limit)
+        if (w >= limit / t || total >= limit)
             return false;
         top = std::max(top, w);
         total += w;
     }
     // Every tap weight k is at most its w; the sums add at most 2n + 1 taps
-    // of values up to 255 (plus the weights themselves beside them).
-    return top * t + t + largest_d < limit && total * 256 < limit;
+    // of samples up to top_sample (plus the weights themselves beside them).
+    return top * t + t + largest_d < limit && total < limit / (top_sample + 1);
 }
 
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
 #define MASK_SMOOTH_CLONES __attribute__((target_clones("avx2", "default")))
+#define MASK_SMOOTH_INLINE __attribute__((always_inline)) inline
 #else
 #define MASK_SMOOTH_CLONES
+#define MASK_SMOOTH_INLINE inline
 #endif
 
 // The taps of one pass at one offset for a run of count neighbouring
 // pixels: centre colours cb, cg, cr, the tap's colours and values tb, tg,
 // tr, tv, its weight w t in a, threshold tf; adds the tap weights to s and
 // the weighted values to sv, and with colours the weighted colours to sb,
-// sg, sr.
-template <bool colours, class C>
-inline void mask_add_taps(const float* __restrict cb, const float* __restrict cg, const float* __restrict cr,
-                          const C* __restrict tb, const C* __restrict tg, const C* __restrict tr,
-                          const C* __restrict tv, float a, float tf, float* __restrict s, float* __restrict sb,
-                          float* __restrict sg, float* __restrict sr, float* __restrict sv, int count)
+// sg, sr. Every tap weight is at most its w, so it fits an int.
+template <bool colours, class C, class F>
+MASK_SMOOTH_INLINE void mask_add_taps(const F* __restrict cb, const F* __restrict cg, const F* __restrict cr,
+                                      const C* __restrict tb, const C* __restrict tg, const C* __restrict tr,
+                                      const C* __restrict tv, F a, F tf, F* __restrict s, F* __restrict sb,
+                                      F* __restrict sg, F* __restrict sr, F* __restrict sv, int count)
 {
     for (int x = 0; x < count; ++x) {
-        const float pb = float(tb[x]), pg = float(tg[x]), pr = float(tr[x]);
-        const float db = cb[x] - pb, dg = cg[x] - pg, dr = cr[x] - pr;
-        const float k = float(int(a / (db * db + dg * dg + dr * dr + tf)));
+        const F pb = F(tb[x]), pg = F(tg[x]), pr = F(tr[x]);
+        const F db = cb[x] - pb, dg = cg[x] - pg, dr = cr[x] - pr;
+        const F k = F(int(a / (db * db + dg * dg + dr * dr + tf)));
         s[x] += k;
-        sv[x] += k * float(tv[x]);
+        sv[x] += k * F(tv[x]);
         if (colours) {
             sb[x] += k * pb;
             sg[x] += k * pg;
@@ -1541,75 +1546,76 @@ inline void mask_add_taps(const float* __restrict cb, const float* __restrict cg
 
 // The weighted means sum / s truncated, or the pixel's own value where no
 // tap weighed anything (s 0).
-inline void mask_means(const float* __restrict sum, const float* __restrict s, const float* __restrict own,
-                       unsigned char* __restrict out, int count)
+template <class T, class F>
+MASK_SMOOTH_INLINE void mask_means(const F* __restrict sum, const F* __restrict s, const F* __restrict own,
+                                   T* __restrict out, int count)
 {
     // Both sides computed for every pixel (s is a whole number, so at
     // least 1 where it is not 0), for lanes without branches.
     for (int x = 0; x < count; ++x) {
-        const int mean = int(sum[x] / std::max(s[x], 1.0f)), kept = int(own[x]);
-        out[x] = static_cast<unsigned char>(s[x] == 0.0f ? kept : mean);
+        const int mean = int(sum[x] / std::max(s[x], F(1))), kept = int(own[x]);
+        out[x] = T(s[x] == F(0) ? kept : mean);
     }
 }
 
-// Bytes to floats, every step-th from the first.
-template <int step>
-inline void mask_floats(const unsigned char* __restrict in, float* __restrict out, int count)
+// Samples to floating point, every step-th from the first.
+template <int step, class C, class F>
+MASK_SMOOTH_INLINE void mask_lanes(const C* __restrict in, F* __restrict out, int count)
 {
     for (int x = 0; x < count; ++x)
-        out[x] = float(in[step * x]);
+        out[x] = F(in[step * x]);
 }
 
-// mask_smooth_band for 8 bits in floats (mask_smooth_in_floats holds):
+// mask_smooth_band in floating point F (mask_smooth_in_lanes<T> holds):
 // the inner pixels of each row (all taps inside) many at a time, the
 // columns near the sides as mask_smooth_pixel does them; the vertical pass
 // has the same taps for a whole row.
-MASK_SMOOTH_CLONES
-void mask_smooth_band_floats(const MaskSmoothRun& run, const ZGeneralPixelMap* guide, const ZGeneralPixelMap* in,
-                             ZGeneralPixelMap* out, int y0, int y1)
+template <class T, class F>
+MASK_SMOOTH_INLINE void mask_smooth_band_lanes(const MaskSmoothRun& run, const ZGeneralPixelMap* guide,
+                                               const ZGeneralPixelMap* in, ZGeneralPixelMap* out, int y0, int y1)
 {
     const int w = guide->inq_width(), h = guide->inq_height(), n = run.n, step = std::max(1, run.stride);
     const int gy0 = std::max(0, y0 - n), gy1 = std::min(h, y1 + n);
     if (gy0 >= gy1 || w <= 0)
         return;
     const std::size_t rows = std::size_t(gy1 - gy0), uw = std::size_t(w);
-    const float tf = float(run.threshold);
-    std::vector<float> a(run.weights.size());
+    const F tf = F(run.threshold);
+    std::vector<F> a(run.weights.size());
     for (std::size_t i = 0; i < a.size(); ++i)
-        a[i] = float(run.weights[i] * run.threshold);
+        a[i] = F(run.weights[i] * run.threshold);
     // The horizontal pass's colours and values, one plane each.
-    std::vector<unsigned char> planes(rows * uw * 4);
-    unsigned char* const pb = planes.data();
-    unsigned char* const pg = pb + rows * uw;
-    unsigned char* const pr = pg + rows * uw;
-    unsigned char* const pv = pr + rows * uw;
-    // Sums and one row's colours and values in floats.
-    std::vector<float> floats(uw * 9);
-    float* const s = floats.data();
-    float* const sb = s + uw;
-    float* const sg = sb + uw;
-    float* const sr = sg + uw;
-    float* const sv = sr + uw;
-    float* const fb = sv + uw;
-    float* const fg = fb + uw;
-    float* const fr = fg + uw;
-    float* const fv = fr + uw;
+    std::vector<T> planes(rows * uw * 4);
+    T* const pb = planes.data();
+    T* const pg = pb + rows * uw;
+    T* const pr = pg + rows * uw;
+    T* const pv = pr + rows * uw;
+    // Sums and one row's colours and values.
+    std::vector<F> lanes(uw * 9);
+    F* const s = lanes.data();
+    F* const sb = s + uw;
+    F* const sg = sb + uw;
+    F* const sr = sg + uw;
+    F* const sv = sr + uw;
+    F* const fb = sv + uw;
+    F* const fg = fb + uw;
+    F* const fr = fg + uw;
+    F* const fv = fr + uw;
     // Inner columns [n, w - n).
     const int x0 = std::min(n, w), x1 = std::max(x0, w - n), inner = x1 - x0;
     for (int y = gy0; y < gy1; ++y) {
-        const unsigned char* g = guide->inq_row(y);
-        const unsigned char* m = in->inq_row(y);
+        const T* g = guide->inq_row_as<T>(y);
+        const T* m = in->inq_row_as<T>(y);
         const std::size_t at = std::size_t(y - gy0) * uw;
-        mask_floats<4>(g, fb, w);
-        mask_floats<4>(g + 1, fg, w);
-        mask_floats<4>(g + 2, fr, w);
-        mask_floats<1>(m, fv, w);
+        mask_lanes<4>(g, fb, w);
+        mask_lanes<4>(g + 1, fg, w);
+        mask_lanes<4>(g + 2, fr, w);
+        mask_lanes<1>(m, fv, w);
         if (inner > 0) {
-            std::fill(s, s + 5 * uw, 0.0f);
+            std::fill(s, s + 5 * uw, F(0));
             for (int i = 0; i <= 2 * n; i += step) {
                 const int j = x0 + i - n;
-                mask_add_taps<true, float>(fb + x0, fg + x0, fr + x0, fb + j, fg + j, fr + j, fv + j,
-                                           a[std::size_t(i)], tf, s, sb, sg, sr, sv, inner);
+                mask_add_taps<true>(fb + x0, fg + x0, fr + x0, fb + j, fg + j, fr + j, fv + j, a[std::size_t(i)],
+                                    tf, s, sb, sg, sr, sv, inner);
             }
             mask_means(sb, s, fb + x0, pb + at + x0, inner);
             mask_means(sg, s, fg + x0, pg + at + x0, inner);
@@ -1619,29 +1625,44 @@ void mask_smooth_band_floats(const MaskSmoothRun& run, const ZGeneralPixelMap* g
         for (int x = 0; x < w; x = x + 1 == x0 ? x1 : x + 1) {
             if (x >= x0 && x < x1)
                 continue;
-            unsigned char colour[3];
+            T colour[3];
             const std::size_t o = at + std::size_t(x);
-            mask_smooth_pixel<unsigned char>(run, g, m, x, w, colour, &pv[o]);
+            mask_smooth_pixel<T>(run, g, m, x, w, colour, &pv[o]);
             pb[o] = colour[0], pg[o] = colour[1], pr[o] = colour[2];
         }
     }
     for (int y = y0; y < y1; ++y) {
         const std::size_t at = std::size_t(y - gy0) * uw;
-        mask_floats<1>(pb + at, fb, w);
-        mask_floats<1>(pg + at, fg, w);
-        mask_floats<1>(pr + at, fr, w);
-        mask_floats<1>(pv + at, fv, w);
-        std::fill(s, s + uw, 0.0f);
-        std::fill(sv, sv + uw, 0.0f);
+        mask_lanes<1>(pb + at, fb, w);
+        mask_lanes<1>(pg + at, fg, w);
+        mask_lanes<1>(pr + at, fr, w);
+        mask_lanes<1>(pv + at, fv, w);
+        std::fill(s, s + uw, F(0));
+        std::fill(sv, sv + uw, F(0));
         const int first = std::max(0, y - n), last = std::min(h - 1, y + n);
         for (int q = first; q <= last; q += step) {
             const std::size_t tap = std::size_t(q - gy0) * uw;
-            mask_add_taps<false, unsigned char>(fb, fg, fr, pb + tap, pg + tap, pr + tap, pv + tap,
-                                                a[std::size_t(q - y + n)], tf, s, nullptr, nullptr, nullptr, sv,
-                                                w);
+            mask_add_taps<false>(fb, fg, fr, pb + tap, pg + tap, pr + tap, pv + tap, a[std::size_t(q - y + n)], tf,
+                                 s, static_cast<F*>(nullptr), static_cast<F*>(nullptr), static_cast<F*>(nullptr),
+                                 sv, w);
         }
-        mask_means(sv, s, fv, out->inq_row(y), w);
+        mask_means(sv, s, fv, out->inq_row_as<T>(y), w);
     }
+}
+
+// The two depths, each with an AVX2 clone: floats for 8 bits, doubles for 16.
+MASK_SMOOTH_CLONES
+void mask_smooth_band_lanes8(const MaskSmoothRun& run, const ZGeneralPixelMap* guide, const ZGeneralPixelMap* in,
+                             ZGeneralPixelMap* out, int y0, int y1)
+{
+    mask_smooth_band_lanes<unsigned char, float>(run, guide, in, out, y0, y1);
+}
+
+MASK_SMOOTH_CLONES
+void mask_smooth_band_lanes16(const MaskSmoothRun& run, const ZGeneralPixelMap* guide, const ZGeneralPixelMap* in,
+                              ZGeneralPixelMap* out, int y0, int y1)
+{
+    mask_smooth_band_lanes<std::uint16_t, double>(run, guide, in, out, y0, y1);
 }
 
 // A run over rows y0 .. y1: serially when narrower than 17 pixels or
@@ -1651,12 +1672,14 @@ void mask_smooth_run(const MaskSmoothRun& run, const ZGeneralPixelMap* guide, co
                      ZGeneralPixelMap* out, int y0, int y1)
 {
     const int h = y1 - y0;
-    const bool floats = sizeof(T) == 1 && mask_smooth_in_floats(run);
+    const bool lanes = mask_smooth_in_lanes<T>(run);
     auto band = [&](int b0, int b1) {
-        if (floats)
-            mask_smooth_band_floats(run, guide, in, out, b0, b1);
-        else
+        if (!lanes)
             mask_smooth_band<T>(run, guide, in, out, b0, b1);
+        else if (sizeof(T) == 1)
+            mask_smooth_band_lanes8(run, guide, in, out, b0, b1);
+        else
+            mask_smooth_band_lanes16(run, guide, in, out, b0, b1);
     };
     if (guide->inq_width() < 17 || h < 257) {
         band(y0, y1);

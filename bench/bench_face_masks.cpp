@@ -11,6 +11,8 @@
 //     jointBilateralFilter of the same mask, guide and radius.
 //   BM_SmoothMask: the engine's smooth_mask of that skin mask (at the level
 //     no wider than 1024 pixels, stretched back to 6000 x 4000).
+//   BM_SmoothMaskLevel: its level filter alone on that level, at 8 bits and
+//     widened to 16.
 //   BM_BrushDab: one 40-pixel dab on the skin mask through the engine, to
 //     its mask update area.
 #include <benchmark/benchmark.h>
@@ -22,6 +24,7 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/ximgproc.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -295,6 +298,38 @@ void BM_SmoothMask(benchmark::State& state)
     }
 }
 
+// The level filter alone (Beautifier3::s_smooth_mask_level) on the level
+// smooth_mask smooths, at 8 bits and with mask and guide widened to 16
+// (x 257); arguments: bits, one thread.
+void BM_SmoothMaskLevel(benchmark::State& state)
+{
+    if (!scene().ok) {
+        state.SkipWithError("astronaut.png is not installed");
+        return;
+    }
+    omp_set_num_threads(state.range(1) ? 1 : omp_get_num_procs());
+    auto engine = engine_on_scene();
+    const int s = std::min(Beautifier3::s_mask_smoothing_level(k_w), engine->inq_source_mip_map()->inq_no_levels() - 1);
+    ZMipMap pyramid(engine->inq_mask(Beautifier3::MASK_SKIN), true, false);
+    ZGeneralPixelMap mask(*pyramid.inq_pixmap(s));
+    ZGeneralPixelMap guide(*engine->inq_source_mip_map()->inq_pixmap(s));
+    const bool wide = state.range(0) == 16;
+    if (wide) {
+        mask = ZGeneralPixelMap(mask, zpf_y16);
+        guide = ZGeneralPixelMap(guide, zpf_bgra16);
+    }
+    const double radius = double(int(engine->inq_shape_model().inq_one_cm_in_pixels()) >> s);
+    ZGeneralPixelMap work(mask);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(work.inq_data(), mask.inq_data(), std::size_t(mask.inq_bytes_per_row()) * mask.inq_height());
+        state.ResumeTiming();
+        Beautifier3::s_smooth_mask_level(&work, &guide, radius, wide ? 272483534u : 4000u);
+        benchmark::DoNotOptimize(work.inq_data());
+    }
+    state.counters["radius"] = radius;
+}
+
 void BM_BrushDab(benchmark::State& state)
 {
     if (!scene().ok) {
@@ -322,6 +357,7 @@ void BM_BrushDab(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_SmoothMask)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SmoothMaskLevel)->Args({8, 1})->Args({16, 1})->Args({8, 0})->Args({16, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BrushDab)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SkinMatte)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GuidedSmooth)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

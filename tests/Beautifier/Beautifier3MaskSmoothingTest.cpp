@@ -78,13 +78,22 @@ TEST(Beautifier3MaskSmoothingTest, AstronautFaceMatchesNumpy)
         std::uint64_t threshold;  // of the single-level calls; 0: the engine's
     };
     const cv::Rect half(70, 20, 110, 90), band(150, 50, 140, 280), narrow(80, 30, 20, 60);
-    // Beside the engine's thresholds: one whose weights w t reach 2^24 at 8
-    // bits, one just below (the largest quotients), and a crop narrower than
-    // the first run's taps.
+    // Beside the engine's thresholds: ones whose weights w t reach 2^24 at 8
+    // bits and 2^53 at 16, ones just below (the largest quotients), and
+    // crops narrower than the first run's taps.
     const Case cases[] = {
-        {false, true, 2, half, 25, 0},       {true, true, 2, half, 25, 0},   {false, false, 2, half, 2, 0},
-        {true, false, 2, half, 2.5, 0},      {false, false, 1, band, 9, 0},  {true, true, 1, band, 25, 0},
-        {false, false, 2, half, 2, 1u << 26}, {false, false, 2, half, 2, 84000}, {false, false, 2, narrow, 12, 0},
+        {false, true, 2, half, 25, 0},
+        {true, true, 2, half, 25, 0},
+        {false, false, 2, half, 2, 0},
+        {true, false, 2, half, 2.5, 0},
+        {false, false, 1, band, 9, 0},
+        {true, true, 1, band, 25, 0},
+        {false, false, 2, half, 2, 1u << 26},
+        {false, false, 2, half, 2, 84000},
+        {false, false, 2, narrow, 12, 0},
+        {true, false, 2, half, 2, std::uint64_t(1) << 46},
+        {true, false, 2, half, 2, 45000000000000u},
+        {true, false, 2, narrow, 12, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "wide " << c.wide << " engine " << c.engine << " 1/" << c.scale_down
