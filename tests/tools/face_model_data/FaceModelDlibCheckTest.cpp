@@ -10,6 +10,10 @@
 // points (0.14, 0.10) and the brow ends (0.081, 0.098). The enabled check
 // holds the others to 8 % and those ten to 15 %; the disabled one holds
 // every name to 8 %.
+//
+// The nose-bridge lines (the shape model's "##00453", "##00444", "##00414"
+// and "##00411", "##00440", "##00442") have no 68-point number: on the same
+// face they are checked against marks placed by looking at the picture.
 #include "HLXFaceLib/Landmarks/VDlibFaceLandmarks.h"
 #include "HLXFaceLib/Networks/FaceBoxDetector.h"
 #include "HLXFaceLib/Networks/FaceMeshEstimator.h"
@@ -33,6 +37,37 @@ using HLXVisionLib::VPoint2D;
 
 namespace {
 
+// The template's points on astronaut.png's face (picture pixels, y down)
+// and the mesh's iris distance; nothing (with the test skipped) without the
+// networks or the picture.
+struct TemplateOnFace {
+    HLXVisionLib::VPoint2DVec points;
+    double iris = 0.0;
+};
+
+void template_on_astronaut(TemplateOnFace* out)
+{
+    const HLXVisionLib::VString data(kytest::data_dir().c_str());
+    SHAPETEST_REQUIRE(HLXFaceLib::FaceBoxDetector::s_inq_installed(data) &&
+                          HLXFaceLib::FaceMeshEstimator::s_inq_installed(data),
+                      "the face networks are not installed in " + kytest::data_dir());
+    const cv::Mat bgr = cv::imread(std::string(KY_SKIMAGE_SAMPLES) + "/astronaut.png", cv::IMREAD_COLOR);
+    SHAPETEST_REQUIRE(!bgr.empty(), "python3-skimage's astronaut.png is missing");
+    HLXFaceLib::FaceBoxDetector boxes(data);
+    boxes.set_any_roll(false);
+    HLXFaceLib::FaceMeshEstimator meshes(data);
+    const HLXVisionLib::VImage picture(bgr, true);
+    const std::vector<HLXFaceLib::FaceBox> found = boxes.detect(picture);
+    ASSERT_EQ(found.size(), 1u);
+    HLXFaceLib::FaceMesh mesh;
+    ASSERT_TRUE(meshes.estimate(picture, found[0], mesh));
+    out->points = FaceModelTemplate::s_mesh_points(mesh);
+    ASSERT_EQ(static_cast<int>(out->points.inq_no_points()), FaceModelTemplate::s_no_points());
+    out->iris = mesh.inq_iris_centre(HLXFaceLib::FaceMesh::right_side)
+                    .inq_dist(mesh.inq_iris_centre(HLXFaceLib::FaceMesh::left_side));
+    ASSERT_GT(out->iris, 20.0);
+}
+
 // The gap of every template name with a 68-point number to dlib's point,
 // in iris distances; empty (with the test skipped) without the networks,
 // the predictor or the picture.
@@ -45,30 +80,17 @@ struct Gap {
 void measure(std::vector<Gap>* gaps)
 {
     const HLXVisionLib::VString data(kytest::data_dir().c_str());
-    SHAPETEST_REQUIRE(HLXFaceLib::FaceBoxDetector::s_inq_installed(data) &&
-                          HLXFaceLib::FaceMeshEstimator::s_inq_installed(data),
-                      "the face networks are not installed in " + kytest::data_dir());
     HLXVisionLib::VDlibFaceLandmarks dlib(data);
     SHAPETEST_REQUIRE(dlib.inq_installed(), "dlib's 68-point predictor is not in " + kytest::data_dir());
+    TemplateOnFace on_face;
+    template_on_astronaut(&on_face);
+    if (::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped())
+        return;
     const cv::Mat bgr = cv::imread(std::string(KY_SKIMAGE_SAMPLES) + "/astronaut.png", cv::IMREAD_COLOR);
-    SHAPETEST_REQUIRE(!bgr.empty(), "python3-skimage's astronaut.png is missing");
-
     const std::vector<HLXVisionLib::VDlibFaceLandmarks::Face> faces = dlib.find(bgr);
     ASSERT_EQ(faces.size(), 1u);
-    HLXFaceLib::FaceBoxDetector boxes(data);
-    boxes.set_any_roll(false);
-    HLXFaceLib::FaceMeshEstimator meshes(data);
-    const HLXVisionLib::VImage picture(bgr, true);
-    const std::vector<HLXFaceLib::FaceBox> found = boxes.detect(picture);
-    ASSERT_EQ(found.size(), 1u);
-    HLXFaceLib::FaceMesh mesh;
-    ASSERT_TRUE(meshes.estimate(picture, found[0], mesh));
-
-    const HLXVisionLib::VPoint2DVec points = FaceModelTemplate::s_mesh_points(mesh);
-    ASSERT_EQ(static_cast<int>(points.inq_no_points()), FaceModelTemplate::s_no_points());
-    const double iris = mesh.inq_iris_centre(HLXFaceLib::FaceMesh::right_side)
-                            .inq_dist(mesh.inq_iris_centre(HLXFaceLib::FaceMesh::left_side));
-    ASSERT_GT(iris, 20.0);
+    const HLXVisionLib::VPoint2DVec& points = on_face.points;
+    const double iris = on_face.iris;
     const std::vector<int>& ibug = HLXFaceLib::FaceMesh::s_ibug68_indices();
     for (int i = 0; i < FaceModelTemplate::s_no_points(); ++i) {
         const FaceModelTemplate::Point& p = FaceModelTemplate::s_points()[static_cast<size_t>(i)];
@@ -114,4 +136,48 @@ TEST(FaceModelDlibCheck, DISABLED_EveryNameWithinEightPercent)
     measure(&gaps);
     for (const Gap& g : gaps)
         EXPECT_LT(g.gap, 0.08) << g.name << " (68-point number " << g.ibug << ")";
+}
+
+// The nose-bridge lines on the astronaut, against marks placed by looking at
+// the picture (pixels, y down): the brows' inner ends (213.5, 92) and
+// (238, 93.5), the eyes' inner corners (213, 103.5) and (235.5, 103.5), the
+// pupils (202, 101) and (245, 103), the bridge's middle at x = 224. Each line
+// runs on its own side of the bridge's middle, between the eyes' inner
+// corners, from its brow's inner end down to its eye's inner corner (within
+// a tenth of the marked pupil distance).
+TEST(FaceModelDlibCheck, NoseBridgeLinesRunFromTheBrowsToTheInnerEyeCorners)
+{
+    TemplateOnFace on_face;
+    template_on_astronaut(&on_face);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    const VPoint2D brow[2] = {VPoint2D(213.5, 92.0), VPoint2D(238.0, 93.5)};
+    const VPoint2D corner[2] = {VPoint2D(213.0, 103.5), VPoint2D(235.5, 103.5)};
+    const double middle = 224.0;
+    const double t = 0.1 * VPoint2D(202.0, 101.0).inq_dist(VPoint2D(245.0, 103.0));
+    // Brow end first.
+    const int lines[2][3] = {{453, 444, 414}, {442, 440, 411}};
+    for (int side = 0; side < 2; ++side) {
+        SCOPED_TRACE(side);
+        VPoint2D q[3];
+        for (int k = 0; k < 3; ++k) {
+            const std::string name = "##00" + std::to_string(lines[side][k]);
+            const int i = FaceModelTemplate::s_index(name);
+            ASSERT_GE(i, 0) << name;
+            q[k] = on_face.points[static_cast<unsigned int>(i)];
+            std::printf("[ figures  ] %s at (%.1f, %.1f): %.2f of the pupil distance from the brow's inner end, %.2f "
+                        "from the eye's inner corner\n",
+                        name.c_str(), q[k].x, q[k].y, q[k].inq_dist(brow[side]) / (10.0 * t),
+                        q[k].inq_dist(corner[side]) / (10.0 * t));
+            EXPECT_EQ(q[k].x < middle, side == 0) << name;
+            EXPECT_GE(q[k].x, corner[0].x - t) << name;
+            EXPECT_LE(q[k].x, corner[1].x + t) << name;
+            EXPECT_GE(q[k].y, brow[side].y - t) << name;
+            EXPECT_LE(q[k].y, corner[side].y + t) << name;
+        }
+        EXPECT_LT(q[0].y, q[1].y);
+        EXPECT_LT(q[1].y, q[2].y);
+        EXPECT_LT(q[0].inq_dist(brow[side]), q[0].inq_dist(corner[side]));
+        EXPECT_LT(q[2].inq_dist(corner[side]), q[2].inq_dist(brow[side]));
+    }
 }
