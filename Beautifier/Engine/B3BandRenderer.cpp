@@ -468,7 +468,13 @@ void B3BandRenderer::warp_masks()
                 mask_views[std::size_t(k)] = std::make_unique<ZGeneralPixelMap>(cache, view);
         }
     }
-    // Eye bags and crow's feet keep to their own masks.
+    // Eye bags and crow's feet keep to their own masks: the skin mask is
+    // cleared inside their band areas. The skin value pass then takes its
+    // strength there from the eye-bag and crow's-feet maps alone, and its
+    // levels step (which runs wherever the skin mask is not 0 and blends the
+    // result back to the original by (128 - mask) / 128) leaves them alone;
+    // a mask of 1 there would cut every eye-bag and crow's-feet effect to
+    // 1/128.
     ZGeneralPixelMap* skin = mask_views[Beautifier3::MASK_SKIN].get();
     if (skin && e.mask_changed[Beautifier3::MASK_SKIN]) {
         const bool wide = skin->inq_pixelformat() == zpf_y16;
@@ -479,9 +485,9 @@ void B3BandRenderer::warp_masks()
             for (int y = q.y0; y < q.y1; ++y)
                 for (int x = q.x0; x < q.x1; ++x) {
                     if (wide)
-                        skin->inq_row_as<std::uint16_t>(y)[x] = std::min<std::uint16_t>(skin->inq_row_as<std::uint16_t>(y)[x], 1);
+                        skin->inq_row_as<std::uint16_t>(y)[x] = 0;
                     else
-                        skin->inq_row(y)[x] = std::min<unsigned char>(skin->inq_row(y)[x], 1);
+                        skin->inq_row(y)[x] = 0;
                 }
         }
     }

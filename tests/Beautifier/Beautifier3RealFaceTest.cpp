@@ -117,6 +117,17 @@ Setting crows_feet()
     return s;
 }
 
+// The eye bags at their end: the skin value pass's eye-bag mask weights
+// (P[93], P[94], areas 6 and 7) and its pull towards the skin value
+// (P[37]) at 1.
+Setting eye_bags()
+{
+    Setting s{"eye bags", realface::neutral_params(), {0, 1}};
+    s.params[93] = s.params[94] = 1.0;
+    s.params[37] = 1.0;
+    return s;
+}
+
 // The mouth section: lip gloss 0.5 (P[131]), teeth whitening 0.8 (P[133]),
 // and mouth smoothing 1 (P[155], run with the shape section).
 Setting mouth()
@@ -588,7 +599,7 @@ TEST_F(Beautifier3RealFace, EyeShadowsShadeTheLidsOnly)
 
 // The crow's-feet brightening reads the crow's-feet map (the outer eye
 // quads of the model's mean face, blurred): it brightens the pixels beside
-// the eyes' outer corners (the shape's outer eye quads; about 1 level of
+// the eyes' outer corners (the shape's outer eye quads; about 26 levels of
 // grey on the mean here) and changes nothing outside them grown by 1 cm
 // (the blur's reach, and the 0.3 cm the other checks allow).
 TEST_F(Beautifier3RealFace, CrowsFeetBrightenBesideTheEyesOnly)
@@ -615,6 +626,41 @@ TEST_F(Beautifier3RealFace, CrowsFeetBrightenBesideTheEyesOnly)
         cv::Mat grown;
         cv::dilate(quads, grown, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * reach + 1, 2 * reach + 1)));
         EXPECT_EQ(changed_outside(*f, crows_feet(), grown, p.file), 0);
+    }
+}
+
+// The eye bags at their end lift the skin under the eyes (the shape's
+// under-eye quads) towards the skin value: OpenCV's HSV value there rises
+// by at least a level on the mean under each eye (1.1 to 2.6 levels on
+// these faces; the pull acts only where the blurred eye-bag map passes
+// half its range, the middle of each quad). With the skin mask held at 1
+// there instead of 0 the rise is at most 0.1.
+TEST_F(Beautifier3RealFace, EyeBagsLiftTheSkinUnderTheEyes)
+{
+    for (const Picture& p : k_pictures) {
+        SCOPED_TRACE(p.file);
+        REAL_FACE_OR_SKIP(p, f);
+        HLXVisionLib::VQuietWarnings quiet;
+        const B3ShapeModel& shape = f->engine->inq_shape_model();
+        cv::Mat value[2];
+        for (int k = 0; k < 2; ++k) {
+            cv::Mat hsv, planes[3];
+            cv::cvtColor(to_bgr(render(*f, k == 0 ? neutral() : eye_bags(), false)), hsv, cv::COLOR_BGR2HSV);
+            cv::split(hsv, planes);
+            value[k] = planes[2];
+        }
+        for (int side = 0; side < 2; ++side) {
+            std::vector<int> q;
+            for (int k = 0; k < 4; ++k)
+                q.push_back(shape.inq_under_eye_quad(side, k));
+            const cv::Mat quad = hull_of(*f, q, 0);
+            ASSERT_GT(cv::countNonZero(quad), 0) << side;
+            const double before = cv::mean(value[0], quad)[0], after = cv::mean(value[1], quad)[0];
+            std::printf("[ figures  ] %s under-eye quad %d (%d pixels): value %.1f at neutral, %.1f with the eye "
+                        "bags\n",
+                        p.file, side, cv::countNonZero(quad), before, after);
+            EXPECT_GE(after, before + 1.0) << side;
+        }
     }
 }
 
@@ -675,6 +721,22 @@ TEST_F(Beautifier3RealFace, SixteenBitsRenderAsEightBitsWidened)
         REAL_FACE_OR_SKIP(p, f);
         HLXVisionLib::VQuietWarnings quiet;
         for (const Setting& s : {neutral(), smoothing(), eyes()})
+            EXPECT_EQ(wide_samples_off(*f, s, p.file), 0) << s.name;
+    }
+}
+
+// Disabled: at 16 bits the eye bags are up to 28.4 levels from the 8-bit
+// render x 257 on astronaut.png (1388 samples beyond 2 levels) and 18.6 on
+// face_swapped.jpg (1243), the crow's-feet brightening up to 31.0 and 44.0
+// (9 samples each; the figures print): the skin value pass's eye-bag and
+// crow's-feet features do not act alike in its two layouts.
+TEST_F(Beautifier3RealFace, DISABLED_SixteenBitsEyeBagsAndCrowsFeetRenderAsEightBitsWidened)
+{
+    for (const Picture& p : k_pictures) {
+        SCOPED_TRACE(p.file);
+        REAL_FACE_OR_SKIP(p, f);
+        HLXVisionLib::VQuietWarnings quiet;
+        for (const Setting& s : {eye_bags(), crows_feet()})
             EXPECT_EQ(wide_samples_off(*f, s, p.file), 0) << s.name;
     }
 }
