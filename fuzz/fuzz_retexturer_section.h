@@ -5,11 +5,15 @@
 // brushed layer of the original's size and format with its mip-map and a
 // smoothed layer; a blurred belly it keeps is no larger than the original;
 // the state it leaves writes and reads back alike in a second retexturer.
+// Bytes after the section are a smoothing record, taken by a third
+// retexturer after the same section: it ends with a smoothed layer of the
+// original's size and format whatever the record.
 // Bytes that are no photometric record end the run. Shared by the libFuzzer
 // harness and the regression test over its corpus; any inconsistency aborts.
 //
 // The seeds come from the writers: fuzz_retexturer_section_seed gives the
-// bytes of an unedited or edited layer, with or without a blurred belly.
+// bytes of an unedited or edited layer, with or without a blurred belly or
+// a smoothing record.
 #pragma once
 
 #include "BodySculpting/Estimation/PhotometricManipulator.h"
@@ -184,15 +188,44 @@ inline void fuzz_retexturer_section_one(const uint8_t* data, size_t size)
     ImageRetexturer* back = reused_retexturer(deep, 1);
     check(back->read_from_stream(back_in));
     check(same_bytes(back->inq_p_brushed_image(), brushed));
+
+    // Bytes after the section are a smoothing record: a retexturer of its
+    // own, which has no smoothed layer yet, takes the section without
+    // smoothing and then the record. Whatever the record, it leaves a
+    // smoothed layer of the original's size and format; a record it takes
+    // is the one it keeps.
+    if (in.inq_known_nbytes_left() > 0) {
+        ZRMemory section_in(bytes);
+        BodyModel other;
+        check(other.inq_photometric_parameters()->read_from_stream(section_in));
+        std::unique_ptr<ImageRetexturer> fresh = new_retexturer(deep);
+        fresh->read_from_stream(section_in, false);
+        check(fresh->inq_p_smoothed_image() == nullptr);
+        const bool taken = fresh->read_smoothed_from_stream(in);
+        const ZGeneralPixelMap* smoothed = fresh->inq_p_smoothed_image();
+        check(smoothed != nullptr && smoothed->inq_width() == original->inq_width() &&
+              smoothed->inq_height() == original->inq_height());
+        check(smoothed->inq_pixelformat() == original->inq_pixelformat());
+        if (taken) {
+            const auto record = fresh->inq_smoothing_record();
+            check(record != nullptr && record->blurred != nullptr);
+            check(record->width == original->inq_width() && record->height == original->inq_height());
+        }
+    }
 }
 
 // The writers' bytes: kind 0 an unedited layer, 1 an edited one, 2 an edited
-// one with a 5 x 4 blurred belly; odd depth bits give the 16-bit original.
+// one with a 5 x 4 blurred belly, 3 an edited one smoothed after the edit
+// and followed by its smoothing record; odd depth bits give the 16-bit
+// original.
 inline ZData fuzz_retexturer_section_seed(int kind, bool deep)
 {
     using namespace fuzz_retexturer_section_detail;
     std::unique_ptr<ImageRetexturer> r = new_retexturer(deep);
-    r->init(false);
+    if (kind == 3)
+        r->initialise_brushed_image();
+    else
+        r->init(false);
     BodyModel person;
     if (kind >= 1) {
         const ZGeneralPixelMap* o = r->inq_p_brushed_image();
@@ -202,12 +235,19 @@ inline ZData fuzz_retexturer_section_seed(int kind, bool deep)
                 patch.inq_row(y)[k] = static_cast<unsigned char>(y * 50 + k * 7);
         r->set_brushed_rect(&patch, ZIntRect(ZIntVector2(3, 2), 4, 3));
     }
+    if (kind == 3)
+        r->initialise_smoothed_image(false);
     ZData out;
     {
         ZWMemory w(&out);
         w.put(static_cast<unsigned char>(deep ? 1 : 0));
         person.inq_photometric_parameters()->write_to_stream(w);
         r->write_to_stream(w, &person);
+        if (kind == 3) {
+            const auto record = r->inq_smoothing_record();
+            check(record != nullptr);
+            ImageRetexturer::write_smoothing_record(w, *record);
+        }
     }
     if (kind == 2) {
         // The flag byte 0 becomes 1 and the belly plane follows.

@@ -1,8 +1,9 @@
 // The seeds of the retexturer-section fuzz harness, and every finding kept
 // so far, go through its reader on every test run; an inconsistency aborts.
 // The seeds named seed_ are the writers' bytes for an unedited layer, an
-// edited one and an edited one with a blurred belly, at 8 and 16 bits: the
-// writers still make them byte for byte, and they read whole.
+// edited one, an edited one with a blurred belly and an edited one followed
+// by its smoothing record, at 8 and 16 bits: the writers still make them
+// byte for byte, they read whole, and the record is taken.
 //
 // KY_WRITE_RETEXTURER_SEEDS=FOLDER writes the seeds into FOLDER instead.
 #include "fuzz/fuzz_retexturer_section.h"
@@ -28,7 +29,7 @@ QByteArray bytes_of(const ZData& d)
 
 std::string seed_name(int kind, bool deep)
 {
-    static const char* const kinds[] = {"unedited", "edited", "belly"};
+    static const char* const kinds[] = {"unedited", "edited", "belly", "record"};
     return std::string("seed_") + kinds[kind] + (deep ? "_16" : "_8");
 }
 
@@ -40,7 +41,7 @@ TEST(RetexturerSectionFuzzCorpus, SeedsAndFindingsReadSafely)
     const int files = visiontest::replay_fuzz_inputs("fuzz_retexturer_section", [](const QByteArray& bytes) {
         fuzz_retexturer_section_one(visiontest::fuzz_bytes(bytes), static_cast<size_t>(bytes.size()));
     });
-    EXPECT_GE(files, 6);
+    EXPECT_GE(files, 8);
 }
 
 TEST(RetexturerSectionFuzzCorpus, SeedsAreTheWritersBytesAndReadWhole)
@@ -48,7 +49,7 @@ TEST(RetexturerSectionFuzzCorpus, SeedsAreTheWritersBytesAndReadWhole)
     visiontest::Messages quiet;
     const char* out = std::getenv("KY_WRITE_RETEXTURER_SEEDS");
     const std::string corpus = kytest::source_dir() + "/fuzz/corpus/fuzz_retexturer_section/";
-    for (int kind = 0; kind < 3; ++kind)
+    for (int kind = 0; kind < 4; ++kind)
         for (const bool deep : {false, true}) {
             const std::string name = seed_name(kind, deep);
             SCOPED_TRACE(name);
@@ -71,5 +72,19 @@ TEST(RetexturerSectionFuzzCorpus, SeedsAreTheWritersBytesAndReadWhole)
             const ZGeneralPixelMap* original = fixture().project(deep)->inq_image_data()->inq_p_original_image_z();
             EXPECT_EQ(same_bytes(r->inq_p_brushed_image(), original), kind == 0);
             EXPECT_EQ(r->inq_p_blurred_belly() != nullptr, kind == 2);
+            EXPECT_EQ(in.inq_nbytes_left() > 0, kind == 3);
+            if (kind != 3)
+                continue;
+            // The record after the section is taken by a retexturer that
+            // has read the same section, and gives the layer the reader
+            // smoothed itself.
+            ZRMemory section_in(bytes);
+            BodyModel other;
+            ASSERT_TRUE(other.inq_photometric_parameters()->read_from_stream(section_in));
+            std::unique_ptr<ImageRetexturer> fresh = new_retexturer(deep);
+            EXPECT_TRUE(fresh->read_from_stream(section_in, false));
+            EXPECT_TRUE(fresh->read_smoothed_from_stream(in));
+            EXPECT_EQ(in.inq_nbytes_left(), 0);
+            EXPECT_TRUE(same_bytes(fresh->inq_p_smoothed_image(), r->inq_p_smoothed_image()));
         }
 }
