@@ -147,8 +147,7 @@ inline HLXVisionLib::VPoint2D bottom_of(const HLXVisionLib::VRect& r)
 
 #define REQUIRE_BANK()                                                                                    \
     do {                                                                                                  \
-        if (!facedetect::have_bank())                                                                     \
-            GTEST_SKIP() << "no face detector bank in the data folder";                                   \
+        KYTEST_REQUIRE(facedetect::have_bank(), "no face detector bank in the data folder");              \
     } while (0)
 
 #define REQUIRE_FACE_BOXES()                                                                              \

@@ -9,6 +9,7 @@
 #include "ZLibrary/Core/ZWMemory.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -140,8 +141,7 @@ TEST(VFaceResult, SlotsFollowTheStoredOrder)
 TEST(VFaceResult, GoldenBytesFromPythonStruct)
 {
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no Python";
+    KYTEST_REQUIRE(!python.isEmpty(), "no Python");
     const visiontest::ProcessResult p = visiontest::run_process(python, {"-c", golden_script});
     ASSERT_EQ(p.code, 0) << p.err;
     const QList<QByteArray> lines = QByteArray::fromStdString(p.out).trimmed().split('\n');

@@ -62,8 +62,7 @@ bool have_models()
 
 #define REQUIRE_MODELS()                                                                                  \
     do {                                                                                                  \
-        if (!have_models())                                                                               \
-            GTEST_SKIP() << "no face detector bank in the data folder";                                  \
+        KYTEST_REQUIRE(have_models(), "no face detector bank in the data folder");                        \
     } while (0)
 
 VMultiViewFaceDLib& shared_detector()
@@ -150,8 +149,7 @@ TEST(VMultiViewFaceDLibBank, EachFilterAloneIsDlibsDetectorOfIt)
     REQUIRE_MODELS();
     const std::string astronaut = visiontest::skimage_sample("astronaut.png");
     const std::string basketball = visiontest::opencv_sample("basketball1.png");
-    if (astronaut.empty() || basketball.empty())
-        GTEST_SKIP() << "no python3-skimage or opencv-doc pictures";
+    KYTEST_REQUIRE(!astronaut.empty() && !basketball.empty(), "no python3-skimage or opencv-doc pictures");
     VMultiViewFaceDLib& detector = shared_detector();
     struct Pose {
         const char* code;
@@ -188,8 +186,7 @@ TEST(VMultiViewFaceDLibBank, RunsSelectTheRollAndMapBoxesBack)
 {
     REQUIRE_MODELS();
     const std::string astronaut = visiontest::skimage_sample("astronaut.png");
-    if (astronaut.empty())
-        GTEST_SKIP() << "no python3-skimage";
+    KYTEST_REQUIRE(!astronaut.empty(), "no python3-skimage");
     VMultiViewFaceDLib& detector = shared_detector();
     const VImage image = picture(astronaut);
     detector.process_image(image);
@@ -302,8 +299,7 @@ TEST(VMultiViewFaceDLibBank, MergedPosesAreMeansOfWrappedAngles)
 {
     REQUIRE_MODELS();
     const std::string astronaut = visiontest::skimage_sample("astronaut.png");
-    if (astronaut.empty())
-        GTEST_SKIP() << "no python3-skimage";
+    KYTEST_REQUIRE(!astronaut.empty(), "no python3-skimage");
     const OwnBank bank({{"F", 345, 0}, {"F", 15, 0}, {"R", 15, 2}});
     VMultiViewFaceDLib detector(QString::fromStdString(bank.folder()));
     EXPECT_EQ(detector.inq_no_filters(), 3);
@@ -492,8 +488,7 @@ TEST(VMultiViewFaceDLibBank, SearchesPutTheFaceSquareOnForeheadAndChin)
     VMultiViewFaceDLib& detector = shared_detector();
     for (const Mark& m : {astronaut_mark, messi_mark}) {
         const std::string path = path_of(m);
-        if (path.empty())
-            GTEST_SKIP() << "no sample pictures";
+        KYTEST_REQUIRE(!path.empty(), "no sample pictures");
         cv::Mat big;
         cv::resize(cv::imread(path, cv::IMREAD_COLOR), big, cv::Size(), 2.0, 2.0, cv::INTER_LINEAR);
         // The face's surroundings, four face lengths wide (at least 320
@@ -536,8 +531,7 @@ TEST(VMultiViewFaceDLibBank, ThoroughSearchFindsTurnedFaces)
 {
     REQUIRE_MODELS();
     const std::string path = path_of(astronaut_mark);
-    if (path.empty())
-        GTEST_SKIP() << "no python3-skimage";
+    KYTEST_REQUIRE(!path.empty(), "no python3-skimage");
     const cv::Mat bgr = cv::imread(path, cv::IMREAD_COLOR);
     for (const double degrees : {30.0, -30.0}) {
         cv::Mat m;
@@ -563,8 +557,7 @@ TEST(VMultiViewFaceDLibBank, AMirroredFaceHasTheOppositeYawClass)
 {
     REQUIRE_MODELS();
     const std::string path = path_of(messi_mark);
-    if (path.empty())
-        GTEST_SKIP() << "no opencv-doc";
+    KYTEST_REQUIRE(!path.empty(), "no opencv-doc");
     cv::Mat big, mirrored;
     cv::resize(cv::imread(path, cv::IMREAD_COLOR), big, cv::Size(), 2.0, 2.0, cv::INTER_LINEAR);
     cv::flip(big, mirrored, 1);
@@ -603,8 +596,7 @@ TEST_P(VMultiViewFaceDLibBankFaceless, PicturesWithoutFacesGiveNone)
     REQUIRE_MODELS();
     const FacelessPicture& p = GetParam();
     const std::string path = path_of(p.file, p.package);
-    if (path.empty())
-        GTEST_SKIP() << "no " << p.file;
+    KYTEST_REQUIRE(!path.empty(), "no " << p.file);
     const VImage image = picture(path);
     EXPECT_TRUE(shared_detector().find_faces_dlib(image, 0.0).empty()) << p.file;
     EXPECT_TRUE(shared_detector().find_faces_mview(image, -0.25).empty()) << p.file;
@@ -634,8 +626,8 @@ TEST(VMultiViewFaceDLibBank, FacesOfTheHaarCascadeAreFound)
 {
     REQUIRE_MODELS();
     cv::CascadeClassifier cascade;
-    if (!cascade.load("/usr/share/opencv4/haarcascades/haarcascade_frontalface_default.xml"))
-        GTEST_SKIP() << "no Haar cascade (opencv-data)";
+    KYTEST_REQUIRE(cascade.load("/usr/share/opencv4/haarcascades/haarcascade_frontalface_default.xml"),
+                   "no Haar cascade (opencv-data)");
     const Mark basketball_left{"basketball1.png", "opencv", VPoint2D(84, 94), VPoint2D(94, 137)};
     const Mark basketball_right{"basketball1.png", "opencv", VPoint2D(520, 68), VPoint2D(527, 127)};
     std::map<std::string, std::vector<VFaceResult>> searched;

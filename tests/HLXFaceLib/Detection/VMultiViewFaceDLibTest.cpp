@@ -175,8 +175,7 @@ TEST(VMultiViewFaceDLib, BackgroundClickGivesGuessOnly)
 {
     REQUIRE_BANK();
     const std::string path = visiontest::opencv_sample("messi5.jpg");
-    if (path.empty())
-        GTEST_SKIP() << "no opencv-doc";
+    KYTEST_REQUIRE(!path.empty(), "no opencv-doc");
     cv::Mat bgr = cv::imread(path, cv::IMREAD_COLOR), big;
     cv::resize(bgr, big, cv::Size(), 2.0, 2.0);
     VMultiViewFaceDLib& detector = shared_detector();
@@ -214,8 +213,7 @@ TEST(VMultiViewFaceDLib, AFoundSizeIsTriedFirstNextTime)
 {
     REQUIRE_BANK();
     const std::string path = visiontest::skimage_sample("astronaut.png");
-    if (path.empty())
-        GTEST_SKIP() << "no python3-skimage";
+    KYTEST_REQUIRE(!path.empty(), "no python3-skimage");
     VMultiViewFaceDLib detector(data_dir());
     const VImage image(cv::imread(path, cv::IMREAD_COLOR), true);
     const VPoint2D mid(223.5, 129);  // the marks' middle
@@ -276,8 +274,7 @@ TEST(VMultiViewFaceDLib, APictureAboveTheCapIsSearchedShrunk)
 {
     REQUIRE_BANK();
     const std::string path = visiontest::skimage_sample("astronaut.png");
-    if (path.empty())
-        GTEST_SKIP() << "no python3-skimage";
+    KYTEST_REQUIRE(!path.empty(), "no python3-skimage");
     VMultiViewFaceDLib detector(data_dir());
     detector.set_face_boxes(false);
     EXPECT_EQ(detector.inq_max_search_pixels(), VMultiViewFaceDLib::s_default_max_search_pixels);
@@ -308,8 +305,7 @@ TEST(VMultiViewFaceDLib, MissingBankOrDamagedVerifierThrows)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     EXPECT_THROW(VMultiViewFaceDLib(dir.path()), HLXVisionLib::VException);
-    if (!have_bank())
-        return;
+    KYTEST_REQUIRE(have_bank(), "no face detector bank in the data folder");
     QDir(dir.path()).mkpath("data");
     const std::string bank = "/data/" + HLXFaceLib::VFaceDetectorFileCode::s_file_name("F", 0);
     ASSERT_TRUE(QFile::copy(QString::fromStdString(data_dir() + bank), dir.path() + QString::fromStdString(bank)));
@@ -351,11 +347,9 @@ TEST(VMultiViewFaceDLib, APreloadedDetectorIsTheDetectorItsFolderGives)
     } catch (const HLXVisionLib::VException& e) {
         EXPECT_EQ(std::string(e.what()), missing);
     }
-    if (!have_bank())
-        return;
+    KYTEST_REQUIRE(have_bank(), "no face detector bank in the data folder");
     const std::string messi = visiontest::opencv_sample("messi5.jpg");
-    if (messi.empty())
-        GTEST_SKIP() << "no opencv-doc";
+    KYTEST_REQUIRE(!messi.empty(), "no opencv-doc");
     // Enlarged twice, as the face markup searches it, about the face (the
     // whole-picture search works at the picture's own resolution).
     cv::Mat messi_big;
