@@ -2,8 +2,9 @@
 // verification patch (a patch of one grey level is 128 everywhere), the
 // verifier network's faciness against dlib's own copy of it, the face box
 // network's faciness rising as a rectangle fits a face marked by eye, the
-// verification's threshold and nesting rules, the greedy improvement of a
-// moved, scaled and turned rectangle, the two-click search, the verified
+// verification's threshold and nesting rules, the greedy improvement (as
+// the search written out on a verifier network's score, and of a moved,
+// scaled and turned rectangle on a face), the two-click search, the verified
 // multi-view search on turned and mirrored faces and on the pictures the
 // face finder's sessions search (faces found, none where there is none).
 #include "HLXFaceLib/Detection/VFaceVerifierNetwork.h"
@@ -11,6 +12,7 @@
 
 #include "HLXVisionLib/Base/VMathFunctions.h"
 #include "tests/HLXFaceLib/Detection/FaceDetectorTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 using HLXFaceLib::VFaceResult;
@@ -80,8 +83,7 @@ struct VerifierFolder {
 TEST(VMultiViewFaceDLibVerify, VerificationPatchIsNormalisedAndAFlatOneIs128)
 {
     const std::string path = path_of(astronaut_mark);
-    if (path.empty())
-        GTEST_SKIP() << "no python3-skimage";
+    KYTEST_REQUIRE(!path.empty(), "no python3-skimage");
     const VImage image = picture(astronaut_mark);
     const VRect face = marked_square(astronaut_mark.forehead, astronaut_mark.chin);
     struct Case {
@@ -124,8 +126,7 @@ TEST(VMultiViewFaceDLibVerify, VerifierNetworkScoresAndVerificationRules)
 {
     REQUIRE_BANK();
     const std::string path = path_of(astronaut_mark);
-    if (path.empty())
-        GTEST_SKIP() << "no python3-skimage";
+    KYTEST_REQUIRE(!path.empty(), "no python3-skimage");
     VerifierFolder folder;
     VMultiViewFaceDLib detector(folder.dir.path());
     ASSERT_TRUE(detector.inq_has_verifier());
@@ -195,8 +196,7 @@ TEST(VMultiViewFaceDLibVerify, FacinessRisesAsTheRectangleFitsTheFace)
 {
     REQUIRE_FACE_BOXES();
     const std::string path = path_of(astronaut_mark);
-    if (path.empty())
-        GTEST_SKIP() << "no python3-skimage";
+    KYTEST_REQUIRE(!path.empty(), "no python3-skimage");
     VMultiViewFaceDLib& detector = shared_detector();
     ASSERT_FALSE(detector.inq_has_verifier());
     const VImage image = picture(astronaut_mark);
@@ -251,15 +251,117 @@ std::vector<Improved> improved_astronaut(VMultiViewFaceDLib& detector)
     return out;
 }
 
+// The greedy search written out on the verifier network's own score: the
+// start's score; the seven turns of the start about its centre; the seven
+// sizes of the best so far; the 25 moves of the best so far by tenths of
+// its sides along the picture's axes. A candidate wins only when it scores
+// strictly higher.
+VRect greedy_on_network(VerifierFolder* folder, const VImage& image, const VRect& start)
+{
+    VRect best_rect = start;
+    double best = folder->score(image, start);
+    auto consider = [&](const VRect& c) {
+        const double f = folder->score(image, c);
+        if (f > best) {
+            best = f;
+            best_rect = c;
+        }
+    };
+    for (const double degrees : {-15.0, -10.0, -5.0, 0.0, 5.0, 10.0, 15.0})
+        consider(VRect(start.center, start.width, start.height, start.angle + degrees * M_PI / 180.0));
+    VRect base = best_rect;
+    for (const double s : {0.7, 0.8, 0.9, 1.0, 1.1, 1.2, 1.3})
+        consider(VRect(base.center, s * base.width, s * base.height, base.angle));
+    base = best_rect;
+    for (const double dx : {-0.2, -0.1, 0.0, 0.1, 0.2})
+        for (const double dy : {-0.2, -0.1, 0.0, 0.1, 0.2})
+            consider(VRect(base.center + VPoint2D(dx * base.width, dy * base.height), base.width, base.height,
+                           base.angle));
+    return best_rect;
+}
+
+void expect_same_rect(const VRect& got, const VRect& want, const std::string& what)
+{
+    EXPECT_NEAR(got.center.x, want.center.x, 1e-6) << what;
+    EXPECT_NEAR(got.center.y, want.center.y, 1e-6) << what;
+    EXPECT_NEAR(got.width, want.width, 1e-6) << what;
+    EXPECT_NEAR(got.height, want.height, 1e-6) << what;
+    EXPECT_NEAR(HLXVisionLib::VAngleMinusPiPi(got.angle - want.angle), 0.0, 1e-9) << what;
+}
+
 }  // namespace
+
+// With a verifier network the improvement is that search on the network's
+// score of each candidate's cut-out, and the verification's improvement is
+// the improvement on the normalised patch from the scoring square, carried
+// into the picture by the similarity of the scoring square onto the face.
+TEST(VMultiViewFaceDLibVerify, ImprovementIsTheGreedySearchOnTheVerifierScore)
+{
+    REQUIRE_BANK();
+    KYTEST_REQUIRE(!path_of(astronaut_mark).empty(), "no python3-skimage");
+    // dlib draws the random weights from std::rand: the same network on
+    // every run.
+    std::srand(96);
+    VerifierFolder folder;
+    VMultiViewFaceDLib detector(folder.dir.path());
+    ASSERT_TRUE(detector.inq_has_verifier());
+    const VImage image = picture(astronaut_mark);
+    const VRect face = marked_square(astronaut_mark.forehead, astronaut_mark.chin);
+    const VRect starts[] = {face,
+                            VRect(face.center + VPoint2D(0.15 * face.width, 0.0), 1.2 * face.width,
+                                  1.2 * face.height, face.angle + 10.0 * M_PI / 180.0),
+                            VRect(face.center + VPoint2D(0.0, -0.15 * face.width), 0.8 * face.width,
+                                  0.8 * face.height, face.angle - 10.0 * M_PI / 180.0),
+                            VRect(VPoint2D(380.3, 300.6), 91.3, 70.7, 0.4),
+                            VRect(VPoint2D(120.4, 420.3), 151.7, 151.7, -0.2)};
+    // The cut-outs' pixel counts are whole: no candidate's side (start
+    // side times 0.7 .. 1.3, or the face's 96.05 times 0.8 and 1.2 as well)
+    // comes within 0.03 of a whole pixel, so that rounding in the candidates'
+    // construction cannot change a cut-out.
+    int moved = 0;
+    for (const VRect& start : starts) {
+        const std::string what = std::to_string(start.center.x) + " " + std::to_string(start.center.y);
+        const VRect want = greedy_on_network(&folder, image, start);
+        moved += dist(want.center, start.center) > 1.0 || std::abs(want.width - start.width) > 1.0 ||
+                 std::abs(want.angle - start.angle) > 1e-3;
+        expect_same_rect(detector.improve_face_rect(image, start), want, what);
+    }
+    // A search that keeps every start would pass the comparison unseen.
+    EXPECT_GE(moved, 3);
+
+    // The verification's improvement: the scoring square (120 x 120 about
+    // the centre of the 200 x 200 patch) improved on the patch, then scaled
+    // by the face's side over 120, turned by its angle and moved onto its
+    // centre. (The upright scoring square's candidates have whole-pixel
+    // bounds, where the last bit of a side decides the cut-out: the patch's
+    // improvement is the detector's own here, its search checked above.)
+    for (const VRect& start : {starts[1], starts[4]}) {
+        const std::string what = std::to_string(start.center.x) + " " + std::to_string(start.center.y);
+        const VRect r(VPoint2D(100, 100), 120, 120, 0.0);
+        const VImage patch = VMultiViewFaceDLib::s_verification_patch(image, start);
+        const VRect q = detector.improve_face_rect(patch, r);
+        EXPECT_GT(dist(q.center, r.center) + std::abs(q.width - r.width) + std::abs(q.angle), 1e-3) << what;
+        const double k = start.width / 120.0, c = std::cos(start.angle), s = std::sin(start.angle);
+        const VPoint2D d = q.center - r.center;
+        const VRect want(start.center + VPoint2D(k * (c * d.x - s * d.y), k * (s * d.x + c * d.y)), k * q.width,
+                         k * q.height, q.angle + start.angle);
+        VFaceResult f;
+        f.rect = start;
+        const auto verified = detector.verify_faces(image, {f}, -1e9, true);
+        ASSERT_EQ(verified.size(), 1u) << what;
+        expect_same_rect(verified[0].rect, want, what);
+        const auto improved = detector.improve_face_rects(image, {f});
+        ASSERT_EQ(improved.size(), 1u) << what;
+        expect_same_rect(improved[0].rect, want, what);
+    }
+}
 
 // The moved, enlarged and turned rectangle comes back within 5 degrees of
 // the marked face square's angle.
 TEST(VMultiViewFaceDLibVerify, ImprovementTurnsAMovedRectangleBack)
 {
     REQUIRE_FACE_BOXES();
-    if (path_of(astronaut_mark).empty())
-        GTEST_SKIP() << "no python3-skimage";
+    KYTEST_REQUIRE(!path_of(astronaut_mark).empty(), "no python3-skimage");
     for (const Improved& c : improved_astronaut(shared_detector()))
         EXPECT_LT(c.turn, 5.0) << c.dx << " " << c.dy;
     // A rectangle that gives no patch comes back as it was.
@@ -270,12 +372,16 @@ TEST(VMultiViewFaceDLibVerify, ImprovementTurnsAMovedRectangleBack)
 // ... and within 0.08 of its width of the marked centre. Reached: 0.03,
 // 0.09, 0.09 and 0.03 widths: the shifts go by tenths of the enlarged
 // width, and the face the network sees in the cut-outs sits 0.05 widths
-// above the marks' middle.
+// above the marks' middle. The rectangle keeps its 1.2 (off the face's
+// centre the larger sides overlap the face more), so the shifts go by 0.12
+// of the marked width and from 0.15 away only 0.03 or 0.09 can be reached;
+// the network's face squares lie 0.04 to 0.05 widths above the marks'
+// middle and from 0.015 to the left to 0.03 to the right of it, depending
+// on the cut-out, which tips the moved-left and moved-down cases to 0.09.
 TEST(VMultiViewFaceDLibVerify, DISABLED_ImprovementMovesAMovedRectangleBack)
 {
     REQUIRE_FACE_BOXES();
-    if (path_of(astronaut_mark).empty())
-        GTEST_SKIP() << "no python3-skimage";
+    KYTEST_REQUIRE(!path_of(astronaut_mark).empty(), "no python3-skimage");
     for (const Improved& c : improved_astronaut(shared_detector()))
         EXPECT_LT(c.shift, 0.08) << c.dx << " " << c.dy;
 }
@@ -315,8 +421,7 @@ TEST(VMultiViewFaceDLibVerify, TwoClickSearch)
     EXPECT_EQ(none.face_width, none.rect.width);
 
     const std::string path = path_of(astronaut_mark);
-    if (path.empty())
-        GTEST_SKIP() << "no python3-skimage";
+    KYTEST_REQUIRE(!path.empty(), "no python3-skimage");
     // The first click in the middle of the face, the second at the chin.
     const VImage image = picture(astronaut_mark);
     const VFaceResult r = detector.find_face_from_two_clicks(image, astronaut_mark.middle(), astronaut_mark.chin);
@@ -357,8 +462,7 @@ TEST_P(VMultiViewFaceDLibVerifyTurns, VerifiedSearchFindsTheTurnedFace)
     REQUIRE_FACE_BOXES();
     const Mark& m = *GetParam().mark;
     const std::string path = path_of(m);
-    if (path.empty())
-        GTEST_SKIP() << "no " << m.file;
+    KYTEST_REQUIRE(!path.empty(), "no " << m.file);
     const double degrees = GetParam().degrees;
     cv::Mat matrix;
     const cv::Mat bgr = turned(cv::imread(path, cv::IMREAD_COLOR), degrees, &matrix);
@@ -416,8 +520,7 @@ TEST_P(VMultiViewFaceDLibVerifyMirrored, AMirroredFaceHasTheOppositeYawModel)
     REQUIRE_FACE_BOXES();
     const Mark* m = GetParam();
     const std::string path = path_of(*m);
-    if (path.empty())
-        GTEST_SKIP() << "no " << m->file;
+    KYTEST_REQUIRE(!path.empty(), "no " << m->file);
     const cv::Mat bgr = cv::imread(path, cv::IMREAD_COLOR);
     cv::Mat mirrored;
     cv::flip(bgr, mirrored, 1);
@@ -465,8 +568,7 @@ TEST_P(VMultiViewFaceDLibVerifySessions, SearchFindsTheFacesThereAre)
     REQUIRE_FACE_BOXES();
     const SessionPicture& p = GetParam();
     const std::string path = path_of(p.file, p.package);
-    if (path.empty())
-        GTEST_SKIP() << "no " << p.file;
+    KYTEST_REQUIRE(!path.empty(), "no " << p.file);
     const VImage image(cv::imread(path, cv::IMREAD_COLOR), true);
     const std::vector<VFaceResult> faces = shared_detector().find_faces_mview_verify(image, -0.25, 0.0, true);
     if (!p.face) {
