@@ -177,17 +177,28 @@ cv::Mat blurred_background()
     return bgr;
 }
 
-// The set's bone and intervening polygons filled in one skin colour.
+// The silhouette's colour (BGR).
+const cv::Vec3b k_skin(120, 160, 215);
+
+// The set's bone and intervening polygons filled in one skin colour: a
+// pixel (i, j), which covers [i, i + 1) x [j, j + 1) as the curve images
+// read it, is filled where its centre lies inside a polygon, so the drawn
+// edge lies on the outline to within half a pixel either way.
 void fill_silhouette(const BodyCurveSet& set, cv::Mat* bgr)
 {
     const HLXVisionLib::VContourVec polygons = set.inq_bone_and_intervening_polygons();
     for (unsigned int i = 0; i < polygons.size(); ++i) {
-        std::vector<cv::Point> poly;
+        std::vector<cv::Point2f> poly;
         for (unsigned int k = 0; k < polygons[i].inq_no_points(); ++k)
-            poly.emplace_back(static_cast<int>(std::lround(polygons[i].inq_point(k).x)),
-                              static_cast<int>(std::lround(polygons[i].inq_point(k).y)));
-        if (poly.size() >= 3)
-            cv::fillPoly(*bgr, std::vector<std::vector<cv::Point>>{poly}, cv::Scalar(120, 160, 215), cv::LINE_8);
+            poly.emplace_back(static_cast<float>(polygons[i].inq_point(k).x),
+                              static_cast<float>(polygons[i].inq_point(k).y));
+        if (poly.size() < 3)
+            continue;
+        const cv::Rect box = cv::boundingRect(poly) & cv::Rect(0, 0, bgr->cols, bgr->rows);
+        for (int y = box.y; y < box.y + box.height; ++y)
+            for (int x = box.x; x < box.x + box.width; ++x)
+                if (cv::pointPolygonTest(poly, cv::Point2f(x + 0.5f, y + 0.5f), false) >= 0.0)
+                    bgr->at<cv::Vec3b>(y, x) = k_skin;
     }
 }
 
@@ -280,6 +291,58 @@ TEST(BodyCurveEstimator, CurveImagesFollowTheBoneFrameOnBothSides)
         EXPECT_LE(worst, 12.0) << "curve " << curve->inq_curve_index_in_set();
     }
     EXPECT_TRUE(estimator.inq_contour_image(0, 0, 0, nullptr).inq_is_empty());
+}
+
+// The drawn arm's edge lies on its true outline: over the middle 80% of
+// every curve, walking along the normal of the sampled outline from 3 px
+// inside, the first pixel that is not skin lies on average within 0.2 px of
+// the outline and nowhere more than 0.8 px (half a pixel's diagonal and the
+// walk's step) from it. With the vertices rounded to whole pixels and
+// filled by OpenCV's rule, whose pixel centres are the whole numbers, the
+// silhouette reached a pixel beyond the outline on the curves that face +x.
+TEST(BodyCurveEstimator, TheDrawnSilhouetteEndsOnTheTrueOutline)
+{
+    auto photo = make_photo();
+    if (!photo)
+        GTEST_SKIP() << "messi5.jpg missing";
+    const std::vector<BodyCurve*> curves = photo->scene->set->inq_curves();
+    ASSERT_EQ(curves.size(), photo->truth.size());
+    const auto skin = [&photo](double x, double y) {
+        const int col = static_cast<int>(std::floor(x)), row = static_cast<int>(std::floor(y));
+        return col >= 0 && row >= 0 && col < photo->bgr.cols && row < photo->bgr.rows &&
+               photo->bgr.at<cv::Vec3b>(row, col) == k_skin;
+    };
+    for (size_t c = 0; c < curves.size(); ++c) {
+        const std::vector<VPoint2D>& line = photo->truth[c];
+        const int n = curves[c]->inq_no_splines();
+        double sum = 0.0, worst = 0.0;
+        int probes = 0;
+        for (int k = 5 * n; k <= 45 * n; ++k, ++probes) {
+            const VPoint2D& p = line[static_cast<size_t>(k)];
+            double tx = line[static_cast<size_t>(k + 1)].x - line[static_cast<size_t>(k - 1)].x;
+            double ty = line[static_cast<size_t>(k + 1)].y - line[static_cast<size_t>(k - 1)].y;
+            const double len = std::hypot(tx, ty);
+            ASSERT_GT(len, 0.0);
+            tx /= len;
+            ty /= len;
+            // The normal that points away from the bone.
+            const VPoint2D bone = curves[c]->inq_image_coords(VPoint2D(k / 50.0, 0.0));
+            double nx = -ty, ny = tx;
+            if (nx * (p.x - bone.x) + ny * (p.y - bone.y) < 0.0) {
+                nx = -nx;
+                ny = -ny;
+            }
+            ASSERT_TRUE(skin(p.x - 3.0 * nx, p.y - 3.0 * ny)) << "curve " << c << " at " << k;
+            int step = -150;
+            while (step < 150 && skin(p.x + step * 0.02 * nx, p.y + step * 0.02 * ny))
+                ++step;
+            const double edge = step * 0.02;
+            sum += edge;
+            worst = std::max(worst, std::fabs(edge));
+        }
+        EXPECT_NEAR(sum / probes, 0.0, 0.2) << "curve " << c;
+        EXPECT_LE(worst, 0.8) << "curve " << c;
+    }
 }
 
 TEST(BodyCurveEstimator, FitsTheDrawnArmFromAPriorThatSpansItsShapes)
@@ -458,18 +521,13 @@ TEST(BodyCurveEstimator, FitsTheDrawnArmFromTheTrainedPriorsOfTheProject)
     fit_drawn_arm(0.95);
 }
 
-// The body at 0.99 of the order: 0.859 of its knots within 3 px, against
-// the bar of 0.9. Its knot values lie about 2.4 deviations above the
-// prior mean, and the prior's two leading components hold it (the truth
-// projected onto them lies within 2 px everywhere), but over the last five
-// knots of the third curve the trace gives the prior mean (within a strip
-// row), 20 rows short of the drawn edge, and the projection leaves that
-// curve's knots 3-4 px inside the outline. The prior comes from the training
-// bodies nearest in skeleton pose by the matcher's similarity fit of the
-// arm's joints; with the fit's proper least-squares rotation those nearly
-// straight limbs are matched correctly, the prior mean moves by about 0.3%
-// of its value, and this trace tips over. Kept for the figure.
-TEST(BodyCurveEstimator, DISABLED_FitsTheFarthestDrawnArmFromTheTrainedPriorsOfTheProject)
+// The body at 0.99 of the order, about 2.4 deviations above the prior
+// mean. At the end of the third curve its outline lies about 3 prior
+// deviations from the prior's mean row; the trace takes an edge there only
+// while 18 z^2 / 2, the weighted prior cost at z deviations, stays below the
+// 10 x 10 an edgeless cell pays (z below 3.33), so a picture whose edge lies
+// a pixel (3 rows) further out is traced at the prior mean.
+TEST(BodyCurveEstimator, FitsTheFarthestDrawnArmFromTheTrainedPriorsOfTheProject)
 {
     fit_drawn_arm(0.99);
 }
