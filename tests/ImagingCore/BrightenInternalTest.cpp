@@ -3,6 +3,7 @@
 #include "HLXVisionLib/Base/VQuietWarnings.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "tests/ImagingCore/PixelMapTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <boost/math/interpolators/cubic_hermite.hpp>
 #include <gtest/gtest.h>
@@ -156,8 +157,7 @@ TEST(BrightenInternal, TablesEqualPlainLoops)
     const std::vector<unsigned char> ref =
         imagingtest::run_reference("tests/ImagingCore/tone_table_reference.py", in, &error);
     if (ref.empty()) {
-        if (error == "no Python with numpy")
-            GTEST_SKIP() << error;
+        KYTEST_REQUIRE(!(error == "no Python with numpy"), error);
         FAIL() << error;
     }
     ASSERT_EQ(ref.size(), ours.size() * 4);
@@ -209,8 +209,7 @@ TEST(BrightenInternal, ApplyEqualsOpenCVLut)
 {
     const std::string path = visiontest::skimage_sample("astronaut.png");
     const cv::Mat bgr = path.empty() ? cv::Mat() : cv::imread(path, cv::IMREAD_COLOR);
-    if (bgr.empty())
-        GTEST_SKIP() << "astronaut.png (python3-skimage) is not installed";
+    KYTEST_REQUIRE(!bgr.empty(), "astronaut.png (python3-skimage) is not installed");
     ZGeneralPixelMap src(bgr.cols, bgr.rows, zpf_bgra8), dst(bgr.cols, bgr.rows, zpf_bgra8);
     cv::Mat bgra(bgr.rows, bgr.cols, CV_8UC4);
     for (int y = 0; y < bgr.rows; ++y)

@@ -3,6 +3,7 @@
 
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "ZLibrary/Image/ZMipMap.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -81,8 +82,7 @@ TEST(BrushMethodRenderer, ProfileMatchesNumpyForRadiiAndHardness)
         SCOPED_TRACE(testing::Message() << "size " << c.size << " softness " << c.softness << " smart " << c.smart);
         std::string error;
         const std::vector<unsigned char> ref = profile_reference(c.size, c.softness, c.smart, &error);
-        if (ref.empty())
-            GTEST_SKIP() << error;
+        KYTEST_REQUIRE(!ref.empty(), error);
         std::int32_t side = 0;
         std::memcpy(&side, ref.data(), 4);
         f.renderer->set_params(c.size, c.softness, 1.0, c.smart, false, unused);
@@ -122,8 +122,7 @@ TEST(BrushMethodRenderer, AirDabMatchesNumpyAtBothDepthsThroughEdges)
         in.insert(in.end(), m.begin(), m.end());
         std::string error;
         const std::vector<unsigned char> ref = imagingtest::run_reference(reference_script, in, &error);
-        if (ref.empty())
-            GTEST_SKIP() << error;
+        KYTEST_REQUIRE(!ref.empty(), error);
         ZIntRect unused, dirty;
         f.renderer->set_params(c.size, c.softness, c.opacity, false, false, unused);
         f.renderer->set_value(c.value);

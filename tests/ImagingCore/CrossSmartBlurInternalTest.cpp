@@ -1,6 +1,7 @@
 #include "ImagingCore/CrossSmartBlurInternal.h"
 #include "ImagingCore/CrossSmartBlurInternalTyped.h"
 #include "tests/ImagingCore/PixelMapTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -128,8 +129,7 @@ TEST(CrossSmartBlurInternal, EqualsPlainLoopReference)
     }
     std::string error;
     const std::vector<unsigned char> ref = imagingtest::run_reference("tests/ImagingCore/cross_smart_blur_reference.py", input, &error);
-    if (ref.empty())
-        GTEST_SKIP() << error;
+    KYTEST_REQUIRE(!ref.empty(), error);
     size_t pos = 0;
     for (size_t i = 0; i < ours.size(); ++i) {
         const Case& c = kCases[i / 2];

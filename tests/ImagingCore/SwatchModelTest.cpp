@@ -10,6 +10,7 @@
 #include "ZLibrary/Core/ZWMemory.h"
 #include "ZLibrary/Geometry/ZShortVectorN.h"
 #include "ZLibrary/Image/ZICC.h"
+#include "tests/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -259,8 +260,7 @@ TEST(SwatchModel, AlignmentAgainstTheOptimalAssignment)
         std::string error;
         const std::vector<unsigned char> ref =
             imagingtest::run_reference("tests/ImagingCore/swatch_assignment_reference.py", in, &error);
-        if (ref.empty())
-            GTEST_SKIP() << error;
+        KYTEST_REQUIRE(!ref.empty(), error);
         ASSERT_EQ(ref.size(), 24u);
         long long cost, optimum, best_gain;
         std::memcpy(&cost, ref.data(), 8);
@@ -437,8 +437,7 @@ TEST(SwatchModelFile, ReferenceFileAgainstNumpy)
         SCOPED_TRACE(seed);
         std::string error;
         const Bytes answer = reference_answer(seed, &error);
-        if (answer.empty())
-            GTEST_SKIP() << error;
+        KYTEST_REQUIRE(!answer.empty(), error);
         Reader r{answer};
         const Bytes file = r.bytes(r.i32());
         TempFiles tmp;
@@ -686,8 +685,7 @@ TEST(SwatchModelFile, ColourCorrectionAgainstTransicc)
 {
     const QString transicc = visiontest::find_tool("transicc");
     const std::string icc = KY_ADOBE_RGB_ICC;
-    if (transicc.isEmpty() || icc.empty())
-        GTEST_SKIP() << "transicc or the AdobeRGB1998 profile is not installed";
+    KYTEST_REQUIRE(!(transicc.isEmpty() || icc.empty()), "transicc or the AdobeRGB1998 profile is not installed");
     ZICC profile;
     ASSERT_TRUE(profile.read(ZFileLocation(icc.c_str(), false)));
     // Blue, green, red levels times 128 as stored.

@@ -3,6 +3,7 @@
 #include "tests/ImagingCore/PixelMapTestSupport.h"
 
 #include "ZLibrary/Geometry/ZShortVectorN.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -105,8 +106,7 @@ TEST(WarpGrid, LatticeAndGainsMatchNumpy)
         append_i16(&in, old_swatches.inq_data(), old_swatches.inq_size());
         std::string error;
         const std::vector<unsigned char> ref = imagingtest::run_reference(reference_script, in, &error);
-        if (ref.empty())
-            GTEST_SKIP() << error;
+        KYTEST_REQUIRE(!ref.empty(), error);
         const int no_values = WarpGrid::no_nodes * c.comps;
         ASSERT_EQ(ref.size(), static_cast<size_t>(2 * (no_values + 3)));
         std::vector<short> expected(static_cast<size_t>(no_values + 3));
@@ -207,8 +207,7 @@ TEST(WarpGrid, KernelsMatchTrilinearInterpolation)
                 std::memset(picture.inq_row(0), 0xff, static_cast<size_t>(2 * picture.inq_bytes_per_pixel()));
                 std::string error;
                 const std::vector<unsigned char> ref = pixel_reference(grid, picture, &error);
-                if (ref.empty())
-                    GTEST_SKIP() << error;
+                KYTEST_REQUIRE(!ref.empty(), error);
 
                 ZGeneralPixelMap dest(picture.inq_width() + 3, picture.inq_height() + 2, picture.inq_pixelformat());
                 draw_picture(&dest, 23);
@@ -266,8 +265,7 @@ TEST(WarpGrid, MaskChoosesAndBlends)
             }
         std::string error;
         const std::vector<unsigned char> ref = pixel_reference(grid, picture, &error);
-        if (ref.empty())
-            GTEST_SKIP() << error;
+        KYTEST_REQUIRE(!ref.empty(), error);
         const std::vector<unsigned char> src = bytes_of(picture);
 
         for (const bool blend : {true, false}) {

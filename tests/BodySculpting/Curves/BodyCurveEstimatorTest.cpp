@@ -255,8 +255,7 @@ const VPoint2D* at_column(const VContour& c, double x)
 TEST(BodyCurveEstimator, CurveImagesFollowTheBoneFrameOnBothSides)
 {
     auto photo = make_photo();
-    if (!photo)
-        GTEST_SKIP() << "messi5.jpg missing";
+    KYTEST_REQUIRE(photo, "messi5.jpg missing");
     BodyCurveEstimator estimator(&photo->data, 100, 200, 0.8);
     for (BodyCurve* curve : photo->scene->set->inq_curves()) {
         VTransform2DProj t;
@@ -303,8 +302,7 @@ TEST(BodyCurveEstimator, CurveImagesFollowTheBoneFrameOnBothSides)
 TEST(BodyCurveEstimator, TheDrawnSilhouetteEndsOnTheTrueOutline)
 {
     auto photo = make_photo();
-    if (!photo)
-        GTEST_SKIP() << "messi5.jpg missing";
+    KYTEST_REQUIRE(photo, "messi5.jpg missing");
     const std::vector<BodyCurve*> curves = photo->scene->set->inq_curves();
     ASSERT_EQ(curves.size(), photo->truth.size());
     const auto skin = [&photo](double x, double y) {
@@ -348,8 +346,7 @@ TEST(BodyCurveEstimator, TheDrawnSilhouetteEndsOnTheTrueOutline)
 TEST(BodyCurveEstimator, FitsTheDrawnArmFromAPriorThatSpansItsShapes)
 {
     auto photo = make_photo();
-    if (!photo)
-        GTEST_SKIP() << "messi5.jpg missing";
+    KYTEST_REQUIRE(photo, "messi5.jpg missing");
     CurveScene* scene = photo->scene.get();
     set_prior(scene, shape_prior(segments_of(*scene)));
     int counted = 0;
@@ -372,8 +369,7 @@ TEST(BodyCurveEstimator, FitsTheDrawnArmFromAPriorThatSpansItsShapes)
 TEST(BodyCurveEstimator, TracesTheDrawnArmFromTheUnitPrior)
 {
     auto photo = make_photo();
-    if (!photo)
-        GTEST_SKIP() << "messi5.jpg missing";
+    KYTEST_REQUIRE(photo, "messi5.jpg missing");
     CurveScene* scene = photo->scene.get();
     set_prior(scene, unit_prior(static_cast<unsigned int>(scene->set->inq_no_spline_positions())));
     BodyCurveEstimator estimator(&photo->data, 100, 200, 0.8);
@@ -495,8 +491,7 @@ void fit_drawn_arm(double fraction)
                                       const BodyCurveSetComputeStats& stats) {
         return training_body_shape(fraction, prior, model, stats);
     });
-    if (!t)
-        GTEST_SKIP() << "messi5.jpg or the male training bodies missing";
+    KYTEST_REQUIRE(t, "messi5.jpg or the male training bodies missing");
     BodyCurveEstimator estimator(t->project.get(), 100, 200, 0.8);
     EXPECT_EQ(estimator.inq_image_data(), t->project->inq_image_data());
     ASSERT_EQ(estimator.inq_body_models().size(), 1u);
@@ -535,8 +530,7 @@ TEST(BodyCurveEstimator, FitsTheFarthestDrawnArmFromTheTrainedPriorsOfTheProject
 TEST(BodyCurveEstimator, AConstraintPointHoldsTheTrace)
 {
     auto photo = make_photo();
-    if (!photo)
-        GTEST_SKIP() << "messi5.jpg missing";
+    KYTEST_REQUIRE(photo, "messi5.jpg missing");
     CurveScene* scene = photo->scene.get();
     set_prior(scene, shape_prior(segments_of(*scene)));
     BodyCurveEstimator estimator(&photo->data, 100, 200, 0.8);
@@ -803,8 +797,7 @@ TEST(BodyCurveEstimator, NineOfTenMissingArePredictedTenOfTenTakeThePriorMean)
 TEST(BodyCurveEstimator, ASetWithoutAValidCurveStaysUnchanged)
 {
     auto photo = make_photo();
-    if (!photo)
-        GTEST_SKIP() << "messi5.jpg missing";
+    KYTEST_REQUIRE(photo, "messi5.jpg missing");
     CurveScene* scene = photo->scene.get();
     for (SkeletonEdge* bone : scene->set->inq_bones())
         bone->valid = false;
@@ -980,8 +973,7 @@ std::vector<double> knot_bytes(const BodyCurveSet& set)
 TEST(BodyCurveEstimator, TracedOutlinesMatchTheLogDomainReference)
 {
     auto photo = make_photo();
-    if (!photo)
-        GTEST_SKIP() << "messi5.jpg missing";
+    KYTEST_REQUIRE(photo, "messi5.jpg missing");
     CurveScene* scene = photo->scene.get();
     BodyCurveEstimator estimator(&photo->data, 100, 200, 0.8);
     const unsigned int dims = static_cast<unsigned int>(scene->set->inq_no_spline_positions());
@@ -1032,8 +1024,7 @@ TEST(BodyCurveEstimator, TracedOutlinesMatchTheLogDomainReference)
 // its strips along).
 TEST(BodyCurveEstimator, FitIsTheSameOnAnyThreadCount)
 {
-    if (!make_photo())
-        GTEST_SKIP() << "messi5.jpg missing";
+    KYTEST_REQUIRE(make_photo(), "messi5.jpg missing");
     const int omp_threads = omp_get_max_threads(), cv_threads = cv::getNumThreads();
     std::vector<std::vector<double>> runs;
     for (int threads : {omp_threads, 1, omp_threads}) {
@@ -1060,8 +1051,7 @@ TEST(BodyCurveEstimator, FitIsTheSameOnAnyThreadCount)
 // the fit runs gets that thread's whole team, as it does before the fit.
 TEST(BodyCurveEstimator, OtherThreadsOpenCVLoopsKeepTheirTeamDuringAFit)
 {
-    if (!make_photo())
-        GTEST_SKIP() << "messi5.jpg missing";
+    KYTEST_REQUIRE(make_photo(), "messi5.jpg missing");
     const int team = cv::getNumThreads();
     if (team < 2)
         GTEST_SKIP() << "one thread: no team to keep";
@@ -1111,8 +1101,7 @@ TEST(BodyCurveEstimator, OtherThreadsOpenCVLoopsKeepTheirTeamDuringAFit)
 TEST(BodyCurveEstimator, KeptStorageCarriesNothingFromOneTraceToTheNext)
 {
     auto photo = make_photo();
-    if (!photo)
-        GTEST_SKIP() << "messi5.jpg missing";
+    KYTEST_REQUIRE(photo, "messi5.jpg missing");
     CurveScene* scene = photo->scene.get();
     set_prior(scene, unit_prior(static_cast<unsigned int>(scene->set->inq_no_spline_positions())));
     VProbModelMVarGauss g = scene->positioner()->inq_gaussian();
@@ -1253,8 +1242,7 @@ void reference_fit(const BodyCurveEstimator& e, BodyCurveSet* set)
 // the straightforward formulation's.
 TEST(BodyCurveEstimator, FittedKnotsMatchTheStraightforwardFit)
 {
-    if (!make_photo())
-        GTEST_SKIP() << "messi5.jpg missing";
+    KYTEST_REQUIRE(make_photo(), "messi5.jpg missing");
     for (int prior = 0; prior < 2; ++prior) {
         SCOPED_TRACE(testing::Message() << "prior " << prior);
         std::vector<std::vector<double>> knots;

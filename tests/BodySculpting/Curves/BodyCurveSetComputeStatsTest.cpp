@@ -173,8 +173,7 @@ TEST(BodyCurveSetComputeStats, ACollectionGivesOneTrainingBodyPerPerson)
 TEST(BodyCurveSetComputeStats, WeightedGaussianMatchesNumpyCovWithAweights)
 {
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(!python.isEmpty(), "no Python with numpy");
     const unsigned int n = 40;
     const VArray a = noisy_training_array(n, 3, 1.2, 0.4);
     BodyCurveSetComputeStats stats(a);

@@ -12,6 +12,7 @@
 #include "tests/BodySculpting/Curves/BodyCurveSetTestSupport.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -424,8 +425,7 @@ TEST(BodyCurveSetPositioner, CopiesBelongToTheirSet)
 TEST(BodyCurveSetPositioner, UnconstrainedKnotsTakeTheConditionalMeanAsNumpyComputesIt)
 {
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(!python.isEmpty(), "no Python with numpy");
     auto s = bodytest::right_arm_scene();
     BodyCurveSetPositioner* p = s->positioner();
     ASSERT_TRUE(p->set_image_point(at(s->curve(0), 3.3, 1.5), 0, 1, 2, nullptr));

@@ -3,6 +3,7 @@
 #include "tests/BodySculpting/Curves/BodyCurveTestSupport.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -106,8 +107,7 @@ TEST(BodyCurveTransform, InteriorEntriesInvertExactlyIntoThePieceEndingThere)
 TEST(BodyCurveTransform, MapsMatchScipyLinearInterpolationWithExtrapolation)
 {
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no Python";
+    KYTEST_REQUIRE(!python.isEmpty(), "no Python");
     std::mt19937 rng(7);
     const std::vector<double> p = random_increasing(rng, 16);
     std::vector<double> us, xs;
@@ -132,8 +132,7 @@ TEST(BodyCurveTransform, MapsMatchScipyLinearInterpolationWithExtrapolation)
                                "print(' '.join(repr(float(v)) for v in f(np.array(" + list(us) + "))))\n"
                                "print(' '.join(repr(float(v)) for v in g(np.array(" + list(xs) + "))))\n";
     const visiontest::ProcessResult r = visiontest::run_process(python, {"-c", QString::fromStdString(script)});
-    if (r.code != 0 && r.err.find("scipy") != std::string::npos)
-        GTEST_SKIP() << "no scipy";
+    KYTEST_REQUIRE(!(r.code != 0 && r.err.find("scipy") != std::string::npos), "no scipy");
     ASSERT_EQ(r.code, 0) << r.err;
     const QList<QByteArray> lines = QByteArray::fromStdString(r.out).trimmed().split('\n');
     ASSERT_EQ(lines.size(), 2);

@@ -290,8 +290,7 @@ void check_person(const std::string& file, size_t i)
 {
     Picture pic;
     std::string why;
-    if (!load_picture(file, &pic, &why))
-        GTEST_SKIP() << why;
+    KYTEST_REQUIRE(load_picture(file, &pic, &why), why);
     ASSERT_LT(i, pic.persons.size());
     Photograph photo(pic.marks);
     const unsigned rows = photo.picture.inq_no_rows(), cols = photo.picture.inq_no_cols();
@@ -329,8 +328,7 @@ void check_held_out_person(const std::string& file, size_t i)
 {
     Picture pic;
     std::string why;
-    if (!load_picture(file, &pic, &why))
-        GTEST_SKIP() << why;
+    KYTEST_REQUIRE(load_picture(file, &pic, &why), why);
     ASSERT_TRUE(pic.marks.value("held_out").toBool(false)) << file;
     ASSERT_LT(i, pic.persons.size());
     Photograph photo(pic.marks);
@@ -347,8 +345,7 @@ void check_head(const std::string& file)
 {
     Picture pic;
     std::string why;
-    if (!load_picture(file, &pic, &why))
-        GTEST_SKIP() << why;
+    KYTEST_REQUIRE(load_picture(file, &pic, &why), why);
     Photograph photo(pic.marks);
     check_head_from_click(photo, pic.persons);
 }

@@ -83,8 +83,7 @@ TEST(KeypointHeatmapComputer, ThroughTheHeatMapComputer)
 {
     REQUIRE_POSE_NETWORKS();
     VImage picture;
-    if (!messi(&picture))
-        GTEST_SKIP() << "messi5.jpg (opencv-doc) is not installed";
+    KYTEST_REQUIRE(messi(&picture), "messi5.jpg (opencv-doc) is not installed");
     auto owned = std::make_unique<KeypointHeatmapComputer>(VString(kytest::data_dir()));
     KeypointHeatmapComputer* network = owned.get();
     HeatMapComputer computer(std::move(owned));

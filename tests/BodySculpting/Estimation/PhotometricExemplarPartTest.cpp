@@ -11,6 +11,7 @@
 #include "HLXVisionLib/InputOutput/VFile.h"
 #include "tests/BodySculpting/Estimation/PhotometricExemplarTestSupport.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -278,8 +279,7 @@ TEST(PhotometricExemplarPart, RecordMatchesStructAndRoundTrips)
 
     // The head and the first image block's header against struct.pack.
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no Python";
+    KYTEST_REQUIRE(!python.isEmpty(), "no Python");
     const std::string script = "import struct,sys\nsys.stdout.write(struct.pack('<iddd iIII', 2, -45.0, " +
                                std::to_string(ex.inq_centre().x) + ", " + std::to_string(ex.inq_centre().y) + ", 1, " +
                                std::to_string(ex.inq_texture().inq_no_rows()) + ", " +

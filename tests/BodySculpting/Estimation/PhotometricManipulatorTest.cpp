@@ -8,6 +8,7 @@
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
 #include "tests/ImagingCore/PixelMapTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
@@ -232,8 +233,7 @@ TEST(PhotometricBlur, MaskedEqualsPlainLoopReference)
     std::string error;
     const std::vector<unsigned char> ref =
         imagingtest::run_reference("tests/BodySculpting/Estimation/masked_blur_reference.py", input, &error);
-    if (ref.empty())
-        GTEST_SKIP() << error;
+    KYTEST_REQUIRE(!ref.empty(), error);
     size_t pos = 0;
     for (size_t i = 0; i < ours.size(); ++i) {
         ASSERT_LE(pos + ours[i].size(), ref.size());

@@ -146,8 +146,7 @@ TEST(PhotometricSmartBlur, VisionImagesEqualPlainLoopsAndBandsEqualOneCall)
     std::string error;
     const std::vector<unsigned char> ref =
         imagingtest::run_reference("tests/BodySculpting/Manipulation/smart_blur_reference.py", input, &error);
-    if (ref.empty())
-        GTEST_SKIP() << error;
+    KYTEST_REQUIRE(!ref.empty(), error);
     size_t pos = 0;
     for (size_t i = 0; i < ours.size(); ++i) {
         ASSERT_LE(pos + ours[i].size(), ref.size());

@@ -9,6 +9,7 @@
 #include "ZLibrary/Core/ZRMemory.h"
 #include "ZLibrary/Core/ZWMemory.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -91,8 +92,7 @@ TEST(PhotometricParametersRecord, BytesEqualPythonStruct)
         const std::vector<unsigned char> ours = record_of(c.p);
         ASSERT_EQ(ours.size(), static_cast<size_t>(PhotometricParameters::s_record_bytes));
         const std::string ref = python_record(c.values);
-        if (ref.empty())
-            GTEST_SKIP() << "no Python";
+        KYTEST_REQUIRE(!ref.empty(), "no Python");
         EXPECT_EQ(hex_of(ours), ref) << c.values;
     }
 }

@@ -148,8 +148,7 @@ TEST(PhotometricTargetMakerPart, FileRoundTripsByteForByte)
 
     // The file of an empty maker: part and count, struct.pack('<ii', 2, 0).
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no Python";
+    KYTEST_REQUIRE(!python.isEmpty(), "no Python");
     const visiontest::ProcessResult r = visiontest::run_process(
         python, QStringList{"-c", "import struct,sys\nsys.stdout.buffer.write(struct.pack('<ii', 2, 0))\n"});
     ASSERT_EQ(r.code, 0) << r.err;
@@ -391,8 +390,7 @@ TEST(PhotometricTargetMakerPart, ToolAuthorsEachSexFromItsProjectsFolder)
 {
     const QString tool =
         QFileInfo(QCoreApplication::applicationDirPath() + "/../tools/photometric_data").absoluteFilePath();
-    if (!QFileInfo(tool).isExecutable())
-        GTEST_SKIP() << "the photometric_data tool is not built";
+    KYTEST_REQUIRE(!(!QFileInfo(tool).isExecutable()), "the photometric_data tool is not built");
     kytest::ScratchDir out, projects;
     ASSERT_TRUE(out.ok() && projects.ok());
     ASSERT_TRUE(QDir(QString::fromStdString(projects.path())).mkpath("female"));

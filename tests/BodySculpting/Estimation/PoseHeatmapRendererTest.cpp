@@ -255,8 +255,7 @@ TEST(PoseHeatmapRenderer, MaskIsTheClippedLogitAsScipyGivesIt)
                                "v = np.where(np.isnan(v), -8.0, np.clip(v, -8, 8))\n"
                                "print(' '.join('%.12g' % x for x in v))\n";
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no Python with numpy was found by the build";
+    KYTEST_REQUIRE(!python.isEmpty(), "no Python with numpy was found by the build");
     const visiontest::ProcessResult r = visiontest::run_process(python, {"-c", QString::fromStdString(script)});
     ASSERT_EQ(r.code, 0) << r.err;
     const std::string out = r.out;

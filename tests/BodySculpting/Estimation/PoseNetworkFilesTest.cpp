@@ -164,8 +164,7 @@ TEST(PoseNetworkFiles, Sha256AgreesWithPython)
 #else
     const QString python;
 #endif
-    if (python.isEmpty())
-        GTEST_SKIP() << "no Python with numpy was found by the build";
+    KYTEST_REQUIRE(!python.isEmpty(), "no Python with numpy was found by the build");
     std::string bytes;
     for (int i = 0; i < 100000; ++i)
         bytes += char((i * 7919 + i / 13) & 0xff);

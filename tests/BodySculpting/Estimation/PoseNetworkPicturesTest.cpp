@@ -19,6 +19,7 @@
 #include "HLXVisionLib/Image/VImage.h"
 
 #include "tests/BodySculpting/Estimation/PosePicturesSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -97,8 +98,7 @@ void check_picture(const std::string& file, const std::vector<int>& joints_of = 
     ASSERT_FALSE(marks.isEmpty()) << "no marks for " << file;
     Run run;
     std::string why;
-    if (!run_picture(marks, &run, &why))
-        GTEST_SKIP() << why;
+    KYTEST_REQUIRE(run_picture(marks, &run, &why), why);
     const unsigned W = run.picture.inq_no_cols(), H = run.picture.inq_no_rows();
     ASSERT_EQ(run.parts.inq_no_cols(), (W + 7) / 8);
     ASSERT_EQ(run.parts.inq_no_rows(), (H + 7) / 8);
@@ -233,8 +233,7 @@ TEST(PoseNetworkPictures, MessiEnlargedThroughWindows)
     const QJsonObject marks = marks_of("messi5.jpg");
     ASSERT_FALSE(marks.isEmpty());
     const std::string path = picture_path(marks);
-    if (path.empty() || !QFile::exists(QString::fromStdString(path)))
-        GTEST_SKIP() << "messi5.jpg (opencv-doc) is not installed";
+    KYTEST_REQUIRE(!(path.empty() || !QFile::exists(QString::fromStdString(path))), "messi5.jpg (opencv-doc) is not installed");
     const VImage small{VString(path)};
     cv::Mat big;
     cv::resize(small.to_cv_mat_uchar(false), big, cv::Size(), 2.0, 2.0, cv::INTER_CUBIC);

@@ -258,8 +258,7 @@ TEST_F(ScrambledFileReaderTest, DamagedAndImpossibleBlocksAreRefused)
 TEST_F(ScrambledFileReaderTest, BlocksInflateWithPythonZlib)
 {
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no Python interpreter";
+    KYTEST_REQUIRE(!python.isEmpty(), "no Python interpreter");
     const std::string payload = random_bytes(3000, 13);
     const std::string zsd = packed(payload, 1024);
     ZData file;

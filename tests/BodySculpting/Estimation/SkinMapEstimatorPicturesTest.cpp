@@ -92,8 +92,7 @@ TEST_P(SkinMapEstimatorPictures, SkinAboveEverythingElse)
     const QJsonObject patches = patches_of(GetParam());
     ASSERT_FALSE(marks.isEmpty());
     ASSERT_FALSE(patches.isEmpty());
-    if (!posepictures::picture_installed(marks))
-        GTEST_SKIP() << "not installed: " << GetParam();
+    KYTEST_REQUIRE(posepictures::picture_installed(marks), "not installed: " << GetParam());
     const VImage picture = posepictures::three_layers(VImage(HLXVisionLib::VString(posepictures::picture_path(marks))));
     ASSERT_FALSE(picture.inq_is_empty());
     auto model = marked_model(marks.value("persons").toArray().at(0).toObject(), patches.value("assumed").toObject());

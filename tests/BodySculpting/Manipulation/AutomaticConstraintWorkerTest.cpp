@@ -16,6 +16,7 @@
 #include "ZLibrary/Core/ZData.h"
 #include "ZLibrary/Core/ZWMemory.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
+#include "tests/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -124,8 +125,7 @@ struct Scene
 TEST(AutomaticConstraintWorker, LinesAreFoundOnAThreadAndTakenOverByTheOwner)
 {
     const cv::Mat grey = building();
-    if (grey.empty())
-        GTEST_SKIP() << "opencv-doc's building.jpg is not installed";
+    KYTEST_REQUIRE(!grey.empty(), "opencv-doc's building.jpg is not installed");
     ImageWarpConstraintManagerInterface constraints(VRect(VPoint2D(grey.cols, grey.rows), 2 * grey.cols, 2 * grey.rows, 0));
     AutomaticConstraintWorker& worker = constraints.inq_automatic_worker();
     worker.start_line_detection(image_of(grey), 2.0);
@@ -160,8 +160,7 @@ TEST(AutomaticConstraintWorker, LinesAreFoundOnAThreadAndTakenOverByTheOwner)
 TEST(AutomaticConstraintWorker, EstimateOnCopiesEndsAsTheLiveEstimate)
 {
     Scene live, twin;
-    if (live.grey.empty())
-        GTEST_SKIP() << "opencv-doc's building.jpg is not installed";
+    KYTEST_REQUIRE(!live.grey.empty(), "opencv-doc's building.jpg is not installed");
     // The twin: the estimator on the live set, on this thread.
     VArray removed;
     twin.constraints.estimate_automatic_constraints(0.02f, &removed);
@@ -208,8 +207,7 @@ TEST(AutomaticConstraintWorker, EstimateOnCopiesEndsAsTheLiveEstimate)
 TEST(AutomaticConstraintWorker, CancelledWorkIsNotTakenAndRestoreIsExact)
 {
     Scene s;
-    if (s.grey.empty())
-        GTEST_SKIP() << "opencv-doc's building.jpg is not installed";
+    KYTEST_REQUIRE(!s.grey.empty(), "opencv-doc's building.jpg is not installed");
     const std::string empty = s.bytes();
     const AutomaticConstraintWorker::State before = s.worker().inq_state();
     s.constraints.set_automatic_constraint_threshold(0.0);
@@ -252,8 +250,7 @@ TEST(AutomaticConstraintWorker, NothingToMeasureChangesNothing)
     {
         // No mask: the bent lines are not used up.
         Scene s(false, true);
-        if (s.grey.empty())
-            GTEST_SKIP() << "opencv-doc's building.jpg is not installed";
+        KYTEST_REQUIRE(!s.grey.empty(), "opencv-doc's building.jpg is not installed");
         const unsigned int lines = s.constraints.inq_estimator()->inq_detected_lines().inq_size();
         s.constraints.set_automatic_constraint_threshold(0.0);
         s.worker().request_estimate();
@@ -273,8 +270,7 @@ TEST(AutomaticConstraintWorker, NothingToMeasureChangesNothing)
 TEST(AutomaticConstraintWorker, ResultsArriveThroughTheEventLoopAndRequestsQueue)
 {
     Scene s;
-    if (s.grey.empty())
-        GTEST_SKIP() << "opencv-doc's building.jpg is not installed";
+    KYTEST_REQUIRE(!s.grey.empty(), "opencv-doc's building.jpg is not installed");
     s.constraints.set_automatic_constraint_threshold(static_cast<double>(0.02f));
     // A second request while the first runs is served after it, once.
     s.worker().request_estimate();

@@ -15,6 +15,7 @@
 #include "tests/BodySculpting/Manipulation/WarpTestSupport.h"
 #include "tests/BodySculpting/Model/BodyModelsTestSupport.h"
 #include "tests/BodySculpting/Model/BulgesTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -67,8 +68,7 @@ std::string contours_text(const VContourVec& c)
 
 TEST(BulgesWarperTest, FlattenedMeshMatchesTheReference)
 {
-    if (visiontest::python_with_numpy().isEmpty())
-        GTEST_SKIP() << "no python with numpy";
+    KYTEST_REQUIRE(!(visiontest::python_with_numpy().isEmpty()), "no python with numpy");
     BodyModels persons;
     persons.push_back(bodytest::standing_model().release());
     *persons.inq_body_model(0)->inq_bulges() = flattening_bulges();
@@ -257,8 +257,7 @@ struct MarkupScene {
 
 TEST(BulgesWarperTest, MarkupPointsJoinBothContourLists)
 {
-    if (visiontest::python_with_numpy().isEmpty())
-        GTEST_SKIP() << "no python with numpy";
+    KYTEST_REQUIRE(!(visiontest::python_with_numpy().isEmpty()), "no python with numpy");
     struct Case {
         bool buster;
         std::vector<double> positions;  // the markup points taken

@@ -18,6 +18,7 @@
 #include "tests/BodySculpting/Manipulation/WarpTestSupport.h"
 #include "tests/BodySculpting/Model/BodyModelsTestSupport.h"
 #include "tests/BodySculpting/Model/BulgesTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
@@ -112,8 +113,7 @@ def thin(grid, segs, lines, W, H):
 
 TEST(ImageMeshesTest, GridMaskFollowsTheThinningRulesAndControlPointsAreVertices)
 {
-    if (visiontest::python_with_numpy().isEmpty())
-        GTEST_SKIP() << "no python with numpy";
+    KYTEST_REQUIRE(!(visiontest::python_with_numpy().isEmpty()), "no python with numpy");
     auto project = person_project();
     ImageMeshes meshes(project.get());
     const VLineSegment2DVec constraint = lines({{20, 600, 400, 640}, {30, 30, 30, 700}, {0, 300, 420, 300}});
@@ -173,8 +173,7 @@ TEST(ImageMeshesTest, GridMaskFollowsTheThinningRulesAndControlPointsAreVertices
 
 TEST(ImageMeshesTest, BrushOffsetsSurviveARebuild)
 {
-    if (visiontest::python_with_numpy().isEmpty())
-        GTEST_SKIP() << "no python with numpy";
+    KYTEST_REQUIRE(!(visiontest::python_with_numpy().isEmpty()), "no python with numpy");
     auto project = person_project();
     ImageMeshes meshes(project.get());
     ASSERT_TRUE(meshes.create_meshes(lines({{0, 300, 420, 300}})));
@@ -310,8 +309,7 @@ TEST(ImageMeshesTest, PointsAndContoursMapThroughTheMeshes)
 
 TEST(ImageMeshesTest, FoldedAreaMatchesShapely)
 {
-    if (visiontest::python_with_numpy().isEmpty())
-        GTEST_SKIP() << "no python with numpy";
+    KYTEST_REQUIRE(!(visiontest::python_with_numpy().isEmpty()), "no python with numpy");
     auto project = person_project(false);
     ImageMeshes meshes(project.get());
     ASSERT_TRUE(meshes.create_meshes(VLineSegment2DVec()));
@@ -360,8 +358,7 @@ TEST(ImageMeshesTest, WithoutAPictureNothingIsBuilt)
 
 TEST(ImageMeshesTest, RefinementsAddTheirPoints)
 {
-    if (visiontest::python_with_numpy().isEmpty())
-        GTEST_SKIP() << "no python with numpy";
+    KYTEST_REQUIRE(!(visiontest::python_with_numpy().isEmpty()), "no python with numpy");
     auto project = person_project();
     ImageMeshes meshes(project.get());
     ASSERT_TRUE(meshes.create_meshes(VLineSegment2DVec()));
@@ -411,8 +408,7 @@ for i in range(len(c)):
 
 TEST(ImageMeshesTest, BulgesAndTheFaceClearTheGridAndJoinTheMesh)
 {
-    if (visiontest::python_with_numpy().isEmpty())
-        GTEST_SKIP() << "no python with numpy";
+    KYTEST_REQUIRE(!(visiontest::python_with_numpy().isEmpty()), "no python with numpy");
     auto project = person_project();
     // One wide bulge: up to 50 px off a straight outline at y = 400.
     const std::vector<double> d = {1, 20, 40, 50, 50, 40, 20, 1};

@@ -71,8 +71,7 @@ class ImageRetexturerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (visiontest::python_with_numpy().isEmpty())
-            GTEST_SKIP() << "no Python with numpy";
+        KYTEST_REQUIRE(!(visiontest::python_with_numpy().isEmpty()), "no Python with numpy");
     }
 
     std::unique_ptr<ImageRetexturer> retexturer(BodyModelProject* project)

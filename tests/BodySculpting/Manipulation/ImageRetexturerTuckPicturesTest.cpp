@@ -142,8 +142,7 @@ TEST_P(ImageRetexturerTuckPictures, TheTuckChangesTheBellyAndNothingOutsideTheTo
     Tucked one, many;
     std::string why;
     if (!tuck_photograph(c, &one, &many, &why)) {
-        if (why.find("not installed") != std::string::npos && why.find("picture") != std::string::npos)
-            GTEST_SKIP() << why;
+        KYTEST_REQUIRE(!(why.find("not installed") != std::string::npos && why.find("picture") != std::string::npos), why);
         FAIL() << why;
     }
     ASSERT_FALSE(one.torso.inq_is_empty());

@@ -20,6 +20,7 @@
 #include "tests/BodySculpting/Model/BodyModelsTestSupport.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -229,8 +230,7 @@ TEST(ImageWarpConstraintManagerInterfaceTest, EmptySetWhileConstraintsAreOff)
 
 TEST(ImageWarpConstraintManagerInterfaceTest, ProjectObjectBytesMatchPythonStruct)
 {
-    if (visiontest::python_with_numpy().isEmpty())
-        GTEST_SKIP() << "no Python";
+    KYTEST_REQUIRE(!(visiontest::python_with_numpy().isEmpty()), "no Python");
     BodySculpting::BodyModels persons;
     persons_with_faces(&persons, 2);
     ImageWarpConstraintManagerInterface i(kImage);
@@ -373,8 +373,7 @@ TEST(ImageWarpConstraintManagerInterfaceTest, LinesOfAHalfSizePictureInOriginalC
 {
     const std::string path = visiontest::opencv_sample("building.jpg");
     const cv::Mat full = path.empty() ? cv::Mat() : cv::imread(path, cv::IMREAD_GRAYSCALE);
-    if (full.empty())
-        GTEST_SKIP() << "opencv-doc is not installed";
+    KYTEST_REQUIRE(!full.empty(), "opencv-doc is not installed");
     cv::Mat half;
     cv::resize(full, half, cv::Size(), 0.5, 0.5, cv::INTER_AREA);
     VArray a;

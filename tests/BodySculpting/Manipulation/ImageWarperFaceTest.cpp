@@ -8,6 +8,7 @@
 #include "HLXVisionLib/Geometry/VMesh.h"
 #include "HLXVisionLib/Geometry/VRect.h"
 #include "tests/BodySculpting/Manipulation/WarpTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -83,8 +84,7 @@ TEST(ImageWarperFaceTest, MaskSparesTheBorderAndDropsTheFaceInside)
     // hull scaled by 1.5 about its centroid (shapely), away from the border.
     f.set_original_ky_mesh_points(s.face);
     const VArrayInt face_mask = f.inq_valid_grid_points_mask(s.grid);
-    if (visiontest::python_with_numpy().isEmpty())
-        GTEST_SKIP() << "no Python";
+    KYTEST_REQUIRE(!(visiontest::python_with_numpy().isEmpty()), "no Python");
     const std::string script = "from shapely.geometry import MultiPoint, Point\nfrom shapely import affinity\n"
                                "h = MultiPoint(" + points_text(s.face) + ").convex_hull\n"
                                "h = affinity.scale(h, 1.5, 1.5, origin=h.centroid)\n"
@@ -137,8 +137,7 @@ TEST(ImageWarperFaceTest, OffsetsFollowTheFaceAndTheRing)
                 EXPECT_NEAR(off[v].y, -2.0, 1e-12);
                 break;
             }
-    if (visiontest::python_with_numpy().isEmpty())
-        GTEST_SKIP() << "no Python";
+    KYTEST_REQUIRE(!(visiontest::python_with_numpy().isEmpty()), "no Python");
     ASSERT_GT(f.inq_ring_points().inq_no_points(), 0u);
     const std::string script = std::string(kMls) + "ring = " + points_text(f.inq_fixed_ring()) +
                                "\nface = " + points_text(s.face) + "\nmoved = " + points_text(moved) +
@@ -192,8 +191,7 @@ TEST(ImageWarperFaceTest, FacePointsMoveTheirVerticesOnAMeshOfAPhotograph)
 {
     const std::string picture = visiontest::opencv_sample("messi5.jpg");
     const cv::Mat image = picture.empty() ? cv::Mat() : cv::imread(picture);
-    if (image.empty())
-        GTEST_SKIP() << "messi5.jpg (opencv-doc) is not installed";
+    KYTEST_REQUIRE(!image.empty(), "messi5.jpg (opencv-doc) is not installed");
     const VRect rect(image.cols, image.rows);
     const double h = image.rows;
     // The face as placed by eye on the photograph: brows, eyes, nose tip,

@@ -14,6 +14,7 @@
 #include "HLXVisionLib/Transforms/VTransform2DEuc.h"
 #include "tests/BodySculpting/Manipulation/WarpTestSupport.h"
 #include "tests/BodySculpting/Model/BulgesTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -104,8 +105,7 @@ void expect_rows_match(const VPoint2DVec& got, const std::vector<std::vector<dou
 
 TEST(MeshBrushesTest, WarpBrushesMoveThePointsAsTheBrushFormulasInNumpy)
 {
-    if (visiontest::python_with_numpy().isEmpty())
-        GTEST_SKIP() << "no python with numpy";
+    KYTEST_REQUIRE(!(visiontest::python_with_numpy().isEmpty()), "no python with numpy");
     const VPoint2DVec points = probe_points();
     const VPoint2D c(300, 200), o(290, 206);
     struct Case {
@@ -144,8 +144,7 @@ TEST(MeshBrushesTest, WarpBrushesMoveThePointsAsTheBrushFormulasInNumpy)
 
 TEST(MeshBrushesTest, RevertStepsTowardsTheTargetsAsTheRuleInNumpy)
 {
-    if (visiontest::python_with_numpy().isEmpty())
-        GTEST_SKIP() << "no python with numpy";
+    KYTEST_REQUIRE(!(visiontest::python_with_numpy().isEmpty()), "no python with numpy");
     const VPoint2DVec targets = probe_points();
     VPoint2DVec current;
     for (unsigned int i = 0; i < targets.inq_no_points(); ++i)
@@ -164,8 +163,7 @@ TEST(MeshBrushesTest, RevertStepsTowardsTheTargetsAsTheRuleInNumpy)
 
 TEST(MeshBrushesTest, RigidStepFitsTheWeightedKabschRotationOfNumpy)
 {
-    if (visiontest::python_with_numpy().isEmpty())
-        GTEST_SKIP() << "no python with numpy";
+    KYTEST_REQUIRE(!(visiontest::python_with_numpy().isEmpty()), "no python with numpy");
     // Targets of a patch; the current points a turned and shifted copy with
     // some scatter, one of them outside the brush.
     VPoint2DVec targets, current;
@@ -384,8 +382,7 @@ TEST(MeshBrushesTest, EdgeCasesOfTheRevertBrushes)
 
 TEST(MeshBrushesTest, BulgeStepLowersTheProportionsNearTheBrushAsTheRuleInNumpy)
 {
-    if (visiontest::python_with_numpy().isEmpty())
-        GTEST_SKIP() << "no python with numpy";
+    KYTEST_REQUIRE(!(visiontest::python_with_numpy().isEmpty()), "no python with numpy");
     Bulges bulges = bodytest::two_bulges();
     for (HLXVisionLib::VArray& p : bulges.inq_warp_proportions())
         for (unsigned int k = 0; k < p.inq_no_elements(); ++k)

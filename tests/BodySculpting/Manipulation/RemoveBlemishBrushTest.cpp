@@ -7,6 +7,7 @@
 #include "BodySculpting/Manipulation/RemoveObjectInternal.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
@@ -191,8 +192,7 @@ TEST(RemoveBlemishBrush, RampDiscWithinTeleaPlusTwoLevels)
 TEST(RemoveBlemishBrush, SpotOnAstronautsCheekNearTelea)
 {
     const std::string path = visiontest::skimage_sample("astronaut.png");
-    if (path.empty())
-        GTEST_SKIP() << "no scikit-image samples";
+    KYTEST_REQUIRE(!path.empty(), "no scikit-image samples");
     const cv::Mat photo = cv::imread(path, cv::IMREAD_COLOR);
     ASSERT_FALSE(photo.empty());
     // The smooth cheek to the right of the smile.

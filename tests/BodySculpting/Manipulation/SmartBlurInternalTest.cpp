@@ -1,5 +1,6 @@
 #include "BodySculpting/Manipulation/SmartBlurInternal.h"
 #include "tests/ImagingCore/PixelMapTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -131,8 +132,7 @@ TEST(SmartBlurInternal, EqualsPlainLoopReference)
     std::string error;
     const std::vector<unsigned char> ref =
         imagingtest::run_reference("tests/BodySculpting/Manipulation/smart_blur_reference.py", input, &error);
-    if (ref.empty())
-        GTEST_SKIP() << error;
+    KYTEST_REQUIRE(!ref.empty(), error);
     size_t pos = 0;
     for (size_t i = 0; i < ours.size(); ++i) {
         const Case& c = cases[i / 2];

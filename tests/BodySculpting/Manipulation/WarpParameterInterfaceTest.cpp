@@ -16,6 +16,7 @@
 #include "HLXVisionLib/Warping/VConstrainedWarpRegionBorders.h"
 #include "tests/BodySculpting/Manipulation/WarpTestSupport.h"
 #include "tests/BodySculpting/Model/BodyModelsTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
@@ -49,8 +50,7 @@ std::unique_ptr<BodyModelProject> grey_project(bool with_person)
 TEST(WarpParameterInterfaceTest, MappingsFollowTheFormulasInNumpyAndInvertEachOther)
 {
     const warptest::WarpDefaultsGuard defaults;
-    if (visiontest::python_with_numpy().isEmpty())
-        GTEST_SKIP() << "no python with numpy";
+    KYTEST_REQUIRE(!(visiontest::python_with_numpy().isEmpty()), "no python with numpy");
     auto project = grey_project(true);
     ImageWarper warper(project.get());
     WarpParameterInterface& w = *warper.inq_warp_parameter_interface();

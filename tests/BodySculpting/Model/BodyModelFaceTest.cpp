@@ -16,6 +16,7 @@
 #include "tests/BodySculpting/Skeleton/SkeletonTestSupport.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -276,8 +277,7 @@ TEST(BodyModelFace, BoundaryIsTheDilatedHullOfTheFeaturePoints)
     EXPECT_TRUE(none.closed);
 
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no Python";
+    KYTEST_REQUIRE(!python.isEmpty(), "no Python");
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> u(0.0, 100.0);
     VPoint2DVec points;
@@ -337,8 +337,7 @@ TEST(BodyModelFace, BoundaryOfDegeneratePointsIsFinite)
 TEST(BodyModelFace, GoldenBytesFromPythonStruct)
 {
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no Python";
+    KYTEST_REQUIRE(!python.isEmpty(), "no Python");
     const visiontest::ProcessResult r = visiontest::run_process(python, {"-c", golden_script});
     ASSERT_EQ(r.code, 0) << r.err;
     const QList<QByteArray> lines = QByteArray::fromStdString(r.out).trimmed().split('\n');

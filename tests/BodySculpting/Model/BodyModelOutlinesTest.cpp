@@ -265,8 +265,7 @@ TEST(BodyModelOutlines, OverlapTestIsStrict)
 TEST(BodyModelOutlines, PolygonMeasuresAgainstShapely)
 {
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no Python";
+    KYTEST_REQUIRE(!python.isEmpty(), "no Python");
     // The standing person: its arms lie over the wide torso of the unit
     // prior, every polygon and dilated polygon is simple (as the overlay of
     // both libraries needs).
@@ -508,8 +507,7 @@ TEST(BodyModelOutlines, CrossingLoopsAreCutOut)
 TEST(BodyModelOutlines, CrossingTestAgreesWithShapely)
 {
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no Python";
+    KYTEST_REQUIRE(!python.isEmpty(), "no Python");
     std::mt19937 random(116);
     std::uniform_real_distribution<double> coordinate(0.0, 100.0);
     std::vector<VContour> rings, cut;

@@ -528,8 +528,7 @@ TEST(BodyModelsCurveVisibilitySetter, ImageBoundsCutWhatLeavesTheImageAndNothing
 
 TEST(BodyModelsCurveVisibilitySetter, ScenesAgreeWithShapely)
 {
-    if (!shapely_available())
-        GTEST_SKIP() << "no Python with Shapely";
+    KYTEST_REQUIRE(shapely_available(), "no Python with Shapely");
     Tally all;
     for (unsigned int seed : {1u, 7u, 2024u}) {
         SCOPED_TRACE(seed);
@@ -554,8 +553,7 @@ TEST(BodyModelsCurveVisibilitySetter, ScenesAgreeWithShapely)
 
 TEST(BodyModelsCurveVisibilitySetter, OneModelUnderItsOwnOrderAgreesWithShapely)
 {
-    if (!shapely_available())
-        GTEST_SKIP() << "no Python with Shapely";
+    KYTEST_REQUIRE(shapely_available(), "no Python with Shapely");
     for (int k = 0; k < 4; ++k) {
         SCOPED_TRACE(k);
         auto m = table_model(SkeletonInitialiser::make_skeleton_from_points(VPoint2DVec(pose(k))));

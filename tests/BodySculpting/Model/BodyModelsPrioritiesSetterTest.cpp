@@ -1088,8 +1088,7 @@ TEST(BodyModelsPrioritiesSetter, PolygonsWithPointsThatAreNotFiniteAreInvalid)
 TEST(BodyModelsPrioritiesSetter, OverlapsAndAutomaticDecisionsAgreeWithShapely)
 {
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no Python";
+    KYTEST_REQUIRE(!python.isEmpty(), "no Python");
     // Five persons of different poses, two of them overlapping each other,
     // one reaching over the photograph's right edge.
     std::vector<std::unique_ptr<BodyModel>> list;

@@ -20,6 +20,7 @@
 #include "tests/BodySculpting/Model/BodyModelsTestSupport.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 #include "tests/ZLibrary/Core/QtLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -132,8 +133,7 @@ TEST(BulgesEstimator, TracedDistancesFollowTheDrawnBulge)
     // distances are negative; into the body they are positive.
     for (double sign : {1.0, -1.0}) {
         auto photo = edge_photo(sign);
-        if (!photo)
-            GTEST_SKIP() << "messi5.jpg missing";
+        KYTEST_REQUIRE(photo, "messi5.jpg missing");
         BulgesEstimator estimator(&photo->data, nullptr, nullptr);
         const VContour contour = straight_contour(30.0);
         const Trace t = trace(estimator, contour);
@@ -177,8 +177,7 @@ TEST(BulgesEstimator, TracedDistancesFollowTheDrawnBulge)
 TEST(BulgesEstimator, PointsCloserThanTheSpacingAreDroppedWithTheirPartners)
 {
     auto photo = edge_photo(0.0);
-    if (!photo)
-        GTEST_SKIP() << "messi5.jpg missing";
+    KYTEST_REQUIRE(photo, "messi5.jpg missing");
     BulgesEstimator estimator(&photo->data, nullptr, nullptr);
     // Segments of 10 pixels: columns 3 apart are 1 pixel apart, so many of
     // the chosen points fall within 1.44 of the one before.
@@ -436,8 +435,7 @@ std::unique_ptr<PersonPhoto> person_photo()
 TEST(BulgesEstimator, TracedPersonsAreNotTracedAgain)
 {
     auto photo = person_photo();
-    if (!photo)
-        GTEST_SKIP() << "messi5.jpg missing";
+    KYTEST_REQUIRE(photo, "messi5.jpg missing");
     BulgesEstimator estimator(&photo->data, &photo->originals, &photo->warped);
     const VContourVec contours = photo->originals[0]->inq_body_contours_for_warp();
     ASSERT_GT(contours.inq_size(), 0u);
@@ -472,8 +470,7 @@ TEST(BulgesEstimator, TracedPersonsAreNotTracedAgain)
 TEST(BulgesEstimator, ParallelTracingGivesTheSerialResult)
 {
     auto photo = person_photo();
-    if (!photo)
-        GTEST_SKIP() << "messi5.jpg missing";
+    KYTEST_REQUIRE(photo, "messi5.jpg missing");
     BulgesEstimator estimator(&photo->data, &photo->originals, &photo->warped);
     const int before = HLXVisionLib::VInqMaxThreads();
     HLXVisionLib::VSetThreadNumber(1);
@@ -491,8 +488,7 @@ TEST(BulgesEstimator, ParallelTracingGivesTheSerialResult)
 TEST(BulgesEstimator, AProjectSuppliesThePictureAndThePersons)
 {
     auto photo = person_photo();
-    if (!photo)
-        GTEST_SKIP() << "messi5.jpg missing";
+    KYTEST_REQUIRE(photo, "messi5.jpg missing");
     BodySculpting::BodyModelProject project(photo->data.inq_original_image());
     ASSERT_TRUE(project.inq_image_data()->inq_original_image_exists());
     ASSERT_TRUE(project.add_new_body(photo->originals[0]));
@@ -534,8 +530,7 @@ TEST(BulgesEstimator, AProjectSuppliesThePictureAndThePersons)
 TEST(BulgesEstimator, ACleanSilhouetteHasNoBulges)
 {
     auto photo = person_photo();
-    if (!photo)
-        GTEST_SKIP() << "messi5.jpg missing";
+    KYTEST_REQUIRE(photo, "messi5.jpg missing");
     BulgesEstimator estimator(&photo->data, &photo->originals, &photo->warped);
     estimator.trace_all_contours();
     const Bulges* bulges = photo->warped[0]->inq_bulges();
@@ -555,8 +550,7 @@ TEST(BulgesEstimator, ACleanSilhouetteHasNoBulges)
 TEST(BulgesEstimator, CurveTracesFillOneBulgePerCurve)
 {
     auto photo = person_photo();
-    if (!photo)
-        GTEST_SKIP() << "messi5.jpg missing";
+    KYTEST_REQUIRE(photo, "messi5.jpg missing");
     const std::vector<BodyCurve*> curves = photo->originals[0]->inq_curves();
     ASSERT_GT(curves.size(), 2u);
     curves[1]->curve_valid = false;

@@ -188,8 +188,7 @@ TEST(Bulges, SetBulgeDataStoresZeroProportionsAndWarpTargets)
 TEST(Bulges, WarpTargetsFollowTheSmoothedDistancesOfNumpy)
 {
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(!python.isEmpty(), "no Python with numpy");
     std::mt19937 rng(170);
     std::normal_distribution<double> spread(0.0, 6.0);
     for (int trial = 0; trial < 4; ++trial) {

@@ -14,6 +14,7 @@
 #include "ZLibrary/Core/ZWMemory.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -266,8 +267,7 @@ TEST(HandsFeet, LimbsAreTheSimplifiedOuterContoursOfTheMask)
 TEST(HandsFeet, GoldenStreamBytesFromPythonStruct)
 {
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no Python";
+    KYTEST_REQUIRE(!python.isEmpty(), "no Python");
     const visiontest::ProcessResult r = visiontest::run_process(python, {"-c", golden_script});
     ASSERT_EQ(r.code, 0) << r.err;
     VContourVec c;

@@ -180,8 +180,7 @@ TEST(BodyModelProjectLegacy, XmlProjectsRoundTrip)
 TEST(BodyModelProjectLegacy, WrittenXmlAsPythonSeesIt)
 {
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(!python.isEmpty(), "no Python with numpy");
     kytest::ScratchDir dir;
     auto project = sample_project();
     const std::string path = dir.file("walk.xml");

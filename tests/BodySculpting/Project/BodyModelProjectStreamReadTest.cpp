@@ -312,8 +312,7 @@ TEST_F(BodyModelProjectStreamReadTest, ReadWriteCyclesGiveTheBytesTheyRead)
 TEST_F(BodyModelProjectStreamReadTest, PythonFindsTheObjectsInTheWritersOrder)
 {
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no Python";
+    KYTEST_REQUIRE(!python.isEmpty(), "no Python");
     const auto p = two_person_project();
     const std::string file = dir.file("project.kyw");
     const Bytes s = stream_of(*p);

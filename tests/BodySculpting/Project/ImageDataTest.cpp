@@ -20,6 +20,7 @@
 #include "tests/BodySculpting/Project/ImageFixtures.h"
 #include "tests/BodySculpting/Skeleton/SkeletonTestSupport.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -85,8 +86,7 @@ protected:
         saved_app_folder = ZDataPath::inq_app_folder_path();
         ZDataPath::set_app_folder_path(ZFileLocation(QString::fromStdString(app.path()), true));
         tmpdir.set(tmp.path());
-        if (!imagetest::have_tools())
-            GTEST_SKIP() << "messi5.jpg, convert or exiftool missing";
+        KYTEST_REQUIRE(imagetest::have_tools(), "messi5.jpg, convert or exiftool missing");
     }
     void TearDown() override { ZDataPath::set_app_folder_path(saved_app_folder); }
 
@@ -292,8 +292,7 @@ TEST_F(ImageDataTest, ThumbnailSquareShrinksAroundTheFace)
 
 TEST_F(ImageDataTest, ThumbnailOfAProfiledPhotographEqualsTificc)
 {
-    if (!QFileInfo::exists(k_adobe_profile) || visiontest::find_tool("tificc").isEmpty())
-        GTEST_SKIP() << "icc-profiles-free or liblcms2-utils missing";
+    KYTEST_REQUIRE(!(!QFileInfo::exists(k_adobe_profile) || visiontest::find_tool("tificc").isEmpty()), "icc-profiles-free or liblcms2-utils missing");
     const std::string profiled = photo("adobe.tiff", 1000, 600, {"-profile", k_adobe_profile});
     const std::string plain = photo("plain.tiff", 1000, 600);
     ZColorConvertor::set_engine(std::make_unique<ZColorConvertorEngineLCMS>());

@@ -12,6 +12,7 @@
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "ZLibrary/Image/ZImageMetaData.h"
 #include "tests/BodySculpting/Project/ImageFixtures.h"
+#include "tests/TestSupport.h"
 #include "tests/ZLibrary/Image/DngTestFile.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
 
@@ -68,8 +69,7 @@ protected:
 
 TEST_F(ImageLoaderTest, StatusCodesOfPhotographs)
 {
-    if (!imagetest::have_tools())
-        GTEST_SKIP() << "messi5.jpg, convert or exiftool missing";
+    KYTEST_REQUIRE(imagetest::have_tools(), "messi5.jpg, convert or exiftool missing");
     ASSERT_TRUE(imagetest::make_photo(dir.file("narrow.jpg"), 299, 1000));
     ASSERT_TRUE(imagetest::make_photo(dir.file("low.png"), 1000, 299));
     ASSERT_TRUE(imagetest::make_photo(dir.file("square.jpg"), 300, 300));
@@ -118,8 +118,7 @@ TEST_F(ImageLoaderTest, StatusCodesOfPhotographs)
 
 TEST_F(ImageLoaderTest, RawFilesThroughStandInConverters)
 {
-    if (!imagetest::have_tools())
-        GTEST_SKIP() << "messi5.jpg, convert or exiftool missing";
+    KYTEST_REQUIRE(imagetest::have_tools(), "messi5.jpg, convert or exiftool missing");
     const std::string raw = dir.file("IMG_0001.CR2");
     ASSERT_TRUE(imagetest::write_bytes(raw, "raw sensor data"));
     EXPECT_FALSE(RawConvertor::inq_raw_supported());
@@ -149,8 +148,7 @@ TEST_F(ImageLoaderTest, RawFilesThroughStandInConverters)
 TEST_F(ImageLoaderTest, ConvertedDngComesOutUprightOnce)
 {
     use_app_folder(imagetest::binary_dir());
-    if (!RawConvertor::inq_raw_supported())
-        GTEST_SKIP() << "the RAW converter is not built";
+    KYTEST_REQUIRE(RawConvertor::inq_raw_supported(), "the RAW converter is not built");
     // Stored 400 x 320 with the bright quadrant at the stored top left;
     // orientation 6 (right, top) turns it upright as 320 x 400 with the
     // quadrant at the top right. Turning it again by the EXIF tag would
@@ -183,8 +181,7 @@ TEST_F(ImageLoaderTest, ConvertedDngComesOutUprightOnce)
 
 TEST_F(ImageLoaderTest, ExifOrientationsEqualImageMagickAutoOrient)
 {
-    if (!imagetest::have_tools())
-        GTEST_SKIP() << "messi5.jpg, convert or exiftool missing";
+    KYTEST_REQUIRE(imagetest::have_tools(), "messi5.jpg, convert or exiftool missing");
     ASSERT_TRUE(imagetest::make_photo(dir.file("base.tiff"), 420, 330));
     for (int orientation = 1; orientation <= 8; ++orientation) {
         SCOPED_TRACE(orientation);

@@ -13,6 +13,7 @@
 #include "tests/BodySculpting/Skeleton/SkeletonTestSupport.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -218,8 +219,7 @@ print(f.hex())
 TEST(SkeletonEncodings, GoldenBytesFromPythonStruct)
 {
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no Python";
+    KYTEST_REQUIRE(!python.isEmpty(), "no Python");
     const visiontest::ProcessResult r = visiontest::run_process(python, {"-c", golden_script});
     ASSERT_EQ(r.code, 0) << r.err;
     const QList<QByteArray> lines = QByteArray::fromStdString(r.out).trimmed().split('\n');

@@ -648,8 +648,7 @@ TEST(SkeletonImageFeatureCost, ColourModelOfThePlacedJointsMatchesScipy)
     EXPECT_EQ(cost.inq_colour_model_prob(VPoint2D(-100, -100)), -1e30);
 
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no Python";
+    KYTEST_REQUIRE(!python.isEmpty(), "no Python");
     // The log of the mean of the mixture density over the 25 pixels, by
     // scipy from the mixture's parameters.
     const VProbModelMixGauss& mix = *cost.inq_colour_model();
@@ -682,8 +681,7 @@ TEST(SkeletonImageFeatureCost, ColourModelOfThePlacedJointsMatchesScipy)
                   "print(repr(float(logsumexp(l) - np.log(25))))\n";
     }
     const visiontest::ProcessResult r = visiontest::run_process(python, {"-c", QString::fromStdString(script.str())});
-    if (r.code != 0 && r.err.find("scipy") != std::string::npos)
-        GTEST_SKIP() << "no scipy";
+    KYTEST_REQUIRE(!(r.code != 0 && r.err.find("scipy") != std::string::npos), "no scipy");
     ASSERT_EQ(r.code, 0) << r.err;
     const QList<QByteArray> lines = QByteArray::fromStdString(r.out).trimmed().split('\n');
     ASSERT_EQ(lines.size(), 2);

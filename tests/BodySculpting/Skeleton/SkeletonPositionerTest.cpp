@@ -14,6 +14,7 @@
 #include "tests/BodySculpting/Skeleton/SkeletonTestSupport.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -424,8 +425,7 @@ print(repr(lp))
 TEST(SkeletonPositioner, SingleGaussianCompletionMatchesNumpy)
 {
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no Python with numpy and scipy";
+    KYTEST_REQUIRE(!python.isEmpty(), "no Python with numpy and scipy");
     bodytest::ScratchDataFolder data;
     ASSERT_TRUE(data.write_training_file(1500, 11));
     const SkeletonPositionerMVG p("x_y");

@@ -13,6 +13,7 @@
 #include "tests/BodySculpting/Skeleton/SkeletonTestSupport.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <boost/math/distributions/beta.hpp>
 #include <gtest/gtest.h>
@@ -301,8 +302,7 @@ TEST(SkeletonScaleEstimator, ForeshorteningPriorMatchesBoostBeta)
 TEST(SkeletonScaleEstimator, FitReachesScipyLbfgsbOnTheSameCost)
 {
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no Python with numpy and scipy";
+    KYTEST_REQUIRE(!python.isEmpty(), "no Python with numpy and scipy");
     const VArray mean = SkeletonScaleEstimator::inq_builtin_prior_mean();
     const VArray std_dev = SkeletonScaleEstimator::inq_builtin_prior_std();
     bool upright = true;

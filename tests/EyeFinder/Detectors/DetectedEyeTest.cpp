@@ -7,6 +7,7 @@
 
 #include "EyeFinder/Support/Utils.h"
 #include "tests/EyeFinder/Support/EyeTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -190,8 +191,7 @@ out('axes', np.array(ax))
 )",
                                                          {pairs});
     if (!py.ok) {
-        if (eyetest::python().empty())
-            GTEST_SKIP() << "no python3 with numpy";
+        KYTEST_REQUIRE(!(eyetest::python().empty()), "no python3 with numpy");
         FAIL() << py.error;
     }
     const cv::Mat& axes = py["axes"];
@@ -404,8 +404,7 @@ out('inside', inside.astype(np.float64))
 )",
                                                          {seg, params});
     if (!py.ok) {
-        if (eyetest::python().empty())
-            GTEST_SKIP() << "no python3 with numpy";
+        KYTEST_REQUIRE(!(eyetest::python().empty()), "no python3 with numpy");
         FAIL() << py.error;
     }
     const cv::Mat& ref = py["res"];
@@ -435,8 +434,7 @@ out('inside', inside.astype(np.float64))
 TEST(DetectedEyeSegmentation, GuidedSmoothingStaysInRangeAndOutsideGridGivesEmpty)
 {
     const cv::Mat eyes = eyetest::astronaut_eyes();
-    if (eyes.empty())
-        GTEST_SKIP() << "no astronaut.png (python3-skimage)";
+    KYTEST_REQUIRE(!eyes.empty(), "no astronaut.png (python3-skimage)");
     DetectedEye e;
     e.segmentation = cv::Mat(30, 50, CV_32FC1, cv::Scalar(0));
     cv::ellipse(e.segmentation, cv::Point(25, 15), cv::Size(20, 9), 0, 0, 360, cv::Scalar(1), -1);

@@ -10,6 +10,7 @@
 #include "EyeFinder/Trees/Trees.h"
 #include "tests/EyeFinder/Detectors/TreeFixtures.h"
 #include "tests/EyeFinder/Support/EyeTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -107,8 +108,7 @@ out('m', m)
         const cv::Mat range = (cv::Mat_<double>(1, 4) << c.r0, c.r1, c.c0, c.c1);
         const eyetest::PythonResult py = eyetest::run_python(script, {m, range});
         if (!py.ok) {
-            if (eyetest::python().empty())
-                GTEST_SKIP() << "no python3 with numpy";
+            KYTEST_REQUIRE(!(eyetest::python().empty()), "no python3 with numpy");
             FAIL() << py.error;
         }
         interpolate(m, c.r0, c.r1, c.c0, c.c1);
@@ -218,8 +218,7 @@ out('centres', np.array(best[1]).reshape(-1, 2) if best[1] else np.zeros((1, 2))
             }
         const eyetest::PythonResult py = eyetest::run_python(script, {map, params});
         if (!py.ok) {
-            if (eyetest::python().empty())
-                GTEST_SKIP() << "no python3 with numpy";
+            KYTEST_REQUIRE(!(eyetest::python().empty()), "no python3 with numpy");
             FAIL() << py.error;
         }
         double cost = -1;
@@ -356,8 +355,7 @@ TEST(EyeDetectionStage, SameOnOneThreadAndAllCoresAndSwitchSamplesAgree)
 {
     eyetest::StageGuard guard;
     const cv::Mat eyes = eyetest::astronaut_eyes();
-    if (eyes.empty())
-        GTEST_SKIP() << "no astronaut.png (python3-skimage)";
+    KYTEST_REQUIRE(!eyes.empty(), "no astronaut.png (python3-skimage)");
     const EdgeFeatures f(eyes, false, defaultParameters.eyesDetection.edgeFeatures, cv::Rect());
     // A tree over several edge bytes so the map has structure.
     const unsigned char bytes[14] = {52, 90, 5, 130, 60, 120, 0, 255, 0, 90, 0, 170, 0, 20};

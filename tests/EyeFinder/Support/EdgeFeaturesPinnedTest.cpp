@@ -9,6 +9,7 @@
 
 #include "EyeFinder/Support/Utils.h"
 #include "tests/EyeFinder/Support/EyeTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -364,8 +365,7 @@ cv::Mat random_picture(int rows, int cols, int channels, unsigned seed)
 TEST(EyeEdgePinned, EveryMapOfTheEyesEqualsThePlainComputation)
 {
     const cv::Mat eyes = eyetest::astronaut_eyes();
-    if (eyes.empty())
-        GTEST_SKIP() << "no astronaut.png (python3-skimage)";
+    KYTEST_REQUIRE(!eyes.empty(), "no astronaut.png (python3-skimage)");
     for (bool float_gradients : {false, true})
         for (int median : {0, 2}) {
             EdgeFeatures::Parameters p = eyetest::eye_parameters(float_gradients);

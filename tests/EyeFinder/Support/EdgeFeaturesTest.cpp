@@ -7,6 +7,7 @@
 
 #include "EyeFinder/Support/Utils.h"
 #include "tests/EyeFinder/Support/EyeTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -112,8 +113,7 @@ TEST(EyeEdgeScanLine, DocumentedCases)
 TEST(EyeEdgeGradients, EqualCvSobelOnTheAstronautsEyes)
 {
     const cv::Mat eyes = eyetest::astronaut_eyes();
-    if (eyes.empty())
-        GTEST_SKIP() << "no astronaut.png (python3-skimage)";
+    KYTEST_REQUIRE(!eyes.empty(), "no astronaut.png (python3-skimage)");
     cv::Mat grey;
     convertToGrayscale(eyes, grey, 0.2, 0.4, true);
     cv::Mat sx, sy;
@@ -147,8 +147,7 @@ TEST(EyeEdgeGradients, EqualCvSobelOnTheAstronautsEyes)
 TEST(EyeEdgeField, EqualsNumpyOnTheEyes)
 {
     const cv::Mat eyes = eyetest::astronaut_eyes();
-    if (eyes.empty() || eyetest::python().empty())
-        GTEST_SKIP() << "no astronaut.png or python3";
+    KYTEST_REQUIRE(!(eyes.empty() || eyetest::python().empty()), "no astronaut.png or python3");
     for (double sigma : {0.0, 1.5}) {
         cv::Mat edges;
         EdgeFeatures::calculateEdges(eyes, edges, 0.2, 0.4, sigma);
@@ -192,8 +191,7 @@ out('edges', np.sqrt(S[:, :, 0] ** 2 + S[:, :, 1] ** 2))
 TEST(EyeEdgeMaps, ScanLinesAndFeatureVectorsEqualNumpy)
 {
     const cv::Mat eyes = eyetest::astronaut_eyes();
-    if (eyes.empty() || eyetest::python().empty())
-        GTEST_SKIP() << "no astronaut.png or python3";
+    KYTEST_REQUIRE(!(eyes.empty() || eyetest::python().empty()), "no astronaut.png or python3");
     // A small window keeps the Python loops short; the roi inside it leaves
     // lines that do not cross it unprocessed.
     const cv::Mat window = eyes(cv::Rect(90, 40, 70, 46)).clone();
@@ -378,8 +376,7 @@ TEST(EyeEdgeMirror, TableByteForByteAndTwiceTheIdentity)
 TEST(EyeEdgeMirror, AgreesWithTheMirroredEyes)
 {
     const cv::Mat eyes = eyetest::astronaut_eyes();
-    if (eyes.empty())
-        GTEST_SKIP() << "no astronaut.png (python3-skimage)";
+    KYTEST_REQUIRE(!eyes.empty(), "no astronaut.png (python3-skimage)");
     cv::Mat flipped;
     cv::flip(eyes, flipped, 1);
     for (bool float_gradients : {false, true}) {
@@ -491,8 +488,7 @@ TEST(EyeEdgePyramid, LevelsZeroSigmasGreyPixelsAndRoi)
 TEST(EyeEdgePyramid, MedianOfTheMapsInsideRoiEqualsCvMedianBlur)
 {
     const cv::Mat eyes = eyetest::astronaut_eyes();
-    if (eyes.empty())
-        GTEST_SKIP() << "no astronaut.png (python3-skimage)";
+    KYTEST_REQUIRE(!eyes.empty(), "no astronaut.png (python3-skimage)");
     const cv::Rect roi(30, 20, 150, 90);
     for (int radius : {1, 2}) {
         EdgeFeatures::Parameters p = eyetest::eye_parameters(false);

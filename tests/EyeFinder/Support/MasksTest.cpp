@@ -8,6 +8,7 @@
 
 #include "EyeFinder/Support/Utils.h"
 #include "tests/EyeFinder/Support/EyeTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -79,8 +80,7 @@ TEST(EyeMasksFilter, ContrastCurveCases)
 
 TEST(EyeMasksFilter, PlainBlurEqualsCv2)
 {
-    if (eyetest::python().empty())
-        GTEST_SKIP() << "no python3 with numpy";
+    KYTEST_REQUIRE(!(eyetest::python().empty()), "no python3 with numpy");
     struct Case {
         double sh, sv;
     };
@@ -115,8 +115,7 @@ out('res', np.clip((g.astype(np.float64) - 0.4) * 1.5 + 0.5, 0, 1))
 TEST(EyeMasksFilter, GuidedEqualsNumpyPseudoInverseOnTheEyes)
 {
     const cv::Mat eyes = eyetest::astronaut_eyes();
-    if (eyes.empty() || eyetest::python().empty())
-        GTEST_SKIP() << "no astronaut.png or python3";
+    KYTEST_REQUIRE(!(eyes.empty() || eyetest::python().empty()), "no astronaut.png or python3");
     const cv::Mat window = eyes(cv::Rect(60, 20, 160, 90)).clone();
     const cv::Mat source = probability_mask(window.size(), 8);
     // Without smoothing: the plain form up to rounding.
@@ -203,8 +202,7 @@ TEST(EyeMasksFilter, GuidedSolvesEqualTheSvdPathOnFlatAndTwoValuedWindows)
 TEST(EyeMasksFilter, PrepareMaskEqualsNumpy)
 {
     const cv::Mat eyes = eyetest::astronaut_eyes();
-    if (eyes.empty() || eyetest::python().empty())
-        GTEST_SKIP() << "no astronaut.png or python3";
+    KYTEST_REQUIRE(!(eyes.empty() || eyetest::python().empty()), "no astronaut.png or python3");
     // A 100 x 50 segmentation of the eye crop, resampled to 80 x 40 (linear
     // up to 240 x 120, area down) and to 150 x 75.
     cv::Mat seg(50, 100, CV_8UC1);
@@ -275,8 +273,7 @@ TEST(EyeMasksSpots, LargestSpotRules)
 
 TEST(EyeMasksSpots, AreasBoxesCentresAndStrengthsEqualCv2)
 {
-    if (eyetest::python().empty())
-        GTEST_SKIP() << "no python3 with numpy";
+    KYTEST_REQUIRE(!(eyetest::python().empty()), "no python3 with numpy");
     // Noise thresholded into hundreds of spots of many shapes, and the eye blob.
     std::vector<cv::Mat> masks;
     cv::Mat noise(70, 90, CV_32FC1);

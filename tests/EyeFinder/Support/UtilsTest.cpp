@@ -7,6 +7,7 @@
 #include "EyeFinder/Support/Utils.h"
 
 #include "tests/EyeFinder/Support/EyeTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -185,8 +186,7 @@ TEST(EyeUtilsNormalize, DocumentedCases)
 
 TEST(EyeUtilsNormalize, EqualsNumpyOnRandomAndRealImagesBeyond32Bits)
 {
-    if (eyetest::python().empty())
-        GTEST_SKIP() << "no python3 with numpy";
+    KYTEST_REQUIRE(!(eyetest::python().empty()), "no python3 with numpy");
     struct Case {
         const char* name;
         cv::Mat image;
@@ -376,8 +376,7 @@ out('bgr', np.where(a == 255, img[:, :, :3], mixed))
 
 TEST(EyeUtilsSolveL1, NearTheLinearProgrammingOptimumWithOutliers)
 {
-    if (eyetest::python().empty())
-        GTEST_SKIP() << "no python3 with numpy";
+    KYTEST_REQUIRE(!(eyetest::python().empty()), "no python3 with numpy");
     const int trials = 200, n = 40;
     cv::RNG rng(20270102);
     cv::Mat m(trials * n, 3, CV_64FC1), f(trials * n, 1, CV_64FC1);
@@ -566,8 +565,7 @@ out('src', np.concatenate(res, axis=0))
 
 TEST(EyeUtilsBorder, EqualsNumpyEdgePadding)
 {
-    if (eyetest::python().empty())
-        GTEST_SKIP() << "no python3 with numpy";
+    KYTEST_REQUIRE(!(eyetest::python().empty()), "no python3 with numpy");
     for (int border : {1, 3}) {
         cv::Mat m(11, 9, CV_32FC2);
         cv::RNG rng(border);

@@ -9,6 +9,7 @@
 #include "EyeFinder/Trees/Trees.h"
 
 #include "tests/EyeFinder/Support/EyeTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -267,8 +268,7 @@ for kind, fmt, nfeat in (('u8', '<BB', 255), ('u16', '<HB', 1000)):
 )";
     const eyetest::PythonResult py = eyetest::run_python(script, {});
     if (!py.ok) {
-        if (eyetest::python().empty())
-            GTEST_SKIP() << "no python3 with numpy";
+        KYTEST_REQUIRE(!(eyetest::python().empty()), "no python3 with numpy");
         FAIL() << py.error;
     }
     for (const std::string kind : {"u8", "u16"}) {

@@ -17,6 +17,7 @@
 #include "HLXVisionLib/Image/VImage.h"
 #include "tests/EyeFinder/Detectors/TreeFixtures.h"
 #include "tests/HLXFaceLib/Networks/FaceNetworkTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -574,8 +575,7 @@ TEST(VEyeFinder, IrisNetworkAsTheIrisSource)
 {
     REQUIRE_FACE_NETWORK(HLXFaceLib::IrisEstimator::inq_installed(kytest::data_dir()), "the iris network");
     const std::vector<FaceMarks> faces = read_marks();
-    if (faces.empty())
-        GTEST_SKIP() << "no marked picture installed";
+    KYTEST_REQUIRE(!faces.empty(), "no marked picture installed");
     EditorFinder e;
     HLXFaceLib::IrisEstimator estimator(kytest::data_dir());
     for (const FaceMarks& f : faces) {

@@ -5,6 +5,7 @@
 #include "HLXVisionLib/Image/VImage.h"
 #include "tests/HLXFaceLib/FaceFinder/FaceMarksSupport.h"
 #include "tests/HLXFaceLib/Networks/FaceNetworkPicturesSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -102,8 +103,7 @@ TEST(EyeCropAttributes, AMirroredPictureGivesTheSameAnswer)
     REQUIRE_FACE_NETWORK(HLXFaceLib::FaceAttributeEstimator::inq_installed(data), "the gender network");
     const facemarks::MarkedFace m = facemarks::marked_face("astronaut.png");
     const facepictures::Picture pic = facepictures::read_picture(facemarks::picture_path(m.file, m.package));
-    if (pic.image.inq_is_empty())
-        GTEST_SKIP() << "astronaut.png is not installed";
+    KYTEST_REQUIRE(!pic.image.inq_is_empty(), "astronaut.png is not installed");
     EyeCropAttributes e(data);
     const VPoint2D p1 = m.points[facemarks::left_eye_outer], p2 = m.points[facemarks::right_eye_outer];
     const double w = pic.image.inq_no_cols() - 1.0;

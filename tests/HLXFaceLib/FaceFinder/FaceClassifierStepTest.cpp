@@ -9,6 +9,7 @@
 #include "tests/HLXFaceLib/FaceFinder/FaceClassifierTestSupport.h"
 #include "tests/HLXFaceLib/FaceFinder/FaceMarksSupport.h"
 #include "tests/HLXFaceLib/Networks/FaceNetworkPicturesSupport.h"
+#include "tests/TestSupport.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -52,8 +53,7 @@ TEST(FaceClassifierStep, AboveOneHalfIsAWomanAndAnAdult)
 TEST(FaceClassifierStep, FoundFacesGetTheClassesOfTheirScores)
 {
     const std::string folder = classifiertest::trained_model_folder();
-    if (folder.empty())
-        GTEST_SKIP() << "scikit-image's lfw_subset.npy or the face points fixture is missing";
+    KYTEST_REQUIRE(!folder.empty(), "scikit-image's lfw_subset.npy or the face points fixture is missing");
     // The step reads "<data>/c": the trained folder is "<scratch>/c/".
     const std::string data = QDir(QString::fromStdString(folder)).absoluteFilePath("..").toStdString();
     FaceClassifierStep step{VString(data)};
@@ -116,8 +116,7 @@ TEST(FaceClassifierStep, WithoutModelFilesTheEstimatorsScoreDecides)
     REQUIRE_FACE_NETWORK(HLXFaceLib::FaceAttributeEstimator::inq_installed(data), "the gender network");
     const facemarks::MarkedFace m = facemarks::marked_face("astronaut.png");
     const facepictures::Picture pic = facepictures::read_picture(facemarks::picture_path(m.file, m.package));
-    if (pic.image.inq_is_empty())
-        GTEST_SKIP() << "astronaut.png is not installed";
+    KYTEST_REQUIRE(!pic.image.inq_is_empty(), "astronaut.png is not installed");
     FaceClassifierStep step(data);
     ASSERT_TRUE(step.inq_gender_classifier().inq_uses_estimator());
     const double H = pic.image.inq_no_rows();

@@ -45,8 +45,7 @@
 // Skips unless the trained model folder could be made.
 #define REQUIRE_TRAINED_MODELS(folder)                                                                        \
     do {                                                                                                      \
-        if ((folder).empty())                                                                                 \
-            GTEST_SKIP() << "scikit-image's lfw_subset.npy or the face points fixture is missing";            \
+        KYTEST_REQUIRE(!(folder).empty(), "scikit-image's lfw_subset.npy or the face points fixture is missing"); \
     } while (0)
 
 namespace classifiertest {

@@ -8,6 +8,7 @@
 #include "HLXFaceLib/FaceFinder/GenderClassifier.h"
 #include "tests/HLXFaceLib/FaceFinder/FaceMarksSupport.h"
 #include "tests/HLXFaceLib/Networks/FaceNetworkPicturesSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -152,8 +153,7 @@ TEST(FaceTemplateAlignment, TemplatesEqualOpenCvWarpOfThePhotograph)
             EXPECT_LE(largest_difference(c.templ, pic.image, mtx), 1);
         }
     }
-    if (pictures == 0)
-        GTEST_SKIP() << "neither picture is installed";
+    KYTEST_REQUIRE(!(pictures == 0), "neither picture is installed");
 }
 
 TEST(FaceTemplateAlignment, ClippingIsTheTemplateRectangleLeavingThePicture)

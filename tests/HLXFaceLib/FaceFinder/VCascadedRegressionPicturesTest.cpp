@@ -13,6 +13,7 @@
 #include "HLXFaceLib/FaceFinder/VFaceFinderSessionBase.h"
 #include "tests/HLXFaceLib/FaceFinder/FaceMarksSupport.h"
 #include "tests/HLXFaceLib/Networks/FaceNetworkPicturesSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -186,8 +187,7 @@ protected:
         ASSERT_FALSE(m.file.empty()) << GetParam() << " is not in face_marks.json";
         const std::string path = facemarks::picture_path(m.file, m.package);
         bgr = path.empty() ? cv::Mat() : cv::imread(path, cv::IMREAD_COLOR);
-        if (bgr.empty())
-            GTEST_SKIP() << GetParam() << " is not installed";
+        KYTEST_REQUIRE(!bgr.empty(), GetParam() << " is not installed");
         ASSERT_EQ(engine()->inq_init_status(), 0);
     }
     MarkedFace m;

@@ -122,8 +122,7 @@ TEST(VFaceLandmarkHarvestTest, PicturesAndTheirMirrors)
     folders.skimage_data = KY_SKIMAGE_SAMPLES;
     folders.opencv_html = KY_OPENCV_HTML;
     folders.opencv_samples = KY_OPENCV_SAMPLES;
-    if (folders.skimage_data.empty())
-        GTEST_SKIP() << "no scikit-image data";
+    KYTEST_REQUIRE(!folders.skimage_data.empty(), "no scikit-image data");
     const cv::Mat astronaut = cv::imread(folders.skimage_data + "/astronaut.png", cv::IMREAD_COLOR);
     ASSERT_FALSE(astronaut.empty());
     const cv::Mat same = VFaceLandmarkHarvest::s_picture("astronaut.png", folders);
@@ -145,8 +144,7 @@ TEST(VFaceLandmarkHarvestTest, PicturesAndTheirMirrors)
 TEST(VFaceLandmarkHarvestTest, FacesTheirDetectionsAndTurnedCopies)
 {
     const std::string bank = kytest::data_dir() + "/data/img_586x.dat";
-    if (!std::ifstream(bank).good())
-        GTEST_SKIP() << "the face detector bank is not in " << kytest::data_dir();
+    KYTEST_REQUIRE(!(!std::ifstream(bank).good()), "the face detector bank is not in " << kytest::data_dir());
     VFaceLandmarkHarvest h(kytest::data_dir().c_str());
     EXPECT_EQ(h.add_picture(cv::Mat(), "empty", {shape_with_eyes_60_apart()}, {}), 0);
     const auto targets =

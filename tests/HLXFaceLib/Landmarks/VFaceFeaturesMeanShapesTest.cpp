@@ -7,6 +7,7 @@
 
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -221,8 +222,7 @@ std::vector<VPoint2D> sample_face(unsigned int seed)
 TEST(VFaceFeaturesMeanShapesTest, AlignmentAgainstNumpy)
 {
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no python3 with numpy";
+    KYTEST_REQUIRE(!python.isEmpty(), "no python3 with numpy");
     // numpy: the closed-form least-squares similarities (complex form), composed.
     const char* script = R"(
 import sys, numpy as np

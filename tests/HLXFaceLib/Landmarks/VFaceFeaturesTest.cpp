@@ -7,6 +7,7 @@
 #include "tests/HLXFaceLib/Landmarks/DlibLandmarks.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -556,11 +557,9 @@ bool dlib_external(const cv::Mat& bgr, VPoint2DVec* out)
 
 TEST(VFaceFeaturesTest, PartnersOnMirroredRealFaces)
 {
-    if (!kytest_dlib::predictor_installed())
-        GTEST_SKIP() << "dlib's shape predictor (libdlib-data) is not installed";
+    KYTEST_REQUIRE(kytest_dlib::predictor_installed(), "dlib's shape predictor (libdlib-data) is not installed");
     const std::string html = KY_OPENCV_HTML;
-    if (html.empty())
-        GTEST_SKIP() << "opencv-doc's HTML pictures are not installed";
+    KYTEST_REQUIRE(!html.empty(), "opencv-doc's HTML pictures are not installed");
     const std::string pictures[] = {visiontest::skimage_sample("astronaut.png"), html + "/face_swapped.jpg",
                                     html + "/faceDetection.png"};
     for (const std::string& path : pictures) {
@@ -602,11 +601,9 @@ TEST(VFaceFeaturesTest, PartnersOnMirroredRealFaces)
 
 TEST(VFaceFeaturesTest, LipMeasureOnRealMouths)
 {
-    if (!kytest_dlib::predictor_installed())
-        GTEST_SKIP() << "dlib's shape predictor (libdlib-data) is not installed";
+    KYTEST_REQUIRE(kytest_dlib::predictor_installed(), "dlib's shape predictor (libdlib-data) is not installed");
     const std::string html = KY_OPENCV_HTML;
-    if (html.empty())
-        GTEST_SKIP() << "opencv-doc's HTML pictures are not installed";
+    KYTEST_REQUIRE(!html.empty(), "opencv-doc's HTML pictures are not installed");
     VPoint2DVec closed, open;
     ASSERT_TRUE(dlib_external(cv::imread(html + "/face_swapped.jpg", cv::IMREAD_COLOR), &closed));
     ASSERT_TRUE(dlib_external(cv::imread(visiontest::skimage_sample("astronaut.png"), cv::IMREAD_COLOR), &open));

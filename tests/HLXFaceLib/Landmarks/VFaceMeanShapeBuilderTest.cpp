@@ -25,8 +25,7 @@ TEST(VFaceMeanShapeBuilderTest, LfwFacesAsNumpyReadsThem)
 {
     const std::string path = visiontest::skimage_sample("lfw_subset.npy");
     const QString python = visiontest::python_with_numpy();
-    if (path.empty() || python.isEmpty())
-        GTEST_SKIP() << "scikit-image's data or numpy is not installed";
+    KYTEST_REQUIRE(!(path.empty() || python.isEmpty()), "scikit-image's data or numpy is not installed");
     const std::vector<cv::Mat> faces = VFaceMeanShapeBuilder::s_lfw_faces(path);
     ASSERT_EQ(faces.size(), 100u);
     for (const cv::Mat& f : faces) {
@@ -43,8 +42,7 @@ TEST(VFaceMeanShapeBuilderTest, LfwFacesAsNumpyReadsThem)
                                "b = cv2.resize(g, (100, 100), interpolation=cv2.INTER_CUBIC)\n"
                                "print(' '.join(str(v) for v in b.ravel()))")
                            .arg(QString::fromStdString(path))});
-    if (r.code != 0)
-        GTEST_SKIP() << "python3's cv2 is not installed: " << r.err;
+    KYTEST_REQUIRE(!(r.code != 0), "python3's cv2 is not installed: " << r.err);
     std::istringstream in(r.out);
     cv::Mat grey;
     cv::cvtColor(faces[37](cv::Rect(50, 50, 100, 100)), grey, cv::COLOR_BGR2GRAY);

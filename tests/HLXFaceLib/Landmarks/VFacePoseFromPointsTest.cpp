@@ -9,6 +9,7 @@
 #include "tests/HLXFaceLib/Landmarks/DlibLandmarks.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -155,11 +156,9 @@ void euler_of(const cv::Matx33d& r, double* a0, double* a1, double* a2)
 
 TEST(VFacePoseFromPointsTest, CameraFitAgainstSolvePnP)
 {
-    if (!kytest_dlib::predictor_installed())
-        GTEST_SKIP() << "dlib's shape predictor (libdlib-data) is not installed";
+    KYTEST_REQUIRE(kytest_dlib::predictor_installed(), "dlib's shape predictor (libdlib-data) is not installed");
     const std::string html = KY_OPENCV_HTML;
-    if (html.empty())
-        GTEST_SKIP() << "opencv-doc's HTML pictures are not installed";
+    KYTEST_REQUIRE(!html.empty(), "opencv-doc's HTML pictures are not installed");
     const std::vector<VPoint3D> model = VFaceFeatures::inq_3d_stasm_feature_posns_mean_aflw();
     for (const std::string& path : {visiontest::skimage_sample("astronaut.png"), html + "/faceDetection.png"}) {
         SCOPED_TRACE(path);
@@ -202,11 +201,9 @@ TEST(VFacePoseFromPointsTest, CameraFitAgainstSolvePnP)
 
 TEST(VFacePoseFromPointsTest, RealFacesFrontalAndTurned)
 {
-    if (!kytest_dlib::predictor_installed())
-        GTEST_SKIP() << "dlib's shape predictor (libdlib-data) is not installed";
+    KYTEST_REQUIRE(kytest_dlib::predictor_installed(), "dlib's shape predictor (libdlib-data) is not installed");
     const std::string html = KY_OPENCV_HTML;
-    if (html.empty())
-        GTEST_SKIP() << "opencv-doc's HTML pictures are not installed";
+    KYTEST_REQUIRE(!html.empty(), "opencv-doc's HTML pictures are not installed");
     // Judged by looking at the pictures: the astronaut and the man of
     // face_swapped.jpg face the camera; the woman of faceDetection.png is
     // turned in three-quarter view with her nose towards +x.

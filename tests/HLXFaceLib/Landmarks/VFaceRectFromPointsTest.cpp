@@ -10,6 +10,7 @@
 #include "tests/HLXFaceLib/Landmarks/DlibLandmarks.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -218,11 +219,9 @@ TEST(VFaceRectFromPointsTest, MissingPointsGiveEmptyRectangles)
 
 TEST(VFaceRectFromPointsTest, RealFacesAgainstDlibsDetector)
 {
-    if (!kytest_dlib::predictor_installed())
-        GTEST_SKIP() << "dlib's shape predictor (libdlib-data) is not installed";
+    KYTEST_REQUIRE(kytest_dlib::predictor_installed(), "dlib's shape predictor (libdlib-data) is not installed");
     const std::string html = KY_OPENCV_HTML;
-    if (html.empty())
-        GTEST_SKIP() << "opencv-doc's HTML pictures are not installed";
+    KYTEST_REQUIRE(!html.empty(), "opencv-doc's HTML pictures are not installed");
     for (const std::string& path : {visiontest::skimage_sample("astronaut.png"), html + "/face_swapped.jpg",
                                     html + "/faceDetection.png", html + "/julia_facedetect_sample.jpg"}) {
         SCOPED_TRACE(path);

@@ -8,6 +8,7 @@
 #include "HLXVisionLib/InputOutput/VFile.h"
 #include "tests/HLXFaceLib/Landmarks/FaceShapeFixture.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -45,8 +46,7 @@ protected:
     std::string path(const char* name) const { return dir->path().toStdString() + "/" + name; }
     void need_reference()
     {
-        if (!reference->ok)
-            GTEST_SKIP() << reference->error;
+        KYTEST_REQUIRE(reference->ok, reference->error);
     }
 
     static QTemporaryDir* dir;

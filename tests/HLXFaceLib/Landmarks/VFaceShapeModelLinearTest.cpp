@@ -8,6 +8,7 @@
 #include "HLXVisionLib/Base/VRandom.h"
 #include "tests/HLXFaceLib/Landmarks/FaceShapeFixture.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -45,8 +46,7 @@ protected:
     }
     void need_reference()
     {
-        if (!reference->ok)
-            GTEST_SKIP() << reference->error;
+        KYTEST_REQUIRE(reference->ok, reference->error);
     }
 
     static Shapes* shapes;

@@ -4,6 +4,7 @@
 #include "HLXFaceLib/Landmarks/VFaceShapeModelMultiView.h"
 
 #include "tests/HLXFaceLib/Landmarks/FaceShapeFixture.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -60,8 +61,7 @@ TEST(FaceShapeModelMultiView, TwoViewsTellFrontalFromTurnedFaces)
 TEST(FaceShapeModelMultiView, PosteriorIsTheSoftmaxOfTheScores)
 {
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no python3 with numpy";
+    KYTEST_REQUIRE(!python.isEmpty(), "no python3 with numpy");
     const Shapes s = read_shapes();
     const VFaceShapeModelMultiView mv = two_views(s);
     std::ostringstream input;

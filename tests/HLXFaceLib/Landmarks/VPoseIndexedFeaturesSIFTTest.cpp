@@ -115,8 +115,7 @@ TEST(PoseIndexedFeaturesSift, NarrowCropWarnsOncePerState)
 TEST(PoseIndexedFeaturesSift, FeaturesAtUnitPointsMatchTheReference)
 {
     const cv::Mat crop = siftref::astronaut_face();
-    if (crop.empty())
-        GTEST_SKIP() << "astronaut.png (python3-skimage) is not installed";
+    KYTEST_REQUIRE(!crop.empty(), "astronaut.png (python3-skimage) is not installed");
     kytest::ScratchDir dir;
     const std::string png = dir.file("face.png");
     ASSERT_TRUE(cv::imwrite(png, crop));

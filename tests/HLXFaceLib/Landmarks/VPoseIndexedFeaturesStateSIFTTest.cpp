@@ -29,8 +29,7 @@ protected:
     void SetUp() override
     {
         crop = siftref::astronaut_face();
-        if (crop.empty())
-            GTEST_SKIP() << "astronaut.png (python3-skimage) is not installed";
+        KYTEST_REQUIRE(!crop.empty(), "astronaut.png (python3-skimage) is not installed");
         png = dir.path() + "/face.png";
         ASSERT_TRUE(cv::imwrite(png, crop));
     }

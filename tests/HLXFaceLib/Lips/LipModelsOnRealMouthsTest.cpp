@@ -28,6 +28,7 @@
 #include "HLXVisionLib/Transforms/VTransform2DAff.h"
 #include "tests/HLXFaceLib/Lips/LipSessionSupport.h"
 #include "tests/HLXFaceLib/Networks/FaceNetworkPicturesSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -221,8 +222,7 @@ TEST_F(LipModelsOnRealMouths, DISABLED_RefinedLipsLieOnTheMeshLines)
             EXPECT_LE(after, before * 2.0 / 3.0);
         }
     });
-    if (!installed)
-        GTEST_SKIP() << "a test person's picture is not installed";
+    KYTEST_REQUIRE(installed, "a test person's picture is not installed");
 }
 
 TEST_F(LipModelsOnRealMouths, MouthClosedAsSeenAlsoTurnedAndMirrored)
@@ -255,8 +255,7 @@ TEST_F(LipModelsOnRealMouths, MouthClosedAsSeenAlsoTurnedAndMirrored)
             }
         }
     });
-    if (!installed)
-        GTEST_SKIP() << "a test person's picture is not installed";
+    KYTEST_REQUIRE(installed, "a test person's picture is not installed");
 }
 
 TEST_F(LipModelsOnRealMouths, SessionMovesOnlyTheMouthAndAnswersIt)
@@ -288,6 +287,5 @@ TEST_F(LipModelsOnRealMouths, SessionMovesOnlyTheMouthAndAnswersIt)
         VLipFinderBase::set_global(nullptr);
         MouthClosedClassifierBase::set_global(nullptr);
     });
-    if (!installed)
-        GTEST_SKIP() << "a test person's picture is not installed";
+    KYTEST_REQUIRE(installed, "a test person's picture is not installed");
 }

@@ -50,8 +50,7 @@ class LipRefinersInSession : public liptest::UnpublishedRefiners
 TEST_F(LipRefinersInSession, PublishedRefinersMoveOnlyTheMouth)
 {
     const std::string path = visiontest::skimage_sample("astronaut.png");
-    if (path.empty())
-        GTEST_SKIP() << "python3-skimage's astronaut.png is not installed";
+    KYTEST_REQUIRE(!path.empty(), "python3-skimage's astronaut.png is not installed");
     auto photo = std::make_shared<VImage>(VString(path));
     liptest::PlainSession session(photo);
     const VFeaturesResultBase start = astronaut_result();

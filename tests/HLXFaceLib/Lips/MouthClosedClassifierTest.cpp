@@ -13,6 +13,7 @@
 #include "tests/HLXFaceLib/Lips/LipModelSupport.h"
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -179,8 +180,7 @@ TEST(MouthClosedClassifierTest, ThresholdAndAnswersWithoutAModel)
 // the bag's classify_one on the same column.
 TEST(MouthClosedClassifierTest, MembersAgainstNumpysLogistic)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     QTemporaryDir dir;
     ASSERT_TRUE(write_members(dir, 7));
     MouthClosedClassifier c;

@@ -13,6 +13,7 @@
 #include "HLXVisionLib/Geometry/VRect.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -176,8 +177,7 @@ TEST(VLipFinderColorModelTest, ColourSpaces)
         EXPECT_EQ(flat.inq_contour_model()->inq_color_features().inq_no_layers(), 3u);
     }
     const std::string path = visiontest::skimage_sample("astronaut.png");
-    if (path.empty())
-        GTEST_SKIP() << "python3-skimage's astronaut.png is not installed";
+    KYTEST_REQUIRE(!path.empty(), "python3-skimage's astronaut.png is not installed");
     const VImage photo{VString(path)};
     VPoint2DVec canonical;
     const VTransform2DAff A = VLipFinderFeatureFunctions::estimate_transformation_to_canonical_image(
@@ -246,8 +246,7 @@ TEST(VLipFinderColorModelTest, BadInputGivesAModelWithoutRegions)
 TEST(VLipFinderColorModelTest, AstronautMouthRegions)
 {
     const std::string path = visiontest::skimage_sample("astronaut.png");
-    if (path.empty())
-        GTEST_SKIP() << "python3-skimage's astronaut.png is not installed";
+    KYTEST_REQUIRE(!path.empty(), "python3-skimage's astronaut.png is not installed");
     const VImage photo{VString(path)};
     ASSERT_EQ(photo.inq_no_layers(), 3u);
     const VPoint2DVec p = liptest::astronaut_mouth();

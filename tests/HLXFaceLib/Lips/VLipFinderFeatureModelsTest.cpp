@@ -8,6 +8,7 @@
 #include "tests/HLXFaceLib/Lips/LipModelSupport.h"
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -216,8 +217,7 @@ void check_against_numpy(bool open, const std::vector<Query>& conditionals, cons
 
 TEST(VLipFinderFeatureModelsTest, OpenMouthDistributionsAgainstNumpy)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     using M = VLipFinderFeatureModels;
     const std::vector<Query> conditionals = {
         {"top lip", [](const M& m, const VPoint2DVec& p) { return m.inq_top_lip_conditional_distribution(p, true); },
@@ -257,8 +257,7 @@ TEST(VLipFinderFeatureModelsTest, OpenMouthDistributionsAgainstNumpy)
 // 14 to 19 and its bottom lip the last ten of 30.
 TEST(VLipFinderFeatureModelsTest, ClosedMouthDistributionsAgainstNumpy)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     using M = VLipFinderFeatureModels;
     const std::vector<Query> conditionals = {
         {"top lip", [](const M& m, const VPoint2DVec& p) { return m.inq_top_lip_conditional_distribution(p, false); },

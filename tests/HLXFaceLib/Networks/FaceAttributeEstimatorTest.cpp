@@ -4,6 +4,7 @@
 // 68 landmarks.
 #include "HLXFaceLib/Networks/FaceAttributeEstimator.h"
 #include "tests/HLXFaceLib/Networks/FaceNetworkPicturesSupport.h"
+#include "tests/TestSupport.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -152,8 +153,7 @@ void check_marked_genders(FaceAttributeEstimator& estimator, Landmarks source)
         std::printf("%s, %s: labelled %s, a woman's face with probability %.3f; age %s\n", what, file.c_str(),
                     female ? "a woman" : "a man", a.female_probability, a.has_age ? "given" : "not installed");
     }
-    if (faces == 0)
-        GTEST_SKIP() << "none of the marked portraits is installed";
+    KYTEST_REQUIRE(!(faces == 0), "none of the marked portraits is installed");
     std::printf("%s: gender right on %d of %d faces\n", what, right, faces);
     EXPECT_GE(right, 0.9 * faces);
 }

@@ -62,8 +62,8 @@ std::string face_networks_folder()
 
 #define REQUIRE_SAMPLE(path)                                                                              \
     do {                                                                                                  \
-        if ((path).empty() || !QFile::exists(QString::fromStdString(path)))                               \
-            GTEST_SKIP() << "sample picture missing: " << (path);                                         \
+        KYTEST_REQUIRE(!(path).empty() && QFile::exists(QString::fromStdString(path)),                    \
+                       "sample picture missing: " << (path));                                             \
     } while (0)
 
 std::string dlib_example(const char* name)
@@ -321,8 +321,7 @@ TEST(FaceBoxDetectorTest, DecodingMatchesNumpyReference)
     const std::string picture = visiontest::skimage_sample("astronaut.png");
     REQUIRE_SAMPLE(picture);
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no python3 with numpy";
+    KYTEST_REQUIRE(!python.isEmpty(), "no python3 with numpy");
     const cv::Mat blob = astronaut_blob();
     ASSERT_FALSE(blob.empty());
     QTemporaryDir dir;
@@ -839,11 +838,9 @@ TEST(FaceBoxDetectorTest, LfwFacesAtEveryThirtyDegrees)
 {
     REQUIRE_FACE_BOX_NETWORK();
     const cv::Mat all = lfw_subset();
-    if (all.empty())
-        GTEST_SKIP() << "lfw_subset.npy (python3-skimage) missing";
+    KYTEST_REQUIRE(!all.empty(), "lfw_subset.npy (python3-skimage) missing");
     const std::vector<double> upright = dlib_upright_rolls(all);
-    if (upright.empty())
-        GTEST_SKIP() << "dlib's shape predictor (libdlib-data) is not in the data folder";
+    KYTEST_REQUIRE(!upright.empty(), "dlib's shape predictor (libdlib-data) is not in the data folder");
     for (int roll = 0; roll < 360; roll += 30) {
         std::vector<cv::Mat> pictures;
         for (int i = 0; i < 100; ++i)

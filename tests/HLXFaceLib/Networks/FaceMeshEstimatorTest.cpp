@@ -387,8 +387,7 @@ protected:
     void SetUp() override
     {
         REQUIRE_FACE_MESH();
-        if (astronaut().bgr.empty())
-            GTEST_SKIP() << "astronaut.png (python3-skimage) is missing";
+        KYTEST_REQUIRE(!(astronaut().bgr.empty()), "astronaut.png (python3-skimage) is missing");
     }
     const cv::Mat& bgr() const { return astronaut().bgr; }
 };
@@ -402,8 +401,7 @@ protected:
         FaceMeshAstronautTest::SetUp();
         if (IsSkipped())
             return;
-        if (!dlib_models().inq_installed())
-            GTEST_SKIP() << "dlib's shape predictor (libdlib-data) is missing";
+        KYTEST_REQUIRE(!(!dlib_models().inq_installed()), "dlib's shape predictor (libdlib-data) is missing");
         ASSERT_EQ(astronaut().faces.size(), 1u);
         ASSERT_TRUE(astronaut().estimated);
     }
@@ -415,8 +413,7 @@ TEST(FaceMeshEstimatorTest, EyeAndMouthCornersAgreeWithDlibsPredictor)
 {
     REQUIRE_FACE_MESH();
     const std::vector<std::string> files = dlib_training_pictures();
-    if (files.empty() || !dlib_models().inq_installed())
-        GTEST_SKIP() << "dlib's example faces (libdlib19.1) or its shape predictor (libdlib-data) are missing";
+    KYTEST_REQUIRE(!(files.empty() || !dlib_models().inq_installed()), "dlib's example faces (libdlib19.1) or its shape predictor (libdlib-data) are missing");
     // Mesh point -> dlib point: the eye corners, then the mouth corners.
     const int eye_pairs[4][2] = {{33, 36}, {133, 39}, {362, 42}, {263, 45}};
     const int mouth_pairs[2][2] = {{61, 48}, {291, 54}};

@@ -5,6 +5,7 @@
 #include "HLXFaceLib/Networks/SquareNetworkCrop.h"
 #include "HLXVisionLib/Base/VQuietWarnings.h"
 #include "tests/HLXFaceLib/Networks/FaceNetworkPicturesSupport.h"
+#include "tests/TestSupport.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -328,8 +329,7 @@ void check_marked_irises(IrisEstimator& estimator, Corners corners)
     }
     std::printf("%s: irises checked: %d; worst centre %.2f radius, worst radius %.2f\n", source, checked,
                 worst_centre, worst_radius);
-    if (checked == 0)
-        GTEST_SKIP() << "none of the marked portraits is installed";
+    KYTEST_REQUIRE(!(checked == 0), "none of the marked portraits is installed");
 }
 
 // Disabled: the marks are not reached. With dlib's eye corners the worst
@@ -359,8 +359,7 @@ TEST_F(IrisEstimatorNetwork, TheLeftEyeGivesTheMirrorOfTheMirroredPicturesRightE
     REQUIRE_FACE_NETWORK(IrisEstimator::inq_installed(facepictures::data_folder()), "the iris network");
     facepictures::Picture picture;
     std::vector<VPoint2D> marks;
-    if (!astronaut_with_marks(&picture, &marks))
-        GTEST_SKIP() << "astronaut.png (python3-skimage) is not installed";
+    KYTEST_REQUIRE(astronaut_with_marks(&picture, &marks), "astronaut.png (python3-skimage) is not installed");
     cv::Mat flipped;
     cv::flip(picture.bgr, flipped, 1);
     const double w = picture.bgr.cols - 1;
@@ -414,8 +413,7 @@ TEST_F(IrisEstimatorNetwork, AFaceMeshGivesTheEyeOfItsCornerPoints)
     REQUIRE_FACE_NETWORK(IrisEstimator::inq_installed(facepictures::data_folder()), "the iris network");
     facepictures::Picture picture;
     std::vector<VPoint2D> marks;
-    if (!astronaut_with_marks(&picture, &marks))
-        GTEST_SKIP() << "astronaut.png (python3-skimage) is not installed";
+    KYTEST_REQUIRE(astronaut_with_marks(&picture, &marks), "astronaut.png (python3-skimage) is not installed");
     FaceMesh mesh;
     mesh.points.assign(FaceMesh::no_points, cv::Point3f(220.f, 140.f, 0.f));
     const auto put = [&mesh](int i, const VPoint2D& p) { mesh.points[i] = cv::Point3f(float(p.x), float(p.y), 0.f); };

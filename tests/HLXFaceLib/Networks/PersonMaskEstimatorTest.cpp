@@ -6,6 +6,7 @@
 // and above one half at few pixels far from every person's skeleton.
 #include "HLXFaceLib/Networks/PersonMaskEstimator.h"
 #include "tests/HLXFaceLib/Networks/FaceNetworkPicturesSupport.h"
+#include "tests/TestSupport.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -97,8 +98,7 @@ TEST_F(PersonMaskEstimatorNetwork, TheNetworksMatteOfAPictureIsTheOriginalModels
     REQUIRE_FACE_NETWORK(PersonMaskEstimator::inq_installed(facepictures::data_folder()), "the selfie network");
     const facepictures::Picture picture =
         facepictures::read_picture(facepictures::picture_path("messi5.jpg", "opencv"));
-    if (picture.bgr.empty())
-        GTEST_SKIP() << "messi5.jpg (opencv-doc) is not installed";
+    KYTEST_REQUIRE(!picture.bgr.empty(), "messi5.jpg (opencv-doc) is not installed");
     const cv::Mat matte = estimator().estimate_network_matte(picture.image);
     ASSERT_EQ(matte.rows, 256);
     std::ifstream in(kytest::source_dir() + "/tests/HLXFaceLib/Networks/data/face_networks/selfie-reference.txt");
@@ -162,8 +162,7 @@ TEST_F(PersonMaskEstimatorNetwork, TheFilteredMatteKeepsWhatTheNetworkIsSureOf)
         EXPECT_GE(same, 0.995 * sure);
         ++checked;
     }
-    if (checked == 0)
-        GTEST_SKIP() << "messi5.jpg (opencv-doc) and astronaut.png (python3-skimage) are not installed";
+    KYTEST_REQUIRE(!(checked == 0), "messi5.jpg (opencv-doc) and astronaut.png (python3-skimage) are not installed");
 }
 
 // The marked skeleton of one person: joints and the bones between them.
@@ -292,8 +291,7 @@ TEST_F(PersonMaskEstimatorNetwork, DISABLED_PhotographsArePersonAtTheMarkedSkele
         EXPECT_LT(far_share, 0.10);
         ++checked;
     }
-    if (checked == 0)
-        GTEST_SKIP() << "none of the photographs is installed";
+    KYTEST_REQUIRE(!(checked == 0), "none of the photographs is installed");
 }
 
 }  // namespace

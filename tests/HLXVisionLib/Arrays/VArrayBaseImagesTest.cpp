@@ -12,6 +12,7 @@
 #include "ZLibrary/Image/ZPixelMap.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <QImage>
 
@@ -120,8 +121,7 @@ TEST(VArrayBaseImagesTest, EightBitMapsOfEveryElementTypeWithAndWithoutScale)
 TEST(VArrayBaseImagesTest, EightBitMapsOfAPhotographEqualOpenCV)
 {
     const std::string messi = visiontest::opencv_sample("messi5.jpg");
-    if (messi.empty())
-        GTEST_SKIP() << "sample pictures not installed";
+    KYTEST_REQUIRE(!messi.empty(), "sample pictures not installed");
     const cv::Mat bgr = cv::imread(messi, cv::IMREAD_COLOR);
     ASSERT_FALSE(bgr.empty());
     // The array filled by hand from OpenCV's planes: layer 0 red.

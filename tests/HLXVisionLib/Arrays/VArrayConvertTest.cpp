@@ -2,6 +2,7 @@
 #include "ZLibrary/Geometry/ZMatrix.h"
 #include "tests/HLXVisionLib/Arrays/ArrayTestSupport.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +20,7 @@ using arraytest::values;
 TEST(VArrayConvertOpenCV, PhotographAgainstImreadAndSplit)
 {
     const std::string path = std::string(KY_OPENCV_SAMPLES) + "/messi5.jpg";
-    if (std::string(KY_OPENCV_SAMPLES).empty() || !QFileInfo::exists(QString::fromStdString(path)))
-        GTEST_SKIP() << "opencv-doc's sample pictures are not installed";
+    KYTEST_REQUIRE(!(std::string(KY_OPENCV_SAMPLES).empty() || !QFileInfo::exists(QString::fromStdString(path))), "opencv-doc's sample pictures are not installed");
     cv::Mat bgr = cv::imread(path, cv::IMREAD_COLOR);
     ASSERT_FALSE(bgr.empty());
     VArray a(bgr);

@@ -10,6 +10,7 @@
 #include "HLXVisionLib/InputOutput/VFile.h"
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -57,8 +58,7 @@ VArrayF random_floats(unsigned int rows, unsigned int cols, unsigned int seed)
 
 TEST(VArrayFConversion, SixteenBitSamplesAreDividedOntoTheByteScaleAsNumpyDoes)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     cv::Mat m(256, 256, CV_16UC1);
     for (int i = 0; i < 65536; ++i)
         m.at<unsigned short>(i / 256, i % 256) = static_cast<unsigned short>(i);
@@ -179,8 +179,7 @@ TEST(VArrayFSelection, MasksOfEveryElementTypeSelectRowsAndColumns)
 
 TEST(VArrayFStatistics, SinglePrecisionSumsAgreeWithNumpyFloat32)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     // Values of very different sizes, so float and double sums part.
     std::mt19937 gen(4);
     std::uniform_real_distribution<double> u(-1, 1);
@@ -270,8 +269,7 @@ TEST(VArrayFStatistics, CorrelationMatrixIsSymmetricThreadIndependentAndMatchesC
     EXPECT_TRUE(data.inq_correlation_matrix(mean.inq_rows(0, 4), std).inq_is_empty());
     EXPECT_EQ(msgs.count(), 2u);
 
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     const arraytest::NumpyResult r = arraytest::numpy_run("out(np.corrcoef(A[0]))", {VArray(data)});
     ASSERT_TRUE(r.ok) << r.error;
     ASSERT_EQ(r.rows.size(), 1u);
@@ -303,8 +301,7 @@ TEST(VArrayFLinearAlgebra, EigenvaluesAgreeWithEigvalshAndRefusalsWarn)
     EXPECT_TRUE(VArrayF().inq_eigenvalues(0).inq_is_empty());
     EXPECT_EQ(msgs.count(), 2u);
 
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     const arraytest::NumpyResult r = arraytest::numpy_run("out(np.linalg.eigvalsh(A[0])[::-1])", {VArray(sym)});
     ASSERT_TRUE(r.ok) << r.error;
     ASSERT_EQ(r.rows[0].size(), 6u);

@@ -268,8 +268,7 @@ TEST_F(ArrayFiles, DelimitedText)
 TEST_F(ArrayFiles, NumpyReadsOursAndWritesFilesWeRead)
 {
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(!python.isEmpty(), "no Python with numpy");
     VArray a;
     a.create(3, 4, 2);
     for (unsigned int i = 0; i < a.inq_no_elements(); ++i)

@@ -13,6 +13,7 @@
 #include "HLXVisionLib/Transforms/VTransform2DProj.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -133,8 +134,7 @@ TEST(VArrayImageOperationsTest, GreyAndColour)
 TEST(VArrayImageOperationsTest, ResizeAndRotateEqualOpenCVWarps)
 {
     const VArray m = messi();
-    if (m.inq_is_empty())
-        GTEST_SKIP() << "opencv-doc not installed";
+    KYTEST_REQUIRE(!m.inq_is_empty(), "opencv-doc not installed");
     const cv::Mat src = m.to_cv_mat_float();
     for (double s : {0.5, 0.37, 1.6}) {
         const VArray out = m.inq_resize(s);
@@ -341,8 +341,7 @@ TEST(VArrayImageOperationsTest, ClipsAndCutOuts)
 TEST(VArrayImageOperationsTest, QuadCutOutsEqualOpenCVPerspective)
 {
     const VArray m = messi();
-    if (m.inq_is_empty())
-        GTEST_SKIP() << "opencv-doc not installed";
+    KYTEST_REQUIRE(!m.inq_is_empty(), "opencv-doc not installed");
     const VQuad quad(VPoint2D(120, 40), VPoint2D(380, 70), VPoint2D(350, 300), VPoint2D(90, 260));
     const int w = 160, h = 120;
     const VArray out = m.inq_cut_out_quad(quad, w, h);

@@ -10,6 +10,7 @@
 #include "ZLibrary/Image/ZPixelMap.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <QFile>
 #include <QImage>
@@ -116,8 +117,7 @@ TEST(VArrayImagesTest, QtImagesAgreeWithQtPixelAccess)
 {
     for (const std::string& path : {visiontest::skimage_sample("astronaut.png"),
                                     visiontest::opencv_sample("basketball1.png")}) {
-        if (path.empty())
-            GTEST_SKIP() << "sample pictures not installed";
+        KYTEST_REQUIRE(!path.empty(), "sample pictures not installed");
         QImage image(QString::fromStdString(path));
         ASSERT_FALSE(image.isNull()) << path;
         image = image.convertToFormat(QImage::Format_RGB32);
@@ -270,8 +270,7 @@ TEST(VArrayImagesTest, SampleFilesEqualOpenCV)
     const std::string basket = visiontest::opencv_sample("basketball1.png");
     const std::string astronaut = visiontest::skimage_sample("astronaut.png");
     const std::string chess = visiontest::skimage_sample("chessboard_GRAY_U16.tif");
-    if (messi.empty() || astronaut.empty())
-        GTEST_SKIP() << "sample pictures not installed";
+    KYTEST_REQUIRE(!(messi.empty() || astronaut.empty()), "sample pictures not installed");
     for (const std::string& png : {basket, astronaut}) {
         VArray a;
         ASSERT_TRUE(a.load_image(VString(png))) << png;

@@ -6,6 +6,7 @@
 #include "tests/HLXVisionLib/Arrays/ArrayTestSupport.h"
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -95,8 +96,7 @@ TEST(VArrayIntOperatorsTest, ArithmeticWrapsAsNumpyInt32)
     for (const VArrayInt& r : ours)
         EXPECT_EQ(shape(r), shape(a));
 
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     const std::string body = std::string(numpy_wrap)
                              + "a = A[0].astype(np.int64)\nb = np.trunc(A[1]).astype(np.int64)\n"
                                "out(wrap(a + 7), wrap(a - 7), wrap(a * 3), wrap(a + b), wrap(a - b), wrap(a + b),"
@@ -174,8 +174,7 @@ TEST(VArrayIntOperatorsTest, ComparisonsAgainstNumpy)
         EXPECT_EQ(elements(r), (std::vector<int>{0, 0}));
     EXPECT_EQ(elements(row_of({1, 2}) != nan), (std::vector<int>{1, 1}));
 
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     const std::string body = "a = A[0]\nout(a == 2, a != 2, a > 2, a >= 2, a < 2, a <= 2, a == 2.5, a != -1.5,"
                              " a > -1.5, a >= 3.0, a < 0.5, a <= 1e10)\n";
     const arraytest::NumpyResult ref = arraytest::numpy_run(body, {flat(a)});
@@ -240,8 +239,7 @@ TEST(VArrayIntOperatorsTest, ReductionsAgainstNumpy)
         EXPECT_TRUE(a.inq_max(3).inq_is_empty());
         EXPECT_EQ(m.count(), 0u);
     }
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     const std::string body = "X = A[0].reshape(3, 4, 5)\n"
                              "out(X.sum(axis=1), X.sum(axis=2), X.sum(axis=0), X.max(axis=1), X.max(axis=2),"
                              " X.max(axis=0), X.min(axis=1), X.min(axis=2), X.min(axis=0))\n"
@@ -305,8 +303,7 @@ TEST(VArrayIntOperatorsTest, HistogramsAgainstNumpyBincount)
     const VArrayInt ranged = a.inq_histogram_int(30, -5);
     const VArrayInt full = a.inq_histogram_int();
     EXPECT_EQ(ranged.inq_sum_all(), 84);
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     const std::string body = "v = A[0].astype(np.int64).ravel()\n"
                              "out(np.bincount(np.clip(v, -5, 30) + 5, minlength=36))\n"
                              "out(np.bincount(v - v.min(), minlength=int(v.max() - v.min() + 1)))\n";

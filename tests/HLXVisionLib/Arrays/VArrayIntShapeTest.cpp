@@ -10,6 +10,7 @@
 #include "ZLibrary/Geometry/ZShortVectorN.h"
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
@@ -216,8 +217,7 @@ TEST(VArrayIntShapeTest, IndexConversionAgainstNumpy)
         EXPECT_EQ(m.count(), 1u);
     }
 
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     // numpy's C order over (layers, rows, cols) is this array's storage.
     std::string body = "for n in range(24):\n    out(np.unravel_index(n, (4, 2, 3))[::-1])\n"
                        "out([np.ravel_multi_index((l, r, c), (4, 2, 3)) for l in range(4) for r in range(2) "
@@ -245,8 +245,7 @@ TEST(VArrayIntShapeTest, IndexConversionAgainstNumpy)
 TEST(VArrayIntShapeTest, SubArraysRowsColumnsLayersAgainstNumpy)
 {
     const VArrayInt a = counting(4, 5, 3, -7);
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     VArrayInt flat(a);
     flat.reshape_to_row_vector();
     const std::string body = "X = A[0].reshape(3, 4, 5)\n"

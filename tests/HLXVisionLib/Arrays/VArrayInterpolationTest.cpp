@@ -5,6 +5,7 @@
 #include "tests/HLXVisionLib/Arrays/ArrayTestSupport.h"
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <QFileInfo>
 
@@ -65,8 +66,7 @@ TEST(VArrayInterpolation, LinearAndBilinear)
 
 TEST(VArrayInterpolation, BilinearAgreesWithScipy)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     VSRand(13);
     const VArray img = VArray::randn_array(12, 17);
     const VArray ys = VArray::rand_array(1, 200) * 11.0, xs = VArray::rand_array(1, 200) * 16.0;
@@ -158,8 +158,7 @@ TEST(VArrayInterpolation, Maxima)
 TEST(VArrayInterpolation, MaximaAgreeWithOpenCvDilation)
 {
     const std::string path = std::string(KY_OPENCV_SAMPLES) + "/basketball1.png";
-    if (std::string(KY_OPENCV_SAMPLES).empty() || !QFileInfo::exists(QString::fromStdString(path)))
-        GTEST_SKIP() << "no opencv-doc samples";
+    KYTEST_REQUIRE(!(std::string(KY_OPENCV_SAMPLES).empty() || !QFileInfo::exists(QString::fromStdString(path))), "no opencv-doc samples");
     cv::Mat grey = cv::imread(path, cv::IMREAD_GRAYSCALE);
     ASSERT_FALSE(grey.empty());
     cv::Mat f;

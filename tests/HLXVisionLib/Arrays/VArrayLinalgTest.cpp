@@ -3,6 +3,7 @@
 #include "tests/HLXVisionLib/Arrays/ArrayTestSupport.h"
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -102,8 +103,7 @@ TEST(VArrayLinalg, SvdShapes)
 
 TEST(VArrayLinalg, SvdAgreesWithNumpy)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     VSRand(23);
     const std::vector<VArray> inputs = {VArray::randn_array(9, 6), VArray::randn_array(4, 7), hilbert(10),
                                         VArray::randn_array(6, 2) * VArray::randn_array(2, 5), VArray::randn_array(1, 4)};
@@ -148,8 +148,7 @@ TEST(VArrayLinalg, LeastSquares)
 
 TEST(VArrayLinalg, LeastSquaresAgreesWithNumpy)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     VSRand(29);
     const VArray tall = VArray::randn_array(30, 4), bt = VArray::randn_array(30, 1);
     const VArray sq = VArray::randn_array(5, 5) + VArray::eye_array(5) * 3.0, bs = VArray::randn_array(5, 1);
@@ -212,8 +211,7 @@ TEST(VArrayLinalg, DirectionsProcrustesPolarQr)
 
 TEST(VArrayLinalg, ReferencesFromScipy)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     VSRand(31);
     const VArray A = VArray::randn_array(4, 4) * 0.3;
     const VArray spd = A * A.inq_transpose() + VArray::eye_array(4);
@@ -250,8 +248,7 @@ out(w[::-1], v[:, ::-1].T, np.linalg.slogdet(a)[1], np.linalg.slogdet(spd)[1], n
 // sheared and with real eigenvalues, against scipy.linalg.logm.
 TEST(VArrayLinalg, TwoByTwoLogarithmsMatchScipyFromTheIdentityToThreeRadians)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     std::vector<VArray> ms;
     auto rotation = [](double t, double s) { return make(2, 2, {s * std::cos(t), -s * std::sin(t), s * std::sin(t), s * std::cos(t)}); };
     ms.push_back(VArray::eye_array(2));
@@ -306,8 +303,7 @@ for m in A[0]:
 // give an empty array with a warning.
 TEST(VArrayLinalg, SparseLeastSquaresMatchScipyLsqr)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     VSRand(57);
     // About one element in six kept, and a diagonal that keeps the square
     // system and the columns well conditioned.
@@ -450,8 +446,7 @@ TEST(VArrayLinalg, CorrelationMatrixIsSymmetricAndThreadIndependent)
     omp_set_num_threads(before);
     EXPECT_EQ(values(one), values(eight));
     EXPECT_EQ(values(one), values(one.inq_transpose()));
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     const arraytest::NumpyResult r = arraytest::numpy_run("out(np.corrcoef(A[0]))", {data});
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_LT(max_abs_diff(one, VArray(r.rows[0])), 1e-12);

@@ -3,6 +3,7 @@
 #include "tests/HLXVisionLib/Arrays/ArrayTestSupport.h"
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -43,8 +44,7 @@ TEST(VArrayLogSumExp, EdgeValues)
 
 TEST(VArrayLogSumExp, AgreesWithScipy)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     VSRand(19);
     const VArray a = VArray::randn_array(7, 5) * 30.0;
     const arraytest::NumpyResult r = arraytest::numpy_run(R"(
@@ -80,8 +80,7 @@ TEST(VArrayHistogram, IntegerAndCentreBins)
     EXPECT_TRUE(m.has("VArray::inq_histogram -- bin centers must be vector with at least two elements"));
     EXPECT_TRUE(make(1, 1, {0}).inq_histogram_int(std::numeric_limits<int>::min(), std::numeric_limits<int>::max())
                     .inq_is_empty());
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     VSRand(41);
     const VArray x = VArray::randn_array(1, 500) * 3.0;
     const VArray centres = make(1, 6, {2, -4, 0, 5, -1, 3});
@@ -109,8 +108,7 @@ TEST(VArrayUnique, DistinctValuesAndLabels)
     const double nan_v = std::nan("");
     const std::vector<double> n = values(make(1, 3, {nan_v, 2, 1}).inq_unique_to_integers());
     EXPECT_EQ(n, (std::vector<double>{2, 1, 0}));
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     VSRand(43);
     VArray x = (VArray::rand_array(4, 30) * 20.0).inq_floor();
     const arraytest::NumpyResult r =

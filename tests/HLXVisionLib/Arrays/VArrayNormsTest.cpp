@@ -3,6 +3,7 @@
 #include "tests/HLXVisionLib/Arrays/ArrayTestSupport.h"
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -37,8 +38,7 @@ TEST(VArrayNorms, Correlation)
     visiontest::Messages m;
     EXPECT_EQ(make(1, 3, {1, 2, 3}).inq_cross_corr_coeff(make(3, 1, {3, 2, 1})), 0);
     EXPECT_TRUE(m.has("VArray::inq_cross_corr_coeff -- the arrays must be the same size"));
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     VSRand(2);
     const VArray a = VArray::randn_array(1, 50), b = a * 0.5 + VArray::randn_array(1, 50);
     const arraytest::NumpyResult r = arraytest::numpy_run("out(np.corrcoef(A[0].ravel(), A[1].ravel())[0, 1])", {a, b});

@@ -4,6 +4,7 @@
 #include "tests/HLXVisionLib/Arrays/ArrayTestSupport.h"
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -120,8 +121,7 @@ TEST(VArrayStatistics, OrderStatistics)
 
 TEST(VArrayStatistics, MediansPercentilesAndCovarianceAgreeWithNumpy)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     VSRand(11);
     const VArray a = VArray::randn_array(37, 23);
     const VArray b = VArray::randn_array(37, 23);

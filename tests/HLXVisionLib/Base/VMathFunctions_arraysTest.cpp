@@ -9,6 +9,7 @@
 #include "HLXVisionLib/Geometry/VPoint2D.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -46,8 +47,7 @@ TEST(VMathFunctionsArraysTest, SoftMaxMatchesScipyAndStaysFiniteForLargeValues)
     EXPECT_NEAR(sum, 1.0, 1e-15);
     EXPECT_NEAR(values_of(out)[0], 1.0 / (1.0 + std::exp(1.0)), 1e-15);
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no python3 with numpy";
+    KYTEST_REQUIRE(!python.isEmpty(), "no python3 with numpy");
     const visiontest::ProcessResult r = visiontest::run_process(
         python, {"-c", "import scipy.special as s; print(' '.join(repr(v) for v in "
                        "s.softmax([1000.0, 1001.0, -5.0, 710.0, 0.0, 3.5])))"});
@@ -162,8 +162,7 @@ TEST(VMathFunctionsArraysTest, TrimmedWeightedMeanOfWholeWeightsMatchesScipyOnRe
     const std::vector<double> weights = {3, 1, 2, 5, 1, 4, 2, 3, 1, 2, 4, 2};
     const double total = 30;
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no python3 with numpy";
+    KYTEST_REQUIRE(!python.isEmpty(), "no python3 with numpy");
     auto list = [](const std::vector<double>& x) {
         std::ostringstream s;
         s.precision(17);

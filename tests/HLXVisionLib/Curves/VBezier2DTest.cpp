@@ -8,6 +8,7 @@
 #include "HLXVisionLib/Geometry/VRect.h"
 #include "tests/HLXVisionLib/Curves/CurveTestSupport.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -187,8 +188,7 @@ TEST(VBezier2D, CircleOverlapAgreesWithDenseSampling)
 
 TEST(VBezier2D, LineCrossingsAreTheRootsOfTheMappedCubic)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no python3 with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no python3 with numpy");
     const std::vector<VBezier2D> segments = random_segments(25, 41);
     std::mt19937 rng(17);
     std::uniform_real_distribution<double> u(-40, 40);

@@ -5,6 +5,7 @@
 #include "ZLibrary/Core/ZRStream.h"
 #include "tests/HLXVisionLib/Curves/CurveTestSupport.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -80,8 +81,7 @@ void expect_c2(const VCubicSplineCurve1D& c, double tol)
 
 TEST(VCubicSplineCurve1DFit, OpenFitsAreScipysNaturalSpline)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no python3 with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no python3 with numpy");
     unsigned int seed = 1;
     for (unsigned int n : {2u, 3u, 4u, 7u, 20u, 61u})
         expect_matches_scipy(random_values(n, seed++), false);
@@ -89,8 +89,7 @@ TEST(VCubicSplineCurve1DFit, OpenFitsAreScipysNaturalSpline)
 
 TEST(VCubicSplineCurve1DFit, ClosedFitsAreScipysPeriodicSpline)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no python3 with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no python3 with numpy");
     unsigned int seed = 100;
     for (unsigned int n : {2u, 3u, 5u, 8u, 33u})
         expect_matches_scipy(random_values(n, seed++), true);

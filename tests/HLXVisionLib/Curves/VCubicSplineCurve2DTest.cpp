@@ -14,6 +14,7 @@
 #include "tests/HLXVisionLib/Curves/CurveTestSupport.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -398,8 +399,7 @@ TEST(VCubicSplineCurve2DStore, StreamBytesAreXThenY)
 TEST(VCubicSplineCurve2DStore, HorseOutlineRoundTripsThroughEveryForm)
 {
     const std::vector<VPoint2D> points = horse_outline();
-    if (points.empty())
-        GTEST_SKIP() << "python3-skimage's horse.png is not installed";
+    KYTEST_REQUIRE(!points.empty(), "python3-skimage's horse.png is not installed");
     kytest::ScratchDir dir;
     const VCubicSplineCurve2D c(points, true);
     ASSERT_EQ(c.inq_no_segments(), 40u);

@@ -4,6 +4,7 @@
 #include "HLXVisionLib/Models/VProbModelMVarGauss.h"
 #include "tests/HLXVisionLib/Curves/CurveTestSupport.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -321,8 +322,7 @@ TEST(VCubicSplineMultCurve1DGaussConstraints, ClearingAndIndexErrors)
 
 TEST(VCubicSplineMultCurve1DGaussFit, WithoutConstraintsTheKnotsAreThePriorMean)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no python3 with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no python3 with numpy");
     const std::vector<int> counts = {3, 6, 1, 10};
     const VProbModelMVarGauss prior = smooth_prior(positions_of(counts), 11);
     VCubicSplineMultCurve1DGauss set(counts, prior);
@@ -340,8 +340,7 @@ TEST(VCubicSplineMultCurve1DGaussFit, WithoutConstraintsTheKnotsAreThePriorMean)
 
 TEST(VCubicSplineMultCurve1DGaussFit, FreeKnotsAreTheConditionalMeanAndCurvesPassTheConstraints)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no python3 with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no python3 with numpy");
     struct Case {
         std::vector<int> counts;
         std::vector<std::pair<double, double>> constraints;

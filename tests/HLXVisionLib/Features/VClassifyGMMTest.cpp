@@ -182,8 +182,7 @@ TEST(VClassifyGMM, RefusedTrainingsLeaveTheMixtures)
 
 TEST(VClassifyGMM, EachClassIsCutToMaxSamplesDistinctColumns)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     // Class 0: columns (i, i^2 / 5000) for i = 0 .. n0 - 1, each distinct.
     for (unsigned int n0 : {5000u, 1500u}) {
         SCOPED_TRACE(n0);
@@ -222,8 +221,7 @@ TEST(VClassifyGMM, EachClassIsCutToMaxSamplesDistinctColumns)
 
 TEST(VClassifyGMM, PosteriorsSurviveLogDensitiesBelowTheDoubleRange)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     struct Case {
         const char* name;
         unsigned int D;
@@ -290,8 +288,7 @@ TEST(VClassifyGMM, PosteriorsSurviveLogDensitiesBelowTheDoubleRange)
 
 TEST(VClassifyGMM, BreastCancerMatchesScipyAndSeparatesTheClasses)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     VArray data, labels;
     ASSERT_TRUE(breast_cancer(&data, &labels));
     const unsigned int n = data.inq_no_cols();

@@ -16,6 +16,7 @@
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -142,8 +143,7 @@ TEST(VColorModelSparseHist, MaskedHistogramOfMessiEqualsOpenCvsCalcHist)
 {
     const std::string path = visiontest::opencv_sample("messi5.jpg");
     const VImage image = rgb_image(path);
-    if (image.inq_is_empty() || !arraytest::have_numpy())
-        GTEST_SKIP() << "messi5.jpg or numpy is not installed";
+    KYTEST_REQUIRE(!(image.inq_is_empty() || !arraytest::have_numpy()), "messi5.jpg or numpy is not installed");
     const unsigned int rows = image.inq_no_rows(), cols = image.inq_no_cols();
     // An ellipse and every seventh pixel elsewhere, with a few non-unit
     // values that still count.
@@ -276,8 +276,7 @@ TEST(VColorModelSparseHist, CircleTrainingRecordsRepresentatives)
 
 TEST(VColorModelSparseHist, StreamBytesEqualPythonsStruct)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python");
     VSRand(5);
     std::vector<std::pair<VRgb, int>> many;
     for (int i = 0; i < 40; ++i)
@@ -381,8 +380,7 @@ TEST(VColorModelSparseHist, ShortOrBadStreamsAreRefused)
 
 TEST(VColorModelSparseHist, SamplesFollowTheCountsByChiSquare)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python");
     const VColorModelSparseHist h =
         histogram(8, {{VRgb(10, 0, 0), 500}, {VRgb(0, 20, 0), 300}, {VRgb(0, 0, 30), 150}, {VRgb(5, 5, 5), 50}});
     VSRand(11);

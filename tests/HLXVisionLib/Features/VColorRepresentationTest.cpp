@@ -12,6 +12,7 @@
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -98,8 +99,7 @@ TEST(VColorRepresentationTest, StackedValuesMatchCvtColor)
 {
     const std::string path = visiontest::skimage_sample("astronaut.png");
     const VImage image = rgb_image(path);
-    if (image.inq_is_empty() || !arraytest::have_numpy())
-        GTEST_SKIP() << "astronaut.png or numpy is not installed";
+    KYTEST_REQUIRE(!(image.inq_is_empty() || !arraytest::have_numpy()), "astronaut.png or numpy is not installed");
     const unsigned int rows = image.inq_no_rows(), cols = image.inq_no_cols();
     // Mask: 1 on every third pixel, 0.5 on every fifth of the rest.
     VArray mask(rows, cols);
@@ -145,8 +145,7 @@ TEST(VColorRepresentationTest, LearnedCoordinateSeparatesBestOnMessi)
     const std::string path = visiontest::opencv_sample("messi5.jpg");
     cv::Mat rgb;
     const VImage image = rgb_image(path, &rgb);
-    if (image.inq_is_empty() || !arraytest::have_numpy())
-        GTEST_SKIP() << "messi5.jpg or numpy is not installed";
+    KYTEST_REQUIRE(!(image.inq_is_empty() || !arraytest::have_numpy()), "messi5.jpg or numpy is not installed");
     cv::Mat hsv, pitch;
     cv::cvtColor(rgb, hsv, cv::COLOR_RGB2HSV);
     cv::inRange(hsv, cv::Scalar(30, 40, 40), cv::Scalar(90, 255, 255), pitch);

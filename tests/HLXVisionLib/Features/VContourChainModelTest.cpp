@@ -16,6 +16,7 @@
 #include "HLXVisionLib/Models/VProbModelMixGauss.h"
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -185,8 +186,7 @@ TEST(VContourChainModelTest, ConstructionDefaults)
 
 TEST(VContourChainModelTest, ThreeAndFourValueCostsMatchNumpyViterbiAndForwardBackward)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     std::mt19937 gen(33);
     struct Case {
         unsigned N, S;
@@ -217,8 +217,7 @@ TEST(VContourChainModelTest, ThreeAndFourValueCostsMatchNumpyViterbiAndForwardBa
 
 TEST(VContourChainModelTest, KernelCostsMatchNumpyViterbiAndForwardBackward)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     std::mt19937 gen(7);
     const unsigned N = 60, S = 40;
     VContourChainModel m = random_model(N, S, &gen);
@@ -330,8 +329,7 @@ TEST(VContourChainModelTest, LambdaPairwiseReappliesTheStoredForm)
 
 TEST(VContourChainModelTest, PriorCostsFromAProbabilityMapMatchNumpy)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     std::mt19937 gen(4);
     // Values beyond [0.001, 0.999] are clipped.
     const VArray map = random_grid(25, 9, &gen, -0.2, 1.2);
@@ -513,8 +511,7 @@ TEST(VContourChainModelTest, CannyEdgeCostsAgainstOpenCV)
 
 TEST(VContourChainModelTest, SobelEdgeCostsMatchScipy)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     std::mt19937 gen(12);
     const unsigned S = 24, N = 18;
     // Three layers with a step at row 10 and noise.

@@ -15,6 +15,7 @@
 #include "HLXVisionLib/Models/VProbModelMixGauss.h"
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -140,8 +141,7 @@ void expect_regions_match_numpy(const VContourColorModelBase& model, double widt
 
 TEST(VContourColorModelBaseTest, RegionsOfTwoThreeAndFourContoursMatchNumpy)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     const unsigned rows = 90, cols = 40;
     const VImage image(rows, cols, 3);
     struct Case {
@@ -299,8 +299,7 @@ TEST(VContourColorModelBaseTest, LinkedRegionsShareTheClippedSum)
 
 TEST(VContourColorModelBaseTest, CostStepsAfterTheGradientMatchNumpy)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     const unsigned rows = 12, cols = 9;
     std::mt19937 gen(5);
     std::uniform_real_distribution<double> u(-1.0, 1.0);
@@ -371,8 +370,7 @@ TEST(VContourColorModelBaseTest, CopiesOwnTheirModels)
 
 TEST(VContourColorModelBaseTest, RegionComparisonMatchesScipy)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     const unsigned rows = 90, cols = 50;
     const std::vector<VContour> contours{wave(cols, 20.0, 2.0, 0.0), wave(cols, 38.0, 3.0, 1.0),
                                          wave(cols, 55.0, 3.0, 2.0), wave(cols, 72.0, 2.0, 3.0)};
@@ -460,8 +458,7 @@ TEST(VContourColorModelBaseTest, DiscriminativeColourSpaceSeparatesTheClasses)
 TEST(VContourColorModelBaseTest, OpenMouthOfTheAstronautMatchesNumpyAndScipy)
 {
     const std::string path = visiontest::skimage_sample("astronaut.png");
-    if (path.empty() || !arraytest::have_numpy())
-        GTEST_SKIP() << "astronaut.png or numpy not installed";
+    KYTEST_REQUIRE(!(path.empty() || !arraytest::have_numpy()), "astronaut.png or numpy not installed");
     // A 70 x 50 crop at (190, 120) around the smiling mouth; the four lip
     // contours were marked by eye on the picture (upper lip top, upper lip
     // and teeth, teeth and lower lip, lower lip bottom), meeting at the

@@ -13,6 +13,7 @@
 #include "HLXVisionLib/Image/VImage.h"
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -149,8 +150,7 @@ TEST(VContourColorModelGlobalTest, MapsMasksAndBands)
 
 TEST(VContourColorModelGlobalTest, GaussiansAndLogLikelihoodsMatchScipy)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     const unsigned rows = 70, cols = 90;
     const VContour contour = wave(cols, 35.0, 8.0);
     const VImage image = two_tone(rows, cols, contour, 3);

@@ -16,6 +16,7 @@
 #include "HLXVisionLib/Transforms/VTransform2DAff.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -138,8 +139,7 @@ TEST(VContourEndIntersectionEstimator, BundlesMeetAtTheirDrawnCornersByEitherRul
             SCOPED_TRACE(c.name);
             SCOPED_TRACE(open_mouth ? "the lip finder's open-mouth weights" : "the default weights");
             const Bundle b = make_bundle(c.amplitudes);
-            if (b.image.inq_is_empty())
-                GTEST_SKIP() << "astronaut.png is not installed";
+            KYTEST_REQUIRE(!b.image.inq_is_empty(), "astronaut.png is not installed");
             VContourEndIntersectionEstimator estimator;
             estimator.set_use_maximum(c.use_maximum);
             if (open_mouth) {
@@ -164,8 +164,7 @@ TEST(VContourEndIntersectionEstimator, BundlesMeetAtTheirDrawnCornersByEitherRul
 TEST(VContourEndIntersectionEstimator, CornerDistributionsPullTheEndAndTheMixtureWins)
 {
     const Bundle b = make_bundle({-24.0, 26.0});
-    if (b.image.inq_is_empty())
-        GTEST_SKIP() << "astronaut.png is not installed";
+    KYTEST_REQUIRE(!b.image.inq_is_empty(), "astronaut.png is not installed");
     VContourEndIntersectionEstimator estimator;
     estimator.set_model_lambda(50.0);
     // A Gaussian pulling the left end 12 px left of and 6 px below its
@@ -198,8 +197,7 @@ TEST(VContourEndIntersectionEstimator, CornerDistributionsPullTheEndAndTheMixtur
 TEST(VContourEndIntersectionEstimator, VarianceRuleWithoutSharpColumnsGivesThePrior)
 {
     const Bundle b = make_bundle({-24.0, 26.0});
-    if (b.image.inq_is_empty())
-        GTEST_SKIP() << "astronaut.png is not installed";
+    KYTEST_REQUIRE(!b.image.inq_is_empty(), "astronaut.png is not installed");
     VContourEndIntersectionEstimator estimator;
     estimator.set_use_maximum(false);
     // No column's variance is below a negative threshold: the estimate comes

@@ -12,6 +12,7 @@
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -210,8 +211,7 @@ TEST(VImageAlignBase, WarpedMeasuresEqualNumpyOnTheSameArrays)
 {
     const VArray src = messi_crop(200, 40, 48, 40);
     const VArray dst = messi_crop(203, 42, 48, 40);
-    if (src.inq_is_empty() || dst.inq_is_empty())
-        GTEST_SKIP() << "no OpenCV sample data or numpy";
+    KYTEST_REQUIRE(!(src.inq_is_empty() || dst.inq_is_empty()), "no OpenCV sample data or numpy");
     VArray weight(40, 48);
     for (unsigned int y = 0; y < 40; ++y)
         for (unsigned int x = 0; x < 48; ++x)

@@ -11,6 +11,7 @@
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -50,8 +51,7 @@ VXmlNode rooted(VXmlDoc& holder, const VXmlNode& node)
 TEST(VImageAlignNonRigid, AffineMotionWarpsLikeOpenCvWarpAffine)
 {
     const std::string path = visiontest::opencv_sample("messi5.jpg");
-    if (path.empty() || !arraytest::have_numpy())
-        GTEST_SKIP() << "no OpenCV sample data or numpy";
+    KYTEST_REQUIRE(!(path.empty() || !arraytest::have_numpy()), "no OpenCV sample data or numpy");
     const unsigned int W = 96, H = 72;
     char matrix[200];
     std::snprintf(matrix, sizeof matrix, "M = np.array([[%.17g, %.17g, %.17g], [%.17g, %.17g, %.17g]])\n", kA[0],

@@ -65,8 +65,7 @@ TEST(VImageAlignRigid, NewAlignmentAppliesTheIdentityWithoutWarning)
 
 TEST(VImageAlignRigid, ExactPairsGiveTheFitsOfOpenCv)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no numpy");
     // Seeded points and motions; cv2's fits of the same pairs map probe
     // points that our fits must map alike.
     const arraytest::NumpyResult r = arraytest::numpy_run(R"(
@@ -123,8 +122,7 @@ TEST(VImageAlignRigid, RobustProjectiveFitOfOrbMatchesBetweenGrafPictures)
 {
     const std::string g1 = visiontest::opencv_sample("graf1.png"), g3 = visiontest::opencv_sample("graf3.png");
     const std::string truth = visiontest::opencv_sample("H1to3p.xml");
-    if (g1.empty() || !arraytest::have_numpy())
-        GTEST_SKIP() << "no OpenCV sample data or numpy";
+    KYTEST_REQUIRE(!(g1.empty() || !arraytest::have_numpy()), "no OpenCV sample data or numpy");
     const arraytest::NumpyResult r = arraytest::numpy_run(R"(
 import cv2, re
 a = cv2.imread(')" + g1 + R"(', 0); b = cv2.imread(')" + g3 + R"(', 0)

@@ -7,6 +7,7 @@
 #include "HLXVisionLib/InputOutput/VXmlNode.h"
 #include "tests/HLXVisionLib/Features/DigitShapes.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -59,8 +60,7 @@ TEST(VKProcrustesTest, DigitClustersSeparateTheDigits)
             digit.push_back(d);
         }
     }
-    if (shapes.size() < 400)
-        GTEST_SKIP() << "opencv-doc's digits.png is not installed";
+    KYTEST_REQUIRE(!(shapes.size() < 400), "opencv-doc's digits.png is not installed");
     VSRand(48);
     VKProcrustes k;
     k.min_examples_per_cluster = 60;

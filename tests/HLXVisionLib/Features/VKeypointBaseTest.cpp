@@ -10,6 +10,7 @@
 #include "HLXVisionLib/Transforms/VTransform2DSim.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -90,8 +91,7 @@ bool have_references()
 // 20.9 detects with 20; GFTT is refined by cornerSubPix.
 TEST(VKeypointBaseTest, DetectorsEqualCv2OnBox)
 {
-    if (!have_references())
-        GTEST_SKIP() << "no Python with cv2 or no opencv-doc";
+    KYTEST_REQUIRE(have_references(), "no Python with cv2 or no opencv-doc");
     const VImage grey = load_box(false);
     ASSERT_FALSE(grey.inq_is_empty());
 
@@ -127,8 +127,7 @@ TEST(VKeypointBaseTest, DetectorsEqualCv2OnBox)
 TEST(VKeypointBaseTest, ColourImagesAreConvertedToGrey)
 {
     const VImage colour = load_box(true);
-    if (colour.inq_is_empty())
-        GTEST_SKIP() << "opencv-doc's box.png is not installed";
+    KYTEST_REQUIRE(!colour.inq_is_empty(), "opencv-doc's box.png is not installed");
     ASSERT_EQ(colour.inq_no_layers(), 3u);
     const VImage grey = colour.inq_rgb_to_gray();
     VKeypointFAST fast;
@@ -185,8 +184,7 @@ TEST(VKeypointBaseTest, GFTTSmallAndFlatImages)
 TEST(VKeypointBaseTest, DetectionInsideRectangles)
 {
     const VImage grey = load_box(false);
-    if (grey.inq_is_empty())
-        GTEST_SKIP() << "opencv-doc's box.png is not installed";
+    KYTEST_REQUIRE(!grey.inq_is_empty(), "opencv-doc's box.png is not installed");
     const VRect rect(VPoint2D(160, 120), 140, 110, 0.3);
     const VImage cut = grey.inq_cut_out_rect(rect);
     VKeypointFAST fast;

@@ -9,6 +9,7 @@
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -189,8 +190,7 @@ TEST(VKeypointDescriptorTest, ValueKindsAndCopies)
 TEST(VKeypointDescriptorBaseTest, OrbEqualsCv2OnBox)
 {
     const cv::Mat grey = load_grey("box.png");
-    if (grey.empty() || visiontest::python_with_numpy().isEmpty())
-        GTEST_SKIP() << "no opencv-doc or no Python with cv2";
+    KYTEST_REQUIRE(!(grey.empty() || visiontest::python_with_numpy().isEmpty()), "no opencv-doc or no Python with cv2");
     VKeypointORB detector;
     detector.no_comparison_points = 3;
     const VImage image(grey, true);
@@ -235,8 +235,7 @@ for k, row in zip(kp, d):
 TEST(VKeypointDescriptorBaseTest, KindsDropCornerKeypoints)
 {
     const cv::Mat grey = load_grey("box.png");
-    if (grey.empty())
-        GTEST_SKIP() << "opencv-doc's box.png is not installed";
+    KYTEST_REQUIRE(!grey.empty(), "opencv-doc's box.png is not installed");
     const VImage image(grey, true);
     std::vector<VKeypoint> keys = fast_keypoints(grey, 60);
     keys.insert(keys.begin() + 3, VKeypoint(VPoint2D(0, 0), 1, 7, -1, 0));
@@ -295,8 +294,7 @@ TEST(VKeypointDescriptorBaseTest, KindsDropCornerKeypoints)
 // FREAK 0.8 times those of cv2's BRISK.
 TEST(VKeypointDescriptorBaseTest, GrafMatchesAgainstCv2)
 {
-    if (!have_python_and_samples())
-        GTEST_SKIP() << "no Python with cv2 or no opencv-doc";
+    KYTEST_REQUIRE(have_python_and_samples(), "no Python with cv2 or no opencv-doc");
     const cv::Mat g1 = load_grey("graf1.png");
     const cv::Mat g3 = load_grey("graf3.png");
     ASSERT_FALSE(g1.empty());
@@ -333,8 +331,7 @@ TEST(VKeypointDescriptorBaseTest, GrafMatchesAgainstCv2)
 // falls below half of its own rate on the unturned picture.
 TEST(VKeypointDescriptorBaseTest, TurnedPictureOrientation)
 {
-    if (!have_python_and_samples())
-        GTEST_SKIP() << "no Python with cv2 or no opencv-doc";
+    KYTEST_REQUIRE(have_python_and_samples(), "no Python with cv2 or no opencv-doc");
     const cv::Mat m = load_grey("messi5.jpg");
     ASSERT_FALSE(m.empty());
     const cv::Mat rot = cv::getRotationMatrix2D(cv::Point2f(m.cols / 2.0f, m.rows / 2.0f), 40, 1.0);
@@ -369,8 +366,7 @@ TEST(VKeypointDescriptorBaseTest, TurnedPictureOrientation)
 TEST(VKeypointDescriptorBaseTest, BriefBitStatisticsLikeSkimage)
 {
     const cv::Mat g = load_grey("leuvenA.jpg");
-    if (g.empty() || visiontest::python_with_numpy().isEmpty())
-        GTEST_SKIP() << "no Python or no opencv-doc";
+    KYTEST_REQUIRE(!(g.empty() || visiontest::python_with_numpy().isEmpty()), "no Python or no opencv-doc");
     const std::vector<VKeypoint> keys = fast_keypoints(g, 800);
     VKeypointDescriptorBRIEF brief;
     const std::vector<VKeypointDescriptor> d = brief.inq_descriptors(VImage(g, true), keys, nullptr);

@@ -5,6 +5,7 @@
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
 #include "HLXVisionLib/Transforms/VTransform2DEuc.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -129,8 +130,7 @@ TEST(VKeypointMatcherTest, DistancesAndMixedKinds)
 TEST(VKeypointMatcherTest, AgreesWithCv2KnnMatchOnAnyThreadCount)
 {
     const std::string p1 = visiontest::opencv_sample("graf1.png"), p3 = visiontest::opencv_sample("graf3.png");
-    if (p1.empty() || visiontest::python_with_numpy().isEmpty())
-        GTEST_SKIP() << "no opencv-doc or no Python with cv2";
+    KYTEST_REQUIRE(!(p1.empty() || visiontest::python_with_numpy().isEmpty()), "no opencv-doc or no Python with cv2");
     auto describe = [](const std::string& path) {
         const cv::Mat g = cv::imread(path, cv::IMREAD_GRAYSCALE);
         std::vector<cv::KeyPoint> keys;

@@ -4,6 +4,7 @@
 #include "HLXVisionLib/Geometry/VRect.h"
 #include "HLXVisionLib/Transforms/VTransform2DSim.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -57,8 +58,7 @@ TEST(VKeypointTest, OpenCVKeypointsOfARealPicture)
 {
     const std::string path = visiontest::opencv_sample("basketball1.png");
     const cv::Mat img = path.empty() ? cv::Mat() : cv::imread(path, cv::IMREAD_GRAYSCALE);
-    if (img.empty())
-        GTEST_SKIP() << "opencv-doc's basketball1.png is not installed";
+    KYTEST_REQUIRE(!img.empty(), "opencv-doc's basketball1.png is not installed");
     std::vector<cv::KeyPoint> found;
     cv::ORB::create(50)->detect(img, found);
     ASSERT_GT(found.size(), 10u);

@@ -5,6 +5,7 @@
 
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -43,8 +44,7 @@ TEST(VPalette, Distinguishable256KeepsTheClassicEntries)
         seen.insert({c.inq_r(), c.inq_g(), c.inq_b()});
     }
     EXPECT_EQ(seen.size(), 256u);
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python");
     const arraytest::NumpyResult r = arraytest::numpy_run(R"(
 from scipy.spatial.distance import cdist
 C = A[0]

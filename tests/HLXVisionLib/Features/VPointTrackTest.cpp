@@ -179,8 +179,7 @@ protected:
 
     void SetUp() override
     {
-        if (!ready)
-            GTEST_SKIP() << "no Python with cv2, or opencv-doc's pictures are not installed";
+        KYTEST_REQUIRE(ready, "no Python with cv2, or opencv-doc's pictures are not installed");
     }
 
     // Positions, set flags and errors of a whole flow.

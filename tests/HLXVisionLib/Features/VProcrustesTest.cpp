@@ -6,6 +6,7 @@
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/Features/DigitShapes.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -63,8 +64,7 @@ TEST(VProcrustesTest, DigitShapesAgainstUmeyamaAndScipy)
 {
     const auto train = visiontest::digit_shapes(0, 0, 200);
     const auto held = visiontest::digit_shapes(0, 300, 20);
-    if (train.size() < 150 || held.size() < 10)
-        GTEST_SKIP() << "opencv-doc's digits.png is not installed";
+    KYTEST_REQUIRE(!(train.size() < 150 || held.size() < 10), "opencv-doc's digits.png is not installed");
     VProcrustes p(data_matrix(train));
     const VArray T = p.inq_template_array();
     ASSERT_EQ(T.inq_no_cols(), 16u);
@@ -112,8 +112,7 @@ TEST(VProcrustesTest, DigitShapesAgainstUmeyamaAndScipy)
         ours.push_back(d);
     }
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no Python with scipy";
+    KYTEST_REQUIRE(!python.isEmpty(), "no Python with scipy");
     const char* script = R"(
 import sys, numpy as np
 from scipy.spatial import procrustes

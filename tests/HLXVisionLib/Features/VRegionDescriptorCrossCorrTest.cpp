@@ -14,6 +14,7 @@
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
@@ -101,8 +102,7 @@ struct TempFolder {
 TEST(VRegionDescriptorCrossCorr, FeaturesEqualOpenCvNormalisedMatching)
 {
     const std::vector<VArray> crops = lfw_crops(30);
-    if (crops.empty())
-        GTEST_SKIP() << "no scikit-image data";
+    KYTEST_REQUIRE(!crops.empty(), "no scikit-image data");
     const std::vector<VArray> train(crops.begin(), crops.begin() + 20);
     for (int R : {0, 3}) {
         SCOPED_TRACE(R);
@@ -139,8 +139,7 @@ TEST(VRegionDescriptorCrossCorr, FeaturesEqualOpenCvNormalisedMatching)
 TEST(VRegionDescriptorCrossCorrUChar, FeaturesEqualOpenCvNormalisedMatchingOnMessi)
 {
     const std::string path = visiontest::opencv_sample("messi5.jpg");
-    if (path.empty())
-        GTEST_SKIP() << "no OpenCV samples";
+    KYTEST_REQUIRE(!path.empty(), "no OpenCV samples");
     cv::Mat grey = cv::imread(path, cv::IMREAD_GRAYSCALE);
     ASSERT_FALSE(grey.empty());
     std::vector<VArray> crops;
@@ -183,8 +182,7 @@ TEST(VRegionDescriptorCrossCorrUChar, FeaturesEqualOpenCvNormalisedMatchingOnMes
 TEST(VRegionDescriptorCrossCorr, OwnRegionGivesOneFlatRegionZeroAndRectificationOfTheNegative)
 {
     const std::vector<VArray> crops = lfw_crops(1);
-    if (crops.empty())
-        GTEST_SKIP() << "no scikit-image data";
+    KYTEST_REQUIRE(!crops.empty(), "no scikit-image data");
     VArray negative(crops[0]);
     for (unsigned int i = 0; i < negative.inq_no_elements(); ++i)
         negative.inq_data_ptr()[i] = 255.0 - negative.inq_data_ptr()[i];
@@ -301,8 +299,7 @@ TEST(VRegionDescriptorCrossCorr, TrainingRefusesUnfitRegionsAndKeepsShiftsInside
 TEST(VRegionDescriptorCrossCorr, SaveLoadConversionAndMirrorKeepTheirRelations)
 {
     const std::vector<VArray> crops = lfw_crops(12);
-    if (crops.empty())
-        GTEST_SKIP() << "no scikit-image data";
+    KYTEST_REQUIRE(!crops.empty(), "no scikit-image data");
     TempFolder tmp;
     const std::vector<VArray> train(crops.begin(), crops.begin() + 8);
     VRegionDescriptorCrossCorr d;
@@ -360,8 +357,7 @@ TEST(VRegionDescriptorCrossCorr, SideFilesEqualStructPackedBytes)
 {
     const std::string lfw = visiontest::skimage_sample("lfw_subset.npy");
     const std::vector<VArray> crops = lfw_crops(6);
-    if (crops.empty())
-        GTEST_SKIP() << "no scikit-image data";
+    KYTEST_REQUIRE(!crops.empty(), "no scikit-image data");
     TempFolder tmp;
     VRegionDescriptorCrossCorr d;
     d.set_no_features(25);

@@ -9,6 +9,7 @@
 #include "HLXVisionLib/Processing/VPreProcGabor.h"
 #include "tests/HLXVisionLib/Features/RegionTestImages.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -40,8 +41,7 @@ TEST(VRegionDescriptorGabor, GridLengthsOfTheDefaultBank)
 TEST(VRegionDescriptorGabor, SamplesAreTheBankResponsesAtTheGrid)
 {
     const VArray crop = regiontest::grey_crop(regiontest::skimage_crop_path("astronaut.png"), 180, 60, 40, 36);
-    if (crop.inq_is_empty())
-        GTEST_SKIP() << "no scikit-image data or numpy";
+    KYTEST_REQUIRE(!crop.inq_is_empty(), "no scikit-image data or numpy");
     VRegionDescriptorGabor d;
     ASSERT_TRUE(d.train({crop}));
     const VArray column = d.compute(crop);

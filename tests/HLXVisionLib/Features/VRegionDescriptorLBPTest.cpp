@@ -9,6 +9,7 @@
 #include "HLXVisionLib/InputOutput/VXmlNode.h"
 #include "tests/HLXVisionLib/Features/RegionTestImages.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -57,8 +58,7 @@ TEST(VRegionDescriptorLBP, LabelsAgreeWithScikitImage)
 {
     for (const char* name : {"brick.png", "gravel.png"}) {
         const VArray crop = regiontest::grey_crop(regiontest::skimage_crop_path(name), 150, 120, 64, 64, 3);
-        if (crop.inq_is_empty())
-            GTEST_SKIP() << "no scikit-image data or numpy";
+        KYTEST_REQUIRE(!crop.inq_is_empty(), "no scikit-image data or numpy");
         VRegionDescriptorLBP d;
         std::vector<unsigned int> labels(64 * 64, 999u);
         d.compute_lbp_image(crop.inq_data_ptr(), labels.data(), 64, 64);
@@ -100,8 +100,7 @@ out(u, bits)
 TEST(VRegionDescriptorLBP, OverlappingBlocksEqualNumpy)
 {
     const VArray crop = regiontest::grey_crop(regiontest::skimage_crop_path("brick.png"), 20, 30, 64, 64, 5);
-    if (crop.inq_is_empty())
-        GTEST_SKIP() << "no scikit-image data or numpy";
+    KYTEST_REQUIRE(!crop.inq_is_empty(), "no scikit-image data or numpy");
     VRegionDescriptorLBP d;
     d.set_height_width(64, 64, true);
     ASSERT_TRUE(d.set_descriptor_parameters(1.0, 8, 16, 16, 0.5, 0.5, 0.2));

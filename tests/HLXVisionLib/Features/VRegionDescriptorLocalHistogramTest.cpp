@@ -7,6 +7,7 @@
 #include "HLXVisionLib/InputOutput/VXmlNode.h"
 #include "tests/HLXVisionLib/Features/RegionTestImages.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -42,8 +43,7 @@ TEST(VRegionDescriptorLocalHistogram, BinsOfTheValueRange)
 TEST(VRegionDescriptorLocalHistogram, BlocksEqualNumpyOnGrass)
 {
     const VArray crop = regiontest::grey_crop(regiontest::skimage_crop_path("grass.png"), 100, 40, 32, 32);
-    if (crop.inq_is_empty())
-        GTEST_SKIP() << "no scikit-image data or numpy";
+    KYTEST_REQUIRE(!crop.inq_is_empty(), "no scikit-image data or numpy");
     struct Case {
         double overlap;
         unsigned int blocks;

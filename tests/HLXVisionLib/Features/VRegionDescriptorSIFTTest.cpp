@@ -11,6 +11,7 @@
 #include "tests/HLXVisionLib/Features/AstronautCrops.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -82,8 +83,7 @@ def pool(bx, by, ox, oy, nx, ny, old):
 TEST(VRegionDescriptorSIFT, BinsAndMagnitudesEqualOpenCvSobelWithNumpyBinning)
 {
     const VArray crop = visiontest::astronaut_grey_crop(180, 60, 41, 37);
-    if (crop.inq_is_empty())
-        GTEST_SKIP() << "no scikit-image data";
+    KYTEST_REQUIRE(!crop.inq_is_empty(), "no scikit-image data");
     const unsigned int W = 41, H = 37;
     std::vector<unsigned int> bins(W * H, 99);
     std::vector<double> mags(W * H, -1.0);
@@ -112,8 +112,7 @@ TEST(VRegionDescriptorSIFT, BinsAndMagnitudesEqualOpenCvSobelWithNumpyBinning)
 TEST(VRegionDescriptorSIFT, PoolingsEqualNumpy)
 {
     const VArray crop = visiontest::astronaut_grey_crop(170, 50, 48, 44);
-    if (crop.inq_is_empty())
-        GTEST_SKIP() << "no scikit-image data";
+    KYTEST_REQUIRE(!crop.inq_is_empty(), "no scikit-image data");
     struct Case {
         unsigned int bx, by;
         double ox, oy;
@@ -289,8 +288,7 @@ TEST(VRegionDescriptorSIFT, TrainTakesUnsetSizesAndSettingsRoundTrip)
 TEST(VRegionDescriptorSIFT2Scale, StacksTheWholeAndTheCentralHalfAgainstNumpy)
 {
     const VArray crop = visiontest::astronaut_grey_crop(175, 55, 60, 60);
-    if (crop.inq_is_empty())
-        GTEST_SKIP() << "no scikit-image data";
+    KYTEST_REQUIRE(!crop.inq_is_empty(), "no scikit-image data");
     VRegionDescriptorSIFT2Scale d;
     ASSERT_EQ(d.inq_descriptor_length(), 256u);
     const VArray v = d.compute(crop);

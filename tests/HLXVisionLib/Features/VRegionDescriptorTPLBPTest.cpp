@@ -9,6 +9,7 @@
 #include "HLXVisionLib/InputOutput/VXmlNode.h"
 #include "tests/HLXVisionLib/Features/RegionTestImages.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -83,8 +84,7 @@ void expect_equal(const VArray& ours, const std::vector<double>& ref, const char
 TEST(VRegionDescriptorTPLBP, CodesAndBlocksEqualNumpyOnGrass)
 {
     const VArray crop = regiontest::grey_crop(regiontest::skimage_crop_path("grass.png"), 60, 80, 64, 64);
-    if (crop.inq_is_empty())
-        GTEST_SKIP() << "no scikit-image data or numpy";
+    KYTEST_REQUIRE(!crop.inq_is_empty(), "no scikit-image data or numpy");
     VRegionDescriptorTPLBP t;
     VRegionDescriptorFPLBP f;
     const VArray tc = t.compute_lbp_image(crop), fc = f.compute_lbp_image(crop);

@@ -6,6 +6,7 @@
 #include "HLXVisionLib/Base/VRandom.h"
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -183,8 +184,7 @@ TEST(VRoc, SweepTableStepsThroughTheScoreRange)
 
 TEST(VRoc, EqualErrorRateMeetsScikitLearnsCurveCrossing)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     VSRand(17);
     const unsigned int n = 400;
     VArray s(1, n), l(1, n);
@@ -267,8 +267,7 @@ TEST(VRoc, OneClassAndDegenerateSweepsEndWithNeutralResults)
 
 TEST(VRoc, BreastCancerRadiusMatchesScikitLearnsCurve)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     // Malignant tumours (target 0) are the positives; their mean radius is
     // the score.
     const arraytest::NumpyResult data = arraytest::numpy_run(R"(

@@ -12,6 +12,7 @@
 #include "HLXVisionLib/Processing/VSegmentation.h"
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -73,8 +74,7 @@ out(np.sign(v) * np.abs(v) ** p)
 
 TEST(VSegmentDescriptorBase, SecondOrderPoolingMatchesNumpy)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     const struct {
         unsigned int d, n;
         int mode;  // 0 average, 1 max

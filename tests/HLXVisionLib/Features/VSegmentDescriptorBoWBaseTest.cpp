@@ -7,6 +7,7 @@
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -61,8 +62,7 @@ std::string values(const VArrayBase& a)
 TEST(VSegmentDescriptorBoWBaseTest, HistogramsAgainstNumpy)
 {
     Fixture f;
-    if (!f.ok || visiontest::python_with_numpy().isEmpty())
-        GTEST_SKIP() << "no skimage data or no Python";
+    KYTEST_REQUIRE(!(!f.ok || visiontest::python_with_numpy().isEmpty()), "no skimage data or no Python");
     ASSERT_EQ(f.bow.inq_descriptor_length(), 10);
     ASSERT_TRUE(f.bow.precompute(f.crop));
     const VArray words = f.bow.inq_word_map();
@@ -160,8 +160,7 @@ TEST(VSegmentDescriptorBoWBaseTest, KindsSettingsAndLists)
     // Parameters: the dictionary file written beside the model loads again,
     // from the element and from a list naming it first.
     Fixture f;
-    if (!f.ok)
-        GTEST_SKIP() << "no skimage data";
+    KYTEST_REQUIRE(f.ok, "no skimage data");
     QTemporaryDir dir;
     VXmlDoc doc;
     VXmlDoc holder;

@@ -10,6 +10,7 @@
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -323,8 +324,7 @@ TEST(VSegmentDescriptorColorHistogram, PhotographsAgainstHistogramdd)
 {
     const std::string messi = visiontest::opencv_sample("messi5.jpg");
     const std::string astronaut = visiontest::skimage_sample("astronaut.png");
-    if (messi.empty() || astronaut.empty() || !arraytest::have_numpy())
-        GTEST_SKIP() << "no sample pictures or no Python";
+    KYTEST_REQUIRE(!(messi.empty() || astronaut.empty() || !arraytest::have_numpy()), "no sample pictures or no Python");
     const int bins = 8;
     const arraytest::NumpyResult r = arraytest::numpy_run(R"(
 import cv2

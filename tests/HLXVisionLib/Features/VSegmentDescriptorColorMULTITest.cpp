@@ -12,6 +12,7 @@
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -153,8 +154,7 @@ TEST(VSegmentDescriptorColorMULTI, PresetsAndLengths)
 TEST(VSegmentDescriptorColorMULTI, MatchesNumpyOnMessi)
 {
     const Fixture& f = fixture();
-    if (!f.ok)
-        GTEST_SKIP() << f.error;
+    KYTEST_REQUIRE(f.ok, f.error);
     ASSERT_GE(f.segments, 10);
     const arraytest::NumpyResult r = arraytest::numpy_run(kStatistics, {layers_as_rows(f.image), as_doubles(f.labels)});
     ASSERT_TRUE(r.ok) << r.error;

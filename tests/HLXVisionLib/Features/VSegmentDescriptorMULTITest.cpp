@@ -5,6 +5,7 @@
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -59,8 +60,7 @@ TEST(VSegmentDescriptorMULTITest, PresetLengths)
 TEST(VSegmentDescriptorMULTITest, PartsOnBrick)
 {
     const std::string path = visiontest::skimage_sample("brick.png");
-    if (path.empty())
-        GTEST_SKIP() << "no skimage data";
+    KYTEST_REQUIRE(!path.empty(), "no skimage data");
     VArray grey = VArray(VString(path)).inq_rows(0, 29).inq_cols(0, 39);
     VArray crop = VArray::zeros_array(30, 40, 3);
     for (unsigned int l = 0; l < 3; ++l)

@@ -9,6 +9,7 @@
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
@@ -51,8 +52,7 @@ size_t count_containing(const Messages& m, const std::string& part)
 TEST(VTopoFilterBank, ResponsesEqualOpenCvFiltersOfOpenCvLab)
 {
     const VArray rgb = astronaut_rgb(200, 90, 34, 27);
-    if (rgb.inq_is_empty() || !arraytest::have_numpy())
-        GTEST_SKIP() << "no scikit-image data or numpy";
+    KYTEST_REQUIRE(!(rgb.inq_is_empty() || !arraytest::have_numpy()), "no scikit-image data or numpy");
     VTopoFilterBank map;
     Messages m;
     ASSERT_TRUE(map.compute(rgb));

@@ -6,6 +6,7 @@
 #include "HLXVisionLib/InputOutput/VXmlNode.h"
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +37,7 @@ VArray random_rgb(unsigned int rows, unsigned int cols, unsigned int seed)
 // slice of floor(0.2989 R + 0.587 G + 0.114 B), row by row.
 TEST(VTopoPatch, PatchesEqualNumpySlicesOfTheGreyPicture)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no numpy");
     const unsigned int rows = 13, cols = 17, r = 2;
     const VArray rgb = random_rgb(rows, cols, 5);
     VTopoPatch map;

@@ -9,6 +9,7 @@
 #include "tests/HLXVisionLib/Features/AstronautCrops.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -64,8 +65,7 @@ def desc(x, y, p=4, s=4, n=8, norm=True):
 TEST(VTopoSIFT, DescriptorsEqualNumpyFromOpenCvSobel)
 {
     const VArray crop = visiontest::astronaut_grey_crop(190, 70, 37, 31);
-    if (crop.inq_is_empty())
-        GTEST_SKIP() << "no scikit-image data";
+    KYTEST_REQUIRE(!crop.inq_is_empty(), "no scikit-image data");
     const int W = 37, H = 31;
     const struct {
         int p, s, n;

@@ -12,6 +12,7 @@
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
@@ -127,8 +128,7 @@ const double kQueries[][3] = {{128, 128, 60},    {40.3, 77.8, 33.7}, {3, 5, 40},
 TEST(VTopoScaleSift, ChannelsEqualOpenCvIntegralOfSobelBinnedMagnitudes)
 {
     const cv::Mat face = astronaut_face();
-    if (face.empty())
-        GTEST_SKIP() << "no scikit-image data";
+    KYTEST_REQUIRE(!face.empty(), "no scikit-image data");
     cv::Mat f, gx, gy;
     face.convertTo(f, CV_64F);
     cv::Sobel(f, gx, CV_64F, 1, 0, 3);
@@ -274,8 +274,7 @@ TEST(VTopoScaleSift, GradientsAtTheBinEdgesTakeTheFormulasBin)
 TEST(VTopoScaleSift, DescriptorsOfBothModesEqualNumpyBoxSums)
 {
     const cv::Mat face = astronaut_face();
-    if (face.empty() || !arraytest::have_numpy())
-        GTEST_SKIP() << "no scikit-image data or numpy";
+    KYTEST_REQUIRE(!(face.empty() || !arraytest::have_numpy()), "no scikit-image data or numpy");
     const VArray picture = from_mat(face);
     VTopoScaleSift map;
     ASSERT_TRUE(map.compute(picture));
@@ -461,8 +460,7 @@ TEST(VTopoScaleSift, PermutedBlocksMirrorCellsAndBins)
 // picture against numpy in the closed form.
 TEST(VTopoScaleSift, FlippedCopyGivesTheShiftedMirrorSumsTheLandmarkFinderUses)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no numpy");
     const VArray picture = random_picture(9, 12, 8);
     VTopoScaleSift map;
     map.set_region_scale(8);

@@ -6,6 +6,7 @@
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -242,8 +243,7 @@ TEST(VWordsBaseTest, WhiteningKeepsConstantRowsFinite)
 TEST(VWordsBaseTest, DenseSiftWordsAgainstSklearn)
 {
     const std::string path = visiontest::skimage_sample("brick.png");
-    if (path.empty() || visiontest::python_with_numpy().isEmpty())
-        GTEST_SKIP() << "no skimage data or no Python";
+    KYTEST_REQUIRE(!(path.empty() || visiontest::python_with_numpy().isEmpty()), "no skimage data or no Python");
     const VArray whole((VString(path)));
     ASSERT_FALSE(whole.inq_is_empty());
     const VArray crop = whole.inq_rows(0, 47).inq_cols(0, 47);

@@ -5,6 +5,7 @@
 #include "HLXVisionLib/Geometry/VRect.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "tests/HLXVisionLib/SampleMasks.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -191,8 +192,7 @@ TEST(VBlobVec, DrawAndPixelValues)
 TEST(VBlobVec, CoinsAgainstOpenCVComponents)
 {
     const cv::Mat mask = visiontest::skimage_mask("coins.png", 110, false);  // above 110
-    if (mask.empty())
-        GTEST_SKIP() << "python3-skimage's sample pictures are not installed";
+    KYTEST_REQUIRE(!mask.empty(), "python3-skimage's sample pictures are not installed");
     cv::Mat labels, stats, centroids;
     const int n = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
     ASSERT_EQ(n, 88);

@@ -18,6 +18,7 @@
 #include "tests/HLXVisionLib/Image/ImageTestSupport.h"
 #include "tests/HLXVisionLib/SampleMasks.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <boost/geometry.hpp>
 
@@ -221,8 +222,7 @@ TEST(VContourInsideTest, OutlinesOfScikitImagePicturesMatchCoveredBy)
 {
     const cv::Mat horse = visiontest::skimage_mask("horse.png", 128, true);
     const cv::Mat coins = visiontest::skimage_mask("coins.png", 110, false);
-    if (horse.empty() || coins.empty())
-        GTEST_SKIP() << "python3-skimage's sample pictures are not installed";
+    KYTEST_REQUIRE(!(horse.empty() || coins.empty()), "python3-skimage's sample pictures are not installed");
     for (const cv::Mat* mask : {&horse, &coins}) {
         const VImage picture(mask->data, static_cast<unsigned int>(mask->rows), static_cast<unsigned int>(mask->cols), 1);
         const VContourVec outlines(picture);

@@ -9,6 +9,7 @@
 #include "tests/HLXVisionLib/Arrays/ArrayTestSupport.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -283,8 +284,7 @@ TEST(VContour, RealOutlinesAgainstOpenCV)
 {
     const cv::Mat horse = sample_mask("horse.png", 128, true);
     const cv::Mat coins = sample_mask("coins.png", 110, false);
-    if (horse.empty() || coins.empty())
-        GTEST_SKIP() << "python3-skimage's sample pictures are not installed";
+    KYTEST_REQUIRE(!(horse.empty() || coins.empty()), "python3-skimage's sample pictures are not installed");
 
     for (int which = 0; which < 2; ++which) {
         const cv::Mat& mask = which == 0 ? horse : coins;

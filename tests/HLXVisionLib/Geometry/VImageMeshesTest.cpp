@@ -12,6 +12,7 @@
 
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "ZLibrary/Image/ZMipMap.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -240,8 +241,7 @@ TEST(VImageMeshes, FlippedTrianglesAndTheirArea)
 TEST(VImageMeshes, PhotographWarpMatchesRemapOfTheDenseMap)
 {
     const std::string path = visiontest::opencv_sample("messi5.jpg");
-    if (path.empty() || !QFileInfo::exists(QString::fromStdString(path)))
-        GTEST_SKIP() << "opencv-doc's sample pictures are not installed";
+    KYTEST_REQUIRE(!(path.empty() || !QFileInfo::exists(QString::fromStdString(path))), "opencv-doc's sample pictures are not installed");
     const cv::Mat bgr = cv::imread(path, cv::IMREAD_COLOR);
     ASSERT_FALSE(bgr.empty());
     const VImage photo(bgr, true);

@@ -12,6 +12,7 @@
 #include "HLXVisionLib/Transforms/VTransform2DSim.h"
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -460,8 +461,7 @@ TEST(VMesh, InterpolatedVertexDataMatchesScipy)
     EXPECT_EQ(*out.inq_data_ptr(20, 20, 1), data.inq_data_ptr()[n + static_cast<unsigned>(v1)]);
     EXPECT_EQ(*out.inq_data_ptr(10, 41, 1), data.inq_data_ptr()[n + static_cast<unsigned>(v2)]);
 
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     VArray xy(2, n), noise(1, n), tris(m.inq_no_triangles(), 3);
     for (unsigned k = 0; k < n; ++k) {
         xy.inq_data_ptr()[k] = p[k].x;

@@ -356,8 +356,7 @@ TEST(VPreparedPolygon, DegenerateContoursAndNeighboursWithinTheSegmentTolerance)
 TEST(VPreparedPolygon, AreasOverlapsAndCoversAgreeWithShapely)
 {
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no Python";
+    KYTEST_REQUIRE(!python.isEmpty(), "no Python");
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> u(0.0, 1.0);
     std::vector<VContour> polygons;
@@ -411,8 +410,7 @@ TEST(VPreparedPolygon, AreasOverlapsAndCoversAgreeWithShapely)
     const std::string script = kytest::source_dir() + "/tests/HLXVisionLib/Geometry/prepared_polygons_shapely.py";
     const visiontest::ProcessResult r =
         visiontest::run_process(python, {QString::fromStdString(script), QString::fromStdString(path)});
-    if (r.code != 0 && r.err.find("No module named 'shapely'") != std::string::npos)
-        GTEST_SKIP() << "no Shapely";
+    KYTEST_REQUIRE(!(r.code != 0 && r.err.find("No module named 'shapely'") != std::string::npos), "no Shapely");
     ASSERT_EQ(r.code, 0) << r.err;
 
     std::vector<VPreparedPolygon> prepared;

@@ -9,6 +9,7 @@
 #include "HLXVisionLib/Transforms/VIntrinsic.h"
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -176,8 +177,7 @@ TEST(VProjLineSegment2D, VanishingPointOfConcurrentSegments)
 
 TEST(VProjLineSegment2D, VanishingPointMatchesNumpy)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     VSRand(35);
     const VIntrinsic k(900, 880, 320, 240, 1.5);
     for (const VPoint2D& vp : {VPoint2D(1500, 300), VPoint2D(-200, 5000), VPoint2D(330, 250)}) {

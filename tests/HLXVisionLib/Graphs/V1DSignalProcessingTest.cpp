@@ -5,6 +5,7 @@
 
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -85,8 +86,7 @@ TEST(V1DSignalProcessing, GaussianAndHighPassOfAConstant)
 
 TEST(V1DSignalProcessing, FiltersMatchNumpyCorrelate)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     std::mt19937 rng(11);
     std::normal_distribution<double> g(0.0, 1.0);
     std::vector<double> sig(41), odd(5), even(4);

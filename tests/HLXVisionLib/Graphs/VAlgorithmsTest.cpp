@@ -12,6 +12,7 @@
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/SampleMasks.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -142,8 +143,7 @@ TEST(VAlgorithms, FloydWarshallTakesOneIntermediateOnly)
 
 TEST(VAlgorithms, FloydWarshallFormsMatchNumpy)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> u(0.0, 50.0);
     const unsigned int n = 9, m = 13;
@@ -239,8 +239,7 @@ TEST(VAlgorithms, TraceContourMatchesFindContoursOnSampleMasks)
 {
     const cv::Mat horse = visiontest::skimage_mask("horse.png", 128, true);
     const cv::Mat coins = visiontest::skimage_mask("coins.png", 110, false);
-    if (horse.empty() || coins.empty())
-        GTEST_SKIP() << "scikit-image's data folder is not installed";
+    KYTEST_REQUIRE(!(horse.empty() || coins.empty()), "scikit-image's data folder is not installed");
     expect_borders_like_opencv(horse, "horse");
     expect_borders_like_opencv(coins, "coins");
 }
@@ -402,8 +401,7 @@ TEST(VAlgorithms, TraceContourMatchesFindContoursOnTextAndHorse)
 {
     const cv::Mat text = visiontest::skimage_mask("bw_text.png", 128, true);
     const cv::Mat horse = visiontest::skimage_mask("horse.png", 128, true);
-    if (text.empty() || horse.empty())
-        GTEST_SKIP() << "scikit-image's data folder is not installed";
+    KYTEST_REQUIRE(!(text.empty() || horse.empty()), "scikit-image's data folder is not installed");
     expect_borders_like_opencv(text, "text");
     int shortened = 0;
     EXPECT_EQ(misfiled_holes(text, "text", &shortened), 0);
@@ -584,8 +582,7 @@ TEST(VAlgorithms, TraceContourOnSeveralThreadsAtOnce)
 
 TEST(VAlgorithms, InfiniteFeatureSelectionMatchesNumpy)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     std::mt19937 rng(5);
     std::normal_distribution<double> g(0.0, 1.0);
     const unsigned int n = 7, N = 60;

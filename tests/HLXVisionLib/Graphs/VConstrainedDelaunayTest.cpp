@@ -13,6 +13,7 @@
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -319,8 +320,7 @@ TEST(VConstrainedDelaunay, PointsWithinRoundingOfAnEdgeAreInserted)
 
 TEST(VConstrainedDelaunay, RandomPointsMatchScipyDelaunay)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     const VPoint2D q[4] = {VPoint2D(-3, -2), VPoint2D(104, 1), VPoint2D(98, 77), VPoint2D(2, 83)};
     VConstrainedDelaunay cd(q[0], q[1], q[2], q[3]);
     std::mt19937 rng(1000);
@@ -380,8 +380,7 @@ TEST(VConstrainedDelaunay, RandomCrossingConstraintsKeepEveryProperty)
 TEST(VConstrainedDelaunay, HorseOutlineAsConstraints)
 {
     const std::string path = visiontest::skimage_sample("horse.png");
-    if (path.empty())
-        GTEST_SKIP() << "python3-skimage not installed";
+    KYTEST_REQUIRE(!path.empty(), "python3-skimage not installed");
     cv::Mat img = cv::imread(path, cv::IMREAD_GRAYSCALE);
     ASSERT_FALSE(img.empty());
     cv::Mat mask = img < 128;

@@ -7,6 +7,7 @@
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/Image/ImageTestSupport.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <opencv2/core.hpp>
 
@@ -244,11 +245,9 @@ TEST(VImageOperatorsTest, TwentyFourBitColourNeedsTwoVaryingDirections)
 TEST(VImageOperatorsTest, TwentyFourBitColourOfTheAstronautMatchesNumpy)
 {
     const std::string path = visiontest::skimage_sample("astronaut.png");
-    if (path.empty() || !std::ifstream(path).good())
-        GTEST_SKIP() << "scikit-image's sample pictures are not installed";
+    KYTEST_REQUIRE(!(path.empty() || !std::ifstream(path).good()), "scikit-image's sample pictures are not installed");
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no python3 with numpy";
+    KYTEST_REQUIRE(!python.isEmpty(), "no python3 with numpy");
     const VImage astronaut{HLXVisionLib::VString(path)};
     ASSERT_EQ(astronaut.inq_no_layers(), 3u);
     const visiontest::ProcessResult r = visiontest::run_process(

@@ -3,6 +3,7 @@
 #include "HLXVisionLib/Image/VImageRunLengthCompressor.h"
 
 #include "tests/HLXVisionLib/Image/ImageTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -58,8 +59,7 @@ TEST(VImageRunLengthCompressorTest, PairsFollowTheRunLimit)
 TEST(VImageRunLengthCompressorTest, PhotographMasksComeBack)
 {
     const std::string folder = KY_SKIMAGE_SAMPLES;
-    if (folder.empty())
-        GTEST_SKIP() << "python3-skimage's pictures are not installed";
+    KYTEST_REQUIRE(!folder.empty(), "python3-skimage's pictures are not installed");
     for (const char* name : {"horse.png", "coins.png", "camera.png"}) {
         cv::Mat grey = cv::imread(folder + "/" + name, cv::IMREAD_GRAYSCALE);
         ASSERT_FALSE(grey.empty()) << name;

@@ -9,6 +9,7 @@
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/Image/ImageTestSupport.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <opencv2/core.hpp>
 
@@ -128,8 +129,7 @@ TEST(VImageShapeTest, FlipsExtensionAndScaling)
 TEST(VImageShapeTest, MirrorPaddingMatchesNumpy)
 {
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no python3 with numpy";
+    KYTEST_REQUIRE(!python.isEmpty(), "no python3 with numpy");
     const VImage image = pattern_image(5, 7, 2);
     // The window from (-3, -2) over 14 columns and 10 rows: 3 columns and 2
     // rows before the image, 4 and 3 after it.

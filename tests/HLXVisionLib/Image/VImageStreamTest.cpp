@@ -8,6 +8,7 @@
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/Image/ImageTestSupport.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <QByteArray>
 
@@ -144,8 +145,7 @@ TEST_F(VImageJpegDataTest, JpegDataIsOneColumnOfTheStreamBytes)
 TEST_F(VImageJpegDataTest, DjpegDecodesTheDataAsTheReaderDoes)
 {
     const QString djpeg = visiontest::find_tool("djpeg");
-    if (djpeg.isEmpty())
-        GTEST_SKIP() << "djpeg (libjpeg-turbo-progs) is not installed";
+    KYTEST_REQUIRE(!djpeg.isEmpty(), "djpeg (libjpeg-turbo-progs) is not installed");
     const VImage jpg = photograph().to_jpg_data(75);
     const QByteArray bytes(reinterpret_cast<const char*>(jpg.inq_data_ptr()), static_cast<int>(jpg.inq_no_elements()));
     const std::string in = dir.file("p.jpg"), out = dir.file("p.ppm");

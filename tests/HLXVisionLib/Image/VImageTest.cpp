@@ -10,6 +10,7 @@
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/Image/ImageTestSupport.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <QImage>
 #include <QPixmap>
@@ -419,8 +420,7 @@ TEST_F(VImageFileTest, PicturesLoadAsOpenCvReadsThem)
         {visiontest::skimage_sample("astronaut.png"), 0},
     };
     for (const Case& c : cases) {
-        if (c.file.empty() || !VFile::exists(VString(c.file)))
-            GTEST_SKIP() << "sample pictures are not installed";
+        KYTEST_REQUIRE(!(c.file.empty() || !VFile::exists(VString(c.file))), "sample pictures are not installed");
         const VImage image{VString(c.file)};
         ASSERT_FALSE(image.inq_is_empty()) << c.file;
         // A grey file (basketball1.png) gives one layer.

@@ -7,6 +7,7 @@
 #include "HLXVisionLib/Geometry/VRect.h"
 #include "tests/HLXVisionLib/Image/ImageTestSupport.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -52,8 +53,7 @@ double mean_abs_diff(const cv::Mat& a, const cv::Mat& b)
 TEST(VMipMapTest, CutOutMatchesAreaResizeOfTheCrop)
 {
     VImage photo = aloe();
-    if (photo.inq_is_empty())
-        GTEST_SKIP() << "opencv-doc's pictures are not installed";
+    KYTEST_REQUIRE(!photo.inq_is_empty(), "opencv-doc's pictures are not installed");
     VMipMap pyramid(photo);
     EXPECT_EQ(pyramid.inq_width(), 1282);
     EXPECT_EQ(pyramid.inq_height(), 1110);
@@ -141,8 +141,7 @@ TEST(VMipMapTest, LevelsAndSizes)
 TEST(VMipMapTest, QuadCutOutReadsTheReducedLevel)
 {
     VImage photo = aloe();
-    if (photo.inq_is_empty())
-        GTEST_SKIP() << "opencv-doc's pictures are not installed";
+    KYTEST_REQUIRE(!photo.inq_is_empty(), "opencv-doc's pictures are not installed");
     VMipMap pyramid(photo);
     const VQuad quad(box(200, 100, 800, 800));
     const VImage out = pyramid.inq_cut_out_quad(quad, 200, 200);

@@ -19,6 +19,7 @@
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/Image/ImageTestSupport.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <QByteArray>
 #include <QTemporaryDir>
@@ -389,8 +390,7 @@ TEST_F(VFileRecordsTest, DamagedZlibBlocksReadFalse)
 TEST_F(VFileRecordsTest, ZlibBlocksAgreeWithPython)
 {
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(!python.isEmpty(), "no Python with numpy");
     const VImage pic = visiontest::pattern_image(31, 17, 3, 5);
     const std::string ours = path("ours.bin"), theirs = path("theirs.bin");
     {

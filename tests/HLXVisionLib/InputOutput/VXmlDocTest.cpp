@@ -3,6 +3,7 @@
 #include "HLXVisionLib/InputOutput/VXmlNode.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 
 #include <gtest/gtest.h>
@@ -93,8 +94,7 @@ TEST_F(VXmlDocTest, ReloadsWhatItSaved)
 TEST_F(VXmlDocTest, SavedFilePassesXmllint)
 {
     const QString xmllint = find_tool("xmllint");
-    if (xmllint.isEmpty())
-        GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
+    KYTEST_REQUIRE(!xmllint.isEmpty(), "xmllint (libxml2-utils) is not installed");
     VXmlDoc doc;
     doc.set_root(sample_model(doc));
     ASSERT_TRUE(doc.save(path("lint.xml")));
@@ -107,8 +107,7 @@ TEST_F(VXmlDocTest, SavedFilePassesXmllint)
 TEST_F(VXmlDocTest, PythonElementTreeReadsAttributeOrderAndText)
 {
     const QString python = python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no python3 with numpy";
+    KYTEST_REQUIRE(!python.isEmpty(), "no python3 with numpy");
     VXmlDoc doc;
     doc.set_root(sample_model(doc));
     ASSERT_TRUE(doc.save(path("py.xml")));

@@ -12,6 +12,7 @@
 #include "tests/HLXVisionLib/Arrays/ArrayTestSupport.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -402,8 +403,7 @@ TEST(VXmlNodeProperties, GeometryObjects)
 TEST(VXmlNodeProperties, SavedDocumentsAreWellFormed)
 {
     const QString xmllint = visiontest::find_tool("xmllint");
-    if (xmllint.isEmpty())
-        GTEST_SKIP() << "xmllint is not installed";
+    KYTEST_REQUIRE(!xmllint.isEmpty(), "xmllint is not installed");
     VContour triangle(VPoint2D(0, 0), VPoint2D(4, 0), VPoint2D(0, 3), true);
     VContourVec list(triangle, triangle);
     SavedDoc d([&](VXmlNode& n, VXmlDoc& doc) {

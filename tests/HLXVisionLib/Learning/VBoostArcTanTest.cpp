@@ -9,6 +9,7 @@
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/Learning/LearningData.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -75,8 +76,7 @@ TEST(VBoostArcTan, GradientsMatchCentralDifferences)
 
 TEST(VBoostArcTan, HeldOutResultsNearScikitLearn)
 {
-    if (!learningtest::have_sklearn())
-        GTEST_SKIP() << "no scikit-learn data";
+    KYTEST_REQUIRE(learningtest::have_sklearn(), "no scikit-learn data");
     const learningtest::DataSet bc = learningtest::breast_cancer();
     VArray train_mask(1, 569), test_mask(1, 569);
     for (unsigned int i = 0; i < 569; ++i)

@@ -7,6 +7,7 @@
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/Learning/LearningData.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -62,8 +63,7 @@ VArray with_midpoints(const learningtest::DataSet& d)
 
 TEST(VClassifyBayesian, WineProbabilitiesEqualNormalisedScipyDensities)
 {
-    if (!learningtest::have_sklearn())
-        GTEST_SKIP() << "no scikit-learn data";
+    KYTEST_REQUIRE(learningtest::have_sklearn(), "no scikit-learn data");
     const learningtest::DataSet d = wine();
     ASSERT_EQ(d.X.inq_no_rows(), 13u);
     const VArray probe = with_midpoints(d);
@@ -285,8 +285,7 @@ TEST(VClassifyBayesian, SettingsEdgeCasesAndRefusals)
 
 TEST(VClassifyBayesian, SideFileMatchesPythonStructBytes)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python");
     kytest::ScratchDir dir;
     // Two diagonal Gaussians in the array file form (five dimensions, columns first, then
     // the elements), packed by Python's struct; densities by scipy.

@@ -11,6 +11,7 @@
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/Learning/LearningData.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -85,8 +86,7 @@ TEST(VClassifyLogBoostRBFProj, GradientMatchesCentralDifferencesOnAnyThreadCount
 
 TEST(VClassifyLogBoostRBFProj, HeldOutAccuracyNearScikitLearnOnBreastCancer)
 {
-    if (!learningtest::have_sklearn())
-        GTEST_SKIP() << "no scikit-learn data";
+    KYTEST_REQUIRE(learningtest::have_sklearn(), "no scikit-learn data");
     const learningtest::DataSet d = learningtest::breast_cancer();
     ASSERT_EQ(d.X.inq_no_cols(), 569u);
     // A fixed split: every third sample held out.
@@ -133,8 +133,7 @@ out([100 * m.score(s.transform(A[2].T), A[3].ravel())])
 TEST(VClassifyLogBoostRBFProj, TellsFacesFromNonFacesBeforeAndAfterSaving)
 {
     const std::string lfw = visiontest::skimage_sample("lfw_subset.npy");
-    if (!arraytest::have_numpy() || lfw.empty())
-        GTEST_SKIP() << "no scikit-image data";
+    KYTEST_REQUIRE(!(!arraytest::have_numpy() || lfw.empty()), "no scikit-image data");
     // 100 faces then 100 non-faces of 25 x 25; 150 interleaved for training.
     const arraytest::NumpyResult r = arraytest::numpy_run("F = np.load('" + lfw + R"(').reshape(200, -1)
 out([F.shape[1]], F.T)
@@ -173,8 +172,7 @@ out([F.shape[1]], F.T)
 
 TEST(VClassifyLogBoostRBFProj, ModelFileMatchesPythonStructBytes)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python");
     kytest::ScratchDir dir;
     // D 2, K 1, R 3: weights, projection (offset first), scales, means.
     const arraytest::NumpyResult r = arraytest::numpy_run(R"(

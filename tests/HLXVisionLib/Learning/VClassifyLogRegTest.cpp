@@ -8,6 +8,7 @@
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/Learning/LearningData.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -37,8 +38,7 @@ QByteArray bytes_of(const std::vector<double>& v)
 
 TEST(VClassifyLogReg, FitReachesScikitLearnsObjectiveOnBreastCancer)
 {
-    if (!learningtest::have_sklearn())
-        GTEST_SKIP() << "no scikit-learn data";
+    KYTEST_REQUIRE(learningtest::have_sklearn(), "no scikit-learn data");
     const learningtest::DataSet d = learningtest::breast_cancer();
     ASSERT_EQ(d.X.inq_no_rows(), 30u);
     std::srand(3);
@@ -88,8 +88,7 @@ out([(fpr[k] + 1 - tpr[k]) / 2])
 
 TEST(VClassifyLogReg, SideFileMatchesPythonStructBytes)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python");
     kytest::ScratchDir dir;
     const arraytest::NumpyResult r = arraytest::numpy_run(R"(
 import struct

@@ -15,6 +15,7 @@
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/Learning/LearningData.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -107,8 +108,7 @@ void three_labels(VArray* X, VArray* L)
 
 TEST(VClassifyOAA, LogisticEnsembleMatchesScikitLearnsOneVsRestOnWine)
 {
-    if (!learningtest::have_sklearn())
-        GTEST_SKIP() << "no scikit-learn data";
+    KYTEST_REQUIRE(learningtest::have_sklearn(), "no scikit-learn data");
     const learningtest::DataSet d = learningtest::wine();
     ASSERT_EQ(d.X.inq_no_rows(), 13u);
     const double lambda = 0.05;
@@ -303,8 +303,7 @@ TEST(VClassifyOAA, FactoryNamesAndKinds)
 
 TEST(VClassifyOAA, BalancedTrainingDoesNotDependOnTheThreads)
 {
-    if (!learningtest::have_sklearn())
-        GTEST_SKIP() << "no scikit-learn data";
+    KYTEST_REQUIRE(learningtest::have_sklearn(), "no scikit-learn data");
     const learningtest::DataSet d = learningtest::wine();
     VArray probs[2];
     const int threads[] = {1, 4};

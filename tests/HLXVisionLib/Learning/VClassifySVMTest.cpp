@@ -11,6 +11,7 @@
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/Learning/LearningData.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -55,8 +56,7 @@ void split(const VArray& X, const VArray& y, VArray* Xa, VArray* ya, VArray* Xb,
 
 TEST(VClassifySVM, PredictionsEqualOpenCVsAndAccuracyNearScikitLearnOnWine)
 {
-    if (!learningtest::have_sklearn())
-        GTEST_SKIP() << "no scikit-learn data";
+    KYTEST_REQUIRE(learningtest::have_sklearn(), "no scikit-learn data");
     const learningtest::DataSet d = learningtest::wine();
     VArray Xa, ya, Xb, yb;
     split(d.X, d.Y, &Xa, &ya, &Xb, &yb);
@@ -176,8 +176,7 @@ TEST(VClassifySVM, RefusedSettingsFilesAndHostileModels)
 
 TEST(VClassifyTree, PredictionsEqualOpenCVsOnWine)
 {
-    if (!learningtest::have_sklearn())
-        GTEST_SKIP() << "no scikit-learn data";
+    KYTEST_REQUIRE(learningtest::have_sklearn(), "no scikit-learn data");
     const learningtest::DataSet d = learningtest::wine();
     VArray Xa, ya, Xb, yb;
     split(d.X, d.Y, &Xa, &ya, &Xb, &yb);

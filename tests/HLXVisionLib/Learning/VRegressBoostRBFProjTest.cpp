@@ -9,6 +9,7 @@
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/Learning/LearningData.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -67,8 +68,7 @@ TEST(VRegressBoostRBFProj, GradientMatchesCentralDifferencesOnAnyThreadCount)
 
 TEST(VRegressBoostRBFProj, HeldOutErrorNearRidgeOnDiabetes)
 {
-    if (!learningtest::have_sklearn())
-        GTEST_SKIP() << "no scikit-learn data";
+    KYTEST_REQUIRE(learningtest::have_sklearn(), "no scikit-learn data");
     const learningtest::DataSet d = learningtest::diabetes();
     ASSERT_EQ(d.X.inq_no_cols(), 442u);
     VArray train_mask(1, 442), test_mask(1, 442);

@@ -13,6 +13,7 @@
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/Learning/LearningData.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -88,8 +89,7 @@ def K(a, b):
 
 TEST(VRegressGP, FixedKernelsMatchClosedFormScikitLearnAndScipy)
 {
-    if (!learningtest::have_sklearn())
-        GTEST_SKIP() << "no scikit-learn data";
+    KYTEST_REQUIRE(learningtest::have_sklearn(), "no scikit-learn data");
     const Split d = diabetes_split(200, 20);
     ASSERT_EQ(d.X.inq_no_cols(), 200u);
     for (int kind = 0; kind < 3; ++kind) {
@@ -143,8 +143,7 @@ out(mean * s + m, var * s * s, gm * s + m, (gs ** 2 + s2) * s * s,
 
 TEST(VRegressGP, FittedHyperparametersReachScipysMinimum)
 {
-    if (!learningtest::have_sklearn())
-        GTEST_SKIP() << "no scikit-learn data";
+    KYTEST_REQUIRE(learningtest::have_sklearn(), "no scikit-learn data");
     const Split d = diabetes_split(120, 1);
     ASSERT_EQ(d.X.inq_no_cols(), 120u);
     for (int kind : {0, 2}) {

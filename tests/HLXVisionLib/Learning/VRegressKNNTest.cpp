@@ -12,6 +12,7 @@
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/Learning/LearningData.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -43,8 +44,7 @@ VArray midpoints(const VArray& X)
 
 TEST(VRegressKNN, PredictionsMatchScikitLearnOnWhitenedDiabetes)
 {
-    if (!learningtest::have_sklearn())
-        GTEST_SKIP() << "no scikit-learn data";
+    KYTEST_REQUIRE(learningtest::have_sklearn(), "no scikit-learn data");
     const learningtest::DataSet d = learningtest::diabetes();
     const VArray Q = midpoints(d.X);
     struct Case {
@@ -174,8 +174,7 @@ TEST(VRegressKNN, BothSideFileLayoutsReadBack)
 
 TEST(VClassifyNearestNeighbour, ClassesMatchOpenCVsKNearestOnIris)
 {
-    if (!learningtest::have_sklearn())
-        GTEST_SKIP() << "no scikit-learn data";
+    KYTEST_REQUIRE(learningtest::have_sklearn(), "no scikit-learn data");
     const learningtest::DataSet d = learningtest::iris();
     const VArray Q = midpoints(d.X);
     for (int k : {1, 5}) {

@@ -9,6 +9,7 @@
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/Learning/LearningData.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -62,8 +63,7 @@ void expect_fit(const VRegressLinear& r, const arraytest::NumpyResult& ref, doub
 
 TEST(VRegressLinear, PrimalAndDualMatchNumpyOnDiabetes)
 {
-    if (!learningtest::have_sklearn())
-        GTEST_SKIP() << "no scikit-learn data";
+    KYTEST_REQUIRE(learningtest::have_sklearn(), "no scikit-learn data");
     const learningtest::DataSet d = learningtest::diabetes();
     ASSERT_EQ(d.X.inq_no_rows(), 10u);
     struct Case {

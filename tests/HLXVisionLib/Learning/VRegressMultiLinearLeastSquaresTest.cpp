@@ -10,6 +10,7 @@
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/Learning/LearningData.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -58,8 +59,7 @@ VString vs(const std::string& s)
 
 TEST(VRegressMultiLinearLeastSquares, FitMatchesNumpyOnDiabetesAndLinnerud)
 {
-    if (!learningtest::have_sklearn())
-        GTEST_SKIP() << "no scikit-learn data";
+    KYTEST_REQUIRE(learningtest::have_sklearn(), "no scikit-learn data");
     struct Case {
         const char* name;
         learningtest::DataSet data;
@@ -135,8 +135,7 @@ TEST(VRegressMultiLinearLeastSquares, StreamedHalvesWeightsAndRegularisationSign
 
 TEST(VRegressMultiLinearLeastSquares, BinaryLayoutsMatchPythonStructBytes)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python");
     kytest::ScratchDir dir;
     // W = [[0.5, -1.25], [2, 4.75], [0.125, 3]] (3 x 2), b = [1, -2, 0.25].
     const double wv[] = {0.5, -1.25, 2, 4.75, 0.125, 3};

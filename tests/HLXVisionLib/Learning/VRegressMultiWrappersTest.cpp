@@ -18,6 +18,7 @@
 #include "HLXVisionLib/Learning/VRegressLinear.h"
 #include "tests/HLXVisionLib/Learning/LearningData.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -68,8 +69,7 @@ void expect_per_output(VRegressSingleToMultiBase& w, const learningtest::DataSet
 
 TEST(VRegressMultiWrappers, OutputsEqualRegressorsTrainedAloneOnLinnerud)
 {
-    if (!learningtest::have_sklearn())
-        GTEST_SKIP() << "no scikit-learn data";
+    KYTEST_REQUIRE(learningtest::have_sklearn(), "no scikit-learn data");
     const learningtest::DataSet d = learningtest::linnerud();
     ASSERT_EQ(d.Y.inq_no_rows(), 3u);
     {

@@ -13,6 +13,7 @@
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/Learning/LearningData.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -199,8 +200,7 @@ TEST(VTreeContinuousLogReg, DeleteFlagAndParentFallback)
 
 TEST(VTreeContinuousLogReg, DiabetesLeavesAndGateCostMatchNumpy)
 {
-    if (!learningtest::have_sklearn())
-        GTEST_SKIP() << "no scikit-learn data";
+    KYTEST_REQUIRE(learningtest::have_sklearn(), "no scikit-learn data");
     const learningtest::DataSet d = learningtest::diabetes();
     ASSERT_EQ(d.X.inq_no_rows(), 10u);
     for (int kind = 0; kind < 2; ++kind) {

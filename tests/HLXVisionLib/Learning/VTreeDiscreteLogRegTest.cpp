@@ -11,6 +11,7 @@
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/Learning/LearningData.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -131,8 +132,7 @@ TEST(VTreeDiscreteLogReg, SplitScheduleAndRefusals)
 
 TEST(VTreeDiscreteLogReg, WineLeavesGateCostAndGradientMatchNumpy)
 {
-    if (!learningtest::have_sklearn())
-        GTEST_SKIP() << "no scikit-learn data";
+    KYTEST_REQUIRE(learningtest::have_sklearn(), "no scikit-learn data");
     const learningtest::DataSet d = wine();
     ASSERT_EQ(d.X.inq_no_rows(), 13u);
     VSRand(8);

@@ -8,6 +8,7 @@
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/Models/DiscreteModelTestSupport.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -517,8 +518,7 @@ TEST(VDirModelDiscreteTest, NaiveBayesEqualsSklearnCategoricalNB)
     const std::string csv;
 #endif
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty() || csv == "/breast_cancer.csv" || csv.empty())
-        GTEST_SKIP() << "python3-sklearn is not installed";
+    KYTEST_REQUIRE(!(python.isEmpty() || csv == "/breast_cancer.csv" || csv.empty()), "python3-sklearn is not installed");
     const char* script = R"(
 import sys, numpy as np
 from sklearn.naive_bayes import CategoricalNB

@@ -2,6 +2,7 @@
 
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,7 @@ using visiontest::Messages;
 
 TEST(VGaussInvCumTableTest, EntriesMatchScipyQuantiles)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     const VGaussInvCumTable table(1001);
     ASSERT_EQ(table.inq_no_entries(), 1001);
     VArray p(1, 999);

@@ -4,6 +4,7 @@
 #include "HLXVisionLib/Arrays/VArrayInt.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -653,8 +654,7 @@ for i in range(0, len(lines), 3):
 // marginals) or count as 0 (probabilities).
 TEST(VInferChainTest, MarginalsMatchScipyLogsumexpAcrossCostScales)
 {
-    if (visiontest::python_with_numpy().isEmpty())
-        GTEST_SKIP() << "no Python with scipy";
+    KYTEST_REQUIRE(!(visiontest::python_with_numpy().isEmpty()), "no Python with scipy");
     std::mt19937 gen(23);
     struct Case {
         unsigned int N, S;

@@ -3,6 +3,7 @@
 #include "HLXVisionLib/Base/VRandom.h"
 #include "tests/HLXVisionLib/Arrays/ArrayTestSupport.h"
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,7 @@ using namespace HLXVisionLib;
 
 TEST(VProbModelBetaTest, LogDensityMatchesScipy)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     const VArray x = arraytest::make(1, 6, {0.001, 0.1, 0.35, 0.5, 0.9, 0.999});
     const arraytest::NumpyResult ref = arraytest::numpy_run(R"(
 from scipy.stats import beta
@@ -37,8 +37,7 @@ for a, b in [(5, 0.5), (1, 1), (2.5, 7), (0.3, 0.8)]:
 
 TEST(VProbModelBetaTest, SeededSamplesPassKolmogorovSmirnov)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     VSRand(17);
     std::vector<VArray> samples;
     for (const auto& p : {std::make_pair(5.0, 0.5), std::make_pair(0.4, 0.6), std::make_pair(3.0, 3.0)}) {

@@ -4,6 +4,7 @@
 #include "tests/HLXVisionLib/Arrays/ArrayTestSupport.h"
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +33,7 @@ TEST(VProbModelGammaTest, SetRefusesParametersNotAboveZero)
 
 TEST(VProbModelGammaTest, LogDensityMatchesScipy)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     const VArray x = arraytest::make(1, 7, {0.01, 0.3, 1, 2.5, 7, 20, 55});
     const arraytest::NumpyResult ref = arraytest::numpy_run(R"(
 from scipy.stats import gamma
@@ -64,8 +64,7 @@ for k, t in [(0.5, 2.0), (1, 1), (2.5, 0.7), (9, 3)]:
 
 TEST(VProbModelGammaTest, SeededSamplesPassKolmogorovSmirnov)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     const double shapes[4] = {0.5, 1, 2.5, 9};
     std::vector<VArray> samples;
     VSRand(2027);

@@ -7,6 +7,7 @@
 #include "tests/HLXVisionLib/Arrays/ArrayTestSupport.h"
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <QTemporaryDir>
 
@@ -61,8 +62,7 @@ TEST(VProbModelGaussTest, SecondParameterIsTheVarianceAndFitsDivideByN)
 
 TEST(VProbModelGaussTest, DensitiesMatchScipy)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     const VArray x = linspace(-7, 9, 33);
     const arraytest::NumpyResult ref = arraytest::numpy_run(R"(
 from scipy.stats import norm
@@ -82,8 +82,7 @@ out(norm.logpdf(x, -1.5, np.sqrt(2.25)), norm.pdf(x), [norm.logpdf(x, -1.5, 1.5)
 
 TEST(VProbModelGaussTest, MapAndBayesianFits)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     // The default prior (1, 1, 1, 0) on the single value 2.
     VProbModelGauss g;
     const VProbModelNormInvGam unit;
@@ -158,8 +157,7 @@ TEST(VProbModelGaussTest, RefusedDataLeaveTheModel)
 // within 1e-13 relative wherever it is not cut to 0.
 TEST(VProbModelGaussTest, CumGaussMatchesScipy)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     VArray x = linspace(-38, 9, 4701);
     // The range ends on both sides.
     for (double e : {0.66291, 0.66292, 5.656854248, 5.656854249, 1e-17, 2.3e-16})
@@ -188,8 +186,7 @@ out(norm.cdf(x))
 
 TEST(VProbModelGaussTest, SecondCumGaussWithinItsError)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     const VArray x = linspace(-9, 9, 3601);
     const arraytest::NumpyResult ref = arraytest::numpy_run("from scipy.stats import norm\nout(norm.cdf(A[0]))\n", {x});
     ASSERT_TRUE(ref.ok) << ref.error;
@@ -203,8 +200,7 @@ TEST(VProbModelGaussTest, SecondCumGaussWithinItsError)
 // range; there the error reaches 0.77% relative near the lower break point.
 TEST(VProbModelGaussTest, GaussInvMatchesScipy)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     VArray p;
     for (double e = -300; e <= std::log10(0.002425); e += 0.05)
         p.concat_right(arraytest::make(1, 1, {std::pow(10.0, e)}));
@@ -257,8 +253,7 @@ out(norm.ppf(p[:n]), norm.ppf(p[n:]))
 
 TEST(VProbModelGaussTest, BisectionQuantileWithinItsTolerance)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     const VArray p = linspace(1e-6, 1 - 1e-6, 301);
     const arraytest::NumpyResult ref = arraytest::numpy_run("from scipy.stats import norm\nout(norm.ppf(A[0]))\n", {p});
     ASSERT_TRUE(ref.ok) << ref.error;
@@ -268,8 +263,7 @@ TEST(VProbModelGaussTest, BisectionQuantileWithinItsTolerance)
 
 TEST(VProbModelGaussTest, SeededSamplesPassKolmogorovSmirnov)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     VSRand(41);
     const VProbModelGauss g(2.0, 9.0);
     VArray s(1, 4000);

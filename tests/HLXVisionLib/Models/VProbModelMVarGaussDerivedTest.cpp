@@ -5,6 +5,7 @@
 #include "tests/HLXVisionLib/Arrays/ArrayTestSupport.h"
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -75,8 +76,7 @@ TEST(VProbModelMVarGaussDerived, ConditionalOfTwoDimensions)
 
 TEST(VProbModelMVarGaussDerived, ConditionalsMatchNumpy)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     const VProbModelMVarGauss g = random_gauss(5, 3);
     const VArray v = make(5, 1, {0.5, -9, 2.0, -9, 1.5});
     const arraytest::NumpyResult ref = arraytest::numpy_run(R"(
@@ -142,8 +142,7 @@ TEST(VProbModelMVarGaussDerived, ProductsMatchClosedForms)
     EXPECT_NEAR(scale, -0.5 * std::log(4 * M_PI) - 1, 1e-10);
     EXPECT_TRUE((a * b).inq_mean() == p.inq_mean());
 
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     const VProbModelMVarGauss f1 = random_gauss(3, 5), f2 = random_gauss(3, 6);
     VProbModelMVarGauss d2 = f2;
     d2.to_diagonal();
@@ -194,8 +193,7 @@ TEST(VProbModelMVarGaussDerived, LinearTransformsAndChangeOfVariables)
     EXPECT_EQ(unit.inq_linear_transform(VArray(2, 3), make(2, 1, {1, 1})).inq_no_dims(), 0u);
     EXPECT_TRUE(m.has("VProbModelMVarGauss::inq_linear_transform -- transformation is of incompatible size\n"));
 
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     VProbModelMVarGauss plane = random_gauss(2, 8);
     plane.to_diagonal();
     const VTransform2DSim sim(0.4, 1.7, 3.0, -2.0);
@@ -240,8 +238,7 @@ out(M, -M @ b, Sy)
 
 TEST(VProbModelMVarGaussDerived, DivergenceAndArraysWithTheCovariance)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     const VProbModelMVarGauss p = random_gauss(3, 10), q = random_gauss(3, 11);
     VProbModelMVarGauss qd = q;
     qd.to_diagonal();
@@ -325,8 +322,7 @@ TEST(VProbModelMVarGaussDerived, EllipseOfAPlaneGaussian)
 
 TEST(VProbModelMVarGaussDerived, EllipseMatchesNumpyEigenDecomposition)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     std::vector<VProbModelMVarGauss> gs;
     for (unsigned seed = 20; seed < 28; ++seed)
         gs.push_back(random_gauss(2, seed));

@@ -9,6 +9,7 @@
 #include "tests/HLXVisionLib/Arrays/ArrayTestSupport.h"
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <QTemporaryDir>
 
@@ -146,8 +147,7 @@ TEST(VProbModelMVarGaussTest, SettingAndConvertingKinds)
 
 TEST(VProbModelMVarGaussTest, DensitiesMatchScipyForEveryKind)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     const VArray X = correlated(4, 60, 3);
     const VArray Y = correlated(4, 9, 4);
     const arraytest::NumpyResult ref = arraytest::numpy_run(R"(
@@ -190,8 +190,7 @@ for S in [C, np.diag(np.diag(C)), np.eye(D) * np.diag(C).mean()]:
 // refused without writing.
 TEST(VProbModelMVarGaussTest, PlaneDensitiesMatchScipyAtMaskedPixels)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     const unsigned int n = 63;
     VArray mask(1, n);
     for (unsigned int p = 0; p < n; ++p)
@@ -238,8 +237,7 @@ out(mvn(X.mean(axis=1), C).logpdf(P.T).ravel())
 
 TEST(VProbModelMVarGaussTest, FitsMatchNumpy)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     // Up to four dimensions the moments are summed in one pass over the
     // columns (three with even and odd columns apart, so an odd count
     // leaves one over); nine take the full covariance's rows four elements
@@ -281,8 +279,7 @@ out((w * Xc * Xc).sum(axis=1) / (W * W - V) + 0.1, [(w * Xc * Xc).sum() / (D * (
 // Missing values: means of the present values and pairwise-complete sums.
 TEST(VProbModelMVarGaussTest, MissingValueFitsMatchPairwiseCompleteSums)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     const VArray X = correlated(3, 30, 5);
     VArray M(3, 30);
     for (unsigned int i = 0; i < 90; ++i)
@@ -387,8 +384,7 @@ TEST(VProbModelMVarGaussTest, RefusedFitsChangeNothing)
 
 TEST(VProbModelMVarGaussTest, RobustFitThresholdAndInliers)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     // Two rows spanning [0, 1] and [0, 3]: the threshold is -ln 8. With one
     // round of all columns the trial fit is the plain fit.
     VArray X(2, 12);
@@ -430,8 +426,7 @@ out([k.sum()], X[:, k].mean(axis=1), lp)
 
 TEST(VProbModelMVarGaussTest, DerivativesMatchFiniteDifferences)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     const VArray X = correlated(3, 25, 21);
     const VArray x = make(3, 1, {0.5, -1.0, 2.0});
     VProbModelMVarGauss g(X, V_GAUSS_FULL);
@@ -483,8 +478,7 @@ out(dfull, ddiag, p * Ci @ (m - x), p * Ci @ (x - m), [(total(C + h * G) - total
 
 TEST(VProbModelMVarGaussTest, ConditionalProductMatrixAndMissingDensity)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     const VArray X = correlated(4, 30, 2);
     const VProbModelMVarGauss g(X, V_GAUSS_FULL);
     const VArray mask = make(1, 4, {1, 0, 1, 0});
@@ -536,8 +530,7 @@ out(P, [mvn(m[K], C[np.ix_(K, K)]).logpdf(x[K])])
 // leave it alone.
 TEST(VProbModelMVarGaussTest, SamplingFillsTheFactorAndFollowsTheCovariance)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     VProbModelMVarGauss g(make(3, 1, {1, -2, 0.5}), make(3, 3, {2, 0.8, -0.3, 0.8, 1, 0.1, -0.3, 0.1, 0.5}));
     EXPECT_TRUE(g.inq_sqrt_covariance().inq_is_empty());
     const VArray X = correlated(3, 2000, 6);

@@ -197,8 +197,7 @@ TEST(VProbModelMixGauss, ConstructionAndAccess)
 // scipy.stats.multivariate_normal.pdf.
 TEST(VProbModelMixGauss, DensitiesMatchScipy)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     VSRand(3);
     VArray Y = VArray::randn_array(3, 40) * 2.0;
     for (const VGaussCovarType kind : kinds) {
@@ -341,8 +340,7 @@ TEST(VProbModelMixGauss, DerivativesMatchCentralDifferences)
 // The mode against scipy's BFGS on the negated density from each mean.
 TEST(VProbModelMixGauss, ModeMatchesScipyOptimisation)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     for (const VGaussCovarType kind : {V_GAUSS_FULL, V_GAUSS_DIAGONAL}) {
         SCOPED_TRACE(kind);
         const VProbModelMixGauss m = known_mixture(kind);
@@ -467,8 +465,7 @@ TEST(VProbModelMixGauss, FitMatchesOpenCvEm)
 // The spherical fit from the same start as textbook EM written in numpy.
 TEST(VProbModelMixGauss, SphericalFitMatchesNumpyEm)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     const unsigned int N = 10000, K = 3;
     for (unsigned int D = 2; D <= 5; ++D) {
         SCOPED_TRACE(testing::Message() << "D = " << D);
@@ -754,8 +751,7 @@ TEST(VProbModelMixGauss, FitsRefuseBadData)
 // Schur complements and scipy's densities.
 TEST(VProbModelMixGauss, MarginalsAndConditionals)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     const VArray values = make(3, 1, {0.7, -0.4, 1.3});
     const VArray mask = make(3, 1, {0, 1, 1});
     for (const VGaussCovarType kind : kinds) {

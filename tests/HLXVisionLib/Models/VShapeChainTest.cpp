@@ -60,8 +60,7 @@ TEST(VShapeChainTest, PairModelsAgreeWithScipy)
     p.train(X);
     const VArray A = p.align(X);
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no Python with scipy";
+    KYTEST_REQUIRE(!python.isEmpty(), "no Python with scipy");
     std::string input;
     const unsigned int M = A.inq_no_cols();
     for (unsigned int r = 0; r < 12; ++r)
@@ -134,8 +133,7 @@ TEST(VShapeChainTest, MapEqualsBruteForce)
     const VPoint2DVec fitted = prior->fit(visiontest::raw_maps(maps));
     ASSERT_EQ(fitted.inq_no_points(), 5u);
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no Python with scipy";
+    KYTEST_REQUIRE(!python.isEmpty(), "no Python with scipy");
     std::string input = visiontest::numbers_text({prior->shape_data_ratio});
     for (unsigned int i = 0; i < 5; ++i) {
         input += visiontest::numbers_text({prior->inq_mean_shape()[i].x, prior->inq_mean_shape()[i].y});
@@ -341,8 +339,7 @@ TEST(VShapeChainTest, PredictionMapsTheMeanShape)
     EXPECT_EQ(prior->predict(VPoint2DVec(std::vector<VPoint2D>(5, VPoint2D(1, 1, true)))).inq_no_points(), 0u);
     EXPECT_TRUE(m.has("VShapeChain::predict -- the partial shape must hold one point per model point\n"));
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(!python.isEmpty(), "no Python with numpy");
     std::vector<double> v;
     for (unsigned int i = 0; i < 6; ++i)
         v.insert(v.end(), {prior->inq_mean_shape()[i].x, prior->inq_mean_shape()[i].y, truth[i].x, truth[i].y});

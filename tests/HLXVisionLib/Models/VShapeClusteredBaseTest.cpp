@@ -14,6 +14,7 @@
 #include "HLXVisionLib/Models/VShapeNone.h"
 #include "tests/HLXVisionLib/Models/ShapePriorTestSupport.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -139,8 +140,7 @@ void set_clustering(VKProcrustes* k)
 TEST(VShapeClusteredBaseTest, TrainingOneSubModelPerCluster)
 {
     const std::vector<VPoint2DVec> shapes = three_digits(0, 100, 12);
-    if (shapes.size() < 250u)
-        GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
+    KYTEST_REQUIRE(!(shapes.size() < 250u), "digits.png (opencv-doc) is not installed");
     const VArray X = visiontest::shape_matrix(shapes);
     RecordingClusters prior;
     set_clustering(&prior.inq_clustering());
@@ -193,8 +193,7 @@ TEST(VShapeClusteredBaseTest, TrainingOneSubModelPerCluster)
 TEST(VShapeClusteredBaseTest, CallsGoToTheBestMatchingCluster)
 {
     const std::vector<VPoint2DVec> shapes = three_digits(0, 100, 12);
-    if (shapes.size() < 250u)
-        GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
+    KYTEST_REQUIRE(!(shapes.size() < 250u), "digits.png (opencv-doc) is not installed");
     RecordingClusters prior;
     {
         Messages m;
@@ -234,8 +233,7 @@ TEST(VShapeClusteredBaseTest, CallsGoToTheBestMatchingCluster)
 TEST(VShapeClusteredBaseTest, ModelReadingAndCopies)
 {
     const std::vector<VPoint2DVec> shapes = three_digits(0, 100, 12);
-    if (shapes.size() < 250u)
-        GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
+    KYTEST_REQUIRE(!(shapes.size() < 250u), "digits.png (opencv-doc) is not installed");
     RecordingClusters prior;
     set_clustering(&prior.inq_clustering());
     ASSERT_TRUE(prior.train(shapes));
@@ -285,8 +283,7 @@ void expect_held_out_digits_fitted(VShapeClusteredBase* prior)
 {
     const std::vector<VPoint2DVec> train = three_digits(0, 150, 16);
     const std::vector<VPoint2DVec> held = three_digits(400, 2, 16);
-    if (train.size() < 400u || held.size() != 6u)
-        GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
+    KYTEST_REQUIRE(!(train.size() < 400u || held.size() != 6u), "digits.png (opencv-doc) is not installed");
     set_clustering(&prior->inq_clustering());
     VSRand(1);
     ASSERT_TRUE(prior->train(train));
@@ -337,8 +334,7 @@ TEST(VShapeClusteredBaseTest, EveryKindRoundTripsThroughTheFactory)
 {
     const std::vector<VPoint2DVec> train = three_digits(0, 60, 6);
     const std::vector<VPoint2DVec> held = three_digits(450, 1, 6);
-    if (train.size() < 150u || held.size() != 3u)
-        GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
+    KYTEST_REQUIRE(!(train.size() < 150u || held.size() != 3u), "digits.png (opencv-doc) is not installed");
     for (const char* kind : {"VShapeClusteredIndependent", "VShapeClusteredFactor", "VShapeClusteredPPCA",
                              "VShapeClusteredFactorClosest", "VShapeClusteredChain", "VShapeClusteredTriangulate"}) {
         SCOPED_TRACE(kind);

@@ -8,6 +8,7 @@
 #include "tests/HLXVisionLib/Features/DigitShapes.h"
 #include "tests/HLXVisionLib/Models/GaussianBumpConfidenceMap.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -86,8 +87,7 @@ std::vector<VConfidenceMapBase*> raw(const std::vector<std::unique_ptr<GaussianB
 TEST(VShapeFactorClosestTest, PredictionRetrainsOnTheNearestShapes)
 {
     const std::shared_ptr<VShapeFactorClosest> prior = trained(30);
-    if (!prior)
-        GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
+    KYTEST_REQUIRE(prior, "digits.png (opencv-doc) is not installed");
     EXPECT_EQ(prior->inq_training_data().inq_no_rows(), 32u);
     EXPECT_EQ(prior->inq_factor_analyser().inq_mean().inq_no_elements(), 0u);
     const VPoint2DVec truth = digits(400, 1)[0];
@@ -106,8 +106,7 @@ TEST(VShapeFactorClosestTest, PredictionRetrainsOnTheNearestShapes)
     ASSERT_EQ(mu.inq_no_elements(), 32u);
 
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(!python.isEmpty(), "no Python with numpy");
     std::ostringstream input;
     input << std::setprecision(17);
     const VArray& D = prior->inq_training_data();
@@ -153,8 +152,7 @@ print(' '.join('%.17g' % z for z in D[:, near].mean(1)))
 TEST(VShapeFactorClosestTest, FitsAndRefusesOtherMapCounts)
 {
     const std::shared_ptr<VShapeFactorClosest> prior = trained(60);
-    if (!prior)
-        GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
+    KYTEST_REQUIRE(prior, "digits.png (opencv-doc) is not installed");
     const VPoint2DVec truth = digits(410, 1)[0];
     const auto maps = maps_for(truth, 16);
     VSRand(3);
@@ -219,8 +217,7 @@ TEST(VShapeFactorClosestTest, CopiesOnlyItsOwnSetting)
 TEST(VShapeFactorClosestTest, ComponentElementRoundTrips)
 {
     const std::shared_ptr<VShapeFactorClosest> prior = trained(40);
-    if (!prior)
-        GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
+    KYTEST_REQUIRE(prior, "digits.png (opencv-doc) is not installed");
     prior->max_rand_starts = 2;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

@@ -10,6 +10,7 @@
 #include "tests/HLXVisionLib/Features/DigitShapes.h"
 #include "tests/HLXVisionLib/Models/GaussianBumpConfidenceMap.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -182,8 +183,7 @@ TEST(VShapeFactorTest, TrainingAgreesWithSklearnFactorAnalysis)
 {
     VSRand(99);
     const std::vector<VPoint2DVec> shapes = scaled_digits(0, 0, 200);
-    if (shapes.size() < 150u)
-        GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
+    KYTEST_REQUIRE(!(shapes.size() < 150u), "digits.png (opencv-doc) is not installed");
     VShapeFactor prior;
     prior.no_factor_analyser_iterations = 1000;
     const VArray X = data_matrix(shapes);
@@ -205,8 +205,7 @@ TEST(VShapeFactorTest, TrainingAgreesWithSklearnFactorAnalysis)
     EXPECT_TRUE(mean[3].inq_is_set());
 
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no Python with sklearn";
+    KYTEST_REQUIRE(!python.isEmpty(), "no Python with sklearn");
     std::ostringstream input;
     input << std::setprecision(17);
     for (unsigned int c = 0; c < A.inq_no_cols(); ++c)
@@ -229,8 +228,7 @@ TEST(VShapeFactorTest, TrainingRefusals)
 {
     // 2N = 10 rows: up to 8 factors train, 9 do not.
     std::vector<VPoint2DVec> shapes = scaled_digits(0, 0, 40, 5);
-    if (shapes.size() < 20u)
-        GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
+    KYTEST_REQUIRE(!(shapes.size() < 20u), "digits.png (opencv-doc) is not installed");
     const VArray X = data_matrix(shapes);
     const struct {
         int factors;
@@ -262,8 +260,7 @@ TEST(VShapeFactorTest, TrainingRefusals)
 TEST(VShapeFactorTest, PredictionMatchesNumpyConditionalMean)
 {
     const std::unique_ptr<VShapeFactor> prior = trained_prior(150, 200);
-    if (!prior)
-        GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
+    KYTEST_REQUIRE(prior, "digits.png (opencv-doc) is not installed");
     const std::vector<VPoint2DVec> held = scaled_digits(0, 300, 6);
     ASSERT_EQ(held.size(), 6u);
     std::ostringstream input;
@@ -286,8 +283,7 @@ TEST(VShapeFactorTest, PredictionMatchesNumpyConditionalMean)
         }
     }
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(!python.isEmpty(), "no Python with numpy");
     const char* script = R"(
 import sys, numpy as np
 lines = sys.stdin.read().strip().split('\n')
@@ -335,8 +331,7 @@ for line in lines[3:]:
 TEST(VShapeFactorTest, PredictionKeepsSetPointsAndRefusesOtherLengths)
 {
     const std::unique_ptr<VShapeFactor> prior = trained_prior(100, 50);
-    if (!prior)
-        GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
+    KYTEST_REQUIRE(prior, "digits.png (opencv-doc) is not installed");
     const VPoint2DVec truth = scaled_digits(0, 400, 1)[0];
     {
         Messages m;
@@ -381,8 +376,7 @@ TEST(VShapeFactorTest, PredictionKeepsSetPointsAndRefusesOtherLengths)
 TEST(VShapeFactorTest, GradientsMatchCentralDifferences)
 {
     const std::unique_ptr<VShapeFactor> trained = trained_prior(100, 50);
-    if (!trained)
-        GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
+    KYTEST_REQUIRE(trained, "digits.png (opencv-doc) is not installed");
     const VPoint2DVec truth = scaled_digits(0, 420, 1)[0];
     VPseudoRandGen gen(5);
     const auto maps = maps_for(truth, 6.0, false, 0, &gen);
@@ -430,8 +424,7 @@ TEST(VShapeFactorTest, GradientsMatchCentralDifferences)
 TEST(VShapeFactorTest, FitsHeldOutShapesInBothModes)
 {
     const std::unique_ptr<VShapeFactor> prior = trained_prior(300, 100);
-    if (!prior)
-        GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
+    KYTEST_REQUIRE(prior, "digits.png (opencv-doc) is not installed");
     const std::vector<VPoint2DVec> held = scaled_digits(0, 400, 4);
     ASSERT_EQ(held.size(), 4u);
     for (const bool hidden : {false, true}) {
@@ -486,8 +479,7 @@ TEST(VShapeFactorTest, RestartsAndRefusedMapLists)
 {
     const std::unique_ptr<VShapeFactor> five = trained_prior(100, 50, 5);
     const std::unique_ptr<VShapeFactor> two = trained_prior(100, 50, 2, 1);
-    if (!five || !two)
-        GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
+    KYTEST_REQUIRE(!(!five || !two), "digits.png (opencv-doc) is not installed");
     const VPoint2DVec truth5 = scaled_digits(0, 400, 1, 5)[0];
     const VPoint2DVec truth2 = scaled_digits(0, 400, 1, 2)[0];
     VPseudoRandGen gen(1);
@@ -601,8 +593,7 @@ TEST(VShapeFactorTest, SettingsSearchAndCopies)
 TEST(VShapeFactorTest, ComponentElementRoundTrips)
 {
     std::unique_ptr<VShapeFactor> prior = trained_prior(100, 50);
-    if (!prior)
-        GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
+    KYTEST_REQUIRE(prior, "digits.png (opencv-doc) is not installed");
     prior->shape_data_ratio = 2.0;
     prior->max_rand_starts = 3;
     prior->project_to_subspace_after = true;

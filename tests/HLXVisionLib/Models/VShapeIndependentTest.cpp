@@ -6,6 +6,7 @@
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/Models/ShapePriorTestSupport.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +26,7 @@ using visiontest::Messages;
 TEST(VShapeIndependentTest, PointModelsAgreeWithScipyNormalFits)
 {
     const std::vector<VPoint2DVec> shapes = visiontest::scaled_digit_shapes(0, 0, 200);
-    if (shapes.size() < 150u)
-        GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
+    KYTEST_REQUIRE(!(shapes.size() < 150u), "digits.png (opencv-doc) is not installed");
     const VArray X = visiontest::shape_matrix(shapes);
     VShapeIndependent prior;
     ASSERT_TRUE(prior.train(X));
@@ -42,8 +42,7 @@ TEST(VShapeIndependentTest, PointModelsAgreeWithScipyNormalFits)
     EXPECT_EQ(mean[5].y, prior.inq_point_models()[11].inq_mean());
 
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no Python with scipy";
+    KYTEST_REQUIRE(!python.isEmpty(), "no Python with scipy");
     std::ostringstream input;
     input << std::setprecision(17);
     const unsigned int M = A.inq_no_cols();
@@ -87,8 +86,7 @@ TEST(VShapeIndependentTest, RetrainingReplacesTheModels)
 {
     const std::vector<VPoint2DVec> sixteen = visiontest::scaled_digit_shapes(0, 0, 60, 16);
     const std::vector<VPoint2DVec> five = visiontest::scaled_digit_shapes(0, 0, 60, 5);
-    if (sixteen.size() < 20u)
-        GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
+    KYTEST_REQUIRE(!(sixteen.size() < 20u), "digits.png (opencv-doc) is not installed");
     VShapeIndependent prior;
     ASSERT_TRUE(prior.train(sixteen));
     ASSERT_TRUE(prior.train(five));
@@ -118,8 +116,7 @@ TEST(VShapeIndependentTest, RetrainingReplacesTheModels)
 TEST(VShapeIndependentTest, PredictionsMatchNumpySimilarities)
 {
     const std::unique_ptr<VShapeIndependent> prior = visiontest::trained_on_zeros<VShapeIndependent>(150, 16);
-    if (!prior)
-        GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
+    KYTEST_REQUIRE(prior, "digits.png (opencv-doc) is not installed");
     const VPoint2DVec truth = visiontest::scaled_digit_shapes(0, 300, 1)[0];
     {
         Messages m;
@@ -142,8 +139,7 @@ TEST(VShapeIndependentTest, PredictionsMatchNumpySimilarities)
     EXPECT_EQ(pair[9].y, truth[9].y);
 
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(!python.isEmpty(), "no Python with numpy");
     std::vector<double> mean, shape;
     const VPoint2DVec mean_points = prior->inq_mean_positions();
     for (unsigned int i = 0; i < mean_points.inq_no_points(); ++i) {
@@ -211,8 +207,7 @@ print(' '.join('%.17g' % z for z in out.reshape(-1)))
 TEST(VShapeIndependentTest, OtherLengthsAndTooFewMapsAreRefused)
 {
     const std::unique_ptr<VShapeIndependent> prior = visiontest::trained_on_zeros<VShapeIndependent>(60, 5);
-    if (!prior)
-        GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
+    KYTEST_REQUIRE(prior, "digits.png (opencv-doc) is not installed");
     const VPoint2DVec truth = visiontest::scaled_digit_shapes(0, 400, 1, 5)[0];
     VPseudoRandGen gen(3);
     const visiontest::BumpMaps maps = visiontest::decoy_maps(truth, 3.0, false, 0, &gen);
@@ -263,8 +258,7 @@ TEST(VShapeIndependentTest, OtherLengthsAndTooFewMapsAreRefused)
 TEST(VShapeIndependentTest, LocalFitFromAStartAndTheFitCost)
 {
     std::unique_ptr<VShapeIndependent> prior = visiontest::trained_on_zeros<VShapeIndependent>(100, 5);
-    if (!prior)
-        GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
+    KYTEST_REQUIRE(prior, "digits.png (opencv-doc) is not installed");
     const VPoint2DVec truth = visiontest::scaled_digit_shapes(0, 420, 1, 5)[0];
     VPseudoRandGen gen(5);
     const visiontest::BumpMaps maps = visiontest::decoy_maps(truth, 3.0, false, 0, &gen);
@@ -334,8 +328,7 @@ TEST(VShapeIndependentTest, LocalFitFromAStartAndTheFitCost)
 TEST(VShapeIndependentTest, FitsHeldOutShapesWhereTheEmptyPriorDoesNot)
 {
     const std::unique_ptr<VShapeIndependent> prior = visiontest::trained_on_zeros<VShapeIndependent>(300, 8);
-    if (!prior)
-        GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
+    KYTEST_REQUIRE(prior, "digits.png (opencv-doc) is not installed");
     const std::vector<VPoint2DVec> held = visiontest::scaled_digit_shapes(0, 400, 4, 8);
     ASSERT_EQ(held.size(), 4u);
     VPseudoRandGen gen(17);
@@ -375,8 +368,7 @@ TEST(VShapeIndependentTest, FitsHeldOutShapesWhereTheEmptyPriorDoesNot)
 TEST(VShapeIndependentTest, SettingsCopiesAndComponentRoundTrip)
 {
     std::unique_ptr<VShapeIndependent> prior = visiontest::trained_on_zeros<VShapeIndependent>(100, 5);
-    if (!prior)
-        GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
+    KYTEST_REQUIRE(prior, "digits.png (opencv-doc) is not installed");
     prior->shape_data_ratio = 0.7;
     {
         VShapeIndependent to;

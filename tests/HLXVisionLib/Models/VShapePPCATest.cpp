@@ -6,6 +6,7 @@
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/Models/ShapePriorTestSupport.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +31,7 @@ using visiontest::Messages;
 TEST(VShapePPCATest, TrainingIsProbabilisticPCAOfTheAlignedShapes)
 {
     const std::vector<VPoint2DVec> shapes = visiontest::scaled_digit_shapes(0, 0, 200);
-    if (shapes.size() < 150u)
-        GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
+    KYTEST_REQUIRE(!(shapes.size() < 150u), "digits.png (opencv-doc) is not installed");
     const VArray X = visiontest::shape_matrix(shapes);
     VShapePPCA prior;
     prior.no_factor_analyser_iterations = 0;
@@ -46,8 +46,7 @@ TEST(VShapePPCATest, TrainingIsProbabilisticPCAOfTheAlignedShapes)
     const double ours = fa.inq_total_log_prob(A) / A.inq_no_cols();
 
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no Python with sklearn";
+    KYTEST_REQUIRE(!python.isEmpty(), "no Python with sklearn");
     std::ostringstream input;
     input << std::setprecision(17);
     for (unsigned int c = 0; c < A.inq_no_cols(); ++c)
@@ -106,8 +105,7 @@ print('%.17g' % multivariate_normal(mu, model).logpdf(a).mean())
 TEST(VShapePPCATest, FactorCountLimitAndRefusals)
 {
     const std::vector<VPoint2DVec> shapes = visiontest::scaled_digit_shapes(0, 0, 60, 5);
-    if (shapes.size() < 20u)
-        GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
+    KYTEST_REQUIRE(!(shapes.size() < 20u), "digits.png (opencv-doc) is not installed");
     const VArray X = visiontest::shape_matrix(shapes);
     const std::string too_many =
         "VShapeFacor::train -- the number of factors is too large compared to the data dimensions\n";
@@ -149,8 +147,7 @@ TEST(VShapePPCATest, FactorCountLimitAndRefusals)
 TEST(VShapePPCATest, FitsHeldOutShapes)
 {
     const std::vector<VPoint2DVec> train = visiontest::scaled_digit_shapes(0, 0, 300);
-    if (train.size() < 150u)
-        GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
+    KYTEST_REQUIRE(!(train.size() < 150u), "digits.png (opencv-doc) is not installed");
     VShapePPCA prior;
     ASSERT_TRUE(prior.train(train));
     prior.shape_data_ratio = static_cast<double>(train.size());
@@ -194,8 +191,7 @@ TEST(VShapePPCATest, FitsHeldOutShapes)
 TEST(VShapePPCATest, ComponentElementRoundTrips)
 {
     const std::vector<VPoint2DVec> train = visiontest::scaled_digit_shapes(0, 0, 100);
-    if (train.size() < 50u)
-        GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
+    KYTEST_REQUIRE(!(train.size() < 50u), "digits.png (opencv-doc) is not installed");
     VShapePPCA prior;
     prior.no_factors = 4;
     prior.max_rand_starts = 2;

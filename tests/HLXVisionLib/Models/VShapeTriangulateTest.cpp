@@ -10,6 +10,7 @@
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/Models/ShapePriorTestSupport.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -49,8 +50,7 @@ void expect_only_loopy_warnings(const Messages& m)
 TEST(VShapeTriangulateTest, LinksAreScipyDelaunayEdges)
 {
     const std::unique_ptr<VShapeTriangulate> prior = visiontest::trained_on_zeros<VShapeTriangulate>(150, 12);
-    if (!prior)
-        GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
+    KYTEST_REQUIRE(prior, "digits.png (opencv-doc) is not installed");
     const VPoint2DVec& mean = prior->inq_mean_shape();
     ASSERT_EQ(mean.inq_no_points(), 12u);
     std::set<std::pair<int, int>> ours;
@@ -58,8 +58,7 @@ TEST(VShapeTriangulateTest, LinksAreScipyDelaunayEdges)
         ours.insert(std::minmax(e.first, e.second));
     EXPECT_EQ(ours.size(), prior->inq_shape_edges().size());
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no Python with scipy";
+    KYTEST_REQUIRE(!python.isEmpty(), "no Python with scipy");
     VRect R(mean, true);
     R.rescale_height_width(1.5);
     std::vector<double> v;
@@ -96,8 +95,7 @@ print(' '.join('%d %d' % e for e in sorted(edges)))
 TEST(VShapeTriangulateTest, CostsAgreeWithScipyDensities)
 {
     std::unique_ptr<VShapeTriangulate> prior = visiontest::trained_on_zeros<VShapeTriangulate>(150, 5);
-    if (!prior)
-        GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
+    KYTEST_REQUIRE(prior, "digits.png (opencv-doc) is not installed");
     ASSERT_EQ(prior->inq_pair_models().size(), 5u);
     for (const auto& list : prior->inq_pair_models())
         ASSERT_EQ(list.size(), 5u);
@@ -126,8 +124,7 @@ TEST(VShapeTriangulateTest, CostsAgreeWithScipyDensities)
         EXPECT_GT(far.inq_data_ptr()[e], 745.0);
     }
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no Python with scipy";
+    KYTEST_REQUIRE(!python.isEmpty(), "no Python with scipy");
     const VProbModelMVarGauss& g = prior->inq_pair_models()[1][3];
     std::vector<double> v(g.inq_mean().inq_data_ptr(), g.inq_mean().inq_data_ptr() + 4);
     const VArray C = g.inq_full_covariance();
@@ -163,8 +160,7 @@ print(' '.join('%.17g' % -g.logpdf(np.concatenate([a[i], b[j]])) for i in range(
 TEST(VShapeTriangulateTest, FitsHeldOutShapesWhereTheEmptyPriorDoesNot)
 {
     const std::unique_ptr<VShapeTriangulate> prior = visiontest::trained_on_zeros<VShapeTriangulate>(300, 16);
-    if (!prior)
-        GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
+    KYTEST_REQUIRE(prior, "digits.png (opencv-doc) is not installed");
     const std::vector<VPoint2DVec> held = visiontest::scaled_digit_shapes(0, 400, 6);
     ASSERT_EQ(held.size(), 6u);
     VPseudoRandGen gen(17);
@@ -189,8 +185,7 @@ TEST(VShapeTriangulateTest, FitsHeldOutShapesWhereTheEmptyPriorDoesNot)
 TEST(VShapeTriangulateTest, OneEstimateMapsAndRefusedMaps)
 {
     std::unique_ptr<VShapeTriangulate> prior = visiontest::trained_on_zeros<VShapeTriangulate>(100, 6);
-    if (!prior)
-        GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
+    KYTEST_REQUIRE(prior, "digits.png (opencv-doc) is not installed");
     const VPoint2DVec truth = visiontest::scaled_digit_shapes(0, 400, 1, 6)[0];
     VPseudoRandGen gen(4);
     visiontest::BumpMaps maps = visiontest::decoy_maps(truth, 2.0, true, 30.0, &gen);
@@ -242,8 +237,7 @@ TEST(VShapeTriangulateTest, OneEstimateMapsAndRefusedMaps)
 TEST(VShapeTriangulateTest, ComponentElementRoundTripsAndBadModels)
 {
     std::unique_ptr<VShapeTriangulate> prior = visiontest::trained_on_zeros<VShapeTriangulate>(100, 5);
-    if (!prior)
-        GTEST_SKIP() << "digits.png (opencv-doc) is not installed";
+    KYTEST_REQUIRE(prior, "digits.png (opencv-doc) is not installed");
     prior->shape_data_ratio = 0.25;
     prior->no_shape_fit_iterations = 4;
     QTemporaryDir dir;

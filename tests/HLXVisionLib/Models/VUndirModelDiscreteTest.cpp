@@ -8,6 +8,7 @@
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/Models/DiscreteModelTestSupport.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -277,8 +278,7 @@ TEST(VUndirModelDiscreteTest, ChainMapEqualsDlibViterbi)
 TEST(VUndirModelDiscreteTest, LoopyIsingMapLiesBetweenGraphCutAndUnaryLabelling)
 {
     const std::string path = visiontest::skimage_sample("horse.png");
-    if (path.empty())
-        GTEST_SKIP() << "python3-skimage is not installed";
+    KYTEST_REQUIRE(!path.empty(), "python3-skimage is not installed");
     cv::Mat image = cv::imread(path, cv::IMREAD_GRAYSCALE);
     ASSERT_FALSE(image.empty());
     cv::Mat small;

@@ -10,6 +10,7 @@
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -140,10 +141,8 @@ class SkimagePictures : public ::testing::TestWithParam<Picture> {};
 TEST_P(SkimagePictures, LabelsAndFiltersAsSkimage)
 {
     const std::string path = visiontest::skimage_sample(GetParam().name);
-    if (path.empty())
-        GTEST_SKIP() << "python3-skimage's pictures are not installed";
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(!path.empty(), "python3-skimage's pictures are not installed");
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     const arraytest::NumpyResult ref =
         arraytest::numpy_run(std::string("PATH = '") + path + "'\nDARK = " + (GetParam().dark ? "True" : "False") +
                              "\n" + kScript);

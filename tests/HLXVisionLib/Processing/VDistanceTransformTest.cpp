@@ -13,6 +13,7 @@
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -45,8 +46,7 @@ VArray ring_mask(unsigned int rows, unsigned int cols)
 
 TEST(VDistanceTransform, EuclideanMapNearScipy)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     const VArray mask = ring_mask(61, 83);
     VDistanceTransform dt;
     dt.calculate_distance_transform(mask);
@@ -294,8 +294,7 @@ TEST(VDistanceTransform, MaskExpansion)
 TEST(VDistanceTransform, HorseAgainstOpenCVAndScipy)
 {
     const VImage mask = horse_silhouette();
-    if (mask.inq_is_empty())
-        GTEST_SKIP() << "python3-skimage's horse.png is not installed";
+    KYTEST_REQUIRE(!mask.inq_is_empty(), "python3-skimage's horse.png is not installed");
     const int H = static_cast<int>(mask.inq_no_rows()), W = static_cast<int>(mask.inq_no_cols());
     const cv::Mat m = as_mat(mask);
 
@@ -332,8 +331,7 @@ TEST(VDistanceTransform, HorseAgainstOpenCVAndScipy)
 
     // Against scipy: the city-block map, the signed map as cdt(mask) -
     // cdt(not mask), the exact Euclidean map to value 0 and to value 1.
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     VArray as_array(static_cast<unsigned int>(H), static_cast<unsigned int>(W));
     for (int i = 0; i < W * H; ++i)
         as_array.inq_data_ptr()[i] = mask.inq_data_ptr()[i];

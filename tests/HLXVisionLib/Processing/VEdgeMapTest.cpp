@@ -10,6 +10,7 @@
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -48,8 +49,7 @@ TEST(VEdgeMap, CameraDerivativesAndStrengthsAgainstOpenCVAndNumpy)
 {
     const std::string path = visiontest::skimage_sample("camera.png");
     const cv::Mat full = path.empty() ? cv::Mat() : cv::imread(path, cv::IMREAD_GRAYSCALE);
-    if (full.empty())
-        GTEST_SKIP() << "python3-skimage's camera.png is not installed";
+    KYTEST_REQUIRE(!full.empty(), "python3-skimage's camera.png is not installed");
     const cv::Mat grey = full(cv::Rect(100, 40, 160, 120)).clone();
     VEdgeMap edges;
     EXPECT_TRUE(edges.inq_is_valid());
@@ -78,8 +78,7 @@ TEST(VEdgeMap, CameraDerivativesAndStrengthsAgainstOpenCVAndNumpy)
               cv::BORDER_CONSTANT);
     EXPECT_EQ(*from_colour.inq_gx().inq_data_ptr(50, 60), gx_colour.at<double>(50, 60));
 
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     const std::vector<VPoint2D> directions = {VPoint2D(1, 0), VPoint2D(0.3, -0.8), VPoint2D(-1, 2), VPoint2D(0, 1)};
     std::vector<VArray> ours;
     VArray angles(1, static_cast<unsigned int>(directions.size()));

@@ -8,6 +8,7 @@
 #include "HLXVisionLib/Image/VImage.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -405,8 +406,7 @@ TEST(VGaussianBlurApprox, WideSigmasAgainstOpenCV)
     // 1.5 levels on average.
     const std::string path = visiontest::skimage_sample("camera.png");
     const cv::Mat full = path.empty() ? cv::Mat() : cv::imread(path, cv::IMREAD_GRAYSCALE);
-    if (full.empty())
-        GTEST_SKIP() << "python3-skimage's camera.png is not installed";
+    KYTEST_REQUIRE(!full.empty(), "python3-skimage's camera.png is not installed");
     const cv::Mat crop = full(cv::Rect(120, 60, 160, 120)).clone();
     const VImage im(crop.ptr<unsigned char>(0), 120, 160, 1);
     for (int sigma : {2, 3, 4, 6, 8, 10}) {

@@ -8,6 +8,7 @@
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -59,10 +60,8 @@ VArray constant(unsigned int rows, unsigned int cols, unsigned int layers, doubl
 TEST(VLaplacianFilter, CameraAgainstScipyAndNumpy)
 {
     const VArray patch = camera_patch(240, 180, 24, 24);
-    if (patch.inq_is_empty())
-        GTEST_SKIP() << "python3-skimage's camera.png is not installed";
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(!patch.inq_is_empty(), "python3-skimage's camera.png is not installed");
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     const VArray lap = VLaplacianFilter::apply(patch);
     const VArray lap2 = VLaplacianFilter::apply2_to_layer(patch);
     const double mean = patch.inq_mean_all();
@@ -140,8 +139,7 @@ TEST(VLaplacianFilter, SparseReconstructionEqualsTheDenseSolve)
     // equations give the dense route's least-squares solution.
     for (const auto& box : {std::array<int, 4>{200, 150, 32, 32}, std::array<int, 4>{60, 300, 17, 9}}) {
         const VArray patch = camera_patch(box[0], box[1], box[2], box[3]);
-        if (patch.inq_is_empty())
-            GTEST_SKIP() << "python3-skimage's camera.png is not installed";
+        KYTEST_REQUIRE(!patch.inq_is_empty(), "python3-skimage's camera.png is not installed");
         const VArray lap = VLaplacianFilter::apply2(patch);
         const VArray sparse = VLaplacianFilter::reconstruct(lap, 12.5);
         const VArray dense = dense_reconstruction(lap, 12.5);

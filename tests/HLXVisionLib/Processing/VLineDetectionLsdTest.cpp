@@ -9,6 +9,7 @@
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -111,8 +112,7 @@ void expect_long_segments_covered(const char* name, double at_least)
 {
     SCOPED_TRACE(name);
     std::vector<Seg> ours, theirs;
-    if (!both_detectors(name, &ours, &theirs))
-        GTEST_SKIP() << "opencv-doc is not installed";
+    KYTEST_REQUIRE(both_detectors(name, &ours, &theirs), "opencv-doc is not installed");
     const Share share = share_near(theirs, ours, 5.0, 40.0);
     ASSERT_GT(share.total, 200.0);
     std::printf("%s: %.1f %% of %.0f px of OpenCV's long segments covered by %zu segments\n", name,
@@ -129,8 +129,7 @@ TEST(VLineDetectionLsd, MostOfTheLengthLiesOnOpenCVsSegments)
     for (const char* name : {"building.jpg", "sudoku.png"}) {
         SCOPED_TRACE(name);
         std::vector<Seg> ours, theirs;
-        if (!both_detectors(name, &ours, &theirs))
-            GTEST_SKIP() << "opencv-doc is not installed";
+        KYTEST_REQUIRE(both_detectors(name, &ours, &theirs), "opencv-doc is not installed");
         ASSERT_GT(ours.size(), 5u);
         ASSERT_GT(theirs.size(), 5u);
         const Share share = share_near(ours, theirs, 3.0, 0.0);

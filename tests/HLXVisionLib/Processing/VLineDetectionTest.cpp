@@ -14,6 +14,7 @@
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -247,12 +248,10 @@ TEST(VLineDetectionTest, NoOrientationBinsWarnsAndFindsNothing)
 // over the full circle, and numpy's eigenvalues decide elongation.
 TEST(VLineDetectionTest, ElongatedEdgeComponentsOfEachOrientationBin)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     for (const char* name : {"sudoku.png", "building.jpg"}) {
         cv::Mat grey = grey_sample(name);
-        if (grey.empty())
-            GTEST_SKIP() << "opencv-doc is not installed";
+        KYTEST_REQUIRE(!grey.empty(), "opencv-doc is not installed");
         cv::resize(grey, grey, cv::Size(), 0.5, 0.5, cv::INTER_AREA);
         const VArray image = to_array(grey);
         VLineDetection d;
@@ -332,8 +331,7 @@ out(segs)
 TEST(VLineDetectionTest, SameResultOnOneThreadAndMany)
 {
     cv::Mat grey = grey_sample("building.jpg");
-    if (grey.empty())
-        GTEST_SKIP() << "opencv-doc is not installed";
+    KYTEST_REQUIRE(!grey.empty(), "opencv-doc is not installed");
     cv::resize(grey, grey, cv::Size(1500, 1000), 0, 0, cv::INTER_LINEAR);
     const VArray image = to_array(grey);
     const int saved = omp_get_max_threads();

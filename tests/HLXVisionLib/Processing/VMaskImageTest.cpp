@@ -9,6 +9,7 @@
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
@@ -109,8 +110,7 @@ TEST(VMaskImage, EveryRuleMatchesNumpyIntegerArithmeticOnAstronaut)
 {
     const std::string astronaut = visiontest::skimage_sample("astronaut.png");
     const std::string horse = visiontest::skimage_sample("horse.png");
-    if (astronaut.empty() || horse.empty() || !arraytest::have_numpy())
-        GTEST_SKIP() << "skimage pictures or numpy missing";
+    KYTEST_REQUIRE(!(astronaut.empty() || horse.empty() || !arraytest::have_numpy()), "skimage pictures or numpy missing");
     cv::Mat picture, silhouette, flipped;
     cv::resize(cv::imread(astronaut, cv::IMREAD_COLOR), picture, cv::Size(kSide, kSide), 0, 0, cv::INTER_AREA);
     cv::resize(cv::imread(horse, cv::IMREAD_GRAYSCALE), silhouette, cv::Size(kSide, kSide), 0, 0, cv::INTER_LINEAR);

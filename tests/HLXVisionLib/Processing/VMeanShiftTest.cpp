@@ -9,6 +9,7 @@
 #include "HLXVisionLib/Base/VRandom.h"
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -152,8 +153,7 @@ TEST(VMeanShiftTest, Defaults)
 
 TEST(VMeanShiftTest, EuclideanModesMatchNumpy)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     VSRand(11);
     const VArray points = clusters({{0.0, 0.0}, {6.0, 1.0}, {2.0, 7.0}}, {40, 30, 20}, 0.8, 5);
     std::mt19937 gen(2);
@@ -181,8 +181,7 @@ TEST(VMeanShiftTest, EuclideanModesMatchNumpy)
 
 TEST(VMeanShiftTest, DirectionalModesMatchNumpy)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     VSRand(3);
     // Unit vectors around two directions, 35 and 25 of them.
     std::mt19937 gen(8);

@@ -6,6 +6,7 @@
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -68,8 +69,7 @@ TEST(VPreProcCannyTest, SettingsOfTheConstructors)
 
 TEST(VPreProcCannyTest, GreyPictureMatchesOpenCV)
 {
-    if (messi().empty())
-        GTEST_SKIP() << "opencv-doc is not installed";
+    KYTEST_REQUIRE(!(messi().empty()), "opencv-doc is not installed");
     const cv::Mat grey = cv::imread(messi(), cv::IMREAD_GRAYSCALE);
     ASSERT_FALSE(grey.empty());
     const VArray image = to_array(grey);
@@ -97,8 +97,7 @@ TEST(VPreProcCannyTest, GreyPictureMatchesOpenCV)
 
 TEST(VPreProcCannyTest, ColourPictureGoesThroughTheGreyConversion)
 {
-    if (messi().empty())
-        GTEST_SKIP() << "opencv-doc is not installed";
+    KYTEST_REQUIRE(!(messi().empty()), "opencv-doc is not installed");
     const cv::Mat bgr = cv::imread(messi(), cv::IMREAD_COLOR);
     ASSERT_FALSE(bgr.empty());
     const VArray image = to_array(bgr);

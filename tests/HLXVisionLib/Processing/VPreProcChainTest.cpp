@@ -14,6 +14,7 @@
 #include "HLXVisionLib/Processing/VPreProcImProc.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -139,8 +140,7 @@ TEST(VPreProcChain, DescriptionsLoadAndFail)
 TEST(VPreProcChain, KernelStepsOnCameraMatchFilter2D)
 {
     const VArray in = camera_cut();
-    if (in.inq_is_empty())
-        GTEST_SKIP() << "python3-skimage's camera.png is not installed";
+    KYTEST_REQUIRE(!in.inq_is_empty(), "python3-skimage's camera.png is not installed");
     struct KernelStep {
         const char* step;
         const double* table;

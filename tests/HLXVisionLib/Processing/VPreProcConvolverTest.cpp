@@ -11,6 +11,7 @@
 #include "HLXVisionLib/Image/VImage.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -392,8 +393,7 @@ TEST(VPreProcConvolver, CameraAgainstFilter2DForEveryTypePair)
 {
     const std::string path = visiontest::skimage_sample("camera.png");
     const cv::Mat full = path.empty() ? cv::Mat() : cv::imread(path, cv::IMREAD_GRAYSCALE);
-    if (full.empty())
-        GTEST_SKIP() << "python3-skimage's camera.png is not installed";
+    KYTEST_REQUIRE(!full.empty(), "python3-skimage's camera.png is not installed");
     // A non-square cut keeps the sanitizer run short.
     const cv::Mat picture = full(cv::Rect(130, 60, 190, 150)).clone();
     const unsigned int H = static_cast<unsigned int>(picture.rows), W = static_cast<unsigned int>(picture.cols);
@@ -548,8 +548,7 @@ TEST(VPreProcConvolver, WholeWeightKernelsOnBytesStoreExactly)
 {
     const std::string path = visiontest::skimage_sample("camera.png");
     const cv::Mat full = path.empty() ? cv::Mat() : cv::imread(path, cv::IMREAD_GRAYSCALE);
-    if (full.empty())
-        GTEST_SKIP() << "python3-skimage's camera.png is not installed";
+    KYTEST_REQUIRE(!full.empty(), "python3-skimage's camera.png is not installed");
     const int H = 61, W = 83;
     cv::Mat layers[2];
     layers[0] = full(cv::Rect(210, 95, W, H)).clone();

@@ -8,6 +8,7 @@
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -42,10 +43,8 @@ TEST(VPreProcGabor, BrickAgainstScipyConvolution)
 {
     const std::string path = visiontest::skimage_sample("brick.png");
     const cv::Mat full = path.empty() ? cv::Mat() : cv::imread(path, cv::IMREAD_GRAYSCALE);
-    if (full.empty())
-        GTEST_SKIP() << "python3-skimage's brick.png is not installed";
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(!full.empty(), "python3-skimage's brick.png is not installed");
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     const int S = 112;
     VArray image(S, S);
     for (int r = 0; r < S; ++r)

@@ -9,6 +9,7 @@
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <dlib/array2d.h>
 #include <dlib/image_transforms/fhog.h>
@@ -78,9 +79,7 @@ void expect_zeros(const VArray& a, unsigned rows, unsigned cols)
         ASSERT_EQ(a.inq_data_ptr()[i], 0.0) << i;
 }
 
-#define SKIP_WITHOUT(mat, what)                                                                                    \
-    if ((mat).empty())                                                                                             \
-        GTEST_SKIP() << what << " not installed";
+#define SKIP_WITHOUT(mat, what) KYTEST_REQUIRE(!(mat).empty(), what << " not installed")
 
 }  // namespace
 
@@ -313,8 +312,7 @@ TEST(VPreProcGradientTest, CellHistogramsAndBlocksMatchScikitImageHog)
     const cv::Mat grey = sample_crop(visiontest::skimage_sample("astronaut.png"), cv::IMREAD_GRAYSCALE,
                                      {150, 60, 96, 80});
     SKIP_WITHOUT(grey, "python3-skimage's astronaut.png");
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     const VArray image = to_array(grey);
     const arraytest::NumpyResult ref = arraytest::numpy_run(R"(
 from skimage.feature import hog
@@ -484,8 +482,7 @@ TEST(VPreProcGradientTest, AcosTableAgainstNumpy)
     EXPECT_NEAR(t[9999], 0.0141, 1e-4);
     EXPECT_EQ(t[10009], 0.0f);
     EXPECT_EQ(acosTable(), t);
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     const arraytest::NumpyResult ref = arraytest::numpy_run(R"(
 k = np.arange(-10000, 10000)
 v = np.arccos((k.astype(np.float32) / np.float32(10000.0)).astype(np.float32)).astype(np.float32)

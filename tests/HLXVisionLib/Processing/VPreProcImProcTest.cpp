@@ -9,6 +9,7 @@
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -225,10 +226,8 @@ TEST(VPreProcImProc, GridsWithMoreCellsThanPixels)
 TEST(VPreProcImProc, CameraAgainstNumpy)
 {
     VArray in = camera_cut(200, 60, 64, 48);
-    if (in.inq_is_empty())
-        GTEST_SKIP() << "python3-skimage's camera.png is not installed";
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(!in.inq_is_empty(), "python3-skimage's camera.png is not installed");
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     VArray vn, lvn, he, lhe, lvn73;
     EXPECT_TRUE(VPreProcImProc::variance_normalise(&vn, &in));
     EXPECT_TRUE(VPreProcImProc::local_variance_normalise(&lvn, &in, 5, 5));

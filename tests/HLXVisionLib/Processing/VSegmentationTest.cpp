@@ -12,6 +12,7 @@
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
@@ -152,8 +153,7 @@ protected:
     }
     void SetUp() override
     {
-        if (visiontest::skimage_sample("astronaut.png").empty() || !arraytest::have_numpy())
-            GTEST_SKIP() << "astronaut.png or numpy missing";
+        KYTEST_REQUIRE(!(visiontest::skimage_sample("astronaut.png").empty() || !arraytest::have_numpy()), "astronaut.png or numpy missing");
         ASSERT_NE(ref, nullptr) << error;
         ASSERT_EQ(image->inq_no_rows() * image->inq_no_cols(), ref->rows[0].size());
     }
@@ -573,8 +573,7 @@ TEST(VSegmentation, ClassTiesGoToTheSmallerClass)
 
 TEST(VSegmentation, RandomColoursFollowTheMinimalStandardGeneratorSeededWithOne)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "numpy missing";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "numpy missing");
     VSegmentation seg(label_map(2, 3, {0, 1, 2, 3, 4, 0}));
     const arraytest::NumpyResult ref = arraytest::numpy_run(R"(
 s = 1

@@ -9,6 +9,7 @@
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -41,8 +42,7 @@ VArray messi_window()
 TEST(VUnsharpMask, EqualsTheSameStepsInOpenCVOnMessi)
 {
     const VArray image = messi_window();
-    if (image.inq_is_empty() || !arraytest::have_numpy())
-        GTEST_SKIP() << "no messi5.jpg or numpy";
+    KYTEST_REQUIRE(!(image.inq_is_empty() || !arraytest::have_numpy()), "no messi5.jpg or numpy");
     struct Case {
         const char* name;
         double sigma, threshold, amount;

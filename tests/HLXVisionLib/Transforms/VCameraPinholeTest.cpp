@@ -6,6 +6,7 @@
 #include "HLXVisionLib/Transforms/VRotation3DEuler.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -402,8 +403,7 @@ Chessboards chessboards()
 TEST(VCameraPinhole, MultiViewCalibrationMatchesCalibrateCamera)
 {
     const Chessboards boards = chessboards();
-    if (boards.board.size() < 10)
-        GTEST_SKIP() << "opencv-doc's chessboards are not installed";
+    KYTEST_REQUIRE(!(boards.board.size() < 10), "opencv-doc's chessboards are not installed");
 
     cv::Mat K, distortion;
     std::vector<cv::Mat> rvecs, tvecs;

@@ -7,6 +7,7 @@
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
 #include "tests/HLXVisionLib/Transforms/TransformTestSupport.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -499,8 +500,7 @@ TEST(VTransform2DLinear, ArrayImageWarpMatchesOpenCVAndRefusesBadBoxes)
 TEST(VTransform2DLinear, PhotographWarpEqualsOneWarpAffineOfTheColourPicture)
 {
     const std::string path = std::string(KY_OPENCV_SAMPLES) + "/messi5.jpg";
-    if (std::string(KY_OPENCV_SAMPLES).empty() || !QFileInfo::exists(QString::fromStdString(path)))
-        GTEST_SKIP() << "opencv-doc's sample pictures are not installed";
+    KYTEST_REQUIRE(!(std::string(KY_OPENCV_SAMPLES).empty() || !QFileInfo::exists(QString::fromStdString(path))), "opencv-doc's sample pictures are not installed");
     const cv::Mat bgr = cv::imread(path, cv::IMREAD_COLOR);
     ASSERT_FALSE(bgr.empty());
     const VImage photo(bgr, true);

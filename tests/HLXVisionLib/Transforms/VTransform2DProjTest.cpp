@@ -5,6 +5,7 @@
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
 #include "tests/HLXVisionLib/Transforms/TransformTestSupport.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -218,8 +219,7 @@ TEST(VTransform2DProj, EstimatorRefusals)
 TEST(VTransform2DProj, RefinedFitMatchesFindHomographyAndADirectLbfgsRun)
 {
     cv::Mat truth = h1to3p();
-    if (truth.empty())
-        GTEST_SKIP() << "opencv-doc's sample data are not installed";
+    KYTEST_REQUIRE(!truth.empty(), "opencv-doc's sample data are not installed");
     VSRand(17);
     const VTransform2DProj h{from_cv(truth)};
     const std::vector<VPoint2D> p = random_points(200, 0, 600);
@@ -274,8 +274,7 @@ TEST(VTransform2DProj, ArrayWarpMatchesWarpPerspective)
 {
     cv::Mat truth = h1to3p();
     const std::string path = sample("graf1.png");
-    if (truth.empty() || path.empty())
-        GTEST_SKIP() << "opencv-doc's sample data are not installed";
+    KYTEST_REQUIRE(!(truth.empty() || path.empty()), "opencv-doc's sample data are not installed");
     cv::Mat grey = cv::imread(path, cv::IMREAD_GRAYSCALE);
     ASSERT_FALSE(grey.empty());
     cv::Mat f;

@@ -5,6 +5,7 @@
 #include "HLXVisionLib/Transforms/VTransform2DSimEllipse.h"
 
 #include "tests/HLXVisionLib/ExternalTools.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +30,7 @@ std::vector<double> quadratic_form(const VEllipse& e)
 TEST(VTransform2DSimEllipse, QuadraticFormAgainstNumpy)
 {
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no Python";
+    KYTEST_REQUIRE(!python.isEmpty(), "no Python");
     std::mt19937 rng(3);
     std::uniform_real_distribution<double> u(-1.0, 1.0);
     std::vector<VEllipse> ellipses;

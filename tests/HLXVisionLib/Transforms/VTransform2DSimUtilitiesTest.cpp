@@ -8,6 +8,7 @@
 #include "HLXVisionLib/Geometry/VRect.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -74,8 +75,7 @@ TEST(VTransform2DSimUtilities, FrameTurnsOfASmallImage)
 TEST(VTransform2DSimUtilities, TurnsAgreeWithOpenCvRotate)
 {
     const std::string path = visiontest::opencv_sample("messi5.jpg");
-    if (path.empty() || !QFileInfo::exists(QString::fromStdString(path)))
-        GTEST_SKIP() << "opencv-doc's sample pictures are not installed";
+    KYTEST_REQUIRE(!(path.empty() || !QFileInfo::exists(QString::fromStdString(path))), "opencv-doc's sample pictures are not installed");
     const cv::Mat grey = cv::imread(path, cv::IMREAD_GRAYSCALE);
     ASSERT_FALSE(grey.empty());
     const int w = grey.cols, h = grey.rows;

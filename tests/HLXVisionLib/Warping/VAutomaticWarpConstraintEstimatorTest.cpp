@@ -120,8 +120,7 @@ VAutomaticWarpConstraintEstimator cutting(const BodyScene& s, const VArray& mask
 
 TEST(VAutomaticWarpConstraintEstimatorTest, TransformationDistanceMatchesExpmAndEigvals)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     const double r = 0.4, l = std::log(1.3);
     // Pairs of log matrices: stretches, shears, rotations and mixes.
     const std::vector<std::pair<VArray, VArray>> pairs{
@@ -168,8 +167,7 @@ for k in range(0, len(A), 2):
 
 TEST(VAutomaticWarpConstraintEstimatorTest, LocalTransformationIsTheNumpyWeightedMeanOfTheVertexLogs)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     BodyScene s(200, 150, 10.0, 0.3);
     ASSERT_EQ(s.mls->inq_output_mesh_points().inq_no_points(), s.mesh.inq_no_points());
     const std::vector<VArray>& G = *s.mls->inq_p_vertex_transformations();
@@ -523,8 +521,7 @@ sys.stdout.write(out.hex())
 
 TEST(VAutomaticWarpConstraintEstimatorTest, FileFormMatchesAStructWrittenFixture)
 {
-    if (visiontest::python_with_numpy().isEmpty())
-        GTEST_SKIP() << "no Python";
+    KYTEST_REQUIRE(!(visiontest::python_with_numpy().isEmpty()), "no Python");
     const QByteArray fixture = python_fixture();
     ASSERT_EQ(fixture.size(), 4 + 20 + 96 + 4 + (4 + 40) + (4 + 80) + (4 + 40) + 8);
     kytest::ScratchDir dir;
@@ -557,8 +554,7 @@ TEST(VAutomaticWarpConstraintEstimatorTest, FileFormMatchesAStructWrittenFixture
 
 TEST(VAutomaticWarpConstraintEstimatorTest, ShortOrOversizedFilesKeepWhatWasReadBefore)
 {
-    if (visiontest::python_with_numpy().isEmpty())
-        GTEST_SKIP() << "no Python";
+    KYTEST_REQUIRE(!(visiontest::python_with_numpy().isEmpty()), "no Python");
     const QByteArray fixture = python_fixture();
     ASSERT_FALSE(fixture.isEmpty());
     kytest::ScratchDir dir;
@@ -725,8 +721,7 @@ TEST(VAutomaticWarpConstraintEstimatorTest, RealLinesOfTwoPicturesAtOneThreadAnd
     for (const auto& picture : pictures) {
         SCOPED_TRACE(picture.name);
         const std::string path = visiontest::opencv_sample(picture.name);
-        if (path.empty())
-            GTEST_SKIP() << "opencv-doc is not installed";
+        KYTEST_REQUIRE(!path.empty(), "opencv-doc is not installed");
         const int threads = omp_get_max_threads();
         omp_set_num_threads(1);
         const RealRun one = run_real(path, picture.spacing, picture.threshold);

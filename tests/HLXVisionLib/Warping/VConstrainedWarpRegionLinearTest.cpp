@@ -14,6 +14,7 @@
 #include "tests/HLXVisionLib/Arrays/ArrayTestSupport.h"
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <Eigen/Geometry>
 
@@ -200,8 +201,7 @@ TEST(VConstrainedWarpRegionLinear, EqualWeightFitsMatchUmeyama)
 
 TEST(VConstrainedWarpRegionLinear, WeightedAffineMatchesNumpy)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     const Correspondence c = moved_points(3, 15, false);
     VArray S(15, 2), T(15, 2), W(15, 1);
     for (unsigned int i = 0; i < 15; ++i) {

@@ -12,6 +12,7 @@
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/SampleMasks.h"
+#include "tests/TestSupport.h"
 
 #include <boost/math/quadrature/gauss_kronrod.hpp>
 
@@ -245,8 +246,7 @@ TEST(VConstrainedWarpRegionMetricCalculator, EmptyRegionIsUnreachable)
 
 TEST(VConstrainedWarpRegionMetricCalculator, BrushedDistancesNearScipy)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     cv::Mat m = rings(90, 140);
     auto region = brushed_region(m);
     ASSERT_TRUE(region->inq_has_brushmap());

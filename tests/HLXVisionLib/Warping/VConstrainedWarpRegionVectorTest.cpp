@@ -14,6 +14,7 @@
 #include "tests/HLXVisionLib/Arrays/ArrayTestSupport.h"
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <unsupported/Eigen/MatrixFunctions>
 
@@ -103,8 +104,7 @@ TEST(VConstrainedWarpRegionVector, ConstrainedVectorSetsStretchDirection)
 
 TEST(VConstrainedWarpRegionVector, StretchQuotientMatchesNumpy)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     std::mt19937 rng(8);
     std::uniform_real_distribution<double> u(0, 100), w(0.01, 0.3);
     VPoint2DVec source, target;

@@ -14,6 +14,7 @@
 #include "HLXVisionLib/Warping/VWarpConstraintManagerSolver.h"
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/Warping/WarpConstraintTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <Eigen/Dense>
 #include <unsupported/Eigen/MatrixFunctions>
@@ -175,8 +176,7 @@ TEST(VTransform2DConstrainedMLSAff, MatrixFunctionsMatchEigen)
 
 TEST(VTransform2DConstrainedMLSAff, WithoutRegionsMatchesNumpyMLS)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     const VPoint2DVec mesh = random_points(400, 1, 800, 600), cps = random_points(40, 2, 800, 600);
     const VPoint2DVec moved = displaced(cps, 3, 25.0);
     struct Setting {
@@ -343,8 +343,7 @@ TEST(VTransform2DConstrainedMLSAff, FullStrengthKeepsTheSolversPositions)
 // 0.5 t + 0.5 t_region, with T and t from the MLS in numpy.
 TEST(VTransform2DConstrainedMLSAff, HalfStrengthBlendMatchesScipy)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     auto m = std::make_shared<VWarpConstraintManager>();
     m->add_new_constraint(box_region(400, 300, cv::Rect(140, 100, 90, 90), "Similarity", 0.5));
     const VPoint2DVec mesh = grid(21, 16, 20.0), cps = random_points(30, 12, 400, 300);

@@ -9,6 +9,7 @@
 #include "HLXVisionLib/Warping/VWarpConstraintManager.h"
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/Warping/WarpConstraintTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -74,8 +75,7 @@ TEST(VWarpConstraintManagerSolver, NoRegionsWriteNothing)
 // beyond it, recomputed from the coordinates.
 TEST(VWarpConstraintManagerSolver, WeightsMatchNumpy)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     const VPoint2DVec mesh = random_points(300, 3, 600, 400), cps = random_points(40, 4, 600, 400);
     struct Setting {
         double a, s, cut_off;

@@ -9,6 +9,7 @@
 #include "SkinHairFinder/Segmentation/LbpExtractor.h"
 #include "SkinHairFinder/Segmentation/Superpixels.h"
 #include "tests/EyeFinder/Support/EyeTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -310,8 +311,7 @@ TEST(FeatureExtractorRegions, TextureOrientationAndDistanceBlocks)
 TEST(FeatureExtractorRegions, AstronautSuperpixelsAgainstNumpy)
 {
     const cv::Mat picture = eyetest::astronaut();
-    if (picture.empty() || eyetest::python().empty())
-        GTEST_SKIP() << "no astronaut.png or python3";
+    KYTEST_REQUIRE(!(picture.empty() || eyetest::python().empty()), "no astronaut.png or python3");
     cv::Mat image;
     cv::resize(picture, image, cv::Size(256, 256), 0, 0, cv::INTER_AREA);
     cv::Mat bgra, f;

@@ -7,6 +7,7 @@
 
 #include "SkinHairFinder/Segmentation/Superpixels.h"
 #include "tests/EyeFinder/Support/EyeTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -136,8 +137,7 @@ TEST(SuperpixelUtilsLabels, OnePixelSuperpixelAndPainting)
 TEST(SuperpixelUtilsLabels, RealLabelImageAgainstNumpyAndCv2)
 {
     const cv::Mat picture = eyetest::astronaut();
-    if (picture.empty() || eyetest::python().empty())
-        GTEST_SKIP() << "no astronaut.png or python3";
+    KYTEST_REQUIRE(!(picture.empty() || eyetest::python().empty()), "no astronaut.png or python3");
     cv::Mat crop;
     cv::resize(picture(cv::Rect(100, 0, 300, 300)), crop, cv::Size(200, 200), 0, 0, cv::INTER_AREA);
     cv::Mat bgra, f;
@@ -219,8 +219,7 @@ TEST(SuperpixelUtilsOverlay, MergeMasksCases)
 
 TEST(SuperpixelUtilsRandom, Drand48SequenceOfThePosixGenerator)
 {
-    if (eyetest::python().empty())
-        GTEST_SKIP() << "no python3";
+    KYTEST_REQUIRE(!(eyetest::python().empty()), "no python3");
     for (long seed : {1L, 12345L, 4000000007L}) {
         srand48(seed);
         cv::Mat draws(1000, 1, CV_64F);

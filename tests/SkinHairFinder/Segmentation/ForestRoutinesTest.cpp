@@ -8,6 +8,7 @@
 
 #include "SkinHairFinder/Segmentation/CommonUtils.h"
 #include "tests/EyeFinder/Support/EyeTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -57,8 +58,7 @@ std::string scratch_folder()
 
 TEST(DecisionTreeFiles, StructFixturesReadAndEvaluated)
 {
-    if (eyetest::python().empty())
-        GTEST_SKIP() << "no python3";
+    KYTEST_REQUIRE(!(eyetest::python().empty()), "no python3");
     const std::string folder = scratch_folder();
     ASSERT_FALSE(folder.empty());
     const eyetest::PythonResult made = eyetest::run_python(R"(

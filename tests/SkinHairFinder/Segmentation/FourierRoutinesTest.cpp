@@ -5,6 +5,7 @@
 #include "SkinHairFinder/Segmentation/FourierRoutines.h"
 
 #include "tests/EyeFinder/Support/EyeTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -47,8 +48,7 @@ TEST(SpectroHoriz, InvertedBandGivesEmptyVectors)
 
 TEST(SpectroHoriz, SlidingSpectraEqualNumpyFft)
 {
-    if (eyetest::python().empty())
-        GTEST_SKIP() << "no python3";
+    KYTEST_REQUIRE(!(eyetest::python().empty()), "no python3");
     struct Case {
         int N;
         float lo, hi;

@@ -7,6 +7,7 @@
 #include "SkinHairFinder/Segmentation/LbpExtractor.h"
 
 #include "tests/EyeFinder/Support/EyeTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -171,8 +172,7 @@ TEST(LbpCoding, ConstantImagesAndReflectedBorders)
 TEST(LbpCoding, SquareDeviationAgainstNumpy)
 {
     const cv::Mat g = grey_astronaut();
-    if (g.empty() || eyetest::python().empty())
-        GTEST_SKIP() << "no astronaut.png or python3";
+    KYTEST_REQUIRE(!(g.empty() || eyetest::python().empty()), "no astronaut.png or python3");
     const cv::Mat crop = g(cv::Rect(180, 60, 120, 90)).clone();
     const Table identity(8, 0);
     for (int R : {1, 3}) {
@@ -200,8 +200,7 @@ out('code', sum(((S[k] > g) * (1 << k)) for k in range(8)))
 TEST(LbpCoding, AgainstScikitImageOnTheAstronaut)
 {
     const cv::Mat g = grey_astronaut();
-    if (g.empty() || eyetest::python().empty())
-        GTEST_SKIP() << "no astronaut.png or python3";
+    KYTEST_REQUIRE(!(g.empty() || eyetest::python().empty()), "no astronaut.png or python3");
     struct Case {
         int P, R;
         float t;
@@ -242,8 +241,7 @@ out('lbp', local_binary_pattern(A[0], P, R, method='default'))
 TEST(LbpCoding, SameMapsOnAnyTeamAndPerChannel)
 {
     const cv::Mat a = eyetest::astronaut();
-    if (a.empty())
-        GTEST_SKIP() << "no astronaut.png";
+    KYTEST_REQUIRE(!a.empty(), "no astronaut.png");
     cv::Mat g;
     cv::cvtColor(a, g, cv::COLOR_BGR2GRAY);
     const Table uniform(8, 1);

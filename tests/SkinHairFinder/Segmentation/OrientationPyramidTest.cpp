@@ -6,6 +6,7 @@
 #include "SkinHairFinder/Segmentation/OrientationPyramid.h"
 
 #include "tests/EyeFinder/Support/EyeTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -190,8 +191,7 @@ TEST(OrientationField, OutputTypesAndTheLengthBound)
 
 TEST(OrientationField, RandomPictureAgainstNumpyAndCv2Blur)
 {
-    if (eyetest::python().empty())
-        GTEST_SKIP() << "no python3";
+    KYTEST_REQUIRE(!(eyetest::python().empty()), "no python3");
     cv::Mat image;
     random_picture(23, 31, CV_8UC3, 11).convertTo(image, CV_32FC3);
     for (double sigma : {0.0, 0.766, 1.3}) {
@@ -231,8 +231,7 @@ TEST(OrientationField, RefusesWhatItCannotCompute)
 
 TEST(OrientationPyramidLevels, FourLevelsAgainstNumpyAndCv2Blur)
 {
-    if (eyetest::python().empty())
-        GTEST_SKIP() << "no python3";
+    KYTEST_REQUIRE(!(eyetest::python().empty()), "no python3");
     const cv::Mat image = random_picture(40, 52, CV_8UC3, 5);
     struct Case {
         double p, b, m;
@@ -383,8 +382,7 @@ TEST(OrientationPattern, SamplesReadTheShiftedElements)
 
 TEST(OrientationPattern, ResponseTableAgainstErf)
 {
-    if (eyetest::python().empty())
-        GTEST_SKIP() << "no python3";
+    KYTEST_REQUIRE(!(eyetest::python().empty()), "no python3");
     const OrientationPyramid pyramid(random_picture(6, 6, CV_8UC3, 1), OrientationPyramid::Parameters());
     for (const cv::Vec2d& so : {cv::Vec2d(10.0, 5.0), cv::Vec2d(3.0, 0.0), cv::Vec2d(40.0, -7.0)}) {
         OrientationPyramid::Pattern::Parameters p;

@@ -5,6 +5,7 @@
 // component split, the statistics, the absorption rules and the boundary
 // map on small hand-made label images; broken preconditions thrown.
 #include "SkinHairFinder/Segmentation/Superpixels.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -261,15 +262,13 @@ TEST(Superpixels, RealPicturesGivePresentConnectedLargeEnoughLabelsOnAnyTeam)
         EXPECT_GT(count_all, 1500u);
         EXPECT_LT(count_all, 4500u);
     }
-    if (pictures == 0)
-        GTEST_SKIP() << "neither astronaut.png nor messi5.jpg is installed";
+    KYTEST_REQUIRE(!(pictures == 0), "neither astronaut.png nor messi5.jpg is installed");
 }
 
 TEST(Superpixels, ClusteringEqualsAPlainSequentialAssignment)
 {
     const cv::Mat a = astronaut(), m = messi();
-    if (a.empty() || m.empty())
-        GTEST_SKIP() << "astronaut.png or messi5.jpg missing";
+    KYTEST_REQUIRE(!(a.empty() || m.empty()), "astronaut.png or messi5.jpg missing");
     struct Case {
         cv::Mat picture;
         int r, iterations;
@@ -343,8 +342,7 @@ TEST(Superpixels, EmptySeedsAreSkipped)
     // pixels. Later passes must skip them (their cleared boxes would
     // otherwise overflow the window arithmetic).
     const cv::Mat a = astronaut();
-    if (a.empty())
-        GTEST_SKIP() << "no astronaut.png";
+    KYTEST_REQUIRE(!a.empty(), "no astronaut.png");
     cv::Mat picture;
     cv::resize(a(cv::Rect(150, 40, 200, 160)), picture, cv::Size(90, 72), 0, 0, cv::INTER_AREA);
     FloatPicture f(picture);

@@ -115,8 +115,7 @@ protected:
 
 TEST_F(KYBColorConvertorTest, TaggedPhotographMatchesLittleCmsWithinOneLevel)
 {
-    if (!read_tagged_photograph(k_adobe))
-        GTEST_SKIP() << "exiftool, the sample photograph or the profile is missing";
+    KYTEST_REQUIRE(read_tagged_photograph(k_adobe), "exiftool, the sample photograph or the profile is missing");
     ASSERT_EQ(map->inq_pixelformat(), zpf_bgra8);
     const std::shared_ptr<const ZICC> adobe = load_profile(k_adobe);
     ASSERT_TRUE(adobe && *adobe == *meta->inq_icc());
@@ -146,8 +145,7 @@ TEST_F(KYBColorConvertorTest, TaggedPhotographMatchesLittleCmsWithinOneLevel)
 
 TEST_F(KYBColorConvertorTest, CacheFollowsThePhotographsProfile)
 {
-    if (!read_tagged_photograph(k_adobe))
-        GTEST_SKIP() << "exiftool, the sample photograph or the profile is missing";
+    KYTEST_REQUIRE(read_tagged_photograph(k_adobe), "exiftool, the sample photograph or the profile is missing");
     const std::shared_ptr<const ZICC> apple = load_profile(k_apple);
     ASSERT_TRUE(apple);
     KYBColorConvertor convertor(true);

@@ -8,6 +8,7 @@
 #include "Source/Services/LanguageSpec.h"
 #include "tests/Source/Application/SettingsTestSupport.h"
 #include "tests/Source/Services/ServiceStub.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -54,8 +55,7 @@ TEST_F(KYBodyABZConfigurationTest, HandleAndProductCodeFollowTheInterfaceLanguag
 TEST_F(KYBodyABZConfigurationTest, TheUploadCarriesTheProgramsCode)
 {
     servicetest::StubServer stub;
-    if (!stub.start("ok"))
-        GTEST_SKIP() << "python3 http.server not available";
+    KYTEST_REQUIRE(stub.start("ok"), "python3 http.server not available");
     const ProductCode code = configuration.inq_product_code();
     {
         ABZManager manager(&configuration);

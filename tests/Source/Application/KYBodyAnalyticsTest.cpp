@@ -7,6 +7,7 @@
 
 #include "tests/Source/Application/SettingsTestSupport.h"
 #include "tests/Source/Services/ServiceStub.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -227,8 +228,7 @@ TEST_F(KYBodyAnalyticsTest, QmlCallsWithDefaultsLeftOut)
 TEST_F(KYBodyAnalyticsTest, EventsReachTheServiceInOrder)
 {
     servicetest::StubServer stub;
-    if (!stub.start("ok"))
-        GTEST_SKIP() << "python3 http.server not available";
+    KYTEST_REQUIRE(stub.start("ok"), "python3 http.server not available");
     QSettings().setValue("AnalyticsHost", stub.host());
     KYBodyAnalytics analytics;
     analytics.start_session();

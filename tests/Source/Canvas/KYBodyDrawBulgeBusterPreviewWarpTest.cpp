@@ -16,6 +16,7 @@
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "ZLibrary/Image/ZQImageFuncs.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -399,8 +400,7 @@ print(' '.join(str(int(k)) for k in keep))
     in.precision(17);
     in << n << "\n" << joined(flat) << "\n";
     const std::vector<std::string> lines = python_lines(script, in.str());
-    if (lines.empty())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(!lines.empty(), "no Python with numpy");
     ASSERT_EQ(lines.size(), 2u);
     const std::vector<double> seg = numbers(lines[0]);
     const std::vector<double> keep = numbers(lines[1]);
@@ -445,8 +445,7 @@ for case in range(6):
         print(' '.join(repr(float(v)) for v in row))
 )";
     const std::vector<std::string> lines = python_lines(script, "");
-    if (lines.empty())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(!lines.empty(), "no Python with numpy");
     ASSERT_EQ(lines.size(), 30u);
     PreviewFixture f(false);
     ASSERT_NE(f.preview, nullptr);

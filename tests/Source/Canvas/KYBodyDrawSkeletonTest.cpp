@@ -11,6 +11,7 @@
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/Source/Application/PropertiesTestSupport.h"
 #include "tests/Source/Canvas/CanvasTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -266,8 +267,7 @@ TEST_F(KYBodyDrawSkeletonTest, DiscRadiiAndHoverHint)
 TEST_F(KYBodyDrawSkeletonTest, ChestOrBackAgainstNumpy)
 {
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(!python.isEmpty(), "no Python with numpy");
     std::mt19937 rng(66);
     std::uniform_real_distribution<double> u(-100.0, 100.0);
     std::vector<std::array<double, 6>> triangles(200);

@@ -15,6 +15,7 @@
 #include "BodySculpting/Project/ImageData.h"
 #include "HLXFaceLib/Detection/VFaceResult.h"
 #include "Source/Canvas/KYBodyImageCanvas.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -140,8 +141,7 @@ TEST(KYBodyDrawWarpAndPhotometricAnimationTest, AnUndoStackChangeStopsIt)
 TEST(KYBodyDrawWarpAndPhotometricAnimationTest, CycleAgainstNumpy)
 {
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(!python.isEmpty(), "no Python with numpy");
     MainFixture f;
     auto* shape = qobject_cast<KYBodyModeEditBase*>(f.main->find_mode(QStringLiteral("EDIT_SHAPE"), RIGHT_IMAGE));
     ASSERT_NE(shape, nullptr);

@@ -7,6 +7,7 @@
 #include "HLXVisionLib/Curves/VBezier2D.h"
 #include "HLXVisionLib/Curves/VCubicSpline1D.h"
 #include "tests/Source/Canvas/CurveDrawTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -69,8 +70,7 @@ TEST(VQCubicSplineCurveDraw, StraightSegmentControlPoints)
 // both ways) under a view that scales and shifts.
 TEST(VQCubicSplineCurveDraw, BezierPiecesAndFlattenedPathAgainstNumpy)
 {
-    if (visiontest::python_with_numpy().isEmpty())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(!(visiontest::python_with_numpy().isEmpty()), "no Python with numpy");
     VCubicSplineCurve2D s = open_spline({VPoint2D(10, 40), VPoint2D(35, 5), VPoint2D(70, 60), VPoint2D(90, 20),
                                          VPoint2D(130, 45), VPoint2D(150, 10)});
     VQCubicSplineCurveDraw d(nullptr, nullptr);

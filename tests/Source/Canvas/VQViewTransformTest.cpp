@@ -5,6 +5,7 @@
 
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -143,8 +144,7 @@ TEST(VQViewTransform, InterpolationTurnsTheShortWay)
 TEST(VQViewTransform, AgreesWithNumpyOnRandomCases)
 {
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no Python";
+    KYTEST_REQUIRE(!python.isEmpty(), "no Python");
     std::mt19937 rng(64);
     std::uniform_real_distribution<double> u(0.0, 1.0);
     std::ostringstream in;

@@ -25,6 +25,7 @@
 #include "Source/ConstrainedWarping/KYBodyModeEditConstraints.h"
 #include "Source/EditModes/KYBodyModeEditShape.h"
 #include "tests/Source/EditModes/EditModesTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QUndoStack>
@@ -596,8 +597,7 @@ TEST_P(AutomaticConstraintsHold, LinesStayStraightTheBackgroundStillTheWaistMove
     const char* name = GetParam();
     const std::string path = visiontest::opencv_sample(name);
     const cv::Mat photo = path.empty() ? cv::Mat() : cv::imread(path);
-    if (photo.empty())
-        GTEST_SKIP() << "opencv-doc's " << name << " is not installed";
+    KYTEST_REQUIRE(!photo.empty(), "opencv-doc's " << name << " is not installed");
     auto run = [&](double slider, int* regions) {
         AutoScene s(photo);
         EXPECT_NE(s.markup, nullptr);

@@ -13,6 +13,7 @@
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/Source/ConstrainedWarping/WarpFixerMainSupport.h"
 #include "tests/Source/Session/SessionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -69,8 +70,7 @@ bool along_a_fast_line(const VLineSegment2D& s, const std::vector<cv::Vec4f>& li
 TEST(WarpFixerBuildingLines, AnalysedLinesFollowTheFastLineDetector)
 {
     const std::string path = visiontest::opencv_sample("building.jpg");
-    if (path.empty())
-        GTEST_SKIP() << "opencv-doc's building.jpg is not installed";
+    KYTEST_REQUIRE(!path.empty(), "opencv-doc's building.jpg is not installed");
     const cv::Mat photo = cv::imread(path);
     ASSERT_FALSE(photo.empty());
     cv::Mat grey;

@@ -31,6 +31,7 @@
 #include "Source/EditModes/KYBodyModeEditView.h"
 #include "tests/Source/Modes/CurveMarkupTestSupport.h"
 #include "tests/Source/Modes/ModeTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -379,8 +380,7 @@ TEST(KYBodyModeEditBaseTest, HighResWarpedImageIsThePictureTheExportWrites)
 {
     const std::string astronaut = visiontest::skimage_sample("astronaut.png");
     const cv::Mat picture = astronaut.empty() ? cv::Mat() : cv::imread(astronaut, cv::IMREAD_COLOR);
-    if (picture.empty())
-        GTEST_SKIP() << "astronaut.png (python3-skimage) is missing";
+    KYTEST_REQUIRE(!picture.empty(), "astronaut.png (python3-skimage) is missing");
     warptest::WarpDefaultsGuard guard;
     sessiontest::DataFolder data{VString(kytest::data_dir())};
     MainFixture f;

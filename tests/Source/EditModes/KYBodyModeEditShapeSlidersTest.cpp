@@ -17,6 +17,7 @@
 #include "Source/Sliders/KYBodySliderControl.h"
 #include "tests/BodySculpting/Model/BodyModelTestSupport.h"
 #include "tests/Source/Modes/ModeTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -270,8 +271,7 @@ TEST(KYBodyModeEditShapeSlidersTest, CompoundSearchStateFollowsUndo)
     ASSERT_NE(s.shape, nullptr);
     ASSERT_TRUE(s.shape->inq_slider_control()->inq_initialised());
     auto* built = dynamic_cast<KYBodySliderCompound*>(s.shape->inq_slider_control()->inq_slider(VString("built")));
-    if (!built)
-        GTEST_SKIP() << "\"built\" is not a compound slider in this tree";
+    KYTEST_REQUIRE(built, "\"built\" is not a compound slider in this tree");
     const VArray start0 = built->search_start_vector;
     const VArray direction0 = built->search_direction;
     s.shape->slider_changed(QStringLiteral("built"), 0.7);

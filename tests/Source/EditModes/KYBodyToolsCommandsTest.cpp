@@ -24,6 +24,7 @@
 #include "Source/Sliders/KYBodySliderBase.h"
 #include "Source/Sliders/KYBodySliderControl.h"
 #include "tests/Source/EditModes/ToolsTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <QKeyEvent>
 
@@ -439,8 +440,7 @@ TEST(KYBodyToolsCommandsTest, CurveDragStepsAreReported)
 TEST(KYBodyToolsCommandsTest, PickedBulgeIsTheNearestWithinTheRadius)
 {
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(!python.isEmpty(), "no Python with numpy");
     ToolsScene s;
     ASSERT_NE(s.tools, nullptr);
     ASSERT_TRUE(pick_bulge(s).point.inq_is_set()) << "no bulge traced on the fixture person";

@@ -6,6 +6,7 @@
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "ZLibrary/Image/ZMipMap.h"
 #include "tests/ImagingCore/PixelMapTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -206,8 +207,7 @@ TEST(SkinBrushController, StrokeRulesMatchNumpyForEveryTool)
         in.insert(in.end(), b.begin(), b.end());
         std::string error;
         const std::vector<unsigned char> ref = imagingtest::run_reference(rules_script, in, &error);
-        if (ref.empty())
-            GTEST_SKIP() << error;
+        KYTEST_REQUIRE(!ref.empty(), error);
         ControllerFixture f(w, h, VEllipse());
         f.controller->set_brushed_skin_map(&skin, &brush, ZIntRect(ZIntVector2(0, 0), w, h),
                                            static_cast<SKIN_TOOL_TYPE>(tool));

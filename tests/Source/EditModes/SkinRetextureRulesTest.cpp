@@ -2,6 +2,7 @@
 
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "tests/ImagingCore/PixelMapTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
@@ -68,8 +69,7 @@ TEST(SkinRetextureRules, RestoreDodgeBurnMatchNumpyAtBothDepths)
         }
         std::string error;
         const std::vector<unsigned char> ref = imagingtest::run_reference(rules_script, in, &error);
-        if (ref.empty())
-            GTEST_SKIP() << error;
+        KYTEST_REQUIRE(!ref.empty(), error);
         ZGeneralPixelMap image(old);
         bool done = false;
         if (c.tool == 5)

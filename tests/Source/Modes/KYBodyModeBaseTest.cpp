@@ -14,6 +14,7 @@
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/Source/Modes/ModeTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
@@ -362,8 +363,7 @@ TEST(KYBodyModeBaseTest, GreyscaleMatchesOpenCvOnAPhotograph)
 {
     const std::string path = visiontest::opencv_sample("messi5.jpg");
     cv::Mat bgr = path.empty() ? cv::Mat() : cv::imread(path, cv::IMREAD_COLOR);
-    if (bgr.empty())
-        GTEST_SKIP() << "messi5.jpg (opencv-doc) is missing";
+    KYTEST_REQUIRE(!bgr.empty(), "messi5.jpg (opencv-doc) is missing");
     cv::Mat bgra;
     cv::cvtColor(bgr, bgra, cv::COLOR_BGR2BGRA);
 

@@ -11,6 +11,7 @@
 #include "Source/Modes/KYBodyModeBase.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/Source/Modes/ModeTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -97,8 +98,7 @@ struct Tick
 TEST(KYBodyModeInitialiserTest, ProgressCurveAndAverageAgainstNumpy)
 {
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(!python.isEmpty(), "no Python with numpy");
     const char* script =
         "import numpy as np\n"
         "T = 6000.0\n"

@@ -119,8 +119,7 @@ double dist(const VPoint2D& a, const VPoint2D& b)
 TEST(KYBodyModeMarkupFaceTest, ClickOnMarkedFaceAddsOneSubjectAndUndoRemovesIt)
 {
     const auto faces = marks();
-    if (faces.size() < 3)
-        GTEST_SKIP() << "sample pictures missing";
+    KYTEST_REQUIRE(!(faces.size() < 3), "sample pictures missing");
     for (const Mark& m : faces) {
         SCOPED_TRACE(m.path);
         Stage s;
@@ -158,8 +157,7 @@ TEST(KYBodyModeMarkupFaceTest, ClickOnMarkedFaceAddsOneSubjectAndUndoRemovesIt)
 TEST(KYBodyModeMarkupFaceTest, MissedFaceConfirmedLeadsToTheSkeletonStage)
 {
     const std::string path = visiontest::opencv_sample("messi5.jpg");
-    if (path.empty())
-        GTEST_SKIP() << "no opencv-doc";
+    KYTEST_REQUIRE(!path.empty(), "no opencv-doc");
     Stage s;
     ASSERT_TRUE(s.open(path));
     auto missed = modetest::spy(s.f.main->inq_signals(), &KYBodySignals::showMissedFaceBox);
@@ -192,8 +190,7 @@ TEST(KYBodyModeMarkupFaceTest, MissedFaceConfirmedLeadsToTheSkeletonStage)
 TEST(KYBodyModeMarkupFaceTest, FaceBoxDragIsOneUndoStep)
 {
     const std::string path = visiontest::opencv_sample("messi5.jpg");
-    if (path.empty())
-        GTEST_SKIP() << "no opencv-doc";
+    KYTEST_REQUIRE(!path.empty(), "no opencv-doc");
     Stage s;
     ASSERT_TRUE(s.open(path));
     s.mode->add_face_at(VPoint2D(245, 112));

@@ -168,8 +168,7 @@ TEST(KYBodyModeMarkupSkeletonTest, JointDiscsWhereTheViewMapsTheJoints)
 {
     ASSERT_TRUE(propertiestest::ensure_properties());
     const std::string path = visiontest::opencv_sample("messi5.jpg");
-    if (path.empty())
-        GTEST_SKIP() << "no opencv-doc";
+    KYTEST_REQUIRE(!path.empty(), "no opencv-doc");
     SkeletonStage s;
     // The face box of messi5's marks (forehead (246, 95), chin (245, 129)).
     ASSERT_TRUE(s.open(cv::imread(path), VRect(VPoint2D(245.5, 112), 34, 34, 0.0)));

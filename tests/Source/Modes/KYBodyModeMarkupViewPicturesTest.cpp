@@ -22,6 +22,7 @@
 #include "tests/BodySculpting/Estimation/BodyFitTestSupport.h"
 #include "tests/BodySculpting/Estimation/PosePicturesSupport.h"
 #include "tests/Source/Modes/ModeTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -48,12 +49,11 @@ namespace {
 // checked in full all the same.
 void fit_picture(const char* file, const std::set<std::string>& missed = {})
 {
-    if (!BodySculpting::KeypointHeatmapComputer::inq_installed(VString(kytest::data_dir())))
-        GTEST_SKIP() << "the pose networks are not installed in " << kytest::data_dir();
+    KYTEST_REQUIRE(BodySculpting::KeypointHeatmapComputer::inq_installed(VString(kytest::data_dir())),
+                   "the pose networks are not installed in " << kytest::data_dir());
     const QJsonObject marks = posepictures::marks_of(file);
     ASSERT_FALSE(marks.isEmpty()) << file;
-    if (!posepictures::picture_installed(marks))
-        GTEST_SKIP() << file << " is not installed";
+    KYTEST_REQUIRE(posepictures::picture_installed(marks), file << " is not installed");
     const QJsonObject person = marks.value("persons").toArray().at(0).toObject();
     const double height = person.value("height").toDouble();
     const QJsonObject joints = person.value("joints").toObject();
@@ -142,11 +142,10 @@ void fit_picture(const char* file, const std::set<std::string>& missed = {})
 // warns once, keeps the model, pins and validates it and shows the dialog.
 TEST(KYBodyModeMarkupViewPictures, ThrowingFitKeepsTheModel)
 {
-    if (!BodySculpting::KeypointHeatmapComputer::inq_installed(VString(kytest::data_dir())))
-        GTEST_SKIP() << "the pose networks are not installed in " << kytest::data_dir();
+    KYTEST_REQUIRE(BodySculpting::KeypointHeatmapComputer::inq_installed(VString(kytest::data_dir())),
+                   "the pose networks are not installed in " << kytest::data_dir());
     const QJsonObject marks = posepictures::marks_of("messi5.jpg");
-    if (marks.isEmpty() || !posepictures::picture_installed(marks))
-        GTEST_SKIP() << "messi5.jpg is not installed";
+    KYTEST_REQUIRE(!(marks.isEmpty() || !posepictures::picture_installed(marks)), "messi5.jpg is not installed");
     bodyfit::BuiltDataFolder data;
     MainFixture f;
     auto items = f.connect_items();

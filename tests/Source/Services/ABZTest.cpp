@@ -5,6 +5,7 @@
 #include "Source/Services/ABZManager.h"
 #include "tests/Source/Application/SettingsTestSupport.h"
 #include "tests/Source/Services/ServiceStub.h"
+#include "tests/TestSupport.h"
 
 #include <QRegularExpression>
 #include <QSettings>
@@ -66,8 +67,7 @@ TEST_F(ABZTest, WithoutAHostUploadSendsAndStoresNothing)
 TEST_F(ABZTest, UploadGoesOncePerInstallation)
 {
     servicetest::StubServer stub;
-    if (!stub.start("ok"))
-        GTEST_SKIP() << "python3 http.server not available";
+    KYTEST_REQUIRE(stub.start("ok"), "python3 http.server not available");
     QSettings().setValue("ABZChoice/home_page_layout", 2);
     {
         ABZManager manager(&configuration);
@@ -102,8 +102,7 @@ TEST_F(ABZTest, UploadGoesOncePerInstallation)
 TEST_F(ABZTest, FailedUploadIsNotMarkedDone)
 {
     servicetest::StubServer stub;
-    if (!stub.start("error"))
-        GTEST_SKIP() << "python3 http.server not available";
+    KYTEST_REQUIRE(stub.start("error"), "python3 http.server not available");
     ABZManager manager(&configuration);
     manager.set_host(stub.host());
     bool finished = false, ok = true;

@@ -7,6 +7,7 @@
 
 #include "tests/Source/Application/SettingsTestSupport.h"
 #include "tests/Source/Services/ServiceStub.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -51,8 +52,7 @@ protected:
 
 TEST_F(GAnalyticsTest, MessagesArriveInOrderWithTheirFields)
 {
-    if (!stub.start("ok"))
-        GTEST_SKIP() << "python3 http.server not available";
+    KYTEST_REQUIRE(stub.start("ok"), "python3 http.server not available");
     preset(true, stub.host());
     GAnalytics* client = GAnalytics::initialise(GAnalyticsConfiguration("UA-12345678-01", true, false));
     ASSERT_TRUE(client->inq_sending());
@@ -105,8 +105,7 @@ TEST_F(GAnalyticsTest, MessagesArriveInOrderWithTheirFields)
 
 TEST_F(GAnalyticsTest, NothingIsQueuedWithoutConsentHostOrProperty)
 {
-    if (!stub.start("ok"))
-        GTEST_SKIP() << "python3 http.server not available";
+    KYTEST_REQUIRE(stub.start("ok"), "python3 http.server not available");
     struct Row
     {
         const char* what;
@@ -144,8 +143,7 @@ TEST_F(GAnalyticsTest, NothingIsQueuedWithoutConsentHostOrProperty)
 
 TEST_F(GAnalyticsTest, ConsentIsReadOnceWhenTheClientIsCreated)
 {
-    if (!stub.start("ok"))
-        GTEST_SKIP() << "python3 http.server not available";
+    KYTEST_REQUIRE(stub.start("ok"), "python3 http.server not available");
     preset(false, stub.host());
     GAnalytics* client = GAnalytics::initialise(GAnalyticsConfiguration("UA-12345678-01", true, false));
     QSettings().setValue("AnalyticsEnabled", true);
@@ -158,8 +156,7 @@ TEST_F(GAnalyticsTest, FailedAndOversizedPostsAreDroppedNotRetried)
 {
     for (const char* mode : {"error", "huge"}) {
         servicetest::StubServer server;
-        if (!server.start(mode))
-            GTEST_SKIP() << "python3 http.server not available";
+        KYTEST_REQUIRE(server.start(mode), "python3 http.server not available");
         QSettings().clear();
         preset(true, server.host());
         GAnalytics* client = GAnalytics::initialise(GAnalyticsConfiguration("UA-12345678-01", true, false));
@@ -198,8 +195,7 @@ TEST_F(GAnalyticsTest, FailedAndOversizedPostsAreDroppedNotRetried)
 TEST_F(GAnalyticsTest, DebugEndpointAndABoundedQueue)
 {
     const QString host = servicetest::StubServer::closed_host();
-    if (host.isEmpty())
-        GTEST_SKIP() << "python3 http.server not available";
+    KYTEST_REQUIRE(!host.isEmpty(), "python3 http.server not available");
     preset(true, host);
     GAnalytics* client = GAnalytics::initialise(GAnalyticsConfiguration("UA-12345678-01", true, true));
     EXPECT_EQ(client->inq_endpoint().path(), "/debug/collect");

@@ -4,6 +4,7 @@
 #include "Source/Services/HttpPostRequest.h"
 
 #include "tests/Source/Services/ServiceStub.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -41,8 +42,7 @@ std::vector<std::pair<QByteArray, QByteArray>> split_parts(const QByteArray& bod
 TEST(HttpPostRequestTest, PartsArriveInOrderWithTheirExactBytes)
 {
     servicetest::StubServer stub;
-    if (!stub.start("ok"))
-        GTEST_SKIP() << "python3 http.server not available";
+    KYTEST_REQUIRE(stub.start("ok"), "python3 http.server not available");
     QNetworkAccessManager manager;
     HttpPostRequest request(nullptr);
     QByteArray binary;

@@ -8,6 +8,7 @@
 
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/Source/Application/SettingsTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -155,8 +156,7 @@ TEST_F(LanguageManagerTest, LocalizedFileNamesAndAddresses)
 
 TEST_F(LanguageManagerTest, TranslationFilesFromTheFolderElseEnglish)
 {
-    if (!make_translation("de"))
-        GTEST_SKIP() << "lrelease not available";
+    KYTEST_REQUIRE(make_translation("de"), "lrelease not available");
     manager->set_translation_folder(QString::fromStdString(folder.path()));
     QFile garbage(QString::fromStdString(folder.file("kelvarybody_it.qm")));
     ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));

@@ -6,6 +6,7 @@
 
 #include "tests/Source/Application/SettingsTestSupport.h"
 #include "tests/Source/Services/ServiceStub.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -55,8 +56,7 @@ TEST_F(UpdateCheckerTest, WithoutAHostNothingIsAsked)
 TEST_F(UpdateCheckerTest, NewerVersionIsKeptAndNotAskedAgainWithinTheInterval)
 {
     servicetest::StubServer stub;
-    if (!stub.start("version:3.6.0"))
-        GTEST_SKIP() << "python3 http.server not available";
+    KYTEST_REQUIRE(stub.start("version:3.6.0"), "python3 http.server not available");
     auto checker = make(stub.host());
     EXPECT_EQ(checker->inq_update_result(), "no updates");
     EXPECT_EQ(run(*checker), 1);
@@ -103,8 +103,7 @@ TEST_F(UpdateCheckerTest, BadRepliesChangeNothingAndAreAskedOnce)
                         {"ok", 1, "no updates"}};
     for (const Row& row : rows) {
         servicetest::StubServer stub;
-        if (!stub.start(row.mode))
-            GTEST_SKIP() << "python3 http.server not available";
+        KYTEST_REQUIRE(stub.start(row.mode), "python3 http.server not available");
         QSettings().clear();
         QSettings().setValue("UpdateResult", "3.7");
         auto checker = make(stub.host());

@@ -5,6 +5,7 @@
 #include "Source/Sliders/KYBodySliderCurve.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
 #include "tests/Source/Sliders/SliderTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -264,8 +265,7 @@ for p in (0.0, 0.3, 0.5, 0.9, 1.0):
     print(' '.join(repr(x) for x in s + A * (n - t0)))
 )";
     const QList<QByteArray> lines = slidertest::python_lines(script);
-    if (lines.isEmpty())
-        GTEST_SKIP() << "no Python";
+    KYTEST_REQUIRE(!lines.isEmpty(), "no Python");
     ASSERT_EQ(lines.size(), 10) << lines[0].toStdString();
     auto parse = [](const QByteArray& line) {
         std::vector<double> v;

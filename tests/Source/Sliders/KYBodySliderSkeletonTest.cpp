@@ -8,6 +8,7 @@
 #include "tests/BodySculpting/Skeleton/SkeletonTestSupport.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
 #include "tests/Source/Sliders/SliderTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -265,8 +266,7 @@ for value in (0.0, 0.3, 0.5, 0.8, 1.0):
     print(' '.join(repr(x) for x in p.ravel()))
 )";
     const QList<QByteArray> lines = slidertest::python_lines(script, input);
-    if (lines.isEmpty())
-        GTEST_SKIP() << "no Python";
+    KYTEST_REQUIRE(!lines.isEmpty(), "no Python");
     ASSERT_EQ(lines.size(), 5) << lines[0].toStdString();
     const double values[5] = {0.0, 0.3, 0.5, 0.8, 1.0};
     for (int i = 0; i < 5; ++i) {

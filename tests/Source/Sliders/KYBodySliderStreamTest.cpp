@@ -9,6 +9,7 @@
 #include "tests/HLXVisionLib/VisionTestSupport.h"
 #include "tests/Source/Sliders/SliderTestSupport.h"
 #include "tests/Source/Sliders/SliderTreeFixtures.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -88,8 +89,7 @@ print(root.hex())
 TEST(KYBodySliderStream, GoldenTreeMatchesPythonStructAndReadsBack)
 {
     const QList<QByteArray> lines = slidertest::python_lines(golden_script);
-    if (lines.isEmpty())
-        GTEST_SKIP() << "no Python";
+    KYTEST_REQUIRE(!lines.isEmpty(), "no Python");
     ASSERT_EQ(lines.size(), 1) << lines[0].toStdString();
     const std::unique_ptr<KYBodySliderBase> tree = slidertest::golden_tree(nullptr);
     const QByteArray golden = QByteArray::fromHex(lines[0].trimmed());

@@ -11,6 +11,7 @@
 #include "tests/HLXVisionLib/VisionTestSupport.h"
 #include "tests/Source/Sliders/SliderPersons.h"
 #include "tests/Source/Sliders/SliderTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <Eigen/Dense>
 #include <boost/math/distributions/normal.hpp>
@@ -429,8 +430,7 @@ TEST(KYBodySliderTargets, LiftBumpsAgreeWithNumpy)
             "    i = np.arange(n)\n"
             "    print(' '.join('%.17g' % v for v in -2.0 * np.exp(-(i - mu) ** 2 / (2 * s * s))))\n",
             input);
-        if (lines.size() != 3)
-            GTEST_SKIP() << "no numpy";
+        KYTEST_REQUIRE(!(lines.size() != 3), "no numpy");
         const auto front = slider_curve_key(BodyModelInfo::inq_front_body_curve(m.get()));
         const auto bottom = slider_curve_key(BodyModelInfo::inq_bottom_curve(m.get()));
         struct Case {

@@ -1,4 +1,5 @@
 #include "ZLibrary/Core/ZDate.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -169,8 +170,7 @@ TEST_F(ZDateFixture, FollowsTheTimeZone)
 
 TEST_F(ZDateFixture, NamesFollowTheTimeLocale)
 {
-    if (std::setlocale(LC_TIME, "de_DE.UTF-8") == nullptr)
-        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    KYTEST_REQUIRE(!(std::setlocale(LC_TIME, "de_DE.UTF-8") == nullptr), "de_DE.UTF-8 is not installed");
     ZDate d(1562198400u);
     EXPECT_EQ(text(d.format_day_date_month_year()), "Donnerstag 04 Juli 2019");
     // Digits only: no locale-dependent separators.

@@ -6,6 +6,7 @@
 #include "ZLibrary/Core/ZKVKVD.h"
 #include "ZLibrary/Core/ZKVObjectPtr.h"
 #include "ZLibrary/Core/ZKVString.h"
+#include "tests/TestSupport.h"
 #include "tests/ZLibrary/Core/ZKVDTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -201,8 +202,7 @@ TEST(ZKVDWAsciiTest, IndependentOfUserLocale)
 {
     const char* previous = std::setlocale(LC_ALL, nullptr);
     std::string saved = previous ? previous : "C";
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
-        GTEST_SKIP() << "de_DE.UTF-8 locale not installed";
+    KYTEST_REQUIRE(std::setlocale(LC_ALL, "de_DE.UTF-8"), "de_DE.UTF-8 locale not installed");
     ZKVD kvd;
     kvd.add_float(ZString("f"), 1.5);
     double many[] = {0.25, 1234.5, 1e-9};

@@ -5,6 +5,7 @@
 #include "ZLibrary/Core/ZData.h"
 #include "ZLibrary/Core/ZLibCompress.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
+#include "tests/TestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -212,8 +213,7 @@ TEST(ZLibCompressParallel, SmallInputsAndOtherEffortsKeepCompress2Bytes)
 TEST(ZLibCompressParallel, PythonZlibInflatesTheStream)
 {
     const QString python = visiontest::python_with_numpy();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no Python for the reference check";
+    KYTEST_REQUIRE(!python.isEmpty(), "no Python for the reference check");
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     int k = 0;

@@ -6,6 +6,7 @@
 #include "ZLibrary/Core/ZUString.h"
 #include "ZLibrary/Core/ZWMemory.h"
 #include "ZLibrary/Core/zpackedint.h"
+#include "tests/TestSupport.h"
 #include "tests/ZLibrary/Core/RStreamTestHelpers.h"
 
 #include <QString>
@@ -644,8 +645,7 @@ TEST(ZRStreamText, FloatingPoint)
 TEST(ZRStreamText, FloatingPointIgnoresTheUserLocale)
 {
     const std::string saved = std::setlocale(LC_ALL, nullptr);
-    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr)
-        GTEST_SKIP() << "de_DE.UTF-8 not installed";
+    KYTEST_REQUIRE(!(std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr), "de_DE.UTF-8 not installed");
     Source src(std::string("2.5 1,5"));
     double a = 0, b = 0;
     src.stream >> a >> b;

@@ -2,6 +2,7 @@
 #include "ZLibrary/Core/ZCpu.h"
 #include "ZLibrary/Core/ZString.h"
 #include "ZLibrary/Core/zsysinfo_linux.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -209,8 +210,7 @@ TEST(ZSysInfo, NumbersIgnoreTheUserLocale)
 {
     const char* old = setlocale(LC_ALL, nullptr);
     const std::string saved = old ? old : "C";
-    if (!setlocale(LC_ALL, "de_DE.UTF-8"))
-        GTEST_SKIP() << "no German locale";
+    KYTEST_REQUIRE(setlocale(LC_ALL, "de_DE.UTF-8"), "no German locale");
     ZSysInfo info;
     const std::string memory = to_bytes(info.inq_os_memory_info());
     const std::string os = to_bytes(info.inq_operating_system());

@@ -244,8 +244,7 @@ TEST_F(CopyTiffAddExifTest, ExifWithoutKeptTagsGivesNoExifDirectory)
 
 TEST_F(CopyTiffAddExifTest, ImageMagickTiffKeepsItsPixelsAndGainsExif)
 {
-    if (!have_tool("convert") || !have_tool("exiftool") || !have_tool("identify"))
-        GTEST_SKIP() << "ImageMagick or exiftool missing";
+    KYTEST_REQUIRE(!(!have_tool("convert") || !have_tool("exiftool") || !have_tool("identify")), "ImageMagick or exiftool missing");
     // Strips of more than 64 KiB, so that their byte counts are LONG.
     for (const char* endian : {"LSB", "MSB"}) {
         const std::string src = dir.file(std::string("im-") + endian + ".tif");
@@ -269,8 +268,7 @@ TEST_F(CopyTiffAddExifTest, ImageMagickTiffKeepsItsPixelsAndGainsExif)
 
 TEST_F(CopyTiffAddExifTest, ImageMagickShortStripByteCountsAreRefused)
 {
-    if (!have_tool("convert"))
-        GTEST_SKIP() << "ImageMagick missing";
+    KYTEST_REQUIRE(have_tool("convert"), "ImageMagick missing");
     const std::string src = dir.file("small.tif");
     ASSERT_TRUE(run_tool("convert", {"-size", "37x23", "gradient:red-blue", "-compress", "none", "-define",
                                      "tiff:rows-per-strip=5", QString::fromStdString(src)}));

@@ -22,6 +22,7 @@
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "ZLibrary/Image/ZICC.h"
 #include "ZLibrary/Image/ZRGBColour.h"
+#include "tests/TestSupport.h"
 
 namespace {
 
@@ -58,8 +59,7 @@ protected:
     {
         adobe = load("/usr/share/color/icc/colord/AdobeRGB1998.icc");
         srgb = load("/usr/share/color/icc/colord/sRGB.icc");
-        if (!adobe || !srgb)
-            GTEST_SKIP() << "colour profiles not installed";
+        KYTEST_REQUIRE(!(!adobe || !srgb), "colour profiles not installed");
         ZColorConvertor::set_engine(std::make_unique<ZColorConvertorEngineLCMS>());
     }
     void TearDown() override { ZColorConvertor::set_engine(nullptr); }

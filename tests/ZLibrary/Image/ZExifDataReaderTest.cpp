@@ -281,8 +281,7 @@ class ZExifDataReaderToolTest : public ZExifDataReaderTest
 protected:
     void SetUp() override
     {
-        if (!have_tool("convert") || !have_tool("exiftool"))
-            GTEST_SKIP() << "convert or exiftool missing";
+        KYTEST_REQUIRE(!(!have_tool("convert") || !have_tool("exiftool")), "convert or exiftool missing");
     }
     std::string make_jpeg(const QStringList& exiftool_args)
     {

@@ -24,8 +24,7 @@ class ZExifICCTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!QFile::exists(s_srgb) || !QFile::exists(s_adobe))
-            GTEST_SKIP() << "colord profiles missing";
+        KYTEST_REQUIRE(!(!QFile::exists(s_srgb) || !QFile::exists(s_adobe)), "colord profiles missing");
         saved_app_folder = ZDataPath::inq_app_folder_path();
         ZExifICC::reset();
         profiles = dir.path() + "/ColorProfiles";

@@ -88,8 +88,7 @@ protected:
     {
         adobe = profile_from_file(kAdobePath);
         srgb = profile_from_file(kSrgbPath);
-        if (adobe.inq_is_null() || srgb.inq_is_null())
-            GTEST_SKIP() << "colour profiles not installed";
+        KYTEST_REQUIRE(!(adobe.inq_is_null() || srgb.inq_is_null()), "colour profiles not installed");
     }
     ZICC adobe;
     ZICC srgb;
@@ -552,8 +551,7 @@ bool read_rgb_tiff(const QByteArray& b, size_t nbytes, std::vector<unsigned char
 TEST_F(ZICCColorConvertTest, MatchesTificcOnTheSamePixels)
 {
     const QString tool = QStandardPaths::findExecutable("tificc");
-    if (tool.isEmpty())
-        GTEST_SKIP() << "tificc not installed";
+    KYTEST_REQUIRE(!tool.isEmpty(), "tificc not installed");
     kytest::ScratchDir dir;
     ASSERT_TRUE(dir.ok());
     const int w = 64, h = 16;

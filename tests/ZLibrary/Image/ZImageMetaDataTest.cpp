@@ -7,6 +7,7 @@
 #include "ZLibrary/Image/ZICC.h"
 #include "ZLibrary/Image/ZImageExtraInformation.h"
 #include "ZLibrary/Image/ZImageMetaData.h"
+#include "tests/TestSupport.h"
 #include "tests/ZLibrary/Image/ExifTestSupport.h"
 
 #include <QFile>
@@ -53,8 +54,7 @@ class ZImageMetaDataProfileTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!QFile::exists("/usr/share/color/icc/colord/sRGB.icc"))
-            GTEST_SKIP() << "colord profiles missing";
+        KYTEST_REQUIRE(QFile::exists("/usr/share/color/icc/colord/sRGB.icc"), "colord profiles missing");
     }
     static std::shared_ptr<const ZICC> profile(const char* name)
     {

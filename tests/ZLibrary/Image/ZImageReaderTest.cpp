@@ -125,8 +125,7 @@ TEST_F(ZImageReaderTest, SignatureWinsOverTheExtension)
 TEST_F(ZImageReaderTest, ToolMadePhotographWithProfileAndOrientation)
 {
     const char* adobe = "/usr/share/color/icc/colord/AdobeRGB1998.icc";
-    if (!have_tool("convert") || !have_tool("exiftool") || !QFile::exists(adobe))
-        GTEST_SKIP() << "tools or profile missing";
+    KYTEST_REQUIRE(!(!have_tool("convert") || !have_tool("exiftool") || !QFile::exists(adobe)), "tools or profile missing");
     const std::string path = dir.file("photo.jpg");
     ASSERT_TRUE(run_tool("convert", {"-size", "24x16", "gradient:red-yellow", QString::fromStdString(path)}));
     ASSERT_TRUE(run_tool("exiftool", {"-q", "-overwrite_original", "-n", "-Orientation=6", "-ColorSpace=2",

@@ -469,8 +469,7 @@ TEST_F(JpgReaderTest, ThroughTheImageReader)
 // Files made by ImageMagick and exiftool.
 TEST_F(JpgReaderTest, ToolMadeFilesCarryTheirMetadata)
 {
-    if (!jpgtest::have_tool("convert") || !jpgtest::have_tool("exiftool"))
-        GTEST_SKIP() << "convert or exiftool missing";
+    KYTEST_REQUIRE(!(!jpgtest::have_tool("convert") || !jpgtest::have_tool("exiftool")), "convert or exiftool missing");
     std::string path = dir.file("tool.jpg");
     bool ok = false;
     jpgtest::run_tool("convert",

@@ -413,8 +413,7 @@ TEST_F(JpgWriterTest, ExifComesFirstCleanedOfTheOrientation)
     // The writer's copy is cleaned, the caller's EXIF is not.
     EXPECT_EQ(md->inq_exif()->get_orientation(), 6);
 
-    if (!jpgtest::have_tool("exiftool"))
-        GTEST_SKIP() << "exiftool missing";
+    KYTEST_REQUIRE(jpgtest::have_tool("exiftool"), "exiftool missing");
     bool ok = false;
     QByteArray out = jpgtest::run_tool("exiftool", {"-s", "-s", "-s", "-EXIF:Software", "-EXIF:Orientation",
                                                     QString::fromStdString(path("e.jpg"))},
@@ -514,8 +513,7 @@ TEST_F(JpgWriterTest, SaveIsTrueOrFalse)
 // What we write, as ImageMagick and exiftool see it.
 TEST_F(JpgWriterTest, ToolsSeeOurPixelsAndMetadata)
 {
-    if (!jpgtest::have_tool("identify") || !jpgtest::have_tool("exiftool") || !jpgtest::have_tool("convert"))
-        GTEST_SKIP() << "ImageMagick or exiftool missing";
+    KYTEST_REQUIRE(!(!jpgtest::have_tool("identify") || !jpgtest::have_tool("exiftool") || !jpgtest::have_tool("convert")), "ImageMagick or exiftool missing");
     const int w = 48, h = 32;
     std::vector<unsigned char> px = bgra_rows(w, h);
     auto md = std::make_shared<ZImageMetaData>();

@@ -27,8 +27,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.ok());
-        if (!have_tool("convert"))
-            GTEST_SKIP() << "ImageMagick convert is not installed";
+        KYTEST_REQUIRE(have_tool("convert"), "ImageMagick convert is not installed");
     }
 
     // A file made by convert from a PAM picture with extra options before

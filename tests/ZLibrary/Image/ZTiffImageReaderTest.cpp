@@ -231,8 +231,7 @@ TEST_F(TiffReaderTest, Grey16AndCompressedFiles)
 TEST_F(TiffReaderTest, PlanarFilesReadAsTheirInterleavedTwins)
 {
     NEED("convert");
-    if (!have_tool("tiffinfo"))
-        GTEST_SKIP() << "tiffinfo is not installed";
+    KYTEST_REQUIRE(have_tool("tiffinfo"), "tiffinfo is not installed");
     const std::string f = make("planar.tif", k_rgb, 255, {"-depth", "8", "-interlace", "plane", "-compress", "none"});
     std::string info;
     ASSERT_TRUE(run_tool("tiffinfo", {QString::fromStdString(f)}, &info));
@@ -257,8 +256,7 @@ TEST_F(TiffReaderTest, PlanarFilesReadAsTheirInterleavedTwins)
 TEST_F(TiffReaderTest, TiledFilesAreRefused)
 {
     NEED("convert");
-    if (!have_tool("tiffcp"))
-        GTEST_SKIP() << "tiffcp is not installed";
+    KYTEST_REQUIRE(have_tool("tiffcp"), "tiffcp is not installed");
     const std::string f = make("strip.tif", k_rgb, 255, {"-depth", "8", "-compress", "none"});
     const std::string t = dir.file("tiled.tif");
     ASSERT_TRUE(run_tool("tiffcp", {"-t", "-w", "16", "-l", "16", QString::fromStdString(f),

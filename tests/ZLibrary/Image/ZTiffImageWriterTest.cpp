@@ -443,8 +443,7 @@ TEST_F(TiffWriterTest, FailedExifCopyStillSavesTheImage)
 // Photoshop block.
 TEST_F(TiffWriterTest, ExportedIptcReadsAsTheJpegs)
 {
-    if (!have_tool("exiftool"))
-        GTEST_SKIP() << "exiftool missing";
+    KYTEST_REQUIRE(have_tool("exiftool"), "exiftool missing");
     const std::string jpg = dir.file("tagged.jpg");
     {
         ZJpgImageWriter jw(90);

@@ -50,8 +50,7 @@ QString path_in(const QTemporaryDir& dir, const QString& name)
 
 TEST(RetouchDataWriterTest, CatchLightsAndLenses)
 {
-    if (visiontest::find_tool("identify").isEmpty() || visiontest::find_tool("tiffinfo").isEmpty())
-        GTEST_SKIP() << "imagemagick or libtiff-tools is not installed";
+    KYTEST_REQUIRE(!(visiontest::find_tool("identify").isEmpty() || visiontest::find_tool("tiffinfo").isEmpty()), "imagemagick or libtiff-tools is not installed");
     QTemporaryDir dir;
     ASSERT_TRUE(RetouchDataWriter::s_write_catch_lights(dir.path().toStdString()));
     ASSERT_TRUE(RetouchDataWriter::s_write_contact_lenses(dir.path().toStdString()));
@@ -96,11 +95,9 @@ TEST(RetouchDataWriterTest, CatchLightsAndLenses)
 
 TEST(RetouchDataWriterTest, SkinAndHairTextures)
 {
-    if (visiontest::find_tool("identify").isEmpty() || visiontest::find_tool("tiffinfo").isEmpty())
-        GTEST_SKIP() << "imagemagick or libtiff-tools is not installed";
+    KYTEST_REQUIRE(!(visiontest::find_tool("identify").isEmpty() || visiontest::find_tool("tiffinfo").isEmpty()), "imagemagick or libtiff-tools is not installed");
     const std::string patch = kytest::data_dir() + "/skin_patch_85.png";
-    if (!QFile::exists(QString::fromStdString(patch)))
-        GTEST_SKIP() << "the build's skin patch is missing";
+    KYTEST_REQUIRE(QFile::exists(QString::fromStdString(patch)), "the build's skin patch is missing");
     QTemporaryDir dir;
     ASSERT_TRUE(RetouchDataWriter::s_write_skin_texture(dir.path().toStdString(), patch));
     ASSERT_TRUE(RetouchDataWriter::s_write_hair_textures(dir.path().toStdString()));
@@ -134,14 +131,12 @@ TEST(RetouchDataWriterTest, SkinAndHairTextures)
 
 TEST(RetouchDataWriterTest, PaintsOnlyWithTheFaceModel)
 {
-    if (visiontest::find_tool("identify").isEmpty())
-        GTEST_SKIP() << "imagemagick is not installed";
+    KYTEST_REQUIRE(!(visiontest::find_tool("identify").isEmpty()), "imagemagick is not installed");
     QTemporaryDir dir;
     EXPECT_FALSE(RetouchDataWriter::s_write_makeup_paints(dir.path().toStdString()));
     EXPECT_FALSE(QDir(path_in(dir, "Makeup")).exists());
     QTemporaryDir fixtures;
-    if (!zbtest::run_fixture_script(fixtures.path()))
-        GTEST_SKIP() << "no Python to write the model data";
+    KYTEST_REQUIRE(zbtest::run_fixture_script(fixtures.path()), "no Python to write the model data");
     QDir(dir.path()).mkpath("data");
     ASSERT_TRUE(QFile::copy(path_in(fixtures, "full.zb"), path_in(dir, "data/female.zb")));
     ASSERT_TRUE(RetouchDataWriter::s_write_makeup_paints(dir.path().toStdString()));

@@ -1,6 +1,7 @@
 // The lip tool's fits: transition costs and weighted components against
 // numpy on seeded data, the floor of fitted mixtures against numpy's
 // eigenvalues, and the inputs the fits refuse.
+#include "tests/TestSupport.h"
 #include "tools/lip_models/LipModelFitter.h"
 
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
@@ -45,8 +46,7 @@ VArray as_array(const std::vector<std::vector<int>>& outlines)
 
 TEST(LipModelFitterTest, TransitionCostsMatchNumpy)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     const int width = 12, K = 3, window = 2;
     const double prior = 1.5, sigma = 1.2;
     const std::vector<std::vector<int>> outlines = wandering_outlines(9, width, 5);
@@ -117,8 +117,7 @@ TEST(LipModelFitterTest, TransitionCostsRefuseWhatDoesNotFit)
 
 TEST(LipModelFitterTest, WeightedComponentsMatchNumpy)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     std::mt19937 rng(11);
     std::normal_distribution<double> normal(0.0, 2.0);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -166,8 +165,7 @@ TEST(LipModelFitterTest, WeightedComponentsRefuseOtherSizes)
 
 TEST(LipModelFitterTest, FittedMixturesKeepTheFloor)
 {
-    if (!arraytest::have_numpy())
-        GTEST_SKIP() << "no Python with numpy";
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
     // Samples on a line in three dimensions: without the floor the
     // covariances would be singular.
     const unsigned int N = 40;
