@@ -112,7 +112,7 @@ void BeautySliders::init()
     slider(skin, 1001, 0, joined(scaled({25, 32}, 2.0), scaled({26, 27}, 2.0)));
     slider(skin, 1910, 0,
            joined(joined(joined(scaled({57, 58, 59, 61, 62, 63}, 2.0), scaled({60, 64}, 4.0)),
-                         joined(scaled({65, 66, 67, 68, 71, 72}, 1.0), scaled({86, 87}, 3.0))),
+                         joined(scaled({65, 66, 67, 68, 71, 72}, 1.0), scaled({86, 87}, 1.0))),
                   scaled({37, 88, 89, 93, 94}, 1.0)));
     skin->add_child(std::make_unique<ZIntegerComboNode>(6000));
     skin->add_child(std::make_unique<ZStringComboNode>(6001));

@@ -41,9 +41,11 @@
 //                         pass's sharpening along the lids and inside each
 //                         eye), P[60], P[64] x 4 (its radius), P[65]-P[68],
 //                         P[71], P[72] x 1 (its brow sharpening, pupil
-//                         darkening and iris brightening), P[86], P[87] x 3
+//                         darkening and iris brightening), P[86], P[87] x 1
 //                         (the skin value pass's brightening of the crow's
-//                         feet), P[93], P[94] and P[88], P[89] x 1 (the
+//                         feet: at x 3 it lifts them by about 26 levels into
+//                         bright, yellowish patches that end hard at the
+//                         crow's-feet rectangles), P[93], P[94] and P[88], P[89] x 1 (the
 //                         weights of the eye bags' and the crow's feet's own
 //                         masks in that pass: the map's full 255 gives the
 //                         pass a full 255 there, above the skin mask's full

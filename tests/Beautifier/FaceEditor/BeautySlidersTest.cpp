@@ -352,7 +352,7 @@ TEST(BeautySliders, ControlTableFillsTheEngineVector)
     // eye bags' and crow's feet's mask weights with the skin value pull.
     const std::vector<Entry> around_eyes = {
         {57, 2.0}, {58, 2.0}, {59, 2.0}, {60, 4.0}, {61, 2.0}, {62, 2.0}, {63, 2.0}, {64, 4.0}, {65, 1.0}, {66, 1.0},
-        {67, 1.0}, {68, 1.0}, {71, 1.0}, {72, 1.0}, {86, 3.0}, {87, 3.0}, {37, 1.0}, {88, 1.0}, {89, 1.0}, {93, 1.0},
+        {67, 1.0}, {68, 1.0}, {71, 1.0}, {72, 1.0}, {86, 1.0}, {87, 1.0}, {37, 1.0}, {88, 1.0}, {89, 1.0}, {93, 1.0},
         {94, 1.0}};
     const Case cases[] = {
         {1961, 100, shape},

@@ -766,14 +766,16 @@ TEST(KYSimpleFaceEditor, RendersTheFoundFaceThroughTheEngine)
         std::printf("[ figures  ] astronaut.png control %d at %d: mean %.3f (aim 2), largest %d levels over the face box\n",
                     c.id, c.value, mean, largest);
         EXPECT_GT(largest, 2) << c.id << " at " << c.value;
-        // Two levels on the mean for smile (the mouth raised with it),
-        // around eyes (the crow's-feet brightening and the pull under the
-        // eyes, about 2.5) and smokey eyes (the makeup set's eye shadows);
-        // the others' means are printed ("smooth skin" about 1.4: the lips,
+        // Two levels on the mean for smile (the mouth raised with it) and
+        // smokey eyes (the makeup set's eye shadows); the others' means are
+        // printed ("around eyes" about 1.4 with the crow's-feet brightening
+        // at a natural strength, 2.5 at three times it, where the crow's
+        // feet turn into bright patches ending hard at their rectangles;
+        // "smooth skin" about 1.4: the lips,
         // the eyes and the eye-bag and crow's-feet areas are not smoothed
         // by it, and with hair processing on the matte gives most of this
         // face a half-strength mask).
-        if (c.id == 1801 || c.id == 1910 || c.id == 1974) {
+        if (c.id == 1801 || c.id == 1974) {
             EXPECT_GE(mean, 2.0) << c.id << " at " << c.value;
         }
         ASSERT_TRUE(editor.set_slider_value(c.id, 0, 0));
