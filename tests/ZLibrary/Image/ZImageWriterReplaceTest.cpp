@@ -11,7 +11,6 @@
 #include "ZLibrary/Image/ZPngImageWriter.h"
 #include "ZLibrary/Image/ZRExifMemory.h"
 #include "ZLibrary/Image/ZTiffImageWriter.h"
-#include "tests/TestSupport.h"
 #include "tests/ZLibrary/Core/FileTestHelpers.h"
 #include "tests/ZLibrary/Image/ExifTestSupport.h"
 
@@ -195,7 +194,8 @@ TEST_P(ImageWriterReplaceTest, ALinkAtTheTemporaryNameIsNotFollowed)
 
 TEST_P(ImageWriterReplaceTest, APipeTakesTheStreamedFormats)
 {
-    KYTEST_REQUIRE(!(!GetParam().streamed), "the format is not written front to back");
+    if (!GetParam().streamed)
+        GTEST_SKIP() << "the format is not written front to back";
     const std::string fifo = scratch.file("pipe");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
