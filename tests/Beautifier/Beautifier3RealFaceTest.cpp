@@ -728,8 +728,19 @@ TEST_F(Beautifier3RealFace, SixteenBitsRenderAsEightBitsWidened)
 // Disabled: at 16 bits the eye bags are up to 28.4 levels from the 8-bit
 // render x 257 on astronaut.png (1388 samples beyond 2 levels) and 18.6 on
 // face_swapped.jpg (1243), the crow's-feet brightening up to 31.0 and 44.0
-// (9 samples each; the figures print): the skin value pass's eye-bag and
-// crow's-feet features do not act alike in its two layouts.
+// (9 samples each; the figures print). The skin value pass gets the same
+// masks, smoothed skin and detail in both layouts and its results agree
+// within 1.5 levels given the same numbers; the eye bags' gap is its target
+// pull's target: the shading model's white point is the eyes' mean white,
+// which the eye statistics give in the picture's levels (x 257 at 16 bits)
+// and the model holds within 0 .. 255, so at 16 bits it is 255 and the
+// skin value (the pull's target) is the model's skin colour unscaled: 178
+// in place of 232 on astronaut.png, 197 in place of 255 on
+// face_swapped.jpg. With the mean white brought to 8-bit levels the eye
+// bags stay within 1.47 levels (no sample beyond 2). The crow's feet's 9
+// samples are three single pixels a picture whose value leaves the skin
+// value pass within 1.4 levels of the 8-bit one x 257: their gap enters
+// after it.
 TEST_F(Beautifier3RealFace, DISABLED_SixteenBitsEyeBagsAndCrowsFeetRenderAsEightBitsWidened)
 {
     for (const Picture& p : k_pictures) {
