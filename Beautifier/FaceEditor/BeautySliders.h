@@ -43,9 +43,9 @@
 //                         P[71], P[72] x 1 (its brow sharpening, pupil
 //                         darkening and iris brightening), P[86], P[87] x 1
 //                         (the skin value pass's brightening of the crow's
-//                         feet: at x 3 it lifts them by about 26 levels into
-//                         bright, yellowish patches that end hard at the
-//                         crow's-feet rectangles), P[93], P[94] and P[88], P[89] x 1 (the
+//                         feet: at x 3 it lifts them by about 23 levels into
+//                         bright, yellowish patches beside the eyes, which
+//                         x 2 still shows), P[93], P[94] and P[88], P[89] x 1 (the
 //                         weights of the eye bags' and the crow's feet's own
 //                         masks in that pass: the map's full 255 gives the
 //                         pass a full 255 there, above the skin mask's full

@@ -88,6 +88,30 @@ cv::Mat FaceAreaMap::s_polygon_map(const std::vector<VPoint2DVec>& polygons, con
     return out;
 }
 
+cv::Mat FaceAreaMap::s_faded_to_box(const cv::Mat& map, int x0, int y0, int x1, int y1, double reach)
+{
+    if (map.empty() || map.type() != CV_8UC1 || x1 < x0 || y1 < y0 || !(reach > 0.0) || !std::isfinite(reach)) {
+        VWarn("FaceAreaMap::s_faded_to_box -- the map is empty or not 8-bit grey, the box is empty or the reach "
+              "is not positive\n");
+        return cv::Mat();
+    }
+    cv::Mat out(map.rows, map.cols, CV_8U, cv::Scalar(0));
+    for (int r = 0; r < map.rows; ++r) {
+        const int y = map.rows - 1 - r;
+        if (y <= y0 || y >= y1)
+            continue;
+        const uchar* in = map.ptr<uchar>(r);
+        uchar* row = out.ptr<uchar>(r);
+        for (int x = std::max(x0 + 1, 0); x < x1 && x < map.cols; ++x) {
+            const int d = std::min(std::min(x - x0, x1 - x), std::min(y - y0, y1 - y));
+            const double t = std::min(1.0, d / reach);
+            const double f = t * t * (3.0 - 2.0 * t);
+            row[x] = std::min(in[x], static_cast<uchar>(std::lround(255.0 * f)));
+        }
+    }
+    return out;
+}
+
 cv::Mat FaceAreaMap::s_mean_mask(const std::vector<cv::Mat>& masks,
                                  const std::vector<FaceShapeProcrustes::Similarity>& transforms, int width,
                                  int height)

@@ -35,6 +35,16 @@ public:
     static cv::Mat s_polygon_map(const std::vector<HLXVisionLib::VPoint2DVec>& polygons,
                                  const std::vector<HLXVisionLib::VPoint2DVec>& holes, int width, int height,
                                  double sigma);
+    // The map (8-bit grey, of the frame) faded to 0 at a box of whole frame
+    // pixels x0..x1, y0..y1 (frame y counted up, both ends inside): 0 on the
+    // box's outline and beyond it, inside held under a ceiling that rises
+    // from 0 to 255 by a smoothstep of the distance in pixels from the
+    // outline over `reach` pixels (so what is already low near the edge
+    // keeps its value), untouched deeper in. The engine warps an area's map into its area's box only, so
+    // a map still up on that box's edge would end there in a step. An empty
+    // picture with a warning for an empty or other map, an empty box or a
+    // reach that is not positive and finite.
+    static cv::Mat s_faded_to_box(const cv::Mat& map, int x0, int y0, int x1, int y1, double reach);
     // The masks are 8-bit, one channel, 0 to 255, one similarity each. An
     // empty picture with a warning for no masks, a count that differs from
     // the transforms', an empty or other mask, or a size outside 1 to 4096.

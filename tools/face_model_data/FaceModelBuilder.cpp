@@ -398,7 +398,36 @@ bool FaceModelBuilder::build(const std::vector<Face>& faces)
             row[4 * x + 3] = 0;
         }
     }
-    m->crowsfeet = to_map(map_of({at({477, 429, 470, 472}), at({437, 474, 469, 467})}, 8.0));
+    // The crow's-feet map is warped into its quads' boxes only (whole
+    // pixels, as the engine takes the areas): each quad's blurred polygon is
+    // held to 0 at its own box over the blur's reach, so that the
+    // brightening is not cut at the box's edge on the photograph. The
+    // eye-bag map keeps its blur up to its boxes: its pull acts only where
+    // the map passes half its range, and on the thin under-eye quads the
+    // same fade halves that lift.
+    auto quads_map = [&](const std::vector<std::vector<int>>& quads) {
+        cv::Mat out = cv::Mat::zeros(h, w, CV_8U);
+        for (const std::vector<int>& quad : quads) {
+            const VPoint2DVec corners = pick(mean, quad);
+            int x0 = w, x1 = -1, y0 = h, y1 = -1;
+            for (unsigned int i = 0; i < corners.inq_no_points(); ++i) {
+                x0 = std::min(x0, static_cast<int>(corners[i].x));
+                x1 = std::max(x1, static_cast<int>(corners[i].x));
+                y0 = std::min(y0, static_cast<int>(corners[i].y));
+                y1 = std::max(y1, static_cast<int>(corners[i].y));
+            }
+            const double sigma = 8.0;
+            const cv::Mat faded = FaceAreaMap::s_faded_to_box(map_of({quad}, sigma), x0, y0, x1, y1, 4.0 * sigma);
+            if (faded.empty())
+                return cv::Mat();
+            out = cv::max(out, faded);
+        }
+        return out;
+    };
+    const cv::Mat crowsfeet = quads_map({at({477, 429, 470, 472}), at({437, 474, 469, 467})});
+    if (crowsfeet.empty())
+        return false;
+    m->crowsfeet = to_map(crowsfeet);
     m->eyebags = to_map(map_of({at({476, 423, 403, 471}), at({424, 473, 468, 408})}, 8.0));
     m->around_eyebrows = to_map(map_of(brow_polygons(), 4.0));
     m->around_mouth = to_map(map_of(lip_polygons(), 8.0));

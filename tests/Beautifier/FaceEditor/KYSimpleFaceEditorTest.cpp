@@ -1,6 +1,7 @@
 #include "Beautifier/FaceEditor/AutoMarkupDlgNoUi.h"
 #include "Beautifier/FaceEditor/KYSimpleFaceEditor.h"
 #include "Beautifier/Beautifier3.h"
+#include "Beautifier/Engine/B3BandRenderer.h"
 #include "Beautifier/FaceEditor/KYSimpleFaceFinder.h"
 #include "Beautifier/FaceEditor/ZSectionNode.h"
 #include "Beautifier/FaceEditor/KYFaceFinderEngine.h"
@@ -33,6 +34,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -768,9 +770,9 @@ TEST(KYSimpleFaceEditor, RendersTheFoundFaceThroughTheEngine)
         EXPECT_GT(largest, 2) << c.id << " at " << c.value;
         // Two levels on the mean for smile (the mouth raised with it) and
         // smokey eyes (the makeup set's eye shadows); the others' means are
-        // printed ("around eyes" about 1.4 with the crow's-feet brightening
-        // at a natural strength, 2.5 at three times it, where the crow's
-        // feet turn into bright patches ending hard at their rectangles;
+        // printed ("around eyes" about 1.3 with the crow's-feet brightening
+        // at a natural strength, 1.9 and 2.4 at two and three times it,
+        // where the crow's feet turn into yellowish bright patches;
         // "smooth skin" about 1.4: the lips,
         // the eyes and the eye-bag and crow's-feet areas are not smoothed
         // by it, and with hair processing on the matte gives most of this
@@ -1514,4 +1516,76 @@ TEST(KYSimpleFaceEditor, SmokeyEyesGiveTheSamePixelsOnAnyThreads)
             changed += std::memcmp(renders[0]->inq_pixel(x, y), plain->inq_pixel(x, y), 3) != 0;
     }
     EXPECT_GT(changed, 100);
+}
+
+// The crow's-feet brightening at three times the pass's amount (P[86],
+// P[87] = 3, the largest "around eyes" has driven) fades out before the
+// crow's-feet areas' rectangles, which the engine warps the map into: on
+// astronaut.png the largest change between two neighbouring pixels across
+// a rectangle's outline is no larger than the largest between two inside
+// it (a map still up at the outline ends there in a step).
+TEST(KYSimpleFaceEditor, CrowsFeetHaveNoStepAtTheirRectangles)
+{
+    const std::string data = kytest::data_dir();
+    const std::string missing = realface::missing_data(data);
+    KYTEST_REQUIRE(missing.empty(), missing);
+    const std::string path = facemarks::picture_path("astronaut.png", "skimage");
+    KYTEST_REQUIRE(!path.empty() && QFile::exists(QString::fromStdString(path)), "astronaut.png is not installed");
+    realface::FaceEngine f = realface::face_engine(path, data, FaceInfo::GENDER_FEMALE, false);
+    ASSERT_TRUE(f.error.empty()) << f.error;
+    Beautifier3& e = *f.engine;
+    const int w = f.picture->inq_width(), h = f.picture->inq_height();
+    auto render = [&](double crows_feet) {
+        std::array<double, Beautifier3::no_params> p = realface::neutral_params();
+        p[86] = p[87] = crows_feet;
+        e.set_params(p.data());
+        for (int k = 0; k < Beautifier3::no_section_flags; ++k)
+            e.set_section_enabled(k, k == 0 || k == 1, false);
+        e.invalidate_update_image();
+        ZGeneralPixelMap dst(w, h, zpf_bgra8);
+        e.update_area(&dst, ZIntRect(ZIntVector2(0, 0), ZIntVector2(w, h)), 0, false, RENDER_FULL, true, 1.0);
+        return dst;
+    };
+    const ZGeneralPixelMap neutral = render(0.0), lifted = render(3.0);
+    // The change, the mean over the three channels (map rows, as the
+    // engine's rectangles are).
+    cv::Mat change(h, w, CV_32F);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int d = 0;
+            for (int c = 0; c < 3; ++c)
+                d += std::abs(int(lifted.inq_row(y)[4 * x + c]) - int(neutral.inq_row(y)[4 * x + c]));
+            change.at<float>(y, x) = float(d) / 3.0f;
+        }
+    const ZIntRect whole(ZIntVector2(0, 0), ZIntVector2(w, h));
+    ZIntRect band_areas[17], dest_areas[17], eyes_at_level[2], eyes_full[2];
+    ZIntVector2 origins[17];
+    B3BandRenderer::s_feature_areas(e.inq_shape_model(), e.inq_shape_model().inq_current_shape(), 0, whole, whole,
+                                    band_areas, dest_areas, origins, eyes_at_level, eyes_full);
+    for (int k = 8; k <= 9; ++k) {
+        SCOPED_TRACE(k);
+        const ZIntRect& r = dest_areas[k];
+        ASSERT_FALSE(r.inq_is_null());
+        ASSERT_GT(r.inq_width(), 4);
+        ASSERT_GT(r.inq_height(), 4);
+        auto in = [&](int x, int y) { return x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1; };
+        float across = 0.0f, inside = 0.0f;
+        for (int y = std::max(0, r.y0 - 1); y < std::min(h, r.y1 + 1); ++y)
+            for (int x = std::max(0, r.x0 - 1); x < std::min(w, r.x1 + 1); ++x)
+                for (const ZIntVector2 s : {ZIntVector2(1, 0), ZIntVector2(0, 1)}) {
+                    const int u = x + s.x, v = y + s.y;
+                    if (u >= w || v >= h)
+                        continue;
+                    const float d = std::abs(change.at<float>(y, x) - change.at<float>(v, u));
+                    if (in(x, y) != in(u, v))
+                        across = std::max(across, d);
+                    else if (in(x, y))
+                        inside = std::max(inside, d);
+                }
+        std::printf("[ figures  ] astronaut.png crow's-feet area %d at 3: largest neighbour step %.2f across its "
+                    "rectangle's outline, %.2f inside\n",
+                    k, double(across), double(inside));
+        EXPECT_GT(inside, 1.0f) << "the brightening acts inside";
+        EXPECT_LE(across, inside);
+    }
 }

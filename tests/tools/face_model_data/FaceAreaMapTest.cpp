@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -237,6 +238,68 @@ TEST(FaceAreaMap, MeanMaskOfOneMaskScaledTwiceIsOpenCVsResize)
         for (int c = 2; c < 2 * pw - 2; ++c)
             worst = std::max(worst, std::abs(mean.at<uchar>(r, c) - resized.at<uchar>(r, c)));
     EXPECT_LE(worst, 1);
+}
+
+// A full map faded to a box: nothing on the outline or beyond, the full
+// value from `reach` pixels in, half at half the reach (the smoothstep's
+// middle), rising steadily from the outline with no step larger than the
+// ramp's steepest (1.5 / reach of the full value per pixel); a blurred
+// polygon keeps its own values deep inside the box.
+TEST(FaceAreaMap, FadedToBoxIsZeroOnTheOutlineAndRisesSmoothly)
+{
+    const int w = 96, h = 120, x0 = 10, y0 = 20, x1 = 80, y1 = 100;
+    const double reach = 16.0;
+    const cv::Mat full(h, w, CV_8UC1, cv::Scalar(255));
+    const cv::Mat f = FaceAreaMap::s_faded_to_box(full, x0, y0, x1, y1, reach);
+    ASSERT_EQ(f.rows, h);
+    ASSERT_EQ(f.cols, w);
+    ASSERT_EQ(f.type(), CV_8UC1);
+    // Frame pixel (x, y) is picture row h - 1 - y.
+    auto at = [&](const cv::Mat& m, int x, int y) { return static_cast<int>(m.at<uchar>(h - 1 - y, x)); };
+    int beyond = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (x <= x0 || x >= x1 || y <= y0 || y >= y1)
+                beyond = std::max(beyond, at(f, x, y));
+    EXPECT_EQ(beyond, 0);
+    const int cy = (y0 + y1) / 2, cx = (x0 + x1) / 2;
+    EXPECT_EQ(at(f, x0 + 16, cy), 255);
+    EXPECT_EQ(at(f, cx, y1 - 16), 255);
+    EXPECT_EQ(at(f, cx, cy), 255);
+    EXPECT_EQ(at(f, x0 + 8, cy), 128);
+    EXPECT_EQ(at(f, cx, y0 + 8), 128);
+    const int steepest = static_cast<int>(std::ceil(255.0 * 1.5 / reach)) + 1;
+    for (int x = x0 - 2; x < cx; ++x) {
+        EXPECT_LE(at(f, x, cy), at(f, x + 1, cy)) << x;
+        EXPECT_LE(at(f, x + 1, cy) - at(f, x, cy), steepest) << x;
+    }
+    const VPoint2DVec quad(
+        std::vector<VPoint2D>{VPoint2D(25.0, 35.0), VPoint2D(65.0, 35.0), VPoint2D(65.0, 85.0), VPoint2D(25.0, 85.0)});
+    const cv::Mat blurred = FaceAreaMap::s_polygon_map({quad}, w, h, 2.0);
+    ASSERT_FALSE(blurred.empty());
+    const cv::Mat g = FaceAreaMap::s_faded_to_box(blurred, x0, y0, x1, y1, reach);
+    ASSERT_FALSE(g.empty());
+    for (int y = y0 + 16; y <= y1 - 16; ++y)
+        for (int x = x0 + 16; x <= x1 - 16; ++x)
+            ASSERT_EQ(at(g, x, y), at(blurred, x, y)) << x << ", " << y;
+    struct BadCase {
+        const char* what;
+        cv::Mat map;
+        int x0, y0, x1, y1;
+        double reach;
+    };
+    const BadCase bad[] = {
+        {"empty map", cv::Mat(), x0, y0, x1, y1, reach},
+        {"colour map", cv::Mat(h, w, CV_8UC3, cv::Scalar(0)), x0, y0, x1, y1, reach},
+        {"empty box", full, x1, y0, x0, y1, reach},
+        {"zero reach", full, x0, y0, x1, y1, 0.0},
+        {"NaN reach", full, x0, y0, x1, y1, std::nan("")},
+    };
+    for (const BadCase& c : bad) {
+        HLXVisionLib::VQuietWarnings quiet;
+        EXPECT_TRUE(FaceAreaMap::s_faded_to_box(c.map, c.x0, c.y0, c.x1, c.y1, c.reach).empty()) << c.what;
+        EXPECT_EQ(quiet.inq_count(), 1u) << c.what;
+    }
 }
 
 TEST(FaceAreaMap, RefusesBadInput)

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -367,6 +368,58 @@ TEST(FaceModelFiles, AreaMapsLieOnTheirPolygons)
     // The mouth map covers the lips' middle, not the eyes.
     EXPECT_GE(value_at(*m.around_mouth, point(e, index_of(394)).x, 0.5 * (point(e, index_of(394)).y + point(e, index_of(364)).y)), 200);
     EXPECT_EQ(value_at(*m.around_mouth, point(e, index_of(427)).x, point(e, index_of(427)).y), 0);
+}
+
+// The crow's-feet map is warped into its feature areas only (the box of
+// each outer eye quad's points, in whole pixels), so each quad's share
+// falls to 0 on that box's outline and beyond: a map still up there would
+// end in a step at the area's edge on the photograph. Inside, each quad
+// still reaches full strength. (The eye-bag map keeps its blur up to its
+// boxes, 90 to 120 on their outlines: it is printed.)
+TEST(FaceModelFiles, CrowsFeetMapFallsToZeroAtItsRectangles)
+{
+    REQUIRE_MODEL();
+    const ZbData& m = *loaded().model;
+    const ZVector& e = m.inq_mean_shape();
+    struct Case {
+        const char* what;
+        const ZGeneralPixelMap* map;
+        std::vector<int> quad;
+        bool faded;
+    };
+    const Case cases[] = {
+        {"crow's feet (first)", m.crowsfeet.get(), {477, 429, 470, 472}, true},
+        {"crow's feet (second)", m.crowsfeet.get(), {437, 474, 469, 467}, true},
+        {"eye bags (first)", m.eyebags.get(), {476, 423, 403, 471}, false},
+        {"eye bags (second)", m.eyebags.get(), {424, 473, 468, 408}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int x0 = 1 << 30, x1 = -(1 << 30), y0 = 1 << 30, y1 = -(1 << 30);
+        for (int n : c.quad) {
+            const VPoint2D p = point(e, index_of(n));
+            x0 = std::min(x0, static_cast<int>(p.x));
+            x1 = std::max(x1, static_cast<int>(p.x));
+            y0 = std::min(y0, static_cast<int>(p.y));
+            y1 = std::max(y1, static_cast<int>(p.y));
+        }
+        ASSERT_GT(x1 - x0, 8);
+        ASSERT_GT(y1 - y0, 8);
+        int border = 0, peak = 0;
+        for (int x = x0; x <= x1; ++x)
+            for (int y : {y0, y1})
+                border = std::max(border, value_at(*c.map, x + 0.5, y + 0.5));
+        for (int y = y0; y <= y1; ++y)
+            for (int x : {x0, x1})
+                border = std::max(border, value_at(*c.map, x + 0.5, y + 0.5));
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                peak = std::max(peak, value_at(*c.map, x + 0.5, y + 0.5));
+        std::printf("[ figures  ] %s: largest %d on its box's outline, %d inside\n", c.what, border, peak);
+        if (c.faded)
+            EXPECT_EQ(border, 0) << "box " << x0 << ".." << x1 << " x " << y0 << ".." << y1;
+        EXPECT_GE(peak, 200);
+    }
 }
 
 TEST(FaceModelFiles, PriorsHoldSkinInsideAndHairAboveTheFace)
