@@ -26,6 +26,7 @@
 #include "Beautifier/Engine/B3BandRenderer.h"
 #include "Beautifier/Engine/B3RenderCaches.h"
 #include "Beautifier/Engine/BaseB3ModeEditor.h"
+#include "Beautifier/Makeup/B4ShadingModel.h"
 #include "Beautifier/Makeup/MakeupFaceGroup.h"
 #include "Beautifier/PixelOps/B3PixelOps.h"
 #include "HLXVisionLib/Base/VQuietWarnings.h"
@@ -725,30 +726,61 @@ TEST_F(Beautifier3RealFace, SixteenBitsRenderAsEightBitsWidened)
     }
 }
 
-// Disabled: at 16 bits the eye bags are up to 28.4 levels from the 8-bit
-// render x 257 on astronaut.png (1388 samples beyond 2 levels) and 18.6 on
-// face_swapped.jpg (1243), the crow's-feet brightening up to 31.0 and 44.0
-// (9 samples each; the figures print). The skin value pass gets the same
-// masks, smoothed skin and detail in both layouts and its results agree
-// within 1.5 levels given the same numbers; the eye bags' gap is its target
-// pull's target: the shading model's white point is the eyes' mean white,
-// which the eye statistics give in the picture's levels (x 257 at 16 bits)
-// and the model holds within 0 .. 255, so at 16 bits it is 255 and the
-// skin value (the pull's target) is the model's skin colour unscaled: 178
-// in place of 232 on astronaut.png, 197 in place of 255 on
-// face_swapped.jpg. With the mean white brought to 8-bit levels the eye
-// bags stay within 1.47 levels (no sample beyond 2). The crow's feet's 9
-// samples are three single pixels a picture whose value leaves the skin
-// value pass within 1.4 levels of the 8-bit one x 257: their gap enters
-// after it.
-TEST_F(Beautifier3RealFace, DISABLED_SixteenBitsEyeBagsAndCrowsFeetRenderAsEightBitsWidened)
+// The shading model's white point is the eyes' mean white in 8-bit
+// levels, whatever the depth: the eye statistics give a 16-bit
+// photograph's whites in its own levels, and held in 0 .. 255 they were
+// 255 each, which moved the skin value the pull aims at (178 in place of
+// 232 on astronaut.png, 197 in place of 255 on face_swapped.jpg).
+TEST_F(Beautifier3RealFace, SixteenBitsKeepTheEyesWhitePoint)
 {
     for (const Picture& p : k_pictures) {
         SCOPED_TRACE(p.file);
         REAL_FACE_OR_SKIP(p, f);
         HLXVisionLib::VQuietWarnings quiet;
-        for (const Setting& s : {eye_bags(), crows_feet()})
-            EXPECT_EQ(wide_samples_off(*f, s, p.file), 0) << s.name;
+        render(*f, neutral(), false);
+        ASSERT_NE(f->engine->inq_shading_model(), nullptr);
+        const std::array<int, 3> narrow = f->engine->inq_shading_model()->inq_white_point();
+        render(*f, neutral(), true);
+        const std::array<int, 3> wide = f->engine->inq_shading_model()->inq_white_point();
+        render(*f, neutral(), false);
+        std::printf("[ figures  ] %s white point: %d %d %d at 8 bits, %d %d %d at 16 bits\n", p.file, narrow[0],
+                    narrow[1], narrow[2], wide[0], wide[1], wide[2]);
+        // The eyes' whites of these faces are greyish, not white; the
+        // 16-bit statistics weigh colours by their own rule, so the two
+        // depths agree within the 2 levels the other depth checks allow.
+        EXPECT_LT(std::min({narrow[0], narrow[1], narrow[2]}), 240);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(wide[std::size_t(c)], narrow[std::size_t(c)], 2) << c;
+    }
+}
+
+// Disabled: the eye bags with the pull towards the skin value, at 16 bits,
+// are up to 4.00 levels from the 8-bit render x 257 on astronaut.png (3
+// samples beyond 2 levels; 1.47 and none on face_swapped.jpg). Before the
+// white point was kept in 8-bit levels they were 28.4 and 18.6 levels off
+// (1388 and 1243 samples).
+TEST_F(Beautifier3RealFace, DISABLED_SixteenBitsEyeBagsRenderAsEightBitsWidened)
+{
+    for (const Picture& p : k_pictures) {
+        SCOPED_TRACE(p.file);
+        REAL_FACE_OR_SKIP(p, f);
+        HLXVisionLib::VQuietWarnings quiet;
+        EXPECT_EQ(wide_samples_off(*f, eye_bags(), p.file), 0);
+    }
+}
+
+// Disabled: at 16 bits the crow's-feet brightening is up to 31.0 levels
+// from the 8-bit render x 257 on astronaut.png and 44.0 on face_swapped.jpg
+// (9 samples each: all three channels of three single pixels; the figures
+// print). At those pixels the skin value pass's 16-bit result lies within
+// 1.4 levels of the 8-bit one x 257, so the gap enters after it.
+TEST_F(Beautifier3RealFace, DISABLED_SixteenBitsCrowsFeetRenderAsEightBitsWidened)
+{
+    for (const Picture& p : k_pictures) {
+        SCOPED_TRACE(p.file);
+        REAL_FACE_OR_SKIP(p, f);
+        HLXVisionLib::VQuietWarnings quiet;
+        EXPECT_EQ(wide_samples_off(*f, crows_feet(), p.file), 0);
     }
 }
 
