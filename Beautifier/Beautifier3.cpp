@@ -2230,7 +2230,7 @@ void Beautifier3::prepare_for_render(ZIntRect src_rect, ZGeneralPixelMap* dst, Z
             // The shading model keeps its white point in 8-bit levels (0 ..
             // 255); the eye statistics measure a 16-bit photograph's whites
             // in its own levels, which the model would hold at 255.
-            const int levels = source_mip->inq_pixmap(0)->inq_pixelformat() == zpf_bgra16 ? 257 : 1;
+            const int levels = level0->inq_pixelformat() == zpf_bgra16 ? 257 : 1;
             int mean_white[3];
             mean_white[0] = int((eye_white[0].white_b + eye_white[1].white_b) / 2) / levels;
             mean_white[1] = int((eye_white[0].white_g + eye_white[1].white_g) / 2) / levels;

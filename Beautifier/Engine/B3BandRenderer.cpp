@@ -477,18 +477,13 @@ void B3BandRenderer::warp_masks()
     // 1/128.
     ZGeneralPixelMap* skin = mask_views[Beautifier3::MASK_SKIN].get();
     if (skin && e.mask_changed[Beautifier3::MASK_SKIN]) {
-        const bool wide = skin->inq_pixelformat() == zpf_y16;
+        const std::size_t bytes = std::size_t(skin->inq_bytes_per_pixel());
         for (int a = 6; a <= 9; ++a) {
             const ZIntRect q = band_areas[std::size_t(a)].get_intersection(skin->inq_irect());
             if (q.inq_is_null())
                 continue;
             for (int y = q.y0; y < q.y1; ++y)
-                for (int x = q.x0; x < q.x1; ++x) {
-                    if (wide)
-                        skin->inq_row_as<std::uint16_t>(y)[x] = 0;
-                    else
-                        skin->inq_row(y)[x] = 0;
-                }
+                std::memset(skin->inq_pixel(q.x0, y), 0, std::size_t(q.x1 - q.x0) * bytes);
         }
     }
 }

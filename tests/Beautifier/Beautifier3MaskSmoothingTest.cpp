@@ -54,6 +54,22 @@ ZGeneralPixelMap outline_mask(const cv::Rect& box, int scale_down, bool wide)
     return out;
 }
 
+// An engine whose shape model holds the test model's face on a 1000 x 800
+// picture (25 pixels a centimetre).
+std::unique_ptr<Beautifier3> engine_with_face()
+{
+    auto engine = std::make_unique<Beautifier3>();
+    auto data = shapetest::make_model();
+    B3ShapeModel& shape = engine->inq_shape_model();
+    shape.load_shape_data1(*data);
+    shape.load_meshdata(*data);
+    shape.set_image_size(1000, 800);
+    const ZVector face = shapetest::to_shape(shapetest::face_points());
+    shape.set_markup_shape(face, false);
+    shape.set_shape_data(face, true);
+    return engine;
+}
+
 }  // namespace
 
 TEST(Beautifier3MaskSmoothingTest, WorkingLevel)
@@ -129,16 +145,8 @@ TEST(Beautifier3MaskSmoothingTest, AstronautFaceMatchesNumpy)
         const std::vector<unsigned char> before = bytes_of(mask);
         std::vector<unsigned char> got;
         if (c.engine) {
-            auto engine = std::make_unique<Beautifier3>();
-            auto data = shapetest::make_model();
-            B3ShapeModel& shape = engine->inq_shape_model();
-            shape.load_shape_data1(*data);
-            shape.load_meshdata(*data);
-            shape.set_image_size(1000, 800);
-            const ZVector face = shapetest::to_shape(shapetest::face_points());
-            shape.set_markup_shape(face, false);
-            shape.set_shape_data(face, true);
-            ASSERT_EQ(int(shape.inq_one_cm_in_pixels()), 25);
+            auto engine = engine_with_face();
+            ASSERT_EQ(int(engine->inq_shape_model().inq_one_cm_in_pixels()), 25);
             engine->set_image_to_process(std::make_shared<ZGeneralPixelMap>(guide), nullptr);
             engine->clear_masks();
             ZGeneralPixelMap* skin = engine->inq_mask(Beautifier3::MASK_SKIN);
@@ -250,15 +258,8 @@ TEST(Beautifier3MaskSmoothingTest, ReducedLevelMatchesLibraryStretch)
                         guide->inq_row(y)[4 * x + k] = static_cast<unsigned char>(v);
                 }
             }
-        auto engine = std::make_unique<Beautifier3>();
-        auto data = shapetest::make_model();
-        B3ShapeModel& shape = engine->inq_shape_model();
-        shape.load_shape_data1(*data);
-        shape.load_meshdata(*data);
-        shape.set_image_size(1000, 800);
-        const ZVector face = shapetest::to_shape(shapetest::face_points());
-        shape.set_markup_shape(face, false);
-        shape.set_shape_data(face, true);
+        auto engine = engine_with_face();
+        const B3ShapeModel& shape = engine->inq_shape_model();
         engine->set_image_to_process(guide, nullptr);
         engine->clear_masks();
         ZGeneralPixelMap* skin = engine->inq_mask(Beautifier3::MASK_SKIN);

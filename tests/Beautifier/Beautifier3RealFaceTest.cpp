@@ -456,6 +456,18 @@ int wide_samples_off(realface::FaceEngine& f, const Setting& s, const char* file
     return wide.inq_bytes_per_sample() == 2 ? off : -1;
 }
 
+// Each picture's 16-bit render of the setting lies within 2 levels of its
+// 8-bit render x 257.
+void expect_wide_as_narrow(const Setting& s)
+{
+    for (const Picture& p : k_pictures) {
+        SCOPED_TRACE(p.file);
+        REAL_FACE_OR_SKIP(p, f);
+        HLXVisionLib::VQuietWarnings quiet;
+        EXPECT_EQ(wide_samples_off(*f, s, p.file), 0) << s.name;
+    }
+}
+
 }  // namespace
 
 TEST_F(Beautifier3RealFace, NeutralIsThePhotograph)
@@ -761,12 +773,7 @@ TEST_F(Beautifier3RealFace, SixteenBitsKeepTheEyesWhitePoint)
 // (1388 and 1243 samples).
 TEST_F(Beautifier3RealFace, DISABLED_SixteenBitsEyeBagsRenderAsEightBitsWidened)
 {
-    for (const Picture& p : k_pictures) {
-        SCOPED_TRACE(p.file);
-        REAL_FACE_OR_SKIP(p, f);
-        HLXVisionLib::VQuietWarnings quiet;
-        EXPECT_EQ(wide_samples_off(*f, eye_bags(), p.file), 0);
-    }
+    expect_wide_as_narrow(eye_bags());
 }
 
 // Disabled: at 16 bits the crow's-feet brightening is up to 31.0 levels
@@ -776,12 +783,7 @@ TEST_F(Beautifier3RealFace, DISABLED_SixteenBitsEyeBagsRenderAsEightBitsWidened)
 // 1.4 levels of the 8-bit one x 257, so the gap enters after it.
 TEST_F(Beautifier3RealFace, DISABLED_SixteenBitsCrowsFeetRenderAsEightBitsWidened)
 {
-    for (const Picture& p : k_pictures) {
-        SCOPED_TRACE(p.file);
-        REAL_FACE_OR_SKIP(p, f);
-        HLXVisionLib::VQuietWarnings quiet;
-        EXPECT_EQ(wide_samples_off(*f, crows_feet(), p.file), 0);
-    }
+    expect_wide_as_narrow(crows_feet());
 }
 
 // Disabled: the mouth settings at 16 bits are up to 3.23 levels from the
@@ -796,12 +798,7 @@ TEST_F(Beautifier3RealFace, DISABLED_SixteenBitsCrowsFeetRenderAsEightBitsWidene
 // operations' own test).
 TEST_F(Beautifier3RealFace, DISABLED_SixteenBitsMouthRendersAsEightBitsWidened)
 {
-    for (const Picture& p : k_pictures) {
-        SCOPED_TRACE(p.file);
-        REAL_FACE_OR_SKIP(p, f);
-        HLXVisionLib::VQuietWarnings quiet;
-        EXPECT_EQ(wide_samples_off(*f, mouth(), p.file), 0);
-    }
+    expect_wide_as_narrow(mouth());
 }
 
 // The render's two lid rectangles (feature areas 15 and 16, at level 0 over
