@@ -1,5 +1,6 @@
 #include "BodySculpting/Manipulation/ImageManipulator.h"
 
+#include "BodySculpting/Manipulation/AnimationFrameBlend.h"
 #include "BodySculpting/Manipulation/FaceManipulator.h"
 #include "BodySculpting/Manipulation/ImageGlobalEffects.h"
 #include "BodySculpting/Manipulation/ImageMeshes.h"
@@ -18,6 +19,7 @@
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "ZLibrary/Image/ZMipMap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -270,6 +272,10 @@ void ImageManipulator::render_image_for_animation(const VRect& display, double s
         VWarn("ImageManipulator::render_image_for_animation -- no image warper; the display image is left as it is\n");
         return;
     }
+    if (!(t >= 0.0 && t <= 1.0)) {
+        VWarn("ImageManipulator::render_image_for_animation -- the value %g lies outside 0 to 1; it is held to them\n", t);
+        t = std::isnan(t) ? 0.0 : std::min(1.0, std::max(0.0, t));
+    }
     ImageData* data = project->inq_image_data();
     data->resize_displayed_images(display, scale);
     ZGeneralPixelMap* warped = data->inq_p_warped_image();
@@ -282,9 +288,7 @@ void ImageManipulator::render_image_for_animation(const VRect& display, double s
         data->set_retextured_image(data->inq_p_original_image_z());
     w->warp_image(data->inq_p_retextured_mipmap(), warped, view, t);
     w->warp_image(data->inq_p_original_mipmap(), animation_frame.get(), view, t);
-    warped->fill_alpha(static_cast<unsigned char>(255.0 * t));
-    warped->composite(animation_frame.get(), 1.0 - t);
-    warped->fill_alpha(255);
+    AnimationFrameBlend::blend(warped, animation_frame.get(), t);
 }
 
 ZGeneralPixelMap* ImageManipulator::render_full_resolution_image()

@@ -328,6 +328,57 @@ TEST(ImageManipulator, AnimationFramesAtBothEnds)
     EXPECT_EQ(m.inq_animation_frame()->inq_width(), 128);
 }
 
+TEST(ImageManipulator, AnimationFrameBetweenTheEndsBlendsBothWarps)
+{
+    warptest::WarpDefaultsGuard guard;
+    for (bool deep : {false, true}) {
+        SCOPED_TRACE(deep ? "16 bit" : "8 bit");
+        QTemporaryDir dir;
+        auto project = astronaut_project(deep, true, &dir);
+        ASSERT_NE(project, nullptr);
+        ImageManipulator m(project.get());
+        ImageWarper* warper = m.inq_image_warper();
+        ASSERT_NE(warper, nullptr);
+        warper->initialise(false);
+        warper->apply_curve_transformation();
+        ImageData* data = project->inq_image_data();
+        ZGeneralPixelMap inverted(*data->inq_p_original_image_z());
+        inverted.invert();
+        inverted.fill_alpha(255);
+        data->set_retextured_image(&inverted);
+        const VRect view = data->inq_original_image_rect();
+        const VRect display(VPoint2D(100, 90), 200, 180, 0.0);
+        for (double t : {0.21, 0.5, 0.83}) {
+            SCOPED_TRACE(t);
+            m.render_image_for_animation(display, 1.0, view, t);
+            ASSERT_NE(data->inq_p_warped_image(), nullptr);
+            // Each picture warped by t, the alpha of the edited one 255 t,
+            // the original composited over it at 1 - t, then opaque.
+            ZGeneralPixelMap edited(*data->inq_p_warped_image()), original(*data->inq_p_warped_image());
+            warper->warp_image(data->inq_p_retextured_mipmap(), &edited, view, t);
+            warper->warp_image(data->inq_p_original_mipmap(), &original, view, t);
+            edited.fill_alpha(static_cast<unsigned char>(255.0 * t));
+            edited.composite(&original, 1.0 - t);
+            edited.fill_alpha(255);
+            EXPECT_EQ(largest_colour_difference(to_mat(*data->inq_p_warped_image()), to_mat(edited)), 0.0);
+            cv::Mat difference;
+            cv::absdiff(to_mat(*data->inq_p_warped_image()), to_mat(edited), difference);
+            EXPECT_EQ(cv::countNonZero(difference.reshape(1)), 0);
+        }
+        // A value outside 0 to 1 warns once and is held to the nearer end.
+        const double outside[] = {1.6, std::nan("")};
+        const double ends[] = {1.0, 0.0};
+        for (int i = 0; i < 2; ++i) {
+            visiontest::Messages messages;
+            m.render_image_for_animation(display, 1.0, view, outside[i]);
+            EXPECT_EQ(messages.count(), 1u);
+            const cv::Mat held = to_mat(*data->inq_p_warped_image());
+            m.render_image_for_animation(display, 1.0, view, ends[i]);
+            EXPECT_EQ(largest_colour_difference(held, to_mat(*data->inq_p_warped_image())), 0.0);
+        }
+    }
+}
+
 TEST(ImageManipulator, WarpedDisplayFallsBackToTheOriginal)
 {
     warptest::WarpDefaultsGuard guard;
