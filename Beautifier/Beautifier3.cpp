@@ -2081,6 +2081,12 @@ void Beautifier3::size_render_caches(const ZGeneralPixelMap* dst, const ZIntRect
     }
     if (padded.inq_is_null() || dest.inq_is_null())
         return;
+    if (const ZGeneralPixelMap* skin = warped_masks[MASK_SKIN].get()) {
+        B3PixelOps::ensure_compatible(skin, c.levels_mask, true, dest);
+    } else {
+        delete c.levels_mask;
+        c.levels_mask = nullptr;
+    }
     B3PixelOps::ensure_compatible(source, c.warped_source, true, padded);
     B3PixelOps::ensure_compatible(source, c.warped_hsv, true, dest, hsv);
     B3PixelOps::ensure_compatible(source, c.warped_value, true, padded, grey);

@@ -468,24 +468,6 @@ void B3BandRenderer::warp_masks()
                 mask_views[std::size_t(k)] = std::make_unique<ZGeneralPixelMap>(cache, view);
         }
     }
-    // Eye bags and crow's feet keep to their own masks: the skin mask is
-    // cleared inside their band areas. The skin value pass then takes its
-    // strength there from the eye-bag and crow's-feet maps alone, and its
-    // levels step (which runs wherever the skin mask is not 0 and blends the
-    // result back to the original by (128 - mask) / 128) leaves them alone;
-    // a mask of 1 there would cut every eye-bag and crow's-feet effect to
-    // 1/128.
-    ZGeneralPixelMap* skin = mask_views[Beautifier3::MASK_SKIN].get();
-    if (skin && e.mask_changed[Beautifier3::MASK_SKIN]) {
-        const std::size_t bytes = std::size_t(skin->inq_bytes_per_pixel());
-        for (int a = 6; a <= 9; ++a) {
-            const ZIntRect q = band_areas[std::size_t(a)].get_intersection(skin->inq_irect());
-            if (q.inq_is_null())
-                continue;
-            for (int y = q.y0; y < q.y1; ++y)
-                std::memset(skin->inq_pixel(q.x0, y), 0, std::size_t(q.x1 - q.x0) * bytes);
-        }
-    }
 }
 
 void B3BandRenderer::warp_paints()
@@ -648,6 +630,44 @@ void B3BandRenderer::stage_hsv()
         hue_substage();
 }
 
+// The skin value pass reads the skin mask twice: as the strength it adds
+// the feature maps to, and in its levels step, which runs wherever that
+// second mask is not 0 and blends the result back to the original by
+// (128 - mask) / 128. The strength keeps the warped skin mask everywhere:
+// cleared inside the eye-bag and crow's-feet areas (their rectangles span
+// both eyes' bands) it left rectangles unsmoothed beside smoothed skin, and
+// every other pass over the skin mask (saturation, hue, tan, tone mapping,
+// relighting) with rectangular holes. Inside those areas the strength is
+// then the skin mask plus the eye-bag or crow's-feet map, so their pull,
+// which acts only where the strength passes 128, follows the map from its
+// first level up over full skin. The levels step alone takes a copy of the
+// band's rows with those areas cleared, so that a partial skin mask there
+// does not blend the eye-bag and crow's-feet effects back (a mask of 1 would
+// keep 1/128 of them). Null without a levels cache.
+const ZGeneralPixelMap* B3BandRenderer::levels_mask_of_band()
+{
+    const ZGeneralPixelMap* skin = mask_views[Beautifier3::MASK_SKIN].get();
+    ZGeneralPixelMap* levels = e.render_caches->levels_mask;
+    if (!skin || !levels || levels->inq_pixelformat() != skin->inq_pixelformat())
+        return nullptr;
+    const ZIntRect rows = r.band.get_translated(ZIntVector2(-r.dest.x0, -r.dest.y0))
+                              .get_intersection(skin->inq_irect())
+                              .get_intersection(levels->inq_irect());
+    if (rows.inq_is_null())
+        return levels;
+    const std::size_t bytes = std::size_t(skin->inq_bytes_per_pixel());
+    for (int y = rows.y0; y < rows.y1; ++y)
+        std::memcpy(levels->inq_pixel(rows.x0, y), skin->inq_pixel(rows.x0, y), std::size_t(rows.x1 - rows.x0) * bytes);
+    for (int a = 6; a <= 9; ++a) {
+        const ZIntRect q = band_areas[std::size_t(a)].get_intersection(rows);
+        if (q.inq_is_null())
+            continue;
+        for (int y = q.y0; y < q.y1; ++y)
+            std::memset(levels->inq_pixel(q.x0, y), 0, std::size_t(q.x1 - q.x0) * bytes);
+    }
+    return levels;
+}
+
 void B3BandRenderer::value_substage()
 {
     B3RenderCaches& c = *e.render_caches;
@@ -693,7 +713,9 @@ void B3BandRenderer::value_substage()
             features[k].rect = band_areas[std::size_t(order[k])];
             features[k].offset = origins[std::size_t(order[k])];
         }
-        e.pixel_ops.process_value(skin, skin, c.modeled_hsv, c.smoothed_value, c.work_hsv, r.band, r.dest, v,
+        const ZGeneralPixelMap* levels = levels_mask_of_band();
+        e.pixel_ops.process_value(skin, levels ? levels : skin, c.modeled_hsv, c.smoothed_value, c.work_hsv, r.band,
+                                  r.dest, v,
                                   e.render_texture(level), features);
     }
     ZIntRect band = r.band, dest = r.dest;

@@ -97,6 +97,7 @@ private:
     void stage_modeled(int& level_now);
     void stage_hsv();
     void value_substage();
+    const ZGeneralPixelMap* levels_mask_of_band();
     void saturation_substage();
     void hue_substage();
     void stage_rgb();

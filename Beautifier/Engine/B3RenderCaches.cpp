@@ -8,7 +8,7 @@ B3RenderCaches::~B3RenderCaches()
 void B3RenderCaches::release()
 {
     for (ZGeneralPixelMap** slot : {&warped_source, &warped_hsv, &warped_value, &smoothed_value, &modeled,
-                                    &modeled_hsv, &work_hsv, &result_copy, &rgb_result}) {
+                                    &modeled_hsv, &work_hsv, &result_copy, &rgb_result, &levels_mask}) {
         delete *slot;
         *slot = nullptr;
     }

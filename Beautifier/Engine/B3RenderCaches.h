@@ -58,6 +58,9 @@ struct B3RenderCaches
     ZGeneralPixelMap* work_hsv = nullptr;
     ZGeneralPixelMap* result_copy = nullptr;
     ZGeneralPixelMap* rgb_result = nullptr;
+    // The skin value pass's levels mask over dest: the warped skin mask with
+    // the eye-bag and crow's-feet areas cleared (see B3BandRenderer).
+    ZGeneralPixelMap* levels_mask = nullptr;
     std::array<ZGeneralPixelMap*, no_feature_values> feature_values{};
     std::array<ZGeneralPixelMap*, no_feature_masks> feature_masks{};
 

@@ -87,6 +87,15 @@ Setting full_smoothing()
     return s;
 }
 
+// The modeling light at its end (P[127], the relighting strength, with the
+// lighting section).
+Setting modeling_light()
+{
+    Setting s{"modeling light", realface::neutral_params(), {0, 1, 6}};
+    s.params[127] = 1.0;
+    return s;
+}
+
 // The eye section: colour strength 0.5 (P[135], P[136]), whitening 0.8
 // (P[137], P[138]) and tolerance 0.5 (P[139], P[140]) for both eyes.
 Setting eyes()
@@ -538,8 +547,8 @@ TEST_F(Beautifier3RealFace, SkinSmoothingChangesNothingOutsideTheSkin)
 // 256) at skin mask m, so P[25] = P[32] = 0 keeps it wherever m <= 128; the
 // finder's skin is at most 127 (its full value, as the face matte makes
 // it), so these settings smooth only the skin marked above that (spots and
-// brushed skin, at 255). Full smoothing (P = 1) lowers the variance by 22 %
-// on both faces (the next test).
+// brushed skin, at 255). Full smoothing (P = 1) lowers the variance by 42 %
+// and 57 % (the next test).
 TEST_F(Beautifier3RealFace, DISABLED_SkinSmoothingLowersTheLaplacianVariance)
 {
     for (const Picture& p : k_pictures) {
@@ -554,7 +563,8 @@ TEST_F(Beautifier3RealFace, DISABLED_SkinSmoothingLowersTheLaplacianVariance)
 // Full smoothing on the finder's skin: the skin takes the smoothed face
 // (the grain texture adds detail around no change), so the Laplacian's
 // variance falls and the skin's mean brightness stays within 3 levels
-// (figures: 22 % lower on both faces).
+// (figures: 42 % and 57 % lower, the smoothing going on across the eye-bag
+// and crow's-feet areas).
 TEST_F(Beautifier3RealFace, FullSkinSmoothingLowersTheVarianceAndKeepsTheBrightness)
 {
     for (const Picture& p : k_pictures) {
@@ -570,6 +580,73 @@ TEST_F(Beautifier3RealFace, FullSkinSmoothingLowersTheVarianceAndKeepsTheBrightn
                     p.file, v0, v1, 100.0 * (1.0 - v1 / v0), g0, g1);
         EXPECT_LT(v1, v0);
         EXPECT_NEAR(g1, g0, 3.0);
+    }
+}
+
+// Passes over the skin mask go on across the eye-bag and crow's-feet areas'
+// rectangles (feature areas 6 to 9, which span both eyes' bands): on the
+// skin (mask at least 64 of its full 127) the one-pixel ring just inside
+// each rectangle's outline changes against the neutral render by at least
+// half as much on the mean as the ring just outside it, under full skin
+// smoothing and under the modeling light. A skin mask cleared inside the
+// rectangles leaves the inner ring unchanged.
+TEST_F(Beautifier3RealFace, SkinPassesGoOnAcrossTheEyeAreas)
+{
+    for (const Picture& p : k_pictures) {
+        SCOPED_TRACE(p.file);
+        REAL_FACE_OR_SKIP(p, f);
+        HLXVisionLib::VQuietWarnings quiet;
+        const int w = f->picture->inq_width(), h = f->picture->inq_height();
+        const ZGeneralPixelMap* skin = f->engine->inq_mask(Beautifier3::MASK_SKIN);
+        ASSERT_TRUE(skin && skin->inq_width() == w && skin->inq_height() == h && skin->inq_bytes_per_pixel() == 1);
+        const ZIntRect whole(ZIntVector2(0, 0), ZIntVector2(w, h));
+        ZIntRect band_areas[17], dest_areas[17], eyes_at_level[2], eyes_full[2];
+        ZIntVector2 origins[17];
+        B3BandRenderer::s_feature_areas(f->engine->inq_shape_model(), f->engine->inq_shape_model().inq_current_shape(),
+                                        0, whole, whole, band_areas, dest_areas, origins, eyes_at_level, eyes_full);
+        const ZGeneralPixelMap plain = render(*f, neutral(), false);
+        for (const Setting& s : {full_smoothing(), modeling_light()}) {
+            const ZGeneralPixelMap out = render(*f, s, false);
+            // The change of pixel (x, y) of the maps' rows, the mean over
+            // the three channels; -1 off the skin or the picture.
+            auto change = [&](int x, int y) {
+                if (x < 0 || y < 0 || x >= w || y >= h || skin->inq_row(y)[x] < 64)
+                    return -1.0;
+                int d = 0;
+                for (int c = 0; c < 3; ++c)
+                    d += std::abs(int(out.inq_row(y)[4 * x + c]) - int(plain.inq_row(y)[4 * x + c]));
+                return d / 3.0;
+            };
+            for (int a = 6; a <= 9; ++a) {
+                const ZIntRect& r = dest_areas[a];
+                ASSERT_FALSE(r.inq_is_null()) << a;
+                double ring[2] = {0.0, 0.0};
+                int count[2] = {0, 0};
+                // Ring 0 inside on the outline, ring 1 a pixel outside it.
+                for (int k = 0; k < 2; ++k) {
+                    const int x0 = r.x0 - k, y0 = r.y0 - k, x1 = r.x1 - 1 + k, y1 = r.y1 - 1 + k;
+                    for (int y = y0; y <= y1; ++y)
+                        for (int x = x0; x <= x1; ++x) {
+                            if (x != x0 && x != x1 && y != y0 && y != y1)
+                                continue;
+                            const double d = change(x, y);
+                            if (d < 0.0)
+                                continue;
+                            ring[k] += d;
+                            ++count[k];
+                        }
+                }
+                for (int k = 0; k < 2; ++k)
+                    ring[k] = count[k] ? ring[k] / count[k] : 0.0;
+                std::printf("[ figures  ] %s %s: area %d's rectangle changes %.2f levels on its inner ring (%d skin "
+                            "pixels), %.2f on its outer ring (%d)\n",
+                            p.file, s.name, a, ring[0], count[0], ring[1], count[1]);
+                if (count[0] < 4 || count[1] < 4)
+                    continue;  // an outline off the skin
+                EXPECT_GT(ring[1], 0.2) << s.name << " area " << a;
+                EXPECT_GE(ring[0], 0.5 * ring[1]) << s.name << " area " << a;
+            }
+        }
     }
 }
 
@@ -644,10 +721,11 @@ TEST_F(Beautifier3RealFace, CrowsFeetBrightenBesideTheEyesOnly)
 
 // The eye bags at their end lift the skin under the eyes (the shape's
 // under-eye quads) towards the skin value: OpenCV's HSV value there rises
-// by at least a level on the mean under each eye (1.1 to 2.6 levels on
-// these faces; the pull acts only where the blurred eye-bag map passes
-// half its range, the middle of each quad). With the skin mask held at 1
-// there instead of 0 the rise is at most 0.1.
+// by at least a level on the mean under each eye (1.8 to 3.6 levels on
+// these faces; the pull acts where the skin mask plus the eye-bag map
+// passes 128, over full skin from the map's first level up). With the skin
+// value pass's levels mask held at 1 there instead of 0 the rise is at most
+// 0.1.
 TEST_F(Beautifier3RealFace, EyeBagsLiftTheSkinUnderTheEyes)
 {
     for (const Picture& p : k_pictures) {
