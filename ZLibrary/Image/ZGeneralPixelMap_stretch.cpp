@@ -2,7 +2,9 @@
 // stretch, the stretch through a mip-map level (or the triangle warp when
 // enlarging), rectangle-to-rectangle stretches, the aspect-keeping
 // variants, and the box-filter reductions by an integer factor. Whole grey
-// maps enlarged bilinearly take a dedicated form of the warp's drawing.
+// maps enlarged bilinearly take a dedicated form of the warp's drawing;
+// other large rectangle stretches are drawn in row bands on the threads,
+// with the bytes of one warp.
 //
 // The reductions read only source pixels: block positions at or past the
 // source's right or bottom edge are read one block back, and every block
@@ -12,9 +14,12 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include <omp.h>
 
 #include "ZLibrary/Core/ZProgramErrorOutput.h"
 #include "ZLibrary/Image/ZGeneralPixelMap_internal.h"
@@ -454,6 +459,50 @@ bool stretch_is_whole_grey(const ZGeneralPixelMap& src, const ZGeneralPixelMap& 
             align) == 0;
 }
 
+// ---- Row bands of the rectangle warp ---------------------------------------------------
+
+// The least work (about a nanosecond of one core a unit, four units a
+// bilinear sample) for which the bands go to the threads, and the team:
+// the process's whole team or the calling thread alone.
+constexpr long long k_band_min_work = 2000000;
+
+int band_team(long long work)
+{
+    if (work < k_band_min_work || omp_in_parallel())
+        return 1;
+    return std::max(1, omp_get_max_threads());
+}
+
+// Whether the rectangle warp may be drawn in row bands, each through a view
+// of its rows with the destination rectangle moved up by the band's first
+// row, giving the bytes of one warp of the whole map. An edge's position on
+// a band's first row is then worked out from the edge's start, where the
+// whole warp steps to it a row at a time; both give the same integers while
+// every step times a distance in 1/16384 rows stays exact in doubles. The
+// warp must read level 0 only (the pyramid is shared by the bands and builds
+// its levels on demand): the source rectangle covers at most twice the
+// destination's area, so the level the warp picks, log4 of the ratio
+// rounded down, is 0.
+bool stretch_in_bands(const ZIntRect& source_rect, const ZIntRect& dest_rect, int dest_height, int limit)
+{
+    // The moved rectangles' corners stay within the warp's coordinates.
+    if (std::llabs(static_cast<long long>(dest_rect.y0)) + dest_height > limit ||
+        std::llabs(static_cast<long long>(dest_rect.y1)) + dest_height > limit)
+        return false;
+    const long long sw = std::llabs(static_cast<long long>(source_rect.x1) - source_rect.x0);
+    const long long sh = std::llabs(static_cast<long long>(source_rect.y1) - source_rect.y0);
+    const long long dw = std::llabs(static_cast<long long>(dest_rect.x1) - dest_rect.x0);
+    const long long dh = std::llabs(static_cast<long long>(dest_rect.y1) - dest_rect.y0);
+    if (sw == 0 || sh == 0 || dw == 0 || dh == 0 || sw * sh > 2 * dw * dh)
+        return false;
+    // The steps of the edges that span rows (dy >= dh) in 1/16384 pixel, and
+    // the distances from an edge's start to a band's row in 1/16384 rows.
+    const double step = double(std::max({dw, sw, sh})) * 16384.0 / double(dh) + 2.0;
+    const double reach = (double(std::llabs(dest_rect.y0)) + double(std::llabs(dest_rect.y1)) +
+                          double(dest_height) + 2.0) * 16384.0;
+    return step * reach < 4503599627370496.0;  // 2^52
+}
+
 }  // namespace
 
 // ---- Nearest pixel ----------------------------------------------------------------------
@@ -543,10 +592,31 @@ void ZGeneralPixelMap::stretch_copy_rect(const ZGeneralPixelMap* source, const Z
         return;
     }
     const ZIntVector sp = corners(source_rect);
-    const ZIntVector dp = corners(dest_rect);
     const ZIntVector triangles{0, 1, 2, 2, 3, 0};
     ZMipMap mip(source, true, false);
-    warp(&mip, sp, dp, triangles, zwinding_all);
+    const int team = band_team(4LL * width * height);
+    const bool sizes_ok = width <= zwarp::k_max_position && height <= zwarp::k_max_position &&
+                          source->width <= zwarp::k_max_position && source->height <= zwarp::k_max_position;
+    if (team <= 1 || height < 2 * team || !sizes_ok || !stretch_in_bands(source_rect, dest_rect, height, limit)) {
+        warp(&mip, sp, corners(dest_rect), triangles, zwinding_all);
+        return;
+    }
+    // Four bands a thread, so that a thread the machine holds back delays
+    // a quarter of its share.
+    const int bands = std::min(height, 4 * team);
+#pragma omp parallel for schedule(dynamic) num_threads(team)
+    for (int i = 0; i < bands; ++i) {
+        const int y0 = int(int64_t(height) * i / bands);
+        const int y1 = int(int64_t(height) * (i + 1) / bands);
+        if (y1 <= y0)
+            continue;
+        ZGeneralPixelMap band(this, ZIntRect(ZIntVector2(0, y0), width, y1 - y0));
+        band.flags = flags;
+        ZIntRect moved = dest_rect;
+        moved.y0 -= y0;
+        moved.y1 -= y0;
+        band.warp(&mip, sp, corners(moved), triangles, zwinding_all);
+    }
 }
 
 // ---- Aspect-keeping variants ---------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <omp.h>
 #include <opencv2/imgproc.hpp>
 
 #include "ZLibrary/Geometry/ZIntVector.h"
@@ -374,6 +375,135 @@ TEST(ZGeneralPixelMapStretch, WholeGreyStretchOfPaddedRowsMatchesTheWarp)
                 written += got_bytes[std::size_t(y) * std::size_t(row + c.extra) + std::size_t(row + k)] != 0xEE;
         EXPECT_EQ(written, 0);
     }
+}
+
+// A map whose every byte is random, quickly (sizes of half a megapixel).
+ZGeneralPixelMap noise_bytes(zpixelformat_t f, int w, int h, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    ZGeneralPixelMap m(w, h, f);
+    for (int y = 0; y < h; ++y) {
+        unsigned char* row = m.inq_row(y);
+        for (int k = 0; k < m.inq_row_bytes(); ++k)
+            row[k] = static_cast<unsigned char>(rng() >> 24);
+    }
+    return m;
+}
+
+bool same_rows(ZGeneralPixelMap const& a, ZGeneralPixelMap const& b)
+{
+    if (a.inq_width() != b.inq_width() || a.inq_height() != b.inq_height() || a.inq_row_bytes() != b.inq_row_bytes())
+        return false;
+    for (int y = 0; y < a.inq_height(); ++y)
+        if (std::memcmp(a.inq_row(y), b.inq_row(y), std::size_t(a.inq_row_bytes())) != 0)
+            return false;
+    return true;
+}
+
+// Rectangle stretches onto maps of half a megapixel and more (drawn in row
+// bands on the threads) give the bytes of one warp of the same corners and
+// triangles, at one, three and eight threads: colour formats at both
+// depths and across them, each flag rule, parts of the source onto parts
+// of the destination reaching outside it, flipped destinations, rows that
+// are not packed, a mild reduction, and one past the bands' twofold area.
+TEST(ZGeneralPixelMapStretch, RectangleStretchOnTheThreadsMatchesOneWarp)
+{
+    struct Case
+    {
+        zpixelformat_t sf, df;
+        int sw, sh, dw, dh;
+        ZIntRect from, to;  // null: the whole map
+        int flags;
+        int padding;  // bytes after each destination row
+    };
+    const ZIntRect whole;
+    const Case cases[] = {
+        {zpf_bgra16, zpf_bgra16, 300, 200, 800, 640, whole, whole, 5, 0},
+        {zpf_bgra8, zpf_bgra8, 301, 213, 811, 650, whole, whole, 9, 0},
+        {zpf_bgra8, zpf_bgra16, 250, 170, 800, 640, whole, whole, 5, 0},
+        {zpf_bgra16, zpf_bgra8, 333, 250, 805, 641, whole, whole, 1, 0},
+        {zpf_bgra8, zpf_bgra8, 300, 200, 800, 640, rect(17, 9, 260, 190), rect(-31, 45, 790, 700), 5, 0},
+        {zpf_y16, zpf_y16, 210, 160, 800, 640, rect(3, 4, 200, 150), rect(10, 20, 780, 600), 1, 0},
+        {zpf_bgra8, zpf_bgra8, 300, 200, 800, 640, whole, whole, 0, 0},
+        {zpf_bgra8, zpf_bgra8, 200, 150, 800, 640, whole, rect(0, 640, 800, 0), 5, 0},
+        {zpf_bgra16, zpf_bgra16, 200, 150, 800, 640, whole, rect(790, 5, 3, 633), 9, 0},
+        {zpf_bgra8, zpf_bgra8, 900, 700, 800, 640, whole, whole, 5, 0},
+        {zpf_bgra8, zpf_bgra8, 1200, 1000, 800, 640, whole, whole, 5, 0},
+        {zpf_bgra16, zpf_bgra16, 300, 200, 800, 640, whole, whole, 5, 6},
+        {zpf_y8, zpf_y8, 300, 200, 800, 640, rect(0, 0, 299, 200), whole, 1, 3},
+    };
+    const int before = omp_get_max_threads();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sw << " x " << c.sh << " onto " << c.dw << " x " << c.dh << " formats "
+                                        << int(c.sf) << " " << int(c.df) << " flags " << c.flags << " padding "
+                                        << c.padding);
+        const ZGeneralPixelMap src = noise_bytes(c.sf, c.sw, c.sh, unsigned(c.sw * 31 + c.dh));
+        const ZIntRect from = c.from.inq_is_null() ? src.inq_irect() : c.from;
+        const ZIntRect to = c.to.inq_is_null() ? rect(0, 0, c.dw, c.dh) : c.to;
+        const ZGeneralPixelMap start = noise_bytes(c.df, c.dw, c.dh, 7u);
+        const Pic start_pic = c.padding ? picture(start) : Pic();
+        auto fresh = [&](std::vector<unsigned char>* storage) {
+            if (c.padding)
+                return make_strided(c.df, start_pic, *storage, c.padding);
+            return ZGeneralPixelMap(start);
+        };
+        std::vector<unsigned char> want_bytes;
+        ZGeneralPixelMap want = fresh(&want_bytes);
+        want.set_flags(c.flags);
+        ZMipMap levels(&src, true, false);
+        const ZIntVector sp{from.x0 * 256, from.y0 * 256, from.x1 * 256, from.y0 * 256,
+                            from.x1 * 256, from.y1 * 256, from.x0 * 256, from.y1 * 256};
+        const ZIntVector dp{to.x0 * 256, to.y0 * 256, to.x1 * 256, to.y0 * 256,
+                            to.x1 * 256, to.y1 * 256, to.x0 * 256, to.y1 * 256};
+        want.warp(&levels, sp, dp, ZIntVector{0, 1, 2, 2, 3, 0}, ZGeneralPixelMap::zwinding_all);
+        ASSERT_FALSE(same_rows(want, start));
+        for (const int threads : {1, 3, 8}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads");
+            omp_set_num_threads(threads);
+            std::vector<unsigned char> got_bytes;
+            ZGeneralPixelMap got = fresh(&got_bytes);
+            got.set_flags(c.flags);
+            got.stretch_copy_rect(&src, from, to);
+            EXPECT_TRUE(same_rows(got, want));
+            if (c.padding) {
+                const int row = got.inq_width() * got.inq_bytes_per_pixel();
+                int written = 0;
+                for (int y = 0; y < got.inq_height(); ++y)
+                    for (int k = 0; k < c.padding; ++k)
+                        written += got_bytes[std::size_t(y) * std::size_t(row + c.padding) + std::size_t(row + k)] !=
+                                   0xEE;
+                EXPECT_EQ(written, 0);
+            }
+        }
+    }
+    omp_set_num_threads(before);
+}
+
+// The smoothed layer's form: a half-size 16-bit level enlarged through the
+// pyramid onto a layer that keeps its alpha, at one, three and eight
+// threads, against one warp of level 0.
+TEST(ZGeneralPixelMapStretch, MipStretchOfAHalfLevelOnTheThreadsMatchesOneWarp)
+{
+    const ZGeneralPixelMap half = noise_bytes(zpf_bgra16, 450, 301, 91u);
+    const ZGeneralPixelMap start = noise_bytes(zpf_bgra16, 900, 602, 92u);
+    ZGeneralPixelMap want(start);
+    want.set_flags(ZGeneralPixelMap::flag_bilinear | ZGeneralPixelMap::flag_colour_only);
+    ZMipMap levels(&half, true, false);
+    want.warp(&levels, ZIntVector{0, 0, 450 * 256, 0, 450 * 256, 301 * 256, 0, 301 * 256},
+              ZIntVector{0, 0, 900 * 256, 0, 900 * 256, 602 * 256, 0, 602 * 256}, ZIntVector{0, 1, 2, 2, 3, 0},
+              ZGeneralPixelMap::zwinding_all);
+    const int before = omp_get_max_threads();
+    for (const int threads : {1, 3, 8}) {
+        omp_set_num_threads(threads);
+        ZGeneralPixelMap got(start);
+        got.stretch_copy_mip(&half, false);
+        EXPECT_TRUE(same_rows(got, want)) << threads << " threads";
+        // The layer's alpha is kept.
+        for (int y = 0; y < 602; y += 97)
+            for (int x = 0; x < 900; x += 89)
+                ASSERT_EQ(0, std::memcmp(got.inq_pixel(x, y) + 6, start.inq_pixel(x, y) + 6, 2)) << x << ", " << y;
+    }
+    omp_set_num_threads(before);
 }
 
 // ---- Aspect-keeping variants ---------------------------------------------------------
