@@ -4,15 +4,19 @@
 // 2560 x 1440 view of the whole picture. Peers in the same run: OpenCV's
 // filled 8-bit circle, and a precomputed Gaussian stamp added with cv::add
 // over its region. Also one tick of the before/after animation: the frame
-// rendered for a 2560 x 1440 canvas and handed to the picture item.
+// rendered for a 2560 x 1440 canvas and handed to the picture item, on one
+// thread and on all cores, and the blend of its two frames beside the three
+// pixel-map calls it replaces.
 #include "Source/Canvas/KYBodyImageCanvas.h"
 #include "Source/Canvas/VQBrushDraw.h"
 
+#include "BodySculpting/Manipulation/AnimationFrameBlend.h"
 #include "BodySculpting/Manipulation/ImageManipulator.h"
 #include "BodySculpting/Project/BodyModelProject.h"
 #include "BodySculpting/Project/ImageData.h"
 #include "HLXFaceLib/Detection/VFaceResult.h"
 #include "HLXVisionLib/Image/VImage.h"
+#include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "bench/bench_qt_main.h"
 
 #include <benchmark/benchmark.h>
@@ -153,9 +157,12 @@ BENCHMARK(BM_DabAndPaint)->Arg(1)->Arg(8)->ArgName("threads")->Unit(benchmark::k
 
 // One animation tick at 2560 x 1440: the manipulator's frame for the view of
 // the whole photograph, then (unless render_only) the frame handed to the
-// picture item.
+// picture item; on the threads given (0: all cores).
 void animation_tick(benchmark::State& state, bool render_only)
 {
+    const int previous = omp_get_max_threads();
+    const int threads = state.range(0) > 0 ? static_cast<int>(state.range(0)) : omp_get_num_procs();
+    omp_set_num_threads(threads);
     cv::Mat picture(map_h, map_w, CV_8UC3);
     cv::randu(picture, cv::Scalar::all(0), cv::Scalar::all(255));
     BodySculpting::BodyModelProject project{HLXVisionLib::VImage(picture, false)};
@@ -163,6 +170,7 @@ void animation_tick(benchmark::State& state, bool render_only)
     face.rect = HLXVisionLib::VRect(HLXVisionLib::VPoint2D(3000, 900), 600, 700, 0);
     if (!project.add_new_body(face)) {
         state.SkipWithError("no person");
+        omp_set_num_threads(previous);
         return;
     }
     project.initialise_warped_body_models(true);
@@ -180,19 +188,64 @@ void animation_tick(benchmark::State& state, bool render_only)
             item.set_pixmap(data->inq_p_warped_image(), data->inq_device_pixel_ratio());
         t = std::fmod(t + 0.137, 1.0);
     }
+    state.counters["threads"] = threads;
+    omp_set_num_threads(previous);
 }
 
 void BM_AnimationTick(benchmark::State& state)
 {
     animation_tick(state, false);
 }
-BENCHMARK(BM_AnimationTick)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnimationTick)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_AnimationFrameRenderOnly(benchmark::State& state)
 {
     animation_tick(state, true);
 }
-BENCHMARK(BM_AnimationFrameRenderOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnimationFrameRenderOnly)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The blend of the tick's two 2560 x 1440 frames alone: the one-pass blend
+// beside the pixel map's three whole-map calls it replaces (alpha 255 t,
+// composite at 1 - t, alpha 255), on the threads given (0: all cores).
+void animation_blend(benchmark::State& state, bool three_calls)
+{
+    const int previous = omp_get_max_threads();
+    const int threads = state.range(0) > 0 ? static_cast<int>(state.range(0)) : omp_get_num_procs();
+    omp_set_num_threads(threads);
+    ZGeneralPixelMap edited(view_w, view_h, zpf_bgra8), unedited(view_w, view_h, zpf_bgra8), frame(view_w, view_h, zpf_bgra8);
+    cv::Mat e(view_h, view_w, CV_8UC4, edited.inq_data(), static_cast<size_t>(edited.inq_bytes_per_row()));
+    cv::Mat u(view_h, view_w, CV_8UC4, unedited.inq_data(), static_cast<size_t>(unedited.inq_bytes_per_row()));
+    cv::randu(e, cv::Scalar::all(0), cv::Scalar::all(256));
+    cv::randu(u, cv::Scalar::all(0), cv::Scalar::all(256));
+    unedited.fill_alpha(255);
+    double t = 0.0;
+    for (auto _ : state) {
+        frame.copy(&edited);
+        if (three_calls) {
+            frame.fill_alpha(static_cast<unsigned char>(255.0 * t));
+            frame.composite(&unedited, 1.0 - t);
+            frame.fill_alpha(255);
+        } else {
+            BodySculpting::AnimationFrameBlend::blend(&frame, &unedited, t);
+        }
+        benchmark::DoNotOptimize(frame.inq_data());
+        t = std::fmod(t + 0.137, 1.0);
+    }
+    state.counters["threads"] = threads;
+    omp_set_num_threads(previous);
+}
+
+void BM_AnimationBlend(benchmark::State& state)
+{
+    animation_blend(state, false);
+}
+BENCHMARK(BM_AnimationBlend)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_AnimationBlendThreeMapCalls(benchmark::State& state)
+{
+    animation_blend(state, true);
+}
+BENCHMARK(BM_AnimationBlendThreeMapCalls)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -3,7 +3,9 @@
 // brushed skin, 8-bit; brushed and smoothed photograph, 8-bit colour) warped
 // through a 60 x 40 point mesh of the view, then blended over the warped
 // photograph, on one thread and on all cores; beside it the floor of four
-// cv::remap calls of the same view size. Target: under 100 ms.
+// cv::remap calls of the same view size. Target: under 100 ms. The parts
+// apart: the four warps, the blend, and one grey and one colour layer's warp
+// beside cv::remap of each.
 #include <benchmark/benchmark.h>
 
 #include <omp.h>
@@ -89,50 +91,146 @@ Scene& scene()
     return s;
 }
 
+// The threads of a run: all cores for range(0) = 1, else one.
+int use_threads(benchmark::State& state)
+{
+    const int threads = state.range(0) ? omp_get_num_procs() : 1;
+    omp_set_num_threads(threads);
+    state.counters["threads"] = threads;
+    return threads;
+}
+
+void warp_four(Scene& s)
+{
+    using HLXVisionLib::VWarpImage;
+    VWarpImage::warp_image(&s.probability_mip, &s.warped_probability, s.view, s.mesh, s.moved);
+    VWarpImage::warp_image(&s.brushed_skin_mip, &s.warped_brushed_skin, s.view, s.mesh, s.moved);
+    VWarpImage::warp_image(&s.brushed_mip, &s.warped_brushed, s.view, s.mesh, s.moved);
+    VWarpImage::warp_image(&s.smoothed_mip, &s.warped_smoothed, s.view, s.mesh, s.moved);
+}
+
+void blend(Scene& s)
+{
+    s.display.copy(s.warped.get());
+    BodySculpting::ImageRetexturer::update_retextured(&s.model, &s.warped_probability, &s.warped_brushed_skin,
+                                                      s.warped.get(), &s.warped_brushed, &s.warped_smoothed,
+                                                      &s.display);
+}
+
 void BM_SkinDisplayUpdate(benchmark::State& state)
 {
     Scene& s = scene();
-    const int threads = state.range(0) ? omp_get_num_procs() : 1;
-    omp_set_num_threads(threads);
+    use_threads(state);
     for (auto _ : state) {
-        using HLXVisionLib::VWarpImage;
-        VWarpImage::warp_image(&s.probability_mip, &s.warped_probability, s.view, s.mesh, s.moved);
-        VWarpImage::warp_image(&s.brushed_skin_mip, &s.warped_brushed_skin, s.view, s.mesh, s.moved);
-        VWarpImage::warp_image(&s.brushed_mip, &s.warped_brushed, s.view, s.mesh, s.moved);
-        VWarpImage::warp_image(&s.smoothed_mip, &s.warped_smoothed, s.view, s.mesh, s.moved);
-        s.display.copy(s.warped.get());
-        BodySculpting::ImageRetexturer::update_retextured(&s.model, &s.warped_probability, &s.warped_brushed_skin,
-                                                          s.warped.get(), &s.warped_brushed, &s.warped_smoothed,
-                                                          &s.display);
+        warp_four(s);
+        blend(s);
         benchmark::DoNotOptimize(s.display.inq_data());
     }
-    state.counters["threads"] = threads;
     omp_set_num_threads(omp_get_num_procs());
 }
 
-void BM_FourCvRemaps(benchmark::State& state)
+// The update's two parts apart: the four layers' warps, and the blend over
+// the warped photograph.
+void BM_SkinDisplayFourWarps(benchmark::State& state)
+{
+    Scene& s = scene();
+    use_threads(state);
+    for (auto _ : state) {
+        warp_four(s);
+        benchmark::DoNotOptimize(s.warped_smoothed.inq_data());
+    }
+    omp_set_num_threads(omp_get_num_procs());
+}
+
+void BM_SkinDisplayBlend(benchmark::State& state)
+{
+    Scene& s = scene();
+    warp_four(s);
+    use_threads(state);
+    for (auto _ : state) {
+        blend(s);
+        benchmark::DoNotOptimize(s.display.inq_data());
+    }
+    omp_set_num_threads(omp_get_num_procs());
+}
+
+// One grey and one colour layer warped, beside cv::remap of each.
+void BM_SkinDisplayWarpGrey(benchmark::State& state)
+{
+    Scene& s = scene();
+    use_threads(state);
+    for (auto _ : state) {
+        HLXVisionLib::VWarpImage::warp_image(&s.probability_mip, &s.warped_probability, s.view, s.mesh, s.moved);
+        benchmark::DoNotOptimize(s.warped_probability.inq_data());
+    }
+    omp_set_num_threads(omp_get_num_procs());
+}
+
+void BM_SkinDisplayWarpColour(benchmark::State& state)
+{
+    Scene& s = scene();
+    use_threads(state);
+    for (auto _ : state) {
+        HLXVisionLib::VWarpImage::warp_image(&s.brushed_mip, &s.warped_brushed, s.view, s.mesh, s.moved);
+        benchmark::DoNotOptimize(s.warped_brushed.inq_data());
+    }
+    omp_set_num_threads(omp_get_num_procs());
+}
+
+cv::Mat as_mat(ZGeneralPixelMap* m, int type)
+{
+    return cv::Mat(m->inq_height(), m->inq_width(), type, m->inq_data(), static_cast<size_t>(m->inq_bytes_per_row()));
+}
+
+void remap_runs(benchmark::State& state, bool grey, bool colour, int layers_each)
 {
     Scene& s = scene();
     const int threads = state.range(0) ? cv::getNumberOfCPUs() : 1;
     cv::setNumThreads(threads);
-    cv::Mat p(H, W, CV_8UC1, s.probability->inq_data(), static_cast<size_t>(s.probability->inq_bytes_per_row()));
-    cv::Mat b(H, W, CV_8UC1, s.brushed_skin->inq_data(), static_cast<size_t>(s.brushed_skin->inq_bytes_per_row()));
-    cv::Mat c(H, W, CV_8UC4, s.brushed->inq_data(), static_cast<size_t>(s.brushed->inq_bytes_per_row()));
-    cv::Mat d(H, W, CV_8UC4, s.smoothed->inq_data(), static_cast<size_t>(s.smoothed->inq_bytes_per_row()));
+    const cv::Mat p = as_mat(s.probability.get(), CV_8UC1), b = as_mat(s.brushed_skin.get(), CV_8UC1);
+    const cv::Mat c = as_mat(s.brushed.get(), CV_8UC4), d = as_mat(s.smoothed.get(), CV_8UC4);
     cv::Mat o1, o2, o3, o4;
     for (auto _ : state) {
-        cv::remap(p, o1, s.map_x, s.map_y, cv::INTER_LINEAR);
-        cv::remap(b, o2, s.map_x, s.map_y, cv::INTER_LINEAR);
-        cv::remap(c, o3, s.map_x, s.map_y, cv::INTER_LINEAR);
-        cv::remap(d, o4, s.map_x, s.map_y, cv::INTER_LINEAR);
-        benchmark::DoNotOptimize(o4.data);
+        if (grey) {
+            cv::remap(p, o1, s.map_x, s.map_y, cv::INTER_LINEAR);
+            if (layers_each > 1)
+                cv::remap(b, o2, s.map_x, s.map_y, cv::INTER_LINEAR);
+        }
+        if (colour) {
+            cv::remap(c, o3, s.map_x, s.map_y, cv::INTER_LINEAR);
+            if (layers_each > 1)
+                cv::remap(d, o4, s.map_x, s.map_y, cv::INTER_LINEAR);
+        }
+        benchmark::DoNotOptimize(o1.data);
+        benchmark::DoNotOptimize(o3.data);
     }
     state.counters["threads"] = threads;
     cv::setNumThreads(-1);
+}
+
+void BM_FourCvRemaps(benchmark::State& state)
+{
+    remap_runs(state, true, true, 2);
+}
+
+void BM_CvRemapGrey(benchmark::State& state)
+{
+    remap_runs(state, true, false, 1);
+}
+
+void BM_CvRemapColour(benchmark::State& state)
+{
+    remap_runs(state, false, true, 1);
 }
 
 }  // namespace
 
 BENCHMARK(BM_SkinDisplayUpdate)->ArgName("all_cores")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FourCvRemaps)->ArgName("all_cores")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SkinDisplayFourWarps)->ArgName("all_cores")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SkinDisplayBlend)->ArgName("all_cores")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SkinDisplayWarpGrey)->ArgName("all_cores")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CvRemapGrey)->ArgName("all_cores")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SkinDisplayWarpColour)->ArgName("all_cores")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CvRemapColour)->ArgName("all_cores")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();
