@@ -4,6 +4,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <memory>
@@ -387,7 +388,7 @@ void AllFeaturesExtractor::get_region_feature_vec(std::vector<float>& out, const
         }
         pos += size_t(levels * multiorient_region_level_bins);
     }
-    double bgr[3] = {0, 0, 0}, hsv[3] = {0, 0, 0};
+    double sums[6] = {0, 0, 0, 0, 0, 0};  // B, G, R, H, S, V
     const float square_width = 256.0f / float(color_square_bins);
     float* square = out.data() + pos;
     for (const cv::Point& px : pixels) {
@@ -400,31 +401,147 @@ void AllFeaturesExtractor::get_region_feature_vec(std::vector<float>& out, const
         if (!im_bgr.empty()) {
             const cv::Vec3b p = im_bgr.at<cv::Vec3b>(y, x);
             for (int c = 0; c < 3; ++c)
-                bgr[c] += p[c];
+                sums[c] += p[c];
         }
         if (!im_hsv.empty()) {
             const cv::Vec3b q = im_hsv.at<cv::Vec3b>(y, x);
             for (int c = 0; c < 3; ++c)
-                hsv[c] += q[c];
+                sums[3 + c] += q[c];
         }
     }
-    if (use_lab)
-        pos += size_t(color_square_bins * color_square_bins);
+    finish_region_vec(out.data(), n, sums, box);
+}
+
+void AllFeaturesExtractor::get_region_feature_rows(std::vector<float>& out, const cv::Mat_<int>& labels,
+                                                   const std::vector<cv::Rect>& boxes, int first, int last) const
+{
+    CV_Assert(first >= 0 && first <= last && size_t(last) <= boxes.size());
+    const cv::Rect* box_of = boxes.data() + first;  // box_of[k]: the box of label first + k
+    CV_Assert(is_initialised);
+    CV_Assert(labels.cols == image_size.width && labels.rows == image_size.height);
+    const size_t L = size_t(get_region_features_length()), m = size_t(last - first);
+    out.assign(m * L, 0.0f);
+    // The rows and columns the boxes span.
+    int x0 = labels.cols, x1 = 0, y0 = labels.rows, y1 = 0;
+    for (size_t k = 0; k < m; ++k) {
+        const cv::Rect& box = box_of[k];
+        CV_Assert(box.x >= 0 && box.y >= 0 && box.width >= 0 && box.height >= 0);
+        CV_Assert(box.x + box.width <= labels.cols && box.y + box.height <= labels.rows);
+        if (box.width > 0 && box.height > 0) {
+            x0 = std::min(x0, box.x);
+            x1 = std::max(x1, box.x + box.width);
+            y0 = std::min(y0, box.y);
+            y1 = std::max(y1, box.y + box.height);
+        }
+    }
+    std::vector<int> counts(m, 0);
+    std::vector<double> colour_sums(m * 6, 0.0);  // B, G, R, H, S, V
+    const size_t scales = lbp_code_mats_exp.size();
+    const float var_bin_width = var_max_val / float(var_num_bins);
+    const int R = lbp_lhist_radius;
+    const int levels = num_multiorient_features > 0 ? orient_pyramid->get_num_levels() : 0;
+    const int level_height = levels > 0 ? orient_pyramid->get_height() : 0;
+    const size_t orient_pos = size_t(num_lbp_var_features);
+    const size_t square_pos = orient_pos + size_t(levels * multiorient_region_level_bins);
+    const float square_width = 256.0f / float(color_square_bins);
+    const bool with_bgr = !im_bgr.empty(), with_hsv = !im_hsv.empty();
+    // Code maps are all 8-bit or all float (num_lbp_codes decides).
+    const bool byte_codes = scales == 0 || lbp_code_mats_exp.front().depth() == CV_8U;
+    // The chroma square's bin of each 8-bit a or b value.
+    int square_bin[256];
+    for (int c = 0; c < 256; ++c)
+        square_bin[c] = int(float(c) / square_width);
+    std::vector<const uchar*> code_rows(scales);
+    std::vector<const float*> var_rows(scales);
+    std::vector<const cv::Vec<schar, 2>*> orient_rows(static_cast<size_t>(levels));
+    // One raster pass: every bin of a region receives its pixels in raster
+    // order, as a walk over its box alone would give them.
+    for (int y = y0; y < y1; ++y) {
+        const int* row = labels[y];
+        for (size_t s = 0; s < scales; ++s) {
+            code_rows[s] = lbp_code_mats_exp[s].ptr<uchar>(y + R) + size_t(R) * lbp_code_mats_exp[s].elemSize();
+            var_rows[s] = var_mats_exp[s].ptr<float>(y + R) + R;
+        }
+        for (int l = 0; l < levels; ++l)
+            orient_rows[size_t(l)] =
+                orient_levels_copy.ptr<cv::Vec<schar, 2>>(y + pyramid_border + l * level_height) + pyramid_border;
+        const cv::Vec3b* lab_row = im_lab.ptr<cv::Vec3b>(y);
+        const cv::Vec3b* bgr_row = with_bgr ? im_bgr.ptr<cv::Vec3b>(y) : nullptr;
+        const cv::Vec3b* hsv_row = with_hsv ? im_hsv.ptr<cv::Vec3b>(y) : nullptr;
+        for (int x = x0; x < x1; ++x) {
+            const int label = row[x];
+            if (label < first || label >= last)
+                continue;
+            const size_t k = size_t(label - first);
+            const cv::Rect& box = box_of[k];
+            if (x < box.x || x >= box.x + box.width || y < box.y || y >= box.y + box.height)
+                continue;
+            ++counts[k];
+            float* v = out.data() + k * L;
+            for (size_t s = 0; s < scales; ++s) {
+                const int c = byte_codes ? int(code_rows[s][x])
+                                         : int(reinterpret_cast<const float*>(code_rows[s])[x]);
+                if (c >= 0 && c < num_lbp_codes)
+                    v[s * size_t(num_lbp_codes) + size_t(c)] += 1.0f;
+                const float bin = var_rows[s][x] / var_bin_width;
+                if (bin >= 0.0f && bin < float(var_num_bins))
+                    v[scales * size_t(num_lbp_codes) + s * size_t(var_num_bins) + size_t(int(bin))] += 1.0f;
+            }
+            for (int l = 0; l < levels; ++l) {
+                const cv::Vec<schar, 2> o = orient_rows[size_t(l)][x];
+                const cv::Vec2b e = orient_lut.ptr<cv::Vec2b>(o[1] + 128)[o[0] + 128];
+                v[orient_pos + size_t(l * multiorient_region_level_bins) + e[0]] += float(e[1]);
+            }
+            if (use_lab) {
+                const cv::Vec3b lab = lab_row[x];
+                v[square_pos + size_t(square_bin[lab[1]] + color_square_bins * square_bin[lab[2]])] += 1.0f;
+            }
+            double* sums = colour_sums.data() + 6 * k;
+            if (with_bgr) {
+                const cv::Vec3b p = bgr_row[x];
+                for (int c = 0; c < 3; ++c)
+                    sums[c] += p[c];
+            }
+            if (with_hsv) {
+                const cv::Vec3b q = hsv_row[x];
+                for (int c = 0; c < 3; ++c)
+                    sums[3 + c] += q[c];
+            }
+        }
+    }
+    for (size_t k = 0; k < m; ++k) {
+        const cv::Rect& box = box_of[k];
+        const int n = counts[k];
+        if (n == 0) {
+            std::cout << first + int(k) << " (" << box.x << ", " << box.y << ", " << box.width << ", " << box.height
+                      << ")\n"
+                      << labels(box) << "\n";
+            throw std::runtime_error("Error! No pixels in superpixel!");
+        }
+        finish_region_vec(out.data() + k * L, n, colour_sums.data() + 6 * k, box);
+    }
+}
+
+void AllFeaturesExtractor::finish_region_vec(float* v, int n, const double* colour_sums, const cv::Rect& box) const
+{
+    const size_t L = size_t(get_region_features_length());
+    size_t pos = size_t(num_lbp_var_features + inq_num_orient_levels() * multiorient_region_level_bins) +
+                 (use_lab ? size_t(color_square_bins * color_square_bins) : 0);
     if (!im_bgr.empty())
         for (int c = 0; c < 3; ++c)
-            out[pos++] = float(bgr[c]);
+            v[pos++] = float(colour_sums[c]);
     if (!im_hsv.empty())
         for (int c = 0; c < 3; ++c)
-            out[pos++] = float(hsv[c]);
+            v[pos++] = float(colour_sums[3 + c]);
     const double inverse = 1.0 / n;
-    for (float& v : out)
-        v = float(v * inverse);
+    for (size_t i = 0; i < L; ++i)
+        v[i] = float(v[i] * inverse);
     if (include_dist) {
-        out[pos++] = float(ref_point.x - box.width / 2 - box.x);
-        out[pos++] = float(ref_point.y - box.height / 2 - box.y);
+        v[pos++] = float(ref_point.x - box.width / 2 - box.x);
+        v[pos++] = float(ref_point.y - box.height / 2 - box.y);
     }
-    out[pos++] = float(n);
-    CV_Assert(pos == size_t(get_region_features_length()) && out.size() == pos);
+    v[pos++] = float(n);
+    CV_Assert(pos == L);
 }
 
 void AllFeaturesExtractor::calc_region_feature_lbp_lab(std::vector<float>& lbp_hist, std::vector<float>& lab_mean,

@@ -73,6 +73,15 @@ public:
     // box: the bounding box of `label` in `labels`, inside the label image.
     void get_region_feature_vec(std::vector<float>& out, const cv::Mat_<int>& labels, int label,
                                 const cv::Rect& box) const;
+    // The region vectors of labels first .. last - 1 (label i in boxes[i]),
+    // the same values as get_region_feature_vec gives one by one, made in
+    // one raster pass over the rows their boxes span: out holds last - first
+    // vectors of get_region_features_length() values one after another.
+    // Throws as get_region_feature_vec does (a box outside the label image,
+    // a region without pixels) and for 0 <= first <= last <= boxes.size()
+    // not holding.
+    void get_region_feature_rows(std::vector<float>& out, const cv::Mat_<int>& labels,
+                                 const std::vector<cv::Rect>& boxes, int first, int last) const;
     // Scale-0 code frequencies and the mean L, a, b (each / 255) of a region.
     void calc_region_feature_lbp_lab(std::vector<float>& lbp_hist, std::vector<float>& lab_mean,
                                      const cv::Mat_<int>& labels, int label, const cv::Rect& box) const;
@@ -89,6 +98,10 @@ public:
 private:
     // The region's pixel count; throws for an empty region.
     int check_region(const cv::Mat_<int>& labels, int label, const cv::Rect& box) const;
+    // The last entries of a region vector v whose histograms hold the sums
+    // of the region's n pixels: the colour sums (B, G, R, H, S, V) placed,
+    // everything divided by n, then the position and n.
+    void finish_region_vec(float* v, int n, const double* colour_sums, const cv::Rect& box) const;
     int code_at(size_t scale, int x, int y) const;
 
     bool is_initialised = false;

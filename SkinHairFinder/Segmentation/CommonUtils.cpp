@@ -129,7 +129,7 @@ void find_spx_neighbs(std::vector<std::vector<int>>& neighbs, std::vector<cv::Po
     neighbs.resize(count);
     spx_mass_centers.assign(count, cv::Point(0, 0));
     sizes.assign(count, 0);
-    std::vector<int> sum_x(count, 0), sum_y(count, 0);
+    std::vector<long long> sum_x(count, 0), sum_y(count, 0);
     const auto link = [&](int a, int b) {
         if (a == b || b < 0 || size_t(b) >= count)
             return;
@@ -138,22 +138,39 @@ void find_spx_neighbs(std::vector<std::vector<int>>& neighbs, std::vector<cv::Po
         if (std::find(neighbs[a].begin(), neighbs[a].end(), b) == neighbs[a].end())
             neighbs[a].push_back(b);
     };
-    for (int y = 0; y < labels.rows; ++y)
+    // The label each superpixel last met to its right and below: a boundary
+    // runs along many pixels between the same two labels, and linking a
+    // linked pair again changes nothing.
+    std::vector<int> last_right(count, -1), last_down(count, -1);
+    for (int y = 0; y < labels.rows; ++y) {
+        const int* row = labels[y];
+        const int* below = y + 1 < labels.rows ? labels[y + 1] : nullptr;
         for (int x = 0; x < labels.cols; ++x) {
-            const int a = labels(y, x);
+            const int a = row[x];
             if (a < 0 || size_t(a) >= count)
                 continue;
-            sum_x[a] += x;
-            sum_y[a] += y;
-            ++sizes[a];
-            if (x < labels.cols - 1)
-                link(a, labels(y, x + 1));
-            if (y < labels.rows - 1)
-                link(a, labels(y + 1, x));
+            sum_x[size_t(a)] += x;
+            sum_y[size_t(a)] += y;
+            ++sizes[size_t(a)];
+            if (x + 1 < labels.cols) {
+                const int b = row[x + 1];
+                if (b != a && b != last_right[size_t(a)]) {
+                    link(a, b);
+                    last_right[size_t(a)] = b;
+                }
+            }
+            if (below) {
+                const int b = below[x];
+                if (b != a && b != last_down[size_t(a)]) {
+                    link(a, b);
+                    last_down[size_t(a)] = b;
+                }
+            }
         }
+    }
     for (size_t k = 0; k < count; ++k)
         if (sizes[k] > 0)
-            spx_mass_centers[k] = cv::Point(sum_x[k] / sizes[k], sum_y[k] / sizes[k]);
+            spx_mass_centers[k] = cv::Point(int(sum_x[k] / sizes[k]), int(sum_y[k] / sizes[k]));
 }
 
 void sort_spx_neighbs(std::vector<std::vector<int>>& sorted_neighbs, const std::vector<std::vector<int>>& neighbs,

@@ -33,14 +33,20 @@ bool extract_rows(std::vector<std::vector<T>>& rows, const AllFeaturesExtractor&
     const size_t L = size_t(extractor.get_region_features_length());
     const int n = int(boxes.size());
     rows.assign(boxes.size(), std::vector<T>(L, T(0)));
+    // Consecutive labels per member of the team, each range made in one pass
+    // over the rows its boxes span.
     const int team = HLXVisionLib::VParallelTeam(boxes_area(boxes) * 40);
 #pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
-    for (int i = 0; i < n; ++i) {
+    for (int part = 0; part < team; ++part) {
+        const int first = int((long long)n * part / team), last = int((long long)n * (part + 1) / team);
         std::vector<float> v;
-        extractor.get_region_feature_vec(v, labels, i, boxes[size_t(i)]);
-        std::vector<T>& row = rows[size_t(i)];
-        for (size_t k = 0; k < L; ++k)
-            row[k] = T(v[k]);
+        extractor.get_region_feature_rows(v, labels, boxes, first, last);
+        for (int i = first; i < last; ++i) {
+            const float* from = v.data() + size_t(i - first) * L;
+            std::vector<T>& row = rows[size_t(i)];
+            for (size_t k = 0; k < L; ++k)
+                row[k] = T(from[k]);
+        }
     }
     return true;
 }

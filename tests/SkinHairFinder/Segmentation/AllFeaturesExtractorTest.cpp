@@ -2,13 +2,15 @@
 // orientation table, the per-pixel histograms against codes counted by hand
 // from the LBP coder, region vectors of real superpixels against numpy and
 // cv2's Lab and HSV, deviations past the range dropped without touching the
-// next block, copies and re-bordering, concurrent region queries, refusals.
+// next block, copies and re-bordering, concurrent region queries, the
+// one-pass rows of many regions against the queries one by one, refusals.
 #include "SkinHairFinder/Segmentation/AllFeaturesExtractor.h"
 
 #include "SkinHairFinder/Segmentation/CommonUtils.h"
 #include "SkinHairFinder/Segmentation/LbpExtractor.h"
 #include "SkinHairFinder/Segmentation/Superpixels.h"
 #include "tests/EyeFinder/Support/EyeTestSupport.h"
+#include "tests/SkinHairFinder/Segmentation/AstronautSuperpixels.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 
 #include <memory>
 #include <numeric>
+#include <random>
 #include <stdexcept>
 
 using namespace SkinHair;
@@ -77,7 +80,121 @@ cv::Mat_<int> band_labels(int rows, int cols, int* count)
     return labels;
 }
 
+// Every row of get_region_feature_rows, for label ranges [first, last), to
+// the bit the vector get_region_feature_vec gives alone.
+void expect_rows_equal_one_by_one(const AllFeaturesExtractor& e, const cv::Mat_<int>& labels,
+                                  const std::vector<cv::Rect>& boxes, int first, int last, const char* what)
+{
+    std::vector<float> rows;
+    e.get_region_feature_rows(rows, labels, boxes, first, last);
+    const size_t L = size_t(e.get_region_features_length());
+    ASSERT_EQ(rows.size(), size_t(last - first) * L) << what;
+    size_t differing = 0;
+    for (int i = first; i < last; ++i) {
+        std::vector<float> v;
+        e.get_region_feature_vec(v, labels, i, boxes[size_t(i)]);
+        const std::vector<float> row(rows.begin() + long(size_t(i - first) * L),
+                                     rows.begin() + long(size_t(i - first + 1) * L));
+        if (row != v && differing++ < 3)
+            ADD_FAILURE() << what << ": region " << i << " differs";
+    }
+    EXPECT_EQ(differing, 0u) << what << " [" << first << ", " << last << ")";
+}
+
 }  // namespace
+
+// The astronaut's 3000 superpixels with every region part on: all rows in one
+// pass, and in three ranges, equal the queries one by one.
+TEST(FeatureExtractorRegions, RowsInOnePassEqualOneByOneOnTheAstronaut)
+{
+    const shftest::AstronautSuperpixels a = shftest::astronaut_superpixels();
+    KYTEST_REQUIRE(!a.picture.empty(), "no astronaut.png");
+    const int n = int(a.boxes.size());
+    ASSERT_GT(n, 2500);
+    const AllFeaturesExtractor e(a.picture, base_params(), {256, 240}, true);
+    ASSERT_EQ(e.get_region_features_length(), 151);
+    expect_rows_equal_one_by_one(e, a.labels, a.boxes, 0, n, "all");
+    for (const auto& range : {std::make_pair(0, n / 3), std::make_pair(n / 3, n - 7), std::make_pair(n - 7, n)})
+        expect_rows_equal_one_by_one(e, a.labels, a.boxes, range.first, range.second, "range");
+}
+
+// Labels scattered in patches over a small picture, with labels outside the
+// range, boxes narrower or wider than their label (pixels outside a box do
+// not count for it), float code maps (256 codes) and parts switched off.
+TEST(FeatureExtractorRegions, RowsInOnePassOnScatteredLabelsAndOddBoxes)
+{
+    const cv::Mat image = noise_picture(36, 44, 11);
+    cv::Mat_<int> labels(36, 44);
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> pick(-1, 7);
+    for (int y = 0; y < 36; y += 3)
+        for (int x = 0; x < 44; x += 2) {
+            int l = pick(rng);
+            if (l == 7)
+                l = 99;  // a label no box names
+            labels(cv::Rect(x, y, std::min(2, 44 - x), 3)).setTo(l);
+        }
+    labels(0, 0) = 0;  // every label 0 .. 6 present at least once
+    for (int l = 1; l < 7; ++l)
+        labels(35, 6 * l) = l;
+    std::vector<cv::Rect> boxes;
+    find_superpixels_boxes(labels, 7, boxes);
+    boxes[2] = cv::Rect(boxes[2].x + 1, boxes[2].y + 1, boxes[2].width - 2, boxes[2].height - 2);
+    boxes[4] = cv::Rect(0, 0, 44, 36);
+    struct Case {
+        const char* name;
+        FeatureParams params;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"every part", base_params()});
+    FeatureParams codes256 = base_params();
+    codes256.lbp_mapping_type = 0;  // 256 codes: float code maps
+    cases.push_back({"float code maps", codes256});
+    FeatureParams scales3 = base_params();
+    scales3.lbp_features_type = 2;  // three scales
+    cases.push_back({"three scales", scales3});
+    FeatureParams bare = base_params();
+    bare.include_color_lab = bare.include_color_hsv = bare.include_color_rgb = bare.include_dist = false;
+    bare.include_multiorient = false;
+    cases.push_back({"colour, position and orientation off", bare});
+    FeatureParams no_lbp = base_params();
+    no_lbp.include_lbp = false;
+    cases.push_back({"no texture", no_lbp});
+    for (const Case& c : cases) {
+        const AllFeaturesExtractor e(image, c.params, {20, 15}, true);
+        if (c.params.lbp_mapping_type == 0)
+            ASSERT_EQ(e.inq_lbp_code_maps().front().depth(), CV_32F);
+        expect_rows_equal_one_by_one(e, labels, boxes, 0, 7, c.name);
+        expect_rows_equal_one_by_one(e, labels, boxes, 2, 5, c.name);
+        expect_rows_equal_one_by_one(e, labels, boxes, 3, 3, c.name);
+    }
+    // Box 2 misses its label's outer rows and columns: those pixels are not
+    // its own.
+    const AllFeaturesExtractor e(image, base_params(), {20, 15}, true);
+    std::vector<float> rows;
+    e.get_region_feature_rows(rows, labels, boxes, 2, 3);
+    int inside = 0;
+    for (int y = boxes[2].y; y < boxes[2].y + boxes[2].height; ++y)
+        for (int x = boxes[2].x; x < boxes[2].x + boxes[2].width; ++x)
+            inside += labels(y, x) == 2;
+    EXPECT_LT(inside, cv::countNonZero(labels == 2));
+    EXPECT_EQ(rows.back(), float(inside));
+
+    // Refusals: an empty region in the range, a range past the boxes or
+    // reversed, a box outside the label image.
+    std::vector<cv::Rect> bad = boxes;
+    bad[3] = cv::Rect(0, 0, 0, 0);
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(e.get_region_feature_rows(rows, labels, bad, 0, 7), std::runtime_error);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("3 (0, 0, 0, 0)"), std::string::npos);
+    EXPECT_THROW(e.get_region_feature_rows(rows, labels, boxes, 0, 8), cv::Exception);
+    EXPECT_THROW(e.get_region_feature_rows(rows, labels, boxes, 4, 3), cv::Exception);
+    EXPECT_THROW(e.get_region_feature_rows(rows, labels, boxes, -1, 3), cv::Exception);
+    bad = boxes;
+    bad[5] = cv::Rect(40, 30, 5, 6);
+    EXPECT_THROW(e.get_region_feature_rows(rows, labels, bad, 5, 6), cv::Exception);
+}
+
 
 TEST(FeatureExtractorLayout, LengthsOfEveryCombination)
 {

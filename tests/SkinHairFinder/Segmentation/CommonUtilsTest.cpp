@@ -1,18 +1,21 @@
 // The superpixel utilities: face normalisation (scale cap, ties to even),
 // boxes, painting, neighbour lists and centres (hand-made cases, and a real
 // label image against numpy.bincount and cv2.boundingRect), six ordered
-// neighbours, the mask overlay, and drand48's sequence against the POSIX
+// neighbours, the lists against the plain raster rule on real and scattered
+// labels, the mask overlay, and drand48's sequence against the POSIX
 // generator recomputed in Python.
 #include "SkinHairFinder/Segmentation/CommonUtils.h"
 
 #include "SkinHairFinder/Segmentation/Superpixels.h"
 #include "tests/EyeFinder/Support/EyeTestSupport.h"
+#include "tests/SkinHairFinder/Segmentation/AstronautSuperpixels.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
 #include <cstdlib>
+#include <random>
 
 using namespace SkinHair;
 
@@ -132,6 +135,97 @@ TEST(SuperpixelUtilsLabels, OnePixelSuperpixelAndPainting)
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "[6, 4] [6, 5]\n");
     EXPECT_EQ(mask.at<uchar>(4, 5), 7);
+}
+
+namespace {
+
+struct NeighbourLists {
+    std::vector<std::vector<int>> neighbs;
+    std::vector<cv::Point> centres;
+    std::vector<int> sizes;
+};
+
+// The plain rule: every pixel in raster order links its label with the
+// label to its right, then with the one below (each new label appended to
+// both lists, the first list the lower pixel's); centres from 64-bit sums.
+NeighbourLists plain_neighbour_lists(const cv::Mat_<int>& labels, size_t count)
+{
+    NeighbourLists r{std::vector<std::vector<int>>(count), std::vector<cv::Point>(count, {0, 0}),
+                     std::vector<int>(count, 0)};
+    std::vector<long long> sx(count, 0), sy(count, 0);
+    auto add = [](std::vector<int>& list, int v) {
+        if (std::find(list.begin(), list.end(), v) == list.end())
+            list.push_back(v);
+    };
+    auto link = [&](int a, int b) {
+        if (a != b && b >= 0 && size_t(b) < count) {
+            add(r.neighbs[size_t(b)], a);
+            add(r.neighbs[size_t(a)], b);
+        }
+    };
+    for (int y = 0; y < labels.rows; ++y)
+        for (int x = 0; x < labels.cols; ++x) {
+            const int a = labels(y, x);
+            if (a < 0 || size_t(a) >= count)
+                continue;
+            sx[size_t(a)] += x;
+            sy[size_t(a)] += y;
+            ++r.sizes[size_t(a)];
+            if (x + 1 < labels.cols)
+                link(a, labels(y, x + 1));
+            if (y + 1 < labels.rows)
+                link(a, labels(y + 1, x));
+        }
+    for (size_t k = 0; k < count; ++k)
+        if (r.sizes[k] > 0)
+            r.centres[k] = cv::Point(int(sx[k] / r.sizes[k]), int(sy[k] / r.sizes[k]));
+    return r;
+}
+
+void expect_plain_neighbour_lists(const cv::Mat_<int>& labels, size_t count, const char* what)
+{
+    NeighbourLists ours;
+    find_spx_neighbs(ours.neighbs, ours.centres, ours.sizes, labels, count);
+    const NeighbourLists plain = plain_neighbour_lists(labels, count);
+    EXPECT_EQ(ours.neighbs, plain.neighbs) << what;
+    EXPECT_EQ(ours.centres, plain.centres) << what;
+    EXPECT_EQ(ours.sizes, plain.sizes) << what;
+}
+
+}  // namespace
+
+// The lists, centres and sizes to the element of the plain rule: on the
+// astronaut's 3000 superpixels; on labels scattered in small patches, with
+// labels outside the range; on stripes that meet the same labels again and
+// again along rows and columns; on single rows and columns.
+TEST(SuperpixelUtilsLabels, NeighbourListsEqualThePlainRasterRule)
+{
+    const shftest::AstronautSuperpixels a = shftest::astronaut_superpixels();
+    KYTEST_REQUIRE(!a.picture.empty(), "no astronaut.png");
+    ASSERT_GT(a.boxes.size(), 2500u);
+    expect_plain_neighbour_lists(a.labels, a.boxes.size(), "astronaut");
+
+    std::mt19937 rng(9);
+    for (int patch : {1, 2, 3})
+        for (int labels : {12, 400}) {
+            std::uniform_int_distribution<int> pick(-2, labels);
+            cv::Mat_<int> scattered(31, 43);
+            for (int y = 0; y < 31; y += patch)
+                for (int x = 0; x < 43; x += patch)
+                    scattered(cv::Rect(x, y, std::min(patch, 43 - x), std::min(patch, 31 - y))).setTo(pick(rng));
+            // The last three labels and the negatives lie outside.
+            expect_plain_neighbour_lists(scattered, size_t(labels - 2), "scattered");
+        }
+    cv::Mat_<int> stripes(20, 24);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 24; ++x)
+            stripes(y, x) = (x % 4 == 1 ? 1 + (y / 5) % 3 : 0) + (y % 6 == 5 ? 4 : 0);
+    stripes.row(19).setTo(5);  // labels met only in the last row and column
+    stripes.col(23).setTo(6);
+    expect_plain_neighbour_lists(stripes, 7, "stripes");
+    expect_plain_neighbour_lists(stripes.t(), 7, "stripes across");
+    expect_plain_neighbour_lists(stripes.row(5).clone(), 7, "one row");
+    expect_plain_neighbour_lists(stripes.col(1).clone(), 7, "one column");
 }
 
 TEST(SuperpixelUtilsLabels, RealLabelImageAgainstNumpyAndCv2)
