@@ -82,6 +82,16 @@ double mean_colour(const cv::Mat& m)
     return (s[0] + s[1] + s[2]) / 3.0;
 }
 
+// A retextured picture that differs from the original everywhere: the
+// original inverted, opaque.
+void install_inverted_retextured(ImageData* data)
+{
+    ZGeneralPixelMap inverted(*data->inq_p_original_image_z());
+    inverted.invert();
+    inverted.fill_alpha(255);
+    data->set_retextured_image(&inverted);
+}
+
 // astronaut.png as a project, at 8 bits or (x 257, through a 16-bit PNG) at
 // 16, with one standing person scaled into it when with_person is set.
 std::unique_ptr<BodyModelProject> astronaut_project(bool deep, bool with_person, QTemporaryDir* dir)
@@ -293,11 +303,7 @@ TEST(ImageManipulator, AnimationFramesAtBothEnds)
     // The frames reuse the mesh of the last display render.
     m.inq_image_warper()->apply_curve_transformation();
     ImageData* data = project->inq_image_data();
-    // A retextured picture that differs from the original: inverted.
-    ZGeneralPixelMap inverted(*data->inq_p_original_image_z());
-    inverted.invert();
-    inverted.fill_alpha(255);
-    data->set_retextured_image(&inverted);
+    install_inverted_retextured(data);
     const VRect view = data->inq_original_image_rect();
     const VRect display(VPoint2D(128, 128), 256, 256, 0.0);
 
@@ -342,10 +348,7 @@ TEST(ImageManipulator, AnimationFrameBetweenTheEndsBlendsBothWarps)
         warper->initialise(false);
         warper->apply_curve_transformation();
         ImageData* data = project->inq_image_data();
-        ZGeneralPixelMap inverted(*data->inq_p_original_image_z());
-        inverted.invert();
-        inverted.fill_alpha(255);
-        data->set_retextured_image(&inverted);
+        install_inverted_retextured(data);
         const VRect view = data->inq_original_image_rect();
         const VRect display(VPoint2D(100, 90), 200, 180, 0.0);
         for (double t : {0.21, 0.5, 0.83}) {
@@ -400,10 +403,7 @@ TEST(ImageManipulator, WarpedDisplayFallsBackToTheOriginal)
     EXPECT_EQ(largest_colour_difference(from_retextured_flag, to_mat(*data->inq_p_warped_image())), 0.0);
     EXPECT_GT(mean_colour(from_retextured_flag), 20.0);
     // Once there is one, the flag picks it.
-    ZGeneralPixelMap inverted(*data->inq_p_original_image_z());
-    inverted.invert();
-    inverted.fill_alpha(255);
-    data->set_retextured_image(&inverted);
+    install_inverted_retextured(data);
     m.render_warped_image_for_display(display, 1.0, view, true);
     EXPECT_GT(largest_colour_difference(from_retextured_flag, to_mat(*data->inq_p_warped_image())), 100.0);
 }
