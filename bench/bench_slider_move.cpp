@@ -9,6 +9,8 @@
 // output control points, the constrained MLS re-solve, the final mesh and
 // the warp into the view's 2560 x 1440 pixel map (view 0: the whole
 // picture; view 1: 1:1 around the body).
+// BM_ViewWarp/<view>: the warp alone of that render (the mesh already
+// solved), and BM_ViewSolve the re-solve alone.
 // BM_SliderMoveToPixels/<slider>/<view>: the two together, one slider
 // step as the user sees it.
 // BM_OpenCVRemapFloor/<view>: the floor, cv::remap (bilinear) of the same
@@ -184,6 +186,37 @@ void BM_ViewRender(benchmark::State& state)
     state.SetLabel(state.range(0) == 0 ? "whole picture" : "1:1");
 }
 BENCHMARK(BM_ViewRender)->ArgsProduct({{0, 1}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ViewWarp(benchmark::State& state)
+{
+    VQuietWarnings quiet;
+    Scene& s = scene();
+    use_threads(static_cast<int>(state.range(1)));
+    ZGeneralPixelMap view(kViewW, kViewH, zpf_bgra8);
+    s.warper->apply_curve_transformation();
+    for (auto _ : state) {
+        s.warper->warp_image(s.project->inq_image_data()->inq_p_original_mipmap(), &view,
+                             s.views[static_cast<size_t>(state.range(0))], 1.0);
+        benchmark::DoNotOptimize(view.inq_row(0));
+    }
+    state.SetLabel(state.range(0) == 0 ? "whole picture" : "1:1");
+}
+BENCHMARK(BM_ViewWarp)->ArgsProduct({{0, 1}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ViewSolve(benchmark::State& state)
+{
+    VQuietWarnings quiet;
+    Scene& s = scene();
+    use_threads(static_cast<int>(state.range(0)));
+    int step = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        slider_step(s, "slim", step++);
+        state.ResumeTiming();
+        s.warper->apply_curve_transformation();
+    }
+}
+BENCHMARK(BM_ViewSolve)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SliderMoveToPixels(benchmark::State& state)
 {

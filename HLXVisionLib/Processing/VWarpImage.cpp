@@ -277,6 +277,94 @@ void warp_in_bands(ZGeneralPixelMap* target, ZMipMap* source, const ZIntVector& 
         target->warp(source, sv, tv, tris, clips[static_cast<size_t>(i)]);
 }
 
+// Rows of one band of a mesh drawn into a pixel map.
+const int draw_band_rows = 32;
+// The rasteriser draws no point beyond this many pixels from the origin.
+const int max_draw_position = 131071 * 256;
+
+bool draw_position_ok(const int* p, int i)
+{
+    return p[2 * i] >= -max_draw_position && p[2 * i] <= max_draw_position &&
+           p[2 * i + 1] >= -max_draw_position && p[2 * i + 1] <= max_draw_position;
+}
+
+// For each of n bands of draw_band_rows rows, the triangles of tris (index
+// triples, in the list's order) whose destination rows may reach it: from a
+// row above the topmost point to one below the lowest. A triangle with a
+// point number beyond either list, or a point beyond the rasteriser's range,
+// is in none, with one warning for each kind.
+std::vector<ZIntVector> triangles_by_band(const ZIntVector& tris, const ZIntVector& sv, const ZIntVector& tv, int n)
+{
+    const int no_points = std::min(sv.inq_size(), tv.inq_size()) / 2;
+    const int* sp = sv.inq_data();
+    const int* dp = tv.inq_data();
+    std::vector<std::vector<int>> lists(static_cast<size_t>(n));
+    bool bad_index = false, bad_position = false;
+    for (int k = 0; k + 2 < tris.inq_size(); k += 3) {
+        const int i[3] = {tris[k], tris[k + 1], tris[k + 2]};
+        bool ok = true;
+        for (int j : i)
+            ok = ok && j >= 0 && j < no_points;
+        if (!ok) {
+            bad_index = true;
+            continue;
+        }
+        for (int j : i)
+            ok = ok && draw_position_ok(sp, j) && draw_position_ok(dp, j);
+        if (!ok) {
+            bad_position = true;
+            continue;
+        }
+        const int lowest = std::min({dp[2 * i[0] + 1], dp[2 * i[1] + 1], dp[2 * i[2] + 1]});
+        const int highest = std::max({dp[2 * i[0] + 1], dp[2 * i[1] + 1], dp[2 * i[2] + 1]});
+        const int top = (lowest >> 8) - 1, bottom = (highest >> 8) + 1;
+        if (bottom < 0)
+            continue;
+        const int first = std::max(0, top / draw_band_rows), last = std::min(n - 1, bottom / draw_band_rows);
+        for (int b = first; b <= last; ++b)
+            lists[static_cast<size_t>(b)].insert(lists[static_cast<size_t>(b)].end(), i, i + 3);
+    }
+    if (bad_index)
+        VWarn("VWarpImage::warp_image -- a triangle refers to a point that does not exist\n");
+    if (bad_position)
+        VWarn("VWarpImage::warp_image -- a point lies beyond 131071 pixels\n");
+    std::vector<ZIntVector> out;
+    out.reserve(lists.size());
+    for (const std::vector<int>& l : lists)
+        out.emplace_back(static_cast<int>(l.size()), l.data());
+    return out;
+}
+
+// The mesh drawn into target over the pixels of area, the rest of target
+// filled as warp_image fills it. Bands of draw_band_rows rows are handed
+// out as threads come free, so a thread the system holds up does not hold
+// up the view; each fills its rows and draws, in the list's order, the
+// triangles that reach it, clipped to it. The rasteriser's pixels do not
+// depend on the clip, so the view is the same whatever the team.
+void draw_in_bands(ZGeneralPixelMap* target, ZMipMap* source, const ZIntVector& sv, const ZIntVector& tv,
+                   const ZIntVector& tris, const ZIntRect& area)
+{
+    if (source->inq_build_levels())
+        for (int level = 1; level < source->inq_no_levels(); ++level)
+            if (!source->inq_level_valid(level))
+                source->inq_pixmap(level);
+    const int n = (target->height + draw_band_rows - 1) / draw_band_rows;
+    const std::vector<ZIntVector> reaching = triangles_by_band(tris, sv, tv, n);
+    const int team = VParallelTeam(4LL * target->width * target->height);
+#pragma omp parallel for schedule(dynamic) num_threads(team) if (team > 1)
+    for (int i = 0; i < n; ++i) {
+        const int y0 = i * draw_band_rows, y1 = std::min(target->height, y0 + draw_band_rows);
+        const ZIntRect rows(ZIntVector2(0, y0), ZIntVector2(target->width, y1));
+        if (target->pixelformat == zpf_bgra8 || target->pixelformat == zpf_bgra16)
+            target->fill_rect(Z8_Pixel_tag(45, 45, 45, 255), rows);
+        else if (target->pixelformat == zpf_y8)
+            target->fill_rect(static_cast<unsigned char>(0), rows);
+        const ZIntRect clip(ZIntVector2(area.x0, std::max(area.y0, y0)), ZIntVector2(area.x1, std::min(area.y1, y1)));
+        if (clip.x1 > clip.x0 && clip.y1 > clip.y0 && reaching[static_cast<size_t>(i)].inq_size() > 0)
+            target->warp(source, sv, tv, reaching[static_cast<size_t>(i)], clip);
+    }
+}
+
 // With clear, each band's rows are set to 0 before its triangles are drawn.
 // The full-resolution warp cuts the picture into several bands per thread,
 // handed out as threads come free, so that a thread the system holds up
@@ -467,16 +555,16 @@ void VWarpImage::warp_image(ZMipMap* source, ZGeneralPixelMap* target, const VRe
     const std::vector<VPoint2D> sv = flipped(*mesh.inq_point_vec().inq_p_points(), source->inq_height());
     const VPoint2DVec placed = transform_to_target_image(target_points, target_rect, content);
     const std::vector<VPoint2D> tv = flipped(*placed.inq_p_points(), target->height);
-    if (target->pixelformat == zpf_bgra8 || target->pixelformat == zpf_bgra16)
-        target->fill(Z8_Pixel_tag(45, 45, 45, 255));
-    else if (target->pixelformat == zpf_y8)
-        target->fill(static_cast<unsigned char>(0));
     const ZIntVector tris = mesh.inq_z_tris_int_internal();
     const VRect source_rect(static_cast<double>(source->inq_width()), static_cast<double>(source->inq_height()));
     VRect area = inq_image_content_rect_within_target_image(source_rect, target_rect, content, false)
                      .inq_intersection(target_rect);
+    // The pixels the content covers: the union of the per-thread bands.
     const std::vector<ZIntRect> clips = calculate_clipping_rects(area, target_rect);
-    warp_in_bands(target, source, fixed_point(sv), fixed_point(tv), tris, clips);
+    const ZIntRect drawn = clips.empty() ? ZIntRect(ZIntVector2(0, 0), ZIntVector2(0, 0))
+                                         : ZIntRect(ZIntVector2(clips.front().x0, clips.front().y0),
+                                                    ZIntVector2(clips.back().x1, clips.back().y1));
+    draw_in_bands(target, source, fixed_point(sv), fixed_point(tv), tris, drawn);
 }
 
 void VWarpImage::warp_image(ZGeneralPixelMap* source, ZGeneralPixelMap* target, const VRect& content,

@@ -43,6 +43,28 @@ ZGeneralPixelMap::WPt fixed_point(const int* p, int i)
     return ZGeneralPixelMap::WPt(p[2 * i] * 64, p[2 * i + 1] * 64);
 }
 
+// Carries an edge built from its own first row down to row top, as many
+// steps as rows lie between. Its positions there are those the rows above
+// step to, so a clip above a triangle never changes its pixels (also on a
+// pyramid level, whose shifted positions do not commute with the rounding
+// at a first row). Rows below top never number more than the edge covers,
+// so the products stay within the edge's own span.
+void advance_to_row(ZGeneralPixelMap::WEdge& e, int top)
+{
+    if (e.row_count <= 0 || e.first_row >= top)
+        return;
+    const int64_t skip = int64_t(top) - e.first_row;
+    if (skip >= e.row_count) {
+        e = ZGeneralPixelMap::WEdge();
+        return;
+    }
+    e.x += skip * e.x_step;
+    e.u += skip * e.u_step;
+    e.v += skip * e.v_step;
+    e.first_row = top;
+    e.row_count -= int(skip);
+}
+
 bool position_ok(const int* p, int i)
 {
     const int lim = zwarp::k_max_position * 256;
@@ -181,12 +203,14 @@ void ZGeneralPixelMap::WRenderTriangle::render_triangle(int a, int b, int c, int
     const WPt sb = fixed_point(source_points, b);
     const WPt sc = fixed_point(source_points, c);
 
+    // The edges start at the triangle's own first row and are carried to
+    // the clip's top row once their level is known.
     const int top = clip_top >> 14;
     const int bottom = clip_bottom >> 14;
-    WEdge el(pa, pc, sa, sc, top, bottom);
-    WEdge eu(pa, pb, sa, sb, top, bottom);
-    WEdge ed(pb, pc, sb, sc, top, bottom);
-    if (el.row_count <= 0)
+    WEdge el(pa, pc, sa, sc, INT32_MIN, bottom);
+    WEdge eu(pa, pb, sa, sb, INT32_MIN, bottom);
+    WEdge ed(pb, pc, sb, sc, INT32_MIN, bottom);
+    if (el.row_count <= 0 || int64_t(el.first_row) + el.row_count <= top)
         return;
 
     const double area = WPt::inq_area(pa, pb, pc);
@@ -210,6 +234,9 @@ void ZGeneralPixelMap::WRenderTriangle::render_triangle(int a, int b, int c, int
     } else {
         source = mip->inq_pixmap(0);
     }
+    advance_to_row(el, top);
+    advance_to_row(eu, top);
+    advance_to_row(ed, top);
     if (source)
         set_clip(source);
 

@@ -562,3 +562,76 @@ TEST(VWarpImage, PointListAndLabelWarpsTakeMeshesAbove32767Vertices)
                 ++wrong;
     EXPECT_EQ(wrong, 0);
 }
+
+// Bytes of the map's rows.
+std::vector<unsigned char> map_bytes(const ZGeneralPixelMap& m)
+{
+    std::vector<unsigned char> b;
+    for (int y = 0; y < m.height; ++y)
+        b.insert(b.end(), m.inq_row(y), m.inq_row(y) + 4 * m.width);
+    return b;
+}
+
+size_t count_different(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
+{
+    if (a.size() != b.size())
+        return std::max(a.size(), b.size());
+    size_t n = 0;
+    for (size_t k = 0; k < a.size(); ++k)
+        n += a[k] != b[k];
+    return n;
+}
+
+// A position in the rasteriser's 1/256 pixel, rounded as its input is
+// (halves down).
+int in_256ths(double v)
+{
+    return static_cast<int>(std::ceil(v * 256 - 0.5));
+}
+
+// A view of half the picture's scale draws most triangles from the
+// pyramid's first level. The view is one drawing of the whole triangle list
+// into the filled map, whatever the team: the rasteriser called once with
+// the same points (the moved ones on a 1/128 grid, so that at half scale
+// they fall on the rasteriser's 1/256 grid), at 1, 3 and 4 threads, the
+// view filling the map or centred in a wider one.
+TEST(VWarpImage, ViewRenderIsOneDrawingOfTheMeshWhateverTheTeam)
+{
+    const int cols = 1440, rows = 1400;
+    cv::Mat noise(rows, cols, CV_8UC3);
+    cv::randu(noise, cv::Scalar::all(0), cv::Scalar::all(256));
+    const VImage image(noise, false);
+    ZGeneralPixelMap source = image.to_z_general_pixel_map(false, true);
+    ZMipMap pyramid(&source, true, false);
+    const VMesh mesh = grid_mesh(cols, rows, 24, 20);
+    VPoint2DVec moved = mesh.inq_point_vec();
+    for (unsigned k = 0; k < moved.inq_no_points(); ++k) {
+        VPoint2D& p = moved[k];
+        if (p.x > 0 && p.x < cols && p.y > 0 && p.y < rows) {
+            p.x = std::round(128 * (p.x + 19 * std::sin(p.y / 97.0))) / 128;
+            p.y = std::round(128 * (p.y + 13 * std::cos(p.x / 83.0))) / 128;
+        }
+    }
+    const ZIntVector tris = mesh.inq_z_tris_int_internal();
+    for (const int width : {720, 900}) {
+        const int h = 700, offset = (width - 720) / 2;
+        ZIntVector sv(2 * static_cast<int>(moved.inq_no_points())), tv(sv.inq_size());
+        for (unsigned k = 0; k < moved.inq_no_points(); ++k) {
+            const VPoint2D& s = mesh.inq_point_vec()[k];
+            sv[2 * k] = in_256ths(s.x);
+            sv[2 * k + 1] = in_256ths(rows - s.y);
+            tv[2 * k] = in_256ths(offset + 0.5 * moved[k].x);
+            tv[2 * k + 1] = in_256ths(h - 0.5 * moved[k].y);
+        }
+        ZGeneralPixelMap reference(width, h, zpf_bgra8);
+        reference.fill(Z8_Pixel_tag(45, 45, 45, 255));
+        reference.warp(&pyramid, sv, tv, tris, ZGeneralPixelMap::zwinding_all);
+        const std::vector<unsigned char> expected = map_bytes(reference);
+        for (const int team : {1, 3, 4}) {
+            const Threads threads(team);
+            ZGeneralPixelMap view(width, h, zpf_bgra8);
+            VWarpImage::warp_image(&pyramid, &view, VRect(image), mesh, moved);
+            EXPECT_EQ(count_different(map_bytes(view), expected), 0u) << width << " wide, " << team << " threads";
+        }
+    }
+}

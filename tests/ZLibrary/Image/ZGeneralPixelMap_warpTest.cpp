@@ -486,6 +486,57 @@ TEST(Warp, BandsWarpedConcurrentlyEqualOneWarp)
     EXPECT_EQ(count_differences(whole, banded), 0);
 }
 
+// A triangle cut by a clip's top row is drawn there as the rows above step
+// to it, also on a pyramid level (whose positions are shifted after the
+// rounding at an edge's first row): bands of any height, and a clip whose
+// top cuts through the triangles, give the pixels of one warp.
+TEST(Warp, ClipsDoNotChangeThePixelsOfAPyramidLevel)
+{
+    const int SW = 440, SH = 330, W = 100, H = 75;
+    ZGeneralPixelMap src(SW, SH, zpf_bgra8);
+    fill_random(src, 41, 255);
+    ZMipMap mip(&src, true, false);
+    mip.ensure_all_levels();
+    Mesh mesh = grid_mesh(W, H, 11, 9, 42);
+    Points source;
+    for (auto const& q : displaced(mesh.points, 2.5, W, H))
+        source.push_back({q.first * 4.4, q.second * 4.4});
+    const ZIntVector dp = pts(mesh.points);
+    const ZIntVector sp = pts(source);
+    ZGeneralPixelMap whole(W, H, zpf_bgra8);
+    whole.clear();
+    whole.warp(&mip, sp, dp, mesh.triangles, ZGeneralPixelMap::zwinding_all);
+    // Every triangle samples a level above 0 (area ratios about 19).
+    {
+        MarkedPyramid marked(SW, SH, true);
+        ZGeneralPixelMap levels(W, H, zpf_y8);
+        fill_const(levels, 0);
+        levels.set_flags(0);
+        levels.warp(&marked.mip, sp, dp, mesh.triangles, ZGeneralPixelMap::zwinding_all);
+        int below = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                below += sample(levels, x, y, 0) < 15;
+        ASSERT_EQ(below, 0);
+    }
+    for (const int rows : {1, 3, 7, 13, 32}) {
+        ZGeneralPixelMap banded(W, H, zpf_bgra8);
+        banded.clear();
+        for (int y0 = 0; y0 < H; y0 += rows)
+            banded.warp(&mip, sp, dp, mesh.triangles,
+                        ZIntRect(ZIntVector2(0, y0), ZIntVector2(W, std::min(H, y0 + rows))));
+        EXPECT_EQ(count_differences(whole, banded), 0) << rows << " rows a band";
+    }
+    // Columns split too, and one clip starting inside the map.
+    ZGeneralPixelMap tiles(W, H, zpf_bgra8);
+    tiles.clear();
+    for (int y0 = 0; y0 < H; y0 += 10)
+        for (int x0 = 0; x0 < W; x0 += 17)
+            tiles.warp(&mip, sp, dp, mesh.triangles,
+                       ZIntRect(ZIntVector2(x0, y0), ZIntVector2(std::min(W, x0 + 17), std::min(H, y0 + 10))));
+    EXPECT_EQ(count_differences(whole, tiles), 0);
+}
+
 TEST(Warp, TriangleCountIsTheFullTriplesOfTheList)
 {
     ZGeneralPixelMap src(8, 8, zpf_y8);
