@@ -12,6 +12,7 @@
 
 #include "BodySculpting/Manipulation/AnimationFrameBlend.h"
 #include "BodySculpting/Manipulation/ImageManipulator.h"
+#include "BodySculpting/Manipulation/ImageWarper.h"
 #include "BodySculpting/Project/BodyModelProject.h"
 #include "BodySculpting/Project/ImageData.h"
 #include "HLXFaceLib/Detection/VFaceResult.h"
@@ -157,8 +158,10 @@ BENCHMARK(BM_DabAndPaint)->Arg(1)->Arg(8)->ArgName("threads")->Unit(benchmark::k
 
 // One animation tick at 2560 x 1440: the manipulator's frame for the view of
 // the whole photograph, then (unless render_only) the frame handed to the
-// picture item; on the threads given (0: all cores).
-void animation_tick(benchmark::State& state, bool render_only)
+// picture item; on the threads given (0: all cores). With three_calls the
+// frame is made as it was before the one-pass blend: both pictures warped by
+// the warper, then alpha 255 t, composite at 1 - t and alpha 255.
+void animation_tick(benchmark::State& state, bool render_only, bool three_calls = false)
 {
     const int previous = omp_get_max_threads();
     const int threads = state.range(0) > 0 ? static_cast<int>(state.range(0)) : omp_get_num_procs();
@@ -181,9 +184,21 @@ void animation_tick(benchmark::State& state, bool render_only)
     manipulator.render_warped_image_for_display(display, 1.0, view, true);
     KYBodyImageCanvas item;
     item.setSize(QSizeF(view_w, view_h));
+    ZGeneralPixelMap frame(*data->inq_p_warped_image());
+    if (!data->inq_p_retextured_mipmap())
+        data->set_retextured_image(data->inq_p_original_image_z());
     double t = 0.0;
     for (auto _ : state) {
-        manipulator.render_image_for_animation(display, 1.0, view, t);
+        if (three_calls) {
+            ZGeneralPixelMap* warped = data->inq_p_warped_image();
+            manipulator.inq_image_warper()->warp_image(data->inq_p_retextured_mipmap(), warped, view, t);
+            manipulator.inq_image_warper()->warp_image(data->inq_p_original_mipmap(), &frame, view, t);
+            warped->fill_alpha(static_cast<unsigned char>(255.0 * t));
+            warped->composite(&frame, 1.0 - t);
+            warped->fill_alpha(255);
+        } else {
+            manipulator.render_image_for_animation(display, 1.0, view, t);
+        }
         if (!render_only)
             item.set_pixmap(data->inq_p_warped_image(), data->inq_device_pixel_ratio());
         t = std::fmod(t + 0.137, 1.0);
@@ -197,6 +212,12 @@ void BM_AnimationTick(benchmark::State& state)
     animation_tick(state, false);
 }
 BENCHMARK(BM_AnimationTick)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_AnimationTickThreeMapCalls(benchmark::State& state)
+{
+    animation_tick(state, false, true);
+}
+BENCHMARK(BM_AnimationTickThreeMapCalls)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_AnimationFrameRenderOnly(benchmark::State& state)
 {
