@@ -114,9 +114,14 @@ void AnimationFrameBlend::blend(ZGeneralPixelMap* after, const ZGeneralPixelMap*
         unsigned char* d = after->inq_row(y);
         const unsigned char* tab = lookup->data();
         for (int x = 0; x < w; ++x, s += 4, d += 4) {
-            d[0] = tab[static_cast<size_t>(s[0]) * 256 + d[0]];
-            d[1] = tab[static_cast<size_t>(s[1]) * 256 + d[1]];
-            d[2] = tab[static_cast<size_t>(s[2]) * 256 + d[2]];
+            // Every read before the writes, which the compiler would
+            // otherwise order after each store (the rows might overlap).
+            const unsigned char b = tab[static_cast<size_t>(s[0]) * 256 + d[0]];
+            const unsigned char g = tab[static_cast<size_t>(s[1]) * 256 + d[1]];
+            const unsigned char r = tab[static_cast<size_t>(s[2]) * 256 + d[2]];
+            d[0] = b;
+            d[1] = g;
+            d[2] = r;
             d[3] = 255;
         }
     }
