@@ -5,10 +5,13 @@
 // (1) grey-noise frames holding range(1) copies of the astronaut's face (a
 // 160-pixel square around her forehead and chin, enlarged to a quarter of
 // the shorter side for one face, a tenth for five). range(2) is OpenCV's
-// threads (0: all). Parts: the detection (a detector bank made and its
-// verified multi-view search, as each search makes one), the initialiser
-// (the face mesh on each detection), the cascade (the landmark session from
-// the initialiser's points, given) and the completion (the side model).
+// threads (0: all). Parts: the detection (the verified multi-view search of
+// a detector kept from search to search, as the engine keeps its
+// detectors), the initialiser (the face mesh on each detection), the
+// cascade (the landmark session from the initialiser's points, given) and
+// the completion (the side model). Beside them, the making of a detector
+// (its bank and networks read), which the engine pays once, not per
+// search.
 #include "HLXFaceLib/Detection/VMultiViewFaceDLib.h"
 #include "HLXFaceLib/FaceFinder/FaceFinderResults.h"
 #include "HLXFaceLib/FaceFinder/VFFInitFaceMesh.h"
@@ -139,12 +142,22 @@ void BM_PartDetection(benchmark::State& state)
 {
     if (!ready(state))
         return;
+    static VMultiViewFaceDLib d(data_folder);
     std::size_t found = 0;
+    for (auto _ : state)
+        found = d.find_faces_mview_verify(picture(state), -0.25, 0.0, true).size();
+    state.counters["faces_found"] = double(found);
+}
+
+// Once per engine: a detector made on the data folder.
+void BM_DetectorMade(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
     for (auto _ : state) {
         VMultiViewFaceDLib d(data_folder);
-        found = d.find_faces_mview_verify(picture(state), -0.25, 0.0, true).size();
+        benchmark::DoNotOptimize(d.inq_no_filters());
     }
-    state.counters["faces_found"] = double(found);
 }
 
 void BM_PartInitialiser(benchmark::State& state)
@@ -255,6 +268,7 @@ void frames(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_FindFaces)->Apply(frames);
 BENCHMARK(BM_PartDetection)->Apply(frames);
+BENCHMARK(BM_DetectorMade)->Args({2, 1, 1})->ArgNames({"frame", "faces", "threads"})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PartInitialiser)->Apply(frames);
 BENCHMARK(BM_PartCascade)->Apply(frames);
 BENCHMARK(BM_PartCompletion)->Apply(frames);

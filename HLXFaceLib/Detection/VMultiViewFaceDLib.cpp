@@ -12,6 +12,7 @@
 #include <dlib/opencv/cv_image.h>
 #include <dlib/serialize.h>
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <QDir>
@@ -179,6 +180,24 @@ struct VMultiViewFaceDLib::Models {
     std::vector<std::vector<dlib::rect_detection>> hits;
     std::vector<double> hits_threshold;
     std::vector<char> hits_known;
+    // The reduced passes' picture of the search's input, while it is the
+    // one loaded: the input it was made of, its scale and padding.
+    const VImage* reduced_of = nullptr;
+    double reduced_scale = 1.0;
+    int reduced_offset = 0;
+    // The verification answers of the multi-view search under way (each
+    // settlement verifies the faces of the ones before it again): a face
+    // rectangle, the threshold and improvement asked, its faciness and
+    // improved rectangle.
+    struct Verified {
+        VRect rect;
+        double threshold;
+        bool improve;
+        double faciness;
+        VRect improved;
+    };
+    bool remember_verified = false;
+    std::vector<Verified> verified;
     // The pyramid of the frontal filters' faciness patches, apart from the
     // search's.
     Scanner patch_scanner;
@@ -376,15 +395,19 @@ cv::Mat grey_of(const VImage& image)
     return planes.empty() ? cv::Mat() : planes[0].clone();
 }
 
-// Whether the picture is empty or of one grey level: no face in it.
-bool plain(const VImage& image)
+// Whether the grey picture is empty or of one level: no face in it.
+bool plain_grey(const cv::Mat& grey)
 {
-    const cv::Mat grey = grey_of(image);
     if (grey.empty())
         return true;
     double lo = 0.0, hi = 0.0;
     cv::minMaxLoc(grey, &lo, &hi);
     return lo == hi;
+}
+
+bool plain(const VImage& image)
+{
+    return plain_grey(grey_of(image));
 }
 
 // Loads the grey picture into the scanner; false for a picture of one
@@ -429,23 +452,47 @@ void run_component(const Scanner& scanner, const Detector& combined, int filter,
 
 void VMultiViewFaceDLib::load_pyramid(const VImage& image)
 {
-    models->loaded = load_scanner(&models->scanner, models->combined, grey_of(image));
+    load_grey_pyramid(grey_of(image));
+}
+
+void VMultiViewFaceDLib::load_grey_pyramid(const cv::Mat& grey)
+{
+    models->reduced_of = nullptr;
+    models->loaded = load_scanner(&models->scanner, models->combined, grey);
     const std::size_t n = models->components.size();
     models->hits.assign(n, std::vector<dlib::rect_detection>());
     models->hits_threshold.assign(n, 0.0);
     models->hits_known.assign(n, 0);
 }
 
-double VMultiViewFaceDLib::load_full_resolution(const VImage& image)
+double VMultiViewFaceDLib::load_full_resolution(const VImage& image, const cv::Mat& grey)
 {
     const double pixels = static_cast<double>(image.inq_no_rows()) * image.inq_no_cols();
     if (!(pixels > max_search_pixels)) {
-        load_pyramid(image);
+        load_grey_pyramid(grey);
         return 1.0;
     }
     const double s = std::sqrt(max_search_pixels / pixels);
     load_pyramid(image.inq_fast_resize(s));
     return s;
+}
+
+void VMultiViewFaceDLib::reset_searches()
+{
+    remembered_face_size = 0;
+    current_face_size_guess = 0;
+    max_search_pixels = s_default_max_search_pixels;
+    member_groups.clear();
+    models->boxes_on = true;
+    models->box_detections.clear();
+    models->boxes.set_any_roll(true);
+    models->loaded = false;
+    models->reduced_of = nullptr;
+    models->hits.clear();
+    models->hits_threshold.clear();
+    models->hits_known.clear();
+    models->remember_verified = false;
+    models->verified.clear();
 }
 
 void VMultiViewFaceDLib::set_max_search_pixels(double pixels)
@@ -489,6 +536,40 @@ void VMultiViewFaceDLib::find_faces_internal(std::vector<dlib::rect_detection>* 
         for (const dlib::rect_detection& d : models->box_detections)
             if (d.weight_index == i && d.detection_confidence > threshold)
                 detections->push_back(d);
+    }
+}
+
+void VMultiViewFaceDLib::scan_components(const std::vector<std::pair<const char*, int>>& runs, double threshold)
+{
+    if (!models->loaded || !std::isfinite(threshold))
+        return;
+    std::vector<std::size_t> pending;
+    for (const auto& run : runs) {
+        const int roll = run.second < 0 ? run.second + 360 : run.second;
+        for (std::size_t i = 0; i < models->components.size() && i < models->hits.size(); ++i) {
+            const VFaceDetectorComponent& c = models->components[i];
+            if (!(c.pose_code == run.first) || c.roll != roll || models->filter_of[i] < 0)
+                continue;
+            if ((!models->hits_known[i] || models->hits_threshold[i] != threshold) &&
+                std::find(pending.begin(), pending.end(), i) == pending.end())
+                pending.push_back(i);
+        }
+    }
+    // Each component's scan reads the shared pyramid and writes its own
+    // list alone.
+    cv::parallel_for_(cv::Range(0, static_cast<int>(pending.size())), [&](const cv::Range& range) {
+        for (int k = range.start; k < range.end; ++k) {
+            const std::size_t i = pending[static_cast<std::size_t>(k)];
+            std::vector<dlib::rect_detection>& own = models->hits[i];
+            own.clear();
+            run_component(models->scanner, models->combined, models->filter_of[i],
+                          models->components[i].detector.get_overlap_tester(), static_cast<unsigned long>(i),
+                          threshold, &own);
+        }
+    });
+    for (const std::size_t i : pending) {
+        models->hits_known[i] = 1;
+        models->hits_threshold[i] = threshold;
     }
 }
 
@@ -756,13 +837,17 @@ void VMultiViewFaceDLib::run_sweep(std::vector<dlib::rect_detection>* detections
         frontal.push_back(330 - 30 * r);
         frontal.push_back(345 - 30 * r);
     }
+    std::vector<std::pair<const char*, int>> runs;
     for (const int a : frontal)
-        find_faces_internal(detections, "F", a, threshold, scale, 0);
+        runs.emplace_back("F", a);
     for (const char* code : {"L", "R", "LP", "RP", "A", "B"}) {
-        find_faces_internal(detections, code, 30 * r, threshold, scale, 0);
+        runs.emplace_back(code, 30 * r);
         if (r > 0)
-            find_faces_internal(detections, code, 360 - 30 * r, threshold, scale, 0);
+            runs.emplace_back(code, 360 - 30 * r);
     }
+    scan_components(runs, threshold);
+    for (const auto& run : runs)
+        find_faces_internal(detections, run.first, run.second, threshold, scale, 0);
 }
 
 void VMultiViewFaceDLib::run_reduced_pass(std::vector<dlib::rect_detection>* detections, const VImage& image,
@@ -771,50 +856,63 @@ void VMultiViewFaceDLib::run_reduced_pass(std::vector<dlib::rect_detection>* det
     const int longer = static_cast<int>(std::max(image.inq_no_rows(), image.inq_no_cols()));
     if (longer < 1)
         return;
-    const double s = s_reduced_side / longer;
-    const VImage reduced = image.inq_resize(s);
-    if (reduced.inq_no_rows() == 0 || reduced.inq_no_cols() == 0)
-        return;
-    const double rw = reduced.inq_no_cols(), rh = reduced.inq_no_rows();
-    const double b = 0.25 * std::max(rw, rh);
-    load_pyramid(reduced.inq_pad_reflect(VRect(VPoint2D(rw / 2.0, rh / 2.0), rw + 2.0 * b, rh + 2.0 * b, 0.0)));
-    const int offset = static_cast<int>(b);
+    // The passes of one search share the reduced picture's pyramid.
+    if (models->reduced_of != &image) {
+        const double s = s_reduced_side / longer;
+        const VImage reduced = image.inq_resize(s);
+        if (reduced.inq_no_rows() == 0 || reduced.inq_no_cols() == 0)
+            return;
+        const double rw = reduced.inq_no_cols(), rh = reduced.inq_no_rows();
+        const double b = 0.25 * std::max(rw, rh);
+        load_pyramid(reduced.inq_pad_reflect(VRect(VPoint2D(rw / 2.0, rh / 2.0), rw + 2.0 * b, rh + 2.0 * b, 0.0)));
+        models->reduced_of = &image;
+        models->reduced_scale = s;
+        models->reduced_offset = static_cast<int>(b);
+    }
+    const double s = models->reduced_scale;
+    const int offset = models->reduced_offset;
+    std::vector<std::pair<const char*, int>> runs;
     if (pass_a) {
         for (const char* code : {"F", "L", "R"})
             for (const int a : {0, 15, 30, 45, 315, 330, 345})
-                find_faces_internal(detections, code, a, threshold, s, offset);
+                runs.emplace_back(code, a);
         if (with_profiles) {
-            find_faces_internal(detections, "RP", 0, threshold, s, offset);
-            find_faces_internal(detections, "LP", 0, threshold, s, offset);
+            runs.emplace_back("RP", 0);
+            runs.emplace_back("LP", 0);
         }
     } else {
         for (const int a : {60, 300, 90, 270})
-            find_faces_internal(detections, "F", a, threshold, s, offset);
+            runs.emplace_back("F", a);
     }
+    scan_components(runs, threshold);
+    for (const auto& run : runs)
+        find_faces_internal(detections, run.first, run.second, threshold, s, offset);
 }
 
 std::vector<VFaceResult> VMultiViewFaceDLib::find_faces_simple(const VImage& image)
 {
-    if (plain(image))
+    const cv::Mat grey = grey_of(image);
+    if (plain_grey(grey))
         return {};
     std::vector<dlib::rect_detection> dets;
     find_face_boxes(image);
-    const double scale = load_full_resolution(image);
+    const double scale = load_full_resolution(image, grey);
     find_faces_internal(&dets, "F", 0, 0.0, scale, 0);
     return settle(dets, image.inq_no_cols(), image.inq_no_rows());
 }
 
 std::vector<VFaceResult> VMultiViewFaceDLib::find_faces_dlib(const VImage& image, double threshold)
 {
-    if (plain(image))
+    const cv::Mat grey = grey_of(image);
+    if (plain_grey(grey))
         return {};
     std::vector<dlib::rect_detection> dets;
     find_face_boxes(image);
-    const double scale = load_full_resolution(image);
-    for (const int a : {0, 30, 330})
-        find_faces_internal(&dets, "F", a, threshold, scale, 0);
-    find_faces_internal(&dets, "L", 0, threshold, scale, 0);
-    find_faces_internal(&dets, "R", 0, threshold, scale, 0);
+    const double scale = load_full_resolution(image, grey);
+    const std::vector<std::pair<const char*, int>> runs{{"F", 0}, {"F", 30}, {"F", 330}, {"L", 0}, {"R", 0}};
+    scan_components(runs, threshold);
+    for (const auto& run : runs)
+        find_faces_internal(&dets, run.first, run.second, threshold, scale, 0);
     return filter_by_size(settle(dets, image.inq_no_cols(), image.inq_no_rows()));
 }
 
@@ -833,8 +931,24 @@ std::vector<VFaceResult> VMultiViewFaceDLib::mview_search(const VImage& image, d
                                                           double t2, bool improve)
 {
     const int w = static_cast<int>(image.inq_no_cols()), h = static_cast<int>(image.inq_no_rows());
-    if (plain(image))
+    const cv::Mat grey = grey_of(image);
+    if (plain_grey(grey))
         return {};
+    // The verification answers of this search only.
+    struct Remembering {
+        Models& m;
+        explicit Remembering(Models& m) : m(m)
+        {
+            m.verified.clear();
+            m.remember_verified = true;
+        }
+        ~Remembering()
+        {
+            m.remember_verified = false;
+            m.verified.clear();
+        }
+    } remembering(*models);
+    models->reduced_of = nullptr;
     std::vector<dlib::rect_detection> dets;
     find_face_boxes(image);
     auto settled = [&]() {
@@ -847,7 +961,7 @@ std::vector<VFaceResult> VMultiViewFaceDLib::mview_search(const VImage& image, d
         if (!faces.empty())
             return filter_by_size(faces);
     }
-    const double scale = load_full_resolution(image);
+    const double scale = load_full_resolution(image, grey);
     for (int r = 0; r < 4; ++r) {
         run_sweep(&dets, r, threshold, scale);
         std::vector<VFaceResult> faces = settled();
@@ -859,11 +973,12 @@ std::vector<VFaceResult> VMultiViewFaceDLib::mview_search(const VImage& image, d
 
 std::vector<VFaceResult> VMultiViewFaceDLib::find_faces_thorough(const VImage& image, double t1, double t2)
 {
-    if (plain(image))
+    const cv::Mat grey = grey_of(image);
+    if (plain_grey(grey))
         return {};
     std::vector<dlib::rect_detection> dets;
     find_face_boxes(image);
-    const double scale = load_full_resolution(image);
+    const double scale = load_full_resolution(image, grey);
     for (int r = 0; r < 4; ++r)
         run_sweep(&dets, r, t1, scale);
     std::vector<VFaceResult> faces = settle(dets, image.inq_no_cols(), image.inq_no_rows());
@@ -888,6 +1003,13 @@ bool usable(const VRect& r)
 {
     return finite_rect(r) && r.width >= 1.0 && r.height >= 1.0 && r.width < 1e5 && r.height < 1e5 &&
            std::abs(r.center.x) < 1e6 && std::abs(r.center.y) < 1e6;
+}
+
+// The same rectangle, value for value.
+bool same_rect(const VRect& a, const VRect& b)
+{
+    return a.center.x == b.center.x && a.center.y == b.center.y && a.width == b.width && a.height == b.height &&
+           a.angle == b.angle;
 }
 
 VRect grown(const VRect& r, double f)
@@ -1058,17 +1180,34 @@ std::vector<VFaceResult> VMultiViewFaceDLib::verify_faces(const VImage& image, s
     for (VFaceResult& face : faces) {
         if (!usable(face.rect))
             continue;
+        const Models::Verified* known = nullptr;
+        for (const Models::Verified& v : models->verified)
+            if (same_rect(v.rect, face.rect) && v.threshold == threshold && v.improve == improve) {
+                known = &v;
+                break;
+            }
+        if (known) {
+            if (!(known->faciness > threshold))
+                continue;
+            face.faciness = known->faciness;
+            face.rect = known->improved;
+            kept.push_back(face);
+            continue;
+        }
         const VImage patch = s_verification_patch(image, face.rect);
         // The patch's evidence serves its faciness and its improvement.
         const Evidence evidence =
             models->verifier.inq_is_loaded() ? Evidence() : inq_evidence(patch, r, s_faciness_context);
         const double f = 0.5 * faciness_of(patch, r, evidence) + 0.5 * inq_faciness(patch.inq_flip_x(), r);
-        if (!(f > threshold))
-            continue;
-        face.faciness = f;
-        if (improve)
-            face.rect = VTransform2DSim(r, face.rect) * improve_face_rect(patch, r, evidence);
-        kept.push_back(face);
+        const VRect asked = face.rect;
+        if (f > threshold) {
+            face.faciness = f;
+            if (improve)
+                face.rect = VTransform2DSim(r, face.rect) * improve_face_rect(patch, r, evidence);
+            kept.push_back(face);
+        }
+        if (models->remember_verified)
+            models->verified.push_back(Models::Verified{asked, threshold, improve, f, face.rect});
     }
     if (kept.size() < 2)
         return kept;

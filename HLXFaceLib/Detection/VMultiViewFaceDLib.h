@@ -57,13 +57,20 @@
 // (set_max_search_pixels; 24 megapixels, a 6000 x 4000 camera picture,
 // unless set) scan it shrunk to that many pixels; a picture of one grey
 // level holds no face and is not scanned. A component's hits on a loaded
-// pyramid are kept for the runs of the same roll that follow.
+// pyramid are kept for the runs of the same roll that follow. The
+// components a pass or sweep runs scan the pyramid side by side on
+// OpenCV's threads (one after the other with one thread); their hits join
+// in the same order either way. The two reduced passes of a search share
+// the reduced picture's pyramid, and a face a settlement verified is not
+// verified again by the settlements after it in the same search.
 //
 // Reading the models takes a moment. The program
 // starts that at launch on a thread of its own (preload); the first
 // detector made for that folder afterwards takes what it read (waiting for
 // it if it is not done), with the same exception when the read failed.
-// Later detectors read their own.
+// Later detectors read their own. A detector made once serves search
+// after search (VFaceDetectorPool lends them out); reset_searches brings it
+// back to the state it was made in.
 #pragma once
 
 #include "HLXFaceLib/Detection/VFaceDetectorComponent.h"
@@ -73,6 +80,7 @@
 #include "HLXVisionLib/Geometry/VRect.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace cv {
@@ -242,6 +250,11 @@ public:
     VFaceResult find_face_from_two_clicks(const HLXVisionLib::VImage& image, HLXVisionLib::VPoint2D first,
                                           HLXVisionLib::VPoint2D second);
 
+    // Back to the state of a detector just made on its folder: no
+    // remembered click-search face size, the default working-size cap, the
+    // face box network taking part when installed, no picture loaded.
+    void reset_searches();
+
     // Pictures above this many pixels are searched shrunk to it.
     void set_max_search_pixels(double pixels);
     double inq_max_search_pixels() const { return max_search_pixels; }
@@ -315,12 +328,18 @@ private:
     // The picture's pyramid for the runs that follow, the face box
     // network's faces kept.
     void load_pyramid(const HLXVisionLib::VImage& image);
+    // The same from the picture's 8-bit grey.
+    void load_grey_pyramid(const cv::Mat& grey);
+    // Scans the loaded pyramid with every component of the (pose family,
+    // roll) runs whose hits at the threshold are not known yet, side by
+    // side; find_faces_internal then takes the hits kept.
+    void scan_components(const std::vector<std::pair<const char*, int>>& runs, double threshold);
     // The multi-view search, verified or not.
     std::vector<VFaceResult> mview_search(const HLXVisionLib::VImage& image, double threshold, bool verify, double t2,
                                           bool improve);
-    // The sweeps' picture loaded (the input, or shrunk to the cap); its
-    // scale.
-    double load_full_resolution(const HLXVisionLib::VImage& image);
+    // The sweeps' picture loaded (the input of the grey given, or shrunk to
+    // the cap); its scale.
+    double load_full_resolution(const HLXVisionLib::VImage& image, const cv::Mat& grey);
     // The face box network's faces of the picture, as detections, for the
     // runs of this search; cleared without the network.
     void find_face_boxes(const HLXVisionLib::VImage& image);

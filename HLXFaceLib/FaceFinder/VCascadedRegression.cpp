@@ -137,6 +137,7 @@ std::shared_ptr<VFaceFinderSessionBase> VCascadedRegression::new_session(std::sh
         VWarn("VCascadedRegression::new_session -- no session: the side shape model cannot be used\n");
         return nullptr;
     }
+    session->set_detector_pool(inq_detector_pool());
     return session;
 }
 

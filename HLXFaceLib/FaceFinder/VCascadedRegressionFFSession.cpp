@@ -1,6 +1,5 @@
 #include "HLXFaceLib/FaceFinder/VCascadedRegressionFFSession.h"
 
-#include "HLXFaceLib/Detection/VMultiViewFaceDLib.h"
 #include "HLXFaceLib/FaceFinder/VCascadedRegression.h"
 #include "HLXFaceLib/FaceFinder/VFFInitBase.h"
 #include "HLXFaceLib/FaceFinder/VFaceFinderBase.h"
@@ -87,13 +86,8 @@ bool VCascadedRegressionFFSession::find_faces(FaceFinderResults* results)
         return false;
     ZProgressTracker progress(0.8);
     std::vector<VFaceResult> detections;
-    {
-        std::unique_ptr<VMultiViewFaceDLib> detector = new_detector("find_faces");
-        if (!detector)
-            return false;
-        detections = VFaceFinderBase::inq_use_simple_face_finder() ? detector->find_faces_dlib(*image, 0.0)
-                                                                    : detector->find_faces_mview_verify(*image, -0.25, 0.0, true);
-    }
+    if (!inq_picture_detections("find_faces", &detections))
+        return false;
     const int before = results->inq_n_faces();
     add_confident_faces(detections, results);
     progress.update_milestone_nothrow(1.0);

@@ -1,6 +1,8 @@
 #include "HLXFaceLib/FaceFinder/VFaceFinderBase.h"
 
+#include "HLXFaceLib/Detection/VFaceDetectorPool.h"
 #include "HLXFaceLib/FaceFinder/VCascadedRegression.h"
+#include "HLXVisionLib/Base/VString.h"
 
 #include <atomic>
 
@@ -12,7 +14,10 @@ std::atomic<bool> s_use_simple_face_finder{false};
 
 }  // namespace
 
-VFaceFinderBase::VFaceFinderBase(const ZUString& data_folder) : data_folder(data_folder) {}
+VFaceFinderBase::VFaceFinderBase(const ZUString& data_folder)
+    : data_folder(data_folder), detectors(std::make_shared<VFaceDetectorPool>(HLXVisionLib::VString(data_folder)))
+{
+}
 
 VFaceFinderBase::~VFaceFinderBase() = default;
 

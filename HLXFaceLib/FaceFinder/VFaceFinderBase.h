@@ -4,6 +4,11 @@
 // cascaded-regression engine; init reads its models (status 0 ready, 2
 // failed; 1 until init has run) and new_session refuses until it is ready.
 //
+// The engine's face detectors (a VFaceDetectorPool on the data folder) are
+// made at the first search of any of its sessions and serve them all, each
+// search borrowing one; sessions on other threads get detectors of their
+// own.
+//
 // The process-wide simple-finder flag makes the big-face search of every
 // session use the plain frontal search; once set it stays set.
 #pragma once
@@ -19,6 +24,7 @@ class VImage;
 
 namespace HLXFaceLib {
 
+class VFaceDetectorPool;
 class VFaceFinderSessionBase;
 
 class VFaceFinderBase : public std::enable_shared_from_this<VFaceFinderBase>
@@ -42,6 +48,8 @@ public:
     int inq_init_status() const { return init_status; }
     ZUString inq_init_error_code() const { return init_error; }
     const ZUString& inq_data_folder() const { return data_folder; }
+    // The detectors the sessions borrow from.
+    const std::shared_ptr<VFaceDetectorPool>& inq_detector_pool() const { return detectors; }
 
     // Replaces the source of face attributes the sessions use.
     void set_attribute_prediction_model(std::shared_ptr<VFFInitBase> model);
@@ -55,6 +63,9 @@ protected:
     int init_status = 1;
     ZUString init_error;
     std::shared_ptr<VFFInitBase> attribute_prediction_model;
+
+private:
+    std::shared_ptr<VFaceDetectorPool> detectors;
 };
 
 }  // namespace HLXFaceLib

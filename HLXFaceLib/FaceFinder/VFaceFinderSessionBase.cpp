@@ -71,14 +71,36 @@ bool VFaceFinderSessionBase::inq_image_searchable(const char* caller) const
     return true;
 }
 
-std::unique_ptr<VMultiViewFaceDLib> VFaceFinderSessionBase::new_detector(const char* caller) const
+void VFaceFinderSessionBase::set_detector_pool(std::shared_ptr<VFaceDetectorPool> pool)
+{
+    detectors = std::move(pool);
+}
+
+VFaceDetectorPool::Lease VFaceFinderSessionBase::new_detector(const char* caller) const
 {
     try {
-        return std::make_unique<VMultiViewFaceDLib>(data_folder);
+        if (!detectors)
+            detectors = std::make_shared<VFaceDetectorPool>(data_folder);
+        return detectors->acquire();
     } catch (const std::exception& e) {
         VWarn("VFaceFinderSessionBase::%s -- the face detector could not be made: %s\n", caller, e.what());
     }
-    return nullptr;
+    return VFaceDetectorPool::Lease();
+}
+
+bool VFaceFinderSessionBase::inq_picture_detections(const char* caller, std::vector<VFaceResult>* detections) const
+{
+    const bool simple = VFaceFinderBase::inq_use_simple_face_finder();
+    std::unique_ptr<std::vector<VFaceResult>>& known = picture_detections[simple ? 1 : 0];
+    if (!known) {
+        VFaceDetectorPool::Lease detector = new_detector(caller);
+        if (!detector)
+            return false;
+        known = std::make_unique<std::vector<VFaceResult>>(
+            simple ? detector->find_faces_dlib(*image, 0.0) : detector->find_faces_mview_verify(*image, -0.25, 0.0, true));
+    }
+    *detections = *known;
+    return true;
 }
 
 bool VFaceFinderSessionBase::find_face(FaceFinderResults* results, const ZVector2& click)
@@ -90,7 +112,7 @@ bool VFaceFinderSessionBase::find_face(FaceFinderResults* results, const ZVector
         return false;
     VFaceResult detection;
     {
-        std::unique_ptr<VMultiViewFaceDLib> detector = new_detector("find_face");
+        VFaceDetectorPool::Lease detector = new_detector("find_face");
         if (!detector)
             return false;
         detection = detector->find_face_from_click(*image, at, 0, nullptr);
@@ -120,13 +142,8 @@ bool VFaceFinderSessionBase::find_big_face(FaceFinderResults* results)
     if (!results || !inq_image_searchable("find_big_face"))
         return false;
     std::vector<VFaceResult> detections;
-    {
-        std::unique_ptr<VMultiViewFaceDLib> detector = new_detector("find_big_face");
-        if (!detector)
-            return false;
-        detections = VFaceFinderBase::inq_use_simple_face_finder() ? detector->find_faces_dlib(*image, 0.0)
-                                                                    : detector->find_faces_mview_verify(*image, -0.25, 0.0, true);
-    }
+    if (!inq_picture_detections("find_big_face", &detections))
+        return false;
     bool appended = false;
     for (const VFaceResult& d : detections) {
         if (FaceFinderFace* face = find_face_from_face_det(d, false)) {
@@ -145,7 +162,7 @@ bool VFaceFinderSessionBase::find_face_from_click(const ZVector2& click, ZRect& 
     const VPoint2D second = to_image(second_click);
     VFaceResult detection;
     if (inq_image_searchable("find_face_from_click") && finite_point(first) && (!two_clicks || finite_point(second))) {
-        std::unique_ptr<VMultiViewFaceDLib> detector = new_detector("find_face_from_click");
+        VFaceDetectorPool::Lease detector = new_detector("find_face_from_click");
         if (detector)
             detection = two_clicks ? detector->find_face_from_two_clicks(*image, first, second)
                                    : detector->find_face_from_click(*image, first, 0, nullptr);
