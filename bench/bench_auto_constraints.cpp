@@ -9,13 +9,13 @@
 //     regions, estimator and warp, the three rounds on the worker's thread
 //     and the take-over, under the constrained warp's benchmark mesh (15 000
 //     vertices, 300 control points on a body outline drawn in at the waist),
-//     the body's inside excluded, at the threshold a slider value of 0.5
-//     gives (0.05), on all cores. Each run starts from no regions.
+//     the body's inside excluded (a byte map, as the markup hands it over),
+//     at the threshold a slider value of 0.5 gives (0.05), on all cores.
+//     Each run starts from no regions.
 #include <benchmark/benchmark.h>
 
 #include "BodySculpting/Manipulation/AutomaticConstraintWorker.h"
 #include "BodySculpting/Manipulation/ImageWarpConstraintManagerInterface.h"
-#include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "HLXVisionLib/Warping/VTransform2DConstrainedMLSAff.h"
 #include "HLXVisionLib/Warping/VWarpConstraintManager.h"
@@ -159,11 +159,9 @@ void BM_EstimateAfterSliderMove(benchmark::State& state)
     for (unsigned int k = 0; k < cps.inq_no_points(); ++k)
         outline.push_back(cv::Point(static_cast<int>(cps.inq(k).x), static_cast<int>(cps.inq(k).y)));
     cv::fillPoly(inside, std::vector<std::vector<cv::Point>>{outline}, 1);
-    VArray mask(static_cast<unsigned int>(kH), static_cast<unsigned int>(kW));
-    for (int r = 0; r < kH; ++r)
-        for (int c = 0; c < kW; ++c)
-            mask.inq_data_ptr()[static_cast<size_t>(r) * kW + c] = inside.at<unsigned char>(r, c);
-    constraints.set_exclusion_mask(mask);
+    // Handed over as the markup hands its map: a byte map shared by the
+    // estimator and its copies.
+    constraints.set_exclusion_map(std::make_shared<const VImage>(image_of(inside)));
     auto mls = std::make_shared<VTransform2DConstrainedMLSAff>(constraints.inq_warp_constraint_manager());
     mls->set_input_control_points(cps);
     mls->set_input_mesh_points(mesh_points());

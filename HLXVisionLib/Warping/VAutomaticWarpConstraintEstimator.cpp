@@ -1,5 +1,6 @@
 #include "HLXVisionLib/Warping/VAutomaticWarpConstraintEstimator.h"
 
+#include "HLXVisionLib/Base/VThreadPolicy.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Image/VCharCompressedArray.h"
 #include "HLXVisionLib/InputOutput/VFile.h"
@@ -10,9 +11,14 @@
 
 #include <omp.h>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace HLXVisionLib {
@@ -25,6 +31,14 @@ const double kMaxCoordinate = 1e7;
 // Vertices per block of the local transformation; the weight function
 // spreads over threads only above 4096 values.
 const size_t kVertexBlock = 2048;
+// Vertices whose logarithms changed above which a round measures its
+// lines afresh.
+const size_t kMaxChangedVertices = 512;
+// Samples interpolated side by side.
+const size_t kLanes = 4;
+// Thresholds from which a line's samples are first compared through a
+// bound of their distance.
+const double kBoundFloor = 1e-6;
 
 bool usable(const VLineSegment2D& s)
 {
@@ -92,6 +106,17 @@ double segment_length(const VPoint2D& a, const VPoint2D& b)
     return std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
 }
 
+// The length of the lines, each clipped to the diagonal of a w x h picture.
+double sampled_length(const VLineSegment2DVec& lines, double w, double h)
+{
+    const double diagonal = std::sqrt(w * w + h * h);
+    double total = 0.0;
+    for (const VLineSegment2D& s : lines)
+        if (usable(s))
+            total += std::min(segment_length(s.point_1, s.point_2), diagonal);
+    return total;
+}
+
 VPoint2D unit_direction(const VLineSegment2D& s)
 {
     const double dx = s.point_2.x - s.point_1.x, dy = s.point_2.y - s.point_1.y;
@@ -110,6 +135,42 @@ struct VAutomaticWarpConstraintEstimator::Field {
     std::vector<double> packed;
     size_t n = 0;
     const VWarpConstraintManager* manager = nullptr;
+    // The manager's weight is the plain inverse square 1 / d^2 (power 1,
+    // scale 1), capped at max_weight and zero from cut_off on: the lanes
+    // compute it in line.
+    bool inverse_square = false;
+    double cut_off = 0.0, max_weight = 0.0;
+};
+
+// What the rounds of one add_constraints call keep of each other. Only the
+// per-vertex logarithms change between rounds (the mesh, the weights and
+// the samples stay), and only at the vertices the new regions hold. A
+// line measured in an earlier round keeps its samples' transformations
+// and total weights there; in a later round each sample's transformation
+// differs from the kept one by the changed vertices' share,
+//   |T_new - T_old| <= sum_changed w_j |G_new,j - G_old,j| / sum_all w_j
+// per element (plus the rounding of both sums), and a line whose samples
+// stay within half the threshold under that bound is not measured again.
+struct VAutomaticWarpConstraintEstimator::RoundsLine {
+    std::vector<std::array<double, 4>> T;
+    std::vector<double> weights;
+    // The round of T in Rounds::fields; -1 when nothing is kept.
+    int field = -1;
+};
+
+struct VAutomaticWarpConstraintEstimator::Rounds {
+    // The field of each round that measured lines.
+    std::vector<std::vector<double>> fields;
+    // Beside the detected lines.
+    std::vector<RoundsLine> lines;
+    // For each kept field, during a round: the vertices whose logarithms
+    // differ from the current ones, and the rounding allowance of a
+    // sample's difference.
+    std::vector<std::vector<unsigned int>> changed;
+    std::vector<double> allowance;
+    int current = -1;
+    // The weight the kept fields were measured with.
+    std::array<double, 5> weighting{};
 };
 
 VAutomaticWarpConstraintEstimator::VAutomaticWarpConstraintEstimator() = default;
@@ -229,6 +290,11 @@ bool VAutomaticWarpConstraintEstimator::field(Field* f, const char* method) cons
     f->mesh = mesh->inq_p_points()->data();
     f->logs = logs->data();
     f->manager = transform->inq_constraint_manager().get();
+    f->inverse_square = f->manager->inq_weight_function() == CONSTRAINED_MLS_INVERSE_POWER &&
+                        f->manager->inq_weight_function_parameter() == 1.0 &&
+                        f->manager->inq_weight_function_scale() == 1.0;
+    f->cut_off = f->manager->inq_weight_cut_off_distance();
+    f->max_weight = f->manager->inq_max_cp_to_constraint_weight();
     return true;
 }
 
@@ -245,7 +311,7 @@ void VAutomaticWarpConstraintEstimator::pack(Field* f)
     }
 }
 
-void VAutomaticWarpConstraintEstimator::interpolate(const Field& f, double x, double y, double out[4])
+void VAutomaticWarpConstraintEstimator::interpolate(const Field& f, double x, double y, double out[4], double* weight)
 {
     // The vertices in blocks small enough that the weight function runs on
     // this thread alone, from a buffer on the stack: no allocation and no
@@ -304,6 +370,8 @@ void VAutomaticWarpConstraintEstimator::interpolate(const Field& f, double x, do
         acc[2] += a2;
         acc[3] += a3;
     }
+    if (weight)
+        *weight = std::numeric_limits<double>::quiet_NaN();
     // No weight anywhere: the identity's logarithm.
     if (!(total > 0.0) || !std::isfinite(total)) {
         std::fill(out, out + 4, 0.0);
@@ -313,6 +381,179 @@ void VAutomaticWarpConstraintEstimator::interpolate(const Field& f, double x, do
         out[k] = acc[k] / total;
     if (!(std::isfinite(out[0]) && std::isfinite(out[1]) && std::isfinite(out[2]) && std::isfinite(out[3])))
         std::fill(out, out + 4, 0.0);
+    else if (weight)
+        *weight = total;
+}
+
+namespace {
+
+// The weighted sums of one block of vertices for kLanes samples at once:
+// per lane the operations and the order of interpolate's loop with the
+// solver's inverse-square weight (d = |p - v|, w = 0 from the cut-off on,
+// the cap at d = 0, else min(1 / d^2, cap)), so every lane ends with the
+// bits the lone sample gets. The vector forms compute the same correctly
+// rounded operations on several lanes.
+struct LaneSums {
+    double t[kLanes], a0[kLanes], a1[kLanes], a2[kLanes], a3[kLanes];
+};
+
+#if defined(__x86_64__) && defined(__GNUC__)
+static_assert(kLanes == 4, "the vector forms hold four lanes");
+
+void block_sums_sse2(const double* x, const double* y, const double* vx, const double* vy, const double* const g[4],
+                     size_t nb, double c, double cap, LaneSums* s)
+{
+    const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0);
+    const __m128d cv = _mm_set1_pd(c), capv = _mm_set1_pd(cap);
+    __m128d px[2] = {_mm_loadu_pd(x), _mm_loadu_pd(x + 2)}, py[2] = {_mm_loadu_pd(y), _mm_loadu_pd(y + 2)};
+    __m128d t[2] = {zero, zero}, a0[2] = {zero, zero}, a1[2] = {zero, zero}, a2[2] = {zero, zero},
+            a3[2] = {zero, zero};
+    for (size_t j = 0; j < nb; ++j) {
+        const __m128d ux = _mm_set1_pd(vx[j]), uy = _mm_set1_pd(vy[j]);
+        const __m128d h0 = _mm_set1_pd(g[0][j]), h1 = _mm_set1_pd(g[1][j]), h2 = _mm_set1_pd(g[2][j]),
+                      h3 = _mm_set1_pd(g[3][j]);
+        for (int r = 0; r < 2; ++r) {
+            const __m128d dx = _mm_sub_pd(px[r], ux), dy = _mm_sub_pd(py[r], uy);
+            const __m128d d = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)));
+            const __m128d near = _mm_cmplt_pd(d, cv), positive = _mm_cmpgt_pd(d, zero);
+            const __m128d inverse = _mm_div_pd(one, _mm_mul_pd(d, d));
+            // std::min(inverse, cap) is cap < inverse ? cap : inverse.
+            const __m128d capped = _mm_min_pd(capv, inverse);
+            const __m128d w =
+                _mm_and_pd(near, _mm_or_pd(_mm_and_pd(positive, capped), _mm_andnot_pd(positive, capv)));
+            t[r] = _mm_add_pd(t[r], w);
+            a0[r] = _mm_add_pd(a0[r], _mm_mul_pd(w, h0));
+            a1[r] = _mm_add_pd(a1[r], _mm_mul_pd(w, h1));
+            a2[r] = _mm_add_pd(a2[r], _mm_mul_pd(w, h2));
+            a3[r] = _mm_add_pd(a3[r], _mm_mul_pd(w, h3));
+        }
+    }
+    for (int r = 0; r < 2; ++r) {
+        _mm_storeu_pd(s->t + 2 * r, t[r]);
+        _mm_storeu_pd(s->a0 + 2 * r, a0[r]);
+        _mm_storeu_pd(s->a1 + 2 * r, a1[r]);
+        _mm_storeu_pd(s->a2 + 2 * r, a2[r]);
+        _mm_storeu_pd(s->a3 + 2 * r, a3[r]);
+    }
+}
+
+__attribute__((target("avx"))) void block_sums_avx(const double* x, const double* y, const double* vx,
+                                                   const double* vy, const double* const g[4], size_t nb, double c,
+                                                   double cap, LaneSums* s)
+{
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+    const __m256d cv = _mm256_set1_pd(c), capv = _mm256_set1_pd(cap);
+    const __m256d px = _mm256_loadu_pd(x), py = _mm256_loadu_pd(y);
+    __m256d t = zero, a0 = zero, a1 = zero, a2 = zero, a3 = zero;
+    for (size_t j = 0; j < nb; ++j) {
+        const __m256d dx = _mm256_sub_pd(px, _mm256_set1_pd(vx[j])), dy = _mm256_sub_pd(py, _mm256_set1_pd(vy[j]));
+        const __m256d d = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)));
+        const __m256d near = _mm256_cmp_pd(d, cv, _CMP_LT_OQ), positive = _mm256_cmp_pd(d, zero, _CMP_GT_OQ);
+        const __m256d inverse = _mm256_div_pd(one, _mm256_mul_pd(d, d));
+        const __m256d capped = _mm256_min_pd(capv, inverse);
+        const __m256d w = _mm256_and_pd(near, _mm256_blendv_pd(capv, capped, positive));
+        t = _mm256_add_pd(t, w);
+        a0 = _mm256_add_pd(a0, _mm256_mul_pd(w, _mm256_set1_pd(g[0][j])));
+        a1 = _mm256_add_pd(a1, _mm256_mul_pd(w, _mm256_set1_pd(g[1][j])));
+        a2 = _mm256_add_pd(a2, _mm256_mul_pd(w, _mm256_set1_pd(g[2][j])));
+        a3 = _mm256_add_pd(a3, _mm256_mul_pd(w, _mm256_set1_pd(g[3][j])));
+    }
+    _mm256_storeu_pd(s->t, t);
+    _mm256_storeu_pd(s->a0, a0);
+    _mm256_storeu_pd(s->a1, a1);
+    _mm256_storeu_pd(s->a2, a2);
+    _mm256_storeu_pd(s->a3, a3);
+}
+#else
+void block_sums_scalar(const double* x, const double* y, const double* vx, const double* vy, const double* const g[4],
+                       size_t nb, double c, double cap, LaneSums* s)
+{
+    for (size_t l = 0; l < kLanes; ++l) {
+        double t = 0.0, a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
+        for (size_t j = 0; j < nb; ++j) {
+            const double dx = x[l] - vx[j], dy = y[l] - vy[j];
+            const double d = std::sqrt(dx * dx + dy * dy);
+            const double w = !(d < c) ? 0.0 : !(d > 0.0) ? cap : std::min(1.0 / (d * d), cap);
+            t += w;
+            a0 += w * g[0][j];
+            a1 += w * g[1][j];
+            a2 += w * g[2][j];
+            a3 += w * g[3][j];
+        }
+        s->t[l] = t;
+        s->a0[l] = a0;
+        s->a1[l] = a1;
+        s->a2[l] = a2;
+        s->a3[l] = a3;
+    }
+}
+#endif
+
+using BlockSums = void (*)(const double*, const double*, const double*, const double*, const double* const[4], size_t,
+                           double, double, LaneSums*);
+
+BlockSums pick_block_sums()
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") ? block_sums_avx : block_sums_sse2;
+#else
+    return block_sums_scalar;
+#endif
+}
+
+}  // namespace
+
+void VAutomaticWarpConstraintEstimator::interpolate_samples(const Field& f, std::array<double, 4>* T, size_t count,
+                                                             double* weights)
+{
+    if (!f.inverse_square || f.packed.empty()) {
+        for (size_t k = 0; k < count; ++k)
+            interpolate(f, T[k][0], T[k][1], T[k].data(), weights ? weights + k : nullptr);
+        return;
+    }
+    static const BlockSums block_sums = pick_block_sums();
+    const size_t n = f.n;
+    const double* p = f.packed.data();
+    for (size_t k0 = 0; k0 < count; k0 += kLanes) {
+        const size_t used = std::min(kLanes, count - k0);
+        double x[kLanes], y[kLanes];
+        for (size_t l = 0; l < kLanes; ++l) {
+            // Spare lanes repeat the last sample and are not written.
+            const std::array<double, 4>& t = T[k0 + std::min(l, used - 1)];
+            x[l] = t[0];
+            y[l] = t[1];
+        }
+        double total[kLanes] = {}, acc[4][kLanes] = {};
+        for (size_t j0 = 0; j0 < n; j0 += kVertexBlock) {
+            const size_t nb = std::min(kVertexBlock, n - j0);
+            const double* const g[4] = {p + 2 * n + j0, p + 3 * n + j0, p + 4 * n + j0, p + 5 * n + j0};
+            LaneSums s;
+            block_sums(x, y, p + j0, p + n + j0, g, nb, f.cut_off, f.max_weight, &s);
+            for (size_t l = 0; l < kLanes; ++l) {
+                total[l] += s.t[l];
+                acc[0][l] += s.a0[l];
+                acc[1][l] += s.a1[l];
+                acc[2][l] += s.a2[l];
+                acc[3][l] += s.a3[l];
+            }
+        }
+        for (size_t l = 0; l < used; ++l) {
+            double* out = T[k0 + l].data();
+            std::fill(out, out + 4, 0.0);
+            if (weights)
+                weights[k0 + l] = std::numeric_limits<double>::quiet_NaN();
+            // No weight anywhere: the identity's logarithm.
+            if (!(total[l] > 0.0) || !std::isfinite(total[l]))
+                continue;
+            for (int k = 0; k < 4; ++k)
+                out[k] = acc[k][l] / total[l];
+            if (!(std::isfinite(out[0]) && std::isfinite(out[1]) && std::isfinite(out[2]) && std::isfinite(out[3])))
+                std::fill(out, out + 4, 0.0);
+            else if (weights)
+                weights[k0 + l] = total[l];
+        }
+    }
 }
 
 VArray VAutomaticWarpConstraintEstimator::interpolate_transformation_at_point(const VPoint2D& p) const
@@ -327,6 +568,29 @@ VArray VAutomaticWarpConstraintEstimator::interpolate_transformation_at_point(co
     }
     interpolate(f, p.x, p.y, T.inq_data_ptr());
     return T;
+}
+
+VArray VAutomaticWarpConstraintEstimator::interpolate_transformation_at_points(const VPoint2DVec& points) const
+{
+    const unsigned int n = points.inq_no_points();
+    VArray out(n, 4);
+    Field f;
+    if (n == 0 || !field(&f, "interpolate_transformation_at_points"))
+        return out;
+    pack(&f);
+    std::vector<std::array<double, 4>> T(n);
+    for (unsigned int k = 0; k < n; ++k) {
+        const VPoint2D& p = points.inq(k);
+        T[k] = {p.x, p.y, 0.0, 0.0};
+    }
+    interpolate_samples(f, T.data(), T.size());
+    for (unsigned int k = 0; k < n; ++k) {
+        const VPoint2D& p = points.inq(k);
+        // Points that are not finite keep the identity's logarithm.
+        if (std::isfinite(p.x) && std::isfinite(p.y))
+            std::copy(T[k].begin(), T[k].end(), out.inq_data_ptr(k, 0));
+    }
+    return out;
 }
 
 VArray VAutomaticWarpConstraintEstimator::interpolate_transformation_across_image() const
@@ -396,34 +660,151 @@ double VAutomaticWarpConstraintEstimator::calculate_transformation_distance(cons
     return transformation_distance(T1.inq_data_ptr(), T2.inq_data_ptr());
 }
 
-double VAutomaticWarpConstraintEstimator::deviation(const Field& f, const VLineSegment2D& line) const
+std::vector<std::array<double, 4>> VAutomaticWarpConstraintEstimator::line_samples(const VLineSegment2D& line) const
 {
+    std::vector<std::array<double, 4>> T;
     const double w = inq_exclusion_mask_cols(), h = inq_exclusion_mask_rows();
     if (!(w > 0 && h > 0))
-        return 0.0;
+        return T;
     const Samples s = samples_in_box(line, 5, 0.0, w, 0.0, h);
-    std::vector<std::array<double, 4>> T;
     T.reserve(static_cast<size_t>(s.count));
     for (long long k = 0; k < s.count; ++k) {
         const VPoint2D p = s.at(k);
         if (p.x >= 0.0 && p.x <= w && p.y >= 0.0 && p.y <= h)
             T.push_back({p.x, p.y, 0.0, 0.0});
     }
+    return T;
+}
+
+double VAutomaticWarpConstraintEstimator::deviation(const Field& f, const VLineSegment2D& line) const
+{
+    std::vector<std::array<double, 4>> T = line_samples(line);
     // Called on its own the line spreads its samples over threads; inside
     // the loop over lines it stays on its thread.
     const long long n = static_cast<long long>(T.size());
-#pragma omp parallel for schedule(static) if (!omp_in_parallel() && n > 1)
+    const int team = VParallelTeam(n * static_cast<long long>(f.n) * 6);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
     for (long long k = 0; k < n; ++k) {
         std::array<double, 4>& t = T[static_cast<size_t>(k)];
         interpolate(f, t[0], t[1], t.data());
     }
     double best = 0.0;
-#pragma omp parallel for schedule(dynamic, 8) reduction(max : best) if (!omp_in_parallel() && n > 64)
+    const int pairs_team = VParallelTeam(n * n * 50);
+#pragma omp parallel for schedule(dynamic, 8) reduction(max : best) num_threads(pairs_team) if (pairs_team > 1)
     for (long long a = 0; a < n; ++a)
         for (long long b = a + 1; b < n; ++b)
             best = std::max(best, transformation_distance(T[static_cast<size_t>(a)].data(),
                                                           T[static_cast<size_t>(b)].data()));
     return best;
+}
+
+bool VAutomaticWarpConstraintEstimator::within_kept_bound(const Field& f, const Rounds& rounds,
+                                                          const RoundsLine& kept,
+                                                          const std::vector<std::array<double, 4>>& samples,
+                                                          double limit)
+{
+    if (kept.field < 0 || kept.T.size() != samples.size() || kept.T.empty())
+        return false;
+    const std::vector<unsigned int>& changed = rounds.changed[static_cast<size_t>(kept.field)];
+    if (changed.size() > kMaxChangedVertices)
+        return false;
+    const std::vector<double>& old = rounds.fields[static_cast<size_t>(kept.field)];
+    const size_t n = f.n;
+    const double* now = f.packed.data();
+    const double allowance = rounds.allowance[static_cast<size_t>(kept.field)];
+    double d[kMaxChangedVertices];
+    double lo[4], hi[4];
+    for (size_t k = 0; k < samples.size(); ++k) {
+        const double x = samples[k][0], y = samples[k][1];
+        for (size_t m = 0; m < changed.size(); ++m) {
+            const size_t j = changed[m];
+            const double dx = x - now[j], dy = y - now[n + j];
+            d[m] = std::sqrt(dx * dx + dy * dy);
+        }
+        if (!changed.empty())
+            f.manager->calculate_weight(d, static_cast<long long>(changed.size()));
+        double share[4] = {0.0, 0.0, 0.0, 0.0};
+        for (size_t m = 0; m < changed.size(); ++m) {
+            const size_t j = changed[m];
+            for (size_t c = 0; c < 4; ++c)
+                share[c] += d[m] * std::fabs(now[(2 + c) * n + j] - old[(2 + c) * n + j]);
+        }
+        const double weight = kept.weights[k];
+        for (size_t c = 0; c < 4; ++c) {
+            const double delta = share[c] / weight * (1.0 + 1e-8) + allowance;
+            const double t = kept.T[k][c];
+            if (!std::isfinite(delta))
+                return false;
+            lo[c] = k == 0 ? t - delta : std::min(lo[c], t - delta);
+            hi[c] = k == 0 ? t + delta : std::max(hi[c], t + delta);
+        }
+    }
+    double spread = 0.0;
+    for (int c = 0; c < 4; ++c)
+        spread += (hi[c] - lo[c]) * (hi[c] - lo[c]);
+    return 100.0 * spread <= 0.5 * limit;
+}
+
+bool VAutomaticWarpConstraintEstimator::bends_beyond(const Field& f, const VLineSegment2D& line, double limit,
+                                                     const Rounds* rounds, RoundsLine* kept) const
+{
+    // deviation(f, line) starts from 0 and takes the largest distance of a
+    // pair, so it exceeds a negative limit whatever the samples.
+    if (0.0 > limit)
+        return true;
+    std::vector<std::array<double, 4>> T = line_samples(line);
+    const long long n = static_cast<long long>(T.size());
+    const bool bounded = limit >= kBoundFloor;
+    // The line stays within the threshold of its kept samples.
+    if (bounded && rounds && kept && within_kept_bound(f, *rounds, *kept, T, limit))
+        return false;
+    std::vector<double> weights(T.size());
+    interpolate_samples(f, T.data(), T.size(), weights.data());
+    if (rounds && kept) {
+        kept->field = rounds->current;
+        for (double w : weights)
+            if (!(w > 0.0) || !std::isfinite(w))
+                kept->field = -1;
+        kept->T = T;
+        kept->weights = std::move(weights);
+    }
+    // The distance of two samples is at most 100 |T1 - T2|^2 (Frobenius):
+    // its logarithms of positive real eigenvalues are real parts of the
+    // eigenvalues of T1 - T2, whose squared moduli sum to at most that
+    // norm (Schur). Pairs that bound below half the limit cannot exceed it
+    // even with the closed form's rounding, which stays far below half of
+    // any limit above kBoundFloor; tinier limits measure every pair.
+    if (bounded && n > 1) {
+        double lo[4], hi[4];
+        for (int c = 0; c < 4; ++c)
+            lo[c] = hi[c] = T[0][static_cast<size_t>(c)];
+        for (const std::array<double, 4>& t : T)
+            for (int c = 0; c < 4; ++c) {
+                lo[c] = std::min(lo[c], t[static_cast<size_t>(c)]);
+                hi[c] = std::max(hi[c], t[static_cast<size_t>(c)]);
+            }
+        double spread = 0.0;
+        for (int c = 0; c < 4; ++c)
+            spread += (hi[c] - lo[c]) * (hi[c] - lo[c]);
+        if (100.0 * spread <= 0.5 * limit)
+            return false;
+    }
+    for (long long a = 0; a < n; ++a) {
+        const double* ta = T[static_cast<size_t>(a)].data();
+        for (long long b = a + 1; b < n; ++b) {
+            const double* tb = T[static_cast<size_t>(b)].data();
+            if (bounded) {
+                double norm = 0.0;
+                for (int c = 0; c < 4; ++c)
+                    norm += (ta[c] - tb[c]) * (ta[c] - tb[c]);
+                if (100.0 * norm <= 0.5 * limit)
+                    continue;
+            }
+            if (transformation_distance(ta, tb) > limit)
+                return true;
+        }
+    }
+    return false;
 }
 
 double VAutomaticWarpConstraintEstimator::calculate_maximum_transformation_deviation_along_line(
@@ -554,7 +935,13 @@ void VAutomaticWarpConstraintEstimator::add_constrained_line_segments(const VLin
     const VWarpConstraintManager::RegionList regions = manager->inq_constraints();
     const long long n = static_cast<long long>(regions.size());
     std::vector<double> metric(regions.size(), NO_METRIC);
-#pragma omp parallel for schedule(dynamic)
+    // A region reads its brush along the pieces and compares its lines
+    // with them (about ten units a pixel of piece and a pair of lines).
+    double length = 0.0;
+    for (const VLineSegment2D& p : pieces)
+        length += segment_length(p.point_1, p.point_2);
+    const int team = VParallelTeam(n * static_cast<long long>(std::min(length + 64.0 * pieces.inq_size(), 1e9)) * 10);
+#pragma omp parallel for schedule(dynamic) num_threads(team) if (team > 1)
     for (long long i = 0; i < n; ++i)
         metric[static_cast<size_t>(i)] = calculate_metric_between_lines_and_constraint(regions[static_cast<size_t>(i)],
                                                                                        pieces);
@@ -642,20 +1029,85 @@ VArray VAutomaticWarpConstraintEstimator::calculate_weight_points_to_line(const 
 
 void VAutomaticWarpConstraintEstimator::constrain_distorted_lines()
 {
+    constrain_distorted_lines(nullptr);
+}
+
+void VAutomaticWarpConstraintEstimator::remember_round(const Field& f, Rounds* rounds) const
+{
+    const size_t n = f.n;
+    if (rounds->lines.size() != detected_lines.inq_size())
+        rounds->lines.assign(detected_lines.inq_size(), RoundsLine());
+    // Kept fields of another mesh, size or weight are of no use.
+    const VWarpConstraintManager& m = *f.manager;
+    const std::array<double, 5> weighting = {static_cast<double>(m.inq_weight_function()),
+                                             m.inq_weight_function_parameter(), m.inq_weight_function_scale(),
+                                             m.inq_weight_cut_off_distance(), m.inq_max_cp_to_constraint_weight()};
+    bool same = weighting == rounds->weighting;
+    for (const std::vector<double>& old : rounds->fields)
+        same = same && old.size() == f.packed.size() && std::equal(f.packed.begin(), f.packed.begin() + 2 * n, old.begin());
+    if (!same) {
+        rounds->fields.clear();
+        rounds->lines.assign(detected_lines.inq_size(), RoundsLine());
+        rounds->weighting = weighting;
+    }
+    const double* now = f.packed.data();
+    double largest_now = 0.0;
+    for (size_t i = 2 * n; i < 6 * n; ++i)
+        largest_now = std::max(largest_now, std::fabs(now[i]));
+    rounds->changed.assign(rounds->fields.size(), std::vector<unsigned int>());
+    rounds->allowance.assign(rounds->fields.size(), 0.0);
+    for (size_t q = 0; q < rounds->fields.size(); ++q) {
+        const double* old = rounds->fields[q].data();
+        double largest_old = 0.0;
+        for (size_t j = 0; j < n; ++j) {
+            bool differs = false;
+            for (size_t c = 2; c < 6; ++c) {
+                differs = differs || old[c * n + j] != now[c * n + j];
+                largest_old = std::max(largest_old, std::fabs(old[c * n + j]));
+            }
+            if (differs && rounds->changed[q].size() <= kMaxChangedVertices)
+                rounds->changed[q].push_back(static_cast<unsigned int>(j));
+        }
+        // Each of the two transformations lies within 4 (n + 4) u of the
+        // largest logarithm of its exact weighted mean (u the unit
+        // roundoff).
+        rounds->allowance[q] = 4.0 * (static_cast<double>(n) + 4.0) * std::numeric_limits<double>::epsilon() *
+                               (largest_now + largest_old);
+    }
+    rounds->current = static_cast<int>(rounds->fields.size());
+    rounds->fields.push_back(f.packed);
+}
+
+void VAutomaticWarpConstraintEstimator::constrain_distorted_lines(Rounds* rounds)
+{
     Field f;
     if (!field(&f, "constrain_distorted_lines"))
         return;
     pack(&f);
     const long long n = static_cast<long long>(detected_lines.inq_size());
-    std::vector<double> deviations(static_cast<size_t>(n), 0.0);
-#pragma omp parallel for schedule(dynamic)
+    if (rounds)
+        remember_round(f, rounds);
+    // Only whether a line bends beyond the threshold counts. A sample
+    // weighs every vertex (about two units each).
+    std::vector<char> bent(static_cast<size_t>(n), 0);
+    const int team = VParallelTeam(static_cast<long long>(std::min(sampled_length(detected_lines, inq_exclusion_mask_cols(),
+                                                                                    inq_exclusion_mask_rows()) /
+                                                                       5.0,
+                                                                   1e9)) *
+                                   static_cast<long long>(f.n) * 2);
+#pragma omp parallel for schedule(dynamic) num_threads(team) if (team > 1)
     for (long long i = 0; i < n; ++i)
-        deviations[static_cast<size_t>(i)] = deviation(f, detected_lines[static_cast<unsigned int>(i)]);
+        bent[static_cast<size_t>(i)] =
+            bends_beyond(f, detected_lines[static_cast<unsigned int>(i)], deviation_threshold, rounds,
+                         rounds ? &rounds->lines[static_cast<size_t>(i)] : nullptr);
     VLineSegment2DVec unbent;
+    std::vector<RoundsLine> kept;
     for (long long i = 0; i < n; ++i) {
         const VLineSegment2D& line = detected_lines[static_cast<unsigned int>(i)];
-        if (!(deviations[static_cast<size_t>(i)] > deviation_threshold)) {
+        if (!bent[static_cast<size_t>(i)]) {
             unbent.add(line);
+            if (rounds)
+                kept.push_back(std::move(rounds->lines[static_cast<size_t>(i)]));
             continue;
         }
         const VLineSegment2DVec pieces = pieces_outside_mask(line);
@@ -666,6 +1118,8 @@ void VAutomaticWarpConstraintEstimator::constrain_distorted_lines()
             add_constrained_line_segments(pieces);
     }
     detected_lines = unbent;
+    if (rounds)
+        rounds->lines = std::move(kept);
 }
 
 VPoint2DVec VAutomaticWarpConstraintEstimator::add_constraints()
@@ -677,6 +1131,7 @@ VPoint2DVec VAutomaticWarpConstraintEstimator::add_constraints()
     }
     const std::shared_ptr<VWarpConstraintManager> manager = transform->inq_constraint_manager();
     bool changed = true;
+    Rounds rounds;
     for (int round = 0; round < 3; ++round) {
         // A round that gave no pieces left the regions and so the warp as
         // they were: the next one would measure the same deviations and
@@ -684,7 +1139,7 @@ VPoint2DVec VAutomaticWarpConstraintEstimator::add_constraints()
         if (changed) {
             transform->inq_output_mesh_points();
             const size_t groups = constrained_lines.size();
-            constrain_distorted_lines();
+            constrain_distorted_lines(&rounds);
             changed = constrained_lines.size() != groups;
         }
         manager->linear_regions_changed();

@@ -34,12 +34,22 @@
 // two points, each point two doubles and a 4-byte set flag), the detected
 // lines (the same segment list), the deviation threshold (double).
 //
-// add_constraints runs the per-line deviations and the per-region metrics
-// in OpenMP loops; the vertex loop of one sample stays on its thread and
-// allocates nothing, and a line measured on its own spreads its samples
-// over threads instead (no nested parallelism). Regions change only
-// between the loops. One caller at a time; the transform and its manager
-// are shared.
+// A round needs only whether each line's deviation exceeds the threshold.
+// It interpolates four samples side by side through the vertices (the
+// same operations and order per sample as a lone query, so the same
+// bits), and settles a line without its pairs' closed forms where a bound
+// of them stays within half the threshold: 100 |T1 - T2|^2 (Frobenius)
+// bounds a pair's distance. In the rounds of add_constraints only the
+// vertices the new regions hold change their logarithms; a line measured
+// before is settled by the bound of that change where it suffices and
+// measured afresh elsewhere. Thresholds below 1e-6 measure every pair.
+//
+// The rounds' loop over lines and the per-region metrics run in OpenMP
+// loops on the product's thread policy; the vertex loop of one sample
+// stays on its thread and allocates nothing, and a line measured on its
+// own spreads its samples over threads instead (no nested parallelism).
+// Regions change only between the loops. One caller at a time; the
+// transform and its manager are shared.
 #pragma once
 
 #include "HLXVisionLib/Arrays/VArray.h"
@@ -48,6 +58,7 @@
 #include "HLXVisionLib/Geometry/VPoint2DVec.h"
 #include "HLXVisionLib/Image/VImage.h"
 
+#include <array>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -121,6 +132,9 @@ public:
     double calculate_maximum_transformation_deviation_along_line(const VLineSegment2D& line) const;
     // 2 x 2.
     VArray interpolate_transformation_at_point(const VPoint2D& p) const;
+    // n x 4: per point the elements of interpolate_transformation_at_point
+    // row by row, with the same bits (zeros without a warp).
+    VArray interpolate_transformation_at_points(const VPoint2DVec& points) const;
     // 0 (with a warning) unless both are 2 x 2.
     double calculate_transformation_distance(const VArray& T1, const VArray& T2) const;
     void add_constrained_line_segments(const VLineSegment2DVec& pieces);
@@ -149,8 +163,28 @@ private:
     // naming the method) when they are missing or do not match.
     bool field(Field* f, const char* method) const;
     static void pack(Field* f);
-    static void interpolate(const Field& f, double x, double y, double out[4]);
+    struct Rounds;
+    struct RoundsLine;
+    // weight, when given, takes the total weight, NaN where the result is
+    // the identity's logarithm for want of weight or of a finite mean.
+    static void interpolate(const Field& f, double x, double y, double out[4], double* weight = nullptr);
+    // interpolate for each of count samples, T[k] holding x and y on entry.
+    static void interpolate_samples(const Field& f, std::array<double, 4>* T, size_t count,
+                                    double* weights = nullptr);
+    // The line's samples 5 pixels apart inside the mask's picture, each as
+    // x, y and two zeros.
+    std::vector<std::array<double, 4>> line_samples(const VLineSegment2D& line) const;
     double deviation(const Field& f, const VLineSegment2D& line) const;
+    // Whether deviation(f, line) exceeds limit, with fewer exact distances.
+    // With rounds, a line kept from an earlier round may be settled by its
+    // bound (within_kept_bound); a line measured is kept for later rounds.
+    bool bends_beyond(const Field& f, const VLineSegment2D& line, double limit, const Rounds* rounds,
+                      RoundsLine* kept) const;
+    static bool within_kept_bound(const Field& f, const Rounds& rounds, const RoundsLine& kept,
+                                  const std::vector<std::array<double, 4>>& samples, double limit);
+    // Keeps the round's field and lists what changed since the kept ones.
+    void remember_round(const Field& f, Rounds* rounds) const;
+    void constrain_distorted_lines(Rounds* rounds);
     // The pieces of the line outside the exclusion mask.
     VLineSegment2DVec pieces_outside_mask(const VLineSegment2D& line) const;
     bool mask_allows(double x, double y, bool* inside) const;

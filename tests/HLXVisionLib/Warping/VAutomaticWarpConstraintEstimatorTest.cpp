@@ -5,10 +5,16 @@
 // join, merge or found, the line lists, the file form against fixtures
 // written with Python's struct, and real lines of OpenCV's fast line
 // detector on opencv-doc's building.jpg and chessboard.png under a body
-// warp, at one thread and at many.
+// warp, at one thread and at many; the samples interpolated side by side
+// against one at a time to the bit, and on messi5.jpg the three rounds
+// against rounds written out with every line's full deviation, at one
+// thread and at four.
 #include "HLXVisionLib/Warping/VAutomaticWarpConstraintEstimator.h"
 
+#include "HLXVisionLib/Image/VImage.h"
 #include "HLXVisionLib/InputOutput/VFile.h"
+#include "HLXVisionLib/Processing/VLineDetection.h"
+#include "HLXVisionLib/Warping/VConstrainedWarpRegionBase.h"
 #include "HLXVisionLib/Warping/VConstrainedWarpRegionLinear.h"
 #include "HLXVisionLib/Warping/VTransform2DConstrainedMLSAff.h"
 #include "HLXVisionLib/Warping/VWarpConstraintManager.h"
@@ -881,4 +887,211 @@ TEST(VAutomaticWarpConstraintEstimatorTest, CopiesShareTheByteMapAndAnArrayRepla
     EXPECT_FALSE(none.inq_has_exclusion_mask());
     EXPECT_EQ(none.inq_exclusion_map(), nullptr);
     EXPECT_EQ(none.inq_exclusion_mask().inq_no_elements(), 0u);
+}
+
+// --- The rounds against the rule of the full deviation ----------------------------------------------
+
+namespace {
+
+// The lines of a photograph as the application finds them: the detector
+// at its application settings, similar lines joined.
+VLineSegment2DVec application_lines(const cv::Mat& grey)
+{
+    VLineDetection detector;
+    detector.set_application_settings();
+    VLineSegment2DVec lines;
+    detector.detect_lines(VArray(VImage(grey.data, static_cast<unsigned int>(grey.rows),
+                                        static_cast<unsigned int>(grey.cols), 1u)),
+                          &lines, nullptr);
+    return VLineDetection::join_similar_detected_lines(lines, 40.0, 0.17452);
+}
+
+// The scene's body ellipse (grown by 4 pixels) as the exclusion mask.
+VArray body_mask(const BodyScene& s)
+{
+    cv::Mat inside = cv::Mat::zeros(s.h, s.w, CV_8UC1);
+    cv::ellipse(inside, cv::Point(s.w / 2, s.h / 2), cv::Size(static_cast<int>(0.16 * s.w * 1.35) + 4,
+                                                              static_cast<int>(0.32 * s.h) + 4),
+                0.0, 0.0, 360.0, cv::Scalar(1), cv::FILLED);
+    VArray mask = zero_mask(s.w, s.h);
+    for (int r = 0; r < s.h; ++r)
+        for (int c = 0; c < s.w; ++c)
+            *mask.inq_data_ptr(static_cast<unsigned int>(r), static_cast<unsigned int>(c)) = inside.at<uchar>(r, c);
+    return mask;
+}
+
+// The pieces of a line outside the mask, written out: its points at whole
+// pixel steps from the first end, runs of free pixels between their first
+// and last point, kept when longer than ten pixels.
+VLineSegment2DVec free_pieces(const VLineSegment2D& line, const VArray& mask)
+{
+    VLineSegment2DVec pieces;
+    const double w = mask.inq_no_cols(), h = mask.inq_no_rows();
+    const double dx = line.point_2.x - line.point_1.x, dy = line.point_2.y - line.point_1.y;
+    const double L = std::sqrt(dx * dx + dy * dy);
+    const double vx = dx / L, vy = dy / L;
+    int run = 0;
+    VPoint2D first, last;
+    auto close_run = [&] {
+        if (run >= 2 && std::sqrt((last.x - first.x) * (last.x - first.x) + (last.y - first.y) * (last.y - first.y)) > 10.0)
+            pieces.add(VLineSegment2D(first, last));
+        run = 0;
+    };
+    for (double t = 0.0; t <= std::ceil(L) - 1.0; t += 1.0) {
+        const VPoint2D p(line.point_1.x + t * vx, line.point_1.y + t * vy);
+        if (!(p.x >= 0.0 && p.y >= 0.0 && p.x < w && p.y < h))
+            continue;
+        if (*mask.inq_data_ptr(static_cast<unsigned int>(p.y), static_cast<unsigned int>(p.x)) != 0.0) {
+            close_run();
+        } else {
+            (run == 0 ? first : last) = p;
+            ++run;
+        }
+    }
+    close_run();
+    return pieces;
+}
+
+struct Estimate {
+    std::vector<VLineSegment2DVec> groups;
+    VLineSegment2DVec unbent;
+    std::vector<VLineSegment2DVec> region_lines;
+    VPoint2DVec mesh;
+};
+
+Estimate estimate_of(const VAutomaticWarpConstraintEstimator& e, const BodyScene& s)
+{
+    Estimate out;
+    out.groups = e.inq_constrained_lines();
+    out.unbent = e.inq_detected_lines();
+    for (const auto& region : s.manager->inq_constraints())
+        out.region_lines.push_back(region->inq_constraint_lines());
+    out.mesh = s.mls->inq_output_mesh_points();
+    return out;
+}
+
+// Three rounds in which a line is bent when the largest distance of any
+// two of its samples' transformations exceeds the threshold, each measured
+// in full; a round after one that constrained nothing is left out.
+Estimate full_deviation_rounds(const VLineSegment2DVec& lines, const VArray& mask, double threshold, double push,
+                               int w, int h)
+{
+    BodyScene s(w, h, 12.0, push);
+    VAutomaticWarpConstraintEstimator e(VLineSegment2DVec(), mask, s.mls);
+    e.deviation_threshold = threshold;
+    VLineSegment2DVec left = lines;
+    std::vector<VLineSegment2DVec> groups;
+    bool changed = true;
+    for (int round = 0; round < 3; ++round) {
+        if (changed) {
+            s.mls->inq_output_mesh_points();
+            const size_t before = e.inq_constrained_lines().size();
+            VLineSegment2DVec unbent;
+            for (const VLineSegment2D& line : left) {
+                if (!(e.calculate_maximum_transformation_deviation_along_line(line) > threshold)) {
+                    unbent.add(line);
+                    continue;
+                }
+                const VLineSegment2DVec pieces = free_pieces(line, mask);
+                double total = 0.0;
+                for (const VLineSegment2D& p : pieces)
+                    total += p.inq_length();
+                if (total > 10.0)
+                    e.add_constrained_line_segments(pieces);
+            }
+            left = unbent;
+            changed = e.inq_constrained_lines().size() != before;
+        }
+        s.manager->linear_regions_changed();
+        s.mls->delete_null_output_mesh();
+        s.mls->delete_null_output_cp_weights();
+    }
+    Estimate out = estimate_of(e, s);
+    out.unbent = left;
+    return out;
+}
+
+}  // namespace
+
+TEST(VAutomaticWarpConstraintEstimatorTest, ManySamplesInterpolateToTheBitsOfOne)
+{
+    BodyScene s(240, 160, 12.0, 0.3);
+    s.mls->inq_output_mesh_points();
+    const VArray mask = zero_mask(s.w, s.h);
+    VPoint2DVec points;
+    for (int k = 0; k < 37; ++k)
+        points.push_back(VPoint2D(3.7 + 6.1 * k, 150.0 - 3.9 * k));
+    // On mesh vertices (a zero distance takes the cap), off the picture.
+    points.push_back(s.mesh.inq(0));
+    points.push_back(s.mesh.inq(17));
+    points.push_back(VPoint2D(-400.0, 900.0));
+    const struct {
+        const char* name;
+        CONSTRAINED_MLS_WEIGHT_FUNCTIONS function;
+        double a, cut_off;
+    } weights[] = {{"inverse square", CONSTRAINED_MLS_INVERSE_POWER, 1.0, 1000000.0},
+                   {"inverse square cut at 30 px", CONSTRAINED_MLS_INVERSE_POWER, 1.0, 30.0},
+                   {"inverse fourth power", CONSTRAINED_MLS_INVERSE_POWER, 2.0, 1000000.0},
+                   {"gaussian", CONSTRAINED_MLS_GAUSSIAN, 20.0, 1000000.0}};
+    for (const auto& weight : weights) {
+        SCOPED_TRACE(weight.name);
+        s.manager->set_weight_function(weight.function);
+        s.manager->set_weight_function_parameter(weight.a);
+        s.manager->set_weight_cut_off_distance(weight.cut_off);
+        VAutomaticWarpConstraintEstimator e(VLineSegment2DVec(), mask, s.mls);
+        const VArray many = e.interpolate_transformation_at_points(points);
+        ASSERT_EQ(many.inq_no_rows(), points.inq_no_points());
+        ASSERT_EQ(many.inq_no_cols(), 4u);
+        int moving = 0;
+        for (unsigned int k = 0; k < points.inq_no_points(); ++k) {
+            const VArray one = e.interpolate_transformation_at_point(points.inq(k));
+            for (unsigned int c = 0; c < 4; ++c)
+                EXPECT_EQ(*many.inq_data_ptr(k, c), one.inq_data_ptr()[c]) << "point " << k << " element " << c;
+            moving += one.inq_data_ptr()[0] != 0.0;
+        }
+        // The warp moves the points: the comparison is not one of zeros.
+        EXPECT_GT(moving, 30);
+    }
+}
+
+TEST(VAutomaticWarpConstraintEstimatorTest, MessiRoundsHoldTheLinesTheFullDeviationHoldsAtOneAndFourThreads)
+{
+    const std::string path = visiontest::opencv_sample("messi5.jpg");
+    KYTEST_REQUIRE(!path.empty(), "opencv-doc is not installed");
+    const cv::Mat grey = cv::imread(path, cv::IMREAD_GRAYSCALE);
+    ASSERT_FALSE(grey.empty());
+    const VLineSegment2DVec lines = application_lines(grey);
+    ASSERT_GT(lines.inq_size(), 20u);
+    const VArray mask = body_mask(BodyScene(grey.cols, grey.rows, 12.0, 0.3));
+    const int threads = omp_get_max_threads();
+    // The slider's threshold at its middle and a larger one under a strong
+    // widening, and a slight widening measured below the range in which
+    // samples are first compared through their bound.
+    const struct {
+        double threshold, push;
+    } cases[] = {{0.05, 0.3}, {0.5, 0.3}, {2e-7, 1e-4}};
+    for (const auto& c : cases) {
+        const double threshold = c.threshold;
+        SCOPED_TRACE(threshold);
+        const Estimate expected = full_deviation_rounds(lines, mask, threshold, c.push, grey.cols, grey.rows);
+        EXPECT_GT(expected.groups.size(), 0u);
+        EXPECT_GT(expected.unbent.inq_size(), 0u);
+        for (int team : {1, 4}) {
+            SCOPED_TRACE(team);
+            omp_set_num_threads(team);
+            BodyScene s(grey.cols, grey.rows, 12.0, c.push);
+            VAutomaticWarpConstraintEstimator e(lines, mask, s.mls);
+            e.deviation_threshold = threshold;
+            const VPoint2DVec mesh = e.add_constraints();
+            omp_set_num_threads(threads);
+            const Estimate got = estimate_of(e, s);
+            EXPECT_TRUE(got.groups == expected.groups);
+            EXPECT_TRUE(got.unbent == expected.unbent);
+            EXPECT_TRUE(got.region_lines == expected.region_lines);
+            EXPECT_TRUE(got.mesh == expected.mesh);
+            EXPECT_TRUE(mesh == expected.mesh);
+        }
+        std::printf("messi5.jpg at %g: %u lines, %zu groups held, %u left\n", threshold, lines.inq_size(),
+                    expected.groups.size(), expected.unbent.inq_size());
+    }
 }
