@@ -445,27 +445,57 @@ void AllFeaturesExtractor::get_region_feature_rows(std::vector<float>& out, cons
     const size_t square_pos = orient_pos + size_t(levels * multiorient_region_level_bins);
     const float square_width = 256.0f / float(color_square_bins);
     const bool with_bgr = !im_bgr.empty(), with_hsv = !im_hsv.empty();
-    // Code maps are all 8-bit or all float (num_lbp_codes decides).
-    const bool byte_codes = scales == 0 || lbp_code_mats_exp.front().depth() == CV_8U;
     // The chroma square's bin of each 8-bit a or b value.
     int square_bin[256];
     for (int c = 0; c < 256; ++c)
         square_bin[c] = int(float(c) / square_width);
-    std::vector<const uchar*> code_rows(scales);
-    std::vector<const float*> var_rows(scales);
-    std::vector<const cv::Vec<schar, 2>*> orient_rows(static_cast<size_t>(levels));
+    // Per row first, for every pixel of the span, the entry of the region
+    // vector each texture and colour histogram adds to (-1: none) and each
+    // orientation's entry and magnitude; then the pixels add them to their
+    // regions. The look-ups of a row are independent of one another.
+    const size_t width = size_t(std::max(x1 - x0, 0)), no_entries = 2 * scales + (use_lab ? 1 : 0);
+    std::vector<int> entries(no_entries * width);
+    std::vector<int> orient_entries(size_t(levels) * width);
+    std::vector<float> magnitudes(size_t(levels) * width);
     // One raster pass: every bin of a region receives its pixels in raster
     // order, as a walk over its box alone would give them.
     for (int y = y0; y < y1; ++y) {
-        const int* row = labels[y];
         for (size_t s = 0; s < scales; ++s) {
-            code_rows[s] = lbp_code_mats_exp[s].ptr<uchar>(y + R) + size_t(R) * lbp_code_mats_exp[s].elemSize();
-            var_rows[s] = var_mats_exp[s].ptr<float>(y + R) + R;
+            const cv::Mat& code_map = lbp_code_mats_exp[s];
+            int* code_entry = entries.data() + 2 * s * width;
+            int* var_entry = code_entry + width;
+            const uchar* code_row = code_map.ptr<uchar>(y + R);
+            const float* devs = var_mats_exp[s].ptr<float>(y + R) + R + x0;
+            const bool bytes = code_map.depth() == CV_8U;
+            const size_t from = size_t(R + x0);
+            for (size_t i = 0; i < width; ++i) {
+                const int c = bytes ? int(code_row[from + i])
+                                    : int(reinterpret_cast<const float*>(code_row)[from + i]);
+                code_entry[i] = c >= 0 && c < num_lbp_codes ? int(s) * num_lbp_codes + c : -1;
+                const float bin = devs[i] / var_bin_width;
+                var_entry[i] = bin >= 0.0f && bin < float(var_num_bins)
+                                   ? int(scales) * num_lbp_codes + int(s) * var_num_bins + int(bin)
+                                   : -1;
+            }
         }
-        for (int l = 0; l < levels; ++l)
-            orient_rows[size_t(l)] =
-                orient_levels_copy.ptr<cv::Vec<schar, 2>>(y + pyramid_border + l * level_height) + pyramid_border;
-        const cv::Vec3b* lab_row = im_lab.ptr<cv::Vec3b>(y);
+        if (use_lab) {
+            const cv::Vec3b* lab = im_lab.ptr<cv::Vec3b>(y) + x0;
+            int* lab_entry = entries.data() + 2 * scales * width;
+            for (size_t i = 0; i < width; ++i)
+                lab_entry[i] = int(square_pos) + square_bin[lab[i][1]] + color_square_bins * square_bin[lab[i][2]];
+        }
+        for (int l = 0; l < levels; ++l) {
+            const cv::Vec<schar, 2>* o =
+                orient_levels_copy.ptr<cv::Vec<schar, 2>>(y + pyramid_border + l * level_height) + pyramid_border + x0;
+            int* entry = orient_entries.data() + size_t(l) * width;
+            float* magnitude = magnitudes.data() + size_t(l) * width;
+            for (size_t i = 0; i < width; ++i) {
+                const cv::Vec2b e = orient_lut.ptr<cv::Vec2b>(o[i][1] + 128)[o[i][0] + 128];
+                entry[i] = int(orient_pos) + l * multiorient_region_level_bins + e[0];
+                magnitude[i] = float(e[1]);
+            }
+        }
+        const int* row = labels[y];
         const cv::Vec3b* bgr_row = with_bgr ? im_bgr.ptr<cv::Vec3b>(y) : nullptr;
         const cv::Vec3b* hsv_row = with_hsv ? im_hsv.ptr<cv::Vec3b>(y) : nullptr;
         for (int x = x0; x < x1; ++x) {
@@ -478,24 +508,14 @@ void AllFeaturesExtractor::get_region_feature_rows(std::vector<float>& out, cons
                 continue;
             ++counts[k];
             float* v = out.data() + k * L;
-            for (size_t s = 0; s < scales; ++s) {
-                const int c = byte_codes ? int(code_rows[s][x])
-                                         : int(reinterpret_cast<const float*>(code_rows[s])[x]);
-                if (c >= 0 && c < num_lbp_codes)
-                    v[s * size_t(num_lbp_codes) + size_t(c)] += 1.0f;
-                const float bin = var_rows[s][x] / var_bin_width;
-                if (bin >= 0.0f && bin < float(var_num_bins))
-                    v[scales * size_t(num_lbp_codes) + s * size_t(var_num_bins) + size_t(int(bin))] += 1.0f;
+            const size_t i = size_t(x - x0);
+            for (size_t e = 0; e < no_entries; ++e) {
+                const int at = entries[e * width + i];
+                if (at >= 0)
+                    v[at] += 1.0f;
             }
-            for (int l = 0; l < levels; ++l) {
-                const cv::Vec<schar, 2> o = orient_rows[size_t(l)][x];
-                const cv::Vec2b e = orient_lut.ptr<cv::Vec2b>(o[1] + 128)[o[0] + 128];
-                v[orient_pos + size_t(l * multiorient_region_level_bins) + e[0]] += float(e[1]);
-            }
-            if (use_lab) {
-                const cv::Vec3b lab = lab_row[x];
-                v[square_pos + size_t(square_bin[lab[1]] + color_square_bins * square_bin[lab[2]])] += 1.0f;
-            }
+            for (int l = 0; l < levels; ++l)
+                v[orient_entries[size_t(l) * width + i]] += magnitudes[size_t(l) * width + i];
             double* sums = colour_sums.data() + 6 * k;
             if (with_bgr) {
                 const cv::Vec3b p = bgr_row[x];

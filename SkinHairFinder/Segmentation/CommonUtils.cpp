@@ -127,6 +127,8 @@ void find_spx_neighbs(std::vector<std::vector<int>>& neighbs, std::vector<cv::Po
                       std::vector<int>& sizes, cv::Mat_<int> labels, size_t count)
 {
     neighbs.resize(count);
+    for (std::vector<int>& list : neighbs)
+        list.reserve(8);
     spx_mass_centers.assign(count, cv::Point(0, 0));
     sizes.assign(count, 0);
     std::vector<long long> sum_x(count, 0), sum_y(count, 0);
@@ -138,34 +140,49 @@ void find_spx_neighbs(std::vector<std::vector<int>>& neighbs, std::vector<cv::Po
         if (std::find(neighbs[a].begin(), neighbs[a].end(), b) == neighbs[a].end())
             neighbs[a].push_back(b);
     };
-    // The label each superpixel last met to its right and below: a boundary
-    // runs along many pixels between the same two labels, and linking a
-    // linked pair again changes nothing.
-    std::vector<int> last_right(count, -1), last_down(count, -1);
+    // Row by row in runs of one label. Inside a run the right neighbour is
+    // the label itself, so the links come in raster order as: each pixel's
+    // link below, the last pixel's link to the right before its own below.
+    // The labels each superpixel last met below and to its right are
+    // remembered: a boundary runs along many pixels between the same two
+    // labels, and linking a linked pair again changes nothing. Sums of
+    // positions are exact integers.
+    std::vector<int> last_down(count, -1), last_right(count, -1);
     for (int y = 0; y < labels.rows; ++y) {
         const int* row = labels[y];
         const int* below = y + 1 < labels.rows ? labels[y + 1] : nullptr;
-        for (int x = 0; x < labels.cols; ++x) {
+        for (int x = 0; x < labels.cols;) {
             const int a = row[x];
-            if (a < 0 || size_t(a) >= count)
+            int end = x + 1;
+            while (end < labels.cols && row[end] == a)
+                ++end;
+            if (a < 0 || size_t(a) >= count) {
+                x = end;
                 continue;
-            sum_x[size_t(a)] += x;
-            sum_y[size_t(a)] += y;
-            ++sizes[size_t(a)];
-            if (x + 1 < labels.cols) {
-                const int b = row[x + 1];
-                if (b != a && b != last_right[size_t(a)]) {
-                    link(a, b);
-                    last_right[size_t(a)] = b;
-                }
             }
-            if (below) {
-                const int b = below[x];
-                if (b != a && b != last_down[size_t(a)]) {
+            const size_t k = size_t(a);
+            const long long length = end - x;
+            sizes[k] += int(length);
+            sum_x[k] += (long long)(x + end - 1) * length / 2;
+            sum_y[k] += (long long)y * length;
+            int& met_below = last_down[k];
+            const auto link_below = [&](int at) {
+                const int b = below[at];
+                if (b != a && b != met_below) {
                     link(a, b);
-                    last_down[size_t(a)] = b;
+                    met_below = b;
                 }
+            };
+            if (below)
+                for (int i = x; i < end - 1; ++i)
+                    link_below(i);
+            if (end < labels.cols && row[end] != last_right[k]) {
+                link(a, row[end]);
+                last_right[k] = row[end];
             }
+            if (below)
+                link_below(end - 1);
+            x = end;
         }
     }
     for (size_t k = 0; k < count; ++k)
