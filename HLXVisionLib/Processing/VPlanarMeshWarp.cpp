@@ -42,6 +42,7 @@ struct Planes
     const unsigned char* source;
     std::ptrdiff_t source_stride;  // minus the source's columns
     std::ptrdiff_t source_plane;   // rows x columns of the source
+    int source_cols;
     unsigned char* target;
     std::ptrdiff_t target_stride;
     std::ptrdiff_t target_plane;
@@ -99,10 +100,35 @@ __attribute__((target("avx2"))) inline void store8(unsigned char* out, __m256i s
     std::memcpy(out, &both, 8);
 }
 
+// The low 16 bits of each 32-bit lane, in lane order.
+__attribute__((target("avx2"))) inline __m128i low_halves(__m256i lanes)
+{
+    const __m256i packed = _mm256_packus_epi32(lanes, lanes);
+    return _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08));
+}
+
+// Eight sums of one plane from the neighbour bytes of eight pixels, 16
+// bytes each for the upper and the lower row (x0 and x0 + 1 of a pixel side
+// by side), by the same products as plane_sums.
+__attribute__((target("avx2"))) inline __m256i pair_sums(__m128i top, __m128i bottom, __m256i wa, __m256i wb)
+{
+    const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(_mm256_cvtepu8_epi16(top), wa),
+                                         _mm256_madd_epi16(_mm256_cvtepu8_epi16(bottom), wb));
+    return _mm256_srli_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(8192)), 14);
+}
+
+inline __m128i load16(const unsigned char* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
 // Eight pixels at a time whose neighbours all lie inside the source; the
 // arithmetic is the scalar rule's, lane for lane (positions and weights in
-// vector lanes, each pixel's neighbours read as two 16-bit words per
-// plane). Returns the pixels drawn (a multiple of 8), with out, u and v
+// vector lanes). When the eight pixels' neighbours lie within 16 columns of
+// one or two row pairs (every step under about 1.75 pixels), each plane's
+// rows are read once, 16 bytes a row, and the pixels' pairs shuffled out of
+// them; otherwise each pixel's neighbours are read as two 16-bit words per
+// plane. Returns the pixels drawn (a multiple of 8), with out, u and v
 // moved past them.
 __attribute__((target("avx2"))) int span_avx2(const Planes& planes, std::ptrdiff_t& out, int n, uint32_t& u,
                                               uint32_t& v, uint32_t du, uint32_t dv)
@@ -123,10 +149,16 @@ __attribute__((target("avx2"))) int span_avx2(const Planes& planes, std::ptrdiff
     unsigned char* const target = planes.target;
     const std::ptrdiff_t source_plane = planes.source_plane, target_plane = planes.target_plane;
     const std::ptrdiff_t row = planes.source_stride;
+    const __m256i one = _mm256_set1_epi32(1);
+    const int cols = planes.source_cols;
     int done = 0;
     for (; n - done >= 8; done += 8, out += 8) {
         const __m256i p = _mm256_sub_epi32(_mm256_add_epi32(_mm256_set1_epi32(int32_t(u)), step_u), half);
         const __m256i q = _mm256_sub_epi32(_mm256_add_epi32(_mm256_set1_epi32(int32_t(v)), step_v), half);
+        // Positions step evenly along the span, so the first and the last
+        // pixel bound the columns and rows of all eight.
+        const int32_t xa = int32_t(u - 8192u) >> 14, xb = int32_t(u + 7 * du - 8192u) >> 14;
+        const int32_t ya = int32_t(v - 8192u) >> 14, yb = int32_t(v + 7 * dv - 8192u) >> 14;
         u += 8 * du;
         v += 8 * dv;
         const __m256i fx = _mm256_and_si256(p, frac);
@@ -139,6 +171,33 @@ __attribute__((target("avx2"))) int span_avx2(const Planes& planes, std::ptrdiff
         const __m256i w11 = _mm256_sub_epi32(_mm256_sub_epi32(_mm256_sub_epi32(unit, w00), w10), w01);
         const __m256i wa = _mm256_or_si256(w00, _mm256_slli_epi32(w10, 16));
         const __m256i wb = _mm256_or_si256(w01, _mm256_slli_epi32(w11, 16));
+        const int32_t x_lo = std::min(xa, xb), y_lo = std::min(ya, yb);
+        if (std::max(xa, xb) - x_lo <= 14 && std::max(ya, yb) - y_lo <= 1 && x_lo + 16 <= cols) {
+            // Byte k of a row window is column x_lo + k; the pixels' pairs
+            // (x0, x0 + 1) as 16-bit lanes of the shuffle.
+            const __m256i d = _mm256_sub_epi32(_mm256_srai_epi32(p, 14), _mm256_set1_epi32(x_lo));
+            const __m128i pick = low_halves(_mm256_or_si256(d, _mm256_slli_epi32(_mm256_add_epi32(d, one), 8)));
+            const unsigned char* r0 = source + std::ptrdiff_t(y_lo) * row + x_lo;
+            if (ya == yb) {
+                for (int l = 0; l < layers; ++l, r0 += source_plane)
+                    store8(target + l * target_plane + out,
+                           pair_sums(_mm_shuffle_epi8(load16(r0), pick), _mm_shuffle_epi8(load16(r0 + row), pick),
+                                     wa, wb));
+            } else {
+                // The pixels one row lower (their lanes all ones) take the
+                // window pair below.
+                const __m256i dy = _mm256_sub_epi32(_mm256_srai_epi32(q, 14), _mm256_set1_epi32(y_lo));
+                const __m128i lower = low_halves(_mm256_mullo_epi32(dy, _mm256_set1_epi32(0xFFFF)));
+                for (int l = 0; l < layers; ++l, r0 += source_plane) {
+                    const __m128i a = _mm_shuffle_epi8(load16(r0), pick);
+                    const __m128i b = _mm_shuffle_epi8(load16(r0 + row), pick);
+                    const __m128i c = _mm_shuffle_epi8(load16(r0 + 2 * row), pick);
+                    store8(target + l * target_plane + out,
+                           pair_sums(_mm_blendv_epi8(a, b, lower), _mm_blendv_epi8(b, c, lower), wa, wb));
+                }
+            }
+            continue;
+        }
         // Offsets fit in 32 bits: an image holds fewer than 2^31 bytes.
         alignas(32) int32_t off[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(off),
@@ -392,6 +451,7 @@ VImage VPlanarMeshWarp::warp(const VImage& source, const VMesh& mesh, const VPoi
     planes.source = source.inq_data_ptr() + static_cast<std::ptrdiff_t>(srows - 1) * scols;
     planes.source_stride = -static_cast<std::ptrdiff_t>(scols);
     planes.source_plane = static_cast<std::ptrdiff_t>(scols) * srows;
+    planes.source_cols = scols;
     planes.target = result.inq_data_ptr() + static_cast<std::ptrdiff_t>(rows - 1) * cols;
     planes.target_stride = -static_cast<std::ptrdiff_t>(cols);
     planes.target_plane = static_cast<std::ptrdiff_t>(plane);

@@ -218,3 +218,44 @@ TEST(VPlanarMeshWarp, WhatItDoesNotDrawIsTheColourMapWarps)
     EXPECT_EQ(out.inq_no_non_zeros(), 0u);
     EXPECT_TRUE(messages.has("VPlanarMeshWarp::warp -- a triangle refers to a point that does not exist\n"));
 }
+
+// Noise pictures (every neighbour tells) through whole-picture affine maps:
+// shrinks from none to past 1.75 and 2 pixels a step (eight pixels'
+// neighbours reaching 16 columns and beyond), turns that move the neighbour
+// rows within eight pixels, and mirrors (steps of both signs), each the
+// colour-map warp's bytes on one thread and four.
+TEST(VPlanarMeshWarp, AffineMapsOfNoiseComeOutAsTheColourMapWarpMakesThem)
+{
+    std::mt19937 rng(23);
+    std::uniform_int_distribution<int> byte(0, 255);
+    VImage noise(150, 230, 3);
+    for (unsigned i = 0; i < noise.inq_no_elements(); ++i)
+        *noise.inq_data_ptr(i) = static_cast<unsigned char>(byte(rng));
+    VMesh mesh(noise.inq_rect());
+    mesh.update_if_necessary();
+    const struct
+    {
+        double scale, turn;  // source pixels per target pixel, degrees
+        bool mirrored;
+    } maps[] = {{1.0, 0.0, false}, {1.3, 4.0, false}, {1.7, -9.0, false}, {1.76, 2.0, false},
+                {1.9, 0.5, false}, {2.1, 1.0, false}, {0.6, 31.0, false}, {1.2, 0.0, true},
+                {1.5, -3.0, true}};
+    for (const auto& m : maps) {
+        SCOPED_TRACE(std::to_string(m.scale) + " " + std::to_string(m.turn) + (m.mirrored ? " mirrored" : ""));
+        const double c = std::cos(m.turn * M_PI / 180) / m.scale, s = std::sin(m.turn * M_PI / 180) / m.scale;
+        VPoint2DVec to = mesh.inq_point_vec();
+        for (unsigned i = 0; i < to.inq_no_points(); ++i) {
+            const double x = (m.mirrored ? 230 - to[i].x : to[i].x) - 115, y = to[i].y - 75;
+            to[i] = VPoint2D(c * x - s * y + 100.3, s * x + c * y + 70.6);
+        }
+        const VRect rect(VPoint2D(0, 0), VPoint2D(200, 141));
+        const VImage expected = VWarpImage::non_linear_warp(noise, mesh, to, rect);
+        ASSERT_GT(expected.inq_no_non_zeros(), expected.inq_no_elements() / 4);
+        for (int threads : {1, 4}) {
+            Threads team(threads);
+            const VImage ours = VPlanarMeshWarp::warp(noise, mesh, to, rect);
+            EXPECT_TRUE(same_bytes(ours, expected))
+                << threads << " threads: " << differing_pixels(ours, expected) << " pixels differ";
+        }
+    }
+}
