@@ -1,6 +1,7 @@
 // The before/after animation of the edit modes: its endless sine cycle, the
 // overlays it hides while it plays and shows again after, the frames it puts
-// on the canvas, and the undo stack stopping it.
+// on the canvas (a tick between the ends shows the frame of its value), and
+// the undo stack stopping it.
 #include "Source/Canvas/KYBodyDrawWarpAndPhotometricAnimation.h"
 
 #include "Source/Application/KYBodySignals.h"
@@ -12,9 +13,11 @@
 #include "tests/HLXVisionLib/ExternalTools.h"
 
 #include "BodySculpting/Manipulation/ImageManipulator.h"
+#include "BodySculpting/Manipulation/ImageWarper.h"
 #include "BodySculpting/Project/ImageData.h"
 #include "HLXFaceLib/Detection/VFaceResult.h"
 #include "Source/Canvas/KYBodyImageCanvas.h"
+#include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -250,5 +253,50 @@ TEST(KYBodyDrawWarpAndPhotometricAnimationWindow, EndFramesAreTheUneditedAndEdit
     const QImage half = shown_picture(a.f);
     EXPECT_LT(largest_difference(half, frames[0]), largest_difference(frames[1], frames[0]));
     EXPECT_LT(largest_difference(half, frames[1]), largest_difference(frames[1], frames[0]));
+    a.shape->stop_animation();
+}
+
+// A tick between the ends shows exactly the frame of its value: both
+// pictures warped by the value, the edited one's alpha 255 times the value,
+// the unedited one composited over it at one minus the value, opaque, and
+// handed to the picture item as any render is.
+TEST(KYBodyDrawWarpAndPhotometricAnimationWindow, TickShowsTheFrameOfItsValue)
+{
+    AnimatedShape a;
+    ASSERT_NE(a.shape, nullptr);
+    BodySculpting::BodyModelProject* project = a.f.main->inq_session()->inq_project();
+    BodySculpting::ImageData* data = project->inq_image_data();
+    HLXFaceLib::VFaceResult face;
+    face.rect = VRect(HLXVisionLib::VPoint2D(200, 90), 60, 70, 0);
+    ASSERT_TRUE(project->add_new_body(face));
+    project->initialise_warped_body_models(true);
+    cv::Mat edited(300, 400, CV_8UC3);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x)
+            edited.at<cv::Vec3b>(y, x) = cv::Vec3b((x * 7) % 256, (y * 5) % 256, (x + y) % 256);
+    data->set_retextured_image(HLXVisionLib::VImage(edited, false));
+    VQCanvas* canvas = a.items->right->inq_canvas();
+    const VRect canvas_rect(HLXVisionLib::VPoint2D(0.0, 0.0), HLXVisionLib::VPoint2D(canvas->width(), canvas->height()));
+    BodySculpting::ImageManipulator* manipulator = a.f.main->inq_image_manipulator();
+    ASSERT_NE(manipulator, nullptr);
+    a.shape->update_canvas_image();
+    manipulator->render_warped_image_for_display(canvas_rect, canvas->devicePixelRatioF(), canvas->inq_view_rect(), true);
+    BodySculpting::ImageWarper* warper = manipulator->inq_image_warper();
+    ASSERT_NE(warper, nullptr);
+    a.shape->start_animation();
+    for (double value : {0.3, 0.62, 0.9}) {
+        SCOPED_TRACE(value);
+        a.shape->inq_animation()->draw_frame(value);
+        const QImage shown = shown_picture(a.f);
+        ASSERT_NE(data->inq_p_warped_image(), nullptr);
+        ZGeneralPixelMap frame(*data->inq_p_warped_image()), unedited(*data->inq_p_warped_image());
+        warper->warp_image(data->inq_p_retextured_mipmap(), &frame, canvas->inq_view_rect(), value);
+        warper->warp_image(data->inq_p_original_mipmap(), &unedited, canvas->inq_view_rect(), value);
+        frame.fill_alpha(static_cast<unsigned char>(255.0 * value));
+        frame.composite(&unedited, 1.0 - value);
+        frame.fill_alpha(255);
+        a.shape->set_pixmap(&frame, data->inq_device_pixel_ratio());
+        EXPECT_EQ(largest_difference(shown, shown_picture(a.f)), 0);
+    }
     a.shape->stop_animation();
 }
