@@ -7,7 +7,8 @@
 // The picture list holds lines "<name> <root> <path>": the name is the label
 // file's stem, the path is taken inside the folder given as root=folder
 // (dlib=/usr/share/doc/libdlib19.1/examples,
-// mpl=/usr/share/matplotlib/mpl-data/sample_data). Per picture the tool writes <out>/<name>.png, one byte per pixel:
+// mpl=/usr/share/matplotlib/mpl-data/sample_data,
+// html=/usr/share/doc/opencv-doc/opencv4/html). Per picture the tool writes <out>/<name>.png, one byte per pixel:
 // 0 unknown, 1 background, 2 skin, 3 hair; and appends one line per face to
 // <out>/eyes.txt: "<name> <right eye x> <right eye y> <left eye x> <left eye y>"
 // (the subject's right and left, picture pixels, the iris network's centres).
@@ -22,7 +23,15 @@
 //   frame: the outline's extent widened by 0.8 eye distances on both sides,
 //   raised by 1.5 eye distances, and cut at the mouth line (below it beards,
 //   collars and shoulders are too alike to tell apart by the matte), less
-//   every face's outline grown by 2 px;
+//   every face's outline grown by 2 px; of these, pixels near the face's own
+//   skin colour (squared Mahalanobis distance in CIE Lab below 6, the
+//   mean and covariance from its skin pixels) are skin, eroded by 2 px (the
+//   forehead above the mesh's outline, which stops short of the hairline,
+//   and the ears), those below 16 unknown, the rest hair;
+// - background too: person pixels below the chin (1.6 to 3 eye distances
+//   below the mouth line, in the outline's own width) far from the face's
+//   skin colour (30 or more): clothes, which are as dark as hair and would
+//   otherwise never be seen as the rest; long hair falls beside them;
 // - background: person matte < 0.5 with a 3 px margin from any person pixel;
 // - the rest unknown. Skin is written last, so it wins over another face's
 //   hair zone.
@@ -69,6 +78,16 @@ constexpr double top_margin = 1.5;   // eye distances above the outline
 constexpr int skin_erosion = 2;
 constexpr int outline_growth = 2;
 constexpr int background_margin = 3;
+// Squared Mahalanobis distances to a face's own skin colour (CIE Lab): a
+// head-zone pixel nearer than skin_like is skin (the forehead above the
+// mesh's outline, ears), one nearer than hair_like is left unknown.
+constexpr double skin_like = 6.0;
+constexpr double hair_like = 16.0;
+// Below the chin, in the outline's width: clothes (eye distances below the
+// mouth line).
+constexpr double chest_top = 1.6;
+constexpr double chest_bottom = 3.0;
+constexpr double clothes_like = 30.0;  // far from the skin colour (shaded necks and chests are nearer)
 
 struct Correction
 {
@@ -89,8 +108,44 @@ std::vector<cv::Point> contour(const FaceMesh& mesh, const std::vector<int>& ind
 
 cv::Mat disk(int radius) { return cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * radius + 1, 2 * radius + 1)); }
 
-// The head zone of one face as a filled polygon of the picture.
-std::vector<cv::Point> head_zone(const FaceMesh& mesh, const cv::Point2d& right_eye, const cv::Point2d& left_eye)
+// The squared Mahalanobis distance of every pixel of lab (CV_32FC3) to the
+// colour of the pixels of mask, its mean and covariance taken twice: over
+// the whole mask, then over its pixels within the 99 % ellipsoid of the
+// first (shadows, stubble and glasses' rims widen the first). Empty when
+// the mask has too few pixels or a flat colour.
+cv::Mat skin_distance(const cv::Mat& lab, const cv::Mat& mask)
+{
+    cv::Mat inside = mask.clone(), distance;
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<cv::Vec3f> samples;
+        for (int r = 0; r < lab.rows; ++r)
+            for (int c = 0; c < lab.cols; ++c)
+                if (inside.at<unsigned char>(r, c))
+                    samples.push_back(lab.at<cv::Vec3f>(r, c));
+        if (samples.size() < 50)
+            return cv::Mat();
+        cv::Mat rows = cv::Mat(samples, false).reshape(1, int(samples.size())), covariance, mean;
+        cv::calcCovarMatrix(rows, covariance, mean, cv::COVAR_NORMAL | cv::COVAR_ROWS | cv::COVAR_SCALE, CV_64F);
+        cv::Mat inverse;
+        if (cv::invert(covariance, inverse, cv::DECOMP_SVD) <= 0 || cv::determinant(covariance) < 1e-9)
+            return cv::Mat();
+        distance.create(lab.size(), CV_64FC1);
+        for (int r = 0; r < lab.rows; ++r)
+            for (int c = 0; c < lab.cols; ++c) {
+                const cv::Vec3f p = lab.at<cv::Vec3f>(r, c);
+                const cv::Matx31d d(p[0] - mean.at<double>(0), p[1] - mean.at<double>(1), p[2] - mean.at<double>(2));
+                distance.at<double>(r, c) = (d.t() * cv::Matx33d(inverse) * d)(0);
+            }
+        inside = mask & (distance < 11.34);
+    }
+    return distance;
+}
+
+// The head zone of one face as a filled polygon of the picture; with chest
+// set, the zone below the chin instead: the outline's own width from
+// chest_top to chest_bottom eye distances below the mouth line.
+std::vector<cv::Point> head_zone(const FaceMesh& mesh, const cv::Point2d& right_eye, const cv::Point2d& left_eye,
+                                 bool chest = false)
 {
     const cv::Point2d mid = 0.5 * (right_eye + left_eye);
     const double d = std::hypot(left_eye.x - right_eye.x, left_eye.y - right_eye.y);
@@ -111,11 +166,17 @@ std::vector<cv::Point> head_zone(const FaceMesh& mesh, const cv::Point2d& right_
         mouth += cv::Point2d(p.x - mid.x, p.y - mid.y).dot(v);
     }
     mouth /= static_cast<double>(lips.size());
-    u0 -= side_margin * d;
-    u1 += side_margin * d;
-    v0 -= top_margin * d;
+    double v1 = mouth;
+    if (chest) {
+        v0 = mouth + chest_top * d;
+        v1 = mouth + chest_bottom * d;
+    } else {
+        u0 -= side_margin * d;
+        u1 += side_margin * d;
+        v0 -= top_margin * d;
+    }
     std::vector<cv::Point> zone;
-    for (const cv::Point2d& c : {cv::Point2d(u0, v0), cv::Point2d(u1, v0), cv::Point2d(u1, mouth), cv::Point2d(u0, mouth)}) {
+    for (const cv::Point2d& c : {cv::Point2d(u0, v0), cv::Point2d(u1, v0), cv::Point2d(u1, v1), cv::Point2d(u0, v1)}) {
         const cv::Point2d p = mid + c.x * u + c.y * v;
         zone.emplace_back(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)));
     }
@@ -266,6 +327,10 @@ int main(int argc, char** argv)
         cv::Mat skin_mask = cv::Mat::zeros(bgr.size(), CV_8UC1);
         cv::Mat hair_mask = cv::Mat::zeros(bgr.size(), CV_8UC1);
         cv::Mat grown_outlines = cv::Mat::zeros(bgr.size(), CV_8UC1);
+        cv::Mat extra_skin = cv::Mat::zeros(bgr.size(), CV_8UC1), unsure = extra_skin.clone(), clothes = unsure.clone();
+        cv::Mat lab;
+        bgr.convertTo(lab, CV_32FC3, 1.0 / 255.0);
+        cv::cvtColor(lab, lab, cv::COLOR_BGR2Lab);
         struct Found
         {
             FaceMesh mesh;
@@ -316,7 +381,20 @@ int main(int argc, char** argv)
 
             cv::Mat zone = cv::Mat::zeros(bgr.size(), CV_8UC1);
             cv::fillPoly(zone, std::vector<std::vector<cv::Point>>{head_zone(mesh, right_eye, left_eye)}, 255);
-            hair_mask |= zone & person;
+            zone &= person;
+            // The mesh's outline stops short of the hairline and leaves the
+            // ears out: head-zone pixels of the face's own skin colour are
+            // skin, those near it unknown, only the rest hair.
+            const cv::Mat distance = skin_distance(lab, face);
+            if (!distance.empty()) {
+                extra_skin |= zone & (distance < skin_like);
+                unsure |= zone & (distance < hair_like);
+                zone &= distance >= hair_like;
+                cv::Mat chest = cv::Mat::zeros(bgr.size(), CV_8UC1);
+                cv::fillPoly(chest, std::vector<std::vector<cv::Point>>{head_zone(mesh, right_eye, left_eye, true)}, 255);
+                clothes |= chest & person & (distance >= clothes_like);
+            }
+            hair_mask |= zone;
 
             char line[256];
             std::snprintf(line, sizeof line, "%s %.2f %.2f %.2f %.2f\n", name.c_str(), right_eye.x, right_eye.y, left_eye.x,
@@ -324,8 +402,15 @@ int main(int argc, char** argv)
             eyes_text += line;
             ++faces;
         }
+        clothes.setTo(0, grown_outlines);
+        labels.setTo(background, clothes);
         hair_mask.setTo(0, grown_outlines);
+        hair_mask.setTo(0, unsure);
+        labels.setTo(unknown, unsure);
         labels.setTo(hair, hair_mask);
+        extra_skin.setTo(0, grown_outlines);
+        cv::erode(extra_skin, extra_skin, disk(skin_erosion));
+        labels.setTo(skin, extra_skin);
         labels.setTo(skin, skin_mask);
         const auto range = corrections.equal_range(name);
         for (auto it = range.first; it != range.second; ++it)

@@ -3,7 +3,11 @@
 // data folder's shf/ (run by the build).
 //
 //   shf_train <data folder> <label folder> <picture list> root=folder...
+//   shf_train --folds c,m,t,d,n,b,p <scratch folder> <label folder> <picture list> root=folder...
 //
+// The second form installs nothing: it prints one setting's figures over
+// four folds of the training pictures (see fold_report), the way the
+// settings below were chosen.
 // The label folder holds one label PNG per picture of the list (0 unknown,
 // 1 background, 2 skin, 3 hair) and eyes.txt (one face a line: name, the
 // subject's right eye x y, the left eye x y), as tools/shf_labels writes
@@ -55,6 +59,7 @@
 #include "SkinHairFinder/Segmentation/CrfSegmentator.h"
 #include "SkinHairFinder/Segmentation/ForestRoutines.h"
 #include "SkinHairFinder/Segmentation/SegmentationConfig.h"
+#include "SkinHairFinder/Segmentation/SegmentationPipelines.h"
 #include "SkinHairFinder/Segmentation/Superpixels.h"
 
 #include <opencv2/imgcodecs.hpp>
@@ -98,6 +103,14 @@ struct Setting
     int max_depth = 0;
     int min_samples = 0;
     double fg_skip = 0.0, bg_skip = 0.0;
+    // How far the skip rates even a class out against the rest: 1 draws
+    // them in equal numbers, 0 keeps every row.
+    double balance = 1.0;
+    // With per_label the rest's rows come in equal shares from each of the
+    // other two labels (as far as a label has rows), so that background is
+    // not drowned by the far more plentiful skin in the hair forest's draw.
+    bool per_label = false;
+    std::array<double, 4> label_skip{0, 0, 0, 0};  // the rate per label, as drawn
 };
 
 std::string features_xml(const Setting& s)
@@ -137,7 +150,10 @@ std::string features_xml(const Setting& s)
 std::string tree_xml(const Setting& s, const Setting& hair)
 {
     std::ostringstream x;
-    x << "<!-- hair forest: fg_skip " << hair.fg_skip << ", bg_skip " << hair.bg_skip << " -->\n"
+    x << "<!-- skip rates per label (background, skin, hair): skin forest " << s.label_skip[1] << " "
+      << s.label_skip[2] << " " << s.label_skip[3] << ", hair forest " << hair.label_skip[1] << " "
+      << hair.label_skip[2] << " " << hair.label_skip[3] << " -->\n"
+      << "<!-- hair forest: fg_skip " << hair.fg_skip << ", bg_skip " << hair.bg_skip << " -->\n"
       << "<tree>\n  <fg_skip>" << s.fg_skip << "</fg_skip>\n  <bg_skip>" << s.bg_skip << "</bg_skip>\n"
       << "  <max_depth>" << s.max_depth << "</max_depth>\n  <min_sample_count>" << s.min_samples
       << "</min_sample_count>\n  <cv_folds>0</cv_folds>\n  <is_regress>1</is_regress>\n</tree>\n";
@@ -174,8 +190,10 @@ struct Face
 struct FaceRows
 {
     int picture = 0;
+    size_t face = 0;  // in eyes.txt's order
     std::vector<std::vector<float>> rows;
     std::vector<int> labels;
+    std::vector<int> left_out;  // per label, the superpixels it leads without 70 %
     std::vector<std::vector<int>> neighbours;
     cv::Mat_<int> spx;
     std::vector<cv::Rect> boxes;
@@ -229,11 +247,15 @@ bool face_rows(FaceRows* out, const cv::Mat& picture, const cv::Mat& labels, con
         for (int x = 0; x < norm.cols; ++x)
             ++votes[size_t(out->spx(y, x))][norm_labels.at<unsigned char>(y, x) & 3];
     out->labels.assign(count, -1);
+    out->left_out.assign(4, 0);
     for (size_t s = 0; s < count; ++s) {
         const int total = votes[s][0] + votes[s][1] + votes[s][2] + votes[s][3];
         for (int l = 1; l < 4; ++l)
             if (total > 0 && votes[s][size_t(l)] >= majority * total)
                 out->labels[s] = l;
+        const auto lead = std::max_element(votes[s].begin() + 1, votes[s].end());
+        if (out->labels[s] < 0 && *lead > 0)
+            ++out->left_out[size_t(lead - votes[s].begin())];
     }
     std::vector<std::vector<int>> neighbs;
     std::vector<cv::Point> centres;
@@ -318,7 +340,7 @@ Sample class_sample(const std::vector<FaceRows>& faces, int label, const Setting
             if (l < 1)
                 continue;
             const bool positive = l == label;
-            if (unit(draw) < (positive ? s.fg_skip : s.bg_skip))
+            if (unit(draw) < s.label_skip[size_t(l)])
                 continue;
             const std::vector<float> row = row_of(f, j);
             out.rows.push_back(cv::Mat(1, int(row.size()), CV_32F, const_cast<float*>(row.data())).clone());
@@ -543,8 +565,186 @@ bool train_crf(const FeatureParams& params, const std::vector<FaceRows>& faces,
     return model.write(path.string()) || fail("cannot write " + path.string());
 }
 
+// The head box the finder's overlaps are judged in: 2.5 eye distances
+// either side of the eye midpoint, 3 above and 3.5 below.
+cv::Rect judged_box(const Face& f, cv::Size size)
+{
+    const cv::Point2d mid = 0.5 * (f.right_eye + f.left_eye);
+    const double d = cv::norm(f.left_eye - f.right_eye);
+    const cv::Rect r(cv::Point(int(std::floor(mid.x - 2.5 * d)), int(std::floor(mid.y - 3 * d))),
+                     cv::Point(int(std::ceil(mid.x + 2.5 * d)), int(std::ceil(mid.y + 3.5 * d))));
+    return r & cv::Rect(cv::Point(0, 0), size);
+}
+
+// Class forests' and joint forests' out-of-fold responses on faces.
+// responses[f] is filled for the faces whose picture passes `target`, from
+// forests trained on the pictures that pass `train`.
+void fold_responses(std::vector<std::vector<std::vector<float>>>* responses, const std::vector<FaceRows>& rows,
+                    const std::array<Setting, 2>& classes, uint64_t seed, const std::vector<bool>& train,
+                    const std::vector<bool>& target, const fs::path& scratch)
+{
+    const RowOf plain = [&](int, size_t f, size_t j) { return rows[f].rows[j]; };
+    const forest fold = to_forest(train_forest(rows, classes, seed, train, plain), scratch);
+    for (size_t f = 0; f < rows.size(); ++f)
+        if (target[size_t(rows[f].picture)])
+            classify_spx_features((*responses)[f], rows[f].rows, fold, 0);
+}
+
+// The settings' figures over folds of the training pictures, printed, with
+// nothing installed: per fold the class forests learn from the other
+// folds, the joint forests from those folds' responses out of inner folds;
+// the finder's joint pipeline then runs on the fold's faces. Printed: the
+// superpixels' confusion (labels by the largest class response), hair
+// recall and precision per picture, and the pixel overlaps of the maps cut
+// at 128 with the known labels inside each face's head box; beside them a
+// plain nearest-neighbour vote (k = 15 on standardised region vectors) of
+// hair against background, to show what the region vectors can tell apart.
+bool fold_report(const std::array<Setting, 2>& classes, const std::vector<FaceRows>& rows,
+                 const std::vector<Picture>& pictures, const std::vector<Face>& faces, const FeatureParams& params,
+                 const fs::path& scratch)
+{
+    const size_t P = pictures.size();
+    std::vector<std::vector<std::vector<float>>> outer(rows.size());
+    std::array<std::array<double, 4>, 4> confusion{};
+    struct Counts
+    {
+        double hair_hit = 0, hair_label = 0, hair_said = 0, skin_i = 0, skin_u = 0, hair_i = 0, hair_u = 0;
+    };
+    std::vector<Counts> per_picture(P);
+    double knn_right = 0, knn_total = 0, knn_hair_right = 0, knn_hair = 0;
+    for (int k = 0; k < no_folds; ++k) {
+        std::vector<bool> use(P), held(P);
+        for (size_t i = 0; i < P; ++i) {
+            use[i] = int(i % no_folds) != k;
+            held[i] = !use[i];
+        }
+        fold_responses(&outer, rows, classes, uint64_t(500 + k), use, held, scratch);
+        std::vector<std::vector<std::vector<float>>> inner(rows.size());
+        for (int m = 0; m < no_folds; ++m) {
+            if (m == k)
+                continue;
+            std::vector<bool> train(P), target(P);
+            for (size_t i = 0; i < P; ++i) {
+                train[i] = use[i] && int(i % no_folds) != m;
+                target[i] = int(i % no_folds) == m;
+            }
+            fold_responses(&inner, rows, classes, uint64_t(600 + 10 * k + m), train, target, scratch);
+        }
+        const RowOf plain = [&](int, size_t f, size_t j) { return rows[f].rows[j]; };
+        const RowOf joint = [&](int c, size_t f, size_t j) { return joint_row(rows[f], inner[f], c, j); };
+        const forest trees = to_forest(train_forest(rows, classes, uint64_t(700 + k), use, plain), scratch);
+        const forest joint_trees = to_forest(train_forest(rows, classes, uint64_t(800 + k), use, joint), scratch);
+
+        // The nearest-neighbour check: hair (1) against background (0).
+        cv::Mat train_rows, train_targets, test_rows, test_targets;
+        for (size_t f = 0; f < rows.size(); ++f)
+            for (size_t j = 0; j < rows[f].labels.size(); ++j) {
+                const int l = rows[f].labels[j];
+                if (l != 1 && l != 3)
+                    continue;
+                const cv::Mat row(1, int(rows[f].rows[j].size()), CV_32F, const_cast<float*>(rows[f].rows[j].data()));
+                (use[size_t(rows[f].picture)] ? train_rows : test_rows).push_back(row.clone());
+                (use[size_t(rows[f].picture)] ? train_targets : test_targets).push_back(float(l == 3));
+            }
+        if (!train_rows.empty() && !test_rows.empty()) {
+            cv::Mat mean, deviation;
+            cv::reduce(train_rows, mean, 0, cv::REDUCE_AVG);
+            cv::Mat centred = train_rows - cv::repeat(mean, train_rows.rows, 1), square;
+            cv::reduce(centred.mul(centred), square, 0, cv::REDUCE_AVG);
+            cv::sqrt(square + 1e-6, deviation);
+            const auto standard = [&](const cv::Mat& m) {
+                cv::Mat out = m - cv::repeat(mean, m.rows, 1);
+                return cv::Mat(out / cv::repeat(deviation, m.rows, 1));
+            };
+            auto knn = cv::ml::KNearest::create();
+            knn->setDefaultK(15);
+            knn->train(standard(train_rows), cv::ml::ROW_SAMPLE, train_targets);
+            cv::Mat said;
+            knn->findNearest(standard(test_rows), 15, said);
+            for (int r = 0; r < test_rows.rows; ++r) {
+                const bool right = (said.at<float>(r) > 0.5f) == (test_targets.at<float>(r) > 0.5f);
+                knn_right += right;
+                knn_total += 1;
+                if (test_targets.at<float>(r) > 0.5f) {
+                    knn_hair_right += right;
+                    knn_hair += 1;
+                }
+            }
+        }
+
+        for (size_t f = 0; f < rows.size(); ++f) {
+            if (!held[size_t(rows[f].picture)])
+                continue;
+            const FaceRows& r = rows[f];
+            Counts& n = per_picture[size_t(r.picture)];
+            for (size_t j = 0; j < r.labels.size(); ++j) {
+                if (r.labels[j] < 1)
+                    continue;
+                const std::vector<float>& q = outer[f][j];  // skin, hair, background
+                const int said = q[2] >= q[0] && q[2] >= q[1] ? 1 : (q[0] >= q[1] ? 2 : 3);
+                confusion[size_t(r.labels[j])][size_t(said)] += 1;
+                n.hair_label += r.labels[j] == 3;
+                n.hair_said += said == 3;
+                n.hair_hit += r.labels[j] == 3 && said == 3;
+            }
+            const Face& face = faces[r.face];
+            const Picture& p = pictures[size_t(r.picture)];
+            const cv::Rect region = head_region(face, p.bgr.size());
+            const cv::Point e1(int(face.right_eye.x - region.x), int(face.right_eye.y - region.y));
+            const cv::Point e2(int(face.left_eye.x - region.x), int(face.left_eye.y - region.y));
+            cv::Mat skin, hair;
+            if (!segment_image_forest_spx_joint(skin, hair, p.bgr(region).clone(), e1, e2, params, trees, joint_trees,
+                                                params.joint_num_iters, 0))
+                continue;
+            cv::Mat skin_all = cv::Mat::zeros(p.bgr.size(), CV_8UC1), hair_all = skin_all.clone();
+            skin.copyTo(skin_all(region));
+            hair.copyTo(hair_all(region));
+            const cv::Rect box = judged_box(face, p.bgr.size());
+            const cv::Mat known = p.labels(box) > 0, skin_said = (skin_all(box) >= 128) & known,
+                          hair_said = (hair_all(box) >= 128) & known;
+            const cv::Mat skin_true = p.labels(box) == 2, hair_true = p.labels(box) == 3;
+            n.skin_i += cv::countNonZero(skin_said & skin_true);
+            n.skin_u += cv::countNonZero(skin_said | skin_true);
+            n.hair_i += cv::countNonZero(hair_said & hair_true);
+            n.hair_u += cv::countNonZero(hair_said | hair_true);
+        }
+    }
+    const char* names[4] = {"unknown", "background", "skin", "hair"};
+    std::array<double, 4> left_out{0, 0, 0, 0};
+    for (const FaceRows& r : rows)
+        for (size_t l = 1; l < 4; ++l)
+            left_out[l] += r.left_out[l];
+    std::printf("superpixels without a 70 %% label, by their largest known label: background %.0f, skin %.0f, "
+                "hair %.0f\n", left_out[1], left_out[2], left_out[3]);
+    std::printf("superpixels, out of fold (rows the label, columns the largest response):\n");
+    for (int l = 1; l < 4; ++l)
+        std::printf("  %-10s %8.0f %8.0f %8.0f\n", names[l], confusion[size_t(l)][1], confusion[size_t(l)][2],
+                    confusion[size_t(l)][3]);
+    double skin_sum = 0, hair_sum = 0, counted = 0, hair_counted = 0;
+    for (size_t i = 0; i < P; ++i) {
+        const Counts& n = per_picture[i];
+        if (n.skin_u <= 0 && n.hair_u <= 0)
+            continue;
+        const double skin_iou = n.skin_u > 0 ? n.skin_i / n.skin_u : 1.0, hair_iou = n.hair_u > 0 ? n.hair_i / n.hair_u : 1.0;
+        std::printf("%-32s hair recall %.3f precision %.3f (%5.0f labelled)  skin IoU %.3f  hair IoU %.3f\n",
+                    pictures[i].name.c_str(), n.hair_label > 0 ? n.hair_hit / n.hair_label : 0.0,
+                    n.hair_said > 0 ? n.hair_hit / n.hair_said : 0.0, n.hair_label, skin_iou, hair_iou);
+        skin_sum += skin_iou;
+        counted += 1;
+        if (n.hair_label > 0) {
+            hair_sum += hair_iou;
+            hair_counted += 1;
+        }
+    }
+    std::printf("folds: mean skin IoU %.3f over %.0f pictures, mean hair IoU %.3f over %.0f with hair labels\n",
+                skin_sum / std::max(1.0, counted), counted, hair_sum / std::max(1.0, hair_counted), hair_counted);
+    std::printf("nearest neighbours, hair against background: %.3f right, hair %.3f right\n",
+                knn_right / std::max(1.0, knn_total), knn_hair_right / std::max(1.0, knn_hair));
+    return true;
+}
+
 bool train_setting(const Setting& s, const std::vector<Picture>& pictures, const std::vector<Face>& faces,
-                   const fs::path& scratch, const fs::path& check)
+                   const fs::path& scratch, const fs::path& check, bool report)
 {
     const fs::path probe = scratch / ("features_" + s.name + ".xml");
     if (!write_file(probe, features_xml(s)))
@@ -563,6 +763,7 @@ bool train_setting(const Setting& s, const std::vector<Picture>& pictures, const
             return fail("eyes.txt names a picture not in the list: " + f.picture);
         FaceRows r;
         r.picture = index[f.picture];
+        r.face = size_t(&f - faces.data());
         const Picture& p = pictures[size_t(r.picture)];
         if (face_rows(&r, p.bgr, p.labels, f, params))
             rows.push_back(std::move(r));
@@ -574,17 +775,36 @@ bool train_setting(const Setting& s, const std::vector<Picture>& pictures, const
 
     // Skip rates that balance each class against the rest.
     std::array<Setting, 2> classes{s, s};
+    std::array<double, 4> per{0, 0, 0, 0};
+    for (const FaceRows& r : rows)
+        for (int l : r.labels)
+            if (l > 0)
+                per[size_t(l)] += 1;
     for (int c = 0; c < 2; ++c) {
-        double positive = 0, negative = 0;
-        for (const FaceRows& r : rows)
-            for (int l : r.labels)
-                if (l > 0)
-                    (l == c + 2 ? positive : negative) += 1;
+        const size_t own = size_t(c + 2);
+        const double positive = per[own], negative = per[1] + per[2] + per[3] - per[own];
         if (positive <= 0 || negative <= 0)
             return fail("no rows of a class or of the rest for " + s.name);
-        classes[size_t(c)].fg_skip = positive > negative ? 1.0 - negative / positive : 0.0;
-        classes[size_t(c)].bg_skip = negative > positive ? 1.0 - positive / negative : 0.0;
+        Setting& k = classes[size_t(c)];
+        const double keep = std::pow(positive > negative ? negative / positive : positive / negative, s.balance);
+        k.fg_skip = positive > negative ? 1.0 - keep : 0.0;
+        k.bg_skip = negative > positive ? 1.0 - keep : 0.0;
+        for (size_t l = 1; l < 4; ++l)
+            k.label_skip[l] = l == own ? k.fg_skip : k.bg_skip;
+        if (s.per_label) {
+            // The rest's rows: as many as the class keeps, half from each
+            // other label, the share a label cannot fill going to the other.
+            const double wanted = positive * (1.0 - k.fg_skip);
+            const size_t a = 1, b = own == 2 ? 3 : 2;
+            double take_a = std::min(per[a], 0.5 * wanted), take_b = std::min(per[b], wanted - take_a);
+            take_a = std::min(per[a], wanted - take_b);
+            k.label_skip[a] = per[a] > 0 ? 1.0 - take_a / per[a] : 0.0;
+            k.label_skip[b] = per[b] > 0 ? 1.0 - take_b / per[b] : 0.0;
+            k.bg_skip = k.label_skip[1];
+        }
     }
+    if (report)
+        return fold_report(classes, rows, pictures, faces, params, scratch);
     const std::string head = features_xml(s) + tree_xml(classes[0], classes[1]);
     const std::vector<bool> all(pictures.size(), true);
     const RowOf plain = [&](int, size_t f, size_t j) { return rows[f].rows[j]; };
@@ -647,8 +867,28 @@ bool train_setting(const Setting& s, const std::vector<Picture>& pictures, const
 
 int main(int argc, char** argv)
 {
+    // --folds c,m,t,d,n,b,p: the figures of one setting (clusters, orientation
+    // histograms 0/1, trees, depth, least samples, balance, rest per label
+    // 0/1) over folds of
+    // the training pictures, printed; nothing is installed.
+    Setting folds{"folds", 0, true, 0, 0, 0};
+    bool report = false;
+    if (argc > 2 && std::string(argv[1]) == "--folds") {
+        int m = 1;
+        int per_label = 0;
+        if (std::sscanf(argv[2], "%d,%d,%d,%d,%d,%lf,%d", &folds.clusters, &m, &folds.no_trees, &folds.max_depth,
+                        &folds.min_samples, &folds.balance, &per_label) != 7) {
+            fail("--folds takes clusters,orientation,trees,depth,samples,balance,per-label");
+            return 2;
+        }
+        folds.multiorient = m != 0;
+        folds.per_label = per_label != 0;
+        report = true;
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 4) {
-        std::fprintf(stderr, "usage: shf_train <data folder> <label folder> <picture list> root=folder...\n");
+        std::fprintf(stderr, "usage: shf_train [--folds c,m,t,d,n,b,p] <data folder> <label folder> <picture list> root=folder...\n");
         return 2;
     }
     std::map<std::string, std::string> roots;
@@ -667,6 +907,14 @@ int main(int argc, char** argv)
     if (!read_pictures(&pictures, argv[3], argv[2], roots) || !read_faces(&faces, std::string(argv[2]) + "/eyes.txt"))
         return 1;
 
+    if (report) {
+        const fs::path scratch = data / "shf_folds.tmp";
+        std::error_code ec;
+        fs::create_directories(scratch);
+        const bool ok = train_setting(folds, pictures, faces, scratch, scratch, true);
+        fs::remove_all(scratch, ec);
+        return ok ? 0 : 1;
+    }
     const fs::path scratch = data / "shf.tmp", check_scratch = data / "shf_check.tmp";
     std::error_code ec;
     fs::remove_all(scratch, ec);
@@ -678,7 +926,7 @@ int main(int argc, char** argv)
     Setting fast{"fast", 600, false, 4, 10, 10};
     Setting best{"best", 1200, true, 8, 14, 8};
     for (const Setting& s : {fast, best})
-        if (!train_setting(s, pictures, faces, scratch, check_scratch))
+        if (!train_setting(s, pictures, faces, scratch, check_scratch, false))
             return 1;
 
     std::vector<std::string> names;
