@@ -10,7 +10,7 @@ PACKAGES=(
   qml-module-qtquick-layouts qml-module-qtquick-window2 qml-module-qt-labs-settings
   qml-module-qtgraphicaleffects
   libopencv-dev libopencv-contrib-dev libdlib-dev libdlib-data opencv-data liblcms2-dev
-  libjpeg62-turbo-dev libturbojpeg0-dev libtiff-dev libpng-dev zlib1g-dev
+  libjpeg62-turbo-dev libturbojpeg0-dev libtiff-dev libpng-dev zlib1g-dev libdeflate-dev
   libpugixml-dev libboost-dev libboost-graph-dev libeigen3-dev liblbfgs-dev
   libgtest-dev libgmock-dev libbenchmark-dev libraw-dev libxcb1-dev
   libprotobuf-dev protobuf-compiler

@@ -26,6 +26,7 @@
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "ZLibrary/Image/ZMipMap.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <QReadLocker>
@@ -38,6 +39,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -1123,64 +1125,52 @@ bool ImageRetexturer::read_packed_plane(ZRStream& stream, const ZGeneralPixelMap
 
 namespace {
 
-// The planes are inflated and applied this many bytes at a time: small
-// enough to stay in the caches between the inflate and the sum, large
-// enough that the threads' start-up does not count.
-constexpr int kDifferencePiece = 2 << 20;
-
-// out = base + sign (plus - minus), byte by byte modulo 256, over the first
-// `limit` bytes of the planes in packed row order. The two planes inflate a
-// piece at a time, one thread each, and every piece is summed on all
-// threads; the result does not depend on the number of threads. True when
-// both planes gave all the bytes (and, when limit is the whole layer, ended
-// there with their check values right); *done is the number of bytes
-// written into out either way.
-bool apply_difference(const ZData& plus, const ZData& minus, const ZGeneralPixelMap* base, ZGeneralPixelMap* out,
-                      long long limit, int sign, long long* done_bytes)
+// A zlib stream inflated whole into out: true only when it gives exactly n
+// bytes and its check value is right. Bytes after the stream's end are
+// ignored, as ZLibCompress::uncompress does.
+bool inflate_whole(const ZData& packed, unsigned char* out, size_t n)
 {
-    const long long row = out->inq_row_bytes();
-    const long long total = row * out->inq_height();
-    ZLibCompress::Inflater p(plus.inq_data(), plus.inq_nbytes());
-    ZLibCompress::Inflater m(minus.inq_data(), minus.inq_nbytes());
-    std::vector<unsigned char> pp(static_cast<size_t>(std::min<long long>(kDifferencePiece, std::max(limit, 1LL))));
-    std::vector<unsigned char> mp(pp.size());
-    long long done = 0;
-    while (done < limit) {
-        const int n = static_cast<int>(std::min<long long>(static_cast<long long>(pp.size()), limit - done));
-        bool plus_ok = false, minus_ok = false;
-#pragma omp parallel sections num_threads(2)
-        {
-#pragma omp section
-            plus_ok = p.fill(pp.data(), n);
-#pragma omp section
-            minus_ok = m.fill(mp.data(), n);
-        }
-        if (!plus_ok || !minus_ok) {
-            *done_bytes = done;
-            return false;
-        }
-        // Rows of the layer this piece touches, in parts of at most one row.
-        const long long first_row = done / row, last_row = (done + n - 1) / row;
-#pragma omp parallel for schedule(static)
-        for (long long r = first_row; r <= last_row; ++r) {
-            const long long from = std::max(done, r * row), to = std::min(done + n, (r + 1) * row);
-            const unsigned char* b = base->inq_row(static_cast<int>(r)) + (from - r * row);
-            unsigned char* o = out->inq_row(static_cast<int>(r)) + (from - r * row);
-            const unsigned char* a = pp.data() + (from - done);
-            const unsigned char* s = mp.data() + (from - done);
-            const long long k = to - from;
-            if (sign > 0)
-                for (long long i = 0; i < k; ++i)
-                    o[i] = static_cast<unsigned char>(b[i] + a[i] - s[i]);
-            else
-                for (long long i = 0; i < k; ++i)
-                    o[i] = static_cast<unsigned char>(b[i] - a[i] + s[i]);
-        }
-        done += n;
-    }
-    *done_bytes = done;
-    return limit < total || (p.finish() && m.finish());
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    if (!d)
+        return false;
+    const libdeflate_result rc = libdeflate_zlib_decompress(d, packed.inq_data(), static_cast<size_t>(packed.inq_nbytes()),
+                                                            out, n, nullptr);
+    libdeflate_free_decompressor(d);
+    return rc == LIBDEFLATE_SUCCESS;
 }
+
+// Faults the pages of a buffer about to be written in on the team: the first
+// touch of fresh memory takes longer than the inflate that fills it. Only
+// for bytes that are written over afterwards.
+void touch_pages(unsigned char* bytes, size_t n)
+{
+    const size_t page = 4096;
+    const long long pages = static_cast<long long>((n + page - 1) / page);
+    const int team = VParallelTeam(pages * 1000);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+    for (long long i = 0; i < pages; ++i)
+        bytes[static_cast<size_t>(i) * page] = 0;
+}
+
+// The bytes of one inflated plane: where the layer's packed rows are when
+// the plane may go there, else a buffer of its own.
+class PlaneBytes
+{
+public:
+    PlaneBytes(ZGeneralPixelMap* into, size_t n)
+    {
+        if (into) {
+            bytes = into->inq_data();
+        } else {
+            own.reset(new unsigned char[n]);
+            bytes = own.get();
+        }
+    }
+    unsigned char* bytes = nullptr;
+
+private:
+    std::unique_ptr<unsigned char[]> own;
+};
 
 }  // namespace
 
@@ -1196,28 +1186,59 @@ bool ImageRetexturer::read_difference_from_stream(ZRStream& stream, const ZGener
         base->inq_width() != brushed->inq_width() || base->inq_height() != brushed->inq_height() ||
         base->inq_pixelformat() != brushed->inq_pixelformat())
         return false;
-    auto copy_base = [base, brushed] {
+    const int h = brushed->inq_height();
+    const size_t row = static_cast<size_t>(brushed->inq_row_bytes());
+    auto copy_base = [base, brushed, h, row] {
         if (base != brushed)
-            for (int r = 0; r < brushed->inq_height(); ++r)
-                std::memcpy(brushed->inq_row(r), base->inq_row(r), static_cast<size_t>(brushed->inq_row_bytes()));
+            for (int r = 0; r < h; ++r)
+                std::memcpy(brushed->inq_row(r), base->inq_row(r), row);
     };
     ZData plus, minus;
     if (!read_packed_plane(stream, brushed, &plus) || !read_packed_plane(stream, brushed, &minus)) {
         copy_base();
         return false;
     }
-    const long long total = static_cast<long long>(brushed->inq_row_bytes()) * brushed->inq_height();
-    long long done = 0;
-    if (apply_difference(plus, minus, base, brushed, total, 1, &done))
-        return true;
+    // Each plane inflates whole, the two on threads of their own, and the
+    // sum is made only once both have given all their bytes. The plus plane
+    // goes straight into a separate layer whose rows are packed (a failure
+    // copies the base back over it); a layer read in place is not written
+    // before the sum.
+    const size_t total = row * static_cast<size_t>(h);
+    bool plus_ok = false, minus_ok = false;
+    try {
+        PlaneBytes p(base != brushed && brushed->inq_rows_contiguous() ? brushed : nullptr, total);
+        PlaneBytes m(nullptr, total);
+        touch_pages(p.bytes, total);
+        touch_pages(m.bytes, total);
+        const int pair = VParallelTeam(static_cast<long long>(total)) > 1 ? 2 : 1;
+#pragma omp parallel sections num_threads(pair) if (pair > 1)
+        {
+#pragma omp section
+            plus_ok = inflate_whole(plus, p.bytes, total);
+#pragma omp section
+            minus_ok = inflate_whole(minus, m.bytes, total);
+        }
+        if (plus_ok && minus_ok) {
+            // brushed = base + plus - minus, byte by byte modulo 256.
+            const int team = VParallelTeam(static_cast<long long>(total));
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+            for (int r = 0; r < h; ++r) {
+                const unsigned char* b = base->inq_row(r);
+                const unsigned char* a = p.bytes + row * static_cast<size_t>(r);
+                const unsigned char* s = m.bytes + row * static_cast<size_t>(r);
+                unsigned char* o = brushed->inq_row(r);
+                for (size_t k = 0; k < row; ++k)
+                    o[k] = static_cast<unsigned char>(b[k] + a[k] - s[k]);
+            }
+            return true;
+        }
+    } catch (const std::bad_alloc&) {
+        VWarn("ImageRetexturer::read_from_stream_and_uncompress -- there is no memory to inflate the planes\n");
+        copy_base();
+        return false;
+    }
     VWarn("ImageRetexturer::read_from_stream_and_uncompress -- a plane does not inflate to exactly the layer's byte "
           "count\n");
-    // Undo what was applied in place: the same bytes inflate again and come
-    // off.
-    if (base == brushed) {
-        long long undone = 0;
-        apply_difference(plus, minus, brushed, brushed, done, -1, &undone);
-    }
     copy_base();
     return false;
 }

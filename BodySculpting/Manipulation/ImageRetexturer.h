@@ -238,9 +238,9 @@ public:
     // initialise_smoothed_image), which must follow before the layers are
     // used.
     bool read_from_stream(ZRStream& stream, bool smooth = true);
-    // Both planes added and subtracted byte by byte as they inflate, a piece
-    // at a time on two threads; when either does not inflate whole, what
-    // was applied is taken off again and brushed is as it was.
+    // Both planes inflated whole, one thread each, then added and
+    // subtracted byte by byte; when either does not inflate whole, brushed
+    // is left as it was.
     static bool read_difference_from_stream(ZRStream& stream, ZGeneralPixelMap* brushed);
     // The same with base's bytes as the starting point (same size and
     // format as brushed, or brushed itself): brushed = base + plus - minus

@@ -545,6 +545,96 @@ TEST(ImageRetexturerPlanesTest, LargePlanesApplyAtAnyThreadCountAndFailuresLeave
     omp_set_num_threads(before);
 }
 
+// 16-bit planes inflated whole at one, three and eight threads, into
+// the layer in place, into a separate packed layer and into one whose rows
+// are not packed (a view of a wider map, whose columns beside it are never
+// written): the layer is base + plus - minus byte by byte modulo 256, also
+// when bytes follow each plane's stream inside its count; a plane that is
+// broken, fails its check value or is cut short leaves the layer equal to
+// the base.
+TEST(ImageRetexturerPlanesTest, WholePlanesGiveTheSumAtOneThreeAndEightThreads)
+{
+    const int w = 520, h = 500;  // 2.08 MB
+    const int before = omp_get_max_threads();
+    for (const zpixelformat_t format : {zpf_bgra16}) {
+        std::mt19937 rng(84);
+        auto base = noise_map(w, h, format, &rng);
+        ZGeneralPixelMap plus(w, h, format), minus(w, h, format);
+        plus.fill(static_cast<unsigned char>(0));
+        minus.fill(static_cast<unsigned char>(0));
+        for (int r = 0; r < h; ++r)
+            for (int k = 0; k < plus.inq_row_bytes(); ++k)
+                if (rng() % 8 == 0)
+                    (rng() & 1 ? plus : minus).inq_row(r)[k] = static_cast<unsigned char>(rng() & 0xff);
+        auto plane_bytes = [](const ZGeneralPixelMap& m) {
+            const QByteArray raw = packed(&m);
+            uLongf n = compressBound(static_cast<uLong>(raw.size()));
+            QByteArray out(static_cast<int>(n), '\0');
+            EXPECT_EQ(Z_OK, compress2(reinterpret_cast<Bytef*>(out.data()), &n,
+                                      reinterpret_cast<const Bytef*>(raw.constData()), static_cast<uLong>(raw.size()), 9));
+            out.resize(static_cast<int>(n));
+            return out;
+        };
+        const QByteArray p = plane_bytes(plus), m = plane_bytes(minus);
+        ZGeneralPixelMap expected(w, h, format);
+        for (int r = 0; r < h; ++r)
+            for (int k = 0; k < expected.inq_row_bytes(); ++k)
+                expected.inq_row(r)[k] =
+                    static_cast<unsigned char>(base->inq_row(r)[k] + plus.inq_row(r)[k] - minus.inq_row(r)[k]);
+        enum Into { in_place, separate, padded };
+        auto run = [&](const QByteArray& pp, const QByteArray& mm, Into into, ZGeneralPixelMap* wide) {
+            const QByteArray bytes = be32(pp.size()) + pp + be32(mm.size()) + mm;
+            const ZData data(reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size());
+            ZRMemory in(data);
+            for (int r = 0; r < h; ++r)
+                std::memset(wide->inq_row(r), 0x5a, static_cast<size_t>(wide->inq_row_bytes()));
+            ZGeneralPixelMap out(wide, ZIntRect(ZIntVector2(0, 0), w, h));
+            if (into == in_place) {
+                for (int r = 0; r < h; ++r)
+                    std::memcpy(out.inq_row(r), base->inq_row(r), static_cast<size_t>(out.inq_row_bytes()));
+                return ImageRetexturer::read_difference_from_stream(in, &out);
+            }
+            return ImageRetexturer::read_difference_from_stream(in, base.get(), &out);
+        };
+        // Only the first w columns of a wide map are the layer.
+        auto layer_is = [w, h](ZGeneralPixelMap* wide, const ZGeneralPixelMap* want) {
+            ZGeneralPixelMap out(wide, ZIntRect(ZIntVector2(0, 0), w, h));
+            ZGeneralPixelMap copy(out);
+            bool beside = true;
+            const int bpp = wide->inq_bytes_per_pixel();
+            for (int r = 0; r < h; ++r)
+                for (int k = w * bpp; k < wide->inq_row_bytes(); ++k)
+                    beside = beside && wide->inq_row(r)[k] == 0x5a;
+            return same_bytes(&copy, want) && beside;
+        };
+        QByteArray p_tail = p + QByteArray("trailing", 8), m_tail = m + QByteArray(5, '\x7f');
+        QByteArray broken = m;
+        for (int i = broken.size() / 2; i < broken.size() / 2 + 24; ++i)
+            broken[i] = static_cast<char>(broken[i] ^ 0x5c);
+        QByteArray bad_check = p;
+        bad_check[bad_check.size() - 1] = static_cast<char>(bad_check[bad_check.size() - 1] ^ 1);
+        for (const int threads : {1, 3, 8}) {
+            omp_set_num_threads(threads);
+            for (const Into into : {in_place, separate, padded}) {
+                SCOPED_TRACE(testing::Message() << "format " << int(format) << ", " << threads << " threads, into "
+                                                << int(into));
+                ZGeneralPixelMap wide(into == padded ? w + 3 : w, h, format);
+                EXPECT_TRUE(run(p, m, into, &wide));
+                EXPECT_TRUE(layer_is(&wide, &expected));
+                EXPECT_TRUE(run(p_tail, m_tail, into, &wide));
+                EXPECT_TRUE(layer_is(&wide, &expected));
+                EXPECT_FALSE(run(p, broken, into, &wide));
+                EXPECT_TRUE(layer_is(&wide, base.get()));
+                EXPECT_FALSE(run(bad_check, m, into, &wide));
+                EXPECT_TRUE(layer_is(&wide, base.get()));
+                EXPECT_FALSE(run(p, m.left(m.size() - 9), into, &wide));
+                EXPECT_TRUE(layer_is(&wide, base.get()));
+            }
+        }
+    }
+    omp_set_num_threads(before);
+}
+
 TEST_F(ImageRetexturerTest, BrushedRectangleBoundsTheChangedColours)
 {
     for (const bool deep : {false, true}) {
