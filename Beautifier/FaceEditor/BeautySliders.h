@@ -31,12 +31,12 @@
 //   1001 smooth skin      P[25], P[32] x 2 (the skin value pass's smoothing
 //                         of lighter and darker pixels, -1 none to 1 full),
 //                         P[26], P[27] x 2 (its pull towards the smoothed
-//                         skin, -1 none to 1). The engine clears the skin
-//                         mask inside the eye-bag and crow's-feet areas, so
-//                         these leave them unsmoothed; their own mask
-//                         weights are not driven from here, as those masks
-//                         act whatever the skin mask holds and would smooth
-//                         where a caller has cleared it
+//                         skin, -1 none to 1). The smoothing follows the
+//                         skin mask across the eye-bag and crow's-feet
+//                         areas as elsewhere; their own mask weights are not
+//                         driven from here, as those masks act whatever the
+//                         skin mask holds and would smooth where a caller
+//                         has cleared it
 //   1910 around eyes      P[57]-P[59], P[61]-P[63] x 2 (the eye value
 //                         pass's sharpening along the lids and inside each
 //                         eye), P[60], P[64] x 4 (its radius), P[65]-P[68],
@@ -48,12 +48,13 @@
 //                         x 2 still shows), P[93], P[94] and P[88], P[89] x 1 (the
 //                         weights of the eye bags' and the crow's feet's own
 //                         masks in that pass: the map's full 255 gives the
-//                         pass a full 255 there, above the skin mask's full
-//                         127), P[37] x 1 (the pass's pull towards the face's
-//                         skin value, which acts only where its mask passes
-//                         128: with the skin mask's full value 127 that is
-//                         under and beside the eyes, where it lifts the dark
-//                         skin; 1 is its full pull)
+//                         pass the skin mask plus the map there, over the
+//                         skin mask's full 127), P[37] x 1 (the pass's pull
+//                         towards the face's skin value, which acts only
+//                         where that sum passes 128: under and beside the
+//                         eyes, where it lifts the dark skin, from the
+//                         maps' first level up on full skin; 1 is its full
+//                         pull, beyond which its weight would pass 65535)
 //   1967 lighting contrast P[164] x 5 (centred: the face's tone mapping)
 //   1968 modeling light   P[127] x 1 (the relighting strength)
 //   1974 smokey eyes      P[243], P[247] x 1 (the makeup set's upper and

@@ -1,5 +1,6 @@
 // The engine's render of real faces (astronaut.png, face_swapped.jpg) set up
-// as the face editor sets them up, against outside references:
+// as the face editor sets them up (hair processing off, as the program runs
+// it), against outside references:
 // - at the neutral vector the render is the photograph itself, inside the
 //   skin mask and outside it (not its round trip through the HSV converter,
 //   which differs from it);
@@ -172,9 +173,19 @@ std::map<std::string, std::unique_ptr<realface::FaceEngine>>& engines()
     return set_up;
 }
 
+// Hair processing off for the suite, as the program runs the engine (with
+// it on, the skin and hair finder's matte would give these faces' skin a
+// mask of a half or less of its full value in places).
+std::unique_ptr<realface::HairOff>& suite_hair_off()
+{
+    static std::unique_ptr<realface::HairOff> off;
+    return off;
+}
+
 class Beautifier3RealFace : public ::testing::Test
 {
 protected:
+    static void SetUpTestSuite() { suite_hair_off() = std::make_unique<realface::HairOff>(); }
     static void TearDownTestSuite()
     {
         // Newest first, so that each engine's folder setting is put back in
@@ -187,6 +198,7 @@ protected:
                     newest = it;
             all.erase(newest);
         }
+        suite_hair_off().reset();
     }
 };
 
@@ -545,10 +557,10 @@ TEST_F(Beautifier3RealFace, SkinSmoothingChangesNothingOutsideTheSkin)
 // Disabled: 0.0 % lower on both faces (the figures print). The skin value
 // pass weighs the unmodified value by a = clamp(256 - 2m + 256 (1 - P), 0,
 // 256) at skin mask m, so P[25] = P[32] = 0 keeps it wherever m <= 128; the
-// finder's skin is at most 127 (its full value, as the face matte makes
-// it), so these settings smooth only the skin marked above that (spots and
-// brushed skin, at 255). Full smoothing (P = 1) lowers the variance by 42 %
-// and 57 % (the next test).
+// skin mask is at most 127 (its full value, as the face matte makes it),
+// so these settings smooth only the skin marked above that (spots and
+// brushed skin, at 255). Full smoothing (P = 1) lowers the variance by 59 %
+// and 65 % (the next test).
 TEST_F(Beautifier3RealFace, DISABLED_SkinSmoothingLowersTheLaplacianVariance)
 {
     for (const Picture& p : k_pictures) {
@@ -563,7 +575,7 @@ TEST_F(Beautifier3RealFace, DISABLED_SkinSmoothingLowersTheLaplacianVariance)
 // Full smoothing on the finder's skin: the skin takes the smoothed face
 // (the grain texture adds detail around no change), so the Laplacian's
 // variance falls and the skin's mean brightness stays within 3 levels
-// (figures: 42 % and 57 % lower, the smoothing going on across the eye-bag
+// (figures: 59 % and 65 % lower, the smoothing going on across the eye-bag
 // and crow's-feet areas).
 TEST_F(Beautifier3RealFace, FullSkinSmoothingLowersTheVarianceAndKeepsTheBrightness)
 {
@@ -721,7 +733,7 @@ TEST_F(Beautifier3RealFace, CrowsFeetBrightenBesideTheEyesOnly)
 
 // The eye bags at their end lift the skin under the eyes (the shape's
 // under-eye quads) towards the skin value: OpenCV's HSV value there rises
-// by at least a level on the mean under each eye (1.8 to 3.6 levels on
+// by at least a level on the mean under each eye (1.2 to 2.4 levels on
 // these faces; the pull acts where the skin mask plus the eye-bag map
 // passes 128, over full skin from the map's first level up). With the skin
 // value pass's levels mask held at 1 there instead of 0 the rise is at most
@@ -845,8 +857,8 @@ TEST_F(Beautifier3RealFace, SixteenBitsKeepTheEyesWhitePoint)
 }
 
 // Disabled: the eye bags with the pull towards the skin value, at 16 bits,
-// are up to 4.00 levels from the 8-bit render x 257 on astronaut.png (3
-// samples beyond 2 levels; 1.47 and none on face_swapped.jpg). Before the
+// are up to 3.00 levels from the 8-bit render x 257 on astronaut.png (1
+// sample beyond 2 levels; 1.69 and none on face_swapped.jpg). Before the
 // white point was kept in 8-bit levels they were 28.4 and 18.6 levels off
 // (1388 and 1243 samples).
 TEST_F(Beautifier3RealFace, DISABLED_SixteenBitsEyeBagsRenderAsEightBitsWidened)

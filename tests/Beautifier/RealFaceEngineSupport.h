@@ -13,7 +13,9 @@
 // guard it with KYTEST_REQUIRE on the error it gives.
 #pragma once
 
+#include "Beautifier/B3Config.h"
 #include "Beautifier/Beautifier3.h"
+#include "Beautifier/Engine/B3Matte.h"
 #include "Beautifier/FaceEditor/KYFaceFinderEngine.h"
 #include "Beautifier/ModelData/FaceInfo.h"
 #include "Beautifier/ModelData/ZbDataCache.h"
@@ -194,6 +196,26 @@ public:
 
 private:
     ZFileLocation saved;
+};
+
+// Hair processing off, as the application switches it off at start-up,
+// while this lives (then put back), and so no skin or hair finder: one
+// that an earlier test of the process made with hair processing on lives
+// until exit and would answer the skin request.
+class HairOff
+{
+public:
+    HairOff() : was(B3Config::inq_hair_processing_enabled())
+    {
+        B3Config::set_hair_processing_enabled(false);
+        B3Matte::s_free_finders();
+    }
+    ~HairOff() { B3Config::set_hair_processing_enabled(was); }
+    HairOff(const HairOff&) = delete;
+    HairOff& operator=(const HairOff&) = delete;
+
+private:
+    bool was;
 };
 
 // An engine over one photograph's face, with the model cache it reads.

@@ -398,13 +398,13 @@ bool FaceModelBuilder::build(const std::vector<Face>& faces)
             row[4 * x + 3] = 0;
         }
     }
-    // The crow's-feet map is warped into its quads' boxes only (whole
-    // pixels, as the engine takes the areas): each quad's blurred polygon is
-    // held to 0 at its own box over the blur's reach, so that the
-    // brightening is not cut at the box's edge on the photograph. The
-    // eye-bag map keeps its blur up to its boxes: its pull acts only where
-    // the map passes half its range, and on the thin under-eye quads the
-    // same fade halves that lift.
+    // The crow's-feet and eye-bag maps are warped into their quads' boxes
+    // only (whole pixels, as the engine takes the areas): each quad's
+    // blurred polygon is held to 0 at its own box over the blur's reach, so
+    // that the brightening and the eye bags' pull are not cut at the box's
+    // edge on the photograph. The eye bags' pull keeps its reach in the
+    // faded margin: the engine adds the map to the skin mask (full skin
+    // 127), so on skin the pull starts at the map's first level.
     auto quads_map = [&](const std::vector<std::vector<int>>& quads) {
         cv::Mat out = cv::Mat::zeros(h, w, CV_8U);
         for (const std::vector<int>& quad : quads) {
@@ -428,7 +428,10 @@ bool FaceModelBuilder::build(const std::vector<Face>& faces)
     if (crowsfeet.empty())
         return false;
     m->crowsfeet = to_map(crowsfeet);
-    m->eyebags = to_map(map_of({at({476, 423, 403, 471}), at({424, 473, 468, 408})}, 8.0));
+    const cv::Mat eyebags = quads_map({at({476, 423, 403, 471}), at({424, 473, 468, 408})});
+    if (eyebags.empty())
+        return false;
+    m->eyebags = to_map(eyebags);
     m->around_eyebrows = to_map(map_of(brow_polygons(), 4.0));
     m->around_mouth = to_map(map_of(lip_polygons(), 8.0));
     // The eyelid map is the lid shade's mask, which leaves 255 alone and

@@ -699,6 +699,7 @@ print(' '.join(str(x) for x in out))
 // the photograph.
 TEST(KYSimpleFaceEditor, RendersTheFoundFaceThroughTheEngine)
 {
+    realface::HairOff hair_off;  // as the program runs the engine
     const std::string data = kytest::data_dir();
     const std::string missing = realface::missing_data(data);
     KYTEST_REQUIRE(missing.empty(), missing);
@@ -768,16 +769,14 @@ TEST(KYSimpleFaceEditor, RendersTheFoundFaceThroughTheEngine)
         std::printf("[ figures  ] astronaut.png control %d at %d: mean %.3f (aim 2), largest %d levels over the face box\n",
                     c.id, c.value, mean, largest);
         EXPECT_GT(largest, 2) << c.id << " at " << c.value;
-        // Two levels on the mean for smile (the mouth raised with it) and
-        // smokey eyes (the makeup set's eye shadows); the others' means are
-        // printed ("around eyes" about 1.3 with the crow's-feet brightening
-        // at a natural strength, 1.9 and 2.4 at two and three times it,
-        // where the crow's feet turn into yellowish bright patches;
-        // "smooth skin" about 1.4: the lips,
-        // the eyes and the eye-bag and crow's-feet areas are not smoothed
-        // by it, and with hair processing on the matte gives most of this
-        // face a half-strength mask).
-        if (c.id == 1801 || c.id == 1974) {
+        // Two levels on the mean for smile (the mouth raised with it),
+        // smooth skin (the skin value pass's smoothing over the skin mask,
+        // across the eye-bag and crow's-feet areas too) and smokey eyes
+        // (the makeup set's eye shadows); the others' means are printed
+        // ("around eyes" about 1.3 with the crow's-feet brightening at a
+        // natural strength, 1.9 and 2.4 at two and three times it, where
+        // the crow's feet turn into yellowish bright patches).
+        if (c.id == 1801 || c.id == 1001 || c.id == 1974) {
             EXPECT_GE(mean, 2.0) << c.id << " at " << c.value;
         }
         ASSERT_TRUE(editor.set_slider_value(c.id, 0, 0));
@@ -841,6 +840,7 @@ TEST(KYSimpleFaceEditor, RendersTheFoundFaceThroughTheEngine)
 // engine and the project, and the render of the reshaped jaw follows.
 TEST(KYSimpleFaceEditor, MovingANamedPointMovesTheMarkup)
 {
+    realface::HairOff hair_off;  // as the program runs the engine
     const std::string data = kytest::data_dir();
     const std::string missing = realface::missing_data(data);
     KYTEST_REQUIRE(missing.empty(), missing);
@@ -901,6 +901,7 @@ TEST(KYSimpleFaceEditor, MovingANamedPointMovesTheMarkup)
 // the save (the second one too, set up from what was stored).
 TEST(KYSimpleFaceEditor, FoundFacesSaveAndReopenTheSame)
 {
+    realface::HairOff hair_off;  // as the program runs the engine
     const std::string data = kytest::data_dir();
     realface::AppFolder app(data);
     std::shared_ptr<ZGeneralPixelMap> picture;
@@ -1004,6 +1005,7 @@ TEST(KYSimpleFaceEditor, FoundFacesSaveAndReopenTheSame)
 // full render after it gives the same pixels as the full render before.
 TEST(KYSimpleFaceEditor, ShapeOnlyRenderLeavesTheSectionsAsTheyWere)
 {
+    realface::HairOff hair_off;  // as the program runs the engine
     const std::string data = kytest::data_dir();
     realface::AppFolder app(data);
     std::shared_ptr<ZGeneralPixelMap> picture;
@@ -1049,14 +1051,15 @@ TEST(KYSimpleFaceEditor, ShapeOnlyRenderLeavesTheSectionsAsTheyWere)
 // least 0.9 with the photograph's; one render thread and four give the
 // same pixels. With cheeks: on both cheeks (squares of a sixth of the face
 // width midway between the cheek point and the nose tip) the variance of
-// cv::Laplacian falls by at least 30 % (not met yet: 1301 -> 929 and
-// 1384 -> 951, 29 % and 31 %, so that part runs as the disabled test
+// cv::Laplacian falls by at least 30 % (not met yet: 1301 -> 733 and
+// 1384 -> 1108, 44 % and 20 %, so that part runs as the disabled test
 // below). On this smiling face each square holds a mouth corner and the
-// fold beside it; the lips are not skin (the skin prior's hole, mask 0),
-// and here, with hair processing on, the skin finder's matte gives the
-// squares mostly 32 to 95 of the mask's full 127 (means 58 and 64).
+// fold beside it; the lips are not skin, and with hair processing off, as
+// the program runs it, the skin prior's mouth hole (mask 0, its edge
+// ramped) takes in the mouth corners and part of the folds.
 void smooth_skin_on_astronaut(bool cheeks)
 {
+    realface::HairOff hair_off;  // as the program runs the engine
     const std::string data = kytest::data_dir();
     const std::string missing = realface::missing_data(data);
     KYTEST_REQUIRE(missing.empty(), missing);
@@ -1156,6 +1159,7 @@ namespace {
 // data (the program's folder meanwhile), a woman as seen on the picture.
 struct FoundAstronaut
 {
+    realface::HairOff hair_off;  // as the program runs the engine
     const std::string data = kytest::data_dir();
     realface::AppFolder app{data};
     std::shared_ptr<ZGeneralPixelMap> picture;
@@ -1518,14 +1522,25 @@ TEST(KYSimpleFaceEditor, SmokeyEyesGiveTheSamePixelsOnAnyThreads)
     EXPECT_GT(changed, 100);
 }
 
-// The crow's-feet brightening at three times the pass's amount (P[86],
-// P[87] = 3, the largest "around eyes" has driven) fades out before the
-// crow's-feet areas' rectangles, which the engine warps the map into: on
-// astronaut.png the largest change between two neighbouring pixels across
-// a rectangle's outline is no larger than the largest between two inside
-// it (a map still up at the outline ends there in a step).
-TEST(KYSimpleFaceEditor, CrowsFeetHaveNoStepAtTheirRectangles)
+// An eye effect that the engine warps into its feature areas' rectangles
+// fades out before them: on astronaut.png the largest change between two
+// neighbouring pixels across a rectangle's outline is no larger than the
+// largest between two inside it (a map still up at the outline ends there
+// in a step). The crow's-feet brightening at three times the pass's amount
+// (P[86], P[87] = 3, the largest "around eyes" has driven; areas 8 and 9),
+// and the eye bags at their end (their mask weights P[93], P[94] and the
+// pull P[37] at 1; areas 6 and 7).
+struct EyeAreaEffect
 {
+    const char* name;
+    std::vector<int> params;
+    double value;
+    int first_area, last_area;
+};
+
+void expect_no_step_at_the_rectangles(const EyeAreaEffect& effect)
+{
+    realface::HairOff hair_off;  // as the program runs the engine
     const std::string data = kytest::data_dir();
     const std::string missing = realface::missing_data(data);
     KYTEST_REQUIRE(missing.empty(), missing);
@@ -1535,9 +1550,10 @@ TEST(KYSimpleFaceEditor, CrowsFeetHaveNoStepAtTheirRectangles)
     ASSERT_TRUE(f.error.empty()) << f.error;
     Beautifier3& e = *f.engine;
     const int w = f.picture->inq_width(), h = f.picture->inq_height();
-    auto render = [&](double crows_feet) {
+    auto render = [&](double value) {
         std::array<double, Beautifier3::no_params> p = realface::neutral_params();
-        p[86] = p[87] = crows_feet;
+        for (int i : effect.params)
+            p[std::size_t(i)] = value;
         e.set_params(p.data());
         for (int k = 0; k < Beautifier3::no_section_flags; ++k)
             e.set_section_enabled(k, k == 0 || k == 1, false);
@@ -1546,7 +1562,7 @@ TEST(KYSimpleFaceEditor, CrowsFeetHaveNoStepAtTheirRectangles)
         e.update_area(&dst, ZIntRect(ZIntVector2(0, 0), ZIntVector2(w, h)), 0, false, RENDER_FULL, true, 1.0);
         return dst;
     };
-    const ZGeneralPixelMap neutral = render(0.0), lifted = render(3.0);
+    const ZGeneralPixelMap neutral = render(0.0), lifted = render(effect.value);
     // The change, the mean over the three channels (map rows, as the
     // engine's rectangles are).
     cv::Mat change(h, w, CV_32F);
@@ -1562,7 +1578,7 @@ TEST(KYSimpleFaceEditor, CrowsFeetHaveNoStepAtTheirRectangles)
     ZIntVector2 origins[17];
     B3BandRenderer::s_feature_areas(e.inq_shape_model(), e.inq_shape_model().inq_current_shape(), 0, whole, whole,
                                     band_areas, dest_areas, origins, eyes_at_level, eyes_full);
-    for (int k = 8; k <= 9; ++k) {
+    for (int k = effect.first_area; k <= effect.last_area; ++k) {
         SCOPED_TRACE(k);
         const ZIntRect& r = dest_areas[k];
         ASSERT_FALSE(r.inq_is_null());
@@ -1582,10 +1598,20 @@ TEST(KYSimpleFaceEditor, CrowsFeetHaveNoStepAtTheirRectangles)
                     else if (in(x, y))
                         inside = std::max(inside, d);
                 }
-        std::printf("[ figures  ] astronaut.png crow's-feet area %d at 3: largest neighbour step %.2f across its "
+        std::printf("[ figures  ] astronaut.png %s area %d at %g: largest neighbour step %.2f across its "
                     "rectangle's outline, %.2f inside\n",
-                    k, double(across), double(inside));
-        EXPECT_GT(inside, 1.0f) << "the brightening acts inside";
+                    effect.name, k, effect.value, double(across), double(inside));
+        EXPECT_GT(inside, 1.0f) << "the effect acts inside";
         EXPECT_LE(across, inside);
     }
+}
+
+TEST(KYSimpleFaceEditor, CrowsFeetHaveNoStepAtTheirRectangles)
+{
+    expect_no_step_at_the_rectangles({"crow's-feet", {86, 87}, 3.0, 8, 9});
+}
+
+TEST(KYSimpleFaceEditor, EyeBagsHaveNoStepAtTheirRectangles)
+{
+    expect_no_step_at_the_rectangles({"eye-bag", {93, 94, 37}, 1.0, 6, 7});
 }

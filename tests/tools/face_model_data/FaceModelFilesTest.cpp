@@ -370,13 +370,12 @@ TEST(FaceModelFiles, AreaMapsLieOnTheirPolygons)
     EXPECT_EQ(value_at(*m.around_mouth, point(e, index_of(427)).x, point(e, index_of(427)).y), 0);
 }
 
-// The crow's-feet map is warped into its feature areas only (the box of
-// each outer eye quad's points, in whole pixels), so each quad's share
-// falls to 0 on that box's outline and beyond: a map still up there would
-// end in a step at the area's edge on the photograph. Inside, each quad
-// still reaches full strength. (The eye-bag map keeps its blur up to its
-// boxes, 90 to 120 on their outlines: it is printed.)
-TEST(FaceModelFiles, CrowsFeetMapFallsToZeroAtItsRectangles)
+// The crow's-feet and eye-bag maps are warped into their feature areas
+// only (the box of each outer eye or under-eye quad's points, in whole
+// pixels), so each quad's share falls to 0 on that box's outline and
+// beyond: a map still up there would end in a step at the area's edge on
+// the photograph. Inside, each quad still reaches full strength.
+TEST(FaceModelFiles, EyeAreaMapsFallToZeroAtTheirRectangles)
 {
     REQUIRE_MODEL();
     const ZbData& m = *loaded().model;
@@ -385,13 +384,12 @@ TEST(FaceModelFiles, CrowsFeetMapFallsToZeroAtItsRectangles)
         const char* what;
         const ZGeneralPixelMap* map;
         std::vector<int> quad;
-        bool faded;
     };
     const Case cases[] = {
-        {"crow's feet (first)", m.crowsfeet.get(), {477, 429, 470, 472}, true},
-        {"crow's feet (second)", m.crowsfeet.get(), {437, 474, 469, 467}, true},
-        {"eye bags (first)", m.eyebags.get(), {476, 423, 403, 471}, false},
-        {"eye bags (second)", m.eyebags.get(), {424, 473, 468, 408}, false},
+        {"crow's feet (first)", m.crowsfeet.get(), {477, 429, 470, 472}},
+        {"crow's feet (second)", m.crowsfeet.get(), {437, 474, 469, 467}},
+        {"eye bags (first)", m.eyebags.get(), {476, 423, 403, 471}},
+        {"eye bags (second)", m.eyebags.get(), {424, 473, 468, 408}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -416,8 +414,7 @@ TEST(FaceModelFiles, CrowsFeetMapFallsToZeroAtItsRectangles)
             for (int x = x0; x <= x1; ++x)
                 peak = std::max(peak, value_at(*c.map, x + 0.5, y + 0.5));
         std::printf("[ figures  ] %s: largest %d on its box's outline, %d inside\n", c.what, border, peak);
-        if (c.faded)
-            EXPECT_EQ(border, 0) << "box " << x0 << ".." << x1 << " x " << y0 << ".." << y1;
+        EXPECT_EQ(border, 0) << "box " << x0 << ".." << x1 << " x " << y0 << ".." << y1;
         EXPECT_GE(peak, 200);
     }
 }
