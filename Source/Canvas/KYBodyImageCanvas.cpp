@@ -2,6 +2,7 @@
 
 #include "BodySculpting/Project/BodyModelProject.h"
 #include "BodySculpting/Project/ImageData.h"
+#include "HLXVisionLib/Base/VThreadPolicy.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "Source/Application/KYBColorConvertor.h"
 #include "Source/Application/KYBodyMain.h"
@@ -151,41 +152,60 @@ QImage image_to_fill(QImage&& reuse, int w, int h, QImage::Format format)
     return QImage(w, h, format);
 }
 
-// An image of its own of a bgra8 map's rows, premultiplied, in one pass on
-// the calling thread (Qt's conversion hands it to its thread pool, and the
-// pixmap then reads it all again for alpha): a map whose every alpha is 255
-// comes out as an opaque image, whose pixels are the same bytes.
-QImage premultiplied_copy(const ZGeneralPixelMap& map, QImage&& reuse)
+// One row of a 32-bit map into the image's line: a bgrx8 row as it is, a
+// bgra8 row premultiplied (false when some alpha is not 255).
+bool copy_row(const unsigned char* row, QRgb* d, int w, bool premultiply)
 {
-    const int w = map.inq_width(), h = map.inq_height();
-    QImage out = image_to_fill(std::move(reuse), w, h, QImage::Format_ARGB32_Premultiplied);
-    if (out.isNull())
-        return out;
+    std::memcpy(d, row, std::size_t(w) * 4);
+    if (!premultiply)
+        return true;
     bool opaque = true;
-    for (int y = 0; y < h; ++y) {
-        const unsigned char* row = map.inq_row(y);
-        QRgb* d = reinterpret_cast<QRgb*>(out.scanLine(y));
-        std::memcpy(d, row, std::size_t(w) * 4);
-        for (int x = 0; x < w; ++x)
-            if (qAlpha(d[x]) != 255) {
-                opaque = false;
-                d[x] = qPremultiply(d[x]);
-            }
-    }
-    if (opaque)
-        out.reinterpretAsFormat(QImage::Format_RGB32);
-    return out;
+    for (int x = 0; x < w; ++x)
+        if (qAlpha(d[x]) != 255) {
+            opaque = false;
+            d[x] = qPremultiply(d[x]);
+        }
+    return opaque;
 }
 
-// An image of its own of a bgrx8 map's rows.
-QImage opaque_copy(const ZGeneralPixelMap& map, QImage&& reuse)
+// The rows of a bgra8 or bgrx8 map reversed in place and, in the same pass,
+// written into an image of its own: premultiplied for bgra8 (Qt's conversion
+// hands it to its thread pool, and the pixmap then reads it all again for
+// alpha), where a map whose every alpha is 255 comes out as an opaque image
+// of the same bytes. The pairs of rows are split over the threads by the
+// thread policy; a map too small for a team is done on the calling thread.
+QImage mirrored_copy(ZGeneralPixelMap& map, QImage&& reuse)
 {
+    const bool premultiply = map.inq_pixelformat() == zpf_bgra8;
     const int w = map.inq_width(), h = map.inq_height();
-    QImage out = image_to_fill(std::move(reuse), w, h, QImage::Format_RGB32);
-    if (out.isNull())
+    QImage out = image_to_fill(std::move(reuse), w, h,
+                               premultiply ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (out.isNull()) {
+        reverse_rows(map);
         return out;
-    for (int y = 0; y < h; ++y)
-        std::memcpy(out.scanLine(y), map.inq_row(y), std::size_t(w) * 4);
+    }
+    // The lines through one pointer: scanLine() may detach, which the
+    // threads must not do.
+    uchar* bits = out.bits();
+    const std::ptrdiff_t line = out.bytesPerLine();
+    const std::size_t n = std::size_t(map.inq_row_bytes());
+    const int pairs = (h + 1) / 2;
+    bool opaque = true;
+    // About one unit a pixel: a swap and a copy of its four bytes.
+    const int team = HLXVisionLib::VParallelTeam(static_cast<long long>(w) * h);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1) reduction(&& : opaque)
+    for (int top = 0; top < pairs; ++top) {
+        const int bottom = h - 1 - top;
+        unsigned char* a = map.inq_row(top);
+        unsigned char* b = map.inq_row(bottom);
+        if (top < bottom)
+            std::swap_ranges(a, a + n, b);
+        opaque = copy_row(a, reinterpret_cast<QRgb*>(bits + top * line), w, premultiply) && opaque;
+        if (top < bottom)
+            opaque = copy_row(b, reinterpret_cast<QRgb*>(bits + bottom * line), w, premultiply) && opaque;
+    }
+    if (premultiply && opaque)
+        out.reinterpretAsFormat(QImage::Format_RGB32);
     return out;
 }
 
@@ -193,21 +213,14 @@ QImage opaque_copy(const ZGeneralPixelMap& map, QImage&& reuse)
 // map's rows is turned into an image of its own before it is returned.
 QImage image_of_8_bit_map(ZGeneralPixelMap& map, QImage&& reuse)
 {
+    if (map.inq_pixelformat() == zpf_bgra8 || map.inq_pixelformat() == zpf_bgrx8)
+        return mirrored_copy(map, std::move(reuse));
     reverse_rows(map);
-    switch (map.inq_pixelformat()) {
-    case zpf_bgra8:
-        return premultiplied_copy(map, std::move(reuse));
-    case zpf_bgrx8:
-        return opaque_copy(map, std::move(reuse));
-    default: {
-        QImage wrap(map.inq_data(), map.inq_width(), map.inq_height(), map.inq_bytes_per_row(),
-                    QImage::Format_Indexed8);
-        if (wrap.isNull())
-            return QImage();
-        wrap.setColorTable(grey_table());
-        return wrap.convertToFormat(QImage::Format_RGB32);
-    }
-    }
+    QImage wrap(map.inq_data(), map.inq_width(), map.inq_height(), map.inq_bytes_per_row(), QImage::Format_Indexed8);
+    if (wrap.isNull())
+        return QImage();
+    wrap.setColorTable(grey_table());
+    return wrap.convertToFormat(QImage::Format_RGB32);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The picture item's conversion of rendered maps: every pixel format, odd
 // sizes and strides, the row order, and the in-place mirror of 8-bit maps
-// against OpenCV; then the item among the window's canvases: painting under
+// against OpenCV, on one thread and on the team; then the item among the window's canvases: painting under
 // the canvas visibility, bad ratios and maps, the press that stops an edit
 // mode's animation, and the picture rendered when a canvas shows again.
 #include "Source/Canvas/KYBodyImageCanvas.h"
@@ -12,6 +12,7 @@
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 #include <opencv2/core.hpp>
 
 #include <QColor>
@@ -274,6 +275,65 @@ TEST(KYBodyImageCanvasConversion, EightBitRowsReversedInPlaceAsOpenCV)
     ASSERT_FALSE(KYBodyImageCanvas::display_image(&deep).isNull());
     for (int y = 0; y < 3; ++y)
         EXPECT_EQ(std::memcmp(deep.inq_row(y), before.inq_row(y), std::size_t(deep.inq_row_bytes())), 0) << y;
+}
+
+// A map large enough for the thread team (an odd height: the middle row
+// stays), on one thread and on the team: the map mirrored in place as
+// cv::flip, padding untouched, and the image Qt's own premultiplying
+// conversion of the mirrored rows (opaque when every alpha is 255, then the
+// same bytes); bgrx8 rows copied as they are.
+TEST(KYBodyImageCanvasConversion, LargeMapsMirroredAndCopiedAsOpenCVAndQt)
+{
+    const int previous = omp_get_max_threads();
+    struct Case {
+        const char* what;
+        zpixelformat_t format;
+        bool translucent;
+        int threads;  // 0: the team
+        int lone_row;  // >= 0: opaque but for one pixel of this map row
+    };
+    const Case cases[] = {{"bgra8 opaque, team", zpf_bgra8, false, 0, -1},
+                          {"bgra8 translucent, team", zpf_bgra8, true, 0, -1},
+                          {"bgra8 translucent, one thread", zpf_bgra8, true, 1, -1},
+                          {"bgra8 one translucent pixel in the top row, team", zpf_bgra8, true, 0, 1400},
+                          {"bgra8 one translucent pixel in the bottom row, team", zpf_bgra8, true, 0, 0},
+                          {"bgra8 one translucent pixel in the middle row, team", zpf_bgra8, true, 0, 700},
+                          {"bgrx8, team", zpf_bgrx8, false, 0, -1}};
+    cv::RNG rng(66);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        omp_set_num_threads(c.threads > 0 ? c.threads : previous);
+        const int w = 1501, h = 1401;
+        TightMap t(w, h, c.format, 3);
+        cv::Mat view(h, w, CV_8UC4, t.bytes.get(), std::size_t(t.stride));
+        rng.fill(view, cv::RNG::UNIFORM, 0, 256);
+        if (!c.translucent || c.format == zpf_bgrx8 || c.lone_row >= 0) {
+            std::vector<cv::Mat> layers;
+            cv::split(view, layers);
+            layers[3].setTo(255);
+            cv::merge(layers, view);
+        }
+        if (c.lone_row >= 0)
+            view.at<cv::Vec4b>(c.lone_row, 733)[3] = 100;
+        cv::Mat mirrored;
+        cv::flip(view, mirrored, 0);
+        const QImage img = KYBodyImageCanvas::display_image(&t.map);
+        ASSERT_FALSE(img.isNull());
+        EXPECT_EQ(cv::norm(view, mirrored, cv::NORM_INF), 0.0);
+        for (int y = 0; y + 1 < h; y += 97)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(t.bytes[std::size_t(y) * t.stride + std::size_t(w) * 4 + k], 0xEE);
+        const QImage wrapped(mirrored.data, w, h, int(mirrored.step),
+                             c.format == zpf_bgrx8 ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+        const QImage want = c.format == zpf_bgrx8 ? wrapped.copy()
+                                                  : wrapped.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(img.format(), c.translucent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        int wrong_rows = 0;
+        for (int y = 0; y < h; ++y)
+            wrong_rows += std::memcmp(img.constScanLine(y), want.constScanLine(y), std::size_t(w) * 4) != 0;
+        EXPECT_EQ(wrong_rows, 0);
+    }
+    omp_set_num_threads(previous);
 }
 
 // The image owns its pixels: rendering into the map again, or releasing
