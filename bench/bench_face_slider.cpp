@@ -128,9 +128,12 @@ void BM_FaceSliderStep(benchmark::State& state)
 BENCHMARK(BM_FaceSliderStep)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The enlarged astronaut with her face found, in two face editors (one
-// render thread, one per core), each rendered once (the engine set up).
+// render thread, one per core), each rendered once (the engine set up),
+// with hair processing off as the program runs it.
 struct EditorScene
 {
+    // Hair processing off, as the program runs the engine.
+    std::unique_ptr<realface::HairOff> hair_off = std::make_unique<realface::HairOff>();
     std::unique_ptr<realface::AppFolder> app;
     cv::Mat bgr;
     std::array<std::unique_ptr<KYSimpleFaceEditor>, 2> editors;

@@ -16,6 +16,7 @@
 #include "ZLibrary/Geometry/ZIntVector.h"
 #include "ZLibrary/Image/ZMipMap.h"
 #include "tests/Beautifier/Engine/FaceCropTestSupport.h"
+#include "tests/Beautifier/RealFaceEngineSupport.h"
 #include "tests/Beautifier/Shape/ShapeModelFixture.h"
 
 #include <gtest/gtest.h>
@@ -46,22 +47,8 @@ public:
     std::vector<std::string> texts;
 };
 
-// Hair processing off as the application runs it, and so no finder: one
-// that an earlier test of the process made (with hair processing on) lives
-// until exit and would answer the skin request.
-class HairOff
-{
-public:
-    HairOff() : was(B3Config::inq_hair_processing_enabled())
-    {
-        B3Config::set_hair_processing_enabled(false);
-        B3Matte::s_free_finders();
-    }
-    ~HairOff() { B3Config::set_hair_processing_enabled(was); }
-
-private:
-    bool was;
-};
+// Hair processing off as the application runs it, and so no finder.
+using realface::HairOff;
 
 // The shape tests' drawn face (1000 x 800, one centimetre 25 pixels) with
 // template triangles laid over its points by OpenCV's Delaunay subdivision.
