@@ -278,7 +278,7 @@ void warp_in_bands(ZGeneralPixelMap* target, ZMipMap* source, const ZIntVector& 
 }
 
 // Rows of one band of a mesh drawn into a pixel map.
-const int draw_band_rows = 32;
+const int draw_band_rows = 16;
 // The rasteriser draws no point beyond this many pixels from the origin.
 const int max_draw_position = 131071 * 256;
 

@@ -1,6 +1,7 @@
 #include "HLXVisionLib/Warping/VTransform2DConstrainedMLSBase.h"
 
 #include "HLXVisionLib/Base/VProcessUtilities.h"
+#include "HLXVisionLib/Base/VThreadPolicy.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Transforms/VTransform2DAff.h"
 #include "HLXVisionLib/Warping/VConstrainedWarpRegionLinear.h"
@@ -630,7 +631,10 @@ const VPoint2DVec& VTransform2DConstrainedMLSBase::inq_output_mesh_points_matrix
     const double* w0 = W->inq_data_ptr();
     const double* coef = cp_coefficients->inq_data_ptr();
     const double* m = mask.inq_data_ptr();
-#pragma omp parallel for schedule(static)
+    // About eight units a control point and vertex; chunks handed out as
+    // threads come free, so a thread the system holds up holds up little.
+    const int team = VParallelTeam(8LL * V * K);
+#pragma omp parallel for schedule(dynamic, 64) num_threads(team) if (team > 1)
     for (long long ii = 0; ii < static_cast<long long>(V); ++ii) {
         const unsigned int i = static_cast<unsigned int>(ii);
         double* entry = vertex_transformations[i].inq_data_ptr();
@@ -726,7 +730,8 @@ const VPoint2DVec& VTransform2DConstrainedMLSBase::inq_output_mesh_points_scalar
     }
     const unsigned int Kx = std::min(cols - 1, static_cast<unsigned int>(Q.size()));
     const unsigned int stride = W.inq_no_cols();
-#pragma omp parallel for schedule(static)
+    const int team = VParallelTeam(4LL * V * (K + Kx));
+#pragma omp parallel for schedule(dynamic, 64) num_threads(team) if (team > 1)
     for (long long ii = 0; ii < static_cast<long long>(V); ++ii) {
         const unsigned int i = static_cast<unsigned int>(ii);
         if (mask.inq_data_ptr()[i] == 0.0)

@@ -625,4 +625,35 @@ TEST(VTransform2DConstrainedMLSAff, ResultsDoNotDependOnTheThreadCount)
     const VPoint2DVec one = run(1), many = run(4);
     EXPECT_TRUE(all_finite(one));
     EXPECT_EQ(one, many);
+
+    // A mesh large enough for the vertex loops to run on a team, through
+    // the matrix path and the scalar one.
+    const VPoint2DVec big = grid(61, 51, 8.0), big_cps = random_points(120, 31, 480, 400);
+    const VPoint2DVec big_moved = displaced(big_cps, 32, 12.0);
+    auto run_big = [&](int threads, bool scalar) {
+        const int old = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        auto m = std::make_shared<VWarpConstraintManager>();
+        m->add_new_constraint(box_region(500, 400, cv::Rect(100, 100, 60, 60), "Rigid", 0.6));
+        ExposedMLS mls(m);
+        if (scalar)
+            mls.use_scalar_path(false, 0.0);
+        mls.set_input_control_points(big_cps);
+        mls.set_input_mesh_points(big);
+        mls.set_output_control_points(big_moved);
+        const VPoint2DVec out = mls.inq_output_mesh_points();
+        omp_set_num_threads(old);
+        return out;
+    };
+    for (const bool scalar : {false, true}) {
+        const VPoint2DVec a = run_big(1, scalar), b = run_big(4, scalar);
+        ASSERT_EQ(a.inq_no_points(), big.inq_no_points());
+        EXPECT_TRUE(all_finite(a));
+        EXPECT_EQ(a, b) << (scalar ? "scalar" : "matrix");
+        // The control points moved the mesh.
+        double moved_most = 0;
+        for (unsigned int i = 0; i < a.inq_no_points(); ++i)
+            moved_most = std::max(moved_most, a.inq(i).inq_dist(big.inq(i)));
+        EXPECT_GT(moved_most, 1.0);
+    }
 }
