@@ -662,6 +662,40 @@ TEST_F(Beautifier3RealFace, SkinPassesGoOnAcrossTheEyeAreas)
     }
 }
 
+// Full skin smoothing keeps the eyes: each eye's box (the shape's eye
+// corners corner to corner, half as high) correlates at least 0.9 with the
+// neutral render's (OpenCV's normalised correlation of the grey pictures).
+// The smoothing now goes on across the eye-bag and crow's-feet areas, up to
+// the skin mask's edge at the lids.
+TEST_F(Beautifier3RealFace, FullSkinSmoothingKeepsTheEyes)
+{
+    for (const Picture& p : k_pictures) {
+        SCOPED_TRACE(p.file);
+        REAL_FACE_OR_SKIP(p, f);
+        HLXVisionLib::VQuietWarnings quiet;
+        cv::Mat grey[2];
+        neutral_and_grey(*f, full_smoothing(), grey);
+        const B3ShapeModel& shape = f->engine->inq_shape_model();
+        const ZVector& points = shape.inq_current_shape();
+        const int h = f->picture->inq_height();
+        for (int e = 0; e < 2; ++e) {
+            const int a = shape.inq_eye(e, 0, 0), b = shape.inq_eye(e, 0, 4);
+            ASSERT_TRUE(a >= 0 && b >= 0 && 2 * std::max(a, b) + 1 < points.inq_size()) << e;
+            // Rows down.
+            const cv::Point2d pa(points[2 * a], h - points[2 * a + 1]), pb(points[2 * b], h - points[2 * b + 1]);
+            const int w = int(std::abs(pb.x - pa.x)), bh = std::max(2, w / 2);
+            const cv::Rect r(int(std::min(pa.x, pb.x)), int((pa.y + pb.y) / 2) - bh / 2, w, bh);
+            ASSERT_TRUE(w > 4 && (r & cv::Rect(0, 0, grey[0].cols, grey[0].rows)) == r) << e;
+            cv::Mat corr;
+            cv::matchTemplate(cv::Mat_<float>(grey[1](r)), cv::Mat_<float>(grey[0](r)), corr, cv::TM_CCOEFF_NORMED);
+            std::printf("[ figures  ] %s full smoothing: eye %d's box (%d x %d) correlates %.3f with the neutral "
+                        "render\n",
+                        p.file, e, r.width, r.height, double(corr.at<float>(0, 0)));
+            EXPECT_GE(corr.at<float>(0, 0), 0.9f) << e;
+        }
+    }
+}
+
 TEST_F(Beautifier3RealFace, EyeSettingsChangeNothingOutsideTheGrownEyes)
 {
     for (const Picture& p : k_pictures) {
