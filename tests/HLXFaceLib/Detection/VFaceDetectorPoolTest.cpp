@@ -140,11 +140,14 @@ TEST(VFaceDetectorPool, ALentDetectorStartsAsANewOne)
     EXPECT_EQ(boxes_when_new, have_face_boxes());
 }
 
-// A reused detector against a new one: the first lease searches Messi's
-// photograph (the verified multi-view search); the second lease of the
-// same detector searches the same picture object, now holding the
-// astronaut, as a new detector does (that search, then a click search).
-// One OpenCV thread keeps the test short on a busy machine.
+// A reused detector against a new one, on one picture object given one
+// photograph after the other: Messi's, then the astronaut's head (a
+// 300-pixel square about her face, which the filters see in the reduced
+// passes as the face box network does). The first lease searches both (the
+// verified multi-view search); the second lease of the same detector
+// searches Messi's again and then the head (that search, then a click
+// search), as a new detector does. One OpenCV thread keeps the test short
+// on a busy machine.
 TEST(VMultiViewFaceDLibReuse, AReusedDetectorFindsWhatANewOneFinds)
 {
     REQUIRE_BANK();
@@ -152,35 +155,42 @@ TEST(VMultiViewFaceDLibReuse, AReusedDetectorFindsWhatANewOneFinds)
     const std::string a = path_of(astronaut_mark), m = path_of(messi_mark);
     KYTEST_REQUIRE(!a.empty() && !m.empty(), "no python3-skimage or opencv-doc");
     Threads one(1);
-    auto searches = [](VMultiViewFaceDLib& d, const VImage& p, const Mark& k) {
-        std::vector<std::vector<VFaceResult>> found;
-        found.push_back(d.find_faces_mview_verify(p, -0.25, 0.0, true));
-        const VFaceResult click = d.find_face_from_click(p, k.middle(), 0, nullptr);
-        found.push_back(click.inq_is_empty() ? std::vector<VFaceResult>() : std::vector<VFaceResult>{click});
-        return found;
+    const cv::Mat messi = cv::imread(m, cv::IMREAD_COLOR), astronaut = cv::imread(a, cv::IMREAD_COLOR);
+    ASSERT_GE(astronaut.cols, 380);
+    const cv::Mat head = astronaut(cv::Rect(80, 0, 300, 300)).clone();
+    Mark head_mark = astronaut_mark;
+    head_mark.forehead = astronaut_mark.forehead - VPoint2D(80, 0);
+    head_mark.chin = astronaut_mark.chin - VPoint2D(80, 0);
+    auto all = [](VMultiViewFaceDLib& d, const VImage& p) { return d.find_faces_mview_verify(p, -0.25, 0.0, true); };
+    auto click = [&head_mark](VMultiViewFaceDLib& d, const VImage& p) {
+        const VFaceResult r = d.find_face_from_click(p, head_mark.middle(), 0, nullptr);
+        return r.inq_is_empty() ? std::vector<VFaceResult>() : std::vector<VFaceResult>{r};
     };
-    const char* const names[] = {"verified multi-view search", "click search"};
+    VMultiViewFaceDLib fresh(data_dir());
+    const std::vector<VFaceResult> head_faces = all(fresh, VImage(head, true));
+    const std::vector<VFaceResult> head_click = click(fresh, VImage(head, true));
+    ASSERT_EQ(head_faces.size(), 1u);
+    ASSERT_EQ(head_click.size(), 1u);
+
     VFaceDetectorPool pool{VString(data_dir())};
-    VImage image = picture_of(messi_mark);
+    VImage image(messi, true);
     const VMultiViewFaceDLib* first = nullptr;
+    std::vector<VFaceResult> messi_faces;
     {
         VFaceDetectorPool::Lease lease = pool.acquire();
         first = lease.get();
-        EXPECT_FALSE(lease->find_faces_mview_verify(image, -0.25, 0.0, true).empty());
+        messi_faces = all(*lease, image);
+        EXPECT_FALSE(messi_faces.empty());
+        image = VImage(head, true);
+        expect_same(all(*lease, image), head_faces, "the head after Messi, one lease");
     }
-    image = picture_of(astronaut_mark);
-    std::vector<std::vector<VFaceResult>> reused;
-    {
-        VFaceDetectorPool::Lease lease = pool.acquire();
-        ASSERT_EQ(lease.get(), first);
-        reused = searches(*lease, image, astronaut_mark);
-    }
-    VMultiViewFaceDLib fresh(data_dir());
-    const std::vector<std::vector<VFaceResult>> expected = searches(fresh, picture_of(astronaut_mark), astronaut_mark);
-    for (std::size_t k = 0; k < expected.size(); ++k) {
-        EXPECT_EQ(expected[k].size(), 1u) << names[k];
-        expect_same(reused[k], expected[k], names[k]);
-    }
+    image = VImage(messi, true);
+    VFaceDetectorPool::Lease lease = pool.acquire();
+    ASSERT_EQ(lease.get(), first);
+    expect_same(all(*lease, image), messi_faces, "Messi after the head, a new lease");
+    image = VImage(head, true);
+    expect_same(all(*lease, image), head_faces, "the head again");
+    expect_same(click(*lease, image), head_click, "a click on the head");
 }
 
 // The components of a pass or sweep scan side by side on OpenCV's threads:
