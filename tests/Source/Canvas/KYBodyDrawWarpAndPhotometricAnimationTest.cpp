@@ -200,6 +200,26 @@ int largest_difference(const QImage& a, const QImage& b)
     return worst;
 }
 
+// A person added to the open picture, so that it has a warp, and the
+// edited picture in place of the retextured one.
+bool add_person_and_edit(const AnimatedShape& a, const cv::Mat& edited)
+{
+    BodySculpting::BodyModelProject* project = a.f.main->inq_session()->inq_project();
+    HLXFaceLib::VFaceResult face;
+    face.rect = VRect(HLXVisionLib::VPoint2D(200, 90), 60, 70, 0);
+    if (!project->add_new_body(face))
+        return false;
+    project->initialise_warped_body_models(true);
+    project->inq_image_data()->set_retextured_image(HLXVisionLib::VImage(edited, false));
+    return true;
+}
+
+// The canvas widget's rectangle in pixels.
+VRect canvas_rect_of(const VQCanvas* canvas)
+{
+    return VRect(HLXVisionLib::VPoint2D(0.0, 0.0), HLXVisionLib::VPoint2D(canvas->width(), canvas->height()));
+}
+
 }  // namespace
 
 // The frames at the ends of the cycle are the manipulator's renders of the
@@ -208,21 +228,15 @@ TEST(KYBodyDrawWarpAndPhotometricAnimationWindow, EndFramesAreTheUneditedAndEdit
 {
     AnimatedShape a;
     ASSERT_NE(a.shape, nullptr);
-    BodySculpting::BodyModelProject* project = a.f.main->inq_session()->inq_project();
-    BodySculpting::ImageData* data = project->inq_image_data();
-    // A person, so that the picture has a warp.
-    HLXFaceLib::VFaceResult face;
-    face.rect = VRect(HLXVisionLib::VPoint2D(200, 90), 60, 70, 0);
-    ASSERT_TRUE(project->add_new_body(face));
-    project->initialise_warped_body_models(true);
+    BodySculpting::ImageData* data = a.f.main->inq_session()->inq_project()->inq_image_data();
     // The edit: vertical colour stripes in place of the horizontal grey ones.
     cv::Mat edited(300, 400, CV_8UC3);
     for (int x = 0; x < 400; ++x)
         edited.col(x).setTo(cv::Scalar((x * 7) % 256, 200 - (x % 100), 30));
-    data->set_retextured_image(HLXVisionLib::VImage(edited, false));
+    ASSERT_TRUE(add_person_and_edit(a, edited));
 
     VQCanvas* canvas = a.items->right->inq_canvas();
-    const VRect canvas_rect(HLXVisionLib::VPoint2D(0.0, 0.0), HLXVisionLib::VPoint2D(canvas->width(), canvas->height()));
+    const VRect canvas_rect = canvas_rect_of(canvas);
     const double ratio = canvas->devicePixelRatioF();
     BodySculpting::ImageManipulator* manipulator = a.f.main->inq_image_manipulator();
     ASSERT_NE(manipulator, nullptr);
@@ -264,19 +278,14 @@ TEST(KYBodyDrawWarpAndPhotometricAnimationWindow, TickShowsTheFrameOfItsValue)
 {
     AnimatedShape a;
     ASSERT_NE(a.shape, nullptr);
-    BodySculpting::BodyModelProject* project = a.f.main->inq_session()->inq_project();
-    BodySculpting::ImageData* data = project->inq_image_data();
-    HLXFaceLib::VFaceResult face;
-    face.rect = VRect(HLXVisionLib::VPoint2D(200, 90), 60, 70, 0);
-    ASSERT_TRUE(project->add_new_body(face));
-    project->initialise_warped_body_models(true);
+    BodySculpting::ImageData* data = a.f.main->inq_session()->inq_project()->inq_image_data();
     cv::Mat edited(300, 400, CV_8UC3);
     for (int y = 0; y < 300; ++y)
         for (int x = 0; x < 400; ++x)
             edited.at<cv::Vec3b>(y, x) = cv::Vec3b((x * 7) % 256, (y * 5) % 256, (x + y) % 256);
-    data->set_retextured_image(HLXVisionLib::VImage(edited, false));
+    ASSERT_TRUE(add_person_and_edit(a, edited));
     VQCanvas* canvas = a.items->right->inq_canvas();
-    const VRect canvas_rect(HLXVisionLib::VPoint2D(0.0, 0.0), HLXVisionLib::VPoint2D(canvas->width(), canvas->height()));
+    const VRect canvas_rect = canvas_rect_of(canvas);
     BodySculpting::ImageManipulator* manipulator = a.f.main->inq_image_manipulator();
     ASSERT_NE(manipulator, nullptr);
     a.shape->update_canvas_image();
