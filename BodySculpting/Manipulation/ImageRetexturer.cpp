@@ -603,6 +603,20 @@ const unsigned char* packed_rows(const ZGeneralPixelMap* map, int r0, int r1, st
     return keep->data();
 }
 
+// A zlib stream inflated whole into out: true only when it gives exactly n
+// bytes and its check value is right. Bytes after the stream's end are
+// ignored, as ZLibCompress::uncompress does.
+bool inflate_whole(const ZData& packed, unsigned char* out, size_t n)
+{
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    if (!d)
+        return false;
+    const libdeflate_result rc = libdeflate_zlib_decompress(d, packed.inq_data(), static_cast<size_t>(packed.inq_nbytes()),
+                                                            out, n, nullptr);
+    libdeflate_free_decompressor(d);
+    return rc == LIBDEFLATE_SUCCESS;
+}
+
 unsigned int bits_of(zpixelformat_t format)
 {
     return format == zpf_bgra16 ? 16u : 8u;
@@ -753,13 +767,12 @@ std::shared_ptr<const ImageRetexturer::SmoothingRecord> ImageRetexturer::parse_s
         const int r0 = first_row[static_cast<size_t>(i)], r1 = first_row[static_cast<size_t>(i) + 1];
         const ZData& bytes = packed[static_cast<size_t>(i)];
         const int raw = static_cast<int>(row * (r1 - r0));
-        ZLibCompress::Inflater inflater(bytes.inq_data(), bytes.inq_nbytes());
         bool ok = false;
         if (level->inq_rows_contiguous()) {
-            ok = inflater.fill(level->inq_row(r0), raw) && inflater.finish();
+            ok = inflate_whole(bytes, level->inq_row(r0), static_cast<size_t>(raw));
         } else {
             std::vector<unsigned char> rows(static_cast<size_t>(raw));
-            ok = inflater.fill(rows.data(), raw) && inflater.finish();
+            ok = inflate_whole(bytes, rows.data(), rows.size());
             for (int r = r0; ok && r < r1; ++r)
                 std::memcpy(level->inq_row(r), rows.data() + static_cast<size_t>(row) * (r - r0),
                             static_cast<size_t>(row));
@@ -1124,20 +1137,6 @@ bool ImageRetexturer::read_packed_plane(ZRStream& stream, const ZGeneralPixelMap
 }
 
 namespace {
-
-// A zlib stream inflated whole into out: true only when it gives exactly n
-// bytes and its check value is right. Bytes after the stream's end are
-// ignored, as ZLibCompress::uncompress does.
-bool inflate_whole(const ZData& packed, unsigned char* out, size_t n)
-{
-    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
-    if (!d)
-        return false;
-    const libdeflate_result rc = libdeflate_zlib_decompress(d, packed.inq_data(), static_cast<size_t>(packed.inq_nbytes()),
-                                                            out, n, nullptr);
-    libdeflate_free_decompressor(d);
-    return rc == LIBDEFLATE_SUCCESS;
-}
 
 // Faults the pages of a buffer about to be written in on the team: the first
 // touch of fresh memory takes longer than the inflate that fills it. Only

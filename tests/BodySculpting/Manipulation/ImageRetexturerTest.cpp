@@ -764,6 +764,48 @@ TEST_F(ImageRetexturerTest, SmoothingRecordsComeBackAsTheSameLayer)
     }
 }
 
+// A record of several bands (a 16-bit half-size level of 2.4 MB, bands of
+// about 2 MiB) read at one, three and eight threads gives the smoothed layer
+// the writer's retexturer made by smoothing; a band broken in its middle is
+// refused, and the layer is smoothed anew to the same bytes.
+TEST_F(ImageRetexturerTest, RecordsOfSeveralBandsComeBackAtOneThreeAndEightThreads)
+{
+    auto project = noise_project(1200, 1000, true, 23, dir);
+    auto r = retexturer(project.get());
+    const auto record = r->inq_smoothing_record();
+    ASSERT_NE(record, nullptr);
+    ZData bytes;
+    {
+        ZWMemory out(&bytes);
+        ImageRetexturer::write_smoothing_record(out, *record);
+    }
+    // Header: width, height, depth, radius (two words), level width and
+    // height, check, then the band count, big-endian.
+    const unsigned char* n_at = bytes.inq_data() + 4 + 4 + 1 + 4 + 4 + 4 + 4 + 4;
+    const int bands = (n_at[0] << 24) | (n_at[1] << 16) | (n_at[2] << 8) | n_at[3];
+    EXPECT_GE(bands, 2);
+    ZData broken(bytes);
+    for (int i = broken.inq_nbytes() / 2; i < broken.inq_nbytes() / 2 + 16; ++i)
+        broken.inq_data()[i] ^= 0x3c;
+    const int before = omp_get_max_threads();
+    for (const int threads : {1, 3, 8}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        omp_set_num_threads(threads);
+        auto other = std::make_unique<ImageRetexturer>(project.get(), 4.0, true, folder.path());
+        other->initialise_brushed_image();
+        ZRMemory in(bytes);
+        EXPECT_TRUE(other->read_smoothed_from_stream(in));
+        EXPECT_TRUE(same_bytes(other->inq_p_smoothed_image(), r->inq_p_smoothed_image()));
+        auto damaged = std::make_unique<ImageRetexturer>(project.get(), 4.0, true, folder.path());
+        damaged->initialise_brushed_image();
+        ZRMemory bad(broken);
+        visiontest::Messages warnings;
+        EXPECT_FALSE(damaged->read_smoothed_from_stream(bad));
+        EXPECT_TRUE(same_bytes(damaged->inq_p_smoothed_image(), r->inq_p_smoothed_image()));
+    }
+    omp_set_num_threads(before);
+}
+
 // Each exemplar file serves one feature: a missing or damaged one costs that
 // feature (with a warning), never the retexturer, so skin edits can always
 // be taken and stored again.
