@@ -63,12 +63,17 @@ inline void pair_term(int i, int j, int li, int lj, int alpha, double w, AddSour
 
 // The terms of a move on a laid-out graph (checked_input: every handle the
 // graph's, every cost finite, every weight finite and not negative, so the
-// graph's own checks are left out; otherwise they run and warn).
+// graph's own checks are left out; otherwise they run and warn). solve_move
+// has checked the labels and the laid-out neighbours.
 template <bool checked_input>
 void add_move_terms(GraphMaxFlow& graph, const CrfSegmentator::MoveLayout& layout, const std::vector<int>& labels,
                     int alpha)
 {
-    const size_t n = labels.size(), a = layout.no_classes;
+    const size_t n = labels.size(), a = layout.no_classes();
+    const std::vector<double>& costs = layout.inq_costs();
+    const std::vector<int>& handles = layout.inq_handles();
+    const std::vector<int>& neighbours = layout.inq_neighbours();
+    const std::vector<double>& weights = layout.inq_weights();
     const auto add_source = [&graph](int u, double c) {
         if constexpr (checked_input)
             graph.add_source_capacity_checked(u, c);
@@ -76,20 +81,20 @@ void add_move_terms(GraphMaxFlow& graph, const CrfSegmentator::MoveLayout& layou
             graph.add_source_capacity(u, c);
     };
     for (size_t j = 0; j < n; ++j) {
-        add_source(int(j), layout.costs[j * a + static_cast<size_t>(labels[j])]);
+        add_source(int(j), costs[j * a + static_cast<size_t>(labels[j])]);
         if constexpr (checked_input)
-            graph.add_sink_capacity_checked(int(j), layout.costs[j * a + static_cast<size_t>(alpha)]);
+            graph.add_sink_capacity_checked(int(j), costs[j * a + static_cast<size_t>(alpha)]);
         else
-            graph.add_sink_capacity(int(j), layout.costs[j * a + static_cast<size_t>(alpha)]);
+            graph.add_sink_capacity(int(j), costs[j * a + static_cast<size_t>(alpha)]);
     }
     for (size_t e = 0; e < 4; ++e)
         for (size_t i = 0; i < n; ++i) {
             const size_t k = e * n + i;
-            const int handle = layout.handles[k];
+            const int handle = handles[k];
             if (handle < 0)
                 continue;  // its own neighbour
-            const int j = layout.neighbours[k];
-            pair_term(int(i), j, labels[i], labels[static_cast<size_t>(j)], alpha, layout.weights[k], add_source,
+            const int j = neighbours[k];
+            pair_term(int(i), j, labels[i], labels[static_cast<size_t>(j)], alpha, weights[k], add_source,
                       [&](double c_ij, double c_ji) {
                           if constexpr (checked_input)
                               graph.add_edge_pair_checked(handle, c_ij, c_ji);
@@ -504,6 +509,32 @@ void CrfSegmentator::add_pairwise_terms(GraphMaxFlow& graph, const std::vector<i
     }
 }
 
+void CrfSegmentator::MoveLayout::summarise()
+{
+    lowest_neighbour = 0;
+    highest_neighbour = highest_pair = -1;
+    for (size_t k = 0; k < handles.size() && k < neighbours.size(); ++k)
+        if (handles[k] >= 0) {
+            lowest_neighbour = std::min(lowest_neighbour, neighbours[k]);
+            highest_neighbour = std::max(highest_neighbour, neighbours[k]);
+            highest_pair = std::max(highest_pair, handles[k] >> 1);
+        }
+    unsigned odd = 0;
+    for (double c : costs)
+        odd |= static_cast<unsigned>(!(c >= -DBL_MAX && c <= DBL_MAX));
+    for (double w : weights)
+        odd |= static_cast<unsigned>(!(w >= 0.0 && w <= DBL_MAX));
+    plain_values = odd == 0;
+}
+
+void CrfSegmentator::MoveLayout::set_neighbour(size_t k, int j)
+{
+    if (k >= neighbours.size())
+        return;
+    neighbours[k] = j;
+    summarise();
+}
+
 CrfSegmentator::MoveLayout CrfSegmentator::lay_out(GraphMaxFlow& graph, const Rows& costs,
                                                    const Neighbours& sorted_neighbs, const Rows& weights) const
 {
@@ -511,8 +542,8 @@ CrfSegmentator::MoveLayout CrfSegmentator::lay_out(GraphMaxFlow& graph, const Ro
     MoveLayout layout;
     if (!s_terms_ok("lay_out", n, &costs, &sorted_neighbs, &weights, nullptr, nullptr))
         return layout;
-    layout.no_classes = costs.empty() ? 0 : costs.front().size();
-    layout.costs.reserve(n * layout.no_classes);
+    layout.classes = costs.empty() ? 0 : costs.front().size();
+    layout.costs.reserve(n * layout.classes);
     for (const std::vector<double>& row : costs)
         layout.costs.insert(layout.costs.end(), row.begin(), row.end());
     layout.handles.assign(4 * n, -1);
@@ -532,45 +563,36 @@ CrfSegmentator::MoveLayout CrfSegmentator::lay_out(GraphMaxFlow& graph, const Ro
             if (static_cast<size_t>(j) != i)
                 layout.handles[e * n + i] = graph.inq_pair_handle(int(i), j);
         }
+    layout.summarise();
     return layout;
 }
 
 double CrfSegmentator::solve_move(GraphMaxFlow& graph, const MoveLayout& layout, const std::vector<int>& labels,
                                   int alpha) const
 {
-    const size_t n = labels.size(), a = layout.no_classes;
-    bool fits = layout.costs.size() == n * a && layout.handles.size() == 4 * n && n <= size_t(graph.no_nodes()) &&
-                alpha >= 0 && static_cast<size_t>(alpha) < a && layout.neighbours.size() == 4 * n &&
-                layout.weights.size() == 4 * n;
-    // Whole passes without early exits (they vectorise).
-    unsigned bad = 0, foreign_handles = 0;
+    const size_t n = labels.size(), a = layout.classes;
+    const bool fits = layout.costs.size() == n * a && layout.handles.size() == 4 * n &&
+                      n <= size_t(graph.no_nodes()) && alpha >= 0 && static_cast<size_t>(alpha) < a &&
+                      layout.neighbours.size() == 4 * n && layout.weights.size() == 4 * n &&
+                      layout.lowest_neighbour >= 0 &&
+                      (layout.highest_neighbour < 0 || static_cast<size_t>(layout.highest_neighbour) < n);
+    // The labels in one pass without early exits (it vectorises).
+    unsigned bad = 0;
     if (fits) {
-        for (int l : labels)
-            bad |= static_cast<unsigned>(l < 0) | static_cast<unsigned>(static_cast<size_t>(l) >= a);
-        const size_t no_pairs = size_t(graph.no_edge_pairs());
-        for (size_t k = 0; k < 4 * n; ++k) {
-            const int h = layout.handles[k], j = layout.neighbours[k];
-            bad |= static_cast<unsigned>(h >= 0) &
-                   (static_cast<unsigned>(j < 0) | static_cast<unsigned>(static_cast<size_t>(j) >= n));
-            foreign_handles |= static_cast<unsigned>(h >= 0) & static_cast<unsigned>(static_cast<size_t>(h >> 1) >= no_pairs);
-        }
+        const int* label = labels.data();
+        for (size_t i = 0; i < n; ++i)
+            bad |= static_cast<unsigned>(static_cast<size_t>(static_cast<unsigned>(label[i])) >= a);
     }
     if (!fits || bad != 0) {
         warn("CrfSegmentator::solve_move -- the labels, alpha or graph do not fit the layout\n");
         return 0.0;
     }
-    // The graph's own checks (and warnings) only where an entry could fail
-    // them: a handle it does not know, a cost that is not finite, a weight
-    // that is not finite or negative.
-    unsigned checked = foreign_handles == 0;
-    for (double c : layout.costs)
-        checked &= static_cast<unsigned>(std::isfinite(c));
-    for (double w : layout.weights)
-        checked &= static_cast<unsigned>(std::isfinite(w)) & static_cast<unsigned>(w >= 0.0);
     graph.reset();
     // add_unary_terms and add_pairwise_terms' four passes on the laid-out
-    // entries.
-    if (checked != 0)
+    // entries; the graph's own checks (and warnings) only where an entry
+    // could fail them: a handle the graph does not know, a cost that is not
+    // finite, a weight that is not finite or negative.
+    if (layout.plain_values && layout.highest_pair < graph.no_edge_pairs())
         add_move_terms<true>(graph, layout, labels, alpha);
     else
         add_move_terms<false>(graph, layout, labels, alpha);

@@ -112,11 +112,34 @@ public:
     // superpixels), the cost rows one after another, and per superpixel its
     // four entries (slots 0, 4, 2, 5; entry e of superpixel i at e n + i):
     // pair handle (-1 for a self-neighbour), neighbour, contrast weight x W.
-    struct MoveLayout {
-        size_t no_classes = 0;
+    // The entries are summarised once as they are laid out (the range of the
+    // laid-out neighbours and pair handles, whether every cost is finite and
+    // every weight finite and not negative), so a move checks its labels,
+    // alpha and graph against the summary instead of reading every entry.
+    class MoveLayout
+    {
+    public:
+        size_t no_classes() const { return classes; }
+        const std::vector<double>& inq_costs() const { return costs; }
+        const std::vector<int>& inq_handles() const { return handles; }
+        const std::vector<int>& inq_neighbours() const { return neighbours; }
+        const std::vector<double>& inq_weights() const { return weights; }
+        // Entry k's neighbour replaced (k past the entries: nothing), the
+        // summary made again.
+        void set_neighbour(size_t k, int j);
+
+    private:
+        friend class CrfSegmentator;
+        void summarise();
+
+        size_t classes = 0;
         std::vector<double> costs;
         std::vector<int> handles, neighbours;
         std::vector<double> weights;
+        // Over the entries with a handle: the lowest neighbour (0 when none
+        // is negative), the highest neighbour and pair number (-1 for none).
+        int lowest_neighbour = 0, highest_neighbour = -1, highest_pair = -1;
+        bool plain_values = true;  // costs finite, weights finite and not negative
     };
     MoveLayout lay_out(GraphMaxFlow& graph, const Rows& costs, const Neighbours& sorted_neighbs,
                        const Rows& weights) const;

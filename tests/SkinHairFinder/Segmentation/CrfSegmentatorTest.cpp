@@ -5,12 +5,18 @@
 // superpixel 0 labelled like the others, the move count and equal cuts,
 // one superpixel, refused input; the model document (round trip bit for
 // bit, six-digit contrast weight, xmllint, warnings, malformed models
-// refused before anything changes).
+// refused before anything changes); the laid-out moves and the expansion to
+// the bit of each move's network solved by Boost on a plain adjacency list
+// (the astronaut's 3000 superpixels and a small random scene).
 #include "SkinHairFinder/Segmentation/CrfSegmentator.h"
 
 #include "SkinHairFinder/Learning/XmlCodec.h"
+#include "SkinHairFinder/Segmentation/ForestRoutines.h"
+#include "tests/HLXVisionLib/Graphs/PlainBoykovKolmogorov.h"
 #include "tests/SkinHairFinder/Learning/LearningTestSupport.h"
+#include "tests/SkinHairFinder/Segmentation/AstronautSuperpixels.h"
 #include "tests/SkinHairFinder/Segmentation/PortraitFixture.h"
+#include "tests/TestSupport.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -23,6 +29,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 
 using namespace SkinHair;
@@ -504,11 +511,11 @@ TEST(CrfSegmentatorExpansion, LayoutNeighbourOutsideRefused)
     const CrfSegmentator::Rows w = {{1, 1, 1, 1}, {1, 1, 1, 1}};
     GraphMaxFlow g(2);
     CrfSegmentator::MoveLayout layout = s.lay_out(g, costs, nb, w);
-    ASSERT_EQ(layout.neighbours.size(), 8u);
+    ASSERT_EQ(layout.inq_neighbours().size(), 8u);
     EXPECT_GT(s.solve_move(g, layout, {0, 2}, 1), 0.0);
     EXPECT_EQ(warnings.count(), 0);
     for (int bad : {2, -1, 1000000}) {
-        layout.neighbours[0] = bad;
+        layout.set_neighbour(0, bad);
         EXPECT_EQ(s.solve_move(g, layout, {0, 2}, 1), 0.0) << bad;
     }
     EXPECT_EQ(warnings.count("CrfSegmentator::solve_move -- the labels, alpha or graph do not fit the layout"), 3);
@@ -566,7 +573,7 @@ TEST(CrfSegmentatorExpansion, BuildingBlocksRefuseMisfits)
     EXPECT_EQ(g.inq_source_capacity(0), 0.0);
     EXPECT_EQ(g.no_edge_pairs(), 0);
     const CrfSegmentator::MoveLayout none = s.lay_out(g, costs, bad, w);
-    EXPECT_TRUE(none.handles.empty());
+    EXPECT_TRUE(none.inq_handles().empty());
     const CrfSegmentator::MoveLayout layout = s.lay_out(g, costs, good, w);
     EXPECT_EQ(s.solve_move(g, layout, {0, 5}, 1), 0.0);
     EXPECT_EQ(s.solve_move(g, layout, {0, 1}, 3), 0.0);
@@ -576,4 +583,168 @@ TEST(CrfSegmentatorExpansion, BuildingBlocksRefuseMisfits)
     // to 2 costs 3 + 1, keeping both 1 + 3, moving one alone adds the eight
     // unit Potts terms.
     EXPECT_NEAR(s.solve_move(g, layout, {0, 0}, 2), 4.0, 1e-12);
+}
+
+namespace {
+
+// One move solved the plain way: its terms added by the building blocks to
+// a fresh graph, the capacities set out on a plain Boost adjacency list with
+// the arcs in the order the expansion lays them out (per superpixel its
+// source and sink arcs, then the neighbour pairs superpixel by superpixel in
+// slot order 0, 4, 2, 5), the terminals' common part and the flow constant
+// added as the graph adds them. Sets on_source (the cut's source side).
+double plain_move(const CrfSegmentator& s, const CrfSegmentator::Rows& costs, const CrfSegmentator::Neighbours& nb,
+                  const CrfSegmentator::Rows& w, const std::vector<int>& labels, int alpha,
+                  std::vector<bool>& on_source)
+{
+    const size_t n = costs.size();
+    GraphMaxFlow fresh(static_cast<int>(n));
+    s.add_unary_terms(fresh, costs, labels, alpha);
+    s.add_pairwise_terms(fresh, labels, nb, w, alpha);
+    std::map<std::pair<int, int>, std::pair<double, double>> pair_caps;
+    for (const GraphMaxFlow::EdgePair& p : fresh.inq_edge_pairs())
+        pair_caps[{p.u, p.v}] = {p.c_uv, p.c_vu};
+    std::vector<std::pair<size_t, size_t>> pairs;
+    std::vector<double> caps;
+    double value = fresh.inq_flow_constant();
+    for (size_t u = 0; u < n; ++u) {
+        const double sc = fresh.inq_source_capacity(int(u)), tc = fresh.inq_sink_capacity(int(u));
+        const double base = std::min(sc, tc);
+        value += base;
+        pairs.emplace_back(0, 2 + u);
+        caps.insert(caps.end(), {sc - base, 0.0});
+        pairs.emplace_back(2 + u, 1);
+        caps.insert(caps.end(), {tc - base, 0.0});
+    }
+    std::set<std::pair<int, int>> laid;
+    for (size_t i = 0; i < n; ++i)
+        for (int slot : {0, 4, 2, 5}) {
+            const int u = int(i), v = nb[i][size_t(slot)];
+            if (u == v || laid.count({u, v}) || laid.count({v, u}))
+                continue;
+            laid.insert({u, v});
+            pairs.emplace_back(2 + size_t(u), 2 + size_t(v));
+            const auto forward = pair_caps.find({u, v}), backward = pair_caps.find({v, u});
+            if (forward != pair_caps.end())
+                caps.insert(caps.end(), {forward->second.first, forward->second.second});
+            else if (backward != pair_caps.end())
+                caps.insert(caps.end(), {backward->second.second, backward->second.first});
+            else
+                caps.insert(caps.end(), {0.0, 0.0});
+        }
+    const graphtest::PlainFlow<double> flow = graphtest::plain_boykov_kolmogorov(n + 2, pairs, caps, 0, 1);
+    on_source.assign(n, false);
+    for (size_t u = 0; u < n; ++u)
+        on_source[u] = flow.sides[2 + u] == 1;
+    return value + flow.flow;
+}
+
+// Alpha-expansion written out on plain moves: from the least-cost labels,
+// alpha 0, 1, ... in turn, a move taken when its cut is below the best so
+// far, until a whole round takes none or comes back to the last taken.
+struct PlainExpansion {
+    std::vector<int> labels;
+    std::vector<double> cuts;  // every move's value, in order
+};
+
+PlainExpansion plain_expansion(const CrfSegmentator& s, const CrfSegmentator::Rows& costs,
+                               const CrfSegmentator::Neighbours& nb, const CrfSegmentator::Rows& w)
+{
+    PlainExpansion r;
+    const size_t n = costs.size();
+    const int k = int(costs.front().size());
+    for (const std::vector<double>& row : costs)
+        r.labels.push_back(int(std::min_element(row.begin(), row.end()) - row.begin()));
+    double best = DBL_MAX;
+    int last = -1;
+    std::vector<bool> on_source;
+    while (last != 0) {
+        bool changed = false;
+        for (int alpha = 0;;) {
+            const double e = plain_move(s, costs, nb, w, r.labels, alpha, on_source);
+            r.cuts.push_back(e);
+            if (e < best) {
+                best = e;
+                last = alpha;
+                changed = true;
+                for (size_t j = 0; j < n; ++j)
+                    if (on_source[j])
+                        r.labels[j] = alpha;
+            }
+            ++alpha;
+            if (alpha == k || alpha == last)
+                break;
+        }
+        if (!changed)
+            break;
+    }
+    return r;
+}
+
+// The laid-out moves of the plain expansion's labellings, and the whole
+// expansion, to the bit of the plain path.
+void expect_expansion_as_plain(const CrfSegmentator& s, const CrfSegmentator::Rows& costs,
+                               const CrfSegmentator::Neighbours& nb, const char* what)
+{
+    CrfSegmentator::Rows w;
+    s.calc_contrast_spx_weights(w, costs, nb);
+    const PlainExpansion plain = plain_expansion(s, costs, nb, w);
+    ASSERT_GE(plain.cuts.size(), 3u) << what;
+    std::vector<int> labels;
+    s.alpha_expansion(labels, costs, nb, w);
+    EXPECT_EQ(CrfSegmentator::s_inq_last_no_moves(), int(plain.cuts.size())) << what;
+    EXPECT_EQ(labels, plain.labels) << what;
+    // Single moves from the least-cost labels: cut values and sides.
+    std::vector<int> start;
+    for (const std::vector<double>& row : costs)
+        start.push_back(int(std::min_element(row.begin(), row.end()) - row.begin()));
+    GraphMaxFlow g(int(costs.size()));
+    const CrfSegmentator::MoveLayout layout = s.lay_out(g, costs, nb, w);
+    for (int alpha = 0; alpha < 3; ++alpha) {
+        std::vector<bool> on_source;
+        const double expected = plain_move(s, costs, nb, w, start, alpha, on_source);
+        EXPECT_EQ(bits_of(s.solve_move(g, layout, start, alpha)), bits_of(expected)) << what << " alpha " << alpha;
+        int differing = 0;
+        for (size_t j = 0; j < costs.size(); ++j)
+            differing += g.inq_source_side(int(j)) != on_source[j];
+        EXPECT_EQ(differing, 0) << what << " alpha " << alpha;
+    }
+}
+
+}  // namespace
+
+// The astronaut's 3000 superpixels with costs from their colours (a softmax
+// of three colour scores) and real neighbour lists and weights.
+TEST(CrfSegmentatorExpansion, AsThePlainBoostPathOnTheAstronaut)
+{
+    const shftest::AstronautSuperpixels a = shftest::astronaut_superpixels();
+    KYTEST_REQUIRE(!a.picture.empty(), "no astronaut.png");
+    FeatureParams p;
+    p.include_lbp = p.include_multiorient = p.include_spectro = p.include_color_lab = false;
+    p.var_num_bins = 8;
+    p.var_max_val = 120;
+    p.multiorient_region_level_bins = 8;
+    std::vector<std::vector<float>> rows;
+    ASSERT_TRUE(extract_spx_features(rows, a.picture, {256, 240}, a.labels, a.boxes, p));
+    ASSERT_EQ(rows.front().size(), 9u);  // B, G, R, H, S, V, position, count
+    CrfSegmentator::Rows costs;
+    for (const std::vector<float>& r : rows) {
+        const double score[3] = {(double(r[0]) - 110.0) / 30.0, (double(r[2]) - double(r[1])) / 15.0,
+                                 (90.0 - double(r[5])) / 30.0};
+        const double m = std::max({score[0], score[1], score[2]});
+        const double z = std::exp(score[0] - m) + std::exp(score[1] - m) + std::exp(score[2] - m);
+        costs.push_back({m + std::log(z) - score[0], m + std::log(z) - score[1], m + std::log(z) - score[2]});
+    }
+    CrfSegmentator::Neighbours nb;
+    CrfSegmentator::s_sorted_neighbours(nb, a.labels, a.boxes.size());
+    for (double contrast : {1.0, 4.0})
+        expect_expansion_as_plain(make_segmentator(contrast), costs, nb, "astronaut");
+}
+
+TEST(CrfSegmentatorExpansion, AsThePlainBoostPathOnARandomScene)
+{
+    for (unsigned seed : {3u, 8u, 21u}) {
+        const RandomScene scene = random_scene(seed, 40, 1);
+        expect_expansion_as_plain(make_segmentator(1.5), scene.costs, scene.nb, "random scene");
+    }
 }
