@@ -477,6 +477,33 @@ TEST_F(ImageRetexturerTest, SectionsThatDoNotFitAreRefused)
     EXPECT_EQ(r.inq_p_blurred_belly()->inq_pixel(3, 2)[1], 5);
 }
 
+// Sparse differences over base, as brushing leaves them (so the planes
+// compress): a byte in one_in of either plane random, the other zero; and
+// the layer they make, base + plus - minus byte by byte modulo 256.
+struct SparsePlanes
+{
+    std::unique_ptr<ZGeneralPixelMap> plus, minus, sum;
+};
+
+SparsePlanes sparse_planes(const ZGeneralPixelMap& base, int one_in, std::mt19937* rng)
+{
+    const int w = base.inq_width(), h = base.inq_height();
+    const zpixelformat_t format = base.inq_pixelformat();
+    SparsePlanes d{std::make_unique<ZGeneralPixelMap>(w, h, format), std::make_unique<ZGeneralPixelMap>(w, h, format),
+                   std::make_unique<ZGeneralPixelMap>(w, h, format)};
+    d.plus->fill(static_cast<unsigned char>(0));
+    d.minus->fill(static_cast<unsigned char>(0));
+    for (int r = 0; r < h; ++r)
+        for (int k = 0; k < d.plus->inq_row_bytes(); ++k)
+            if ((*rng)() % static_cast<unsigned int>(one_in) == 0)
+                ((*rng)() & 1 ? *d.plus : *d.minus).inq_row(r)[k] = static_cast<unsigned char>((*rng)() & 0xff);
+    for (int r = 0; r < h; ++r)
+        for (int k = 0; k < d.sum->inq_row_bytes(); ++k)
+            d.sum->inq_row(r)[k] =
+                static_cast<unsigned char>(base.inq_row(r)[k] + d.plus->inq_row(r)[k] - d.minus->inq_row(r)[k]);
+    return d;
+}
+
 // Planes of more than one inflated piece (2 MiB): the layer is base +
 // plus - minus byte by byte modulo 256, the same at one thread and many, in
 // place and from a separate base; a plane that fails after its first piece
@@ -487,14 +514,8 @@ TEST(ImageRetexturerPlanesTest, LargePlanesApplyAtAnyThreadCountAndFailuresLeave
     const int w = 800, h = 700;  // 2.24 MB in bgra8
     std::mt19937 rng(81);
     auto base = noise_map(w, h, zpf_bgra8, &rng);
-    // Sparse differences, as brushing leaves them, so the planes compress.
-    ZGeneralPixelMap plus(w, h, zpf_bgra8), minus(w, h, zpf_bgra8);
-    plus.fill(static_cast<unsigned char>(0));
-    minus.fill(static_cast<unsigned char>(0));
-    for (int r = 0; r < h; ++r)
-        for (int k = 0; k < plus.inq_row_bytes(); ++k)
-            if (rng() % 16 == 0)
-                (rng() & 1 ? plus : minus).inq_row(r)[k] = static_cast<unsigned char>(rng() & 0xff);
+    const SparsePlanes planes = sparse_planes(*base, 16, &rng);
+    const ZGeneralPixelMap &plus = *planes.plus, &minus = *planes.minus, &expected = *planes.sum;
     auto plane_bytes = [](const ZGeneralPixelMap& m) {
         const QByteArray raw = packed(&m);
         ZData packed_plane(ZLibCompress::inq_safe_compressed_buffer_size(raw.size()));
@@ -503,11 +524,6 @@ TEST(ImageRetexturerPlanesTest, LargePlanesApplyAtAnyThreadCountAndFailuresLeave
         return bytes_of(packed_plane);
     };
     const QByteArray p = plane_bytes(plus), m = plane_bytes(minus);
-    ZGeneralPixelMap expected(w, h, zpf_bgra8);
-    for (int r = 0; r < h; ++r)
-        for (int k = 0; k < expected.inq_row_bytes(); ++k)
-            expected.inq_row(r)[k] =
-                static_cast<unsigned char>(base->inq_row(r)[k] + plus.inq_row(r)[k] - minus.inq_row(r)[k]);
 
     auto run = [&](const QByteArray& pp, const QByteArray& mm, bool in_place, ZGeneralPixelMap* out) {
         const QByteArray bytes = be32(pp.size()) + pp + be32(mm.size()) + mm;
@@ -559,13 +575,8 @@ TEST(ImageRetexturerPlanesTest, WholePlanesGiveTheSumAtOneThreeAndEightThreads)
     for (const zpixelformat_t format : {zpf_bgra16}) {
         std::mt19937 rng(84);
         auto base = noise_map(w, h, format, &rng);
-        ZGeneralPixelMap plus(w, h, format), minus(w, h, format);
-        plus.fill(static_cast<unsigned char>(0));
-        minus.fill(static_cast<unsigned char>(0));
-        for (int r = 0; r < h; ++r)
-            for (int k = 0; k < plus.inq_row_bytes(); ++k)
-                if (rng() % 8 == 0)
-                    (rng() & 1 ? plus : minus).inq_row(r)[k] = static_cast<unsigned char>(rng() & 0xff);
+        const SparsePlanes planes = sparse_planes(*base, 8, &rng);
+        const ZGeneralPixelMap &plus = *planes.plus, &minus = *planes.minus, &expected = *planes.sum;
         auto plane_bytes = [](const ZGeneralPixelMap& m) {
             const QByteArray raw = packed(&m);
             uLongf n = compressBound(static_cast<uLong>(raw.size()));
@@ -576,11 +587,6 @@ TEST(ImageRetexturerPlanesTest, WholePlanesGiveTheSumAtOneThreeAndEightThreads)
             return out;
         };
         const QByteArray p = plane_bytes(plus), m = plane_bytes(minus);
-        ZGeneralPixelMap expected(w, h, format);
-        for (int r = 0; r < h; ++r)
-            for (int k = 0; k < expected.inq_row_bytes(); ++k)
-                expected.inq_row(r)[k] =
-                    static_cast<unsigned char>(base->inq_row(r)[k] + plus.inq_row(r)[k] - minus.inq_row(r)[k]);
         enum Into { in_place, separate, padded };
         auto run = [&](const QByteArray& pp, const QByteArray& mm, Into into, ZGeneralPixelMap* wide) {
             const QByteArray bytes = be32(pp.size()) + pp + be32(mm.size()) + mm;
