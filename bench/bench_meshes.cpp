@@ -111,6 +111,21 @@ void BM_VImageMeshesWarpImage(benchmark::State& state)
 }
 BENCHMARK(BM_VImageMeshesWarpImage)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same warp repeated into one image, as remap below reuses its result.
+void BM_VImageMeshesWarpImageInto(benchmark::State& state)
+{
+    const VImage photo(picture(), true);
+    const VImageMeshes m = moved_meshes();
+    const benchteam::Team team(state);
+    VImage out;
+    for (auto _ : state) {
+        m.warp_image(photo, &out);
+        benchmark::DoNotOptimize(out.inq_data_ptr());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(frame_w) * frame_h);
+}
+BENCHMARK(BM_VImageMeshesWarpImageInto)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_ColourMapMeshWarp(benchmark::State& state)
 {
     const VImage photo(picture(), true);

@@ -72,6 +72,11 @@ VImage VImageMeshes::warp_image(const VImage& image) const
     return VPlanarMeshWarp::warp(image, mesh_before, mesh_after.inq_point_vec(), image.inq_rect());
 }
 
+void VImageMeshes::warp_image(const VImage& image, VImage* result) const
+{
+    VPlanarMeshWarp::warp(image, mesh_before, mesh_after.inq_point_vec(), image.inq_rect(), result);
+}
+
 VImage VImageMeshes::warp_image_inverse(const VImage& image) const
 {
     return VPlanarMeshWarp::warp(image, mesh_after, mesh_before.inq_point_vec(), image.inq_rect());

@@ -56,6 +56,9 @@ public:
     // over the image's own rectangle, and back.
     VImage warp_image(const VImage& image) const;
     VImage warp_image_inverse(const VImage& image) const;
+    // The forward warp into *result, its memory kept when the size allows
+    // (VPlanarMeshWarp::warp).
+    void warp_image(const VImage& image, VImage* result) const;
     // The pyramid drawn into target through the pair, r being the part of
     // the source the target shows.
     void warp_image(ZMipMap* source, ZGeneralPixelMap* target, const VRect& r) const;

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -427,17 +428,40 @@ ZIntVector flipped_fixed_point(const std::vector<VPoint2D>& points, const VPoint
 
 VImage VPlanarMeshWarp::warp(const VImage& source, const VMesh& mesh, const VPoint2DVec& target_points, VRect rect)
 {
+    VImage result;
+    warp(source, mesh, target_points, rect, &result);
+    return result;
+}
+
+void VPlanarMeshWarp::warp(const VImage& source, const VMesh& mesh, const VPoint2DVec& target_points, VRect rect,
+                           VImage* out)
+{
+    if (!out) {
+        VWarn("VPlanarMeshWarp::warp -- no image to warp into\n");
+        return;
+    }
     const double tw = std::trunc(rect.width), th = std::trunc(rect.height);
     const bool drawable = tw >= 1 && th >= 1 && tw <= max_side && th <= max_side;
     if (!source.inq_is_rgb() || !drawable || source.inq_no_cols() > unsigned(max_side) ||
-        source.inq_no_rows() > unsigned(max_side))
-        return VWarpImage::non_linear_warp(source, mesh, target_points, rect);
+        source.inq_no_rows() > unsigned(max_side)) {
+        *out = VWarpImage::non_linear_warp(source, mesh, target_points, rect);
+        return;
+    }
     const int cols = static_cast<int>(tw), rows = static_cast<int>(th);
     const int scols = static_cast<int>(source.inq_no_cols()), srows = static_cast<int>(source.inq_no_rows());
 
-    VImage result;
-    if (!result.create(static_cast<unsigned int>(rows), static_cast<unsigned int>(cols), layers))
-        return VImage();
+    if (out == &source) {
+        VImage fresh;
+        warp(source, mesh, target_points, rect, &fresh);
+        *out = std::move(fresh);
+        return;
+    }
+    VImage& result = *out;
+    if (!result.create(static_cast<unsigned int>(rows), static_cast<unsigned int>(cols), layers)) {
+        result = VImage();
+        return;
+    }
+    result.set_color_type(VImage::COLOR_NOT_SET);
     const size_t plane = static_cast<size_t>(cols) * static_cast<size_t>(rows);
     // Fresh memory costs a page fault per 4 KB on its first touch: huge
     // pages asked for instead.
@@ -489,7 +513,6 @@ VImage VPlanarMeshWarp::warp(const VImage& source, const VMesh& mesh, const VPoi
             renderer.render_triangle(t.a, t.b, t.c, t.i0, t.i1, t.i2);
         }
     }
-    return result;
 }
 
 }  // namespace HLXVisionLib

@@ -29,6 +29,11 @@ public:
     // in target_points, over rect (pixel (0, 0) is rect's corner 1, the
     // size rect's truncated), in parallel bands. The mesh is not refreshed.
     static VImage warp(const VImage& source, const VMesh& mesh, const VPoint2DVec& target_points, VRect rect);
+    // The same into *result, whose memory is kept when it already holds as
+    // many bytes (a warp repeated into one image pays no fresh pages); a
+    // result that is the source itself gets new memory.
+    static void warp(const VImage& source, const VMesh& mesh, const VPoint2DVec& target_points, VRect rect,
+                     VImage* result);
 };
 
 }  // namespace HLXVisionLib

@@ -259,3 +259,59 @@ TEST(VPlanarMeshWarp, AffineMapsOfNoiseComeOutAsTheColourMapWarpMakesThem)
         }
     }
 }
+
+// The warp into a given image: its memory kept when it holds as many bytes
+// (whatever it held, pixels no triangle covers become 0 and its colour type
+// unset), reshaped otherwise, the source itself left whole until the warp
+// is done; each the colour-map warp's bytes.
+TEST(VPlanarMeshWarp, WarpIntoAnImageKeepsItsMemoryAndGivesTheSameBytes)
+{
+    std::mt19937 rng(29);
+    std::uniform_int_distribution<int> byte(0, 255);
+    VImage noise(90, 120, 3);
+    for (unsigned i = 0; i < noise.inq_no_elements(); ++i)
+        *noise.inq_data_ptr(i) = static_cast<unsigned char>(byte(rng));
+    // Pulled in from every side, with a wave: a border of the frame stays
+    // uncovered.
+    VImageMeshes m;
+    m.create_meshes(noise.inq_rect(), VPoint2DVec());
+    VPoint2DVec moved = m.inq_mesh_points_before();
+    for (unsigned i = 0; i < moved.inq_no_points(); ++i)
+        moved[i] = VPoint2D(moved[i].x * 0.8 + 9 + 2 * std::sin(moved[i].y / 9),
+                            moved[i].y * 0.75 + 7 + 2 * std::cos(moved[i].x / 11));
+    ASSERT_TRUE(m.set_mesh_points_after(moved));
+    const VImage expected =
+        VWarpImage::non_linear_warp(noise, m.inq_mesh_before(), m.inq_mesh_points_final(), noise.inq_rect());
+    ASSERT_GT(expected.inq_no_non_zeros(), 0u);
+    unsigned zeros = 0;
+    for (unsigned i = 0; i < expected.inq_no_elements(); ++i)
+        zeros += *expected.inq_data_ptr(i) == 0;
+    ASSERT_GT(zeros, expected.inq_no_elements() / 20) << "the mesh leaves part of the frame uncovered";
+
+    for (int threads : {1, 4}) {
+        Threads team(threads);
+        // Same byte count in another shape, full of 255, typed as colour.
+        VImage reused(120, 90, 3);
+        for (unsigned i = 0; i < reused.inq_no_elements(); ++i)
+            *reused.inq_data_ptr(i) = 255;
+        reused.set_color_type(VImage::COLOR_RGB);
+        const unsigned char* memory = reused.inq_data_ptr();
+        m.warp_image(noise, &reused);
+        EXPECT_EQ(reused.inq_data_ptr(), memory);
+        EXPECT_TRUE(same_bytes(reused, expected)) << threads << " threads: " << differing_pixels(reused, expected);
+        // Twice into the same image.
+        m.warp_image(noise, &reused);
+        EXPECT_TRUE(same_bytes(reused, expected)) << threads << " threads, again";
+
+        VImage small(3, 4, 3);
+        VPlanarMeshWarp::warp(noise, m.inq_mesh_before(), m.inq_mesh_points_final(), noise.inq_rect(), &small);
+        EXPECT_TRUE(same_bytes(small, expected)) << threads << " threads, reshaped";
+
+        VImage itself = noise;
+        VPlanarMeshWarp::warp(itself, m.inq_mesh_before(), m.inq_mesh_points_final(), noise.inq_rect(), &itself);
+        EXPECT_TRUE(same_bytes(itself, expected)) << threads << " threads, into the source";
+    }
+    visiontest::Messages messages;
+    VPlanarMeshWarp::warp(noise, m.inq_mesh_before(), m.inq_mesh_points_final(), noise.inq_rect(), nullptr);
+    EXPECT_TRUE(messages.has("VPlanarMeshWarp::warp -- no image to warp into\n"));
+}
