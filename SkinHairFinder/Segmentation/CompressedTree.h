@@ -62,6 +62,33 @@ public:
     }
     Value evaluate(const std::vector<float>& features) const { return evaluate(features.data()); }
 
+    // out[k] = trees[k].evaluate(features) for k < m, the m trees walked
+    // side by side (each step's reads of the trees overlap). Every tree as
+    // for evaluate.
+    static void s_evaluate_many(const CompressedTree* trees, size_t m, const float* features, Value* out)
+    {
+        constexpr size_t group = 8;
+        for (size_t first = 0; first < m; first += group) {
+            const size_t count = m - first < group ? m - first : group;
+            const Node* at[group];
+            const Node* root[group];
+            for (size_t k = 0; k < count; ++k)
+                at[k] = root[k] = trees[first + k].nodes.data();
+            for (bool walking = true; walking;) {
+                walking = false;
+                for (size_t k = 0; k < count; ++k) {
+                    const Node* node = at[k];
+                    if (node->feature == k_leaf)
+                        continue;
+                    at[k] = root[k] + node->first_child + (features[node->feature] > node->value ? 1 : 0);
+                    walking = true;
+                }
+            }
+            for (size_t k = 0; k < count; ++k)
+                out[first + k] = Value(at[k]->value);
+        }
+    }
+
 private:
     std::vector<Node> nodes;
     long max_feature = -1;

@@ -4,6 +4,7 @@
 #include "HLXVisionLib/Base/VThreadPolicy.h"
 #include "ZLibrary/Core/ZProgramErrorOutput.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -51,14 +52,19 @@ bool extract_rows(std::vector<std::vector<T>>& rows, const AllFeaturesExtractor&
     return true;
 }
 
-// Mean of one class's trees on a vector: summed in tree order and divided
-// in T.
+// Mean of one class's trees on a vector: the trees walked side by side,
+// their outputs summed in tree order and divided in T.
 template <typename T>
 T class_mean(const std::vector<SpxTree>& trees, const float* features)
 {
+    float outputs[64];
     T sum = 0;
-    for (const SpxTree& t : trees)
-        sum += T(t.evaluate(features));
+    for (size_t first = 0; first < trees.size(); first += 64) {
+        const size_t m = std::min<size_t>(64, trees.size() - first);
+        SpxTree::s_evaluate_many(trees.data() + first, m, features, outputs);
+        for (size_t k = 0; k < m; ++k)
+            sum += T(outputs[k]);
+    }
     return sum / T(trees.size());
 }
 

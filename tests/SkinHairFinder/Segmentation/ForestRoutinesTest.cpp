@@ -3,7 +3,8 @@
 // order of depth 2, damaged files), evaluation at and around thresholds,
 // class and joint responses of hand-built forests, painted maps, labels
 // from thresholds, region rows against the extractor on one thread and all
-// cores, refused boxes.
+// cores, refused boxes; class means of random deep forests against each
+// tree evaluated alone.
 #include "SkinHairFinder/Segmentation/ForestRoutines.h"
 
 #include "SkinHairFinder/Segmentation/CommonUtils.h"
@@ -13,8 +14,10 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <cfloat>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <unistd.h>
 
 using namespace SkinHair;
@@ -294,4 +297,94 @@ TEST(ForestRegionRows, RowsOfTheExtractorOnOneThreadAndAllCores)
     EXPECT_FALSE(extract_spx_features(rows, AllFeaturesExtractor(), labels, boxes));
     EXPECT_NE(testing::internal::GetCapturedStdout().find("does not match"), std::string::npos);
     EXPECT_EQ(rows.size(), 1u);
+}
+
+namespace {
+
+// A random tree: splits on features below `features` at thresholds in
+// [0, 1), two in three of them 0.25, 0.5 or 0.75, down to `depth` (a third of the nodes below the root leaves),
+// leaves of values in [0, 1); laid out as the file reader lays them out
+// (a split's children next to each other, breadth first).
+SpxTree random_tree(std::mt19937& rng, int depth, unsigned short features)
+{
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::uniform_int_distribution<int> feature(0, features - 1), third(0, 2);
+    SpxTree t;
+    std::vector<std::pair<size_t, int>> pending{{0, 0}};  // node, its depth
+    SpxTree::Node root;
+    t.append(root);
+    for (size_t next = 0; next < pending.size(); ++next) {
+        const size_t at = pending[next].first;
+        const int d = pending[next].second;
+        SpxTree::Node node;
+        if (d < depth && (d == 0 || third(rng) != 0)) {
+            node.feature = static_cast<unsigned short>(feature(rng));
+            node.value = third(rng) == 0 ? unit(rng) : 0.25f * float(1 + third(rng));  // often a quarter
+            node.first_child = t.size();
+            for (int c = 0; c < 2; ++c) {
+                pending.emplace_back(t.size(), d + 1);
+                t.append(SpxTree::Node());
+            }
+        } else {
+            node.value = unit(rng);
+        }
+        // Rewrite the placeholder in place (append records the largest index).
+        SpxTree rebuilt;
+        for (size_t k = 0; k < t.size(); ++k)
+            rebuilt.append(k == at ? node : t.inq_nodes()[k]);
+        t = rebuilt;
+    }
+    return t;
+}
+
+}  // namespace
+
+// Forests of 1 to 19 trees per class (across the side-by-side groups of
+// eight) on random vectors, many values equal to thresholds: every class mean and background equal, to the
+// bit, the trees evaluated one by one and summed in tree order.
+TEST(ForestResponses, ClassMeansOfRandomForestsAsTreeByTree)
+{
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (size_t trees : {1u, 7u, 8u, 9u, 19u}) {
+        forest f(2);
+        for (auto& c : f)
+            for (size_t t = 0; t < trees; ++t)
+                c.push_back(random_tree(rng, 1 + int(t % 10), 12));
+        std::vector<std::vector<float>> rows(50, std::vector<float>(12));
+        std::uniform_int_distribution<int> quarter(0, 4);
+        for (auto& r : rows)
+            for (float& v : r) {
+                const int q = quarter(rng);
+                v = q < 3 ? 0.25f * float(1 + q) : unit(rng);  // on the quarter thresholds and between
+            }
+        rows[3][5] = std::numeric_limits<float>::quiet_NaN();  // goes to the first child
+        std::vector<std::vector<double>> responses;
+        classify_spx_features(responses, rows, f, 1);
+        std::vector<std::vector<float>> float_responses;
+        classify_spx_features(float_responses, rows, f, 0);
+        ASSERT_EQ(responses.size(), rows.size());
+        int differing = 0;
+        for (size_t s = 0; s < rows.size(); ++s) {
+            double largest = -DBL_MAX;
+            float largest_f = -FLT_MAX;
+            for (size_t c = 0; c < 2; ++c) {
+                double sum = 0;
+                float sum_f = 0;
+                for (const SpxTree& t : f[c]) {
+                    sum += double(t.evaluate(rows[s]));
+                    sum_f += t.evaluate(rows[s]);
+                }
+                const double mean = sum / double(trees);
+                const float mean_f = sum_f / float(trees);
+                differing += responses[s][c + 1] != mean;
+                differing += float_responses[s][c] != mean_f;
+                largest = std::max(largest, mean);
+                largest_f = std::max(largest_f, mean_f);
+            }
+            differing += responses[s][0] != 1.0 - largest;
+            differing += float_responses[s][2] != 1.0f - largest_f;
+        }
+        EXPECT_EQ(differing, 0) << trees << " trees";
+    }
 }
