@@ -13,11 +13,16 @@
 //   BM_CrfInferenceFromRows: unary costs, weights and expansion from the
 //     feature rows; BM_CrfWholeInference: the same from the extractor,
 //     features and forest responses included (target: under 50 ms)
+//   BM_RegionFeatureRows: every superpixel's region vector in one pass over
+//     the picture                                      against
+//   BM_RegionFeaturesOneByOne: the same vectors one superpixel at a time
+//   BM_SortedNeighbours: the six sorted neighbours of every superpixel
 #include "bench/bench_shf_support.h"
 #include "bench/bench_thread_team.h"
 
 #include "SkinHairFinder/Segmentation/CommonUtils.h"
 #include "SkinHairFinder/Segmentation/CrfSegmentator.h"
+#include "SkinHairFinder/Segmentation/ForestRoutines.h"
 #include "SkinHairFinder/Segmentation/Superpixels.h"
 #include "SkinHairFinder/SkinHairFinderImp.h"
 
@@ -228,6 +233,51 @@ void BM_CrfWholeInference(benchmark::State& state)
     }
 }
 
+
+void BM_RegionFeatureRows(benchmark::State& state)
+{
+    const Team team(state);
+    const Scene* found = scene(state);
+    if (!found)
+        return;
+    const Scene& s = *found;
+    for (auto _ : state) {
+        std::vector<std::vector<float>> rows;
+        extract_spx_features(rows, *s.extractor, s.labels, s.boxes);
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.counters["length"] = double(s.extractor->get_region_features_length());
+}
+
+void BM_RegionFeaturesOneByOne(benchmark::State& state)
+{
+    const Team team(state);
+    const Scene* found = scene(state);
+    if (!found)
+        return;
+    const Scene& s = *found;
+    for (auto _ : state) {
+        std::vector<std::vector<float>> rows(s.boxes.size());
+        for (size_t i = 0; i < s.boxes.size(); ++i)
+            s.extractor->get_region_feature_vec(rows[i], s.labels, int(i), s.boxes[i]);
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+
+void BM_SortedNeighbours(benchmark::State& state)
+{
+    const Team team(state);
+    const Scene* found = scene(state);
+    if (!found)
+        return;
+    const Scene& s = *found;
+    for (auto _ : state) {
+        CrfSegmentator::Neighbours neighbours;
+        CrfSegmentator::s_sorted_neighbours(neighbours, s.labels, s.boxes.size());
+        benchmark::DoNotOptimize(neighbours.data());
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_CrfMove)->ArgNames({"threads", "cfg"})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMicrosecond);
@@ -236,4 +286,7 @@ BENCHMARK(BM_BoostPlainMove)->ArgNames({"threads", "cfg"})->Args({1, 0})->Args({
 BENCHMARK(BM_CrfExpansion)->ArgNames({"threads", "cfg"})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CrfInferenceFromRows)->ArgNames({"threads", "cfg"})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CrfWholeInference)->ArgNames({"threads", "cfg"})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegionFeatureRows)->ArgNames({"threads", "cfg"})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegionFeaturesOneByOne)->ArgNames({"threads", "cfg"})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortedNeighbours)->ArgNames({"threads", "cfg"})->Args({1, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
