@@ -643,16 +643,17 @@ void B3BandRenderer::stage_hsv()
 // first level up over full skin. The levels step alone takes a copy of the
 // band's rows with those areas cleared, so that a partial skin mask there
 // does not blend the eye-bag and crow's-feet effects back (a mask of 1 would
-// keep 1/128 of them). Null without a levels cache.
+// keep 1/128 of them). Null without a levels cache of the skin view's size
+// and format (every row the pass reads of it is then one written here).
 const ZGeneralPixelMap* B3BandRenderer::levels_mask_of_band()
 {
     const ZGeneralPixelMap* skin = mask_views[Beautifier3::MASK_SKIN].get();
     ZGeneralPixelMap* levels = e.render_caches->levels_mask;
-    if (!skin || !levels || levels->inq_pixelformat() != skin->inq_pixelformat())
+    if (!skin || !levels || levels->inq_pixelformat() != skin->inq_pixelformat() ||
+        levels->inq_width() != skin->inq_width() || levels->inq_height() != skin->inq_height())
         return nullptr;
-    const ZIntRect rows = r.band.get_translated(ZIntVector2(-r.dest.x0, -r.dest.y0))
-                              .get_intersection(skin->inq_irect())
-                              .get_intersection(levels->inq_irect());
+    const ZIntRect rows =
+        r.band.get_translated(ZIntVector2(-r.dest.x0, -r.dest.y0)).get_intersection(skin->inq_irect());
     if (rows.inq_is_null())
         return levels;
     const std::size_t bytes = std::size_t(skin->inq_bytes_per_pixel());

@@ -49,6 +49,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -762,6 +763,52 @@ TEST_F(Beautifier3RealFace, CrowsFeetBrightenBesideTheEyesOnly)
         cv::Mat grown;
         cv::dilate(quads, grown, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * reach + 1, 2 * reach + 1)));
         EXPECT_EQ(changed_outside(*f, crows_feet(), grown, p.file), 0);
+    }
+}
+
+// The skin value pass's levels step leaves the crow's feet alone on a
+// partial skin mask: with the engine's skin mask held at 32 of its full 127
+// (a light brush over the whole face), the crow's-feet brightening raises
+// the outer eye quads' grey (OpenCV's) by at least 0.8 of what it raises
+// them by on the whole mask. Blended back by the mask there, as it is on
+// the rest of the skin, it would keep about a quarter.
+TEST_F(Beautifier3RealFace, CrowsFeetKeepTheirBrighteningOnAPartialSkinMask)
+{
+    for (const Picture& p : k_pictures) {
+        SCOPED_TRACE(p.file);
+        REAL_FACE_OR_SKIP(p, f);
+        HLXVisionLib::VQuietWarnings quiet;
+        const B3ShapeModel& shape = f->engine->inq_shape_model();
+        cv::Mat quads = cv::Mat::zeros(f->picture->inq_height(), f->picture->inq_width(), CV_8U);
+        for (int side = 0; side < 2; ++side) {
+            std::vector<int> q;
+            for (int k = 0; k < 4; ++k)
+                q.push_back(shape.inq_outer_eye_quad(side, k));
+            quads |= hull_of(*f, q, 0);
+        }
+        ZGeneralPixelMap* mask = f->engine->inq_mask(Beautifier3::MASK_SKIN);
+        ASSERT_TRUE(mask && mask->inq_bytes_per_pixel() == 1);
+        const ZGeneralPixelMap kept(*mask);
+        double lift[2] = {0.0, 0.0};
+        for (int k = 0; k < 2; ++k) {
+            if (k == 1) {
+                for (int y = 0; y < mask->inq_height(); ++y)
+                    for (int x = 0; x < mask->inq_width(); ++x)
+                        mask->inq_row(y)[x] = std::min<unsigned char>(mask->inq_row(y)[x], 32);
+                f->engine->invalidate_masks();
+            }
+            cv::Mat grey[2];
+            neutral_and_grey(*f, crows_feet(), grey);
+            lift[k] = cv::mean(grey[1], quads)[0] - cv::mean(grey[0], quads)[0];
+        }
+        for (int y = 0; y < mask->inq_height(); ++y)
+            std::memcpy(mask->inq_row(y), kept.inq_row(y), std::size_t(mask->inq_width()));
+        f->engine->invalidate_masks();
+        std::printf("[ figures  ] %s outer eye quads: crow's feet brighten by %.2f levels on the whole skin mask, "
+                    "%.2f on the mask held at 32\n",
+                    p.file, lift[0], lift[1]);
+        EXPECT_GT(lift[0], 1.0);
+        EXPECT_GE(lift[1], 0.8 * lift[0]);
     }
 }
 
