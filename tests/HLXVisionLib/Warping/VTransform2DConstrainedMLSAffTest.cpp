@@ -605,16 +605,21 @@ TEST(VTransform2DConstrainedMLSAff, NonLinearBlendsMatchTheRegions)
 
 TEST(VTransform2DConstrainedMLSAff, ResultsDoNotDependOnTheThreadCount)
 {
-    const VPoint2DVec mesh = grid(26, 21, 20.0), cps = random_points(40, 21, 500, 400);
-    const VPoint2DVec moved = displaced(cps, 22, 15.0);
-    auto run = [&](int threads) {
+    // The output mesh on the given thread count, with a rigid box (and,
+    // when all_regions, a vector box and the border too).
+    auto run = [](int threads, bool scalar, bool all_regions, const VPoint2DVec& mesh, const VPoint2DVec& cps,
+                  const VPoint2DVec& moved) {
         const int old = omp_get_max_threads();
         omp_set_num_threads(threads);
         auto m = std::make_shared<VWarpConstraintManager>();
         m->add_new_constraint(box_region(500, 400, cv::Rect(100, 100, 60, 60), "Rigid", 0.6));
-        m->add_new_constraint(box_region(500, 400, cv::Rect(300, 220, 80, 60), "Vector"));
-        m->add_border_constraint(500, 400, mesh);
-        VTransform2DConstrainedMLSAff mls(m);
+        if (all_regions) {
+            m->add_new_constraint(box_region(500, 400, cv::Rect(300, 220, 80, 60), "Vector"));
+            m->add_border_constraint(500, 400, mesh);
+        }
+        ExposedMLS mls(m);
+        if (scalar)
+            mls.use_scalar_path(false, 0.0);
         mls.set_input_control_points(cps);
         mls.set_input_mesh_points(mesh);
         mls.set_output_control_points(moved);
@@ -622,7 +627,9 @@ TEST(VTransform2DConstrainedMLSAff, ResultsDoNotDependOnTheThreadCount)
         omp_set_num_threads(old);
         return out;
     };
-    const VPoint2DVec one = run(1), many = run(4);
+    const VPoint2DVec mesh = grid(26, 21, 20.0), cps = random_points(40, 21, 500, 400);
+    const VPoint2DVec moved = displaced(cps, 22, 15.0);
+    const VPoint2DVec one = run(1, false, true, mesh, cps, moved), many = run(4, false, true, mesh, cps, moved);
     EXPECT_TRUE(all_finite(one));
     EXPECT_EQ(one, many);
 
@@ -630,23 +637,9 @@ TEST(VTransform2DConstrainedMLSAff, ResultsDoNotDependOnTheThreadCount)
     // the matrix path and the scalar one.
     const VPoint2DVec big = grid(61, 51, 8.0), big_cps = random_points(120, 31, 480, 400);
     const VPoint2DVec big_moved = displaced(big_cps, 32, 12.0);
-    auto run_big = [&](int threads, bool scalar) {
-        const int old = omp_get_max_threads();
-        omp_set_num_threads(threads);
-        auto m = std::make_shared<VWarpConstraintManager>();
-        m->add_new_constraint(box_region(500, 400, cv::Rect(100, 100, 60, 60), "Rigid", 0.6));
-        ExposedMLS mls(m);
-        if (scalar)
-            mls.use_scalar_path(false, 0.0);
-        mls.set_input_control_points(big_cps);
-        mls.set_input_mesh_points(big);
-        mls.set_output_control_points(big_moved);
-        const VPoint2DVec out = mls.inq_output_mesh_points();
-        omp_set_num_threads(old);
-        return out;
-    };
     for (const bool scalar : {false, true}) {
-        const VPoint2DVec a = run_big(1, scalar), b = run_big(4, scalar);
+        const VPoint2DVec a = run(1, scalar, false, big, big_cps, big_moved);
+        const VPoint2DVec b = run(4, scalar, false, big, big_cps, big_moved);
         ASSERT_EQ(a.inq_no_points(), big.inq_no_points());
         EXPECT_TRUE(all_finite(a));
         EXPECT_EQ(a, b) << (scalar ? "scalar" : "matrix");
