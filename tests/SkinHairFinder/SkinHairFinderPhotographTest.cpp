@@ -8,10 +8,13 @@
 // side and above the eye midpoint and 5 below, as it was trained.
 //
 // Disabled while the installed models miss the marks: the joint pipeline
-// reaches mean skin IoU 0.64 (cfg_best2) and 0.58 (cfg_fast), mean hair IoU
-// 0.26 and 0.24; the random field 0.56 and 0.35 for skin, 0.36 and 0.32
-// for hair, on the eight marked pictures (run with
-// --gtest_also_run_disabled_tests for the figures per picture).
+// reaches mean skin IoU 0.653 (cfg_best2) and 0.612 (cfg_fast), mean hair
+// IoU 0.354 and 0.296; the random field 0.584 and 0.546 for skin, 0.320
+// and 0.213 for hair, on the eight marked pictures. With cfg_best2 the
+// joint pipeline's least skin IoU is 0.415 (astronaut.png), its least hair
+// IoU 0.143 (astronaut.png) and 0.159 (2008_002506.jpg), four of the eight
+// below 0.3 for hair. Run with --gtest_also_run_disabled_tests for the
+// figures per picture.
 #include "SkinHairFinder/SkinHairFinder.h"
 #include "ZLibrary/Geometry/ZVector2.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"

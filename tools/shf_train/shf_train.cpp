@@ -3,7 +3,7 @@
 // data folder's shf/ (run by the build).
 //
 //   shf_train <data folder> <label folder> <picture list> root=folder...
-//   shf_train --folds c,m,t,d,n,b,p <scratch folder> <label folder> <picture list> root=folder...
+//   shf_train --folds c,m,t,d,n,b,p,a <scratch folder> <label folder> <picture list> root=folder...
 //
 // The second form installs nothing: it prints one setting's figures over
 // four folds of the training pictures (see fold_report), the way the
@@ -20,8 +20,9 @@
 // regression of one tree on 0/1 targets, with the configuration's "tree."
 // settings and its own seed; fg_skip and bg_skip, the rates at which class
 // and other rows are skipped, are set per class from the training rows so
-// that the class and the rest come in equal numbers (hair is a small share
-// of the labelled superpixels, skin nearly half). The "tree." section holds
+// that the larger side is kept at the rate (smaller / larger count) to the
+// power balance (1: equal numbers, 0: every row; hair is a small share of
+// the labelled superpixels, skin nearly three quarters). The "tree." section holds
 // the skin forest's rates, a comment beside it the hair forest's. converted to the finder's 6-byte
 // breadth-first file (first child OpenCV's left branch, the two swapped
 // for an inversed split). The joint forests learn from the class responses
@@ -88,7 +89,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double majority = 0.7;
 constexpr int no_folds = 4;
 constexpr int no_check_rows = 1000;
 constexpr double eye_distance = 36.0;
@@ -110,6 +110,7 @@ struct Setting
     // other two labels (as far as a label has rows), so that background is
     // not drowned by the far more plentiful skin in the hair forest's draw.
     bool per_label = false;
+    double majority = 0.7;  // the share of a superpixel its label must cover
     std::array<double, 4> label_skip{0, 0, 0, 0};  // the rate per label, as drawn
 };
 
@@ -211,7 +212,7 @@ cv::Rect head_region(const Face& f, cv::Size size)
 }
 
 bool face_rows(FaceRows* out, const cv::Mat& picture, const cv::Mat& labels, const Face& face,
-               const FeatureParams& params)
+               const FeatureParams& params, double majority)
 {
     const cv::Rect region = head_region(face, picture.size());
     const cv::Mat crop = picture(region), crop_labels = labels(region);
@@ -765,7 +766,7 @@ bool train_setting(const Setting& s, const std::vector<Picture>& pictures, const
         r.picture = index[f.picture];
         r.face = size_t(&f - faces.data());
         const Picture& p = pictures[size_t(r.picture)];
-        if (face_rows(&r, p.bgr, p.labels, f, params))
+        if (face_rows(&r, p.bgr, p.labels, f, params, s.majority))
             rows.push_back(std::move(r));
     }
     size_t labelled = 0;
@@ -867,18 +868,18 @@ bool train_setting(const Setting& s, const std::vector<Picture>& pictures, const
 
 int main(int argc, char** argv)
 {
-    // --folds c,m,t,d,n,b,p: the figures of one setting (clusters, orientation
-    // histograms 0/1, trees, depth, least samples, balance, rest per label
-    // 0/1) over folds of
+    // --folds c,m,t,d,n,b,p,a: the figures of one setting (clusters,
+    // orientation histograms 0/1, trees, depth, least samples, balance, rest
+    // per label 0/1, a label's least share of a superpixel) over folds of
     // the training pictures, printed; nothing is installed.
     Setting folds{"folds", 0, true, 0, 0, 0};
     bool report = false;
     if (argc > 2 && std::string(argv[1]) == "--folds") {
         int m = 1;
         int per_label = 0;
-        if (std::sscanf(argv[2], "%d,%d,%d,%d,%d,%lf,%d", &folds.clusters, &m, &folds.no_trees, &folds.max_depth,
-                        &folds.min_samples, &folds.balance, &per_label) != 7) {
-            fail("--folds takes clusters,orientation,trees,depth,samples,balance,per-label");
+        if (std::sscanf(argv[2], "%d,%d,%d,%d,%d,%lf,%d,%lf", &folds.clusters, &m, &folds.no_trees, &folds.max_depth,
+                        &folds.min_samples, &folds.balance, &per_label, &folds.majority) != 8) {
+            fail("--folds takes clusters,orientation,trees,depth,samples,balance,per-label,majority");
             return 2;
         }
         folds.multiorient = m != 0;
@@ -888,7 +889,7 @@ int main(int argc, char** argv)
         argv += 2;
     }
     if (argc < 4) {
-        std::fprintf(stderr, "usage: shf_train [--folds c,m,t,d,n,b,p] <data folder> <label folder> <picture list> root=folder...\n");
+        std::fprintf(stderr, "usage: shf_train [--folds c,m,t,d,n,b,p,a] <data folder> <label folder> <picture list> root=folder...\n");
         return 2;
     }
     std::map<std::string, std::string> roots;
@@ -922,9 +923,18 @@ int main(int argc, char** argv)
     fs::create_directories(scratch);
     fs::create_directories(check_scratch);
     // The fast setting: fewer superpixels, no orientation histograms, fewer
-    // and shallower trees; the best: the full region vector.
+    // and shallower trees; the best: the full region vector. Chosen by
+    // --folds over the training pictures (mean skin and hair overlaps of
+    // the joint pipeline in the head boxes): skip rates at balance 0.4
+    // (fast 0.909 / 0.441; balance 1, each class drawn as often as the
+    // rest, 0.903 / 0.377); the best with 16 trees 0.933 / 0.457 (8 trees
+    // at balance 1: 0.926 / 0.396; depth 20 with 4 samples 0.934 / 0.437;
+    // depth 10 with 16 samples 0.917 / 0.395; a 50 % label share 0.929 /
+    // 0.385; the rest drawn per label 0.926 / 0.389).
     Setting fast{"fast", 600, false, 4, 10, 10};
-    Setting best{"best", 1200, true, 8, 14, 8};
+    Setting best{"best", 1200, true, 16, 14, 8};
+    fast.balance = 0.4;
+    best.balance = 0.4;
     for (const Setting& s : {fast, best})
         if (!train_setting(s, pictures, faces, scratch, check_scratch, false))
             return 1;
