@@ -1,7 +1,8 @@
 // The build's trainer of the finder's forests (tools/shf_train) on label
 // folders it must refuse: a label file of the wrong size, one that is not a
 // picture, and a missing one stop it with a message naming the file, and
-// the data folder keeps what it held (no shf/ replaced, no scratch left).
+// the data folder keeps what it held (no shf/ replaced, no scratch left);
+// its fold report refuses a malformed setting.
 #include "tests/TestSupport.h"
 
 #include <opencv2/imgcodecs.hpp>
@@ -66,6 +67,29 @@ TEST(SkinHairFinderTrainingTool, RefusesBadLabelFilesAndInstallsNothing)
         EXPECT_TRUE(fs::exists(root / "data" / "shf" / "kept.txt")) << c.what;
         EXPECT_FALSE(fs::exists(root / "data" / "shf" / "manifest.txt")) << c.what;
         EXPECT_FALSE(fs::exists(root / "data" / "shf.tmp")) << c.what;
+        fs::remove_all(root);
+    }
+}
+
+// The fold report's setting is seven numbers and a share; a short or
+// malformed one stops the tool with a message naming the option before it
+// reads anything, and nothing is written into the folder it was given.
+TEST(SkinHairFinderTrainingTool, FoldReportRefusesMalformedSettings)
+{
+    const char* settings[] = {"1200,1,16,14,8", "1200,1,16,14,8,0.4,0", "fast", ""};
+    for (const char* setting : settings) {
+        const fs::path root = fs::temp_directory_path() / ("shf_folds_test_" + std::to_string(getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "scratch");
+        const std::string command = std::string(KY_SHF_TRAIN) + " --folds '" + setting + "' " +
+                                    (root / "scratch").string() + " " + (root / "labels").string() + " " +
+                                    (root / "list.txt").string() + " 2>" + (root / "err.txt").string();
+        const int status = std::system(command.c_str());
+        std::ifstream err(root / "err.txt");
+        const std::string message((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+        EXPECT_NE(status, 0) << setting;
+        EXPECT_NE(message.find("--folds"), std::string::npos) << setting << ": " << message;
+        EXPECT_TRUE(fs::is_empty(root / "scratch")) << setting;
         fs::remove_all(root);
     }
 }
