@@ -45,6 +45,9 @@
 // that picture (the hair zone of a shaven head is skin); '#' starts a
 // comment. Polygons are painted after the relabellings.
 //
+// On a loaded machine run it with OMP_NUM_THREADS=2 OMP_WAIT_POLICY=passive:
+// the networks' spinning OpenMP teams otherwise take minutes a picture.
+//
 // A picture that does not load, or a corrections line that does not parse,
 // stops the tool with a message before anything is written.
 #include "HLXFaceLib/Networks/FaceBoxDetector.h"
