@@ -2,7 +2,9 @@
 // faces found (bounds, each location and whether it is set, yaws, yaw model,
 // gender, age, attribute probabilities) is the same on a second search of
 // the engine, on a second engine, after other searches of the same session,
-// and when two threads search with one engine at once.
+// and when two threads search with one engine at once. Every search runs
+// with one OpenCV thread: the networks' sums come out in the last digits
+// otherwise as OpenCV shares them out among its threads (1e-5 pixels).
 #include "HLXFaceLib/Detection/VFaceDetectorPool.h"
 #include "HLXFaceLib/FaceFinder/FaceFinderResults.h"
 #include "HLXFaceLib/FaceFinder/VFaceFinderBase.h"
@@ -11,6 +13,7 @@
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgcodecs.hpp>
 
 #include <memory>
@@ -95,12 +98,21 @@ std::unique_ptr<FaceFinderResults> faces_of(VFaceFinderBase& e, int k)
     return results;
 }
 
+// OpenCV's thread count for one scope.
+struct Threads {
+    int before = cv::getNumThreads();
+    explicit Threads(int n) { cv::setNumThreads(n); }
+    ~Threads() { cv::setNumThreads(before); }
+};
+
 // The first search of each picture by the shared engine, one thread.
 const FaceFinderResults& reference(int k)
 {
     static std::unique_ptr<FaceFinderResults> found[no_pictures];
-    if (!found[k])
+    if (!found[k]) {
+        Threads one(1);
         found[k] = faces_of(*engine(), k);
+    }
     return *found[k];
 }
 
@@ -111,6 +123,7 @@ TEST(FaceFinderReuse, SameFacesOnASecondSearchAndASecondEngine)
     REQUIRE_FACE_FINDER();
     KYTEST_REQUIRE(have_pictures(), "astronaut.png (python3-skimage) or messi5.jpg (opencv-doc) is missing");
     ASSERT_EQ(engine()->inq_init_status(), 0);
+    Threads one(1);
     for (int k = 0; k < no_pictures; ++k)
         ASSERT_EQ(reference(k).inq_n_faces(), 1) << pictures[k][0];
     // The engine searched both pictures once: its detector serves again.
@@ -131,6 +144,7 @@ TEST(FaceFinderReuse, OneSessionsSearchesAgreeWithNewSessions)
     REQUIRE_FACE_FINDER();
     KYTEST_REQUIRE(have_pictures(), "astronaut.png (python3-skimage) or messi5.jpg (opencv-doc) is missing");
     ASSERT_EQ(engine()->inq_init_status(), 0);
+    Threads one(1);
     const std::shared_ptr<VFaceFinderSessionBase> used = engine()->new_session(picture(0));
     ASSERT_TRUE(used);
     // A click search first, whose detector remembers a face size.
@@ -158,6 +172,7 @@ TEST(FaceFinderReuse, TwoThreadsOnOneEngineFindWhatOneThreadFinds)
     REQUIRE_FACE_FINDER();
     KYTEST_REQUIRE(have_pictures(), "astronaut.png (python3-skimage) or messi5.jpg (opencv-doc) is missing");
     ASSERT_EQ(engine()->inq_init_status(), 0);
+    Threads one(1);
     for (int k = 0; k < no_pictures; ++k)
         ASSERT_EQ(reference(k).inq_n_faces(), 1) << pictures[k][0];
     // Each thread searches both pictures, in opposite orders.
