@@ -60,6 +60,8 @@ int GraphMaxFlow::add_nodes(int n)
     caps = core->flow.inq_capacity_table();
     const size_t total = static_cast<size_t>(first) + static_cast<size_t>(n);
     core->arcs.resize(total);
+    for (size_t u = static_cast<size_t>(first); u < total; ++u)
+        core->arcs[u].reserve(8);  // a superpixel's neighbours
     source_cap.resize(total, 0.0);
     sink_cap.resize(total, 0.0);
     marks.resize(total, FREE);
@@ -102,14 +104,19 @@ bool GraphMaxFlow::handle_warning(int handle)
 
 bool GraphMaxFlow::add_edge_pair(int u, int v, double c_uv, double c_vu)
 {
+    return add_edge_pair_handle(u, v, c_uv, c_vu) >= 0;
+}
+
+int GraphMaxFlow::add_edge_pair_handle(int u, int v, double c_uv, double c_vu)
+{
     if (!node_ok(u, "add_edge_pair") || !node_ok(v, "add_edge_pair"))
-        return false;
+        return -1;
     if (u == v) {
         warn("GraphMaxFlow::add_edge_pair -- an edge from node " + std::to_string(u) + " to itself\n");
-        return false;
+        return -1;
     }
     if (!pair_ok(c_uv, c_vu))
-        return false;
+        return -1;
     int handle = inq_pair_handle(u, v);
     if (handle < 0) {
         const size_t index = pair_nodes.size();
@@ -122,7 +129,7 @@ bool GraphMaxFlow::add_edge_pair(int u, int v, double c_uv, double c_vu)
         handle = 2 * int(index);
     }
     add_at(static_cast<size_t>(handle >> 1), (handle & 1) == 0, u, v, c_uv, c_vu);
-    return true;
+    return handle;
 }
 
 int GraphMaxFlow::inq_pair_handle(int u, int v) const

@@ -65,6 +65,8 @@ public:
     // False (warning, nothing changed) for u == v, a node outside the
     // graph, a capacity that is not finite, or c_uv + c_vu < 0.
     bool add_edge_pair(int u, int v, double c_uv, double c_vu);
+    // The same, answering the pair's handle (below) or -1 when refused.
+    int add_edge_pair_handle(int u, int v, double c_uv, double c_vu);
 
     // A handle of the pair (u, v) laid out before (-1 when there is none),
     // for callers that add to the same pairs many times: add_edge_pair(

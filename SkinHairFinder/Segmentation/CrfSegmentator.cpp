@@ -549,19 +549,15 @@ CrfSegmentator::MoveLayout CrfSegmentator::lay_out(GraphMaxFlow& graph, const Ro
     layout.handles.assign(4 * n, -1);
     layout.neighbours.assign(4 * n, 0);
     layout.weights.assign(4 * n, 0.0);
-    for (size_t i = 0; i < n; ++i)
-        for (int slot : pair_slots) {
-            const int j = sorted_neighbs[i][static_cast<size_t>(slot)];
-            if (static_cast<size_t>(j) != i)
-                graph.add_edge_pair(int(i), j, 0.0, 0.0);
-        }
+    // The pairs laid out superpixel by superpixel in slot order, each entry
+    // taking its pair's handle as it is laid (or met again).
     for (size_t i = 0; i < n; ++i)
         for (size_t e = 0; e < 4; ++e) {
             const int j = sorted_neighbs[i][static_cast<size_t>(pair_slots[e])];
             layout.neighbours[e * n + i] = j;
             layout.weights[e * n + i] = contrastWeight * weights[i][e];
             if (static_cast<size_t>(j) != i)
-                layout.handles[e * n + i] = graph.inq_pair_handle(int(i), j);
+                layout.handles[e * n + i] = graph.add_edge_pair_handle(int(i), j, 0.0, 0.0);
         }
     layout.summarise();
     return layout;

@@ -265,3 +265,31 @@ TEST(GraphMaxFlowBadInput, RefusedWithAWarningAndNothingChanged)
     EXPECT_EQ(empty.add_nodes(-1), 3);
     EXPECT_EQ(empty.no_nodes(), 3);
 }
+
+// add_edge_pair_handle answers the handle inq_pair_handle gives afterwards
+// (even in the pair's own order, odd reversed), the same for a pair met
+// again, with the capacities accumulated; -1 with the warning when refused.
+TEST(GraphMaxFlowRules, PairHandlesAsLaidOut)
+{
+    learningtest::Warnings warnings;
+    GraphMaxFlow g(4);
+    const int h01 = g.add_edge_pair_handle(0, 1, 1.0, 2.0);
+    const int h21 = g.add_edge_pair_handle(2, 1, 0.5, 0.0);
+    EXPECT_EQ(h01, 0);
+    EXPECT_EQ(h21, 2);
+    EXPECT_EQ(g.inq_pair_handle(0, 1), h01);
+    EXPECT_EQ(g.inq_pair_handle(1, 0), h01 + 1);
+    EXPECT_EQ(g.add_edge_pair_handle(1, 0, 3.0, 4.0), h01 + 1);  // met again, reversed
+    EXPECT_EQ(g.add_edge_pair_handle(2, 1, 0.25, 0.0), h21);
+    EXPECT_EQ(g.no_edge_pairs(), 2);
+    const std::vector<GraphMaxFlow::EdgePair> pairs = g.inq_edge_pairs();
+    EXPECT_EQ(pairs[0].c_uv, 1.0 + 4.0);
+    EXPECT_EQ(pairs[0].c_vu, 2.0 + 3.0);
+    EXPECT_EQ(pairs[1].c_uv, 0.75);
+    EXPECT_EQ(warnings.count(), 0);
+    EXPECT_EQ(g.add_edge_pair_handle(3, 3, 1.0, 1.0), -1);
+    EXPECT_EQ(g.add_edge_pair_handle(0, 4, 1.0, 1.0), -1);
+    EXPECT_EQ(g.add_edge_pair_handle(0, 3, -2.0, 1.0), -1);
+    EXPECT_EQ(warnings.count(), 3);
+    EXPECT_EQ(g.no_edge_pairs(), 2);
+}
