@@ -117,8 +117,10 @@ void VConstrainedWarpRegionMetricCalculator::update_constraint_strength_map()
     const VRect image_rect(width, height);
     const VLineSegment2DVec& lines = region->inq_constraint_lines();
 
-    // Lines reaching far beyond the image set no pixel out there: their box
-    // and their raster keep to the image and a margin around it.
+    // Lines reaching far beyond the image set no pixel out there: their
+    // raster keeps to the image and a margin around it, their box to the
+    // image (the map's region never leaves its picture, also for a line
+    // that touches the picture's edge).
     const double margin = 32.0;
     const double reach_min = -margin, reach_max_x = width + margin, reach_max_y = height + margin;
     const VRect reach(VPoint2D(reach_min, reach_min), VPoint2D(reach_max_x, reach_max_y));
@@ -136,7 +138,8 @@ void VConstrainedWarpRegionMetricCalculator::update_constraint_strength_map()
                            VPoint2D(std::ceil(std::max(p.x, q.x)) + 2, std::ceil(std::max(p.y, q.y)) + 2));
         if (!std::isfinite(around.width) || !std::isfinite(around.height) || !around.inq_intersects(reach))
             continue;
-        box = union_aligned(box, around.inq_is_inside(reach) ? around : around.inq_intersection(reach));
+        box = union_aligned(box, VCharCompressedArray::aligned_intersection(
+                                     around.inq_is_inside(reach) ? around : around.inq_intersection(reach), image_rect));
     }
     const bool brushed = region->inq_has_brushmap();
     const VCharCompressedArray& brush = region->inq_char_compressed_brush_constraint_map();
@@ -176,10 +179,11 @@ void VConstrainedWarpRegionMetricCalculator::update_constraint_strength_map()
         const double first = std::max(1.0, std::floor(t0) - 1.0), last = std::min(std::ceil(L), std::ceil(t1) + 1.0);
         auto mark = [&](double x, double y) {
             const double px = std::trunc(x), py = std::trunc(y);
-            if (px < 0 || py < 0)
+            // Only the picture's own pixels: column width and row height,
+            // on the image rectangle's closed edge, lie outside it.
+            if (px < 0 || py < 0 || px >= width || py >= height)
                 return;
-            if (image_rect.inq_contains_point(VPoint2D(px, py)))
-                strength_map->set(static_cast<unsigned int>(py), static_cast<unsigned int>(px), 255, true);
+            strength_map->set(static_cast<unsigned int>(py), static_cast<unsigned int>(px), 255, true);
         };
         const long long k0 = static_cast<long long>(first), k1 = static_cast<long long>(last);
         if (first == 1.0 && last == std::ceil(L)) {

@@ -12,6 +12,7 @@
 #include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/SampleMasks.h"
+#include "tests/HLXVisionLib/VisionTestSupport.h"
 #include "tests/TestSupport.h"
 
 #include <boost/math/quadrature/gauss_kronrod.hpp>
@@ -220,6 +221,90 @@ TEST(VConstrainedWarpRegionMetricCalculator, LinesReachingFarBeyondTheImage)
     map = huge->inq_constraint_map();
     ASSERT_TRUE(map);
     EXPECT_EQ(count_set(*map, 50, 40), 0);
+}
+
+TEST(VConstrainedWarpRegionMetricCalculator, LinesAtThePictureEdge)
+{
+    // Lines touching or running along the edges of a 50 x 40 picture, alone
+    // and beside a brushed square: no warning, a map region inside the
+    // picture, and exactly the pixels of the raster rule: the points
+    // p1 + k v, k = 1 ... ceil(L), truncated, that are pixels of the picture.
+    const int W = 50, H = 40;
+    const std::vector<VLineSegment2D> lines = {
+        VLineSegment2D(VPoint2D(5, 0.4), VPoint2D(45, 0.4)),       // the top row
+        VLineSegment2D(VPoint2D(49.5, 5), VPoint2D(49.5, 35)),     // the last column
+        VLineSegment2D(VPoint2D(50, 10), VPoint2D(50, 30)),        // the closed right edge
+        VLineSegment2D(VPoint2D(3, 39.7), VPoint2D(20, 39.7)),     // the bottom row
+        VLineSegment2D(VPoint2D(40.5, 20.5), VPoint2D(55.5, 20.5)),  // out through the right edge
+        VLineSegment2D(VPoint2D(10, 40), VPoint2D(30, 40)),        // the closed bottom edge
+    };
+    cv::Mat square = cv::Mat::zeros(H, W, CV_8UC1);
+    cv::rectangle(square, cv::Rect(15, 12, 10, 10), 255, cv::FILLED);
+
+    struct Case
+    {
+        const char* name;
+        std::vector<VLineSegment2D> lines;
+        bool brushed;
+    };
+    std::vector<Case> cases;
+    for (const VLineSegment2D& s : lines)
+        cases.push_back(Case{"one line", {s}, false});
+    cases.push_back(Case{"all lines", lines, false});
+    cases.push_back(Case{"all lines and a brushed square", lines, true});
+    for (const Case& c : cases) {
+        visiontest::Messages messages;
+        std::shared_ptr<VConstrainedWarpRegionBase> region;
+        if (c.brushed) {
+            region = brushed_region(square);
+            region->set_constraint_lines(VLineSegment2DVec(c.lines));
+        } else {
+            region = line_region(W, H, c.lines);
+        }
+        cv::Mat expected = cv::Mat::zeros(H, W, CV_8UC1);
+        for (const VLineSegment2D& s : c.lines) {
+            cv::Mat one = cv::Mat::zeros(H, W, CV_8UC1);
+            const VPoint2D a = s.inq_point_at_prop_along(0.0), b = s.inq_point_at_prop_along(1.0);
+            const double L = std::hypot(b.x - a.x, b.y - a.y);
+            for (int k = 1; k <= static_cast<int>(std::ceil(L)); ++k) {
+                const int x = static_cast<int>(a.x + k * (b.x - a.x) / L);
+                const int y = static_cast<int>(a.y + k * (b.y - a.y) / L);
+                if (x >= 0 && y >= 0 && x < W && y < H)
+                    one.at<unsigned char>(y, x) = 255;
+            }
+            expected |= one;
+        }
+        if (c.brushed)
+            expected |= square;
+        const std::shared_ptr<VCharCompressedArray> map = region->inq_constraint_map();
+        ASSERT_TRUE(map) << c.name;
+        EXPECT_TRUE(map->inq_roi_bounding_box().inq_is_inside(VRect::image_rect(W, H))) << c.name;
+        int wrong = 0;
+        for (int r = 0; r < H; ++r)
+            for (int col = 0; col < W; ++col)
+                wrong += map->inq(r, col, 0) != expected.at<unsigned char>(r, col);
+        EXPECT_EQ(wrong, 0) << c.name;
+        // Nothing is held past the picture.
+        for (int r = 0; r <= H; ++r)
+            EXPECT_EQ(map->inq(r, W, 0), 0) << c.name << " row " << r;
+        for (int col = 0; col <= W; ++col)
+            EXPECT_EQ(map->inq(H, col, 0), 0) << c.name << " column " << col;
+        if (c.brushed) {
+            // The distance map: 0 on the held pixels, the Euclidean
+            // distance to the nearest one elsewhere (cv::distanceTransform).
+            cv::Mat free_pixels = expected == 0, reference;
+            cv::distanceTransform(free_pixels, reference, cv::DIST_L2, cv::DIST_MASK_PRECISE);
+            const VPoint2DVec probes(std::vector<VPoint2D>{VPoint2D(30, 5), VPoint2D(20, 30), VPoint2D(45, 10),
+                                                           VPoint2D(8, 20)});
+            const VArray d = region->inq_metric_calculator()->calculate_minimum_distance(probes);
+            for (unsigned int i = 0; i < probes.inq_no_points(); ++i)
+                EXPECT_NEAR(d.inq_data_ptr()[i],
+                            reference.at<float>(static_cast<int>(probes.inq(i).y), static_cast<int>(probes.inq(i).x)),
+                            1e-3)
+                    << c.name << " probe " << i;
+        }
+        EXPECT_EQ(messages.count(), 0u) << c.name << ": " << (messages.count() ? messages.texts()[0] : "");
+    }
 }
 
 TEST(VConstrainedWarpRegionMetricCalculator, EmptyRegionIsUnreachable)
