@@ -422,6 +422,21 @@ void neutral_and_grey(realface::FaceEngine& f, const Setting& s, cv::Mat grey[2]
     cv::cvtColor(to_bgr(render(f, s, false)), grey[1], cv::COLOR_BGR2GRAY);
 }
 
+// The shape's two outer eye quads (beside the eyes' outer corners), filled
+// rows down.
+cv::Mat outer_eye_quads(const realface::FaceEngine& f)
+{
+    const B3ShapeModel& shape = f.engine->inq_shape_model();
+    cv::Mat quads = cv::Mat::zeros(f.picture->inq_height(), f.picture->inq_width(), CV_8U);
+    for (int side = 0; side < 2; ++side) {
+        std::vector<int> q;
+        for (int k = 0; k < 4; ++k)
+            q.push_back(shape.inq_outer_eye_quad(side, k));
+        quads |= hull_of(f, q, 0);
+    }
+    return quads;
+}
+
 cv::Mat eye_areas(const realface::FaceEngine& f)
 {
     const B3ShapeModel& shape = f.engine->inq_shape_model();
@@ -746,13 +761,7 @@ TEST_F(Beautifier3RealFace, CrowsFeetBrightenBesideTheEyesOnly)
         REAL_FACE_OR_SKIP(p, f);
         HLXVisionLib::VQuietWarnings quiet;
         const B3ShapeModel& shape = f->engine->inq_shape_model();
-        cv::Mat quads = cv::Mat::zeros(f->picture->inq_height(), f->picture->inq_width(), CV_8U);
-        for (int side = 0; side < 2; ++side) {
-            std::vector<int> q;
-            for (int k = 0; k < 4; ++k)
-                q.push_back(shape.inq_outer_eye_quad(side, k));
-            quads |= hull_of(*f, q, 0);
-        }
+        const cv::Mat quads = outer_eye_quads(*f);
         cv::Mat grey[2];
         neutral_and_grey(*f, crows_feet(), grey);
         const double before = cv::mean(grey[0], quads)[0], after = cv::mean(grey[1], quads)[0];
@@ -778,14 +787,7 @@ TEST_F(Beautifier3RealFace, CrowsFeetKeepTheirBrighteningOnAPartialSkinMask)
         SCOPED_TRACE(p.file);
         REAL_FACE_OR_SKIP(p, f);
         HLXVisionLib::VQuietWarnings quiet;
-        const B3ShapeModel& shape = f->engine->inq_shape_model();
-        cv::Mat quads = cv::Mat::zeros(f->picture->inq_height(), f->picture->inq_width(), CV_8U);
-        for (int side = 0; side < 2; ++side) {
-            std::vector<int> q;
-            for (int k = 0; k < 4; ++k)
-                q.push_back(shape.inq_outer_eye_quad(side, k));
-            quads |= hull_of(*f, q, 0);
-        }
+        const cv::Mat quads = outer_eye_quads(*f);
         ZGeneralPixelMap* mask = f->engine->inq_mask(Beautifier3::MASK_SKIN);
         ASSERT_TRUE(mask && mask->inq_bytes_per_pixel() == 1);
         const ZGeneralPixelMap kept(*mask);
