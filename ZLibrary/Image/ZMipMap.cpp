@@ -307,6 +307,157 @@ void reduce_half_bgra8(const ZGeneralPixelMap& src, ZGeneralPixelMap& dst, const
     }
 }
 
+// Halvings (block 2 x 2, every pixel sampled) in every format: the same
+// sums in the same order and the same rounding as reduce_rect with the
+// format's rule, the common count of a whole block a constant. The integer
+// formats of one and four samples reduce their whole blocks with SSE2 first.
+#if defined(__SSE2__)
+// 16 grey bytes from two rows of 32: 16-bit sums of each pair of columns.
+inline void half_vec_y8(const uint8_t* pa, const uint8_t* pb, uint8_t* out)
+{
+    const __m128i lo_mask = _mm_set1_epi16(0x00FF);
+    const __m128i three = _mm_set1_epi16(3);
+    const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pa));
+    const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pa + 16));
+    const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb));
+    const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb + 16));
+    const __m128i s0 = _mm_add_epi16(_mm_add_epi16(_mm_and_si128(a0, lo_mask), _mm_srli_epi16(a0, 8)),
+                                     _mm_add_epi16(_mm_and_si128(b0, lo_mask), _mm_srli_epi16(b0, 8)));
+    const __m128i s1 = _mm_add_epi16(_mm_add_epi16(_mm_and_si128(a1, lo_mask), _mm_srli_epi16(a1, 8)),
+                                     _mm_add_epi16(_mm_and_si128(b1, lo_mask), _mm_srli_epi16(b1, 8)));
+    const __m128i lo = _mm_srli_epi16(_mm_add_epi16(s0, three), 2);
+    const __m128i hi = _mm_srli_epi16(_mm_add_epi16(s1, three), 2);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(lo, hi));
+}
+
+// Eight 32-bit means of at most 65535 packed to 16 bits (SSE2 packs signed).
+inline __m128i pack_u16(__m128i lo, __m128i hi)
+{
+    const __m128i bias32 = _mm_set1_epi32(32768);
+    const __m128i bias16 = _mm_set1_epi16(int16_t(-32768));
+    return _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(lo, bias32), _mm_sub_epi32(hi, bias32)), bias16);
+}
+
+// Eight grey 16-bit samples from two rows of sixteen: 32-bit sums.
+inline void half_vec_y16(const uint8_t* pa, const uint8_t* pb, uint8_t* out)
+{
+    const __m128i lo_mask = _mm_set1_epi32(0xFFFF);
+    const __m128i three = _mm_set1_epi32(3);
+    __m128i m[2];
+    for (int k = 0; k < 2; ++k) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pa + 16 * k));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb + 16 * k));
+        const __m128i s = _mm_add_epi32(_mm_add_epi32(_mm_and_si128(a, lo_mask), _mm_srli_epi32(a, 16)),
+                                        _mm_add_epi32(_mm_and_si128(b, lo_mask), _mm_srli_epi32(b, 16)));
+        m[k] = _mm_srli_epi32(_mm_add_epi32(s, three), 2);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), pack_u16(m[0], m[1]));
+}
+
+// Two pixels of four 16-bit samples from two rows of four pixels.
+inline void half_vec_bgra16(const uint8_t* pa, const uint8_t* pb, uint8_t* out)
+{
+    const __m128i z = _mm_setzero_si128();
+    const __m128i three = _mm_set1_epi32(3);
+    __m128i m[2];
+    for (int k = 0; k < 2; ++k) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pa + 16 * k));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb + 16 * k));
+        const __m128i s = _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(a, z), _mm_unpackhi_epi16(a, z)),
+                                        _mm_add_epi32(_mm_unpacklo_epi16(b, z), _mm_unpackhi_epi16(b, z)));
+        m[k] = _mm_srli_epi32(_mm_add_epi32(s, three), 2);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), pack_u16(m[0], m[1]));
+}
+#endif
+
+// Output pixels each SSE2 step of the format gives (0: none).
+template <class Rule> struct HalfVector
+{
+    enum { pixels = 0 };
+    static void run(const uint8_t*, const uint8_t*, uint8_t*) {}
+};
+#if defined(__SSE2__)
+template <> struct HalfVector<IntRule<uint8_t, 1>>
+{
+    enum { pixels = 16 };
+    static void run(const uint8_t* a, const uint8_t* b, uint8_t* o) { half_vec_y8(a, b, o); }
+};
+template <> struct HalfVector<IntRule<uint16_t, 1>>
+{
+    enum { pixels = 8 };
+    static void run(const uint8_t* a, const uint8_t* b, uint8_t* o) { half_vec_y16(a, b, o); }
+};
+template <> struct HalfVector<IntRule<uint16_t, 4>>
+{
+    enum { pixels = 2 };
+    static void run(const uint8_t* a, const uint8_t* b, uint8_t* o) { half_vec_bgra16(a, b, o); }
+};
+#endif
+
+template <class Rule>
+void reduce_half(const ZGeneralPixelMap& src, ZGeneralPixelMap& dst, const ZIntRect& rect)
+{
+    typedef typename Rule::Acc Acc;
+    const int sw = src.width;
+    const int sh = src.height;
+    const std::ptrdiff_t sbpp = src.bytes_per_pixel;
+    const std::ptrdiff_t dbpp = dst.bytes_per_pixel;
+    if (rect.y1 <= rect.y0 || rect.x1 <= rect.x0)
+        return;
+    auto do_row = [&](int y) {
+        const int r0 = 2 * y;
+        const bool two_rows = r0 + 1 < sh;
+        const uint8_t* a = src.inq_row(r0);
+        const uint8_t* b = two_rows ? src.inq_row(r0 + 1) : a;
+        uint8_t* out = dst.inq_row(y) + std::ptrdiff_t(rect.x0) * dbpp;
+        int x = rect.x0;
+        const int x_whole = std::min(rect.x1, sw / 2);  // blocks of two columns
+        if (two_rows) {
+            const int vp = HalfVector<Rule>::pixels;
+            if (vp > 0)
+                for (; x + vp <= x_whole; x += vp, out += vp * dbpp)
+                    HalfVector<Rule>::run(a + 2 * sbpp * x, b + 2 * sbpp * x, out);
+            for (; x < x_whole; ++x, out += dbpp) {
+                const uint8_t* pa = a + 2 * sbpp * x;
+                const uint8_t* pb = b + 2 * sbpp * x;
+                Acc acc[4] = {0, 0, 0, 0};
+                Rule::add(acc, pa);
+                Rule::add(acc, pb);
+                Rule::add(acc, pa + sbpp);
+                Rule::add(acc, pb + sbpp);
+                Rule::store(out, acc, 4u);
+            }
+        } else {
+            for (; x < x_whole; ++x, out += dbpp) {
+                const uint8_t* pa = a + 2 * sbpp * x;
+                Acc acc[4] = {0, 0, 0, 0};
+                Rule::add(acc, pa);
+                Rule::add(acc, pa + sbpp);
+                Rule::store(out, acc, 2u);
+            }
+        }
+        // The last column of an odd width.
+        for (; x < rect.x1; ++x, out += dbpp) {
+            const uint8_t* pa = a + 2 * sbpp * x;
+            Acc acc[4] = {0, 0, 0, 0};
+            Rule::add(acc, pa);
+            if (two_rows)
+                Rule::add(acc, b + 2 * sbpp * x);
+            Rule::store(out, acc, two_rows ? 2u : 1u);
+        }
+    };
+    const int threads = reduce_threads(rect);
+    if (threads > 1) {
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int y = rect.y0; y < rect.y1; ++y)
+            do_row(y);
+    } else {
+        for (int y = rect.y0; y < rect.y1; ++y)
+            do_row(y);
+    }
+}
+
 int level_extent(int size0, int level)
 {
     // ceil(size0 / 2^level) for size0 >= 0.
@@ -490,6 +641,42 @@ void ZMipMap::make_image(int level, int source_level, ZIntRect rect)
     b.step_x = std::max(1, (b.bx + m_sample_limit - 1) / m_sample_limit);
     b.step_y = std::max(1, (b.by + m_sample_limit - 1) / m_sample_limit);
 
+    if (b.bx == 2 && b.by == 2) {
+        switch (src->pixelformat) {
+        case zpf_y8:
+            reduce_half<IntRule<uint8_t, 1>>(*src, *dst, rect);
+            break;
+        case zpf_y16:
+            reduce_half<IntRule<uint16_t, 1>>(*src, *dst, rect);
+            break;
+        case zpf_bgra8:
+        case zpf_bgrx8:
+            reduce_half_bgra8(*src, *dst, rect);
+            break;
+        case zpf_bgra16:
+            reduce_half<IntRule<uint16_t, 4>>(*src, *dst, rect);
+            break;
+        case zpf_rgb16:
+            reduce_half<Rgb16Rule>(*src, *dst, rect);
+            break;
+        case zpf_yf:
+            reduce_half<FloatRule<float, 1>>(*src, *dst, rect);
+            break;
+        case zpf_yd:
+            reduce_half<FloatRule<double, 1>>(*src, *dst, rect);
+            break;
+        case zpf_bgraf:
+            reduce_half<FloatRule<float, 4>>(*src, *dst, rect);
+            break;
+        case zpf_bgrad:
+            reduce_half<FloatRule<double, 4>>(*src, *dst, rect);
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+
     switch (src->pixelformat) {
     case zpf_y8:
         reduce_rect_grey<uint8_t>(*src, *dst, rect, b);
@@ -499,10 +686,7 @@ void ZMipMap::make_image(int level, int source_level, ZIntRect rect)
         break;
     case zpf_bgra8:
     case zpf_bgrx8:
-        if (b.bx == 2 && b.by == 2)
-            reduce_half_bgra8(*src, *dst, rect);
-        else
-            reduce_rect<IntRule<uint8_t, 4>>(*src, *dst, rect, b);
+        reduce_rect<IntRule<uint8_t, 4>>(*src, *dst, rect, b);
         break;
     case zpf_bgra16:
         reduce_rect<IntRule<uint16_t, 4>>(*src, *dst, rect, b);

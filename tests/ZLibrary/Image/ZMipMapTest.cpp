@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -9,6 +11,8 @@
 #include "ZLibrary/Image/ZMipMap.h"
 #include "ZLibrary/Image/ZPixelMap.h"
 #include "tests/ZLibrary/Image/ImageTestSupport.h"
+
+#include <opencv2/imgproc.hpp>
 
 using imgtest::sample;
 using imgtest::set_sample;
@@ -631,4 +635,216 @@ TEST(MipMap, GreyRectangleUpdateMatchesRebuild)
             EXPECT_TRUE(same_pixels(*mip.inq_pixmap(i), *fresh.inq_pixmap(i))) << "format " << int(f) << " level " << i;
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// Halvings in every format against the plain block rule
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Random bytes in every sample; floating samples get finite values of
+// mixed sign and size (some of them negative zero).
+void fill_any(ZGeneralPixelMap& m, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    const int bpp = m.bytes_per_pixel;
+    for (int y = 0; y < m.height; ++y) {
+        unsigned char* row = m.inq_row(y);
+        if (m.pixelformat == zpf_yf || m.pixelformat == zpf_bgraf) {
+            std::uniform_real_distribution<float> u(-1000.0f, 1000.0f);
+            for (int i = 0; i < m.width * bpp / 4; ++i) {
+                float v = rng() % 9 == 0 ? -0.0f : u(rng) * std::ldexp(1.0f, int(rng() % 40) - 20);
+                std::memcpy(row + 4 * i, &v, 4);
+            }
+        } else if (m.pixelformat == zpf_yd || m.pixelformat == zpf_bgrad) {
+            std::uniform_real_distribution<double> u(-1000.0, 1000.0);
+            for (int i = 0; i < m.width * bpp / 8; ++i) {
+                double v = rng() % 9 == 0 ? -0.0 : u(rng) * std::ldexp(1.0, int(rng() % 80) - 40);
+                std::memcpy(row + 8 * i, &v, 8);
+            }
+        } else {
+            for (int i = 0; i < m.width * bpp; ++i)
+                row[i] = static_cast<unsigned char>(rng());
+        }
+    }
+}
+
+// One sample of the block rule: the values of the block's pixels (columns
+// outer, rows inner) added from zero, integers rounded up, floating
+// samples as the double mean converted back.
+template <class T> void block_mean_float(const std::vector<const unsigned char*>& px, int i, unsigned char* out)
+{
+    double acc = 0.0;
+    for (const unsigned char* p : px) {
+        T v;
+        std::memcpy(&v, p + i * sizeof(T), sizeof(T));
+        acc += double(v);
+    }
+    const T m = T(acc / double(px.size()));
+    std::memcpy(out + i * sizeof(T), &m, sizeof(T));
+}
+
+// The halving of src by the plain rule, one pixel at a time.
+ZGeneralPixelMap plain_half(const ZGeneralPixelMap& src)
+{
+    const int w = (src.width + 1) / 2, h = (src.height + 1) / 2;
+    ZGeneralPixelMap out(w, h, src.pixelformat);
+    out.clear();
+    const zpixelformat_t f = src.pixelformat;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::vector<const unsigned char*> px;
+            for (int c = 2 * x; c < 2 * x + 2 && c < src.width; ++c)
+                for (int r = 2 * y; r < 2 * y + 2 && r < src.height; ++r)
+                    px.push_back(src.inq_pixel(c, r));
+            const uint64_t n = px.size();
+            unsigned char* o = out.inq_pixel(x, y);
+            if (f == zpf_rgb16) {
+                uint64_t red = 0, green = 0, blue = 0;
+                for (const unsigned char* p : px) {
+                    uint16_t word;
+                    std::memcpy(&word, p, 2);
+                    red += zrgb16_red(word);
+                    green += zrgb16_green(word);
+                    blue += zrgb16_blue(word);
+                }
+                const uint16_t word = zrgb16_pack(unsigned((red + n - 1) / n), unsigned((green + n - 1) / n),
+                                                  unsigned((blue + n - 1) / n));
+                std::memcpy(o, &word, 2);
+            } else if (f == zpf_yf || f == zpf_bgraf) {
+                for (int i = 0; i < channels_of(f); ++i)
+                    block_mean_float<float>(px, i, o);
+            } else if (f == zpf_yd || f == zpf_bgrad) {
+                for (int i = 0; i < channels_of(f); ++i)
+                    block_mean_float<double>(px, i, o);
+            } else {
+                // bgrx8's fourth byte is averaged like the others.
+                const int sb = imgtest::sample_bytes(f);
+                for (int i = 0; i < src.bytes_per_pixel / sb; ++i) {
+                    uint64_t sum = 0;
+                    for (const unsigned char* p : px) {
+                        uint64_t v = 0;
+                        std::memcpy(&v, p + i * sb, size_t(sb));
+                        sum += v;
+                    }
+                    const uint64_t m = (sum + n - 1) / n;
+                    std::memcpy(o + i * sb, &m, size_t(sb));
+                }
+            }
+        }
+    return out;
+}
+
+// Byte equality of the pixels (padding excluded); the first differing pixel
+// in the message.
+::testing::AssertionResult same_bytes(const ZGeneralPixelMap& a, const ZGeneralPixelMap& b)
+{
+    if (a.width != b.width || a.height != b.height || a.pixelformat != b.pixelformat)
+        return ::testing::AssertionFailure() << "shapes differ";
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            if (std::memcmp(a.inq_pixel(x, y), b.inq_pixel(x, y), size_t(a.bytes_per_pixel)) != 0)
+                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") differs";
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+// Every level of a pyramid built in order (each the halving of the one
+// below) holds the plain rule's bytes: every format, sizes odd and even in
+// either direction (a last column or row of half blocks, widths that leave
+// a short tail after the vector steps), level 0 packed or with padded,
+// unaligned rows.
+TEST(MipMap, HalvingsMatchThePlainRuleInEveryFormat)
+{
+    const zpixelformat_t formats[] = {zpf_y8,  zpf_y16, zpf_rgb16, zpf_bgra8,  zpf_bgra16,
+                                      zpf_bgrx8, zpf_yf, zpf_yd,   zpf_bgraf, zpf_bgrad};
+    const std::pair<int, int> sizes[] = {{2, 2},  {3, 2},   {2, 3},  {5, 5},    {33, 2},  {64, 64},
+                                         {67, 9}, {131, 5}, {2, 77}, {203, 157}};
+    for (zpixelformat_t f : formats)
+        for (const auto& size : sizes)
+            for (int extra : {0, 7}) {
+                SCOPED_TRACE(testing::Message() << "format " << int(f) << " " << size.first << " x " << size.second
+                                                << " padding " << extra);
+                const int bpp = ZGeneralPixelMap::inq_bytes_per_pixel(f);
+                std::vector<unsigned char> storage(size_t(size.first * bpp + extra) * size_t(size.second) + 1);
+                ZGeneralPixelMap src;
+                src.wrap(size.first, size.second, storage.data(), size.first * bpp + extra, f, false);
+                fill_any(src, unsigned(size.first * 131 + size.second + int(f)));
+                ZMipMap mip(&src, true, false);
+                mip.ensure_all_levels();
+                ASSERT_GE(mip.inq_no_levels(), 2);
+                for (int i = 1; i < mip.inq_no_levels(); ++i)
+                    ASSERT_TRUE(same_bytes(*mip.inq_pixmap(i), plain_half(*mip.inq_pixmap(i - 1)))) << "level " << i;
+            }
+}
+
+// Halvings large enough to run on threads, in the formats of a picture's
+// layers, and a rectangle update in them.
+TEST(MipMap, ThreadedHalvingsAndUpdatesMatchThePlainRule)
+{
+    for (zpixelformat_t f : {zpf_y8, zpf_y16, zpf_bgra16}) {
+        SCOPED_TRACE(testing::Message() << "format " << int(f));
+        ZGeneralPixelMap src(1031, 1030, f);
+        fill_any(src, 5 + unsigned(f));
+        ZMipMap mip(&src, true, false);
+        mip.ensure_all_levels();
+        EXPECT_TRUE(same_bytes(*mip.inq_pixmap(1), plain_half(src)));
+        const ZIntRect edit(ZIntVector2(101, 33), 333, 501);
+        std::mt19937 rng(3);
+        for (int y = edit.y0; y < edit.y1; ++y)
+            for (int b = edit.x0 * src.bytes_per_pixel; b < edit.x1 * src.bytes_per_pixel; ++b)
+                src.inq_row(y)[b] = static_cast<unsigned char>(rng());
+        mip.update(edit);
+        EXPECT_TRUE(same_bytes(*mip.inq_pixmap(1), plain_half(src)));
+        EXPECT_TRUE(same_bytes(*mip.inq_pixmap(2), plain_half(*mip.inq_pixmap(1))));
+    }
+}
+
+// cv::resize's area rule halves to the nearest ((s + 2) / 4 of a block sum
+// s) where the pyramid rounds up ((s + 3) / 4): the two agree except on
+// blocks with s % 4 == 1, where the pyramid is one higher.
+TEST(MipMap, HalvingAgreesWithOpenCvAreaResize)
+{
+    for (int depth : {CV_8U, CV_16U})
+        for (int layers : {1, 4}) {
+            SCOPED_TRACE(testing::Message() << "depth " << depth << " layers " << layers);
+            const int w = 246, h = 170;
+            cv::Mat pic(h, w, CV_MAKETYPE(depth, layers));
+            cv::randu(pic, cv::Scalar::all(0), cv::Scalar::all(depth == CV_8U ? 256 : 65536));
+            const zpixelformat_t f = depth == CV_8U ? (layers == 1 ? zpf_y8 : zpf_bgra8)
+                                                    : (layers == 1 ? zpf_y16 : zpf_bgra16);
+            ZGeneralPixelMap src(w, h, f);
+            // Row 0 of the map is the picture's bottom row; the height is even.
+            for (int y = 0; y < h; ++y)
+                std::memcpy(src.inq_row(h - 1 - y), pic.ptr(y), size_t(src.inq_row_bytes()));
+            cv::Mat half;
+            cv::resize(pic, half, cv::Size(w / 2, h / 2), 0, 0, cv::INTER_AREA);
+            ZMipMap mip(&src, true, false);
+            const ZGeneralPixelMap* level = mip.inq_pixmap(1);
+            ASSERT_EQ(level->width, half.cols);
+            ASSERT_EQ(level->height, half.rows);
+            int agree = 0, above = 0, other = 0;
+            for (int y = 0; y < half.rows; ++y)
+                for (int x = 0; x < half.cols; ++x)
+                    for (int i = 0; i < layers; ++i) {
+                        const int64_t ours = int64_t(sample(*level, x, half.rows - 1 - y, i));
+                        const int64_t theirs = depth == CV_8U ? int64_t(half.ptr<uint8_t>(y)[x * layers + i])
+                                                              : int64_t(half.ptr<uint16_t>(y)[x * layers + i]);
+                        int64_t s = 0;
+                        for (int r = 2 * y; r < 2 * y + 2; ++r)
+                            for (int c = 2 * x; c < 2 * x + 2; ++c)
+                                s += depth == CV_8U ? int64_t(pic.ptr<uint8_t>(r)[c * layers + i])
+                                                    : int64_t(pic.ptr<uint16_t>(r)[c * layers + i]);
+                        if (s % 4 == 1)
+                            above += ours == theirs + 1;
+                        else
+                            agree += ours == theirs;
+                        other += (s % 4 == 1) ? ours != theirs + 1 : ours != theirs;
+                    }
+            EXPECT_EQ(other, 0);
+            EXPECT_GT(agree, 0);
+            EXPECT_GT(above, 0);
+        }
 }
