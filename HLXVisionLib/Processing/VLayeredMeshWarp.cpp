@@ -1,0 +1,498 @@
+#include "HLXVisionLib/Processing/VLayeredMeshWarp.h"
+
+#include "HLXVisionLib/Base/VThreadPolicy.h"
+#include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Geometry/VMesh.h"
+#include "HLXVisionLib/Processing/VWarpImage.h"
+
+#include "ZLibrary/Geometry/ZIntVector.h"
+#include "ZLibrary/Image/Z8_Pixel_tag.h"
+#include "ZLibrary/Image/ZGeneralPixelMap.h"
+#include "ZLibrary/Image/ZGeneralPixelMap_warp.h"
+#include "ZLibrary/Image/ZMipMap.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace HLXVisionLib {
+
+namespace {
+
+typedef ZGeneralPixelMap::WEdge Edge;
+
+// The rasteriser draws nothing beyond this many pixels from the origin.
+const int max_side = 131071;
+// Rows of one band of the targets.
+const int band_rows = 16;
+
+// One layer's pyramid level as the span loops read it and the target row
+// it writes.
+struct Plane
+{
+    const unsigned char* data;
+    std::ptrdiff_t stride;
+    unsigned char* out;
+    bool colour;
+};
+
+// The layers of a pass: their levels (the same sizes for every layer) and
+// targets.
+struct Pass
+{
+    std::vector<std::vector<const ZGeneralPixelMap*>> levels;  // [layer][level]
+    std::vector<ZGeneralPixelMap*> targets;
+};
+
+// Bilinear weights of p = (u - 8192, v - 8192), as the rasteriser's rules
+// make them (sum 16384).
+struct Weights
+{
+    uint32_t w[4];
+    Weights(int32_t px, int32_t py)
+    {
+        const uint32_t fx = uint32_t(px) & 16383u, fy = uint32_t(py) & 16383u;
+        w[0] = ((16384u - fy) * (16384u - fx)) >> 14;
+        w[1] = ((16384u - fy) * fx) >> 14;
+        w[2] = ((16384u - fx) * fy) >> 14;
+        w[3] = 16384u - w[0] - w[1] - w[2];
+    }
+};
+
+// The four neighbours of a sample: (x0, y0), (x0 + 1, y0), (x0, y0 + 1),
+// (x0 + 1, y0 + 1), byte c of each.
+inline uint32_t interp(const unsigned char* const p[4], const uint32_t w[4], int c)
+{
+    return w[0] * p[0][c] + w[1] * p[1][c] + w[2] * p[2][c] + w[3] * p[3][c];
+}
+
+// The alpha-weighted colour rule of 8-bit colour targets.
+void write_colour(unsigned char* o, const unsigned char* const p[4], const uint32_t w[4])
+{
+    const uint32_t pa = interp(p, w, 3);
+    const uint32_t ua = (pa + 8192u) >> 14;
+    if (ua == 255u) {
+        for (int c = 0; c < 3; ++c)
+            o[c] = static_cast<unsigned char>((interp(p, w, c) + 8192u) >> 14);
+        o[3] = 255;
+        return;
+    }
+    if (ua == 0)
+        return;
+    uint32_t wa[4];
+    for (int i = 0; i < 4; ++i)
+        wa[i] = w[i] * p[i][3];
+    const uint32_t da = o[3];
+    if (da == 0) {
+        for (int c = 0; c < 3; ++c)
+            o[c] = static_cast<unsigned char>(
+                (wa[0] * p[0][c] + wa[1] * p[1][c] + wa[2] * p[2][c] + wa[3] * p[3][c]) / pa);
+        o[3] = static_cast<unsigned char>(ua);
+        return;
+    }
+    const uint32_t keep = (255u - ua) * 16384u;
+    for (int c = 0; c < 3; ++c) {
+        const uint32_t sum = wa[0] * p[0][c] + wa[1] * p[1][c] + wa[2] * p[2][c] + wa[3] * p[3][c];
+        o[c] = static_cast<unsigned char>((uint32_t(o[c]) * keep + sum + (1u << 21)) >> 22);
+    }
+    o[3] = static_cast<unsigned char>(ua);
+}
+
+#if defined(__SSE2__)
+// The colour rule of a sample whose neighbours lie inside the level: the
+// four sums by 16-bit products, opaque results stored at once.
+inline void sample_colour(unsigned char* o, const unsigned char* ra, std::ptrdiff_t stride, __m128i wa, __m128i wb,
+                          const uint32_t w[4])
+{
+    const __m128i z = _mm_setzero_si128();
+    __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(ra)), z);
+    __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(ra + stride)), z);
+    a = _mm_unpacklo_epi16(a, _mm_srli_si128(a, 8));
+    b = _mm_unpacklo_epi16(b, _mm_srli_si128(b, 8));
+    __m128i r = _mm_srli_epi32(
+        _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(a, wa), _mm_madd_epi16(b, wb)), _mm_set1_epi32(8192)), 14);
+    r = _mm_packs_epi32(r, r);
+    r = _mm_packus_epi16(r, r);
+    const uint32_t px = uint32_t(_mm_cvtsi128_si32(r));
+    if ((px >> 24) == 255u) {
+        std::memcpy(o, &px, 4);
+        return;
+    }
+    const unsigned char* const p[4] = {ra, ra + 4, ra + stride, ra + stride + 4};
+    write_colour(o, p, w);
+}
+#endif
+
+// The pass's triangles drawn into every layer: the edges are the core
+// renderer's (this class is one, over the first layer), each span is set up
+// once and every pixel of it sampled from every layer's level.
+class LayeredRenderer final : public ZGeneralPixelMap::WRenderTriangle
+{
+public:
+    LayeredRenderer(ZMipMap* source, const int* source_points, const int* dest_points, const Pass& p)
+        : WRenderTriangle(p.targets.front(), source, source_points, dest_points, ZGeneralPixelMap::zwinding_all),
+          pass(p), planes(p.targets.size())
+    {
+    }
+
+    void render_segment(int first_row, int row_count, Edge* left, Edge* right,
+                        const ZGeneralPixelMap* source) override
+    {
+        rows<false>(first_row, row_count, left, right, source);
+    }
+    void render_segment_clip(int first_row, int row_count, Edge* left, Edge* right,
+                             const ZGeneralPixelMap* source) override
+    {
+        rows<true>(first_row, row_count, left, right, source);
+    }
+
+private:
+    template <bool Clip>
+    void rows(int first_row, int row_count, Edge* left, Edge* right, const ZGeneralPixelMap* source);
+    void span(int n, uint32_t u, uint32_t v, uint32_t du, uint32_t dv);
+    void span_clip(int n, uint32_t u, uint32_t v, uint32_t du, uint32_t dv, int w, int h);
+
+    const Pass& pass;
+    std::vector<Plane> planes;
+};
+
+// Row by row as the core renderers step them: the span of pixel centres
+// between the edges, its first position and step rounded the same way; in
+// the clipped form a span whose first and last samples (and so all between)
+// lie inside the level is drawn without tests.
+template <bool Clip>
+void LayeredRenderer::rows(int first_row, int row_count, Edge* left, Edge* right, const ZGeneralPixelMap* source)
+{
+    if (row_count <= 0)
+        return;
+    const size_t no_layers = planes.size();
+    const int64_t clip_l = clip_left >> 14, clip_r = clip_right >> 14;
+    if (!source) {
+        // Without a source level grey layers clear their spans, colour
+        // layers keep them.
+        for (int i = 0; i < row_count; ++i, left->step(), right->step()) {
+            const int64_t m = std::max((left->x + 8192) >> 14, clip_l);
+            const int64_t end = std::min((right->x + 8192) >> 14, clip_r);
+            if (m >= end)
+                continue;
+            for (size_t l = 0; l < no_layers; ++l)
+                if (pass.targets[l]->pixelformat == zpf_y8)
+                    std::memset(pass.targets[l]->inq_row(first_row + i) + m, 0, size_t(end - m));
+        }
+        return;
+    }
+    // The level the first layer samples is the same level of every layer.
+    size_t level = 0;
+    while (level + 1 < pass.levels[0].size() && pass.levels[0][level] != source)
+        ++level;
+    for (size_t l = 0; l < no_layers; ++l) {
+        const ZGeneralPixelMap* s = pass.levels[l][level];
+        planes[l].data = s->data;
+        planes[l].stride = s->bytes_per_row;
+        planes[l].colour = s->pixelformat == zpf_bgra8;
+    }
+    const int sw = source->width, sh = source->height;
+    for (int i = 0; i < row_count; ++i, left->step(), right->step()) {
+        const int64_t xl = left->x, xr = right->x;
+        const int64_t m = std::max((xl + 8192) >> 14, clip_l);
+        const int64_t end = std::min((xr + 8192) >> 14, clip_r);
+        if (m >= end)
+            continue;
+        // m < end implies xr > xl.
+        const double k = 16384.0 / double(xr - xl);
+        const int64_t du = zwarp::rnd(double(right->u - left->u) * k);
+        const int64_t dv = zwarp::rnd(double(right->v - left->v) * k);
+        const double w = double(m * 16384 + 8192 - xl) / 16384.0;
+        const int64_t u = left->u + zwarp::rnd(double(du) * w);
+        const int64_t v = left->v + zwarp::rnd(double(dv) * w);
+        for (size_t l = 0; l < no_layers; ++l)
+            planes[l].out = pass.targets[l]->inq_row(first_row + i) + m * (planes[l].colour ? 4 : 1);
+        const int n = int(end - m);
+        if (Clip) {
+            const int64_t ul = u + int64_t(n - 1) * du, vl = v + int64_t(n - 1) * dv;
+            if (!(std::min(u, ul) >= 8192 && std::min(v, vl) >= 8192 &&
+                  std::max(u, ul) < int64_t(sw) * 16384 - 8192 && std::max(v, vl) < int64_t(sh) * 16384 - 8192)) {
+                span_clip(n, uint32_t(u), uint32_t(v), uint32_t(du), uint32_t(dv), sw, sh);
+                continue;
+            }
+        }
+        span(n, uint32_t(u), uint32_t(v), uint32_t(du), uint32_t(dv));
+    }
+}
+
+// Every sample's neighbours lie inside the level.
+void LayeredRenderer::span(int n, uint32_t u, uint32_t v, uint32_t du, uint32_t dv)
+{
+    const size_t no_layers = planes.size();
+    for (int i = 0; i < n; ++i, u += du, v += dv) {
+        const int32_t px = int32_t(u - 8192u), py = int32_t(v - 8192u);
+        const Weights wt(px, py);
+        const int x0 = px >> 14, y0 = py >> 14;
+#if defined(__SSE2__)
+        const __m128i wa = _mm_set1_epi32(int32_t(wt.w[0] | (wt.w[1] << 16)));
+        const __m128i wb = _mm_set1_epi32(int32_t(wt.w[2] | (wt.w[3] << 16)));
+#endif
+        for (size_t l = 0; l < no_layers; ++l) {
+            const Plane& p = planes[l];
+            if (p.colour) {
+                const unsigned char* a = p.data + y0 * p.stride + std::ptrdiff_t(x0) * 4;
+#if defined(__SSE2__)
+                sample_colour(p.out + 4 * i, a, p.stride, wa, wb, wt.w);
+#else
+                const unsigned char* const q[4] = {a, a + 4, a + p.stride, a + p.stride + 4};
+                write_colour(p.out + 4 * i, q, wt.w);
+#endif
+            } else {
+                const unsigned char* a = p.data + y0 * p.stride + x0;
+                const unsigned char* b = a + p.stride;
+                p.out[i] = static_cast<unsigned char>(
+                    (wt.w[0] * a[0] + wt.w[1] * a[1] + wt.w[2] * b[0] + wt.w[3] * b[1] + 8192u) >> 14);
+            }
+        }
+    }
+}
+
+// Samples outside the bilinear rectangle leave their pixels as they are;
+// neighbours beyond the level are held to its border pixels.
+void LayeredRenderer::span_clip(int n, uint32_t u, uint32_t v, uint32_t du, uint32_t dv, int w, int h)
+{
+    const size_t no_layers = planes.size();
+    for (int i = 0; i < n; ++i, u += du, v += dv) {
+        const int32_t px = int32_t(u - 8192u), py = int32_t(v - 8192u);
+        if (px < bilinear_rect.x0 || px >= bilinear_rect.x1 || py < bilinear_rect.y0 || py >= bilinear_rect.y1)
+            continue;
+        const Weights wt(px, py);
+        const int x0 = px >> 14, y0 = py >> 14;
+        int xa = x0, xb = x0 + 1, ya = y0, yb = y0 + 1;
+        if (x0 < 0)
+            xa = xb = 0;
+        if (y0 < 0)
+            ya = yb = 0;
+        if (x0 >= w - 1)
+            xa = xb = w - 1;
+        if (y0 >= h - 1)
+            ya = yb = h - 1;
+        for (size_t l = 0; l < no_layers; ++l) {
+            const Plane& p = planes[l];
+            const int bpp = p.colour ? 4 : 1;
+            const unsigned char* ra = p.data + ya * p.stride;
+            const unsigned char* rb = p.data + yb * p.stride;
+            const unsigned char* const q[4] = {ra + std::ptrdiff_t(xa) * bpp, ra + std::ptrdiff_t(xb) * bpp,
+                                               rb + std::ptrdiff_t(xa) * bpp, rb + std::ptrdiff_t(xb) * bpp};
+            if (p.colour)
+                write_colour(p.out + 4 * i, q, wt.w);
+            else
+                p.out[i] = static_cast<unsigned char>((interp(q, wt.w, 0) + 8192u) >> 14);
+        }
+    }
+}
+
+// A triangle of the list with its point numbers ordered by destination y
+// (a, b, c) and as the list gives them (i0, i1, i2).
+struct OrderedTriangle
+{
+    int a, b, c, i0, i1, i2;
+};
+
+bool position_ok(const int* p, int i)
+{
+    const int lim = max_side * 256;
+    return p[2 * i] >= -lim && p[2 * i] <= lim && p[2 * i + 1] >= -lim && p[2 * i + 1] <= lim;
+}
+
+// The triangles the rasteriser draws, ordered as it orders them; those
+// with a point number beyond either list or a point beyond its range are
+// left out with one warning each.
+std::vector<OrderedTriangle> ordered_triangles(const ZIntVector& tris, const ZIntVector& sv, const ZIntVector& tv)
+{
+    const int no_points = std::min(sv.inq_size(), tv.inq_size()) / 2;
+    const int* sp = sv.inq_data();
+    const int* dp = tv.inq_data();
+    std::vector<OrderedTriangle> out;
+    out.reserve(static_cast<size_t>(std::max(0, tris.inq_size() / 3)));
+    bool bad_index = false, bad_position = false;
+    for (int k = 0; k + 2 < tris.inq_size(); k += 3) {
+        const int i0 = tris[k], i1 = tris[k + 1], i2 = tris[k + 2];
+        if (i0 < 0 || i0 >= no_points || i1 < 0 || i1 >= no_points || i2 < 0 || i2 >= no_points) {
+            bad_index = true;
+            continue;
+        }
+        if (!position_ok(dp, i0) || !position_ok(dp, i1) || !position_ok(dp, i2) || !position_ok(sp, i0) ||
+            !position_ok(sp, i1) || !position_ok(sp, i2)) {
+            bad_position = true;
+            continue;
+        }
+        const int y0 = dp[2 * i0 + 1], y1 = dp[2 * i1 + 1], y2 = dp[2 * i2 + 1];
+        OrderedTriangle t{0, 0, 0, i0, i1, i2};
+        if (y0 < y1) {
+            if (y2 <= y0)
+                t.a = i2, t.b = i0, t.c = i1;
+            else if (y1 < y2)
+                t.a = i0, t.b = i1, t.c = i2;
+            else
+                t.a = i0, t.b = i2, t.c = i1;
+        } else {
+            if (y2 <= y1)
+                t.a = i2, t.b = i1, t.c = i0;
+            else if (y0 < y2)
+                t.a = i1, t.b = i0, t.c = i2;
+            else
+                t.a = i1, t.b = i2, t.c = i0;
+        }
+        out.push_back(t);
+    }
+    if (bad_index)
+        VWarn("VLayeredMeshWarp::warp_images -- a triangle refers to a point that does not exist\n");
+    if (bad_position)
+        VWarn("VLayeredMeshWarp::warp_images -- a point lies beyond 131071 pixels\n");
+    return out;
+}
+
+// For each of n bands of band_rows rows, the triangles (numbers into tris,
+// in its order) whose destination rows may reach it: every row from a
+// pixel above the topmost point to one below the lowest.
+std::vector<std::vector<int>> triangles_by_band(const std::vector<OrderedTriangle>& tris, const int* dp, int n)
+{
+    std::vector<std::vector<int>> out(static_cast<size_t>(n));
+    for (size_t k = 0; k < tris.size(); ++k) {
+        const OrderedTriangle& t = tris[k];
+        const int top = (dp[2 * t.a + 1] >> 8) - 1, bottom = (dp[2 * t.c + 1] >> 8) + 1;
+        if (bottom < 0)
+            continue;
+        const int first = std::max(0, top / band_rows), last = std::min(n - 1, bottom / band_rows);
+        for (int b = first; b <= last; ++b)
+            out[static_cast<size_t>(b)].push_back(static_cast<int>(k));
+    }
+    return out;
+}
+
+// (x, h - y) of every point in 1/256 pixel.
+ZIntVector flipped_fixed_point(const std::vector<VPoint2D>& points, double h)
+{
+    std::vector<VPoint2D> p = points;
+    for (VPoint2D& q : p)
+        q.y = h - q.y;
+    return VPoint2D::to_z_int_vector(p);
+}
+
+// Whether two layers can share a pass: the same source size and pyramid
+// setting, the same target size.
+bool same_pass(const VLayeredMeshWarp::Layer& a, const VLayeredMeshWarp::Layer& b)
+{
+    return a.source->inq_width() == b.source->inq_width() && a.source->inq_height() == b.source->inq_height() &&
+           a.source->inq_build_levels() == b.source->inq_build_levels() &&
+           a.source->inq_no_levels() == b.source->inq_no_levels() && a.target->width == b.target->width &&
+           a.target->height == b.target->height;
+}
+
+// The layers drawn in one pass, as warp_image draws each: every band's rows
+// filled, then the triangles reaching it drawn over the content's pixels.
+void draw_pass(const std::vector<VLayeredMeshWarp::Layer>& layers, const VRect& content, const VMesh& mesh,
+               const VPoint2DVec& target_points)
+{
+    ZMipMap* leader = layers.front().source;
+    ZGeneralPixelMap* first = layers.front().target;
+    const int cols = first->width, rows = first->height;
+    const VRect target_rect(*first);
+    const ZIntVector sv = flipped_fixed_point(*mesh.inq_point_vec().inq_p_points(), leader->inq_height());
+    const VPoint2DVec placed = VWarpImage::transform_to_target_image(target_points, target_rect, content);
+    const ZIntVector tv = flipped_fixed_point(*placed.inq_p_points(), rows);
+    const VRect source_rect(static_cast<double>(leader->inq_width()), static_cast<double>(leader->inq_height()));
+    VRect area = VWarpImage::inq_image_content_rect_within_target_image(source_rect, target_rect, content, false)
+                     .inq_intersection(target_rect);
+    const std::vector<ZIntRect> clips = VWarpImage::calculate_clipping_rects(area, target_rect);
+    const ZIntRect drawn = clips.empty() ? ZIntRect(ZIntVector2(0, 0), ZIntVector2(0, 0))
+                                         : ZIntRect(ZIntVector2(clips.front().x0, clips.front().y0),
+                                                    ZIntVector2(clips.back().x1, clips.back().y1));
+
+    Pass pass;
+    for (const VLayeredMeshWarp::Layer& layer : layers) {
+        ZMipMap* s = layer.source;
+        std::vector<const ZGeneralPixelMap*> levels;
+        for (int level = 0; level < std::max(1, s->inq_build_levels() ? s->inq_no_levels() : 1); ++level)
+            levels.push_back(s->inq_pixmap(level));
+        pass.levels.push_back(std::move(levels));
+        pass.targets.push_back(layer.target);
+    }
+    const ZGeneralPixelMap* l0 = pass.levels[0][0];
+    // The rasteriser draws from no empty picture and into no map beyond its
+    // range; the fill is made all the same.
+    bool draw = l0 && !l0->inq_is_empty() && cols <= max_side && rows <= max_side && l0->width <= max_side &&
+                l0->height <= max_side;
+    for (const std::vector<const ZGeneralPixelMap*>& levels : pass.levels)
+        for (const ZGeneralPixelMap* level : levels)
+            draw = draw && level;
+    const std::vector<OrderedTriangle> tris =
+        draw ? ordered_triangles(mesh.inq_z_tris_int_internal(), sv, tv) : std::vector<OrderedTriangle>();
+    const int n = (rows + band_rows - 1) / band_rows;
+    const std::vector<std::vector<int>> reaching = triangles_by_band(tris, tv.inq_data(), n);
+    const int team = VParallelTeam(4LL * cols * rows * static_cast<long long>(layers.size()));
+    const int* sp = sv.inq_data();
+    const int* dp = tv.inq_data();
+#pragma omp parallel for schedule(dynamic) num_threads(team) if (team > 1)
+    for (int i = 0; i < n; ++i) {
+        const int y0 = i * band_rows, y1 = std::min(rows, y0 + band_rows);
+        const ZIntRect band(ZIntVector2(0, y0), ZIntVector2(cols, y1));
+        for (ZGeneralPixelMap* target : pass.targets) {
+            if (target->pixelformat == zpf_bgra8)
+                target->fill_rect(Z8_Pixel_tag(45, 45, 45, 255), band);
+            else
+                target->fill_rect(static_cast<unsigned char>(0), band);
+        }
+        const ZIntRect clip(ZIntVector2(drawn.x0, std::max(drawn.y0, y0)), ZIntVector2(drawn.x1, std::min(drawn.y1, y1)));
+        if (clip.x1 <= clip.x0 || clip.y1 <= clip.y0 || reaching[static_cast<size_t>(i)].empty())
+            continue;
+        LayeredRenderer renderer(leader, sp, dp, pass);
+        renderer.set_clip(l0);
+        renderer.set_dest_clip(clip);
+        for (int k : reaching[static_cast<size_t>(i)]) {
+            const OrderedTriangle& t = tris[static_cast<size_t>(k)];
+            renderer.render_triangle(t.a, t.b, t.c, t.i0, t.i1, t.i2);
+        }
+    }
+}
+
+}  // namespace
+
+bool VLayeredMeshWarp::inq_layer_fits_pass(const Layer& layer)
+{
+    if (!layer.source || !layer.target || layer.target->inq_is_empty())
+        return false;
+    const ZGeneralPixelMap* l0 = layer.source->inq_pixmap(0);
+    if (!l0 || layer.target->flags != ZGeneralPixelMap::flag_bilinear)
+        return false;
+    const zpixelformat_t f = layer.target->pixelformat;
+    return (f == zpf_y8 || f == zpf_bgra8) && l0->pixelformat == f;
+}
+
+void VLayeredMeshWarp::warp_images(const std::vector<Layer>& layers, const VRect& content, const VMesh& mesh,
+                                   const VPoint2DVec& target_points)
+{
+    std::vector<Layer> pass, alone;
+    for (size_t k = 0; k < layers.size(); ++k) {
+        const Layer& layer = layers[k];
+        if (!layer.source || !layer.target) {
+            VWarn("VLayeredMeshWarp::warp_images -- a layer has no picture or no target\n");
+            continue;
+        }
+        if (layer.target->inq_is_empty())
+            continue;
+        bool repeated = false;
+        for (size_t j = 0; j < layers.size(); ++j)
+            repeated = repeated || (j != k && layers[j].target == layer.target);
+        if (!repeated && inq_layer_fits_pass(layer) && (pass.empty() || same_pass(pass.front(), layer)))
+            pass.push_back(layer);
+        else
+            alone.push_back(layer);
+    }
+    if (!pass.empty())
+        draw_pass(pass, content, mesh, target_points);
+    for (const Layer& layer : alone)
+        VWarpImage::warp_image(layer.source, layer.target, content, mesh, target_points);
+}
+
+}  // namespace HLXVisionLib
