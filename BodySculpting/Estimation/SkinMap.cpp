@@ -17,11 +17,14 @@
 
 #include <QImage>
 
+#include <libdeflate.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <vector>
 
 using namespace HLXVisionLib;
 
@@ -105,6 +108,20 @@ ZData compressed_rows(const ZGeneralPixelMap* map)
     return packed;
 }
 
+// A zlib stream inflated in one call: true only when it gives exactly n bytes
+// and its check value is right; bytes after the stream's end are ignored.
+// libdeflate gives zlib's bytes, much faster on the layers' long runs.
+bool inflate_exactly(const ZData& packed, unsigned char* out, size_t n)
+{
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    if (!d)
+        return false;
+    const libdeflate_result rc =
+        libdeflate_zlib_decompress(d, packed.inq_data(), static_cast<size_t>(packed.inq_nbytes()), out, n, nullptr);
+    libdeflate_free_decompressor(d);
+    return rc == LIBDEFLATE_SUCCESS;
+}
+
 // One compressed layer of a record: its length, then that many bytes that
 // must inflate to exactly w x h. Null, with why set, when they do not.
 std::unique_ptr<ZGeneralPixelMap> read_layer(ZRStream& stream, int w, int h, const char* what, VString* why)
@@ -136,11 +153,16 @@ std::unique_ptr<ZGeneralPixelMap> read_layer(ZRStream& stream, int w, int h, con
     }
     // Straight into the map's rows: no inflated copy of the whole layer.
     auto map = std::make_unique<ZGeneralPixelMap>(w, h, zpf_y8);
-    ZLibCompress::Inflater inflater(packed.inq_data(), packed.inq_nbytes());
-    bool ok = true;
-    for (int r = 0; ok && r < h; ++r)
-        ok = inflater.fill(map->inq_row(r), w);
-    if (!ok || !inflater.finish()) {
+    bool ok = false;
+    if (map->inq_rows_contiguous()) {
+        ok = inflate_exactly(packed, map->inq_row(0), static_cast<size_t>(pixels));
+    } else {
+        std::vector<unsigned char> rows(static_cast<size_t>(pixels));
+        ok = inflate_exactly(packed, rows.data(), rows.size());
+        for (int r = 0; ok && r < h; ++r)
+            std::memcpy(map->inq_row(r), rows.data() + static_cast<size_t>(r) * w, static_cast<size_t>(w));
+    }
+    if (!ok) {
         *why = VString::format("the %s layer does not inflate to %d x %d bytes", what, w, h);
         return nullptr;
     }

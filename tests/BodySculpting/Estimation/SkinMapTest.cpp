@@ -24,6 +24,7 @@
 #include <QImage>
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstring>
@@ -940,6 +941,153 @@ TEST(SkinMapRecord, BadRecordsWarnAndLeaveTheMapAsItWas)
         EXPECT_TRUE(has_part(msg, c.warning)) << c.what << " " << c.bytes.size();
         EXPECT_EQ(record_of(m), before) << c.what;
         EXPECT_TRUE(m.inq_initialised_flag()) << c.what;
+    }
+}
+
+namespace {
+
+// A layer of a real record's kind: long runs of zeros and of 255, a ramp and
+// noisy patches, rows bottom first.
+QByteArray layer_bytes(int w, int h, unsigned seed)
+{
+    QByteArray raw(w * h, '\0');
+    unsigned state = seed;
+    for (int r = 0; r < h; ++r)
+        for (int x = 0; x < w; ++x) {
+            char b = '\0';
+            if (x > w / 2 && r < h / 3)
+                b = '\xff';
+            else if (r > h / 2 && x < w / 3)
+                b = static_cast<char>((x + 2 * r) & 0xFF);
+            else if (r % 97 < 20 && x % 89 < 30) {
+                state = state * 1103515245u + 12345u;
+                b = static_cast<char>(state >> 24);
+            }
+            raw[r * w + x] = b;
+        }
+    return raw;
+}
+
+// zlib's own deflate of raw at a level and strategy, window and header of
+// the default stream.
+QByteArray zlib_deflate(const QByteArray& raw, int level, int strategy)
+{
+    z_stream zs{};
+    EXPECT_EQ(deflateInit2(&zs, level, Z_DEFLATED, 15, 8, strategy), Z_OK);
+    QByteArray out(static_cast<int>(deflateBound(&zs, static_cast<uLong>(raw.size()))), '\0');
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.constData()));
+    zs.avail_in = static_cast<uInt>(raw.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
+    out.truncate(static_cast<int>(zs.total_out));
+    deflateEnd(&zs);
+    return out;
+}
+
+// zlib's inflate of a whole stream of n bytes (empty when it refuses it).
+QByteArray zlib_inflate(const QByteArray& packed, int n)
+{
+    QByteArray out(n, '\0');
+    uLongf len = static_cast<uLongf>(n);
+    const int rc = uncompress(reinterpret_cast<Bytef*>(out.data()), &len,
+                              reinterpret_cast<const Bytef*>(packed.constData()), static_cast<uLong>(packed.size()));
+    return rc == Z_OK && len == static_cast<uLongf>(n) ? out : QByteArray();
+}
+
+QByteArray rows_of(const ZGeneralPixelMap* m)
+{
+    QByteArray out;
+    for (int r = 0; r < m->inq_height(); ++r)
+        out.append(reinterpret_cast<const char*>(m->inq_row(r)), m->inq_row_bytes());
+    return out;
+}
+
+}  // namespace
+
+// Layers of a few megapixels deflated by zlib at several levels and
+// strategies (stored blocks, Huffman only, runs, fixed codes, the best) read
+// back as zlib inflates them, their pyramids current; bytes after a
+// stream's end are ignored as before.
+TEST(SkinMapRecord, LargeLayersReadBackAsZlibInflatesThem)
+{
+    const int w = 1201, h = 803;
+    const QByteArray brushed = layer_bytes(w, h, 7), probability = layer_bytes(w, h, 99);
+    struct Case {
+        int level, strategy;
+    };
+    const Case cases[] = {{0, Z_DEFAULT_STRATEGY}, {1, Z_HUFFMAN_ONLY}, {6, Z_RLE},
+                          {6, Z_FIXED},            {9, Z_DEFAULT_STRATEGY}};
+    for (const Case& c : cases)
+        for (bool tail : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "level " << c.level << " strategy " << c.strategy << " tail " << tail);
+            QByteArray b = zlib_deflate(brushed, c.level, c.strategy);
+            QByteArray p = zlib_deflate(probability, c.level, c.strategy);
+            ASSERT_EQ(zlib_inflate(b, w * h), brushed);
+            ASSERT_EQ(zlib_inflate(p, w * h), probability);
+            if (tail) {
+                b += QByteArray(5, '\x11');
+                p += QByteArray(3, '\x7f');
+            }
+            SkinMap m;
+            ASSERT_TRUE(read_record(record(77, w, h, b, b.size(), true, &p, p.size()), 3, &m));
+            ASSERT_NE(m.inq_p_skin_brushed_map(), nullptr);
+            ASSERT_NE(m.inq_p_skin_probability_map(), nullptr);
+            EXPECT_TRUE(rows_of(m.inq_p_skin_brushed_map()) == brushed);
+            EXPECT_TRUE(rows_of(m.inq_p_skin_probability_map()) == probability);
+            expect_pyramid_current(m.inq_p_skin_brushed_mip_map());
+            expect_pyramid_current(m.inq_p_skin_probability_mip_map());
+        }
+}
+
+// A large layer's stream damaged anywhere is refused with the warning of a
+// layer that does not inflate, and the map keeps what it had: a flipped bit
+// in its data, a wrong check value, cuts (mid-stream and inside the check
+// value), a header asking for a preset dictionary, a stream of one byte too
+// few or too many.
+TEST(SkinMapRecord, DamagedLargeLayersAreRefused)
+{
+    const int w = 1201, h = 803;
+    const QByteArray raw = layer_bytes(w, h, 3);
+    const QByteArray good = zlib_deflate(raw, 9, Z_DEFAULT_STRATEGY);
+    std::vector<std::pair<std::string, QByteArray>> bad;
+    {
+        QByteArray flipped = good;
+        flipped[good.size() / 2] = static_cast<char>(flipped[good.size() / 2] ^ 0x10);
+        bad.push_back({"flipped bit", flipped});
+        QByteArray check = good;
+        check[good.size() - 1] = static_cast<char>(check[good.size() - 1] ^ 0x01);
+        bad.push_back({"check value", check});
+        bad.push_back({"cut in the middle", good.left(good.size() / 2)});
+        bad.push_back({"cut in the check value", good.left(good.size() - 2)});
+        // FDICT set, the header's check bits made right again.
+        QByteArray dict = good;
+        unsigned flg = (static_cast<unsigned char>(good[1]) | 0x20u) & ~0x1Fu;
+        const unsigned cmf = static_cast<unsigned char>(good[0]);
+        flg += 31u - ((cmf * 256u + flg) % 31u);
+        dict[1] = static_cast<char>(flg);
+        dict.insert(2, QByteArray(4, '\0'));
+        bad.push_back({"preset dictionary", dict});
+        bad.push_back({"one byte short", zlib_deflate(raw.left(w * h - 1), 9, Z_DEFAULT_STRATEGY)});
+        bad.push_back({"one byte long", zlib_deflate(raw + QByteArray(1, '\0'), 9, Z_DEFAULT_STRATEGY)});
+    }
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.first);
+        // zlib refuses it too.
+        EXPECT_TRUE(zlib_inflate(c.second, w * h).isEmpty());
+        for (int layer = 0; layer < 2; ++layer) {
+            const QByteArray& brushed = layer == 0 ? c.second : good;
+            const QByteArray* probability = layer == 0 ? &good : &c.second;
+            SkinMap m(ramp_image(9, 11));
+            m.threshold = 42;
+            const QByteArray before = record_of(m);
+            visiontest::Messages msg;
+            EXPECT_FALSE(read_record(record(9, w, h, brushed, brushed.size(), true, probability, probability->size()),
+                                     3, &m));
+            EXPECT_TRUE(has_part(msg, layer == 0 ? "brushed layer does not inflate" : "probability layer does not inflate"))
+                << layer;
+            EXPECT_EQ(record_of(m), before) << layer;
+        }
     }
 }
 
