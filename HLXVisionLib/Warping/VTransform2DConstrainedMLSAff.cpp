@@ -31,6 +31,7 @@ void VTransform2DConstrainedMLSAff::preprocess_matrix_components()
     if (cp_coefficients || !preprocess_inputs_present())
         return;
     const VArray& W = manager->inq_mesh_vertex_to_cp_weights(*input_cps, *input_mesh, false);
+    note_preprocessed_weights();
     const unsigned int V = input_mesh->inq_no_points(), K = input_cps->inq_no_points();
     if (W.inq_no_rows() != V || W.inq_no_cols() < K) {
         VWarn("VTransform2DConstrainedMLSAff::preprocess -- the weights do not match the points\n");
@@ -105,6 +106,7 @@ void VTransform2DConstrainedMLSAff::preprocess_scalar()
     if (cp_coefficients || !preprocess_inputs_present())
         return;
     const VArray& W = manager->inq_mesh_vertex_to_cp_weights(*input_cps, *input_mesh, linear_translation_cp_flag);
+    note_preprocessed_weights();
     const unsigned int V = input_mesh->inq_no_points(), K = input_cps->inq_no_points();
     // The k-th extra control point (at the origin) pairs with the column of
     // the k-th linear region.

@@ -165,6 +165,10 @@ void VTransform2DConstrainedMLSBase::set_warp_constraint_manager(std::shared_ptr
 
 void VTransform2DConstrainedMLSBase::preprocess()
 {
+    if (inq_preprocessing_outdated()) {
+        delete_null_output_cp_weights();
+        output_mesh.reset();
+    }
     if (matrix_path_flag)
         preprocess_matrix_components();
     else
@@ -176,8 +180,22 @@ bool VTransform2DConstrainedMLSBase::inq_members_present() const
     return manager && input_mesh && output_cps && input_cps;
 }
 
+bool VTransform2DConstrainedMLSBase::inq_preprocessing_outdated() const
+{
+    return cp_coefficients && manager
+           && manager->inq_solver().inq_mesh_to_cp_weights_version() != preprocessed_weights_version;
+}
+
+void VTransform2DConstrainedMLSBase::note_preprocessed_weights()
+{
+    if (manager)
+        preprocessed_weights_version = manager->inq_solver().inq_mesh_to_cp_weights_version();
+}
+
 const VPoint2DVec& VTransform2DConstrainedMLSBase::inq_output_mesh_points()
 {
+    if (output_mesh && inq_preprocessing_outdated())
+        output_mesh.reset();
     if (output_mesh)
         return *output_mesh;
     if (!inq_members_present()) {

@@ -26,7 +26,11 @@
 // points costs one constrained solve and one pass over the vertices. The
 // transform does not observe the manager: after the regions change the
 // caller drops the output (delete_null_output_mesh) and the preprocessing
-// (delete_null_output_cp_weights).
+// (delete_null_output_cp_weights). A preprocessing made from weights the
+// manager has since dropped or rebuilt (a new weight power, say) is redone
+// by preprocess and by the output step, and an output made from it is
+// dropped, so that coefficients of one weighting never meet the weights of
+// another.
 //
 // The per-vertex loops run as OpenMP static loops in which each iteration
 // writes only its own vertex; one caller at a time.
@@ -133,6 +137,12 @@ protected:
     void set_linear_translation_cp_flag(bool flag);
 
     bool inq_members_present() const;
+    // The preprocessing was made from weights the manager has dropped or
+    // rebuilt since (a weight setting or a region change): it no longer
+    // matches the weights the output step reads.
+    bool inq_preprocessing_outdated() const;
+    // The manager's current weights are those the preprocessing is made of.
+    void note_preprocessed_weights();
     void initialiase_temp_params();
     const VPoint2DVec& inq_output_mesh_points_matrix();
     const VPoint2DVec& inq_output_mesh_points_scalar();
@@ -158,6 +168,8 @@ protected:
     // with h_j and the rule last.
     std::unique_ptr<VArray> cp_coefficients;
     std::unique_ptr<VPoint2DVec> weighted_input_means;
+    // The manager's weights version the coefficients were made with.
+    unsigned long long preprocessed_weights_version = 0;
     double weight_pruning_factor = 0.0;
     bool linear_translation_cp_flag = false;
     bool matrix_path_flag = true;

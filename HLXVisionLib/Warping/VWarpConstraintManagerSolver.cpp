@@ -8,6 +8,7 @@
 #include "HLXVisionLib/Warping/VWarpConstraintManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -18,6 +19,10 @@ namespace {
 const double kEuler = 2.718281828459045;
 // The largest pixel index map built, in pixels (a double per pixel).
 const double kMaxIndexMapPixels = 134217728.0;
+// Versions of the mesh-to-control-point weights are drawn from one count
+// for all solvers, so that a table of another manager, or of a manager
+// assigned anew, never carries the number of the one a transform used.
+std::atomic<unsigned long long> weights_versions{0};
 // A weight: a power or an exponential, about twenty units.
 const long long kWeightUnits = 20;
 
@@ -133,7 +138,7 @@ const VArray& VWarpConstraintManagerSolver::inq_mesh_vertex_to_cp_weights(const 
 {
     if (mesh_to_cp_weights && mesh_to_cp_weights_extended == extended)
         return *mesh_to_cp_weights;
-    mesh_to_cp_weights.reset();
+    drop_mesh_to_cp_weights();
     const bool path = manager->inq_linear_region_path_flag() && manager->inq_no_constraints() > 0;
     const VArray& cp_linear = inq_control_point_to_linear_region_distance_matrix(cps);
     const VArray* vertex_region = (path || extended) ? &inq_mesh_vertex_to_constraint_distance(mesh) : nullptr;
@@ -181,6 +186,7 @@ const VArray& VWarpConstraintManagerSolver::inq_mesh_vertex_to_cp_weights(const 
     apply_weight(w, static_cast<long long>(V) * cols);
     mesh_to_cp_weights = std::move(W);
     mesh_to_cp_weights_extended = extended;
+    mesh_to_cp_weights_version = ++weights_versions;
     return *mesh_to_cp_weights;
 }
 
@@ -509,19 +515,19 @@ void VWarpConstraintManagerSolver::input_control_points_changed()
 {
     cp_to_linear_region_distances.reset();
     cp_to_nonlinear_region_weights.reset();
-    mesh_to_cp_weights.reset();
+    drop_mesh_to_cp_weights();
 }
 
 void VWarpConstraintManagerSolver::input_mesh_points_changed()
 {
     drop_vertex_tables();
-    mesh_to_cp_weights.reset();
+    drop_mesh_to_cp_weights();
 }
 
 void VWarpConstraintManagerSolver::linear_regions_changed()
 {
     if (manager->inq_linear_region_path_flag())
-        mesh_to_cp_weights.reset();
+        drop_mesh_to_cp_weights();
     inter_linear_region_distances.reset();
     cp_to_linear_region_distances.reset();
     drop_vertex_tables();
@@ -537,7 +543,13 @@ void VWarpConstraintManagerSolver::nonlinear_regions_changed()
 
 void VWarpConstraintManagerSolver::reset_mesh_to_cp_weights()
 {
+    drop_mesh_to_cp_weights();
+}
+
+void VWarpConstraintManagerSolver::drop_mesh_to_cp_weights()
+{
     mesh_to_cp_weights.reset();
+    mesh_to_cp_weights_version = ++weights_versions;
 }
 
 void VWarpConstraintManagerSolver::delete_null_mesh_vertex_constraint_index()

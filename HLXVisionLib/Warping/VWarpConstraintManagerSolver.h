@@ -72,6 +72,10 @@ public:
     const VArray* inq_vertex_index_map() const { return vertex_index_map.get(); }
     const VArray* inq_vertex_strength_map() const { return vertex_strength_map.get(); }
     const VArray* inq_cached_mesh_to_cp_weights() const { return mesh_to_cp_weights.get(); }
+    // A new number at every drop and every rebuild of the mesh-to-control-
+    // point weights (unique among all solvers): a table made from them is
+    // current while the number stays.
+    unsigned long long inq_mesh_to_cp_weights_version() const { return mesh_to_cp_weights_version; }
     const VArray* inq_cached_pixel_index_map() const { return pixel_index_map.get(); }
     const VArray* inq_cached_inter_linear_region_distances() const { return inter_linear_region_distances.get(); }
     const VArray* inq_cached_cp_to_linear_region_distances() const { return cp_to_linear_region_distances.get(); }
@@ -87,6 +91,8 @@ public:
 
 private:
     void drop_vertex_tables();
+    // Drops the mesh-to-control-point weights (a new version).
+    void drop_mesh_to_cp_weights();
     // The weight function applied to n values in place.
     void apply_weight(double* values, long long n) const;
 
@@ -100,6 +106,7 @@ private:
     std::unique_ptr<VArray> unconstrained_mask;
     std::unique_ptr<VArray> mesh_to_cp_weights;
     bool mesh_to_cp_weights_extended = false;
+    unsigned long long mesh_to_cp_weights_version = 0;
     std::unique_ptr<VArray> vertex_to_region_distances;
 };
 

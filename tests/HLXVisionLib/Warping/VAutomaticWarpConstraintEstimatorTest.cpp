@@ -1054,6 +1054,43 @@ TEST(VAutomaticWarpConstraintEstimatorTest, ManySamplesInterpolateToTheBitsOfOne
     }
 }
 
+// The weight power set to 2 after the scene's preprocessing, then
+// preprocess and the same output points again: the local transformations
+// are those of the calling order that drops the preprocessing first, and
+// the warp moves them (they were all the identity's logarithm when the
+// coefficients of the first power met the weights of the second).
+TEST(VAutomaticWarpConstraintEstimatorTest, AWeightPowerSetAfterThePreprocessingStillBends)
+{
+    BodyScene forgot(240, 160, 12.0, 0.3), dropped(240, 160, 12.0, 0.3);
+    forgot.manager->set_weight_function_parameter(2.0);
+    forgot.mls->preprocess();
+    forgot.mls->set_output_control_points(forgot.moved);
+    forgot.mls->inq_output_mesh_points();
+    dropped.manager->set_weight_function_parameter(2.0);
+    dropped.mls->delete_null_output_mesh();
+    dropped.mls->delete_null_output_cp_weights();
+    dropped.mls->preprocess();
+    dropped.mls->set_output_control_points(dropped.moved);
+    dropped.mls->inq_output_mesh_points();
+    const VArray mask = zero_mask(forgot.w, forgot.h);
+    VPoint2DVec points;
+    for (int k = 0; k < 37; ++k)
+        points.push_back(VPoint2D(3.7 + 6.1 * k, 150.0 - 3.9 * k));
+    const VArray a = VAutomaticWarpConstraintEstimator(VLineSegment2DVec(), mask, forgot.mls)
+                         .interpolate_transformation_at_points(points);
+    const VArray b = VAutomaticWarpConstraintEstimator(VLineSegment2DVec(), mask, dropped.mls)
+                         .interpolate_transformation_at_points(points);
+    ASSERT_EQ(a.inq_no_rows(), points.inq_no_points());
+    ASSERT_EQ(b.inq_no_rows(), points.inq_no_points());
+    int moving = 0;
+    for (unsigned int k = 0; k < points.inq_no_points(); ++k) {
+        for (unsigned int c = 0; c < 4; ++c)
+            EXPECT_EQ(*a.inq_data_ptr(k, c), *b.inq_data_ptr(k, c)) << "point " << k << " element " << c;
+        moving += *a.inq_data_ptr(k, 0) != 0.0;
+    }
+    EXPECT_GT(moving, 30);
+}
+
 TEST(VAutomaticWarpConstraintEstimatorTest, MessiRoundsHoldTheLinesTheFullDeviationHoldsAtOneAndFourThreads)
 {
     const std::string path = visiontest::opencv_sample("messi5.jpg");

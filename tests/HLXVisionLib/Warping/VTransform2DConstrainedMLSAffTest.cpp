@@ -532,6 +532,76 @@ TEST(VTransform2DConstrainedMLSAff, CachesAndSetters)
     EXPECT_TRUE(mls.inq_is_identity());
 }
 
+// A weight power set on the manager after the preprocessing, then
+// preprocess and the same output points again (the order a caller that
+// forgets to drop the preprocessing uses): the warp is the MLS of the new
+// power in numpy, and on the matrix path each vertex's logarithm is that of
+// numpy's affine part (exponentiated in closed form), whether the output of
+// the old power had been made or not.
+TEST(VTransform2DConstrainedMLSAff, AWeightPowerSetAfterThePreprocessingIsApplied)
+{
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
+    const VPoint2DVec mesh = random_points(300, 31, 600, 450), cps = random_points(30, 32, 600, 450);
+    const VPoint2DVec moved = displaced(cps, 33, 20.0);
+    const double setting[3] = {2.0, 1.0, 1e6};
+    // The numpy MLS's positions, then each vertex's affine part row by row.
+    std::string script = kNumpyMLS;
+    auto replace = [&script](const std::string& from, const std::string& to) {
+        const size_t at = script.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        script.replace(at, from.size(), to);
+    };
+    replace("res = V.copy()\n", "res = V.copy()\nT = np.zeros((len(V), 4))\n");
+    replace("    res[i] = (V[i] - ps) @ np.linalg.inv(M) @ B + qs\n",
+            "    res[i] = (V[i] - ps) @ np.linalg.inv(M) @ B + qs\n    T[i] = (np.linalg.inv(M) @ B).T.ravel()\n");
+    replace("out(res)", "out(res, T)");
+    const arraytest::NumpyResult r =
+        arraytest::numpy_run(script, {as_array(mesh), as_array(cps), as_array(moved), VArray(setting, 3u)});
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.rows.size(), 2u);
+    ASSERT_EQ(r.rows[0].size(), 600u);
+    ASSERT_EQ(r.rows[1].size(), 1200u);
+    for (bool scalar : {false, true})
+        for (bool made_before : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (scalar ? "scalar" : "matrix") << " path, "
+                                            << (made_before ? "an output made before" : "no output before"));
+            auto m = std::make_shared<VWarpConstraintManager>();
+            ExposedMLS mls(m);
+            if (scalar)
+                mls.use_scalar_path(false, 0.0);
+            mls.set_input_control_points(cps);
+            mls.set_input_mesh_points(mesh);
+            mls.preprocess();
+            mls.set_output_control_points(moved);
+            if (made_before)
+                ASSERT_EQ(mls.inq_output_mesh_points().inq_no_points(), 300u);
+            m->set_weight_function_parameter(2.0);
+            mls.preprocess();
+            mls.set_output_control_points(moved);
+            const VPoint2DVec out = mls.inq_output_mesh_points();
+            ASSERT_EQ(out.inq_no_points(), 300u);
+            double worst = 0.0;
+            for (unsigned int i = 0; i < 300; ++i) {
+                worst = std::max(worst, std::fabs(out.inq(i).x - r.rows[0][2 * i]));
+                worst = std::max(worst, std::fabs(out.inq(i).y - r.rows[0][2 * i + 1]));
+            }
+            EXPECT_LT(worst, 1e-6);
+            if (scalar)
+                continue;
+            const std::vector<VArray>& logs = *mls.inq_p_vertex_transformations();
+            ASSERT_EQ(logs.size(), 300u);
+            double worst_T = 0.0;
+            for (unsigned int i = 0; i < 300; ++i) {
+                double T[4];
+                VTransform2DConstrainedMLSBase::matrix_exp_2x2(logs[i].inq_data_ptr(), T);
+                for (int e = 0; e < 4; ++e)
+                    worst_T = std::max(worst_T, std::fabs(T[e] - r.rows[1][4 * i + e]));
+            }
+            // The positions' 1e-6 over coordinates of hundreds of pixels.
+            EXPECT_LT(worst_T, 1e-6);
+        }
+}
+
 TEST(VTransform2DConstrainedMLSAff, ScalarPathMatchesTheMatrixPath)
 {
     const VPoint2DVec mesh = random_points(300, 18, 500, 400), cps = random_points(35, 19, 500, 400);
