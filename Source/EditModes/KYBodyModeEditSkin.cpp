@@ -12,6 +12,7 @@
 #include "BodySculpting/Project/ImageData.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Geometry/VEllipse.h"
+#include "HLXVisionLib/Processing/VLayeredMeshWarp.h"
 #include "Source/Application/KYBodyHTML.h"
 #include "Source/Application/KYBodyMain.h"
 #include "Source/Application/KYBodyModalDlg.h"
@@ -381,8 +382,7 @@ void KYBodyModeEditSkin::draw()
 
 // --- Display ------------------------------------------------------------------------
 
-std::unique_ptr<ZGeneralPixelMap> KYBodyModeEditSkin::update_warped(ZMipMap* mip_map,
-                                                                    std::unique_ptr<ZGeneralPixelMap> previous)
+void KYBodyModeEditSkin::update_warped(const std::vector<WarpedLayer>& layers)
 {
     BodyModelProject* project = inq_project();
     const ZGeneralPixelMap* warped =
@@ -391,23 +391,34 @@ std::unique_ptr<ZGeneralPixelMap> KYBodyModeEditSkin::update_warped(ZMipMap* mip
         main && inq_project() ? main->inq_image_manipulator() : nullptr;
     BodySculpting::ImageWarper* warper = manipulator ? manipulator->inq_image_warper() : nullptr;
     const VQCanvas* view = main && main->inq_right_canvas() ? main->inq_right_canvas()->inq_canvas() : nullptr;
-    if (!mip_map || !warped || warped->inq_is_empty() || !warper || !view)
-        return nullptr;
-    const zpixelformat_t format = mip_map->inq_pixmap_non_const(0)->inq_pixelformat();
-    if (!previous || previous->inq_width() != warped->inq_width() || previous->inq_height() != warped->inq_height() ||
-        previous->inq_pixelformat() != format)
-        previous = std::make_unique<ZGeneralPixelMap>(warped->inq_width(), warped->inq_height(), format);
-    warper->transform_and_warp_image(mip_map, previous.get(), view->inq_view_rect(), 1.0);
-    return previous;
+    std::vector<HLXVisionLib::VLayeredMeshWarp::Layer> pass;
+    for (const WarpedLayer& layer : layers) {
+        std::unique_ptr<ZGeneralPixelMap>& previous = *layer.warped;
+        if (!layer.mip_map || !warped || warped->inq_is_empty() || !warper || !view) {
+            previous.reset();
+            continue;
+        }
+        const zpixelformat_t format = layer.mip_map->inq_pixmap_non_const(0)->inq_pixelformat();
+        if (!previous || previous->inq_width() != warped->inq_width() ||
+            previous->inq_height() != warped->inq_height() || previous->inq_pixelformat() != format)
+            previous = std::make_unique<ZGeneralPixelMap>(warped->inq_width(), warped->inq_height(), format);
+        pass.push_back({layer.mip_map, previous.get()});
+    }
+    if (pass.empty())
+        return;
+    // The layers share the mesh: it is brought up to date once and walked
+    // once for all of them.
+    warper->apply_curve_transformation();
+    const BodySculpting::ImageMeshes& meshes = warper->inq_image_meshes();
+    HLXVisionLib::VLayeredMeshWarp::warp_images(pass, view->inq_view_rect(), meshes.inq_mesh_before(),
+                                                meshes.calculate_partially_warped_mesh_points(1.0));
 }
 
 void KYBodyModeEditSkin::rewarp_retexture_layers()
 {
     ImageRetexturer* retexturer = inq_image_retexturer();
-    warped_brushed_image =
-        update_warped(retexturer ? retexturer->inq_p_brushed_mipmap() : nullptr, std::move(warped_brushed_image));
-    warped_smoothed_image =
-        update_warped(retexturer ? retexturer->inq_p_smoothed_mipmap() : nullptr, std::move(warped_smoothed_image));
+    update_warped({{retexturer ? retexturer->inq_p_brushed_mipmap() : nullptr, &warped_brushed_image},
+                   {retexturer ? retexturer->inq_p_smoothed_mipmap() : nullptr, &warped_smoothed_image}});
 }
 
 void KYBodyModeEditSkin::update_warped_retextured()
@@ -456,11 +467,11 @@ void KYBodyModeEditSkin::update_canvas_image()
     if (!render_canvas_image())
         return;
     SkinMap* skin = inq_current_skin_map();
-    warped_skin_probability = update_warped(skin ? skin->inq_p_skin_probability_mip_map() : nullptr,
-                                            std::move(warped_skin_probability));
-    warped_skin_brushed =
-        update_warped(skin ? skin->inq_p_skin_brushed_mip_map() : nullptr, std::move(warped_skin_brushed));
-    rewarp_retexture_layers();
+    ImageRetexturer* retexturer = inq_image_retexturer();
+    update_warped({{skin ? skin->inq_p_skin_probability_mip_map() : nullptr, &warped_skin_probability},
+                   {skin ? skin->inq_p_skin_brushed_mip_map() : nullptr, &warped_skin_brushed},
+                   {retexturer ? retexturer->inq_p_brushed_mipmap() : nullptr, &warped_brushed_image},
+                   {retexturer ? retexturer->inq_p_smoothed_mipmap() : nullptr, &warped_smoothed_image}});
     if (!warped_skin_probability) {
         // Nothing to compose (no warper, no skin map): the picture as the
         // base renders it.
@@ -475,8 +486,7 @@ void KYBodyModeEditSkin::update_after_skin_brush()
     if (!canvas || !ready_to_draw)
         return;
     SkinMap* skin = inq_current_skin_map();
-    warped_skin_brushed =
-        update_warped(skin ? skin->inq_p_skin_brushed_mip_map() : nullptr, std::move(warped_skin_brushed));
+    update_warped({{skin ? skin->inq_p_skin_brushed_mip_map() : nullptr, &warped_skin_brushed}});
     update_warped_retextured();
 }
 
@@ -485,9 +495,10 @@ void KYBodyModeEditSkin::update_after_retexture_brush()
     if (!canvas || !ready_to_draw)
         return;
     SkinMap* skin = inq_current_skin_map();
-    warped_skin_brushed =
-        update_warped(skin ? skin->inq_p_skin_brushed_mip_map() : nullptr, std::move(warped_skin_brushed));
-    rewarp_retexture_layers();
+    ImageRetexturer* retexturer = inq_image_retexturer();
+    update_warped({{skin ? skin->inq_p_skin_brushed_mip_map() : nullptr, &warped_skin_brushed},
+                   {retexturer ? retexturer->inq_p_brushed_mipmap() : nullptr, &warped_brushed_image},
+                   {retexturer ? retexturer->inq_p_smoothed_mipmap() : nullptr, &warped_smoothed_image}});
     update_warped_retextured();
 }
 

@@ -27,6 +27,7 @@
 #include <QImage>
 
 #include <memory>
+#include <vector>
 
 class KYBodyDrawCircleCursor;
 class KYBodyModeEditSkinMarkup;
@@ -122,10 +123,16 @@ public:
     // Composes the four warped layers over the warped photograph and shows
     // the result.
     void update_warped_retextured();
-    // mip_map through the warp into a map of the warped display image's
-    // size and the mip-map's format (previous reused when it fits); null
-    // without a warper or display image.
-    std::unique_ptr<ZGeneralPixelMap> update_warped(ZMipMap* mip_map, std::unique_ptr<ZGeneralPixelMap> previous);
+    // Each layer's mip-map through the warp into a map of the warped display
+    // image's size and the mip-map's format (the map the layer holds reused
+    // when it fits), all in one pass of the mesh; a layer's map becomes null
+    // without a mip-map, a warper or a display image.
+    struct WarpedLayer
+    {
+        ZMipMap* mip_map;
+        std::unique_ptr<ZGeneralPixelMap>* warped;
+    };
+    void update_warped(const std::vector<WarpedLayer>& layers);
     // What the last switch-off kept, for the switch-on after it.
     const std::shared_ptr<SkinSectionSnapshot>& inq_section_off_snapshot() const { return section_off_snapshot; }
     void set_section_off_snapshot(std::shared_ptr<SkinSectionSnapshot> snapshot);
