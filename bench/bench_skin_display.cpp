@@ -5,7 +5,10 @@
 // photograph, on one thread and on all cores; beside it the floor of four
 // cv::remap calls of the same view size. Target: under 100 ms. The parts
 // apart: the four warps, the blend, and one grey and one colour layer's warp
-// beside cv::remap of each.
+// beside cv::remap of each. The update as the skin section makes it warps
+// the four layers in one pass (VLayeredMeshWarp, the same bytes); the rows
+// of four separate warps stay beside it. The colour layers are opaque, as
+// the photographs they stand for are.
 #include <benchmark/benchmark.h>
 
 #include <omp.h>
@@ -21,6 +24,7 @@
 #include "BodySculpting/Model/BodyModel.h"
 #include "HLXVisionLib/Geometry/VMesh.h"
 #include "HLXVisionLib/Geometry/VRect.h"
+#include "HLXVisionLib/Processing/VLayeredMeshWarp.h"
 #include "HLXVisionLib/Processing/VWarpImage.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "ZLibrary/Image/ZMipMap.h"
@@ -37,6 +41,11 @@ std::unique_ptr<ZGeneralPixelMap> noise(int w, int h, zpixelformat_t format, uns
     cv::RNG rng(seed);
     rng.fill(bytes, cv::RNG::UNIFORM, 0, 256);
     cv::GaussianBlur(bytes, bytes, cv::Size(0, 0), 3.0);
+    // Colour maps opaque, as photographs are.
+    if (format == zpf_bgra8)
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                m->inq_row(y)[4 * x + 3] = 255;
     return m;
 }
 
@@ -109,6 +118,15 @@ void warp_four(Scene& s)
     VWarpImage::warp_image(&s.smoothed_mip, &s.warped_smoothed, s.view, s.mesh, s.moved);
 }
 
+void warp_layered(Scene& s)
+{
+    HLXVisionLib::VLayeredMeshWarp::warp_images({{&s.probability_mip, &s.warped_probability},
+                                                 {&s.brushed_skin_mip, &s.warped_brushed_skin},
+                                                 {&s.brushed_mip, &s.warped_brushed},
+                                                 {&s.smoothed_mip, &s.warped_smoothed}},
+                                                s.view, s.mesh, s.moved);
+}
+
 void blend(Scene& s)
 {
     s.display.copy(s.warped.get());
@@ -125,6 +143,30 @@ void BM_SkinDisplayUpdate(benchmark::State& state)
         warp_four(s);
         blend(s);
         benchmark::DoNotOptimize(s.display.inq_data());
+    }
+    omp_set_num_threads(omp_get_num_procs());
+}
+
+// The update with the four layers warped in one pass.
+void BM_SkinDisplayUpdateLayered(benchmark::State& state)
+{
+    Scene& s = scene();
+    use_threads(state);
+    for (auto _ : state) {
+        warp_layered(s);
+        blend(s);
+        benchmark::DoNotOptimize(s.display.inq_data());
+    }
+    omp_set_num_threads(omp_get_num_procs());
+}
+
+void BM_SkinDisplayLayeredWarp(benchmark::State& state)
+{
+    Scene& s = scene();
+    use_threads(state);
+    for (auto _ : state) {
+        warp_layered(s);
+        benchmark::DoNotOptimize(s.warped_smoothed.inq_data());
     }
     omp_set_num_threads(omp_get_num_procs());
 }
@@ -226,8 +268,10 @@ void BM_CvRemapColour(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_SkinDisplayUpdate)->ArgName("all_cores")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SkinDisplayUpdateLayered)->ArgName("all_cores")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FourCvRemaps)->ArgName("all_cores")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SkinDisplayFourWarps)->ArgName("all_cores")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SkinDisplayLayeredWarp)->ArgName("all_cores")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SkinDisplayBlend)->ArgName("all_cores")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SkinDisplayWarpGrey)->ArgName("all_cores")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CvRemapGrey)->ArgName("all_cores")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

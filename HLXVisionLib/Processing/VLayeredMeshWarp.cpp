@@ -18,6 +18,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define KY_LAYERED_WARP_AVX2 1
+#endif
 
 namespace HLXVisionLib {
 
@@ -127,6 +131,186 @@ inline void sample_colour(unsigned char* o, const unsigned char* ra, std::ptrdif
 }
 #endif
 
+#ifdef KY_LAYERED_WARP_AVX2
+bool have_avx2()
+{
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+
+// The eight bytes of eight sums below 256.
+__attribute__((target("avx2"))) inline void store8(unsigned char* out, __m256i sums)
+{
+    const __m256i words = _mm256_packus_epi32(sums, sums);
+    const __m256i bytes = _mm256_packus_epi16(words, words);
+    const uint32_t lo = uint32_t(_mm256_cvtsi256_si32(bytes));
+    const uint32_t hi = uint32_t(_mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1)));
+    const uint64_t both = uint64_t(lo) | (uint64_t(hi) << 32);
+    std::memcpy(out, &both, 8);
+}
+
+// The low 16 bits of each 32-bit lane, in lane order.
+__attribute__((target("avx2"))) inline __m128i low_halves(__m256i lanes)
+{
+    const __m256i packed = _mm256_packus_epi32(lanes, lanes);
+    return _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08));
+}
+
+// Eight rounded grey samples from the neighbour bytes of eight pixels, 16
+// bytes each for the upper and the lower row (x0 and x0 + 1 of a pixel side
+// by side), against wa = w00 | w10 << 16 and wb = w01 | w11 << 16.
+__attribute__((target("avx2"))) inline __m256i pair_sums(__m128i top, __m128i bottom, __m256i wa, __m256i wb)
+{
+    const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(_mm256_cvtepu8_epi16(top), wa),
+                                         _mm256_madd_epi16(_mm256_cvtepu8_epi16(bottom), wb));
+    return _mm256_srli_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(8192)), 14);
+}
+
+inline __m128i load16(const unsigned char* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+inline __m128i load8(const unsigned char* p)
+{
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+}
+
+// The rounded channel sums of two colour pixels whose neighbour pairs start
+// at a and b: the four sums of a in the low lanes, of b in the high ones.
+__attribute__((target("avx2"))) inline __m256i colour_pair(const unsigned char* a, const unsigned char* b,
+                                                           std::ptrdiff_t stride, __m256i wa, __m256i wb)
+{
+    // b0 g0 r0 a0 b1 g1 r1 a1 to b0 b1 g0 g1 r0 r1 a0 a1, for both pixels.
+    const __m128i order = _mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+    const __m256i top = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(_mm_unpacklo_epi64(load8(a), load8(b)), order));
+    const __m256i bottom =
+        _mm256_cvtepu8_epi16(_mm_shuffle_epi8(_mm_unpacklo_epi64(load8(a + stride), load8(b + stride)), order));
+    const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(top, wa), _mm256_madd_epi16(bottom, wb));
+    return _mm256_srli_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(8192)), 14);
+}
+
+// Eight pixels at a time whose neighbours all lie inside the level: the
+// positions and weights in vector lanes, each layer sampled by the scalar
+// rule's integer arithmetic lane for lane. A grey layer whose eight pixels'
+// neighbours lie within 16 columns of one or two row pairs reads each row
+// once, 16 bytes, and shuffles the pixels' pairs out of it; colour layers
+// read each pixel's two neighbour pairs and sum two pixels a vector.
+// Returns the pixels drawn (a multiple of 8).
+__attribute__((target("avx2"))) int span_avx2(const std::vector<Plane>& planes, int n, uint32_t u, uint32_t v,
+                                              uint32_t du, uint32_t dv, int cols)
+{
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i half = _mm256_set1_epi32(8192);
+    const __m256i frac = _mm256_set1_epi32(16383);
+    const __m256i unit = _mm256_set1_epi32(16384);
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i step_u = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int32_t(du)));
+    const __m256i step_v = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int32_t(dv)));
+    const __m256i opaque = _mm256_set1_epi32(int32_t(0xFF000000u));
+    const __m256i pixel_order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    const __m256i pair_index[4] = {_mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1), _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3),
+                                   _mm256_setr_epi32(4, 4, 4, 4, 5, 5, 5, 5), _mm256_setr_epi32(6, 6, 6, 6, 7, 7, 7, 7)};
+    int done = 0;
+    for (; n - done >= 8; done += 8) {
+        const __m256i p = _mm256_sub_epi32(_mm256_add_epi32(_mm256_set1_epi32(int32_t(u)), step_u), half);
+        const __m256i q = _mm256_sub_epi32(_mm256_add_epi32(_mm256_set1_epi32(int32_t(v)), step_v), half);
+        // Positions step evenly along the span, so the first and the last
+        // pixel bound the columns and rows of all eight.
+        const int32_t xa = int32_t(u - 8192u) >> 14, xb = int32_t(u + 7 * du - 8192u) >> 14;
+        const int32_t ya = int32_t(v - 8192u) >> 14, yb = int32_t(v + 7 * dv - 8192u) >> 14;
+        u += 8 * du;
+        v += 8 * dv;
+        const __m256i fx = _mm256_and_si256(p, frac);
+        const __m256i fy = _mm256_and_si256(q, frac);
+        const __m256i gx = _mm256_sub_epi32(unit, fx);
+        const __m256i gy = _mm256_sub_epi32(unit, fy);
+        const __m256i w00 = _mm256_srli_epi32(_mm256_mullo_epi32(gy, gx), 14);
+        const __m256i w10 = _mm256_srli_epi32(_mm256_mullo_epi32(gy, fx), 14);
+        const __m256i w01 = _mm256_srli_epi32(_mm256_mullo_epi32(gx, fy), 14);
+        const __m256i w11 = _mm256_sub_epi32(_mm256_sub_epi32(_mm256_sub_epi32(unit, w00), w10), w01);
+        const __m256i wa = _mm256_or_si256(w00, _mm256_slli_epi32(w10, 16));
+        const __m256i wb = _mm256_or_si256(w01, _mm256_slli_epi32(w11, 16));
+        const __m256i x0 = _mm256_srai_epi32(p, 14), y0 = _mm256_srai_epi32(q, 14);
+        alignas(32) int32_t col[8], row[8];
+        alignas(32) uint32_t w[4][8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(col), x0);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(row), y0);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(w[0]), w00);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(w[1]), w10);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(w[2]), w01);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(w[3]), w11);
+        const int32_t x_lo = std::min(xa, xb), y_lo = std::min(ya, yb);
+        const bool window = std::max(xa, xb) - x_lo <= 14 && std::max(ya, yb) - y_lo <= 1 && x_lo + 16 <= cols;
+        __m128i pick = _mm_setzero_si128(), lower = _mm_setzero_si128();
+        if (window) {
+            // Byte k of a row window is column x_lo + k; the pixels' pairs
+            // (x0, x0 + 1) as 16-bit lanes of the shuffle, and the pixels
+            // one row lower (their lanes all ones) taking the pair below.
+            const __m256i d = _mm256_sub_epi32(x0, _mm256_set1_epi32(x_lo));
+            pick = low_halves(_mm256_or_si256(d, _mm256_slli_epi32(_mm256_add_epi32(d, one), 8)));
+            const __m256i dy = _mm256_sub_epi32(y0, _mm256_set1_epi32(y_lo));
+            lower = low_halves(_mm256_mullo_epi32(dy, _mm256_set1_epi32(0xFFFF)));
+        }
+        for (const Plane& pl : planes) {
+            const std::ptrdiff_t stride = pl.stride;
+            if (!pl.colour) {
+                unsigned char* out = pl.out + done;
+                if (window) {
+                    const unsigned char* r0 = pl.data + std::ptrdiff_t(y_lo) * stride + x_lo;
+                    const __m128i a = _mm_shuffle_epi8(load16(r0), pick);
+                    const __m128i b = _mm_shuffle_epi8(load16(r0 + stride), pick);
+                    if (ya == yb) {
+                        store8(out, pair_sums(a, b, wa, wb));
+                    } else {
+                        const __m128i c = _mm_shuffle_epi8(load16(r0 + 2 * stride), pick);
+                        store8(out, pair_sums(_mm_blendv_epi8(a, b, lower), _mm_blendv_epi8(b, c, lower), wa, wb));
+                    }
+                    continue;
+                }
+                for (int i = 0; i < 8; ++i) {
+                    const unsigned char* a = pl.data + std::ptrdiff_t(row[i]) * stride + col[i];
+                    const unsigned char* b = a + stride;
+                    out[i] = static_cast<unsigned char>(
+                        (w[0][i] * a[0] + w[1][i] * a[1] + w[2][i] * b[0] + w[3][i] * b[1] + 8192u) >> 14);
+                }
+                continue;
+            }
+            unsigned char* out = pl.out + 4 * done;
+            const unsigned char* ra[8];
+            for (int i = 0; i < 8; ++i)
+                ra[i] = pl.data + std::ptrdiff_t(row[i]) * stride + std::ptrdiff_t(col[i]) * 4;
+            __m256i sums[4];
+            for (int j = 0; j < 4; ++j)
+                sums[j] = colour_pair(ra[2 * j], ra[2 * j + 1], stride, _mm256_permutevar8x32_epi32(wa, pair_index[j]),
+                                      _mm256_permutevar8x32_epi32(wb, pair_index[j]));
+            // Pixels 0 2 4 6 1 3 5 7 after the packs, put back in order.
+            const __m256i packed = _mm256_permutevar8x32_epi32(
+                _mm256_packus_epi16(_mm256_packs_epi32(sums[0], sums[1]), _mm256_packs_epi32(sums[2], sums[3])),
+                pixel_order);
+            const uint32_t alpha_full = uint32_t(
+                _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(packed, opaque), opaque)));
+            if ((alpha_full & 0x88888888u) == 0x88888888u) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), packed);
+                continue;
+            }
+            alignas(32) uint32_t px[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(px), packed);
+            for (int i = 0; i < 8; ++i) {
+                if ((px[i] >> 24) == 255u) {
+                    std::memcpy(out + 4 * i, &px[i], 4);
+                    continue;
+                }
+                const unsigned char* const nb[4] = {ra[i], ra[i] + 4, ra[i] + stride, ra[i] + stride + 4};
+                const uint32_t wi[4] = {w[0][i], w[1][i], w[2][i], w[3][i]};
+                write_colour(out + 4 * i, nb, wi);
+            }
+        }
+    }
+    return done;
+}
+#endif
+
 // The pass's triangles drawn into every layer: the edges are the core
 // renderer's (this class is one, over the first layer), each span is set up
 // once and every pixel of it sampled from every layer's level.
@@ -153,7 +337,7 @@ public:
 private:
     template <bool Clip>
     void rows(int first_row, int row_count, Edge* left, Edge* right, const ZGeneralPixelMap* source);
-    void span(int n, uint32_t u, uint32_t v, uint32_t du, uint32_t dv);
+    void span(int n, uint32_t u, uint32_t v, uint32_t du, uint32_t dv, int cols);
     void span_clip(int n, uint32_t u, uint32_t v, uint32_t du, uint32_t dv, int w, int h);
 
     const Pass& pass;
@@ -220,15 +404,25 @@ void LayeredRenderer::rows(int first_row, int row_count, Edge* left, Edge* right
                 continue;
             }
         }
-        span(n, uint32_t(u), uint32_t(v), uint32_t(du), uint32_t(dv));
+        span(n, uint32_t(u), uint32_t(v), uint32_t(du), uint32_t(dv), sw);
     }
 }
 
 // Every sample's neighbours lie inside the level.
-void LayeredRenderer::span(int n, uint32_t u, uint32_t v, uint32_t du, uint32_t dv)
+void LayeredRenderer::span(int n, uint32_t u, uint32_t v, uint32_t du, uint32_t dv, int cols)
 {
     const size_t no_layers = planes.size();
-    for (int i = 0; i < n; ++i, u += du, v += dv) {
+    int i = 0;
+#ifdef KY_LAYERED_WARP_AVX2
+    if (n >= 8 && have_avx2()) {
+        i = span_avx2(planes, n, u, v, du, dv, cols);
+        u += uint32_t(i) * du;
+        v += uint32_t(i) * dv;
+    }
+#else
+    (void)cols;
+#endif
+    for (; i < n; ++i, u += du, v += dv) {
         const int32_t px = int32_t(u - 8192u), py = int32_t(v - 8192u);
         const Weights wt(px, py);
         const int x0 = px >> 14, y0 = py >> 14;

@@ -220,6 +220,8 @@ TEST(VLayeredMeshWarp, FourLayersGiveTheBytesOfOneWarpEachOnAPhotograph)
         {"wider than the picture, folded", 260, 120, -0.3, -0.1, 1.6, 1.2, Motion::folded, true},
         {"one level, folded past a corner", 203, 171, -0.05, -0.05, 0.7, 0.7, Motion::folded, false},
         {"one level, shrunk", 150, 131, 0.0, 0.0, 1.0, 1.0, Motion::past_edges, false},
+        {"one level, shrunk fourfold", 61, 53, 0.0, 0.0, 1.0, 1.0, Motion::smooth, false},
+        {"one level, shrunk threefold, folded", 83, 71, 0.0, 0.0, 1.0, 1.0, Motion::folded, false},
     };
     for (const Case& c : cases)
         expect_same_as_one_warp_each(photo, c);
