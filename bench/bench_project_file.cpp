@@ -10,6 +10,8 @@
 // The autosave of the same project: the GUI thread's copy alone, and the
 // longest gap of a 10 ms GUI-thread timer while the whole autosave runs
 // (target: 50 ms).
+// Loads and pigz's inflates run on one thread and on all cores (threads 0;
+// pigz -p).
 #include "BodySculpting/Estimation/SkinMap.h"
 #include "BodySculpting/Manipulation/ImageManipulator.h"
 #include "BodySculpting/Manipulation/ImageRetexturer.h"
@@ -49,6 +51,8 @@
 #include <QUrl>
 
 #include <opencv2/imgcodecs.hpp>
+
+#include <omp.h>
 
 #include <algorithm>
 #include <chrono>
@@ -175,9 +179,18 @@ void BM_SaveProject(benchmark::State& state)
     state.counters["MB"] = QFile(s.project_path).size() / 1e6;
 }
 
+int use_threads(int threads)
+{
+    const int n = threads > 0 ? threads : omp_get_num_procs();
+    omp_set_num_threads(n);
+    cv::setNumThreads(n);
+    return n;
+}
+
 void load_project(benchmark::State& state, const QString& path)
 {
     Scene& s = scene();
+    use_threads(static_cast<int>(state.range(0)));
     KYBodySession* session = s.main->inq_session();
     for (auto _ : state) {
         session->set_project(std::make_unique<BodySculpting::BodyModelProject>());
@@ -186,6 +199,7 @@ void load_project(benchmark::State& state, const QString& path)
         benchmark::DoNotOptimize(reader.read_stream(&file, true));
     }
     state.counters["MB"] = QFile(path).size() / 1e6;
+    use_threads(0);
 }
 
 void BM_LoadProject(benchmark::State& state)
@@ -207,18 +221,25 @@ void BM_PigzCompressPlanes(benchmark::State& state)
         state.SetIterationTime(Scene::run_pigz({"-9", "-z", "-k", "-c", s.planes_path}, s.packed_path));
 }
 
+QString pigz_threads(benchmark::State& state)
+{
+    return QString::number(state.range(0) > 0 ? state.range(0) : omp_get_num_procs());
+}
+
 void BM_PigzInflatePlanes(benchmark::State& state)
 {
     Scene& s = scene();
+    const QString p = pigz_threads(state);
     for (auto _ : state)
-        state.SetIterationTime(Scene::run_pigz({"-d", "-z", "-k", "-c", s.packed_path}, "/dev/null"));
+        state.SetIterationTime(Scene::run_pigz({"-p", p, "-d", "-z", "-k", "-c", s.packed_path}, "/dev/null"));
 }
 
 void BM_PigzInflatePlanesAndLevel(benchmark::State& state)
 {
     Scene& s = scene();
+    const QString p = pigz_threads(state);
     for (auto _ : state)
-        state.SetIterationTime(Scene::run_pigz({"-d", "-z", "-k", "-c", s.packed_level_path}, "/dev/null"));
+        state.SetIterationTime(Scene::run_pigz({"-p", p, "-d", "-z", "-k", "-c", s.packed_level_path}, "/dev/null"));
 }
 
 // The usage packet of the same 24-megapixel project, written into memory
@@ -290,11 +311,11 @@ BENCHMARK(BM_AutosaveCopyPart)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AutosaveTimerGap)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WriteSessionDataPacket)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SaveProject)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_LoadProject)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_LoadProjectWithoutSmoothingRecord)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadProject)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_LoadProjectWithoutSmoothingRecord)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_PigzCompressPlanes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_PigzInflatePlanes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_PigzInflatePlanesAndLevel)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_PigzInflatePlanes)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_PigzInflatePlanesAndLevel)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 int main(int argc, char** argv)
 {
