@@ -138,8 +138,8 @@ void VConstrainedWarpRegionMetricCalculator::update_constraint_strength_map()
                            VPoint2D(std::ceil(std::max(p.x, q.x)) + 2, std::ceil(std::max(p.y, q.y)) + 2));
         if (!std::isfinite(around.width) || !std::isfinite(around.height) || !around.inq_intersects(reach))
             continue;
-        box = union_aligned(box, VCharCompressedArray::aligned_intersection(
-                                     around.inq_is_inside(reach) ? around : around.inq_intersection(reach), image_rect));
+        const VRect kept = around.inq_is_inside(reach) ? around : around.inq_intersection(reach);
+        box = union_aligned(box, VCharCompressedArray::aligned_intersection(kept, image_rect));
     }
     const bool brushed = region->inq_has_brushmap();
     const VCharCompressedArray& brush = region->inq_char_compressed_brush_constraint_map();
