@@ -490,11 +490,33 @@ TEST(BodyModelFace, LegacyBinaryFormHoldsNothing)
 TEST(BodyModelFace, FeaturePointsStayWholeUnderConcurrentWritersAndReaders)
 {
     // Every list written holds n copies of the point (n, -n): a reader that
-    // sees a torn list finds a length and points that disagree.
+    // sees a torn list finds a length and points that disagree. All threads
+    // start together, and the writers go on past their rounds until the
+    // readers have seen the length change between two of their reads
+    // (a write fell between them) a number of times: reads and writes
+    // overlap however the threads are scheduled. The round cap ends a run
+    // whose readers never got in, which then fails instead of hanging.
+    constexpr int min_changes_seen = 100;
+    constexpr int round_cap = 2000000;
     BodyModelFace f;
     BodyModelFace other;
-    std::atomic<bool> stop(false);
-    std::atomic<int> torn(0), reads(0);
+    std::atomic<int> torn(0), reads(0), changes_seen(0);
+    // Two writers and an assigner, two readers.
+    std::atomic<int> writers_left(3), waiting(0);
+    const int no_threads = 5;
+    auto start_together = [&] {
+        ++waiting;
+        while (waiting.load() < no_threads)
+            std::this_thread::yield();
+    };
+    // Past its own rounds a writer gives way after each write, so that on
+    // a crowded machine the readers soon get their turns.
+    auto writing = [&](int k, int rounds) {
+        if (k < rounds)
+            return true;
+        std::this_thread::yield();
+        return k < round_cap && changes_seen.load() < min_changes_seen;
+    };
     auto list_of = [](int n) {
         VPoint2DVec v;
         for (int i = 0; i < n; ++i)
@@ -511,23 +533,34 @@ TEST(BodyModelFace, FeaturePointsStayWholeUnderConcurrentWritersAndReaders)
     std::vector<std::thread> threads;
     for (int w = 0; w < 2; ++w)
         threads.emplace_back([&, w] {
-            for (int k = 0; k < 3000; ++k) {
+            start_together();
+            for (int k = 0; writing(k, 3000); ++k) {
                 f.set_feature_points(list_of(1 + (k * 7 + w * 13) % 50));
                 if (k % 10 == 0)
                     f.rescale(1.0);
             }
+            --writers_left;
         });
     threads.emplace_back([&] {
-        for (int k = 0; k < 1500; ++k) {
+        start_together();
+        for (int k = 0; writing(k, 1500); ++k) {
             other.set_feature_points(list_of(1 + k % 40));
             f = other;
         }
+        --writers_left;
     });
     for (int r = 0; r < 2; ++r)
         threads.emplace_back([&] {
-            while (!stop.load()) {
-                if (!consistent(f.inq_feature_points()))
+            start_together();
+            long last = -1;
+            while (writers_left.load() > 0) {
+                const VPoint2DVec points = f.inq_feature_points();
+                if (!consistent(points))
                     ++torn;
+                const long n = static_cast<long>(points.inq_no_points());
+                if (last >= 0 && n != last)
+                    ++changes_seen;
+                last = n;
                 const QByteArray bytes = stream_bytes(f);
                 BodyModelFace copy;
                 bool good = false;
@@ -536,11 +569,9 @@ TEST(BodyModelFace, FeaturePointsStayWholeUnderConcurrentWritersAndReaders)
                 ++reads;
             }
         });
-    for (int i = 0; i < 3; ++i)
-        threads[static_cast<size_t>(i)].join();
-    stop = true;
-    for (size_t i = 3; i < threads.size(); ++i)
-        threads[i].join();
+    for (std::thread& t : threads)
+        t.join();
     EXPECT_EQ(torn.load(), 0);
     EXPECT_GT(reads.load(), 0);
+    EXPECT_GE(changes_seen.load(), min_changes_seen) << "reads " << reads.load();
 }
