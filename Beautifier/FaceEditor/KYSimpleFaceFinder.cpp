@@ -14,6 +14,9 @@
 #include "HLXFaceLib/FaceFinder/VFaceFinderBase.h"
 #include "HLXFaceLib/FaceFinder/VFaceFinderSessionBase.h"
 #include "HLXFaceLib/Landmarks/VFaceFeatures.h"
+#include "HLXFaceLib/Networks/FaceBox.h"
+#include "HLXFaceLib/Networks/FaceMesh.h"
+#include "HLXFaceLib/Networks/FaceMeshEstimator.h"
 #include "HLXFaceLib/Networks/IrisEstimator.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Geometry/VEllipse.h"
@@ -42,7 +45,7 @@ const std::vector<std::vector<int>> named_point_landmarks = {
     {4, 5},   // right eye, lower lid
     {8, 9},   // left eye, upper lid
     {10, 11}, // left eye, lower lid
-    {22},     // nose tip
+    {22},     // nose tip: the nose's base, where no mesh gives the tip
     {23},     // right corner of the mouth (picture's left)
     {24},     // left corner of the mouth
     {25},     // top of the upper lip
@@ -73,6 +76,8 @@ struct FolderTools
     std::unique_ptr<HLXFaceLib::IrisEstimator> iris_network;
     std::unique_ptr<HLXVisionApps::VEyeFinder> eyes;
     bool eyes_loaded = false;
+    // Null when the folder lacks the mesh networks.
+    std::unique_ptr<HLXFaceLib::FaceMeshEstimator> mesh;
 };
 
 std::mutex& tools_mutex()
@@ -97,6 +102,11 @@ FolderTools& tools_of(const HLXVisionLib::VString& folder)
             t.iris_network = std::make_unique<HLXFaceLib::IrisEstimator>(folder);
             t.eyes->set_iris_estimator(t.iris_network.get());
         }
+        if (HLXFaceLib::FaceMeshEstimator::s_inq_installed(folder))
+            t.mesh = std::make_unique<HLXFaceLib::FaceMeshEstimator>(folder);
+        else
+            VWarn("KYSimpleFaceFinder::find_features -- the face mesh networks are not installed: the nose tip "
+                  "stays at the nose's base\n");
     }
     return t;
 }
@@ -113,6 +123,21 @@ KYSimpleFaceFinder::KYSimpleFaceFinder(KYSimpleFaceEditor* editor) : face_editor
 const std::vector<std::vector<int>>& KYSimpleFaceFinder::s_named_point_landmarks()
 {
     return named_point_landmarks;
+}
+
+int KYSimpleFaceFinder::s_nose_tip_vertex()
+{
+    return 1;
+}
+
+bool KYSimpleFaceFinder::s_take_mesh_nose_tip(const HLXFaceLib::FaceMesh& mesh, int height,
+                                              KYSimpleFaceEditor::Face* face)
+{
+    if (!face || !mesh.inq_is_valid())
+        return false;
+    const HLXVisionLib::VPoint2D tip = mesh.inq_point(s_nose_tip_vertex());
+    face->points[KYSimpleFaceEditor::nose_tip] = ZVector2(tip.x, height - tip.y);
+    return true;
 }
 
 model_t KYSimpleFaceFinder::s_model(gender_t gender, bool child, FaceInfo::orientation_t orientation)
@@ -281,6 +306,21 @@ bool KYSimpleFaceFinder::find_features(AutoMarkupDlgBase& reporter, const HLXFac
         !s_editor_face(*results.inq_face(0), &face)) {
         reporter.report_error(QStringLiteral("No facial features were found for this face"));
         return false;
+    }
+    {
+        // The nose tip from a mesh of the detected face, as the face
+        // finder's mesh start crops it.
+        std::lock_guard<std::mutex> lock(tools_mutex());
+        FolderTools& tools = tools_of(KYFaceFinderEngine::inq_data_folder());
+        HLXFaceLib::FaceBox box;
+        box.centre_x = detection.rect.center.x;
+        box.centre_y = detection.rect.center.y;
+        box.width = detection.rect.width;
+        box.height = detection.rect.height;
+        box.roll = std::isfinite(detection.rect.angle) ? std::remainder(detection.rect.angle, 2.0 * M_PI) : 0.0;
+        HLXFaceLib::FaceMesh mesh;
+        if (tools.mesh && tools.mesh->estimate(*image, box, mesh))
+            s_take_mesh_nose_tip(mesh, static_cast<int>(image->inq_no_rows()), &face);
     }
     KYFaceClassifier::s_classify(*image, results.inq_face(0), auto_classify, &face);
     reporter.set_progress(60);

@@ -11,6 +11,18 @@
 // outline, which runs from the left ear through the right cheek to the
 // chin (the left ear is on the picture's left).
 //
+// Which source fills which named point is decided by what each source
+// point means: the eye corners and lids, the mouth corners, the lips' top
+// and bottom, the chin, the ears, cheeks and outline points are the
+// landmarks of the same meaning (the jaw ones the 68-point markup's jaw
+// points 2, 4, 7, 9, 11, 14, 16), the forehead the landmarks' forehead.
+// The nose tip is not a landmark: the landmark called the nose tip is the
+// 68-point markup's point 34, the nose's base between the nostrils. The
+// named nose tip is the face mesh's nose tip (s_nose_tip_vertex, the end
+// of the mesh's nose bridge and its 68-point view's point 31), from a mesh
+// of the detected face; without the mesh networks, or when the mesh fails,
+// it stays at the nose's base.
+//
 // The face's project then gets what the markup found:
 // - gender and child from the editor face's flags (female when the face is
 //   a woman's, else male, or unknown when the classifier could not tell),
@@ -47,6 +59,7 @@ class Beautifier3;
 
 namespace HLXFaceLib {
 class FaceFinderFace;
+class FaceMesh;
 class VFaceResult;
 }
 
@@ -74,8 +87,15 @@ public:
     // points and mouth indices. False when the face lacks a landmark a named
     // point needs.
     static bool s_editor_face(const HLXFaceLib::FaceFinderFace& found, KYSimpleFaceEditor::Face* face);
-    // The landmark ids averaged for each named point, in point order.
+    // The landmark ids averaged for each named point, in point order (the
+    // nose tip's is its stand-in without a mesh).
     static const std::vector<std::vector<int>>& s_named_point_landmarks();
+    // The face mesh vertex of the named nose tip.
+    static int s_nose_tip_vertex();
+    // Moves the face's nose tip to the mesh's nose tip (picture pixels, y
+    // down, in a picture of the height); false, the face unchanged, for a
+    // mesh that is not valid.
+    static bool s_take_mesh_nose_tip(const HLXFaceLib::FaceMesh& mesh, int height, KYSimpleFaceEditor::Face* face);
 
     // The row (1-15) of KYProject's model table for the class: an unknown
     // gender counts as female (FaceInfo names it so), a child has no gender.

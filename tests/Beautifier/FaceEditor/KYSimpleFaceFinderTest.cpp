@@ -1,10 +1,11 @@
 // The face editor's finder over the face-finder engine: the face record it
-// makes of a found face (named points from the landmarks, mesh points,
-// mouth index lists), its refusals, on astronaut.png the named points
-// against the marks placed by eye (the person's right eye and mouth corner
-// on the picture's left), and on astronaut.png and messi5.jpg all 21 named
-// points against a table marked by eye and the face project the finder
-// fills (class, markup shape, irides).
+// makes of a found face (named points from the landmarks, the nose tip
+// from the face mesh, mesh points, mouth index lists), its refusals, on
+// astronaut.png the named points against the marks placed by eye (the
+// person's right eye and mouth corner on the picture's left), and on
+// astronaut.png and messi5.jpg all 21 named points against a table marked
+// by eye and the face project the finder fills (class, markup shape,
+// irides).
 #include "Beautifier/Beautifier3.h"
 #include "Beautifier/FaceEditor/AutoMarkupDlgNoUi.h"
 #include "Beautifier/FaceEditor/KYFaceFinderEngine.h"
@@ -13,6 +14,8 @@
 #include "HLXFaceLib/Detection/VMultiViewFaceDLib.h"
 #include "HLXFaceLib/FaceFinder/FaceFinderFace.h"
 #include "HLXFaceLib/FaceFinder/VFaceFinderBase.h"
+#include "HLXFaceLib/Landmarks/VFaceFeatures.h"
+#include "HLXFaceLib/Networks/FaceMesh.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "tests/HLXFaceLib/FaceFinder/FaceMarksSupport.h"
@@ -23,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -175,7 +179,8 @@ TEST(KYSimpleFaceFinder, NamedPointsAndProjectOnPhotographs)
         for (int p = 0; p < KYSimpleFaceEditor::no_points; ++p) {
             const ZVector2 v = editor.inq_point_position(KYSimpleFaceEditor::point_t(p));
             const double e = facemarks::distance(VPoint2D(v.x, H - v.y), m.points[p]) / width;
-            std::printf("[ figures  ] %s named point %d: %.3f of the face width from its mark\n", file.c_str(), p, e);
+            std::printf("[ figures  ] %s named point %d at (%.1f, %.1f): %.3f of the face width from its mark\n",
+                        file.c_str(), p, v.x, H - v.y, e);
             EXPECT_LT(e, 0.25) << "point " << p;
             worst = std::max(worst, e);
             sum += e;
@@ -198,13 +203,14 @@ TEST(KYSimpleFaceFinder, NamedPointsAndProjectOnPhotographs)
         if (file == "astronaut.png")
             EXPECT_EQ(info.inq_orientation(), FaceInfo::ORIENT_FRONT);
         // The markup shape: every markup point of the class, finite, a
-        // markup point at the nose tip found.
+        // markup point at the found landmark of the nose's base (the markup
+        // is placed from the landmarks, not from the named points).
         EXPECT_TRUE(project->inq_markup_set());
         const ZVector& shape = project->inq_markup_shape();
         ASSERT_GT(shape.inq_size(), 0);
         for (int i = 0; i < shape.inq_size(); ++i)
             EXPECT_TRUE(std::isfinite(shape[i])) << i;
-        const ZVector2 nose = editor.inq_point_position(KYSimpleFaceEditor::nose_tip);
+        const ZVector2 nose = face.mesh_points[22];
         double nearest = 1e9;
         for (int i = 0; i + 1 < shape.inq_size(); i += 2)
             nearest = std::min(nearest, std::hypot(shape[i] - nose.x, shape[i + 1] - nose.y));
@@ -291,6 +297,52 @@ TEST(KYSimpleFaceFinder, EditorFaceFromTheLandmarks)
     EXPECT_EQ(kept.mesh_points.size(), 49u);
     EXPECT_FALSE(KYSimpleFaceFinder::s_editor_face(found_face(30), &kept));
     EXPECT_FALSE(KYSimpleFaceFinder::s_editor_face(found_face(51), nullptr));
+}
+
+TEST(KYSimpleFaceFinder, NoseTipFromTheMesh)
+{
+    using HLXFaceLib::FaceMesh;
+    // The landmark called the nose tip is the 68-point markup's point 34
+    // (0-based 33), the nose's base; the mesh's vertex of that markup point
+    // is not the named nose tip.
+    const int landmark = KYSimpleFaceFinder::s_named_point_landmarks()[KYSimpleFaceEditor::nose_tip][0];
+    EXPECT_EQ(HLXVisionLib::VFaceFeatures::ibug_to_internal_index(landmark), 33);
+    const int tip = KYSimpleFaceFinder::s_nose_tip_vertex();
+    EXPECT_NE(FaceMesh::s_ibug68_indices()[33], tip);
+    // The named nose tip is the mesh's nose tip: its 68-point view's point
+    // 31 (0-based 30), the last of the bridge points (27-30) ...
+    EXPECT_EQ(FaceMesh::s_ibug68_indices()[30], tip);
+    for (int i = 27; i < 30; ++i)
+        EXPECT_NE(FaceMesh::s_ibug68_indices()[size_t(i)], tip) << i;
+    // ... on the mesh's nose line, which runs down the bridge to the tip and
+    // then round the nostrils.
+    const std::vector<int>& nose = FaceMesh::s_nose();
+    EXPECT_NE(std::find(nose.begin(), nose.end(), tip), nose.end());
+
+    // Taken into a face: vertex i of the mesh at (3 + i, 2 i) top-down.
+    FaceMesh mesh;
+    for (int i = 0; i < FaceMesh::no_points; ++i)
+        mesh.points.emplace_back(3.0f + float(i), 2.0f * float(i), 0.0f);
+    mesh.face_score = 0.9;
+    KYSimpleFaceEditor::Face face;
+    ASSERT_TRUE(KYSimpleFaceFinder::s_editor_face(found_face(51), &face));
+    const KYSimpleFaceEditor::Face before = face;
+    ASSERT_TRUE(KYSimpleFaceFinder::s_take_mesh_nose_tip(mesh, 500, &face));
+    EXPECT_DOUBLE_EQ(face.points[KYSimpleFaceEditor::nose_tip].x, 3.0 + tip);
+    EXPECT_DOUBLE_EQ(face.points[KYSimpleFaceEditor::nose_tip].y, 500.0 - 2.0 * tip);
+    for (int p = 0; p < KYSimpleFaceEditor::no_points; ++p)
+        if (p != KYSimpleFaceEditor::nose_tip) {
+            EXPECT_EQ(face.points[p].x, before.points[p].x) << p;
+            EXPECT_EQ(face.points[p].y, before.points[p].y) << p;
+        }
+    // A mesh that is not valid (empty, or a point not finite): the face kept.
+    face = before;
+    EXPECT_FALSE(KYSimpleFaceFinder::s_take_mesh_nose_tip(FaceMesh(), 500, &face));
+    mesh.points[5].x = NAN;
+    EXPECT_FALSE(KYSimpleFaceFinder::s_take_mesh_nose_tip(mesh, 500, &face));
+    EXPECT_EQ(face.points[KYSimpleFaceEditor::nose_tip].x, before.points[KYSimpleFaceEditor::nose_tip].x);
+    EXPECT_EQ(face.points[KYSimpleFaceEditor::nose_tip].y, before.points[KYSimpleFaceEditor::nose_tip].y);
+    EXPECT_FALSE(KYSimpleFaceFinder::s_take_mesh_nose_tip(FaceMesh(), 500, nullptr));
 }
 
 TEST(KYSimpleFaceFinder, RefusesWithoutAnEngineOrPhotograph)
