@@ -215,6 +215,12 @@ TEST(KYSimpleFaceFinder, NamedPointsAndProjectOnPhotographs)
         for (int i = 0; i + 1 < shape.inq_size(); i += 2)
             nearest = std::min(nearest, std::hypot(shape[i] - nose.x, shape[i + 1] - nose.y));
         EXPECT_LT(nearest, 0.5);
+        // The named nose tip (the mesh's) lies above the nose's base on
+        // both upright faces (bottom-up y), between the mouth corners.
+        const ZVector2 tip = editor.inq_point_position(KYSimpleFaceEditor::nose_tip);
+        EXPECT_GT(tip.y, nose.y);
+        EXPECT_GT(tip.x, m.points[KYSimpleFaceEditor::right_corner_mouth].x);
+        EXPECT_LT(tip.x, m.points[KYSimpleFaceEditor::left_corner_mouth].x);
         // Irides where they can be seen (messi5.jpg's eyes are slits two
         // pixels high): each between its eye's marked corners, its radius
         // between a sixth and a half of the marked eye width.
