@@ -89,19 +89,30 @@ void fit_picture(const char* file, const std::set<std::string>& missed = {})
     clock.start();
     ticker.start(50);
     ASSERT_TRUE(f.main->goto_right_mode(QStringLiteral("MARKUP_VIEW_MAYBE_ADJUST"), true));
-    const qint64 elapsed = clock.elapsed();
     ticker.stop();
 
     auto* mode = qobject_cast<KYBodyModeMarkupViewMaybeAdjust*>(f.main->inq_right_mode());
     ASSERT_NE(mode, nullptr);
     EXPECT_FALSE(mode->inq_initialiser()->inq_run_failed());
     EXPECT_TRUE(mode->inq_fitted()) << file;
-    // The initialiser's 250 ms ticks, and the loop served all along.
-    EXPECT_GE(mode->inq_initialiser()->inq_tick_count(), static_cast<int>(elapsed / 250) - 1);
+    // The loop served all along, and the initialiser ticked every 250 ms
+    // while it did. The ticker fires only inside the initialiser's loop (the
+    // mode change around it runs on this thread), so its first and last
+    // ticks bound the time the loop ran. A stall of the loop of 250 ms or
+    // more merges the ticks due during it into one: that time is not
+    // counted (the longest stall is checked below).
     ASSERT_GE(ticks.size(), 2u);
     qint64 longest = ticks.front();
-    for (size_t i = 1; i < ticks.size(); ++i)
-        longest = std::max(longest, ticks[i] - ticks[i - 1]);
+    qint64 stalled = 0;
+    for (size_t i = 1; i < ticks.size(); ++i) {
+        const qint64 gap = ticks[i] - ticks[i - 1];
+        longest = std::max(longest, gap);
+        if (gap >= 250)
+            stalled += gap;
+    }
+    const qint64 served = ticks.back() - ticks.front() - stalled;
+    EXPECT_GE(mode->inq_initialiser()->inq_tick_count(), static_cast<int>(served / 250) - 1)
+        << "the loop ran " << ticks.back() - ticks.front() << " ms, " << stalled << " ms of it stalled";
     // Generous for a loaded machine under the sanitizers: a loop that waits
     // for the worker would not tick at all.
     EXPECT_LE(longest, 1000) << "the GUI loop stalled during the fit";
