@@ -27,7 +27,8 @@ whole screen taken with ImageMagick's `import -window root` through OpenCV:
     the program's output has no "unusable display size" warning.
 
 Usage: screenshot_test.py PROGRAM MESSI5_JPG
-Every wait is bounded; each run ends within 60 s.
+Every wait is bounded, and all of them end within the test's budget
+(BUDGET_SECONDS), which stays under ctest's limit for the test.
 """
 import os
 import shutil
@@ -107,13 +108,19 @@ def has_patch(image, bgr, width, height, levels=2):
 
 class Program:
     def __init__(self, program, args, home):
+        self.log_path = os.path.join(home, "program.log")
         env = dict(os.environ)
         env.update({"XDG_CONFIG_HOME": os.path.join(home, "config"), "HOME": home,
                     "XDG_DATA_HOME": os.path.join(home, "data"), "QT_QPA_PLATFORM": "xcb",
                     "QT_QPA_PLATFORMTHEME": "", "LIBGL_ALWAYS_SOFTWARE": "1",
                     "ASAN_OPTIONS": "detect_leaks=0"})
-        self.log = open(os.path.join(home, "program.log"), "w")
+        self.log = open(self.log_path, "w")
         self.process = subprocess.Popen([program] + args, env=env, stdout=self.log, stderr=subprocess.STDOUT)
+
+    def log_tail(self, lines=40):
+        self.log.flush()
+        with open(self.log_path, errors="replace") as f:
+            return "".join(f.readlines()[-lines:])
 
     def stop(self):
         if self.process.poll() is None:
@@ -140,14 +147,42 @@ def scratch_home(extra="", stored_window=True):
 
 # The waits are upper bounds, generous because the sanitizer build of the
 # program starts slowly while the rest of the suite loads every core.
+# Start-up (the networks' loading and warm-up behind the splash screen, then
+# the window) is the slow part: about 10 s for the release build with 30
+# threads wanting the 15 cores, 45 to 60 s with 85 to 110 (four programs
+# starting at once), longer again under the sanitizers. The window is
+# waited for up to STARTUP_SECONDS, the rest of each check as before once
+# it shows. Every wait ends by the budget, so that ctest's limit (above it)
+# never cuts the report short.
+STARTUP_SECONDS = 180
+BUDGET_SECONDS = 1100
+BUDGET_END = time.time() + BUDGET_SECONDS
+
+
 def wait_for(condition, seconds):
-    end = time.time() + seconds
+    end = min(time.time() + seconds, BUDGET_END)
     while time.time() < end:
         result = condition()
         if result is not None:
             return result
         time.sleep(0.5)
     return None
+
+
+def wait_for_window(run, label):
+    """The main window's geometry once it shows, or None with the reason
+    given in failures (the program ended first, or was still starting at
+    the deadline) and the end of the program's output printed."""
+    start = time.time()
+    geometry = wait_for(lambda: False if run.process.poll() is not None else window_geometry(), STARTUP_SECONDS)
+    if geometry:
+        print("%s: the window showed after %.1f s" % (label, time.time() - start))
+        return geometry, []
+    status = run.process.poll()
+    reason = ("the program ended with status %d" % status if status is not None
+              else "still starting after %.0f s" % (time.time() - start))
+    print("%s: program output, last lines:\n%s" % (label, run.log_tail()))
+    return None, ["the main window never showed (%s)" % reason]
 
 
 def write_quadrants(folder):
@@ -164,6 +199,10 @@ def check_quadrants(program):
     run = Program(program, [write_quadrants(home)], home)
     failures = []
     try:
+        window, failures = wait_for_window(run, "quadrants")
+        if not window:
+            return failures
+
         def shown():
             if run.process.poll() is not None:
                 return False
@@ -213,8 +252,9 @@ def check_open_dialog(program, messi):
     run = Program(program, [], home)
     failures = []
     try:
-        if wait_for(lambda: window_geometry(), 90) is None:
-            return ["the main window never showed"]
+        window, failures = wait_for_window(run, "open dialog")
+        if not window:
+            return failures
         time.sleep(1.5)
         focus_main_window()
         def visible_windows():
@@ -279,8 +319,9 @@ def check_exit(program):
     home = scratch_home()
     run = Program(program, [], home)
     try:
-        if wait_for(lambda: window_geometry(), 90) is None:
-            return ["the main window never showed"]
+        window, failures = wait_for_window(run, "exit")
+        if not window:
+            return failures
         time.sleep(1.5)
         focus_main_window()
         subprocess.run(["xdotool", "key", "ctrl+q"], timeout=10)
@@ -306,6 +347,11 @@ def check_maximized_without_window_manager(program):
     run = Program(program, [write_quadrants(home)], home)
     failures = []
     try:
+        window, started = wait_for_window(run, "maximised")
+        if not window:
+            failures += ["maximised: " + f for f in started]
+            return failures
+
         def shown():
             if run.process.poll() is not None:
                 return False
@@ -342,8 +388,9 @@ def check_bad_scale(program, stored):
     home = scratch_home("qmlScaling=%s\n" % stored)
     run = Program(program, [write_quadrants(home)], home)
     try:
-        if wait_for(lambda: window_geometry(), 90) is None:
-            return ["scale %s: the main window never showed" % stored]
+        window, failures = wait_for_window(run, "scale %s" % stored)
+        if not window:
+            return ["scale %s: %s" % (stored, f) for f in failures]
 
         def drawn():
             if run.process.poll() is not None:
