@@ -5,6 +5,7 @@
 #include "HLXVisionLib/Base/VThreadPolicy.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Geometry/VMesh.h"
+#include "HLXVisionLib/Processing/VMeshWarpBands.h"
 #include "HLXVisionLib/Processing/VWarpImage.h"
 
 #include "ZLibrary/Geometry/ZIntVector.h"
@@ -20,20 +21,15 @@
 #include <utility>
 #include <vector>
 
-#if defined(__GNUC__) && defined(__x86_64__)
-#include <immintrin.h>
-#define KY_PLANAR_WARP_AVX2 1
-#endif
-
 namespace HLXVisionLib {
 
 namespace {
 
+using namespace mesh_warp_detail;
+
 typedef ZGeneralPixelMap::WEdge Edge;
 
 const int layers = 3;
-// The rasteriser draws nothing beyond this many pixels from the origin.
-const int max_side = 131071;
 
 // The planes as the rasteriser's rows see them: row 0 is the picture's
 // bottom row (the colour maps' order), so one row down the map is one row
@@ -49,35 +45,7 @@ struct Planes
     std::ptrdiff_t target_plane;
 };
 
-// Bilinear weights of a position p = (u - 8192, v - 8192) in 1/16384
-// pixel, as the rasteriser's rules make them (sum 16384).
-struct Weights
-{
-    uint32_t w[4];
-    Weights(int32_t px, int32_t py)
-    {
-        const uint32_t fx = uint32_t(px) & 16383u, fy = uint32_t(py) & 16383u;
-        w[0] = ((16384u - fy) * (16384u - fx)) >> 14;
-        w[1] = ((16384u - fy) * fx) >> 14;
-        w[2] = ((16384u - fx) * fy) >> 14;
-        w[3] = 16384u - w[0] - w[1] - w[2];
-    }
-    // (I + 8192) >> 14 of the interpolated sum of one plane's neighbours
-    // a, a + 1 (row y0) and b, b + 1 (row y0 + 1).
-    unsigned char sample(const unsigned char* a, std::ptrdiff_t da, const unsigned char* b,
-                         std::ptrdiff_t db) const
-    {
-        return static_cast<unsigned char>((w[0] * a[0] + w[1] * a[da] + w[2] * b[0] + w[3] * b[db] + 8192u) >> 14);
-    }
-};
-
-#ifdef KY_PLANAR_WARP_AVX2
-bool have_avx2()
-{
-    static const bool yes = __builtin_cpu_supports("avx2");
-    return yes;
-}
-
+#ifdef KY_MESH_WARP_AVX2
 // Eight sums of one plane from its neighbours' words (x0 and x0 + 1 of row
 // y0 in the low bytes, of row y0 + 1 in the high bytes) against the
 // weights wa = w00 | w10 << 16 and wb = w01 | w11 << 16.
@@ -88,39 +56,6 @@ __attribute__((target("avx2"))) inline __m256i plane_sums(const uint32_t* words,
     const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(w, top_pairs), wa),
                                          _mm256_madd_epi16(_mm256_shuffle_epi8(w, bottom_pairs), wb));
     return _mm256_srli_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(8192)), 14);
-}
-
-// The eight bytes of eight sums below 256.
-__attribute__((target("avx2"))) inline void store8(unsigned char* out, __m256i sums)
-{
-    const __m256i words = _mm256_packus_epi32(sums, sums);
-    const __m256i bytes = _mm256_packus_epi16(words, words);
-    const uint32_t lo = uint32_t(_mm256_cvtsi256_si32(bytes));
-    const uint32_t hi = uint32_t(_mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1)));
-    const uint64_t both = uint64_t(lo) | (uint64_t(hi) << 32);
-    std::memcpy(out, &both, 8);
-}
-
-// The low 16 bits of each 32-bit lane, in lane order.
-__attribute__((target("avx2"))) inline __m128i low_halves(__m256i lanes)
-{
-    const __m256i packed = _mm256_packus_epi32(lanes, lanes);
-    return _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08));
-}
-
-// Eight sums of one plane from the neighbour bytes of eight pixels, 16
-// bytes each for the upper and the lower row (x0 and x0 + 1 of a pixel side
-// by side), by the same products as plane_sums.
-__attribute__((target("avx2"))) inline __m256i pair_sums(__m128i top, __m128i bottom, __m256i wa, __m256i wb)
-{
-    const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(_mm256_cvtepu8_epi16(top), wa),
-                                         _mm256_madd_epi16(_mm256_cvtepu8_epi16(bottom), wb));
-    return _mm256_srli_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(8192)), 14);
-}
-
-inline __m128i load16(const unsigned char* p)
-{
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
 // Eight pixels at a time whose neighbours all lie inside the source; the
@@ -135,9 +70,6 @@ __attribute__((target("avx2"))) int span_avx2(const Planes& planes, std::ptrdiff
                                               uint32_t& v, uint32_t du, uint32_t dv)
 {
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i half = _mm256_set1_epi32(8192);
-    const __m256i frac = _mm256_set1_epi32(16383);
-    const __m256i unit = _mm256_set1_epi32(16384);
     const __m256i stride = _mm256_set1_epi32(int32_t(planes.source_stride));
     const __m256i step_u = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int32_t(du)));
     const __m256i step_v = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int32_t(dv)));
@@ -150,34 +82,17 @@ __attribute__((target("avx2"))) int span_avx2(const Planes& planes, std::ptrdiff
     unsigned char* const target = planes.target;
     const std::ptrdiff_t source_plane = planes.source_plane, target_plane = planes.target_plane;
     const std::ptrdiff_t row = planes.source_stride;
-    const __m256i one = _mm256_set1_epi32(1);
     const int cols = planes.source_cols;
     int done = 0;
     for (; n - done >= 8; done += 8, out += 8) {
-        const __m256i p = _mm256_sub_epi32(_mm256_add_epi32(_mm256_set1_epi32(int32_t(u)), step_u), half);
-        const __m256i q = _mm256_sub_epi32(_mm256_add_epi32(_mm256_set1_epi32(int32_t(v)), step_v), half);
-        // Positions step evenly along the span, so the first and the last
-        // pixel bound the columns and rows of all eight.
-        const int32_t xa = int32_t(u - 8192u) >> 14, xb = int32_t(u + 7 * du - 8192u) >> 14;
-        const int32_t ya = int32_t(v - 8192u) >> 14, yb = int32_t(v + 7 * dv - 8192u) >> 14;
+        const EightPixels e = eight_pixels(u, v, step_u, step_v, du, dv);
+        const __m256i p = e.p, q = e.q, wa = e.wa, wb = e.wb;
+        const int32_t xa = e.xa, xb = e.xb, ya = e.ya, yb = e.yb;
         u += 8 * du;
         v += 8 * dv;
-        const __m256i fx = _mm256_and_si256(p, frac);
-        const __m256i fy = _mm256_and_si256(q, frac);
-        const __m256i gx = _mm256_sub_epi32(unit, fx);
-        const __m256i gy = _mm256_sub_epi32(unit, fy);
-        const __m256i w00 = _mm256_srli_epi32(_mm256_mullo_epi32(gy, gx), 14);
-        const __m256i w10 = _mm256_srli_epi32(_mm256_mullo_epi32(gy, fx), 14);
-        const __m256i w01 = _mm256_srli_epi32(_mm256_mullo_epi32(gx, fy), 14);
-        const __m256i w11 = _mm256_sub_epi32(_mm256_sub_epi32(_mm256_sub_epi32(unit, w00), w10), w01);
-        const __m256i wa = _mm256_or_si256(w00, _mm256_slli_epi32(w10, 16));
-        const __m256i wb = _mm256_or_si256(w01, _mm256_slli_epi32(w11, 16));
         const int32_t x_lo = std::min(xa, xb), y_lo = std::min(ya, yb);
         if (std::max(xa, xb) - x_lo <= 14 && std::max(ya, yb) - y_lo <= 1 && x_lo + 16 <= cols) {
-            // Byte k of a row window is column x_lo + k; the pixels' pairs
-            // (x0, x0 + 1) as 16-bit lanes of the shuffle.
-            const __m256i d = _mm256_sub_epi32(_mm256_srai_epi32(p, 14), _mm256_set1_epi32(x_lo));
-            const __m128i pick = low_halves(_mm256_or_si256(d, _mm256_slli_epi32(_mm256_add_epi32(d, one), 8)));
+            const __m128i pick = window_pick(_mm256_srai_epi32(p, 14), x_lo);
             const unsigned char* r0 = source + std::ptrdiff_t(y_lo) * row + x_lo;
             if (ya == yb) {
                 for (int l = 0; l < layers; ++l, r0 += source_plane)
@@ -187,8 +102,7 @@ __attribute__((target("avx2"))) int span_avx2(const Planes& planes, std::ptrdiff
             } else {
                 // The pixels one row lower (their lanes all ones) take the
                 // window pair below.
-                const __m256i dy = _mm256_sub_epi32(_mm256_srai_epi32(q, 14), _mm256_set1_epi32(y_lo));
-                const __m128i lower = low_halves(_mm256_mullo_epi32(dy, _mm256_set1_epi32(0xFFFF)));
+                const __m128i lower = window_lower(_mm256_srai_epi32(q, 14), y_lo);
                 for (int l = 0; l < layers; ++l, r0 += source_plane) {
                     const __m128i a = _mm_shuffle_epi8(load16(r0), pick);
                     const __m128i b = _mm_shuffle_epi8(load16(r0 + row), pick);
@@ -266,34 +180,21 @@ void PlanarRenderer::rows(int first_row, int row_count, Edge* left, Edge* right,
     const int64_t clip_l = clip_left >> 14, clip_r = clip_right >> 14;
     const int sw = source->width, sh = source->height;
     for (int i = 0; i < row_count; ++i, left->step(), right->step()) {
-        const int64_t xl = left->x, xr = right->x;
-        const int64_t m = std::max((xl + 8192) >> 14, clip_l);
-        const int64_t end = std::min((xr + 8192) >> 14, clip_r);
-        if (m >= end)
+        RowSpan s;
+        if (!row_span(*left, *right, clip_l, clip_r, &s))
             continue;
-        const double k = 16384.0 / double(xr - xl);
-        const int64_t du = zwarp::rnd(double(right->u - left->u) * k);
-        const int64_t dv = zwarp::rnd(double(right->v - left->v) * k);
-        const double w = double(m * 16384 + 8192 - xl) / 16384.0;
-        const int64_t u = left->u + zwarp::rnd(double(du) * w);
-        const int64_t v = left->v + zwarp::rnd(double(dv) * w);
-        const std::ptrdiff_t out = std::ptrdiff_t(first_row + i) * planes.target_stride + std::ptrdiff_t(m);
-        const int n = int(end - m);
-        if (Clip) {
-            const int64_t ul = u + int64_t(n - 1) * du, vl = v + int64_t(n - 1) * dv;
-            if (!(std::min(u, ul) >= 8192 && std::min(v, vl) >= 8192 &&
-                  std::max(u, ul) < int64_t(sw) * 16384 - 8192 && std::max(v, vl) < int64_t(sh) * 16384 - 8192)) {
-                span_clip(out, n, uint32_t(u), uint32_t(v), uint32_t(du), uint32_t(dv), sw, sh);
-                continue;
-            }
+        const std::ptrdiff_t out = std::ptrdiff_t(first_row + i) * planes.target_stride + std::ptrdiff_t(s.m);
+        if (Clip && !row_span_inside(s, sw, sh)) {
+            span_clip(out, s.n, uint32_t(s.u), uint32_t(s.v), uint32_t(s.du), uint32_t(s.dv), sw, sh);
+            continue;
         }
-        span(out, n, uint32_t(u), uint32_t(v), uint32_t(du), uint32_t(dv));
+        span(out, s.n, uint32_t(s.u), uint32_t(s.v), uint32_t(s.du), uint32_t(s.dv));
     }
 }
 
 void PlanarRenderer::span(std::ptrdiff_t out, int n, uint32_t u, uint32_t v, uint32_t du, uint32_t dv) const
 {
-#ifdef KY_PLANAR_WARP_AVX2
+#ifdef KY_MESH_WARP_AVX2
     if (n >= 8 && have_avx2())
         n -= span_avx2(planes, out, n, u, v, du, dv);
 #endif
@@ -328,101 +229,8 @@ void PlanarRenderer::span_clip(std::ptrdiff_t out, int n, uint32_t u, uint32_t v
     }
 }
 
-// A triangle of the list with its point numbers ordered by destination y
-// (a, b, c) and as the list gives them (i0, i1, i2).
-struct OrderedTriangle
-{
-    int a, b, c, i0, i1, i2;
-};
-
-bool position_ok(const int* p, int i)
-{
-    const int lim = max_side * 256;
-    return p[2 * i] >= -lim && p[2 * i] <= lim && p[2 * i + 1] >= -lim && p[2 * i + 1] <= lim;
-}
-
-// The triangles the rasteriser draws, ordered as it orders them; those
-// with a point number beyond either list or a point beyond its range are
-// left out with one warning each.
-std::vector<OrderedTriangle> ordered_triangles(const ZIntVector& tris, const ZIntVector& sv, const ZIntVector& tv)
-{
-    const int no_points = std::min(sv.inq_size(), tv.inq_size()) / 2;
-    const int* sp = sv.inq_data();
-    const int* dp = tv.inq_data();
-    std::vector<OrderedTriangle> out;
-    out.reserve(static_cast<size_t>(tris.inq_size() / 3));
-    bool bad_index = false, bad_position = false;
-    for (int k = 0; k + 2 < tris.inq_size(); k += 3) {
-        const int i0 = tris[k], i1 = tris[k + 1], i2 = tris[k + 2];
-        if (i0 < 0 || i0 >= no_points || i1 < 0 || i1 >= no_points || i2 < 0 || i2 >= no_points) {
-            bad_index = true;
-            continue;
-        }
-        if (!position_ok(dp, i0) || !position_ok(dp, i1) || !position_ok(dp, i2) || !position_ok(sp, i0) ||
-            !position_ok(sp, i1) || !position_ok(sp, i2)) {
-            bad_position = true;
-            continue;
-        }
-        const int y0 = dp[2 * i0 + 1], y1 = dp[2 * i1 + 1], y2 = dp[2 * i2 + 1];
-        OrderedTriangle t{0, 0, 0, i0, i1, i2};
-        if (y0 < y1) {
-            if (y2 <= y0)
-                t.a = i2, t.b = i0, t.c = i1;
-            else if (y1 < y2)
-                t.a = i0, t.b = i1, t.c = i2;
-            else
-                t.a = i0, t.b = i2, t.c = i1;
-        } else {
-            if (y2 <= y1)
-                t.a = i2, t.b = i1, t.c = i0;
-            else if (y0 < y2)
-                t.a = i1, t.b = i0, t.c = i2;
-            else
-                t.a = i1, t.b = i2, t.c = i0;
-        }
-        out.push_back(t);
-    }
-    if (bad_index)
-        VWarn("VPlanarMeshWarp::warp -- a triangle refers to a point that does not exist\n");
-    if (bad_position)
-        VWarn("VPlanarMeshWarp::warp -- a point lies beyond 131071 pixels\n");
-    return out;
-}
-
 // Rows of one band of the result.
 const int band_rows = 32;
-
-// For each of n bands of band_rows rows, the triangles (numbers into tris,
-// in its order) whose destination rows may reach it: every row from a
-// pixel above the topmost point to one below the lowest.
-std::vector<std::vector<int>> triangles_by_band(const std::vector<OrderedTriangle>& tris, const int* dp, int n)
-{
-    std::vector<std::vector<int>> out(static_cast<size_t>(n));
-    for (size_t k = 0; k < tris.size(); ++k) {
-        const OrderedTriangle& t = tris[k];
-        // a is the topmost point and c the lowest; positions are within
-        // +-131071 pixels.
-        const int top = (dp[2 * t.a + 1] >> 8) - 1, bottom = (dp[2 * t.c + 1] >> 8) + 1;
-        const int first = std::max(0, top / band_rows), last = std::min(n - 1, bottom / band_rows);
-        if (bottom < 0)
-            continue;
-        for (int b = first; b <= last; ++b)
-            out[static_cast<size_t>(b)].push_back(static_cast<int>(k));
-    }
-    return out;
-}
-
-// (x, h - y) of every point, moved by -origin first, in 1/256 pixel.
-ZIntVector flipped_fixed_point(const std::vector<VPoint2D>& points, const VPoint2D& origin, double h)
-{
-    std::vector<VPoint2D> p = points;
-    for (VPoint2D& q : p) {
-        q.x -= origin.x;
-        q.y -= origin.y;
-        q.y = h - q.y;
-    }
-    return VPoint2D::to_z_int_vector(p);
-}
 
 }  // namespace
 
@@ -469,7 +277,7 @@ void VPlanarMeshWarp::warp(const VImage& source, const VMesh& mesh, const VPoint
 
     const ZIntVector sv = flipped_fixed_point(*mesh.inq_point_vec().inq_p_points(), VPoint2D(0, 0), srows);
     const ZIntVector tv = flipped_fixed_point(*target_points.inq_p_points(), rect.inq_corner1(), rows);
-    const std::vector<OrderedTriangle> tris = ordered_triangles(mesh.inq_z_tris_int_internal(), sv, tv);
+    const std::vector<OrderedTriangle> tris = ordered_triangles(mesh.inq_z_tris_int_internal(), sv, tv, "VPlanarMeshWarp::warp");
 
     Planes planes;
     planes.source = source.inq_data_ptr() + static_cast<std::ptrdiff_t>(srows - 1) * scols;
@@ -492,7 +300,7 @@ void VPlanarMeshWarp::warp(const VImage& source, const VMesh& mesh, const VPoint
     // the whole list whatever the split. Short bands keep a band's source
     // and result rows in the cache while its triangles are drawn.
     const int n = (rows + band_rows - 1) / band_rows;
-    const std::vector<std::vector<int>> reaching = triangles_by_band(tris, tv.inq_data(), n);
+    const std::vector<std::vector<int>> reaching = triangles_by_band(tris, tv.inq_data(), n, band_rows);
     const int team = VParallelTeam(4LL * cols * rows);
     const int* sp = sv.inq_data();
     const int* dp = tv.inq_data();

@@ -1,6 +1,10 @@
 // Helpers of the vision-library tests: the debug messages a block emits, the
-// bytes of files, a working directory that is put back.
+// bytes of files, a working directory that is put back, a thread count that
+// is put back, a grid mesh.
 #pragma once
+
+#include "HLXVisionLib/Geometry/VMesh.h"
+#include "HLXVisionLib/Geometry/VPoint2D.h"
 
 #include "tests/TestSupport.h"
 #include "tests/ZLibrary/Core/QtLogCapture.h"
@@ -9,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+
+#include <omp.h>
 
 #include <string>
 #include <vector>
@@ -80,5 +86,33 @@ public:
 private:
     QString old;
 };
+
+// Sets OpenMP's thread count while the object lives.
+class Threads
+{
+public:
+    explicit Threads(int n) : old(omp_get_max_threads()) { omp_set_num_threads(n); }
+    ~Threads() { omp_set_num_threads(old); }
+    Threads(const Threads&) = delete;
+    Threads& operator=(const Threads&) = delete;
+
+private:
+    int old;
+};
+
+// A mesh over a w x h picture: its four corners first, then the other
+// points of an (nx + 1) x (ny + 1) grid row by row, triangulated.
+inline HLXVisionLib::VMesh grid_mesh(double w, double h, int nx, int ny)
+{
+    using HLXVisionLib::VPoint2D;
+    std::vector<VPoint2D> p = {VPoint2D(0, 0), VPoint2D(w, 0), VPoint2D(w, h), VPoint2D(0, h)};
+    for (int j = 0; j <= ny; ++j)
+        for (int i = 0; i <= nx; ++i)
+            if ((i != 0 && i != nx) || (j != 0 && j != ny))
+                p.emplace_back(w * i / nx, h * j / ny);
+    HLXVisionLib::VMesh m(p);
+    m.update_if_necessary();
+    return m;
+}
 
 }  // namespace visiontest

@@ -9,6 +9,7 @@
 
 #include "HLXVisionLib/Geometry/VMesh.h"
 #include "HLXVisionLib/Processing/VWarpImage.h"
+#include "tests/HLXVisionLib/VisionTestSupport.h"
 
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "ZLibrary/Image/ZMipMap.h"
@@ -32,17 +33,8 @@ using namespace HLXVisionLib;
 
 namespace {
 
-class Threads
-{
-public:
-    explicit Threads(int n) : old(omp_get_max_threads()) { omp_set_num_threads(n); }
-    ~Threads() { omp_set_num_threads(old); }
-    Threads(const Threads&) = delete;
-    Threads& operator=(const Threads&) = delete;
-
-private:
-    int old;
-};
+using visiontest::Threads;
+using visiontest::grid_mesh;
 
 std::string skimage_file(const char* name)
 {
@@ -125,18 +117,6 @@ struct Layers
             pyramids.push_back(std::make_unique<ZMipMap>(m.get(), build_levels, false));
     }
 };
-
-VMesh grid_mesh(double w, double h, int nx, int ny)
-{
-    std::vector<VPoint2D> p = {VPoint2D(0, 0), VPoint2D(w, 0), VPoint2D(w, h), VPoint2D(0, h)};
-    for (int j = 0; j <= ny; ++j)
-        for (int i = 0; i <= nx; ++i)
-            if ((i != 0 && i != nx) || (j != 0 && j != ny))
-                p.emplace_back(w * i / nx, h * j / ny);
-    VMesh m(p);
-    m.update_if_necessary();
-    return m;
-}
 
 enum class Motion { smooth, past_edges, folded };
 

@@ -28,18 +28,7 @@ using namespace HLXVisionLib;
 
 namespace {
 
-// Restores the thread count when it goes.
-class Threads
-{
-public:
-    explicit Threads(int n) : old(omp_get_max_threads()) { omp_set_num_threads(n); }
-    ~Threads() { omp_set_num_threads(old); }
-    Threads(const Threads&) = delete;
-    Threads& operator=(const Threads&) = delete;
-
-private:
-    int old;
-};
+using visiontest::Threads;
 
 // A sample photograph, scaled to cols columns (its aspect kept); empty when
 // the package is missing.

@@ -49,28 +49,8 @@ int max_difference(const VImage& a, const VImage& b, unsigned r0, unsigned r1, u
     return worst;
 }
 
-// Restores the thread count when it goes.
-class Threads
-{
-public:
-    explicit Threads(int n) : old(omp_get_max_threads()) { omp_set_num_threads(n); }
-    ~Threads() { omp_set_num_threads(old); }
-
-private:
-    int old;
-};
-
-VMesh grid_mesh(double w, double h, int nx, int ny)
-{
-    std::vector<VPoint2D> p = {VPoint2D(0, 0), VPoint2D(w, 0), VPoint2D(w, h), VPoint2D(0, h)};
-    for (int j = 0; j <= ny; ++j)
-        for (int i = 0; i <= nx; ++i)
-            if ((i != 0 && i != nx) || (j != 0 && j != ny))
-                p.emplace_back(w * i / nx, h * j / ny);
-    VMesh m(p);
-    m.update_if_necessary();
-    return m;
-}
+using visiontest::Threads;
+using visiontest::grid_mesh;
 
 }  // namespace
 
