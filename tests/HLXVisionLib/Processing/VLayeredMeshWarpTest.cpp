@@ -10,6 +10,7 @@
 #include "HLXVisionLib/Geometry/VMesh.h"
 #include "HLXVisionLib/Processing/VWarpImage.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "ZLibrary/Image/ZMipMap.h"
@@ -188,11 +189,7 @@ void expect_same_as_one_warp_each(const cv::Mat& photo, const Case& c)
 TEST(VLayeredMeshWarp, FourLayersGiveTheBytesOfOneWarpEachOnAPhotograph)
 {
     const cv::Mat photo = photograph_crop();
-    if (photo.empty()) {
-        if (std::getenv("CI"))
-            FAIL() << "astronaut.png (python3-skimage) is missing";
-        GTEST_SKIP() << "astronaut.png (python3-skimage) is missing";
-    }
+    KYTEST_REQUIRE(!photo.empty(), "astronaut.png (python3-skimage) is missing");
     const Case cases[] = {
         {"whole picture shrunk", 110, 90, 0.0, 0.0, 1.0, 1.0, Motion::smooth, true},
         {"whole picture shrunk, points past the edges", 97, 83, 0.0, 0.0, 1.0, 1.0, Motion::past_edges, true},
@@ -210,11 +207,7 @@ TEST(VLayeredMeshWarp, FourLayersGiveTheBytesOfOneWarpEachOnAPhotograph)
 TEST(VLayeredMeshWarp, LayersOutsideThePassAreDrawnAloneWithTheSameBytes)
 {
     const cv::Mat photo = photograph_crop();
-    if (photo.empty()) {
-        if (std::getenv("CI"))
-            FAIL() << "astronaut.png (python3-skimage) is missing";
-        GTEST_SKIP() << "astronaut.png (python3-skimage) is missing";
-    }
+    KYTEST_REQUIRE(!photo.empty(), "astronaut.png (python3-skimage) is missing");
     const Layers layers(photo, true);
     cv::Mat half;
     cv::resize(photo, half, cv::Size(photo.cols / 2, photo.rows / 2), 0, 0, cv::INTER_AREA);
