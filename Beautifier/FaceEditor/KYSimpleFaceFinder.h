@@ -87,8 +87,9 @@ public:
     // points and mouth indices. False when the face lacks a landmark a named
     // point needs.
     static bool s_editor_face(const HLXFaceLib::FaceFinderFace& found, KYSimpleFaceEditor::Face* face);
-    // The landmark ids averaged for each named point, in point order (the
-    // nose tip's is its stand-in without a mesh).
+    // The landmark ids averaged for each named point, in point order. The
+    // nose tip's entry is the nose's base, which the point keeps when no
+    // face mesh is at hand to give the tip.
     static const std::vector<std::vector<int>>& s_named_point_landmarks();
     // The face mesh vertex of the named nose tip.
     static int s_nose_tip_vertex();

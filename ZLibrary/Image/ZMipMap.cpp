@@ -36,6 +36,21 @@ int reduce_threads(const ZIntRect& rect)
     return reduce_threads(rows, rows * int64_t(rect.x1 - rect.x0));
 }
 
+// Runs do_row(y) for y_begin <= y < y_end, the rows split over a team when
+// threads is above 1, else on the calling thread.
+template <class RowFn>
+void for_rows(int y_begin, int y_end, int threads, const RowFn& do_row)
+{
+    if (threads > 1) {
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int y = y_begin; y < y_end; ++y)
+            do_row(y);
+    } else {
+        for (int y = y_begin; y < y_end; ++y)
+            do_row(y);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Per-format sample rules. add() accumulates one source pixel into acc[],
 // store() writes the mean of count accumulated pixels.
@@ -159,15 +174,7 @@ void reduce_rect(const ZGeneralPixelMap& src, ZGeneralPixelMap& dst, const ZIntR
         }
     };
 
-    const int threads = reduce_threads(rect);
-    if (threads > 1) {
-#pragma omp parallel for schedule(static) num_threads(threads)
-        for (int y = y_begin; y < y_end; ++y)
-            do_row(y);
-    } else {
-        for (int y = y_begin; y < y_end; ++y)
-            do_row(y);
-    }
+    for_rows(y_begin, y_end, reduce_threads(rect), do_row);
 }
 
 // Dedicated form of the single-channel integer formats: the sampled rows of
@@ -296,15 +303,7 @@ void reduce_half_bgra8(const ZGeneralPixelMap& src, ZGeneralPixelMap& dst, const
             }
         }
     };
-    const int threads = reduce_threads(rect);
-    if (threads > 1) {
-#pragma omp parallel for schedule(static) num_threads(threads)
-        for (int y = rect.y0; y < rect.y1; ++y)
-            do_row(y);
-    } else {
-        for (int y = rect.y0; y < rect.y1; ++y)
-            do_row(y);
-    }
+    for_rows(rect.y0, rect.y1, reduce_threads(rect), do_row);
 }
 
 // Halvings (block 2 x 2, every pixel sampled) in every format: the same
@@ -447,15 +446,7 @@ void reduce_half(const ZGeneralPixelMap& src, ZGeneralPixelMap& dst, const ZIntR
             Rule::store(out, acc, two_rows ? 2u : 1u);
         }
     };
-    const int threads = reduce_threads(rect);
-    if (threads > 1) {
-#pragma omp parallel for schedule(static) num_threads(threads)
-        for (int y = rect.y0; y < rect.y1; ++y)
-            do_row(y);
-    } else {
-        for (int y = rect.y0; y < rect.y1; ++y)
-            do_row(y);
-    }
+    for_rows(rect.y0, rect.y1, reduce_threads(rect), do_row);
 }
 
 int level_extent(int size0, int level)
