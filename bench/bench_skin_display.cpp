@@ -7,7 +7,8 @@
 // apart: the four warps, the blend, and one grey and one colour layer's warp
 // beside cv::remap of each. The update as the skin section makes it warps
 // the four layers in one pass (VLayeredMeshWarp, the same bytes); the rows
-// of four separate warps stay beside it. The colour layers are opaque, as
+// of four separate warps stay beside it, and the update that blends each
+// band of the display as soon as the pass has drawn it. The colour layers are opaque, as
 // the photographs they stand for are.
 #include <benchmark/benchmark.h>
 
@@ -160,6 +161,29 @@ void BM_SkinDisplayUpdateLayered(benchmark::State& state)
     omp_set_num_threads(omp_get_num_procs());
 }
 
+// The update as the skin section makes it after a canvas change: each band
+// of the display made from the warped photograph's rows with the layers
+// blended over them (no separate copy) as soon as the one pass has drawn
+// the four layers' rows there.
+void BM_SkinDisplayUpdateFolded(benchmark::State& state)
+{
+    Scene& s = scene();
+    use_threads(state);
+    for (auto _ : state) {
+        const BodySculpting::ImageRetexturer::DisplayBlend blend(&s.model, &s.warped_probability,
+                                                                 &s.warped_brushed_skin, s.warped.get(),
+                                                                 &s.warped_brushed, &s.warped_smoothed, &s.display);
+        HLXVisionLib::VLayeredMeshWarp::warp_images({{&s.probability_mip, &s.warped_probability},
+                                                     {&s.brushed_skin_mip, &s.warped_brushed_skin},
+                                                     {&s.brushed_mip, &s.warped_brushed},
+                                                     {&s.smoothed_mip, &s.warped_smoothed}},
+                                                    s.view, s.mesh, s.moved,
+                                                    [&](int y0, int y1) { blend.compose_rows(y0, y1); });
+        benchmark::DoNotOptimize(s.display.inq_data());
+    }
+    omp_set_num_threads(omp_get_num_procs());
+}
+
 void BM_SkinDisplayLayeredWarp(benchmark::State& state)
 {
     Scene& s = scene();
@@ -180,6 +204,26 @@ void BM_SkinDisplayFourWarps(benchmark::State& state)
     for (auto _ : state) {
         warp_four(s);
         benchmark::DoNotOptimize(s.warped_smoothed.inq_data());
+    }
+    omp_set_num_threads(omp_get_num_procs());
+}
+
+// The blend made over the warped photograph's rows into the display in one
+// pass (what the update's bands do), beside the copy and blend in place.
+void BM_SkinDisplayCompose(benchmark::State& state)
+{
+    Scene& s = scene();
+    warp_four(s);
+    use_threads(state);
+    for (auto _ : state) {
+        const BodySculpting::ImageRetexturer::DisplayBlend blend(&s.model, &s.warped_probability,
+                                                                 &s.warped_brushed_skin, s.warped.get(),
+                                                                 &s.warped_brushed, &s.warped_smoothed, &s.display);
+        const int n = omp_get_max_threads();
+#pragma omp parallel for schedule(static)
+        for (int i = 0; i < n; ++i)
+            blend.compose_rows(VH * i / n, VH * (i + 1) / n);
+        benchmark::DoNotOptimize(s.display.inq_data());
     }
     omp_set_num_threads(omp_get_num_procs());
 }
@@ -269,10 +313,12 @@ void BM_CvRemapColour(benchmark::State& state)
 
 BENCHMARK(BM_SkinDisplayUpdate)->ArgName("all_cores")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SkinDisplayUpdateLayered)->ArgName("all_cores")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SkinDisplayUpdateFolded)->ArgName("all_cores")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FourCvRemaps)->ArgName("all_cores")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SkinDisplayFourWarps)->ArgName("all_cores")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SkinDisplayLayeredWarp)->ArgName("all_cores")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SkinDisplayBlend)->ArgName("all_cores")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SkinDisplayCompose)->ArgName("all_cores")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SkinDisplayWarpGrey)->ArgName("all_cores")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CvRemapGrey)->ArgName("all_cores")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SkinDisplayWarpColour)->ArgName("all_cores")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

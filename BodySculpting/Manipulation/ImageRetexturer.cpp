@@ -153,7 +153,9 @@ void fill_blend_tables(const SkinMap& skin, double global_weight, BlendTables* t
 }
 
 // One row's pixels x0 to x1 (exclusive), four samples each; p and b are the
-// row's probability and brushed-skin bytes, stride bytes apart.
+// row's probability and brushed-skin bytes, stride bytes apart. The
+// destination's samples are read from under and written to d (the same
+// row in place, or another row that gets under's pixels where no skin is).
 //
 // A sample becomes trunc(d + ((br - d) (1 - w) + (sm - d) w) alpha): the
 // layers' mix moved towards from the destination, so that where the layers
@@ -169,18 +171,21 @@ struct BlendRow
 };
 
 template <typename Sample>
-void blend_pixels(const BlendTables& t, const BlendRow& row, const Sample* br, const Sample* sm, Sample* d, int x0,
-                  int x1)
+void blend_pixels(const BlendTables& t, const BlendRow& row, const Sample* br, const Sample* sm, const Sample* under,
+                  Sample* d, int x0, int x1)
 {
     for (int x = x0; x < x1; ++x) {
         const unsigned char bv = row.b[x * row.stride];
         const unsigned char value = t.skin[row.p[x * row.stride] * 256 + bv];
-        if (value == 0)
+        if (value == 0) {
+            if (under != d)
+                std::memcpy(d + 4 * x, under + 4 * x, 4 * sizeof(Sample));
             continue;
+        }
         const double alpha = t.alpha[value];
         const double weight = t.weight[bv], keep = t.keep[bv];
         for (int k = 4 * x; k < 4 * x + 4; ++k) {
-            const double dk = d[k];
+            const double dk = under[k];
             d[k] = static_cast<Sample>(dk + ((br[k] - dk) * keep + (sm[k] - dk) * weight) * alpha);
         }
     }
@@ -228,9 +233,9 @@ KY_RETEXTURE_AVX2 inline __m128i blend_four(const BlendTables& t, unsigned char 
 // differences taken, both blended and stored.
 template <typename Sample>
 KY_RETEXTURE_AVX2 inline void blend_two(const BlendTables& t, const unsigned char* value, const unsigned char* bv,
-                                        const Sample* br, const Sample* sm, Sample* d)
+                                        const Sample* br, const Sample* sm, const Sample* under, Sample* d)
 {
-    const __m256i d2 = load_two(d);
+    const __m256i d2 = load_two(under);
     const __m256i b2 = _mm256_sub_epi32(load_two(br), d2), s2 = _mm256_sub_epi32(load_two(sm), d2);
     const __m128i first = blend_four(t, value[0], bv[0], _mm256_castsi256_si128(b2), _mm256_castsi256_si128(s2),
                                      _mm256_castsi256_si128(d2));
@@ -245,7 +250,7 @@ KY_RETEXTURE_AVX2 inline void blend_two(const BlendTables& t, const unsigned cha
 // the row goes through the plain loop.
 template <typename Sample>
 KY_RETEXTURE_AVX2 void blend_pixels_avx2(const BlendTables& t, const BlendRow& row, const Sample* br, const Sample* sm,
-                                         Sample* d, int x0, int x1)
+                                         const Sample* under, Sample* d, int x0, int x1)
 {
     int x = x0;
     for (; x + 8 <= x1; x += 8) {
@@ -256,14 +261,17 @@ KY_RETEXTURE_AVX2 void blend_pixels_avx2(const BlendTables& t, const BlendRow& r
             value[j] = t.skin[row.p[(x + j) * row.stride] * 256 + bv[j]];
             any |= value[j];
         }
-        if (any == 0)
+        if (any == 0) {
+            if (under != d)
+                std::memcpy(d + 4 * x, under + 4 * x, 32 * sizeof(Sample));
             continue;
+        }
         for (int j = 0; j < 8; j += 2) {
             const int k = 4 * (x + j);
-            blend_two(t, value + j, bv + j, br + k, sm + k, d + k);
+            blend_two(t, value + j, bv + j, br + k, sm + k, under + k, d + k);
         }
     }
-    blend_pixels(t, row, br, sm, d, x, x1);
+    blend_pixels(t, row, br, sm, under, d, x, x1);
 }
 
 bool cpu_has_avx2()
@@ -273,37 +281,32 @@ bool cpu_has_avx2()
 }
 #endif
 
-// The blend over n = min(64, threads) row bands. The weights are held to
-// [0, 1] (a weight that is not a number counts as 0), so every blended
-// sample stays within its range.
+// Rows y0 to y1 of the blend. The weights are held to [0, 1] (a weight
+// that is not a number counts as 0), so every blended sample stays within
+// its range.
 template <typename Sample>
-void blend_kernel(const SkinMap& skin, double global_weight, const ZGeneralPixelMap* probability,
-                  const ZGeneralPixelMap* brushed_skin, const ZGeneralPixelMap* brushed,
-                  const ZGeneralPixelMap* smoothed, ZGeneralPixelMap* dst)
+void blend_rows_of(const BlendTables& t, const ZGeneralPixelMap* probability, const ZGeneralPixelMap* brushed_skin,
+                   const ZGeneralPixelMap* brushed, const ZGeneralPixelMap* smoothed, const ZGeneralPixelMap* under,
+                   ZGeneralPixelMap* dst, int y0, int y1)
 {
-    const double g = global_weight >= 0.0 ? std::min(global_weight, 1.0) : 0.0;
-    auto tables = std::make_unique<BlendTables>();
-    fill_blend_tables(skin, g, tables.get());
-    const BlendTables& t = *tables;
     const int w = probability->inq_width(), stride = probability->inq_bytes_per_pixel();
 #ifdef KY_RETEXTURE_HAVE_AVX2
     const bool wide = cpu_has_avx2();
 #endif
-    run_bands(probability->inq_irect(), [&](int, int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const BlendRow row{probability->inq_row(y), brushed_skin->inq_row(y), stride};
-            const Sample* br = brushed->inq_row_as<Sample>(y);
-            const Sample* sm = smoothed->inq_row_as<Sample>(y);
-            Sample* d = dst->inq_row_as<Sample>(y);
+    for (int y = y0; y < y1; ++y) {
+        const BlendRow row{probability->inq_row(y), brushed_skin->inq_row(y), stride};
+        const Sample* br = brushed->inq_row_as<Sample>(y);
+        const Sample* sm = smoothed->inq_row_as<Sample>(y);
+        const Sample* u = under->inq_row_as<Sample>(y);
+        Sample* d = dst->inq_row_as<Sample>(y);
 #ifdef KY_RETEXTURE_HAVE_AVX2
-            if (wide) {
-                blend_pixels_avx2(t, row, br, sm, d, 0, w);
-                continue;
-            }
-#endif
-            blend_pixels(t, row, br, sm, d, 0, w);
+        if (wide) {
+            blend_pixels_avx2(t, row, br, sm, u, d, 0, w);
+            continue;
         }
-    });
+#endif
+        blend_pixels(t, row, br, sm, u, d, 0, w);
+    }
 }
 
 // Bounding rectangle of the pixels whose three colour samples differ.
@@ -925,18 +928,36 @@ void ImageRetexturer::update_retextured(BodyModel* model, const ZGeneralPixelMap
                                         const ZGeneralPixelMap* brushed, const ZGeneralPixelMap* smoothed,
                                         ZGeneralPixelMap* dst)
 {
-    if (!model || !probability || !brushed_skin || !original || !brushed || !smoothed || !dst)
+    const DisplayBlend blend(model, probability, brushed_skin, original, brushed, smoothed, dst);
+    if (!blend.inq_ready())
         return;
-    const ZGeneralPixelMap* maps[] = {brushed_skin, original, brushed, smoothed, dst};
+    // n = min(64, threads) row bands.
+    run_bands(probability->inq_irect(), [&](int, int y0, int y1) { blend.blend_rows(y0, y1); });
+}
+
+struct ImageRetexturer::DisplayBlend::Tables : BlendTables
+{
+    bool sixteen = false;
+};
+
+ImageRetexturer::DisplayBlend::DisplayBlend(BodyModel* model, const ZGeneralPixelMap* probability_map,
+                                            const ZGeneralPixelMap* brushed_skin_map,
+                                            const ZGeneralPixelMap* original, const ZGeneralPixelMap* brushed_map,
+                                            const ZGeneralPixelMap* smoothed_map, ZGeneralPixelMap* dst_map)
+{
+    if (!model || !probability_map || !brushed_skin_map || !original || !brushed_map || !smoothed_map || !dst_map)
+        return;
+    const ZGeneralPixelMap* maps[] = {brushed_skin_map, original, brushed_map, smoothed_map, dst_map};
     for (const ZGeneralPixelMap* m : maps)
-        if (!same_size(m, probability)) {
+        if (!same_size(m, probability_map)) {
             VWarn("ImageRetexturer::update_retextured -- image has wrong size\n");
             return;
         }
     const zpixelformat_t format = original->inq_pixelformat();
-    if (probability->inq_bytes_per_sample() != 1 || brushed_skin->inq_pixelformat() != probability->inq_pixelformat() ||
-        !is_layer_format(original) || brushed->inq_pixelformat() != format ||
-        smoothed->inq_pixelformat() != format || dst->inq_pixelformat() != format) {
+    if (probability_map->inq_bytes_per_sample() != 1 ||
+        brushed_skin_map->inq_pixelformat() != probability_map->inq_pixelformat() || !is_layer_format(original) ||
+        brushed_map->inq_pixelformat() != format || smoothed_map->inq_pixelformat() != format ||
+        dst_map->inq_pixelformat() != format) {
         VWarn("ImageRetexturer::update_retextured -- the maps' pixel formats do not go together\n");
         return;
     }
@@ -944,10 +965,40 @@ void ImageRetexturer::update_retextured(BodyModel* model, const ZGeneralPixelMap
     if (!skin)
         return;
     const double global_weight = model->inq_photometric_parameters()->skin_smooth_weight;
-    if (format == zpf_bgra16)
-        blend_kernel<unsigned short>(*skin, global_weight, probability, brushed_skin, brushed, smoothed, dst);
+    const double g = global_weight >= 0.0 ? std::min(global_weight, 1.0) : 0.0;
+    tables = std::make_unique<Tables>();
+    fill_blend_tables(*skin, g, tables.get());
+    tables->sixteen = format == zpf_bgra16;
+    probability = probability_map;
+    brushed_skin = brushed_skin_map;
+    this->original = original;
+    brushed = brushed_map;
+    smoothed = smoothed_map;
+    dst = dst_map;
+}
+
+ImageRetexturer::DisplayBlend::~DisplayBlend() = default;
+
+void ImageRetexturer::DisplayBlend::blend_rows(int y0, int y1) const
+{
+    rows_over(dst, y0, y1);
+}
+
+void ImageRetexturer::DisplayBlend::compose_rows(int y0, int y1) const
+{
+    rows_over(original, y0, y1);
+}
+
+void ImageRetexturer::DisplayBlend::rows_over(const ZGeneralPixelMap* under, int y0, int y1) const
+{
+    if (!tables)
+        return;
+    y0 = std::max(y0, 0);
+    y1 = std::min(y1, dst->inq_height());
+    if (tables->sixteen)
+        blend_rows_of<unsigned short>(*tables, probability, brushed_skin, brushed, smoothed, under, dst, y0, y1);
     else
-        blend_kernel<unsigned char>(*skin, global_weight, probability, brushed_skin, brushed, smoothed, dst);
+        blend_rows_of<unsigned char>(*tables, probability, brushed_skin, brushed, smoothed, under, dst, y0, y1);
 }
 
 // --- Persistence --------------------------------------------------------------------

@@ -192,6 +192,41 @@ public:
                                   const ZGeneralPixelMap* brushed_skin, const ZGeneralPixelMap* original,
                                   const ZGeneralPixelMap* brushed, const ZGeneralPixelMap* smoothed,
                                   ZGeneralPixelMap* dst);
+    // That blend prepared once (its tables made from the model's skin map
+    // and smoothing weight, the maps checked as above: a warning and
+    // nothing drawn) and drawn a band of rows at a time, each row as the
+    // whole-map blend draws it. blend_rows may run on distinct rows from
+    // several threads at once.
+    class DisplayBlend
+    {
+    public:
+        DisplayBlend(BodyModel* model, const ZGeneralPixelMap* probability, const ZGeneralPixelMap* brushed_skin,
+                     const ZGeneralPixelMap* original, const ZGeneralPixelMap* brushed,
+                     const ZGeneralPixelMap* smoothed, ZGeneralPixelMap* dst);
+        ~DisplayBlend();
+        DisplayBlend(const DisplayBlend&) = delete;
+        DisplayBlend& operator=(const DisplayBlend&) = delete;
+        // Whether the maps go together and there is something to blend.
+        bool inq_ready() const { return tables != nullptr; }
+        // Rows y0 to y1 (exclusive) of dst blended in place, held to its
+        // rows.
+        void blend_rows(int y0, int y1) const;
+        // The same rows of dst made as original's rows blended (the copy
+        // and blend_rows in one pass).
+        void compose_rows(int y0, int y1) const;
+
+    private:
+        void rows_over(const ZGeneralPixelMap* under, int y0, int y1) const;
+
+        struct Tables;
+        std::unique_ptr<Tables> tables;
+        const ZGeneralPixelMap* probability = nullptr;
+        const ZGeneralPixelMap* brushed_skin = nullptr;
+        const ZGeneralPixelMap* original = nullptr;
+        const ZGeneralPixelMap* brushed = nullptr;
+        const ZGeneralPixelMap* smoothed = nullptr;
+        ZGeneralPixelMap* dst = nullptr;
+    };
 
     // --- Persistence ------------------------------------------------------------
     // What the stored section is made of, taken from the retexturer on its

@@ -31,6 +31,9 @@ typedef ZGeneralPixelMap::WEdge Edge;
 // Rows of one band of the targets.
 const int band_rows = 16;
 
+// Spans of fewer pixels are drawn by the scalar loop.
+const int min_vector_span = 8;
+
 // One layer's pyramid level as the span loops read it and the target row
 // it writes.
 struct Plane
@@ -135,11 +138,14 @@ __attribute__((target("avx2"))) inline __m256i colour_pair(const unsigned char* 
 
 // Eight pixels at a time whose neighbours all lie inside the level: the
 // positions and weights in vector lanes, each layer sampled by the scalar
-// rule's integer arithmetic lane for lane. A grey layer whose eight pixels'
+// rule's integer arithmetic lane for lane. The span's last pixels, fewer
+// than eight, take the same lanes, those past the span repeating its last
+// pixel (so every read stays inside the level), and only the span's pixels
+// are stored. A grey layer whose eight pixels'
 // neighbours lie within 16 columns of one or two row pairs reads each row
 // once, 16 bytes, and shuffles the pixels' pairs out of it; colour layers
 // read each pixel's two neighbour pairs and sum two pixels a vector.
-// Returns the pixels drawn (a multiple of 8).
+// Returns the pixels drawn (all n).
 __attribute__((target("avx2"))) int span_avx2(const std::vector<Plane>& planes, int n, uint32_t u, uint32_t v,
                                               uint32_t du, uint32_t dv, int cols)
 {
@@ -151,8 +157,18 @@ __attribute__((target("avx2"))) int span_avx2(const std::vector<Plane>& planes, 
     const __m256i pair_index[4] = {_mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1), _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3),
                                    _mm256_setr_epi32(4, 4, 4, 4, 5, 5, 5, 5), _mm256_setr_epi32(6, 6, 6, 6, 7, 7, 7, 7)};
     int done = 0;
-    for (; n - done >= 8; done += 8) {
-        const EightPixels e = eight_pixels(u, v, step_u, step_v, du, dv);
+    for (; done < n; done += 8) {
+        const int count = std::min(8, n - done);
+        EightPixels e;
+        if (count == 8) {
+            e = eight_pixels(u, v, step_u, step_v, du, dv);
+        } else {
+            const __m256i held = _mm256_min_epi32(lanes, _mm256_set1_epi32(count - 1));
+            e = eight_pixels(u, v, _mm256_mullo_epi32(held, _mm256_set1_epi32(int32_t(du))),
+                             _mm256_mullo_epi32(held, _mm256_set1_epi32(int32_t(dv))), du, dv);
+            e.xb = int32_t(u + uint32_t(count - 1) * du - 8192u) >> 14;
+            e.yb = int32_t(v + uint32_t(count - 1) * dv - 8192u) >> 14;
+        }
         const __m256i wa = e.wa, wb = e.wb;
         const int32_t xa = e.xa, xb = e.xb, ya = e.ya, yb = e.yb;
         u += 8 * du;
@@ -181,15 +197,23 @@ __attribute__((target("avx2"))) int span_avx2(const std::vector<Plane>& planes, 
                     const unsigned char* r0 = pl.data + std::ptrdiff_t(y_lo) * stride + x_lo;
                     const __m128i a = _mm_shuffle_epi8(load16(r0), pick);
                     const __m128i b = _mm_shuffle_epi8(load16(r0 + stride), pick);
+                    __m256i sums;
                     if (ya == yb) {
-                        store8(out, pair_sums(a, b, wa, wb));
+                        sums = pair_sums(a, b, wa, wb);
                     } else {
                         const __m128i c = _mm_shuffle_epi8(load16(r0 + 2 * stride), pick);
-                        store8(out, pair_sums(_mm_blendv_epi8(a, b, lower), _mm_blendv_epi8(b, c, lower), wa, wb));
+                        sums = pair_sums(_mm_blendv_epi8(a, b, lower), _mm_blendv_epi8(b, c, lower), wa, wb);
+                    }
+                    if (count == 8) {
+                        store8(out, sums);
+                    } else {
+                        unsigned char part[8];
+                        store8(part, sums);
+                        std::memcpy(out, part, size_t(count));
                     }
                     continue;
                 }
-                for (int i = 0; i < 8; ++i) {
+                for (int i = 0; i < count; ++i) {
                     const unsigned char* a = pl.data + std::ptrdiff_t(row[i]) * stride + col[i];
                     const unsigned char* b = a + stride;
                     out[i] = static_cast<unsigned char>(
@@ -211,13 +235,13 @@ __attribute__((target("avx2"))) int span_avx2(const std::vector<Plane>& planes, 
                 pixel_order);
             const uint32_t alpha_full = uint32_t(
                 _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(packed, opaque), opaque)));
-            if ((alpha_full & 0x88888888u) == 0x88888888u) {
+            if ((alpha_full & 0x88888888u) == 0x88888888u && count == 8) {
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), packed);
                 continue;
             }
             alignas(32) uint32_t px[8];
             _mm256_store_si256(reinterpret_cast<__m256i*>(px), packed);
-            for (int i = 0; i < 8; ++i) {
+            for (int i = 0; i < count; ++i) {
                 if ((px[i] >> 24) == 255u) {
                     std::memcpy(out + 4 * i, &px[i], 4);
                     continue;
@@ -228,7 +252,7 @@ __attribute__((target("avx2"))) int span_avx2(const std::vector<Plane>& planes, 
             }
         }
     }
-    return done;
+    return n;
 }
 #endif
 
@@ -321,7 +345,7 @@ void LayeredRenderer::span(int n, uint32_t u, uint32_t v, uint32_t du, uint32_t 
     const size_t no_layers = planes.size();
     int i = 0;
 #ifdef KY_MESH_WARP_AVX2
-    if (n >= 8 && have_avx2()) {
+    if (n >= min_vector_span && have_avx2()) {
         i = span_avx2(planes, n, u, v, du, dv, cols);
         u += uint32_t(i) * du;
         v += uint32_t(i) * dv;
@@ -403,7 +427,7 @@ bool same_pass(const VLayeredMeshWarp::Layer& a, const VLayeredMeshWarp::Layer& 
 // The layers drawn in one pass, as warp_image draws each: every band's rows
 // filled, then the triangles reaching it drawn over the content's pixels.
 void draw_pass(const std::vector<VLayeredMeshWarp::Layer>& layers, const VRect& content, const VMesh& mesh,
-               const VPoint2DVec& target_points)
+               const VPoint2DVec& target_points, const VLayeredMeshWarp::RowsDrawn* rows_drawn)
 {
     ZMipMap* leader = layers.front().source;
     ZGeneralPixelMap* first = layers.front().target;
@@ -455,15 +479,17 @@ void draw_pass(const std::vector<VLayeredMeshWarp::Layer>& layers, const VRect& 
                 target->fill_rect(static_cast<unsigned char>(0), band);
         }
         const ZIntRect clip(ZIntVector2(drawn.x0, std::max(drawn.y0, y0)), ZIntVector2(drawn.x1, std::min(drawn.y1, y1)));
-        if (clip.x1 <= clip.x0 || clip.y1 <= clip.y0 || reaching[static_cast<size_t>(i)].empty())
-            continue;
-        LayeredRenderer renderer(leader, sp, dp, pass);
-        renderer.set_clip(l0);
-        renderer.set_dest_clip(clip);
-        for (int k : reaching[static_cast<size_t>(i)]) {
-            const OrderedTriangle& t = tris[static_cast<size_t>(k)];
-            renderer.render_triangle(t.a, t.b, t.c, t.i0, t.i1, t.i2);
+        if (clip.x1 > clip.x0 && clip.y1 > clip.y0 && !reaching[static_cast<size_t>(i)].empty()) {
+            LayeredRenderer renderer(leader, sp, dp, pass);
+            renderer.set_clip(l0);
+            renderer.set_dest_clip(clip);
+            for (int k : reaching[static_cast<size_t>(i)]) {
+                const OrderedTriangle& t = tris[static_cast<size_t>(k)];
+                renderer.render_triangle(t.a, t.b, t.c, t.i0, t.i1, t.i2);
+            }
         }
+        if (rows_drawn)
+            (*rows_drawn)(y0, y1);
     }
 }
 
@@ -483,6 +509,12 @@ bool VLayeredMeshWarp::inq_layer_fits_pass(const Layer& layer)
 void VLayeredMeshWarp::warp_images(const std::vector<Layer>& layers, const VRect& content, const VMesh& mesh,
                                    const VPoint2DVec& target_points)
 {
+    warp_images(layers, content, mesh, target_points, RowsDrawn());
+}
+
+void VLayeredMeshWarp::warp_images(const std::vector<Layer>& layers, const VRect& content, const VMesh& mesh,
+                                   const VPoint2DVec& target_points, const RowsDrawn& rows_drawn)
+{
     std::vector<Layer> pass, alone;
     for (size_t k = 0; k < layers.size(); ++k) {
         const Layer& layer = layers[k];
@@ -500,10 +532,14 @@ void VLayeredMeshWarp::warp_images(const std::vector<Layer>& layers, const VRect
         else
             alone.push_back(layer);
     }
+    // The bands go to rows_drawn only when the pass draws every target.
+    const bool by_band = rows_drawn && alone.empty() && !pass.empty();
     if (!pass.empty())
-        draw_pass(pass, content, mesh, target_points);
+        draw_pass(pass, content, mesh, target_points, by_band ? &rows_drawn : nullptr);
     for (const Layer& layer : alone)
         VWarpImage::warp_image(layer.source, layer.target, content, mesh, target_points);
+    if (rows_drawn && !by_band && !alone.empty())
+        rows_drawn(0, (pass.empty() ? alone : pass).front().target->height);
 }
 
 }  // namespace HLXVisionLib

@@ -16,11 +16,16 @@
 // Layers of another kind, size or pyramid setting, and a target given
 // twice, are drawn by VWarpImage::warp_image one at a time, in the list's
 // order after the pass.
+//
+// A caller that works on the drawn rows (a blend over them, say) can be
+// handed each band of rows as soon as every target holds its final bytes
+// there, on the thread that drew it, while the rows are still in its cache.
 #pragma once
 
 #include "HLXVisionLib/Geometry/VPoint2DVec.h"
 #include "HLXVisionLib/Geometry/VRect.h"
 
+#include <functional>
 #include <vector>
 
 class ZGeneralPixelMap;
@@ -47,6 +52,16 @@ public:
     // to be touched by another thread meanwhile.
     static void warp_images(const std::vector<Layer>& layers, const VRect& content, const VMesh& mesh,
                             const VPoint2DVec& target_points);
+    // Rows y0 to y1 (exclusive) of the targets, final in every target.
+    typedef std::function<void(int y0, int y1)> RowsDrawn;
+    // The same, rows_drawn called for bands of rows that together cover
+    // 0 to the first target's height once each, from the team's threads
+    // (bands in parallel, so it must be safe for distinct rows at once).
+    // When not every layer joins the pass it is called once for all the
+    // rows after the last layer, on the caller's thread. Not called when no
+    // layer has a target to draw into.
+    static void warp_images(const std::vector<Layer>& layers, const VRect& content, const VMesh& mesh,
+                            const VPoint2DVec& target_points, const RowsDrawn& rows_drawn);
 
     // Whether the layer can join a pass (its kind; sizes not compared).
     static bool inq_layer_fits_pass(const Layer& layer);

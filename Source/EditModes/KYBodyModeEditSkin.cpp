@@ -382,7 +382,8 @@ void KYBodyModeEditSkin::draw()
 
 // --- Display ------------------------------------------------------------------------
 
-void KYBodyModeEditSkin::update_warped(const std::vector<WarpedLayer>& layers)
+std::vector<HLXVisionLib::VLayeredMeshWarp::Layer> KYBodyModeEditSkin::sized_warp_layers(
+    const std::vector<WarpedLayer>& layers)
 {
     BodyModelProject* project = inq_project();
     const ZGeneralPixelMap* warped =
@@ -404,14 +405,65 @@ void KYBodyModeEditSkin::update_warped(const std::vector<WarpedLayer>& layers)
             previous = std::make_unique<ZGeneralPixelMap>(warped->inq_width(), warped->inq_height(), format);
         pass.push_back({layer.mip_map, previous.get()});
     }
-    if (pass.empty())
+    return pass;
+}
+
+void KYBodyModeEditSkin::draw_warp_pass(const std::vector<HLXVisionLib::VLayeredMeshWarp::Layer>& pass,
+                                        const HLXVisionLib::VLayeredMeshWarp::RowsDrawn& rows_drawn)
+{
+    BodySculpting::ImageManipulator* manipulator =
+        main && inq_project() ? main->inq_image_manipulator() : nullptr;
+    BodySculpting::ImageWarper* warper = manipulator ? manipulator->inq_image_warper() : nullptr;
+    const VQCanvas* view = main && main->inq_right_canvas() ? main->inq_right_canvas()->inq_canvas() : nullptr;
+    if (pass.empty() || !warper || !view)
         return;
     // The layers share the mesh: it is brought up to date once and walked
     // once for all of them.
     warper->apply_curve_transformation();
     const BodySculpting::ImageMeshes& meshes = warper->inq_image_meshes();
     HLXVisionLib::VLayeredMeshWarp::warp_images(pass, view->inq_view_rect(), meshes.inq_mesh_before(),
-                                                meshes.calculate_partially_warped_mesh_points(1.0));
+                                                meshes.calculate_partially_warped_mesh_points(1.0), rows_drawn);
+}
+
+void KYBodyModeEditSkin::update_warped(const std::vector<WarpedLayer>& layers)
+{
+    draw_warp_pass(sized_warp_layers(layers), HLXVisionLib::VLayeredMeshWarp::RowsDrawn());
+}
+
+void KYBodyModeEditSkin::update_warped_and_retextured(const std::vector<WarpedLayer>& layers,
+                                                      bool base_without_probability)
+{
+    const std::vector<HLXVisionLib::VLayeredMeshWarp::Layer> pass = sized_warp_layers(layers);
+    if (base_without_probability && !warped_skin_probability) {
+        // Nothing to compose (no warper, no skin map): the picture as the
+        // base renders it.
+        draw_warp_pass(pass, HLXVisionLib::VLayeredMeshWarp::RowsDrawn());
+        KYBodyModeEditBase::update_canvas_image();
+        return;
+    }
+    ZGeneralPixelMap* warped = nullptr;
+    BodyModel* model = nullptr;
+    ZGeneralPixelMap* display = pass.empty() ? nullptr : prepared_display_map(&warped, &model);
+    if (!display || !warped_skin_probability || !warped_skin_brushed || !warped_brushed_image ||
+        !warped_smoothed_image) {
+        draw_warp_pass(pass, HLXVisionLib::VLayeredMeshWarp::RowsDrawn());
+        update_warped_retextured();
+        return;
+    }
+    // Each band of the display is the photograph's rows with the layers'
+    // same rows blended over them, made while they are still in the cache
+    // (maps that do not go together: the photograph alone, as the blend
+    // leaves it).
+    const ImageRetexturer::DisplayBlend blend(model, warped_skin_probability.get(), warped_skin_brushed.get(), warped,
+                                              warped_brushed_image.get(), warped_smoothed_image.get(), display);
+    const int width = warped->inq_width();
+    draw_warp_pass(pass, [&](int y0, int y1) {
+        if (blend.inq_ready())
+            blend.compose_rows(y0, y1);
+        else
+            display->copy_rect(warped, ZIntRect(ZIntVector2(0, y0), ZIntVector2(width, y1)), ZIntVector2(0, y0));
+    });
+    show_retextured_display();
 }
 
 void KYBodyModeEditSkin::rewarp_retexture_layers()
@@ -421,34 +473,49 @@ void KYBodyModeEditSkin::rewarp_retexture_layers()
                    {retexturer ? retexturer->inq_p_smoothed_mipmap() : nullptr, &warped_smoothed_image}});
 }
 
-void KYBodyModeEditSkin::update_warped_retextured()
+ZGeneralPixelMap* KYBodyModeEditSkin::prepared_display_map(ZGeneralPixelMap** warped_out, BodyModel** model_out)
 {
     // Only the section on screen renders; the next entry re-warps every
     // layer anyway.
     if (!canvas || !ready_to_draw || inq_animation_running())
-        return;
+        return nullptr;
     BodyModelProject* project = inq_project();
     BodyModel* model = inq_current_model();
     ZGeneralPixelMap* warped = project && project->inq_image_data() ? project->inq_image_data()->inq_p_warped_image()
                                                                     : nullptr;
     if (!warped || warped->inq_is_empty() || !model)
-        return;
+        return nullptr;
     if (!retextured_display_map || retextured_display_map->inq_width() != warped->inq_width() ||
         retextured_display_map->inq_height() != warped->inq_height() ||
         retextured_display_map->inq_pixelformat() != warped->inq_pixelformat())
         retextured_display_map = std::make_unique<ZGeneralPixelMap>(*warped);
-    else
-        retextured_display_map->copy(warped);
-    if (warped_skin_probability && warped_skin_brushed && warped_brushed_image && warped_smoothed_image)
-        ImageRetexturer::update_retextured(model, warped_skin_probability.get(), warped_skin_brushed.get(), warped,
-                                           warped_brushed_image.get(), warped_smoothed_image.get(),
-                                           retextured_display_map.get());
+    *warped_out = warped;
+    *model_out = model;
+    return retextured_display_map.get();
+}
+
+void KYBodyModeEditSkin::show_retextured_display()
+{
     BodySculpting::ImageManipulator* manipulator = main ? main->inq_image_manipulator() : nullptr;
     const VQCanvas* view = main && main->inq_right_canvas() ? main->inq_right_canvas()->inq_canvas() : nullptr;
     if (manipulator && view)
         manipulator->apply_image_global_effects_for_display(retextured_display_map.get(), view->inq_view_rect());
-    set_pixmap(retextured_display_map.get(), project->inq_image_data()->inq_device_pixel_ratio());
+    set_pixmap(retextured_display_map.get(), inq_project()->inq_image_data()->inq_device_pixel_ratio());
     canvas->update();
+}
+
+void KYBodyModeEditSkin::update_warped_retextured()
+{
+    ZGeneralPixelMap* warped = nullptr;
+    BodyModel* model = nullptr;
+    ZGeneralPixelMap* display = prepared_display_map(&warped, &model);
+    if (!display)
+        return;
+    display->copy(warped);
+    if (warped_skin_probability && warped_skin_brushed && warped_brushed_image && warped_smoothed_image)
+        ImageRetexturer::update_retextured(model, warped_skin_probability.get(), warped_skin_brushed.get(), warped,
+                                           warped_brushed_image.get(), warped_smoothed_image.get(), display);
+    show_retextured_display();
 }
 
 void KYBodyModeEditSkin::update_canvas_image()
@@ -468,17 +535,12 @@ void KYBodyModeEditSkin::update_canvas_image()
         return;
     SkinMap* skin = inq_current_skin_map();
     ImageRetexturer* retexturer = inq_image_retexturer();
-    update_warped({{skin ? skin->inq_p_skin_probability_mip_map() : nullptr, &warped_skin_probability},
-                   {skin ? skin->inq_p_skin_brushed_mip_map() : nullptr, &warped_skin_brushed},
-                   {retexturer ? retexturer->inq_p_brushed_mipmap() : nullptr, &warped_brushed_image},
-                   {retexturer ? retexturer->inq_p_smoothed_mipmap() : nullptr, &warped_smoothed_image}});
-    if (!warped_skin_probability) {
-        // Nothing to compose (no warper, no skin map): the picture as the
-        // base renders it.
-        KYBodyModeEditBase::update_canvas_image();
-        return;
-    }
-    update_warped_retextured();
+    const std::vector<WarpedLayer> layers = {
+        {skin ? skin->inq_p_skin_probability_mip_map() : nullptr, &warped_skin_probability},
+        {skin ? skin->inq_p_skin_brushed_mip_map() : nullptr, &warped_skin_brushed},
+        {retexturer ? retexturer->inq_p_brushed_mipmap() : nullptr, &warped_brushed_image},
+        {retexturer ? retexturer->inq_p_smoothed_mipmap() : nullptr, &warped_smoothed_image}};
+    update_warped_and_retextured(layers, true);
 }
 
 void KYBodyModeEditSkin::update_after_skin_brush()
@@ -486,8 +548,7 @@ void KYBodyModeEditSkin::update_after_skin_brush()
     if (!canvas || !ready_to_draw)
         return;
     SkinMap* skin = inq_current_skin_map();
-    update_warped({{skin ? skin->inq_p_skin_brushed_mip_map() : nullptr, &warped_skin_brushed}});
-    update_warped_retextured();
+    update_warped_and_retextured({{skin ? skin->inq_p_skin_brushed_mip_map() : nullptr, &warped_skin_brushed}});
 }
 
 void KYBodyModeEditSkin::update_after_retexture_brush()
@@ -496,10 +557,10 @@ void KYBodyModeEditSkin::update_after_retexture_brush()
         return;
     SkinMap* skin = inq_current_skin_map();
     ImageRetexturer* retexturer = inq_image_retexturer();
-    update_warped({{skin ? skin->inq_p_skin_brushed_mip_map() : nullptr, &warped_skin_brushed},
-                   {retexturer ? retexturer->inq_p_brushed_mipmap() : nullptr, &warped_brushed_image},
-                   {retexturer ? retexturer->inq_p_smoothed_mipmap() : nullptr, &warped_smoothed_image}});
-    update_warped_retextured();
+    update_warped_and_retextured({{skin ? skin->inq_p_skin_brushed_mip_map() : nullptr, &warped_skin_brushed},
+                                  {retexturer ? retexturer->inq_p_brushed_mipmap() : nullptr, &warped_brushed_image},
+                                  {retexturer ? retexturer->inq_p_smoothed_mipmap() : nullptr,
+                                   &warped_smoothed_image}});
 }
 
 // --- The section's values -----------------------------------------------------------

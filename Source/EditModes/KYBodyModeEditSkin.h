@@ -21,6 +21,7 @@
 // OpenMP loops.
 #pragma once
 
+#include "HLXVisionLib/Processing/VLayeredMeshWarp.h"
 #include "Source/EditModes/KYBodyModeEditBase.h"
 #include "ZLibrary/Geometry/ZIntRect.h"
 
@@ -133,6 +134,13 @@ public:
         std::unique_ptr<ZGeneralPixelMap>* warped;
     };
     void update_warped(const std::vector<WarpedLayer>& layers);
+    // update_warped and then update_warped_retextured, the same maps and
+    // bytes, with each band of the display copied and blended as soon as
+    // the pass has drawn the layers' rows there. With
+    // base_without_probability a section whose skin probability gets no
+    // warped map (no warper, no skin map) shows the picture as the base
+    // renders it instead.
+    void update_warped_and_retextured(const std::vector<WarpedLayer>& layers, bool base_without_probability = false);
     // What the last switch-off kept, for the switch-on after it.
     const std::shared_ptr<SkinSectionSnapshot>& inq_section_off_snapshot() const { return section_off_snapshot; }
     void set_section_off_snapshot(std::shared_ptr<SkinSectionSnapshot> snapshot);
@@ -184,6 +192,18 @@ private:
     // The pixel radius of a QML size in [-1, 1].
     double inq_pixel_radius(double size) const;
     void rewarp_retexture_layers();
+    // The layers' maps sized for the display (see update_warped) and the
+    // pass that draws them; empty when there is nothing to draw.
+    std::vector<HLXVisionLib::VLayeredMeshWarp::Layer> sized_warp_layers(const std::vector<WarpedLayer>& layers);
+    // The pass drawn through the warper's meshes for the current view.
+    void draw_warp_pass(const std::vector<HLXVisionLib::VLayeredMeshWarp::Layer>& pass,
+                        const HLXVisionLib::VLayeredMeshWarp::RowsDrawn& rows_drawn);
+    // The display map of the warped photograph's size and format (made as
+    // its copy when it does not fit), with the photograph and the model;
+    // null when the section does not render now.
+    ZGeneralPixelMap* prepared_display_map(ZGeneralPixelMap** warped, BodySculpting::BodyModel** model);
+    // The composed display map finished (the global effects) and shown.
+    void show_retextured_display();
 
     bool initialised_flag = false;
     std::unique_ptr<SkinBrushController> skin_brush_controller;

@@ -1,6 +1,7 @@
 // The image retexturer: the skin blend against numpy on small random maps
 // at 8 and 16 bits and against the plain loop over pixels at one thread and
-// many (also where the mix is a whole number), weights outside [0, 1] held to it, the stored difference planes against Python's zlib and
+// many (also where the mix is a whole number, and prepared once and drawn
+// in bands over the original), weights outside [0, 1] held to it, the stored difference planes against Python's zlib and
 // numpy, edits read back byte for byte, planes of several inflated pieces
 // at any thread count, the refusal of sections whose sizes
 // or planes do not fit, the brushed rectangle, the reach of a smoothing
@@ -265,6 +266,102 @@ TEST(ImageRetexturerBlendTest, BandsGiveThePlainLoopsBytesAtAnyThreadCount)
             VSetThreadNumber(static_cast<unsigned int>(threads));
             EXPECT_EQ(packed(out.get()), packed(&expected));
         }
+    }
+}
+
+// The blend prepared once and drawn in bands of rows: over the original's
+// rows into another map (compose_rows; the map's old bytes must not show)
+// and in place on a copy of the original (blend_rows), in uneven bands on
+// one thread and several, bands reaching past the map's rows held to it;
+// both the plain loop's bytes over a copy of the original.
+TEST(ImageRetexturerBlendTest, PreparedBlendInBandsGivesThePlainLoopsBytesOverTheOriginal)
+{
+    struct Case
+    {
+        zpixelformat_t format, skin_format;
+        int w, h;
+    };
+    const Case cases[] = {
+        {zpf_bgra8, zpf_y8, 61, 23},
+        {zpf_bgra16, zpf_y8, 61, 23},
+        {zpf_bgra8, zpf_bgra8, 32, 9},
+        {zpf_bgra16, zpf_bgra8, 19, 70},
+    };
+    auto model = bodytest::standing_model();
+    SkinMap skin;
+    skin.threshold = 120;
+    model->set_skin_map(&skin);
+    model->inq_photometric_parameters()->skin_smooth_weight = 0.3;
+    unsigned int seed = 90;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.format << " skin " << c.skin_format << " " << c.w << " x " << c.h);
+        const BlendMaps maps(c.w, c.h, c.format, c.skin_format, seed++);
+        ZGeneralPixelMap expected(*maps.original);
+        if (c.format == zpf_bgra16)
+            plain_blend<unsigned short>(skin, 0.3, *maps.probability, *maps.brushed_skin, *maps.brushed,
+                                        *maps.smoothed, &expected);
+        else
+            plain_blend<unsigned char>(skin, 0.3, *maps.probability, *maps.brushed_skin, *maps.brushed,
+                                       *maps.smoothed, &expected);
+        ASSERT_FALSE(same_bytes(&expected, maps.original.get()));
+        // Uneven bands, the first and last reaching past the rows.
+        std::vector<std::pair<int, int>> bands;
+        for (int y = -3, step = 1; y < c.h + 2; y += step, step = step % 5 + 2)
+            bands.emplace_back(y, y + step);
+        for (const int n : {1, 4}) {
+            SCOPED_TRACE(testing::Message() << n << " threads");
+            ZGeneralPixelMap composed(*maps.dst), in_place(*maps.original);
+            const ImageRetexturer::DisplayBlend over(model.get(), maps.probability.get(), maps.brushed_skin.get(),
+                                                     maps.original.get(), maps.brushed.get(), maps.smoothed.get(),
+                                                     &composed);
+            const ImageRetexturer::DisplayBlend inside(model.get(), maps.probability.get(), maps.brushed_skin.get(),
+                                                       maps.original.get(), maps.brushed.get(), maps.smoothed.get(),
+                                                       &in_place);
+            ASSERT_TRUE(over.inq_ready());
+            ASSERT_TRUE(inside.inq_ready());
+            const int count = static_cast<int>(bands.size());
+#pragma omp parallel for schedule(dynamic) num_threads(n)
+            for (int i = 0; i < count; ++i) {
+                over.compose_rows(bands[static_cast<size_t>(i)].first, bands[static_cast<size_t>(i)].second);
+                inside.blend_rows(bands[static_cast<size_t>(i)].first, bands[static_cast<size_t>(i)].second);
+            }
+            EXPECT_EQ(packed(&composed), packed(&expected));
+            EXPECT_EQ(packed(&in_place), packed(&expected));
+        }
+    }
+}
+
+// Maps that do not go together prepare no blend, with the whole-map
+// blend's warning, and its rows leave the target alone.
+TEST(ImageRetexturerBlendTest, PreparedBlendOfMapsThatDoNotGoTogetherDrawsNothing)
+{
+    auto model = bodytest::standing_model();
+    SkinMap skin;
+    model->set_skin_map(&skin);
+    const BlendMaps maps(20, 10, zpf_bgra8, zpf_y8, 5);
+    const BlendMaps other(21, 10, zpf_bgra8, zpf_y8, 6);
+    const BlendMaps deep(20, 10, zpf_bgra16, zpf_y8, 7);
+    struct Case
+    {
+        const ZGeneralPixelMap* smoothed;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {other.smoothed.get(), "ImageRetexturer::update_retextured -- image has wrong size\n"},
+        {deep.smoothed.get(), "ImageRetexturer::update_retextured -- the maps' pixel formats do not go together\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.warning);
+        visiontest::Messages messages;
+        ZGeneralPixelMap target(*maps.dst);
+        const ImageRetexturer::DisplayBlend blend(model.get(), maps.probability.get(), maps.brushed_skin.get(),
+                                                  maps.original.get(), maps.brushed.get(), c.smoothed, &target);
+        EXPECT_FALSE(blend.inq_ready());
+        EXPECT_TRUE(messages.has(c.warning));
+        EXPECT_EQ(messages.count(), 1u);
+        blend.compose_rows(0, 10);
+        blend.blend_rows(0, 10);
+        EXPECT_TRUE(same_bytes(&target, maps.dst.get()));
     }
 }
 

@@ -4,7 +4,8 @@
 // branches are reached), views that shrink the picture (a pyramid level is
 // sampled) or enlarge a part of it, a view wider than the picture (the fill
 // around it), and meshes whose points are pushed past the picture's edges
-// or folded over, at one and four threads.
+// or folded over, at one and four threads; the bands handed to a caller
+// as they are drawn (every row once, each holding its final bytes by then).
 #include "HLXVisionLib/Processing/VLayeredMeshWarp.h"
 
 #include "HLXVisionLib/Geometry/VMesh.h"
@@ -23,6 +24,7 @@
 
 #include <QFileInfo>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -247,4 +249,110 @@ TEST(VLayeredMeshWarp, LayersOutsideThePassAreDrawnAloneWithTheSameBytes)
     // The straight rule and the alpha-weighted one differ on this layer, so
     // the comparison above tells them apart.
     EXPECT_GT(count_different(map_bytes(straight), map_bytes(colour)), 100u);
+}
+
+// The bands a pass hands out as it draws: each row of the view exactly
+// once, and by the time a band comes every target's rows there hold the
+// bytes of one warp each (copied out then and compared afterwards).
+TEST(VLayeredMeshWarp, DrawnBandsCoverEveryRowOnceAndHoldTheirFinalBytes)
+{
+    const cv::Mat photo = photograph_crop();
+    KYTEST_REQUIRE(!photo.empty(), "astronaut.png (python3-skimage) is missing");
+    const double w = photo.cols, h = photo.rows;
+    const Layers layers(photo, true);
+    const VMesh mesh = grid_mesh(w, h, 9, 7);
+    // Large enough for a team of threads; 403 rows, so the last band is a
+    // partial one.
+    const int cols = 480, rows = 403;
+    for (const Motion motion : {Motion::past_edges, Motion::folded}) {
+        const VPoint2DVec moved = moved_points(mesh, w, h, motion);
+        const VRect content(VPoint2D(-0.05 * w, -0.05 * h), VPoint2D(0.8 * w, 0.9 * h));
+        std::vector<std::vector<unsigned char>> expected;
+        for (size_t l = 0; l < layers.maps.size(); ++l) {
+            ZGeneralPixelMap view(cols, rows, layers.maps[l]->pixelformat);
+            VWarpImage::warp_image(layers.pyramids[l].get(), &view, content, mesh, moved);
+            expected.push_back(map_bytes(view));
+        }
+        for (const int team : {1, 4}) {
+            SCOPED_TRACE(testing::Message() << "motion " << static_cast<int>(motion) << ", " << team << " threads");
+            const Threads threads(team);
+            std::vector<std::unique_ptr<ZGeneralPixelMap>> views;
+            std::vector<VLayeredMeshWarp::Layer> list;
+            std::vector<std::vector<unsigned char>> seen;
+            for (size_t l = 0; l < layers.maps.size(); ++l) {
+                views.push_back(std::make_unique<ZGeneralPixelMap>(cols, rows, layers.maps[l]->pixelformat));
+                for (int y = 0; y < rows; ++y)
+                    std::memset(views.back()->inq_row(y), 0x5A, static_cast<size_t>(views.back()->inq_row_bytes()));
+                list.push_back({layers.pyramids[l].get(), views.back().get()});
+                seen.emplace_back(static_cast<size_t>(views.back()->inq_row_bytes()) * rows, 0);
+            }
+            std::vector<std::atomic<int>> handed(static_cast<size_t>(rows));
+            for (std::atomic<int>& n : handed)
+                n = 0;
+            std::atomic<int> bad_bands{0};
+            VLayeredMeshWarp::warp_images(list, content, mesh, moved, [&](int y0, int y1) {
+                if (y0 < 0 || y1 > rows || y0 >= y1) {
+                    ++bad_bands;
+                    return;
+                }
+                for (int y = y0; y < y1; ++y) {
+                    ++handed[static_cast<size_t>(y)];
+                    for (size_t l = 0; l < views.size(); ++l) {
+                        const size_t row_bytes = static_cast<size_t>(views[l]->inq_row_bytes());
+                        std::memcpy(seen[l].data() + static_cast<size_t>(y) * row_bytes, views[l]->inq_row(y),
+                                    row_bytes);
+                    }
+                }
+            });
+            EXPECT_EQ(bad_bands.load(), 0);
+            int rows_not_once = 0;
+            for (const std::atomic<int>& n : handed)
+                rows_not_once += n.load() != 1;
+            EXPECT_EQ(rows_not_once, 0);
+            for (size_t l = 0; l < views.size(); ++l) {
+                EXPECT_EQ(count_different(seen[l], expected[l]), 0u) << "layer " << l << " when handed out";
+                EXPECT_EQ(count_different(map_bytes(*views[l]), expected[l]), 0u) << "layer " << l;
+            }
+        }
+    }
+}
+
+// A list whose layers do not all join the pass: the rows are handed out
+// once, all of them, after the last layer is drawn, on the caller's thread.
+TEST(VLayeredMeshWarp, ListsNotAllInThePassHandOutAllRowsOnceAtTheEnd)
+{
+    const cv::Mat photo = photograph_crop();
+    KYTEST_REQUIRE(!photo.empty(), "astronaut.png (python3-skimage) is missing");
+    const Layers layers(photo, true);
+    cv::Mat half;
+    cv::resize(photo, half, cv::Size(photo.cols / 2, photo.rows / 2), 0, 0, cv::INTER_AREA);
+    cv::cvtColor(half, half, cv::COLOR_BGR2BGRA);
+    const std::unique_ptr<ZGeneralPixelMap> small = as_map(half, zpf_bgra8);
+    ZMipMap small_pyramid(small.get(), true, false);
+    const VMesh mesh = grid_mesh(photo.cols, photo.rows, 6, 5);
+    const VPoint2DVec moved = moved_points(mesh, photo.cols, photo.rows, Motion::smooth);
+    const VRect content(photo.cols, photo.rows);
+    ZGeneralPixelMap grey(120, 100, zpf_y8), other(120, 100, zpf_bgra8);
+    VWarpImage::warp_image(layers.pyramids[0].get(), &grey, content, mesh, moved);
+    VWarpImage::warp_image(&small_pyramid, &other, content, mesh, moved);
+    const Threads threads(4);
+    ZGeneralPixelMap grey2(120, 100, zpf_y8), other2(120, 100, zpf_bgra8);
+    std::vector<std::pair<int, int>> calls;
+    bool in_parallel = false, final_bytes = false;
+    VLayeredMeshWarp::warp_images({{layers.pyramids[0].get(), &grey2}, {&small_pyramid, &other2}}, content, mesh,
+                                  moved, [&](int y0, int y1) {
+                                      calls.emplace_back(y0, y1);
+                                      in_parallel = in_parallel || omp_in_parallel();
+                                      final_bytes = map_bytes(grey2) == map_bytes(grey) &&
+                                                    map_bytes(other2) == map_bytes(other);
+                                  });
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], std::make_pair(0, 100));
+    EXPECT_FALSE(in_parallel);
+    EXPECT_TRUE(final_bytes);
+    // Nothing to draw into: no call.
+    calls.clear();
+    VLayeredMeshWarp::warp_images({{layers.pyramids[0].get(), nullptr}}, content, mesh, moved,
+                                  [&](int y0, int y1) { calls.emplace_back(y0, y1); });
+    EXPECT_TRUE(calls.empty());
 }

@@ -304,3 +304,43 @@ TEST(VPlanarMeshWarp, WarpIntoAnImageKeepsItsMemoryAndGivesTheSameBytes)
     VPlanarMeshWarp::warp(noise, m.inq_mesh_before(), m.inq_mesh_points_final(), noise.inq_rect(), nullptr);
     EXPECT_TRUE(messages.has("VPlanarMeshWarp::warp -- no image to warp into\n"));
 }
+
+// A mesh over an inner part of a noise picture (every sample inside it, so
+// every span takes the fast path) drawn into a larger target: spans of every
+// length end beside pixels no triangle covers, which must stay 0, and
+// beside the other triangle's pixels, each the colour-map warp's bytes.
+TEST(VPlanarMeshWarp, SpansEndingBesideOtherPixelsLeaveThemAlone)
+{
+    std::mt19937 rng(41);
+    std::uniform_int_distribution<int> byte(1, 255);
+    VImage noise(150, 230, 3);
+    for (unsigned i = 0; i < noise.inq_no_elements(); ++i)
+        *noise.inq_data_ptr(i) = static_cast<unsigned char>(byte(rng));
+    VMesh mesh(VRect(VPoint2D(20, 20), VPoint2D(190, 120)));
+    mesh.add_point(VPoint2D(97, 64));
+    mesh.update_if_necessary();
+    const struct
+    {
+        double scale, turn;
+    } maps[] = {{1.0, 0.0}, {1.3, 7.0}, {0.85, 31.0}, {0.9, -58.0}, {1.8, 12.0}};
+    for (const auto& m : maps) {
+        SCOPED_TRACE(std::to_string(m.scale) + " " + std::to_string(m.turn));
+        const double c = std::cos(m.turn * M_PI / 180) / m.scale, s = std::sin(m.turn * M_PI / 180) / m.scale;
+        VPoint2DVec to = mesh.inq_point_vec();
+        for (unsigned i = 0; i < to.inq_no_points(); ++i) {
+            const double x = to[i].x - 105, y = to[i].y - 70;
+            to[i] = VPoint2D(c * x - s * y + 100.3, s * x + c * y + 70.6);
+        }
+        const VRect rect(VPoint2D(0, 0), VPoint2D(200, 141));
+        const VImage expected = VWarpImage::non_linear_warp(noise, mesh, to, rect);
+        // Both drawn and undrawn pixels in the target.
+        ASSERT_GT(expected.inq_no_non_zeros(), expected.inq_no_elements() / 8);
+        ASSERT_LT(expected.inq_no_non_zeros(), expected.inq_no_elements() * 7 / 8);
+        for (int threads : {1, 4}) {
+            Threads team(threads);
+            const VImage ours = VPlanarMeshWarp::warp(noise, mesh, to, rect);
+            EXPECT_TRUE(same_bytes(ours, expected))
+                << threads << " threads: " << differing_pixels(ours, expected) << " pixels differ";
+        }
+    }
+}

@@ -4,10 +4,12 @@
 // brush radii; strokes on both canvases as commands of one step each; the
 // revert marking the project modified; the section switched off and on;
 // every command undone and redone over the project streams; a seeded run
-// of random strokes, moves, switches, undo and redo.
+// of random strokes, moves, switches, undo and redo; the display made band
+// by band with the layers' warp against the warp and the blend apart.
 #include "BodySculpting/Estimation/PhotometricParameters.h"
 #include "BodySculpting/Model/BodyModelFace.h"
 #include "BodySculpting/Project/ImageData.h"
+#include "HLXVisionLib/Base/VProcessUtilities.h"
 #include "Source/Application/KYBodySignals.h"
 #include "Source/Canvas/KYBodyCanvas.h"
 #include "Source/Canvas/KYBodyCanvasViewManager.h"
@@ -674,4 +676,52 @@ TEST(KYBodyModeEditSkinTest, ASwitchToTheStateTheSectionIsInPushesNothing)
     f.skin->set_section_on_from_qml(false);
     f.skin->set_section_on_from_qml(false);
     EXPECT_EQ(f.stack()->count(), 4);
+}
+
+// The display after a canvas change and after brushes on both canvases is
+// made band by band as the layers' one pass draws them; it must be the
+// display the composition gives from the same warped layers after the
+// pass (the photograph copied, the layers blended over it, the effects),
+// at one thread and several. The blend must have changed the photograph.
+TEST(KYBodyModeEditSkinTest, TheDisplayMadeBandByBandIsTheOneComposedAfterTheWarp)
+{
+    for (const int n : {1, 4}) {
+        SCOPED_TRACE(testing::Message() << n << " threads");
+        const int threads = HLXVisionLib::VInqMaxThreads();
+        HLXVisionLib::VSetThreadNumber(static_cast<unsigned int>(n));
+        SkinFixture f;
+        ASSERT_NE(f.skin, nullptr);
+        f.skin->slider_changed("smooth_skin", 0.8);
+        auto bytes = [](const ZGeneralPixelMap* m) {
+            std::vector<unsigned char> out;
+            for (int y = 0; y < m->inq_height(); ++y)
+                out.insert(out.end(), m->inq_row(y), m->inq_row(y) + m->inq_row_bytes());
+            return out;
+        };
+        const std::vector<std::function<void(SkinFixture&)>> steps = {
+            [](SkinFixture& s) { s.skin->update_canvas_image(); },
+            [](SkinFixture& s) {
+                s.skin->set_tool("smooth skin");
+                SkinFixture::stroke(s.skin, {VPoint2D(350, 450), VPoint2D(352, 460)});
+            },
+            [](SkinFixture& s) {
+                s.skin->set_tool("remove skin");
+                SkinFixture::stroke(s.left, {VPoint2D(250, 450), VPoint2D(260, 455)});
+            },
+        };
+        for (size_t k = 0; k < steps.size(); ++k) {
+            SCOPED_TRACE(testing::Message() << "step " << k);
+            steps[k](f);
+            const ZGeneralPixelMap* display = f.skin->inq_retextured_display_map();
+            ASSERT_NE(display, nullptr);
+            const std::vector<unsigned char> banded = bytes(display);
+            f.skin->update_warped_retextured();
+            ASSERT_EQ(display, f.skin->inq_retextured_display_map());
+            EXPECT_EQ(banded, bytes(display));
+            const ZGeneralPixelMap* warped = f.project()->inq_image_data()->inq_p_warped_image();
+            ASSERT_NE(warped, nullptr);
+            EXPECT_NE(banded, bytes(warped));
+        }
+        HLXVisionLib::VSetThreadNumber(static_cast<unsigned int>(threads));
+    }
 }
