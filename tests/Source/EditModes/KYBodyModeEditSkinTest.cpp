@@ -682,7 +682,8 @@ TEST(KYBodyModeEditSkinTest, ASwitchToTheStateTheSectionIsInPushesNothing)
 // made band by band as the layers' one pass draws them; it must be the
 // display the composition gives from the same warped layers after the
 // pass (the photograph copied, the layers blended over it, the effects),
-// at one thread and several. The blend must have changed the photograph.
+// whatever the display held before, at one thread and several. The blend
+// must have changed the photograph.
 TEST(KYBodyModeEditSkinTest, TheDisplayMadeBandByBandIsTheOneComposedAfterTheWarp)
 {
     for (const int n : {1, 4}) {
@@ -711,6 +712,10 @@ TEST(KYBodyModeEditSkinTest, TheDisplayMadeBandByBandIsTheOneComposedAfterTheWar
         };
         for (size_t k = 0; k < steps.size(); ++k) {
             SCOPED_TRACE(testing::Message() << "step " << k);
+            // The display's old bytes must not show through.
+            if (ZGeneralPixelMap* old = const_cast<ZGeneralPixelMap*>(f.skin->inq_retextured_display_map()))
+                for (int y = 0; y < old->inq_height(); ++y)
+                    std::memset(old->inq_row(y), 0x5A, static_cast<size_t>(old->inq_row_bytes()));
             steps[k](f);
             const ZGeneralPixelMap* display = f.skin->inq_retextured_display_map();
             ASSERT_NE(display, nullptr);
