@@ -567,6 +567,229 @@ void finish_row(int32_t* hnext, int32_t* snext, int w, const Diffusion& st)
     snext[w + 1] = st.se1 >> 4;
 }
 
+// One row's entries (step 1 without the value written) for pixels x0 .. x1 - 1.
+template <int VALUE>
+inline void row_entries(const unsigned char* srow, int32_t* hue, int32_t* sat, int32_t* val, int x0, int x1)
+{
+    if (VALUE == 0)
+        entries8(srow + std::ptrdiff_t(x0) * 4, hue + x0, sat + x0, val + x0, x1 - x0);
+    else
+        entries16(reinterpret_cast<const uint16_t*>(srow) + std::ptrdiff_t(x0) * 4, hue + x0, sat + x0, val + x0,
+                  x1 - x0);
+}
+
+// --- eight rows at once --------------------------------------------------------------
+//
+// The carries chain pixel to pixel within a row, and a row's errors from
+// above need the row above two pixels ahead (its pixel x + 1). Eight rows
+// run side by side in the eight lanes of a vector, lane k (row k of the
+// group) k_lane_lag = 3 pixels behind lane k - 1: at step t lane k does
+// pixel t - 3k. The errors lane k takes from above, those of pixels
+// x + 1, x and x - 1 of lane k - 1, were made at steps t - 2, t - 3 and
+// t - 4, and come over in registers one lane down; lane 0 reads the error
+// row left by the group above. A lane outside its row (before pixel 0 or
+// past the last) has its error masked to 0, as the rows' ends have none,
+// so its carry starts at 0 and the lane below sees nothing beyond the row.
+// Entries go in and sums come out through 8 x 8 transposes of eight
+// pixels of each row. The codes, the bytes and the bottom row's errors for
+// the next group then follow from the sums row by row. Every sum is the
+// one the single row computes, so the bytes are the same.
+
+// Entries of an error row past its w + 2 slots that lane 0 may read.
+const int k_error_pad = 32;
+
+#ifdef ZHSV_HAVE_AVX2_PATH
+
+const int k_lanes = 8;
+const int k_lane_lag = 3;
+// Entries on either side of each lane's row: the transposes read and
+// write up to 3 * 7 pixels before a row and 7 + 21 after it.
+const int k_lane_pad = 32;
+
+// Eight rows' entries, values and sums, each with k_lane_pad entries on
+// either side.
+struct LaneRows
+{
+    explicit LaneRows(int w)
+        : stride(size_t(w) + 2 * k_lane_pad), buf(5 * k_lanes * stride, 0), code(static_cast<size_t>(w))
+    {
+    }
+    // a: 0 hue entries, 1 saturation entries, 2 values, 3 hue sums, 4
+    // saturation sums.
+    int32_t* row(int a, int k) { return buf.data() + (size_t(a) * k_lanes + size_t(k)) * stride + k_lane_pad; }
+
+    size_t stride;
+    std::vector<int32_t> buf;
+    std::vector<uint16_t> code;
+};
+
+__attribute__((target("avx2"), always_inline)) inline void transpose8(__m256i* r)
+{
+    const __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]), t1 = _mm256_unpackhi_epi32(r[0], r[1]);
+    const __m256i t2 = _mm256_unpacklo_epi32(r[2], r[3]), t3 = _mm256_unpackhi_epi32(r[2], r[3]);
+    const __m256i t4 = _mm256_unpacklo_epi32(r[4], r[5]), t5 = _mm256_unpackhi_epi32(r[4], r[5]);
+    const __m256i t6 = _mm256_unpacklo_epi32(r[6], r[7]), t7 = _mm256_unpackhi_epi32(r[6], r[7]);
+    const __m256i u0 = _mm256_unpacklo_epi64(t0, t2), u1 = _mm256_unpackhi_epi64(t0, t2);
+    const __m256i u2 = _mm256_unpacklo_epi64(t1, t3), u3 = _mm256_unpackhi_epi64(t1, t3);
+    const __m256i u4 = _mm256_unpacklo_epi64(t4, t6), u5 = _mm256_unpackhi_epi64(t4, t6);
+    const __m256i u6 = _mm256_unpacklo_epi64(t5, t7), u7 = _mm256_unpackhi_epi64(t5, t7);
+    r[0] = _mm256_permute2x128_si256(u0, u4, 0x20);
+    r[1] = _mm256_permute2x128_si256(u1, u5, 0x20);
+    r[2] = _mm256_permute2x128_si256(u2, u6, 0x20);
+    r[3] = _mm256_permute2x128_si256(u3, u7, 0x20);
+    r[4] = _mm256_permute2x128_si256(u0, u4, 0x31);
+    r[5] = _mm256_permute2x128_si256(u1, u5, 0x31);
+    r[6] = _mm256_permute2x128_si256(u2, u6, 0x31);
+    r[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
+}
+
+// (3 a >> 4) + (5 b >> 4) + (c >> 4) in each lane.
+__attribute__((target("avx2"), always_inline)) inline __m256i spread_lanes(__m256i a, __m256i b, __m256i c)
+{
+    const __m256i a3 = _mm256_srli_epi32(_mm256_add_epi32(_mm256_slli_epi32(a, 1), a), 4);
+    const __m256i b5 = _mm256_srli_epi32(_mm256_add_epi32(_mm256_slli_epi32(b, 2), b), 4);
+    return _mm256_add_epi32(_mm256_add_epi32(a3, b5), _mm256_srli_epi32(c, 4));
+}
+
+// One of the two passes of one step: the sums of the eight lanes from the
+// carries, entries and errors from above (lane 0's from the error row),
+// then the new carries and the masked errors moved one lane down.
+struct LanePass
+{
+    __m256i carry, f1, f2, f3, f4;
+
+    __attribute__((target("avx2"), always_inline)) __m256i step(__m256i entry, int32_t row_above, __m256i mask,
+                                                               __m256i valid)
+    {
+        const __m256i down = _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6);
+        const __m256i above = _mm256_blend_epi32(spread_lanes(f2, f3, f4), _mm256_set1_epi32(row_above), 1);
+        const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(carry, entry), above);
+        const __m256i e = _mm256_and_si256(_mm256_and_si256(sum, mask), valid);
+        carry = _mm256_srli_epi32(_mm256_sub_epi32(_mm256_slli_epi32(e, 3), e), 4);
+        f4 = f3;
+        f3 = f2;
+        f2 = f1;
+        f1 = _mm256_permutevar8x32_epi32(e, down);
+        return sum;
+    }
+};
+
+// The number of steps of a group of rows w wide: every lane through its
+// row, in whole blocks of eight.
+inline int lane_steps(int w)
+{
+    return (w + k_lane_lag * (k_lanes - 1) + 7) & ~7;
+}
+
+// Steps 3 and 4 of eight rows: hue and saturation sums of every pixel into
+// lr from the rows' entries in ent and the error rows above the first.
+__attribute__((target("avx2"))) void diffuse_lanes(LaneRows& ent, LaneRows& lr, const int32_t* hcur,
+                                                   const int32_t* scur, int w)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    LanePass hp{zero, zero, zero, zero, zero}, sp{zero, zero, zero, zero, zero};
+    const __m256i lag = _mm256_setr_epi32(0, -3, -6, -9, -12, -15, -18, -21);
+    const __m256i wv = _mm256_set1_epi32(w), before = _mm256_set1_epi32(-1);
+    const __m256i hmask = _mm256_set1_epi32(s_mask20), smask = _mm256_set1_epi32(0xFFF);
+    int32_t* he[k_lanes];
+    int32_t* se[k_lanes];
+    int32_t* hs[k_lanes];
+    int32_t* ss[k_lanes];
+    for (int k = 0; k < k_lanes; ++k) {
+        he[k] = ent.row(0, k) - k_lane_lag * k;
+        se[k] = ent.row(1, k) - k_lane_lag * k;
+        hs[k] = lr.row(3, k) - k_lane_lag * k;
+        ss[k] = lr.row(4, k) - k_lane_lag * k;
+    }
+    const int steps = lane_steps(w);
+    for (int t = 0; t < steps; t += 8) {
+        __m256i H[8], S[8];
+        for (int k = 0; k < k_lanes; ++k) {
+            H[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(he[k] + t));
+            S[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(se[k] + t));
+        }
+        transpose8(H);
+        transpose8(S);
+        for (int s = 0; s < 8; ++s) {
+            const __m256i p = _mm256_add_epi32(lag, _mm256_set1_epi32(t + s));
+            const __m256i valid = _mm256_and_si256(_mm256_cmpgt_epi32(p, before), _mm256_cmpgt_epi32(wv, p));
+            H[s] = hp.step(H[s], hcur[t + s + 1], hmask, valid);
+            S[s] = sp.step(S[s], scur[t + s + 1], smask, valid);
+        }
+        transpose8(H);
+        transpose8(S);
+        for (int k = 0; k < k_lanes; ++k) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(hs[k] + t), H[k]);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(ss[k] + t), S[k]);
+        }
+    }
+}
+
+// The bytes of row k of a group from its sums in lr and its values in ent;
+// for the bottom row (hnext given) also the next row's error slots.
+template <int VALUE>
+__attribute__((target("avx2"))) void finish_lane(LaneRows& ent, LaneRows& lr, int k, int w, unsigned char* drow,
+                                                 int32_t* hnext, int32_t* snext)
+{
+    const int32_t* hs = lr.row(3, k);
+    const int32_t* ss = lr.row(4, k);
+    uint16_t* code = lr.code.data();
+    if (hnext) {
+        // As diffuse does it, from errors 0 before the row.
+        Diffusion st;
+        for (int i = 0; i < std::min(w, 2); ++i) {
+            const int32_t he = hs[i] & s_mask20, se = ss[i] & 0xFFF;
+            hnext[i] = spread(he, st.he1, st.he2);
+            snext[i] = spread(se, st.se1, st.se2);
+            code[i] = uint16_t(codes(hs[i], ss[i]));
+            st.he2 = st.he1;
+            st.he1 = he;
+            st.se2 = st.se1;
+            st.se1 = se;
+        }
+        if (w > 2) {
+            spread_run(hs, ss, hnext, snext, code, w);
+            st.he1 = hs[w - 1] & s_mask20;
+            st.he2 = hs[w - 2] & s_mask20;
+            st.se1 = ss[w - 1] & 0xFFF;
+            st.se2 = ss[w - 2] & 0xFFF;
+        }
+        finish_row(hnext, snext, w, st);
+    } else {
+        for (int i = 0; i < w; ++i)
+            code[i] = uint16_t(codes(hs[i], ss[i]));
+    }
+    write_pixels<VALUE>(code, ent.row(2, k), drow, 0, w);
+}
+
+// Step 1 of eight rows from row j of the rectangle (without the values
+// written) into ent.
+template <int VALUE>
+void group_entries(const ZGeneralPixelMap* src, const ZIntRect& r, int j, LaneRows& ent)
+{
+    const int w = r.x1 - r.x0;
+    for (int k = 0; k < k_lanes; ++k)
+        row_entries<VALUE>(src->inq_pixel(r.x0, r.y0 + j + k), ent.row(0, k), ent.row(1, k), ent.row(2, k), 0, w);
+}
+
+// Steps 2 to 5 of eight rows from row j of the rectangle, from their
+// entries in ent, with lr for the sums.
+template <int VALUE>
+__attribute__((target("avx2"))) void convert_group(ZGeneralPixelMap* dst, const ZIntRect& r, const ZIntVector2& o,
+                                                   int j, LaneRows& ent, LaneRows& lr, const int32_t* hcur,
+                                                   const int32_t* scur, int32_t* hnext, int32_t* snext)
+{
+    const int w = r.x1 - r.x0;
+    diffuse_lanes(ent, lr, hcur, scur, w);
+    for (int k = 0; k < k_lanes; ++k) {
+        const bool bottom = k == k_lanes - 1;
+        finish_lane<VALUE>(ent, lr, k, w, dst->inq_pixel(o.x, o.y + j + k), bottom ? hnext : nullptr,
+                           bottom ? snext : nullptr);
+    }
+}
+
+#endif
+
 // Whether the converted rectangle's bytes in dst overlap the bytes read from
 // src other than pixel for pixel in place. The rows must then run in order,
 // each pixel read before the next is written, as the conversion is written:
@@ -703,38 +926,54 @@ void convert_in_order(const ZGeneralPixelMap* src, ZGeneralPixelMap* dst, const 
     }
 }
 
-// The rows one after another on the calling thread. Every row's errors come
-// from the row above (its pixels x - 1 .. x + 1) as well as from the pixel
-// to the left, so rows cannot run in bands without changing the bytes, and
-// side by side only as a wavefront, in which one thread that the system
-// holds up holds up every row after it. Column stripes on four threads,
-// each stripe handing every row's carry to the next, converted 24
-// megapixels in 50 ms on a 15-core machine at a load of 13, beside 95 ms on
-// one thread, but in 640 - 740 ms at a load of 35: the rows stay on one
-// thread.
+// The rows one after another on the calling thread, eight at a time where
+// the processor has the vector lanes. Pixel x of a row needs the carry of
+// pixel x - 1 and the errors of pixels x - 1 .. x + 1 of the row above, so
+// the diffusion is one chain through the whole rectangle. With the same
+// bytes, on 24 megapixels on a 15-core machine at a load of about 40,
+// beside 67 - 80 ms on one thread:
+// - rows, or groups of eight rows, as a wavefront (each a run behind the
+//   one above, waiting on its progress counter): a thread the system held
+//   up held up every row after it, 37 - 270 ms (medians 140 ms on 11
+//   threads, 78 ms on 2) with sleeping waits, more with yielding ones,
+//   seconds with spinning ones (column stripes before: 50 ms at a load of
+//   13, 640 - 740 ms at 35);
+// - the entries of the groups ahead made by three helpers in a ring of
+//   buffers, the calling thread never waiting for them: 55 - 75 ms, as the
+//   chain then reads every entry from another core's cache (its own steps
+//   took 48 ms instead of 30).
 template <int VALUE>
 void convert_rows(const ZGeneralPixelMap* src, ZGeneralPixelMap* dst, const ZIntRect& r,
                   const ZIntVector2& o)
 {
     const int w = r.x1 - r.x0;
     const int rows = r.y1 - r.y0;
-    const size_t ew = size_t(w) + 2;
-    std::vector<int32_t> rowv(3 * size_t(w));
-    int32_t* hue = rowv.data();
-    int32_t* sat = hue + w;
-    int32_t* val = sat + w;
-    std::vector<uint16_t> code(static_cast<size_t>(w));
+    // Error rows with room past their slots for the eight-row steps.
+    const size_t ew = size_t(w) + 2 + k_error_pad;
     std::vector<int32_t> err(4 * ew, 0);
     int32_t* hcur = err.data();
     int32_t* hnext = hcur + ew;
     int32_t* scur = hnext + ew;
     int32_t* snext = scur + ew;
-    for (int j = 0; j < rows; ++j) {
-        const unsigned char* srow = src->inq_pixel(r.x0, r.y0 + j);
-        if (VALUE == 0)
-            entries8(srow, hue, sat, val, w);
-        else
-            entries16(reinterpret_cast<const uint16_t*>(srow), hue, sat, val, w);
+    int j = 0;
+#ifdef ZHSV_HAVE_AVX2_PATH
+    if (cpu_has_avx2() && rows >= k_lanes) {
+        LaneRows lr(w);
+        for (; j + k_lanes <= rows; j += k_lanes) {
+            group_entries<VALUE>(src, r, j, lr);
+            convert_group<VALUE>(dst, r, o, j, lr, lr, hcur, scur, hnext, snext);
+            std::swap(hcur, hnext);
+            std::swap(scur, snext);
+        }
+    }
+#endif
+    std::vector<int32_t> rowv(3 * size_t(w));
+    int32_t* hue = rowv.data();
+    int32_t* sat = hue + w;
+    int32_t* val = sat + w;
+    std::vector<uint16_t> code(static_cast<size_t>(w));
+    for (; j < rows; ++j) {
+        row_entries<VALUE>(src->inq_pixel(r.x0, r.y0 + j), hue, sat, val, 0, w);
         Diffusion st;
         diffuse<VALUE>(hue, sat, val, hcur, hnext, scur, snext, code.data(),
                        dst->inq_pixel(o.x, o.y + j), 0, w, st);
@@ -761,8 +1000,8 @@ void ZPixelMapHSVConverter::rgb_to_hsv(const ZGeneralPixelMap* src, ZGeneralPixe
     if (!clip_region(src, dst, rect, at, r, o))
         return;
     const bool value16 = df == zpf_bgrx8;
-    // Each row's errors come from the row above (pixels x - 1 .. x + 1) and
-    // from the pixel to its left: the rows are converted one after another.
+    // Where the maps overlap other than pixel for pixel, a row may read what
+    // the rows before it wrote: then the pixels go one after another.
     if (overlaps_elsewhere(src, dst, r, o)) {
         convert_in_order(src, dst, r, o, src16, value16);
         return;

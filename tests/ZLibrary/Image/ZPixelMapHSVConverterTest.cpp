@@ -15,9 +15,12 @@
 #include <cstring>
 #include <initializer_list>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/ImagingCore/PixelMapTestSupport.h"
+#include "tests/TestSupport.h"
 #include "tests/ZLibrary/Image/ImageTestSupport.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "ZLibrary/Image/ZPixelMap.h"
@@ -800,6 +803,103 @@ TEST(ZPixelMapHSVConverterTest, RegionOntoItsOwnMapMatchesPlainLoop)
         [](const ZGeneralPixelMap& src, ZGeneralPixelMap& dst, const ZIntRect& r, const ZIntVector2& o) {
             reference_rgb_to_hsv(src, dst, r, o, 0);
         });
+}
+
+// --- the region conversion in groups of rows, against Python loops -----------------------
+
+// Rows are converted eight at a time, each row of a group a few pixels
+// behind the one above, with the rows past the last whole group one by
+// one. Narrow widths (down to one pixel, so that the rows of a group
+// overlap in time more than they run side by side), heights just short of,
+// at and past whole groups, and a subrectangle put elsewhere in a larger
+// map: hue and saturation against the diffusion written out as plain
+// Python loops (tests/Beautifier/PixelOps/hsv_reference.py), for the 8-bit
+// picture and the picture widened x 257 into both 16-bit layouts, and the
+// value against the largest sample; the bytes around the rectangle and the
+// fourth byte of each pixel stay as they were. On 1, 2, 7 threads and the
+// whole team.
+TEST(ZPixelMapHSVConverterTest, RegionInGroupsOfRowsMatchesPythonLoops)
+{
+    struct Shape
+    {
+        int w, h;
+    };
+    const Shape shapes[] = {{1, 9}, {2, 16}, {5, 17}, {23, 15}, {24, 8}, {25, 25}, {61, 33}, {203, 42}};
+    const int all = omp_get_max_threads();
+    unsigned seed = 900;
+    for (Shape sh : shapes) {
+        const ZGeneralPixelMap src = random_colours(sh.w, sh.h, zpf_bgra8, seed++);
+        std::vector<unsigned char> input;
+        imagingtest::append_i32(&input, sh.w);
+        imagingtest::append_i32(&input, sh.h);
+        const std::vector<unsigned char> px = imagingtest::bytes_of(src);
+        input.insert(input.end(), px.begin(), px.end());
+        std::string error;
+        const std::vector<unsigned char> ref =
+            imagingtest::run_reference("tests/Beautifier/PixelOps/hsv_reference.py", input, &error);
+        KYTEST_REQUIRE(!ref.empty(), error);
+        ASSERT_EQ(ref.size(), size_t(sh.w) * size_t(sh.h) * 7);
+        ZGeneralPixelMap wide(src);
+        wide.convert_to_16bps();
+        // The rectangle goes to (3, 2) of a map two pixels and rows larger
+        // on every side, filled with random bytes first.
+        const int mw = sh.w + 4, mh = sh.h + 4;
+        for (int threads : {1, 2, 7, all})
+            on_threads(threads, [&] {
+                struct Case
+                {
+                    const ZGeneralPixelMap* from;
+                    zpixelformat_t df;
+                    int hue_byte, value_mode;
+                };
+                const Case cases[] = {{&src, zpf_bgra8, 3, 0}, {&wide, zpf_bgra8, 5, 1}, {&wide, zpf_bgrx8, 5, 2}};
+                for (const Case& c : cases) {
+                    const ZGeneralPixelMap before = random_colours(mw, mh, zpf_bgra8, seed++);
+                    ZGeneralPixelMap got(mw, mh, c.df);
+                    for (int y = 0; y < mh; ++y)
+                        std::memcpy(got.inq_row(y), before.inq_row(y), size_t(mw) * 4);
+                    ZPixelMapHSVConverter::rgb_to_hsv(c.from, &got, whole(*c.from), ZIntVector2(3, 2));
+                    int off = 0, outside = 0;
+                    for (int y = 0; y < mh; ++y)
+                        for (int x = 0; x < mw; ++x) {
+                            const unsigned char* g = got.inq_pixel(x, y);
+                            const unsigned char* b = before.inq_pixel(x, y);
+                            const int sx = x - 3, sy = y - 2;
+                            if (sx < 0 || sy < 0 || sx >= sh.w || sy >= sh.h) {
+                                outside += std::memcmp(g, b, 4) != 0;
+                                continue;
+                            }
+                            const unsigned char* r = &ref[(size_t(sy) * size_t(sh.w) + size_t(sx)) * 7];
+                            const unsigned char* s = src.inq_pixel(sx, sy);
+                            const int big = std::max({s[0], s[1], s[2]});
+                            bool value_ok;
+                            if (c.value_mode == 2) {
+                                uint16_t v;
+                                std::memcpy(&v, g + 2, 2);
+                                value_ok = v == big * 257;
+                            } else {
+                                value_ok = g[2] == big && g[3] == b[3];
+                            }
+                            off += g[0] != r[c.hue_byte] || g[1] != r[c.hue_byte + 1] || !value_ok;
+                        }
+                    EXPECT_EQ(off, 0) << sh.w << "x" << sh.h << " value mode " << c.value_mode << " on "
+                                      << threads;
+                    EXPECT_EQ(outside, 0) << sh.w << "x" << sh.h << " value mode " << c.value_mode;
+                }
+            });
+    }
+}
+
+// A picture of 1.2 million pixels (past every size at which work might go
+// to the team), of each supported pair, gives the plain loop's bytes on 1,
+// 2, 7 threads and the whole team.
+TEST(ZPixelMapHSVConverterTest, LargeRegionGivesTheSameBytesOnAnyTeam)
+{
+    const int all = omp_get_max_threads();
+    unsigned seed = 950;
+    expect_team_matches_plain_loop(1501, 803, zpf_bgra8, zpf_bgra8, 0, &seed, {1, 2, 7, all});
+    expect_team_matches_plain_loop(1201, 1003, zpf_bgra16, zpf_bgrx8, 2, &seed, {1, 2, 7, all});
+    expect_team_matches_plain_loop(1201, 1003, zpf_bgra16, zpf_bgra8, 1, &seed, {1, 7});
 }
 
 // --- the way back against a plain loop ---------------------------------------------
