@@ -5,18 +5,38 @@
 #include "tools/eye_trees/OrientationSamples.h"
 #include "tools/eye_trees/PupilMeasure.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
 
 namespace EyeTrees {
 
-void EyeTreeTrainer::add_face(const cv::Mat& bgr, const FaceLabels& labels, bool detection_only)
+void EyeTreeTrainer::add_face(const cv::Mat& bgr, const FaceLabels& labels, bool detection_only, int share,
+                              int rank, bool orientation)
 {
     FaceLabels measured = labels;
     if (!detection_only)
         PupilMeasure::s_measure(bgr, &measured);
-    faces_.push_back({bgr, measured, detection_only});
+    share = std::max(1, share);
+    faces_.push_back({bgr, measured, detection_only, share, std::min(std::max(0, rank), share - 1), orientation});
+}
+
+std::vector<int> EyeTreeTrainer::s_dealt_copies(int copies, int least, int n, int r)
+{
+    std::vector<int> out;
+    n = std::max(1, n);
+    const int total = std::max(copies, n * least);
+    for (int c = std::max(0, r); c < total; c += n)
+        out.push_back(c);
+    return out;
+}
+
+void EyeTreeTrainer::set_pupil_ratio(int i, int k, double ratio)
+{
+    CV_Assert(i >= 0 && i < no_faces() && (k == 0 || k == 1));
+    faces_[static_cast<std::size_t>(i)].labels.eyes[static_cast<std::size_t>(k)].pupil_ratio =
+        ratio > 0 && ratio < 1 ? ratio : -1;
 }
 
 namespace {
@@ -79,14 +99,20 @@ bool EyeTreeTrainer::train(const IrisDetector::ParametersAll& params, const std:
     // The work items: (face, copy) in face order.
     std::vector<std::pair<int, int>> items, turned;
     for (std::size_t i = 0; i < faces_.size(); ++i) {
-        const bool small = faces_[i].detection_only;
-        const int copies = std::max(1, small ? settings_.no_detection_copies : settings_.no_copies);
-        for (int c = 0; c < copies; ++c)
+        const Face& f = faces_[i];
+        if (f.detection_only) {
+            for (int c = 0; c < std::max(1, settings_.no_detection_copies); ++c)
+                items.emplace_back(static_cast<int>(i), c);
+            // A small face's crops are all turned ones (copy 0 is the unturned).
+            for (int c = 0; f.orientation && c < settings_.no_orientation_detection_copies; ++c)
+                turned.emplace_back(static_cast<int>(i), c + 1);
+            continue;
+        }
+        for (int c : s_dealt_copies(std::max(1, settings_.no_copies), std::min(2, settings_.no_copies), f.share, f.rank))
             items.emplace_back(static_cast<int>(i), c);
-        // A small face's crops are all turned ones (copy 0 is the unturned).
-        const int crops = small ? settings_.no_orientation_detection_copies : settings_.no_orientation_copies;
-        for (int c = 0; c < crops; ++c)
-            turned.emplace_back(static_cast<int>(i), small ? c + 1 : c);
+        if (f.orientation && settings_.no_orientation_copies > 0)
+            for (int c : s_dealt_copies(settings_.no_orientation_copies, 1, f.share, f.rank))
+                turned.emplace_back(static_cast<int>(i), c);
     }
     const int n = static_cast<int>(items.size());
     std::vector<Samples> detection(static_cast<std::size_t>(n)), eye(static_cast<std::size_t>(n)),

@@ -4,12 +4,16 @@
 // radius and pupil; the ".tree" set with the default settings and the
 // ".asian_tree" set, trained on the same faces, with the Asian ones.
 //
-// Decided once, for a short build: every face gives the plain upright copy
-// and 11 augmented ones (a detection-only face the plain and one augmented); eye detection reads the spot discs' pixels and
-// every 6th pixel (each way) of the rest, the corner stage every pixel of
+// Decided once, for a short build: every person gives 12 copies, the plain
+// upright one and augmented ones, dealt out among the person's n faces in
+// turn (copy numbers r, r + n, ... for the face of rank r) and at least 2
+// a face, so that the many pictures of one man do not outweigh the others
+// (a detection-only face: the plain and one augmented); eye detection reads the spot discs' pixels and
+// every 6th pixel (each way) of the rest, the corner stage every second pixel of
 // its ellipses, the segmentation and iris sets every second; trees are 8 levels deep with leaves of at least
 // 16 samples, each on its own 60 % subsample. The orientation set reads 8
-// turned crops of every face (1 of a detection-only face) at every 6th
+// turned crops of every person (dealt out the same way, at least 1 a face;
+// 1 of a detection-only face) at every 6th
 // pixel, and its 16-bit trees are grown the same way on all the features. A run is the same bytes every
 // time: seeded draws, samples gathered in face and copy order, each tree
 // grown alone.
@@ -30,12 +34,12 @@ class EyeTreeTrainer
 {
 public:
     struct Settings {
-        int no_copies = 12;              // per face, the plain one included
+        int no_copies = 12;              // per person, the plain ones included
         int no_detection_copies = 2;     // per eye-detection-only face
         int detection_stride = 6;        // of the pixels outside the spot discs
-        int corner_stride = 1;
+        int corner_stride = 2;
         int segmentation_stride = 2;
-        int no_orientation_copies = 8;            // turned crops per face
+        int no_orientation_copies = 8;            // turned crops per person
         int no_orientation_detection_copies = 1;  // per eye-detection-only face (turned)
         int orientation_stride = 6;
         EyeTreeLearner::Settings trees;  // depth 8, leaves of 16, 60 % subsamples
@@ -58,11 +62,25 @@ public:
 
     explicit EyeTreeTrainer(const Settings& settings) : settings_(settings) {}
 
+    // The copy numbers of the face of rank r among a person's n faces when
+    // the person gives `copies` copies and each face at least `least`: r,
+    // r + n, ... below max(copies, n least).
+    static std::vector<int> s_dealt_copies(int copies, int least, int n, int r);
+
     // A training face (8-bit BGR picture and its labels); a detection-only
     // face (too small for corners, lids and irises) trains the eye-detection
-    // set alone.
-    void add_face(const cv::Mat& bgr, const FaceLabels& labels, bool detection_only = false);
+    // set alone. share: how many faces its person has (their copies are
+    // dealt out among them), rank: which of them it is (0 .. share - 1);
+    // orientation: whether it trains the face-roll set.
+    void add_face(const cv::Mat& bgr, const FaceLabels& labels, bool detection_only = false, int share = 1,
+                  int rank = 0, bool orientation = true);
     int no_faces() const { return static_cast<int>(faces_.size()); }
+    // Face i's pupil ratio of eye k (0: the picture's left) as checked by
+    // eye: a ratio, or -1 (no pupil: none is trained) in place of the
+    // measured one.
+    void set_pupil_ratio(int i, int k, double ratio);
+    // The labels face i trains with (its pupils measured or set by eye).
+    const FaceLabels& inq_labels(int i) const { return faces_.at(static_cast<std::size_t>(i)).labels; }
 
     // The sets of one settings table as named tree files in folder
     // (extension ".tree" or ".asian_tree"); false with a warning when a
@@ -74,6 +92,8 @@ private:
         cv::Mat bgr;
         FaceLabels labels;
         bool detection_only;
+        int share, rank;
+        bool orientation;
     };
     Settings settings_;
     std::vector<Face> faces_;

@@ -7,11 +7,21 @@
 // settings and ".asian_tree" with the Asian ones.
 //
 //   eye_trees <data folder> <face list> <skimage data folder> <opencv html folder>
+//             [<dlib examples folder>] [--draw <folder>]
+//
+// The dlib examples folder (libdlib19.1's, where the list's "libdlib19.1"
+// pictures are) defaults to its Debian place. --draw also writes every
+// labelled training face, upright and enlarged, with its labels drawn over
+// it (outline and corners green, iris circle red, pupil blue: measured or
+// as checked by eye)
+// below the same crop without them, as "<folder>/<n>_<picture>.png", for
+// checking the labels by eye.
 //
 // Without the face networks it writes nothing and says so (exit 0); a face
 // list or picture that cannot be read, or a face the networks do not find,
 // is an error (exit 1).
 #include "tools/eye_trees/EyeLabeller.h"
+#include "tools/eye_trees/EyeTreeSamples.h"
 #include "tools/eye_trees/EyeTreeTrainer.h"
 #include "tools/eye_trees/RealFaceList.h"
 #include "tools/eye_trees/SmallFaceArray.h"
@@ -21,13 +31,63 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <string>
+
+namespace {
+
+// The labelled face upright with its eye distance 160 px, labels drawn.
+void draw_labels(const cv::Mat& bgr, const EyeTrees::FaceLabels& labels, const std::string& path)
+{
+    const EyeTrees::UprightFace face =
+        EyeTrees::EyeTreeSamples::s_upright(bgr, labels, 0, 160 / std::max(1.0, labels.inq_eye_distance()));
+    cv::Mat rgb, out;
+    cv::cvtColor(face.rgba, rgb, cv::COLOR_RGBA2BGR);
+    const int top = static_cast<int>(0.4 * rgb.rows - 80), height = std::min(rgb.rows - std::max(0, top), 160);
+    out = rgb(cv::Rect(0, std::max(0, top), rgb.cols, std::max(1, height))).clone();
+    const cv::Mat plain = out.clone();
+    const cv::Point2d shift(0, -std::max(0, top));
+    for (const EyeTrees::EyeLabel& e : face.labels.eyes) {
+        std::vector<cv::Point> outline;
+        for (const cv::Point2d& p : e.outline)
+            outline.emplace_back(cv::Point(p + shift));
+        cv::polylines(out, outline, true, cv::Scalar(0, 255, 0), 1, cv::LINE_AA);
+        cv::circle(out, cv::Point(e.left_corner + shift), 2, cv::Scalar(0, 255, 0), cv::FILLED);
+        cv::circle(out, cv::Point(e.right_corner + shift), 2, cv::Scalar(0, 255, 0), cv::FILLED);
+        cv::circle(out, cv::Point(e.iris_centre + shift), static_cast<int>(std::lround(e.iris_radius)),
+                   cv::Scalar(0, 0, 255), 1, cv::LINE_AA);
+        if (e.pupil_ratio > 0)
+            cv::circle(out, cv::Point(e.iris_centre + shift),
+                       static_cast<int>(std::lround(e.iris_radius * e.pupil_ratio)), cv::Scalar(255, 0, 0), 1,
+                       cv::LINE_AA);
+    }
+    cv::Mat both;
+    cv::vconcat(plain, out, both);
+    cv::imwrite(path, both);
+    for (std::size_t k = 0; k < 2; ++k)
+        std::printf("eye_trees: %s eye %zu: iris radius %.3f of the eye distance, pupil ratio %.2f\n", path.c_str(), k,
+                    labels.eyes[k].iris_radius / labels.inq_eye_distance(), labels.eyes[k].pupil_ratio);
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: eye_trees <data folder> <face list> <skimage data folder> <opencv html folder>\n");
+    std::string dlib_examples = EyeTrees::RealFaceList::s_dlib_examples, draw_folder;
+    int no_args = argc;
+    if (no_args >= 7 && std::string(argv[no_args - 2]) == "--draw") {
+        draw_folder = argv[no_args - 1];
+        no_args -= 2;
+    }
+    if (no_args == 6)
+        dlib_examples = argv[5];
+    if (no_args != 5 && no_args != 6) {
+        std::fprintf(stderr, "usage: eye_trees <data folder> <face list> <skimage data folder> <opencv html folder> "
+                             "[<dlib examples folder>] [--draw <folder>]\n");
         return 2;
     }
     const std::string data_folder = argv[1];
@@ -41,16 +101,36 @@ int main(int argc, char** argv)
         return 1;
     EyeTrees::EyeLabeller labeller(data);
     EyeTrees::EyeTreeTrainer trainer{EyeTrees::EyeTreeTrainer::Settings()};
+    if (!draw_folder.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(draw_folder, error);
+    }
+    // How many training faces each person has: a person's faces share its
+    // copies.
+    std::map<std::string, int> faces_of, ranks;
+    for (const EyeTrees::RealFace& face : list.faces)
+        if (!face.test)
+            ++faces_of[face.person];
     for (const EyeTrees::RealFace& face : list.faces) {
         if (face.test)
             continue;
-        const cv::Mat bgr = cv::imread(EyeTrees::RealFaceList::s_path(face, argv[3], argv[4]), cv::IMREAD_COLOR);
+        const cv::Mat bgr =
+            cv::imread(EyeTrees::RealFaceList::s_path(face, argv[3], argv[4], dlib_examples), cv::IMREAD_COLOR);
         EyeTrees::FaceLabels labels;
         if (bgr.empty() || !labeller.label(bgr, face.box, &labels)) {
             std::fprintf(stderr, "eye_trees: no labelled face in %s\n", face.picture.c_str());
             return 1;
         }
-        trainer.add_face(bgr, labels);
+        trainer.add_face(bgr, labels, false, faces_of[face.person], ranks[face.person]++, face.orientation);
+        for (int k = 0; k < 2; ++k)
+            if (face.pupils[k] != EyeTrees::RealFace::s_measured_pupil)
+                trainer.set_pupil_ratio(trainer.no_faces() - 1, k, face.pupils[k]);
+        if (!draw_folder.empty()) {
+            std::string name = face.picture;
+            std::replace(name.begin(), name.end(), '/', '_');
+            draw_labels(bgr, trainer.inq_labels(trainer.no_faces() - 1),
+                        draw_folder + "/" + std::to_string(trainer.no_faces() - 1) + "_" + name + ".png");
+        }
     }
     // python3-skimage's lfw_subset faces 0 - 79 (80 - 99 stay held out, as
     // for the landmark cascade), enlarged eight times, for the eye-detection

@@ -506,54 +506,50 @@ TEST(EyeMarksFile, DistanceToALidLine)
 #define EYE_MARKS_CHECK(name, file, set_up, check) \
     TEST_F(EyeFinderTestPeople, name) { expect_marks(file, set_up, check); }
 
-// The four reported lid points within 0.5 R of the marked lid lines.
-// Missed: the editor set-up's lid points on astronaut.png lie up to 0.58 R
-// (left eye) and 0.36 R (right) from the marked lines, the mesh's own lid
-// points up to 0.57 and 0.46 R; on faceDetection.png up to 0.65 and 0.23 R
-// (mesh 0.37 and 0.25 R); the default set finds no eyes on the upright
-// astronaut and puts faceDetection.png's lid points up to 1.21 and 0.68 R
-// off.
-EYE_MARKS_CHECK(DISABLED_AstronautLidPointsEditorSetUp, "astronaut.png", SetUp::editor, lids)
-EYE_MARKS_CHECK(DISABLED_AstronautLidPointsDefaultSet, "astronaut.png", SetUp::default_set, lids)
-EYE_MARKS_CHECK(DISABLED_FaceDetectionLidPointsEditorSetUp, "faceDetection.png", SetUp::editor, lids)
-EYE_MARKS_CHECK(DISABLED_FaceDetectionLidPointsDefaultSet, "faceDetection.png", SetUp::default_set, lids)
+// The four reported lid points within 0.5 R of the marked lid lines: the
+// editor set-up's on astronaut.png lie up to 0.24 R (left eye) and 0.34 R
+// (right) from the marked lines, the mesh's own lid points up to 0.57 and
+// 0.46 R; on faceDetection.png up to 0.40 and 0.27 R (mesh 0.37 and 0.25
+// R); the default set's up to 0.26 and 0.35 R on astronaut.png, 0.44 and
+// 0.30 R on faceDetection.png.
+EYE_MARKS_CHECK(AstronautLidPointsEditorSetUp, "astronaut.png", SetUp::editor, lids)
+EYE_MARKS_CHECK(AstronautLidPointsDefaultSet, "astronaut.png", SetUp::default_set, lids)
+EYE_MARKS_CHECK(FaceDetectionLidPointsEditorSetUp, "faceDetection.png", SetUp::editor, lids)
+EYE_MARKS_CHECK(FaceDetectionLidPointsDefaultSet, "faceDetection.png", SetUp::default_set, lids)
 // Corners within 0.75 R of the marks: the editor set-up's on
-// faceDetection.png are 0.43 / 0.61 R (left eye, outer / inner) and 0.29 /
-// 0.20 R (right) off, the mesh's own 0.49 / 0.22 and 0.27 / 0.02 R.
+// faceDetection.png are 0.49 / 0.64 R (left eye, outer / inner) and 0.42 /
+// 0.23 R (right) off, the mesh's own 0.49 / 0.22 and 0.27 / 0.02 R.
 EYE_MARKS_CHECK(FaceDetectionCornersEditorSetUp, "faceDetection.png", SetUp::editor, corners)
-// Missed: the default set's corners are 0.55 / 1.10 R and 0.33 / 0.74 R off
-// on faceDetection.png; on astronaut.png the editor set-up's are 0.63 /
-// 0.75 R and 0.94 / 0.34 R (mesh 0.52 / 0.63 and 0.84 / 0.36 R), and the
-// default set finds no eyes.
+// Missed: the default set's corners are 0.49 / 1.32 R and 0.62 / 0.20 R off
+// on faceDetection.png; on astronaut.png the editor set-up's are 0.56 /
+// 0.65 R and 0.97 / 0.30 R (mesh 0.52 / 0.63 and 0.84 / 0.36 R), the
+// default set's 0.34 / 0.40 R and 1.05 / 0.08 R.
 EYE_MARKS_CHECK(DISABLED_FaceDetectionCornersDefaultSet, "faceDetection.png", SetUp::default_set, corners)
 EYE_MARKS_CHECK(DISABLED_AstronautCornersEditorSetUp, "astronaut.png", SetUp::editor, corners)
 EYE_MARKS_CHECK(DISABLED_AstronautCornersDefaultSet, "astronaut.png", SetUp::default_set, corners)
 // Iris centre within 0.3 R, radius within 20 %. Missed: on
-// faceDetection.png the editor set-up's irises are 0.37 R (left eye) and
-// 0.28 R (right) off, radii +45 % and +14 % (the iris network's: 0.04 and
-// 0.21 R, +11 % and +0 %); the default set's 0.94 and 0.49 R, +48 % and
-// +18 %. On astronaut.png the editor set-up's are 0.13 and 0.29 R off, +15
-// and +35 % (network 0.33 and 0.12 R, +13 and +16 %). No pupil can be told
+// faceDetection.png the editor set-up's irises are 0.48 R (left eye) and
+// 0.29 R (right) off, radii +51 % and +23 % (the iris network's: 0.04 and
+// 0.21 R, +11 % and +0 %); the default set's 0.26 and 0.40 R, +55 % and
+// +42 %. On astronaut.png the editor set-up's are 0.30 and 0.17 R off, +25
+// and +6 % (network 0.33 and 0.12 R, +13 and +16 %). No pupil can be told
 // from the iris on faceDetection.png, so none is marked or checked there.
 EYE_MARKS_CHECK(DISABLED_FaceDetectionIrisEditorSetUp, "faceDetection.png", SetUp::editor, iris)
 EYE_MARKS_CHECK(DISABLED_FaceDetectionIrisDefaultSet, "faceDetection.png", SetUp::default_set, iris)
 EYE_MARKS_CHECK(DISABLED_AstronautIrisEditorSetUp, "astronaut.png", SetUp::editor, iris)
 // The same bars for the irises the face editor gets: the iris network's
 // between the found corners. Missed: on astronaut.png 0.30 R (left eye)
-// and 0.11 R off, +16 and +17 %; on faceDetection.png 0.36 and 0.20 R
-// off, -5 and +5 %.
+// and 0.15 R off, +15 and +14 %; on faceDetection.png 0.44 and 0.19 R
+// off, -7 and +4 %.
 EYE_MARKS_CHECK(DISABLED_AstronautIrisEditorSetUpWithTheIrisNetwork, "astronaut.png", SetUp::editor_iris_network, iris)
 EYE_MARKS_CHECK(DISABLED_FaceDetectionIrisEditorSetUpWithTheIrisNetwork, "faceDetection.png",
                 SetUp::editor_iris_network, iris)
 // Pupil radius within 0.15 R (astronaut.png, the one face with pupils
-// marked). Missed: the editor set-up's pupils are 0.19 and 0.15 R off
-// (pupil ratio about 0.15: the tool's measured pupils are all near 0.15,
-// the marked ones 0.37), with the iris network 0.18 and 0.18 R; the
-// default set finds no eyes.
-EYE_MARKS_CHECK(DISABLED_AstronautPupilEditorSetUp, "astronaut.png", SetUp::editor, pupil)
-EYE_MARKS_CHECK(DISABLED_AstronautPupilEditorSetUpWithTheIrisNetwork, "astronaut.png", SetUp::editor_iris_network,
-                pupil)
-EYE_MARKS_CHECK(DISABLED_AstronautPupilDefaultSet, "astronaut.png", SetUp::default_set, pupil)
+// marked): the editor set-up's pupils are 0.03 and 0.08 R off, with the
+// iris network 0.06 and 0.06 R, the default set's 0.06 and 0.08 R.
+EYE_MARKS_CHECK(AstronautPupilEditorSetUp, "astronaut.png", SetUp::editor, pupil)
+EYE_MARKS_CHECK(AstronautPupilEditorSetUpWithTheIrisNetwork, "astronaut.png", SetUp::editor_iris_network, pupil)
+EYE_MARKS_CHECK(AstronautPupilDefaultSet, "astronaut.png", SetUp::default_set, pupil)
 
 namespace {
 
@@ -610,14 +606,13 @@ void expect_roll(const std::string& file, double degrees)
 }  // namespace
 
 // On faceDetection.png: marked eye line 19.1, -0.9 and -20.9 degrees,
-// found 20.6, 0.4 and -19.6. On astronaut.png turned -20 degrees: marked
-// 24.0, found 22.2.
+// found 22.4, 2.5 and -17.2. On astronaut.png turned -20 degrees and
+// upright: marked 24.0 and 4.0, found 21.9 and 1.3.
 TEST_F(EyeFinderTestPeople, FaceDetectionRollTurnedLeft) { expect_roll("faceDetection.png", -20); }
 TEST_F(EyeFinderTestPeople, FaceDetectionRollUpright) { expect_roll("faceDetection.png", 0); }
 TEST_F(EyeFinderTestPeople, FaceDetectionRollTurnedRight) { expect_roll("faceDetection.png", 20); }
 TEST_F(EyeFinderTestPeople, AstronautRollTurnedLeft) { expect_roll("astronaut.png", -20); }
-// Missed: upright and turned +20 degrees (marked 4.0 and -16.0) the default
-// chain finds no eyes: the orientation stage reads a roll of about 68
-// degrees on the upright crop, and the corners then fail the sanity check.
-TEST_F(EyeFinderTestPeople, DISABLED_AstronautRollUpright) { expect_roll("astronaut.png", 0); }
+TEST_F(EyeFinderTestPeople, AstronautRollUpright) { expect_roll("astronaut.png", 0); }
+// Missed: turned +20 degrees (marked -16.0) the default chain finds no
+// eyes.
 TEST_F(EyeFinderTestPeople, DISABLED_AstronautRollTurnedRight) { expect_roll("astronaut.png", 20); }

@@ -287,12 +287,12 @@ TEST_F(EyeFinderPhotographs, EditorSetUpFindsBothEyes)
 }
 
 // Both eyes found; corners within 0.75 R of the marks. Missed: the
-// editor set-up puts the astronaut's corners 0.63 / 0.75 R (left eye,
-// outer / inner) and 0.94 / 0.34 R (right eye) from the marks, the mesh's
+// editor set-up puts the astronaut's corners 0.56 / 0.65 R (left eye,
+// outer / inner) and 0.97 / 0.30 R (right eye) from the marks, the mesh's
 // own corners being 0.52 / 0.63 and 0.84 / 0.36 R off (faceDetection.png:
-// 0.43 / 0.61 and 0.29 / 0.20 R, mesh 0.49 / 0.22 and 0.27 / 0.02 R); the
-// default set finds no eyes on the upright astronaut (the orientation stage
-// reads 68 degrees there).
+// 0.49 / 0.64 and 0.42 / 0.23 R, mesh 0.49 / 0.22 and 0.27 / 0.02 R); the
+// default set's are 0.34 / 0.40 and 1.05 / 0.08 R on the astronaut, 0.49 /
+// 1.32 and 0.62 / 0.20 R on faceDetection.png.
 TEST_P(EyeFinderPhotographs, DISABLED_CornersWithinThreeQuartersOfTheIrisRadius)
 {
     for (const MarkedFace& f : *s_faces) {
@@ -307,11 +307,12 @@ TEST_P(EyeFinderPhotographs, DISABLED_CornersWithinThreeQuartersOfTheIrisRadius)
 }
 
 // Iris centre within 0.3 R, radius within 20 %, pupil radius within 0.15 R.
-// Missed: the editor set-up's left iris on astronaut.png is 0.13 R off, its
-// radius +15 %, its pupil radius 0.19 R off; the right iris 0.29 R off,
-// radius +35 %, pupil 0.15 R (the iris network: 0.33 / 0.12 R, +13 / +16
-// %); on faceDetection.png 0.37 / 0.28 R, +45 / +14 % (network 0.04 / 0.21
-// R, +11 / +0 %); the default set finds no eyes on the astronaut.
+// Missed: the editor set-up's left iris on astronaut.png is 0.30 R off, its
+// radius +25 %, its pupil radius 0.03 R off; the right iris 0.17 R off,
+// radius +6 %, pupil 0.08 R (the iris network: 0.33 / 0.12 R, +13 / +16
+// %); on faceDetection.png 0.48 / 0.29 R, +51 / +23 % (network 0.04 / 0.21
+// R, +11 / +0 %); the default set's on the astronaut 0.31 / 0.29 R, +16 /
+// +6 %, pupils 0.06 / 0.08 R.
 TEST_P(EyeFinderPhotographs, DISABLED_IrisAndPupil)
 {
     for (const MarkedFace& f : *s_faces) {
@@ -363,8 +364,9 @@ double wrapped_degrees(double radians)
 // (the orientation stage alone, and the whole finder): both eyes found,
 // and the found eye line (corner midpoints) within 5 degrees of the turned
 // marks' (iris centres). Missed: on astronaut.png turned -20 / 0 / +20
-// degrees (marked eye line 24.0, 4.0, -16.0) the stage reads 32.0, 68.2 and
-// -58.7 degrees; the finder finds both eyes only at -20 (eye line 22.2).
+// degrees (marked eye line 24.0, 4.0, -16.0) the stage reads 37.6, 10.2 and
+// -62.8 degrees; the finder finds both eyes at -20 and 0 (eye line 21.9 and
+// 1.3) and none at +20.
 TEST_F(EyeFinderPhotographs, DISABLED_RollOfFacesTurnedTwentyDegrees)
 {
     const std::unique_ptr<VEyeFinder> finder = make_finder(SetUp::default_set);
@@ -405,10 +407,11 @@ TEST_F(EyeFinderPhotographs, DISABLED_RollOfFacesTurnedTwentyDegrees)
         }
 }
 
-// The orientation stage on the training faces (upright and turned +-20
-// degrees, the mesh's eye line as reference), for comparison with the test
-// people's figures: within 5 degrees. Missed: 0.1 - 8.3 degrees off (worst
-// 230501201_1.jpg turned +20: -15.0 for -23.2), 3.4 on average.
+// The orientation stage on the training faces of its set (upright and
+// turned +-20 degrees, the mesh's eye line as reference), for comparison
+// with the test people's figures: within 5 degrees. Missed: 1.2 - 8.3
+// degrees off (worst face_swapped.jpg turned +20: -7.7 for -16.0), 4.1 on
+// average.
 TEST(EyeFinderTrainingFaces, DISABLED_OrientationStageWithinFiveDegrees)
 {
     REQUIRE_EYE_TREES(EyeTrees::EyeLabeller::s_inq_installed(HLXVisionLib::VString(kytest::data_dir().c_str())),
@@ -421,7 +424,7 @@ TEST(EyeFinderTrainingFaces, DISABLED_OrientationStageWithinFiveDegrees)
     ASSERT_TRUE(trees.loadDefaultTrees(eif_folder(), false, false, false));
     double worst = 0;
     for (const EyeTrees::RealFace& f : list.faces) {
-        if (f.test)
+        if (f.test || !f.orientation)
             continue;
         const cv::Mat bgr = cv::imread(EyeTrees::RealFaceList::s_path(f, KY_SKIMAGE_SAMPLES, KY_OPENCV_HTML), cv::IMREAD_COLOR);
         EyeTrees::FaceLabels labels;

@@ -64,7 +64,11 @@ protected:
         if (!list.read(kytest::source_dir() + "/tools/face-data/real_faces.txt"))
             return;
         EyeTrees::EyeLabeller labeller(HLXVisionLib::VString(data.c_str()));
+        // The training faces beside them: the four OpenCV photographs (the
+        // many small dlib faces are left out of these figures).
         for (const EyeTrees::RealFace& f : list.faces) {
+            if (!f.test && f.package != "opencv-doc")
+                continue;
             const cv::Mat bgr =
                 cv::imread(EyeTrees::RealFaceList::s_path(f, KY_SKIMAGE_SAMPLES, KY_OPENCV_HTML), cv::IMREAD_COLOR);
             EyeTrees::FaceLabels labels;
@@ -84,7 +88,7 @@ protected:
     {
         REQUIRE_EYE_TREES(s_trees_ok, "the eye tree files or the face networks are not in " + kytest::data_dir());
         REQUIRE_EYE_TREES(s_people->size() == 2 && s_trained->size() == 4,
-                          "the two test people and the four training faces were not found and labelled");
+                          "the two test people and the four OpenCV training photographs were not found and labelled");
         m_switch_was = inq_interpolate_feature_maps();
         set_interpolate_feature_maps(half());
     }
@@ -281,13 +285,11 @@ std::string segmentation_name(const ::testing::TestParamInfo<std::tuple<bool, bo
 
 INSTANTIATE_TEST_SUITE_P(TrainingFaces, EyeTreeRealSegmentationTest,
                          ::testing::Combine(::testing::Bool(), ::testing::Values(true)), segmentation_name);
-// Missed on the test people (the tool's trees as first committed; default
-// set / half set): eye IoU 0.57 - 0.80, faceDetection.png's first eye 0.570
-// / 0.581 below 0.6 (its second 0.613 / 0.609); iris IoU 0.23 - 0.74,
-// astronaut.png's second eye 0.226 / 0.229 and faceDetection.png's first
-// 0.338 / 0.342 below 0.5; lid points up to 0.076 / 0.071 d off on
-// faceDetection.png's first eye (0.05 d wanted; the others within 0.030 d).
-INSTANTIATE_TEST_SUITE_P(DISABLED_TestPeople, EyeTreeRealSegmentationTest,
+// On the test people (default set / half set): eye IoU 0.70 - 0.83 (worst
+// faceDetection.png's first eye, 0.702 / 0.681); iris IoU 0.67 - 0.83
+// (worst the same eye, 0.687 / 0.668); lid points within 0.041 / 0.038 d
+// (the same eye; the others within 0.037 d).
+INSTANTIATE_TEST_SUITE_P(TestPeople, EyeTreeRealSegmentationTest,
                          ::testing::Combine(::testing::Bool(), ::testing::Values(false)), segmentation_name);
 
 }  // namespace

@@ -11,9 +11,12 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 using EyeTrees::EyeTreeTrainer;
 
@@ -140,6 +143,72 @@ TEST(EyeTreeTrainerTest, EverySetIsTheSameOnOneThreadAndOnAll)
     train_twice(one, all);
     for (const std::string& name : set_files())
         EXPECT_EQ(bytes_of(one.path() + "/" + name), bytes_of(all.path() + "/" + name)) << name;
+}
+
+// A person's copies dealt out among its faces: every copy number below
+// max(copies, n least) once, each face at least `least`, copy 0 (the plain
+// one) with the first face; one face alone gets 0 .. copies - 1.
+TEST(EyeTreeTrainerTest, APersonsCopiesAreDealtOutAmongItsFaces)
+{
+    const struct {
+        int copies, least, n;
+    } cases[] = {{12, 2, 1}, {12, 2, 2}, {12, 2, 11}, {12, 2, 5}, {8, 1, 11}, {8, 1, 3}, {3, 2, 1}, {1, 1, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.copies) + " copies, at least " + std::to_string(c.least) + ", " +
+                     std::to_string(c.n) + " faces");
+        const int total = std::max(c.copies, c.n * c.least);
+        std::vector<int> seen(static_cast<std::size_t>(total), 0);
+        for (int r = 0; r < c.n; ++r) {
+            const std::vector<int> mine = EyeTreeTrainer::s_dealt_copies(c.copies, c.least, c.n, r);
+            EXPECT_GE(static_cast<int>(mine.size()), c.least) << r;
+            EXPECT_EQ(mine.empty() ? -1 : mine.front(), r);
+            for (const int k : mine) {
+                ASSERT_GE(k, 0);
+                ASSERT_LT(k, total);
+                ++seen[static_cast<std::size_t>(k)];
+            }
+        }
+        for (int k = 0; k < total; ++k)
+            EXPECT_EQ(seen[static_cast<std::size_t>(k)], 1) << k;
+    }
+    std::vector<int> alone(12);
+    for (int k = 0; k < 12; ++k)
+        alone[static_cast<std::size_t>(k)] = k;
+    EXPECT_EQ(EyeTreeTrainer::s_dealt_copies(12, 2, 1, 0), alone);
+}
+
+// A face that trains every set but the face roll's leaves the roll trees
+// as they are without it (the faces before it keep their seeds), and
+// changes the other sets; a pupil set by eye replaces the measured one, and
+// one outside (0, 1) means none.
+TEST(EyeTreeTrainerTest, AFaceLeftOutOfTheRollSetChangesOnlyTheOtherSets)
+{
+    cv::Mat bgr, other;
+    EyeTrees::FaceLabels labels, other_labels;
+    drawn_face(bgr, labels);
+    drawn_face(other, other_labels);
+    cv::GaussianBlur(other, other, cv::Size(0, 0), 1.5);
+    kytest::ScratchDir alone, both;
+    EyeTreeTrainer a(small_settings()), b(small_settings());
+    a.add_face(bgr, labels);
+    b.add_face(bgr, labels);
+    b.add_face(other, other_labels, false, 1, 0, false);
+    ASSERT_TRUE(a.train(IrisDetector::defaultParameters, alone.path(), ".tree"));
+    ASSERT_TRUE(b.train(IrisDetector::defaultParameters, both.path(), ".tree"));
+    for (const char* name : {"orientationX0.tree", "orientationY0.tree", "orientationX1.tree", "orientationY1.tree"}) {
+        EXPECT_FALSE(bytes_of(alone.path() + "/" + name).empty()) << name;
+        EXPECT_EQ(bytes_of(alone.path() + "/" + name), bytes_of(both.path() + "/" + name)) << name;
+    }
+    EXPECT_NE(bytes_of(alone.path() + "/eyesDetection0.tree"), bytes_of(both.path() + "/eyesDetection0.tree"));
+    EXPECT_NE(bytes_of(alone.path() + "/eyeSegmentation0.tree"), bytes_of(both.path() + "/eyeSegmentation0.tree"));
+
+    b.set_pupil_ratio(1, 0, 0.3);
+    b.set_pupil_ratio(1, 1, 0.3);
+    EXPECT_EQ(b.inq_labels(1).eyes[0].pupil_ratio, 0.3);
+    b.set_pupil_ratio(1, 1, 1.0);
+    EXPECT_EQ(b.inq_labels(1).eyes[1].pupil_ratio, -1);
+    b.set_pupil_ratio(1, 1, 0);
+    EXPECT_EQ(b.inq_labels(1).eyes[1].pupil_ratio, -1);
 }
 
 TEST(EyeTreeTrainerTest, RefusesWithoutFacesOrAWritableFolder)
