@@ -405,8 +405,15 @@ bool plain_grey(const cv::Mat& grey)
     return lo == hi;
 }
 
+// Whether the picture's grey (grey_of) is empty or of one level. The grey
+// is made pixel by pixel, so a first row of two levels answers at once;
+// only a picture whose first row is of one level is made grey whole.
 bool plain(const VImage& image)
 {
+    const unsigned int rows = image.inq_no_rows(), cols = image.inq_no_cols();
+    if (rows > 1 && cols > 1 && image.inq_no_layers() > 0 &&
+        !plain_grey(grey_of(image.inq_sub_image(0, 0, 0, cols - 1))))
+        return false;
     return plain_grey(grey_of(image));
 }
 
@@ -465,11 +472,11 @@ void VMultiViewFaceDLib::load_grey_pyramid(const cv::Mat& grey)
     models->hits_known.assign(n, 0);
 }
 
-double VMultiViewFaceDLib::load_full_resolution(const VImage& image, const cv::Mat& grey)
+double VMultiViewFaceDLib::load_full_resolution(const VImage& image)
 {
     const double pixels = static_cast<double>(image.inq_no_rows()) * image.inq_no_cols();
     if (!(pixels > max_search_pixels)) {
-        load_grey_pyramid(grey);
+        load_grey_pyramid(grey_of(image));
         return 1.0;
     }
     const double s = std::sqrt(max_search_pixels / pixels);
@@ -636,28 +643,44 @@ FaceBox VMultiViewFaceDLib::refound_box(const VImage& image, const FaceBox& box)
     const double r1 = std::min(rows - 1.0, std::ceil(box.centre_y + side / 2.0));
     if (!(c1 > c0) || !(r1 > r0))
         return box;
-    const VImage part = image.inq_sub_image(unsigned(r0), unsigned(r1), unsigned(c0), unsigned(c1));
-    const cv::Mat cut = part.to_cv_mat_uchar(false);
-    if (cut.empty())
+    const unsigned int layers = image.inq_no_layers();
+    if (layers != 1 && layers != 3)
         return box;
     // The cut-out turned by the quarter turns (counterclockwise) that bring
     // the face nearest upright by the roll found on the whole picture, so
-    // that one upright pass of the network sees it, and the mirror of that.
-    const double w = cut.cols, h = cut.rows;
+    // that one upright pass of the network sees it, and the mirror of that:
+    // each made plane by plane from the picture's own planes.
+    const cv::Rect part(int(c0), int(r0), int(c1 - c0) + 1, int(r1 - r0) + 1);
+    const double w = part.width, h = part.height;
     const int turns = int((std::lround(box.roll / (M_PI / 2.0)) % 4 + 4) % 4);
-    cv::Mat upright, mirror;
-    switch (turns) {
-    case 1: cv::rotate(cut, upright, cv::ROTATE_90_COUNTERCLOCKWISE); break;
-    case 2: cv::rotate(cut, upright, cv::ROTATE_180); break;
-    case 3: cv::rotate(cut, upright, cv::ROTATE_90_CLOCKWISE); break;
-    default: upright = cut; break;
+    const int up_cols = turns % 2 ? part.height : part.width, up_rows = turns % 2 ? part.width : part.height;
+    VImage upright_image(unsigned(up_rows), unsigned(up_cols), layers);
+    VImage mirror_image(unsigned(up_rows), unsigned(up_cols), layers);
+    {
+        const std::vector<cv::Mat> from = image.to_cv_mat_uchar_vec();
+        const std::vector<cv::Mat> upright = upright_image.to_cv_mat_uchar_vec();
+        const std::vector<cv::Mat> mirror = mirror_image.to_cv_mat_uchar_vec();
+        for (unsigned int l = 0; l < layers; ++l) {
+            // The headers are written in place: they already have the size
+            // and type each result has.
+            cv::Mat up = upright[l], mi = mirror[l];
+            const cv::Mat cut = from[l](part);
+            switch (turns) {
+            case 1: cv::rotate(cut, up, cv::ROTATE_90_COUNTERCLOCKWISE); break;
+            case 2: cv::rotate(cut, up, cv::ROTATE_180); break;
+            case 3: cv::rotate(cut, up, cv::ROTATE_90_CLOCKWISE); break;
+            default: cut.copyTo(up); break;
+            }
+            cv::flip(up, mi, 1);
+            if (up.data != upright[l].data || mi.data != mirror[l].data)
+                return box;
+        }
     }
-    cv::flip(upright, mirror, 1);
     // A point of the upright cut-out (pixel k spanning k .. k + 1) back in
     // the picture; mirrored, a point of the mirror.
     auto back = [&](VPoint2D p, bool mirrored) {
         if (mirrored)
-            p.x = upright.cols - p.x;
+            p.x = up_cols - p.x;
         switch (turns) {
         case 1: p = VPoint2D(w - p.y, p.x); break;
         case 2: p = VPoint2D(w - p.x, h - p.y); break;
@@ -703,8 +726,8 @@ FaceBox VMultiViewFaceDLib::refound_box(const VImage& image, const FaceBox& box)
     std::vector<FaceBox> found, found_mirrored;
     {
         const UprightNetworkScored scored(models->boxes);
-        found = models->boxes.detect(VImage(upright, false));
-        found_mirrored = models->boxes.detect(VImage(mirror, false));
+        found = models->boxes.detect(upright_image);
+        found_mirrored = models->boxes.detect(mirror_image);
     }
     const FaceBox* seen = nearest(found, false);
     const FaceBox* mirrored = nearest(found_mirrored, true);
@@ -1008,24 +1031,22 @@ void VMultiViewFaceDLib::run_reduced_pass(std::vector<dlib::rect_detection>* det
 
 std::vector<VFaceResult> VMultiViewFaceDLib::find_faces_simple(const VImage& image)
 {
-    const cv::Mat grey = grey_of(image);
-    if (plain_grey(grey))
+    if (plain(image))
         return {};
     std::vector<dlib::rect_detection> dets;
     find_face_boxes(image);
-    const double scale = load_full_resolution(image, grey);
+    const double scale = load_full_resolution(image);
     find_faces_internal(&dets, "F", 0, 0.0, scale, 0);
     return settle(dets, image.inq_no_cols(), image.inq_no_rows());
 }
 
 std::vector<VFaceResult> VMultiViewFaceDLib::find_faces_dlib(const VImage& image, double threshold)
 {
-    const cv::Mat grey = grey_of(image);
-    if (plain_grey(grey))
+    if (plain(image))
         return {};
     std::vector<dlib::rect_detection> dets;
     find_face_boxes(image);
-    const double scale = load_full_resolution(image, grey);
+    const double scale = load_full_resolution(image);
     const std::vector<std::pair<const char*, int>> runs{{"F", 0}, {"F", 30}, {"F", 330}, {"L", 0}, {"R", 0}};
     scan_components(runs, threshold);
     for (const auto& run : runs)
@@ -1048,8 +1069,9 @@ std::vector<VFaceResult> VMultiViewFaceDLib::mview_search(const VImage& image, d
                                                           double t2, bool improve)
 {
     const int w = static_cast<int>(image.inq_no_cols()), h = static_cast<int>(image.inq_no_rows());
-    const cv::Mat grey = grey_of(image);
-    if (plain_grey(grey))
+    // The grey of the whole picture only serves the sweeps, which a face
+    // found by the reduced passes spares.
+    if (plain(image))
         return {};
     // The verification answers of this search only.
     struct Remembering {
@@ -1078,7 +1100,7 @@ std::vector<VFaceResult> VMultiViewFaceDLib::mview_search(const VImage& image, d
         if (!faces.empty())
             return filter_by_size(faces);
     }
-    const double scale = load_full_resolution(image, grey);
+    const double scale = load_full_resolution(image);
     for (int r = 0; r < 4; ++r) {
         run_sweep(&dets, r, threshold, scale);
         std::vector<VFaceResult> faces = settled();
@@ -1090,12 +1112,11 @@ std::vector<VFaceResult> VMultiViewFaceDLib::mview_search(const VImage& image, d
 
 std::vector<VFaceResult> VMultiViewFaceDLib::find_faces_thorough(const VImage& image, double t1, double t2)
 {
-    const cv::Mat grey = grey_of(image);
-    if (plain_grey(grey))
+    if (plain(image))
         return {};
     std::vector<dlib::rect_detection> dets;
     find_face_boxes(image);
-    const double scale = load_full_resolution(image, grey);
+    const double scale = load_full_resolution(image);
     for (int r = 0; r < 4; ++r)
         run_sweep(&dets, r, t1, scale);
     std::vector<VFaceResult> faces = settle(dets, image.inq_no_cols(), image.inq_no_rows());

@@ -362,9 +362,9 @@ private:
     // The multi-view search, verified or not.
     std::vector<VFaceResult> mview_search(const HLXVisionLib::VImage& image, double threshold, bool verify, double t2,
                                           bool improve);
-    // The sweeps' picture loaded (the input of the grey given, or shrunk to
+    // The sweeps' picture loaded (the input's grey, or the input shrunk to
     // the cap); its scale.
-    double load_full_resolution(const HLXVisionLib::VImage& image, const cv::Mat& grey);
+    double load_full_resolution(const HLXVisionLib::VImage& image);
     // The face box network's faces of the picture, as detections, for the
     // runs of this search; cleared without the network.
     void find_face_boxes(const HLXVisionLib::VImage& image);

@@ -523,6 +523,43 @@ TEST(VMultiViewFaceDLibBank, SearchesPutTheFaceSquareOnForeheadAndChin)
     }
 }
 
+// A picture whose first rows are of one level is not taken for a plain
+// one: the astronaut under a band of one colour (and in grey under a band
+// of one level) is found by every search, the face square's middle within
+// a quarter of the face length of the marks' middle.
+TEST(VMultiViewFaceDLibBank, APictureUnderABandOfOneLevelIsSearched)
+{
+    REQUIRE_MODELS();
+    VMultiViewFaceDLib& detector = shared_detector();
+    const std::string path = path_of(astronaut_mark);
+    KYTEST_REQUIRE(!path.empty(), "no sample pictures");
+    const cv::Mat bgr = cv::imread(path, cv::IMREAD_COLOR);
+    ASSERT_FALSE(bgr.empty()) << path;
+    for (const bool grey : {false, true}) {
+        SCOPED_TRACE(grey ? "grey" : "colour");
+        cv::Mat banded = bgr.clone();
+        banded(cv::Rect(0, 0, banded.cols, 12)).setTo(cv::Scalar(30, 160, 90));
+        if (grey)
+            cv::cvtColor(banded, banded, cv::COLOR_BGR2GRAY);
+        const VImage image(banded, !grey);
+        const double length = astronaut_mark.length();
+        struct Search {
+            const char* name;
+            std::vector<VFaceResult> faces;
+        };
+        const Search searches[] = {{"simple", detector.find_faces_simple(image)},
+                                   {"dlib", detector.find_faces_dlib(image, 0.0)},
+                                   {"mview", detector.find_faces_mview(image, -0.25)},
+                                   {"verified", detector.find_faces_mview_verify(image, -0.25, 0.0, true)},
+                                   {"thorough", detector.find_faces_thorough(image, -0.5, -1000)}};
+        for (const Search& s : searches) {
+            const VFaceResult* f = nearest(s.faces, astronaut_mark.middle());
+            ASSERT_NE(f, nullptr) << s.name;
+            EXPECT_LT(dist(f->rect.center, astronaut_mark.middle()), 0.25 * length) << s.name;
+        }
+    }
+}
+
 // The astronaut turned by 30 degrees either way (the marks turned alike):
 // the whole-picture search finds one face there, its centre within 0.15
 // face lengths of the marks' middle and its angle within 15 degrees of the

@@ -213,3 +213,158 @@ TEST(VMultiViewFaceDLibSmallFaces, FacesAboveTheThresholdAreFiledByTheirOwnKeypo
         }
     }
 }
+
+namespace {
+
+// The filing of a small face worked out with OpenCV on the interleaved
+// picture: the cut-out about the box (4 times its longer side, clipped to
+// the picture) turned upright by the nearest quarter turns, and its mirror,
+// each searched upright with the network's own scores; the faces nearest
+// the box's centre (within half its width) taken back into the picture and
+// their keypoints averaged, the mirror's with its sides traded.
+FaceBox filed_by_opencv(const cv::Mat& rgb, const FaceBox& box)
+{
+    static FaceBoxDetector cut_out_boxes{HLXVisionLib::VString(facedetect::data_dir())};
+    cut_out_boxes.set_face_scorer(FaceBoxDetector::s_network_scorer());
+    cut_out_boxes.set_any_roll(false);
+    const double side = VMultiViewFaceDLib::s_small_box_cut_out * std::max(box.width, box.height);
+    const int c0 = int(std::max(0.0, std::floor(box.centre_x - side / 2.0)));
+    const int r0 = int(std::max(0.0, std::floor(box.centre_y - side / 2.0)));
+    const int c1 = int(std::min(rgb.cols - 1.0, std::ceil(box.centre_x + side / 2.0)));
+    const int r1 = int(std::min(rgb.rows - 1.0, std::ceil(box.centre_y + side / 2.0)));
+    const cv::Mat cut = rgb(cv::Rect(c0, r0, c1 - c0 + 1, r1 - r0 + 1)).clone();
+    const int turns = int((std::lround(box.roll / (M_PI / 2.0)) % 4 + 4) % 4);
+    const cv::RotateFlags codes[] = {cv::ROTATE_90_COUNTERCLOCKWISE, cv::ROTATE_180, cv::ROTATE_90_CLOCKWISE};
+    cv::Mat upright = cut, mirror;
+    if (turns > 0)
+        cv::rotate(cut, upright, codes[turns - 1]);
+    cv::flip(upright, mirror, 1);
+    auto back = [&](VPoint2D p, bool mirrored) {
+        if (mirrored)
+            p.x = upright.cols - p.x;
+        const double w = cut.cols, h = cut.rows;
+        if (turns == 1)
+            p = VPoint2D(w - p.y, p.x);
+        else if (turns == 2)
+            p = VPoint2D(w - p.x, h - p.y);
+        else if (turns == 3)
+            p = VPoint2D(p.y, h - p.x);
+        return p + VPoint2D(c0, r0);
+    };
+    auto nearest = [&](const std::vector<FaceBox>& found, bool mirrored) {
+        const FaceBox* near = nullptr;
+        double best = 0.5 * box.width;
+        for (const FaceBox& f : found) {
+            const VPoint2D c = back(f.inq_centre(), mirrored);
+            const double d = std::hypot(c.x - box.centre_x, c.y - box.centre_y);
+            if (d <= best) {
+                best = d;
+                near = &f;
+            }
+        }
+        return near;
+    };
+    const std::vector<FaceBox> found = cut_out_boxes.detect(VImage(upright, false));
+    const std::vector<FaceBox> found_mirrored = cut_out_boxes.detect(VImage(mirror, false));
+    const FaceBox* seen = nearest(found, false);
+    const FaceBox* mirrored = nearest(found_mirrored, true);
+    if (!seen && !mirrored)
+        return box;
+    const int other_side[FaceBox::s_no_keypoints] = {FaceBox::s_left_eye, FaceBox::s_right_eye, FaceBox::s_nose,
+                                                     FaceBox::s_mouth,    FaceBox::s_left_ear,  FaceBox::s_right_ear};
+    FaceBox filed = box;
+    for (int k = 0; k < FaceBox::s_no_keypoints; ++k) {
+        VPoint2D sum(0.0, 0.0);
+        int n = 0;
+        if (seen) {
+            sum += back(seen->keypoints[k], false);
+            ++n;
+        }
+        if (mirrored) {
+            sum += back(mirrored->keypoints[other_side[k]], true);
+            ++n;
+        }
+        filed.keypoints[k] = sum / n;
+    }
+    return filed;
+}
+
+}  // namespace
+
+// The detector files the small faces of a canvas as the cut-outs worked out
+// with OpenCV on the interleaved picture file them: the astronaut at 22
+// pixels of the input upright, on her side both ways, upside down and
+// beside the canvas's corner (her cut-out clipped), in colour and in grey,
+// and three faces of faceDetection.png's size and Messi's at once. Every
+// box, score and component the same.
+TEST(VMultiViewFaceDLibSmallFaces, SmallFacesAreFiledAsCutOutsMadeWithOpenCVFileThem)
+{
+    REQUIRE_FACE_BOXES();
+    const double input_scale = double(FaceBoxDetector::s_input_size) / std::max(canvas_cols, canvas_rows);
+    struct Case {
+        const char* name;
+        std::vector<Placement> faces;
+        bool grey;
+    };
+    const Case cases[] = {
+        {"upright", {{"astronaut.png", 22.0, 0.5, 0.5}}, false},
+        {"turned clockwise", {{"astronaut.png", 22.0, 0.5, 0.5, 90}}, false},
+        {"turned anticlockwise", {{"astronaut.png", 22.0, 0.4, 0.5, -90}}, false},
+        {"upside down", {{"astronaut.png", 22.0, 0.5, 0.5, 180}}, false},
+        {"corner", {{"astronaut.png", 22.0, 0.03, 0.05}}, false},
+        {"grey", {{"astronaut.png", 22.0, 0.6, 0.4, 90}}, true},
+        {"three", {{"astronaut.png", 18.0, 0.2, 0.3}, {"faceDetection.png", 26.0, 0.7, 0.6, -90},
+                   {"messi5.jpg", 24.0, 0.5, 0.8}}, false}};
+    int small_faces = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cv::Mat canvas(canvas_rows, canvas_cols, CV_8UC3, cv::Scalar(110, 120, 130));
+        for (const Placement& p : c.faces) {
+            const facemarks::MarkedFace m = facemarks::marked_face(p.file);
+            ASSERT_EQ(m.file, p.file) << "face_marks.json";
+            const std::string path = facemarks::picture_path(m.file, m.package);
+            KYTEST_REQUIRE(!path.empty(), "no " << m.file);
+            const cv::Mat read = cv::imread(path, cv::IMREAD_COLOR);
+            ASSERT_FALSE(read.empty()) << path;
+            const cv::Mat bgr = turned(read, p.turn);
+            const double iod = m.iod();
+            const VPoint2D centre = turned(marked_centre(m), p.turn, read.size());
+            const double scale = p.input_width / (2.0 * iod * input_scale);
+            cv::Mat scaled;
+            cv::resize(bgr, scaled, cv::Size(), scale, scale, cv::INTER_AREA);
+            const VPoint2D place(std::max(p.x * canvas_cols, 2.0 * iod * scale),
+                                 std::max(p.y * canvas_rows, 2.0 * iod * scale));
+            const int ox = int(std::lround(place.x - centre.x * scale)), oy = int(std::lround(place.y - centre.y * scale));
+            const cv::Rect inside = cv::Rect(ox, oy, scaled.cols, scaled.rows) & cv::Rect(0, 0, canvas_cols, canvas_rows);
+            scaled(inside - cv::Point(ox, oy)).copyTo(canvas(inside));
+        }
+        cv::Mat picture_bytes;
+        if (c.grey)
+            cv::cvtColor(canvas, picture_bytes, cv::COLOR_BGR2GRAY);
+        else
+            cv::cvtColor(canvas, picture_bytes, cv::COLOR_BGR2RGB);
+        const VImage picture(picture_bytes, false);
+
+        plain_boxes().set_any_roll(true);
+        std::vector<dlib::rect_detection> expected;
+        for (const FaceBox& b : plain_boxes().detect(picture)) {
+            const bool small = b.width * input_scale < VMultiViewFaceDLib::s_small_box_input_width;
+            small_faces += small ? 1 : 0;
+            const int component = VMultiViewFaceDLib::s_box_component(small ? filed_by_opencv(picture_bytes, b) : b);
+            if (b.inq_is_empty() || component < 0)
+                continue;
+            expected.push_back(dlib::rect_detection{
+                VMultiViewFaceDLib::s_box_score_gain * (b.score - VMultiViewFaceDLib::s_box_score_even),
+                static_cast<unsigned long>(component), dlib::rectangle()});
+        }
+        const std::vector<dlib::rect_detection> filed = shared_detector().inq_face_box_detections(picture);
+        ASSERT_EQ(filed.size(), expected.size());
+        for (std::size_t i = 0; i < filed.size(); ++i) {
+            EXPECT_EQ(component_name(int(filed[i].weight_index)), component_name(int(expected[i].weight_index))) << i;
+            EXPECT_EQ(filed[i].detection_confidence, expected[i].detection_confidence) << i;
+        }
+    }
+    // Most of the faces are small ones (some turned faces may be missed).
+    EXPECT_GE(small_faces, 6);
+}
+
