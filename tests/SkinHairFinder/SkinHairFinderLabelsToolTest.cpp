@@ -3,7 +3,8 @@
 // line, before anything is written; on two training portraits with the
 // face networks, a goatee and moustache marked by eye come out as hair and
 // a shaven man's lower face as skin; a correction that relabels skin inside
-// a polygon changes that skin only.
+// a polygon changes that skin only; the dark suit at a man's shoulders,
+// beside his face below the eyes, is not hair while his hair above is.
 #include "tests/TestSupport.h"
 
 #include <opencv2/imgcodecs.hpp>
@@ -176,6 +177,37 @@ TEST(SkinHairFinderLabelsTool, FacialHairIsHairAndShavenSkinStaysSkin)
     EXPECT_GT(unknown_kept, 100);  // the mouth
     fs::remove_all(root);
     fs::remove_all(again);
+}
+
+// Marked by eye on the 150 x 150 crop: the dark suit at both shoulders
+// (beside the cheeks, above the mouth line, inside the head zone) and the
+// grey hair at both temples. The person matte takes the suit in and it is
+// far from the skin's colour; it is not joined to the hair above the eyes.
+TEST(SkinHairFinderLabelsTool, ClothesAtTheShouldersAreNotHair)
+{
+    const std::string suit = std::string(KY_DLIB_EXAMPLES) + "/../johns/John_Shimkus/000373_03228153.jpg";
+    KYTEST_REQUIRE(fs::exists(suit), "no " << suit << " (libdlib19.1 is missing)");
+    const fs::path root = fresh_root("suit");
+    const ToolRun run = run_tool(root, "suit dlib johns/John_Shimkus/000373_03228153.jpg\n", "");
+    if (run.status != 0 && run.message.find("not installed") != std::string::npos) {
+        fs::remove_all(root);
+        KYTEST_REQUIRE(false, "the face networks are not built: " << run.message);
+    }
+    ASSERT_EQ(run.status, 0) << run.message;
+    const cv::Mat labels = cv::imread((root / "out" / "suit.png").string(), cv::IMREAD_UNCHANGED);
+    ASSERT_EQ(labels.size(), cv::Size(150, 150));
+    const Polygons shoulders = {{{0, 75}, {6, 75}, {6, 100}, {0, 100}}, {{130, 92}, {149, 88}, {149, 104}, {130, 104}}};
+    const Polygons temples = {{{10, 0}, {22, 0}, {20, 22}, {10, 22}}, {{127, 5}, {137, 5}, {138, 30}, {129, 30}}};
+    for (const std::vector<cv::Point>& p : shoulders) {
+        const std::array<int, 4> n = label_counts(labels, Polygons{p});
+        EXPECT_EQ(n[3], 0) << "hair on the suit at " << p[0].x << ", " << p[0].y;
+        EXPECT_EQ(n[2], 0) << "skin on the suit at " << p[0].x << ", " << p[0].y;
+    }
+    for (const std::vector<cv::Point>& p : temples) {
+        const std::array<int, 4> n = label_counts(labels, Polygons{p});
+        EXPECT_GE(n[3], (n[0] + n[1] + n[2] + n[3]) / 2) << "hair " << n[3] << " at " << p[0].x << ", " << p[0].y;
+    }
+    fs::remove_all(root);
 }
 
 }  // namespace

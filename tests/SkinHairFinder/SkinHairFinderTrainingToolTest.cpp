@@ -71,12 +71,18 @@ TEST(SkinHairFinderTrainingTool, RefusesBadLabelFilesAndInstallsNothing)
     }
 }
 
-// The fold report's setting is seven numbers and a share; a short or
-// malformed one stops the tool with a message naming the option before it
-// reads anything, and nothing is written into the folder it was given.
+// The fold report's setting is seven numbers and a share, optionally
+// followed by three more (the joint forests' balance, the random field's
+// features mode 2 or 3, the group power); a short, malformed or overlong
+// one, or another features mode, stops the tool with a message naming the
+// option before it reads anything, and nothing is written into the folder
+// it was given.
 TEST(SkinHairFinderTrainingTool, FoldReportRefusesMalformedSettings)
 {
-    const char* settings[] = {"1200,1,16,14,8", "1200,1,16,14,8,0.4,0", "fast", ""};
+    const char* settings[] = {"1200,1,16,14,8", "1200,1,16,14,8,0.4,0", "fast", "",
+                              "600,0,4,10,10,0.4,0,0.7,1", "600,0,4,10,10,0.4,0,0.7,1,2",
+                              "600,0,4,10,10,0.4,0,0.7,1,4,0", "600,0,4,10,10,0.4,0,0.7,1,1,0",
+                              "600,0,4,10,10,0.4,0,0.7,1,2,0,5", "600,0,4,10,10,0.4,0,0.7,1,2,0x"};
     for (const char* setting : settings) {
         const fs::path root = fs::temp_directory_path() / ("shf_folds_test_" + std::to_string(getpid()));
         fs::remove_all(root);

@@ -27,7 +27,11 @@
 //   skin colour (squared Mahalanobis distance in CIE Lab below 6, the
 //   mean and covariance from its skin pixels) are skin, eroded by 2 px (the
 //   forehead above the mesh's outline, which stops short of the hairline,
-//   and the ears), those below 16 unknown, the rest hair;
+//   and the ears), those below 16 unknown, the rest hair as far as it
+//   hangs together (8-connected, outside the face's grown outline) with
+//   hair above the eye line: dark suits at the shoulders and dark
+//   background the matte takes in lie beside the face below the eyes,
+//   apart from the scalp, and are left unknown;
 // - background too: person pixels below the chin (1.6 to 3 eye distances
 //   below the mouth line, in the outline's own width) far from the face's
 //   skin colour (30 or more): clothes, which are as dark as hair and would
@@ -252,6 +256,32 @@ cv::Mat beard_sign_count(const cv::Mat& lab, const cv::Mat& lower, const cv::Mat
 }
 
 enum class Zone { head, chest, below_nose };
+
+// The parts of a face's hair candidates (8-connected) that reach above its
+// eye line, in the face's upright frame. Dark clothes at the shoulders and
+// dark background the person matte takes in lie beside the face below the
+// eyes, apart from the scalp; hair, sideburns and long hair hang from it.
+cv::Mat joined_to_scalp(const cv::Mat& candidates, const FaceMesh& mesh, const cv::Point2d& right_eye,
+                        const cv::Point2d& left_eye)
+{
+    cv::Mat parts;
+    const int n = cv::connectedComponents(candidates, parts, 8, CV_32S);
+    const cv::Point2d mid = 0.5 * (right_eye + left_eye);
+    const cv::Point2d v(-std::sin(mesh.roll), std::cos(mesh.roll));  // down the face
+    std::vector<unsigned char> keep(static_cast<size_t>(std::max(n, 1)), 0);
+    for (int y = 0; y < parts.rows; ++y)
+        for (int x = 0; x < parts.cols; ++x) {
+            const int k = parts.at<int>(y, x);
+            if (k > 0 && cv::Point2d(x - mid.x, y - mid.y).dot(v) < 0.0)
+                keep[static_cast<size_t>(k)] = 1;
+        }
+    cv::Mat out = cv::Mat::zeros(candidates.size(), CV_8UC1);
+    for (int y = 0; y < parts.rows; ++y)
+        for (int x = 0; x < parts.cols; ++x)
+            if (keep[static_cast<size_t>(parts.at<int>(y, x))])
+                out.at<unsigned char>(y, x) = 255;
+    return out;
+}
 
 // A zone of one face as a filled polygon of the picture, in the face's
 // upright frame: head, the outline's extent widened and raised by the
@@ -528,6 +558,7 @@ int main(int argc, char** argv)
                 extra_skin |= zone & (distance < skin_like);
                 unsure |= zone & (distance < hair_like);
                 zone &= distance >= hair_like;
+                zone = joined_to_scalp(zone & ~grown, mesh, right_eye, left_eye);
                 cv::Mat chest = cv::Mat::zeros(bgr.size(), CV_8UC1);
                 cv::fillPoly(chest, std::vector<std::vector<cv::Point>>{face_zone(mesh, right_eye, left_eye, Zone::chest)}, 255);
                 clothes |= chest & person & (distance >= clothes_like);

@@ -3,12 +3,14 @@
 // data folder's shf/ (run by the build).
 //
 //   shf_train <data folder> <label folder> <picture list> root=folder...
-//   shf_train --folds c,m,t,d,n,b,p,a <scratch folder> <label folder> <picture list> root=folder...
+//   shf_train --folds c,m,t,d,n,b,p,a[,j,r,g] <scratch folder> <label folder> <picture list> root=folder...
 //
 // The second form installs nothing: it prints one setting's figures over
 // four folds of the training pictures (see fold_report), the way the
 // settings below were chosen, for the joint pipeline and for the random
-// field.
+// field. There judge=<label folder> among the roots has the pixel overlaps
+// judged by that folder's labels of the same pictures (to compare training
+// on two sets of labels by one of them).
 // The label folder holds one label PNG per picture of the list (0 unknown,
 // 1 background, 2 skin, 3 hair) and eyes.txt (one face a line: name, the
 // subject's right eye x y, the left eye x y), as tools/shf_labels writes
@@ -49,7 +51,15 @@
 // (fast 0.467 / 0.248, 25; best 0.643 / 0.312, 12); weighted for the draw
 // 0.870 / 0.376 and 0.891 / 0.419, none. The candidates below 1 change
 // little on the folds (fast from 1 up only: 0.871 / 0.377), but both
-// installed weights come out at 0.707.
+// installed weights come out at 0.707. These figures came from folds by
+// picture index, which put every lfw person's crops in every fold.
+// The regions (responses followed by the region vector, features mode 3)
+// did worse on the folds (best 0.869 / 0.397 against 0.891 / 0.419).
+//
+// Folds: four, over pictures, whole groups to a fold (TrainingFolds: one
+// person's crops in one folder make a group). The out-of-fold responses
+// the joint forests and the random field learn from, and every figure of
+// the fold report, are then from forests that never saw that person.
 //
 // Written: cfg_fast.xml (fewer superpixels and features, fewer trees),
 // cfg_best1.xml and cfg_best2.xml (the full region vector), each with its
@@ -71,6 +81,7 @@
 #include "SkinHairFinder/Segmentation/ForestRoutines.h"
 #include "SkinHairFinder/Segmentation/SegmentationConfig.h"
 #include "SkinHairFinder/Segmentation/SegmentationPipelines.h"
+#include "SkinHairFinder/Segmentation/TrainingFolds.h"
 #include "SkinHairFinder/Segmentation/Superpixels.h"
 
 #include <opencv2/imgcodecs.hpp>
@@ -121,6 +132,15 @@ struct Setting
     // not drowned by the far more plentiful skin in the hair forest's draw.
     bool per_label = false;
     double majority = 0.7;  // the share of a superpixel its label must cover
+    // The joint forests' balance (negative: the class forests' balance).
+    double joint_balance = -1.0;
+    // The random field's feature rows: 2 the forest responses, 3 the
+    // responses followed by the region vector.
+    int crf_mode = 2;
+    // The forests draw a face's rows at the rate (pictures in its group) to
+    // the power -group_power, so one person's many crops weigh less against
+    // the photographs of one each (0: every face alike).
+    double group_power = 0.0;
     std::array<double, 4> label_skip{0, 0, 0, 0};  // the rate per label, as drawn
 };
 
@@ -208,6 +228,7 @@ struct FaceRows
     std::vector<std::vector<int>> neighbours;
     cv::Mat_<int> spx;
     std::vector<cv::Rect> boxes;
+    double keep = 1.0;  // the share of its rows the forests may draw (see Setting::group_power)
 };
 
 // The head region the finder sees of one face: 4 eye distances either side
@@ -351,7 +372,7 @@ Sample class_sample(const std::vector<FaceRows>& faces, int label, const Setting
             if (l < 1)
                 continue;
             const bool positive = l == label;
-            if (unit(draw) < s.label_skip[size_t(l)])
+            if (unit(draw) < 1.0 - faces[f].keep * (1.0 - s.label_skip[size_t(l)]))
                 continue;
             const std::vector<float> row = row_of(f, j);
             out.rows.push_back(cv::Mat(1, int(row.size()), CV_32F, const_cast<float*>(row.data())).clone());
@@ -426,7 +447,17 @@ struct Picture
 {
     std::string name;
     cv::Mat bgr, labels;
+    cv::Mat judged;  // the labels the fold report judges by (labels unless judge= names others)
+    std::string group;  // its group of pictures (TrainingFolds), which never spans two folds
 };
+
+std::vector<int> picture_folds(const std::vector<Picture>& pictures)
+{
+    std::vector<std::string> groups;
+    for (const Picture& p : pictures)
+        groups.push_back(p.group);
+    return TrainingFolds::s_folds(groups, no_folds);
+}
 
 bool read_pictures(std::vector<Picture>* out, const std::string& list, const std::string& label_folder,
                    const std::map<std::string, std::string>& roots)
@@ -444,6 +475,7 @@ bool read_pictures(std::vector<Picture>* out, const std::string& list, const std
         if (!(words >> p.name >> root >> path) || roots.count(root) == 0)
             return fail("bad picture line or no folder for its root: " + line);
         const std::string file = roots.at(root) + "/" + path;
+        p.group = TrainingFolds::s_group(p.name, root, path);
         p.bgr = cv::imread(file, cv::IMREAD_COLOR);
         if (p.bgr.empty())
             return fail("cannot read the picture " + file);
@@ -451,6 +483,13 @@ bool read_pictures(std::vector<Picture>* out, const std::string& list, const std
         p.labels = cv::imread(label_file, cv::IMREAD_UNCHANGED);
         if (p.labels.empty() || p.labels.type() != CV_8UC1 || p.labels.size() != p.bgr.size())
             return fail("the label file " + label_file + " is unreadable or not one byte per pixel of its picture");
+        p.judged = p.labels;
+        if (roots.count("judge")) {
+            const std::string judge_file = roots.at("judge") + "/" + p.name + ".png";
+            p.judged = cv::imread(judge_file, cv::IMREAD_UNCHANGED);
+            if (p.judged.empty() || p.judged.type() != CV_8UC1 || p.judged.size() != p.bgr.size())
+                return fail("the label file " + judge_file + " is unreadable or not one byte per pixel of its picture");
+        }
         out->push_back(p);
     }
     return !out->empty() || fail("no pictures in " + list);
@@ -478,12 +517,10 @@ std::vector<float> joint_row(const FaceRows& face, const std::vector<std::vector
 }
 
 constexpr int crf_samples_per_class = 1000;
-constexpr int crf_features_mode = 2;
-
 std::string crf_xml(const Setting& s, const std::array<double, 3>& skip)
 {
     std::ostringstream x;
-    x << "<crf>\n  <features_mode>" << crf_features_mode << "</features_mode>\n"
+    x << "<crf>\n  <features_mode>" << s.crf_mode << "</features_mode>\n"
       << "  <bg_skip>" << skip[0] << "</bg_skip>\n  <skin_skip>" << skip[1] << "</skin_skip>\n"
       << "  <hair_skip>" << skip[2] << "</hair_skip>\n"
       << "  <max_samples_per_class>" << crf_samples_per_class << "</max_samples_per_class>\n"
@@ -495,13 +532,30 @@ std::string crf_xml(const Setting& s, const std::array<double, 3>& skip)
 
 using CrfRows = std::vector<std::vector<std::vector<double>>>;
 
+// The random field's feature rows of one face from class forests, as the
+// finder makes them for features mode 2 (the responses, background
+// first, in doubles) or 3 (the responses in floats, then the region vector).
+void crf_rows_of(std::vector<std::vector<double>>* out, const FaceRows& face, const forest& trees, int mode)
+{
+    if (mode == 2) {
+        classify_spx_features(*out, face.rows, trees, 1);
+        return;
+    }
+    std::vector<std::vector<float>> q;
+    classify_spx_features(q, face.rows, trees, 1);
+    out->assign(q.size(), {});
+    for (size_t j = 0; j < q.size(); ++j) {
+        (*out)[j].assign(q[j].begin(), q[j].end());
+        (*out)[j].insert((*out)[j].end(), face.rows[j].begin(), face.rows[j].end());
+    }
+}
+
 // The random field fitted to the faces whose picture passes `use`, from
-// their out-of-fold response rows (crf_rows[f][j]: background, skin, hair)
-// and classes (0 background, 1 skin, 2 hair, -1 none); the other faces
+// their out-of-fold rows (crf_rows[f][j], see crf_rows_of) and classes (0 background, 1 skin, 2 hair, -1 none); the other faces
 // count nowhere (see CrfModelFit). skip gets the skip rates used. With log
 // the draw, the unary's confusion and each candidate's error go to stderr.
 bool fit_crf(CrfSegmentator& model, std::array<double, 3>* skip, const std::vector<FaceRows>& faces,
-             const CrfRows& crf_rows, const std::vector<bool>& use, bool log)
+             const CrfRows& crf_rows, const std::vector<bool>& use, int mode, bool log)
 {
     CrfModelFit::Faces fit;
     fit.rows.resize(faces.size());
@@ -515,7 +569,7 @@ bool fit_crf(CrfSegmentator& model, std::array<double, 3>* skip, const std::vect
         fit.rows[f] = crf_rows[f];
         fit.neighbours[f] = faces[f].neighbours;
     }
-    model.crf_params.features_mode = crf_features_mode;
+    model.crf_params.features_mode = mode;
     if (!CrfModelFit::s_fit(model, fit, crf_samples_per_class, 1, log))
         return fail("the random field could not be fitted");
     for (size_t c = 0; c < 3; ++c)
@@ -525,10 +579,10 @@ bool fit_crf(CrfSegmentator& model, std::array<double, 3>* skip, const std::vect
 
 // The random field of one setting on every face, written to path.
 bool train_crf(const FeatureParams& params, const std::vector<FaceRows>& faces, const CrfRows& crf_rows,
-               size_t no_pictures, const fs::path& path, std::array<double, 3>* skip)
+               size_t no_pictures, int mode, const fs::path& path, std::array<double, 3>* skip)
 {
     CrfSegmentator model(params, CrfParams(), forest(2), forest(2));
-    if (!fit_crf(model, skip, faces, crf_rows, std::vector<bool>(no_pictures, true), true))
+    if (!fit_crf(model, skip, faces, crf_rows, std::vector<bool>(no_pictures, true), mode, true))
         return false;
     return model.write(path.string()) || fail("cannot write " + path.string());
 }
@@ -547,8 +601,8 @@ cv::Rect judged_box(const Face& f, cv::Size size)
 // Class forests' and joint forests' out-of-fold responses on faces.
 // responses[f] is filled for the faces whose picture passes `target`, from
 // forests trained on the pictures that pass `train`.
-// crf_rows, when not null, gets the same responses as the random field's
-// rows (background first, in doubles).
+// crf_rows, when not null, gets the random field's rows of the same forests
+// (crf_rows_of, classes[0].crf_mode).
 void fold_responses(std::vector<std::vector<std::vector<float>>>* responses, const std::vector<FaceRows>& rows,
                     const std::array<Setting, 2>& classes, uint64_t seed, const std::vector<bool>& train,
                     const std::vector<bool>& target, const fs::path& scratch, CrfRows* crf_rows = nullptr)
@@ -559,7 +613,7 @@ void fold_responses(std::vector<std::vector<std::vector<float>>>* responses, con
         if (target[size_t(rows[f].picture)]) {
             classify_spx_features((*responses)[f], rows[f].rows, fold, 0);
             if (crf_rows)
-                classify_spx_features((*crf_rows)[f], rows[f].rows, fold, 1);
+                crf_rows_of(&(*crf_rows)[f], rows[f], fold, classes[0].crf_mode);
         }
 }
 
@@ -576,11 +630,13 @@ void fold_responses(std::vector<std::vector<std::vector<float>>>* responses, con
 // inner folds' responses, and runs with the fold's class forests; printed
 // per picture and per fold with its unary terms alone beside it, and how
 // many pictures it finds no skin on.
-bool fold_report(const std::array<Setting, 2>& classes, const std::vector<FaceRows>& rows,
+bool fold_report(const std::array<Setting, 2>& classes, const std::array<Setting, 2>& joint_classes,
+                 const std::vector<FaceRows>& rows,
                  const std::vector<Picture>& pictures, const std::vector<Face>& faces, const FeatureParams& params,
                  const fs::path& scratch)
 {
     const size_t P = pictures.size();
+    const std::vector<int> fold_of = picture_folds(pictures);
     std::vector<std::vector<std::vector<float>>> outer(rows.size());
     std::array<std::array<double, 4>, 4> confusion{};
     // The random field's pixel overlaps (skin_said: the skin it finds in
@@ -592,6 +648,7 @@ bool fold_report(const std::array<Setting, 2>& classes, const std::vector<FaceRo
     struct Counts
     {
         double hair_hit = 0, hair_label = 0, hair_said = 0, skin_i = 0, skin_u = 0, hair_i = 0, hair_u = 0;
+        double hair_known = 0;  // hair pixels of the judged labels in the head boxes
         Overlaps crf, unary;  // the field, its unary terms alone
     };
     std::array<double, no_folds> crf_weights{};
@@ -600,7 +657,7 @@ bool fold_report(const std::array<Setting, 2>& classes, const std::vector<FaceRo
     for (int k = 0; k < no_folds; ++k) {
         std::vector<bool> use(P), held(P);
         for (size_t i = 0; i < P; ++i) {
-            use[i] = int(i % no_folds) != k;
+            use[i] = fold_of[i] != k;
             held[i] = !use[i];
         }
         fold_responses(&outer, rows, classes, uint64_t(500 + k), use, held, scratch);
@@ -611,21 +668,21 @@ bool fold_report(const std::array<Setting, 2>& classes, const std::vector<FaceRo
                 continue;
             std::vector<bool> train(P), target(P);
             for (size_t i = 0; i < P; ++i) {
-                train[i] = use[i] && int(i % no_folds) != m;
-                target[i] = int(i % no_folds) == m;
+                train[i] = use[i] && fold_of[i] != m;
+                target[i] = fold_of[i] == m;
             }
             fold_responses(&inner, rows, classes, uint64_t(600 + 10 * k + m), train, target, scratch, &crf_inner);
         }
         const RowOf plain = [&](int, size_t f, size_t j) { return rows[f].rows[j]; };
         const RowOf joint = [&](int c, size_t f, size_t j) { return joint_row(rows[f], inner[f], c, j); };
         const forest trees = to_forest(train_forest(rows, classes, uint64_t(700 + k), use, plain), scratch);
-        const forest joint_trees = to_forest(train_forest(rows, classes, uint64_t(800 + k), use, joint), scratch);
+        const forest joint_trees = to_forest(train_forest(rows, joint_classes, uint64_t(800 + k), use, joint), scratch);
         // The fold's random field, fitted as the installed one is (to the
         // inner folds' responses), run with the fold's class forests.
         CrfSegmentator crf(params, CrfParams(), trees, forest(2));
         std::array<double, 3> crf_skip{0, 0, 0};
         std::fprintf(stderr, "shf_train: fold %d:\n", k);
-        if (!fit_crf(crf, &crf_skip, rows, crf_inner, use, true))
+        if (!fit_crf(crf, &crf_skip, rows, crf_inner, use, classes[0].crf_mode, true))
             return false;
         CrfSegmentator unary_only = crf;
         unary_only.contrastWeight = 0.0;
@@ -696,12 +753,13 @@ bool fold_report(const std::array<Setting, 2>& classes, const std::vector<FaceRo
             skin.copyTo(skin_all(region));
             hair.copyTo(hair_all(region));
             const cv::Rect box = judged_box(face, p.bgr.size());
-            const cv::Mat known = p.labels(box) > 0, skin_said = (skin_all(box) >= 128) & known,
+            const cv::Mat known = p.judged(box) > 0, skin_said = (skin_all(box) >= 128) & known,
                           hair_said = (hair_all(box) >= 128) & known;
-            const cv::Mat skin_true = p.labels(box) == 2, hair_true = p.labels(box) == 3;
+            const cv::Mat skin_true = p.judged(box) == 2, hair_true = p.judged(box) == 3;
             n.skin_i += cv::countNonZero(skin_said & skin_true);
             n.skin_u += cv::countNonZero(skin_said | skin_true);
             n.hair_i += cv::countNonZero(hair_said & hair_true);
+            n.hair_known += cv::countNonZero(hair_true);
             n.hair_u += cv::countNonZero(hair_said | hair_true);
             for (int u = 0; u < 2; ++u) {
                 cv::Mat crf_skin, crf_hair;
@@ -745,15 +803,15 @@ bool fold_report(const std::array<Setting, 2>& classes, const std::vector<FaceRo
                     n.hair_said > 0 ? n.hair_hit / n.hair_said : 0.0, n.hair_label, skin_iou, hair_iou);
         skin_sum += skin_iou;
         counted += 1;
-        if (n.hair_label > 0) {
+        if (n.hair_known > 0) {
             hair_sum += hair_iou;
             hair_counted += 1;
         }
     }
-    std::printf("folds: mean skin IoU %.3f over %.0f pictures, mean hair IoU %.3f over %.0f with hair labels\n",
+    std::printf("folds: mean skin IoU %.3f over %.0f pictures, mean hair IoU %.3f over %.0f with hair in the head boxes\n",
                 skin_sum / std::max(1.0, counted), counted, hair_sum / std::max(1.0, hair_counted), hair_counted);
-    // The random field per picture and per fold (a picture's fold is its
-    // index modulo the folds); "no skin": none found in the head boxes of
+    // The random field per picture and per fold (picture_folds);
+    // "no skin": none found in the head boxes of
     // a picture with skin labels there.
     struct Means
     {
@@ -785,9 +843,9 @@ bool fold_report(const std::array<Setting, 2>& classes, const std::vector<FaceRo
                     pictures[i].name.c_str(), iou(n.crf.skin_i, n.crf.skin_u), iou(n.crf.hair_i, n.crf.hair_u),
                     n.crf.skin_said <= 0 && n.crf.skin_u > 0 ? ", no skin" : "", iou(n.unary.skin_i, n.unary.skin_u),
                     iou(n.unary.hair_i, n.unary.hair_u), n.unary.skin_said <= 0 && n.unary.skin_u > 0 ? ", no skin" : "");
-        const bool has_hair = n.hair_label > 0;
-        crf_folds[i % no_folds].add(n.crf, has_hair);
-        unary_folds[i % no_folds].add(n.unary, has_hair);
+        const bool has_hair = n.hair_known > 0;
+        crf_folds[size_t(fold_of[i])].add(n.crf, has_hair);
+        unary_folds[size_t(fold_of[i])].add(n.unary, has_hair);
         crf_all.add(n.crf, has_hair);
         unary_all.add(n.unary, has_hair);
     }
@@ -799,6 +857,40 @@ bool fold_report(const std::array<Setting, 2>& classes, const std::vector<FaceRo
     }
     crf_all.print("folds, random field");
     unary_all.print("folds, unary terms alone");
+    // The same with each group of pictures (one person's crops, or one
+    // photograph) counted once: the mean over groups of their pictures' mean,
+    // nearer to what a new person on a new photograph gets than the mean over
+    // pictures, of which one person's crops make a sixth.
+    {
+        std::map<std::string, std::array<double, 8>> by_group;  // sums: joint skin, n, hair, n; field the same
+        const auto iou = [](double a, double b) { return b > 0 ? a / b : 1.0; };
+        for (size_t i = 0; i < P; ++i) {
+            const Counts& n = per_picture[i];
+            if (n.skin_u <= 0 && n.hair_u <= 0)
+                continue;
+            std::array<double, 8>& g = by_group[pictures[i].group];
+            const bool has_hair = n.hair_known > 0;
+            g[0] += iou(n.skin_i, n.skin_u);
+            g[1] += 1;
+            g[2] += has_hair ? iou(n.hair_i, n.hair_u) : 0.0;
+            g[3] += has_hair;
+            g[4] += iou(n.crf.skin_i, n.crf.skin_u);
+            g[5] += 1;
+            g[6] += has_hair ? iou(n.crf.hair_i, n.crf.hair_u) : 0.0;
+            g[7] += has_hair;
+        }
+        std::array<double, 8> mean{};  // sums of group means and their counts
+        for (const auto& entry : by_group)
+            for (size_t q = 0; q < 8; q += 2)
+                if (entry.second[q + 1] > 0) {
+                    mean[q] += entry.second[q] / entry.second[q + 1];
+                    mean[q + 1] += 1;
+                }
+        std::printf("folds by group (%zu groups): joint mean skin IoU %.3f, mean hair IoU %.3f (%.0f groups); "
+                    "random field %.3f, %.3f\n",
+                    by_group.size(), mean[0] / std::max(1.0, mean[1]), mean[2] / std::max(1.0, mean[3]), mean[3],
+                    mean[4] / std::max(1.0, mean[5]), mean[6] / std::max(1.0, mean[7]));
+    }
     std::printf("nearest neighbours, hair against background: %.3f right, hair %.3f right\n",
                 knn_right / std::max(1.0, knn_total), knn_hair_right / std::max(1.0, knn_hair));
     return true;
@@ -834,20 +926,28 @@ bool train_setting(const Setting& s, const std::vector<Picture>& pictures, const
         labelled += size_t(std::count_if(r.labels.begin(), r.labels.end(), [](int l) { return l > 0; }));
     std::fprintf(stderr, "shf_train: %s: %zu faces, %zu labelled superpixels\n", s.name.c_str(), rows.size(), labelled);
 
-    // Skip rates that balance each class against the rest.
-    std::array<Setting, 2> classes{s, s};
-    std::array<double, 4> per{0, 0, 0, 0};
+    // Skip rates that balance each class against the rest, for the class
+    // forests and for the joint forests.
+    std::map<std::string, int> group_size;
+    for (const Picture& p : pictures)
+        ++group_size[p.group];
+    for (FaceRows& r : rows)
+        r.keep = std::pow(double(group_size[pictures[size_t(r.picture)].group]), -s.group_power);
+    std::array<double, 4> per{0, 0, 0, 0};  // the rows each label can give, at the faces' rates
     for (const FaceRows& r : rows)
         for (int l : r.labels)
             if (l > 0)
-                per[size_t(l)] += 1;
-    for (int c = 0; c < 2; ++c) {
-        const size_t own = size_t(c + 2);
+                per[size_t(l)] += r.keep;
+    std::array<Setting, 2> classes{s, s}, joint_classes{s, s};
+    if (s.joint_balance >= 0)
+        joint_classes[0].balance = joint_classes[1].balance = s.joint_balance;
+    for (int c = 0; c < 4; ++c) {
+        const size_t own = size_t(c % 2 + 2);
         const double positive = per[own], negative = per[1] + per[2] + per[3] - per[own];
         if (positive <= 0 || negative <= 0)
             return fail("no rows of a class or of the rest for " + s.name);
-        Setting& k = classes[size_t(c)];
-        const double keep = std::pow(positive > negative ? negative / positive : positive / negative, s.balance);
+        Setting& k = c < 2 ? classes[size_t(c)] : joint_classes[size_t(c - 2)];
+        const double keep = std::pow(positive > negative ? negative / positive : positive / negative, k.balance);
         k.fg_skip = positive > negative ? 1.0 - keep : 0.0;
         k.bg_skip = negative > positive ? 1.0 - keep : 0.0;
         for (size_t l = 1; l < 4; ++l)
@@ -865,28 +965,29 @@ bool train_setting(const Setting& s, const std::vector<Picture>& pictures, const
         }
     }
     if (report)
-        return fold_report(classes, rows, pictures, faces, params, scratch);
+        return fold_report(classes, joint_classes, rows, pictures, faces, params, scratch);
     const std::string head = features_xml(s) + tree_xml(classes[0], classes[1]);
     const std::vector<bool> all(pictures.size(), true);
     const RowOf plain = [&](int, size_t f, size_t j) { return rows[f].rows[j]; };
     const Models final_models = train_forest(rows, classes, 1, all, plain);
 
     // Responses of every face from the forests of the other folds.
+    const std::vector<int> fold_of = picture_folds(pictures);
     std::vector<std::vector<std::vector<float>>> responses(rows.size());
     std::vector<std::vector<std::vector<double>>> crf_rows(rows.size());
     for (int k = 0; k < no_folds; ++k) {
         std::vector<bool> use(pictures.size());
         for (size_t i = 0; i < pictures.size(); ++i)
-            use[i] = int(i % no_folds) != k;
+            use[i] = fold_of[i] != k;
         const forest fold = to_forest(train_forest(rows, classes, uint64_t(100 + k), use, plain), scratch);
         for (size_t f = 0; f < rows.size(); ++f)
             if (!use[size_t(rows[f].picture)]) {
                 classify_spx_features(responses[f], rows[f].rows, fold, 0);
-                classify_spx_features(crf_rows[f], rows[f].rows, fold, 1);
+                crf_rows_of(&crf_rows[f], rows[f], fold, s.crf_mode);
             }
     }
     const RowOf joint = [&](int c, size_t f, size_t j) { return joint_row(rows[f], responses[f], c, j); };
-    const Models joint_models = train_forest(rows, classes, 2, all, joint);
+    const Models joint_models = train_forest(rows, joint_classes, 2, all, joint);
 
     for (int c = 0; c < 2; ++c)
         for (int t = 0; t < s.no_trees; ++t)
@@ -894,7 +995,7 @@ bool train_setting(const Setting& s, const std::vector<Picture>& pictures, const
                 !write_file(scratch / tree_name(s, true, c, t), convert_tree(joint_models[size_t(c)][size_t(t)])))
                 return false;
     std::array<double, 3> crf_skip{0, 0, 0};
-    if (!train_crf(params, rows, crf_rows, pictures.size(), scratch / ("crf_" + s.name + ".xml"), &crf_skip))
+    if (!train_crf(params, rows, crf_rows, pictures.size(), s.crf_mode, scratch / ("crf_" + s.name + ".xml"), &crf_skip))
         return false;
     const std::string lists = crf_xml(s, crf_skip) + lists_xml(s, false, s.no_trees) + lists_xml(s, true, s.no_trees);
     const std::vector<std::string> names =
@@ -928,18 +1029,26 @@ bool train_setting(const Setting& s, const std::vector<Picture>& pictures, const
 
 int main(int argc, char** argv)
 {
-    // --folds c,m,t,d,n,b,p,a: the figures of one setting (clusters,
+    // --folds c,m,t,d,n,b,p,a[,j,r,g]: the figures of one setting (clusters,
     // orientation histograms 0/1, trees, depth, least samples, balance, rest
-    // per label 0/1, a label's least share of a superpixel) over folds of
-    // the training pictures, printed; nothing is installed.
+    // per label 0/1, a label's least share of a superpixel, and optionally
+    // the joint forests' balance, the random field's features mode and the
+    // group power) over
+    // folds of the training pictures, printed; nothing is installed.
     Setting folds{"folds", 0, true, 0, 0, 0};
     bool report = false;
     if (argc > 2 && std::string(argv[1]) == "--folds") {
         int m = 1;
         int per_label = 0;
-        if (std::sscanf(argv[2], "%d,%d,%d,%d,%d,%lf,%d,%lf", &folds.clusters, &m, &folds.no_trees, &folds.max_depth,
-                        &folds.min_samples, &folds.balance, &per_label, &folds.majority) != 8) {
-            fail("--folds takes clusters,orientation,trees,depth,samples,balance,per-label,majority");
+        char end = 0;
+        const int read = std::sscanf(argv[2], "%d,%d,%d,%d,%d,%lf,%d,%lf,%lf,%d,%lf%c", &folds.clusters, &m,
+                                     &folds.no_trees, &folds.max_depth, &folds.min_samples, &folds.balance,
+                                     &per_label, &folds.majority, &folds.joint_balance, &folds.crf_mode,
+                                     &folds.group_power, &end);
+        if ((read != 8 && read != 11) || (read == 11 && folds.crf_mode != 2 && folds.crf_mode != 3)) {
+            fail("--folds takes clusters,orientation,trees,depth,samples,balance,per-label,majority and "
+                 "optionally the joint forests' balance (negative: the same), the random field's features "
+                 "mode (2 or 3) and the group power");
             return 2;
         }
         folds.multiorient = m != 0;
@@ -949,7 +1058,7 @@ int main(int argc, char** argv)
         argv += 2;
     }
     if (argc < 4) {
-        std::fprintf(stderr, "usage: shf_train [--folds c,m,t,d,n,b,p,a] <data folder> <label folder> <picture list> root=folder...\n");
+        std::fprintf(stderr, "usage: shf_train [--folds c,m,t,d,n,b,p,a[,j,r,g]] <data folder> <label folder> <picture list> root=folder...\n");
         return 2;
     }
     std::map<std::string, std::string> roots;
