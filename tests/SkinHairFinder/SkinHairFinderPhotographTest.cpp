@@ -8,16 +8,19 @@
 // side and above the eye midpoint and 5 below, as it was trained.
 //
 // Disabled while the installed models miss the marks: the joint pipeline
-// reaches mean skin IoU 0.661 (cfg_best2) and 0.636 (cfg_fast), mean hair
-// IoU 0.338 and 0.236; the random field 0.655 and 0.602 for skin, 0.403
-// and 0.265 for hair, on the eight marked pictures (its least skin IoU
-// 0.525, 2008_002506.jpg, and 0.235, messi5.jpg; least hair IoU 0.203 and
-// 0.077, 2009_004587.jpg). Before its unary model's rows were weighted for
-// the capped draw, the random field found no skin at all on three and six
-// of the pictures (0.437 and 0.155 for skin, 0.256 and 0.188 for hair).
-// With cfg_best2 the joint pipeline's least skin IoU is 0.413
-// (astronaut.png), its least hair IoU 0.149 (astronaut.png) and 0.192
-// (2008_002506.jpg), four of the eight below 0.3 for hair. Run with
+// reaches mean skin IoU 0.665 (cfg_best2) and 0.641 (cfg_fast), mean hair
+// IoU 0.361 and 0.303; the random field 0.640 and 0.647 for skin, 0.356
+// and 0.279 for hair, on the eight marked pictures (its least skin IoU
+// 0.494, 2008_002506.jpg, and 0.531, the same; least hair IoU 0.111,
+// 2008_002506.jpg, and 0.051, 2009_004587.jpg). With cfg_best2 the joint
+// pipeline's least skin IoU is 0.427 (astronaut.png), its least hair IoU
+// 0.140 (astronaut.png), three of the eight below 0.3 for hair. Before the
+// training's folds kept each person's crops together and dark clothes
+// beside the face were labelled hair: joint 0.661 / 0.636 skin, 0.338 /
+// 0.236 hair; random field 0.655 / 0.602 skin, 0.403 / 0.265 hair. Before
+// the random field's rows were weighted for the capped draw, it found no
+// skin at all on three and six of the pictures (0.437 and 0.155 for skin,
+// 0.256 and 0.188 for hair). Run with
 // --gtest_also_run_disabled_tests for the figures per picture.
 #include "SkinHairFinder/SkinHairFinder.h"
 #include "ZLibrary/Geometry/ZVector2.h"
@@ -165,12 +168,8 @@ class SkinHairFinderPhotograph : public ::testing::TestWithParam<std::pair<int, 
 TEST_P(SkinHairFinderPhotograph, DISABLED_HeldOutRegionsMarkedByEye)
 {
     const std::string folder = kytest::data_dir() + "/shf";
-    if (!fs::exists(folder + "/manifest.txt")) {
-        const char* ci = std::getenv("CI");
-        if (ci && std::string(ci) == "true")
-            FAIL() << "no skin and hair finder data in " << folder;
-        GTEST_SKIP() << "no skin and hair finder data in " << folder << " (the sample photographs' packages are missing)";
-    }
+    KYTEST_REQUIRE(fs::exists(folder + "/manifest.txt"),
+                   "no skin and hair finder data in " << folder << " (the sample photographs' packages are missing)");
     const std::vector<Marked> marks = read_marks();
     ASSERT_EQ(marks.size(), 8u);
     SkinHairFinder finder;

@@ -1106,6 +1106,17 @@ int main(int argc, char** argv)
     // 0.366 and 0.924 / 0.404, fast with 8 trees 0.905 / 0.380 or depth 12
     // 0.901 / 0.367 (these on the labels before one polygon of bald_guys,
     // where the chosen ones gave 0.899 / 0.380 and 0.911 / 0.412).
+    // Those figures came from folds by picture index. With whole groups to
+    // a fold, on the labels where clothes beside the face are no longer
+    // hair, and with each group counted once (joint skin / hair, random
+    // field skin / hair): fast 0.798 / 0.234, 0.751 / 0.297 and best 0.837 /
+    // 0.279, 0.768 / 0.306 against their neighbours fast depth 8 with 20
+    // samples 0.800 / 0.226, 0.741 / 0.292, balance 0.6 0.784 / 0.260, 0.732
+    // / 0.257, 8 trees 0.812 / 0.241, 0.758 / 0.281; best depth 10 with 16
+    // samples 0.830 / 0.245, 0.762 / 0.320, balance 0.6 0.839 / 0.276, 0.754
+    // / 0.328; faces drawn at (pictures in the group)^-0.5 (fast 0.781 /
+    // 0.222, 0.706 / 0.236) or ^-1 (0.769 / 0.224, 0.719 / 0.215): none
+    // better on both pipelines, so the settings stay.
     Setting fast{"fast", 600, false, 4, 10, 10};
     Setting best{"best", 1200, true, 16, 14, 8};
     fast.balance = 0.4;
