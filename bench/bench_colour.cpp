@@ -185,6 +185,25 @@ void BM_HSV_RgbToHsv(benchmark::State& state)
 }
 BENCHMARK(BM_HSV_RgbToHsv)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The photograph widened x 257 to 16 bits into the HSV layout with a
+// 16-bit value (OpenCV converts 8-bit and float colour to HSV only).
+void BM_HSV_RgbToHsv16(benchmark::State& state)
+{
+    benchteam::Team team(state);
+    static const ZGeneralPixelMap wide = [] {
+        ZGeneralPixelMap w(photo());
+        w.convert_to_16bps();
+        return w;
+    }();
+    ZGeneralPixelMap dst(k_w, k_h, zpf_bgrx8);
+    for (auto _ : state) {
+        ZPixelMapHSVConverter::rgb_to_hsv(&wide, &dst, wide.inq_irect(), ZIntVector2(0, 0));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(k_w) * k_h);
+}
+BENCHMARK(BM_HSV_RgbToHsv16)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The photograph as three-channel colour for OpenCV.
 cv::Mat photo_three_channel()
 {

@@ -606,16 +606,16 @@ const int k_lane_lag = 3;
 // write up to 3 * 7 pixels before a row and 7 + 21 after it.
 const int k_lane_pad = 32;
 
-// Eight rows' entries, values and sums, each with k_lane_pad entries on
-// either side.
+// Eight rows' entries and values, each with k_lane_pad entries on either
+// side; the steps leave each pass's sums in place of its entries.
 struct LaneRows
 {
     explicit LaneRows(int w)
-        : stride(size_t(w) + 2 * k_lane_pad), buf(5 * k_lanes * stride, 0), code(static_cast<size_t>(w))
+        : stride(size_t(w) + 2 * k_lane_pad), buf(3 * k_lanes * stride, 0), code(static_cast<size_t>(w))
     {
     }
-    // a: 0 hue entries, 1 saturation entries, 2 values, 3 hue sums, 4
-    // saturation sums.
+    // a: 0 hue entries (then sums), 1 saturation entries (then sums), 2
+    // values.
     int32_t* row(int a, int k) { return buf.data() + (size_t(a) * k_lanes + size_t(k)) * stride + k_lane_pad; }
 
     size_t stride;
@@ -681,9 +681,9 @@ inline int lane_steps(int w)
     return (w + k_lane_lag * (k_lanes - 1) + 7) & ~7;
 }
 
-// Steps 3 and 4 of eight rows: hue and saturation sums of every pixel into
-// lr from the rows' entries in ent and the error rows above the first.
-__attribute__((target("avx2"))) void diffuse_lanes(LaneRows& ent, LaneRows& lr, const int32_t* hcur,
+// Steps 3 and 4 of eight rows: hue and saturation sums of every pixel, in
+// place of the rows' entries, from them and the error rows above the first.
+__attribute__((target("avx2"))) void diffuse_lanes(LaneRows& lr, const int32_t* hcur,
                                                    const int32_t* scur, int w)
 {
     const __m256i zero = _mm256_setzero_si256();
@@ -696,10 +696,10 @@ __attribute__((target("avx2"))) void diffuse_lanes(LaneRows& ent, LaneRows& lr, 
     int32_t* hs[k_lanes];
     int32_t* ss[k_lanes];
     for (int k = 0; k < k_lanes; ++k) {
-        he[k] = ent.row(0, k) - k_lane_lag * k;
-        se[k] = ent.row(1, k) - k_lane_lag * k;
-        hs[k] = lr.row(3, k) - k_lane_lag * k;
-        ss[k] = lr.row(4, k) - k_lane_lag * k;
+        he[k] = lr.row(0, k) - k_lane_lag * k;
+        se[k] = lr.row(1, k) - k_lane_lag * k;
+        hs[k] = lr.row(0, k) - k_lane_lag * k;
+        ss[k] = lr.row(1, k) - k_lane_lag * k;
     }
     const int steps = lane_steps(w);
     for (int t = 0; t < steps; t += 8) {
@@ -725,14 +725,14 @@ __attribute__((target("avx2"))) void diffuse_lanes(LaneRows& ent, LaneRows& lr, 
     }
 }
 
-// The bytes of row k of a group from its sums in lr and its values in ent;
-// for the bottom row (hnext given) also the next row's error slots.
+// The bytes of row k of a group from its sums and values; for the bottom
+// row (hnext given) also the next row's error slots.
 template <int VALUE>
-__attribute__((target("avx2"))) void finish_lane(LaneRows& ent, LaneRows& lr, int k, int w, unsigned char* drow,
+__attribute__((target("avx2"))) void finish_lane(LaneRows& lr, int k, int w, unsigned char* drow,
                                                  int32_t* hnext, int32_t* snext)
 {
-    const int32_t* hs = lr.row(3, k);
-    const int32_t* ss = lr.row(4, k);
+    const int32_t* hs = lr.row(0, k);
+    const int32_t* ss = lr.row(1, k);
     uint16_t* code = lr.code.data();
     if (hnext) {
         // As diffuse does it, from errors 0 before the row.
@@ -759,31 +759,31 @@ __attribute__((target("avx2"))) void finish_lane(LaneRows& ent, LaneRows& lr, in
         for (int i = 0; i < w; ++i)
             code[i] = uint16_t(codes(hs[i], ss[i]));
     }
-    write_pixels<VALUE>(code, ent.row(2, k), drow, 0, w);
+    write_pixels<VALUE>(code, lr.row(2, k), drow, 0, w);
 }
 
 // Step 1 of eight rows from row j of the rectangle (without the values
-// written) into ent.
+// written) into lr.
 template <int VALUE>
-void group_entries(const ZGeneralPixelMap* src, const ZIntRect& r, int j, LaneRows& ent)
+void group_entries(const ZGeneralPixelMap* src, const ZIntRect& r, int j, LaneRows& lr)
 {
     const int w = r.x1 - r.x0;
     for (int k = 0; k < k_lanes; ++k)
-        row_entries<VALUE>(src->inq_pixel(r.x0, r.y0 + j + k), ent.row(0, k), ent.row(1, k), ent.row(2, k), 0, w);
+        row_entries<VALUE>(src->inq_pixel(r.x0, r.y0 + j + k), lr.row(0, k), lr.row(1, k), lr.row(2, k), 0, w);
 }
 
 // Steps 2 to 5 of eight rows from row j of the rectangle, from their
-// entries in ent, with lr for the sums.
+// entries in lr.
 template <int VALUE>
 __attribute__((target("avx2"))) void convert_group(ZGeneralPixelMap* dst, const ZIntRect& r, const ZIntVector2& o,
-                                                   int j, LaneRows& ent, LaneRows& lr, const int32_t* hcur,
+                                                   int j, LaneRows& lr, const int32_t* hcur,
                                                    const int32_t* scur, int32_t* hnext, int32_t* snext)
 {
     const int w = r.x1 - r.x0;
-    diffuse_lanes(ent, lr, hcur, scur, w);
+    diffuse_lanes(lr, hcur, scur, w);
     for (int k = 0; k < k_lanes; ++k) {
         const bool bottom = k == k_lanes - 1;
-        finish_lane<VALUE>(ent, lr, k, w, dst->inq_pixel(o.x, o.y + j + k), bottom ? hnext : nullptr,
+        finish_lane<VALUE>(lr, k, w, dst->inq_pixel(o.x, o.y + j + k), bottom ? hnext : nullptr,
                            bottom ? snext : nullptr);
     }
 }
@@ -961,7 +961,7 @@ void convert_rows(const ZGeneralPixelMap* src, ZGeneralPixelMap* dst, const ZInt
         LaneRows lr(w);
         for (; j + k_lanes <= rows; j += k_lanes) {
             group_entries<VALUE>(src, r, j, lr);
-            convert_group<VALUE>(dst, r, o, j, lr, lr, hcur, scur, hnext, snext);
+            convert_group<VALUE>(dst, r, o, j, lr, hcur, scur, hnext, snext);
             std::swap(hcur, hnext);
             std::swap(scur, snext);
         }
