@@ -300,10 +300,14 @@ double VClassifyLogBoostRBFProj::compute_activation(const double* x) const
     unsigned int k_held = static_cast<unsigned int>(std::min<size_t>(K, P.size() / (D + 1)));
     if (R > 0)
         k_held = std::min<unsigned int>(k_held, static_cast<unsigned int>(W.size() / static_cast<size_t>(R)));
+    double a = bias;
+    // A model of no stages holds no projections: its activation is the
+    // bias (and the empty projections have no data to take columns of).
+    if (k_held == 0)
+        return a;
     using RowMatrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
     const Eigen::Map<const RowMatrix> Pm(P.data(), k_held, D + 1);
     const Eigen::VectorXd proj = Pm.col(0) + Pm.rightCols(D) * z;
-    double a = bias;
     for (unsigned int i = 0; i < k_held; ++i)
         for (unsigned int k = 0; k < r; ++k)
             a += W[static_cast<size_t>(i) * R + k] * eval_rbf(proj[i], k);

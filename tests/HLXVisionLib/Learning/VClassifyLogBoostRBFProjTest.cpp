@@ -225,6 +225,32 @@ out(list(b))
     }
 }
 
+// A file of no stages (D 2, K 0, R 2, bias 0.75, then the two scales and
+// means) loads, and every sample's activation is the bias alone: its
+// empty projections are never taken apart (found by the classifier model
+// harness, where taking the columns of a map over no data was undefined).
+TEST(VClassifyLogBoostRBFProj, ModelOfNoStagesAnswersItsBias)
+{
+    kytest::ScratchDir dir;
+    const int head[] = {2, 0, 2};
+    const double rest[] = {0.75, 2.0, 0.5, 1.0, -1.0};
+    QByteArray file(reinterpret_cast<const char*>(head), sizeof(head));
+    file.append(reinterpret_cast<const char*>(rest), sizeof(rest));
+    ASSERT_EQ(file.size(), 52);
+    ASSERT_TRUE(visiontest::put_file_bytes(dir.file("none.bin"), file));
+    VClassifyLogBoostRBFProj c;
+    ASSERT_TRUE(c.load(vs(dir.file("none.bin"))));
+    EXPECT_EQ(c.inq_D(), 2u);
+    EXPECT_TRUE(c.inq_W().empty());
+    for (const double x0 : {-4.0, 0.0, 3.5}) {
+        const double x[] = {x0, 1.0};
+        const VArray q = c.classify_one(VArray(x, 2, 1));
+        ASSERT_EQ(q.inq_no_elements(), 2u);
+        EXPECT_DOUBLE_EQ(q.inq_data_ptr()[1], 1.0 / (1.0 + std::exp(-0.75))) << x0;
+        EXPECT_DOUBLE_EQ(q.inq_data_ptr()[0] + q.inq_data_ptr()[1], 1.0);
+    }
+}
+
 TEST(VClassifyLogBoostRBFProj, CentresAndSettings)
 {
     VClassifyLogBoostRBFProj c;
