@@ -27,6 +27,9 @@ TOP=$(pwd)
 mkdir -p "fuzz/findings/$NAME" "build-fuzz/corpus/$NAME"
 SEEDS=()
 [ -d "fuzz/corpus/$NAME" ] && SEEDS+=("$TOP/fuzz/corpus/$NAME")
+# The build's UndefinedBehaviorSanitizer reports and goes on: stop at the
+# first report instead, so that its input is kept as a finding.
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/$NAME-XXXXXX")
 trap 'rm -rf "$SCRATCH"' EXIT
 (cd "$SCRATCH" && "$TOP/build-fuzz/fuzz/$NAME" -max_total_time="$SECONDS_TO_RUN" \
