@@ -941,7 +941,11 @@ void convert_in_order(const ZGeneralPixelMap* src, ZGeneralPixelMap* dst, const 
 // - the entries of the groups ahead made by three helpers in a ring of
 //   buffers, the calling thread never waiting for them: 55 - 75 ms, as the
 //   chain then reads every entry from another core's cache (its own steps
-//   took 48 ms instead of 30).
+//   took 48 ms instead of 30);
+// - the hue and the saturation chain (which never read each other) on two
+//   threads, each making only its own entries, the team then putting the
+//   hue bytes in: 62 - 80 ms, each chain alone taking 50 - 55 ms (one chain
+//   waits on its carries, two side by side fill each other's waits).
 template <int VALUE>
 void convert_rows(const ZGeneralPixelMap* src, ZGeneralPixelMap* dst, const ZIntRect& r,
                   const ZIntVector2& o)
