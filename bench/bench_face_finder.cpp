@@ -1,7 +1,9 @@
 // The face finder's search of all faces (the session's find_faces) and its
 // parts, beside the face box network plus the face mesh on the same faces
 // (the pair the finder's detection and initialiser stand in for). Frames:
-// astronaut.png itself (range(0) 2), and 1000 x 1000 (0) and 6000 x 4000
+// astronaut.png itself (range(0) 2), chelsea.png (3, a cat: no face, so
+// that the search runs every pass and sweep and verifies what the filters
+// take for faces there), and 1000 x 1000 (0) and 6000 x 4000
 // (1) grey-noise frames holding range(1) copies of the astronaut's face (a
 // 160-pixel square around her forehead and chin, enlarged to a quarter of
 // the shorter side for one face, a tenth for five). range(2) is OpenCV's
@@ -50,10 +52,10 @@ const VString data_folder(KY_DATA_DIR);
 // The frame of the arguments, BGR; empty without the picture.
 cv::Mat frame(int size, int faces)
 {
-    if (size != 2)
+    if (size < 2)
         return facebench::astronaut_face_frame(size, faces);
     const std::string folder = KY_SKIMAGE_SAMPLES;
-    return folder.empty() ? cv::Mat() : cv::imread(folder + "/astronaut.png");
+    return folder.empty() ? cv::Mat() : cv::imread(folder + (size == 2 ? "/astronaut.png" : "/chelsea.png"));
 }
 
 // The frames' pictures, made once each.
@@ -85,7 +87,7 @@ bool ready(benchmark::State& state)
     cv::setNumThreads(threads > 0 ? threads : cv::getNumberOfCPUs());
     state.counters["threads"] = threads > 0 ? threads : cv::getNumberOfCPUs();
     if (picture(state).inq_is_empty()) {
-        state.SkipWithError("astronaut.png (python3-skimage) is missing");
+        state.SkipWithError("astronaut.png or chelsea.png (python3-skimage) is missing");
         return false;
     }
     if (engine()->inq_init_status() != 0) {
@@ -260,6 +262,7 @@ void frames(benchmark::internal::Benchmark* b)
         b->Args({0, 5, threads});
         b->Args({1, 1, threads});
         b->Args({1, 5, threads});
+        b->Args({3, 0, threads});
     }
     b->ArgNames({"frame", "faces", "threads"})->Unit(benchmark::kMillisecond)->UseRealTime();
 }
