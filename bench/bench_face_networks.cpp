@@ -4,9 +4,9 @@
 // one face (astronaut.png cut to 4:3 and enlarged to 4000 x 3000); and the
 // whole analysis of such a photograph (any-roll boxes, then each face's mesh
 // and both irises) with one face and with five, and that analysis's face
-// mesh alone. The networks come from the
-// build's data folder; without them the benchmarks report an error and
-// skip.
+// mesh alone; and each graph's bare forward on one to all threads. The
+// networks come from the build's data folder; without them the benchmarks
+// report an error and skip.
 #include "bench/bench_face_support.h"
 
 #include "HLXFaceLib/Networks/FaceBoxDetector.h"
@@ -316,6 +316,53 @@ void BM_FaceMesh12MP(benchmark::State& state)
     state.counters["factor"] = k;
 }
 
+
+// Each installed graph's bare forward on a random input of its size, with
+// the second argument's OpenCV threads (0 for all processors). Counters:
+// the graph's layers and dnn's count of its multiply-adds per layer, in
+// millions.
+struct GraphInput
+{
+    const char* file;
+    int channels, side;
+};
+
+const GraphInput graph_inputs[] = {
+    {FaceNetworkFiles::face_box_graph, 3, 256},          {FaceNetworkFiles::face_mesh_graph, 3, 192},
+    {FaceNetworkFiles::face_mesh_lips_graph, 32, 16},    {FaceNetworkFiles::face_mesh_left_eye_graph, 32, 16},
+    {FaceNetworkFiles::iris_graph, 3, 64},               {FaceNetworkFiles::gender_graph, 1, 64},
+    {FaceNetworkFiles::person_matte_graph, 3, 256},
+};
+
+void BM_GraphForwardTeam(benchmark::State& state)
+{
+    const GraphInput& g = graph_inputs[state.range(0)];
+    cv::setNumThreads(threads_of(int(state.range(1))));
+    if (!FaceBoxDetector::s_inq_installed(data_folder())) {
+        state.SkipWithError("the face networks are not installed");
+        return;
+    }
+    cv::dnn::Net net = cv::dnn::readNetFromTensorflow(graph_path(g.file));
+    const int dims[4] = {1, g.channels, g.side, g.side};
+    cv::Mat blob(4, dims, CV_32F);
+    cv::theRNG().state = 7;
+    cv::randu(blob, 0.0, 1.0);
+    const std::vector<std::string> names = net.getUnconnectedOutLayersNames();
+    std::vector<cv::Mat> outs;
+    const auto run = [&] {
+        net.setInput(blob);
+        net.forward(outs, names);
+    };
+    run();
+    for (auto _ : state) {
+        run();
+        benchmark::DoNotOptimize(outs.data());
+    }
+    const std::vector<int> shape(dims, dims + 4);
+    const double layers = double(net.getLayerNames().size());
+    state.counters["layers"] = layers;
+    state.counters["mmacs_per_layer"] = double(net.getFLOPS(shape)) / 2e6 / std::max(1.0, layers);
+}
 }  // namespace
 
 // First argument: OpenCV threads, 0 for all processors.
@@ -343,6 +390,12 @@ BENCHMARK(BM_FaceBoxAnyRoll12MP)
     ->Args({1, 0, 1})
     ->Args({0, 0, 1})
     ->Args({0, 1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+// First argument: the graph (face box, mesh, lips, an eye, iris, gender,
+// person matte); second: OpenCV's threads.
+BENCHMARK(BM_GraphForwardTeam)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 6, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_MAIN();

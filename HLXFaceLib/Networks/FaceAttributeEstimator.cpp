@@ -25,6 +25,8 @@ const char* const gender_output = "StatefulPartitionedCall/model_1/predictions/S
 FaceAttributeEstimator::FaceAttributeEstimator(const VString& folder)
     : SingleGraphEstimator(folder, FaceNetworkFiles::gender_graph, {gender_output})
 {
+    // Layers of some ten microseconds: a team's waking costs more.
+    graph.set_alone(true);
 }
 
 bool FaceAttributeEstimator::inq_installed(const VString& folder)

@@ -14,7 +14,8 @@
 // A missing or damaged graph leaves gender "not installed" with one warning;
 // the first estimate says once that age is not installed. Unknown
 // attributes keep the neutral values of FaceAttributes. One caller at a
-// time (calls are serialised by a mutex).
+// time (calls are serialised by a mutex). The graph runs on the caller's
+// thread alone: its layer loops are too short for a team.
 #pragma once
 
 #include "HLXFaceLib/Networks/SingleGraphEstimator.h"

@@ -2,18 +2,21 @@
 
 #include "HLXFaceLib/Networks/FaceNetworkFiles.h"
 #include "HLXFaceLib/Networks/WholeFactorShrink.h"
+#include "HLXVisionLib/Base/VOpenCVThreadBackend.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Image/VImage.h"
 
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
 namespace HLXFaceLib {
 
 using HLXVisionLib::VImage;
+using HLXVisionLib::VOpenCVThreadBackend;
 using HLXVisionLib::VPoint2D;
 using HLXVisionLib::VString;
 
@@ -102,8 +105,17 @@ struct FaceBoxDetector::View
 FaceBoxDetector::FaceBoxDetector(const VString& folder)
     : data_folder(folder),
       graph(FaceNetworkFiles::face_box_graph, {k_logits_16, k_logits_8, k_boxes_16, k_boxes_8}),
-      mesh(folder)
+      turn_graphs{{FaceNetworkGraph(FaceNetworkFiles::face_box_graph, {k_logits_16, k_logits_8, k_boxes_16, k_boxes_8}),
+                   FaceNetworkGraph(FaceNetworkFiles::face_box_graph, {k_logits_16, k_logits_8, k_boxes_16, k_boxes_8}),
+                   FaceNetworkGraph(FaceNetworkFiles::face_box_graph, {k_logits_16, k_logits_8, k_boxes_16, k_boxes_8})}},
+      mesh(folder),
+      side_meshes{{FaceMeshEstimator(folder), FaceMeshEstimator(folder), FaceMeshEstimator(folder)}}
 {
+    // Layers of tens of microseconds: a team's waking costs more than it
+    // saves; the quarter turns' passes share the threads instead.
+    graph.set_alone(true);
+    for (FaceNetworkGraph& g : turn_graphs)
+        g.set_alone(true);
 }
 
 FaceBoxDetector::~FaceBoxDetector() = default;
@@ -117,8 +129,15 @@ void FaceBoxDetector::preload()
 {
     std::lock_guard<std::mutex> guard(lock);
     graph.preload(data_folder);
-    if (!scorer)
+    if (any_roll && cv::getNumThreads() > 1)
+        for (FaceNetworkGraph& g : turn_graphs)
+            g.preload(data_folder);
+    if (!scorer) {
         mesh.preload();
+        if (any_roll && cv::getNumThreads() > 1)
+            for (FaceMeshEstimator& m : side_meshes)
+                m.preload();
+    }
 }
 
 bool FaceBoxDetector::load()
@@ -147,13 +166,32 @@ FaceBoxDetector::FaceScorer FaceBoxDetector::s_network_scorer()
     return [](const VImage&, const FaceBox& box, double*) { return box.score; };
 }
 
-double FaceBoxDetector::mesh_score(const VImage& picture, const FaceBox& box, double* roll)
+bool FaceBoxDetector::mesh_ready()
 {
     if (!mesh_tried) {
         mesh_tried = true;
         mesh_loaded = mesh.load();
     }
-    if (!mesh_loaded)
+    return mesh_loaded;
+}
+
+bool FaceBoxDetector::meshes_side_by_side()
+{
+    if (!mesh_ready())
+        return false;
+    if (!side_meshes_tried && cv::getNumThreads() > 1) {
+        side_meshes_tried = true;
+        side_meshes_loaded = true;
+        for (FaceMeshEstimator& m : side_meshes)
+            side_meshes_loaded = m.load() && side_meshes_loaded;
+    }
+    return side_meshes_loaded && cv::getNumThreads() > 1;
+}
+
+double FaceBoxDetector::mesh_score(const VImage& picture, const FaceBox& box, double* roll,
+                                   FaceMeshEstimator& estimator)
+{
+    if (!mesh_ready())
         return box.score;
     // The mesh reads a square of 1.5 times the box's long side about its
     // centre (turned, so up to 1.06 times from the centre) and then one
@@ -177,7 +215,7 @@ double FaceBoxDetector::mesh_score(const VImage& picture, const FaceBox& box, do
     FaceMesh face;
     bool estimated = false;
     if (k == 1 && double(region.area()) > 0.5 * double(cols) * rows) {
-        estimated = mesh.estimate(picture, box, face);
+        estimated = estimator.estimate(picture, box, face);
     } else {
         // The region shrunk as a picture of its own, only where the mesh's
         // crops read it.
@@ -186,7 +224,7 @@ double FaceBoxDetector::mesh_score(const VImage& picture, const FaceBox& box, do
         moved.centre_y = (box.centre_y - region.y) / k;
         moved.width = box.width / k;
         moved.height = box.height / k;
-        estimated = mesh.estimate_in_region(picture, region, k, moved, face);
+        estimated = estimator.estimate_in_region(picture, region, k, moved, face);
     }
     if (!estimated || !face.inq_is_valid())
         return 0.0;
@@ -318,7 +356,18 @@ std::vector<FaceBox> FaceBoxDetector::detect(const VImage& picture)
     return detect_locked(picture);
 }
 
-std::vector<FaceBox> FaceBoxDetector::detect_view(const cv::Mat& square, const View& view)
+bool FaceBoxDetector::turns_side_by_side()
+{
+    if (!turn_graphs_tried && cv::getNumThreads() > 1) {
+        turn_graphs_tried = true;
+        turn_graphs_loaded = true;
+        for (FaceNetworkGraph& g : turn_graphs)
+            turn_graphs_loaded = g.load(data_folder) && turn_graphs_loaded;
+    }
+    return turn_graphs_loaded && cv::getNumThreads() > 1;
+}
+
+std::vector<FaceBox> FaceBoxDetector::detect_view(const cv::Mat& square, const View& view, FaceNetworkGraph& network)
 {
     cv::Mat turned;
     switch (view.quarter_turns) {
@@ -328,7 +377,7 @@ std::vector<FaceBox> FaceBoxDetector::detect_view(const cv::Mat& square, const V
     default: turned = square; break;
     }
     std::vector<cv::Mat> outputs;
-    if (!graph.run(s_input_blob(turned), &outputs))
+    if (!network.run(s_input_blob(turned), &outputs))
         return {};
     std::vector<FaceBox> faces = s_weighted_suppression(s_decode(outputs, min_score));
     const double scale = 0.5 * (view.sx + view.sy);
@@ -412,11 +461,30 @@ std::vector<FaceBox> FaceBoxDetector::detect_locked(const VImage& picture)
         cv::Mat square(s_input_size, s_input_size, CV_8UC3, cv::Scalar::all(0));
         cv::Mat inside = square(cv::Rect(int(view.ox), int(view.oy), w, h));
         cv::merge(scaled, inside);
-        for (int q = 0; q < turns; ++q) {
-            view.quarter_turns = q;
-            for (const FaceBox& f : detect_view(square, view))
-                candidates.emplace_back(f, q);
+        std::array<std::vector<FaceBox>, 4> found;
+        const auto pass = [&](int q, FaceNetworkGraph& network) {
+            View turned = view;
+            turned.quarter_turns = q;
+            found[size_t(q)] = detect_view(square, turned, network);
+        };
+        if (turns > 1 && turns_side_by_side()) {
+            // Each pass computes as on the caller's team.
+            const int team = cv::getNumThreads();
+            VOpenCVThreadBackend::s_parallel_for(
+                cv::Range(0, turns),
+                [&](const cv::Range& r) {
+                    const VOpenCVThreadBackend::OneThreadAsTeam as_team(team);
+                    for (int q = r.start; q < r.end; ++q)
+                        pass(q, q == 0 ? graph : turn_graphs[size_t(q - 1)]);
+                },
+                turns);
+        } else {
+            for (int q = 0; q < turns; ++q)
+                pass(q, graph);
         }
+        for (int q = 0; q < turns; ++q)
+            for (const FaceBox& f : found[size_t(q)])
+                candidates.emplace_back(f, q);
     }
 
     // Clusters by overlap, seeded by the best remaining candidate; each
@@ -426,27 +494,68 @@ std::vector<FaceBox> FaceBoxDetector::detect_locked(const VImage& picture)
                          return a.first.score > b.first.score;
                      });
     std::vector<bool> taken(candidates.size(), false);
-    std::vector<FaceBox> faces;
+    std::vector<std::array<const FaceBox*, 4>> clusters;
     for (size_t i = 0; i < candidates.size(); ++i) {
         if (taken[i])
             continue;
         const FaceBox& seed = candidates[i].first;
-        std::vector<const FaceBox*> best_of_turn(4, nullptr);
+        std::array<const FaceBox*, 4> best_of_turn{};
         for (size_t j = i; j < candidates.size(); ++j) {
             if (taken[j] || (j != i && seed.inq_overlap(candidates[j].first) <= s_cluster_overlap))
                 continue;
             taken[j] = true;
             const int q = candidates[j].second;
-            if (!best_of_turn[q])
-                best_of_turn[q] = &candidates[j].first;
+            if (!best_of_turn[size_t(q)])
+                best_of_turn[size_t(q)] = &candidates[j].first;
         }
+        clusters.push_back(best_of_turn);
+    }
+
+    // Every cluster's candidates scored, each with its roll (the scorer may
+    // replace the candidate's own).
+    std::vector<const FaceBox*> scored;
+    for (const std::array<const FaceBox*, 4>& cluster : clusters)
+        for (const FaceBox* c : cluster)
+            if (c)
+                scored.push_back(c);
+    std::vector<double> scores(scored.size()), rolls(scored.size());
+    for (size_t n = 0; n < scored.size(); ++n)
+        rolls[n] = scored[n]->roll;
+    if (scorer) {
+        for (size_t n = 0; n < scored.size(); ++n)
+            scores[n] = scorer(picture, *scored[n], &rolls[n]);
+    } else if (scored.size() > 1 && meshes_side_by_side()) {
+        // Estimator e scores candidates e, e + 4, e + 8, ...
+        const int estimators = int(std::min<size_t>(scored.size(), 1 + side_meshes.size()));
+        const int team = cv::getNumThreads();
+        VOpenCVThreadBackend::s_parallel_for(
+            cv::Range(0, estimators),
+            [&](const cv::Range& r) {
+                const VOpenCVThreadBackend::OneThreadAsTeam as_team(team);
+                for (int e = r.start; e < r.end; ++e) {
+                    FaceMeshEstimator& estimator = e == 0 ? mesh : side_meshes[size_t(e - 1)];
+                    for (size_t n = size_t(e); n < scored.size(); n += size_t(1 + side_meshes.size()))
+                        scores[n] = mesh_score(picture, *scored[n], &rolls[n], estimator);
+                }
+            },
+            estimators);
+    } else {
+        for (size_t n = 0; n < scored.size(); ++n)
+            scores[n] = mesh_score(picture, *scored[n], &rolls[n], mesh);
+    }
+
+    // Each cluster's winner: the best score, the first turn on a tie.
+    std::vector<FaceBox> faces;
+    size_t n = 0;
+    for (const std::array<const FaceBox*, 4>& cluster : clusters) {
         FaceBox winner;
         double best = -1.0;
-        for (const FaceBox* c : best_of_turn) {
+        for (const FaceBox* c : cluster) {
             if (!c)
                 continue;
-            double roll = c->roll;
-            double score = scorer ? scorer(picture, *c, &roll) : mesh_score(picture, *c, &roll);
+            double score = scores[n];
+            const double roll = rolls[n];
+            ++n;
             if (!(score >= 0.0))
                 score = 0.0;
             if (score > best) {

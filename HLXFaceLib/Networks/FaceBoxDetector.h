@@ -17,12 +17,22 @@
 // to the picture. Faces of all turns are clustered by overlap; in each
 // cluster the best candidate of each turn is scored, the one the face
 // scorer scores highest wins, and a cluster whose best face score is under
-// 0.5 is dropped. The scorer is the face
-// mesh's face score (FaceMeshEstimator on the candidate's box) unless
-// another is set; when the face mesh is not installed, the network's own
-// score, after the mesh's one warning. The roll of a candidate is the
-// direction of the line from the right eye keypoint to the left one; the
-// winner takes the roll of its face mesh's eye corners, which are finer.
+// 0.5 is dropped. The scorer is the face mesh's face score
+// (FaceMeshEstimator on the candidate's box) unless another is set; when
+// the face mesh is not installed, the network's own score, after the mesh's
+// one warning. The roll of a candidate is the direction of the line from the
+// right eye keypoint to the left one; the winner takes the roll of its face
+// mesh's eye corners, which are finer.
+//
+// Threads: every graph runs on one thread (its layer loops are too short
+// for a team), computing as on the caller's team. When the caller's OpenCV
+// loops get more than one thread, the four passes run side by side, each on
+// a graph of its own, and the face mesh scores all clusters' candidates
+// side by side on four estimators (the detector's own and three more),
+// estimator e taking candidates e, e + 4, ...; a scorer that is set is
+// called on the caller's thread, one candidate after the other. The answers
+// are the bits of the passes and scores made one after the other. The extra
+// graphs are read the first time they are used (or by preload).
 //
 // Small faces: with tiles on, the picture is also cut into overlapping
 // square tiles (half the shorter side, moved by half a tile) that each get
@@ -48,6 +58,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <array>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -131,16 +142,33 @@ public:
 
 private:
     struct View;
-    std::vector<FaceBox> detect_view(const cv::Mat& rgb, const View& view);
+    std::vector<FaceBox> detect_view(const cv::Mat& rgb, const View& view, FaceNetworkGraph& network);
+    // Whether the turned passes can run side by side (their graphs loaded,
+    // loading them the first time a team is there).
+    bool turns_side_by_side();
     std::vector<FaceBox> detect_locked(const HLXVisionLib::VImage& picture);
-    double mesh_score(const HLXVisionLib::VImage& picture, const FaceBox& box, double* roll);
+    // Whether the face mesh is loaded (trying it the first time).
+    bool mesh_ready();
+    double mesh_score(const HLXVisionLib::VImage& picture, const FaceBox& box, double* roll,
+                      FaceMeshEstimator& estimator);
+    // Whether the candidates can be scored side by side (the extra face
+    // meshes loaded, loading them the first time a team is there).
+    bool meshes_side_by_side();
 
     HLXVisionLib::VString data_folder;
     FaceNetworkGraph graph;
+    // The graphs of the turned passes when they run side by side.
+    std::array<FaceNetworkGraph, 3> turn_graphs;
+    bool turn_graphs_tried = false;
+    bool turn_graphs_loaded = false;
     FaceMeshEstimator mesh;
     // Whether the face mesh was loaded, once tried.
     bool mesh_tried = false;
     bool mesh_loaded = false;
+    // The face meshes that score candidates beside the first one.
+    std::array<FaceMeshEstimator, 3> side_meshes;
+    bool side_meshes_tried = false;
+    bool side_meshes_loaded = false;
     FaceScorer scorer;
     double min_score = s_default_min_score;
     bool tiles = false;

@@ -226,6 +226,10 @@ FaceMeshEstimator::FaceMeshEstimator(const VString& folder)
                      FaceNetworkGraph(FaceNetworkFiles::face_mesh_right_eye_graph,
                                       {F + "conv_right_eye/BiasAdd", F + "conv_right_iris/BiasAdd"})}}
 {
+    // Layers of a few to a hundred microseconds: a team's waking costs more.
+    main_graph.set_alone(true);
+    for (FaceNetworkGraph& g : region_graphs)
+        g.set_alone(true);
 }
 
 FaceMeshEstimator::~FaceMeshEstimator()

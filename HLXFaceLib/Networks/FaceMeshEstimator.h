@@ -31,7 +31,8 @@
 //
 // Not installed (a missing or damaged graph) gives one warning and false.
 // Loading may start on a thread of its own at launch (preload). One caller
-// at a time: estimate holds the estimator's lock.
+// at a time: estimate holds the estimator's lock. The graphs run on the
+// caller's thread alone: their layer loops are too short for a team.
 #pragma once
 
 #include "HLXFaceLib/Networks/FaceBox.h"

@@ -1,6 +1,7 @@
 #include "HLXFaceLib/Networks/FaceNetworkGraph.h"
 
 #include "HLXFaceLib/Networks/FaceNetworkFiles.h"
+#include "HLXVisionLib/Base/VOpenCVThreadBackend.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/InputOutput/VFileManifest.h"
 
@@ -9,11 +10,13 @@
 
 #include <exception>
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace HLXFaceLib {
 
 using HLXVisionLib::VFileManifest;
+using HLXVisionLib::VOpenCVThreadBackend;
 using HLXVisionLib::VString;
 
 struct FaceNetworkGraph::Loaded
@@ -194,7 +197,12 @@ bool FaceNetworkGraph::run(const cv::Mat& input, std::vector<cv::Mat>* outputs)
     try {
         net->setInput(s_nhwc_to_nchw(input));
         std::vector<cv::Mat> raw;
-        net->forward(raw, output_names);
+        {
+            std::optional<VOpenCVThreadBackend::OneThreadAsTeam> own_thread;
+            if (alone)
+                own_thread.emplace(cv::getNumThreads());
+            net->forward(raw, output_names);
+        }
         if (raw.size() != output_names.size()) {
             VWarn("FaceNetworkGraph::run -- %s gave %d outputs for %d names\n", file_name.c_str(), int(raw.size()),
                   int(output_names.size()));

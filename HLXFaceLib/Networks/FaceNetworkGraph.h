@@ -14,6 +14,17 @@
 // order: dnn computes in batch, channels, rows, columns, so four-dimensional
 // blobs are permuted on the way in and out. One caller at a time: the
 // estimator that owns a graph serialises its calls.
+//
+// Threads: a forward pass is a long row of short layer loops (ten to a
+// hundred microseconds each on one core), and every loop on a team wakes
+// the team's sleeping workers (VThreadPolicy.h), which costs more than such
+// a loop. A graph can run its loops on its caller's thread alone
+// (set_alone), with the outputs of the caller's team (dnn is told that
+// team's size: VOpenCVThreadBackend::OneThreadAsTeam); callers with several
+// independent inputs run them side by side, each on a graph of its own. A
+// smaller team for the loops is no way out: OpenMP ends the workers a
+// smaller team leaves out and starts them again for the caller's next
+// whole-team loop.
 #pragma once
 
 #include "HLXVisionLib/Base/VString.h"
@@ -68,6 +79,13 @@ public:
     // then left as it was.
     bool run(const cv::Mat& input, std::vector<cv::Mat>* outputs);
 
+    // Whether run's layer loops stay on the calling thread (default off:
+    // they run on the team OpenCV gives the caller). Either way the outputs
+    // are those of the caller's team (cv::getNumThreads), bit for bit: dnn's
+    // outputs on one thread and on a team can differ in the last bits.
+    void set_alone(bool on) { alone = on; }
+    bool inq_alone() const { return alone; }
+
     // {1, rows, columns, channels} <-> {1, channels, rows, columns}.
     static cv::Mat s_nhwc_to_nchw(const cv::Mat& blob);
     static cv::Mat s_nchw_to_nhwc(const cv::Mat& blob);
@@ -86,6 +104,7 @@ private:
     std::vector<std::string> output_names;
     std::future<std::unique_ptr<Loaded>> pending;
     std::unique_ptr<cv::dnn::Net> net;
+    bool alone = false;
     bool warned = false;
 };
 

@@ -46,6 +46,8 @@ std::vector<VPoint2D> points_of(const cv::Mat& output, int count, const SquareNe
 IrisEstimator::IrisEstimator(const VString& folder)
     : SingleGraphEstimator(folder, FaceNetworkFiles::iris_graph, {contour_output, iris_output})
 {
+    // Layers of some ten microseconds: a team's waking costs more.
+    graph.set_alone(true);
 }
 
 bool IrisEstimator::inq_installed(const VString& folder)

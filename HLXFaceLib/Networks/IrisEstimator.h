@@ -18,7 +18,8 @@
 // loading on a thread of its own (preload), the first estimate waits for it.
 // A missing or damaged graph leaves the estimator "not installed" with one
 // warning, and every estimate then gives the empty Eye. One caller at a time
-// (calls are serialised by a mutex).
+// (calls are serialised by a mutex). The graph runs on the caller's thread
+// alone: its layer loops are too short for a team.
 #pragma once
 
 #include "HLXFaceLib/Networks/FaceMesh.h"

@@ -17,7 +17,8 @@ void VOpenCVThreadBackend::parallel_for(int tasks, FN_parallel_for_body_cb_t bod
 {
     if (tasks <= 0 || body == nullptr)
         return;
-    const int team = VOpenCVTeam(tasks, limit.load(std::memory_order_relaxed));
+    const int team =
+        OneThreadAsTeam::s_inq_team() > 0 ? 1 : VOpenCVTeam(tasks, limit.load(std::memory_order_relaxed));
     if (team <= 1) {
         body(0, tasks, data);
         return;
@@ -47,6 +48,8 @@ int VOpenCVThreadBackend::getThreadNum() const
 
 int VOpenCVThreadBackend::getNumThreads() const
 {
+    if (OneThreadAsTeam::s_inq_team() > 0)
+        return OneThreadAsTeam::s_inq_team();
     return VOpenCVTeam(2, limit.load(std::memory_order_relaxed));
 }
 

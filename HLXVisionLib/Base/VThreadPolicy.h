@@ -46,7 +46,12 @@
 //    the OpenMP workers, with the team VOpenCVTeam gives. A call whose work
 //    is too small for any team opens a VCallingThreadOnly scope: its OpenMP
 //    regions and OpenCV loops run on its thread, while other threads keep
-//    their teams. Nothing process-wide (omp_set_num_threads,
+//    their teams. A call of many short OpenCV loops that read the thread
+//    count to shape their work (a network's forward pass in dnn) opens a
+//    VOpenCVThreadBackend::OneThreadAsTeam scope instead: its loops run on
+//    its thread and compute as on the team it names (the caller's), so the
+//    results stay those of that team; independent calls of that kind run
+//    side by side, one a thread. Nothing process-wide (omp_set_num_threads,
 //    cv::setNumThreads) is changed for one call: that would take the
 //    threads of every other thread's loops meanwhile. Loops of the product
 //    on OpenCV's pool go through VOpenCVThreadBackend::s_parallel_for,

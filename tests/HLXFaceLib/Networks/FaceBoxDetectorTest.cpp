@@ -28,6 +28,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -629,6 +630,24 @@ TEST(FaceBoxDetectorTest, WithoutTheFaceMeshTheNetworkScores)
     EXPECT_EQ(not_installed, 1u);
 }
 
+// Five of astronaut.png's heads pasted on a 1600 x 1200 picture of its
+// enlarged corner, at the places and sizes of five_head_places.
+const cv::Rect five_head_places[5] = {{40, 40, 393, 480},   {560, 60, 360, 440}, {1120, 80, 327, 400},
+                                      {240, 680, 311, 380}, {900, 720, 295, 360}};
+
+cv::Mat five_heads(const cv::Mat& astronaut)
+{
+    cv::Mat photo;
+    cv::resize(astronaut(cv::Rect(0, 0, 60, 45)), photo, cv::Size(1600, 1200), 0, 0, cv::INTER_CUBIC);
+    const cv::Mat head = astronaut(cv::Rect(140, 20, 180, 220));
+    for (const cv::Rect& r : five_head_places) {
+        cv::Mat scaled;
+        cv::resize(head, scaled, r.size(), 0, 0, cv::INTER_AREA);
+        scaled.copyTo(photo(r));
+    }
+    return photo;
+}
+
 // --- The plain path: the same answers --------------------------------------------
 //
 // The detector shrinks large regions with its own whole-factor shrink and
@@ -636,6 +655,9 @@ TEST(FaceBoxDetectorTest, WithoutTheFaceMeshTheNetworkScores)
 // path, written here from the public steps, does the same with OpenCV's
 // area resampling, an interleaved copy of the region and a picture made from
 // that copy; both must give the very same boxes, keypoints, scores and rolls.
+// The plain path runs the quarter turns' passes and the candidates' face
+// meshes one after the other; the detector runs them side by side when it
+// has threads (five heads: more candidates than it has face meshes).
 
 // A point of a 256-pixel input turned by q quarter turns, back in the
 // unturned input.
@@ -797,7 +819,7 @@ TEST(FaceBoxDetectorTest, TheSameAnswersAsThePlainPath)
     cv::resize(rgb(cv::Rect(100, 0, 300, 225)), enlarged, cv::Size(2400, 1800), 0, 0, cv::INTER_LINEAR);
     cv::cvtColor(enlarged, grey, cv::COLOR_RGB2GRAY);
     const std::pair<const char*, cv::Mat> pictures[] = {
-        {"enlarged", enlarged}, {"enlarged grey", grey}, {"as it is", rgb}};
+        {"enlarged", enlarged}, {"enlarged grey", grey}, {"as it is", rgb}, {"five heads", five_heads(rgb)}};
     FaceBoxDetector& detector = shared_detector();
     FaceMeshEstimator mesh{VString(kytest::data_dir())};
     for (const auto& named : pictures) {
@@ -866,6 +888,41 @@ TEST(FaceBoxDetectorTest, TheSameAnswersAsThePlainPath)
                     found.size(), found.empty() ? 0.0 : found[0].centre_x, found.empty() ? 0.0 : found[0].centre_y,
                     found.empty() ? 0.0 : found[0].score);
         expect_same_faces(found, plain, label + ", scored by the face mesh");
+    }
+}
+
+// The five heads are found on one thread and on the process's team, one
+// face inside each; the two answers differ at most by dnn's last bits
+// (a mesh point moves by about 0.002 px, an eye roll by 2e-5).
+TEST(FaceBoxDetectorTest, FiveHeadsOnOneThreadAndSideBySide)
+{
+    REQUIRE_FACE_BOX_NETWORK();
+    REQUIRE_FACE_NETWORK(FaceMeshEstimator::s_inq_installed(VString(kytest::data_dir())), "the face mesh networks");
+    const std::string path = visiontest::skimage_sample("astronaut.png");
+    REQUIRE_SAMPLE(path);
+    const VImage picture(five_heads(cv::imread(path)), true);
+    FaceBoxDetector detector{VString(kytest::data_dir())};
+    const int threads = cv::getNumThreads();
+    cv::setNumThreads(1);
+    const std::vector<FaceBox> one_by_one = detector.detect(picture);
+    cv::setNumThreads(threads);
+    const std::vector<FaceBox> side_by_side = detector.detect(picture);
+    for (const std::vector<FaceBox>* faces : {&one_by_one, &side_by_side}) {
+        EXPECT_EQ(faces->size(), 5u);
+        for (const cv::Rect& r : five_head_places) {
+            int inside = 0;
+            for (const FaceBox& f : *faces)
+                inside += r.contains(cv::Point(int(f.centre_x), int(f.centre_y)));
+            EXPECT_EQ(inside, 1) << "head at " << r.x << ", " << r.y << (faces == &one_by_one ? ", one thread" : "");
+        }
+    }
+    ASSERT_EQ(one_by_one.size(), side_by_side.size());
+    for (size_t i = 0; i < one_by_one.size(); ++i) {
+        EXPECT_NEAR(side_by_side[i].centre_x, one_by_one[i].centre_x, 1e-3) << i;
+        EXPECT_NEAR(side_by_side[i].centre_y, one_by_one[i].centre_y, 1e-3) << i;
+        EXPECT_NEAR(side_by_side[i].width, one_by_one[i].width, 1e-3) << i;
+        EXPECT_NEAR(side_by_side[i].score, one_by_one[i].score, 1e-4) << i;
+        EXPECT_NEAR(side_by_side[i].roll, one_by_one[i].roll, 1e-4) << i;
     }
 }
 

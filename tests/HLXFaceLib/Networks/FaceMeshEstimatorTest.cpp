@@ -23,11 +23,13 @@
 #include <gtest/gtest.h>
 
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -36,6 +38,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using HLXFaceLib::FaceBox;
@@ -909,6 +912,31 @@ TEST_F(FaceMeshAstronautFaceTest, PreloadedEstimatorGivesTheSameMesh)
         EXPECT_EQ(mesh.points[i], upright().points[i]) << i;
     EXPECT_EQ(mesh.face_score, upright().face_score);
     EXPECT_TRUE(preloaded.load());
+}
+
+// The mesh is the same bits from another thread; on one thread it differs
+// from the process team's at most in dnn's last bits.
+TEST_F(FaceMeshAstronautFaceTest, TheSameMeshFromAnotherThreadAndNearlyOnOne)
+{
+    const VImage picture(bgr(), true);
+    FaceMesh on_one, elsewhere;
+    bool other_ok = false;
+    std::thread other([&] { other_ok = estimator().estimate(picture, face().box, elsewhere); });
+    other.join();
+    ASSERT_TRUE(other_ok);
+    expect_same_mesh(elsewhere, upright());
+    const int threads = cv::getNumThreads();
+    cv::setNumThreads(1);
+    const bool one = estimator().estimate(picture, face().box, on_one);
+    cv::setNumThreads(threads);
+    ASSERT_TRUE(one);
+    ASSERT_EQ(on_one.points.size(), upright().points.size());
+    double worst = 0.0;
+    for (size_t i = 0; i < on_one.points.size(); ++i)
+        worst = std::max(worst, double(cv::norm(on_one.points[i] - upright().points[i])));
+    std::printf("the mesh on one thread: at most %.3g px from the team's\n", worst);
+    EXPECT_LT(worst, 0.01);
+    EXPECT_NEAR(on_one.face_score, upright().face_score, 1e-4);
 }
 
 TEST(FaceMeshEstimatorTest, MissingNetworksAreNotInstalledWithOneWarning)

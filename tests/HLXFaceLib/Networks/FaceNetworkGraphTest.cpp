@@ -8,10 +8,14 @@
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/dnn.hpp>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using HLXFaceLib::FaceNetworkFiles;
@@ -232,4 +236,80 @@ TEST(FaceNetworkGraph, ALaunchPreloadServesTheFirstGraphOfItsFileOnly)
     write_all(dir.file("face_networks") + "/" + name, altered);
     FaceNetworkGraph later(name, {kGenderOutput});
     EXPECT_FALSE(later.load(VString(dir.path())));
+}
+
+// A graph kept to its caller's thread gives dnn's own outputs on the
+// caller's team, bit for bit: on the process's team, from another thread,
+// on one thread, inside another thread's parallel region. The face mesh's
+// main graph is one whose outputs on one thread and on several differ in
+// the last bits.
+TEST(FaceNetworkGraph, AGraphKeptToItsCallersThreadGivesItsTeamsOutputs)
+{
+    REQUIRE_FACE_GRAPH(FaceNetworkFiles::face_mesh_graph);
+    const std::vector<std::string> names = {"StatefulPartitionedCall/functional_1/output_mesh/BiasAdd",
+                                            "StatefulPartitionedCall/functional_1/conv_faceflag/BiasAdd"};
+    FaceNetworkGraph alone(FaceNetworkFiles::face_mesh_graph, names);
+    FaceNetworkGraph teamed(FaceNetworkFiles::face_mesh_graph, names);
+    EXPECT_FALSE(alone.inq_alone());
+    alone.set_alone(true);
+    EXPECT_TRUE(alone.inq_alone());
+    ASSERT_TRUE(alone.load(data_folder()));
+    ASSERT_TRUE(teamed.load(data_folder()));
+    const cv::Mat input = random_blob(192, 192, 3, 0, 1, 11);
+
+    // dnn itself on one thread and on the process's team.
+    const std::string bytes =
+        read_all(FaceNetworkFiles::s_folder(data_folder()).to_std_string() + "/" + FaceNetworkFiles::face_mesh_graph);
+    cv::dnn::Net net = cv::dnn::readNetFromTensorflow(bytes.data(), bytes.size());
+    cv::Mat nchw;
+    cv::transposeND(input, {0, 3, 1, 2}, nchw);
+    const auto direct = [&] {
+        net.setInput(nchw);
+        std::vector<cv::Mat> out;
+        net.forward(out, names);
+        std::vector<cv::Mat> copies;
+        for (const cv::Mat& m : out)
+            copies.push_back(m.reshape(1, 1).clone());
+        return copies;
+    };
+    const int threads = cv::getNumThreads();
+    cv::setNumThreads(1);
+    const std::vector<cv::Mat> one = direct();
+    cv::setNumThreads(threads);
+    const std::vector<cv::Mat> team = direct();
+    double apart = 0.0;
+    for (size_t k = 0; k < one.size(); ++k)
+        apart = std::max(apart, cv::norm(one[k], team[k], cv::NORM_INF));
+    std::printf("dnn's outputs on one thread and on %d: at most %.3g apart\n", threads, apart);
+
+    const auto expect_outputs = [&](const std::vector<cv::Mat>& got, const std::vector<cv::Mat>& want,
+                                    const std::string& what) {
+        ASSERT_EQ(got.size(), want.size()) << what;
+        for (size_t k = 0; k < got.size(); ++k)
+            EXPECT_EQ(cv::norm(got[k].reshape(1, 1), want[k], cv::NORM_INF), 0.0) << what << ", output " << k;
+    };
+    std::vector<cv::Mat> outputs;
+    ASSERT_TRUE(alone.run(input, &outputs));
+    expect_outputs(outputs, team, "alone");
+    ASSERT_TRUE(teamed.run(input, &outputs));
+    expect_outputs(outputs, team, "on the team");
+    std::vector<cv::Mat> elsewhere;
+    bool ran = false;
+    std::thread other([&] { ran = alone.run(input, &elsewhere); });
+    other.join();
+    ASSERT_TRUE(ran);
+    expect_outputs(elsewhere, team, "alone, on another thread");
+    cv::setNumThreads(1);
+    ASSERT_TRUE(alone.run(input, &outputs));
+    cv::setNumThreads(threads);
+    expect_outputs(outputs, one, "alone, on one thread");
+    // A worker of a parallel region gets a team of one.
+    bool in_region = false;
+    cv::parallel_for_(cv::Range(0, 2), [&](const cv::Range& r) {
+        for (int i = r.start; i < r.end; ++i)
+            if (i == 1)
+                in_region = alone.run(input, &elsewhere);
+    });
+    ASSERT_TRUE(in_region);
+    expect_outputs(elsewhere, one, "alone, inside a parallel loop");
 }

@@ -243,6 +243,65 @@ TEST(VThreadPolicyTest, CallingThreadScopeKeepsItsChoiceToItsThread)
     EXPECT_EQ(visiontest::stripes_at_once(most), most);
 }
 
+// Inside a OneThreadAsTeam scope the calling thread's OpenCV loops run on it
+// while OpenCV reads the scope's team; scopes nest, and another thread
+// keeps its own count and team meanwhile.
+TEST(VThreadPolicyTest, OneThreadAsTeamRunsLoopsAloneAndReadsTheTeam)
+{
+    const int most = std::max(1, omp_get_max_threads());
+    if (most < 2)
+        GTEST_SKIP() << "one thread";
+    using AsTeam = VOpenCVThreadBackend::OneThreadAsTeam;
+    EXPECT_EQ(AsTeam::s_inq_team(), 0);
+    std::atomic<int> phase{0};
+    int other_opencv = -1, other_at_once = -1;
+    std::thread other([&] {
+        while (phase.load() != 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        other_opencv = cv::getNumThreads();
+        other_at_once = visiontest::stripes_at_once(most);
+        phase = 2;
+    });
+    {
+        const AsTeam as_three(3);
+        EXPECT_EQ(cv::getNumThreads(), 3);
+        EXPECT_EQ(visiontest::stripes_at_once(2), 1);
+        std::set<std::thread::id> ids;
+        std::atomic<int> hits{0};
+        cv::parallel_for_(cv::Range(0, 64), [&](const cv::Range& r) {
+            ids.insert(std::this_thread::get_id());
+            hits += r.end - r.start;
+        });
+        EXPECT_EQ(hits.load(), 64);
+        EXPECT_EQ(ids.size(), 1u);
+        EXPECT_EQ(*ids.begin(), std::this_thread::get_id());
+        int calls = 0;
+        VOpenCVThreadBackend::s_parallel_for(cv::Range(5, 30), [&](const cv::Range& r) {
+            ++calls;
+            EXPECT_EQ(r, cv::Range(5, 30));
+        });
+        EXPECT_EQ(calls, 1);
+        {
+            const AsTeam as_seven(7);
+            EXPECT_EQ(cv::getNumThreads(), 7);
+            const AsTeam as_none(0);
+            EXPECT_EQ(cv::getNumThreads(), 1);
+        }
+        EXPECT_EQ(cv::getNumThreads(), 3);
+        // OpenMP regions keep their own rule.
+        EXPECT_EQ(VParallelTeam(1LL << 40), most);
+        phase = 1;
+        while (phase.load() != 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    other.join();
+    EXPECT_EQ(other_opencv, most);
+    EXPECT_EQ(other_at_once, most);
+    EXPECT_EQ(AsTeam::s_inq_team(), 0);
+    EXPECT_EQ(cv::getNumThreads(), most);
+    EXPECT_EQ(visiontest::stripes_at_once(most), most);
+}
+
 // Every stripe runs once, on any team; an exception thrown in a stripe
 // comes out of the loop.
 TEST(VThreadPolicyTest, OpenCVLoopsRunEveryStripeOnceAndPassOnExceptions)
