@@ -1177,6 +1177,11 @@ bool VAutomaticWarpConstraintEstimator::read(VFile* file)
               mask.inq_no_dims());
         return false;
     }
+    // A mask of no pixels is no mask, whatever dimensions the file gives it
+    // (a zero beyond the rows and columns would give a mask size with no
+    // pixels behind it).
+    if (mask.inq_is_empty())
+        mask = VArray();
     set_exclusion_mask(std::move(mask));
     std::vector<VLineSegment2DVec> groups;
     if (!file->read(&groups))

@@ -750,6 +750,49 @@ TEST(VAutomaticWarpConstraintEstimatorTest, RealLinesOfTwoPicturesAtOneThreadAnd
     }
 }
 
+// A stored mask of 200 x 150 x 1 x 5 x 0 holds no pixel: read, it is no
+// mask, so a bent line of the file leaves no piece and no region (found by
+// the line estimator harness: the mask kept its 200 x 150 size and cutting
+// the line read its missing pixels).
+TEST(VAutomaticWarpConstraintEstimatorTest, AStoredMaskOfNoPixelsIsNoMask)
+{
+    QByteArray file;
+    auto put_int = [&file](int v) { file.append(reinterpret_cast<const char*>(&v), 4); };
+    auto put_point = [&file, &put_int](double x, double y) {
+        file.append(reinterpret_cast<const char*>(&x), 8);
+        file.append(reinterpret_cast<const char*>(&y), 8);
+        put_int(1);
+    };
+    put_int(5);
+    for (int d : {200, 150, 1, 5, 0})
+        put_int(d);
+    put_int(0);  // no constrained groups
+    put_int(1);  // one detected line across the body's side
+    put_point(20.0, 50.0);
+    put_point(120.0, 50.0);
+    const double threshold = -1.0;
+    file.append(reinterpret_cast<const char*>(&threshold), 8);
+    ASSERT_EQ(file.size(), 4 + 20 + 4 + 4 + 40 + 8);
+    kytest::ScratchDir dir;
+    ASSERT_TRUE(visiontest::put_file_bytes(dir.file("no_pixels.bin"), file));
+    VAutomaticWarpConstraintEstimator e;
+    {
+        VFile f(VString(dir.file("no_pixels.bin").c_str()), VFile::READ);
+        ASSERT_TRUE(e.read(&f));
+    }
+    EXPECT_FALSE(e.inq_has_exclusion_mask());
+    EXPECT_EQ(static_cast<unsigned long long>(e.inq_exclusion_mask_rows()) * e.inq_exclusion_mask_cols(), 0u);
+    ASSERT_EQ(e.inq_detected_lines().inq_size(), 1u);
+    BodyScene s(200, 150, 10.0, 0.3);
+    s.mls->inq_output_mesh_points();
+    e.set_transform(s.mls);
+    const int before = s.manager->inq_no_constraints();
+    e.constrain_distorted_lines();
+    EXPECT_EQ(e.inq_detected_lines().inq_size(), 0u);
+    EXPECT_TRUE(e.inq_constrained_lines().empty());
+    EXPECT_EQ(s.manager->inq_no_constraints(), before);
+}
+
 TEST(VAutomaticWarpConstraintEstimatorCorpusTest, SeedsAndFindingsReadWithoutHarm)
 {
     visiontest::Messages quiet;
