@@ -88,6 +88,45 @@ bool grow_orientation(const EyeTreeLearner& learner, const Samples& samples,
 
 }  // namespace
 
+EyeTreeLearner::Samples EyeTreeTrainer::orientation_samples(const IrisDetector::ParametersOrientation& params,
+                                                            int i) const
+{
+    const Face& f = faces_.at(static_cast<std::size_t>(i));
+    std::vector<int> copies;
+    if (f.detection_only)
+        for (int c = 0; c < settings_.no_orientation_detection_copies; ++c)
+            copies.push_back(c + 1);
+    else if (settings_.no_orientation_copies > 0)
+        copies = s_dealt_copies(settings_.no_orientation_copies, 1, f.share, f.rank);
+    Samples out;
+    out.width = static_cast<std::size_t>(OrientationSamples::s_no_features(params));
+    for (int c : copies) {
+        const OrientationSamples::Crop crop = OrientationSamples::s_augmented(
+            f.bgr, f.labels, settings_.seed + static_cast<std::uint32_t>(i) * 1013u, c);
+        Samples one;
+        OrientationSamples::s_samples(crop, params, settings_.orientation_stride, &one);
+        append(out, one);
+    }
+    return out;
+}
+
+void EyeTreeTrainer::grow_orientation_trees(const Samples& samples, const IrisDetector::ParametersOrientation& params,
+                                            int count, std::vector<TreeClassifier<unsigned short>>* xs,
+                                            std::vector<TreeClassifier<unsigned short>>* ys) const
+{
+    EyeTreeLearner::Settings wide_settings = settings_.trees;
+    wide_settings.no_features = 65535;
+    const EyeTreeLearner wide(wide_settings);
+    xs->assign(static_cast<std::size_t>(count), TreeClassifier<unsigned short>());
+    ys->assign(xs->size(), TreeClassifier<unsigned short>());
+#pragma omp parallel for schedule(dynamic, 1)
+    for (int i = 0; i < count; ++i) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        (*xs)[k] = wide.grow_wide_pair(samples, settings_.seed + 500 + static_cast<std::uint32_t>(i), &(*ys)[k]);
+        OrientationSamples::s_vote_leaves(params, &(*xs)[k], &(*ys)[k]);
+    }
+}
+
 bool EyeTreeTrainer::train(const IrisDetector::ParametersAll& params, const std::string& folder,
                            const std::string& extension) const
 {

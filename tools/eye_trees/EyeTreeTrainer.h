@@ -87,6 +87,18 @@ public:
     // file cannot be written or there is no face.
     bool train(const IrisDetector::ParametersAll& params, const std::string& folder, const std::string& extension) const;
 
+    // Face i's face-roll samples as train() makes them (its turned crops,
+    // dealt out among its person's faces, at the same seeds), whether or not
+    // the face trains the roll set.
+    EyeTreeLearner::Samples orientation_samples(const IrisDetector::ParametersOrientation& params, int i) const;
+    // count X and Y pairs of face-roll trees grown on samples as train()
+    // grows them (seeds, settings, leaves rewritten for the stage).
+    void grow_orientation_trees(const EyeTreeLearner::Samples& samples, const IrisDetector::ParametersOrientation& params,
+                                int count, std::vector<TreeClassifier<unsigned short>>* xs,
+                                std::vector<TreeClassifier<unsigned short>>* ys) const;
+    const cv::Mat& inq_face_picture(int i) const { return faces_.at(static_cast<std::size_t>(i)).bgr; }
+    bool inq_detection_only(int i) const { return faces_.at(static_cast<std::size_t>(i)).detection_only; }
+
 private:
     struct Face {
         cv::Mat bgr;

@@ -7,7 +7,7 @@
 // settings and ".asian_tree" with the Asian ones.
 //
 //   eye_trees <data folder> <face list> <skimage data folder> <opencv html folder>
-//             [<dlib examples folder>] [--draw <folder>]
+//             [<dlib examples folder>] [--draw <folder>] [--roll-cv]
 //
 // The dlib examples folder (libdlib19.1's, where the list's "libdlib19.1"
 // pictures are) defaults to its Debian place. --draw also writes every
@@ -15,7 +15,10 @@
 // it (outline and corners green, iris circle red, pupil blue: measured or
 // as checked by eye)
 // below the same crop without them, as "<folder>/<n>_<picture>.png", for
-// checking the labels by eye.
+// checking the labels by eye. --roll-cv writes no tree: it compares the
+// face-roll set with and without dlib's example faces (the list's
+// "libdlib19.1" faces) by leaving one training person out at a time
+// (tools/eye_trees/RollCrossValidation.h) and prints the table.
 //
 // Without the face networks it writes nothing and says so (exit 0); a face
 // list or picture that cannot be read, or a face the networks do not find,
@@ -24,6 +27,7 @@
 #include "tools/eye_trees/EyeTreeSamples.h"
 #include "tools/eye_trees/EyeTreeTrainer.h"
 #include "tools/eye_trees/RealFaceList.h"
+#include "tools/eye_trees/RollCrossValidation.h"
 #include "tools/eye_trees/SmallFaceArray.h"
 
 #include "HLXVisionLib/Base/VWarn.h"
@@ -78,7 +82,16 @@ void draw_labels(const cv::Mat& bgr, const EyeTrees::FaceLabels& labels, const s
 int main(int argc, char** argv)
 {
     std::string dlib_examples = EyeTrees::RealFaceList::s_dlib_examples, draw_folder;
-    int no_args = argc;
+    bool roll_cv = false;
+    std::vector<char*> args(argv, argv + argc);
+    for (std::size_t k = 1; k < args.size(); ++k)
+        if (std::string(args[k]) == "--roll-cv") {
+            roll_cv = true;
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(k));
+            break;
+        }
+    argv = args.data();
+    int no_args = static_cast<int>(args.size());
     if (no_args >= 7 && std::string(argv[no_args - 2]) == "--draw") {
         draw_folder = argv[no_args - 1];
         no_args -= 2;
@@ -87,7 +100,7 @@ int main(int argc, char** argv)
         dlib_examples = argv[5];
     if (no_args != 5 && no_args != 6) {
         std::fprintf(stderr, "usage: eye_trees <data folder> <face list> <skimage data folder> <opencv html folder> "
-                             "[<dlib examples folder>] [--draw <folder>]\n");
+                             "[<dlib examples folder>] [--draw <folder>] [--roll-cv]\n");
         return 2;
     }
     const std::string data_folder = argv[1];
@@ -108,6 +121,9 @@ int main(int argc, char** argv)
     // How many training faces each person has: a person's faces share its
     // copies.
     std::map<std::string, int> faces_of, ranks;
+    // The person and roll use of each of the trainer's faces.
+    std::vector<std::string> persons;
+    std::vector<bool> roll, dlib;
     for (const EyeTrees::RealFace& face : list.faces)
         if (!face.test)
             ++faces_of[face.person];
@@ -122,6 +138,9 @@ int main(int argc, char** argv)
             return 1;
         }
         trainer.add_face(bgr, labels, false, faces_of[face.person], ranks[face.person]++, face.orientation);
+        persons.push_back(face.person);
+        dlib.push_back(face.package == "libdlib19.1");
+        roll.push_back(face.orientation && !dlib.back());
         for (int k = 0; k < 2; ++k)
             if (face.pupils[k] != EyeTrees::RealFace::s_measured_pupil)
                 trainer.set_pupil_ratio(trainer.no_faces() - 1, k, face.pupils[k]);
@@ -143,10 +162,20 @@ int main(int argc, char** argv)
         cv::resize(grey, big, cv::Size(), 8, 8, cv::INTER_CUBIC);
         cv::cvtColor(big, bgr, cv::COLOR_GRAY2BGR);
         EyeTrees::FaceLabels labels;
-        if (labeller.label(bgr, cv::Rect2d(0, 0, bgr.cols, bgr.rows), &labels))
+        if (labeller.label(bgr, cv::Rect2d(0, 0, bgr.cols, bgr.rows), &labels)) {
             trainer.add_face(bgr, labels, true);
+            persons.emplace_back();
+            roll.push_back(true);
+            dlib.push_back(false);
+        }
     }
     std::printf("eye_trees: %d of 80 small faces labelled\n", trainer.no_faces() - small_faces);
+    if (roll_cv) {
+        const EyeTrees::RollCrossValidation::Summary summary = EyeTrees::RollCrossValidation::s_summarise(
+            EyeTrees::RollCrossValidation::s_run(trainer, persons, roll, dlib, true));
+        std::printf("%s", EyeTrees::RollCrossValidation::s_table(summary).c_str());
+        return 0;
+    }
     const std::string out = data_folder + "/eif";
     std::error_code error;
     std::filesystem::create_directories(out, error);

@@ -364,9 +364,10 @@ double wrapped_degrees(double radians)
 // (the orientation stage alone, and the whole finder): both eyes found,
 // and the found eye line (corner midpoints) within 5 degrees of the turned
 // marks' (iris centres). Missed: on astronaut.png turned -20 / 0 / +20
-// degrees (marked eye line 24.0, 4.0, -16.0) the stage reads 37.6, 10.2 and
-// -62.8 degrees; the finder finds both eyes at -20 and 0 (eye line 21.9 and
-// 1.3) and none at +20.
+// degrees (marked eye line 24.0, 4.0, -16.0) the stage reads 32.8, 5.2 and
+// -30.7 degrees, the finder's eye line is 21.8, 2.3 and -27.6; on
+// faceDetection.png (marked 19.1, -0.9, -20.9) the stage reads 29.6, 6.5
+// and -2.2, the finder 24.9, 5.7 and -17.8.
 TEST_F(EyeFinderPhotographs, DISABLED_RollOfFacesTurnedTwentyDegrees)
 {
     const std::unique_ptr<VEyeFinder> finder = make_finder(SetUp::default_set);
@@ -409,9 +410,10 @@ TEST_F(EyeFinderPhotographs, DISABLED_RollOfFacesTurnedTwentyDegrees)
 
 // The orientation stage on the training faces of its set (upright and
 // turned +-20 degrees, the mesh's eye line as reference), for comparison
-// with the test people's figures: within 5 degrees. Missed: 1.2 - 8.3
-// degrees off (worst face_swapped.jpg turned +20: -7.7 for -16.0), 4.1 on
-// average.
+// with the test people's figures: within 5 degrees. Missed: 5.7 degrees
+// off on average over the 63 faces, worst a chip of John Salley
+// (000200_02159354.jpg turned +20: 48.1 for -20.1); the four OpenCV
+// photographs 0.2 - 5.8 degrees off, 3.2 on average.
 TEST(EyeFinderTrainingFaces, DISABLED_OrientationStageWithinFiveDegrees)
 {
     REQUIRE_EYE_TREES(EyeTrees::EyeLabeller::s_inq_installed(HLXVisionLib::VString(kytest::data_dir().c_str())),

@@ -211,6 +211,64 @@ TEST(EyeTreeTrainerTest, AFaceLeftOutOfTheRollSetChangesOnlyTheOtherSets)
     EXPECT_EQ(b.inq_labels(1).eyes[1].pupil_ratio, -1);
 }
 
+// The roll samples and trees the leave-one-person-out comparison grows are
+// the tool's own: the roll faces' samples (a picture face, a face out of
+// the roll set, a small detection-only face) appended in face order grow
+// the orientation files train() writes, byte for byte; with the face that
+// is out of the roll set added they differ.
+TEST(EyeTreeTrainerTest, TheRollSamplesAndTreesGrownAloneAreTheWrittenOnes)
+{
+    cv::Mat bgr, other, small;
+    EyeTrees::FaceLabels labels, other_labels;
+    drawn_face(bgr, labels);
+    drawn_face(other, other_labels);
+    cv::GaussianBlur(other, other, cv::Size(0, 0), 1.5);
+    cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f(200, 160), 12, 1.0);
+    cv::warpAffine(bgr, small, turn, bgr.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    const EyeTrees::FaceLabels small_labels = labels.inq_mapped(turn);
+    EyeTreeTrainer trainer(small_settings());
+    trainer.add_face(bgr, labels);
+    trainer.add_face(other, other_labels, false, 1, 0, false);
+    trainer.add_face(small, small_labels, true);
+    kytest::ScratchDir dir;
+    ASSERT_TRUE(trainer.train(IrisDetector::defaultParameters, dir.path(), ".tree"));
+    const IrisDetector::ParametersOrientation& p = IrisDetector::defaultParameters.orientation;
+    std::vector<EyeTrees::EyeTreeLearner::Samples> per_face;
+    for (int i = 0; i < 3; ++i)
+        per_face.push_back(trainer.orientation_samples(p, i));
+    for (const auto& s : per_face)
+        EXPECT_GT(s.no_samples(), 0u);
+    const auto joined = [&](std::initializer_list<int> faces) {
+        EyeTrees::EyeTreeLearner::Samples all;
+        all.width = per_face[0].width;
+        for (int i : faces) {
+            const auto& s = per_face[static_cast<std::size_t>(i)];
+            EXPECT_EQ(s.width, all.width);
+            all.vectors.insert(all.vectors.end(), s.vectors.begin(), s.vectors.end());
+            all.targets.insert(all.targets.end(), s.targets.begin(), s.targets.end());
+            all.second_targets.insert(all.second_targets.end(), s.second_targets.begin(), s.second_targets.end());
+        }
+        return all;
+    };
+    std::vector<TreeClassifier<unsigned short>> xs, ys, with_xs, with_ys;
+    trainer.grow_orientation_trees(joined({0, 2}), p, EyeTreeTrainer::s_no_orientation_trees, &xs, &ys);
+    ASSERT_EQ(xs.size(), static_cast<std::size_t>(EyeTreeTrainer::s_no_orientation_trees));
+    ASSERT_EQ(ys.size(), xs.size());
+    trainer.grow_orientation_trees(joined({0, 1, 2}), p, EyeTreeTrainer::s_no_orientation_trees, &with_xs, &with_ys);
+    for (std::size_t k = 0; k < xs.size(); ++k) {
+        const auto bytes = [](const TreeClassifier<unsigned short>& t) {
+            const std::vector<unsigned char> b = EyeTrees::EyeTreeLearner::s_file_bytes(t);
+            return std::string(b.begin(), b.end());
+        };
+        const std::string x = dir.path() + "/orientationX" + std::to_string(k) + ".tree";
+        const std::string y = dir.path() + "/orientationY" + std::to_string(k) + ".tree";
+        EXPECT_FALSE(bytes_of(x).empty());
+        EXPECT_EQ(bytes(xs[k]), bytes_of(x)) << x;
+        EXPECT_EQ(bytes(ys[k]), bytes_of(y)) << y;
+        EXPECT_NE(bytes(with_xs[k]), bytes_of(x)) << x;
+    }
+}
+
 TEST(EyeTreeTrainerTest, RefusesWithoutFacesOrAWritableFolder)
 {
     kytest::ScratchDir dir;
