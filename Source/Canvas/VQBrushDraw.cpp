@@ -390,8 +390,11 @@ VCharCompressedArray VQBrushDraw::draw_at_point(const QPointF& point)
             out[x] = value;
         }
     };
+    // A box without pixels (a dab beside the picture, level with its rows)
+    // paints no row: there is no crop to write them to.
+    const bool has_pixels = rows > 0 && cols > 0;
     // A dab for one thread stays out of the parallel runtime altogether.
-    if (!mask && tabulated && rows > 0 && cols > 0) {
+    if (has_pixels && !mask && tabulated) {
         // Rows of the box lie within the table's offsets.
         const unsigned char* table = stamp.data();
         const double* chords = stamp_chords.data();
@@ -406,11 +409,11 @@ VCharCompressedArray VQBrushDraw::draw_at_point(const QPointF& point)
         } else {
             stamp_rows(bits, stride, foot, cols, x0, x1, y0, W, cx, cy, table, side, half, chords, y0, y1);
         }
-    } else if (team > 1) {
+    } else if (has_pixels && team > 1) {
 #pragma omp parallel for schedule(static) num_threads(team)
         for (int y = y0; y < y1; ++y)
             paint_row(y);
-    } else {
+    } else if (has_pixels) {
         for (int y = y0; y < y1; ++y)
             paint_row(y);
     }

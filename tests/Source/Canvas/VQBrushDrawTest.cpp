@@ -412,6 +412,16 @@ TEST(VQBrushDrawTest, DabsOffThePictureAndBadInput)
     EXPECT_EQ(map_sum(b), 0);
     EXPECT_EQ(b.brushed_max_x, 63);
     EXPECT_EQ(b.brushed_max_y, 47);
+    // Beside the picture, level with its rows (a box of rows without
+    // columns), hard and soft: nothing written, no footprint pixels.
+    for (double softness : {1.0, 0.5}) {
+        b.set_brush_softness(softness);
+        for (QPointF p : {QPointF(-30, 20), QPointF(90, 20), QPointF(-10.5, 47)}) {
+            const VCharCompressedArray beside = b.draw_at_point(p);
+            EXPECT_EQ(beside.inq_image_roi().inq_no_pixels(), 0u) << softness << " " << p.x();
+        }
+    }
+    EXPECT_EQ(map_sum(b), 0);
 
     // Radii that are no number above 0, points that are not finite: nothing.
     VQBrushDraw c(64, 48, Qt::red, nullptr);
