@@ -145,7 +145,9 @@ bool VRegionDescriptorCrossCorr::load(const VString& path)
             return refuse("a rectangle is not inside the region");
         used.emplace(index[k], static_cast<unsigned int>(used.size()));
     }
-    const long long per_image = static_cast<long long>(rows) * cols * layers;
+    // Sizes are checked only where a rectangle needs them: a file of no
+    // rectangles may give any, whose product passes 64 bits.
+    const long long per_image = K > 0 ? static_cast<long long>(rows) * cols * layers : 0;
     if (static_cast<long long>(used.size()) * per_image > kMaxTemplateValues)
         return refuse("the template images are too large");
     std::vector<VArray> new_images(used.size());

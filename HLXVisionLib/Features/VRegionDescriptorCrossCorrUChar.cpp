@@ -101,8 +101,13 @@ bool VRegionDescriptorCrossCorrUChar::load(const VString& path)
     bool ok = f.read(&height) && f.read(&width) && f.read(&layers) && f.read(&count) && f.read(&new_rects)
               && f.read(&new_patches) && height >= 0 && width >= 0 && new_patches.size() == new_rects.size();
     for (size_t k = 0; ok && k < new_rects.size(); ++k) {
+        // A rectangle is taken to whole pixels only once it is known finite
+        // and inside the region.
+        ok = rect_inside(new_rects[k], width, height);
+        if (!ok)
+            break;
         const PatchBox b = box_of(new_rects[k]);
-        ok = rect_inside(new_rects[k], width, height) && static_cast<int>(new_patches[k].inq_no_cols()) == b.w
+        ok = static_cast<int>(new_patches[k].inq_no_cols()) == b.w
              && static_cast<int>(new_patches[k].inq_no_rows()) == b.h && new_patches[k].inq_no_layers() >= 1
              && new_patches[k].inq_no_elements() == static_cast<unsigned int>(b.w * b.h) * new_patches[k].inq_no_layers();
     }
@@ -132,10 +137,12 @@ bool VRegionDescriptorCrossCorrUChar::load_from_cross_corr(const VString& path)
     bool ok = f.read(&rows) && f.read(&cols) && f.read(&layers) && f.read(&no_images) && f.read(&new_rects)
               && f.read(&index) && index.size() == new_rects.size() && rows <= (1u << 16) && cols <= (1u << 16);
     for (size_t k = 0; ok && k < new_rects.size(); ++k) {
+        ok = index[k] < no_images && rect_inside(new_rects[k], static_cast<int>(cols), static_cast<int>(rows));
+        if (!ok)
+            break;
         const PatchBox b = box_of(new_rects[k]);
         VArray patch;
-        ok = index[k] < no_images && rect_inside(new_rects[k], static_cast<int>(cols), static_cast<int>(rows))
-             && patch.read_as_float(&f) && static_cast<int>(patch.inq_no_cols()) == b.w
+        ok = patch.read_as_float(&f) && static_cast<int>(patch.inq_no_cols()) == b.w
              && static_cast<int>(patch.inq_no_rows()) == b.h && patch.inq_no_layers() == layers
              && patch.inq_no_elements() == static_cast<unsigned int>(b.w * b.h) * layers && all_finite(patch);
         if (ok)

@@ -500,6 +500,36 @@ TEST(VRegionDescriptorCrossCorr, DamagedFilesAreRefusedAndTheOldDataKept)
             EXPECT_EQ(after_u.inq_data_ptr()[k], before_u.inq_data_ptr()[k]);
         }
     }
+    // A first rectangle's centre x or width that is no number or beyond
+    // any pixel index: refused by every reader before it is taken to whole
+    // pixels (found by the side file harness on the byte kind's reader).
+    for (const double v : {std::nan(""), 1e300, -1e300}) {
+        for (const int field : {0, 2}) {
+            for (const bool double_kind : {true, false}) {
+                SCOPED_TRACE(std::to_string(v) + " in field " + std::to_string(field) + (double_kind ? " double" : " byte"));
+                QByteArray bytes = double_kind ? db : ub;
+                bytes.replace(20 + 8 * field, 8, reinterpret_cast<const char*>(&v), 8);
+                ASSERT_TRUE(visiontest::put_file_bytes(tmp.path("bad.bin"), bytes));
+                const VString bad(tmp.path("bad.bin"));
+                Messages m;
+                if (double_kind) {
+                    EXPECT_FALSE(d.load(bad));
+                    VRegionDescriptorCrossCorrUChar probe(u);
+                    EXPECT_FALSE(probe.load_from_cross_corr(bad));
+                    EXPECT_EQ(probe.compute(region).inq_no_rows(), 6u);
+                } else {
+                    EXPECT_FALSE(u.load(bad));
+                }
+                EXPECT_GE(m.count(), 1u);
+                const VArray after_d = d.compute(region), after_u = u.compute(region);
+                ASSERT_EQ(after_u.inq_no_rows(), 6u);
+                for (unsigned int k = 0; k < 6; ++k) {
+                    EXPECT_EQ(after_d.inq_data_ptr()[k], before_d.inq_data_ptr()[k]);
+                    EXPECT_EQ(after_u.inq_data_ptr()[k], before_u.inq_data_ptr()[k]);
+                }
+            }
+        }
+    }
     Messages m;
     EXPECT_FALSE(d.load(VString(tmp.path("missing.bin"))));
     EXPECT_FALSE(u.load(VString(tmp.path("missing.bin"))));
@@ -530,6 +560,18 @@ TEST(VRegionDescriptorCrossCorr, EmptyDescriptorWritesAndLoadsEmpty)
     EXPECT_EQ(u2.inq_no_features(), 0);
     EXPECT_EQ(u2.inq_region_width(), 64);
     EXPECT_EQ(u2.inq_region_height(), 48);
+    // Without rectangles the stored template size is never used, whatever
+    // it is: 2^32 - 1 rows, columns and layers load as the empty descriptor
+    // (their product once passed 64 bits).
+    QByteArray huge = visiontest::file_bytes(tmp.path("d.bin"));
+    ASSERT_GE(huge.size(), 12);
+    huge.replace(0, 12, QByteArray(12, '\xff'));
+    ASSERT_TRUE(visiontest::put_file_bytes(tmp.path("huge.bin"), huge));
+    VRegionDescriptorCrossCorr d3;
+    ASSERT_TRUE(d3.load(VString(tmp.path("huge.bin"))));
+    EXPECT_EQ(d3.inq_no_features(), 0);
+    EXPECT_EQ(d3.inq_region_width(), 0);
+    EXPECT_EQ(d3.inq_region_height(), 0);
     Messages m;
     d2.flip_x();
     u2.flip_x();
