@@ -31,9 +31,6 @@ typedef ZGeneralPixelMap::WEdge Edge;
 // Rows of one band of the targets.
 const int band_rows = 16;
 
-// Spans of fewer pixels are drawn by the scalar loop.
-const int min_vector_span = 8;
-
 // One layer's pyramid level as the span loops read it and the target row
 // it writes.
 struct Plane
@@ -138,14 +135,11 @@ __attribute__((target("avx2"))) inline __m256i colour_pair(const unsigned char* 
 
 // Eight pixels at a time whose neighbours all lie inside the level: the
 // positions and weights in vector lanes, each layer sampled by the scalar
-// rule's integer arithmetic lane for lane. The span's last pixels, fewer
-// than eight, take the same lanes, those past the span repeating its last
-// pixel (so every read stays inside the level), and only the span's pixels
-// are stored. A grey layer whose eight pixels'
+// rule's integer arithmetic lane for lane. A grey layer whose eight pixels'
 // neighbours lie within 16 columns of one or two row pairs reads each row
 // once, 16 bytes, and shuffles the pixels' pairs out of it; colour layers
 // read each pixel's two neighbour pairs and sum two pixels a vector.
-// Returns the pixels drawn (all n).
+// Returns the pixels drawn (a multiple of 8).
 __attribute__((target("avx2"))) int span_avx2(const std::vector<Plane>& planes, int n, uint32_t u, uint32_t v,
                                               uint32_t du, uint32_t dv, int cols)
 {
@@ -157,18 +151,8 @@ __attribute__((target("avx2"))) int span_avx2(const std::vector<Plane>& planes, 
     const __m256i pair_index[4] = {_mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1), _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3),
                                    _mm256_setr_epi32(4, 4, 4, 4, 5, 5, 5, 5), _mm256_setr_epi32(6, 6, 6, 6, 7, 7, 7, 7)};
     int done = 0;
-    for (; done < n; done += 8) {
-        const int count = std::min(8, n - done);
-        EightPixels e;
-        if (count == 8) {
-            e = eight_pixels(u, v, step_u, step_v, du, dv);
-        } else {
-            const __m256i held = _mm256_min_epi32(lanes, _mm256_set1_epi32(count - 1));
-            e = eight_pixels(u, v, _mm256_mullo_epi32(held, _mm256_set1_epi32(int32_t(du))),
-                             _mm256_mullo_epi32(held, _mm256_set1_epi32(int32_t(dv))), du, dv);
-            e.xb = int32_t(u + uint32_t(count - 1) * du - 8192u) >> 14;
-            e.yb = int32_t(v + uint32_t(count - 1) * dv - 8192u) >> 14;
-        }
+    for (; n - done >= 8; done += 8) {
+        const EightPixels e = eight_pixels(u, v, step_u, step_v, du, dv);
         const __m256i wa = e.wa, wb = e.wb;
         const int32_t xa = e.xa, xb = e.xb, ya = e.ya, yb = e.yb;
         u += 8 * du;
@@ -197,23 +181,15 @@ __attribute__((target("avx2"))) int span_avx2(const std::vector<Plane>& planes, 
                     const unsigned char* r0 = pl.data + std::ptrdiff_t(y_lo) * stride + x_lo;
                     const __m128i a = _mm_shuffle_epi8(load16(r0), pick);
                     const __m128i b = _mm_shuffle_epi8(load16(r0 + stride), pick);
-                    __m256i sums;
                     if (ya == yb) {
-                        sums = pair_sums(a, b, wa, wb);
+                        store8(out, pair_sums(a, b, wa, wb));
                     } else {
                         const __m128i c = _mm_shuffle_epi8(load16(r0 + 2 * stride), pick);
-                        sums = pair_sums(_mm_blendv_epi8(a, b, lower), _mm_blendv_epi8(b, c, lower), wa, wb);
-                    }
-                    if (count == 8) {
-                        store8(out, sums);
-                    } else {
-                        unsigned char part[8];
-                        store8(part, sums);
-                        std::memcpy(out, part, size_t(count));
+                        store8(out, pair_sums(_mm_blendv_epi8(a, b, lower), _mm_blendv_epi8(b, c, lower), wa, wb));
                     }
                     continue;
                 }
-                for (int i = 0; i < count; ++i) {
+                for (int i = 0; i < 8; ++i) {
                     const unsigned char* a = pl.data + std::ptrdiff_t(row[i]) * stride + col[i];
                     const unsigned char* b = a + stride;
                     out[i] = static_cast<unsigned char>(
@@ -235,13 +211,13 @@ __attribute__((target("avx2"))) int span_avx2(const std::vector<Plane>& planes, 
                 pixel_order);
             const uint32_t alpha_full = uint32_t(
                 _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(packed, opaque), opaque)));
-            if ((alpha_full & 0x88888888u) == 0x88888888u && count == 8) {
+            if ((alpha_full & 0x88888888u) == 0x88888888u) {
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), packed);
                 continue;
             }
             alignas(32) uint32_t px[8];
             _mm256_store_si256(reinterpret_cast<__m256i*>(px), packed);
-            for (int i = 0; i < count; ++i) {
+            for (int i = 0; i < 8; ++i) {
                 if ((px[i] >> 24) == 255u) {
                     std::memcpy(out + 4 * i, &px[i], 4);
                     continue;
@@ -252,7 +228,7 @@ __attribute__((target("avx2"))) int span_avx2(const std::vector<Plane>& planes, 
             }
         }
     }
-    return n;
+    return done;
 }
 #endif
 
@@ -345,7 +321,7 @@ void LayeredRenderer::span(int n, uint32_t u, uint32_t v, uint32_t du, uint32_t 
     const size_t no_layers = planes.size();
     int i = 0;
 #ifdef KY_MESH_WARP_AVX2
-    if (n >= min_vector_span && have_avx2()) {
+    if (n >= 8 && have_avx2()) {
         i = span_avx2(planes, n, u, v, du, dv, cols);
         u += uint32_t(i) * du;
         v += uint32_t(i) * dv;

@@ -31,9 +31,6 @@ typedef ZGeneralPixelMap::WEdge Edge;
 
 const int layers = 3;
 
-// Spans of fewer pixels are drawn by the scalar loop.
-const int min_vector_span = 8;
-
 // The planes as the rasteriser's rows see them: row 0 is the picture's
 // bottom row (the colour maps' order), so one row down the map is one row
 // up the image. Byte offsets from the bottom row's first pixel of plane 0.
@@ -67,10 +64,8 @@ __attribute__((target("avx2"))) inline __m256i plane_sums(const uint32_t* words,
 // one or two row pairs (every step under about 1.75 pixels), each plane's
 // rows are read once, 16 bytes a row, and the pixels' pairs shuffled out of
 // them; otherwise each pixel's neighbours are read as two 16-bit words per
-// plane. The span's last pixels, fewer than eight, take the same lanes,
-// those past the span repeating its last pixel (so every read stays inside
-// the source), and only the span's pixels are stored. Returns the pixels
-// drawn (all n), with out, u and v moved past them.
+// plane. Returns the pixels drawn (a multiple of 8), with out, u and v
+// moved past them.
 __attribute__((target("avx2"))) int span_avx2(const Planes& planes, std::ptrdiff_t& out, int n, uint32_t& u,
                                               uint32_t& v, uint32_t du, uint32_t dv)
 {
@@ -89,41 +84,21 @@ __attribute__((target("avx2"))) int span_avx2(const Planes& planes, std::ptrdiff
     const std::ptrdiff_t row = planes.source_stride;
     const int cols = planes.source_cols;
     int done = 0;
-    for (; done < n; done += 8, out += 8) {
-        const int count = std::min(8, n - done);
-        EightPixels e;
-        if (count == 8) {
-            e = eight_pixels(u, v, step_u, step_v, du, dv);
-        } else {
-            const __m256i held = _mm256_min_epi32(lanes, _mm256_set1_epi32(count - 1));
-            e = eight_pixels(u, v, _mm256_mullo_epi32(held, _mm256_set1_epi32(int32_t(du))),
-                             _mm256_mullo_epi32(held, _mm256_set1_epi32(int32_t(dv))), du, dv);
-            e.xb = int32_t(u + uint32_t(count - 1) * du - 8192u) >> 14;
-            e.yb = int32_t(v + uint32_t(count - 1) * dv - 8192u) >> 14;
-        }
-        // The last group stores only its own pixels.
-        auto put = [count](unsigned char* at, __m256i sums) {
-            if (count == 8) {
-                store8(at, sums);
-                return;
-            }
-            unsigned char part[8];
-            store8(part, sums);
-            std::memcpy(at, part, size_t(count));
-        };
+    for (; n - done >= 8; done += 8, out += 8) {
+        const EightPixels e = eight_pixels(u, v, step_u, step_v, du, dv);
         const __m256i p = e.p, q = e.q, wa = e.wa, wb = e.wb;
         const int32_t xa = e.xa, xb = e.xb, ya = e.ya, yb = e.yb;
-        u += uint32_t(count) * du;
-        v += uint32_t(count) * dv;
+        u += 8 * du;
+        v += 8 * dv;
         const int32_t x_lo = std::min(xa, xb), y_lo = std::min(ya, yb);
         if (std::max(xa, xb) - x_lo <= 14 && std::max(ya, yb) - y_lo <= 1 && x_lo + 16 <= cols) {
             const __m128i pick = window_pick(_mm256_srai_epi32(p, 14), x_lo);
             const unsigned char* r0 = source + std::ptrdiff_t(y_lo) * row + x_lo;
             if (ya == yb) {
                 for (int l = 0; l < layers; ++l, r0 += source_plane)
-                    put(target + l * target_plane + out,
-                        pair_sums(_mm_shuffle_epi8(load16(r0), pick), _mm_shuffle_epi8(load16(r0 + row), pick), wa,
-                                  wb));
+                    store8(target + l * target_plane + out,
+                           pair_sums(_mm_shuffle_epi8(load16(r0), pick), _mm_shuffle_epi8(load16(r0 + row), pick),
+                                     wa, wb));
             } else {
                 // The pixels one row lower (their lanes all ones) take the
                 // window pair below.
@@ -132,8 +107,8 @@ __attribute__((target("avx2"))) int span_avx2(const Planes& planes, std::ptrdiff
                     const __m128i a = _mm_shuffle_epi8(load16(r0), pick);
                     const __m128i b = _mm_shuffle_epi8(load16(r0 + row), pick);
                     const __m128i c = _mm_shuffle_epi8(load16(r0 + 2 * row), pick);
-                    put(target + l * target_plane + out,
-                        pair_sums(_mm_blendv_epi8(a, b, lower), _mm_blendv_epi8(b, c, lower), wa, wb));
+                    store8(target + l * target_plane + out,
+                           pair_sums(_mm_blendv_epi8(a, b, lower), _mm_blendv_epi8(b, c, lower), wa, wb));
                 }
             }
             continue;
@@ -154,10 +129,9 @@ __attribute__((target("avx2"))) int span_avx2(const Planes& planes, std::ptrdiff
             }
         }
         for (int l = 0; l < layers; ++l)
-            put(target + l * target_plane + out, plane_sums(words[l], top_pairs, bottom_pairs, wa, wb));
+            store8(target + l * target_plane + out, plane_sums(words[l], top_pairs, bottom_pairs, wa, wb));
     }
-    out -= done - n;
-    return n;
+    return done;
 }
 #endif
 
@@ -221,7 +195,7 @@ void PlanarRenderer::rows(int first_row, int row_count, Edge* left, Edge* right,
 void PlanarRenderer::span(std::ptrdiff_t out, int n, uint32_t u, uint32_t v, uint32_t du, uint32_t dv) const
 {
 #ifdef KY_MESH_WARP_AVX2
-    if (n >= min_vector_span && have_avx2())
+    if (n >= 8 && have_avx2())
         n -= span_avx2(planes, out, n, u, v, du, dv);
 #endif
     const std::ptrdiff_t stride = planes.source_stride;
