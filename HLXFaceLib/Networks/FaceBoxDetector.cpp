@@ -81,6 +81,27 @@ double wrap_angle(double a)
     return a;
 }
 
+// The face box graph with the outputs the decoding reads.
+FaceNetworkGraph box_graph()
+{
+    return FaceNetworkGraph(FaceNetworkFiles::face_box_graph, {k_logits_16, k_logits_8, k_boxes_16, k_boxes_8});
+}
+
+// Whether the extra graphs or meshes that work side by side can be used:
+// all of them are loaded the first time a team is there.
+template <typename Extras, typename Load>
+bool extras_ready(Extras& extras, bool& tried, bool& loaded, const Load& load)
+{
+    const bool team = cv::getNumThreads() > 1;
+    if (!tried && team) {
+        tried = true;
+        loaded = true;
+        for (auto& extra : extras)
+            loaded = load(extra) && loaded;
+    }
+    return loaded && team;
+}
+
 }  // namespace
 
 // How one network input came from the picture: the region (x0, y0) of the
@@ -104,10 +125,8 @@ struct FaceBoxDetector::View
 
 FaceBoxDetector::FaceBoxDetector(const VString& folder)
     : data_folder(folder),
-      graph(FaceNetworkFiles::face_box_graph, {k_logits_16, k_logits_8, k_boxes_16, k_boxes_8}),
-      turn_graphs{{FaceNetworkGraph(FaceNetworkFiles::face_box_graph, {k_logits_16, k_logits_8, k_boxes_16, k_boxes_8}),
-                   FaceNetworkGraph(FaceNetworkFiles::face_box_graph, {k_logits_16, k_logits_8, k_boxes_16, k_boxes_8}),
-                   FaceNetworkGraph(FaceNetworkFiles::face_box_graph, {k_logits_16, k_logits_8, k_boxes_16, k_boxes_8})}},
+      graph(box_graph()),
+      turn_graphs{{box_graph(), box_graph(), box_graph()}},
       mesh(folder),
       side_meshes{{FaceMeshEstimator(folder), FaceMeshEstimator(folder), FaceMeshEstimator(folder)}}
 {
@@ -177,15 +196,8 @@ bool FaceBoxDetector::mesh_ready()
 
 bool FaceBoxDetector::meshes_side_by_side()
 {
-    if (!mesh_ready())
-        return false;
-    if (!side_meshes_tried && cv::getNumThreads() > 1) {
-        side_meshes_tried = true;
-        side_meshes_loaded = true;
-        for (FaceMeshEstimator& m : side_meshes)
-            side_meshes_loaded = m.load() && side_meshes_loaded;
-    }
-    return side_meshes_loaded && cv::getNumThreads() > 1;
+    return mesh_ready() && extras_ready(side_meshes, side_meshes_tried, side_meshes_loaded,
+                                        [](FaceMeshEstimator& m) { return m.load(); });
 }
 
 double FaceBoxDetector::mesh_score(const VImage& picture, const FaceBox& box, double* roll,
@@ -358,13 +370,8 @@ std::vector<FaceBox> FaceBoxDetector::detect(const VImage& picture)
 
 bool FaceBoxDetector::turns_side_by_side()
 {
-    if (!turn_graphs_tried && cv::getNumThreads() > 1) {
-        turn_graphs_tried = true;
-        turn_graphs_loaded = true;
-        for (FaceNetworkGraph& g : turn_graphs)
-            turn_graphs_loaded = g.load(data_folder) && turn_graphs_loaded;
-    }
-    return turn_graphs_loaded && cv::getNumThreads() > 1;
+    return extras_ready(turn_graphs, turn_graphs_tried, turn_graphs_loaded,
+                        [this](FaceNetworkGraph& g) { return g.load(data_folder); });
 }
 
 std::vector<FaceBox> FaceBoxDetector::detect_view(const cv::Mat& square, const View& view, FaceNetworkGraph& network)
