@@ -39,10 +39,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <list>
 #include <map>
 #include <string>
 #include <random>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -1052,13 +1054,41 @@ TEST(KYSimpleFaceEditor, ShapeOnlyRenderLeavesTheSectionsAsTheyWere)
 // least 0.9 with the photograph's; one render thread and four give the
 // same pixels. With cheeks: on both cheeks (squares of a sixth of the face
 // width midway between the cheek point and the nose tip) the variance of
-// cv::Laplacian falls by at least 30 % (not met yet: 1301 -> 733 and
-// 1384 -> 1108, 44 % and 20 %, so that part runs as the disabled test
-// below). On this smiling face each square holds a mouth corner and the
-// fold beside it; the lips are not skin, and with hair processing off, as
-// the program runs it, the skin prior's mouth hole (mask 0, its edge
-// ramped) takes in the mouth corners and part of the folds.
-void smooth_skin_on_astronaut(bool cheeks)
+// cv::Laplacian falls by at least 30 %. The squares are placed either
+// from the found points (not met yet: 934 -> 374 and 1142 -> 839, 60 %
+// and 26 %, so that case runs as the disabled test below) or from the
+// points marked by eye in the finder tests' table (named_face_points.txt;
+// 895 -> 330 and 426 -> 187, 63 % and 56 %). The found cheek point of the picture's right side lies 4.5 px and the
+// found nose tip 3 px below their marks, which slides that square onto
+// the mouth corner and the fold beside it: on this smiling face the lips
+// are not skin, and with hair processing off, as the program runs it, the
+// skin prior's mouth hole (mask 0, its edge ramped) takes in the mouth
+// corner, whose edges smoothing that keeps the lips cannot remove.
+enum class Cheeks { none, found, marked };
+
+// The named point marked by eye on astronaut.png in the finder tests'
+// table (top-down there), rows up as the editor's points; false when the
+// table does not hold it.
+bool marked_astronaut_point(KYSimpleFaceEditor::point_t point, int height, ZVector2* out)
+{
+    std::ifstream in(kytest::source_dir() + "/tests/Beautifier/FaceEditor/data/named_face_points.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        std::string file, package;
+        int p = -1;
+        double x = 0, y = 0;
+        if (fields >> file >> package >> p >> x >> y && file == "astronaut.png" && p == int(point)) {
+            *out = ZVector2(x, height - y);
+            return true;
+        }
+    }
+    return false;
+}
+
+void smooth_skin_on_astronaut(Cheeks cheeks)
 {
     realface::HairOff hair_off;  // as the program runs the engine
     const std::string data = kytest::data_dir();
@@ -1119,15 +1149,20 @@ void smooth_skin_on_astronaut(bool cheeks)
     };
     using P = KYSimpleFaceEditor;
     for (P::point_t cheek : {P::right_cheek, P::left_cheek}) {
-        if (!cheeks)
+        if (cheeks == Cheeks::none)
             break;
-        const cv::Point2d c = (at(face.points[cheek]) + at(face.points[P::nose_tip])) * 0.5;
+        ZVector2 cheek_point = face.points[cheek], nose_tip = face.points[P::nose_tip];
+        if (cheeks == Cheeks::marked) {
+            ASSERT_TRUE(marked_astronaut_point(cheek, picture->inq_height(), &cheek_point));
+            ASSERT_TRUE(marked_astronaut_point(P::nose_tip, picture->inq_height(), &nose_tip));
+        }
+        const cv::Point2d c = (at(cheek_point) + at(nose_tip)) * 0.5;
         const int side = int(width / 6);
         const cv::Rect r(int(c.x) - side / 2, int(c.y) - side / 2, side, side);
         ASSERT_TRUE((r & cv::Rect(0, 0, before.cols, before.rows)) == r);
         const double v0 = variance(before, r), v1 = variance(after, r);
-        std::printf("[ figures  ] astronaut.png cheek %d: Laplacian variance %.1f -> %.1f (%.0f %%)\n", int(cheek), v0,
-                    v1, 100.0 * (v1 / v0 - 1.0));
+        std::printf("[ figures  ] astronaut.png cheek %d (%s points): Laplacian variance %.1f -> %.1f (%.0f %%)\n",
+                    int(cheek), cheeks == Cheeks::marked ? "marked" : "found", v0, v1, 100.0 * (v1 / v0 - 1.0));
         EXPECT_LT(v1, 0.7 * v0) << cheek;
     }
     const P::point_t eyes[2][2] = {{P::outer_corner_right_eye, P::inner_corner_right_eye},
@@ -1146,12 +1181,17 @@ void smooth_skin_on_astronaut(bool cheeks)
 
 TEST(KYSimpleFaceEditor, SmoothSkinKeepsTheEyesOnAnyThreads)
 {
-    smooth_skin_on_astronaut(false);
+    smooth_skin_on_astronaut(Cheeks::none);
 }
 
 TEST(KYSimpleFaceEditor, DISABLED_SmoothSkinLowersTheCheeksLaplacian)
 {
-    smooth_skin_on_astronaut(true);
+    smooth_skin_on_astronaut(Cheeks::found);
+}
+
+TEST(KYSimpleFaceEditor, SmoothSkinLowersTheLaplacianOnTheMarkedCheeks)
+{
+    smooth_skin_on_astronaut(Cheeks::marked);
 }
 
 namespace {
