@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -170,49 +171,61 @@ TEST(B3BandRendererTest, SixteenBitHsvKeepsOnlyWhollyUneditedPixels)
 
 namespace {
 
+// A picture of many colours (8 bits) and its widening x 257, rendered
+// under one parameter at both depths, and the 8-bit picture rendered with
+// every parameter 0.
+struct WidenedRenders
+{
+    static constexpr int w = 64, h = 64;
+    std::shared_ptr<ZGeneralPixelMap> narrow = std::make_shared<ZGeneralPixelMap>(w, h, zpf_bgra8);
+    std::shared_ptr<ZGeneralPixelMap> wide = std::make_shared<ZGeneralPixelMap>(w, h, zpf_bgra16);
+    ZGeneralPixelMap eight{w, h, zpf_bgra8}, sixteen{w, h, zpf_bgra16}, unedited{w, h, zpf_bgra8};
+
+    WidenedRenders(int param, double value)
+    {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                unsigned char* p = narrow->inq_row(y) + 4 * x;
+                p[0] = static_cast<unsigned char>((7 * x + 3 * y) % 256);
+                p[1] = static_cast<unsigned char>((5 * x + 11 * y + 40) % 256);
+                p[2] = static_cast<unsigned char>((x + 4 * y + 90) % 256);
+                p[3] = 255;
+                for (int c = 0; c < 4; ++c)
+                    wide->inq_row_as<std::uint16_t>(y)[4 * x + c] = std::uint16_t(p[c] * 257);
+            }
+        const ZIntRect r(ZIntVector2(0, 0), ZIntVector2(w, h));
+        std::vector<double> params(Beautifier3::no_params, 0.0);
+        params[std::size_t(param)] = value;
+        {
+            Beautifier3 engine(false, false);
+            engine.set_image_to_process(narrow, nullptr);
+            engine.update_area(&unedited, r, 0, false, RENDER_FULL, true, 1.0);
+            engine.set_params(params.data());
+            engine.force_rerender();
+            engine.update_area(&eight, r, 0, false, RENDER_FULL, true, 1.0);
+        }
+        {
+            Beautifier3 engine(false, false);
+            engine.set_image_to_process(wide, nullptr);
+            engine.set_params(params.data());
+            engine.update_area(&sixteen, r, 0, false, RENDER_FULL, true, 1.0);
+        }
+    }
+};
+
 // The largest gap of a picture of many colours widened x 257, rendered
 // under one parameter, from the 8-bit render x 257; *edited counts the
 // samples the setting changes at 8 bits.
 int widened_gap(int param, double value, int* edited)
 {
-    constexpr int w = 64, h = 64;
-    auto narrow = std::make_shared<ZGeneralPixelMap>(w, h, zpf_bgra8);
-    auto wide = std::make_shared<ZGeneralPixelMap>(w, h, zpf_bgra16);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            unsigned char* p = narrow->inq_row(y) + 4 * x;
-            p[0] = static_cast<unsigned char>((7 * x + 3 * y) % 256);
-            p[1] = static_cast<unsigned char>((5 * x + 11 * y + 40) % 256);
-            p[2] = static_cast<unsigned char>((x + 4 * y + 90) % 256);
-            p[3] = 255;
-            for (int c = 0; c < 4; ++c)
-                wide->inq_row_as<std::uint16_t>(y)[4 * x + c] = std::uint16_t(p[c] * 257);
-        }
-    const ZIntRect r(ZIntVector2(0, 0), ZIntVector2(w, h));
-    std::vector<double> params(Beautifier3::no_params, 0.0);
-    params[std::size_t(param)] = value;
-    ZGeneralPixelMap eight(w, h, zpf_bgra8), sixteen(w, h, zpf_bgra16), unedited(w, h, zpf_bgra8);
-    {
-        Beautifier3 engine(false, false);
-        engine.set_image_to_process(narrow, nullptr);
-        engine.update_area(&unedited, r, 0, false, RENDER_FULL, true, 1.0);
-        engine.set_params(params.data());
-        engine.force_rerender();
-        engine.update_area(&eight, r, 0, false, RENDER_FULL, true, 1.0);
-    }
-    {
-        Beautifier3 engine(false, false);
-        engine.set_image_to_process(wide, nullptr);
-        engine.set_params(params.data());
-        engine.update_area(&sixteen, r, 0, false, RENDER_FULL, true, 1.0);
-    }
+    const WidenedRenders m(param, value);
     int worst = 0;
     *edited = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < 4 * w; ++x) {
-            worst = std::max(worst, std::abs(int(sixteen.inq_row_as<std::uint16_t>(y)[x]) -
-                                             257 * int(eight.inq_row(y)[x])));
-            *edited += eight.inq_row(y)[x] != unedited.inq_row(y)[x];
+    for (int y = 0; y < m.h; ++y)
+        for (int x = 0; x < 4 * m.w; ++x) {
+            worst = std::max(worst, std::abs(int(m.sixteen.inq_row_as<std::uint16_t>(y)[x]) -
+                                             257 * int(m.eight.inq_row(y)[x])));
+            *edited += m.eight.inq_row(y)[x] != m.unedited.inq_row(y)[x];
         }
     return worst;
 }
@@ -239,11 +252,16 @@ TEST(B3BandRendererTest, WidenedPictureRendersAsEightBitsWidened)
 // Disabled: the picture's contrast (P[45] = 0.4) and shadow fill (P[46] =
 // 0.5) at 16 bits are 3.16 and 4.87 levels from the 8-bit render x 257 on
 // this picture, before and after the 16-bit layout's whole value was
-// compared. The largest gaps lie where the 8-bit value table maps a value
-// to itself (its truncation), so the 8-bit render keeps the photograph's
-// pixel, while at 16 bits the value moves by under a level and the pixel
-// goes through the conversion back from its 8-bit hue and saturation
-// (e.g. 198 6 254 kept at 8 bits, 194.8 5.0 254.8 at 16 bits).
+// compared. Every gap past 2 levels lies where the 8-bit value table maps
+// a value to itself (its truncation), so the 8-bit render keeps the
+// photograph's pixel, while at 16 bits the value moves by under a level
+// and the pixel goes through the conversion back from its 8-bit hue and
+// saturation (e.g. 198 6 254 kept at 8 bits, 194.8 5.0 254.8 at 16 bits).
+// That is the layout's precision, not the curve's: an 8-bit pixel whose
+// value the table moves by one level comes back as far from the
+// photograph (up to 5 levels on this picture under the contrast). The
+// test below holds the two depths together wherever the 8-bit render
+// edits a pixel, and bounds the rest by that precision.
 TEST(B3BandRendererTest, DISABLED_WidenedPictureFollowsContrastAndShadowFill)
 {
     for (const auto& setting : {std::make_pair(45, 0.4), std::make_pair(46, 0.5)}) {
@@ -252,5 +270,55 @@ TEST(B3BandRendererTest, DISABLED_WidenedPictureFollowsContrastAndShadowFill)
         const int worst = widened_gap(setting.first, setting.second, &edited);
         EXPECT_GT(edited, 64 * 64);
         EXPECT_LE(worst, 2 * 257) << worst / 257.0 << " levels";
+    }
+}
+
+// Contrast (P[45] = 0.4) and shadow fill (P[46] = 0.5) at 16 bits on a
+// picture of many colours widened x 257: where the 8-bit render changes a
+// pixel, the 16-bit render lies within 2 levels of it x 257 in every
+// colour sample. Where the 8-bit value table maps the pixel's value to
+// itself, so that the 8-bit render keeps the photograph's pixel, the
+// 16-bit render's value moves by under a level and its colour comes back
+// from the layout's 8-bit hue (42 steps a sixth of the colour circle) and
+// 8-bit saturation, each error-diffused: each sample then lies within a
+// hue step of the pixel's span (largest minus smallest sample, / 42), a
+// saturation step (largest sample / 255) and a level of the photograph's
+// sample x 257. The setting must keep some pixels at 8 bits, else the
+// second bound shows nothing.
+TEST(B3BandRendererTest, WidenedPictureFollowsContrastAndShadowFillWhereEightBitsEdit)
+{
+    for (const auto& setting : {std::make_pair(45, 0.4), std::make_pair(46, 0.5)}) {
+        SCOPED_TRACE(setting.first);
+        const WidenedRenders m(setting.first, setting.second);
+        int edited = 0, kept = 0;
+        double worst_edited = 0, worst_kept_excess = -1e9;
+        for (int y = 0; y < m.h; ++y)
+            for (int x = 0; x < m.w; ++x) {
+                const unsigned char* e = m.eight.inq_row(y) + 4 * x;
+                const unsigned char* u = m.unedited.inq_row(y) + 4 * x;
+                const unsigned char* p = m.narrow->inq_row(y) + 4 * x;
+                const std::uint16_t* s = m.sixteen.inq_row_as<std::uint16_t>(y) + 4 * x;
+                if (std::memcmp(e, u, 3) != 0) {
+                    ++edited;
+                    for (int c = 0; c < 3; ++c)
+                        worst_edited = std::max(worst_edited, std::abs(s[c] - 257.0 * e[c]) / 257.0);
+                    continue;
+                }
+                ++kept;
+                const int largest = std::max({p[0], p[1], p[2]}), smallest = std::min({p[0], p[1], p[2]});
+                const double bound = (largest - smallest) / 42.0 + largest / 255.0 + 1.0;
+                for (int c = 0; c < 3; ++c) {
+                    const double gap = std::abs(s[c] - 257.0 * p[c]) / 257.0;
+                    worst_kept_excess = std::max(worst_kept_excess, gap - bound);
+                    EXPECT_LE(gap, bound) << "pixel (" << x << ", " << y << ") sample " << c << ": " << int(p[0])
+                                          << " " << int(p[1]) << " " << int(p[2]) << " -> " << s[c] / 257.0;
+                }
+            }
+        std::printf("[ figures  ] P[%d]: %d pixels edited at 8 bits, 16 bits within %.2f levels; %d kept, "
+                    "the closest %.2f levels inside the layout's bound\n",
+                    setting.first, edited, worst_edited, kept, -worst_kept_excess);
+        EXPECT_GT(edited, m.w * m.h / 2);
+        EXPECT_GT(kept, 0);
+        EXPECT_LE(worst_edited, 2.0);
     }
 }
