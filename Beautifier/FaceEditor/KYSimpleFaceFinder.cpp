@@ -14,9 +14,7 @@
 #include "HLXFaceLib/FaceFinder/VFaceFinderBase.h"
 #include "HLXFaceLib/FaceFinder/VFaceFinderSessionBase.h"
 #include "HLXFaceLib/Landmarks/VFaceFeatures.h"
-#include "HLXFaceLib/Networks/FaceBox.h"
 #include "HLXFaceLib/Networks/FaceMesh.h"
-#include "HLXFaceLib/Networks/FaceMeshEstimator.h"
 #include "HLXFaceLib/Networks/IrisEstimator.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Geometry/VEllipse.h"
@@ -76,8 +74,6 @@ struct FolderTools
     std::unique_ptr<HLXFaceLib::IrisEstimator> iris_network;
     std::unique_ptr<HLXVisionApps::VEyeFinder> eyes;
     bool eyes_loaded = false;
-    // Null when the folder lacks the mesh networks.
-    std::unique_ptr<HLXFaceLib::FaceMeshEstimator> mesh;
 };
 
 std::mutex& tools_mutex()
@@ -102,11 +98,6 @@ FolderTools& tools_of(const HLXVisionLib::VString& folder)
             t.iris_network = std::make_unique<HLXFaceLib::IrisEstimator>(folder);
             t.eyes->set_iris_estimator(t.iris_network.get());
         }
-        if (HLXFaceLib::FaceMeshEstimator::s_inq_installed(folder))
-            t.mesh = std::make_unique<HLXFaceLib::FaceMeshEstimator>(folder);
-        else
-            VWarn("KYSimpleFaceFinder::find_features -- the face mesh networks are not installed: the nose tip "
-                  "stays at the nose's base\n");
     }
     return t;
 }
@@ -307,21 +298,9 @@ bool KYSimpleFaceFinder::find_features(AutoMarkupDlgBase& reporter, const HLXFac
         reporter.report_error(QStringLiteral("No facial features were found for this face"));
         return false;
     }
-    {
-        // The nose tip from a mesh of the detected face, as the face
-        // finder's mesh start crops it.
-        std::lock_guard<std::mutex> lock(tools_mutex());
-        FolderTools& tools = tools_of(KYFaceFinderEngine::inq_data_folder());
-        HLXFaceLib::FaceBox box;
-        box.centre_x = detection.rect.center.x;
-        box.centre_y = detection.rect.center.y;
-        box.width = detection.rect.width;
-        box.height = detection.rect.height;
-        box.roll = std::isfinite(detection.rect.angle) ? std::remainder(detection.rect.angle, 2.0 * M_PI) : 0.0;
-        HLXFaceLib::FaceMesh mesh;
-        if (tools.mesh && tools.mesh->estimate(*image, box, mesh))
-            s_take_mesh_nose_tip(mesh, static_cast<int>(image->inq_no_rows()), &face);
-    }
+    // The nose tip from the face mesh the finder's landmarks started from.
+    if (const std::shared_ptr<const HLXFaceLib::FaceMesh>& mesh = results.inq_face(0)->inq_face_mesh())
+        s_take_mesh_nose_tip(*mesh, static_cast<int>(image->inq_no_rows()), &face);
     KYFaceClassifier::s_classify(*image, results.inq_face(0), auto_classify, &face);
     reporter.set_progress(60);
     if (!face_editor->add_face(face))

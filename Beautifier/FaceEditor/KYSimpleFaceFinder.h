@@ -19,9 +19,9 @@
 // The nose tip is not a landmark: the landmark called the nose tip is the
 // 68-point markup's point 34, the nose's base between the nostrils. The
 // named nose tip is the face mesh's nose tip (s_nose_tip_vertex, the end
-// of the mesh's nose bridge and its 68-point view's point 31), from a mesh
-// of the detected face; without the mesh networks, or when the mesh fails,
-// it stays at the nose's base.
+// of the mesh's nose bridge and its 68-point view's point 31), from the
+// face mesh the finder's landmarks started from (the mesh of the detected
+// face); a found face without one keeps the nose's base.
 //
 // The face's project then gets what the markup found:
 // - gender and child from the editor face's flags (female when the face is

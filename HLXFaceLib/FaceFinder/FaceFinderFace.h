@@ -3,17 +3,21 @@
 // bounds, up to 51 feature locations (the external landmark ids 0..48 and
 // the two completed points 49, 50), the yaw estimated from the points, the
 // detector's yaw and yaw model, the class probabilities of named attributes
-// and the person's gender and age as the face classifier decided them.
+// and the person's gender and age as the face classifier decided them, and
+// the face mesh the landmarks started from when the finder made one.
 #pragma once
 
 #include "ZLibrary/Geometry/ZIntRect.h"
 #include "ZLibrary/Geometry/ZVector2.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace HLXFaceLib {
+
+class FaceMesh;
 
 class FaceFinderFace
 {
@@ -56,6 +60,11 @@ public:
     std::map<std::string, std::vector<double>>& inq_attributes() { return attributes_; }
     const std::map<std::string, std::vector<double>>& inq_attributes() const { return attributes_; }
 
+    // The face mesh the landmarks started from, in the picture's top-down
+    // pixels (not the face's bottom-up coordinates); null when none was made.
+    void set_face_mesh(std::shared_ptr<const FaceMesh> mesh) { face_mesh_ = std::move(mesh); }
+    const std::shared_ptr<const FaceMesh>& inq_face_mesh() const { return face_mesh_; }
+
 private:
     ZIntRect bounds_;
     ZVector2 locations_[no_feature_ids];
@@ -66,6 +75,7 @@ private:
     int gender_ = 0;
     int age_ = 0;
     std::map<std::string, std::vector<double>> attributes_;
+    std::shared_ptr<const FaceMesh> face_mesh_;
 };
 
 }  // namespace HLXFaceLib

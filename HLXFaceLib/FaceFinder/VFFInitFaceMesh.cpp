@@ -44,9 +44,12 @@ VFeaturesResultBase VFFInitFaceMesh::init_points(const HLXVisionLib::VImage& ima
     box.width = rect.width;
     box.height = rect.height;
     box.roll = std::remainder(rect.angle, 2.0 * M_PI);
-    FaceMesh mesh;
-    if (estimator->estimate(image, box, mesh) && mesh.face_score >= s_min_face_score)
-        result.features = s_external_points(mesh);
+    auto mesh = std::make_shared<FaceMesh>();
+    if (estimator->estimate(image, box, *mesh) && mesh->face_score >= s_min_face_score) {
+        result.features = s_external_points(*mesh);
+        if (result.features.inq_no_points() > 0)
+            result.face_mesh = std::move(mesh);
+    }
     return result;
 }
 

@@ -2,7 +2,8 @@
 // of the face in the detection rectangle (the rectangle taken as the face
 // box, its angle as the roll), read off as the 77 internal points and
 // reduced to the 49 external ones. It predicts no attributes (the mesh
-// places the inner lips itself, so the mouth needs no open-or-shut guess).
+// places the inner lips itself, so the mouth needs no open-or-shut guess);
+// the result carries the mesh itself beside its points.
 //
 // A crop the mesh refuses (degenerate rectangle, empty picture, networks
 // not installed) or whose face score is below s_min_face_score (no face

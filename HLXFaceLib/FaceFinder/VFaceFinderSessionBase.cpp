@@ -240,6 +240,7 @@ FaceFinderFace* VFaceFinderSessionBase::new_face(VFeaturesResultBase& result, co
     face->set_AvYaw(float(detection.detector_yaw));
     face->set_yaw(float(HLXVisionLib::VFacePoseFromPoints::yaw_from_five_points(points)));
     face->set_yawID(detection.yaw_model);
+    face->set_face_mesh(result.face_mesh);
     return face;
 }
 

@@ -1,8 +1,10 @@
 // VFeaturesResultBase: the landmark result of one face: its points in the
 // external 49-point scheme (a point at (0, 0) counts as missing), the raw
 // class scores of named face attributes, the occlusion values and the
-// per-point uncertainties an initialiser delivers, and a flag and a value
-// carried with the result. A plain record; copies are deep.
+// per-point uncertainties an initialiser delivers, a flag and a value
+// carried with the result, and the face mesh the points were read off when
+// the initialiser made one. A plain record; copies are deep (the mesh is
+// shared, and never changed once made).
 #pragma once
 
 #include "HLXVisionLib/Arrays/VArray.h"
@@ -14,6 +16,8 @@
 #include <vector>
 
 namespace HLXFaceLib {
+
+class FaceMesh;
 
 class VFeaturesResultBase
 {
@@ -42,6 +46,9 @@ public:
     bool flag = false;
     double value = -1.0;
     HLXVisionLib::VArray variances;
+    // The face mesh of the initial points (picture pixels, top-down), null
+    // when the initialiser is not the face mesh's.
+    std::shared_ptr<const FaceMesh> face_mesh;
 };
 
 }  // namespace HLXFaceLib

@@ -15,7 +15,9 @@
 #include "HLXFaceLib/FaceFinder/FaceFinderFace.h"
 #include "HLXFaceLib/FaceFinder/VFaceFinderBase.h"
 #include "HLXFaceLib/Landmarks/VFaceFeatures.h"
+#include "HLXFaceLib/Networks/FaceBox.h"
 #include "HLXFaceLib/Networks/FaceMesh.h"
+#include "HLXFaceLib/Networks/FaceMeshEstimator.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "tests/HLXFaceLib/FaceFinder/FaceMarksSupport.h"
@@ -440,4 +442,20 @@ TEST(KYSimpleFaceFinder, AstronautNamedPointsAtTheMarks)
     const VPoint2D nose = m.points[facemarks::nose_tip];
     EXPECT_TRUE(r.inq_contains(ZIntVector2(int(nose.x), int(H - nose.y))));
     EXPECT_EQ(editor.inq_face(0)->mesh_points.size(), 51u);
+    // The named nose tip is the tip vertex of the detected face's mesh, to
+    // the bit as a face mesh estimator of its own gives it on the
+    // detection taken as the face box.
+    HLXFaceLib::FaceMeshEstimator own{HLXVisionLib::VString(kytest::data_dir())};
+    HLXFaceLib::FaceBox box;
+    box.centre_x = faces[0].rect.center.x;
+    box.centre_y = faces[0].rect.center.y;
+    box.width = faces[0].rect.width;
+    box.height = faces[0].rect.height;
+    box.roll = std::remainder(faces[0].rect.angle, 2.0 * M_PI);
+    HLXFaceLib::FaceMesh mesh;
+    ASSERT_TRUE(own.estimate(image, box, mesh));
+    const cv::Point3f tip = mesh.points[size_t(KYSimpleFaceFinder::s_nose_tip_vertex())];
+    const ZVector2 named = editor.inq_point_position(KYSimpleFaceEditor::nose_tip);
+    EXPECT_EQ(named.x, double(tip.x));
+    EXPECT_EQ(named.y, double(H) - double(tip.y));
 }

@@ -9,8 +9,10 @@
 // middle of the nose's base (the 68-point markup's 34th point), which lies
 // below the marked tip of the nose.
 #include "HLXFaceLib/FaceFinder/FaceFinderResults.h"
+#include "HLXFaceLib/FaceFinder/VFFInitFaceMesh.h"
 #include "HLXFaceLib/FaceFinder/VFaceFinderBase.h"
 #include "HLXFaceLib/FaceFinder/VFaceFinderSessionBase.h"
+#include "HLXFaceLib/Networks/FaceMesh.h"
 #include "tests/HLXFaceLib/FaceFinder/FaceMarksSupport.h"
 #include "tests/HLXFaceLib/Networks/FaceNetworkPicturesSupport.h"
 #include "tests/TestSupport.h"
@@ -382,6 +384,22 @@ TEST(FaceFinderPicturesEngine, BigFacesAndFeaturesOfADetection)
     ASSERT_TRUE(a.session->find_features(&features, faces[0], false));
     ASSERT_EQ(features.inq_n_faces(), 1);
     EXPECT_TRUE(a.eye_at_mark(features.inq_face(0)));
+    // The face carries the mesh its landmarks started from: the face
+    // mesh's initial points of the detection, to the bit.
+    VFFInitFaceMesh start{HLXVisionLib::VString(kytest::data_dir())};
+    start.init();
+    ASSERT_TRUE(start.inq_ready());
+    const VFeaturesResultBase initial = start.init_points(*a.image, faces[0].rect);
+    const std::shared_ptr<const FaceMesh> carried = features.inq_face(0)->inq_face_mesh();
+    ASSERT_TRUE(carried && initial.face_mesh);
+    ASSERT_EQ(carried->points.size(), initial.face_mesh->points.size());
+    for (size_t i = 0; i < carried->points.size(); ++i) {
+        EXPECT_EQ(carried->points[i].x, initial.face_mesh->points[i].x) << i;
+        EXPECT_EQ(carried->points[i].y, initial.face_mesh->points[i].y) << i;
+    }
+    EXPECT_EQ(carried->face_score, initial.face_mesh->face_score);
+    const FaceFinderFace copy = *features.inq_face(0);
+    EXPECT_EQ(copy.inq_face_mesh(), carried);
     EXPECT_FALSE(a.session->find_features(&features, VFaceResult(), false));
     EXPECT_EQ(features.inq_n_faces(), 1);
 }
