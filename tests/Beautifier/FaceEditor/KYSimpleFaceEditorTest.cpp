@@ -768,8 +768,22 @@ TEST(KYSimpleFaceEditor, RendersTheFoundFaceThroughTheEngine)
         const std::shared_ptr<ZGeneralPixelMap> out = editor.render(rect, 0, true, false, -1);
         ASSERT_NE(out, nullptr);
         differences(*out, *neutral, box.x0, box.y0, &mean, &largest);
-        std::printf("[ figures  ] astronaut.png control %d at %d: mean %.3f (aim 2), largest %d levels over the face box\n",
-                    c.id, c.value, mean, largest);
+        // How far the control reaches: the share of the box's pixels it
+        // changes and their mean change (a control confined to a few
+        // features needs large changes there to move the box's mean).
+        long long reached = 0, reached_sum = 0;
+        for (int y = 0; y < box.inq_height(); ++y)
+            for (int x = 0; x < box.inq_width(); ++x) {
+                int sum = 0;
+                for (int k = 0; k < 3; ++k)
+                    sum += std::abs(int(out->inq_row(y)[4 * x + k]) - int(neutral->inq_row(y)[4 * x + k]));
+                reached += sum != 0;
+                reached_sum += sum;
+            }
+        std::printf("[ figures  ] astronaut.png control %d at %d: mean %.3f (aim 2), largest %d levels over the face box; "
+                    "%.1f %% of its pixels changed, by %.2f levels on their mean\n",
+                    c.id, c.value, mean, largest, 100.0 * double(reached) / double(box.inq_width() * box.inq_height()),
+                    reached ? double(reached_sum) / double(3 * reached) : 0.0);
         EXPECT_GT(largest, 2) << c.id << " at " << c.value;
         // Two levels on the mean for smile (the mouth raised with it),
         // smooth skin (the skin value pass's smoothing over the skin mask,
@@ -777,7 +791,9 @@ TEST(KYSimpleFaceEditor, RendersTheFoundFaceThroughTheEngine)
         // (the makeup set's eye shadows); the others' means are printed
         // ("around eyes" about 1.3 with the crow's-feet brightening at a
         // natural strength, 1.9 and 2.4 at two and three times it, where
-        // the crow's feet turn into yellowish bright patches).
+        // the crow's feet turn into yellowish bright patches: its passes
+        // reach the eyes, lids and the skin beside and under them, 13 % of
+        // this box's pixels, which change by about 10 levels on the mean).
         if (c.id == 1801 || c.id == 1001 || c.id == 1974) {
             EXPECT_GE(mean, 2.0) << c.id << " at " << c.value;
         }
