@@ -1,15 +1,17 @@
 // The iris, gender and person-matte networks through their estimators
 // beside bare cv::dnn::Net::forward of the same graph from a ready NCHW
-// blob, with one OpenCV thread and with all of them; and the whole person
-// matte (network, scaling and guided filter) of astronaut.png and of a
-// 12-megapixel enlargement of it. The networks come from the build's data
-// folder; without them the benchmarks report an error and skip.
+// blob, with one OpenCV thread and with all of them (the person matte's
+// graph also on the calling thread alone, computing as that team); and the
+// whole person matte (network, scaling and guided filter) of astronaut.png
+// and of a 12-megapixel enlargement of it. The networks come from the
+// build's data folder; without them the benchmarks report an error and skip.
 #include "bench/bench_face_support.h"
 
 #include "HLXFaceLib/Networks/FaceAttributeEstimator.h"
 #include "HLXFaceLib/Networks/FaceNetworkFiles.h"
 #include "HLXFaceLib/Networks/IrisEstimator.h"
 #include "HLXFaceLib/Networks/PersonMaskEstimator.h"
+#include "HLXVisionLib/Base/VOpenCVThreadBackend.h"
 #include "HLXVisionLib/Base/VString.h"
 #include "HLXVisionLib/Image/VImage.h"
 
@@ -48,9 +50,10 @@ using facebench::ready;
 
 // The graph's bare forward of a blob of the given NCHW shape of uniform
 // noise in [low, 1] (the network's input range), the graph's outputs asked
-// for by name.
+// for by name; with alone, each forward runs on the calling thread with the
+// outputs of the team OpenCV gives it.
 void bare_forward(benchmark::State& state, const char* graph, std::vector<int> shape, double low,
-                  const std::vector<std::string>& outputs)
+                  const std::vector<std::string>& outputs, bool alone = false)
 {
     const bool installed = FaceNetworkFiles::s_check_graph(networks_data_folder(), graph);
     if (!ready(state, installed, cv::Mat(1, 1, CV_8U)))
@@ -61,13 +64,22 @@ void bare_forward(benchmark::State& state, const char* graph, std::vector<int> s
     cv::theRNG().state = 7;
     cv::randu(blob, low, 1.0);
     std::vector<cv::Mat> out;
-    net.setInput(blob);
-    net.forward(out, outputs);
-    for (auto _ : state) {
+    const int team = cv::getNumThreads();
+    const auto forward = [&] {
         net.setInput(blob);
-        net.forward(out, outputs);
+        if (alone) {
+            const HLXVisionLib::VOpenCVThreadBackend::OneThreadAsTeam as_team(team);
+            net.forward(out, outputs);
+        } else {
+            net.forward(out, outputs);
+        }
+    };
+    forward();
+    for (auto _ : state) {
+        forward();
         benchmark::DoNotOptimize(out.data());
     }
+    state.counters["team"] = team;
 }
 
 void BM_IrisEstimator(benchmark::State& state)
@@ -131,6 +143,11 @@ void BM_SelfieBareForward(benchmark::State& state)
     bare_forward(state, FaceNetworkFiles::person_matte_graph, {1, 3, 256, 256}, 0.0, {"activation_10"});
 }
 
+void BM_SelfieBareForwardAlone(benchmark::State& state)
+{
+    bare_forward(state, FaceNetworkFiles::person_matte_graph, {1, 3, 256, 256}, 0.0, {"activation_10"}, true);
+}
+
 // The whole matte at the picture's size: network, scaling and guided filter.
 void BM_PersonMatte(benchmark::State& state, double scale)
 {
@@ -159,6 +176,7 @@ BENCHMARK(BM_GenderEstimator)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GenderBareForward)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PersonMatteNetwork)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SelfieBareForward)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelfieBareForwardAlone)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PersonMatte512)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PersonMatte12MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -24,6 +24,9 @@ const char* const matte_output = "activation_10";
 PersonMaskEstimator::PersonMaskEstimator(const VString& folder)
     : SingleGraphEstimator(folder, FaceNetworkFiles::person_matte_graph, {matte_output})
 {
+    // Some two hundred layers of about 60 microseconds each on one core:
+    // waking the team for each costs more than it saves.
+    graph.set_alone(true);
 }
 
 bool PersonMaskEstimator::inq_installed(const VString& folder)

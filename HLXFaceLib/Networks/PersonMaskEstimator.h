@@ -17,7 +17,9 @@
 // loading on a thread of its own (preload), the first estimate waits for it.
 // A missing or damaged graph leaves the estimator "not installed" with one
 // warning, and every estimate then gives an empty matrix. One caller at a
-// time (calls are serialised by a mutex).
+// time (calls are serialised by a mutex). The graph runs on the caller's
+// thread alone, with the outputs of the caller's team; the scaling and the
+// filter run on the team.
 #pragma once
 
 #include "HLXFaceLib/Networks/SingleGraphEstimator.h"

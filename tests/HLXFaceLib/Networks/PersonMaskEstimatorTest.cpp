@@ -5,11 +5,13 @@
 // above one half at every marked joint and along the bones between them,
 // and above one half at few pixels far from every person's skeleton.
 #include "HLXFaceLib/Networks/PersonMaskEstimator.h"
+#include "HLXFaceLib/Networks/FaceNetworkFiles.h"
 #include "tests/HLXFaceLib/Networks/FaceNetworkPicturesSupport.h"
 #include "tests/TestSupport.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <opencv2/dnn.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using HLXFaceLib::PersonMaskEstimator;
@@ -120,6 +123,60 @@ TEST_F(PersonMaskEstimatorNetwork, TheNetworksMatteOfAPictureIsTheOriginalModels
     EXPECT_GT(samples, 100);
     std::printf("the network's matte of messi5.jpg: largest difference %.3g from the original model's\n", worst);
     EXPECT_LE(worst, 1e-3);
+}
+
+// The network runs on its caller's thread with the outputs dnn gives on the
+// caller's team, bit for bit: on the process's team, from another thread and
+// at one thread. The reference is dnn itself on a letterboxed input made
+// here (the picture's longer side shrunk by area to 256, centred on black).
+// This graph's outputs have so far come out the same on one thread and on
+// a team (the test prints how far apart they are).
+TEST_F(PersonMaskEstimatorNetwork, TheNetworksMatteIsDnnsOwnOnTheCallersTeam)
+{
+    REQUIRE_FACE_NETWORK(PersonMaskEstimator::inq_installed(facepictures::data_folder()), "the selfie network");
+    ASSERT_TRUE(estimator().inq_installed());
+    // A wide picture of smooth noise, so the letterbox has black bands.
+    cv::Mat rgb(180, 300, CV_8UC3);
+    cv::RNG rng(5);
+    rng.fill(rgb, cv::RNG::UNIFORM, 0, 256);
+    cv::GaussianBlur(rgb, rgb, cv::Size(0, 0), 3.0);
+    const VImage picture(rgb, false);
+    // 300 x 180 letterboxed: 256 x 154, 51 rows of black above.
+    cv::Mat input(256, 256, CV_8UC3, cv::Scalar::all(0));
+    cv::resize(rgb, input(cv::Rect(0, 51, 256, 154)), cv::Size(256, 154), 0.0, 0.0, cv::INTER_AREA);
+    cv::Mat values;
+    input.convertTo(values, CV_32FC3, 1.0 / 255.0);
+    cv::dnn::Net net = cv::dnn::readNetFromTensorflow(
+        HLXFaceLib::FaceNetworkFiles::s_folder(facepictures::data_folder()).to_std_string() + "/" +
+        HLXFaceLib::FaceNetworkFiles::person_matte_graph);
+    const auto direct = [&] {
+        net.setInput(cv::dnn::blobFromImage(values));
+        const cv::Mat out = net.forward("activation_10");
+        cv::Mat matte = cv::Mat(256, 256, CV_32F, const_cast<float*>(out.ptr<float>())).clone();
+        return cv::Mat(cv::min(cv::max(matte, 0.0), 1.0));
+    };
+    const int threads = cv::getNumThreads();
+    const cv::Mat team = direct();
+    cv::setNumThreads(1);
+    const cv::Mat one = direct();
+    cv::setNumThreads(threads);
+    std::printf("dnn's mattes on one thread and on %d: at most %.3g apart\n", threads,
+                cv::norm(one, team, cv::NORM_INF));
+
+    const auto expect_matte = [](const cv::Mat& got, const cv::Mat& want, const char* what) {
+        ASSERT_EQ(got.size(), want.size()) << what;
+        ASSERT_EQ(got.type(), CV_32F) << what;
+        EXPECT_EQ(cv::norm(got, want, cv::NORM_INF), 0.0) << what;
+    };
+    expect_matte(estimator().estimate_network_matte(picture), team, "on the caller's team");
+    cv::Mat elsewhere;
+    std::thread other([&] { elsewhere = estimator().estimate_network_matte(picture); });
+    other.join();
+    expect_matte(elsewhere, team, "from another thread");
+    cv::setNumThreads(1);
+    const cv::Mat alone = estimator().estimate_network_matte(picture);
+    cv::setNumThreads(threads);
+    expect_matte(alone, one, "at one thread");
 }
 
 // Where the network is sure (its two views' matte at the picture's size,
