@@ -1672,3 +1672,88 @@ TEST(KYSimpleFaceEditor, EyeBagsHaveNoStepAtTheirRectangles)
 {
     expect_no_step_at_the_rectangles({"eye-bag", {93, 94, 37}, 1.0, 6, 7});
 }
+
+// "around eyes" at its end on astronaut.png's found face, in the regions
+// of the points marked by eye (named_face_points.txt), checked with
+// OpenCV against the render at the defaults: each eye's box (corner to
+// corner, half as high) gets sharper (the variance of cv::Laplacian of
+// its grey rises by at least a tenth), the skin under each eye (a strip as
+// wide and as high as that box below it) gets lighter by at least a level
+// on the mean of OpenCV's HSV value (the eye bags' lift), and nothing
+// changes from the marked nose tip's row down (the mouth, the lower cheeks
+// and the chin). Reaching only the eyes and the skin beside and under
+// them, about 13 % of the face box, the control moves the box's mean by
+// about 1.3 levels (RendersTheFoundFaceThroughTheEngine prints it).
+TEST(KYSimpleFaceEditor, AroundEyesSharpensTheEyesAndLiftsTheSkinUnderThem)
+{
+    FoundAstronaut f;
+    f.find();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const ZIntRect box = f.box;
+    const std::shared_ptr<ZGeneralPixelMap> neutral = f.render(box);
+    ASSERT_TRUE(neutral && f.editor->inq_engine_holds_current_face());
+    ASSERT_TRUE(f.editor->set_slider_value(1910, 100, 0));
+    const std::shared_ptr<ZGeneralPixelMap> out = f.render(box);
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(out->inq_width(), box.inq_width());
+    ASSERT_EQ(out->inq_height(), box.inq_height());
+
+    // The render as an OpenCV colour picture, rows down.
+    auto colour = [&](const ZGeneralPixelMap& m) {
+        cv::Mat c(box.inq_height(), box.inq_width(), CV_8UC3);
+        for (int y = 0; y < box.inq_height(); ++y)
+            for (int x = 0; x < box.inq_width(); ++x)
+                for (int k = 0; k < 3; ++k)
+                    c.at<cv::Vec3b>(box.inq_height() - 1 - y, x)[k] = m.inq_row(y)[4 * x + k];
+        return c;
+    };
+    const cv::Mat before = colour(*neutral), after = colour(*out);
+    cv::Mat grey_before, grey_after, hsv_before, hsv_after;
+    cv::cvtColor(before, grey_before, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(after, grey_after, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(before, hsv_before, cv::COLOR_BGR2HSV);
+    cv::cvtColor(after, hsv_after, cv::COLOR_BGR2HSV);
+    const cv::Rect whole(0, 0, before.cols, before.rows);
+    auto marked = [&](KYSimpleFaceEditor::point_t p) {
+        ZVector2 v;
+        EXPECT_TRUE(marked_astronaut_point(p, f.picture->inq_height(), &v)) << p;
+        return cv::Point2d(v.x - box.x0, box.y1 - 1 - v.y);
+    };
+    auto laplacian_variance = [](const cv::Mat& grey, const cv::Rect& r) {
+        cv::Mat lap;
+        cv::Laplacian(grey(r), lap, CV_64F);
+        cv::Scalar mean, sd;
+        cv::meanStdDev(lap, mean, sd);
+        return sd[0] * sd[0];
+    };
+    using P = KYSimpleFaceEditor;
+    const P::point_t eyes[2][2] = {{P::outer_corner_right_eye, P::inner_corner_right_eye},
+                                  {P::inner_corner_left_eye, P::outer_corner_left_eye}};
+    for (const auto& e : eyes) {
+        const cv::Point2d a = marked(e[0]), b = marked(e[1]);
+        const int w = int(std::abs(b.x - a.x)), h = std::max(2, w / 2);
+        const cv::Rect eye(int(std::min(a.x, b.x)), int((a.y + b.y) / 2) - h / 2, w, h);
+        const cv::Rect under(eye.x, eye.y + eye.height, eye.width, eye.height);
+        ASSERT_TRUE((eye & whole) == eye && (under & whole) == under);
+        const double v0 = laplacian_variance(grey_before, eye), v1 = laplacian_variance(grey_after, eye);
+        std::vector<cv::Mat> before_channels, after_channels;
+        cv::split(hsv_before(under), before_channels);
+        cv::split(hsv_after(under), after_channels);
+        const double lift = cv::mean(after_channels[2])[0] - cv::mean(before_channels[2])[0];
+        std::printf("[ figures  ] astronaut.png around eyes, eye box at x %d: Laplacian variance %.1f -> %.1f "
+                    "(%+.0f %%); under it the HSV value %+.2f levels\n",
+                    eye.x, v0, v1, 100.0 * (v1 / v0 - 1.0), lift);
+        EXPECT_GT(v1, 1.1 * v0) << eye.x;
+        EXPECT_GE(lift, 1.0) << eye.x;
+    }
+    const int from_row = int(std::ceil(marked(P::nose_tip).y));
+    ASSERT_GT(from_row, 0);
+    ASSERT_LT(from_row, before.rows);
+    int changed = 0;
+    for (int y = from_row; y < before.rows; ++y)
+        for (int x = 0; x < before.cols; ++x)
+            changed += before.at<cv::Vec3b>(y, x) != after.at<cv::Vec3b>(y, x);
+    std::printf("[ figures  ] astronaut.png around eyes: %d pixels changed from the nose tip's row down\n", changed);
+    EXPECT_EQ(changed, 0);
+}
