@@ -4,7 +4,7 @@
 // one face (astronaut.png cut to 4:3 and enlarged to 4000 x 3000); and the
 // whole analysis of such a photograph (any-roll boxes, then each face's mesh
 // and both irises) with one face and with five, and that analysis's face
-// mesh alone; and each graph's bare forward on one to all threads. The
+// mesh alone; a face mesh's score alone (as a candidate is scored); and each graph's bare forward on one to all threads. The
 // networks come from the build's data folder; without them the benchmarks
 // report an error and skip.
 #include "bench/bench_face_support.h"
@@ -151,6 +151,28 @@ void BM_FaceMeshEstimator(benchmark::State& state)
     for (auto _ : state) {
         estimator.estimate(picture, box, mesh);
         benchmark::DoNotOptimize(mesh.points.data());
+    }
+    state.counters["threads"] = threads_of(int(state.range(0)));
+}
+
+// The same face's score and roll alone, as the face box detector scores a
+// candidate: the second pass leaves the lips unrefined.
+void BM_FaceMeshScore(benchmark::State& state)
+{
+    const cv::Mat rgb = astronaut_rgb();
+    if (!ready(state, rgb))
+        return;
+    const VImage picture(rgb, false);
+    const FaceBox box = astronaut_box(picture);
+    FaceMeshEstimator estimator(data_folder());
+    FaceMeshEstimator::Score score;
+    if (!estimator.estimate_score(picture, box, &score)) {
+        state.SkipWithError("no face mesh on astronaut.png");
+        return;
+    }
+    for (auto _ : state) {
+        estimator.estimate_score(picture, box, &score);
+        benchmark::DoNotOptimize(score);
     }
     state.counters["threads"] = threads_of(int(state.range(0)));
 }
@@ -367,6 +389,7 @@ void BM_GraphForwardTeam(benchmark::State& state)
 
 // First argument: OpenCV threads, 0 for all processors.
 BENCHMARK(BM_FaceMeshEstimator)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FaceMeshScore)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FaceMeshDnn)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Second argument: the faces in the photograph.
 // Four threads beside all: on a machine shared with other work, all cores'

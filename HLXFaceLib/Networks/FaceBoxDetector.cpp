@@ -224,10 +224,11 @@ double FaceBoxDetector::mesh_score(const VImage& picture, const FaceBox& box, do
     region.height = region.height / k * k;
     if (region.width < 1 || region.height < 1)
         return 0.0;
-    FaceMesh face;
+    // Only the score and the roll are needed, not the mesh's points.
+    FaceMeshEstimator::Score face;
     bool estimated = false;
     if (k == 1 && double(region.area()) > 0.5 * double(cols) * rows) {
-        estimated = estimator.estimate(picture, box, face);
+        estimated = estimator.estimate_score(picture, box, &face);
     } else {
         // The region shrunk as a picture of its own, only where the mesh's
         // crops read it.
@@ -236,9 +237,9 @@ double FaceBoxDetector::mesh_score(const VImage& picture, const FaceBox& box, do
         moved.centre_y = (box.centre_y - region.y) / k;
         moved.width = box.width / k;
         moved.height = box.height / k;
-        estimated = estimator.estimate_in_region(picture, region, k, moved, face);
+        estimated = estimator.estimate_score_in_region(picture, region, k, moved, &face);
     }
-    if (!estimated || !face.inq_is_valid())
+    if (!estimated)
         return 0.0;
     *roll = face.roll;
     return face.face_score;

@@ -409,6 +409,11 @@ bool FaceMeshEstimator::run_region(Region region, const cv::Mat& feature_map, co
 
 bool FaceMeshEstimator::run_crop(const cv::Mat& rgb_crop, CropResult* result)
 {
+    return run_crop(rgb_crop, result, true);
+}
+
+bool FaceMeshEstimator::run_crop(const cv::Mat& rgb_crop, CropResult* result, bool refine_lips)
+{
     if (rgb_crop.type() != CV_8UC3 || rgb_crop.rows != s_crop_size || rgb_crop.cols != s_crop_size) {
         VWarn("FaceMeshEstimator::run_crop -- the crop is not an RGB picture of %d x %d\n", s_crop_size, s_crop_size);
         return false;
@@ -433,9 +438,19 @@ bool FaceMeshEstimator::run_crop(const cv::Mat& rgb_crop, CropResult* result)
     }
     r.face_score = logistic(flag.at<float>(0, 0));
     const cv::Mat dense = map.isContinuous() ? map : map.clone();
-    for (int region = 0; region < s_no_regions; ++region)
-        if (!run_region(Region(region), dense, r.mesh, &r))
+    for (int region = 0; region < s_no_regions; ++region) {
+        if (region == lips_region && !refine_lips) {
+            const std::vector<int>& indices = s_region_indices(lips_region);
+            cv::Mat kept(int(indices.size()), 2, CV_32F);
+            for (size_t k = 0; k < indices.size(); ++k) {
+                kept.at<float>(int(k), 0) = r.mesh.at<float>(indices[k], 0);
+                kept.at<float>(int(k), 1) = r.mesh.at<float>(indices[k], 1);
+            }
+            r.regions[lips_region] = kept;
+        } else if (!run_region(Region(region), dense, r.mesh, &r)) {
             return false;
+        }
+    }
     *result = std::move(r);
     return true;
 }
@@ -479,6 +494,41 @@ cv::Mat FaceMeshEstimator::s_assemble(const CropResult& result)
 
 bool FaceMeshEstimator::estimate(const VImage& picture, const FaceBox& box, FaceMesh& mesh)
 {
+    return estimate_from(picture, nullptr, 1, box, mesh, true);
+}
+
+bool FaceMeshEstimator::estimate_in_region(const VImage& picture, const cv::Rect& region, int factor,
+                                           const FaceBox& box, FaceMesh& mesh)
+{
+    return estimate_from(picture, &region, factor, box, mesh, true);
+}
+
+bool FaceMeshEstimator::estimate_score(const VImage& picture, const FaceBox& box, Score* score)
+{
+    FaceMesh mesh;
+    const bool ok = estimate_from(picture, nullptr, 1, box, mesh, false);
+    if (score) {
+        score->face_score = ok ? mesh.face_score : 0.0;
+        score->roll = ok ? mesh.roll : 0.0;
+    }
+    return ok;
+}
+
+bool FaceMeshEstimator::estimate_score_in_region(const VImage& picture, const cv::Rect& region, int factor,
+                                                 const FaceBox& box, Score* score)
+{
+    FaceMesh mesh;
+    const bool ok = estimate_from(picture, &region, factor, box, mesh, false);
+    if (score) {
+        score->face_score = ok ? mesh.face_score : 0.0;
+        score->roll = ok ? mesh.roll : 0.0;
+    }
+    return ok;
+}
+
+bool FaceMeshEstimator::estimate_from(const VImage& picture, const cv::Rect* region, int factor, const FaceBox& box,
+                                      FaceMesh& mesh, bool last_lips)
+{
     std::lock_guard<std::mutex> hold(lock);
     mesh.clear();
     if (!usable_picture(picture))
@@ -486,29 +536,20 @@ bool FaceMeshEstimator::estimate(const VImage& picture, const FaceBox& box, Face
     // Headers over the picture's own planes: only the crops' areas are read.
     Source source;
     source.planes = picture.to_cv_mat_uchar_vec();
-    source.cols = int(picture.inq_no_cols());
-    source.rows = int(picture.inq_no_rows());
-    return estimate_locked(source, box, mesh);
-}
-
-bool FaceMeshEstimator::estimate_in_region(const VImage& picture, const cv::Rect& region, int factor,
-                                           const FaceBox& box, FaceMesh& mesh)
-{
-    std::lock_guard<std::mutex> hold(lock);
-    mesh.clear();
-    if (!usable_picture(picture))
-        return false;
-    if (factor < 1 || region.width < factor || region.height < factor || region.width % factor != 0 ||
-        region.height % factor != 0 || region.x < 0 || region.y < 0 ||
-        region.x + region.width > int(picture.inq_no_cols()) || region.y + region.height > int(picture.inq_no_rows())) {
+    if (!region) {
+        source.cols = int(picture.inq_no_cols());
+        source.rows = int(picture.inq_no_rows());
+        return estimate_locked(source, box, mesh, last_lips);
+    }
+    const cv::Rect& r = *region;
+    if (factor < 1 || r.width < factor || r.height < factor || r.width % factor != 0 || r.height % factor != 0 ||
+        r.x < 0 || r.y < 0 || r.x + r.width > int(picture.inq_no_cols()) || r.y + r.height > int(picture.inq_no_rows())) {
         VWarn("FaceMeshEstimator::estimate_in_region -- the region is not inside the picture in whole blocks of %d\n",
               factor);
         return false;
     }
-    Source source;
-    source.planes = picture.to_cv_mat_uchar_vec();
-    source.set_region(region, factor);
-    return estimate_locked(source, box, mesh);
+    source.set_region(r, factor);
+    return estimate_locked(source, box, mesh, last_lips);
 }
 
 bool FaceMeshEstimator::usable_picture(const VImage& picture)
@@ -521,7 +562,7 @@ bool FaceMeshEstimator::usable_picture(const VImage& picture)
     return true;
 }
 
-bool FaceMeshEstimator::estimate_locked(const Source& source, const FaceBox& box, FaceMesh& mesh)
+bool FaceMeshEstimator::estimate_locked(const Source& source, const FaceBox& box, FaceMesh& mesh, bool last_lips)
 {
     const double long_side = std::max(box.width, box.height);
     const double picture_side = std::max(source.rows, source.cols);
@@ -544,7 +585,7 @@ bool FaceMeshEstimator::estimate_locked(const Source& source, const FaceBox& box
     double score = 0.0;
     for (int pass = 0; pass < 2; ++pass) {
         CropResult result;
-        if (!run_crop(crop.cut(source), &result))
+        if (!run_crop(crop.cut(source), &result, pass == 0 || last_lips))
             return false;
         const cv::Mat crop_points = s_assemble(result);
         if (crop_points.empty())

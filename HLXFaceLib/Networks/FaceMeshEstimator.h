@@ -113,6 +113,23 @@ public:
     bool estimate_in_region(const HLXVisionLib::VImage& picture, const cv::Rect& region, int factor,
                             const FaceBox& box, FaceMesh& mesh);
 
+    // What a candidate's scoring needs of its mesh: the face score and the
+    // roll of the eye corners.
+    struct Score
+    {
+        double face_score = 0.0;
+        double roll = 0.0;
+    };
+    // The face score and roll that estimate (estimate_in_region) gives, and
+    // its answer, without the points: the second pass's lips are not
+    // refined, as neither the score (the main network's) nor the roll (the
+    // eyes') depends on them. The first pass's lips are: they bound the
+    // second crop. The same bits, unless the lips network gives points that
+    // are not finite, which estimate refuses. Zeros on false.
+    bool estimate_score(const HLXVisionLib::VImage& picture, const FaceBox& box, Score* score);
+    bool estimate_score_in_region(const HLXVisionLib::VImage& picture, const cv::Rect& region, int factor,
+                                  const FaceBox& box, Score* score);
+
     // --- The steps, for tests and benchmarks ---------------------------------
     // One pass on an RGB CV_8UC3 crop of 192 x 192, after load; not under
     // the lock, so not beside another call.
@@ -135,9 +152,15 @@ private:
     struct Source;
     struct Crop;
     bool run_region(Region region, const cv::Mat& feature_map, const cv::Mat& mesh, CropResult* result);
+    // run_crop; without refine_lips the lips keep the main network's points.
+    bool run_crop(const cv::Mat& rgb_crop, CropResult* result, bool refine_lips);
     bool load_locked();
     static bool usable_picture(const HLXVisionLib::VImage& picture);
-    bool estimate_locked(const Source& source, const FaceBox& box, FaceMesh& mesh);
+    // The estimate on the picture, or on its region shrunk by factor when
+    // region is given; the second pass refines the lips when last_lips.
+    bool estimate_from(const HLXVisionLib::VImage& picture, const cv::Rect* region, int factor, const FaceBox& box,
+                       FaceMesh& mesh, bool last_lips);
+    bool estimate_locked(const Source& source, const FaceBox& box, FaceMesh& mesh, bool last_lips);
 
     HLXVisionLib::VString data_folder;
     FaceNetworkGraph main_graph;

@@ -837,6 +837,102 @@ TEST_F(FaceMeshAstronautTest, GreyPictureGivesWhatItsThreeLayerCopyGives)
         EXPECT_EQ(one.points[i], three.points[i]) << i;
 }
 
+// --- The score alone ---------------------------------------------------------------
+//
+// A candidate's scoring asks for the face score and roll alone; they must
+// be the full estimate's to the bit, with the same answer, on faces, turned
+// and misplaced boxes, boxes half outside, noise and regions shrunk by a
+// whole factor.
+
+void expect_score_of_the_estimate(const VImage& picture, const FaceBox& box, const cv::Rect* region = nullptr,
+                                  int factor = 1)
+{
+    FaceMesh mesh;
+    FaceMeshEstimator::Score score;
+    score.face_score = score.roll = -7.0;
+    const bool full = region ? estimator().estimate_in_region(picture, *region, factor, box, mesh)
+                             : estimator().estimate(picture, box, mesh);
+    const bool alone = region ? estimator().estimate_score_in_region(picture, *region, factor, box, &score)
+                              : estimator().estimate_score(picture, box, &score);
+    ASSERT_EQ(alone, full);
+    EXPECT_EQ(score.face_score, full ? mesh.face_score : 0.0);
+    EXPECT_EQ(score.roll, full ? mesh.roll : 0.0);
+}
+
+TEST_F(FaceMeshAstronautFaceTest, TheScoreAloneIsTheEstimatesScoreAndRoll)
+{
+    const VImage picture(bgr(), true);
+    struct Case
+    {
+        const char* what;
+        double dx, dy, scale, turn;
+    };
+    // Shifts in widths, the side's scale, the turn in degrees.
+    const Case cases[] = {
+        {"the face", 0, 0, 1, 0},           {"turned 30 degrees", 0, 0, 1, 30}, {"turned -75", 0, 0, 1, -75},
+        {"a quarter turn", 0, 0, 1, 90},    {"upside down", 0, 0, 1, 180},      {"half a width right", 0.5, 0, 1, 0},
+        {"a width down", 0, 1, 1, 0},       {"twice as large", 0, 0, 2, 0},     {"a third", 0, 0, 0.33, 10},
+        {"on the chest", 0.2, 2.5, 1.2, 0}, {"by the left edge", -1.6, 0, 1, 5}, {"mostly outside", -2.3, -1.1, 1.5, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FaceBox box = face().box;
+        box.centre_x += c.dx * box.width;
+        box.centre_y += c.dy * box.height;
+        box.width *= c.scale;
+        box.height *= c.scale;
+        box.roll = c.turn * M_PI / 180.0;
+        expect_score_of_the_estimate(picture, box);
+    }
+    // Grey, and noise of several grains (meshes of no face).
+    cv::Mat grey;
+    cv::cvtColor(bgr(), grey, cv::COLOR_BGR2GRAY);
+    expect_score_of_the_estimate(VImage(grey, false), face().box);
+    for (double grain : {0.0, 1.5, 4.0}) {
+        SCOPED_TRACE(grain);
+        cv::Mat noise(300, 400, CV_8UC3);
+        cv::RNG rng(int(grain * 10) + 3);
+        rng.fill(noise, cv::RNG::UNIFORM, 0, 256);
+        if (grain > 0)
+            cv::GaussianBlur(noise, noise, cv::Size(0, 0), grain);
+        for (double side : {60.0, 150.0}) {
+            FaceBox box;
+            box.centre_x = 180.0;
+            box.centre_y = 140.0;
+            box.width = side;
+            box.height = 1.2 * side;
+            box.roll = 0.3;
+            expect_score_of_the_estimate(VImage(noise, true), box);
+        }
+    }
+    // Refusals: no area, not finite, an empty picture.
+    FaceBox flat = face().box;
+    flat.width = 0.0;
+    expect_score_of_the_estimate(picture, flat);
+    FaceBox lost = face().box;
+    lost.roll = NAN;
+    expect_score_of_the_estimate(picture, lost);
+    expect_score_of_the_estimate(VImage(), face().box);
+    // Regions of an enlarged copy, in place and shrunk by whole factors.
+    const double k4 = 4.0;
+    cv::Mat big;
+    cv::resize(bgr(), big, cv::Size(), k4, k4, cv::INTER_CUBIC);
+    const VImage large(big, true);
+    for (const auto& [factor, region] : {std::make_pair(1, cv::Rect(400, 0, 1200, 1100)),
+                                         std::make_pair(2, cv::Rect(300, 0, 1400, 1200)),
+                                         std::make_pair(3, cv::Rect(201, 0, 1500, 1203)),
+                                         std::make_pair(49, cv::Rect(100, 0, 1470, 1470)),
+                                         std::make_pair(3, cv::Rect(0, 0, 1001, 999))}) {
+        SCOPED_TRACE(factor);
+        FaceBox box = face().box;
+        box.centre_x = ((box.centre_x + 0.5) * k4 - 0.5 - region.x) / factor;
+        box.centre_y = ((box.centre_y + 0.5) * k4 - 0.5 - region.y) / factor;
+        box.width *= k4 / factor;
+        box.height *= k4 / factor;
+        expect_score_of_the_estimate(large, box, &region, factor);
+    }
+}
+
 // --- Bad input -------------------------------------------------------------------
 
 TEST_F(FaceMeshAstronautTest, BadInputWarnsAndGivesAnEmptyMesh)
