@@ -433,6 +433,12 @@ TEST_F(IrisEstimatorNetwork, DISABLED_IrisesOfPortraitsAreWhereTheyWereMarkedByE
 // Disabled: one mark is not reached. With the face mesh's eye corners the
 // worst centre is 0.24 radius off, but the astronaut's right iris comes out
 // 3.94 px in radius against the 2.9 px marked (0.36 of it, against 0.25).
+// The network itself gives that eye 3.6-4.1 px on every crop tried: the
+// crop 2.0 or 2.6 times the corners' box instead of 2.3 (3.66, 4.08), and
+// the network's own pipeline's other resampling, a nearest-pixel crop at
+// the square's own size (its centre and side rounded to whole pixels)
+// enlarged to 64 bilinearly (3.77); half its two diameters is the mean of
+// the edge points' distances to 0.01 px.
 TEST_F(IrisEstimatorNetwork, DISABLED_IrisesOfPortraitsFromTheFaceMeshAreWhereTheyWereMarkedByEye)
 {
     REQUIRE_FACE_NETWORK(IrisEstimator::inq_installed(facepictures::data_folder()), "the iris network");
@@ -468,6 +474,61 @@ TEST_F(IrisEstimatorNetwork, TheLeftEyeGivesTheMirrorOfTheMirroredPicturesRightE
         EXPECT_NEAR(left.contour[i].y, right.contour[i].y, 0.02) << "contour point " << i;
     }
     EXPECT_NEAR(left.radius, right.radius, 0.02);
+}
+
+// The whole chain (crop, network, points mapped back) against the same
+// steps done with OpenCV's Python bindings from the corners: the crop's map
+// built in numpy (centre between the corners, side 2.3 times the corners'
+// box's long side, turned by the corners' line, the left eye mirrored),
+// cv2.warpAffine sampling each input pixel's centre bilinearly with the
+// edges replicated, cv2.dnn running the graph on the input / 255, and the
+// network points mapped back through the map (x taken as 64 - x for a
+// mirrored eye). Rows: the five iris points, then contour points 0, 8 and
+// 35, in astronaut.png's pixels. Every crop here is under 64 pixels, so no
+// area shrink comes first.
+struct ChainCase {
+    const char* what;
+    VPoint2D outer, inner;
+    FaceMesh::Side side;
+    double points[8][2];
+};
+
+TEST_F(IrisEstimatorNetwork, ThePointsAreThoseOfTheSameStepsDoneWithOpenCVsPythonBindings)
+{
+    REQUIRE_FACE_NETWORK(IrisEstimator::inq_installed(facepictures::data_folder()), "the iris network");
+    const facepictures::Picture picture =
+        facepictures::read_picture(facepictures::picture_path("astronaut.png", "skimage"));
+    KYTEST_REQUIRE(!picture.bgr.empty(), "astronaut.png (python3-skimage) is not installed");
+    const ChainCase cases[] = {
+        {"right eye", VPoint2D(195, 101), VPoint2D(212, 104), FaceMesh::right_side,
+         {{202.9949, 100.5092}, {206.7477, 100.6797}, {203.0807, 96.7823}, {199.1492, 100.3258}, {202.8879, 104.2146},
+          {195.2077, 100.5134}, {212.5629, 103.6629}, {198.0354, 108.9162}}},
+        {"left eye, mirrored", VPoint2D(255, 104), VPoint2D(238, 105), FaceMesh::left_side,
+         {{246.4463, 102.9937}, {242.7710, 102.7400}, {246.7456, 99.4545}, {250.2385, 103.2535}, {246.1615, 106.5073},
+          {254.4562, 103.5566}, {237.7697, 104.3699}, {250.4785, 111.6157}}},
+        {"right eye turned 28 degrees", VPoint2D(195, 98), VPoint2D(212, 107), FaceMesh::right_side,
+         {{203.3853, 100.5459}, {206.6947, 101.2269}, {204.1134, 97.2119}, {199.9278, 99.7759}, {202.6778, 103.8074},
+          {196.1390, 99.2084}, {211.8839, 104.7505}, {198.1749, 108.0479}}},
+        {"left eye upside down", VPoint2D(238, 105), VPoint2D(255, 104), FaceMesh::left_side,
+         {{246.5804, 102.8366}, {249.5698, 102.9950}, {246.4363, 105.6188}, {243.5467, 102.7030}, {246.7626, 100.0512},
+          {240.9549, 102.3449}, {255.4086, 102.2992}, {244.3497, 97.1244}}},
+        {"over the picture's left edge", VPoint2D(2, 300), VPoint2D(20, 302), FaceMesh::right_side,
+         {{10.3718, 303.4149}, {12.5603, 303.5584}, {10.6447, 300.4533}, {8.0925, 303.1090}, {10.1133, 306.1771},
+          {6.5599, 302.1099}, {17.4277, 303.0671}, {9.1413, 310.5454}}},
+    };
+    for (const ChainCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const IrisEstimator::Eye eye = estimator().estimate(picture.image, c.outer, c.inner, c.side);
+        ASSERT_EQ(eye.iris.size(), 5u);
+        ASSERT_EQ(eye.contour.size(), 71u);
+        ASSERT_LT(eye.crop.inq_side(), double(kSize));
+        const VPoint2D got[8] = {eye.iris[0], eye.iris[1], eye.iris[2],      eye.iris[3],
+                                 eye.iris[4], eye.contour[0], eye.contour[8], eye.contour[35]};
+        for (int k = 0; k < 8; ++k) {
+            EXPECT_NEAR(got[k].x, c.points[k][0], 0.01) << "point " << k;
+            EXPECT_NEAR(got[k].y, c.points[k][1], 0.01) << "point " << k;
+        }
+    }
 }
 
 // Callers on several threads at once are served one at a time: each gets
