@@ -423,7 +423,11 @@ void check_marked_irises(IrisEstimator& estimator, Corners corners)
 // Disabled: the marks are not reached. With dlib's eye corners the worst
 // centre is 0.49 radius off (Lena's right eye; 0.38 before the crop followed
 // the network's own recipe) and the worst radius 0.30 (the astronaut's right
-// eye), against 0.25 each.
+// eye), against 0.25 each. Lena's right eye is the corners' doing: dlib
+// puts its outer corner about 4.6 px inside the face mesh's (250, 273
+// against 245.4, 271.6; looked at, the mesh's lies at the lashes' end), and
+// the crop follows the corners; from the mesh's corners that eye is 0.20
+// off.
 TEST_F(IrisEstimatorNetwork, DISABLED_IrisesOfPortraitsAreWhereTheyWereMarkedByEye)
 {
     REQUIRE_FACE_NETWORK(IrisEstimator::inq_installed(facepictures::data_folder()), "the iris network");
