@@ -279,7 +279,7 @@ void EyeTreeSamples::s_corners(const UprightFace& face, const IrisDetector::Para
 
 void EyeTreeSamples::s_segmentation(const UprightFace& face, const IrisDetector::ParametersAll& params, int stride,
                                     EyeTreeLearner::Samples* eye_samples, EyeTreeLearner::Samples* iris_samples,
-                                    IrisSamples* iris_sets)
+                                    IrisSamples* iris_sets, bool radius_beyond_outline)
 {
     const IrisDetector::ParametersEyeProcessing& p = params.eyeProcessing;
     const double d = face.expected_eye_distance;
@@ -326,6 +326,8 @@ void EyeTreeSamples::s_segmentation(const UprightFace& face, const IrisDetector:
                 // search's good pixels, which may be any pixel voting for
                 // the centre (eye white beside the iris included).
                 const bool centre_votes = iris_sets && in_eye && R > 0 && r <= 1.25 * R;
+                const bool radius_votes =
+                    centre_votes || (radius_beyond_outline && iris_sets && R > 0 && r <= 1.25 * R);
                 v.setPixel(x, y);
                 t[0] = static_cast<unsigned char>(side);
                 t[1] = clamp_byte(lx - x + 127);
@@ -345,13 +347,13 @@ void EyeTreeSamples::s_segmentation(const UprightFace& face, const IrisDetector:
                         iris_sets->dx.add(v.data(), clamp_byte(127 + (pass == 0 ? 3 : -3) * ox));
                         iris_sets->dy.add(v.data(), clamp_byte(127 + 3 * oy));
                     }
-                    if (centre_votes) {
+                    if (radius_votes) {
                         // The radius step's two quadrant bytes, then cleared
                         // again for the five-byte stages.
                         t[5] = (pass == 0 ? x < icx : x >= icx) ? 1 : 0;
                         t[6] = y < icy ? 1 : 0;
                         iris_sets->radius.add(v.data(), clamp_byte(127 * r / R));
-                        if (pupil >= 0)
+                        if (pupil >= 0 && centre_votes)
                             iris_sets->pupil.add(v.data(), static_cast<unsigned char>(pupil));
                         t[5] = t[6] = 0;
                     }

@@ -16,7 +16,8 @@
 //   segmentation's);
 // - iris radius and pupil (the iris-centre samples' pixels: the radius
 //   step reads the centre search's good pixels, eye white beside the iris
-//   included): 127 times the distance from the centre in iris radii (up to
+//   included; the radius also on the lids within the same reach when asked):
+//   127 times the distance from the centre in iris radii (up to
 //   1.25 radii), and 255 times the eye's measured pupil ratio where there
 //   is one (tail: the segmentation's and the quadrant bytes).
 // The seeded augmentation turns (+-8 degrees) and scales (0.85 - 1.2) the
@@ -76,9 +77,12 @@ public:
     static void s_corners(const UprightFace& face, const IrisDetector::ParametersAll& params, int stride,
                           std::array<EyeTreeLearner::Samples, 4>* banks,
                           CornerStart start = CornerStart::detected_centres);
+    // The iris sets learn on the eye's pixels within 1.25 iris radii of the
+    // iris centre; with radius_beyond_outline the radius trees also learn on
+    // the bounding ellipse's pixels there outside the eye outline (lids).
     static void s_segmentation(const UprightFace& face, const IrisDetector::ParametersAll& params, int stride,
                                EyeTreeLearner::Samples* eye, EyeTreeLearner::Samples* iris,
-                               IrisSamples* iris_sets = nullptr);
+                               IrisSamples* iris_sets = nullptr, bool radius_beyond_outline = false);
 
     // The detection ellipses of the labels' centres as the eye-centre stage
     // makes them (at its scale), in the face's frame, left eye first.

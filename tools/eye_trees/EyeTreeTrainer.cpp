@@ -110,6 +110,28 @@ EyeTreeLearner::Samples EyeTreeTrainer::orientation_samples(const IrisDetector::
     return out;
 }
 
+IrisSamples EyeTreeTrainer::iris_samples(const IrisDetector::ParametersAll& params, int i,
+                                         bool radius_beyond_outline) const
+{
+    const Face& f = faces_.at(static_cast<std::size_t>(i));
+    IrisSamples out;
+    if (f.detection_only)
+        return out;
+    for (int c : s_dealt_copies(std::max(1, settings_.no_copies), std::min(2, settings_.no_copies), f.share, f.rank)) {
+        const UprightFace face =
+            EyeTreeSamples::s_augmented(f.bgr, f.labels, settings_.seed + static_cast<std::uint32_t>(i) * 1009u, c);
+        Samples eye, iris;
+        IrisSamples one;
+        EyeTreeSamples::s_segmentation(face, params, settings_.segmentation_stride, &eye, &iris, &one,
+                                       radius_beyond_outline);
+        append(out.dx, one.dx);
+        append(out.dy, one.dy);
+        append(out.radius, one.radius);
+        append(out.pupil, one.pupil);
+    }
+    return out;
+}
+
 void EyeTreeTrainer::grow_orientation_trees(const Samples& samples, const IrisDetector::ParametersOrientation& params,
                                             int count, std::vector<TreeClassifier<unsigned short>>* xs,
                                             std::vector<TreeClassifier<unsigned short>>* ys) const
@@ -171,7 +193,8 @@ bool EyeTreeTrainer::train(const IrisDetector::ParametersAll& params, const std:
                                   EyeTreeSamples::CornerStart::detected_centres);
         EyeTreeSamples::s_corners(face, params, settings_.corner_stride, &corners[k],
                                   EyeTreeSamples::CornerStart::corner_midpoints);
-        EyeTreeSamples::s_segmentation(face, params, settings_.segmentation_stride, &eye[k], &iris[k], &iris_sets[k]);
+        EyeTreeSamples::s_segmentation(face, params, settings_.segmentation_stride, &eye[k], &iris[k], &iris_sets[k],
+                                       s_radius_beyond_outline);
     }
     const int nt = static_cast<int>(turned.size());
     std::vector<Samples> orientation(static_cast<std::size_t>(nt));

@@ -11,7 +11,15 @@
 // (a detection-only face: the plain and one augmented); eye detection reads the spot discs' pixels and
 // every 6th pixel (each way) of the rest, the corner stage every second pixel of
 // its ellipses, the segmentation and iris sets every second; trees are 8 levels deep with leaves of at least
-// 16 samples, each on its own 60 % subsample. The orientation set reads 8
+// 16 samples, each on its own 60 % subsample. The iris-radius trees were
+// compared by leaving one training person out at a time (eye_trees
+// --iris-cv, tools/eye_trees/IrisCrossValidation.h): learning on the eye's
+// pixels within 1.25 iris radii alone, the left-out persons' radii came out
+// 15.0 % off on average with this size, 15.3 % at depth 6 with leaves of 64
+// and 15.4 % at depth 4 with leaves of 256; learning also on the lid pixels
+// there (which vote for the centre when the iris map takes them for iris,
+// and so are read by the radius step) 12.7 % with this size, better for 9
+// of the 12 persons, so they learn on both. The orientation set reads 8
 // turned crops of every person (dealt out the same way, at least 1 a face;
 // 1 of a detection-only face) at every 6th
 // pixel, and its 16-bit trees are grown the same way on all the features. A run is the same bytes every
@@ -22,6 +30,7 @@
 #include "EyeFinder/Trees/ParametersAll.h"
 #include "tools/eye_trees/EyeLabeller.h"
 #include "tools/eye_trees/EyeTreeLearner.h"
+#include "tools/eye_trees/EyeTreeSamples.h"
 
 #include <opencv2/core.hpp>
 
@@ -59,6 +68,10 @@ public:
     static constexpr int s_no_iris_trees = 2;  // centre (per axis), radius, pupil
     static constexpr int s_no_orientation_trees = 2;
     static constexpr int s_no_orientation_trees_asian = 3;
+    // Whether the iris-radius trees also learn on the lids about the iris
+    // (EyeTreeSamples::s_segmentation): decided by leaving one person out
+    // (see above).
+    static constexpr bool s_radius_beyond_outline = true;
 
     explicit EyeTreeTrainer(const Settings& settings) : settings_(settings) {}
 
@@ -96,6 +109,10 @@ public:
     void grow_orientation_trees(const EyeTreeLearner::Samples& samples, const IrisDetector::ParametersOrientation& params,
                                 int count, std::vector<TreeClassifier<unsigned short>>* xs,
                                 std::vector<TreeClassifier<unsigned short>>* ys) const;
+    // Face i's iris sets (centre offsets, radius, pupil) as train() makes
+    // them (its copies, at the same seeds); empty for a detection-only face.
+    IrisSamples iris_samples(const IrisDetector::ParametersAll& params, int i, bool radius_beyond_outline = false) const;
+    const Settings& inq_settings() const { return settings_; }
     const cv::Mat& inq_face_picture(int i) const { return faces_.at(static_cast<std::size_t>(i)).bgr; }
     bool inq_detection_only(int i) const { return faces_.at(static_cast<std::size_t>(i)).detection_only; }
 

@@ -7,7 +7,7 @@
 // settings and ".asian_tree" with the Asian ones.
 //
 //   eye_trees <data folder> <face list> <skimage data folder> <opencv html folder>
-//             [<dlib examples folder>] [--draw <folder>] [--roll-cv]
+//             [<dlib examples folder>] [--draw <folder>] [--roll-cv] [--iris-cv]
 //
 // The dlib examples folder (libdlib19.1's, where the list's "libdlib19.1"
 // pictures are) defaults to its Debian place. --draw also writes every
@@ -18,7 +18,10 @@
 // checking the labels by eye. --roll-cv writes no tree: it compares the
 // face-roll set with and without dlib's example faces (the list's
 // "libdlib19.1" faces) by leaving one training person out at a time
-// (tools/eye_trees/RollCrossValidation.h) and prints the table.
+// (tools/eye_trees/RollCrossValidation.h) and prints the table. --iris-cv
+// writes no tree either: it compares sizes of the iris-radius trees the same
+// way (tools/eye_trees/IrisCrossValidation.h), with the tree files already
+// in the data folder's "eif/" for the other sets.
 //
 // Without the face networks it writes nothing and says so (exit 0); a face
 // list or picture that cannot be read, or a face the networks do not find,
@@ -26,6 +29,7 @@
 #include "tools/eye_trees/EyeLabeller.h"
 #include "tools/eye_trees/EyeTreeSamples.h"
 #include "tools/eye_trees/EyeTreeTrainer.h"
+#include "tools/eye_trees/IrisCrossValidation.h"
 #include "tools/eye_trees/RealFaceList.h"
 #include "tools/eye_trees/RollCrossValidation.h"
 #include "tools/eye_trees/SmallFaceArray.h"
@@ -82,13 +86,14 @@ void draw_labels(const cv::Mat& bgr, const EyeTrees::FaceLabels& labels, const s
 int main(int argc, char** argv)
 {
     std::string dlib_examples = EyeTrees::RealFaceList::s_dlib_examples, draw_folder;
-    bool roll_cv = false;
+    bool roll_cv = false, iris_cv = false;
     std::vector<char*> args(argv, argv + argc);
-    for (std::size_t k = 1; k < args.size(); ++k)
-        if (std::string(args[k]) == "--roll-cv") {
-            roll_cv = true;
+    for (std::size_t k = 1; k < args.size();)
+        if (std::string(args[k]) == "--roll-cv" || std::string(args[k]) == "--iris-cv") {
+            (std::string(args[k]) == "--roll-cv" ? roll_cv : iris_cv) = true;
             args.erase(args.begin() + static_cast<std::ptrdiff_t>(k));
-            break;
+        } else {
+            ++k;
         }
     argv = args.data();
     int no_args = static_cast<int>(args.size());
@@ -100,7 +105,7 @@ int main(int argc, char** argv)
         dlib_examples = argv[5];
     if (no_args != 5 && no_args != 6) {
         std::fprintf(stderr, "usage: eye_trees <data folder> <face list> <skimage data folder> <opencv html folder> "
-                             "[<dlib examples folder>] [--draw <folder>] [--roll-cv]\n");
+                             "[<dlib examples folder>] [--draw <folder>] [--roll-cv] [--iris-cv]\n");
         return 2;
     }
     const std::string data_folder = argv[1];
@@ -174,6 +179,18 @@ int main(int argc, char** argv)
         const EyeTrees::RollCrossValidation::Summary summary = EyeTrees::RollCrossValidation::s_summarise(
             EyeTrees::RollCrossValidation::s_run(trainer, persons, roll, dlib, true));
         std::printf("%s", EyeTrees::RollCrossValidation::s_table(summary).c_str());
+        return 0;
+    }
+    if (iris_cv) {
+        IrisDetector::Trees installed;
+        if (!installed.loadDefaultTrees(data_folder + "/eif", false, true, false)) {
+            std::fprintf(stderr, "eye_trees: --iris-cv reads the installed tree files of %s/eif\n", data_folder.c_str());
+            return 1;
+        }
+        const EyeTrees::IrisCrossValidation::Summary summary = EyeTrees::IrisCrossValidation::s_summarise(
+            EyeTrees::IrisCrossValidation::s_run(trainer, persons, installed, true),
+            static_cast<int>(EyeTrees::IrisCrossValidation::s_variants.size()));
+        std::printf("%s", EyeTrees::IrisCrossValidation::s_table(summary).c_str());
         return 0;
     }
     const std::string out = data_folder + "/eif";

@@ -534,10 +534,13 @@ EYE_MARKS_CHECK(DISABLED_FaceDetectionCornersDefaultSet, "faceDetection.png", Se
 EYE_MARKS_CHECK(DISABLED_AstronautCornersEditorSetUp, "astronaut.png", SetUp::editor, corners)
 // Iris centre within 0.3 R, radius within 20 %. Missed: on
 // faceDetection.png the editor set-up's irises are 0.48 R (left eye) and
-// 0.29 R (right) off, radii +51 % and +23 % (the iris network's: 0.04 and
-// 0.21 R, +11 % and +0 %); the default set's 1.65 and 0.11 R, +25 % and
-// +34 %. On astronaut.png the editor set-up's are 0.30 and 0.17 R off, +25
-// and +6 % (network 0.33 and 0.12 R, +13 and +16 %). No pupil can be told
+// 0.29 R (right) off, radii +43 % and +17 % (the iris network's: 0.04 and
+// 0.21 R, +11 % and +0 %); the default set's 1.65 and 0.11 R, +41 % and
+// +39 %. On astronaut.png the editor set-up's are 0.30 and 0.17 R off, +22
+// and +4 % (network 0.33 and 0.12 R, +13 and +16 %). The radius trees' votes
+// there hardly change with the distance from the centre (about 0.6 of a
+// radius everywhere on faceDetection.png), so the fitted outline follows
+// the spread of the centre search's good pixels. No pupil can be told
 // from the iris on faceDetection.png, so none is marked or checked there.
 EYE_MARKS_CHECK(DISABLED_FaceDetectionIrisEditorSetUp, "faceDetection.png", SetUp::editor, iris)
 EYE_MARKS_CHECK(DISABLED_FaceDetectionIrisDefaultSet, "faceDetection.png", SetUp::default_set, iris)
@@ -550,8 +553,8 @@ EYE_MARKS_CHECK(DISABLED_AstronautIrisEditorSetUpWithTheIrisNetwork, "astronaut.
 EYE_MARKS_CHECK(DISABLED_FaceDetectionIrisEditorSetUpWithTheIrisNetwork, "faceDetection.png",
                 SetUp::editor_iris_network, iris)
 // Pupil radius within 0.15 R (astronaut.png, the one face with pupils
-// marked): the editor set-up's pupils are 0.03 and 0.08 R off, with the
-// iris network 0.06 and 0.06 R, the default set's 0.07 and 0.13 R.
+// marked): the editor set-up's pupils are 0.04 and 0.09 R off, with the
+// iris network 0.06 and 0.06 R, the default set's 0.07 and 0.14 R.
 EYE_MARKS_CHECK(AstronautPupilEditorSetUp, "astronaut.png", SetUp::editor, pupil)
 EYE_MARKS_CHECK(AstronautPupilEditorSetUpWithTheIrisNetwork, "astronaut.png", SetUp::editor_iris_network, pupil)
 EYE_MARKS_CHECK(AstronautPupilDefaultSet, "astronaut.png", SetUp::default_set, pupil)

@@ -308,11 +308,12 @@ TEST_P(EyeFinderPhotographs, DISABLED_CornersWithinThreeQuartersOfTheIrisRadius)
 
 // Iris centre within 0.3 R, radius within 20 %, pupil radius within 0.15 R.
 // Missed: the editor set-up's left iris on astronaut.png is 0.30 R off, its
-// radius +25 %, its pupil radius 0.03 R off; the right iris 0.17 R off,
-// radius +6 %, pupil 0.08 R (the iris network: 0.33 / 0.12 R, +13 / +16
-// %); on faceDetection.png 0.48 / 0.29 R, +51 / +23 % (network 0.04 / 0.21
-// R, +11 / +0 %); the default set's on the astronaut 0.31 / 0.29 R, +16 /
-// +6 %, pupils 0.06 / 0.08 R.
+// radius +22 %, its pupil radius 0.04 R off; the right iris 0.17 R off,
+// radius +4 %, pupil 0.09 R (the iris network: 0.33 / 0.12 R, +13 / +16
+// %); on faceDetection.png 0.48 / 0.29 R, +43 / +17 % (network 0.04 / 0.21
+// R, +11 / +0 %), where no pupil is marked and the marked iris is compared
+// as one; the default set's on the astronaut 0.26 / 0.48 R, +11 / -15 %,
+// pupils 0.07 / 0.14 R, on faceDetection.png 1.65 / 0.11 R, +41 / +39 %.
 TEST_P(EyeFinderPhotographs, DISABLED_IrisAndPupil)
 {
     for (const MarkedFace& f : *s_faces) {

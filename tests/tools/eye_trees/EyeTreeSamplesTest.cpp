@@ -223,6 +223,55 @@ TEST(EyeTreeSamplesTest, IrisRadiusAndPupilSamplesAreTheCentreSamples)
     EXPECT_NEAR(double(beyond), 2.0 * outside, 0.15 * 2 * outside);
 }
 
+// The radius trees may also learn on the lids: with radius_beyond_outline
+// the centre and pupil sets stay as they were, the radius set keeps its
+// samples in order and gains, in both passes, the pixels within 1.25 iris
+// radii of the centre outside the eye outline (here above and below the
+// drawn lens, all inside the bounding ellipses), their targets again 127
+// times the distance in radii.
+TEST(EyeTreeSamplesTest, RadiusSamplesBeyondTheOutlineAddTheLidsWithinTheSameReach)
+{
+    UprightFace face = drawn_face();
+    for (EyeTrees::EyeLabel& e : face.labels.eyes)
+        e.pupil_ratio = 0.4;
+    EyeTreeLearner::Samples eye, iris, eye2, iris2;
+    EyeTrees::IrisSamples plain, wide;
+    EyeTreeSamples::s_segmentation(face, IrisDetector::defaultParameters, 1, &eye, &iris, &plain);
+    EyeTreeSamples::s_segmentation(face, IrisDetector::defaultParameters, 1, &eye2, &iris2, &wide, true);
+    EXPECT_EQ(eye.vectors, eye2.vectors);
+    EXPECT_EQ(iris.targets, iris2.targets);
+    EXPECT_EQ(plain.dx.vectors, wide.dx.vectors);
+    EXPECT_EQ(plain.dx.targets, wide.dx.targets);
+    EXPECT_EQ(plain.dy.targets, wide.dy.targets);
+    EXPECT_EQ(plain.pupil.vectors, wide.pupil.vectors);
+    EXPECT_EQ(plain.pupil.targets, wide.pupil.targets);
+    // The plain radius samples, in order, among the wide ones.
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < wide.radius.no_samples() && j < plain.radius.no_samples(); ++i)
+        if (wide.radius.targets[i] == plain.radius.targets[j] &&
+            std::memcmp(&wide.radius.vectors[i * 256], &plain.radius.vectors[j * 256], 256) == 0)
+            ++j;
+    EXPECT_EQ(j, plain.radius.no_samples());
+    for (unsigned char t : wide.radius.targets)
+        EXPECT_LE(t, 127 * 1.25 + 1);
+    const double f = IrisDetector::defaultParameters.eyeProcessing.targetEyeDistance / 100;
+    const double R = 10 * f;
+    long long lids = 0;
+    const double cx[2] = {100, 200}, left[2] = {70, 180}, right[2] = {120, 230};
+    for (int k = 0; k < 2; ++k)
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 600; ++x) {
+                const double px = (x + 0.5) / f - 0.5, py = (y + 0.5) / f - 0.5;
+                if (std::hypot(px - cx[k], py - 120) * f > 1.25 * R)
+                    continue;
+                const double arc = px <= left[k] || px >= right[k] ? 0 : std::sin(kPi * (px - left[k]) / (right[k] - left[k]));
+                lids += py < 120 - 12 * arc || py > 120 + 10 * arc;
+            }
+    ASSERT_GT(lids, 0);
+    const double added = double(wide.radius.no_samples()) - double(plain.radius.no_samples());
+    EXPECT_NEAR(added, 2.0 * lids, 0.1 * 2 * lids);
+}
+
 TEST(EyeTreeSamplesTest, UprightTurnLevelsTheEyesAndTheAugmentationRepeatsItself)
 {
     cv::Mat bgr(400, 400, CV_8UC3);
