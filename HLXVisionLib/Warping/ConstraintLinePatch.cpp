@@ -73,34 +73,69 @@ void ConstraintLinePatch::set_width(double w)
     notify_patch_changed();
 }
 
-void ConstraintLinePatch::add_gap(double a, double b, bool at_end, bool update)
+namespace {
+
+// Places the gap (a, b) on a line of length L as add_gap does; false when it
+// is refused and the list is left alone.
+bool place_gap(std::vector<std::pair<double, double>>& gaps, double L, double a, double b, bool at_end)
 {
-    const double L = inq_length();
     const double lo = std::max(a, 0.0);
     const double hi = std::min(b, L);
     // Also refuses NaN bounds.
     if (!(lo < hi))
-        return;
+        return false;
     if (gaps.empty()) {
         gaps.emplace_back(lo, hi);
     } else if (at_end) {
         if (lo == gaps.back().second)
             gaps.back().second = hi;
         else if (lo < gaps.back().second)
-            return;
+            return false;
         else
             gaps.emplace_back(lo, hi);
     } else {
         if (hi == gaps.front().first)
             gaps.front().first = lo;
         else if (hi > gaps.front().first)
-            return;
+            return false;
         else
             gaps.insert(gaps.begin(), std::make_pair(lo, hi));
     }
-    if (update) {
+    return true;
+}
+
+}  // namespace
+
+void ConstraintLinePatch::add_gap(double a, double b, bool at_end, bool update)
+{
+    if (place_gap(gaps, inq_length(), a, b, at_end) && update) {
         update_contours();
         update_region();
+    }
+}
+
+std::vector<std::pair<float, float>> ConstraintLinePatch::inq_float_gaps() const
+{
+    const VPoint2D s(static_cast<float>(start.x), static_cast<float>(start.y));
+    const VPoint2D e(static_cast<float>(end.x), static_cast<float>(end.y));
+    // The length exactly as inq_length() finds it on the float ends.
+    const double L = std::hypot(e.x - s.x, e.y - s.y);
+    std::vector<std::pair<float, float>> stored;
+    for (const std::pair<double, double>& g : gaps)
+        stored.emplace_back(static_cast<float>(g.first), static_cast<float>(g.second));
+    // Once taken, every bound is a float but the last gap's end, which may be
+    // the length itself; its float may then empty that gap. So the list holds
+    // after at most three passes.
+    for (;;) {
+        std::vector<std::pair<double, double>> taken;
+        for (const std::pair<float, float>& g : stored)
+            place_gap(taken, L, g.first, g.second, true);
+        std::vector<std::pair<float, float>> again;
+        for (const std::pair<double, double>& g : taken)
+            again.emplace_back(static_cast<float>(g.first), static_cast<float>(g.second));
+        if (again == stored)
+            return again;
+        stored = again;
     }
 }
 

@@ -51,6 +51,12 @@ public:
     void add_gap(double a, double b, bool at_end) { add_gap(a, b, at_end, true); }
     // Clamps every gap to [0, L] and drops the empty ones.
     void sanitise_gaps();
+    // The gaps as a record of floats keeps them: each bound converted to
+    // float, then taken as the patch between the float-converted ends would
+    // take them with add_gap (clamped to its length, empty ones dropped,
+    // touching ones merged), until the floats hold. A patch built from the
+    // float ends and these gaps gives back the same floats.
+    std::vector<std::pair<float, float>> inq_float_gaps() const;
 
     void update_contours();
     void update_region();

@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace HLXVisionLib {
 
@@ -222,10 +224,13 @@ void VConstrainedWarpRegionBase::write_base_members_to_stream(ZWStream& stream) 
             stream.put(static_cast<float>(line->inq_end().x));
             stream.put(static_cast<float>(line->inq_end().y));
             stream.put(static_cast<float>(line->inq_width()));
-            stream.put(static_cast<int>(line->inq_gap_count()));
-            for (int g = 0; g < line->inq_gap_count(); ++g) {
-                stream.put(static_cast<float>(line->inq_gap(g).first));
-                stream.put(static_cast<float>(line->inq_gap(g).second));
+            // The gaps as the reader will take them back from their floats,
+            // so that a record read and written again keeps its bytes.
+            const std::vector<std::pair<float, float>> gaps = line->inq_float_gaps();
+            stream.put(static_cast<int>(gaps.size()));
+            for (const std::pair<float, float>& g : gaps) {
+                stream.put(g.first);
+                stream.put(g.second);
             }
         }
     }

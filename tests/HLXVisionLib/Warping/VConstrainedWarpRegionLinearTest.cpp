@@ -374,6 +374,107 @@ TEST(VConstrainedWarpRegionLinear, StreamRecordsAtThreeVersions)
     EXPECT_TRUE(*back->inq_composite_patch()->inq_line_patch(0) == *region->inq_composite_patch()->inq_line_patch(0));
 }
 
+// The record stores a line patch's gaps as floats. A gap of doubles may be
+// narrower than a float, end at a length no float holds, or touch the next
+// gap only once both are floats: the writer stores the gaps as the reader
+// will take them, so the first record already reads back to its own bytes.
+// The stored floats are numpy.float32 of the doubles, given in hex.
+TEST(VConstrainedWarpRegionLinear, LinePatchGapsKeepTheirBytesThroughTheStream)
+{
+    using Gaps = std::vector<std::pair<double, double>>;
+    struct Case {
+        const char* what;
+        VPoint2D start, end;
+        Gaps gaps;
+        Gaps stored;
+    };
+    const double sqrt2_float = 0x1.6a09e6p+0;  // below sqrt(2)
+    const double sqrt5_float = 0x1.1e377ap+1;  // above sqrt(5)
+    const Case cases[] = {
+        {"a gap from the float below sqrt(2) to the length is empty in floats", VPoint2D(0, 0), VPoint2D(1, 1),
+         {{sqrt2_float, 5.0}}, {}},
+        {"a gap narrower than a float", VPoint2D(0, 0), VPoint2D(10, 0), {{2.0, 2.00000001}}, {}},
+        {"gaps touching only in floats merge", VPoint2D(0, 0), VPoint2D(10, 0), {{1, 2}, {2.00000001, 3}}, {{1, 3}}},
+        {"a chain of three merges into one", VPoint2D(0, 0), VPoint2D(10, 0),
+         {{1, 2}, {2.00000001, 2.5}, {2.50000001, 3}}, {{1, 3}}},
+        {"a gap past the float end is dropped, the one before it kept", VPoint2D(0, 0), VPoint2D(10.00000001, 0),
+         {{4, 5}, {10.000000005, 10.00000001}}, {{4, 5}}},
+        {"a line empty in floats keeps no gap", VPoint2D(5, 5), VPoint2D(5.0000001, 5), {{0, 1e-7}}, {}},
+        {"a gap to the end of a sqrt(5) line (float above the length)", VPoint2D(0, 0), VPoint2D(1, 2), {{1, 9}},
+         {{1, sqrt5_float}}},
+        {"a gap to the end of a sqrt(2) line (float below the length)", VPoint2D(0, 0), VPoint2D(1, 1), {{0.5, 9}},
+         {{0.5, sqrt2_float}}},
+        {"ordinary gaps go to their nearest floats", VPoint2D(0, 0), VPoint2D(10, 0), {{1.1, 3.3}, {4.4, 6}},
+         {{0x1.19999ap+0, 0x1.a66666p+1}, {0x1.19999ap+2, 6}}},
+    };
+    const VPoint2DVec no_mesh;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto region = VConstrainedWarpRegionBase::create_constraint(VRect(40, 30), "Rigid");
+        auto* line = new ConstraintLinePatch(c.start, c.end, 2.0, c.gaps);
+        region->inq_composite_patch()->add_line_patch(line);
+
+        const std::vector<std::pair<float, float>> stored = line->inq_float_gaps();
+        ASSERT_EQ(stored.size(), c.stored.size());
+        for (size_t i = 0; i < stored.size(); ++i) {
+            EXPECT_EQ(static_cast<double>(stored[i].first), c.stored[i].first);
+            EXPECT_EQ(static_cast<double>(stored[i].second), c.stored[i].second);
+        }
+
+        const std::string once = stream_of(*region);
+        arraytest::ByteStream in(once);
+        auto back = linear(VConstrainedWarpRegionBase::create_constraint_from_stream(*in, no_mesh, 0x2103));
+        ASSERT_TRUE(back);
+        ASSERT_EQ(back->inq_composite_patch()->inq_line_patch_count(), 1);
+        const ConstraintLinePatch* read = back->inq_composite_patch()->inq_line_patch(0);
+        ASSERT_EQ(read->inq_gap_count(), static_cast<int>(c.stored.size()));
+        // What was read is the stored floats, the last end clamped to the
+        // length of the read line.
+        for (size_t i = 0; i < c.stored.size(); ++i) {
+            EXPECT_EQ(read->inq_gap(static_cast<int>(i)).first, c.stored[i].first);
+            EXPECT_EQ(read->inq_gap(static_cast<int>(i)).second, std::min(c.stored[i].second, read->inq_length()));
+        }
+        EXPECT_EQ(stream_of(*back), once);
+    }
+}
+
+// A record packed by Python's struct whose line patch runs from (0, 0) to
+// (1, 1) with the gap (float(sqrt(2)), 5): read, the gap ends at the length
+// sqrt(2), a sliver narrower than a float, which the reader still keeps and
+// the writer leaves out. The record written reads back to its own bytes.
+// python3 -c 'import struct, math; print((struct.pack(">i", 0) + struct.pack(">i", 0) + struct.pack("?", False)
+//   + struct.pack(">f", 0.75) + struct.pack(">ii", 64, 48) + struct.pack("??", False, True)
+//   + struct.pack(">ff", 12.5, 0.25) + struct.pack(">i", 1) + struct.pack(">fffff", 0, 0, 1, 1, 2)
+//   + struct.pack(">i", 1) + struct.pack(">ff", math.sqrt(2), 5) + struct.pack(">i", 4)).hex())'
+TEST(VConstrainedWarpRegionLinear, SliverGapFromAStoredRecordIsWrittenAsTheReaderTakesIt)
+{
+    const std::string head = "00000000" "00000000" "00" "3f400000" "00000040" "00000030" "00" "01"
+                             "41480000" "3e800000" "00000001"
+                             "00000000" "00000000" "3f800000" "3f800000" "40000000";
+    const auto bytes = [](const std::string& hex) {
+        std::string b;
+        for (size_t i = 0; i < hex.size(); i += 2)
+            b.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+        return b;
+    };
+    const std::string record = bytes(head + "00000001" "3fb504f3" "40a00000" "00000004");
+    const std::string without_gap = bytes(head + "00000000" "00000004");
+
+    arraytest::ByteStream in(record);
+    auto region = linear(VConstrainedWarpRegionBase::create_constraint_from_stream(*in, VPoint2DVec(), 0x2103));
+    ASSERT_TRUE(region);
+    const ConstraintLinePatch* line = region->inq_composite_patch()->inq_line_patch(0);
+    ASSERT_EQ(line->inq_gap_count(), 1);
+    EXPECT_EQ(line->inq_gap(0), std::make_pair(0x1.6a09e6p+0, std::sqrt(2.0)));
+
+    const std::string once = stream_of(*region);
+    EXPECT_EQ(once, without_gap);
+    arraytest::ByteStream again(once);
+    auto back = linear(VConstrainedWarpRegionBase::create_constraint_from_stream(*again, VPoint2DVec(), 0x2103));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(stream_of(*back), once);
+}
+
 TEST(VConstrainedWarpRegionLinear, DamagedStreamRecordsGiveNothing)
 {
     const VPoint2DVec no_mesh;
