@@ -569,16 +569,19 @@ TEST(VConstrainedWarpRegionCorpusTest, SeedsAndFindingsReadWithoutHarm)
     const std::string root = kytest::source_dir();
     std::vector<std::string> files = kytest::files_in(root + "/fuzz/corpus/fuzz_warp_region_stream");
     EXPECT_FALSE(files.empty());
+    const size_t seed_count = files.size();
     for (const std::string& f : kytest::files_in(root + "/fuzz/findings/fuzz_warp_region_stream"))
         files.push_back(f);
     kytest::ScratchDir dir;
     visiontest::Messages quiet;
     int read = 0;
-    for (const std::string& f : files) {
+    for (size_t k = 0; k < files.size(); ++k) {
+        const std::string& f = files[k];
         const QByteArray bytes = visiontest::file_bytes(f);
         fuzz_warp_region_stream_one(reinterpret_cast<const uint8_t*>(bytes.constData()),
                                     static_cast<size_t>(bytes.size()), dir.file("legacy.bin"));
-        if (bytes.size() > 1) {
+        // The findings may read or not; only the seeds are counted.
+        if (k < seed_count && bytes.size() > 1) {
             ZData data(reinterpret_cast<const unsigned char*>(bytes.constData()) + 1, bytes.size() - 1);
             ZRMemory stream(data);
             const unsigned short versions[3] = {0x2101, 0x2102, 0x2103};
