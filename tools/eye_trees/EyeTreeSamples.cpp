@@ -279,7 +279,8 @@ void EyeTreeSamples::s_corners(const UprightFace& face, const IrisDetector::Para
 
 void EyeTreeSamples::s_segmentation(const UprightFace& face, const IrisDetector::ParametersAll& params, int stride,
                                     EyeTreeLearner::Samples* eye_samples, EyeTreeLearner::Samples* iris_samples,
-                                    IrisSamples* iris_sets, bool radius_beyond_outline)
+                                    IrisSamples* iris_sets, bool radius_beyond_outline,
+                                    bool centre_beyond_outline)
 {
     const IrisDetector::ParametersEyeProcessing& p = params.eyeProcessing;
     const double d = face.expected_eye_distance;
@@ -325,9 +326,10 @@ void EyeTreeSamples::s_segmentation(const UprightFace& face, const IrisDetector:
                 // on them too, since the radius step reads the centre
                 // search's good pixels, which may be any pixel voting for
                 // the centre (eye white beside the iris included).
-                const bool centre_votes = iris_sets && in_eye && R > 0 && r <= 1.25 * R;
-                const bool radius_votes =
-                    centre_votes || (radius_beyond_outline && iris_sets && R > 0 && r <= 1.25 * R);
+                const bool reach = iris_sets && R > 0 && r <= 1.25 * R;
+                const bool eye_votes = reach && in_eye;
+                const bool centre_votes = eye_votes || (reach && centre_beyond_outline);
+                const bool radius_votes = eye_votes || (reach && radius_beyond_outline);
                 v.setPixel(x, y);
                 t[0] = static_cast<unsigned char>(side);
                 t[1] = clamp_byte(lx - x + 127);
@@ -353,7 +355,7 @@ void EyeTreeSamples::s_segmentation(const UprightFace& face, const IrisDetector:
                         t[5] = (pass == 0 ? x < icx : x >= icx) ? 1 : 0;
                         t[6] = y < icy ? 1 : 0;
                         iris_sets->radius.add(v.data(), clamp_byte(127 * r / R));
-                        if (pupil >= 0 && centre_votes)
+                        if (pupil >= 0 && eye_votes)
                             iris_sets->pupil.add(v.data(), static_cast<unsigned char>(pupil));
                         t[5] = t[6] = 0;
                     }

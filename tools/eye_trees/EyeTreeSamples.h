@@ -78,11 +78,13 @@ public:
                           std::array<EyeTreeLearner::Samples, 4>* banks,
                           CornerStart start = CornerStart::detected_centres);
     // The iris sets learn on the eye's pixels within 1.25 iris radii of the
-    // iris centre; with radius_beyond_outline the radius trees also learn on
-    // the bounding ellipse's pixels there outside the eye outline (lids).
+    // iris centre; with radius_beyond_outline the radius trees, with
+    // centre_beyond_outline the centre trees also learn on the bounding
+    // ellipse's pixels there outside the eye outline (lids).
     static void s_segmentation(const UprightFace& face, const IrisDetector::ParametersAll& params, int stride,
                                EyeTreeLearner::Samples* eye, EyeTreeLearner::Samples* iris,
-                               IrisSamples* iris_sets = nullptr, bool radius_beyond_outline = false);
+                               IrisSamples* iris_sets = nullptr, bool radius_beyond_outline = false,
+                               bool centre_beyond_outline = false);
 
     // The detection ellipses of the labels' centres as the eye-centre stage
     // makes them (at its scale), in the face's frame, left eye first.

@@ -111,7 +111,7 @@ EyeTreeLearner::Samples EyeTreeTrainer::orientation_samples(const IrisDetector::
 }
 
 IrisSamples EyeTreeTrainer::iris_samples(const IrisDetector::ParametersAll& params, int i,
-                                         bool radius_beyond_outline) const
+                                         bool radius_beyond_outline, bool centre_beyond_outline) const
 {
     const Face& f = faces_.at(static_cast<std::size_t>(i));
     IrisSamples out;
@@ -123,7 +123,7 @@ IrisSamples EyeTreeTrainer::iris_samples(const IrisDetector::ParametersAll& para
         Samples eye, iris;
         IrisSamples one;
         EyeTreeSamples::s_segmentation(face, params, settings_.segmentation_stride, &eye, &iris, &one,
-                                       radius_beyond_outline);
+                                       radius_beyond_outline, centre_beyond_outline);
         append(out.dx, one.dx);
         append(out.dy, one.dy);
         append(out.radius, one.radius);
@@ -194,7 +194,7 @@ bool EyeTreeTrainer::train(const IrisDetector::ParametersAll& params, const std:
         EyeTreeSamples::s_corners(face, params, settings_.corner_stride, &corners[k],
                                   EyeTreeSamples::CornerStart::corner_midpoints);
         EyeTreeSamples::s_segmentation(face, params, settings_.segmentation_stride, &eye[k], &iris[k], &iris_sets[k],
-                                       s_radius_beyond_outline);
+                                       s_radius_beyond_outline, s_centre_beyond_outline);
     }
     const int nt = static_cast<int>(turned.size());
     std::vector<Samples> orientation(static_cast<std::size_t>(nt));

@@ -19,7 +19,11 @@
 // and 15.4 % at depth 4 with leaves of 256; learning also on the lid pixels
 // there (which vote for the centre when the iris map takes them for iris,
 // and so are read by the radius step) 12.7 % with this size, better for 9
-// of the 12 persons, so they learn on both. The orientation set reads 8
+// of the 12 persons, so they learn on both. The iris-centre trees were
+// compared the same way (eye_trees --iris-centre-cv, centre and radius
+// trees grown in every fold): learning on the eye's pixels alone the
+// left-out persons' centres came out 0.178 iris radii off on average, on
+// the lid pixels too 0.181, so they learn on the eye's pixels alone. The orientation set reads 8
 // turned crops of every person (dealt out the same way, at least 1 a face;
 // 1 of a detection-only face) at every 6th
 // pixel, and its 16-bit trees are grown the same way on all the features. A run is the same bytes every
@@ -72,6 +76,7 @@ public:
     // (EyeTreeSamples::s_segmentation): decided by leaving one person out
     // (see above).
     static constexpr bool s_radius_beyond_outline = true;
+    static constexpr bool s_centre_beyond_outline = false;
 
     explicit EyeTreeTrainer(const Settings& settings) : settings_(settings) {}
 
@@ -111,7 +116,8 @@ public:
                                 std::vector<TreeClassifier<unsigned short>>* ys) const;
     // Face i's iris sets (centre offsets, radius, pupil) as train() makes
     // them (its copies, at the same seeds); empty for a detection-only face.
-    IrisSamples iris_samples(const IrisDetector::ParametersAll& params, int i, bool radius_beyond_outline = false) const;
+    IrisSamples iris_samples(const IrisDetector::ParametersAll& params, int i, bool radius_beyond_outline,
+                             bool centre_beyond_outline) const;
     const Settings& inq_settings() const { return settings_; }
     const cv::Mat& inq_face_picture(int i) const { return faces_.at(static_cast<std::size_t>(i)).bgr; }
     bool inq_detection_only(int i) const { return faces_.at(static_cast<std::size_t>(i)).detection_only; }

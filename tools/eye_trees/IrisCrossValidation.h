@@ -52,8 +52,10 @@ public:
     };
     struct Summary {
         std::vector<PersonRow> persons;  // in order of first appearance
-        std::vector<double> mean;        // the persons' means averaged, per variant
+        std::vector<double> mean;        // the persons' mean radius errors averaged, per variant
+        std::vector<double> centre_mean; // the same for the centre errors
         int winner = -1;                 // the lowest mean (the earlier on a tie); -1 without reads
+        int centre_winner = -1;          // the same by the centre errors
     };
 
     static Summary s_summarise(const std::vector<Read>& reads, int no_variants);
@@ -64,7 +66,21 @@ public:
     static std::vector<Read> s_run(const EyeTreeTrainer& trainer, const std::vector<std::string>& persons,
                                    const IrisDetector::Trees& installed, bool verbose);
 
-    static std::string s_table(const Summary& summary);
+    // The same for the iris-centre trees (eye_trees --iris-centre-cv): for
+    // every training person the centre trees (DX and DY) and the radius
+    // trees are grown without the person, once learning the centre on the
+    // eye's pixels alone (variant 0) and once on the lid pixels within the
+    // same reach too (variant 1), the radius trees as train() grows them;
+    // installed gives the segmentation and pupil trees. The rule, fixed
+    // before any figure was seen: the lower mean centre error over the
+    // persons wins (centre_winner), on a tie the eye's pixels alone.
+    static std::vector<Read> s_run_centre(const EyeTreeTrainer& trainer, const std::vector<std::string>& persons,
+                                          const IrisDetector::Trees& installed, bool verbose);
+
+    // The table as text, the variants named by names (s_variant_names: the
+    // tree sizes of s_run).
+    static std::string s_table(const Summary& summary, const std::vector<std::string>& names);
+    static std::vector<std::string> s_variant_names();
 };
 
 }  // namespace EyeTrees

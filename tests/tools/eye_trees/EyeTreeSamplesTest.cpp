@@ -223,7 +223,7 @@ TEST(EyeTreeSamplesTest, IrisRadiusAndPupilSamplesAreTheCentreSamples)
     EXPECT_NEAR(double(beyond), 2.0 * outside, 0.15 * 2 * outside);
 }
 
-// The radius trees may also learn on the lids: with radius_beyond_outline
+// The radius (or centre) trees may also learn on the lids: with radius_beyond_outline
 // the centre and pupil sets stay as they were, the radius set keeps its
 // samples in order and gains, in both passes, the pixels within 1.25 iris
 // radii of the centre outside the eye outline (here above and below the
@@ -270,6 +270,19 @@ TEST(EyeTreeSamplesTest, RadiusSamplesBeyondTheOutlineAddTheLidsWithinTheSameRea
     ASSERT_GT(lids, 0);
     const double added = double(wide.radius.no_samples()) - double(plain.radius.no_samples());
     EXPECT_NEAR(added, 2.0 * lids, 0.1 * 2 * lids);
+
+    // The centre trees the same way when asked: the radius and pupil sets
+    // then stay as they were, the centre sets gain the lid pixels, every
+    // offset within 1.25 radii.
+    EyeTrees::IrisSamples centre;
+    EyeTreeSamples::s_segmentation(face, IrisDetector::defaultParameters, 1, &eye2, &iris2, &centre, false, true);
+    EXPECT_EQ(plain.radius.vectors, centre.radius.vectors);
+    EXPECT_EQ(plain.pupil.targets, centre.pupil.targets);
+    ASSERT_EQ(centre.dx.no_samples(), centre.dy.no_samples());
+    EXPECT_NEAR(double(centre.dx.no_samples()) - double(plain.dx.no_samples()), 2.0 * lids, 0.1 * 2 * lids);
+    for (std::size_t i = 0; i < centre.dx.no_samples(); ++i)
+        EXPECT_LE(std::hypot((centre.dx.targets[i] - 127) / 3.0, (centre.dy.targets[i] - 127) / 3.0), 1.25 * R + 1)
+            << i;
 }
 
 TEST(EyeTreeSamplesTest, UprightTurnLevelsTheEyesAndTheAugmentationRepeatsItself)

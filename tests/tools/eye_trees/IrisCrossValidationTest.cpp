@@ -1,7 +1,8 @@
 // The leave-one-person-out summary of the radius tree sizes: each person
 // weighs the same however many eyes it has, a variant without reads of a
 // person does not count that person, reads of no listed variant are
-// ignored, and the lowest mean wins (the earlier variant on a tie).
+// ignored, and the lowest mean wins (the earlier variant on a tie), by the
+// radius errors and by the centre errors.
 // Expected figures computed with numpy 1.24 (np.mean of each person's
 // errors, then np.mean of those means).
 #include "tools/eye_trees/IrisCrossValidation.h"
@@ -43,6 +44,16 @@ TEST(IrisCrossValidationTest, PersonsWeighEquallyAndTheLowestMeanWins)
     EXPECT_NEAR(s.mean[1], 0.15000000000000002, 1e-12);
     EXPECT_NEAR(s.mean[2], 0.13333333333333333, 1e-12);
     EXPECT_EQ(s.winner, 2);
+    // Centre errors: persons' means 0.3 and 1.0, 0.1 and 0.4, 0, 0 and 0.
+    ASSERT_EQ(s.centre_mean.size(), 3u);
+    EXPECT_NEAR(s.centre_mean[0], 0.65, 1e-12);
+    EXPECT_NEAR(s.centre_mean[1], 0.25, 1e-12);
+    EXPECT_NEAR(s.centre_mean[2], 0.0, 1e-12);
+    EXPECT_EQ(s.centre_winner, 2);
+    const IrisCrossValidation::Summary by_centre =
+        IrisCrossValidation::s_summarise({{"p", 0, 0.1, 0.5}, {"p", 1, 0.2, 0.4}}, 2);
+    EXPECT_EQ(by_centre.winner, 0);
+    EXPECT_EQ(by_centre.centre_winner, 1);
 
     EXPECT_EQ(IrisCrossValidation::s_summarise({{"p", 0, 0.2, 0}, {"p", 1, 0.2, 0}}, 2).winner, 0);  // a tie
     EXPECT_EQ(IrisCrossValidation::s_summarise({{"p", 1, 0.3, 0}}, 3).winner, 1);  // the others unread
@@ -50,6 +61,7 @@ TEST(IrisCrossValidationTest, PersonsWeighEquallyAndTheLowestMeanWins)
     EXPECT_TRUE(empty.persons.empty());
     EXPECT_EQ(empty.winner, -1);
     EXPECT_EQ(empty.mean.size(), 3u);
+    EXPECT_EQ(empty.centre_winner, -1);
 }
 
 }  // namespace
