@@ -179,6 +179,43 @@ TEST_F(PersonMaskEstimatorNetwork, TheNetworksMatteIsDnnsOwnOnTheCallersTeam)
     expect_matte(alone, one, "at one thread");
 }
 
+// The views scaled back to the picture and the filter, against the same
+// steps done with OpenCV's Python bindings on messi5.jpg (548 x 342): the
+// picture shrunk by area into 256 x 160 at row 48 of a black square and
+// squeezed to 256 x 256, cv2.dnn's matte of each (clamped to [0, 1]), the
+// letterboxed matte's 256 x 160 cut and the squeezed one each resized
+// bilinearly to 548 x 342, the larger taken, then
+// cv2.ximgproc.guidedFilter led by the picture / 255 with radius 3 and
+// eps 1e-3, clamped. Ten pixels drawn at random (numpy's default_rng(1))
+// among those of the larger view between 0.1 and 0.9, where a view placed
+// a pixel off shows most. Columns: x, y, the larger view, the filtered
+// matte.
+TEST_F(PersonMaskEstimatorNetwork, TheScaledViewsAndTheFilterAreThoseOfTheSameStepsDoneWithOpenCVsPythonBindings)
+{
+    REQUIRE_FACE_NETWORK(PersonMaskEstimator::inq_installed(facepictures::data_folder()), "the selfie network");
+    const facepictures::Picture picture =
+        facepictures::read_picture(facepictures::picture_path("messi5.jpg", "opencv"));
+    KYTEST_REQUIRE(!picture.bgr.empty(), "messi5.jpg (opencv-doc) is not installed");
+    ASSERT_EQ(picture.bgr.cols, 548);
+    ASSERT_EQ(picture.bgr.rows, 342);
+    EXPECT_EQ(PersonMaskEstimator::s_letterbox(cv::Size(548, 342)), cv::Rect(0, 48, 256, 160));
+    const double table[][4] = {
+        {356, 236, 0.435918, 0.485698}, {357, 279, 0.467237, 0.468260}, {385, 322, 0.495825, 0.508204},
+        {90, 95, 0.353857, 0.415126},   {419, 336, 0.178774, 0.203592}, {332, 284, 0.452472, 0.457782},
+        {327, 144, 0.268952, 0.409504}, {366, 313, 0.769226, 0.891442}, {474, 336, 0.413603, 0.423290},
+        {369, 175, 0.312867, 0.314072},
+    };
+    const cv::Mat views = estimator().estimate_unfiltered(picture.image);
+    const cv::Mat matte = estimator().estimate(picture.image);
+    ASSERT_EQ(views.size(), picture.bgr.size());
+    ASSERT_EQ(matte.size(), picture.bgr.size());
+    for (const auto& row : table) {
+        const int x = int(row[0]), y = int(row[1]);
+        EXPECT_NEAR(views.at<float>(y, x), row[2], 1e-4) << "views at " << x << ", " << y;
+        EXPECT_NEAR(matte.at<float>(y, x), row[3], 1e-4) << "filtered at " << x << ", " << y;
+    }
+}
+
 // Where the network is sure (its two views' matte at the picture's size,
 // below 0.1 or above 0.9), the filtered matte says the same.
 TEST_F(PersonMaskEstimatorNetwork, TheFilteredMatteKeepsWhatTheNetworkIsSureOf)
