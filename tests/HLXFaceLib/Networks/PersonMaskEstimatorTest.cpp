@@ -152,6 +152,8 @@ TEST_F(PersonMaskEstimatorNetwork, TheNetworksMatteIsDnnsOwnOnTheCallersTeam)
     const auto direct = [&] {
         net.setInput(cv::dnn::blobFromImage(values));
         const cv::Mat out = net.forward("activation_10");
+        if (out.total() != 256u * 256u || out.type() != CV_32F)
+            return cv::Mat();
         cv::Mat matte = cv::Mat(256, 256, CV_32F, const_cast<float*>(out.ptr<float>())).clone();
         return cv::Mat(cv::min(cv::max(matte, 0.0), 1.0));
     };
@@ -160,6 +162,8 @@ TEST_F(PersonMaskEstimatorNetwork, TheNetworksMatteIsDnnsOwnOnTheCallersTeam)
     cv::setNumThreads(1);
     const cv::Mat one = direct();
     cv::setNumThreads(threads);
+    ASSERT_FALSE(team.empty()) << "dnn gives no 256 x 256 matte";
+    ASSERT_FALSE(one.empty()) << "dnn gives no 256 x 256 matte";
     std::printf("dnn's mattes on one thread and on %d: at most %.3g apart\n", threads,
                 cv::norm(one, team, cv::NORM_INF));
 
