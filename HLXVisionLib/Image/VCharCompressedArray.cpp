@@ -86,6 +86,30 @@ bool int_extent(const VRect& r, long long* x0, long long* x1, long long* y0, lon
     return true;
 }
 
+// Whether every column's difference to the ROI's left edge mx is exact in
+// doubles: an edge on a grid of 2^-20 below 2^31, with columns below 2^32,
+// leaves the differences 53 bits. Then the local columns of neighbouring
+// columns step by one and a row copies as one block; otherwise rounding can
+// skip or repeat a local column, and each column is taken by the position
+// rule on its own.
+bool exact_column_steps(double mx)
+{
+    const double scaled = std::ldexp(mx, 20);
+    return std::floor(scaled) == scaled;
+}
+
+// The position rule for a column: the local column is the truncated
+// difference x - mx when it lies above -1 and inside the crop's C columns;
+// -1 when it does not.
+long long local_column(long long x, double mx, long long C)
+{
+    const double dc = static_cast<double>(x) - mx;
+    if (!(dc > -1.0 && dc < static_cast<double>(C)))
+        return -1;
+    const long long lc = static_cast<long long>(dc);
+    return lc < C ? lc : -1;
+}
+
 // The size of an image made for a rectangle of w x h (each rounded up), or
 // false with a warning when it is not a number or too large.
 bool ceil_size(double w, double h, unsigned int layers, unsigned int* rows, unsigned int* cols)
@@ -289,6 +313,14 @@ void VCharCompressedArray::read_row(long long y, long long xa, long long xb, uns
         C == 0 || !(std::fabs(mx) < kCoordLimit))
         return;
     const unsigned char* row = crop.inq_data_ptr(static_cast<unsigned int>(static_cast<long long>(dr)), 0, l);
+    if (!exact_column_steps(mx)) {
+        for (long long x = xa; x < xb; ++x) {
+            const long long lc = local_column(x, mx, C);
+            if (lc >= 0)
+                out[x - xa] = row[lc];
+        }
+        return;
+    }
     long long x = std::max(xa, static_cast<long long>(std::ceil(mx)) - 1);
     while (x < xb && static_cast<double>(x) - mx <= -1.0)
         ++x;
@@ -316,6 +348,16 @@ void VCharCompressedArray::write_row(long long y, long long xa, long long xb, un
         C == 0 || !(std::fabs(mx) < kCoordLimit))
         return;
     unsigned char* row = crop.inq_data_ptr(static_cast<unsigned int>(static_cast<long long>(dr)), 0, l);
+    if (!exact_column_steps(mx)) {
+        // Where two columns share a local one, the later one's value stays,
+        // as writing position by position leaves it.
+        for (long long x = xa; x < xb; ++x) {
+            const long long lc = local_column(x, mx, C);
+            if (lc >= 0)
+                row[lc] = in[x - xa];
+        }
+        return;
+    }
     long long x = std::max(xa, static_cast<long long>(std::ceil(mx)) - 1);
     while (x < xb && static_cast<double>(x) - mx <= -1.0)
         ++x;

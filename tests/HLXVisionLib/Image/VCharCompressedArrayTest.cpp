@@ -160,6 +160,52 @@ TEST(VCharCompressedArrayTest, PositionsTruncateTowardZeroAtEachBorder)
     EXPECT_EQ(whole.inq(0, 7, 0), 0);
 }
 
+// A left edge off the 2^-20 grid: the position rule's differences c - x0
+// round, so neighbouring columns need not step by one local column. Every
+// reader follows the rule column by column. The local columns (-1: none)
+// are numpy's float64 np.trunc(np.float64(c) - x0) for c = 0..3 over a
+// crop of 2 columns:
+//   x0 = 2^-53 - 1  (-0.9999999999999999):  [0, -1, -1, -1]
+//   x0 = 1/3        ( 0.33333333333333326): [0, 0, 1, -1]
+TEST(VCharCompressedArrayTest, EdgesOffTheGridReadByThePositionRuleEverywhere)
+{
+    struct Case {
+        double centre_x;
+        int local[4];
+    };
+    const Case cases[] = {{std::ldexp(1.0, -53), {0, -1, -1, -1}}, {1.0 / 3.0 + 1.0, {0, 0, 1, -1}}};
+    Messages quiet;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.centre_x);
+        // Two columns of one row at rows 1 of a 4 x 3 map.
+        const VCharCompressedArray m(image_of(1, 2, 1, {7, 9}), VRect(VPoint2D(k.centre_x, 1.5), 2, 1, 0),
+                                     VRect(4, 3));
+        const VImage image = m.reconstruct_image();
+        const VArray array = m.reconstruct_array();
+        ASSERT_EQ(image.inq_no_cols(), 4u);
+        ASSERT_EQ(array.inq_no_cols(), 4u);
+        const unsigned char crop[2] = {7, 9};
+        for (unsigned int r = 0; r < 3; ++r)
+            for (unsigned int c = 0; c < 4; ++c) {
+                const int want = r == 1 && k.local[c] >= 0 ? crop[k.local[c]] : 0;
+                EXPECT_EQ(m.inq(r, c, 0), want) << r << "," << c;
+                EXPECT_EQ(image.inq(r, c, 0), want) << r << "," << c;
+                EXPECT_EQ(*array.inq_data_ptr(r, c, 0), want) << r << "," << c;
+            }
+        // Growing the box to the whole map copies what each position reads.
+        VCharCompressedArray grown = m;
+        grown.update_bbox_union(VRect(4, 3));
+        for (unsigned int c = 0; c < 4; ++c)
+            EXPECT_EQ(grown.inq(1, c, 0), m.inq(1, c, 0)) << c;
+        // Subtracting a mask of the same box writes back per position: with
+        // nothing to take away the crop stays as it was.
+        VCharCompressedArray same = m;
+        VCharCompressedArray none(image_of(1, 2, 1, {0, 0}), m.inq_roi_bounding_box(), VRect(4, 3));
+        same -= none;
+        EXPECT_TRUE(same == m);
+    }
+}
+
 TEST(VCharCompressedArrayTest, SetWritesOnlyInsideAndWarnsWhenAsked)
 {
     VCharCompressedArray m(image_of(2, 2, 1, {0, 0, 0, 0}), box(2, 2, 2, 2), VRect(6, 6));
