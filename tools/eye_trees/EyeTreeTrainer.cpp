@@ -134,9 +134,10 @@ IrisSamples EyeTreeTrainer::iris_samples(const IrisDetector::ParametersAll& para
 
 void EyeTreeTrainer::grow_orientation_trees(const Samples& samples, const IrisDetector::ParametersOrientation& params,
                                             int count, std::vector<TreeClassifier<unsigned short>>* xs,
-                                            std::vector<TreeClassifier<unsigned short>>* ys) const
+                                            std::vector<TreeClassifier<unsigned short>>* ys,
+                                            const EyeTreeLearner::Settings* trees) const
 {
-    EyeTreeLearner::Settings wide_settings = settings_.trees;
+    EyeTreeLearner::Settings wide_settings = trees ? *trees : settings_.trees;
     wide_settings.no_features = 65535;
     const EyeTreeLearner wide(wide_settings);
     xs->assign(static_cast<std::size_t>(count), TreeClassifier<unsigned short>());

@@ -23,7 +23,10 @@
 // compared the same way (eye_trees --iris-centre-cv, centre and radius
 // trees grown in every fold): learning on the eye's pixels alone the
 // left-out persons' centres came out 0.178 iris radii off on average, on
-// the lid pixels too 0.181, so they learn on the eye's pixels alone. The orientation set reads 8
+// the lid pixels too 0.181, so they learn on the eye's pixels alone. The
+// face-roll trees' size the same way (eye_trees --roll-size-cv): the
+// left-out persons' rolls 9.64 degrees off on average at this size, 10.81
+// at depth 6 with leaves of 64, so it stays. The orientation set reads 8
 // turned crops of every person (dealt out the same way, at least 1 a face;
 // 1 of a detection-only face) at every 6th
 // pixel, and its 16-bit trees are grown the same way on all the features. A run is the same bytes every
@@ -110,10 +113,12 @@ public:
     // the face trains the roll set.
     EyeTreeLearner::Samples orientation_samples(const IrisDetector::ParametersOrientation& params, int i) const;
     // count X and Y pairs of face-roll trees grown on samples as train()
-    // grows them (seeds, settings, leaves rewritten for the stage).
+    // grows them (seeds, settings, leaves rewritten for the stage), or with
+    // the depth and leaf size of `trees` when given.
     void grow_orientation_trees(const EyeTreeLearner::Samples& samples, const IrisDetector::ParametersOrientation& params,
                                 int count, std::vector<TreeClassifier<unsigned short>>* xs,
-                                std::vector<TreeClassifier<unsigned short>>* ys) const;
+                                std::vector<TreeClassifier<unsigned short>>* ys,
+                                const EyeTreeLearner::Settings* trees = nullptr) const;
     // Face i's iris sets (centre offsets, radius, pupil) as train() makes
     // them (its copies, at the same seeds); empty for a detection-only face.
     IrisSamples iris_samples(const IrisDetector::ParametersAll& params, int i, bool radius_beyond_outline,

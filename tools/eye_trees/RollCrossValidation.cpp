@@ -134,6 +134,65 @@ std::vector<RollCrossValidation::Read> RollCrossValidation::s_run(const EyeTreeT
     return reads;
 }
 
+std::vector<RollCrossValidation::Read> RollCrossValidation::s_run_sizes(const EyeTreeTrainer& trainer,
+                                                                        const std::vector<std::string>& persons,
+                                                                        const std::vector<bool>& trains, bool verbose)
+{
+    const IrisDetector::ParametersAll& params = IrisDetector::defaultParameters;
+    const int n = trainer.no_faces();
+    CV_Assert(static_cast<int>(persons.size()) == n && static_cast<int>(trains.size()) == n);
+    std::vector<EyeTreeLearner::Samples> samples(static_cast<std::size_t>(n));
+#pragma omp parallel for schedule(dynamic, 1)
+    for (int i = 0; i < n; ++i)
+        samples[static_cast<std::size_t>(i)] = trainer.orientation_samples(params.orientation, i);
+    std::vector<std::string> order;
+    std::set<std::string> seen;
+    for (int i = 0; i < n; ++i)
+        if (!persons[static_cast<std::size_t>(i)].empty() && seen.insert(persons[static_cast<std::size_t>(i)]).second)
+            order.push_back(persons[static_cast<std::size_t>(i)]);
+    EyeTreeLearner::Settings sizes[2] = {trainer.inq_settings().trees, trainer.inq_settings().trees};
+    sizes[1].max_depth = 6;
+    sizes[1].min_leaf = 64;
+    std::vector<Read> reads;
+    for (const std::string& person : order) {
+        EyeTreeLearner::Samples all;
+        all.width = static_cast<std::size_t>(OrientationSamples::s_no_features(params.orientation));
+        for (int i = 0; i < n; ++i)
+            if (persons[static_cast<std::size_t>(i)] != person && trains[static_cast<std::size_t>(i)]) {
+                const EyeTreeLearner::Samples& s = samples[static_cast<std::size_t>(i)];
+                all.vectors.insert(all.vectors.end(), s.vectors.begin(), s.vectors.end());
+                all.targets.insert(all.targets.end(), s.targets.begin(), s.targets.end());
+                all.second_targets.insert(all.second_targets.end(), s.second_targets.begin(), s.second_targets.end());
+            }
+        for (int variant = 0; variant < 2; ++variant) {
+            IrisDetector::Trees trees;
+            trainer.grow_orientation_trees(all, params.orientation, EyeTreeTrainer::s_no_orientation_trees,
+                                           &trees.orientationX, &trees.orientationY, &sizes[variant]);
+            for (int i = 0; i < n; ++i) {
+                if (persons[static_cast<std::size_t>(i)] != person || trainer.inq_detection_only(i))
+                    continue;
+                const FaceLabels& labels = trainer.inq_labels(i);
+                for (double turn : s_turns) {
+                    const OrientationSamples::Crop crop =
+                        OrientationSamples::s_crop(trainer.inq_face_picture(i), labels, turn * kPi / 180);
+                    const double stage = IrisDetector::easyDetectOrientation(
+                        IrisDetector::SourceImage(crop.bgr, 0, {0}, crop.expected_eye_distance), trees, params,
+                        nullptr);
+                    const double error = std::fabs(s_wrapped_degrees(stage - crop.roll));
+                    reads.push_back({person, variant, error});
+                    if (verbose)
+                        std::printf("eye_trees: roll-size-cv depth %d leaf %d %s face %d turned %+.0f: eye line %.1f, "
+                                    "stage %.1f, error %.1f deg\n",
+                                    sizes[variant].max_depth, sizes[variant].min_leaf, person.c_str(), i, turn,
+                                    s_wrapped_degrees(crop.roll), s_wrapped_degrees(stage), error);
+                }
+            }
+            std::fflush(stdout);
+        }
+    }
+    return reads;
+}
+
 std::string RollCrossValidation::s_table(const Summary& summary)
 {
     std::string out = "person                reads        with      without (mean abs roll error, deg)\n";

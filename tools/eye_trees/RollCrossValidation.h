@@ -62,6 +62,15 @@ public:
     static std::vector<Read> s_run(const EyeTreeTrainer& trainer, const std::vector<std::string>& persons,
                                    const std::vector<bool>& roll, const std::vector<bool>& group, bool verbose);
 
+    // The roll trees' size the same way (eye_trees --roll-size-cv): for
+    // every training person the roll trees are grown without that person on
+    // the faces that train them (trains[i]), once at the trainer's depth and
+    // leaf size (variant 0, "with" in the table) and once at depth 6 with
+    // leaves of 64 (variant 1). The rule, fixed before any figure was seen:
+    // the lower mean wins, on a tie the trainer's size.
+    static std::vector<Read> s_run_sizes(const EyeTreeTrainer& trainer, const std::vector<std::string>& persons,
+                                         const std::vector<bool>& trains, bool verbose);
+
     // The table as text.
     static std::string s_table(const Summary& summary);
 };

@@ -8,7 +8,7 @@
 //
 //   eye_trees <data folder> <face list> <skimage data folder> <opencv html folder>
 //             [<dlib examples folder>] [--draw <folder>] [--roll-cv] [--iris-cv]
-//             [--iris-centre-cv]
+//             [--iris-centre-cv] [--roll-size-cv]
 //
 // The dlib examples folder (libdlib19.1's, where the list's "libdlib19.1"
 // pictures are) defaults to its Debian place. --draw also writes every
@@ -23,7 +23,8 @@
 // writes no tree either: it compares sizes of the iris-radius trees the same
 // way (tools/eye_trees/IrisCrossValidation.h), with the tree files already
 // in the data folder's "eif/" for the other sets; --iris-centre-cv the pixels
-// the iris-centre trees learn on.
+// the iris-centre trees learn on; --roll-size-cv the face-roll trees' size
+// (tools/eye_trees/RollCrossValidation.h).
 //
 // Without the face networks it writes nothing and says so (exit 0); a face
 // list or picture that cannot be read, or a face the networks do not find,
@@ -88,13 +89,14 @@ void draw_labels(const cv::Mat& bgr, const EyeTrees::FaceLabels& labels, const s
 int main(int argc, char** argv)
 {
     std::string dlib_examples = EyeTrees::RealFaceList::s_dlib_examples, draw_folder;
-    bool roll_cv = false, iris_cv = false, iris_centre_cv = false;
+    bool roll_cv = false, iris_cv = false, iris_centre_cv = false, roll_size_cv = false;
     std::vector<char*> args(argv, argv + argc);
     for (std::size_t k = 1; k < args.size();)
         if (std::string(args[k]) == "--roll-cv" || std::string(args[k]) == "--iris-cv" ||
-            std::string(args[k]) == "--iris-centre-cv") {
+            std::string(args[k]) == "--iris-centre-cv" || std::string(args[k]) == "--roll-size-cv") {
             const std::string a = args[k];
-            (a == "--roll-cv" ? roll_cv : a == "--iris-cv" ? iris_cv : iris_centre_cv) = true;
+            (a == "--roll-cv" ? roll_cv : a == "--iris-cv" ? iris_cv : a == "--roll-size-cv" ? roll_size_cv
+                                                                                             : iris_centre_cv) = true;
             args.erase(args.begin() + static_cast<std::ptrdiff_t>(k));
         } else {
             ++k;
@@ -109,7 +111,7 @@ int main(int argc, char** argv)
         dlib_examples = argv[5];
     if (no_args != 5 && no_args != 6) {
         std::fprintf(stderr, "usage: eye_trees <data folder> <face list> <skimage data folder> <opencv html folder> "
-                             "[<dlib examples folder>] [--draw <folder>] [--roll-cv] [--iris-cv] [--iris-centre-cv]\n");
+                             "[<dlib examples folder>] [--draw <folder>] [--roll-cv] [--iris-cv] [--iris-centre-cv] [--roll-size-cv]\n");
         return 2;
     }
     const std::string data_folder = argv[1];
@@ -179,6 +181,16 @@ int main(int argc, char** argv)
         }
     }
     std::printf("eye_trees: %d of 80 small faces labelled\n", trainer.no_faces() - small_faces);
+    if (roll_size_cv) {
+        std::vector<bool> trains(roll.size());
+        for (std::size_t k = 0; k < roll.size(); ++k)
+            trains[k] = roll[k] || dlib[k];
+        const EyeTrees::RollCrossValidation::Summary summary = EyeTrees::RollCrossValidation::s_summarise(
+            EyeTrees::RollCrossValidation::s_run_sizes(trainer, persons, trains, true));
+        std::printf("%s(\"with\": the trainer's tree size; \"without\": depth 6, leaves of 64)\n",
+                    EyeTrees::RollCrossValidation::s_table(summary).c_str());
+        return 0;
+    }
     if (roll_cv) {
         const EyeTrees::RollCrossValidation::Summary summary = EyeTrees::RollCrossValidation::s_summarise(
             EyeTrees::RollCrossValidation::s_run(trainer, persons, roll, dlib, true));
