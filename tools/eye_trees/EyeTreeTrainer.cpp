@@ -111,13 +111,14 @@ EyeTreeLearner::Samples EyeTreeTrainer::orientation_samples(const IrisDetector::
 }
 
 IrisSamples EyeTreeTrainer::iris_samples(const IrisDetector::ParametersAll& params, int i,
-                                         bool radius_beyond_outline, bool centre_beyond_outline) const
+                                         bool radius_beyond_outline, bool centre_beyond_outline, int copies) const
 {
     const Face& f = faces_.at(static_cast<std::size_t>(i));
     IrisSamples out;
     if (f.detection_only)
         return out;
-    for (int c : s_dealt_copies(std::max(1, settings_.no_copies), std::min(2, settings_.no_copies), f.share, f.rank)) {
+    const int no_copies = copies > 0 ? copies : settings_.no_copies;
+    for (int c : s_dealt_copies(std::max(1, no_copies), std::min(2, settings_.no_copies), f.share, f.rank)) {
         const UprightFace face =
             EyeTreeSamples::s_augmented(f.bgr, f.labels, settings_.seed + static_cast<std::uint32_t>(i) * 1009u, c);
         Samples eye, iris;

@@ -23,7 +23,10 @@
 // compared the same way (eye_trees --iris-centre-cv, centre and radius
 // trees grown in every fold): learning on the eye's pixels alone the
 // left-out persons' centres came out 0.178 iris radii off on average, on
-// the lid pixels too 0.181, so they learn on the eye's pixels alone. The
+// the lid pixels too 0.181, so they learn on the eye's pixels alone. Twice as
+// many augmented copies for the iris sets (eye_trees --iris-copies-cv)
+// gave 0.177 radii for the centres but 13.8 % for the radii against 12.2 %,
+// so the iris sets keep the 12 copies. The
 // face-roll trees' size the same way (eye_trees --roll-size-cv): the
 // left-out persons' rolls 9.64 degrees off on average at this size, 10.81
 // at depth 6 with leaves of 64, so it stays. The orientation set reads 8
@@ -121,8 +124,9 @@ public:
                                 const EyeTreeLearner::Settings* trees = nullptr) const;
     // Face i's iris sets (centre offsets, radius, pupil) as train() makes
     // them (its copies, at the same seeds); empty for a detection-only face.
+    // With copies > 0, that many copies a person in place of the settings'.
     IrisSamples iris_samples(const IrisDetector::ParametersAll& params, int i, bool radius_beyond_outline,
-                             bool centre_beyond_outline) const;
+                             bool centre_beyond_outline, int copies = 0) const;
     const Settings& inq_settings() const { return settings_; }
     const cv::Mat& inq_face_picture(int i) const { return faces_.at(static_cast<std::size_t>(i)).bgr; }
     bool inq_detection_only(int i) const { return faces_.at(static_cast<std::size_t>(i)).detection_only; }

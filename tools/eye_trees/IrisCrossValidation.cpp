@@ -119,33 +119,27 @@ std::vector<std::string> persons_in_order(const EyeTreeTrainer& trainer, const s
 
 }  // namespace
 
-std::vector<IrisCrossValidation::Read> IrisCrossValidation::s_run_centre(const EyeTreeTrainer& trainer,
-                                                                         const std::vector<std::string>& persons,
-                                                                         const IrisDetector::Trees& installed,
-                                                                         bool verbose)
+namespace {
+
+// Leave-one-person-out folds of the iris-centre and radius trees grown on
+// each variant's samples (samples[v][i]: face i's), read on the person.
+std::vector<IrisCrossValidation::Read> iris_folds(const EyeTreeTrainer& trainer, const std::vector<std::string>& persons,
+                                                  const IrisDetector::Trees& installed,
+                                                  const std::vector<std::vector<IrisSamples>>& samples,
+                                                  const std::vector<std::string>& names, bool verbose)
 {
     using namespace IrisDetector;
-    const ParametersAll& params = defaultParameters;
     const int n = trainer.no_faces();
-    CV_Assert(static_cast<int>(persons.size()) == n);
-    std::vector<IrisSamples> samples[2];
-    for (int beyond = 0; beyond < 2; ++beyond) {
-        samples[beyond].resize(static_cast<std::size_t>(n));
-#pragma omp parallel for schedule(dynamic, 1)
-        for (int i = 0; i < n; ++i)
-            samples[beyond][static_cast<std::size_t>(i)] =
-                trainer.iris_samples(params, i, EyeTreeTrainer::s_radius_beyond_outline, beyond != 0);
-    }
     const EyeTreeLearner learner(trainer.inq_settings().trees);
     const std::uint32_t seed = trainer.inq_settings().seed;
     const int nt = EyeTreeTrainer::s_no_iris_trees;
-    std::vector<Read> reads;
+    std::vector<IrisCrossValidation::Read> reads;
     for (const std::string& person : persons_in_order(trainer, persons))
-        for (int beyond = 0; beyond < 2; ++beyond) {
+        for (std::size_t v = 0; v < samples.size(); ++v) {
             IrisSamples all;
             for (int i = 0; i < n; ++i)
                 if (persons[static_cast<std::size_t>(i)] != person) {
-                    const IrisSamples& s = samples[beyond][static_cast<std::size_t>(i)];
+                    const IrisSamples& s = samples[v][static_cast<std::size_t>(i)];
                     append_samples(all.dx, s.dx);
                     append_samples(all.dy, s.dy);
                     append_samples(all.radius, s.radius);
@@ -166,10 +160,50 @@ std::vector<IrisCrossValidation::Read> IrisCrossValidation::s_run_centre(const E
                 else
                     trees.irisRadius[k] = learner.grow(all.radius, seed + 700 + u);
             }
-            read_person(trainer, persons, person, trees, beyond, beyond ? "centre beyond the outline" : "centre in the eye",
-                        verbose, &reads);
+            read_person(trainer, persons, person, trees, static_cast<int>(v), names[v].c_str(), verbose, &reads);
         }
     return reads;
+}
+
+}  // namespace
+
+std::vector<IrisCrossValidation::Read> IrisCrossValidation::s_run_centre(const EyeTreeTrainer& trainer,
+                                                                         const std::vector<std::string>& persons,
+                                                                         const IrisDetector::Trees& installed,
+                                                                         bool verbose)
+{
+    const IrisDetector::ParametersAll& params = IrisDetector::defaultParameters;
+    const int n = trainer.no_faces();
+    CV_Assert(static_cast<int>(persons.size()) == n);
+    std::vector<std::vector<IrisSamples>> samples(2, std::vector<IrisSamples>(static_cast<std::size_t>(n)));
+    for (int beyond = 0; beyond < 2; ++beyond) {
+#pragma omp parallel for schedule(dynamic, 1)
+        for (int i = 0; i < n; ++i)
+            samples[static_cast<std::size_t>(beyond)][static_cast<std::size_t>(i)] =
+                trainer.iris_samples(params, i, EyeTreeTrainer::s_radius_beyond_outline, beyond != 0);
+    }
+    return iris_folds(trainer, persons, installed, samples, {"centre in the eye", "centre beyond the outline"}, verbose);
+}
+
+std::vector<IrisCrossValidation::Read> IrisCrossValidation::s_run_copies(const EyeTreeTrainer& trainer,
+                                                                         const std::vector<std::string>& persons,
+                                                                         const IrisDetector::Trees& installed,
+                                                                         bool verbose)
+{
+    const IrisDetector::ParametersAll& params = IrisDetector::defaultParameters;
+    const int n = trainer.no_faces();
+    CV_Assert(static_cast<int>(persons.size()) == n);
+    const int copies[2] = {trainer.inq_settings().no_copies, 2 * trainer.inq_settings().no_copies};
+    std::vector<std::vector<IrisSamples>> samples(2, std::vector<IrisSamples>(static_cast<std::size_t>(n)));
+    for (int v = 0; v < 2; ++v) {
+#pragma omp parallel for schedule(dynamic, 1)
+        for (int i = 0; i < n; ++i)
+            samples[static_cast<std::size_t>(v)][static_cast<std::size_t>(i)] =
+                trainer.iris_samples(params, i, EyeTreeTrainer::s_radius_beyond_outline,
+                                     EyeTreeTrainer::s_centre_beyond_outline, copies[v]);
+    }
+    return iris_folds(trainer, persons, installed, samples,
+                      {std::to_string(copies[0]) + " copies", std::to_string(copies[1]) + " copies"}, verbose);
 }
 
 std::vector<IrisCrossValidation::Read> IrisCrossValidation::s_run(const EyeTreeTrainer& trainer,

@@ -76,6 +76,13 @@ public:
     // persons wins (centre_winner), on a tie the eye's pixels alone.
     static std::vector<Read> s_run_centre(const EyeTreeTrainer& trainer, const std::vector<std::string>& persons,
                                           const IrisDetector::Trees& installed, bool verbose);
+    // The same with the centre and radius trees learning on the trainer's
+    // copies of every person (variant 0) or on twice as many augmented
+    // copies (variant 1, eye_trees --iris-copies-cv). The rule, fixed before
+    // any figure was seen: twice as many win only when they lower the mean
+    // centre error and do not raise the mean radius error.
+    static std::vector<Read> s_run_copies(const EyeTreeTrainer& trainer, const std::vector<std::string>& persons,
+                                          const IrisDetector::Trees& installed, bool verbose);
 
     // The table as text, the variants named by names (s_variant_names: the
     // tree sizes of s_run).

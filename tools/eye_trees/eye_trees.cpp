@@ -8,7 +8,7 @@
 //
 //   eye_trees <data folder> <face list> <skimage data folder> <opencv html folder>
 //             [<dlib examples folder>] [--draw <folder>] [--roll-cv] [--iris-cv]
-//             [--iris-centre-cv] [--roll-size-cv]
+//             [--iris-centre-cv] [--roll-size-cv] [--iris-copies-cv]
 //
 // The dlib examples folder (libdlib19.1's, where the list's "libdlib19.1"
 // pictures are) defaults to its Debian place. --draw also writes every
@@ -23,7 +23,8 @@
 // writes no tree either: it compares sizes of the iris-radius trees the same
 // way (tools/eye_trees/IrisCrossValidation.h), with the tree files already
 // in the data folder's "eif/" for the other sets; --iris-centre-cv the pixels
-// the iris-centre trees learn on; --roll-size-cv the face-roll trees' size
+// the iris-centre trees learn on, --iris-copies-cv how many augmented copies
+// the iris sets learn on; --roll-size-cv the face-roll trees' size
 // (tools/eye_trees/RollCrossValidation.h).
 //
 // Without the face networks it writes nothing and says so (exit 0); a face
@@ -89,14 +90,18 @@ void draw_labels(const cv::Mat& bgr, const EyeTrees::FaceLabels& labels, const s
 int main(int argc, char** argv)
 {
     std::string dlib_examples = EyeTrees::RealFaceList::s_dlib_examples, draw_folder;
-    bool roll_cv = false, iris_cv = false, iris_centre_cv = false, roll_size_cv = false;
+    bool roll_cv = false, iris_cv = false, iris_centre_cv = false, roll_size_cv = false, iris_copies_cv = false;
     std::vector<char*> args(argv, argv + argc);
     for (std::size_t k = 1; k < args.size();)
         if (std::string(args[k]) == "--roll-cv" || std::string(args[k]) == "--iris-cv" ||
-            std::string(args[k]) == "--iris-centre-cv" || std::string(args[k]) == "--roll-size-cv") {
+            std::string(args[k]) == "--iris-centre-cv" || std::string(args[k]) == "--roll-size-cv" ||
+            std::string(args[k]) == "--iris-copies-cv") {
             const std::string a = args[k];
-            (a == "--roll-cv" ? roll_cv : a == "--iris-cv" ? iris_cv : a == "--roll-size-cv" ? roll_size_cv
-                                                                                             : iris_centre_cv) = true;
+            (a == "--roll-cv"          ? roll_cv
+             : a == "--iris-cv"        ? iris_cv
+             : a == "--roll-size-cv"   ? roll_size_cv
+             : a == "--iris-copies-cv" ? iris_copies_cv
+                                       : iris_centre_cv) = true;
             args.erase(args.begin() + static_cast<std::ptrdiff_t>(k));
         } else {
             ++k;
@@ -111,7 +116,7 @@ int main(int argc, char** argv)
         dlib_examples = argv[5];
     if (no_args != 5 && no_args != 6) {
         std::fprintf(stderr, "usage: eye_trees <data folder> <face list> <skimage data folder> <opencv html folder> "
-                             "[<dlib examples folder>] [--draw <folder>] [--roll-cv] [--iris-cv] [--iris-centre-cv] [--roll-size-cv]\n");
+                             "[<dlib examples folder>] [--draw <folder>] [--roll-cv] [--iris-cv] [--iris-centre-cv] [--roll-size-cv] [--iris-copies-cv]\n");
         return 2;
     }
     const std::string data_folder = argv[1];
@@ -197,7 +202,7 @@ int main(int argc, char** argv)
         std::printf("%s", EyeTrees::RollCrossValidation::s_table(summary).c_str());
         return 0;
     }
-    if (iris_cv || iris_centre_cv) {
+    if (iris_cv || iris_centre_cv || iris_copies_cv) {
         IrisDetector::Trees installed;
         if (!installed.loadDefaultTrees(data_folder + "/eif", false, true, false)) {
             std::fprintf(stderr, "eye_trees: --iris-cv reads the installed tree files of %s/eif\n", data_folder.c_str());
@@ -208,10 +213,13 @@ int main(int argc, char** argv)
                           EyeTrees::IrisCrossValidation::s_run(trainer, persons, installed, true),
                           static_cast<int>(EyeTrees::IrisCrossValidation::s_variants.size()))
                     : EyeTrees::IrisCrossValidation::s_summarise(
-                          EyeTrees::IrisCrossValidation::s_run_centre(trainer, persons, installed, true), 2);
+                          iris_copies_cv ? EyeTrees::IrisCrossValidation::s_run_copies(trainer, persons, installed, true)
+                                         : EyeTrees::IrisCrossValidation::s_run_centre(trainer, persons, installed, true),
+                          2);
         const std::vector<std::string> names =
             iris_cv ? EyeTrees::IrisCrossValidation::s_variant_names()
-                    : std::vector<std::string>{"centre in the eye", "centre beyond the outline"};
+            : iris_copies_cv ? std::vector<std::string>{"the trainer's copies", "twice as many"}
+                             : std::vector<std::string>{"centre in the eye", "centre beyond the outline"};
         std::printf("%s", EyeTrees::IrisCrossValidation::s_table(summary, names).c_str());
         return 0;
     }
