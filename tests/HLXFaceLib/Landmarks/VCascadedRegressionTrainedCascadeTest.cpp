@@ -336,21 +336,20 @@ TEST(TrainedLandmarkCascade, HeldOutLfwFacesStayNearPerfectStarts)
     EXPECT_LE(evaluation().lfw.perfect_drift, 0.05);
 }
 
-// Off: started on the targets, the installed cascade moves these faces' points
-// by 0.089, short of 0.05 (the lfw faces: 0.044). Before the refiners
-// (every figure below) faceDetection.png's points move by 0.127 and 0.129
-// (mirrored), face_swapped.jpg's by 0.068 and 0.057. Not from the crop:
-// the points do not depend on the picture's pixel size (the test below),
-// blurring the whole picture before sampling in place of the fine
-// resampling moves the drift by at most 0.013 either way, the colour
+// Started on the targets, the installed cascade moves these faces' points
+// by 0.0497 (the lfw faces: 0.0341). Before the training faces took in the
+// real-face list's photographs it moved them by 0.089, with
+// faceDetection.png's points, before the refiners, moving 0.127 and 0.129
+// (mirrored), face_swapped.jpg's 0.068 and 0.057: 411 of its 423 training
+// faces were lfw's 25-pixel crops enlarged onto a plain grey canvas. Not
+// from the crop: the points do not depend on the picture's pixel size (the
+// test below), blurring the whole picture before sampling in place of the
+// fine resampling moved that drift by at most 0.013 either way, the colour
 // picture in place of the grey one by at most 0.004, and a rectangle that
-// places the targets where the mean shape sits gives 0.127, 0.113, 0.071
-// and 0.059. From the training faces: 411 of the 423 are lfw's 25-pixel
-// crops enlarged onto a plain grey canvas; the same four faces made grey
-// outside a square placed about the eyes as lfw's is drift by 0.067, 0.093,
-// 0.065 and 0.045, and faceDetection.png's drawn detection box, painted
-// out, accounts for 0.022 and 0.028 of its drift.
-TEST(TrainedLandmarkCascade, DISABLED_HeldOutOpenCVFacesStayNearPerfectStarts)
+// places the targets where the mean shape sits gave 0.127, 0.113, 0.071 and
+// 0.059. faceDetection.png's drawn detection box, painted out, accounted
+// for 0.022 and 0.028 of its drift then.
+TEST(TrainedLandmarkCascade, HeldOutOpenCVFacesStayNearPerfectStarts)
 {
     REQUIRE_TRAINED_CASCADE();
     EXPECT_LE(evaluation().opencv.perfect_drift, 0.05);
@@ -433,7 +432,10 @@ TEST(TrainedLandmarkCascade, NoEyeOrMouthRefinerRaisesItsRegionsError)
 }
 
 // Off: on the lfw faces the installed jaw refiner raises its region's error
-// from 0.0719 to 0.0732 (the OpenCV faces: 0.2192 to 0.2101, lowered).
+// from 0.0636 to 0.0644 (the OpenCV faces: 0.1831 to 0.1725, lowered). On
+// the training faces' folds (face_landmark_cascade --choose) it lowers the
+// lfw faces' jaw error a little (0.0729 to 0.0727); it learns from the main
+// cascade's outputs on its own training faces.
 TEST(TrainedLandmarkCascade, DISABLED_TheJawRefinerDoesNotRaiseItsRegionsError)
 {
     REQUIRE_TRAINED_CASCADE();
