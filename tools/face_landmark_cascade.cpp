@@ -12,7 +12,7 @@
 // turned by +-10 degrees, with the multi-view detector's rectangles
 // (VFaceLandmarkHarvest). Held out, never trained on: face_swapped.jpg,
 // faceDetection.png, lfw faces 80-99 and the pictures of dlib's
-// faces/testing.xml (the list holds none).
+// faces/testing.xml.
 //
 //   face_landmark_cascade <data folder> <targets file> <skimage data> <opencv html> <opencv samples>
 //       [<real face list> [<dlib examples folder>]] [--choose] [--folds=n] [--realtrain=0]
@@ -76,6 +76,11 @@ bool held_out(const std::string& name)
 {
     if (name.rfind("face_swapped.jpg", 0) == 0 || name.rfind("faceDetection.png", 0) == 0)
         return true;
+    // The pictures of dlib's faces/testing.xml (libdlib19.1's examples).
+    for (const char* testing : {"2008_002470.jpg", "2008_002506.jpg", "2008_004176.jpg", "2008_007676.jpg",
+                                "2009_004587.jpg"})
+        if (name.find(testing) != std::string::npos)
+            return true;
     const std::string lfw = "lfw_subset_";
     return name.rfind(lfw, 0) == 0 && std::atoi(name.c_str() + lfw.size()) >= 80;
 }
