@@ -3,6 +3,7 @@
 #include "HLXFaceLib/Detection/VFaceDetectorFileCode.h"
 #include "HLXFaceLib/Detection/VFaceVerifierNetwork.h"
 #include "HLXFaceLib/Networks/FaceBoxDetector.h"
+#include "HLXFaceLib/Networks/WholeFactorShrink.h"
 #include "HLXVisionLib/Arrays/VArray.h"
 #include "HLXVisionLib/Base/VException.h"
 #include "HLXVisionLib/Base/VMathFunctions.h"
@@ -646,36 +647,10 @@ FaceBox VMultiViewFaceDLib::refound_box(const VImage& image, const FaceBox& box)
     const unsigned int layers = image.inq_no_layers();
     if (layers != 1 && layers != 3)
         return box;
-    // The cut-out turned by the quarter turns (counterclockwise) that bring
-    // the face nearest upright by the roll found on the whole picture, so
-    // that one upright pass of the network sees it, and the mirror of that:
-    // each made plane by plane from the picture's own planes.
     const cv::Rect part(int(c0), int(r0), int(c1 - c0) + 1, int(r1 - r0) + 1);
     const double w = part.width, h = part.height;
     const int turns = int((std::lround(box.roll / (M_PI / 2.0)) % 4 + 4) % 4);
     const int up_cols = turns % 2 ? part.height : part.width, up_rows = turns % 2 ? part.width : part.height;
-    VImage upright_image(unsigned(up_rows), unsigned(up_cols), layers);
-    VImage mirror_image(unsigned(up_rows), unsigned(up_cols), layers);
-    {
-        const std::vector<cv::Mat> from = image.to_cv_mat_uchar_vec();
-        const std::vector<cv::Mat> upright = upright_image.to_cv_mat_uchar_vec();
-        const std::vector<cv::Mat> mirror = mirror_image.to_cv_mat_uchar_vec();
-        for (unsigned int l = 0; l < layers; ++l) {
-            // The headers are written in place: they already have the size
-            // and type each result has.
-            cv::Mat up = upright[l], mi = mirror[l];
-            const cv::Mat cut = from[l](part);
-            switch (turns) {
-            case 1: cv::rotate(cut, up, cv::ROTATE_90_COUNTERCLOCKWISE); break;
-            case 2: cv::rotate(cut, up, cv::ROTATE_180); break;
-            case 3: cv::rotate(cut, up, cv::ROTATE_90_CLOCKWISE); break;
-            default: cut.copyTo(up); break;
-            }
-            cv::flip(up, mi, 1);
-            if (up.data != upright[l].data || mi.data != mirror[l].data)
-                return box;
-        }
-    }
     // A point of the upright cut-out (pixel k spanning k .. k + 1) back in
     // the picture; mirrored, a point of the mirror.
     auto back = [&](VPoint2D p, bool mirrored) {
@@ -726,8 +701,67 @@ FaceBox VMultiViewFaceDLib::refound_box(const VImage& image, const FaceBox& box)
     std::vector<FaceBox> found, found_mirrored;
     {
         const UprightNetworkScored scored(models->boxes);
-        found = models->boxes.detect(upright_image);
-        found_mirrored = models->boxes.detect(mirror_image);
+        // An upright cut-out the network sees shrunk by a whole factor of 3
+        // or more: the shrunk planes are made straight from the picture's,
+        // without cut-outs at full size. The mirror's shrink is the mirror
+        // of the shrink of the columns at the cut-out's other end (the
+        // network's shrink keeps the first whole blocks; each block's mean
+        // is a sum of its own pixels, in whatever order).
+        const int k = FaceBoxDetector::s_whole_factor(part.size());
+        bool shrunk = false;
+        if (turns == 0 && k >= 3 && !models->boxes.inq_tiles()) {
+            const cv::Size kept(part.width / k * k, part.height / k * k);
+            const cv::Rect first(part.tl(), kept);
+            const cv::Rect last(part.x + part.width - kept.width, part.y, kept.width, kept.height);
+            const std::vector<cv::Mat> from = image.to_cv_mat_uchar_vec();
+            bool own = from.size() >= layers;
+            for (unsigned int l = 0; l < layers && own; ++l)
+                own = WholeFactorShrink::s_inq_own_path(from[l](first), k) &&
+                      WholeFactorShrink::s_inq_own_path(from[l](last), k);
+            if (own) {
+                std::vector<cv::Mat> up_planes, mirror_planes;
+                for (unsigned int l = 0; l < layers; ++l) {
+                    up_planes.push_back(WholeFactorShrink::s_shrink(from[l](first), k));
+                    cv::Mat m;
+                    cv::flip(WholeFactorShrink::s_shrink(from[l](last), k), m, 1);
+                    mirror_planes.push_back(m);
+                }
+                found = models->boxes.detect_shrunk(up_planes, k, part.size());
+                found_mirrored = models->boxes.detect_shrunk(mirror_planes, k, part.size());
+                shrunk = true;
+            }
+        }
+        if (!shrunk) {
+            // The cut-out turned by the quarter turns (counterclockwise) that
+            // bring the face nearest upright by the roll found on the whole
+            // picture, so that one upright pass of the network sees it, and
+            // the mirror of that: each made plane by plane from the
+            // picture's own planes.
+            VImage upright_image(unsigned(up_rows), unsigned(up_cols), layers);
+            VImage mirror_image(unsigned(up_rows), unsigned(up_cols), layers);
+            {
+                const std::vector<cv::Mat> from = image.to_cv_mat_uchar_vec();
+                const std::vector<cv::Mat> upright = upright_image.to_cv_mat_uchar_vec();
+                const std::vector<cv::Mat> mirror = mirror_image.to_cv_mat_uchar_vec();
+                for (unsigned int l = 0; l < layers; ++l) {
+                    // The headers are written in place: they already have
+                    // the size and type each result has.
+                    cv::Mat up = upright[l], mi = mirror[l];
+                    const cv::Mat cut = from[l](part);
+                    switch (turns) {
+                    case 1: cv::rotate(cut, up, cv::ROTATE_90_COUNTERCLOCKWISE); break;
+                    case 2: cv::rotate(cut, up, cv::ROTATE_180); break;
+                    case 3: cv::rotate(cut, up, cv::ROTATE_90_CLOCKWISE); break;
+                    default: cut.copyTo(up); break;
+                    }
+                    cv::flip(up, mi, 1);
+                    if (up.data != upright[l].data || mi.data != mirror[l].data)
+                        return box;
+                }
+            }
+            found = models->boxes.detect(upright_image);
+            found_mirrored = models->boxes.detect(mirror_image);
+        }
     }
     const FaceBox* seen = nearest(found, false);
     const FaceBox* mirrored = nearest(found_mirrored, true);

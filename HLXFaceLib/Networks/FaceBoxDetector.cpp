@@ -436,65 +436,103 @@ std::vector<FaceBox> FaceBoxDetector::detect_locked(const VImage& picture)
 
     // Each turn's faces of every region, with the turn that found them.
     std::vector<std::pair<FaceBox, int>> candidates;
-    const int turns = any_roll ? 4 : 1;
     for (cv::Rect region : regions) {
         // A region more than twice the input's side is first shrunk by the
         // whole factor k, which OpenCV's area resampling does fast; it
         // gives up its last (at most k - 1) columns and rows for that.
-        int k = std::max(region.width, region.height) / s_input_size;
-        if (std::min(region.width, region.height) < k)
-            k = 1;
+        const int k = s_whole_factor(region.size());
         if (k >= 2) {
             region.width = region.width / k * k;
             region.height = region.height / k * k;
         }
-        View view;
-        view.region = region;
-        const double s = double(s_input_size) / std::max(region.width, region.height);
-        const int w = std::max(1, std::min(s_input_size, int(std::lround(region.width * s))));
-        const int h = std::max(1, std::min(s_input_size, int(std::lround(region.height * s))));
-        view.sx = double(w) / region.width;
-        view.sy = double(h) / region.height;
-        view.ox = (s_input_size - w) / 2;
-        view.oy = (s_input_size - h) / 2;
-        std::vector<cv::Mat> scaled(3);
+        std::vector<cv::Mat> parts;
         for (size_t l = 0; l < planes.size() && l < 3; ++l) {
             cv::Mat part = planes[l](region);
             if (k >= 2)
                 WholeFactorShrink::s_shrink(part, k, part);
-            cv::resize(part, scaled[l], cv::Size(w, h), 0, 0, s < 1.0 ? cv::INTER_AREA : cv::INTER_LINEAR);
+            parts.push_back(part);
         }
-        for (size_t l = planes.size(); l < 3; ++l)
-            scaled[l] = scaled[0];
-        cv::Mat square(s_input_size, s_input_size, CV_8UC3, cv::Scalar::all(0));
-        cv::Mat inside = square(cv::Rect(int(view.ox), int(view.oy), w, h));
-        cv::merge(scaled, inside);
-        std::array<std::vector<FaceBox>, 4> found;
-        const auto pass = [&](int q, FaceNetworkGraph& network) {
-            View turned = view;
-            turned.quarter_turns = q;
-            found[size_t(q)] = detect_view(square, turned, network);
-        };
-        if (turns > 1 && turns_side_by_side()) {
-            // Each pass computes as on the caller's team.
-            const int team = cv::getNumThreads();
-            VOpenCVThreadBackend::s_parallel_for(
-                cv::Range(0, turns),
-                [&](const cv::Range& r) {
-                    const VOpenCVThreadBackend::OneThreadAsTeam as_team(team);
-                    for (int q = r.start; q < r.end; ++q)
-                        pass(q, q == 0 ? graph : turn_graphs[size_t(q - 1)]);
-                },
-                turns);
-        } else {
-            for (int q = 0; q < turns; ++q)
-                pass(q, graph);
-        }
-        for (int q = 0; q < turns; ++q)
-            for (const FaceBox& f : found[size_t(q)])
-                candidates.emplace_back(f, q);
+        add_candidates(parts, region, &candidates);
     }
+    return scored_faces(picture, candidates);
+}
 
+int FaceBoxDetector::s_whole_factor(const cv::Size& size)
+{
+    const int k = std::max(size.width, size.height) / s_input_size;
+    return std::min(size.width, size.height) < k ? 1 : std::max(1, k);
+}
+
+std::vector<FaceBox> FaceBoxDetector::detect_shrunk(const std::vector<cv::Mat>& shrunk, int factor,
+                                                    const cv::Size& full_size)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    const int k = s_whole_factor(full_size);
+    bool usable = factor == k && k >= 2 && (shrunk.size() == 1 || shrunk.size() == 3) && bool(scorer);
+    for (const cv::Mat& m : shrunk)
+        usable = usable && m.type() == CV_8UC1 && m.cols == full_size.width / k && m.rows == full_size.height / k;
+    if (!usable) {
+        VWarn("FaceBoxDetector::detect_shrunk -- the planes are not the picture shrunk by its whole factor, or no "
+              "scorer is set\n");
+        return {};
+    }
+    if (!graph.load(data_folder))
+        return {};
+    std::vector<std::pair<FaceBox, int>> candidates;
+    add_candidates(shrunk, cv::Rect(0, 0, full_size.width / k * k, full_size.height / k * k), &candidates);
+    return scored_faces(VImage(), candidates);
+}
+
+void FaceBoxDetector::add_candidates(const std::vector<cv::Mat>& parts, const cv::Rect& region,
+                                     std::vector<std::pair<FaceBox, int>>* candidates)
+{
+    const int turns = any_roll ? 4 : 1;
+    View view;
+    view.region = region;
+    const double s = double(s_input_size) / std::max(region.width, region.height);
+    const int w = std::max(1, std::min(s_input_size, int(std::lround(region.width * s))));
+    const int h = std::max(1, std::min(s_input_size, int(std::lround(region.height * s))));
+    view.sx = double(w) / region.width;
+    view.sy = double(h) / region.height;
+    view.ox = (s_input_size - w) / 2;
+    view.oy = (s_input_size - h) / 2;
+    std::vector<cv::Mat> scaled(3);
+    for (size_t l = 0; l < parts.size() && l < 3; ++l)
+        cv::resize(parts[l], scaled[l], cv::Size(w, h), 0, 0, s < 1.0 ? cv::INTER_AREA : cv::INTER_LINEAR);
+    for (size_t l = parts.size(); l < 3; ++l)
+        scaled[l] = scaled[0];
+    cv::Mat square(s_input_size, s_input_size, CV_8UC3, cv::Scalar::all(0));
+    cv::Mat inside = square(cv::Rect(int(view.ox), int(view.oy), w, h));
+    cv::merge(scaled, inside);
+    std::array<std::vector<FaceBox>, 4> found;
+    const auto pass = [&](int q, FaceNetworkGraph& network) {
+        View turned = view;
+        turned.quarter_turns = q;
+        found[size_t(q)] = detect_view(square, turned, network);
+    };
+    if (turns > 1 && turns_side_by_side()) {
+        // Each pass computes as on the caller's team.
+        const int team = cv::getNumThreads();
+        VOpenCVThreadBackend::s_parallel_for(
+            cv::Range(0, turns),
+            [&](const cv::Range& r) {
+                const VOpenCVThreadBackend::OneThreadAsTeam as_team(team);
+                for (int q = r.start; q < r.end; ++q)
+                    pass(q, q == 0 ? graph : turn_graphs[size_t(q - 1)]);
+            },
+            turns);
+    } else {
+        for (int q = 0; q < turns; ++q)
+            pass(q, graph);
+    }
+    for (int q = 0; q < turns; ++q)
+        for (const FaceBox& f : found[size_t(q)])
+            candidates->emplace_back(f, q);
+}
+
+std::vector<FaceBox> FaceBoxDetector::scored_faces(const VImage& picture,
+                                                   std::vector<std::pair<FaceBox, int>>& candidates)
+{
     // Clusters by overlap, seeded by the best remaining candidate; each
     // cluster keeps the best candidate of each turn for the scorer.
     std::stable_sort(candidates.begin(), candidates.end(),

@@ -61,6 +61,7 @@
 #include <array>
 #include <functional>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace HLXVisionLib {
@@ -125,6 +126,19 @@ public:
     // for an empty picture or when the graph is not installed. One- and
     // three-layer pictures are taken (grey is spread to RGB).
     std::vector<FaceBox> detect(const HLXVisionLib::VImage& picture);
+    // The faces detect gives for a picture of full_size (tiles aside), from
+    // its planes as detect shrinks them: each (one, or red, green and blue)
+    // the first (full_size / factor * factor) columns and rows shrunk by
+    // WholeFactorShrink, factor being s_whole_factor(full_size), at least 2.
+    // The full picture is not at hand, so the scorer that is set scores the
+    // candidates, given an empty picture (s_network_scorer needs none); none
+    // set, or planes of other sizes: no faces, with a warning.
+    std::vector<FaceBox> detect_shrunk(const std::vector<cv::Mat>& shrunk_planes, int factor,
+                                       const cv::Size& full_size);
+    // The whole factor by which detect first shrinks a picture (or tile) of
+    // that size: its long side over the input's, 1 when that leaves no
+    // pixel of the short side or is under 1.
+    static int s_whole_factor(const cv::Size& size);
 
     // --- The steps, for tests and benchmarks ---------------------------------
     // The graph's raw outputs of one normalised input blob {1, 256, 256, 3}:
@@ -147,6 +161,13 @@ private:
     // loading them the first time a team is there).
     bool turns_side_by_side();
     std::vector<FaceBox> detect_locked(const HLXVisionLib::VImage& picture);
+    // The turned passes' faces of a region (given as its planes, shrunk as
+    // detect shrinks them), with their turns.
+    void add_candidates(const std::vector<cv::Mat>& parts, const cv::Rect& region,
+                        std::vector<std::pair<FaceBox, int>>* candidates);
+    // The candidates clustered, scored and the winners kept, best first.
+    std::vector<FaceBox> scored_faces(const HLXVisionLib::VImage& picture,
+                                      std::vector<std::pair<FaceBox, int>>& candidates);
     // Whether the face mesh is loaded (trying it the first time).
     bool mesh_ready();
     double mesh_score(const HLXVisionLib::VImage& picture, const FaceBox& box, double* roll,

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using HLXFaceLib::FaceBox;
@@ -368,3 +369,70 @@ TEST(VMultiViewFaceDLibSmallFaces, SmallFacesAreFiledAsCutOutsMadeWithOpenCVFile
     EXPECT_GE(small_faces, 6);
 }
 
+
+// On a large canvas the upright cut-out about a small face is one the
+// network sees shrunk by a whole factor of 3 or more: the filing is still
+// that of OpenCV's cut-out and mirror, in colour, grey and on the canvas's
+// mirror (faces at different distances from the cut-outs' ends).
+TEST(VMultiViewFaceDLibSmallFaces, UprightCutOutsOfLargeCanvasesAreFiledAsOpenCVsAre)
+{
+    REQUIRE_FACE_BOXES();
+    const int cols = 4801, rows = 3602;
+    const double input_scale = double(FaceBoxDetector::s_input_size) / std::max(cols, rows);
+    const Placement faces[] = {{"astronaut.png", 22.0, 0.5, 0.5}, {"messi5.jpg", 20.0, 0.23, 0.7},
+                               {"faceDetection.png", 18.0, 0.8, 0.3}, {"astronaut.png", 18.0, 0.2, 0.25}};
+    cv::Mat canvas(rows, cols, CV_8UC3, cv::Scalar(110, 120, 130));
+    for (const Placement& p : faces) {
+        const facemarks::MarkedFace m = facemarks::marked_face(p.file);
+        ASSERT_EQ(m.file, p.file) << "face_marks.json";
+        const std::string path = facemarks::picture_path(m.file, m.package);
+        KYTEST_REQUIRE(!path.empty(), "no " << m.file);
+        const cv::Mat bgr = cv::imread(path, cv::IMREAD_COLOR);
+        ASSERT_FALSE(bgr.empty()) << path;
+        const double iod = m.iod();
+        const VPoint2D centre = marked_centre(m);
+        const double scale = p.input_width / (2.0 * iod * input_scale);
+        cv::Mat scaled;
+        cv::resize(bgr, scaled, cv::Size(), scale, scale, scale < 1.0 ? cv::INTER_AREA : cv::INTER_LINEAR);
+        const int ox = int(std::lround(p.x * cols - centre.x * scale)), oy = int(std::lround(p.y * rows - centre.y * scale));
+        const cv::Rect inside = cv::Rect(ox, oy, scaled.cols, scaled.rows) & cv::Rect(0, 0, cols, rows);
+        scaled(inside - cv::Point(ox, oy)).copyTo(canvas(inside));
+    }
+    cv::Mat mirrored;
+    cv::flip(canvas, mirrored, 1);
+    int small_faces = 0, shrunk_cut_outs = 0;
+    for (const auto& [name, bgr, grey] : {std::make_tuple("colour", canvas, false), std::make_tuple("grey", canvas, true),
+                                          std::make_tuple("mirrored", mirrored, false)}) {
+        SCOPED_TRACE(name);
+        cv::Mat picture_bytes;
+        cv::cvtColor(bgr, picture_bytes, grey ? cv::COLOR_BGR2GRAY : cv::COLOR_BGR2RGB);
+        const VImage picture(picture_bytes, false);
+        plain_boxes().set_any_roll(true);
+        std::vector<dlib::rect_detection> expected;
+        for (const FaceBox& b : plain_boxes().detect(picture)) {
+            const bool small = b.width * input_scale < VMultiViewFaceDLib::s_small_box_input_width;
+            std::printf("[ figure   ] %s: a face at (%.0f, %.0f), %.1f px of the input\n", name, b.centre_x, b.centre_y,
+                        b.width * input_scale);
+            if (small) {
+                ++small_faces;
+                const double side = VMultiViewFaceDLib::s_small_box_cut_out * std::max(b.width, b.height);
+                shrunk_cut_outs += FaceBoxDetector::s_whole_factor(cv::Size(int(side), int(side))) >= 3 ? 1 : 0;
+            }
+            const int component = VMultiViewFaceDLib::s_box_component(small ? filed_by_opencv(picture_bytes, b) : b);
+            if (b.inq_is_empty() || component < 0)
+                continue;
+            expected.push_back(dlib::rect_detection{
+                VMultiViewFaceDLib::s_box_score_gain * (b.score - VMultiViewFaceDLib::s_box_score_even),
+                static_cast<unsigned long>(component), dlib::rectangle()});
+        }
+        const std::vector<dlib::rect_detection> filed = shared_detector().inq_face_box_detections(picture);
+        ASSERT_EQ(filed.size(), expected.size());
+        for (std::size_t i = 0; i < filed.size(); ++i) {
+            EXPECT_EQ(component_name(int(filed[i].weight_index)), component_name(int(expected[i].weight_index))) << i;
+            EXPECT_EQ(filed[i].detection_confidence, expected[i].detection_confidence) << i;
+        }
+    }
+    std::printf("[ figure   ] %d small faces on the large canvases, %d of them cut out shrunk by 3 or more\n",
+                small_faces, shrunk_cut_outs);
+    EXPECT_GE(shrunk_cut_outs, 6);
+}

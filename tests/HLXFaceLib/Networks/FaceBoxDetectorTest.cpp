@@ -891,6 +891,80 @@ TEST(FaceBoxDetectorTest, TheSameAnswersAsThePlainPath)
     }
 }
 
+// Planes shrunk beforehand by OpenCV's area resampling (the first whole
+// blocks of the picture's columns and rows) give the faces of the picture;
+// a mirror's, the mirror of the shrink of the other end's columns (what the
+// small-face refiling relies on). Enlarged astronaut regions of sizes the
+// factor divides and does not, colour and grey, any roll and upright.
+TEST(FaceBoxDetectorTest, ShrunkPlanesGiveThePicturesFaces)
+{
+    REQUIRE_FACE_BOX_NETWORK();
+    const std::string path = visiontest::skimage_sample("astronaut.png");
+    REQUIRE_SAMPLE(path);
+    cv::Mat rgb;
+    cv::cvtColor(cv::imread(path), rgb, cv::COLOR_BGR2RGB);
+    FaceBoxDetector detector{VString(kytest::data_dir())};
+    detector.set_face_scorer(FaceBoxDetector::s_network_scorer());
+    struct Case
+    {
+        const char* what;
+        cv::Size size;
+        bool grey;
+    };
+    const Case cases[] = {{"2400 x 1800", {2400, 1800}, false},
+                          {"2405 x 1811", {2405, 1811}, false},
+                          {"grey 2405 x 1811", {2405, 1811}, true},
+                          {"1283 x 1000", {1283, 1000}, false}};
+    int faces = 0;
+    for (const Case& c : cases) {
+        cv::Mat picture;
+        cv::resize(rgb(cv::Rect(100, 0, 300, 225)), picture, c.size, 0, 0, cv::INTER_LINEAR);
+        if (c.grey)
+            cv::cvtColor(picture, picture, cv::COLOR_RGB2GRAY);
+        const int k = FaceBoxDetector::s_whole_factor(c.size);
+        ASSERT_GE(k, 3) << c.what;
+        const cv::Size kept(c.size.width / k * k, c.size.height / k * k);
+        std::vector<cv::Mat> planes, first, last;
+        cv::split(picture, planes);
+        for (const cv::Mat& plane : planes) {
+            cv::Mat a, b;
+            cv::resize(plane(cv::Rect(cv::Point(0, 0), kept)), a, cv::Size(kept.width / k, kept.height / k), 0, 0,
+                       cv::INTER_AREA);
+            cv::resize(plane(cv::Rect(cv::Point(c.size.width - kept.width, 0), kept)), b,
+                       cv::Size(kept.width / k, kept.height / k), 0, 0, cv::INTER_AREA);
+            cv::flip(b, b, 1);
+            first.push_back(a);
+            last.push_back(b);
+        }
+        cv::Mat mirror;
+        cv::flip(picture, mirror, 1);
+        for (bool any_roll : {true, false}) {
+            const std::string label = std::string(c.what) + (any_roll ? ", any roll" : ", upright");
+            detector.set_any_roll(any_roll);
+            const std::vector<FaceBox> found = detector.detect(VImage(picture, false));
+            faces += int(found.size());
+            expect_same_faces(detector.detect_shrunk(first, k, c.size), found, label);
+            expect_same_faces(detector.detect_shrunk(last, k, c.size), detector.detect(VImage(mirror, false)),
+                              label + ", mirrored");
+        }
+    }
+    detector.set_any_roll(true);
+    EXPECT_GT(faces, 0);
+    // Refused, with a warning each: another factor, planes of another size,
+    // two planes, and no scorer set (the face mesh needs the picture).
+    const cv::Size size(2400, 1800);
+    const std::vector<cv::Mat> grey_plane{cv::Mat(200, 266, CV_8UC1, cv::Scalar(90))};
+    const std::vector<cv::Mat> two{grey_plane[0], grey_plane[0]};
+    const std::vector<cv::Mat> wrong{cv::Mat(200, 265, CV_8UC1, cv::Scalar(90))};
+    facepictures::WarningTexts warnings;
+    EXPECT_TRUE(detector.detect_shrunk(grey_plane, 8, size).empty());
+    EXPECT_TRUE(detector.detect_shrunk(wrong, 9, size).empty());
+    EXPECT_TRUE(detector.detect_shrunk(two, 9, size).empty());
+    detector.set_face_scorer({});
+    EXPECT_TRUE(detector.detect_shrunk(grey_plane, 9, size).empty());
+    EXPECT_EQ(warnings.count_containing("not the picture shrunk by its whole factor"), 4);
+}
+
 // The five heads are found on one thread and on the process's team, one
 // face inside each; the two answers differ at most by dnn's last bits
 // (a mesh point moves by about 0.002 px, an eye roll by 2e-5).
