@@ -93,7 +93,9 @@ inline void fuzz_mask_streams_one(const uint8_t* bytes, size_t size)
                 const HLXVisionLib::VArray full = mask.reconstruct_array();
                 const VImage map = mask.reconstruct_image();
                 check(full.inq_no_elements() == 0 || full.inq_no_layers() == layers);
-                if (elements <= (1u << 16))
+                // A map of no columns has no position to compare, however
+                // many rows a width under one pixel and a great height give.
+                if (elements <= (1u << 16) && full.inq_no_cols() > 0)
                     for (unsigned int l = 0; l < mask.inq_no_layers(); ++l)
                         for (unsigned int r = 0; r < full.inq_no_rows(); ++r)
                             for (unsigned int c = 0; c < full.inq_no_cols(); ++c) {
