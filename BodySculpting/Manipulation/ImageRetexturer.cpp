@@ -19,6 +19,7 @@
 #include "ZLibrary/Core/ZDataPath.h"
 #include "ZLibrary/Core/ZFileLocation.h"
 #include "ZLibrary/Core/ZLibCompress.h"
+#include "ZLibrary/Core/ZLargePages.h"
 #include "ZLibrary/Core/ZRStream.h"
 #include "ZLibrary/Core/ZUString.h"
 #include "ZLibrary/Core/ZWStream.h"
@@ -1225,6 +1226,7 @@ public:
         } else {
             own.reset(new unsigned char[n]);
             bytes = own.get();
+            ZLargePages::advise(bytes, n);
         }
     }
     unsigned char* bytes = nullptr;

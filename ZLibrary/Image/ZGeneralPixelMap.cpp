@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "ZLibrary/Core/ZLargePages.h"
 #include "ZLibrary/Core/ZProgramErrorOutput.h"
 #include "ZLibrary/Image/ZGeneralPixelMap_internal.h"
 #include "ZLibrary/Image/ZPixelMap.h"
@@ -63,7 +64,11 @@ int packed_row_bytes(int width, int bpp)
 unsigned char* allocate(int height, int bytes_per_row)
 {
     std::size_t n = std::size_t(height) * std::size_t(bytes_per_row);
-    return new unsigned char[n];
+    unsigned char* p = new unsigned char[n];
+    // Fresh photograph-sized maps are written through once: large pages
+    // spare a page fault per 4 KB.
+    ZLargePages::advise(p, n);
+    return p;
 }
 
 // ---- Row conversions -------------------------------------------------------
