@@ -7,6 +7,7 @@
 #include "HLXVisionLib/Base/VString.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Geometry/VRect.h"
+#include "HLXVisionLib/Image/VImageBufferCache.h"
 #include "HLXVisionLib/InputOutput/VFile.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "ZLibrary/Image/ZPixelMap.h"
@@ -82,6 +83,7 @@ VImage::VImage(const VImage& other) : VImage()
 VImage::VImage(VImage&& other) noexcept : VImage()
 {
     std::swap(data, other.data);
+    std::swap(buffer_bytes, other.buffer_bytes);
     std::swap(dims, other.dims);
     std::swap(count, other.count);
     std::swap(color_type, other.color_type);
@@ -150,7 +152,7 @@ VImage::VImage(const VRect& rect) : VImage()
 
 VImage::~VImage()
 {
-    delete[] data;
+    VImageBufferCache::give_back(data, buffer_bytes);
     data = nullptr;
 }
 
@@ -166,12 +168,14 @@ VImage& VImage::operator=(const VImage& other)
 VImage& VImage::operator=(VImage&& other) noexcept
 {
     if (this != &other) {
-        delete[] data;
+        VImageBufferCache::give_back(data, buffer_bytes);
         data = other.data;
+        buffer_bytes = other.buffer_bytes;
         dims = other.dims;
         count = other.count;
         color_type = other.color_type;
         other.data = nullptr;
+        other.buffer_bytes = 0;
         other.dims = {0, 0, 0};
         other.count = 0;
         other.color_type = COLOR_NOT_SET;
@@ -252,15 +256,38 @@ bool VImage::ones(unsigned int rows, unsigned int cols, unsigned int layers)
 bool VImage::create_memory(int n)
 {
     delete_memory();
-    if (n > 0)
+    if (n > 0) {
         data = new unsigned char[static_cast<size_t>(n)];
+        buffer_bytes = static_cast<size_t>(n);
+    }
     return n <= 0 || data != nullptr;
+}
+
+bool VImage::create_for_overwrite(unsigned int rows, unsigned int cols, unsigned int layers)
+{
+    long long n = 0;
+    if (!element_count(rows, cols, layers, &n)) {
+        VWarn("VImage::create_for_overwrite -- image of %u x %u x %u is too large\n", rows, cols, layers);
+        clear();
+        return false;
+    }
+    if (n != count) {
+        clear();
+        if (n > 0) {
+            data = VImageBufferCache::take(static_cast<size_t>(n));
+            buffer_bytes = static_cast<size_t>(n);
+            count = static_cast<int>(n);
+        }
+    }
+    // The element count is n now: create only sets the shape.
+    return create(rows, cols, layers);
 }
 
 void VImage::delete_memory()
 {
-    delete[] data;
+    VImageBufferCache::give_back(data, buffer_bytes);
     data = nullptr;
+    buffer_bytes = 0;
 }
 
 void VImage::clear()

@@ -100,6 +100,11 @@ public:
     // left to the caller. True when memory was obtained.
     bool create_memory(int n) override;
     void delete_memory() override;
+    // create(rows, cols, layers) for a caller that then writes every
+    // element: the buffer may be one a photograph-sized image let go of
+    // (VImageBufferCache), holding that picture's bytes. Keeps the colour
+    // type as create does; a size an image cannot hold warns and empties it.
+    bool create_for_overwrite(unsigned int rows, unsigned int cols, unsigned int layers);
     // The empty state: no buffer, dimensions 0, 0, 0, colour type 0.
     void clear() override;
     // from_cv_mat(mat, true).
@@ -496,6 +501,8 @@ private:
     bool make_zeros(unsigned int rows, unsigned int cols, unsigned int layers, const char* who);
 
     unsigned char* data = nullptr;
+    // The bytes data was made with (the buffer cache's block size).
+    size_t buffer_bytes = 0;
     unsigned int color_type = COLOR_NOT_SET;
 };
 

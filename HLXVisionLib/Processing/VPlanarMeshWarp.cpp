@@ -265,7 +265,8 @@ void VPlanarMeshWarp::warp(const VImage& source, const VMesh& mesh, const VPoint
         return;
     }
     VImage& result = *out;
-    if (!result.create(static_cast<unsigned int>(rows), static_cast<unsigned int>(cols), layers)) {
+    // Every byte is written below (each band clears its rows first).
+    if (!result.create_for_overwrite(static_cast<unsigned int>(rows), static_cast<unsigned int>(cols), layers)) {
         result = VImage();
         return;
     }

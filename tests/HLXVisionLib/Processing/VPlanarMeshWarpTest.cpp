@@ -7,6 +7,7 @@
 
 #include "HLXVisionLib/Geometry/VImageMeshes.h"
 #include "HLXVisionLib/Geometry/VMesh.h"
+#include "HLXVisionLib/Image/VImageBufferCache.h"
 #include "HLXVisionLib/Processing/VWarpImage.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
@@ -343,4 +344,46 @@ TEST(VPlanarMeshWarp, SpansEndingBesideOtherPixelsLeaveThemAlone)
                 << threads << " threads: " << differing_pixels(ours, expected) << " pixels differ";
         }
     }
+}
+
+// A photograph-sized warp drawn into a new image takes the buffer the last
+// image of its size let go of (a picture of other bytes, here 0x5A where the
+// mesh leaves the frame uncovered, which must come out 0): the bytes are the
+// colour-map warp's all the same.
+TEST(VPlanarMeshWarp, ANewLargeImageMadeFromAnOldOnesBufferGetsTheSameBytes)
+{
+    std::mt19937 rng(43);
+    std::uniform_int_distribution<int> byte(0, 255);
+    const unsigned rows = 1700, cols = 1800;
+    ASSERT_GE(size_t(rows) * cols * 3, VImageBufferCache::min_bytes);
+    VImage noise(rows, cols, 3);
+    for (unsigned i = 0; i < noise.inq_no_elements(); ++i)
+        *noise.inq_data_ptr(i) = static_cast<unsigned char>(byte(rng));
+    VImageMeshes m;
+    m.create_meshes(noise.inq_rect(), VPoint2DVec());
+    VPoint2DVec moved = m.inq_mesh_points_before();
+    for (unsigned i = 0; i < moved.inq_no_points(); ++i)
+        moved[i] = VPoint2D(moved[i].x * 0.9 + 60 + 9 * std::sin(moved[i].y / 70),
+                            moved[i].y * 0.85 + 50 + 8 * std::cos(moved[i].x / 90));
+    ASSERT_TRUE(m.set_mesh_points_after(moved));
+    const VImage expected =
+        VWarpImage::non_linear_warp(noise, m.inq_mesh_before(), m.inq_mesh_points_final(), noise.inq_rect());
+    ASSERT_FALSE(expected.inq_is_empty());
+    ASSERT_LT(expected.inq_no_non_zeros(), expected.inq_no_elements() * 19 / 20) << "the frame's border is uncovered";
+
+    for (int threads : {1, 4}) {
+        Threads team(threads);
+        VImageBufferCache::release_all();
+        const unsigned char* old_buffer = nullptr;
+        {
+            VImage old(rows, cols, 3);
+            std::memset(old.inq_data_ptr(), 0x5A, old.inq_no_elements());
+            old_buffer = old.inq_data_ptr();
+        }
+        const VImage ours = m.warp_image(noise);
+        EXPECT_EQ(ours.inq_data_ptr(), old_buffer) << "the warp did not take the kept buffer";
+        EXPECT_TRUE(same_bytes(ours, expected))
+            << threads << " threads: " << differing_pixels(ours, expected) << " pixels differ";
+    }
+    VImageBufferCache::release_all();
 }
