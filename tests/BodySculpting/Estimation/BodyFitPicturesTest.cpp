@@ -23,6 +23,8 @@
 // missing networks fail).
 #include "BodySculpting/Estimation/BodyModelEstimator.h"
 
+#include "BodySculpting/Curves/BodyCurveSet.h"
+
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Project/BodyModelProject.h"
 #include "BodySculpting/Project/ImageData.h"
@@ -188,8 +190,24 @@ double outline_iou(const BodyModel& person, const MarkedPerson& marked, unsigned
     return either > 0 ? both / either : 0.0;
 }
 
+// A closed contour as a WKT polygon.
+void write_wkt_polygon(std::ostream& out, const HLXVisionLib::VContour& c)
+{
+    out << "POLYGON ((";
+    for (unsigned i = 0; i <= c.inq_no_points(); ++i) {
+        const VPoint2D& p = c.inq_point(i % c.inq_no_points());
+        out << (i ? ", " : "") << p.x << " " << p.y;
+    }
+    out << "))";
+}
+
 // The full body polygon judged by Shapely: simple, of some area, holding
-// the fitted shoulders and hips.
+// the fitted shoulders and hips. Each curve set's bone and middle-joint
+// polygons, as the fitted curves give them (not grown by a pixel), are
+// simple too: the fitted outline curves cross neither each other nor
+// themselves. Where the full body polygon had loops to cut, they come from
+// growing those polygons by a pixel, which folds the middle-joint
+// polygons' sharp corners; the output names the sets where it does.
 void check_polygon_by_shapely(const std::string& what, const BodyModel& person, const std::vector<VPoint2D>& got,
                               double height)
 {
@@ -200,6 +218,7 @@ void check_polygon_by_shapely(const std::string& what, const BodyModel& person, 
     }
     const HLXVisionLib::VContour body = person.inq_full_body_polygon();
     ASSERT_GE(body.inq_no_points(), 3u) << what;
+    int set_polygons = 0;
     kytest::ScratchDir dir;
     const std::string path = dir.path() + "/polygon.txt";
     {
@@ -215,6 +234,24 @@ void check_polygon_by_shapely(const std::string& what, const BodyModel& person, 
             const VPoint2D& p = got[size_t(joint_layers().at(name))];
             out << "J " << name << " " << p.x << " " << p.y << "\n";
         }
+        const std::vector<BodyCurveSet*> sets = person.inq_curve_sets();
+        for (size_t s = 0; s < sets.size(); ++s) {
+            if (!sets[s])
+                continue;
+            const HLXVisionLib::VContourVec polygons = sets[s]->inq_bone_and_intervening_polygons();
+            for (unsigned k = 0; k < polygons.size(); ++k) {
+                if (polygons[k].inq_no_points() < 3)
+                    continue;
+                HLXVisionLib::VContour grown = polygons[k];
+                grown.dilate(1.0);
+                if (BodyModel::s_edges_cross(grown))
+                    std::printf("%s: set %zu polygon %u folds when grown by a pixel\n", what.c_str(), s, k);
+                out << "C set" << s << "_polygon" << k << " ";
+                write_wkt_polygon(out, polygons[k]);
+                out << "\n";
+                ++set_polygons;
+            }
+        }
     }
     const std::string script = kytest::source_dir() + "/tests/BodySculpting/Estimation/body_fit_polygon_shapely.py";
     const visiontest::ProcessResult r =
@@ -222,7 +259,7 @@ void check_polygon_by_shapely(const std::string& what, const BodyModel& person, 
     ASSERT_EQ(r.code, 0) << r.err;
     std::istringstream in(r.out);
     std::string kind;
-    int simple = -1, held = 0;
+    int simple = -1, held = 0, simple_sets = 0, judged_sets = 0;
     double area = -1;
     while (in >> kind) {
         if (kind == "S") {
@@ -235,8 +272,18 @@ void check_polygon_by_shapely(const std::string& what, const BodyModel& person, 
             in >> name >> inside;
             EXPECT_EQ(inside, 1) << what << ": the body polygon leaves out the " << name;
             held += inside;
+        } else if (kind == "C") {
+            std::string name;
+            int ok = 0;
+            in >> name >> ok;
+            EXPECT_EQ(ok, 1) << what << ": the fitted curves of " << name << " cross";
+            simple_sets += ok;
+            ++judged_sets;
         }
     }
+    std::printf("%s: %d of %d curve-set polygons simple\n", what.c_str(), simple_sets, judged_sets);
+    EXPECT_EQ(judged_sets, set_polygons) << what;
+    EXPECT_GT(judged_sets, 0) << what;
     std::printf("%s: body polygon of %u points, simple %d, area %.4f height^2, holds %d of 4 shoulders and hips\n",
                 what.c_str(), body.inq_no_points(), simple, area / (height * height), held);
     EXPECT_EQ(simple, 1) << what << ": two edges of the body polygon cross";
@@ -387,6 +434,16 @@ TEST(BodyFitPictures, BasketballRightMan)
 // above the eyes, so the top edge comes 16 pixels (0.27 face lengths) above
 // it; the bottom edge lies 0.06 face lengths from the marked chin. A limit
 // of the fixed face-box ratio where the mesh sees no face.
+// What else sees his face: nothing. BlazePose gives his eyes at (527, 78)
+// and (531, 76) and his mouth at (524, 104), all at visibility 1.00 though
+// the face is turned away; the face mesh, on boxes about the marked face
+// of 1 to 1.5 face lengths turned -90 to +90 degrees, scores it at most
+// 0.17 (0.0005 upright), under the 0.5 it needs; the face box detector over
+// the whole picture at every quarter turn finds only the left man's face at
+// its own threshold (0.66), and from 0.4 a box 97 pixels wide centred 40
+// pixels right of his face (on the back of his head, by the network's own
+// score 0.55). The search ignores the click (it takes the best head of the
+// picture), which here is his.
 TEST(BodyFitPictures, DISABLED_BasketballHeadFromClick)
 {
     REQUIRE_POSE_NETWORKS();
