@@ -19,6 +19,9 @@
 #include "BodySculpting/Model/BodyModelsTransform.h"
 #include "BodySculpting/Skeleton/Skeleton.h"
 #include "HLXVisionLib/Base/VWarn.h"
+#include "HLXVisionLib/Curves/VCubicSplineMultCurve1DGauss.h"
+#include "HLXVisionLib/Geometry/VContour.h"
+#include "HLXVisionLib/Graphs/VPartition.h"
 #include "HLXVisionLib/InputOutput/VFile.h"
 
 #include <algorithm>
@@ -27,6 +30,8 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 using HLXFaceLib::VFaceResult;
 using HLXVisionLib::VArray;
@@ -489,15 +494,164 @@ bool BodyModelEstimator::fit_curves_to_photograph(BodyModelProject* project) con
         BodyModel* person = persons->inq_body_model(i);
         if (!person)
             continue;
-        for (BodyCurveSet* set : person->inq_curve_sets()) {
-            if (!set)
-                continue;
-            classical.estimate_curve_set(set);
-            set->update_curve_validity();
-        }
+        for (BodyCurveSet* set : person->inq_curve_sets())
+            if (set)
+                s_fit_curve_set_apart(classical, set);
         warn_of_crossing_curves(*person, i);
     }
     return true;
+}
+
+namespace {
+
+// What a fit changes of a curve set: the curves' shapes, tables, validity,
+// visibility and constraint points, and the positioner's Gaussian.
+struct CurveSetShape
+{
+    struct Curve
+    {
+        HLXVisionLib::VCubicSplineCurve2D spline;
+        BodyCurveTransform transform;
+        HLXVisionLib::VPoint2DVec constrained_points;
+        bool valid = false;
+        HLXVisionLib::VPartition visibility;
+    };
+    std::vector<Curve> curves;
+    HLXVisionLib::VCubicSplineMultCurve1DGauss gauss;
+};
+
+CurveSetShape shape_of(const BodyCurveSet& set)
+{
+    CurveSetShape out;
+    for (const BodyCurve* c : set.inq_curves())
+        out.curves.push_back({c->spline, c->transform, c->constrained_points, c->curve_valid, c->visibility});
+    out.gauss = set.inq_curve_positioner()->inq_mult_curve_gauss();
+    return out;
+}
+
+void restore(BodyCurveSet* set, const CurveSetShape& shape)
+{
+    const std::vector<BodyCurve*> curves = set->inq_curves();
+    for (size_t i = 0; i < curves.size() && i < shape.curves.size(); ++i) {
+        BodyCurve* c = curves[i];
+        const CurveSetShape::Curve& s = shape.curves[i];
+        c->spline = s.spline;
+        c->transform = s.transform;
+        c->constrained_points = s.constrained_points;
+        c->curve_valid = s.valid;
+        c->visibility = s.visibility;
+    }
+    set->inq_curve_positioner()->set_mult_curve_gauss(shape.gauss);
+}
+
+// The set's valid curves by their distance from p, nearest first.
+std::vector<std::pair<double, unsigned int>> curves_nearest(const BodyCurveSet& set, const VPoint2D& p)
+{
+    std::vector<std::pair<double, unsigned int>> out;
+    for (unsigned int i = 0; i < set.inq_no_curves(); ++i) {
+        const BodyCurve* c = set.inq_curve(i);
+        if (!c->curve_valid)
+            continue;
+        const HLXVisionLib::VContour knots = c->inq_contour();
+        if (knots.inq_no_points() < 2)
+            continue;
+        out.emplace_back(std::fabs(knots.inq_dist(p, false)), i);
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const std::pair<double, unsigned int>& a, const std::pair<double, unsigned int>& b) {
+                         return a.first < b.first;
+                     });
+    return out;
+}
+
+// The points of the curve (at its prior shape) that hold it about p: the
+// knot nearest p and its neighbours, taken a quarter segment inside the
+// curve's ends, where the strip search takes constraint points.
+HLXVisionLib::VPoint2DVec holding_points(const BodyCurve& curve, const VPoint2D& p)
+{
+    const HLXVisionLib::VContour knots = curve.inq_contour();
+    const int n = curve.inq_no_splines();
+    int nearest = 0;
+    double best = -1;
+    for (unsigned int j = 0; j < knots.inq_no_points(); ++j) {
+        const double d = knots.inq_point(j).inq_dist(p);
+        if (best < 0 || d < best) {
+            best = d;
+            nearest = static_cast<int>(j);
+        }
+    }
+    HLXVisionLib::VPoint2DVec out;
+    double last = -1;
+    for (int j = nearest - 1; j <= nearest + 1; ++j) {
+        const double t = std::min(std::max(static_cast<double>(j), 0.25), n - 0.25);
+        if (t == last)
+            continue;
+        last = t;
+        const VPoint2D q = curve.inq_curve_posn_in_image(t);
+        out.push_back(VPoint2D(q.x, q.y, true));
+    }
+    return out;
+}
+
+}  // namespace
+
+bool BodyModelEstimator::s_curve_set_crosses(const BodyCurveSet& set, VPoint2D* at)
+{
+    for (HLXVisionLib::VContour polygon : set.inq_bone_and_intervening_polygons()) {
+        if (polygon.inq_no_points() < 3)
+            continue;
+        polygon.dilate(1.0);
+        if (BodyModel::s_first_crossing(polygon, at))
+            return true;
+    }
+    return false;
+}
+
+BodyModelEstimator::CurveSetFit BodyModelEstimator::s_fit_curve_set_apart(const BodyCurveEstimator& estimator,
+                                                                          BodyCurveSet* set)
+{
+    if (!set)
+        return CurveSetFit::apart;
+    const CurveSetShape prior = shape_of(*set);
+    const bool prior_crosses = s_curve_set_crosses(*set);
+    estimator.estimate_curve_set(set);
+    set->update_curve_validity();
+    VPoint2D crossing;
+    if (!s_curve_set_crosses(*set, &crossing))
+        return CurveSetFit::apart;
+    // A fit run again from a prior that crosses itself starts crossed.
+    if (prior_crosses)
+        return CurveSetFit::crossing;
+    const CurveSetShape first = shape_of(*set);
+    // Two curves meet at a crossing: the nearer is held first, then the
+    // other, then both.
+    std::vector<std::pair<double, unsigned int>> order = curves_nearest(*set, crossing);
+    std::vector<std::vector<unsigned int>> attempts;
+    if (!order.empty())
+        attempts.push_back({order[0].second});
+    if (order.size() > 1) {
+        attempts.push_back({order[1].second});
+        attempts.push_back({order[0].second, order[1].second});
+    }
+    for (const std::vector<unsigned int>& held : attempts) {
+        restore(set, prior);
+        std::vector<HLXVisionLib::VPoint2DVec> kept;
+        for (unsigned int index : held) {
+            BodyCurve* curve = set->inq_curve(index);
+            kept.push_back(curve->constrained_points);
+            const HLXVisionLib::VPoint2DVec add = holding_points(*curve, crossing);
+            for (unsigned int k = 0; k < add.inq_no_points(); ++k)
+                curve->constrained_points.push_back(add[k]);
+        }
+        estimator.estimate_curve_set(set);
+        for (size_t k = 0; k < held.size(); ++k)
+            set->inq_curve(held[k])->constrained_points = kept[k];
+        set->update_curve_validity();
+        if (!s_curve_set_crosses(*set))
+            return CurveSetFit::refitted;
+    }
+    restore(set, first);
+    return CurveSetFit::crossing;
 }
 
 bool BodyModelEstimator::warn_of_crossing_curves(const BodyModel& person, unsigned int index)

@@ -47,6 +47,8 @@
 
 namespace BodySculpting {
 
+class BodyCurveEstimator;
+class BodyCurveSet;
 class BodyModel;
 class BodyModelProject;
 class CurveEstimator;
@@ -102,10 +104,38 @@ public:
 
     // Without curve maps, the outline curves of every original person of the
     // project are fitted to its photograph (the classical curve estimator:
-    // strips 100 x 200 over 0.8 bone units) and their validity renewed; with
-    // curve maps the fit has done so already and nothing happens. False
-    // without a project.
+    // strips 100 x 200 over 0.8 bone units, each set by
+    // s_fit_curve_set_apart) and their validity renewed; with curve maps the
+    // fit has done so already and nothing happens. False without a project.
     bool fit_curves_to_photograph(BodyModelProject* project) const;
+    // How s_fit_curve_set_apart ended.
+    enum class CurveSetFit {
+        // The fitted curves do not cross.
+        apart,
+        // They crossed; fitted again, they do not.
+        refitted,
+        // They cross, fitted again or not: the first fit is kept.
+        crossing
+    };
+    // The set fitted by the estimator and its validity renewed. When the
+    // set's bone and middle-joint polygons, grown by a pixel as the full
+    // body polygon takes them, cross after the fit but did not before it,
+    // the fit is run again from the set's shape before it (its prior), with
+    // the valid curve nearest the first crossing held at its prior place
+    // about it (the knot nearest the crossing and its neighbours, through
+    // the curve's constraint points, which are given back afterwards); then
+    // the next nearest curve is held instead, then both. A set that crosses
+    // whatever is tried, or whose prior crossed already, keeps its first
+    // fit exactly, for the full body polygon to cut its loops out.
+    //
+    // At a bent elbow or knee the middle-joint polygon's inner side is a
+    // bridge of a pixel or two between the curves' ends, which folds when
+    // grown, on the prior's shape as on the fit's: such a set keeps its
+    // fit.
+    static CurveSetFit s_fit_curve_set_apart(const BodyCurveEstimator& estimator, BodyCurveSet* set);
+    // Whether the set's bone and middle-joint polygons, grown by a pixel,
+    // cross; where first, when they do.
+    static bool s_curve_set_crosses(const BodyCurveSet& set, HLXVisionLib::VPoint2D* at = nullptr);
     // After the fit: whether two edges of one of the person's body polygons
     // (dilated by a pixel, as the full body polygon takes them) cross, the
     // curves crossing each other; if so one warning names the person by its

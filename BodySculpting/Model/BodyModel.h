@@ -183,6 +183,9 @@ public:
     HLXVisionLib::VContour inq_full_body_polygon() const;
     // Whether two edges of the closed polygon (not neighbours) meet.
     static bool s_edges_cross(const HLXVisionLib::VContour& polygon);
+    // Where the first two such edges meet (in the order s_cut_crossing_loops
+    // takes them); false, at left alone, when no edges meet.
+    static bool s_first_crossing(const HLXVisionLib::VContour& polygon, HLXVisionLib::VPoint2D* at);
     // The polygon with its crossing loops cut out: at the first crossing of
     // two edges the ring splits into two loops through the crossing point,
     // the one of larger area is kept, until no edges cross. Repeated points

@@ -132,6 +132,17 @@ bool BodyModel::s_edges_cross(const VContour& polygon)
     return first_crossing(ring_of(polygon), &i, &j);
 }
 
+bool BodyModel::s_first_crossing(const VContour& polygon, VPoint2D* at)
+{
+    const std::vector<VPoint2D> ring = ring_of(polygon);
+    size_t i = 0, j = 0;
+    if (!first_crossing(ring, &i, &j))
+        return false;
+    if (at != nullptr)
+        *at = meeting_point(ring[i], ring[i + 1], ring[j], ring[(j + 1) % ring.size()]);
+    return true;
+}
+
 VContour BodyModel::s_cut_crossing_loops(const VContour& polygon)
 {
     std::vector<VPoint2D> ring = ring_of(polygon);

@@ -23,6 +23,7 @@
 // missing networks fail).
 #include "BodySculpting/Estimation/BodyModelEstimator.h"
 
+#include "BodySculpting/Curves/BodyCurveEstimator.h"
 #include "BodySculpting/Curves/BodyCurveSet.h"
 
 #include "BodySculpting/Model/BodyModel.h"
@@ -42,6 +43,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -118,15 +120,7 @@ struct Photograph
     // marked: the project's original person afterwards.
     const BodyModel* fit(const MarkedPerson& person, bool female)
     {
-        ImageData* data = project.inq_image_data();
-        const VImage vision = data->inq_image_for_vision();
-        const double factor = data->inq_scale_factor_vision_to_original();
-        const VPoint2D forehead = person.joints.at("forehead") / factor, chin = person.joints.at("chin") / factor;
-        VRect face;
-        face.set_by_top_bottom_centers(forehead, chin, forehead.inq_dist(chin));
-        estimator.preprocess(vision, face, factor);
-        const std::shared_ptr<BodyModel> model = estimator.find_body(female, false);
-        if (!project.initialize_body_model(model.get()))
+        if (!lay_out(person, female))
             return nullptr;
         const visiontest::Messages messages;
         EXPECT_TRUE(estimator.fit_curves_to_photograph(&project));
@@ -137,6 +131,20 @@ struct Photograph
         std::printf("%zu warnings of crossing curves\n", crossing);
         EXPECT_LE(crossing, 1u);
         return project.inq_body_model(0);
+    }
+
+    // The chain up to the curves' fit: the person laid out in the project.
+    bool lay_out(const MarkedPerson& person, bool female)
+    {
+        ImageData* data = project.inq_image_data();
+        const VImage vision = data->inq_image_for_vision();
+        const double factor = data->inq_scale_factor_vision_to_original();
+        const VPoint2D forehead = person.joints.at("forehead") / factor, chin = person.joints.at("chin") / factor;
+        VRect face;
+        face.set_by_top_bottom_centers(forehead, chin, forehead.inq_dist(chin));
+        estimator.preprocess(vision, face, factor);
+        const std::shared_ptr<BodyModel> model = estimator.find_body(female, false);
+        return project.initialize_body_model(model.get());
     }
 
     bodyfit::BuiltDataFolder data;
@@ -471,4 +479,133 @@ TEST(BodyFitPictures, HeldOutBasketballLeftMan)
 {
     REQUIRE_POSE_NETWORKS();
     check_held_out_person("basketball2.png", 0);
+}
+
+namespace {
+
+// Shapely's is_simple for each named closed contour.
+std::map<std::string, int> simple_by_shapely(const std::vector<std::pair<std::string, HLXVisionLib::VContour>>& rings)
+{
+    std::map<std::string, int> out;
+    const QString python = visiontest::python_with_numpy();
+    if (python.isEmpty() || rings.empty())
+        return out;
+    kytest::ScratchDir dir;
+    const std::string path = dir.path() + "/rings.txt";
+    {
+        std::ofstream file(path);
+        file.precision(17);
+        file << "F ";
+        write_wkt_polygon(file, rings.front().second);
+        file << "\n";
+        for (const auto& [name, ring] : rings) {
+            file << "C " << name << " ";
+            write_wkt_polygon(file, ring);
+            file << "\n";
+        }
+    }
+    const std::string script = kytest::source_dir() + "/tests/BodySculpting/Estimation/body_fit_polygon_shapely.py";
+    const visiontest::ProcessResult r =
+        visiontest::run_process(python, {QString::fromStdString(script), QString::fromStdString(path)});
+    EXPECT_EQ(r.code, 0) << r.err;
+    std::istringstream in(r.out);
+    std::string kind;
+    while (in >> kind) {
+        if (kind == "C") {
+            std::string name;
+            int ok = -1;
+            in >> name >> ok;
+            out[name] = ok;
+        } else {
+            std::string rest;
+            std::getline(in, rest);
+        }
+    }
+    return out;
+}
+
+bool same_bits(const HLXVisionLib::VPoint2DVec& a, const HLXVisionLib::VPoint2DVec& b)
+{
+    if (a.inq_no_points() != b.inq_no_points())
+        return false;
+    for (unsigned i = 0; i < a.inq_no_points(); ++i)
+        if (std::memcmp(&a[i].x, &b[i].x, sizeof(double)) != 0 || std::memcmp(&a[i].y, &b[i].y, sizeof(double)) != 0)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+// The left man holds the ball with both elbows bent: after the plain fit
+// the middle-joint polygons of both arms, grown by a pixel, cross (Shapely
+// agrees). Each set through the fit that refits crossing sets, beside a
+// copy of it fitted plainly: a set that comes apart is simple when grown;
+// one that stays crossed, or crossed before the fit, is the plain fit bit
+// for bit; no constraint point is left behind.
+TEST(BodyFitPictures, CrossingCurveSetsFittedAgainOrKeptAsFitted)
+{
+    REQUIRE_POSE_NETWORKS();
+    Picture pic;
+    std::string why;
+    KYTEST_REQUIRE(load_picture("basketball1.png", &pic, &why), why);
+    Photograph photo(pic.marks);
+    ASSERT_TRUE(photo.lay_out(pic.persons[0], false));
+    BodyModel* person = photo.project.inq_body_model(0);
+    ASSERT_NE(person, nullptr);
+    const BodyCurveEstimator classical(&photo.project, 100, 200, 0.8);
+    std::vector<std::pair<std::string, HLXVisionLib::VContour>> grown_rings;
+    std::vector<bool> found_crossing;
+    int crossed = 0;
+    const char* outcomes[] = {"apart", "refitted", "crossing"};
+    for (BodyCurveSet* set : person->inq_curve_sets()) {
+        ASSERT_NE(set, nullptr);
+        const int index = set->inq_curve_set_index();
+        BodyCurveSet plain(*set, person);
+        const bool prior_crosses = BodyModelEstimator::s_curve_set_crosses(*set);
+        classical.estimate_curve_set(&plain);
+        plain.update_curve_validity();
+        const bool plain_crosses = BodyModelEstimator::s_curve_set_crosses(plain);
+        for (HLXVisionLib::VContour polygon : plain.inq_bone_and_intervening_polygons()) {
+            if (polygon.inq_no_points() < 3)
+                continue;
+            polygon.dilate(1.0);
+            grown_rings.emplace_back("set" + std::to_string(index) + "_" + std::to_string(grown_rings.size()), polygon);
+            found_crossing.push_back(BodyModel::s_edges_cross(polygon));
+        }
+        const std::vector<HLXVisionLib::VPoint2DVec> constraints_before = set->inq_constrained_positions();
+        const BodyModelEstimator::CurveSetFit got = BodyModelEstimator::s_fit_curve_set_apart(classical, set);
+        std::printf("set %d: the prior grown crosses %d, the plain fit grown crosses %d: %s\n", index,
+                    int(prior_crosses), int(plain_crosses), outcomes[int(got)]);
+        const std::vector<HLXVisionLib::VPoint2DVec> constraints_after = set->inq_constrained_positions();
+        ASSERT_EQ(constraints_after.size(), constraints_before.size());
+        for (size_t c = 0; c < constraints_after.size(); ++c)
+            EXPECT_TRUE(same_bits(constraints_after[c], constraints_before[c])) << "set " << index << " curve " << c;
+        switch (got) {
+        case BodyModelEstimator::CurveSetFit::apart:
+            EXPECT_FALSE(plain_crosses) << index;
+            EXPECT_TRUE(same_bits(set->inq_bezier_curve_points(), plain.inq_bezier_curve_points())) << index;
+            break;
+        case BodyModelEstimator::CurveSetFit::refitted:
+            EXPECT_TRUE(plain_crosses) << index;
+            EXPECT_FALSE(prior_crosses) << index;
+            EXPECT_FALSE(BodyModelEstimator::s_curve_set_crosses(*set)) << index;
+            break;
+        case BodyModelEstimator::CurveSetFit::crossing:
+            EXPECT_TRUE(plain_crosses) << index;
+            EXPECT_TRUE(BodyModelEstimator::s_curve_set_crosses(*set)) << index;
+            EXPECT_TRUE(same_bits(set->inq_bezier_curve_points(), plain.inq_bezier_curve_points())) << index;
+            break;
+        }
+        crossed += plain_crosses ? 1 : 0;
+    }
+    EXPECT_GE(crossed, 2) << "both bent arms";
+    // The crossing test against Shapely on every grown polygon.
+    const std::map<std::string, int> simple = simple_by_shapely(grown_rings);
+    if (simple.empty()) {
+        std::printf("no Python, the crossings are not judged by Shapely\n");
+        return;
+    }
+    ASSERT_EQ(simple.size(), grown_rings.size());
+    for (size_t k = 0; k < grown_rings.size(); ++k)
+        EXPECT_EQ(simple.at(grown_rings[k].first), found_crossing[k] ? 0 : 1) << grown_rings[k].first;
 }

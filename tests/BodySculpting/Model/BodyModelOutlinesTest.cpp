@@ -501,6 +501,29 @@ TEST(BodyModelOutlines, CrossingLoopsAreCutOut)
               0u);
 }
 
+// Where the first crossing lies, by hand: the bow's diagonals meet at
+// (5, 5); in the twisted square the first pair in ring order is the top
+// edge (100, 100)-(40, 100) and the twist's way back (50, 110)-(55, 95),
+// which meet at (53 1/3, 100); a simple ring leaves the point alone.
+TEST(BodyModelOutlines, FirstCrossingPoint)
+{
+    VPoint2D at(-1, -1);
+    EXPECT_TRUE(BodyModel::s_first_crossing(VContour(std::vector<VPoint2D>{{0, 0}, {10, 10}, {10, 0}, {0, 10}}, true),
+                                            &at));
+    EXPECT_NEAR(at.x, 5.0, 1e-12);
+    EXPECT_NEAR(at.y, 5.0, 1e-12);
+    const VContour twisted(
+        std::vector<VPoint2D>{{0, 0}, {100, 0}, {100, 100}, {40, 100}, {50, 110}, {55, 95}, {0, 100}}, true);
+    ASSERT_TRUE(BodyModel::s_first_crossing(twisted, &at));
+    EXPECT_NEAR(at.x, 160.0 / 3.0, 1e-9);
+    EXPECT_NEAR(at.y, 100.0, 1e-9);
+    at = VPoint2D(-1, -1);
+    EXPECT_FALSE(BodyModel::s_first_crossing(VContour(std::vector<VPoint2D>{{0, 0}, {4, 0}, {4, 4}, {0, 4}}, true), &at));
+    EXPECT_EQ(at.x, -1.0);
+    EXPECT_EQ(at.y, -1.0);
+    EXPECT_TRUE(BodyModel::s_first_crossing(twisted, nullptr));
+}
+
 // Random rings of eight corners, most of them crossing: the crossing test
 // agrees with Shapely's is_simple ring by ring, and every ring with its
 // loops cut out is simple by Shapely, of Shapely's area.
