@@ -537,10 +537,10 @@ EYE_MARKS_CHECK(DISABLED_AstronautCornersEditorSetUp, "astronaut.png", SetUp::ed
 // 0.29 R (right) off, radii +43 % and +17 % (the iris network's: 0.04 and
 // 0.21 R, +11 % and +0 %); the default set's 1.65 and 0.11 R, +41 % and
 // +39 %. On astronaut.png the editor set-up's are 0.30 and 0.17 R off, +22
-// and +4 % (network 0.33 and 0.12 R, +13 and +16 %). The radius trees' votes
-// there hardly change with the distance from the centre (about 0.6 of a
-// radius everywhere on faceDetection.png), so the fitted outline follows
-// the spread of the centre search's good pixels. No pupil can be told
+// and +4 % (network 0.33 and 0.12 R, +13 and +16 %). On faceDetection.png's
+// left eye the radius trees' votes hardly change with the distance from the
+// centre (0.6 - 0.7 of a radius at every distance), so the fitted outline
+// follows the spread of the centre search's good pixels. No pupil can be told
 // from the iris on faceDetection.png, so none is marked or checked there.
 EYE_MARKS_CHECK(DISABLED_FaceDetectionIrisEditorSetUp, "faceDetection.png", SetUp::editor, iris)
 EYE_MARKS_CHECK(DISABLED_FaceDetectionIrisDefaultSet, "faceDetection.png", SetUp::default_set, iris)
