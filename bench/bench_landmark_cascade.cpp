@@ -1,11 +1,10 @@
 // The landmark cascade per face beside dlib's 68-point shape predictor, on
 // the astronaut's face (astronaut.png) and on a 6000 x 4000 frame holding
 // that picture enlarged five times: the crop, the SIFT state, the whole
-// pass (crop, cascade of five iterations, four refiners) alone, and the
+// pass (crop, cascade of four iterations, four refiners) alone, and the
 // batched multi-start update (8 and 30 starts) on one thread and on all.
-// The cascade has the trained file's shape (128-pixel crop, descriptor
-// sides 64, 48, 32, 24 and 16, 49 points, 128 principal components,
-// refiners of two iterations on 32-pixel crops) with weights drawn at
+// The cascade has the trained file's shape (64-pixel crop, 49 points, 128
+// principal components, refiners on 32-pixel crops) with weights drawn at
 // random: its speed does not depend on their values. Beside the SIFT state
 // on 80 to 200 pixel crops: cv::Sobel (x and y) and eight cv::integral; and
 // beside the whole-picture blur branch of the crop: cv::GaussianBlur of the
@@ -90,14 +89,14 @@ VArray random_array(unsigned rows, unsigned cols, std::mt19937* gen, double sd)
     return a;
 }
 
-// A cascade of one iteration per descriptor side on `points` points: SIFT, a
-// reduction to 128 components, a ridge regression, all fitted to random data.
+// A cascade of `its` iterations on `points` points: SIFT, a reduction to
+// 128 components, a ridge regression, all fitted to random data.
 template <typename M>
-void fill(M* m, unsigned points, const std::vector<int>& sides, std::mt19937* gen)
+void fill(M* m, unsigned points, unsigned its, std::mt19937* gen)
 {
-    for (int side : sides) {
+    for (unsigned i = 0; i < its; ++i) {
         auto f = std::make_shared<VPoseIndexedFeaturesSIFT>();
-        f->set_descriptor_region_size(side);
+        f->set_descriptor_region_size(int(24 - 4 * i));
         auto pca = std::make_shared<HLXVisionLib::VDimRedPCA>();
         pca->set_output_dimensions(128);
         pca->train_opencv_pca(random_array(points * 128, 200, gen, 0.1));
@@ -121,17 +120,17 @@ const Cascade& cascade()
     if (!c.main) {
         std::mt19937 gen(5);
         c.main = std::make_shared<VCascadedRegressionModelFrontal>();
-        c.main->set_crop_size(128);
+        c.main->set_crop_size(64);
         c.main->set_rect_scale(1.4);
         for (unsigned i = 0; i < 49; ++i)
             c.main->mean_shape.push_back(VPoint2D(0.25 + 0.5 * ((i * 7) % 49) / 49.0, 0.25 + 0.5 * ((i * 3) % 49) / 49.0));
-        fill(c.main.get(), 49, {64, 48, 32, 24, 16}, &gen);
+        fill(c.main.get(), 49, 4, &gen);
         for (int type : {0, 1, 2, 5}) {
             auto r = std::make_shared<VCascadedRegressionModelRefiner>();
             r->set_refiner_type(type);
             r->set_crop_size(32);
             r->set_rect_scale(1.5);
-            fill(r.get(), r->inq_feature_indices().inq_no_elements(), {12, 8}, &gen);
+            fill(r.get(), r->inq_feature_indices().inq_no_elements(), 2, &gen);
             c.refiners.push_back(r);
         }
     }

@@ -2,40 +2,37 @@
 // (a frontal main model and refiners for both eyes, the mouth and the jaw)
 // and writes it as the data folder's cr/cr_refine_mp_jr_mr_er.bin.bin, and
 // the side shape model that completes the 49 points to 51 (the cheeks;
-// VFaceSideShapeModelBuilder, from the meshes of the targets file's
-// pictures) as cr/sm51.bin.
+// VFaceSideShapeModelBuilder, from the meshes of the same training faces)
+// as cr/sm51.bin.
 // Faces and targets: the face networks' meshes of the sample pictures
 // (face_points_turned.txt of the face tests' data, as face_mean_shapes
-// harvested them, each picture also mirrored) and of the training faces of
-// the real-face list (tools/face-data/real_faces.txt: sharp photographs of
-// opencv-doc and libdlib19.1, see real_face_pictures), each face also
-// turned by +-10 degrees, with the multi-view detector's rectangles
+// harvested them, each picture also mirrored), each face also turned by
+// +-10 degrees, with the multi-view detector's rectangles
 // (VFaceLandmarkHarvest). Held out, never trained on: face_swapped.jpg,
-// faceDetection.png, lfw faces 80-99 and the pictures of dlib's
-// faces/testing.xml.
+// faceDetection.png and lfw faces 80-99.
 //
 //   face_landmark_cascade <data folder> <targets file> <skimage data> <opencv html> <opencv samples>
-//       [<real face list> [<dlib examples folder>]] [--choose] [--folds=n] [--realtrain=0]
-//       [--setting=value ...] [--lfwfill=replicate] [--phototurns=<degrees>,...]
+//       [<dlib example faces>] [--choose] [--setting=value ...] [--lfwfill=replicate]
+//       [--phototurns=<degrees>,...]
 //
-// Without the face networks it writes nothing and says so; without dlib's
-// predictor the real-face list adds nothing. --choose deals the faces into
-// folds by person (see choose_settings; --folds=0 leaves one photographed
-// person out at a time), trains on the other folds with the settings given
-// and prints the error on each fold's faces, writing nothing; the settings
-// of VCascadedRegressionTrainer were picked so. Of the harvest's 423 faces
-// before the real-face list, 411 were lfw's 25-pixel crops enlarged onto a
-// plain grey canvas, unlike any photograph; over five folds (12
-// photographed persons, the list's faces measured but not trained on,
-// --realtrain=0) the photographs' error from perturbed starts was 0.0579
-// and from the targets 0.0460, with the list's faces trained on 0.0520 and
-// 0.0368 (the lfw faces 0.0525 and 0.0431 against 0.0530 and 0.0424).
-// Tried earlier on a split by picture and not taken: the canvas filled by
-// the lfw square's edge pixels (--lfwfill=replicate) took the photographs'
-// validation error from the targets from 0.0423 to 0.0773 (from perturbed
-// starts 0.0546 to 0.1081), and further turns of the photographs' faces
-// (--phototurns=5,10,15,20 or 10,20,30, each angle both ways) took it to
-// 0.0442 and 0.0441 and the whole split's from 0.0450 to 0.0464 and 0.0455.
+// Without the face networks it writes nothing and says so. The optional
+// folder of dlib's example faces adds their faces (see
+// dlib_example_pictures; the build does not pass it: on the validation
+// split they made the cascade worse, 0.0733 against 0.0639). --choose
+// trains on four fifths of the faces (by picture, a face and its mirror
+// image together) with the settings given and prints the error on the
+// rest, writing nothing; the settings of VCascadedRegressionTrainer were
+// picked so. It reports the validation faces of photographs apart (those of
+// julia_facedetect_sample.jpg), since 411 of the 423 training faces are
+// lfw's 25-pixel crops enlarged onto a plain grey canvas, unlike any
+// photograph.
+// Two changes of the training faces tried so were not taken: the canvas
+// filled by the lfw square's edge pixels (--lfwfill=replicate) took the
+// photographs' validation error from the targets from 0.0423 to 0.0773
+// (from perturbed starts 0.0546 to 0.1081), and further turns of the
+// photographs' faces (--phototurns=5,10,15,20 or 10,20,30, each angle both
+// ways) took it to 0.0442 and 0.0441 and the whole split's from 0.0450 to
+// 0.0464 and 0.0455.
 #include "HLXFaceLib/Landmarks/VCascadedRegressionModelFile.h"
 #include "HLXFaceLib/Landmarks/VCascadedRegressionModelRefiner.h"
 #include "HLXFaceLib/Landmarks/VCascadedRegressionSession.h"
@@ -47,7 +44,6 @@
 #include "HLXFaceLib/Landmarks/VFaceFeatures.h"
 #include "HLXFaceLib/Landmarks/VFaceMeanShapeBuilder.h"
 #include "HLXVisionLib/Base/VRandom.h"
-#include "tools/eye_trees/RealFaceList.h"
 
 #include <QDir>
 
@@ -58,7 +54,6 @@
 #include <cstdlib>
 #include <cstdio>
 #include <map>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -76,11 +71,6 @@ bool held_out(const std::string& name)
 {
     if (name.rfind("face_swapped.jpg", 0) == 0 || name.rfind("faceDetection.png", 0) == 0)
         return true;
-    // The pictures of dlib's faces/testing.xml (libdlib19.1's examples).
-    for (const char* testing : {"2008_002470.jpg", "2008_002506.jpg", "2008_004176.jpg", "2008_007676.jpg",
-                                "2009_004587.jpg"})
-        if (name.find(testing) != std::string::npos)
-            return true;
     const std::string lfw = "lfw_subset_";
     return name.rfind(lfw, 0) == 0 && std::atoi(name.c_str() + lfw.size()) >= 80;
 }
@@ -160,84 +150,40 @@ bool write_side_model(const std::string& data, const std::vector<Picture>& pictu
     return model->save(path.c_str(), true);
 }
 
-// The training faces of the committed real-face list
-// (tools/face-data/real_faces.txt, as the eye trees take them): sharp
-// photographs of python3-skimage, opencv-doc and libdlib19.1 (the larger
-// faces of dlib's faces/training.xml and its johns/ face chips), far
-// larger than lfw's crops. Left out: the list's test faces, the faces
-// never trained on here, and pictures the targets file already holds. The
-// targets are the face networks' meshes checked against dlib's predictor
-// (VFaceMeanShapeBuilder's harvest, each picture also mirrored), kept where
-// the mesh's centre lies in one of the picture's listed boxes. persons
-// receives each listed picture's person (test ones too; the picture itself
-// for a picture of several persons).
-std::vector<Picture> real_face_pictures(const std::string& data, const std::string& list_path,
-                                        const VFaceLandmarkHarvest::Folders& folders,
-                                        const std::string& dlib_examples, const std::set<std::string>& known,
-                                        std::map<std::string, std::string>* persons)
+// Faces of dlib's example pictures, none of them in its testing.xml (held
+// out): the four pictures of its training.xml and two portraits of the
+// examples. Their targets come from the face networks' meshes checked
+// against dlib's predictor (VFaceMeanShapeBuilder's harvest), each picture
+// also mirrored.
+std::vector<Picture> dlib_example_pictures(const std::string& data, const std::string& folder)
 {
     std::vector<Picture> out;
-    EyeTrees::RealFaceList list;
-    if (list_path.empty() || !list.read(list_path))
+    if (folder.empty())
         return out;
     HLXVisionLib::VFaceMeanShapeBuilder meshes(data.c_str());
-    if (!meshes.inq_installed()) {
-        std::printf("face_landmark_cascade: dlib's predictor is not installed; no faces of %s\n", list_path.c_str());
+    if (!meshes.inq_installed())
         return out;
-    }
-    std::map<std::string, std::vector<cv::Rect2d>> boxes;
-    std::vector<std::string> order;
-    for (const EyeTrees::RealFace& f : list.faces) {
-        // A picture of several persons is a person of its own.
-        const auto named = persons->find(f.picture);
-        (*persons)[f.picture] = named == persons->end() || named->second == f.person ? f.person : f.picture;
-        if (f.test || held_out(f.picture) || known.count(f.picture))
-            continue;
-        if (!boxes.count(f.picture))
-            order.push_back(f.picture);
-        boxes[f.picture].push_back(f.box);
-    }
-    int listed = 0, kept = 0;
-    for (const std::string& name : order) {
-        listed += 2 * int(boxes[name].size());
-        EyeTrees::RealFace face;
-        face.picture = name;
-        for (const EyeTrees::RealFace& f : list.faces)
-            if (f.picture == name)
-                face.package = f.package;
-        const std::string path =
-            EyeTrees::RealFaceList::s_path(face, folders.skimage_data, folders.opencv_html, dlib_examples);
-        const cv::Mat bgr = path.empty() ? cv::Mat() : cv::imread(path, cv::IMREAD_COLOR);
+    for (const char* name : {"2007_007763.jpg", "2008_001009.jpg", "2008_001322.jpg", "2008_002079.jpg",
+                             "bald_guys.jpg", "Tom_Cruise_avp_2014_4.jpg"}) {
+        const cv::Mat bgr = cv::imread(folder + "/" + name, cv::IMREAD_COLOR);
         if (bgr.empty()) {
-            std::fprintf(stderr, "face_landmark_cascade: cannot read %s\n", path.c_str());
+            std::fprintf(stderr, "face_landmark_cascade: cannot read %s/%s\n", folder.c_str(), name);
             continue;
         }
         const size_t first = meshes.inq_faces().size();
         meshes.add_picture(bgr, name);
-        Picture seen{name, bgr, {}}, mirrored{name + "_mirrored", cv::Mat(), {}};
+        Picture seen{name, bgr, {}}, mirrored{std::string(name) + "_mirrored", cv::Mat(), {}};
         cv::flip(bgr, mirrored.bgr, 1);
         for (size_t k = first; k < meshes.inq_faces().size(); ++k) {
             const auto& f = meshes.inq_faces()[k];
             const bool flipped = f.name.size() > 9 && f.name.compare(f.name.size() - 9, 9, " mirrored") == 0;
-            const HLXVisionLib::VPoint2D c = f.points.inq_mean();
-            const double x = flipped ? bgr.cols - 1 - c.x : c.x;
-            bool listed = false;
-            for (const cv::Rect2d& b : boxes[name])
-                listed = listed || (x >= b.x && x <= b.x + b.width && c.y >= b.y && c.y <= b.y + b.height);
-            if (listed)
-                (flipped ? mirrored : seen)
-                    .targets.push_back(HLXVisionLib::VFaceFeatures::stasm_internal_to_external_features(f.points));
+            (flipped ? mirrored : seen)
+                .targets.push_back(HLXVisionLib::VFaceFeatures::stasm_internal_to_external_features(f.points));
         }
         for (Picture* p : {&seen, &mirrored})
-            if (!p->targets.empty()) {
-                kept += int(p->targets.size());
+            if (!p->targets.empty())
                 out.push_back(*p);
-            }
     }
-    // A face is dropped where the mesh and dlib's predictor disagree or
-    // either finds no face.
-    std::printf("face_landmark_cascade: %d of the real-face list's %d training faces (as seen and mirrored) kept\n",
-                kept, listed);
     return out;
 }
 
@@ -375,137 +321,12 @@ void read_option(const std::string& arg, VCascadedRegressionTrainer::Settings* m
         std::fprintf(stderr, "face_landmark_cascade: unknown setting %s\n", arg.c_str());
 }
 
-// The person of a sample: the list's person of its picture, else the
-// picture itself (each lfw face its own person).
-std::string person_of(const Sample& s, const std::map<std::string, std::string>& persons)
-{
-    const std::string picture = picture_of(s);
-    const auto it = persons.find(picture);
-    return it == persons.end() ? picture : it->second;
-}
-
-// --choose: the faces dealt into folds by person, the photographs' persons
-// in turn and the lfw faces by their number (folds 0: one fold per
-// photographed person, leaving one person out at a time); each fold's
-// cascade is trained on the other folds (without the real-face list's
-// faces when train_real is false) and measured on its faces as seen and
-// turned by +-10 degrees. Prints each fold and the means: of the
-// photographs per person (each person weighing the same), of the lfw faces
-// and of the refiners' regions.
-int choose_settings(const std::vector<Sample>& samples, const std::set<std::string>& real_pictures,
-                    const std::map<std::string, std::string>& persons, int folds, bool train_real,
-                    const VCascadedRegressionTrainer::Settings& settings,
-                    const VCascadedRegressionTrainer::Settings& refine, const VCascadedRegressionTrainer::Settings& jaw,
-                    std::chrono::steady_clock::time_point t0)
-{
-    std::set<std::string> photo_persons;
-    for (const Sample& s : samples)
-        if (!is_lfw(s.name))
-            photo_persons.insert(person_of(s, persons));
-    if (folds <= 0)
-        folds = int(photo_persons.size());
-    std::map<std::string, int> fold_of;
-    int k = 0;
-    for (const std::string& p : photo_persons)
-        fold_of[p] = k++ % folds;
-    auto fold = [&](const Sample& s) {
-        if (is_lfw(s.name))
-            return std::atoi(s.name.c_str() + 11) % folds;
-        return fold_of[person_of(s, persons)];
-    };
-    // Per photographed person: sums of the starts' error, the error after
-    // the cascade and refiners, and the drift from the targets, and the
-    // number of faces.
-    struct Sums {
-        double before = 0, after = 0, perfect = 0;
-        int n = 0;
-    };
-    std::map<std::string, Sums> by_person;
-    Sums lfw;
-    std::map<int, std::pair<double, double>> region;
-    int region_faces = 0;
-    for (int f = 0; f < folds; ++f) {
-        std::vector<Sample> train, valid;
-        for (const Sample& s : samples) {
-            const size_t turned = s.name.find(" turned ");
-            const bool usual = turned == std::string::npos || std::abs(std::atoi(s.name.c_str() + turned + 8)) == 10;
-            if (fold(s) != f) {
-                if (train_real || !real_pictures.count(picture_of(s)))
-                    train.push_back(s);
-            } else if (usual) {
-                valid.push_back(s);
-            }
-        }
-        if (valid.empty() || train.empty())
-            continue;
-        const auto models = train_models(train, settings, refine, jaw);
-        if (models.empty())
-            return 1;
-        const std::vector<std::shared_ptr<VCascadedRegressionModelBase>> refiners(models.begin() + 1, models.end());
-        std::map<std::string, std::vector<Sample>> groups;
-        std::vector<Sample> lfw_valid;
-        for (const Sample& v : valid)
-            (is_lfw(v.name) ? lfw_valid : groups[person_of(v, persons)]).push_back(v);
-        for (const auto& g : groups) {
-            const auto m = measure(models[0], refiners, g.second);
-            Sums& p = by_person[g.first];
-            p.before += m.before * g.second.size();
-            p.after += m.after * g.second.size();
-            p.perfect += m.perfect * g.second.size();
-            p.n += int(g.second.size());
-            std::printf("  fold %d %s (%zu faces): %.4f -> %.4f, from targets %.4f\n", f, g.first.c_str(),
-                        g.second.size(), m.before, m.after, m.perfect);
-        }
-        if (!lfw_valid.empty()) {
-            const auto m = measure(models[0], refiners, lfw_valid);
-            lfw.before += m.before * lfw_valid.size();
-            lfw.after += m.after * lfw_valid.size();
-            lfw.perfect += m.perfect * lfw_valid.size();
-            lfw.n += int(lfw_valid.size());
-            for (const auto& e : m.region) {
-                region[e.first].first += e.second.first * lfw_valid.size();
-                region[e.first].second += e.second.second * lfw_valid.size();
-            }
-            region_faces += int(lfw_valid.size());
-            std::printf("  fold %d lfw (%zu faces): %.4f -> %.4f, from targets %.4f; %zu train; %.0f s\n", f,
-                        lfw_valid.size(), m.before, m.after, m.perfect, train.size(),
-                        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-        }
-    }
-    Sums photos;
-    for (const auto& e : by_person) {
-        photos.before += e.second.before / e.second.n;
-        photos.after += e.second.after / e.second.n;
-        photos.perfect += e.second.perfect / e.second.n;
-        ++photos.n;
-    }
-    std::string its;
-    for (int r : settings.region_sizes)
-        its += std::to_string(r) + " ";
-    std::printf("crop %u scale %.2f its %scomps %d ridge %g starts %u near %u (%g), %d folds, real faces %s:\n",
-                settings.crop_size, settings.rect_scale, its.c_str(), settings.components, settings.ridge,
-                settings.starts, settings.near_starts, settings.near_spread, folds,
-                train_real ? "trained on" : "only measured");
-    if (photos.n)
-        std::printf("  photographs (%d persons): %.4f -> %.4f, from targets %.4f\n", photos.n,
-                    photos.before / photos.n, photos.after / photos.n, photos.perfect / photos.n);
-    if (lfw.n)
-        std::printf("  lfw (%d faces): %.4f -> %.4f, from targets %.4f\n", lfw.n, lfw.before / lfw.n,
-                    lfw.after / lfw.n, lfw.perfect / lfw.n);
-    for (const auto& e : region)
-        std::printf("  refiner %d on lfw: region %.5f -> %.5f\n", e.first, e.second.first / region_faces,
-                    e.second.second / region_faces);
-    std::printf("  %.0f s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    return 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     std::vector<std::string> args;
-    bool choose = false, replicate_lfw_canvas = false, train_real = true;
-    int folds = 5;
+    bool choose = false, replicate_lfw_canvas = false;
     std::vector<double> photo_turns;
     VCascadedRegressionTrainer::Settings settings;
     // The refiners: small crops about their regions, two iterations.
@@ -524,10 +345,6 @@ int main(int argc, char** argv)
             choose = true;
         else if (a == "--lfwfill=replicate")
             replicate_lfw_canvas = true;
-        else if (a == "--realtrain=0")
-            train_real = false;
-        else if (a.rfind("--folds=", 0) == 0)
-            folds = std::atoi(a.c_str() + 8);
         else if (a.rfind("--phototurns=", 0) == 0)
             for (int t : int_list(a.substr(13))) {
                 photo_turns.push_back(t);
@@ -540,9 +357,8 @@ int main(int argc, char** argv)
     }
     if (args.size() < 5) {
         std::fprintf(stderr, "usage: face_landmark_cascade <data folder> <targets file> <skimage data> "
-                             "<opencv html> <opencv samples> [<real face list> [<dlib examples>]] [--choose] "
-                             "[--folds=n] [--realtrain=0] [--setting=value] [--lfwfill=replicate] "
-                             "[--phototurns=<degrees>,...]\n");
+                             "<opencv html> <opencv samples> [<dlib example faces>] [--choose] [--setting=value] "
+                             "[--lfwfill=replicate] [--phototurns=<degrees>,...]\n");
         return 2;
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -554,34 +370,69 @@ int main(int argc, char** argv)
                     data.c_str());
         return 0;
     }
-    const VFaceLandmarkHarvest::Folders folders{args[2], args[3], args[4]};
-    std::vector<Picture> pictures = training_pictures(args[1], folders);
+    std::vector<Picture> pictures = training_pictures(args[1], {args[2], args[3], args[4]});
     if (replicate_lfw_canvas)
         for (Picture& p : pictures)
             if (is_lfw(p.name))
                 p.bgr = replicated_canvas(p.bgr);
-    std::set<std::string> known, real_pictures;
-    for (const Picture& p : pictures)
-        known.insert(picture_of(Sample{p.name, nullptr, {}, {}}));
-    // The side shape model keeps to the targets file's pictures.
-    const std::vector<Picture> side_pictures = pictures;
-    std::map<std::string, std::string> persons;
-    for (Picture& p : real_face_pictures(data, args.size() > 5 ? args[5] : std::string(), folders,
-                                         args.size() > 6 ? args[6] : EyeTrees::RealFaceList::s_dlib_examples, known,
-                                         &persons)) {
-        real_pictures.insert(picture_of(Sample{p.name, nullptr, {}, {}}));
+    for (Picture& p : dlib_example_pictures(data, args.size() > 5 ? args[5] : std::string()))
         pictures.push_back(std::move(p));
-    }
     VFaceLandmarkHarvest h(data.c_str());
     const std::vector<Sample> samples = harvest(&h, pictures, photo_turns);
-    std::printf("face_landmark_cascade: %zu training faces from %zu pictures (%zu of the real-face list) in %.0f s\n",
-                samples.size(), pictures.size(), real_pictures.size(),
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    std::printf("face_landmark_cascade: %zu training faces from %zu pictures in %.0f s\n", samples.size(),
+                pictures.size(), std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     if (samples.empty())
         return 1;
 
-    if (choose)
-        return choose_settings(samples, real_pictures, persons, folds, train_real, settings, refine, jaw, t0);
+    if (choose) {
+        std::vector<Sample> train, valid;
+        for (const Sample& s : samples) {
+            const bool held_back = std::hash<std::string>()(picture_of(s)) % 5 == 0;
+            // The validation faces are those of the installed harvest (as
+            // seen and turned by +-10 degrees) whatever turns are tried.
+            const size_t turned = s.name.find(" turned ");
+            const bool usual = turned == std::string::npos || std::abs(std::atoi(s.name.c_str() + turned + 8)) == 10;
+            if (!held_back)
+                train.push_back(s);
+            else if (usual)
+                valid.push_back(s);
+        }
+        const auto models = train_models(train, settings, refine, jaw);
+        if (models.empty())
+            return 1;
+        const auto main_only = measure(models[0], {}, valid);
+        const auto all = measure(models[0], {models.begin() + 1, models.end()}, valid);
+        // The validation faces of photographs apart from the lfw faces,
+        // which are nearly all of them and sit on a plain canvas.
+        std::vector<Sample> valid_photos;
+        for (const Sample& v : valid)
+            if (!is_lfw(v.name))
+                valid_photos.push_back(v);
+        const auto photos = measure(models[0], {models.begin() + 1, models.end()}, valid_photos);
+        std::string its;
+        for (int r : settings.region_sizes)
+            its += std::to_string(r) + " ";
+        std::printf("crop %u scale %.2f its %scomps %d ridge %g starts %u near %u (%g): valid %.4f -> %.4f (refined %.4f), "
+                    "from targets %.4f (refined %.4f); %zu train, %zu valid; %.0f s\n",
+                    settings.crop_size, settings.rect_scale, its.c_str(), settings.components, settings.ridge,
+                    settings.starts, settings.near_starts, settings.near_spread, main_only.before, main_only.after, all.after, main_only.perfect, all.perfect,
+                    train.size(), valid.size(),
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        if (!valid_photos.empty())
+            std::printf("  photographs (%zu faces): %.4f -> %.4f, from targets %.4f\n", valid_photos.size(),
+                        photos.before, photos.after, photos.perfect);
+        std::map<std::string, std::vector<Sample>> by_picture;
+        for (const Sample& v : valid_photos)
+            by_picture[picture_of(v)].push_back(v);
+        for (const auto& e : by_picture) {
+            const auto m = measure(models[0], {models.begin() + 1, models.end()}, e.second);
+            std::printf("    %s (%zu faces): %.4f -> %.4f, from targets %.4f\n", e.first.c_str(), e.second.size(),
+                        m.before, m.after, m.perfect);
+        }
+        for (const auto& e : all.region)
+            std::printf("  refiner %d: region %.5f -> %.5f\n", e.first, e.second.first, e.second.second);
+        return 0;
+    }
 
     const auto trained = train_models(samples, settings, refine, jaw);
     if (trained.empty())
@@ -594,7 +445,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::string side = data + "/cr/sm51.bin";
-    if (!write_side_model(data, side_pictures, side)) {
+    if (!write_side_model(data, pictures, side)) {
         std::fprintf(stderr, "face_landmark_cascade: cannot write %s\n", side.c_str());
         return 1;
     }

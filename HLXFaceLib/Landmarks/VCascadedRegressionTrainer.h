@@ -23,28 +23,20 @@ class VCascadedRegressionTrainer
 {
 public:
     // The installed cascade's settings, as face_landmark_cascade --choose
-    // preferred them over five folds of the training faces dealt by person
-    // (the photographs' 12 persons, each weighing the same, and the lfw
-    // faces; errors from perturbed starts with the refiners, then from the
-    // targets): crop 128 with sides 64, 48, 32, 24, 16 gave the photographs
-    // 0.0495 and 0.0356, the lfw faces 0.0517 and 0.0421 (crop 80 with
-    // sides 40, 30, 20, 15, 10: 0.0518, 0.0383, 0.0533, 0.0436; crop 96:
-    // 0.0502, 0.0363, 0.0525, 0.0425; crop 112: 0.0497, 0.0355, 0.0522,
-    // 0.0425; crop 112 at rectangle scale 1.5: 0.0532, 0.0381, 0.0527,
-    // 0.0439; six near starts at spread 0.06: 0.0531, 0.0366, 0.0554, 0.0401;
-    // a sixth iteration, which would take the file past 20 MB: 0.0501,
-    // 0.0359, 0.0522, 0.0421 at crop 96). Before the real-face list's faces
-    // were added, on a split by picture: crop 80 and 10 starts against crop
-    // 64 with 6 starts 0.0593 against 0.0639; rectangle scale 1.7, ridge
-    // 1e-2, crop 96 and 2000 columns for the components did no better; three
-    // starts near the targets (spread 0.1) took the validation error to
-    // 0.0596 with the refiners and to 0.0478 from the targets (without them
-    // 0.0630 and 0.0528).
+    // preferred them on a fifth of the training faces (by picture) held
+    // back: crop 80 with sides 40, 30, 20, 15, 10 and 10 starts (validation
+    // error 0.0593 against 0.0639 for crop 64 with sides 32, 24, 16, 12 and
+    // 6 starts; from the targets 0.0477 against 0.0537; rectangle scale 1.7,
+    // ridge 1e-2, crop 96 and 2000 columns for the components did no
+    // better). Three starts near the targets (spread 0.1) took the
+    // validation error to 0.0596 with the refiners and to 0.0478 from the
+    // targets (3 at 0.03: 0.0627 and 0.0487, 3 at 0.06: 0.0617 and 0.0480,
+    // 6 at 0.06: 0.0608 and 0.0467; without them 0.0630 and 0.0528).
     struct Settings {
-        unsigned crop_size = 128;
+        unsigned crop_size = 80;
         double rect_scale = 1.4;
         // Descriptor sides (crop pixels), one per iteration.
-        std::vector<int> region_sizes{64, 48, 32, 24, 16};
+        std::vector<int> region_sizes{40, 30, 20, 15, 10};
         int components = 128;
         double ridge = 1e-3;
         unsigned starts = 10;
