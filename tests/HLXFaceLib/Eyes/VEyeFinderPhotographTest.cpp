@@ -6,8 +6,8 @@
 // corners, the four reported lid points against the marked lid lines,
 // iris and pupil circles, each beside the guesses' own errors (the mesh's
 // corners and lid lines, the iris network's circle); and the default chain
-// from nothing on the faces turned by +-20 degrees. R is the marked iris
-// radius. Also the marks themselves: lid lines from corner to corner,
+// from nothing on the faces turned by +-20 degrees; both set-ups the same
+// bits on one thread and all cores. R is the marked iris radius. Also the marks themselves: lid lines from corner to corner,
 // upper above lower, irises inside the opening.
 #include "HLXFaceLib/Eyes/VEyeFinder.h"
 
@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -628,3 +629,49 @@ TEST_F(EyeFinderTestPeople, DISABLED_FaceDetectionRollUpright) { expect_roll("fa
 // Missed: turned +20 degrees (marked -16.0) the found eye line is -27.6
 // degrees.
 TEST_F(EyeFinderTestPeople, DISABLED_AstronautRollTurnedRight) { expect_roll("astronaut.png", 20); }
+
+// The face editor's set-up and the default set give the same bits on one
+// thread and on all cores from the same guesses: every point, iris and
+// pupil, on both test people. (The default set's face-roll stage adds its
+// rows' votes per thread; on these faces the sums agree to the bit.)
+TEST_F(EyeFinderTestPeople, SameOnOneThreadAndAllCores)
+{
+    const int before = omp_get_max_threads();
+    for (const auto s : {SetUp::editor, SetUp::default_set})
+        for (const TestPerson& p : people()) {
+            SCOPED_TRACE(p.marks.file + " " + name_of(s));
+            VEyeResults runs[2];
+            for (int k = 0; k < 2; ++k) {
+                omp_set_num_threads(k == 0 ? 1 : std::max(4, before));
+                const std::unique_ptr<VEyeFinder> finder = make_finder(s);
+                ASSERT_TRUE(finder);
+                runs[k] = finder->find_eyes(VImage(p.bgr, true), p.guesses[0].outer, p.guesses[1].outer,
+                                            p.guesses[0].inner, p.guesses[1].inner, false);
+            }
+            omp_set_num_threads(before);
+            ASSERT_TRUE(runs[0].inq_status());
+            ASSERT_EQ(runs[0].points.size(), runs[1].points.size());
+            int set = 0;
+            for (std::size_t i = 0; i < runs[0].points.size(); ++i) {
+                const VPoint2D &a = runs[0].points[i], &b = runs[1].points[i];
+                ASSERT_EQ(a.inq_is_set(), b.inq_is_set()) << i;
+                if (!a.inq_is_set())
+                    continue;
+                ++set;
+                EXPECT_EQ(a.x, b.x) << i;
+                EXPECT_EQ(a.y, b.y) << i;
+            }
+            EXPECT_EQ(set, 12);  // corners and four lid points an eye
+            const HLXVisionLib::VEllipse* ellipses[2][4] = {
+                {&runs[0].left_iris, &runs[0].right_iris, &runs[0].left_pupil, &runs[0].right_pupil},
+                {&runs[1].left_iris, &runs[1].right_iris, &runs[1].left_pupil, &runs[1].right_pupil}};
+            for (int e = 0; e < 4; ++e) {
+                EXPECT_EQ(ellipses[0][e]->centre.x, ellipses[1][e]->centre.x) << e;
+                EXPECT_EQ(ellipses[0][e]->centre.y, ellipses[1][e]->centre.y) << e;
+                EXPECT_EQ(ellipses[0][e]->axis_a, ellipses[1][e]->axis_a) << e;
+                EXPECT_EQ(ellipses[0][e]->axis_b, ellipses[1][e]->axis_b) << e;
+                EXPECT_EQ(ellipses[0][e]->angle, ellipses[1][e]->angle) << e;
+                EXPECT_GT(ellipses[0][e]->axis_a, 0) << e;
+            }
+        }
+}
