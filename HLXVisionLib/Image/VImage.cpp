@@ -259,6 +259,7 @@ bool VImage::create_memory(int n)
     if (n > 0) {
         data = new unsigned char[static_cast<size_t>(n)];
         buffer_bytes = static_cast<size_t>(n);
+        array_detail::advise_large_buffer(data, buffer_bytes);
     }
     return n <= 0 || data != nullptr;
 }
@@ -277,6 +278,7 @@ bool VImage::create_for_overwrite(unsigned int rows, unsigned int cols, unsigned
             data = VImageBufferCache::take(static_cast<size_t>(n));
             buffer_bytes = static_cast<size_t>(n);
             count = static_cast<int>(n);
+            array_detail::advise_large_buffer(data, buffer_bytes);
         }
     }
     // The element count is n now: create only sets the shape.

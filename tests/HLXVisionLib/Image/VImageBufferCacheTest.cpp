@@ -8,8 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/TestSupport.h"
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -36,6 +42,28 @@ bool all_equal(const VImage& im, unsigned char v)
 {
     const unsigned char* p = im.inq_data_ptr();
     return std::all_of(p, p + im.inq_no_elements(), [v](unsigned char b) { return b == v; });
+}
+
+// The VmFlags the kernel lists in /proc/self/smaps for the mapping that
+// holds address a ("" when none does); "hg" marks advised large pages.
+std::string flags_at(const void* a)
+{
+    const std::uintptr_t x = reinterpret_cast<std::uintptr_t>(a);
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool inside = false;
+    while (std::getline(smaps, line)) {
+        unsigned long long begin = 0, end = 0;
+        char dash = 0;
+        std::istringstream head(line);
+        if (line.find(':') > line.find(' ') && (head >> std::hex >> begin >> dash >> end) && dash == '-') {
+            inside = x >= begin && x < end;
+            continue;
+        }
+        if (inside && line.rfind("VmFlags:", 0) == 0)
+            return line.substr(8) + " ";
+    }
+    return "";
 }
 
 class VImageBufferCacheTest : public ::testing::Test
@@ -203,4 +231,22 @@ TEST_F(VImageBufferCacheTest, ThreadsNeverShareABuffer)
     for (int t = 0; t < team; ++t)
         EXPECT_EQ(failures[t], 0) << "thread " << t;
     EXPECT_LE(VImageBufferCache::inq_kept_blocks(), VImageBufferCache::max_blocks);
+}
+
+// Fresh photograph-sized images, zero-filled or to be written over, ask the
+// kernel for large pages for their whole large pages.
+TEST_F(VImageBufferCacheTest, FreshLargeImagesAskForLargePages)
+{
+    KYTEST_REQUIRE(std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled").good(),
+                   "this kernel has no transparent huge pages");
+    const std::uintptr_t large = std::uintptr_t(1) << 21;
+    KYTEST_REQUIRE(!flags_at(&large).empty(), "/proc/self/smaps cannot be read");
+    const VImage zeros(3000, 1000, 3);
+    VImage written;
+    ASSERT_TRUE(written.create_for_overwrite(3100, 1000, 3));
+    for (const VImage* im : {&zeros, static_cast<const VImage*>(&written)}) {
+        const std::uintptr_t b = reinterpret_cast<std::uintptr_t>(im->inq_data_ptr());
+        const void* inner = reinterpret_cast<const void*>((b + large - 1) & ~(large - 1));
+        EXPECT_NE(flags_at(inner).find(" hg "), std::string::npos) << im->inq_no_rows() << ": " << flags_at(inner);
+    }
 }
