@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/HLXVisionLib/VisionTestSupport.h"
 #include "tests/TestSupport.h"
 
 #include <algorithm>
@@ -249,4 +250,15 @@ TEST_F(VImageBufferCacheTest, FreshLargeImagesAskForLargePages)
         const void* inner = reinterpret_cast<const void*>((b + large - 1) & ~(large - 1));
         EXPECT_NE(flags_at(inner).find(" hg "), std::string::npos) << im->inq_no_rows() << ": " << flags_at(inner);
     }
+}
+
+TEST_F(VImageBufferCacheTest, ASizeNoImageHoldsWarnsAndEmptiesTheImage)
+{
+    VImage im = filled(10, 7);
+    visiontest::Messages messages;
+    EXPECT_FALSE(im.create_for_overwrite(70000, 70000, 3));
+    EXPECT_TRUE(im.inq_is_empty());
+    EXPECT_EQ(im.inq_data_ptr(), nullptr);
+    EXPECT_TRUE(messages.has("VImage::create_for_overwrite -- image of 70000 x 70000 x 3 is too large\n"));
+    EXPECT_EQ(VImageBufferCache::inq_kept_blocks(), 0u);
 }
