@@ -590,6 +590,7 @@ TEST(VConstrainedWarpRegionCorpusTest, SeedsAndFindingsReadWithoutHarm)
                     != nullptr;
         }
     }
-    // The six good seeds read; the damaged ones do not.
-    EXPECT_EQ(read, 6);
+    // The seven good seeds read (one with line patch edits after its
+    // record); the damaged ones do not.
+    EXPECT_EQ(read, 7);
 }
