@@ -6,6 +6,7 @@
 #include "HLXVisionLib/Base/VDir.h"
 #include "HLXVisionLib/Base/VWarn.h"
 
+#include <utility>
 
 using HLXVisionLib::VArray;
 using HLXVisionLib::VImage;
@@ -14,20 +15,23 @@ using HLXVisionLib::VString;
 
 namespace HLXFaceLib {
 
-ChildAdultClassifier::ChildAdultClassifier(const VString& folder, const std::vector<VString>& files)
+ChildAdultClassifier::ChildAdultClassifier(const VString& folder, const std::vector<VString>& files,
+                                           std::shared_ptr<EyeCropAttributes> attributes)
 {
-    initialise(folder, files);
+    initialise(folder, files, std::move(attributes));
 }
 
 ChildAdultClassifier::~ChildAdultClassifier() = default;
 
-bool ChildAdultClassifier::initialise(const VString& folder, const std::vector<VString>& files)
+bool ChildAdultClassifier::initialise(const VString& folder, const std::vector<VString>& files,
+                                      std::shared_ptr<EyeCropAttributes> attributes)
 {
     classification = std::make_shared<FaceClassification>();
     estimator.reset();
     initialised = load_pipeline_presets(folder, files);
     if (!initialised) {
-        auto attributes = std::make_shared<EyeCropAttributes>(EyeCropAttributes::s_data_folder_of(folder));
+        if (!attributes)
+            attributes = std::make_shared<EyeCropAttributes>(EyeCropAttributes::s_data_folder_of(folder));
         if (attributes->inq_age_installed()) {
             estimator = attributes;
             initialised = true;

@@ -39,12 +39,16 @@ class EyeCropAttributes;
 class ChildAdultClassifier
 {
 public:
-    ChildAdultClassifier(const HLXVisionLib::VString& folder, const std::vector<HLXVisionLib::VString>& files);
+    // attributes: the estimator's answers to fall back on, shared with
+    // another classifier of the same data folder (made here when null).
+    ChildAdultClassifier(const HLXVisionLib::VString& folder, const std::vector<HLXVisionLib::VString>& files,
+                         std::shared_ptr<EyeCropAttributes> attributes = nullptr);
     ~ChildAdultClassifier();
 
     // A new model from the files, else the estimator; whether either is
     // ready.
-    bool initialise(const HLXVisionLib::VString& folder, const std::vector<HLXVisionLib::VString>& files);
+    bool initialise(const HLXVisionLib::VString& folder, const std::vector<HLXVisionLib::VString>& files,
+                    std::shared_ptr<EyeCropAttributes> attributes = nullptr);
     // Reads the model; false unless the folder exists, two names are given
     // and every step loads.
     bool load_pipeline_presets(const HLXVisionLib::VString& folder, const std::vector<HLXVisionLib::VString>& files);
@@ -68,6 +72,7 @@ public:
     bool inq_initialised() const { return initialised; }
     // Whether the estimator answers in place of the model files.
     bool inq_uses_estimator() const { return estimator != nullptr; }
+    const std::shared_ptr<EyeCropAttributes>& inq_estimator() const { return estimator; }
     const std::shared_ptr<FaceClassification>& inq_classification() const { return classification; }
 
 private:

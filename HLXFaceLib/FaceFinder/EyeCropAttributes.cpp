@@ -1,12 +1,17 @@
 #include "HLXFaceLib/FaceFinder/EyeCropAttributes.h"
 
+#include "HLXVisionLib/Base/VOpenCVThreadBackend.h"
 #include "HLXVisionLib/Image/VImage.h"
+
+#include <opencv2/core/utility.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 using HLXVisionLib::VImage;
+using HLXVisionLib::VOpenCVThreadBackend;
 using HLXVisionLib::VPoint2D;
 using HLXVisionLib::VRect;
 using HLXVisionLib::VString;
@@ -21,6 +26,22 @@ EyeCropAttributes::EyeCropAttributes(const VString& folder)
 bool EyeCropAttributes::inq_gender_installed()
 {
     return FaceAttributeEstimator::inq_gender_installed(data_folder) && estimator->inq_installed();
+}
+
+bool EyeCropAttributes::mirror_ready(int team)
+{
+    if (team < 2)
+        return false;
+    if (!mirror_tried) {
+        mirror_tried = true;
+        // Read here, on the caller's thread: a read left running on a thread
+        // of its own when the process ends meets OpenCV's statics being
+        // destroyed.
+        mirror = std::make_unique<FaceAttributeEstimator>(data_folder);
+        mirror->keep_quiet_about_age();
+        mirror_loaded = mirror->inq_installed();
+    }
+    return mirror_loaded;
 }
 
 bool EyeCropAttributes::inq_age_installed() const
@@ -83,10 +104,41 @@ FaceAttributes EyeCropAttributes::estimate(const VImage& picture, const VPoint2D
     // A landmark box whose crop is the square.
     const double box_side = square.width / FaceAttributeEstimator::crop_scale;
     const VPoint2D c(square.center.x - x0, square.center.y - y0);
-    const FaceAttributes a = estimator->estimate(region, VRect(c, box_side, box_side, square.angle));
+    const int team = cv::getNumThreads();
+
+    std::lock_guard<std::mutex> lock(mutex);
+    const size_t bytes = size_t(region.inq_no_rows()) * region.inq_no_cols() * region.inq_no_layers();
+    if (kept.valid && kept.rows == region.inq_no_rows() && kept.cols == region.inq_no_cols() &&
+        kept.layers == region.inq_no_layers() && kept.cx == c.x && kept.cy == c.y && kept.side == box_side &&
+        kept.angle == square.angle && kept.team == team && kept.pixels.size() == bytes &&
+        std::memcmp(kept.pixels.data(), region.inq_data_ptr(), bytes) == 0)
+        return kept.answer;
+
+    const VRect box(c, box_side, box_side, square.angle);
+    const VImage flipped = region.inq_flip_x();
     const double w = double(x1 - x0);
-    const FaceAttributes b =
-        estimator->estimate(region.inq_flip_x(), VRect(VPoint2D(w - c.x, c.y), box_side, box_side, -square.angle));
+    const VRect flipped_box(VPoint2D(w - c.x, c.y), box_side, box_side, -square.angle);
+    FaceAttributes a, b;
+    ++runs;
+    if (mirror_ready(team)) {
+        // Each run computes as on the caller's team.
+        ++side_by_side_runs;
+        VOpenCVThreadBackend::s_parallel_for(
+            cv::Range(0, 2),
+            [&](const cv::Range& r) {
+                const VOpenCVThreadBackend::OneThreadAsTeam as_team(team);
+                for (int k = r.start; k < r.end; ++k) {
+                    if (k == 0)
+                        a = estimator->estimate(region, box);
+                    else
+                        b = mirror->estimate(flipped, flipped_box);
+                }
+            },
+            2);
+    } else {
+        a = estimator->estimate(region, box);
+        b = estimator->estimate(flipped, flipped_box);
+    }
     FaceAttributes out;
     out.has_gender = a.has_gender && b.has_gender;
     if (out.has_gender)
@@ -94,6 +146,12 @@ FaceAttributes EyeCropAttributes::estimate(const VImage& picture, const VPoint2D
     out.has_age = a.has_age && b.has_age;
     if (out.has_age)
         out.age_years = 0.5 * (a.age_years + b.age_years);
+    kept.valid = true;
+    kept.rows = region.inq_no_rows(), kept.cols = region.inq_no_cols(), kept.layers = region.inq_no_layers();
+    kept.pixels.assign(region.inq_data_ptr(), region.inq_data_ptr() + bytes);
+    kept.cx = c.x, kept.cy = c.y, kept.side = box_side, kept.angle = square.angle;
+    kept.team = team;
+    kept.answer = out;
     return out;
 }
 

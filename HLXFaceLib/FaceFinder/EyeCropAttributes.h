@@ -14,8 +14,17 @@
 // Ages become the probability of an adult by a logistic step of width
 // adult_step_years about adult_age_years.
 //
-// The estimator serialises its own callers; this object holds no other
-// state.
+// Threads: when OpenCV gives the caller a team, the square and its mirror
+// run side by side, the mirror on a second estimator of its own (its graph
+// read the first time a team estimates, some 5 ms, about 1 MB of heap),
+// each computing as on the caller's team: the answers are those of the two
+// runs one after the other, bit for bit. On one thread both run on the
+// first estimator.
+//
+// The last answer is kept with the square's pixels and place and the team
+// it was computed on; the same square again (the gender and the
+// child/adult classifier of one face sharing this object) gives it without
+// running the networks. Calls are serialised by a mutex.
 #pragma once
 
 #include "HLXFaceLib/Networks/FaceAttributeEstimator.h"
@@ -24,6 +33,8 @@
 #include "HLXVisionLib/Geometry/VRect.h"
 
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace HLXVisionLib {
 class VImage;
@@ -64,9 +75,36 @@ public:
     FaceAttributes estimate(const HLXVisionLib::VImage& picture, const HLXVisionLib::VPoint2D& p1,
                             const HLXVisionLib::VPoint2D& p2);
 
+    // How many squares the networks ran on (each with its mirror), and how
+    // many of those ran the mirror side by side on the second estimator.
+    long inq_networks_runs() const { return runs; }
+    long inq_side_by_side_runs() const { return side_by_side_runs; }
+    // Whether the second estimator's graph is loaded.
+    bool inq_mirror_loaded() const { return mirror_loaded; }
+
 private:
+    // Whether the mirror can run on the second estimator now (a team is
+    // there and its graph loaded, reading it the first time).
+    bool mirror_ready(int team);
+
     HLXVisionLib::VString data_folder;
     std::shared_ptr<FaceAttributeEstimator> estimator;
+    std::unique_ptr<FaceAttributeEstimator> mirror;
+    bool mirror_tried = false;
+    bool mirror_loaded = false;
+    std::mutex mutex;
+    long runs = 0;
+    long side_by_side_runs = 0;
+
+    // The last answer and what it was computed from.
+    struct Kept {
+        bool valid = false;
+        unsigned rows = 0, cols = 0, layers = 0;
+        std::vector<unsigned char> pixels;
+        double cx = 0.0, cy = 0.0, side = 0.0, angle = 0.0;
+        int team = 0;
+        FaceAttributes answer;
+    } kept;
 };
 
 }  // namespace HLXFaceLib

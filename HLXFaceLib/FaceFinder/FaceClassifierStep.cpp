@@ -1,6 +1,7 @@
 #include "HLXFaceLib/FaceFinder/FaceClassifierStep.h"
 
 #include "HLXFaceLib/FaceFinder/ChildAdultClassifier.h"
+#include "HLXFaceLib/FaceFinder/EyeCropAttributes.h"
 #include "HLXFaceLib/FaceFinder/FaceFinderFace.h"
 #include "HLXFaceLib/FaceFinder/GenderClassifier.h"
 #include "HLXVisionLib/Geometry/VPoint2D.h"
@@ -22,8 +23,11 @@ constexpr int right_eye_outer = 6;
 FaceClassifierStep::FaceClassifierStep(const VString& data_folder)
 {
     const VString folder = FaceClassification::s_with_slash(data_folder) + VString("c");
-    gender = std::make_unique<GenderClassifier>(folder, s_gender_files());
-    age = std::make_unique<ChildAdultClassifier>(folder, s_age_files());
+    // One estimator for both, so that a face's square runs the networks
+    // once whichever classifier asks first.
+    const auto attributes = std::make_shared<EyeCropAttributes>(EyeCropAttributes::s_data_folder_of(folder));
+    gender = std::make_unique<GenderClassifier>(folder, s_gender_files(), attributes);
+    age = std::make_unique<ChildAdultClassifier>(folder, s_age_files(), attributes);
 }
 
 FaceClassifierStep::~FaceClassifierStep() = default;

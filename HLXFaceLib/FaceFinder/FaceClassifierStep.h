@@ -4,6 +4,8 @@
 // GenderClassifier and ChildAdultClassifier); each face is classified from
 // its outer eye corners (landmark ids 0 and 6, the picture's left one
 // first) with the pose of its detector's yaw class.
+// When both fall back on the estimator they share it, and with it its last
+// answer: a face's square runs the networks once.
 //
 // Classes: a gender score above 0.5 (the second gender class) is a woman,
 // gender 2, otherwise a man, gender 1; an age score above 0.5 (the second

@@ -6,6 +6,8 @@
 #include "HLXVisionLib/Base/VDir.h"
 #include "HLXVisionLib/Base/VWarn.h"
 
+#include <utility>
+
 #include <cmath>
 
 using HLXVisionLib::VArray;
@@ -15,21 +17,24 @@ using HLXVisionLib::VString;
 
 namespace HLXFaceLib {
 
-GenderClassifier::GenderClassifier(const VString& folder, const std::vector<VString>& files)
+GenderClassifier::GenderClassifier(const VString& folder, const std::vector<VString>& files,
+                                   std::shared_ptr<EyeCropAttributes> attributes)
 {
-    initialise(folder, files);
+    initialise(folder, files, std::move(attributes));
 }
 
 GenderClassifier::~GenderClassifier() = default;
 
-bool GenderClassifier::initialise(const VString& folder, const std::vector<VString>& files)
+bool GenderClassifier::initialise(const VString& folder, const std::vector<VString>& files,
+                                  std::shared_ptr<EyeCropAttributes> attributes)
 {
     frontal = std::make_shared<FaceClassification>();
     three_quarters = std::make_shared<FaceClassification>();
     estimator.reset();
     initialised = load_pipeline_presets(folder, files);
     if (!initialised) {
-        auto attributes = std::make_shared<EyeCropAttributes>(EyeCropAttributes::s_data_folder_of(folder));
+        if (!attributes)
+            attributes = std::make_shared<EyeCropAttributes>(EyeCropAttributes::s_data_folder_of(folder));
         if (attributes->inq_gender_installed()) {
             estimator = attributes;
             initialised = true;

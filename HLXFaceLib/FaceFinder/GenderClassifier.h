@@ -45,12 +45,16 @@ public:
     // Eye points closer than this give no template.
     static constexpr double min_eye_distance = 25.0;
 
-    GenderClassifier(const HLXVisionLib::VString& folder, const std::vector<HLXVisionLib::VString>& files);
+    // attributes: the estimator's answers to fall back on, shared with
+    // another classifier of the same data folder (made here when null).
+    GenderClassifier(const HLXVisionLib::VString& folder, const std::vector<HLXVisionLib::VString>& files,
+                     std::shared_ptr<EyeCropAttributes> attributes = nullptr);
     ~GenderClassifier();
 
     // New models from the files, else the estimator; whether either is
     // ready.
-    bool initialise(const HLXVisionLib::VString& folder, const std::vector<HLXVisionLib::VString>& files);
+    bool initialise(const HLXVisionLib::VString& folder, const std::vector<HLXVisionLib::VString>& files,
+                    std::shared_ptr<EyeCropAttributes> attributes = nullptr);
     // Reads both models; false unless the folder exists, four names are
     // given and every step of both loads (the three-quarter model is read
     // only after a complete frontal one).
@@ -83,6 +87,7 @@ public:
     bool inq_initialised() const { return initialised; }
     // Whether the estimator answers in place of the model files.
     bool inq_uses_estimator() const { return estimator != nullptr; }
+    const std::shared_ptr<EyeCropAttributes>& inq_estimator() const { return estimator; }
     const std::shared_ptr<FaceClassification>& inq_frontal() const { return frontal; }
     const std::shared_ptr<FaceClassification>& inq_three_quarters() const { return three_quarters; }
 

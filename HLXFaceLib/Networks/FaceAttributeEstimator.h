@@ -74,6 +74,10 @@ public:
     FaceAttributes estimate(const HLXVisionLib::VImage& picture,
                             const std::vector<HLXVisionLib::VPoint2D>& landmarks);
 
+    // No warning that the age network is not installed (an estimator
+    // beside another that gives it).
+    void keep_quiet_about_age() { age_warned = true; }
+
 private:
     bool age_warned = false;
 };

@@ -1,5 +1,6 @@
 // The attribute estimator's square about two eye corners, the adult step,
-// the data folder of a model folder, and squares the picture cannot give.
+// the data folder of a model folder, squares the picture cannot give, the
+// square and its mirror side by side on a team, and the kept last answer.
 #include "HLXFaceLib/FaceFinder/EyeCropAttributes.h"
 #include "HLXFaceLib/Networks/FaceAttributeEstimator.h"
 #include "HLXVisionLib/Image/VImage.h"
@@ -8,11 +9,14 @@
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/core/utility.hpp>
 
 #include <cmath>
+#include <algorithm>
 #include <limits>
 
 using HLXFaceLib::EyeCropAttributes;
+using HLXFaceLib::FaceAttributeEstimator;
 using HLXFaceLib::FaceAttributes;
 using HLXVisionLib::VImage;
 using HLXVisionLib::VPoint2D;
@@ -111,6 +115,121 @@ TEST(EyeCropAttributes, AMirroredPictureGivesTheSameAnswer)
     const FaceAttributes b = e.estimate(pic.image.inq_flip_x(), VPoint2D(w - p2.x, p2.y), VPoint2D(w - p1.x, p1.y));
     ASSERT_TRUE(a.has_gender && b.has_gender);
     EXPECT_NEAR(a.female_probability, b.female_probability, 0.02);
+}
+
+// OpenCV's threads set to n while it lives.
+class Threads
+{
+public:
+    explicit Threads(int n) : saved(cv::getNumThreads()) { cv::setNumThreads(n); }
+    ~Threads() { cv::setNumThreads(saved); }
+    Threads(const Threads&) = delete;
+    Threads& operator=(const Threads&) = delete;
+
+private:
+    int saved;
+};
+
+// The mean of a plain estimator's answers on the part of the picture about
+// the square (its bounds and two pixels, inside the picture) and on that
+// part mirrored, one after the other on the calling thread's team.
+FaceAttributes one_after_the_other(FaceAttributeEstimator& estimator, const VImage& picture, const VPoint2D& p1,
+                                   const VPoint2D& p2)
+{
+    const VRect sq = EyeCropAttributes::s_eye_square(p1, p2);
+    const double reach = 0.5 * sq.width * (std::abs(std::cos(sq.angle)) + std::abs(std::sin(sq.angle))) + 2.0;
+    const int W = int(picture.inq_no_cols()), H = int(picture.inq_no_rows());
+    const int x0 = int(std::max(0.0, std::floor(sq.center.x - reach)));
+    const int x1 = int(std::min(W - 1.0, std::ceil(sq.center.x + reach)));
+    const int y0 = int(std::max(0.0, std::floor(sq.center.y - reach)));
+    const int y1 = int(std::min(H - 1.0, std::ceil(sq.center.y + reach)));
+    const VImage part = picture.inq_sub_image(unsigned(y0), unsigned(y1), unsigned(x0), unsigned(x1));
+    const double side = sq.width / FaceAttributeEstimator::crop_scale;
+    const VPoint2D c(sq.center.x - x0, sq.center.y - y0);
+    const FaceAttributes a = estimator.estimate(part, VRect(c, side, side, sq.angle));
+    const FaceAttributes b =
+        estimator.estimate(part.inq_flip_x(), VRect(VPoint2D(double(x1 - x0) - c.x, c.y), side, side, -sq.angle));
+    FaceAttributes out;
+    out.has_gender = a.has_gender && b.has_gender;
+    out.female_probability = 0.5 * (a.female_probability + b.female_probability);
+    return out;
+}
+
+// With a team, the mirror runs on a second estimator beside the square; the
+// answers are those of one estimator running both in turn on the same team,
+// bit for bit, at one thread and at several.
+TEST(EyeCropAttributes, TheMirrorSideBySideGivesTheAnswersOfBothInTurn)
+{
+    const VString data = facepictures::data_folder();
+    REQUIRE_FACE_NETWORK(FaceAttributeEstimator::inq_installed(data), "the gender network");
+    const facemarks::MarkedFace m = facemarks::marked_face("astronaut.png");
+    const facepictures::Picture pic = facepictures::read_picture(facemarks::picture_path(m.file, m.package));
+    KYTEST_REQUIRE(!pic.image.inq_is_empty(), "astronaut.png is not installed");
+    const VPoint2D p1 = m.points[facemarks::left_eye_outer], p2 = m.points[facemarks::right_eye_outer];
+    // A turned face, partly outside the picture, too.
+    const VPoint2D q1(30.0, 60.0), q2(95.0, 85.0);
+    for (int threads : {1, 2, 4}) {
+        SCOPED_TRACE(threads);
+        const Threads team(threads);
+        EyeCropAttributes e(data);
+        ASSERT_TRUE(e.inq_gender_installed());
+        FaceAttributeEstimator plain(data);
+        for (const auto& eyes : {std::make_pair(p1, p2), std::make_pair(q1, q2)}) {
+            const FaceAttributes got = e.estimate(pic.image, eyes.first, eyes.second);
+            const FaceAttributes want = one_after_the_other(plain, pic.image, eyes.first, eyes.second);
+            ASSERT_TRUE(got.has_gender && want.has_gender);
+            EXPECT_EQ(got.female_probability, want.female_probability);
+        }
+        EXPECT_EQ(e.inq_networks_runs(), 2);
+        EXPECT_EQ(e.inq_side_by_side_runs(), threads > 1 ? 2 : 0);
+        EXPECT_EQ(e.inq_mirror_loaded(), threads > 1);
+    }
+}
+
+// The same square again gives the kept answer without running the
+// networks; a changed pixel inside the part read, or another team, runs
+// them again; a pixel changed outside it does not.
+TEST(EyeCropAttributes, TheSameSquareRunsTheNetworksOnce)
+{
+    const VString data = facepictures::data_folder();
+    REQUIRE_FACE_NETWORK(FaceAttributeEstimator::inq_installed(data), "the gender network");
+    const facemarks::MarkedFace m = facemarks::marked_face("astronaut.png");
+    const facepictures::Picture pic = facepictures::read_picture(facemarks::picture_path(m.file, m.package));
+    KYTEST_REQUIRE(!pic.image.inq_is_empty(), "astronaut.png is not installed");
+    const VPoint2D p1 = m.points[facemarks::left_eye_outer], p2 = m.points[facemarks::right_eye_outer];
+    const Threads one(1);
+    EyeCropAttributes e(data);
+    VImage picture = pic.image;
+    const FaceAttributes first = e.estimate(picture, p1, p2);
+    ASSERT_TRUE(first.has_gender);
+    EXPECT_EQ(e.estimate(picture, p1, p2).female_probability, first.female_probability);
+    EXPECT_EQ(e.inq_networks_runs(), 1);
+
+    // A pixel far from the face (the picture's last row and column).
+    const unsigned R = picture.inq_no_rows() - 1, C = picture.inq_no_cols() - 1;
+    picture.set(R, C, 0, static_cast<unsigned char>(picture.inq(R, C, 0) ^ 0x80));
+    EXPECT_EQ(e.estimate(picture, p1, p2).female_probability, first.female_probability);
+    EXPECT_EQ(e.inq_networks_runs(), 1);
+
+    // Eye points moved by a thousandth of a pixel.
+    e.estimate(picture, VPoint2D(p1.x + 1e-3, p1.y), p2);
+    EXPECT_EQ(e.inq_networks_runs(), 2);
+    EXPECT_EQ(e.estimate(picture, p1, p2).female_probability, first.female_probability);
+    EXPECT_EQ(e.inq_networks_runs(), 3);
+
+    // The eyes' midpoint, in the blue layer.
+    const unsigned r = unsigned(0.5 * (p1.y + p2.y)), c = unsigned(0.5 * (p1.x + p2.x));
+    picture.set(r, c, 2, static_cast<unsigned char>(picture.inq(r, c, 2) ^ 0x01));
+    e.estimate(picture, p1, p2);
+    EXPECT_EQ(e.inq_networks_runs(), 4);
+
+    {
+        const Threads team(3);
+        e.estimate(picture, p1, p2);
+        EXPECT_EQ(e.inq_networks_runs(), 5);
+    }
+    e.estimate(picture, p1, p2);
+    EXPECT_EQ(e.inq_networks_runs(), 6);
 }
 
 }  // namespace

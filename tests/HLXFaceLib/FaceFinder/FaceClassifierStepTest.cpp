@@ -2,6 +2,7 @@
 // scores, and found faces classified from their outer eye corners (the
 // trained model files, and the estimator on astronaut.png).
 #include "HLXFaceLib/FaceFinder/ChildAdultClassifier.h"
+#include "HLXFaceLib/FaceFinder/EyeCropAttributes.h"
 #include "HLXFaceLib/FaceFinder/FaceClassifierStep.h"
 #include "HLXFaceLib/FaceFinder/FaceFinderFace.h"
 #include "HLXFaceLib/FaceFinder/GenderClassifier.h"
@@ -134,6 +135,32 @@ TEST(FaceClassifierStep, WithoutModelFilesTheEstimatorsScoreDecides)
     EXPECT_FALSE(step.inq_age_classifier().inq_initialised());
     EXPECT_EQ(step.inq_last_age_score(), 0.5);
     EXPECT_EQ(face.inq_age(), FaceClassifierStep::age_child);
+}
+
+// A face classified again, or asked for by the gender classifier after the
+// step, is the estimator's kept answer: its networks run once for it.
+TEST(FaceClassifierStep, AFacesSquareRunsTheEstimatorOnce)
+{
+    const VString data = facepictures::data_folder();
+    REQUIRE_FACE_NETWORK(HLXFaceLib::FaceAttributeEstimator::inq_installed(data), "the gender network");
+    const facemarks::MarkedFace m = facemarks::marked_face("astronaut.png");
+    const facepictures::Picture pic = facepictures::read_picture(facemarks::picture_path(m.file, m.package));
+    KYTEST_REQUIRE(!pic.image.inq_is_empty(), "astronaut.png is not installed");
+    FaceClassifierStep step(data);
+    const std::shared_ptr<HLXFaceLib::EyeCropAttributes> attributes = step.inq_gender_classifier().inq_estimator();
+    ASSERT_TRUE(attributes);
+    const double H = pic.image.inq_no_rows();
+    FaceFinderFace face(ZIntRect(ZIntVector2(150, 300), 150, 150));
+    const VPoint2D a = m.points[facemarks::left_eye_outer], b = m.points[facemarks::right_eye_outer];
+    face.set_location(0, ZVector2(a.x, H - a.y));
+    face.set_location(6, ZVector2(b.x, H - b.y));
+    face.set_yawID(0);
+    ASSERT_TRUE(step.classify(pic.image, &face));
+    const double first = step.inq_last_gender_score();
+    ASSERT_TRUE(step.classify(pic.image, &face));
+    EXPECT_EQ(step.inq_last_gender_score(), first);
+    EXPECT_EQ(step.inq_gender_classifier().classify_gender(pic.image, 2, a, b), first);
+    EXPECT_EQ(attributes->inq_networks_runs(), 1);
 }
 
 }  // namespace
