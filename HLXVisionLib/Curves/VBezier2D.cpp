@@ -294,13 +294,26 @@ VPoint2D VBezier2D::inq_closest_point(const VLineSegment2D& s, double tolerance)
 
 VPoint2DVec VBezier2D::inq_intersections(const VBezier2D& other) const
 {
+    long pairs = max_split_pairs;
+    return inq_intersections(other, &pairs);
+}
+
+VPoint2DVec VBezier2D::inq_intersections(const VBezier2D& other, long* pairs) const
+{
     VPoint2DVec out;
     for (const VPoint2D* p : {&p0, &p1, &p2, &p3, &other.p0, &other.p1, &other.p2, &other.p3})
         if (!finite_point(*p))
             return out;
-    long budget = max_split_pairs;
+    const long start = std::max(0L, std::min(max_split_pairs, *pairs));
+    long budget = start;
     collect_intersections(other, 0, &budget, &out);
+    *pairs -= start - budget;
     return out;
+}
+
+long VBezier2D::inq_max_split_pairs()
+{
+    return max_split_pairs;
 }
 
 void VBezier2D::collect_intersections(const VBezier2D& other, int depth, long* budget, VPoint2DVec* out) const

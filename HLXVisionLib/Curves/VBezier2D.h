@@ -55,6 +55,12 @@ public:
     // crossing near a split can come twice. Coincident stretches longer than
     // a few thousand units are reported at a coarser size.
     VPoint2DVec inq_intersections(const VBezier2D& other) const;
+    // The same, comparing at most *pairs pairs of pieces (and never more
+    // than the search above); what it compared is taken from *pairs, which
+    // can go below 0 by the last level's comparisons.
+    VPoint2DVec inq_intersections(const VBezier2D& other, long* pairs) const;
+    // The pairs of pieces one crossing search above compares at most.
+    static long inq_max_split_pairs();
 
     // first runs from p0 to B(t), second from B(t) to p3.
     void split(double t, VBezier2D* first, VBezier2D* second) const;

@@ -290,9 +290,17 @@ VPoint2DVec VBezierCurve2D::inq_intersections(const VBezierCurve2D& other) const
 {
     std::vector<VPoint2D> out;
     const std::vector<VBezier2D> mine = inq_segments(), theirs = other.inq_segments();
+    // One budget of piece comparisons for the whole search: one pair's for
+    // each segment of either curve, at most four pairs' (two segments
+    // against two; a curve against itself is refined to the end over some
+    // 8,000 units). Segments stacked on one another, every pair coincident,
+    // cost each pair's budget before, which grew with the product of the
+    // segment counts.
+    const long segments = static_cast<long>(std::min<size_t>(mine.size() + theirs.size(), 4));
+    long pairs = VBezier2D::inq_max_split_pairs() * segments;
     for (const VBezier2D& a : mine)
         for (const VBezier2D& b : theirs) {
-            VPoint2DVec pair = a.inq_intersections(b);
+            VPoint2DVec pair = a.inq_intersections(b, &pairs);
             remove_duplicates(&pair);
             out.insert(out.end(), pair.inq_p_points()->begin(), pair.inq_p_points()->end());
         }

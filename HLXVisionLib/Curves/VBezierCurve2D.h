@@ -76,7 +76,10 @@ public:
     // A crossing, else the curve point nearest to s; a tolerance that is not
     // positive warns and gives an unset point.
     VPoint2D inq_closest_point(const VLineSegment2D& s, double tolerance);
-    // Crossings of every pair of segments, duplicates removed per pair.
+    // Crossings of every pair of segments, duplicates removed per pair. The
+    // whole search compares at most one segment pair's budget of pieces for
+    // each segment of either curve, and at most four pairs' budgets;
+    // pairs searched once it is spent are reported at the size they have.
     VPoint2DVec inq_intersections(const VBezierCurve2D& other) const;
     // Maps the control points (exact for linear transforms).
     void transform(const VTransform2DBase* t);

@@ -1,6 +1,7 @@
 #include "HLXVisionLib/Curves/VBezierCurve2D.h"
 
 #include "HLXVisionLib/Arrays/VArray.h"
+#include "HLXVisionLib/Curves/VBezier2D.h"
 #include "HLXVisionLib/Curves/VCubicSplineCurve2D.h"
 #include "HLXVisionLib/Geometry/VContour.h"
 #include "HLXVisionLib/Geometry/VLineSegment2D.h"
@@ -169,6 +170,45 @@ TEST(VBezierCurve2D, CrossingsOfTwoCurves)
     EXPECT_LT(seconds, 60.0);
     for (unsigned int i = 0; i < self.inq_no_points(); i += 97)
         EXPECT_LT(dense_distance(big, self[i]), 0.2);
+}
+
+// Segments stacked on one another make every pair of two curves coincide.
+// The search shares one budget of piece comparisons (four pairs' for these
+// four segments against four): four pairs refine as a pair alone does and
+// the other twelve start on a spent budget, each reporting its one
+// overlapping box's crossing. Charging each pair its own budget made such a
+// curve cost the square of its segment count.
+TEST(VBezierCurve2D, StackedCoincidentSegmentsShareOneComparisonBudget)
+{
+    // 20,000 units long: one coincident pair alone spends its whole budget.
+    const VBezier2D seg(VPoint2D(0, 0), VPoint2D(7000, 3000), VPoint2D(13000, 3000), VPoint2D(20000, 0));
+    long left = VBezier2D::inq_max_split_pairs();
+    const VPoint2DVec one = seg.inq_intersections(seg, &left);
+    EXPECT_LE(left, 0);
+    ASSERT_GT(one.inq_no_points(), 100u);
+    // A spent budget: the overlapping boxes are compared once and give one
+    // crossing, on the segment.
+    long none = 0;
+    const VPoint2DVec spent = seg.inq_intersections(seg, &none);
+    ASSERT_EQ(spent.inq_no_points(), 1u);
+    EXPECT_EQ(none, -1);
+    EXPECT_LT(spent[0].inq_dist(seg.inq_position(0.5)), 1e-9);
+
+    VBezierCurve2D stacked(std::vector<VPoint2D>{VPoint2D(0, 0), VPoint2D(1, 0), VPoint2D(2, 0), VPoint2D(3, 0),
+                                                 VPoint2D(4, 0)},
+                           false);
+    ASSERT_EQ(stacked.inq_no_segments(), 4u);
+    for (unsigned int i = 0; i < 4; ++i)
+        stacked.set_bezier2D(i, seg);
+    const VPoint2DVec all = stacked.inq_intersections(stacked);
+    EXPECT_LE(all.inq_no_points(), 4 * one.inq_no_points() + 12);
+    EXPECT_GT(all.inq_no_points(), one.inq_no_points() / 2);
+    for (unsigned int i = 0; i < all.inq_no_points(); i += 1001) {
+        double best = std::numeric_limits<double>::max();
+        for (int k = 0; k <= 200000; ++k)
+            best = std::min(best, all[i].inq_dist(seg.inq_position(k / 200000.0)));
+        EXPECT_LT(best, 0.2) << i;
+    }
 }
 
 TEST(VBezierCurve2D, SubCurvesAndTransforms)
