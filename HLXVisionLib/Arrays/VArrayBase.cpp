@@ -10,15 +10,12 @@
 #include "HLXVisionLib/Geometry/VPoint2D.h"
 #include "HLXVisionLib/Geometry/VRect.h"
 #include "HLXVisionLib/Image/VImage.h"
+#include "ZLibrary/Core/ZLargePages.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 namespace HLXVisionLib {
 
@@ -26,20 +23,8 @@ namespace array_detail {
 
 void advise_large_buffer(void* buffer, size_t bytes)
 {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    // Only the whole large pages inside the buffer are advised; the
-    // allocator's bookkeeping around it stays on ordinary pages.
-    const uintptr_t large_page = uintptr_t(1) << 21;
-    if (buffer == nullptr || bytes < 2 * large_page)
-        return;
-    const uintptr_t begin = reinterpret_cast<uintptr_t>(buffer), end = begin + bytes;
-    const uintptr_t first = (begin + large_page - 1) & ~(large_page - 1), last = end & ~(large_page - 1);
-    if (last > first)
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-    (void)buffer;
-    (void)bytes;
-#endif
+    // The same whole-large-page advice the pixel maps take.
+    ZLargePages::advise(buffer, bytes);
 }
 
 }  // namespace array_detail
