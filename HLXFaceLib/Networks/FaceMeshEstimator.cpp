@@ -503,10 +503,11 @@ bool FaceMeshEstimator::estimate_in_region(const VImage& picture, const cv::Rect
     return estimate_from(picture, &region, factor, box, mesh, true);
 }
 
-bool FaceMeshEstimator::estimate_score(const VImage& picture, const FaceBox& box, Score* score)
+namespace {
+
+// A mesh estimate's score and roll, or zeros when it failed.
+bool keep_score(bool ok, const FaceMesh& mesh, FaceMeshEstimator::Score* score)
 {
-    FaceMesh mesh;
-    const bool ok = estimate_from(picture, nullptr, 1, box, mesh, false);
     if (score) {
         score->face_score = ok ? mesh.face_score : 0.0;
         score->roll = ok ? mesh.roll : 0.0;
@@ -514,16 +515,19 @@ bool FaceMeshEstimator::estimate_score(const VImage& picture, const FaceBox& box
     return ok;
 }
 
+}  // namespace
+
+bool FaceMeshEstimator::estimate_score(const VImage& picture, const FaceBox& box, Score* score)
+{
+    FaceMesh mesh;
+    return keep_score(estimate_from(picture, nullptr, 1, box, mesh, false), mesh, score);
+}
+
 bool FaceMeshEstimator::estimate_score_in_region(const VImage& picture, const cv::Rect& region, int factor,
                                                  const FaceBox& box, Score* score)
 {
     FaceMesh mesh;
-    const bool ok = estimate_from(picture, &region, factor, box, mesh, false);
-    if (score) {
-        score->face_score = ok ? mesh.face_score : 0.0;
-        score->roll = ok ? mesh.roll : 0.0;
-    }
-    return ok;
+    return keep_score(estimate_from(picture, &region, factor, box, mesh, false), mesh, score);
 }
 
 bool FaceMeshEstimator::estimate_from(const VImage& picture, const cv::Rect* region, int factor, const FaceBox& box,
