@@ -2,7 +2,8 @@
 // gradient-threshold form on arrays whose every pixel is an edge, the Canny
 // form on real pictures (opencv-doc's building.jpg and sudoku.png) against
 // the same orientation bins, grouping and principal axes computed by scipy
-// and numpy;
+// and numpy, and on messi5.jpg and basketball1.png the whole chain from the
+// grey picture with OpenCV's blur and Canny edges in Python;
 // joining by a table of hand-drawn segments.
 #include "HLXVisionLib/Processing/VLineDetection.h"
 
@@ -52,6 +53,32 @@ bool same_labels(const VArrayInt& a, const VArrayInt& b)
     if (a.inq_no_rows() != b.inq_no_rows() || a.inq_no_cols() != b.inq_no_cols())
         return false;
     return std::equal(a.inq_data_ptr(), a.inq_data_ptr() + a.inq_no_elements(), b.inq_data_ptr());
+}
+
+// The reference's label image (first row) and segments (second row, four
+// numbers each) against the detector's.
+void expect_same_detection(const VArrayInt& labels, const VLineSegment2DVec& lines, const arraytest::NumpyResult& r,
+                           const char* name)
+{
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.rows.size(), 2u);
+    ASSERT_EQ(r.rows[0].size(), labels.inq_no_elements());
+    int differing = 0;
+    for (unsigned i = 0; i < labels.inq_no_elements(); ++i)
+        differing += labels.inq_data_ptr()[i] != int(r.rows[0][i]);
+    EXPECT_EQ(differing, 0) << name;
+    // Each segment: the principal axis through the mean, as long as the
+    // bounding box's diagonal; the eigenvector's sign may differ.
+    ASSERT_EQ(r.rows[1].size(), 4u * lines.inq_size()) << name;
+    for (unsigned i = 0; i < lines.inq_size(); ++i) {
+        const double* e = &r.rows[1][4 * i];
+        const VLineSegment2D& s = lines[i];
+        const double same = std::hypot(s.point_1.x - e[0], s.point_1.y - e[1]) +
+                            std::hypot(s.point_2.x - e[2], s.point_2.y - e[3]);
+        const double swapped = std::hypot(s.point_1.x - e[2], s.point_1.y - e[3]) +
+                               std::hypot(s.point_2.x - e[0], s.point_2.y - e[1]);
+        EXPECT_LT(std::min(same, swapped), 1e-3) << name << " segment " << i;
+    }
 }
 
 }  // namespace
@@ -304,25 +331,74 @@ out(out_lab)
 out(segs)
 )",
                                                               {edges, blurred});
-        ASSERT_TRUE(r.ok) << r.error;
-        ASSERT_EQ(r.rows.size(), 2u);
-        ASSERT_EQ(r.rows[0].size(), labels.inq_no_elements());
-        int differing = 0;
-        for (unsigned i = 0; i < labels.inq_no_elements(); ++i)
-            differing += labels.inq_data_ptr()[i] != int(r.rows[0][i]);
-        EXPECT_EQ(differing, 0) << name;
-        // Each segment: the principal axis through the mean, as long as the
-        // bounding box's diagonal; the eigenvector's sign may differ.
-        ASSERT_EQ(r.rows[1].size(), 4u * lines.inq_size()) << name;
-        for (unsigned i = 0; i < lines.inq_size(); ++i) {
-            const double* e = &r.rows[1][4 * i];
-            const VLineSegment2D& s = lines[i];
-            const double same = std::hypot(s.point_1.x - e[0], s.point_1.y - e[1]) +
-                                std::hypot(s.point_2.x - e[2], s.point_2.y - e[3]);
-            const double swapped = std::hypot(s.point_1.x - e[2], s.point_1.y - e[3]) +
-                                   std::hypot(s.point_2.x - e[0], s.point_2.y - e[1]);
-            EXPECT_LT(std::min(same, swapped), 1e-3) << name << " segment " << i;
-        }
+        expect_same_detection(labels, lines, r, name);
+    }
+}
+
+// The whole chain from the grey photograph, on the two photographs whose
+// long straight edges the detector covers least (messi5.jpg's out-of-focus
+// boards and pitch lines, basketball1.png's court), at full size: OpenCV
+// (cv2) blurs the doubles, truncates them to bytes and finds Canny's edges
+// (L1 norm), scipy gives the Sobel orientation and the components, numpy
+// the eigenvalues and axes.
+TEST(VLineDetectionTest, WholeChainFromTheGreyPhotograph)
+{
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
+    for (const char* name : {"messi5.jpg", "basketball1.png"}) {
+        const cv::Mat grey = grey_sample(name);
+        KYTEST_REQUIRE(!grey.empty(), "opencv-doc is not installed");
+        const VArray image = to_array(grey);
+        VLineDetection d;
+        d.set_application_settings();
+        VLineSegment2DVec lines;
+        const VArrayInt labels = d.detect_lines(image, &lines, nullptr);
+        ASSERT_GT(labels.inq_max_val(), 20) << name;
+        EXPECT_EQ(lines.inq_size(), unsigned(labels.inq_max_val()));
+        const arraytest::NumpyResult r = arraytest::numpy_run(R"(
+import cv2
+import scipy.ndimage as ndi
+g = cv2.GaussianBlur(A[0], (7, 7), 0.75, sigmaY=0.75, borderType=cv2.BORDER_REPLICATE)
+u = (np.trunc(g).astype(np.int64) & 255).astype(np.uint8)
+e = cv2.Canny(u, 3, 6, apertureSize=3, L2gradient=False) > 0
+gx = ndi.sobel(g, axis=1, mode='nearest')
+gy = ndi.sobel(g, axis=0, mode='nearest')
+theta = np.mod(np.arctan2(gy, gx), 2 * np.pi)
+theta[np.hypot(gx, gy) == 0] = 0.0
+n = 8
+bins = np.mod(np.ceil(n * theta / (2 * np.pi) + 0.5).astype(int), n)
+rows, cols = e.shape
+out_lab = np.zeros(rows * cols, dtype=int)
+segs = []
+k = 0
+for b in range(n):
+    sel = e & np.isin(bins, [(b - 1) % n, b, (b + 1) % n]) & (out_lab.reshape(rows, cols) == 0)
+    lab, m = ndi.label(sel, structure=np.ones((3, 3)))
+    flat = lab.ravel()
+    order = np.argsort(flat, kind='stable')
+    starts = np.searchsorted(flat[order], np.arange(m + 2))
+    for l in range(1, m + 1):
+        idx = order[starts[l]:starts[l + 1]]
+        if idx.size < 40:
+            continue
+        x = (idx % cols).astype(float); y = (idx // cols).astype(float)
+        x -= x.mean(); y -= y.mean()
+        S = np.array([[np.sum(x * x), np.sum(x * y)], [np.sum(x * y), np.sum(y * y)]])
+        w = np.sort(np.linalg.eigvalsh(S))[::-1]
+        ratio = 1000000.0 if w[1] == 0 else w[0] / w[1]
+        if ratio < 70.0:
+            continue
+        k += 1
+        out_lab[idx] = k
+        w, v = np.linalg.eigh(S)
+        dv = v[:, 1]
+        length = np.hypot(np.ptp(idx % cols), np.ptp(idx // cols))
+        c = np.array([np.mean(idx % cols), np.mean(idx // cols)])
+        segs.extend(list(c - dv * length / 2) + list(c + dv * length / 2))
+out(out_lab)
+out(segs)
+)",
+                                                              {image});
+        expect_same_detection(labels, lines, r, name);
     }
 }
 
