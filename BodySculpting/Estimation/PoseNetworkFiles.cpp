@@ -10,6 +10,7 @@ using HLXVisionLib::VString;
 const char* const PoseNetworkFiles::multipose_graph = "movenet-multipose-256.pb";
 const char* const PoseNetworkFiles::blazepose_graph = "blazepose-full-256.pb";
 const char* const PoseNetworkFiles::efficientpose_graph = "efficientpose-368.pb";
+const char* const PoseNetworkFiles::thunder_graph = "movenet-thunder-256.pb";
 
 VString PoseNetworkFiles::s_folder(const VString& data_folder)
 {

@@ -23,6 +23,9 @@ public:
     static const char* const multipose_graph;
     static const char* const blazepose_graph;
     static const char* const efficientpose_graph;
+    // MoveNet Thunder, run on one person's square where the others see the
+    // person poorly; not needed by s_inq_installed.
+    static const char* const thunder_graph;
 
     // The largest manifest and graph file accepted.
     static constexpr int64_t max_manifest_bytes = HLXVisionLib::VFileManifest::max_manifest_bytes;

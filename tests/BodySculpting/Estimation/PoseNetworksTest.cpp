@@ -11,9 +11,11 @@
 #include "BodySculpting/Estimation/BlazePoseFull.h"
 #include "BodySculpting/Estimation/EfficientPose.h"
 #include "BodySculpting/Estimation/MoveNetMultiPose.h"
+#include "BodySculpting/Estimation/MoveNetThunder.h"
 #include "BodySculpting/Estimation/PoseNetworkFiles.h"
 #include "HLXVisionLib/Image/VImage.h"
 
+#include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/TestSupport.h"
 #include "tests/ZLibrary/Core/QtLogCapture.h"
 
@@ -24,6 +26,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -307,6 +310,107 @@ TEST(PoseNetworks, EfficientPoseJointsLieOnThePlayer)
         EXPECT_NEAR(k[i].position.x, j[i].position.x * 256 / 368, 6.0) << i;
         EXPECT_NEAR(k[i].position.y, j[i].position.y * 256 / 368, 6.0) << i;
     }
+}
+
+// MoveNet Thunder's keypoints, decoded here from the session's maps, against
+// a bare OpenCV dnn forward of the same graph file in Python, decoded in
+// numpy op for op as the original graph's argmax tail does
+// (movenet_thunder_reference.py), on the committed picture of a player at
+// the network's size.
+TEST(PoseNetworks, ThunderKeypointsMatchABareForwardDecodedInNumpy)
+{
+    REQUIRE_POSE_NETWORKS();
+    KYTEST_REQUIRE(MoveNetThunder::inq_installed(VString(networks_folder())),
+                   "MoveNet Thunder is not installed in " + networks_folder());
+    const QString python = visiontest::python_with_numpy();
+    KYTEST_REQUIRE(!python.isEmpty(), "no Python with numpy");
+    const std::string picture_file = data_file("movenet-multipose-input.png");
+    const visiontest::ProcessResult r = visiontest::run_process(
+        python, {QString::fromStdString(kytest::source_dir() +
+                                        "/tests/BodySculpting/Estimation/movenet_thunder_reference.py"),
+                 QString::fromStdString(networks_folder() + "/" + PoseNetworkFiles::thunder_graph),
+                 QString::fromStdString(picture_file)});
+    KYTEST_REQUIRE(r.code != 3, "no OpenCV Python module (python3-opencv) for the reference");
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::istringstream in(r.out);
+    std::string kind;
+    double centre = -1;
+    std::vector<std::array<double, 3>> want;
+    while (in >> kind) {
+        if (kind == "C") {
+            in >> centre;
+        } else if (kind == "K") {
+            std::array<double, 3> k{};
+            in >> k[0] >> k[1] >> k[2];
+            want.push_back(k);
+        }
+    }
+    ASSERT_EQ(want.size(), size_t(MoveNetThunder::no_keypoints)) << r.out;
+
+    MoveNetThunder model{VString(networks_folder())};
+    const VImage picture{VString(picture_file)};
+    MoveNetThunder::Pose pose;
+    ASSERT_TRUE(model.estimate(picture, &pose));
+    EXPECT_NEAR(pose.centre_score, centre, 1e-4);
+    for (int k = 0; k < MoveNetThunder::no_keypoints; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_NEAR(pose.keypoints[k].position.x, want[k][0], 0.01);
+        EXPECT_NEAR(pose.keypoints[k].position.y, want[k][1], 0.01);
+        EXPECT_NEAR(pose.keypoints[k].score, want[k][2], 1e-4);
+    }
+    // The player stands: head over hips over knees over ankles, his left on
+    // the picture's right.
+    using T = MoveNetThunder;
+    const auto& p = pose.keypoints;
+    EXPECT_LT(p[T::nose].position.y, p[T::left_shoulder].position.y);
+    EXPECT_LT(p[T::left_shoulder].position.y, p[T::left_hip].position.y);
+    EXPECT_LT(p[T::left_hip].position.y, p[T::left_knee].position.y);
+    EXPECT_LT(p[T::left_knee].position.y, p[T::left_ankle].position.y);
+    EXPECT_GT(p[T::left_shoulder].position.x, p[T::right_shoulder].position.x);
+    EXPECT_GT(p[T::left_hip].position.x, p[T::right_hip].position.x);
+}
+
+// Thunder through a square: the picture enlarged twice and cut about the
+// same person gives the keypoints at twice the places; maps of other
+// shapes are refused.
+TEST(PoseNetworks, ThunderMapsKeypointsBackAndRefusesOtherMaps)
+{
+    REQUIRE_POSE_NETWORKS();
+    KYTEST_REQUIRE(MoveNetThunder::inq_installed(VString(networks_folder())),
+                   "MoveNet Thunder is not installed in " + networks_folder());
+    MoveNetThunder model{VString(networks_folder())};
+    const cv::Mat input = input_picture("movenet-multipose");
+    MoveNetThunder::Pose direct;
+    ASSERT_TRUE(model.estimate(VImage(input, false), &direct));
+    cv::Mat twice;
+    cv::resize(input, twice, cv::Size(), 2, 2, cv::INTER_LINEAR);
+    MoveNetThunder::Pose big;
+    ASSERT_TRUE(model.estimate(VImage(twice, false), PoseNetworkCrop(VPoint2D(256, 256), 512), &big));
+    int compared = 0;
+    for (int k = 0; k < MoveNetThunder::no_keypoints; ++k) {
+        if (direct.keypoints[k].score < 0.4)
+            continue;
+        ++compared;
+        EXPECT_NEAR(big.keypoints[k].position.x, 2 * direct.keypoints[k].position.x, 4.0) << k;
+        EXPECT_NEAR(big.keypoints[k].position.y, 2 * direct.keypoints[k].position.y, 4.0) << k;
+    }
+    EXPECT_GE(compared, 8);
+
+    std::vector<NetworkTensor> maps;
+    ASSERT_TRUE(model.run_network(input, &maps));
+    MoveNetThunder::Pose decoded;
+    ASSERT_TRUE(MoveNetThunder::s_decode(maps, &decoded));
+    for (int k = 0; k < MoveNetThunder::no_keypoints; ++k)
+        EXPECT_EQ(decoded.keypoints[k].position.x, direct.keypoints[k].position.x) << k;
+    std::vector<NetworkTensor> fewer(maps.begin(), maps.end() - 1);
+    spinetest::QtLogCapture log;
+    MoveNetThunder::Pose untouched;
+    EXPECT_FALSE(MoveNetThunder::s_decode(fewer, &untouched));
+    std::vector<NetworkTensor> swapped = maps;
+    std::swap(swapped[0], swapped[2]);
+    EXPECT_FALSE(MoveNetThunder::s_decode(swapped, &untouched));
+    EXPECT_EQ(untouched.centre_score, 0.0);
+    EXPECT_GE(log.messages().size(), 2u);
 }
 
 // Each installed file missing, cut or with one byte flipped: the wrappers
