@@ -12,6 +12,7 @@
 #include "HLXVisionLib/Models/VShapeFactor.h"
 #include "HLXVisionLib/Models/VShapeFactorClosest.h"
 #include "HLXVisionLib/Models/VShapeNone.h"
+#include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/HLXVisionLib/Models/ShapePriorTestSupport.h"
 #include "tests/HLXVisionLib/VisionTestSupport.h"
 #include "tests/TestSupport.h"
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -317,12 +319,255 @@ TEST(VShapeClusteredBaseTest, TriangulatedKindFitsHeldOutShapes)
 // normalised over the earlier point's estimates, then score the decoys
 // at least as high as the truth even under the true similarity: chain
 // log-probability -0.095 against -3.023 for the truth of the 12.5 px
-// shape, and equal scores where only the last points are off. Kept for
-// the figure; the triangulated kind meets the bar.
+// shape, and equal scores where only the last points are off. The
+// clusters are sklearn's and the fits those of a reference chain (the two
+// tests below), and the clustering is not what misses: a chain trained on
+// the 150 sevens alone misses the two held-out 7s by 22.5 and 17.5 px.
+// Nearly all estimates here have one confidence, so the pair terms choose,
+// and a row normalised over the earlier point's estimates costs a wrong
+// later point nothing when the earlier point chosen is its likeliest
+// partner; with the log densities left unnormalised all six shapes are
+// fitted exactly. Kept for the figure; the triangulated kind meets the
+// bar.
 TEST(VShapeClusteredBaseTest, DISABLED_ChainKindFitsHeldOutShapes)
 {
     VShapeClusteredChain chain;
     expect_held_out_digits_fitted(&chain);
+}
+
+namespace {
+
+// The clustered chain of the held-out test and a reference of it in numpy,
+// scipy and scikit-learn: the shapes taken as complex vectors, each brought
+// onto a template by the complex factor of least squares (a rotation and a
+// scale, so never a reflection); one template for all by ten rounds from
+// the first shape; sklearn's KMeans (ten starts) on the aligned shapes; the
+// closest-template refinement and the pruning of clusters under 20 shapes;
+// per cluster the same alignment of its own shapes, the mean and the pair
+// Gaussians (np.cov); for each held-out shape the cluster of its maps'
+// maxima (each template in turn aligning the running shape) and three fit
+// rounds, each a Viterbi pass over the log confidences and scipy's pair
+// log densities, log-sum-exp normalised over the earlier point's
+// estimates. The reference prints the labels, the templates (x row, then
+// y row), and for each shape its cluster and the chosen estimates.
+const char* const s_clustered_chain_reference = R"(
+from scipy.special import logsumexp
+from scipy.stats import multivariate_normal
+from sklearn.cluster import KMeans
+X, E = A[0], A[1]
+N = X.shape[0] // 2
+Z = (X[0::2] + 1j * X[1::2]).T
+def centred(z):
+    return z - z.mean(-1, keepdims=True)
+def unit(z):
+    z = centred(z)
+    return z / np.sqrt((abs(z) ** 2).sum(-1, keepdims=True))
+def onto(z, t):
+    zc = centred(z)
+    a = (np.conj(zc) * centred(t)).sum(-1, keepdims=True) / (abs(zc) ** 2).sum(-1, keepdims=True)
+    return a * zc + t.mean(-1, keepdims=True)
+def procrustes(z):
+    t = unit(z[0])
+    for _ in range(10):
+        z = onto(z, t)
+        t = unit(z.sum(0))
+    return onto(z, t)
+def real(z):
+    return np.stack([z.real, z.imag], -1).reshape(len(z), -1)
+D = procrustes(Z)
+km = KMeans(n_clusters=3, n_init=10, tol=0.0, random_state=0).fit(real(D))
+T = list(km.cluster_centers_[:, 0::2] + 1j * km.cluster_centers_[:, 1::2])
+def refine(D, T, prev):
+    lab = prev
+    for _ in range(10):
+        al = np.array([onto(D, t) for t in T])
+        lab = np.argmin([(abs(a - t) ** 2).sum(-1) for a, t in zip(al, T)], axis=0)
+        D = al[lab, np.arange(len(D))]
+        T = [unit(D[lab == c].sum(0)) for c in range(len(T))]
+        if prev is not None and np.array_equal(lab, prev):
+            break
+        prev = lab
+    return D, T, lab
+D, T, lab = refine(D, T, None)
+while True:
+    small = [c for c in range(len(T)) if (lab == c).sum() < 20]
+    if not small:
+        break
+    del T[max(small)]
+    D, T, lab = refine(D, T, lab)
+out(lab, *[np.concatenate([t.real, t.imag]) for t in T])
+models = []
+for c in range(len(T)):
+    R = real(procrustes(Z[lab == c])).T
+    mean = R[0::2].mean(1) + 1j * R[1::2].mean(1)
+    models.append((mean, [multivariate_normal(R[2 * k:2 * k + 4].mean(1), np.cov(R[2 * k:2 * k + 4], bias=True))
+                          for k in range(N - 1)]))
+for h in range(int(E[:, 0].max()) + 1):
+    est = [E[(E[:, 0] == h) & (E[:, 1] == k)] for k in range(N)]
+    pos = [e[:, 2] + 1j * e[:, 3] for e in est]
+    unary = [np.log(e[:, 4]) for e in est]
+    maxima = np.array([e[0, 5] + 1j * e[0, 6] for e in est])
+    s, nearest, c = maxima, 1e30, 0
+    for i, t in enumerate(T):
+        s = onto(s, t)
+        d = np.sqrt((abs(t - s) ** 2).sum())
+        if d < nearest:
+            nearest, c = d, i
+    mean, pairs = models[c]
+    current, best, result = maxima, -1e30, None
+    for _ in range(3):
+        a = (np.conj(centred(current)) * centred(mean)).sum() / (abs(centred(current)) ** 2).sum()
+        to_model = lambda p: a * (p - current.mean()) + mean.mean()
+        V, back = unary[0], []
+        for k in range(N - 1):
+            p, q = to_model(pos[k]), to_model(pos[k + 1])
+            P = np.array([[pairs[k].logpdf([p[j].real, p[j].imag, q[i].real, q[i].imag]) for j in range(len(p))]
+                          for i in range(len(q))])
+            M = P - logsumexp(P, axis=1, keepdims=True) + V[None, :]
+            back.append(M.argmax(1))
+            V = M.max(1) + unary[k + 1]
+        states = [int(V.argmax())]
+        for k in reversed(range(N - 1)):
+            states.append(int(back[k][states[-1]]))
+        states = states[::-1]
+        current = np.array([pos[k][states[k]] for k in range(N)])
+        if V.max() > best:
+            best, result = V.max(), [c] + states
+        else:
+            break
+    out(result)
+)";
+
+struct ClusteredChainCase {
+    std::vector<VPoint2DVec> held;
+    std::vector<visiontest::BumpMaps> maps;
+    VArray labels;
+    arraytest::NumpyResult reference;
+    // Our cluster index of each of the reference's clusters.
+    std::vector<unsigned int> ours_of;
+};
+
+// The held-out test's training and maps, the prior trained as there, and
+// the reference run on the same shapes and estimates.
+void run_clustered_chain_case(VShapeClusteredChain* chain, ClusteredChainCase* out)
+{
+    const std::vector<VPoint2DVec> train = three_digits(0, 150, 16);
+    out->held = three_digits(400, 2, 16);
+    KYTEST_REQUIRE(!(train.size() < 400u || out->held.size() != 6u), "digits.png (opencv-doc) is not installed");
+    KYTEST_REQUIRE(arraytest::have_numpy() && visiontest::run_process(visiontest::python_with_numpy(),
+                                                                      {"-c", "import scipy, sklearn"})
+                                                     .code == 0,
+                   "no Python with numpy, scipy and scikit-learn");
+    set_clustering(&chain->inq_clustering());
+    VSRand(1);
+    ASSERT_TRUE(chain->train(train));
+    const VArray X = visiontest::shape_matrix(train);
+    chain->inq_clustering().align(X, &out->labels);
+    ASSERT_EQ(out->labels.inq_no_elements(), X.inq_no_cols());
+    VPseudoRandGen gen(23);
+    std::vector<double> rows;
+    for (size_t h = 0; h < out->held.size(); ++h) {
+        out->maps.push_back(visiontest::held_out_maps(out->held[h], &gen));
+        for (unsigned int k = 0; k < 16; ++k) {
+            const visiontest::GaussianBumpConfidenceMap& m = *out->maps[h][k];
+            const VPoint2D top = m.inq_max_position();
+            for (unsigned int j = 0; j < m.inq_no_estimates(); ++j) {
+                const VPoint2D p = m.inq_estimate_position(j);
+                rows.insert(rows.end(),
+                            {double(h), double(k), p.x, p.y, m.inq_estimate_confidence(j), top.x, top.y});
+            }
+        }
+    }
+    VArray E(static_cast<unsigned int>(rows.size() / 7), 7);
+    std::copy(rows.begin(), rows.end(), E.inq_data_ptr());
+    out->reference = arraytest::numpy_run(s_clustered_chain_reference, {X, E});
+    ASSERT_TRUE(out->reference.ok) << out->reference.error;
+    const unsigned int K = chain->inq_clustering().inq_no_templates();
+    ASSERT_EQ(out->reference.rows.size(), 1 + K + out->held.size());
+    ASSERT_EQ(out->reference.rows[0].size(), X.inq_no_cols());
+    // The reference's cluster c is ours of its first member.
+    out->ours_of.assign(K, K);
+    for (unsigned int c = 0; c < X.inq_no_cols(); ++c) {
+        const unsigned int r = static_cast<unsigned int>(out->reference.rows[0][c]);
+        ASSERT_LT(r, K);
+        if (out->ours_of[r] == K)
+            out->ours_of[r] = static_cast<unsigned int>(out->labels.inq_data_ptr()[c]);
+    }
+    std::vector<unsigned int> sorted = out->ours_of;
+    std::sort(sorted.begin(), sorted.end());
+    for (unsigned int c = 0; c < K; ++c)
+        ASSERT_EQ(sorted[c], c) << "the clusters are not one to one";
+}
+
+}  // namespace
+
+// The clusters of the held-out test's training digits are scikit-learn's
+// KMeans clusters of the shapes on one template, refined as the clustering
+// refines them: every shape in the same cluster, and each template nearer
+// its counterpart than a hundredth of the distance between two reference
+// templates. Not nearer to the last bits: our k-means ends in another
+// local minimum (cost 34.8715 against sklearn's 34.8692), and the rounds
+// that follow stop once the clusters repeat, each moving a template by
+// one averaging step, so the two end about 1.5e-4 apart.
+TEST(VShapeClusteredBaseTest, ClustersAreThoseOfKMeansOnTheAlignedShapes)
+{
+    VShapeClusteredChain chain;
+    ClusteredChainCase t;
+    ASSERT_NO_FATAL_FAILURE(run_clustered_chain_case(&chain, &t));
+    if (testing::Test::IsSkipped())
+        return;
+    const unsigned int K = chain.inq_clustering().inq_no_templates();
+    EXPECT_EQ(K, 3u);
+    for (unsigned int c = 0; c < t.labels.inq_no_elements(); ++c)
+        EXPECT_EQ(t.labels.inq_data_ptr()[c], t.ours_of[static_cast<unsigned int>(t.reference.rows[0][c])]) << c;
+    auto distance = [](const double* a, const std::vector<double>& b) {
+        double d = 0;
+        for (size_t i = 0; i < b.size(); ++i)
+            d += (a[i] - b[i]) * (a[i] - b[i]);
+        return std::sqrt(d);
+    };
+    double apart = 1e30;
+    for (unsigned int r = 0; r < K; ++r)
+        for (unsigned int q = r + 1; q < K; ++q)
+            apart = std::min(apart, distance(t.reference.rows[1 + r].data(), t.reference.rows[1 + q]));
+    for (unsigned int r = 0; r < K; ++r) {
+        const VArray ours = chain.inq_clustering().inq_template_array(t.ours_of[r]);
+        ASSERT_EQ(ours.inq_no_elements(), 32u);
+        ASSERT_EQ(t.reference.rows[1 + r].size(), 32u);
+        EXPECT_LT(distance(ours.inq_data_ptr(), t.reference.rows[1 + r]), apart / 100) << r;
+    }
+}
+
+// On those clusters the chain kind's fits of the held-out maps are the
+// reference chain's: the same cluster for each shape and, at every point,
+// the same estimate. So the held-out misses above are the chain model's
+// own on these clusters.
+TEST(VShapeClusteredBaseTest, ChainKindFitsTheHeldOutMapsAsTheReferenceChainDoes)
+{
+    VShapeClusteredChain chain;
+    ClusteredChainCase t;
+    ASSERT_NO_FATAL_FAILURE(run_clustered_chain_case(&chain, &t));
+    if (testing::Test::IsSkipped())
+        return;
+    const unsigned int K = chain.inq_clustering().inq_no_templates();
+    for (size_t h = 0; h < t.held.size(); ++h) {
+        SCOPED_TRACE(h);
+        const std::vector<double>& r = t.reference.rows[1 + K + h];
+        ASSERT_EQ(r.size(), 17u);
+        std::vector<VPoint2D> maxima;
+        for (const auto& m : t.maps[h])
+            maxima.push_back(m->inq_max_position());
+        EXPECT_EQ(chain.inq_clustering().inq_cluster_index(maxima), t.ours_of[static_cast<unsigned int>(r[0])]);
+        const VPoint2DVec fitted = chain.fit(visiontest::raw_maps(t.maps[h]));
+        ASSERT_EQ(fitted.inq_no_points(), 16u);
+        for (unsigned int k = 0; k < 16; ++k) {
+            const unsigned int j = static_cast<unsigned int>(r[1 + k]);
+            ASSERT_LT(j, t.maps[h][k]->inq_no_estimates());
+            const VPoint2D e = t.maps[h][k]->inq_estimate_position(j);
+            EXPECT_EQ(fitted[k].x, e.x) << k;
+            EXPECT_EQ(fitted[k].y, e.y) << k;
+        }
+    }
 }
 
 // Every clustered kind's component element (settings, model and the
