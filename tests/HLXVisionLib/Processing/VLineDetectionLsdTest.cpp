@@ -149,17 +149,18 @@ TEST(VLineDetectionLsd, OurSegmentsCoverOpenCVsLongSegments)
 
 // On messi5.jpg the share reached is 0.598, short of the 0.8 aimed at
 // (basketball1 0.831, building 0.811, sudoku 0.957 above). Its boards and
-// pitch lines are out of focus: ramps 8 to 12 px wide, JPEG-blocky, whose
-// Canny ridge wanders over two to four rows. Of OpenCV's long length,
-// 16.8 % has only Canny chains shorter than 40 pixels within 4 px (the
-// ridge steps two rows and the chain breaks), 9.6 % lies where the ridge of
-// a long chain runs 2 to 4 px from the ramp's middle, where OpenCV puts the
-// line, 7.5 % is on accepted components whose axis a branch or a second row
-// pulls off by more than 2 px or 5 degrees, and 5.5 % on chains turned down
-// as not elongated enough. The stages give what OpenCV, scipy and numpy
-// give on this photograph (VLineDetectionTest.WholeChainFromTheGreyPhotograph);
-// Canny on rounded bytes or on the doubles' own gradients gives 0.615 and
-// 0.569, the joined segments 0.604.
+// pitch lines are out of focus: ramps 10 to 13 px wide, with the steepest
+// step off their middle, whose Canny ridge wanders over two to four rows.
+// Of OpenCV's long length, 16.8 % has only Canny chains shorter than 40
+// pixels within 4 px (the ridge steps two rows and the chain breaks), 9.6 %
+// lies where the ridge of a long chain runs 2 to 4 px from the ramp's
+// middle, where OpenCV puts the line, 7.5 % is on accepted components whose
+// axis a branch or a second row pulls off by more than 2 px or 5 degrees,
+// and 5.5 % on chains turned down as not elongated enough. The stages give
+// what OpenCV, scipy and numpy give on this photograph
+// (VLineDetectionTest.WholeChainFromTheGreyPhotograph); Canny on rounded
+// bytes or on the doubles' own gradients gives 0.615 and 0.569, the joined
+// segments 0.604.
 TEST(VLineDetectionLsd, DISABLED_OurSegmentsCoverOpenCVsLongSegmentsOnMessi)
 {
     expect_long_segments_covered("messi5.jpg", 0.8);
