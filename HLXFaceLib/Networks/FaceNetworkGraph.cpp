@@ -5,12 +5,17 @@
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/InputOutput/VFileManifest.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
+#include <atomic>
 #include <exception>
+#include <list>
 #include <map>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace HLXFaceLib {
@@ -38,6 +43,52 @@ PreloadTable& preload_table()
 {
     static PreloadTable table;
     return table;
+}
+
+// The threads reading graphs. Each is kept until it is joined: by a later
+// start once its read is done, or by s_end_reads (or, last, when this goes
+// at exit, too late for OpenCV's statics but never leaving a thread
+// joinable).
+struct ReadThreads
+{
+    struct Reader
+    {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::mutex mutex;
+    bool ended = false;
+    std::list<Reader> readers;
+
+    // The readers, all or only those whose read is done, taken out.
+    std::list<Reader> take(bool only_done)
+    {
+        std::list<Reader> taken;
+        for (auto it = readers.begin(); it != readers.end();) {
+            auto next = std::next(it);
+            if (!only_done || it->done->load())
+                taken.splice(taken.end(), readers, it);
+            it = next;
+        }
+        return taken;
+    }
+    static void join(std::list<Reader>* taken)
+    {
+        for (Reader& r : *taken)
+            r.thread.join();
+        taken->clear();
+    }
+    ~ReadThreads()
+    {
+        std::list<Reader> all = take(false);
+        join(&all);
+    }
+};
+
+ReadThreads& read_threads()
+{
+    static ReadThreads threads;
+    return threads;
 }
 
 // One spelling of a folder, so that "data" and "data/" meet.
@@ -80,6 +131,61 @@ std::unique_ptr<FaceNetworkGraph::Loaded> FaceNetworkGraph::s_read(const VString
     }
 }
 
+std::future<std::unique_ptr<FaceNetworkGraph::Loaded>> FaceNetworkGraph::s_start_read(const VString& data_folder,
+                                                                                     const std::string& file_name)
+{
+    ReadThreads& threads = read_threads();
+    std::list<ReadThreads::Reader> finished;
+    std::future<std::unique_ptr<Loaded>> result;
+    {
+        std::lock_guard<std::mutex> lock(threads.mutex);
+        if (threads.ended)
+            return {};
+        static std::once_flag guard;
+        std::call_once(guard, [] { qAddPostRoutine(&FaceNetworkGraph::s_end_reads); });
+        finished = threads.take(true);
+        std::promise<std::unique_ptr<Loaded>> promise;
+        result = promise.get_future();
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        try {
+            std::thread thread([promise = std::move(promise), data_folder, file_name, done]() mutable {
+                try {
+                    promise.set_value(s_read(data_folder, file_name));
+                } catch (...) {
+                    promise.set_exception(std::current_exception());
+                }
+                done->store(true);
+            });
+            threads.readers.push_back({std::move(thread), done});
+        } catch (const std::system_error& e) {
+            VWarn("FaceNetworkGraph -- no thread to read %s on (%s): it is read when it is needed\n",
+                  file_name.c_str(), e.what());
+            result = {};
+        }
+    }
+    ReadThreads::join(&finished);
+    return result;
+}
+
+void FaceNetworkGraph::s_end_reads()
+{
+    ReadThreads& threads = read_threads();
+    std::list<ReadThreads::Reader> all;
+    {
+        std::lock_guard<std::mutex> lock(threads.mutex);
+        threads.ended = true;
+        all = threads.take(false);
+    }
+    ReadThreads::join(&all);
+    // What nobody took goes while OpenCV is whole.
+    PreloadTable& table = preload_table();
+    std::map<std::pair<std::string, std::string>, std::future<std::unique_ptr<Loaded>>> untaken;
+    {
+        std::lock_guard<std::mutex> lock(table.mutex);
+        untaken.swap(table.pending);
+    }
+}
+
 void FaceNetworkGraph::preload(const VString& data_folder)
 {
     if (net || pending.valid())
@@ -87,8 +193,7 @@ void FaceNetworkGraph::preload(const VString& data_folder)
     pending = s_take_preloaded(data_folder, file_name);
     if (pending.valid())
         return;
-    const std::string name = file_name;
-    pending = std::async(std::launch::async, [data_folder, name] { return s_read(data_folder, name); });
+    pending = s_start_read(data_folder, file_name);
 }
 
 void FaceNetworkGraph::s_preload_installed(const VString& data_folder)
@@ -104,8 +209,9 @@ void FaceNetworkGraph::s_preload_installed(const VString& data_folder)
         auto key = std::make_pair(folder_key(data_folder), e.name);
         if (table.pending.count(key))
             continue;
-        const std::string name = e.name;
-        table.pending[key] = std::async(std::launch::async, [data_folder, name] { return s_read(data_folder, name); });
+        std::future<std::unique_ptr<Loaded>> read = s_start_read(data_folder, e.name);
+        if (read.valid())
+            table.pending[key] = std::move(read);
     }
 }
 

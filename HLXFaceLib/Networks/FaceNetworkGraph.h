@@ -10,6 +10,15 @@
 // their own. A missing, damaged or unreadable graph leaves the network "not
 // installed" with one warning: run then fails, and nothing throws.
 //
+// Ending: a read left running when the process ends would meet OpenCV's
+// and Qt's statics being destroyed under it (a crash or a hang at exit).
+// s_end_reads waits for every read still running on a thread of its own
+// and drops the launch preloads nobody took; from then on preloads start
+// nothing and loads read on their caller's thread. The program calls it
+// on its way out; the first read started registers it to run when the
+// Qt application object goes, so every process with one (the tests, the
+// tools) ends cleanly too. A process without one calls it itself.
+//
 // Inputs and outputs are float blobs in batch, rows, columns, channels
 // order: dnn computes in batch, channels, rows, columns, so four-dimensional
 // blobs are permuted on the way in and out. One caller at a time: the
@@ -67,6 +76,10 @@ public:
     static void s_preload_installed(const HLXVisionLib::VString& data_folder);
     // Whether a launch preload of that folder and file waits to be taken.
     static bool s_inq_preloaded(const HLXVisionLib::VString& data_folder, const std::string& file_name);
+    // Waits for the reads running on threads of their own and drops the
+    // launch preloads not taken; later preloads start nothing (a load then
+    // reads on its own thread). Safe to call more than once.
+    static void s_end_reads();
 
     const std::string& inq_file_name() const { return file_name; }
     const std::vector<std::string>& inq_output_names() const { return output_names; }
@@ -95,6 +108,10 @@ public:
 
 private:
     static std::unique_ptr<Loaded> s_read(const HLXVisionLib::VString& data_folder, const std::string& file_name);
+    // Starts s_read on a thread of its own, kept until s_end_reads joins it;
+    // invalid (nothing started) once s_end_reads ran.
+    static std::future<std::unique_ptr<Loaded>> s_start_read(const HLXVisionLib::VString& data_folder,
+                                                             const std::string& file_name);
     // What a launch preload of that folder and file is reading (invalid when
     // there was none, or another object took it).
     static std::future<std::unique_ptr<Loaded>> s_take_preloaded(const HLXVisionLib::VString& data_folder,

@@ -302,6 +302,9 @@ int KYBodyInit::exec(int argc, char** argv)
         main = nullptr;
         // The controller goes first (with the settings), then the engine.
     }
+    // Face graphs still being read (a quit in the first moments) are
+    // waited for here, while OpenCV and Qt are whole.
+    HLXFaceLib::FaceNetworkGraph::s_end_reads();
     ABZ::shutdown();
     return result;
 }

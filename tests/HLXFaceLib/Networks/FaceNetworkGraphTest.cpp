@@ -7,13 +7,21 @@
 #include "tests/HLXFaceLib/Networks/FaceNetworkTestSupport.h"
 #include "tests/TestSupport.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+
 #include <gtest/gtest.h>
 #include <opencv2/core/utility.hpp>
 #include <opencv2/dnn.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -312,4 +320,115 @@ TEST(FaceNetworkGraph, AGraphKeptToItsCallersThreadGivesItsTeamsOutputs)
     });
     ASSERT_TRUE(in_region);
     expect_outputs(elsewhere, one, "alone, inside a parallel loop");
+}
+
+// A process that ends while its graphs are still being read must end
+// cleanly: the reads running on threads of their own are waited for before
+// OpenCV's and Qt's statics go. Each child below starts the launch preload
+// of every installed graph, waits a moment
+// that differs from child to child (so that the end meets the reads at the
+// file, the import or after it), and returns from its test; the test
+// executable then ends as every test process does. Each child must exit 0
+// within its time.
+TEST(FaceNetworkGraph, AProcessEndingWhileItsGraphsAreReadEndsCleanly)
+{
+    REQUIRE_FACE_GRAPH(FaceNetworkFiles::gender_graph);
+    if (const char* wait_ms = std::getenv("KY_FACE_GRAPH_CHILD_WAIT_MS")) {
+        FaceNetworkGraph::s_preload_installed(data_folder());
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(wait_ms)));
+        return;
+    }
+    const int runs = 30, side_by_side = 4;
+    int done = 0, clean = 0;
+    std::string failures;
+    while (done < runs) {
+        std::vector<std::unique_ptr<QProcess>> children;
+        for (int k = 0; k < side_by_side && done + int(children.size()) < runs; ++k) {
+            const int run = done + k;
+            auto child = std::make_unique<QProcess>();
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("KY_FACE_GRAPH_CHILD_WAIT_MS", QString::number((run % 10) * 7));
+            env.insert("QT_QPA_PLATFORM", "offscreen");
+            child->setProcessEnvironment(env);
+            child->setProcessChannelMode(QProcess::MergedChannels);
+            child->start(QCoreApplication::applicationFilePath(),
+                         {"--gtest_filter=FaceNetworkGraph.AProcessEndingWhileItsGraphsAreReadEndsCleanly"});
+            children.push_back(std::move(child));
+        }
+        for (size_t k = 0; k < children.size(); ++k) {
+            QProcess& child = *children[k];
+            const bool finished = child.waitForFinished(60000);
+            if (!finished) {
+                child.kill();
+                child.waitForFinished(5000);
+            }
+            const bool ok = finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+            clean += ok ? 1 : 0;
+            if (!ok)
+                failures += "run " + std::to_string(done + int(k)) + (finished ? "" : " (did not end)") +
+                            ", exit " + std::to_string(child.exitCode()) + ":\n" +
+                            child.readAll().right(2000).toStdString() + "\n";
+        }
+        done += int(children.size());
+    }
+    EXPECT_EQ(clean, runs) << failures;
+}
+
+namespace {
+
+int thread_count()
+{
+    return int(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+}  // namespace
+
+// The program's own end of the reads (in a child: it holds for the rest of
+// the process). The reading threads are gone when it returns, the launch
+// preloads with them; afterwards a preload starts no thread, and a load
+// still reads the graph and computes what a graph loaded before gives.
+TEST(FaceNetworkGraph, AfterTheReadsEndAPreloadStartsNothingAndALoadStillReads)
+{
+    REQUIRE_FACE_GRAPH(FaceNetworkFiles::gender_graph);
+    if (std::getenv("KY_FACE_GRAPH_CHILD_ENDS")) {
+        FaceNetworkGraph before(FaceNetworkFiles::gender_graph, {kGenderOutput});
+        ASSERT_TRUE(before.load(data_folder()));
+        const int threads_at_start = thread_count();
+        FaceNetworkGraph::s_preload_installed(data_folder());
+        EXPECT_TRUE(FaceNetworkGraph::s_inq_preloaded(data_folder(), FaceNetworkFiles::gender_graph));
+        FaceNetworkGraph own(FaceNetworkFiles::iris_graph, {});
+        own.preload(data_folder());
+        EXPECT_GT(thread_count(), threads_at_start);
+        FaceNetworkGraph::s_end_reads();
+        EXPECT_EQ(thread_count(), threads_at_start);
+        EXPECT_FALSE(FaceNetworkGraph::s_inq_preloaded(data_folder(), FaceNetworkFiles::gender_graph));
+        EXPECT_TRUE(own.load(data_folder()));
+        FaceNetworkGraph::s_end_reads();
+
+        FaceNetworkGraph::s_preload_installed(data_folder());
+        EXPECT_FALSE(FaceNetworkGraph::s_inq_preloaded(data_folder(), FaceNetworkFiles::gender_graph));
+        FaceNetworkGraph after(FaceNetworkFiles::gender_graph, {kGenderOutput});
+        after.preload(data_folder());
+        EXPECT_EQ(thread_count(), threads_at_start);
+        ASSERT_TRUE(after.load(data_folder()));
+        const cv::Mat input = random_blob(64, 64, 1, -1, 1, 7);
+        std::vector<cv::Mat> a, b;
+        ASSERT_TRUE(before.run(input, &a));
+        ASSERT_TRUE(after.run(input, &b));
+        EXPECT_EQ(cv::norm(a[0], b[0], cv::NORM_INF), 0.0);
+        return;
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KY_FACE_GRAPH_CHILD_ENDS", "1");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=FaceNetworkGraph.AfterTheReadsEndAPreloadStartsNothingAndALoadStillReads"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const std::string output = child.readAll().toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
 }
