@@ -338,10 +338,16 @@ void VBezier2D::collect_intersections(const VBezier2D& other, int depth, long* b
 
 void VBezier2D::split(double t, VBezier2D* first, VBezier2D* second) const
 {
-    VPoint2DVec left, right;
-    deCasteljau(t, VPoint2DVec(p0, p1, p2, p3), &left, &right);
-    *first = VBezier2D(left[0], left[1], left[2], left[3]);
-    *second = VBezier2D(right[3], right[2], right[1], right[0]);
+    // deCasteljau's levels for four points, on the stack (a crossing search
+    // splits every piece it compares): the same operations in the same
+    // order, so the same bits and flags. The ends are copied first, since
+    // either half may be this segment.
+    const VPoint2D q0 = p0, q3 = p3;
+    const VPoint2D a0 = p0 * (1 - t) + p1 * t, a1 = p1 * (1 - t) + p2 * t, a2 = p2 * (1 - t) + p3 * t;
+    const VPoint2D b0 = a0 * (1 - t) + a1 * t, b1 = a1 * (1 - t) + a2 * t;
+    const VPoint2D c = b0 * (1 - t) + b1 * t;
+    *first = VBezier2D(q0, a0, b0, c);
+    *second = VBezier2D(c, b1, a2, q3);
 }
 
 VBezier2D VBezier2D::inq_sub_curve(double a, double b) const

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -345,6 +347,126 @@ TEST(VBezier2D, SegmentCrossingsBySubdivision)
     const VBezier2D wild(VPoint2D(0, 0), VPoint2D(std::numeric_limits<double>::infinity(), 0), VPoint2D(1, 1),
                          VPoint2D(2, 2));
     EXPECT_EQ(wild.inq_intersections(arch).inq_no_points(), 0u);
+}
+
+namespace {
+
+// Bit-for-bit equality of two coordinates; any NaN equals any NaN (which
+// operand of a sum the compiler puts first decides the NaN's sign bit).
+bool same_bits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof(double)) == 0 || (std::isnan(a) && std::isnan(b));
+}
+
+// The same for points, flags included.
+bool same_bits(const VPoint2D& a, const VPoint2D& b)
+{
+    return same_bits(a.x, b.x) && same_bits(a.y, b.y) && a.inq_is_set() == b.inq_is_set();
+}
+
+bool same_bits(const VBezier2D& a, const VBezier2D& b)
+{
+    return same_bits(a.p0, b.p0) && same_bits(a.p1, b.p1) && same_bits(a.p2, b.p2) && same_bits(a.p3, b.p3);
+}
+
+// The halves as the general de Casteljau split gives them.
+void halves_by_de_casteljau(const VBezier2D& b, double t, VBezier2D* first, VBezier2D* second)
+{
+    VPoint2DVec left, right;
+    deCasteljau(t, VPoint2DVec(b.p0, b.p1, b.p2, b.p3), &left, &right);
+    *first = VBezier2D(left[0], left[1], left[2], left[3]);
+    *second = VBezier2D(right[3], right[2], right[1], right[0]);
+}
+
+// The crossing search written out on de Casteljau's halves: pieces whose
+// boxes overlap (zero width or height kept) are halved together down to
+// 0.1, the depth of 60 or the end of the budget, each comparison taking one
+// from it; a finished pair gives the larger piece's middle.
+void crossings_by_de_casteljau(const VBezier2D& a, const VBezier2D& b, int depth, long* budget, VPoint2DVec* out)
+{
+    const VRect ra = a.inq_bounding_box(), rb = b.inq_bounding_box();
+    if (!VRect::inq_intersects(ra.inq_min_x(), ra.inq_max_x(), ra.inq_min_y(), ra.inq_max_y(), rb.inq_min_x(),
+                               rb.inq_max_x(), rb.inq_min_y(), rb.inq_max_y()))
+        return;
+    --*budget;
+    const double size_a = std::max(ra.width, ra.height), size_b = std::max(rb.width, rb.height);
+    if (size_a >= 0.1 && size_b >= 0.1 && depth < 60 && *budget > 0) {
+        VBezier2D a1, a2, b1, b2;
+        halves_by_de_casteljau(a, 0.5, &a1, &a2);
+        halves_by_de_casteljau(b, 0.5, &b1, &b2);
+        crossings_by_de_casteljau(a1, b1, depth + 1, budget, out);
+        crossings_by_de_casteljau(a1, b2, depth + 1, budget, out);
+        crossings_by_de_casteljau(a2, b1, depth + 1, budget, out);
+        crossings_by_de_casteljau(a2, b2, depth + 1, budget, out);
+        return;
+    }
+    out->push_back(size_b > size_a ? a.inq_position(0.5) : b.inq_position(0.5));
+}
+
+}  // namespace
+
+TEST(VBezier2D, SplitGivesDeCasteljausHalvesBitForBit)
+{
+    std::vector<VBezier2D> table = random_segments(40, 77);
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    // Unset control points keep their flags at the ends; huge, tiny,
+    // subnormal and non-finite coordinates.
+    table.emplace_back(VPoint2D(1, 2, false), VPoint2D(3, 4, false), VPoint2D(5, 6), VPoint2D(7, 8, false));
+    table.emplace_back(VPoint2D(1e300, -1e300), VPoint2D(-1e300, 1e300), VPoint2D(1e308, 1e-308),
+                       VPoint2D(-1e308, 4.9e-324));
+    table.emplace_back(VPoint2D(1e-310, 3e-320), VPoint2D(0.1, 0.2), VPoint2D(1.0 / 3, 2.0 / 3),
+                       VPoint2D(-0.0, 0.0));
+    table.emplace_back(VPoint2D(0, 0), VPoint2D(inf, 1), VPoint2D(nan, 2), VPoint2D(3, -inf));
+    const std::vector<double> ts = {0.5, 0.0, 1.0, 0.25, 1.0 / 3, 0.1, 0.999999, 1e-17, -0.5, 1.75, 4.9e-324, nan};
+    for (size_t i = 0; i < table.size(); ++i)
+        for (double t : ts) {
+            SCOPED_TRACE(::testing::Message() << "segment " << i << " at " << t);
+            VBezier2D first, second, want_first, want_second;
+            table[i].split(t, &first, &second);
+            halves_by_de_casteljau(table[i], t, &want_first, &want_second);
+            EXPECT_TRUE(same_bits(first, want_first));
+            EXPECT_TRUE(same_bits(second, want_second));
+            // Either half may be the segment split.
+            VBezier2D in_first = table[i], in_second = table[i];
+            in_first.split(t, &in_first, &second);
+            in_second.split(t, &first, &in_second);
+            EXPECT_TRUE(same_bits(in_first, want_first));
+            EXPECT_TRUE(same_bits(second, want_second));
+            EXPECT_TRUE(same_bits(first, want_first));
+            EXPECT_TRUE(same_bits(in_second, want_second));
+        }
+}
+
+TEST(VBezier2D, CrossingSearchesGiveWhatDeCasteljausHalvesGive)
+{
+    // Pairs that cross, touch, lie on one another (the budget ends the
+    // search), miss, or run straight along an axis.
+    const std::vector<VBezier2D> segments = random_segments(12, 78);
+    std::vector<std::pair<VBezier2D, VBezier2D>> pairs;
+    for (size_t i = 0; i + 1 < segments.size(); ++i)
+        pairs.emplace_back(segments[i], segments[i + 1]);
+    for (size_t i = 0; i < segments.size(); i += 4)
+        pairs.emplace_back(segments[i], segments[i]);
+    const VBezier2D s_curve(VPoint2D(0, 0), VPoint2D(150, 400), VPoint2D(150, -400), VPoint2D(300, 0));
+    pairs.emplace_back(s_curve, VBezier2D(VPoint2D(0, 30), VPoint2D(100, -250), VPoint2D(200, 250),
+                                          VPoint2D(300, -30)));
+    pairs.emplace_back(s_curve, s_curve.inq_sub_curve(0.2, 0.7));
+    pairs.emplace_back(arch, VBezier2D(VPoint2D(0, 9), VPoint2D(3, 0), VPoint2D(6, 6), VPoint2D(9, 9)));
+    for (long start : {VBezier2D::inq_max_split_pairs(), 1000L, 7L, 1L}) {
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            SCOPED_TRACE(::testing::Message() << "pair " << i << ", budget " << start);
+            long pairs_left = start, want_left = start;
+            const VPoint2DVec got = pairs[i].first.inq_intersections(pairs[i].second, &pairs_left);
+            VPoint2DVec want;
+            crossings_by_de_casteljau(pairs[i].first, pairs[i].second, 0, &want_left, &want);
+            EXPECT_EQ(pairs_left, want_left);
+            ASSERT_EQ(got.inq_no_points(), want.inq_no_points());
+            unsigned int differing = 0;
+            for (unsigned int k = 0; k < got.inq_no_points(); ++k)
+                differing += same_bits(got[k], want[k]) ? 0 : 1;
+            EXPECT_EQ(differing, 0u);
+        }
+    }
 }
 
 TEST(VBezier2D, DeCasteljauAndSubCurves)
