@@ -139,96 +139,119 @@ __attribute__((target("avx2"))) inline __m256i colour_pair(const unsigned char* 
 // neighbours lie within 16 columns of one or two row pairs reads each row
 // once, 16 bytes, and shuffles the pixels' pairs out of it; colour layers
 // read each pixel's two neighbour pairs and sum two pixels a vector.
-// Returns the pixels drawn (a multiple of 8).
-__attribute__((target("avx2"))) int span_avx2(const std::vector<Plane>& planes, int n, uint32_t u, uint32_t v,
-                                              uint32_t du, uint32_t dv, int cols)
+struct GroupSteps
 {
-    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i step_u = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int32_t(du)));
-    const __m256i step_v = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int32_t(dv)));
+    // Lane k's offset from the group's first position: k (du, dv).
+    __m256i step_u, step_v;
+    uint32_t du, dv;
+    int cols;
+};
+
+// The group of eight pixels from position (u, v) on, the span's pixels
+// first to first + 7. The first `drawn` of them are already drawn: grey
+// and opaque colour pixels depend on the source alone and get the same
+// bytes again, while a colour pixel that mixes with what its target holds
+// is left as it is.
+__attribute__((target("avx2"), always_inline)) inline void group_avx2(const std::vector<Plane>& planes,
+                                                                      const GroupSteps& g, uint32_t u, uint32_t v,
+                                                                      int first, int drawn)
+{
     const __m256i opaque = _mm256_set1_epi32(int32_t(0xFF000000u));
     const __m256i pixel_order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     const __m256i pair_index[4] = {_mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1), _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3),
                                    _mm256_setr_epi32(4, 4, 4, 4, 5, 5, 5, 5), _mm256_setr_epi32(6, 6, 6, 6, 7, 7, 7, 7)};
-    int done = 0;
-    for (; n - done >= 8; done += 8) {
-        const EightPixels e = eight_pixels(u, v, step_u, step_v, du, dv);
-        const __m256i wa = e.wa, wb = e.wb;
-        const int32_t xa = e.xa, xb = e.xb, ya = e.ya, yb = e.yb;
-        u += 8 * du;
-        v += 8 * dv;
-        const __m256i x0 = _mm256_srai_epi32(e.p, 14), y0 = _mm256_srai_epi32(e.q, 14);
-        alignas(32) int32_t col[8], row[8];
-        alignas(32) uint32_t w[4][8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(col), x0);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(row), y0);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(w[0]), e.w00);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(w[1]), e.w10);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(w[2]), e.w01);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(w[3]), e.w11);
-        const int32_t x_lo = std::min(xa, xb), y_lo = std::min(ya, yb);
-        const bool window = std::max(xa, xb) - x_lo <= 14 && std::max(ya, yb) - y_lo <= 1 && x_lo + 16 <= cols;
-        __m128i pick = _mm_setzero_si128(), lower = _mm_setzero_si128();
-        if (window) {
-            pick = window_pick(x0, x_lo);
-            lower = window_lower(y0, y_lo);
-        }
-        for (const Plane& pl : planes) {
-            const std::ptrdiff_t stride = pl.stride;
-            if (!pl.colour) {
-                unsigned char* out = pl.out + done;
-                if (window) {
-                    const unsigned char* r0 = pl.data + std::ptrdiff_t(y_lo) * stride + x_lo;
-                    const __m128i a = _mm_shuffle_epi8(load16(r0), pick);
-                    const __m128i b = _mm_shuffle_epi8(load16(r0 + stride), pick);
-                    if (ya == yb) {
-                        store8(out, pair_sums(a, b, wa, wb));
-                    } else {
-                        const __m128i c = _mm_shuffle_epi8(load16(r0 + 2 * stride), pick);
-                        store8(out, pair_sums(_mm_blendv_epi8(a, b, lower), _mm_blendv_epi8(b, c, lower), wa, wb));
-                    }
-                    continue;
-                }
-                for (int i = 0; i < 8; ++i) {
-                    const unsigned char* a = pl.data + std::ptrdiff_t(row[i]) * stride + col[i];
-                    const unsigned char* b = a + stride;
-                    out[i] = static_cast<unsigned char>(
-                        (w[0][i] * a[0] + w[1][i] * a[1] + w[2][i] * b[0] + w[3][i] * b[1] + 8192u) >> 14);
+    const EightPixels e = eight_pixels(u, v, g.step_u, g.step_v, g.du, g.dv);
+    const __m256i wa = e.wa, wb = e.wb;
+    const int32_t xa = e.xa, xb = e.xb, ya = e.ya, yb = e.yb;
+    const __m256i x0 = _mm256_srai_epi32(e.p, 14), y0 = _mm256_srai_epi32(e.q, 14);
+    alignas(32) int32_t col[8], row[8];
+    alignas(32) uint32_t w[4][8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(col), x0);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(row), y0);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(w[0]), e.w00);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(w[1]), e.w10);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(w[2]), e.w01);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(w[3]), e.w11);
+    const int32_t x_lo = std::min(xa, xb), y_lo = std::min(ya, yb);
+    const bool window = std::max(xa, xb) - x_lo <= 14 && std::max(ya, yb) - y_lo <= 1 && x_lo + 16 <= g.cols;
+    __m128i pick = _mm_setzero_si128(), lower = _mm_setzero_si128();
+    if (window) {
+        pick = window_pick(x0, x_lo);
+        lower = window_lower(y0, y_lo);
+    }
+    for (const Plane& pl : planes) {
+        const std::ptrdiff_t stride = pl.stride;
+        if (!pl.colour) {
+            unsigned char* out = pl.out + first;
+            if (window) {
+                const unsigned char* r0 = pl.data + std::ptrdiff_t(y_lo) * stride + x_lo;
+                const __m128i a = _mm_shuffle_epi8(load16(r0), pick);
+                const __m128i b = _mm_shuffle_epi8(load16(r0 + stride), pick);
+                if (ya == yb) {
+                    store8(out, pair_sums(a, b, wa, wb));
+                } else {
+                    const __m128i c = _mm_shuffle_epi8(load16(r0 + 2 * stride), pick);
+                    store8(out, pair_sums(_mm_blendv_epi8(a, b, lower), _mm_blendv_epi8(b, c, lower), wa, wb));
                 }
                 continue;
             }
-            unsigned char* out = pl.out + 4 * done;
-            const unsigned char* ra[8];
-            for (int i = 0; i < 8; ++i)
-                ra[i] = pl.data + std::ptrdiff_t(row[i]) * stride + std::ptrdiff_t(col[i]) * 4;
-            __m256i sums[4];
-            for (int j = 0; j < 4; ++j)
-                sums[j] = colour_pair(ra[2 * j], ra[2 * j + 1], stride, _mm256_permutevar8x32_epi32(wa, pair_index[j]),
-                                      _mm256_permutevar8x32_epi32(wb, pair_index[j]));
-            // Pixels 0 2 4 6 1 3 5 7 after the packs, put back in order.
-            const __m256i packed = _mm256_permutevar8x32_epi32(
-                _mm256_packus_epi16(_mm256_packs_epi32(sums[0], sums[1]), _mm256_packs_epi32(sums[2], sums[3])),
-                pixel_order);
-            const uint32_t alpha_full = uint32_t(
-                _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(packed, opaque), opaque)));
-            if ((alpha_full & 0x88888888u) == 0x88888888u) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), packed);
-                continue;
-            }
-            alignas(32) uint32_t px[8];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(px), packed);
             for (int i = 0; i < 8; ++i) {
-                if ((px[i] >> 24) == 255u) {
-                    std::memcpy(out + 4 * i, &px[i], 4);
-                    continue;
-                }
-                const unsigned char* const nb[4] = {ra[i], ra[i] + 4, ra[i] + stride, ra[i] + stride + 4};
-                const uint32_t wi[4] = {w[0][i], w[1][i], w[2][i], w[3][i]};
-                write_colour(out + 4 * i, nb, wi);
+                const unsigned char* a = pl.data + std::ptrdiff_t(row[i]) * stride + col[i];
+                const unsigned char* b = a + stride;
+                out[i] = static_cast<unsigned char>(
+                    (w[0][i] * a[0] + w[1][i] * a[1] + w[2][i] * b[0] + w[3][i] * b[1] + 8192u) >> 14);
             }
+            continue;
+        }
+        unsigned char* out = pl.out + 4 * first;
+        const unsigned char* ra[8];
+        for (int i = 0; i < 8; ++i)
+            ra[i] = pl.data + std::ptrdiff_t(row[i]) * stride + std::ptrdiff_t(col[i]) * 4;
+        __m256i sums[4];
+        for (int j = 0; j < 4; ++j)
+            sums[j] = colour_pair(ra[2 * j], ra[2 * j + 1], stride, _mm256_permutevar8x32_epi32(wa, pair_index[j]),
+                                  _mm256_permutevar8x32_epi32(wb, pair_index[j]));
+        // Pixels 0 2 4 6 1 3 5 7 after the packs, put back in order.
+        const __m256i packed = _mm256_permutevar8x32_epi32(
+            _mm256_packus_epi16(_mm256_packs_epi32(sums[0], sums[1]), _mm256_packs_epi32(sums[2], sums[3])),
+            pixel_order);
+        const uint32_t alpha_full =
+            uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(packed, opaque), opaque)));
+        if ((alpha_full & 0x88888888u) == 0x88888888u) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), packed);
+            continue;
+        }
+        alignas(32) uint32_t px[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(px), packed);
+        for (int i = drawn; i < 8; ++i) {
+            if ((px[i] >> 24) == 255u) {
+                std::memcpy(out + 4 * i, &px[i], 4);
+                continue;
+            }
+            const unsigned char* const nb[4] = {ra[i], ra[i] + 4, ra[i] + stride, ra[i] + stride + 4};
+            const uint32_t wi[4] = {w[0][i], w[1][i], w[2][i], w[3][i]};
+            write_colour(out + 4 * i, nb, wi);
         }
     }
-    return done;
+}
+
+// A span of n >= 8 pixels in groups of eight; one that ends part-way into
+// a group draws its last eight pixels as one more group over the ones
+// before them. Positions step in 32-bit modular arithmetic, so a pixel
+// drawn twice has the same position, weights and bytes both times.
+__attribute__((target("avx2"))) void span_avx2(const std::vector<Plane>& planes, int n, uint32_t u, uint32_t v,
+                                               uint32_t du, uint32_t dv, int cols)
+{
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const GroupSteps g{_mm256_mullo_epi32(lanes, _mm256_set1_epi32(int32_t(du))),
+                       _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int32_t(dv))), du, dv, cols};
+    int done = 0;
+    for (; n - done >= 8; done += 8)
+        group_avx2(planes, g, u + uint32_t(done) * du, v + uint32_t(done) * dv, done, 0);
+    if (done < n) {
+        const int first = n - 8;
+        group_avx2(planes, g, u + uint32_t(first) * du, v + uint32_t(first) * dv, first, done - first);
+    }
 }
 #endif
 
@@ -258,6 +281,8 @@ public:
 private:
     template <bool Clip>
     void rows(int first_row, int row_count, Edge* left, Edge* right, const ZGeneralPixelMap* source);
+    __attribute__((always_inline)) inline void prefetch_rows_ahead(const Edge& left, const Edge& right, int w,
+                                                                   int h) const;
     void span(int n, uint32_t u, uint32_t v, uint32_t du, uint32_t dv, int cols);
     void span_clip(int n, uint32_t u, uint32_t v, uint32_t du, uint32_t dv, int w, int h);
 
@@ -302,6 +327,7 @@ void LayeredRenderer::rows(int first_row, int row_count, Edge* left, Edge* right
     }
     const int sw = source->width, sh = source->height;
     for (int i = 0; i < row_count; ++i, left->step(), right->step()) {
+        prefetch_rows_ahead(*left, *right, sw, sh);
         RowSpan s;
         if (!row_span(*left, *right, clip_l, clip_r, &s))
             continue;
@@ -315,6 +341,44 @@ void LayeredRenderer::rows(int first_row, int row_count, Edge* left, Edge* right
     }
 }
 
+// The level's lines under the span a few rows further down, asked for
+// before they are read. A triangle's rows step down the level about a row
+// at a time, each row reading lines no row before it has, and the
+// triangles of a band go across it one after another, so the processor's
+// own prefetching does not see them coming: without this most of the pass
+// waits on memory. Only a hint: the rows and columns are kept inside the
+// level and nothing is read. Inlined where it is called: a function whose
+// only effect is prefetching counts as having none, and its calls are
+// dropped.
+__attribute__((always_inline)) inline void LayeredRenderer::prefetch_rows_ahead(const Edge& left, const Edge& right,
+                                                                                int w, int h) const
+{
+    const int64_t ahead = 3;
+    const int64_t ul = left.u + ahead * left.u_step, vl = left.v + ahead * left.v_step;
+    const int64_t ur = right.u + ahead * right.u_step, vr = right.v + ahead * right.v_step;
+    // The rows and columns of the samples' neighbours there, at most four
+    // rows.
+    const int64_t ya = std::max<int64_t>(0, (std::min(vl, vr) - 8192) >> 14);
+    const int64_t yb = std::min<int64_t>({int64_t(h) - 1, ya + 3, ((std::max(vl, vr) - 8192) >> 14) + 1});
+    const int64_t xa = std::max<int64_t>(0, (std::min(ul, ur) - 8192) >> 14);
+    const int64_t xb = std::min<int64_t>(int64_t(w) - 1, ((std::max(ul, ur) - 8192) >> 14) + 1);
+    if (xa > xb || ya > yb)
+        return;
+    // A long span's first kilobyte of each row: the rest of it is read in
+    // order, which the processor follows by itself.
+    const uintptr_t max_bytes = 1024;
+    for (const Plane& p : planes) {
+        const int64_t bpp = p.colour ? 4 : 1;
+        for (int64_t y = ya; y <= yb; ++y) {
+            const unsigned char* row = p.data + y * p.stride;
+            const uintptr_t first = reinterpret_cast<uintptr_t>(row + xa * bpp) & ~uintptr_t(63);
+            const uintptr_t last = std::min(reinterpret_cast<uintptr_t>(row + xb * bpp + bpp - 1), first + max_bytes);
+            for (uintptr_t a = first; a <= last; a += 64)
+                __builtin_prefetch(reinterpret_cast<const void*>(a), 0, 3);
+        }
+    }
+}
+
 // Every sample's neighbours lie inside the level.
 void LayeredRenderer::span(int n, uint32_t u, uint32_t v, uint32_t du, uint32_t dv, int cols)
 {
@@ -322,9 +386,8 @@ void LayeredRenderer::span(int n, uint32_t u, uint32_t v, uint32_t du, uint32_t 
     int i = 0;
 #ifdef KY_MESH_WARP_AVX2
     if (n >= 8 && have_avx2()) {
-        i = span_avx2(planes, n, u, v, du, dv, cols);
-        u += uint32_t(i) * du;
-        v += uint32_t(i) * dv;
+        span_avx2(planes, n, u, v, du, dv, cols);
+        return;
     }
 #else
     (void)cols;
