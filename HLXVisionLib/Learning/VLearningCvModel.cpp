@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <string>
 
 namespace HLXVisionLib {
@@ -208,7 +209,9 @@ bool VLearningCvModel::knn_file_consistent(const VString& path, const char* who)
         if (!samples.empty() && samples.type() == CV_32FC1 && samples.dims == 2 && samples.cols > 0
             && responses.type() == CV_32FC1 && static_cast<long long>(responses.total()) == samples.rows)
             return true;
-    } catch (const cv::Exception& e) {
+    } catch (const std::exception& e) {
+        // OpenCV's own parse errors, and the standard library's (a damaged
+        // key makes its YAML parser ask for a string of negative length).
         warn_load(path, who, e.what());
         return false;
     }

@@ -6,6 +6,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/ml.hpp>
 
+#include <exception>
 #include <vector>
 
 namespace HLXVisionLib {
@@ -15,7 +16,8 @@ namespace HLXVisionLib {
 // column of 32-bit integers (or floats), a predicted class a column of
 // label probabilities. OpenCV's model files are OpenCV's own format; an
 // OpenCV exception while reading or writing one is reported as a warning
-// and a failure. OpenCV reads the structure of a model file without
+// and a failure, and so is a standard library exception while reading one
+// (OpenCV's parsers raise some on damaged text). OpenCV reads the structure of a model file without
 // checking it (a damaged tree can make its prediction read through a null
 // pointer), so a model file is read only when the side file beside it
 // holds its CRC-32 and length, or, for the nearest-neighbour model, which
@@ -44,7 +46,7 @@ public:
         cv::Ptr<T> model;
         try {
             model = cv::Algorithm::load<T>(path.to_std_string());
-        } catch (const cv::Exception& e) {
+        } catch (const std::exception& e) {
             warn_load(path, who, e.what());
             return cv::Ptr<T>();
         }

@@ -293,6 +293,25 @@ TEST(VClassifyNearestNeighbour, LimitsGuardsAndFiles)
         EXPECT_EQ(refusals(), before + 1);
         EXPECT_EQ(back.closest_class(VArray(q, 2, 1)), 1);
     }
+
+    // Text OpenCV's YAML parser fails on with a standard library exception
+    // rather than its own (a key that starts with its colon; the exception
+    // escaped and ended the program): refused with a warning naming the
+    // file, the model kept.
+    const std::string cols_key = "cols: 2";
+    ASSERT_NE(written.toStdString().find(cols_key), std::string::npos);
+    for (const std::string& to : {std::string(":ols: 2"), std::string(": 2")}) {
+        SCOPED_TRACE(to);
+        std::string text = written.toStdString();
+        text.replace(text.find(cols_key), cols_key.size(), to);
+        ASSERT_TRUE(visiontest::put_file_bytes(dir.file("nn_knn.bin"), QByteArray::fromStdString(text)));
+        const std::size_t before = m.texts().size();
+        EXPECT_FALSE(back.read_params_from_xml(params));
+        ASSERT_GT(m.texts().size(), before);
+        EXPECT_NE(m.texts().back().find("could not read the model file " + dir.file("nn_knn.bin")), std::string::npos)
+            << m.texts().back();
+        EXPECT_EQ(back.closest_class(VArray(q, 2, 1)), 1);
+    }
     ASSERT_TRUE(visiontest::put_file_bytes(dir.file("nn_knn.bin"), written));
     EXPECT_TRUE(back.read_params_from_xml(params));
 }
