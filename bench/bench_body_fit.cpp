@@ -16,7 +16,7 @@
 // (preprocess, find_body, the project's person, the classical curves), the
 // networks alone on the photograph, the fit's own work with the networks'
 // people kept, and each network alone (MoveNet over the photograph and its
-// windows, BlazePose and EfficientPose on the person).
+// windows, BlazePose, EfficientPose and MoveNet Thunder on the person).
 //
 //   ./bench.sh bench_body_fit
 #include "BodySculpting/Estimation/BodyModelEstimator.h"
@@ -416,7 +416,9 @@ void BM_MarkupFitAlone(benchmark::State& state)
 BENCHMARK(BM_MarkupFitAlone)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // Each network alone on messi5.jpg: 0 MoveNet over the photograph, 1
-// BlazePose on the person's square, 2 EfficientPose on its box.
+// BlazePose on the person's square, 2 EfficientPose on its box, 3 MoveNet
+// Thunder on the same box (where installed; the estimator runs it only for
+// a person whose limb joints the other three leave out).
 void BM_EachNetwork(benchmark::State& state)
 {
     Prepared p;
@@ -431,11 +433,20 @@ void BM_EachNetwork(benchmark::State& state)
         return;
     }
     const int which = int(state.range(0));
-    state.SetLabel(which == 0 ? "MoveNet" : (which == 1 ? "BlazePose full" : "EfficientPose"));
+    static const char* const labels[] = {"MoveNet", "BlazePose full", "EfficientPose", "MoveNet Thunder"};
+    state.SetLabel(labels[which]);
+    if (which == 3 && !networks.inq_thunder()) {
+        state.SkipWithError("MoveNet Thunder is not installed");
+        return;
+    }
     BlazePoseFull::Pose pose;
     std::array<EfficientPose::Joint2D, EfficientPose::no_joints> joints;
+    MoveNetThunder::Pose thunder;
     for (auto _ : state) {
-        if (which == 0)
+        if (which == 3)
+            benchmark::DoNotOptimize(networks.inq_thunder()->estimate(
+                p.vision, PersonPoseEstimator::s_efficientpose_crop(found[0]), &thunder));
+        else if (which == 0)
             benchmark::DoNotOptimize(networks.inq_multipose().detect(p.vision));
         else if (which == 1)
             benchmark::DoNotOptimize(networks.inq_blazepose().estimate(
@@ -445,7 +456,7 @@ void BM_EachNetwork(benchmark::State& state)
                 p.vision, PersonPoseEstimator::s_efficientpose_crop(found[0]), &joints));
     }
 }
-BENCHMARK(BM_EachNetwork)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EachNetwork)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

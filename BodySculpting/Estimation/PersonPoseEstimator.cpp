@@ -140,6 +140,8 @@ PersonPoseEstimator::PersonPoseEstimator(const VString& folder)
     : multipose(std::make_unique<MoveNetMultiPose>(folder)), blazepose(std::make_unique<BlazePoseFull>(folder)),
       efficientpose(std::make_unique<EfficientPose>(folder))
 {
+    if (MoveNetThunder::inq_installed(folder))
+        thunder = std::make_unique<MoveNetThunder>(folder);
 }
 
 PersonPoseEstimator::~PersonPoseEstimator() = default;
@@ -149,6 +151,8 @@ void PersonPoseEstimator::warm_up() const
     multipose->warm_up();
     blazepose->warm_up();
     efficientpose->warm_up();
+    if (thunder)
+        thunder->warm_up();
 }
 
 bool PersonPoseEstimator::inq_installed(const VString& folder)
@@ -326,6 +330,38 @@ void PersonPoseEstimator::s_vote(const BP::Pose* bp, const std::array<EP::Joint2
     set_torso_points(person);
 }
 
+bool PersonPoseEstimator::s_lacks_limb_joint(const PersonPose& person)
+{
+    for (const VoteSource& s : vote_order)
+        if (!(person.confidence[size_t(s.joint)] > 0))
+            return true;
+    return false;
+}
+
+void PersonPoseEstimator::s_fill_from_thunder(const MoveNetThunder::Pose& thunder, PersonPose* person)
+{
+    if (!person)
+        return;
+    // Thunder's keypoints are in MultiPose's (COCO) order.
+    static_assert(int(MoveNetThunder::left_shoulder) == int(MP::left_shoulder) &&
+                      int(MoveNetThunder::right_ankle) == int(MP::right_ankle),
+                  "MoveNet's two networks name their keypoints alike");
+    for (const VoteSource& s : vote_order) {
+        const size_t j = size_t(s.joint);
+        if (person->confidence[j] > 0)
+            continue;
+        const int above = parent_of(s.joint);
+        if (above >= 0 && !(person->confidence[size_t(above)] > 0))
+            continue;
+        const MoveNetThunder::Keypoint2D& k = thunder.keypoints[size_t(s.movenet)];
+        if (k.score >= vote_floor && finite(k.position)) {
+            person->joints[j] = k.position;
+            person->confidence[j] = std::min(1.0, k.score);
+        }
+    }
+    set_torso_points(person);
+}
+
 bool PersonPoseEstimator::s_mesh_forehead_and_chin(const HLXFaceLib::FaceMesh& mesh, VPoint2D* forehead,
                                                    VPoint2D* chin)
 {
@@ -388,6 +424,26 @@ std::vector<MP::Person> PersonPoseEstimator::find_people(const VImage& picture) 
     return people;
 }
 
+void PersonPoseEstimator::place_head_by_face_mesh(const VImage& picture, PersonPose* person) const
+{
+    if (!face_mesh || !person || !(person->confidence[PersonPose::forehead] > 0) ||
+        !(person->confidence[PersonPose::chin] > 0))
+        return;
+    const VPoint2D& top = person->joints[PersonPose::forehead];
+    const VPoint2D& bottom = person->joints[PersonPose::chin];
+    HLXFaceLib::FaceBox box;
+    box.centre_x = 0.5 * (top.x + bottom.x);
+    box.centre_y = 0.5 * (top.y + bottom.y);
+    box.width = box.height = std::hypot(bottom.x - top.x, bottom.y - top.y);
+    box.roll = std::atan2(bottom.y - top.y, bottom.x - top.x) - 0.5 * M_PI;
+    HLXFaceLib::FaceMesh mesh;
+    VPoint2D forehead, chin;
+    if (face_mesh->estimate(picture, box, mesh) && s_mesh_forehead_and_chin(mesh, &forehead, &chin)) {
+        person->joints[PersonPose::forehead] = forehead;
+        person->joints[PersonPose::chin] = chin;
+    }
+}
+
 bool PersonPoseEstimator::estimate(const VImage& picture, bool joints, VArrayF* mask,
                                    std::vector<PersonPose>* people) const
 {
@@ -424,22 +480,11 @@ bool PersonPoseEstimator::estimate(const VImage& picture, bool joints, VArrayF* 
                 const double height = std::max(found.box_max.x - found.box_min.x, found.box_max.y - found.box_min.y);
                 person = s_fuse(have_pose ? &pose : nullptr, have_ep ? &ep_joints : nullptr, height);
                 s_vote(have_pose ? &pose : nullptr, have_ep ? &ep_joints : nullptr, &found, height, &person);
-                if (face_mesh && person.confidence[PersonPose::forehead] > 0 &&
-                    person.confidence[PersonPose::chin] > 0) {
-                    const VPoint2D& top = person.joints[PersonPose::forehead];
-                    const VPoint2D& bottom = person.joints[PersonPose::chin];
-                    HLXFaceLib::FaceBox box;
-                    box.centre_x = 0.5 * (top.x + bottom.x);
-                    box.centre_y = 0.5 * (top.y + bottom.y);
-                    box.width = box.height = std::hypot(bottom.x - top.x, bottom.y - top.y);
-                    box.roll = std::atan2(bottom.y - top.y, bottom.x - top.x) - 0.5 * M_PI;
-                    HLXFaceLib::FaceMesh mesh;
-                    VPoint2D forehead, chin;
-                    if (face_mesh->estimate(picture, box, mesh) && s_mesh_forehead_and_chin(mesh, &forehead, &chin)) {
-                        person.joints[PersonPose::forehead] = forehead;
-                        person.joints[PersonPose::chin] = chin;
-                    }
-                }
+                MoveNetThunder::Pose thunder_pose;
+                if (thunder && s_lacks_limb_joint(person) &&
+                    thunder->estimate(picture, s_efficientpose_crop(found), &thunder_pose))
+                    s_fill_from_thunder(thunder_pose, &person);
+                place_head_by_face_mesh(picture, &person);
             }
         }
         person.score = found.score;

@@ -14,6 +14,8 @@
 //   filling the gaps, the two averaged where both see a joint and agree;
 //   then, for the joints neither sees clearly, the vote of all three
 //   networks (MoveNet's keypoints too, s_vote);
+// - where the vote leaves a limb joint out and MoveNet Thunder is installed,
+//   Thunder on the person's EfficientPose square fills it (s_fill_from_thunder);
 // - chest and pelvis at a tenth and nine tenths of the way from the
 //   shoulders' midpoint to the hips' midpoint.
 // No belly button. One caller at a time.
@@ -22,6 +24,7 @@
 #include "BodySculpting/Estimation/BlazePoseFull.h"
 #include "BodySculpting/Estimation/EfficientPose.h"
 #include "BodySculpting/Estimation/MoveNetMultiPose.h"
+#include "BodySculpting/Estimation/MoveNetThunder.h"
 #include "BodySculpting/Estimation/PersonPose.h"
 #include "HLXVisionLib/Arrays/VArrayF.h"
 #include "HLXVisionLib/Image/VImage.h"
@@ -68,8 +71,9 @@ public:
     static constexpr int max_side = 16384;
 
     // Loads the three networks of the folder (PoseNetworkFiles::s_folder of
-    // the data folder); throws std::runtime_error "Failed to load compute
-    // graph at" with the path when one does not check.
+    // the data folder), and MoveNet Thunder where the folder holds it;
+    // throws std::runtime_error "Failed to load compute graph at" with the
+    // path when one of the three does not check.
     explicit PersonPoseEstimator(const HLXVisionLib::VString& networks_folder);
     ~PersonPoseEstimator();
 
@@ -116,6 +120,16 @@ public:
                        const std::array<EfficientPose::Joint2D, EfficientPose::no_joints>* efficientpose,
                        const MoveNetMultiPose::Person* multipose, double height, PersonPose* person);
 
+    // Thunder's keypoints fill the limb joints the person lacks, from the
+    // top down (shoulders, elbows, wrists, hips, knees, ankles): a keypoint
+    // scored vote_floor or more, for an elbow, wrist, knee or ankle only
+    // where the joint above it is (found or filled), its score the joint's
+    // confidence. Joints the person has stay; chest and pelvis are set
+    // again from the shoulders and hips.
+    static void s_fill_from_thunder(const MoveNetThunder::Pose& thunder, PersonPose* person);
+    // Whether some limb joint of the person has no confidence.
+    static bool s_lacks_limb_joint(const PersonPose& person);
+
     // The face mesh that places forehead and chin (none: the face box's).
     void set_face_mesh(std::shared_ptr<HLXFaceLib::FaceMeshEstimator> mesh) { face_mesh = std::move(mesh); }
     bool inq_has_face_mesh() const { return face_mesh != nullptr; }
@@ -127,19 +141,30 @@ public:
     static bool s_mesh_forehead_and_chin(const HLXFaceLib::FaceMesh& mesh, HLXVisionLib::VPoint2D* forehead,
                                          HLXVisionLib::VPoint2D* chin);
 
-    // Each of the three networks does its first run now (on a black input).
+    // Each network does its first run now (on a black input).
     void warm_up() const;
 
     const MoveNetMultiPose& inq_multipose() const { return *multipose; }
     const BlazePoseFull& inq_blazepose() const { return *blazepose; }
     const EfficientPose& inq_efficientpose() const { return *efficientpose; }
+    // Null where the folder holds no MoveNet Thunder.
+    const MoveNetThunder* inq_thunder() const { return thunder.get(); }
+
+    // The MoveNet people estimate() keeps: those of the whole picture and
+    // of its windows, a person a window cuts giving way to the same person
+    // seen whole, above person_threshold, strongest first.
+    std::vector<MoveNetMultiPose::Person> find_people(const HLXVisionLib::VImage& picture) const;
+    // With a face mesh set, forehead and chin become the mesh's where it
+    // finds a face in the face box of the person's forehead and chin;
+    // otherwise (and without both) the person is left as it is.
+    void place_head_by_face_mesh(const HLXVisionLib::VImage& picture, PersonPose* person) const;
 
 private:
-    std::vector<MoveNetMultiPose::Person> find_people(const HLXVisionLib::VImage& picture) const;
 
     std::unique_ptr<MoveNetMultiPose> multipose;
     std::unique_ptr<BlazePoseFull> blazepose;
     std::unique_ptr<EfficientPose> efficientpose;
+    std::unique_ptr<MoveNetThunder> thunder;
     std::shared_ptr<HLXFaceLib::FaceMeshEstimator> face_mesh;
 };
 

@@ -396,6 +396,53 @@ void check_held_out_person(const std::string& file, size_t i)
     check_polygon_by_shapely(what, *fitted, got, pic.persons[i].height);
 }
 
+// A photograph marked for choosing between the networks' variants: every
+// marked joint (all inside the picture) within 0.09 of the person's height,
+// 0.12 for wrists and ankles; a joint the picture cuts off fitted below it;
+// the fit this person's where the picture has others; the body polygon
+// simple, of some area, holding shoulders and hips (Shapely).
+void check_choosing_person(const std::string& file, size_t i)
+{
+    Picture pic;
+    std::string why;
+    KYTEST_REQUIRE(load_picture(file, &pic, &why), why);
+    ASSERT_TRUE(pic.marks.value("choosing").toBool(false)) << file;
+    ASSERT_LT(i, pic.persons.size());
+    Photograph photo(pic.marks);
+    const unsigned rows = photo.picture.inq_no_rows();
+    const std::string what = file + " person " + std::to_string(i);
+    const MarkedPerson& marked = pic.persons[i];
+    const BodyModel* fitted = photo.fit(marked, pic.marks.value("female").toBool(false));
+    ASSERT_NE(fitted, nullptr) << what;
+    const std::vector<VPoint2D> got = joints_of(*fitted);
+    ASSERT_EQ(got.size(), 16u) << what;
+    for (const auto& [name, want] : marked.joints) {
+        const VPoint2D& p = got[size_t(joint_layers().at(name))];
+        const bool loose = name.find("wrist") != std::string::npos || name.find("ankle") != std::string::npos;
+        const double d = p.inq_dist(want);
+        std::printf("%s %-15s fitted (%6.1f, %6.1f) marked (%4.0f, %4.0f) off %.3f of the height\n", what.c_str(),
+                    name.c_str(), p.x, p.y, want.x, want.y, d / marked.height);
+        EXPECT_LE(d, (loose ? 0.12 : 0.09) * marked.height) << what << " " << name;
+    }
+    for (const std::string& name : marked.cut) {
+        const VPoint2D& p = got[size_t(joint_layers().at(name))];
+        EXPECT_GE(p.y, double(rows)) << what << " " << name << " marked below the picture, fitted at " << p.x << ", "
+                                     << p.y;
+    }
+    for (size_t k = 0; k < pic.persons.size(); ++k) {
+        if (k == i)
+            continue;
+        for (const auto& [name, own] : marked.joints) {
+            const auto other = pic.persons[k].joints.find(name);
+            if (other == pic.persons[k].joints.end())
+                continue;
+            const VPoint2D& p = got[size_t(joint_layers().at(name))];
+            EXPECT_LT(p.inq_dist(own), p.inq_dist(other->second)) << what << " " << name << " nearer person " << k;
+        }
+    }
+    check_polygon_by_shapely(what, *fitted, got, marked.height);
+}
+
 void check_head(const std::string& file)
 {
     Picture pic;
@@ -479,6 +526,83 @@ TEST(BodyFitPictures, HeldOutBasketballLeftMan)
 {
     REQUIRE_POSE_NETWORKS();
     check_held_out_person("basketball2.png", 0);
+}
+
+// The photographs marked for choosing between the networks' variants
+// (never tuned on): each person through the whole chain.
+
+// Seen from his right side, bent over a camera on a tripod, his far arm
+// reaching round to it, his coat hiding hips and knees.
+// Fails: the right elbow is fitted at (135.0, 303.7), 0.138 of his height
+// from its mark (45, 330): BlazePose gives it there at visibility 0.80,
+// which is kept alone (over lone_trust), while MultiPose (84.3, 304.9,
+// 0.30) and Thunder (84.5, 299.6, 0.53) agree at about 0.07 from the mark;
+// EfficientPose (246.3, 288.6) scores it 0.10. The right wrist is fitted at
+// (174.9, 380.4), 0.177 off the mark (195, 262): only Thunder gives it
+// near the mark, (185.1, 238.6), at 0.35, under the fit's trust of 0.5, so
+// the fit places it down the forearm. The body polygon (simple, 0.168
+// height^2) leaves out the fitted left shoulder. The far arm, which the
+// three networks leave out, comes from Thunder's fill: elbow and wrist
+// 0.079 off each.
+TEST(BodyFitPictures, DISABLED_Cameraman)
+{
+    REQUIRE_POSE_NETWORKS();
+    check_choosing_person("camera.png", 0);
+}
+
+// Head and shoulders, the rest below the picture.
+TEST(BodyFitPictures, SmilingManHeadAndShoulders)
+{
+    REQUIRE_POSE_NETWORKS();
+    check_choosing_person("227943776_1.jpg", 0);
+}
+
+// A face filling the picture, the shoulders at its sides.
+// Fails: the networks take the face for a whole small person. MoveNet's
+// box is (24, 278)-(568, 679); the fused hips lie on the beard at (313.4,
+// 541.7) and (352.1, 548.5), confidence 1.00, and forehead and chin at
+// (271, 459) and (282, 487) (the fit takes the marked ones). So the elbows,
+// wrists, hips and knees, all below the picture, are fitted inside it
+// (the right wrist at (155.0, 792.6), the left elbow at (442.8, 576.9)),
+// and the body polygon, simple, covers 0.0059 of the height squared
+// (under 0.02).
+TEST(BodyFitPictures, DISABLED_BeardedManCloseUp)
+{
+    REQUIRE_POSE_NETWORKS();
+    check_choosing_person("230501201_1.jpg", 0);
+}
+
+// Two men walking across a street scene, each about 76 pixels tall.
+// Fails on the left ankle only: fitted at (469.8, 260.5), 0.139 of his
+// height from its mark (472, 271). All four networks give it there:
+// BlazePose (469.8, 260.5, 0.70), EfficientPose (469.6, 262.3, 0.47),
+// MultiPose (469.2, 265.7, 0.44), Thunder (470.0, 261.2, 0.66). His other
+// thirteen joints lie within 0.05.
+TEST(BodyFitPictures, DISABLED_StreetWalkerInJeans)
+{
+    REQUIRE_POSE_NETWORKS();
+    check_choosing_person("Background_Subtraction_Tutorial_frame.jpg", 0);
+}
+
+// Fails on his legs: left ankle fitted (533.7, 247.4), 0.224 of his height
+// from its mark (542, 262); right ankle (541.0, 256.3), 0.151 off (531,
+// 251); right knee (540.8, 239.3), 0.103 off (534, 243): the fit crosses
+// the legs against the marks (each ankle lies nearer the other's mark).
+// MultiPose does not find him over the whole picture (only the man in
+// jeans scores over person_threshold, at 0.256), so no network gives his
+// joints at full resolution. His arms, shoulders and hips lie within 0.09.
+TEST(BodyFitPictures, DISABLED_StreetWalkerInBlack)
+{
+    REQUIRE_POSE_NETWORKS();
+    check_choosing_person("Background_Subtraction_Tutorial_frame.jpg", 1);
+}
+
+// Seated, holding a chessboard before his chest, in the left of two
+// camera views side by side (2560 x 800).
+TEST(BodyFitPictures, SeatedManHoldingAChessboard)
+{
+    REQUIRE_POSE_NETWORKS();
+    check_choosing_person("imgs.jpg", 0);
 }
 
 namespace {

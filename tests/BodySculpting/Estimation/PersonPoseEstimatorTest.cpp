@@ -348,3 +348,79 @@ TEST(PersonPoseEstimator, ForeheadAndChinFromTheFaceMesh)
     EXPECT_FALSE(PersonPoseEstimator::s_mesh_forehead_and_chin(broken, &forehead, &chin));
     EXPECT_FALSE(PersonPoseEstimator::s_mesh_forehead_and_chin(HLXFaceLib::FaceMesh(), &forehead, &chin));
 }
+
+// Thunder fills only what the person lacks, from the top down: a lone
+// keypoint below a missing joint stays out, one below a joint Thunder has
+// just filled comes in, weak keypoints stay out, joints the person has are
+// kept, and chest and pelvis follow filled shoulders and hips.
+TEST(PersonPoseEstimator, ThunderFillsTheLimbJointsThePersonLacks)
+{
+    using T = MoveNetThunder;
+    using P = PersonPose;
+    MoveNetThunder::Pose thunder;
+    for (int k = 0; k < T::no_keypoints; ++k) {
+        thunder.keypoints[size_t(k)].position = VPoint2D(1000 + 10 * k, 2000 + 10 * k);
+        thunder.keypoints[size_t(k)].score = 0.8;
+    }
+    thunder.keypoints[T::right_knee].score = PersonPoseEstimator::vote_floor - 0.01;
+
+    // Found: both shoulders, the left elbow, the left hip. Missing: the
+    // wrists, the right elbow, the right hip (Thunder fills it, then its
+    // knee is too weak, so its ankle stays out though Thunder scores it),
+    // the left knee and ankle (filled down the chain).
+    PersonPose person;
+    const auto found = [&](P::Joint j, double x, double y) {
+        person.joints[size_t(j)] = VPoint2D(x, y);
+        person.confidence[size_t(j)] = 0.9;
+    };
+    found(P::left_shoulder, 10, 20);
+    found(P::right_shoulder, 30, 20);
+    found(P::left_elbow, 5, 40);
+    found(P::left_hip, 12, 60);
+    EXPECT_TRUE(PersonPoseEstimator::s_lacks_limb_joint(person));
+    PersonPoseEstimator::s_fill_from_thunder(thunder, &person);
+
+    struct Want
+    {
+        P::Joint joint;
+        int keypoint;  // -1: kept as found; -2: left out
+    };
+    const Want wants[] = {{P::left_shoulder, -1},          {P::right_shoulder, -1},     {P::left_elbow, -1},
+                          {P::right_elbow, T::right_elbow}, {P::left_wrist, T::left_wrist}, {P::right_wrist, T::right_wrist},
+                          {P::left_hip, -1},               {P::right_hip, T::right_hip}, {P::left_knee, T::left_knee},
+                          {P::right_knee, -2},             {P::left_ankle, T::left_ankle}, {P::right_ankle, -2}};
+    for (const Want& w : wants) {
+        SCOPED_TRACE(int(w.joint));
+        const size_t j = size_t(w.joint);
+        if (w.keypoint == -2) {
+            EXPECT_EQ(person.confidence[j], 0.0);
+        } else if (w.keypoint == -1) {
+            EXPECT_EQ(person.confidence[j], 0.9);
+            EXPECT_LT(person.joints[j].x, 100.0);
+        } else {
+            EXPECT_EQ(person.confidence[j], 0.8);
+            EXPECT_EQ(person.joints[j].x, thunder.keypoints[size_t(w.keypoint)].position.x);
+            EXPECT_EQ(person.joints[j].y, thunder.keypoints[size_t(w.keypoint)].position.y);
+        }
+    }
+    // Chest and pelvis on the line between the shoulders' and the hips'
+    // midpoints, the right hip Thunder's.
+    const VPoint2D shoulders(20, 20);
+    const VPoint2D hips(0.5 * (12 + thunder.keypoints[T::right_hip].position.x),
+                        0.5 * (60 + thunder.keypoints[T::right_hip].position.y));
+    EXPECT_NEAR(person.joints[P::chest].x, shoulders.x + 0.1 * (hips.x - shoulders.x), 1e-9);
+    EXPECT_NEAR(person.joints[P::pelvis].y, shoulders.y + 0.9 * (hips.y - shoulders.y), 1e-9);
+    EXPECT_GT(person.confidence[P::pelvis], 0.0);
+    EXPECT_TRUE(PersonPoseEstimator::s_lacks_limb_joint(person));
+
+    // A whole person is left as it is, and nothing happens without one.
+    PersonPose whole = person;
+    for (int j = 0; j < P::no_joints; ++j)
+        whole.confidence[size_t(j)] = 0.7;
+    EXPECT_FALSE(PersonPoseEstimator::s_lacks_limb_joint(whole));
+    const PersonPose before = whole;
+    PersonPoseEstimator::s_fill_from_thunder(thunder, &whole);
+    for (int j = 0; j < P::no_joints; ++j)
+        EXPECT_EQ(whole.joints[size_t(j)].x, before.joints[size_t(j)].x) << j;
+    PersonPoseEstimator::s_fill_from_thunder(thunder, nullptr);
+}
