@@ -281,8 +281,6 @@ public:
 private:
     template <bool Clip>
     void rows(int first_row, int row_count, Edge* left, Edge* right, const ZGeneralPixelMap* source);
-    __attribute__((always_inline)) inline void prefetch_rows_ahead(const Edge& left, const Edge& right, int w,
-                                                                   int h) const;
     void span(int n, uint32_t u, uint32_t v, uint32_t du, uint32_t dv, int cols);
     void span_clip(int n, uint32_t u, uint32_t v, uint32_t du, uint32_t dv, int w, int h);
 
@@ -327,7 +325,10 @@ void LayeredRenderer::rows(int first_row, int row_count, Edge* left, Edge* right
     }
     const int sw = source->width, sh = source->height;
     for (int i = 0; i < row_count; ++i, left->step(), right->step()) {
-        prefetch_rows_ahead(*left, *right, sw, sh);
+        LevelWindow ahead;
+        if (window_ahead(*left, *right, prefetch_rows, sw, sh, &ahead))
+            for (const Plane& p : planes)
+                prefetch_window(p.data, p.stride, p.colour ? 4 : 1, ahead);
         RowSpan s;
         if (!row_span(*left, *right, clip_l, clip_r, &s))
             continue;
@@ -338,44 +339,6 @@ void LayeredRenderer::rows(int first_row, int row_count, Edge* left, Edge* right
             continue;
         }
         span(s.n, uint32_t(s.u), uint32_t(s.v), uint32_t(s.du), uint32_t(s.dv), sw);
-    }
-}
-
-// The level's lines under the span a few rows further down, asked for
-// before they are read. A triangle's rows step down the level about a row
-// at a time, each row reading lines no row before it has, and the
-// triangles of a band go across it one after another, so the processor's
-// own prefetching does not see them coming: without this most of the pass
-// waits on memory. Only a hint: the rows and columns are kept inside the
-// level and nothing is read. Inlined where it is called: a function whose
-// only effect is prefetching counts as having none, and its calls are
-// dropped.
-__attribute__((always_inline)) inline void LayeredRenderer::prefetch_rows_ahead(const Edge& left, const Edge& right,
-                                                                                int w, int h) const
-{
-    const int64_t ahead = 3;
-    const int64_t ul = left.u + ahead * left.u_step, vl = left.v + ahead * left.v_step;
-    const int64_t ur = right.u + ahead * right.u_step, vr = right.v + ahead * right.v_step;
-    // The rows and columns of the samples' neighbours there, at most four
-    // rows.
-    const int64_t ya = std::max<int64_t>(0, (std::min(vl, vr) - 8192) >> 14);
-    const int64_t yb = std::min<int64_t>({int64_t(h) - 1, ya + 3, ((std::max(vl, vr) - 8192) >> 14) + 1});
-    const int64_t xa = std::max<int64_t>(0, (std::min(ul, ur) - 8192) >> 14);
-    const int64_t xb = std::min<int64_t>(int64_t(w) - 1, ((std::max(ul, ur) - 8192) >> 14) + 1);
-    if (xa > xb || ya > yb)
-        return;
-    // A long span's first kilobyte of each row: the rest of it is read in
-    // order, which the processor follows by itself.
-    const uintptr_t max_bytes = 1024;
-    for (const Plane& p : planes) {
-        const int64_t bpp = p.colour ? 4 : 1;
-        for (int64_t y = ya; y <= yb; ++y) {
-            const unsigned char* row = p.data + y * p.stride;
-            const uintptr_t first = reinterpret_cast<uintptr_t>(row + xa * bpp) & ~uintptr_t(63);
-            const uintptr_t last = std::min(reinterpret_cast<uintptr_t>(row + xb * bpp + bpp - 1), first + max_bytes);
-            for (uintptr_t a = first; a <= last; a += 64)
-                __builtin_prefetch(reinterpret_cast<const void*>(a), 0, 3);
-        }
     }
 }
 

@@ -1,8 +1,8 @@
 // The parts the two many-plane mesh warps (VPlanarMeshWarp, VLayeredMeshWarp)
 // share: the rasteriser's bilinear weights, its triangle order, the bands of
 // rows the triangles reach, the points in its fixed point, a row's span as
-// its renderers step it, and the AVX2 steps that weigh eight pixels at a
-// time.
+// its renderers step it, the level's lines asked for ahead of a triangle's
+// rows, and the AVX2 steps that weigh eight pixels at a time.
 #pragma once
 
 #include "HLXVisionLib/Geometry/VPoint2D.h"
@@ -113,6 +113,52 @@ inline bool row_span_inside(const RowSpan& s, int w, int h)
     return std::min(s.u, ul) >= 8192 && std::min(s.v, vl) >= 8192 && std::max(s.u, ul) < int64_t(w) * 16384 - 8192 &&
            std::max(s.v, vl) < int64_t(h) * 16384 - 8192;
 }
+
+// The rows [y0, y1] and columns [x0, x1] of a level that the span between
+// two edges reads `ahead` rows further down them, at most four rows, kept
+// inside a w x h level; false when nothing of it is inside.
+struct LevelWindow
+{
+    int64_t x0, x1, y0, y1;
+};
+
+inline bool window_ahead(const ZGeneralPixelMap::WEdge& left, const ZGeneralPixelMap::WEdge& right, int64_t ahead,
+                         int w, int h, LevelWindow* win)
+{
+    const int64_t ul = left.u + ahead * left.u_step, vl = left.v + ahead * left.v_step;
+    const int64_t ur = right.u + ahead * right.u_step, vr = right.v + ahead * right.v_step;
+    win->y0 = std::max<int64_t>(0, (std::min(vl, vr) - 8192) >> 14);
+    win->y1 = std::min<int64_t>({int64_t(h) - 1, win->y0 + 3, ((std::max(vl, vr) - 8192) >> 14) + 1});
+    win->x0 = std::max<int64_t>(0, (std::min(ul, ur) - 8192) >> 14);
+    win->x1 = std::min<int64_t>(int64_t(w) - 1, ((std::max(ul, ur) - 8192) >> 14) + 1);
+    return win->x0 <= win->x1 && win->y0 <= win->y1;
+}
+
+// The cache lines of the window's rows in one plane (row y at data + y *
+// stride, bpp bytes a pixel) asked for ahead of their reads, at most the
+// first kilobyte of each row: the rest of a long span is read in order,
+// which the processor follows by itself. A triangle's rows step down the
+// level about a row at a time, each reading lines no row before it has,
+// and a band's triangles go across it one after another, so without this
+// the renderers wait on memory for most of those lines.
+//
+// Always inlined: a function whose only effect is prefetching counts as
+// having none, and the compiler drops its calls.
+__attribute__((always_inline)) inline void prefetch_window(const unsigned char* data, std::ptrdiff_t stride, int bpp,
+                                                           const LevelWindow& win)
+{
+    const uintptr_t max_bytes = 1024;
+    for (int64_t y = win.y0; y <= win.y1; ++y) {
+        const unsigned char* row = data + y * stride;
+        const uintptr_t first = reinterpret_cast<uintptr_t>(row + win.x0 * bpp) & ~uintptr_t(63);
+        const uintptr_t last = std::min(reinterpret_cast<uintptr_t>(row + win.x1 * bpp + bpp - 1), first + max_bytes);
+        for (uintptr_t a = first; a <= last; a += 64)
+            __builtin_prefetch(reinterpret_cast<const void*>(a), 0, 3);
+    }
+}
+
+// How many rows ahead the renderers ask for their lines.
+const int64_t prefetch_rows = 3;
 
 #ifdef KY_MESH_WARP_AVX2
 bool have_avx2();
