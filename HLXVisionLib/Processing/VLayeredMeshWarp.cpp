@@ -324,11 +324,12 @@ void LayeredRenderer::rows(int first_row, int row_count, Edge* left, Edge* right
         planes[l].colour = s->pixelformat == zpf_bgra8;
     }
     const int sw = source->width, sh = source->height;
+    WindowsAhead asked;
     for (int i = 0; i < row_count; ++i, left->step(), right->step()) {
-        LevelWindow ahead;
-        if (window_ahead(*left, *right, prefetch_rows, sw, sh, &ahead))
+        LevelWindow ahead, fresh;
+        if (window_ahead(*left, *right, prefetch_rows, sw, sh, &ahead) && asked.fresh_rows(ahead, &fresh))
             for (const Plane& p : planes)
-                prefetch_window(p.data, p.stride, p.colour ? 4 : 1, ahead);
+                prefetch_window(p.data, p.stride, p.colour ? 4 : 1, fresh);
         RowSpan s;
         if (!row_span(*left, *right, clip_l, clip_r, &s))
             continue;

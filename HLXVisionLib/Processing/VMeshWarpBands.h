@@ -160,6 +160,26 @@ __attribute__((always_inline)) inline void prefetch_window(const unsigned char* 
 // How many rows ahead the renderers ask for their lines.
 const int64_t prefetch_rows = 3;
 
+// The rows of a window that the previous row's window (of the same edges)
+// did not hold, so that each level row is asked for about once as a
+// triangle's rows go down it; false when there are none.
+struct WindowsAhead
+{
+    int64_t y0 = 1, y1 = 0;
+
+    bool fresh_rows(const LevelWindow& win, LevelWindow* out)
+    {
+        *out = win;
+        if (win.y0 >= y0 && win.y0 <= y1)
+            out->y0 = y1 + 1;
+        if (win.y1 >= y0 && win.y1 <= y1)
+            out->y1 = y0 - 1;
+        y0 = win.y0;
+        y1 = win.y1;
+        return out->y0 <= out->y1;
+    }
+};
+
 #ifdef KY_MESH_WARP_AVX2
 bool have_avx2();
 

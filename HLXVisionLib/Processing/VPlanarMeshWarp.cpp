@@ -179,11 +179,12 @@ void PlanarRenderer::rows(int first_row, int row_count, Edge* left, Edge* right,
         return;
     const int64_t clip_l = clip_left >> 14, clip_r = clip_right >> 14;
     const int sw = source->width, sh = source->height;
+    WindowsAhead asked;
     for (int i = 0; i < row_count; ++i, left->step(), right->step()) {
-        LevelWindow ahead;
-        if (window_ahead(*left, *right, prefetch_rows, sw, sh, &ahead))
+        LevelWindow ahead, fresh;
+        if (window_ahead(*left, *right, prefetch_rows, sw, sh, &ahead) && asked.fresh_rows(ahead, &fresh))
             for (int l = 0; l < layers; ++l)
-                prefetch_window(planes.source + l * planes.source_plane, planes.source_stride, 1, ahead);
+                prefetch_window(planes.source + l * planes.source_plane, planes.source_stride, 1, fresh);
         RowSpan s;
         if (!row_span(*left, *right, clip_l, clip_r, &s))
             continue;
