@@ -3,7 +3,9 @@
 // leaves the level (its row pointers are formed from it) nor spans more
 // than four rows, and it holds the four neighbours of both end samples
 // three rows down wherever those lie inside the level, the neighbours
-// worked out here in doubles from the positions.
+// worked out here in doubles from the positions. As a triangle's rows go
+// down, each row asks only for the window rows the previous row's window
+// did not hold (checked against sets of rows).
 #include "HLXVisionLib/Processing/VMeshWarpBands.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <set>
 
 using namespace HLXVisionLib::mesh_warp_detail;
 
@@ -84,4 +87,48 @@ TEST(VMeshWarpBands, WindowAheadStaysInsideTheLevelAndHoldsTheEndSamplesNeighbou
     // Both branches are reached.
     EXPECT_GT(held, 1000);
     EXPECT_GT(empty, 100);
+}
+
+TEST(VMeshWarpBands, EachWindowAsksForTheRowsThePreviousOneDidNotHold)
+{
+    std::mt19937 rng(7u);
+    std::uniform_int_distribution<int> move(-3, 4), height(0, 3), jump(0, 9);
+    int skipped = 0, asked = 0;
+    for (int run = 0; run < 200; ++run) {
+        WindowsAhead windows;
+        std::set<int64_t> previous;
+        int64_t y = 50;
+        for (int row = 0; row < 40; ++row) {
+            // Mostly a row or two down at a time, now and then anywhere.
+            y = jump(rng) == 0 ? 20 + jump(rng) * 7 : std::max<int64_t>(0, y + move(rng));
+            const LevelWindow win{0, 10, y, y + height(rng)};
+            std::set<int64_t> expected;
+            for (int64_t r = win.y0; r <= win.y1; ++r)
+                if (!previous.count(r))
+                    expected.insert(r);
+            LevelWindow fresh;
+            const bool any = windows.fresh_rows(win, &fresh);
+            ASSERT_EQ(any, !expected.empty()) << "run " << run << ", row " << row;
+            std::set<int64_t> got;
+            for (int64_t r = fresh.y0; any && r <= fresh.y1; ++r)
+                got.insert(r);
+            // The rows not asked for again are all in the previous window;
+            // a window that reaches past both ends of it asks for all its
+            // rows again.
+            for (int64_t r : expected)
+                EXPECT_TRUE(got.count(r)) << "row " << r << " of run " << run << " not asked for";
+            for (int64_t r : got)
+                EXPECT_TRUE(r >= win.y0 && r <= win.y1);
+            EXPECT_EQ(fresh.x0, win.x0);
+            EXPECT_EQ(fresh.x1, win.x1);
+            skipped += static_cast<int>(win.y1 - win.y0 + 1) - static_cast<int>(got.size());
+            asked += static_cast<int>(got.size());
+            previous.clear();
+            for (int64_t r = win.y0; r <= win.y1; ++r)
+                previous.insert(r);
+        }
+    }
+    // Both kinds of rows are met: those held over and those asked for.
+    EXPECT_GT(skipped, 1000);
+    EXPECT_GT(asked, 1000);
 }
