@@ -13,7 +13,8 @@
 //
 //   face_landmark_cascade <data folder> <targets file> <skimage data> <opencv html> <opencv samples>
 //       [<dlib example faces>] [--choose] [--setting=value ...] [--lfwfill=replicate]
-//       [--phototurns=<degrees>,...]
+//       [--phototurns=<degrees>,...] [--refinefolds=<k>] [--refinemix]
+//       [--refineridges=<ridge>,...] [--jawsweep=<setting>=<value>:...;...]
 //
 // Without the face networks it writes nothing and says so. The optional
 // folder of dlib's example faces adds their faces (see
@@ -33,6 +34,31 @@
 // photographs' faces (--phototurns=5,10,15,20 or 10,20,30, each angle both
 // ways) took it to 0.0442 and 0.0441 and the whole split's from 0.0450 to
 // 0.0464 and 0.0455.
+//
+// The refiners learn from the main cascade's outputs on its own training
+// faces, which it fits far more closely than faces it has not seen: on the
+// split above the jaw's region error after the main cascade is 0.0187 on its
+// training faces and 0.0794 on the validation faces (the eyes 0.0104 against
+// 0.043-0.044, the mouth 0.0132 against 0.0645). --refinefolds=k has them
+// learn instead from outputs of cascades that did not train on the face
+// (VCascadedRegressionTrainer::held_out_outputs, k folds by picture),
+// --refinemix from both; --refineridges and --jawsweep (with --choose) try
+// further refiner settings on the same outputs. The build keeps the
+// outputs on the training faces, as every such variant tried on the split
+// raised the drift from the targets, the start the face finder's mesh
+// gives (main cascade alone 0.0456; as built 0.0450; k = 2: 0.0532, k = 3
+// with ridges 0.1 and 10 for the jaw: 0.0483, k = 5: 0.0502, k = 2 mixed:
+// 0.0472), though from perturbed starts they did better (main cascade
+// 0.0570; as built 0.0562; 0.0569, 0.0544, 0.0544, 0.0541). The jaw's
+// refiner, from 0.07943: as built 0.07908; k = 2 raised it at every ridge
+// from 1e-5 to 1000 (best 0.07971) and at crops 48 and 64, rectangle
+// scales 1.2 and 2, 16 components, one iteration or two of side 8; k = 3
+// with ridge 10: 0.07938, k = 5: 0.0865 (ridge 10: 0.07894); mixed 0.0812.
+// On the training faces' outputs larger ridges only bring it nearer the
+// points it is given (ridge 10: 0.07942). Its region's points lie along an
+// outline whose position along it the jaw's own descriptors barely show,
+// and on the split no setting tried makes the refiner move them usefully.
+// Each fold costs one more main cascade (k = 2 about doubles the training).
 #include "HLXFaceLib/Landmarks/VCascadedRegressionModelFile.h"
 #include "HLXFaceLib/Landmarks/VCascadedRegressionModelRefiner.h"
 #include "HLXFaceLib/Landmarks/VCascadedRegressionSession.h"
@@ -253,16 +279,62 @@ Validation measure(const std::shared_ptr<const VCascadedRegressionModelBase>& ma
     return v;
 }
 
+// One group index a picture (a face, its mirror image and its turns share
+// one), numbered in order of first appearance.
+std::vector<size_t> picture_groups(const std::vector<Sample>& samples)
+{
+    std::map<std::string, size_t> index;
+    std::vector<size_t> out;
+    for (const Sample& s : samples)
+        out.push_back(index.emplace(picture_of(s), index.size()).first->second);
+    return out;
+}
+
+// The mean error of each refiner's region over the outputs (before any
+// refiner), by refiner type.
+std::map<int, double> region_errors(const std::vector<Sample>& samples,
+                                    const std::vector<VCascadedRegressionTrainer::Output>& outputs)
+{
+    std::map<int, double> out;
+    for (int type : {0, 1, 2, 5}) {
+        VCascadedRegressionModelRefiner ref;
+        ref.set_refiner_type(type);
+        const auto idx = ref.inq_feature_indices();
+        const std::vector<int> ids(idx.inq_data_ptr(), idx.inq_data_ptr() + idx.inq_no_elements());
+        double sum = 0;
+        for (const auto& o : outputs)
+            sum += VCascadedRegressionTrainer::normalised_error(o.points, samples[o.sample].target, &ids);
+        out[type] = outputs.empty() ? -1 : sum / outputs.size();
+    }
+    return out;
+}
+
 // The main cascade and its refiners (both eyes, the mouth, the jaw); empty
-// when the main cascade cannot be trained.
+// when the main cascade cannot be trained. The refiners learn from the
+// main cascade's outputs on faces it did not train on when folds is 2 or
+// more (see main), with refine_mix from both, else from its outputs on its
+// own training faces. in_sample and refined, when given, receive the two sets of outputs.
 std::vector<std::shared_ptr<VCascadedRegressionModelBase>>
 train_models(const std::vector<Sample>& samples, const VCascadedRegressionTrainer::Settings& settings,
-             const VCascadedRegressionTrainer::Settings& refine, const VCascadedRegressionTrainer::Settings& jaw)
+             const VCascadedRegressionTrainer::Settings& refine, const VCascadedRegressionTrainer::Settings& jaw,
+             unsigned folds, bool refine_mix, std::vector<VCascadedRegressionTrainer::Output>* in_sample = nullptr,
+             std::vector<VCascadedRegressionTrainer::Output>* refined = nullptr)
 {
     std::vector<VCascadedRegressionTrainer::Output> outputs;
     const auto main_model = VCascadedRegressionTrainer::train_frontal(samples, settings, &outputs);
     if (!main_model)
         return {};
+    if (in_sample)
+        *in_sample = outputs;
+    if (folds >= 2) {
+        auto held = VCascadedRegressionTrainer::held_out_outputs(samples, picture_groups(samples), folds, settings);
+        if (refine_mix)
+            outputs.insert(outputs.end(), held.begin(), held.end());
+        else
+            outputs = std::move(held);
+    }
+    if (refined)
+        *refined = outputs;
     std::vector<std::shared_ptr<VCascadedRegressionModelBase>> models{main_model};
     for (int type : {0, 1, 2, 5}) {
         const auto r = VCascadedRegressionTrainer::train_refiner(samples, outputs, type, type == 5 ? jaw : refine);
@@ -327,6 +399,10 @@ int main(int argc, char** argv)
 {
     std::vector<std::string> args;
     bool choose = false, replicate_lfw_canvas = false;
+    unsigned refine_folds = 0;
+    bool refine_mix = false;
+    std::vector<double> ridge_sweep;
+    std::vector<std::string> jaw_sweep;
     std::vector<double> photo_turns;
     VCascadedRegressionTrainer::Settings settings;
     // The refiners: small crops about their regions, two iterations.
@@ -343,8 +419,22 @@ int main(int argc, char** argv)
         const std::string a = argv[k];
         if (a == "--choose")
             choose = true;
+        else if (a == "--refinemix")
+            refine_mix = true;
         else if (a == "--lfwfill=replicate")
             replicate_lfw_canvas = true;
+        else if (a.rfind("--refineridges=", 0) == 0) {
+            std::istringstream in(a.substr(15));
+            std::string item;
+            while (std::getline(in, item, ','))
+                ridge_sweep.push_back(std::atof(item.c_str()));
+        } else if (a.rfind("--jawsweep=", 0) == 0) {
+            std::istringstream in(a.substr(11));
+            std::string item;
+            while (std::getline(in, item, ';'))
+                jaw_sweep.push_back(item);
+        } else if (a.rfind("--refinefolds=", 0) == 0)
+            refine_folds = unsigned(std::atoi(a.c_str() + 14));
         else if (a.rfind("--phototurns=", 0) == 0)
             for (int t : int_list(a.substr(13))) {
                 photo_turns.push_back(t);
@@ -397,9 +487,17 @@ int main(int argc, char** argv)
             else if (usual)
                 valid.push_back(s);
         }
-        const auto models = train_models(train, settings, refine, jaw);
+        std::vector<VCascadedRegressionTrainer::Output> in_sample, refined;
+        const auto models = train_models(train, settings, refine, jaw, refine_folds, refine_mix, &in_sample, &refined);
         if (models.empty())
             return 1;
+        // The regions' errors on the training faces after the main cascade
+        // (its own faces, and those the refiners learn from), beside the
+        // validation faces' below.
+        const auto own = region_errors(train, in_sample), learnt = region_errors(train, refined);
+        for (const auto& e : own)
+            std::printf("  region %d after the main cascade: its training faces %.5f, the refiners' outputs %.5f\n",
+                        e.first, e.second, learnt.at(e.first));
         const auto main_only = measure(models[0], {}, valid);
         const auto all = measure(models[0], {models.begin() + 1, models.end()}, valid);
         // The validation faces of photographs apart from the lfw faces,
@@ -431,10 +529,41 @@ int main(int argc, char** argv)
         }
         for (const auto& e : all.region)
             std::printf("  refiner %d: region %.5f -> %.5f\n", e.first, e.second.first, e.second.second);
+        // Further ridges of the refiners tried on the same outputs.
+        for (double ridge : ridge_sweep)
+            for (int type : {0, 1, 2, 5}) {
+                VCascadedRegressionTrainer::Settings t = type == 5 ? jaw : refine;
+                t.ridge = ridge;
+                const auto r = VCascadedRegressionTrainer::train_refiner(train, refined, type, t);
+                if (!r)
+                    continue;
+                const auto m = measure(models[0], {r}, valid);
+                const auto f = measure(models[0], {r}, valid_photos);
+                std::printf("  refiner %d ridge %g: region %.5f -> %.5f (photographs %.5f -> %.5f), from targets "
+                            "%.5f\n",
+                            type, ridge, m.region.at(type).first, m.region.at(type).second, f.region.at(type).first,
+                            f.region.at(type).second, m.perfect);
+            }
+        // Further settings of the jaw's refiner tried on the same outputs.
+        for (const std::string& text : jaw_sweep) {
+            VCascadedRegressionTrainer::Settings t = jaw;
+            std::istringstream in(text);
+            std::string item;
+            while (std::getline(in, item, ':'))
+                read_option("--" + item, &t, &t, &t);
+            const auto r = VCascadedRegressionTrainer::train_refiner(train, refined, 5, t);
+            if (!r)
+                continue;
+            const auto m = measure(models[0], {r}, valid);
+            const auto f = measure(models[0], {r}, valid_photos);
+            std::printf("  jaw %s: region %.5f -> %.5f (photographs %.5f -> %.5f), from targets %.5f\n", text.c_str(),
+                        m.region.at(5).first, m.region.at(5).second, f.region.at(5).first, f.region.at(5).second,
+                        m.perfect);
+        }
         return 0;
     }
 
-    const auto trained = train_models(samples, settings, refine, jaw);
+    const auto trained = train_models(samples, settings, refine, jaw, refine_folds, refine_mix);
     if (trained.empty())
         return 1;
     const std::vector<std::shared_ptr<const VCascadedRegressionModelBase>> models(trained.begin(), trained.end());

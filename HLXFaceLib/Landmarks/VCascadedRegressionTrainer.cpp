@@ -114,6 +114,53 @@ VPoint2D eye_centre(const VPoint2DVec& p, bool left)
     return VPoint2D(x, y);
 }
 
+// A sample's starts in its detection's crop, appended to runs: the mean
+// shape in perturbed rectangles, the targets themselves and the targets
+// under small similarities; false when no crop could be made.
+bool add_starts(const VCascadedRegressionModelFrontal& model, const std::vector<Sample>& samples, size_t i,
+                const VCascadedRegressionTrainer::Settings& s, std::vector<Run>* runs)
+{
+    const Sample& x = samples[i];
+    Run base;
+    base.sample = i;
+    if (!crop_of(model, x, x.detection, &base.state, &base.unit))
+        return false;
+    base.target = base.unit.apply(x.target);
+    for (unsigned k = 0; k < s.starts; ++k) {
+        Run r = base;
+        VFaceResult face;
+        face.rect = x.detection.inq_perturb_rect(0.07, 0.07, 0.1);
+        r.current = base.unit.apply(model.init_average_face_points_from_face_detection(face)->features);
+        runs->push_back(r);
+    }
+    // A start on the targets teaches the cascade to stay on a face
+    // that is already found.
+    Run still = base;
+    still.current = base.target;
+    runs->push_back(still);
+    // Starts near the targets: the targets turned, scaled and shifted a
+    // little about their centre.
+    for (unsigned k = 0; k < s.near_starts; ++k) {
+        Run r = base;
+        const VPoint2D c = base.target.inq_mean();
+        const double scale = std::exp(s.near_spread * HLXVisionLib::VRandNormal());
+        const double angle = s.near_spread * HLXVisionLib::VRandNormal();
+        const double dx = s.near_spread * HLXVisionLib::VRandNormal();
+        const double dy = s.near_spread * HLXVisionLib::VRandNormal();
+        const VTransform2DSim about(angle, scale, 0, 0);
+        const VPoint2D shift = c - about.apply(c) + VPoint2D(dx, dy);
+        r.current = VTransform2DSim(angle, scale, shift.x, shift.y).apply(base.target);
+        runs->push_back(r);
+    }
+    return true;
+}
+
+void append_outputs(const std::vector<Run>& runs, std::vector<VCascadedRegressionTrainer::Output>* outputs)
+{
+    for (const Run& r : runs)
+        outputs->push_back({r.sample, r.unit.inq_inverse().apply(r.current)});
+}
+
 }  // namespace
 
 std::shared_ptr<VCascadedRegressionModelFrontal>
@@ -140,50 +187,62 @@ VCascadedRegressionTrainer::train_frontal(const std::vector<Sample>& samples, co
     model->mean_shape = mean;
     HLXVisionLib::VSRand(s.seed);
     std::vector<Run> runs;
-    for (size_t i = 0; i < samples.size(); ++i) {
-        const Sample& x = samples[i];
-        Run base;
-        base.sample = i;
-        if (!crop_of(*model, x, x.detection, &base.state, &base.unit))
-            continue;
-        base.target = base.unit.apply(x.target);
-        for (unsigned k = 0; k < s.starts; ++k) {
-            Run r = base;
-            VFaceResult face;
-            face.rect = x.detection.inq_perturb_rect(0.07, 0.07, 0.1);
-            r.current = base.unit.apply(model->init_average_face_points_from_face_detection(face)->features);
-            runs.push_back(r);
-        }
-        // A start on the targets teaches the cascade to stay on a face
-        // that is already found.
-        Run still = base;
-        still.current = base.target;
-        runs.push_back(still);
-        // Starts near the targets: the targets turned, scaled and shifted a
-        // little about their centre.
-        for (unsigned k = 0; k < s.near_starts; ++k) {
-            Run r = base;
-            const VPoint2D c = base.target.inq_mean();
-            const double scale = std::exp(s.near_spread * HLXVisionLib::VRandNormal());
-            const double angle = s.near_spread * HLXVisionLib::VRandNormal();
-            const double dx = s.near_spread * HLXVisionLib::VRandNormal();
-            const double dy = s.near_spread * HLXVisionLib::VRandNormal();
-            const VTransform2DSim about(angle, scale, 0, 0);
-            const VPoint2D shift = c - about.apply(c) + VPoint2D(dx, dy);
-            r.current = VTransform2DSim(angle, scale, shift.x, shift.y).apply(base.target);
-            runs.push_back(r);
-        }
-    }
+    for (size_t i = 0; i < samples.size(); ++i)
+        add_starts(*model, samples, i, s, &runs);
     if (runs.empty())
         return nullptr;
     for (int region : s.region_sizes)
         fit_iteration(&runs, region, s, model.get());
     if (outputs) {
         outputs->clear();
-        for (const Run& r : runs)
-            outputs->push_back({r.sample, r.unit.inq_inverse().apply(r.current)});
+        append_outputs(runs, outputs);
     }
     return model;
+}
+
+std::vector<VCascadedRegressionTrainer::Output>
+VCascadedRegressionTrainer::held_out_outputs(const std::vector<Sample>& samples, const std::vector<size_t>& groups,
+                                             unsigned folds, const Settings& s)
+{
+    std::vector<Output> outputs;
+    if (folds < 2 || groups.size() != samples.size())
+        return outputs;
+    for (unsigned f = 0; f < folds; ++f) {
+        std::vector<Sample> train;
+        std::vector<size_t> held;
+        for (size_t i = 0; i < samples.size(); ++i) {
+            if (groups[i] % folds == f)
+                held.push_back(i);
+            else
+                train.push_back(samples[i]);
+        }
+        if (held.empty() || train.empty())
+            continue;
+        const auto model = train_frontal(train, s, nullptr);
+        if (!model)
+            continue;
+        // The held faces' starts from a generator of their own, so that they
+        // do not repeat the starts the fold's cascade trained on.
+        HLXVisionLib::VSRand(s.seed + 1 + int(f));
+        std::vector<Run> runs;
+        for (size_t i : held)
+            add_starts(*model, samples, i, s, &runs);
+        const unsigned n = model->inq_max_itr();
+#pragma omp parallel
+        {
+            VArray scratch;
+#pragma omp for schedule(static)
+            for (long long k = 0; k < (long long)runs.size(); ++k) {
+                Run& r = runs[size_t(k)];
+                auto result = std::make_shared<VCascadedRegressionResult>(r.current);
+                for (unsigned itr = 0; itr < n; ++itr)
+                    model->update_face_params_itr(result, itr, r.state, &scratch);
+                r.current = result->features;
+            }
+        }
+        append_outputs(runs, &outputs);
+    }
+    return outputs;
 }
 
 std::shared_ptr<VCascadedRegressionModelRefiner>

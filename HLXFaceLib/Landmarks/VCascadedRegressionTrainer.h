@@ -61,6 +61,16 @@ public:
     static std::shared_ptr<VCascadedRegressionModelFrontal>
     train_frontal(const std::vector<VFaceLandmarkHarvest::Sample>& samples, const Settings& settings,
                   std::vector<Output>* outputs);
+    // Every start's points after a main cascade that did not train on its
+    // face, as the refiners meet them at run time: the samples are dealt
+    // into folds by group (groups[i] modulo folds; give a face and its
+    // mirror image and turns one group), and each fold's starts, made as
+    // train_frontal makes them, are run through a cascade trained with the
+    // settings on the other folds. Empty for fewer than two folds or groups
+    // that do not match the samples.
+    static std::vector<Output> held_out_outputs(const std::vector<VFaceLandmarkHarvest::Sample>& samples,
+                                                const std::vector<size_t>& groups, unsigned folds,
+                                                const Settings& settings);
     // A refiner of the type from the main cascade's outputs on the same
     // samples; null when no crop could be made.
     static std::shared_ptr<VCascadedRegressionModelRefiner>

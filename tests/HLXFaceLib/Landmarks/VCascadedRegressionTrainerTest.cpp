@@ -1,10 +1,12 @@
-// The cascade trainer's error measure and its refusals, and the harvest's
+// The cascade trainer's error measure and its refusals, the outputs its
+// refiners learn from (made-up noise faces), and the harvest's
 // target file and pictures: errors worked out by hand on shifted and scaled
 // copies of a shape, a mirrored picture against OpenCV's flip.
 #include "HLXFaceLib/Landmarks/VCascadedRegressionTrainer.h"
 
 #include "HLXFaceLib/Landmarks/VFaceFeatures.h"
 #include "HLXFaceLib/Landmarks/VFaceLandmarkHarvest.h"
+#include "HLXVisionLib/Image/VImage.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +15,9 @@
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -84,6 +88,109 @@ TEST(VCascadedRegressionTrainerTest, NoSamplesNoModels)
     EXPECT_EQ(VCascadedRegressionTrainer::train_frontal({}, s, &out), nullptr);
     // Outputs whose samples are not given make no refiner.
     EXPECT_EQ(VCascadedRegressionTrainer::train_refiner({}, out, 2, s), nullptr);
+}
+
+// Small made-up faces: a blurred noise picture each, the shape above moved
+// into its middle and jittered point by point, the detection about it.
+std::vector<VFaceLandmarkHarvest::Sample> made_up_samples(int count)
+{
+    cv::RNG rng(11);
+    std::vector<VFaceLandmarkHarvest::Sample> out;
+    for (int k = 0; k < count; ++k) {
+        cv::Mat grey(160, 160, CV_8U);
+        rng.fill(grey, cv::RNG::UNIFORM, 0, 256);
+        cv::GaussianBlur(grey, grey, cv::Size(0, 0), 2.0);
+        VFaceLandmarkHarvest::Sample s;
+        s.name = "made_up_" + std::to_string(k);
+        s.image = std::make_shared<HLXVisionLib::VImage>(grey, false);
+        const VPoint2DVec base = shape_with_eyes_60_apart();
+        for (unsigned i = 0; i < 49; ++i)
+            s.target.push_back(VPoint2D(base[i].x + 50 + rng.gaussian(1.5), base[i].y + 55 + rng.gaussian(1.5)));
+        s.detection = HLXVisionLib::VRect(VPoint2D(80, 80), 90, 90, 0);
+        out.push_back(s);
+    }
+    return out;
+}
+
+VCascadedRegressionTrainer::Settings small_settings()
+{
+    VCascadedRegressionTrainer::Settings s;
+    s.crop_size = 32;
+    s.region_sizes = {12, 8};
+    s.components = 8;
+    s.starts = 3;
+    s.near_starts = 1;
+    s.pca_columns = 40;
+    return s;
+}
+
+// The outputs the refiners learn from come from cascades that did not see
+// their faces: moving one face's targets leaves that face's outputs from
+// the perturbed starts (which do not start on its targets) exactly as they
+// were, while the cascade trained on all faces answers it differently.
+TEST(VCascadedRegressionTrainerTest, HeldOutOutputsComeFromCascadesThatDidNotTrainOnTheirFaces)
+{
+    const auto s = small_settings();
+    std::vector<VFaceLandmarkHarvest::Sample> samples = made_up_samples(12);
+    const std::vector<size_t> groups{0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2};
+    const auto before = VCascadedRegressionTrainer::held_out_outputs(samples, groups, 3, s);
+    std::vector<VCascadedRegressionTrainer::Output> own_before, own_after;
+    ASSERT_NE(VCascadedRegressionTrainer::train_frontal(samples, s, &own_before), nullptr);
+    // Every face has its starts: perturbed ones, one on its targets, the near ones.
+    const size_t per_face = s.starts + 1 + s.near_starts;
+    ASSERT_EQ(before.size(), samples.size() * per_face);
+    std::vector<size_t> counts(samples.size(), 0);
+    for (const auto& o : before) {
+        ASSERT_LT(o.sample, samples.size());
+        ++counts[o.sample];
+        EXPECT_EQ(o.points.inq_no_points(), 49u);
+    }
+    for (size_t c : counts)
+        EXPECT_EQ(c, per_face);
+    // Face 4 (group 1) moved by 2 px right and 1 px down.
+    for (unsigned i = 0; i < 49; ++i)
+        samples[4].target.set(i, VPoint2D(samples[4].target[i].x + 2, samples[4].target[i].y + 1));
+    const auto after = VCascadedRegressionTrainer::held_out_outputs(samples, groups, 3, s);
+    ASSERT_NE(VCascadedRegressionTrainer::train_frontal(samples, s, &own_after), nullptr);
+    ASSERT_EQ(after.size(), before.size());
+    ASSERT_EQ(own_after.size(), own_before.size());
+    const auto perturbed_of_face_4 = [&](const std::vector<VCascadedRegressionTrainer::Output>& o) {
+        std::vector<VPoint2DVec> out;
+        for (const auto& x : o)
+            if (x.sample == 4 && out.size() < s.starts)
+                out.push_back(x.points);
+        return out;
+    };
+    const auto held_b = perturbed_of_face_4(before), held_a = perturbed_of_face_4(after);
+    const auto own_b = perturbed_of_face_4(own_before), own_a = perturbed_of_face_4(own_after);
+    ASSERT_EQ(held_b.size(), s.starts);
+    ASSERT_EQ(own_b.size(), s.starts);
+    double own_moved = 0;
+    for (unsigned k = 0; k < s.starts; ++k)
+        for (unsigned i = 0; i < 49; ++i) {
+            EXPECT_EQ(held_a[k][i].x, held_b[k][i].x) << k << " " << i;
+            EXPECT_EQ(held_a[k][i].y, held_b[k][i].y) << k << " " << i;
+            own_moved = std::max(own_moved, own_a[k][i].inq_dist(own_b[k][i]));
+        }
+    EXPECT_GT(own_moved, 1e-3);
+    // A face of another group is answered by a cascade that trained on face 4.
+    double other_moved = 0;
+    for (size_t k = 0; k < before.size(); ++k)
+        if (before[k].sample == 0)
+            for (unsigned i = 0; i < 49; ++i)
+                other_moved = std::max(other_moved, after[k].points[i].inq_dist(before[k].points[i]));
+    EXPECT_GT(other_moved, 1e-3);
+}
+
+TEST(VCascadedRegressionTrainerTest, HeldOutOutputsNeedTwoFoldsAndAGroupAFace)
+{
+    const auto s = small_settings();
+    const auto samples = made_up_samples(4);
+    EXPECT_TRUE(VCascadedRegressionTrainer::held_out_outputs(samples, {0, 1, 0, 1}, 1, s).empty());
+    EXPECT_TRUE(VCascadedRegressionTrainer::held_out_outputs(samples, {0, 1, 0}, 2, s).empty());
+    EXPECT_TRUE(VCascadedRegressionTrainer::held_out_outputs({}, {}, 2, s).empty());
+    // Every face in one group: no fold trains on anything, no outputs.
+    EXPECT_TRUE(VCascadedRegressionTrainer::held_out_outputs(samples, {0, 0, 0, 0}, 2, s).empty());
 }
 
 TEST(VFaceLandmarkHarvestTest, ReadsSeenTargetsOfFortyNinePoints)
