@@ -1,6 +1,8 @@
 #include "HLXFaceLib/FaceFinder/EyeCropAttributes.h"
 
+#include "HLXVisionLib/Base/VCallingThreadOnly.h"
 #include "HLXVisionLib/Base/VOpenCVThreadBackend.h"
+#include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Image/VImage.h"
 
 #include <opencv2/core/utility.hpp>
@@ -9,7 +11,10 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <system_error>
+#include <utility>
 
+using HLXVisionLib::VCallingThreadOnly;
 using HLXVisionLib::VImage;
 using HLXVisionLib::VOpenCVThreadBackend;
 using HLXVisionLib::VPoint2D;
@@ -28,6 +33,18 @@ bool EyeCropAttributes::inq_gender_installed()
     return FaceAttributeEstimator::inq_gender_installed(data_folder) && estimator->inq_installed();
 }
 
+EyeCropAttributes::~EyeCropAttributes()
+{
+    if (!side_thread.joinable())
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(side_mutex);
+        side.end = true;
+    }
+    side_wake.notify_one();
+    side_thread.join();
+}
+
 bool EyeCropAttributes::mirror_ready(int team)
 {
     if (team < 2)
@@ -40,8 +57,72 @@ bool EyeCropAttributes::mirror_ready(int team)
         mirror = std::make_unique<FaceAttributeEstimator>(data_folder);
         mirror->keep_quiet_about_age();
         mirror_loaded = mirror->inq_installed();
+        if (mirror_loaded) {
+            try {
+                side_thread = std::thread([this] { mirror_loop(); });
+            } catch (const std::system_error& e) {
+                VWarn("EyeCropAttributes::estimate -- no thread for the mirrored square (%s); it runs after the "
+                      "square\n",
+                      e.what());
+            }
+        }
     }
-    return mirror_loaded;
+    return mirror_loaded && side_thread.joinable();
+}
+
+void EyeCropAttributes::mirror_loop()
+{
+    std::unique_lock<std::mutex> lock(side_mutex);
+    for (;;) {
+        side_wake.wait(lock, [this] { return side.pending || side.end; });
+        if (side.end)
+            return;
+        const VImage* picture = side.picture;
+        const VRect box = side.box;
+        const int team = side.team;
+        lock.unlock();
+        FaceAttributes answer;
+        std::exception_ptr failure;
+        try {
+            // Computing as on the caller's team, without opening one.
+            const VCallingThreadOnly alone;
+            const VOpenCVThreadBackend::OneThreadAsTeam as_team(team);
+            answer = mirror->estimate(*picture, box);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        lock.lock();
+        side.answer = answer;
+        side.failure = failure;
+        side.pending = false;
+        side.done = true;
+        side_finished.notify_one();
+    }
+}
+
+void EyeCropAttributes::start_mirror(const VImage& picture, const VRect& box, int team)
+{
+    {
+        const std::lock_guard<std::mutex> lock(side_mutex);
+        side.picture = &picture;
+        side.box = box;
+        side.team = team;
+        side.done = false;
+        side.failure = nullptr;
+        side.pending = true;
+    }
+    side_wake.notify_one();
+}
+
+FaceAttributes EyeCropAttributes::finish_mirror()
+{
+    std::unique_lock<std::mutex> lock(side_mutex);
+    side_finished.wait(lock, [this] { return side.done; });
+    side.done = false;
+    side.picture = nullptr;
+    if (side.failure)
+        std::rethrow_exception(std::exchange(side.failure, nullptr));
+    return side.answer;
 }
 
 bool EyeCropAttributes::inq_age_installed() const
@@ -123,18 +204,20 @@ FaceAttributes EyeCropAttributes::estimate(const VImage& picture, const VPoint2D
     if (mirror_ready(team)) {
         // Each run computes as on the caller's team.
         ++side_by_side_runs;
-        VOpenCVThreadBackend::s_parallel_for(
-            cv::Range(0, 2),
-            [&](const cv::Range& r) {
-                const VOpenCVThreadBackend::OneThreadAsTeam as_team(team);
-                for (int k = r.start; k < r.end; ++k) {
-                    if (k == 0)
-                        a = estimator->estimate(region, box);
-                    else
-                        b = mirror->estimate(flipped, flipped_box);
-                }
-            },
-            2);
+        start_mirror(flipped, flipped_box, team);
+        try {
+            const VCallingThreadOnly alone;
+            const VOpenCVThreadBackend::OneThreadAsTeam as_team(team);
+            a = estimator->estimate(region, box);
+        } catch (...) {
+            // The mirror's thread still reads the flipped picture.
+            try {
+                finish_mirror();
+            } catch (...) {
+            }
+            throw;
+        }
+        b = finish_mirror();
     } else {
         a = estimator->estimate(region, box);
         b = estimator->estimate(flipped, flipped_box);

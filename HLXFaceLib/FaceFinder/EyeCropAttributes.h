@@ -19,7 +19,10 @@
 // read the first time a team estimates, some 5 ms, about 1 MB of heap),
 // each computing as on the caller's team: the answers are those of the two
 // runs one after the other, bit for bit. On one thread both run on the
-// first estimator.
+// first estimator. The mirror runs on a thread of this object's own, made
+// with the second estimator and waiting passively between squares: a
+// two-stripe loop on the OpenMP team woke every worker of the team for one
+// (on 15 threads some 0.3 ms a face, a fifth of the networks' time).
 //
 // The last answer is kept with the square's pixels and place and the team
 // it was computed on; the same square again (the gender and the
@@ -32,8 +35,11 @@
 #include "HLXVisionLib/Geometry/VPoint2D.h"
 #include "HLXVisionLib/Geometry/VRect.h"
 
+#include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace HLXVisionLib {
@@ -52,6 +58,10 @@ public:
 
     // The estimator of the data folder (not loaded yet).
     explicit EyeCropAttributes(const HLXVisionLib::VString& data_folder);
+    // Ends the mirror's thread.
+    ~EyeCropAttributes();
+    EyeCropAttributes(const EyeCropAttributes&) = delete;
+    EyeCropAttributes& operator=(const EyeCropAttributes&) = delete;
 
     // Whether the estimator's gender (age) network is installed; loads the
     // gender network when it is.
@@ -84,8 +94,15 @@ public:
 
 private:
     // Whether the mirror can run on the second estimator now (a team is
-    // there and its graph loaded, reading it the first time).
+    // there, its graph loaded and its thread running; both made the first
+    // time).
     bool mirror_ready(int team);
+    // The mirror's thread: runs each square handed over until told to end.
+    void mirror_loop();
+    // The mirror's attributes of the picture, computed on its thread as on
+    // the team while the caller runs the square.
+    void start_mirror(const HLXVisionLib::VImage& picture, const HLXVisionLib::VRect& box, int team);
+    FaceAttributes finish_mirror();
 
     HLXVisionLib::VString data_folder;
     std::shared_ptr<FaceAttributeEstimator> estimator;
@@ -95,6 +112,23 @@ private:
     std::mutex mutex;
     long runs = 0;
     long side_by_side_runs = 0;
+
+    // What passes between the caller and the mirror's thread, under
+    // side_mutex.
+    struct SideRun {
+        const HLXVisionLib::VImage* picture = nullptr;
+        HLXVisionLib::VRect box;
+        int team = 1;
+        bool pending = false;
+        bool done = false;
+        bool end = false;
+        FaceAttributes answer;
+        std::exception_ptr failure;
+    } side;
+    std::mutex side_mutex;
+    std::condition_variable side_wake;
+    std::condition_variable side_finished;
+    std::thread side_thread;
 
     // The last answer and what it was computed from.
     struct Kept {

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <algorithm>
 #include <limits>
+#include <thread>
+#include <vector>
 
 using HLXFaceLib::EyeCropAttributes;
 using HLXFaceLib::FaceAttributeEstimator;
@@ -184,6 +186,57 @@ TEST(EyeCropAttributes, TheMirrorSideBySideGivesTheAnswersOfBothInTurn)
         EXPECT_EQ(e.inq_side_by_side_runs(), threads > 1 ? 2 : 0);
         EXPECT_EQ(e.inq_mirror_loaded(), threads > 1);
     }
+}
+
+// Squares one after another, from two callers at once, each on its own
+// object: every answer is that of its own square and mirror in turn, never
+// one handed over for an earlier square or the other caller's.
+TEST(EyeCropAttributes, EverySquareGetsItsOwnMirrorFromTwoCallersAtOnce)
+{
+    const VString data = facepictures::data_folder();
+    REQUIRE_FACE_NETWORK(FaceAttributeEstimator::inq_installed(data), "the gender network");
+    const facemarks::MarkedFace m = facemarks::marked_face("astronaut.png");
+    const facepictures::Picture pic = facepictures::read_picture(facemarks::picture_path(m.file, m.package));
+    KYTEST_REQUIRE(!pic.image.inq_is_empty(), "astronaut.png is not installed");
+    const VPoint2D p1 = m.points[facemarks::left_eye_outer], p2 = m.points[facemarks::right_eye_outer];
+    const Threads team(4);
+    constexpr int squares = 8;
+    struct Caller {
+        int team = 0;
+        long side_by_side = 0;
+        std::vector<double> got, want;
+    } callers[2];
+    auto run = [&](Caller& caller, int k0) {
+        caller.team = cv::getNumThreads();
+        EyeCropAttributes e(data);
+        FaceAttributeEstimator plain(data);
+        plain.keep_quiet_about_age();
+        for (int k = k0; k < k0 + squares; ++k) {
+            // Eyes moved and turned a little more each time.
+            const double t = 0.03 * k;
+            const VPoint2D a(p1.x + 0.7 * k, p1.y - 0.4 * k);
+            const VPoint2D b(a.x + (p2.x - p1.x) * std::cos(t), a.y + (p2.x - p1.x) * std::sin(t));
+            caller.got.push_back(e.estimate(pic.image, a, b).female_probability);
+            caller.want.push_back(one_after_the_other(plain, pic.image, a, b).female_probability);
+        }
+        caller.side_by_side = e.inq_side_by_side_runs();
+    };
+    std::thread first([&] { run(callers[0], 0); });
+    std::thread second([&] { run(callers[1], squares); });
+    first.join();
+    second.join();
+    for (const Caller& caller : callers) {
+        SCOPED_TRACE(caller.team);
+        ASSERT_EQ(caller.got.size(), size_t(squares));
+        for (int k = 0; k < squares; ++k)
+            EXPECT_EQ(caller.got[k], caller.want[k]) << "square " << k;
+        EXPECT_EQ(caller.side_by_side, caller.team > 1 ? squares : 0);
+    }
+    // The squares differ enough to tell a stale answer from its own.
+    std::vector<double> all = callers[0].want;
+    all.insert(all.end(), callers[1].want.begin(), callers[1].want.end());
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
 }
 
 // The same square again gives the kept answer without running the
