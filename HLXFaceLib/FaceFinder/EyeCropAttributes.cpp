@@ -47,7 +47,9 @@ EyeCropAttributes::~EyeCropAttributes()
 
 bool EyeCropAttributes::mirror_ready(int team)
 {
-    if (team < 2)
+    // A caller already computing as a team on its thread alone (one of
+    // several side by side) keeps to its thread.
+    if (team < 2 || VOpenCVThreadBackend::OneThreadAsTeam::s_inq_team() > 0)
         return false;
     if (!mirror_tried) {
         mirror_tried = true;

@@ -18,11 +18,14 @@
 // run side by side, the mirror on a second estimator of its own (its graph
 // read the first time a team estimates, some 5 ms, about 1 MB of heap),
 // each computing as on the caller's team: the answers are those of the two
-// runs one after the other, bit for bit. On one thread both run on the
-// first estimator. The mirror runs on a thread of this object's own, made
-// with the second estimator and waiting passively between squares: a
-// two-stripe loop on the OpenMP team woke every worker of the team for one
-// (on 15 threads some 0.3 ms a face, a fifth of the networks' time).
+// runs one after the other, bit for bit. The mirror runs on a thread of
+// this object's own, made with the second estimator and waiting passively
+// between squares: a two-stripe loop on the OpenMP team woke every worker
+// of the team for one (on 15 threads some 0.3 ms a face, a fifth of the
+// networks' time). On one thread both run on the first estimator, as they
+// do for a caller computing as a team on its thread alone (inside a
+// OneThreadAsTeam scope, one of several side by side), which keeps to its
+// thread.
 //
 // The last answer is kept with the square's pixels and place and the team
 // it was computed on; the same square again (the gender and the
@@ -94,8 +97,8 @@ public:
 
 private:
     // Whether the mirror can run on the second estimator now (a team is
-    // there, its graph loaded and its thread running; both made the first
-    // time).
+    // there and not one computed as on a single thread, the second graph is
+    // loaded and its thread running; both made the first time).
     bool mirror_ready(int team);
     // The mirror's thread: runs each square handed over until told to end.
     void mirror_loop();

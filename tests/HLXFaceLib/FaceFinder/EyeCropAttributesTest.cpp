@@ -3,6 +3,7 @@
 // square and its mirror side by side on a team, and the kept last answer.
 #include "HLXFaceLib/FaceFinder/EyeCropAttributes.h"
 #include "HLXFaceLib/Networks/FaceAttributeEstimator.h"
+#include "HLXVisionLib/Base/VOpenCVThreadBackend.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "tests/HLXFaceLib/FaceFinder/FaceMarksSupport.h"
 #include "tests/HLXFaceLib/Networks/FaceNetworkPicturesSupport.h"
@@ -237,6 +238,31 @@ TEST(EyeCropAttributes, EverySquareGetsItsOwnMirrorFromTwoCallersAtOnce)
     all.insert(all.end(), callers[1].want.begin(), callers[1].want.end());
     std::sort(all.begin(), all.end());
     EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
+}
+
+// A caller computing as a team on its thread alone keeps to its thread:
+// both run there in turn, on the team it names, and no second estimator is
+// made.
+TEST(EyeCropAttributes, ACallerComputingAsATeamOnItsThreadKeepsToIt)
+{
+    const VString data = facepictures::data_folder();
+    REQUIRE_FACE_NETWORK(FaceAttributeEstimator::inq_installed(data), "the gender network");
+    const facemarks::MarkedFace m = facemarks::marked_face("astronaut.png");
+    const facepictures::Picture pic = facepictures::read_picture(facemarks::picture_path(m.file, m.package));
+    KYTEST_REQUIRE(!pic.image.inq_is_empty(), "astronaut.png is not installed");
+    const VPoint2D p1 = m.points[facemarks::left_eye_outer], p2 = m.points[facemarks::right_eye_outer];
+    const Threads one(1);
+    const HLXVisionLib::VOpenCVThreadBackend::OneThreadAsTeam as_team(4);
+    ASSERT_EQ(cv::getNumThreads(), 4);
+    EyeCropAttributes e(data);
+    FaceAttributeEstimator plain(data);
+    const FaceAttributes got = e.estimate(pic.image, p1, p2);
+    const FaceAttributes want = one_after_the_other(plain, pic.image, p1, p2);
+    ASSERT_TRUE(got.has_gender && want.has_gender);
+    EXPECT_EQ(got.female_probability, want.female_probability);
+    EXPECT_EQ(e.inq_networks_runs(), 1);
+    EXPECT_EQ(e.inq_side_by_side_runs(), 0);
+    EXPECT_FALSE(e.inq_mirror_loaded());
 }
 
 // The same square again gives the kept answer without running the
