@@ -7,7 +7,9 @@
 // one OpenCV thread and with all of them. The step keeps its last answer
 // for the same square, so both sides alternate between the picture and a
 // copy with one pixel of the square changed: every classification is of a
-// face not seen just before. BM_MirrorGraphMemory gives the heap memory the
+// face not seen just before. Counters: the share of squares whose mirror
+// went to the second estimator's thread, and the share of those the caller
+// took back, the thread not having started in time. BM_MirrorGraphMemory gives the heap memory the
 // second estimator's graph adds. The networks come from the build's
 // data folder; without them the benchmarks report an error and skip.
 #include "bench/bench_face_support.h"
@@ -80,9 +82,12 @@ void BM_BothClassifications(benchmark::State& state)
     }
     qInstallMessageHandler(previous);
     const std::shared_ptr<EyeCropAttributes>& attributes = gender.inq_estimator();
-    if (attributes)
+    if (attributes) {
         state.counters["side_by_side"] =
             double(attributes->inq_side_by_side_runs()) / std::max(1L, attributes->inq_networks_runs());
+        state.counters["taken_back"] =
+            double(attributes->inq_taken_back_runs()) / std::max(1L, attributes->inq_side_by_side_runs());
+    }
 }
 
 void BM_AttributeEstimatorAlone(benchmark::State& state)

@@ -79,6 +79,8 @@ void EyeCropAttributes::mirror_loop()
         side_wake.wait(lock, [this] { return side.pending || side.end; });
         if (side.end)
             return;
+        // Taken: the caller now waits for the answer.
+        side.pending = false;
         const VImage* picture = side.picture;
         const VRect box = side.box;
         const int team = side.team;
@@ -96,7 +98,6 @@ void EyeCropAttributes::mirror_loop()
         lock.lock();
         side.answer = answer;
         side.failure = failure;
-        side.pending = false;
         side.done = true;
         side_finished.notify_one();
     }
@@ -116,9 +117,26 @@ void EyeCropAttributes::start_mirror(const VImage& picture, const VRect& box, in
     side_wake.notify_one();
 }
 
-FaceAttributes EyeCropAttributes::finish_mirror()
+FaceAttributes EyeCropAttributes::finish_mirror(bool take_back)
 {
     std::unique_lock<std::mutex> lock(side_mutex);
+    if (side.pending) {
+        // The thread has not started it by the time the square is done (on
+        // a machine whose every core is taken it may wait a whole time
+        // slice): the caller takes it back rather than wait for its turn.
+        side.pending = false;
+        const VImage* picture = side.picture;
+        const VRect box = side.box;
+        const int team = side.team;
+        side.picture = nullptr;
+        lock.unlock();
+        if (!take_back)
+            return FaceAttributes();
+        ++taken_back_runs;
+        const VCallingThreadOnly alone;
+        const VOpenCVThreadBackend::OneThreadAsTeam as_team(team);
+        return mirror->estimate(*picture, box);
+    }
     side_finished.wait(lock, [this] { return side.done; });
     side.done = false;
     side.picture = nullptr;
@@ -212,14 +230,14 @@ FaceAttributes EyeCropAttributes::estimate(const VImage& picture, const VPoint2D
             const VOpenCVThreadBackend::OneThreadAsTeam as_team(team);
             a = estimator->estimate(region, box);
         } catch (...) {
-            // The mirror's thread still reads the flipped picture.
+            // The mirror's thread may still read the flipped picture.
             try {
-                finish_mirror();
+                finish_mirror(false);
             } catch (...) {
             }
             throw;
         }
-        b = finish_mirror();
+        b = finish_mirror(true);
     } else {
         a = estimator->estimate(region, box);
         b = estimator->estimate(flipped, flipped_box);

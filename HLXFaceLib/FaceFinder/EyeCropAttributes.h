@@ -22,10 +22,12 @@
 // this object's own, made with the second estimator and waiting passively
 // between squares: a two-stripe loop on the OpenMP team woke every worker
 // of the team for one (on 15 threads some 0.3 ms a face, a fifth of the
-// networks' time). On one thread both run on the first estimator, as they
-// do for a caller computing as a team on its thread alone (inside a
-// OneThreadAsTeam scope, one of several side by side), which keeps to its
-// thread.
+// networks' time). When the thread has not started the mirror by the time
+// the square is done (on a machine whose every core is taken it may wait a
+// time slice for its turn), the caller takes it back and runs it itself.
+// On one thread both run on the first estimator, as they do for a caller
+// computing as a team on its thread alone (inside a OneThreadAsTeam scope,
+// one of several side by side), which keeps to its thread.
 //
 // The last answer is kept with the square's pixels and place and the team
 // it was computed on; the same square again (the gender and the
@@ -88,10 +90,13 @@ public:
     FaceAttributes estimate(const HLXVisionLib::VImage& picture, const HLXVisionLib::VPoint2D& p1,
                             const HLXVisionLib::VPoint2D& p2);
 
-    // How many squares the networks ran on (each with its mirror), and how
-    // many of those ran the mirror side by side on the second estimator.
+    // How many squares the networks ran on (each with its mirror), how
+    // many of those handed the mirror to the second estimator's thread to
+    // run side by side, and how many of these the caller took back, the
+    // thread not having started it when the square was done.
     long inq_networks_runs() const { return runs; }
     long inq_side_by_side_runs() const { return side_by_side_runs; }
+    long inq_taken_back_runs() const { return taken_back_runs; }
     // Whether the second estimator's graph is loaded.
     bool inq_mirror_loaded() const { return mirror_loaded; }
 
@@ -103,9 +108,11 @@ private:
     // The mirror's thread: runs each square handed over until told to end.
     void mirror_loop();
     // The mirror's attributes of the picture, computed on its thread as on
-    // the team while the caller runs the square.
+    // the team while the caller runs the square; finish_mirror waits for
+    // them, or, when the thread has not started yet, runs them on the
+    // calling thread (take_back) or withdraws them (neutral attributes).
     void start_mirror(const HLXVisionLib::VImage& picture, const HLXVisionLib::VRect& box, int team);
-    FaceAttributes finish_mirror();
+    FaceAttributes finish_mirror(bool take_back);
 
     HLXVisionLib::VString data_folder;
     std::shared_ptr<FaceAttributeEstimator> estimator;
@@ -115,6 +122,7 @@ private:
     std::mutex mutex;
     long runs = 0;
     long side_by_side_runs = 0;
+    long taken_back_runs = 0;
 
     // What passes between the caller and the mirror's thread, under
     // side_mutex.
