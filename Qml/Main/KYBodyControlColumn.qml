@@ -182,7 +182,11 @@ Rectangle {
             id: editColumn
             width: scrollView.viewport.width
             spacing: dpi.scaled_property("SECTION_GAP_HEIGHT")
+            // The sections declared below are in place before the change
+            // handler is connected: they are watched once the column is
+            // complete, sections added later as they come.
             onChildrenChanged: root._watch_sections()
+            Component.onCompleted: root._watch_sections()
 
             SectionShape {
                 liteMode: root.liteMode

@@ -33,6 +33,14 @@ Item {
         height: 700
     }
 
+    // A column with only the sections it declares (none added to it, so
+    // nothing but the column itself notices them).
+    KYBodyControlColumn {
+        id: plainColumn
+        x: 300
+        height: 700
+    }
+
     Component {
         id: sectionComponent
         Rectangle {
@@ -119,6 +127,42 @@ Item {
             compare(opened(), "EDIT_SHAPE")
             compare(flick.contentY, sections[0].y)
             compare(ky_main.modes.join(","), "EDIT_FACE,EDIT_SHAPE")
+        }
+
+        // A section of the plain column.
+        function declared(name) {
+            var list = plainColumn.edit_sections
+            for (var i = 0; i < list.length; ++i)
+                if (list[i].core_mode_name === name)
+                    return list[i]
+            return null
+        }
+
+        // The column's own sections, opened with the mouse on their
+        // headers: each click switches the controller to that section's
+        // mode and closes the section open before, as the created ones do.
+        function test_clicking_a_declared_section_changes_mode() {
+            var shape = declared("EDIT_SHAPE")
+            var face = declared("EDIT_FACE")
+            var skin = declared("EDIT_SKIN")
+            verify(shape && face && skin, "the column declares the shape, face and skin sections")
+            plainColumn.open_section("EDIT_SHAPE")
+            compare(shape.open, true)
+            compare(ky_main.modes.length, 0)
+            waitForRendering(plainColumn)
+            mouseClick(face.header, 20, face.header.height / 2)
+            compare(face.open, true)
+            compare(shape.open, false)
+            compare(ky_main.modes.join(","), "EDIT_FACE")
+            tryCompare(face.body, "height", face.body.children[1].height)
+            mouseClick(skin.header, 20, skin.header.height / 2)
+            compare(skin.open, true)
+            compare(face.open, false)
+            compare(ky_main.modes.join(","), "EDIT_FACE,EDIT_SKIN")
+            // A click on the open section's header closes it: no mode change.
+            mouseClick(skin.header, 20, skin.header.height / 2)
+            compare(skin.open, false)
+            compare(ky_main.modes.join(","), "EDIT_FACE,EDIT_SKIN")
         }
 
         function test_all_sections_on() {
