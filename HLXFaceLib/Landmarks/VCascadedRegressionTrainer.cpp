@@ -254,6 +254,8 @@ VCascadedRegressionTrainer::train_refiner(const std::vector<Sample>& samples, co
     model->set_crop_size(s.crop_size);
     model->set_rect_scale(s.rect_scale);
     const VArrayInt idx = model->inq_feature_indices();
+    if (s.jitter_starts > 0)
+        HLXVisionLib::VSRand(s.seed + 100 + type);
     std::vector<Run> runs;
     for (const Output& o : outputs) {
         if (o.sample >= samples.size())
@@ -266,6 +268,25 @@ VCascadedRegressionTrainer::train_refiner(const std::vector<Sample>& samples, co
         r.current = r.unit.apply(o.points.inq_by_indices(idx));
         r.target = r.unit.apply(x.target.inq_by_indices(idx));
         runs.push_back(r);
+        for (unsigned k = 0; k < s.jitter_starts; ++k) {
+            const VPoint2DVec region = o.points.inq_by_indices(idx);
+            const VPoint2D c = region.inq_mean();
+            const double scale = std::exp(s.jitter_spread * HLXVisionLib::VRandNormal());
+            const double angle = s.jitter_spread * HLXVisionLib::VRandNormal();
+            const double dx = s.jitter_spread * rect.width * HLXVisionLib::VRandNormal();
+            const double dy = s.jitter_spread * rect.width * HLXVisionLib::VRandNormal();
+            const VTransform2DSim about(angle, scale, 0, 0);
+            const VPoint2D shift = c - about.apply(c) + VPoint2D(dx, dy);
+            VPoint2DVec moved = o.points;
+            moved.set_by_indices(VTransform2DSim(angle, scale, shift.x, shift.y).apply(region), idx);
+            Run j;
+            if (!crop_of(*model, x, model->inq_rect_from_features(VCascadedRegressionResult(moved)), &j.state,
+                         &j.unit))
+                continue;
+            j.current = j.unit.apply(moved.inq_by_indices(idx));
+            j.target = j.unit.apply(x.target.inq_by_indices(idx));
+            runs.push_back(j);
+        }
     }
     if (runs.empty())
         return nullptr;

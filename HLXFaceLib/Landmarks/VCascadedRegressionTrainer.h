@@ -46,6 +46,13 @@ public:
         double near_spread = 0.1;
         int seed = 1;
         unsigned pca_columns = 800;
+        // Refiners only: further starts from each output with its region's
+        // points under small similarities about their centre (turn, log
+        // scale, and shift as a share of the region's rectangle side, drawn
+        // with this spread), the rectangle then taken from them as at run
+        // time.
+        unsigned jitter_starts = 0;
+        double jitter_spread = 0.0;
     };
 
     // One start's points after the main cascade, in picture pixels, and the

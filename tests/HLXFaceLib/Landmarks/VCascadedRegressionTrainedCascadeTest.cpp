@@ -433,7 +433,14 @@ TEST(TrainedLandmarkCascade, NoEyeOrMouthRefinerRaisesItsRegionsError)
 }
 
 // Off: on the lfw faces the installed jaw refiner raises its region's error
-// from 0.0719 to 0.0732 (the OpenCV faces: 0.2192 to 0.2101, lowered).
+// from 0.0719 to 0.0732 (the OpenCV faces: 0.2192 to 0.2101, lowered). It
+// learns from the main cascade's outputs on its training faces, whose jaw
+// lies 0.019 eye distances from its targets against 0.079 on faces the
+// cascade has not seen; learning instead from outputs of cascades that had
+// not seen the face, or from starts with its region moved, it did no better
+// on a split of the training faces at any setting tried but one (five folds
+// and ridge 10: 0.0001 better, for about five times the training time; the
+// figures are in face_landmark_cascade).
 TEST(TrainedLandmarkCascade, DISABLED_TheJawRefinerDoesNotRaiseItsRegionsError)
 {
     REQUIRE_TRAINED_CASCADE();

@@ -1,9 +1,12 @@
 // The cascade trainer's error measure and its refusals, the outputs its
-// refiners learn from (made-up noise faces), and the harvest's
+// refiners learn from (made-up noise faces) and their moved starts (faces
+// drawn as dots), and the harvest's
 // target file and pictures: errors worked out by hand on shifted and scaled
 // copies of a shape, a mirrored picture against OpenCV's flip.
 #include "HLXFaceLib/Landmarks/VCascadedRegressionTrainer.h"
 
+#include "HLXFaceLib/Landmarks/VCascadedRegressionResult.h"
+#include "HLXFaceLib/Landmarks/VCascadedRegressionSession.h"
 #include "HLXFaceLib/Landmarks/VFaceFeatures.h"
 #include "HLXFaceLib/Landmarks/VFaceLandmarkHarvest.h"
 #include "HLXVisionLib/Image/VImage.h"
@@ -191,6 +194,73 @@ TEST(VCascadedRegressionTrainerTest, HeldOutOutputsNeedTwoFoldsAndAGroupAFace)
     EXPECT_TRUE(VCascadedRegressionTrainer::held_out_outputs({}, {}, 2, s).empty());
     // Every face in one group: no fold trains on anything, no outputs.
     EXPECT_TRUE(VCascadedRegressionTrainer::held_out_outputs(samples, {0, 0, 0, 0}, 2, s).empty());
+}
+
+// Faces drawn as bright dots at their targets on faint noise: the shape
+// above twice its size, each point jittered.
+std::vector<VFaceLandmarkHarvest::Sample> dotted_samples(int count, unsigned seed)
+{
+    cv::RNG rng(seed);
+    std::vector<VFaceLandmarkHarvest::Sample> out;
+    for (int k = 0; k < count; ++k) {
+        cv::Mat grey(200, 200, CV_8U);
+        rng.fill(grey, cv::RNG::UNIFORM, 20, 60);
+        VFaceLandmarkHarvest::Sample s;
+        s.name = "dotted_" + std::to_string(k);
+        const VPoint2DVec base = shape_with_eyes_60_apart();
+        for (unsigned i = 0; i < 49; ++i) {
+            const VPoint2D p(2 * base[i].x + 40 + rng.gaussian(0.7), 2 * base[i].y + 70 + rng.gaussian(0.7));
+            s.target.push_back(p);
+            cv::circle(grey, cv::Point2d(p.x, p.y) * 16.0, 2 * 16, cv::Scalar(255), cv::FILLED, cv::LINE_AA, 4);
+        }
+        cv::GaussianBlur(grey, grey, cv::Size(0, 0), 1.0);
+        s.image = std::make_shared<HLXVisionLib::VImage>(grey, false);
+        s.detection = HLXVisionLib::VRect(VPoint2D(100, 100), 160, 160, 0);
+        out.push_back(s);
+    }
+    return out;
+}
+
+// A refiner that learns only from outputs already on their targets has
+// nothing to learn and leaves points where they are; with starts of its
+// region moved about those outputs it learns to bring moved points back
+// (on faces it did not learn from).
+TEST(VCascadedRegressionTrainerTest, RefinerJitteredStartsTeachItToBringPointsBack)
+{
+    const auto train = dotted_samples(16, 5), test = dotted_samples(4, 9);
+    std::vector<VCascadedRegressionTrainer::Output> on_targets;
+    for (size_t i = 0; i < train.size(); ++i)
+        on_targets.push_back({i, train[i].target});
+    VCascadedRegressionTrainer::Settings s = small_settings();
+    s.components = 16;
+    const auto still = VCascadedRegressionTrainer::train_refiner(train, on_targets, 0, s);
+    s.jitter_starts = 6;
+    s.jitter_spread = 0.1;
+    const auto jittered = VCascadedRegressionTrainer::train_refiner(train, on_targets, 0, s);
+    ASSERT_NE(still, nullptr);
+    ASSERT_NE(jittered, nullptr);
+    const auto idx = still->inq_feature_indices();
+    const std::vector<int> ids(idx.inq_data_ptr(), idx.inq_data_ptr() + idx.inq_no_elements());
+    double before = 0, after_still = 0, after_jittered = 0, still_moved = 0;
+    for (const auto& x : test) {
+        // The image-left eye moved by (1.5, -1) px.
+        VPoint2DVec moved = x.target;
+        for (int i : ids)
+            moved.set(unsigned(i), VPoint2D(moved[unsigned(i)].x + 1.5, moved[unsigned(i)].y - 1.0));
+        VCascadedRegressionSession a(still, x.image), b(jittered, x.image);
+        const auto ra = a.inq_face_result(moved, 999), rb = b.inq_face_result(moved, 999);
+        ASSERT_NE(ra, nullptr);
+        ASSERT_NE(rb, nullptr);
+        before += VCascadedRegressionTrainer::normalised_error(moved, x.target, &ids);
+        after_still += VCascadedRegressionTrainer::normalised_error(ra->features, x.target, &ids);
+        after_jittered += VCascadedRegressionTrainer::normalised_error(rb->features, x.target, &ids);
+        for (unsigned i = 0; i < 49; ++i)
+            still_moved = std::max(still_moved, ra->features[i].inq_dist(moved[i]));
+    }
+    EXPECT_LT(still_moved, 1e-9);
+    EXPECT_NEAR(after_still, before, 1e-9);
+    EXPECT_LT(after_jittered, 0.6 * before) << "from " << before / test.size() << " to "
+                                            << after_jittered / test.size();
 }
 
 TEST(VFaceLandmarkHarvestTest, ReadsSeenTargetsOfFortyNinePoints)
