@@ -319,8 +319,8 @@ std::map<int, double> region_errors(const std::vector<Sample>& samples,
 // own training faces. in_sample and refined, when given, receive the two sets of outputs.
 std::vector<std::shared_ptr<VCascadedRegressionModelBase>>
 train_models(const std::vector<Sample>& samples, const VCascadedRegressionTrainer::Settings& settings,
-             const VCascadedRegressionTrainer::Settings& refine, const VCascadedRegressionTrainer::Settings& jaw,
-             unsigned folds, bool refine_mix, std::vector<VCascadedRegressionTrainer::Output>* in_sample = nullptr,
+             const VCascadedRegressionTrainer::Settings& refine, const VCascadedRegressionTrainer::Settings& mouth,
+             const VCascadedRegressionTrainer::Settings& jaw, unsigned folds, bool refine_mix, std::vector<VCascadedRegressionTrainer::Output>* in_sample = nullptr,
              std::vector<VCascadedRegressionTrainer::Output>* refined = nullptr)
 {
     std::vector<VCascadedRegressionTrainer::Output> outputs;
@@ -340,7 +340,8 @@ train_models(const std::vector<Sample>& samples, const VCascadedRegressionTraine
         *refined = outputs;
     std::vector<std::shared_ptr<VCascadedRegressionModelBase>> models{main_model};
     for (int type : {0, 1, 2, 5}) {
-        const auto r = VCascadedRegressionTrainer::train_refiner(samples, outputs, type, type == 5 ? jaw : refine);
+        const auto r = VCascadedRegressionTrainer::train_refiner(samples, outputs, type,
+                                                                 type == 5 ? jaw : type == 2 ? mouth : refine);
         if (r)
             models.push_back(r);
     }
@@ -359,11 +360,12 @@ std::vector<int> int_list(const std::string& text)
 
 // Settings given as --name=value (for --choose runs): crop, scale, its
 // (descriptor sides, comma-separated), comps, ridge, starts, near, nearspread, pcacols, and the same
-// with an r prefix for the eyes' and mouth's refiners and a j prefix for
-// the jaw's; the refiners' moved starts (jitter, jitterspread) only so
-// prefixed (rjitter, jjitter).
+// with an r prefix for the eyes' and mouth's refiners, an m prefix for the
+// mouth's alone and a j prefix for the jaw's; the refiners' moved starts
+// (jitter, jitterspread) only so prefixed (rjitter, mjitter, jjitter).
 void read_option(const std::string& arg, VCascadedRegressionTrainer::Settings* main,
-                 VCascadedRegressionTrainer::Settings* refine, VCascadedRegressionTrainer::Settings* jaw)
+                 VCascadedRegressionTrainer::Settings* refine, VCascadedRegressionTrainer::Settings* mouth,
+                 VCascadedRegressionTrainer::Settings* jaw)
 {
     const size_t eq = arg.find('=');
     if (arg.rfind("--", 0) != 0 || eq == std::string::npos)
@@ -371,8 +373,11 @@ void read_option(const std::string& arg, VCascadedRegressionTrainer::Settings* m
     std::string key = arg.substr(2, eq - 2);
     const std::string value = arg.substr(eq + 1);
     VCascadedRegressionTrainer::Settings* s = main;
-    if (key.size() > 1 && (key[0] == 'r' || key[0] == 'j') && key != "ridge") {
-        s = key[0] == 'r' ? refine : jaw;
+    if (key.size() > 1 && (key[0] == 'r' || key[0] == 'm' || key[0] == 'j') && key != "ridge") {
+        // An r setting is the eyes' and the mouth's, an m one the mouth's.
+        if (key[0] == 'r')
+            read_option("--m" + arg.substr(3), mouth, mouth, mouth, mouth);
+        s = key[0] == 'r' ? refine : key[0] == 'm' ? mouth : jaw;
         key = key.substr(1);
     }
     if (key == "crop")
@@ -423,6 +428,7 @@ int main(int argc, char** argv)
     // the validation split none of 8, 16 or 64 components, crop 48 or 64
     // moved the jaw's error by more than 0.0001).
     VCascadedRegressionTrainer::Settings jaw = refine;
+    VCascadedRegressionTrainer::Settings mouth = refine;
     // Moved starts for the eyes' and mouth's refiners (--rjitter=3
     // --rjitterspread=0.05: each main cascade output starts them three more
     // times with its region moved) were chosen on the split, since the
@@ -436,6 +442,8 @@ int main(int argc, char** argv)
     // far that five checks of the retouch engine and the face editor that
     // pass with the refiners as built fail (its named point 9 0.147 -> 0.153
     // eye distances from its mark, its eyelid map's overlap 0.830 -> 0.783).
+    // The mouth's alone (--mjitter=3 --mjitterspread=0.05) still moves that
+    // point, a mouth corner, to 0.153 and fails two of them.
     // For the jaw the moved starts raised the split's photographs' jaw error
     // at every spread tried (0.1041 before the refiner; spread 0.005:
     // 0.1092, 0.01: 0.1189, 0.03: 0.1697, six at 0.005: 0.1090) and the
@@ -466,7 +474,7 @@ int main(int argc, char** argv)
                 photo_turns.push_back(-t);
             }
         else if (a.rfind("--", 0) == 0)
-            read_option(a, &settings, &refine, &jaw);
+            read_option(a, &settings, &refine, &mouth, &jaw);
         else
             args.push_back(a);
     }
@@ -513,7 +521,7 @@ int main(int argc, char** argv)
                 valid.push_back(s);
         }
         std::vector<VCascadedRegressionTrainer::Output> in_sample, refined;
-        const auto models = train_models(train, settings, refine, jaw, refine_folds, refine_mix, &in_sample, &refined);
+        const auto models = train_models(train, settings, refine, mouth, jaw, refine_folds, refine_mix, &in_sample, &refined);
         if (models.empty())
             return 1;
         // The regions' errors on the training faces after the main cascade
@@ -575,7 +583,7 @@ int main(int argc, char** argv)
             std::istringstream in(text);
             std::string item;
             while (std::getline(in, item, ':'))
-                read_option("--" + item, &t, &t, &t);
+                read_option("--" + item, &t, &t, &t, &t);
             const auto r = VCascadedRegressionTrainer::train_refiner(train, refined, 5, t);
             if (!r)
                 continue;
@@ -588,7 +596,7 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    const auto trained = train_models(samples, settings, refine, jaw, refine_folds, refine_mix);
+    const auto trained = train_models(samples, settings, refine, mouth, jaw, refine_folds, refine_mix);
     if (trained.empty())
         return 1;
     const std::vector<std::shared_ptr<const VCascadedRegressionModelBase>> models(trained.begin(), trained.end());
