@@ -78,6 +78,16 @@ Rectangle {
             control_column.open_section(section_name_from_core)
         }
         function onCloseAllEditSections() { control_column.close_all_sections() }
+        // Each mode names the two pictures and colours their labels as its
+        // section ("Markup" over the face points, "Skin selection", ...).
+        function onSetLeftRightCanvasTitleText(new_left_text, new_right_text) {
+            label_before.text = new_left_text
+            label_after.text = new_right_text
+        }
+        function onSetLeftRightCanvasTitleBackgroundColor(new_color) {
+            label_before.color = new_color
+            label_after.color = new_color
+        }
         function onConfigureInterface(lite_mode) { control_column.liteMode = lite_mode }
     }
 
@@ -143,7 +153,7 @@ Rectangle {
                 objectName: "left_canvas"
                 anchors.fill: left_image_canvas
             }
-            CornerLabel { objectName: "label_before"; text: qsTr("before") }
+            CornerLabel { id: label_before; objectName: "label_before"; text: qsTr("before") }
             // The overlap stage's question over this picture.
             OcclusionCanvasTitle {
                 id: left_canvas_occlusion_title
@@ -192,7 +202,7 @@ Rectangle {
                 objectName: "right_canvas"
                 anchors.fill: right_image_canvas
             }
-            CornerLabel { objectName: "label_after"; text: qsTr("after") }
+            CornerLabel { id: label_after; objectName: "label_after"; text: qsTr("after") }
             OcclusionCanvasTitle {
                 id: right_canvas_occlusion_title
                 objectName: "right_canvas_occlusion_title"

@@ -50,6 +50,8 @@ Item {
         signal setShowEnhanced(bool showing_enhanced_from_core)
         signal setNextPrevArrowsVisible(bool next_visible_from_core, bool prev_visible_from_core)
         signal configureInterface(bool lite_mode)
+        signal setLeftRightCanvasTitleText(string new_left_text, string new_right_text)
+        signal setLeftRightCanvasTitleBackgroundColor(string new_color)
     }
 
     KYBodyMainUI {
@@ -123,6 +125,55 @@ Item {
             compare(ui.canvasStates.state, "BOTH_CANVASES")
             ui.toggle_canvas_visibility()
             wait(1000)
+        }
+
+        // The labels over the two pictures read what the mode in force
+        // names them, on its section's colour.
+        // A colour from its name.
+        function colour(name) { return Qt.tint(name, "transparent") }
+
+        function test_picture_labels_follow_the_mode() {
+            view_manager.changeCanvasVisibility("BOTH_CANVASES")
+            try {
+                check_picture_labels()
+            } finally {
+                ky_signals.setLeftRightCanvasTitleText("before", "after")
+                ky_signals.setLeftRightCanvasTitleBackgroundColor(properties.get("SHAPE_SECTION_IDENTIFIER_COLOR"))
+                view_manager.changeCanvasVisibility("RIGHT_CANVAS_ONLY")
+                wait(1000)
+            }
+        }
+
+        function check_picture_labels() {
+            var before = findChild(ui, "label_before")
+            var after = findChild(ui, "label_after")
+            tryCompare(before, "visible", true)
+            tryCompare(before.parent, "opacity", 1, 3000)
+            tryCompare(after.parent, "opacity", 1, 3000)
+            compare(before.text, "before")
+            compare(after.text, "after")
+            var shapeColour = colour(properties.get("SHAPE_SECTION_IDENTIFIER_COLOR"))
+            var faceColour = colour(properties.get("FACE_SECTION_IDENTIFIER_COLOR"))
+            var tests = [ { left: "Markup", right: "After", colour: faceColour },
+                          { left: "Skin selection", right: "After", colour: colour("#63796b") },
+                          { left: "before", right: "after", colour: shapeColour } ]
+            for (var i = 0; i < tests.length; ++i) {
+                var t = tests[i]
+                var widthBefore = before.width
+                ky_signals.setLeftRightCanvasTitleText(t.left, t.right)
+                ky_signals.setLeftRightCanvasTitleBackgroundColor(t.colour.toString())
+                compare(before.text, t.left)
+                compare(after.text, t.right)
+                // The label grows with its text and keeps to the corner.
+                if (t.left.length > 6)
+                    verify(before.width > widthBefore, t.left + " widens the label")
+                var corner = before.mapToItem(before.parent, before.width, 0)
+                fuzzyCompare(corner.x, before.parent.width - dpi.scaled_property("CANVAS_BORDER_WIDTH"), 1)
+                verify(Qt.colorEqual(before.color, t.colour), t.left + ": " + before.color)
+                verify(Qt.colorEqual(after.color, t.colour), t.right + ": " + after.color)
+                compare(before.visible && after.visible, true)
+            }
+            verify(!Qt.colorEqual(faceColour, shapeColour), "the face and shape colours differ")
         }
 
         // The editing controls show only with a file open.
